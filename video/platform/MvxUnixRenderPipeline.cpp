@@ -258,18 +258,6 @@ void CMvxUnixRenderView::Config(unsigned int nFOURCC_S, unsigned int nFOURCC_I)
                               int(m_nFOURCC_O)));
 }
 
-bool CMvxUnixRenderView::CanDrawOutput() const
-{
-    if (m_nFOURCC_O == 0)
-        return true;
-    // The working picture is always BGR24 (see Config).
-    for (const RenderConverterRow& row : kRenderConverters) {
-        if (row.outputCode == m_nFOURCC_O)
-            return PickByWorkingCode(row, MVX_FOURCC_BGR24) != nullptr;
-    }
-    return false;
-}
-
 void CMvxUnixRenderView::ConfigDefault(MvxVideoType type)
 {
     if (m_pfunConvtForScaler && m_convtFrame.data)

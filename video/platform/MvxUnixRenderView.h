@@ -92,15 +92,6 @@ public:
     void BlendAllPicture();
     int BlendPicture(DWORD dwID, MMD_BMP_RENDER_STRUCT* pPicData);
 
-    // The pixel format of the view's image (the renderer's trace names it).
-    // This and CanDrawOutput serve the renderer built with the views; not
-    // exported.
-    __attribute__((visibility("hidden"))) unsigned int OutputCode() const { return m_nFOURCC_O; }
-    // False when the view's image has a pixel format that no converter
-    // reaches from the working picture (an 8-bit display), so frames cannot
-    // be drawn at all; true while no image decided the format yet.
-    __attribute__((visibility("hidden"))) bool CanDrawOutput() const;
-
 protected:
     // Takes the display lock and refreshes m_xDisplay; false (and no lock
     // held) when there is no display or no connection.
@@ -187,6 +178,7 @@ private:
     const VideoFrame& WorkingFrame() const { return m_scaleFrame; }
     unsigned int InputCode() const { return m_nFOURCC_I; }
     unsigned int WorkingCode() const { return m_nFOURCC_S; }
+    unsigned int OutputCode() const { return m_nFOURCC_O; }
     int ShmImage() const { return m_nShmImage; }
     const MMD_BMP_RENDER_STRUCT* FindPicture(unsigned int uiID) const;
     const MMD_TEXT_RENDER_STRUCT* FindText(unsigned int uiID) const;

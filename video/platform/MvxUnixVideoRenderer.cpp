@@ -16,25 +16,6 @@ namespace {
 constexpr DWORD kIdleDelay = 500;
 constexpr DWORD kIdleRefresh = 50;
 
-// Only frames the views can convert are taken, and only when the buffer
-// holds the whole picture.
-bool IsDrawableFrame(uint32_t len, const MvxVideoFormat& format)
-{
-    const bool drawableType =
-        format.video_type == MvxRGB24 || format.video_type == MvxBGR24 || format.video_type == MvxI420;
-    if (!drawableType || format.width > uint32_t(kMvxMaxFrameSide) || format.height > uint32_t(kMvxMaxFrameSide))
-        return false;
-    const int bytes = MvxRenderFrameBytes(format.video_type, int(format.width), int(format.height));
-    return bytes != 0 && len >= uint32_t(bytes);
-}
-
-void TraceRefusedFrame(uint32_t len, const MvxVideoFormat& format)
-{
-    MVX_WARNING_TRACE("RenderView::RenderFrame() refused type = " << int(format.video_type) << ",width = "
-                                                                  << format.width << ",height = " << format.height
-                                                                  << ",len = " << len);
-}
-
 }  // namespace
 
 void CMvxRenderPacer::Reset()
@@ -104,8 +85,7 @@ CMvxUnixVideoRenderer::CMvxUnixVideoRenderer()
       m_bStartRender(0),
       m_uAspectRatioMode(Mvx_RARM_NONE),
       m_pImageSample(nullptr),
-      m_pfnClock(GetTickCount),
-      m_bToldUndrawable(false)
+      m_pfnClock(GetTickCount)
 {
     MVX_INFO_TRACE("RenderView::CMvxUnixVideoRenderer() this = " << static_cast<const void*>(this));
 }
@@ -219,19 +199,11 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(IMvxVideoSample* pSample)
         pSample->GetDataLength(&length) != uint32_t(MVX_S_OK) ||
         pSample->GetVideoFormat(&format) != uint32_t(MVX_S_OK) || !data || length == 0)
         return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    if (!IsDrawableFrame(length, format)) {
-        TraceRefusedFrame(length, format);
-        return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    }
 
     // The new reference is taken before the lock, the old one given back
     // under it.
     pSample->AddRef();
     CMvxMutexGuardT<CMvxMutex> guard(m_mutexRender);
-    if (!CanDraw()) {
-        pSample->Release();
-        return static_cast<uint32_t>(MVX_E_NOTIMPL);
-    }
     if (m_pImageSample)
         m_pImageSample->Release();
     m_pImageSample = pSample;
@@ -245,13 +217,11 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(unsigned char* data, uint32_t len, 
                                                               << ",format = " << static_cast<const void*>(format));
         return static_cast<uint32_t>(MVX_E_FAIL);
     }
-    if (!IsDrawableFrame(len, *format)) {
-        TraceRefusedFrame(len, *format);
-        return static_cast<uint32_t>(MVX_E_INVALIDARG);
-    }
-    if (!CanDraw())
-        return static_cast<uint32_t>(MVX_E_NOTIMPL);
 
+    // A frame the view cannot draw (a type without converter, sides or a
+    // length that do not make a picture, a display format it cannot reach)
+    // is refused by the view itself, before it reads a pixel; like any
+    // failed draw it is not reported.
     VideoFrame frame = {};
     frame.type = format->video_type;
     frame.width = int(format->width);
@@ -272,18 +242,6 @@ uint32_t CMvxUnixVideoRenderer::DeliverImage(unsigned char* data, uint32_t len, 
         m_pRenderTimer->Reset();
     }
     return MVX_S_OK;
-}
-
-bool CMvxUnixVideoRenderer::CanDraw()
-{
-    if (!m_pRenderView || m_pRenderView->CanDrawOutput())
-        return true;
-    if (!m_bToldUndrawable) {
-        m_bToldUndrawable = true;
-        MVX_WARNING_TRACE("RenderView::RenderFrame() cannot draw on this display, output = "
-                          << CMvxUnixDisplay::VideoFormatText(int(m_pRenderView->OutputCode())));
-    }
-    return false;
 }
 
 uint32_t CMvxUnixVideoRenderer::AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData)

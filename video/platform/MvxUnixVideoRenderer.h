@@ -62,10 +62,9 @@ public:
     uint32_t Release() override { return CKbUnknown::Release(); }
     uint32_t QueryInterface(const KBIID& iid, void** ppv) override;
 
-    // MVX_E_INVALIDARG for a null sample, a sample without data, or a frame
-    // whose type, size or length the views cannot draw; MVX_E_NOTIMPL (the
-    // sample not kept) when the display's pixel format cannot be drawn at
-    // all (8-bit displays).
+    // MVX_E_INVALIDARG for a null sample or a sample without data; else the
+    // sample is kept until the next one and the answer is MVX_S_OK, also for
+    // a frame the view refuses to draw.
     uint32_t DeliverImage(IMvxVideoSample* pSample) override;
     uint32_t AddRenderPicture(unsigned int uiID, MMD_BMP_RENDER_STRUCT* pPicData) override;
     uint32_t RemovePicture(unsigned int uiID) override;
@@ -103,9 +102,6 @@ private:
 
     // The view and timer set-up of Init; the render lock is held.
     void InitView(void* hRenderWnd);
-    // False, with one warning per renderer, when the view cannot draw on
-    // this display's pixel format.
-    bool CanDraw();
 
     void* m_hOwnerWnd;
     CMvxUnixRenderView* m_pRenderView;
@@ -117,6 +113,5 @@ private:
     MvxRendererAspectRatioMode m_uAspectRatioMode;
     IMvxVideoSample* m_pImageSample;
     MvxRenderClock m_pfnClock;
-    bool m_bToldUndrawable;
 };
 

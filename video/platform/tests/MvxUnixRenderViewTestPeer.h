@@ -8,6 +8,7 @@ struct CMvxUnixRenderViewTestPeer
     static const VideoFrame& WorkingFrame(const CMvxUnixRenderView& v) { return v.WorkingFrame(); }
     static unsigned int InputCode(const CMvxUnixRenderView& v) { return v.InputCode(); }
     static unsigned int WorkingCode(const CMvxUnixRenderView& v) { return v.WorkingCode(); }
+    static unsigned int OutputCode(const CMvxUnixRenderView& v) { return v.OutputCode(); }
     static int ShmImage(const CMvxUnixRenderView& v) { return v.ShmImage(); }
     static const MMD_BMP_RENDER_STRUCT* FindPicture(const CMvxUnixRenderView& v, unsigned int id)
     {

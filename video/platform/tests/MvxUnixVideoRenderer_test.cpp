@@ -189,7 +189,7 @@ TEST_F(RendererTest, SolidFramesReachTheWindow)
     EXPECT_EQ(uint32_t(NORMAL_UNIX_RENDER_TYPE), CMvxUnixVideoRendererTestPeer::GetRenderType(m_impl));
     auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
     EXPECT_EQ(1, CMvxUnixRenderViewTestPeer::ShmImage(*view));
-    EXPECT_EQ(MVX_FOURCC_BGR32, view->OutputCode());
+    EXPECT_EQ(MVX_FOURCC_BGR32, CMvxUnixRenderViewTestPeer::OutputCode(*view));
 
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
@@ -288,7 +288,7 @@ TEST_F(RendererTest, PictureOfTheWindowsSizeShowsItsConversionExactly)
 TEST_F(RendererTest16, SolidFramesAtDepth16)
 {
     auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
-    EXPECT_EQ(MVX_FOURCC_RGB16, view->OutputCode());
+    EXPECT_EQ(MVX_FOURCC_RGB16, CMvxUnixRenderViewTestPeer::OutputCode(*view));
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
     mvxtest::XwdImage image;
@@ -304,26 +304,27 @@ TEST_F(RendererTest16, SolidFramesAtDepth16)
         << std::hex << image.Rgb(100, 100);
 }
 
-TEST_F(RendererTest8, EightBitIsRefusedCleanly)
+TEST_F(RendererTest8, EightBitIsNotDrawnAndNotReported)
 {
     // An 8-bit screen offers an 8-bit TrueColor visual besides its default
     // PseudoColor one: the view gets its own colormap and an 8-bit image,
-    // but no converter leads from the BGR24 picture to those pixels, so
-    // frames are refused with an error (and not kept) rather than taken
-    // and silently not drawn.
+    // but no converter leads from the BGR24 picture to those pixels. The
+    // view says so once and draws nothing; the renderer answers as for any
+    // failed draw and keeps the sample.
     auto* view = static_cast<CMvxUnixNormalRenderView*>(CMvxUnixVideoRendererTestPeer::GetRenderView(m_impl));
-    EXPECT_EQ(MVX_FOURCC_RGB332, view->OutputCode());
+    EXPECT_EQ(MVX_FOURCC_RGB332, CMvxUnixRenderViewTestPeer::OutputCode(*view));
     const int painted = g_paintCalls;
     FakeSample& bgr = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xC08020));
-    EXPECT_EQ(uint32_t(MVX_E_NOTIMPL), Deliver(&bgr));
-    EXPECT_EQ(1u, bgr.Refs());
-    EXPECT_TRUE(m_sink.Contains("RenderView::RenderFrame() cannot draw on this display, output = RGB332"));
+    EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&bgr));
+    EXPECT_EQ(2u, bgr.Refs());
+    EXPECT_TRUE(m_sink.Contains("RenderView::Config() failed m_nFOURCC_O = RGB332"));
     std::vector<uint8_t> raw = SolidBGR(320, 180, 0xC08020);
     MvxVideoFormat format = {};
     format.video_type = MvxBGR24;
     format.width = 320;
     format.height = 180;
-    EXPECT_EQ(uint32_t(MVX_E_NOTIMPL), m_impl->DeliverImage(raw.data(), uint32_t(raw.size()), &format));
+    g_now += 100;
+    EXPECT_EQ(uint32_t(MVX_S_OK), m_impl->DeliverImage(raw.data(), uint32_t(raw.size()), &format));
     EXPECT_EQ(1, view->RenderPicture());
     EXPECT_EQ(uint32_t(MVX_S_OK), m_renderer->ReDraw());
     EXPECT_EQ(painted, g_paintCalls);
@@ -596,34 +597,58 @@ TEST_F(RendererTest, PictureOverlayAndBackground)
     EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), m_renderer->GetAspectRatioMode(nullptr));
 }
 
-TEST_F(RendererTest, BadInputIsRefused)
+TEST_F(RendererTest, FramesTheViewCannotDrawAreKeptButNotDrawn)
 {
+    FakeSample& shown = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0x123456));
+    ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&shown));
+
+    // Each frame below is taken (MVX_S_OK, the sample kept until the next
+    // one) and refused by the view before it reads a pixel: the buffers
+    // are no larger than given, so a read past them shows under
+    // AddressSanitizer, and the window keeps the picture before them.
     struct Case
     {
         const char* name;
         MvxVideoType type;
         uint32_t width, height;
         size_t bytes;
+        const char* line;
     } const kCases[] = {
-        {"odd I420 width", MvxI420, 321, 180, 321 * 180 * 2},
-        {"odd I420 height", MvxI420, 320, 181, 320 * 181 * 2},
-        {"zero width", MvxBGR24, 0, 180, 1000},
-        {"zero height", MvxBGR24, 320, 0, 1000},
-        {"oversize", MvxBGR24, 70000, 2, 1000},
-        {"wider than int", MvxBGR24, 0x80000002u, 2, 1000},
-        {"buffer shorter than the picture", MvxBGR24, 320, 180, 320 * 180 * 3 - 1},
-        {"YUY2 has no converter", MvxYUY2, 320, 180, 320 * 180 * 2},
-        {"YV12 is not drawn", MvxYV12, 320, 180, 320 * 180 * 2},
+        {"odd I420 width", MvxI420, 321, 180, 321 * 180 * 2, "RenderView::RenderFrame() bad frame width = 321"},
+        {"odd I420 height", MvxI420, 320, 181, 320 * 181 * 2,
+         "RenderView::RenderFrame() bad frame width = 320, height = 181"},
+        {"zero width", MvxBGR24, 0, 180, 1000, "RenderView::RenderFrame() bad frame width = 0"},
+        {"zero height", MvxBGR24, 320, 0, 1000, "RenderView::RenderFrame() bad frame width = 320, height = 0"},
+        {"oversize", MvxBGR24, 70000, 2, 1000, "RenderView::RenderFrame() bad frame width = 70000"},
+        {"wider than int", MvxBGR24, 0x80000002u, 2, 1000, "RenderView::RenderFrame() bad frame width = -"},
+        {"buffer shorter than the picture", MvxBGR24, 320, 180, 320 * 180 * 3 - 1,
+         "RenderView::RenderFrame() bad frame width = 320, height = 180, length = 172799"},
+        {"short I420", MvxI420, 320, 180, 320 * 180 * 3 / 2 - 1,
+         "RenderView::RenderFrame() bad frame width = 320, height = 180, length = 86399"},
+        {"YUY2 has no converter", MvxYUY2, 320, 180, 16, "RenderView::Config() failed m_nFOURCC_S = "},
+        {"YV12 is not drawn", MvxYV12, 320, 180, 16, "RenderView::Config() failed m_nFOURCC_S = "},
     };
+    FakeSample* previous = &shown;
+    mvxtest::XwdImage image;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        m_sink.Clear();
+        const int painted = g_paintCalls;
         FakeSample& sample = Sample(c.type, c.width, c.height, std::vector<uint8_t>(c.bytes, 0x55));
-        EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(&sample));
-        EXPECT_EQ(1u, sample.Refs());
+        EXPECT_EQ(uint32_t(MVX_S_OK), Deliver(&sample));
+        EXPECT_EQ(2u, sample.Refs());
+        EXPECT_EQ(1u, previous->Refs());
+        previous = &sample;
+        EXPECT_TRUE(m_sink.Contains(c.line));
+        EXPECT_EQ(painted, g_paintCalls);
+        ASSERT_TRUE(Dump(m_view, &image));
+        EXPECT_EQ(0x123456u, image.Rgb(160, 90));
     }
+
     EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(nullptr));
     FakeSample& empty = Sample(MvxBGR24, 320, 180, {});
     EXPECT_EQ(uint32_t(MVX_E_INVALIDARG), Deliver(&empty));
+    EXPECT_EQ(1u, empty.Refs());
 
     MvxVideoFormat format = {MvxBGR24, 320, 180, 0, 0};
     EXPECT_EQ(uint32_t(MVX_E_FAIL), m_impl->DeliverImage(nullptr, 100, &format));
@@ -636,7 +661,6 @@ TEST_F(RendererTest, BadInputIsRefused)
     // Still drawing afterwards.
     FakeSample& good = Sample(MvxBGR24, 320, 180, SolidBGR(320, 180, 0xABCDEF));
     ASSERT_EQ(uint32_t(MVX_S_OK), Deliver(&good));
-    mvxtest::XwdImage image;
     ASSERT_TRUE(Dump(m_view, &image));
     EXPECT_EQ(0xABCDEFu, image.Rgb(160, 90));
 }
