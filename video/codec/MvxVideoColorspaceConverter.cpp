@@ -50,9 +50,13 @@ CMvxVideoColorspaceConverter::~CMvxVideoColorspaceConverter()
 
 bool CMvxVideoColorspaceConverter::Init(MvxVideoType videotypeoutput, IGormVP** ppGormVP)
 {
-    if (videotypeoutput < MvxRGB24 || videotypeoutput > MvxBGR24Flip || !ppGormVP) {
+    if (videotypeoutput < MvxRGB24 || videotypeoutput > MvxBGR24Flip) {
         MVX_ERROR_TRACE("CMvxVideoColorspaceConverter::Init() invalid argument. unknown videotype "
                         << (int)videotypeoutput);
+        return false;
+    }
+    if (!ppGormVP) {
+        MVX_ERROR_TRACE("CMvxVideoColorspaceConverter::Init() invalid argument. ppGormVP is null");
         return false;
     }
     if (!m_hModule_VP) {

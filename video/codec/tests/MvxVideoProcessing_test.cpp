@@ -435,9 +435,16 @@ TEST(MvxVideoColorspaceConverterTest, LoadsOnlyForPackedOutputTypes)
     CModuleDirScope dir(FakeModuleDir());
     CMvxVideoColorspaceConverter csc;
     IGormVP* vp = nullptr;
+    RecordingTraceSink trace;
     EXPECT_FALSE(csc.Init(MvxRGBA32, &vp));
+    EXPECT_TRUE(trace.Contains("CMvxVideoColorspaceConverter::Init() invalid argument. unknown videotype 8"));
     EXPECT_FALSE(csc.Init(MvxUnknown, &vp));
     EXPECT_EQ(nullptr, vp);
+    // A good type without a place for the interface is refused as such.
+    trace.Clear();
+    EXPECT_FALSE(csc.Init(MvxI420, nullptr));
+    EXPECT_TRUE(trace.Contains("CMvxVideoColorspaceConverter::Init() invalid argument. ppGormVP is null"));
+    EXPECT_FALSE(trace.Contains("unknown videotype"));
     EXPECT_TRUE(csc.Init(MvxI420, &vp));
     EXPECT_NE(nullptr, vp);
     uint32_t w = 0, h = 0, len = 0;
