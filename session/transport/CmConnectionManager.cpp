@@ -54,8 +54,6 @@ struct CCmConnectionManagerStarter
 
 }  // namespace
 
-CCmConnectionManager::CCmConnectionManager() : m_pNetworkThread(nullptr) {}
-
 // The network thread belongs to the thread manager, which stops it.
 CCmConnectionManager::~CCmConnectionManager() = default;
 

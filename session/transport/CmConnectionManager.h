@@ -81,7 +81,9 @@ public:
     CCmConnectionManager& operator=(const CCmConnectionManager&) = delete;
 
 private:
-    CCmConnectionManager();
+    // Constant: the one manager is ready before any static initialiser of
+    // another unit can ask for it.
+    constexpr CCmConnectionManager() : m_pNetworkThread(nullptr) {}
 
     // A reactor thread of type TT_NETWORK over a new select reactor,
     // remembered in m_pNetworkThread.
