@@ -1063,8 +1063,10 @@ int CTrvAudioEngineImpl::SetEncryptor(int channelID, ITrvAe_Encryptor* pEncrypto
                                                                        << (const void*)pEncryptor);
     const int seq = GetPlaybackChannelSeq(channelID);
     if (seq >= 0) {
-        // No lock: the pull reaches started channels only, and a started
-        // channel is refused before anything changes.
+        // Locked: InputRtpData starts an unstarted channel itself and then
+        // reads the cipher, and packets may be fed from the pull thread, so a
+        // swap of the cipher on another thread waits for the packet in hand.
+        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_PlaybackChannelMutex);
         CTrvAePlaybackChannel* p = m_pPlaybackChannel[seq];
         if (!p)
             return TRVAE_ERROR_BAD_CHANNEL;
@@ -1094,7 +1096,9 @@ int CTrvAudioEngineImpl::SetExternalMediaProcessing(TRVAE_ProcessingTypes type, 
         const int seq = GetPlaybackChannelSeq(channelID);
         if (seq < 0)
             return ReportBadChannel(TRVAE_ERROR_BAD_CHANNEL, channelID, "(iSeq != 0xFFFFFFFF)");
-        // No lock, as in SetEncryptor.
+        // Locked as in SetEncryptor: a channel started by an incoming packet
+        // runs the media hook on the pull thread.
+        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_PlaybackChannelMutex);
         CTrvAePlaybackChannel* p = m_pPlaybackChannel[seq];
         if (!p)
             return TRVAE_ERROR_BAD_CHANNEL;
