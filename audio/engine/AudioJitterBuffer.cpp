@@ -31,13 +31,6 @@ const int32_t kHighestMaxDelay = 10000;
 const uint32_t kDefaultFrameInterval = 20;
 const uint32_t kIlbcLongFramePayload = 50;
 
-CTrvAeFreeList& SampleObjects()
-{
-    // Never destroyed: samples may be deleted by their holders at any time.
-    static CTrvAeFreeList* s_pList = new CTrvAeFreeList(1024);
-    return *s_pList;
-}
-
 // A packet's length as the RTP readers take it.
 int AsLength(uint32_t ulLen)
 {
@@ -69,7 +62,7 @@ CTrvAERTPSample::CTrvAERTPSample(const BYTE* pData, uint32_t ulDataLen, uint16_t
 {
     if (!pData || !ulDataLen)
         return;
-    BYTE* pCopy = ulDataLen < kInlineSize ? m_inline : new (std::nothrow) BYTE[ulDataLen + 1];
+    BYTE* pCopy = new (std::nothrow) BYTE[ulDataLen + 1];
     if (!pCopy)
         return;
     std::memcpy(pCopy, pData, ulDataLen);
@@ -80,18 +73,7 @@ CTrvAERTPSample::CTrvAERTPSample(const BYTE* pData, uint32_t ulDataLen, uint16_t
 
 CTrvAERTPSample::~CTrvAERTPSample()
 {
-    if (m_pReceivedData != m_inline)
-        delete[] m_pReceivedData;
-}
-
-void* CTrvAERTPSample::operator new(size_t dwSize)
-{
-    return SampleObjects().Alloc(dwSize);
-}
-
-void CTrvAERTPSample::operator delete(void* p, size_t dwSize)
-{
-    SampleObjects().Free(p, dwSize);
+    delete[] m_pReceivedData;
 }
 
 bool CTrvAERTPSample::SetRTPSequence(uint16_t usSequence)
@@ -149,9 +131,6 @@ int32_t CTrvAERTPSample::SetPayloadType(uint8_t ucPayload)
 }
 
 CAudioJitterBuffer::CAudioJitterBuffer()
-    : m_mapNodes(512),
-      m_sampleMap(std::less<uint64_t>(),
-                  CTrvAeNodeAllocator<std::pair<const uint64_t, CTrvAERTPSample*>>(&m_mapNodes))
 {
     if (CreateITrvJitterPolicy(&m_pInternalPolicy) != 0 || !m_pInternalPolicy) {
         m_pInternalPolicy = nullptr;

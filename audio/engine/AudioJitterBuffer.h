@@ -11,7 +11,6 @@
 #include <map>
 
 #include "audio/engine/TrvAJBPolicy.h"
-#include "audio/engine/TrvAeFreeList.h"
 #include "audio/engine/TrvAudioEngine.h"
 #include "toolkit/CmTimerWrapperID.h"
 
@@ -84,11 +83,6 @@ public:
                     uint32_t ulSampleSequence, bool bPrimaryData);
     ~CTrvAERTPSample();
 
-    // Samples, and the copies of ordinary packets inside them, are kept for
-    // reuse: the 10 ms path does not go to the heap.
-    static void* operator new(size_t dwSize);
-    static void operator delete(void* p, size_t dwSize);
-
     const BYTE* GetDataPtr() const { return m_pReceivedData; }
     uint32_t GetDataLen() const { return m_ulReceivedDataLen; }
     uint16_t GetRTPSequence() const { return m_usRTPSequence; }
@@ -112,8 +106,6 @@ public:
     CTrvAERTPSample& operator=(const CTrvAERTPSample&) = delete;
 
 private:
-    static const uint32_t kInlineSize = 1536;
-
     BYTE* m_pReceivedData;
     uint32_t m_ulReceivedDataLen;
     uint16_t m_usRTPSequence;
@@ -124,8 +116,6 @@ private:
     uint8_t m_ucRTPPayload;
     bool m_bHasRtpHeader;
     bool m_bPrimaryData;
-    // Room for every ordinary packet; larger ones get a heap copy.
-    BYTE m_inline[kInlineSize];
 };
 
 class ITrvAdaptiveJitterBuffer
@@ -226,9 +216,7 @@ private:
 
     // Keyed by unwrapped sequence number, or on the time line by play time
     // and arrival.
-    typedef std::map<uint64_t, CTrvAERTPSample*, std::less<uint64_t>,
-                     CTrvAeNodeAllocator<std::pair<const uint64_t, CTrvAERTPSample*>>>
-        TrvAESampleMap;
+    typedef std::map<uint64_t, CTrvAERTPSample*> TrvAESampleMap;
 
     int32_t InputPrimaryPacket(const BYTE* pData, uint32_t ulLen, bool bHaveRtpHeader);
     int32_t InputRedPacket(const BYTE* pData, uint32_t ulLen, bool bHaveRtpHeader);
@@ -255,8 +243,6 @@ private:
     ITrvJitterPolicy* m_pExternalPolicy = nullptr;
     TrvAEPlayloadInfoPara* m_pPayloadInfo = nullptr;
     uint32_t m_ulPayloadInfoSize = 0;
-    // Declared before the map, which gives its nodes back to it.
-    CTrvAeFreeList m_mapNodes;
     TrvAESampleMap m_sampleMap;
     uint32_t m_ulInsertMapSeq = 0;
     uint16_t m_usLastPlaySeq = 0;

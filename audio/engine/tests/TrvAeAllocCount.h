@@ -52,6 +52,26 @@ public:
 #endif
     }
 
+    // Whether FreesOnThisThread counts (only through the hooks).
+    static bool CountsFrees()
+    {
+#ifdef TRVAE_ALLOC_COUNT_HOOKS
+        return Available();
+#else
+        return false;
+#endif
+    }
+
+    // Blocks the calling thread gave back so far, where the hooks count them.
+    static uint64_t FreesOnThisThread()
+    {
+#ifdef TRVAE_ALLOC_COUNT_HOOKS
+        return ThreadFrees();
+#else
+        return 0;
+#endif
+    }
+
 private:
 #ifdef TRVAE_ALLOC_COUNT_HOOKS
     static std::atomic<uint64_t>& Counter()
@@ -64,12 +84,21 @@ private:
         static thread_local uint64_t t_count = 0;
         return t_count;
     }
+    static uint64_t& ThreadFrees()
+    {
+        static thread_local uint64_t t_frees = 0;
+        return t_frees;
+    }
     static void OnMalloc(const volatile void*, size_t)
     {
         Counter().fetch_add(1, std::memory_order_relaxed);
         ++ThreadCounter();
     }
-    static void OnFree(const volatile void*) {}
+    static void OnFree(const volatile void* p)
+    {
+        if (p)
+            ++ThreadFrees();
+    }
 #else
     typedef unsigned long (*CountFn)(void);
     static CountFn Preloaded()
