@@ -471,9 +471,10 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
         delete pPacket;
     };
     m_dwEncodeLen = 0;
-    // Without a cipher the frame is encoded behind the header's room; the
-    // cipher's block is copied to the start.
-    m_pEncoded = m_pEncryptor ? m_pEncodeBuf : m_pEncodeBuf + RTP_Frame::kHeaderSize;
+    // The frame is encoded behind the header's room and its cipher block
+    // replaces it there; a cipher's frame and block may take the whole
+    // kEncodeBufSize, a plain frame the packet payload less the header.
+    m_pEncoded = m_pEncodeBuf + RTP_Frame::kHeaderSize;
     const DWORD dwCapacity = m_pEncryptor ? kEncodeBufSize : kEncodeBufSize - RTP_Frame::kHeaderSize;
     const AeResult rvEncode = DoEnccode(pFrame, m_dwFrameSize, m_pEncoded, dwCapacity, m_dwEncodeLen);
 
@@ -510,11 +511,8 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     // packet (now and as the next packet's redundant block), so that a
     // receiver deciphers every block on its own.
     if (m_pEncryptor) {
-        // The cipher's block goes behind the header room.
-        if (!EncipherInPlace(m_pEncoded, m_dwEncodeLen, kEncodeBufSize - RTP_Frame::kHeaderSize))
+        if (!EncipherInPlace(m_pEncoded, m_dwEncodeLen, kEncodeBufSize))
             return TRVAE_SUCCESS;
-        std::memmove(m_pEncodeBuf + RTP_Frame::kHeaderSize, m_pEncodeBuf, m_dwEncodeLen);
-        m_pEncoded = m_pEncodeBuf + RTP_Frame::kHeaderSize;
     }
     if (!m_bRedFeatureEnabled) {
         if (m_bFirstSpeechFrame) {
@@ -609,7 +607,7 @@ bool CTrvAeRecordChannel::EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapa
     return bFits;
 }
 
-void CTrvAeRecordChannel::BuildRtpHead(BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen)
+void CTrvAeRecordChannel::BuildRtpHead(const BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen)
 {
     pFrame = nullptr;
     dwPacketLen = RTP_Frame::kHeaderSize + dwPayloadLen;

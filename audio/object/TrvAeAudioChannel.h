@@ -105,7 +105,7 @@ private:
     // of header room at pBuf: a new frame over a copy of the 12 + payload
     // bytes with its header written, and the packet's length; a null frame
     // (no sequence number used) when no memory can be had.
-    void BuildRtpHead(BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen);
+    void BuildRtpHead(const BYTE* pBuf, DWORD dwPayloadLen, RTP_Frame*& pFrame, DWORD& dwPacketLen);
     // Replaces the bytes with their cipher text; false when the cipher gave
     // nothing or more than the capacity.
     bool EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity);
@@ -123,9 +123,10 @@ private:
     ITrvAeTransport* m_pTranport = nullptr;
     CCmMutexThreadRecursive m_CodecMutex;
     DWORD m_dwFrameSize = 20;
-    BYTE m_pEncodeBuf[kEncodeBufSize] = {};
+    // The header's room, then up to kEncodeBufSize bytes of encoding.
+    BYTE m_pEncodeBuf[RTP_Frame::kHeaderSize + kEncodeBufSize] = {};
     // Where the current frame's encoding starts in m_pEncodeBuf.
-    BYTE* m_pEncoded = m_pEncodeBuf;
+    BYTE* m_pEncoded = m_pEncodeBuf + RTP_Frame::kHeaderSize;
     DWORD m_dwEncodeLen = 0;
     uint16_t m_wRTPSequence = 0;
     uint32_t m_dwRTPTimeStamp = 0;

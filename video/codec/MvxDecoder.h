@@ -23,7 +23,7 @@ class IMvxVideoDecoderSink
 {
 public:
     // sample is an IMvxVideoSample* or null; the decoder releases its own
-    // reference after the call, so a sink that keeps it adds one. 0.
+    // reference after the call, so a sink that keeps it adds one. Returns 0.
     virtual int32_t OnDecoded(int iColorSpace, uint32_t time_stamp, int width, int height, void* sample) = 0;
     virtual int32_t OnMessage(MvxCodecMessageType type, void* pParam) = 0;
     virtual int32_t OnKeyFrameLost() = 0;

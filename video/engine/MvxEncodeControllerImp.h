@@ -55,7 +55,6 @@ public:
     // camera list, parameter generator and pass-rate calculator with its rings.
     bool IsComplete() const;
 
-
     static constexpr uint32_t INIT_PROBING_BW = 600000;
     static constexpr int MVX_ENCODE_MODE_NUM = 4;
     static constexpr uint32_t LEVEL_ADJUST_INTERVAL = 2000;

@@ -377,6 +377,49 @@ TEST_F(RecordChannel, UnusableCipherBlockDropsOnlyItsFrame)
     }
 }
 
+// A packet sent alone carries the cipher's block right behind its header:
+// the tag, then the plain run's payload enciphered. A block of a whole
+// encode buffer still fits the packet; one byte more does not.
+TEST_F(RecordChannel, CipheredPacketCarriesItsBlockBehindTheHeader)
+{
+    const std::vector<SentPacket> plain = Record(false, 400, 0);
+    CTaggedXor cipher;
+    const std::vector<SentPacket> sent = Record(false, 400, 0, &cipher);
+    ASSERT_EQ(sent.size(), plain.size());
+    ASSERT_GT(sent.size(), 10u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<unsigned char>& in = plain[i].bytes;
+        const std::vector<unsigned char>& out = sent[i].bytes;
+        if (in.size() == 12) {
+            EXPECT_EQ(out.size(), 12u);
+            continue;
+        }
+        ASSERT_EQ(out.size(), in.size() + 3);
+        EXPECT_EQ(std::memcmp(out.data() + 12, "ENC", 3), 0);
+        for (size_t b = 12; b < in.size(); ++b)
+            ASSERT_EQ(out[b + 3], in[b] ^ 0x5A) << "byte " << b;
+    }
+
+    struct Case
+    {
+        int len;
+        size_t lost;
+    } const kCases[] = {{static_cast<int>(CTrvAeRecordChannel::kEncodeBufSize), 0},
+                        {static_cast<int>(CTrvAeRecordChannel::kEncodeBufSize) + 1, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.len);
+        CFailingCipher big(c.len, false);
+        const std::vector<SentPacket> withBig = Record(false, 400, 0, &big);
+        EXPECT_EQ(withBig.size(), plain.size() - c.lost);
+        const bool bSentWhole =
+            std::any_of(withBig.begin(), withBig.end(),
+                        [&](const SentPacket& p) { return p.bytes.size() == 12u + static_cast<size_t>(c.len); });
+        EXPECT_EQ(bSentWhole, c.lost == 0);
+        EXPECT_EQ(big.m_live, 0);
+    }
+}
+
 TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
 {
     CTaggedXor cipher;
