@@ -146,8 +146,7 @@ CMvxVideoSampleAllocator::CMvxVideoSampleAllocator(uint32_t ulAlignment, DWORD d
       m_dwLastReduceTimestamp(0),
       m_pfnClock(mvx_tick_clock_ms)
 {
-    if (m_dwReduceInterval != 0 && m_dwExpiredInterval != 0)
-        m_dwLastReduceTimestamp = GetTimestamp();
+    SetClock(nullptr);
 }
 
 void CMvxVideoSampleAllocator::SetClock(MvxSampleClock pfnClock)
