@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/BigEndian.h"
 #include "video/platform/MvxTrace.h"
 #include "video/rtp/MvxRtpPacket.h"
 
@@ -61,8 +62,8 @@ int CMvxAudioPack::DoPack(void* pinput, int nLen, CMvxPacketParam* pParam, void*
         m_pRtpPacket->set_pad_flag(false);
         UpdatePadding(pParam);
         unsigned char ext[4];
-        mvx_write_be16(ext, (uint16_t)m_nExtension.channel);
-        mvx_write_be16(ext + 2, (uint16_t)m_nExtension.samplerate);
+        BeWrite16(ext, (uint16_t)m_nExtension.channel);
+        BeWrite16(ext + 2, (uint16_t)m_nExtension.samplerate);
         m_pRtpPacket->set_extension(kAudioExtProfile, ext, sizeof(ext));
     }
     if (!m_pRtpPacket)
@@ -101,14 +102,14 @@ int CMvxAudioPack::DoUnPack(void* pinput, int nLen, CMvxPacketParam* pOutParam, 
         return -2;
 
     pOutParam->dwTimeStamp = m_pRtpUnPacket->get_timestamp();
-    pOutParam->ssrc = mvx_read_be32(in + 8);
+    pOutParam->ssrc = CMvxRtpPacket::get_ssrc(in);
     pOutParam->uPayloadType = m_pRtpUnPacket->get_payload_type();
     pOutParam->uSequenceNum = m_pRtpUnPacket->get_sequence_number();
     unsigned char ext[4];
     int extLen = sizeof(ext);
     if (m_pRtpUnPacket->get_extension(kAudioExtProfile, ext, &extLen) && extLen == (int)sizeof(ext)) {
-        pOutParam->nChannels = (int16_t)mvx_read_be16(ext);
-        pOutParam->nSampleRate = (int16_t)mvx_read_be16(ext + 2);
+        pOutParam->nChannels = (int16_t)BeRead16(ext);
+        pOutParam->nSampleRate = (int16_t)BeRead16(ext + 2);
     }
     *pUnPacked = m_pRtpUnPacket->get_payload_ptr();
     nOutLen = m_pRtpUnPacket->get_payload_size();

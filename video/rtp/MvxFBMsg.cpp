@@ -14,8 +14,10 @@ CMvxFBMsgBase::~CMvxFBMsgBase() = default;
 
 int32_t CMvxFBMsgBase::EncodeWords(const uint32_t* words, int count, unsigned char*& block, uint32_t& len)
 {
-    for (int i = 0; i < count; ++i)
-        mvx_write_be32(m_pBlock + 4 * i, words[i]);
+    for (int i = 0; i < count; ++i) {
+        uint32_t word = mvx_host_to_net_long(words[i]);
+        memcpy(m_pBlock + 4 * i, &word, 4);
+    }
     block = m_pBlock;
     len = m_dwLen;
     return 0;
@@ -28,8 +30,11 @@ int32_t CMvxFBMsgBase::DecodeWords(unsigned char* data, uint32_t len, uint32_t* 
     if (!data)
         return MVX_E_POINTER;
     m_dwLen = len;
-    for (int i = 0; i < count; ++i)
-        words[i] = mvx_read_be32(data + 4 * i);
+    for (int i = 0; i < count; ++i) {
+        uint32_t word;
+        memcpy(&word, data + 4 * i, 4);
+        words[i] = mvx_net_to_host_long(word);
+    }
     return MVX_S_OK;
 }
 

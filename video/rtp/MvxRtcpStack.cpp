@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "common/BigEndian.h"
 #include "video/rtp/MvxRtpPacket.h"
 
 namespace {
@@ -80,35 +79,46 @@ unsigned char CMvxRTCPStack::GetPayloadType(const unsigned char* buf)
 
 void CMvxRTCPStack::SetPacketLength(unsigned short bytes, unsigned char* buf)
 {
-    if (buf)
-        mvx_write_be16(buf + 2, static_cast<unsigned short>((bytes + 3) / 4));
+    if (!buf)
+        return;
+    uint16_t words = mvx_host_to_net_short(static_cast<unsigned short>((bytes + 3) / 4));
+    memcpy(buf + 2, &words, 2);
 }
 
 unsigned short CMvxRTCPStack::GetPacketLength(const unsigned char* buf)
 {
-    return buf ? mvx_read_be16(buf + 2) : 0;
+    if (!buf)
+        return 0;
+    uint16_t words;
+    memcpy(&words, buf + 2, 2);
+    return mvx_net_to_host_short(words);
 }
 
 void CMvxRTCPStack::SetSyncSource(unsigned int ssrc, unsigned char* buf)
 {
-    if (buf)
-        mvx_write_be32(buf + 4, ssrc);
+    if (!buf)
+        return;
+    uint32_t word = mvx_host_to_net_long(ssrc);
+    memcpy(buf + 4, &word, 4);
 }
 
 unsigned int CMvxRTCPStack::GetSyncSource(const unsigned char* buf)
 {
-    return buf ? mvx_read_be32(buf + 4) : 0;
+    if (!buf)
+        return 0;
+    uint32_t word;
+    memcpy(&word, buf + 4, 4);
+    return mvx_net_to_host_long(word);
 }
 
 int CMvxRTCPStack::SetSenderInfo(const _SenderInfo* info, unsigned char* buf)
 {
     if (!info || !buf)
         return 0;
-    mvx_write_be32(buf, info->ntpts_most);
-    mvx_write_be32(buf + 4, info->ntpts_least);
-    mvx_write_be32(buf + 8, info->rtpts);
-    mvx_write_be32(buf + 12, info->packet_count);
-    mvx_write_be32(buf + 16, info->octet_count);
+    const uint32_t words[5] = {mvx_host_to_net_long(info->ntpts_most), mvx_host_to_net_long(info->ntpts_least),
+                               mvx_host_to_net_long(info->rtpts), mvx_host_to_net_long(info->packet_count),
+                               mvx_host_to_net_long(info->octet_count)};
+    memcpy(buf, words, MVX_RTCP_SENDER_INFO_SIZE);
     return MVX_RTCP_SENDER_INFO_SIZE;
 }
 
@@ -116,11 +126,13 @@ int CMvxRTCPStack::GetSenderInfo(const unsigned char* buf, _SenderInfo* info)
 {
     if (!info || !buf)
         return 0;
-    info->ntpts_most = mvx_read_be32(buf);
-    info->ntpts_least = mvx_read_be32(buf + 4);
-    info->rtpts = mvx_read_be32(buf + 8);
-    info->packet_count = mvx_read_be32(buf + 12);
-    info->octet_count = mvx_read_be32(buf + 16);
+    uint32_t words[5];
+    memcpy(words, buf, MVX_RTCP_SENDER_INFO_SIZE);
+    info->ntpts_most = mvx_net_to_host_long(words[0]);
+    info->ntpts_least = mvx_net_to_host_long(words[1]);
+    info->rtpts = mvx_net_to_host_long(words[2]);
+    info->packet_count = mvx_net_to_host_long(words[3]);
+    info->octet_count = mvx_net_to_host_long(words[4]);
     return MVX_RTCP_SENDER_INFO_SIZE;
 }
 
@@ -128,13 +140,12 @@ int CMvxRTCPStack::SetReportBlock(const _ReportBlock* block, unsigned char* buf)
 {
     if (!block || !buf)
         return 0;
-    mvx_write_be32(buf, block->ssrc);
-    buf[4] = static_cast<unsigned char>(block->lost_rate);
-    BeWrite24(buf + 5, block->lost_cumulant);
-    mvx_write_be32(buf + 8, block->highest_sequence);
-    mvx_write_be32(buf + 12, block->jitter);
-    mvx_write_be32(buf + 16, block->lsr);
-    mvx_write_be32(buf + 20, block->dlsr);
+    // The fraction lost is the loss word's first byte, the cumulative count its other three.
+    const uint32_t loss = (static_cast<uint32_t>(block->lost_rate) << 24) | block->lost_cumulant;
+    const uint32_t words[6] = {mvx_host_to_net_long(block->ssrc), mvx_host_to_net_long(loss),
+                               mvx_host_to_net_long(block->highest_sequence), mvx_host_to_net_long(block->jitter),
+                               mvx_host_to_net_long(block->lsr), mvx_host_to_net_long(block->dlsr)};
+    memcpy(buf, words, MVX_RTCP_REPORT_BLOCK_SIZE);
     return MVX_RTCP_REPORT_BLOCK_SIZE;
 }
 
@@ -142,13 +153,16 @@ int CMvxRTCPStack::GetReportBlock(const unsigned char* buf, _ReportBlock* block)
 {
     if (!block || !buf)
         return 0;
-    block->ssrc = mvx_read_be32(buf);
-    block->lost_rate = buf[4];
-    block->lost_cumulant = BeRead24(buf + 5);
-    block->highest_sequence = mvx_read_be32(buf + 8);
-    block->jitter = mvx_read_be32(buf + 12);
-    block->lsr = mvx_read_be32(buf + 16);
-    block->dlsr = mvx_read_be32(buf + 20);
+    uint32_t words[6];
+    memcpy(words, buf, MVX_RTCP_REPORT_BLOCK_SIZE);
+    const uint32_t loss = mvx_net_to_host_long(words[1]);
+    block->ssrc = mvx_net_to_host_long(words[0]);
+    block->lost_rate = loss >> 24;
+    block->lost_cumulant = loss & 0xFFFFFF;
+    block->highest_sequence = mvx_net_to_host_long(words[2]);
+    block->jitter = mvx_net_to_host_long(words[3]);
+    block->lsr = mvx_net_to_host_long(words[4]);
+    block->dlsr = mvx_net_to_host_long(words[5]);
     return MVX_RTCP_REPORT_BLOCK_SIZE;
 }
 
@@ -157,7 +171,8 @@ int CMvxRTCPStack::SetSdesItem(const _SdesItem* item, unsigned char* buf)
     if (!item || !buf)
         return 0;
     int size = PaddedChunkSize(item->length);
-    mvx_write_be32(buf, item->ssrc);
+    uint32_t ssrc = mvx_host_to_net_long(item->ssrc);
+    memcpy(buf, &ssrc, 4);
     buf[4] = item->type;
     buf[5] = item->length;
     memcpy(buf + 6, item->data, item->length);
@@ -169,7 +184,9 @@ int CMvxRTCPStack::GetSdesItem(const unsigned char* buf, _SdesItem* item)
 {
     if (!item || !buf)
         return 0;
-    item->ssrc = mvx_read_be32(buf);
+    uint32_t ssrc;
+    memcpy(&ssrc, buf, 4);
+    item->ssrc = mvx_net_to_host_long(ssrc);
     item->type = buf[4];
     item->length = buf[5];
     memcpy(item->data, buf + 6, item->length);
@@ -252,8 +269,10 @@ int CMvxRTCPStack::CreateByePacket(unsigned int* ssrcs, int count, unsigned char
     if (!buf || available < 1 || available < needed)
         return -1;
     WriteHeader(buf, static_cast<unsigned char>(count), RTCP_PT_BYE);
-    for (int i = 0; i < count; ++i)
-        mvx_write_be32(buf + kHeaderSize + 4 * i, ssrcs[i]);
+    for (int i = 0; i < count; ++i) {
+        uint32_t word = mvx_host_to_net_long(ssrcs[i]);
+        memcpy(buf + kHeaderSize + 4 * i, &word, 4);
+    }
     SetPacketLength(static_cast<unsigned short>(needed), buf);
     return 0;
 }
@@ -289,7 +308,8 @@ int CMvxRTCPStack::CreateFeedbackPacket(unsigned char type, unsigned int senderS
         return -1;
     WriteHeader(buf, fmt, type);
     SetSyncSource(senderSsrc, buf);
-    mvx_write_be32(buf + 8, mediaSsrc);
+    uint32_t media = mvx_host_to_net_long(mediaSsrc);
+    memcpy(buf + 8, &media, 4);
     if (fci)
         memcpy(buf + 12, fci, fciLen);
     SetPacketLength(static_cast<unsigned short>(needed), buf);
@@ -464,7 +484,9 @@ int CMvxRTCPStack::GetByeSsrc(unsigned char* buf, int len, unsigned int* out, in
     int offset = kHeaderSize;
     int read = 0;
     while (read < count && offset + 4 <= len) {
-        out[read++] = mvx_read_be32(buf + offset);
+        uint32_t word;
+        memcpy(&word, buf + offset, 4);
+        out[read++] = mvx_net_to_host_long(word);
         offset += 4;
     }
     count = read;
@@ -509,7 +531,9 @@ int CMvxRTCPStack::GetFBSsrc(unsigned char* buf, int len, unsigned int& senderSs
     if (!feedback || len < 12)
         return -1;
     senderSsrc = GetSyncSource(buf);
-    mediaSsrc = mvx_read_be32(buf + 8);
+    uint32_t media;
+    memcpy(&media, buf + 8, 4);
+    mediaSsrc = mvx_net_to_host_long(media);
     return 0;
 }
 

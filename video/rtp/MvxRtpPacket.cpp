@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/BigEndian.h"
 #include "video/platform/MvxUtil.h"
 #include "video/rtp/MvxRtpTime.h"
 #include "video/rtp/MvxRtpTrace.h"
@@ -44,26 +43,6 @@ unsigned short mvx_net_to_host_short(unsigned short v)
 unsigned short mvx_host_to_net_short(unsigned short v)
 {
     return mvx_net_to_host_short(v);
-}
-
-unsigned short mvx_read_be16(const unsigned char* p)
-{
-    return BeRead16(p);
-}
-
-unsigned int mvx_read_be32(const unsigned char* p)
-{
-    return BeRead32(p);
-}
-
-void mvx_write_be16(unsigned char* p, unsigned short v)
-{
-    BeWrite16(p, v);
-}
-
-void mvx_write_be32(unsigned char* p, unsigned int v)
-{
-    BeWrite32(p, v);
 }
 
 unsigned int mvx_draw_random32(std::atomic<bool>& seeded)
@@ -298,7 +277,8 @@ unsigned int CMvxRtpPacket::get_sync_source() const
 
 void CMvxRtpPacket::set_sync_source(unsigned int ssrc)
 {
-    mvx_write_be32(m_pBuffer + 8, ssrc);
+    uint32_t word = mvx_host_to_net_long(ssrc);
+    memcpy(m_pBuffer + 8, &word, 4);
 }
 
 unsigned int CMvxRtpPacket::get_contrib_source(int idx) const
@@ -308,7 +288,9 @@ unsigned int CMvxRtpPacket::get_contrib_source(int idx) const
     int offset = MVX_RTP_FIXED_HEADER_SIZE + 4 * idx;
     if (offset + 4 > m_nBufferSize)
         return 0;
-    return mvx_read_be32(m_pBuffer + offset);
+    uint32_t word;
+    memcpy(&word, m_pBuffer + offset, 4);
+    return mvx_net_to_host_long(word);
 }
 
 void CMvxRtpPacket::move_payload(unsigned char* oldStart, int delta)
@@ -333,7 +315,8 @@ bool CMvxRtpPacket::set_contrib_source(int idx, unsigned int csrc)
         move_payload(oldStart, delta);
         m_nPacketSize = get_header_size() + m_nPayloadSize;
     }
-    mvx_write_be32(m_pBuffer + MVX_RTP_FIXED_HEADER_SIZE + 4 * idx, csrc);
+    uint32_t word = mvx_host_to_net_long(csrc);
+    memcpy(m_pBuffer + MVX_RTP_FIXED_HEADER_SIZE + 4 * idx, &word, 4);
     return true;
 }
 
@@ -345,7 +328,9 @@ int CMvxRtpPacket::get_header_size() const
     if (get_extension_flag()) {
         if (size + 4 > m_nBufferSize)
             return size + 4;
-        size += 4 + 4 * mvx_read_be16(m_pBuffer + size + 2);
+        uint16_t words;
+        memcpy(&words, m_pBuffer + size + 2, 2);
+        size += 4 + 4 * mvx_net_to_host_short(words);
     }
     return size;
 }
@@ -383,9 +368,13 @@ bool CMvxRtpPacket::get_extension(unsigned short profile, unsigned char* out, in
         return false;
     int base = MVX_RTP_FIXED_HEADER_SIZE + 4 * get_contrib_src_count();
     int limit = m_nPacketSize < m_nBufferSize ? m_nPacketSize : m_nBufferSize;
-    if (base + 4 > limit || mvx_read_be16(m_pBuffer + base) != profile)
+    if (base + 4 > limit)
         return false;
-    int count = 4 * mvx_read_be16(m_pBuffer + base + 2);
+    uint16_t head[2];
+    memcpy(head, m_pBuffer + base, 4);
+    if (mvx_net_to_host_short(head[0]) != profile)
+        return false;
+    int count = 4 * mvx_net_to_host_short(head[1]);
     if (count > limit - base - 4)
         count = limit - base - 4;
     if (count > *len)
@@ -409,8 +398,8 @@ bool CMvxRtpPacket::set_extension(unsigned short profile, unsigned char* data, i
         return false;
     unsigned char* start = m_pBuffer + header;
     move_payload(start, delta);
-    mvx_write_be16(start, profile);
-    mvx_write_be16(start + 2, static_cast<unsigned short>(words));
+    uint16_t head[2] = {mvx_host_to_net_short(profile), mvx_host_to_net_short(static_cast<unsigned short>(words))};
+    memcpy(start, head, 4);
     memcpy(start + 4, data, len);
     memset(start + 4 + len, 0, 4 * words - len);
     set_extension_flag(true);
@@ -458,7 +447,8 @@ bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsig
         move_payload(start, delta);
         start[0] = 0xBE;
         start[1] = 0xDE;
-        mvx_write_be16(start + 2, static_cast<unsigned short>(words));
+        uint16_t count16 = mvx_host_to_net_short(static_cast<unsigned short>(words));
+        memcpy(start + 2, &count16, 2);
         unsigned char* w = start + 4;
         for (int i = 0; i < count; ++i) {
             memcpy(w, elements[i], sizes[i]);
@@ -475,7 +465,9 @@ bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsig
     unsigned char* block = m_pBuffer + base + 4;
     if (m_pBuffer[base] != 0xBE || m_pBuffer[base + 1] != 0xDE)
         return false;
-    int oldBytes = 4 * mvx_read_be16(m_pBuffer + base + 2);
+    uint16_t oldWords;
+    memcpy(&oldWords, m_pBuffer + base + 2, 2);
+    int oldBytes = 4 * mvx_net_to_host_short(oldWords);
     if (base + 4 + oldBytes + payload > m_nBufferSize)
         return false;
 
@@ -510,7 +502,8 @@ bool CMvxRtpPacket::add_onebyte_extension_elements(unsigned char* /*ids*/, unsig
         return false;
     move_payload(block + oldBytes, delta);
     memcpy(block, scratch, newBytes);
-    mvx_write_be16(m_pBuffer + base + 2, static_cast<unsigned short>(newBytes / 4));
+    uint16_t newWords = mvx_host_to_net_short(static_cast<unsigned short>(newBytes / 4));
+    memcpy(m_pBuffer + base + 2, &newWords, 2);
     m_nPacketSize = get_header_size() + m_nPayloadSize;
     return true;
 }
@@ -578,10 +571,13 @@ bool MvxRtpValidateRaw(const unsigned char* buf, int len)
     }
     // The extension's length word is read only where the packet holds it.
     int header = MVX_RTP_FIXED_HEADER_SIZE + 4 * (buf[0] & 0x0F);
-    if ((buf[0] & 0x10) && header + 4 <= len)
-        header += 4 + 4 * mvx_read_be16(buf + header + 2);
-    else if (buf[0] & 0x10)
+    if ((buf[0] & 0x10) && header + 4 <= len) {
+        uint16_t words;
+        memcpy(&words, buf + header + 2, 2);
+        header += 4 + 4 * mvx_net_to_host_short(words);
+    } else if (buf[0] & 0x10) {
         header += 4;
+    }
     return ValidateWithHeader(buf, len, header);
 }
 
@@ -590,22 +586,28 @@ bool MvxRtpValidateRaw(const unsigned char* buf, int len)
 
 unsigned int CMvxRtpPacket::get_timestamp(const unsigned char* buf)
 {
-    return mvx_read_be32(buf + 4);
+    uint32_t word;
+    memcpy(&word, buf + 4, 4);
+    return mvx_net_to_host_long(word);
 }
 
 void CMvxRtpPacket::set_timestamp(unsigned char* buf, unsigned int ts)
 {
-    mvx_write_be32(buf + 4, ts);
+    uint32_t word = mvx_host_to_net_long(ts);
+    memcpy(buf + 4, &word, 4);
 }
 
 unsigned short CMvxRtpPacket::get_sequence_number(const unsigned char* buf)
 {
-    return mvx_read_be16(buf + 2);
+    uint16_t word;
+    memcpy(&word, buf + 2, 2);
+    return mvx_net_to_host_short(word);
 }
 
 void CMvxRtpPacket::set_sequence_number(unsigned char* buf, unsigned short seq)
 {
-    mvx_write_be16(buf + 2, seq);
+    uint16_t word = mvx_host_to_net_short(seq);
+    memcpy(buf + 2, &word, 2);
 }
 
 unsigned int CMvxRtpPacket::get_payload_type(const unsigned char* buf)
@@ -615,7 +617,9 @@ unsigned int CMvxRtpPacket::get_payload_type(const unsigned char* buf)
 
 unsigned int CMvxRtpPacket::get_ssrc(const unsigned char* buf)
 {
-    return mvx_read_be32(buf + 8);
+    uint32_t word;
+    memcpy(&word, buf + 8, 4);
+    return mvx_net_to_host_long(word);
 }
 
 int CMvxRtpPacket::get_header_size(const unsigned char* buf)
@@ -623,8 +627,11 @@ int CMvxRtpPacket::get_header_size(const unsigned char* buf)
     if (!buf)
         return 0;
     int size = MVX_RTP_FIXED_HEADER_SIZE + 4 * (buf[0] & 0x0F);
-    if (buf[0] & 0x10)
-        size += 4 + 4 * mvx_read_be16(buf + size + 2);
+    if (buf[0] & 0x10) {
+        uint16_t words;
+        memcpy(&words, buf + size + 2, 2);
+        size += 4 + 4 * mvx_net_to_host_short(words);
+    }
     return size;
 }
 
@@ -649,7 +656,9 @@ bool CMvxRtpPacket::get_onebyte_extension_element(unsigned char* buf, int len, u
     unsigned char* ext = get_extension(0, buf, len);
     if (!ext || ext[-4] != 0xBE || ext[-3] != 0xDE)
         return false;
-    int blockBytes = 4 * mvx_read_be16(ext - 2);
+    uint16_t words;
+    memcpy(&words, ext - 2, 2);
+    int blockBytes = 4 * mvx_net_to_host_short(words);
     if (get_header_size(buf) > len)
         return false;
     for (int off = 0; off < blockBytes;) {

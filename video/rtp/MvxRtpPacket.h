@@ -159,13 +159,6 @@ MVX_EXPORT unsigned int mvx_host_to_net_long(unsigned int v);
 MVX_EXPORT unsigned short mvx_net_to_host_short(unsigned short v);
 MVX_EXPORT unsigned short mvx_host_to_net_short(unsigned short v);
 
-// Big-endian fields at any alignment; for the code built with this library,
-// not exported.
-unsigned short mvx_read_be16(const unsigned char* p);
-unsigned int mvx_read_be32(const unsigned char* p);
-void mvx_write_be16(unsigned char* p, unsigned short v);
-void mvx_write_be32(unsigned char* p, unsigned int v);
-
 // A pseudo-random number that is never 0; seeds the C library's generator
 // from the NTP clock on its first call.
 MVX_EXPORT unsigned int random32();

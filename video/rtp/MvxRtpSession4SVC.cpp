@@ -65,7 +65,9 @@ void ForEachAggregatedUnit(const CMvxRtpPacket* packet, const char* who, F onUni
                                                         << ", unitCount = " << units << ", payloadSize = " << remaining);
             return;
         }
-        int size = mvx_read_be16(read);
+        uint16_t unitSize;
+        memcpy(&unitSize, read, 2);
+        int size = mvx_net_to_host_short(unitSize);
         remaining -= 2;
         read += 2;
         bool cut = false;
@@ -168,7 +170,8 @@ int32_t CMMRTPSession4SVC::setAUPayload(int index, int len, unsigned char* data,
 
     unsigned char* payload = packet->get_payload_ptr();
     payload[0] = m_byNalHeader;
-    mvx_write_be16(payload + offset, static_cast<unsigned short>(len));
+    uint16_t unitSize = mvx_host_to_net_short(static_cast<unsigned short>(len));
+    memcpy(payload + offset, &unitSize, 2);
     memcpy(payload + offset + 2, data, len);
     packet->set_payload_size(offset + 2 + len);
     return 0;

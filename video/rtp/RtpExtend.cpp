@@ -1,7 +1,9 @@
 // Writers and readers of the engine's one-byte header-extension elements.
 #include "video/rtp/RtpExtend.h"
 
-#include "video/rtp/MvxRtpPacket.h"
+#include <cstring>
+
+#include "video/platform/MvxUtil.h"
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RtpPrioritySlots.h"
 
@@ -46,7 +48,10 @@ unsigned char mvx_get_priority_slot(const unsigned char* slots, int iMode)
 {
     if (iMode < 0 || iMode > 3)
         return 15;
-    return static_cast<unsigned char>((mvx_read_be16(slots) >> (12 - 4 * iMode)) & 0x0F);
+    uint16_t word;
+    memcpy(&word, slots, 2);
+    mvx_engine_swap(&word, 2);
+    return static_cast<unsigned char>((word >> (12 - 4 * iMode)) & 0x0F);
 }
 
 // Priority ----------------------------------------------------------------------------
@@ -65,7 +70,9 @@ void CRtpOneByteHeaderExtend_Priority::SetPriority(unsigned char* pBuffer, int i
 
 void CRtpOneByteHeaderExtend_Priority::SetPriority(unsigned char* pBuffer, unsigned short uiPrior)
 {
-    mvx_write_be16(pBuffer + 1, uiPrior);
+    uint16_t word = uiPrior;
+    mvx_engine_swap(&word, 2);
+    memcpy(pBuffer + 1, &word, 2);
 }
 
 unsigned char CRtpOneByteHeaderExtend_Priority::GetPriority(const unsigned char* pBuffer, int iMode)
@@ -84,32 +91,47 @@ void CRtpOneByteHeaderExtend_GCC::Init(unsigned char* pBuffer)
 
 void CRtpOneByteHeaderExtend_GCC::SetSequence(unsigned char* pBuffer, unsigned short usSequence)
 {
-    mvx_write_be16(pBuffer + 1, usSequence);
+    uint16_t word = usSequence;
+    mvx_engine_swap(&word, 2);
+    memcpy(pBuffer + 1, &word, 2);
 }
 
 unsigned short CRtpOneByteHeaderExtend_GCC::GetSequence(const unsigned char* pBuffer)
 {
-    return mvx_read_be16(pBuffer + 1);
+    uint16_t word;
+    memcpy(&word, pBuffer + 1, 2);
+    mvx_engine_swap(&word, 2);
+    return word;
 }
 
 void CRtpOneByteHeaderExtend_GCC::SetTimestamp(unsigned char* pBuffer, uint32_t ulTimestamp)
 {
-    mvx_write_be32(pBuffer + 3, ulTimestamp);
+    uint32_t word = ulTimestamp;
+    mvx_engine_swap(&word, 4);
+    memcpy(pBuffer + 3, &word, 4);
 }
 
 uint32_t CRtpOneByteHeaderExtend_GCC::GetTimestamp(const unsigned char* pBuffer)
 {
-    return mvx_read_be32(pBuffer + 3);
+    uint32_t word;
+    memcpy(&word, pBuffer + 3, 4);
+    mvx_engine_swap(&word, 4);
+    return word;
 }
 
 void CRtpOneByteHeaderExtend_GCC::SetRTT(unsigned char* pBuffer, unsigned short usRTT)
 {
-    mvx_write_be16(pBuffer + 7, usRTT);
+    uint16_t word = usRTT;
+    mvx_engine_swap(&word, 2);
+    memcpy(pBuffer + 7, &word, 2);
 }
 
 unsigned short CRtpOneByteHeaderExtend_GCC::GetRTT(const unsigned char* pBuffer)
 {
-    return mvx_read_be16(pBuffer + 7);
+    uint16_t word;
+    memcpy(&word, pBuffer + 7, 2);
+    mvx_engine_swap(&word, 2);
+    return word;
 }
 
 // FEC mark ------------------------------------------------------------------------------

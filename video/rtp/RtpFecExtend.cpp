@@ -2,8 +2,9 @@
 #include "video/rtp/RtpFecExtend.h"
 
 #include <cstdio>
+#include <cstring>
 
-#include "video/rtp/MvxRtpPacket.h"
+#include "video/platform/MvxUtil.h"
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RtpPrioritySlots.h"
 #include "video/rtp/RtpExtend.h"
@@ -16,7 +17,9 @@ void CRtpFecExtend::SetPriority(unsigned char* pBuffer, int iMode, unsigned shor
 
 void CRtpFecExtend::SetPriority(unsigned char* pBuffer, unsigned short uiPrior)
 {
-    mvx_write_be16(pBuffer, uiPrior);
+    uint16_t word = uiPrior;
+    mvx_engine_swap(&word, 2);
+    memcpy(pBuffer, &word, 2);
 }
 
 unsigned short CRtpFecExtend::GetPriority(const unsigned char* pBuffer, int iMode)
@@ -28,22 +31,32 @@ unsigned short CRtpFecExtend::GetPriority(const unsigned char* pBuffer, int iMod
 
 void CRtpFecExtend::SetTimestamp(unsigned char* pBuffer, uint32_t uiTime)
 {
-    mvx_write_be32(pBuffer + 2, uiTime);
+    uint32_t word = uiTime;
+    mvx_engine_swap(&word, 4);
+    memcpy(pBuffer + 2, &word, 4);
 }
 
 uint32_t CRtpFecExtend::GetTimestamp(const unsigned char* pBuffer)
 {
-    return mvx_read_be32(pBuffer + 2);
+    uint32_t word;
+    memcpy(&word, pBuffer + 2, 4);
+    mvx_engine_swap(&word, 4);
+    return word;
 }
 
 void CRtpFecExtend::SetSequence(unsigned char* pBuffer, unsigned short uiSeq)
 {
-    mvx_write_be16(pBuffer + 6, uiSeq);
+    uint16_t word = uiSeq;
+    mvx_engine_swap(&word, 2);
+    memcpy(pBuffer + 6, &word, 2);
 }
 
 unsigned short CRtpFecExtend::GetSequence(const unsigned char* pBuffer)
 {
-    return mvx_read_be16(pBuffer + 6);
+    uint16_t word;
+    memcpy(&word, pBuffer + 6, 2);
+    mvx_engine_swap(&word, 2);
+    return word;
 }
 
 void CRtpFecExtend::SetFecLevel(unsigned char* pBuffer, unsigned char btLevel)

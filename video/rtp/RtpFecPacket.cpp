@@ -1,7 +1,7 @@
 // XOR and Reed-Solomon parity packets.
 #include "video/rtp/RtpFecPacket.h"
 
-#include "common/BigEndian.h"
+#include <cstring>
 
 namespace {
 
@@ -9,7 +9,7 @@ namespace {
 const int kXorSnBase = 0;
 const int kXorLengthRecovery = 2;
 const int kXorEAndPt = 4;
-const int kXorMask = 5;
+const uint32_t kXorMaskBits = 0xFFFFFF;
 const int kXorTsRecovery = 8;
 const unsigned char kXorExtensionBit = 0x80;
 const unsigned char kXorPtBits = 0x7F;
@@ -98,25 +98,39 @@ unsigned char* CRTPFECPacket::fec_field(int offset, int width) const
 unsigned short CRTPFECPacket::get_fec_sequence_number_base() const
 {
     const unsigned char* p = fec_field(kXorSnBase, 2);
-    return p ? mvx_read_be16(p) : 0;
+    if (!p)
+        return 0;
+    uint16_t word;
+    memcpy(&word, p, 2);
+    return mvx_net_to_host_short(word);
 }
 
 void CRTPFECPacket::set_fec_sequence_number_base(unsigned short base)
 {
-    if (unsigned char* p = fec_field(kXorSnBase, 2))
-        mvx_write_be16(p, base);
+    unsigned char* p = fec_field(kXorSnBase, 2);
+    if (!p)
+        return;
+    uint16_t word = mvx_host_to_net_short(base);
+    memcpy(p, &word, 2);
 }
 
 unsigned short CRTPFECPacket::get_fec_recover_length() const
 {
     const unsigned char* p = fec_field(kXorLengthRecovery, 2);
-    return p ? mvx_read_be16(p) : 0;
+    if (!p)
+        return 0;
+    uint16_t word;
+    memcpy(&word, p, 2);
+    return mvx_net_to_host_short(word);
 }
 
 void CRTPFECPacket::set_fec_recover_length(unsigned short length)
 {
-    if (unsigned char* p = fec_field(kXorLengthRecovery, 2))
-        mvx_write_be16(p, length);
+    unsigned char* p = fec_field(kXorLengthRecovery, 2);
+    if (!p)
+        return;
+    uint16_t word = mvx_host_to_net_short(length);
+    memcpy(p, &word, 2);
 }
 
 bool CRTPFECPacket::get_fec_extension_flag() const
@@ -145,30 +159,44 @@ void CRTPFECPacket::set_fec_recover_payload_type(unsigned char pt)
 
 unsigned int CRTPFECPacket::get_fec_mask() const
 {
-    const unsigned char* p = fec_field(kXorMask, 3);
+    // The mask is the low three bytes of the word that the E bit and PT recovery begin.
+    const unsigned char* p = fec_field(kXorEAndPt, 4);
     if (!p)
         return 0;
-    return BeRead24(p);
+    uint32_t word;
+    memcpy(&word, p, 4);
+    return mvx_net_to_host_long(word) & kXorMaskBits;
 }
 
 void CRTPFECPacket::set_fec_mask(unsigned int mask)
 {
-    unsigned char* p = fec_field(kXorMask, 3);
+    unsigned char* p = fec_field(kXorEAndPt, 4);
     if (!p)
         return;
-    BeWrite24(p, mask);
+    uint32_t word;
+    memcpy(&word, p, 4);
+    word = (mvx_net_to_host_long(word) & ~kXorMaskBits) | (mask & kXorMaskBits);
+    word = mvx_host_to_net_long(word);
+    memcpy(p, &word, 4);
 }
 
 unsigned int CRTPFECPacket::get_fec_recover_timestamp() const
 {
     const unsigned char* p = fec_field(kXorTsRecovery, 4);
-    return p ? mvx_read_be32(p) : 0;
+    if (!p)
+        return 0;
+    uint32_t word;
+    memcpy(&word, p, 4);
+    return mvx_net_to_host_long(word);
 }
 
 void CRTPFECPacket::set_fec_recover_timestamp(unsigned int ts)
 {
-    if (unsigned char* p = fec_field(kXorTsRecovery, 4))
-        mvx_write_be32(p, ts);
+    unsigned char* p = fec_field(kXorTsRecovery, 4);
+    if (!p)
+        return;
+    uint32_t word = mvx_host_to_net_long(ts);
+    memcpy(p, &word, 4);
 }
 
 // CRTPRSPacket ----------------------------------------------------------------
@@ -189,25 +217,39 @@ unsigned char* CRTPRSPacket::rs_field(const CMvxRtpPacket& packet, int offset, i
 unsigned short CRTPRSPacket::get_rs_sequence_number_base(const CMvxRtpPacket& packet)
 {
     const unsigned char* p = rs_field(packet, kRsSnBase, 2);
-    return p ? mvx_read_be16(p) : 0;
+    if (!p)
+        return 0;
+    uint16_t word;
+    memcpy(&word, p, 2);
+    return mvx_net_to_host_short(word);
 }
 
 void CRTPRSPacket::set_rs_sequence_number_base(CMvxRtpPacket& packet, unsigned short base)
 {
-    if (unsigned char* p = rs_field(packet, kRsSnBase, 2))
-        mvx_write_be16(p, base);
+    unsigned char* p = rs_field(packet, kRsSnBase, 2);
+    if (!p)
+        return;
+    uint16_t word = mvx_host_to_net_short(base);
+    memcpy(p, &word, 2);
 }
 
 unsigned short CRTPRSPacket::get_rs_recover_length(const CMvxRtpPacket& packet)
 {
     const unsigned char* p = rs_field(packet, kRsRecoverLength, 2);
-    return p ? mvx_read_be16(p) : 0;
+    if (!p)
+        return 0;
+    uint16_t word;
+    memcpy(&word, p, 2);
+    return mvx_net_to_host_short(word);
 }
 
 void CRTPRSPacket::set_rs_recover_length(CMvxRtpPacket& packet, unsigned short length)
 {
-    if (unsigned char* p = rs_field(packet, kRsRecoverLength, 2))
-        mvx_write_be16(p, length);
+    unsigned char* p = rs_field(packet, kRsRecoverLength, 2);
+    if (!p)
+        return;
+    uint16_t word = mvx_host_to_net_short(length);
+    memcpy(p, &word, 2);
 }
 
 unsigned char CRTPRSPacket::get_rs_byte(const CMvxRtpPacket& packet, int offset)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/BigEndian.h"
 #include "video/rtp/MvxRtpPacket.h"
 
 namespace {
@@ -43,7 +44,7 @@ void WriteRtpFields(BYTE* rtp, const CRtpFields& fields)
     rtp[1] = static_cast<BYTE>((fields.marker ? 0x80 : 0) | (fields.payloadType & 0x7F));
     CMvxRtpPacket::set_sequence_number(rtp, fields.seq);
     CMvxRtpPacket::set_timestamp(rtp, fields.ts);
-    mvx_write_be32(rtp + 8, fields.ssrc);
+    BeWrite32(rtp + 8, fields.ssrc);
 }
 
 bool RtpMendBetween(const CRtpFields& last, const CRtpFields& p, const CRtpFields& next, CRtpFields& mended)

@@ -45,15 +45,15 @@ TEST(AudioPack, PacksTheG722Frame)
 
     // A repeat for FEC keeps the sequence number; the next one moves on.
     Bytes fec = Pack(packer, code, CMvxPacketParam{16000, 1, 320, 9, 1, 0, true});
-    EXPECT_EQ(1, mvx_read_be16(fec.data() + 2));
+    EXPECT_EQ(1, CMvxRtpPacket::get_sequence_number(fec.data()));
     Bytes next = Pack(packer, code, CMvxPacketParam{16000, 1, 640, 9, 1, 0, false});
-    EXPECT_EQ(2, mvx_read_be16(next.data() + 2));
+    EXPECT_EQ(2, CMvxRtpPacket::get_sequence_number(next.data()));
 
     // A shorter payload reuses the packet: size follows nLen, extension stays.
     Bytes small = Pack(packer, Code(40, 9), CMvxPacketParam{16000, 1, 960, 9, 1, 0, false});
     ASSERT_EQ(60u, small.size());
     EXPECT_EQ(0, memcmp(small.data() + 12, kHeader + 12, 8));
-    EXPECT_EQ(3, mvx_read_be16(small.data() + 2));
+    EXPECT_EQ(3, CMvxRtpPacket::get_sequence_number(small.data()));
 }
 
 TEST(AudioPack, RoundTripsAndKeepsFieldsWithoutExtension)

@@ -369,8 +369,10 @@ TEST(MvxRtpHelpersTest, ByteOrderAndXor)
     EXPECT_EQ(word, 0x04030201u);
     EXPECT_EQ(mvx_host_to_net_short(0x1234), 0x3412);
     EXPECT_EQ(mvx_net_to_host_long(mvx_host_to_net_long(0xCAFEBABE)), 0xCAFEBABEu);
+    // The network form of a value lies in memory most significant byte first.
+    const uint32_t net = mvx_host_to_net_long(0x0A0B0C0D);
     unsigned char be[4];
-    mvx_write_be32(be, 0x0A0B0C0D);
+    memcpy(be, &net, 4);
     EXPECT_EQ(Bytes(be, be + 4), Bytes({0x0A, 0x0B, 0x0C, 0x0D}));
 
     for (int len : {0, 7, 8, 13, 64}) {
