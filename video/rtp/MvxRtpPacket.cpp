@@ -97,7 +97,9 @@ CMvxRtpPacket::CMvxRtpPacket(int size)
       m_ePacketType(PKT_TYPE_BROKEN),
       m_nAllocated(0)
 {
-    reset_to_size(size);
+    // The fixed header must always be addressable, whatever size is asked for.
+    set_buffer_size(size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size);
+    reset();
 }
 
 CMvxRtpPacket::CMvxRtpPacket(unsigned char* data, int len) : CMvxRtpPacket(len > MVX_RTP_DEFAULT_PACKET_SIZE ? len : MVX_RTP_DEFAULT_PACKET_SIZE)
@@ -149,31 +151,6 @@ void CMvxRtpPacket::set_buffer_size(int size)
         m_nAllocated = size;
     }
     m_nBufferSize = size;
-}
-
-void CMvxRtpPacket::reset_to_size(int size)
-{
-    // The fixed header must always be addressable, whatever size is asked for.
-    set_buffer_size(size < MVX_RTP_FIXED_HEADER_SIZE ? MVX_RTP_FIXED_HEADER_SIZE : size);
-    reset();
-}
-
-void CMvxRtpPacket::assign_received(const unsigned char* data, int len)
-{
-    int wanted = len > MVX_RTP_DEFAULT_PACKET_SIZE ? len : MVX_RTP_DEFAULT_PACKET_SIZE;
-    if (!data || len < MVX_RTP_FIXED_HEADER_SIZE) {
-        // What the constructor's refused copy leaves.
-        reset_to_size(wanted);
-        return;
-    }
-    // The copy covers the zeros and the version the constructor writes
-    // first; only the bytes after it are cleared.
-    set_buffer_size(wanted);
-    memcpy(m_pBuffer, data, len);
-    memset(m_pBuffer + len, 0, m_nBufferSize - len);
-    m_nPacketSize = len;
-    m_nPayloadSize = len - get_header_size();
-    m_ePacketType = PKT_TYPE_BROKEN;
 }
 
 bool CMvxRtpPacket::from_buffer(const unsigned char* data, int len)

@@ -59,13 +59,6 @@ public:
     // Copies a whole packet (len >= 12); the buffer grows to len when it is
     // smaller. False, packet unchanged, for null data or len below 12.
     bool from_buffer(const unsigned char* data, int len);
-    // reset_to_size() becomes what CMvxRtpPacket(size) makes, and
-    // assign_received() what CMvxRtpPacket(data, len) makes: the same bytes,
-    // sizes and mark. The allocation is kept when it holds the new buffer
-    // size, so that one object serves packet after packet without the heap.
-    // For the sessions built with this library; not exported.
-    __attribute__((visibility("hidden"))) void reset_to_size(int size);
-    __attribute__((visibility("hidden"))) void assign_received(const unsigned char* data, int len);
 
     unsigned int get_version() const;
     void set_version(unsigned int version);

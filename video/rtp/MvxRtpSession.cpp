@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <typeinfo>
 
 #include "video/rtp/MvxRtpTrace.h"
 #include "video/rtp/RsFec.h"
@@ -17,8 +16,8 @@ std::atomic<bool> CMMRTPSessionBase::s_bRandomSeeded{false};
 
 namespace {
 
-// Expired packet objects and list nodes kept for the packets that follow; a
-// steady stream needs about one picture's worth at a time.
+// List nodes of expired packets kept for the packets that follow; a steady
+// stream needs about one picture's worth at a time.
 const size_t kMaxSparePackets = 64;
 const size_t kPacketsOfAPicture = 16;
 
@@ -301,12 +300,11 @@ int32_t CMMRTPSessionBase::inputReceivedData(unsigned char* data, int len, uint3
     else if (isFec)
         packet.reset(new CRTPRSPacket(data, len));
     else
-        packet = makeReceivedPacket(data, len);
+        packet.reset(new CMvxRtpPacket(data, len));
 
     if (!packet->validate()) {
         MVX_RTP_ERROR_TRACE("CMMRTPSessionBase::InputReceivedData check data validate failed"
                             << ", data = " << static_cast<void*>(data) << ", dataLen = " << len);
-        recyclePacket(std::move(packet));
         return -1;
     }
 
@@ -328,25 +326,7 @@ int32_t CMMRTPSessionBase::inputReceivedData(unsigned char* data, int len, uint3
         return 0;
     }
     MVX_RTP_INFO_TRACE("CMMRTPSessionBase::InputReceivedData payload type is unknown" << ", type  = " << pt);
-    recyclePacket(std::move(packet));
     return 1;
-}
-
-std::unique_ptr<CMvxRtpPacket> CMMRTPSessionBase::makeReceivedPacket(unsigned char* data, int len)
-{
-    if (m_vecSparePackets.empty())
-        return std::unique_ptr<CMvxRtpPacket>(new CMvxRtpPacket(data, len));
-    std::unique_ptr<CMvxRtpPacket> packet = std::move(m_vecSparePackets.back());
-    m_vecSparePackets.pop_back();
-    packet->assign_received(data, len);
-    return packet;
-}
-
-void CMMRTPSessionBase::recyclePacket(std::unique_ptr<CMvxRtpPacket> packet)
-{
-    // Only plain packets: parity packets are of their own classes.
-    if (packet && typeid(*packet) == typeid(CMvxRtpPacket) && m_vecSparePackets.size() < kMaxSparePackets)
-        m_vecSparePackets.push_back(std::move(packet));
 }
 
 void CMMRTPSessionBase::storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet,
@@ -398,7 +378,7 @@ void CMMRTPSessionBase::eraseMediaPacket(uint16_t seq)
     if (slot.wSeq == seq)
         slot.pPacket = nullptr;
     MvxRtpPacketMap::node_type node = m_mapMediaPacket.extract(it);
-    recyclePacket(std::move(node.mapped()));
+    node.mapped().reset();
     if (m_vecSpareMediaNodes.size() < kMaxSparePackets)
         m_vecSpareMediaNodes.push_back(std::move(node));
 }
@@ -414,7 +394,6 @@ void CMMRTPSessionBase::inputReceivedMediaPacket(std::unique_ptr<CMvxRtpPacket> 
     MvxRtpPacketMap::iterator place = m_mapMediaPacket.lower_bound(seq);
     if (place != m_mapMediaPacket.end() && place->first == seq) {
         MVX_RTP_WARNING_TRACE("CMMRTPSessionBase::inputReceivedMediaPacket repeat media packet, seq = " << seq);
-        recyclePacket(std::move(packet));
         return;
     }
     ++m_dwValidMediaPackets;

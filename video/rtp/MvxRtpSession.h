@@ -149,11 +149,6 @@ protected:
     stMvxRtpTSInfo* getOrCreateTSInfo(uint32_t ts);
     void deliverPacket(CMvxRtpPacket& packet);
     void checkAllLists();
-    // A received media packet as CMvxRtpPacket(data, len) makes it, in an
-    // object of an expired packet when one is kept.
-    std::unique_ptr<CMvxRtpPacket> makeReceivedPacket(unsigned char* data, int len);
-    // Keeps the object of a packet that has gone for the next one.
-    void recyclePacket(std::unique_ptr<CMvxRtpPacket> packet);
     // Into and out of the media list, reusing the list's nodes. seq must not
     // be in the list yet; hint is where it goes (its lower bound).
     void storeMediaPacket(uint16_t seq, std::unique_ptr<CMvxRtpPacket> packet, MvxRtpPacketMap::iterator hint);
@@ -229,12 +224,11 @@ protected:
     // Batches of media packets removed from the media list so far: what was
     // learnt about the list's runs of packets holds only while it stays.
     uint32_t m_dwMediaRemovals;
-    // Media list nodes and packet objects kept after their packets expired,
-    // and the expiry pass's list of timestamps: taken again by the packets
-    // that follow, so that in a steady stream a packet takes nothing from
-    // the heap.
+    // Media list nodes kept after their packets expired, and the expiry
+    // pass's list of timestamps: taken again by the packets that follow, so
+    // that in a steady stream a packet takes from the heap only its own
+    // object and buffer.
     std::vector<MvxRtpPacketMap::node_type> m_vecSpareMediaNodes;
-    std::vector<std::unique_ptr<CMvxRtpPacket>> m_vecSparePackets;
     std::vector<uint32_t> m_vecExpiredTS;
     // The same for the timestamp entries (each node with its emptied entry,
     // whose lists keep their room), their age index and unit bookkeeping.
@@ -311,25 +305,6 @@ protected:
     stMvxRtpDataInfo* getFUPacketsInfoBySeq(uint16_t seq, bool& complete, uint16_t& start, uint16_t& end);
     int getFUPacketsPayloadSize(uint16_t start, uint16_t end);
 
-    // The packet a unit is handed over in: header of `first`, padding flag
-    // cleared, as a new CMvxRtpPacket of header + payloadRoom bytes would
-    // be. Held from the call until the lease goes; a hand-over made by the
-    // sink during a delivery takes the next packet.
-    class DeliveryLease
-    {
-    public:
-        DeliveryLease(CMMRTPSession4SVC& session, const CMvxRtpPacket* first, int payloadRoom);
-        ~DeliveryLease() { --m_session.m_nDeliveryDepth; }
-        DeliveryLease(const DeliveryLease&) = delete;
-        DeliveryLease& operator=(const DeliveryLease&) = delete;
-        CMvxRtpPacket* operator->() const { return m_pPacket; }
-        CMvxRtpPacket& operator*() const { return *m_pPacket; }
-
-    private:
-        CMMRTPSession4SVC& m_session;
-        CMvxRtpPacket* m_pPacket;
-    };
-
     // The first fragment a middle or end fragment was found to belong to.
     struct UnitStartMemo
     {
@@ -351,6 +326,4 @@ protected:
     std::array<UnitStartMemo, kUnitStartSlots> m_aUnitStart;
     uint32_t m_dwUnitStartGeneration;
     uint32_t m_dwUnitStartRemovals;
-    std::vector<std::unique_ptr<CMvxRtpPacket>> m_vecDeliveryPackets;
-    size_t m_nDeliveryDepth;
 };

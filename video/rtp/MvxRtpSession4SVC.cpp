@@ -2,6 +2,7 @@
 // payloads built from NAL units, and received payloads turned back into
 // Annex B NAL units for the sink.
 #include <cstring>
+#include <memory>
 
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/MvxRtpTrace.h"
@@ -24,6 +25,17 @@ int PayloadNalType(const CMvxRtpPacket* packet)
     if (type == kNalTypeFuA && size < 2)
         return 0;
     return type;
+}
+
+// The temporary packet a unit is handed over in: a new packet of
+// bufferSize bytes with the RTP header of `first`, its padding flag cleared
+// (the unit carries none of the padding).
+std::unique_ptr<CMvxRtpPacket> MakeDeliveryPacket(const CMvxRtpPacket* first, int bufferSize)
+{
+    std::unique_ptr<CMvxRtpPacket> packet(new CMvxRtpPacket(bufferSize));
+    memcpy(packet->get_buffer(), first->get_buffer(), first->get_header_size());
+    packet->set_pad_flag(false);
+    return packet;
 }
 
 bool IsFuFragment(const CMvxRtpPacket* packet)
@@ -92,29 +104,8 @@ CMMRTPSession4SVC::CMMRTPSession4SVC(IMvxRTPSessionSink* sink, uint32_t sourceId
       m_byNalHeader(0),
       m_aUnitStart(),
       m_dwUnitStartGeneration(1),
-      m_dwUnitStartRemovals(0),
-      m_nDeliveryDepth(0)
+      m_dwUnitStartRemovals(0)
 {
-}
-
-CMMRTPSession4SVC::DeliveryLease::DeliveryLease(CMMRTPSession4SVC& session, const CMvxRtpPacket* first,
-                                                int payloadRoom)
-    : m_session(session), m_pPacket(nullptr)
-{
-    std::vector<std::unique_ptr<CMvxRtpPacket>>& packets = session.m_vecDeliveryPackets;
-    if (session.m_nDeliveryDepth == packets.size()) {
-        std::unique_ptr<CMvxRtpPacket> made(new CMvxRtpPacket(0));
-        packets.push_back(std::move(made));
-    }
-    CMvxRtpPacket* packet = packets[session.m_nDeliveryDepth].get();
-    int header = first->get_header_size();
-    packet->reset_to_size(header + payloadRoom);
-    // Taken only once nothing more can fail: a lease whose making failed
-    // has no destructor to give its level back.
-    m_pPacket = packet;
-    ++session.m_nDeliveryDepth;
-    memcpy(m_pPacket->get_buffer(), first->get_buffer(), header);
-    m_pPacket->set_pad_flag(false);
 }
 
 CMMRTPSession4SVC::~CMMRTPSession4SVC() {}
@@ -356,7 +347,7 @@ void CMMRTPSession4SVC::deliveSinglePacket(CMvxRtpPacket* packet)
         return;
     }
     int size = MvxRtpMediaPayloadSize(*packet);
-    DeliveryLease temp(*this, packet, size + 4);
+    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(packet, packet->get_packet_size() + 4);
     temp->set_payload_size(size + 4);
     unsigned char* out = temp->get_payload_ptr();
     memcpy(out, kStartCode, 4);
@@ -372,8 +363,11 @@ void CMMRTPSession4SVC::splitAUPacketEx(CMvxRtpPacket* packet)
                             << static_cast<void*>(packet));
         return;
     }
-    // One unit at a time: at most the rest of the payload after its size word.
-    DeliveryLease temp(*this, packet, MvxRtpMediaPayloadSize(*packet) + 3);
+    // One unit at a time; each unit of at least 3 bytes grows by 2 when its
+    // size word becomes a start code.
+    const int remaining = packet->get_payload_size() - 1;
+    std::unique_ptr<CMvxRtpPacket> temp =
+        MakeDeliveryPacket(packet, packet->get_header_size() + remaining + 2 * (remaining / 3));
     ForEachAggregatedUnit(packet, "splitAUPacketEx", [&](const unsigned char* unit, int size, bool cut) {
         temp->set_payload_size(4 + size);
         unsigned char* out = temp->get_payload_ptr();
@@ -391,9 +385,11 @@ void CMMRTPSession4SVC::splitAUPacket(CMvxRtpPacket* packet)
                             << static_cast<void*>(packet));
         return;
     }
-    // Every unit grows by at most two bytes for each two it takes (a size
-    // word becomes a start code), so twice the rest always holds them all.
-    DeliveryLease temp(*this, packet, 2 * MvxRtpMediaPayloadSize(*packet) + 2);
+    // All units in one packet. A unit grows by at most two bytes for each
+    // two it takes (an empty unit is its size word alone, which becomes a
+    // start code), so twice the rest always holds them all.
+    std::unique_ptr<CMvxRtpPacket> temp =
+        MakeDeliveryPacket(packet, packet->get_header_size() + 2 * MvxRtpMediaPayloadSize(*packet) + 2);
     unsigned char* out = temp->get_payload_ptr();
     int written = 0;
     bool anyCut = false;
@@ -485,7 +481,7 @@ void CMMRTPSession4SVC::deliveFUPacket(uint16_t start, uint16_t end, bool comple
         return;
     }
     int size = 5 + getFUPacketsPayloadSize(start, end);
-    DeliveryLease temp(*this, first, size);
+    std::unique_ptr<CMvxRtpPacket> temp = MakeDeliveryPacket(first, first->get_header_size() + size);
     temp->set_payload_size(size);
     unsigned char* out = temp->get_payload_ptr();
     const unsigned char* fu = first->get_payload_ptr();
