@@ -51,8 +51,7 @@ CNewMultMediaEncrypt::CNewMultMediaEncrypt()
       m_lpDecrpRes(nullptr),
       m_dwResLenDec(0),
       m_lpIV(nullptr),
-      m_IVLength(0),
-      m_bLastDecryptWhole(true)
+      m_IVLength(0)
 {
 }
 
@@ -333,12 +332,6 @@ CmResult CNewMultMediaEncrypt::Decrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE
     CM_ASSERTE_RETURN(_t < _tlen, CM_ERROR_FAILURE);
     std::memcpy(lpOutData, m_pDecryptBuffer + 1, _tlen - _t);
     dwOutLength = _tlen - _t;
-    // Ciphering the result again puts the same count first and zeros
-    // behind it, so it gives back these blocks exactly when the padding
-    // deciphered to zeros.
-    m_bLastDecryptWhole = true;
-    for (DWORD i = _tlen - _pad; i < _tlen; ++i)
-        m_bLastDecryptWhole = m_bLastDecryptWhole && m_pDecryptBuffer[i] == 0;
     return CM_OK;
 }
 
@@ -391,7 +384,6 @@ CmResult CNewMultMediaEncrypt::MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, 
     if (CheckMemSize(dwInLen, m_lpDecrpRes, m_dwResLenDec) != CM_OK)
         return CM_ERROR_FAILURE;
     DWORD dwOut = dwInLen;
-    m_bLastDecryptWhole = true;
     if (dwDecryOffSet < dwInLen) {
         std::memcpy(m_lpDecrpRes, pIn, dwDecryOffSet);
         DWORD dwDec = 0;

@@ -51,14 +51,6 @@ public:
     // is configured.
     CmResult MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwEncryOffSet);
     CmResult MultiMediaDataDecrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen, DWORD dwDecryOffSet);
-    // Whether the payload of the last successful MultiMediaDataDecrypt would
-    // cipher back to exactly the bytes it came from. The sender pads with
-    // zero bytes, so other bytes there mean the payload was changed on the
-    // way or ciphered with another key. Answered from the deciphered padding
-    // alone, without ciphering again: stream mode and clear payloads always
-    // cipher back.
-    bool LastDecryptCiphersBack() const { return m_bLastDecryptWhole; }
-
     // Whole buffers into the caller's lpOutData, which holds dwInLength + 16
     // bytes for Encrypt and dwInLength bytes for Decrypt.
     CmResult Encrypt(LPBYTE lpInData, DWORD dwInLength, LPBYTE lpOutData, DWORD& dwOutLength);
@@ -96,5 +88,4 @@ private:
     DWORD m_dwResLenDec;
     LPBYTE m_lpIV;
     int32_t m_IVLength;
-    bool m_bLastDecryptWhole;
 };

@@ -200,46 +200,6 @@ TEST_F(NewMultMediaEncryptTest, BlockModeGrowsByOneToSixteenBytes)
     }
 }
 
-// The converters tell a changed payload by whether it ciphers back to the
-// recorded bytes; the answer from the padding must be that comparison, for
-// every byte flipped, a wrong key, both modes and a clear header.
-TEST_F(NewMultMediaEncryptTest, CiphersBackAnswersAsCipheringAgainWould)
-{
-    const std::string key = Pattern(16, 61);
-    const std::string otherKey = Pattern(16, 62);
-    int whole = 0;
-    int changed = 0;
-    for (const BOOL stream : {FALSE, TRUE}) {
-        CNewMultMediaEncrypt c;
-        CNewMultMediaEncrypt other;
-        ASSERT_EQ(c.InitialForE2E(Bytes(key), 16, stream, 64, nullptr, 0), CM_OK);
-        ASSERT_EQ(other.InitialForE2E(Bytes(otherKey), 16, stream, 64, nullptr, 0), CM_OK);
-        for (const size_t size : {1u, 14u, 15u, 16u, 17u, 40u}) {
-            for (const DWORD offset : {0u, 12u}) {
-                const std::string sealed = Encrypt(c, Pattern(size + offset, 63), offset);
-                std::vector<std::string> inputs = {sealed, Encrypt(other, Pattern(size + offset, 63), offset)};
-                for (size_t i = 0; i < sealed.size(); ++i) {
-                    inputs.push_back(sealed);
-                    inputs.back()[i] = static_cast<char>(inputs.back()[i] ^ 0x5A);
-                }
-                for (size_t n = 0; n < inputs.size(); ++n) {
-                    SCOPED_TRACE(testing::Message() << "stream " << stream << " size " << size << " offset " << offset
-                                                    << " input " << n);
-                    std::string plain;
-                    if (Decrypt(c, inputs[n], offset, plain) != CM_OK)
-                        continue;
-                    const bool again = Encrypt(c, plain, offset) == inputs[n];
-                    EXPECT_EQ(c.LastDecryptCiphersBack(), again);
-                    (again ? whole : changed)++;
-                }
-            }
-        }
-    }
-    // Both answers occur, or the table proves nothing.
-    EXPECT_GT(whole, 0);
-    EXPECT_GT(changed, 0);
-}
-
 TEST_F(NewMultMediaEncryptTest, UnknownKeyVersionOrTypeFails)
 {
     const std::string random = Pattern(8, 61);

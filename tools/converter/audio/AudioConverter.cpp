@@ -12,6 +12,7 @@
 #include "audio/convert/VoipUnpack.h"
 #include "common/BigEndian.h"
 #include "common/LittleEndian.h"
+#include "tools/converter/CipherCheck.h"
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RawIndexReader.h"
 #include "tools/converter/ToolLog.h"
@@ -207,7 +208,8 @@ bool VOIPSessionHandler::probeOne(BYTE* packet, DWORD length)
         return false;
     // Another key's deciphering leaves other bytes than the sender's zero
     // padding, so it does not cipher back to what the recording holds.
-    return CVoipUnpack::RecordPlays(out, outLen) && m_pCipher->LastDecryptCiphersBack();
+    return CVoipUnpack::RecordPlays(out, outLen) &&
+           rvntool::CiphersBack(*m_pCipher, packet, length, out, outLen, kClearPrefix);
 }
 
 DWORD VOIPSessionHandler::consume(WORD type, DWORD timestamp, BYTE* data, DWORD length)
@@ -268,7 +270,7 @@ DWORD VOIPSessionHandler::readOnePack(DWORD timestamp, BYTE* packet, DWORD lengt
         size = outLen;
         // The sender's cipher pads with zero bytes: a packet that does not
         // cipher back to itself was changed on the way.
-        if (length > kClearPrefix && !m_pCipher->LastDecryptCiphersBack())
+        if (length > kClearPrefix && !rvntool::CiphersBack(*m_pCipher, packet, length, out, outLen, kClearPrefix))
             noteLoss(timestamp, "VoIP packet", "VoIP packets",
                      "damaged (deciphered, they do not cipher back to the recorded bytes); played as they came");
     }

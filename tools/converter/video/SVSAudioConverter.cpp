@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/converter/CipherCheck.h"
 #include "tools/converter/ToolLog.h"
 #include "video/codec/MvxG722.h"
 #include "video/rtp/MvxRtpPacket.h"
@@ -203,7 +204,7 @@ int SVSAudioConverter::decodePack(rtp_window_s& element)
         // 0). Its samples are noise where it changed; one of another length
         // would also put every later sample out of step.
         const bool lengthChanged = m_dwLastPlain != 0 && size == m_dwLastCipher && plainSize != m_dwLastPlain;
-        const bool whole = m_pCipher->LastDecryptCiphersBack() && !lengthChanged;
+        const bool whole = rvntool::CiphersBack(*m_pCipher, payload, size, plain, plainSize, 0) && !lengthChanged;
         if (!whole && m_dwLastPlain != 0 && plainSize != m_dwLastPlain) {
             noteLoss(element.dwTime, "damaged (deciphered to another length); left out");
             return 0;

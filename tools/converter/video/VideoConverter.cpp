@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/converter/CipherCheck.h"
 #include "tools/converter/TextNumber.h"
 #include "tools/converter/ToolLog.h"
 #include "tools/converter/video/SpliceInfo.h"
@@ -137,7 +138,7 @@ int32_t VideoEncrypt::cipher(bool encrypt, unsigned char* data, int length, unsi
     }
     if (rv != 0)
         return MVX_E_FAIL;
-    if (!encrypt && !m_pEncrypt_engine.LastDecryptCiphersBack())
+    if (!encrypt && !rvntool::CiphersBack(m_pEncrypt_engine, data, static_cast<DWORD>(length), result, resultLength, 0))
         ++m_dwDecryptDamaged;
     *out = result;
     outLength = static_cast<int>(resultLength);
