@@ -12,15 +12,15 @@
 typedef CmResult (*CmNetworkThreadStartFn)();
 
 // Replaces the entry point; null leaves the thread manager to start the
-// network thread itself (a process without the transport layer).
-CM_OS_EXPORT void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart);
-CM_OS_EXPORT CmNetworkThreadStartFn CmGetNetworkThreadStarter();
+// network thread itself (a process without the transport layer). The
+// callers live in the library that carries the toolkit: not exported.
+void CmSetNetworkThreadStarter(CmNetworkThreadStartFn aStart);
+CmNetworkThreadStartFn CmGetNetworkThreadStarter();
 
 // Forgets the network thread the starter made; called once the thread
 // manager has destroyed its threads, so a later start makes a new one.
 typedef void (*CmNetworkThreadForgetFn)();
 
-// Replaces the entry point; null skips the step. Both callers live in the
-// library that carries the toolkit, so neither is exported.
+// Replaces the entry point; null skips the step. Not exported either.
 void CmSetNetworkThreadForgetter(CmNetworkThreadForgetFn aForget);
 CmNetworkThreadForgetFn CmGetNetworkThreadForgetter();

@@ -191,9 +191,12 @@ CmResult CCmThreadManager::InitMainThread(int aArgc, char** /*aArgv*/)
         return rv;
     }
 
-    // Making sure the connection manager exists starts the network thread.
+    // Making sure the connection manager exists starts the network thread;
+    // without the transport layer (CmNetworkThreadHook.h) the manager starts
+    // it the same way itself.
     const CmNetworkThreadStartFn pfnStart = CmGetNetworkThreadStarter();
-    rv = pfnStart ? pfnStart() : CreateNetworkThread();
+    ACmThread* pNetwork = nullptr;
+    rv = pfnStart ? pfnStart() : CreateReactorThread(TT_NETWORK, CreateNetworkReactor(), pNetwork);
     if (rv != CM_OK) {
         pMain->Destory(CM_ERROR_UNEXPECTED);
         return CM_ERROR_UNEXPECTED;
@@ -292,12 +295,6 @@ CmResult CCmThreadManager::CreateReactorThread(int aType, ICmReactor* aReactor, 
 ICmReactor* CCmThreadManager::CreateNetworkReactor()
 {
     return new (std::nothrow) CCmReactorSelect();
-}
-
-CmResult CCmThreadManager::CreateNetworkThread()
-{
-    ACmThread* pNetwork = nullptr;
-    return CreateReactorThread(TT_NETWORK, CreateNetworkReactor(), pNetwork);
 }
 
 CmResult CCmThreadManager::RegisterThread(ACmThread* aThread)

@@ -105,10 +105,6 @@ private:
 
     // A snapshot of the registry, so threads are called without the lock.
     std::vector<ACmThread*> CopyThreads();
-    // The network thread (TT_NETWORK), a reactor thread over a new select
-    // reactor, started with the main thread when no connection manager
-    // starts it (CmNetworkThreadHook.h).
-    CmResult CreateNetworkThread();
     // StopAllThreads and JoinAllThreads belong to the main thread.
     bool CheckCalledOnMainThread();
 
