@@ -43,7 +43,7 @@ bool CMvxVideoListenChannel::IsDataEncrypted(const unsigned char* data, uint32_t
 
 void CMvxVideoListenChannel::OnRTPReceivedIndication(CMvxRtpPacket& packet)
 {
-    MVX_ASSERTE_RETURN_VOID(packet.get_buffer());
+    MVX_ASSERTE_RETURN_VOID(packet.get_payload_ptr());
     unsigned char* payload = packet.get_payload_ptr();
     int size = packet.get_payload_size();
     if (size <= 0)
