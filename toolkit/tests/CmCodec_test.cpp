@@ -182,6 +182,39 @@ TEST(CmCrc16, ChainOfTwoBlocksAndShortChains)
     EXPECT_EQ(CalcCRC16_m(w, chain.Head(), 6), Crc(B("123456")));
 }
 
+// An empty block inside a chain, with a buffer or without one (no read
+// pointer at all), neither ends the walk nor changes the CRC.
+TEST(CmCrc16, EmptyBlocksInsideAChain)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> blocks;  // null: a block without a buffer
+    } const kCases[] = {
+        {"empty block in the middle", {"1234", "", "56789"}},
+        {"block without a buffer in the middle", {"1234", nullptr, "56789"}},
+        {"two empty blocks in the middle", {"12", "", nullptr, "3456789"}},
+        {"empty first block", {"", "123456789"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CCmMessageBlock>> blocks;
+        for (const char* text : c.blocks) {
+            const DWORD len = text ? static_cast<DWORD>(std::strlen(text)) : 0;
+            blocks.push_back(std::make_unique<CCmMessageBlock>(text ? len + 1 : 0));
+            if (text)
+                blocks.back()->Write(text, len);
+            if (blocks.size() > 1)
+                blocks.front()->Append(blocks.back().get());
+        }
+        for (const DWORD asked : {9u, 100u}) {
+            WORD w = 0;
+            EXPECT_EQ(CalcCRC16_m(w, *blocks.front(), asked), 0xBB3D) << asked << " bytes asked";
+        }
+        EXPECT_EQ(blocks.front()->GetChainedLength(), 9u);
+    }
+}
+
 TEST(CmBase64, KnownTexts)
 {
     struct EncodeCase

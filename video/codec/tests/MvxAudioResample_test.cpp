@@ -253,4 +253,37 @@ TEST(TrvResample, FilterDesignAndEvenCounts)
     EXPECT_NEAR(500, total, 20);
 }
 
+// init builds the filters again and starts the history and the time offset
+// from zero, but an output held back by the last call stays held: it still
+// comes out first in the next call, ahead of what a new resampler gives.
+TEST(TrvResample, InitKeepsTheHeldSample)
+{
+    const float kUnwritten = 12345.0f;
+    std::vector<float> src(1000);
+    for (size_t i = 0; i < src.size(); i++)
+        src[i] = (float)std::sin(i * 0.05);
+
+    CtrvResample used(32000, 16000);
+    float held = kUnwritten;
+    for (int pos = 0; pos + 101 <= 1000 && held == kUnwritten; pos += 101) {
+        std::vector<float> out(400 + 130, kUnwritten);
+        const int n = used.resample(src.data() + pos, 101, out.data(), 400);
+        // An odd count of outputs leaves its last one written but not counted.
+        held = out[n];
+    }
+    ASSERT_NE(kUnwritten, held) << "no call held an output back";
+
+    used.init(32000, 16000);
+    CtrvResample fresh(32000, 16000);
+    std::vector<float> usedOut(400 + 130, kUnwritten), freshOut(400 + 130, kUnwritten);
+    const int nUsed = used.resample(src.data(), 200, usedOut.data(), 400);
+    const int nFresh = fresh.resample(src.data(), 200, freshOut.data(), 400);
+    ASSERT_GT(nFresh, 10);
+    EXPECT_EQ(held, usedOut[0]);
+    for (int i = 0; i < nFresh && i + 1 < nUsed; i++)
+        ASSERT_EQ(freshOut[i], usedOut[i + 1]) << i;
+    // One output more than the new resampler's, counted in even numbers.
+    EXPECT_TRUE(nUsed == nFresh || nUsed == nFresh + 2) << nUsed << " against " << nFresh;
+}
+
 }  // namespace
