@@ -85,12 +85,15 @@ CmResult CCmEventQueueBase::SendEvent(ICmEvent* aEvent)
         return CM_ERROR_OUT_OF_MEMORY;
     }
     CmResult rv = PostEvent(pSync, EPRIORITY_NORMAL);
-    if (rv != CM_OK) {
+    if (rv != CM_OK && pSync->m_bHasDestoryed.load(std::memory_order_acquire)) {
         // The refusal destroyed the wrapped event and let go of the queue's
         // side; letting go of ours frees the wrapper.
         pSync->ReleaseSender();
         return rv;
     }
+    // A reactor queues the event before its wake-up, and answers that
+    // wake-up's failure: the event still runs later, and may write into the
+    // sender's frame, so the sender waits for it as for any other.
     return pSync->WaitResultAndDeleteThis();
 }
 

@@ -171,8 +171,9 @@ private:
     CmResult m_Result;
     CCmEventQueueBase* m_pEventQueue;
     // Whether the queue's OnDestorySelf (which destroys the wrapped event)
-    // has begun. Only recorded: m_nHolders decides who deletes the wrapper
-    // and m_bSignalled whether the sender still waits.
+    // has begun: after a failed post it tells a refusal from an event left
+    // queued. m_nHolders decides who deletes the wrapper and m_bSignalled
+    // whether the sender still waits.
     std::atomic<BOOL> m_bHasDestoryed;
     std::atomic<int> m_nHolders;
     // Set before the sender is signalled; the sender waits for it rather than

@@ -205,8 +205,12 @@ CmResult CCmReactorBase::PostEvent(ICmEvent* aEvent, EPriority aPri)
     const BOOL bNotifyFailed = m_bNotifyFailed.load(std::memory_order_acquire);
     if (dwOldSize > 0 && bNotifyFailed)
         CM_WARNING_TRACE_THIS("CCmReactorBase::PostEvent dwOldSize = " << dwOldSize);
-    if ((dwOldSize == 0 && rv == CM_OK) || bNotifyFailed)
-        rv = NotifyEventQueue_i();
+    if ((dwOldSize == 0 && rv == CM_OK) || bNotifyFailed) {
+        // A refused post stays refused whatever the retried wake-up answers.
+        const CmResult rvNotify = NotifyEventQueue_i();
+        if (rv == CM_OK)
+            rv = rvNotify;
+    }
     return rv;
 }
 

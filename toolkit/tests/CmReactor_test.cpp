@@ -284,6 +284,43 @@ TEST(CmReactorTest, TimerFiresOnTheLoopThread)
     EXPECT_TRUE(pthread_equal(fired.get(), loop.m_LoopId));
 }
 
+// A send whose wake-up finds the channel full has still queued its event: the
+// sender returns only once the loop has run it, since the event may write into
+// the sender's frame.
+TEST(CmReactorTest, SendWhoseWakeUpFailsWaitsForTheQueuedEvent)
+{
+    CReactorThread loop;
+    std::promise<void> gate;
+    std::shared_future<void> gateOpen = gate.get_future().share();
+    std::atomic<bool> bGateRunning{false};
+    loop.m_Reactor.PostEvent(new CFnEvent([&] {
+        bGateRunning = true;
+        gateOpen.wait();
+        return CM_OK;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return bGateRunning.load(); }));
+    int nNotified = 0;
+    while (nNotified < 10000000 && loop.m_Reactor.NotifyHandler(nullptr, ACmEventHandler::EVENTQUEUE_MASK) == CM_OK)
+        ++nNotified;
+    ASSERT_LT(nNotified, 10000000);
+
+    std::atomic<bool> bRan{false};
+    std::future<std::pair<CmResult, bool>> sent = std::async(std::launch::async, [&] {
+        const CmResult rv = loop.m_Reactor.SendEvent(new CFnEvent([&] {
+            bRan = true;
+            return CM_ERROR_NOT_FOUND;
+        }));
+        return std::make_pair(rv, bRan.load());
+    });
+    const bool bReturnedEarly = sent.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+    gate.set_value();
+    ASSERT_EQ(sent.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const std::pair<CmResult, bool> result = sent.get();
+    EXPECT_FALSE(bReturnedEarly);
+    EXPECT_TRUE(result.second);
+    EXPECT_EQ(result.first, CM_ERROR_NOT_FOUND);
+}
+
 // With no loop reading the wake-up channel, notifications fill it: the one
 // that finds it full is refused at once instead of waiting for a reader, so
 // the channel still closes.
