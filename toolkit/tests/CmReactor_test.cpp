@@ -38,7 +38,11 @@ public:
         m_rvOpen = opened.get_future().get();
     }
 
-    ~CReactorThread() { Stop(); }
+    ~CReactorThread()
+    {
+        ReleaseLoop();
+        Stop();
+    }
 
     void Stop()
     {
@@ -46,6 +50,25 @@ public:
             return;
         m_Reactor.StopEventLoop();
         m_Thread.join();
+    }
+
+    // Keeps the loop thread inside an event until ReleaseLoop; false when the
+    // event did not start within the bounded wait.
+    bool HoldLoop()
+    {
+        std::atomic<bool>* pRunning = &m_bHeld;
+        std::shared_future<void> open = m_Gate.get_future().share();
+        m_Reactor.PostEvent(new CFnEvent([pRunning, open] {
+            *pRunning = true;
+            open.wait();
+            return CM_OK;
+        }));
+        return WaitFor([pRunning] { return pRunning->load(); });
+    }
+    void ReleaseLoop()
+    {
+        if (!m_bReleased.exchange(true))
+            m_Gate.set_value();
     }
 
     // Runs aFn on the loop thread and returns its result.
@@ -58,6 +81,9 @@ public:
 
 private:
     std::thread m_Thread;
+    std::promise<void> m_Gate;
+    std::atomic<bool> m_bHeld{false};
+    std::atomic<bool> m_bReleased{false};
 };
 
 // One end of a socket pair; input is answered with a chosen result.
@@ -242,15 +268,7 @@ TEST(CmReactorTest, StopFromAnotherThreadEndsTheLoopAndLaterPostsAreRefused)
 TEST(CmReactorTest, PostedEventsRunInBatchesOfFive)
 {
     CReactorThread loop;
-    std::promise<void> gate;
-    std::shared_future<void> gateOpen = gate.get_future().share();
-    std::atomic<bool> bGateRunning{false};
-    loop.m_Reactor.PostEvent(new CFnEvent([&] {
-        bGateRunning = true;
-        gateOpen.wait();
-        return CM_OK;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return bGateRunning.load(); }));
+    ASSERT_TRUE(loop.HoldLoop());
 
     std::vector<DWORD> pendingSeen;
     std::atomic<int> nRan{0};
@@ -261,7 +279,7 @@ TEST(CmReactorTest, PostedEventsRunInBatchesOfFive)
             return CM_OK;
         }));
     }
-    gate.set_value();
+    loop.ReleaseLoop();
     ASSERT_TRUE(WaitFor([&] { return nRan == 12; }));
     loop.Stop();
     EXPECT_EQ(pendingSeen, (std::vector<DWORD>{7, 7, 7, 7, 7, 2, 2, 2, 2, 2, 0, 0}));
@@ -290,15 +308,7 @@ TEST(CmReactorTest, TimerFiresOnTheLoopThread)
 TEST(CmReactorTest, SendWhoseWakeUpFailsWaitsForTheQueuedEvent)
 {
     CReactorThread loop;
-    std::promise<void> gate;
-    std::shared_future<void> gateOpen = gate.get_future().share();
-    std::atomic<bool> bGateRunning{false};
-    loop.m_Reactor.PostEvent(new CFnEvent([&] {
-        bGateRunning = true;
-        gateOpen.wait();
-        return CM_OK;
-    }));
-    ASSERT_TRUE(WaitFor([&] { return bGateRunning.load(); }));
+    ASSERT_TRUE(loop.HoldLoop());
     int nNotified = 0;
     while (nNotified < 10000000 && loop.m_Reactor.NotifyHandler(nullptr, ACmEventHandler::EVENTQUEUE_MASK) == CM_OK)
         ++nNotified;
@@ -313,7 +323,7 @@ TEST(CmReactorTest, SendWhoseWakeUpFailsWaitsForTheQueuedEvent)
         return std::make_pair(rv, bRan.load());
     });
     const bool bReturnedEarly = sent.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
-    gate.set_value();
+    loop.ReleaseLoop();
     ASSERT_EQ(sent.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const std::pair<CmResult, bool> result = sent.get();
     EXPECT_FALSE(bReturnedEarly);
