@@ -10,13 +10,24 @@ namespace {
 // Lines longer than this are cut; the toolkit's own lines are at most 960 characters.
 constexpr size_t kMaxLine = 4096;
 
+// The entry points are C functions: a line the sink cannot keep (memory
+// running out) is lost, and nothing is thrown at the caller.
+int SinkCaught(const char* entry, const char* module, const char* format, const char* text)
+{
+    try {
+        return TrvTraceSink(entry, module, format, text);
+    } catch (...) {
+        return -1;
+    }
+}
+
 int FormatAndSink(const char* entry, const char* module, const char* format, va_list args)
 {
     char line[kMaxLine];
     line[0] = '\0';
     if (format && std::vsnprintf(line, sizeof(line), format, args) < 0)
         line[0] = '\0';
-    return TrvTraceSink(entry, module ? module : "", format ? format : "", line);
+    return SinkCaught(entry, module ? module : "", format ? format : "", line);
 }
 
 }  // namespace
@@ -38,5 +49,5 @@ TRV_DEFINE_ENTRY(TRVERROR2, "ERROR")
 
 int TRVTRACERAW(const char* text)
 {
-    return TrvTraceSink("RAW", "", "", text ? text : "");
+    return SinkCaught("RAW", "", "", text ? text : "");
 }

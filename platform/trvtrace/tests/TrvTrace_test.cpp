@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ TEST_F(TrvTraceFile, AppendsOneStampedLinePerCall)
     struct stat st;
     ASSERT_EQ(stat(m_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Memory running out while a line is made loses that line, and the C entry
+// points answer -1 rather than throw; the next line is written.
+TEST_F(TrvTraceFile, ALineWithoutMemoryIsLostWithoutThrowing)
+{
+    ASSERT_EQ(setenv("TRVTRACE_FILE", m_file.c_str(), 1), 0);
+    EntryFn info = m_lib.Get<EntryFn>("TRVINFO2");
+    RawFn raw = m_lib.Get<RawFn>("TRVTRACERAW");
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(raw, nullptr);
+    int rvInfo = 0;
+    int rvRaw = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
+        rvInfo = info("UNIX", "%s", "lost");
+        rvRaw = raw("lost too");
+    });
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_EQ(rvInfo, -1);
+    EXPECT_EQ(rvRaw, -1);
+    EXPECT_EQ(info("UNIX", "%s", "kept"), 0);
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(24), "INFO UNIX kept");
 }
 
 TEST_F(TrvTraceFile, NoVariableNoOutput)
