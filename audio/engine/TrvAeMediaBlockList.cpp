@@ -59,13 +59,16 @@ AeResult CTrvAeMediaBlockList::GetDataPtr(const BYTE*& pSrc, DWORD length, CTrvA
         return TRVAE_SUCCESS;
     }
 
-    m_CaptureDataList.pop_front();
     CTrvAeMediaBlock* pDest = nullptr;
     if (pHead->GetReadPtr() == pHead->GetBeginePtr() && pHead->GetWriteSpace() >= length) {
         // The unread head gathers the following bytes behind its own.
+        m_CaptureDataList.pop_front();
         pDest = pHead;
     } else {
-        pDest = new CTrvAeMediaBlock(length);
+        // Without a block to gather into, nothing is taken.
+        pDest = new (std::nothrow) CTrvAeMediaBlock(length);
+        CM_ASSERTE_RETURN(pDest, TRVAE_ERROR_MISSING);
+        m_CaptureDataList.pop_front();
         pDest->AddRef();
         const AeResult rv = AppendBytes(pDest, pHead, dwHeadLen);
         pHead->Release();

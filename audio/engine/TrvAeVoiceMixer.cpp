@@ -137,7 +137,7 @@ AeResult CTrvAeVoiceMixer::DoMix(DWORD dwChannelNum)
         m_pMeidaBlock[0] = nullptr;
         m_pMixBuf[0] = nullptr;
     } else {
-        pOut = new CTrvAeMediaBlock(m_dwFrameSize);
+        pOut = new (std::nothrow) CTrvAeMediaBlock(m_dwFrameSize);
         bool bUsable = pOut != nullptr;
         if (pOut) {
             pOut->AddRef();

@@ -210,9 +210,9 @@ AeResult CTrvAeAudioChannel::SetCodecInst(const tagTrvAECodecInst& codec)
 // ---- record channel ----
 
 CTrvAeRecordChannel::CTrvAeRecordChannel(int iChannelID, const TRVWAVEFORMAT& format, DWORD dwSSRC)
-    : CTrvAeAudioChannel(iChannelID, format), m_redStructure(new TrvAERedStruct()), m_redBuffer(new RedBuffer())
+    : CTrvAeAudioChannel(iChannelID, format)
 {
-    std::memset(static_cast<void*>(m_redStructure.get()), 0, sizeof(TrvAERedStruct));
+    std::memset(static_cast<void*>(&m_redStructure), 0, sizeof(TrvAERedStruct));
     ResetRTPParam();
     if (dwSSRC != 0)
         m_dwRTPSSRC = dwSSRC;
@@ -372,7 +372,7 @@ AeResult CTrvAeRecordChannel::EnableRedFeature(BOOL bEnabled)
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     m_bRedFeatureEnabled = bEnabled;
     m_bFirstSpeechFrame = TRUE;
-    std::memset(static_cast<void*>(m_redStructure.get()), 0, sizeof(TrvAERedStruct));
+    std::memset(static_cast<void*>(&m_redStructure), 0, sizeof(TrvAERedStruct));
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CTrvAeRecordChannel::EnableRedFeature, enable:" << bEnabled
                                                                                      << " this=" << (const void*)this);
     return TRVAE_SUCCESS;
@@ -495,10 +495,10 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
     if (m_dwEncodeLen == 0) {
         if (!m_bFirstSpeechFrame) {
-            std::memset(static_cast<void*>(m_redStructure.get()), 0, sizeof(TrvAERedStruct));
+            std::memset(static_cast<void*>(&m_redStructure), 0, sizeof(TrvAERedStruct));
             m_bFirstSpeechFrame = TRUE;
-            m_redBuffer->dataLen = 0;
-            m_redBuffer->plType = kNoPayloadType;
+            m_redBuffer.dataLen = 0;
+            m_redBuffer.plType = kNoPayloadType;
         }
         if (++m_dwSendSilenceCount > static_cast<uint32_t>(kMaxSilencePackets))
             return TRVAE_SUCCESS;
@@ -528,7 +528,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
                                               << m_dwEncodeLen << " this=" << (const void*)this);
         return TRVAE_ERROR_BUFFER_TOO_SMALL;
     }
-    TrvAERedStruct& red = *m_redStructure;
+    TrvAERedStruct& red = m_redStructure;
     std::memcpy(red.fragmentatonData[0], m_pEncoded, m_dwEncodeLen);
     red.fragmentationDataLength[0] = static_cast<uint16_t>(m_dwEncodeLen);
     red.fragmentationTimeDiff[0] = 0;
@@ -539,15 +539,15 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     if (m_bFirstSpeechFrame) {
         m_bFirstSpeechFrame = FALSE;
         m_bSpeechSessionStartFlag = TRUE;
-    } else if (m_redBuffer->dataLen >= 1 && m_redBuffer->dataLen < TRVAE_RED_BLOCK_SIZE) {
+    } else if (m_redBuffer.dataLen >= 1 && m_redBuffer.dataLen < TRVAE_RED_BLOCK_SIZE) {
         // A 1024-byte frame does not fit the header's length field: it goes without a copy.
-        std::memcpy(red.fragmentatonData[1], m_redBuffer->dataBuffer, m_redBuffer->dataLen);
-        red.fragmentationDataLength[1] = static_cast<uint16_t>(m_redBuffer->dataLen);
-        red.fragmentationTimeDiff[1] = static_cast<uint16_t>(m_dwRTPTimeStamp - m_redBuffer->currentTimestamp);
-        red.fragmentationPlType[1] = m_redBuffer->plType;
+        std::memcpy(red.fragmentatonData[1], m_redBuffer.dataBuffer, m_redBuffer.dataLen);
+        red.fragmentationDataLength[1] = static_cast<uint16_t>(m_redBuffer.dataLen);
+        red.fragmentationTimeDiff[1] = static_cast<uint16_t>(m_dwRTPTimeStamp - m_redBuffer.currentTimestamp);
+        red.fragmentationPlType[1] = m_redBuffer.plType;
         red.fragmentationBePrimary[1] = false;
     }
-    m_redBuffer->dataLen = 0;
+    m_redBuffer.dataLen = 0;
     SaveRedFrame();
 
     BYTE* pStream = nullptr;
@@ -577,16 +577,16 @@ void CTrvAeRecordChannel::SaveRedFrame()
         return;
     uint32_t ulLen = 0;
     DWORD dwLen = 0;
-    if (m_pAudioCodec->GetRedPayload(m_redBuffer->dataBuffer, TRVAE_RED_BLOCK_SIZE, ulLen) == 0 &&
+    if (m_pAudioCodec->GetRedPayload(m_redBuffer.dataBuffer, TRVAE_RED_BLOCK_SIZE, ulLen) == 0 &&
         ulLen <= TRVAE_RED_BLOCK_SIZE && (dwLen = ulLen, !m_pEncryptor ||
-                                          EncipherInPlace(m_redBuffer->dataBuffer, dwLen, TRVAE_RED_BLOCK_SIZE))) {
-        m_redBuffer->dataLen = dwLen;
+                                          EncipherInPlace(m_redBuffer.dataBuffer, dwLen, TRVAE_RED_BLOCK_SIZE))) {
+        m_redBuffer.dataLen = dwLen;
     } else {
-        std::memcpy(m_redBuffer->dataBuffer, m_pEncoded, m_dwEncodeLen);
-        m_redBuffer->dataLen = m_dwEncodeLen;
+        std::memcpy(m_redBuffer.dataBuffer, m_pEncoded, m_dwEncodeLen);
+        m_redBuffer.dataLen = m_dwEncodeLen;
     }
-    m_redBuffer->plType = static_cast<uint8_t>(m_CodecType.pltype);
-    m_redBuffer->currentTimestamp = m_dwRTPTimeStamp;
+    m_redBuffer.plType = static_cast<uint8_t>(m_CodecType.pltype);
+    m_redBuffer.currentTimestamp = m_dwRTPTimeStamp;
 }
 
 bool CTrvAeRecordChannel::EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapacity)

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
 
 #include "audio/codecs/TrvAeCodec.h"
 #include "audio/engine/RtpFrame.h"
@@ -145,8 +144,8 @@ private:
     BOOL m_bRedFeatureEnabled = FALSE;
     BOOL m_bFirstSpeechFrame = FALSE;
     BOOL m_bSpeechSessionStartFlag = TRUE;
-    std::unique_ptr<TrvAERedStruct> m_redStructure;
-    std::unique_ptr<RedBuffer> m_redBuffer;
+    TrvAERedStruct m_redStructure{};
+    RedBuffer m_redBuffer{};
     BOOL m_bVadEnabled = TRUE;
     int32_t m_nVadLevel = 0;
     BOOL m_bEnableExternalMediaProcess = FALSE;

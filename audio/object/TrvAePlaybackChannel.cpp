@@ -35,7 +35,7 @@ CTrvAePlaybackChannel::~CTrvAePlaybackChannel()
 
 CTrvAeMediaBlock* CTrvAePlaybackChannel::NewBlock()
 {
-    CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(kBlockSize);
+    CTrvAeMediaBlock* pBlock = new (std::nothrow) CTrvAeMediaBlock(kBlockSize);
     if (pBlock)
         pBlock->AddRef();
     return pBlock;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "audio/engine/TrvAeMediaBlockList.h"
+#include "testing/CmAllocationCounter.h"
+#include "toolkit/CmTrace.h"
 
 namespace {
 
@@ -32,6 +34,17 @@ std::vector<CTrvAeMediaBlock*> PushAll(CTrvAeMediaBlockList& list, const std::ve
         blocks.push_back(p);
     }
     return blocks;
+}
+
+// Takes len bytes and lets go of them at once, leaving the head partly read.
+bool Take(CTrvAeMediaBlockList& list, DWORD len)
+{
+    const BYTE* pSrc = nullptr;
+    CTrvAeMediaBlock* pBlock = nullptr;
+    if (list.GetDataPtr(pSrc, len, pBlock) != 0 || !pBlock)
+        return false;
+    pBlock->Release();
+    return true;
 }
 
 bool CountsFrom(const BYTE* p, DWORD len, BYTE first)
@@ -106,12 +119,23 @@ TEST(TrvAeMediaBlockList, PartlyReadHeadIsJoinedIntoANewBlock)
 {
     CTrvAeMediaBlockList list;
     std::vector<CTrvAeMediaBlock*> blocks = PushAll(list, {100, 100, 100});
+    ASSERT_TRUE(Take(list, 30));
     const BYTE* pSrc = nullptr;
-    CTrvAeMediaBlock* pPart = nullptr;
-    ASSERT_EQ(list.GetDataPtr(pSrc, 30, pPart), 0);
-    pPart->Release();
-
     CTrvAeMediaBlock* pBlock = nullptr;
+
+    // Without memory for the joined block nothing is taken: the list still
+    // holds every byte, and the same piece is handed out once memory is back.
+    // (The trace is made first: its assertion line is written then.)
+    CCmT120Trace::instance();
+    AeResult rv = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { rv = list.GetDataPtr(pSrc, 200, pBlock); });
+    ASSERT_FALSE(run.bThrown);
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_EQ(rv, 10003);
+    EXPECT_EQ(pSrc, nullptr);
+    EXPECT_EQ(pBlock, nullptr);
+    EXPECT_EQ(list.GetDataLen(), 270u);
+
     ASSERT_EQ(list.GetDataPtr(pSrc, 200, pBlock), 0);
     EXPECT_NE(pBlock, blocks[0]);
     EXPECT_NE(pBlock, blocks[1]);

@@ -3,9 +3,12 @@
 // playing channels.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 #include "audio/engine/TrvAeVoiceMixer.h"
+#include "testing/CmAllocationCounter.h"
+#include "toolkit/CmTrace.h"
 
 // Reads the frame size the mixer's timer interval set.
 struct CTrvAeVoiceMixerTestPeer
@@ -23,8 +26,14 @@ public:
     {
         dwChannelNum = 0;
         for (int16_t value : m_values) {
-            CTrvAeMediaBlock* pBlock = new CTrvAeMediaBlock(dwLen);
+            CTrvAeMediaBlock* pBlock = new (std::nothrow) CTrvAeMediaBlock(dwLen);
+            if (!pBlock)
+                return TRVAE_ERROR_MISSING;
             pBlock->AddRef();
+            if (!pBlock->GetWritePtr()) {
+                pBlock->Release();
+                return TRVAE_ERROR_MISSING;
+            }
             int16_t* p = reinterpret_cast<int16_t*>(pBlock->GetWritePtr());
             for (DWORD i = 0; i < dwLen / 2; ++i)
                 p[i] = value;
@@ -33,7 +42,7 @@ public:
             pMediaBlock[dwChannelNum++] = pBlock;
             if (m_bKeep) {
                 pBlock->AddRef();
-                m_kept.push_back(pBlock);
+                m_kept[m_nKept++] = pBlock;
             }
         }
         return m_result;
@@ -44,7 +53,10 @@ public:
     AeResult m_result = 0;
     // Keeps a reference of its own on every block it hands out.
     bool m_bKeep = false;
-    std::vector<CTrvAeMediaBlock*> m_kept;
+    // Fixed room, so that a tick run with allocations failing allocates
+    // nothing of the fake's own.
+    CTrvAeMediaBlock* m_kept[MAX_PLAYBACK_CHANNEL_NUM] = {};
+    size_t m_nKept = 0;
 };
 
 class CKeepingReceiver : public IPlaybackReceiver
@@ -198,10 +210,10 @@ TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
     source.m_bKeep = true;
     mixer.OnUnifiedTimer();
     EXPECT_TRUE(receiver.m_frames.empty());
-    ASSERT_EQ(source.m_kept.size(), 2u);
-    for (CTrvAeMediaBlock* pBlock : source.m_kept)
-        EXPECT_EQ(pBlock->Release(), 0u) << "the mixer still held a reference";
-    source.m_kept.clear();
+    ASSERT_EQ(source.m_nKept, 2u);
+    for (size_t i = 0; i < source.m_nKept; ++i)
+        EXPECT_EQ(source.m_kept[i]->Release(), 0u) << "the mixer still held a reference";
+    source.m_nKept = 0;
 
     source.m_values = {1000};
     source.m_result = 0;
@@ -209,4 +221,49 @@ TEST(TrvAeVoiceMixer, FailingSourceGetsItsBlocksBack)
     mixer.OnUnifiedTimer();
     ASSERT_EQ(receiver.m_frames.size(), 1u);
     EXPECT_EQ(receiver.m_frames[0][0], 1000);
+}
+
+// Memory running out in a tick of two channels, at each allocation in turn,
+// delivers nothing of that tick and gives every source block back.
+TEST(TrvAeVoiceMixer, TickWithoutMemoryDeliversNothingAndGivesBlocksBack)
+{
+    class CCountingReceiver : public IPlaybackReceiver
+    {
+    public:
+        int OnPlaybackData(CTrvAeMediaBlock* pBlock) override
+        {
+            m_nFirst = *reinterpret_cast<const int16_t*>(pBlock->GetReadPtr());
+            ++m_nFrames;
+            return 0;
+        }
+        int m_nFrames = 0;
+        int16_t m_nFirst = 0;
+    };
+    // The trace is made first: the failure lines are written then.
+    CCmT120Trace::instance();
+    bool bComplete = false;
+    int nFailures = 0;
+    for (int64_t k = 0; k < 100 && !bComplete; ++k) {
+        SCOPED_TRACE(k);
+        CFakeMixerSource source;
+        CCountingReceiver receiver;
+        CTrvAeVoiceMixer mixer(&source, Format16k());
+        mixer.AddReceiver(&receiver);
+        mixer.SetTimerInterval(10);
+        source.m_values = {20000, 20000};
+        source.m_bKeep = true;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, [&] { mixer.OnUnifiedTimer(); });
+        ASSERT_FALSE(run.bThrown) << "an exception left the tick";
+        bComplete = !run.bFailed;
+        nFailures += run.bFailed ? 1 : 0;
+        EXPECT_EQ(receiver.m_nFrames, run.bFailed ? 0 : 1);
+        if (!run.bFailed) {
+            EXPECT_EQ(receiver.m_nFirst, 29463);
+        }
+        for (size_t i = 0; i < source.m_nKept; ++i)
+            EXPECT_EQ(source.m_kept[i]->Release(), 0u) << "the mixer still held a reference";
+        mixer.RemoveReceiver(&receiver);
+    }
+    EXPECT_TRUE(bComplete);
+    EXPECT_GT(nFailures, 0);
 }
