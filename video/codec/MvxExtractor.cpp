@@ -130,6 +130,8 @@ int32_t CMvxExtractor::DecodeFrame(uint32_t uiTimeStamp, unsigned char* src, int
         return MVX_S_OK;
     }
 
+    // A front made without an allocator has nowhere to put the units.
+    MVX_ASSERTE_RETURN(m_pAlloc, MVX_E_OUTOFMEMORY);
     IMvxVideoSample* pRaw = nullptr;
     int32_t hr = static_cast<int32_t>(m_pAlloc->GetSample(static_cast<uint32_t>(iLen), &pRaw));
     MVX_ASSERTE_RETURN((MVX_S_OK == hr), MVX_E_OUTOFMEMORY);

@@ -78,13 +78,24 @@ TEST_F(MvxVideoDecoderTest, FrontChoosesDecoderByOutputAndCodec)
 }
 
 // Made without an allocator the front reports it and neither takes nor gives
-// back a reference through null.
+// back a reference through null; over the tree's extractor a unit to extract
+// is refused for want of a sample.
 TEST(MvxVideoDecoderFront, MadeWithoutAnAllocatorReportsIt)
 {
     RecordingTraceSink trace;
     CMvxVideoDecoder* pFront = new CMvxVideoDecoder(nullptr);
     pFront->AddRef();
     EXPECT_TRUE(trace.Contains("Assert failed: pAlloc"));
+    {
+        CModuleDirScope modules(RealModuleDir());
+        CRecordingDecoderSink sink;
+        ASSERT_EQ(MVX_S_OK, pFront->Init(MvxAVCStream, videoCodecH264AVC, &sink));
+        unsigned char au[] = {0, 0, 0, 1, 0x65, 0x88, 0x80};
+        EXPECT_EQ(MVX_E_OUTOFMEMORY, pFront->DecodeFrame(40, au, sizeof(au)));
+        EXPECT_TRUE(trace.Contains("(m_pAlloc)"));
+        EXPECT_TRUE(sink.pictures.empty());
+        EXPECT_EQ(MVX_S_OK, pFront->Unint());
+    }
     EXPECT_EQ(0u, pFront->Release());
 }
 
