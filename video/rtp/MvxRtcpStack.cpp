@@ -2,6 +2,7 @@
 #include "video/rtp/MvxRtcpStack.h"
 
 #include <cstring>
+#include <new>
 
 #include "video/rtp/MvxRtpPacket.h"
 
@@ -23,7 +24,7 @@ int PaddedChunkSize(int textLength)
 void CreateMvxRTCPStack(IMvxRTCPStack** out)
 {
     if (out)
-        *out = new CMvxRTCPStack();
+        *out = new (std::nothrow) CMvxRTCPStack();
 }
 
 void DestroyMvxRTCPStack(IMvxRTCPStack* stack)

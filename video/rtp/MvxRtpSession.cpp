@@ -593,19 +593,25 @@ int32_t CMMRTPSessionBase::ForceHandover(uint32_t ts)
     // the map is walked, and the sink may change the lists (or force this
     // timestamp again) during a delivery. Each start is looked up again
     // before its hand-over and skipped once gone or delivered.
+    // Without memory for the list or a unit's packet the units not handed
+    // over stay as they were, for the next push or the entry's expiry.
     std::vector<uint16_t> pending;
-    for (const auto& item : entry->mapDataInfo) {
-        if (!item.second.bDelivered)
-            pending.push_back(item.first);
-    }
-    for (uint16_t start : pending) {
-        stMvxRtpTSInfo* now = findTSInfo(ts);
-        if (!now)
-            break;
-        auto info = now->mapDataInfo.find(start);
-        if (info == now->mapDataInfo.end() || info->second.bDelivered)
-            continue;
-        forceHandoverPacket(getMediaPacketBySeq(start));
+    try {
+        for (const auto& item : entry->mapDataInfo) {
+            if (!item.second.bDelivered)
+                pending.push_back(item.first);
+        }
+        for (uint16_t start : pending) {
+            stMvxRtpTSInfo* now = findTSInfo(ts);
+            if (!now)
+                break;
+            auto info = now->mapDataInfo.find(start);
+            if (info == now->mapDataInfo.end() || info->second.bDelivered)
+                continue;
+            forceHandoverPacket(getMediaPacketBySeq(start));
+        }
+    } catch (const std::bad_alloc&) {
+        return MVX_S_FALSE;
     }
     return pending.empty() ? MVX_S_FALSE : MVX_S_OK;
 }

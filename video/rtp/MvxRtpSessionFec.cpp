@@ -326,8 +326,18 @@ void CMMRTPSessionBase::inputReceivedFECPacket(std::unique_ptr<CMvxRtpPacket> fe
     recoverPacketWithFEC(fecPacket.get(), keep);
     if (keep) {
         uint32_t ts = fecPacket->get_timestamp();
-        storeFECPacket(seq, std::move(fecPacket), m_bFecModelMissing);
-        updateFECListInfo(ts, seq);
+        try {
+            storeFECPacket(seq, std::move(fecPacket), m_bFecModelMissing);
+            updateFECListInfo(ts, seq);
+        } catch (const std::bad_alloc&) {
+            // A stored parity packet no timestamp entry names would never
+            // expire and would refuse every later packet of its number: it
+            // goes again.
+            MvxRtpPacketMap::iterator it = m_mapFecPacket.find(seq);
+            if (it != m_mapFecPacket.end())
+                eraseStoredFECPacket(it);
+            throw;
+        }
     }
     dealRecoverPacketList();
 }

@@ -2,7 +2,8 @@
 // window is full, a packet takes from the heap only its own packet object
 // and buffer, and a unit handed over the same for its temporary packet: list
 // nodes are those of a packet that expired, the bookkeeping of its picture
-// that of a picture that expired.
+// that of a picture that expired. And memory running out in the receiving
+// session and the RTCP controller.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "testing/CmAllocationCounter.h"
+#include "video/rtp/MvxClientRtcpController.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/RtpFecPacket.h"
+#include "video/rtp/tests/MvxRtcpFakeEngine.h"
 #include "video/rtp/tests/MvxRtpTestTools.h"
 
 namespace {
@@ -165,6 +168,38 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutCostsAPacketAtMost)
     }
 }
 
+// Memory that runs out at any allocation of a forced hand-over of a unit
+// that lacks its last fragment: no exception leaves the session, and the unit
+// comes once, in that hand-over or in the next one.
+TEST(MvxRtpSessionAllocations, MemoryRunningOutInAForcedHandoverLosesNothing)
+{
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 5000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k);
+        CountingSink sink;
+        IMvxRTPSession* session = nullptr;
+        CreateMvxRTPSession(&session, &sink, 0x12345678, 2);
+        ASSERT_NE(nullptr, session);
+        uint16_t seq = 100;
+        std::vector<Bytes> key = Picture(0, seq);
+        // The parameter sets and the first two of the slice's four fragments.
+        for (size_t i = 0; i < 3; ++i)
+            session->InputReceivedData(key[i].data(), static_cast<int>(key[i].size()), 10u);
+        const uint64_t before = sink.m_units;
+        int32_t rv = MVX_S_OK;
+        sweep.Run(true, k, [&] { rv = session->ForceHandover(0); });
+        ASSERT_FALSE(sweep.bThrown) << "an exception left the session";
+        if (rv != MVX_S_OK) {
+            EXPECT_EQ(MVX_S_OK, session->ForceHandover(0));
+        }
+        EXPECT_EQ(MVX_S_FALSE, session->ForceHandover(0));
+        EXPECT_EQ(before + 1, sink.m_units);
+        DestroyMvxRTPSession(session);
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
+}
+
 // Parity groups of single-unit packets as a sending session builds them: the
 // media of each group, then its parity.
 struct ParityGroup
@@ -190,6 +225,14 @@ Bytes Unit(int i)
     unit.insert(unit.end(), nal.begin(), nal.end());
     return unit;
 }
+
+// A receiving session whose stored parity can be counted.
+class ParityReceiver : public CMMRTPSession4SVC
+{
+public:
+    explicit ParityReceiver(IMvxRTPSessionSink* sink) : CMMRTPSession4SVC(sink, 0x11223344) {}
+    size_t StoredFec() const { return m_mapFecPacket.size(); }
+};
 
 ParityGroup MakeParityGroup(CMMRTPSession4SVC& sender, uint32_t fecType, int k, int m, uint32_t ts)
 {
@@ -219,7 +262,8 @@ ParityGroup MakeParityGroup(CMMRTPSession4SVC& sender, uint32_t fecType, int k, 
 // Memory that runs out at any allocation while a session takes a packet of
 // a protected group, parity included, or rebuilds a lost one from it: no
 // exception leaves the session, nothing leaks or is used after its release
-// (the sanitizers' run), and the groups after it are rebuilt as before.
+// (the sanitizers' run), the groups after it are rebuilt as before, and no
+// parity packet outlives its timestamp.
 TEST(MvxRtpSessionAllocations, MemoryRunningOutAroundParityCostsAPacketAtMost)
 {
     struct Case
@@ -240,6 +284,8 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutAroundParityCostsAPacketAtMost)
         std::vector<ParityGroup> groups;
         for (int g = 0; g < kGroups; ++g)
             groups.push_back(MakeParityGroup(sender, c.fecType, c.k, c.m, 9000u * static_cast<uint32_t>(g + 1)));
+        // A packet long after the groups, when every entry has expired.
+        const ParityGroup later = MakeParityGroup(sender, c.fecType, 1, 1, 9000u * (kGroups + 1));
         // What the receiver gets of a group: the media it did not lose,
         // then the parity.
         auto received = [&c](const ParityGroup& group) {
@@ -257,7 +303,7 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutAroundParityCostsAPacketAtMost)
             for (int64_t k = 0; k < 5000 && !sweep.bComplete; ++k) {
                 SCOPED_TRACE(testing::Message() << c.name << ", packet " << atPacket << ", allocation " << k);
                 mvxrtptest::CollectingSink sink;
-                CMMRTPSession4SVC receiver(&sink, 0x11223344);
+                ParityReceiver receiver(&sink);
                 ASSERT_EQ(0, receiver.SetFecType(c.fecType));
                 for (int g = 0; g < kGroups; ++g) {
                     const std::vector<const Bytes*> datagrams = received(groups[static_cast<size_t>(g)]);
@@ -280,11 +326,48 @@ TEST(MvxRtpSessionAllocations, MemoryRunningOutAroundParityCostsAPacketAtMost)
                                 ++found;
                         EXPECT_EQ(1u, found) << "group " << g << ", media " << i;
                     }
+                Bytes last = later.media[0];
+                receiver.InputReceivedData(last.data(), static_cast<int>(last.size()), 1000u + 66u * kGroups + 6000u);
+                EXPECT_EQ(0u, receiver.StoredFec()) << "a parity packet outlived its timestamp";
             }
             EXPECT_TRUE(sweep.bComplete) << c.name << ": packet " << atPacket << " took more allocations than were tried";
             EXPECT_GT(sweep.nFailures, 0) << c.name << ": packet " << atPacket << " allocated nothing";
         }
     }
+}
+
+// Memory running out as the RTCP controller is made, at each allocation in
+// turn, throws nothing: the controller is not made, or is made without its
+// stack and then refuses to send; its Initialize answers MVX_E_OUTOFMEMORY
+// while memory lacks and makes the stack once it is back.
+TEST(MvxRtcpControllerAllocations, NoStackWithoutMemory)
+{
+    mvxrtptest::FakeEngine engine;
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 100 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k);
+        IMvxClientRtcpController* controller = nullptr;
+        int32_t rv = MVX_S_OK;
+        sweep.Run(true, k, [&] { rv = MvxCreateClientRtcpController(&controller, &engine); });
+        ASSERT_FALSE(sweep.bThrown) << "an exception left the factory";
+        if (rv != MVX_S_OK) {
+            EXPECT_EQ(nullptr, controller);
+            continue;
+        }
+        ASSERT_NE(nullptr, controller);
+        CMvxClientRtcpController* impl = static_cast<CMvxClientRtcpController*>(controller);
+        impl->Uninitialize();
+        EXPECT_NE(MVX_S_OK, controller->RequestKeyFrame(1, 2));
+        int32_t rvInit = MVX_S_OK;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { rvInit = impl->Initialize(); });
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(MVX_E_OUTOFMEMORY, rvInit);
+        EXPECT_EQ(MVX_S_OK, impl->Initialize());
+        EXPECT_EQ(MVX_S_OK, controller->RequestKeyFrame(1, 2));
+        EXPECT_EQ(0u, controller->Release());
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
 }
 
 }  // namespace
