@@ -56,8 +56,19 @@ void CTrvAePlaybackChannel::SetMediaProcess(BOOL bEnable, ITrvMediaProcess* pPro
 }
 
 void CTrvAePlaybackChannel::StoreBlock(const BYTE* pBlock, DWORD dwLen, uint32_t ssrc, uint16_t seq, uint32_t ts,
-                                       uint8_t pt, bool bPrimary)
+                                       uint8_t pt, bool bPrimary, const BYTE* pHeader, int nHeader)
 {
+    if (pHeader) {
+        // The received header keeps its marker (a talk spurt's start for the
+        // jitter buffer), CSRCs and extension; the plain text has no padding.
+        if (!m_pJitterBuffer || dwLen == 0 || nHeader <= 0 || dwLen > sizeof(m_rebuild) - static_cast<size_t>(nHeader))
+            return;
+        std::memcpy(m_rebuild, pHeader, static_cast<size_t>(nHeader));
+        m_rebuild[0] = static_cast<BYTE>(m_rebuild[0] & ~0x20);
+        std::memcpy(m_rebuild + nHeader, pBlock, dwLen);
+        m_pJitterBuffer->InputPacket(m_rebuild, static_cast<uint32_t>(nHeader) + dwLen, true, bPrimary);
+        return;
+    }
     if (!m_pJitterBuffer || dwLen == 0 || dwLen > sizeof(m_rebuild) - RTP_Frame::kHeaderSize)
         return;
     std::memset(m_rebuild, 0, RTP_Frame::kHeaderSize);
@@ -73,14 +84,14 @@ void CTrvAePlaybackChannel::StoreBlock(const BYTE* pBlock, DWORD dwLen, uint32_t
 }
 
 bool CTrvAePlaybackChannel::StoreDecrypted(const BYTE* pBlock, DWORD dwLen, uint32_t ssrc, uint16_t seq, uint32_t ts,
-                                           uint8_t pt, bool bPrimary)
+                                           uint8_t pt, bool bPrimary, const BYTE* pHeader, int nHeader)
 {
     unsigned char* pPlain = nullptr;
     int nPlainLen = 0;
     m_pEncryptor->Decrypt(const_cast<unsigned char*>(pBlock), static_cast<int>(dwLen), &pPlain, nPlainLen);
     const bool bGot = pPlain && nPlainLen > 0;
     if (bGot)
-        StoreBlock(pPlain, static_cast<DWORD>(nPlainLen), ssrc, seq, ts, pt, bPrimary);
+        StoreBlock(pPlain, static_cast<DWORD>(nPlainLen), ssrc, seq, ts, pt, bPrimary, pHeader, nHeader);
     if (pPlain)
         m_pEncryptor->FreeBlock(pPlain);
     return bGot;
@@ -114,7 +125,7 @@ AeResult CTrvAePlaybackChannel::InputRtpData(const void* pData, unsigned int len
         if (!m_pJitterBuffer)
             return TRVAE_SUCCESS;
         if (m_pEncryptor && dwPayloadLen > 0)
-            StoreDecrypted(pPayload, dwPayloadLen, ssrc, seq, ts, pt, true);
+            StoreDecrypted(pPayload, dwPayloadLen, ssrc, seq, ts, pt, true, pPacket, nHeader);
         else
             m_pJitterBuffer->InputPacket(pPacket, length, true, true);
         return TRVAE_SUCCESS;

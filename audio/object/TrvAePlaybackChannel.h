@@ -60,12 +60,13 @@ private:
     AeResult DoDecodePlc(CTrvAeMediaBlock*& pBlock, BOOL bCNG);
     AeResult DoZero(CTrvAeMediaBlock*& pBlock);
     // Rebuilds one block of a received packet as an RTP packet of its own
-    // and stores it.
+    // and stores it: behind a new header of the given fields, or behind the
+    // received header pHeader of nHeader bytes as it stands.
     void StoreBlock(const BYTE* pBlock, DWORD dwLen, uint32_t ssrc, uint16_t seq, uint32_t ts, uint8_t pt,
-                    bool bPrimary);
+                    bool bPrimary, const BYTE* pHeader = nullptr, int nHeader = 0);
     // Deciphers a block and stores the plain text; false when nothing came back.
     bool StoreDecrypted(const BYTE* pBlock, DWORD dwLen, uint32_t ssrc, uint16_t seq, uint32_t ts, uint8_t pt,
-                        bool bPrimary);
+                        bool bPrimary, const BYTE* pHeader = nullptr, int nHeader = 0);
     static CTrvAeMediaBlock* NewBlock();
 
     BOOL m_bEnableMediaProc = FALSE;

@@ -9,7 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "audio/engine/TrvAJBPolicy.h"
 #include "audio/object/TrvAudioEngineImpl.h"
+#include "audio/object/tests/TrvAeObjectTestPeers.h"
 
 namespace {
 
@@ -420,38 +422,85 @@ TEST_F(RecordChannel, CipheredPacketCarriesItsBlockBehindTheHeader)
     }
 }
 
+// The buffer's own policy, with the marker of every packet it was shown.
+class CMarkerRecordingPolicy : public ITrvJitterPolicy
+{
+public:
+    int32_t JitterPolicy(uint32_t ssrc, uint32_t samplesPer10MS, uint32_t receivedTime, uint32_t rtpSequce,
+                         uint32_t rtpTimestamp, BOOL bFirstRTP, uint32_t& playbackTime) override
+    {
+        m_markers.push_back(bFirstRTP != 0);
+        return m_policy.JitterPolicy(ssrc, samplesPer10MS, receivedTime, rtpSequce, rtpTimestamp, bFirstRTP,
+                                     playbackTime);
+    }
+    int32_t GetJitterInformation(tagTrvAEAJBStatistics& statistics) override
+    {
+        return m_policy.GetJitterInformation(statistics);
+    }
+    int32_t SetDelay(int32_t nMinDelay, int32_t nMaxDelay) override { return m_policy.SetDelay(nMinDelay, nMaxDelay); }
+    int32_t Reset() override { return m_policy.Reset(); }
+    int32_t GetAverageDelay() override { return m_policy.GetAverageDelay(); }
+    std::vector<bool> m_markers;
+
+private:
+    CTrvAJBPolicy m_policy;
+};
+
+// With and without redundancy: a ciphered stream is deciphered on input and
+// decoded; a packet without redundancy keeps its received header, so the
+// jitter buffer sees each talk spurt's start as it was sent.
 TEST_F(RecordChannel, CipheredPacketsPlayBackThroughTheEngine)
 {
-    CTaggedXor cipher;
-    const std::vector<SentPacket> sent = Record(true, 1000, 0, &cipher);
-    ASSERT_GT(sent.size(), 90u);
-    EXPECT_EQ(cipher.m_live, 0);
-    // Each block of a redundant packet is enciphered on its own.
-    const std::vector<uint8_t>& p = sent[5].bytes;
-    ASSERT_EQ(p[12], 0x80 | 101);
-    const size_t redundantLen = ((p[14] & 0x03) << 8) | p[15];
-    EXPECT_EQ(0, std::memcmp(&p[17], "ENC", 3));
-    EXPECT_EQ(0, std::memcmp(&p[17 + redundantLen], "ENC", 3));
-
-    ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 0);
-    ASSERT_EQ(m_pEngine->SetEncryptor(0, &cipher), 0);
-    ASSERT_EQ(m_pEngine->StartPlayback(0), 0);
-    EXPECT_EQ(m_pEngine->SetEncryptor(0, &cipher), 10021);
-    std::vector<int16_t> out;
-    unsigned char buf[960];
-    for (const SentPacket& p : sent) {
-        m_pEngine->ReceivedRTPPacket(0, p.bytes.data(), static_cast<unsigned int>(p.bytes.size()));
-        for (int k = 0; k < 2; ++k) {
-            int got = 0;
-            ASSERT_EQ(m_pEngine->GetPlayBackRawData(buf, 960, got), 0);
-            for (int i = 0; i + 1 < got; i += 2)
-                out.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
+    for (const bool bRed : {true, false}) {
+        SCOPED_TRACE(bRed ? "redundant" : "single");
+        CTaggedXor cipher;
+        const std::vector<SentPacket> sent = Record(bRed, 1000, 0, &cipher);
+        ASSERT_GT(sent.size(), 90u);
+        EXPECT_EQ(cipher.m_live, 0);
+        if (bRed) {
+            // Each block of a redundant packet is enciphered on its own.
+            const std::vector<uint8_t>& p = sent[5].bytes;
+            ASSERT_EQ(p[12], 0x80 | 101);
+            const size_t redundantLen = ((p[14] & 0x03) << 8) | p[15];
+            EXPECT_EQ(0, std::memcmp(&p[17], "ENC", 3));
+            EXPECT_EQ(0, std::memcmp(&p[17 + redundantLen], "ENC", 3));
         }
+
+        ASSERT_EQ(m_pEngine->CreatePlaybackChannel(), 0);
+        ASSERT_EQ(m_pEngine->SetEncryptor(0, &cipher), 0);
+        CMarkerRecordingPolicy policy;
+        CTrvAePlaybackChannel* pChannel =
+            CTrvAudioEngineImplTestPeer::PlaybackChannelAt(*static_cast<CTrvAudioEngineImpl*>(m_pEngine), 0);
+        ASSERT_NE(pChannel, nullptr);
+        ASSERT_NE(pChannel->GetJitterBuffer(), nullptr);
+        pChannel->GetJitterBuffer()->SetExternalJitterPolicy(&policy, true);
+        ASSERT_EQ(m_pEngine->StartPlayback(0), 0);
+        EXPECT_EQ(m_pEngine->SetEncryptor(0, &cipher), 10021);
+        std::vector<int16_t> out;
+        unsigned char buf[960];
+        for (const SentPacket& p : sent) {
+            m_pEngine->ReceivedRTPPacket(0, p.bytes.data(), static_cast<unsigned int>(p.bytes.size()));
+            for (int k = 0; k < 2; ++k) {
+                int got = 0;
+                ASSERT_EQ(m_pEngine->GetPlayBackRawData(buf, 960, got), 0);
+                for (int i = 0; i + 1 < got; i += 2)
+                    out.push_back(static_cast<int16_t>(buf[i] | (buf[i + 1] << 8)));
+            }
+        }
+        EXPECT_EQ(cipher.m_live, 0);
+        double energy = 0;
+        for (size_t i = out.size() / 2; i < out.size(); ++i)
+            energy += static_cast<double>(out[i]) * out[i];
+        const double rms = std::sqrt(energy / static_cast<double>(out.size() / 2));
+        EXPECT_GT(rms, 2000.0) << "the deciphered frames are decoded, not silence";
+        if (!bRed) {
+            std::vector<bool> sentMarkers;
+            for (const SentPacket& p : sent)
+                sentMarkers.push_back(p.marker());
+            ASSERT_TRUE(sentMarkers[0]);
+            EXPECT_EQ(policy.m_markers, sentMarkers);
+        }
+        m_pEngine->StopPlayback(0);
+        ASSERT_EQ(m_pEngine->DeletePlaybackChannel(0), 0);
     }
-    EXPECT_EQ(cipher.m_live, 0);
-    double energy = 0;
-    for (size_t i = out.size() / 2; i < out.size(); ++i)
-        energy += static_cast<double>(out[i]) * out[i];
-    const double rms = std::sqrt(energy / static_cast<double>(out.size() / 2));
-    EXPECT_GT(rms, 2000.0) << "the deciphered frames are decoded, not silence";
 }
