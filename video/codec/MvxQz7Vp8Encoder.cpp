@@ -136,6 +136,17 @@ int32_t CMvxQz7Vp8Encoder::Init(CMvxEncodeParam* pEncodeParam, IMvxEncoderSink* 
         MVX_ERROR_TRACE("CMvxQz7Vp8Encoder::Init, Initialize m_pEncoder when UpdateEncodeParam failed m_pVp8BriefParam="
                         << (const void*)m_pVp8BriefParam.get()
                         << ", m_pVp8EncSetting=" << (const void*)m_pVp8EncSetting.get());
+        // The module encoder the refused mapping made, and the module use,
+        // go back: the adapter stays uninitialised, so no Uninit would give
+        // them back, and a second Init would take that encoder for a started one.
+        {
+            CGuard guard(m_Mutex);
+            if (m_pEncoder)
+                spfuncDestroy(m_pEncoder);
+            m_pEncoder = nullptr;
+        }
+        // Frames are refused as by an adapter never initialised.
+        GiveBackModule();
         return -1;
     }
     m_bInitialized = true;
@@ -221,6 +232,15 @@ int32_t CMvxQz7Vp8Encoder::UpdateEncodeParam()
     return MVX_S_OK;
 }
 
+void CMvxQz7Vp8Encoder::GiveBackModule()
+{
+    m_pVp8Sink.reset();
+    UninitVp8EncoderModule();
+    spfuncCreate = nullptr;
+    spfuncDestroy = nullptr;
+    m_FpsMonitor.reset();
+}
+
 int32_t CMvxQz7Vp8Encoder::Uninit()
 {
     if (!m_bInitialized)
@@ -239,11 +259,7 @@ int32_t CMvxQz7Vp8Encoder::Uninit()
             MVX_ERROR_TRACE("CMvxQz7Vp8Encoder::Uninit(), spfuncDestroy=" << (const void*)spfuncDestroy);
         m_pEncoder = nullptr;
     }
-    m_pVp8Sink.reset();
-    UninitVp8EncoderModule();
-    spfuncCreate = nullptr;
-    spfuncDestroy = nullptr;
-    m_FpsMonitor.reset();
+    GiveBackModule();
     m_pVp8BriefParam.reset();
     m_pVp8EncSetting.reset();
     m_pParam.reset();

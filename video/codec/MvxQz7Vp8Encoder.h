@@ -54,6 +54,9 @@ public:
 
 private:
     int32_t UpdateEncodeParam();
+    // Lets go of the module encoder's sink, the module use and its entry
+    // points, and the frame-rate monitor (frames are refused without it).
+    void GiveBackModule();
     void FillOutput(CMvxEncoderOutput& output, uint32_t timeStamp);
 
     IQZ7VpxEncoder* m_pEncoder = nullptr;

@@ -220,6 +220,24 @@ TEST_F(MvxQz7Vp8EncoderTest, ZeroSizeStartsAtQcif)
     EXPECT_EQ((k[8] | k[9] << 8) & 0x3fff, 144);
 }
 
+// A size the module refuses fails Init and gives the module use back; a
+// second Init on the same adapter fails as well.
+TEST_F(MvxQz7Vp8EncoderTest, RefusedSizeFailsInitAndGivesTheModuleBack)
+{
+    CNullEncoderSink encSink;
+    const int usesBefore = g_Vp8EncModuleRefCount;
+    CMvxQz7Vp8Encoder enc;
+    CMvxEncodeParam p = Param(16384, kH, 300000, 1);
+    EXPECT_EQ(enc.Init(&p, &encSink, 1), -1);
+    EXPECT_EQ(g_Vp8EncModuleRefCount, usesBefore);
+    EXPECT_EQ(enc.GetCodecNum(), 0);
+    EXPECT_EQ(enc.Init(&p, &encSink, 1), -1);
+    EXPECT_EQ(g_Vp8EncModuleRefCount, usesBefore);
+    std::vector<uint8_t> pic(kPicture, 0);
+    MvxVideoFormat f = Format(kW, kH);
+    EXPECT_EQ(enc.EncodeFrame(f, pic.data(), static_cast<int>(pic.size())), MVX_E_FAIL);
+}
+
 TEST_F(MvxQz7Vp8EncoderTest, MissingModuleFailsInitAndEveryFrame)
 {
     gormtest::CScratchDir empty;
