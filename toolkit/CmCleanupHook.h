@@ -19,5 +19,5 @@ struct CmCleanupHooks
 };
 
 // Replaces both entry points; a null one is a step the clean-up skips.
-CM_OS_EXPORT void CmSetCleanupHooks(const CmCleanupHooks& aHooks);
-CM_OS_EXPORT CmCleanupHooks CmGetCleanupHooks();
+void CmSetCleanupHooks(const CmCleanupHooks& aHooks);
+CmCleanupHooks CmGetCleanupHooks();

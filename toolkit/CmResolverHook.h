@@ -19,5 +19,5 @@ struct CmResolverHooks
 };
 
 // Replaces both entry points; a null one means that resolver is absent.
-CM_OS_EXPORT void CmSetResolverHooks(const CmResolverHooks& aHooks);
-CM_OS_EXPORT CmResolverHooks CmGetResolverHooks();
+void CmSetResolverHooks(const CmResolverHooks& aHooks);
+CmResolverHooks CmGetResolverHooks();

@@ -22,6 +22,12 @@ TEST(MedialinkClientSession, EntryPointsAreInTheDynamicTable)
                              " T MmRegisterProxyRequirement\n", " T MmUnregisterProxyRequirement\n",
                              " T MmRegisterHttpProxyNotifaction\n", " T MmStartSSR\n", " T MmStopSSR\n"})
         EXPECT_NE(std::string::npos, out.find(name)) << name;
+    // The hooks the HTTP and transport layers install into the toolkit stay
+    // inside the library.
+    for (const char* name : {"CmSetCleanupHooks", "CmGetCleanupHooks", "CmSetResolverHooks", "CmGetResolverHooks",
+                             "CmSetNetworkThreadStarter", "CmGetNetworkThreadStarter",
+                             "CmSetNetworkThreadForgetter", "CmGetNetworkThreadForgetter"})
+        EXPECT_EQ(std::string::npos, out.find(name)) << name;
 }
 
 TEST(MedialinkClientSession, ASessionAsksTheKdtThroughTheLibrary)
