@@ -83,7 +83,7 @@ DWORD CMmMvxDataBuff::DropAllPackets()
 {
     for (const DataItem& item : m_DataBuff) {
         if (item.m_pData)
-            FreeMemBlock(item.m_pData);
+            m_MemPool.Free(item.m_pData, m_dwMemSize);
     }
     m_DataBuff.clear();
     return 0;
@@ -98,7 +98,7 @@ void CMmMvxDataBuff::DropSomePackets()
         for (auto it = m_DataBuff.begin(); it != m_DataBuff.end();) {
             if (it->m_wPriorty == iPriority) {
                 if (it->m_pData)
-                    FreeMemBlock(it->m_pData);
+                    m_MemPool.Free(it->m_pData, m_dwMemSize);
                 it = m_DataBuff.erase(it);
                 ++dwDropped;
             } else {
@@ -129,7 +129,7 @@ void CMmMvxDataBuff::ClearBuff()
 // The loop both buffers share: the data buffer consumes what it sends, the
 // padding buffer moves each copy to the tail. 0xFFFFFFFF for an item without
 // a block (the caller turns it into its own error).
-static DWORD MvxDeliverFromQueue(std::list<CMmMvxDataBuff::DataItem>& queue, CMmMvxDataBuff& owner,
+static DWORD MvxDeliverFromQueue(std::list<CMmMvxDataBuff::DataItem>& queue, CMmMvxMemPool& pool, DWORD dwBlockSize,
                                  IMvxSendingControl* pController, bool bRotate, DWORD& dwLenSent,
                                  DWORD dwLenExtSend, DWORD dwTickNow)
 {
@@ -153,7 +153,7 @@ static DWORD MvxDeliverFromQueue(std::list<CMmMvxDataBuff::DataItem>& queue, CMm
         if (bRotate)
             queue.push_back(_item);
         else
-            owner.FreeMemBlock(_item.m_pData);
+            pool.Free(_item.m_pData, dwBlockSize);
 
         const DWORD dwCounted = _item.m_wDataLen + MVX_PACKET_OVERHEAD;
         dwLenSent = dwCounted;
@@ -170,7 +170,8 @@ static DWORD MvxDeliverFromQueue(std::list<CMmMvxDataBuff::DataItem>& queue, CMm
 
 DWORD CMmMvxDataBuff::DeliveryPackets(DWORD& dwLenSent, DWORD dwLenExtSend, DWORD dwTickNow)
 {
-    return MvxDeliverFromQueue(m_DataBuff, *this, m_pController, false, dwLenSent, dwLenExtSend, dwTickNow);
+    return MvxDeliverFromQueue(m_DataBuff, m_MemPool, m_dwMemSize, m_pController, false, dwLenSent, dwLenExtSend,
+                               dwTickNow);
 }
 
 CMmMvxPaddingDataBuff::CMmMvxPaddingDataBuff(DWORD dwMemSize, DWORD dwMaxBlockSize, IMvxSendingControl* pController)
@@ -190,6 +191,7 @@ DWORD CMmMvxPaddingDataBuff::DeliveryPackets(DWORD& dwLenSent, DWORD dwLenExtSen
         dwLenSent = 0;
         return 0;
     }
-    DWORD rv = MvxDeliverFromQueue(m_DataBuff, *this, m_pController, true, dwLenSent, dwLenExtSend, dwTickNow);
+    DWORD rv = MvxDeliverFromQueue(m_DataBuff, m_MemPool, m_dwMemSize, m_pController, true, dwLenSent, dwLenExtSend,
+                                   dwTickNow);
     return rv == 0xFFFFFFFF ? static_cast<DWORD>(MVX_E_POINTER) : rv;
 }

@@ -71,7 +71,6 @@ public:
     void UpdateMaxBuffSize(DWORD dwSize) { m_dwMaxBuffSize = dwSize; }
     void BuildBuff() { m_MemPool.CreateMemPool(); }
     BYTE* AllocMemBlock() { return m_MemPool.Alloc(m_dwMemSize); }
-    void FreeMemBlock(BYTE* p) { m_MemPool.Free(p, m_dwMemSize); }
     void AppendItem(const DataItem& item) { m_DataBuff.push_back(item); }
     bool PopItem(DataItem& item);
     bool BuffOverFlow() const { return m_DataBuff.size() >= m_dwMaxBuffSize; }
@@ -82,6 +81,8 @@ public:
 
 protected:
     friend struct CMmMvxDataBuffTestPeer;
+    // Gives a block it took and did not queue back to the pool.
+    friend class CMmMvxSendControllerBase;
 
     typedef std::list<DataItem> DataBuffType;
 

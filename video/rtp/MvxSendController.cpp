@@ -194,7 +194,7 @@ int32_t CMmMvxSendControllerBase::AddDataToDataBuffer(const CMvxEncoderOutput& o
         const int nLen = packet.get_packet_size();
         const BYTE* data = packet.get_buffer();
         if (nLen < 0 || nLen > EMM_MEMSIZE || (nLen > 0 && !data)) {
-            m_DataBuff.FreeMemBlock(_p);
+            m_DataBuff.m_MemPool.Free(_p, m_DataBuff.m_dwMemSize);
             MVX_ASSERT_FAILED("(dwLen<=EMM_MEMSIZE)");
             return MVX_E_FAIL;
         }

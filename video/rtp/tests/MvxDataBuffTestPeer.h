@@ -13,6 +13,7 @@ struct CMmMvxMemPoolTestPeer
 struct CMmMvxDataBuffTestPeer
 {
     static DWORD GetMaxBuffSize(const CMmMvxDataBuff& b) { return b.m_dwMaxBuffSize; }
+    static void FreeBlock(CMmMvxDataBuff& b, BYTE* p) { b.m_MemPool.Free(p, b.m_dwMemSize); }
     static size_t GetItemCount(const CMmMvxDataBuff& b) { return b.m_DataBuff.size(); }
     static size_t GetFreeBlockCount(const CMmMvxDataBuff& b)
     {

@@ -205,7 +205,7 @@ TEST(MvxDataBuff, OverflowAndEmptyQueueQueries)
     CMmMvxDataBuff::DataItem head;
     ASSERT_TRUE(buff.PopItem(head));
     EXPECT_EQ(4, head.m_wPriorty);
-    buff.FreeMemBlock(head.m_pData);
+    CMmMvxDataBuffTestPeer::FreeBlock(buff, head.m_pData);
     EXPECT_EQ(0u, buff.DropAllPackets());
     EXPECT_EQ(0u, CMmMvxDataBuffTestPeer::GetItemCount(buff));
     EXPECT_FALSE(buff.PopItem(head));

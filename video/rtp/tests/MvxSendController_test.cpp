@@ -254,7 +254,7 @@ TEST_F(SendControllerTest, PoolExhaustionAndOversizedPackets)
     EXPECT_EQ(MVX_E_OUTOFMEMORY, controller.Add(five.output));
     EXPECT_EQ(3u, CMmMvxDataBuffTestPeer::GetItemCount(ControllerPeer::GetDataBuff(controller)));
     for (BYTE* p : taken)
-        ControllerPeer::GetDataBuff(controller).FreeMemBlock(p);
+        CMmMvxDataBuffTestPeer::FreeBlock(ControllerPeer::GetDataBuff(controller), p);
 
     RecordingTraceSink trace;
     const size_t freeBefore = CMmMvxDataBuffTestPeer::GetFreeBlockCount(ControllerPeer::GetDataBuff(controller));
@@ -275,7 +275,7 @@ TEST_F(SendControllerTest, PoolExhaustionAndOversizedPackets)
     EXPECT_EQ(1u, trace.Matching("(_p)").size());
     EXPECT_TRUE(trace.Matching("(dwLen<=EMM_MEMSIZE)").empty());
     for (BYTE* p : taken)
-        ControllerPeer::GetDataBuff(controller).FreeMemBlock(p);
+        CMmMvxDataBuffTestPeer::FreeBlock(ControllerPeer::GetDataBuff(controller), p);
 
     Frame largest(1080, 0, {1536});
     EXPECT_EQ(0, controller.Add(largest.output));
