@@ -62,6 +62,7 @@ int CCmBioErrorTrace::BIO_write(BIO* /*pBio*/, const char* aBuf, int aLen)
 
 int CCmBioErrorTrace::BIO_puts(BIO* pBio, const char* aStr)
 {
+    // A direct caller's null text writes nothing rather than be measured.
     if (!aStr)
         return 0;
     return BIO_write(pBio, aStr, static_cast<int>(std::strlen(aStr)));

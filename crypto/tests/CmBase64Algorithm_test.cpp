@@ -156,6 +156,7 @@ TEST_F(CmBioErrorTraceTest, EveryWriteBecomesOneErrorLine)
     m_trace.Clear();
     EXPECT_EQ(CCmBioErrorTrace::BIO_write(bio, "abc", -1), 0);
     EXPECT_EQ(CCmBioErrorTrace::BIO_write(bio, nullptr, 3), 0);
+    EXPECT_EQ(CCmBioErrorTrace::BIO_puts(bio, nullptr), 0);
     EXPECT_TRUE(m_trace.Records("ERROR").empty());
 
     m_trace.Clear();

@@ -185,6 +185,9 @@ int CtrvResample::Run(const T* inbuf, int inbuflen, T* outbuf, int outbuflen)
             p = 2 * B;
         const float* h = m_pBlockfilt[p].get();
         float y = 0;
+        // Whichever stage it is in, a window that starts before the input
+        // (a small outbuflen ends the first stage early) reads the history:
+        // from inbuf alone it would read before the block's start.
         if (s >= 0) {
             for (int j = 0; j <= L; j++)
                 y += h[j] * SampleToFloat(inbuf[c * (s + j)]);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -284,6 +286,33 @@ TEST(TrvResample, InitKeepsTheHeldSample)
         ASSERT_EQ(freshOut[i], usedOut[i + 1]) << i;
     // One output more than the new resampler's, counted in even numbers.
     EXPECT_TRUE(nUsed == nFresh || nUsed == nFresh + 2) << nUsed << " against " << nFresh;
+}
+
+// A small output room ends the stage that reaches into the history before
+// the windows have left it: the windows still starting before the input go on
+// reading the history, never the bytes before inbuf (the input is a heap
+// block of its own, so a read before it is caught), and give what a call with
+// ample room gives.
+TEST(TrvResample, SmallOutputRoomReadsEarlyWindowsFromTheHistory)
+{
+    std::vector<float> src(200);
+    for (size_t i = 0; i < src.size(); i++)
+        src[i] = (float)std::sin(i * 0.05);
+    CtrvResample ample(32000, 16000);
+    std::vector<float> ref(400 + 130, 0.0f);
+    const int nRef = ample.resample(src.data(), 200, ref.data(), 400);
+    ASSERT_GT(nRef, 20);
+    for (int room : {0, 1, 2, 16}) {
+        SCOPED_TRACE(room);
+        std::unique_ptr<float[]> in(new float[src.size()]);
+        std::copy(src.begin(), src.end(), in.get());
+        CtrvResample small(32000, 16000);
+        std::vector<float> out(static_cast<size_t>(room) + 130, 0.0f);
+        const int n = small.resample(in.get(), 200, out.data(), room);
+        ASSERT_GT(n, 0);
+        for (int i = 0; i < n && i < nRef; i++)
+            ASSERT_EQ(ref[i], out[i]) << i;
+    }
 }
 
 }  // namespace
