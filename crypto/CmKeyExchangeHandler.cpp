@@ -33,7 +33,8 @@ LPBYTE NewZeroed(size_t aSize)
 
 // RSA-OAEP in one direction with a key that is already loaded;
 // CM_ERROR_FAILURE, which the caller reports to the error BIO, when OpenSSL
-// refuses.
+// refuses. A refused wrap frees its array; a refused unwrap hands its array
+// out wiped, and the caller frees it as on success.
 CmResult RsaOaep(bool bEncrypt, EVP_PKEY* aKey, const BYTE* aIn, int aInLen, LPBYTE& aOut, int& aOutLen)
 {
     CmPkeyCtxPtr ctx(EVP_PKEY_CTX_new(aKey, nullptr));
@@ -49,6 +50,8 @@ CmResult RsaOaep(bool bEncrypt, EVP_PKEY* aKey, const BYTE* aIn, int aInLen, LPB
                             : EVP_PKEY_decrypt(ctx.get(), out.get(), &outLen, aIn, static_cast<size_t>(aInLen));
     if (rc <= 0 || outLen == 0) {
         OPENSSL_cleanse(out.get(), static_cast<size_t>(modulus));
+        if (!bEncrypt)
+            aOut = out.release();
         return CM_ERROR_FAILURE;
     }
     aOutLen = static_cast<int>(outLen);

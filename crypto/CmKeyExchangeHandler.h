@@ -1,7 +1,8 @@
 // Session-key exchange of the crypto object: RSA-OAEP wrapping, or a PKCS#7
 // signed-and-enveloped PEM text, behind the dispatcher of the exchange modes.
 // Wrapped and unwrapped keys are new arrays freed with IRiVirova::Free; on
-// failure the out pointer is null.
+// failure the out pointer is null, but for a refused RSA unwrap, which hands
+// out its array wiped, to be freed the same way.
 #pragma once
 
 #include "crypto/CmBase64Algorithm.h"

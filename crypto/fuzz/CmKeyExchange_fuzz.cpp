@@ -78,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         IRiVirova::Free(key);
     } else if (key) {
-        std::abort();  // a failed unwrap hands out nothing
+        // Only a refused RSA unwrap hands out an array, wiped.
+        if (mode != IRiVirova::Key_Exchange_Mode_RSA || key == reinterpret_cast<LPBYTE>(0x1))
+            std::abort();
+        IRiVirova::Free(key);
     }
     return 0;
 }

@@ -164,12 +164,16 @@ TEST_F(RiVirovaTest, RsaOaepWrapOpensWithPkeyutlAndBack)
     EXPECT_EQ(std::string(reinterpret_cast<char*>(key), keyLen), sessionKey);
     IRiVirova::Free(key);
 
-    // A corrupted wrap fails and hands out nothing.
+    // A corrupted wrap fails and hands out the array wiped, for the caller
+    // to free.
     std::string broken = byOpenssl;
     broken[10] ^= 1;
     key = reinterpret_cast<LPBYTE>(0x1);
     EXPECT_EQ(c->DecryptSessionKey(Bytes(broken), static_cast<int>(broken.size()), key, keyLen), CM_ERROR_FAILURE);
-    EXPECT_EQ(key, nullptr);
+    ASSERT_NE(key, nullptr);
+    ASSERT_NE(key, reinterpret_cast<LPBYTE>(0x1));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key), byOpenssl.size()), std::string(byOpenssl.size(), '\0'));
+    IRiVirova::Free(key);
     EXPECT_TRUE(m_trace.Contains("RSA operation error"));
 }
 
