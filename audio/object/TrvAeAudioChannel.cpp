@@ -40,7 +40,7 @@ public:
     CmResult OnEventFire() override
     {
         if (!m_pRchannel) {
-            CM_ERROR_TRACE("CRChannelCapDataEvent::OnEventFire error:  m_pRchannel = 0");
+            TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CRChannelCapDataEvent::OnEventFire error:  m_pRchannel = 0");
             return -1;
         }
         return m_pRchannel->BufferAndEncode(m_pMediaBlock);
@@ -160,7 +160,7 @@ AeResult CTrvAeAudioChannel::SetCodecInst(const tagTrvAECodecInst& codec)
     AssignCodecInst(codec, m_CodecType);
     rv = CreateTrvAECodecInstance(&m_pAudioCodec, codec);
     if (rv != TRVAE_SUCCESS || !m_pAudioCodec) {
-        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
                                            << " Assert failed: (rv == TRVAE_SUCCESS) && m_pAudioCodec");
         return rv;
     }
@@ -394,7 +394,8 @@ int CTrvAeRecordChannel::OnCaptureData(int /*nChannelID*/, CTrvAeMediaBlock* pDa
     if (m_lState != AUDIO_CHANNEL_START)
         return TRVAE_SUCCESS;
     if (!pDataBlock || pDataBlock->GetLeftLength() == 0) {
-        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: pMediaBlock->GetLeftLength()>0");
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
+                                          << " Assert failed: pMediaBlock->GetLeftLength()>0");
         return TRVAE_ERROR_OUT_OF_RANGE;
     }
     {
@@ -408,17 +409,20 @@ int CTrvAeRecordChannel::OnCaptureData(int /*nChannelID*/, CTrvAeMediaBlock* pDa
         return TRVAE_ERROR_OUT_OF_RANGE;
     CRChannelCapDataEvent* pEvent = new (std::nothrow) CRChannelCapDataEvent(this, pDataBlock);
     if (!pEvent) {
-        CM_ERROR_TRACE("CTrvAeRecordChannel::OnCaptureData, new CRChannelCapDataEvent failed this=" << (const void*)this);
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::OnCaptureData, new CRChannelCapDataEvent failed this="
+                                          << (const void*)this);
         return TRVAE_ERROR_MISSING;
     }
     ICmEventQueue* pQueue = m_pThread->GetEventQueue();
     if (!pQueue) {
         delete pEvent;
-        CM_ERROR_TRACE("CTrvAeRecordChannel::OnCaptureData, GetEventQueue() failed this=" << (const void*)this);
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::OnCaptureData, GetEventQueue() failed this="
+                                          << (const void*)this);
         return TRVAE_ERROR_MISSING;
     }
     if (pQueue->PostEvent(pEvent, ICmEventQueue::EPRIORITY_NORMAL) != 0)
-        CM_ERROR_TRACE("CTrvAeRecordChannel::OnCaptureData, PostEvent() failed this=" << (const void*)this);
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::OnCaptureData, PostEvent() failed this="
+                                          << (const void*)this);
     return TRVAE_SUCCESS;
 }
 
@@ -488,7 +492,8 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     }
     IncreaseTimeStamp();
     if (rvEncode != TRVAE_SUCCESS) {
-        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: rv == TRVAE_SUCCESS");
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
+                                          << " Assert failed: rv == TRVAE_SUCCESS");
         return rvEncode;
     }
 
@@ -523,6 +528,12 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
         return TRVAE_SUCCESS;
     }
 
+    // A talk spurt's first frame turns the flags before its size is judged.
+    const bool bFirstFrame = m_bFirstSpeechFrame != FALSE;
+    if (bFirstFrame) {
+        m_bFirstSpeechFrame = FALSE;
+        m_bSpeechSessionStartFlag = TRUE;
+    }
     if (m_dwEncodeLen > TRVAE_RED_BLOCK_SIZE) {
         TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::BufferAndEncode, m_dwEncodeLen is too big, m_dwEncodeLen:"
                                               << m_dwEncodeLen << " this=" << (const void*)this);
@@ -536,10 +547,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     red.fragmentationBePrimary[0] = true;
     red.fragmentationDataLength[1] = 0;
     red.fragmentationTimeDiff[1] = 0;
-    if (m_bFirstSpeechFrame) {
-        m_bFirstSpeechFrame = FALSE;
-        m_bSpeechSessionStartFlag = TRUE;
-    } else if (m_redBuffer.dataLen >= 1 && m_redBuffer.dataLen < TRVAE_RED_BLOCK_SIZE) {
+    if (!bFirstFrame && m_redBuffer.dataLen >= 1 && m_redBuffer.dataLen < TRVAE_RED_BLOCK_SIZE) {
         // A 1024-byte frame does not fit the header's length field: it goes without a copy.
         std::memcpy(red.fragmentatonData[1], m_redBuffer.dataBuffer, m_redBuffer.dataLen);
         red.fragmentationDataLength[1] = static_cast<uint16_t>(m_redBuffer.dataLen);
@@ -554,7 +562,7 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     DWORD dwStreamLen = 0;
     BuildRedStream(red, m_bSpeechSessionStartFlag, pStream, dwStreamLen);
     if (!pStream || dwStreamLen < static_cast<DWORD>(RTP_Frame::kHeaderSize)) {
-        CM_ERROR_TRACE("CTrvAeRecordChannel::BufferAndEncode, new pStreaming failed,fragmentationDataLength[0]:"
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::BufferAndEncode, new pStreaming failed,fragmentationDataLength[0]:"
                        << red.fragmentationDataLength[0] << ", fragmentationDataLength[1]:"
                        << red.fragmentationDataLength[1] << " this=" << (const void*)this);
         delete[] pStream;
@@ -599,7 +607,7 @@ bool CTrvAeRecordChannel::EncipherInPlace(BYTE* pBuf, DWORD& dwLen, DWORD dwCapa
         std::memcpy(pBuf, pCipher, static_cast<size_t>(nCipherLen));
         dwLen = static_cast<DWORD>(nCipherLen);
     } else {
-        CM_ERROR_TRACE("CTrvAeRecordChannel::EncipherInPlace, Encrypt gave no usable block, len:"
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::EncipherInPlace, Encrypt gave no usable block, len:"
                        << nCipherLen << " this=" << (const void*)this);
     }
     if (pCipher)
@@ -644,7 +652,8 @@ AeResult CTrvAeRecordChannel::DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* 
                                         DWORD& dwEncodedLen)
 {
     if (!pSrc || dwSrcLen == 0) {
-        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: (pSrc && dwSrcLen!=0)");
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
+                                          << " Assert failed: (pSrc && dwSrcLen!=0)");
         return TRVAE_ERROR_MISSING;
     }
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_CodecMutex);
@@ -657,7 +666,8 @@ AeResult CTrvAeRecordChannel::DoEnccode(const BYTE* pSrc, DWORD dwSrcLen, BYTE* 
         return rv;
     }
     if (dwDstLen < dwSrcLen) {
-        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: BufferLen>= dwSrcLen");
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
+                                          << " Assert failed: BufferLen>= dwSrcLen");
         return TRVAE_ERROR_BLOCK_LIMIT;
     }
     std::memcpy(pDst, pSrc, dwSrcLen);
@@ -703,7 +713,7 @@ AeResult CTrvAeRecordChannel::CreateEncodethread()
     if (!pManager ||
         pManager->CreateUserTaskThread(pThread, CCmThreadManager::TF_JOINABLE, TRUE, CCmThreadManager::TT_UNKNOWN) != 0 ||
         !pThread) {
-        CM_ERROR_TRACE("CTrvAeRecordChannel::CreateEncodethread, no encoding thread, manager:"
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAeRecordChannel::CreateEncodethread, no encoding thread, manager:"
                        << (const void*)pManager << " this=" << (const void*)this);
         return TRVAE_ERROR_MISSING;
     }

@@ -88,8 +88,8 @@ public:
     AeResult EnableRedFeature(BOOL bEnabled);
     AeResult SetExternalMediaProcess(BOOL bEnabled, ITrvMediaProcess* pProcess);
 
-    // Runs on the encoding thread: buffers the block and encodes and sends
-    // every whole frame.
+    // Runs on the encoding thread: buffers the block, then encodes and sends
+    // the next whole frame when one is buffered.
     AeResult BufferAndEncode(CTrvAeMediaBlock* pBlock);
 
 private:
