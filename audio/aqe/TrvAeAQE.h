@@ -155,7 +155,6 @@ public:
     int GetPlaybackDelay();
 
     size_t ModuleCount();
-    bool IsStarted() const { return m_IsAQEStarted != 0; }
     bool IsLinked() const { return m_IsLinked != 0; }
     ModuleInfoShared* GetInfoShared() { return &m_InfoShared; }
 

@@ -273,7 +273,7 @@ int CTrvAudioEngineImpl::Init()
 
 void CTrvAudioEngineImpl::TearDown()
 {
-    if (m_pAQE && m_pAQE->IsStarted())
+    if (m_pAQE)
         m_pAQE->StopWork();
     if (m_pVoiceMixer)
         m_pVoiceMixer->Stop();
