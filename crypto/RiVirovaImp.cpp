@@ -198,13 +198,13 @@ void CRiVirova::HoldBioError()
 CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* passwd)
 {
     if (m_bInitialized) {
-        CM_ERROR_TRACE_THIS("CRiVirova::Init, already initialized");
+        CM_ERROR_TRACE("CRiVirova::Init, already initialized");
         return CM_ERROR_ALREADY_INITIALIZED;
     }
     CM_ASSERTE_RETURN(cafile, CM_ERROR_NULL_POINTER);
     CM_ASSERTE_RETURN(cakeyfile, CM_ERROR_NULL_POINTER);
     CM_ASSERTE_RETURN(passwd, CM_ERROR_NULL_POINTER);
-    CM_INFO_TRACE_THIS("CRiVirova::Init," << " cafile=" << cafile << " cakeyfile=" << cakeyfile);
+    CM_INFO_TRACE("CRiVirova::Init," << " cafile=" << cafile << " cakeyfile=" << cakeyfile);
 
     CCmClearErrorGuard guard;
     CmResult rv = PrepareOpenSsl();
@@ -212,12 +212,12 @@ CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* 
         return rv;
     CmX509Ptr cert(load_cert(GetBioError(), cafile, FORMAT_PEM, nullptr, "CA Certificate"));
     if (!cert) {
-        CM_ERROR_TRACE_THIS("CRiVirova::Init, load ca certificate fail");
+        CM_ERROR_TRACE("CRiVirova::Init, load ca certificate fail");
         return CM_ERROR_FAILURE;
     }
     CmPkeyPtr key(load_key(GetBioError(), cakeyfile, FORMAT_PEM, 0, passwd, nullptr, "Private key"));
     if (!key) {
-        CM_ERROR_TRACE_THIS("CRiVirova::Init, load ca private key fail");
+        CM_ERROR_TRACE("CRiVirova::Init, load ca private key fail");
         return CM_ERROR_FAILURE;
     }
     m_pCaCert = cert.release();
@@ -230,7 +230,7 @@ CmResult CRiVirova::Init(const char* cafile, const char* cakeyfile, const char* 
 CmResult CRiVirova::Init(const char* cacert, const char* clientCert, const char* clientPrivKey, const char* passwd)
 {
     if (m_bInitialized) {
-        CM_ERROR_TRACE_THIS("CRiVirova::Init, already initialized");
+        CM_ERROR_TRACE("CRiVirova::Init, already initialized");
         return CM_ERROR_ALREADY_INITIALIZED;
     }
     CCmClearErrorGuard guard;
@@ -238,17 +238,17 @@ CmResult CRiVirova::Init(const char* cacert, const char* clientCert, const char*
     if (rv != CM_OK)
         return rv;
     if (cacert) {
-        CM_INFO_TRACE_THIS("CRiVirova::Init, loading CA Certificate, cacert=" << cacert);
+        CM_INFO_TRACE("CRiVirova::Init, loading CA Certificate, cacert=" << cacert);
         X509* cert = load_cert_mem(cacert);
         if (!cert) {
-            CM_ERROR_TRACE_THIS("CRiVirova::Init, load CA Certificate fail");
+            CM_ERROR_TRACE("CRiVirova::Init, load CA Certificate fail");
             return CM_ERROR_FAILURE;
         }
         X509_free(m_pCaCert);
         m_pCaCert = cert;
     }
     if (clientCert) {
-        CM_INFO_TRACE_THIS("CRiVirova::Init, clientCert=" << clientCert);
+        CM_INFO_TRACE("CRiVirova::Init, clientCert=" << clientCert);
         m_strClientCert = clientCert;
     }
     if (clientPrivKey) {
@@ -266,8 +266,9 @@ CmResult CRiVirova::Init(const char* cacert, const char* clientCert, const char*
 
 void CRiVirova::Destroy()
 {
+    CCmClearErrorGuard guard;
     if (!m_bInitialized) {
-        CM_ERROR_TRACE_THIS("CRiVirova::Destroy, crypto has not initialized yet");
+        CM_ERROR_TRACE("CRiVirova::Destroy, crypto has not initialized yet");
         return;
     }
     {
@@ -296,7 +297,7 @@ CmResult CRiVirova::SetMode(CryptoType nType)
         m_KeyExchangeMode = nType;
         return CM_OK;
     }
-    CM_ERROR_TRACE_THIS("CRiVirova::SetMode, unknown type, nType=" << type);
+    CM_ERROR_TRACE("CRiVirova::SetMode, unknown type, nType=" << type);
     return CM_ERROR_INVALID_ARG;
 }
 
@@ -318,7 +319,7 @@ CmResult CRiVirova::EncryptSessionKey(LPBYTE lpKey, int iKeyLen, const char* str
     lpEKey = nullptr;
     CM_ASSERTE_RETURN(lpKey, CM_ERROR_NULL_POINTER);
     CM_ASSERTE_RETURN(strRecvCert, CM_ERROR_NULL_POINTER);
-    CM_INFO_TRACE_THIS("CRiVirova::EncryptSessionKey," << " iKeyLen=" << iKeyLen << " strRecvCert=" << strRecvCert);
+    CM_INFO_TRACE("CRiVirova::EncryptSessionKey," << " iKeyLen=" << iKeyLen << " strRecvCert=" << strRecvCert);
     CCmClearErrorGuard guard;
     return CCmKeyExchangehandler::EncryptSessionKey(static_cast<WORD>(m_KeyExchangeMode), this, lpKey, iKeyLen,
                                                     strRecvCert, lpEKey, iEKeyLength);
@@ -328,7 +329,7 @@ CmResult CRiVirova::DecryptSessionKey(LPBYTE lpEKey, int iEKeyLength, LPBYTE& lp
 {
     lpKey = nullptr;
     CM_ASSERTE_RETURN(lpEKey, CM_ERROR_NULL_POINTER);
-    CM_INFO_TRACE_THIS("CRiVirova::DecryptSessionKey, iEKeyLength=" << iEKeyLength);
+    CM_INFO_TRACE("CRiVirova::DecryptSessionKey, iEKeyLength=" << iEKeyLength);
     CCmClearErrorGuard guard;
     return CCmKeyExchangehandler::DecryptSessionKey(static_cast<WORD>(m_KeyExchangeMode), this, lpEKey, iEKeyLength,
                                                     lpKey, iKeyLength);
@@ -337,16 +338,16 @@ CmResult CRiVirova::DecryptSessionKey(LPBYTE lpEKey, int iEKeyLength, LPBYTE& lp
 CmResult CRiVirova::CreateSessionKey(int iKeyLen, LPBYTE& lpKey)
 {
     lpKey = nullptr;
-    CM_INFO_TRACE_THIS("CRiVirova::CreateSessionKey," << " iKeyLen=" << iKeyLen);
+    CM_INFO_TRACE("CRiVirova::CreateSessionKey," << " iKeyLen=" << iKeyLen);
     if (iKeyLen != 16 && iKeyLen != 32) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateSessionKey, invalid key length, iKeyLen=" << iKeyLen);
+        CM_ERROR_TRACE("CRiVirova::CreateSessionKey, invalid key length, iKeyLen=" << iKeyLen);
         return CM_ERROR_INVALID_ARG;
     }
     CCmClearErrorGuard guard;
     CCmString seedText;
     CmResult rv = CCmCryptoSettings::GetRandomSeed(seedText);
     if (rv != CM_OK) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateSessionKey, no random seed text configured");
+        CM_ERROR_TRACE("CRiVirova::CreateSessionKey, no random seed text configured");
         return rv;
     }
     std::unique_ptr<BYTE[]> seed(new (std::nothrow) BYTE[kSeedBlockSize]);
@@ -368,7 +369,7 @@ CmResult CRiVirova::CreateSessionKey(int iKeyLen, LPBYTE& lpKey)
     for (int off = 0; off < iKeyLen; off += kMd5Len) {
         if (!RandomDigest(key.get() + off)) {
             OPENSSL_cleanse(key.get(), static_cast<size_t>(iKeyLen));
-            CM_ERROR_TRACE_THIS("CRiVirova::CreateSessionKey, random generator failed");
+            CM_ERROR_TRACE("CRiVirova::CreateSessionKey, random generator failed");
             return CM_ERROR_FAILURE;
         }
     }
@@ -406,7 +407,7 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
     CmPkeyCtxPtr ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
     EVP_PKEY* raw = nullptr;
     if (!ctx || EVP_PKEY_keygen_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), kRsaBits) != 1) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, RSA key set-up fail");
+        CM_ERROR_TRACE("CRiVirova::CreateReqPrivatePair, RSA key set-up fail");
         PrintErrorList();
         return CM_ERROR_FAILURE;
     }
@@ -419,7 +420,7 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
         return 1;
     });
     if (!eSet || EVP_PKEY_keygen(ctx.get(), &raw) != 1) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, RSA key generation fail");
+        CM_ERROR_TRACE("CRiVirova::CreateReqPrivatePair, RSA key generation fail");
         PrintErrorList();
         return CM_ERROR_FAILURE;
     }
@@ -427,7 +428,7 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
 
     X509_REQ* rawReq = nullptr;
     if (!mkreq(&rawReq, pkey.get(), username)) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, mkreq fail");
+        CM_ERROR_TRACE("CRiVirova::CreateReqPrivatePair, mkreq fail");
         PrintErrorList();
         return CM_ERROR_FAILURE;
     }
@@ -440,7 +441,7 @@ CmResult CRiVirova::CreateReqPrivatePair(const char* username, const char* passw
                                  reinterpret_cast<const unsigned char*>(passwd), static_cast<int>(std::strlen(passwd)),
                                  nullptr, nullptr) != 1 ||
         PEM_write_bio_X509_REQ(reqBio.get(), req.get()) != 1) {
-        CM_ERROR_TRACE_THIS("CRiVirova::CreateReqPrivatePair, PEM write fail");
+        CM_ERROR_TRACE("CRiVirova::CreateReqPrivatePair, PEM write fail");
         PrintErrorList();
         return CM_ERROR_FAILURE;
     }

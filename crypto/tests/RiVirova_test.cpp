@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <openssl/err.h>
+
 #include "crypto/RiVirova.h"
 #include "crypto/RiVirovaImp.h"
 #include "crypto/tests/CryptoTestUtil.h"
@@ -348,6 +350,11 @@ TEST_F(RiVirovaTest, PrivateKeyCheckAndLifecycle)
     EXPECT_EQ(m_ca->CreateCert(forged.c_str(), 9, cert), CM_ERROR_FAILURE);
     IRiVirova::Free(req);
     IRiVirova::Free(key);
+
+    // Destroy frees OpenSSL objects and leaves OpenSSL's error queue empty.
+    ERR_raise(ERR_LIB_USER, ERR_R_INTERNAL_ERROR);
+    client->Destroy();
+    EXPECT_EQ(ERR_peek_error(), 0u);
 }
 
 TEST_F(RiVirovaTest, RequestWithAnUndecodableKeyIsRefused)
