@@ -405,6 +405,7 @@ int32_t CMvxTranscoder::GetTransStat(MvxTransStat* pStat)
 
 int32_t CMvxTranscoder::SetOption(MvxTranscoderOption option_id, void* pParam)
 {
+    // A mode without its value changes nothing rather than be read through null.
     if (option_id == TRASCODER_OPTION_ENCRYPT)
         m_pEncryption = static_cast<IMvxEncryptSink*>(pParam);
     else if (option_id == TRASCODER_OPTION_MODE && pParam)

@@ -184,6 +184,7 @@ void MvxCountReceivedPacket(Counters& s, unsigned short seq, uint32_t send_time,
 
     uint32_t expectedInterval = s.m_expected_packets - s.m_last_expected_packets;
     int32_t lostInterval = static_cast<int32_t>(expectedInterval - s.m_last_received_packets);
+    // The product in 64 bits: past 8,388,607 lost packets it leaves 31.
     if (expectedInterval != 0 && lostInterval > 0)
         s.m_loss_rate = static_cast<uint32_t>(static_cast<uint64_t>(lostInterval) * 256u / expectedInterval);
     else

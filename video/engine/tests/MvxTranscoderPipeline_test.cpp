@@ -324,14 +324,17 @@ TEST_F(MvxTranscoderPipelineTest, OptionsVersionAndUninitWithoutInit)
     EXPECT_EQ(MVX_S_OK, idle->Uninit()) << "nothing was built";
     EXPECT_EQ(0u, idle->Release());
 
-    // Options 0 and 7 are ignored: a mode of 1 given through them leaves the
-    // transcoder in mode 0, so an H.264 output of RTP input is re-encoded
-    // (a source channel is built) rather than extracted.
+    // Options 0 and 7, and a mode without a value, are ignored: a mode of 1
+    // given through the first two leaves the transcoder in mode 0, so an
+    // H.264 output of RTP input is re-encoded (a source channel is built)
+    // rather than extracted.
     IMvxTranscoder* t = NewTranscoder();
     int32_t extract = MVX_TRANSCODER_MODE_EXTRACT;
     EXPECT_EQ(MVX_S_OK, t->SetOption(TRASCODER_OPTION_UNKNOWN, &extract));
     EXPECT_EQ(MVX_S_OK, t->SetOption(static_cast<MvxTranscoderOption>(7), &extract));
     EXPECT_EQ(MVX_S_OK, t->GetOption(TRASCODER_OPTION_MODE, &extract));
+    // A mode option without its value is ignored too, not read through null.
+    EXPECT_EQ(MVX_S_OK, t->SetOption(TRASCODER_OPTION_MODE, nullptr));
     CRecordingSink sink;
     MvxTranscoderParams p = StreamParams(320, 180);
     ASSERT_EQ(MVX_S_OK, t->Init(&p, &sink));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -340,6 +341,35 @@ TEST(CMvxRtpStatTest, JitterOnMillisecondTimes)
     // jitter up: 1 + (2^31 - 1) / 16.
     stat.InputData(3, 120 + 0x80000000u, 1140);
     EXPECT_EQ(134217728u, stat.GetJitter());
+}
+
+// More than 16,777,215 packets lost since the last report: the lost count
+// times 256 leaves 32 bits (signed ones past 8,388,607), and the fraction is
+// still the lost share of the expected packets, not a wrapped product's.
+TEST(CMvxRtpStatTest, LossFractionOfAVeryLongGap)
+{
+    struct Counters
+    {
+        uint32_t m_base_sequence = 0;
+        uint16_t m_highest_sequence = 0;
+        uint32_t m_circle_count = 0;
+        uint32_t m_received_packets = 0;
+        uint32_t m_expected_packets = 0;
+        uint32_t m_last_received_packets = 0;
+        uint32_t m_last_expected_packets = 0;
+        uint32_t m_loss_rate = 0;
+        int32_t m_jitter = 0;
+        uint32_t m_last_rtp_sended_time = 0;
+        uint32_t m_last_rtp_received_time = 0;
+    } s;
+    // Three packets a round of the 16-bit numbers, for 400 rounds.
+    for (int round = 0; round < 400; ++round)
+        for (unsigned short seq : {10, 30000, 60000})
+            MvxCountReceivedPacket(s, seq, 0, 0);
+    const uint64_t lost = uint64_t{s.m_expected_packets} - s.m_last_received_packets;
+    ASSERT_GT(lost, 16777215u);
+    EXPECT_EQ(s.m_loss_rate, lost * 256u / s.m_expected_packets);
+    EXPECT_EQ(s.m_loss_rate, 255u);
 }
 
 }  // namespace
