@@ -153,6 +153,10 @@ public:
     virtual int32_t Flush() = 0;
     virtual int32_t Reset(MvxTranscoderParams* pParam) = 0;
     virtual int32_t GetTransParams(MvxTranscoderParams* pParam) = 0;
+    // The defaults: input frame rate 30, FIT_METHORD, and for each of the
+    // first output_num outputs of an H.264 or VP8 codec 176x144 at 30 fps,
+    // CBR at 64000 bit/s with profile, level and IDR interval 0. Every other
+    // field keeps what the caller put there. MVX_E_POINTER for a null record.
     virtual int32_t GetDefaultTransParams(MvxTranscoderParams* pParam) = 0;
     // pStat must not be null.
     virtual int32_t GetTransStat(MvxTransStat* pStat) = 0;
@@ -162,10 +166,3 @@ public:
 protected:
     ~IMvxTranscoder() = default;
 };
-
-// The defaults of IMvxTranscoder::GetDefaultTransParams: input frame rate
-// 30, FIT_METHORD, and for each of the first output_num outputs of an H.264
-// or VP8 codec 176x144 at 30 fps, CBR at 64000 bit/s with profile, level and
-// IDR interval 0. Every other field keeps what the caller put there.
-// MVX_E_POINTER for a null record.
-int32_t MvxGetDefaultTransParams(MvxTranscoderParams* pParam);

@@ -4,7 +4,6 @@
 target_sources(video_channels PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/MvxClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MvxEngine.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MvxTranscoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MvxTranscoderPipeline.cpp)
 target_link_libraries(video_channels PUBLIC video_render)
 

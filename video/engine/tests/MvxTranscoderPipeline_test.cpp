@@ -11,6 +11,7 @@
 
 #include "video/codec/tests/CodecTestUtil.h"
 #include "video/engine/MvxClient.h"
+#include "video/engine/MvxTranscoderPipeline.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
 #include "video/rtp/tests/MvxRtpTestTools.h"
 
@@ -198,7 +199,7 @@ protected:
     static MvxTranscoderParams StreamParams(uint32_t width, uint32_t height, uint32_t outputs = 1)
     {
         MvxTranscoderParams p{};
-        MvxGetDefaultTransParams(&p);
+        CMvxTranscoder(nullptr).GetDefaultTransParams(&p);
         p.in_format.video_type = MvxRTPStream;
         p.output_num = outputs;
         p.output_settings[0].type = MvxAVCStream;
@@ -512,7 +513,7 @@ TEST_F(MvxTranscoderPipelineTest, RawFramesToH264)
     CRecordingSink sink;
     IMvxTranscoder* t = NewTranscoder();
     MvxTranscoderParams p{};
-    MvxGetDefaultTransParams(&p);
+    t->GetDefaultTransParams(&p);
     p.in_format = MvxVideoFormat{MvxBGR24, kInW, kInH, 30.0f, 0};
     p.output_num = 1;
     MvxOutputParam& o = p.output_settings[0];

@@ -1,11 +1,19 @@
 // The transcoder contract: values its users rely on and the defaults.
 #include "video/engine/MvxTranscoder.h"
+#include "video/engine/MvxTranscoderPipeline.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
+
+// The defaults as a transcoder writes them.
+int32_t Defaults(MvxTranscoderParams* pParam)
+{
+    CMvxTranscoder transcoder(nullptr);
+    return transcoder.GetDefaultTransParams(pParam);
+}
 
 static_assert(MvxAVCStream == 18 && MvxRTPStream == 16 && MvxSVCStream == 17, "stream types");
 static_assert(videoCodecH264TP == 3 && videoCodecH264RL == videoCodecH264TP && videoCodecVp8 == 4, "codecs");
@@ -32,12 +40,12 @@ TEST(MvxTranscoderContract, InterfaceIdentifiersDifferOnlyInTheLastByte)
 
 TEST(MvxTranscoderContract, DefaultParameters)
 {
-    EXPECT_EQ(MvxGetDefaultTransParams(nullptr), MVX_E_POINTER);
+    EXPECT_EQ(Defaults(nullptr), MVX_E_POINTER);
 
     // output_num 0, as both users call it: frame rate and resize method only.
     MvxTranscoderParams zero{};
     MvxTranscoderParams p{};
-    ASSERT_EQ(MvxGetDefaultTransParams(&p), MVX_S_OK);
+    ASSERT_EQ(Defaults(&p), MVX_S_OK);
     EXPECT_EQ(p.in_format.frame_rate, 30.0f);
     EXPECT_EQ(p.resize_mode, FIT_METHORD);
     p.in_format.frame_rate = 0;
@@ -62,7 +70,7 @@ TEST(MvxTranscoderContract, DefaultParameters)
         q.output_settings[1].uSSRC = 0x1234;
         // Beyond output_num: left alone whatever its codec.
         q.output_settings[2].codec_type = videoCodecH264AVC;
-        ASSERT_EQ(MvxGetDefaultTransParams(&q), MVX_S_OK);
+        ASSERT_EQ(Defaults(&q), MVX_S_OK);
         EXPECT_EQ(q.output_settings[0].width, 0u);
         EXPECT_EQ(q.output_settings[2].width, 0u);
         const MvxOutputParam& o = q.output_settings[1];
@@ -89,7 +97,7 @@ TEST(MvxTranscoderContract, DefaultsNeverPassTheEightOutputs)
     for (MvxOutputParam& o : p.output_settings)
         o.codec_type = videoCodecH264AVC;
     p.thread_num = 0xDEADBEEF;
-    ASSERT_EQ(MvxGetDefaultTransParams(&p), MVX_S_OK);
+    ASSERT_EQ(Defaults(&p), MVX_S_OK);
     EXPECT_EQ(p.output_settings[7].bitrate, 64000u);
     EXPECT_EQ(p.thread_num, 0xDEADBEEFu);
     EXPECT_EQ(p.output_num, 1000u);
