@@ -204,15 +204,14 @@ public:
     int32_t HandleLTRrecoveryRequest(uint32_t now, void* sLTR_Recover_Request);
     int32_t HandleLTRMarking(void* sLTR_Marking_Feedback);
 
-    size_t GetPendingFrameCount() const { return m_dwPendingFrames.load(std::memory_order_relaxed); }
-
 private:
     friend struct CMvxVideoListenChannelTestPeer;
     class DataPump_ThreadEvent;
 
     // InputPacket's work, which may throw std::bad_alloc.
     int32_t TakePacket(unsigned char* data, int len, uint32_t dwRecvTime, uint32_t dwPacketType);
-    // Read-outs for tests.
+    // Read-outs for tests (the pending count also for the channel's own lines).
+    size_t GetPendingFrameCount() const { return m_dwPendingFrames.load(std::memory_order_relaxed); }
     MvxListenChannelThreadMode GetThreadMode() const { return m_lctm; }
     bool IsDropT1Enabled() const { return m_bBufConDataDropT1Enable.load(std::memory_order_relaxed); }
     bool IsDropT2Enabled() const { return m_bBufConDataDropT2Enable.load(std::memory_order_relaxed); }

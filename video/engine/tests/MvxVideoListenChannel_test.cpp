@@ -24,6 +24,7 @@ struct CMvxVideoListenChannelTestPeer
     static bool IsDropT1Enabled(const CMvxVideoListenChannel* c) { return c->IsDropT1Enabled(); }
     static bool IsDropT2Enabled(const CMvxVideoListenChannel* c) { return c->IsDropT2Enabled(); }
     static const CDirectArrayBase* GetRtpRing(const CMvxVideoListenChannel* c) { return c->GetRtpRing(); }
+    static size_t GetPendingFrameCount(const CMvxVideoListenChannel* c) { return c->GetPendingFrameCount(); }
 };
 
 namespace {
@@ -235,7 +236,7 @@ TEST_F(ListenChannelTest, ArrivalOrdersGiveTheSameFrames)
             EXPECT_EQ(expected[f], decoder->frames[f]) << f;
             EXPECT_EQ(100u * static_cast<uint32_t>(f + 1), decoder->stamps[f]);
         }
-        EXPECT_EQ(0u, channel->GetPendingFrameCount());
+        EXPECT_EQ(0u, CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel));
     }
 }
 
@@ -258,9 +259,9 @@ TEST_F(ListenChannelTest, DuplicatesKeptOnceLatePiecesDroppedSameMillisecondMerg
     EXPECT_EQ(expectA, decoder->frames[0]);
 
     Indicate(99, 90000, MakeNal(0x41, 40, 9));  // late piece of A
-    EXPECT_EQ(0u, channel->GetPendingFrameCount());
+    EXPECT_EQ(0u, CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel));
     Indicate(103, 180000, b1);
-    EXPECT_EQ(1u, channel->GetPendingFrameCount());
+    EXPECT_EQ(1u, CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel));
     channel->Flush();
     ASSERT_EQ(2u, decoder->FrameCount());
     EXPECT_EQ(WithStartCode(b1), decoder->frames[1]);
@@ -278,7 +279,7 @@ TEST_F(ListenChannelTest, NewSsrcDrainsTheOldStreamFirst)
     // though it shares a timestamp with a frame already handed on.
     EXPECT_EQ(2u, decoder->FrameCount());
     EXPECT_EQ(0x55667788u, channel->GetSourceID());
-    EXPECT_EQ(1u, channel->GetPendingFrameCount());
+    EXPECT_EQ(1u, CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel));
     channel->Flush();
     ASSERT_EQ(3u, decoder->FrameCount());
     EXPECT_EQ(WithStartCode(MakeNal(0x65, 20, 3)), decoder->frames[2]);
@@ -366,9 +367,9 @@ TEST_F(ListenChannelTest, TranscodingChannelWaitsOutReorderingByTime)
     EXPECT_LT(static_cast<size_t>(window - 1), decoder->FrameCount());
 
     // A frame whose only piece comes after the frame it precedes went on.
-    const size_t pending = channel->GetPendingFrameCount();
+    const size_t pending = CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel);
     Feed(150, 1500, MakeNal(0x41, 20, 0x55));
-    EXPECT_EQ(pending, channel->GetPendingFrameCount());
+    EXPECT_EQ(pending, CMvxVideoListenChannelTestPeer::GetPendingFrameCount(channel));
     channel->Flush();
     for (size_t i = 1; i < decoder->stamps.size(); ++i)
         EXPECT_GT(decoder->stamps[i], decoder->stamps[i - 1]);
