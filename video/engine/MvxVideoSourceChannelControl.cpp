@@ -12,8 +12,6 @@
 
 namespace {
 
-// Bit of TUpLinkNetStat::nCongestStatus while the uplink is being probed.
-constexpr uint32_t kBandwidthProbing = 256;
 constexpr uint32_t kZeroLossReportsBeforeFecOff = 60;
 // Padding stops when no packet has been sent for this long.
 constexpr uint32_t kPaddingIdleMs = 3000;
@@ -103,7 +101,7 @@ int32_t CMvxVideoSourceChannel::UpdateUpLinkStat(TUpLinkNetStat& stat, int nFecL
         CMvxMutexGuardT<CMvxMutex> statGuard(m_StatMutex);
         m_UpLinkInfo = stat;
     }
-    if (stat.nCongestStatus & kBandwidthProbing) {
+    if (stat.nCongestStatus & Network_Bandwidth_Probing) {
         m_pPaddingStat.bPaddingFlag = true;
         m_pPaddingStat.cPaddingType = VideoDataPadding;
         m_pPaddingStat.dwTargetBandwidth = ToU32(stat.dwEvaluateBandwidth * 0.95);

@@ -155,11 +155,24 @@ struct MvxCameraCapability
     float MaxFPS;
 };
 
+// Bits of TUpLinkNetStat::nCongestStatus.
+enum MvxNetworkCongestStatus
+{
+    Network_Bandwidth_Hold = 0,
+    Network_Bandwidth_Up = 1,
+    Network_Bandwidth_Down = 2,
+    Network_Bandwidth_Block = 4,
+    Network_Bandwidth_Realloc = 8,
+    Network_Bandwidth_ReachMax = 16,
+    Network_Bandwidth_Rtt_Inc = 64,
+    Network_Bandwidth_Probing = 256
+};
+
 struct tagUpLinkNetStat
 {
     TNetStat NetStat;
     uint32_t dwEvaluateBandwidth; // bit/s
-    uint32_t nCongestStatus;
+    uint32_t nCongestStatus;      // MvxNetworkCongestStatus bits
 };
 typedef tagUpLinkNetStat TUpLinkNetStat;
 

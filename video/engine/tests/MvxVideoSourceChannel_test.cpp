@@ -37,6 +37,13 @@ struct CMvxVideoSourceChannelTestPeer
 
 namespace {
 
+// The congestion bits the uplink statistics carry.
+static_assert(Network_Bandwidth_Hold == 0 && Network_Bandwidth_Up == 1 && Network_Bandwidth_Down == 2 &&
+                  Network_Bandwidth_Block == 4 && Network_Bandwidth_Realloc == 8 &&
+                  Network_Bandwidth_ReachMax == 16 && Network_Bandwidth_Rtt_Inc == 64 &&
+                  Network_Bandwidth_Probing == 256,
+              "congestion bits");
+
 using mvxrtptest::Bytes;
 
 constexpr uint32_t kSourceId = 0x5151;
@@ -573,7 +580,7 @@ TEST_F(SourceChannelTest, PaddingWhileTheUplinkIsProbed)
         EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetAverageSrcDataRate(*m_pChannel), c.average);
         TUpLinkNetStat probing{};
         probing.dwEvaluateBandwidth = 1052632;
-        probing.nCongestStatus = 256;
+        probing.nCongestStatus = Network_Bandwidth_Probing;
         ASSERT_EQ(m_pChannel->UpdateUpLinkStat(probing, 0), MVX_S_OK);
         EXPECT_TRUE(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).bPaddingFlag);
         EXPECT_EQ(CMvxVideoSourceChannelTestPeer::GetPaddingRequest(*m_pChannel).dwTargetBandwidth, 1000000u);
@@ -668,7 +675,7 @@ TEST_F(SourceChannelTest, BandwidthRequirement)
         if (c.padding) {
             TUpLinkNetStat probing{};
             probing.dwEvaluateBandwidth = 10000000;
-            probing.nCongestStatus = 256;
+            probing.nCongestStatus = Network_Bandwidth_Probing;
             m_pChannel->UpdateUpLinkStat(probing, 0);
         }
         notify.m_Bitrates.clear();
