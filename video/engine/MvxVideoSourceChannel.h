@@ -89,6 +89,10 @@ public:
     int32_t OnEncodeParamModified() override;
     // IMvxDataSink: encoded frames (transcoding) or paced packets (real time).
     int32_t OnOutputData(CMvxEncoderOutput& output) override;
+    // The sending controls, the channel's own virtual operations.
+    virtual int32_t GetSenderDropFlag(uint32_t& dwFlag, bool bReset);
+    virtual void NotifyRate(int nRate);
+    virtual void EnableModeDown(bool bEnable);
     // CMvxTimerSink: the 30 ms report of rates and parameters.
     void OnTimer(CMvxTimer* pTimer) override;
 
@@ -128,9 +132,6 @@ public:
     void UpdateFecThresold();
     int32_t SetPaddingStat();
     int32_t SetRequriedMinMaxBw();
-    void NotifyRate(int nRate);
-    void EnableModeDown(bool bEnable);
-    int32_t GetSenderDropFlag(uint32_t& dwFlag, bool bReset);
 
     // Forwards to the encode controller; MVX_E_NOTIMPL without one.
     int32_t SetStaticPerformanceProfile(MvxPerformanceProfileType profile);
