@@ -216,6 +216,10 @@ int32_t CMvxVideoSourceChannel::SetPaddingStat()
 int32_t CMvxVideoSourceChannel::SetRequriedMinMaxBw()
 {
     MVX_ASSERTE_RETURN(m_pEncodeController, MVX_E_POINTER);
+    // The statistics window and the encoding thread both come here: the
+    // smoothed values are read and written under the parameter lock, and the
+    // sink is told after it.
+    CMvxMutexGuardT<CMvxMutex> guard(m_ParamSetMutex);
     uint32_t dwMinRequiredBw = 0;
     uint32_t dwPreRequiredBw = 0;
     m_pEncodeController->GetMinMaxLevelBitrate(dwMinRequiredBw, dwPreRequiredBw);
@@ -242,17 +246,20 @@ int32_t CMvxVideoSourceChannel::SetRequriedMinMaxBw()
     m_dwSmoothMaxValue =
         m_dwSmoothMaxValue == 0 ? dwRequiredMaxBw : ToU32(0.8 * m_dwSmoothMaxValue + 0.2 * dwRequiredMaxBw);
     m_dwSmoothMaxValue = std::max(m_dwSmoothMaxValue, m_dwSmoothMinValue);
+    const uint32_t dwMinValue = m_dwSmoothMinValue;
+    const uint32_t dwMaxValue = m_dwSmoothMaxValue;
+    guard.UnLock();
 
     IMvxVideoSourceChannelNotifySink* pSink = m_pSourceChannelNotifySink;
     if (!pSink) {
         MVX_WARNING_TRACE("CMvxVideoSourceChannel::SetRequriedMinMaxBw, m_pSourceChannelNotifySink error");
         return MVX_S_OK;
     }
-    pSink->OnNotifySourceBitrateInfo(m_dwSmoothMinValue / 8, m_dwSmoothMaxValue / 8);
+    pSink->OnNotifySourceBitrateInfo(dwMinValue / 8, dwMaxValue / 8);
     MVX_INFO_TRACE("CMvxVideoSourceChannel::SetRequriedMinMaxBw"
                    << ", dwRequiredMinBw = " << dwRequiredMinBw << ", dwRequiredMaxBw = " << dwRequiredMaxBw
-                   << ", dwScalingAverageBw = " << dwScalingAverageBw << ", dwMinValue = " << m_dwSmoothMinValue
-                   << ", dwMaxValue = " << m_dwSmoothMaxValue << ", m_FecRendunancy = " << redundancy
+                   << ", dwScalingAverageBw = " << dwScalingAverageBw << ", dwMinValue = " << dwMinValue
+                   << ", dwMaxValue = " << dwMaxValue << ", m_FecRendunancy = " << redundancy
                    << ", bPaddingFlag = " << (padding ? 1 : 0) << ", fFecRendunancyNeeded = " << fFecRendunancyNeeded);
     return MVX_S_OK;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -695,6 +696,32 @@ TEST_F(SourceChannelTest, BandwidthRequirement)
         m_pChannel = nullptr;
     }
     Make(MVX_TRANSCODING_APP);
+}
+
+// The requirement is worked out on the statistics thread and on the encoding
+// thread: two threads at once each get their notices, every one of them a
+// pair whose maximum is not below its minimum (the thread sanitizer's run
+// shows the smoothed values shared under the lock).
+TEST_F(SourceChannelTest, BandwidthRequirementFromTwoThreadsAtOnce)
+{
+    CNotify notify;
+    Make(MVX_REALTIME_APP);
+    m_pChannel->SetSourceChannelSink(&notify);
+    constexpr int kCalls = 500;
+    auto run = [this] {
+        int failures = 0;
+        for (int i = 0; i < kCalls; ++i)
+            failures += m_pChannel->SetRequriedMinMaxBw() == MVX_S_OK ? 0 : 1;
+        return failures;
+    };
+    std::future<int> other = std::async(std::launch::async, run);
+    const int mine = run();
+    ASSERT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(0, mine + other.get());
+    std::lock_guard<std::mutex> lock(notify.m_lock);
+    ASSERT_EQ(notify.m_Bitrates.size(), 2u * kCalls);
+    for (const auto& b : notify.m_Bitrates)
+        EXPECT_LE(b.first, b.second);
 }
 
 // A real-time channel: pictures through the data-switch thread, the encode
