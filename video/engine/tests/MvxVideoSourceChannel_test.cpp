@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -696,6 +697,34 @@ TEST_F(SourceChannelTest, BandwidthRequirement)
         m_pChannel = nullptr;
     }
     Make(MVX_TRANSCODING_APP);
+}
+
+// Null places and a flow built without its stages are refused or skipped
+// with a result, never written or called through.
+TEST_F(SourceChannelTest, NullArgumentsAndMissingStages)
+{
+    CMvxVideoSourceChannel* bare = new CMvxVideoSourceChannel(kSourceId, &m_engine);
+    bare->AddRef();
+    IMvxVideoSampleAllocator* alloc = nullptr;
+    ASSERT_EQ(MVX_S_OK, static_cast<int32_t>(CreateVideoSampleAllocator(4, &alloc)));
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t()> call;
+        int32_t expected;
+    } const kCases[] = {
+        {"flow without encoder, packer or pacer", [&] { return bare->BuildDataFlow(); }, MVX_E_POINTER},
+        {"no encoder to unregister", [&] { return bare->UnRegisterComponent(MVX_ENCODER, nullptr); }, MVX_S_OK},
+        {"component into null", [&] { return bare->GetComponent(MVX_ENCODER, nullptr); }, MVX_S_OK},
+        {"configuration into null", [&] { return bare->GetConfigParams(nullptr); }, MVX_E_INVALIDARG},
+        {"sample into null", [&] { return static_cast<int32_t>(alloc->GetSample(64, nullptr)); }, MVX_E_INVALIDARG},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, c.call());
+    }
+    alloc->Release();
+    EXPECT_EQ(0u, bare->Release());
 }
 
 // The requirement is worked out on the statistics thread and on the encoding
