@@ -26,6 +26,7 @@ CMvxEngineImp::~CMvxEngineImp()
 
 uint32_t CMvxEngineImp::QueryInterface(const KBIID& iid, void** ppv)
 {
+    // Nowhere to put the interface: refused before a reference is taken.
     if (!ppv)
         return (uint32_t)MVX_E_POINTER;
     if (KbIsEqualIID(iid, MVXIID_IMvxEngine)) {

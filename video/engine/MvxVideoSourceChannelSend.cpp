@@ -22,6 +22,7 @@ bool IsFecPayloadType(unsigned int pt)
     return pt == kXorFecPayloadType || pt == kRsFecPayloadType;
 }
 
+// 0 for a packet too short to hold the fixed header its type is read from.
 unsigned int PayloadTypeOf(const unsigned char* data, int len)
 {
     return data && len >= MVX_RTP_FIXED_HEADER_SIZE ? CMvxRtpPacket::get_payload_type(data) : 0;

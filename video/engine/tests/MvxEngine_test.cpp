@@ -82,6 +82,7 @@ TEST_F(MvxEngineTest, IdentityAndVersion)
     ASSERT_EQ((uint32_t)MVX_S_OK, engine->QueryInterface(MVXIID_IMvxEngine, &p));
     EXPECT_EQ(static_cast<IMvxEngine*>(engine), p);
     engine->Release();
+    EXPECT_EQ((uint32_t)MVX_E_POINTER, engine->QueryInterface(MVXIID_IMvxEngine, nullptr));
     EXPECT_EQ(&rtcp, engine->GetRtcpTransportSink());
     EXPECT_EQ(MVX_E_INVALIDARG, engine->SetRtcpTransportSink(nullptr));
     EXPECT_EQ(&rtcp, engine->GetRtcpTransportSink()) << "a refused sink changes nothing";

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -719,6 +720,12 @@ TEST_F(SourceChannelTest, NullArgumentsAndMissingStages)
         {"configuration into null", [&] { return bare->GetConfigParams(nullptr); }, MVX_E_INVALIDARG},
         {"sample into null", [&] { return static_cast<int32_t>(alloc->GetSample(64, nullptr)); }, MVX_E_INVALIDARG},
     };
+    // A packet shorter than the fixed header is a plain unit, its payload
+    // type not read past its one byte (a block of its own, so a read past it
+    // shows).
+    std::unique_ptr<unsigned char[]> tiny(new unsigned char[1]{0x80});
+    EXPECT_EQ(static_cast<uint32_t>(MvxH264NonSPS), CMvxVideoSourceChannel::GetPacketType(tiny.get(), 1));
+    EXPECT_EQ(static_cast<uint32_t>(MvxH264NonSPS), CMvxVideoSourceChannel::GetPacketType(nullptr, 12));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.expected, c.call());
