@@ -54,6 +54,8 @@ CmResult CCmInetAddr::Set(const char* aHostName, WORD aPort)
 {
     std::memset(&m_SockAddr, 0, sizeof(m_SockAddr));
     std::memset(&m_SockAddr6, 0, sizeof(m_SockAddr6));
+    // An address that was IPv6 before starts over as IPv4 (IPv6 text makes
+    // it IPv6 again), so that GetPtr never names the old address.
     m_family = AF_INET;
     m_SockAddr.sin_family = AF_INET;
     m_SockAddr.sin_port = htons(aPort);

@@ -201,6 +201,18 @@ TEST(CmInetAddr, SocketNamesAndPorts)
     takePort.SetType(AF_INET);
     EXPECT_EQ(reinterpret_cast<const sockaddr_in*>(takePort.GetPtr())->sin_port, htons(9));
 
+    // An address made IPv6 from a socket name is IPv4 again once set from
+    // IPv4 text: its pointer names the new address, not the old IPv6 one.
+    CCmInetAddr again;
+    ASSERT_EQ(again.SetIpAddrPortBySock(reinterpret_cast<const sockaddr*>(&sa6), sizeof(sa6)), CM_OK);
+    ASSERT_EQ(again.GetType(), AF_INET6);
+    ASSERT_EQ(again.Set("10.0.0.1", 80), CM_OK);
+    EXPECT_EQ(again.GetType(), AF_INET);
+    const sockaddr_in* in4 = reinterpret_cast<const sockaddr_in*>(again.GetPtr());
+    EXPECT_EQ(in4->sin_family, AF_INET);
+    EXPECT_EQ(in4->sin_port, htons(80));
+    EXPECT_EQ(ntohl(in4->sin_addr.s_addr), 0x0A000001u);
+
     // A name longer than the family's socket address is refused untouched.
     CCmInetAddr untouched("10.1.1.1", 1);
     sockaddr_storage big = {};
