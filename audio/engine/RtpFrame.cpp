@@ -248,6 +248,7 @@ const uint8_t* RTP_Frame::get_extension(uint16_t /*id*/, const uint8_t* rtp_buf,
 
 uint32_t rtp_swap(void* p, uint32_t size)
 {
+    // Null swaps nothing rather than be written through.
     if (!IsLittleEndianHost() || !p)
         return 0;
     uint8_t* bytes = static_cast<uint8_t*>(p);

@@ -137,6 +137,8 @@ TEST(RtpByteOrder, SwapsOnThisLittleEndianHost)
     EXPECT_EQ(rtp_swap(bytes, 5), 2u);
     EXPECT_EQ(bytes[0], 5);
     EXPECT_EQ(bytes[2], 3);
+    // No bytes: nothing swapped, nothing written through null.
+    EXPECT_EQ(rtp_swap(nullptr, 4), 0u);
     EXPECT_EQ(swap_streaming(bytes, 0), 0);
     EXPECT_EQ(host_to_net_short_streaming(0x1234), 0x3412);
     EXPECT_EQ(net_to_host_long_streaming(0x11223344u), 0x44332211u);
