@@ -22,6 +22,7 @@ public:
     explicit CMvxModule(const char* name) : m_hModule(nullptr)
     {
         memset(m_strModuleName, 0, sizeof(m_strModuleName));
+        // A null name is taken as empty, which the load refuses.
         if (name)
             strncpy(m_strModuleName, name, sizeof(m_strModuleName) - 1);
         LoadModule();
@@ -35,6 +36,7 @@ public:
     void* QueryMethod(const char* symbol) override
     {
         CMvxMutexGuardT<CMvxMutex> guard(m_cMutex);
+        // dlsym is not asked for a null symbol.
         if (!m_hModule || !symbol)
             return nullptr;
         return dlsym(m_hModule, symbol);

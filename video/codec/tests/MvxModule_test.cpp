@@ -120,13 +120,28 @@ TEST(MvxModuleTest, GroupInitLines)
     }
 }
 
+// A name with a directory, an empty name and a null one (taken as empty)
+// are refused with the line that says so; such a module, like any, answers
+// null for a null symbol.
 TEST(MvxModuleTest, NameWithDirectoryIsRefused)
 {
     CModuleDirScope dir(FakeModuleDir());
-    IMvxModule* m = IMvxModule::Create("../fakemods/gormdec.so");
-    ASSERT_NE(nullptr, m);
-    EXPECT_EQ(nullptr, m->QueryMethod(szDecoderCreate));
-    delete m;
+    for (const char* name : {"../fakemods/gormdec.so", "", static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(name ? name : "null");
+        RecordingTraceSink trace;
+        IMvxModule* m = IMvxModule::Create(name);
+        ASSERT_NE(nullptr, m);
+        EXPECT_TRUE(trace.Contains("CMvxModule::LoadModule refused module name"));
+        EXPECT_STREQ(name ? name : "", m->QueryModuleName());
+        EXPECT_EQ(nullptr, m->QueryMethod(szDecoderCreate));
+        EXPECT_EQ(nullptr, m->QueryMethod(nullptr));
+        delete m;
+    }
+    IMvxModule* loaded = IMvxModule::Create("gormdec.so");
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_NE(nullptr, loaded->QueryMethod(szDecoderCreate));
+    EXPECT_EQ(nullptr, loaded->QueryMethod(nullptr));
+    delete loaded;
 }
 
 TEST(MvxModuleTest, ColourSpaceMapping)
