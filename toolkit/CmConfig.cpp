@@ -164,6 +164,8 @@ char* get_torva_home_dir(void)
 
 void set_torva_home_env(const char* home_env)
 {
+    // A null name is ignored; a long one is cut, always terminated, since the
+    // home directory is read through it.
     if (!home_env)
         return;
     std::lock_guard<std::mutex> guard(ConfigLock());
@@ -276,6 +278,7 @@ DWORD get_string_from_profile(const char* app_name, const char* key_name, const 
 
 unsigned char get_string_param(const char* group, const char* item_key, char* item_value, DWORD len)
 {
+    // No room even for the empty text: nothing is written.
     if (!item_value || len == 0)
         return 0;
     const std::string path = ConfigFilePath();

@@ -200,6 +200,14 @@ TEST(CmConfigText, TrimAndCommentLines)
     }
     EXPECT_EQ(is_comment_line(nullptr), 0);
     EXPECT_EQ(trim_string(nullptr), nullptr);
+
+    // The readers take null places and a zero-length buffer without writing.
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(get_string_param("Trace", "Enable", buf, 0), 0);
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_EQ(get_string_param("Trace", "Enable", nullptr, 4), 0);
+    EXPECT_EQ(read_init_file(nullptr, "Trace", "Enable", buf, sizeof(buf)), 0);
+    get_config_file_name(nullptr);
 }
 
 TEST(CmConfigHome, FromTheNamedVariableElseTheUsersHome)
@@ -233,6 +241,9 @@ TEST(CmConfigHome, FromTheNamedVariableElseTheUsersHome)
     // set_torva_home_env cuts instead of refusing.
     set_torva_home_env(std::string(600, 'B').c_str());
     ASSERT_EQ(setenv(std::string(511, 'B').c_str(), "/cut", 1), 0);
+    EXPECT_STREQ(get_torva_home_dir(), "/cut");
+    // A null name is ignored: the cut one stays.
+    set_torva_home_env(nullptr);
     EXPECT_STREQ(get_torva_home_dir(), "/cut");
     unsetenv(std::string(511, 'B').c_str());
 

@@ -274,6 +274,7 @@ void CMvxTrace::SetTraceSink(IMvxTraceSink* pSink)
 
 void CMvxTrace::SetDir(const char* lpszDir)
 {
+    // A null directory is the empty text rather than a copy from null.
     m_pszDir = lpszDir ? lpszDir : "";
 }
 

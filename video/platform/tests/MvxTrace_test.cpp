@@ -231,4 +231,15 @@ TEST(MvxTraceTest, ProcessNameIsTheProgramsFileName)
     EXPECT_TRUE(CMvxTrace::instance()->load());
 }
 
+// A null directory is stored as the empty text, not copied from null, and
+// the trace goes on writing.
+TEST(MvxTraceTest, NullDirectoryIsTheEmptyText)
+{
+    RecordingTraceSink sink;
+    CMvxTrace::instance()->SetDir(nullptr);
+    CMvxTrace::instance()->SetDir("");
+    MVX_ERROR_TRACE("MvxTraceTest after a null directory");
+    EXPECT_TRUE(sink.Contains("MvxTraceTest after a null directory"));
+}
+
 }  // namespace
