@@ -32,7 +32,7 @@ void CreateMvxRTPSession(IMvxRTPSession** out, IMvxRTPSessionSink* sink, unsigne
         *out = nullptr;
         return;
     }
-    *out = new CMMRTPSession4SVC(sink, sourceId);
+    *out = new (std::nothrow) CMMRTPSession4SVC(sink, sourceId);
 }
 
 void DestroyMvxRTPSession(IMvxRTPSession* session)

@@ -115,6 +115,32 @@ TEST(MvxRtpSessionAllocations, ASteadyStreamTakesOnlyItsPacketsFromTheHeap)
     EXPECT_EQ(plain, packets + temporaries) << packets << " packets, " << units << " units";
 }
 
+// Memory that runs out as a session is made leaves the caller's place null
+// and throws nothing; once memory is back the session is made and works.
+TEST(MvxRtpSessionAllocations, NoSessionWithoutMemory)
+{
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 100 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k);
+        CountingSink sink;
+        IMvxRTPSession* session = reinterpret_cast<IMvxRTPSession*>(&sink);
+        sweep.Run(true, k, [&] { CreateMvxRTPSession(&session, &sink, 0x12345678, 2); });
+        ASSERT_FALSE(sweep.bThrown) << "an exception left the factory";
+        if (!sweep.bComplete) {
+            EXPECT_EQ(nullptr, session);
+            CreateMvxRTPSession(&session, &sink, 0x12345678, 2);
+        }
+        ASSERT_NE(nullptr, session);
+        Bytes p = Rtp(7, 9000, true, {0x41, 0x5A});
+        EXPECT_EQ(0, session->InputReceivedData(p.data(), static_cast<int>(p.size()), 10u));
+        session->ForceHandover(0);
+        EXPECT_EQ(1u, sink.m_units);
+        DestroyMvxRTPSession(session);
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
+}
+
 // Memory that runs out at any allocation a fresh session makes while it
 // takes a packet of its first pictures costs that packet at most: no
 // exception leaves the session, the pictures after it come through, and
