@@ -287,9 +287,14 @@ bool CMvxRtpPacket::set_contrib_source(int idx, unsigned int csrc)
         int payload = m_nPayloadSize > 0 ? m_nPayloadSize : 0;
         if (header + delta + payload > m_nBufferSize)
             return false;
-        unsigned char* oldStart = m_pBuffer + header;
+        // The list lies in front of the header extension: the extension
+        // moves back with the payload, or the new words would overwrite its
+        // profile and length and every size read from them afterwards.
+        int listEnd = MVX_RTP_FIXED_HEADER_SIZE + 4 * count;
+        int moved = header - listEnd + payload;
         set_contrib_src_count(idx + 1);
-        move_payload(oldStart, delta);
+        if (moved > 0)
+            memmove(m_pBuffer + listEnd + delta, m_pBuffer + listEnd, moved);
         m_nPacketSize = get_header_size() + m_nPayloadSize;
     }
     uint32_t word = mvx_host_to_net_long(csrc);

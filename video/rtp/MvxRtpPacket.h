@@ -33,8 +33,9 @@ public:
 
     // Contributing source word idx. The getter answers 0 for an index outside
     // the list. The setter grows the list when idx is at or beyond the count
-    // (the payload moves back); false, packet unchanged, when idx is above 15
-    // or the grown packet would not fit the buffer.
+    // (the header extension and the payload move back); false, packet
+    // unchanged, when idx is above 15 or the grown packet would not fit the
+    // buffer.
     virtual unsigned int get_contrib_source(int idx) const;
     virtual bool set_contrib_source(int idx, unsigned int csrc);
 

@@ -157,6 +157,33 @@ TEST(MvxRtpPacketTest, SettingACsrcBeyondTheCountMovesThePayload)
     EXPECT_EQ(PacketBytes(tight), exact);
 }
 
+// The list lies in front of the header extension: growing it moves the
+// extension back with the payload, so its elements are still found and the
+// packet still validates.
+TEST(MvxRtpPacketTest, SettingACsrcBeyondTheCountKeepsTheExtension)
+{
+    const Bytes extended = Make(kExtendedPacket, sizeof(kExtendedPacket));
+    const Bytes extension(extended.begin() + 12, extended.begin() + 24);
+    const Bytes payload(extended.begin() + 24, extended.end());
+    for (int idx : {0, 2}) {
+        SCOPED_TRACE(idx);
+        CMvxRtpPacket packet(64);
+        ASSERT_TRUE(packet.from_buffer(extended.data(), static_cast<int>(extended.size())));
+        ASSERT_TRUE(packet.set_contrib_source(idx, 0x0A0B0C0D));
+        const int list = 4 * (idx + 1);
+        EXPECT_EQ(packet.get_contrib_source(idx), 0x0A0B0C0Du);
+        ASSERT_EQ(packet.get_header_size(), 24 + list);
+        ASSERT_EQ(packet.get_packet_size(), static_cast<int>(extended.size()) + list);
+        EXPECT_EQ(Bytes(packet.get_buffer() + 12 + list, packet.get_payload_ptr()), extension);
+        EXPECT_EQ(Bytes(packet.get_payload_ptr(), packet.get_payload_ptr() + packet.get_payload_size()), payload);
+        unsigned char* element = nullptr;
+        int size = 0;
+        ASSERT_TRUE(packet.get_onebyte_extension_element(2, element, size));
+        EXPECT_EQ(Bytes(element, element + size), Bytes({0x21, 0xBB, 0xCC}));
+        EXPECT_TRUE(packet.validate());
+    }
+}
+
 TEST(MvxRtpPacketTest, GenericExtensionIsInsertedOnceAndReadBack)
 {
     CMvxRtpPacket packet = FromBytes(Make(kPlainPacket, sizeof(kPlainPacket)));
