@@ -961,8 +961,8 @@ int CTrvAudioEngineImpl::GetSpeakerDVolumeScale(unsigned int& volumeScale)
 
 int CTrvAudioEngineImpl::SetVADStatus(int channel, bool enable, int level)
 {
-    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CTrvAudioEngineImpl::SetVADStatus, channel:" << channel << ", enable = " << enable
-                                                                                  << ",level = " << level);
+    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::SetVADStatus, channel:" << channel << ", enable = " << enable
+                                                                    << ",level = " << level);
     if (GetRecordChannelSeq(channel) < 0)
         return TRVAE_FAILURE;
     // The channel's refusal is the caller's answer.
@@ -977,8 +977,7 @@ int CTrvAudioEngineImpl::GetVADStatus(int channel, bool& enabled, int& level)
     if (m_pRecordChannel[0])
         m_pRecordChannel[0]->GetVadStatus(flag, level);
     enabled = flag == 1;
-    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CTrvAudioEngineImpl::GetVADStatus,channel = " << channel << ", enabled="
-                                                                                   << enabled);
+    TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::GetVADStatus,channel = " << channel << ", enabled=" << enabled);
     return TRVAE_SUCCESS;
 }
 
@@ -1136,7 +1135,8 @@ int CTrvAudioEngineImpl::SetWriteDebugInfo(BOOL enable)
 {
     m_bSetWriteDebugInfo = enable;
     if (!m_pAQE) {
-        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAudioEngineImpl::SetWriteDebugInfo, m_pAQE:0 this=" << (const void*)this);
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CTrvAudioEngineImpl::SetWriteDebugInfo, m_pAQE:" << (const void*)m_pAQE
+                                                                                              << " this=" << (const void*)this);
         return TRVAE_ERROR_MISSING;
     }
     TRVAE_ENGINE_TRACE("CTrvAudioEngineImpl::SetWriteDebugInfo, m_pAQE:" << (const void*)m_pAQE << ", enable:" << enable);

@@ -3,6 +3,8 @@
 // module in a library that has no network layer.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -61,6 +63,46 @@ TEST_F(TrvAudioEngineFactory, CountsEnginesAndRefusesUnknownModes)
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The processing controls' lines end with the engine's address like its
+// other lines; without a quality engine the debug switch names the missing
+// engine as a null pointer, at the error level.
+TEST_F(TrvAudioEngineFactory, ControlLinesEndWithTheEngine)
+{
+    ITrvAudioEngine* pEngine = nullptr;
+    ASSERT_EQ(CreateAudioEngineInstEx(&pEngine, TRVAE_DEVICE_MODE_NONE), 0);
+    char self[40];
+    snprintf(self, sizeof(self), " this=0x%lx",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(static_cast<CTrvAudioEngineImpl*>(pEngine))));
+    bool enabled = true;
+    int level = 7;
+    const struct
+    {
+        int rv;
+        int expected;
+        const char* entry;
+        std::string line;
+    } kCases[] = {
+        {pEngine->SetVADStatus(10, true, 2), 0, "INFO", "CTrvAudioEngineImpl::SetVADStatus, channel:10, enable = 1,level = 2"},
+        {pEngine->GetVADStatus(10, enabled, level), 0, "INFO", "CTrvAudioEngineImpl::GetVADStatus,channel = 10, enabled=0"},
+        {pEngine->SetWriteDebugInfo(1), TRVAE_ERROR_MISSING, "ERROR", "CTrvAudioEngineImpl::SetWriteDebugInfo, m_pAQE:0x0"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(c.expected, c.rv);
+        int found = 0;
+        for (const TrvTraceRecord& r : m_trace.Records()) {
+            const std::string text(r.text);
+            if (text.find(c.line) == std::string::npos)
+                continue;
+            ++found;
+            EXPECT_TRUE(EndsWith(text, c.line + self)) << text;
+            EXPECT_STREQ(c.entry, r.entry);
+        }
+        EXPECT_EQ(1, found);
+    }
+    EXPECT_EQ(DeleteAudioEngineInst(pEngine), 0);
 }
 
 // The factory's line is the same for both entry points; the version line ends
