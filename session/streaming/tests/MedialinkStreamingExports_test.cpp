@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "session/streaming/StreamingSessionInterface.h"
 
@@ -112,8 +114,17 @@ TEST_F(MedialinkStreamingExports, CleanupJoinsTheSplitThreadAndSplitSessionsCome
         // Destroy leaves the thread to the next split session.
         EXPECT_EQ(NewIds(toolkit, ThreadIds()), split) << round;
         cleanup();
-        // Stopped and joined with the toolkit's own threads.
-        EXPECT_EQ(NewIds(ThreadIds(), split), split) << round;
+        // Stopped and joined with the toolkit's own threads. A joined
+        // thread's entry can outlive the join by a moment on a busy
+        // machine (the kernel wakes the joiner before it lets go of the
+        // task), so the entry is given a bounded while to go; a thread
+        // still running its loop never goes.
+        std::set<std::string> gone = NewIds(ThreadIds(), split);
+        for (int i = 0; i < 200 && gone != split; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            gone = NewIds(ThreadIds(), split);
+        }
+        EXPECT_EQ(gone, split) << round;
     }
 }
 
