@@ -232,13 +232,16 @@ int32_t CMMRTPSessionBase::CreateFuaPackets(uint32_t ts, int nalLen, unsigned ch
     if (packetCount < 1 || nalLen < 1)
         return -1;
     int f = static_cast<int>((static_cast<long>(nalLen) + packetCount - 1) / packetCount);
-    // Every fragment must keep at least one byte and fit its packet (two FU
-    // bytes in front of a full chunk); a single packet is a plain NAL unit.
-    if (nalLen - static_cast<long>(f) * (packetCount - 1) < 1)
+    // Every fragment must keep at least one byte and fit its packet: two FU
+    // bytes in front of its chunk, where the first fragment drops the unit's
+    // own header byte. A single packet is a plain NAL unit.
+    long last = nalLen - static_cast<long>(f) * (packetCount - 1);
+    if (last < 1)
         return -1;
     for (int i = 0; i < packetCount; ++i) {
-        int room = packets[i].get_buffer_size() - MVX_RTP_FIXED_HEADER_SIZE;
-        if ((packetCount == 1 ? nalLen : f + 2) > room)
+        long room = static_cast<long>(packets[i].get_buffer_size()) - MVX_RTP_FIXED_HEADER_SIZE;
+        long need = packetCount == 1 ? nalLen : i == 0 ? f + 1 : i + 1 == packetCount ? last + 2 : f + 2;
+        if (need > room)
             return -1;
     }
 

@@ -265,6 +265,56 @@ TEST(MvxRtpPacketiseTest, OneFuaPacketIsAPlainUnitThatMayFillThePacket)
     EXPECT_LT(session->CreateFuaPackets(0, 1289, nal.data(), 1, &packet), 0);
 }
 
+// Each fragment needs two FU bytes before its chunk, the first one less its
+// unit's header byte; a buffer one byte short of that refuses the call.
+TEST(MvxRtpPacketiseTest, FuaFragmentsFitTheirBuffersToTheByte)
+{
+    struct Case
+    {
+        const char* name;
+        int nalLen;
+        std::vector<int> buffers;
+        bool fits;
+    } const kCases[] = {
+        {"two fragments, odd unit: exact", 9, {18, 18}, true},
+        {"two fragments, odd unit: first short", 9, {17, 18}, false},
+        {"two fragments, odd unit: last short", 9, {18, 17}, false},
+        {"two fragments, even unit: exact", 10, {18, 19}, true},
+        {"two fragments, even unit: last short", 10, {18, 18}, false},
+        {"three fragments: exact", 10, {17, 18, 16}, true},
+        {"three fragments: first short", 10, {16, 18, 16}, false},
+        {"three fragments: middle short", 10, {17, 17, 16}, false},
+        {"three fragments: last short", 10, {17, 18, 15}, false},
+    };
+    SessionPtr session = MakeSession(nullptr);
+    Bytes nal = {0x65, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Reserved, since a copied packet gets a buffer of the default size.
+        std::vector<CMvxRtpPacket> packets;
+        packets.reserve(c.buffers.size());
+        for (int size : c.buffers)
+            packets.emplace_back(size);
+        int count = static_cast<int>(packets.size());
+        int32_t ret = session->CreateFuaPackets(0, c.nalLen, nal.data(), count, packets.data());
+        if (!c.fits) {
+            EXPECT_LT(ret, 0);
+            continue;
+        }
+        EXPECT_EQ(ret, 0);
+        if (ret != 0)
+            continue;
+        Bytes joined = {nal[0]};
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(packets[i].get_packet_size(), c.buffers[i]);
+            Bytes p = Payload(packets[i]);
+            ASSERT_GT(p.size(), 2u);
+            joined.insert(joined.end(), p.begin() + 2, p.end());
+        }
+        EXPECT_EQ(joined, Bytes(nal.begin(), nal.begin() + c.nalLen));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Receive side
 
