@@ -562,7 +562,14 @@ CAeComAutoPtr<CTrvAeMediaBlock> CBaseModule::ToModuleRate(CTrvAeMediaBlock* pDat
     rv = 0;
     if (GetSampRate(pDataBlock) == static_cast<DWORD>(GetSupportSampRate()))
         return CAeComAutoPtr<CTrvAeMediaBlock>(pDataBlock);
-    CAeComAutoPtr<CTrvAeMediaBlock> work(new CTrvAeMediaBlock(dwSize));
+    // Without memory for the resampled block the caller gets none and drops
+    // the block as after a failed resample.
+    CAeComAutoPtr<CTrvAeMediaBlock> work(new (std::nothrow) CTrvAeMediaBlock(dwSize));
+    if (!work.Get()) {
+        rv = AQE_ERROR_FAILED;
+        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, tag << " no memory for the resampled block" << " this=" << (const void*)this);
+        return work;
+    }
     rv = ResampleEx(pDataBlock, work.Get(), len_ms);
     if (rv != 0)
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, tag << " ResampleEx Error! ret = " << rv << " this=" << (const void*)this);
@@ -582,9 +589,11 @@ AeResult CBaseModule::SendToNext(CTrvAeMediaBlock* pDataBlock, int len_ms)
     }
     if (m_bIsStarted && m_pExtraNextModule.Get()) {
         const DWORD left = pDataBlock->GetLeftLength();
-        CAeComAutoPtr<CTrvAeMediaBlock> copy(new CTrvAeMediaBlock(left > AQE_BLOCK_SIZE ? left : AQE_BLOCK_SIZE));
+        // Without memory for its copy the extra module misses this block.
+        CAeComAutoPtr<CTrvAeMediaBlock> copy(new (std::nothrow)
+                                                 CTrvAeMediaBlock(left > AQE_BLOCK_SIZE ? left : AQE_BLOCK_SIZE));
         CCmComAutoPtr<CBaseModule> holdExtra(m_pExtraNextModule);
-        result = CopyMediaBlock(copy.Get(), pDataBlock);
+        result = copy.Get() ? CopyMediaBlock(copy.Get(), pDataBlock) : AQE_ERROR_FAILED;
         if (result == 0)
             result = holdExtra->OnInputData(copy.Get(), len_ms);
     }
