@@ -4,6 +4,7 @@
 #include "audio/engine/TrvAeTrace.h"
 
 #include <cstring>
+#include <new>
 
 #define AEC_THIS " this=" << (const void*)this
 
@@ -87,7 +88,9 @@ CAeComAutoPtr<CTrvAeMediaBlock> CreateZeroAqeBlock(TRVAE_SAMPLE_RATE sampRate, i
                                                    DWORD bufferSize)
 {
     CM_ASSERTE_RETURN(AQE_VALID_LEN(len_ms), CAeComAutoPtr<CTrvAeMediaBlock>());
-    CAeComAutoPtr<CTrvAeMediaBlock> block(new CTrvAeMediaBlock(bufferSize));
+    CAeComAutoPtr<CTrvAeMediaBlock> block(new (std::nothrow) CTrvAeMediaBlock(bufferSize));
+    if (!block.Get())
+        return block;
     const uint32_t len = static_cast<uint32_t>(sampRate) * static_cast<uint32_t>(len_ms) * 4u / 1000u;
     if (block->GetWriteSpace() < len)
         return CAeComAutoPtr<CTrvAeMediaBlock>();
@@ -265,10 +268,11 @@ AeResult CAEC_Module::OnInputData(CTrvAeMediaBlock* pNetDataBlock, int netLen_ms
             CAeComAutoPtr<CTrvAeMediaBlock> mic = ToModuleRate(pMicDataBlock, micLen_ms, AQE_BLOCK_SIZE, rv,
                                                                "[AE AQE AEC]");
             ret += rv;
-            CAeComAutoPtr<CTrvAeMediaBlock> res(new CTrvAeMediaBlock(AQE_BLOCK_SIZE));
-            if (mic.Get())
+            // Without memory for the result the block is dropped.
+            CAeComAutoPtr<CTrvAeMediaBlock> res(new (std::nothrow) CTrvAeMediaBlock(AQE_BLOCK_SIZE));
+            if (mic.Get() && res.Get())
                 CopyMediaBlockInfo(res.Get(), mic.Get());
-            if (mic.Get() && ret == 0) {
+            if (mic.Get() && res.Get() && ret == 0) {
                 const AeResult rvAec = DoAECProcess(net.Get(), netLen_ms, mic.Get(), micLen_ms, res.Get());
                 if (rvAec == 0) {
                     OfferToHook(false, res.Get(), micLen_ms);

@@ -1,6 +1,7 @@
 #include "audio/aqe/Buffer_Module.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -112,10 +113,13 @@ AeResult CBuffer_Module::GetData(CAeComAutoPtr<CTrvAeMediaBlock>& pAutoDataBlock
             result = UpdateBufferLen(-len_ms);
         } else if (t > 0) {
             const DWORD rate = pFront->GetWaveFormat()->nSamplesPerSec;
-            CAeComAutoPtr<CTrvAeMediaBlock> joined(new CTrvAeMediaBlock(AqeBlockSizeForRate(rate)));
-            CopyMediaBlockInfo(joined.Get(), pFront);
+            // Without memory for the joined block the buffered ones stay for
+            // the next pull.
+            CAeComAutoPtr<CTrvAeMediaBlock> joined(new (std::nothrow) CTrvAeMediaBlock(AqeBlockSizeForRate(rate)));
+            if (joined.Get())
+                CopyMediaBlockInfo(joined.Get(), pFront);
             DWORD gathered = 0;
-            for (int round = 0; round < kMaxJoinRounds && gathered < want && !m_BufferList.empty(); round++) {
+            for (int round = 0; joined.Get() && round < kMaxJoinRounds && gathered < want && !m_BufferList.empty(); round++) {
                 CTrvAeMediaBlock* pOldest = m_BufferList.front().Get();
                 DWORD c = GetMeidiaBlockTime(pOldest);
                 if (c > want - gathered)
@@ -165,7 +169,12 @@ AeResult CBuffer_Module::TakeData(CAeComAutoPtr<CTrvAeMediaBlock>& pAutoDataBloc
     }
     const DWORD bytes = ChangeMsLenToBytes(got.Get(), len_ms);
     const DWORD size = bytes > AQE_BLOCK_SIZE ? bytes : AQE_BLOCK_SIZE;
-    CAeComAutoPtr<CTrvAeMediaBlock> copy(new CTrvAeMediaBlock(size));
+    CAeComAutoPtr<CTrvAeMediaBlock> copy(new (std::nothrow) CTrvAeMediaBlock(size));
+    if (!copy.Get() || copy->GetWriteSpace() < bytes) {
+        // The buffered length is already down by these bytes: they are dropped.
+        got->AdvanceReadPtr(bytes);
+        return AQE_ERROR_FAILED;
+    }
     CopyMediaBlockInfo(copy.Get(), got.Get());
     copy->SetTimeStamp(got->GetTimeStamp());
     std::memcpy(copy->GetWritePtr(), got->GetReadPtr(), bytes);

@@ -1,6 +1,7 @@
 #include "audio/aqe/DigitalAGC_Module.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -130,18 +131,24 @@ AeResult CDigitalAGC_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_m
                 ToModuleRate(pDataBlock, len_ms, inRate > 48000 ? AqeBlockSizeForRate(moduleRate) : AQE_BLOCK_SIZE,
                              rvResample, "[AE AQE DAGC]");
             errSum += rvResample;
-            out = new CTrvAeMediaBlock(AqeBlockSizeForRate(inRate));
-            CopyMediaBlockInfo(out.Get(), work.Get());
-            const AeResult rv = DoDAGCProcess(work.Get(), out.Get(), len_ms);
-            errSum += rv;
-            if (rv != 0)
-                TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                            "[AE AQE DAGC] DoDAGCProcess Error! ret = " << errSum << " this=" << (const void*)this);
-            OfferToHook(false, out.Get(), len_ms);
+            // Without memory for its blocks the block is dropped.
+            out = work.Get() ? new (std::nothrow) CTrvAeMediaBlock(AqeBlockSizeForRate(inRate)) : nullptr;
+            if (out.Get()) {
+                CopyMediaBlockInfo(out.Get(), work.Get());
+                const AeResult rv = DoDAGCProcess(work.Get(), out.Get(), len_ms);
+                errSum += rv;
+                if (rv != 0)
+                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                                "[AE AQE DAGC] DoDAGCProcess Error! ret = " << errSum << " this=" << (const void*)this);
+                OfferToHook(false, out.Get(), len_ms);
+            } else {
+                errSum += AQE_ERROR_FAILED;
+            }
         } else {
             out = pDataBlock;
         }
-        errSum += SendToNext(out.Get(), len_ms);
+        if (out.Get())
+            errSum += SendToNext(out.Get(), len_ms);
         if (errSum == 0)
             result = 0;
         else

@@ -149,14 +149,19 @@ AeResult CNR_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
             CAeComAutoPtr<CTrvAeMediaBlock> work =
                 ToModuleRate(pDataBlock, len_ms, blockSize, rvResample, "[AE AQE NR]");
             errSum += rvResample;
-            CAeComAutoPtr<CTrvAeMediaBlock> out(new CTrvAeMediaBlock(blockSize));
-            CopyMediaBlockInfo(out.Get(), work.Get());
-            const AeResult rv = DoNRProcess(work.Get(), out.Get(), len_ms);
-            errSum += rv;
-            if (rv != 0)
-                TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                            "[AE AQE NR] DoNRProcess Error! ret = " << errSum << " this=" << (const void*)this);
-            OfferToHook(false, out.Get(), len_ms);
+            // Without memory for its blocks the hook misses the denoised copy.
+            CAeComAutoPtr<CTrvAeMediaBlock> out(work.Get() ? new (std::nothrow) CTrvAeMediaBlock(blockSize) : nullptr);
+            if (out.Get()) {
+                CopyMediaBlockInfo(out.Get(), work.Get());
+                const AeResult rv = DoNRProcess(work.Get(), out.Get(), len_ms);
+                errSum += rv;
+                if (rv != 0)
+                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                                "[AE AQE NR] DoNRProcess Error! ret = " << errSum << " this=" << (const void*)this);
+                OfferToHook(false, out.Get(), len_ms);
+            } else {
+                errSum += AQE_ERROR_FAILED;
+            }
             pDataBlock->BackwardReadPtr(static_cast<DWORD>(pDataBlock->GetReadPtr() - pDataBlock->GetBeginePtr()) -
                                         readBefore);
         }
