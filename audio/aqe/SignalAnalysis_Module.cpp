@@ -197,8 +197,7 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
                 // Only the level is taken: the block itself goes on.
                 out = work;
                 errSum += DoSignalAnalysis(work.Get(), work.Get(), len_ms);
-            } else if (GetStatus() == 1) {
-                out = new CTrvAeMediaBlock(blockSize);
+            } else if (GetStatus() == 1 && (out = new (std::nothrow) CTrvAeMediaBlock(blockSize)).Get()) {
                 CopyMediaBlockInfo(out.Get(), work.Get());
                 TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                                   "[AE AQE SA] OnInputData  66666  " << " this=" << (const void*)this);
@@ -208,27 +207,32 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
                 if (errSum != 0)
                     TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
                                 "[AE AQE SA] DoSignalAnalysis Error! ret = " << errSum << " this=" << (const void*)this);
-            } else {
+            } else if (GetStatus() != 1) {
                 out = work;
             }
-            OfferToHook(false, out.Get(), len_ms);
-            switch (m_place) {
-            case POST_PROC_BEFORE_AEC:
-            case PRE_PROC_BEFORE_AEC:
-            case BEFORE_AEC: {
-                const AeResult rv = SendToNext(out.Get(), len_ms);
-                errSum += rv;
-                if (rv != 0)
-                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                                "[AE AQE SA] SendToNext Error! ret = " << errSum << " this=" << (const void*)this);
-                break;
-            }
-            case POST_PROC_AFTER_AEC:
-            case PRE_PROC_AFTER_AEC:
-                errSum += Deliver(out.Get(), len_ms);
-                break;
-            default:
-                break;
+            // Without memory for the analysed copy the block is dropped.
+            if (!out.Get()) {
+                errSum += AQE_ERROR_FAILED;
+            } else {
+                OfferToHook(false, out.Get(), len_ms);
+                switch (m_place) {
+                case POST_PROC_BEFORE_AEC:
+                case PRE_PROC_BEFORE_AEC:
+                case BEFORE_AEC: {
+                    const AeResult rv = SendToNext(out.Get(), len_ms);
+                    errSum += rv;
+                    if (rv != 0)
+                        TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                                    "[AE AQE SA] SendToNext Error! ret = " << errSum << " this=" << (const void*)this);
+                    break;
+                }
+                case POST_PROC_AFTER_AEC:
+                case PRE_PROC_AFTER_AEC:
+                    errSum += Deliver(out.Get(), len_ms);
+                    break;
+                default:
+                    break;
+                }
             }
         }
         if (errSum == 0)
@@ -247,7 +251,10 @@ AeResult CSignalAnalysis_Module::Deliver(CTrvAeMediaBlock* pBlock, int len_ms)
     const DWORD lenBytes = ChangeMsLenToBytes(pBlock, len_ms);
     CAeComAutoPtr<CTrvAeMediaBlock> deliver(pBlock);
     if (pBlock->GetLeftLength() > lenBytes) {
-        CAeComAutoPtr<CTrvAeMediaBlock> cut(new CTrvAeMediaBlock(AqeBlockSizeForRate(GetSampRate(pBlock))));
+        CAeComAutoPtr<CTrvAeMediaBlock> cut(new (std::nothrow)
+                                                CTrvAeMediaBlock(AqeBlockSizeForRate(GetSampRate(pBlock))));
+        if (!cut.Get())
+            return errSum + AQE_ERROR_FAILED;
         CopyMediaBlockInfo(cut.Get(), pBlock);
         if (cut->GetWriteSpace() >= lenBytes) {
             std::memcpy(cut->GetWritePtr(), pBlock->GetReadPtr(), lenBytes);
