@@ -87,10 +87,18 @@ AeResult CTrvMemPool::AddMemPoolItem(DWORD dwItemNumber)
 {
     CM_ASSERTE_RETURN(dwItemNumber, TRVAE_ERROR_OUT_OF_RANGE);
     m_dwMaxBlockSize += dwItemNumber;
+    // Without memory the pool grows by fewer items, maybe none, and Alloc
+    // answers null.
     for (DWORD i = 0; i < dwItemNumber; ++i) {
         BYTE* p = new (std::nothrow) BYTE[m_dwMemSize];
-        if (p)
+        if (!p)
+            break;
+        try {
             m_MemPool.push_back(p);
+        } catch (const std::bad_alloc&) {
+            delete[] p;
+            break;
+        }
     }
     return TRVAE_SUCCESS;
 }
