@@ -64,8 +64,12 @@ int32_t CMvxEngineImp::Initialize()
 
 void CMvxEngineImp::Uninitialize()
 {
-    if (!m_bInitialized)
+    // Source channels need no controller, so an engine whose Initialize
+    // failed may hold some: they go with it all the same.
+    if (!m_bInitialized) {
+        DelAllChannels();
         return;
+    }
     MVX_INFO_TRACE("CMvxEngineImp::Uninitialize begin.");
     if (m_pTimer) {
         m_pTimer->Cancel();

@@ -292,4 +292,24 @@ TEST_F(MvxEngineTest, EngineReleasedWithChannelsStillInItsMaps)
     EXPECT_EQ(101u, FirstSource(rtcp.packets[1]));
 }
 
+// An engine without its RTCP side, as one whose Initialize failed at the
+// controller is left, still makes source channels; its last Release takes
+// them down like an initialised engine's.
+TEST_F(MvxEngineTest, EngineWithoutRtcpSideReleasesItsSourceChannels)
+{
+    engine->Uninitialize();
+    EXPECT_EQ(MVX_E_POINTER, engine->OnKeyFrameLost(1)) << "no controller left";
+    IMvxVideoListenChannel* listen = nullptr;
+    EXPECT_EQ(MVX_E_FAIL, engine->CreateVideoListenChannel(1, Mvx_LCTM_Sync, MvxAVCStream, videoCodecH264SVC,
+                                                           MVX_TRANSCODING_APP, nullptr, &listen));
+    IMvxVideoSourceChannel* ch = Source(0x42);
+    ASSERT_NE(nullptr, ch);
+    EXPECT_EQ(2u, RefCount(ch));
+
+    engine->Release();
+    engine = nullptr;
+    EXPECT_EQ(1u, RefCount(ch)) << "the map's reference went with the engine";
+    ch->Release();
+}
+
 } // namespace
