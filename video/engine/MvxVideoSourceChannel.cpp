@@ -396,10 +396,13 @@ int32_t CMvxVideoSourceChannel::SetConfigParams(MvxSourceConfigParams* pParam)
     }
 
     SetPayloadType(m_ConfigParams.dwPayloadType, m_ConfigParams.dwFecPayloadType);
-    const int32_t ret = SetEncodeParam(&param);
-    if (ret != MVX_S_OK)
-        return ret;
-    return BuildDataFlow();
+    const int32_t encodeRet = SetEncodeParam(&param);
+    const int32_t flowRet = BuildDataFlow();
+    // A raw input without its encoder can send nothing, and its caller hears
+    // of it; an encoded input goes round the encoder and is sent all the same.
+    if (encodeRet != MVX_S_OK && !IsStreamInput(m_ConfigParams.in_format.video_type))
+        return encodeRet;
+    return flowRet;
 }
 
 int32_t CMvxVideoSourceChannel::GetConfigParams(MvxSourceConfigParams* pParam)

@@ -862,6 +862,46 @@ TEST_F(SourceChannelTest, EncodedInputIsPackedAsItStands)
     EXPECT_EQ(Reassemble(m_transport.m_Packets), sent);
 }
 
+// With no encoder module to be had, a raw input is refused at
+// configuration, while an encoded input, which needs no encoder, is still
+// packed and sent.
+TEST_F(SourceChannelTest, WithoutAnEncoderModuleOnlyEncodedInputIsSent)
+{
+    // One IDR slice unit behind its start code.
+    constexpr uint8_t kIdrUnit[] = {0x00, 0x00, 0x00, 0x01, 0x65, 0xB8, 0x00, 0x04, 0x00, 0x00, 0x03, 0x00, 0x10};
+    mvxrtptest::TempDir empty;
+    ASSERT_TRUE(empty.ok());
+    struct Case
+    {
+        const char* name;
+        MvxVideoType input;
+        bool configured;
+    } const kCases[] = {
+        {"raw I420", MvxI420, false},
+        {"AVC stream", MvxAVCStream, true},
+        {"SVC stream", MvxSVCStream, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MvxSetModuleDir(empty.File("").c_str());
+        Make(MVX_REALTIME_APP);
+        MvxSourceConfigParams in = Config(MvxRTPStream, 0);
+        in.in_format.video_type = c.input;
+        EXPECT_EQ(c.configured, m_pChannel->SetConfigParams(&in) == MVX_S_OK);
+        if (c.configured) {
+            m_pChannel->StartSend();
+            Bytes unit(kIdrUnit, kIdrUnit + sizeof kIdrUnit);
+            EXPECT_EQ(MVX_S_OK, m_pChannel->InputEncodedFrame(90, unit.data(), static_cast<uint32_t>(unit.size())));
+            ASSERT_TRUE(WaitFor([&] { return m_transport.PacketCount() > 0; }));
+            m_pChannel->Uninitialize();
+            EXPECT_EQ(unit, Reassemble(m_transport.m_Packets));
+        }
+        m_pChannel->Release();
+        m_pChannel = nullptr;
+        m_transport.m_Packets.clear();
+    }
+}
+
 // The 30 ms timer: the send rate over the traffic slots once a second, the
 // encoded size while sending (again after a restart), each change once.
 TEST_F(SourceChannelTest, TimerReportsRateAndPictureSize)
