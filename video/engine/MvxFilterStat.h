@@ -61,10 +61,13 @@ public:
     // empty ring, MVX_E_FAIL while fewer reports than the window needs exist.
     int32_t CalcFilterPassRate(float* pCombinedRate, unsigned int dwInterval);
     int32_t ResetFilterStatistcs();
+
+private:
+    friend class CMvxPassRateCalc;
+
     // Whether the ring could be allocated.
     bool IsComplete() const { return m_cFilterInfo != nullptr; }
 
-private:
     std::unique_ptr<sFilterInfo[]> m_cFilterInfo;
     uint32_t m_nCurInfoIdx;
     uint32_t m_nCurInfoNum;
@@ -90,15 +93,17 @@ public:
     int32_t SetSingleLayerFlag(bool bSingleLayerFlag);
     int32_t SetSourceType(MvxSourceType eSourceType);
 
+private:
+    friend struct CMvxPassRateCalcTestPeer;
+    // The controller refuses to hand itself out without both rings.
+    friend class CMvxEncodeController;
+
     // Whether both rings could be allocated.
     bool IsComplete() const
     {
         return m_pUplinkFilterStatistcs && m_pUplinkFilterStatistcs->IsComplete() && m_pDownlinkFilterStatistcs &&
                m_pDownlinkFilterStatistcs->IsComplete();
     }
-
-private:
-    friend struct CMvxPassRateCalcTestPeer;
 
     // uplink x downlink in whole percent, rounded half up, within 0..100.
     static int xCombinePassRate(float fUplinkPassRate, float fDownlinkPassRate);
