@@ -340,11 +340,19 @@ AeResult CAEC_Module::DoAECProcess(CTrvAeMediaBlock* pNetDataBlock, int netLen_m
     }
     const int micSamples = static_cast<int>(lenMic / sizeof(float));
     if (!m_pAEC) {
-        m_pAEC.reset(new trvaqe::CAEC(static_cast<int>(pMicDataBlock->GetWaveFormat()->nSamplesPerSec), 16.0f,
-                                      10.0f, 32768.0f));
-        // Room for the longest blocks (30 ms at 48000 Hz); never grown later.
-        m_micScratch.resize(1440);
-        m_netScratch.resize(1440);
+        // Made with the first block: without memory for them that block
+        // fails and the next one tries again.
+        try {
+            // Room for the longest blocks (30 ms at 48000 Hz); never grown later.
+            m_micScratch.resize(1440);
+            m_netScratch.resize(1440);
+            m_pAEC.reset(new trvaqe::CAEC(static_cast<int>(pMicDataBlock->GetWaveFormat()->nSamplesPerSec), 16.0f,
+                                          10.0f, 32768.0f));
+        } catch (const std::bad_alloc&) {
+            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                        "[AE AQE AEC] CAEC_Module::DoAECProcess, no memory for the canceller" << AEC_THIS);
+            return kFailed;
+        }
     }
     if (micSamples > int(m_micScratch.size()) || netSamples > int(m_netScratch.size()))
         return kFailed;

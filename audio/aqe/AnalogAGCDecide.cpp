@@ -172,6 +172,9 @@ AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
     if (m_aagcStatus == 1) {
         out = ToModuleRate(pDataBlock, len_ms, AqeBlockSizeForRate(GetSampRate(pDataBlock)), resampleResult,
                            "[AE AQE AAGC]");
+        // No block at the module's rate (no memory for it): this one is dropped.
+        if (!out.Get())
+            return resampleResult != 0 ? resampleResult : AQE_ERROR_FAILED;
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE AAGC] OnInputData  DoAnalogAGC begin" << " this=" << (const void*)this);
         DoAnalogAGC(out.Get(), len_ms);

@@ -9,6 +9,18 @@ const int kDropAtLen = CBuffer_Module::kMaxBufferLen - 20;       // quiet blocks
 const int kDropQuietAtLen = CBuffer_Module::kMaxBufferLen - 30;  // very quiet blocks turned away
 const int kMaxJoinRounds = 6;
 
+// Queues the block; false when there is no memory for its list node.
+template <class List, class Block>
+bool PushBlock(List& list, const Block& block) noexcept
+{
+    try {
+        list.push_back(block);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 CBuffer_Module::CBuffer_Module(PlaceType place)
@@ -64,8 +76,9 @@ AeResult CBuffer_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
             result = 0;
         } else if (!m_bNeedSaveData) {
             result = 0;
+        } else if (!PushBlock(m_BufferList, hold)) {
+            result = AQE_ERROR_FAILED;
         } else {
-            m_BufferList.push_back(hold);
             result = UpdateBufferLen(static_cast<int>(t));
             const int newLen = GetBufferLen();
             for (int i = 0; i < newLen - kMaxBufferLen; i += AQE_LOW_INTERVAL_TIMER) {

@@ -13,6 +13,7 @@
 #include "audio/aqe/PrepareAECData.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
 #include "audio/engine/TrvAeDeviceStatus.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -197,6 +198,28 @@ TEST_F(AecModuleTest, ShortMicrophoneBlockGoesOnUnprocessed)
     ASSERT_EQ(1u, m_next->Count());
     EXPECT_EQ(320u, m_next->m_bytes[0].size()); // read pointer untouched
     EXPECT_EQ(77.0f, Floats(m_next->m_blocks[0].Get())[0]);
+}
+
+// The canceller's scratch is made with the first block: without memory for
+// it that block fails without throwing, and the next one, with memory, is
+// cancelled.
+TEST(AecModuleMemory, FirstBlockWithoutMemoryFailsAndTheNextIsProcessed)
+{
+    const std::vector<float> speech(160, 300.0f);
+    for (int64_t k : {0, 1}) {
+        SCOPED_TRACE(k);
+        Held<CAEC_Module> aec{IN_AEC};
+        BlockPtr far = FarTone(10, 0), mic = MicBlock(speech), result = BlockFloat(16000, {});
+        AeResult r = 0;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(
+            k, [&] { r = aec->DoAECProcess(far.Get(), 10, mic.Get(), 10, result.Get()); });
+        ASSERT_FALSE(run.bThrown);
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(20055, r);
+        BlockPtr far2 = FarTone(10, 160), mic2 = MicBlock(speech), result2 = BlockFloat(16000, {});
+        EXPECT_EQ(0, aec->DoAECProcess(far2.Get(), 10, mic2.Get(), 10, result2.Get()));
+        EXPECT_EQ(0u, mic2->GetLeftLength()) << "the block was taken in";
+    }
 }
 
 TEST_F(AecModuleTest, SpeakerDelayEveryTenthBlockAndStatusHolding)

@@ -7,6 +7,7 @@
 
 #include "audio/aqe/Buffer_Module.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -46,6 +47,21 @@ TEST_F(BufferModuleTest, RefusesWhenStoppedOrWhenTheLengthDisagrees)
     EXPECT_EQ(m_buf->OnInputData(QueuedBlock(10).Get(), 15), 20003);
     EXPECT_EQ(m_buf->OnInputData(nullptr, 10), 20002);
     EXPECT_EQ(m_buf->GetBufferLen(), 0);
+}
+
+// A block the list has no memory to hold is refused without throwing and
+// leaves the buffer as it was; with memory again the next one is queued.
+TEST_F(BufferModuleTest, BlockWithoutMemoryForItsPlaceIsRefused)
+{
+    BlockPtr b = QueuedBlock(10);
+    AeResult r = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { r = m_buf->OnInputData(b.Get(), 10); });
+    ASSERT_FALSE(run.bThrown);
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_EQ(20001, r);
+    EXPECT_EQ(0, m_buf->GetBufferLen());
+    EXPECT_EQ(0, m_buf->OnInputData(QueuedBlock(10).Get(), 10));
+    EXPECT_EQ(10, m_buf->GetBufferLen());
 }
 
 TEST_F(BufferModuleTest, QuietBlocksAreTurnedAwayNearTheTop)
