@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "toolkit/CmConfig.h"
@@ -134,8 +135,11 @@ Trace* TraceInstance(Trace*& slot, bool bErrorsOn)
     static CCmTraceSingleton<Trace> s_singleton;
     return s_singleton.Get([&] {
         static CCmT120TraceMapEntry s_table[CM_T120TRACE_MAP_ENTRIES];
+        // Kept for the process in storage of its own, so that making it
+        // takes nothing from the heap and every caller finds one.
+        alignas(Trace) static unsigned char s_storage[sizeof(Trace)];
         FillLevelTable(s_table, bErrorsOn);
-        slot = new Trace("Log", s_table, nullptr, 0);
+        slot = new (s_storage) Trace("Log", s_table, nullptr, 0);
         return slot;
     });
 }
@@ -183,11 +187,16 @@ void CCmT120Trace::Open()
 {
     if (__atomic_load_n(&m_hTraceHandle, __ATOMIC_ACQUIRE))
         return;
-    const std::string dir = OwnDirectory();
-    if (dir.empty())
+    void* handle = nullptr;
+    // Without memory for the library's path the trace stays without output.
+    try {
+        const std::string dir = OwnDirectory();
+        if (dir.empty())
+            return;
+        handle = dlopen((dir + "libtrvtrace.so").c_str(), RTLD_LAZY);
+    } catch (const std::bad_alloc&) {
         return;
-    const std::string lib = dir + "libtrvtrace.so";
-    void* handle = dlopen(lib.c_str(), RTLD_LAZY);
+    }
     if (!handle)
         return;
     void* none = nullptr;
@@ -227,6 +236,18 @@ unsigned char CCmT120Trace::LoadMainRecord(void* hTrace)
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_mutex);
     if (!hTrace && m_hTrace)
         return 1;
+    // The directory, name and settings are texts: without memory for them
+    // the trace is left off rather than half read.
+    try {
+        return LoadMainRecordTexts(hTrace);
+    } catch (const std::bad_alloc&) {
+        __atomic_store_n(&m_hTrace, nullptr, __ATOMIC_RELEASE);
+        return 0;
+    }
+}
+
+unsigned char CCmT120Trace::LoadMainRecordTexts(void* hTrace)
+{
 
     // Both private to the user; the home directory may be missing the first time.
     MakePrivateDir(get_torva_home_dir());

@@ -97,8 +97,15 @@ protected:
     // load for the main record, under m_mutex: once only for a null hTrace;
     // makes the trace directory, reads the size limit and the switch, closes
     // hTrace when given, opens the record when hTrace is null or the main
-    // one, and reads the level settings. Returns 1.
+    // one, and reads the level settings. Returns 1, or 0 with the trace left
+    // off when there was no memory for its texts.
     unsigned char LoadMainRecord(void* hTrace);
+
+private:
+    // The body of LoadMainRecord, which catches its failed allocations.
+    __attribute__((visibility("hidden"))) unsigned char LoadMainRecordTexts(void* hTrace);
+
+protected:
 
     const char* m_lpszModule;
     DWORD m_nMapEntries;
