@@ -2,6 +2,7 @@
 #include "video/platform/MvxFrameRateMonitor.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "video/platform/MvxTrace.h"
 
@@ -21,6 +22,9 @@ const DWORD kMaxEarly = 2000;
 // The filter re-anchors after this many passed frames so that rounding
 // errors of a long run never pile up.
 const int32_t kMaxPassCount = 60;
+// First values past what a 32-bit interval and a 64-bit frame count hold.
+const float kClockRange = 4294967296.0f;
+const double kDueRange = 9223372036854775808.0;
 
 } // namespace
 
@@ -85,7 +89,10 @@ float CFrameRateMonitor::CalcFps(DWORD dwNow, bool& bChanged)
 bool CFrameRateMonitor::TimeToDeliver(DWORD dwNow, float fTargetFps)
 {
     MVX_ASSERTE_RETURN(fTargetFps>0, false);
-    DWORD dwInterval = static_cast<DWORD>(1000.0f / fTargetFps);
+    // A rate so low that its interval passes the clock's range waits as long
+    // as the clock goes.
+    const float fInterval = 1000.0f / fTargetFps;
+    const DWORD dwInterval = fInterval < kClockRange ? static_cast<DWORD>(fInterval) : UINT32_MAX;
     if (m_dwNextFrameTime != 0) {
         DWORD dwAhead = m_dwNextFrameTime - dwNow;
         if (dwAhead <= dwInterval / 2) {
@@ -121,7 +128,10 @@ bool CFrameRateFilter::IsTimeToDeliver(DWORD dwNow)
     }
     DWORD dwElapsed = dwNow - m_dwStartTime;
     // Rounded half up: elapsed x rate / 1000.
-    int64_t nDue = static_cast<int64_t>(dwElapsed * static_cast<double>(m_fTargetFps) + 500.0) / 1000;
+    // A target so high (or not a number) that the count passes 64 bits
+    // makes every frame due.
+    const double fDue = dwElapsed * static_cast<double>(m_fTargetFps) + 500.0;
+    const int64_t nDue = fDue < kDueRange ? static_cast<int64_t>(fDue) / 1000 : INT64_MAX;
     bool bPass = m_nPassFrameCount < nDue;
     if (bPass)
         ++m_nPassFrameCount;

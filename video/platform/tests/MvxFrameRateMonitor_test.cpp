@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "video/platform/tests/MvxTraceRecorder.h"
 
 // Reads the filter's stored target.
@@ -107,6 +109,11 @@ TEST(CFrameRateMonitor, DeliverySchedule)
     EXPECT_TRUE(monitor.TimeToDeliver(1200 + 33, 30.0f));
 
     EXPECT_FALSE(monitor.TimeToDeliver(2000, 0.0f));
+
+    // A rate whose interval passes the clock's range sets the slot as far
+    // ahead as the clock goes, just before now: a frame 1000 ms before it is early.
+    EXPECT_TRUE(monitor.TimeToDeliver(50000, 1.0e-7f));
+    EXPECT_FALSE(monitor.TimeToDeliver(50000 - 1 - 1000, 30.0f));
     EXPECT_TRUE(recorder.Contains("MvxFrameRateMonitor:"));
     EXPECT_TRUE(recorder.Contains(" Assert failed: (fTargetFps>0)"));
 }
@@ -146,6 +153,33 @@ TEST(CFrameRateFilter, TinyTargetsBecomeOneFrameASecond)
     CFrameRateFilter filter;
     filter.Reset(0.2f);
     EXPECT_FLOAT_EQ(0.2f, CFrameRateFilterTestPeer::GetTargetFps(filter));
+}
+
+// Targets whose frame count passes 64 bits make every frame due; up to the
+// edge the count is worked out as usual.
+TEST(CFrameRateFilter, TargetsAtTheEdgesOfTheCount)
+{
+    const struct
+    {
+        const char* name;
+        float target;
+        DWORD elapsed;
+        bool passed;
+    } kCases[] = {
+        {"30 fps, longest elapsed time", 30.0f, UINT32_MAX - 1000, true},
+        {"count just inside 64 bits", 2.0e9f, UINT32_MAX - 1000, true},
+        {"count past 64 bits", 3.0e9f, UINT32_MAX - 1000, true},
+        {"largest float", std::numeric_limits<float>::max(), 1, true},
+        {"infinite", std::numeric_limits<float>::infinity(), 1, true},
+        {"1 fps, under half a frame", 1.0f, 499, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CFrameRateFilter filter;
+        filter.Reset(c.target);
+        ASSERT_TRUE(filter.IsTimeToDeliver(1000)) << "anchors";
+        EXPECT_EQ(c.passed, filter.IsTimeToDeliver(1000 + c.elapsed));
+    }
 }
 
 TEST(CFrameRateFilter, ReanchorsAfterSixtyPassedFrames)
