@@ -10,11 +10,7 @@ uint32_t CMvxUnixPerformanceController::QueryHostPerformanceProfile(MvxPerforman
 {
     if (!pType_p2p || !pType_svc)
         return MVX_E_INVALIDARG;
-    if (m_lSysArchitecture == 0)
-        return MVX_S_FALSE;
-    *pType_p2p = Performance_Profile_Normal;
-    *pType_svc = Performance_Profile_Normal;
-    return MVX_S_OK;
+    return MVX_S_FALSE;
 }
 
 CMvxUnixVideoCapDevicesNotifier::CMvxUnixVideoCapDevicesNotifier() : m_pSink(nullptr)

@@ -134,7 +134,7 @@ public:
 
 private:
     // No architecture is ever detected, so no profile is ever answered.
-    int32_t m_lSysArchitecture = 0;
+    [[maybe_unused]] int32_t m_lSysArchitecture = 0;
 };
 
 class CMvxUnixVideoCapDevicesNotifier : public CKbUnknown
