@@ -337,11 +337,6 @@ int MvxRtpMediaPayloadSize(const CMvxRtpPacket& aPacket)
     return padding <= payload ? payload - padding : payload;
 }
 
-int MvxRtpPayloadCapacity(const CMvxRtpPacket& aPacket)
-{
-    return aPacket.get_buffer_size() - aPacket.get_header_size();
-}
-
 // Header extension -----------------------------------------------------------
 
 bool CMvxRtpPacket::get_extension(unsigned short profile, unsigned char* out, int* len) const

@@ -143,8 +143,6 @@ bool MvxRtpValidateRaw(const unsigned char* buf, int len);
 // Payload bytes without the padding a padded packet carries at its end; the
 // payload size when the padding count does not fit the payload.
 int MvxRtpMediaPayloadSize(const CMvxRtpPacket& aPacket);
-// Bytes the payload may take after the packet's current header.
-int MvxRtpPayloadCapacity(const CMvxRtpPacket& aPacket);
 
 // Reverses size bytes in place on a little-endian host; nothing otherwise.
 MVX_EXPORT void mvx_swap(void* field, int size);

@@ -150,7 +150,7 @@ int32_t CMMRTPSession4SVC::setAUPayload(int index, int len, unsigned char* data,
     if (len < 1 || len > 0xFFFF)
         return -1;
     int offset = packet->get_payload_size() + (index == 1 ? 1 : 0);
-    if (offset + 2 + len > MvxRtpPayloadCapacity(*packet))
+    if (offset + 2 + len > packet->get_buffer_size() - packet->get_header_size())
         return -1;
 
     // F and NRI come from the first unit and from any later unit with a
