@@ -7,6 +7,7 @@
 
 #include "audio/engine/TrvAeCodecInst.h"
 #include "audio/object/tests/EngineHost.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -305,4 +306,29 @@ TEST_F(EngineHost, ChannelAndDeviceRefusalsReachTheCaller)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(e->SetSendCodec(10, c.row), c.rv);
     }
+}
+
+// A record channel whose G.711 encoder cannot make its voice detector
+// refuses the switch, and the engine hands that refusal to its caller; with
+// memory again the switch is taken.
+TEST_F(EngineHost, VadRefusalOfTheChannelReachesTheCaller)
+{
+    CHostEngine e(TRVAE_DEVICE_MODE_NONE);
+    ASSERT_EQ(e->Init(), 0);
+    ASSERT_EQ(e->CreateRecordChannel(0), 10);
+    tagTrvAECodecInst row{};
+    for (int i = 0; i < 32 && row.pltype != TRVAE_AUDIO_PAYLOAD_TYPE_G711_ULAW; ++i)
+        ASSERT_EQ(e->GetCodec(i, row), 0);
+    ASSERT_EQ(row.pltype, TRVAE_AUDIO_PAYLOAD_TYPE_G711_ULAW);
+    ASSERT_EQ(e->SetSendCodec(10, row), 0);
+    ASSERT_EQ(e->SetVADStatus(10, false, 1), 0);
+
+    int rv = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { rv = e->SetVADStatus(10, true, 1); });
+    ASSERT_FALSE(run.bThrown);
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_NE(rv, 0);
+
+    EXPECT_EQ(e->SetVADStatus(10, false, 1), 0);
+    EXPECT_EQ(e->SetVADStatus(10, true, 1), 0);
 }
