@@ -156,7 +156,11 @@ AeResult CTrvAeAudioChannel::SetCodecInst(const tagTrvAECodecInst& codec)
     if (type != TRVAE_AUDIO_CHANNEL_PLAYBACK && type != TRVAE_AUDIO_CHANNEL_RECORD)
         return TRVAE_ERROR_CHANNEL_KIND;
     AeResult rv = DestroyCodec(false);
-    CM_ASSERTE_RETURN((rv == TRVAE_SUCCESS), rv);
+    if (rv != TRVAE_SUCCESS) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, CM_SOURCE_FILE_NAME << ":" << __LINE__
+                                           << " Assert failed: (rv == TRVAE_SUCCESS)");
+        return rv;
+    }
     AssignCodecInst(codec, m_CodecType);
     rv = CreateTrvAECodecInstance(&m_pAudioCodec, codec);
     if (rv != TRVAE_SUCCESS || !m_pAudioCodec) {

@@ -12,6 +12,8 @@
 #include "audio/engine/TrvAJBPolicy.h"
 #include "audio/object/TrvAudioEngineImpl.h"
 #include "audio/object/tests/TrvAeObjectTestPeers.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -349,6 +351,41 @@ TEST_F(RecordChannel, RowWithoutAnEncoderIsTriedAgain)
         EXPECT_EQ(p.pt(), good.pltype);
         EXPECT_LT(p.bytes.size() - 12, rawFrame);
     }
+}
+
+// The channel's assertion lines are written only while the engine's trace
+// level allows: below 0 its refusals of a row without an encoder and of a
+// missing block write nothing, at 0 each writes its line.
+TEST_F(RecordChannel, AssertionLinesFollowTheEngineTraceLevel)
+{
+    // An engine torn down before may have closed the toolkit's trace.
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    tagTrvAECodecInst noEncoder{};
+    for (uint32_t i = 0; EnumerateTrvAECodec(noEncoder, i) == 0; ++i)
+        if (noEncoder.pltype == TRVAE_AUDIO_PAYLOAD_TYPE_G722)
+            break;
+    ASSERT_EQ(noEncoder.pltype, TRVAE_AUDIO_PAYLOAD_TYPE_G722);
+    noEncoder.codecIndex = -1;
+    struct Case
+    {
+        const char* name;
+        int level;
+        bool written;
+    } const kCases[] = {{"level -1", -1, false}, {"level 0", 0, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetAudioEngineTraceLevel(c.level);
+        trace.Clear();
+        CTrvAeRecordChannel ch(10, EngineFormat(), 0x55667788);
+        EXPECT_NE(ch.SetSendCodec(noEncoder), 0);
+        EXPECT_EQ(ch.Start(), 0);
+        EXPECT_EQ(ch.OnCaptureData(0, nullptr), TRVAE_ERROR_OUT_OF_RANGE);
+        EXPECT_EQ(c.written, trace.Contains(" Assert failed: (rv == TRVAE_SUCCESS) && m_pAudioCodec"));
+        EXPECT_EQ(c.written, trace.Contains(" Assert failed: pMediaBlock->GetLeftLength()>0"));
+    }
+    SetAudioEngineTraceLevel(0);
 }
 
 // A cipher block the channel cannot use (none, empty, negative length, longer
