@@ -19,6 +19,7 @@
 #include "video/codec/MvxModule.h"
 #include "video/engine/MvxVideoSourceChannel.h"
 #include "video/platform/MvxVideoSample.h"
+#include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/MvxFecControl.h"
 #include "video/rtp/MvxRtpSession.h"
 #include "video/rtp/RtpExtend.h"
@@ -732,6 +733,53 @@ TEST_F(SourceChannelTest, NullArgumentsAndMissingStages)
     }
     alloc->Release();
     EXPECT_EQ(0u, bare->Release());
+}
+
+// A real-time flow needs the packer and the pacer the channel makes in
+// Initialize: on a channel without them, a raw input with an encoder and an
+// encoded input are both refused with the assertion, nothing wired.
+TEST_F(SourceChannelTest, FlowWithoutPackerOrPacerIsRefused)
+{
+    Make(MVX_REALTIME_APP);
+    MvxSourceConfigParams raw = Config(MvxRTPStream, 0);
+    ASSERT_EQ(m_pChannel->SetConfigParams(&raw), MVX_S_OK);
+    void* pEncoder = nullptr;
+    m_pChannel->GetComponent(MVX_ENCODER, &pEncoder);
+    ASSERT_NE(pEncoder, nullptr);
+    struct Case
+    {
+        const char* name;
+        std::function<int32_t(CMvxVideoSourceChannel&)> build;
+    } const kCases[] = {
+        {"raw input with an encoder",
+         [&](CMvxVideoSourceChannel& ch) {
+             ch.RegisterComponent(MVX_ENCODER, pEncoder, nullptr);
+             const int32_t rv = ch.BuildDataFlow();
+             ch.UnRegisterComponent(MVX_ENCODER, pEncoder);
+             return rv;
+         }},
+        {"encoded input",
+         [](CMvxVideoSourceChannel& ch) {
+             MvxSourceConfigParams in = Config(MvxRTPStream, 0);
+             in.in_format.video_type = MvxAVCStream;
+             const int32_t rv = ch.SetConfigParams(&in);
+             // The encoder the configuration made goes with the channel's
+             // teardown, which a channel never initialised does not run.
+             void* pMade = nullptr;
+             ch.GetComponent(MVX_ENCODER, &pMade);
+             ch.UnRegisterComponent(MVX_ENCODER, pMade);
+             return rv;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingTraceSink trace;
+        CMvxVideoSourceChannel* bare = new CMvxVideoSourceChannel(kSourceId, &m_engine);
+        bare->AddRef();
+        EXPECT_EQ(MVX_E_POINTER, c.build(*bare));
+        EXPECT_TRUE(trace.Contains(" Assert failed: (m_pRtpPacker && m_pSendControl)"));
+        EXPECT_EQ(0u, bare->Release());
+    }
 }
 
 // The requirement is worked out on the statistics thread and on the encoding
