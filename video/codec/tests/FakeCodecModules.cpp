@@ -310,8 +310,10 @@ public:
         m_frame.reset(new unsigned char[kFrameBytes]);
         memset(m_frame.get(), g_script.vpxEncodeCalls, kFrameBytes);
         *got_data = 1;
+        unsigned char* bs = g_script.vpxProduce == 3 ? nullptr : m_frame.get();
+        const unsigned len = g_script.vpxProduce == 2 ? 0 : kFrameBytes;
         if (m_pSink)
-            m_pSink->OnEncoded(m_frame.get(), kFrameBytes, vpx_frame_is_key, g_script.vpxEncodeCalls, {1, 1000});
+            m_pSink->OnEncoded(bs, len, vpx_frame_is_key, g_script.vpxEncodeCalls, {1, 1000});
         return vpx_encoder_err_none;
     }
     qz7_vpx_encoder_err_t force_key_frame() override { return vpx_encoder_err_none; }

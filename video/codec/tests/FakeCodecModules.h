@@ -43,7 +43,8 @@ struct FakeModuleScript
     int32_t pauseLayerNum;
     int32_t pauseLayerKinds;
     int32_t pauseFill;
-    // VP8 encoder: whether encode produces a frame, and the calls made.
+    // VP8 encoder: whether encode produces a frame (1), reports one of no
+    // bytes (2) or one without a buffer (3), and the calls made.
     int32_t vpxProduce;
     int32_t vpxEncodeCalls;
     // Decoder: the largest length a decoding call was given without data.

@@ -158,4 +158,41 @@ TEST_F(EncoderOverFakesTest, Vp8CallWithoutFrameDeliversNothing)
     enc->Release();
 }
 
+// A frame the module reports with no bytes or without a buffer is not handed
+// on; the frames around it are.
+TEST_F(EncoderOverFakesTest, Vp8FrameWithoutBytesIsNotDelivered)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t produce;
+    } const kCases[] = {{"no bytes", 2}, {"no buffer", 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CMvxQz7Vp8Encoder* enc = new CMvxQz7Vp8Encoder;
+        enc->AddRef();
+        CMvxEncodeParam p = OneMode(videoCodecVp8);
+        ASSERT_EQ(MVX_S_OK, enc->Init(&p, &m_sink, 1));
+        m_data.outs.clear();
+        enc->SetDataSink(&m_data);
+        FakeModuleScript* script = ScriptOf(g_pVp8EncModule);
+        ASSERT_NE(nullptr, script);
+        script->vpxEncodeCalls = 0;
+        MvxVideoFormat f{MvxI420, kW, kH, 30.0f, 0};
+        const int len = static_cast<int>(m_picture.size());
+        for (int32_t produce : {1, c.produce, 1}) {
+            script->vpxProduce = produce;
+            EXPECT_EQ(MVX_S_OK, enc->EncodeFrame(f, m_picture.data(), len));
+        }
+        script->vpxProduce = 1;
+        EXPECT_EQ(3, script->vpxEncodeCalls);
+        ASSERT_EQ(2u, m_data.outs.size());
+        EXPECT_EQ(std::vector<unsigned char>(64, 1), m_data.outs[0]);
+        EXPECT_EQ(std::vector<unsigned char>(64, 3), m_data.outs[1]);
+        script->vpxEncodeCalls = 0;
+        enc->Uninit();
+        enc->Release();
+    }
+}
+
 }  // namespace
