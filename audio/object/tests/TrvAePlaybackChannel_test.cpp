@@ -276,6 +276,30 @@ TEST(TrvAePlaybackChannel, PullsAreBounded)
     }
 }
 
+// A channel whose time-scale modifier could not be made (its rate is outside
+// the modifier's range) takes packets and answers its pulls with nothing,
+// calling through no null modifier.
+TEST(TrvAePlaybackChannel, WithoutTimeScaleModifierPullsGiveNothing)
+{
+    for (DWORD rate : {4000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        TRVWAVEFORMAT f = PlaybackFormat();
+        f.nSamplesPerSec = rate;
+        f.nAvgBytesPerSec = rate * 2;
+        CTrvAePlaybackChannel ch(0, f);
+        for (uint16_t seq = 1; seq <= 5; ++seq) {
+            const std::vector<BYTE> p = UlawPacket(seq);
+            ASSERT_EQ(ch.InputRtpData(p.data(), static_cast<unsigned int>(p.size())), 0);
+        }
+        EXPECT_EQ(ch.PrepareRawData(640), 0);
+        BYTE* pData = reinterpret_cast<BYTE*>(&f);
+        CTrvAeMediaBlock* pBlock = reinterpret_cast<CTrvAeMediaBlock*>(&f);
+        EXPECT_EQ(ch.GetRawData(pData, 640, pBlock), 0);
+        EXPECT_EQ(nullptr, pData);
+        EXPECT_EQ(nullptr, pBlock);
+    }
+}
+
 TEST(TrvAePlaybackChannel, MemoryRunningOutCostsAPacketAtMost)
 {
     for (uint16_t at : {uint16_t(1), uint16_t(2), uint16_t(3)}) {
