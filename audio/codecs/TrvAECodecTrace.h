@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
-// The toolkit's number template comes before the video engine's, whose own
-// specialisation can then stand beside it in its inline namespace.
+// Both number templates are seen here: the video engine's stands in its own
+// namespace, so the toolkit's is the one named without a qualifier.
 #include "toolkit/CmTrace.h"
 #include "video/platform/MvxTrace.h"  // CTextFormator
 

@@ -125,7 +125,7 @@ CTextFormator& CTextFormator::operator<<(unsigned long ul)
 CTextFormator& CTextFormator::operator<<(long long ll)
 {
     char scratch[65];
-    if (xtoa_trv<long long>(ll, scratch, sizeof(scratch)) == MVX_S_OK)
+    if (mvxtrace::xtoa_trv<long long>(ll, scratch, sizeof(scratch)) == MVX_S_OK)
         advance(scratch);
     return *this;
 }
@@ -157,7 +157,7 @@ CTextFormator& CTextFormator::operator<<(Ordix o)
     return *this;
 }
 
-inline namespace mvxtrace {
+namespace mvxtrace {
 
 template <>
 int32_t xtoa_trv<long long>(long long value, char* buf, int size)

@@ -85,10 +85,10 @@ private:
 
 // Decimal text of a value into buf (size bytes, terminator included).
 // MVX_E_INVALIDARG for a null buffer or a size below 3, MVX_E_FAIL when the
-// digits and sign do not fit. The inline namespace keeps its linker name
-// apart from the toolkit's template of the same name, so a program may link
-// both libraries; callers still write xtoa_trv<...>(...).
-inline namespace mvxtrace {
+// digits and sign do not fit. Its namespace keeps it apart from the
+// toolkit's template of the same name, for the linker and for a unit that
+// sees both headers; callers name it mvxtrace::xtoa_trv<...>(...).
+namespace mvxtrace {
 template <typename T>
 int32_t xtoa_trv(T value, char* buf, int size);
 template <>

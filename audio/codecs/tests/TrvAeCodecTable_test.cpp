@@ -198,6 +198,21 @@ TEST(TrvAeCodecTable, SampleConversions)
     EXPECT_FALSE(ChangeShort2Float(samples, nullptr, 1));
 }
 
+// The toolkit's and the video engine's number routines meet in this unit,
+// as in any batch of sources that sees both trace headers: each is named
+// without ambiguity and writes the same text with its own result code.
+TEST(TrvAeCodecTrace, BothNumberRoutinesStandInOneUnit)
+{
+    char toolkit[32] = {};
+    char video[32] = {};
+    EXPECT_EQ(CM_OK, xtoa_trv<long long>(-9007199254740993LL, toolkit, sizeof toolkit));
+    EXPECT_EQ(MVX_S_OK, mvxtrace::xtoa_trv<long long>(-9007199254740993LL, video, sizeof video));
+    EXPECT_STREQ("-9007199254740993", toolkit);
+    EXPECT_STREQ("-9007199254740993", video);
+    EXPECT_EQ(CM_ERROR_FAILURE, xtoa_trv<long long>(1, toolkit, 2));
+    EXPECT_EQ(MVX_E_INVALIDARG, mvxtrace::xtoa_trv<long long>(1, video, 2));
+}
+
 TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
 {
     TrvTraceDoubleClient trace;

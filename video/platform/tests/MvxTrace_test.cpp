@@ -94,13 +94,13 @@ TEST(MvxXtoaTrvTest, MatchesStandardDecimalText)
     } const kCases[] = {{0}, {7}, {-5}, {LLONG_MAX}, {LLONG_MIN}, {-1000000}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.value);
-        ASSERT_EQ(xtoa_trv<long long>(c.value, buf, sizeof(buf)), MVX_S_OK);
+        ASSERT_EQ(mvxtrace::xtoa_trv<long long>(c.value, buf, sizeof(buf)), MVX_S_OK);
         EXPECT_EQ(std::string(buf), std::to_string(c.value));
     }
     std::mt19937_64 rng(20240611);
     for (int i = 0; i < 1000; ++i) {
         long long value = static_cast<long long>(rng());
-        ASSERT_EQ(xtoa_trv<long long>(value, buf, sizeof(buf)), MVX_S_OK);
+        ASSERT_EQ(mvxtrace::xtoa_trv<long long>(value, buf, sizeof(buf)), MVX_S_OK);
         ASSERT_EQ(std::string(buf), std::to_string(value));
     }
 }
@@ -108,13 +108,13 @@ TEST(MvxXtoaTrvTest, MatchesStandardDecimalText)
 TEST(MvxXtoaTrvTest, RefusesBuffersThatAreMissingOrTooSmall)
 {
     char buf[8];
-    EXPECT_EQ(xtoa_trv<long long>(1, buf, 2), MVX_E_INVALIDARG);
-    EXPECT_EQ(xtoa_trv<long long>(1, nullptr, 8), MVX_E_INVALIDARG);
+    EXPECT_EQ(mvxtrace::xtoa_trv<long long>(1, buf, 2), MVX_E_INVALIDARG);
+    EXPECT_EQ(mvxtrace::xtoa_trv<long long>(1, nullptr, 8), MVX_E_INVALIDARG);
     // Five bytes hold four digits and the terminator.
-    EXPECT_EQ(xtoa_trv<long long>(1234, buf, 5), MVX_S_OK);
+    EXPECT_EQ(mvxtrace::xtoa_trv<long long>(1234, buf, 5), MVX_S_OK);
     EXPECT_STREQ(buf, "1234");
-    EXPECT_EQ(xtoa_trv<long long>(12345, buf, 5), MVX_E_FAIL);
-    EXPECT_EQ(xtoa_trv<long long>(-1234, buf, 5), MVX_E_FAIL);
+    EXPECT_EQ(mvxtrace::xtoa_trv<long long>(12345, buf, 5), MVX_E_FAIL);
+    EXPECT_EQ(mvxtrace::xtoa_trv<long long>(-1234, buf, 5), MVX_E_FAIL);
 }
 
 TEST(MvxTraceTest, SinkReceivesLinesWithPrefixLevelAndLength)
