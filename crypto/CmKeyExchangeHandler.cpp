@@ -67,6 +67,15 @@ struct RecipientsFree
 
 }  // namespace
 
+CmResult CCmKeyExchange_RSA::Reported(CmResult rv)
+{
+    if (rv == CM_ERROR_FAILURE) {
+        CRiVirova::PrintError("RSA operation error\n");
+        CRiVirova::PrintErrorList();
+    }
+    return rv;
+}
+
 CmResult CCmKeyExchange_RSA::EncryptSessionKey(CRiVirova* /*pCrypto*/, LPBYTE lpKey, int iKeyLen,
                                                const char* strRecvCert, LPBYTE& lpEKey, int& iEKeyLength)
 {
@@ -87,12 +96,7 @@ CmResult CCmKeyExchange_RSA::EncryptSessionKey(CRiVirova* /*pCrypto*/, LPBYTE lp
     cert.reset();
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         return CM_ERROR_FAILURE;
-    const CmResult rv = RsaOaep(true, key.get(), lpKey, iKeyLen, lpEKey, iEKeyLength);
-    if (rv == CM_ERROR_FAILURE) {
-        CRiVirova::PrintError("RSA operation error\n");
-        CRiVirova::PrintErrorList();
-    }
-    return rv;
+    return Reported(RsaOaep(true, key.get(), lpKey, iKeyLen, lpEKey, iEKeyLength));
 }
 
 CmResult CCmKeyExchange_RSA::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEKey, int iEKeyLength, LPBYTE& lpKey,
@@ -112,12 +116,7 @@ CmResult CCmKeyExchange_RSA::DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEKey
     CmPkeyPtr key(PEM_read_bio_PrivateKey(mem.get(), nullptr, CRiVirova::password_callback, &cb));
     if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         return CM_ERROR_FAILURE;
-    const CmResult rv = RsaOaep(false, key.get(), lpEKey, iEKeyLength, lpKey, iKeyLength);
-    if (rv == CM_ERROR_FAILURE) {
-        CRiVirova::PrintError("RSA operation error\n");
-        CRiVirova::PrintErrorList();
-    }
-    return rv;
+    return Reported(RsaOaep(false, key.get(), lpEKey, iEKeyLength, lpKey, iKeyLength));
 }
 
 CmResult CCmKeyExchange_PKCS7::EncryptSessionKey(CRiVirova* pCrypto, LPBYTE lpKey, int iKeyLen,

@@ -19,6 +19,11 @@ public:
     // Unwraps with the crypto object's own private key.
     static CmResult DecryptSessionKey(CRiVirova* pCrypto, LPBYTE lpEKey, int iEKeyLength, LPBYTE& lpKey,
                                       int& iKeyLength);
+
+private:
+    // rv as it is; a refusal of OpenSSL's (CM_ERROR_FAILURE) is first told
+    // to the error BIO with OpenSSL's queue.
+    __attribute__((visibility("hidden"))) static CmResult Reported(CmResult rv);
 };
 
 class CM_OS_EXPORT CCmKeyExchange_PKCS7
