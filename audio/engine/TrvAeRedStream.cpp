@@ -13,8 +13,6 @@ namespace {
 const int kRtpHeaderRoom = 12;
 // Header of a redundant block: F bit and type, then the 24-bit offset and length.
 const int kRedBlockHeader = 4;
-// The header's 10-bit length field: a redundant block of 1024 bytes has no encoding.
-const DWORD kMaxRedBlockLen = 1023;
 const DWORD kMaxStreamAlloc = 2097;
 const DWORD kStreamAllocSlack = 50;
 const uint8_t kNoPayloadType = 255;
@@ -89,7 +87,7 @@ AeResult BuildRedStream(const TrvAERedStruct& redStruct, BOOL /*bSpeechStart*/, 
     const DWORD dwRedLen = redStruct.fragmentationDataLength[1];
     // A block longer than its array, or two that do not fit one packet,
     // cannot be sent.
-    if (dwPrimaryLen > TRVAE_RED_BLOCK_SIZE || dwRedLen > kMaxRedBlockLen)
+    if (dwPrimaryLen > TRVAE_RED_BLOCK_SIZE || dwRedLen > TRVAE_RED_MAX_REDUNDANT_LEN)
         return TRVAE_ERROR_BUFFER_TOO_SMALL;
     const DWORD dwAlloc = dwPrimaryLen + dwRedLen + kStreamAllocSlack;
     if (dwAlloc > kMaxStreamAlloc)

@@ -9,6 +9,9 @@
 
 #define TRVAE_RED_BLOCK_SIZE 1024
 #define TRVAE_RED_PAYLOAD_TYPE 127
+// The longest redundant block: the header's 10-bit length field has no
+// encoding for a block of TRVAE_RED_BLOCK_SIZE bytes.
+#define TRVAE_RED_MAX_REDUNDANT_LEN 1023
 
 // The blocks of one redundant packet: index 0 the primary (current) block,
 // index 1 the redundant (older) one. A length of 0 means the block is absent.

@@ -551,8 +551,8 @@ AeResult CTrvAeRecordChannel::EncodeOneFrame(const BYTE* pFrame)
     red.fragmentationBePrimary[0] = true;
     red.fragmentationDataLength[1] = 0;
     red.fragmentationTimeDiff[1] = 0;
-    if (!bFirstFrame && m_redBuffer.dataLen >= 1 && m_redBuffer.dataLen < TRVAE_RED_BLOCK_SIZE) {
-        // A 1024-byte frame does not fit the header's length field: it goes without a copy.
+    if (!bFirstFrame && m_redBuffer.dataLen >= 1 && m_redBuffer.dataLen <= TRVAE_RED_MAX_REDUNDANT_LEN) {
+        // A longer frame does not fit the header's length field: it goes without a copy.
         std::memcpy(red.fragmentatonData[1], m_redBuffer.dataBuffer, m_redBuffer.dataLen);
         red.fragmentationDataLength[1] = static_cast<uint16_t>(m_redBuffer.dataLen);
         red.fragmentationTimeDiff[1] = static_cast<uint16_t>(m_dwRTPTimeStamp - m_redBuffer.currentTimestamp);
