@@ -62,7 +62,8 @@ public:
     // Sends packets within the byte budget dwLenExtSend (27 bytes counted per
     // packet; the packet crossing the budget goes too). Returns the bytes
     // counted as sent and sets dwLenSent to the excess over the budget.
-    // Declared first, so that it takes the first slot of the table.
+    // The class's one virtual operation, declared ahead of the destructor as
+    // the class is given.
     virtual DWORD DeliveryPackets(DWORD& dwLenSent, DWORD dwLenExtSend, DWORD dwTickNow);
     // Returns every block, queued or pooled.
     virtual ~CMmMvxDataBuff();
