@@ -124,8 +124,15 @@ CMvxVideoSourceChannel::CMvxVideoSourceChannel(uint32_t dwSourceID, IMvxEngine* 
 CMvxVideoSourceChannel::~CMvxVideoSourceChannel()
 {
     MVX_INFO_TRACE("CMvxVideoSourceChannel::~CMvxVideoSourceChannel,begin this=" << static_cast<void*>(this));
-    if (m_bInitialized)
+    if (m_bInitialized) {
         Uninitialize();
+    } else if (m_pEncoder) {
+        // Configuring makes the encoder without Initialize: a channel never
+        // initialised still lets go of it.
+        m_pEncoder->Uninit();
+        m_pEncoder->Release();
+        m_pEncoder = nullptr;
+    }
     MVX_INFO_TRACE("CMvxVideoSourceChannel::~CMvxVideoSourceChannel,end this=" << static_cast<void*>(this));
 }
 

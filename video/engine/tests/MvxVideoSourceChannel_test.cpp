@@ -762,13 +762,7 @@ TEST_F(SourceChannelTest, FlowWithoutPackerOrPacerIsRefused)
          [](CMvxVideoSourceChannel& ch) {
              MvxSourceConfigParams in = Config(MvxRTPStream, 0);
              in.in_format.video_type = MvxAVCStream;
-             const int32_t rv = ch.SetConfigParams(&in);
-             // The encoder the configuration made goes with the channel's
-             // teardown, which a channel never initialised does not run.
-             void* pMade = nullptr;
-             ch.GetComponent(MVX_ENCODER, &pMade);
-             ch.UnRegisterComponent(MVX_ENCODER, pMade);
-             return rv;
+             return ch.SetConfigParams(&in);
          }},
     };
     for (const Case& c : kCases) {
@@ -780,6 +774,25 @@ TEST_F(SourceChannelTest, FlowWithoutPackerOrPacerIsRefused)
         EXPECT_TRUE(trace.Contains(" Assert failed: (m_pRtpPacker && m_pSendControl)"));
         EXPECT_EQ(0u, bare->Release());
     }
+}
+
+// Configuring a channel makes its encoder without Initialize: a channel
+// configured and never initialised still lets go of it when destroyed.
+TEST_F(SourceChannelTest, ConfiguredChannelNeverInitialisedReleasesItsEncoder)
+{
+    CMvxVideoSourceChannel* bare = new CMvxVideoSourceChannel(kSourceId, &m_engine);
+    bare->AddRef();
+    MvxSourceConfigParams in = Config(MvxRTPStream, 0);
+    // Without the packer and pacer of Initialize the flow is refused; the
+    // encoder is made all the same.
+    EXPECT_EQ(MVX_E_POINTER, bare->SetConfigParams(&in));
+    void* pMade = nullptr;
+    bare->GetComponent(MVX_ENCODER, &pMade);
+    ASSERT_NE(nullptr, pMade);
+    IMvxEncoder* pEncoder = static_cast<IMvxEncoder*>(pMade);
+    pEncoder->AddRef();
+    EXPECT_EQ(0u, bare->Release());
+    EXPECT_EQ(0u, pEncoder->Release());
 }
 
 // The requirement is worked out on the statistics thread and on the encoding
