@@ -132,10 +132,20 @@ void getCBvec(float* cbvec, const float* mem, int index, int lMem, int cbveclen)
         for (int n = 0; n < cbveclen; n++) cbvec[n] = FilteredSample(mem, lMem, start + n);
         return;
     }
+    // The augmented vector of lag k/2 over the last k filtered samples. A
+    // 23-sample vector has an odd k, so the two halves are read at k/2 and at
+    // k, each within the samples filtered.
     float filtered[CB_MEML];
     const int k = 2 * (j - plain) + cbveclen;
     for (int s = lMem - k; s < lMem; s++) filtered[s] = FilteredSample(mem, lMem, s);
-    createAugmentedVec(k / 2, filtered + lMem, cbvec);
+    static const float kFadeIn[5] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f};
+    const int ihigh = k / 2, ilow = ihigh - 5;
+    std::memcpy(cbvec, filtered + lMem - ihigh, ilow * sizeof(float));
+    for (int n = ilow; n < ihigh; n++) {
+        const float alfa = kFadeIn[n - ilow];
+        cbvec[n] = (1.0f - alfa) * filtered[lMem - ihigh + n] + alfa * filtered[lMem - k + n];
+    }
+    std::memcpy(cbvec + ihigh, filtered + lMem - k + ihigh, (cbveclen - ihigh) * sizeof(float));
 }
 
 void iCBConstruct(float* decvector, const int* index, const int* gain_index, const float* mem, int lMem,

@@ -4,6 +4,7 @@
 // conversions, frame classification, down-sampling, concealment gains).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -423,6 +424,54 @@ TEST(iLBCKernels, ConcealmentLagRepetition)
     doThePLC(work, nullptr, 0, good, lpc, 60, &dec);
     EXPECT_EQ(0, std::memcmp(dec.prevResidual, good, sizeof(good)));
     EXPECT_EQ(0, dec.consPLICount);
+}
+
+// The codebook vectors taken from the filtered memory, against the published
+// form: the memory padded with 4 zeros in front and 5 behind, convolved with
+// the expansion filter, and the augmented vectors of lag k/2 faded from the
+// samples k back. A ramp in the memory shows a sample taken from the wrong
+// place; the 23-sample extension of the start state has an odd k.
+TEST(iLBCKernels, FilteredCodebookVectorsFollowThePublishedForm)
+{
+    struct Case
+    {
+        const char* name;
+        int lMem, cbveclen, first, last;
+    } const kCases[] = {
+        {"22-sample extension", 85, 22, 64, 127},
+        {"23-sample extension", 85, 23, 63, 127},
+        {"40-sample sub-block", 147, 40, 128, 255},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> mem(c.lMem);
+        for (int i = 0; i < c.lMem; i++) mem[i] = static_cast<float>(i + 1);
+        std::vector<float> padded(c.lMem + CB_HALFFILTERLEN + CB_HALFFILTERLEN + 1, 0.0f);
+        std::copy(mem.begin(), mem.end(), padded.begin() + CB_HALFFILTERLEN);
+        std::vector<float> filtered(c.lMem, 0.0f);
+        for (int s = 0; s < c.lMem; s++)
+            for (int t = 0; t < CB_FILTERLEN; t++) filtered[s] += padded[s + 1 + t] * cbfiltersTbl[CB_FILTERLEN - 1 - t];
+        const int plain = c.lMem - c.cbveclen + 1;
+        const int base_size = plain + (c.cbveclen == SUBL ? SUBL / 2 : 0);
+        for (int index = c.first; index <= c.last; index++) {
+            SCOPED_TRACE(index);
+            const int j = index - base_size;
+            std::vector<float> expected(c.cbveclen);
+            if (j < plain) {
+                for (int n = 0; n < c.cbveclen; n++) expected[n] = filtered[c.lMem - j - c.cbveclen + n];
+            } else {
+                const int k = 2 * (j - plain) + c.cbveclen, ihigh = k / 2, ilow = ihigh - 5;
+                for (int n = 0; n < ilow; n++) expected[n] = filtered[c.lMem - ihigh + n];
+                float alfa = 0.0f;
+                for (int n = ilow; n < ihigh; n++, alfa += 0.2f)
+                    expected[n] = (1.0f - alfa) * filtered[c.lMem - ihigh + n] + alfa * filtered[c.lMem - k + n];
+                for (int n = ihigh; n < c.cbveclen; n++) expected[n] = filtered[c.lMem - k + n];
+            }
+            float cbvec[SUBL];
+            getCBvec(cbvec, mem.data(), index, c.lMem, c.cbveclen);
+            for (int n = 0; n < c.cbveclen; n++) ASSERT_NEAR(expected[n], cbvec[n], 1e-3f) << n;
+        }
+    }
 }
 
 TEST(iLBCCodec, SilenceAndExtremesStayFinite)
