@@ -118,9 +118,9 @@ int32_t CTrvAeCodeciSAC::InitializeEncode(tagTrvAEEncodePara encodePara)
                        << m_ulEncodingSampleNum << ", m_ulEncodingSampleLen:" << m_ulEncodingSampleNum * 2);
 
     DestroyVad();
-    delete m_pResampleForVAD;
-    m_pResampleForVAD = nullptr;
     if (encodePara.bVadEnabled) {
+        delete m_pResampleForVAD;
+        m_pResampleForVAD = nullptr;
         m_bEncodeVadEnabled = true;
         m_pVadInstance = NewVad(static_cast<int>(encodePara.ulVadLevel));
         if (!m_pVadInstance)

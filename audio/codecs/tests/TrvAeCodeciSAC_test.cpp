@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "audio/codecs/tests/CodecTestTools.h"
@@ -137,6 +138,24 @@ TEST_F(IsacTest, DetectorReadsEightKilohertz)
                       e.type);
         }
     }
+}
+
+// A setup without the detector keeps the detector's resampler of the one
+// before: the detector switched on again reads speech at 8 kHz, and the
+// frame is sent.
+TEST_F(IsacTest, DetectorSwitchedOnAfterASetupWithoutItStillHearsSpeech)
+{
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    ASSERT_EQ(0, codec->InitializeEncode(Para(16000, 16000, 30, true)));
+    ASSERT_EQ(0, codec->InitializeEncode(Para(16000, 16000, 30, false)));
+    ASSERT_EQ(0, codec->SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_VAD_ENABLE, 0, true)));
+    std::vector<int16_t> tone(480);
+    for (size_t i = 0; i < tone.size(); i++)
+        tone[i] = static_cast<int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / 16000.0));
+    Encoded e = Encode(codec.get(), tone, 500);
+    EXPECT_EQ(0, e.result);
+    EXPECT_FALSE(e.payload.empty());
+    EXPECT_EQ(TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME, e.type);
 }
 
 TEST_F(IsacTest, MissingDetectorFailsEveryFrame)
