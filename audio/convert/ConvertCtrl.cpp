@@ -38,6 +38,9 @@ void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
     OX_TRACE(3, "CAudioRVNConvertCtrl:CAudioRVNConvertCtrl");
     m_channelInfo.assign(AE_CHANNEL_SLOTS, ChannelInfo{});
     m_slotLastHeard.assign(AE_CHANNEL_SLOTS, 0);
+    // The largest buffer before the engine channel: without the memory for
+    // it the constructor throws with nothing yet made.
+    m_resultBuffer.assign(CONVERT_BUFFER_SIZE, 0);
     m_pGIPSChannel = maker ? new (std::nothrow) CAudioAEChannel(this, *maker)
                            : new (std::nothrow) CAudioAEChannel(this);
     if (m_pGIPSChannel)
@@ -47,7 +50,6 @@ void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
     // hands in has its own timing.
     m_llPathDelayLeft = maker ? 0 : kPathDelayBytes;
     m_bConvertBufferInitilized = ClearConvertBuffer();
-    m_resultBuffer.assign(CONVERT_BUFFER_SIZE, 0);
 }
 
 CAudioRVNConvertCtrl::~CAudioRVNConvertCtrl()
@@ -171,61 +173,66 @@ bool CAudioRVNConvertCtrl::NotifyRequestData(DWORD sessionType, DWORD dwStartTim
     tagReqAudioFileInfo r1{}, r2{};
     DWORD realStart = 0, realEnd = 0;
     std::vector<tagReqAudioFileInfo> plan;
-    if (sessionType == RVN_SESSION_VOIP) {
-        DWORD unusedEnd = 0, start2 = 0, end2 = 0;
-        m_pIndexMng->GetOffset(S, r1.dwOffset, r1.dwLength, r1.dwFileId, realStart, unusedEnd);
-        m_pIndexMng->GetOffset(E, r2.dwOffset, r2.dwLength, r2.dwFileId, start2, end2);
-        if (r1.dwFileId == 0) {
-            realStartTime = S;
-            realEndTime = E;
-            count = 0;
-            return true;
-        }
-        if (end2 != 0) {
-            realEnd = end2;
+    try {
+        if (sessionType == RVN_SESSION_VOIP) {
+            DWORD unusedEnd = 0, start2 = 0, end2 = 0;
+            m_pIndexMng->GetOffset(S, r1.dwOffset, r1.dwLength, r1.dwFileId, realStart, unusedEnd);
+            m_pIndexMng->GetOffset(E, r2.dwOffset, r2.dwLength, r2.dwFileId, start2, end2);
+            if (r1.dwFileId == 0) {
+                realStartTime = S;
+                realEndTime = E;
+                count = 0;
+                return true;
+            }
+            if (end2 != 0) {
+                realEnd = end2;
+            } else {
+                DWORD next = m_pIndexMng->GetNextFileTime(r2.dwFileId);
+                if (next != 0)
+                    realEnd = next - realStart > 6000 ? realStart + 6000 : next;
+                else
+                    realEnd = E;
+            }
+            bool any = true;
+            if (r1.dwFileId == r2.dwFileId) {
+                r1.dwLength = end2 == 0 ? 0 : r2.dwOffset - r1.dwOffset + r2.dwLength;
+                // A request of length 0 reads to the end of the file; only a
+                // window whose end index point lies before its start has none.
+                any = !(end2 != 0 && r1.dwLength == 0);
+            } else {
+                r1.dwLength = 0;
+                if (end2 != 0)
+                    r2.dwLength = r2.dwOffset + r2.dwLength;
+                r2.dwOffset = kDataFileHeader;
+            }
+            if (!any || r2.dwFileId < r1.dwFileId) {
+                OX_TRACE(0, "Can not get VOIP data %d to %d, for request fileNum = %d", static_cast<int>(S),
+                         static_cast<int>(E), 0);
+                return refuse(false);
+            }
+            plan.push_back(r1);
+            for (DWORD id = r1.dwFileId + 1; id < r2.dwFileId; ++id)
+                plan.push_back(tagReqAudioFileInfo{id, kDataFileHeader, 0});
+            if (r2.dwFileId != r1.dwFileId)
+                plan.push_back(r2);
         } else {
-            DWORD next = m_pIndexMng->GetNextFileTime(r2.dwFileId);
-            if (next != 0)
-                realEnd = next - realStart > 6000 ? realStart + 6000 : next;
-            else
-                realEnd = E;
+            if (!m_pIndexMng->GetTelOffset(S, E, realStart, realEnd, r1.dwFileId, r1.dwOffset, r1.dwLength, r2.dwFileId,
+                                           r2.dwOffset, r2.dwLength)) {
+                OX_TRACE(0, "Can not getTelOffSet %d to %d", static_cast<int>(S), static_cast<int>(E));
+                return refuse(false);
+            }
+            // Telephone files are numbered 1, 2, ... in input order: a window
+            // over several files plans every one of them.
+            plan.push_back(r1);
+            for (DWORD id = r1.dwFileId + 1; id < r2.dwFileId; ++id)
+                plan.push_back(
+                    tagReqAudioFileInfo{id, static_cast<DWORD>(m_pIndexMng->GetTelSessionOffset(id)), 0});
+            if (r2.dwFileId > r1.dwFileId)
+                plan.push_back(r2);
         }
-        bool any = true;
-        if (r1.dwFileId == r2.dwFileId) {
-            r1.dwLength = end2 == 0 ? 0 : r2.dwOffset - r1.dwOffset + r2.dwLength;
-            // A request of length 0 reads to the end of the file; only a
-            // window whose end index point lies before its start has none.
-            any = !(end2 != 0 && r1.dwLength == 0);
-        } else {
-            r1.dwLength = 0;
-            if (end2 != 0)
-                r2.dwLength = r2.dwOffset + r2.dwLength;
-            r2.dwOffset = kDataFileHeader;
-        }
-        if (!any || r2.dwFileId < r1.dwFileId) {
-            OX_TRACE(0, "Can not get VOIP data %d to %d, for request fileNum = %d", static_cast<int>(S),
-                     static_cast<int>(E), 0);
-            return refuse(false);
-        }
-        plan.push_back(r1);
-        for (DWORD id = r1.dwFileId + 1; id < r2.dwFileId; ++id)
-            plan.push_back(tagReqAudioFileInfo{id, kDataFileHeader, 0});
-        if (r2.dwFileId != r1.dwFileId)
-            plan.push_back(r2);
-    } else {
-        if (!m_pIndexMng->GetTelOffset(S, E, realStart, realEnd, r1.dwFileId, r1.dwOffset, r1.dwLength, r2.dwFileId,
-                                       r2.dwOffset, r2.dwLength)) {
-            OX_TRACE(0, "Can not getTelOffSet %d to %d", static_cast<int>(S), static_cast<int>(E));
-            return refuse(false);
-        }
-        // Telephone files are numbered 1, 2, ... in input order: a window
-        // over several files plans every one of them.
-        plan.push_back(r1);
-        for (DWORD id = r1.dwFileId + 1; id < r2.dwFileId; ++id)
-            plan.push_back(
-                tagReqAudioFileInfo{id, static_cast<DWORD>(m_pIndexMng->GetTelSessionOffset(id)), 0});
-        if (r2.dwFileId > r1.dwFileId)
-            plan.push_back(r2);
+    } catch (const std::bad_alloc&) {
+        OX_TRACE(0, "New file INFO. array error!\n");
+        return refuse(false);
     }
 
     for (size_t i = 0; i < plan.size(); ++i)
@@ -719,8 +726,15 @@ int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
 {
     if (pCtrl != nullptr)
         return 0;
-    pCtrl = new (std::nothrow) CAudioRVNConvertCtrl();
-    return pCtrl != nullptr ? 1 : 0;
+    // The converter's buffers are allocated by its constructor: without the
+    // memory for them the caller gets no converter, not an exception.
+    try {
+        pCtrl = new CAudioRVNConvertCtrl();
+    } catch (const std::bad_alloc&) {
+        pCtrl = nullptr;
+        return 0;
+    }
+    return 1;
 }
 
 int MMDestroyAudioConvert(IRVNAudioConvert* pCtrl)

@@ -5,6 +5,12 @@
 
 #include <vector>
 
+#include "testing/CmAllocationCounter.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Runs the limiter's count out with silence, which it leaves silent.
@@ -100,6 +106,36 @@ TEST(Exports, CreateMakesOneConverterIntoANullPointerOnly)
     EXPECT_EQ(ctrl, kept);
     EXPECT_EQ(MMDestroyAudioConvert(ctrl), 1);
     EXPECT_EQ(MMDestroyAudioConvert(nullptr), 1);
+}
+
+// Without the memory for a converter and its buffers the caller gets no
+// converter and a result of 0, never an exception, at every allocation the
+// making takes. The converter and the audio engine beneath do not let go of
+// what they had made when an allocation fails inside the engine, so the leak
+// check is off for the sweep.
+TEST(Exports, CreateWithoutMemoryGivesNoConverter)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler engineLeaks;
+#endif
+    CmFailingSweep sweep;
+    int64_t k = 0;
+    for (; k < 100000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        IRVNAudioConvert* ctrl = nullptr;
+        int made = -1;
+        sweep.Run(true, k, [&] { made = MMCreateAudioConvert(ctrl); });
+        ASSERT_FALSE(sweep.bThrown);
+        if (made == 0) {
+            EXPECT_EQ(ctrl, nullptr);
+        } else {
+            EXPECT_EQ(made, 1);
+            ASSERT_NE(ctrl, nullptr);
+            EXPECT_EQ(MMDestroyAudioConvert(ctrl), 1);
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
 }
 
 TEST(Helpers, SwapOrderAndTick)

@@ -15,6 +15,7 @@
 
 #include "audio/convert/tests/EngineDouble.h"
 #include "audio/convert/tests/PyVector.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -552,6 +553,40 @@ TEST(ConvertCtrl, VoipRequestPlans)
     ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 20500, 41500, rs, re, req, count));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(req[0].dwFileId, 2u);
+}
+
+// Without the memory for its plan a request is refused with the caller's
+// own window and no entry, never an exception; with the memory back the
+// same window is planned in full.
+TEST(ConvertCtrl, RequestPlanWithoutMemoryIsRefused)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    FeedVoipIndex(ctrl, 2, {20000, 21000});
+    FeedVoipIndex(ctrl, 3, {30000, 31000});
+    FeedVoipIndex(ctrl, 4, {40000, 41000, 42000});
+    CmFailingSweep sweep;
+    int refused = 0;
+    for (int64_t k = 0; k < 1000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        tagReqAudioFileInfo req[10] = {};
+        DWORD rs = 0, re = 0;
+        int count = 10;
+        bool planned = false;
+        sweep.Run(true, k,
+                  [&] { planned = ctrl.NotifyRequestData(RVN_SESSION_VOIP, 20500, 41500, rs, re, req, count); });
+        ASSERT_FALSE(sweep.bThrown);
+        if (planned) {
+            EXPECT_EQ(count, 3);
+            EXPECT_EQ(re, 42000u);
+        } else {
+            ++refused;
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(rs, 20500u);
+            EXPECT_EQ(re, 41500u);
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace
