@@ -138,7 +138,11 @@ int CTraceObj2::Load()
 
     const char* lpszName = m_lpszPrivateInfo ? m_lpszPrivateInfo : GetProcessName();
     char achPath[kOXConfigPathSize];
-    const char* lpszDir = GetTraceDir();
+    // A folder of its own: the shared one of GetTraceDir is rewritten by
+    // every caller, and an object loaded on another thread meanwhile would
+    // read it empty or half written.
+    char lpszDir[kOXConfigPathSize];
+    OXGetLogsDir(lpszDir, sizeof(lpszDir));
     int n = -1;
     if (*lpszDir) {
         if (m_lpszPrivateInfo && m_bShared)

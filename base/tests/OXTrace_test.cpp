@@ -19,10 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -464,6 +467,32 @@ TEST_F(OXTraceTest, MissingLogsFolderIsCreatedForItsOwnerOnly)
     ASSERT_TRUE(ReadTrace(home + "/logs/fresh.trc", &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "first line");
+}
+
+// Objects loaded on several threads at once each find the logs folder and
+// get their file.
+TEST_F(OXTraceTest, ObjectsLoadedOnSeveralThreadsAtOnceEachGetTheirFile)
+{
+    constexpr int kThreads = 4, kObjects = 200;
+    TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
+    std::atomic<int> ready{0};
+    std::vector<int> missing(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (ready.load() < kThreads && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            for (int i = 0; i < kObjects; ++i) {
+                CTraceObj2 obj("Race", levels, "race.trc", 1);
+                missing[static_cast<size_t>(t)] += obj.GetHandle() ? 0 : 1;
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(missing[static_cast<size_t>(t)], 0) << "thread " << t;
 }
 
 TEST_F(OXTraceTest, EnableSwitchesTheWholeObject)
