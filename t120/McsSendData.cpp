@@ -164,9 +164,10 @@ bool MCS_Pdu_SDrq_Ex::decode_multi_cs(std::vector<MCS_Pdu_SDrq_Ex*>& list)
             item->check_sum = check - byte_sum(item->user_data.length) - byte_sum(item->opt_data.length);
         }
     } catch (int) {
-        // Items running past the container are as broken as items stopping short.
+        // An item running past the container is a decoding failure of the
+        // caller's; the items made so far go first.
         release_all(list);
-        return false;
+        throw;
     }
     if (s.tell() != user_data.length) {
         release_all(list);

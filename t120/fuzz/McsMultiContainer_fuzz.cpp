@@ -19,9 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pdu->user_data = {static_cast<uint32_t>(in.size()), in.data()};
     pdu->opt_data = {1, &zero};
     std::vector<MCS_Pdu_SDrq_Ex*> list;
-    if (pdu->decode_multi_cs(list))
-        for (auto* item : list)
-            item->release_reference();
+    try {
+        if (pdu->decode_multi_cs(list))
+            for (auto* item : list)
+                item->release_reference();
+    } catch (int) {
+    }
     pdu->release_reference();
     return 0;
 }

@@ -200,21 +200,31 @@ TEST(McsSendData, ContainerSplitting)
         bool multi;
         bool split;
         size_t items;
+        int raised; // the decoding failure thrown, 0 for none
     } const kCases[] = {
-        {"two items", two, {0}, true, true, 2},
-        {"zero items", Bytes().u32(0).v, {0}, true, true, 0},
-        {"trailing byte", Bytes().raw(two).u8(0).v, {0}, true, false, 0},
-        {"items overrun", Bytes().u32(3).raw(std::vector<uint8_t>(two.begin() + 4, two.end())).v, {0}, true, false, 0},
-        {"option byte 1", two, {1}, false, false, 0},
-        {"two option bytes", two, {0, 0}, false, false, 0},
-        {"no user data", {}, {0}, true, false, 0},
+        {"two items", two, {0}, true, true, 2, 0},
+        {"zero items", Bytes().u32(0).v, {0}, true, true, 0, 0},
+        {"trailing byte", Bytes().raw(two).u8(0).v, {0}, true, false, 0, 0},
+        {"items overrun", Bytes().u32(3).raw(std::vector<uint8_t>(two.begin() + 4, two.end())).v, {0}, true, false, 0,
+         111},
+        {"option byte 1", two, {1}, false, false, 0, 0},
+        {"two option bytes", two, {0, 0}, false, false, 0, 0},
+        {"no user data", {}, {0}, true, false, 0, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         MCS_Pdu_SDrq_Ex* p = container(c.user, c.opt);
         EXPECT_EQ(p->is_multi_pdu(), c.multi);
         std::vector<MCS_Pdu_SDrq_Ex*> list;
-        EXPECT_EQ(p->decode_multi_cs(list), c.split);
+        int raised = 0;
+        bool split = false;
+        try {
+            split = p->decode_multi_cs(list);
+        } catch (int e) {
+            raised = e;
+        }
+        EXPECT_EQ(raised, c.raised);
+        EXPECT_EQ(split, c.split);
         EXPECT_EQ(list.size(), c.items);
         if (c.items == 2) {
             EXPECT_EQ(list[0]->user_data.length, 2u);

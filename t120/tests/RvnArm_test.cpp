@@ -568,6 +568,9 @@ TEST_F(RvnArmTest, SendDataCacheExAndContainers)
     Bytes ragged = items;
     ragged.push_back(0); // the items stop short of the container's end
     EXPECT_EQ(session(container(ragged)), 0);
+    Bytes overrun = items;
+    overrun[21] = 50; // the second item's data runs past the container
+    EXPECT_EQ(session(container(overrun)), 200);
     const std::vector<std::string> expected = {
         "data 78 6 1002 1", "data 78 6 1002 1", "cc_cache 79 31 32 33 2", "data_ex 0 0 0 0 opt 0",
         "data_ex 0 0 0 0 opt 1",
