@@ -352,10 +352,12 @@ void ms_sleep(DWORD ms)
     req.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     struct timespec rem;
     while (nanosleep(&req, &rem) != 0) {
-        if (errno == EINTR)
-            req = rem;
-        else
+        if (errno != EINTR) {
+            // The same request would fail again: one assertion, no loop.
             CM_ASSERTE(FALSE);
+            return;
+        }
+        req = rem;
     }
 }
 

@@ -6,12 +6,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +37,27 @@ extern char** environ;
 
 namespace {
 
+// While set, nanosleep fails with EINVAL (for at most three calls, so that a
+// loop over the failure still ends); every call is counted.
+std::atomic<bool> g_bSleepFails{false};
+std::atomic<int> g_nSleepCalls{0};
+
+} // namespace
+
+// The process's nanosleep, which the toolkit's sleep reaches.
+extern "C" int nanosleep(const struct timespec* req, struct timespec* rem)
+{
+    if (g_bSleepFails.load()) {
+        if (++g_nSleepCalls >= 3)
+            g_bSleepFails = false;
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_nanosleep, req, rem));
+}
+
+namespace {
+
 ::testing::Environment* const kHome = ::testing::AddGlobalTestEnvironment(new CmTestHome);
 
 class CmConfig : public ::testing::Test
@@ -53,6 +76,18 @@ TEST_F(CmConfig, MissingFileGivesTheDefaults)
     char value[16] = "untouched";
     EXPECT_EQ(get_string_param("Trace", "Enable", value, sizeof(value)), 0);
     EXPECT_STREQ(value, "");
+}
+
+// A sleep that fails other than by an interruption is given up after its
+// assertion, not asked again.
+TEST_F(CmConfig, SleepThatFailsIsNotRetried)
+{
+    g_nSleepCalls = 0;
+    g_bSleepFails = true;
+    ms_sleep(5);
+    const bool stillFailing = g_bSleepFails.exchange(false);
+    EXPECT_EQ(g_nSleepCalls.load(), 1);
+    EXPECT_TRUE(stillFailing);
 }
 
 // A FIFO or a folder at the file's name is no configuration: the readers
