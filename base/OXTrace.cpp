@@ -4,6 +4,7 @@
 
 #include "base/OXConfig.h"
 #include "base/OXProcess.h"
+#include "base/OXTraceCipher.h"
 #include "base/OXTraceFile.h"
 
 #include <unistd.h>
@@ -44,6 +45,8 @@ char* UnixnlStrCpy(char* lpszDest, unsigned int nSize, const char* lpszSrc)
 
 TFHandle OXOpenTraceDevice(const char* lpszPath, OXLONG lSizeLimit, int bShared)
 {
+    // The key is made ready as a file opens, not at its first line.
+    OXTraceCipherReady();
     return g_traceMgr.Open(lpszPath, lSizeLimit, bShared);
 }
 

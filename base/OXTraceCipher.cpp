@@ -1,9 +1,9 @@
 // Cipher of the trace records. The key and vector come from the environment
-// or the configuration file; they never appear in a message. Without them a
-// record is dropped; the file is read again only when it or the environment
-// values have changed since the lookup that found nothing. Neither of them
-// set is tracing left off, which goes unsaid; a key or vector that is given
-// but cannot be used is said once on standard error.
+// or the configuration file; they never appear in a message. One given
+// nowhere is the library's built-in value. One that is given but cannot be
+// used drops every record and is said once on standard error; after such a
+// lookup the file is read again only when it or the environment values have
+// changed.
 #include "base/OXTraceCipher.h"
 
 #include "base/OXCharStr.h"
@@ -25,6 +25,26 @@ namespace {
 
 constexpr size_t kKeySize = 32;
 constexpr size_t kIvSize = 16;
+
+// The built-in key is not held whole: each of its bytes is the complement of
+// the exclusive-or of the two tables' bytes at its place.
+constexpr unsigned char kKeyTableA[kKeySize] = {
+    0x29, 0x72, 0xbb, 0x04, 0x4d, 0x96, 0xdf, 0x28, 0x71, 0xba, 0x03, 0x4c, 0x95, 0xde, 0x27, 0x70,
+    0xb9, 0x02, 0x4b, 0x94, 0xdd, 0x26, 0x6f, 0xb8, 0x01, 0x4a, 0x93, 0xdc, 0x25, 0x6e, 0xb7, 0x00,
+};
+constexpr unsigned char kKeyTableB[kKeySize] = {
+    0x5c, 0xf3, 0x8a, 0x21, 0xb8, 0x4f, 0xe6, 0x7d, 0x14, 0xab, 0x42, 0xd9, 0x70, 0x07, 0x9e, 0x35,
+    0xcc, 0x63, 0xfa, 0x91, 0x28, 0xbf, 0x56, 0xed, 0x84, 0x1b, 0xb2, 0x49, 0xe0, 0x77, 0x0e, 0xa5,
+};
+constexpr unsigned char kBuiltInIv[kIvSize] = {
+    0x3c, 0x91, 0x5e, 0x07, 0xa8, 0x42, 0xd6, 0x1b, 0x6f, 0xe3, 0x20, 0x95, 0x7a, 0xc4, 0x58, 0x0d,
+};
+
+void BuiltInKey(unsigned char* pOut)
+{
+    for (size_t i = 0; i < kKeySize; ++i)
+        pOut[i] = static_cast<unsigned char>(~(kKeyTableA[i] ^ kKeyTableB[i]));
+}
 
 // What a lookup of the settings depended on: the two environment values
 // (hashed, never kept) and the configuration file's path and identity.
@@ -138,7 +158,15 @@ bool LoadLocked()
     if (g_cipher.bMissKnown && SameSource(source, g_cipher.miss))
         return false;
     const char* lpszKeyFault = ReadSetting(OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, g_cipher.key, kKeySize);
+    if (lpszKeyFault == kNotSet) {
+        BuiltInKey(g_cipher.key);
+        lpszKeyFault = nullptr;
+    }
     const char* lpszIvFault = ReadSetting(OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, g_cipher.iv, kIvSize);
+    if (lpszIvFault == kNotSet) {
+        std::memcpy(g_cipher.iv, kBuiltInIv, kIvSize);
+        lpszIvFault = nullptr;
+    }
     if (!lpszKeyFault && !lpszIvFault) {
         g_cipher.bReady = true;
         return true;
@@ -147,14 +175,13 @@ bool LoadLocked()
     OPENSSL_cleanse(g_cipher.iv, kIvSize);
     g_cipher.miss = source;
     g_cipher.bMissKnown = true;
-    const bool bTracingOff = lpszKeyFault == kNotSet && lpszIvFault == kNotSet;
-    if (!g_cipher.bReported && !bTracingOff) {
+    if (!g_cipher.bReported) {
         g_cipher.bReported = true;
         std::fprintf(stderr,
                      "liboxbase: trace records are dropped: the trace cipher key (%s, or %s in the "
                      "\"Trace\" section of torva.cfg) %s; the vector (%s, or %s) %s\n",
-                     OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, lpszKeyFault ? lpszKeyFault : "is set",
-                     OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, lpszIvFault ? lpszIvFault : "is set");
+                     OX_TRACE_KEY_ENV, OX_TRACE_KEY_PARAM, lpszKeyFault ? lpszKeyFault : "is usable",
+                     OX_TRACE_IV_ENV, OX_TRACE_IV_PARAM, lpszIvFault ? lpszIvFault : "is usable");
     }
     return false;
 }

@@ -54,14 +54,18 @@ std::string FromHex(const std::string& hex)
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The library's built-in key and vector, used where no setting gives one.
+constexpr char kBuiltInKeyHex[] = "8a7eceda0a26c6aa9aeebe6a1a2646ba8a9e4efa0a66c6aa7aaede6a3ae6465a";
+constexpr char kBuiltInIvHex[] = "3c915e07a842d61b6fe320957ac4580d";
+
 // Runs the reader over a trace file; every decipherEvery-th record is
-// deciphered with the test key (0: none).
-::testing::AssertionResult ReadTrace(const std::string& path, std::vector<Record>* records, int decipherEvery = 1)
+// deciphered with the key and vector given (0: none).
+::testing::AssertionResult ReadTrace(const std::string& path, std::vector<Record>* records, int decipherEvery = 1,
+                                     const char* keyHex = kOXTestKeyHex, const char* ivHex = kOXTestIvHex)
 {
     std::string command = "python3 " + OXTestScript("trace_reader.py") + " " + path;
     if (decipherEvery > 0) {
-        command += std::string(" --key ") + kOXTestKeyHex + " --iv " + kOXTestIvHex + " --every " +
-                   std::to_string(decipherEvery);
+        command += std::string(" --key ") + keyHex + " --iv " + ivHex + " --every " + std::to_string(decipherEvery);
     }
     std::string out;
     int status = OXTestRun(command, &out);
@@ -273,39 +277,49 @@ TEST_F(OXTraceTest, TwoProcessesShareOneFile)
         EXPECT_EQ(entry.second, kPerChild);
 }
 
-TEST_F(OXTraceTest, NoKeyNoRecord)
+// Without a key or vector in the settings the built-in ones encipher the
+// records; a key given but malformed is refused, not replaced by them.
+TEST_F(OXTraceTest, WithoutSettingsTheBuiltInKeyEnciphers)
 {
     const std::string path = LogPath("nokey.trc");
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
 
     OXTraceCipherForget();
     unsetenv("TORVA_TRACE_KEY");
+    unsetenv("TORVA_TRACE_IV");
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records, 1, kBuiltInKeyHex, kBuiltInIvHex));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].deciphered);
+    EXPECT_EQ(records[0].text, "built in");
+
+    // A malformed key is refused.
+    const size_t before = OXTestReadFile(path).size();
+    OXTraceCipherForget();
+    setenv("TORVA_TRACE_KEY", "00112233", 1);
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
     unsigned char block[16] = {};
     EXPECT_EQ(Unixtrvtra_encrypt(block, sizeof(block)), 0);
+    EXPECT_EQ(OXTestReadFile(path).size(), before);
 
-    // A malformed key is refused too.
-    setenv("TORVA_TRACE_KEY", "00112233", 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
-    EXPECT_EQ(OXTestReadFile(path).size(), 48u);
-
-    // The same settings in the configuration file work.
+    // The settings of the configuration file are used.
+    const std::string kept = LogPath("kept.trc");
+    TFHandle hKept = OXOpenTraceDevice(kept.c_str(), 1048576, 0);
     unsetenv("TORVA_TRACE_KEY");
-    unsetenv("TORVA_TRACE_IV");
     OXTestWriteConfig(std::string("[Trace]\nCipherKey = ") + kOXTestKeyHex + "\nCipherIV = " + kOXTestIvHex + "\n");
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept"), 1);
+    EXPECT_EQ(OXWriteTraceDevice(hKept, "m", "", "kept"), 1);
 
     setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
     setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
-    std::vector<Record> records;
-    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_TRUE(ReadTrace(kept, &records));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].text, "kept");
 }
 
-// No key and no vector anywhere is tracing left off: nothing is said. A key
+// No key and no vector anywhere is the built-in pair: nothing is said. A key
 // or vector given but unusable is said once, without its value.
-TEST_F(OXTraceTest, TracingLeftOffGoesUnsaidAFaultySettingIsSaidOnce)
+TEST_F(OXTraceTest, NoSettingGoesUnsaidAFaultySettingIsSaidOnce)
 {
     const std::string path = LogPath("said.trc");
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
@@ -316,10 +330,11 @@ TEST_F(OXTraceTest, TracingLeftOffGoesUnsaidAFaultySettingIsSaidOnce)
     unsetenv("TORVA_TRACE_KEY");
     unsetenv("TORVA_TRACE_IV");
     TestCaptureStderr();
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
+    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
     EXPECT_EQ(TestGetCapturedStderr(), "");
 
+    OXTraceCipherForget();
     setenv("TORVA_TRACE_KEY", "00112233", 1);
     TestCaptureStderr();
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
@@ -361,14 +376,14 @@ int ConfigOpens(Body body)
     return opens;
 }
 
-TEST_F(OXTraceTest, NoKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
+TEST_F(OXTraceTest, UnusableKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
 {
     const std::string path = LogPath("nokey-reads.trc");
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
     OXTraceCipherForget();
     unsetenv("TORVA_TRACE_KEY");
     unsetenv("TORVA_TRACE_IV");
-    OXTestWriteConfig("[Trace]\nEnable = TRUE\n");
+    OXTestWriteConfig("[Trace]\nEnable = TRUE\nCipherKey = 00112233\n");
 
     // The first line looks up the key and the vector; the next ones find the
     // file as it was and do not read it.
@@ -385,6 +400,7 @@ TEST_F(OXTraceTest, NoKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
     // So is a changed environment value after a miss.
     OXTraceCipherForget();
     OXTestWriteConfig("");
+    setenv("TORVA_TRACE_KEY", "00112233", 1);
     EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
     setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
     setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
