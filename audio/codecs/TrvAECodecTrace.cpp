@@ -2,10 +2,51 @@
 #include "audio/codecs/TrvAECodecTrace.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
+#include "toolkit/CmConfig.h"
 #include "video/platform/MvxUtil.h"
+
+namespace {
+
+// The notices of a trace library that cannot be used go to "trace.txt" in
+// the home folder, appended, owner-only, and never through a link planted
+// at its name; without the folder they are left out.
+void WriteFallbackNotice(const char* format, ...)
+{
+    std::string path = get_torva_home_dir();
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path += "trace.txt";
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    if (n > 0) {
+        const size_t len = static_cast<size_t>(n) < sizeof(line) ? static_cast<size_t>(n) : sizeof(line) - 1;
+        // A notice that cannot be written is left out like one without its file.
+        const ssize_t written = write(fd, line, len);
+        (void)written;
+    }
+    close(fd);
+}
+
+const char* LoaderError()
+{
+    const char* error = dlerror();
+    return error ? error : "";
+}
+
+}  // namespace
 
 CTrvAECodecTrace* CTrvAECodecTrace::instance()
 {
@@ -23,15 +64,23 @@ CTrvAECodecTrace::CTrvAECodecTrace()
       m_nTraceLevel(TRVAE_CODEC_TRACE_INFO)
 {
     // The trace library stands beside the library that carries this code.
-    // Whether it is there is decided once; without it lines are dropped and
-    // nothing is written anywhere else.
+    // Whether it is there is decided once; without it lines are dropped, and
+    // only the notice of why reaches the fall-back file.
     std::string path;
     GetModulePathName(path);
     path += "libtrvtrace.so";
     m_hTraceHandle = dlopen(path.c_str(), RTLD_LAZY);
-    if (!m_hTraceHandle)
+    if (!m_hTraceHandle) {
+        WriteFallbackNotice("CTrvVitualPlayerTrace::CTrvVitualPlayerTrace ===> dlopen %s fail, %s\n", path.c_str(),
+                            LoaderError());
         return;
+    }
+    dlerror();
     m_fpDebugTrace = reinterpret_cast<CM_TRV_TRACE2>(dlsym(m_hTraceHandle, "TRVDEBUG2"));
+    if (!m_fpDebugTrace)
+        WriteFallbackNotice("CTrvVitualPlayerTrace::CTrvVitualPlayerTrace ===> dlsym failed (TRVDEBUG2) , "
+                            "dlerror = %s\n",
+                            LoaderError());
     m_fpInfoTrace = reinterpret_cast<CM_TRV_TRACE2>(dlsym(m_hTraceHandle, "TRVINFO2"));
     m_fpWarnTrace = reinterpret_cast<CM_TRV_TRACE2>(dlsym(m_hTraceHandle, "TRVWARN2"));
     m_fpErrorTrace = reinterpret_cast<CM_TRV_TRACE2>(dlsym(m_hTraceHandle, "TRVERROR2"));

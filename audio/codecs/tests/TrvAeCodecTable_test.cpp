@@ -3,6 +3,7 @@
 // trace as the recording trace library beside the tests receives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,69 @@
 #include "audio/codecs/TrvAeCodecOpus.h"
 #include "audio/codecs/TrvAeCodeciLBC.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/TestChild.h"
+#include "testing/TestTempFolder.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace {
+
+// Run as the child of the fall-back notice test (started through a link in
+// a folder without the trace library): makes the codec trace and ends.
+const bool kCodecTraceProbe = [] {
+    if (std::getenv("RVN_CODEC_TRACE_PROBE")) {
+        CTrvAECodecTrace::instance();
+        _exit(0);
+    }
+    return false;
+}();
+
+// Runs this program as the probe through bin/<name>, a link in folder, with
+// the toolkit's home at home; its exit status, -1 when it did not end in 20 s.
+int RunCodecTraceProbe(const std::string& folder, const std::string& home)
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
+        return -1;
+    const std::string bin = folder + "/bin";
+    mkdir(bin.c_str(), 0700);
+    const std::string link = bin + "/codec_trace_probe";
+    unlink(link.c_str());
+    if (symlink(self, link.c_str()) != 0)
+        return -1;
+    std::vector<std::string> env = {"RVN_CODEC_TRACE_PROBE=1", "TORVA_VDQ_HOME=" + home};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TORVA_VDQ_HOME=", 15) != 0)
+            env.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(link.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, link.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            TestStopChild(pid);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 struct Row
 {
@@ -211,6 +273,40 @@ TEST(TrvAeCodecTrace, BothNumberRoutinesStandInOneUnit)
     EXPECT_STREQ("-9007199254740993", video);
     EXPECT_EQ(CM_ERROR_FAILURE, xtoa_trv<long long>(1, toolkit, 2));
     EXPECT_EQ(MVX_E_INVALIDARG, mvxtrace::xtoa_trv<long long>(1, video, 2));
+}
+
+// Without the trace library beside it, the codec trace says so once in
+// trace.txt of the home folder, a file of its owner only; a link planted at
+// that name is not followed.
+TEST(TrvAeCodecTrace, MissingTraceLibraryIsNoticedInTheHome)
+{
+    CTestTempFolder folder("codec-trace-");
+    const std::string home = folder.Path() + "/home";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+    ASSERT_EQ(0, RunCodecTraceProbe(folder.Path(), home));
+    const std::string notice = home + "/trace.txt";
+    struct stat st;
+    ASSERT_EQ(0, lstat(notice.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    std::ifstream in(notice);
+    std::stringstream read;
+    read << in.rdbuf();
+    const std::string text = read.str();
+    const std::string expected = "CTrvVitualPlayerTrace::CTrvVitualPlayerTrace ===> dlopen " + folder.Path() +
+                                 "/bin/libtrvtrace.so fail, ";
+    EXPECT_EQ(0u, text.rfind(expected, 0)) << text;
+    EXPECT_GT(text.size(), expected.size()) << "the loader's reason follows";
+    EXPECT_EQ(1, std::count(text.begin(), text.end(), '\n')) << text;
+    EXPECT_EQ('\n', text.back());
+
+    const std::string target = folder.Path() + "/target";
+    ASSERT_EQ(0, unlink(notice.c_str()));
+    ASSERT_EQ(0, symlink(target.c_str(), notice.c_str()));
+    ASSERT_EQ(0, RunCodecTraceProbe(folder.Path(), home));
+    EXPECT_NE(0, access(target.c_str(), F_OK));
+    ASSERT_EQ(0, lstat(notice.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
