@@ -257,7 +257,8 @@ const int size_lsfCbTbl[LSF_NSPLIT] = {64, 128, 128};
 const float lsfmeanTbl[LPC_FILTERORDER] = {0.281738f, 0.445801f, 0.663330f, 0.962524f, 1.251831f,
                                           1.533081f, 1.850586f, 2.137817f, 2.481445f, 2.777344f};
 
-const float lsf_weightTbl_30ms[6] = {0.5f, 1.0f, 0.666666f, 0.333333f, 0.0f, 0.0f};
+const float lsf_weightTbl_30ms[6] = {0.5f, 1.0f, static_cast<float>(2.0 / 3.0), static_cast<float>(1.0 / 3.0),
+                                     0.0f, 0.0f};
 const float lsf_weightTbl_20ms[4] = {0.75f, 0.5f, 0.25f, 0.0f};
 
 const float bwexpandTblMode0[LPC_FILTERORDER + 1] = {1.0f, 0.9025f, 0.814506f, 0.735092f, 0.66342f, 0.598737f,
