@@ -160,14 +160,6 @@ void CIndexTable::GetOffset(DWORD dwTimeStamp, DWORD& dwOffset, DWORD& dwLen, DW
         }
         const CIndexItem* next = m_table[static_cast<size_t>(mid + 1)];
         if (at->GetTimeStamp() <= dwTimeStamp && dwTimeStamp <= next->GetTimeStamp()) {
-            // Points of one time at one offset (the key record stands where
-            // the first data record does) span nothing: the span is the one
-            // that goes on from the last of them.
-            if (next->GetOffset() == at->GetOffset() && next->GetTimeStamp() <= dwTimeStamp) {
-                low = mid + 1;
-                high = n - 1;
-                continue;
-            }
             dwOffset = at->GetOffset();
             dwLen = next->GetOffset() - at->GetOffset();
             dwRealStartTime = at->GetTimeStamp();

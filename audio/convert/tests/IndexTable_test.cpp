@@ -165,6 +165,26 @@ TEST(IndexTable, OffsetLookup)
         EXPECT_EQ(r.end, 1010u);
     }
 
+    // With the key record and one data record the first point visited is the
+    // pair itself: a time equal to both is bracketed by them, spanning
+    // nothing, as a time equal to a last record's is; a later time is past
+    // the last record.
+    CIndexTable pair(4);
+    Append(pair, PyBytes("out = rec(19, 1000, 72, key1(1, 2, 3, 4, b'k')) + rec(16, 1000, 72)"));
+    struct PairCase
+    {
+        DWORD time;
+        DWORD len, start, end;
+    } const kPairCases[] = {{1000, 0, 1000, 1000}, {1005, 0, 1000, 0}};
+    for (const PairCase& c : kPairCases) {
+        SCOPED_TRACE(c.time);
+        const Range r = Lookup(pair, c.time);
+        EXPECT_EQ(r.offset, 72u);
+        EXPECT_EQ(r.len, c.len);
+        EXPECT_EQ(r.start, c.start);
+        EXPECT_EQ(r.end, c.end);
+    }
+
     CIndexTable one(2);
     Append(one, PyBytes("out = rec(16, 4000, 77)"));
     for (DWORD t : {0u, 4000u, 90000u}) {
