@@ -168,6 +168,41 @@ TEST(TrvTraceFileTest, RecordLimitsAndStringFields)
     EXPECT_EQ("1024", v["area[3].log"]);  // a log size of 0 takes the default
 }
 
+// A record that cannot fit is refused and leaves the image byte for byte as
+// it was: one longer than its ring, and a body whose size passes what the
+// record's 16-bit size can say (counted as the most it can say, not wrapped).
+TEST(TrvTraceFileTest, RecordsThatCannotFitLeaveTheImageAsItWas)
+{
+    const std::vector<uint8_t> big(65000, 'y');
+    struct Case
+    {
+        const char* name;
+        uint32_t area;
+        std::vector<uint32_t> lengths;  // of the body's string fields
+        uint16_t size;                  // the body's size as counted
+    } const kCases[] = {
+        {"longer than the log ring of capacity 100", 1, {200}, 202},
+        {"body of 65546 bytes", 0, {65000, 542}, 0xFFFF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTrvTraceFile file(0, 1, 4, 2048, 112);
+        ASSERT_TRUE(file.IsWritable());
+        CTrvTraceFormator small;
+        small.AddULong(7);
+        ASSERT_TRUE(file.WriteTrace(c.area, 1, 1, small));
+        CTrvTraceFormator body;
+        for (uint32_t length : c.lengths)
+            body.AddBytes(big.data(), length);
+        EXPECT_EQ(c.size, body.GetSize());
+        std::vector<uint8_t> before(file.GetFileSize()), after(file.GetFileSize());
+        ASSERT_TRUE(file.GetTraceBuffer(before.data(), static_cast<uint32_t>(before.size())));
+        EXPECT_FALSE(file.WriteTrace(c.area, 2, 2, body));
+        ASSERT_TRUE(file.GetTraceBuffer(after.data(), static_cast<uint32_t>(after.size())));
+        EXPECT_TRUE(before == after);
+    }
+}
+
 TEST(TrvTraceFileTest, StaticWritesStayInsideTheBlock)
 {
     CTrvTraceFile file(1, 1, 16, 0, 0);
