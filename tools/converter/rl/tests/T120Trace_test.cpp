@@ -22,9 +22,9 @@ using rltest::ReadText;
 using rltest::WriteText;
 
 // Inside the program's home, which goes with it.
-std::string ChildHome(const std::string& torva2_cfg)
+std::string ChildHome(const std::string& torva2_cfg, const std::string& prefix = "child_")
 {
-    std::string home = rltest::Home() + "/child_XXXXXX";
+    std::string home = rltest::Home() + "/" + prefix + "XXXXXX";
     EXPECT_NE(nullptr, mkdtemp(&home[0]));
     mkdir((home + "/logs").c_str(), 0700);
     mkdir((home + "/conf").c_str(), 0700);
@@ -164,6 +164,23 @@ TEST(T120Trace, TheFirstLineOfANewDayStillGoesToTheOldFile)
     EXPECT_EQ(std::string::npos, new_text.find("first-after"));
     EXPECT_NE(std::string::npos, new_text.find("second-after"));
     EXPECT_NE(std::string::npos, new_text.find("[06/16/2030 00:00:01."));
+}
+
+// A file closed at the change of day and not opened again, its level since
+// switched off, leaves its handle empty: the kinds' checks after the reload
+// and a line once the level is back on touch no closed file (the analysis
+// file is opened only under a path naming "trvcb").
+TEST(T120Trace, FileClosedAndNotReopenedLeavesNoHandle)
+{
+    const std::string home = ChildHome("[Trace]\nFlushPerLines=1\n", "trvcb_");
+    ASSERT_EQ(0, RunInstance2(home, "analysis-off"));
+    const std::string logs = home + "/logs";
+    const auto old_day = FilesStartingWith(logs, "rvntool-2_analysis_06152030_");
+    ASSERT_EQ(1u, old_day.size());
+    const std::string text = ReadText(logs + "/" + old_day[0]);
+    EXPECT_NE(std::string::npos, text.find("analysis-on"));
+    EXPECT_EQ(std::string::npos, text.find("analysis-after"));
+    EXPECT_TRUE(FilesStartingWith(logs, "rvntool-2_analysis_06162030_").empty());
 }
 
 TEST(T120Trace, LevelsOutsideTheTableAreRefused)
@@ -311,6 +328,18 @@ TEST(T120TraceChild, DISABLED_Run)
         g_fixed = LocalTime(2030, 6, 16, 0, 0, 1);
         T120_TOOL_TRACE(20, "first-after");
         T120_TOOL_TRACE(20, "second-after");
+    } else if (mode == "analysis-off") {
+        const std::string cfg = std::string(std::getenv("RL_CHILD_HOME")) + "/conf/torva-2.cfg";
+        g_fixed = LocalTime(2030, 6, 15, 12, 0, 0);
+        rvntool::T120_Trace::set_clock(FixedClock);
+        T120_TOOL_TRACE(31, "analysis-on");
+        WriteText(cfg, "[Trace]\nFlushPerLines=1\nrvntool-2.Analysis=FALSE\n");
+        rvntool::refresh_trace_config();
+        g_fixed = LocalTime(2030, 6, 16, 12, 0, 0);
+        T120_TOOL_TRACE(20, "next-day");
+        WriteText(cfg, "[Trace]\nFlushPerLines=1\nrvntool-2.Analysis=TRUE\n");
+        rvntool::refresh_trace_config();
+        T120_TOOL_TRACE(31, "analysis-after");
     }
 }
 
