@@ -161,6 +161,47 @@ TEST(SpeedM, ProcessResultCodes)
     EXPECT_GT(heldMs, 150);
 }
 
+// Region lengths past what was allocated are ignored: an instance told of
+// regions four times its own takes and refuses the same frames as one left
+// as it was, and writes nothing past its samples.
+TEST(SpeedM, RegionsLongerThanTheirRoomAreIgnored)
+{
+    auto run = [](bool widened) {
+        SpeedPtr s = Make();
+        if (widened) {
+            s->SetInBufferLen(16000 * 12 / 100 * 4);
+            s->SetOutBufferLen(16000 * 24 / 100 * 4);
+        }
+        const std::vector<short> tone = Tone(200, 160 * 100);
+        std::vector<int> results;
+        for (int f = 0; f < 100 && (results.empty() || results.back() != 3); f++)
+            results.push_back(s->Process(const_cast<short*>(&tone[f * 160]), 160, 1.2f, 1));
+        results.push_back(s->GetOutDataLen());
+        return results;
+    };
+    const std::vector<int> plain = run(false);
+    ASSERT_EQ(3, plain[plain.size() - 2]);
+    EXPECT_EQ(plain, run(true));
+}
+
+// Input that would join a concealment without the output room for it is
+// refused, and nothing of it is taken; once the output is read it joins.
+TEST(SpeedM, ConcealmentJoinWithoutRoomIsRefused)
+{
+    SpeedPtr s = Make();
+    const std::vector<short> tone = Tone(200, 1920);
+    ASSERT_EQ(1, s->Process(const_cast<short*>(tone.data()), 1600, 1.0f, 1));
+    const int before = s->GetOutDataLen();
+    s->PLC(160);
+    const int held = s->GetOutDataLen();
+    ASSERT_GT(held, before) << "the concealment has begun";
+    EXPECT_EQ(3, s->Process(const_cast<short*>(tone.data()), 400, 1.0f, 1));
+    EXPECT_EQ(held, s->GetOutDataLen());
+    std::vector<short> out;
+    Drain(*s, out);
+    EXPECT_EQ(1, s->Process(const_cast<short*>(tone.data()), 400, 1.0f, 1));
+}
+
 TEST(SpeedM, ReadsWholeRequestsOrWholeTenMillisecondGranules)
 {
     const struct {
