@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -113,6 +114,13 @@ TEST(OXConfigTest, ProfileReadersOnANamedFile)
     EXPECT_STREQ(buf, "defa");
     EXPECT_EQ(GetPrivateProfileString("S", "Long", "dflt", buf, sizeof(buf), "/nonexistent/x.ini"), 4u);
     EXPECT_STREQ(buf, "dflt");
+    // A buffer of no size is not written, the key found or not; a canary of
+    // one byte on the heap shows any write.
+    std::unique_ptr<char[]> canary(new char[1]{'#'});
+    EXPECT_EQ(GetPrivateProfileString("S", "Long", "dflt", canary.get(), 0, path.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileString("S", "None", "dflt", canary.get(), 0, path.c_str()), 0u);
+    EXPECT_EQ(OXGetParamString("Trace", "Level", canary.get(), 0), 0);
+    EXPECT_EQ(canary[0], '#');
 
     EXPECT_EQ(GetPrivateProfileInt("S", "Num", 9, path.c_str()), 42);
     EXPECT_EQ(GetPrivateProfileInt("S", "Bad", 9, path.c_str()), 9);

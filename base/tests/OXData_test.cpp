@@ -449,6 +449,14 @@ TEST(OXWCharStrTest, WideStrings)
     COXWCharStr big(many.data());
     EXPECT_EQ(big.GetCharacterLength(), 65537);
     EXPECT_EQ(big.GetLength(), 1);
+
+    // Attaching the buffer it already holds keeps the text.
+    COXWCharStr held("abc");
+    unsigned short* own = held.GetData();
+    EXPECT_EQ(held.Set(own, 2, 1), 1);
+    EXPECT_EQ(held.GetData(), own);
+    EXPECT_EQ(held.GetData()[0], 'a');
+    EXPECT_EQ(held.GetData()[2], 'c');
 }
 
 TEST(OXBlobTest, Blobs)
@@ -489,6 +497,8 @@ TEST(OXBlobTest, Blobs)
     // Attaching the buffer it already holds keeps it alive.
     EXPECT_EQ(attached.SetData(owned, 1, 1), 1);
     EXPECT_EQ(attached.Equals(owned, 1), 1);
+    // No bytes to compare with are not equal bytes, whatever the length.
+    EXPECT_EQ(attached.Equals(nullptr, 1), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +26,23 @@ TEST(OXMemFormatPrinterTest, GrowsByAtLeast4096)
     EXPECT_EQ(printer.GetContentLength(), 0);
     EXPECT_STREQ(printer.GetBuffer(), "");
     EXPECT_EQ(printer.GetBufferLength(), 4196);
+}
+
+// A first allocation that is no size takes the growth step instead; a text
+// the formatter cannot render in this locale fails at once instead of
+// growing the buffer without end.
+TEST(OXMemFormatPrinterTest, NoFirstSizeAndUnrenderableText)
+{
+    COXMemFormatPrinter unsized(-5, 10);
+    EXPECT_EQ(unsized.Printf("%d-%s", 42, "x"), 4);
+    EXPECT_STREQ(unsized.GetBuffer(), "42-x");
+
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    const wchar_t euro[] = {0x20AC, 0};
+    COXMemFormatPrinter printer(100, 10);
+    EXPECT_EQ(printer.Printf("%ls", euro), -1);
+    EXPECT_LE(printer.GetBufferLength(), 100 + 4096);
+    EXPECT_EQ(printer.GetContentLength(), 0);
 }
 
 TEST(OXMemFormatPrinterTest, PiecesAddUpToWhatSnprintfMakes)
@@ -89,6 +107,7 @@ TEST(OXResolverTest, ResolvesDownToTheNodeThatDoesNotKnowTheName)
     ASSERT_EQ(root.InstallResolver("Media", &child), 1);
     EXPECT_EQ(root.InstallResolver("MEDIA", &grandchild), 0);  // the name is taken in any case
     ASSERT_EQ(child.InstallResolver("audio", &grandchild), 1);
+    EXPECT_EQ(child.InstallResolver("video", nullptr), 0);
     EXPECT_EQ(child.m_nRefs, 1);
     EXPECT_EQ(grandchild.m_nRefs, 1);
     int context = 0;

@@ -90,6 +90,13 @@ TEST(MixStream, MoreStreamsThanTheMaximumWriteNothing)
     short out = 42;
     MixStream(&out, sources.data(), 1, 11);
     EXPECT_EQ(out, 42);
+    // A stream without samples among them: nothing is mixed.
+    short first[2] = {1000, 1000};
+    short* withNull[2] = {first, nullptr};
+    short pattern[2] = {42, 42};
+    MixStream(pattern, withNull, 2, 2);
+    EXPECT_EQ(pattern[0], 42);
+    EXPECT_EQ(pattern[1], 42);
     MixStream(&out, sources.data(), 1, 0);
     EXPECT_EQ(out, 42);
     MixStream(&out, sources.data(), 1, 10);
