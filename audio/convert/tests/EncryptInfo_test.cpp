@@ -126,6 +126,40 @@ TEST(EncryptInfoTest, SecondFormCopiesRandomNumberAndIV)
         EXPECT_EQ(k.iv[i], 0x80 + i);
 }
 
+// A description without its bytes, or without a place for the random number
+// or the IV, is refused before anything is read or written.
+TEST(EncryptInfoTest, MissingPlacesAreRefused)
+{
+    const std::vector<BYTE> first = Description(5, false, 0), second = Description(5, true, 16);
+    struct Case
+    {
+        const char* name;
+        bool second, noSource, noRandom, noIv;
+    } const kCases[] = {
+        {"first form without bytes", false, true, false, false},
+        {"first form without a random number place", false, false, true, false},
+        {"second form without bytes", true, true, false, false},
+        {"second form without a random number place", true, false, true, false},
+        {"second form without an IV place", true, false, false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Decoded k;
+        const std::vector<BYTE>& d = c.second ? second : first;
+        int len = static_cast<int>(d.size());
+        const BYTE* src = c.noSource ? nullptr : d.data();
+        BYTE* random = c.noRandom ? nullptr : k.random;
+        const BOOL ok = c.second ? CEncrypt_info::decode_encrypt_IV_info(src, len, k.bEncryption, k.dwMeetingKey,
+                                                                        k.dwSiteID, k.dwConfID, k.wRandomNumLen,
+                                                                        random, k.dwIVLen, c.noIv ? nullptr : k.iv)
+                                 : CEncrypt_info::decode_encrypt_info(src, len, k.bEncryption, k.dwMeetingKey,
+                                                                     k.dwSiteID, k.dwConfID, k.wRandomNumLen, random);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(k.bEncryption, 0xEE);
+        EXPECT_EQ(k.dwMeetingKey, 0xEEEEEEEEu);
+    }
+}
+
 TEST(EncryptInfoTest, ShortInputWritesNothing)
 {
     Decoded k;

@@ -113,6 +113,14 @@ TEST(IndexTable, DirectUserDecoderCutsToCapacityAndToTheBytesGiven)
     EXPECT_STREQ(wide, "ab");
     len = 9;
     EXPECT_EQ(CAudioUserinfoRVNIndex::decode_user_info(block.data(), len, node, uid, cap, wide), 0);
+    // No bytes: refused; no place for the name: the numbers without it.
+    len = static_cast<int>(block.size());
+    node = uid = 0;
+    EXPECT_EQ(CAudioUserinfoRVNIndex::decode_user_info(nullptr, len, node, uid, cap, wide), 0);
+    EXPECT_EQ(node, 0u);
+    ASSERT_EQ(CAudioUserinfoRVNIndex::decode_user_info(block.data(), len, node, uid, cap, nullptr), 1);
+    EXPECT_EQ(node, 5u);
+    EXPECT_EQ(uid, 6u);
 }
 
 TEST(IndexItem, FramingAndByteOrderHelpers)
@@ -148,6 +156,12 @@ TEST(IndexTable, OffsetLookup)
         EXPECT_EQ(r.start, c.start);
         EXPECT_EQ(r.end, c.end);
     }
+    // Bytes announced without a pointer add nothing.
+    CIndexTable none(5);
+    none.Append(20, nullptr);
+    EXPECT_EQ(Lookup(none, 1000).offset, 0xAAAAu) << "an empty table writes nothing";
+    EXPECT_EQ(none.GetFirstTime(), 0u);
+
     const Range before = Lookup(table, 10);
     EXPECT_EQ(before.offset, 0xFFFFFFFFu);
     EXPECT_EQ(before.start, 0xAAAAu);
