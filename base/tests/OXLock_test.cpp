@@ -284,6 +284,8 @@ TEST(OXSemaphoreTest, NamedSemaphoreIsOwnerOnlyAndShared)
     {
         COXProcessSemaphore notOpen;
         EXPECT_EQ(notOpen.WaitSemaphore(0, nullptr, 0), 0);
+        EXPECT_EQ(notOpen.Create(0, 0, nullptr), 0);
+        EXPECT_EQ(notOpen.WaitSemaphore(0, nullptr, 0), 0) << "a refused create opens nothing";
 
         COXProcessSemaphore first;
         ASSERT_EQ(first.Create(1, 1, name.c_str()), 1);

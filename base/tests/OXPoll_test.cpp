@@ -93,6 +93,17 @@ TEST(OXPollAppTest, OneInstanceReachableWhileItLives)
         EXPECT_EQ(OXGetPollApp(), &app);
     }
     EXPECT_EQ(OXGetPollApp(), nullptr);
+
+    // A second instance replaces the first; the first going leaves the
+    // second reachable.
+    auto* first = new CTestApp;
+    {
+        CTestApp second;
+        EXPECT_EQ(OXGetPollApp(), &second);
+        delete first;
+        EXPECT_EQ(OXGetPollApp(), &second);
+    }
+    EXPECT_EQ(OXGetPollApp(), nullptr);
 }
 
 TEST(OXPollAppTest, ServesReadyPipesOnly)

@@ -241,6 +241,14 @@ TEST_F(OXTimerMgrTest, NullObjectIsRefusedAndCleanupReleasesEverything)
     EXPECT_EQ(timer.m_nRefs, 2);
     m_mgr.Cleanup();
     EXPECT_EQ(timer.m_nRefs, 0);
+
+    // An item without an object is made and let go of without touching one,
+    // and no item is no registration: nothing waits in the lists after.
+    delete new COXTimerMgr::CTimerItem(nullptr, 10);
+    EXPECT_EQ(m_mgr.AddTimerItem(&timer, nullptr), 0);
+    EXPECT_EQ(m_mgr.AddTimeOutItem(&timer, 1, nullptr), 0);
+    EXPECT_EQ(m_mgr.GetNextPreTimerItem(), nullptr);
+    EXPECT_EQ(m_mgr.GetNextPreTimeOutItem(), nullptr);
 }
 
 TEST_F(OXTimerMgrTest, RegistrationsFromOtherThreadsWhileTicking)

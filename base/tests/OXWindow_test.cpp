@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -25,6 +26,26 @@ namespace {
 std::vector<uint8_t> Bytes(const char* text)
 {
     return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+// Sizes that make no ring and storage that is missing are refused without
+// binding; resetting or closing a window never bound touches nothing.
+TEST(OXCircularWindowTest, RefusedBindingsLeaveTheWindowUnbound)
+{
+    COXCriticalSection lock;
+    COXCircularWindow win;
+    win.ResetWindow();
+    win.CloseWindow(1);
+    EXPECT_EQ(win.SetWindow(lock, 0), 0);
+    EXPECT_EQ(win.SetWindow(lock, INT_MAX), 0);
+    int get = 7, put = 9;
+    EXPECT_EQ(win.SetWindow(lock, get, put, nullptr, 16, 1), 0);
+    EXPECT_EQ(get, 7);
+    EXPECT_EQ(put, 9);
+    EXPECT_EQ(win.GetWindowSize(), 0);
+    EXPECT_EQ(win.GetAvailableWriteSize(), 0);
+    ASSERT_EQ(win.SetWindow(lock, 10), 1) << "still free to bind";
+    EXPECT_EQ(win.GetWindowSize(), 12);
 }
 
 TEST(OXCircularWindowTest, OwnRingRoundsUpAndKeepsOneByteFree)
