@@ -502,10 +502,16 @@ TEST(iLBCCodec, SilenceAndExtremesStayFinite)
             EXPECT_EQ(0, dec.prev_enh_pl);
             for (int i = 0; i < dec.blockl; i++) ASSERT_TRUE(std::isfinite(out[i]));
         }
-        // Concealment with no payload at all.
-        float out[BLOCKL_MAX];
+        // Concealment with no payload at all; a good frame announced without
+        // its bytes is concealed as the same, on a twin of the state.
+        static iLBC_Dec_Inst_t twin;
+        twin = dec;
+        float out[BLOCKL_MAX], twinOut[BLOCKL_MAX];
         iLBC_decode(out, nullptr, &dec, 0);
         EXPECT_EQ(1, dec.prev_enh_pl);
+        iLBC_decode(twinOut, nullptr, &twin, 1);
+        EXPECT_EQ(0, std::memcmp(out, twinOut, sizeof(float) * static_cast<size_t>(dec.blockl)));
+        EXPECT_EQ(dec.consPLICount, twin.consPLICount);
     }
 }
 
