@@ -87,6 +87,16 @@ TEST(OXTickTest, RebaseCarriesASmallCountAndSurvivesAClockSetBack)
     EXPECT_EQ(counter.Tick(), 3000u);
     SetFakeNow(4001, 0);
     EXPECT_EQ(counter.Tick(), 4000u);
+
+    // Set back by less than a second, within the origin's second: the count
+    // stays, it does not wrap to just under 2^32.
+    COXTickCounter fine(FakeNow);
+    SetFakeNow(10, 900000);
+    EXPECT_EQ(fine.Tick(), 0u);
+    SetFakeNow(10, 500000);
+    EXPECT_EQ(fine.Tick(), 0u);
+    SetFakeNow(10, 600000);
+    EXPECT_EQ(fine.Tick(), 100u);
 }
 
 TEST(OXTickTest, SequenceDistanceAcrossTheWrap)
