@@ -258,6 +258,30 @@ TEST(OXEventTest, TimedWaitHoldsItsTimeOut)
     EXPECT_LT(elapsed, 2500);
 }
 
+// Wake-ups that find the event clear again do not stretch a wait: with the
+// event set and cleared every 20 ms for 1.5 s, a wait of 200 ms ends well
+// before the toggling does, whatever it returns.
+TEST(OXEventTest, WakeUpsThatFindTheEventClearKeepTheTimeOut)
+{
+    COXInprocessEvent event;
+    ASSERT_EQ(event.Create(1, 0), 1);
+    std::atomic<bool> stop{false};
+    std::thread toggler([&] {
+        const auto end = Clock::now() + milliseconds(1500);
+        while (!stop && Clock::now() < end) {
+            event.SetEvent();
+            event.ResetEvent();
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    });
+    const auto start = Clock::now();
+    event.Wait(200);
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    stop = true;
+    toggler.join();
+    EXPECT_LT(elapsed, 700);
+}
+
 TEST(OXSemaphoreTest, InprocessCountsAndBlocks)
 {
     COXInprocessSemaphore notCreated;
