@@ -77,6 +77,30 @@ TEST(McsDomain, CountLimits)
     std::vector<uint8_t> out(fain.calc_encode_buf_size());
     T120_Byte_Stream o(out.data(), 0, static_cast<uint32_t>(out.size()));
     EXPECT_EQ(raised([&] { fain.encode(o); }), 111);
+
+    // The encoders refuse the lists their decoders would refuse.
+    struct Encoded {
+        const char* name;
+        bool channels;
+        size_t count;
+        int expect;
+    } const kEncoded[] = {
+        {"DNrq at limit", false, 4096, 0},
+        {"DNrq past limit", false, 4097, 111},
+        {"CLrq at limit", true, 1024, 0},
+        {"CLrq past limit", true, 1025, 111},
+    };
+    for (const Encoded& c : kEncoded) {
+        SCOPED_TRACE(c.name);
+        MCS_Pdu_DNrq dnrq;
+        MCS_Pdu_CLrq clrq;
+        dnrq.node_ids.assign(c.count, 1);
+        clrq.channel_ids.assign(c.count, 1);
+        MCS_Pdu& pdu = c.channels ? static_cast<MCS_Pdu&>(clrq) : static_cast<MCS_Pdu&>(dnrq);
+        std::vector<uint8_t> buf(pdu.calc_encode_buf_size());
+        T120_Byte_Stream s(buf.data(), 0, static_cast<uint32_t>(buf.size()));
+        EXPECT_EQ(raised([&] { pdu.encode(s); }), c.expect);
+    }
 }
 
 TEST(McsDomain, ConditionalFields)

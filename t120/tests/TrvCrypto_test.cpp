@@ -117,6 +117,9 @@ TEST(TrvCryptoTest, AesResultCodes)
     tampered[31] ^= 1;
     EXPECT_EQ(632, trv_AES_decrypt_xx(tampered.data(), 32, back.data(), &back_len, key.data(), 32, iv.data(), 16));
     EXPECT_EQ(32, back_len);  // unchanged on failure
+    // No bytes have no padding to read.
+    EXPECT_EQ(632, trv_AES_decrypt_xx(cipher.data(), 0, back.data(), &back_len, key.data(), 32, iv.data(), 16));
+    EXPECT_EQ(32, back_len);
     EXPECT_EQ(632, trv_AES_encrypt_ex(plain.data(), cipher.data(), 16, key.data(), 100));
 }
 
