@@ -121,6 +121,22 @@ TEST(VideoConverterTest, EngineThatDoesNotStartFailsInit)
     EXPECT_NE(output.out().find("mvx::MvxInit(0) failed!"), std::string::npos) << output.out();
 }
 
+// A random number longer than the converter holds is refused with its line,
+// not copied.
+TEST(VideoConverterTest, RandomNumberPastItsRoomIsRefused)
+{
+    ScopedFakeEngine engine(FakeEngineConfig{});
+    VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    info.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN + 1;
+    CapturedOutput output;
+    output.Start();
+    EXPECT_EQ(VIDEO_E_FAILED, converter.init(&info));
+    output.Stop();
+    EXPECT_NE(output.out().find("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!"), std::string::npos)
+        << output.out();
+}
+
 // Each way a pass cannot start gives its own result and a line naming it.
 TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
 {
