@@ -144,6 +144,22 @@ TEST_F(T120TimerTest, RingGrowsWhenFullAndKeepsOrder)
         ASSERT_EQ(std::to_string(2 * k + 1), g_fired[k]);
 }
 
+// A ring size of no slots is ignored: the next manager's ring keeps the size
+// set before, and a timer is still scheduled (the fixture sets 1024 again).
+TEST_F(T120TimerTest, RingSizeOfNoSlotsIsIgnored)
+{
+    T120_Timer_Manager::set_max_size(8);
+    T120_Timer_Manager::set_max_size(0);
+    T120_Timer_Manager::set_max_size(-5);
+    T120_Timer_Manager mgr(&FakeTick);
+    RecordingTimer a(&mgr, "a");
+    a.schedule(10);
+    EXPECT_EQ(8, mgr.capacity());
+    g_now += 10;
+    mgr.heart_beat();
+    EXPECT_EQ(std::vector<std::string>{"a"}, g_fired);
+}
+
 TEST_F(T120TimerTest, GrowthDuringBeatAcrossTickWrap)
 {
     T120_Timer_Manager::set_max_size(4);
