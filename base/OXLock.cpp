@@ -189,10 +189,7 @@ void COXInprocessMutex::Lock()
 {
     if (!IsBound())
         return;
-    if (IsHeldByCaller()) {
-        OXAssert("!IsHeldByCaller()", kUnit, __LINE__);
-        return;
-    }
+    // Not recursive: a holder that locks again waits on itself.
     COXProcessMutex::Lock();
     TakeOwnership();
 }

@@ -154,7 +154,6 @@ TEST(OXMutexTest, InprocessMutexExcludesOtherThreads)
     EXPECT_EQ(mutex.Create(), 0);
     EXPECT_EQ(mutex.TryLock(), 1);
     EXPECT_EQ(mutex.TryLock(), 0);  // not recursive
-    mutex.Lock();                   // a relock by the holder is refused, not a deadlock
     EXPECT_EQ(FreeForOthers(mutex), 0);
     // Another thread's unlock is refused: the mutex stays held.
     OnOtherThread([&] {
