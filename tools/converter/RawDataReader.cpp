@@ -69,7 +69,10 @@ int RawDataReader::init()
     m_readBuffer.Attach(m_fp.get());
     if (!m_fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error file open " + m_strPath + ": " + why);
+        // The run's failure keeps the cause; the line of its own follows.
+        rvntool::NoteFailure("error file open " + m_strPath + ": " + why);
+        rvntool::FailLine("error file open " + m_strPath);
+        std::printf("%s: %s\n", m_strPath.c_str(), why.c_str());
         return 1;
     }
     if (fseeko(m_fp.get(), 0, SEEK_END) == 0)

@@ -56,7 +56,10 @@ int RawIndexReader::init()
     rvntool::CFilePtr fp = rvntool::OpenInputFile(m_strPath, &why);
     if (!fp) {
         RVN_LOCATION();
-        rvntool::FailLine("error file input[" + m_strPath + "]: " + why + ".");
+        // The run's failure keeps the cause; the line of its own follows.
+        rvntool::NoteFailure("error file input[" + m_strPath + "]: " + why + ".");
+        rvntool::FailLine("error file input[" + m_strPath + "].");
+        std::printf("%s: %s.\n", m_strPath.c_str(), why.c_str());
         return 1;
     }
     long long size = -1;

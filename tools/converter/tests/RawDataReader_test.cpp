@@ -452,9 +452,10 @@ TEST_F(RawDataReaderTest, FileThatCannotBeRead)
         std::string path;
         std::string message;
     } const kCases[] = {
-        {"/nonexistent/session.dat", "]error file open /nonexistent/session.dat: No such file or directory\n"},
-        {"/tmp", "]error file open /tmp: not a regular file (a directory)\n"},
-        {fifo, "]error file open " + fifo + ": not a regular file (a FIFO)\n"},
+        {"/nonexistent/session.dat",
+         "]error file open /nonexistent/session.dat\n/nonexistent/session.dat: No such file or directory\n"},
+        {"/tmp", "]error file open /tmp\n/tmp: not a regular file (a directory)\n"},
+        {fifo, "]error file open " + fifo + "\n" + fifo + ": not a regular file (a FIFO)\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);

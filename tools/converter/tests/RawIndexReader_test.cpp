@@ -213,9 +213,10 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
         std::string path;
         std::string message;
     } const kCases[] = {
-        {"/nonexistent/session.idx", "]error file input[/nonexistent/session.idx]: No such file or directory.\n"},
-        {"/tmp", "]error file input[/tmp]: not a regular file (a directory).\n"},
-        {fifo, "]error file input[" + fifo + "]: not a regular file (a FIFO).\n"},
+        {"/nonexistent/session.idx",
+         "]error file input[/nonexistent/session.idx].\n/nonexistent/session.idx: No such file or directory.\n"},
+        {"/tmp", "]error file input[/tmp].\n/tmp: not a regular file (a directory).\n"},
+        {fifo, "]error file input[" + fifo + "].\n" + fifo + ": not a regular file (a FIFO).\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);

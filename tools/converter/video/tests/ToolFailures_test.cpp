@@ -120,10 +120,12 @@ struct FailureCase
 };
 
 const FailureCase kFailureCases[] = {
+    // The line on standard output names the file; the one on standard error
+    // its cause too.
     {"IndexIsADirectory", {"v", ".", "cam.dat", "out"}, nullptr, RVN_EXIT_FAILED,
-     {"error file input[.]: not a regular file (a directory)."}},
+     {"error file input[.].", "error file input[.]: not a regular file (a directory)."}},
     {"DataFileIsADirectory", {"v", "cam.idx", ".", "out"}, nullptr, RVN_EXIT_FAILED,
-     {"error file open .: not a regular file (a directory)"}},
+     {"error file open .\n", "error file open .: not a regular file (a directory)"}},
     {"IndexWithoutKey", {"v", "nokey.idx", "cam.dat", "out"},
      [](const std::string& dir) { IdxWriter().Point(100, 72).Save(dir + "/nokey.idx"); }, RVN_EXIT_NO_KEY,
      {"get key from index file failed!"}},
