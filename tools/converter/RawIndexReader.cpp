@@ -125,11 +125,8 @@ tagEncrypt_key_info* RawIndexReader::readForKey()
         const int version = record[18] & 0xF0;
         const int event = (record[18] & 0x0F) + 16;
         std::printf("time[%u] event[%u] index payload_size[%u] \n", timestamp, event, payloadSize);
-        if (recordLen == 0) {
-            std::printf("index record at %llu has length 0; the key search ends.\n",
-                        static_cast<unsigned long long>(pos));
+        if (recordLen == 0)
             return nullptr;
-        }
         const uint64_t next = pos + recordLen;
         if (!isKeyEvent(event)) {
             pos = next;
@@ -140,11 +137,8 @@ tagEncrypt_key_info* RawIndexReader::readForKey()
         if (m_bySessionType == RVN_SESSION_SVS && at + 4 <= size)
             at += 4 + static_cast<uint64_t>(ReadDword(file + at));
         const int32_t keyLen = at + 4 <= size ? static_cast<int32_t>(ReadDword(file + at)) : 0;
-        if (at + 4 > size || (keyLen > 0 && at + 4 + static_cast<uint64_t>(keyLen) > size)) {
-            std::printf("key record at %llu runs past the end of the index file; the key search ends.\n",
-                        static_cast<unsigned long long>(pos));
+        if (at + 4 > size || (keyLen > 0 && at + 4 + static_cast<uint64_t>(keyLen) > size))
             return nullptr;
-        }
         int length = keyLen;
         if (keyLen <= 0 || !decodeEncryptInfo(event, file + at + 4, length)) {
             std::printf("current key is invalid.\n");
