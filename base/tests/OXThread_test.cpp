@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -119,6 +121,32 @@ TEST(OXThreadTest, BodyThatReturnsAtOnceStopsWithoutBlocking)
     EXPECT_EQ(thread.Stop(OX_INFINITE), 1);
     EXPECT_LT(ElapsedMs(start), 1000);
     EXPECT_EQ(thread.Stop(OX_INFINITE), 1);  // nothing left to stop
+}
+
+// The process's virtual size in kilobytes, from /proc/self/status.
+long VmSizeKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::strtol(line.c_str() + 7, nullptr, 10);
+    }
+    return -1;
+}
+
+// A stopped thread is joined: a hundred threads made and stopped in turn
+// leave the process about as large as it was, not a stack larger each.
+TEST(OXThreadTest, StoppedThreadsLeaveNoStacksBehind)
+{
+    const long before = VmSizeKb();
+    ASSERT_GT(before, 0);
+    for (int i = 0; i < 100; ++i) {
+        CTestThread thread([](CTestThread*) {});
+        ASSERT_EQ(thread.Create(0, 0, 0), 1);
+        ASSERT_EQ(thread.Stop(OX_INFINITE), 1);
+    }
+    EXPECT_LT(VmSizeKb() - before, 100L * 1024);
 }
 
 // A thread holding a registered critical section is cancelled where it
