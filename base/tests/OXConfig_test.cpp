@@ -5,16 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -99,6 +103,36 @@ TEST(OXConfigTest, ChangesTakeEffectAtTheNextRead)
     EXPECT_EQ(OXGetParamInt("Trace", "Level"), 1);
     OXTestWriteConfig("[Trace]\nLevel = 2\n");
     EXPECT_EQ(OXGetParamInt("Trace", "Level"), 2);
+}
+
+// A FIFO at the profile's name is no profile: the default comes back at
+// once instead of a wait for a writer that never comes.
+TEST(OXConfigTest, FifoAsTheProfileGivesTheDefaultAtOnce)
+{
+    const std::string fifo = OXTestHome() + "/profile.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    char buf[16] = {};
+    uint32_t got = 0;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        got = GetPrivateProfileString("S", "K", "dflt", buf, sizeof(buf), fifo.c_str());
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool atOnce = done;
+    if (!atOnce) {
+        // A writer that comes and goes lets a reader held in its open end.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    reader.join();
+    unlink(fifo.c_str());
+    ASSERT_TRUE(atOnce);
+    EXPECT_EQ(got, 4u);
+    EXPECT_STREQ(buf, "dflt");
 }
 
 TEST(OXConfigTest, ProfileReadersOnANamedFile)
