@@ -11,6 +11,7 @@
 
 #include "base/tests/OXTestSupport.h"
 #include "t120/GccPdu.h"
+#include "t120/McsDataPacket.h"
 #include "t120/McsDomain.h"
 #include "t120/RvnArm.h"
 
@@ -482,6 +483,14 @@ TEST_F(RvnArmTest, PendingReassembliesAreBounded)
     // Still pending, but its segments fall short of the whole: a damaged
     // package, not raised and said so.
     EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 1001)), 2);
+    EXPECT_TRUE(sink.events.empty());
+
+    // A first segment announcing more than a reassembly may hold starts none.
+    constexpr uint32_t kPastLimit = MCS_MAX_REASSEMBLY_LENGTH + 1;
+    EXPECT_EQ(session(send_data_ex(0x80, {1}, kPastLimit, 9, 2000)), 2);
+    EXPECT_EQ(session(send_data_ex(0x40, {2}, 0, 9, 2000)), 2) << "nothing is pending";
+    EXPECT_EQ(cache(cache_segment(0x80, {1}, kPastLimit, 300)), 2);
+    EXPECT_EQ(cache(cache_segment(0x40, {2}, 0, 300)), 2);
     EXPECT_TRUE(sink.events.empty());
 
     // Caches are held the same way.
