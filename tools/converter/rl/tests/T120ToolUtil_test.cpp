@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,13 @@ TEST(T120ToolUtil, PercentEscapedBase64MatchesPython)
     EXPECT_EQ(out, hex);
     EXPECT_EQ(0xABu, rvntool::hex2dec("aB", 2));
     EXPECT_EQ(0u, rvntool::hex2dec("aB", 1));
+
+    // Nine bytes into room for six: nothing is written past the six, in a
+    // buffer of exactly that size.
+    constexpr char kNine[] = "QUJDREVGR0hJ";  // "ABCDEFGHI"
+    std::unique_ptr<uint8_t[]> six(new uint8_t[6]());
+    const int cut = rvntool::xbase64_n_url_decode(kNine, static_cast<int>(std::strlen(kNine)), six.get(), 6);
+    EXPECT_LE(cut, 6);
 }
 
 TEST(T120ToolUtil, WordsOfAText)
