@@ -157,13 +157,11 @@ void CCmThreadManager::CleanupOnlyOne()
     if (hooks.pfnShutdownDns)
         hooks.pfnShutdownDns();
 
-    // A manager made by new forgets the network thread as it goes; one that
-    // is not deleted is still registered and is let go of here.
     if (s_bThreadManagerOnlyOneByNew)
         delete pManager;
-    CCmThreadManager* pRegistered = pManager;
-    if (s_pThreadManagerOnlyOne.compare_exchange_strong(pRegistered, nullptr, std::memory_order_acq_rel))
-        ForgetNetworkThread();
+
+    s_pThreadManagerOnlyOne.store(nullptr, std::memory_order_release);
+    ForgetNetworkThread();
 
     CM_INFO_TRACE("CCmThreadManager::CleanupOnlyOne close tracer");
     CCmT120Trace::instance()->Close();

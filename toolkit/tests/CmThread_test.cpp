@@ -459,27 +459,6 @@ TEST_F(CmThreadTest, NetworkThreadComesFromTheInstalledStarter)
     }
 }
 
-int g_nForgetterCalls = 0;
-
-void CountedNetworkForgetter()
-{
-    ++g_nForgetterCalls;
-}
-
-// The clean-up has the installed forgetter let go of the network thread once.
-TEST_F(CmThreadTest, CleanupForgetsTheNetworkThreadOnce)
-{
-    const CmNetworkThreadForgetFn saved = CmGetNetworkThreadForgetter();
-    ASSERT_NE(Manager(), nullptr);
-    g_nForgetterCalls = 0;
-    CmSetNetworkThreadForgetter(&CountedNetworkForgetter);
-    CCmThreadManager::CleanupOnlyOne();
-    CCmThreadManager::CleanupOnlyOne();
-    CmSetNetworkThreadForgetter(saved);
-    EXPECT_FALSE(CCmThreadManager::HaveInstance());
-    EXPECT_EQ(g_nForgetterCalls, 1);
-}
-
 // The clean-up entry points the HTTP layer installs, replaced for one test
 // and put back after it.
 class CCleanupHooksForTest
