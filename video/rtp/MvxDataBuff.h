@@ -62,8 +62,8 @@ public:
     // Sends packets within the byte budget dwLenExtSend (27 bytes counted per
     // packet; the packet crossing the budget goes too). Returns the bytes
     // counted as sent and sets dwLenSent to the excess over the budget.
-    // The class's one virtual operation, declared ahead of the destructor as
-    // the class is given.
+    // Declared before the destructor, so it is the first entry of the virtual
+    // table; the padding buffer overrides it.
     virtual DWORD DeliveryPackets(DWORD& dwLenSent, DWORD dwLenExtSend, DWORD dwTickNow);
     // Returns every block, queued or pooled.
     virtual ~CMmMvxDataBuff();
