@@ -14,8 +14,8 @@ namespace {
 
 constexpr char kUnit[] = "oxthread";
 constexpr OXLONG kSemValueMax = 32767;
-// Named semaphores are the user's own: no other account opens them.
-constexpr mode_t kSemMode = 0600;
+// Named semaphores are readable by all; sem_open always asks for read-write, so only the owner opens one.
+constexpr mode_t kSemMode = 0644;
 constexpr OXDWORD kWaitErrorPauseMs = 100;
 
 void UnlockMutex(void* pMutex)

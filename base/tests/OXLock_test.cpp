@@ -310,12 +310,16 @@ TEST(OXSemaphoreTest, NamedSemaphoreIsOwnerOnlyAndShared)
         EXPECT_EQ(notOpen.Create(0, 0, nullptr), 0);
         EXPECT_EQ(notOpen.WaitSemaphore(0, nullptr, 0), 0) << "a refused create opens nothing";
 
+        // The mode is read with no mask in the way, so it is the one asked for.
+        const mode_t oldMask = umask(0);
         COXProcessSemaphore first;
-        ASSERT_EQ(first.Create(1, 1, name.c_str()), 1);
+        const int created = first.Create(1, 1, name.c_str());
+        umask(oldMask);
+        ASSERT_EQ(created, 1);
         EXPECT_EQ(first.Create(1, 1, name.c_str()), 0);
         struct stat st;
         ASSERT_EQ(stat(("/dev/shm/sem." + name.substr(1)).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
 
         // A second opener shares the count; its initial count is ignored.
         COXProcessSemaphore second;
