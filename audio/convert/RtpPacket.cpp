@@ -85,7 +85,9 @@ CRTPPacket& CRTPPacket::operator=(const CRTPPacket& other)
     std::memcpy(m_packet_header, other.m_packet_header, static_cast<size_t>(other.m_buf_size));
     m_payload_size = other.m_payload_size;
     m_packet_size = other.m_packet_size;
-    m_buf_size = std::max(m_buf_size, other.m_buf_size);
+    // The size follows the source; a larger block kept from before only
+    // leaves room unused.
+    m_buf_size = other.m_buf_size;
     m_type = other.m_type;
     return *this;
 }

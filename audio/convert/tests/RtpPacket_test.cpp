@@ -158,6 +158,12 @@ TEST(RtpPacket, BuiltFromBytesAndCopied)
     EXPECT_EQ(small.get_buffer_size(), 1248);
     EXPECT_EQ(PacketBytes(small, 18), bytes);
     EXPECT_EQ(small.get_payload_size(), 2);
+    // A larger packet takes the smaller source's size with its bytes.
+    CRTPPacket large(4096);
+    large = p;
+    EXPECT_EQ(large.get_buffer_size(), 1248);
+    EXPECT_EQ(PacketBytes(large, 18), bytes);
+    EXPECT_EQ(large.get_packet_type(), RTP_PKT_TYPE_COMPLETE);
 
     // Short or header-overrunning bytes.
     EXPECT_FALSE(p.from_buffer(bytes.data(), 11));
