@@ -262,13 +262,16 @@ int32_t CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate(uint32_t ulSampleRate)
         bandwidth = TRVAE_AUDIO_CODEC_OPUS_BANDWIDTH_MODE_SUPERWIDEBAND;
         break;
     default:
-        OPUS_WARNING("SetEncodeMaxInternalSampleRate, ulSampleRate:" << ulSampleRate);
+        // These three lines name the method on their own, without the class prefix.
+        AECODEC_ADAPTER_TRACE(TRVAE_CODEC_TRACE_WARNING, "[Opus]:", "SetEncodeMaxInternalSampleRate, ulSampleRate:" << ulSampleRate);
         return AUDIOCODEC_ERROR_FAIL;
     }
     if (CheckEncodeModeAndBandwidth(m_encodePara.opusMode, bandwidth) != AUDIOCODEC_ERROR_OK) {
-        OPUS_ERROR(" CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate, set encode mode to "
-                   << static_cast<int>(bandwidth) << " failed, current opusMode:" << static_cast<int>(m_encodePara.opusMode)
-                   << ", opusBandwidthMode:" << static_cast<int>(m_encodePara.opusBandwidthMode));
+        AECODEC_ADAPTER_TRACE(TRVAE_CODEC_TRACE_ERROR, "[Opus]:",
+                              " CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate, set encode mode to "
+                                  << static_cast<int>(bandwidth) << " failed, current opusMode:"
+                                  << static_cast<int>(m_encodePara.opusMode)
+                                  << ", opusBandwidthMode:" << static_cast<int>(m_encodePara.opusBandwidthMode));
         return AUDIOCODEC_ERROR_FAIL;
     }
     m_encodePara.opusBandwidthMode = bandwidth;
@@ -277,8 +280,9 @@ int32_t CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate(uint32_t ulSampleRate)
     if (!m_pOpusEncoder)
         return AUDIOCODEC_ERROR_FAIL;
     opus_encoder_ctl(m_pOpusEncoder, OPUS_SET_BANDWIDTH(Bandwidth(bandwidth)));
-    OPUS_INFO(" CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate, set encode mode to "
-              << static_cast<int>(bandwidth) << ", opusMode:" << static_cast<int>(m_encodePara.opusMode));
+    AECODEC_ADAPTER_TRACE(TRVAE_CODEC_TRACE_INFO, "[Opus]:",
+                          " CTrvAeCodecOpus::SetEncodeMaxInternalSampleRate, set encode mode to "
+                              << static_cast<int>(bandwidth) << ", opusMode:" << static_cast<int>(m_encodePara.opusMode));
     return AUDIOCODEC_ERROR_OK;
 }
 
