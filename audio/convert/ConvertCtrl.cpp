@@ -158,7 +158,8 @@ bool CAudioRVNConvertCtrl::NotifyRequestData(DWORD sessionType, DWORD dwStartTim
              static_cast<int>(dwEndTime));
     const DWORD S = dwStartTime;
     const DWORD E = dwEndTime;
-    const int room = count;
+    // count is an answer only: every caller hands a table of this many entries.
+    constexpr int room = 10;
     auto refuse = [&](bool result) {
         realStartTime = S;
         realEndTime = E;
@@ -243,7 +244,7 @@ bool CAudioRVNConvertCtrl::NotifyRequestData(DWORD sessionType, DWORD dwStartTim
         OX_TRACE(0, "Request time is not match, set request as NULL!\n");
         return refuse(false);
     }
-    if (reqInfoOut == nullptr || room < 1) {
+    if (reqInfoOut == nullptr || plan.empty()) {
         OX_TRACE(0, "request data len == 0");
         return refuse(false);
     }

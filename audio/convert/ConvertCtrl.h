@@ -53,8 +53,9 @@ public:
     void OnInitIndexWAV(char* data, int length, DWORD fileID) override;
     void OnInitWAVDuration(WAVSessionInfo* sessionInfo, int count) override;
     void OnInitFinished() override;
-    // count brings in the room of reqInfoOut and carries out the number of
-    // requests written; a longer plan is cut to the room (traced).
+    // reqInfoOut holds 10 entries; count carries out the number of requests
+    // written (its value on entry is not read). A longer plan is cut to 10
+    // (traced).
     bool NotifyRequestData(DWORD sessionType, DWORD dwStartTime, DWORD dwEndTime, DWORD& realStartTime,
                            DWORD& realEndTime, tagReqAudioFileInfo* reqInfoOut, int& count) override;
     void OnDataIndication(DWORD sessionType, DWORD timestamp, char* data, int length) override;

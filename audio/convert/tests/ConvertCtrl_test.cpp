@@ -490,17 +490,29 @@ TEST(ConvertCtrl, RequestPlans)
     EXPECT_EQ(req[1].dwOffset, 44u);
     EXPECT_EQ(req[1].dwLength, 0u);
     EXPECT_EQ(req[2].dwFileId, 3u);
-    tagReqAudioFileInfo two[3] = {};
-    two[2].dwFileId = 99;
-    count = 2;
-    ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 19000, 51000, rs, re, two, count));
-    EXPECT_EQ(count, 2);
-    EXPECT_EQ(two[2].dwFileId, 99u);
-    // No room at all: refused with the window itself.
-    count = 0;
-    EXPECT_FALSE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 11000, 12000, rs, re, req, count));
+    // count carries no room in: whatever it held, the whole plan comes back.
+    for (int given : {-1, 0, 1}) {
+        count = given;
+        ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 19000, 51000, rs, re, req, count)) << given;
+        EXPECT_EQ(count, 3) << given;
+        EXPECT_EQ(req[2].dwFileId, 3u) << given;
+    }
+    // No table to write into: refused with the window itself.
+    count = 10;
+    EXPECT_FALSE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 11000, 12000, rs, re, nullptr, count));
     EXPECT_EQ(rs, 11000u);
     EXPECT_EQ(count, 0);
+
+    // A window over twelve files is cut at the table's ten entries.
+    CAudioRVNConvertCtrl wide(&kCtrlDouble);
+    InitTelephone(wide, 12);
+    tagReqAudioFileInfo table[11] = {};
+    table[10].dwFileId = 99;
+    count = 0;
+    ASSERT_TRUE(wide.NotifyRequestData(RVN_SESSION_TEL, 19000, 235000, rs, re, table, count));
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(table[9].dwFileId, 10u);
+    EXPECT_EQ(table[10].dwFileId, 99u);
 }
 
 // Index points of one VoIP file, each at offset time / 10.
@@ -548,10 +560,10 @@ TEST(ConvertCtrl, VoipRequestPlans)
     EXPECT_EQ(req[2].dwOffset, 72u);
     EXPECT_NE(req[2].dwLength, 0u);
     EXPECT_EQ(re, 42000u);
-    // A room of one cuts the same plan to its first request.
+    // count's value on entry does not cut the plan.
     count = 1;
     ASSERT_TRUE(ctrl.NotifyRequestData(RVN_SESSION_VOIP, 20500, 41500, rs, re, req, count));
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 3);
     EXPECT_EQ(req[0].dwFileId, 2u);
 }
 
