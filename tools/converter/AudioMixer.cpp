@@ -349,7 +349,10 @@ int RVNAudioMixer::start()
                                   std::to_string(static_cast<int>(q)) + " at chanel " + std::to_string(i));
                 return RVN_EXIT_FAILED;
             }
-            if (!rvntool::WriteOutput(m_fpOut.get(), out.get(), size, name))
+            if (!rvntool::WriteOutput(m_fpOut.get(), out.get(), size, name, [](size_t written, size_t wanted) {
+                    std::printf("mix error when write output file since %d!=%d\n", static_cast<int>(written),
+                                static_cast<int>(wanted));
+                }))
                 return RVN_EXIT_OUTPUT;
             from = to;
         }

@@ -924,13 +924,18 @@ void ReleaseRunLocks()
     Files().locks.clear();
 }
 
-bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name)
+bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name,
+                 void (*onShortWrite)(size_t written, size_t size))
 {
     if (Files().outputFailed || !fp)
         return false;
-    if (size == 0 || std::fwrite(data, 1, size, fp) == size)
+    const size_t written = size == 0 ? 0 : std::fwrite(data, 1, size, fp);
+    if (written == size)
         return true;
-    OutputFailed("writing", name, errno);
+    const int error = errno;
+    if (onShortWrite)
+        onShortWrite(written, size);
+    OutputFailed("writing", name, error);
     return false;
 }
 

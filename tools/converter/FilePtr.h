@@ -99,8 +99,10 @@ void ReleaseRunLocks();
 // is the run's failure, named with its own errno ("writing x_0.avc failed:
 // No space left on device"); from then on OutputsFailed() holds, the data
 // reader stops and the run ends with status 4 without writing more. False
-// when this write failed or an earlier one had.
-bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name);
+// when this write failed or an earlier one had. onShortWrite, when given,
+// is told the bytes written and asked for before the failure is reported.
+bool WriteOutput(FILE* fp, const void* data, size_t size, const std::string& name,
+                 void (*onShortWrite)(size_t written, size_t size) = nullptr);
 bool PrintOutput(FILE* fp, const std::string& name, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // Closes the output (its buffer written out first); false as above.
 bool CloseOutput(CFilePtr& fp, const std::string& name);

@@ -3,6 +3,7 @@
 #include "tools/converter/AudioMixer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -209,6 +210,26 @@ TEST(AudioMixer, RunsCheckedAgainstAPythonMix)
         EXPECT_EQ(FileSize(output), c.bytes);
         EXPECT_TRUE(PythonMixAgrees(usable, output));
     }
+}
+
+// Under a limit of 16384 bytes on the files it writes (as on a full disk)
+// the first block is written short: the mix says by how much, then the run
+// fails with the output's own cause and leaves no output.
+TEST(AudioMixer, ShortWriteIsSaidBeforeTheRunFails)
+{
+    const std::string dir = NewTestDir("mixer_full");
+    const std::string tool = dir + "/limited-rvntool";
+    rvn_test::WriteFile(tool, std::string("#!/bin/sh\nulimit -f 32\nexec env --default-signal=XFSZ '") +
+                                  RVNTOOL_PATH + "' \"$@\"\n");
+    ASSERT_EQ(chmod(tool.c_str(), 0755), 0);
+    const std::string a = MakePcm(dir + "/a_0.pcm", 2000, 8000, 1);
+    const std::string b = MakePcm(dir + "/b_0.pcm", 2000, 8000, 2);
+    const rvn_test::ToolRun run = RunRvntool({"m", dir + "/mix", a, b}, dir, tool);
+    EXPECT_EQ(run.status, 4) << run.out;
+    const size_t said = run.out.find("mix error when write output file since 16384!=32768\n");
+    ASSERT_NE(said, std::string::npos) << run.out;
+    EXPECT_LT(said, run.out.find("mix_0.pcm failed: File too large")) << run.out;
+    EXPECT_EQ(FileSize(dir + "/mix_0.pcm"), -1);
 }
 
 // Nothing to mix is a failure: no output, and one line that says so.
