@@ -78,11 +78,12 @@ class HelpTest(unittest.TestCase):
     def load_trace(self, rel):
         """Whether a path of the home is a trace file that a static trace
         object of the player's base runtime opens when the program loads,
-        before main (the "logs" folder, files holding their header alone)."""
+        before main (the "logs" folder, files of the trace's own format: its
+        header and the enciphered lines the objects write as they load)."""
         if rel == "logs":
             return True
         path = os.path.join(self.home, rel)
-        if os.path.dirname(rel) != "logs" or not rel.endswith(".log") or os.path.getsize(path) != 48:
+        if os.path.dirname(rel) != "logs" or not rel.endswith(".log") or os.path.getsize(path) < 48:
             return False
         with open(path, "rb") as f:
             return f.read(4) == b"TRVT"
