@@ -95,7 +95,9 @@ int SVSAudioConverter::inputData(DWORD time, const BYTE* rtp, DWORD length)
         m_strPcmName = m_szPrefix + tail;
         m_fpPcm = rvntool::OpenOutputFile(m_strPcmName);
         if (!m_fpPcm) {
-            rvntool::OutputFailed("creating", m_strPcmName, errno);
+            const int error = errno;
+            std::printf("open output file %s failed\n", m_strPcmName.c_str());
+            rvntool::OutputFailed("creating", m_strPcmName, error);
             m_bOutputFailed = true;
             return -1;
         }

@@ -156,5 +156,26 @@ TEST(SVSAudioConverterTest, InvalidPacketsAddNothingAndAFlushStartsANewFile)
     EXPECT_NE(output.out().find("invalidate\t0\t0\n"), std::string::npos) << output.out();
 }
 
+// A file that cannot be created is named on standard output, then the
+// run's failure says why; the packet is refused.
+TEST(SVSAudioConverterTest, OutputThatCannotBeCreatedIsNamed)
+{
+    const std::string dir = NewTestDir("svs_audio_nodir");
+    SVSAudioConverter audio;
+    audio.new_outputs((dir + "/nodir/a").c_str());
+    CapturedOutput output;
+    output.Start();
+    const std::string packet = AudioPacket(1);
+    const int result =
+        audio.inputData(500, reinterpret_cast<const BYTE*>(packet.data()), static_cast<DWORD>(packet.size()));
+    output.Stop();
+    rvntool::ForgetRunFiles();
+    EXPECT_EQ(result, -1);
+    const std::string name = dir + "/nodir/a_500.pcm";
+    const size_t said = output.out().find("open output file " + name + " failed\n");
+    ASSERT_NE(said, std::string::npos) << output.out();
+    EXPECT_LT(said, output.out().find("creating " + name + " failed")) << output.out();
+}
+
 }  // namespace
 }  // namespace rvn_test
