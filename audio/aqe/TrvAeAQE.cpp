@@ -778,7 +778,11 @@ AeResult CTRVAE_AQE::SetAQEPara(ParaType paraType, void* lpValue)
                                              << ", Real MIC_IN_SAMPRATE = " << AE_SAMPLE_RATE_48K << AQE_THIS);
         value = AE_SAMPLE_RATE_48K;
     } else {
-        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetAQEPara, rate " << paraType << " = " << value << AQE_THIS);
+        const char* said = paraType == MIC_IN_SAMPRATE   ? ", MIC_IN_SAMPRATE = "
+                           : paraType == NET_IN_SAMPRATE ? ", NET_IN_SAMPRATE: ="
+                           : paraType == SPK_OUT_SAMPRATE ? ", SPK_OUT_SAMPRATE = "
+                                                          : ", NET_OUT_SAMPRATE = ";
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] SetAQEPara" << said << value << AQE_THIS);
     }
     return SetModulePara(SA, SAMPLERATE, place, &value);
 }

@@ -675,6 +675,41 @@ TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
     EXPECT_EQ(aqe.Unload(), 0);
 }
 
+TEST(AqeLevelLines, RateSettingsSayWhichRateTheySet)
+{
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTRVAE_AQE aqe;
+    ASSERT_EQ(aqe.Initial(), 0);
+    struct Case
+    {
+        ParaType type;
+        int value;
+        const char* line;  // followed by " this="
+    } const kCases[] = {
+        {MIC_IN_SAMPRATE, 16000, "[AE AQE] SetAQEPara, MIC_IN_SAMPRATE = 16000"},
+        {MIC_IN_SAMPRATE, 96000, "[AE AQE] SetAQEPara, Want MIC_IN_SAMPRATE = 96000, Real MIC_IN_SAMPRATE = 48000"},
+        {NET_IN_SAMPRATE, 32000, "[AE AQE] SetAQEPara, NET_IN_SAMPRATE: =32000"},
+        {SPK_OUT_SAMPRATE, 44100, "[AE AQE] SetAQEPara, SPK_OUT_SAMPRATE = 44100"},
+        {NET_OUT_SAMPRATE, 8000, "[AE AQE] SetAQEPara, NET_OUT_SAMPRATE = 8000"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        trace.Clear();
+        int value = c.value;
+        aqe.SetAQEPara(c.type, &value);
+        std::vector<std::string> seen;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            if (text.rfind("[AE AQE] SetAQEPara", 0) == 0)
+                seen.push_back(text.substr(0, text.find(" this=")));
+        }
+        EXPECT_EQ(seen, std::vector<std::string>{c.line});
+    }
+    EXPECT_EQ(aqe.Unload(), 0);
+}
+
 // The playback thread pulls while the engine's caller changes settings,
 // reads levels and delays and swaps the status sources (run under
 // ThreadSanitizer in its own tree).
