@@ -115,6 +115,11 @@ size_t xbase64_calc_encode_buf_size(const unsigned char* /*data*/, size_t data_l
     return data_len / 3 * 4 + 4;
 }
 
+size_t xbase64_calc_decode_buf_size(size_t buf_len)
+{
+    return buf_len / 4 * 3;
+}
+
 size_t xbase64_encode(const unsigned char* data, size_t data_len, char* buf, size_t buf_len)
 {
     CM_ASSERTE_RETURN(data, 0);

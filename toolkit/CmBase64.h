@@ -28,6 +28,9 @@ size_t xbase64_calc_encode_buf_size(const unsigned char* data, size_t data_len);
 // text does not fit in buf_len.
 size_t xbase64_encode(const unsigned char* data, size_t data_len, char* buf, size_t buf_len);
 
+// Room xbase64_decode may fill from buf_len characters: 3 bytes a group.
+size_t xbase64_calc_decode_buf_size(size_t buf_len);
+
 // Kept for the callers that initialise the decoder first: the decode table
 // is built once, before any call, and this changes nothing.
 void xbase64_init_decode_table();

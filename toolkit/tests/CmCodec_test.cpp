@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "toolkit/CmBase64.h"
@@ -316,6 +317,8 @@ TEST(CmBase64, BufferEncoderStaysInsideItsBuffer)
     const unsigned char kData[] = {'a', 'b', 'c', 'd'};
     EXPECT_EQ(xbase64_calc_encode_buf_size(kData, 4), 8u);
     EXPECT_EQ(xbase64_calc_encode_buf_size(kData, 3), 8u);
+    for (const auto& c : {std::pair<size_t, size_t>{0, 0}, {3, 0}, {4, 3}, {8, 6}, {11, 6}})
+        EXPECT_EQ(xbase64_calc_decode_buf_size(c.first), c.second) << c.first;
 
     char buf[9];
     std::memset(buf, '#', sizeof(buf));
@@ -360,8 +363,11 @@ TEST(CmCodecInterop, RandomBuffersMatchPython)
         std::vector<char> buf(xbase64_calc_encode_buf_size(data.data(), data.size()));
         const size_t n = xbase64_encode(data.data(), data.size(), buf.data(), buf.size());
         EXPECT_EQ(std::string(buf.data(), n), py[i].base64);
-        std::unique_ptr<unsigned char[]> decoded(new unsigned char[data.size() + 1]);
-        EXPECT_EQ(xbase64_decode(buf.data(), n, decoded.get(), data.size()), data.size());
+        // The decoder's room is the whole groups, fill bytes included.
+        const size_t room = xbase64_calc_decode_buf_size(n);
+        EXPECT_EQ(room, (data.size() + 2) / 3 * 3);
+        std::unique_ptr<unsigned char[]> decoded(new unsigned char[room + 1]);
+        EXPECT_EQ(xbase64_decode(buf.data(), n, decoded.get(), room), data.size());
         EXPECT_EQ(Bytes(decoded.get(), decoded.get() + data.size()), data);
     }
 }
