@@ -325,5 +325,23 @@ TEST_F(SharedScreenModeTest, PausesShiftTimesFromTheNextStartOn)
     EXPECT_EQ(2100u, pairs[1].first);
 }
 
+TEST_F(SharedScreenModeTest, ARecordingWithoutAStopKeepsItsLastFrame)
+{
+    // The transcoder holds each frame until a later one begins, so the last
+    // frame comes out only when the end of the recording flushes it.
+    const std::string dir = NewTestDir("svs_no_stop");
+    SvsRecording rec(MakeKey(20, 16), DefaultIV());
+    rec.Action(1000, 0);
+    for (uint32_t i = 0; i < 3; ++i)
+        rec.Video(1100 + i * 100, m_units[i]);
+    std::string out;
+    ASSERT_EQ(0, RunSvs(dir, rec, &out)) << out;
+    const std::vector<OutputPair> pairs = ListPairs(dir, "out");
+    ASSERT_EQ(1u, pairs.size()) << out;
+    ASSERT_EQ(3u, pairs[0].lines.size()) << out;
+    EXPECT_EQ(1300u, pairs[0].lines[2].time);
+    EXPECT_EQ(3, FfprobeFrameCount(pairs[0].avc));
+}
+
 }  // namespace
 }  // namespace rvn_test
