@@ -5,6 +5,7 @@
 #include "tools/converter/rl/T120ToolUtil.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -59,6 +60,20 @@ TEST(T120ToolUtil, HomeConfigurationAndParameters)
     rvntool::set_def_torva_home_dir("");
     rvntool::set_torva_home_env("TORVA_MS_HOME");
     EXPECT_EQ(saved, rvntool::get_torva_home_dir());
+}
+
+TEST(T120ToolUtil, AConfigurationNameThatDoesNotFitIsEmpty)
+{
+    // A cut path would name some other file.
+    const std::string home = "/" + std::string(1100, 'h');
+    ASSERT_EQ(0, setenv("RL_TEST_LONG_HOME", home.c_str(), 1));
+    rvntool::set_torva_home_env("RL_TEST_LONG_HOME");
+    char name[512];
+    std::memset(name, 'x', sizeof name);
+    rvntool::get_config_file_name(name);
+    rvntool::set_torva_home_env("TORVA_MS_HOME");
+    unsetenv("RL_TEST_LONG_HOME");
+    EXPECT_STREQ("", name);
 }
 
 TEST(T120ToolUtil, TickDelta)
