@@ -204,6 +204,28 @@ TEST(McsUserDataPacket, Reassembly)
     }
 }
 
+TEST(McsUserDataPacket, ALengthWithoutBytesIsNotCopied)
+{
+    // A first segment that claims 8 bytes but carries none: nothing is read
+    // from it, and the last segment leaves the packet short of its length.
+    auto* packet = ref_new<MCS_User_Data_Packet>();
+    MCS_Pdu_SDrq* first = segment(0x80, 10, {});
+    delete[] first->user_data.data;
+    first->user_data.data = nullptr;
+    first->user_data.length = 8;
+    MCS_Pdu_SDrq* last = segment(0x40, 0, {8, 9});
+    for (MCS_Pdu_SDrq* p : {first, last})
+        p->add_reference();
+    packet->append_sdin(first);
+    EXPECT_EQ(packet->offset, 0u);
+    packet->append_sdin(last);
+    EXPECT_EQ(packet->offset, 2u);
+    EXPECT_LT(packet->offset, packet->data_length);
+    for (MCS_Pdu_SDrq* p : {first, last})
+        p->release_reference();
+    packet->release_reference();
+}
+
 TEST(McsUserDataPacket, Membership)
 {
     auto* packet = ref_new<MCS_User_Data_Packet>();
