@@ -114,6 +114,19 @@ TEST_F(T120TimerTest, RearmFiresAtLaterBeatAndCancelNeverFires)
     EXPECT_EQ(mgr.get_begin_index(), mgr.get_cur_index());
 }
 
+TEST_F(T120TimerTest, ATimerDeletedWhileArmedNeverFires)
+{
+    T120_Timer_Manager mgr(&FakeTick);
+    RecordingTimer kept(&mgr, "kept");
+    auto* deleted = new RecordingTimer(&mgr, "deleted");
+    ASSERT_TRUE(deleted->schedule(50));
+    ASSERT_TRUE(kept.schedule(60));
+    delete deleted;  // its owner deletes it directly, still armed
+    g_now += 100;
+    mgr.heart_beat();
+    EXPECT_EQ(std::vector<std::string>{"kept"}, g_fired);
+}
+
 TEST_F(T120TimerTest, RingGrowsWhenFullAndKeepsOrder)
 {
     T120_Timer_Manager mgr(&FakeTick);
