@@ -14,7 +14,7 @@ constexpr size_t kOXConfigPathSize = 512;
 // ignored by OXInitConfig; SetTorvaHomeEnv cuts them to 511.
 OX_C_EXPORT void OXInitConfig(const char* lpszEnvName);
 OX_C_EXPORT void SetTorvaHomeEnv(const char* lpszEnvName);
-// The home variable's value, or null when it is unset or empty.
+// The home variable's value ("" when it is set empty), or null when unset.
 OX_C_EXPORT char* GetTorvaHomeDir();
 // Writes "<home>/conf/torva.cfg" into a buffer of kOXConfigPathSize bytes; with
 // the home variable unset or empty, "torva.cfg" in the private per-user
@@ -51,9 +51,10 @@ OX_EXPORT char* TrimString(char* lpszString);
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate);
 // The same under "/tmp".
 int OXGetFallbackHome(char* lpszBuf, size_t nSize, int bCreate);
-// Where log files go: "<home>/logs" (created 0700 when missing), or the
-// private folder (created) when the home variable is unset or empty. 1 and
-// the path in the buffer, else 0 and "" (no safe folder, or a path too long).
+// Where log files go: "<home>/logs", whether or not it is there (it is not
+// created), or the private folder (created) when the home variable is unset.
+// 1 and the path in the buffer, else 0 and "" (no safe folder, or a path too
+// long).
 int OXGetLogsDir(char* lpszBuf, size_t nSize);
 // Opens a file for reading only when it is a regular file, so that a FIFO
 // cannot stall the caller; null otherwise.

@@ -33,10 +33,9 @@ void SetTorvaHomeEnv(const char* lpszEnvName)
 
 char* GetTorvaHomeDir()
 {
-    // An empty value would put the home at the root ("/logs", "/conf"): it
-    // reads as unset, and the private fallback folder serves.
-    char* lpszHome = std::getenv(g_achCurrentEnv);
-    return lpszHome && *lpszHome ? lpszHome : nullptr;
+    // An empty value is the root as home ("/conf/torva.cfg", "/logs"):
+    // nothing is made there, since the logs folder is never created.
+    return std::getenv(g_achCurrentEnv);
 }
 
 int OXGetPrivateHome(const char* lpszBase, char* lpszBuf, size_t nSize, int bCreate)
@@ -78,13 +77,9 @@ int OXGetLogsDir(char* lpszBuf, size_t nSize)
     const size_t nHome = std::strlen(lpszHome);
     const char* lpszSep = (nHome > 0 && lpszHome[nHome - 1] == '/') ? "" : "/";
     const int n = std::snprintf(lpszBuf, nSize, "%s%slogs", lpszHome, lpszSep);
+    // A home without its folder is not given one: whoever installs the home
+    // makes it, and until then its trace files cannot be opened.
     if (n < 0 || static_cast<size_t>(n) >= nSize) {
-        lpszBuf[0] = '\0';
-        return 0;
-    }
-    // A home without its folder yet (a fresh installation) gets one that only
-    // its owner can enter; an existing one is left as it is.
-    if (mkdir(lpszBuf, S_IRWXU) != 0 && errno != EEXIST) {
         lpszBuf[0] = '\0';
         return 0;
     }

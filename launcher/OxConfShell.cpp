@@ -247,7 +247,10 @@ void ReportLaunchFailure(const std::string& strMessage)
     OX_TRACE(0, "%s", strMessage.c_str());
     std::string strWhy = MakeRuntimeHome();
     char achDir[kOXConfigPathSize];
-    if (strWhy.empty() && OXGetLogsDir(achDir, sizeof(achDir))) {
+    // The runtime looks for the logs folder but never makes it: the log of
+    // launch failures makes it, for its owner alone, when it is missing.
+    if (strWhy.empty() && OXGetLogsDir(achDir, sizeof(achDir)) &&
+        (mkdir(achDir, S_IRWXU) == 0 || errno == EEXIST)) {
         const std::string strLog = std::string(achDir) + "/" + kFailureLogName;
         if (AppendLine(strLog.c_str(), true, strMessage.c_str()))
             return;

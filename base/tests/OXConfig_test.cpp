@@ -1,6 +1,5 @@
 // The configuration file: INI rules, value readers and the home directory.
 #include "base/OXConfig.h"
-#include "base/tests/OXFallbackHomeGuard.h"
 #include "base/tests/OXTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,27 +224,23 @@ TEST(OXConfigTest, ConfigurationPathFromTheHomeVariable)
         EXPECT_STREQ(GetTorvaConfigFileName(path), "");
 }
 
-// An empty home variable names no home: read as a folder it was the root,
-// whose "logs" a run as root made.
-TEST(OXConfigTest, AnEmptyHomeReadsAsUnset)
+// An empty home variable is a home at the root: the paths are read there,
+// and nothing is made there (the tests run as root).
+TEST(OXConfigTest, AnEmptyHomeIsTheRootAndMakesNothingThere)
 {
     HomeGuard guard;
-    const COXFallbackHomeGuard fallbackGuard;
-    unsetenv("TORVA_MS_HOME");
-    char unsetConfig[kOXConfigPathSize];
-    char unsetLogs[kOXConfigPathSize];
-    // The logs folder first: without a home it makes the private fallback
-    // folder, which the configuration file's name then stands in.
-    const int unsetResult = OXGetLogsDir(unsetLogs, sizeof(unsetLogs));
-    GetTorvaConfigFileName(unsetConfig);
-
+    struct stat st;
+    const bool bLogsWereThere = lstat("/logs", &st) == 0;
     setenv("TORVA_MS_HOME", "", 1);
-    EXPECT_EQ(GetTorvaHomeDir(), nullptr);
+    ASSERT_NE(GetTorvaHomeDir(), nullptr);
+    EXPECT_STREQ(GetTorvaHomeDir(), "");
     char path[kOXConfigPathSize];
-    EXPECT_STREQ(GetTorvaConfigFileName(path), unsetConfig);
-    EXPECT_EQ(OXGetLogsDir(path, sizeof(path)), unsetResult);
-    EXPECT_STREQ(path, unsetLogs);
-    EXPECT_STRNE(path, "/logs");
+    EXPECT_STREQ(GetTorvaConfigFileName(path), "/conf/torva.cfg");
+    EXPECT_EQ(OXGetLogsDir(path, sizeof(path)), 1);
+    EXPECT_STREQ(path, "/logs");
+    if (!bLogsWereThere) {
+        EXPECT_NE(lstat("/logs", &st), 0);
+    }
 }
 
 TEST(OXConfigTest, VariableNameLimits)
@@ -318,9 +313,9 @@ TEST(OXConfigTest, LogsFolderUnderTheHome)
         int result;
         std::string path;
     } const kCases[] = {
-        {"made when missing", home, 1, home + "/logs"},
-        {"kept when there", home + "/", 1, home + "/logs"},
-        {"a home that does not exist", home + "/none", 0, ""},
+        {"named when missing", home, 1, home + "/logs"},
+        {"one slash after the home", home + "/", 1, home + "/logs"},
+        {"a home that does not exist", home + "/none", 1, home + "/none/logs"},
         {"a path too long", std::string(600, 'h'), 0, ""},
     };
     for (const Case& c : kCases) {
@@ -329,9 +324,10 @@ TEST(OXConfigTest, LogsFolderUnderTheHome)
         EXPECT_EQ(OXGetLogsDir(path, sizeof(path)), c.result);
         EXPECT_EQ(std::string(path), c.path);
     }
+    // Looked for only: neither the folder nor a missing home is made.
     struct stat st;
-    ASSERT_EQ(lstat((home + "/logs").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(lstat((home + "/logs").c_str(), &st), 0);
+    EXPECT_NE(lstat((home + "/none").c_str(), &st), 0);
 }
 
 // The program's test home is made under TMPDIR, so a test program that dies

@@ -462,27 +462,51 @@ TEST_F(OXTraceTest, ObjectFileNamesAndLevelSwitches)
     ASSERT_EQ(records.size(), 1u);
 }
 
-TEST_F(OXTraceTest, MissingLogsFolderIsCreatedForItsOwnerOnly)
+// A home without its "logs" folder, as a fresh installation has, is not
+// given one: its objects trace nothing until the folder is made. An empty
+// home is the root, where a run as root must not make "/logs" either.
+TEST_F(OXTraceTest, AHomeWithoutItsLogsFolderTracesNothing)
 {
-    // A home without its "logs" folder, as a fresh installation has.
     const std::string home = OXTestHome() + "/fresh-home";
     ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    struct stat st;
+    const bool bRootLogsWereThere = lstat("/logs", &st) == 0;
+    struct Case {
+        const char* name;
+        std::string home;
+        std::string logs;
+        bool check;
+    } const kCases[] = {
+        {"a fresh home", home, home + "/logs", true},
+        {"an empty home", "", "/logs", !bRootLogsWereThere},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(setenv("TORVA_MS_HOME", c.home.c_str(), 1), 0);
+        {
+            TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
+            CTraceObj2 fresh("Fresh", levels, "fresh.trc", 1);
+            fresh.TraceString(0, "first line");
+        }
+        ASSERT_EQ(setenv("TORVA_MS_HOME", OXTestHome().c_str(), 1), 0);
+        if (c.check) {
+            EXPECT_NE(lstat(c.logs.c_str(), &st), 0);
+        }
+    }
+
+    // Once the folder is there, a new object of that home gets its file.
+    ASSERT_EQ(mkdir((home + "/logs").c_str(), 0700), 0);
     ASSERT_EQ(setenv("TORVA_MS_HOME", home.c_str(), 1), 0);
     {
         TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
-        CTraceObj2 fresh("Fresh", levels, "fresh.trc", 1);
-        fresh.TraceString(0, "first line");
+        CTraceObj2 later("Fresh", levels, "later.trc", 1);
+        later.TraceString(0, "after the folder");
     }
     ASSERT_EQ(setenv("TORVA_MS_HOME", OXTestHome().c_str(), 1), 0);
-
-    struct stat st;
-    ASSERT_EQ(lstat((home + "/logs").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
     std::vector<Record> records;
-    ASSERT_TRUE(ReadTrace(home + "/logs/fresh.trc", &records));
+    ASSERT_TRUE(ReadTrace(home + "/logs/later.trc", &records));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, "first line");
+    EXPECT_EQ(records[0].text, "after the folder");
 }
 
 // Objects loaded on several threads at once each find the logs folder and
