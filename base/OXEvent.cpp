@@ -53,10 +53,7 @@ int COXProcessEvent::Create(int bManualReset, int bInitialState, void* pMutex, v
     OX_ASSERT(kUnit, pConditionVariable);
     if (!pMutex || !pCondition || !pConditionVariable)
         return 0;
-    if (m_pMutex) {
-        OXAssert("!m_pMutex", kUnit, __LINE__);
-        return 0;
-    }
+    // A second Create binds the new storage and writes its state word.
     m_pMutex = static_cast<pthread_mutex_t*>(pMutex);
     m_pCondition = static_cast<pthread_cond_t*>(pCondition);
     m_pnState = pConditionVariable;
@@ -153,16 +150,20 @@ COXProcessSemaphore::~COXProcessSemaphore()
 
 int COXProcessSemaphore::Create(OXLONG lInitialCount, OXLONG /*lMaxCount*/, const char* lpszName)
 {
-    if (m_sem != SEM_FAILED) {
-        OXAssert("m_sem == SEM_FAILED", kUnit, __LINE__);
-        return 0;
-    }
+    // A second Create is reported and attempted all the same.
+    OX_ASSERT(kUnit, m_sem == SEM_FAILED);
     OX_ASSERT(kUnit, lInitialCount <= kSemValueMax);
     if (!lpszName) {
         OXAssert("lpszName", kUnit, __LINE__);
         return 0;
     }
     OX_ASSERT(kUnit, lpszName[0] == '/');
+    // The semaphore open before is closed first, so that it does not stay
+    // mapped for the rest of the process.
+    if (m_sem != SEM_FAILED) {
+        sem_close(m_sem);
+        m_sem = SEM_FAILED;
+    }
     do {
         m_sem = sem_open(lpszName, O_CREAT | O_RDWR, kSemMode, static_cast<unsigned>(lInitialCount));
     } while (m_sem == SEM_FAILED && errno == EINTR);

@@ -21,8 +21,8 @@ public:
     COXProcessEvent() : m_pMutex(nullptr), m_pCondition(nullptr), m_pnState(nullptr) {}
     virtual ~COXProcessEvent() {}
 
-    // 0, binding nothing, when a pointer is null or the event is bound
-    // already; otherwise binds the storage, writes the state word and
+    // 0, binding nothing, when a pointer is null; otherwise binds the
+    // storage (in place of any bound before), writes the state word and
     // returns 1.
     int Create(int bManualReset, int bInitialState, void* pMutex, void* pCondition, int* pConditionVariable);
     // A second set before a wait releases only one automatic-reset waiter.
@@ -62,11 +62,11 @@ public:
     COXProcessSemaphore() : m_sem(SEM_FAILED) {}
     virtual ~COXProcessSemaphore();
 
-    // Opens lpszName ("/name"), creating it readable and writable by the
-    // owner only with lInitialCount when it is missing; an existing one
-    // keeps its count. There is no maximum (lMaxCount is not used). 0 when
-    // nothing could be opened, and for a second Create, which keeps the
-    // first semaphore.
+    // Opens lpszName ("/name"), creating it with mode 0644 and lInitialCount
+    // when it is missing; an existing one keeps its count. There is no
+    // maximum (lMaxCount is not used). A second Create is reported, closes
+    // the semaphore open before and opens the one named. 1 when a semaphore
+    // is open, 0 when nothing could be opened or no name is given.
     int Create(OXLONG lInitialCount, OXLONG lMaxCount, const char* lpszName);
     // Takes one count, without limit; the arguments are not used. 1 when
     // taken, 0 when no semaphore is open or the wait failed.

@@ -130,10 +130,8 @@ int COXSpinCriticalSection::TryLock()
 int COXProcessMutex::Create(void* pMutex)
 {
     OX_ASSERT(kUnit, pMutex);
-    if (m_pMutex) {
-        OXAssert("!m_pMutex", kUnit, __LINE__);
-        return 0;
-    }
+    // A second Create binds the new mutex in place of the first, a null one
+    // too (which leaves the lock unbound).
     m_pMutex = static_cast<pthread_mutex_t*>(pMutex);
     return m_pMutex ? 1 : 0;
 }

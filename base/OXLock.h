@@ -87,8 +87,8 @@ public:
 class OX_EXPORT COXProcessMutex : public COXLockable {
 public:
     COXProcessMutex() : m_pMutex(nullptr) {}
-    // 1 when the mutex is bound; 0 for a null one and for a second Create,
-    // which keeps the first binding.
+    // Binds the mutex (a null one too, leaving the lock unbound); a second
+    // Create binds in place of the first. 1 when a mutex is bound, else 0.
     int Create(void* pMutex);
     void Lock() override;
     void Unlock() override;
@@ -102,10 +102,9 @@ private:
     pthread_mutex_t* m_pMutex;
 };
 
-// A process mutex with a mutex of its own. It is not recursive, and it
-// knows its holder: a relock by the holder or an unlock by another thread
-// is reported and refused instead of deadlocking or releasing someone
-// else's lock.
+// A process mutex with a mutex of its own. It is not recursive (a relock by
+// the holder blocks), and it knows its holder: an unlock by another thread
+// is reported and refused instead of releasing someone else's lock.
 class OX_EXPORT COXInprocessMutex : public COXProcessMutex {
 public:
     COXInprocessMutex();

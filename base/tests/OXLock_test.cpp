@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,27 +133,39 @@ TEST(OXMutexTest, UnboundProcessMutexDoesNothing)
     EXPECT_EQ(mutex.TryLock(), 1);
 }
 
-TEST(OXMutexTest, ProcessMutexOverCallersMutexAndNoSecondCreate)
+TEST(OXMutexTest, ProcessMutexOverCallersMutexRebindsOnASecondCreate)
 {
     pthread_mutex_t first = PTHREAD_MUTEX_INITIALIZER;
     pthread_mutex_t second = PTHREAD_MUTEX_INITIALIZER;
     COXProcessMutex mutex;
     ASSERT_EQ(mutex.Create(&first), 1);
-    EXPECT_EQ(mutex.Create(&second), 0);
     mutex.Lock();
     EXPECT_EQ(pthread_mutex_trylock(&first), EBUSY);
-    EXPECT_EQ(pthread_mutex_trylock(&second), 0);
-    pthread_mutex_unlock(&second);
     mutex.Unlock();
+
+    // The second mutex takes the first one's place.
+    ASSERT_EQ(mutex.Create(&second), 1);
+    mutex.Lock();
+    EXPECT_EQ(pthread_mutex_trylock(&second), EBUSY);
     EXPECT_EQ(pthread_mutex_trylock(&first), 0);
     pthread_mutex_unlock(&first);
+    mutex.Unlock();
+    EXPECT_EQ(pthread_mutex_trylock(&second), 0);
+    pthread_mutex_unlock(&second);
+
+    // A null one unbinds it.
+    EXPECT_EQ(mutex.Create(nullptr), 0);
+    mutex.Lock();
+    EXPECT_EQ(pthread_mutex_trylock(&second), 0);
+    pthread_mutex_unlock(&second);
+    EXPECT_EQ(mutex.TryLock(), 1);
 }
 
 TEST(OXMutexTest, InprocessMutexExcludesOtherThreads)
 {
     COXInprocessMutex mutex;
     ASSERT_EQ(mutex.Create(), 1);
-    EXPECT_EQ(mutex.Create(), 0);
+    EXPECT_EQ(mutex.Create(), 1);  // its own mutex again
     EXPECT_EQ(mutex.TryLock(), 1);
     EXPECT_EQ(mutex.TryLock(), 0);  // not recursive
     EXPECT_EQ(FreeForOthers(mutex), 0);
@@ -190,9 +204,10 @@ TEST(OXEventTest, CreateWritesTheStateWord)
     }
 }
 
-TEST(OXEventTest, RefusesMissingStorageAndSecondCreate)
+TEST(OXEventTest, RefusesMissingStorageAndRebindsOnASecondCreate)
 {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t cond = PTHREAD_COND_INITIALIZER;
     int nState = 0;
     COXProcessEvent event;
     EXPECT_EQ(event.Create(1, 1, &mutex, nullptr, &nState), 0);
@@ -200,10 +215,23 @@ TEST(OXEventTest, RefusesMissingStorageAndSecondCreate)
     event.SetEvent();
     EXPECT_EQ(nState, 0);
 
+    // A second Create binds the new storage and writes its state word; the
+    // first storage is no longer touched.
+    int nFirst = -1;
+    int nSecond = -1;
+    ASSERT_EQ(event.Create(1, 0, &mutex, &cond, &nFirst), 1);
+    ASSERT_EQ(event.Create(0, 1, &mutex, &cond, &nSecond), 1);
+    EXPECT_EQ(nFirst, 1);
+    EXPECT_EQ(nSecond, 2);
+    EXPECT_EQ(event.Wait(0), 1);
+    EXPECT_EQ(nSecond, 0);  // automatic reset, as the second Create asked
+    event.SetEvent();
+    EXPECT_EQ(nFirst, 1);
+
     COXInprocessEvent own;
     ASSERT_EQ(own.Create(1, 1), 1);
-    EXPECT_EQ(own.Create(0, 0), 0);
-    EXPECT_EQ(own.Wait(0), 1);
+    ASSERT_EQ(own.Create(0, 0), 1);
+    EXPECT_EQ(own.Wait(0), 0);
 }
 
 TEST(OXEventTest, ManualResetReleasesEveryWaiterAndStaysSet)
@@ -301,9 +329,10 @@ TEST(OXSemaphoreTest, InprocessCountsAndBlocks)
     EXPECT_EQ(bTaken.load(), 1);
 }
 
-TEST(OXSemaphoreTest, NamedSemaphoreIsOwnerOnlyAndShared)
+TEST(OXSemaphoreTest, NamedSemaphoreIsSharedAndReopenedOnASecondCreate)
 {
     const std::string name = "/oxbase-test-" + std::to_string(getpid());
+    ino_t semInode = 0;
     {
         COXProcessSemaphore notOpen;
         EXPECT_EQ(notOpen.WaitSemaphore(0, nullptr, 0), 0);
@@ -316,10 +345,12 @@ TEST(OXSemaphoreTest, NamedSemaphoreIsOwnerOnlyAndShared)
         const int created = first.Create(1, 1, name.c_str());
         umask(oldMask);
         ASSERT_EQ(created, 1);
-        EXPECT_EQ(first.Create(1, 1, name.c_str()), 0);
+        // A second Create opens it again, in place of the first handle.
+        EXPECT_EQ(first.Create(1, 1, name.c_str()), 1);
         struct stat st;
         ASSERT_EQ(stat(("/dev/shm/sem." + name.substr(1)).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0644u);
+        semInode = st.st_ino;
 
         // A second opener shares the count; its initial count is ignored.
         COXProcessSemaphore second;
@@ -332,6 +363,18 @@ TEST(OXSemaphoreTest, NamedSemaphoreIsOwnerOnlyAndShared)
         second.ReleaseSemaphore();
         waiter.join();
         EXPECT_EQ(bTaken.load(), 1);
+    }
+    // Every handle is closed with its object, the one a second Create
+    // replaced too: the semaphore's file is no longer mapped. The mapping
+    // may carry the name it was made under, so it is found by its inode.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::string range, perms, offset, device;
+        ino_t inode = 0;
+        fields >> range >> perms >> offset >> device >> inode;
+        EXPECT_FALSE(inode == semInode && line.find("/dev/shm/") != std::string::npos) << line;
     }
     sem_unlink(name.c_str());
 }
