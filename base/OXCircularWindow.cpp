@@ -123,31 +123,28 @@ void COXCircularWindow::CloseWindow(int bReset)
     Unbind();
 }
 
-int COXCircularWindow::PositionsValid(int nGet, int nPut) const
+void COXCircularWindow::CheckPositions() const
 {
-    const int bGet = nGet >= 0 && nGet < m_nBufferSize;
-    const int bPut = nPut >= 0 && nPut < m_nBufferSize;
-    if (!bGet)
-        OXAssert("*m_pnGetPos >= 0 && *m_pnGetPos < m_nBufferSize", kUnit, __LINE__);
-    if (!bPut)
-        OXAssert("*m_pnPutPos >= 0 && *m_pnPutPos < m_nBufferSize", kUnit, __LINE__);
-    return bGet && bPut;
+    OX_ASSERT(kUnit, *m_pnGetPos >= 0 && *m_pnGetPos < m_nBufferSize);
+    OX_ASSERT(kUnit, *m_pnPutPos >= 0 && *m_pnPutPos < m_nBufferSize);
+}
+
+int COXCircularWindow::Wrap(int64_t nValue) const
+{
+    const int64_t nRest = nValue % m_nBufferSize;
+    return static_cast<int>(nRest < 0 ? nRest + m_nBufferSize : nRest);
 }
 
 int COXCircularWindow::GetAvailableReadSizeP() const
 {
-    int nSize = *m_pnPutPos - *m_pnGetPos;
-    if (nSize < 0)
-        nSize += m_nBufferSize;
+    const int nSize = Wrap(static_cast<int64_t>(*m_pnPutPos) - *m_pnGetPos);
     OX_ASSERT(kUnit, nSize >= 0 && nSize < m_nBufferSize);
     return nSize;
 }
 
 int COXCircularWindow::GetAvailableWriteSizeP() const
 {
-    int nSize = *m_pnGetPos - *m_pnPutPos - 1;
-    if (nSize < 0)
-        nSize += m_nBufferSize;
+    const int nSize = Wrap(static_cast<int64_t>(*m_pnGetPos) - *m_pnPutPos - 1);
     OX_ASSERT(kUnit, nSize >= 0 && nSize < m_nBufferSize);
     return nSize;
 }
@@ -157,7 +154,7 @@ int COXCircularWindow::GetAvailableReadSize()
     if (!IsBound())
         return 0;
     COXLock guard(*m_pLock);
-    return PositionsValid(*m_pnGetPos, *m_pnPutPos) ? GetAvailableReadSizeP() : 0;
+    return GetAvailableReadSizeP();
 }
 
 int COXCircularWindow::GetAvailableWriteSize()
@@ -165,7 +162,7 @@ int COXCircularWindow::GetAvailableWriteSize()
     if (!IsBound())
         return 0;
     COXLock guard(*m_pLock);
-    return PositionsValid(*m_pnGetPos, *m_pnPutPos) ? GetAvailableWriteSizeP() : 0;
+    return GetAvailableWriteSizeP();
 }
 
 int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const unsigned char* pFrom, int nBufLen,
@@ -181,8 +178,7 @@ int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const u
         return 0;
 
     COXLock guard(*m_pLock);
-    if (!PositionsValid(*m_pnGetPos, *m_pnPutPos))
-        return 0;
+    CheckPositions();
     int nAvailable = bWrite ? GetAvailableWriteSizeP() : GetAvailableReadSizeP();
     if (nOffset >= nAvailable)
         return 0;
@@ -195,7 +191,7 @@ int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const u
         return 0;
 
     int* pnPos = bWrite ? m_pnPutPos : m_pnGetPos;
-    const int nStart = static_cast<int>((static_cast<int64_t>(*pnPos) + nOffset) % m_nBufferSize);
+    const int nStart = Wrap(static_cast<int64_t>(*pnPos) + nOffset);
     const int nFirst = n < m_nBufferSize - nStart ? n : m_nBufferSize - nStart;
     if (bWrite) {
         std::memcpy(m_pBuffer + nStart, pFrom, static_cast<size_t>(nFirst));
@@ -205,8 +201,8 @@ int COXCircularWindow::Copy(int bWrite, int nOffset, unsigned char* pTo, const u
         std::memcpy(pTo + nFirst, m_pBuffer, static_cast<size_t>(n - nFirst));
     }
     if (bMove)
-        *pnPos = static_cast<int>((static_cast<int64_t>(*pnPos) + n) % m_nBufferSize);
-    PositionsValid(*m_pnGetPos, *m_pnPutPos);
+        *pnPos = Wrap(static_cast<int64_t>(*pnPos) + n);
+    CheckPositions();
     return n;
 }
 

@@ -7,7 +7,8 @@
 
 // A ring of size S holds at most S - 1 bytes: empty when the put position
 // equals the get position, full when it is one byte behind. Positions that
-// another party left out of range are reported and nothing is copied.
+// another party left out of range are reported and taken modulo the ring's
+// size, so every copy stays inside the ring.
 class OX_EXPORT COXCircularWindow {
 public:
     COXCircularWindow();
@@ -50,7 +51,10 @@ private:
     int IsUnbound() const;
     void Unbind();
     int IsBound() const { return m_pLock && m_pnGetPos && m_pnPutPos && m_pBuffer && m_nBufferSize > 0; }
-    int PositionsValid(int nGet, int nPut) const;
+    void CheckPositions() const;
+    // nValue modulo the ring's size, from 0 to the size - 1 also for a
+    // negative value.
+    int Wrap(int64_t nValue) const;
     // The counts for the current positions; the caller holds the lock.
     int GetAvailableReadSizeP() const;
     int GetAvailableWriteSizeP() const;

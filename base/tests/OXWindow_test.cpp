@@ -107,21 +107,56 @@ TEST(OXCircularWindowTest, OffsetsAndCallerStorage)
     EXPECT_EQ(win.Write(nullptr, 3), 0);
     EXPECT_EQ(win.Read(out, -5, 0), 0);
 
-    // Positions another party left out of range copy nothing.
-    nPut = 8;
-    EXPECT_EQ(win.Read(out, 4, 0), 0);
-    EXPECT_EQ(win.Write("e", 1), 0);
-    EXPECT_EQ(win.GetAvailableReadSize(), 0);
-    nPut = 4;
-    nGet = -3;
-    EXPECT_EQ(win.ReadAt(0, out, 4), 0);
-    nGet = 0;
-
     win.CloseWindow(1);
     EXPECT_EQ(nGet, 0);
     EXPECT_EQ(nPut, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(ring), 8), "abcd.XY.");
     EXPECT_EQ(win.Write("e", 1), 0);
+}
+
+// Positions another party left out of range are taken modulo the ring's
+// size: the counts and the copies are those of the positions they stand
+// for, and every byte copied lies inside the ring.
+TEST(OXCircularWindowTest, PositionsOutOfRangeAreTakenModuloTheSize)
+{
+    struct Case {
+        const char* name;
+        int nGet;
+        int nPut;
+        int nReadable;      // before the copy
+        bool bWrite;
+        int nLength;
+        int nCount;         // what the copy returns
+        const char* pszOut; // read: the bytes; write: the ring after
+        int nGetAfter;
+        int nPutAfter;
+    } const kCases[] = {
+        {"a put at the size is at 0: empty", 0, 8, 0, false, 4, 0, "", 0, 8},
+        {"a put one past the size: one byte", 0, 9, 1, false, 4, 1, "a", 1, 9},
+        {"a negative get, read across the end", -3, 4, 7, false, 4, 4, "fgha", 1, 4},
+        {"a write at a put past the size", 2, 10, 0, true, 2, 2, "abXYefgh", 2, 4},
+        {"the far ends of an int", INT_MIN, INT_MAX, 7, false, 8, 7, "abcdefg", 7, INT_MAX},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        COXCriticalSection lock;
+        unsigned char ring[8];
+        std::memcpy(ring, "abcdefgh", sizeof(ring));
+        int nGet = c.nGet, nPut = c.nPut;
+        COXCircularWindow win;
+        ASSERT_EQ(win.SetWindow(lock, nGet, nPut, ring, 8, 0), 1);
+        EXPECT_EQ(win.GetAvailableReadSize(), c.nReadable);
+        char out[8] = {};
+        if (c.bWrite) {
+            EXPECT_EQ(win.Write("XY", c.nLength), c.nCount);
+            EXPECT_EQ(std::string(reinterpret_cast<char*>(ring), 8), c.pszOut);
+        } else {
+            EXPECT_EQ(win.Read(out, c.nLength, 0), c.nCount);
+            EXPECT_EQ(std::string(out, static_cast<size_t>(c.nCount)), c.pszOut);
+        }
+        EXPECT_EQ(nGet, c.nGetAfter);
+        EXPECT_EQ(nPut, c.nPutAfter);
+    }
 }
 
 // Random operations against a model of the readable bytes; the caller's ring
