@@ -142,8 +142,9 @@ CRTPConfig::CRTPConfig(const char* path)
         m_configs[entry[0]] = entry[1];
     if (path == nullptr)
         return;
-    // The file is only read, never written.
-    std::FILE* fp = std::fopen(path, "r");
+    // Opened for update, as the settings file always was, but only read: one
+    // that cannot be opened for writing leaves the defaults.
+    std::FILE* fp = std::fopen(path, "r+");
     if (fp == nullptr)
         return;
     std::string text;

@@ -3,6 +3,9 @@
 // the configuration reader.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,8 @@
 
 #include "audio/convert/RtpPacket.h"
 #include "audio/convert/RtpTrace.h"
+#include "testing/TestAtScopeEnd.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -234,6 +239,42 @@ TEST_F(RtpTraceDir, ValidateChecksAndTracesEachFault)
     ASSERT_EQ(stat("rtp.log", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::remove("RtpConfig.ini");
+}
+
+// A settings file that cannot be opened for writing is not read. Root
+// writes past the mode bits, so there the file is also made immutable.
+TEST(RtpConfig, AFileThatCannotBeOpenedForWritingLeavesTheDefaults)
+{
+    const CTestTempFolder folder("rtpconfig-");
+    const std::string path = folder.Path() + "/RtpConfig.ini";
+    std::ofstream(path) << "TraceLevel 7\n";
+    {
+        CRTPConfig writable(path.c_str());
+        EXPECT_EQ(writable.getInt("TraceLevel", 9), 7);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    bool immutable = false;
+    if (access(path.c_str(), W_OK) == 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags |= FS_IMMUTABLE_FL;
+        immutable = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    // The flag is taken off again whatever happens, or the folder would stay.
+    const TestAtScopeEnd unset([&] {
+        if (immutable) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        close(fd);
+    });
+    if (FILE* probe = std::fopen(path.c_str(), "r+")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this account can write a read-only, not immutable file here";
+    }
+    CRTPConfig readOnly(path.c_str());
+    EXPECT_EQ(readOnly.getInt("TraceLevel", 9), 0);
 }
 
 TEST(RtpConfig, ReadsKeyValueLinesOverDefaults)
