@@ -50,7 +50,12 @@ TFHandle OXOpenTraceDevice(const char* lpszPath, OXLONG lSizeLimit, int bShared)
     return g_traceMgr.Open(lpszPath, lSizeLimit, bShared);
 }
 
-int OXWriteTraceDevice(TFHandle hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)
+void OXWriteTraceDevice(TFHandle hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)
+{
+    OXWriteTraceRecord(hTrace, lpszModule, lpszLevel, lpszText);
+}
+
+int OXWriteTraceRecord(TFHandle hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)
 {
     return g_traceMgr.Write(hTrace, lpszModule, lpszLevel, lpszText);
 }
@@ -173,20 +178,6 @@ int CTraceObj2::Load()
             p->m_bEnable = OXGetParamBool("Trace", achKey, p->m_bEnable);
     }
     return 1;
-}
-
-void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
-{
-    if (!m_hTrace || !m_bEnabled || !m_pMapEntries)
-        return;
-    // The level indexes the table; one past its end is never read.
-    for (uint32_t i = 0; i < dwLevel; ++i) {
-        if (!m_pMapEntries[i].m_lpszMaskDescription)
-            return;
-    }
-    const TRACE_MAP_ENTRY& entry = m_pMapEntries[dwLevel];
-    if (entry.m_lpszMaskDescription && entry.m_bEnable)
-        OXWriteTraceDevice(m_hTrace, m_lpszModule, entry.m_lpszMaskDescription, lpszText);
 }
 
 void CTraceObj2::LogString(const char* lpszText)

@@ -16,10 +16,13 @@ OX_C_EXPORT void OXAssert(const char* lpszExpression, const char* lpszFile, int 
 
 // The trace file for path, opened now or shared with an earlier opener.
 OX_C_EXPORT TFHandle OXOpenTraceDevice(const char* lpszPath, OXLONG lSizeLimit, int bShared);
-// Appends one record; 1 when it reached the file, 0 when it was dropped
-// (null handle or argument, no cipher key, file not writable).
-OX_C_EXPORT int OXWriteTraceDevice(TFHandle hTrace, const char* lpszModule, const char* lpszLevel,
-                                   const char* lpszText);
+// Appends one record, or drops it (null handle or argument, no cipher key,
+// file not writable) without a word.
+OX_C_EXPORT void OXWriteTraceDevice(TFHandle hTrace, const char* lpszModule, const char* lpszLevel,
+                                    const char* lpszText);
+// The same, saying which: 1 when the record reached the file, 0 when it was
+// dropped.
+int OXWriteTraceRecord(TFHandle hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText);
 // Copies at most size - 1 characters and always terminates (when size > 0);
 // returns the terminator's address.
 OX_C_EXPORT char* UnixnlStrCpy(char* lpszDest, unsigned int nSize, const char* lpszSrc);
@@ -61,7 +64,20 @@ public:
     ~CTraceObj2();
 
     int Load();
-    void TraceString(uint32_t dwLevel, const char* lpszText);
+    // Defined here, so that it is compiled into the modules that trace.
+    void TraceString(uint32_t dwLevel, const char* lpszText)
+    {
+        if (!m_hTrace || !m_bEnabled || !m_pMapEntries)
+            return;
+        // The level indexes the table; one past its end is never read.
+        for (uint32_t i = 0; i < dwLevel; ++i) {
+            if (!m_pMapEntries[i].m_lpszMaskDescription)
+                return;
+        }
+        const TRACE_MAP_ENTRY& entry = m_pMapEntries[dwLevel];
+        if (entry.m_lpszMaskDescription && entry.m_bEnable)
+            OXWriteTraceDevice(m_hTrace, m_lpszModule, entry.m_lpszMaskDescription, lpszText);
+    }
     // Lines without a level (assertions, socket errors): recorded with the
     // object's module name and an empty level.
     void LogString(const char* lpszText);

@@ -204,7 +204,12 @@ void OXTraceCipherForget()
     g_cipher.bMissKnown = false;
 }
 
-int Unixtrvtra_encrypt(unsigned char* pBuf, int nLength)
+void Unixtrvtra_encrypt(unsigned char* pBuf, int nLength)
+{
+    OXTraceEncipher(pBuf, nLength);
+}
+
+int OXTraceEncipher(unsigned char* pBuf, int nLength)
 {
     if (!pBuf || nLength < 0 || nLength % 16 != 0)
         return 0;

@@ -14,9 +14,11 @@
 #define OX_TRACE_IV_PARAM "CipherIV"
 
 // Enciphers length bytes (a multiple of 16) in place, the chaining starting
-// afresh from the vector. 1 on success; 0, buffer untouched, when the length
-// is wrong or no key is configured.
-OX_C_EXPORT int Unixtrvtra_encrypt(unsigned char* pBuf, int nLength);
+// afresh from the vector; the buffer is left untouched when the length is
+// wrong or no key is configured.
+OX_C_EXPORT void Unixtrvtra_encrypt(unsigned char* pBuf, int nLength);
+// The same, saying which: 1 when enciphered, 0 when left untouched.
+int OXTraceEncipher(unsigned char* pBuf, int nLength);
 
 // Reads the settings unless a key is already in use; 1 when one is.
 int OXTraceCipherReady();

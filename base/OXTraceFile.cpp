@@ -188,7 +188,7 @@ int CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char*
     const uint32_t dwRecordLen =
         OXEncodeTraceRecord(record, lpszModule, lpszText, static_cast<uint32_t>(getpid()),
                             static_cast<uint32_t>(tv.tv_sec), static_cast<uint16_t>(tv.tv_usec / 1000), &dwArea);
-    if (!Unixtrvtra_encrypt(record + kOXTraceRecordHeaderSize, static_cast<int>(dwArea)))
+    if (!OXTraceEncipher(record + kOXTraceRecordHeaderSize, static_cast<int>(dwArea)))
         return 0;
 
     int fd = OpenFile(0);

@@ -119,7 +119,7 @@ TEST_F(OXTraceTest, NewFileHeaderAndOneRecordLayout)
     EXPECT_EQ(0, std::memcmp(bytes.data(), kFileHeader, sizeof(kFileHeader)));
 
     // Module of 1 character and text of 3: lengths 2, 1 and 4, padded to 16.
-    ASSERT_EQ(OXWriteTraceDevice(h, "m", "any level", "abc"), 1);
+    OXWriteTraceDevice(h, "m", "any level", "abc");
     bytes = OXTestReadFile(path);
     ASSERT_EQ(bytes.size(), 48u + 64u);
     const uint8_t* rec = bytes.data() + 48;
@@ -147,12 +147,12 @@ TEST_F(OXTraceTest, RecordsNeedModuleLevelAndText)
 {
     const std::string path = LogPath("nulls.trc");
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
-    EXPECT_EQ(OXWriteTraceDevice(h, nullptr, "", "t"), 0);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", nullptr, "t"), 0);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", nullptr), 0);
-    EXPECT_EQ(OXWriteTraceDevice(nullptr, "m", "", "t"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, nullptr, "", "t"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", nullptr, "t"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", nullptr), 0);
+    EXPECT_EQ(OXWriteTraceRecord(nullptr, "m", "", "t"), 0);
     int bogus = 0;
-    EXPECT_EQ(OXWriteTraceDevice(&bogus, "m", "", "t"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(&bogus, "m", "", "t"), 0);
     EXPECT_EQ(OXTestReadFile(path).size(), 48u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(OXTraceTest, LongTextIsCutToTheRecordBuffer)
     const std::string path = LogPath("long.trc");
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
     const std::string text(5000, 'a');
-    ASSERT_EQ(OXWriteTraceDevice(h, "m", "", text.c_str()), 1);
+    ASSERT_EQ(OXWriteTraceRecord(h, "m", "", text.c_str()), 1);
     std::vector<Record> records;
     ASSERT_TRUE(ReadTrace(path, &records));
     ASSERT_EQ(records.size(), 1u);
@@ -175,8 +175,8 @@ TEST_F(OXTraceTest, SameDeviceForTheSamePath)
     TFHandle first = OXOpenTraceDevice(path.c_str(), 1048576, 0);
     TFHandle second = OXOpenTraceDevice(path.c_str(), 2000, 1);
     EXPECT_EQ(first, second);
-    ASSERT_EQ(OXWriteTraceDevice(first, "a", "", "one"), 1);
-    ASSERT_EQ(OXWriteTraceDevice(second, "b", "", "two"), 1);
+    ASSERT_EQ(OXWriteTraceRecord(first, "a", "", "one"), 1);
+    ASSERT_EQ(OXWriteTraceRecord(second, "b", "", "two"), 1);
     std::vector<Record> records;
     ASSERT_TRUE(ReadTrace(path, &records));
     ASSERT_EQ(records.size(), 2u);
@@ -189,7 +189,7 @@ TEST_F(OXTraceTest, SizeLimitStartsTheFileOver)
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1100, 1);
     for (int i = 0; i < 40; ++i) {
         std::string text = "record " + std::to_string(i);
-        ASSERT_EQ(OXWriteTraceDevice(h, "mod", "", text.c_str()), 1);
+        ASSERT_EQ(OXWriteTraceRecord(h, "mod", "", text.c_str()), 1);
         EXPECT_LE(OXTestReadFile(path).size(), 1100u);
     }
     std::vector<Record> records;
@@ -206,14 +206,14 @@ TEST_F(OXTraceTest, PlantedLinksAndOtherFilesAreNotWritten)
     const std::string link = LogPath("planted.trc");
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     TFHandle h = OXOpenTraceDevice(link.c_str(), 1048576, 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "text"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "text"), 0);
     std::vector<uint8_t> bytes = OXTestReadFile(target);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "keep");
 
     const std::string fifo = LogPath("fifo.trc");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     h = OXOpenTraceDevice(fifo.c_str(), 1048576, 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "text"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "text"), 0);
 }
 
 TEST_F(OXTraceTest, ExistingFileIsAppendedAsItIsAndNotOpenedUp)
@@ -223,7 +223,7 @@ TEST_F(OXTraceTest, ExistingFileIsAppendedAsItIsAndNotOpenedUp)
     ASSERT_TRUE(OXTestWriteFile(path, header.data(), header.size()));
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
     TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
-    ASSERT_EQ(OXWriteTraceDevice(h, "m", "", "appended"), 1);
+    ASSERT_EQ(OXWriteTraceRecord(h, "m", "", "appended"), 1);
     std::vector<Record> records;
     ASSERT_TRUE(ReadTrace(path, &records));
     ASSERT_EQ(records.size(), 1u);
@@ -246,7 +246,7 @@ TEST_F(OXTraceTest, TwoProcessesShareOneFile)
             int written = 0;
             for (int i = 0; i < kPerChild; ++i) {
                 std::string text = "child " + std::to_string(c) + " record " + std::to_string(i);
-                written += OXWriteTraceDevice(h, "fork", "", text.c_str());
+                written += OXWriteTraceRecord(h, "fork", "", text.c_str());
             }
             _exit(written == kPerChild ? 0 : 1);
         }
@@ -287,7 +287,7 @@ TEST_F(OXTraceTest, WithoutSettingsTheBuiltInKeyEnciphers)
     OXTraceCipherForget();
     unsetenv("TORVA_TRACE_KEY");
     unsetenv("TORVA_TRACE_IV");
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "built in"), 1);
     std::vector<Record> records;
     ASSERT_TRUE(ReadTrace(path, &records, 1, kBuiltInKeyHex, kBuiltInIvHex));
     ASSERT_EQ(records.size(), 1u);
@@ -298,9 +298,10 @@ TEST_F(OXTraceTest, WithoutSettingsTheBuiltInKeyEnciphers)
     const size_t before = OXTestReadFile(path).size();
     OXTraceCipherForget();
     setenv("TORVA_TRACE_KEY", "00112233", 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "dropped"), 0);
     unsigned char block[16] = {};
-    EXPECT_EQ(Unixtrvtra_encrypt(block, sizeof(block)), 0);
+    Unixtrvtra_encrypt(block, sizeof(block));
+    EXPECT_EQ(std::vector<unsigned char>(block, block + 16), std::vector<unsigned char>(16, 0));
     EXPECT_EQ(OXTestReadFile(path).size(), before);
 
     // The settings of the configuration file are used.
@@ -308,7 +309,7 @@ TEST_F(OXTraceTest, WithoutSettingsTheBuiltInKeyEnciphers)
     TFHandle hKept = OXOpenTraceDevice(kept.c_str(), 1048576, 0);
     unsetenv("TORVA_TRACE_KEY");
     OXTestWriteConfig(std::string("[Trace]\nCipherKey = ") + kOXTestKeyHex + "\nCipherIV = " + kOXTestIvHex + "\n");
-    EXPECT_EQ(OXWriteTraceDevice(hKept, "m", "", "kept"), 1);
+    EXPECT_EQ(OXWriteTraceRecord(hKept, "m", "", "kept"), 1);
 
     setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
     setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
@@ -330,15 +331,15 @@ TEST_F(OXTraceTest, NoSettingGoesUnsaidAFaultySettingIsSaidOnce)
     unsetenv("TORVA_TRACE_KEY");
     unsetenv("TORVA_TRACE_IV");
     TestCaptureStderr();
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "built in"), 1);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "built in"), 1);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "built in"), 1);
     EXPECT_EQ(TestGetCapturedStderr(), "");
 
     OXTraceCipherForget();
     setenv("TORVA_TRACE_KEY", "00112233", 1);
     TestCaptureStderr();
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "dropped"), 0);
     const std::string said = TestGetCapturedStderr();
     for (const auto& v : {std::make_pair("TORVA_TRACE_KEY", savedKey), std::make_pair("TORVA_TRACE_IV", savedIv)}) {
         if (v.second.empty())
@@ -389,22 +390,22 @@ TEST_F(OXTraceTest, UnusableKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
     // file as it was and do not read it.
     EXPECT_EQ(ConfigOpens([&] {
                   for (int i = 0; i < 100; ++i)
-                      EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+                      EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "dropped"), 0);
               }),
               2);
 
     // A changed file is read at the next line, and its key is used.
     OXTestWriteConfig(std::string("[Trace]\nCipherKey = ") + kOXTestKeyHex + "\nCipherIV = " + kOXTestIvHex + "\n");
-    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept"), 1); }), 2);
+    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "kept"), 1); }), 2);
 
     // So is a changed environment value after a miss.
     OXTraceCipherForget();
     OXTestWriteConfig("");
     setenv("TORVA_TRACE_KEY", "00112233", 1);
-    EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "dropped"), 0);
+    EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "dropped"), 0);
     setenv("TORVA_TRACE_KEY", kOXTestKeyHex, 1);
     setenv("TORVA_TRACE_IV", kOXTestIvHex, 1);
-    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceDevice(h, "m", "", "kept too"), 1); }), 0);
+    EXPECT_EQ(ConfigOpens([&] { EXPECT_EQ(OXWriteTraceRecord(h, "m", "", "kept too"), 1); }), 0);
 
     std::vector<Record> records;
     ASSERT_TRUE(ReadTrace(path, &records));
@@ -416,10 +417,16 @@ TEST_F(OXTraceTest, UnusableKeyIsLookedUpAgainOnlyWhenItsSourceChanges)
 TEST_F(OXTraceTest, EncryptChecksItsLength)
 {
     unsigned char buf[17] = {};
-    EXPECT_EQ(Unixtrvtra_encrypt(buf, 17), 0);
-    EXPECT_EQ(Unixtrvtra_encrypt(buf, -16), 0);
-    EXPECT_EQ(Unixtrvtra_encrypt(nullptr, 16), 0);
-    EXPECT_EQ(Unixtrvtra_encrypt(buf, 16), 1);
+    const std::vector<unsigned char> zeros(17, 0);
+    Unixtrvtra_encrypt(buf, 17);
+    Unixtrvtra_encrypt(buf, -16);
+    Unixtrvtra_encrypt(nullptr, 16);
+    EXPECT_EQ(std::vector<unsigned char>(buf, buf + 17), zeros) << "a wrong length is left untouched";
+    Unixtrvtra_encrypt(buf, 16);
+    EXPECT_NE(std::vector<unsigned char>(buf, buf + 16), std::vector<unsigned char>(16, 0));
+    EXPECT_EQ(buf[16], 0);
+    EXPECT_EQ(OXTraceEncipher(buf, 17), 0);
+    EXPECT_EQ(OXTraceEncipher(buf, 16), 1);
 }
 
 TRACE_MAP_ENTRY g_levels[] = {
