@@ -67,9 +67,7 @@ CAudioAEChannel::~CAudioAEChannel()
         m_maker.destroy(m_TrvAudioEngine);
         m_TrvAudioEngine = nullptr;
     }
-    // The Opus pair is the owner's to free (UnInitISAC); a pair left behind
-    // is freed here rather than leaked.
-    UnInitISAC();
+    // The Opus pair is not freed here: its owner frees it with UnInitISAC.
 }
 
 BOOL CAudioAEChannel::Open()

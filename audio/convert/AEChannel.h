@@ -83,7 +83,8 @@ public:
     BOOL UnInitialize();
     int SetSoundDevices(int iWaveIn, int iWaveOut);
 
-    // An Opus encoder and decoder pair with two block helpers.
+    // An Opus encoder and decoder pair with two block helpers. The pair is
+    // freed by UnInitISAC only, not by the destructor.
     void InitISAC();
     void UnInitISAC();
     short ConvertPCM(short* in, short* out);
