@@ -24,6 +24,10 @@ constexpr DWORD kPathDelayMs = 3;
 
 bool InPause(const _time_span_t& pause, DWORD time) { return pause.t1 <= time && time <= pause.t2; }
 
+// The converter constructed last, cleared by any converter's destruction;
+// kept for a debugger, read by nothing.
+CAudioRVNConvertCtrl* pCtrl = nullptr;
+
 }  // namespace
 
 CAudioRVNConvertCtrl::CAudioRVNConvertCtrl() : m_resample(48000, 16000) { Construct(nullptr); }
@@ -46,6 +50,7 @@ void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
     if (m_pGIPSChannel)
         m_pGIPSChannel->Open();
     m_pIndexMng = new (std::nothrow) CIndexManager();
+    pCtrl = this;
     // Only the library's own engine has the path delay; an engine a test
     // hands in has its own timing.
     m_llPathDelayLeft = maker ? 0 : kPathDelayBytes;
@@ -65,6 +70,7 @@ CAudioRVNConvertCtrl::~CAudioRVNConvertCtrl()
     }
     delete m_pIndexMng;
     m_pIndexMng = nullptr;
+    pCtrl = nullptr;
     delete[] m_telSessionInfo;
     m_telSessionInfo = nullptr;
 }
