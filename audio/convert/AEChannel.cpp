@@ -286,7 +286,7 @@ void CAudioAEChannel::Feed(const BYTE* lpData, DWORD dwLength, BYTE channelID, c
     }
     unsigned int level = 0;
     engine->GetOutputSpeechLevel(level);
-    OX_TRACE(kDetail, "[trvaudioengine]::GetOutputSpeechLevel %u", level);
+    OX_TRACE(kDetail, "[trvaudioengine]::GetOutputSpeechLevel %d", static_cast<int>(level));
 }
 
 bool CAudioAEChannel::GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize)
@@ -328,7 +328,7 @@ BOOL CAudioAEChannel::GetPlaybackDelay(int channelID, DWORD& delay)
         uint32_t value = 0;
         EngineOf(channelID)->GetCurrentPlaybackDelay(id, value);
         delay = value;
-        OX_TRACE(kDetail, "CAudioAEChannel::GetPlaybackDelay,channel:%d,  delay is %u", id, delay);
+        OX_TRACE(kDetail, "CAudioAEChannel::GetPlaybackDelay,channel:%d,  delay is %d", id, static_cast<int>(delay));
     }
     return 0;
 }

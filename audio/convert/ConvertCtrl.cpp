@@ -212,9 +212,15 @@ bool CAudioRVNConvertCtrl::NotifyRequestData(DWORD sessionType, DWORD dwStartTim
                     r2.dwLength = r2.dwOffset + r2.dwLength;
                 r2.dwOffset = kDataFileHeader;
             }
-            if (!any || r2.dwFileId < r1.dwFileId) {
+            if (!any) {
                 OX_TRACE(0, "Can not get VOIP data %d to %d, for request fileNum = %d", static_cast<int>(S),
                          static_cast<int>(E), 0);
+                return refuse(false);
+            }
+            // An end in a file before the start's would count its plan from
+            // the difference of the two ids, a size no plan can take.
+            if (r2.dwFileId < r1.dwFileId) {
+                OX_TRACE(0, "New file INFO. array error!\n");
                 return refuse(false);
             }
             plan.push_back(r1);
