@@ -6,10 +6,10 @@
 // mixed into the first one's.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "audio/codecs/TrvAeCodec.h"
+#include "audio/engine/TrvAeDeviceEnumerator.h"
 #include "audio/engine/TrvAudioEngine.h"
 #include "toolkit/CmDef.h"
 
@@ -28,14 +28,6 @@ struct AEChannelEngineMaker
 {
     int (*create)(ITrvAudioEngine** engine);
     int (*destroy)(ITrvAudioEngine* engine);
-};
-
-struct AEChannelDeviceID
-{
-    DWORD flow = 0;
-    std::string sFriendlyName;
-    std::string sCoreID;
-    std::string sInterfaceID;
 };
 
 class CAudioAEChannel : public ITrvAeTransport, public ITrvMediaProcess
@@ -148,8 +140,8 @@ private:
     // Milliseconds of mixed playback pulled so far: the pull clock.
     DWORD m_dwPulledMs = 0;
     std::vector<short> m_mixScratch;
-    AEChannelDeviceID m_SpeakerdeviceID;
-    AEChannelDeviceID m_MicrophonedeviceID;
+    TrvAEdeviceID m_SpeakerdeviceID;
+    TrvAEdeviceID m_MicrophonedeviceID;
     void* m_pDevice = nullptr;
     void* m_pVolumeCtrl = nullptr;
     DWORD m_dwMuteControlID = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "toolkit/CmTrace.h"
@@ -126,4 +127,25 @@ void Swap_Order(void* pData, int size)
 DWORD GetTickCount_n()
 {
     return g_currentTick++;
+}
+
+size_t strlcpy(char* dst, const char* src, size_t siz) noexcept
+{
+    const size_t length = std::strlen(src);
+    if (siz != 0) {
+        const size_t n = length < siz - 1 ? length : siz - 1;
+        std::memcpy(dst, src, n);
+        dst[n] = '\0';
+    }
+    return length;
+}
+
+int OX_W2A_ANSI(const wchar_t*, char*, DWORD)
+{
+    return 0;
+}
+
+int OX_A2W(const char*, wchar_t*, DWORD)
+{
+    return 0;
 }

@@ -102,3 +102,12 @@ int OXTraceLevel();
 void Swap_Order(void* pData, int size);
 // A use counter for ordering, not a clock: returns the count, then adds 1.
 DWORD GetTickCount_n();
+
+// Copies at most siz - 1 characters of src and terminates dst when siz is
+// not 0; the length of src. A C library may declare the same function, with
+// the same meaning.
+extern "C" size_t strlcpy(char* dst, const char* src, size_t siz) noexcept;
+// Wide and narrow texts are not converted here: both give 0 and write
+// nothing.
+int OX_W2A_ANSI(const wchar_t* lpcwszStr, char* lpszStr, DWORD dwSize);
+int OX_A2W(const char* lpcszStr, wchar_t* lpwszStr, DWORD dwSize);

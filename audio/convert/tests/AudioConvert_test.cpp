@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "testing/CmAllocationCounter.h"
@@ -154,6 +155,32 @@ TEST(Helpers, SwapOrderAndTick)
     EXPECT_EQ(three[2], 1);
     const DWORD first = GetTickCount_n();
     EXPECT_EQ(GetTickCount_n(), first + 1);
+}
+
+TEST(Helpers, BoundedCopyKeepsRoomForTheTerminator)
+{
+    struct Case {
+        const char* name;
+        size_t siz;
+        const char* dst;  // the four bytes after the copy
+    } const kCases[] = {
+        {"no room: nothing written", 0, "####"},
+        {"room for the terminator only", 1, "\0###"},
+        {"cut to siz - 1", 3, "ab\0#"},
+        {"the whole text", 4, "abc\0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        char dst[4] = {'#', '#', '#', '#'};
+        EXPECT_EQ(strlcpy(dst, "abc", c.siz), 3u);
+        EXPECT_EQ(std::string(dst, 4), std::string(c.dst, 4));
+    }
+    char narrow[2] = {'#', '#'};
+    wchar_t wide[2] = {L'#', L'#'};
+    EXPECT_EQ(OX_W2A_ANSI(L"x", narrow, 2), 0);
+    EXPECT_EQ(OX_A2W("x", wide, 2), 0);
+    EXPECT_EQ(narrow[0], '#');
+    EXPECT_EQ(wide[0], L'#');
 }
 
 }  // namespace
