@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -207,6 +208,40 @@ TEST_F(OXSocketTest, NothingWaitingAndPeerClosedAreTold)
     EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 0);
     // A closed pipe fails without a line; MSG_NOSIGNAL keeps SIGPIPE away.
     EXPECT_EQ(SockSend(m_fds[1], "x", 1, MSG_NOSIGNAL), -1);
+}
+
+// A negative size is refused before the system call: taken as a size_t it
+// would let the kernel write or read past the caller's buffer, as far as the
+// data waiting or the room in the socket reaches.
+TEST_F(OXSocketTest, NegativeSizesAreRefusedAndMoveNoBytes)
+{
+    ASSERT_EQ(fcntl(m_fds[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(m_fds[1], F_SETFL, O_NONBLOCK), 0);
+    struct Case {
+        const char* name;
+        bool bSend;
+        int nSize;
+    } const kCases[] = {
+        {"receive, -1", false, -1},
+        {"receive, the least int", false, INT_MIN},
+        {"send, -1", true, -1},
+    };
+    // Mapped well past what one send takes, so that a send of a size taken
+    // as huge copies only bytes of this buffer.
+    std::vector<char> large(4 << 20, 'z');
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(SockSend(m_fds[0], "hello", 5, 0), 5);
+        if (c.bSend)
+            EXPECT_EQ(SockSend(m_fds[0], large.data(), c.nSize, 0), -1);
+        else
+            EXPECT_EQ(SockRecv(m_fds[1], large.data(), c.nSize, 0), -1);
+        // Only the five bytes sent before are waiting, untouched.
+        char buf[16] = {};
+        EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), 5);
+        EXPECT_STREQ(buf, "hello");
+        EXPECT_EQ(SockRecv(m_fds[1], buf, sizeof(buf), 0), OX_SOCK_WOULD_BLOCK);
+    }
 }
 
 std::atomic<int> g_nInterruptions{0};
