@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -215,6 +216,29 @@ TEST(TelSession, TableCapacityIsEnforced)
     int count = 11;
     ASSERT_EQ(m.CreateTelFileInfo(count, spans, -1), 1);
     EXPECT_EQ(m.GetTelSessionOffset(11), 44);
+}
+
+// Missing places are refused without being read, and a table of INT_MAX
+// files, whose size would not even fit the count, is not asked for.
+TEST(TelSession, MissingPlacesAndAnUnsizableTableAreRefused)
+{
+    CIndexManager m;
+    std::vector<uint8_t> h = Header(1000);
+    EXPECT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), nullptr, 1), 0);
+    EXPECT_EQ(m.GetTelSessionFileInfo(), nullptr);
+
+    EXPECT_EQ(m.SetTelSessionFileInfoMaxCount(1), 1);
+    EXPECT_EQ(m.SetTelSessionFileInfoMaxCount(INT_MAX), 1);
+    // The table is the one of before: its capacity still holds.
+    for (int i = 1; i <= RVN_TEL_DEFAULT_CAPACITY; ++i)
+        ASSERT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), i), 1);
+    EXPECT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), 11), 0);
+
+    int count = 2;
+    EXPECT_EQ(m.RemoveAnInvalidSessionInfo(count, nullptr), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(m.CreateTelFileInfo(count, nullptr, -1), 0);
+    EXPECT_EQ(count, 2);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)
