@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -453,6 +455,67 @@ TEST(ConvertCtrl, TelephoneDataWithoutAFileIsDropped)
     ctrl.OnDataIndication(RVN_SESSION_TEL, 0, bytes, sizeof bytes);
     EXPECT_TRUE(ctrl.TeleQueue().IsEmpty());
     EXPECT_EQ(ctrl.BuildRTPPacket(160, reinterpret_cast<BYTE*>(bytes)), nullptr);
+}
+
+// Records and telephone data without bytes, or with a length the unpacking
+// cannot take as it stands, play nothing and are not read past their end.
+TEST(ConvertCtrl, DataWithoutBytesOrWithLengthsOutOfRangeIsDropped)
+{
+    // A record whose first 32 bytes are a playable one: cut to 16 bits, its
+    // length of 0x10020 would read as those 32.
+    std::vector<char> longRecord = PlainRtp(1, 7);
+    longRecord.resize(0x10000 + 32, 0);
+    // No bytes: the place just past a block's end.
+    std::vector<BYTE> block(4, 0x80);
+    const BYTE* const noBytes = block.data() + block.size();
+    std::vector<char> audio(320, 0x55);
+    struct Case {
+        const char* name;
+        std::function<void(CAudioRVNConvertCtrl&)> give;
+    } const kCases[] = {
+        {"a record without bytes", [](CAudioRVNConvertCtrl& c) { c.OnReceivedVoice(10, nullptr); }},
+        {"a record of no bytes", [&](CAudioRVNConvertCtrl& c) { c.OnReceivedVoice(0, noBytes); }},
+        {"a record longer than 16 bits tell",
+         [&](CAudioRVNConvertCtrl& c) {
+             c.OnReceivedVoice(static_cast<DWORD>(longRecord.size()), reinterpret_cast<const BYTE*>(longRecord.data()));
+         }},
+        {"telephone data without bytes",
+         [](CAudioRVNConvertCtrl& c) { c.OnDataIndication(RVN_SESSION_TEL, 10000, nullptr, 320); }},
+        {"telephone data of a negative length",
+         [&](CAudioRVNConvertCtrl& c) { c.OnDataIndication(RVN_SESSION_TEL, 10000, audio.data(), -1); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+        InitTelephone(ctrl, 1);
+        c.give(ctrl);
+        EXPECT_TRUE(ctrl.TeleQueue().IsEmpty());
+        std::vector<_time_span_t> none;
+        ctrl.OnDataFinished(10000, 10121, none, false);
+        for (const auto& p : g_ctrlDouble->packets)
+            EXPECT_TRUE(p.second.empty()) << "a packet played on engine channel " << p.first;
+    }
+}
+
+// A telephone header of a negative length and a missing span table are not
+// read: the file is not taken, and nothing is planned for it.
+TEST(ConvertCtrl, TelephoneInitialisationWithoutItsBytesReadsNothing)
+{
+    CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+    ctrl.OnInitWAVCount(2);
+    // The RIFF header and format chunk alone, in a block of their size: a
+    // walk on for the data chunk would read past it.
+    const std::vector<BYTE> whole = WavHeader(7, 80000);
+    const std::unique_ptr<BYTE[]> head(new BYTE[36]);
+    std::memcpy(head.get(), whole.data(), 36);
+    ctrl.OnInitIndexWAV(reinterpret_cast<char*>(head.get()), -1, 1);
+    ctrl.OnInitWAVDuration(nullptr, 2);
+    ctrl.OnInitFinished();
+    DWORD realStart = 0, realEnd = 0;
+    tagReqAudioFileInfo req[10] = {};
+    int count = -1;
+    EXPECT_FALSE(ctrl.NotifyRequestData(RVN_SESSION_TEL, 10000, 11000, realStart, realEnd, req, count));
+    EXPECT_EQ(count, 0);
 }
 
 TEST(ConvertCtrl, RequestPlans)
