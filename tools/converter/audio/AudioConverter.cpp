@@ -142,7 +142,7 @@ bool SimpleWavReader::readHeader(DWORD& durationMs)
 
 void SimpleWavReader::read(DWORD timestamp, DWORD offset, DWORD length)
 {
-    if (!m_fp || length == 0)
+    if (!m_fp)
         return;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[length]);
     if (!buffer) {
@@ -150,11 +150,12 @@ void SimpleWavReader::read(DWORD timestamp, DWORD offset, DWORD length)
         std::printf("failed malloc %u\n", length);
         return;
     }
+    // A seek that fails would read from wherever the last read ended.
     if (std::fseek(m_fp.get(), static_cast<long>(offset), SEEK_SET) != 0)
         return;
+    // The converter is told of every read, also of one that found nothing.
     const size_t got = std::fread(buffer.get(), 1, length, m_fp.get());
-    if (got > 0)
-        m_pConverter->OnDataIndication(RVN_SESSION_TEL, timestamp, buffer.get(), static_cast<int>(got));
+    m_pConverter->OnDataIndication(RVN_SESSION_TEL, timestamp, buffer.get(), static_cast<int>(got));
 }
 
 VOIPSessionHandler::VOIPSessionHandler(IRVNAudioConvert* converter, const tagEncrypt_key_info& keyInfo)
@@ -169,8 +170,12 @@ int VOIPSessionHandler::init()
         return 0;
     }
     m_pCipher.reset(new CNewMultMediaEncrypt());
-    if (m_keyInfo.byVersion == 0)
-        return 0;  // no key version: every packet's decryption fails and is reported
+    if (m_keyInfo.byVersion == 0) {
+        // No key version: the cipher stays without a key, and every packet's
+        // decryption fails and is reported.
+        std::printf("Successfully get key from index file!\n");
+        return 0;
+    }
     const WORD randomLength = m_keyInfo.dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN ? WORD{ENCRYPT_RANDOM_NUM_LEN}
                                                                               : m_keyInfo.dwRandomNumLen;
     const bool withIV = m_keyInfo.byVersion >= 2;

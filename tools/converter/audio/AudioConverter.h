@@ -34,6 +34,8 @@ public:
     bool readHeader(DWORD& durationMs);
     // The duration the header gives: data size over bytes per millisecond.
     DWORD getDurationMs() const { return m_dwDuration; }
+    // Hands the converter what up to length bytes at offset hold, also
+    // when that is nothing.
     void read(DWORD timestamp, DWORD offset, DWORD length);
 
     // What a WAV header's chunks say, walked to "data".

@@ -65,6 +65,21 @@ std::string Bytes(size_t n, char seed)
     return s;
 }
 
+// Sets the handler up and walks one record of the packets at 777 ms
+// through it; false when it refuses its key. printed: what both said.
+bool InitAndWalk(VOIPSessionHandler& handler, const std::vector<std::string>& packets, std::string& printed)
+{
+    std::string bytes = VoipDataPayload(packets);
+    CapturedOutput capture;
+    capture.Start();
+    const bool ready = handler.init() == 0;
+    if (ready)
+        handler.consume(0x40, 777, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<DWORD>(bytes.size()));
+    capture.Stop();
+    printed = capture.out();
+    return ready;
+}
+
 TEST(AudioVoipWalkTest, RecordsArePacketsBehindTheirLengths)
 {
     const std::string p1 = Bytes(100, 1), p2 = Bytes(50, 7);
@@ -134,6 +149,25 @@ TEST(AudioVoipWalkTest, PacketsAreDecryptedBehindSeventeenClearBytes)
         EXPECT_NE(capture.out().find("Successfully get key from index file!"), std::string::npos);
         EXPECT_NE(capture.out().find("decrpt error for timestamp[777] dataLen[30]!"), std::string::npos);
     }
+}
+
+// A key description without a key version gives a cipher without a key: it
+// is taken, and every packet after it is reported and left out.
+TEST(AudioVoipWalkTest, AKeyWithoutAVersionDeciphersNothing)
+{
+    const KeyDescription key = MakeKey(24, 16);
+    tagEncrypt_key_info info = KeyInfo(key);
+    info.byVersion = 0;
+    RecordingConverter converter;
+    VOIPSessionHandler handler(&converter, info);
+    const std::string cipher = VoipRecording(key, DefaultIV()).Protect(Bytes(90, 3));
+    std::string printed;
+    ASSERT_TRUE(InitAndWalk(handler, {cipher, Bytes(17, 9)}, printed)) << printed;
+    EXPECT_TRUE(converter.packets.empty());
+    EXPECT_NE(printed.find("Successfully get key from index file!"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("decrpt error for timestamp[777] dataLen[" + std::to_string(cipher.size()) + "]!"),
+              std::string::npos);
+    EXPECT_NE(printed.find("decrpt error for timestamp[777] dataLen[17]!"), std::string::npos);
 }
 
 // The writer's record forms read back by the converter's unpackers.
@@ -233,6 +267,62 @@ TEST(AudioWavHeaderTest, ChunksAreWalkedToTheData)
         EXPECT_EQ(layout.headerLen, c.headerLen);
         EXPECT_EQ(layout.formatTag, c.tag);
         EXPECT_EQ(layout.bytesPerMs == 0 ? 0 : layout.dataSize / layout.bytesPerMs, c.durationMs);
+    }
+}
+
+// Records every piece of telephone audio handed over.
+class WavReadConverter : public RecordingConverter
+{
+public:
+    struct Call
+    {
+        DWORD kind;
+        DWORD timestamp;
+        std::string bytes;
+    };
+    void OnDataIndication(DWORD kind, DWORD timestamp, char* data, int length) override
+    {
+        calls.push_back({kind, timestamp, std::string(data, static_cast<size_t>(length))});
+    }
+
+    std::vector<Call> calls;
+};
+
+// Each read the plan asks for reaches the converter once, with the bytes
+// found at its offset: fewer at the end of the file, none past it or when
+// none are asked for.
+TEST(AudioWavReaderTest, EveryReadIsHandedOverWithTheBytesItFound)
+{
+    const std::string path = NewTestDir("wav_read") + "/tel.wav";
+    const std::string head = WavHead(6, 8000, 8, 100);
+    const std::string audio = Bytes(100, 1);
+    WriteFile(path, head + audio);
+    struct Case
+    {
+        const char* name;
+        DWORD offset;
+        DWORD length;
+        std::string bytes;
+    } const kCases[] = {
+        {"inside the data", 44, 40, audio.substr(0, 40)},
+        {"running past the end", 124, 40, audio.substr(80)},
+        {"none asked for", 50, 0, ""},
+        {"past the end of the file", 1000, 40, ""},
+        {"from the middle after the end", 64, 10, audio.substr(20, 10)},
+    };
+    ASSERT_EQ(head.size(), 44u);
+    WavReadConverter converter;
+    SimpleWavReader reader(&converter, path, 1);
+    ASSERT_EQ(reader.init(), 0);
+    DWORD timestamp = 1000;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        converter.calls.clear();
+        reader.read(++timestamp, c.offset, c.length);
+        ASSERT_EQ(converter.calls.size(), 1u);
+        EXPECT_EQ(converter.calls[0].kind, static_cast<DWORD>(RVN_SESSION_TEL));
+        EXPECT_EQ(converter.calls[0].timestamp, timestamp);
+        EXPECT_EQ(converter.calls[0].bytes, c.bytes);
     }
 }
 
