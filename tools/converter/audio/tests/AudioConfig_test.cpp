@@ -119,6 +119,18 @@ TEST(AudioVoipWalkTest, RecordsArePacketsBehindTheirLengths)
         }
         EXPECT_EQ(capture.out().find("error pdu type[88]") != std::string::npos, std::string(c.name) == "no H");
     }
+    // An empty record reads no byte, also where its bytes would begin with
+    // an "H".
+    RecordingConverter converter;
+    VOIPSessionHandler handler(&converter, KeyInfo(MakeKey(8, 0, 0)));
+    std::string bytes = two;
+    CapturedOutput capture;
+    capture.Start();
+    ASSERT_EQ(handler.init(), 0);
+    EXPECT_EQ(handler.consume(0x40, 777, reinterpret_cast<BYTE*>(&bytes[0]), 0), 0u);
+    capture.Stop();
+    EXPECT_TRUE(converter.packets.empty());
+    EXPECT_NE(capture.out().find("error pdu type[-1]"), std::string::npos) << capture.out();
 }
 
 TEST(AudioVoipWalkTest, PacketsAreDecryptedBehindSeventeenClearBytes)
@@ -149,6 +161,36 @@ TEST(AudioVoipWalkTest, PacketsAreDecryptedBehindSeventeenClearBytes)
         EXPECT_NE(capture.out().find("Successfully get key from index file!"), std::string::npos);
         EXPECT_NE(capture.out().find("decrpt error for timestamp[777] dataLen[30]!"), std::string::npos);
     }
+}
+
+// A key description is used within its arrays: a random number length
+// past them takes the first 512 bytes, an IV length past them the first 16,
+// which are the key the sender's cipher used.
+TEST(AudioVoipWalkTest, KeyLengthsPastTheirArraysTakeWhatTheArraysHold)
+{
+    ConfigureDefaultIV(true);
+    const KeyDescription given = MakeKey(600, 20);
+    KeyDescription used = given;
+    used.random.resize(ENCRYPT_RANDOM_NUM_LEN);
+    used.iv.resize(ENCRYPT_INFO_IV_LEN);
+    ASSERT_NE(used.iv, DefaultIV());
+    const std::string plain = Bytes(90, 5);
+    const std::string cipher = VoipRecording(used, DefaultIV()).Protect(plain);
+
+    tagEncrypt_key_info info = KeyInfo(MakeKey(0, 0));
+    std::copy(used.random.begin(), used.random.end(), info.pRandomNum);
+    info.dwRandomNumLen = static_cast<WORD>(given.random.size());
+    std::copy(used.iv.begin(), used.iv.end(), info.iv);
+    info.dwIVLen = static_cast<DWORD>(given.iv.size());
+    info.byVersion = 2;
+    RecordingConverter converter;
+    VOIPSessionHandler handler(&converter, info);
+    std::string printed;
+    const bool ready = InitAndWalk(handler, {cipher}, printed);
+    ConfigureDefaultIV(false);
+    ASSERT_TRUE(ready) << printed;
+    ASSERT_EQ(converter.packets.size(), 1u) << printed;
+    EXPECT_EQ(converter.packets[0], plain);
 }
 
 // A key description without a key version gives a cipher without a key: it
@@ -287,6 +329,40 @@ public:
 
     std::vector<Call> calls;
 };
+
+// A file cut short, or one whose data size was never written, holds less
+// audio than its header claims: its span is that of the bytes it holds.
+TEST(AudioWavReaderTest, DurationIsThatOfTheBytesTheFileHolds)
+{
+    const std::string path = NewTestDir("wav_duration") + "/tel.wav";
+    struct Case
+    {
+        const char* name;
+        DWORD claimed;
+        size_t held;
+        DWORD durationMs;
+    } const kCases[] = {
+        {"whole", 16000, 16000, 2000},
+        {"cut short", 16000, 8000, 1000},
+        {"a data size never written", 0xFFFFFFFF, 8000, 1000},
+        {"more bytes than claimed", 8000, 16000, 1000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(path, WavHead(7, 8000, 8, c.claimed) + std::string(c.held, '\xD5'));
+        RecordingConverter converter;
+        SimpleWavReader reader(&converter, path, 1);
+        CapturedOutput capture;
+        capture.Start();
+        ASSERT_EQ(reader.init(), 0);
+        DWORD duration = 0;
+        const bool read = reader.readHeader(duration);
+        capture.Stop();
+        ASSERT_TRUE(read) << capture.out();
+        EXPECT_EQ(duration, c.durationMs);
+        EXPECT_EQ(reader.getDurationMs(), c.durationMs);
+    }
+}
 
 // Each read the plan asks for reaches the converter once, with the bytes
 // found at its offset: fewer at the end of the file, none past it or when
