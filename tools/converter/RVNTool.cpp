@@ -87,11 +87,6 @@ bool RefuseArgument(const std::string& why)
     return false;
 }
 
-bool PrefixGiven(const char* prefix)
-{
-    return prefix[0] != '\0' || RefuseArgument("the output prefix is empty: it names the outputs (folder/name).");
-}
-
 // The last part of an output prefix, which the names of its outputs begin
 // with.
 std::string PrefixBase(const std::string& prefix)
@@ -247,7 +242,7 @@ bool RVNTool::unifyPath(char* dst, const char* src, size_t dstSize)
 
 bool RVNTool::parse_args_gen(int count, char** args)
 {
-    if (count != 3 || !PrefixGiven(args[2]))
+    if (count != 3)
         return false;
     for (const std::string& input : {std::string(args[0]) + ".off", std::string(args[0]) + ".avc", std::string(args[1])})
         rvntool::DeclareInput(input);
@@ -294,7 +289,7 @@ static void WarnDuplicateSessions(const char* file, const rvn_audio_rawdata_s& c
 // The third argument of a is taken and has no effect.
 bool RVNTool::parse_args_audio(int count, char** args)
 {
-    if ((count != 2 && count != 3) || !PrefixGiven(args[1]))
+    if (count != 2 && count != 3)
         return false;
     has_pause = pause.load_pause_ts(args[1]) == 1;
     rvn_audio_rawdata_s config;
@@ -370,7 +365,7 @@ static bool CameraOutputName(const std::string& name, const std::string& base)
 
 bool RVNTool::parse_args_camera(int count, char** args)
 {
-    if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
+    if (count != 3 && count != 4)
         return false;
     DeclareRecording(args);
     const std::string base = PrefixBase(args[2]);
@@ -383,7 +378,7 @@ bool RVNTool::parse_args_camera(int count, char** args)
 
 bool RVNTool::parse_split_camera(int count, char** args)
 {
-    if ((count != 3 && count != 4) || !PrefixGiven(args[2]))
+    if (count != 3 && count != 4)
         return false;
     DeclareRecording(args);
     // "<prefix>.dat", then "<prefix>.dat_<n>_.dat".
@@ -423,7 +418,7 @@ static bool ReadOutputSize(const char* widthText, const char* heightText, int& w
 
 bool RVNTool::parse_args_svs(int count, char** args)
 {
-    if (count != 5 || !PrefixGiven(args[2]))
+    if (count != 5)
         return false;
     int width = 0;
     int height = 0;
@@ -445,7 +440,7 @@ bool RVNTool::parse_args_svs(int count, char** args)
 
 bool RVNTool::parse_args_mixer(int count, char** args)
 {
-    if (count < 2 || !PrefixGiven(args[0]))
+    if (count < 2)
         return false;
     for (int i = 1; i < count; ++i)
         rvntool::DeclareInput(args[i]);
@@ -465,7 +460,7 @@ bool RVNTool::parse_args_mixer(int count, char** args)
 
 bool RVNTool::parse_args_rl(int count, char** args)
 {
-    if ((count != 4 && count != 6) || !PrefixGiven(args[2]))
+    if (count != 4 && count != 6)
         return false;
     int height = 720;
     int width = 1280;
