@@ -35,6 +35,9 @@ void CAudioAEChannel::Construct(CAudioRVNConvertCtrl* session)
 {
     OX_TRACE(0, "CAudioAEChannel:CAudioAEChannel");
     m_pAudioCtrl = session;
+    // A constructor that throws runs no destructor: the slot table is had
+    // before the engine, which nothing would free after a failed allocation.
+    m_slots.assign(AE_CHANNEL_SLOTS, CSlot());
     OX_TRACE(0, "[trvaudioengine]::CreateAudioEngineInst");
     if (m_maker.create(&m_TrvAudioEngine) != 0)
         m_TrvAudioEngine = nullptr;
@@ -44,7 +47,6 @@ void CAudioAEChannel::Construct(CAudioRVNConvertCtrl* session)
     m_pVolumeCtrl = nullptr;
     if (m_TrvAudioEngine != nullptr)
         m_TrvAudioEngine->Init();
-    m_slots.assign(AE_CHANNEL_SLOTS, CSlot());
     std::memset(m_nProcessData, 0, sizeof(m_nProcessData));
     m_bProcessDataInitilized = true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "audio/convert/AEChannel.h"
 #include "audio/convert/RtpPacket.h"
 #include "audio/convert/tests/EngineDouble.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -53,6 +55,24 @@ struct DoubleSetup
 };
 
 } // namespace
+
+// A channel whose making runs out of memory throws and leaves no engine
+// behind, at every allocation of the making.
+TEST(AEChannel, AMakingWithoutMemoryLeavesNoEngine)
+{
+    ASSERT_EQ(g_double, nullptr);
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 1000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        std::unique_ptr<CAudioAEChannel> channel;
+        sweep.Run(true, k, [&channel] { channel.reset(new CAudioAEChannel(nullptr, kDouble)); });
+        EXPECT_EQ(sweep.bThrown, channel == nullptr);
+        EXPECT_EQ(g_double == nullptr, channel == nullptr);
+        channel.reset();
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
+}
 
 TEST(AEChannel, OpenMakesSevenSlotsStartedOnlyByTheirFirstPacket)
 {
