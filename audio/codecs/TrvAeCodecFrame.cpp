@@ -330,7 +330,6 @@ int32_t CTrvAeCodecFrame::ResampleInput(unsigned char* pSrcData, uint32_t n, uin
                                           static_cast<int>(target));
     }
     if (got < 1 || static_cast<uint32_t>(got) > kMaxFrameSamples) {
-        AECODEC_FRAME_ERROR("EncodeFrame, resample failed, in samples:" << n << ", target:" << target);
         ulDstLen = 0;
         encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME;
         return AUDIOCODEC_ERROR_ENCODE_RESAMPLE_FAILED;
@@ -339,18 +338,26 @@ int32_t CTrvAeCodecFrame::ResampleInput(unsigned char* pSrcData, uint32_t n, uin
     return AUDIOCODEC_ERROR_OK;
 }
 
-int32_t CTrvAeCodecFrame::CheckEncodeCall(const unsigned char* pSrcData, uint32_t ulSrcLen,
-                                          const unsigned char* pDstData, uint32_t ulDstBufferSize,
-                                          uint32_t ulEncodingRate, uint32_t ulLargest, uint32_t ulMinDstBytes,
-                                          uint32_t& n, uint32_t& target)
+int32_t CTrvAeCodecFrame::CheckEncodeInitialized()
 {
     if (!m_bIsEncodeInitialized || m_encodePara.ulInputSampleRate == 0) {
         AECODEC_FRAME_ERROR("EncodeFrame, m_bIsEncodeInitialized:" << m_bIsEncodeInitialized);
         return AUDIOCODEC_ERROR_ENCODE_UNITIALIZED;
     }
+    return AUDIOCODEC_ERROR_OK;
+}
+
+int32_t CTrvAeCodecFrame::CheckEncodeCall(const unsigned char* pSrcData, uint32_t ulSrcLen,
+                                          const unsigned char* pDstData, uint32_t ulDstBufferSize,
+                                          uint32_t ulEncodingRate, uint32_t ulLargest, uint32_t ulMinDstBytes,
+                                          uint32_t& n, uint32_t& target)
+{
+    const int32_t ready = CheckEncodeInitialized();
+    if (ready != AUDIOCODEC_ERROR_OK)
+        return ready;
     n = ulSrcLen / 2;
     const uint64_t wanted = static_cast<uint64_t>(n) * ulEncodingRate / m_encodePara.ulInputSampleRate;
-    if (!pSrcData || n == 0 || wanted > ulLargest || !pDstData || ulDstBufferSize < ulMinDstBytes) {
+    if (!pSrcData || ulSrcLen == 0 || wanted > ulLargest || !pDstData || ulDstBufferSize < ulMinDstBytes) {
         AECODEC_FRAME_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
                                                     << ", pDstData:" << (const void*)pDstData
                                                     << ", ulDstBufferSize:" << ulDstBufferSize);
@@ -373,19 +380,31 @@ int32_t CTrvAeCodecFrame::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen
     }
     encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME;
 
-    uint32_t count = n;
     if (m_bEncodeNeedResample) {
+        uint32_t count = 0;
         const int32_t result =
             ResampleInput(pSrcData, n, target, count, ulDstLen, encodedType);
         if (result != AUDIOCODEC_ERROR_OK)
             return result;
-    } else {
-        std::memcpy(m_usEncodeBuff, pSrcData, static_cast<size_t>(n) * 2);
+        if (!IsSpeech(m_usEncodeBuff, count))
+            return SilentFrame(ulDstLen, encodedType);
+        return EncodeSpeech(count, pDstData, ulDstLen);
     }
-    if (!IsSpeech(m_usEncodeBuff, count))
-        return SilentFrame(ulDstLen, encodedType);
 
-    return EncodeSpeech(count, pDstData, ulDstLen);
+    // Straight from the input: the frame size follows the block, silent or not.
+    if (n != m_ulEncodingSampleNum) {
+        m_ulEncodingSampleNum = n;
+        AECODEC_FRAME_ERROR("EncodeFrame,m_ulEncodingSampleNum change to :" << m_ulEncodingSampleNum);
+    }
+    std::memcpy(m_usEncodeBuff, pSrcData, static_cast<size_t>(n) * 2);
+    if (!IsSpeech(m_usEncodeBuff, n))
+        return SilentFrame(ulDstLen, encodedType);
+    // A single byte holds no sample: nothing to encode, and no payload.
+    if (n == 0) {
+        ulDstLen = 0;
+        return AUDIOCODEC_ERROR_OK;
+    }
+    return EncodeSpeech(n, pDstData, ulDstLen);
 }
 
 int32_t CTrvAeCodecFrame::EncodeSpeech(uint32_t count, unsigned char* pDstData, uint32_t& ulDstLen)

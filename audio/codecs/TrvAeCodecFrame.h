@@ -96,10 +96,14 @@ protected:
     // One frame counts as speech unless the detector is on and says silence;
     // with the detector on but missing it counts as silence.
     bool IsSpeech(const int16_t* pSamples, uint32_t n);
+    // The first check of an encoding call: the encoder initialised with an
+    // input rate; 0, or ENCODE_UNITIALIZED after its line.
+    int32_t CheckEncodeInitialized();
     // The checks an encoding call begins with: the encoder initialised, an
-    // input whose count at ulEncodingRate (target) is at most ulLargest
-    // samples, an output buffer of at least ulMinDstBytes. 0 with n (input
-    // samples) and target set, or the failure after its line.
+    // input of at least one byte whose count at ulEncodingRate (target) is
+    // at most ulLargest samples, an output buffer of at least ulMinDstBytes.
+    // 0 with n (input samples, 0 for a single byte) and target set, or the
+    // failure after its line.
     int32_t CheckEncodeCall(const unsigned char* pSrcData, uint32_t ulSrcLen, const unsigned char* pDstData,
                             uint32_t ulDstBufferSize, uint32_t ulEncodingRate, uint32_t ulLargest,
                             uint32_t ulMinDstBytes, uint32_t& n, uint32_t& target);
@@ -124,7 +128,8 @@ protected:
     // Silence: no payload, a CNG frame; NO_VAD when the detector is missing.
     int32_t SilentFrame(uint32_t& ulDstLen, TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType);
     // Resamples n input samples to target native samples into m_usEncodeBuff;
-    // the resampled count, or a failure code with the CNG type set.
+    // the resampled count, or a failure code with the CNG type set (a refused
+    // count writes no line).
     int32_t ResampleInput(unsigned char* pSrcData, uint32_t n, uint32_t target, uint32_t& ulCount,
                           uint32_t& ulDstLen, TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType);
     // Hands k decoded samples of m_usDecodeBuff to the caller's buffer at

@@ -7,6 +7,7 @@
 
 #include "audio/codecs/TrvAeCodecG711.h"
 #include "audio/codecs/tests/CodecTestTools.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 using namespace codectest;
 
@@ -55,8 +56,8 @@ TEST(TrvAeCodecFrame, EncoderBuffersLengthsAndRates)
          TRVAE_AUDIO_CODEC_ENCODED_TYPE_SILENCE_FRAME},
         {"8 kHz 30 ms directly", 8000, 240, 240, 0, 240, TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME},
         {"8 kHz 10 ms follows at once", 8000, 80, 240, 0, 80, TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME},
-        {"one byte of input", 8000, 0, 240, AUDIOCODEC_ERROR_INVALIDARG, 0,
-         TRVAE_AUDIO_CODEC_ENCODED_TYPE_SILENCE_FRAME},
+        // A byte but no sample: an empty frame, not a refusal.
+        {"one byte of input", 8000, 0, 240, 0, 0, TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +234,32 @@ TEST(TrvAeCodecFrame, VoiceGateAndParameters)
     unsigned char buf[16];
     EXPECT_EQ(-1, codec.GetRedPayload(buf, sizeof(buf), len));
     EXPECT_EQ(-1, codec.RestructRedPayload(buf, 4, buf, sizeof(buf), len, len));
+}
+
+TEST(TrvAeCodecFrame, BlocksAtTheNativeRateSetTheFrameSizeSilentOrNot)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTrvAeCodecG711 codec(TRVAE_G711_TYPE_U_LAW);
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(8000, 20, true)));
+    // Past the detector's hangover silence is no longer encoded.
+    for (int i = 0; i < 15; i++)
+        Encode(&codec, std::vector<int16_t>(160, 0), 240);
+    trace.Clear();
+    Encoded e = Encode(&codec, std::vector<int16_t>(80, 0), 240);
+    EXPECT_EQ(0, e.result);
+    EXPECT_TRUE(e.payload.empty());
+    EXPECT_EQ(TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME, e.type);
+    EXPECT_EQ(80u, codec.EncodingSampleNum());
+    EXPECT_TRUE(trace.Contains("AE_CODEC Error: [G711]:CTrvAeCodecG711::EncodeFrame,m_ulEncodingSampleNum change to :80,this="));
+
+    // Resampled blocks still take their size only when they are encoded.
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(16000, 20, true)));
+    for (int i = 0; i < 15; i++)
+        Encode(&codec, std::vector<int16_t>(320, 0), 240);
+    ASSERT_EQ(160u, codec.EncodingSampleNum());
+    EXPECT_TRUE(Encode(&codec, std::vector<int16_t>(160, 0), 240).payload.empty());
+    EXPECT_EQ(160u, codec.EncodingSampleNum());
 }
 
 TEST(TrvAeCodecFrame, MissingDetectorIsReported)
