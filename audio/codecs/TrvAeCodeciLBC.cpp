@@ -163,26 +163,29 @@ int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
                                      uint32_t ulDstBufferSize, uint32_t& ulDstLen,
                                      TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType)
 {
-    uint32_t n = 0, target = 0;
-    int32_t result = CheckEncodeCall(pSrcData, ulSrcLen, pDstData, ulDstBufferSize, 8000, BLOCKL_30MS,
-                                     kEncodedLen30ms, n, target);
-    if (result == AUDIOCODEC_ERROR_OK && target != BLOCKL_20MS && target != BLOCKL_30MS) {
-        AECODEC_FRAME_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
-                            << ", pDstData:" << (const void*)pDstData << ", ulDstBufferSize:" << ulDstBufferSize
-                            << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
-                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS << ", targetSamples:" << target);
-        result = AUDIOCODEC_ERROR_INVALIDARG;
-    }
+    int32_t result = CheckEncodeInitialized();
     if (result != AUDIOCODEC_ERROR_OK) {
         ulDstLen = 0;
         return result;
+    }
+    const uint32_t n = ulSrcLen / 2;
+    const uint32_t target = static_cast<uint32_t>(static_cast<uint64_t>(n) * 8000 / m_encodePara.ulInputSampleRate);
+    if (!pSrcData || ulSrcLen == 0 || (target != BLOCKL_20MS && target != BLOCKL_30MS) || !pDstData ||
+        ulDstBufferSize < kEncodedLen30ms) {
+        AECODEC_FRAME_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
+                            << ", pDstData:" << (const void*)pDstData << ", ulDstBufferSize:" << ulDstBufferSize
+                            << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
+                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS
+                            << ", targetSamples:" << target);
+        ulDstLen = 0;
+        return AUDIOCODEC_ERROR_INVALIDARG;
     }
 
     uint32_t count = n;
     encodedType = TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME;
     if (m_bEncodeNeedResample) {
         result = ResampleInput(pSrcData, n, target, count, ulDstLen, encodedType);
-        if (result == AUDIOCODEC_ERROR_OK && count != target) {
+        if (result == AUDIOCODEC_ERROR_ENCODE_RESAMPLE_FAILED || (result == AUDIOCODEC_ERROR_OK && count != target)) {
             AECODEC_FRAME_ERROR("EncodeFrame, 1 " << count << ", target:" << target);
             result = AUDIOCODEC_ERROR_ENCODE_RESAMPLE_FAILED;
         }
@@ -197,9 +200,13 @@ int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
                 result = AUDIOCODEC_ERROR_ENCODE_FLOAT_SHORT_CONVERT_FAILED;
         } else if (m_bEncodeVadEnabled && !m_pVadInstance) {
             result = AUDIOCODEC_ERROR_ENCODE_NO_VAD;
-            AECODEC_FRAME_ERROR("EncodeFrame, result:" << result << ", ulDstLen:" << ulDstLen
-                                << ", m_bEncodeVadEnabled:" << m_bEncodeVadEnabled
-                                << ", m_bEncodeNeedResample: " << m_bEncodeNeedResample);
+            if (m_bEncodeNeedResample)
+                AECODEC_FRAME_ERROR("EncodeFrame,novad&&resample  result:" << result << ", ulDstLen:" << ulDstLen
+                                    << ", m_bEncodeVadEnabled:" << m_bEncodeVadEnabled);
+            else
+                AECODEC_FRAME_ERROR("EncodeFrame, result:" << result << ", ulDstLen:" << ulDstLen
+                                    << ", m_bEncodeVadEnabled:" << m_bEncodeVadEnabled
+                                    << ", m_bEncodeNeedResample: " << m_bEncodeNeedResample);
         }
     }
     if (result == AUDIOCODEC_ERROR_OK && ulDstLen != 0) {

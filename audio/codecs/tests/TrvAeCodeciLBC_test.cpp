@@ -79,6 +79,45 @@ TEST(TrvAeCodeciLBC, BlockSizesChooseTheCodec)
     }
 }
 
+TEST(TrvAeCodeciLBC, RefusedBlocksAreNamedInTheEncodersOwnLines)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    // Every refusal of a block names both frame sizes and the target; a block
+    // the resampler cannot convert exactly gives the encoder's own short line.
+    struct Case {
+        const char* name;
+        size_t samples;
+        uint32_t dstSize;
+        int32_t result;
+        const char* head;  // the line up to the first address
+        const char* tail;  // the line after the last address
+    } const kCases[] = {
+        {"destination of 49 bytes", 320, 49, AUDIOCODEC_ERROR_INVALIDARG,
+         "AE_CODEC Error: [ILBC]:CTrvAeCodeciLBC::EncodeFrame, pSrcData:0x",
+         ", ulDstBufferSize:49, m_ulEncodingSampleNum20ms:160, m_ulEncodingSampleNum30ms:240, targetSamples:160,this="},
+        {"target above 240", 1000, 5120, AUDIOCODEC_ERROR_INVALIDARG,
+         "AE_CODEC Error: [ILBC]:CTrvAeCodeciLBC::EncodeFrame, pSrcData:0x",
+         ", ulDstBufferSize:5120, m_ulEncodingSampleNum20ms:160, m_ulEncodingSampleNum30ms:240, targetSamples:500,this="},
+        {"321 samples do not resample exactly", 321, 5120, AUDIOCODEC_ERROR_ENCODE_RESAMPLE_FAILED,
+         "AE_CODEC Error: [ILBC]:CTrvAeCodeciLBC::EncodeFrame, 1 0, target:160,this=0x", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTrvAeCodeciLBC codec;
+        ASSERT_EQ(0, codec.InitializeEncode(EncodePara(16000, 20)));
+        trace.Clear();
+        Encoded e = Encode(&codec, Ramp(c.samples, -3000, 13), c.dstSize);
+        EXPECT_EQ(c.result, e.result);
+        EXPECT_TRUE(e.payload.empty());
+        const std::vector<TrvTraceRecord> errors = trace.Records("ERROR");
+        ASSERT_EQ(1u, errors.size()) << "one line per refusal";
+        const std::string line = errors[0].text;
+        EXPECT_EQ(0u, line.find(c.head)) << line;
+        EXPECT_NE(std::string::npos, line.find(c.tail)) << line;
+    }
+}
+
 TEST(TrvAeCodeciLBC, FrameIntervals)
 {
     // Only 20 and 30 ms name a frame of the codec: every other interval,
