@@ -8,7 +8,7 @@
 #include "audio/engine/SafeMemLib.h"
 
 CTrvAeCodecFrame::CTrvAeCodecFrame(const TrvAeCodecFrameTraits& traits, uint32_t ulEncodingSampleNum,
-                                   uint32_t ulDecodingSampleNum)
+                                   uint32_t ulDecodingSampleNum, uint32_t ulDecodedLen)
     : m_traits(traits),
       m_pVadInstance(nullptr),
       m_pEncodeResample(nullptr),
@@ -23,6 +23,7 @@ CTrvAeCodecFrame::CTrvAeCodecFrame(const TrvAeCodecFrameTraits& traits, uint32_t
       m_ulEncodingSampleNum(ulEncodingSampleNum),
       m_ulDecodingSampleNum(ulDecodingSampleNum),
       m_ulEncodedLen(traits.ulSamplesPerByte ? ulEncodingSampleNum / traits.ulSamplesPerByte : 0),
+      m_ulDecodedLen(ulDecodedLen),
       m_usEncodeBuff(),
       m_usDecodeBuff(),
       m_usInputBuff(),

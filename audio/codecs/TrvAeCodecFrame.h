@@ -76,7 +76,9 @@ public:
     uint32_t OutputSampleRate() const { return m_decodePara.ulOutputSampleRate; }
 
 protected:
-    CTrvAeCodecFrame(const TrvAeCodecFrameTraits& traits, uint32_t ulEncodingSampleNum, uint32_t ulDecodingSampleNum);
+    // ulDecodedLen: the decoded bytes of a frame at the adapter's default size.
+    CTrvAeCodecFrame(const TrvAeCodecFrameTraits& traits, uint32_t ulEncodingSampleNum, uint32_t ulDecodingSampleNum,
+                     uint32_t ulDecodedLen = 0);
 
     // Native rate of decoding (the iSAC adapter's differs from its encoding rate).
     virtual uint32_t DecodingRate() const { return m_traits.ulNativeRate; }
@@ -161,6 +163,8 @@ protected:
     uint32_t m_ulEncodingSampleNum;
     uint32_t m_ulDecodingSampleNum;
     uint32_t m_ulEncodedLen;
+    // Set by the constructor only: decoded lengths follow each payload.
+    uint32_t m_ulDecodedLen;
     int16_t m_usEncodeBuff[kMaxFrameSamples];
     int16_t m_usDecodeBuff[kMaxFrameSamples];
     // The caller's input before resampling and the resampled output before

@@ -37,7 +37,7 @@ void PutSample(unsigned char* p, uint32_t i, int s)
 }  // namespace
 
 CTrvAeCodecG711::CTrvAeCodecG711(TRVAE_G711_TYPE g711Type)
-    : CTrvAeCodecFrame(kG711Traits, 160, 160), m_G711Type(g711Type)
+    : CTrvAeCodecFrame(kG711Traits, 160, 160, 320), m_G711Type(g711Type)
 {
     // Ready to decode 8000 Hz payloads without InitializeDecode, with no
     // output format named yet (a decoded rate of 0); encoding still waits

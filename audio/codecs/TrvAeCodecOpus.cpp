@@ -54,6 +54,7 @@ CTrvAeCodecOpus::CTrvAeCodecOpus()
       m_bDecodeInitialized(false),
       m_ulMinDecodeBufferSize(9600),
       m_ulLastFrameSamples(0),
+      m_ulDecodedSize(960),
       m_encodePara(),
       m_decodePara(),
       m_ulTotalEncodedBytes(0),

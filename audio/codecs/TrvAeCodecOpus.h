@@ -69,6 +69,9 @@ private:
     bool m_bDecodeInitialized;
     uint32_t m_ulMinDecodeBufferSize;  // samples of 60 ms at the output rate
     uint32_t m_ulLastFrameSamples;     // samples of the last decoded packet
+    // 960 bytes, fixed: a decode that gives no samples reports a length of
+    // 0 all the same, since the engine plays whatever length it is told.
+    [[maybe_unused]] uint32_t m_ulDecodedSize;
     tagTrvAEEncodePara m_encodePara;
     tagTrvAEDecodePara m_decodePara;
     uint32_t m_ulTotalEncodedBytes;

@@ -44,6 +44,14 @@ CTrvAeCodeciLBC::CTrvAeCodeciLBC()
     : CTrvAeCodecFrame(kILBCTraits, BLOCKL_30MS, BLOCKL_30MS),
       m_pLastDecodeInstance(nullptr),
       m_ulLastDecodeSampleNum(BLOCKL_30MS),
+      m_ulEncodingSampleNum20ms(BLOCKL_20MS),
+      m_ulDecodingSampleNum20ms(BLOCKL_20MS),
+      m_ulEncodedLen20ms(NO_OF_BYTES_20MS),
+      m_ulDecodedLen20ms(BLOCKL_20MS * 2),
+      m_ulEncodingSampleNum30ms(BLOCKL_30MS),
+      m_ulDecodingSampleNum30ms(BLOCKL_30MS),
+      m_ulEncodedLen30ms(NO_OF_BYTES_30MS),
+      m_ulDecodedLen30ms(BLOCKL_30MS * 2),
       m_ulBufferForDecResampleLen(0),
       m_ulTotalEncodedBytes(0),
       m_ulDoEncodeTimes(0)
@@ -97,8 +105,8 @@ int32_t CTrvAeCodeciLBC::InitializeEncode(tagTrvAEEncodePara encodePara)
     if (samples != BLOCKL_20MS && samples != BLOCKL_30MS) {
         AECODEC_FRAME_ERROR("InitializeEncode, intial parameter failed, ulEncodeFrameInterval:"
                             << encodePara.ulEncodeFrameInterval << ", ulInputSampleRate:"
-                            << encodePara.ulInputSampleRate << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
-                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS);
+                            << encodePara.ulInputSampleRate << ", m_ulEncodingSampleNum20ms:" << m_ulEncodingSampleNum20ms
+                            << ", m_ulEncodingSampleNum30ms:" << m_ulEncodingSampleNum30ms);
         result = AUDIOCODEC_ERROR_ENCODE_ILBC_NOT_SUPPORTED_SAMPLERATE;
     } else {
         m_ulEncodingSampleNum = samples;
@@ -174,8 +182,8 @@ int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
         ulDstBufferSize < kEncodedLen30ms) {
         AECODEC_FRAME_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
                             << ", pDstData:" << (const void*)pDstData << ", ulDstBufferSize:" << ulDstBufferSize
-                            << ", m_ulEncodingSampleNum20ms:" << BLOCKL_20MS
-                            << ", m_ulEncodingSampleNum30ms:" << BLOCKL_30MS
+                            << ", m_ulEncodingSampleNum20ms:" << m_ulEncodingSampleNum20ms
+                            << ", m_ulEncodingSampleNum30ms:" << m_ulEncodingSampleNum30ms
                             << ", targetSamples:" << target);
         ulDstLen = 0;
         return AUDIOCODEC_ERROR_INVALIDARG;
@@ -272,8 +280,8 @@ int32_t CTrvAeCodeciLBC::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEnc
         return check;
     if (!bPacketLost && (!pEncodedData || (ulEncodedDataLen != kEncodedLen20ms && ulEncodedDataLen != kEncodedLen30ms))) {
         AECODEC_FRAME_ERROR("DecodeFrame,pEncodedData:" << (const void*)pEncodedData << ", ulEncodedDataLen:"
-                            << ulEncodedDataLen << ", m_ulEncodedLen20ms:" << kEncodedLen20ms
-                            << ", m_ulEncodedLen30ms:" << kEncodedLen30ms);
+                            << ulEncodedDataLen << ", m_ulEncodedLen20ms:" << m_ulEncodedLen20ms
+                            << ", m_ulEncodedLen30ms:" << m_ulEncodedLen30ms);
         return AUDIOCODEC_ERROR_INVALIDARG;
     }
     // Resampled, the floats go on as they are; at the native rate as 16-bit samples.

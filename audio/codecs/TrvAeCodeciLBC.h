@@ -64,6 +64,15 @@ private:
     iLBC_Dec_Inst_t m_ilbcDecodeInstance30ms;
     iLBC_Dec_Inst_t* m_pLastDecodeInstance;
     uint32_t m_ulLastDecodeSampleNum;
+    // The two frame sizes, fixed; the ones the trace names are read.
+    const uint32_t m_ulEncodingSampleNum20ms;
+    [[maybe_unused]] const uint32_t m_ulDecodingSampleNum20ms;
+    const uint32_t m_ulEncodedLen20ms;
+    [[maybe_unused]] const uint32_t m_ulDecodedLen20ms;
+    const uint32_t m_ulEncodingSampleNum30ms;
+    [[maybe_unused]] const uint32_t m_ulDecodingSampleNum30ms;
+    const uint32_t m_ulEncodedLen30ms;
+    [[maybe_unused]] const uint32_t m_ulDecodedLen30ms;
     float m_fEncodeBuff[BLOCKL_MAX];
     float m_fDecodeBuff[BLOCKL_MAX];
     std::unique_ptr<float[]> m_pBufferForDecResample;

@@ -40,6 +40,8 @@ CTrvAeCodeciSAC::CTrvAeCodeciSAC(ISAC_BANDWIDTHMODE mode, std::unique_ptr<CTrvIs
       m_bNeedResampleBeforeVAD(false),
       m_ulEncodingSampleSampleRate(mode == ISAC_BANDWIDTHMODE_SWB ? 32000 : 16000),
       m_ulDecodingSampleRate(m_ulEncodingSampleSampleRate),
+      m_ulEncodingSampleLen(0),
+      m_ulDecodingSampleLen(0),
       m_usVadResampleBuffer(),
       m_pISACStruct(nullptr),
       m_ISACMode(TRVAE_ISAC_MODE_ADAPTIVE),
@@ -114,8 +116,9 @@ int32_t CTrvAeCodeciSAC::InitializeEncode(tagTrvAEEncodePara encodePara)
         m_bEncodeNeedResample = false;
     }
     m_ulEncodingSampleNum = interval * internal / 1000;
+    m_ulEncodingSampleLen = m_ulEncodingSampleNum * 2;
     AECODEC_FRAME_INFO("InitializeEncode, encode frame interval changed, m_ulEncodingSampleNum:"
-                       << m_ulEncodingSampleNum << ", m_ulEncodingSampleLen:" << m_ulEncodingSampleNum * 2);
+                       << m_ulEncodingSampleNum << ", m_ulEncodingSampleLen:" << m_ulEncodingSampleLen);
 
     DestroyVad();
     if (encodePara.bVadEnabled) {

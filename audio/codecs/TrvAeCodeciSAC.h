@@ -63,6 +63,8 @@ private:
     bool m_bNeedResampleBeforeVAD;
     uint32_t m_ulEncodingSampleSampleRate;
     uint32_t m_ulDecodingSampleRate;
+    uint32_t m_ulEncodingSampleLen;  // bytes of m_ulEncodingSampleNum as InitializeEncode set it
+    [[maybe_unused]] uint32_t m_ulDecodingSampleLen;  // 0: decoded lengths follow each payload
     int16_t m_usVadResampleBuffer[kMaxFrameSamples];
     ISACStruct* m_pISACStruct;
     TRVAE_ISAC_MODE m_ISACMode;
