@@ -445,7 +445,7 @@ uint32_t CTrvAeCodecFrame::OutputSamples(uint32_t k) const
 }
 
 int32_t CTrvAeCodecFrame::DeliverDecoded(uint32_t k, unsigned char* pDst, uint32_t room, uint32_t& ulWritten,
-                                         uint32_t& ulDecodedSampleRate)
+                                         uint32_t& ulDecodedSampleRate, const char* pszCall)
 {
     ulWritten = 0;
     if (!m_bDecodeNeedResample) {
@@ -468,7 +468,7 @@ int32_t CTrvAeCodecFrame::DeliverDecoded(uint32_t k, unsigned char* pDst, uint32
     const int got =
         m_pDecodeResample->resample(m_usDecodeBuff, static_cast<int>(k), m_usOutputBuff, static_cast<int>(target));
     if (got <= 0 || static_cast<uint32_t>(got) != target) {
-        AECODEC_FRAME_ERROR("DecodeFrame, resampled failed");
+        AECODEC_FRAME_ERROR(pszCall << ", resampled failed");
         return AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED;
     }
     std::memcpy(pDst, m_usOutputBuff, static_cast<size_t>(target) * 2);

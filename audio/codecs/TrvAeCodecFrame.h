@@ -136,9 +136,10 @@ protected:
                           uint32_t& ulDstLen, TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType);
     // Hands k decoded samples of m_usDecodeBuff to the caller's buffer at
     // pDst (room bytes free): copied, or resampled to the output rate. The
-    // bytes written, or a failure code (ulWritten then 0).
+    // bytes written, or a failure code (ulWritten then 0); a refused
+    // resampling names pszCall in its line.
     int32_t DeliverDecoded(uint32_t k, unsigned char* pDst, uint32_t room, uint32_t& ulWritten,
-                           uint32_t& ulDecodedSampleRate);
+                           uint32_t& ulDecodedSampleRate, const char* pszCall = "DecodeFrame");
     // The checks a decoding call begins with: the decoder initialised, an
     // output buffer of at least ulMinBytes; 0, or the failure after its line
     // (pszCall and pszBufferCall name the call in the two lines).

@@ -84,7 +84,7 @@ int32_t CTrvAeCodeciSAC::InitializeEncode(tagTrvAEEncodePara encodePara)
         (internal != 16000 && internal != 32000)) {
         AECODEC_FRAME_ERROR("InitializeEncode, intial error,  ulInputBitsPerSample:"
                             << encodePara.ulInputBitsPerSample << ", ulInputChannelNumber:"
-                            << encodePara.ulInputChannelNumber << ", ulmaxInternalSampleRate:" << internal);
+                            << encodePara.ulInputChannelNumber);
         m_bIsEncodeInitialized = false;
         return AUDIOCODEC_ERROR_FAIL;
     }
@@ -293,8 +293,9 @@ int32_t CTrvAeCodeciSAC::DecodeWith(bool bRedundant, unsigned char* pEncodedData
 {
     ulDecodedDataLen = 0;
     if (!pEncodedData || ulEncodedDataLen == 0 || ulEncodedDataLen > kMaxPayloadLen) {
-        AECODEC_FRAME_ERROR("DecodeFrame,pEncodedData:" << (const void*)pEncodedData
-                                                        << ", ulEncodedDataLen:" << ulEncodedDataLen);
+        if (!bRedundant)
+            AECODEC_FRAME_ERROR("DecodeFrame,pEncodedData:" << (const void*)pEncodedData
+                                                            << ", ulEncodedDataLen:" << ulEncodedDataLen);
         return AUDIOCODEC_ERROR_INVALIDARG;
     }
     int32_t k;
@@ -307,18 +308,13 @@ int32_t CTrvAeCodeciSAC::DecodeWith(bool bRedundant, unsigned char* pEncodedData
     }
     if (k == 0 && !bRedundant)
         return AUDIOCODEC_ERROR_OK;
-    if (k <= 0 || static_cast<uint32_t>(k) > kMaxFrameSamples) {
-        AECODEC_FRAME_ERROR((bRedundant ? "RestructRedPayload" : "DecodeFrame")
-                            << ", the codec library failed to decode:" << k << ", ulEncodedDataLen:" << ulEncodedDataLen);
+    if (k <= 0 || static_cast<uint32_t>(k) > kMaxFrameSamples)
         return bRedundant ? AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_RED_FAILED : AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_FAILED;
-    }
     // Every sample decoded is delivered: a 60 ms packet is resampled whole,
     // or the call fails when the buffer cannot hold it.
     uint32_t written = 0;
-    const int32_t result =
-        DeliverDecoded(static_cast<uint32_t>(k), pDstData, ulDstBufferLen, written, ulDecodedSampleRate);
-    if (result == AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED && bRedundant)
-        AECODEC_FRAME_ERROR("DecodeRestructRedPayloadFrame, resampled failed");
+    const int32_t result = DeliverDecoded(static_cast<uint32_t>(k), pDstData, ulDstBufferLen, written,
+                                          ulDecodedSampleRate, bRedundant ? "DecodeRestructRedPayloadFrame" : "DecodeFrame");
     if (result != AUDIOCODEC_ERROR_OK)
         return result;
     ulDecodedDataLen = written;

@@ -237,6 +237,61 @@ TEST_F(IsacTest, DecodingResamplesEverySampleDecoded)
     EXPECT_EQ(0u, len);
 }
 
+TEST_F(IsacTest, RefusalsWriteTheirOwnLineOrNone)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    ASSERT_EQ(0, codec->InitializeDecode(DecodePara(48000)));
+    Bytes broken = FakePacketOf(16, {1, 2, 3});
+    broken[1] = 0xEE;
+    const Bytes sixty = FakePacketOf(16, {1, 2, 3, 4, 5, 6});
+    Bytes out(2880);
+    struct Case {
+        const char* name;
+        bool redundant;
+        const Bytes* payload;  // null: none
+        int32_t result;
+        const char* line;  // the one Error line, null for none
+    } const kCases[] = {
+        {"redundant copy that cannot be resampled into the buffer", true, &sixty,
+         AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED,
+         "AE_CODEC Error: [ISAC]:CTrvAeCodeciSAC::DecodeRestructRedPayloadFrame, resampled failed,this="},
+        {"packet that cannot be resampled into the buffer", false, &sixty, AUDIOCODEC_ERROR_DECODE_RESAMPLE_FAILED,
+         "AE_CODEC Error: [ISAC]:CTrvAeCodeciSAC::DecodeFrame, resampled failed,this="},
+        {"redundant copy without bytes", true, nullptr, AUDIOCODEC_ERROR_INVALIDARG, nullptr},
+        {"packet without bytes", false, nullptr, AUDIOCODEC_ERROR_INVALIDARG,
+         "AE_CODEC Error: [ISAC]:CTrvAeCodeciSAC::DecodeFrame,pEncodedData:0x0, ulEncodedDataLen:0,this="},
+        {"redundant copy the library refuses", true, &broken, AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_RED_FAILED, nullptr},
+        {"packet the library refuses", false, &broken, AUDIOCODEC_ERROR_DECODE_ISAC_DECODE_FAILED, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes in = c.payload ? *c.payload : Bytes();
+        unsigned char* data = c.payload ? in.data() : nullptr;
+        uint32_t len = 9, rate = 0;
+        trace.Clear();
+        const int32_t result =
+            c.redundant ? codec->RestructRedPayload(data, static_cast<uint32_t>(in.size()), out.data(), 2880, len, rate)
+                        : codec->DecodeFrame(data, static_cast<uint32_t>(in.size()), out.data(), 2880, len, rate, false,
+                                             nullptr, 0);
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(0u, len);
+        const std::vector<TrvTraceRecord> errors = trace.Records("ERROR");
+        ASSERT_EQ(c.line ? 1u : 0u, errors.size());
+        if (c.line) {
+            EXPECT_EQ(0u, std::string(errors[0].text).find(c.line)) << errors[0].text;
+        }
+    }
+
+    // A refused format names the bits and the channels.
+    trace.Clear();
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(Para(16000, 8000, 30)));
+    ASSERT_EQ(1u, trace.Records("ERROR").size());
+    EXPECT_TRUE(trace.Contains("CTrvAeCodeciSAC::InitializeEncode, intial error,  ulInputBitsPerSample:16, "
+                               "ulInputChannelNumber:1,this="));
+}
+
 TEST_F(IsacTest, SuperWidebandDecodesNineHundredSixtyPerFrame)
 {
     auto codec = Make(ISAC_BANDWIDTHMODE_SWB);
