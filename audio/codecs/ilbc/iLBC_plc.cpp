@@ -95,7 +95,8 @@ void doThePLC(float* PLCresidual, float* /*PLClpc*/, int PLI, const float* decre
     }
     inst->prevLag = lag;
     inst->per = max_per;
-    if (std::sqrt(energy / static_cast<float>(blockl)) < 30.0f)
+    // A root mean square below 30: noise only.
+    if (energy < 900.0f * static_cast<float>(blockl))
         std::memcpy(inst->prevResidual, randvec, blockl * sizeof(float));
     else
         std::memcpy(inst->prevResidual, PLCresidual, blockl * sizeof(float));
