@@ -48,9 +48,10 @@ struct StageBest
     float gain = 0.0f;
     int index = 0;
 
-    void Consider(int stage, int idx, float cross, float invEnergy, bool energyPositive)
+    // A candidate without energy is passed over where refuseEmpty says so.
+    void Consider(int stage, int idx, float cross, float invEnergy, bool refuseEmpty)
     {
-        if (!energyPositive) return;
+        if (refuseEmpty) return;
         const float ftmp = cross * invEnergy;
         if (stage == 0) {
             if (cross <= 0.0f) return;
@@ -211,7 +212,8 @@ void iCBSearch(iLBC_Enc_Inst_t* /*iLBCenc_inst*/, int* index, int* gain_index, f
                 const float measure = cross * ftmp;
                 if (measure > best.measure && std::fabs(ftmp) < CB_MAXGAIN) best.Take(0, measure, ftmp);
             } else {
-                best.Consider(stage, lag, cross, invenergy[lag], energy[lag] > 0.0f);
+                // Past stage 0 a lag without energy competes with no gain.
+                best.Consider(stage, lag, cross, invenergy[lag], stage == 0 && !(energy[lag] > 0.0f));
             }
         }
         if (lTarget == SUBL) {
@@ -221,7 +223,7 @@ void iCBSearch(iLBC_Enc_Inst_t* /*iLBCenc_inst*/, int* index, int* gain_index, f
                 invenergy[augIndex] = energy[augIndex] > 0.0f ? 1.0f / (energy[augIndex] + ILBC_EPS) : 0.0f;
             }
             best.Consider(stage, augIndex, Dot(target, aug_vec, SUBL), invenergy[augIndex],
-                          energy[augIndex] > 0.0f);
+                          !(energy[augIndex] > 0.0f));
         }
         index[stage] = best.index;
 
