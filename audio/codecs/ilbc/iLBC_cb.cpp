@@ -12,16 +12,9 @@ const float kMinMeasure = -10000000.0f;
 
 float Dot(const float* a, const float* b, int n)
 {
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
-    for (; i < n; i++) s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+    float s;
+    crossdot_C(a, b, n, &s);
+    return s;
 }
 
 const float* GainTable(int cblen)
@@ -29,16 +22,14 @@ const float* GainTable(int cblen)
     return cblen == 8 ? gain_sq3Tbl : cblen == 16 ? gain_sq4Tbl : gain_sq5Tbl;
 }
 
-// Filtered memory sample s: memory samples s-3 .. s+4 (zero outside) with the
-// reversed expansion filter.
-float FilteredSample(const float* mem, int lMem, int s)
+// The memory with 4 zeros in front and 5 behind: filtered sample s is the
+// output of computepos_C at padded + s + 1.
+const int kPadFront = 4;
+const int kPadBack = 5;
+void PadMemory(float* padded, const float* mem, int lMem)
 {
-    float acc = 0.0f;
-    for (int t = 0; t < CB_FILTERLEN; t++) {
-        const int m = s - 3 + t;
-        if (m >= 0 && m < lMem) acc += mem[m] * cbfiltersTblRes[t];
-    }
-    return acc;
+    std::memset(padded, 0, (kPadFront + lMem + kPadBack) * sizeof(float));
+    std::memcpy(padded + kPadFront, mem, lMem * sizeof(float));
 }
 
 // Running choice of one stage.
@@ -70,6 +61,40 @@ struct StageBest
     }
 };
 }  // namespace
+
+void crossdot_C(const float* target, const float* pp, int len, float* crossdot)
+{
+    // Four interleaved partial sums, added at the end.
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+    int i = 0;
+    for (; i + 4 <= len; i += 4) {
+        s0 += target[i] * pp[i];
+        s1 += target[i + 1] * pp[i + 1];
+        s2 += target[i + 2] * pp[i + 2];
+        s3 += target[i + 3] * pp[i + 3];
+    }
+    for (; i < len; i++) s0 += target[i] * pp[i];
+    *crossdot = (s0 + s1) + (s2 + s3);
+}
+
+void recursive_C(const float* pp, int len, float* energy)
+{
+    crossdot_C(pp, pp, len, energy);
+}
+
+void computepos_C(const float* pp, int nLen, float* pos)
+{
+    for (int n = 0; n < nLen; n++) {
+        float acc = 0.0f;
+        for (int t = 0; t < CB_FILTERLEN; t++) acc += pp[n + t] * cbfiltersTblRes[t];
+        pos[n] = acc;
+    }
+}
+
+void do_cb_filtering_C(float* cbvectors, const float* tempbuff2, int lMem)
+{
+    computepos_C(tempbuff2, lMem, cbvectors);
+}
 
 float gainquant(float in, float maxIn, int cblen, int* index)
 {
@@ -127,10 +152,11 @@ void getCBvec(float* cbvec, const float* mem, int index, int lMem, int cbveclen)
         createAugmentedVec(k / 2, mem + lMem, cbvec);
         return;
     }
+    float padded[kPadFront + CB_MEML + kPadBack];
+    PadMemory(padded, mem, lMem);
     const int j = index - base_size;
     if (j < plain) {
-        const int start = lMem - j - cbveclen;
-        for (int n = 0; n < cbveclen; n++) cbvec[n] = FilteredSample(mem, lMem, start + n);
+        computepos_C(padded + lMem - j - cbveclen + 1, cbveclen, cbvec);
         return;
     }
     // The augmented vector of lag k/2 over the last k filtered samples. A
@@ -138,7 +164,7 @@ void getCBvec(float* cbvec, const float* mem, int index, int lMem, int cbveclen)
     // k, each within the samples filtered.
     float filtered[CB_MEML];
     const int k = 2 * (j - plain) + cbveclen;
-    for (int s = lMem - k; s < lMem; s++) filtered[s] = FilteredSample(mem, lMem, s);
+    computepos_C(padded + lMem - k + 1, k, filtered + lMem - k);
     static const float kFadeIn[5] = {0.0f, 0.2f, 0.4f, 0.6f, 0.8f};
     const int ihigh = k / 2, ilow = ihigh - 5;
     std::memcpy(cbvec, filtered + lMem - ihigh, ilow * sizeof(float));
@@ -163,6 +189,34 @@ void iCBConstruct(float* decvector, const int* index, const int* gain_index, con
     for (int k = 1; k < nStages; k++) {
         getCBvec(cbvec, mem, index[k], lMem, veclen);
         for (int j = 0; j < veclen; j++) decvector[j] += gain[k] * cbvec[j];
+    }
+}
+
+void searchAugmentedCB(int low, int high, int stage, int startIndex, float* target, float* buffer,
+                       float* max_measure, int* best_index, float* gain, float* energy, float* invenergy)
+{
+    float vec[SUBL];
+    for (int lag = low; lag <= high; lag++) {
+        const int idx = startIndex + lag - 20;
+        createAugmentedVec(lag, buffer, vec);
+        recursive_C(vec, SUBL, &energy[idx]);
+        // A vector without energy cannot be chosen, in any stage.
+        if (!(energy[idx] > 0.0f)) {
+            invenergy[idx] = 0.0f;
+            continue;
+        }
+        invenergy[idx] = 1.0f / (energy[idx] + ILBC_EPS);
+        float cross;
+        crossdot_C(target, vec, SUBL, &cross);
+        const float ftmp = cross * invenergy[idx];
+        const float measure = cross * ftmp;
+        const bool better = stage == 0 ? cross > 0.0f && measure > *max_measure && ftmp < CB_MAXGAIN
+                                       : measure > *max_measure && std::fabs(ftmp) < CB_MAXGAIN;
+        if (better) {
+            *max_measure = measure;
+            *best_index = idx;
+            *gain = ftmp;
+        }
     }
 }
 
@@ -216,15 +270,10 @@ void iCBSearch(iLBC_Enc_Inst_t* /*iLBCenc_inst*/, int* index, int* gain_index, f
                 best.Consider(stage, lag, cross, invenergy[lag], stage == 0 && !(energy[lag] > 0.0f));
             }
         }
-        if (lTarget == SUBL) {
-            createAugmentedVec(20, wEnd, aug_vec);
-            if (stage == 0) {
-                energy[augIndex] = Dot(aug_vec, aug_vec, SUBL);
-                invenergy[augIndex] = energy[augIndex] > 0.0f ? 1.0f / (energy[augIndex] + ILBC_EPS) : 0.0f;
-            }
-            best.Consider(stage, augIndex, Dot(target, aug_vec, SUBL), invenergy[augIndex],
-                          !(energy[augIndex] > 0.0f));
-        }
+        // Of the augmented vectors only the one of lag 20 is examined.
+        if (lTarget == SUBL)
+            searchAugmentedCB(20, 20, stage, augIndex, target, const_cast<float*>(wEnd), &best.measure, &best.index,
+                              &best.gain, energy, invenergy);
         index[stage] = best.index;
 
         float gain = best.gain;

@@ -281,10 +281,8 @@ void iLBC_encode(unsigned char* bytes, float* block, iLBC_Enc_Inst_t* inst)
     // Put the scalar part at the end of the block with less energy at its edge.
     float en1 = 0.0f, en2 = 0.0f;
     const int blockStart = (start - 1) * SUBL;
-    for (int i = 0; i < diff; i++) {
-        en1 += residual[blockStart + i] * residual[blockStart + i];
-        en2 += residual[blockStart + STATE_LEN - diff + i] * residual[blockStart + STATE_LEN - diff + i];
-    }
+    recursive_C(&residual[blockStart], diff, &en1);
+    recursive_C(&residual[blockStart + STATE_LEN - diff], diff, &en2);
     int state_first, start_pos;
     if (en1 > en2) {
         state_first = 1;

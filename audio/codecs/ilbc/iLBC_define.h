@@ -248,6 +248,19 @@ void getCBvec(float* cbvec, const float* mem, int index, int lMem, int cbveclen)
 float gainquant(float in, float maxIn, int cblen, int* index);
 float gaindequant(int index, float maxIn, int cblen);
 void createAugmentedVec(int index, const float* buffer, float* cbVec);
+// The augmented vectors of lags low to high built from the end buffer, as
+// candidates startIndex + lag - 20: their energies stored, the running best
+// (max_measure, best_index, gain) updated by the stage's rule.
+void searchAugmentedCB(int low, int high, int stage, int startIndex, float* target, float* buffer,
+                       float* max_measure, int* best_index, float* gain, float* energy, float* invenergy);
+// Kernels: the sum of squares and the dot product of len samples (four
+// interleaved partial sums), and the expansion filter's outputs, output n
+// being samples n to n + 7 of pp with cbfiltersTblRes (nLen of them, or a
+// whole memory of lMem).
+void recursive_C(const float* pp, int len, float* energy);
+void crossdot_C(const float* target, const float* pp, int len, float* crossdot);
+void computepos_C(const float* pp, int nLen, float* pos);
+void do_cb_filtering_C(float* cbvectors, const float* tempbuff2, int lMem);
 
 // Enhancer.
 int enhancerInterface(float* out, float* in, iLBC_Dec_Inst_t* iLBCdec_inst);

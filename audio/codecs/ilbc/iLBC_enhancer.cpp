@@ -11,16 +11,9 @@ const int kFilterTaps = 2 * ENH_FL0 + 1;
 
 float EnhDot(const float* a, const float* b, int n)
 {
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += a[i] * b[i];
-        s1 += a[i + 1] * b[i + 1];
-        s2 += a[i + 2] * b[i + 2];
-        s3 += a[i + 3] * b[i + 3];
-    }
-    for (; i < n; i++) s0 += a[i] * b[i];
-    return (s0 + s1) + (s2 + s3);
+    float s;
+    crossdot_C(a, b, n, &s);
+    return s;
 }
 
 int NearestNeighbor(const float* array, float value, int arlength)

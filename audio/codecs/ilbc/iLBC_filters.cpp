@@ -10,16 +10,9 @@ const float kSampEnWinRes[5] = {5.0f / 6.0f, 4.0f / 6.0f, 3.0f / 6.0f, 2.0f / 6.
 
 float SumOfSquares(const float* x, int n)
 {
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        s0 += x[i] * x[i];
-        s1 += x[i + 1] * x[i + 1];
-        s2 += x[i + 2] * x[i + 2];
-        s3 += x[i + 3] * x[i + 3];
-    }
-    for (; i < n; i++) s0 += x[i] * x[i];
-    return (s0 + s1) + (s2 + s3);
+    float s;
+    recursive_C(x, n, &s);
+    return s;
 }
 }  // namespace
 

@@ -451,6 +451,10 @@ TEST(iLBCKernels, FilteredCodebookVectorsFollowThePublishedForm)
         std::vector<float> filtered(c.lMem, 0.0f);
         for (int s = 0; s < c.lMem; s++)
             for (int t = 0; t < CB_FILTERLEN; t++) filtered[s] += padded[s + 1 + t] * cbfiltersTbl[CB_FILTERLEN - 1 - t];
+        // The whole-memory filter kernel gives the same samples.
+        std::vector<float> whole(c.lMem);
+        do_cb_filtering_C(whole.data(), padded.data() + 1, c.lMem);
+        for (int s = 0; s < c.lMem; s++) ASSERT_NEAR(filtered[s], whole[s], 1e-3f) << s;
         const int plain = c.lMem - c.cbveclen + 1;
         const int base_size = plain + (c.cbveclen == SUBL ? SUBL / 2 : 0);
         for (int index = c.first; index <= c.last; index++) {
