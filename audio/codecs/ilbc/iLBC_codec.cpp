@@ -127,7 +127,7 @@ void initILBC()
     int idx[LSF_NSPLIT];
     float x[LPC_FILTERORDER];
     std::memcpy(x, lsfmeanTbl, sizeof(x));
-    SplitVQ(q, idx, x);
+    SplitVQ(q, idx, x, lsfCbTbl, LSF_NSPLIT, dim_lsfCbTbl, size_lsfCbTbl);
 }
 
 short initEncode(iLBC_Enc_Inst_t* inst, int mode)

@@ -155,7 +155,7 @@ extern const int memLfTbl[NASUB_MAX];
 extern const float enh_plocsTbl[ENH_NBLOCKS_TOT];
 extern const float polyphaserTbl[ENH_UPS0 * (2 * ENH_FL0 + 1)];
 extern const float lpFilt_coefsTbl[7];
-extern const float enh_wtTbl[2 * ENH_HL + 1];
+extern const float wt[2 * ENH_HL + 1];  // the surround weights of the enhancer
 
 // Frame drivers.
 void initILBC();
@@ -208,7 +208,9 @@ void lastsequence_C(const float* pp, const float* sampEn_winRes, float* bssqEn);
 void LPCencode(float* syntdenum, float* weightdenum, int* lsf_index, float* data, iLBC_Enc_Inst_t* inst);
 void SimpleAnalysis(float* lsf, float* data, iLBC_Enc_Inst_t* inst);
 void SimplelsfQ(float* lsfdeq, int* index, float* lsf, int lpc_n);
-void SplitVQ(float* qX, int* index, float* X);
+// Quantises one LSF set split by split; the codebook, split count, dimension
+// and size arguments are not consulted (the splits' search tables are fixed).
+void SplitVQ(float* qX, int* index, float* X, const float* CB, int nsplit, const int* dim, const int* cbsize);
 void vq_opt_fisrt(float* Xq, int* index, const float* X);
 void vq_opt_second(float* Xq, int* index, const float* X);
 void vq_opt_third(float* Xq, int* index, const float* X);
@@ -225,6 +227,12 @@ void lsf2a(float* a_coef, float* freq);
 void interpolate(float* out, const float* in1, const float* in2, float coef, int length);
 int LSF_check(float* lsf, int dim, int NoAn);
 void SimplelsfDEQ(float* lsfdeq, const int* index, int lpc_n);
+// The sub-blocks' filters from the previous and the new sets (length not
+// consulted); the state then keeps the new sets.
+void SimpleInterpolateLSF(float* syntdenum, float* weightdenum, float* lsf, float* lsfdeq, float* lsfold,
+                          float* lsfdeqold, int length, iLBC_Enc_Inst_t* inst);
+void LSFinterpolate2a_enc(float* a, float* lsf1, float* lsf2, float coef, int32_t length);
+void LSFinterpolate2a_dec(float* a, float* lsf1, float* lsf2, float coef, int length);
 void DecoderInterpolateLSF(float* syntdenum, float* weightdenum, float* lsfdeq, int length,
                            iLBC_Dec_Inst_t* inst);
 
@@ -268,6 +276,14 @@ float xCorrCoef_C(float* energe, const float* target, const float* regressor, in
 float xCorrCoef_rest_C(float* energe, const float* target, const float* regressor, int subl);
 void mycorr1_C(float* corr, const float* seq1, int dim1, const float* seq2, int dim2);
 void enh_upsample(float* useq1, const float* seq1, int dim1, int hfl);
+// Kernels of the smoothing, over one 80-sample block: the weighted sum of the
+// 2 hl + 1 segments; the energies of the current segment and of the surround
+// and their cross product; C times the surround with its squared error added
+// to errs; and A times the surround plus B times the current segment.
+void createshape_C(const float* sseq, float* surround, int hl);
+void computeinnerproducts_C(const float* psseq, const float* surround, float* w00, float* w11, float* w10);
+void computeoutput_C(const float* psseq, const float* surround, float* odata, float C, float* errs);
+void createsmoothedfrequence_C(float* odata, const float* psseq, const float* surround, float A, float B);
 
 // Loss concealment.
 void doThePLC(float* PLCresidual, float* PLClpc, int PLI, const float* decresidual, const float* lpc, int inlag,

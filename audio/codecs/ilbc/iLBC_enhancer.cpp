@@ -16,7 +16,7 @@ float EnhDot(const float* a, const float* b, int n)
     return s;
 }
 
-int NearestNeighbor(const float* array, float value, int arlength)
+void NearestNeighbor(int* index, const float* array, float value, int arlength)
 {
     int best = 0;
     float bestDist = std::fabs(array[0] - value);
@@ -27,7 +27,7 @@ int NearestNeighbor(const float* array, float value, int arlength)
             best = i;
         }
     }
-    return best;
+    *index = best;
 }
 
 // Block whose centre in enh_plocsTbl lies nearest to value (40 + 80 k).
@@ -39,7 +39,9 @@ int NearestLocation(float value)
     return value <= (enh_plocsTbl[k] + enh_plocsTbl[k + 1]) * 0.5f ? k : k + 1;
 }
 
-void refiner(float* seg, float* updStartPos, const float* idata, int idatal, int centerStartPos, float estSegPos)
+// The segment's period is not consulted: the search slop alone bounds it.
+void refiner(float* seg, float* updStartPos, const float* idata, int idatal, int centerStartPos, float estSegPos,
+             float /*period*/)
 {
     const int rounded = static_cast<int>(estSegPos - 0.5f);
     int start = rounded - ENH_SLOP;
@@ -89,7 +91,8 @@ void getsseq(float* sseq, const float* idata, int idatal, int centerStartPos, co
         blockStartPos[q] = blockStartPos[q + 1] - period[lagBlock[q + 1]];
         lagBlock[q] = NearestLocation(blockStartPos[q] + ENH_BLOCKL_HALF - period[lagBlock[q + 1]]);
         if (blockStartPos[q] - ENH_OVERHANG >= 0) {
-            refiner(sseq + q * ENH_BLOCKL, blockStartPos + q, idata, idatal, centerStartPos, blockStartPos[q]);
+            refiner(sseq + q * ENH_BLOCKL, blockStartPos + q, idata, idatal, centerStartPos, blockStartPos[q],
+                    period[lagBlock[q + 1]]);
         } else {
             std::memset(sseq + q * ENH_BLOCKL, 0, ENH_BLOCKL * sizeof(float));
         }
@@ -98,10 +101,11 @@ void getsseq(float* sseq, const float* idata, int idatal, int centerStartPos, co
     float plocs2[ENH_NBLOCKS_TOT];
     for (int i = 0; i < periodl; i++) plocs2[i] = plocs[i] - period[i];
     for (int q = hl + 1; q <= 2 * hl; q++) {
-        lagBlock[q] = NearestNeighbor(plocs2, blockStartPos[q - 1] + ENH_BLOCKL_HALF, periodl);
+        NearestNeighbor(&lagBlock[q], plocs2, blockStartPos[q - 1] + ENH_BLOCKL_HALF, periodl);
         blockStartPos[q] = blockStartPos[q - 1] + period[lagBlock[q]];
         if (blockStartPos[q] + ENH_BLOCKL + ENH_OVERHANG < idatal) {
-            refiner(sseq + ENH_BLOCKL * q, blockStartPos + q, idata, idatal, centerStartPos, blockStartPos[q]);
+            refiner(sseq + ENH_BLOCKL * q, blockStartPos + q, idata, idatal, centerStartPos, blockStartPos[q],
+                    period[lagBlock[q]]);
         } else {
             std::memset(sseq + q * ENH_BLOCKL, 0, ENH_BLOCKL * sizeof(float));
         }
@@ -110,24 +114,15 @@ void getsseq(float* sseq, const float* idata, int idatal, int centerStartPos, co
 
 void smath(float* odata, const float* sseq, int hl, float alpha0)
 {
-    float surround[ENH_BLOCKL] = {0};
-    for (int k = 0; k <= 2 * hl; k++) {
-        if (k == hl) continue;
-        const float* ps = sseq + k * ENH_BLOCKL;
-        for (int i = 0; i < ENH_BLOCKL; i++) surround[i] += ps[i] * enh_wtTbl[k];
-    }
+    float surround[ENH_BLOCKL];
+    createshape_C(sseq, surround, hl);
     const float* cur = sseq + hl * ENH_BLOCKL;
-    float w00 = EnhDot(cur, cur, ENH_BLOCKL);
-    float w11 = EnhDot(surround, surround, ENH_BLOCKL);
-    const float w10 = EnhDot(surround, cur, ENH_BLOCKL);
+    float w00, w11, w10;
+    computeinnerproducts_C(cur, surround, &w00, &w11, &w10);
     if (std::fabs(w11) < 1.0f) w11 = 1.0f;
     const float C = std::sqrt(w00 / w11);
     float errs = 0.0f;
-    for (int i = 0; i < ENH_BLOCKL; i++) {
-        odata[i] = C * surround[i];
-        const float err = cur[i] - odata[i];
-        errs += err * err;
-    }
+    computeoutput_C(cur, surround, odata, C, &errs);
     if (errs > alpha0 * w00) {
         if (w00 < 1.0f) w00 = 1.0f;
         const float denom = (w11 * w00 - w10 * w10) / (w00 * w00);
@@ -139,7 +134,7 @@ void smath(float* odata, const float* sseq, int hl, float alpha0)
             A = 0.0f;
             B = 1.0f;
         }
-        for (int i = 0; i < ENH_BLOCKL; i++) odata[i] = A * surround[i] + B * cur[i];
+        createsmoothedfrequence_C(odata, cur, surround, A, B);
     }
 }
 
@@ -151,6 +146,38 @@ void enhancer(float* odata, const float* idata, int idatal, int centerStartPos, 
     smath(odata, sseq, ENH_HL, alpha0);
 }
 }  // namespace
+
+void createshape_C(const float* sseq, float* surround, int hl)
+{
+    // The current segment's weight is 0: it is left out.
+    std::memset(surround, 0, ENH_BLOCKL * sizeof(float));
+    for (int k = 0; k <= 2 * hl; k++) {
+        if (k == hl) continue;
+        const float* ps = sseq + k * ENH_BLOCKL;
+        for (int i = 0; i < ENH_BLOCKL; i++) surround[i] += ps[i] * wt[k];
+    }
+}
+
+void computeinnerproducts_C(const float* psseq, const float* surround, float* w00, float* w11, float* w10)
+{
+    *w00 = EnhDot(psseq, psseq, ENH_BLOCKL);
+    *w11 = EnhDot(surround, surround, ENH_BLOCKL);
+    *w10 = EnhDot(surround, psseq, ENH_BLOCKL);
+}
+
+void computeoutput_C(const float* psseq, const float* surround, float* odata, float C, float* errs)
+{
+    for (int i = 0; i < ENH_BLOCKL; i++) {
+        odata[i] = C * surround[i];
+        const float err = psseq[i] - odata[i];
+        *errs += err * err;
+    }
+}
+
+void createsmoothedfrequence_C(float* odata, const float* psseq, const float* surround, float A, float B)
+{
+    for (int i = 0; i < ENH_BLOCKL; i++) odata[i] = A * surround[i] + B * psseq[i];
+}
 
 float xCorrCoef_C(float* energe, const float* target, const float* regressor, int subl)
 {

@@ -4,9 +4,9 @@
 
 namespace {
 // Frame classification windows.
-const float kSsqEnWin[NSUB_MAX - 1] = {0.8f, 0.9f, 1.0f, 0.9f, 0.8f};
-const float kSampEnWin[5] = {1.0f / 6.0f, 2.0f / 6.0f, 3.0f / 6.0f, 4.0f / 6.0f, 5.0f / 6.0f};
-const float kSampEnWinRes[5] = {5.0f / 6.0f, 4.0f / 6.0f, 3.0f / 6.0f, 2.0f / 6.0f, 1.0f / 6.0f};
+const float ssqEn_win[NSUB_MAX - 1] = {0.8f, 0.9f, 1.0f, 0.9f, 0.8f};
+const float sampEn_win[5] = {1.0f / 6.0f, 2.0f / 6.0f, 3.0f / 6.0f, 4.0f / 6.0f, 5.0f / 6.0f};
+const float sampEn_winRes[5] = {5.0f / 6.0f, 4.0f / 6.0f, 3.0f / 6.0f, 2.0f / 6.0f, 1.0f / 6.0f};
 
 float SumOfSquares(const float* x, int n)
 {
@@ -121,17 +121,17 @@ int FrameClassify(iLBC_Enc_Inst_t* iLBCenc_inst, float* residual)
 {
     float fssqEn[NSUB_MAX] = {0}, bssqEn[NSUB_MAX] = {0};
     const int nsub = iLBCenc_inst->nsub;
-    firstfsseqEn_C(residual, kSampEnWin, &fssqEn[0]);
+    firstfsseqEn_C(residual, sampEn_win, &fssqEn[0]);
     for (int n = 1; n < nsub - 1; n++)
-        middlesequence_C(residual + n * SUBL, kSampEnWin, kSampEnWinRes, &fssqEn[n], &bssqEn[n]);
-    lastsequence_C(residual + (nsub - 1) * SUBL, kSampEnWinRes, &bssqEn[nsub - 1]);
+        middlesequence_C(residual + n * SUBL, sampEn_win, sampEn_winRes, &fssqEn[n], &bssqEn[n]);
+    lastsequence_C(residual + (nsub - 1) * SUBL, sampEn_winRes, &bssqEn[nsub - 1]);
 
     int l = iLBCenc_inst->mode == 20 ? 1 : 0;
-    float max_ssqEn = (fssqEn[0] + bssqEn[1]) * kSsqEnWin[l];
+    float max_ssqEn = (fssqEn[0] + bssqEn[1]) * ssqEn_win[l];
     int pos = 1;
     for (int n = 2; n < nsub; n++) {
         l++;
-        const float e = (fssqEn[n - 1] + bssqEn[n]) * kSsqEnWin[l];
+        const float e = (fssqEn[n - 1] + bssqEn[n]) * ssqEn_win[l];
         if (e > max_ssqEn) {
             max_ssqEn = e;
             pos = n;

@@ -117,19 +117,21 @@ void OrderedSearch(const LsfSearchTable& t, int splitOffset, float* Xq, int* ind
     for (int k = 0; k < t.dim; k++) Xq[k] = lsfCbTbl[splitOffset + *index * t.dim + k];
 }
 
-inline float Poly5(const float* e, float x)
+// The quintic in cos(omega) of one coefficient set (e1 to e5 in e) and its
+// first three derivatives, by Horner's rule.
+inline float Five_step_polynomial(const float* e, float x)
 {
     return ((((16.0f * x + 8.0f * e[0]) * x + 4.0f * e[1]) * x + 2.0f * e[2]) * x + e[3]) * x + e[4];
 }
-inline float Poly4(const float* e, float x)
+inline float Four_step_polynomial(const float* e, float x)
 {
     return (((80.0f * x + 32.0f * e[0]) * x + 12.0f * e[1]) * x + 4.0f * e[2]) * x + e[3];
 }
-inline float Poly3(const float* e, float x)
+inline float Third_step_polynomial(const float* e, float x)
 {
     return ((320.0f * x + 96.0f * e[0]) * x + 24.0f * e[1]) * x + 4.0f * e[2];
 }
-inline float Poly2(const float* e, float x)
+inline float Second_step_polynomial(const float* e, float x)
 {
     return (960.0f * x + 192.0f * e[0]) * x + 24.0f * e[1];
 }
@@ -152,37 +154,41 @@ float Newton(F f, D df, float x)
     return x;
 }
 
+// A root of the quintic's second derivative, from x.
+float NewtonIterate3step(const float* e, float x)
+{
+    return Newton([e](float v) { return Third_step_polynomial(e, v); },
+                  [e](float v) { return Second_step_polynomial(e, v); }, x);
+}
+
+// A root of the quintic itself, from x.
+float NewtonIterate5step(const float* e, float x)
+{
+    return Newton([e](float v) { return Five_step_polynomial(e, v); },
+                  [e](float v) { return Four_step_polynomial(e, v); }, x);
+}
+
 void computeLSF(const float* c, float* angles)
 {
     const float e[5] = {c[0], c[1] - 5.0f, c[2] - 4.0f * c[0], c[3] - 3.0f * c[1] + 5.0f, c[0] - c[2] + c[4]};
-    auto f = [&](float x) { return Poly5(e, x); };
-    auto f1 = [&](float x) { return Poly4(e, x); };
-    auto f2 = [&](float x) { return Poly3(e, x); };
-    auto f3 = [&](float x) { return Poly2(e, x); };
-    const float r1 = Newton(f2, f3, -1.0f);
-    const float r3 = Newton(f2, f3, 1.0f);
+    const float r1 = NewtonIterate3step(e, -1.0f);
+    const float r3 = NewtonIterate3step(e, 1.0f);
     float r2 = -4.0f * e[2] / (320.0f * r1 * r3);
     if (!std::isfinite(r2)) r2 = 0.0f;
     const float starts[5] = {-1.0f, r1, r2, r3, 1.0f};
-    for (int i = 0; i < 5; i++) angles[i] = torva_arcos(Newton(f, f1, starts[i]));
-}
-
-void LSFinterpolate2a(float* a, const float* lsf1, const float* lsf2, float coef)
-{
-    float lsftmp[LPC_FILTERORDER];
-    interpolate(lsftmp, lsf1, lsf2, coef, LPC_FILTERORDER);
-    lsf2a(a, lsftmp);
+    for (int i = 0; i < 5; i++) angles[i] = torva_arcos(NewtonIterate5step(e, starts[i]));
 }
 
 // One synthesis and one weighting filter per sub-block from the previous and
-// the new sets.
-void InterpolateFilters(float* syntdenum, float* weightdenum, const float* qOld, const float* q, const float* uOld,
-                        const float* u, int mode, int nsub)
+// the new sets, each interpolated and turned into a filter by interp.
+template <typename Interp>
+void InterpolateFilters(Interp interp, float* syntdenum, float* weightdenum, float* qOld, float* q, float* uOld,
+                        float* u, int mode, int nsub)
 {
     const int L = LPC_FILTERORDER + 1;
     float lp[LPC_FILTERORDER + 1];
     for (int i = 0; i < nsub; i++) {
-        const float *q1, *q2, *u1, *u2;
+        float *q1, *q2, *u1, *u2;
         float w;
         if (mode == 30) {
             w = lsf_weightTbl_30ms[i];
@@ -197,8 +203,8 @@ void InterpolateFilters(float* syntdenum, float* weightdenum, const float* qOld,
             u1 = uOld;
             u2 = u;
         }
-        LSFinterpolate2a(syntdenum + i * L, q1, q2, w);
-        LSFinterpolate2a(lp, u1, u2, w);
+        interp(syntdenum + i * L, q1, q2, w, LPC_FILTERORDER);
+        interp(lp, u1, u2, w, LPC_FILTERORDER);
         bwexpand(weightdenum + i * L, lp, 0.4222f, L, 1);
     }
 }
@@ -403,7 +409,8 @@ void vq_opt_third(float* Xq, int* index, const float* X)
     OrderedSearch(SearchTables().split[2], 64 * 3 + 128 * 3, Xq, index, X);
 }
 
-void SplitVQ(float* qX, int* index, float* X)
+void SplitVQ(float* qX, int* index, float* X, const float* /*CB*/, int /*nsplit*/, const int* /*dim*/,
+             const int* /*cbsize*/)
 {
     vq_opt_fisrt(qX, &index[0], X);
     vq_opt_second(qX + 3, &index[1], X + 3);
@@ -413,7 +420,8 @@ void SplitVQ(float* qX, int* index, float* X)
 void SimplelsfQ(float* lsfdeq, int* index, float* lsf, int lpc_n)
 {
     for (int k = 0; k < lpc_n; k++)
-        SplitVQ(lsfdeq + k * LPC_FILTERORDER, index + k * LSF_NSPLIT, lsf + k * LPC_FILTERORDER);
+        SplitVQ(lsfdeq + k * LPC_FILTERORDER, index + k * LSF_NSPLIT, lsf + k * LPC_FILTERORDER, lsfCbTbl,
+                LSF_NSPLIT, dim_lsfCbTbl, size_lsfCbTbl);
 }
 
 void SimpleAnalysis(float* lsf, float* data, iLBC_Enc_Inst_t* inst)
@@ -436,16 +444,31 @@ void SimpleAnalysis(float* lsf, float* data, iLBC_Enc_Inst_t* inst)
     std::memmove(inst->lpc_buffer, inst->lpc_buffer + LPC_LOOKBACK + BLOCKL_MAX - keep, keep * sizeof(float));
 }
 
+void LSFinterpolate2a_enc(float* a, float* lsf1, float* lsf2, float coef, int32_t /*length*/)
+{
+    float lsftmp[LPC_FILTERORDER];
+    interpolate(lsftmp, lsf1, lsf2, coef, LPC_FILTERORDER);
+    lsf2a(a, lsftmp);
+}
+
+void SimpleInterpolateLSF(float* syntdenum, float* weightdenum, float* lsf, float* lsfdeq, float* lsfold,
+                          float* lsfdeqold, int /*length*/, iLBC_Enc_Inst_t* inst)
+{
+    InterpolateFilters(LSFinterpolate2a_enc, syntdenum, weightdenum, lsfdeqold, lsfdeq, lsfold, lsf, inst->mode,
+                       inst->nsub);
+    const int last = (inst->lpc_n - 1) * LPC_FILTERORDER;
+    std::memcpy(lsfold, lsf + last, LPC_FILTERORDER * sizeof(float));
+    std::memcpy(lsfdeqold, lsfdeq + last, LPC_FILTERORDER * sizeof(float));
+}
+
 void LPCencode(float* syntdenum, float* weightdenum, int* lsf_index, float* data, iLBC_Enc_Inst_t* inst)
 {
     float lsf[LPC_FILTERORDER * LPC_N_MAX], lsfdeq[LPC_FILTERORDER * LPC_N_MAX];
     SimpleAnalysis(lsf, data, inst);
     SimplelsfQ(lsfdeq, lsf_index, lsf, inst->lpc_n);
     LSF_check(lsfdeq, LPC_FILTERORDER, inst->lpc_n);
-    InterpolateFilters(syntdenum, weightdenum, inst->lsfdeqold, lsfdeq, inst->lsfold, lsf, inst->mode, inst->nsub);
-    const int last = (inst->lpc_n - 1) * LPC_FILTERORDER;
-    std::memcpy(inst->lsfold, lsf + last, LPC_FILTERORDER * sizeof(float));
-    std::memcpy(inst->lsfdeqold, lsfdeq + last, LPC_FILTERORDER * sizeof(float));
+    SimpleInterpolateLSF(syntdenum, weightdenum, lsf, lsfdeq, inst->lsfold, inst->lsfdeqold, LPC_FILTERORDER + 1,
+                         inst);
 }
 
 void SimplelsfDEQ(float* lsfdeq, const int* index, int lpc_n)
@@ -462,10 +485,15 @@ void SimplelsfDEQ(float* lsfdeq, const int* index, int lpc_n)
     }
 }
 
+void LSFinterpolate2a_dec(float* a, float* lsf1, float* lsf2, float coef, int length)
+{
+    LSFinterpolate2a_enc(a, lsf1, lsf2, coef, length);
+}
+
 void DecoderInterpolateLSF(float* syntdenum, float* weightdenum, float* lsfdeq, int /*length*/,
                            iLBC_Dec_Inst_t* inst)
 {
-    InterpolateFilters(syntdenum, weightdenum, inst->lsfdeqold, lsfdeq, inst->lsfdeqold, lsfdeq, inst->mode,
-                       inst->nsub);
+    InterpolateFilters(LSFinterpolate2a_dec, syntdenum, weightdenum, inst->lsfdeqold, lsfdeq, inst->lsfdeqold,
+                       lsfdeq, inst->mode, inst->nsub);
     std::memcpy(inst->lsfdeqold, lsfdeq + (inst->lpc_n - 1) * LPC_FILTERORDER, LPC_FILTERORDER * sizeof(float));
 }

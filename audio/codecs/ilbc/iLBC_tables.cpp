@@ -310,4 +310,4 @@ const float polyphaserTbl[ENH_UPS0 * (2 * ENH_FL0 + 1)] = {
 
 const float lpFilt_coefsTbl[7] = {-0.066650f, 0.125000f, 0.316650f, 0.414063f, 0.316650f, 0.125000f, -0.066650f};
 
-const float enh_wtTbl[2 * ENH_HL + 1] = {0.146447f, 0.5f, 0.853553f, 0.0f, 0.853553f, 0.5f, 0.146447f};
+const float wt[2 * ENH_HL + 1] = {0.146447f, 0.5f, 0.853553f, 0.0f, 0.853553f, 0.5f, 0.146447f};

@@ -241,7 +241,7 @@ TEST(iLBCKernels, SplitQuantiserFindsExactEntries)
         std::memcpy(x, &lsfCbTbl[row * 3], 3 * sizeof(float));
         std::memcpy(x + 3, &lsfCbTbl[64 * 3 + row * 3], 3 * sizeof(float));
         std::memcpy(x + 6, &lsfCbTbl[64 * 3 + 128 * 3 + row * 4], 4 * sizeof(float));
-        SplitVQ(q, idx, x);
+        SplitVQ(q, idx, x, lsfCbTbl, LSF_NSPLIT, dim_lsfCbTbl, size_lsfCbTbl);
         EXPECT_EQ(row, idx[0]);
         EXPECT_EQ(row, idx[1]);
         for (int k = 0; k < 6; k++) EXPECT_EQ(x[k], q[k]);
