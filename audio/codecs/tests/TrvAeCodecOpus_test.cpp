@@ -290,6 +290,11 @@ TEST(TrvAeCodecOpus, LossGivesOneFrameConcealedOrFromFec)
     Decoded concealed = Decode(&decoder, {}, 12000, true);
     EXPECT_EQ(320u, concealed.pcm.size());
     EXPECT_EQ(plain.Decode(nullptr, 320), concealed.pcm);
+    // Packet 13 lost with a count of one record but no records: concealed too.
+    Decoded unnamed = Decode(&decoder, {}, 12000, true, nullptr, 1);
+    EXPECT_EQ(0, unnamed.result);
+    EXPECT_EQ(320u, unnamed.pcm.size());
+    EXPECT_EQ(plain.Decode(nullptr, 320), unnamed.pcm);
 }
 
 TEST(TrvAeCodecOpus, LossAfterFortyMillisecondPacketsGivesFortyAndRateChangesFollow)
