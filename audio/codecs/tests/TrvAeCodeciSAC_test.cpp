@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audio/codecs/TrvAECodecTrace.h"
 #include "audio/codecs/tests/CodecTestTools.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
+#include "testing/TestAtScopeEnd.h"
 
 using namespace codectest;
 
@@ -313,6 +316,61 @@ TEST_F(IsacTest, ParametersReachTheLibrary)
     // Nothing encoded yet: no redundant copy.
     EXPECT_EQ(-1, codec->GetRedPayload(buf, sizeof(buf), len));
     EXPECT_EQ(0u, len);
+}
+
+// Stand-ins for two of the library's entry points.
+int g_setMaxRateCalls = 0;
+int16_t CreateFails(ISACStruct**)
+{
+    return -1;
+}
+int16_t CountSetMaxRate(ISACStruct*, int32_t)
+{
+    g_setMaxRateCalls++;
+    return 0;
+}
+
+TEST_F(IsacTest, AnInstanceTheLibraryCannotMakeLeavesTheAdapterRefusing)
+{
+    std::unique_ptr<CTrvIsacLibrary> library = CTrvIsacLibrary::Open(nullptr);
+    ASSERT_TRUE(library);
+    library->Create = CreateFails;
+    library->SetMaxRate = CountSetMaxRate;
+    CTrvAeCodeciSAC codec(ISAC_BANDWIDTHMODE_WB, std::move(library));
+    g_setMaxRateCalls = 0;
+    // The library is not asked to set a ceiling on an instance it has not made.
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec.SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_BITRATE, 32000)));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec.SetMaxEncodeBitrate(40000));
+    EXPECT_EQ(0, g_setMaxRateCalls);
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec.InitializeEncode(Para(16000, 16000, 30)));
+    EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec.InitializeDecode(DecodePara(16000)));
+    uint32_t len = 5;
+    unsigned char buf[64];
+    EXPECT_EQ(-1, codec.GetRedPayload(buf, sizeof(buf), len));
+    EXPECT_EQ(0u, len);
+}
+
+TEST_F(IsacTest, DecoderWithoutItsResamplerStaysUninitialised)
+{
+    // Error lines only: the trace double's storage would fail with the rest
+    // and move the failure off the resampler.
+    CTrvAECodecTrace* trace = CTrvAECodecTrace::instance();
+    const int level = trace->GetTraceLevel();
+    trace->SetTraceLevel(TRVAE_CODEC_TRACE_ERROR);
+    TestAtScopeEnd restore([&] { trace->SetTraceLevel(level); });
+
+    auto codec = Make(ISAC_BANDWIDTHMODE_WB);
+    int32_t result = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { result = codec->InitializeDecode(DecodePara(48000)); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_NO_RESAMPLE, result);
+    Decoded d = Decode(codec.get(), FakePacketOf(16, {1, 2, 3}), 2880);
+    EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_UNITIALIZED, d.result);
+    EXPECT_TRUE(d.pcm.empty());
+    // Memory back: the same call initialises it.
+    EXPECT_EQ(0, codec->InitializeDecode(DecodePara(48000)));
+    EXPECT_EQ(1440u, Decode(codec.get(), FakePacketOf(16, {1, 2, 3}), 2880).pcm.size());
 }
 
 TEST(IsacWithoutLibrary, RowsFailNamingTheLibraryAndOthersWork)
