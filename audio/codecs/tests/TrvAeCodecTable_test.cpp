@@ -335,6 +335,12 @@ TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
         EXPECT_STREQ(kTexts[i], records[i].text);
     }
 
+    // No text: no entry is called, whatever the level.
+    trace.Clear();
+    for (uint32_t level : {0u, 1u, 2u})
+        t->trace_string(level, nullptr);
+    EXPECT_EQ(0, trace.Count());
+
     // Levels 3 and 4 go to the info entry once the level lets them through.
     trace.Clear();
     EXPECT_TRUE(t->SetTraceLevel(4));
