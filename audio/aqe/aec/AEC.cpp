@@ -51,21 +51,6 @@ CAEC::~CAEC()
     for (FILE** f : {&farin, &nearin, &out})
         if (*f)
             fclose(*f);
-    delete[] m_fpMicFftBuf;
-    delete m_CShell;
-    delete m_CMicAna;
-    delete m_CSpeAna;
-    delete m_CMicPrePos;
-    delete m_CSpePrePos;
-    delete m_CMicSyn;
-    delete m_CDely;
-    delete m_CDTD;
-    delete m_CDTD2;
-    delete m_CSubAd;
-    delete m_CPost;
-    delete m_lmt;
-    delete m_Vad;
-    delete m_pAecQI;
 }
 
 void CAEC::SetOffset(float fre_start)
@@ -77,31 +62,31 @@ void CAEC::AEC_init()
 {
     SetOffset(1000.0f / 16.0f);
     const int L = m_nFftSize, N = m_nFramSize;
-    m_fpMicFftBuf = new float[4 * size_t(L + N)]();
-    m_fpSpeFftBuf = m_fpMicFftBuf + L;
+    m_fpMicFftBuf.reset(new float[4 * size_t(L + N)]());
+    m_fpSpeFftBuf = m_fpMicFftBuf.get() + L;
     m_fpMicIn = m_fpSpeFftBuf + L;
     m_fpSpeIn = m_fpMicIn + 2 * N;
     m_fpOutErr = m_fpSpeIn + 2 * N;
     m_fpOutEst = m_fpOutErr + L;
 
-    m_CDely = new CDelay(m_nFs, 16.0f, 50, 20, 0.0f, 0.0f);
-    m_CDTD = new CDTDetector(m_nFs, 15, 4, 32, 10, 10.0f);
-    m_CDTD2 = new CDTDetector(m_nFs, 15, 33, 60, 10, 10.0f);
+    m_CDely.reset(new CDelay(m_nFs, 16.0f, 50, 20, 0.0f, 0.0f));
+    m_CDTD.reset(new CDTDetector(m_nFs, 15, 4, 32, 10, 10.0f));
+    m_CDTD2.reset(new CDTDetector(m_nFs, 15, 33, 60, 10, 10.0f));
     m_nDelyEst = 0;
-    m_CMicPrePos = new CPrePosAna(m_nFs, 10.0f, 1);
-    m_CSpePrePos = new CPrePosAna(m_nFs, 10.0f, 1);
-    m_CMicAna = new CAnalysis(m_nFs, 10.0f, 16.0f);
-    m_CMicSyn = new CSynthesis(m_nFs, 10.0f, 16.0f);
-    m_CSpeAna = new CAnalysis(m_nFs, 10.0f, 16.0f);
-    m_CSubAd = new CSubbandAdap(m_nFs, 16.0f);
-    m_lmt = new CLmtr(m_nFs, 10);
-    m_Vad = new CAecVad(L);
-    m_pAecQI = new CTrvAecQI();
-    m_CPost = new CPostFilter(m_nFs, L);
-    m_CShell = nullptr;
+    m_CMicPrePos.reset(new CPrePosAna(m_nFs, 10.0f, 1));
+    m_CSpePrePos.reset(new CPrePosAna(m_nFs, 10.0f, 1));
+    m_CMicAna.reset(new CAnalysis(m_nFs, 10.0f, 16.0f));
+    m_CMicSyn.reset(new CSynthesis(m_nFs, 10.0f, 16.0f));
+    m_CSpeAna.reset(new CAnalysis(m_nFs, 10.0f, 16.0f));
+    m_CSubAd.reset(new CSubbandAdap(m_nFs, 16.0f));
+    m_lmt.reset(new CLmtr(m_nFs, 10));
+    m_Vad.reset(new CAecVad(L));
+    m_pAecQI.reset(new CTrvAecQI());
+    m_CPost.reset(new CPostFilter(m_nFs, L));
+    m_CShell.reset();
     Reset();
 
-    m_sAec.mic_fft = m_fpMicFftBuf;
+    m_sAec.mic_fft = m_fpMicFftBuf.get();
     m_sAec.len_fft = L;
     m_sAec.est_fft = m_fpOutEst;
     m_sAec.err_fft = m_fpOutErr;
@@ -134,16 +119,15 @@ void CAEC::Reset()
     m_bLimiter = false;
     m_bEchoIndi = true;
     m_nFrmCnt = 0;
-    std::memset(m_fpMicFftBuf, 0, sizeof(float) * 4 * size_t(m_nFftSize + m_nFramSize));
+    std::memset(m_fpMicFftBuf.get(), 0, sizeof(float) * 4 * size_t(m_nFftSize + m_nFramSize));
     std::memset(m_fpPwrImi, 0, sizeof(m_fpPwrImi));
     std::memset(m_fpPwrSta, 0, sizeof(m_fpPwrSta));
-    delete m_CShell;
     if (m_nFs == 48000)
-        m_CShell = new CShell(48, 116, m_nFftSize);
+        m_CShell.reset(new CShell(48, 116, m_nFftSize));
     else if (m_nFs == 16000)
-        m_CShell = new CShell(16, 116, m_nFftSize);
+        m_CShell.reset(new CShell(16, 116, m_nFftSize));
     else
-        m_CShell = new CShell(m_nFs / 1000, 60, m_nFftSize);
+        m_CShell.reset(new CShell(m_nFs / 1000, 60, m_nFftSize));
     for (int i = 0; i <= 128; ++i)
         m_faCorrGain[i] = 0.5f - 0.5f * std::cos(i * 3.1415925f / 128.0f);
 }
@@ -277,11 +261,11 @@ void CAEC::AdaptiveFilter()
     if (!m_CSubAd->IsValid()) {
         // No adaptive filter at this rate: the microphone goes on as with
         // the canceller stage off, rather than as silence.
-        std::memcpy(m_fpOutErr, m_fpMicFftBuf, sizeof(float) * m_nFftSize);
+        std::memcpy(m_fpOutErr, m_fpMicFftBuf.get(), sizeof(float) * m_nFftSize);
         return;
     }
     std::memset(m_fpOutErr, 0, sizeof(float) * m_nFftSize);
-    m_CSubAd->process(m_fpSpeFftBuf, m_fpMicFftBuf, m_fpOutErr, m_fpOutEst, m_nOffset, m_sAec);
+    m_CSubAd->process(m_fpSpeFftBuf, m_fpMicFftBuf.get(), m_fpOutErr, m_fpOutEst, m_nOffset, m_sAec);
 }
 
 void CAEC::PostFilter()
@@ -329,21 +313,21 @@ void CAEC::ProcessFrame(float* m, float* s, float* o)
         m_fpPwrSta[1] = m_fpPwrImi[1] / 8.0f;
         m_fpPwrImi[0] = m_fpPwrImi[1] = 0.0f;
     }
-    m_CMicAna->analyse_process(m_fpMicIn, m_fpMicFftBuf);
+    m_CMicAna->analyse_process(m_fpMicIn, m_fpMicFftBuf.get());
     m_CSpeAna->analyse_process(m_fpSpeIn, m_fpSpeFftBuf);
 
     if (m_bAECOnOff) {
-        m_nDelyEst = m_CDely->DelayEstimation(m_fpMicFftBuf, m_fpSpeFftBuf);
+        m_nDelyEst = m_CDely->DelayEstimation(m_fpMicFftBuf.get(), m_fpSpeFftBuf);
         MoveFilters();
         m_nFarVAD = m_Vad->Aec_vad(m_fpSpeIn, m_fpSpeFftBuf);
         m_sAec.farVAD = m_nFarVAD;
-        const float c1 = m_CDTD->process(m_fpSpeFftBuf, m_fpMicFftBuf, m_sAec.farVAD);
-        const float c2 = m_CDTD2->process(m_fpSpeFftBuf, m_fpMicFftBuf, m_sAec.farVAD);
+        const float c1 = m_CDTD->process(m_fpSpeFftBuf, m_fpMicFftBuf.get(), m_sAec.farVAD);
+        const float c2 = m_CDTD2->process(m_fpSpeFftBuf, m_fpMicFftBuf.get(), m_sAec.farVAD);
         m_sAec.DTD_corr = c1 > c2 ? c1 : c2;
         m_sAec.DTD_gain = DTDGain(m_sAec.DTD_corr);
         AdaptiveFilter();
     } else {
-        std::memcpy(m_fpOutErr, m_fpMicFftBuf, sizeof(float) * L);
+        std::memcpy(m_fpOutErr, m_fpMicFftBuf.get(), sizeof(float) * L);
     }
     PostFilter();
 
@@ -388,11 +372,11 @@ void CAEC::ProcessMicPlus(float* m, float* o)
     m_CMicPrePos->preprocess(m, m_fpMicIn, 1);
     Normalise(m_fpMicIn);
     m_CShell->shell_input(m_fpMicIn);
-    m_CMicAna->analyse_process(m_fpMicIn, m_fpMicFftBuf);
+    m_CMicAna->analyse_process(m_fpMicIn, m_fpMicFftBuf.get());
     if (m_bAECOnOff)
         AdaptiveFilter();
     else
-        std::memcpy(m_fpOutErr, m_fpMicFftBuf, sizeof(float) * L);
+        std::memcpy(m_fpOutErr, m_fpMicFftBuf.get(), sizeof(float) * L);
     PostFilter();
     const float t = m_CShell->shell_process(&m_sAec, m_fpSpeFftBuf);
     std::memset(m_fpOutErr, 0, sizeof(float) * std::min(m_nOffset, L));
@@ -414,7 +398,7 @@ void CAEC::ProcessSpePlus(float* s)
         m_CDely->Process4SpeExtra(m_fpSpeFftBuf);
         AdaptiveFilter();
     } else {
-        std::memcpy(m_fpOutErr, m_fpMicFftBuf, sizeof(float) * L);
+        std::memcpy(m_fpOutErr, m_fpMicFftBuf.get(), sizeof(float) * L);
     }
     PostFilter();
     // The frame is synthesised to keep every state in step but is not output.

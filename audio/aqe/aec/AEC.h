@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace trvaqe {
 
@@ -80,20 +81,20 @@ private:
     FILE* OpenDump(const char* prefix);
     void WriteDump(FILE* f, const float* data, int n);
 
-    CShell* m_CShell;
-    CAnalysis* m_CMicAna;
-    CAnalysis* m_CSpeAna;
-    CPrePosAna* m_CMicPrePos;
-    CPrePosAna* m_CSpePrePos;
-    CSynthesis* m_CMicSyn;
-    CDelay* m_CDely;
-    CDTDetector* m_CDTD;
-    CDTDetector* m_CDTD2;
-    CSubbandAdap* m_CSubAd;
-    CPostFilter* m_CPost;
+    std::unique_ptr<CShell> m_CShell;
+    std::unique_ptr<CAnalysis> m_CMicAna;
+    std::unique_ptr<CAnalysis> m_CSpeAna;
+    std::unique_ptr<CPrePosAna> m_CMicPrePos;
+    std::unique_ptr<CPrePosAna> m_CSpePrePos;
+    std::unique_ptr<CSynthesis> m_CMicSyn;
+    std::unique_ptr<CDelay> m_CDely;
+    std::unique_ptr<CDTDetector> m_CDTD;
+    std::unique_ptr<CDTDetector> m_CDTD2;
+    std::unique_ptr<CSubbandAdap> m_CSubAd;
+    std::unique_ptr<CPostFilter> m_CPost;
     Aec_data m_sAec;
-    CLmtr* m_lmt;
-    CAecVad* m_Vad;
+    std::unique_ptr<CLmtr> m_lmt;
+    std::unique_ptr<CAecVad> m_Vad;
     int16_t m_nFarVAD;
     float m_fValu0dB;
     int32_t m_nDelyEst;
@@ -106,7 +107,7 @@ private:
     FILE* farin;
     FILE* nearin;
     FILE* out;
-    float* m_fpMicFftBuf;
+    std::unique_ptr<float[]> m_fpMicFftBuf;  // the transform and frame buffers below point into it
     float* m_fpSpeFftBuf;
     float* m_fpMicIn;
     float* m_fpSpeIn;
@@ -122,7 +123,7 @@ private:
     int32_t m_nFrmCnt;
     float m_fpPwrImi[4];
     float m_fpPwrSta[4];
-    CTrvAecQI* m_pAecQI;
+    std::unique_ptr<CTrvAecQI> m_pAecQI;
     Aec_outinfo m_sOutinfo;
     bool m_bEnableWriteFile;
     int32_t m_nfileNameCount;

@@ -234,9 +234,9 @@ CDTDetector::CDTDetector(int /*Fs*/, int Winlen, int StarBin, int EndBin, int Ma
     m_nFarBufferLen = m_nWinlen + m_nMaxDelay;
     m_nBufCorrLen = framelen_timeUms > 0 ? std::max(1, static_cast<int>(5000.0f / framelen_timeUms)) : 500;
     m_nMemfloatsum = m_nMaxDelay + 2 * m_nBins * (m_nFarBufferLen + m_nWinlen) + m_nSortLen + m_nBufCorrLen;
-    m_pfBlock = new float[m_nMemfloatsum + m_nMaxDelay];
-    m_pnCoverTime = new int32_t[m_nSortLen];
-    float* p = m_pfBlock;
+    m_pfBlock.reset(new float[m_nMemfloatsum + m_nMaxDelay]);
+    m_pnCoverTime.reset(new int32_t[m_nSortLen]);
+    float* p = m_pfBlock.get();
     m_pfFarPwr = p;
     p += m_nMaxDelay;
     m_pfcFarBuf = p;
@@ -251,11 +251,7 @@ CDTDetector::CDTDetector(int /*Fs*/, int Winlen, int StarBin, int EndBin, int Ma
     DTDReset();
 }
 
-CDTDetector::~CDTDetector()
-{
-    delete[] m_pfBlock;
-    delete[] m_pnCoverTime;
-}
+CDTDetector::~CDTDetector() = default;
 
 int CDTDetector::DTDReset()
 {
@@ -263,8 +259,8 @@ int CDTDetector::DTDReset()
     m_nFarBufInd = m_nNearBufInd = m_nCorrInd = 0;
     m_nVADCount = 0;
     m_nVADTail = 0;
-    std::memset(m_pfBlock, 0, sizeof(float) * (m_nMemfloatsum + m_nMaxDelay));
-    std::memset(m_pnCoverTime, 0, sizeof(int32_t) * m_nSortLen);
+    std::memset(m_pfBlock.get(), 0, sizeof(float) * (m_nMemfloatsum + m_nMaxDelay));
+    std::memset(m_pnCoverTime.get(), 0, sizeof(int32_t) * m_nSortLen);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace trvaqe {
 
@@ -113,7 +114,7 @@ private:
     int32_t m_nVADTail;
     int32_t m_nVADCount;
     int32_t m_nOffset;
-    int32_t* m_pnCoverTime;
+    std::unique_ptr<int32_t[]> m_pnCoverTime;
     float m_fNearPwr;
     float* m_pfFarPwr;
     float* m_pfcFarBuf;
@@ -123,7 +124,7 @@ private:
     float* m_pfCorr;
     int32_t m_nCorrInd;
     float* m_pfCorSort;
-    float* m_pfBlock;
+    std::unique_ptr<float[]> m_pfBlock;  // the far and near rings, powers and correlations above point into it
     float* m_pfLastC;
 };
 

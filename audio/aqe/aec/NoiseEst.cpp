@@ -27,24 +27,18 @@ float sinc_fun(float x)
 CPSDsmooth::CPSDsmooth(int fftlen, int fs)
     : m_nHalfFFTLen(std::max(0, fftlen / 2)), m_nHalfFs(fs / 2), m_nF2n(8000), m_nLowBand(0), m_nHiBand(0),
       m_nCQBand(0), m_nAllBand(0), m_pnStep{1, 2, 4, 8, 8}, m_fInvDeltf(fs > 0 ? float(fftlen) / fs : 0.0f),
-      m_pnWinLen{0, 0, 0}, m_ppfWin{nullptr, nullptr, nullptr}, m_pfInBuffer(nullptr), m_pfPsdCQ_Fd(nullptr),
+      m_pnWinLen{0, 0, 0}, m_ppfWin(), m_pfInBuffer(nullptr), m_pfPsdCQ_Fd(nullptr),
       m_pfPsdCQ_Td(nullptr), m_pfAlpha(nullptr), m_fAlpha_c(1.0f), m_fAlpha_max(0.96f), m_nTDMode(OPTIMALSMOOTH),
       m_nCQBandNum(3), m_pnBandStart(nullptr), m_pnBandWidth(nullptr), m_pnBandWin(nullptr)
 {
     InitPSDsmooth(OPTIMALSMOOTH);
 }
 
-CPSDsmooth::~CPSDsmooth()
-{
-    delete[] m_pfInBuffer;
-    for (float* w : m_ppfWin)
-        delete[] w;
-    delete[] m_pnBandStart;
-}
+CPSDsmooth::~CPSDsmooth() = default;
 
-int CPSDsmooth::InitWindow(float*& Win, float ratio)
+int CPSDsmooth::InitWindow(std::unique_ptr<float[]>& Win, float ratio)
 {
-    Win = nullptr;
+    Win.reset();
     if (ratio <= 0.01f)
         return 0;
     float v[64];
@@ -59,7 +53,7 @@ int CPSDsmooth::InitWindow(float*& Win, float ratio)
         const float b = kPi * n * ratio;
         c = h * (sinc_fun(b) + 0.5f * (sinc_fun(kPi - b) + sinc_fun(kPi + b)));
     }
-    Win = new float[std::max(n, 1)];
+    Win.reset(new float[std::max(n, 1)]);
     for (int k = 0; k < n; ++k)
         Win[k] = v[k] / S;
     return n - 1;
@@ -74,9 +68,8 @@ void CPSDsmooth::InitPSDsmooth(TDMode mode)
     m_nLowBand = static_cast<int>(1000.0f * m_fInvDeltf + 0.5f);
 
     // Band layout: single bins, then the widening groups, then 8-bin bands.
-    delete[] m_pnBandStart;
-    m_pnBandStart = new int[3 * size_t(half + 1)]();
-    m_pnBandWidth = m_pnBandStart + half + 1;
+    m_pnBandStart.reset(new int[3 * size_t(half + 1)]());
+    m_pnBandWidth = m_pnBandStart.get() + half + 1;
     m_pnBandWin = m_pnBandWidth + half + 1;
     int bands = 0, pos = 0;
     auto addBand = [&](int width, int win) {
@@ -101,14 +94,11 @@ void CPSDsmooth::InitPSDsmooth(TDMode mode)
     m_nHiBand = std::max(0, static_cast<int>((m_nHalfFs - 8000) * m_fInvDeltf / 8.0f + 0.5f));
     m_nCQBand = m_nAllBand - low - m_nHiBand;
 
-    for (int w = 0; w < 3; ++w) {
-        delete[] m_ppfWin[w];
+    for (int w = 0; w < 3; ++w)
         m_pnWinLen[w] = InitWindow(m_ppfWin[w], 0.5f / float(1 << w));
-    }
-    delete[] m_pfInBuffer;
     const size_t floats = size_t(half) + 1 + kMirror + 3 * size_t(m_nAllBand);
-    m_pfInBuffer = new float[floats]();
-    m_pfPsdCQ_Fd = m_pfInBuffer + half + 1 + kMirror;
+    m_pfInBuffer.reset(new float[floats]());
+    m_pfPsdCQ_Fd = m_pfInBuffer.get() + half + 1 + kMirror;
     m_pfPsdCQ_Td = m_pfPsdCQ_Fd + m_nAllBand;
     m_pfAlpha = m_pfPsdCQ_Td + m_nAllBand;
     SetAlpha(0.2f);
@@ -135,7 +125,7 @@ void CPSDsmooth::processing(const float* InPwr, const float* noisepsd)
 void CPSDsmooth::UpdateInBuf(const float* InPwr)
 {
     const int half = m_nHalfFFTLen;
-    std::memcpy(m_pfInBuffer, InPwr, sizeof(float) * half);
+    std::memcpy(m_pfInBuffer.get(), InPwr, sizeof(float) * half);
     m_pfInBuffer[half] = 0.0f;
     for (int j = 1; j <= kMirror; ++j)
         m_pfInBuffer[half + j] = (half - j >= 0) ? m_pfInBuffer[half - j] : 0.0f;
@@ -143,7 +133,7 @@ void CPSDsmooth::UpdateInBuf(const float* InPwr)
 
 void CPSDsmooth::FDsmooth_process()
 {
-    const float* in = m_pfInBuffer;
+    const float* in = m_pfInBuffer.get();
     for (int b = 0; b < m_nAllBand; ++b) {
         const int first = m_pnBandStart[b], width = m_pnBandWidth[b], win = m_pnBandWin[b];
         if (win < 0) {
@@ -154,7 +144,7 @@ void CPSDsmooth::FDsmooth_process()
         for (int k = first + 1; k < first + width; ++k)
             if (in[k] > in[m])
                 m = k;
-        const float* w = m_ppfWin[win];
+        const float* w = m_ppfWin[win].get();
         float v = w[0] * in[m];
         // Bins before 0 do not exist; the window is cut there.
         for (int k = 1; k <= m_pnWinLen[win]; ++k)
@@ -216,12 +206,7 @@ CNoiseEst::CNoiseEst(float fs, int arraylen, NoiseEstMode mode)
     InitNosieEst();
 }
 
-CNoiseEst::~CNoiseEst()
-{
-    delete[] m_pfPwr;
-    delete[] m_pbKmode;
-    delete[] m_pnMinIndx;
-}
+CNoiseEst::~CNoiseEst() = default;
 
 float CNoiseEst::MD_interp(int N)
 {
@@ -254,7 +239,8 @@ void CNoiseEst::InitNosieEst()
     SetWin(15, 10);
     m_fAlpha_v = 2.0f;
     const int n = m_nLen;
-    float* p = new float[19 * size_t(n)]();
+    m_pfStore.reset(new float[19 * size_t(n)]());
+    float* p = m_pfStore.get();
     m_pfPwr = p;
     m_pfPwr2 = p + n;
     m_pfBminGlobe = m_pfPwr2 + n;
@@ -265,9 +251,10 @@ void CNoiseEst::InitNosieEst()
     m_pfPwrMin = m_pfLocalMin + n;
     m_pfNoise = m_pfPwrMin + n;
     m_pfTrans = m_pfNoise + n;
-    m_pbKmode = new bool[2 * size_t(n)]();
+    m_pbStore.reset(new bool[2 * size_t(n)]());
+    m_pbKmode = m_pbStore.get();
     m_pbMinFlag = m_pbKmode + n;
-    m_pnMinIndx = new int[n]();
+    m_pnMinIndx.reset(new int[n]());
     for (int b = 0; b < n; ++b)
         m_pfLocalMin[b] = m_pfGlobeMin[b] = m_pfNoise[b] = kHuge;
     std::fill(m_pfDelayLine, m_pfDelayLine + size_t(n) * m_nSubWinNum, kHuge);

@@ -9,6 +9,8 @@
 // Everything is allocated at construction; neither class has a reset.
 #pragma once
 
+#include <memory>
+
 namespace trvaqe {
 
 enum TDMode
@@ -43,7 +45,7 @@ public:
     int BandStart(int band) const { return m_pnBandStart[band]; }
     int BandWidth(int band) const { return m_pnBandWidth[band]; }
     int WindowLength(int w) const { return m_pnWinLen[w]; }
-    const float* Window(int w) const { return m_ppfWin[w]; }
+    const float* Window(int w) const { return m_ppfWin[w].get(); }
 
 private:
     void UpdateInBuf(const float* InPwr);
@@ -51,7 +53,7 @@ private:
     void UpdateTDpara(const float* noisepsd);
     void UpdateTDpara_OSMS(const float* noisepsd);
     void TDsmooth_process();
-    static int InitWindow(float*& Win, float ratio);
+    static int InitWindow(std::unique_ptr<float[]>& Win, float ratio);
 
     int m_nHalfFFTLen;
     int m_nHalfFs;
@@ -63,8 +65,8 @@ private:
     int m_pnStep[5];
     float m_fInvDeltf;
     int m_pnWinLen[3];
-    float* m_ppfWin[3];
-    float* m_pfInBuffer;
+    std::unique_ptr<float[]> m_ppfWin[3];
+    std::unique_ptr<float[]> m_pfInBuffer;
     float* m_pfPsdCQ_Fd;
     float* m_pfPsdCQ_Td;
     float* m_pfAlpha;
@@ -73,7 +75,7 @@ private:
     TDMode m_nTDMode;
     int m_nCQBandNum;
     // Band layout: first bin, width and smoothing window (-1: none).
-    int* m_pnBandStart;
+    std::unique_ptr<int[]> m_pnBandStart;
     int* m_pnBandWidth;
     int* m_pnBandWin;
 };
@@ -130,7 +132,7 @@ private:
     float* m_pfBminGlobe;
     float* m_pfBminLocal;
     float* m_pfDelayLine;
-    int* m_pnMinIndx;
+    std::unique_ptr<int[]> m_pnMinIndx;
     int m_nDelIndx;
     bool* m_pbKmode;
     bool* m_pbMinFlag;
@@ -141,6 +143,9 @@ private:
     float* m_pfTrans;
     float Bmin;
     float Bminsub;
+    // The blocks the float and flag arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
+    std::unique_ptr<bool[]> m_pbStore;
 };
 
 } // namespace trvaqe

@@ -68,15 +68,13 @@ CSpeechEst::CSpeechEst(float fs, int arraylen)
     InitSpeechEst();
 }
 
-CSpeechEst::~CSpeechEst()
-{
-    delete[] m_pfPrioriSNR;
-}
+CSpeechEst::~CSpeechEst() = default;
 
 void CSpeechEst::InitSpeechEst()
 {
     const int n = m_nLen;
-    float* p = new float[6 * size_t(n) + 1]();
+    m_pfStore.reset(new float[6 * size_t(n) + 1]());
+    float* p = m_pfStore.get();
     m_pfPrioriSNR = p;
     m_pfPostSNR = p + n;
     m_pfP = m_pfPostSNR + n;
@@ -194,19 +192,16 @@ CSpecCtrl::CSpecCtrl(int fftlen, int fs, float gmin)
     InitSpecCtrl();
 }
 
-CSpecCtrl::~CSpecCtrl()
-{
-    delete[] m_pfAfterNr;
-    delete[] m_pnBandBin;
-}
+CSpecCtrl::~CSpecCtrl() = default;
 
 void CSpecCtrl::InitSpecCtrl()
 {
     const int half = m_nHalfFFTLen, bands = m_nBandNum;
-    m_pnBandBin = new int[bands + 1];
+    m_pnBandBin.reset(new int[bands + 1]);
     for (int j = 0; j <= bands; ++j)
         m_pnBandBin[j] = std::min(half, static_cast<int>(0.5f + kBandEdges[j] * m_fInvDeltf));
-    float* p = new float[2 * size_t(half) + 3 * size_t(bands)]();
+    m_pfStore.reset(new float[2 * size_t(half) + 3 * size_t(bands)]());
+    float* p = m_pfStore.get();
     m_pfAfterNr = p;
     m_pfSpecStruct = p + half;
     m_pfBandthdif = m_pfSpecStruct + half;
@@ -277,11 +272,11 @@ CNoiseRedu::CNoiseRedu(int fs, int fftlen)
       m_pfNoise(nullptr), m_pfTrans(nullptr), m_pfAlpha(nullptr), m_pfGaintemp(nullptr), m_pfPwr(nullptr),
       m_pfPwrFd(nullptr), m_pfGainout(nullptr), m_pfNoiseLine(nullptr), m_pfWinWeight(nullptr), m_sAecdata()
 {
-    m_CPsd = new CPSDsmooth(fftlen, fs);
+    m_CPsd.reset(new CPSDsmooth(fftlen, fs));
     m_nQNum = m_CPsd->GetTranfLen();
-    m_CPsd_echo = new CPSDsmooth(fftlen, fs);
-    m_CNois = new CNoiseEst(float(fs), m_nQNum, MS);
-    m_CSpeech = new CSpeechEst(float(fs), m_nQNum);
+    m_CPsd_echo.reset(new CPSDsmooth(fftlen, fs));
+    m_CNois.reset(new CNoiseEst(float(fs), m_nQNum, MS));
+    m_CSpeech.reset(new CSpeechEst(float(fs), m_nQNum));
     m_pfNoise = m_CNois->GetNoise();
     m_pfTrans = m_CNois->GetTrans();
     m_pfAlpha = m_CPsd->GetAlpha();
@@ -289,7 +284,8 @@ CNoiseRedu::CNoiseRedu(int fs, int fftlen)
     m_pfPwr = m_CPsd->GetCQPsd();
     m_pfPwrFd = m_CPsd->GetCQPsdFd();
     const int half = std::max(0, fftlen / 2);
-    float* p = new float[3 * size_t(half) + 1]();
+    m_pfStore.reset(new float[3 * size_t(half) + 1]());
+    float* p = m_pfStore.get();
     m_pfGainout = p;
     m_pfNoiseLine = p + half;
     m_pfWinWeight = m_pfNoiseLine + half;
@@ -299,14 +295,7 @@ CNoiseRedu::CNoiseRedu(int fs, int fftlen)
     }
 }
 
-CNoiseRedu::~CNoiseRedu()
-{
-    delete m_CNois;
-    delete m_CSpeech;
-    delete m_CPsd;
-    delete m_CPsd_echo;
-    delete[] m_pfGainout;
-}
+CNoiseRedu::~CNoiseRedu() = default;
 
 float CNoiseRedu::Window(int n, float delt)
 {

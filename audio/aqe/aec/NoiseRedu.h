@@ -11,6 +11,8 @@
 #include "audio/aqe/aec/AecData.h"
 #include "audio/aqe/aec/NoiseEst.h"
 
+#include <memory>
+
 namespace trvaqe {
 
 // The exponential integral E1(x): 0 above 10, 1e26 at or below 1e-10.
@@ -67,6 +69,8 @@ private:
     float m_fGainMin;
     float* m_pfV;
     float m_fAllbandProb;
+    // The block the float arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
 };
 
 class CSpecCtrl
@@ -94,7 +98,7 @@ private:
     int m_nFs;
     float m_fInvDeltf;
     float* m_pfAfterNr;
-    int* m_pnBandBin;
+    std::unique_ptr<int[]> m_pnBandBin;
     int m_nBandNum;
     float* m_pfSpecStruct;
     const float* m_pfBandthmin;
@@ -104,6 +108,8 @@ private:
     float* m_pfBandAfNr;
     float m_fFramProb;
     float m_fGmin;
+    // The block the float arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
 };
 
 class CNoiseRedu
@@ -123,7 +129,7 @@ public:
     // before the gain through Noisebef.
     float NoisePwr_allband(float* Noisebef);
     const float* GetNoisefft() const { return m_pfNoiseLine; }
-    CSpeechEst* Speech() { return m_CSpeech; }
+    CSpeechEst* Speech() { return m_CSpeech.get(); }
     const float* BandNoise() const { return m_pfNoise; }
 
     static float Window(int n, float delt);
@@ -133,10 +139,10 @@ private:
 
     int m_nFFTLen;
     int m_nQNum;
-    CNoiseEst* m_CNois;
-    CSpeechEst* m_CSpeech;
-    CPSDsmooth* m_CPsd;
-    CPSDsmooth* m_CPsd_echo;
+    std::unique_ptr<CNoiseEst> m_CNois;
+    std::unique_ptr<CSpeechEst> m_CSpeech;
+    std::unique_ptr<CPSDsmooth> m_CPsd;
+    std::unique_ptr<CPSDsmooth> m_CPsd_echo;
     const float* m_pfNoise;
     float* m_pfTrans;
     const float* m_pfAlpha;
@@ -147,6 +153,8 @@ private:
     float* m_pfNoiseLine;
     float* m_pfWinWeight;
     Aec_data m_sAecdata;
+    // The block the float arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
 };
 
 } // namespace trvaqe

@@ -100,11 +100,12 @@ CPostFilter::CPostFilter(int fs, int fftlen)
       m_nInd65k(80), m_nInd80k(127), m_CNLP(nullptr), m_CNoisRedu(nullptr), m_CSpecCtrl(nullptr), m_fNR(-100.0f),
       m_fNR_bef(0.0f), m_fNoisePwr(1e-07f), m_fExtraG(1.0f), m_fSp(0.0f), m_fShellgain(1.0f)
 {
-    m_CNLP = new CNLP(fs, fftlen);
-    m_CNoisRedu = new CNoiseRedu(fs, fftlen);
-    m_CSpecCtrl = new CSpecCtrl(fftlen, fs, 0.05f);
+    m_CNLP.reset(new CNLP(fs, fftlen));
+    m_CNoisRedu.reset(new CNoiseRedu(fs, fftlen));
+    m_CSpecCtrl.reset(new CSpecCtrl(fftlen, fs, 0.05f));
     const int half = m_nHalfFFTLen;
-    float* p = new float[10 * size_t(half) + 1]();
+    m_pfStore.reset(new float[10 * size_t(half) + 1]());
+    float* p = m_pfStore.get();
     m_pfPwr = p;
     m_pfEstPwr = p + half;
     m_pfAft = m_pfEstPwr + half;
@@ -118,13 +119,7 @@ CPostFilter::CPostFilter(int fs, int fftlen)
     Reset();
 }
 
-CPostFilter::~CPostFilter()
-{
-    delete m_CNLP;
-    delete m_CNoisRedu;
-    delete m_CSpecCtrl;
-    delete[] m_pfPwr;
-}
+CPostFilter::~CPostFilter() = default;
 
 float CPostFilter::Window_Depreenhance(int n, float delt)
 {

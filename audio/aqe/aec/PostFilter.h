@@ -11,6 +11,8 @@
 #include "audio/aqe/aec/AecData.h"
 #include "audio/aqe/aec/NoiseRedu.h"
 
+#include <memory>
+
 namespace trvaqe {
 
 class CNLP
@@ -74,7 +76,7 @@ public:
     const float* GetLimitGain() const { return m_pfLimitGain; }
     const float* GetHighFreCtr() const { return m_pfHighFreCtr; }
     const float* GetWinWeight() const { return m_pfWinWeight; }
-    const CNLP* NLP() const { return m_CNLP; }
+    const CNLP* NLP() const { return m_CNLP.get(); }
 
     static float Window_Depreenhance(int n, float delt);
 
@@ -106,15 +108,17 @@ private:
     float m_fFarEndPwr;
     float* m_pfHighFreCtr;
     int m_nInd65k, m_nInd80k;
-    CNLP* m_CNLP;
-    CNoiseRedu* m_CNoisRedu;
-    CSpecCtrl* m_CSpecCtrl;
+    std::unique_ptr<CNLP> m_CNLP;
+    std::unique_ptr<CNoiseRedu> m_CNoisRedu;
+    std::unique_ptr<CSpecCtrl> m_CSpecCtrl;
     float m_fNR;
     float m_fNR_bef;
     float m_fNoisePwr;
     float m_fExtraG;
     float m_fSp;
     float m_fShellgain;
+    // The block the float arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
 };
 
 } // namespace trvaqe

@@ -24,10 +24,11 @@ float Clamp01(float x)
 
 CShell::CShell(int fsKhz, int band, int fftLen)
     : shellDelay(std::max(1, fsKhz * 32)), subusedShell(std::max(0, band)), frmLen(std::max(0, fsKhz * 10)),
-      pShell(new SHELL())
+      pShell(new SHELL()), m_pfDelayLine(new float[shellDelay]()),
+      m_pfLsLevel(new float[std::max(1, subusedShell)]())
 {
-    pShell->delayline = new float[shellDelay]();
-    pShell->lslevel = new float[std::max(1, subusedShell)]();
+    pShell->delayline = m_pfDelayLine.get();
+    pShell->lslevel = m_pfLsLevel.get();
     pShell->gain = pShell->prevgain = pShell->variable_gain = 0.0f;
     pShell->writeIx = 0;
     pShell->outIx = frmLen % shellDelay;
@@ -41,12 +42,7 @@ CShell::CShell(int fsKhz, int band, int fftLen)
     pShell->debug = 0;
 }
 
-CShell::~CShell()
-{
-    delete[] pShell->delayline;
-    delete[] pShell->lslevel;
-    delete pShell;
-}
+CShell::~CShell() = default;
 
 void CShell::shell_input(const float* inputbuf)
 {
@@ -134,27 +130,22 @@ CLmtr::CLmtr(int fs, int frmLen)
     m_LSLIM_DELAY = m_FRAMESIZE / 2;
     m_LSLIM_ATT = m_LSLIM_DELAY > 0 ? 3.1415f / m_LSLIM_DELAY : 1.0f;
     m_LSLIM_CIRBUF = m_LSLIM_FRMNUM * m_FRAMESIZE;
-    tbuf = new float[2 * size_t(m_FRAMESIZE) + 1]();
-    pBuf = new float[size_t(m_LSLIM_DELAY) + 1]();
-    pCircleBuf = new float[size_t(m_LSLIM_CIRBUF) + 1]();
+    tbuf.reset(new float[2 * size_t(m_FRAMESIZE) + 1]());
+    pBuf.reset(new float[size_t(m_LSLIM_DELAY) + 1]());
+    pCircleBuf.reset(new float[size_t(m_LSLIM_CIRBUF) + 1]());
 }
 
-CLmtr::~CLmtr()
-{
-    delete[] tbuf;
-    delete[] pBuf;
-    delete[] pCircleBuf;
-}
+CLmtr::~CLmtr() = default;
 
 void CLmtr::lslimiter(const float* in, float* out, Aec_data aec_data)
 {
-    LimiterProc(pCircleBuf + size_t(ir) * m_FRAMESIZE, out, aec_data);
+    LimiterProc(pCircleBuf.get() + size_t(ir) * m_FRAMESIZE, out, aec_data);
     LmtUpdateBuf(in);
 }
 
 void CLmtr::LmtUpdateBuf(const float* in)
 {
-    std::memcpy(pCircleBuf + size_t(iw) * m_FRAMESIZE, in, sizeof(float) * m_FRAMESIZE);
+    std::memcpy(pCircleBuf.get() + size_t(iw) * m_FRAMESIZE, in, sizeof(float) * m_FRAMESIZE);
     iw = (iw + 1) % m_LSLIM_FRMNUM;
     ir = (ir + 1) % m_LSLIM_FRMNUM;
 }
@@ -167,7 +158,7 @@ void CLmtr::LimiterProc(const float* inbuf, float* outbuf, const Aec_data& aec_d
     const float aerlThreshold = lslimC * lslimDelta * (aerlInv > 1e-35f ? 1.0f / aerlInv : 9.999999e34f);
     const float limthresh = std::min(aerlThreshold, limiter_threshold * lslimAdjust * 0.89f);
     const float r = m_LSLIM_REL;
-    float* gains = tbuf + F;
+    float* gains = tbuf.get() + F;
     for (int i = 0; i < F; ++i) {
         const float e = std::fabs(inbuf[i]);
         if (e > oldsp) {
@@ -188,12 +179,12 @@ void CLmtr::LimiterProc(const float* inbuf, float* outbuf, const Aec_data& aec_d
         }
     }
     // Half a frame of look-ahead: the output lags its input by H samples.
-    std::memcpy(tbuf, outbuf, sizeof(float) * F);
+    std::memcpy(tbuf.get(), outbuf, sizeof(float) * F);
     for (int i = 0; i < F; ++i) {
         const float x = gains[i] * (i < H ? pBuf[i] : tbuf[i - H]);
         outbuf[i] = std::min(limiter_threshold, std::max(-limiter_threshold, x));
     }
-    std::memcpy(pBuf, tbuf + F - H, sizeof(float) * H);
+    std::memcpy(pBuf.get(), tbuf.get() + F - H, sizeof(float) * H);
     lastGain = gains[F - 1];
 }
 

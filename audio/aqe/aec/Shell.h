@@ -14,6 +14,7 @@
 #include "audio/aqe/aec/AecData.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace trvaqe {
 
@@ -52,7 +53,7 @@ public:
     float shell_process(const Aec_data* pNR, const float* pLs);
     void shell_output(float* outBuf);
 
-    const SHELL* State() const { return pShell; }
+    const SHELL* State() const { return pShell.get(); }
     int DelaySamples() const { return shellDelay; }
 
 private:
@@ -63,7 +64,10 @@ private:
     int32_t shellDelay;
     int32_t subusedShell;
     int32_t frmLen;
-    SHELL_PTR pShell;
+    std::unique_ptr<SHELL> pShell;
+    // The two rings the record points into.
+    std::unique_ptr<float[]> m_pfDelayLine;
+    std::unique_ptr<float[]> m_pfLsLevel;
 };
 
 class CLmtr
@@ -87,9 +91,9 @@ public:
     int FrameSize() const { return m_FRAMESIZE; }
 
 private:
-    float* tbuf;
-    float* pBuf;
-    float* pCircleBuf;
+    std::unique_ptr<float[]> tbuf;
+    std::unique_ptr<float[]> pBuf;
+    std::unique_ptr<float[]> pCircleBuf;
     float limiter_threshold;
     float oldsp;
     float limoldg;

@@ -106,11 +106,7 @@ CAdapFilterGroup::CAdapFilterGroup(int numbank, const int* ntaps)
     AdapfilterIni();
 }
 
-CAdapFilterGroup::~CAdapFilterGroup()
-{
-    delete[] m_cpReferDelayLine;
-    delete[] m_npDelaylIndx;
-}
+CAdapFilterGroup::~CAdapFilterGroup() = default;
 
 void CAdapFilterGroup::AdapfilterIni()
 {
@@ -127,7 +123,8 @@ void CAdapFilterGroup::AdapfilterIni()
     // and the per-sub-band largest taps.
     const size_t floats = size_t(m_nSumLenDelLine) + 2 + m_nSumLenR11 + 2 * nb + m_nSumLenR12 + 2 * nb +
                           2 * size_t(m_nSumLenDelLine) + m_nSumLenR11 + nb + 2 * nb + 8 * nb + 2 * nb + nb;
-    float* p = new float[floats]();
+    m_pfStore.reset(new float[floats]());
+    float* p = m_pfStore.get();
     m_cpReferDelayLine = p;
     p += m_nSumLenDelLine + 2;
     m_fpR11 = p;
@@ -162,7 +159,8 @@ void CAdapFilterGroup::AdapfilterIni()
     p += 2 * nb;
     m_fpMaxAdp = p;
 
-    int* q = new int[4 * size_t(nb) + 1]();
+    m_pnStore.reset(new int[4 * size_t(nb) + 1]());
+    int* q = m_pnStore.get();
     m_npDelaylIndx = q;
     m_npR11Indx = q + nb + 1;
     m_npR12Indx = m_npR11Indx + nb;
@@ -502,12 +500,7 @@ CSubbandAdap::CSubbandAdap(int Fs, float fftlen_ms)
     Subband_init();
 }
 
-CSubbandAdap::~CSubbandAdap()
-{
-    delete m_CpAdapG;
-    delete[] m_npFilterLen;
-    delete[] m_fpDecay_attack_gain;
-}
+CSubbandAdap::~CSubbandAdap() = default;
 
 void CSubbandAdap::Subband_init()
 {
@@ -526,7 +519,8 @@ void CSubbandAdap::Subband_init()
         return; // no group layout at this rate
     }
     const int nb = m_nSubused, ng = m_nNumSubbandGroups;
-    int* q = new int[nb + ng]();
+    m_pnStore.reset(new int[nb + ng]());
+    int* q = m_pnStore.get();
     m_npFilterLen = q;
     m_npCopyd = q + nb;
     m_nMaxFilLen = 0;
@@ -534,7 +528,8 @@ void CSubbandAdap::Subband_init()
         m_npFilterLen[b] = FILTLEN_TAPS48[b];
         m_nMaxFilLen = std::max(m_nMaxFilLen, m_npFilterLen[b]);
     }
-    float* p = new float[3 * size_t(nb) + m_nMaxFilLen + 4 * size_t(ng) + 4 * size_t(nb)]();
+    m_pfStore.reset(new float[3 * size_t(nb) + m_nMaxFilLen + 4 * size_t(ng) + 4 * size_t(nb)]());
+    float* p = m_pfStore.get();
     m_fpDecay_attack_gain = p;
     m_fpDecay = p + nb;
     m_fpDecay_default = m_fpDecay + nb;
@@ -545,7 +540,7 @@ void CSubbandAdap::Subband_init()
     m_fpFixedweight = m_fpAdaptlevel + ng;
     m_fpFxbuf = m_fpFixedweight + ng;
     m_fpAdbuf = m_fpFxbuf + 2 * nb;
-    m_CpAdapG = new CAdapFilterGroup(nb, m_npFilterLen);
+    m_CpAdapG.reset(new CAdapFilterGroup(nb, m_npFilterLen));
     m_fAdaptMaxTap = 0.0f;
     m_fUnconvergGain = 1.0f;
     m_nFarVAD = 0;
@@ -839,7 +834,7 @@ void CSubbandAdap::MoveAllTaps(int abs_delay, void (CAdapFilterGroup::*move)(int
         return;
     for (int b = 0; b < m_nSubused; ++b) {
         if (abs_delay < m_npFilterLen[b])
-            (m_CpAdapG->*move)(b, abs_delay);
+            ((*m_CpAdapG).*move)(b, abs_delay);
         else
             m_CpAdapG->ResetDelay_Taps(b);
     }

@@ -17,6 +17,7 @@
 #include "audio/aqe/aec/AecData.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace trvaqe {
 
@@ -117,6 +118,9 @@ private:
     float* m_cpBeta1;
     int* m_npAttack_length;
     int m_nFlagcnt;
+    // The blocks the float and index arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
+    std::unique_ptr<int[]> m_pnStore;
 };
 
 class CSubbandAdap
@@ -156,7 +160,7 @@ public:
     float GetFixedWeight(int k) const { return m_fpFixedweight[k]; }
     float GetUnconvergGain() const { return m_fUnconvergGain; }
     float GetDecay(int b) const { return m_fpDecay[b]; }
-    const CAdapFilterGroup* Filters() const { return m_CpAdapG; }
+    const CAdapFilterGroup* Filters() const { return m_CpAdapG.get(); }
 
     // Per-tap decay from the tap powers of taps 4..11 (early) and 12..19
     // (late) of a block of sub-bands; the default when the early power is nil.
@@ -214,10 +218,13 @@ private:
     int* m_npCopyd;
     float* m_fpFxbuf;
     float* m_fpAdbuf;
-    CAdapFilterGroup* m_CpAdapG;
+    std::unique_ptr<CAdapFilterGroup> m_CpAdapG;
     float m_fAdaptMaxTap;
     float m_fUnconvergGain;
     int m_nFarVAD;
+    // The blocks the float and index arrays above point into.
+    std::unique_ptr<float[]> m_pfStore;
+    std::unique_ptr<int[]> m_pnStore;
 };
 
 } // namespace trvaqe

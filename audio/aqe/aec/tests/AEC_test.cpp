@@ -4,6 +4,7 @@
 #include "audio/aqe/aec/AEC.h"
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,22 @@ TEST(AEC, FramesAllocateNothing)
                                      (f % 3 == 2) ? 2 * n : n, 0));
         }
         EXPECT_EQ(before, TrvAeAllocCount::Count()) << fs;
+    }
+}
+
+// Each allocation of the construction failing in turn: the canceller throws
+// and keeps nothing it made (the leak checker sees what it would keep).
+TEST(AEC, ConstructionWithoutMemoryLeavesNothingBehind)
+{
+    for (int fs : {16000, 48000, 8000}) {
+        SCOPED_TRACE(fs);
+        CmFailingSweep sweep;
+        for (int64_t k = 0; !sweep.bComplete; k++) {
+            ASSERT_LT(k, 1000) << "the construction never completes";
+            sweep.Run(true, k, [&] { CAEC aec(fs, 16.0f, 10.0f, 32768.0f); });
+            EXPECT_EQ(!sweep.bComplete, sweep.bThrown) << k;
+        }
+        EXPECT_GT(sweep.nFailures, 10);
     }
 }
 
