@@ -50,7 +50,6 @@ int64_t tick_policy::now()
 }
 
 std::atomic<low_tick_policy::low_tick_generator*> low_tick_policy::low_tick_generator::pInstance{nullptr};
-CCmMutexThread low_tick_policy::low_tick_generator::mutex;
 std::atomic<BOOL> low_tick_policy::low_tick_generator::m_InitTimerSucc{TRUE};
 
 low_tick_policy::low_tick_generator::low_tick_generator() : m_StoredTick(tick_policy::now())
@@ -64,11 +63,17 @@ low_tick_policy::low_tick_generator::low_tick_generator() : m_StoredTick(tick_po
 
 low_tick_policy::low_tick_generator::~low_tick_generator() = default;
 
+CCmMutexThread& low_tick_policy::low_tick_generator::mutex()
+{
+    static CCmMutexThread* const s_pMutex = new CCmMutexThread();
+    return *s_pMutex;
+}
+
 low_tick_policy::low_tick_generator* low_tick_policy::low_tick_generator::instance()
 {
     if (low_tick_generator* p = pInstance.load(std::memory_order_acquire))
         return p;
-    CCmMutexGuardT<CCmMutexThread> guard(mutex);
+    CCmMutexGuardT<CCmMutexThread> guard(mutex());
     if (!pInstance.load(std::memory_order_relaxed))
         pInstance.store(new (std::nothrow) low_tick_generator(), std::memory_order_release);
     return pInstance.load(std::memory_order_relaxed);

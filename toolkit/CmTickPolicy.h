@@ -52,8 +52,11 @@ struct CM_OS_EXPORT low_tick_policy
         CCmTimerWrapperID m_Timer;
         std::atomic<int64_t> m_StoredTick;
 
+        // Never destroyed: a thread still at work while the process exits
+        // may make the generator after the static objects have gone.
+        static CCmMutexThread& mutex();
+
         static std::atomic<low_tick_generator*> pInstance;
-        static CCmMutexThread mutex;
         static std::atomic<BOOL> m_InitTimerSucc;
     };
 

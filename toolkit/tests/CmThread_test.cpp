@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <string>
@@ -55,6 +56,24 @@ int SettledThreadCount()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return nLast;
+}
+
+// Set by a child that then exits: the process's last exit handler asks for
+// the low tick for the first time, once every static object has gone, as a
+// thread still at work at that moment would.
+bool s_bLowTickAtExit = false;
+
+void LowTickAtExit()
+{
+    if (s_bLowTickAtExit && low_tick_policy::now() == 0)
+        std::_Exit(3);
+}
+
+// Registered before any static object is built, so it runs after all of them
+// are destroyed.
+__attribute__((constructor(101))) void RegisterLowTickAtExit()
+{
+    std::atexit(LowTickAtExit);
 }
 
 // Every test starts without a thread manager and leaves none behind.
@@ -553,6 +572,21 @@ TEST_F(CmThreadTest, CleanupOffTheMainThreadIsRefused)
     // The main thread still cleans up as usual.
     CCmThreadManager::CleanupOnlyOne();
     EXPECT_FALSE(CCmThreadManager::HaveInstance());
+}
+
+// A connector's first stopwatch may start on the network thread while the
+// main thread is already leaving the process.
+TEST_F(CmThreadTest, LowTickGeneratorCanBeMadeWhileTheProcessExits)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!Manager())
+                std::_Exit(2);
+            s_bLowTickAtExit = true;
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(CmTickPolicyTest, BreakDownOfDurationsAndTimes)
