@@ -9,6 +9,7 @@
 #include "session/client/MmClientSessionExports.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/fuzz/MmFuzzThreads.h"
 #include "toolkit/CmMessageBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     _NEWCS_::CMmClientSession* pRemove = pSession;
     manager.RemoveSession(pRemove, TRUE);
-    // The input's thread is the main thread: a released transport goes here.
-    MmTpHeartBeat();
+    // The input's thread is the main thread: released transports go there.
+    MmFuzzEndThreads();
     return 0;
 }

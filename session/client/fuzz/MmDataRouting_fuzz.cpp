@@ -11,6 +11,7 @@
 #include "session/client/MmCommandTransport.h"
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/fuzz/MmFuzzRecords.h"
+#include "session/client/fuzz/MmFuzzThreads.h"
 #include "toolkit/CmMessageBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     });
     _NEWCS_::CMmClientSession* pRemove = pSession;
     manager.RemoveSession(pRemove, TRUE);
-    // The input's thread is the main thread: released transports go here.
-    MmTpHeartBeat();
+    // The input's thread is the main thread: released transports go there.
+    MmFuzzEndThreads();
     return 0;
 }

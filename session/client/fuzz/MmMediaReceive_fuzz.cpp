@@ -14,6 +14,7 @@
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/tests/MmNullSink.h"
 #include "session/client/fuzz/MmFuzzRecords.h"
+#include "session/client/fuzz/MmFuzzThreads.h"
 #include "toolkit/CmMessageBlock.h"
 
 namespace {
@@ -99,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         _NEWCS_::CMmClientSession* pRemove = j.pSess;
         manager.RemoveSession(pRemove, TRUE);
     }
-    // The input's thread is the main thread: released transports go here.
-    MmTpHeartBeat();
+    // The input's thread is the main thread: released transports go there.
+    MmFuzzEndThreads();
     return 0;
 }
