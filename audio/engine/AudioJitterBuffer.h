@@ -58,6 +58,9 @@ typedef struct tagTrvAEPlayloadInfoPara
 // by the next call on the same slot or by the slot's owner (delete[]).
 typedef struct tagTrvAEFecRecoveStruct
 {
+    // Empty, so that a slot declared bare holds nothing the next call releases.
+    tagTrvAEFecRecoveStruct() : usSequence(0), bHasRtpHeader(0), ulDataLen(0), pData(nullptr) {}
+
     uint16_t usSequence;
     BOOL bHasRtpHeader;
     uint32_t ulDataLen;

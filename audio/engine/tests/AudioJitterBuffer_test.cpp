@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +469,23 @@ TEST_F(AudioJitterBufferTest, RecoveryCopiesHoldThePayload)
     // The next call on the same slots releases what they held.
     ASSERT_EQ(m_buffer.GetPacketDataCopy(200, slots, 2), 0);
     EXPECT_EQ(slots[0].pData, nullptr);
+}
+
+TEST_F(AudioJitterBufferTest, RecoverySlotMadeWithoutInitialiserIsEmpty)
+{
+    // Storage that held something else before the slot was made in it.
+    alignas(tagTrvAEFecRecoveStruct) BYTE storage[sizeof(tagTrvAEFecRecoveStruct)];
+    std::memset(storage, 0xA5, sizeof(storage));
+    tagTrvAEFecRecoveStruct* pSlot = new (storage) tagTrvAEFecRecoveStruct;
+    EXPECT_EQ(pSlot->usSequence, 0);
+    EXPECT_EQ(pSlot->bHasRtpHeader, FALSE);
+    EXPECT_EQ(pSlot->ulDataLen, 0u);
+    ASSERT_EQ(pSlot->pData, nullptr);
+    // The copy releases what the slot held: nothing.
+    Feed(100, 100);
+    ASSERT_EQ(m_buffer.GetPacketDataCopy(100, pSlot, 1), 0);
+    EXPECT_EQ(pSlot->ulDataLen, 160u);
+    delete[] pSlot->pData;
 }
 
 TEST_F(AudioJitterBufferTest, PacketsShorterThanTheirHeaderAreRefusedUnread)
