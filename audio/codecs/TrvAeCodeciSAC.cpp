@@ -62,7 +62,7 @@ CTrvAeCodeciSAC::~CTrvAeCodeciSAC()
 {
     delete m_pResampleForVAD;
     m_pResampleForVAD = nullptr;
-    if (m_pISACStruct)
+    if (m_pLibrary && m_pISACStruct)
         m_pLibrary->Free(m_pISACStruct);
     m_pISACStruct = nullptr;
     AECODEC_FRAME_INFO("~CTrvAeCodeciSAC, destroy ISAC codec!");
@@ -373,12 +373,12 @@ extern "C" int32_t CreateISACCodec(ITrvAeCodec** ppCodecInstance, ISAC_BANDWIDTH
 {
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
+    // Without the library the adapter is made all the same, with no
+    // instance: both initialisations then refuse it.
     std::string error;
     std::unique_ptr<CTrvIsacLibrary> library = CTrvIsacLibrary::Open(&error);
-    if (!library) {
+    if (!library)
         AECODEC_ERROR_TRACE("CreateISACCodec, no iSAC codec library, iSAC is unavailable: " << error);
-        return AUDIOCODEC_ERROR_FAIL;
-    }
     *ppCodecInstance = new CTrvAeCodeciSAC(mode, std::move(library));
     return AUDIOCODEC_ERROR_OK;
 }

@@ -57,6 +57,8 @@ private:
                        unsigned char* pDstData, uint32_t ulDstBufferLen, uint32_t& ulDecodedDataLen,
                        uint32_t& ulDecodedSampleRate);
 
+    // Null when no library was found; the instance is then null too, and
+    // every call that would reach the library is refused before it.
     std::unique_ptr<CTrvIsacLibrary> m_pLibrary;
     trvaqe::CtrvResample* m_pResampleForVAD;
     bool m_bIsVADFromOriginData;

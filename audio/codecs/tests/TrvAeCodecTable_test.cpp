@@ -15,6 +15,8 @@
 #include "audio/codecs/TrvAeCodecG722.h"
 #include "audio/codecs/TrvAeCodecOpus.h"
 #include "audio/codecs/TrvAeCodeciLBC.h"
+#include "audio/codecs/TrvAeCodeciSAC.h"
+#include "audio/codecs/tests/CodecTestTools.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "testing/TestChild.h"
 #include "testing/TestTempFolder.h"
@@ -148,10 +150,11 @@ TEST(TrvAeCodecTable, RowsAndEnumeration)
 
 TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
 {
-    // No iSAC library is found in this test: the iSAC rows fail (their own test
-    // covers them with the stand-in library).
+    // No iSAC library is found in this test: the iSAC rows make adapters that
+    // refuse to be initialised (their own test covers them with the stand-in
+    // library).
     unsetenv("RVN_ISAC_LIBRARY");
-    enum Made { kNone, kG711, kG722, kOpus, kILBC };
+    enum Made { kNone, kG711, kG722, kOpus, kILBC, kISAC };
     struct Case {
         const char* name;
         uint32_t row;
@@ -179,8 +182,8 @@ TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
         {"iLBC 240", 2, -2, -2, nullptr, 240, 0, kILBC},
         {"iLBC 160", 2, -2, -2, nullptr, 160, 0, kILBC},
         {"iLBC 200", 2, -2, -2, nullptr, 200, 0, kNone},
-        {"iSAC wideband without the library", 4, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
-        {"iSAC super-wideband without the library", 5, -2, -2, nullptr, -2, AUDIOCODEC_ERROR_FAIL, kNone},
+        {"iSAC wideband without the library", 4, -2, -2, nullptr, -2, 0, kISAC},
+        {"iSAC super-wideband without the library", 5, -2, -2, nullptr, -2, 0, kISAC},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +213,11 @@ TEST(TrvAeCodecTable, WhichRecordMakesWhichAdapter)
             break;
         case kILBC:
             EXPECT_NE(nullptr, dynamic_cast<CTrvAeCodeciLBC*>(codec));
+            break;
+        case kISAC:
+            ASSERT_NE(nullptr, dynamic_cast<CTrvAeCodeciSAC*>(codec));
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(codectest::EncodePara(16000, 30)));
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeDecode(codectest::DecodePara(16000)));
             break;
         }
         EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));

@@ -373,7 +373,7 @@ TEST_F(IsacTest, DecoderWithoutItsResamplerStaysUninitialised)
     EXPECT_EQ(1440u, Decode(codec.get(), FakePacketOf(16, {1, 2, 3}), 2880).pcm.size());
 }
 
-TEST(IsacWithoutLibrary, RowsFailNamingTheLibraryAndOthersWork)
+TEST(IsacWithoutLibrary, RowsMakeAdaptersThatRefuseToStartNamingTheLibrary)
 {
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
@@ -396,10 +396,25 @@ TEST(IsacWithoutLibrary, RowsFailNamingTheLibraryAndOthersWork)
             tagTrvAECodecInst inst;
             ASSERT_EQ(0, EnumerateTrvAECodec(inst, row));
             ITrvAeCodec* codec = nullptr;
-            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, CreateTrvAECodecInstance(&codec, inst));
-            EXPECT_EQ(nullptr, codec);
+            EXPECT_EQ(0, CreateTrvAECodecInstance(&codec, inst));
+            ASSERT_NE(nullptr, codec) << row;
             EXPECT_TRUE(trace.Contains("no iSAC codec library")) << row;
             EXPECT_TRUE(trace.Contains(c.named)) << row;
+            // No instance: nothing starts, nothing is coded, and nothing reaches a library.
+            const uint32_t internal = row == 4 ? 16000 : 32000;
+            tagTrvAEEncodePara para = EncodePara(16000, 30);
+            para.ulmaxInternalSampleRate = internal;
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeEncode(para)) << row;
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, codec->InitializeDecode(DecodePara(16000))) << row;
+            EXPECT_EQ(AUDIOCODEC_ERROR_ENCODE_UNITIALIZED, Encode(codec, Ramp(480)).result) << row;
+            EXPECT_EQ(AUDIOCODEC_ERROR_DECODE_UNITIALIZED, Decode(codec, FakePacketOf(16, {1, 2, 3})).result) << row;
+            EXPECT_EQ(AUDIOCODEC_ERROR_FAIL,
+                      codec->SetParameter(SetPara(TRVAE_AUDIO_SET_PARAMETERS_ENCODE_BITRATE, 32000))) << row;
+            uint32_t len = 5;
+            unsigned char buf[64];
+            EXPECT_EQ(-1, codec->GetRedPayload(buf, sizeof(buf), len)) << row;
+            EXPECT_EQ(0u, len) << row;
+            EXPECT_EQ(0, DestroyTrvAECodecInstance(codec));
         }
         for (uint32_t row : {0u, 1u, 3u, 10u}) {
             tagTrvAECodecInst inst;

@@ -6,7 +6,8 @@ it with ctypes gets
 the bounds-checked memory functions' results, zeroing and handler messages,
 the engine entry points' answers, a play-speed object that it drives
 through the interface's slots, the codec table with G.711 codec objects
-that decode every code and encode as Python's audioop does, and the
+that decode every code and encode as Python's audioop does and iSAC
+objects that, without an iSAC library, refuse to start, and the
 process's one device enumerator."""
 import audioop
 import ctypes
@@ -332,12 +333,21 @@ def check_codecs(lib):
     check(failures, "row 11", lib.EnumerateTrvAECodec(ctypes.byref(inst), 11), -1)
     check(failures, "row 11 fields", (inst.pltype, inst.codecName, inst.codecIndex), (-1, b"", 10))
 
-    # The iSAC rows need an iSAC library, which is not installed here.
+    # No iSAC library is installed here: the iSAC rows make adapters without
+    # an iSAC instance, and both of their initialisations refuse.
     for row in (4, 5):
         lib.EnumerateTrvAECodec(ctypes.byref(inst), row)
         obj = ctypes.c_void_p(None)
-        check(failures, "iSAC row %d" % row, (lib.CreateTrvAECodecInstance(ctypes.byref(obj), ctypes.byref(inst)),
-                                              obj.value), (CODEC_FAIL, None))
+        check(failures, "iSAC row %d" % row, lib.CreateTrvAECodecInstance(ctypes.byref(obj), ctypes.byref(inst)), 0)
+        if not obj.value:
+            failures.append("iSAC row %d made no codec" % row)
+            continue
+        para = EncodePara(1, 16, 16000, 16000 if row == 4 else 32000, 32000, 0, 30, 0, False, 0, False, 0, 0, 0)
+        check(failures, "iSAC row %d InitializeEncode" % row,
+              codec_slot(obj, CODEC_INIT_ENCODE, EncodePara)(obj, para), CODEC_FAIL)
+        check(failures, "iSAC row %d InitializeDecode" % row,
+              codec_slot(obj, CODEC_INIT_DECODE, DecodePara)(obj, DecodePara(1, 16, 16000)), CODEC_FAIL)
+        check(failures, "destroy iSAC row %d" % row, lib.DestroyTrvAECodecInstance(obj), 0)
 
     codes = bytes(range(256))
     ramp = [i * 200 for i in range(160)]
