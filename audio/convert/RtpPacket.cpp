@@ -39,6 +39,31 @@ unsigned int host_to_net_long(unsigned int value)
     return value;
 }
 
+_rtp_packet_header_t read_rtp_header(const _uint8_t* bytes)
+{
+    _rtp_packet_header_t header;
+    header.ph_v = static_cast<_uint8_t>(bytes[0] >> 6);
+    header.ph_p = (bytes[0] & 0x20) != 0;
+    header.ph_x = (bytes[0] & 0x10) != 0;
+    header.ph_cc = static_cast<_uint8_t>(bytes[0] & 0x0F);
+    header.ph_m = (bytes[1] & 0x80) != 0;
+    header.ph_pt = static_cast<_uint8_t>(bytes[1] & 0x7F);
+    header.ph_seq = BeRead16(bytes + 2);
+    header.ph_ts = BeRead32(bytes + 4);
+    header.ph_ssrc = BeRead32(bytes + 8);
+    return header;
+}
+
+void write_rtp_header(const _rtp_packet_header_t& header, _uint8_t* bytes)
+{
+    bytes[0] = static_cast<_uint8_t>(((header.ph_v & 3) << 6) | (header.ph_p ? 0x20 : 0) | (header.ph_x ? 0x10 : 0) |
+                                     (header.ph_cc & 0x0F));
+    bytes[1] = static_cast<_uint8_t>((header.ph_m ? 0x80 : 0) | (header.ph_pt & 0x7F));
+    BeWrite16(bytes + 2, header.ph_seq);
+    BeWrite32(bytes + 4, header.ph_ts);
+    BeWrite32(bytes + 8, header.ph_ssrc);
+}
+
 void CRTPPacket::allocate(_int32_t size)
 {
     m_buf_size = std::max(size, RTP_FIXED_HEADER_SIZE);
@@ -121,7 +146,7 @@ void CRTPPacket::reset()
     std::memset(m_packet_header, 0, static_cast<size_t>(m_buf_size));
     m_payload_size = 0;
     m_packet_size = 0;
-    m_type = RTP_PKT_TYPE_BROKEN;
+    m_type = PKT_TYPE_BROKEN;
     set_version(2);
 }
 

@@ -16,16 +16,39 @@ typedef bool _boolean_t;
 // Depth of a receiver's jitter buffer, packets; exported by the library.
 __attribute__((visibility("default"))) extern const int JITTER_BUFFER_SIZE;
 
-// A label for the caller; new and reset packets carry PKT_TYPE_BROKEN.
-enum _rtp_packet_type_t
+// A label for the caller; new and reset packets carry PKT_TYPE_BROKEN. The
+// video engine's RTP library has a label of the same name and values: no
+// source includes both headers.
+enum _packet_type_t
 {
-    RTP_PKT_TYPE_COMPLETE = 0,
-    RTP_PKT_TYPE_BROKEN = 1
+    PKT_TYPE_COMPLETE = 0,
+    PKT_TYPE_BROKEN = 1
 };
 
 // Size of the fixed header and the least buffer of a packet built from bytes.
 constexpr int RTP_FIXED_HEADER_SIZE = 12;
 constexpr int RTP_DEFAULT_BUFFER_SIZE = 1248;
+
+// The fixed header, bytes 0 to 11 of every packet, as values. It is read
+// from and written to the bytes field by field, never copied whole.
+struct _rtp_packet_header_t
+{
+    _uint8_t ph_v = 2;       // version (byte 0, bits 7-6)
+    _boolean_t ph_p = false; // padding flag (byte 0, bit 5)
+    _boolean_t ph_x = false; // extension flag (byte 0, bit 4)
+    _uint8_t ph_cc = 0;      // contributing-source count (byte 0, bits 3-0)
+    _boolean_t ph_m = false; // marker flag (byte 1, bit 7)
+    _uint8_t ph_pt = 0;      // payload type (byte 1, bits 6-0)
+    _uint16_t ph_seq = 0;    // sequence number (bytes 2-3)
+    _uint32_t ph_ts = 0;     // timestamp (bytes 4-7)
+    _uint32_t ph_ssrc = 0;   // synchronisation source (bytes 8-11)
+};
+
+// The header in the 12 bytes at bytes.
+_rtp_packet_header_t read_rtp_header(const _uint8_t* bytes);
+// Writes the header into the 12 bytes at bytes; each field keeps only the
+// bits it has room for.
+void write_rtp_header(const _rtp_packet_header_t& header, _uint8_t* bytes);
 
 // Reverses size bytes in place on a little-endian host; nothing on a
 // big-endian one or for size below 1.
@@ -92,8 +115,8 @@ public:
     _int32_t get_buffer_size() const { return m_buf_size; }
     operator _int8_t*() { return reinterpret_cast<_int8_t*>(m_packet_header); }
     operator const _int8_t*() const { return reinterpret_cast<const _int8_t*>(m_packet_header); }
-    _rtp_packet_type_t get_packet_type() const { return m_type; }
-    void set_packet_type(_rtp_packet_type_t type) { m_type = type; }
+    _packet_type_t get_packet_type() const { return m_type; }
+    void set_packet_type(_packet_type_t type) { m_type = type; }
 
     // Inserts an extension of ceil(length / 4) words in front of the payload
     // (zero-filled to the word boundary); only when data is given, length > 0,
@@ -115,5 +138,5 @@ private:
     _int32_t m_payload_size = 0;
     _int32_t m_packet_size = 0;
     _int32_t m_buf_size = 0;
-    _rtp_packet_type_t m_type = RTP_PKT_TYPE_BROKEN;
+    _packet_type_t m_type = PKT_TYPE_BROKEN;
 };

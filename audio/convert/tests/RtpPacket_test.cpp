@@ -1,6 +1,6 @@
-// The converter's RTP packet: header fields at their bytes, contributing
-// sources and extension, copies, the header check with its trace lines, and
-// the configuration reader.
+// The converter's RTP packet: header fields at their bytes, the fixed-header
+// record, contributing sources and extension, copies, the header check with
+// its trace lines, and the configuration reader.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -66,7 +66,7 @@ TEST(RtpPacket, FixedHeaderFieldsAtTheirBytes)
     CRTPPacket p(112);
     EXPECT_EQ(p.get_buffer_size(), 112);
     EXPECT_EQ(p.get_packet_size(), 0);
-    EXPECT_EQ(p.get_packet_type(), RTP_PKT_TYPE_BROKEN);
+    EXPECT_EQ(p.get_packet_type(), PKT_TYPE_BROKEN);
     EXPECT_EQ(p.get_buffer()[0], 0x80);
     for (int i = 1; i < 112; ++i)
         ASSERT_EQ(p.get_buffer()[i], 0) << i;
@@ -89,6 +89,63 @@ TEST(RtpPacket, FixedHeaderFieldsAtTheirBytes)
 
     EXPECT_EQ(host_to_net_short(0x1234), 0x3412);
     EXPECT_EQ(net_to_host_long(0x11223344u), 0x44332211u);
+}
+
+TEST(RtpPacket, FixedHeaderRecordReadsAndWritesTheBytesThePacketDoes)
+{
+    struct Case
+    {
+        std::vector<_uint8_t> bytes;
+        _rtp_packet_header_t header;
+    };
+    const Case cases[] = {
+        {{0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {2, false, false, 0, false, 0, 0, 0, 0}},
+        {{0xBF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFD, 0xFF, 0xFF, 0xFF, 0xFC},
+         {2, true, true, 15, true, 127, 0xFFFE, 0xFFFFFFFDu, 0xFFFFFFFCu}},
+        {{0x92, 0x67, 0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x02, 0x03, 0x04},
+         {2, false, true, 2, false, 103, 0x1234, 0x89ABCDEFu, 0x01020304u}},
+        {{0x61, 0x88, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3}, {1, true, false, 1, true, 8, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        const _rtp_packet_header_t got = read_rtp_header(c.bytes.data());
+        EXPECT_EQ(got.ph_v, c.header.ph_v);
+        EXPECT_EQ(got.ph_p, c.header.ph_p);
+        EXPECT_EQ(got.ph_x, c.header.ph_x);
+        EXPECT_EQ(got.ph_cc, c.header.ph_cc);
+        EXPECT_EQ(got.ph_m, c.header.ph_m);
+        EXPECT_EQ(got.ph_pt, c.header.ph_pt);
+        EXPECT_EQ(got.ph_seq, c.header.ph_seq);
+        EXPECT_EQ(got.ph_ts, c.header.ph_ts);
+        EXPECT_EQ(got.ph_ssrc, c.header.ph_ssrc);
+
+        // The packet's own accessors see the same fields in the same bytes.
+        std::vector<_uint8_t> packet = c.bytes;
+        packet.resize(12 + 4 * 15 + 8, 0);
+        CRTPPacket p(packet.data(), static_cast<_int32_t>(packet.size()));
+        EXPECT_EQ(p.get_version(), static_cast<_uint32_t>(got.ph_v));
+        EXPECT_EQ(p.get_pad_flag(), got.ph_p);
+        EXPECT_EQ(p.get_extension_flag(), got.ph_x);
+        EXPECT_EQ(p.get_contrib_src_count(), static_cast<_int32_t>(got.ph_cc));
+        EXPECT_EQ(p.get_marker_flag(), got.ph_m);
+        EXPECT_EQ(p.get_payload_type(), static_cast<_uint32_t>(got.ph_pt));
+        EXPECT_EQ(p.get_sequence_number(), got.ph_seq);
+        EXPECT_EQ(p.get_timestamp(), got.ph_ts);
+        EXPECT_EQ(p.get_sync_source(), got.ph_ssrc);
+
+        std::vector<_uint8_t> written(12, 0x5A);
+        write_rtp_header(c.header, written.data());
+        EXPECT_EQ(written, c.bytes);
+    }
+
+    // A field too wide for its bits spills into none of its neighbours.
+    _rtp_packet_header_t wide;
+    wide.ph_v = 0xFE;
+    wide.ph_cc = 0xF0;
+    wide.ph_pt = 0x80;
+    std::vector<_uint8_t> written(14, 0x5A);
+    write_rtp_header(wide, written.data() + 1);
+    EXPECT_EQ(written, (std::vector<_uint8_t>{0x5A, 0x80, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A}));
 }
 
 TEST(RtpPacket, ContributingSourcesAndExtensionShapeTheHeader)
@@ -154,9 +211,9 @@ TEST(RtpPacket, BuiltFromBytesAndCopied)
     EXPECT_EQ(p.get_contrib_source(0), 0xC0C1C2C3u);
     EXPECT_EQ(p.get_payload_ptr()[0], 0x55);
 
-    p.set_packet_type(RTP_PKT_TYPE_COMPLETE);
+    p.set_packet_type(PKT_TYPE_COMPLETE);
     CRTPPacket copy(p);
-    EXPECT_EQ(copy.get_packet_type(), RTP_PKT_TYPE_COMPLETE);
+    EXPECT_EQ(copy.get_packet_type(), PKT_TYPE_COMPLETE);
     EXPECT_EQ(PacketBytes(copy, 18), bytes);
     CRTPPacket small(12);
     small = p;
@@ -168,7 +225,7 @@ TEST(RtpPacket, BuiltFromBytesAndCopied)
     large = p;
     EXPECT_EQ(large.get_buffer_size(), 1248);
     EXPECT_EQ(PacketBytes(large, 18), bytes);
-    EXPECT_EQ(large.get_packet_type(), RTP_PKT_TYPE_COMPLETE);
+    EXPECT_EQ(large.get_packet_type(), PKT_TYPE_COMPLETE);
 
     // Short or header-overrunning bytes.
     EXPECT_FALSE(p.from_buffer(bytes.data(), 11));
@@ -181,7 +238,7 @@ TEST(RtpPacket, BuiltFromBytesAndCopied)
     p.reset();
     EXPECT_EQ(p.get_buffer()[0], 0x80);
     EXPECT_EQ(p.get_packet_size(), 0);
-    EXPECT_EQ(p.get_packet_type(), RTP_PKT_TYPE_BROKEN);
+    EXPECT_EQ(p.get_packet_type(), PKT_TYPE_BROKEN);
 }
 
 TEST_F(RtpTraceDir, ValidateChecksAndTracesEachFault)
