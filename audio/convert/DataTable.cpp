@@ -36,9 +36,9 @@ BOOL CAudioRVNDataTable::Queue(void* data, int dataLen, DWORD type, DWORD timest
     const DWORD key = byTime || m_buffer.empty() ? timestamp : m_buffer.rbegin()->first;
     try {
         if (byTime)
-            m_buffer.emplace(key, tagAudioDataInfo{copy, dataLen, type, timestamp});
+            m_buffer.emplace(key, DataInfo{copy, dataLen, type, timestamp});
         else
-            m_buffer.emplace_hint(m_buffer.end(), key, tagAudioDataInfo{copy, dataLen, type, timestamp});
+            m_buffer.emplace_hint(m_buffer.end(), key, DataInfo{copy, dataLen, type, timestamp});
     } catch (const std::bad_alloc&) {
         std::free(copy);
         return 0;
@@ -57,7 +57,7 @@ BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type
     TableGuard guard(m_tableMutex);
     if (m_buffer.empty())
         return 0;
-    const tagAudioDataInfo& first = m_buffer.begin()->second;
+    const DataInfo& first = m_buffer.begin()->second;
     try {
         data.assign(first.data, first.data + first.dataLen);
     } catch (const std::bad_alloc&) {

@@ -10,14 +10,22 @@
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 
-struct tagAudioDataInfo
+// One queued block. The player's file provider has an address record of
+// the same name, and the player links both: this one has a namespace of its
+// own, and the converter's code names it DataInfo.
+namespace rvnaudconv {
+
+struct tagDataInfo
 {
     char* data;     // the table's own copy of the block
     int dataLen;    // bytes in data, at least 1
     DWORD type;     // the caller's kind of block (0 VoIP data, 1 telephone frames)
     DWORD timeStamp; // the block's time, ms
 };
-typedef tagAudioDataInfo DataInfo;
+
+} // namespace rvnaudconv
+
+typedef rvnaudconv::tagDataInfo DataInfo;
 
 class CAudioRVNDataTable
 {
@@ -59,6 +67,6 @@ private:
     // Ordered by the time each block was queued at; blocks of one time in
     // the order they came (a multimap keeps equal keys so). Nodes stay where
     // they are, so First's pointer holds until its block is removed.
-    std::multimap<DWORD, tagAudioDataInfo> m_buffer;
+    std::multimap<DWORD, DataInfo> m_buffer;
     CCmMutexThreadRecursive m_tableMutex;
 };
