@@ -146,7 +146,11 @@ uint32_t CTrvAeCodeciLBC::EncodeSamples(int16_t* pSamples, uint32_t n, unsigned 
     if (n != BLOCKL_20MS && n != BLOCKL_30MS)
         return 0;
     if (!ChangeShort2Float(pSamples, m_fEncodeBuff, static_cast<int>(n))) {
-        AECODEC_FRAME_ERROR("EncodeFrame,convert short/floast fail:" << n);
+        // Each path names the failure in its own words.
+        if (m_bEncodeNeedResample)
+            AECODEC_FRAME_ERROR("EncodeFrame, convert float/short failed");
+        else
+            AECODEC_FRAME_ERROR("EncodeFrame,convert short/floast fail:" << n);
         return 0;
     }
     iLBC_encode(pDst, m_fEncodeBuff, enc);
