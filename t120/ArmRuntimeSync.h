@@ -7,7 +7,7 @@
 
 namespace rvnarm {
 
-class CArmProcessSemaphore : public ::COXInprocessSemaphore {
+class COXProcessSemaphore : public ::COXInprocessSemaphore {
 public:
     // The maximum and the name are not used: nothing outside the process
     // can open an unnamed semaphore.

@@ -13,20 +13,20 @@ namespace {
 constexpr char kUnit[] = "armtimer";
 }
 
-CArmTimerMgr::CArmTimerMgr() : m_nTimerResume(0), m_nTimeOutResume(0), m_pfnTick(GetTickCount) {}
+COXTimerMgr::COXTimerMgr() : m_nTimerResume(0), m_nTimeOutResume(0), m_pfnTick(GetTickCount) {}
 
-CArmTimerMgr::~CArmTimerMgr()
+COXTimerMgr::~COXTimerMgr()
 {
     Cleanup();
 }
 
-void CArmTimerMgr::SetTickSource(PFN_ARMTICK pfnTick)
+void COXTimerMgr::SetTickSource(PFN_ARMTICK pfnTick)
 {
     m_pfnTick = pfnTick;
     ::COXTimerMgr::SetTickSource(pfnTick);
 }
 
-void CArmTimerMgr::KillTimer(COXTimerObject* pTimerObject)
+void COXTimerMgr::KillTimer(COXTimerObject* pTimerObject)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimer) {
@@ -38,7 +38,7 @@ void CArmTimerMgr::KillTimer(COXTimerObject* pTimerObject)
     KillTimerFromPreList(pTimerObject);
 }
 
-void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
+void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimeOut) {
@@ -50,7 +50,7 @@ void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject, uint32_t dwId)
     KillTimeOutFromPreList(pTimerObject, dwId);
 }
 
-void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
+void COXTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
 {
     COXLock guard(m_lockArm);
     for (CTimerItem* pItem : m_listTimeOut) {
@@ -60,7 +60,7 @@ void CArmTimerMgr::KillTimeOut(COXTimerObject* pTimerObject)
     KillTimeOutFromPreList(pTimerObject);
 }
 
-int CArmTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*pfnFire)(uint32_t), uint32_t dwNow)
+int COXTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*pfnFire)(uint32_t), uint32_t dwNow)
 {
     // Only the owner's thread changes the walked lists, so the walk runs
     // without the lock while callbacks register and kill.
@@ -85,7 +85,7 @@ int CArmTimerMgr::WalkList(ItemList& list, int32_t& nResume, void (CTimerItem::*
     return nDead;
 }
 
-void CArmTimerMgr::Tick()
+void COXTimerMgr::Tick()
 {
     const uint32_t dwNow = m_pfnTick();
     {
@@ -106,7 +106,7 @@ void CArmTimerMgr::Tick()
 }
 
 // Deletes the dead items of list, or all of them; each releases its object.
-void CArmTimerMgr::DeleteWhere(ItemList& list, bool bAll)
+void COXTimerMgr::DeleteWhere(ItemList& list, bool bAll)
 {
     auto it = std::stable_partition(list.begin(), list.end(),
                                     [bAll](CTimerItem* p) { return !bAll && !p->IsDead(); });
@@ -115,7 +115,7 @@ void CArmTimerMgr::DeleteWhere(ItemList& list, bool bAll)
     list.erase(it, list.end());
 }
 
-void CArmTimerMgr::Cleanup()
+void COXTimerMgr::Cleanup()
 {
     {
         COXLock guard(m_lockArm);

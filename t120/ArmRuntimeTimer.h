@@ -17,14 +17,14 @@ typedef uint32_t (*PFN_ARMTICK)();
 // own; this class adds the walked lists and their time-bounded walk. Callers
 // use this class directly, never through a base pointer, whose Tick would
 // walk the (always empty) base lists.
-class CArmTimerMgr : public ::COXTimerMgr {
+class COXTimerMgr : public ::COXTimerMgr {
 public:
     typedef ::COXTimerMgr::CTimerItem CTimerItem;
     // Longest time one walk of a list may take before it yields.
     static constexpr uint32_t kTickBudgetMs = 2000;
 
-    CArmTimerMgr();
-    ~CArmTimerMgr();
+    COXTimerMgr();
+    ~COXTimerMgr();
 
     // Initialize, SetTimer and SetTimeOut (dwCount 0 repeats without end)
     // are the base's: they fill its pending lists.

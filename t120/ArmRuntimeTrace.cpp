@@ -27,7 +27,7 @@ namespace {
 CTraceRegexFilter g_filter;
 
 // Built before and destroyed after the "Log" object, which writes through it.
-CArmTraceFileMgr g_traceMgr;
+CTraceFileMgr g_traceMgr;
 
 const TRACE_MAP_ENTRY g_logMap[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
@@ -35,7 +35,7 @@ const TRACE_MAP_ENTRY g_logMap[] = {
 
 }  // namespace
 
-CArmTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
+CTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
 
 int RegexLoadPattern(const char* const* ppszPatterns, int nCount)
 {
@@ -68,7 +68,7 @@ void GetFilterHomeDir(char* lpszBuf, size_t nSize)
         lpszBuf[0] = '\0';
 }
 
-CArmTraceFile::CArmTraceFile(const char* lpszPath, long lMaxSize, int bShared)
+CTraceFile::CTraceFile(const char* lpszPath, long lMaxSize, int bShared)
     : m_lMaxSize(lMaxSize), m_bShared(bShared)
 {
     if (!lpszPath)
@@ -86,24 +86,24 @@ CArmTraceFile::CArmTraceFile(const char* lpszPath, long lMaxSize, int bShared)
     LockWhole(F_UNLCK);
 }
 
-CArmTraceFile::~CArmTraceFile()
+CTraceFile::~CTraceFile()
 {
     if (m_pFile)
         std::fclose(m_pFile);
     std::free(m_lpszPath);
 }
 
-void CArmTraceFile::LockWhole(short nType)
+void CTraceFile::LockWhole(short nType)
 {
     TraceTextLock(m_pFile, nType == F_WRLCK);
 }
 
-long CArmTraceFile::ReadOffset()
+long CTraceFile::ReadOffset()
 {
     return TraceTextReadOffset(m_pFile);
 }
 
-void CArmTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char* lpszText)
+void CTraceFile::Write(const char* lpszModule, const char* lpszLevel, const char* lpszText)
 {
     if (!lpszText || !m_pFile)
         return;
@@ -147,39 +147,39 @@ void CArmTraceFile::Write(const char* lpszModule, const char* lpszLevel, const c
         LockWhole(F_UNLCK);
 }
 
-CArmTraceFileMgr::CArmTraceFileMgr()
+CTraceFileMgr::CTraceFileMgr()
 {
     // The filter is read once, when the library is loaded.
     InitRegFilter();
 }
 
-CArmTraceFileMgr::~CArmTraceFileMgr()
+CTraceFileMgr::~CTraceFileMgr()
 {
     while (m_pHead) {
-        CArmTraceFile* pNext = m_pHead->m_pNext;
+        CTraceFile* pNext = m_pHead->m_pNext;
         delete m_pHead;
         m_pHead = pNext;
     }
     m_nCount = 0;
 }
 
-CArmTraceFile* CArmTraceFileMgr::Open(const char* lpszPath, long lMaxSize, int bShared)
+CTraceFile* CTraceFileMgr::Open(const char* lpszPath, long lMaxSize, int bShared)
 {
     if (!lpszPath)
         return nullptr;
     COXLock guard(m_cs);
-    for (CArmTraceFile* p = m_pHead; p; p = p->m_pNext) {
+    for (CTraceFile* p = m_pHead; p; p = p->m_pNext) {
         if (p->GetPath() && std::strcmp(p->GetPath(), lpszPath) == 0)
             return p;
     }
-    CArmTraceFile* pFile = new CArmTraceFile(lpszPath, lMaxSize, bShared);
+    CTraceFile* pFile = new CTraceFile(lpszPath, lMaxSize, bShared);
     pFile->m_pNext = m_pHead;
     m_pHead = pFile;
     ++m_nCount;
     return pFile;
 }
 
-void CArmTraceFileMgr::InitRegFilter()
+void CTraceFileMgr::InitRegFilter()
 {
     char achHome[1024];
     GetFilterHomeDir(achHome, sizeof(achHome));
@@ -189,13 +189,13 @@ void CArmTraceFileMgr::InitRegFilter()
     g_filter.LoadFile(strPath.c_str());
 }
 
-CArmTraceObj2::CArmTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
+CTraceObj2::CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
                        int bShared)
     : m_lpszModule(lpszModule), m_pMapEntries(pMapEntries), m_lpszFileName(lpszFileName), m_bShared(bShared)
 {
 }
 
-int CArmTraceObj2::Load()
+int CTraceObj2::Load()
 {
     if (m_bLoaded)
         return m_hTrace != nullptr;
@@ -213,7 +213,7 @@ int CArmTraceObj2::Load()
     return m_hTrace != nullptr;
 }
 
-void CArmTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
+void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
 {
     if (!Load() || !m_pMapEntries)
         return;
@@ -226,7 +226,7 @@ void CArmTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
     }
 }
 
-void CArmTraceObj2::LogString(const char* lpszText)
+void CTraceObj2::LogString(const char* lpszText)
 {
     if (Load())
         OXWriteTraceDevice(m_hTrace, nullptr, nullptr, lpszText);
@@ -248,7 +248,7 @@ void* OXOpenTraceDevice(const char* lpszPath, long lMaxSize, int bShared)
 void OXWriteTraceDevice(void* hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)
 {
     if (hTrace)
-        static_cast<CArmTraceFile*>(hTrace)->Write(lpszModule, lpszLevel, lpszText);
+        static_cast<CTraceFile*>(hTrace)->Write(lpszModule, lpszLevel, lpszText);
 }
 
 }  // namespace rvnarm

@@ -16,12 +16,12 @@ namespace rvnarm {
 constexpr long kArmTraceHeaderSize = kTraceTextHeaderSize;
 extern const char* const kArmTraceMarker;
 
-class CArmTraceFile {
+class CTraceFile {
 public:
     // lMaxSize 0 or negative: no limit. bShared locks the whole file
     // against other processes while a line is written.
-    CArmTraceFile(const char* lpszPath, long lMaxSize, int bShared);
-    ~CArmTraceFile();
+    CTraceFile(const char* lpszPath, long lMaxSize, int bShared);
+    ~CTraceFile();
 
     // Either module and level are both given (a line with them, unless the
     // level matches the filter) or the text stands alone.
@@ -29,11 +29,11 @@ public:
     bool IsOpen() const { return m_pFile != nullptr; }
     const char* GetPath() const { return m_lpszPath; }
 
-    CArmTraceFile* m_pNext = nullptr;
+    CTraceFile* m_pNext = nullptr;
 
 private:
-    CArmTraceFile(const CArmTraceFile&) = delete;
-    CArmTraceFile& operator=(const CArmTraceFile&) = delete;
+    CTraceFile(const CTraceFile&) = delete;
+    CTraceFile& operator=(const CTraceFile&) = delete;
 
     void LockWhole(short nType);
     long ReadOffset();
@@ -45,24 +45,24 @@ private:
     int m_bShared;
 };
 
-class CArmTraceFileMgr {
+class CTraceFileMgr {
 public:
-    CArmTraceFileMgr();
-    ~CArmTraceFileMgr();
+    CTraceFileMgr();
+    ~CTraceFileMgr();
 
     // The open file of exactly that path, or a new one at the head of the
     // list (kept even when it failed to open; it then writes nothing).
-    CArmTraceFile* Open(const char* lpszPath, long lMaxSize, int bShared);
+    CTraceFile* Open(const char* lpszPath, long lMaxSize, int bShared);
     // Loads "conf/torvaexp.filter" of the filter home into the filter.
     static void InitRegFilter();
 
 private:
-    CArmTraceFileMgr(const CArmTraceFileMgr&) = delete;
-    CArmTraceFileMgr& operator=(const CArmTraceFileMgr&) = delete;
+    CTraceFileMgr(const CTraceFileMgr&) = delete;
+    CTraceFileMgr& operator=(const CTraceFileMgr&) = delete;
 
     COXCriticalSection m_cs;
     int m_nCount = 0;
-    CArmTraceFile* m_pHead = nullptr;
+    CTraceFile* m_pHead = nullptr;
 };
 
 // Process-wide suppression filter of at most 100 extended expressions.
@@ -79,9 +79,9 @@ void OXWriteTraceDevice(void* hTrace, const char* lpszModule, const char* lpszLe
 // A named trace object over these text files: lines carry the module name
 // and the level's description. Module, table and file name are kept by
 // pointer and must outlive the object.
-class CArmTraceObj2 {
+class CTraceObj2 {
 public:
-    CArmTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
+    CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
                int bShared);
 
     // Opens "<trace dir>/<file>" (shared) or "<trace dir>/<file>.<pid>";
@@ -93,8 +93,8 @@ public:
     void* GetHandle() const { return m_hTrace; }
 
 private:
-    CArmTraceObj2(const CArmTraceObj2&) = delete;
-    CArmTraceObj2& operator=(const CArmTraceObj2&) = delete;
+    CTraceObj2(const CTraceObj2&) = delete;
+    CTraceObj2& operator=(const CTraceObj2&) = delete;
 
     const char* m_lpszModule;
     const TRACE_MAP_ENTRY* m_pMapEntries;
@@ -106,7 +106,7 @@ private:
 
 // The "Log" object (file "oxlog.log", shared; levels Log, Info, Warning,
 // Error), which receives assertion lines.
-extern CArmTraceObj2 g_logObj;
+extern CTraceObj2 g_logObj;
 
 // Writes "Assertion (<expr>) failed at file <file> line <n>" through the
 // "Log" object and returns.

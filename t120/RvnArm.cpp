@@ -121,7 +121,7 @@ template <class Record> bool roster_visible(const Record& r)
 const TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
 };
-rvnarm::CArmTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
+rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
 CTrvTraceFile g_trv_tracefile_ARM(1, 1, 1, 131072, 16384);
 
 namespace {

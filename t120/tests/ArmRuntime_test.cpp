@@ -104,7 +104,7 @@ TEST(ArmTimerMgr, CountedTimeOutFiresThenDies)
 {
     g_now = 10000;
     CountingObject obj;  // outlives the manager's items
-    rvnarm::CArmTimerMgr mgr;
+    rvnarm::COXTimerMgr mgr;
     mgr.SetTickSource(FakeTick);
     ASSERT_TRUE(mgr.SetTimeOut(&obj, 7, 100, 2));
     EXPECT_FALSE(mgr.SetTimeOut(nullptr, 7, 100, 2));
@@ -122,7 +122,7 @@ TEST(ArmTimerMgr, KillStopsTimersAndPending)
 {
     g_now = 0;
     CountingObject a, b;
-    rvnarm::CArmTimerMgr mgr;
+    rvnarm::COXTimerMgr mgr;
     mgr.SetTickSource(FakeTick);
     mgr.SetTimer(&a, 10);
     mgr.SetTimeOut(&b, 1, 10, 0);
@@ -152,7 +152,7 @@ TEST(ArmTimerMgr, SlowListIsServedInTurns)
     g_now = 0;
     constexpr int kItems = 10;
     CountingObject objs[kItems];
-    rvnarm::CArmTimerMgr mgr;
+    rvnarm::COXTimerMgr mgr;
     mgr.SetTickSource(FakeTick);
     for (CountingObject& o : objs) {
         o.m_dwCost = 700;
@@ -196,7 +196,7 @@ TEST(ArmTraceFile, NewFileThenOneLine)
 {
     const std::string path = OXTestHome() + "/logs/arm_new.log";
     unlink(path.c_str());
-    rvnarm::CArmTraceFile file(path.c_str(), 0, 1);
+    rvnarm::CTraceFile file(path.c_str(), 0, 1);
     ASSERT_TRUE(file.IsOpen());
     EXPECT_EQ("32                             \n", ReadAll(path));
     struct stat st;
@@ -225,7 +225,7 @@ TEST(ArmTraceFile, WrapsAtMaximumSize)
 {
     const std::string path = OXTestHome() + "/logs/arm_wrap.log";
     unlink(path.c_str());
-    rvnarm::CArmTraceFile file(path.c_str(), 300, 0);
+    rvnarm::CTraceFile file(path.c_str(), 300, 0);
     // Lines until one wraps: how many fit depends on the widths of the
     // process and thread ids in them.
     std::vector<long> offsets;
@@ -262,7 +262,7 @@ TEST(ArmTraceFile, FilteredLevelKeepsOffset)
     EXPECT_EQ(0, rvnarm::RegexMatch("Verbose"));
     EXPECT_EQ(-1, rvnarm::RegexMatch("Info"));
     EXPECT_EQ(-1, rvnarm::RegexMatch(nullptr));
-    rvnarm::CArmTraceFile file(path.c_str(), 0, 0);
+    rvnarm::CTraceFile file(path.c_str(), 0, 0);
     file.Write("M", "Debug", "hidden");
     const std::string text = ReadAll(path);
     EXPECT_EQ(Header(32) + rvnarm::kArmTraceMarker, text);
@@ -288,7 +288,7 @@ TEST(ArmTraceFile, ManagerSharesPathsAndRefusesLinks)
     OXTestWriteFile(target, "keep", 4);
     unlink(link.c_str());
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
-    rvnarm::CArmTraceFile linked(link.c_str(), 0, 0);
+    rvnarm::CTraceFile linked(link.c_str(), 0, 0);
     EXPECT_FALSE(linked.IsOpen());
     linked.Write("M", "L", "dropped");
     EXPECT_EQ("keep", ReadAll(target));
@@ -299,7 +299,7 @@ TEST(ArmTraceFile, FilterFileLoadsLinesAsPatterns)
     const std::string filter = OXTestHome() + "/conf/torvaexp.filter";
     const char kText[] = "^Noise$\n\nChat.*\n";
     ASSERT_TRUE(OXTestWriteFile(filter, kText, sizeof(kText) - 1));
-    rvnarm::CArmTraceFileMgr::InitRegFilter();
+    rvnarm::CTraceFileMgr::InitRegFilter();
     EXPECT_EQ(0, rvnarm::RegexMatch("Noise"));
     EXPECT_EQ(0, rvnarm::RegexMatch("Chatter"));
     EXPECT_EQ(-1, rvnarm::RegexMatch("Info"));  // the blank line matches nothing
@@ -326,7 +326,7 @@ TEST(ArmTraceFile, PythonReaderAgrees)
     const std::string path = OXTestHome() + "/logs/arm_py.log";
     unlink(path.c_str());
     {
-        rvnarm::CArmTraceFile file(path.c_str(), 0, 1);
+        rvnarm::CTraceFile file(path.c_str(), 0, 1);
         file.Write("Mod", "Error", "first");
         file.Write(nullptr, nullptr, "second");
     }
@@ -339,7 +339,7 @@ TEST(ArmTraceFile, PythonReaderAgrees)
 
 TEST(ArmSemaphore, UnnamedCounts)
 {
-    rvnarm::CArmProcessSemaphore sem;
+    rvnarm::COXProcessSemaphore sem;
     EXPECT_FALSE(sem.WaitSemaphore(0, nullptr, 0));  // not created
     ASSERT_TRUE(sem.Create(1, 5, "ignored"));
     EXPECT_TRUE(sem.WaitSemaphore(0, nullptr, 0));
