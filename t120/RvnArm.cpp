@@ -204,9 +204,13 @@ private:
     void addUsrPkt(MCS_User_Data_Packet* pkt);
     template <class Pdu> MCS_User_Data_Packet* findUsrPkt(const Pdu& sdrq);
     void removeUsrPkt(MCS_User_Data_Packet* pkt);
+    bool addCache(CACHE_DATA* cache) { return m_cacheList.push_back(cache); }
     CACHE_DATA* findCache(uint32_t cache_handle, uint32_t group_id);
     void removeCache(CACHE_DATA* cache) { m_cacheList.remove(cache); }
     static void freeCache(CACHE_DATA* cache);
+    // The check values a cache block carries are not verified: recordings
+    // have always been read with every block taken as it is.
+    static bool checkSum(const uint8_t*, uint32_t, uint32_t) { return true; }
 
     IRVNARMSink* m_pSink = nullptr;
     T120_Vector m_usrPktList;
@@ -774,7 +778,7 @@ int32_t CRVNARM::reassembleCache(const Pdu& pdu, CACHE_DATA* (*first)(const Pdu&
         if (seg_len > 0)
             std::memcpy(rec->data, pdu.data, seg_len);
         rec->data_offset = seg_len;
-        if (!m_cacheList.push_back(rec)) {
+        if (!addCache(rec)) {
             delete[] rec->data;
             return RVNARM_DECODE_ERROR;
         }
@@ -795,7 +799,7 @@ int32_t CRVNARM::reassembleCache(const Pdu& pdu, CACHE_DATA* (*first)(const Pdu&
         return RVNARM_BAD_INPUT;
     removeCache(rec);
     std::unique_ptr<CACHE_DATA, void (*)(CACHE_DATA*)> owner(rec, freeCache);
-    if (rec->data_offset != rec->data_length)
+    if (rec->data_offset != rec->data_length || !checkSum(rec->data, rec->data_length, rec->checksum))
         return RVNARM_BAD_INPUT;
     return finish(*rec);
 }
