@@ -575,12 +575,13 @@ AeResult CTRVAE_AQE::RemoveSinkPlaybackData(IPlaybackReceiver* pReceiver)
 AeResult CTRVAE_AQE::HandReceiverToSA(BOOL bIsForCapture, bool bSet)
 {
     CCmMutexGuardT<MutexAQE> guard(m_AQEreceiver_mutex);
-    CCmComAutoPtr<CBaseModule> pSA(bIsForCapture ? Get_Module(SA, PRE_PROC_AFTER_AEC)
-                                                 : Get_Module(SA, POST_PROC_AFTER_AEC));
+    // Only 1 names the capture side; any other value is the playback side.
+    const bool capture = bIsForCapture == 1;
+    CCmComAutoPtr<CBaseModule> pSA(capture ? Get_Module(SA, PRE_PROC_AFTER_AEC) : Get_Module(SA, POST_PROC_AFTER_AEC));
     if (!pSA.Get())
         return bSet ? AQE_ERROR_NO_SA : AQE_ERROR_FAILED;
     auto* pModule = static_cast<CSignalAnalysis_Module*>(pSA.Get());
-    if (bIsForCapture)
+    if (capture)
         return bSet ? pModule->SetCaptReceiver(m_pCaptureReceiver) : pModule->RmvCaptReceiver(m_pCaptureReceiver);
     return bSet ? pModule->SetPlayReceiver(m_pPlaybackReceiver) : pModule->RmvPlayReceiver(m_pPlaybackReceiver);
 }
@@ -654,7 +655,7 @@ AeResult CTRVAE_AQE::HandStatusToModules(BOOL bIsForCapture, bool bSet)
         auto* pSources = dynamic_cast<CAqeStatusSources*>(pModule.Get());
         if (!pSources)
             continue;
-        if (bIsForCapture)
+        if (bIsForCapture == 1)
             result = bSet ? pSources->SetCaptureStatus(m_pCaptureStatus) : pSources->RmvCaptureStatus(m_pCaptureStatus);
         else
             result = bSet ? pSources->SetPlaybackStatus(m_pPlaybackStatus)

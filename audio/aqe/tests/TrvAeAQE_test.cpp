@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/aqe/Buffer_Module.h"
+#include "audio/aqe/SignalAnalysis_Module.h"
 #include "audio/aqe/TrvAeAQE.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
 #include "audio/engine/TrvAeDeviceStatus.h"
@@ -596,6 +597,35 @@ TEST_F(AqePathTest, ReceiversAttachOnceAndTheFarEndBufferFollowsTheCaptureReceiv
     BlockPtr spk2 = Block16(16000, std::vector<int16_t>(160, 1000));
     ASSERT_EQ(m_aqe.OnPlaybackData(spk2.Get()), 0);
     EXPECT_EQ(FarEndMs(), 0);
+}
+
+// The hand-overs to the modules take 1 as the capture side and any other
+// value as the playback side.
+TEST_F(AqePathTest, HandOversTakeOnlyOneAsTheCaptureSide)
+{
+    auto* speakerSA = static_cast<CSignalAnalysis_Module*>(m_aqe.Get_Module(SA, POST_PROC_AFTER_AEC));
+    ASSERT_NE(speakerSA, nullptr);
+    CGraphPlaybackSink otherPlay;
+    ASSERT_EQ(speakerSA->SetPlayReceiver(&otherPlay), 0);
+    EXPECT_EQ(m_aqe.RmvReceiverForSA(2), AQE_ERROR_FAILED);  // the speaker side holds another
+    EXPECT_EQ(m_aqe.SetReceiverForSA(2), 0);
+    EXPECT_EQ(m_aqe.RmvReceiverForSA(2), 0);
+    EXPECT_EQ(m_aqe.SetReceiverForSA(2), 0);
+
+    CFakePlayStatus play(50), held(51);
+    ASSERT_EQ(m_aqe.SetSinkPlaybackStatus(&play), 0);
+    auto* prep = dynamic_cast<CAqeStatusSources*>(m_aqe.Get_Module(PREPAEC, BEFORE_AEC));
+    ASSERT_NE(prep, nullptr);
+    ASSERT_EQ(prep->RmvPlaybackStatus(&play), 0);
+    ASSERT_EQ(prep->SetPlaybackStatus(&held), 0);
+    EXPECT_EQ(m_aqe.SetCapturePlayStatus(2), AQE_ERROR_FAILED);
+    EXPECT_EQ(m_aqe.RemoveCapturePlayStatus(2), AQE_ERROR_FAILED);
+    ASSERT_EQ(prep->RmvPlaybackStatus(&held), 0);
+    EXPECT_EQ(m_aqe.SetCapturePlayStatus(2), 0);
+    long delay = 0;
+    EXPECT_EQ(prep->GetPlaybackEngineDelay(delay), 0);
+    EXPECT_EQ(delay, 50);
+    EXPECT_EQ(m_aqe.RemoveSinkPlaybackStatus(&play), 0);
 }
 
 TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
