@@ -1033,6 +1033,11 @@ int CTRVAE_AQE::OnCaptureData(int /*nChannelID*/, CTrvAeMediaBlock* pDataBlock)
                                                    << count << "Last Time = "
                                                    << static_cast<long long>(count) * m_intervalTime.load() << " ms"
                                                    << AQE_THIS);
+    const TRVWAVEFORMAT* f = pDataBlock->GetWaveFormat();
+    TRVAE_TRACE_ABOVE(199, CM_TRACE_LEVEL_INFO, "[AE AQE] OnCaptureData() block: nSamplesPerSec = "
+                                                    << f->nSamplesPerSec << ", nChannels = " << f->nChannels
+                                                    << ", wBitsPerSample = " << f->wBitsPerSample
+                                                    << ", len = " << pDataBlock->GetLeftLength() << AQE_THIS);
     const AeResult result = EnterPath(pDataBlock, true);
     TRVAE_TRACE_ABOVE(19, CM_TRACE_LEVEL_INFO, "[AE AQE] OnCaptureData() % End!  result = " << result << AQE_THIS);
     return result;

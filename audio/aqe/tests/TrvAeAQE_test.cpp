@@ -648,6 +648,18 @@ TEST_F(AqePathTest, LevelsAndDelaysFollowTheSignal)
     EXPECT_EQ(m_aqe.GetCaptureDelay(), 0);
 }
 
+// The traced lines that begin with the prefix, each without its " this=" tail.
+std::vector<std::string> LinesStartingWith(const TrvTraceDoubleClient& trace, const char* prefix)
+{
+    std::vector<std::string> seen;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text = r.text;
+        if (text.rfind(prefix, 0) == 0)
+            seen.push_back(text.substr(0, text.find(" this=")));
+    }
+    return seen;
+}
+
 TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
 {
     // The toolkit's clean-up in an earlier test of the program closed the
@@ -705,6 +717,27 @@ TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
     EXPECT_EQ(aqe.Unload(), 0);
 }
 
+TEST(AqeLevelLines, MicrophoneBlocksAreDescribedAboveLevel199)
+{
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CTRVAE_AQE aqe;
+    ASSERT_EQ(aqe.Initial(), 0);
+    const std::string kLine =
+        "[AE AQE] OnCaptureData() block: nSamplesPerSec = 16000, nChannels = 1, wBitsPerSample = 16, len = 320";
+    for (int level : {199, 200}) {
+        SCOPED_TRACE(level);
+        SetAudioEngineTraceLevel(level);
+        trace.Clear();
+        BlockPtr mic = Block16(16000, std::vector<int16_t>(160, 1000));
+        aqe.OnCaptureData(0, mic.Get());
+        EXPECT_EQ(LinesStartingWith(trace, "[AE AQE] OnCaptureData() block:"), level == 200 ? std::vector<std::string>{kLine} : std::vector<std::string>());
+    }
+    SetAudioEngineTraceLevel(0);
+    EXPECT_EQ(aqe.Unload(), 0);
+}
+
 TEST(AqeLevelLines, RateSettingsSayWhichRateTheySet)
 {
     CCmT120TraceTestPeer::Reopen();
@@ -729,13 +762,7 @@ TEST(AqeLevelLines, RateSettingsSayWhichRateTheySet)
         trace.Clear();
         int value = c.value;
         aqe.SetAQEPara(c.type, &value);
-        std::vector<std::string> seen;
-        for (const TrvTraceRecord& r : trace.Records()) {
-            const std::string text = r.text;
-            if (text.rfind("[AE AQE] SetAQEPara", 0) == 0)
-                seen.push_back(text.substr(0, text.find(" this=")));
-        }
-        EXPECT_EQ(seen, std::vector<std::string>{c.line});
+        EXPECT_EQ(LinesStartingWith(trace, "[AE AQE] SetAQEPara"), std::vector<std::string>{c.line});
     }
     EXPECT_EQ(aqe.Unload(), 0);
 }
