@@ -168,7 +168,7 @@ int CSpeedM::ProcessResult() const
 
 int CSpeedM::Process(short* In, int len, float speed, int Vad)
 {
-    if (!m_pSamples || !(speed > kMinSpeed))
+    if (!m_pSamples)
         return 3;
     if (!m_bPLCInit || m_nLenPLC >= 1)
         return PLC_Mix(In, len, Vad, 1) == 3 ? 3 : 1;
@@ -176,6 +176,9 @@ int CSpeedM::Process(short* In, int len, float speed, int Vad)
         return 3;
 
     const int vad = m_bIsInVAD ? m_nVad : Vad;
+    // Only voiced input is time-scaled, so only there can a speed be unusable.
+    if (vad == 1 && !(speed > kMinSpeed))
+        return 3;
     const float effective = vad == 1 ? std::min(speed, m_fMaxSpeed) : 1.0f;
     const bool passThrough = std::fabs(effective - 1.0f) < 0.01f;
     if (!InputFits(In, len)) {

@@ -122,7 +122,8 @@ TEST(SpeedM, ProcessResultCodes)
     } const kCases[] = {
         {"nothing to append", {{0, 1.0f, 1, 3}, {-5, 1.0f, 1, 3}}},
         {"as much as the free input space", {{1920, 1.2f, 1, 3}, {1920, 1.0f, 0, 3}}},
-        {"speed NaN, at or below 0.48", {{160, kNaN, 1, 3}, {160, 0.48f, 1, 3}, {160, -1.0f, 0, 3}}},
+        {"speed NaN, at or below 0.48: refused when voiced, passed through when not",
+         {{160, kNaN, 1, 3}, {160, 0.48f, 1, 3}, {160, -1.0f, 0, 1}, {160, kNaN, 0, 1}}},
         {"time-scaling waits for more than 80 samples, then for 480",
          {{80, 1.2f, 1, 0}, {160, 1.2f, 1, 0}, {160, 1.2f, 1, 0}, {160, 1.2f, 1, 1}}},
         {"slowing down just above 0.48", {{400, 0.49f, 1, 0}, {160, 0.49f, 1, 1}}},
