@@ -190,10 +190,10 @@ const char* get_process_start_cmd()
     static char s_full_start_cmd_buf[1025];
     static std::once_flag s_once;
     T120_TOOL_TRACE(kT120LevelInfo, "full_start_cmd_buf=" << s_full_start_cmd_buf);
+    // A command longer than the buffer is cut at 1024 characters.
     std::call_once(s_once, [] {
-        const int n = std::snprintf(s_full_start_cmd_buf, sizeof(s_full_start_cmd_buf), "%s/bin/%s",
-                                    get_torva_home_dir(), ::get_process_name());
-        if (n < 0 || static_cast<size_t>(n) >= sizeof(s_full_start_cmd_buf))
+        if (std::snprintf(s_full_start_cmd_buf, sizeof(s_full_start_cmd_buf), "%s/bin/%s", get_torva_home_dir(),
+                          ::get_process_name()) < 0)
             s_full_start_cmd_buf[0] = '\0';
     });
     return s_full_start_cmd_buf;
