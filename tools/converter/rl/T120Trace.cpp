@@ -2,7 +2,7 @@
 // size rotation through ten sequence numbers and a level filter.
 #include "tools/converter/rl/T120Trace.h"
 
-#include <sys/syscall.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -174,7 +174,8 @@ int FormatLine(char* dst, size_t room, const char* description, const char* text
     int ms = 0;
     LocalNow(&now, &ms);
     const int pid = static_cast<int>(getpid());
-    const int tid = static_cast<int>(syscall(SYS_gettid));
+    // The thread is named by its handle, as a signed number.
+    const int tid = static_cast<int>(pthread_self());
     if (description)
         return std::snprintf(dst, room, "[%02d/%02d/%04d %02d:%02d:%02d.%03d pid=%d tid=%d] %s:%s\n", now.tm_mon + 1,
                              now.tm_mday, now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec, ms, pid, tid,
@@ -292,8 +293,7 @@ void Trace_File::write_shared(const char* module, const char* description, const
 Trace_File_Mgr::~Trace_File_Mgr()
 {
     // Lets lines of other threads still on their way land first.
-    if (m_pHead)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     while (m_pHead) {
         Trace_File* next = m_pHead->m_pNext;
         delete m_pHead;

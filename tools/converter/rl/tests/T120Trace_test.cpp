@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -134,13 +135,27 @@ TEST(T120Trace, FullFilesRotateThroughTenNumbers)
     const std::string logs = home + "/logs";
     const auto names = FilesStartingWith(logs, "rvntool-2_info_" + rltest::Today() + "_");
     ASSERT_EQ(10u, names.size());
+    int restarted = 0;
     for (const std::string& name : names) {
         const std::string text = ReadText(logs + "/" + name);
         SCOPED_TRACE(name);
-        ExpectHeaderAtMarker(text, false);
-        // Cut where the limit was passed: at most one line beyond it.
-        EXPECT_LT(text.size(), 2048u + 256u);
+        // A file opened again restarts at byte 32 and keeps its older text
+        // until a line comes; only the file opened last can be left so.
+        if (std::strtol(text.substr(0, 31).c_str(), nullptr, 10) == 32 && text.size() > 32 &&
+            text.compare(32, std::strlen(rvntool::kTraceMarker), rvntool::kTraceMarker) != 0)
+            ++restarted;
+        else
+            ExpectHeaderAtMarker(text, false);
+        // Cut where the limit was passed: the offset went at most one line
+        // beyond it before one more line and the marker were written.
+        size_t longest = 0;
+        for (size_t at = 32, end; at < text.size(); at = end + 1) {
+            end = std::min(text.find('\n', at), text.size());
+            longest = std::max(longest, end + 1 - at);
+        }
+        EXPECT_LE(text.size(), 2048u + 2 * longest + std::strlen(rvntool::kTraceMarker));
     }
+    EXPECT_LE(restarted, 1);
     // Number 0 was reused once the numbers wrapped: its first line is no
     // longer the first line written.
     const std::string first_file = Body(ReadText(logs + "/" + names[0]));
