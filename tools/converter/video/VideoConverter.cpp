@@ -43,22 +43,6 @@ constexpr uint32_t kStampOrderWindowMs = 600000;
 // over, and how many starts are remembered for the frames still pending.
 constexpr int64_t kTimeBaseJumpMs = 2000;
 constexpr size_t kTimeBaseLimit = 64;
-// Distinct engine error lines shown before the rest are held back.
-constexpr size_t kEngineErrorLines = 100;
-// The engine's RTP monitor keeps congestion statistics from a header
-// extension that only live senders add; a recorded stream has none, which
-// its error line reports although nothing is wrong with the recording.
-constexpr const char* kNoCongestionExtension = "Assert failed: (extdata)";
-// After a loss the decoder asks the sender for a key frame over RTCP; a
-// conversion has no sender and no RTCP transport, which the controller's
-// error line reports, though the loss itself is named on standard error.
-constexpr const char* kNoFeedbackTransport = "Assert failed: (pTransport)";
-
-bool EndsWith(const std::string& text, const char* tail)
-{
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
-}
 
 const char* FlagName(int kind)
 {
@@ -229,7 +213,6 @@ void VideoConverter::releaseTranscoder()
     m_pendingFrames.clear();
     m_outStamps.clear();
     m_bHaveLastFrame = false;
-    m_bTranscoderFed = false;
     if (!m_pTranscoder)
         return;
     m_pTranscoder->Uninit();
@@ -631,7 +614,6 @@ int VideoConverter::inputData(DWORD time, BYTE* data, DWORD length, bool refresh
             m_bFedRtp = true;
         }
     }
-    m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = m_nKind == VIDEO_KIND_RL ? MvxSVCStream : MvxRTPStream;
     format.time_stamp = time;
@@ -669,7 +651,6 @@ int VideoConverter::inputReference(BYTE* data, DWORD length)
     // it.
     m_gaps.Take(CMvxRtpPacket::get_ssrc(data), static_cast<WORD>(CMvxRtpPacket::get_sequence_number(data)),
                 rvntool::RecordedTime(m_dwCurTs, m_dwPausedBefore));
-    m_bTranscoderFed = true;
     MvxVideoFormat format = {};
     format.video_type = MvxRTPStream;
     format.time_stamp = m_dwCurTs;
@@ -688,13 +669,7 @@ int VideoConverter::switch_new_outfile(bool reinit)
     int result = 0;
     if (reinit && (m_nKind == VIDEO_KIND_CAMERA || m_nKind == VIDEO_KIND_SVS)) {
         std::printf("SVS mode: output video to %dx%d\n", m_nHeight, m_nWidth);
-        // A transcoder set up for this output that has seen nothing yet (the
-        // first pair of a pass) is what a new one would be: setting up the
-        // engine's channels and codecs again would only cost time.
-        if (m_pTranscoder && !m_bTranscoderFed && m_nMode == OUTPUT_DATA)
-            printParams(OUTPUT_DATA, m_nHeight, m_nWidth);
-        else
-            result = init_params(OUTPUT_DATA, m_nHeight, m_nWidth);
+        result = init_params(OUTPUT_DATA, m_nHeight, m_nWidth);
     }
     m_bForceIdr = true;
     if (m_nMode == OUTPUT_DATA) {
@@ -934,25 +909,8 @@ int32_t VideoConverter::OnOutputStatInfo(MvxTransStat* pStat)
     return 0;
 }
 
-int32_t VideoConverter::Trace(uint32_t level, const char* text, int32_t length)
+// The engine's trace lines are not the user's: they are discarded.
+int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
 {
-    if (level != MVX_TRACE_LEVEL_ERROR || !text || length <= 0)
-        return 0;
-    std::string line(text, static_cast<size_t>(length));
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
-    if (EndsWith(line, kNoCongestionExtension) || EndsWith(line, kNoFeedbackTransport))
-        return 0;
-    std::lock_guard<std::mutex> lock(m_traceLock);
-    if (m_engineErrors.count(line))
-        return 0;
-    if (m_engineErrors.size() >= kEngineErrorLines) {
-        if (!m_bEngineErrorsCut)
-            std::printf("further video engine errors are not shown\n");
-        m_bEngineErrorsCut = true;
-        return 0;
-    }
-    m_engineErrors.insert(line);
-    std::printf("%s\n", line.c_str());
     return 0;
 }

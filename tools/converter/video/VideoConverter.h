@@ -5,8 +5,6 @@
 
 #include <atomic>
 #include <deque>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "audio/convert/EncryptInfo.h"
@@ -43,7 +41,7 @@ enum
     VIDEO_E_ENGINE = 2,      // the video engine or a transcoder does not start
     VIDEO_E_DECODER = 3,     // decoding does not start (decoder or extractor module)
     VIDEO_E_ENCODER = 4,     // encoding does not start (encoder module)
-    VIDEO_E_NO_PICTURE = 5,  // the statistics pass found no picture
+    VIDEO_E_NO_PICTURE = 1,  // the statistics pass found no picture (callers test for non-zero)
 };
 
 #define IV_LENGTH 16
@@ -272,11 +270,6 @@ private:
     // Whether the engine traces into this converter, which must take itself
     // out before it goes.
     bool m_bTraceSink = false;
-    // Engine error lines already shown (the engine may trace from its own
-    // threads); a damaged stream can repeat a line for every packet.
-    std::mutex m_traceLock;
-    std::set<std::string> m_engineErrors;
-    bool m_bEngineErrorsCut = false;
     // Time of the last index line of the open pair, to mark frames that the
     // transcoder returns out of time order.
     DWORD m_dwLastLineTs;
@@ -289,9 +282,6 @@ private:
     long m_lAvcBytes = 0;
     DWORD m_dwFramesOut = 0;
     bool m_bOutputFailed = false;
-    // Whether the current transcoder has been given a payload: one that has
-    // not is as good as a new one and is kept when a pair would re-create it.
-    bool m_bTranscoderFed = false;
     // The transcoder hands a frame on only when a later one has begun (the
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.

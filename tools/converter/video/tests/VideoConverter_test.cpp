@@ -180,10 +180,9 @@ TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
     output.Stop();
 }
 
-// The engine's error lines reach standard output, each distinct line once
-// and no more than a hundred; other levels do not. The converter takes
-// itself out of the engine when it goes.
-TEST(VideoConverterTest, EngineErrorLinesReachTheUserOnce)
+// The engine's trace lines, of every level, are discarded. The converter
+// takes itself out of the engine when it goes.
+TEST(VideoConverterTest, EngineTraceLinesAreDiscarded)
 {
     ScopedFakeEngine engine(FakeEngineConfig{});
     tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
@@ -194,26 +193,13 @@ TEST(VideoConverterTest, EngineErrorLinesReachTheUserOnce)
         ASSERT_EQ(0, converter.init(&info));
         EXPECT_EQ(&converter, GetFakeLog().traceSink);
         const std::string error = "MVX Error: CMvxModule::LoadModule cannot open gormenc.so\n";
-        for (int i = 0; i < 3; ++i)
-            converter.Trace(MVX_TRACE_LEVEL_ERROR, error.c_str(), static_cast<int32_t>(error.size()));
-        converter.Trace(MVX_TRACE_LEVEL_WARNING, "MVX Warning: w", 14);
-        converter.Trace(MVX_TRACE_LEVEL_INFO, "MVX Info: i", 11);
-        for (int i = 0; i < 150; ++i) {
-            const std::string line = "MVX Error: frame " + std::to_string(i);
-            converter.Trace(MVX_TRACE_LEVEL_ERROR, line.c_str(), static_cast<int32_t>(line.size()));
-        }
+        EXPECT_EQ(0, converter.Trace(MVX_TRACE_LEVEL_ERROR, error.c_str(), static_cast<int32_t>(error.size())));
+        EXPECT_EQ(0, converter.Trace(MVX_TRACE_LEVEL_WARNING, "MVX Warning: w", 14));
+        EXPECT_EQ(0, converter.Trace(MVX_TRACE_LEVEL_INFO, "MVX Info: i", 11));
     }
     output.Stop();
-    const std::string& out = output.out();
     EXPECT_EQ(nullptr, GetFakeLog().traceSink);
-    const std::string error = "MVX Error: CMvxModule::LoadModule cannot open gormenc.so\n";
-    ASSERT_NE(out.find(error), std::string::npos) << out;
-    EXPECT_EQ(out.find(error), out.rfind(error));
-    EXPECT_EQ(out.find("MVX Warning"), std::string::npos);
-    EXPECT_EQ(out.find("MVX Info"), std::string::npos);
-    EXPECT_NE(out.find("MVX Error: frame 98\n"), std::string::npos);
-    EXPECT_EQ(out.find("MVX Error: frame 99\n"), std::string::npos);
-    EXPECT_NE(out.find("further video engine errors are not shown\n"), std::string::npos);
+    EXPECT_EQ(output.out().find("MVX"), std::string::npos) << output.out();
 }
 
 TEST(VideoConverterTest, IvLongerThanSixteenBytesIsRefused)
