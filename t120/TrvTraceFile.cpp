@@ -4,6 +4,7 @@
 #include "base/OXConfig.h"
 #include "base/OXTick.h"
 #include "common/BigEndian.h"
+#include "common/LittleEndian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,24 +78,74 @@ int CreatePrivateFile(const char* path)
 
 }  // namespace
 
+bool MyBSIsLittleEndian()
+{
+    const uint16_t probe = 0x55AA;
+    uint8_t first = 0;
+    std::memcpy(&first, &probe, 1);
+    return first == 0xAA;
+}
+
+uint16_t MyBSLittelEndianSwap(uint16_t value)
+{
+    uint8_t bytes[2];
+    LeWrite16(bytes, value);
+    return BeRead16(bytes);
+}
+
+uint32_t MyBSLittelEndianSwap(uint32_t value)
+{
+    uint8_t bytes[4];
+    LeWrite32(bytes, value);
+    return BeRead32(bytes);
+}
+
+uint16_t MyBSBigEndianSwap(uint16_t value)
+{
+    return value;
+}
+
+uint32_t MyBSBigEndianSwap(uint32_t value)
+{
+    return value;
+}
+
+uint16_t MyBSSwap(uint16_t value)
+{
+    static const bool little = MyBSIsLittleEndian();
+    return little ? MyBSLittelEndianSwap(value) : MyBSBigEndianSwap(value);
+}
+
+uint32_t MyBSSwap(uint32_t value)
+{
+    static const bool little = MyBSIsLittleEndian();
+    return little ? MyBSLittelEndianSwap(value) : MyBSBigEndianSwap(value);
+}
+
 void BSWriteUShort(uint8_t* base, uint32_t offset, uint16_t value)
 {
-    BeWrite16(base + offset, value);
+    const uint16_t stored = MyBSSwap(value);
+    std::memcpy(base + offset, &stored, sizeof(stored));
 }
 
 void BSWriteULong(uint8_t* base, uint32_t offset, uint32_t value)
 {
-    BeWrite32(base + offset, value);
+    const uint32_t stored = MyBSSwap(value);
+    std::memcpy(base + offset, &stored, sizeof(stored));
 }
 
 uint16_t BSReadUShort(const uint8_t* base, uint32_t offset)
 {
-    return BeRead16(base + offset);
+    uint16_t stored = 0;
+    std::memcpy(&stored, base + offset, sizeof(stored));
+    return MyBSSwap(stored);
 }
 
 uint32_t BSReadULong(const uint8_t* base, uint32_t offset)
 {
-    return BeRead32(base + offset);
+    uint32_t stored = 0;
+    std::memcpy(&stored, base + offset, sizeof(stored));
+    return MyBSSwap(stored);
 }
 
 // --- CTrvMapFile -------------------------------------------------------------

@@ -7,6 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 
+// Byte order of the stored numbers: MyBSSwap turns a number into the value
+// whose bytes in memory are its big-endian form, and back, through the
+// reversing swap on a little-endian host and the plain one on a big-endian
+// host (MyBSIsLittleEndian decides, once).
+bool MyBSIsLittleEndian();
+uint16_t MyBSLittelEndianSwap(uint16_t value);
+uint32_t MyBSLittelEndianSwap(uint32_t value);
+uint16_t MyBSBigEndianSwap(uint16_t value);
+uint32_t MyBSBigEndianSwap(uint32_t value);
+uint16_t MyBSSwap(uint16_t value);
+uint32_t MyBSSwap(uint32_t value);
+
 // Big-endian access at a byte offset of an image or record.
 void BSWriteUShort(uint8_t* base, uint32_t offset, uint16_t value);
 void BSWriteULong(uint8_t* base, uint32_t offset, uint32_t value);

@@ -307,3 +307,49 @@ TEST(TrvTraceFileTest, RegistryAndHelpers)
     FindFile(file);
     EXPECT_EQ(OXTestHome() + "/logs/trvtrc.dat", file);
 }
+
+// The swaps, and the bytes the numbers are stored as, whatever the host.
+TEST(TrvTraceFileTest, ByteOrderHelpers)
+{
+    EXPECT_EQ(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, MyBSIsLittleEndian());
+    const struct {
+        const char* name;
+        uint32_t value;
+        uint32_t reversed;
+        bool wide;
+    } kCases[] = {
+        {"16 bits", 0x1234, 0x3412, false},
+        {"16 bits, one byte set", 0x00FF, 0xFF00, false},
+        {"32 bits", 0x12345678, 0x78563412, true},
+        {"32 bits, the top byte set", 0xFF000000, 0x000000FF, true},
+        {"32 bits, all set", 0xFFFFFFFF, 0xFFFFFFFF, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint8_t stored[4] = {};
+        uint32_t swapped, plain, chosen, read;
+        if (c.wide) {
+            swapped = MyBSLittelEndianSwap(c.value);
+            plain = MyBSBigEndianSwap(c.value);
+            chosen = MyBSSwap(c.value);
+            BSWriteULong(stored, 0, c.value);
+            read = BSReadULong(stored, 0);
+            EXPECT_EQ((std::vector<uint8_t>{static_cast<uint8_t>(c.value >> 24), static_cast<uint8_t>(c.value >> 16),
+                                            static_cast<uint8_t>(c.value >> 8), static_cast<uint8_t>(c.value)}),
+                      std::vector<uint8_t>(stored, stored + 4));
+        } else {
+            const auto v = static_cast<uint16_t>(c.value);
+            swapped = MyBSLittelEndianSwap(v);
+            plain = MyBSBigEndianSwap(v);
+            chosen = MyBSSwap(v);
+            BSWriteUShort(stored, 0, v);
+            read = BSReadUShort(stored, 0);
+            EXPECT_EQ((std::vector<uint8_t>{static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}),
+                      std::vector<uint8_t>(stored, stored + 2));
+        }
+        EXPECT_EQ(c.reversed, swapped);
+        EXPECT_EQ(c.value, plain);
+        EXPECT_EQ(MyBSIsLittleEndian() ? c.reversed : c.value, chosen);
+        EXPECT_EQ(c.value, read);
+    }
+}
