@@ -22,9 +22,9 @@ using rvntool::ReadDword;
 // Index files of the longest meetings stay far below this; anything larger
 // is not an index file.
 constexpr long long kMaxIndexFileSize = 1LL << 30;
-// The check cipher deciphers nothing: its working buffers only need to
-// exist, and 4 MiB of them zeroed for every run would be set-up for nothing.
-constexpr DWORD kCipherBufferSize = 1024;
+// The check cipher is set up as the modes set up theirs, with a 1 MiB
+// working buffer.
+constexpr DWORD kCipherBufferSize = 1048576;
 
 // The two key-description forms: 17 to 19 without an IV, 20 and 21 with one.
 bool EventHasIV(int event)
