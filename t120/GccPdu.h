@@ -380,7 +380,8 @@ public:
         else
             c(message_length); // written too, so that decoders find it
     }
-    uint32_t calc_encode_buf_size() override { return (success == 0 ? message_length : 0) + 32; }
+    // Counts the message even when it is not carried: an estimate may be high.
+    uint32_t calc_encode_buf_size() override { return message_length + 32; }
 };
 
 class GCC_Pdu_APP : public GCC_Coded_Pdu<GCC_Pdu_APP, 32> {

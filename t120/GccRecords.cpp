@@ -207,9 +207,8 @@ void GCC_Pdu::encode_ar(T120_Byte_Stream& s, const GCC_APE_Record* ar)
 
 uint32_t GCC_Pdu::calc_ar_encode_size(const GCC_APE_Record* ar)
 {
-    // Info that is not carried takes no room.
-    const bool carried = ar->ape_info != nullptr && ar->ape_info_length >= 1 && ar->ape_info_length < GCC_APE_Record::kMaxInfo;
-    return (carried ? ar->ape_info_length : 0) + 24;
+    // Counts the info even when it is not carried: an estimate may be high.
+    return ar->ape_info_length + 24;
 }
 
 void GCC_Pdu::decode_srur(T120_Byte_Stream& s, GCC_Resource_Update_Record* ur)

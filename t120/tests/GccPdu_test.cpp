@@ -61,6 +61,7 @@ TEST(GccConferencePdu, KeyWithoutSuccessCarriesNoMessage)
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->message_length, 16u);
     EXPECT_EQ(key->message, nullptr);
+    EXPECT_EQ(key->calc_encode_buf_size(), 16u + 32); // the length counted though not carried
     // Encoded it keeps the length, so that it decodes again.
     std::vector<uint8_t> out(p.calc_encode_buf_size());
     T120_Byte_Stream o(out.data(), 0, static_cast<uint32_t>(out.size()));
@@ -236,7 +237,7 @@ TEST(GccRecords, SizeEstimates)
     EXPECT_EQ(GCC_Pdu::calc_nr_encode_size(&nr), 484u);
     GCC_APE_Record ar;
     ar.ape_info_length = 10;
-    EXPECT_EQ(GCC_Pdu::calc_ar_encode_size(&ar), 24u); // no info bytes to carry
+    EXPECT_EQ(GCC_Pdu::calc_ar_encode_size(&ar), 34u); // no info bytes to carry, counted all the same
     ar.ape_info = new uint8_t[10]();
     EXPECT_EQ(GCC_Pdu::calc_ar_encode_size(&ar), 34u);
     GCC_Resource_Update_Record ur;
