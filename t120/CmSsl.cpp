@@ -29,6 +29,20 @@ void(CCMSSL::EVP_cleanup)() { EVP_cleanup(); }
 void(CCMSSL::CRYPTO_cleanup_all_ex_data)() { CRYPTO_cleanup_all_ex_data(); }
 void(CCMSSL::ENGINE_cleanup)() { ENGINE_cleanup(); }
 
+int CCMSSL::CRYPTO_mem_ctrl(int) { return 0; }
+void* CCMSSL::CRYPTO_realloc_clean(void* addr, int old_num, int num, const char* file, int line)
+{
+    if (old_num < 0 || num <= 0)
+        return nullptr;
+    return ::CRYPTO_clear_realloc(addr, static_cast<size_t>(old_num), static_cast<size_t>(num), file, line);
+}
+void* CCMSSL::CRYPTO_remalloc(void* addr, int num, const char* file, int line)
+{
+    if (num <= 0)
+        return nullptr;
+    return ::CRYPTO_realloc(addr, static_cast<size_t>(num), file, line);
+}
+
 int CCMSSL::MD5_Init(MD5state_st* c) { return ::MD5_Init(c); }
 int CCMSSL::MD5_Update(MD5state_st* c, const void* data, size_t len) { return ::MD5_Update(c, data, len); }
 int CCMSSL::MD5_Final(unsigned char* md, MD5state_st* c) { return ::MD5_Final(md, c); }

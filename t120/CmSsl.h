@@ -168,6 +168,11 @@ public:
     static constexpr auto CRYPTO_malloc = &::CRYPTO_malloc;
     static constexpr auto CRYPTO_free = &::CRYPTO_free;
     static constexpr auto CRYPTO_realloc = &::CRYPTO_realloc;
+    // Gone from OpenSSL, so stood in for here: memory debugging is never
+    // on (0); a reallocation that clears the old block; a plain reallocation.
+    static int CRYPTO_mem_ctrl(int mode);
+    static void* CRYPTO_realloc_clean(void* addr, int old_num, int num, const char* file, int line);
+    static void* CRYPTO_remalloc(void* addr, int num, const char* file, int line);
     // Calls OpenSSL 3 deprecated, or made macros of, forwarded from
     // CmSsl.cpp, the one place that sees their deprecated declarations.
     // Where OpenSSL keeps a function-like macro of the member's name, the

@@ -429,4 +429,28 @@ TEST(CCMSSL, OldSetUpAndCleanUpCallsRun)
     EXPECT_EQ(md, CCMSSL::SHA256(reinterpret_cast<const unsigned char*>("x"), 1, md));
 }
 
+// The memory calls OpenSSL no longer has: no memory debugging, and blocks
+// that keep their bytes as they grow.
+TEST(CCMSSL, MemoryCallsGoneFromOpensslStandIn)
+{
+    EXPECT_EQ(0, CCMSSL::CRYPTO_mem_ctrl(1));
+    auto* block = static_cast<unsigned char*>(CCMSSL::CRYPTO_malloc(4, __FILE__, __LINE__));
+    ASSERT_NE(nullptr, block);
+    std::memcpy(block, "abcd", 4);
+    block = static_cast<unsigned char*>(CCMSSL::CRYPTO_realloc_clean(block, 4, 64, __FILE__, __LINE__));
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(0, std::memcmp(block, "abcd", 4));
+    block[63] = 'z';
+    block = static_cast<unsigned char*>(CCMSSL::CRYPTO_remalloc(block, 128, __FILE__, __LINE__));
+    ASSERT_NE(nullptr, block);
+    EXPECT_EQ(0, std::memcmp(block, "abcd", 4));
+    EXPECT_EQ('z', block[63]);
+    block[127] = 'y';
+    CCMSSL::CRYPTO_free(block, __FILE__, __LINE__);
+    // A null block is a new one.
+    void* fresh = CCMSSL::CRYPTO_realloc_clean(nullptr, 0, 8, __FILE__, __LINE__);
+    EXPECT_NE(nullptr, fresh);
+    CCMSSL::CRYPTO_free(fresh, __FILE__, __LINE__);
+}
+
 }  // namespace
