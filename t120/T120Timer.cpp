@@ -50,6 +50,8 @@ void T120_Timer_Object::schedule_cancel()
 T120_Timer_Manager::T120_Timer_Manager(TickFunction tick) : tick_function(tick ? tick : &get_tick_count)
 {
     ensure_ring();
+    if (!idle_event.create())
+        T120_CHECK_TRACE("ret");
 }
 
 T120_Timer_Manager::~T120_Timer_Manager()
@@ -78,8 +80,10 @@ bool T120_Timer_Manager::ensure_ring()
     if (scheduled_obj_list)
         return true;
     scheduled_obj_list = new (std::nothrow) T120_Timer_Object*[static_cast<size_t>(max_size)]();
-    if (!scheduled_obj_list)
+    if (!scheduled_obj_list) {
+        T120_CHECK_TRACE("scheduled_obj_list");
         return false;
+    }
     ring_size = max_size;
     cur_index = begin_index = end_index = 0;
     return true;
@@ -255,8 +259,16 @@ void T120_Timer_Manager::grow()
         t120_trace_write(T120_DIAG_INFO, "Timer manager grows 1024 slots...");
     const int32_t old_size = ring_size;
     T120_Timer_Object** grown = new (std::nothrow) T120_Timer_Object*[static_cast<size_t>(old_size) + kGrowStep]();
-    if (!grown)
+    if (!grown) {
+        T120_CHECK_TRACE("tmp_scheduled_obj_list");
         return;
+    }
+    // Only a full ring grows: its tail has come round to its head.
+    if (cur_index == 0 ? begin_index != 0 : cur_index != begin_index) {
+        T120_CHECK_TRACE(cur_index == 0 ? "begin_index == 0" : "cur_index == begin_index");
+        delete[] grown;
+        return;
+    }
     int32_t to = 0;
     for (int32_t from = begin_index; from < old_size; ++from)
         grown[to++] = scheduled_obj_list[from];

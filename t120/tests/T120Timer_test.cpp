@@ -2,11 +2,13 @@
 #include "t120/T120Timer.h"
 
 #include "t120/T120Diag.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <string>
@@ -171,6 +173,56 @@ TEST_F(T120TimerTest, RingSizeOfNoSlotsIsIgnored)
     g_now += 10;
     mgr.heart_beat();
     EXPECT_EQ(std::vector<std::string>{"a"}, g_fired);
+}
+
+namespace {
+
+// The failed-check line of a run in which allocations fail, kept without
+// allocating.
+char g_check_line[256];
+bool ErrorsOn(uint32_t level)
+{
+    return level == T120_DIAG_ERROR;
+}
+void KeepCheckLine(uint32_t, const char* text)
+{
+    std::strncpy(g_check_line, text, sizeof g_check_line - 1);
+}
+const T120_Trace_Hooks kCheckHooks = {ErrorsOn, KeepCheckLine};
+
+}  // namespace
+
+// A full ring that cannot grow says so and refuses the next timer; the
+// timers it holds keep their slots and the ring's reference.
+TEST_F(T120TimerTest, ARingThatCannotGrowRefusesTheNextTimer)
+{
+    T120_Timer_Manager::set_max_size(4);
+    T120_Timer_Manager mgr(&FakeTick);
+    RecordingTimer a(&mgr, "a"), b(&mgr, "b"), c(&mgr, "c"), d(&mgr, "d"), e(&mgr, "e");
+    for (RecordingTimer* t : {&a, &b, &c})
+        ASSERT_TRUE(t->schedule(10));
+    g_check_line[0] = '\0';
+    t120_set_trace_hooks(&kCheckHooks);
+    bool armed = false;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { armed = d.schedule(10); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_TRUE(armed);  // d took the last slot; only the growth failed
+    EXPECT_EQ(0u, std::string(g_check_line).rfind("T120 ASSERT tmp_scheduled_obj_list at file ", 0)) << g_check_line;
+    EXPECT_EQ(4, mgr.capacity());
+    EXPECT_FALSE(e.schedule(10));
+    t120_set_trace_hooks(nullptr);
+    EXPECT_EQ(-1, e.get_schedule_index());
+    EXPECT_EQ(1u, e.get_ref_cnt());
+    int index = 0;
+    for (RecordingTimer* t : {&a, &b, &c, &d}) {
+        EXPECT_EQ(index, t->get_schedule_index());
+        EXPECT_EQ(t, mgr.slot(index++));
+        EXPECT_EQ(2u, t->get_ref_cnt());
+    }
+    mgr.cleanup();
+    for (RecordingTimer* t : {&a, &b, &c, &d})
+        EXPECT_EQ(1u, t->get_ref_cnt());
 }
 
 TEST_F(T120TimerTest, GrowthDuringBeatAcrossTickWrap)
