@@ -154,9 +154,14 @@ uint32_t GCC_Conference_Pdu::calc_encode_buf_size()
 }
 
 namespace {
+// A known choice whose body cannot be had is a decoding failure, not an
+// unknown choice.
 template <class T> GCC_Pdu* make()
 {
-    return new (std::nothrow) T;
+    GCC_Pdu* body = new (std::nothrow) T;
+    if (body == nullptr)
+        throw T120_DECODE_ERROR;
+    return body;
 }
 } // namespace
 

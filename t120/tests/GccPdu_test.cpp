@@ -8,6 +8,7 @@
 
 #include "t120/GccPdu.h"
 #include "t120/tests/T120TestBytes.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -51,6 +52,25 @@ TEST(GccConferencePdu, ChoiceTable)
         ASSERT_NE(body, nullptr);
         EXPECT_EQ(body->recipient_node_id, 9u);
     }
+}
+
+// A known choice whose body cannot be allocated raises the decoding error;
+// an unknown one is no error, only no body.
+TEST(GccConferencePdu, ABodyThatCannotBeAllocatedRaises)
+{
+    std::vector<uint8_t> known = Bytes().u32(kConf).u16(13).u32(9).v;
+    T120_Byte_Stream s(known.data(), 0, static_cast<uint32_t>(known.size()));
+    GCC_Conference_Pdu p;
+    int error = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { error = raised([&] { p.decode(s); }); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(error, T120_DECODE_ERROR);
+    EXPECT_EQ(p.pdu, nullptr);
+    GCC_Conference_Pdu unknown;
+    bool ok = true;
+    EXPECT_EQ(decode(Bytes().u32(kConf).u16(4).v, unknown, &ok), 0);
+    EXPECT_FALSE(ok);
 }
 
 TEST(GccConferencePdu, KeyWithoutSuccessCarriesNoMessage)
