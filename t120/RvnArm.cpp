@@ -3,7 +3,6 @@
 // and deciphering cached payloads on the way.
 #include "t120/RvnArm.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,30 +123,6 @@ const TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
 rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);
 CTrvTraceFile g_trv_tracefile_ARM(1, 1, 1, 131072, 16384);
 
-namespace {
-
-constexpr uint32_t kArmWarning = 2;
-
-// Tells once per process (and per kind of fault) that caches will be
-// deciphered without a derived IV because the label setting is not usable.
-void report_iv_labels(LabelSetting setting)
-{
-    static std::atomic<bool> s_missing{false};
-    static std::atomic<bool> s_malformed{false};
-    const bool missing = setting == LabelSetting::kMissing;
-    if ((missing ? s_missing : s_malformed).exchange(true))
-        return;
-    g_traceObjARM.TraceString(
-        kArmWarning, missing ? "cache IV labels not configured: set the environment variable " RVNARM_IV_LABELS_ENV
-                               " or the key " RVNARM_IV_LABELS_KEY " of section [Crypto]; caches are deciphered "
-                               "without a derived IV"
-                             : "cache IV labels of " RVNARM_IV_LABELS_ENV " or [Crypto] " RVNARM_IV_LABELS_KEY
-                               " are not three distinct printable characters; caches are deciphered without a "
-                               "derived IV");
-}
-
-} // namespace
-
 class CRVNARM : public IRVNARM {
 public:
     struct CACHE_DATA {
@@ -238,14 +213,6 @@ template <> uint64_t pending_size(const MCS_User_Data_Packet& p)
     return static_cast<uint64_t>(p.data_length) + p.opt_length;
 }
 template <> uint64_t pending_size(const CRVNARM::CACHE_DATA& c) { return c.data_length; }
-std::string describe(const MCS_User_Data_Packet& p)
-{
-    return "initiator=" + std::to_string(p.initiator) + ", channel=" + std::to_string(p.dest_channel_id);
-}
-std::string describe(const CRVNARM::CACHE_DATA& c)
-{
-    return "cache handle=" + std::to_string(c.cache_handle) + ", group=" + std::to_string(c.group_id);
-}
 
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq& s) { return p->is_child_sdin(&s); }
 bool is_child(const MCS_User_Data_Packet* p, const MCS_Pdu_SDrq_Ex& s) { return p->is_child_sdin_ex(&s); }
@@ -297,13 +264,7 @@ void CRVNARM::makeRoom(T120_Vector& list, uint64_t incoming, Size size_of, Drop 
         total += size_of(*static_cast<Item*>(list[i]));
     while (list.size() > 0 && (list.size() >= RVNARM_MAX_PENDING_SEGMENTED || total > RVNARM_MAX_PENDING_BYTES)) {
         auto* oldest = static_cast<Item*>(list.front());
-        const uint64_t size = size_of(*oldest);
-        total -= size;
-        char line[192];
-        std::snprintf(line, sizeof line,
-                      "CRVNARM, too many pending segmented data, dropped the oldest: %s, length=%llu, pending=%d",
-                      describe(*oldest).c_str(), static_cast<unsigned long long>(size), list.size());
-        g_traceObjARM.TraceString(2, line);
+        total -= size_of(*oldest);
         list.remove(oldest);
         drop(oldest);
     }
@@ -567,10 +528,8 @@ void CRVNARM::deriveIV(const GCC_Resource& rsc)
 {
     char labels[3];
     const LabelSetting setting = iv_labels(labels);
-    if (setting != LabelSetting::kFound) {
-        report_iv_labels(setting);
+    if (setting != LabelSetting::kFound)
         return;
-    }
     const uint32_t n = rsc.u.parameter.length;
     std::unique_ptr<char[]> text(new char[n + 1]);
     if (n > 0 && rsc.u.parameter.data != nullptr)

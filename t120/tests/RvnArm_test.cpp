@@ -464,7 +464,7 @@ TEST_F(RvnArmTest, ExtendedSendDataReassembly)
 TEST_F(RvnArmTest, PendingReassembliesAreBounded)
 {
     // Every first segment of another sender starts a reassembly of its own:
-    // past the limit the oldest gives way, with a line saying so.
+    // past the limit the oldest gives way, without a line in the trace.
     const std::string log = OXTestHome() + "/logs/oxclient.log";
     const size_t logBefore = OXTestReadFile(log).size();
     for (uint32_t sender = 100; sender < 100 + RVNARM_MAX_PENDING_SEGMENTED + 1; ++sender)
@@ -500,11 +500,7 @@ TEST_F(RvnArmTest, PendingReassembliesAreBounded)
 
     const std::vector<uint8_t> bytes = OXTestReadFile(log);
     const std::string text(bytes.begin() + static_cast<long>(std::min(logBefore, bytes.size())), bytes.end());
-    EXPECT_NE(text.find("ARM:Warning:CRVNARM, too many pending segmented data, dropped the oldest: initiator=100"),
-              std::string::npos)
-        << text;
-    EXPECT_NE(text.find("initiator=1000"), std::string::npos) << text;
-    EXPECT_NE(text.find("dropped the oldest: cache handle=200, group=9"), std::string::npos) << text;
+    EXPECT_TRUE(text.empty()) << text;
 }
 
 TEST_F(RvnArmTest, CacheDecipheredWithDerivedIV)
@@ -621,41 +617,25 @@ TEST_F(RvnArmTest, CacheWithoutDerivedIVUsesConfiguredIV)
     EXPECT_TRUE(sink.payloads[1].empty());
 }
 
-TEST_F(RvnArmTest, UnusableIVLabelsAreReportedOnceNamingTheSetting)
+// Labels that are missing or unusable derive no IV, and the reader says
+// nothing of it: caches are then deciphered the no-IV way.
+TEST_F(RvnArmTest, UnusableIVLabelsDeriveNoIVSilently)
 {
     const std::string log = OXTestHome() + "/logs/oxclient.log";
-    auto count = [&log](const char* piece) {
-        const std::vector<uint8_t> bytes = OXTestReadFile(log);
-        const std::string text(bytes.begin(), bytes.end());
-        int n = 0;
-        for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
-            ++n;
-        return n;
-    };
-    struct Case {
-        const char* name;
-        const char* value; // null: not set
-        const char* message;
-    } const kCases[] = {
-        {"not set", nullptr, "cache IV labels not configured: set the environment variable RVNARM_IV_LABELS or the "
-                             "key CacheIVLabels of section [Crypto]"},
-        {"two labels the same", "QQS",
-         "cache IV labels of RVNARM_IV_LABELS or [Crypto] CacheIVLabels are not three distinct printable characters"},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        if (c.value != nullptr)
-            setenv(RVNARM_IV_LABELS_ENV, c.value, 1);
+    const size_t logBefore = OXTestReadFile(log).size();
+    for (const char* value : {static_cast<const char*>(nullptr), "QQS"}) {
+        SCOPED_TRACE(value != nullptr ? value : "not set");
+        if (value != nullptr)
+            setenv(RVNARM_IV_LABELS_ENV, value, 1);
         else
             unsetenv(RVNARM_IV_LABELS_ENV);
-        const int before = count(c.message);
         for (const char* seed : {"seed-1", "seed-2", "seed-3"})
             ASSERT_EQ(confe(creation(seed)), 0);
-        EXPECT_EQ(count(c.message), before + 1);
+        // A 16-byte key cannot decipher a cache without its IV.
+        ASSERT_EQ(confe(content_key(Bytes(16, 7))), 0);
+        EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
     }
-    // Caches are then deciphered the no-IV way: a 16-byte key cannot.
-    ASSERT_EQ(confe(content_key(Bytes(16, 7))), 0);
-    EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
+    EXPECT_EQ(OXTestReadFile(log).size(), logBefore);
     setenv(RVNARM_IV_LABELS_ENV, kLabels, 1);
 }
 
