@@ -296,10 +296,12 @@ bool RVNTool::parse_args_audio(int count, char** args)
     if (!parseJson(args[0], config)) {
         const int saved = errno;
         std::fflush(stdout);
+        std::fprintf(stderr, "bad input json!\n: %s\n", std::strerror(saved));
+        // The file and what is wrong with it, on a line of its own.
         if (!jsonError.empty())
-            std::fprintf(stderr, "bad input json! %s\n", jsonError.c_str());
+            std::fprintf(stderr, "%s\n", jsonError.c_str());
         else
-            std::fprintf(stderr, "bad input json! %s: %s\n", args[0], std::strerror(saved));
+            std::fprintf(stderr, "%s: %s\n", args[0], std::strerror(saved));
         return false;
     }
     rvntool::DeclareInput(args[0]);

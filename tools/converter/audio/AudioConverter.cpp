@@ -326,7 +326,12 @@ int AudioConverter::init()
 bool AudioConverter::initWav()
 {
     const int n = static_cast<int>(m_config.wavFiles.size());
-    std::vector<WAVSessionInfo> spans(static_cast<size_t>(n));
+    std::unique_ptr<WAVSessionInfo[]> spans(new (std::nothrow) WAVSessionInfo[static_cast<size_t>(n)]);
+    if (!spans) {
+        RVN_LOCATION();
+        std::printf("malloc failed for %d.\n", n * static_cast<int>(sizeof(WAVSessionInfo)));
+        return false;
+    }
     m_pConverter->OnInitWAVCount(n);
     for (int i = 0; i < n; ++i) {
         const rvn_audio_wav_rawdata& source = m_config.wavFiles[static_cast<size_t>(i)];
@@ -339,7 +344,7 @@ bool AudioConverter::initWav()
         spans[static_cast<size_t>(i)] = WAVSessionInfo{source.offset, source.offset + duration};
         m_wavReaders.push_back(std::move(reader));
     }
-    m_pConverter->OnInitWAVDuration(spans.data(), n);
+    m_pConverter->OnInitWAVDuration(spans.get(), n);
     return true;
 }
 

@@ -42,10 +42,10 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
         {"g with an empty prefix", {"g", "sample", "spans", ""}, 255, false, false,
          "rvntool: span list spans cannot be opened: No such file or directory.\n"},
         {"the word audio selects a", {"audio", "cfg.json", "out"}, 1, true, false,
-         "bad input json! cfg.json: No such file or directory\n"},
+         "bad input json!\n: No such file or directory\ncfg.json: No such file or directory\n"},
         // The usage text follows the line that names the configuration.
         {"a with a folder as its configuration", {"a", ".", "out"}, 1, false, false,
-         "bad input json! .: not a regular file (a directory)\n"},
+         "bad input json!\n: Is a directory\n.: not a regular file (a directory)\n"},
         {"a with one argument", {"a", "cfg.json"}, 1, true, false, ""},
         {"a with an empty prefix", {"a", "cfg.json", ""}, 1, true, false,
          "bad input json! cfg.json: No such file or directory\n"},

@@ -257,12 +257,14 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
         const char* name;
         std::string config;
         int status;
-        const char* says;  // on standard output, or standard error when it starts with "bad"
+        // On standard output, or on standard error when it starts with a line
+        // break (the cause after the "bad input json!" lines).
+        const char* says;
     } const kCases[] = {
         {"a WAV before the recording", AudioConfigJson(kRecordingStart, end, {}, {{"early.wav", kRecordingStart - 1}}), 1,
          "ERROR! wav["},
         {"a configuration that is no JSON", "{\"recording_starttime\": ", 1,
-         "bad input json! audiocfg.json: not JSON (it does not parse)"},
+         "\naudiocfg.json: not JSON (it does not parse)\n"},
         {"a WAV that is not G.711", AudioConfigJson(kRecordingStart, end, {}, {{"linear.wav", kRecordingStart}}), 1,
          "format tag 1 is not G.711"},
         {"a WAV that does not exist", AudioConfigJson(kRecordingStart, end, {}, {{"none.wav", kRecordingStart}}), 1,
@@ -277,7 +279,7 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
             IdxWriter().Save(dir + "/voip_2000.idx");
         const AudioRun run = Convert(dir, c.config);
         EXPECT_EQ(run.status, c.status);
-        const std::string& text = std::string(c.says).rfind("bad", 0) == 0 ? run.err : run.out;
+        const std::string& text = c.says[0] == '\n' ? run.err : run.out;
         EXPECT_NE(text.find(c.says), std::string::npos) << run.out << run.err;
         EXPECT_EQ(run.pcmName, "");
     }
@@ -287,7 +289,7 @@ TEST(AudioModeTest, RefusedInputsNameTheirCause)
     std::filesystem::create_directories(dir + "/config.d");
     const ToolRun folder = RunRvntool({"a", "config.d", dir + "/out"}, dir);
     EXPECT_EQ(folder.status, 1);
-    EXPECT_EQ(folder.err, "bad input json! config.d: not a regular file (a directory)\n");
+    EXPECT_EQ(folder.err, "bad input json!\n: Is a directory\nconfig.d: not a regular file (a directory)\n");
     EXPECT_NE(folder.out.find("is not a regular file"), std::string::npos) << folder.out;
 }
 
