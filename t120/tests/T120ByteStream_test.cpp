@@ -11,6 +11,7 @@
 #include "t120/T120Diag.h"
 #include "t120/T120Object.h"
 #include "t120/tests/T120TestBytes.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -94,6 +95,12 @@ TEST(T120ByteStream, Strings)
     char* never = nullptr;
     EXPECT_EQ(raised([&] { T120_Byte_Stream(lying, 0, sizeof lying) >> never; }), 111);
     EXPECT_EQ(never, nullptr);
+    uint8_t short_text[] = {0, 5, 'a', 'b'};
+    const uint64_t arrays = CmArrayAllocationCount();
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(short_text, 0, sizeof short_text).read_string(100); }), 111);
+    EXPECT_EQ(raised([&] { T120_Byte_Stream(short_text, 0, sizeof short_text) >> never; }), 111);
+    EXPECT_EQ(never, nullptr);
+    EXPECT_EQ(CmArrayAllocationCount(), arrays);
 }
 
 TEST(T120ByteStream, Bounds)
