@@ -3,9 +3,29 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+namespace {
+
+// While set, this program's wall clock answers an hour early.
+std::atomic<bool> g_wall_clock_behind{false};
+
+}  // namespace
+
+// Every clock read of the program comes here and goes to the kernel.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* now)
+{
+    const int result = static_cast<int>(syscall(SYS_clock_gettime, clock, now));
+    if (result == 0 && clock == CLOCK_REALTIME && g_wall_clock_behind.load())
+        now->tv_sec -= 3600;
+    return result;
+}
 
 namespace {
 
@@ -71,6 +91,19 @@ TEST(T120EventTest, WaitConsumesOneSetting)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(ev.wait(20));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+}
+
+// A wait runs its time on the monotonic clock: with the wall clock an hour
+// behind, a deadline taken from it would have passed before the wait began.
+TEST(T120EventTest, TimedWaitIgnoresTheWallClock)
+{
+    T120_Event ev;
+    g_wall_clock_behind.store(true);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ev.wait(200));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    g_wall_clock_behind.store(false);
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
 }
 
 TEST(T120EventTest, SetFromAnotherThreadWakesWaiter)
