@@ -472,6 +472,32 @@ TEST_F(RawDataReaderTest, FileThatCannotBeRead)
     }
 }
 
+// A file that shrinks after it was opened fails the read at the record it
+// no longer holds whole: the run is no success.
+TEST_F(RawDataReaderTest, FileCutWhileOpenFailsTheRead)
+{
+    DatWriter dat;
+    dat.Record(0x40, 1000, "first");
+    // Longer than the file's buffer, which the size taken at the open fills
+    // with the file's end.
+    dat.Record(0x40, 1040, std::string(rvntool::CFileBuffer::kSize + 40000, 'x'));
+    const std::string path = NewTestDir("data_cut_while_open") + "/session.dat";
+    dat.Save(path);
+    RawDataReader reader(path.c_str());
+    RecordingHandler handler(&reader);
+    ASSERT_EQ(reader.init(), 0);
+    // The second record's payload, at 97, keeps 100 of its bytes.
+    ASSERT_EQ(truncate(path.c_str(), 72 + 15 + 10 + 100), 0);
+    CapturedOutput output;
+    output.Start();
+    EXPECT_EQ(reader.readAll(&handler), 0);
+    output.Stop();
+    ASSERT_EQ(handler.m_records.size(), 1u);
+    EXPECT_EQ(handler.m_records[0].payload, "first");
+    EXPECT_NE(output.out().find("reading " + path + " failed at 97: the file ended early\n"), std::string::npos)
+        << output.out();
+}
+
 TEST_F(RawDataReaderTest, SplitFiles)
 {
     DatWriter dat;
