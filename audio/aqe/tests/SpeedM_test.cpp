@@ -360,6 +360,27 @@ TEST(TimeScaleEngine, WholeBufferRunsKeepThePitchAndEndAtTheInputsEnd)
     EXPECT_EQ(0, Written(out));
 }
 
+// A concealment joined to input that has only begun to arrive searches
+// only the offsets whose whole frame has arrived, however well a later
+// offset would match: the input here is a buffer of exactly what arrived.
+TEST(TimeScaleEngine, ConcealmentLinkReadsOnlyTheInputThatArrived)
+{
+    constexpr int kW = 160, kWov = 80, kAvail = kW + kWov + 1;
+    std::vector<short> out(1000, 0);
+    short* at = out.data() + 400;
+    for (int i = -80; i < 0; i++)
+        at[i] = Period80(i + 80);
+    // Silence, then the output's last period again 150 samples on: the best
+    // match lies past the frames that fit.
+    std::unique_ptr<short[]> in(new short[kAvail]());
+    for (int i = 150; i < kAvail; i++)
+        in[i] = Period80(i - 150);
+    CTSM tsm(10.0f, 5.0f, 16000);
+    const int next = tsm.PLC_Link(in.get(), kAvail, kAvail, at, 0);
+    EXPECT_GT(next, 0);
+    EXPECT_LE(next, kAvail);
+}
+
 TEST(TimeScaleEngine, AudioLinkSplicesAnErrorPointOntoWhatCameBefore)
 {
     struct Case {
