@@ -47,6 +47,7 @@ add_subsystem_tests(converter_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/ToolInputs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ToolStops_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DamagedRecordings_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/VideoRecords_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
   DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_video_tests)
