@@ -572,7 +572,8 @@ int RawDataReader::read(ISessionHandler* handler, int64_t offset, int64_t length
         rvntool::FailLine("cannot seek to " + std::to_string(offset) + " in " + m_strPath);
         return 0;
     }
-    rvntool::CProgress progress;
+    // The figure before every record.
+    rvntool::CProgress progress(true);
     int64_t pos = offset;
     m_llPos = pos;
     m_llEmptyRun = -1;

@@ -175,6 +175,11 @@ void CProgress::Show(double done, double total)
 {
     const double percent = total > 0 ? done * 100.0 / total : 0.0;
     const int shown = static_cast<int>(std::lround(percent * 100.0));
+    if (m_bEveryStep) {
+        m_nLast = shown;
+        write(shown);
+        return;
+    }
     if (shown == m_nLast)
         return;
     m_nLast = shown;

@@ -53,13 +53,14 @@ inline uint32_t RecordedTime(uint32_t time, uint32_t paused)
 // success a line per warning, the summed losses last.
 void ReportEnd(int status);
 
-// "progress %.2f%\r" for a loop that has done part of total, written when
-// the whole per cent changes (and the last figure when the loop ends): about
-// a hundred lines a loop, each rewriting the one before on a terminal.
+// "progress %.2f%\r" for a loop that has done part of total, each rewriting
+// the one before on a terminal: written at every step for a record loop,
+// otherwise when the whole per cent changes (and the last figure when the
+// loop ends), about a hundred lines a loop.
 class CProgress
 {
 public:
-    CProgress() = default;
+    explicit CProgress(bool bEveryStep = false) : m_bEveryStep(bEveryStep) {}
     ~CProgress();
     CProgress(const CProgress&) = delete;
     CProgress& operator=(const CProgress&) = delete;
@@ -69,6 +70,7 @@ public:
 private:
     void write(int shown);
 
+    bool m_bEveryStep;
     int m_nLast = -1;     // last figure given, in hundredths of a per cent
     int m_nWritten = -1;  // last figure written
 };

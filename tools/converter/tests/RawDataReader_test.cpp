@@ -110,6 +110,19 @@ TEST_F(RawDataReaderTest, RecordsInFileOrder)
     EXPECT_EQ(m_output.out(), "");
 }
 
+// The figure goes out before every record, however little it moved.
+TEST_F(RawDataReaderTest, ProgressBeforeEveryRecord)
+{
+    DatWriter dat;
+    for (DWORD t : {1000u, 1040u, 1080u})
+        dat.Record(0x40, t, "a");
+    dat.Record(0x40, 1120, std::string(10000, 'x'));
+    ASSERT_EQ(ReadAll(dat), 1);
+    EXPECT_EQ(m_handler->m_records.size(), 4u);
+    // Of 10043 bytes: before 0, 11, 22 and 33 of them.
+    EXPECT_EQ(m_output.err(), "progress 0.00%\rprogress 0.11%\rprogress 0.22%\rprogress 0.33%\r");
+}
+
 TEST_F(RawDataReaderTest, TruncatedLastRecordIsSkipped)
 {
     struct Case

@@ -7,9 +7,10 @@
 // errno and leave nothing behind either.
 //
 // A point of a run is reached by its standard error: a pipe with room for
-// exactly the progress lines a clean run writes up to that point, so that
-// the tool blocks on the next one, and is stopped there, however loaded the
-// machine. The pipe is full as soon as the last line that fits is in; the
+// the progress lines a clean run writes up to that point (less a line's room
+// at the end of each page past the first), so that the tool blocks on the
+// next one, and is stopped there, however loaded the machine. The pipe is
+// full as soon as the last line that fits is in; the
 // tool may still be working towards the next one (the end of one pass and
 // the set-up of the next lie between two lines), so the signal goes when its
 // main thread is seen in that write.
@@ -350,8 +351,16 @@ HeldRun StartHeld(const Mode& mode, const std::string& dir, const std::vector<st
         ADD_FAILURE() << "no pipe";
         return held;
     }
-    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    // A page, or as many as the lines take (the data reader writes one
+    // before every record).
+    fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(std::max<size_t>(4096, room + 1)));
     const int capacity = fcntl(fds[1], F_GETPIPE_SZ);
+    // A line that does not fit the rest of a page starts the next one: the
+    // pipe is full with up to a line's room left at each page's end.
+    size_t longest = 0;
+    for (const std::string& line : clean)
+        longest = std::max(longest, line.size());
+    const int slack = static_cast<int>((static_cast<size_t>(capacity) / 4096 - 1) * longest);
     EXPECT_GE(static_cast<size_t>(capacity), room + 1);
     held.filler = static_cast<size_t>(capacity) - room;
     const std::string filler(held.filler, '\0');
@@ -373,7 +382,7 @@ HeldRun StartHeld(const Mode& mode, const std::string& dir, const std::vector<st
     };
     held.reached = waitFor([&] {
         int queued = 0;
-        return ioctl(fds[0], FIONREAD, &queued) != 0 || queued >= capacity;
+        return ioctl(fds[0], FIONREAD, &queued) != 0 || queued >= capacity - slack;
     }) && waitFor([&] { return WritingStandardError(held.pid); });
     return held;
 }
