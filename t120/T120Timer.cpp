@@ -86,6 +86,7 @@ bool T120_Timer_Manager::ensure_ring()
     }
     ring_size = max_size;
     cur_index = begin_index = end_index = 0;
+    ring_full = false;
     return true;
 }
 
@@ -94,8 +95,10 @@ void T120_Timer_Manager::append(T120_Timer_Object* obj)
     scheduled_obj_list[cur_index] = obj;
     obj->schedule_index = cur_index;
     cur_index = next(cur_index);
-    if (cur_index == begin_index)
+    if (cur_index == begin_index) {
         grow();
+        ring_full = cur_index == begin_index;
+    }
 }
 
 void T120_Timer_Manager::check_magic() const
@@ -121,7 +124,7 @@ bool T120_Timer_Manager::schedule(T120_Timer_Object* schedule_obj, uint32_t time
     }
     if ((cleaned_up && cleanup_final.load()) || !ensure_ring())
         return false;
-    if (scheduled_obj_list[cur_index] != nullptr) {
+    if (ring_full || scheduled_obj_list[cur_index] != nullptr) {
         T120_CHECK_TRACE("scheduled_obj_list[cur_index] == NULL");
         return false;
     }
@@ -154,27 +157,38 @@ void T120_Timer_Manager::heart_beat()
     {
         std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
         end_index = cur_index;
-        if (!scheduled_obj_list || begin_index == end_index)
+        if (!scheduled_obj_list || (begin_index == end_index && !ring_full))
             return;
     }
     const uint32_t now = tick_function();
+    // A pass over a full ring starts and ends at the same slot.
+    bool first_step = true;
     for (;;) {
         T120_Timer_Object* due = nullptr;
         {
             std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
-            if (!scheduled_obj_list || begin_index == end_index)
+            if (!scheduled_obj_list || (begin_index == end_index && !(first_step && ring_full)))
                 return;
+            first_step = false;
             T120_Timer_Object* obj = scheduled_obj_list[begin_index];
-            if (obj) {
-                if (now - obj->time_start < obj->time_elapse)
-                    append(obj);  // may grow the ring and renumber begin_index
-                else {
-                    obj->schedule_index = -1;
-                    due = obj;
-                }
+            const bool waiting = obj && now - obj->time_start < obj->time_elapse;
+            if (waiting && ring_full) {
+                // The head slot is also the tail: the timer already stands
+                // where a move to the tail would put it, so the ring turns.
+                begin_index = cur_index = next(begin_index);
+                grow();
+                ring_full = cur_index == begin_index;
+                continue;
+            }
+            if (waiting)
+                append(obj);  // may grow the ring and renumber begin_index
+            else if (obj) {
+                obj->schedule_index = -1;
+                due = obj;
             }
             scheduled_obj_list[begin_index] = nullptr;
             begin_index = next(begin_index);
+            ring_full = false;  // the head's slot is free now
         }
         if (!due)
             continue;
@@ -312,6 +326,7 @@ void T120_Timer_Manager::cleanup()
     scheduled_obj_list = nullptr;
     ring_size = 0;
     cleaned_up = true;
+    ring_full = false;
     cur_index = begin_index = end_index = 0;
 }
 

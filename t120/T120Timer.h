@@ -130,6 +130,9 @@ private:
     int32_t cur_index = 0;
     int32_t begin_index = 0;
     int32_t end_index = 0;
+    // Set while a ring that could not grow holds a timer in every slot:
+    // cur_index equal to begin_index then means full, not empty.
+    bool ring_full = false;
     uint32_t last_idle_tick = 0;
     T120_Event idle_event;
     T120_Timer_Object* master_timer_obj = nullptr;

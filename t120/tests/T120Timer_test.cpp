@@ -225,6 +225,77 @@ TEST_F(T120TimerTest, ARingThatCannotGrowRefusesTheNextTimer)
         EXPECT_EQ(1u, t->get_ref_cnt());
 }
 
+// A full ring that could not grow still fires what it holds, in arming
+// order, whether its passes keep failing to grow it or one of them grows it;
+// the next timer is refused until a slot is free, even when a cancelled head
+// leaves its slot empty.
+TEST_F(T120TimerTest, AFullRingThatCannotGrowStillFiresItsTimers)
+{
+    struct Case {
+        const char* name;
+        uint32_t delays[4];  // of a, b, c and d, which fill the ring
+        bool cancel_a;
+        bool passes_grow;  // the passes run with allocations succeeding
+        std::vector<std::string> after10, after20;
+    } const kCases[] = {
+        {"every timer due at the first pass", {10, 10, 10, 10}, false, false, {"a", "b", "c", "d"}, {}},
+        {"no timer due: the ring turns whole", {20, 20, 20, 20}, false, false, {}, {"a", "b", "c", "d"}},
+        {"a head not yet due goes round", {20, 10, 20, 10}, false, false, {"b", "d"}, {"a", "c"}},
+        {"a head not yet due grows the ring", {20, 10, 20, 10}, false, true, {"b", "d"}, {"a", "c"}},
+        {"a cancelled head leaves the rest", {10, 10, 20, 10}, true, false, {"b", "d"}, {"c"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_now = 1000;
+        g_fired.clear();
+        g_fired.reserve(8);  // firing must not allocate while allocations fail
+        T120_Timer_Manager::set_max_size(4);
+        T120_Timer_Manager mgr(&FakeTick);
+        RecordingTimer a(&mgr, "a"), b(&mgr, "b"), cc(&mgr, "c"), d(&mgr, "d"), e(&mgr, "e");
+        RecordingTimer* const held[] = {&a, &b, &cc, &d};
+        std::vector<std::string> fired10;
+        fired10.reserve(8);
+        bool all_armed = true, e_armed = true;
+        t120_set_trace_hooks(&kCheckHooks);
+        const auto passes = [&] {
+            g_now = 1010;
+            mgr.heart_beat();
+            fired10.swap(g_fired);
+            g_now = 1020;
+            mgr.heart_beat();
+        };
+        // Checked after the run: a failing check would allocate.
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
+            for (int i = 0; i < 4; ++i)
+                all_armed = held[i]->schedule(c.delays[i]) && all_armed;
+            if (c.cancel_a)
+                a.schedule_cancel();
+            e_armed = e.schedule(10);
+            if (!c.passes_grow)
+                passes();
+        });
+        if (c.passes_grow)
+            passes();
+        t120_set_trace_hooks(nullptr);
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_TRUE(all_armed);
+        EXPECT_FALSE(e_armed);
+        EXPECT_EQ(c.after10, fired10);
+        EXPECT_EQ(c.after20, g_fired);
+        EXPECT_EQ(c.passes_grow ? 4 + 1024 : 4, mgr.capacity());
+        for (RecordingTimer* t : {&a, &b, &cc, &d, &e}) {
+            EXPECT_EQ(-1, t->get_schedule_index());
+            EXPECT_EQ(1u, t->get_ref_cnt());
+        }
+        EXPECT_EQ(mgr.get_begin_index(), mgr.get_cur_index());
+        ASSERT_TRUE(e.schedule(0));  // the emptied ring takes timers again
+        g_fired.clear();
+        mgr.heart_beat();
+        EXPECT_EQ(std::vector<std::string>{"e"}, g_fired);
+    }
+}
+
 TEST_F(T120TimerTest, GrowthDuringBeatAcrossTickWrap)
 {
     T120_Timer_Manager::set_max_size(4);
