@@ -17,12 +17,12 @@ bool InBounds(OXLONG lSize, OXLONG lOffset, int64_t lCount)
     return lOffset >= 0 && lCount >= 0 && static_cast<int64_t>(lOffset) + lCount <= lSize;
 }
 
+// The caller keeps lOffset inside pBuf.
 template <typename T>
-int StoreAt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, T v)
+int StoreAt(unsigned char* pBuf, OXLONG lOffset, T v)
 {
-    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(v));
-    OX_ASSERT(kUnit, bFits);
-    if (!bFits)
+    OX_ASSERT(kUnit, pBuf);
+    if (!pBuf)
         return 0;
     COXByteStream::Swap(&v, sizeof(v));
     std::memcpy(pBuf + lOffset, &v, sizeof(v));
@@ -30,16 +30,31 @@ int StoreAt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, T v)
 }
 
 template <typename T>
-T FetchAt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+T FetchAt(const unsigned char* pBuf, OXLONG lOffset)
 {
-    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(T));
-    OX_ASSERT(kUnit, bFits);
-    if (!bFits)
+    OX_ASSERT(kUnit, pBuf);
+    if (!pBuf)
         return T();
     T v;
     std::memcpy(&v, pBuf + lOffset, sizeof(v));
     COXByteStream::Swap(&v, sizeof(v));
     return v;
+}
+
+template <typename T>
+int StoreAt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, T v)
+{
+    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(v));
+    OX_ASSERT(kUnit, bFits);
+    return bFits ? StoreAt(pBuf, lOffset, v) : 0;
+}
+
+template <typename T>
+T FetchAt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
+{
+    const bool bFits = pBuf && InBounds(lBufSize, lOffset, sizeof(T));
+    OX_ASSERT(kUnit, bFits);
+    return bFits ? FetchAt<T>(pBuf, lOffset) : T();
 }
 
 template <typename T>
@@ -109,17 +124,35 @@ void COXByteStream::Swap(void* pData, int nSize)
 }
 
 COXByteStream::COXByteStream(unsigned char* pBuf, OXLONG lSize)
-    : m_pBuf(nullptr), m_lSize(0), m_lPos(0), m_bReadFailed(false), m_bWriteFailed(false)
+    : m_pBuf(nullptr), m_bBounded(true), m_lSize(0), m_lPos(0), m_bReadFailed(false), m_bWriteFailed(false)
 {
     Reset(pBuf, lSize);
+}
+
+COXByteStream::COXByteStream(unsigned char* pBuf)
+    : m_pBuf(nullptr), m_bBounded(false), m_lSize(0), m_lPos(0), m_bReadFailed(false), m_bWriteFailed(false)
+{
+    Reset(pBuf);
 }
 
 void COXByteStream::Reset(unsigned char* pBuf, OXLONG lSize)
 {
     OX_ASSERT(kUnit, pBuf);
     OX_ASSERT(kUnit, lSize >= 0);
+    Bind(pBuf, true, pBuf && lSize > 0 ? lSize : 0);
+}
+
+void COXByteStream::Reset(unsigned char* pBuf)
+{
+    OX_ASSERT(kUnit, pBuf);
+    Bind(pBuf, false, 0);
+}
+
+void COXByteStream::Bind(unsigned char* pBuf, bool bBounded, OXLONG lSize)
+{
     m_pBuf = pBuf;
-    m_lSize = pBuf && lSize > 0 ? lSize : 0;
+    m_bBounded = bBounded;
+    m_lSize = lSize;
     m_lPos = 0;
     m_bReadFailed = false;
     m_bWriteFailed = false;
@@ -128,7 +161,7 @@ void COXByteStream::Reset(unsigned char* pBuf, OXLONG lSize)
 OXLONG COXByteStream::Seek(OXLONG lPos)
 {
     const OXLONG lOld = m_lPos;
-    const bool bInside = InBounds(m_lSize, lPos, 0);
+    const bool bInside = !m_bBounded || InBounds(m_lSize, lPos, 0);
     OX_ASSERT(kUnit, bInside);
     if (bInside) {
         m_lPos = lPos;
@@ -141,6 +174,9 @@ OXLONG COXByteStream::Seek(OXLONG lPos)
 
 OXLONG COXByteStream::Skip(OXLONG lCount)
 {
+    // Without a bound the position wraps as the 32-bit sum it is.
+    if (!m_bBounded)
+        return Seek(static_cast<OXLONG>(static_cast<uint32_t>(m_lPos) + static_cast<uint32_t>(lCount)));
     const int64_t lPos = static_cast<int64_t>(m_lPos) + lCount;
     return Seek(lPos < 0 || lPos > m_lSize ? -1 : static_cast<OXLONG>(lPos));
 }
@@ -151,7 +187,7 @@ bool COXByteStream::Admit(const void* pData, OXLONG lSize, bool& bFailed)
         return false;
     OX_ASSERT(kUnit, pData);
     OX_ASSERT(kUnit, lSize >= 0);
-    const bool bFits = InBounds(m_lSize, m_lPos, lSize);
+    const bool bFits = m_bBounded ? InBounds(m_lSize, m_lPos, lSize) : m_pBuf && lSize >= 0;
     OX_ASSERT(kUnit, bFits);
     if (pData && bFits)
         return true;
@@ -214,102 +250,34 @@ COXByteStream& COXByteStream::operator>>(unsigned long& v)
 COXByteStream& COXByteStream::operator>>(float& v) { return Get(*this, v); }
 COXByteStream& COXByteStream::operator>>(double& v) { return Get(*this, v); }
 
-int COXByteStream::WriteChar(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, char v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
+// Each value type's four single-value functions, with and without a bound.
+#define OX_SINGLE_VALUE(Name, T)                                                                 \
+    int COXByteStream::Write##Name(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, T v)    \
+    {                                                                                            \
+        return StoreAt(pBuf, lBufSize, lOffset, v);                                              \
+    }                                                                                            \
+    int COXByteStream::Write##Name(unsigned char* pBuf, OXLONG lOffset, T v)                     \
+    {                                                                                            \
+        return StoreAt(pBuf, lOffset, v);                                                        \
+    }                                                                                            \
+    T COXByteStream::Read##Name(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)      \
+    {                                                                                            \
+        return FetchAt<T>(pBuf, lBufSize, lOffset);                                              \
+    }                                                                                            \
+    T COXByteStream::Read##Name(const unsigned char* pBuf, OXLONG lOffset)                       \
+    {                                                                                            \
+        return FetchAt<T>(pBuf, lOffset);                                                        \
+    }
 
-int COXByteStream::WriteUChar(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, unsigned char v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
+OX_SINGLE_VALUE(Char, char)
+OX_SINGLE_VALUE(UChar, unsigned char)
+OX_SINGLE_VALUE(Short, int16_t)
+OX_SINGLE_VALUE(UShort, uint16_t)
+OX_SINGLE_VALUE(Int, int32_t)
+OX_SINGLE_VALUE(UInt, uint32_t)
+OX_SINGLE_VALUE(Long, OXLONG)
+OX_SINGLE_VALUE(ULong, OXDWORD)
+OX_SINGLE_VALUE(Float, float)
+OX_SINGLE_VALUE(Double, double)
 
-int COXByteStream::WriteShort(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, int16_t v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteUShort(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, uint16_t v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteInt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, int32_t v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteUInt(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, uint32_t v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteLong(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, OXLONG v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteULong(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, OXDWORD v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteFloat(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, float v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-int COXByteStream::WriteDouble(unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset, double v)
-{
-    return StoreAt(pBuf, lBufSize, lOffset, v);
-}
-
-char COXByteStream::ReadChar(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<char>(pBuf, lBufSize, lOffset);
-}
-
-unsigned char COXByteStream::ReadUChar(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<unsigned char>(pBuf, lBufSize, lOffset);
-}
-
-int16_t COXByteStream::ReadShort(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<int16_t>(pBuf, lBufSize, lOffset);
-}
-
-uint16_t COXByteStream::ReadUShort(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<uint16_t>(pBuf, lBufSize, lOffset);
-}
-
-int32_t COXByteStream::ReadInt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<int32_t>(pBuf, lBufSize, lOffset);
-}
-
-uint32_t COXByteStream::ReadUInt(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<uint32_t>(pBuf, lBufSize, lOffset);
-}
-
-OXLONG COXByteStream::ReadLong(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<OXLONG>(pBuf, lBufSize, lOffset);
-}
-
-OXDWORD COXByteStream::ReadULong(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<OXDWORD>(pBuf, lBufSize, lOffset);
-}
-
-float COXByteStream::ReadFloat(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<float>(pBuf, lBufSize, lOffset);
-}
-
-double COXByteStream::ReadDouble(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset)
-{
-    return FetchAt<double>(pBuf, lBufSize, lOffset);
-}
+#undef OX_SINGLE_VALUE

@@ -13,12 +13,15 @@ OX_EXPORT int LittelEndianSwap(void* pData, int nSize);
 // Leaves the bytes as they are.
 OX_EXPORT int BigEndianSwap(void* pData, int nSize);
 
-// The cursor covers a buffer of known size and never reads or writes outside
-// it. Like the toolkit's byte stream it latches the first failure of each
-// direction: a read or write that does not fit (or a caller error) is
+// A stream bound with a size covers that many bytes and never reads or writes
+// outside them. Like the toolkit's byte stream it latches the first failure
+// of each direction: a read or write that does not fit (or a caller error) is
 // reported through OXAssert, copies nothing, leaves the position and the
 // target as they were, and every later call of that direction does nothing,
 // so a codec can run a whole sequence and test IsGood() once at the end.
+// A stream bound without a size knows no length: its caller keeps the cursor
+// inside the buffer, and only a null pointer or a negative size fails.
+// Untrusted bytes go through the sized forms.
 // long and unsigned long take exactly 4 bytes in a stream, as they did on the
 // 32-bit platform these streams were defined on; reading sign- or
 // zero-extends them.
@@ -29,14 +32,19 @@ public:
     // The stream covers lSize bytes at pBuf; a null buffer or a negative size
     // is reported and leaves a stream of no bytes.
     COXByteStream(unsigned char* pBuf, OXLONG lSize);
+    // The stream has no bound; a null buffer is reported.
+    COXByteStream(unsigned char* pBuf);
 
     // Rebinds the stream and clears both failures.
     void Reset(unsigned char* pBuf, OXLONG lSize);
-    // Both return the previous position; a position outside 0 to the size is
-    // reported, latches both directions and leaves the position unchanged.
+    void Reset(unsigned char* pBuf);
+    // Both return the previous position. In a sized stream a position outside
+    // 0 to the size is reported, latches both directions and leaves the
+    // position unchanged; a stream without a bound takes any position.
     OXLONG Seek(OXLONG lPos);
     OXLONG Skip(OXLONG lCount);
     OXLONG Tell() const { return m_lPos; }
+    // 0 for a stream without a bound.
     OXLONG GetSize() const { return m_lSize; }
     unsigned char* GetData() const { return m_pBuf; }
 
@@ -97,6 +105,30 @@ public:
     static float ReadFloat(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset);
     static double ReadDouble(const unsigned char* pBuf, OXLONG lBufSize, OXLONG lOffset);
 
+    // The same at lOffset of a buffer whose bounds the caller keeps; a null
+    // buffer is reported, a writer then returns 0 and a reader 0.
+    static int WriteChar(unsigned char* pBuf, OXLONG lOffset, char v);
+    static int WriteUChar(unsigned char* pBuf, OXLONG lOffset, unsigned char v);
+    static int WriteShort(unsigned char* pBuf, OXLONG lOffset, int16_t v);
+    static int WriteUShort(unsigned char* pBuf, OXLONG lOffset, uint16_t v);
+    static int WriteInt(unsigned char* pBuf, OXLONG lOffset, int32_t v);
+    static int WriteUInt(unsigned char* pBuf, OXLONG lOffset, uint32_t v);
+    static int WriteLong(unsigned char* pBuf, OXLONG lOffset, OXLONG v);
+    static int WriteULong(unsigned char* pBuf, OXLONG lOffset, OXDWORD v);
+    static int WriteFloat(unsigned char* pBuf, OXLONG lOffset, float v);
+    static int WriteDouble(unsigned char* pBuf, OXLONG lOffset, double v);
+
+    static char ReadChar(const unsigned char* pBuf, OXLONG lOffset);
+    static unsigned char ReadUChar(const unsigned char* pBuf, OXLONG lOffset);
+    static int16_t ReadShort(const unsigned char* pBuf, OXLONG lOffset);
+    static uint16_t ReadUShort(const unsigned char* pBuf, OXLONG lOffset);
+    static int32_t ReadInt(const unsigned char* pBuf, OXLONG lOffset);
+    static uint32_t ReadUInt(const unsigned char* pBuf, OXLONG lOffset);
+    static OXLONG ReadLong(const unsigned char* pBuf, OXLONG lOffset);
+    static OXDWORD ReadULong(const unsigned char* pBuf, OXLONG lOffset);
+    static float ReadFloat(const unsigned char* pBuf, OXLONG lOffset);
+    static double ReadDouble(const unsigned char* pBuf, OXLONG lOffset);
+
     // Converts size bytes between host and stream order in place.
     static void Swap(void* pData, int nSize);
 
@@ -104,11 +136,14 @@ public:
     static std::atomic<PFN_SWAP> s_pfnSwap;
 
 private:
+    // Binds a buffer at position 0 with both directions good.
+    void Bind(unsigned char* pBuf, bool bBounded, OXLONG lSize);
     // Checks a run of lSize bytes from the position (reported when it does
     // not fit) and latches bFailed; true when it may be copied.
     bool Admit(const void* pData, OXLONG lSize, bool& bFailed);
 
     unsigned char* m_pBuf;
+    bool m_bBounded;
     OXLONG m_lSize;
     OXLONG m_lPos;
     bool m_bReadFailed;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -207,6 +208,165 @@ TEST(OXByteStreamTest, AccessesStayInsideTheBufferAndLatch)
     EXPECT_EQ(COXByteStream::ReadDouble(six.get(), 6, 0), 0.0);
     EXPECT_EQ(COXByteStream::ReadChar(six.get(), 6, 6), 0);
     EXPECT_EQ(COXByteStream::ReadLong(nullptr, 6, 0), 0);
+}
+
+// A stream bound without a size goes wherever its caller puts it: the cursor
+// writes its values in network order at any position of the buffer and moves
+// as told. Each case starts on a fresh 64-byte buffer of 0xAA; the bytes the
+// case names must be the only ones changed.
+TEST(OXByteStreamTest, StreamWithoutBound)
+{
+    struct Case {
+        const char* name;
+        void (*op)(COXByteStream& s);
+        OXLONG at;  // where the expected bytes start
+        const char* bytes;
+        OXLONG tell;
+    } const kCases[] = {
+        {"int 258", [](COXByteStream& s) { s << 258; }, 0, "00000102", 4},
+        {"short -2", [](COXByteStream& s) { s << static_cast<short>(-2); }, 0, "fffe", 2},
+        {"double 1.0", [](COXByteStream& s) { s << 1.0; }, 0, "3ff0000000000000", 8},
+        {"float 1.0", [](COXByteStream& s) { s << 1.0f; }, 0, "3f800000", 4},
+        {"unsigned long takes four bytes", [](COXByteStream& s) { s << 0xFFFFFFFEUL; }, 0, "fffffffe", 4},
+        {"bytes as they are", [](COXByteStream& s) { s << 'c' << static_cast<unsigned char>(0xF0); }, 0, "63f0", 2},
+        {"skip back onto an int",
+         [](COXByteStream& s) {
+             s << 7;
+             EXPECT_EQ(s.Skip(-4), 4);
+             EXPECT_EQ(s.Tell(), 0);
+             s << 0x01020304;
+         },
+         0, "01020304", 4},
+        {"seek and skip give the old position",
+         [](COXByteStream& s) {
+             EXPECT_EQ(s.Seek(40), 0);
+             EXPECT_EQ(s.Skip(8), 40);
+             EXPECT_EQ(s.Skip(-2), 48);
+             s << static_cast<unsigned short>(0xBEEF);
+         },
+         46, "beef", 48},
+        {"no bytes with a null pointer",
+         [](COXByteStream& s) {
+             s.Write(nullptr, 0);
+             s.Read(nullptr, 0);
+         },
+         0, "", 0},
+        {"a null source refused",
+         [](COXByteStream& s) {
+             s.Write(nullptr, 4);
+             EXPECT_FALSE(s.IsWriteGood());
+             EXPECT_TRUE(s.IsReadGood());
+         },
+         0, "", 0},
+        {"a negative size refused",
+         [](COXByteStream& s) {
+             unsigned char b[4] = {};
+             s.Write(b, -1);
+             EXPECT_FALSE(s.IsWriteGood());
+         },
+         0, "", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[64]);
+        std::memset(buf.get(), 0xAA, 64);
+        COXByteStream s(buf.get());
+        EXPECT_EQ(s.GetData(), buf.get());
+        c.op(s);
+        EXPECT_EQ(s.Tell(), c.tell);
+        const std::vector<uint8_t> want = OXTestUnhex(c.bytes);
+        for (OXLONG i = 0; i < 64; ++i) {
+            const OXLONG k = i - c.at;
+            const uint8_t expected = k >= 0 && k < static_cast<OXLONG>(want.size()) ? want[static_cast<size_t>(k)] : 0xAA;
+            EXPECT_EQ(buf[static_cast<size_t>(i)], expected) << "byte " << i;
+        }
+    }
+
+    // What one stream wrote, another reads back, rebound by Reset.
+    unsigned char buf[32] = {};
+    COXByteStream out(buf);
+    out << 258 << static_cast<short>(-2) << 1.0 << 1.0f << -5L;
+    unsigned char other[1] = {};
+    COXByteStream in(other);
+    in.Reset(buf);
+    int i = 0;
+    short sh = 0;
+    double d = 0;
+    float f = 0;
+    long l = 0;
+    in >> i >> sh >> d >> f >> l;
+    EXPECT_EQ(i, 258);
+    EXPECT_EQ(sh, -2);
+    EXPECT_EQ(d, 1.0);
+    EXPECT_EQ(f, 1.0f);
+    EXPECT_EQ(l, -5L);
+    EXPECT_EQ(in.Tell(), out.Tell());
+    EXPECT_TRUE(in.IsGood());
+
+    // A stream without a buffer reports and stores nothing rather than
+    // writing through a null pointer.
+    COXByteStream none(nullptr);
+    none << 1;
+    EXPECT_FALSE(none.IsWriteGood());
+    none >> i;
+    EXPECT_FALSE(none.IsReadGood());
+    EXPECT_EQ(i, 258);
+}
+
+// The single-value functions without a bound store at the offset given and
+// return the number of bytes; the readers fetch the value back.
+TEST(OXByteStreamTest, SingleValuesWithoutBound)
+{
+    struct Case {
+        const char* name;
+        int (*write)(unsigned char* p);
+        bool (*readsBack)(const unsigned char* p);
+        OXLONG at;
+        const char* bytes;
+    } const kCases[] = {
+        {"uint at 2", [](unsigned char* p) { return COXByteStream::WriteUInt(p, 2, 0x11223344u); },
+         [](const unsigned char* p) { return COXByteStream::ReadUInt(p, 2) == 0x11223344u; }, 2, "11223344"},
+        {"short -2", [](unsigned char* p) { return COXByteStream::WriteShort(p, 1, -2); },
+         [](const unsigned char* p) {
+             return COXByteStream::ReadShort(p, 1) == -2 && COXByteStream::ReadUShort(p, 1) == 65534;
+         },
+         1, "fffe"},
+        {"char -1", [](unsigned char* p) { return COXByteStream::WriteChar(p, 5, -1); },
+         [](const unsigned char* p) {
+             return COXByteStream::ReadChar(p, 5) == -1 && COXByteStream::ReadUChar(p, 5) == 0xFF;
+         },
+         5, "ff"},
+        {"uchar", [](unsigned char* p) { return COXByteStream::WriteUChar(p, 0, 0x80); },
+         [](const unsigned char* p) { return COXByteStream::ReadUChar(p, 0) == 0x80; }, 0, "80"},
+        {"ushort", [](unsigned char* p) { return COXByteStream::WriteUShort(p, 3, 0x0102); },
+         [](const unsigned char* p) { return COXByteStream::ReadUShort(p, 3) == 0x0102; }, 3, "0102"},
+        {"int", [](unsigned char* p) { return COXByteStream::WriteInt(p, 0, -2); },
+         [](const unsigned char* p) { return COXByteStream::ReadInt(p, 0) == -2; }, 0, "fffffffe"},
+        {"long", [](unsigned char* p) { return COXByteStream::WriteLong(p, 4, -5); },
+         [](const unsigned char* p) { return COXByteStream::ReadLong(p, 4) == -5; }, 4, "fffffffb"},
+        {"ulong", [](unsigned char* p) { return COXByteStream::WriteULong(p, 4, 0x80000001u); },
+         [](const unsigned char* p) { return COXByteStream::ReadULong(p, 4) == 0x80000001u; }, 4, "80000001"},
+        {"float 1.0", [](unsigned char* p) { return COXByteStream::WriteFloat(p, 6, 1.0f); },
+         [](const unsigned char* p) { return COXByteStream::ReadFloat(p, 6) == 1.0f; }, 6, "3f800000"},
+        {"double 1.0", [](unsigned char* p) { return COXByteStream::WriteDouble(p, 8, 1.0); },
+         [](const unsigned char* p) { return COXByteStream::ReadDouble(p, 8) == 1.0; }, 8, "3ff0000000000000"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[16]);
+        std::memset(buf.get(), 0xAA, 16);
+        const std::vector<uint8_t> want = OXTestUnhex(c.bytes);
+        EXPECT_EQ(c.write(buf.get()), static_cast<int>(want.size()));
+        std::vector<uint8_t> expected(16, 0xAA);
+        std::copy(want.begin(), want.end(), expected.begin() + c.at);
+        EXPECT_EQ(Bytes(buf.get(), 16), expected);
+        EXPECT_TRUE(c.readsBack(buf.get()));
+    }
+
+    // A null buffer is reported, stores and fetches nothing.
+    EXPECT_EQ(COXByteStream::WriteDouble(nullptr, 0, 1.0), 0);
+    EXPECT_EQ(COXByteStream::WriteChar(nullptr, 3, 'x'), 0);
+    EXPECT_EQ(COXByteStream::ReadUInt(nullptr, 0), 0u);
 }
 
 TEST(OXByteStreamTest, ByteOrderHelpers)
