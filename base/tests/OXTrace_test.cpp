@@ -232,6 +232,30 @@ TEST_F(OXTraceTest, ExistingFileIsAppendedAsItIsAndNotOpenedUp)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file left empty (made ahead of the program, or emptied by another party
+// between two records) starts with its header before its first record, so a
+// reader can take it.
+TEST_F(OXTraceTest, AnEmptyFileGetsItsHeaderBeforeItsFirstRecord)
+{
+    const std::string path = LogPath("empty.trc");
+    ASSERT_TRUE(OXTestWriteFile(path, "", 0));
+    TFHandle h = OXOpenTraceDevice(path.c_str(), 1048576, 0);
+    ASSERT_EQ(OXWriteTraceRecord(h, "m", "", "first"), 1);
+    std::vector<uint8_t> bytes = OXTestReadFile(path);
+    ASSERT_GE(bytes.size(), sizeof(kFileHeader));
+    EXPECT_EQ(0, std::memcmp(bytes.data(), kFileHeader, sizeof(kFileHeader)));
+    std::vector<Record> records;
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "first");
+
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    ASSERT_EQ(OXWriteTraceRecord(h, "m", "", "second"), 1);
+    ASSERT_TRUE(ReadTrace(path, &records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].text, "second");
+}
+
 TEST_F(OXTraceTest, TwoProcessesShareOneFile)
 {
     const std::string path = LogPath("shared.trc");
