@@ -265,6 +265,8 @@ public:
     uint32_t first_ready_unit = 0;
     uint32_t last_ready_unit = 0xFFFFFFFF;
     MCS_Segmentation segmentation = 0;
+    // Set as in the cache segments, though this kind carries no data to free.
+    bool need_delete_data = true;
     template <class C> void code(C& c)
     {
         c(conf_id), c(group_id), c(cache_handle), c(first_ready_unit), c(last_ready_unit), c(segmentation);

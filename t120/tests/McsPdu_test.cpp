@@ -136,7 +136,9 @@ TEST(McsDomain, ConditionalFields)
     EXPECT_EQ(ksrqex.cache_action_opt, 0x01000000u);
     EXPECT_TRUE(ksrqex.need_delete_data);
     EXPECT_EQ(MCS_Pdu_KRrqEx().cache_request_type, 1u);
-    EXPECT_EQ(MCS_Pdu_KRcf2().last_ready_unit, 0xFFFFFFFFu);
+    MCS_Pdu_KRcf2 krcf2;
+    EXPECT_EQ(krcf2.last_ready_unit, 0xFFFFFFFFu);
+    EXPECT_TRUE(krcf2.need_delete_data);
 }
 
 TEST(McsDomain, InPlaceDecodingPointsIntoThePacket)
