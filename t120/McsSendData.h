@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "t120/GccRecords.h"
 #include "t120/McsPdu.h"
 
 // Base of the kinds that may refer to a data packet. While ref_data_packet is
@@ -207,8 +208,7 @@ public:
     uint32_t cache_id = 0;
     uint32_t cache_action = 1;
     uint32_t cache_action_opt = 0x01000000;
-    uint16_t session_type = 0;
-    uint32_t session_id = 0;
+    GCC_Session_Key session_key;
     MCS_Result result = 0;
     uint32_t reserved1 = 0;
     uint32_t reserved2 = 0;
@@ -220,7 +220,7 @@ public:
         c(action);
         if (C::decoding)
             cache_action = action;
-        c(cache_action_opt), c(session_type), c(session_id), c(result), c(reserved1), c(reserved2);
+        c(cache_action_opt), c(session_key.application_protocol_type), c(session_key.session_id), c(result), c(reserved1), c(reserved2);
         if (result != 0)
             return;
         if (C::decoding && ref_data_packet != nullptr)

@@ -767,17 +767,16 @@ int32_t CRVNARM::handleCacheDataEx(GCC_Session_Key& key, T120_Byte_Stream& s)
 {
     T120_Ref<MCS_Pdu_KSrqEx> pdu(new MCS_Pdu_KSrqEx);
     pdu->decode(s);
-    if (pdu->session_type != key.application_protocol_type)
+    if (pdu->session_key.application_protocol_type != key.application_protocol_type)
         return RVNARM_BAD_INPUT;
-    key.session_id = pdu->session_id;
+    key.session_id = pdu->session_key.session_id;
     // The sink's action type holds only the actions there are.
     if ((pdu->segmentation & kSegBegin) && pdu->cache_action > CACHE_UNSUBSCRIBE)
         return RVNARM_BAD_INPUT;
     IRVNARMSink* sink = m_pSink;
     auto first = [](const MCS_Pdu_KSrqEx& p) {
         auto* rec = new CACHE_DATA;
-        rec->session_key.application_protocol_type = p.session_type;
-        rec->session_key.session_id = p.session_id;
+        rec->session_key = p.session_key;
         rec->cache_id = p.cache_id;
         rec->cache_action = static_cast<CacheAction>(p.cache_action);
         return rec;

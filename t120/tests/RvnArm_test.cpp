@@ -218,8 +218,8 @@ Bytes send_data2(uint8_t seg, const Bytes& data, uint32_t whole)
 Bytes cache_ex_segment(uint8_t seg, const Bytes& data, uint32_t whole, uint32_t action = CACHE_MODIFY)
 {
     auto* p = new MCS_Pdu_KSrqEx;
-    p->session_type = 9;
-    p->session_id = 79;
+    p->session_key.application_protocol_type = 9;
+    p->session_key.session_id = 79;
     p->cache_handle = 31;
     p->group_id = 32;
     p->cache_id = 33;

@@ -231,12 +231,12 @@ const ClassCase kMcsCases[] = {
     {"TRSrq", F<MCS_Pdu_TRSrq>([](Fields& f, MCS_Pdu_TRSrq& p) { f(p.node_id); })},
     {"KSrqEx_first", F<MCS_Pdu_KSrqEx>([](Fields& f, MCS_Pdu_KSrqEx& p) {
          f(p.initiator_node_id)(p.cache_handle)(p.group_id)(p.request_idx)(p.cache_id)(p.cache_action);
-         f(p.cache_action_opt)(p.session_type)(p.session_id)(p.result)(p.reserved1)(p.reserved2);
+         f(p.cache_action_opt).key(p.session_key)(p.result)(p.reserved1)(p.reserved2);
          f(p.segmentation)(p.whole_data_length)(p.check_sum).blk(p.data, p.data_length);
      })},
     {"KSrqEx_result", F<MCS_Pdu_KSrqEx>([](Fields& f, MCS_Pdu_KSrqEx& p) {
          f(p.initiator_node_id)(p.cache_handle)(p.group_id)(p.request_idx)(p.cache_id)(p.cache_action);
-         f(p.cache_action_opt)(p.session_type)(p.session_id)(p.result)(p.reserved1)(p.reserved2);
+         f(p.cache_action_opt).key(p.session_key)(p.result)(p.reserved1)(p.reserved2);
      })},
     {"KScfEx", F<MCS_Pdu_KScfEx>([](Fields& f, MCS_Pdu_KScfEx& p) {
          f(p.initiator_node_id)(p.cache_handle)(p.request_idx)(p.cache_id)(p.cache_action)(p.result);
