@@ -9,6 +9,13 @@
 
 namespace {
 std::atomic<bool> g_need_init{true};
+
+// Every static runs init first while the host's byte order is unsettled.
+void init_once()
+{
+    if (g_need_init.load())
+        T120_Byte_Stream::init();
+}
 } // namespace
 
 bool T120_Byte_Stream::s_is_little_endian = true;
@@ -32,15 +39,25 @@ void T120_Byte_Stream::init()
 
 bool T120_Byte_Stream::s_hbo_is_le()
 {
-    if (g_need_init.load())
-        init();
+    init_once();
     return s_is_little_endian;
+}
+
+uint16_t T120_Byte_Stream::s_swap_i16(const uint16_t& v)
+{
+    init_once();
+    return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
+
+uint32_t T120_Byte_Stream::s_swap_i32(const uint32_t& v)
+{
+    init_once();
+    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
 void T120_Byte_Stream::swap(void* data, int length)
 {
-    if (g_need_init.load())
-        init();
+    init_once();
     if (!s_is_little_endian)
         return;
     auto* p = static_cast<uint8_t*>(data);

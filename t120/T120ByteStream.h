@@ -88,12 +88,10 @@ public:
     static void swap(uint64_t& v) { swap(&v, sizeof v); }
     static void init();
     static bool s_hbo_is_le();
-    // The value with its bytes reversed, on any host.
-    static uint16_t s_swap_i16(const uint16_t& v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-    static uint32_t s_swap_i32(const uint32_t& v)
-    {
-        return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-    }
+    // The value with its bytes reversed, on any host; like the other
+    // statics they settle the host's byte order first.
+    static uint16_t s_swap_i16(const uint16_t& v);
+    static uint32_t s_swap_i32(const uint32_t& v);
 
 private:
     template <class T> T120_Byte_Stream& put(T v)
