@@ -369,6 +369,31 @@ TEST_F(T120TimerTest, ProcessWidePumpFiresDueTimers)
     EXPECT_EQ(std::vector<std::string>{"pumped"}, g_fired);
 }
 
+// A manager deleted without its owner's cleanup still gives back the ring's
+// references, and the process-wide instance deleted so is made anew by the
+// next instance() rather than handed out again (AddressSanitizer sees a use
+// of the freed one).
+TEST_F(T120TimerTest, DeletingAManagerReleasesItsTimersAndItsInstance)
+{
+    auto* mgr = new T120_Timer_Manager(&FakeTick);
+    {
+        RecordingTimer t(mgr, "armed");
+        ASSERT_TRUE(t.schedule(10));
+        ASSERT_EQ(2u, t.get_ref_cnt());
+        delete mgr;
+        EXPECT_EQ(1u, t.get_ref_cnt());
+        EXPECT_EQ(-1, t.get_schedule_index());
+    }
+
+    delete T120_Timer_Manager::instance();
+    T120_Timer_Manager* fresh = T120_Timer_Manager::instance();
+    ASSERT_NE(nullptr, fresh);
+    RecordingTimer t(fresh, "fresh");
+    ASSERT_TRUE(t.schedule(0));
+    fresh->heart_beat();
+    EXPECT_EQ(std::vector<std::string>{"fresh"}, g_fired);
+}
+
 namespace {
 
 std::vector<std::string> g_trace_lines;
