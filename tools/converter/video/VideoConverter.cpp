@@ -443,7 +443,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
         m_encrypt.isEncrypt(0);
     if (keyInfo->dwRandomNumLen > sizeof(m_abyRandomNum)) {
         RVN_FAIL("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!");
-        return VIDEO_E_FAILED;
+        return 1;
     }
     m_dwMeetingKey = keyInfo->dwMeetingKey;
     m_dwSiteID = keyInfo->dwSiteID;
@@ -452,7 +452,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     std::memcpy(m_abyRandomNum, keyInfo->pRandomNum, m_wRandomNumLen);
     if (keyInfo->dwIVLen > IV_LENGTH) {
         RVN_FAIL("m_keyInfo->dwIVLen > IV_LENGTH!");
-        return VIDEO_E_FAILED;
+        return 1;
     }
     m_dwIVLen = keyInfo->dwIVLen;
     std::memcpy(m_abyIV, keyInfo->iv, m_dwIVLen);
@@ -462,7 +462,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     if (!m_bEngineStarted) {
         if (api.pfnInit(0) != 0) {
             RVN_FAIL("mvx::MvxInit(0) failed!");
-            return VIDEO_E_ENGINE;
+            return 1;
         }
         m_bEngineStarted = true;
     }
@@ -472,7 +472,7 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
     if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
         m_pEngine = nullptr;
         RVN_FAIL("mvx::MvxInit(0) failed!");
-        return VIDEO_E_ENGINE;
+        return 1;
     }
     return 0;
 }
@@ -492,13 +492,13 @@ int VideoConverter::init_params(int mode, int height, int width)
         if (m_pTranscoder)
             m_pTranscoder->Release();
         m_pTranscoder = nullptr;
-        return VIDEO_E_ENGINE;
+        return 1;
     }
     if (m_pTranscoder->GetDefaultTransParams(&m_params) != 0) {
         RVN_FAIL("GetDefaultTransParams failed!");
         m_pTranscoder->Release();
         m_pTranscoder = nullptr;
-        return VIDEO_E_ENGINE;
+        return 1;
     }
     m_params.in_format.video_type = MvxRTPStream;
     int32_t transcoderMode = MVX_TRANSCODER_MODE_EXTRACT;
@@ -534,17 +534,18 @@ int VideoConverter::init_params(int mode, int height, int width)
     printParams(mode, height, width);
     switch (result) {
     case MVX_S_OK:
-        return 0;
+        break;
     case MVX_E_NODECODER:
         RVN_FAIL("video decoding does not start (decoder or bit-stream extractor module)");
-        return VIDEO_E_DECODER;
+        break;
     case MVX_E_NOENCODER:
         RVN_FAIL("video encoding does not start (encoder module)");
-        return VIDEO_E_ENCODER;
+        break;
     default:
         RVN_FAIL("the transcoder does not start, result " + std::to_string(result));
-        return VIDEO_E_ENGINE;
+        break;
     }
+    return result;
 }
 
 void VideoConverter::printParams(int mode, int height, int width) const
@@ -789,7 +790,7 @@ int VideoConverter::getScaleByStat(int& height, int& width, bool writeSizeFile)
         m_pTranscoder->GetTransStat(&stat);
     std::printf("StatInfo[%d]\n", static_cast<int>(stat.info_num));
     if (stat.info_num == 0 || !stat.pFormatInfo)
-        return VIDEO_E_NO_PICTURE;
+        return 1;
     uint32_t best = 0;
     for (uint32_t i = 0; i < stat.info_num; ++i) {
         const MvxTransStat::FormatInfo& info = stat.pFormatInfo[i];

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "audio/convert/EncryptInfo.h"
@@ -32,17 +34,6 @@ enum
 
 // inputData's answer in split mode: cut the data file here.
 constexpr int kVideoSplitHere = -1000;
-
-// Failures of init, init_params (and switch_new_outfile through it) and
-// getScaleByStat, each reported on standard output with a line naming it.
-enum
-{
-    VIDEO_E_FAILED = 1,      // a key description the converter cannot use
-    VIDEO_E_ENGINE = 2,      // the video engine or a transcoder does not start
-    VIDEO_E_DECODER = 3,     // decoding does not start (decoder or extractor module)
-    VIDEO_E_ENCODER = 4,     // encoding does not start (encoder module)
-    VIDEO_E_NO_PICTURE = 1,  // the statistics pass found no picture (callers test for non-zero)
-};
 
 #define IV_LENGTH 16
 
@@ -100,11 +91,12 @@ public:
     VideoConverter(const VideoConverter&) = delete;
     VideoConverter& operator=(const VideoConverter&) = delete;
 
-    // Takes the key description and starts the engine: 0, VIDEO_E_FAILED or
-    // VIDEO_E_ENGINE.
+    // Takes the key description and starts the engine: 0, or 1 (reported)
+    // when it cannot.
     int init(tagEncrypt_key_info* keyInfo);
-    // A fresh transcoder in the given mode: 0, VIDEO_E_ENGINE,
-    // VIDEO_E_DECODER or VIDEO_E_ENCODER.
+    // A fresh transcoder in the given mode: the transcoder's Init result
+    // (a failure reported with a line naming its cause), or 1 (reported)
+    // when no transcoder is made.
     int init_params(int mode, int height, int width);
     // The transcoder's InputData result; in split mode 0 or kVideoSplitHere.
     int inputData(DWORD time, BYTE* data, DWORD length, bool refresh);
@@ -129,8 +121,7 @@ public:
     // cannot take fails the run at that frame, not once the whole pair is
     // written (reported; outputFailed() then stays true).
     bool closedNameFits(DWORD first);
-    // The most frequent decoded picture size: 0, or VIDEO_E_NO_PICTURE when
-    // none was seen.
+    // The most frequent decoded picture size: 0, or 1 when none was seen.
     int getScaleByStat(int& height, int& width, bool writeSizeFile);
     long get_file_size();
     // Writes the flag file with the time of this run's first output frame,
@@ -270,6 +261,11 @@ private:
     // Whether the engine traces into this converter, which must take itself
     // out before it goes.
     bool m_bTraceSink = false;
+    // Engine error lines already shown (the engine may trace from its own
+    // threads); a damaged stream can repeat a line for every packet.
+    std::mutex m_traceLock;
+    std::set<std::string> m_engineErrors;
+    bool m_bEngineErrorsCut = false;
     // Time of the last index line of the open pair, to mark frames that the
     // transcoder returns out of time order.
     DWORD m_dwLastLineTs;
@@ -282,6 +278,9 @@ private:
     long m_lAvcBytes = 0;
     DWORD m_dwFramesOut = 0;
     bool m_bOutputFailed = false;
+    // Whether the current transcoder has been given a payload: one that has
+    // not is as good as a new one and is kept when a pair would re-create it.
+    bool m_bTranscoderFed = false;
     // The transcoder hands a frame on only when a later one has begun (the
     // last at Flush), often after more payloads were fed; each output frame
     // takes its own time from here, not the time of the payload fed last.

@@ -116,7 +116,7 @@ TEST(VideoConverterTest, EngineThatDoesNotStartFailsInit)
     tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
     CapturedOutput output;
     output.Start();
-    EXPECT_EQ(VIDEO_E_ENGINE, converter.init(&info));
+    EXPECT_EQ(1, converter.init(&info));
     output.Stop();
     EXPECT_NE(output.out().find("mvx::MvxInit(0) failed!"), std::string::npos) << output.out();
 }
@@ -131,13 +131,14 @@ TEST(VideoConverterTest, RandomNumberPastItsRoomIsRefused)
     info.dwRandomNumLen = ENCRYPT_RANDOM_NUM_LEN + 1;
     CapturedOutput output;
     output.Start();
-    EXPECT_EQ(VIDEO_E_FAILED, converter.init(&info));
+    EXPECT_EQ(1, converter.init(&info));
     output.Stop();
     EXPECT_NE(output.out().find("m_keyInfo->dwRandomNumLen > ENCRYPT_RANDOM_NUM_LEN!"), std::string::npos)
         << output.out();
 }
 
-// Each way a pass cannot start gives its own result and a line naming it.
+// A transcoder that does not start gives its own result and a line naming
+// the cause.
 TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
 {
     struct Case
@@ -147,9 +148,9 @@ TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
         int result;
         const char* line;
     } const kCases[] = {
-        {"decoder", MVX_E_NODECODER, VIDEO_E_DECODER, "video decoding does not start"},
-        {"encoder", MVX_E_NOENCODER, VIDEO_E_ENCODER, "video encoding does not start"},
-        {"anything else", -1, VIDEO_E_ENGINE, "the transcoder does not start, result -1"},
+        {"decoder", MVX_E_NODECODER, MVX_E_NODECODER, "video decoding does not start"},
+        {"encoder", MVX_E_NOENCODER, MVX_E_NOENCODER, "video encoding does not start"},
+        {"anything else", -1, -1, "the transcoder does not start, result -1"},
         {"started", 0, 0, nullptr},
     };
     for (const Case& c : kCases) {
@@ -176,7 +177,7 @@ TEST(VideoConverterTest, TranscoderThatDoesNotStartIsReportedByCause)
     ASSERT_EQ(0, converter.init(&info));
     ASSERT_EQ(0, converter.init_params(OUTPUT_STAT_INFO, 0, 0));
     int height = 0, width = 0;
-    EXPECT_EQ(VIDEO_E_NO_PICTURE, converter.getScaleByStat(height, width, false));
+    EXPECT_EQ(1, converter.getScaleByStat(height, width, false));
     output.Stop();
 }
 
@@ -210,7 +211,7 @@ TEST(VideoConverterTest, IvLongerThanSixteenBytesIsRefused)
     info.dwIVLen = 17;
     CapturedOutput output;
     output.Start();
-    EXPECT_EQ(VIDEO_E_FAILED, converter.init(&info));
+    EXPECT_EQ(1, converter.init(&info));
     output.Stop();
     EXPECT_NE(output.out().find("m_keyInfo->dwIVLen > IV_LENGTH!"), std::string::npos);
 }
