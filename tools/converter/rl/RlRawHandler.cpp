@@ -390,13 +390,10 @@ DWORD RlSessionHandler::handle_sdin_h264(DWORD t, const MCS_Pdu_SDrq_H264_Data* 
         }
         MCS_User_Data_Packet* packet = new MCS_User_Data_Packet;
         add_user_packet(packet);
-        if (!packet->append_sdin_h264_data(sdin)) {
-            // The announced length could not be held: nothing can follow.
-            std::printf("handle_sdin_h264, error remove unfinished segments\n");
-            remove_user_packet(packet);
-            lostPayload(t, "announced a length their segments cannot hold; left out");
-            return 0;
-        }
+        // A segment the packet refuses (an announced length it cannot hold)
+        // leaves it pending without a sender: the later segments find no
+        // packet to join and are left out.
+        packet->append_sdin_h264_data(sdin);
         return kRlPduHead + length;
     }
     MCS_User_Data_Packet* packet = get_user_packet(sdin);

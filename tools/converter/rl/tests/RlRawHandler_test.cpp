@@ -50,6 +50,14 @@ protected:
         return RunRvntool(args, dir);
     }
 
+    // One payload's segments at ms, the index pointing at its first.
+    static void AddPayload(IdxWriter& idx, DatWriter& dat, uint32_t ms, const std::vector<std::string>& pdus)
+    {
+        idx.Point(ms, dat.Record(0, ms, pdus[0]));
+        for (size_t k = 1; k < pdus.size(); ++k)
+            dat.Record(0, ms, pdus[k]);
+    }
+
     static std::string s_stream;
 };
 
@@ -267,9 +275,7 @@ TEST_F(RoomVideoTest, DamagedPayloadsAreDroppedWithTheirMessage)
             ASSERT_GE(pdus.size(), 3u);
             kCases[i - 1].damage(pdus);
         }
-        idx.Point(ms, dat.Record(0, ms, pdus[0]));
-        for (size_t k = 1; k < pdus.size(); ++k)
-            dat.Record(0, ms, pdus[k]);
+        AddPayload(idx, dat, ms, pdus);
     }
     const std::string dir = NewTestDir("room_damage");
     const ToolRun run = Run(dir, idx, dat, "getdata");
@@ -282,6 +288,40 @@ TEST_F(RoomVideoTest, DamagedPayloadsAreDroppedWithTheirMessage)
     const std::vector<OutputPair> pairs = ListPairs(dir + "/out", "rl");
     ASSERT_EQ(pairs.size(), 1u) << run.out;
     EXPECT_GT(FfprobeFrameCount(pairs[0].avc), 0);
+}
+
+// A first segment announcing more than a payload may hold loses that
+// payload alone: its later segments find no payload to join, with their
+// message, and the next payload is fed.
+TEST_F(RoomVideoTest, AFirstSegmentAnnouncingTooMuchLosesOnlyItsPayload)
+{
+    const std::vector<std::vector<std::string>> frames = SplitFrames(s_stream);
+    IdxWriter idx;
+    DatWriter dat;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t ms = 5000 + i * 100;
+        std::vector<std::string> pdus = RlSendDataPdus(RlNalPayload(i, frames[i]), 40);
+        ASSERT_GE(pdus.size(), 3u);
+        if (i == 1) {
+            // The whole length stands at bytes 28 to 31 of a first segment:
+            // the choice (2), the head fields (25) and the segmentation (1).
+            const std::string payload = RlNalPayload(i, frames[i]);
+            std::string& first = pdus[0];
+            const uint32_t whole = static_cast<uint8_t>(first[28]) << 24 | static_cast<uint8_t>(first[29]) << 16 |
+                                   static_cast<uint8_t>(first[30]) << 8 | static_cast<uint8_t>(first[31]);
+            ASSERT_EQ(whole, payload.size());
+            const std::string tooMuch("\x04\x00\x00\x01", 4);  // 64 MiB + 1
+            first.replace(28, 4, tooMuch);
+        }
+        AddPayload(idx, dat, ms, pdus);
+    }
+    const std::string dir = NewTestDir("room_too_long");
+    const ToolRun run = Run(dir, idx, dat, "getdata");
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("handle_sdin_h264, error user_packet==NULL\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("uSeq=0 "), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("uSeq=1 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("uSeq=2 "), std::string::npos) << run.out;
 }
 
 TEST_F(RoomVideoTest, ADecodingFailureReachesTheToolsTraceFiles)
