@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -13,9 +14,6 @@
 #include "tools/converter/ToolLog.h"
 
 namespace {
-
-// Filler samples are a few frames; a larger stream is not a sample.
-constexpr long long kMaxSampleSize = 256LL << 20;
 
 // One "%lu" of the index file: white space, then a number; false at the end
 // of the file or when no digit follows.
@@ -94,7 +92,9 @@ int SVSGenerator::LoadData(const char* sampleName)
     long long size = -1;
     if (fseeko(m_fpAvc.get(), 0, SEEK_END) == 0)
         size = ftello(m_fpAvc.get());
-    if (size < 1 || size > kMaxSampleSize)
+    // The stream's size is kept in 32 bits: a larger one would wrap and cut
+    // every filler pair written from it.
+    if (size < 1 || size > static_cast<long long>(UINT32_MAX))
         return refuse("filler sample stream " + name + ".avc is empty or too large");
     std::unique_ptr<BYTE[]> stream(new (std::nothrow) BYTE[static_cast<size_t>(size)]);
     if (!stream || fseeko(m_fpAvc.get(), 0, SEEK_SET) != 0 ||

@@ -161,9 +161,9 @@ TEST(H264GeneratorTest, UnusableSamples)
         {"an index without a frame", "\n", "stream", 0, nullptr},
         {"no stream file", "0 0 10\n", nullptr, 0, nullptr},
         {"an empty stream file", "0 0 10\n", "", 0, nullptr},
-        // A sample stream is read whole into memory, up to 256 MiB: a larger
-        // one is refused before anything is read.
-        {"a stream past 256 MiB", "0 0 10\n", "", (std::uintmax_t{256} << 20) + 1, "is empty or too large"},
+        // A sample stream's size is kept in 32 bits: a larger one is refused
+        // before anything is read, not taken as its size modulo 4 GiB.
+        {"a stream past 4 GiB", "0 0 10\n", "", (std::uintmax_t{1} << 32) + 1, "is empty or too large"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
