@@ -117,5 +117,28 @@ TEST(PauseTimeTest, WhereTheFileIsLookedFor)
     ASSERT_EQ(chdir(saved.c_str()), 0);
 }
 
+// A pause file name past the 4095 characters a name may hold is not looked
+// for under its first 4095: the file found there would belong to nobody.
+TEST(PauseTimeTest, ANameTooLongIsNotCut)
+{
+    // A folder of 4085 characters: with "/pause_time.txt" 4100.
+    constexpr size_t kDirLength = 4085;
+    std::string dir = NewTestDir("long_name");
+    ASSERT_LT(dir.size() + 256, kDirLength);
+    while (kDirLength - dir.size() > 255)
+        dir += "/" + std::string(200, 'd');
+    dir += "/" + std::string(kDirLength - dir.size() - 1, 'e');
+    ASSERT_EQ(dir.size(), kDirLength);
+    std::filesystem::create_directories(dir);
+    const std::string cut = dir + "/pause_tim";
+    ASSERT_EQ(cut.size(), 4095u);
+    WriteFile(cut, "1\t5\n");
+
+    CPauseTime pause = Load("long_name_other", "10\t20\n");
+    ASSERT_EQ(pause.getPauseVector().size(), 1u);
+    EXPECT_EQ(pause.load_pause_ts((dir + "/x").c_str()), 0);
+    EXPECT_TRUE(pause.getPauseVector().empty());
+}
+
 }  // namespace
 }  // namespace rvn_test
