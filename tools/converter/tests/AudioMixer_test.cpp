@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "audio/convert/tests/PyVector.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
@@ -61,13 +63,30 @@ void MakeFile(const std::string& path, off_t size)
 TEST(AudioMixer, SplitPointsOfALongTrackAndTableLimits)
 {
     const std::string dir = NewTestDir("mixer_tables");
-    MakeFile(dir + "/long_0.pcm", static_cast<off_t>(20000000) * 32);  // sparse
+    // Windows of 16,384,000 ms (500 MiB of PCM) from the track's start. The
+    // longer track's 4.8 GB would pass for 505,032,704 bytes in 32 bits.
+    struct Case
+    {
+        DWORD ms;
+        std::vector<DWORD> points;
+    } const kCases[] = {
+        {20000000, {0, 16384000, 20000000}},
+        {150000000,
+         {0, 16384000, 32768000, 49152000, 65536000, 81920000, 98304000, 114688000, 131072000, 147456000,
+          150000000}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ms);
+        const std::string name = dir + "/long" + std::to_string(c.ms) + "_0.pcm";
+        MakeFile(name, static_cast<off_t>(c.ms) * 32);  // sparse
+        RVNAudioMixer mixer((dir + "/out").c_str());
+        ASSERT_EQ(mixer.addTracker(name.c_str()), 0);
+        std::vector<DWORD> points;
+        for (int i = 0; i < mixer.pointCount(); ++i)
+            points.push_back(mixer.point(i));
+        EXPECT_EQ(points, c.points);
+    }
     RVNAudioMixer mixer((dir + "/out").c_str());
-    ASSERT_EQ(mixer.addTracker((dir + "/long_0.pcm").c_str()), 0);
-    ASSERT_EQ(mixer.pointCount(), 3);
-    EXPECT_EQ(mixer.point(0), 0u);
-    EXPECT_EQ(mixer.point(1), 16384000u);
-    EXPECT_EQ(mixer.point(2), 20000000u);
 
     RVNAudioMixer full((dir + "/out2").c_str());
     for (int i = 0; i < RVN_MIXER_MAX_TRACKS; ++i) {
