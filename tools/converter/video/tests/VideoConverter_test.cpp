@@ -1,6 +1,7 @@
 // The video converter on its own: the transcoder's cipher, the split test,
 // engine start-up, output names, empty pairs and out-of-order frames.
 #include "tools/converter/FilePtr.h"
+#include "tools/converter/ToolLog.h"
 #include "tools/converter/video/VideoConverter.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +246,22 @@ protected:
         m_config = FakeConfigFor(stream, 64, 48);
     }
 
+    // A shared-screen converter writing dir/out, from the data file
+    // "svs.dat", fed one packet a time and flushed with its transcoder.
+    static void FeedSvs(const std::string& dir, const std::vector<uint32_t>& times, std::string (*packet)(uint32_t))
+    {
+        tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+        VideoConverter converter(VIDEO_KIND_SVS, (dir + "/out").c_str(), 48, 64);
+        converter.setSource("svs.dat");
+        ASSERT_EQ(0, converter.init(&info));
+        converter.switch_new_outfile(true);
+        for (uint32_t t : times) {
+            std::string bytes = packet(t);
+            converter.inputData(t, reinterpret_cast<BYTE*>(&bytes[0]), static_cast<DWORD>(bytes.size()), true);
+        }
+        converter.flush(true);
+    }
+
     FakeEngineConfig m_config;
 };
 
@@ -288,19 +305,9 @@ TEST_F(ConverterOutputTest, FrameOutOfTimeOrderIsWrittenAndMarked)
 {
     const std::string dir = NewTestDir("converter_order");
     ScopedFakeEngine engine(m_config);
-    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
     CapturedOutput output;
     output.Start();
-    {
-        VideoConverter converter(VIDEO_KIND_SVS, (dir + "/out").c_str(), 48, 64);
-        ASSERT_EQ(0, converter.init(&info));
-        converter.switch_new_outfile(true);
-        for (uint32_t t : {2000u, 1000u, 3000u}) {
-            std::string packet = Packet(t * 90, 5);
-            converter.inputData(t, reinterpret_cast<BYTE*>(&packet[0]), static_cast<DWORD>(packet.size()), true);
-        }
-        converter.flush(true);
-    }
+    FeedSvs(dir, {2000u, 1000u, 3000u}, [](uint32_t t) { return Packet(t * 90, 5); });
     output.Stop();
     const std::vector<OutputPair> pairs = ListPairs(dir, "out");
     ASSERT_EQ(1u, pairs.size());
@@ -312,6 +319,29 @@ TEST_F(ConverterOutputTest, FrameOutOfTimeOrderIsWrittenAndMarked)
         << output.out();
     EXPECT_EQ(1000u, pairs[0].first);
     EXPECT_EQ(3000u, pairs[0].last);
+}
+
+// A packet whose RTP header does not read (version 0) is left out and noted,
+// not handed to the engine, which would take it for a new source; the
+// packets around it are fed.
+TEST_F(ConverterOutputTest, PacketWhoseHeaderDoesNotReadIsNotFed)
+{
+    const std::string dir = NewTestDir("converter_bad_header");
+    ScopedFakeEngine engine(m_config);
+    CapturedOutput output;
+    output.Start();
+    FeedSvs(dir, {1000u, 2000u, 3000u}, [](uint32_t t) {
+        std::string packet = Packet(t * 90, 5);
+        if (t == 2000)
+            packet[0] = 0x00;
+        return packet;
+    });
+    rvntool::ReportEnd(0);
+    output.Stop();
+    EXPECT_EQ((std::vector<uint32_t>{1000u, 3000u}), GetFakeLog().inputTimes);
+    EXPECT_NE(output.out().find("svs.dat: 1 record at 2000 ms: no RTP packet that reads; left out.\n"),
+              std::string::npos)
+        << output.out();
 }
 
 // A camera pair whose stream file is full ends before the next key frame,
