@@ -1,10 +1,16 @@
 // The audio mode's pieces in process: the configuration reader, the VoIP
-// record walker with its decryption, and the WAV header walk.
+// record walker with its decryption, the WAV header walk, and the handler's
+// window loop over a fake converter.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,26 @@
 #include "tools/converter/audio/AudioConverter.h"
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
+#include "testing/TestChild.h"
+
+namespace {
+// While set, the converter factory hands this one out.
+IRVNAudioConvert* g_pFakeAudioConvert = nullptr;
+}  // namespace
+
+// Takes the place of librvnaudconv's factory in this program, so that the
+// audio handler can be run over a fake converter; without a fake it is the
+// library's.
+int MMCreateAudioConvert(IRVNAudioConvert*& pCtrl)
+{
+    if (g_pFakeAudioConvert) {
+        pCtrl = g_pFakeAudioConvert;
+        return 1;
+    }
+    using Create = int (*)(IRVNAudioConvert*&);
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "MMCreateAudioConvert"));
+    return real ? real(pCtrl) : 0;
+}
 
 namespace rvn_test {
 namespace {
@@ -572,6 +598,62 @@ TEST_F(AudioConfigTest, RefusedConfigurations)
     EXPECT_NE(printed.find("wav file name too long"), std::string::npos) << printed;
     RVNTool tool(RVN_MODE_AUDIO);
     EXPECT_FALSE(tool.parseJson("no_such.json", r));
+}
+
+// A converter whose plan ends each window one millisecond behind where the
+// window starts, as a plan stuck on an index point would.
+class LaggingConverter : public RecordingConverter
+{
+public:
+    bool NotifyRequestData(DWORD, DWORD from, DWORD, DWORD& realFrom, DWORD& realTo, tagReqAudioFileInfo*,
+                           int& count) override
+    {
+        realFrom = from;
+        realTo = from > 0 ? from - 1 : 0;
+        count = 0;
+        return true;
+    }
+};
+
+// The windows move on whatever the converter's plan says: a real end behind
+// the current time still lets the conversion end. The run is a child of the
+// test, so that a loop that does not end is stopped at the bound.
+TEST(AudioConverterTest, APlanBehindTheWindowStillEnds)
+{
+    const std::string dir = NewTestDir("audio_lagging_plan");
+    WriteFile(dir + "/tel.wav", WavHead(7, 8000, 8, 8000) + std::string(8000, '\xff'));  // 1 s of mu-law silence
+    rvn_audio_rawdata_s config;
+    config.recordingStart = 0;
+    config.recordingEnd = 60000;
+    rvn_audio_wav_rawdata wav;
+    wav.path = dir + "/tel.wav";
+    config.wavFiles.push_back(wav);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        LaggingConverter fake;
+        g_pFakeAudioConvert = &fake;
+        AudioConverter converter(config, dir + "/out");
+        const int rv = converter.init() == RVN_EXIT_OK ? converter.start() : 100;
+        std::fflush(nullptr);
+        _exit(rv);  // the converter is the fake's: it is not destroyed
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        TestStopChild(pid, false, 0);
+        FAIL() << "the conversion did not end within 20 s";
+    }
+    ASSERT_EQ(pid, ended);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(RVN_EXIT_OK, WEXITSTATUS(status));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/out_0.pcm"));
 }
 
 }  // namespace
