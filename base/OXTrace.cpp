@@ -143,41 +143,47 @@ int CTraceObj2::Load()
 {
     if (m_hTrace)
         return 1;
-
-    const char* lpszName = m_lpszPrivateInfo ? m_lpszPrivateInfo : GetProcessName();
     char achPath[kOXConfigPathSize];
+    int32_t lSizeLimit = kDefaultSizeLimit;
+    // Without a safe folder or with a path too long for its buffer the object
+    // stays without a file and traces nothing.
+    if (OXGetTraceTarget(m_lpszPrivateInfo, m_bShared, achPath, sizeof(achPath), &lSizeLimit))
+        m_hTrace = OXOpenTraceDevice(achPath, lSizeLimit, m_bShared);
+    m_bEnabled = OXLoadTraceSwitches(m_lpszModule, m_pMapEntries);
+    return 1;
+}
+
+int OXGetTraceTarget(const char* lpszName, int bShared, char* lpszPath, size_t nSize, int32_t* plSizeLimit)
+{
+    const char* lpszFile = lpszName ? lpszName : CTraceObj2::GetProcessName();
     // A folder of its own: the shared one of GetTraceDir is rewritten by
     // every caller, and an object loaded on another thread meanwhile would
     // read it empty or half written.
-    char lpszDir[kOXConfigPathSize];
-    OXGetLogsDir(lpszDir, sizeof(lpszDir));
-    int n = -1;
-    if (*lpszDir) {
-        if (m_lpszPrivateInfo && m_bShared)
-            n = std::snprintf(achPath, sizeof(achPath), "%s/%s", lpszDir, lpszName);
-        else
-            n = std::snprintf(achPath, sizeof(achPath), "%s/%s.%d", lpszDir, lpszName, static_cast<int>(getpid()));
-    }
+    char achDir[kOXConfigPathSize];
+    OXGetLogsDir(achDir, sizeof(achDir));
+    if (!achDir[0] || !lpszPath || nSize == 0)
+        return 0;
+    const int n = (lpszName && bShared)
+                      ? std::snprintf(lpszPath, nSize, "%s/%s", achDir, lpszFile)
+                      : std::snprintf(lpszPath, nSize, "%s/%s.%d", achDir, lpszFile, static_cast<int>(getpid()));
+    if (n < 0 || static_cast<size_t>(n) >= nSize)
+        return 0;
+    const int nConfigured = OXGetParamInt("Trace", lpszFile);
+    if (plSizeLimit)
+        *plSizeLimit = nConfigured > kSmallestSizeLimit ? nConfigured : kDefaultSizeLimit;
+    return 1;
+}
 
-    int32_t lSizeLimit = kDefaultSizeLimit;
-    int nConfigured = OXGetParamInt("Trace", lpszName);
-    if (nConfigured > kSmallestSizeLimit)
-        lSizeLimit = nConfigured;
-
-    // Without a safe folder or with a path too long for its buffer the object
-    // stays without a file and traces nothing.
-    if (n >= 0 && static_cast<size_t>(n) < sizeof(achPath))
-        m_hTrace = OXOpenTraceDevice(achPath, lSizeLimit, m_bShared);
-
-    m_bEnabled = OXGetParamBool("Trace", "Enable", 1);
-    for (TRACE_MAP_ENTRY* p = m_pMapEntries; p && p->m_lpszMaskDescription; ++p) {
+int OXLoadTraceSwitches(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries)
+{
+    for (TRACE_MAP_ENTRY* p = pMapEntries; p && p->m_lpszMaskDescription; ++p) {
         char achKey[kLevelKeySize];
-        int nKey = std::snprintf(achKey, sizeof(achKey), "%s.%s", m_lpszModule ? m_lpszModule : "",
+        int nKey = std::snprintf(achKey, sizeof(achKey), "%s.%s", lpszModule ? lpszModule : "",
                                  p->m_lpszMaskDescription);
         if (nKey >= 0 && static_cast<size_t>(nKey) < sizeof(achKey))
             p->m_bEnable = OXGetParamBool("Trace", achKey, p->m_bEnable);
     }
-    return 1;
+    return OXGetParamBool("Trace", "Enable", 1);
 }
 
 void CTraceObj2::LogString(const char* lpszText)

@@ -4,6 +4,9 @@
 
 #include "base/OXDef.h"
 
+#include <cstddef>
+#include <cstdint>
+
 // Untyped handle to one trace file of the process-wide trace file manager.
 typedef void* TFHandle;
 
@@ -33,6 +36,17 @@ struct TRACE_MAP_ENTRY {
     const char* m_lpszMaskDescription;
     int32_t m_bEnable;
 };
+
+// Sets each level's switch of a table from the "<module>.<level>" entry of
+// the configuration's "Trace" section (kept when the entry is missing) and
+// returns the section's "Enable" switch (1 when missing).
+int OXLoadTraceSwitches(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries);
+// Where a named trace object's file goes: "<logs>/<name>" for a named
+// shared object, else "<logs>/<name>.<pid>" (the process's name when there
+// is none), up to the size the "Trace" entry of that name gives when above
+// 1024, else 1 MiB. 1 with both set; 0 without a safe logs folder or when the
+// path does not fit.
+int OXGetTraceTarget(const char* lpszName, int bShared, char* lpszPath, size_t nSize, int32_t* plSizeLimit);
 
 class OX_EXPORT CTraceObj2 {
 public:

@@ -23,13 +23,23 @@ const char* const kArmTraceMarker = kTraceTextMarker;
 
 namespace {
 
-// The reader's process-wide filter.
-CTraceRegexFilter g_filter;
+// The reader's process-wide filter and list of open files, made at their
+// first use: the trace objects of other units open their files as they are
+// built, in an order among units that nothing fixes. Each is destroyed after
+// the objects that made it.
+CTraceRegexFilter& Filter()
+{
+    static CTraceRegexFilter s_filter;
+    return s_filter;
+}
 
-// Built before and destroyed after the "Log" object, which writes through it.
-CTraceFileMgr g_traceMgr;
+CTraceFileMgr& TraceMgr()
+{
+    static CTraceFileMgr s_traceMgr;
+    return s_traceMgr;
+}
 
-const TRACE_MAP_ENTRY g_logMap[] = {
+TRACE_MAP_ENTRY g_logMap[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
 };
 
@@ -39,12 +49,12 @@ CTraceObj2 g_logObj("Log", g_logMap, "oxlog.log", 1);
 
 int RegexLoadPattern(const char* const* ppszPatterns, int nCount)
 {
-    return g_filter.Load(ppszPatterns, nCount);
+    return Filter().Load(ppszPatterns, nCount);
 }
 
 int RegexMatch(const char* lpszText)
 {
-    return g_filter.Match(lpszText);
+    return Filter().Match(lpszText);
 }
 
 void GetFilterHomeDir(char* lpszBuf, size_t nSize)
@@ -186,49 +196,45 @@ void CTraceFileMgr::InitRegFilter()
     if (!achHome[0])
         return;
     const std::string strPath = std::string(achHome) + "conf/torvaexp.filter";
-    g_filter.LoadFile(strPath.c_str());
+    Filter().LoadFile(strPath.c_str());
 }
 
-CTraceObj2::CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
-                       int bShared)
+CTraceObj2::CTraceObj2(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
+                             int bShared)
     : m_lpszModule(lpszModule), m_pMapEntries(pMapEntries), m_lpszFileName(lpszFileName), m_bShared(bShared)
 {
+    Load();
 }
 
 int CTraceObj2::Load()
 {
-    if (m_bLoaded)
-        return m_hTrace != nullptr;
-    m_bLoaded = 1;
-    const char* lpszDir = ::CTraceObj2::GetTraceDir();
-    if (!lpszDir || !*lpszDir || !m_lpszFileName)
-        return 0;
     char achPath[1024];
-    const int n = m_bShared ? std::snprintf(achPath, sizeof(achPath), "%s/%s", lpszDir, m_lpszFileName)
-                            : std::snprintf(achPath, sizeof(achPath), "%s/%s.%d", lpszDir, m_lpszFileName,
-                                            static_cast<int>(getpid()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof(achPath))
-        return 0;
-    m_hTrace = OXOpenTraceDevice(achPath, 0, m_bShared);
-    return m_hTrace != nullptr;
+    int32_t lSizeLimit = 0;
+    // Without a safe folder or with a path too long for its buffer the object
+    // stays without a file and traces nothing.
+    if (!m_hTrace && OXGetTraceTarget(m_lpszFileName, m_bShared, achPath, sizeof(achPath), &lSizeLimit))
+        m_hTrace = OXOpenTraceDevice(achPath, lSizeLimit, m_bShared);
+    m_bEnabled = OXLoadTraceSwitches(m_lpszModule, m_pMapEntries);
+    return 1;
 }
 
 void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
 {
-    if (!Load() || !m_pMapEntries)
+    if (!m_hTrace || !m_bEnabled || !m_pMapEntries)
         return;
-    for (const TRACE_MAP_ENTRY* p = m_pMapEntries; p->m_lpszMaskDescription; ++p) {
-        if (p->m_dwMask == dwLevel) {
-            if (p->m_bEnable)
-                OXWriteTraceDevice(m_hTrace, m_lpszModule, p->m_lpszMaskDescription, lpszText);
+    // The level indexes the table; one past its end is never read.
+    for (uint32_t i = 0; i < dwLevel; ++i) {
+        if (!m_pMapEntries[i].m_lpszMaskDescription)
             return;
-        }
     }
+    const TRACE_MAP_ENTRY& entry = m_pMapEntries[dwLevel];
+    if (entry.m_lpszMaskDescription && entry.m_bEnable)
+        OXWriteTraceDevice(m_hTrace, m_lpszModule, entry.m_lpszMaskDescription, lpszText);
 }
 
 void CTraceObj2::LogString(const char* lpszText)
 {
-    if (Load())
+    if (m_hTrace)
         OXWriteTraceDevice(m_hTrace, nullptr, nullptr, lpszText);
 }
 
@@ -242,7 +248,7 @@ void OXAssert(const char* lpszExpression, const char* lpszFile, int nLine)
 
 void* OXOpenTraceDevice(const char* lpszPath, long lMaxSize, int bShared)
 {
-    return g_traceMgr.Open(lpszPath, lMaxSize, bShared);
+    return TraceMgr().Open(lpszPath, lMaxSize, bShared);
 }
 
 void OXWriteTraceDevice(void* hTrace, const char* lpszModule, const char* lpszLevel, const char* lpszText)

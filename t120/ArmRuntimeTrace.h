@@ -78,29 +78,33 @@ void OXWriteTraceDevice(void* hTrace, const char* lpszModule, const char* lpszLe
 
 // A named trace object over these text files: lines carry the module name
 // and the level's description. Module, table and file name are kept by
-// pointer and must outlive the object.
+// pointer and must outlive the object; the table's switches are set from
+// the configuration as the object loads.
 class CTraceObj2 {
 public:
-    CTraceObj2(const char* lpszModule, const TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName,
-               int bShared);
+    // Stores its arguments, enables itself and loads.
+    CTraceObj2(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries, const char* lpszFileName, int bShared);
 
-    // Opens "<trace dir>/<file>" (shared) or "<trace dir>/<file>.<pid>";
-    // 1 when the object can write. Tracing loads on first use.
+    // Opens "<trace dir>/<file>" (shared) or "<trace dir>/<file>.<pid>"
+    // ("<process>.<pid>" without a file name) up to the size the "Trace"
+    // entry of that name gives (above 1024), else 1 MiB; then reads the
+    // "Enable" switch and one per level ("<module>.<level>"). 1.
     int Load();
     void TraceString(uint32_t dwLevel, const char* lpszText);
     // A line without module and level.
     void LogString(const char* lpszText);
     void* GetHandle() const { return m_hTrace; }
+    int IsEnabled() const { return m_bEnabled; }
 
 private:
     CTraceObj2(const CTraceObj2&) = delete;
     CTraceObj2& operator=(const CTraceObj2&) = delete;
 
     const char* m_lpszModule;
-    const TRACE_MAP_ENTRY* m_pMapEntries;
+    TRACE_MAP_ENTRY* m_pMapEntries;
     const char* m_lpszFileName;
     int m_bShared;
-    int m_bLoaded = 0;
+    int m_bEnabled = 1;
     void* m_hTrace = nullptr;
 };
 

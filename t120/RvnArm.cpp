@@ -115,9 +115,9 @@ template <class Record> bool roster_visible(const Record& r)
 } // namespace
 
 // The module's two trace objects, made at load and gone at unload: the named
-// text trace (opened on its first line, so loading creates no file) and the
-// process's binary trace image. The reader's entry points write no lines.
-const TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
+// text trace (its file opened as the module loads) and the process's binary
+// trace image. The reader's entry points write no lines.
+TRACE_MAP_ENTRY g_traceMapEntryARM[] = {
     {0, "Log", 1}, {1, "Info", 1}, {2, "Warning", 1}, {3, "Error", 1}, {0, nullptr, 0},
 };
 rvnarm::CTraceObj2 g_traceObjARM("ARM", g_traceMapEntryARM, "oxclient.log", 1);

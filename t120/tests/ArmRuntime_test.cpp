@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -319,6 +320,71 @@ TEST(ArmTraceFile, LogObjectTakesAssertionsAndLevels)
     EXPECT_NE(std::string::npos, text.find("] Assertion (pTimerObject) failed at file armtimer line 42\n"));
     EXPECT_NE(std::string::npos, text.find("] Log:Warning:careful\n"));
     EXPECT_EQ(std::string::npos, text.find("no such level"));
+}
+
+// A named object has its file as soon as it is built, named by its sharing,
+// and takes its size limit and switches from the configuration.
+TEST(ArmTraceObj, OpensItsFileAsBuiltAndTakesItsSettings)
+{
+    const std::string logs = OXTestHome() + "/logs/";
+    const std::string pid = std::to_string(getpid());
+    const std::string process = ::CTraceObj2::GetProcessName();
+    struct Case {
+        const char* name;
+        const char* file;
+        int shared;
+        std::string path;
+    } const kCases[] = {
+        {"shared", "arm_obj.log", 1, logs + "arm_obj.log"},
+        {"private", "arm_obj.log", 0, logs + "arm_obj.log." + pid},
+        {"unnamed", nullptr, 0, logs + process + "." + pid},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        unlink(c.path.c_str());
+        TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {0, nullptr, 0}};
+        rvnarm::CTraceObj2 obj("Obj", levels, c.file, c.shared);
+        EXPECT_NE(nullptr, obj.GetHandle());
+        EXPECT_EQ(Header(32), ReadAll(c.path)) << "no line traced yet";
+        unlink(c.path.c_str());
+    }
+
+    const std::string path = logs + "arm_set.log";
+    unlink(path.c_str());
+    OXTestWriteConfig("[Trace]\nObj.Detail = no\narm_set.log = 2048\n");
+    TRACE_MAP_ENTRY levels[] = {{0, "Info", 1}, {1, "Detail", 1}, {0, nullptr, 0}};
+    rvnarm::CTraceObj2 obj("Obj", levels, "arm_set.log", 1);
+    EXPECT_EQ(0, levels[1].m_bEnable);
+    obj.TraceString(1, "switched off");
+    obj.TraceString(2, "no such level");
+    obj.TraceString(0, "on");
+    std::string text = ReadAll(path);
+    EXPECT_NE(std::string::npos, text.find("] Obj:Info:on\n"));
+    EXPECT_EQ(std::string::npos, text.find("switched off"));
+    EXPECT_EQ(std::string::npos, text.find("no such level"));
+    // The ring restarts once the offset has passed the configured size.
+    long lMax = 0;
+    bool bWrapped = false;
+    for (int i = 0; i < 100 && !bWrapped; ++i) {
+        obj.TraceString(0, "filling the ring up to its configured size");
+        const long lOffset = std::stol(ReadAll(path).substr(0, 31));
+        bWrapped = lOffset < lMax;
+        lMax = std::max(lMax, lOffset);
+    }
+    EXPECT_TRUE(bWrapped);
+    EXPECT_GE(lMax, 2048);
+    EXPECT_LT(lMax, 2048 + 200);
+
+    OXTestWriteConfig("[Trace]\nEnable = no\n");
+    const std::string off = logs + "arm_off.log";
+    unlink(off.c_str());
+    rvnarm::CTraceObj2 disabled("Obj", levels, "arm_off.log", 1);
+    EXPECT_FALSE(disabled.IsEnabled());
+    disabled.TraceString(0, "nothing");
+    EXPECT_EQ(Header(32), ReadAll(off));
+    OXTestWriteConfig("");
+    unlink(path.c_str());
+    unlink(off.c_str());
 }
 
 TEST(ArmTraceFile, PythonReaderAgrees)
