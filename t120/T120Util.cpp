@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -70,23 +71,62 @@ bool ReadWholeFile(const char* file_name, std::string* data)
     return true;
 }
 
-bool WriteWholeFile(const char* file_name, const std::string& data)
+bool WriteAll(int fd, const std::string& data)
 {
-    int fd = ::open(file_name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ::close(fd);
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0;
+    return true;
+}
+
+// Gives the file the bytes at once: they go to a new file beside it, which
+// takes the file's name only when written whole, so that a write that fails
+// or a process killed midway leaves the old content as it stood. The new
+// content keeps the old file's owner (as far as we may) and permission bits;
+// a file made here gets 0644 under the umask. A link is followed, so that
+// its target takes the content and the link stays.
+bool ReplaceWholeFile(const char* file_name, const std::string& data)
+{
+    std::string target = file_name;
+    struct stat st;
+    if (lstat(file_name, &st) == 0 && S_ISLNK(st.st_mode)) {
+        char* resolved = realpath(file_name, nullptr);
+        if (!resolved)
+            return false;
+        target = resolved;
+        std::free(resolved);
+    }
+    const bool replacing = stat(target.c_str(), &st) == 0;
+    std::string temp;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + ".new." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (replacing) {
+        // Another user's file becomes ours where we may not give it back.
+        if (fchown(fd, st.st_uid, st.st_gid) != 0)
+            (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+        ok = fchmod(fd, st.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(fd, data) && fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    return false;
 }
 
 // The trimmed section name of a header line, or false when the line is not
@@ -207,7 +247,7 @@ bool write_init_file(const char* file_name, const char* app_name, const char* ke
         return false;
     const std::string new_line = std::string(key_name) + "=" + (key_value ? key_value : "") + "\n";
     if (!is_file_exist(file_name))
-        return WriteWholeFile(file_name, std::string("[") + app_name + "]\n" + new_line);
+        return ReplaceWholeFile(file_name, std::string("[") + app_name + "]\n" + new_line);
 
     std::string data;
     if (!ReadWholeFile(file_name, &data))
@@ -221,7 +261,7 @@ bool write_init_file(const char* file_name, const char* app_name, const char* ke
         std::string name;
         if (SectionName(text, &name)) {
             if (in_section)
-                return WriteWholeFile(file_name, data.substr(0, line.begin) + new_line + data.substr(line.begin));
+                return ReplaceWholeFile(file_name, data.substr(0, line.begin) + new_line + data.substr(line.begin));
             if (strcasecmp(name.c_str(), app_name) == 0)
                 in_section = section_seen = true;
             continue;
@@ -234,12 +274,12 @@ bool write_init_file(const char* file_name, const char* app_name, const char* ke
         std::string left = text.substr(0, equal);
         if (strcasecmp(trim_string(&left[0]), key_name) != 0)
             continue;
-        return WriteWholeFile(file_name, data.substr(0, line.begin) + new_line + data.substr(line.end));
+        return ReplaceWholeFile(file_name, data.substr(0, line.begin) + new_line + data.substr(line.end));
     }
     if (!section_seen)
         data += std::string("\n[") + app_name + "]";
     data += "\n" + new_line;
-    return WriteWholeFile(file_name, data);
+    return ReplaceWholeFile(file_name, data);
 }
 
 bool set_string_to_profile(const char* app_name, const char* key_name, const char* key_value, const char* file_name)

@@ -58,7 +58,8 @@ T120_C_EXPORT void get_module_path();
 T120_C_EXPORT bool is_file_exist(const char* f);
 // Sets key_name in section app_name, adding the key or the section as
 // needed and keeping every other line's bytes; true when the file was
-// written.
+// written. The file holds either its old content or the whole new one,
+// never a part: a write that fails leaves it as it was.
 T120_C_EXPORT bool write_init_file(const char* file_name, const char* app_name, const char* key_name,
                                    const char* key_value);
 T120_C_EXPORT bool set_string_to_profile(const char* app_name, const char* key_name, const char* key_value,

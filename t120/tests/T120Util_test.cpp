@@ -3,12 +3,25 @@
 #include "t120/T120Util.h"
 
 #include "base/tests/OXTestSupport.h"
+#include "testing/TestChild.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -77,6 +90,68 @@ TEST(T120UtilTest, WriteProfile)
     EXPECT_FALSE(write_init_file((OXTestHome() + "/missing/dir.ini").c_str(), "A", "k", "v"));
     EXPECT_FALSE(is_file_exist((OXTestHome() + "/missing/dir.ini").c_str()));
     EXPECT_TRUE(is_file_exist(OXTestHome().c_str()));
+}
+
+namespace {
+
+// The names in a folder, so that a leftover working file shows.
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A write cut short (here by a file size limit below the new content, set in
+// a child) leaves the old file whole, and no working file beside it; one that
+// succeeds keeps the file's permission bits and writes through a link.
+TEST(T120UtilTest, WriteProfileReplacesTheFileWhole)
+{
+    CTestTempFolder folder("t120-profile-");
+    const std::string path = folder.Path() + "/whole.ini";
+    const std::string before = "[A]\nk=1\n[B]\nz=2\n";
+    ASSERT_TRUE(OXTestWriteFile(path, before.data(), before.size()));
+    ASSERT_EQ(0, chmod(path.c_str(), 0640));
+    const std::string value(4096, 'v');
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(write_init_file(path.c_str(), "A", "k", value.c_str()) ? 1 : 0);
+    }
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            TestStopChild(pid, false, 1000, &status);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the cut write is reported";
+    EXPECT_EQ(before, ReadText(path));
+    EXPECT_EQ(std::vector<std::string>{"whole.ini"}, FolderNames(folder.Path()));
+
+    const std::string link = folder.Path() + "/link.ini";
+    ASSERT_EQ(0, symlink("whole.ini", link.c_str()));
+    EXPECT_TRUE(write_init_file(link.c_str(), "a", "K", value.c_str()));
+    EXPECT_EQ("[A]\nK=" + value + "\n[B]\nz=2\n", ReadText(path));
+    struct stat st;
+    ASSERT_EQ(0, lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777u);
+    EXPECT_EQ((std::vector<std::string>{"link.ini", "whole.ini"}), FolderNames(folder.Path()));
 }
 
 TEST(T120UtilTest, WrittenValueReadsBack)
