@@ -813,12 +813,8 @@ int32_t CRVNARM::handleOneCacheData(uint8_t* data, uint32_t length, uint32_t& of
         return reassembleCache<MCS_Pdu_KSrq>(*pdu.get(), first, [this, sink](CACHE_DATA& rec) {
             int32_t plain_len = 0;
             std::unique_ptr<uint8_t[]> plain(decrypt_cache_data(rec.data, rec.data_length, plain_len));
-            if (!plain || plain_len <= 0) {
-                // Its handle is whole: the one who waits for it hears that
-                // it is lost (no data) rather than waiting for good.
-                sink->on_cache_upload(rec.cache_handle, rec.group_id, nullptr, 0);
+            if (!plain || plain_len <= 0)
                 return RVNARM_DECRYPT_FAILED;
-            }
             sink->on_cache_upload(rec.cache_handle, rec.group_id, plain.get(), static_cast<uint32_t>(plain_len));
             return RVNARM_OK;
         });

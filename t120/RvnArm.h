@@ -65,8 +65,8 @@ public:
                                                uint32_t length, uint8_t* opt_data, uint32_t opt_length) = 0;
     virtual void on_session_roster_changed(GCC_Session_Key* key, uint16_t carried, uint16_t in_array,
                                            uint16_t added, uint16_t removed, GCC_APE_Record** records) = 0;
-    // A deciphered cache; data null and length 0 for one that arrived
-    // whole but could not be deciphered (it is lost).
+    // A deciphered cache. One that arrived whole but could not be
+    // deciphered raises nothing: its entry point gives RVNARM_DECRYPT_FAILED.
     virtual void on_cache_upload(uint32_t cache_handle, uint32_t group_id, uint8_t* data, uint32_t length) = 0;
     virtual void on_cc_cache_indication(GCC_Session_Key* key, uint32_t cache_handle, uint32_t group_id,
                                         uint32_t cache_id, tagCacheAction action, uint8_t* data,

@@ -365,12 +365,11 @@ void CRVNArmDataParser::on_session_data_ex_indication(GCC_Session_Key* key, uint
 
 void CRVNArmDataParser::on_cache_upload(uint32_t cache_handle, uint32_t group_id, uint8_t* data, uint32_t length)
 {
-    // A lost cache goes on without data: the module tells the user which
-    // page or object it held.
+    // An upload without data delivers no block: a lost cache is told by the
+    // reader's result for its record.
     if (!data || !length) {
         RVNPseLog(3, "! error : lost data (on_cache_upload), cache handle = %u", cache_handle);
-        data = nullptr;
-        length = 0;
+        return;
     }
     m_bCacheUploaded = true;
     if (m_pParser && m_nKind == RVN_ARM_KIND_CACHE)

@@ -49,8 +49,7 @@ public:
     uint32_t GetTimeStamp() const { return m_dwTimeStamp; }
     uint16_t GetWord() const { return m_wWord; }
     int32_t GetEndFlag() const { return m_nEnd; }
-    // Whether the reader named the last cache record's block (with or
-    // without its data).
+    // Whether the reader delivered a block of the last cache record.
     bool CacheUploaded() const { return m_bCacheUploaded; }
 
     // IRVNARMSink

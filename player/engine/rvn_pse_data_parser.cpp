@@ -777,8 +777,10 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
         nResult != RVNARM_TRAILING_BYTES)
         return;
     RVNPseLog(3, "Arm parse result error %d, session %u, time stamp = %u", nResult, dwSessionType, dwStamp);
-    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && nResult != RVNARM_TRAILING_BYTES &&
-        !m_sink.CacheUploaded())
+    // The reader raises nothing for a cache block it cannot decode, put
+    // together or decipher, even after blocks of the same record it could:
+    // that block is lost all the same.
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && nResult != RVNARM_TRAILING_BYTES)
         NoteUnreadCacheBlock();
     // One damaged record does not stop the recording: the reader left it
     // out and the rest plays.

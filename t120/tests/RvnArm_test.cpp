@@ -543,10 +543,8 @@ TEST_F(RvnArmTest, WrongKeyLengthFailsDecryption)
     ASSERT_EQ(confe(creation("seed-1")), 0);
     ASSERT_EQ(confe(content_key(Bytes(20, 7))), 0);
     EXPECT_EQ(cache(cache_segment(0xC0, Bytes(32, 1), 32)), 4);
-    // The cache is told lost, without data, to whoever waits for it.
-    EXPECT_EQ(sink.events, (std::vector<std::string>{"created 4242 weekly 0 ann", "cache 3 9"}));
-    ASSERT_EQ(sink.payloads.size(), 2u);
-    EXPECT_TRUE(sink.payloads[1].empty());
+    // The cache is raised neither with nor without data: its result tells.
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"created 4242 weekly 0 ann"}));
 }
 
 TEST_F(RvnArmTest, OversizedMessageClearsKey)
@@ -611,10 +609,9 @@ TEST_F(RvnArmTest, CacheWithoutDerivedIVUsesConfiguredIV)
     Bytes short_cipher(cipher.begin(), cipher.end() - 16);
     EXPECT_EQ(cache(cache_segment(0xC0, short_cipher, whole - 16)), 4);
     unsetenv("RVNARM_AES_IV");
-    // The one that does not decipher is told lost, without data.
-    ASSERT_EQ(sink.events, (std::vector<std::string>{"cache 3 9", "cache 3 9"}));
+    // The one that does not decipher is not raised.
+    ASSERT_EQ(sink.events, (std::vector<std::string>{"cache 3 9"}));
     EXPECT_EQ(sink.payloads[0], Bytes(plain.begin(), plain.begin() + 20));
-    EXPECT_TRUE(sink.payloads[1].empty());
 }
 
 // Labels that are missing or unusable derive no IV, and the reader says

@@ -540,10 +540,11 @@ TEST(PseDelivery, ASharingLossNamesItsSpan)
     }
 }
 
-// A cache record lost before the reader named its block (passed over, or
-// not decoded) reaches the document module as an upload of no data under
-// the unknown handle, which it names the page by; a record whose block the
-// reader named (with or without data) sends nothing more.
+// A cache block lost (its record passed over, not decoded, or not
+// deciphered, even after a block of the same record that was) reaches the
+// document module as an upload of no data under the unknown handle, which it
+// names the page by. An upload of no data from the reader is no block: it
+// neither goes on to the module nor stands for the lost one.
 TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
 {
     auto rec = [](uint32_t stamp) { return PseRecord(Payload(8), stamp); };
@@ -551,19 +552,24 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
     std::vector<uint8_t> passedOver;
     for (const auto& part : {rec(1000), junk, rec(3000)})
         passedOver.insert(passedOver.end(), part.begin(), part.end());
+    enum class Raised { kNothing, kNoData, kBlock };  // what the reader raises before its result
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
         int32_t result;
-        bool named;       // the reader names the block, with no data
+        Raised raised;
         size_t unknowns;  // uploads under the unknown handle
+        size_t uploads;   // all uploads
     } const kCases[] = {
-        {"bytes passed over", passedOver, RVNARM_OK, false, 1},
-        {"a record not decoded", rec(1000), RVNARM_DECODE_ERROR, false, 1},
-        {"a record not deciphered", rec(1000), RVNARM_DECRYPT_FAILED, false, 1},
-        {"a record read in part", rec(1000), RVNARM_TRAILING_BYTES, false, 0},
-        {"a block named without its data", rec(1000), RVNARM_DECRYPT_FAILED, true, 0},
-        {"whole records", rec(1000), RVNARM_OK, false, 0},
+        {"bytes passed over", passedOver, RVNARM_OK, Raised::kNothing, 1, 1},
+        {"a record not decoded", rec(1000), RVNARM_DECODE_ERROR, Raised::kNothing, 1, 1},
+        {"a record not deciphered", rec(1000), RVNARM_DECRYPT_FAILED, Raised::kNothing, 1, 1},
+        {"a record read in part", rec(1000), RVNARM_TRAILING_BYTES, Raised::kNothing, 0, 0},
+        {"a block named without its data", rec(1000), RVNARM_DECRYPT_FAILED, Raised::kNoData, 1, 1},
+        {"a block, then one not deciphered", rec(1000), RVNARM_DECRYPT_FAILED, Raised::kBlock, 1, 2},
+        {"a block, then one not decoded", rec(1000), RVNARM_DECODE_ERROR, Raised::kBlock, 1, 2},
+        {"whole records", rec(1000), RVNARM_OK, Raised::kNothing, 0, 0},
+        {"a whole block", rec(1000), RVNARM_OK, Raised::kBlock, 0, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -572,8 +578,11 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
         e.app->SetRecordStartTime(500);
         e.app->SetRecordEndTime(10000);
         e.arm.result = c.result;
-        if (c.named)
+        uint8_t block[3] = {7, 8, 9};
+        if (c.raised == Raised::kNoData)
             e.arm.during = [](IRVNARMSink* s) { s->on_cache_upload(0x66, 9, nullptr, 0); };
+        if (c.raised == Raised::kBlock)
+            e.arm.during = [&block](IRVNARMSink* s) { s->on_cache_upload(0x66, 9, block, sizeof block); };
         EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{99, 0, 0, c.data}})), 0);
         const std::vector<uint8_t> unknown = {0xFF, 0xFF, 0xFF, 0xFF};
         size_t unknowns = 0, uploads = 0;
@@ -585,7 +594,7 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
                 ++unknowns;
         }
         EXPECT_EQ(unknowns, c.unknowns);
-        EXPECT_EQ(uploads, c.unknowns + (c.named ? 1 : 0));
+        EXPECT_EQ(uploads, c.uploads);
     }
 }
 
