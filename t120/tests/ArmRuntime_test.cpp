@@ -1,6 +1,7 @@
 // The reader's own runtime: bounded timer walks, the text circular trace
 // file read back byte by byte, and the pausable clock on an injected tick.
 #include "t120/ArmRuntimeClock.h"
+#include "t120/ArmRuntimeSocket.h"
 #include "t120/ArmRuntimeSync.h"
 #include "t120/ArmRuntimeTimer.h"
 #include "t120/ArmRuntimeTrace.h"
@@ -9,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +418,160 @@ TEST(ArmSemaphore, UnnamedCounts)
     EXPECT_TRUE(sem.WaitSemaphore(0, nullptr, 0));
     sem.ReleaseSemaphore();
     EXPECT_TRUE(sem.WaitSemaphore(0, nullptr, 0));
+}
+
+// ---------------------------------------------------------------- sockets
+
+// The "Log" object's file and its write offset, which moves with each line.
+std::string LogText()
+{
+    return ReadAll(OXTestHome() + "/logs/oxlog.log");
+}
+
+long LogOffset()
+{
+    return std::stol(LogText().substr(0, 31));
+}
+
+struct SocketPair {
+    int fd[2] = {-1, -1};
+    SocketPair() { socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fd); }
+    ~SocketPair()
+    {
+        for (int f : fd) {
+            if (f >= 0)
+                close(f);
+        }
+    }
+    SocketPair(const SocketPair&) = delete;
+    SocketPair& operator=(const SocketPair&) = delete;
+};
+
+// Each failure worth telling is a line of the "Log" object naming its
+// error; "nothing now" gives 0 and a closed pipe -1, both without a line.
+TEST(ArmSocket, FailuresAreToldByName)
+{
+    char buf[8] = {};
+    // Reset: the peer went with bytes it had not read.
+    SocketPair reset;
+    ASSERT_EQ(1, send(reset.fd[0], "x", 1, 0));
+    close(reset.fd[1]);
+    reset.fd[1] = -1;
+    const int nFile = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(nFile, 0);
+    SocketPair idle;
+    ASSERT_EQ(0, fcntl(idle.fd[0], F_SETFL, O_NONBLOCK));
+    SocketPair full;
+    ASSERT_EQ(0, fcntl(full.fd[0], F_SETFL, O_NONBLOCK));
+    const std::vector<char> chunk(4096, 'f');
+    while (send(full.fd[0], chunk.data(), chunk.size(), 0) > 0) {
+    }
+    const int nLoose = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(nLoose, 0);
+    const std::string strNotConnected = "] Socket send() returns error : " + std::to_string(ENOTCONN) + "\n";
+    SocketPair closed;
+    close(closed.fd[1]);
+    closed.fd[1] = -1;
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        int result;
+        const char* line;  // null: none
+    } const kCases[] = {
+        {"receive without a descriptor", [&] { return rvnarm::SockRecv(-1, buf, 4, 0); }, -1,
+         "] Socket recv() returns error EBADF\n"},
+        {"send without a descriptor", [&] { return rvnarm::SockSend(-1, buf, 4, 0); }, -1,
+         "] Socket send() returns error EBADF\n"},
+        {"receive from a peer gone with bytes unread", [&] { return rvnarm::SockRecv(reset.fd[0], buf, 4, 0); }, -1,
+         "] Socket recv() returns error ECONNRESET\n"},
+        {"send into a file", [&] { return rvnarm::SockSend(nFile, buf, 4, 0); }, -1,
+         "] Socket send() returns error ENOTSOCK\n"},
+        {"send on a socket not connected", [&] { return rvnarm::SockSend(nLoose, buf, 4, MSG_NOSIGNAL); }, -1,
+         strNotConnected.c_str()},
+        {"nothing to receive now", [&] { return rvnarm::SockRecv(idle.fd[0], buf, 4, 0); }, 0, nullptr},
+        {"no room to send now", [&] { return rvnarm::SockSend(full.fd[0], buf, 4, 0); }, 0, nullptr},
+        {"send to a peer gone", [&] { return rvnarm::SockSend(closed.fd[0], buf, 4, MSG_NOSIGNAL); }, -1, nullptr},
+        {"a negative size", [&] { return rvnarm::SockRecv(idle.fd[0], buf, -1, 0); }, -1, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const long lBefore = LogOffset();
+        EXPECT_EQ(c.result, c.call());
+        if (c.line) {
+            EXPECT_NE(std::string::npos, LogText().find(c.line, static_cast<size_t>(lBefore)));
+        } else {
+            EXPECT_EQ(lBefore, LogOffset());
+        }
+    }
+    close(nFile);
+    close(nLoose);
+
+    uint32_t dwValue = 7;
+    EXPECT_EQ(0, rvnarm::SockIOCtl(-1, FIONREAD, &dwValue));
+    EXPECT_EQ(0u, dwValue);
+    SocketPair pending;
+    ASSERT_EQ(3, send(pending.fd[1], "abc", 3, 0));
+    EXPECT_EQ(0, rvnarm::SockIOCtl(pending.fd[0], FIONREAD, &dwValue));
+    EXPECT_EQ(3u, dwValue);
+}
+
+volatile sig_atomic_t g_alarms = 0;
+
+// Interrupts a waiting call every few milliseconds, 50 times at the most.
+void OnAlarm(int)
+{
+    if (++g_alarms >= 50) {
+        itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+    }
+}
+
+// A call interrupted four times gives up with 0 and says so at the info
+// level; without that bound it would wait out the socket's time-out.
+TEST(ArmSocket, FourInterruptionsEndTheCall)
+{
+    SocketPair recvPair;
+    SocketPair sendPair;
+    ASSERT_EQ(0, fcntl(sendPair.fd[0], F_SETFL, O_NONBLOCK));
+    const std::vector<char> chunk(4096, 'f');
+    while (send(sendPair.fd[0], chunk.data(), chunk.size(), 0) > 0) {
+    }
+    ASSERT_EQ(0, fcntl(sendPair.fd[0], F_SETFL, 0));
+    const timeval bound = {2, 0};
+    for (int fd : {recvPair.fd[0], sendPair.fd[0]}) {
+        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound));
+        ASSERT_EQ(0, setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound));
+    }
+    char buf[8] = {};
+    struct Case {
+        const char* name;
+        std::function<int()> call;
+        const char* line;
+    } const kCases[] = {
+        {"receive", [&] { return rvnarm::SockRecv(recvPair.fd[0], buf, 4, 0); },
+         "] Log:Info:Interrupted too many times in SockRecv()\n"},
+        {"send", [&] { return rvnarm::SockSend(sendPair.fd[0], buf, 4, 0); },
+         "] Log:Info:Interrupted too many times in SockSend()\n"},
+    };
+    struct sigaction action = {};
+    action.sa_handler = OnAlarm;  // no SA_RESTART: the wait ends with EINTR
+    sigemptyset(&action.sa_mask);
+    struct sigaction previous = {};
+    ASSERT_EQ(0, sigaction(SIGALRM, &action, &previous));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const long lBefore = LogOffset();
+        g_alarms = 0;
+        const itimerval every = {{0, 5000}, {0, 5000}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+        EXPECT_EQ(0, c.call());
+        const itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        EXPECT_GE(g_alarms, 4);
+        EXPECT_LT(g_alarms, 50);
+        EXPECT_NE(std::string::npos, LogText().find(c.line, static_cast<size_t>(lBefore)));
+    }
+    sigaction(SIGALRM, &previous, nullptr);
 }
 
 }  // namespace
