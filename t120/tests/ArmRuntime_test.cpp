@@ -1,6 +1,7 @@
 // The reader's own runtime: bounded timer walks, the text circular trace
 // file read back byte by byte, and the pausable clock on an injected tick.
 #include "t120/ArmRuntimeClock.h"
+#include "t120/ArmRuntimePoll.h"
 #include "t120/ArmRuntimeSocket.h"
 #include "t120/ArmRuntimeSync.h"
 #include "t120/ArmRuntimeTimer.h"
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -572,6 +574,130 @@ TEST(ArmSocket, FourInterruptionsEndTheCall)
         EXPECT_NE(std::string::npos, LogText().find(c.line, static_cast<size_t>(lBefore)));
     }
     sigaction(SIGALRM, &previous, nullptr);
+}
+
+// ---------------------------------------------------------------- poll loop
+
+// Records the events it is called with; wants what it is given.
+struct RecordingObject : COXPollableObject {
+    RecordingObject(int fd, OXDWORD dwOptions) : COXPollableObject(fd), m_dwOptions(dwOptions) {}
+    OXDWORD GetPollOption() override { return m_dwOptions; }
+    void OnPollEvent(OXDWORD dwEvents) override { events.push_back(dwEvents); }
+    OXDWORD m_dwOptions;
+    std::vector<OXDWORD> events;
+};
+
+// Ends after a number of passes; before each, a hook may queue changes.
+struct CountedLoop : rvnarm::CArmPollApp {
+    int passes = 0;
+    int idles = 0;
+    int limit = 1;
+    std::function<void(int)> beforePass;
+    void OnPollIdle() override { ++idles; }
+    bool CheckExit(int& nExitCode) override
+    {
+        if (passes == limit) {
+            nExitCode = 7;
+            return true;
+        }
+        if (beforePass)
+            beforePass(passes);
+        ++passes;
+        return false;
+    }
+};
+
+TEST(ArmPollApp, EveryPassIdlesPollsWithoutWaitingAndSleeps)
+{
+    SocketPair pair;
+    ASSERT_EQ(1, send(pair.fd[1], "r", 1, 0));  // readable on every pass: nothing reads it
+    RecordingObject readable(pair.fd[0], POLLIN);
+    RecordingObject writeOnly(pair.fd[0], POLLOUT);
+    CountedLoop loop;
+    EXPECT_EQ(&loop, rvnarm::OXGetPollApp());
+    loop.Initialize(20);
+    loop.limit = 5;
+    loop.Attach(&readable);
+    loop.Attach(&writeOnly);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(7, loop.Run());
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(5, loop.idles);
+    EXPECT_EQ(std::vector<OXDWORD>(5, POLLIN), readable.events);
+    EXPECT_TRUE(writeOnly.events.empty()) << "an object that wants no readable event is left out";
+    // Events came on every pass, and each pass still slept its time-out.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(100));
+}
+
+TEST(ArmPollApp, QueuedChangesApplyInCallOrderAtTheNextPass)
+{
+    SocketPair pair;
+    ASSERT_EQ(1, send(pair.fd[1], "r", 1, 0));
+    struct Case {
+        const char* name;
+        bool attachedBefore;
+        std::vector<bool> changes;  // true: Attach, false: Detach, queued in one pass
+        size_t polled;              // passes that call the object in the next two
+    } const kCases[] = {
+        {"attached then detached: never polled (its caller may free it)", false, {true, false}, 0},
+        {"detached then attached again: stays", true, {false, true}, 2},
+        {"detached: gone from the next pass", true, {false}, 0},
+        {"attached: polled from the next pass", false, {true}, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingObject object(pair.fd[0], POLLIN);
+        CountedLoop loop;
+        loop.Initialize(0);
+        if (c.attachedBefore)
+            loop.Attach(&object);
+        // The first pass polls it when it was attached before; the changes
+        // queued before the second take effect in it.
+        loop.limit = 3;
+        loop.beforePass = [&](int pass) {
+            if (pass != 1)
+                return;
+            object.events.clear();
+            for (bool attach : c.changes) {
+                if (attach)
+                    loop.Attach(&object);
+                else
+                    loop.Detach(&object);
+            }
+        };
+        loop.Run();
+        EXPECT_EQ(c.polled, object.events.size());
+        EXPECT_EQ(c.polled ? 1 : 0, loop.GetWorkListCount());
+    }
+}
+
+TEST(ArmPollApp, ArraysGrowInStepsOf1024AndTheInstanceIsKnown)
+{
+    SocketPair pair;
+    ASSERT_EQ(1, send(pair.fd[1], "r", 1, 0));
+    std::vector<std::unique_ptr<RecordingObject>> objects;
+    {
+        CountedLoop loop;
+        loop.Initialize(0);
+        for (int i = 0; i < 1500; ++i) {
+            objects.push_back(std::make_unique<RecordingObject>(pair.fd[0], POLLIN));
+            loop.Attach(objects.back().get());
+        }
+        EXPECT_EQ(0, loop.GetPollHandleCapacity());
+        loop.Run();
+        EXPECT_EQ(2048, loop.GetPollHandleCapacity());
+        EXPECT_EQ(1u, objects.front()->events.size());
+        EXPECT_EQ(1u, objects.back()->events.size());
+    }
+    EXPECT_EQ(nullptr, rvnarm::OXGetPollApp());
+    // A second instance while one exists is told in the "Log" object's file.
+    const long lBefore = LogOffset();
+    {
+        CountedLoop first;
+        CountedLoop second;
+        EXPECT_EQ(&second, rvnarm::OXGetPollApp());
+    }
+    EXPECT_NE(std::string::npos, LogText().find("] Assertion (!s_pApp) failed at file ", static_cast<size_t>(lBefore)));
 }
 
 }  // namespace
