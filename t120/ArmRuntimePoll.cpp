@@ -16,21 +16,21 @@ constexpr uint32_t kReadEvents = POLLIN | POLLPRI | POLLRDNORM | POLLRDBAND;
 
 }  // namespace
 
-CArmPollApp* CArmPollApp::s_pApp = nullptr;
+COXPollApp* COXPollApp::s_pApp = nullptr;
 
-CArmPollApp* OXGetPollApp()
+COXPollApp* OXGetPollApp()
 {
-    return CArmPollApp::s_pApp;
+    return COXPollApp::s_pApp;
 }
 
-CArmPollApp::CArmPollApp()
+COXPollApp::COXPollApp()
 {
     if (s_pApp)
         OXAssert("!s_pApp", __FILE__, __LINE__);
     s_pApp = this;
 }
 
-CArmPollApp::~CArmPollApp()
+COXPollApp::~COXPollApp()
 {
     if (s_pApp != this)
         OXAssert("s_pApp == this", __FILE__, __LINE__);
@@ -39,24 +39,24 @@ CArmPollApp::~CArmPollApp()
         s_pApp = nullptr;
 }
 
-bool CArmPollApp::Initialize(uint32_t dwTimeout)
+bool COXPollApp::Initialize(uint32_t dwTimeout)
 {
     m_dwTimeout = dwTimeout;
     return true;
 }
 
-bool CArmPollApp::Attach(COXPollableObject* pObject)
+bool COXPollApp::Attach(COXPollableObject* pObject)
 {
     m_listPending.push_back({pObject, true});
     return true;
 }
 
-void CArmPollApp::Detach(COXPollableObject* pObject)
+void COXPollApp::Detach(COXPollableObject* pObject)
 {
     m_listPending.push_back({pObject, false});
 }
 
-void CArmPollApp::ApplyPendingChanges()
+void COXPollApp::ApplyPendingChanges()
 {
     // In call order: a caller that detaches an object may free it at once,
     // so an earlier attach of it must not outlive the detach.
@@ -70,7 +70,7 @@ void CArmPollApp::ApplyPendingChanges()
     m_listPending.clear();
 }
 
-bool CArmPollApp::PrepareArrays(size_t nCount)
+bool COXPollApp::PrepareArrays(size_t nCount)
 {
     const size_t nCapacity = (nCount + kArrayStep - 1) / kArrayStep * kArrayStep;
     try {
@@ -86,7 +86,7 @@ bool CArmPollApp::PrepareArrays(size_t nCount)
     return true;
 }
 
-int CArmPollApp::Run()
+int COXPollApp::Run()
 {
     int nExitCode = 0;
     while (!CheckExit(nExitCode)) {

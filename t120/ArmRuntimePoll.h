@@ -15,10 +15,10 @@ namespace rvnarm {
 
 // One instance at a time; everything runs on the thread that calls Run, and
 // nothing is locked. The loop does not own the objects it polls.
-class CArmPollApp {
+class COXPollApp {
 public:
-    CArmPollApp();
-    virtual ~CArmPollApp();
+    COXPollApp();
+    virtual ~COXPollApp();
 
     // Called at the start of every pass.
     virtual void OnPollIdle() {}
@@ -44,8 +44,8 @@ public:
     int GetPollHandleCapacity() const { return static_cast<int>(m_aPoll.size()); }
 
 private:
-    CArmPollApp(const CArmPollApp&) = delete;
-    CArmPollApp& operator=(const CArmPollApp&) = delete;
+    COXPollApp(const COXPollApp&) = delete;
+    COXPollApp& operator=(const COXPollApp&) = delete;
 
     // A queued Attach (true) or Detach (false) of one object.
     struct PendingChange {
@@ -63,11 +63,11 @@ private:
     std::vector<pollfd> m_aPoll;
     std::vector<COXPollableObject*> m_aObjects;
 
-    static CArmPollApp* s_pApp;
-    friend CArmPollApp* OXGetPollApp();
+    static COXPollApp* s_pApp;
+    friend COXPollApp* OXGetPollApp();
 };
 
 // The instance, or null when there is none.
-CArmPollApp* OXGetPollApp();
+COXPollApp* OXGetPollApp();
 
 }  // namespace rvnarm

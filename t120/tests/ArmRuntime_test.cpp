@@ -588,7 +588,7 @@ struct RecordingObject : COXPollableObject {
 };
 
 // Ends after a number of passes; before each, a hook may queue changes.
-struct CountedLoop : rvnarm::CArmPollApp {
+struct CountedLoop : rvnarm::COXPollApp {
     int passes = 0;
     int idles = 0;
     int limit = 1;
