@@ -48,7 +48,7 @@ TEST(RVNToolCommandLineTest, ExitStatusTable)
          "bad input json!\n: Is a directory\n.: not a regular file (a directory)\n"},
         {"a with one argument", {"a", "cfg.json"}, 1, true, false, ""},
         {"a with an empty prefix", {"a", "cfg.json", ""}, 1, true, false,
-         "bad input json! cfg.json: No such file or directory\n"},
+         "bad input json!\n: No such file or directory\ncfg.json: No such file or directory\n"},
         {"the word video selects v", {"video", "x.idx", "x.dat", "out"}, 1, false, false, nullptr},
         {"v with two arguments", {"v", "x.idx", "x.dat"}, 1, true, false, ""},
         {"v with five arguments", {"v", "x.idx", "x.dat", "out", "1", "2"}, 1, true, false, ""},
