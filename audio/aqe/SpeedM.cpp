@@ -303,8 +303,6 @@ int CSpeedM::PLC(int Len)
             std::memcpy(m_psPLCBuffer, end - m_nPLCBuffUsedPLC, sizeof(short) * m_nPLCBuffUsedPLC);
             m_nAddLenPLC = probe - K;
             m_nStartpointPLC = -K;
-            // The output no longer ends in an engine frame.
-            m_bInit = true;
         }
         if (m_nOutLen - m_nOutWrite < m_nAddLenPLC)
             break;
@@ -351,7 +349,6 @@ int CSpeedM::PLC_Mix(short* In, int len, int Vad, int mode)
     DropInput(consumed);
     m_nInRead = 0;
     PLC_reset();
-    m_bInit = true;
     return 1;
 }
 

@@ -1,7 +1,8 @@
 // The play-speed object: the delay of a fresh object, its result codes,
 // reading in granules, which input is time-scaled, a sox tone played 1.2
-// times as fast and measured by `sox stat`, and loss concealment; the
-// engine's whole-buffer run and its splice at an error point.
+// times as fast and measured by `sox stat`, loss concealment and joins made
+// while time-scaling; the engine's whole-buffer run and its splice at an
+// error point.
 #include "audio/aqe/SpeedM.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +298,79 @@ TEST(SpeedM, ConcealmentRepeatsWholePitchPeriods)
     EXPECT_EQ(1, s->PLC_Mix(const_cast<short*>(&tone[8360]), 240, 1, 0));
     EXPECT_EQ(0, s->GetOutPLCLen());
     EXPECT_EQ(1, s->PLC_reset());
+}
+
+namespace {
+
+// A voiced sound: 173 Hz with two harmonics. Its period (92.5 samples) is no
+// whole number of engine hops, so every frame needs its own search.
+std::vector<short> Voiced(int n)
+{
+    std::vector<short> x(n);
+    for (int i = 0; i < n; i++) {
+        const double t = 2 * M_PI * 173.0 * i / 16000.0;
+        x[i] = (short)std::lround(6000.0 * std::sin(t) + 3000.0 * std::sin(2 * t + 0.7) +
+                                  1500.0 * std::sin(3 * t + 1.9));
+    }
+    return x;
+}
+
+// The largest change of slope between neighbouring samples from `from` on: a
+// splice that breaks the wave shows far above the input's own.
+int LargestBend(const std::vector<short>& x, size_t from)
+{
+    int most = 0;
+    for (size_t i = std::max<size_t>(from, 1); i + 1 < x.size(); i++)
+        most = std::max(most, std::abs(x[i + 1] - 2 * x[i] + x[i - 1]));
+    return most;
+}
+
+}  // namespace
+
+// Voiced input at 1.1, a join (after a concealment or straight away), then
+// time-scaling again. Straight after the engine's frames a join goes on from
+// the last one: its 5 ms tail stays held back for the next cross-fade and the
+// engine runs on. After a concealment the held input has been let through, so
+// time-scaling starts afresh. The wave has no break, except where a plain
+// join straight after frames copies from the engine's analysis position.
+TEST(SpeedM, JoinsWhileTimeScaling)
+{
+    const std::vector<short> voice = Voiced(16000);
+    const int bend = LargestBend(voice, 1);
+    struct Case {
+        const char* name;
+        bool conceal;
+        int mode, len;
+        int readable;  // samples the join makes readable
+        bool smooth;
+    } const kCases[] = {
+        {"smooth join", false, 0, 240, 80, true},
+        {"plain join", false, 1, 160, 160, false},
+        {"concealment, smooth join", true, 0, 240, 80, true},
+        {"concealment, plain join", true, 1, 160, 160, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SpeedPtr s = Make();
+        std::vector<short> out = Play(*s, std::vector<short>(voice.begin(), voice.begin() + 4000), 1.1f, 1);
+        if (c.conceal) {
+            EXPECT_GT(s->PLC(20), 0);
+            Drain(*s, out);
+        }
+        const int before = s->GetOutDataLen_Byte();
+        ASSERT_EQ(1, s->PLC_Mix(const_cast<short*>(&voice[4000]), c.len, 1, c.mode));
+        EXPECT_EQ(before + 2 * c.readable, s->GetOutDataLen_Byte());
+        Drain(*s, out);
+        const size_t resumed = 4000 + c.len;
+        const std::vector<short> rest =
+            Play(*s, std::vector<short>(voice.begin() + resumed, voice.begin() + resumed + 6400), 1.1f, 1);
+        out.insert(out.end(), rest.begin(), rest.end());
+        const double produced = (double)out.size() - 80 + s->GetOutDataLen() * 16.0;
+        EXPECT_NEAR(1.1, (resumed + 6400) / produced, 0.02);
+        if (c.smooth) {
+            EXPECT_LE(LargestBend(out, 100), bend * 13 / 10);
+        }
+    }
 }
 
 namespace {
