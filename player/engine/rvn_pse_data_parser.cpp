@@ -698,8 +698,10 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
                                         bool bAtEnd)
 {
     // Bytes passed over held no block the reader saw; a record read to
-    // where the next records begin may have named its block.
-    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE && (dwBytes || !m_sink.CacheUploaded()))
+    // where the next records begin may have named its block. One the reader
+    // failed on lost a block even after blocks of it that came.
+    if (dwSessionType == APPSVR_PROTOCOLTYPE_RVN2_CACHE &&
+        (dwBytes || eRead == RecordRead::kLost || !m_sink.CacheUploaded()))
         NoteUnreadCacheBlock();
     if (dwBytes)
         RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over about time stamp %u", dwSessionType,

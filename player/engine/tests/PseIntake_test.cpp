@@ -541,10 +541,11 @@ TEST(PseDelivery, ASharingLossNamesItsSpan)
 }
 
 // A cache block lost (its record passed over, not decoded, or not
-// deciphered, even after a block of the same record that was) reaches the
-// document module as an upload of no data under the unknown handle, which it
-// names the page by. An upload of no data from the reader is no block: it
-// neither goes on to the module nor stands for the lost one.
+// deciphered, even after a block of the same record that was, and also where
+// the record's length lies) reaches the document module as an upload of no
+// data under the unknown handle, which it names the page by. An upload of no
+// data from the reader is no block: it neither goes on to the module nor
+// stands for the lost one.
 TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
 {
     auto rec = [](uint32_t stamp) { return PseRecord(Payload(8), stamp); };
@@ -552,6 +553,13 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
     std::vector<uint8_t> passedOver;
     for (const auto& part : {rec(1000), junk, rec(3000)})
         passedOver.insert(passedOver.end(), part.begin(), part.end());
+    // A record whose length runs 30 bytes on: past the end of the data, or
+    // into a record behind it (which the reader gets too, read whole).
+    std::vector<uint8_t> lying = PseRecord(Payload(20), 1000);
+    lying[0] = 20 + 30;
+    std::vector<uint8_t> lyingFirst = lying;
+    const std::vector<uint8_t> behind = PseRecord(Payload(40), 3000);
+    lyingFirst.insert(lyingFirst.end(), behind.begin(), behind.end());
     enum class Raised { kNothing, kNoData, kBlock };  // what the reader raises before its result
     struct Case {
         const char* name;
@@ -570,6 +578,13 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
         {"a block, then one not decoded", rec(1000), RVNARM_DECODE_ERROR, Raised::kBlock, 1, 2},
         {"whole records", rec(1000), RVNARM_OK, Raised::kNothing, 0, 0},
         {"a whole block", rec(1000), RVNARM_OK, Raised::kBlock, 0, 1},
+        {"a length that lies, not decoded", lying, RVNARM_DECODE_ERROR, Raised::kNothing, 1, 1},
+        {"a length that lies, a block, then one not deciphered", lying, RVNARM_DECRYPT_FAILED, Raised::kBlock, 1, 2},
+        {"a length that lies, a block, then one not decoded", lying, RVNARM_DECODE_ERROR, Raised::kBlock, 1, 2},
+        {"a length that lies, a whole block", lying, RVNARM_OK, Raised::kBlock, 0, 1},
+        {"a length that lies into the next record, a block, then one not decoded", lyingFirst, RVNARM_DECODE_ERROR,
+         Raised::kBlock, 1, 3},
+        {"a length that lies into the next record, a whole block", lyingFirst, RVNARM_OK, Raised::kBlock, 0, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -577,7 +592,9 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
         e.Register({6});
         e.app->SetRecordStartTime(500);
         e.app->SetRecordEndTime(10000);
-        e.arm.result = c.result;
+        // The reader's result is that of the first record; those behind it
+        // read whole.
+        e.arm.resultAt[1000] = c.result;
         uint8_t block[3] = {7, 8, 9};
         if (c.raised == Raised::kNoData)
             e.arm.during = [](IRVNARMSink* s) { s->on_cache_upload(0x66, 9, nullptr, 0); };
