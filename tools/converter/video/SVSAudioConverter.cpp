@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "tools/converter/CipherCheck.h"
 #include "tools/converter/ToolLog.h"
@@ -124,6 +125,17 @@ int SVSAudioConverter::add_pack(DWORD time, const BYTE* rtp, DWORD length)
 {
     if (!rtp || length == 0)
         return 0;
+    // A packet that finds no memory for its copy (or its place in the
+    // window) is lost; the caller names it and the run goes on.
+    try {
+        return insertPack(time, rtp, length);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int SVSAudioConverter::insertPack(DWORD time, const BYTE* rtp, DWORD length)
+{
     rtp_window_s element;
     element.packet.assign(rtp, rtp + length);
     element.wSeq = SequenceOf(rtp, length);

@@ -47,7 +47,8 @@ public:
     // The pause time left out before the packet fed next, which the summed
     // losses add back: they name recording times.
     void setPausedBefore(DWORD ms) { m_dwPausedBefore = ms; }
-    // 1 when taken or dropped as a duplicate; 0 for a null or empty packet.
+    // 1 when taken or dropped as a duplicate; 0 for a null or empty packet
+    // or one that finds no memory for its copy.
     // The window is kept in sequence order across the wrap from 65535 to 0.
     int add_pack(DWORD time, const BYTE* rtp, DWORD length);
     // 1 with the oldest packet (taken out of the window), or 0 when empty.
@@ -62,6 +63,8 @@ public:
     bool outputFailed() const { return m_bOutputFailed || rvntool::OutputsFailed(); }
 
 private:
+    // add_pack's work on a packet that is there, which may throw std::bad_alloc.
+    int insertPack(DWORD time, const BYTE* rtp, DWORD length);
     void writePcm(const void* data, DWORD size);
     // A packet left out for why, at its recording time.
     void noteLoss(DWORD time, const char* why) const;

@@ -49,6 +49,7 @@ add_subsystem_tests(converter_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/DamagedRecordings_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/VideoRecords_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../tests/ConverterTestUtil.cpp
+    ${PROJECT_SOURCE_DIR}/testing/CmAllocationCounter.cpp
   DEPS converter recording_writer OpenSSL::Crypto)
 if(TARGET converter_video_tests)
   target_compile_definitions(converter_video_tests PRIVATE RVNTOOL_PATH="$<TARGET_FILE:rvntool>"

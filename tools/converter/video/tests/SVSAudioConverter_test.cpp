@@ -6,6 +6,7 @@
 
 #include "tools/converter/tests/ConverterTestUtil.h"
 #include "tools/converter/sample/RecordingWriter.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace rvn_test {
 namespace {
@@ -175,6 +176,42 @@ TEST(SVSAudioConverterTest, OutputThatCannotBeCreatedIsNamed)
     const size_t said = output.out().find("open output file " + name + " failed\n");
     ASSERT_NE(said, std::string::npos) << output.out();
     EXPECT_LT(said, output.out().find("creating " + name + " failed")) << output.out();
+}
+
+// A packet that finds no memory for its copy or its place in the window is
+// named and lost; nothing of it stays behind and the run goes on.
+TEST(SVSAudioConverterTest, PacketsWithoutMemoryAreNamedAndLost)
+{
+    const std::string packet = AudioPacket(2);
+    const std::string dir = NewTestDir("svs_audio_nomem");
+    SVSAudioConverter audio;
+    audio.new_outputs((dir + "/a").c_str());
+    // The first packet opens the file: what the second one allocates is its place in the window.
+    Feed(audio, 1000, 1);
+    CapturedOutput output;
+    output.Start();
+    CmFailingSweep sweep;
+    for (int64_t k = 0; !sweep.bComplete && k < 32; ++k) {
+        int result = -2;
+        sweep.Run(true, k, [&] {
+            result =
+                audio.inputData(1020, reinterpret_cast<const BYTE*>(packet.data()), static_cast<DWORD>(packet.size()));
+        });
+        EXPECT_FALSE(sweep.bThrown) << "allocation " << k;
+        EXPECT_EQ(0, result) << "allocation " << k;
+    }
+    audio.flush();
+    output.Stop();
+    EXPECT_TRUE(sweep.bComplete);
+    // The copy and the window's place for it.
+    EXPECT_GE(sweep.nFailures, 2);
+    size_t named = 0;
+    for (size_t at = output.out().find("WRONG 2\n"); at != std::string::npos;
+         at = output.out().find("WRONG 2\n", at + 1))
+        ++named;
+    EXPECT_EQ(static_cast<size_t>(sweep.nFailures), named) << output.out();
+    EXPECT_EQ(std::string::npos, output.out().find("duplicated")) << output.out();
+    EXPECT_EQ(2 * kPcmPerPacket, ReadFile(dir + "/a_1000.pcm").size());
 }
 
 }  // namespace
