@@ -7,9 +7,9 @@ class OX_EXPORT COXBlob {
 public:
     COXBlob();
     // nSize bytes, not initialised; 0 or a failed allocation leaves it empty.
-    explicit COXBlob(OXDWORD dwSize);
+    COXBlob(OXDWORD dwSize);
     COXBlob(unsigned char* pData, OXDWORD dwLength, int bAttach);
-    explicit COXBlob(const char* lpszText);
+    COXBlob(const char* lpszText);
     COXBlob(const COXBlob& other);
     virtual ~COXBlob();
 
