@@ -201,8 +201,18 @@ int SVSAudioConverter::decodePack(rtp_window_s& element)
     }
     BYTE* payload = packet.get_payload_ptr();
     const int payloadSize = packet.get_payload_size();
-    if (payloadSize <= 0)
-        return 0;
+    if (payloadSize <= 0) {
+        // No frame to decode (the decoder refuses it), yet a packet that
+        // came: it takes a pending drop, or the file keeps step at its time.
+        void* none = nullptr;
+        int noneLength = 0;
+        const int result = m_pCodec->DecodeFrame(payload, 0, &none, noneLength);
+        if (m_bDropNext)
+            m_bDropNext = false;
+        else
+            adjust(element.dwTime);
+        return result;
+    }
     DWORD size = static_cast<DWORD>(payloadSize);
     if (m_pCipher) {
         LPBYTE plain = nullptr;

@@ -133,6 +133,39 @@ TEST(SVSAudioConverterTest, StepKeepingTable)
     }
 }
 
+// A packet with an empty payload writes nothing but counts as one that came:
+// the file keeps step at its time, or it is the one a pending drop takes.
+TEST(SVSAudioConverterTest, EmptyPacketsKeepStepAndTakeAPendingDrop)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<uint32_t, size_t>> packets;  // time, payload bytes
+        size_t bytes;
+    } const kCases[] = {
+        // 290 ms expected against 20 ms written: 270 ms behind, 70 ms of silence.
+        {"an empty packet 290 ms in gets silence", {{1000, kPayload}, {1290, 0}}, kPcmPerPacket + 2240},
+        {"the drop goes to the empty packet",
+         {{1000, kPayload}, {1000, kPayload}, {1000, kPayload}, {1000, kPayload}, {1000, kPayload},
+          {1000, kPayload}, {1000, kPayload}, {1000, kPayload}, {1000, kPayload}, {1000, kPayload},
+          {1020, kPayload}, {1040, 0}, {1060, kPayload}},
+         12 * kPcmPerPacket},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = NewTestDir("svs_audio_empty");
+        SVSAudioConverter audio;
+        audio.new_outputs((dir + "/a").c_str());
+        for (size_t i = 0; i < c.packets.size(); ++i) {
+            const std::string packet = AudioPacket(static_cast<uint16_t>(i + 1), c.packets[i].second);
+            audio.inputData(c.packets[i].first, reinterpret_cast<const BYTE*>(packet.data()),
+                            static_cast<DWORD>(packet.size()));
+        }
+        audio.flush();
+        EXPECT_EQ(c.bytes, ReadFile(dir + "/a_1000.pcm").size());
+    }
+}
+
 TEST(SVSAudioConverterTest, InvalidPacketsAddNothingAndAFlushStartsANewFile)
 {
     const std::string dir = NewTestDir("svs_audio_invalid");
