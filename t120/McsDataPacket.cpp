@@ -227,18 +227,19 @@ bool MCS_User_Data_Packet::append(const Segment& seg)
     const Append_Texts& texts = kTexts[seg.kind];
     const bool ex = seg.kind == kSegEx;
     if (data == nullptr) {
-        bool flags_ok = true;
+        // Only FLV data insists on a proper first segment: it is refused at
+        // the first flag that is wrong.
+        const bool flv = seg.kind == kSegFlv;
         if ((seg.segmentation & MCS_SEGMENTATION_BEGIN) != MCS_SEGMENTATION_BEGIN) {
             T120_CHECK_TRACE("(sdin->segmentation&MCS_SEGMENTATION_BEGIN)==MCS_SEGMENTATION_BEGIN");
-            flags_ok = false;
+            if (flv)
+                return false;
         }
         if ((seg.segmentation & MCS_SEGMENTATION_END) == MCS_SEGMENTATION_END) {
             T120_CHECK_TRACE("(sdin->segmentation&MCS_SEGMENTATION_END)!=MCS_SEGMENTATION_END");
-            flags_ok = false;
+            if (flv)
+                return false;
         }
-        // Only FLV data insists on a proper first segment.
-        if (!flags_ok && seg.kind == kSegFlv)
-            return false;
         uint8_t* new_data = alloc_whole(seg.whole_data_length);
         uint8_t* new_opt = nullptr;
         if (new_data != nullptr && ex) {
