@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "t120/McsDomain.h"
+#include "testing/CmAllocationCounter.h"
 #include "t120/tests/T120TestBytes.h"
 
 namespace {
@@ -101,6 +102,34 @@ TEST(McsDomain, CountLimits)
         T120_Byte_Stream s(buf.data(), 0, static_cast<uint32_t>(buf.size()));
         EXPECT_EQ(raised([&] { pdu.encode(s); }), c.expect);
     }
+}
+
+// Item arrays that cannot grow refuse the PDU with no items and keep the
+// arrays it had; the next decode grows them.
+TEST(McsDomain, PcrItemsWithoutMemoryRaise)
+{
+    const std::vector<uint8_t> bytes =
+        Bytes().u32(1).u32(2).u32(3).u16(3).u16(10).u32(11).u16(20).u32(21).u16(30).u32(31).v;
+    MCS_Pdu_PCR pcr(2);
+    for (int64_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> copy = bytes;
+        T120_Byte_Stream s(copy.data(), 0, static_cast<uint32_t>(copy.size()));
+        int result = -1;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailingAfter(k, [&] { result = raised([&] { pcr.decode(s); }); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(result, 111);
+        EXPECT_EQ(pcr.m_item_cnt, 0u);
+        EXPECT_EQ(pcr.m_item_cap, 2u);
+    }
+    std::vector<uint8_t> copy = bytes;
+    T120_Byte_Stream s(copy.data(), 0, static_cast<uint32_t>(copy.size()));
+    EXPECT_EQ(raised([&] { pcr.decode(s); }), 0);
+    ASSERT_EQ(pcr.m_item_cnt, 3u);
+    EXPECT_EQ(pcr.m_item_shorts[2], 30u);
+    EXPECT_EQ(pcr.m_item_longs[2], 31u);
 }
 
 TEST(McsDomain, ConditionalFields)
