@@ -231,6 +231,34 @@ TEST(ArmTraceFile, NewFileThenOneLine)
     EXPECT_EQ(std::string::npos, text2.find("Current Trace Point *************************\n\n["));
 }
 
+// A file whose first line reads as no offset past the header is written
+// from the header on, not over its first line.
+TEST(ArmTraceFile, DamagedHeaderRestartsAfterIt)
+{
+    for (const char* first : {"x", "0", "31"}) {
+        SCOPED_TRACE(first);
+        const std::string path = OXTestHome() + "/logs/arm_damaged.log";
+        unlink(path.c_str());
+        {
+            FILE* f = std::fopen(path.c_str(), "w");
+            ASSERT_NE(nullptr, f);
+            std::fprintf(f, "%-31s\nold text that is not kept\n", first);
+            std::fclose(f);
+        }
+        rvnarm::CTraceFile file(path.c_str(), 0, 1);
+        ASSERT_TRUE(file.IsOpen());
+        file.Write("Mod", "Info", "hello");
+        const std::string text = ReadAll(path);
+        const size_t lineEnd = text.find('\n', 32);
+        ASSERT_NE(std::string::npos, lineEnd);
+        const std::string line = text.substr(32, lineEnd + 1 - 32);
+        EXPECT_EQ('[', line[0]) << text;
+        EXPECT_EQ("] Mod:Info:hello\n", line.substr(line.size() - 17));
+        EXPECT_EQ(Header(32 + static_cast<long>(line.size())), text.substr(0, 32));
+        unlink(path.c_str());
+    }
+}
+
 TEST(ArmTraceFile, WrapsAtMaximumSize)
 {
     const std::string path = OXTestHome() + "/logs/arm_wrap.log";
