@@ -293,7 +293,19 @@ TEST(McsUserDataPacket, ExtendedSegments)
     EXPECT_EQ(packet->opt_offset, 2u);
     EXPECT_EQ(packet->opt_data[1], 6);
     packet->release_reference();
-    for (auto* p : {first, over, a, b})
+
+    // An option part longer than any packet is refused with its first
+    // segment: nothing is kept, and the next first segment starts afresh.
+    packet = ref_new<MCS_User_Data_Packet>();
+    auto* huge = make(0x80, 2, MCS_MAX_REASSEMBLY_LENGTH + 1, {1}, {5});
+    EXPECT_FALSE(packet->append_sdin_ex(huge));
+    EXPECT_EQ(packet->data, nullptr);
+    EXPECT_EQ(packet->opt_data, nullptr);
+    EXPECT_EQ(packet->opt_length, 0u);
+    EXPECT_TRUE(packet->append_sdin_ex(a));
+    EXPECT_EQ(packet->opt_data[0], 5);
+    packet->release_reference();
+    for (auto* p : {first, over, a, b, huge})
         p->release_reference();
 }
 
