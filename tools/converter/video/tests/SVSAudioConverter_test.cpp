@@ -2,6 +2,8 @@
 // file in step with the recording clock.
 #include "tools/converter/video/SVSAudioConverter.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tools/converter/tests/ConverterTestUtil.h"
@@ -131,6 +133,23 @@ TEST(SVSAudioConverterTest, StepKeepingTable)
         audio.flush();
         EXPECT_EQ(c.bytes, ReadFile(dir + "/a_1000.pcm").size());
     }
+}
+
+// A prefix past 1024 bytes names the file whole, beside the outputs that
+// other converters write under the same prefix.
+TEST(SVSAudioConverterTest, LongPrefixesAreKeptWhole)
+{
+    std::string prefix = NewTestDir("svs_audio_prefix");
+    while (prefix.size() < 1100) {
+        prefix += "/" + std::string(200, 'd');
+        ASSERT_EQ(0, mkdir(prefix.c_str(), 0700)) << prefix;
+    }
+    prefix += "/a";
+    SVSAudioConverter audio;
+    audio.new_outputs(prefix.c_str());
+    Feed(audio, 1000, 1);
+    audio.flush();
+    EXPECT_EQ(kPcmPerPacket, ReadFile(prefix + "_1000.pcm").size());
 }
 
 // A packet with an empty payload writes nothing but counts as one that came:
