@@ -59,34 +59,35 @@ void T120_Object::set_obj_key(const char* key)
 
 namespace {
 
-std::atomic<uint32_t> g_new_data{0};
-std::atomic<uint32_t> g_del_data{0};
-std::atomic<uint32_t> g_new_ref{0};
-std::atomic<uint32_t> g_del_ref{0};
+std::atomic<uint32_t> n_num_new_t120_data{0};
+std::atomic<uint32_t> n_num_del_t120_data{0};
+std::atomic<uint32_t> n_num_new_t120_ref{0};
+std::atomic<uint32_t> n_num_del_t120_ref{0};
 
 }  // namespace
 
 T120_Packet_Counters t120_packet_counters()
 {
-    return {g_new_data.load(), g_del_data.load(), g_new_ref.load(), g_del_ref.load()};
+    return {n_num_new_t120_data.load(), n_num_del_t120_data.load(),
+            n_num_new_t120_ref.load(), n_num_del_t120_ref.load()};
 }
 
 T120_Data_Packet::T120_Data_Packet()
 {
     name_obj_key("T120_Data_Packet");
-    ++g_new_data;
+    ++n_num_new_t120_data;
 }
 
 T120_Data_Packet::~T120_Data_Packet()
 {
     free_raw_data();
-    ++g_del_data;
+    ++n_num_del_t120_data;
 }
 
 uint32_t T120_Data_Packet::add_reference()
 {
     std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
-    ++g_new_ref;
+    ++n_num_new_t120_ref;
     return take_reference();
 }
 
@@ -97,7 +98,7 @@ uint32_t T120_Data_Packet::release_reference()
         std::lock_guard<std::recursive_mutex> guard(cs_ref_cnt);
         left = drop_reference();
     }
-    ++g_del_ref;
+    ++n_num_del_t120_ref;
     if (left == 0)
         delete this;
     return left;

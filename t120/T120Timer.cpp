@@ -308,10 +308,6 @@ void T120_Timer_Manager::cleanup()
 {
     std::lock_guard<std::recursive_mutex> guard(cs_timer_list);
     check_magic();
-    if (master_timer_obj) {
-        master_timer_obj->release_reference();
-        master_timer_obj = nullptr;
-    }
     if (scheduled_obj_list) {
         for (int32_t i = 0; i < ring_size; ++i) {
             T120_Timer_Object* obj = scheduled_obj_list[i];
@@ -328,6 +324,10 @@ void T120_Timer_Manager::cleanup()
     cleaned_up = true;
     ring_full = false;
     cur_index = begin_index = end_index = 0;
+    if (master_timer_obj) {
+        master_timer_obj->release_reference();
+        master_timer_obj = nullptr;
+    }
 }
 
 void gcc_heart_beat()
