@@ -127,8 +127,9 @@ void CAudioRVNConvertCtrl::OnReceivedIndex(DWORD dwDataLen, const BYTE* pData, D
 
 bool CAudioRVNConvertCtrl::OnInitIndexVoIP(char* indexData, int length, DWORD fileID, tagEncrypt_key_info& keyInfo)
 {
-    if (indexData && length > 0)
-        OnReceivedIndex(static_cast<DWORD>(length), reinterpret_cast<const BYTE*>(indexData), fileID);
+    // The file's table is made even for an index without bytes; a negative
+    // length reads nothing of them.
+    OnReceivedIndex(length > 0 ? static_cast<DWORD>(length) : 0, reinterpret_cast<const BYTE*>(indexData), fileID);
     Encrypt_Key* key = nullptr;
     if (!m_pIndexMng || !m_pIndexMng->GetEncryptKey(key) || key == nullptr)
         return false;

@@ -588,6 +588,34 @@ void FeedVoipIndex(CAudioRVNConvertCtrl& ctrl, DWORD fileId, std::initializer_li
     ctrl.OnReceivedIndex(static_cast<DWORD>(bytes.size()), bytes.data(), fileId);
 }
 
+// An index handed over at start-up makes the file's table even without
+// bytes: a request then names that file. A negative length reads none of the
+// bytes, so the point they hold is not planned.
+TEST(ConvertCtrl, VoipIndexAtStartUpWithoutBytesMakesTheFilesTable)
+{
+    struct Case {
+        const char* name;
+        bool withBytes;
+        int length;
+    } const kCases[] = {{"no bytes", false, 0}, {"length 0", true, 0}, {"negative length", true, -1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
+        // One point at 1000 ms, offset 100, then a zero length ending the walk.
+        std::vector<uint8_t> bytes = rvn_test::PyBytes("out = rec(16, 1000, 100) + bytes(4)");
+        tagEncrypt_key_info key = {};
+        EXPECT_FALSE(ctrl.OnInitIndexVoIP(c.withBytes ? reinterpret_cast<char*>(bytes.data()) : nullptr, c.length,
+                                          7, key));
+        tagReqAudioFileInfo req[10] = {};
+        DWORD rs = 0, re = 0;
+        int count = 10;
+        ctrl.NotifyRequestData(RVN_SESSION_VOIP, 1500, 2500, rs, re, req, count);
+        ASSERT_GE(count, 1);
+        EXPECT_EQ(req[0].dwFileId, 7u);
+        EXPECT_NE(req[0].dwOffset, 100u);
+    }
+}
+
 TEST(ConvertCtrl, VoipRequestPlans)
 {
     CAudioRVNConvertCtrl ctrl(&kCtrlDouble);
