@@ -164,8 +164,6 @@ int RVNTool::modeFromLetter(char letter)
 
 bool RVNTool::parse_args(int count, char** args)
 {
-    if (count < 0 || (count > 0 && !args))
-        return false;
     switch (mode) {
     case RVN_MODE_AUDIO:
         return parse_args_audio(count, args);
