@@ -140,7 +140,7 @@ AeResult CBuffer_Module::GetData(CAeComAutoPtr<CTrvAeMediaBlock>& pAutoDataBlock
                 const TRVWAVEFORMAT* pFormat = pOldest->GetWaveFormat();
                 const DWORD n =
                     static_cast<DWORD>(static_cast<uint64_t>(c) * pFormat->nSamplesPerSec / 1000) * pFormat->nBlockAlign;
-                if (joined->GetWriteSpace() < n || pOldest->GetLeftLength() < n)
+                if (joined->GetWriteSpace() < n)
                     continue;
                 if (n) {
                     std::memcpy(joined->GetWritePtr(), pOldest->GetReadPtr(), n);

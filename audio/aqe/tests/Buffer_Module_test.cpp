@@ -143,6 +143,27 @@ TEST_F(BufferModuleTest, GetDataJoinsSplitsOrRefuses)
     EXPECT_EQ(m_buf->GetData(out, 15), 20003);
 }
 
+// Without memory for the block that joins two queued ones nothing is given
+// and nothing is taken: the next pull with memory joins the same audio.
+TEST_F(BufferModuleTest, JoinWithoutMemoryKeepsTheQueuedAudio)
+{
+    ASSERT_EQ(m_buf->OnInputData(QueuedBlock(10).Get(), 10), 0);
+    ASSERT_EQ(m_buf->OnInputData(QueuedBlock(10, 160).Get(), 10), 0);
+    CAeComAutoPtr<CTrvAeMediaBlock> out;
+    AeResult r = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { r = m_buf->GetData(out, 20); });
+    ASSERT_FALSE(run.bThrown);
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_EQ(20001, r);
+    EXPECT_EQ(nullptr, out.Get());
+    EXPECT_EQ(20, m_buf->GetBufferLen());
+    ASSERT_EQ(0, m_buf->GetData(out, 20));
+    std::vector<int16_t> joined = Shorts(out.Get());
+    ASSERT_EQ(joined.size(), 320u);
+    EXPECT_EQ(joined[0], 0);
+    EXPECT_EQ(joined[319], 319);
+}
+
 TEST_F(BufferModuleTest, KeepingOffAcceptsWithoutQueueingAndEmpties)
 {
     Fill(30);
