@@ -49,7 +49,13 @@ void CAudioRVNConvertCtrl::Construct(const AEChannelEngineMaker* maker)
                            : new (std::nothrow) CAudioAEChannel(this);
     if (m_pGIPSChannel)
         m_pGIPSChannel->Open();
-    m_pIndexMng = new (std::nothrow) CIndexManager();
+    // An index manager without the memory for its tables is none at all:
+    // the engine channel already made is kept, and requests are refused.
+    try {
+        m_pIndexMng = new (std::nothrow) CIndexManager();
+    } catch (const std::bad_alloc&) {
+        m_pIndexMng = nullptr;
+    }
     pCtrl = this;
     // Only the library's own engine has the path delay; an engine a test
     // hands in has its own timing.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -686,6 +687,42 @@ TEST(ConvertCtrl, RequestPlanWithoutMemoryIsRefused)
             EXPECT_EQ(count, 0);
             EXPECT_EQ(rs, 20500u);
             EXPECT_EQ(re, 41500u);
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(refused, 0);
+}
+
+// A converter built while memory ran out at any point either is not made,
+// with nothing it had made lost, or answers a request, even one that came
+// without its index manager: planned, or refused with the caller's own window
+// and no entry.
+TEST(ConvertCtrl, ConverterBuiltWithoutMemoryAnswersRequests)
+{
+    CmFailingSweep sweep;
+    int refused = 0;
+    for (int64_t k = 0; k < 1000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        std::unique_ptr<CAudioRVNConvertCtrl> ctrl;
+        sweep.Run(true, k, [&] {
+            try {
+                ctrl.reset(new CAudioRVNConvertCtrl(&kCtrlDouble));
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        if (!ctrl)
+            continue;
+        for (int type : {RVN_SESSION_VOIP, RVN_SESSION_TEL}) {
+            SCOPED_TRACE(type);
+            tagReqAudioFileInfo req[10] = {};
+            DWORD rs = 0, re = 0;
+            int count = 10;
+            if (!ctrl->NotifyRequestData(type, 1000, 2000, rs, re, req, count)) {
+                ++refused;
+                EXPECT_EQ(rs, 1000u);
+                EXPECT_EQ(re, 2000u);
+            }
+            EXPECT_EQ(count, 0);
         }
     }
     EXPECT_TRUE(sweep.bComplete);
