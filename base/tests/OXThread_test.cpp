@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -308,6 +309,22 @@ TEST(OXThreadTest, ThreadObjectIsFoundOnlyOnItsThread)
     EXPECT_EQ(COXThread::GetThreadObject(), nullptr);
     COXThread::Cleanup();
     EXPECT_EQ(COXThread::GetThreadObject(), nullptr);
+}
+
+// Without its key (after Cleanup, as before Initialize) a thread object is
+// stored nowhere: a key another part of the process made since, which may
+// reuse the freed key's value, keeps what it held.
+TEST(OXThreadTest, ThreadObjectWithoutItsKeyIsNotStored)
+{
+    COXThread::Initialize();
+    COXThread::Cleanup();
+    pthread_key_t other;
+    ASSERT_EQ(pthread_key_create(&other, nullptr), 0);
+    CTestThread thread([](CTestThread*) {});
+    thread.SetThreadObject();
+    EXPECT_EQ(pthread_getspecific(other), nullptr);
+    EXPECT_EQ(COXThread::GetThreadObject(), nullptr);
+    pthread_key_delete(other);
 }
 
 TEST(OXThreadTest, NeverCreatedThreadDestroysAtOnce)
