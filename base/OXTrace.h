@@ -41,6 +41,19 @@ struct TRACE_MAP_ENTRY {
 // the configuration's "Trace" section (kept when the entry is missing) and
 // returns the section's "Enable" switch (1 when missing).
 int OXLoadTraceSwitches(const char* lpszModule, TRACE_MAP_ENTRY* pMapEntries);
+// The description of a level a table has switched on, else null. The
+// level indexes the table; one past its end is never read.
+inline const char* OXTraceLevelOn(const TRACE_MAP_ENTRY* pMapEntries, uint32_t dwLevel)
+{
+    if (!pMapEntries)
+        return nullptr;
+    for (uint32_t i = 0; i < dwLevel; ++i) {
+        if (!pMapEntries[i].m_lpszMaskDescription)
+            return nullptr;
+    }
+    const TRACE_MAP_ENTRY& entry = pMapEntries[dwLevel];
+    return entry.m_bEnable ? entry.m_lpszMaskDescription : nullptr;
+}
 // Where a named trace object's file goes: "<logs>/<name>" for a named
 // shared object, else "<logs>/<name>.<pid>" (the process's name when there
 // is none), up to the size the "Trace" entry of that name gives when above
@@ -81,16 +94,10 @@ public:
     // Defined here, so that it is compiled into the modules that trace.
     void TraceString(uint32_t dwLevel, const char* lpszText)
     {
-        if (!m_hTrace || !m_bEnabled || !m_pMapEntries)
+        if (!m_hTrace || !m_bEnabled)
             return;
-        // The level indexes the table; one past its end is never read.
-        for (uint32_t i = 0; i < dwLevel; ++i) {
-            if (!m_pMapEntries[i].m_lpszMaskDescription)
-                return;
-        }
-        const TRACE_MAP_ENTRY& entry = m_pMapEntries[dwLevel];
-        if (entry.m_lpszMaskDescription && entry.m_bEnable)
-            OXWriteTraceDevice(m_hTrace, m_lpszModule, entry.m_lpszMaskDescription, lpszText);
+        if (const char* level = OXTraceLevelOn(m_pMapEntries, dwLevel))
+            OXWriteTraceDevice(m_hTrace, m_lpszModule, level, lpszText);
     }
     // Lines without a level (assertions, socket errors): recorded with the
     // object's module name and an empty level.

@@ -220,16 +220,10 @@ int CTraceObj2::Load()
 
 void CTraceObj2::TraceString(uint32_t dwLevel, const char* lpszText)
 {
-    if (!m_hTrace || !m_bEnabled || !m_pMapEntries)
+    if (!m_hTrace || !m_bEnabled)
         return;
-    // The level indexes the table; one past its end is never read.
-    for (uint32_t i = 0; i < dwLevel; ++i) {
-        if (!m_pMapEntries[i].m_lpszMaskDescription)
-            return;
-    }
-    const TRACE_MAP_ENTRY& entry = m_pMapEntries[dwLevel];
-    if (entry.m_lpszMaskDescription && entry.m_bEnable)
-        OXWriteTraceDevice(m_hTrace, m_lpszModule, entry.m_lpszMaskDescription, lpszText);
+    if (const char* level = OXTraceLevelOn(m_pMapEntries, dwLevel))
+        OXWriteTraceDevice(m_hTrace, m_lpszModule, level, lpszText);
 }
 
 void CTraceObj2::LogString(const char* lpszText)
