@@ -150,6 +150,29 @@ TEST(T120ToolUtil, PercentEscapedBase64MatchesPython)
     std::unique_ptr<uint8_t[]> six(new uint8_t[6]());
     const int cut = rvntool::xbase64_n_url_decode(kNine, static_cast<int>(std::strlen(kNine)), six.get(), 6);
     EXPECT_LE(cut, 6);
+
+    // The text ends where its length says, also inside a group or an
+    // escape: the characters past it are never read, and a group left
+    // short is not decoded. Each source is copied into a heap block of
+    // exactly its length.
+    struct Case {
+        const char* src;
+        int len;
+        const char* bytes;
+    } const cases[] = {
+        {"QUJDREVG", 4, "ABC"},      // the second group lies past the length
+        {"QUJDREVG", 6, "ABC"},      // a short second group is dropped
+        {"QUJD%52EVG", 5, "ABC"},    // an escape cut by the length
+        {"QUJD%52EVG", 10, "ABCDEF"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<char[]> src(new char[c.len]);
+        std::memcpy(src.get(), c.src, static_cast<size_t>(c.len));
+        uint8_t out[16] = {};
+        const int got = rvntool::xbase64_n_url_decode(src.get(), c.len, out, sizeof out);
+        EXPECT_EQ(std::string(c.bytes), std::string(reinterpret_cast<const char*>(out), static_cast<size_t>(got)))
+            << c.src << " cut at " << c.len;
+    }
 }
 
 TEST(T120ToolUtil, WordsOfAText)
