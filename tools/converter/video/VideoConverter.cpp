@@ -466,15 +466,16 @@ int VideoConverter::init(tagEncrypt_key_info* keyInfo)
         }
         m_bEngineStarted = true;
     }
-    // The engine's lines reach the user from its first one on.
-    if (!m_bTraceSink && api.pfnSetTraceSink(this) == 0)
-        m_bTraceSink = true;
     if (!m_pEngine && (api.pfnCreateEngine(&m_pEngine) != 0 || !m_pEngine)) {
         m_pEngine = nullptr;
         RVN_FAIL("mvx::MvxInit(0) failed!");
         return 1;
     }
-    return 0;
+    // The engine answers 0 once it traces into this converter.
+    const int result = api.pfnSetTraceSink(this);
+    if (result == 0)
+        m_bTraceSink = true;
+    return result;
 }
 
 int VideoConverter::init_params(int mode, int height, int width)

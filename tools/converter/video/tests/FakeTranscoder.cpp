@@ -250,24 +250,30 @@ public:
 int32_t FakeInit(uint32_t)
 {
     ++g_log.inits;
+    g_log.entryCalls.push_back("MvxInit");
     return g_config.initResult;
 }
 
 int32_t FakeUninit()
 {
     ++g_log.uninits;
+    g_log.entryCalls.push_back("MvxUninit");
     return 0;
 }
 
 int32_t FakeSetTraceSink(IMvxTraceSink* sink)
 {
-    g_log.traceSink = sink;
     ++g_log.traceSinkCalls;
+    g_log.entryCalls.push_back("MvxSetExternalTraceSink");
+    if (g_config.traceSinkResult != 0)
+        return g_config.traceSinkResult;
+    g_log.traceSink = sink;
     return 0;
 }
 
 int32_t FakeCreateEngine(IMvxTranscoderEngine** ppEngine)
 {
+    g_log.entryCalls.push_back("MvxCreateTrancoderEngine");
     if (!ppEngine)
         return MVX_E_INVALIDARG;
     FakeEngine* engine = new FakeEngine();

@@ -33,6 +33,8 @@ struct FakeEngineConfig
     int32_t initResult = 0;
     // What every transcoder's Init returns.
     int32_t transcoderInitResult = 0;
+    // What setting the trace sink returns; a refused sink is not kept.
+    int32_t traceSinkResult = 0;
 };
 
 // One emitted frame: its place in the stream and what the converter fed.
@@ -62,6 +64,8 @@ struct FakeLog
     // The trace sink the converter last set (null when it took itself out).
     IMvxTraceSink* traceSink = nullptr;
     int traceSinkCalls = 0;
+    // The engine's entry points by name, in the order they were called.
+    std::vector<std::string> entryCalls;
 };
 
 // Installs the fake as the converter's engine (and clears the log);

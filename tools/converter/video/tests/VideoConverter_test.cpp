@@ -122,6 +122,36 @@ TEST(VideoConverterTest, EngineThatDoesNotStartFailsInit)
     EXPECT_NE(output.out().find("mvx::MvxInit(0) failed!"), std::string::npos) << output.out();
 }
 
+// The engine starts before the converter traces into it, and the answer to
+// that last call is init's: a sink the engine refuses fails init.
+TEST(VideoConverterTest, TraceSinkIsSetLastAndItsResultIsInits)
+{
+    const std::vector<std::string> kAll = {"MvxInit", "MvxCreateTrancoderEngine", "MvxSetExternalTraceSink"};
+    struct Case
+    {
+        const char* name;
+        int32_t initResult;
+        int32_t traceSinkResult;
+        int result;
+        std::vector<std::string> calls;
+    } const kCases[] = {
+        {"started", 0, 0, 0, kAll},
+        {"sink refused", 0, MVX_E_FAIL, MVX_E_FAIL, kAll},
+        {"engine does not start", MVX_E_FAIL, 0, 1, {"MvxInit"}},
+    };
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeEngineConfig config;
+        config.initResult = c.initResult;
+        config.traceSinkResult = c.traceSinkResult;
+        ScopedFakeEngine engine(config);
+        VideoConverter converter(VIDEO_KIND_CAMERA, "out", 0, 0);
+        EXPECT_EQ(c.result, converter.init(&info));
+        EXPECT_EQ(c.calls, GetFakeLog().entryCalls);
+    }
+}
+
 // A random number longer than the converter holds is refused with its line,
 // not copied.
 TEST(VideoConverterTest, RandomNumberPastItsRoomIsRefused)
