@@ -240,6 +240,8 @@ public:
     {
         if (!ppTranscoder)
             return MVX_E_POINTER;
+        if (g_config.transcoderLimit >= 0 && g_log.transcodersCreated >= g_config.transcoderLimit)
+            return MVX_E_OUTOFMEMORY;
         FakeTranscoder* transcoder = new FakeTranscoder();
         transcoder->AddRef();
         *ppTranscoder = transcoder;

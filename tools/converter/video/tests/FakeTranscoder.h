@@ -33,6 +33,9 @@ struct FakeEngineConfig
     int32_t initResult = 0;
     // What every transcoder's Init returns.
     int32_t transcoderInitResult = 0;
+    // How many transcoders the engine makes before it refuses one; -1 for
+    // no end.
+    int transcoderLimit = -1;
     // What setting the trace sink returns; a refused sink is not kept.
     int32_t traceSinkResult = 0;
 };

@@ -266,6 +266,48 @@ TEST(VideoConverterTest, EngineStartsOnceAndStopsOnceAcrossPasses)
     EXPECT_EQ(2, log.transcodersDestroyed);
 }
 
+// A converter whose transcoder could not be made again refuses what it is
+// fed in either mode, also when the transcoder goes at a camera jump, and
+// feeds no transcoder.
+TEST(VideoConverterTest, PacketsWithoutATranscoderAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        bool setUpAgain;  // a second, refused, set-up before the packets
+        uint32_t time;    // of the packets, in ms
+    } const kCases[] = {
+        {"statistics, set up again", OUTPUT_STAT_INFO, true, 10},
+        {"output, set up again", OUTPUT_DATA, true, 10},
+        {"output, made again at a camera jump", OUTPUT_DATA, false, 20000},
+    };
+    tagEncrypt_key_info info = KeyInfo(MakeKey(16, 0, 0));
+    const std::string dir = NewTestDir("converter_no_transcoder");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        FakeEngineConfig config;
+        config.transcoderLimit = 1;
+        ScopedFakeEngine engine(config);
+        VideoConverter converter(VIDEO_KIND_CAMERA, (dir + "/out").c_str(), 48, 64);
+        CapturedOutput output;
+        output.Start();
+        ASSERT_EQ(0, converter.init(&info));
+        ASSERT_EQ(0, converter.init_params(c.mode, 48, 64));
+        if (c.setUpAgain) {
+            EXPECT_EQ(1, converter.init_params(c.mode, 48, 64));
+        }
+        std::string packet = Packet(90 * c.time, 7);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(1, converter.inputData(c.time, reinterpret_cast<BYTE*>(&packet[0]),
+                                             static_cast<DWORD>(packet.size()), false));
+        }
+        output.Stop();
+        EXPECT_EQ(c.mode, converter.getMode());
+        EXPECT_TRUE(GetFakeLog().inputTimes.empty());
+    }
+}
+
 class ConverterOutputTest : public ::testing::Test
 {
 protected:
