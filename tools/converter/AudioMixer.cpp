@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/convert/AudioConvert.h"
+#include "tools/converter/TextNumber.h"
 #include "tools/converter/ToolLog.h"
 
 namespace {
@@ -50,10 +51,7 @@ bool ParsePcmNameOffset(const char* path, DWORD& offset, bool* pastLimit)
             *pastLimit = true;
         return false;
     }
-    DWORD value = 0;
-    for (size_t i = 0; i < len && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = value * 10 + static_cast<DWORD>(text[i] - '0');
-    offset = value;
+    offset = rvntool::ReadDigits(text, len);
     return true;
 }
 

@@ -66,4 +66,12 @@ uint32_t ReadUint32(const char* text, const char** end, bool* any)
     return r.bNegative ? static_cast<uint32_t>(0u - value) : value;
 }
 
+uint32_t ReadDigits(const char* text, size_t most)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < most && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    return value;
+}
+
 }  // namespace rvntool

@@ -2,6 +2,7 @@
 // them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rvntool {
@@ -15,5 +16,10 @@ int32_t ReadInt32(const char* text, const char** end = nullptr);
 // and anything beyond the range reads as 0xFFFFFFFF. *any tells whether a
 // digit was read at all.
 uint32_t ReadUint32(const char* text, const char** end = nullptr, bool* any = nullptr);
+
+// The digits at the start of text and no more than most of them, with no
+// white space or sign before them, wrapping in 32 bits as a name's number
+// is read; 0 when text starts with no digit.
+uint32_t ReadDigits(const char* text, size_t most = SIZE_MAX);
 
 }  // namespace rvntool

@@ -16,6 +16,7 @@
 
 #include "tools/converter/FilePtr.h"
 #include "tools/converter/RVNTool.h"
+#include "tools/converter/TextNumber.h"
 
 namespace {
 
@@ -117,8 +118,7 @@ DWORD rvn_audio_voip_rawdata::getTimestamp() const
     const size_t c = p.find_last_of(".dat");
     if (u == std::string::npos || u + 1 == p.size() || c == std::string::npos || c < 4 || u >= c - 4)
         return 0xFFFFFFFF;
-    const std::string digits = p.substr(u + 1, c - 4);
-    return static_cast<DWORD>(std::strtoul(digits.c_str(), nullptr, 10));
+    return rvntool::ReadDigits(p.c_str() + u + 1, c - 4);
 }
 
 bool sort_wav_info(const rvn_audio_wav_rawdata& a, const rvn_audio_wav_rawdata& b)

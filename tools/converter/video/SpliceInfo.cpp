@@ -96,10 +96,7 @@ bool ListFlagTimes(const std::string& dir, const char* flag, std::vector<DWORD>&
         if (std::strncmp(entry->d_name, start.c_str(), start.size()) != 0)
             continue;
         const char* dash = std::strrchr(entry->d_name, '-');
-        DWORD value = 0;
-        for (const char* p = dash + 1; *p >= '0' && *p <= '9'; ++p)
-            value = value * 10 + static_cast<DWORD>(*p - '0');
-        times.push_back(value);
+        times.push_back(rvntool::ReadDigits(dash + 1));
     }
     closedir(d);
     std::sort(times.begin(), times.end());

@@ -495,6 +495,34 @@ TEST_F(AudioConfigTest, PathsTimesAndOrder)
     EXPECT_EQ(r.voipFiles[3].getTimestamp(), 0xFFFFFFFFu);
 }
 
+// The sort key is the digits right after the last "_" and nothing else: no
+// white space or sign before them, kept in 32 bits as they wrap.
+TEST(AudioVoipOrderTest, KeyIsTheDigitsAfterTheLastUnderscore)
+{
+    struct Case
+    {
+        const char* name;
+        const char* datPath;
+        uint32_t key;
+    } const kCases[] = {
+        {"a number", "/r/voip_12.dat", 12},
+        {"a sign before it", "/r/voip_-1.dat", 0},
+        {"a plus before it", "/r/voip_+12.dat", 0},
+        {"white space before it", "/r/voip_ 12.dat", 0},
+        {"digits then a letter", "/r/voip_12x3.dat", 12},
+        {"past 32 bits", "/r/voip_4294967298.dat", 2},
+        {"a millisecond time past 32 bits", "/r/voip_1342158382918.dat", 2128586566u},
+        {"past 64 bits", "/r/voip_99999999999999999999.dat", 1661992959u},
+        {"the last underscore counts", "/r/a_7_voip_9.dat", 9},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        rvn_audio_voip_rawdata voip;
+        voip.datPath = c.datPath;
+        EXPECT_EQ(c.key, voip.getTimestamp());
+    }
+}
+
 TEST_F(AudioConfigTest, LooseValuesReadAsNothing)
 {
     rvn_audio_rawdata_s r;
