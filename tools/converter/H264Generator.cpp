@@ -56,15 +56,10 @@ int H264Generator::Generate()
     int lines = 0;
     int written = 0;  // lines that are not blank
     int failed = 0;
-    bool lineGoesOn = false;
+    // A line longer than the buffer comes in pieces, each read as a line.
     while (std::fgets(line, sizeof(line), list.get())) {
         listRead += static_cast<double>(std::strlen(line));
         progress.Show(listRead, listSize);
-        // A line longer than the buffer comes in pieces: its first counts.
-        const bool piece = lineGoesOn;
-        lineGoesOn = std::strchr(line, '\n') == nullptr;
-        if (piece)
-            continue;
         ++lines;
         std::string text(line);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))

@@ -67,6 +67,29 @@ TEST(H264GeneratorTest, ModeGWritesAPairPerSpan)
     EXPECT_EQ(ReadFile(dir + "/out/filler_7000_9000.off"), "7000\t\t0\t1200\n7040\t\t40\t300\n9000\t\t80\t310\n");
 }
 
+// A span line longer than 1023 characters is read in pieces of that length,
+// each a line of its own: its rest makes a pair and counts in the line
+// numbers.
+TEST(H264GeneratorTest, ModeGReadsALongLineInPieces)
+{
+    const std::string dir = NewTestDir("mode_g_pieces");
+    MakeSample(dir);
+    std::string first = "3000 4000";
+    first.resize(1023, ' ');
+    WriteFile(dir + "/spans.txt", first + "1000 2000\n2000 1000\n");
+
+    const ToolRun run = RunRvntool({"g", "sample", "spans.txt", "filler"}, dir);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"sample.avc", "sample.off", "spans.txt", "filler_1000_2000.avc",
+                                                   "filler_1000_2000.off", "filler_3000_4000.avc",
+                                                   "filler_3000_4000.off"}));
+    EXPECT_EQ(ReadFile(dir + "/filler_1000_2000.off"), "1000\t\t0\t1200\n1040\t\t40\t300\n2000\t\t80\t310\n");
+    EXPECT_EQ(ErrorLines(run.err),
+              std::vector<std::string>{
+                  "rvntool: span list spans.txt, line 3 \"2000 1000\": its begin is not before its end; skipped."})
+        << run.err;
+}
+
 TEST(H264GeneratorTest, ModeGFailuresAreReported)
 {
     // Every run that writes nothing says why on standard error, each line
