@@ -44,9 +44,6 @@ int H264Generator::Generate()
         rvntool::FailLine("span list " + m_strConfFile + " cannot be opened: " + why + ".");
         return -1;
     }
-    if (!generator.IsLoaded())
-        std::printf("filler sample %s is not usable: no filler is written.\n", m_strSample.c_str());
-
     struct stat info;
     const double listSize = fstat(fileno(list.get()), &info) == 0 ? static_cast<double>(info.st_size) : 0.0;
     double listRead = 0;
@@ -54,7 +51,6 @@ int H264Generator::Generate()
     char line[kSpanLineMax];
     int spans = 0;
     int lines = 0;
-    int written = 0;  // lines that are not blank
     int failed = 0;
     // A line longer than the buffer comes in pieces, each read as a line.
     while (std::fgets(line, sizeof(line), list.get())) {
@@ -66,7 +62,6 @@ int H264Generator::Generate()
             text.pop_back();
         if (text.find_first_not_of(" \t") == std::string::npos)
             continue;
-        ++written;
         const auto skip = [&](const std::string& why) {
             rvntool::Warn("span list " + m_strConfFile + ", line " + std::to_string(lines) + " \"" + text +
                           "\": " + why + "; skipped.");
@@ -99,12 +94,9 @@ int H264Generator::Generate()
     }
     // Spans asked for and not written are a failure, not an empty success.
     if (spans > 0 && !generator.IsLoaded()) {
-        rvntool::NoteFailure("filler sample " + m_strSample + " is not usable (" + generator.LoadFailure() +
-                             "): no filler is written.");
+        rvntool::FailLine("filler sample " + m_strSample + " is not usable (" + generator.LoadFailure() +
+                          "): no filler is written.");
         return RVN_EXIT_FAILED;
     }
-    if (spans == 0)
-        rvntool::Warn("span list " + m_strConfFile + (written == 0 ? " holds no span" : " holds no usable span") +
-                      ": no filler written.");
     return failed > 0 ? RVN_EXIT_OUTPUT : RVN_EXIT_OK;
 }

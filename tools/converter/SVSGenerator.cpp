@@ -74,7 +74,6 @@ int SVSGenerator::LoadData(const char* sampleName)
     const std::string name(sampleName);
     const auto refuse = [this](const std::string& why) {
         m_strLoadFailure = why;
-        std::printf("%s.\n", why.c_str());
         return 0;
     };
     std::string why;

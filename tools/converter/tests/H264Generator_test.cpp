@@ -92,8 +92,8 @@ TEST(H264GeneratorTest, ModeGReadsALongLineInPieces)
 
 TEST(H264GeneratorTest, ModeGFailuresAreReported)
 {
-    // Every run that writes nothing says why on standard error, each line
-    // of the span list it skipped by its number and text.
+    // A run that fails says why on standard error, as it says each line of
+    // the span list it skipped by its number and text.
     struct Case
     {
         const char* name;
@@ -105,20 +105,17 @@ TEST(H264GeneratorTest, ModeGFailuresAreReported)
         std::vector<std::string> errors;
     } const kCases[] = {
         {"spans without a sample", false, "1000 5000\n", "filler", 1,
-         "filler sample sample is not usable: no filler is written.",
+         "filler sample sample is not usable (filler sample index sample.off cannot be opened: No such file or "
+         "directory): no filler is written.",
          {"rvntool: filler sample sample is not usable (filler sample index sample.off cannot be opened: No such "
           "file or directory): no filler is written."}},
         {"no span and no sample", false, "2000 1000\n", "filler", 0, "",
-         {"rvntool: span list spans.txt, line 1 \"2000 1000\": its begin is not before its end; skipped.",
-          "rvntool: span list spans.txt holds no usable span: no filler written."}},
-        {"an empty span list", true, "", "filler", 0, "",
-         {"rvntool: span list spans.txt holds no span: no filler written."}},
-        {"a span list of blank lines", true, "\n  \n", "filler", 0, "",
-         {"rvntool: span list spans.txt holds no span: no filler written."}},
+         {"rvntool: span list spans.txt, line 1 \"2000 1000\": its begin is not before its end; skipped."}},
+        {"an empty span list", true, "", "filler", 0, "", {}},
+        {"a span list of blank lines", true, "\n  \n", "filler", 0, "", {}},
         {"a reversed span list", true, "5000 1000\n9000 9000\n", "filler", 0, "",
          {"rvntool: span list spans.txt, line 1 \"5000 1000\": its begin is not before its end; skipped.",
-          "rvntool: span list spans.txt, line 2 \"9000 9000\": its begin is not before its end; skipped.",
-          "rvntool: span list spans.txt holds no usable span: no filler written."}},
+          "rvntool: span list spans.txt, line 2 \"9000 9000\": its begin is not before its end; skipped."}},
         {"a span list of garbage", true, "garbage\nx 5000\n1000 y\n1000\t5000\n", "filler", 0, "",
          {"rvntool: span list spans.txt, line 1 \"garbage\": no begin time (a number of milliseconds) at its "
           "start; skipped.",
@@ -127,8 +124,7 @@ TEST(H264GeneratorTest, ModeGFailuresAreReported)
           "rvntool: span list spans.txt, line 3 \"1000 y\": no end time (a number of milliseconds) after the "
           "blank; skipped.",
           "rvntool: span list spans.txt, line 4 \"1000\t5000\": no blank between its begin and end times; "
-          "skipped.",
-          "rvntool: span list spans.txt holds no usable span: no filler written."}},
+          "skipped."}},
         {"a pair that cannot be created", true, "1000 5000\n", "no_such_dir/filler", 4,
          "the output folder no_such_dir does not exist",
          {"rvntool: the output folder no_such_dir does not exist; nothing was converted."}},
@@ -202,9 +198,11 @@ TEST(H264GeneratorTest, UnusableSamples)
         SVSGenerator generator((dir + "/s").c_str());
         output.Stop();
         EXPECT_FALSE(generator.IsLoaded());
-        EXPECT_NE(output.out(), "");
+        // The cause is the caller's to name, where a failure needs it.
+        EXPECT_EQ(output.out(), "");
+        EXPECT_NE(generator.LoadFailure(), "");
         if (c.said) {
-            EXPECT_NE(output.out().find(c.said), std::string::npos) << output.out();
+            EXPECT_NE(generator.LoadFailure().find(c.said), std::string::npos) << generator.LoadFailure();
         }
         EXPECT_EQ(generator.Generate(0, 10), 0);
     }
