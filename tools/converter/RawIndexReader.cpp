@@ -3,6 +3,7 @@
 
 #include <openssl/crypto.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -19,9 +20,9 @@ using rvntool::kIndexRecordHead;
 using rvntool::kRecordingHeaderSize;
 using rvntool::ReadDword;
 
-// Index files of the longest meetings stay far below this; anything larger
-// is not an index file.
-constexpr long long kMaxIndexFileSize = 1LL << 30;
+// The loaded file's size is kept in 32 bits: a larger file would be taken
+// as its size modulo 4 GiB, and its key searched in the cut part.
+constexpr long long kMaxIndexFileSize = UINT32_MAX;
 // The check cipher is set up as the modes set up theirs, with a 1 MiB
 // working buffer.
 constexpr DWORD kCipherBufferSize = 1048576;

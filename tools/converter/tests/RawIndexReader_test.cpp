@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,10 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
     // A FIFO is opened without waiting for a writer.
     const std::string fifo = NewTestDir("index_not_loaded") + "/fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A sparse file one byte past what a 32-bit size holds.
+    const std::string huge = NewTestDir("index_too_large") + "/session.idx";
+    WriteFile(huge, "");
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
     struct Case
     {
         std::string path;
@@ -217,6 +222,7 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
          "]error file input[/nonexistent/session.idx].\n/nonexistent/session.idx: No such file or directory.\n"},
         {"/tmp", "]error file input[/tmp].\n/tmp: not a regular file (a directory).\n"},
         {fifo, "]error file input[" + fifo + "].\n" + fifo + ": not a regular file (a FIFO).\n"},
+        {huge, "]index file " + huge + " holds 4294967296 bytes, more than an index file can; not loaded.\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
