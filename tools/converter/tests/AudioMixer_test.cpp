@@ -2,6 +2,7 @@
 // built rvntool whose output is checked against a mix done by python3.
 #include "tools/converter/AudioMixer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,49 @@ TEST(AudioMixer, SplitPointsOfALongTrackAndTableLimits)
     MakeFile(dir + "/e_5.pcm", 0);
     EXPECT_EQ(mixer.addTracker((dir + "/e_5.pcm").c_str()), -1);
     EXPECT_EQ(mixer.addTracker((dir + "/missing_5.pcm").c_str()), -1);
+}
+
+// A track whose end would pass the last millisecond of the 32-bit time line
+// is refused, not wrapped to an end before its start; one that ends on that
+// millisecond is taken. The tracks are sparse files of some 105 GB.
+TEST(AudioMixer, TrackPastTheEndOfTheTimeLineIsRefused)
+{
+    const std::string dir = NewTestDir("mixer_time_line");
+    constexpr uint64_t kLongest = 0xFFFFFFFFull - 999999999;  // ms a track at 999999999 can last
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        uint64_t ms;
+        int result;
+    } const kCases[] = {
+        {"ends on the last millisecond", "/a_999999999.pcm", kLongest, 0},
+        {"one millisecond further", "/b_999999999.pcm", kLongest + 1, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = dir + c.file;
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool sparse = ftruncate(fd, static_cast<off_t>(c.ms * 32)) == 0;
+        close(fd);
+        if (!sparse)
+            GTEST_SKIP() << "the file system refuses a sparse file of " << c.ms * 32 << " bytes";
+        RVNAudioMixer mixer((dir + "/out").c_str());
+        rvn_test::CapturedOutput output;
+        output.Start();
+        EXPECT_EQ(mixer.addTracker(name.c_str()), c.result);
+        output.Stop();
+        if (c.result == 0) {
+            ASSERT_EQ(mixer.trackCount(), 1);
+            EXPECT_EQ(mixer.point(mixer.pointCount() - 1), 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(mixer.trackCount(), 0);
+            EXPECT_EQ(mixer.pointCount(), 0);
+            EXPECT_NE(output.out().find(name + " is too long for the time line,skipped."), std::string::npos)
+                << output.out();
+        }
+    }
 }
 
 // Writes PCM made by python3 and checks rvntool's output against python3's
