@@ -131,8 +131,10 @@ int RunChild(const std::string& link_name, const std::string& env, const std::st
     const std::string link = dir + "/" + link_name;
     if (symlink(exe, link.c_str()) != 0)
         return -1;
-    const std::string cmd = env + " " + link + " --gtest_also_run_disabled_tests --gtest_filter=" + test +
-                            " >/dev/null 2>&1";
+    // The child runs its one test whole, whatever shard of the tests this
+    // program runs: the shard it would inherit may not hold that test.
+    const std::string cmd = "GTEST_TOTAL_SHARDS=1 GTEST_SHARD_INDEX=0 " + env + " " + link +
+                            " --gtest_also_run_disabled_tests --gtest_filter=" + test + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
