@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,11 +24,16 @@ using rltest::FilesStartingWith;
 using rltest::ReadText;
 using rltest::WriteText;
 
-// Inside the program's home, which goes with it.
-std::string ChildHome(const std::string& torva2_cfg, const std::string& prefix = "child_")
+// Inside the program's home, which goes with it; below its folder a further
+// path of folders up to deeper characters when that is longer.
+std::string ChildHome(const std::string& torva2_cfg, const std::string& prefix = "child_", size_t deeper = 0)
 {
     std::string home = rltest::Home() + "/" + prefix + "XXXXXX";
     EXPECT_NE(nullptr, mkdtemp(&home[0]));
+    while (home.size() < deeper) {
+        home += "/" + std::string(std::min<size_t>(200, deeper - home.size() - 1), 'd');
+        EXPECT_EQ(0, mkdir(home.c_str(), 0700)) << home;
+    }
     mkdir((home + "/logs").c_str(), 0700);
     mkdir((home + "/conf").c_str(), 0700);
     // The instance reads torva-2.cfg: the plain file would switch it all off.
@@ -196,6 +203,24 @@ TEST(T120Trace, FileClosedAndNotReopenedLeavesNoHandle)
     EXPECT_NE(std::string::npos, text.find("analysis-on"));
     EXPECT_EQ(std::string::npos, text.find("analysis-after"));
     EXPECT_TRUE(FilesStartingWith(logs, "rvntool-2_analysis_06162030_").empty());
+}
+
+// A trace file's path that does not fit its 511 characters names no file:
+// cut, it would lose the sequence number and process id that keep the
+// files of every kind, turn and process apart. A home of 490 characters
+// leaves the configuration file room and the trace files none.
+TEST(T120Trace, PathsPastTheirRoomWriteNoFile)
+{
+    const std::string home = ChildHome("[Trace]\nFlushPerLines=1\n", "long_", 490);
+    ASSERT_EQ(490u, home.size());
+    ASSERT_EQ(0, RunInstance2(home, "levels"));
+    // Other libraries' logs of the child are not the trace's.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("rvntool", 0) == 0)
+            written.push_back(entry.path().string().substr(home.size()));
+    }
+    EXPECT_EQ(std::vector<std::string>{}, written);
 }
 
 TEST(T120Trace, LevelsOutsideTheTableAreRefused)
