@@ -147,7 +147,7 @@ void SimpleWavReader::read(DWORD timestamp, DWORD offset, DWORD length)
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[length]);
     if (!buffer) {
         RVN_LOCATION();
-        std::printf("failed malloc %u\n", length);
+        std::printf("failed malloc %d\n", static_cast<int>(length));
         return;
     }
     // A seek that fails would read from wherever the last read ended.
