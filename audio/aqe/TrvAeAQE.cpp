@@ -973,30 +973,32 @@ AeResult CTRVAE_AQE::EnterPath(CTrvAeMediaBlock* pDataBlock, bool bCapture)
     const char* entry = bCapture ? "OnCaptureData" : "OnPlaybackData";
     const char* input = bCapture ? "pSA_Pre_before_AEC" : "pSA_Post_before_AEC";
     AeResult result = bCapture ? AQE_ERROR_CAPTURE_BLOCK : AQE_ERROR_PLAYBACK_BLOCK;
-    const AeResult refused = result;
     if (m_IsAQEStarted) {
         CAeComAutoPtr<CTrvAeMediaBlock> pAutoDataBlock(pDataBlock);
         CCmComAutoPtr<CBaseModule> pInput(Get_Module(SA, bCapture ? PRE_PROC_BEFORE_AEC : POST_PROC_BEFORE_AEC));
+        // Every refusal below keeps the failure code and goes on to the
+        // general failure line at the end.
         if (!pInput.Get()) {
             TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE ] " << entry << "()  Failed!  " << input
                                                     << ".Get() is NULL" << AQE_THIS);
-            return refused;
+        } else {
+            InitProperty(pDataBlock->GetProperty());
+            pDataBlock->GetProperty()->bIsCapture = bCapture ? 1 : 0;
+            const int len_ms = static_cast<int>(pInput->GetMeidiaBlockTime(pDataBlock));
+            if (!AQE_VALID_LEN(len_ms)) {
+                TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE ] " << entry << "()  Failed!  len_ms  Error!"
+                                                        << ", len_ms = " << len_ms << AQE_THIS);
+            } else {
+                result = pInput->OnInputData(pDataBlock, len_ms);
+                if (result != 0)
+                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
+                                "[AE AQE ] " << entry << "()  Failed!  OnInputData Error!" << ", result = " << result
+                                             << ", len_ms = " << len_ms << ", m_IsAQEStarted = "
+                                             << m_IsAQEStarted.load() << ", " << input << ".Get() = "
+                                             << (const void*)pInput.Get() << ", pAutoDataBlock.Get() = "
+                                             << (const void*)pAutoDataBlock.Get() << AQE_THIS);
+            }
         }
-        InitProperty(pDataBlock->GetProperty());
-        pDataBlock->GetProperty()->bIsCapture = bCapture ? 1 : 0;
-        const int len_ms = static_cast<int>(pInput->GetMeidiaBlockTime(pDataBlock));
-        if (!AQE_VALID_LEN(len_ms)) {
-            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE ] " << entry << "()  Failed!  len_ms  Error!"
-                                                    << ", len_ms = " << len_ms << AQE_THIS);
-            return refused;
-        }
-        result = pInput->OnInputData(pDataBlock, len_ms);
-        if (result != 0)
-            TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                        "[AE AQE ] " << entry << "()  Failed!  OnInputData Error!" << ", result = " << result
-                                     << ", len_ms = " << len_ms << ", m_IsAQEStarted = " << m_IsAQEStarted.load()
-                                     << ", " << input << ".Get() = " << (const void*)pInput.Get()
-                                     << ", pAutoDataBlock.Get() = " << (const void*)pAutoDataBlock.Get() << AQE_THIS);
     }
     if (result != 0) {
         const TRVWAVEFORMAT* f = pDataBlock->GetWaveFormat();

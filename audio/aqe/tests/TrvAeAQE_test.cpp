@@ -660,6 +660,14 @@ std::vector<std::string> LinesStartingWith(const TrvTraceDoubleClient& trace, co
     return seen;
 }
 
+// Loads the engine's graph and attaches both receivers.
+void LoadWithReceivers(CTRVAE_AQE& aqe, CGraphCaptureSink& capture, CGraphPlaybackSink& playback)
+{
+    ASSERT_EQ(aqe.Initial(), 0);
+    ASSERT_EQ(aqe.SetSinkCaptureData(&capture), 0);
+    ASSERT_EQ(aqe.SetSinkPlaybackData(&playback), 0);
+}
+
 TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
 {
     // The toolkit's clean-up in an earlier test of the program closed the
@@ -670,9 +678,7 @@ TEST(AqeLevelLines, LevelQueriesWriteTheirDetailLinesAboveLevel29)
     CTRVAE_AQE aqe;
     CGraphCaptureSink capture;
     CGraphPlaybackSink playback;
-    ASSERT_EQ(aqe.Initial(), 0);
-    ASSERT_EQ(aqe.SetSinkCaptureData(&capture), 0);
-    ASSERT_EQ(aqe.SetSinkPlaybackData(&playback), 0);
+    ASSERT_NO_FATAL_FAILURE(LoadWithReceivers(aqe, capture, playback));
     ASSERT_EQ(aqe.StartWork(), 0);
     struct Case
     {
@@ -736,6 +742,75 @@ TEST(AqeLevelLines, MicrophoneBlocksAreDescribedAboveLevel199)
     }
     SetAudioEngineTraceLevel(0);
     EXPECT_EQ(aqe.Unload(), 0);
+}
+
+// Every refused block ends with the general failure line of its path, after
+// the line that names the reason.
+TEST(AqeLevelLines, RefusedBlocksEndWithTheGeneralFailureLine)
+{
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    struct Case
+    {
+        const char* name;
+        bool capture;
+        bool start;
+        bool dropInput;  // the path's input module unloaded after the start
+        uint32_t samples;
+        const char* reason;  // the line before the general one, followed by " this="; none when not started
+    } const kCases[] = {
+        {"microphone, 9 ms", true, true, false, 159, "[AE AQE ] OnCaptureData()  Failed!  len_ms  Error!, len_ms = 9"},
+        {"speaker, 40 ms", false, true, false, 640, "[AE AQE ] OnPlaybackData()  Failed!  len_ms  Error!, len_ms = 40"},
+        {"microphone, no input module", true, true, true, 160,
+         "[AE AQE ] OnCaptureData()  Failed!  pSA_Pre_before_AEC.Get() is NULL"},
+        {"speaker, no input module", false, true, true, 160,
+         "[AE AQE ] OnPlaybackData()  Failed!  pSA_Post_before_AEC.Get() is NULL"},
+        {"microphone, not started", true, false, false, 160, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTRVAE_AQE aqe;
+        CGraphCaptureSink capture;
+        CGraphPlaybackSink playback;
+        ASSERT_NO_FATAL_FAILURE(LoadWithReceivers(aqe, capture, playback));
+        if (c.start) {
+            ASSERT_EQ(aqe.StartWork(), 0);
+        }
+        if (c.dropInput) {
+            ASSERT_EQ(aqe.UnloadOneModule(SA, c.capture ? PRE_PROC_BEFORE_AEC : POST_PROC_BEFORE_AEC), 0);
+        }
+        trace.Clear();
+        BlockPtr b = Block16(16000, std::vector<int16_t>(c.samples, 1000));
+        if (c.capture)
+            EXPECT_EQ(aqe.OnCaptureData(0, b.Get()), AQE_ERROR_CAPTURE_BLOCK);
+        else
+            EXPECT_EQ(aqe.OnPlaybackData(b.Get()), AQE_ERROR_PLAYBACK_BLOCK);
+        std::vector<std::string> seen;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            if (text.find("Failed!") != std::string::npos)
+                seen.push_back(text.substr(0, text.find(" this=")));
+        }
+        std::vector<std::string> lines;
+        if (c.reason)
+            lines.push_back(c.reason);
+        lines.push_back(std::string("[AE AQE]  ") + (c.capture ? "OnCaptureData" : "OnPlaybackData") +
+                        "()  Failed!  m_IsAQEStarted = " + (c.start ? "1" : "0") +
+                        ", nSamplesPerSec = 16000, nChannels = 1, wBitsPerSample = 16, len = " +
+                        std::to_string(2 * c.samples));
+        EXPECT_EQ(seen, lines);
+        if (c.start) {
+            EXPECT_EQ(aqe.StopWork(), 0);
+        }
+        aqe.RemoveSinkCaptureData(&capture);
+        aqe.RemoveSinkPlaybackData(&playback);
+        // With an input module gone the graph cannot be unlinked; the engine's
+        // destructor releases what is left.
+        if (!c.dropInput) {
+            EXPECT_EQ(aqe.Unload(), 0);
+        }
+    }
 }
 
 TEST(AqeLevelLines, RateSettingsSayWhichRateTheySet)
