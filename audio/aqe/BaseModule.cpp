@@ -28,6 +28,24 @@ void MoveBlockPositions(CTrvAeMediaBlock* pBlock, DWORD newRead, DWORD newWrite)
     }
 }
 
+// Resamples n_in samples at pIn into n_out samples at pOut; positions off a
+// sample boundary are served through aligned copies.
+template <class T>
+int ResampleSamples(trvaqe::CtrvResample& resampler, const BYTE* pIn, uint64_t nIn, BYTE* pOut, uint64_t nOut)
+{
+    if (CBaseModule::IsSampleAligned(pIn, sizeof(T)) && CBaseModule::IsSampleAligned(pOut, sizeof(T)))
+        return resampler.resample(reinterpret_cast<T*>(const_cast<BYTE*>(pIn)), (int)nIn, reinterpret_cast<T*>(pOut),
+                                  (int)nOut);
+    std::unique_ptr<T[]> in(new (std::nothrow) T[nIn]);
+    std::unique_ptr<T[]> out(new (std::nothrow) T[nOut]());
+    if (!in || !out)
+        return 0;
+    std::memcpy(in.get(), pIn, nIn * sizeof(T));
+    const int produced = resampler.resample(in.get(), (int)nIn, out.get(), (int)nOut);
+    std::memcpy(pOut, out.get(), nOut * sizeof(T));
+    return produced;
+}
+
 }  // namespace
 
 CBaseModule::CBaseModule()
@@ -481,32 +499,27 @@ AeResult CBaseModule::Resample(CTrvAeMediaBlock* pSrcBlock, int inSampRate, CTrv
     if (width == 0 || pSrcBlock->GetLeftLength() < nIn * width)
         return result;
     const uint64_t nOut = static_cast<uint64_t>(outSampRate) * nIn / static_cast<uint64_t>(inSampRate);
-    if (nOut == 0 || pDstBlock->GetWriteSpace() < nOut * width)
+    if (pDstBlock->GetWriteSpace() < nOut * width)
         return result;
     const BYTE* pIn = pSrcBlock->GetReadPtr();
     BYTE* pOut = pDstBlock->GetWritePtr();
-    // Samples are read and written in place; a block whose positions do not
-    // sit on a sample boundary is not converted.
-    if (!IsSampleAligned(pIn, width) || !IsSampleAligned(pOut, width))
-        return result;
     int produced = 0;
     if (width == 2) {
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE Base] CBaseModule:: short Resample:  inSamp = " << nIn << ",outSampe = " << nOut
                                                                                   << " this=" << (const void*)this);
-        produced = m_resampler->resample(reinterpret_cast<short*>(const_cast<BYTE*>(pIn)), (int)nIn,
-                                         reinterpret_cast<short*>(pOut), (int)nOut);
+        produced = ResampleSamples<short>(*m_resampler, pIn, nIn, pOut, nOut);
     } else if (width == 4) {
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE Base] CBaseModule::float Resample:  inSamp = " << nIn << ",outSampe = " << nOut
                                                                                  << " this=" << (const void*)this);
-        produced = m_resampler->resample(reinterpret_cast<float*>(const_cast<BYTE*>(pIn)), (int)nIn,
-                                         reinterpret_cast<float*>(pOut), (int)nOut);
+        produced = ResampleSamples<float>(*m_resampler, pIn, nIn, pOut, nOut);
     }
-    if (width == 2 || width == 4) {
-        pSrcBlock->AdvanceReadPtr(static_cast<DWORD>(nIn * width));
+    pSrcBlock->AdvanceReadPtr(static_cast<DWORD>(nIn * width));
+    // A width that converts nothing leaves the destination's write position
+    // where it was: moving it would hand on bytes nobody wrote as audio.
+    if (width == 2 || width == 4)
         pDstBlock->AdvanceWritePtr(static_cast<DWORD>(nOut * width));
-    }
     if (produced != 0 && static_cast<uint64_t>(produced) == nOut)
         result = 0;
     TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO, "[AE AQE Base] CBaseModule::Resample, End!" << " this=" << (const void*)this);

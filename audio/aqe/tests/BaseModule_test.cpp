@@ -242,6 +242,99 @@ TEST(BaseModuleTest, ResampleCountsAndRefusals)
     EXPECT_EQ(src3->GetLeftLength(), 1920u);
 }
 
+// A block of the given width and rate whose read and write positions stand
+// `offset` bytes past its beginning, then holding the bytes given.
+BlockPtr BlockAt(uint32_t rate, uint16_t width, DWORD offset, const void* bytes = nullptr, DWORD n = 0)
+{
+    BlockPtr b(new CTrvAeMediaBlock(12000));
+    CBaseModule::SetWaveFormat(b->GetWaveFormat(), 20, 1, 1, rate, rate * width, width, width * 8);
+    b->GetProperty()->dataType = width == 4 ? AE_FLOAT_32_TYPE : AE_SHORT_16_TYPE;
+    b->AdvanceWritePtr(offset);
+    b->AdvanceReadPtr(offset);
+    if (n) {
+        std::memcpy(b->GetWritePtr(), bytes, n);
+        b->AdvanceWritePtr(n);
+    }
+    return b;
+}
+
+// Positions off a sample boundary resample from where they stand, sample for
+// sample as the same block on a boundary.
+TEST(BaseModuleTest, ResampleFromPositionsOffASampleBoundary)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t width;
+        uint32_t inRate;
+        DWORD srcOffset;
+        DWORD dstOffset;
+    } const kCases[] = {
+        {"16-bit, source off by one", 2, 44100, 1, 0},
+        {"16-bit, destination off by one", 2, 44100, 0, 1},
+        {"float, both off", 4, 48000, 2, 3},
+        {"float, source off by one", 4, 48000, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t nIn = c.inRate / 100;
+        std::vector<BYTE> bytes(nIn * c.width);
+        for (uint32_t i = 0; i < nIn; i++) {
+            const double v = 8000.0 * std::sin(2 * M_PI * 1000.0 * i / c.inRate);
+            if (c.width == 2) {
+                const int16_t x = static_cast<int16_t>(std::lround(v));
+                std::memcpy(&bytes[i * 2], &x, 2);
+            } else {
+                const float x = static_cast<float>(v);
+                std::memcpy(&bytes[i * 4], &x, 4);
+            }
+        }
+        const DWORD n = static_cast<DWORD>(bytes.size());
+        Held<CPlainModule> onBoundary, off;
+        BlockPtr src = BlockAt(c.inRate, c.width, 0, bytes.data(), n);
+        BlockPtr dst = BlockAt(16000, c.width, 0);
+        ASSERT_EQ(onBoundary->Resample(src.Get(), (int)c.inRate, dst.Get(), 16000, 10), 0);
+        BlockPtr offSrc = BlockAt(c.inRate, c.width, c.srcOffset, bytes.data(), n);
+        BlockPtr offDst = BlockAt(16000, c.width, c.dstOffset);
+        ASSERT_EQ(off->Resample(offSrc.Get(), (int)c.inRate, offDst.Get(), 16000, 10), 0);
+        EXPECT_EQ(offSrc->GetLeftLength(), 0u);
+        ASSERT_EQ(offDst->GetLeftLength(), 160u * c.width);
+        EXPECT_EQ(0, std::memcmp(offDst->GetReadPtr(), dst->GetReadPtr(), 160u * c.width));
+    }
+}
+
+// A width the resampler does not take converts nothing: its source is passed
+// over, its destination keeps its write position. Fewer input samples than
+// one output sample move the source alone.
+TEST(BaseModuleTest, ResampleWithoutOutputMovesOnlyTheSource)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t width;
+        uint32_t blockRate;  // the rate the input samples are counted at
+        int inRate;
+        DWORD moved;  // bytes the source's read position moves on
+    } const kCases[] = {
+        {"8-bit", 1, 8000, 8000, 80},
+        {"24-bit", 3, 8000, 8000, 240},
+        {"16-bit, no output sample", 2, 100, 16000, 2},
+        {"float, no output sample", 4, 100, 16000, 4},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Held<CPlainModule> m;
+        const std::vector<BYTE> bytes(600, 0x11);
+        BlockPtr src = BlockAt(c.blockRate, c.width, 0, bytes.data(), (DWORD)bytes.size());
+        BlockPtr dst = BlockAt(8000, c.width, 0);
+        const DWORD space = dst->GetWriteSpace();
+        EXPECT_EQ(m->Resample(src.Get(), c.inRate, dst.Get(), 8000, 10), 20045);
+        EXPECT_EQ(src->GetLeftLength(), bytes.size() - c.moved);
+        EXPECT_EQ(dst->GetLeftLength(), 0u);
+        EXPECT_EQ(dst->GetWriteSpace(), space);
+    }
+}
+
 // One resampler serves a module's float and 16-bit blocks alike: NaN left in
 // its history by a float block comes out of the 16-bit entry as 0.
 TEST(BaseModuleTest, NanHistoryLeavesTheSixteenBitEntryAsZero)
