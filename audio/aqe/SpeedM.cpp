@@ -43,7 +43,8 @@ CSpeedM::CSpeedM(int Fs)
     : m_nFs(Fs), m_psInbuffer(nullptr), m_psOutbuffer(nullptr), m_psPLCBuffer(nullptr), m_nInCapacity(0),
       m_nOutCapacity(0), m_nDelay(0), m_nInWrite(0), m_nOutWrite(0), m_nHisBufferLen(0), m_nInRead(0),
       m_nInReadSp1(0), m_nOutRead(0), m_nInLen(0), m_nOutLen(0), m_nPLCBuffLen(0), m_nMinOutLen(0),
-      m_bIsInVAD(false), m_nVad(0), m_bInit(true), m_fMaxSpeed(1.5f), m_nWov(0), m_bPLCInit(true),
+      m_bIsInVAD(false), m_nVad(0), m_nVadpre(0), m_nVadnxt(0), m_fEngFrm(0.0f),
+      m_fSpwr(0.0f), m_fNpwr(0.0f), m_fTNpwr(0.0f), m_bInit(true), m_fMaxSpeed(1.5f), m_nWov(0), m_bPLCInit(true),
       m_nLenPLC(0), m_nGainPLC(0), m_nStartpointPLC(0), m_nPLCBuffUsedPLC(0), m_nAddLenPLC(0)
 {
 }
@@ -97,6 +98,12 @@ void CSpeedM::Reset()
     m_fMaxSpeed = 1.5f;
     m_bInit = true;
     m_nVad = 0;
+    m_nVadpre = 0;
+    m_nVadnxt = 0;
+    m_fEngFrm = 0.0f;
+    m_fSpwr = 0.0f;
+    m_fNpwr = 0.0f;
+    m_fTNpwr = 0.0f;
     SetInsideVAD(false);
     PLC_reset();
 }
@@ -153,6 +160,7 @@ void CSpeedM::TakeVoiceFlag(int Vad)
     // The built-in detection keeps the flag it has (0 after a reset).
     if (m_bIsInVAD)
         return;
+    m_nVadpre = m_nVad;
     m_nVad = Vad;
 }
 

@@ -117,6 +117,13 @@ private:
     int m_nMinOutLen;
     bool m_bIsInVAD;
     int m_nVad;
+    int m_nVadpre;  // the voice flag of the input before
+    // State of the built-in voice detection.
+    int m_nVadnxt;
+    float m_fEngFrm;
+    float m_fSpwr;
+    float m_fNpwr;
+    float m_fTNpwr;
     bool m_bInit;  // the engine must be primed before the next speed change
     float m_fMaxSpeed;
     std::unique_ptr<CTSM> m_CTSM;
