@@ -122,7 +122,8 @@ int CTSM::SpeedModify(short* in, int inlen, short* out, int out_pos, float speed
     m_nIn_pos = 0;
     m_nOut_pos = out_pos;
     // The search strides and width are those of time-scaling whatever ran
-    // on this engine before (concealment searches backwards).
+    // on this engine before: concealment searches backwards, and the end of
+    // a concealment or a join clears them.
     SetStep(2, 2);
     SetKmax(2 * m_nW);
     *in_offset = 0;

@@ -373,6 +373,71 @@ TEST(SpeedM, JoinsWhileTimeScaling)
     }
 }
 
+// The index of the first output sample below one before it, or -1: on a
+// rising ramp such a step back is input played a second time.
+int FirstStepBack(const std::vector<short>& out)
+{
+    for (size_t i = 1; i < out.size(); i++)
+        if (out[i] < out[i - 1])
+            return (int)i;
+    return -1;
+}
+
+// A rising ramp carried across a change of course; the output never plays
+// input twice. After a smooth join from pass-through the join has used the
+// input up to its continuation point, which time-scaling does not prime from
+// again. With the output full the engine makes no step, and pass-through
+// afterwards goes on from where the last step stopped.
+TEST(SpeedM, ChangesOfCourseNeverPlayInputTwice)
+{
+    const std::vector<short> ramp = Ramp(9600);
+    struct Case {
+        const char* name;
+        bool join;      // pass-through, then a smooth join, then 1.2
+        bool fill;      // 1.2 unread until the output is full, then pass-through
+    } const kCases[] = {
+        {"smooth join from pass-through", true, false},
+        {"pass-through after a full output", false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SpeedPtr s = Make();
+        std::vector<short> out;
+        size_t at = 0;
+        auto feed = [&](size_t until, float speed, bool read) {
+            for (; at + 160 <= until; at += 160) {
+                short* frame = const_cast<short*>(&ramp[at]);
+                if (s->Process(frame, 160, speed, 1) == 3) {
+                    // Refused for want of room: unread, the phase ends;
+                    // read, held input has gone on and the frame goes in.
+                    if (!read)
+                        return;
+                    Drain(*s, out);
+                    ASSERT_NE(3, s->Process(frame, 160, speed, 1)) << at;
+                }
+                if (read)
+                    Drain(*s, out);
+            }
+        };
+        if (c.join) {
+            feed(1600, 1.0f, true);
+            ASSERT_EQ(1, s->PLC_Mix(const_cast<short*>(&ramp[at]), 240, 1, 0));
+            at += 240;
+            Drain(*s, out);
+            feed(ramp.size(), 1.2f, true);
+        }
+        if (c.fill) {
+            feed(ramp.size(), 1.2f, false);
+            ASSERT_LT(at, ramp.size() - 1600);  // refused for want of room
+            Drain(*s, out);
+            feed(ramp.size(), 1.0f, true);
+        }
+        ASSERT_LT(ramp.size() - at, 160u);  // every whole frame went in
+        ASSERT_GT(out.size(), 4000u);
+        EXPECT_EQ(-1, FirstStepBack(out));
+    }
+}
+
 namespace {
 
 // A 200 Hz sine at 16 kHz: one period is one synthesis hop (80 samples), so
