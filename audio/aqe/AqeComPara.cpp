@@ -9,7 +9,7 @@ CComPara::CComPara() : m_status(1), m_place(AQE_MODULE), m_sampRate(AE_SAMPLE_RA
 
 CComPara::~CComPara()
 {
-    CM_INFO_TRACE_THIS("CComPara::~CComPara(), end!");
+    CM_INFO_TRACE("CComPara::~CComPara(), end!");
 }
 
 AeResult CComPara::init_com()

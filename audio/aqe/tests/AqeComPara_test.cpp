@@ -2,7 +2,13 @@
 // keys, live pointers, and what each entry point accepts or refuses.
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "audio/aqe/AqeComPara.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -11,6 +17,29 @@ int32_t ReadParaInt(CComPara& para, ParaType type)
     void* p = nullptr;
     para.GetOpt(type, p);
     return p ? *static_cast<int32_t*>(p) : -12345;
+}
+
+// The constructor's line names the record's address, the destructor's does not.
+TEST(AqeComParaTest, LifetimeLines)
+{
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    std::string address;
+    {
+        CComPara para;
+        std::ostringstream os;
+        os << " this=" << (const void*)&para;
+        address = os.str();
+    }
+    std::vector<std::string> seen;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text = r.text;
+        if (text.find("CComPara::") != std::string::npos)
+            seen.push_back(text);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"CComPara::CComPara(), end!" + address, "CComPara::~CComPara(), end!"}));
 }
 
 TEST(AqeComParaTest, NewRecordDefaultsAndInitKeepsPlace)
