@@ -90,7 +90,7 @@ AeResult CBuffer_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
                 cut->AdvanceReadPtr(bytes);
                 TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
                             "[AE AQE Buffer]  Buffer_Module::OnInputData: There are too many data in buffer: "
-                                << newLen << ", m_BufferList.size() = " << (unsigned long)m_BufferList.size()
+                                << L << ", m_BufferList.size() = " << (unsigned long)m_BufferList.size()
                                 << "Throw data: " << bytes << " bytes!" << ", dwEnerge:" << energy
                                 << ",bVAD:" << pProperty->bVAD << ",bZero:" << pProperty->bZero
                                 << " this=" << (const void*)this);
