@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "video/platform/MvxUtil.h"
@@ -61,7 +62,11 @@ std::unique_ptr<CTrvIsacLibrary> CTrvIsacLibrary::Open(std::string* pError)
         void* hLib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         std::string why;
         if (hLib) {
-            std::unique_ptr<CTrvIsacLibrary> lib(new CTrvIsacLibrary(hLib));
+            std::unique_ptr<CTrvIsacLibrary> lib(new (std::nothrow) CTrvIsacLibrary(hLib));
+            if (!lib) {
+                dlclose(hLib);
+                throw std::bad_alloc();
+            }
             if (lib->Bind(&why))
                 return lib;
         } else {

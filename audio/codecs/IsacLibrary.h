@@ -40,7 +40,8 @@ public:
     typedef int16_t (*GetRedPayloadFn)(ISACStruct* inst, uint8_t* encoded);
 
     // The library with all of its entry points, or null with *pError naming
-    // the files tried and why none served.
+    // the files tried and why none served; std::bad_alloc without memory
+    // (no library is left loaded then).
     static std::unique_ptr<CTrvIsacLibrary> Open(std::string* pError);
     ~CTrvIsacLibrary();
     CTrvIsacLibrary(const CTrvIsacLibrary&) = delete;

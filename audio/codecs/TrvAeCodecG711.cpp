@@ -2,6 +2,7 @@
 #include "audio/codecs/TrvAeCodecG711.h"
 
 #include <cstring>
+#include <new>
 
 #include "audio/codecs/G711.h"
 #include "audio/codecs/TrvAECodecTrace.h"
@@ -167,8 +168,8 @@ extern "C" int32_t CreateG711Codec(ITrvAeCodec** ppCodecInstance, TRVAE_G711_TYP
 {
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
-    *ppCodecInstance = new CTrvAeCodecG711(mode);
-    return AUDIOCODEC_ERROR_OK;
+    *ppCodecInstance = new (std::nothrow) CTrvAeCodecG711(mode);
+    return *ppCodecInstance ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_FAIL;
 }
 
 extern "C" int32_t DestroyG711Codec(ITrvAeCodec* pCodecInstance)

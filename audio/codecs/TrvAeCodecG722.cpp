@@ -1,6 +1,8 @@
 // The G.722 adapter.
 #include "audio/codecs/TrvAeCodecG722.h"
 
+#include <new>
+
 #include "audio/codecs/TrvAECodecTrace.h"
 
 namespace {
@@ -77,8 +79,8 @@ extern "C" int32_t CreateG722Codec(ITrvAeCodec** ppCodecInstance, TRVAE_G722_TYP
 {
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
-    *ppCodecInstance = new CTrvAeCodecG722(mode);
-    return AUDIOCODEC_ERROR_OK;
+    *ppCodecInstance = new (std::nothrow) CTrvAeCodecG722(mode);
+    return *ppCodecInstance ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_FAIL;
 }
 
 extern "C" int32_t DestroyG722Codec(ITrvAeCodec* pCodecInstance)

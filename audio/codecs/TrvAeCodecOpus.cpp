@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "audio/codecs/TrvAECodecTrace.h"
 
@@ -502,8 +503,8 @@ extern "C" int32_t CreateOpusCodec(ITrvAeCodec** ppCodecInstance)
 {
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
-    *ppCodecInstance = new CTrvAeCodecOpus();
-    return AUDIOCODEC_ERROR_OK;
+    *ppCodecInstance = new (std::nothrow) CTrvAeCodecOpus();
+    return *ppCodecInstance ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_FAIL;
 }
 
 extern "C" int32_t DestroyOpusCodec(ITrvAeCodec* pCodecInstance)

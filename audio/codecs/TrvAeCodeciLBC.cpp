@@ -347,8 +347,8 @@ extern "C" int32_t CreateiLBCodec(ITrvAeCodec** ppCodecInstance)
     init();
     if (!ppCodecInstance)
         return AUDIOCODEC_ERROR_FAIL;
-    *ppCodecInstance = new CTrvAeCodeciLBC();
-    return AUDIOCODEC_ERROR_OK;
+    *ppCodecInstance = new (std::nothrow) CTrvAeCodeciLBC();
+    return *ppCodecInstance ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_FAIL;
 }
 
 extern "C" int32_t DestroyiLBCCodec(ITrvAeCodec* pCodecInstance)

@@ -375,12 +375,20 @@ extern "C" int32_t CreateISACCodec(ITrvAeCodec** ppCodecInstance, ISAC_BANDWIDTH
         return AUDIOCODEC_ERROR_FAIL;
     // Without the library the adapter is made all the same, with no
     // instance: both initialisations then refuse it.
-    std::string error;
-    std::unique_ptr<CTrvIsacLibrary> library = CTrvIsacLibrary::Open(&error);
-    if (!library)
-        AECODEC_ERROR_TRACE("CreateISACCodec, no iSAC codec library, iSAC is unavailable: " << error);
-    *ppCodecInstance = new CTrvAeCodeciSAC(mode, std::move(library));
-    return AUDIOCODEC_ERROR_OK;
+    // The library's search builds its file names and reasons as strings:
+    // without memory for them there is no adapter either.
+    std::unique_ptr<CTrvIsacLibrary> library;
+    try {
+        std::string error;
+        library = CTrvIsacLibrary::Open(&error);
+        if (!library)
+            AECODEC_ERROR_TRACE("CreateISACCodec, no iSAC codec library, iSAC is unavailable: " << error);
+    } catch (const std::bad_alloc&) {
+        *ppCodecInstance = nullptr;
+        return AUDIOCODEC_ERROR_FAIL;
+    }
+    *ppCodecInstance = new (std::nothrow) CTrvAeCodeciSAC(mode, std::move(library));
+    return *ppCodecInstance ? AUDIOCODEC_ERROR_OK : AUDIOCODEC_ERROR_FAIL;
 }
 
 extern "C" int32_t DestroyISACCodec(ITrvAeCodec* pCodecInstance)

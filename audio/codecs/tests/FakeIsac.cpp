@@ -6,6 +6,7 @@
 // A packet whose band byte is 0xEE makes the decoder fail.
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -73,8 +74,8 @@ __attribute__((visibility("default"))) int16_t WebRtcIsac_Create(ISACStruct** in
 {
     if (!inst)
         return -1;
-    *inst = new ISACStruct();
-    return 0;
+    *inst = new (std::nothrow) ISACStruct();
+    return *inst ? 0 : -1;
 }
 
 __attribute__((visibility("default"))) int16_t WebRtcIsac_Free(ISACStruct* inst)

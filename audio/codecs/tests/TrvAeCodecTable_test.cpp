@@ -18,6 +18,8 @@
 #include "audio/codecs/TrvAeCodeciSAC.h"
 #include "audio/codecs/tests/CodecTestTools.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/CmAllocationCounter.h"
+#include "testing/TestAtScopeEnd.h"
 #include "testing/TestChild.h"
 #include "testing/TestTempFolder.h"
 
@@ -243,6 +245,69 @@ TEST(TrvAeCodecTable, FactoryPairsRefuseNull)
     EXPECT_EQ(0, DestroyG722Codec(codec));
     ASSERT_EQ(0, CreateOpusCodec(&codec));
     EXPECT_EQ(0, DestroyOpusCodec(codec));
+}
+
+// Out of memory, every factory answers a failure with no adapter, at each
+// allocation it makes, and no exception leaves it.
+TEST(TrvAeCodecTable, FactoriesWithoutMemoryAnswerAFailure)
+{
+    // Error lines only: the recording trace library's storage would fail
+    // with the rest.
+    CTrvAECodecTrace* trace = CTrvAECodecTrace::instance();
+    const int level = trace->GetTraceLevel();
+    trace->SetTraceLevel(TRVAE_CODEC_TRACE_ERROR);
+    TestAtScopeEnd restore([&] {
+        trace->SetTraceLevel(level);
+        unsetenv("RVN_ISAC_LIBRARY");
+    });
+    struct Case {
+        const char* name;
+        const char* isacLibrary;  // null: none named
+        int32_t (*create)(ITrvAeCodec**);
+        int32_t (*destroy)(ITrvAeCodec*);
+    } const kCases[] = {
+        {"G.711", nullptr, [](ITrvAeCodec** pp) { return CreateG711Codec(pp, TRVAE_G711_TYPE_A_LAW); },
+         DestroyG711Codec},
+        {"G.722", nullptr, [](ITrvAeCodec** pp) { return CreateG722Codec(pp, G722_MODE_20MS); }, DestroyG722Codec},
+        {"Opus", nullptr, CreateOpusCodec, DestroyOpusCodec},
+        {"iLBC", nullptr, CreateiLBCodec, DestroyiLBCCodec},
+        {"iSAC with its library", FAKE_ISAC_LIBRARY,
+         [](ITrvAeCodec** pp) { return CreateISACCodec(pp, ISAC_BANDWIDTHMODE_WB); }, DestroyISACCodec},
+        {"iSAC without a library", nullptr,
+         [](ITrvAeCodec** pp) { return CreateISACCodec(pp, ISAC_BANDWIDTHMODE_SWB); }, DestroyISACCodec},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.isacLibrary)
+            setenv("RVN_ISAC_LIBRARY", c.isacLibrary, 1);
+        else
+            unsetenv("RVN_ISAC_LIBRARY");
+        CmFailingSweep sweep;
+        int refused = 0;
+        for (int64_t k = 0; k < 200 && !sweep.bComplete; ++k) {
+            SCOPED_TRACE(k);
+            // Overwritten by every answer.
+            ITrvAeCodec* codec = reinterpret_cast<ITrvAeCodec*>(&sweep);
+            int32_t result = 0;
+            sweep.Run(true, k, [&] { result = c.create(&codec); });
+            EXPECT_FALSE(sweep.bThrown);
+            if (sweep.bThrown)
+                continue;
+            if (result == AUDIOCODEC_ERROR_OK) {
+                // Only the library's own instance may go missing (the
+                // adapter then refuses to start, as without the library).
+                ASSERT_NE(nullptr, codec);
+                EXPECT_EQ(AUDIOCODEC_ERROR_OK, c.destroy(codec));
+            } else {
+                EXPECT_FALSE(sweep.bComplete);
+                EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, result);
+                EXPECT_EQ(nullptr, codec);
+                ++refused;
+            }
+        }
+        EXPECT_TRUE(sweep.bComplete);
+        EXPECT_GT(refused, 0);
+    }
 }
 
 TEST(TrvAeCodecTable, SampleConversions)
