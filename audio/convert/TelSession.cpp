@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "audio/convert/AudioConvert.h"
 #include "audio/convert/IndexManager.h"
@@ -77,8 +78,12 @@ BOOL CIndexManager::SetTelSessionFileInfoMaxCount(int count)
 {
     if (m_telSessionFileInfoMaxCount >= count || count == INT_MAX)
         return 1;
-    // Entries already decoded are carried over so that the count stays true.
-    std::unique_ptr<TelSessionFileInfo[]> grown(new TelSessionFileInfo[static_cast<size_t>(count) + 1]());
+    // Entries already decoded are carried over so that the count stays true;
+    // without memory for the larger table the one there is stays.
+    std::unique_ptr<TelSessionFileInfo[]> grown(new (std::nothrow)
+                                                    TelSessionFileInfo[static_cast<size_t>(count) + 1]());
+    if (!grown)
+        return 1;
     for (int i = 0; i < m_telSessionFileInfoCount; ++i)
         grown[i] = m_telSessionFileInfo[i];
     m_telSessionFileInfo = std::move(grown);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio/convert/tests/PyVector.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -216,6 +217,31 @@ TEST(TelSession, TableCapacityIsEnforced)
     int count = 11;
     ASSERT_EQ(m.CreateTelFileInfo(count, spans, -1), 1);
     EXPECT_EQ(m.GetTelSessionOffset(11), 44);
+}
+
+// A larger table that finds no memory leaves the one there is, with its
+// entries and its capacity.
+TEST(TelSession, ATableThatCannotGrowKeepsTheOldOne)
+{
+    CIndexManager m;
+    std::vector<uint8_t> h = Header(1000);
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), i), 1);
+    BOOL result = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { result = m.SetTelSessionFileInfoMaxCount(40); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(result, 1);
+    const TelSessionFileInfo* kept = m.GetTelSessionFileInfo();
+    ASSERT_NE(kept, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(kept[i].dwFileID, static_cast<DWORD>(i + 1));
+    for (int i = 4; i <= RVN_TEL_DEFAULT_CAPACITY; ++i)
+        ASSERT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), i), 1);
+    EXPECT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), 11), 0);
+    // With memory the same call grows it.
+    EXPECT_EQ(m.SetTelSessionFileInfoMaxCount(40), 1);
+    EXPECT_EQ(m.DecodeWAVFile(static_cast<DWORD>(h.size()), h.data(), 11), 1);
 }
 
 // Missing places are refused without being read, and a table of INT_MAX
