@@ -197,15 +197,15 @@ int32_t CTrvAeCodecFrame::SetUpEncodeResample(uint32_t ulInputSampleRate)
     m_bEncodeNeedResample = true;
     m_pEncodeResample =
         new (std::nothrow) trvaqe::CtrvResample(static_cast<int>(ulInputSampleRate), static_cast<int>(native));
+    AECODEC_FRAME_INFO("InitializeEncode, create  encode resample m_pEncodeResample:"
+                       << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
+                       << ", out put SR: " << native);
     if (!m_pEncodeResample) {
         AECODEC_FRAME_ERROR("InitializeEncode, create  encode resample failed,  m_pEncodeResample:"
                             << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
                             << ", out put SR: " << native);
         return AUDIOCODEC_ERROR_ENCODE_NO_RESAMPLE;
     }
-    AECODEC_FRAME_INFO("InitializeEncode, create  encode resample m_pEncodeResample:"
-                       << (const void*)m_pEncodeResample << ", input SR:" << ulInputSampleRate
-                       << ", out put SR: " << native);
     return AUDIOCODEC_ERROR_OK;
 }
 
@@ -282,10 +282,10 @@ int32_t CTrvAeCodecFrame::InitializeDecode(tagTrvAEDecodePara decodePara)
         m_bDecodeNeedResample = true;
         m_pDecodeResample = new (std::nothrow)
             trvaqe::CtrvResample(static_cast<int>(native), static_cast<int>(decodePara.ulOutputSampleRate));
+        AECODEC_FRAME_INFO("InitializeDecode, create  decode resample m_pDecodeResample:"
+                           << (const void*)m_pDecodeResample << ", output SR:" << decodePara.ulOutputSampleRate
+                           << ", input SR: " << native);
         if (m_pDecodeResample) {
-            AECODEC_FRAME_INFO("InitializeDecode, create  decode resample m_pDecodeResample:"
-                               << (const void*)m_pDecodeResample << ", output SR:" << decodePara.ulOutputSampleRate
-                               << ", input SR: " << native);
             result = OnDecodeResampleMade(decodePara.ulOutputSampleRate);
         } else {
             AECODEC_FRAME_ERROR("InitializeDecode, create  decode resample failed,  m_pDecodeResample:"
