@@ -60,7 +60,8 @@ CTrvAeCodecOpus::CTrvAeCodecOpus()
       m_decodePara(),
       m_ulTotalEncodedBytes(0),
       m_ulDoEncodeTimes(0),
-      m_usPcmBuff()
+      m_usPcmBuff(),
+      m_encodeSamples()
 {
     OPUS_INFO("CTrvAeCodecOpus(), new instance!");
 }
@@ -375,8 +376,17 @@ int32_t CTrvAeCodecOpus::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
                                      TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType)
 {
     const uint32_t samples = ulSrcLen / 2;
-    if (!pSrcData || !pDstData || ulSrcLen == 0 || ulDstBufferSize == 0 || ulDstBufferSize < m_ulMinEncodeBufferSize ||
-        samples < m_ulEncodeMinInputPackets || samples > kMaxFrameSamples) {
+    bool bRefused = !pSrcData || !pDstData || ulSrcLen == 0 || ulDstBufferSize == 0 ||
+                    ulDstBufferSize < m_ulMinEncodeBufferSize || samples < m_ulEncodeMinInputPackets;
+    // An input there is no memory to take is refused as one of a wrong size.
+    if (!bRefused && m_encodeSamples.size() < samples) {
+        try {
+            m_encodeSamples.resize(samples);
+        } catch (const std::bad_alloc&) {
+            bRefused = true;
+        }
+    }
+    if (bRefused) {
         OPUS_ERROR("EncodeFrame, pSrcData:" << (const void*)pSrcData << ", ulSrcLen:" << ulSrcLen
                                             << ", pDstData:" << (const void*)pDstData
                                             << ", ulDstBufferSize:" << ulDstBufferSize
@@ -391,9 +401,9 @@ int32_t CTrvAeCodecOpus::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
         return AUDIOCODEC_ERROR_ENCODE_UNITIALIZED;
     }
 
-    std::memcpy(m_usPcmBuff, pSrcData, static_cast<size_t>(samples) * 2);
+    std::memcpy(m_encodeSamples.data(), pSrcData, static_cast<size_t>(samples) * 2);
     const opus_int32 room = ulDstBufferSize > INT_MAX ? INT_MAX : static_cast<opus_int32>(ulDstBufferSize);
-    const opus_int32 n = opus_encode(m_pOpusEncoder, m_usPcmBuff, static_cast<int>(samples), pDstData, room);
+    const opus_int32 n = opus_encode(m_pOpusEncoder, m_encodeSamples.data(), static_cast<int>(samples), pDstData, room);
     if (n < 0) {
         OPUS_ERROR("EncodeFrame, opus_encode failed:" << n << ", samples:" << samples);
         ulDstEncodedLen = 0;

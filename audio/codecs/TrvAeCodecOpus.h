@@ -6,6 +6,8 @@
 
 #include <opus/opus.h>
 
+#include <vector>
+
 #include "audio/codecs/TrvAeCodec.h"
 
 class CTrvAeCodecOpus : public ITrvAeCodec
@@ -80,4 +82,8 @@ private:
     // 16-bit samples, and libopus: 120 ms at 48000 Hz, the longest packet.
     static const uint32_t kMaxFrameSamples = 5760;
     int16_t m_usPcmBuff[kMaxFrameSamples];
+    // The same for the input of an encode, which is handed to libopus whole
+    // (libopus answers a length it takes no frame of): grown to the longest
+    // input so far.
+    std::vector<int16_t> m_encodeSamples;
 };

@@ -10,6 +10,7 @@
 
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/codecs/tests/CodecTestTools.h"
+#include "testing/CmAllocationCounter.h"
 
 using namespace codectest;
 
@@ -233,6 +234,24 @@ TEST(TrvAeCodecOpus, InitialisationAndBufferChecks)
     Encoded bad = Encode(&codec, Ramp(500));
     EXPECT_EQ(AUDIOCODEC_ERROR_FAIL, bad.result);
     EXPECT_TRUE(bad.payload.empty());
+    // The whole input goes to libopus, which answers lengths past its
+    // longest frame itself.
+    struct Length {
+        const char* name;
+        size_t samples;
+        int32_t result;
+    } const kLengths[] = {
+        {"120 ms, the longest frame", 5760, 0},
+        {"one sample more", 5761, AUDIOCODEC_ERROR_FAIL},
+        {"240 ms", 11520, AUDIOCODEC_ERROR_FAIL},
+        {"20 ms after them", 960, 0},
+    };
+    for (const Length& l : kLengths) {
+        SCOPED_TRACE(l.name);
+        Encoded e = Encode(&codec, Ramp(l.samples));
+        EXPECT_EQ(l.result, e.result);
+        EXPECT_EQ(l.result == 0, !e.payload.empty());
+    }
     ASSERT_EQ(0, codec.InitializeEncode(EncodePara(16000, 60)));
     EXPECT_EQ(3072u, codec.MinEncodeBufferSize());
 
@@ -252,6 +271,31 @@ TEST(TrvAeCodecOpus, InitialisationAndBufferChecks)
     uint32_t len = 7;
     EXPECT_EQ(-1, codec.GetRedPayload(nullptr, 0, len));
     EXPECT_EQ(7u, len);
+}
+
+// An input there is no memory to take is refused as one of a wrong size,
+// and taken once there is.
+TEST(TrvAeCodecOpus, InputWithoutMemoryIsRefused)
+{
+    CTrvAeCodecOpus codec;
+    ASSERT_EQ(0, codec.InitializeEncode(EncodePara(48000, 20)));
+    std::vector<int16_t> pcm = Ramp(960);
+    Bytes payload(5120);
+    uint32_t len = 0xDEAD;
+    TRVAE_AUDIO_CODEC_ENCODED_TYPE type = TRVAE_AUDIO_CODEC_ENCODED_TYPE_SILENCE_FRAME;
+    auto encode = [&] {
+        return codec.EncodeFrame(reinterpret_cast<unsigned char*>(pcm.data()), static_cast<uint32_t>(2 * pcm.size()),
+                                 payload.data(), static_cast<uint32_t>(payload.size()), len, type);
+    };
+    int32_t result = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { result = encode(); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(AUDIOCODEC_ERROR_INVALIDARG, result);
+    EXPECT_EQ(0u, len);
+    EXPECT_EQ(0, encode());
+    EXPECT_GT(len, 0u);
+    EXPECT_EQ(TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME, type);
 }
 
 TEST(TrvAeCodecOpus, LossGivesOneFrameConcealedOrFromFec)
