@@ -481,8 +481,6 @@ int32_t CTrvAeCodecOpus::DecodeFrame(unsigned char* pEncodedData, uint32_t ulEnc
     const int n = opus_decode(m_pOpusDecoder, data, static_cast<opus_int32>(length), m_usPcmBuff,
                               static_cast<int>(frameSamples), fec);
     if (n <= 0) {
-        OPUS_ERROR("DecodeFrame, opus_decode failed:" << n << ", ulEncodedDataLen:" << length
-                                                      << ", bPacketLost:" << bPacketLost);
         ulDecodedSampleRate = 0;
         return AUDIOCODEC_ERROR_FAIL;
     }
