@@ -197,8 +197,9 @@ int32_t CTrvAeCodeciSAC::SetMaxEncodeBitrate(uint32_t ulMaxEncodeBitrate)
     AECODEC_FRAME_INFO("SetMaxEncodeBitrate, ulMaxEncodeBitrate:" << ulMaxEncodeBitrate);
     if (!m_pISACStruct)
         return AUDIOCODEC_ERROR_FAIL;
-    const int32_t rate = ulMaxEncodeBitrate > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ulMaxEncodeBitrate);
-    return m_pLibrary->SetMaxRate(m_pISACStruct, rate);
+    // The library's rate is signed: a value past its range reaches it
+    // negative, which it refuses as every rate it cannot reach.
+    return m_pLibrary->SetMaxRate(m_pISACStruct, static_cast<int32_t>(ulMaxEncodeBitrate));
 }
 
 int32_t CTrvAeCodeciSAC::SetDecodeMaxInternalSamplerate(uint32_t)
