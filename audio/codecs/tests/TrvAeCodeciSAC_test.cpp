@@ -225,6 +225,34 @@ TEST_F(IsacTest, DecodingResamplesEverySampleDecoded)
     ASSERT_EQ(960u, direct.pcm.size());
     EXPECT_EQ(7, direct.pcm[0]);
     EXPECT_EQ(8, direct.pcm[959]);
+    // Copied output that does not fit the caller's buffer is refused whole,
+    // the redundant copy's as the packet's.
+    struct Room {
+        const char* name;
+        uint32_t dstSize;
+        int32_t result;
+        uint32_t len;
+    } const kRooms[] = {
+        {"70 ms into 1920 bytes", 1920, AUDIOCODEC_ERROR_INVALIDARG, 0},
+        {"70 ms into 2239 bytes", 2239, AUDIOCODEC_ERROR_INVALIDARG, 0},
+        {"70 ms into 2240 bytes", 2240, 0, 2240},
+    };
+    const Bytes seventy = FakePacketOf(16, {1, 1, 1, 1, 1, 1, 9});
+    for (const Room& r : kRooms) {
+        SCOPED_TRACE(r.name);
+        Decoded d = Decode(codec.get(), seventy, r.dstSize);
+        EXPECT_EQ(r.result, d.result);
+        EXPECT_EQ(r.len / 2, d.pcm.size());
+        if (!d.pcm.empty()) {
+            EXPECT_EQ(9, d.pcm.back());
+        }
+        Bytes red = seventy;
+        Bytes copy(r.dstSize);
+        uint32_t redLen = 0xDEAD, redRate = 0;
+        EXPECT_EQ(r.result, codec->RestructRedPayload(red.data(), static_cast<uint32_t>(red.size()), copy.data(),
+                                                      r.dstSize, redLen, redRate));
+        EXPECT_EQ(r.len, redLen);
+    }
 
     // The redundant copy decodes the same way; the library's refusal has its own code.
     uint32_t len = 0, rate = 0;
