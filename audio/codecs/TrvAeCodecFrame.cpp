@@ -307,6 +307,13 @@ bool CTrvAeCodecFrame::IsSpeech(const int16_t* pSamples, uint32_t n)
     return m_pVadInstance && m_pVadInstance->Vad_Process(pSamples, static_cast<int>(n)) == 1;
 }
 
+bool CTrvAeCodecFrame::IsSpeech(const float* pSamples, uint32_t n)
+{
+    if (!m_bEncodeVadEnabled)
+        return true;
+    return m_pVadInstance && m_pVadInstance->Vad_Process(pSamples, static_cast<int>(n)) != 0;
+}
+
 int32_t CTrvAeCodecFrame::SilentFrame(uint32_t& ulDstLen, TRVAE_AUDIO_CODEC_ENCODED_TYPE& encodedType)
 {
     ulDstLen = 0;

@@ -98,6 +98,8 @@ protected:
     // One frame counts as speech unless the detector is on and says silence;
     // with the detector on but missing it counts as silence.
     bool IsSpeech(const int16_t* pSamples, uint32_t n);
+    // The same over floats, where any answer but 0 counts as speech.
+    bool IsSpeech(const float* pSamples, uint32_t n);
     // The first check of an encoding call: the encoder initialised with an
     // input rate; 0, or ENCODE_UNITIALIZED after its line.
     int32_t CheckEncodeInitialized();

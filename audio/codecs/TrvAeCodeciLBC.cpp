@@ -142,18 +142,26 @@ int32_t CTrvAeCodeciLBC::OnDecodeResampleMade(uint32_t ulOutputSampleRate)
 
 uint32_t CTrvAeCodeciLBC::EncodeSamples(int16_t* pSamples, uint32_t n, unsigned char* pDst)
 {
-    iLBC_Enc_Inst_t* enc = n == BLOCKL_20MS ? &m_ilbcEncodeInstance20ms : &m_ilbcEncodeInstance30ms;
+    return ConvertInput(pSamples, n) ? EncodeFloats(n, pDst) : 0;
+}
+
+bool CTrvAeCodeciLBC::ConvertInput(const int16_t* pSamples, uint32_t n)
+{
+    if (ChangeShort2Float(pSamples, m_fEncodeBuff, static_cast<int>(n)))
+        return true;
+    // Each path names the failure in its own words.
+    if (m_bEncodeNeedResample)
+        AECODEC_FRAME_ERROR("EncodeFrame, convert float/short failed");
+    else
+        AECODEC_FRAME_ERROR("EncodeFrame,convert short/floast fail:" << n);
+    return false;
+}
+
+uint32_t CTrvAeCodeciLBC::EncodeFloats(uint32_t n, unsigned char* pDst)
+{
     if (n != BLOCKL_20MS && n != BLOCKL_30MS)
         return 0;
-    if (!ChangeShort2Float(pSamples, m_fEncodeBuff, static_cast<int>(n))) {
-        // Each path names the failure in its own words.
-        if (m_bEncodeNeedResample)
-            AECODEC_FRAME_ERROR("EncodeFrame, convert float/short failed");
-        else
-            AECODEC_FRAME_ERROR("EncodeFrame,convert short/floast fail:" << n);
-        return 0;
-    }
-    iLBC_encode(pDst, m_fEncodeBuff, enc);
+    iLBC_encode(pDst, m_fEncodeBuff, n == BLOCKL_20MS ? &m_ilbcEncodeInstance20ms : &m_ilbcEncodeInstance30ms);
     return n == BLOCKL_20MS ? kEncodedLen20ms : kEncodedLen30ms;
 }
 
@@ -205,9 +213,12 @@ int32_t CTrvAeCodeciLBC::EncodeFrame(unsigned char* pSrcData, uint32_t ulSrcLen,
         std::memcpy(m_usEncodeBuff, pSrcData, static_cast<size_t>(n) * 2);
     }
     ulDstLen = 0;
+    // The detector hears the floats the coder takes.
+    if (result == AUDIOCODEC_ERROR_OK && !ConvertInput(m_usEncodeBuff, count))
+        result = AUDIOCODEC_ERROR_ENCODE_FLOAT_SHORT_CONVERT_FAILED;
     if (result == AUDIOCODEC_ERROR_OK) {
-        if (IsSpeech(m_usEncodeBuff, count)) {
-            ulDstLen = EncodeSamples(m_usEncodeBuff, count, pDstData);
+        if (IsSpeech(m_fEncodeBuff, count)) {
+            ulDstLen = EncodeFloats(count, pDstData);
             if (ulDstLen == 0)
                 result = AUDIOCODEC_ERROR_ENCODE_FLOAT_SHORT_CONVERT_FAILED;
         } else if (m_bEncodeVadEnabled && !m_pVadInstance) {

@@ -55,6 +55,12 @@ private:
     // Frees the buffer of the resampled frame and allocates one of ulLen
     // zeroed floats; false, with no buffer, when that cannot be had.
     bool ReplaceResampleBuffer(uint32_t ulLen);
+    // n samples as floats in m_fEncodeBuff; false after the line of the
+    // encoding path when they cannot be converted.
+    bool ConvertInput(const int16_t* pSamples, uint32_t n);
+    // The floats of m_fEncodeBuff, a frame of n samples, encoded into pDst;
+    // the payload's length, 0 for a count that is no frame.
+    uint32_t EncodeFloats(uint32_t n, unsigned char* pDst);
     // Adds one call to the bit-rate line, written every 200 calls.
     void CountEncoded(uint32_t ulLen);
 

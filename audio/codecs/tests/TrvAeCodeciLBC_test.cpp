@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/aqe/TorvaClientVad.h"
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/codecs/TrvAECodecTrace.h"
 #include "audio/codecs/tests/CodecTestTools.h"
@@ -115,6 +116,84 @@ TEST(TrvAeCodeciLBC, RefusedBlocksAreNamedInTheEncodersOwnLines)
         const std::string line = errors[0].text;
         EXPECT_EQ(0u, line.find(c.head)) << line;
         EXPECT_NE(std::string::npos, line.find(c.tail)) << line;
+    }
+}
+
+// A detector that answers the float form with a set value and records what
+// it heard; the 16-bit form is never to be asked.
+class ScriptedVad : public ITorvaClientVad
+{
+public:
+    explicit ScriptedVad(int* answer, std::vector<float>* heard, int* shortCalls)
+        : m_answer(answer), m_heard(heard), m_shortCalls(shortCalls)
+    {
+    }
+    void Reset() override {}
+    void SetVadLevel(int) override {}
+    int GetVadType() override { return 0; }
+    int GetVadFrame() override { return 240; }
+    int Vad_Process(const short*, int) override
+    {
+        ++*m_shortCalls;
+        return 1;
+    }
+    int Vad_Process(const float* src, int srclen) override
+    {
+        m_heard->assign(src, src + srclen);
+        return *m_answer;
+    }
+
+private:
+    int* m_answer;
+    std::vector<float>* m_heard;
+    int* m_shortCalls;
+};
+
+class IlbcWithScriptedVad : public CTrvAeCodeciLBC
+{
+public:
+    int answer = 0;
+    std::vector<float> heard;
+    int shortCalls = 0;
+
+protected:
+    ITorvaClientVad* NewVad(int) override { return new ScriptedVad(&answer, &heard, &shortCalls); }
+};
+
+// The detector hears the frame as the floats the coder takes, resampled or
+// not, and any answer but 0 is speech.
+TEST(TrvAeCodeciLBC, DetectorHearsTheFloatFrame)
+{
+    struct Case {
+        const char* name;
+        uint32_t rate;
+        int answer;
+        uint32_t len;
+    } const kCases[] = {
+        {"8 kHz, answer 1", 8000, 1, NO_OF_BYTES_30MS},
+        {"8 kHz, answer 2", 8000, 2, NO_OF_BYTES_30MS},
+        {"8 kHz, answer -1", 8000, -1, NO_OF_BYTES_30MS},
+        {"8 kHz, silence", 8000, 0, 0},
+        {"16 kHz, answer 2", 16000, 2, NO_OF_BYTES_30MS},
+        {"16 kHz, silence", 16000, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        IlbcWithScriptedVad codec;
+        ASSERT_EQ(0, codec.InitializeEncode(EncodePara(c.rate, 30, true)));
+        codec.answer = c.answer;
+        const std::vector<int16_t> input = Ramp(c.rate * 30 / 1000, -3000, 11);
+        Encoded e = Encode(&codec, input);
+        EXPECT_EQ(0, e.result);
+        EXPECT_EQ(c.len, e.payload.size());
+        EXPECT_EQ(c.len ? TRVAE_AUDIO_CODEC_ENCODED_TYPE_NORMAL_FRAME : TRVAE_AUDIO_CODEC_ENCODED_TYPE_CNG_FRAME,
+                  e.type);
+        EXPECT_EQ(0, codec.shortCalls);
+        ASSERT_EQ(static_cast<size_t>(BLOCKL_30MS), codec.heard.size());
+        if (c.rate == 8000) {
+            for (size_t i = 0; i < input.size(); i++)
+                ASSERT_EQ(static_cast<float>(input[i]), codec.heard[i]) << i;
+        }
     }
 }
 
