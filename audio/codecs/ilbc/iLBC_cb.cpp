@@ -248,17 +248,25 @@ void iCBSearch(iLBC_Enc_Inst_t* /*iLBCenc_inst*/, int* index, int* gain_index, f
         StageBest best;
 
         // Lags whose vectors lie wholly in the known-zero start of the memory
-        // are left out.
+        // are left out; from L1 on a vector's first 16 samples lie in it, and
+        // only the rest of it is multiplied with the target.
         int limit = range;
+        int partFrom = range;
         const int L1 = lMem - *nSearchFirst - lTarget + 16;
-        if (L1 < range && range > 44) limit = std::min(range, lMem - *nSearchFirst);
+        if (L1 < range && range > 44) {
+            limit = std::min(range, lMem - *nSearchFirst);
+            partFrom = L1;
+        }
         if (limit > plain) limit = plain;
 
         for (int lag = 0; lag < limit; lag++) {
             const float* v = w + lMem - lTarget - lag;
-            const float cross = Dot(target, v, lTarget);
+            const float cross = lag == 0 || lag < partFrom ? Dot(target, v, lTarget)
+                                                            : Dot(target + 16, v + 16, lTarget - 16);
             if (stage == 0) {
-                energy[lag] = Dot(v, v, lTarget);
+                // Along the lags one sample comes in at the front of the
+                // vector and one leaves at its end.
+                energy[lag] = lag == 0 ? Dot(v, v, lTarget) : energy[lag - 1] + v[0] * v[0] - v[lTarget] * v[lTarget];
                 invenergy[lag] = energy[lag] > 0.0f ? 1.0f / (energy[lag] + ILBC_EPS) : 0.0f;
             }
             if (lag == 0 && stage > 0) {
