@@ -94,6 +94,12 @@ BOOL CVoipUnpack::UnPack2VoipData_Ex(const BYTE* src, WORD srcLen, BYTE* first, 
         l2 = LeRead16(src + 3);
         if (static_cast<int>(srcLen) - l1 - l2 + 7 < 0 || !PacketLengthFits(l1) || !PacketLengthFits(l2))
             return 0;
+        // A second packet of a bare header has no payload to copy: the
+        // record is refused as the copy of none is.
+        if (l2 == kRtpHeader) {
+            OX_TRACE(0, "Failed to call memcpy_s for second + 12!");
+            return 0;
+        }
         std::memcpy(first, src + 5, static_cast<size_t>(l1));
         std::memcpy(second, first, kRtpHeader);
         std::memcpy(second + kRtpHeader, src + 5 + l1, static_cast<size_t>(l2 - kRtpHeader));
@@ -144,6 +150,12 @@ BOOL CVoipUnpack::UnPackVoipData_V1(const BYTE* src, int srcLen, tagVoIPPacket_V
         // The frame's bytes after its size byte: type, timestamp, sequence, payload.
         if (pos + 1 + n > srcLen)
             break;
+        // A frame of no payload bytes refuses the record, as the copy of
+        // none does.
+        if (n == 7) {
+            OX_TRACE(0, "Failed to call memcpy_s for (VoIPPacket.FrameData[i][12])!");
+            return 0;
+        }
         BYTE* out = reinterpret_cast<BYTE*>(VoIPPacket.FrameData[i]);
         std::memset(out, 0, static_cast<size_t>(n + 5));
         const BYTE* in = src + pos + 1;

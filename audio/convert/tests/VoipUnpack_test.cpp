@@ -209,3 +209,49 @@ TEST(VoipUnpack, MultiFrameStopsAtABadSizeAndAtTheRecordEnd)
     rec[0] = 0x93;
     EXPECT_FALSE(CVoipUnpack::UnPackVoipData_V1(rec.data(), int(rec.size()), w));
 }
+
+// A packet with no payload bytes refuses its whole record, in the counted
+// form's second packet and in any frame of the multi-frame form; a first
+// packet of a bare header or a frame of one payload byte does not.
+TEST(VoipUnpack, PacketsWithoutPayloadRefuseTheRecord)
+{
+    // A multi-frame record from the frame sizes given.
+    auto multi = [](std::initializer_list<int> sizes) {
+        std::vector<BYTE> r = {BYTE(0xC0 | sizes.size()), 0, 0, 0x03, 0x09, 0, 0, 0x27, 0x10};
+        for (int n : sizes) {
+            r.push_back(BYTE(n));
+            r.push_back(8);
+            r.insert(r.end(), {0, 0, 0x01, 0xF4, 0, 0x64});
+            r.resize(r.size() + size_t(n - 7), 0x5A);
+        }
+        return r;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<BYTE> record;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"counted, second packet a bare header", Counted(0xA2, 0, 40, 12), false},
+        {"counted, fixed sender, second packet a bare header", Counted(0xB2, 0, 40, 12), false},
+        {"counted, first packet a bare header", Counted(0xA2, 0, 12, 40), true},
+        {"counted, one packet of a bare header", Counted(0xA1, 0, 12, 0), true},
+        {"multi-frame, a frame of size 7", multi({7}), false},
+        {"multi-frame, size 7 after a good frame", multi({20, 7}), false},
+        {"multi-frame, a frame of size 8", multi({8}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unpacked u;
+        tagVoIPPacket_V1 v = {};
+        const bool ok = (c.record[0] >> 4) == 0xC
+                            ? CVoipUnpack::UnPackVoipData_V1(c.record.data(), int(c.record.size()), v) != 0
+                            : CVoipUnpack::UnPack2VoipData_Ex(c.record.data(), WORD(c.record.size()), u.first,
+                                                              u.firstLen, u.second, u.secondLen, u.user, u.ts, u.seq,
+                                                              u.pt) != 0;
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_FALSE(CVoipUnpack::RecordPlays(c.record.data(), DWORD(c.record.size())) && !c.ok);
+    }
+}
+
