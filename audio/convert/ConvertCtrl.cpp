@@ -671,15 +671,13 @@ void CAudioRVNConvertCtrl::OnReceivedVoice(DWORD dwDataLen, const BYTE* pData)
         DWORD last = m_channelInfo[slot].dwLastPlayTimeStamp;
         DWORD now = packet.Timestamp;
         m_channelInfo[slot].dwLastPlayTimeStamp = now;
-        // The distance is taken across the 32-bit wrap: a stream whose
-        // times wrap goes on, only a jump of more than 1000 either way
-        // restarts the slot.
+        // A jump of more than 1000 either way, as plain unsigned times (a
+        // wrap is a jump), is named for a restart.
         // Playing on the output's time line, the engine starts a new talk
         // spurt at its own time; restarting the slot would drop what it still
         // holds of the sender's last packets, which the read-back has not
         // reached yet.
-        const int32_t step = static_cast<int32_t>(now - last);
-        if (last != 0 && (step > 1000 || step < -1000))
+        if ((last != 0 && now > last && now - last > 1000) || (now < last && last - now > 1000))
             OX_TRACE(20, "lastplayback timestamp %d current timestamp %d, need to restart channel",
                      static_cast<int>(last), static_cast<int>(now));
         for (int i = 0; i < packet.ValidFrameNumber && i < 4; ++i) {
