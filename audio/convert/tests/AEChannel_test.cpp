@@ -129,7 +129,7 @@ TEST(AEChannel, OpenMakesSevenSlotsStartedOnlyByTheirFirstPacket)
 
 // A record of one packet hands the channel an empty second block: the slot
 // is started and kept awake, but the engine, which refuses an empty block
-// with an error line, is given nothing.
+// with an error line, is given nothing; nor a length without its bytes.
 TEST(AEChannel, EmptyBlocksNeverReachTheEngine)
 {
     CAudioAEChannel channel(nullptr, kDouble);
@@ -138,6 +138,7 @@ TEST(AEChannel, EmptyBlocksNeverReachTheEngine)
     channel.OnRecvDataAt(packet, 0, 4, 100);
     channel.OnRecvDataAt(nullptr, 20, 4, 100);
     channel.OnRecvData(packet, 0, 4);
+    channel.OnRecvData(nullptr, 20, 4);
     EXPECT_EQ(g_double->received, 0);
     EXPECT_TRUE(channel.IsSlotStarted(4));
     channel.OnRecvDataAt(packet, sizeof(packet), 4, 120);
