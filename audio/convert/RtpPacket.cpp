@@ -274,7 +274,9 @@ _int32_t CRTPPacket::get_header_size() const
 
 bool CRTPPacket::set_payload_size(_int32_t size)
 {
-    if (size < 0 || get_header_size() + size > m_buf_size)
+    // Measured against the room behind the header, so that no sum can
+    // overflow.
+    if (size < 0 || size > m_buf_size - get_header_size())
         return false;
     m_payload_size = size;
     m_packet_size = get_header_size() + size;

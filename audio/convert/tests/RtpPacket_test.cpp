@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -199,6 +201,42 @@ TEST(RtpPacket, ContributingSourcesAndExtensionShapeTheHeader)
     EXPECT_FALSE(tight.get_extension_flag());
     EXPECT_FALSE(tight.set_contrib_source(1, 1));
     EXPECT_EQ(tight.get_contrib_src_count(), 0);
+}
+
+// A payload size whose packet would pass the buffer, or a negative one, is
+// refused and both sizes stay as they were.
+TEST(RtpPacket, PayloadSizesPastTheBufferAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        _int32_t bufSize;
+        bool extension; // a one-word extension first (header 20 bytes)
+        _int32_t size;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"filling the buffer", 16, false, 4, true},
+        {"one byte past it", 16, false, 5, false},
+        {"negative", 16, false, -1, false},
+        {"most negative", 16, false, INT32_MIN, false},
+        {"past it behind an extension", 24, true, 5, false},
+        {"filling it behind an extension", 24, true, 4, true},
+        {"far past it", 16, false, INT32_MAX - 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRTPPacket p(c.bufSize);
+        if (c.extension) {
+            const _uint8_t word[4] = {1, 2, 3, 4};
+            ASSERT_TRUE(p.set_extension(7, word, 4));
+        }
+        ASSERT_TRUE(p.set_payload_size(2));
+        EXPECT_EQ(p.set_payload_size(c.size), c.ok);
+        EXPECT_EQ(p.get_payload_size(), c.ok ? c.size : 2);
+        EXPECT_EQ(p.get_packet_size(), p.get_header_size() + p.get_payload_size());
+        EXPECT_LE(p.get_packet_size(), p.get_buffer_size());
+    }
 }
 
 TEST(RtpPacket, BuiltFromBytesAndCopied)
