@@ -239,6 +239,48 @@ TEST(RtpPacket, PayloadSizesPastTheBufferAreRefused)
     }
 }
 
+// Bytes taken whole whose extension announces more than they hold: what is
+// read of the extension stays inside the buffer.
+TEST(RtpPacket, ExtensionOfTakenBytesIsReadInsideTheBuffer)
+{
+    // X set, no contributing sources, extension 0xBEEF of 0xFFFF words, then
+    // four bytes of its data.
+    const std::vector<_uint8_t> huge = {0x90, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0xBE, 0xEF, 0xFF, 0xFF, 1, 2, 3, 4};
+    // The same with the extension header cut after its id.
+    const std::vector<_uint8_t> cut = {0x90, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0xBE, 0xEF};
+    struct Case
+    {
+        const char* name;
+        const std::vector<_uint8_t>* bytes;
+        _int32_t asked;
+        bool ok;
+        _int32_t got;
+    };
+    const Case cases[] = {
+        {"a huge length word", &huge, 4096, true, 4},
+        {"a part of what is there", &huge, 3, true, 3},
+        {"a negative length asked", &huge, -5, true, 0},
+        {"no room for the extension header", &cut, 4096, false, 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const _int32_t n = static_cast<_int32_t>(c.bytes->size());
+        CRTPPacket p(n);
+        // The header is announced longer than the bytes: refused, but held.
+        EXPECT_FALSE(p.from_buffer(c.bytes->data(), n));
+        ASSERT_EQ(p.get_buffer_size(), n);
+        std::vector<_uint8_t> out(4096, 0xA5);
+        _int32_t len = c.asked;
+        EXPECT_EQ(p.get_extension(0xBEEF, out.data(), &len) != 0, c.ok);
+        EXPECT_EQ(len, c.got);
+        if (c.ok) {
+            EXPECT_EQ(std::vector<_uint8_t>(out.begin(), out.begin() + len),
+                      std::vector<_uint8_t>(c.bytes->begin() + 16, c.bytes->begin() + 16 + len));
+            EXPECT_EQ(out[size_t(len)], 0xA5);
+        }
+    }
+}
+
 TEST(RtpPacket, BuiltFromBytesAndCopied)
 {
     std::vector<_uint8_t> bytes = {0x81, 0x08, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0xC0, 0xC1, 0xC2, 0xC3, 0x55, 0x66};
