@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -121,15 +122,15 @@ bool CRTPConfig::keycompare::operator()(const std::string& a, const std::string&
 
 CRTPConfig* CRTPConfig::getInstance(const char* path)
 {
-    static CRTPConfig* instance = nullptr;
-    static bool made = false;
-    if (!made && path == nullptr)
-        return nullptr;
+    // Every tracing thread asks: the mark of the made instance is atomic.
+    static std::atomic<CRTPConfig*> instance{nullptr};
+    CRTPConfig* made = instance.load(std::memory_order_acquire);
+    if (made != nullptr || path == nullptr)
+        return made;
     // Thread-safe first construction; later paths are not consulted.
     static CRTPConfig config(path);
-    made = true;
-    instance = &config;
-    return instance;
+    instance.store(&config, std::memory_order_release);
+    return &config;
 }
 
 CRTPConfig::CRTPConfig(const char* path)
