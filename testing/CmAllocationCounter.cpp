@@ -15,6 +15,8 @@ std::atomic<uint64_t> s_nArrayAllocations{0};
 // Allocations left before they fail; negative while none is to fail.
 std::atomic<int64_t> s_nUntilFailure{-1};
 std::atomic<bool> s_bFailed{false};
+// Whether the failing allocation is the only one to fail.
+std::atomic<bool> s_bOneOnly{false};
 // Only the thread that armed the failures sees them: a thread of the code
 // under test (a channel's pump, a timer) that allocates meanwhile would
 // otherwise fail at a point no test chose, and abort the program.
@@ -32,6 +34,8 @@ bool Fails()
     }
     if (left < 0)
         return false;
+    if (s_bOneOnly)
+        s_nUntilFailure = -1;
     s_bFailed = true;
     return true;
 }
@@ -40,9 +44,16 @@ bool Fails()
 
 void CmFailAllocationsAfter(int64_t n)
 {
+    s_bOneOnly = false;
     s_bFailed = false;
     s_nUntilFailure = n < 0 ? -1 : n;
     t_bArmed = n >= 0;
+}
+
+void CmFailOneAllocationAfter(int64_t n)
+{
+    CmFailAllocationsAfter(n);
+    s_bOneOnly = n >= 0;
 }
 
 bool CmAllocationFailed()

@@ -13,6 +13,9 @@ uint64_t CmArrayAllocationCount();
 // give null), and so does every one after it on that thread; other threads
 // allocate as usual. A negative n lets all succeed again.
 void CmFailAllocationsAfter(int64_t n);
+// The same with only that one allocation failing: those after it succeed
+// (a call that goes on after one failure, to what memory it finds later).
+void CmFailOneAllocationAfter(int64_t n);
 // Whether an allocation failed on purpose since the last call that armed it.
 bool CmAllocationFailed();
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "audio/codecs/G711.h"
+#include "audio/codecs/TrvAECodecTrace.h"
 #include "audio/convert/AEChannel.h"
 #include "audio/convert/RtpPacket.h"
 #include "audio/convert/tests/EngineDouble.h"
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestAtScopeEnd.h"
 
 namespace {
 
@@ -227,6 +229,42 @@ TEST(AEChannel, OpusPairMadeOnceAndFreed)
     channel.UnInitISAC();
     EXPECT_FALSE(channel.HasOpusPair());
     EXPECT_EQ(channel.ConvertPCM(pcm.data(), packet.data()), 0);
+}
+
+// A making of the pair that finds no memory for one of its allocations keeps
+// what it made: a decoder made without its encoder is kept by the next
+// making, not made again over it (the leak checker would see that).
+TEST(AEChannel, OpusPairMadeAgainAfterAFailureKeepsWhatItHas)
+{
+    // Error lines only: the recording trace library's storage would fail
+    // in the codecs' place.
+    CTrvAECodecTrace* trace = CTrvAECodecTrace::instance();
+    const int level = trace->GetTraceLevel();
+    trace->SetTraceLevel(TRVAE_CODEC_TRACE_ERROR);
+    TestAtScopeEnd restore([&] { trace->SetTraceLevel(level); });
+    int failures = 0;
+    bool complete = false;
+    for (int64_t k = 0; k < 200 && !complete; ++k) {
+        SCOPED_TRACE(k);
+        CAudioAEChannel channel(nullptr, kDouble);
+        bool thrown = false;
+        CmFailOneAllocationAfter(k);
+        try {
+            channel.InitISAC();
+        } catch (...) {
+            thrown = true;
+        }
+        complete = !CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        EXPECT_FALSE(thrown);
+        failures += complete ? 0 : 1;
+        channel.InitISAC();
+        EXPECT_TRUE(channel.HasOpusPair());
+        channel.UnInitISAC();
+        EXPECT_FALSE(channel.HasOpusPair());
+    }
+    EXPECT_TRUE(complete);
+    EXPECT_GT(failures, 1);
 }
 
 TEST(AEChannel, NoDeviceEnginePlaysMuLawPacketsIntoTheMixedPull)
