@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "toolkit/CmConfig.h"
@@ -50,8 +51,11 @@ const char* LoaderError()
 
 CTrvAECodecTrace* CTrvAECodecTrace::instance()
 {
-    // Built once under the compiler's guard, so two first callers cannot race.
-    static CTrvAECodecTrace* const s_ptrace = new CTrvAECodecTrace();
+    // Built once under the compiler's guard, so two first callers cannot race,
+    // in storage of its own: making it allocates nothing that can fail out of
+    // the exported codec functions, and it is never torn down under a late line.
+    alignas(CTrvAECodecTrace) static unsigned char s_storage[sizeof(CTrvAECodecTrace)];
+    static CTrvAECodecTrace* const s_ptrace = new (s_storage) CTrvAECodecTrace();
     return s_ptrace;
 }
 
@@ -65,7 +69,17 @@ CTrvAECodecTrace::CTrvAECodecTrace()
 {
     // The trace library stands beside the library that carries this code.
     // Whether it is there is decided once; without it lines are dropped, and
-    // only the notice of why reaches the fall-back file.
+    // only the notice of why reaches the fall-back file. Without memory to
+    // name it, there is no trace library and no notice.
+    try {
+        OpenTraceLibrary();
+    } catch (const std::bad_alloc&) {
+        m_fpDebugTrace = m_fpInfoTrace = m_fpWarnTrace = m_fpErrorTrace = nullptr;
+    }
+}
+
+void CTrvAECodecTrace::OpenTraceLibrary()
+{
     std::string path;
     GetModulePathName(path);
     path += "libtrvtrace.so";

@@ -51,6 +51,7 @@ public:
 
 private:
     CTrvAECodecTrace();
+    void OpenTraceLibrary();
 
     void* m_hTraceHandle;
     CM_TRV_TRACE2 m_fpDebugTrace;  // looked up, never called

@@ -39,8 +39,24 @@ namespace {
 
 // Run as the child of the fall-back notice test (started through a link in
 // a folder without the trace library): makes the codec trace and ends.
+// With RVN_CODEC_TRACE_PROBE_FAIL=n the allocation after the next n ones
+// fails while the trace is made: 0 when it was made without an exception and
+// one failed, 3 when none failed, 2 when it threw.
 const bool kCodecTraceProbe = [] {
     if (std::getenv("RVN_CODEC_TRACE_PROBE")) {
+        if (const char* fail = std::getenv("RVN_CODEC_TRACE_PROBE_FAIL")) {
+            bool failed = false;
+            CmFailAllocationsAfter(std::atoll(fail));
+            try {
+                CTrvAECodecTrace::instance();
+                failed = CmAllocationFailed();
+            } catch (...) {
+                _exit(2);
+            }
+            CmFailAllocationsAfter(-1);
+            AECODEC_ERROR_TRACE("a line after the trace was made " << 1);
+            _exit(failed ? 0 : 3);
+        }
         CTrvAECodecTrace::instance();
         _exit(0);
     }
@@ -49,7 +65,7 @@ const bool kCodecTraceProbe = [] {
 
 // Runs this program as the probe through bin/<name>, a link in folder, with
 // the toolkit's home at home; its exit status, -1 when it did not end in 20 s.
-int RunCodecTraceProbe(const std::string& folder, const std::string& home)
+int RunCodecTraceProbe(const std::string& folder, const std::string& home, const std::string& extra = "")
 {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
@@ -61,6 +77,8 @@ int RunCodecTraceProbe(const std::string& folder, const std::string& home)
     if (symlink(self, link.c_str()) != 0)
         return -1;
     std::vector<std::string> env = {"RVN_CODEC_TRACE_PROBE=1", "TORVA_VDQ_HOME=" + home};
+    if (!extra.empty())
+        env.push_back(extra);
     for (char** e = environ; *e; ++e)
         if (std::strncmp(*e, "TORVA_VDQ_HOME=", 15) != 0)
             env.push_back(*e);
@@ -380,6 +398,26 @@ TEST(TrvAeCodecTrace, MissingTraceLibraryIsNoticedInTheHome)
     EXPECT_NE(0, access(target.c_str(), F_OK));
     ASSERT_EQ(0, lstat(notice.c_str(), &st));
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The trace is made at a process's first codec line, inside the exported
+// codec functions: running out of memory there leaves a trace without its
+// library and throws nothing. Each allocation of the making fails in turn, in
+// a process of its own.
+TEST(TrvAeCodecTrace, MadeWithoutMemoryThrowsNothing)
+{
+    CTestTempFolder folder("codec-trace-");
+    const std::string home = folder.Path() + "/home";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+    int n = 0;
+    for (; n < 200; ++n) {
+        const int status = RunCodecTraceProbe(folder.Path(), home, "RVN_CODEC_TRACE_PROBE_FAIL=" + std::to_string(n));
+        if (status == 3)
+            break;
+        ASSERT_EQ(0, status) << "allocation " << n;
+    }
+    EXPECT_GT(n, 0) << "making the trace allocates";
+    EXPECT_LT(n, 200);
 }
 
 TEST(TrvAeCodecTrace, LevelsEntriesAndLineForm)
