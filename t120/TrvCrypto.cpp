@@ -111,6 +111,8 @@ bool Hmac256(const unsigned char* key, int32_t key_len, const unsigned char* dat
 {
     unsigned int mac_len = 0;
     static const unsigned char kEmpty = 0;
+    if (key_len < 0 || (!key && key_len > 0) || (!data && data_len > 0))
+        return false;
     return HMAC(EVP_sha256(), key ? key : &kEmpty, key_len, data ? data : &kEmpty, data_len, mac, &mac_len) &&
            mac_len == static_cast<unsigned>(kMacLen);
 }
@@ -447,7 +449,8 @@ int32_t trv_AES_HMAC_encrypt(const unsigned char* in, int32_t in_len, unsigned c
                              const unsigned char* key, int32_t key_len, const unsigned char* hmac_key,
                              int32_t hmac_key_len, const unsigned char* iv, int32_t iv_len, unsigned char version)
 {
-    if (!iv || iv_len != kBlock || !out || !out_len || in_len < 0 || hmac_key_len < 0)
+    if (!iv || iv_len != kBlock || !out || !out_len || in_len < 0 || hmac_key_len < 0 ||
+        (!hmac_key && hmac_key_len > 0))
         return TRVCRYPTO_ERROR_INVALID_PARAMETER;
     std::vector<unsigned char> envelope(1 + kBlock + static_cast<size_t>(trv_AES_calc_encrypt_buf_size(in_len)) +
                                         kMacLen);
@@ -472,7 +475,7 @@ int32_t trv_AES_HMAC_decrypt(const unsigned char* in, int32_t in_len, unsigned c
                              const unsigned char* key, int32_t key_len, const unsigned char* hmac_key,
                              int32_t hmac_key_len, unsigned char* iv, int32_t iv_size, unsigned char* version)
 {
-    if (!out || !out_len || !in || in_len <= 64 || hmac_key_len < 0)
+    if (!out || !out_len || !in || in_len <= 64 || hmac_key_len < 0 || (!hmac_key && hmac_key_len > 0))
         return TRVCRYPTO_ERROR_INVALID_PARAMETER;
     if (version)
         *version = in[0];

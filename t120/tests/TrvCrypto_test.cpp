@@ -255,6 +255,13 @@ TEST(TrvCryptoTest, HmacEnvelope)
     env_len = 64;
     EXPECT_EQ(601, trv_AES_HMAC_encrypt(plain.data(), 5, env.data(), &env_len, key.data(), 32, hkey.data(), 20,
                                         iv.data(), 16, 3));
+    // A missing HMAC key that claims a length is refused, not read past.
+    env_len = static_cast<int32_t>(env.size());
+    EXPECT_EQ(601, trv_AES_HMAC_encrypt(plain.data(), 5, env.data(), &env_len, key.data(), 32, nullptr, 32,
+                                        iv.data(), 16, 3));
+    out_len = 16;
+    EXPECT_EQ(601, trv_AES_HMAC_decrypt(env.data(), 65, out.data(), &out_len, key.data(), 32, nullptr, 32, nullptr,
+                                        0, nullptr));
 
     EXPECT_EQ(0, trv_AES_HMAC_calc_encrypt_buf_size(2, 5));
     EXPECT_EQ(base64_calc_encode_buf_size(65), trv_AES_HMAC_calc_encrypt_buf_size(3, 5));
