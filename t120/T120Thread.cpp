@@ -97,6 +97,10 @@ bool T120_Thread::create()
     pthread_attr_init(&attr);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     std::lock_guard<std::mutex> guard(m_handle_mutex);
+    // A body that returned by itself, or a cancelled one that ended after
+    // stop gave up on it, left its event set: the new thread must not
+    // inherit it, or stop would return at once while it still runs.
+    m_stop_event.wait(0);
     pthread_t handle = 0;
     const int rc = pthread_create(&handle, &attr, &T120_Thread::thread_proc, this);
     pthread_attr_destroy(&attr);

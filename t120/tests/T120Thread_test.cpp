@@ -65,6 +65,28 @@ public:
     std::atomic<int> self_stop_result{-1};
 };
 
+// Its body returns at once, or with wait_for_stop set, only some time after
+// the stop flag is seen.
+class OnceThread : public T120_Thread
+{
+public:
+    ~OnceThread() override { stop(T120_Event::kInfinite); }
+
+    uint32_t thread_run() override
+    {
+        if (wait_for_stop) {
+            while (!stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        finished = true;
+        return 0;
+    }
+
+    std::atomic<bool> wait_for_stop{false};
+    std::atomic<bool> finished{false};
+};
+
 }  // namespace
 
 TEST(T120CriticalSectionTest, RecursiveAndGuarded)
@@ -155,5 +177,25 @@ TEST(T120ThreadTest, BodyThatIgnoresStopIsCancelled)
     while (!t.started)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(t.stop(30));
+    EXPECT_EQ(pthread_t(0), t.get_thread_handle());
+}
+
+// A body that ended by itself sets the stop event with nobody waiting; a
+// thread created again on the same object must still be waited for.
+TEST(T120ThreadTest, StopAfterRecreateWaitsForTheNewBody)
+{
+    OnceThread t;
+    ASSERT_TRUE(t.create());
+    while (!t.finished || t.get_thread_handle() != pthread_t(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The clean-up sets the event just after it clears the handle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(t.stop(1000));  // nothing runs any more
+
+    t.finished = false;
+    t.wait_for_stop = true;
+    ASSERT_TRUE(t.create());
+    EXPECT_TRUE(t.stop(1000));
+    EXPECT_TRUE(t.finished);
     EXPECT_EQ(pthread_t(0), t.get_thread_handle());
 }
