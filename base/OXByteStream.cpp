@@ -65,16 +65,25 @@ COXByteStream& Put(COXByteStream& stream, T v)
     return stream;
 }
 
-// The target changes only when the read took place.
+// The target changes only when the read took place, which a refused read
+// of a stream without a bound does not latch: the position tells.
+template <typename T>
+bool Fetch(COXByteStream& stream, T& v)
+{
+    T t;
+    const OXLONG lBefore = stream.Tell();
+    stream.Read(&t, sizeof(t));
+    if (stream.Tell() == lBefore)
+        return false;
+    COXByteStream::Swap(&t, sizeof(t));
+    v = t;
+    return true;
+}
+
 template <typename T>
 COXByteStream& Get(COXByteStream& stream, T& v)
 {
-    T t;
-    stream.Read(&t, sizeof(t));
-    if (stream.IsReadGood()) {
-        COXByteStream::Swap(&t, sizeof(t));
-        v = t;
-    }
+    Fetch(stream, v);
     return stream;
 }
 
@@ -191,7 +200,10 @@ bool COXByteStream::Admit(const void* pData, OXLONG lSize, bool& bFailed)
     OX_ASSERT(kUnit, bFits);
     if (pData && bFits)
         return true;
-    bFailed = true;
+    // A stream without a bound refuses only the caller's wrong call and goes
+    // on with the next one.
+    if (m_bBounded)
+        bFailed = true;
     return false;
 }
 
@@ -232,8 +244,7 @@ COXByteStream& COXByteStream::operator>>(unsigned int& v) { return Get(*this, v)
 COXByteStream& COXByteStream::operator>>(long& v)
 {
     int32_t t = 0;
-    Get(*this, t);
-    if (IsReadGood())
+    if (Fetch(*this, t))
         v = t;
     return *this;
 }
@@ -241,8 +252,7 @@ COXByteStream& COXByteStream::operator>>(long& v)
 COXByteStream& COXByteStream::operator>>(unsigned long& v)
 {
     uint32_t t = 0;
-    Get(*this, t);
-    if (IsReadGood())
+    if (Fetch(*this, t))
         v = t;
     return *this;
 }

@@ -20,7 +20,8 @@ OX_EXPORT int BigEndianSwap(void* pData, int nSize);
 // target as they were, and every later call of that direction does nothing,
 // so a codec can run a whole sequence and test IsGood() once at the end.
 // A stream bound without a size knows no length: its caller keeps the cursor
-// inside the buffer, and only a null pointer or a negative size fails.
+// inside the buffer; a null pointer or a negative size is reported and copies
+// nothing, and since that call alone is refused, nothing latches.
 // Untrusted bytes go through the sized forms.
 // long and unsigned long take exactly 4 bytes in a stream, as they did on the
 // 32-bit platform these streams were defined on; reading sign- or
@@ -139,7 +140,8 @@ private:
     // Binds a buffer at position 0 with both directions good.
     void Bind(unsigned char* pBuf, bool bBounded, OXLONG lSize);
     // Checks a run of lSize bytes from the position (reported when it does
-    // not fit) and latches bFailed; true when it may be copied.
+    // not fit), latching bFailed in a sized stream; true when it may be
+    // copied.
     bool Admit(const void* pData, OXLONG lSize, bool& bFailed);
 
     unsigned char* m_pBuf;

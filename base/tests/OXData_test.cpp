@@ -254,17 +254,36 @@ TEST(OXByteStreamTest, StreamWithoutBound)
         {"a null source refused",
          [](COXByteStream& s) {
              s.Write(nullptr, 4);
-             EXPECT_FALSE(s.IsWriteGood());
-             EXPECT_TRUE(s.IsReadGood());
+             EXPECT_TRUE(s.IsGood());
          },
          0, "", 0},
         {"a negative size refused",
          [](COXByteStream& s) {
              unsigned char b[4] = {};
              s.Write(b, -1);
-             EXPECT_FALSE(s.IsWriteGood());
+             EXPECT_TRUE(s.IsGood());
          },
          0, "", 0},
+        // Without a bound a refusal is the caller's one wrong call, not a
+        // state of the stream.
+        {"a refused write leaves the next write working",
+         [](COXByteStream& s) {
+             s.Write(nullptr, 4);
+             s << 258;
+         },
+         0, "00000102", 4},
+        {"a refused read leaves the next read working",
+         [](COXByteStream& s) {
+             s << 258;
+             s.Seek(0);
+             s.Read(nullptr, 2);
+             unsigned char b[4] = {};
+             s.Read(b, -1);
+             long v = 0;
+             s >> v;
+             EXPECT_EQ(v, 258);
+         },
+         0, "00000102", 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -307,9 +326,8 @@ TEST(OXByteStreamTest, StreamWithoutBound)
     // writing through a null pointer.
     COXByteStream none(nullptr);
     none << 1;
-    EXPECT_FALSE(none.IsWriteGood());
     none >> i;
-    EXPECT_FALSE(none.IsReadGood());
+    EXPECT_EQ(none.Tell(), 0);
     EXPECT_EQ(i, 258);
 }
 
