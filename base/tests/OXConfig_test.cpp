@@ -162,6 +162,27 @@ TEST(OXConfigTest, ProfileReadersOnANamedFile)
     EXPECT_EQ(GetPrivateProfileInt("S", "None", 9, path.c_str()), 9);
     // A directory is not a configuration file.
     EXPECT_EQ(GetPrivateProfileInt("S", "Num", 9, OXTestHome().c_str()), 9);
+
+    // Missing arguments find nothing and write nothing.
+    const auto readIniWithout = [&](bool bFile, const char* lpszSection, const char* lpszKey, bool bBuffer) {
+        FILE* file = bFile ? fopen(path.c_str(), "r") : nullptr;
+        EXPECT_EQ(file != nullptr, bFile);
+        char value[8] = "same";
+        const int result = ReadIni(file, lpszSection, lpszKey, bBuffer ? value : nullptr, sizeof(value));
+        EXPECT_STREQ(value, result ? "abcdefg" : "same");
+        if (file)
+            fclose(file);
+        return result;
+    };
+    EXPECT_EQ(readIniWithout(false, "S", "Long", true), 0) << "no file";
+    EXPECT_EQ(readIniWithout(true, nullptr, "Long", true), 0) << "no section";
+    EXPECT_EQ(readIniWithout(true, "S", nullptr, true), 0) << "no key";
+    EXPECT_EQ(readIniWithout(true, "S", "Long", false), 0) << "no buffer";
+    EXPECT_EQ(readIniWithout(true, "S", "Long", true), 1) << "all given";
+    EXPECT_EQ(IsCommentLine(nullptr), 0);
+    EXPECT_EQ(GetTorvaConfigFileName(nullptr), nullptr);
+    EXPECT_EQ(GetPrivateProfileString("S", "None", nullptr, buf, sizeof(buf), path.c_str()), 0u);
+    EXPECT_STREQ(buf, "");
 }
 
 TEST(OXConfigTest, LongPhysicalLinesAreReadInPieces)
