@@ -140,16 +140,14 @@ void COXProcessMutex::Lock()
 {
     if (!m_pMutex)
         return;
-    const int nReturn = pthread_mutex_lock(m_pMutex);
-    OX_ASSERT(kUnit, nReturn == 0);
+    pthread_mutex_lock(m_pMutex);
 }
 
 void COXProcessMutex::Unlock()
 {
     if (!m_pMutex)
         return;
-    const int nReturn = pthread_mutex_unlock(m_pMutex);
-    OX_ASSERT(kUnit, nReturn == 0);
+    pthread_mutex_unlock(m_pMutex);
 }
 
 int COXProcessMutex::TryLock()
