@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -307,6 +308,38 @@ TEST(OXEventTest, WakeUpsThatFindTheEventClearKeepTheTimeOut)
     stop = true;
     toggler.join();
     EXPECT_LT(elapsed, 700);
+}
+
+void* WaitForEvent(void* pEvent)
+{
+    static_cast<COXInprocessEvent*>(pEvent)->Wait(OX_INFINITE);
+    return nullptr;
+}
+
+// A thread cancelled inside a wait gives the event's mutex back: setting
+// and taking the event afterwards ends at once. Should the mutex stay held,
+// the check gives up after two seconds and leaves the event and its stuck
+// thread to the process's end rather than hang the test.
+TEST(OXEventTest, CancelledWaiterGivesTheMutexBack)
+{
+    auto event = std::make_unique<COXInprocessEvent>();
+    ASSERT_EQ(event->Create(0, 0), 1);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(&thread, nullptr, WaitForEvent, event.get()), 0);
+    std::this_thread::sleep_for(milliseconds(30));
+    pthread_cancel(thread);
+    pthread_join(thread, nullptr);
+    auto result = std::make_shared<std::atomic<int>>(-1);
+    COXInprocessEvent* pEvent = event.get();
+    std::thread([pEvent, result] {
+        pEvent->SetEvent();
+        *result = pEvent->Wait(0);
+    }).detach();
+    const bool bEnded = OXTestEventually([&] { return result->load() != -1; });
+    if (!bEnded)
+        (void)event.release();
+    ASSERT_TRUE(bEnded);
+    EXPECT_EQ(result->load(), 1);
 }
 
 TEST(OXSemaphoreTest, InprocessCountsAndBlocks)
