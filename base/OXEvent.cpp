@@ -23,11 +23,13 @@ void UnlockMutex(void* pMutex)
     pthread_mutex_unlock(static_cast<pthread_mutex_t*>(pMutex));
 }
 
-// The time of day dwTimeout milliseconds from now.
+// The time of day dwTimeout milliseconds from now, counted from whole
+// microseconds of the present time as the time of day gives it.
 timespec DeadlineAfter(OXDWORD dwTimeout)
 {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_nsec -= ts.tv_nsec % 1000;
     int64_t llNanos = static_cast<int64_t>(ts.tv_nsec) + static_cast<int64_t>(dwTimeout % 1000) * 1000000;
     ts.tv_sec += static_cast<time_t>(dwTimeout / 1000) + static_cast<time_t>(llNanos / 1000000000);
     ts.tv_nsec = static_cast<long>(llNanos % 1000000000);
