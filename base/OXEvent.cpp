@@ -200,6 +200,7 @@ COXInprocessSemaphore::~COXInprocessSemaphore()
     if (m_bCreated)
         sem_destroy(&m_sem);
     m_bCreated = 0;
+    std::memset(&m_sem, 0, sizeof(m_sem));
 }
 
 int COXInprocessSemaphore::Create(OXLONG lInitialCount, OXLONG /*lMaxCount*/)
