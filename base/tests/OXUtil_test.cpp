@@ -2,6 +2,7 @@
 #include "base/OXMemFormatPrinter.h"
 #include "base/OXResolvableObject.h"
 #include "base/tests/OXTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,23 @@ TEST(OXMemFormatPrinterTest, NoFirstSizeAndUnrenderableText)
     EXPECT_EQ(printer.Printf("%ls", euro), -1);
     EXPECT_LE(printer.GetBufferLength(), 100 + 4096);
     EXPECT_EQ(printer.GetContentLength(), 0);
+}
+
+// Without memory for its first buffer a printer answers -1 and stays
+// empty, rather than formatting through a null buffer; it prints once
+// memory comes back.
+TEST(OXMemFormatPrinterTest, FirstBufferWithoutMemory)
+{
+    COXMemFormatPrinter printer(16, 10);
+    int nResult = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { nResult = printer.Printf("%d", 42); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(nResult, -1);
+    EXPECT_EQ(printer.GetBuffer(), nullptr);
+    EXPECT_EQ(printer.GetContentLength(), 0);
+    EXPECT_EQ(printer.Printf("%d", 42), 2);
+    EXPECT_STREQ(printer.GetBuffer(), "42");
 }
 
 TEST(OXMemFormatPrinterTest, PiecesAddUpToWhatSnprintfMakes)
