@@ -203,6 +203,27 @@ TEST(TrvTraceFileTest, RecordsThatCannotFitLeaveTheImageAsItWas)
     }
 }
 
+// A ring of 12 bytes or less is no more than its header, or not even that:
+// it takes no record, in either area, and the image stays as it was.
+TEST(TrvTraceFileTest, RingsWithoutRoomTakeNoRecord)
+{
+    CTrvTraceFormator small;
+    small.AddULong(7);
+    for (uint32_t size = 1; size <= 12; ++size) {
+        for (uint32_t area : {0u, 1u}) {
+            SCOPED_TRACE("ring of " + std::to_string(size) + " bytes in area " + std::to_string(area));
+            CTrvTraceFile file(0, 1, 4, area == 0 ? size : 2048, area == 1 ? size : 2048);
+            ASSERT_TRUE(file.IsWritable());
+            std::vector<uint8_t> before(file.GetFileSize()), after(file.GetFileSize());
+            ASSERT_TRUE(file.GetTraceBuffer(before.data(), static_cast<uint32_t>(before.size())));
+            EXPECT_FALSE(file.WriteTrace(area, 1, 1, small));
+            ASSERT_TRUE(file.GetTraceBuffer(after.data(), static_cast<uint32_t>(after.size())));
+            EXPECT_TRUE(before == after);
+            EXPECT_TRUE(file.WriteTrace(1 - area, 1, 1, small));
+        }
+    }
+}
+
 TEST(TrvTraceFileTest, StaticWritesStayInsideTheBlock)
 {
     CTrvTraceFile file(1, 1, 16, 0, 0);
