@@ -588,10 +588,12 @@ uint32_t CTrvTraceFile::GetFileSize() const
 
 bool CTrvTraceFile::GetTraceBuffer(uint8_t* lpBuffer, uint32_t dwSize) const
 {
+    // A closed image has no used part: its zero bytes fit any room.
     const uint32_t used = GetFileSize();
-    if (!lpBuffer || used == 0 || used > dwSize || used > m_file_size)
+    if ((!lpBuffer && dwSize > 0) || used > dwSize || used > m_file_size)
         return false;
-    std::memcpy(lpBuffer, m_data_buffer, used);
+    if (used > 0)
+        std::memcpy(lpBuffer, m_data_buffer, used);
     return true;
 }
 

@@ -149,6 +149,9 @@ public:
     bool WriteTrace(uint32_t area, uint8_t level, uint8_t event, const CTrvTraceFormator& formator);
 
     uint32_t GetFileSize() const;
+    // Copies the used part of the image when it fits in dwSize bytes, none
+    // of a closed one; false when it does not fit or the buffer is missing
+    // with room claimed.
     bool GetTraceBuffer(uint8_t* lpBuffer, uint32_t dwSize) const;
     void Save2File() {}
     void UpdateLastModifiedTick(uint8_t* lpData);

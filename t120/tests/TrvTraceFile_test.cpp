@@ -101,6 +101,13 @@ TEST(TrvTraceFileTest, AreaSizesAreCutToTheRoomLeft)
     CTrvTraceFile bad(4, 1, 1, 1, 1);
     EXPECT_FALSE(bad.IsOpen());
     EXPECT_EQ(0u, bad.GetFileSize());
+    // Its used part is no bytes, copied into any room; a missing buffer
+    // that claims room is refused.
+    uint8_t untouched[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(bad.GetTraceBuffer(untouched, sizeof(untouched)));
+    EXPECT_EQ(1, untouched[0]);
+    EXPECT_TRUE(bad.GetTraceBuffer(nullptr, 0));
+    EXPECT_FALSE(bad.GetTraceBuffer(nullptr, 4));
     CTrvTraceFile reader;
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_FALSE(reader.Open(1234));
