@@ -169,6 +169,8 @@ public:
     template <class C> void code(C& c)
     {
         c(from_node_id), c(to_node_id);
+        if (!C::decoding && message == nullptr)
+            T120_RAISE("message");
         gcc_code_block(c, message_length, message, 4095);
     }
     uint32_t calc_encode_buf_size() override { return message_length + 32; }
@@ -375,6 +377,8 @@ public:
     template <class C> void code(C& c)
     {
         c(from_node_id), c(to_node_id), c(success);
+        if (success == 0 && !C::decoding && message == nullptr)
+            T120_RAISE("message");
         if (success == 0)
             gcc_code_block(c, message_length, message, 4095);
         else

@@ -171,6 +171,10 @@ TEST(GccConferencePdu, EncodersRefuseWhatDecodersWould)
     cmin->message = new uint8_t[4096]();
     auto* missing = new GCC_Pdu_CMin;
     missing->message_length = 3;
+    auto* missing_empty = new GCC_Pdu_CMin;
+    auto* key_missing = new GCC_Pdu_CKey;
+    auto* key_failed = new GCC_Pdu_CKey;  // carries no message
+    key_failed->success = 1;
     auto* rpa = new GCC_Pdu_RPAin;
     auto* cru = new GCC_Pdu_CRUin;
     for (int i = 0; i < 513; ++i)
@@ -181,6 +185,9 @@ TEST(GccConferencePdu, EncodersRefuseWhatDecodersWould)
     const Case kCases[] = {
         {"message of 4096", cmin, 111},
         {"missing message", missing, 111},
+        {"missing message of no bytes", missing_empty, 111},
+        {"missing key message of no bytes", key_missing, 111},
+        {"failed key without a message", key_failed, 0},
         {"missing remote data", rpa, 111},
         {"513 roster records", cru, 111},
         {"512 roster records", cru_ok, 0},

@@ -347,6 +347,7 @@ TEST_F(RvnArmTest, ConferenceEventTable)
     closed->session_key = {4, 8};
     closed->reason = 140;
     auto* other_key = new GCC_Pdu_CKey;
+    other_key->message = new uint8_t[1]();  // a message of no bytes: encoders refuse a missing one
 
     struct Case {
         const char* name;
