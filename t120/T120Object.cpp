@@ -153,15 +153,18 @@ void T120_Data_Packet::attach_buffer(uint8_t* data, uint32_t size)
 
 void T120_Data_Packet::detach_buffer(uint8_t*& data, uint32_t& size)
 {
+    size = raw_length;
     if (inline_used) {
-        // The caller frees what it gets: the inline area goes out as a copy.
+        // The caller frees what it gets: the inline area goes out as a copy,
+        // and without memory for it the caller gets no bytes at all.
         data = new (std::nothrow) uint8_t[raw_length];
         if (data != nullptr)
             std::memcpy(data, inline_data, raw_length);
+        else
+            size = 0;
     } else {
         data = raw_data;
     }
-    size = raw_length;
     raw_data = nullptr;
     inline_used = false;
     raw_length = 0;

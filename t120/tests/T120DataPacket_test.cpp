@@ -2,6 +2,7 @@
 // packet, a count locked for several threads, 32-bit counts and the
 // process-wide packet counters.
 #include "t120/T120Object.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,23 @@ TEST(T120DataPacketTool, SmallBuffersLiveInsideThePacket)
         delete[] got;
         EXPECT_FALSE(p->holds_inline_buffer());
         EXPECT_EQ(nullptr, p->get_packet_buffer());
+        p->release_reference();
+    }
+
+    // Without memory for the copy the caller gets nothing, not a size
+    // over a null buffer; the packet lets go of its bytes all the same.
+    {
+        auto* p = new T120_Data_Packet;
+        p->add_reference();
+        ASSERT_NE(nullptr, p->alloc_buffer(8));
+        uint8_t* got = nullptr;
+        uint32_t len = 99;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { p->detach_buffer(got, len); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(nullptr, got);
+        EXPECT_EQ(0u, len);
+        EXPECT_EQ(nullptr, p->get_packet_buffer());
+        EXPECT_EQ(0u, p->get_raw_length());
         p->release_reference();
     }
 
