@@ -229,13 +229,19 @@ int32_t base64_decode(const char* text, int32_t text_len, unsigned char* data, i
 {
     if (!text || !data || text_len < 4 || data_size < 0)
         return 0;
-    // The URL-safe characters decode like their standard twins.
+    // The URL-safe characters decode like their standard twins. Only the
+    // last group's "=" shortens it: one in an earlier group counts as a
+    // character outside the alphabet, whose value "A" has too.
     std::string standard(text, static_cast<size_t>(text_len / 4 * 4));
-    for (char& c : standard) {
+    const size_t last_group = standard.size() - 4;
+    for (size_t i = 0; i < standard.size(); ++i) {
+        char& c = standard[i];
         if (c == '-')
             c = '+';
         else if (c == '_')
             c = '/';
+        else if (c == '=' && i < last_group)
+            c = 'A';
     }
     return static_cast<int32_t>(
         xbase64_decode(standard.data(), standard.size(), data, static_cast<size_t>(data_size)));

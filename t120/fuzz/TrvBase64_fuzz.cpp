@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (n < 0 || n > static_cast<int32_t>(out.size()))
         std::abort();
     const int32_t m = x64_decode(text, len, out.data(), static_cast<int32_t>(out.size()));
-    // The same decoder once "-" and "_" are out of the way.
-    if (m != n && !std::memchr(data, '-', size) && !std::memchr(data, '_', size))
+    // The same decoder once "-" and "_" are out of the way and "=" stands in
+    // the last whole group only (the other one lets it shorten any group).
+    const size_t before_last = size >= 4 ? size / 4 * 4 - 4 : 0;
+    if (m != n && !std::memchr(data, '-', size) && !std::memchr(data, '_', size) &&
+        !std::memchr(data, '=', before_last))
         std::abort();
 
     std::vector<char> encoded(static_cast<size_t>(base64_calc_encode_buf_size(len)));

@@ -208,6 +208,12 @@ TEST(TrvCryptoTest, Base64VariantsMatchPython)
     ASSERT_EQ(3, base64_decode("-_-_", 4, a, 3));
     ASSERT_EQ(3, base64_decode("+/+/", 4, b, 3));
     EXPECT_EQ(0, std::memcmp(a, b, 3));
+    // Only the last group's "=" counts: earlier groups give 3 bytes each.
+    unsigned char padded[8] = {};
+    ASSERT_EQ(5, base64_decode("QQ==QUI=", 8, padded, sizeof(padded)));
+    EXPECT_EQ(0, std::memcmp(padded, "A\0\0AB", 5));
+    ASSERT_EQ(5, base64_decode("QUJDQUI=", 8, padded, sizeof(padded)));
+    EXPECT_EQ(0, std::memcmp(padded, "ABCAB", 5));
     char small[4];
     EXPECT_EQ(0, base64_encode(reinterpret_cast<const unsigned char*>("abc"), 3, small, sizeof(small), false));
 }
