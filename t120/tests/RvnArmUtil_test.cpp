@@ -208,6 +208,14 @@ TEST_F(RvnArmUtilTest, UrlEncodingBesideTheToolkits)
         EXPECT_STREQ(c.toolkit, theirs);
         EXPECT_EQ('x', mine[c.max_len]);  // nothing written past max_len bytes
     }
+    // With no room at all the reader writes nothing, not even a terminator.
+    for (const int32_t max_len : {0, -1}) {
+        SCOPED_TRACE(max_len);
+        char mine[40];
+        std::memset(mine, 'x', sizeof(mine));
+        EXPECT_EQ(mine, reader("a b", mine, max_len));
+        EXPECT_EQ(std::string(sizeof(mine), 'x'), std::string(mine, sizeof(mine)));
+    }
 }
 
 // A value that does not begin with a number gives the reader's default and
