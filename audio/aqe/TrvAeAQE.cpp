@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <memory>
-#include <new>
 
 #include "audio/aqe/AEC_Module.h"
 #include "audio/aqe/AnalogAGCDecide.h"
@@ -133,31 +131,6 @@ AeResult CTRVAE_AQE::Initial()
     return LinkModulesInAQE();
 }
 
-namespace {
-// A new module of the kind at the place; null for a kind without a class.
-CBaseModule* NewModule(ModuleType moduOptType, PlaceType placeType)
-{
-    switch (moduOptType) {
-    case SA:
-        return new CSignalAnalysis_Module(placeType);
-    case NR:
-        return new CNR_Module(placeType);
-    case DAGC:
-        return new CDigitalAGC_Module(placeType);
-    case AAGC:
-        return new CAnalogAGCDecide(placeType);
-    case BUFFER:
-        return new CBuffer_Module(placeType);
-    case AEC:
-        return new CAEC_Module(placeType);
-    case PREPAEC:
-        return new CPrepareAECData(placeType);
-    default:
-        return nullptr;
-    }
-}
-}  // namespace
-
 AeResult CTRVAE_AQE::LoadOneModule(ModuleType moduOptType, PlaceType placeType)
 {
     CCmMutexGuardT<MutexAQE> guard(m_moduleList_mutex);
@@ -166,27 +139,43 @@ AeResult CTRVAE_AQE::LoadOneModule(ModuleType moduOptType, PlaceType placeType)
                                              << moduOptType << " placeType = " << placeType << AQE_THIS);
         return 0;
     }
-    // Without memory for the entry, the module or its place in the list
-    // nothing is listed, as for a kind without a class.
+    Module_struct* pEntry = new Module_struct();
     CBaseModule* pModule = nullptr;
-    try {
-        std::unique_ptr<Module_struct> pEntry(new Module_struct());
-        pModule = NewModule(moduOptType, placeType);
-        if (pModule) {
-            pEntry->pModule = pModule;
-            pEntry->module_type = moduOptType;
-            pEntry->module_place = placeType;
-            m_moduleList.push_back(pEntry.get());
-            pEntry.release();
-        }
-    } catch (const std::bad_alloc&) {
-        pModule = nullptr;
+    switch (moduOptType) {
+    case SA:
+        pModule = new CSignalAnalysis_Module(placeType);
+        break;
+    case NR:
+        pModule = new CNR_Module(placeType);
+        break;
+    case DAGC:
+        pModule = new CDigitalAGC_Module(placeType);
+        break;
+    case AAGC:
+        pModule = new CAnalogAGCDecide(placeType);
+        break;
+    case BUFFER:
+        pModule = new CBuffer_Module(placeType);
+        break;
+    case AEC:
+        pModule = new CAEC_Module(placeType);
+        break;
+    case PREPAEC:
+        pModule = new CPrepareAECData(placeType);
+        break;
+    default:
+        break;
     }
     if (!pModule) {
+        delete pEntry;
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE] LoadOneModule() Failed!  moduOptType = "
                                                 << moduOptType << " placeType = " << placeType << AQE_THIS);
         return AQE_ERROR_UNKNOWN_MODULE;
     }
+    pEntry->pModule = pModule;
+    pEntry->module_type = moduOptType;
+    pEntry->module_place = placeType;
+    m_moduleList.push_back(pEntry);
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE] LoadOneModule() Sucess!  New Module !  moduOptType = "
                                          << moduOptType << " placeType = " << placeType
                                          << "  referNum = " << RefCount(pModule) << AQE_THIS);

@@ -19,7 +19,6 @@
 #include "audio/engine/TrvAeDeviceStatus.h"
 #include "audio/engine/TrvAeTrace.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "testing/CmAllocationCounter.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
 #include "toolkit/tests/CmTraceTestPeer.h"
@@ -177,38 +176,6 @@ TEST_F(AqeGraphTest, InitialListsTwelveModulesInOrderWithEngineDefaults)
     EXPECT_EQ(aqe.ModuleCount(), 12u);
     EXPECT_EQ(IntPara(aqe.Get_Module(SA, POST_PROC_AFTER_AEC), SAMPLERATE), 48000);
     EXPECT_EQ(aqe.Unload(), 0);
-}
-
-// Without memory for a module, its entry or its place in the list the load is
-// refused, lists nothing and throws nothing, wherever the memory ran out; the
-// same load with memory lists the module.
-TEST_F(AqeGraphTest, ALoadWithoutMemoryListsNothing)
-{
-    struct Case
-    {
-        ModuleType type;
-        PlaceType place;
-    } const kCases[] = {{AEC, IN_AEC}, {SA, POST_PROC_BEFORE_AEC}, {BUFFER, POST_PROC_BEFORE_AEC}};
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.type);
-        CTRVAE_AQE aqe;
-        for (int64_t n = 0;; ++n) {
-            ASSERT_LT(n, 10000);
-            AeResult r = -1;
-            const CmFailingRun run = CmCallWithAllocationsFailingAfter(n, [&] { r = aqe.LoadOneModule(c.type, c.place); });
-            ASSERT_FALSE(run.bThrown) << n;
-            if (!run.bFailed) {
-                EXPECT_EQ(0, r);
-                EXPECT_EQ(1u, aqe.ModuleCount());
-                break;
-            }
-            // Memory may run out only in the trace line after the module was listed.
-            EXPECT_EQ(r == 0 ? 1u : 0u, aqe.ModuleCount()) << n;
-            if (r == 0)
-                aqe.UnloadOneModule(c.type, c.place);
-        }
-        EXPECT_NE(aqe.Get_Module(c.type, c.place), nullptr);
-    }
 }
 
 TEST_F(AqeGraphTest, StartStopAndUnloadFollowTheLifecycle)
