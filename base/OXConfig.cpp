@@ -52,14 +52,13 @@ bool ParseDecimal(const char* lpszText, int* pnValue)
     return true;
 }
 
-// Removes one pair of matching quotes around the value and trims again. A
-// lone quote is its own first and last character: both go, nothing is left.
+// Removes one pair of matching quotes around the value and trims again.
 char* Unquote(char* lpszValue)
 {
     size_t nLen = std::strlen(lpszValue);
-    if (nLen >= 1 && (lpszValue[0] == '\'' || lpszValue[0] == '"') && lpszValue[nLen - 1] == lpszValue[0]) {
+    if (nLen >= 2 && (lpszValue[0] == '\'' || lpszValue[0] == '"') && lpszValue[nLen - 1] == lpszValue[0]) {
         lpszValue[nLen - 1] = '\0';
-        return nLen == 1 ? lpszValue : TrimString(lpszValue + 1);
+        return TrimString(lpszValue + 1);
     }
     return lpszValue;
 }
