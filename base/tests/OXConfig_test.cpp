@@ -41,6 +41,7 @@ constexpr char kConfig[] =
     "Single = '  quoted  '\n"
     "Double = \"  spaced  \"\n"
     "Open = \"no close\n"
+    "Lone = '\n"
     "Digits = 1234;\n"
     "Words = 56 # words\n"
     "Empty =\n"
@@ -72,6 +73,7 @@ TEST(OXConfigTest, IniRulesOfTheConfigurationFile)
         {"single quotes", "Trace", "Single", 1, "quoted", 0, 0},
         {"double quotes with blanks", "Trace", "Double", 1, "spaced", 0, 0},
         {"opening quote alone stays", "Trace", "Open", 1, "\"no close", 0, 0},
+        {"a quote alone opens and does not close: stays", "Trace", "Lone", 1, "'", 0, 0},
         {"one trailing semicolon removed", "Trace", "Digits", 1, "1234", 0, 1234},
         {"no comments after a value", "Trace", "Words", 1, "56 # words", 0, 56},
         {"empty value is missing", "Trace", "Empty", 0, "", 7, 0},

@@ -236,6 +236,10 @@ TEST(T120ToolUtil, XmlNumbers)
     EXPECT_EQ(5u, rvntool::xml_get_uint16("<n>x</n>", "n", 5));
     EXPECT_EQ(-3, rvntool::xml_get_int16("<n> -3 </n>", "n", 5));
     EXPECT_EQ(4294967295u, rvntool::xml_get_uint32("<n>4294967295</n>", "n", 5));
+    // Past 32 bits a number is held at the largest value, never wrapped or
+    // left to an undefined conversion.
+    EXPECT_EQ(4294967295u, rvntool::xml_get_uint32("<n>4294967296</n>", "n", 5));
+    EXPECT_EQ(4294967295u, rvntool::xml_get_uint32("<n>99999999999999999999</n>", "n", 5));
     EXPECT_EQ(-7, rvntool::xml_get_int32("<n>-7</n>", "n", 5));
     EXPECT_EQ(9u, rvntool::get_uint32_from_XML("<n>abc</n>", "n", 9));
     EXPECT_EQ(9u, rvntool::get_uint32_from_XML(long_number.c_str(), "n", 9));
