@@ -161,22 +161,25 @@ void CAEC::SetWriteDebugInfo(bool enabled)
 
 FILE* CAEC::OpenDump(const char* prefix)
 {
-    const char* dir = std::getenv(kDumpDirSetting);
-    if (!dir || !*dir || !PrivateFolder(dir)) {
+    // The setting moves the dump out of the working directory; either way the
+    // raw audio goes only where nobody else may read it or plant a link.
+    const char* setting = std::getenv(kDumpDirSetting);
+    const bool named = setting && *setting;
+    const std::string dir = named ? setting : ".";
+    if (!PrivateFolder(dir.c_str())) {
         if (!m_bDumpRefusalTraced) {
             m_bDumpRefusalTraced = true;
             TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,
-                        "[AE AQE AEC] CAEC::OpenDump: dumping is off: " << kDumpDirSetting
-                                                                         << (dir && *dir ? " is not a private folder"
-                                                                                         : " is not set")
-                                                                         << " this=" << (const void*)this);
+                        "[AE AQE AEC] CAEC::OpenDump: dumping is off: "
+                            << (named ? kDumpDirSetting : "the working directory") << " is not a private folder"
+                            << " this=" << (const void*)this);
         }
         return nullptr;
     }
     char name[96];
     snprintf(name, sizeof(name), "%s_%" PRIxPTR "_%d.bin", prefix, reinterpret_cast<uintptr_t>(this),
              m_nfileNameCount);
-    const std::string path = std::string(dir) + "/" + name;
+    const std::string path = dir + "/" + name;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         TRVAE_TRACE(CM_TRACE_LEVEL_WARNING,

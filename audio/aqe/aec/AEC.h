@@ -9,7 +9,8 @@
 //
 // Working rates 16000 and 48000 Hz. Everything is allocated at construction;
 // not thread-safe (one caller thread). The debug dump of the three signals
-// is written only into the private folder named by RVN_AEC_DUMP_DIR.
+// is written into the working directory, or the folder named by
+// RVN_AEC_DUMP_DIR, and only when that folder is private to this user.
 #pragma once
 
 #include "audio/aqe/PrePosAna.h"

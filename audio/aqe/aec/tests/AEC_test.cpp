@@ -266,28 +266,84 @@ TEST(AEC, ConstructionWithoutMemoryLeavesNothingBehind)
     }
 }
 
+namespace {
+
+// Puts the working directory and the dump setting back however a test ends.
+struct DumpPlaceRestorer
+{
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    ~DumpPlaceRestorer()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(cwd, ec);
+        unsetenv("RVN_AEC_DUMP_DIR");
+    }
+};
+
+} // namespace
+
 TEST(AEC, DebugDumpOnlyIntoAPrivateFolder)
 {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("aecdump" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    ASSERT_TRUE(fs::create_directory(dir));
-    auto count = [&] { return std::distance(fs::directory_iterator(dir), fs::directory_iterator()); };
+    const fs::path elsewhere = fs::temp_directory_path() / ("aecdump" + std::to_string(getpid()) + "cwd");
+    auto count = [](const fs::path& d) { return std::distance(fs::directory_iterator(d), fs::directory_iterator()); };
+    auto fresh = [](const fs::path& d, mode_t mode) {
+        fs::remove_all(d);
+        ASSERT_TRUE(fs::create_directory(d));
+        ASSERT_EQ(0, chmod(d.c_str(), mode));
+    };
     std::vector<float> mic(160, 10.0f), far(160, 5.0f), out(160);
+    DumpPlaceRestorer restorer;
 
-    CAEC aec(16000, 16.0f, 10.0f, 32768.0f);
-    unsetenv("RVN_AEC_DUMP_DIR");
-    aec.SetWriteDebugInfo(true);
-    ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0)); // no setting: no dump
+    // Without the setting the dump goes into the working directory; the
+    // setting names another folder (the working directory then stays empty).
+    // Either way a folder that others may write or enter gets nothing.
+    struct Case
+    {
+        const char* name;
+        bool bSetting;
+        mode_t mode;
+        long files;
+    } const kCases[] = {
+        {"working directory, private", false, 0700, 3},
+        {"working directory, group may write", false, 0770, 0},
+        {"working directory, others may enter", false, 0705, 0},
+        {"setting, private", true, 0700, 3},
+        {"setting, others may enter", true, 0755, 0},
+        {"setting, group may write", true, 0730, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(fresh(dir, c.mode));
+        ASSERT_NO_FATAL_FAILURE(fresh(elsewhere, 0700));
+        if (c.bSetting) {
+            setenv("RVN_AEC_DUMP_DIR", dir.c_str(), 1);
+            fs::current_path(elsewhere);
+        } else {
+            unsetenv("RVN_AEC_DUMP_DIR");
+            fs::current_path(dir);
+        }
+        {
+            CAEC aec(16000, 16.0f, 10.0f, 32768.0f);
+            aec.SetWriteDebugInfo(true);
+            ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
+            ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
+        }
+        fs::current_path(restorer.cwd);
+        EXPECT_EQ(c.files, count(dir));
+        EXPECT_EQ(0, count(elsewhere));
+    }
+    fs::remove_all(elsewhere);
+
+    // Names, sizes and modes of one set, written into the named folder.
+    ASSERT_NO_FATAL_FAILURE(fresh(dir, 0700));
     setenv("RVN_AEC_DUMP_DIR", dir.c_str(), 1);
-    chmod(dir.c_str(), 0755);
-    ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0)); // others may enter: no dump
-    EXPECT_EQ(0, count());
-
-    chmod(dir.c_str(), 0700);
+    CAEC aec(16000, 16.0f, 10.0f, 32768.0f);
+    aec.SetWriteDebugInfo(true);
     ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
     ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
-    EXPECT_EQ(3, count());
+    EXPECT_EQ(3, count(dir));
     aec.SetWriteDebugInfo(false);
     ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0)); // closes them
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -311,7 +367,6 @@ TEST(AEC, DebugDumpOnlyIntoAPrivateFolder)
     aec.SetWriteDebugInfo(false);
     ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
     EXPECT_EQ(4u, fs::file_size(victim));
-    EXPECT_EQ(3 + 2 + 2, count()); // two new dumps, the victim and the link
-    unsetenv("RVN_AEC_DUMP_DIR");
+    EXPECT_EQ(3 + 2 + 2, count(dir)); // two new dumps, the victim and the link
     fs::remove_all(dir);
 }
