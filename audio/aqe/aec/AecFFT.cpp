@@ -195,8 +195,8 @@ void trvFFT(float* real, float* imag, int len)
         realFFT768(real);
         return;
     }
-    if (len != 256 && !IsPowerOfTwo(len))
-        return; // no routine: the time signal stays as it is
+    // A length without a routine is refused by FFT2: the time signal is then
+    // packed as it stands.
     for (int i = 0; i < len; ++i)
         imag[i] = 0.0f;
     if (len == 256)

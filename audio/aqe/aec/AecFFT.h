@@ -20,7 +20,8 @@ int FFT2(float* real, float* imag, int len);
 int InvFFT2(float* real, float* imag, int len);
 
 // Forward transform of len real samples in real (imag is scratch); the result
-// is packed into real as realFFT768 packs it.
+// is packed into real as realFFT768 packs it (for a length without a routine,
+// the time signal itself is packed).
 void trvFFT(float* real, float* imag, int len);
 // Inverse transform of a full spectrum; real receives the real part of
 // (1/len) sum X[k] e^(+j 2 pi k n / len); imag is left as scratch.

@@ -126,7 +126,11 @@ TEST(AecFFT, UnsupportedLengthsAndNullArraysLeaveDataUntouched)
     EXPECT_EQ(1, realFFT768(nullptr));
     EXPECT_EQ(re0, re);
     EXPECT_EQ(im0, im);
-    // A length without a routine leaves the time signal as it is.
+    // A length without a routine gives the time signal packed as a spectrum:
+    // sample k as the real part of bin k, zero imaginary parts.
     trvFFT(re.data(), im.data(), 100);
-    EXPECT_EQ(re0, re);
+    for (int k = 0; k < 50; ++k) {
+        EXPECT_EQ(re0[k], re[2 * k]) << k;
+        EXPECT_EQ(0.0f, re[2 * k + 1]) << k;
+    }
 }
