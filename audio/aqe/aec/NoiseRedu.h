@@ -131,6 +131,9 @@ public:
     const float* GetNoisefft() const { return m_pfNoiseLine; }
     CSpeechEst* Speech() { return m_CSpeech.get(); }
     const float* BandNoise() const { return m_pfNoise; }
+    // The residual's smoothed power per band (BandNum() values, as BandNoise).
+    const float* BandPower() const { return m_pfPwrFd; }
+    int BandNum() const { return m_nQNum; }
 
     static float Window(int n, float delt);
 

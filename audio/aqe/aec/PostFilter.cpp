@@ -282,8 +282,12 @@ void CPostFilter::UpdateAECinfo(float* proriSNR, float* noisepwr, float* speechp
         *noisepwr = m_fNR;
     if (proriSNR)
         *proriSNR = sp->GetProiSNR();
-    if (speechp)
-        *speechp = sp->Update_allbandProb(0.0f, 0.0f) * m_fSp;
+    if (speechp) {
+        const bool bands = m_CNoisRedu->BandNum() > 0;
+        *speechp = sp->Update_allbandProb(bands ? m_CNoisRedu->BandPower()[0] : 0.0f,
+                                          bands ? m_CNoisRedu->BandNoise()[0] : 0.0f) *
+                   m_fSp;
+    }
     if (noisebef)
         *noisebef = m_fNR_bef > kTiny ? 10.0f * std::log10(m_fNoisePwr) : -260.0f;
 }
