@@ -13,15 +13,70 @@ bool IsPowerOfTwo(int len)
     return len >= 2 && (len & (len - 1)) == 0;
 }
 
-// Iterative radix-2 decimation in time with double-precision twiddles,
-// computed by recurrence within a stage and afresh per stage.
+// The constant tables of the filter bank's transforms, made once.
+struct FftTables
+{
+    // sin(2 pi i / 768); cos(2 pi i / 768) stands at i + 192. Every length
+    // that divides 768 reads its twiddles here with a stride.
+    float twiddleFactor768[768];
+    uint8_t reverseValue256[256]; // base-4 digit reversal of 0..255
+    uint8_t reverseSplit128[128]; // bit reversal of 0..127
+    // Entry b * 128 + m: 3m + b, where bin m of the b-th 128-point
+    // sub-transform of the 384-point transform lands.
+    uint16_t reverse384[384];
+};
+
+const FftTables& Tables()
+{
+    static const FftTables tables = [] {
+        FftTables t;
+        for (int i = 0; i < 768; ++i)
+            t.twiddleFactor768[i] = static_cast<float>(std::sin(kTwoPi * i / 768.0));
+        for (int i = 0; i < 256; ++i)
+            t.reverseValue256[i] = static_cast<uint8_t>((i & 3) << 6 | (i >> 2 & 3) << 4 | (i >> 4 & 3) << 2 | i >> 6);
+        for (int i = 0; i < 128; ++i) {
+            int r = 0;
+            for (int b = 0; b < 7; ++b)
+                r |= (i >> b & 1) << (6 - b);
+            t.reverseSplit128[i] = static_cast<uint8_t>(r);
+        }
+        for (int b = 0; b < 3; ++b)
+            for (int m = 0; m < 128; ++m)
+                t.reverse384[b * 128 + m] = static_cast<uint16_t>(3 * m + b);
+        return t;
+    }();
+    return tables;
+}
+
+// e^(-j 2 pi i / 768) from the table.
+void Twiddle768(int i, double& wr, double& wi)
+{
+    const float* tw = Tables().twiddleFactor768;
+    wr = tw[(i + 192) % 768];
+    wi = -tw[i % 768];
+}
+
+// Bit reversal of i below n: the tables for 128 and 256 points (a base-4
+// digit reversal is a bit reversal once the two bits of each digit are
+// swapped), else computed.
+uint32_t BitReverse(uint32_t i, uint32_t n)
+{
+    if (n == 128)
+        return Tables().reverseSplit128[i];
+    if (n == 256)
+        return Tables().reverseValue256[(i & 0x55) << 1 | (i >> 1 & 0x55)];
+    uint32_t r = 0;
+    for (uint32_t bit = 1; bit < n; bit <<= 1)
+        r = r << 1 | ((i & bit) ? 1 : 0);
+    return r;
+}
+
+// Iterative radix-2 decimation in time. Lengths up to 256 divide 768 and take
+// their twiddles from the table; longer ones compute them in double precision.
 void Radix2(float* re, float* im, uint32_t n)
 {
-    for (uint32_t i = 1, j = 0; i < n; ++i) {
-        uint32_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint32_t j = BitReverse(i, n);
         if (i < j) {
             float t = re[i]; re[i] = re[j]; re[j] = t;
             t = im[i]; im[i] = im[j]; im[j] = t;
@@ -31,7 +86,13 @@ void Radix2(float* re, float* im, uint32_t n)
         const uint32_t half = len >> 1;
         const double ang = -kTwoPi / static_cast<double>(len);
         for (uint32_t k = 0; k < half; ++k) {
-            const double wr = std::cos(ang * k), wi = std::sin(ang * k);
+            double wr, wi;
+            if (len <= 256) {
+                Twiddle768(static_cast<int>(k * (768 / len)), wr, wi);
+            } else {
+                wr = std::cos(ang * k);
+                wi = std::sin(ang * k);
+            }
             for (uint32_t s = k; s < n; s += len) {
                 const uint32_t t = s + half;
                 const double xr = re[t] * wr - im[t] * wi;
@@ -45,10 +106,11 @@ void Radix2(float* re, float* im, uint32_t n)
     }
 }
 
-// One radix-3 decimation-in-frequency stage over 3M points followed by three
-// M-point transforms; bin 3k + q comes from sub-transform q.
+// One radix-3 decimation-in-frequency stage over 3M points (M divides 256)
+// followed by three M-point transforms; bin 3k + q comes from sub-transform q,
+// placed through order when given.
 template <int M>
-void Radix3(float* re, float* im, int (*sub)(float*, float*))
+void Radix3(float* re, float* im, int (*sub)(float*, float*), const uint16_t* order)
 {
     float yr[3 * M], yi[3 * M];
     const double c3 = -0.5, s3 = -0.86602540378443864676; // e^(-j 2 pi / 3)
@@ -63,9 +125,9 @@ void Radix3(float* re, float* im, int (*sub)(float*, float*))
         const double mr = ar + c3 * sr, mi = ai + c3 * si;
         const double y1r = mr - s3 * di, y1i = mi + s3 * dr;
         const double y2r = mr + s3 * di, y2i = mi - s3 * dr;
-        const double ang = -kTwoPi * m / (3.0 * M);
-        const double w1r = std::cos(ang), w1i = std::sin(ang);
-        const double w2r = std::cos(2 * ang), w2i = std::sin(2 * ang);
+        double w1r, w1i, w2r, w2i;
+        Twiddle768(m * (256 / M), w1r, w1i);
+        Twiddle768(2 * m * (256 / M), w2r, w2i);
         yr[m] = static_cast<float>(y0r);
         yi[m] = static_cast<float>(y0i);
         yr[M + m] = static_cast<float>(y1r * w1r - y1i * w1i);
@@ -77,8 +139,9 @@ void Radix3(float* re, float* im, int (*sub)(float*, float*))
         sub(yr + q * M, yi + q * M);
     for (int q = 0; q < 3; ++q)
         for (int k = 0; k < M; ++k) {
-            re[3 * k + q] = yr[q * M + k];
-            im[3 * k + q] = yi[q * M + k];
+            const int to = order ? order[q * M + k] : 3 * k + q;
+            re[to] = yr[q * M + k];
+            im[to] = yi[q * M + k];
         }
 }
 
@@ -129,7 +192,7 @@ int FFT768(float* real, float* imag)
 {
     if (!real || !imag)
         return 1;
-    Radix3<256>(real, imag, FFT256);
+    Radix3<256>(real, imag, FFT256, nullptr);
     return 0;
 }
 
@@ -139,7 +202,7 @@ int FFT384(float* real, float* imag)
 {
     if (!real || !imag)
         return 1;
-    Radix3<128>(real, imag, splitFFT128);
+    Radix3<128>(real, imag, splitFFT128, Tables().reverse384);
     return 0;
 }
 
@@ -158,8 +221,8 @@ int realFFT768(float* data)
         // Even part E = (Z[k] + conj Z[-k]) / 2, odd part O = (Z[k] - conj Z[-k]) / 2j.
         const double er = 0.5 * (zr[k] + zr[nk]), ei = 0.5 * (zi[k] - zi[nk]);
         const double or_ = 0.5 * (zi[k] + zi[nk]), oi = -0.5 * (zr[k] - zr[nk]);
-        const double ang = -kTwoPi * k / 768.0;
-        const double wr = std::cos(ang), wi = std::sin(ang);
+        double wr, wi;
+        Twiddle768(k, wr, wi);
         data[2 * k] = static_cast<float>(er + or_ * wr - oi * wi);
         data[2 * k + 1] = static_cast<float>(ei + or_ * wi + oi * wr);
     }
