@@ -307,10 +307,6 @@ DWORD CMmAppDataSvcEngine::GetLength() const
 
 CmResult CMmAppDataSvcEngine::Encode(CCmMessageBlock& aMb) const
 {
-    if (m_btSubPduType > 1) {
-        CM_ERROR_TRACE_THIS("CMmAppDataSvcEngine, Encode, Data Type Errror, " << m_btSubPduType);
-        return CM_ERROR_FAILURE;
-    }
     CCmByteStreamNetwork os(aMb);
     os << m_cType << m_btSubPduType << m_wRecordFlag;
     m_SourceId.Encode(aMb);
@@ -320,6 +316,10 @@ CmResult CMmAppDataSvcEngine::Encode(CCmMessageBlock& aMb) const
     if (m_btSubPduType == 1) {
         m_NetFeedInfo.Encode(aMb);
         os << m_btFlowType;
+    } else if (m_btSubPduType != 0) {
+        // The header is already written: the caller drops the block.
+        CM_ERROR_TRACE_THIS("CMmAppDataSvcEngine, Encode, Data Type Errror, " << m_btSubPduType);
+        return CM_ERROR_FAILURE;
     }
     return EncodeTrailingPayload(os, m_pEncodeData, m_wDataLen);
 }

@@ -224,7 +224,8 @@ private:
 };
 
 // SVC engine data (type 80). Sub type 1 carries the feed information and the
-// flow type after the session id; sub type 0 neither; other sub types fail.
+// flow type after the session id; sub type 0 neither; other sub types fail
+// (the encode after writing the header).
 class CMmAppDataSvcEngine : public CMmSessionPDUBase
 {
 public:

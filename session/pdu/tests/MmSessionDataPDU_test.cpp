@@ -115,7 +115,9 @@ TEST(MmAppDataSvcEngine, SubTypesAndOneDecodePerObject)
     EXPECT_EQ(sub2.GetLength(), 0u);
     CCmMessageBlock mb(64);
     EXPECT_EQ(sub2.Encode(mb), CM_ERROR_FAILURE);
-    EXPECT_EQ(mb.GetChainedLength(), 0u);
+    // Type, sub type, record flag, source, channel, send type and session
+    // are written before the sub type is refused.
+    EXPECT_EQ(MmReadable(mb), MmFromHex("50 02 0000 00000001 00000002 03 00000004"));
     EXPECT_TRUE(trace.Contains("CMmAppDataSvcEngine, GetLength, Data Type Errror, 2"));
     EXPECT_TRUE(trace.Contains("CMmAppDataSvcEngine, Encode, Data Type Errror, 2"));
 
