@@ -197,7 +197,7 @@ CMmApplicationRTCPDataPDU::CMmApplicationRTCPDataPDU(const CMmSID& sessionId, co
 CMmVOIPDataCombinedPDUQ4::CMmVOIPDataCombinedPDUQ4(const CMmSID& channelId, WORD wNeedRecord, BOOL bSetFlag,
                                                    WORD wEnergy)
     : CMmSessionPDUBase(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_Q4), m_ChannelID(channelId), m_bSetFlag(bSetFlag),
-      m_wNeedRecord(wNeedRecord), m_wEnergy(wEnergy)
+      m_bFirstAddPacket(TRUE), m_wNeedRecord(wNeedRecord), m_wEnergy(wEnergy)
 {
 }
 
@@ -226,6 +226,7 @@ CmResult CMmVOIPDataCombinedPDUQ4::GetPacket(CCmString& strPacket, BYTE* pcPacke
                             << ", index=" << m_dwIndex);
         return CM_ERROR_FAILURE;
     }
+    m_dwSmallPacketLength = 0;
     // Sums in 64 bits: a length near 2^32 must not wrap past the check.
     const uint64_t qwSize = m_strBuffer.length();
     if (static_cast<uint64_t>(m_dwIndex) + 4 > qwSize) {
@@ -279,6 +280,8 @@ CmResult CMmVOIPDataCombinedPDUQ4::Decode(CCmMessageBlock& aMb)
         return CM_ERROR_FAILURE;
     m_strBuffer.swap(strBuffer);
     m_dwIndex = 4;
+    m_iterBegin = 4;
+    m_iterEnd = m_strBuffer.length();
     return CM_OK;
 }
 

@@ -211,10 +211,17 @@ private:
     static CmResult CheckType(const CCmMessageBlock& aMb);
 
     CCmString m_strBuffer;
+    // Offsets of the packets' start and of the end of a decoded buffer.
+    CCmString::size_type m_iterBegin = 0;
+    CCmString::size_type m_iterEnd = 0;
+    DWORD m_dwSmallPacketLength = 0;
     BYTE m_cNumOfPacket = 0;
     CMmSID m_ChannelID;
     BOOL m_bSetFlag = FALSE;
+    BOOL m_bRemoveHead = FALSE;
     BYTE m_cMarkPos = 0;
+    BOOL m_bGetRRNum = FALSE;
+    BOOL m_bFirstAddPacket = FALSE;
     WORD m_wNeedRecord = 0;
     WORD m_wEnergy = 0;
     WORD m_wCustomData = 0;
