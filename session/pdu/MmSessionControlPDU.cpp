@@ -12,11 +12,10 @@ namespace {
 // Join fields after the 205 header, and the whole body of 11 and 49.
 CmResult EncodeJoinFields(CCmByteStreamNetwork& os, MM_SESSION_ENCRYPTION_TYPE cEncryptType,
                           MM_SESSION_TYPE cSessionType, WORD wSequence, const BYTE* lpTicket, WORD wTicketLen,
-                          const BYTE* lpUserInfo, WORD wUserInfoLen, DWORD dwSeqOfCreate)
+                          BOOL bHaveUserInfo, const BYTE* lpUserInfo, WORD wUserInfoLen, DWORD dwSeqOfCreate)
 {
     os << cEncryptType << cSessionType << wSequence;
     os.WriteString(reinterpret_cast<const char*>(lpTicket), wTicketLen);
-    const BOOL bHaveUserInfo = lpUserInfo ? TRUE : FALSE;
     os << dwSeqOfCreate << bHaveUserInfo;
     if (bHaveUserInfo)
         os.WriteString(reinterpret_cast<const char*>(lpUserInfo), wUserInfoLen);
@@ -66,12 +65,13 @@ CMmSessionJoinPDURequest::CMmSessionJoinPDURequest(BYTE cType, MM_SESSION_ENCRYP
 {
 }
 
-CmResult CMmSessionJoinPDURequest::Encode(CCmMessageBlock& aMb) const
+CmResult CMmSessionJoinPDURequest::Encode(CCmMessageBlock& aMb)
 {
+    m_bHaveUserInfo = m_lpUserInfo ? TRUE : FALSE;
     CCmByteStreamNetwork os(aMb);
     os << m_cType;
     return EncodeJoinFields(os, m_cEncryptType, m_cSessionType, m_wSequence, m_lpTicket, m_wTicketLen,
-                            m_lpUserInfo, m_wUserInfoLen, m_dwSeqOfCreate);
+                            m_bHaveUserInfo, m_lpUserInfo, m_wUserInfoLen, m_dwSeqOfCreate);
 }
 
 CMmSessionJoinPDURequestRVN2Play::CMmSessionJoinPDURequestRVN2Play(
@@ -94,8 +94,9 @@ CMmCommPduJoinSessRequest::CMmCommPduJoinSessRequest(
 {
 }
 
-CmResult CMmCommPduJoinSessRequest::Encode(CCmMessageBlock& aMb) const
+CmResult CMmCommPduJoinSessRequest::Encode(CCmMessageBlock& aMb)
 {
+    m_bHaveUserInfo = m_lpUserInfo ? TRUE : FALSE;
     CCmByteStreamNetwork os(aMb);
     os << m_cType << m_dwRequiredVer << m_dwClientVer << m_dwSessFeatures;
     // A reserved string too long for its length field would leave the record
@@ -106,7 +107,7 @@ CmResult CMmCommPduJoinSessRequest::Encode(CCmMessageBlock& aMb) const
     }
     os << m_btBoHost << m_btSubType;
     return EncodeJoinFields(os, m_cEncryptType, m_cSessionType, m_wSequence, m_lpTicket, m_wTicketLen,
-                            m_lpUserInfo, m_wUserInfoLen, m_dwSeqOfCreate);
+                            m_bHaveUserInfo, m_lpUserInfo, m_wUserInfoLen, m_dwSeqOfCreate);
 }
 
 CmResult CMmSessionJoinPDUResponse::Decode(CCmMessageBlock& aMb)
@@ -291,8 +292,11 @@ CmResult CMmChannelChangePDUResponse::Decode(CCmMessageBlock& aMb)
     is >> m_dwConfID >> m_cChangeType >> dwCount;
     if (!is.IsGood())
         return CM_ERROR_FAILURE;
-    return DecodeList(aMb, dwCount, true, m_pChannelInfo, m_dwChannelNum, "CMmChannelChangePDUResponse::Decode",
-                      this);
+    const CmResult rv = DecodeList(aMb, dwCount, true, m_pChannelInfo, m_dwChannelNum,
+                                   "CMmChannelChangePDUResponse::Decode", this);
+    if (rv == CM_OK)
+        m_bDecode = TRUE;
+    return rv;
 }
 
 CmResult CMmChannelSubscribePDUResponse::Decode(CCmMessageBlock& aMb)
@@ -313,8 +317,11 @@ CmResult CMmRosterChangePDUResponse::Decode(CCmMessageBlock& aMb)
     is >> m_dwConfID >> dwCount;
     if (!is.IsGood())
         return CM_ERROR_FAILURE;
-    return DecodeList(aMb, dwCount, false, m_pRosterInfo, m_dwRosterNum, "CMmRosterChangePDUResponse::Decode",
-                      this);
+    const CmResult rv = DecodeList(aMb, dwCount, false, m_pRosterInfo, m_dwRosterNum,
+                                   "CMmRosterChangePDUResponse::Decode", this);
+    if (rv == CM_OK)
+        m_bDecode = TRUE;
+    return rv;
 }
 
 CmResult CMmSessionStatusPUDResponse::Decode(CCmMessageBlock& aMb)

@@ -18,7 +18,8 @@ public:
 
     // 2 more than Encode writes when there is no user information.
     DWORD GetLength() const { return 17 + m_wTicketLen + m_wUserInfoLen; }
-    CmResult Encode(CCmMessageBlock& aMb) const;
+    // Notes whether user information goes out, then writes the PDU.
+    CmResult Encode(CCmMessageBlock& aMb);
 
 protected:
     CMmSessionJoinPDURequest(BYTE cType, MM_SESSION_ENCRYPTION_TYPE cEncryptType, MM_SESSION_TYPE cSessionType,
@@ -32,7 +33,11 @@ protected:
     MM_SESSION_ENCRYPTION_TYPE m_cEncryptType = 0;
     MM_SESSION_TYPE m_cSessionType = 0;
     WORD m_wSequence = 0;
+    BOOL m_bHaveUserInfo = TRUE;
     DWORD m_dwSeqOfCreate = 0;
+    // Only a request that was decoded would fill these.
+    CCmString m_strTicket;
+    CCmString m_strUserInfo;
 };
 
 // Join of a recording playback session (type 49).
@@ -55,7 +60,8 @@ public:
 
     // 2 more than Encode writes when there is no user information.
     DWORD GetLength() const { return 31 + m_stRevedInfo.GetLength() + m_wTicketLen + m_wUserInfoLen; }
-    CmResult Encode(CCmMessageBlock& aMb) const;
+    // Notes whether user information goes out, then writes the PDU.
+    CmResult Encode(CCmMessageBlock& aMb);
 
 private:
     const BYTE* m_lpTicket;
@@ -65,7 +71,11 @@ private:
     MM_SESSION_ENCRYPTION_TYPE m_cEncryptType;
     MM_SESSION_TYPE m_cSessionType;
     WORD m_wSequence;
+    BOOL m_bHaveUserInfo = TRUE;
     DWORD m_dwSeqOfCreate;
+    // Only a request that was decoded would fill these.
+    CCmString m_strTicket;
+    CCmString m_strUserInfo;
     DWORD m_dwRequiredVer;
     DWORD m_dwClientVer;
     DWORD m_dwSessFeatures;
@@ -330,6 +340,8 @@ private:
     MM_SESSION_CHANGE_TYPE m_cChangeType = 0;
     std::unique_ptr<CMmChannelInfo[]> m_pChannelInfo;
     DWORD m_dwChannelNum = 0;
+    // TRUE once a decode has filled the list.
+    BOOL m_bDecode = FALSE;
 };
 
 class CMmChannelSubscribePDUResponse : public CMmSessionPDUBase
@@ -373,6 +385,8 @@ private:
     DWORD m_dwRosterNum = 0;
     CMmSID m_SessionID;
     MM_CONFERENCE_ID m_dwConfID = 0;
+    // TRUE once a decode has filled the list.
+    BOOL m_bDecode = FALSE;
 };
 
 class CMmSessionStatusPUDResponse : public CMmSessionPDUBase
