@@ -203,6 +203,25 @@ TEST_F(CmConnectorProxyTest, ThreeDeadProxiesGiveOneNoProxyAndTheListsRewind)
     pInfo->ReleaseReference();
 }
 
+// A last proxy whose connect fails in the call itself ends the attempt
+// there, with its guard: nothing is reported later.
+TEST_F(CmConnectorProxyTest, AProxyFailingAtOnceLeavesNoGuardBehind)
+{
+    // A TCP connect to the broadcast address fails before it starts.
+    UseProxies("SOCKS 255.255.255.255:1080");
+    CTestUpper upper;
+    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp>> pConnector;
+    OnNetwork([&] {
+        pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp>(NetworkReactor(), upper, 1));
+        pConnector->SetGuard(CCmTimeValue(0, 100000));
+        EXPECT_EQ(pConnector->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), CM_ERROR_NETWORK_NO_PROXY);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(upper.m_nIndications.load(), 0);
+    OnNetwork([&] { pConnector.reset(); });
+    FlushNetwork();
+}
+
 TEST_F(CmConnectorProxyTest, ATunnelClosedRightAfterItsAnswerIsNotTaken)
 {
     CmTestPeer proxy;
