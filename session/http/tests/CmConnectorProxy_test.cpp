@@ -439,6 +439,46 @@ TEST_F(CmConnectorProxyTest, TheGuardMovesOnFromAProxyNeverReachedButWaitsForOne
     FlushNetwork();
 }
 
+// What a connector gone learnt of its proxy goes with it: a later attempt
+// that never reaches the same proxy is not taken for one that did.
+TEST_F(CmConnectorProxyTest, AConnectorGoneLeavesNoProgressForTheNext)
+{
+    CmTestPeer silent;
+    const WORD wSilent = StartScriptPeer(silent, kHttpProxy, {"silent"});
+    CmTestPeer blackhole;
+    const WORD wHole = StartScriptPeer(blackhole, kBlackhole, {});
+    CmTestPeer good;
+    const WORD wGood = StartScriptPeer(good, kHttpProxy, {"tunnel", std::to_string(m_wEcho)});
+    CTestUpper upper;
+    using CProxyConnector = CCmConnectorProxyT<CTestUpper, CCmTransportTcp>;
+    std::unique_ptr<CProxyConnector> pReached;
+    UseProxies(Proxy("PROXY", wSilent));
+    OnNetwork([&] {
+        pReached.reset(new CProxyConnector(NetworkReactor(), upper, 1));
+        EXPECT_EQ(pReached->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
+    });
+    EXPECT_FALSE(silent.ReadLine().empty());
+    OnNetwork([&] { pReached.reset(); });
+    FlushNetwork();
+
+    CRecordingSink sink;
+    upper.m_pSink = &sink;
+    std::unique_ptr<CProxyConnector> pNext;
+    UseProxies(Proxy("PROXY", wHole) + "; " + Proxy("PROXY", wGood));
+    OnNetwork([&] {
+        pNext.reset(new CProxyConnector(NetworkReactor(), upper, 1));
+        pNext->SetGuard(CCmTimeValue(0, 300000));
+        EXPECT_EQ(pNext->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
+    });
+    EXPECT_TRUE(CmTestWaitUntil([&] { return upper.m_nIndications.load() == 1; }, 3000));
+    EXPECT_EQ(upper.m_nReason.load(), CM_OK);
+    OnNetwork([&] {
+        pNext.reset();
+        upper.m_pTransport = nullptr;
+    });
+    FlushNetwork();
+}
+
 // A proxy that answers a byte a second: SOCKS 4 (its reply), SOCKS 5 (its
 // method reply, then its connect reply) or HTTP (its CONNECT answer's head).
 constexpr const char* kTricklingProxy = R"PY(
