@@ -32,6 +32,19 @@ public:
     }
 };
 
+// The channel the tunnel connector makes for its CONNECT to
+// https://dest.test through the HTTP proxy aProxy, not yet attached.
+inline CCmComAutoPtr<CFuzzChannel> CmFuzzTunnelChannel(CCmHttpProxyInfo* aProxy)
+{
+    CCmComAutoPtr<CCmHttpUrl> pUrl(new CCmHttpUrl);
+    pUrl->Init(CCmString("https://dest.test"));
+    CCmComAutoPtr<CFuzzChannel> pChannel(new CFuzzChannel(pUrl.Get(), aProxy));
+    pChannel->SetRequestMethod(CCmString("Connect"));
+    DWORD dwSkip = 1;
+    pChannel->SetOption(CM_OPT_HTTP_SKIP_CONTENT_LENGTH, &dwSkip);
+    return pChannel;
+}
+
 // The input: a count byte, that many cut sizes, then the response. Feeds
 // the response in blocks while aGoOn answers true.
 inline void CmFuzzFeedResponse(const uint8_t* aData, size_t aSize, CCmChannelHttpClient* aChannel,

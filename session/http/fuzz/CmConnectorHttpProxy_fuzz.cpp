@@ -74,12 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         CCmConnectorHttpProxy tunnel(nullptr, path);
         CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
         pProxy->Init(CCmString("127.0.0.1:3128"), CCmHttpProxyInfo::HTTP_PROXY);
-        CCmComAutoPtr<CCmHttpUrl> pUrl(new CCmHttpUrl);
-        pUrl->Init(CCmString("https://dest.test"));
-        CCmComAutoPtr<CFuzzChannel> pChannel(new CFuzzChannel(pUrl.Get(), pProxy.Get()));
-        pChannel->SetRequestMethod(CCmString("Connect"));
-        DWORD dwSkip = 1;
-        pChannel->SetOption(CM_OPT_HTTP_SKIP_CONTENT_LENGTH, &dwSkip);
+        CCmComAutoPtr<CFuzzChannel> pChannel = CmFuzzTunnelChannel(pProxy.Get());
         CCmComAutoPtr<CFuzzStreamTransport> pTransport(new CFuzzStreamTransport(dup(s_nNull)));
         pChannel->Attach(pTransport.Get(), &tunnel);
         tunnel.TakeChannel(pChannel.Get(), pProxy.Get());

@@ -14,10 +14,13 @@
 #include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/CmConnectorHttpProxy.h"
+#include "session/http/CmConnectorProxy.h"
 #include "session/http/CmConnectorSocksProxy.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
+#include "session/http/fuzz/CmChannelFuzzKit.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorProxyT.h"
 #include "session/transport/CmTransportOpenSsl.h"
@@ -556,6 +559,50 @@ TEST_F(CmConnectorProxyTest, TricklingProxiesEndAtTheConnectBound)
         });
         FlushNetwork();
     }
+}
+
+class CRecordingPathSink : public ICmProxyPathSink
+{
+public:
+    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
+    {
+        ++m_nReports;
+        m_nReason = aReason;
+        m_hHandle = aHandle;
+    }
+
+    int m_nReports = 0;
+    CmResult m_nReason = -1;
+    CM_HANDLE m_hHandle = CM_INVALID_HANDLE;
+};
+
+// The proxy path hears a tunnel opened without a transport as a failure of
+// its socket, never as a success without one.
+TEST(CmConnectorHttpProxy, ATunnelOpenedWithoutItsTransportIsASocketError)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    CRecordingPathSink owner;
+    CCmConnectorProxy path(nullptr, owner, 1);
+    CCmConnectorHttpProxy tunnel(nullptr, path);
+    CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
+    pProxy->Init(CCmString("127.0.0.1:3128"), CCmHttpProxyInfo::HTTP_PROXY);
+    // The channel's connection is gone by the time the proxy's answer
+    // comes: the 200 leaves no transport to hand over.
+    CCmComAutoPtr<CFuzzChannel> pChannel = CmFuzzTunnelChannel(pProxy.Get());
+    pChannel->Attach(nullptr, &tunnel);
+    tunnel.TakeChannel(pChannel.Get(), pProxy.Get());
+    const std::string head = "HTTP/1.1 200 Connection established\r\n\r\n";
+    CCmMessageBlock mb(static_cast<DWORD>(head.size()), head.data(), CCmMessageBlock::DONT_DELETE,
+                       static_cast<DWORD>(head.size()));
+    static_cast<CCmChannelHttpBase*>(pChannel.Get())->OnReceive(mb, nullptr, nullptr);
+    EXPECT_EQ(owner.m_nReports, 1);
+    EXPECT_EQ(owner.m_nReason, CM_ERROR_NETWORK_SOCKET_ERROR);
+    EXPECT_EQ(owner.m_hHandle, CM_INVALID_HANDLE);
+    EXPECT_FALSE(trace.Contains("CmConnectorProxy.cpp"));
+    tunnel.Close(CM_OK);
+    pChannel->Disconnect(CM_OK);
 }
 
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
