@@ -173,7 +173,7 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
     } else {
         CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, wrong state=" << m_State);
         CM_ASSERTE(FALSE);
-        return CM_ERROR_INVALID_ARG;
+        return CM_ERROR_UNEXPECTED;
     }
     m_strReply.clear();
     CCmMessageBlock mb(static_cast<DWORD>(strSend.size()), strSend.data(), CCmMessageBlock::DONT_DELETE,

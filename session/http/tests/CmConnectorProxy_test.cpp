@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -52,6 +53,24 @@ std::string PortHex(WORD aPort)
     const WORD wNet = htons(aPort);
     return Hex(std::string(reinterpret_cast<const char*>(&wNet), 2));
 }
+
+// The proxy path's owner; a socket handed over is closed at once.
+class CRecordingPathSink : public ICmProxyPathSink
+{
+public:
+    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
+    {
+        ++m_nReports;
+        m_nReason = aReason;
+        m_hHandle = aHandle;
+        if (aHandle != CM_INVALID_HANDLE)
+            close(aHandle);
+    }
+
+    int m_nReports = 0;
+    CmResult m_nReason = -1;
+    CM_HANDLE m_hHandle = CM_INVALID_HANDLE;
+};
 
 class CmConnectorProxyTest : public ::testing::Test
 {
@@ -328,6 +347,44 @@ TEST_F(CmConnectorProxyTest, AnIpv6DestinationGoesAsItsAddress)
     }
 }
 
+// A SOCKS connector that has granted its tunnel and is connected again
+// without being closed has no message for its state: the new attempt fails
+// with 10006.
+TEST_F(CmConnectorProxyTest, ASocksConnectorConnectedAgainAfterItsGrantFails)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CmTestPeer socks;
+    const WORD wSocks = StartScriptPeer(socks, kSocksProxy, {"grant", std::to_string(m_wEcho)});
+    CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
+    pProxy->Init(CCmString("127.0.0.1:" + std::to_string(wSocks)), CCmHttpProxyInfo::SOCK5_PROXY);
+    CRecordingPathSink owner;
+    std::unique_ptr<CCmConnectorProxy> pPath;
+    std::unique_ptr<CCmConnectorSocksProxy> pSocks;
+    OnNetwork([&] {
+        pPath.reset(new CCmConnectorProxy(NetworkReactor(), owner, 1));
+        pSocks.reset(new CCmConnectorSocksProxy(NetworkReactor(), *pPath, pProxy.Get()));
+        EXPECT_EQ(pSocks->Connect(CCmInetAddr("echo.test", m_wEcho)), 0);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        int nReports = 0;
+        OnNetwork([&] { nReports = owner.m_nReports; });
+        return nReports == 1;
+    }, 3000));
+    trace.Clear();
+    OnNetwork([&] {
+        EXPECT_EQ(pSocks->GetState(), CCmConnectorSocksProxy::STATE_SUCCESS);
+        pSocks->SetProxyInfo(pProxy.Get());
+        EXPECT_EQ(pSocks->Connect(CCmInetAddr("echo.test", m_wEcho)), 0);
+    });
+    EXPECT_TRUE(CmTestWaitUntil([&] { return trace.Contains("OnConnectIndication, aReason = 10006"); }, 3000));
+    OnNetwork([&] {
+        pSocks.reset();
+        pPath.reset();
+    });
+    FlushNetwork();
+}
+
 TEST_F(CmConnectorProxyTest, RefusingSocksProxiesAreLeftForTheNext)
 {
     for (const char* mode : {"nomethod", "userpass", "short", "reject"}) {
@@ -560,21 +617,6 @@ TEST_F(CmConnectorProxyTest, TricklingProxiesEndAtTheConnectBound)
         FlushNetwork();
     }
 }
-
-class CRecordingPathSink : public ICmProxyPathSink
-{
-public:
-    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
-    {
-        ++m_nReports;
-        m_nReason = aReason;
-        m_hHandle = aHandle;
-    }
-
-    int m_nReports = 0;
-    CmResult m_nReason = -1;
-    CM_HANDLE m_hHandle = CM_INVALID_HANDLE;
-};
 
 // The proxy path hears a tunnel opened without a transport as a failure of
 // its socket, never as a success without one.
