@@ -241,8 +241,8 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
         m_ProxyType = CCmHttpProxyInfo::SOCK5_PROXY;
         m_pTransport->Disconnect(CM_OK);
         m_pTransport = nullptr;
-        if (Connect(m_Addr, nullptr) != 0)
-            Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        if (const int nRet = Connect(m_Addr, nullptr))
+            Fail_i(nRet);
         return;
     }
     if (nJudge < 0) {
