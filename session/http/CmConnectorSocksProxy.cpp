@@ -220,7 +220,10 @@ int CCmConnectorSocksProxy::JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PRO
         nWant = 4 + 1 + byte(4) + 2;
         break;
     default:
-        return -1;
+        // A bound address of a type with no known length: the shortest
+        // reply's ten bytes grant the tunnel.
+        nWant = 10;
+        break;
     }
     return nLen >= nWant ? static_cast<int>(nWant) : 0;
 }
