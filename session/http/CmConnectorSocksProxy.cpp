@@ -160,7 +160,7 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
             const CCmString& strHost = m_Addr.GetHostName();
             CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest domain = " << strHost
                                << " Port = " << m_Addr.GetPort());
-            if (strHost.empty() || strHost.size() >= kMaxSocksHostLen) {
+            if (strHost.size() >= kMaxSocksHostLen) {
                 CM_ASSERTE(strHost.size() < kMaxSocksHostLen);
                 return CM_ERROR_FAILURE;
             }

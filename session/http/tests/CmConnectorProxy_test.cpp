@@ -301,6 +301,7 @@ TEST_F(CmConnectorProxyTest, SocksRequestsCarryThePartsBytes)
                                "05010001" "7f000001" + port}, ""},
         {"split", "echo.test", {"050100", "0501000309" + nameHex + port}, ""},
         {"extra", "echo.test", {"050100", "0501000309" + nameHex + port}, "early"},
+        {"grant", "", {"050100", "0501000300" + port}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.host);
@@ -308,7 +309,11 @@ TEST_F(CmConnectorProxyTest, SocksRequestsCarryThePartsBytes)
         const WORD wSocks = StartScriptPeer(socks, kSocksProxy, {c.mode, std::to_string(m_wEcho)});
         UseProxies(Proxy("SOCKS", wSocks));
         CTestTypeConnect run;
-        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr(c.host, m_wEcho)), CM_OK);
+        CCmInetAddr dest(c.host, m_wEcho);
+        // An empty host goes as a name of no characters.
+        if (!*c.host)
+            dest.SetUnResolve();
+        ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, dest), CM_OK);
         for (const std::string& block : c.blocks)
             EXPECT_EQ(socks.ReadLine(), block);
         EXPECT_TRUE(run.Echo("socks", std::string(c.early) + "socks"));
