@@ -160,8 +160,7 @@ void CCmDetectionConnector::CConnectorItem::OnConnectIndication(CmResult aReason
 
 void CCmDetectionConnector::CConnectorItem::CancelConnect(CmResult aReason)
 {
-    CM_INFO_TRACE_THIS("CCmDetectionConnector::CConnectorItem::CancelConnect aReaon = " << aReason
-                                                                                         << " type = " << m_aType);
+    CM_INFO_TRACE_THIS("CCmDetectionConnector::CConnectorItem::CancelConnect aReaon = " << aReason);
     if (m_pITransport)
         m_pITransport->Disconnect(CM_OK);
     m_pConnector->CancelConnect(aReason);
