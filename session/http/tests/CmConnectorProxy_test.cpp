@@ -652,6 +652,44 @@ TEST(CmConnectorHttpProxy, ATunnelOpenedWithoutItsTransportIsASocketError)
     pChannel->Disconnect(CM_OK);
 }
 
+// A tunnel connector connected again while it still holds a channel lets
+// the old channel go for good: an answer that channel still gets reaches
+// no one.
+TEST_F(CmConnectorProxyTest, AChannelLeftByASecondConnectAnswersNoOne)
+{
+    CmTestPeer silent;
+    const WORD wSilent = StartScriptPeer(silent, kHttpProxy, {"silent"});
+    CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
+    pProxy->Init(CCmString("127.0.0.1:" + std::to_string(wSilent)), CCmHttpProxyInfo::HTTP_PROXY);
+    CRecordingPathSink owner;
+    std::unique_ptr<CCmConnectorProxy> pPath;
+    std::unique_ptr<CCmConnectorHttpProxy> pTunnel;
+    CCmComAutoPtr<CFuzzChannel> pFirst;
+    OnNetwork([&] {
+        pPath.reset(new CCmConnectorProxy(NetworkReactor(), owner, 1));
+        pTunnel.reset(new CCmConnectorHttpProxy(NetworkReactor(), *pPath));
+        pFirst = CmFuzzTunnelChannel(pProxy.Get());
+        pFirst->Attach(nullptr, pTunnel.get());
+        pTunnel->TakeChannel(pFirst.Get(), pProxy.Get());
+        EXPECT_EQ(pTunnel->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
+    });
+    EXPECT_FALSE(silent.ReadLine().empty());
+    OnNetwork([&] {
+        const std::string head = "HTTP/1.1 200 Connection established\r\n\r\n";
+        CCmMessageBlock mb(static_cast<DWORD>(head.size()), head.data(), CCmMessageBlock::DONT_DELETE,
+                           static_cast<DWORD>(head.size()));
+        static_cast<CCmChannelHttpBase*>(pFirst.Get())->OnReceive(mb, nullptr, nullptr);
+    });
+    FlushNetwork();
+    EXPECT_EQ(owner.m_nReports, 0);
+    OnNetwork([&] {
+        pTunnel.reset();
+        pPath.reset();
+        pFirst = nullptr;
+    });
+    FlushNetwork();
+}
+
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
 {
     using S = CCmConnectorSocksProxy;
