@@ -244,6 +244,23 @@ TEST_F(CmConnectorProxyTest, AProxyFailingAtOnceLeavesNoGuardBehind)
     FlushNetwork();
 }
 
+// A destination known by its name and its address is one host to the
+// proxy lists: after a dead proxy the attempt goes on to the next one.
+TEST_F(CmConnectorProxyTest, ANamedAddressMovesOnToItsNextProxy)
+{
+    const CmTestRefusedPort closed;
+    CmTestPeer good;
+    const WORD wGood = StartScriptPeer(good, kHttpProxy, {"tunnel", std::to_string(m_wEcho)});
+    UseProxies("PROXY 127.0.0.1:" + std::to_string(closed.Port()) + "; " + Proxy("PROXY", wGood));
+    CCmInetAddr dest("echo.test", m_wEcho);
+    dest.SetIpAddrByString("127.0.0.1");
+    dest.Lock();
+    CTestTypeConnect run;
+    ASSERT_EQ(run.Run(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, dest), CM_OK);
+    EXPECT_EQ(good.ReadLine().find("b'CONNECT echo.test:" + std::to_string(m_wEcho) + " "), 0u);
+    EXPECT_TRUE(run.Echo("next proxy", "next proxy"));
+}
+
 TEST_F(CmConnectorProxyTest, ATunnelClosedRightAfterItsAnswerIsNotTaken)
 {
     CmTestPeer proxy;
