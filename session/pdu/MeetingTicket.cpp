@@ -100,7 +100,6 @@ void GetTicket(BYTE* pRandomNum, DWORD dwSiteID, DWORD dwConfID, DWORD dwUserID,
         }
     } else if (dwKeyLen < dwTicketLen) {
         CM_ERROR_TRACE("GetTicket, the ticket of " << dwTicketLen << " bytes does not fit a buffer of " << dwKeyLen);
-        dwKeyLen = dwTicketLen;
         return;
     }
     std::memcpy(lpKey, lpKeyofTicketFormat, dwTicketLen);

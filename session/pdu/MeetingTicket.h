@@ -18,11 +18,11 @@ extern "C" {
 // - lpKey null: a new array of dwKeyLen + 1 bytes ending in 0, which the
 //   caller frees with delete[];
 // - lpKey given: dwKeyLen is its size on entry; the text is copied without a
-//   terminator, or, when it does not fit, nothing is copied and dwKeyLen says
-//   the size needed.
+//   terminator.
 // When no ticket can be made (no version-1 ticket keys configured in the
-// crypto settings, an over-long address, a sealing failure), lpKey and
-// dwKeyLen are left as they were and a trace line says why.
+// crypto settings, an over-long address, a sealing failure, a given buffer
+// too small for the text), lpKey and dwKeyLen are left as they were and a
+// trace line says why (with the size needed, for a small buffer).
 CM_OS_EXPORT void GetTicket(BYTE* pRandomNum, DWORD dwSiteID, DWORD dwConfID, DWORD dwUserID,
                             BYTE* pSessionServerAddress, BYTE*& lpKey, DWORD& dwKeyLen);
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     key = tooSmall;
     uint32_t small = sizeof(tooSmall);
     getTicket(random, 1, 2, 3, NULL, &key, &small);
-    Check(small > sizeof(tooSmall) && tooSmall[0] == 0, "a small buffer learns the size needed");
+    Check(small == sizeof(tooSmall) && tooSmall[0] == 0, "a small buffer is refused, its length left as it was");
 
     Check(getEncrypt(&g_cipher) == 0 && g_cipher, "MMGetMultMediaEncrypt hands out a cipher");
     void** slots = VirtualTable(g_cipher);

@@ -113,20 +113,23 @@ TEST_F(MeetingTicketTest, TicketsSecondsApartDiffer)
     EXPECT_NE(first, second);
 }
 
-TEST_F(MeetingTicketTest, CallersBufferHoldsTheTextOrLearnsTheSize)
+TEST_F(MeetingTicketTest, CallersBufferHoldsTheTextOrIsLeftAsItWas)
 {
+    // A refusal must look like one: dwKeyLen keeps its value on entry.
     BYTE small[8];
-    std::memset(small, 0xAB, sizeof(small));
+    std::memset(small, 0xAA, sizeof(small));
     BYTE* lpKey = small;
     DWORD dwKeyLen = sizeof(small);
     GetTicket(const_cast<BYTE*>(kRandom), kSite, kConf, kUser, nullptr, lpKey, dwKeyLen);
     EXPECT_EQ(lpKey, small);
-    EXPECT_GT(dwKeyLen, sizeof(small));
-    EXPECT_EQ(Hex(small, sizeof(small)), "abababababababab");
+    EXPECT_EQ(dwKeyLen, sizeof(small));
+    EXPECT_EQ(Hex(small, sizeof(small)), "aaaaaaaaaaaaaaaa");
 
-    std::string buffer(dwKeyLen + 4, '#');
+    const std::string sized = Ticket(nullptr);
+    ASSERT_FALSE(sized.empty());
+    const DWORD needed = static_cast<DWORD>(sized.size());
+    std::string buffer(needed + 4, '#');
     lpKey = reinterpret_cast<BYTE*>(&buffer[0]);
-    const DWORD needed = dwKeyLen;
     dwKeyLen = static_cast<DWORD>(buffer.size());
     GetTicket(const_cast<BYTE*>(kRandom), kSite, kConf, kUser, nullptr, lpKey, dwKeyLen);
     EXPECT_EQ(dwKeyLen, needed);
