@@ -98,9 +98,6 @@ void GetTicket(BYTE* pRandomNum, DWORD dwSiteID, DWORD dwConfID, DWORD dwUserID,
             CM_ERROR_TRACE("GetTicket, no ticket: out of memory");
             return;
         }
-    } else if (dwKeyLen < dwTicketLen) {
-        CM_ERROR_TRACE("GetTicket, the ticket of " << dwTicketLen << " bytes does not fit a buffer of " << dwKeyLen);
-        return;
     }
     std::memcpy(lpKey, lpKeyofTicketFormat, dwTicketLen);
     dwKeyLen = dwTicketLen;

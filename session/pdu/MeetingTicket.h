@@ -17,12 +17,12 @@ extern "C" {
 // 256 bytes, or null), and hands out its Base64 text of dwKeyLen bytes:
 // - lpKey null: a new array of dwKeyLen + 1 bytes ending in 0, which the
 //   caller frees with delete[];
-// - lpKey given: dwKeyLen is its size on entry; the text is copied without a
-//   terminator.
+// - lpKey given: the text is copied into it without a terminator; the buffer
+//   must hold the whole text (dwKeyLen is out only, its value on entry is
+//   not read).
 // When no ticket can be made (no version-1 ticket keys configured in the
-// crypto settings, an over-long address, a sealing failure, a given buffer
-// too small for the text), lpKey and dwKeyLen are left as they were and a
-// trace line says why (with the size needed, for a small buffer).
+// crypto settings, an over-long address, a sealing failure), lpKey and
+// dwKeyLen are left as they were and a trace line says why.
 CM_OS_EXPORT void GetTicket(BYTE* pRandomNum, DWORD dwSiteID, DWORD dwConfID, DWORD dwUserID,
                             BYTE* pSessionServerAddress, BYTE*& lpKey, DWORD& dwKeyLen);
 }

@@ -113,32 +113,28 @@ TEST_F(MeetingTicketTest, TicketsSecondsApartDiffer)
     EXPECT_NE(first, second);
 }
 
-TEST_F(MeetingTicketTest, CallersBufferHoldsTheTextOrIsLeftAsItWas)
+TEST_F(MeetingTicketTest, CallersBufferHoldsTheTextWhateverKeyLenSaidOnEntry)
 {
-    // A refusal must look like one: dwKeyLen keeps its value on entry.
-    BYTE small[8];
-    std::memset(small, 0xAA, sizeof(small));
-    BYTE* lpKey = small;
-    DWORD dwKeyLen = sizeof(small);
-    GetTicket(const_cast<BYTE*>(kRandom), kSite, kConf, kUser, nullptr, lpKey, dwKeyLen);
-    EXPECT_EQ(lpKey, small);
-    EXPECT_EQ(dwKeyLen, sizeof(small));
-    EXPECT_EQ(Hex(small, sizeof(small)), "aaaaaaaaaaaaaaaa");
-
+    // dwKeyLen is out only: a caller passing 0 or garbage still gets the text,
+    // and nothing past it is touched.
     const std::string sized = Ticket(nullptr);
     ASSERT_FALSE(sized.empty());
     const DWORD needed = static_cast<DWORD>(sized.size());
-    std::string buffer(needed + 4, '#');
-    lpKey = reinterpret_cast<BYTE*>(&buffer[0]);
-    dwKeyLen = static_cast<DWORD>(buffer.size());
-    GetTicket(const_cast<BYTE*>(kRandom), kSite, kConf, kUser, nullptr, lpKey, dwKeyLen);
-    EXPECT_EQ(dwKeyLen, needed);
-    EXPECT_EQ(buffer.substr(needed), "####");
-    CMediaConfTicketFormat format;
-    format.Initialize(MM_TICKET_KEY_DEFAULT, nullptr);
-    PAUTHTICKETFORMAT pFormat = nullptr;
-    PAUTHTICKETATTRIB pAttrib = nullptr;
-    EXPECT_EQ(format.Decrypt(buffer.c_str(), needed, pFormat, pAttrib), CM_OK);
+    for (const DWORD onEntry : {DWORD(0), DWORD(1), DWORD(0xDEADBEEF)}) {
+        SCOPED_TRACE(onEntry);
+        std::string buffer(needed + 4, '#');
+        BYTE* lpKey = reinterpret_cast<BYTE*>(&buffer[0]);
+        DWORD dwKeyLen = onEntry;
+        GetTicket(const_cast<BYTE*>(kRandom), kSite, kConf, kUser, nullptr, lpKey, dwKeyLen);
+        EXPECT_EQ(lpKey, reinterpret_cast<BYTE*>(&buffer[0]));
+        EXPECT_EQ(dwKeyLen, needed);
+        EXPECT_EQ(buffer.substr(needed), "####");
+        CMediaConfTicketFormat format;
+        format.Initialize(MM_TICKET_KEY_DEFAULT, nullptr);
+        PAUTHTICKETFORMAT pFormat = nullptr;
+        PAUTHTICKETATTRIB pAttrib = nullptr;
+        EXPECT_EQ(format.Decrypt(buffer.c_str(), needed, pFormat, pAttrib), CM_OK);
+    }
 }
 
 TEST_F(MeetingTicketTest, KeyStringComesFromItsSetting)
