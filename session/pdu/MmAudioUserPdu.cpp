@@ -70,6 +70,28 @@ void WriteBlock(CMmPduWriter& w, const BoSessionInfo* p)
     w(kBlockPresent, p->wSessionType, p->dwMeetingSubConfID, p->strSelvoySubConfID, p->dwReserver1, p->dwReserver2);
 }
 
+// Reads the fields in order for a decoder that keeps its type when the data
+// runs out: a string cut by the end of the data is left empty, not holding
+// the bytes there were followed by zeros.
+void ReadWhole(CMmPduReader& r, CCmString& aStr)
+{
+    r(aStr);
+    if (!r.IsGood())
+        aStr.clear();
+}
+
+template <class T>
+void ReadWhole(CMmPduReader& r, T& aValue)
+{
+    r(aValue);
+}
+
+template <class... Fields>
+void ReadAllWhole(CMmPduReader& r, Fields&... aFields)
+{
+    (ReadWhole(r, aFields), ...);
+}
+
 // Reads the flag and, when it says present, a new record through aFields.
 template <class T, class Fields>
 void ReadBlock(CMmPduReader& r, T*& p, Fields aFields)
@@ -94,7 +116,8 @@ void ReadBlock(CMmPduReader& r, tagMediaSessionInfo*& p)
 void ReadBlock(CMmPduReader& r, VoIPSessionInfoEx*& p)
 {
     ReadBlock(r, p, [&](VoIPSessionInfoEx& s) {
-        r(s.dwVersion, s.dwHybridEnabled, s.dwCallModel, s.strSelvoyMacc, s.strSelvoyConfId, s.strMcsVoipId);
+        ReadAllWhole(r, s.dwVersion, s.dwHybridEnabled, s.dwCallModel, s.strSelvoyMacc, s.strSelvoyConfId,
+                     s.strMcsVoipId);
     });
 }
 
@@ -194,19 +217,26 @@ CMmPduUserInfoEx::CMmPduUserInfoEx(const VoIPUserInfoEx* pUserInfo)
                              [&](CMmPduWriter& w) { WriteUser(w, pUserInfo); });
 }
 
+// A short PDU keeps type 249 and what could be read (the record-less form
+// that the builder makes is the type byte alone); only a record that cannot
+// be allocated marks it.
 CMmPduUserInfoEx::CMmPduUserInfoEx(CCmMessageBlock& aMb)
 {
-    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_BASE, [this](CMmPduReader& r) {
+    bool bNoMemory = false;
+    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_USER_INFO_EX, [&](CMmPduReader& r) {
         m_pUserInfo = new (std::nothrow) VoIPUserInfoEx;
         if (!m_pUserInfo) {
+            bNoMemory = true;
             r.Fail();
             return;
         }
         VoIPUserInfoEx& u = *m_pUserInfo;
-        r(u.m_strUserName, u.m_dwNodeID, u.wCodecType, u.m_isPresent);
+        ReadAllWhole(r, u.m_strUserName, u.m_dwNodeID, u.wCodecType, u.m_isPresent);
         ReadBlock(r, u.pMediaSessionInfo);
         ReadBlock(r, u.pSessionInfo);
     });
+    if (bNoMemory)
+        m_type = MMMSG_TYPE_AUDIO_BASE;
 }
 
 CMmPduUserInfoEx::~CMmPduUserInfoEx()

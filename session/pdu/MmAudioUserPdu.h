@@ -2,7 +2,8 @@
 // information in six forms (250, 247, 249, 246, 248, 245), the media server
 // information (174), the audio session information (170), the audio options
 // (157, 161) and the information and result of a call to the telephony
-// bridge's application server (176, 253). Failure type 150.
+// bridge's application server (176, 253). Failure type 150, except for
+// type 249, which keeps its type when short.
 //
 // A record block on the wire is a 16-bit flag (1 present, 0 absent; any
 // value but 1 reads as absent) and, when present, the record's fields.
@@ -101,7 +102,9 @@ private:
 };
 
 // Type 249: name, node id, codec type, presence, media block, extended
-// session block; the type byte alone without a record.
+// session block; the type byte alone without a record. A short PDU keeps its
+// type: the decoder always makes the user record, and a field beyond the data
+// is 0 or empty.
 class CMmPduUserInfoEx : public IStreamDataPacket
 {
 public:

@@ -59,7 +59,8 @@ TEST(MmAppPduWire, EveryDecodedTypeHasAVector)
 // A proper prefix gives the family's failure type, except where the PDU's
 // form allows an end there: the older stop PDU without its time stamp, a
 // microphone status without its sender, and a counted list or data that the
-// bytes left cannot fill, which is dropped as a whole (its count 0).
+// bytes left cannot fill, which is dropped as a whole (its count 0). The
+// extended user information keeps its type at every length.
 TEST(MmAppPduWire, EveryProperPrefixFails)
 {
     for (const auto& [name, v] : AppVectors()) {
@@ -79,7 +80,8 @@ TEST(MmAppPduWire, EveryProperPrefixFails)
             }
             const bool bOlderStop = cType == MMMSG_TYPE_RVN_APP_STOP && len >= 9;
             const bool bNoSender = cType == MMMSG_TYPE_AUDIO_SESSION_MIC_STATUS && len == v.bytes.size() - 4;
-            EXPECT_TRUE(bListDropped || bOlderStop || bNoSender) << dump;
+            const bool bKeepsType = cType == MMMSG_TYPE_AUDIO_USER_INFO_EX;
+            EXPECT_TRUE(bListDropped || bOlderStop || bNoSender || bKeepsType) << dump;
             EXPECT_EQ(cut.at("type"), std::to_string(cType));
         }
         // No byte at all is no type.
@@ -136,7 +138,7 @@ TEST(MmAppPduWire, HostileInputWithoutLargeAllocations)
         {"170 with 255 options and speakers", 'A', "aa ff ff 00000001 00", "170"},
         {"171 with 255 microphones", 'A', "ab 00000000 00000000 00 00000000 ff 0102", "171"},
         {"205 with 65535 changes", 'A', "cd ffff 00000001 00000002 00000003", "150"},
-        {"249 name of 0xFFFF bytes", 'A', "f9 ffff 41", "150"},
+        {"249 name of 0xFFFF bytes", 'A', "f9 ffff 41", "249"},
         {"253 strings beyond the data", 'A', "fd 0001 00000001 00000002 00000003 fff0 41", "150", 0xfff0},
     };
     MmTraceSwitchedOff traceOff;

@@ -400,8 +400,15 @@ TEST(MmAppPdu, DecodingCases)
         {"249 media flag 2", 'A', "f9 0000 00000001 0002 00000001 0002 0001 00000001 00000002 00000003 0000 0000 0000",
          {{"type", "249"}, {"media", "0"}, {"session", "1"}, {"session.version", "1"}}},
         {"249 cut inside its session record", 'A', "f9 0000 00000001 0002 00000001 0000 0001 000000",
-         {{"type", "150"}}},
-        {"249 record-less", 'A', "f9", {{"type", "150"}}},
+         {{"type", "249"}, {"node", "1"}, {"codec", "2"}, {"present", "1"}, {"media", "0"}, {"session", "1"},
+          {"session.version", "0"}}},
+        {"249 cut inside its session strings", 'A',
+         "f9 0003 616263 00000001 0002 00000001 0000 0001 00000001 00000002 00000003 0002 6d6d 0004 6363",
+         {{"type", "249"}, {"name", "x616263"}, {"session.model", "3"}, {"session.macc", "x6d6d"},
+          {"session.conf", "x"}, {"session.voip", "x"}}},
+        {"249 cut inside its name", 'A', "f9 0005 616263", {{"type", "249"}, {"name", "x"}, {"node", "0"},
+                                                            {"media", "0"}, {"session", "0"}}},
+        {"249 record-less", 'A', "f9", {{"type", "249"}, {"name", "x"}, {"node", "0"}, {"media", "0"}}},
         {"174 cut inside its record", 'A', "ae 0001 00000001", {{"type", "150"}}},
         {"176 cut inside a string", 'A', "b0 0001 0003 61", {{"type", "150"}}},
         {"170 says 3 options, 8 bytes after the counts", 'A', "aa 03 00 00010002 00000007 00",
@@ -476,6 +483,20 @@ TEST(MmAppPdu, UserPdusWithAndWithoutRecords)
     ASSERT_EQ(role->GetRevervedNumber(), 3u);
     EXPECT_EQ(role->GetRevervedPtr()[0], 7u);
     EXPECT_EQ(role->GetUserRole(), 1u);
+}
+
+TEST(MmAppPdu, RecordLessUserPdusDecodeAsBuilt)
+{
+    const Built b = Build(NewUserInfoExPdu(nullptr));
+    ASSERT_TRUE(b.hasBlock);
+    MmBytes bytes = b.bytes;
+    std::unique_ptr<IStreamDataPacket> p(
+        DecodeAudioPdu(static_cast<DWORD>(bytes.size()), bytes.data(), 0, static_cast<DWORD>(bytes.size())));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetType(), MMMSG_TYPE_AUDIO_USER_INFO_EX);
+    const Dump d = Parse(MmDumpAppPdu(*p));
+    EXPECT_EQ(d.count("media") ? d.at("media") : "(none)", "0");
+    EXPECT_EQ(d.count("session") ? d.at("session") : "(none)", "0");
 }
 
 TEST(MmAppPdu, UserInformationRecords)
