@@ -302,7 +302,8 @@ CMmPduMediaSrvInfo::CMmPduMediaSrvInfo(const VoIPSessionInfoEx* pSessionInfoEx)
 
 CMmPduMediaSrvInfo::CMmPduMediaSrvInfo(CCmMessageBlock& aMb)
 {
-    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_BASE, [this](CMmPduReader& r) { ReadBlock(r, m_pMediaSrvInfo); });
+    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_MEDIA_SRV_INFO,
+                               [this](CMmPduReader& r) { ReadBlock(r, m_pMediaSrvInfo); });
 }
 
 CMmPduMediaSrvInfo::~CMmPduMediaSrvInfo()
@@ -388,8 +389,8 @@ CMmPduOptionV2::~CMmPduOptionV2()
 
 CMmPduCallAppSvrInfo::CMmPduCallAppSvrInfo(CCmMessageBlock& aMb)
 {
-    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_BASE, [this](CMmPduReader& r) {
-        r(m_wCodecType, m_strSelvoyMacc, m_strSelvoyConfId, m_strSelvoySubConfId, m_strMcsVoipId);
+    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_AUDIO_CALL_APP_SVR_INFO, [this](CMmPduReader& r) {
+        ReadAllWhole(r, m_wCodecType, m_strSelvoyMacc, m_strSelvoyConfId, m_strSelvoySubConfId, m_strMcsVoipId);
     });
 }
 

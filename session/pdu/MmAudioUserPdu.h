@@ -3,7 +3,8 @@
 // information (174), the audio session information (170), the audio options
 // (157, 161) and the information and result of a call to the telephony
 // bridge's application server (176, 253). Failure type 150, except for
-// type 249, which keeps its type when short.
+// types 249, 174 and 176, which keep their type when short: a field beyond
+// the data is 0 or empty, and a caller checks the fields it needs.
 //
 // A record block on the wire is a 16-bit flag (1 present, 0 absent; any
 // value but 1 reads as absent) and, when present, the record's fields.
@@ -185,7 +186,8 @@ private:
     VoIPUserInfoBoEx* m_pUserInfo = nullptr;
 };
 
-// Type 174: the extended session block; 3 bytes without a record.
+// Type 174: the extended session block; 3 bytes without a record. Keeps
+// its type when short.
 class CMmPduMediaSrvInfo : public IStreamDataPacket
 {
 public:
@@ -260,7 +262,8 @@ private:
 };
 
 // Type 176, 11 + M + C + B + V bytes, decoded only: codec type, then the
-// bridge's MACC, conference id, sub-conference id and MCS VoIP id.
+// bridge's MACC, conference id, sub-conference id and MCS VoIP id. Keeps its
+// type when short (the bridge sends shorter forms).
 class CMmPduCallAppSvrInfo : public IStreamDataPacket
 {
 public:

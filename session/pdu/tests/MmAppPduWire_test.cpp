@@ -60,7 +60,8 @@ TEST(MmAppPduWire, EveryDecodedTypeHasAVector)
 // form allows an end there: the older stop PDU without its time stamp, a
 // microphone status without its sender, and a counted list or data that the
 // bytes left cannot fill, which is dropped as a whole (its count 0). The
-// extended user information keeps its type at every length.
+// extended user information, the media server information and the call
+// server information keep their type at every length.
 TEST(MmAppPduWire, EveryProperPrefixFails)
 {
     for (const auto& [name, v] : AppVectors()) {
@@ -80,7 +81,8 @@ TEST(MmAppPduWire, EveryProperPrefixFails)
             }
             const bool bOlderStop = cType == MMMSG_TYPE_RVN_APP_STOP && len >= 9;
             const bool bNoSender = cType == MMMSG_TYPE_AUDIO_SESSION_MIC_STATUS && len == v.bytes.size() - 4;
-            const bool bKeepsType = cType == MMMSG_TYPE_AUDIO_USER_INFO_EX;
+            const bool bKeepsType = cType == MMMSG_TYPE_AUDIO_USER_INFO_EX || cType == MMMSG_TYPE_AUDIO_MEDIA_SRV_INFO ||
+                                    cType == MMMSG_TYPE_AUDIO_CALL_APP_SVR_INFO;
             EXPECT_TRUE(bListDropped || bOlderStop || bNoSender || bKeepsType) << dump;
             EXPECT_EQ(cut.at("type"), std::to_string(cType));
         }
