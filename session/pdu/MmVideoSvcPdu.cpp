@@ -39,11 +39,16 @@ CMmPduVideoClientInfoEx::CMmPduVideoClientInfoEx(const UserJoinInfoExt& aUserInf
 CMmPduVideoClientInfoEx::CMmPduVideoClientInfoEx(CCmMessageBlock& aMb)
 {
     DecodeFields<CMmPduReader>(aMb, MM_PDU_TYPE_VIDEO_PACKET_BASE, [this](CMmPduReader& r) {
+        // Every field is read even after one fell short, so that each failed
+        // read is traced as with the fields of any other PDU.
+        bool bVersionShort = false;
         for (CCmVersion* pVersion : {&m_stClientInfoEx.m_clientVersion, &m_stClientInfoEx.m_requiredVersion}) {
-            if (r.IsGood() && pVersion->Decode(r.Block()) != CM_OK)
-                r.Fail();
+            if (pVersion->Decode(r.Block()) != CM_OK)
+                bVersionShort = true;
         }
         r(m_stClientInfoEx.m_profile);
+        if (bVersionShort)
+            r.Fail();
     });
 }
 

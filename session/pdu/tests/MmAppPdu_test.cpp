@@ -285,15 +285,22 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
 {
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
-    const MmBytes whole = MmFromHex("29 00000001 00000002 00000003");
+    const std::string k29 = "29 00000001 00000002 00000003";
+    // Versions read with a stream of their own, then the profile.
+    const std::string k37 = "25 00000001 00000002 00000003";
     struct Case {
+        const std::string& whole;
         size_t bytes;
         int failedReads;
         BYTE type;
-    } const kCases[] = {{1, 3, 16}, {3, 3, 16}, {5, 2, 16}, {9, 1, 16}, {13, 0, 41}};
+    } const kCases[] = {
+        {k29, 1, 3, 16}, {k29, 3, 3, 16}, {k29, 5, 2, 16}, {k29, 9, 1, 16}, {k29, 13, 0, 41},
+        {k37, 1, 3, 16}, {k37, 3, 3, 16}, {k37, 5, 2, 16}, {k37, 9, 1, 16}, {k37, 13, 0, 37},
+    };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.bytes);
+        SCOPED_TRACE(c.whole.substr(0, 2) + " cut to " + std::to_string(c.bytes));
         trace.Clear();
+        const MmBytes whole = MmFromHex(c.whole);
         MmBytes cut(whole.begin(), whole.begin() + static_cast<long>(c.bytes));
         std::unique_ptr<IStreamDataPacket> pdu(
             Creator().DecodeVideoPdu(static_cast<DWORD>(cut.size()), cut.data()));
