@@ -183,7 +183,8 @@ CMmBroadcastStatus::CMmBroadcastStatus(CCmMessageBlock& aMb)
     DecodeFields<CMmPduReader>(aMb, MM_PDU_TYPE_VIDEO_PACKET_BASE, [this](CMmPduReader& r) {
         r(m_dwSenderId, m_dwCount);
         // A plausibility bound of 5 bytes per entry; a count within it that
-        // the entries do not fill fails on the short read.
+        // the entries do not fill fails on the short read, and every entry
+        // is still read (the reads after it are traced, not made).
         if (!r.IsGood() || !r.Fits(m_dwCount, 5)) {
             m_dwCount = 0;
             return;
@@ -196,7 +197,7 @@ CMmBroadcastStatus::CMmBroadcastStatus(CCmMessageBlock& aMb)
             r.Fail();
             return;
         }
-        for (DWORD i = 0; i < m_dwCount && r.IsGood(); ++i)
+        for (DWORD i = 0; i < m_dwCount; ++i)
             r(m_pBroadcastStatusInfo[i].m_dwSenderId, m_pBroadcastStatusInfo[i].m_bBroadcastStatus);
     });
 }

@@ -288,6 +288,8 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
     const std::string k29 = "29 00000001 00000002 00000003";
     // Versions read with a stream of their own, then the profile.
     const std::string k37 = "25 00000001 00000002 00000003";
+    // Broadcast status: 3 entries within the 5-byte bound, 15 bytes of them.
+    const std::string k25 = "19 00000001 00000003 00000007 00000001 00000008 000000";
     struct Case {
         const std::string& whole;
         size_t bytes;
@@ -296,6 +298,7 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
     } const kCases[] = {
         {k29, 1, 3, 16}, {k29, 3, 3, 16}, {k29, 5, 2, 16}, {k29, 9, 1, 16}, {k29, 13, 0, 41},
         {k37, 1, 3, 16}, {k37, 3, 3, 16}, {k37, 5, 2, 16}, {k37, 9, 1, 16}, {k37, 13, 0, 37},
+        {k25, 24, 3, 16},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.whole.substr(0, 2) + " cut to " + std::to_string(c.bytes));
@@ -375,6 +378,8 @@ TEST(MmAppPdu, DecodingCases)
         {"24 without its video mode", 'M', "18 00000001 0d000000 02 03000000 616263", {{"type", "16"}}},
         {"24 with an empty table", 'C', "18 00000001 0a000000 02 00000000 07", {{"type", "24"}, {"vmode", "7"}}},
         {"25 says 3, 16 bytes of entries", 'C', "19 00000001 00000003" + std::string(32, '0'), {{"type", "16"}}},
+        {"25 says 3, 15 bytes of entries", 'C', "19 00000001 00000003 00000007 00000001 00000008 000000",
+         {{"type", "16"}, {"n", "3"}, {"e0.sender", "7"}, {"e0.status", "1"}, {"e1.sender", "8"}}},
         {"25 says 4, 16 bytes of entries", 'C', "19 00000001 00000004" + std::string(32, '0'),
          {{"type", "25"}, {"n", "0"}}},
         {"29 says 2, one id follows", 'M', "1d 00000001 00000001 00000000 00000002 00000009",
