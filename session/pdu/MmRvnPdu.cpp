@@ -9,13 +9,15 @@
 
 namespace {
 
-// A counted text of a recording PDU: at most aMax bytes through a work area,
-// kept up to the first 0 byte; a longer one fails the PDU unread.
+// A counted text of a recording PDU: at most Max bytes through a work area,
+// kept up to the first 0 byte. A longer one is not read and sets bTooLong;
+// the PDU is then marked, and its next field is read from the bytes that
+// follow the length.
 template <size_t Max>
-void ReadBoundedText(CMmPduReader& r, DWORD dwLen, CCmString& aText)
+void ReadBoundedText(CMmPduReader& r, DWORD dwLen, CCmString& aText, bool& bTooLong)
 {
     if (dwLen > Max) {
-        r.Fail();
+        bTooLong = true;
         return;
     }
     char work[Max + 1] = {};
@@ -48,14 +50,17 @@ CMmPduRVNStart::CMmPduRVNStart(const RVNStartInfo* pStartInfo)
 
 CMmPduRVNStart::CMmPduRVNStart(CCmMessageBlock& aMb)
 {
-    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_RVN_APP_BASE, [this](CMmPduReader& r) {
+    bool bTooLong = false;
+    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_RVN_APP_BASE, [&](CMmPduReader& r) {
         WORD wAddrLen = 0;
         r(m_cmSenderId, m_dwCBTimeStamp, wAddrLen);
-        ReadBoundedText<MAX_TEXT_LEN>(r, wAddrLen, m_cmCBIp);
+        ReadBoundedText<MAX_TEXT_LEN>(r, wAddrLen, m_cmCBIp, bTooLong);
         r(m_dwRcdLocationLen);
-        ReadBoundedText<MAX_TEXT_LEN>(r, m_dwRcdLocationLen, m_cmRcdLocation);
+        ReadBoundedText<MAX_TEXT_LEN>(r, m_dwRcdLocationLen, m_cmRcdLocation, bTooLong);
         r(m_byFlag);
     });
+    if (bTooLong)
+        m_type = MMMSG_TYPE_RVN_APP_BASE;
 }
 
 CMmPduRVNStop::CMmPduRVNStop(CMmSID cmSenderId, DWORD dwReason, DWORD dwCBTimeStamp)
@@ -109,15 +114,18 @@ CMmPduRVNInfo::CMmPduRVNInfo(const RvnRecordInfo& recInfo)
 
 CMmPduRVNInfo::CMmPduRVNInfo(CCmMessageBlock& aMb)
 {
-    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_RVN_APP_BASE, [this](CMmPduReader& r) {
+    bool bTooLong = false;
+    DecodeFields<CMmPduReader>(aMb, MMMSG_TYPE_RVN_APP_BASE, [&](CMmPduReader& r) {
         r(m_cmSenderId, m_byRVNStatus, m_dwCBTimeStamp);
         for (CCmString* pText : {&m_cmCBIp, &m_cmRcdLocation, &m_cmPrimaryRcdLocat, &m_cmBackupRcdLocat}) {
             WORD wLen = 0;
             r(wLen);
-            ReadBoundedText<MAX_TEXT_LEN>(r, wLen, *pText);
+            ReadBoundedText<MAX_TEXT_LEN>(r, wLen, *pText, bTooLong);
         }
         r(m_cmRecorderDummyId, m_cmPresenterId, m_byFlag, m_dwReason);
     });
+    if (bTooLong)
+        m_type = MMMSG_TYPE_RVN_APP_BASE;
 }
 
 CMmPduRVNPauseReport::CMmPduRVNPauseReport(CMmSID cmSenderId, BYTE byRVNPauseStatus, DWORD dwReason)

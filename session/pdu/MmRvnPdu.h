@@ -44,8 +44,8 @@ typedef struct tagRvnRecordInfo
 
 // Type 49, 16 + A + L bytes: sender, token time stamp, the token address
 // (16-bit length below 1024, no terminator), the record location (32-bit
-// length), flag. A decoder takes each text up to its first 0 byte and refuses
-// a length above 1023.
+// length), flag. A decoder takes each text up to its first 0 byte; a length
+// above 1023 marks the PDU, its text is not read and decoding goes on.
 class CMmPduRVNStart : public IStreamDataPacket
 {
 public:
@@ -137,7 +137,8 @@ private:
 // Type 53, 31 + S1 + S2 + S3 + S4 bytes: sender, status, token time stamp,
 // four strings (token address, record location, primary and backup record
 // locations), recorder dummy id, presenter id, flag, reason. A decoder takes
-// each string up to its first 0 byte and refuses one above 511 bytes.
+// each string up to its first 0 byte; a length above 511 marks the PDU, the
+// string is not read and decoding goes on.
 class CMmPduRVNInfo : public IStreamDataPacket
 {
 public:

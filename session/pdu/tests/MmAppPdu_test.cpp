@@ -343,6 +343,18 @@ TEST(MmAppPdu, RecordingTextsAreBounded)
     EXPECT_EQ(Decode('A', "31 00000001 00000002 0000 000003ff" + loc1023 + "01").at("loc"), "x6c6f63");
     EXPECT_EQ(Decode('A', "31 00000001 00000002 0000 00000400" + loc1023 + "aa01").at("type"), "48");
     EXPECT_EQ(Decode('M', "31 00000001 00000002 0004 61620063 00000000 01").at("ip"), "x6162");
+    // An over-long text is not read and decoding goes on behind its length.
+    const Dump after = Decode('M', "31 00000001 00000002 0400 00000003 616263 07");
+    EXPECT_EQ(after.at("type"), "48");
+    EXPECT_EQ(after.at("ip"), "x");
+    EXPECT_EQ(after.at("loc"), "x616263");
+    EXPECT_EQ(after.at("flag"), "7");
+    const Dump info = Decode('C', "35 00000001 02 00000003 0258 0001 6c 0000 0000 00000004 00000005 01 00000006");
+    EXPECT_EQ(info.at("type"), "48");
+    EXPECT_EQ(info.at("loc"), "x6c");
+    EXPECT_EQ(info.at("dummy"), "4");
+    EXPECT_EQ(info.at("presenter"), "5");
+    EXPECT_EQ(info.at("flag"), "1");
     // An information string of 600 bytes is refused.
     EXPECT_EQ(Decode('C', "35 00000001 02 00000003 0000 0258" + std::string(1200, 'b') + "0000 0000 00000004 "
                                                                                          "00000005 01 00000006")
