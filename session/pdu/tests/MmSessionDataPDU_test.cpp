@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -49,6 +50,36 @@ TEST(MmApplicationCommand, RoundTripOfAThreeByteCommand)
     CmResult rv = CM_OK;
     MmEncode(tooLong, &rv);
     EXPECT_EQ(rv, CM_ERROR_FAILURE);
+}
+
+// An encode that cannot put the whole PDU into the block says so: a command
+// cut before its trailing session id, and a payload announced without bytes
+// (the header before it is written, the payload is not read).
+TEST(MmDataPduEncode, RefusesAPduItCannotWriteWhole)
+{
+    const BYTE cmd[] = {0xC0, 0x00, 0x01};
+    const CMmApplicationCommandPDURVN2 command(0x33, 0x11, 0x22, 3, sizeof(cmd), cmd, 0);
+    const CMmAppDataSvcEngine svc(0, 1, 2, 3, 4, nullptr, 3, 0, 200, 0);
+    const AppMediaStreamingData streaming(0, 1, 2, 3, 4, 5, 3, nullptr, 0, 0);
+    struct Case
+    {
+        const char* name;
+        std::function<CmResult(CCmMessageBlock&)> encode;
+        DWORD capacity;
+        DWORD written;
+    } const kCases[] = {
+        {"command without room for its session id", [&](CCmMessageBlock& mb) { return command.Encode(mb); },
+         command.GetLength() - 4, command.GetLength() - 4},
+        {"80 announcing 3 bytes of a null payload", [&](CCmMessageBlock& mb) { return svc.Encode(mb); }, 64, 17},
+        {"209 announcing 3 bytes of a null payload", [&](CCmMessageBlock& mb) { return streaming.Encode(mb); }, 64,
+         25},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmMessageBlock mb(c.capacity);
+        EXPECT_EQ(c.encode(mb), CM_ERROR_FAILURE);
+        EXPECT_EQ(mb.GetChainedLength(), c.written);
+    }
 }
 
 TEST(MmVOIPDataCombinedPDUQ4, DeliveredPacketsComeOutInOrder)
