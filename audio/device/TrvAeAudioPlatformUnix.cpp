@@ -173,7 +173,8 @@ CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, c
       m_pPcm(nullptr),
       m_bCancel(false),
       m_bThread(false),
-      m_bInFailure(false)
+      m_bInFailure(false),
+      m_bOpenOSS(false)
 {
     TRVAE_DRV_INFO("::" << m_pchClass);
 }
@@ -188,6 +189,11 @@ bool CTrvAePcmDeviceUnix::Quiet()
 bool CTrvAePcmDeviceUnix::IsOSS() const
 {
     return TrvAeIsOSSWaveID(m_nWaveID);
+}
+
+bool CTrvAePcmDeviceUnix::UseOSS() const
+{
+    return IsOpen() ? m_bOpenOSS : IsOSS();
 }
 
 int CTrvAePcmDeviceUnix::BlockSize(const TRVWAVEFORMAT& format)
@@ -234,6 +240,7 @@ bool CTrvAePcmDeviceUnix::OpenHandle()
             return false;
         }
         m_nChannelID = fd;
+        m_bOpenOSS = true;
         return true;
     }
     snd_pcm_t* pPcm = nullptr;
@@ -245,13 +252,14 @@ bool CTrvAePcmDeviceUnix::OpenHandle()
     }
     m_pPcm = pPcm;
     m_nChannelID = 0;
+    m_bOpenOSS = false;
     return true;
 }
 
 void CTrvAePcmDeviceUnix::Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample)
 {
     const TrvAeSoundBackend& be = TrvAeBackend();
-    if (IsOSS()) {
+    if (UseOSS()) {
         if (be.ioctl(m_nChannelID, SNDCTL_DSP_CHANNELS, &nChannels) == -1)
             TRVAE_DRV_INFO(pchPrefix << "SNDCTL_DSP_CHANNELS");
         if (be.ioctl(m_nChannelID, SNDCTL_DSP_SPEED, &nSamplesPerSec) == -1)
@@ -427,7 +435,7 @@ long CTrvAePcmDeviceUnix::DoOpenDevice(const TRVWAVEFORMAT* pFormat)
     int nChannels = m_wfxInput.nChannels;
     int nSamplesPerSec = static_cast<int>(m_wfxInput.nSamplesPerSec);
     int nBitsPerSample = m_wfxInput.wBitsPerSample;
-    if (IsOSS()) {
+    if (UseOSS()) {
         ConfigureOSS(nChannels, nSamplesPerSec, nBitsPerSample);
     } else if (!ConfigureALSA(nChannels, nSamplesPerSec, nBitsPerSample, nChannels)) {
         TrvAeBackend().pcm_close(m_pPcm);
@@ -507,7 +515,7 @@ int64_t CTrvAePcmDeviceUnix::BufferMs() const
     const int64_t nFrameBytes = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
     if (nRate <= 0 || nFrameBytes <= 0)
         return 0;
-    if (IsOSS()) {
+    if (UseOSS()) {
         const int64_t nBytes = m_nMaxAvailableBufferSize;
         return nBytes > 0 ? nBytes * 1000 / (nRate * nFrameBytes) : 0;
     }
@@ -635,7 +643,7 @@ void CTrvAeAudioCapturePlatformUnix::Capture()
     const int nBlockSize = BlockSize(m_wfxInput);
     TRVAE_DRV_INFO("::Capture ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
-    const bool bOSS = IsOSS();
+    const bool bOSS = UseOSS();
     EndFailure();
     MarkRunning();
     while (!StopRequested()) {
@@ -766,7 +774,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     const int nBlockSize = BlockSize(m_wfxInput);
     TRVAE_DRV_INFO("::Playback ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
-    const bool bOSS = IsOSS();
+    const bool bOSS = UseOSS();
     PlaybackPace pace(m_wfxInput.nSamplesPerSec, BufferMs() + kPaceLeadMs);
     PlayoutLog playout;
     playout.Open(m_wfxInput.nSamplesPerSec, m_wfxInput.nChannels, static_cast<unsigned>(nAlignSize));

@@ -55,7 +55,11 @@ protected:
     virtual void Run() = 0;
 
     bool IsOpen() const { return m_nChannelID != -1; }
+    // The kind the identity set last names.
     bool IsOSS() const;
+    // The kind of the handle while it is open (a new identity takes effect
+    // at the next open), else the identity's.
+    bool UseOSS() const;
     bool StopRequested() const { return m_bStop.load(std::memory_order_acquire) || m_bCancel.load(std::memory_order_acquire); }
     // Clears the stop flag as the loop begins: the starter waits for this.
     void MarkRunning() { m_bStop.store(false, std::memory_order_release); }
@@ -102,6 +106,7 @@ private:
     std::atomic<bool> m_bCancel;
     bool m_bThread;
     bool m_bInFailure;
+    bool m_bOpenOSS;  // the open handle is an OSS descriptor
 };
 
 class CTrvAeAudioCapturePlatformUnix : public ITrvAeAudioCapturePlatform, private CTrvAePcmDeviceUnix

@@ -269,6 +269,106 @@ TEST(TrvAeAudioPlatform, KindOfTheWaveIDChoosesOSSOrALSA)
     }
 }
 
+namespace {
+
+// What a device of the other kind saw while a driver's handle stayed open.
+struct KindCalls
+{
+    std::atomic<int> ossOpens{0};
+    std::atomic<int> ioctls{0};
+    std::atomic<int> ioctlsOffTheFile{0};
+    std::atomic<int> pcmCalls{0};
+    std::atomic<int> nullPcmCalls{0};
+};
+KindCalls g_kind;
+const int kFakeDspFd = 901;
+
+// Stands for every PCM call in the row where no PCM is open.
+template <typename R, typename... A>
+R RecordPcmCall(snd_pcm_t* pcm, A...)
+{
+    ++g_kind.pcmCalls;
+    if (!pcm)
+        ++g_kind.nullPcmCalls;
+    return -EINVAL;
+}
+
+}  // namespace
+
+TEST(TrvAeAudioPlatform, NewIdentityOfTheOtherKindLeavesTheOpenHandleInCharge)
+{
+    const TrvAEdeviceID dsp = Identity("0x400", "/fake/dsp");
+    struct Case
+    {
+        const char* name;
+        const TrvAEdeviceID& first;
+        const TrvAEdeviceID& second;
+        bool ossOpen;
+    } const kCases[] = {
+        {"ALSA open, then an OSS identity", kDefault, dsp, false},
+        {"OSS open, then an ALSA identity", dsp, kDefault, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_kind.ossOpens = 0;
+        g_kind.ioctls = 0;
+        g_kind.ioctlsOffTheFile = 0;
+        g_kind.pcmCalls = 0;
+        g_kind.nullPcmCalls = 0;
+        ScopedBackend be;
+        be->open = [](const char*, int) {
+            ++g_kind.ossOpens;
+            return kFakeDspFd;
+        };
+        be->close = [](int fd) { return fd == kFakeDspFd ? 0 : -1; };
+        // The device keeps every value asked for.
+        be->ioctl = [](int fd, unsigned long, void*) {
+            ++g_kind.ioctls;
+            if (fd != kFakeDspFd)
+                ++g_kind.ioctlsOffTheFile;
+            return 0;
+        };
+        if (c.ossOpen) {
+            be->pcm_open = [](snd_pcm_t**, const char*, snd_pcm_stream_t, int) {
+                ++g_kind.pcmCalls;
+                return -ENODEV;
+            };
+            be->pcm_close = RecordPcmCall;
+            be->pcm_prepare = RecordPcmCall;
+            be->hw_params_any = RecordPcmCall;
+            be->hw_params_set_access = RecordPcmCall;
+            be->hw_params_set_channels = RecordPcmCall;
+            be->hw_params_set_channels_near = RecordPcmCall;
+            be->hw_params_set_rate = RecordPcmCall;
+            be->hw_params_set_rate_near = RecordPcmCall;
+            be->hw_params_set_format = RecordPcmCall;
+            be->hw_params_set_buffer_size_near = RecordPcmCall;
+            be->hw_params_set_period_size_near = RecordPcmCall;
+            be->hw_params = RecordPcmCall;
+        }
+        be.Install();
+        {
+            CaptureDriver cap;
+            const TRVWAVEFORMAT f = Pcm16(48000, 1);
+            ASSERT_EQ(cap->SetDevice(&c.first), 0);
+            EXPECT_TRUE(cap->IsFormatSupport(f));
+            ASSERT_EQ(cap->SetDevice(&c.second), 0);
+            EXPECT_TRUE(cap->IsFormatSupport(f));
+            EXPECT_EQ(cap->OpenDevice(&f), 0);
+            EXPECT_EQ(cap->CloseDevice(), 0);
+        }
+        EXPECT_EQ(g_kind.ossOpens.load(), c.ossOpen ? 1 : 0);
+        EXPECT_EQ(g_kind.ioctlsOffTheFile.load(), 0);
+        if (c.ossOpen) {
+            EXPECT_GT(g_kind.ioctls.load(), 0);
+            EXPECT_EQ(g_kind.pcmCalls.load(), 0);
+            EXPECT_EQ(g_kind.nullPcmCalls.load(), 0);
+        } else {
+            EXPECT_EQ(g_kind.ioctls.load(), 0);
+        }
+    }
+}
+
 TEST(TrvAeAudioPlatformAlsa, NegotiatesOnTheDefaultPcm)
 {
     CaptureDriver cap;
