@@ -3,15 +3,21 @@
 // running capture switched to another format.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "audio/device/TrvAeAudioCapture.h"
+#include "audio/device/tests/DeviceTestHome.h"
 #include "audio/device/tests/DriverTestUtil.h"
 
 namespace {
 
+using trvae_test::Identity;
 using trvae_test::Pcm16;
+using trvae_test::ScopedBackend;
+using trvae_test::WaitUntil;
 
 // Gives the object a device format as SetDevice stores it.
 class CCapFormatted : public CTrvAeAudioCapture
@@ -167,6 +173,85 @@ TEST(CaptureObject, AFormatSwitchKeepsTheReserveWithinItsBlock)
         EXPECT_EQ(b[0], 3);
     }
     EXPECT_EQ(cap.ReserveLength(), 500u);
+}
+
+// The format and length of each block, as the driver thread delivers them.
+class CCapBlockLog : public ICaptureReceiver
+{
+public:
+    struct Block
+    {
+        TRVWAVEFORMAT format;
+        uint32_t length;
+    };
+    int OnCaptureData(int, CTrvAeMediaBlock* pDataBlock) override
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_blocks.push_back({*pDataBlock->GetWaveFormat(), pDataBlock->GetLeftLength()});
+        return 0;
+    }
+    std::vector<Block> Blocks()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_blocks;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_blocks.clear();
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Block> m_blocks;
+};
+
+// The channels and rate the driver last asked the PCM to run.
+std::atomic<unsigned> g_openedChannels{0};
+std::atomic<unsigned> g_openedRate{0};
+
+TEST(CaptureObject, ARunningCaptureMovedToAnotherDeviceRestartsInTheNewFormat)
+{
+    ScopedBackend be;
+    be->hw_params_set_channels = [](snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int n) {
+        g_openedChannels = n;
+        return TrvAeRealSoundBackend().hw_params_set_channels(pcm, params, n);
+    };
+    be->hw_params_set_rate = [](snd_pcm_t* pcm, snd_pcm_hw_params_t* params, unsigned int rate, int dir) {
+        g_openedRate = rate;
+        return TrvAeRealSoundBackend().hw_params_set_rate(pcm, params, rate, dir);
+    };
+    be.Install();
+
+    CTrvAeAudioCapture cap;
+    CCapBlockLog log;
+    cap.AddCaptureReceiver(&log);
+    cap.SetTimerInterval(20);
+    TrvAEdeviceID first = Identity("0x100", "default", "first");
+    TRVWAVEFORMAT mono16k = Pcm16(16000, 1);
+    ASSERT_EQ(cap.SetDevice(&first, &mono16k), 0);
+    ASSERT_EQ(cap.StartCapture(), 0);
+    EXPECT_EQ(g_openedRate.load(), 16000u);
+    EXPECT_EQ(g_openedChannels.load(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !log.Blocks().empty(); }));
+
+    TrvAEdeviceID second = Identity("0x100", "default", "second");
+    TRVWAVEFORMAT stereo48k = Pcm16(48000, 2);
+    ASSERT_EQ(cap.SetDevice(&second, &stereo48k), 0);
+    EXPECT_EQ(stereo48k.nSamplesPerSec, 48000u);
+    EXPECT_EQ(stereo48k.nChannels, 2);
+    EXPECT_EQ(g_openedRate.load(), 48000u);
+    EXPECT_EQ(g_openedChannels.load(), 2u);
+    log.Clear();
+    ASSERT_TRUE(WaitUntil([&] { return log.Blocks().size() >= 2; }));
+    EXPECT_EQ(cap.StopCapture(), 0);
+    // 20 ms of 48 kHz mixed down to mono.
+    for (const CCapBlockLog::Block& b : log.Blocks()) {
+        EXPECT_EQ(b.format.nSamplesPerSec, 48000u);
+        EXPECT_EQ(b.format.nChannels, 1);
+        EXPECT_EQ(b.format.nAvgBytesPerSec, 96000u);
+        EXPECT_EQ(b.length, 1920u);
+    }
 }
 
 }  // namespace
