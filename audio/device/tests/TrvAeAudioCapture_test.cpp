@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio/device/TrvAeAudioCapture.h"
@@ -251,6 +255,58 @@ TEST(CaptureObject, ARunningCaptureMovedToAnotherDeviceRestartsInTheNewFormat)
         EXPECT_EQ(b.format.nChannels, 1);
         EXPECT_EQ(b.format.nAvgBytesPerSec, 96000u);
         EXPECT_EQ(b.length, 1920u);
+    }
+}
+
+// Any block it is given is a fault: it counts it and holds the delivering
+// thread for good, so that a loop that would deliver without end stops
+// where the test can see it.
+class CCapParkingReceiver : public ICaptureReceiver
+{
+public:
+    int OnCaptureData(int, CTrvAeMediaBlock*) override
+    {
+        ++calls;
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    std::atomic<int> calls{0};
+};
+
+TEST(CaptureObject, AFormatOrIntervalWithoutWholeBytesPerBlockDeliversNothing)
+{
+    struct Case
+    {
+        const char* name;
+        uint16_t channels;
+        uint32_t avgBytesPerSec;
+        unsigned long interval;
+    } const kCases[] = {
+        {"no bytes per second", 1, 0, 20},
+        {"no interval", 1, 32000, 0},
+        {"stereo mixed down to less than a byte a second", 2, 1, 20},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Owned by the worker too: should OnData not return, the test fails
+        // and leaves them to it.
+        auto cap = std::make_shared<CCapFormatted>();
+        auto parked = std::make_shared<CCapParkingReceiver>();
+        TRVWAVEFORMAT f = Pcm16(16000, c.channels);
+        f.nAvgBytesPerSec = c.avgBytesPerSec;
+        cap->AddCaptureReceiver(parked.get());
+        cap->SetTimerInterval(c.interval);
+        cap->InstallFormat(f);
+        auto done = std::make_shared<std::promise<void>>();
+        std::future<void> returned = done->get_future();
+        std::thread([cap, parked, done] {
+            std::vector<unsigned char> data(960, 1);
+            cap->OnData(data.data(), static_cast<int>(data.size()));
+            done->set_value();
+        }).detach();
+        ASSERT_EQ(returned.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+        EXPECT_EQ(parked->calls.load(), 0);
+        EXPECT_EQ(cap->ReserveLength(), 0u);
     }
 }
 
