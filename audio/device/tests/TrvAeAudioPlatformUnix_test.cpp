@@ -393,29 +393,81 @@ TEST(TrvAeAudioPlatformAlsa, NegotiatesOnTheDefaultPcm)
     EXPECT_EQ(cap->CloseDevice(), 0);
 }
 
+namespace {
+
+// Calls made on hardware parameters that were never allocated.
+std::atomic<int> g_unallocatedParamCalls{0};
+
+// Stands for every parameter setter while the allocation fails.
+template <typename R, typename... A>
+R RecordParamsCall(snd_pcm_t*, snd_pcm_hw_params_t* params, A...)
+{
+    if (!params)
+        ++g_unallocatedParamCalls;
+    return -EINVAL;
+}
+
+void FailParamsMalloc(TrvAeSoundBackend& be)
+{
+    be.hw_params_malloc = [](snd_pcm_hw_params_t** params) {
+        *params = nullptr;
+        errno = ENOMEM;
+        return -ENOMEM;
+    };
+    be.hw_params_free = [](snd_pcm_hw_params_t* params) {
+        if (!params)
+            ++g_unallocatedParamCalls;
+    };
+    be.hw_params_any = RecordParamsCall;
+    be.hw_params_set_access = RecordParamsCall;
+    be.hw_params_set_channels = RecordParamsCall;
+    be.hw_params_set_channels_near = RecordParamsCall;
+    be.hw_params_set_rate = RecordParamsCall;
+    be.hw_params_set_rate_near = RecordParamsCall;
+    be.hw_params_set_format = RecordParamsCall;
+    be.hw_params_set_buffer_size_near = RecordParamsCall;
+    be.hw_params_set_period_size_near = RecordParamsCall;
+    be.hw_params = RecordParamsCall;
+}
+
+}  // namespace
+
 TEST(TrvAeAudioPlatformAlsa, FailedInstallOrPrepareLeavesTheDriverClosed)
 {
     static std::atomic<int> closes{0};
-    closes = 0;
-    for (int which = 0; which < 2; ++which) {
-        SCOPED_TRACE(which == 0 ? "snd_pcm_hw_params" : "snd_pcm_prepare");
+    struct Case
+    {
+        const char* name;
+        void (*fail)(TrvAeSoundBackend& be);
+    } const kCases[] = {
+        {"snd_pcm_hw_params",
+         [](TrvAeSoundBackend& be) { be.hw_params = [](snd_pcm_t*, snd_pcm_hw_params_t*) { return -EINVAL; }; }},
+        {"snd_pcm_prepare", [](TrvAeSoundBackend& be) { be.pcm_prepare = [](snd_pcm_t*) { return -EIO; }; }},
+        // No parameters to set: the probe and the open stop there.
+        {"snd_pcm_hw_params_malloc", FailParamsMalloc},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
         ScopedBackend be;
-        if (which == 0)
-            be->hw_params = [](snd_pcm_t*, snd_pcm_hw_params_t*) { return -EINVAL; };
-        else
-            be->pcm_prepare = [](snd_pcm_t*) { return -EIO; };
+        c.fail(*be.operator->());
         be->pcm_close = [](snd_pcm_t* pcm) {
             ++closes;
             return TrvAeRealSoundBackend().pcm_close(pcm);
         };
         be.Install();
         closes = 0;
+        g_unallocatedParamCalls = 0;
         {
             CaptureDriver cap;
             PlaybackDriver play;
             ASSERT_EQ(cap->SetDevice(&kDefault), 0);
             ASSERT_EQ(play->SetDevice(&kDefault), 0);
             const TRVWAVEFORMAT f = Pcm16(48000, 1);
+            // The probes run on the open handle too; what they answer is
+            // not the point here.
+            cap->IsFormatSupport(f);
+            TRVWAVEFORMAT probed = f;
+            cap->GetDefaultFormat(&probed);
             EXPECT_EQ(cap->OpenDevice(&f), TRVAE_DEVICE_ERROR_CAPTURE_PREPARE);
             EXPECT_EQ(play->OpenDevice(&f), TRVAE_DEVICE_ERROR_PLAYBACK_PREPARE);
             EXPECT_EQ(closes.load(), 2);
@@ -424,6 +476,7 @@ TEST(TrvAeAudioPlatformAlsa, FailedInstallOrPrepareLeavesTheDriverClosed)
             EXPECT_EQ(play->CloseDevice(), 0);
             EXPECT_EQ(closes.load(), 2);
         }
+        EXPECT_EQ(g_unallocatedParamCalls.load(), 0);
     }
 }
 
