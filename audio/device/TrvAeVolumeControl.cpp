@@ -238,9 +238,9 @@ int CTrvAeVolumeControl::SetVolume(DWORD dwVolume, TrvAEVolumeCtrlType)
     if (IsOSS())
         return WriteOSSPercent("SetVolume", OSSVolumeToPercent(dwVolume));
     snd_mixer_elem_t* pElem = Element();
-    // Without an element nothing was set: say so rather than succeed.
+    // A card without the direction's element has nothing to set.
     if (!pElem)
-        return -1;
+        return 0;
     const TrvAeSoundBackend& be = TrvAeBackend();
     be.mixer_handle_events(m_pMixer);
     if (IsRender()) {
@@ -283,9 +283,7 @@ int CTrvAeVolumeControl::Mute(TrvAEVolumeCtrlType)
     if (IsOSS()) {
         if (WriteOSSPercent("Mute", 0) != 0)
             return -1;
-    } else if (!Element()) {
-        return -1;
-    } else {
+    } else if (Element()) {
         SetSwitches(0);
     }
     m_bMute = TRUE;
@@ -301,9 +299,7 @@ int CTrvAeVolumeControl::UnMute(TrvAEVolumeCtrlType)
         // Unmuting restores the last volume read.
         if (WriteOSSPercent("UnMute", OSSVolumeToPercent(static_cast<DWORD>(m_nVolume))) != 0)
             return -1;
-    } else if (!Element()) {
-        return -1;
-    } else {
+    } else if (Element()) {
         SetSwitches(1);
     }
     m_bMute = FALSE;

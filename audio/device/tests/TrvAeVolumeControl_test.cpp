@@ -190,9 +190,14 @@ TEST(TrvAeVolumeControl, DefaultWithoutACardHasNoElement)
         EXPECT_TRUE(trace.Contains(flow == TRVAE_DEVICE_RENDER ? "m_pMasterElement = NULL"
                                                                : "m_pCaptureElement = NULL"));
         EXPECT_EQ(c->GetVolume(TRVAE_VOL_APPLICATION), 0u);
-        EXPECT_EQ(c->SetVolume(1000, TRVAE_VOL_APPLICATION), -1);
-        EXPECT_EQ(c->Mute(TRVAE_VOL_SYSTEM), -1);
+        EXPECT_EQ(c->SetVolume(1000, TRVAE_VOL_APPLICATION), 0);
+        EXPECT_EQ(c->GetVolume(TRVAE_VOL_APPLICATION), 0u);
+        // The control keeps its own mute; the card has none to report.
+        EXPECT_EQ(c->Mute(TRVAE_VOL_SYSTEM), 0);
+        EXPECT_TRUE(trace.Contains("CTrvAeVolumeControl::Mute ===> m_bMute = 1"));
         EXPECT_EQ(c->IsMute(TRVAE_VOL_SYSTEM), FALSE);
+        EXPECT_EQ(c->UnMute(TRVAE_VOL_SYSTEM), 0);
+        EXPECT_TRUE(trace.Contains("CTrvAeVolumeControl::UnMute ===> m_bMute = 0"));
         c->Destroy();
     }
 }
@@ -298,16 +303,22 @@ TEST(TrvAeVolumeControl, AlsaElementChoiceAndScale)
         EXPECT_EQ(g_elems[0].sw[0], 0);
     }
 
-    // Neither element of the direction: traced, and nothing to set.
+    // Neither element of the direction: traced, and the operations succeed
+    // without touching the card's other elements.
     InstallAlsa(be, {{"Headphone", {5, 5}, {1, 1}}});
     TrvTraceDoubleClient trace;
     trace.Clear();
     CTrvAeVolumeControl render(VolumeDevice("0x310", TRVAE_DEVICE_RENDER), nullptr);
     EXPECT_TRUE(trace.Contains("CTrvAeVolumeControl::OpenMixer ===> m_pMasterElement = NULL"));
     EXPECT_EQ(render.GetVolume(TRVAE_VOL_APPLICATION), 0u);
-    EXPECT_EQ(render.SetVolume(100, TRVAE_VOL_APPLICATION), -1);
-    EXPECT_EQ(render.Mute(TRVAE_VOL_APPLICATION), -1);
+    EXPECT_EQ(render.SetVolume(100, TRVAE_VOL_APPLICATION), 0);
+    EXPECT_EQ(render.Mute(TRVAE_VOL_APPLICATION), 0);
     EXPECT_EQ(render.IsMute(TRVAE_VOL_APPLICATION), FALSE);
+    EXPECT_EQ(render.UnMute(TRVAE_VOL_APPLICATION), 0);
+    EXPECT_EQ(g_elems[0].volume[0], 5);
+    EXPECT_EQ(g_elems[0].volume[1], 5);
+    EXPECT_EQ(g_elems[0].sw[0], 1);
+    EXPECT_EQ(g_elems[0].sw[1], 1);
 }
 
 TEST(TrvAeVolumeControl, Receivers)
