@@ -3,7 +3,6 @@
 #include "audio/device/TRVAeUtilUnix.h"
 
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,20 +51,8 @@ void CTRVAeUtilUnix::TrimLeft(std::string& s)
 void CTRVAeUtilUnix::GetHomeDirectory(std::string& strPath)
 {
     const char* pchHome = std::getenv("HOME");
-    if (pchHome && *pchHome) {
-        strPath = pchHome;
-    } else {
-        strPath.clear();
-        long nSize = sysconf(_SC_GETPW_R_SIZE_MAX);
-        std::vector<char> buf(nSize > 0 ? static_cast<size_t>(nSize) : 16384);
-        struct passwd pw;
-        struct passwd* pResult = nullptr;
-        if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &pResult) == 0 && pResult && pResult->pw_dir)
-            strPath = pResult->pw_dir;
-        if (strPath.empty())
-            return;
-    }
-    if (strPath.back() != '/')
+    strPath = pchHome ? pchHome : "";
+    if (strPath.empty() || strPath.back() != '/')
         strPath += '/';
 }
 

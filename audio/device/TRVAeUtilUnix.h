@@ -12,9 +12,8 @@ public:
     // Removes trailing (leading) blanks and tabs.
     static void TrimRight(std::string& s);
     static void TrimLeft(std::string& s);
-    // The home directory with a trailing "/": HOME, or the password
-    // database's entry of the user when HOME is unset or empty; an empty
-    // string when neither names one.
+    // The home directory with a trailing "/": HOME, or "/" when HOME is
+    // unset or empty.
     static void GetHomeDirectory(std::string& strPath);
     // The name of the mixer ("default", "hw:N", "/dev/mixer[N]") or the PCM
     // device ("default", "plughw:N,M", "/dev/dsp[N]") of a wave id; FALSE and

@@ -59,7 +59,7 @@ public:
     // Splits one line of the configuration file into its name and value;
     // false for a comment, an empty line or a line without "=".
     static bool ParseConfigLine(const char* pchLine, std::string& strName, std::string& strValue);
-    // The path of the configuration file; empty when no home directory is known.
+    // The path of the configuration file under the home directory.
     static std::string ConfigFilePath();
 
 private:

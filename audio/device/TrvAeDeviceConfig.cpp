@@ -36,8 +36,6 @@ std::string ConfigDirectory()
 {
     std::string strHome;
     CTRVAeUtilUnix::GetHomeDirectory(strHome);
-    if (strHome.empty())
-        return strHome;
     return strHome + kConfigDir;
 }
 
@@ -45,10 +43,7 @@ std::string ConfigDirectory()
 
 std::string CTRVDeviceEnumerator::ConfigFilePath()
 {
-    const std::string strDir = ConfigDirectory();
-    if (strDir.empty())
-        return strDir;
-    return strDir + "/" + kConfigFile;
+    return ConfigDirectory() + "/" + kConfigFile;
 }
 
 bool CTRVDeviceEnumerator::ParseConfigLine(const char* pchLine, std::string& strName, std::string& strValue)
@@ -75,10 +70,6 @@ bool CTRVDeviceEnumerator::ParseConfigLine(const char* pchLine, std::string& str
 void CTRVDeviceEnumerator::ClearConfig()
 {
     const std::string strDir = ConfigDirectory();
-    if (strDir.empty()) {
-        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> no home directory");
-        return;
-    }
     struct stat st;
     if (stat(strDir.c_str(), &st) != 0) {
         if (errno != ENOENT) {
@@ -105,7 +96,7 @@ void CTRVDeviceEnumerator::ClearConfig()
 void CTRVDeviceEnumerator::ReadConfig(const std::string& strName, std::string& strValue)
 {
     const std::string strPath = ConfigFilePath();
-    if (strPath.empty() || access(strPath.c_str(), R_OK) != 0) {
+    if (access(strPath.c_str(), R_OK) != 0) {
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ReadConfig ===> access, errno = " << errno);
         return;
     }
@@ -132,7 +123,7 @@ void CTRVDeviceEnumerator::AppendConfig(const char* pchOperation, const std::str
 {
     // The writers never create the file: ClearConfig does.
     const std::string strPath = ConfigFilePath();
-    if (strPath.empty() || access(strPath.c_str(), R_OK) != 0) {
+    if (access(strPath.c_str(), R_OK) != 0) {
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::" << pchOperation << " ===> access, errno = " << errno);
         return;
     }

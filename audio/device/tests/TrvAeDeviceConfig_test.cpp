@@ -226,13 +226,10 @@ TEST_F(TrvAeDeviceConfig, RememberedDevicesAndTheSearch)
     EXPECT_EQ(e->GetDefaultWaveID(TRVAE_DEVICE_RENDER, TRUE), 0x390);
 }
 
-TEST(TrvAeDeviceConfigHome, WithoutHOMEThePasswordHomeHoldsTheFile)
+TEST(TrvAeDeviceConfigHome, WithoutHOMETheFileIsUnderTheRoot)
 {
     const std::string saved = getenv("HOME");
     unsetenv("HOME");
-    const std::string path = CTRVDeviceEnumerator::ConfigFilePath();
-    EXPECT_NE(path, "/.torva/TrvAudio.cfg");
-    EXPECT_NE(path.find("/.torva/TrvAudio.cfg"), std::string::npos);
-    EXPECT_EQ(path.substr(0, 1), "/");
+    EXPECT_EQ(CTRVDeviceEnumerator::ConfigFilePath(), "/.torva/TrvAudio.cfg");
     setenv("HOME", saved.c_str(), 1);
 }
