@@ -32,9 +32,8 @@ namespace {
 
 const char kCaptureClass[] = "CTrvAeAudioCapturePlatformUnix";
 const char kPlaybackClass[] = "CTrvAeAudioPlaybackPlatformUnix";
-// The starter polls for the running thread in 5 ms steps, at most a second.
+// The starter polls for the running thread in 5 ms steps.
 const int kStartPollMs = 5;
-const int kStartPolls = 200;
 // Longest wait for a channel to start playing before the playback thread
 // looks at its stop flag again.
 const uint32_t kSilentWaitMs = 30;
@@ -171,7 +170,6 @@ CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, c
       m_pOwner(pOwner),
       m_bPlayback(bPlayback),
       m_pPcm(nullptr),
-      m_bCancel(false),
       m_bThread(false),
       m_bInFailure(false),
       m_bOpenOSS(false)
@@ -471,7 +469,6 @@ long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void*
 {
     if (!m_bStop.load(std::memory_order_acquire))
         return 0;
-    m_bCancel.store(false, std::memory_order_release);
     pthread_t tid;
     const int rc = pthread_create(&tid, nullptr, entry, pArg);
     if (rc != 0) {
@@ -481,19 +478,10 @@ long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void*
     m_ThreadID = tid;
     m_bThread = true;
     TRVAE_DRV_INFO("::" << pchOperation << " ===> m_ThreadID = " << static_cast<unsigned long>(tid));
-    for (int i = 0; i < kStartPolls && m_bStop.load(std::memory_order_acquire); ++i)
+    // The thread exists, so it enters its loop sooner or later.
+    while (m_bStop.load(std::memory_order_acquire))
         Sleep(kStartPollMs);
-    if (!m_bStop.load(std::memory_order_acquire))
-        return 0;
-    // The thread did not come up in time: end it and report the failure.
-    m_bCancel.store(true, std::memory_order_release);
-    pthread_join(m_ThreadID, nullptr);
-    m_bThread = false;
-    m_ThreadID = pthread_t();
-    m_bStop.store(true, std::memory_order_release);
-    m_bCancel.store(false, std::memory_order_release);
-    TRVAE_DRV_INFO("::" << pchOperation << " ===> the thread did not start");
-    return failCode;
+    return 0;
 }
 
 long CTrvAePcmDeviceUnix::DoStop(const char* pchOperation)

@@ -46,8 +46,8 @@ protected:
     long DoGetDefaultFormat(TRVWAVEFORMAT* pFormat);
     long DoOpenDevice(const TRVWAVEFORMAT* pFormat);
     long DoCloseDevice();
-    // Starts the thread on entry(this driver) and waits, at most a second,
-    // until its loop runs; 0, or failCode when it does not.
+    // Starts the thread on entry(this driver) and waits until its loop
+    // runs; 0, or failCode when the thread cannot be created.
     long DoStart(long failCode, const char* pchOperation, void* (*entry)(void*), void* pArg);
     long DoStop(const char* pchOperation);
 
@@ -60,7 +60,7 @@ protected:
     // The kind of the handle while it is open (a new identity takes effect
     // at the next open), else the identity's.
     bool UseOSS() const;
-    bool StopRequested() const { return m_bStop.load(std::memory_order_acquire) || m_bCancel.load(std::memory_order_acquire); }
+    bool StopRequested() const { return m_bStop.load(std::memory_order_acquire); }
     // Clears the stop flag as the loop begins: the starter waits for this.
     void MarkRunning() { m_bStop.store(false, std::memory_order_release); }
     // Closes and reopens the device with the format in effect; traces only
@@ -103,7 +103,6 @@ private:
 
     const bool m_bPlayback;
     _snd_pcm* m_pPcm;
-    std::atomic<bool> m_bCancel;
     bool m_bThread;
     bool m_bInFailure;
     bool m_bOpenOSS;  // the open handle is an OSS descriptor
