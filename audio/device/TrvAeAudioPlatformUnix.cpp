@@ -472,7 +472,9 @@ long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void*
     pthread_t tid;
     const int rc = pthread_create(&tid, nullptr, entry, pArg);
     if (rc != 0) {
-        TRVAE_DRV_INFO("::" << pchOperation << " ===> pthread_create, errno = " << rc);
+        // pthread_create reports its error as the result, not in errno.
+        errno = rc;
+        TRVAE_DRV_INFO("::" << pchOperation << " ===> pthread_create, errno = " << errno);
         return failCode;
     }
     m_ThreadID = tid;
