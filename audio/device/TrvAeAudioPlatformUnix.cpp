@@ -20,12 +20,8 @@
 #include "toolkit/CmTrace.h"
 
 // A driver line: the class name, the text and values, " this=" and the
-// driver. Recovery attempts after the first of a streak write nothing.
-#define TRVAE_DRV_TRACE(level, str)                                                       \
-    do {                                                                                  \
-        if (!Quiet())                                                                     \
-            CM_T120TRACE(level, m_pchClass << str << " this=" << m_pOwner);               \
-    } while (0)
+// driver.
+#define TRVAE_DRV_TRACE(level, str) CM_T120TRACE(level, m_pchClass << str << " this=" << m_pOwner)
 #define TRVAE_DRV_INFO(str) TRVAE_DRV_TRACE(CM_TRACE_LEVEL_INFO, str)
 
 namespace {
@@ -40,9 +36,6 @@ const uint32_t kSilentWaitMs = 30;
 // Longest wait for room in a full device buffer before the playback thread
 // looks at its stop flag again.
 const uint32_t kRoomWaitMs = 30;
-// Set on a driver thread during the silent retries of a failure streak; the
-// owner's thread never sees it.
-thread_local bool t_bQuietRecovery = false;
 // Most sound the playback thread keeps ahead of the clock on a device that
 // takes every block at once, beyond what the device says it buffers, and
 // its longest sleep before it looks at its stop flag again.
@@ -171,18 +164,12 @@ CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, c
       m_bPlayback(bPlayback),
       m_pPcm(nullptr),
       m_bThread(false),
-      m_bInFailure(false),
       m_bOpenOSS(false)
 {
     TRVAE_DRV_INFO("::" << m_pchClass);
 }
 
 CTrvAePcmDeviceUnix::~CTrvAePcmDeviceUnix() = default;
-
-bool CTrvAePcmDeviceUnix::Quiet()
-{
-    return t_bQuietRecovery;
-}
 
 bool CTrvAePcmDeviceUnix::IsOSS() const
 {
@@ -392,8 +379,7 @@ bool TrvAeSetPcmHwParams(snd_pcm_t* pPcm, unsigned int& uChannels, unsigned int&
 void CTrvAePcmDeviceUnix::HwParamsTrace(void* pThis, const char* pchCall, int nErrno)
 {
     const CTrvAePcmDeviceUnix* self = static_cast<const CTrvAePcmDeviceUnix*>(pThis);
-    if (!Quiet())
-        CM_T120TRACE(CM_TRACE_LEVEL_INFO,
+    CM_T120TRACE(CM_TRACE_LEVEL_INFO,
                      self->m_pchClass << "::OpenDevice ===> " << pchCall << ", errno = " << nErrno << " this=" << self->m_pOwner);
 }
 
@@ -537,28 +523,16 @@ void CTrvAePcmDeviceUnix::Sleep(uint32_t dwMilliseconds)
     }
 }
 
-bool CTrvAePcmDeviceUnix::BeginFailure()
-{
-    const bool bFirst = !m_bInFailure;
-    m_bInFailure = true;
-    return bFirst;
-}
-
 int CTrvAePcmDeviceUnix::PrepareALSA()
 {
     return m_pPcm ? TrvAeBackend().pcm_prepare(m_pPcm) : -EBADF;
 }
 
-void CTrvAePcmDeviceUnix::Recover(bool bTrace)
+void CTrvAePcmDeviceUnix::Recover()
 {
-    // The first close and reopen of a streak tells what happened; the retries
-    // every 5 ms after it stay silent until a transfer succeeds again.
-    const bool bWasQuiet = t_bQuietRecovery;
-    t_bQuietRecovery = bWasQuiet || !bTrace;
     const TRVWAVEFORMAT format = m_wfxInput;
     DoCloseDevice();
     DoOpenDevice(&format);
-    t_bQuietRecovery = bWasQuiet;
 }
 
 long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)
@@ -634,7 +608,6 @@ void CTrvAeAudioCapturePlatformUnix::Capture()
     TRVAE_DRV_INFO("::Capture ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
     const bool bOSS = UseOSS();
-    EndFailure();
     MarkRunning();
     while (!StopRequested()) {
         unsigned char* pPos = block.data();
@@ -646,28 +619,21 @@ void CTrvAeAudioCapturePlatformUnix::Capture()
             if (bOSS && nLen < 0 && errno == EAGAIN) {
                 // nothing captured yet
             } else if (bOSS && nLen < 0) {
-                const bool bFirst = BeginFailure();
-                if (bFirst)
-                    TRVAE_DRV_INFO("::Capture ===> nSize = " << nSize << ", errno = " << errno);
-                Recover(bFirst);
+                TRVAE_DRV_INFO("::Capture ===> nSize = " << nSize << ", errno = " << errno);
+                Recover();
             } else if (nLen == -EPIPE) {
                 // Overrun: what was read before it stays in the block.
                 const int nRetVal = PrepareALSA();
                 if (nRetVal < 0) {
-                    const bool bFirst = BeginFailure();
-                    if (bFirst)
-                        TRVAE_DRV_INFO("::Capture ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
-                    Recover(bFirst);
+                    TRVAE_DRV_INFO("::Capture ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
+                    Recover();
                 }
             } else if (nLen == -EAGAIN) {
                 // nothing captured yet
             } else if (nLen < 0) {
-                const bool bFirst = BeginFailure();
-                if (bFirst)
-                    TRVAE_DRV_INFO("::Capture ===> nLen =  " << nLen << " errno = " << errno);
-                Recover(bFirst);
+                TRVAE_DRV_INFO("::Capture ===> nLen =  " << nLen << " errno = " << errno);
+                Recover();
             } else {
-                EndFailure();
                 nSize -= nLen;
                 pPos += nLen * (bOSS ? 1 : nAlignSize);
                 if (nSize == 0)
@@ -736,10 +702,8 @@ bool CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
         if (nRetVal == -1) {
             if (!IsOpen())
                 errno = EBADF;
-            const bool bFirst = BeginFailure();
-            if (bFirst)
-                TRVAE_DRV_INFO("::Playback ===> SNDCTL_DSP_GETOSPACE, errno = " << errno);
-            Recover(bFirst);
+            TRVAE_DRV_INFO("::Playback ===> SNDCTL_DSP_GETOSPACE, errno = " << errno);
+            Recover();
             return bWaited;
         }
         if (m_nMaxAvailableBufferSize - BufInfo.bytes < 2 * nSize && BufInfo.bytes >= nSize)
@@ -769,7 +733,6 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     PlayoutLog playout;
     playout.Open(m_wfxInput.nSamplesPerSec, m_wfxInput.nChannels, static_cast<unsigned>(nAlignSize));
     long long nPlayed = 0;
-    EndFailure();
     MarkRunning();
     while (!StopRequested()) {
         ITrvAeAudioPlaybackDataSink* pSink = m_pSink.load(std::memory_order_acquire);
@@ -807,18 +770,14 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
             if (bOSS && nLen < 0 && errno == EAGAIN) {
                 // the device buffer is full
             } else if (bOSS && nLen < 0) {
-                const bool bFirst = BeginFailure();
-                if (bFirst)
-                    TRVAE_DRV_INFO("::Playback ===> nSize = " << nSize << ", errno = " << errno);
-                Recover(bFirst);
+                TRVAE_DRV_INFO("::Playback ===> nSize = " << nSize << ", errno = " << errno);
+                Recover();
             } else if (nLen == -EPIPE) {
                 // Underrun: the rest of the block goes out on the next try.
                 const int nRetVal = PrepareALSA();
                 if (nRetVal < 0) {
-                    const bool bFirst = BeginFailure();
-                    if (bFirst)
-                        TRVAE_DRV_INFO("::Playback ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
-                    Recover(bFirst);
+                    TRVAE_DRV_INFO("::Playback ===> snd_pcm_prepare, nRetVal = " << nRetVal << " errno = " << errno);
+                    Recover();
                 }
             } else if (nLen == -EAGAIN) {
                 // the device buffer is full
@@ -828,12 +787,9 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                     continue;
                 }
             } else if (nLen < 0) {
-                const bool bFirst = BeginFailure();
-                if (bFirst)
-                    TRVAE_DRV_INFO("::Playback ===> nLen = " << nLen << ", errno = " << errno);
-                Recover(bFirst);
+                TRVAE_DRV_INFO("::Playback ===> nLen = " << nLen << ", errno = " << errno);
+                Recover();
             } else {
-                EndFailure();
                 nSize -= nLen;
                 pPos += nLen * (bOSS ? 1 : nAlignSize);
                 if (nSize == 0)

@@ -63,9 +63,9 @@ protected:
     bool StopRequested() const { return m_bStop.load(std::memory_order_acquire); }
     // Clears the stop flag as the loop begins: the starter waits for this.
     void MarkRunning() { m_bStop.store(false, std::memory_order_release); }
-    // Closes and reopens the device with the format in effect; traces only
-    // when asked (the first attempt of a failure streak).
-    void Recover(bool bTrace);
+    // Closes and reopens the device with the format in effect, each attempt
+    // traced as it goes.
+    void Recover();
     // snd_pcm_prepare on the open handle; -EBADF while it is closed.
     int PrepareALSA();
     // A transfer on the device, or -EBADF (ALSA) / -1 with errno EBADF (OSS)
@@ -78,11 +78,6 @@ protected:
     // Milliseconds of sound the open device buffers (0 when it cannot say).
     int64_t BufferMs() const;
     void Sleep(uint32_t dwMilliseconds);
-    // True on a driver thread while it retries a reopen it has traced once.
-    static bool Quiet();
-    // The first error of a streak is traced, the rest are not.
-    bool BeginFailure();
-    void EndFailure() { m_bInFailure = false; }
 
     TrvAEdeviceID m_DeviceID;
     TRVWAVEFORMAT m_wfxInput;
@@ -104,7 +99,6 @@ private:
     const bool m_bPlayback;
     _snd_pcm* m_pPcm;
     bool m_bThread;
-    bool m_bInFailure;
     bool m_bOpenOSS;  // the open handle is an OSS descriptor
 };
 

@@ -606,16 +606,20 @@ TEST(TrvAeAudioPlatformAlsa, OtherErrorsReopenEveryFiveMillisecondsAndCompleteTh
             std::chrono::duration<double, std::milli>(g_script.openTimes[i] - g_script.openTimes[i - 1]).count();
         EXPECT_GE(gap, 4.5) << i;
     }
-    // One error line and one failed reopen traced for the whole streak.
+    // Every attempt traced: the device's error, then per refused reopen its
+    // line and the closed device's -EBADF.
     int errorLines = 0;
+    int closedLines = 0;
     int openLines = 0;
     for (const TrvTraceRecord& r : trace.Records()) {
         const std::string text(r.text);
         errorLines += text.find("Capture ===> nLen =  -5 errno = ") != std::string::npos;
+        closedLines += text.find("Capture ===> nLen =  -9 errno = ") != std::string::npos;
         openLines += text.find("OpenDevice ===> snd_pcm_open, errno = ") != std::string::npos;
     }
     EXPECT_EQ(errorLines, 1);
-    EXPECT_EQ(openLines, 1);
+    EXPECT_EQ(closedLines, 6);
+    EXPECT_EQ(openLines, 6);
 }
 
 TEST(TrvAeAudioPlatformAlsa, StopDuringAnOutageEndsTheThreadWithoutABlock)
