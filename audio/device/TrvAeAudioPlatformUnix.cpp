@@ -33,9 +33,6 @@ const int kStartPollMs = 5;
 // Longest wait for a channel to start playing before the playback thread
 // looks at its stop flag again.
 const uint32_t kSilentWaitMs = 30;
-// Longest wait for room in a full device buffer before the playback thread
-// looks at its stop flag again.
-const uint32_t kRoomWaitMs = 30;
 // Most sound the playback thread keeps ahead of the clock on a device that
 // takes every block at once, beyond what the device says it buffers, and
 // its longest sleep before it looks at its stop flag again.
@@ -544,11 +541,6 @@ long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)
     return m_bPlayback ? be.pcm_writei(m_pPcm, pData, n) : be.pcm_readi(m_pPcm, pData, n);
 }
 
-int CTrvAePcmDeviceUnix::WaitALSA(int nTimeoutMs)
-{
-    return m_pPcm ? TrvAeBackend().pcm_wait(m_pPcm, nTimeoutMs) : -EBADF;
-}
-
 long CTrvAePcmDeviceUnix::TransferOSS(unsigned char* pData, long nBytes)
 {
     if (!IsOpen()) {
@@ -714,14 +706,6 @@ bool CTrvAeAudioPlaybackPlatformUnix::WaitForOSSSpace(int nSize)
     return bWaited;
 }
 
-bool CTrvAeAudioPlaybackPlatformUnix::WaitForRoom()
-{
-    // A card takes a block as its buffer drains: the thread sleeps until
-    // the device has room (bounded, so that a stop is seen) rather than
-    // trying again every 5 ms. An error is left to the next write.
-    return WaitALSA(static_cast<int>(kRoomWaitMs)) >= 0;
-}
-
 void CTrvAeAudioPlaybackPlatformUnix::Playback()
 {
     const int nAlignSize = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
@@ -762,9 +746,6 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
         // Whether the device made the thread wait for this block: then it
         // keeps the pace itself.
         bool bDevicePaced = bOSS && WaitForOSSSpace(static_cast<int>(nSize));
-        // Set after a wait for room: a device that still takes nothing right
-        // after one gets the 5 ms pause, so that the thread never spins.
-        bool bWaited = false;
         while (!StopRequested()) {
             const long nLen = bOSS ? TransferOSS(pPos, nSize) : TransferALSA(pPos, nSize);
             if (bOSS && nLen < 0 && errno == EAGAIN) {
@@ -781,11 +762,6 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 }
             } else if (nLen == -EAGAIN) {
                 // the device buffer is full
-                bDevicePaced = true;
-                if (!bWaited && WaitForRoom()) {
-                    bWaited = true;
-                    continue;
-                }
             } else if (nLen < 0) {
                 TRVAE_DRV_INFO("::Playback ===> nLen = " << nLen << ", errno = " << errno);
                 Recover();
@@ -794,13 +770,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
                 pPos += nLen * (bOSS ? 1 : nAlignSize);
                 if (nSize == 0)
                     break;
-                bDevicePaced = true;
-                if (!bOSS && WaitForRoom()) {
-                    bWaited = true;
-                    continue;
-                }
             }
-            bWaited = false;
             bDevicePaced = true;
             Sleep(5);
         }

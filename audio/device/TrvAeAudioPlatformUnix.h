@@ -71,9 +71,6 @@ protected:
     // A transfer on the device, or -EBADF (ALSA) / -1 with errno EBADF (OSS)
     // while it is closed. ALSA counts frames, OSS bytes.
     long TransferALSA(unsigned char* pData, long nFrames);
-    // snd_pcm_wait on the open PCM: 1 ready, 0 timed out, negative an
-    // error (-EBADF without one).
-    int WaitALSA(int nTimeoutMs);
     long TransferOSS(unsigned char* pData, long nBytes);
     // Milliseconds of sound the open device buffers (0 when it cannot say).
     int64_t BufferMs() const;
@@ -154,9 +151,6 @@ private:
     // Waits until the OSS device has room for nSize bytes and fewer than two
     // blocks queued; true when it had to wait.
     bool WaitForOSSSpace(int nSize);
-    // ALSA: waits (at most 30 ms) until the device can take frames again;
-    // false when it reports an error instead.
-    bool WaitForRoom();
 
     std::atomic<ITrvAeAudioPlaybackDataSink*> m_pSink;
 };

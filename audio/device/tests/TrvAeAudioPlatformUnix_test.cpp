@@ -920,11 +920,15 @@ struct DrainingCard
 DrainingCard g_card;
 const long kPeriodFrames = 480;
 
+// A full card refuses the write; while it drains, a period of room is free
+// again by the next try.
 snd_pcm_sframes_t DrainingWritei(snd_pcm_t*, const void*, snd_pcm_uframes_t size)
 {
     const long n = std::min(g_card.room.load(), static_cast<long>(size));
     if (n <= 0) {
         ++g_card.refused;
+        if (g_card.drains)
+            g_card.room += kPeriodFrames;
         return -EAGAIN;
     }
     g_card.room -= n;
@@ -935,38 +939,37 @@ snd_pcm_sframes_t DrainingWritei(snd_pcm_t*, const void*, snd_pcm_uframes_t size
 int DrainingWait(snd_pcm_t*, int)
 {
     ++g_card.waits;
-    if (g_card.drains)
-        g_card.room += kPeriodFrames;
     return 1;
 }
 
 }  // namespace
 
-// A full card buffer: the driver used to try the write again every 5 ms;
-// it now sleeps until the card has room, and every frame of room a wait
-// gives goes out with the next write. A card that says it has room and
-// still refuses gets the 5 ms pause, never a spinning thread.
-TEST(TrvAeAudioPlatformAlsa, FullCardIsWaitedOnNotPolled)
+// A full card buffer, or a block the card took only in part: the write is
+// tried again after a 5 ms sleep, and every frame of room goes out with the
+// next write. The thread never waits in the sound system.
+TEST(TrvAeAudioPlatformAlsa, FullCardIsTriedAgainEveryFiveMilliseconds)
 {
     ScopedBackend be;
     be->pcm_writei = DrainingWritei;
     be->pcm_wait = DrainingWait;
     be.Install();
+    g_card.waits = 0;
     {
         g_card.drains = true;
+        g_card.room = 0;
+        g_card.written = 0;
+        g_card.refused = 0;
         EndlessPlaybackSink sink;
         PlaybackDriver play;
         ASSERT_TRUE(StartStereoPlayback(play, &sink));
-        SleepUntil(sink.blocks, 20);
+        SleepUntil(sink.blocks, 10);
         EXPECT_EQ(play->StopPlayback(), 0);
         const int blocks = sink.blocks.load();
-        EXPECT_GE(blocks, 20);
+        EXPECT_GE(blocks, 10);
         // Each whole block (1440 frames) was three periods of room; the
         // block being written at the stop may be cut.
         EXPECT_GE(g_card.written.load(), (blocks - 1) * 1440L);
-        EXPECT_EQ(g_card.written.load(), g_card.waits.load() * kPeriodFrames - g_card.room.load());
-        // A refusal only where the card was full, each followed by a wait.
-        EXPECT_LE(g_card.refused.load(), g_card.waits.load() + 1);
+        EXPECT_EQ(g_card.written.load(), g_card.refused.load() * kPeriodFrames - g_card.room.load());
     }
     {
         g_card.drains = false;
@@ -980,17 +983,18 @@ TEST(TrvAeAudioPlatformAlsa, FullCardIsWaitedOnNotPolled)
         const int before = g_card.refused.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        // At most two tries (one after the wait, one after the pause) per 5 ms.
-        EXPECT_LE(g_card.refused.load() - before, 2 * int(ms / 5) + 4);
+        // One try per 5 ms sleep at most.
+        EXPECT_LE(g_card.refused.load() - before, int(ms / 5) + 2);
         EXPECT_EQ(play->StopPlayback(), 0);
     }
+    EXPECT_EQ(g_card.waits.load(), 0);
 }
 
 // The test home's "default" is the file plugin over ALSA's null device,
 // which takes every block at once: the driver used to pull from the mixer as
 // fast as it could, a core spent and the file growing by gigabytes a
 // minute. It now holds what it pulls to the clock, a few blocks ahead at
-// most; the underlying card-paced path is FullCardIsWaitedOnNotPolled's.
+// most; the underlying card-paced path is FullCardIsTriedAgainEveryFiveMilliseconds'.
 TEST(TrvAeAudioPlatformAlsa, DeviceThatNeverWaitsIsHeldToTheClock)
 {
     EndlessPlaybackSink sink;
