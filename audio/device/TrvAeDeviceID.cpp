@@ -1,6 +1,7 @@
 // Reading and writing the wave id text of a device identity.
 #include "audio/device/TrvAeDeviceID.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "toolkit/CmString.h"
@@ -11,7 +12,7 @@ int TrvAeParseWaveID(const char* pText)
     if (!pText)
         return TRVAE_WAVEID_NONE;
     const char* p = pText;
-    while (*p == ' ' || *p == '\t')
+    while (std::isspace(static_cast<unsigned char>(*p)))
         ++p;
     bool bNegative = false;
     if (*p == '+' || *p == '-') {

@@ -33,7 +33,7 @@ inline bool TrvAeIsOSSWaveID(int nWaveID)
     return TrvAeWaveIDKind(nWaveID) == TRVAE_WAVEID_OSS;
 }
 
-// Reads a wave id written as hexadecimal text: leading blanks and tabs are
+// Reads a wave id written as hexadecimal text: leading white space is
 // skipped, a sign and a "0x" prefix are optional, digits are read up to the
 // first character that is not one. -1 when the text holds no digit.
 int TrvAeParseWaveID(const char* pText);

@@ -22,7 +22,7 @@ TEST(TrvAeDeviceID, WaveIDText)
     } const kCases[] = {
         {"0x310", 0x310}, {"310", 0x310}, {"0x31g", 49},  {"", -1},        {"g12", -1},       {"  0x200", 0x200},
         {"\t0X1F", 31},   {"0x", 0},      {"0xg", 0},     {"-1", -1},      {"0x100,x", 0x100}, {"ffffffff", -1},
-        {"123456789", 0x23456789},
+        {"123456789", 0x23456789}, {"\t\n\v\f\r 0x101", 0x101},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
