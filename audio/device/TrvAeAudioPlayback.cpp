@@ -331,9 +331,10 @@ long CTrvAeAudioPlayback::SetDevice(TrvAEdeviceID* pDeviceID, TRVWAVEFORMAT* pFo
     const bool restart = m_bStarted;
     if (restart)
         StopRender();
-    // A device the driver refuses is not taken, rendering or not.
+    // Only a restart depends on the driver taking the device; otherwise the
+    // open at the next start tells.
     const long r = m_pAudioPlaybackPlatform->SetDevice(pDeviceID);
-    if (r != 0) {
+    if (restart && r != 0) {
         m_bDeviceSet = false;
         CM_ERROR_TRACE_THIS("CTrvAeAudioPlayback::SetDevice platform setdevice error = " << r);
         return r;
