@@ -170,13 +170,16 @@ void CTrvAeAudioPlayback::SetPullListener(ITrvAePullListener* pListener)
     m_pPullListener = pListener;
 }
 
+void CTrvAeAudioPlayback::NotifyPull()
+{
+    std::lock_guard<std::mutex> lock(m_ListenerMutex);
+    if (m_pPullListener)
+        m_pPullListener->OnBeforePull();
+}
+
 int CTrvAeAudioPlayback::OnNeedData(unsigned char* pData, int nLen)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_ListenerMutex);
-        if (m_pPullListener)
-            m_pPullListener->OnBeforePull();
-    }
+    NotifyPull();
     bool refused = false;
     return Pull(pData, nLen, refused);
 }
@@ -286,6 +289,8 @@ BOOL CTrvAeAudioPlayback::GetPlayBackRawData(unsigned char* buffer, int bufferSi
     dwNotifySize -= dwNotifySize % m_format.nBlockAlign;
     if (!buffer || bufferSize < 0 || static_cast<uint32_t>(bufferSize) < dwNotifySize || dwNotifySize == 0)
         return FALSE;
+    // A pull like the device's, its listener told first.
+    NotifyPull();
     bool refused = false;
     if (Pull(buffer, static_cast<int>(dwNotifySize), refused) == 0) {
         if (refused)

@@ -67,6 +67,8 @@ public:
 private:
     // The pull itself; refused is set when another pull is running.
     int Pull(unsigned char* pData, int nLen, bool& refused);
+    // Calls the pull listener, when one is set, before a pull.
+    void NotifyPull();
     void ReleaseQueue();
 
     ITrvAeAudioPlayPlatform* m_pAudioPlaybackPlatform;

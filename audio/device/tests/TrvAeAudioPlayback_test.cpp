@@ -89,6 +89,31 @@ TEST(PlaybackObject, RawPullOnAFreshObjectInstallsTheDefaultFormat)
     EXPECT_EQ(outSize, 7);
 }
 
+// The raw pull is a pull like the device thread's: the listener runs first,
+// once per pull that gets as far as the queue.
+TEST(PlaybackObject, RawPullTellsThePullListenerFirst)
+{
+    struct Listener : ITrvAePullListener
+    {
+        explicit Listener(CPbFakeAqe& aqe) : aqe(aqe) {}
+        void OnBeforePull() override { requestsSeen.push_back(aqe.m_requests.load()); }
+        CPbFakeAqe& aqe;
+        std::vector<int> requestsSeen;
+    };
+    CTrvAeAudioPlayback pb;
+    CPbFakeAqe aqe(pb);
+    pb.SetAQE(&aqe);
+    Listener listener(aqe);
+    pb.SetPullListener(&listener);
+    std::vector<unsigned char> buf(2048, 0);
+    int outSize = 0;
+    ASSERT_TRUE(pb.GetPlayBackRawData(buf.data(), 2048, outSize));
+    ASSERT_TRUE(pb.GetPlayBackRawData(buf.data(), 2048, outSize));
+    EXPECT_FALSE(pb.GetPlayBackRawData(buf.data(), 959, outSize));
+    EXPECT_EQ(listener.requestsSeen, (std::vector<int>{0, 1}));
+    pb.SetPullListener(nullptr);
+}
+
 TEST(PlaybackObject, NothingDeliveredGivesSilenceAndKeepsWhatIsQueued)
 {
     CTrvAeAudioPlayback pb;
