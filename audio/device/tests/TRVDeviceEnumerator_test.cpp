@@ -3,11 +3,13 @@
 // missing nodes made up through the backend table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/TrvAeVolumeControl.h"
@@ -65,17 +67,36 @@ TEST(TRVDeviceEnumerator, DefaultWithoutACountCallListsFirst)
     ExpectDefault(mic, TRVAE_DEVICE_CAPTURE);
 }
 
-// The engines of two threads that ask at once share one enumerator.
+// The engines of threads that ask at once share one enumerator. Each round
+// starts without one, so that the threads race to make it.
 TEST(TRVDeviceEnumerator, TwoThreadsAskingTogetherGetTheSameOne)
 {
-    ITRVDeviceEnumerator* seen[2] = {};
-    std::thread a([&] { CreateDeviceEnumerator(seen[0]); });
-    std::thread b([&] { CreateDeviceEnumerator(seen[1]); });
-    a.join();
-    b.join();
-    ASSERT_NE(seen[0], nullptr);
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(TheDeviceEnumerator(), seen[0]);
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        delete TheDeviceEnumerator();
+        ITRVDeviceEnumerator* seen[kThreads] = {};
+        std::atomic<int> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (!go.load())
+                    std::this_thread::yield();
+                CreateDeviceEnumerator(seen[i]);
+            });
+        }
+        while (ready.load() < kThreads)
+            std::this_thread::yield();
+        go = true;
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_NE(seen[0], nullptr);
+        for (int i = 1; i < kThreads; ++i)
+            ASSERT_EQ(seen[i], seen[0]) << i;
+        ASSERT_EQ(TheDeviceEnumerator(), seen[0]);
+    }
 }
 
 TEST(TRVDeviceEnumerator, OneDefaultIdentityPerListWithoutACard)
