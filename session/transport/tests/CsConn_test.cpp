@@ -224,6 +224,28 @@ TEST(CsConnTest, DisconnectPacketStopsTheParser)
     EXPECT_EQ(data.size(), conn.Buffered());
 }
 
+TEST(CsConnTest, ControlPacketSplitAcrossReads)
+{
+    CsConnProbe conn(1000, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    ASSERT_EQ(CM_OK, conn.Send(std::string(10, 's')));
+    ASSERT_EQ(19u, conn.SendBuf().GetRoomsUsed());
+    const std::string ka = KeepAlive(19);
+    conn.Feed(ka.substr(0, 2));
+    EXPECT_TRUE(conn.m_vecDisconn.empty());
+    EXPECT_EQ(19u, conn.SendBuf().GetRoomsUsed());
+    conn.Feed(ka.substr(2) + LongData("next"));
+    EXPECT_TRUE(conn.m_vecDisconn.empty());
+    EXPECT_EQ(0u, conn.SendBuf().GetRoomsUsed());
+    EXPECT_EQ(std::vector<std::string>{"next"}, conn.m_Upper.m_vecRecv);
+    EXPECT_EQ(0u, conn.Buffered());
+
+    CsConnProbe down(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    down.Feed(std::string("\x03\x00", 2));
+    EXPECT_TRUE(down.m_vecDisconn.empty());
+    down.Feed(std::string("\x2a", 1));
+    EXPECT_EQ(std::vector<CmResult>{42}, down.m_vecDisconn);
+}
+
 TEST(CsConnTest, SendSizeLimits)
 {
     CsConnProbe conn(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
