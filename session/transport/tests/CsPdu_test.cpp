@@ -352,6 +352,13 @@ TEST_F(CsPduTest, SequenceRangeAndShortFormLimit)
         if (len == 65535u) {
             EXPECT_EQ("06" "0000" "ffff", PduToHex(header.FlattenChained()));
         }
+        // The whole packet is held to the same limit and links no payload when refused.
+        CCmMessageBlock whole(big.GetFixLength());
+        EXPECT_EQ(len == 65535u ? CM_OK : CM_ERROR_FAILURE, big.Encode(whole, key, UDP_MASK, nullptr));
+        EXPECT_EQ(len == 65535u, whole.GetNext() != nullptr);
+        if (len == 65535u) {
+            EXPECT_EQ(5u + len, whole.GetChainedLength());
+        }
     }
     // The long form carries it.
     CCsPduData big(FALSE, 0, 70000, CS_PDU_TYPE_DATA, nullptr);
