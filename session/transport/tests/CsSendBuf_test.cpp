@@ -65,6 +65,37 @@ TEST(CsSendBufTest, RoomLimit)
     EXPECT_EQ(991u, AddBytes(buf, 991));
 }
 
+TEST(CsSendBufTest, RefusesAMissingOrShortIvOrNoData)
+{
+    struct Case
+    {
+        const char* name;
+        bool data;
+        const unsigned char* iv;
+        DWORD ivLen;
+    };
+    const Case cases[] = {
+        {"no IV", true, nullptr, CS_PDU_IV_LEN},
+        {"IV one byte short", true, kSendBufIv, CS_PDU_IV_LEN - 1},
+        {"no data", false, kSendBufIv, CS_PDU_IV_LEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsSendBufProbe buf(1000);
+        ASSERT_EQ(5u, AddBytes(buf, 5));
+        const DWORD used = buf.GetRoomsUsed();
+        const DWORD next = buf.NextSeq();
+        CCmMessageBlock mb(4);
+        mb.Write("abcd", 4);
+        CCsAesKey key;
+        EXPECT_EQ(0u, buf.AddDataPDU(c.data ? &mb : nullptr, TRUE, key, 0, c.iv, c.ivLen));
+        EXPECT_EQ(4u, mb.GetChainedLength());
+        EXPECT_EQ(used, buf.GetRoomsUsed());
+        EXPECT_EQ(next, buf.NextSeq());
+        EXPECT_EQ(buf.Front(), buf.Back()); // only the first packet is queued
+    }
+}
+
 TEST(CsSendBufTest, NumberingEncodingAndAcks)
 {
     CsSendBufProbe buf(100000);
