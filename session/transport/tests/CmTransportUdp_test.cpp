@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/transport/CmBoundUdpSockets.h"
 #include "session/transport/CmConnectorUdpT.h"
 #include "session/transport/CmTransportUdp.h"
 #include "session/transport/tests/CmTransportUdpFixture.h"
@@ -244,6 +245,37 @@ TEST_F(CmTransportUdpTest, ConnectorCloseAndLocalAddresses)
     ASSERT_EQ(Send(1, 9), CM_OK);
     EXPECT_EQ(peer.Receive(), ChainBytes(9));
     EXPECT_EQ(ntohs(peer.m_From.sin_port), nLocalPort);
+}
+
+TEST_F(CmTransportUdpTest, ASocketBoundAheadKeepsWhatArrivedBeforeTheConnect)
+{
+    CPlainUdpPeer peer;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const WORD wLocal = ntohs(addr.sin_port);
+    CCmInetAddr local("127.0.0.1", wLocal);
+    CCmBoundUdpSockets::Deposit(local, fd);
+
+    // The peer answers the offered port before the connector runs.
+    ASSERT_EQ(sendto(peer.m_Fd, "early", 5, 0, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 5);
+    OnNetwork([&] {
+        m_pConnector.reset(new CTestConnectorUdp(NetworkReactor(), m_Upper));
+        EXPECT_EQ(m_pConnector->Connect(CCmInetAddr("127.0.0.1", peer.m_wPort), &local), 0);
+    });
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    ASSERT_EQ(m_Upper.m_nOpen, CM_OK);
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
+    EXPECT_EQ(m_Sink.Received(), "early");
+    EXPECT_EQ(CCmBoundUdpSockets::Take(local), CM_INVALID_HANDLE);
+    ASSERT_EQ(Send(1, 4), CM_OK);
+    EXPECT_EQ(peer.Receive(), ChainBytes(4));
+    EXPECT_EQ(ntohs(peer.m_From.sin_port), wLocal);
 }
 
 }  // namespace
