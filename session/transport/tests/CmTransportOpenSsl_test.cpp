@@ -2,7 +2,8 @@
 // 127.0.0.1 (Python's ssl module, openssl s_server) with a test authority
 // trusted through the CaFile setting: a verified peer echoes a chain, a
 // close alert ends the transport once, rejected peers fail with 20001 and an
-// error trace, a handshake over 16 KiB passes, the port rules and TLS 1.0.
+// error trace, a handshake over 16 KiB passes, the port rules, TLS 1.0 and a
+// proxy path that cannot start failing at once.
 #include <gtest/gtest.h>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -168,6 +169,20 @@ TEST_F(CmTransportOpenSslTest, AnUnlockedAddressGoesToPort443)
     CTestTypeConnect run;
     // Nothing of ours listens on 443: the attempt cannot reach the server.
     EXPECT_NE(run.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, CCmInetAddr("localhost", port)), CM_OK);
+    EXPECT_EQ(server.ReadLine(300), "");
+}
+
+TEST_F(CmTransportOpenSslTest, AProxyPathThatCannotRunFailsAtOnce)
+{
+    // No proxy layer is linked into this program: the only path asked for
+    // cannot start, which is told at once rather than at the time-out.
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good");
+    CTestTypeConnect run;
+    const CmResult rv = run.Run(CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY, LockedAddr("localhost", port), 2000);
+    EXPECT_EQ(run.m_ConnectSink.m_nIndications.load(), 1);
+    EXPECT_NE(rv, CM_OK);
+    EXPECT_EQ(run.Transport(), nullptr);
     EXPECT_EQ(server.ReadLine(300), "");
 }
 
