@@ -64,6 +64,11 @@ TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
         DWORD type = 0;
         EXPECT_EQ(run.Transport()->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type), CM_OK);
         EXPECT_EQ(type, CCmConnectionManager::CTYPE_SSL_DIRECT);
+        // Nothing to send is no failure and keeps the connection.
+        CCmMessageBlock empty(16u);
+        CCmTransportParameter none;
+        EXPECT_EQ(run.Transport()->SendData(empty, &none), CM_OK);
+        EXPECT_EQ(none.m_dwHaveSent, 0u);
         auto blocks = MakeChain(3, 1000);
         blocks.emplace_back(new CCmMessageBlock(2000u));
         const std::string tail = ChainBytes(2000, 3000);
@@ -76,6 +81,7 @@ TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
     });
     ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.ReceivedLength() >= 5000; }));
     EXPECT_EQ(run.m_Sink.Received(), ChainBytes(3000) + ChainBytes(2000, 3000));
+    EXPECT_EQ(run.m_Sink.m_nDisconnects.load(), 0);
     OnNetwork([&] {
         run.Transport()->Disconnect(CM_OK);
         CCmMessageBlock mb(1u);
