@@ -81,17 +81,16 @@ CmResult CCmConnectionManager::SpawnNetworkThread_i()
 {
     // Without a thread manager asking for one makes it, and its start-up
     // comes back here for the network thread.
-    CCmThreadManager* pThreadManager = CCmThreadManager::Instance();
-    if (!pThreadManager)
-        return CM_ERROR_UNEXPECTED;
+    CCmThreadManager* pInst = CCmThreadManager::Instance();
+    CM_ASSERTE_RETURN(pInst, CM_ERROR_FAILURE);
     // Two first callers: the one that comes second finds the other's thread.
     // Taken only now, as the thread manager's start-up above comes back here.
     std::lock_guard<std::mutex> guard(s_SpawnMutex);
     if (m_pNetworkThread.load(std::memory_order_acquire))
         return CM_OK;
     ACmThread* pNetwork = nullptr;
-    const CmResult rv = pThreadManager->CreateReactorThread(CCmThreadManager::TT_NETWORK,
-                                                            CCmThreadManager::CreateNetworkReactor(), pNetwork);
+    const CmResult rv = pInst->CreateReactorThread(CCmThreadManager::TT_NETWORK,
+                                                   CCmThreadManager::CreateNetworkReactor(), pNetwork);
     if (rv == CM_OK)
         m_pNetworkThread.store(pNetwork, std::memory_order_release);
     return rv;
