@@ -60,7 +60,7 @@ CCmConnectionManager::~CCmConnectionManager() = default;
 CCmConnectionManager* CCmConnectionManager::Instance()
 {
     CCmConnectionManager* pManager = &s_ConnectionManagerSingleton;
-    if (!pManager->m_pNetworkThread.load(std::memory_order_acquire) &&
+    if (!pManager->m_pThreadNetwork.load(std::memory_order_acquire) &&
         CCmThreadManager::GetNetworkThreadModule() == CCmThreadManager::TM_MULTI_ONE_DEDICATED) {
         const CmResult rv = pManager->SpawnNetworkThread_i();
         if (rv != CM_OK) {
@@ -71,10 +71,9 @@ CCmConnectionManager* CCmConnectionManager::Instance()
     return pManager;
 }
 
-CCmConnectionManager* CCmConnectionManager::CleanupInstance()
+void CCmConnectionManager::CleanupInstance()
 {
-    s_ConnectionManagerSingleton.m_pNetworkThread.store(nullptr, std::memory_order_release);
-    return &s_ConnectionManagerSingleton;
+    s_ConnectionManagerSingleton.m_pThreadNetwork.store(nullptr, std::memory_order_release);
 }
 
 CmResult CCmConnectionManager::SpawnNetworkThread_i()
@@ -86,13 +85,13 @@ CmResult CCmConnectionManager::SpawnNetworkThread_i()
     // Two first callers: the one that comes second finds the other's thread.
     // Taken only now, as the thread manager's start-up above comes back here.
     std::lock_guard<std::mutex> guard(s_SpawnMutex);
-    if (m_pNetworkThread.load(std::memory_order_acquire))
+    if (m_pThreadNetwork.load(std::memory_order_acquire))
         return CM_OK;
     ACmThread* pNetwork = nullptr;
     const CmResult rv = pInst->CreateReactorThread(CCmThreadManager::TT_NETWORK,
                                                    CCmThreadManager::CreateNetworkReactor(), pNetwork);
     if (rv == CM_OK)
-        m_pNetworkThread.store(pNetwork, std::memory_order_release);
+        m_pThreadNetwork.store(pNetwork, std::memory_order_release);
     return rv;
 }
 
@@ -239,27 +238,18 @@ CmResult CCmConnectionManager::CreateCsConnectionClient(DWORD& aType, ICmConnect
     if ((dwKind == CTYPE_SEND_NO_PARTIAL_DATA || dwKind == CTYPE_PDU_LENGTH) && typeBaseConnection == CTYPE_UDP)
         CM_ASSERTE(typeBaseConnection != CCmConnectionManager::CTYPE_UDP);
 
-    const char* szBase = typeBaseConnection == CTYPE_TCP ? "TCP" : "UDP";
+    const BOOL bNeedKeepAlive = CM_BIT_ENABLED(aType, CTYPE_PDU_KEEPALIVE) ? TRUE : FALSE;
     switch (dwKind) {
     case CTYPE_PDU_RELIABLE:
-        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_RELIABLE, BaseType = "
-                           << typeBaseConnection);
         aConClient = new (std::nothrow) CRlbConnTCPConnector(pBase.Get(), FALSE);
         break;
     case CTYPE_SEND_NO_PARTIAL_DATA:
-        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_SEND_NO_PARTIAL_DATA, BaseType = "
-                           << typeBaseConnection);
         aConClient = new (std::nothrow) CPkgSenderConnector(pBase.Get(), FALSE);
         break;
-    case CTYPE_PDU_PACKAGE: {
-        const BOOL bNeedKeepAlive = CM_BIT_ENABLED(aType, CTYPE_PDU_KEEPALIVE) ? TRUE : FALSE;
-        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_PACKAGE, bNeedKeepAlive = "
-                           << bNeedKeepAlive << ", BaseType = " << szBase);
+    case CTYPE_PDU_PACKAGE:
         aConClient = new (std::nothrow) CPkgConnConnector(pBase.Get(), bNeedKeepAlive);
         break;
-    }
     default:
-        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_LENGTH, BaseType = " << szBase);
         aConClient = new (std::nothrow) CLenPkgConnConnector(pBase.Get(), FALSE);
         break;
     }
@@ -267,6 +257,25 @@ CmResult CCmConnectionManager::CreateCsConnectionClient(DWORD& aType, ICmConnect
         return CM_ERROR_OUT_OF_MEMORY;
     aConClient->AddReference();
     aType = dwKind;
+
+    const char* szBase = typeBaseConnection == CTYPE_TCP ? "TCP" : "UDP";
+    switch (dwKind) {
+    case CTYPE_PDU_RELIABLE:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_RELIABLE, BaseType = "
+                           << typeBaseConnection);
+        break;
+    case CTYPE_SEND_NO_PARTIAL_DATA:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_SEND_NO_PARTIAL_DATA, BaseType = "
+                           << typeBaseConnection);
+        break;
+    case CTYPE_PDU_PACKAGE:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_PACKAGE, bNeedKeepAlive = "
+                           << bNeedKeepAlive << ", BaseType = " << szBase);
+        break;
+    default:
+        CM_INFO_TRACE_THIS("CCmConnectionManager::CreateCsConnectionClient(), CTYPE_PDU_LENGTH, BaseType = " << szBase);
+        break;
+    }
     return CM_OK;
 }
 

@@ -60,8 +60,8 @@ public:
     // null when that failed.
     static CCmConnectionManager* Instance();
     // Forgets the remembered network thread, which the thread manager has
-    // destroyed, so that a later use spawns a new one; the manager.
-    static CCmConnectionManager* CleanupInstance();
+    // destroyed, so that a later use spawns a new one.
+    static void CleanupInstance();
 
     ~CCmConnectionManager();
 
@@ -83,10 +83,10 @@ public:
 private:
     // Constant: the one manager is ready before any static initialiser of
     // another unit can ask for it.
-    constexpr CCmConnectionManager() : m_pNetworkThread(nullptr) {}
+    constexpr CCmConnectionManager() : m_pThreadNetwork(nullptr) {}
 
     // A reactor thread of type TT_NETWORK over a new select reactor,
-    // remembered in m_pNetworkThread.
+    // remembered in m_pThreadNetwork.
     CmResult SpawnNetworkThread_i();
 
     // Network thread: the connector itself, never a thread proxy.
@@ -98,5 +98,5 @@ private:
 
     // The network thread spawned for the manager (owned by the thread
     // manager), or null; read by every thread that asks for the manager.
-    std::atomic<ACmThread*> m_pNetworkThread;
+    std::atomic<ACmThread*> m_pThreadNetwork;
 };
