@@ -423,9 +423,7 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
     CmResult rv = CM_OK;
     DWORD dwTaken = m_SendBuf.AddDataPDU(&aData, m_bPDUNeedACK, m_AesKey, m_dwCRCFlags, m_IV, CS_PDU_IV_LEN);
     if (dwTaken == 0) {
-        // Once while the peer is not taking data, not for every refusal.
-        if (!m_bNoRoom)
-            CM_INFO_TRACE_THIS("CCsConn::SendData(), not enough rooms for the aData");
+        CM_INFO_TRACE_THIS("CCsConn::SendData(), not enough rooms for the aData");
         m_bNoRoom = TRUE;
         rv = CM_ERROR_WOULD_BLOCK;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CsConn.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmString.h"
@@ -277,8 +278,18 @@ TEST(CsConnTest, FullSendBufferOwesOneOnSend)
     DWORD sent = 99;
     ASSERT_EQ(CM_OK, conn.Send(std::string(991, 'a'), &sent));
     EXPECT_EQ(991u, sent);
-    EXPECT_EQ(CM_ERROR_WOULD_BLOCK, conn.Send("b", &sent));
-    EXPECT_EQ(0u, sent);
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, conn.Send("b", &sent));
+        EXPECT_EQ(0u, sent);
+    }
+    // Every refusal is traced.
+    int nRefusals = 0;
+    for (const TrvTraceRecord& r : trace.Records())
+        nRefusals += std::string(r.text).find("CCsConn::SendData(), not enough rooms for the aData") != std::string::npos;
+    EXPECT_EQ(2, nRefusals);
     EXPECT_EQ(0, conn.m_Upper.m_nOnSend);
     conn.Feed(KeepAlive(1000));
     EXPECT_EQ(1, conn.m_Upper.m_nOnSend);
