@@ -339,8 +339,7 @@ bool CCsConn::OnRecvData(CCmTransportParameter* aPara, bool& bWait)
     if (m_pITransportSink) {
         CCmMessageBlock* pFront = m_pmbLocData;
         m_pmbLocData = pFront->Disjoint(dwDataLen);
-        if (dwDataLen > 0)
-            m_pITransportSink->OnReceive(*pFront, this, aPara);
+        m_pITransportSink->OnReceive(*pFront, this, aPara);
         pFront->DestroyChained();
         // The upper layer may have ended the connection meanwhile.
         if (m_wStatus == STATUS_UNCONNECTED)

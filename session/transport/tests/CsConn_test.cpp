@@ -155,6 +155,21 @@ TEST(CsConnTest, ReassemblesAcrossChunksAndCountsHeaders)
     EXPECT_TRUE(conn.m_vecDisconn.empty());
 }
 
+TEST(CsConnTest, AnEmptyDataPacketReachesTheSinkAndIsCounted)
+{
+    CsConnProbe conn(1000, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+    ASSERT_EQ(CM_OK, conn.Send(std::string(10, 's')));
+    ASSERT_EQ(19u, conn.SendBuf().GetRoomsUsed());
+    // Alone, last in a read, and between two others.
+    conn.Feed(LongData("", 19));
+    EXPECT_EQ(0u, conn.SendBuf().GetRoomsUsed());
+    conn.Feed(LongData("a") + LongData("") + LongData("b"));
+    EXPECT_EQ((std::vector<std::string>{"", "a", "", "b"}), conn.m_Upper.m_vecRecv);
+    EXPECT_EQ(4u * 9u + 2u, conn.Seq4ACK());
+    EXPECT_EQ(0u, conn.Buffered());
+    EXPECT_TRUE(conn.m_vecDisconn.empty());
+}
+
 TEST(CsConnTest, KeepAliveAckThenDataThenHalfPacket)
 {
     CsConnProbe conn(1000, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
