@@ -685,6 +685,7 @@ void CCsConn::OnTimer(CCmTimerWrapperID* aId)
 
 CmResult CCsConn::SetOption(DWORD aCommand, void* aArg)
 {
+    CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
     switch (aCommand) {
     case CM_OPT_TRANSPORT_SEND_BUF_LEN:
     case CM_OPT_TRANSPORT_KEEPALIVE_INTERVAL:
@@ -694,7 +695,6 @@ CmResult CCsConn::SetOption(DWORD aCommand, void* aArg)
     case CM_OPT_TRANSPORT_ENABLE_CRC:
     case CM_OPT_TRANSPORT_CRC_KEY:
     case CM_OPT_TRANSPORT_CRC_IV:
-        CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
         break;
     default:
         if (!m_pITransport)

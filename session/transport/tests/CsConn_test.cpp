@@ -480,3 +480,18 @@ TEST(CsConnTest, OptionsOfTheCoreAndPassedOn)
     EXPECT_EQ(CM_ERROR_NOT_AVAILABLE, conn.GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type));
     EXPECT_EQ(5000u, (conn.GetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &got), got));
 }
+
+TEST(CsConnTest, AnOptionWithoutItsValueIsRefused)
+{
+    // Options of the connection, one passed on and one nobody knows, with
+    // and without a transport below.
+    for (bool bTransport : {true, false}) {
+        CsConnProbe conn(0, CCsConn::CLIENT_INSTANCE, CConnBase::STATUS_DATA_CAN_SEND);
+        if (!bTransport)
+            conn.Reset();
+        for (DWORD code : {DWORD(CM_OPT_TRANSPORT_SEND_BUF_LEN), DWORD(CM_OPT_TRANSPORT_FIO_NREAD), DWORD(999)}) {
+            SCOPED_TRACE(std::to_string(code) + (bTransport ? " with a transport" : " without"));
+            EXPECT_EQ(CM_ERROR_INVALID_ARG, conn.SetOption(code, nullptr));
+        }
+    }
+}
