@@ -17,7 +17,9 @@ CConnBase::CConnBase()
       m_byConnType(15),
       m_cType(0),
       m_cBaseType(0),
-      m_bPDUNeedACK(FALSE)
+      m_bPDUNeedACK(FALSE),
+      m_bNeedKeepAlive(FALSE),
+      m_dwKeepAliveInterval(0)
 {
 }
 

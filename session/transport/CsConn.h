@@ -81,6 +81,10 @@ protected:
     DWORD m_cType;
     DWORD m_cBaseType;
     BOOL m_bPDUNeedACK;
+    // The base's own keep-alive settings; the reliable connection below has
+    // its own pair, which is the one read.
+    BOOL m_bNeedKeepAlive;
+    DWORD m_dwKeepAliveInterval;
 };
 
 class CCsConn : public CConnBase
