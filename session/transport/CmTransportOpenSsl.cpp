@@ -28,6 +28,10 @@ SSL_CTX* s_pSslCtx = nullptr;
 
 std::once_flag s_BioOnce;
 BIO_METHOD* s_pBioMethod = nullptr;
+// The BIO type number (a source/sink type) and the control command that binds
+// a BIO to its transport.
+constexpr int kBioTypeNumber = 0x21;
+constexpr int kBioCtrlBindTransport = 106;
 
 CCmTransportOpenSsl* TransportOf(BIO* aBio)
 {
@@ -81,17 +85,22 @@ int BioPuts(BIO* aBio, const char* aStr)
     return BioWrite(aBio, aStr, aStr ? static_cast<int>(strlen(aStr)) : 0);
 }
 
-long BioCtrl(BIO* aBio, int aCmd, long aNum, void* /*aPtr*/)
+long BioCtrl(BIO* aBio, int aCmd, long aNum, void* aPtr)
 {
     switch (aCmd) {
     case BIO_CTRL_GET_CLOSE:
         return BIO_get_shutdown(aBio);
     case BIO_CTRL_SET_CLOSE:
         BIO_set_shutdown(aBio, static_cast<int>(aNum));
-        return 1;
+        return 0;
     case BIO_CTRL_FLUSH:
     case BIO_CTRL_DUP:
         return 1;
+    case kBioCtrlBindTransport:
+        BIO_set_shutdown(aBio, static_cast<int>(aNum));
+        BIO_set_data(aBio, aPtr);
+        BIO_set_init(aBio, 1);
+        return 0;
     default:
         return 0;
     }
@@ -105,20 +114,24 @@ int BioCreate(BIO* aBio)
     return 1;
 }
 
-// The transport is never freed through its BIO.
+// The transport is never freed through its BIO. The number field is
+// never set, so there is nothing of it to clear.
 int BioDestroy(BIO* aBio)
 {
     if (!aBio)
         return 0;
-    BIO_set_data(aBio, nullptr);
-    BIO_set_init(aBio, 0);
+    if (BIO_get_shutdown(aBio)) {
+        BIO_set_data(aBio, nullptr);
+        BIO_set_init(aBio, 0);
+        BIO_clear_flags(aBio, ~0);
+    }
     return 1;
 }
 
 BIO* CreateBio(CCmTransportOpenSsl* aTransport)
 {
     std::call_once(s_BioOnce, [] {
-        BIO_METHOD* pMethod = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "CmTransport_BIO");
+        BIO_METHOD* pMethod = BIO_meth_new(kBioTypeNumber | BIO_TYPE_SOURCE_SINK, "CmTransport_BIO");
         if (!pMethod)
             return;
         BIO_meth_set_write(pMethod, BioWrite);
@@ -134,9 +147,7 @@ BIO* CreateBio(CCmTransportOpenSsl* aTransport)
     BIO* pBio = BIO_new(s_pBioMethod);
     if (!pBio)
         return nullptr;
-    BIO_set_data(pBio, aTransport);
-    BIO_set_shutdown(pBio, 0);
-    BIO_set_init(pBio, 1);
+    BIO_ctrl(pBio, kBioCtrlBindTransport, 0, aTransport);
     return pBio;
 }
 
@@ -199,8 +210,11 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
     m_Type = aType;
     CM_ASSERTE(m_Type == CCmConnectionManager::CTYPE_SSL_DIRECT ||
                m_Type == CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
-    if (m_pSsl)
-        return -1;
+    // A second call starts over with a new object.
+    if (m_pSsl) {
+        SSL_free(m_pSsl);
+        m_pSsl = nullptr;
+    }
     SSL_CTX* pCtx = GetContext_i();
     if (!pCtx)
         return -1;
@@ -254,11 +268,9 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
 int CCmTransportOpenSsl::VerifyCallback(int aOk, X509_STORE_CTX* aCtx)
 {
     const int nErr = X509_STORE_CTX_get_error(aCtx);
-    if (aOk)
-        CM_INFO_TRACE("CCmTransportOpenSsl::VerifyCallback, error=" << nErr << " aOk=" << aOk);
-    else
-        CM_ERROR_TRACE("CCmTransportOpenSsl::VerifyCallback, error=" << nErr << " aOk=" << aOk << " reason="
-                       << X509_verify_cert_error_string(nErr));
+    CM_INFO_TRACE("CCmTransportOpenSsl::VerifyCallback, error=" << nErr << " aOk=" << aOk);
+    if (!aOk)
+        CM_ERROR_TRACE("CCmTransportOpenSsl::VerifyCallback, reason=" << X509_verify_cert_error_string(nErr));
     return aOk;
 }
 
@@ -269,7 +281,6 @@ void CCmTransportOpenSsl::TraceOpenSslError(const char* aFuncName, const void* p
     memset(szErr, 0, sizeof(szErr));
     const unsigned long nErr = ERR_get_error();
     ERR_error_string_n(nErr, szErr, sizeof(szErr));
-    ERR_clear_error();
     CM_ERROR_TRACE((aFuncName ? aFuncName : "") << " err_str=" << szErr << " this=" << pThis);
 }
 
@@ -375,6 +386,8 @@ int CCmTransportOpenSsl::OnInput(CM_HANDLE /*aFd*/)
     CCmComAutoPtr<CCmTransportOpenSsl> pKeep(this);
     char szPlain[kReadPieceSize];
     for (;;) {
+        // SSL_get_error reads the queue: only this read's errors may be in it.
+        ERR_clear_error();
         const int nRead = SSL_read(m_pSsl, szPlain, sizeof(szPlain));
         const int nErr = SSL_get_error(m_pSsl, nRead);
         if (nErr == SSL_ERROR_NONE) {
@@ -391,7 +404,7 @@ int CCmTransportOpenSsl::OnInput(CM_HANDLE /*aFd*/)
             CM_ASSERTE(BufferedLength() == 0);
             return nRecv == 2 ? 0 : -2;
         }
-        CM_WARNING_TRACE_THIS("CCmTransportOpenSsl::OnInput , SSL_read() nErr = " << nErr);
+        CM_ERROR_TRACE_THIS("CCmTransportOpenSsl::OnInput , SSL_read() nErr = " << nErr);
         TraceOpenSslError("CCmTransportOpenSsl::OnInput, SSL_read() failed!", this);
         return -1;
     }

@@ -178,6 +178,30 @@ TEST_F(CmTransportOpenSslTest, AnUnlockedAddressGoesToPort443)
     EXPECT_EQ(server.ReadLine(300), "");
 }
 
+TEST_F(CmTransportOpenSslTest, ASecondInitStartsOverWithABoundObject)
+{
+    OnNetwork([&] {
+        CCmComAutoPtr<CCmTransportOpenSsl> pTrpt(new CCmTransportOpenSsl(NetworkReactor()));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(pTrpt->InitSsl(CCmConnectionManager::CTYPE_SSL_DIRECT, "localhost"), 0);
+            SSL* pSsl = pTrpt->GetSslPtr();
+            ASSERT_NE(pSsl, nullptr);
+            BIO* pBio = SSL_get_rbio(pSsl);
+            ASSERT_NE(pBio, nullptr);
+            EXPECT_EQ(SSL_get_wbio(pSsl), pBio);
+            EXPECT_EQ(BIO_method_type(pBio), 0x421);
+            EXPECT_EQ(BIO_get_data(pBio), static_cast<void*>(pTrpt.Get()));
+            EXPECT_EQ(BIO_get_init(pBio), 1);
+            EXPECT_EQ(BIO_get_close(pBio), 0);
+            EXPECT_EQ(BIO_set_close(pBio, 0), 0);
+        }
+        DWORD type = 0;
+        EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type), CM_OK);
+        EXPECT_EQ(type, CCmConnectionManager::CTYPE_SSL_DIRECT);
+    });
+}
+
 TEST_F(CmTransportOpenSslTest, AProxyPathThatCannotRunFailsAtOnce)
 {
     // No proxy layer is linked into this program: the only path asked for
