@@ -454,9 +454,9 @@ CmResult CCmTransportOpenSsl::SendData(CCmMessageBlock& aData, CCmTransportParam
 CmResult CCmTransportOpenSsl::Close_t(CmResult aReason)
 {
     if (m_pSsl) {
-        // Best effort: the close alert goes out if the socket takes it.
-        if (m_SocketTcp.GetHandle() != CM_INVALID_HANDLE && SSL_is_init_finished(m_pSsl))
-            SSL_shutdown(m_pSsl);
+        // Best effort: the close alert goes out if the socket takes it; during
+        // the handshake or without a socket it simply fails.
+        SSL_shutdown(m_pSsl);
         ERR_clear_error();
         SSL_free(m_pSsl);
         m_pSsl = nullptr;
