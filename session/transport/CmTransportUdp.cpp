@@ -61,8 +61,8 @@ CmResult CCmTransportUdp::Close_t(CmResult /*aReason*/)
 {
     if (m_SocketUdp.GetHandle() == CM_INVALID_HANDLE)
         return CM_OK;
-    // Only an open transport registered itself with the reactor.
-    if (m_pReactor && m_pSink)
+    // Whoever is registered on the socket being closed goes with it.
+    if (m_pReactor)
         m_pReactor->RemoveHandler(this, ALL_EVENTS_MASK);
     m_SocketUdp.Close();
     return CM_OK;

@@ -6,6 +6,7 @@
 // (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportTcp.h"
+#include "session/transport/CmTransportUdp.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 
@@ -277,6 +279,53 @@ TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
         EXPECT_EQ(none.OnEventFire(), CM_ERROR_FAILURE);
     });
     FlushNetwork();
+}
+
+namespace {
+
+// Stands for a connector still registered on the socket it hands over.
+class CFdHolder : public ACmEventHandler
+{
+public:
+    explicit CFdHolder(CM_HANDLE aFd) : m_Fd(aFd) {}
+    CM_HANDLE GetHandle() const override { return m_Fd; }
+
+private:
+    CM_HANDLE m_Fd;
+};
+
+// Closes a transport that was never opened on a socket the reactor knows;
+// true when the reactor still had an entry for it afterwards.
+template <class Transport>
+bool EntryLeftAfterClose(int aType, Transport* (*aMake)())
+{
+    bool bLeft = true;
+    OnNetwork([&] {
+        const int fd = socket(AF_INET, aType, 0);
+        ASSERT_GE(fd, 0);
+        CFdHolder holder(fd);
+        ASSERT_EQ(NetworkReactor()->RegisterHandler(&holder, ACmEventHandler::READ_MASK), CM_OK);
+        {
+            CCmComAutoPtr<Transport> pTrpt(aMake());
+            pTrpt->GetPeer().SetHandle(fd);
+            EXPECT_EQ(pTrpt->Disconnect(CM_OK), CM_OK);
+        }
+        bLeft = NetworkReactor()->RemoveHandler(&holder) == CM_OK;
+    });
+    FlushNetwork();
+    return bLeft;
+}
+
+} // namespace
+
+TEST_F(CmTransportTcpTest, ClosingAnUnopenedTransportLeavesNoEntryForItsSocket)
+{
+    EXPECT_FALSE(EntryLeftAfterClose<CCmTransportTcp>(SOCK_STREAM, [] {
+        return new CCmTransportTcp(NetworkReactor());
+    }));
+    EXPECT_FALSE(EntryLeftAfterClose<CCmTransportUdp>(SOCK_DGRAM, [] {
+        return new CCmTransportUdp(NetworkReactor(), CCmInetAddr("127.0.0.1", 9));
+    }));
 }
 
 // The connector's own failures.
