@@ -10,7 +10,8 @@
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
 
-int CmConnectorResolve(CCmInetAddr& aAddr, ICmObserver* aObserver, BOOL& aResolving, const char* aName, int aLevel)
+int CmConnectorResolve(CCmInetAddr& aAddr, ICmObserver* aObserver, const void* aThis, BOOL& aResolving,
+                       const char* aName, int aLevel)
 {
     const CmConnectorHooks hooks = CmGetConnectorHooks();
     CM_ASSERTE_RETURN(hooks.pfnLookUpFirst4, -1);
@@ -24,7 +25,7 @@ int CmConnectorResolve(CCmInetAddr& aAddr, ICmObserver* aObserver, BOOL& aResolv
         return -1;
     if (aAddr.SetIpAddrBy4Bytes(dwIp) != CM_OK) {
         CM_T120TRACE(aLevel, aName << "::Connect, wrong ip addr from DSN, dwIp=" << dwIp << " hostname="
-                     << aAddr.GetHostName() << " this=" << static_cast<const void*>(aObserver));
+                     << aAddr.GetHostName() << " this=" << aThis);
         return -1;
     }
     CmConnectorCancelResolve(aObserver, aResolving);
@@ -41,8 +42,8 @@ void CmConnectorCancelResolve(ICmObserver* aObserver, BOOL& aResolving)
     aResolving = FALSE;
 }
 
-int CmConnectorTarget(const CCmInetAddr& aAddr, CCmInetAddr& aUnResolved, ICmObserver* aObserver, BOOL& aResolving,
-                      const char* aName, int aLevel, const CCmInetAddr*& aTarget)
+int CmConnectorTarget(const CCmInetAddr& aAddr, CCmInetAddr& aUnResolved, ICmObserver* aObserver, const void* aThis,
+                      BOOL& aResolving, const char* aName, int aLevel, const CCmInetAddr*& aTarget)
 {
     if (aAddr.IsResolved()) {
         aTarget = &aAddr;
@@ -50,7 +51,7 @@ int CmConnectorTarget(const CCmInetAddr& aAddr, CCmInetAddr& aUnResolved, ICmObs
     }
     if (&aAddr != &aUnResolved)
         aUnResolved = aAddr;
-    const int nResolve = CmConnectorResolve(aUnResolved, aObserver, aResolving, aName, aLevel);
+    const int nResolve = CmConnectorResolve(aUnResolved, aObserver, aThis, aResolving, aName, aLevel);
     if (nResolve == 0)
         aTarget = &aUnResolved;
     return nResolve;

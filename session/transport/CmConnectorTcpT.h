@@ -79,7 +79,8 @@ public:
     }
 
     // 0: under way (or done; the hand-over comes from the reactor); -1:
-    // failed at once, nothing follows.
+    // failed at once, nothing follows. A connect done at once answers what
+    // the reactor's notification gave.
     int Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal = nullptr) override
     {
         CM_ASSERTE(aAddr.IsResolved());
@@ -88,8 +89,8 @@ public:
             m_addrLocal = *aAddrLocal;
 
         const CCmInetAddr* pTarget = nullptr;
-        const int nResolve = CmConnectorTarget(aAddr, m_addrUnResolved, this, m_bResolving, "CCmConnectorTcpT",
-                                               CM_TRACE_LEVEL_ERROR, pTarget);
+        const int nResolve = CmConnectorTarget(aAddr, m_addrUnResolved, this, static_cast<const void*>(this),
+                                               m_bResolving, "CCmConnectorTcpT", CM_TRACE_LEVEL_ERROR, pTarget);
         if (nResolve != 0)
             return nResolve > 0 ? 0 : -1;
 
@@ -98,7 +99,7 @@ public:
         const int nRet = Connect_i(m_pTransport, *pTarget);
         if (nRet == 0) {
             CM_WARNING_TRACE_THIS("CCmConnectorTcpT::Connect, connect return 0.");
-            return m_pReactor->NotifyHandler(this, ACmEventHandler::WRITE_MASK) == CM_OK ? 0 : -1;
+            return m_pReactor->NotifyHandler(this, ACmEventHandler::WRITE_MASK);
         }
         return nRet == 1 ? 0 : -1;
     }
@@ -164,8 +165,11 @@ public:
         CM_INFO_TRACE_THIS("after, nRet=" << nRet << ", errno=" << nErr);
         if (nRet == 0)
             return 0;
-        if (nErr == EWOULDBLOCK)
+        if (nErr == EWOULDBLOCK) {
+            // The caller reads a connect under way as a would-block.
+            errno = EWOULDBLOCK;
             return 1;
+        }
         CM_ERROR_TRACE_THIS("CCmConnectorTcpT::Connect_i, connect() failed! addr=" << aAddr.GetIpDisplayName()
                             << " port=" << aAddr.GetPort() << "err=" << nErr);
         m_pReactor->RemoveHandler(this, ALL_EVENTS_MASK);

@@ -49,8 +49,8 @@ public:
             m_addrLocal = *aAddrLocal;
 
         const CCmInetAddr* pTarget = nullptr;
-        const int nResolve = CmConnectorTarget(aAddr, m_addrUnResolved, this, m_bResolving, "CCmConnectorUdpT",
-                                               CM_TRACE_LEVEL_WARNING, pTarget);
+        const int nResolve = CmConnectorTarget(aAddr, m_addrUnResolved, this, static_cast<const void*>(this),
+                                               m_bResolving, "CCmConnectorUdpT", CM_TRACE_LEVEL_WARNING, pTarget);
         if (nResolve != 0)
             return nResolve > 0 ? 0 : -1;
 

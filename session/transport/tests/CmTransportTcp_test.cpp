@@ -16,6 +16,7 @@
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportTcp.h"
 #include "session/transport/CmTransportUdp.h"
+#include "session/transport/tests/CmTestListen.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
 
@@ -330,6 +331,28 @@ TEST_F(CmTransportTcpTest, ClosingAnUnopenedTransportLeavesNoEntryForItsSocket)
 
 // The connector's own failures.
 using CmConnectorTcpTest = CmTransportTcpTest;
+
+TEST_F(CmConnectorTcpTest, AConnectUnderWayLeavesWouldBlockInErrno)
+{
+    // A non-blocking connect, even on the loopback, is under way when
+    // connect() returns.
+    uint16_t wPort = 0;
+    const int fdListen = CmTestListenLoopback(wPort);
+    ASSERT_GE(fdListen, 0);
+    int nRet = -2;
+    int nErrno = 0;
+    OnNetwork([&] {
+        m_pConnector.reset(new CTestConnectorTcp(NetworkReactor(), m_Upper));
+        errno = 0;
+        nRet = m_pConnector->Connect(CCmInetAddr("127.0.0.1", wPort));
+        nErrno = errno;
+    });
+    EXPECT_EQ(nRet, 0);
+    EXPECT_EQ(nErrno, EWOULDBLOCK);
+    ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
+    EXPECT_EQ(m_Upper.m_nReason, CM_OK);
+    close(fdListen);
+}
 
 TEST_F(CmConnectorTcpTest, ClosedPortIsOneSocketErrorWithoutATransport)
 {
