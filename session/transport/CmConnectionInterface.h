@@ -88,7 +88,7 @@ class ICmTransport;
 class CM_OS_EXPORT CCmTransportParameter
 {
 public:
-    explicit CCmTransportParameter(CCmConnectionManager::CPriority aPriority = CCmConnectionManager::CPRIORITY_NORMAL)
+    explicit CCmTransportParameter(CCmConnectionManager::CPriority aPriority)
         : m_dwHaveSent(0), m_Priority(aPriority)
     {
     }

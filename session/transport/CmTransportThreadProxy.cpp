@@ -46,7 +46,7 @@ protected:
         return pSink;
     }
 
-    CCmTransportParameter m_TransportParameter;
+    CCmTransportParameter m_TransportParameter{CCmConnectionManager::CPRIORITY_NORMAL};
     CCmTransportParameter* m_pParaTransportParameter;
 };
 

@@ -85,7 +85,7 @@ private:
         CItem& operator=(CItem&&) = delete;
 
         CCmMessageBlock* m_pMbSend;
-        CCmTransportParameter m_TransportParameter;
+        CCmTransportParameter m_TransportParameter{CCmConnectionManager::CPRIORITY_NORMAL};
         CCmTransportParameter* m_pParaTransportParameter;
     };
 

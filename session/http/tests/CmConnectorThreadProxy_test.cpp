@@ -197,7 +197,7 @@ TEST_F(CmConnectorThreadProxyTest, ThreeChainsSentWhileThePeerStallsArriveInOrde
             DWORD dwSmall = 4096;
             EXPECT_EQ(TransportProxy()->SetOption(CM_OPT_TRANSPORT_SND_BUF_LEN, &dwSmall), CM_OK);
             for (auto* pChain : {&first, &second, &third}) {
-                CCmTransportParameter para;
+                CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
                 EXPECT_EQ(TransportProxy()->SendData(*pChain->front(), &para), CM_OK);
                 EXPECT_EQ(para.m_dwHaveSent, kEach);
             }

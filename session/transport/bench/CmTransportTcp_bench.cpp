@@ -218,7 +218,7 @@ public:
     {
         CCmMessageBlock& chain = *m_Blocks.front();
         while (m_nSent < kTotal) {
-            CCmTransportParameter para;
+            CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
             const CmResult rv = aTrpt->SendData(chain, &para);
             ++m_nSendCalls;
             m_nSent += para.m_dwHaveSent;

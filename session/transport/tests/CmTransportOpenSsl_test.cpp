@@ -66,7 +66,7 @@ TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
         EXPECT_EQ(type, CCmConnectionManager::CTYPE_SSL_DIRECT);
         // Nothing to send is no failure and keeps the connection.
         CCmMessageBlock empty(16u);
-        CCmTransportParameter none;
+        CCmTransportParameter none(CCmConnectionManager::CPRIORITY_NORMAL);
         EXPECT_EQ(run.Transport()->SendData(empty, &none), CM_OK);
         EXPECT_EQ(none.m_dwHaveSent, 0u);
         auto blocks = MakeChain(3, 1000);
@@ -74,7 +74,7 @@ TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
         const std::string tail = ChainBytes(2000, 3000);
         blocks.back()->Write(tail.data(), 2000);
         blocks.front()->Append(blocks.back().get());
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         EXPECT_EQ(run.Transport()->SendData(*blocks.front(), &para), CM_OK);
         EXPECT_EQ(para.m_dwHaveSent, 5000u);
         EXPECT_EQ(blocks.front()->GetChainedLength(), 0u);

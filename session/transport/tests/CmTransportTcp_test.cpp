@@ -55,11 +55,11 @@ TEST_F(CmTransportTcpTest, ChainLongerThanOneWritevGoesOutAfterOneOnSend)
     CmResult rvRest = -1;
     DWORD dwFirstSent = 0;
     m_Sink.m_OnSend = [&](ICmTransport* aTrpt) {
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         rvRest = aTrpt->SendData(chain, &para);
     };
     OnNetwork([&] {
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         rvFirst = Transport()->SendData(chain, &para);
         dwFirstSent = para.m_dwHaveSent;
     });
@@ -88,7 +88,7 @@ TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
     OnNetwork([&] {
         for (; nSends < 1000; ++nSends) {
             const DWORD dwBefore = chain.GetChainedLength();
-            CCmTransportParameter para;
+            CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
             rv = Transport()->SendData(chain, &para);
             dwTaken = dwBefore - chain.GetChainedLength();
             if (rv == CM_ERROR_WOULD_BLOCK)
@@ -117,7 +117,7 @@ TEST_F(CmTransportTcpTest, PartialSendsResumeAtTheFirstUnsentByte)
     // Each send must have consumed exactly what it reports as sent.
     auto send = [&](ICmTransport* aTrpt) {
         const DWORD dwBefore = chain.GetChainedLength();
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         const CmResult rv = aTrpt->SendData(chain, &para);
         if (dwBefore - chain.GetChainedLength() != para.m_dwHaveSent)
             bMismatch = true;
@@ -151,7 +151,7 @@ TEST_F(CmTransportTcpTest, PeerCloseIsOneDisconnectWithTheSinkAlreadyForgotten)
     OnNetwork([&] {
         // Closed: nothing to send on, nothing alive.
         auto blocks = MakeChain(1, 4);
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         EXPECT_EQ(Transport()->SendData(*blocks.front(), &para), CM_ERROR_NOT_INITIALIZED);
         EXPECT_EQ(para.m_dwHaveSent, 0u);
         BOOL bAlive = TRUE;
@@ -266,7 +266,7 @@ TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
     OnNetwork([&] {
         CCmComAutoPtr<CCmTransportTcp> pTrpt(new CCmTransportTcp(NetworkReactor()));
         auto blocks = MakeChain(1, 4);
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         EXPECT_EQ(pTrpt->SendData(*blocks.front(), &para), CM_ERROR_NOT_INITIALIZED);
         EXPECT_EQ(blocks.front()->GetChainedLength(), 4u);
         DWORD dw = 0;

@@ -253,7 +253,7 @@ TEST_F(CmTransportThreadProxyTest, NetworkThreadSendsInlineAndHearsOfABrokenTran
 
         m_pFake->m_rvFail = CM_ERROR_NETWORK_SOCKET_ERROR;
         std::unique_ptr<CCmMessageBlock> pBroken(Block("broken"));
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         EXPECT_EQ(m_pProxy->SendData(*pBroken, &para), CM_ERROR_NETWORK_SOCKET_ERROR);
         EXPECT_EQ(pBroken->GetChainedLength(), 6u);
         EXPECT_EQ(para.m_dwHaveSent, 0u);

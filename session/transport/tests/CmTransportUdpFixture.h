@@ -51,7 +51,7 @@ protected:
         CmResult rv = -1;
         OnNetwork([&] {
             auto blocks = MakeChain(aCount, aEach, aFirst);
-            CCmTransportParameter para;
+            CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
             rv = Transport()->SendData(*blocks.front(), &para);
             if (aHaveSent)
                 *aHaveSent = para.m_dwHaveSent;

@@ -90,7 +90,7 @@ public:
     CmResult Send(const std::string& bytes, DWORD* pHaveSent = nullptr)
     {
         CCmMessageBlock mb(static_cast<DWORD>(bytes.size()), bytes.data(), 0, static_cast<DWORD>(bytes.size()));
-        CCmTransportParameter para;
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
         CmResult rv = SendData(mb, &para);
         if (pHaveSent)
             *pHaveSent = para.m_dwHaveSent;
