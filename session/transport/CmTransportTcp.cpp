@@ -156,28 +156,18 @@ int CCmTransportTcp::OnInput(CM_HANDLE /*aFd*/)
         if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE || !m_pSink)
             return 0;
     }
-    // Reads one buffer after another while the socket fills them, each handed
-    // on at once; a burst is bounded so that other sockets get their turn,
-    // and what is left then brings the reactor back (the registration stays
-    // readable).
-    CCmComAutoPtr<CCmTransportTcp> pKeep(this);
-    for (DWORD i = 0; i < kReadsPerInput; ++i) {
-        const int nRecv = RecvOnce_i(s_szRecvBuf, kRecvBufferSize);
-        if (nRecv <= 0)
-            return nRecv;
-        // Laid over the shared buffer: no copy, valid only during the call.
-        CCmMessageBlock mbOn(static_cast<DWORD>(nRecv), s_szRecvBuf, CCmMessageBlock::DONT_DELETE,
-                             static_cast<DWORD>(nRecv));
-        CM_ASSERTE(m_pSink);
-        if (m_pSink)
-            m_pSink->OnReceive(mbOn, this, nullptr);
-        if (nRecv < static_cast<int>(kRecvBufferSize))
-            return -2;
-        // The sink may have closed this transport or let it go.
-        if (m_SocketTcp.GetHandle() == CM_INVALID_HANDLE || !m_pSink)
-            return 0;
-    }
-    return 0;
+    // One buffer per call; when it was filled and more waits, Recv_i has
+    // posted a receive event that brings this back.
+    const int nRecv = Recv_i(s_szRecvBuf, kRecvBufferSize);
+    if (nRecv <= 0)
+        return nRecv;
+    // Laid over the shared buffer: no copy, valid only during the call.
+    CCmMessageBlock mbOn(static_cast<DWORD>(nRecv), s_szRecvBuf, CCmMessageBlock::DONT_DELETE,
+                         static_cast<DWORD>(nRecv));
+    CM_ASSERTE(m_pSink);
+    if (m_pSink)
+        m_pSink->OnReceive(mbOn, this, nullptr);
+    return nRecv == static_cast<int>(kRecvBufferSize) ? 0 : -2;
 }
 
 void CCmTransportTcp::PutBack(const char* aData, DWORD aLen)

@@ -17,9 +17,9 @@ public:
     ~CCmTransportTcp() override;
 
     CM_HANDLE GetHandle() const override;
-    // Reads up to kReadsPerInput buffers, each handed to the sink: 0 when
-    // they were all full (more may wait), -2 when the socket is drained, -1
-    // on an error or the peer's close.
+    // Reads one buffer and hands it to the sink: 0 when it was full (more
+    // may wait), -2 when the socket is drained, -1 on an error or the peer's
+    // close.
     int OnInput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
     int OnOutput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
 
@@ -53,8 +53,6 @@ public:
     // The process-wide buffers, used on the network thread only.
     static constexpr DWORD kIovMax = 1024;
     static constexpr DWORD kRecvBufferSize = 16384;
-    // Reads one input callback makes at most (1 MiB).
-    static constexpr DWORD kReadsPerInput = 64;
 
 protected:
     // Posts a receive event when put-back bytes wait for an open sink.

@@ -75,6 +75,22 @@ TEST_F(CmTransportTcpTest, ChainLongerThanOneWritevGoesOutAfterOneOnSend)
     EXPECT_EQ(m_Sink.m_nSends, 1);
 }
 
+TEST_F(CmTransportTcpTest, ABurstLongerThanTheReadBufferArrivesWholeAndInOrder)
+{
+    ConnectToEcho();
+    auto blocks = MakeChain(40, 1024);
+    OnNetwork([&] {
+        CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
+        EXPECT_EQ(Transport()->SendData(*blocks.front(), &para), CM_OK);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.ReceivedLength() >= 40960; }));
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.Received(), ChainBytes(40960));
+    // At most one 16 KiB buffer per receive.
+    EXPECT_GE(m_Sink.m_nReceives, 3);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+}
+
 TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
 {
     // The server never reads: the socket buffers fill, the last send that
