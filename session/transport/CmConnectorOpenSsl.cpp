@@ -107,9 +107,9 @@ int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTr
         Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
         return 0;
     }
-    const DWORD dwSslType = bDirect ? CCmConnectionManager::CTYPE_SSL_DIRECT
-                                    : CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY;
-    if (m_pTransport->InitSsl(dwSslType, m_strPeerName) != 0) {
+    // The winning path's bit alone is left of the two, the other bits of the
+    // word (0x100) go along.
+    if (m_pTransport->InitSsl(m_Type, m_strPeerName) != 0) {
         Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
         return 0;
     }

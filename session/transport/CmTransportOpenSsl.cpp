@@ -208,8 +208,8 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
 {
     CM_ASSERTE(!m_pSsl);
     m_Type = aType;
-    CM_ASSERTE(m_Type == CCmConnectionManager::CTYPE_SSL_DIRECT ||
-               m_Type == CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
+    CM_ASSERTE((m_Type & CCmConnectionManager::CTYPE_SSL) == CCmConnectionManager::CTYPE_SSL_DIRECT ||
+               (m_Type & CCmConnectionManager::CTYPE_SSL) == CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
     // A second call starts over with a new object.
     if (m_pSsl) {
         SSL_free(m_pSsl);

@@ -90,6 +90,20 @@ TEST_F(CmTransportOpenSslTest, AVerifiedPeerEchoesAChainOfThreeBlocks)
     });
 }
 
+TEST_F(CmTransportOpenSslTest, TheTypeAnsweredKeepsTheUserDataBit)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good");
+    CCmInetAddr addr = LockedAddr("localhost", port);
+    addr.SetUserData("pre");
+    CTestTypeConnect run;
+    const DWORD dwType = CCmConnectionManager::CTYPE_SSL_DIRECT | CCmConnectionManager::CTYPE_SEND_USER_DATA;
+    ASSERT_EQ(run.Run(dwType, addr), CM_OK);
+    EXPECT_EQ(run.Type(), dwType);
+    // The preamble went first, over TLS.
+    EXPECT_TRUE(run.Echo("after", "preafter"));
+}
+
 TEST_F(CmTransportOpenSslTest, ThePeersCloseAlertEndsTheTransportOnce)
 {
     CmTestPeer server;
