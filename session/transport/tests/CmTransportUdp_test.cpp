@@ -1,8 +1,10 @@
 // The UDP connector and transport against socat echoing datagrams on
 // 127.0.0.1, and against a plain socket of the test's own where the test
 // must send what socat would not: whole datagrams out and in, oversized and
-// empty ones, chains past the iovec limit, the option table, and the
-// connector reporting on the next reactor turn. Its names through the
+// empty ones, chains past the iovec limit, a datagram sent again when the
+// socket refused it for an earlier one, a socket bound ahead, the option
+// table, and the connector reporting on the next reactor turn. Its names
+// through the
 // resolvers are the HTTP layer's tests
 // (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
@@ -155,6 +157,30 @@ TEST_F(CmTransportUdpTest, APeerThatRestartsIsReachedAgain)
     pPeer->Reply("again");
     ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
     EXPECT_EQ(m_Sink.Received(), "again");
+    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+}
+
+TEST_F(CmTransportUdpTest, ADatagramRefusedForAnEarlierOneIsSentAgain)
+{
+    std::unique_ptr<CPlainUdpPeer> pPeer(new CPlainUdpPeer);
+    const WORD wPort = pPeer->m_wPort;
+    ConnectTo(wPort);
+    pPeer.reset();
+    CmResult rvFirst = -1;
+    CmResult rvSecond = -1;
+    OnNetwork([&] {
+        // On the loopback the port-unreachable answer to the first is in
+        // before the second goes, in the same turn: no read takes it first.
+        auto first = MakeChain(1, 5, 0);
+        rvFirst = Transport()->SendData(*first.front());
+        pPeer.reset(new CPlainUdpPeer(wPort));
+        auto second = MakeChain(1, 6, 1);
+        rvSecond = Transport()->SendData(*second.front());
+    });
+    EXPECT_EQ(rvFirst, CM_OK);
+    EXPECT_EQ(rvSecond, CM_OK);
+    ASSERT_EQ(pPeer->m_wPort, wPort);
+    EXPECT_EQ(pPeer->Receive(), ChainBytes(6, 1));
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
 }
 
