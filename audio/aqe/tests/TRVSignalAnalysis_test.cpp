@@ -64,6 +64,13 @@ TEST_F(SignalAnalysisTest, SaturationNeedsMoreThanEightPercentOfWeightedNearFull
         EXPECT_EQ(c.saturated, record.Overflowflags);
     }
     EXPECT_EQ(0, CTRVSignalAnalysis::Overflow(nullptr, 160));
+    // Long full-scale runs whose weighted count passes 65535: a 16-bit count
+    // would wrap to 4 and 3 and call them clean.
+    for (uint16_t n : {uint16_t(13108), uint16_t(26215)}) {
+        SCOPED_TRACE(n);
+        const std::vector<float> loud(n, 32767.0f);
+        EXPECT_EQ(1, CTRVSignalAnalysis::Overflow(loud.data(), n));
+    }
 }
 
 TEST_F(SignalAnalysisTest, FrameLevelsAndTheZeroFlag)
