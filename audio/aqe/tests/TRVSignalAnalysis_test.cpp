@@ -159,6 +159,11 @@ TEST_F(SignalAnalysisTest, SmoothedLevelRisesFastAndFallsSlowly)
     EXPECT_NEAR(1000.0 * std::log10(0.9 * e + 1e-10), quiet.ComputePowerLevel(tiny.data(), 160), 0.05);
     EXPECT_NEAR(1000.0 * std::log10(0.45 * e + 1e-10), quiet.ComputePowerLevel(zero.data(), 160), 0.05);
     EXPECT_EQ(-12800.0f, quiet.ComputePowerLevel(nullptr, 160));
+    // An empty block reports no energy and leaves the smoothed level alone.
+    EXPECT_EQ(-12800.0f, quiet.ComputePowerLevel(tiny.data(), 0));
+    const float after = quiet.ComputePowerLevel(tiny.data(), 160);
+    EXPECT_TRUE(std::isfinite(after));
+    EXPECT_NEAR(1000.0 * std::log10(0.1 * 0.45 * e + 0.9 * e + 1e-10), after, 0.05);
     EXPECT_EQ(-12800.0f, CTRVSignalAnalysis::ComputePowerEnergy(zero.data(), 0));
     // A full-scale sine measures 0.5.
     std::vector<float> sine(1600);
