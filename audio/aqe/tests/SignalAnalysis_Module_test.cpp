@@ -107,6 +107,41 @@ TEST(SignalAnalysisModuleTest, MicInputResamplesMeasuresAndHandsOnFloat)
     EXPECT_EQ(SaInfoInt(sa.Get(), VAD_FIG), 0);
 }
 
+// A change of the module rate between blocks sets the microphone analysis
+// up again in frames of the new rate: a tone after silence at the old rate
+// reads as a tone at its level, not as the silence before it.
+TEST(SignalAnalysisModuleTest, TheMicrophoneAnalysisFollowsAChangeOfRate)
+{
+    const struct {
+        int32_t from, to;
+    } kCases[] = {{16000, 48000}, {48000, 16000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+        Held<CSignalAnalysis_Module> sa(PRE_PROC_BEFORE_AEC);
+        Held<CRecordingModule> next;
+        sa->InitPara();
+        sa->Connect(next.Get());
+        int32_t rate = c.from;
+        sa->SetPara(SAMPLERATE, &rate);
+        sa->Start();
+        for (int k = 0; k < 5; k++)
+            ASSERT_EQ(sa->OnInputData(Block16(c.from, std::vector<int16_t>(c.from / 100, 0)).Get(), 10), 0);
+        ASSERT_EQ(SaInfoInt(sa.Get(), ZERO_FIG), 1);
+        rate = c.to;
+        sa->SetPara(SAMPLERATE, &rate);
+        const size_t block = c.to / 50;
+        const std::vector<int16_t> sine = HalfScaleSine(c.to, 0.2);
+        for (int k = 0; k < 5; k++)
+            ASSERT_EQ(sa->OnInputData(Block16(c.to, Slice(sine, block * k, block)).Get(), 20), 0);
+        ASSERT_EQ(next->Count(), 10u);
+        const TRVAEAudioProperty* p = next->m_blocks.back()->GetProperty();
+        EXPECT_EQ(next->m_blocks.back()->GetWaveFormat()->nSamplesPerSec, (DWORD)c.to);
+        EXPECT_EQ(p->bZero, 0);
+        EXPECT_NEAR(p->dwEnerge, -9.03f, 1.5f);
+        EXPECT_EQ(SaInfoInt(sa.Get(), ZERO_FIG), 0);
+    }
+}
+
 TEST(SignalAnalysisModuleTest, SwitchedOffItConvertsButDoesNotMeasure)
 {
     Held<CSignalAnalysis_Module> sa(POST_PROC_BEFORE_AEC);
