@@ -117,6 +117,28 @@ TEST(TorvaAgc, OutputLagsTwoMillisecondsAndCrossFadesTheGains)
         EXPECT_EQ(150.0f, out2[j]);
 }
 
+// A block shorter than the 2 ms overlap writes its own samples only; the
+// next block fades in from the kept tail (with a dip, the short block's
+// samples having been windowed twice) and then runs at unity gain again.
+TEST(TorvaAgc, ABlockShorterThanTheOverlapWritesOnlyItsOwnSamples)
+{
+    AgcPtr agc = MakeAgc();
+    const std::vector<float> full(160, 150.0f), shortBlock(8, 150.0f);
+    std::vector<float> dest(160);
+    ASSERT_EQ(0, agc->DoAgcProcess(full.data(), dest.data(), 160, 0));
+    std::vector<float> shortDest(8 + 64, -7.0f);
+    ASSERT_EQ(0, agc->DoAgcProcess(shortBlock.data(), shortDest.data(), 8, 0));
+    EXPECT_EQ(std::vector<float>(64, -7.0f), std::vector<float>(shortDest.begin() + 8, shortDest.end()));
+    for (int j = 0; j < 8; j++)
+        EXPECT_NEAR(150.0f, shortDest[j], 150.0f * 0.025f) << j;
+    ASSERT_EQ(0, agc->DoAgcProcess(full.data(), dest.data(), 160, 0));
+    for (int j = 0; j < 32; j++) {
+        EXPECT_GE(dest[j], 0.0f) << j;
+        EXPECT_LE(dest[j], 150.0f) << j;
+    }
+    EXPECT_EQ(std::vector<float>(128, 150.0f), std::vector<float>(dest.begin() + 32, dest.end()));
+}
+
 TEST(TorvaAgc, GainCannotRiseForTenBlocksAfterAnEchoFlagButCanFall)
 {
     AgcPtr agc = MakeAgc();
