@@ -139,6 +139,25 @@ TEST(TorvaAgc, ABlockShorterThanTheOverlapWritesOnlyItsOwnSamples)
     EXPECT_EQ(std::vector<float>(128, 150.0f), std::vector<float>(dest.begin() + 32, dest.end()));
 }
 
+// Samples past the 16-bit range clip to its ends, and one that is not a
+// number becomes silence.
+TEST(TorvaAgc, GainedSamplesClipToSixteenBits)
+{
+    CTorvaAgc agc;
+    const struct {
+        float in;
+        int16_t out;
+    } kCases[] = {
+        {std::nanf(""), 0},         {INFINITY, 32767},      {-INFINITY, -32768}, {40000.0f, 32767},
+        {-40000.0f, -32768},        {32767.9f, 32767},      {-32768.0f, -32768}, {-100.7f, -100},
+        {100.7f, 100},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(c.out, agc.Agc(c.in));
+    }
+}
+
 TEST(TorvaAgc, GainCannotRiseForTenBlocksAfterAnEchoFlagButCanFall)
 {
     AgcPtr agc = MakeAgc();
