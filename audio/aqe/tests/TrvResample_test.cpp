@@ -155,6 +155,12 @@ TEST(CtrvResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
     EXPECT_EQ(0, rs.resample(in.data(), 160, static_cast<short*>(nullptr), 480));
     EXPECT_EQ(std::vector<short>(480, 7), out);
     EXPECT_EQ(480, rs.resample(in.data(), 160, out.data(), 480));
+    // Three seconds at 48 kHz: the length products pass 2^31.
+    CtrvResample down(48000, 16000);
+    std::vector<short> longIn(144000, 100), longOut(48000, 7);
+    EXPECT_EQ(48000, down.resample(longIn.data(), 144000, longOut.data(), 48000));
+    EXPECT_EQ(100, longOut[47999]);
+    EXPECT_EQ(0, down.resample(longIn.data(), 144000, longOut.data(), 47999));
 }
 
 // The 16-bit entry is the float entry clipped to 16 bits and truncated toward
