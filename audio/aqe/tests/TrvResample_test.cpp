@@ -163,6 +163,26 @@ TEST(CtrvResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
     EXPECT_EQ(0, down.resample(longIn.data(), 144000, longOut.data(), 47999));
 }
 
+// Where the input would give more outputs than asked for, nothing is stored
+// past the caller's outbuflen samples.
+TEST(CtrvResample, NothingIsStoredPastTheOutputLength)
+{
+    const bool was = CtrvResample::UseVectorSteps(false);
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "eight-output steps" : "output-at-a-time steps");
+        CtrvResample::UseVectorSteps(vector);
+        CtrvResample rs(44100, 48000);
+        const std::vector<float> x = Noise(441 * 40, 5);
+        for (int b = 0; b < 40; b++) {
+            // 441 inputs hold about 480 outputs; 470 are asked for.
+            std::vector<float> out(470 + 128, 12345.0f);
+            ASSERT_EQ(470, rs.resample(const_cast<float*>(&x[441 * b]), 441, out.data(), 470));
+            ASSERT_EQ(std::vector<float>(128, 12345.0f), std::vector<float>(out.begin() + 470, out.end())) << b;
+        }
+    }
+    CtrvResample::UseVectorSteps(was);
+}
+
 // The 16-bit entry is the float entry clipped to 16 bits and truncated toward
 // zero: 1.9 gives 1, -1.9 gives -1, sums beyond the range the rails.
 TEST(CtrvResample, SixteenBitResultsAreClippedAndTruncatedTowardZero)
