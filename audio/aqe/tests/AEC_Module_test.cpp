@@ -200,6 +200,28 @@ TEST_F(AecModuleTest, ShortMicrophoneBlockGoesOnUnprocessed)
     EXPECT_EQ(77.0f, Floats(m_next->m_blocks[0].Get())[0]);
 }
 
+// A far-end block shorter than its stated length is refused before the
+// canceller sees either block: the next good pair comes out as it does from
+// a module that never had the short one.
+TEST_F(AecModuleTest, AShortFarEndBlockNeverReachesTheCanceller)
+{
+    std::vector<float> speech(160);
+    for (size_t i = 0; i < speech.size(); ++i)
+        speech[i] = 3000.0f * std::sin(0.13f * float(i));
+    BlockPtr mic = MicBlock(speech), result = BlockFloat(16000, {});
+    EXPECT_EQ(20055, m_aec->DoAECProcess(FarTone(5, 0).Get(), 10, mic.Get(), 10, result.Get()));
+    EXPECT_EQ(640u, mic->GetLeftLength());
+    EXPECT_EQ(0u, result->GetLeftLength());
+    Held<CAEC_Module> fresh{IN_AEC};
+    std::vector<std::vector<float>> outs;
+    for (CAEC_Module* aec : {m_aec.Get(), fresh.Get()}) {
+        BlockPtr res = BlockFloat(16000, {});
+        ASSERT_EQ(0, aec->DoAECProcess(FarTone(10, 0).Get(), 10, MicBlock(speech).Get(), 10, res.Get()));
+        outs.push_back(Floats(res.Get()));
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+}
+
 // The canceller's scratch is made with the first block: without memory for
 // it that block fails without throwing, and the next one, with memory, is
 // cancelled.
