@@ -222,6 +222,36 @@ TEST_F(AecModuleTest, AShortFarEndBlockNeverReachesTheCanceller)
     EXPECT_EQ(outs[0], outs[1]);
 }
 
+// A 20 ms far-end block in the buffer serves two 10 ms microphone blocks, its
+// first half with the first and its second half with the second.
+TEST(AecModuleFarEnd, TwoMicrophoneBlocksTakeSuccessiveHalvesOfOneFarEndBlock)
+{
+    Held<CBuffer_Module> far{POST_PROC_BEFORE_AEC};
+    Held<CAEC_Module> aec{IN_AEC};
+    Held<CRecordingModule> farOut, micOut;
+    far->Start();
+    aec->Start();
+    aec->ConnectSingleBuffer(far.Get());
+    ASSERT_EQ(0, aec->Connect(farOut.Get(), micOut.Get()));
+    BlockPtr farBlock = FarTone(20, 0);
+    const std::vector<float> farSamples = Floats(farBlock.Get());
+    ASSERT_EQ(0, far->OnInputData(farBlock.Get(), 20));
+    for (int k = 0; k < 2; ++k)
+        ASSERT_EQ(0, aec->OnInputData(MicBlock(std::vector<float>(160, 10.0f)).Get(), 10));
+    ASSERT_EQ(2u, farOut->Count());
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_EQ(640u, farOut->m_bytes[k].size());
+        std::vector<float> got(160);
+        std::memcpy(got.data(), farOut->m_bytes[k].data(), 640);
+        EXPECT_EQ(std::vector<float>(farSamples.begin() + 160 * k, farSamples.begin() + 160 * (k + 1)), got);
+    }
+    EXPECT_EQ(2u, micOut->Count());
+    aec->Stop();
+    aec->UnConnect(farOut.Get(), micOut.Get());
+    aec->UnConnectSingleBuffer(far.Get());
+}
+
 // The canceller's scratch is made with the first block: without memory for
 // it that block fails without throwing, and the next one, with memory, is
 // cancelled.
