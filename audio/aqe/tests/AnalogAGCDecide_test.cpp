@@ -129,6 +129,33 @@ TEST_F(AnalogAgcModuleTest, TargetIsClampedToItsRange)
     EXPECT_EQ(m2->GetTargetVolume(), 65535u);
 }
 
+// A block holding fewer samples than its length asks for is not measured:
+// saturated 5 ms blocks offered as 10 ms take no step, whole ones step the
+// volume down.
+TEST_F(AnalogAgcModuleTest, ABlockShorterThanItsLengthTakesNoStep)
+{
+    const struct {
+        const char* name;
+        int samples;
+        bool steps;
+    } kCases[] = {{"5 ms as 10 ms", 80, false}, {"10 ms", 160, true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+        Make(m);
+        for (int i = 0; i < 10; i++) {
+            BlockPtr b = BlockFloat(16000, std::vector<float>(c.samples, 32000.0f));
+            b->GetProperty()->dwEnerge = -20.0f;
+            b->GetProperty()->bSaturated = 1;
+            m->OnInputData(b.Get(), 10);
+        }
+        if (c.steps)
+            EXPECT_LT(m->GetTargetVolume(), 30000u);
+        else
+            EXPECT_EQ(m->GetTargetVolume(), 30000u);
+    }
+}
+
 TEST_F(AnalogAgcModuleTest, AUsersChangeIsSeenWithinThirtyBlocks)
 {
     Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
