@@ -744,6 +744,37 @@ TEST(AqeLevelLines, MicrophoneBlocksAreDescribedAboveLevel199)
     EXPECT_EQ(aqe.Unload(), 0);
 }
 
+// The speaker output's success line stands only for a block its receiver
+// took: one refused with 20004 gives none.
+TEST(AqeLevelLines, ASpeakerBlockTheReceiverRefusesGivesNoSuccessLine)
+{
+    class CRefusingReceiver : public IPlaybackReceiver
+    {
+    public:
+        int OnPlaybackData(CTrvAeMediaBlock*) override { return m_result; }
+        int m_result = 0;
+    };
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const char* kSuccess = "[AE AQE SA]  m_pPlaybackReceiver->OnPlaybackData() Success! ret = 0";
+    for (int result : {0, 20004}) {
+        SCOPED_TRACE(result);
+        Held<CSignalAnalysis_Module> sa(POST_PROC_AFTER_AEC);
+        CRefusingReceiver receiver;
+        receiver.m_result = result;
+        ASSERT_EQ(sa->SetPlayReceiver(&receiver), 0);
+        sa->Start();
+        SetAudioEngineTraceLevel(20);
+        trace.Clear();
+        sa->OnInputData(BlockFloat(48000, std::vector<float>(480, 100.5f)).Get(), 10);
+        SetAudioEngineTraceLevel(0);
+        EXPECT_EQ(LinesStartingWith(trace, "[AE AQE SA]  m_pPlaybackReceiver->OnPlaybackData() Success!"),
+                  result == 0 ? std::vector<std::string>{kSuccess} : std::vector<std::string>());
+        EXPECT_EQ(sa->RmvPlayReceiver(&receiver), 0);
+    }
+}
+
 // Every refused block ends with the general failure line of its path, after
 // the line that names the reason.
 TEST(AqeLevelLines, RefusedBlocksEndWithTheGeneralFailureLine)
