@@ -273,15 +273,14 @@ AeResult CAEC_Module::OnInputData(CTrvAeMediaBlock* pNetDataBlock, int netLen_ms
             if (mic.Get() && res.Get())
                 CopyMediaBlockInfo(res.Get(), mic.Get());
             if (mic.Get() && res.Get() && ret == 0) {
-                const AeResult rvAec = DoAECProcess(net.Get(), netLen_ms, mic.Get(), micLen_ms, res.Get());
-                if (rvAec == 0) {
+                ret += DoAECProcess(net.Get(), netLen_ms, mic.Get(), micLen_ms, res.Get());
+                if (ret == 0) {
                     OfferToHook(false, res.Get(), micLen_ms);
                     out = res;
                 } else {
-                    // The microphone goes on unprocessed rather than being lost.
-                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE AEC]  OnInputData() Failed! ret = "
-                                                            << rvAec << ", the block goes on unprocessed" << AEC_THIS);
-                    out = mic;
+                    // An uncancelled block would carry the echo on: none goes.
+                    TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE AEC]  OnInputData() Failed!" << AEC_THIS);
+                    out = nullptr;
                 }
             } else {
                 TRVAE_TRACE(CM_TRACE_LEVEL_WARNING, "[AE AQE AEC]  OnInputData() Failed!" << AEC_THIS);

@@ -188,16 +188,17 @@ TEST_F(AecModuleTest, RatesWithoutCancellerSettingsRunAt16kHz)
     EXPECT_GT(std::sqrt(level), 1000.0);
 }
 
-TEST_F(AecModuleTest, ShortMicrophoneBlockGoesOnUnprocessed)
+// A microphone block the canceller refuses goes nowhere: passed on
+// uncancelled it would carry the far end's echo.
+TEST_F(AecModuleTest, ShortMicrophoneBlockIsNotForwarded)
 {
     const std::vector<float> half(80, 77.0f); // 5 ms handed over as 10 ms
     BlockPtr mic = MicBlock(half);
     EXPECT_EQ(20055, m_aec->DoAECProcess(FarTone(10, 0).Get(), 10, mic.Get(), 10,
                                          BlockFloat(16000, {}).Get()));
-    EXPECT_EQ(0, m_aec->OnInputData(FarTone(10, 0).Get(), 10, mic.Get(), 10));
-    ASSERT_EQ(1u, m_next->Count());
-    EXPECT_EQ(320u, m_next->m_bytes[0].size()); // read pointer untouched
-    EXPECT_EQ(77.0f, Floats(m_next->m_blocks[0].Get())[0]);
+    EXPECT_EQ(20001, m_aec->OnInputData(FarTone(10, 0).Get(), 10, mic.Get(), 10));
+    EXPECT_EQ(0u, m_next->Count());
+    EXPECT_EQ(320u, mic->GetLeftLength()); // read pointer untouched
 }
 
 // A far-end block shorter than its stated length is refused before the
