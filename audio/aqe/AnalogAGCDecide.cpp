@@ -223,11 +223,16 @@ AeResult CAnalogAGCDecide::DoAnalogAGC(CTrvAeMediaBlock* pDataBlock, int len_ms)
 {
     CM_ASSERTE_RETURN(NULL != pDataBlock, AQE_ERROR_NULL_ARG);
     CM_ASSERTE_RETURN(pDataBlock->GetProperty()->dataType == AE_FLOAT_32_TYPE, AQE_ERROR_DATA_TYPE);
+    // The first block starts the control from the volume read before it,
+    // full scale at start, so that the device is then set to full volume.
+    const DWORD start = m_dwGetMicroVolume;
     const DWORD samples = ChangeMsLenToSamples(pDataBlock, len_ms);
     const int rate = GetSupportSampRate();
-    if (!m_pAnalogAGC) {
-        // The control starts from the device's volume, read before the
-        // algorithm is made, not from full scale.
+    const bool bFirst = !m_pAnalogAGC;
+    if (bFirst) {
+        m_pAnalogAGC.reset(new (std::nothrow) CTRVAnalogAGC(start, rate));
+        if (!m_pAnalogAGC)
+            return AQE_ERROR_FAILED;
         const AeResult rv = UpdateSystemVolume();
         if (rv != 0)
             CM_ERROR_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
@@ -237,13 +242,13 @@ AeResult CAnalogAGCDecide::DoAnalogAGC(CTrvAeMediaBlock* pDataBlock, int len_ms)
             CM_INFO_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
                                "getvolumeresult:"
                                << rv);
-        m_pAnalogAGC.reset(new (std::nothrow) CTRVAnalogAGC(m_dwGetMicroVolume, rate));
-        if (!m_pAnalogAGC)
-            return AQE_ERROR_FAILED;
     }
     if (++m_count % kPollEveryBlocks == 0)
         UpdateSystemVolume();
-    const DWORD mic = m_dwGetMicroVolume;
+    // A polled volume is taken up by this block: left for the next, the
+    // adjustment this block posts would set the device back to the old
+    // target first, undoing the user's change.
+    const DWORD mic = bFirst ? start : m_dwGetMicroVolume.load();
     if (mic != m_dwPreGetMicroVolume) {
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE AAGC] SetCurtMicLev  to " << mic << " this=" << (const void*)this);

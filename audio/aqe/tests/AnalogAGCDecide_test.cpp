@@ -52,12 +52,25 @@ protected:
         return m.Get();
     }
 
+    // One quiet block, and the adjustment it queues applied and read back:
+    // the device is then at full volume.
+    void StartAtFullVolume(CAnalogAGCDecide* m)
+    {
+        ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return !m->IsAdjustPending() && m->GetAppliedVolume() == 65535u && m->GetReadVolume() == 65535u;
+        }));
+    }
+
     CFakeCollector m_collector;
     ModuleInfoShared m_shared{8, 65535};
     Held<CRecordingModule> m_next;
 };
 
-TEST_F(AnalogAgcModuleTest, ADeviceAtThirtyThousandStaysThere)
+// The control starts at full volume: the first block reads the device at
+// 30000 and sets the target to the full-scale start value, and the device
+// is set to it.
+TEST_F(AnalogAgcModuleTest, ADeviceAtThirtyThousandGoesToFullVolume)
 {
     {
         Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
@@ -65,14 +78,14 @@ TEST_F(AnalogAgcModuleTest, ADeviceAtThirtyThousandStaysThere)
         Make(m);
         BlockPtr b = MicBlock(1000);
         ASSERT_EQ(m->OnInputData(b.Get(), 10), 0);
-        EXPECT_EQ(m->GetTargetVolume(), 30000u);
+        EXPECT_EQ(m->GetTargetVolume(), 65535u);
         ASSERT_EQ(m_next->Count(), 1u);
         EXPECT_EQ(m_next->m_blocks[0].Get(), b.Get());
-        EXPECT_EQ(__atomic_load_n(&m_shared.uMicVolume, __ATOMIC_RELAXED), 30000u);
+        EXPECT_TRUE(WaitFor([&] { return m_collector.m_volume == 65535u; }));
+        EXPECT_TRUE(WaitFor([&] { return __atomic_load_n(&m_shared.uMicVolume, __ATOMIC_RELAXED) == 65535u; }));
     }
-    // Destruction has run the queued adjustment.
-    EXPECT_EQ(m_collector.m_volume, 30000u);
-    EXPECT_LE(m_collector.m_adjusts, 1);
+    EXPECT_EQ(m_collector.m_volume, 65535u);
+    EXPECT_EQ(m_collector.m_adjusts, 1);
 }
 
 TEST_F(AnalogAgcModuleTest, DestructionRunsTheQueuedAdjustment)
@@ -82,11 +95,11 @@ TEST_F(AnalogAgcModuleTest, DestructionRunsTheQueuedAdjustment)
         Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
         Make(m);
         ASSERT_EQ(m->OnInputData(MicBlock(1000).Get(), 10), 0);
-        // The module's last applied volume was full scale: an adjustment to
-        // 20000 is queued, and the module goes right away.
+        // The device reads 20000 against the full-scale target: an
+        // adjustment is queued, and the module goes right away.
     }
     EXPECT_EQ(m_collector.m_adjusts, 1);
-    EXPECT_EQ(m_collector.m_volume, 20000u);
+    EXPECT_EQ(m_collector.m_volume, 65535u);
 }
 
 TEST_F(AnalogAgcModuleTest, StatusZeroPassesBlocksAndPostsNothing)
@@ -108,12 +121,14 @@ TEST_F(AnalogAgcModuleTest, StatusZeroPassesBlocksAndPostsNothing)
 
 TEST_F(AnalogAgcModuleTest, TargetIsClampedToItsRange)
 {
-    m_collector.m_volume = 3290;
     Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
     Make(m);
-    // Saturated blocks step by -3 each: ten report -30, 3260 is clamped.
-    for (int i = 0; i < 10; i++)
-        ASSERT_EQ(m->OnInputData(MicBlock(32000, 1).Get(), 10), 0);
+    // The user turns the device down to 1000 once the start at full volume
+    // is applied; the 30th block reads it and the target is clamped.
+    ASSERT_NO_FATAL_FAILURE(StartAtFullVolume(m.Get()));
+    m_collector.m_volume = 1000;
+    for (int i = 2; i <= 30; i++)
+        ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
     EXPECT_EQ(m->GetTargetVolume(), 3276u);
 
     // Quiet speech at 65530 starts an increase phase; its steps of 5 pass
@@ -143,6 +158,8 @@ TEST_F(AnalogAgcModuleTest, ABlockShorterThanItsLengthTakesNoStep)
         SCOPED_TRACE(c.name);
         Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
         Make(m);
+        // The start at full volume applied first.
+        ASSERT_NO_FATAL_FAILURE(StartAtFullVolume(m.Get()));
         for (int i = 0; i < 10; i++) {
             BlockPtr b = BlockFloat(16000, std::vector<float>(c.samples, 32000.0f));
             b->GetProperty()->dwEnerge = -20.0f;
@@ -150,9 +167,9 @@ TEST_F(AnalogAgcModuleTest, ABlockShorterThanItsLengthTakesNoStep)
             m->OnInputData(b.Get(), 10);
         }
         if (c.steps)
-            EXPECT_LT(m->GetTargetVolume(), 30000u);
+            EXPECT_LT(m->GetTargetVolume(), 65535u);
         else
-            EXPECT_EQ(m->GetTargetVolume(), 30000u);
+            EXPECT_EQ(m->GetTargetVolume(), 65535u);
     }
 }
 
@@ -160,19 +177,22 @@ TEST_F(AnalogAgcModuleTest, AUsersChangeIsSeenWithinThirtyBlocks)
 {
     Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
     Make(m);
-    // Quiet frames that are not speech: the algorithm asks for nothing.
-    ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
-    // The adjustment of the first block must be over (its read-back done)
-    // before the user changes the volume.
-    ASSERT_TRUE(WaitFor([&] {
-        return !m->IsAdjustPending() && m->GetAppliedVolume() == 30000u && m->GetReadVolume() == 30000u;
-    }));
+    // Quiet frames that are not speech: the algorithm asks for nothing. The
+    // adjustment of the first block must be over (its read-back done) before
+    // the user changes the volume.
+    ASSERT_NO_FATAL_FAILURE(StartAtFullVolume(m.Get()));
     m_collector.m_volume = 20000;
     for (int i = 2; i <= 29; i++)
         ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
-    EXPECT_EQ(m->GetTargetVolume(), 30000u);
+    EXPECT_EQ(m->GetTargetVolume(), 65535u);
     ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
     EXPECT_EQ(m->GetTargetVolume(), 20000u);
+    // The device keeps the user's volume: the module does not set it back.
+    ASSERT_TRUE(WaitFor([&] { return !m->IsAdjustPending(); }));
+    for (int i = 31; i <= 35; i++)
+        ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+    ASSERT_TRUE(WaitFor([&] { return !m->IsAdjustPending(); }));
+    EXPECT_EQ(m_collector.m_volume, 20000u);
 }
 
 // A device that quantises volumes keeps the block thread and the module's
