@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <numeric>
 
 #include "audio/aqe/SampleConvert.h"
 
@@ -65,7 +64,7 @@ CtrvResample::~CtrvResample() = default;
 
 int CtrvResample::Get_Common(int i, int j)
 {
-    return std::gcd(i, j);
+    return j == 0 ? i : Get_Common(j, i % j);
 }
 
 float CtrvResample::SinFilterInit(float x, float fcn, int l)

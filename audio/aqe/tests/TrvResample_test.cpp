@@ -79,6 +79,17 @@ TEST(CtrvResample, FirstBlockIsShortByTheFilterDelayThenBlocksAreWhole)
     }
 }
 
+// The common divisor of the rates, by Euclid's steps: the sign follows the
+// last divisor, as C's remainder gives it.
+TEST(CtrvResample, CommonDivisorByEuclid)
+{
+    const struct {
+        int i, j, common;
+    } kCases[] = {{48000, 16000, 16000}, {16000, 44100, 100}, {11025, 48000, 75}, {4, -6, -2}, {7, 0, 7}, {0, 5, 5}};
+    for (const auto& c : kCases)
+        EXPECT_EQ(c.common, CtrvResample::Get_Common(c.i, c.j)) << c.i << ", " << c.j;
+}
+
 TEST(CtrvResample, EqualRatesDelayTheInputBySixteenSamples)
 {
     const std::vector<float> x = Noise(1600, 7);
