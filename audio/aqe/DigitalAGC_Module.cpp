@@ -128,7 +128,7 @@ AeResult CDigitalAGC_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_m
             const DWORD moduleRate = static_cast<DWORD>(GetSupportSampRate());
             AeResult rvResample = 0;
             CAeComAutoPtr<CTrvAeMediaBlock> work =
-                ToModuleRate(pDataBlock, len_ms, inRate > 48000 ? AqeBlockSizeForRate(moduleRate) : AQE_BLOCK_SIZE,
+                ToModuleRate(pDataBlock, len_ms, inRate > 48000 ? moduleRate / 48000 * 6000 + 6000 : AQE_BLOCK_SIZE,
                              rvResample, "[AE AQE DAGC]");
             errSum += rvResample;
             // Without memory for its blocks the block is dropped.

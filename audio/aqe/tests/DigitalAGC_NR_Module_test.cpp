@@ -47,6 +47,16 @@ TEST(DigitalAgcModuleTest, SpeakerGainScalesAndClips)
     }
 }
 
+// A 30 ms block above 48 kHz is brought to the module's 16 kHz whole: the
+// smaller block made for it still holds the 30 ms.
+TEST(DigitalAgcModuleTest, ThirtyMillisecondsAbove48kHzAreHandedOnWhole)
+{
+    DagcFixture f(POST_PROC_BEFORE_AEC);
+    ASSERT_EQ(f.dagc->OnInputData(BlockFloat(96000, std::vector<float>(2880, 1000.0f)).Get(), 30), 0);
+    ASSERT_EQ(f.next->Count(), 1u);
+    EXPECT_EQ(f.next->m_blocks[0]->GetWaveFormat()->nSamplesPerSec, 16000u);
+    EXPECT_EQ(Floats(f.next->m_blocks[0].Get()).size(), 480u);
+}
 TEST(DigitalAgcModuleTest, SwitchedOffHandsTheBlockOnAsItCame)
 {
     DagcFixture f(POST_PROC_BEFORE_AEC);
