@@ -405,12 +405,22 @@ AeResult CAEC_Module::SendToNext(CTrvAeMediaBlock* pNetDataBlock, int netLen_ms,
     if (m_pExtraNextModule.Get() && pNetDataBlock) {
         CCmComAutoPtr<CBaseModule> next(m_pExtraNextModule.Get());
         CAeComAutoPtr<CTrvAeMediaBlock> hold(pNetDataBlock);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE AEC] SendToNext  Before  pPostNextModule->OnInputData!   referNum = "
+                              << next->GetReference() << AEC_THIS);
         resultNet = next->OnInputData(pNetDataBlock, netLen_ms);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE AEC] SendToNext  After  pPostNextModule->OnInputData! " << AEC_THIS);
     }
     if (m_pNextModule.Get() && pMicDataBlock) {
         CCmComAutoPtr<CBaseModule> next(m_pNextModule.Get());
         CAeComAutoPtr<CTrvAeMediaBlock> hold(pMicDataBlock);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE AEC] SendToNext  Before  pNextModule->OnInputData!   referNum = "
+                              << next->GetReference() << AEC_THIS);
         resultMic = next->OnInputData(pMicDataBlock, micLen_ms);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE AEC] SendToNext  After  pNextModule->OnInputData! " << AEC_THIS);
     }
     return (resultNet == 0 && resultMic == 0) ? 0 : AQE_ERROR_FAILED;
 }
