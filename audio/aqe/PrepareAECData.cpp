@@ -158,7 +158,12 @@ AeResult CPrepareAECData::SendToNext(CTrvAeMediaBlock* pNetDataBlock, CTrvAeMedi
     if (m_pNextModule.Get()) {
         CCmComAutoPtr<CBaseModule> next(m_pNextModule.Get());
         CAeComAutoPtr<CTrvAeMediaBlock> holdNet(pNetDataBlock), holdMic(pMicDataBlock);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE PreAEC] SendToNext  Before  pNextModule->OnInputData!   referNum = "
+                              << next->GetReference() << PREP_THIS);
         result = next->OnInputData(pNetDataBlock, len_ms, pMicDataBlock, len_ms);
+        TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
+                          "[AE AQE PreAEC] SendToNext  After  pNextModule->OnInputData! " << PREP_THIS);
     }
     return result;
 }
