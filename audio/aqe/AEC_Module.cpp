@@ -272,7 +272,9 @@ AeResult CAEC_Module::OnInputData(CTrvAeMediaBlock* pNetDataBlock, int netLen_ms
             CAeComAutoPtr<CTrvAeMediaBlock> res(new (std::nothrow) CTrvAeMediaBlock(AQE_BLOCK_SIZE));
             if (mic.Get() && res.Get())
                 CopyMediaBlockInfo(res.Get(), mic.Get());
-            if (mic.Get() && res.Get() && ret == 0) {
+            // After a failed resampling too: a block short of its length is
+            // refused before the canceller reads it, and nothing goes on.
+            if (mic.Get() && res.Get()) {
                 ret += DoAECProcess(net.Get(), netLen_ms, mic.Get(), micLen_ms, res.Get());
                 if (ret == 0) {
                     OfferToHook(false, res.Get(), micLen_ms);
