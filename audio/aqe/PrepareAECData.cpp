@@ -11,7 +11,7 @@ CPrepareAECData::CPrepareAECData(PlaceType place)
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE Prepare] CPrepareAECData:: CPrepareAECData " << PREP_THIS);
     int32_t p = place;
-    m_ownPara.SetOpt(PLACE, &p);
+    m_comPara.SetOpt(PLACE, &p);
 }
 
 CPrepareAECData::~CPrepareAECData()
@@ -24,14 +24,14 @@ CPrepareAECData::~CPrepareAECData()
 
 AeResult CPrepareAECData::InitPara()
 {
-    return m_ownPara.init_com();
+    return m_comPara.init_com();
 }
 
 AeResult CPrepareAECData::SetPara(ParaType type, void* lpValue)
 {
     CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
     if (type == STATUS || type == PLACE || type == SAMPLERATE)
-        m_ownPara.SetOpt_com(type, lpValue);
+        m_comPara.SetOpt_com(type, lpValue);
     return 0;
 }
 
@@ -44,7 +44,7 @@ AeResult CPrepareAECData::SetPara(InfoType, void* lpValue)
 AeResult CPrepareAECData::GetPara(ParaType type, void*& lpValue)
 {
     if (type == STATUS || type == PLACE || type == SAMPLERATE)
-        m_ownPara.GetOpt_com(type, lpValue);
+        m_comPara.GetOpt_com(type, lpValue);
     return 0;
 }
 
@@ -56,9 +56,9 @@ AeResult CPrepareAECData::GetPara(InfoType, void*&)
 AeResult CPrepareAECData::ParaTrace()
 {
     TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "AQE:  ParaTrace: CComPara: m_status="
-                                         << m_ownPara.m_status << " m_place=" << m_ownPara.m_place
-                                         << " m_sampRate=" << m_ownPara.m_sampRate
-                                         << " this=" << (const void*)&m_ownPara);
+                                         << m_comPara.m_status << " m_place=" << m_comPara.m_place
+                                         << " m_sampRate=" << m_comPara.m_sampRate
+                                         << " this=" << (const void*)&m_comPara);
     return 0;
 }
 

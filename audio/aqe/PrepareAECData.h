@@ -36,7 +36,8 @@ public:
     TRVAE_SAMPLE_RATE NetDataSampRate() const { return m_netDataSampRate; }
 
 private:
-    CComPara m_ownPara;
+    // This module's own record, kept apart from (and hiding) the base's.
+    CComPara m_comPara;
     TRVAE_SAMPLE_RATE m_netDataSampRate;
     TRVAE_SAMPLE_RATE m_micDataSampRate;
     BOOL m_bEnoughPlayData;
