@@ -193,11 +193,7 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
         }
         if (work.Get() && errSum == 0) {
             CAeComAutoPtr<CTrvAeMediaBlock> out;
-            if (GetStatus() == 1 && CanMeasureInPlace(work.Get(), len_ms)) {
-                // Only the level is taken: the block itself goes on.
-                out = work;
-                errSum += DoSignalAnalysis(work.Get(), work.Get(), len_ms);
-            } else if (GetStatus() == 1 && (out = new (std::nothrow) CTrvAeMediaBlock(blockSize)).Get()) {
+            if (GetStatus() == 1 && (out = new (std::nothrow) CTrvAeMediaBlock(blockSize)).Get()) {
                 CopyMediaBlockInfo(out.Get(), work.Get());
                 TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                                   "[AE AQE SA] OnInputData  66666  " << " this=" << (const void*)this);
@@ -319,18 +315,6 @@ bool CSignalAnalysis_Module::PrepareAnalyser(int rate)
         }
     }
     return m_pSA != nullptr;
-}
-
-bool CSignalAnalysis_Module::CanMeasureInPlace(CTrvAeMediaBlock* pBlock, int len_ms)
-{
-    // The microphone's first analysis writes its frames apart from what it
-    // reads; elsewhere the block is measured, not changed, and goes on whole
-    // when it holds len_ms exactly.
-    if (m_place == PRE_PROC_BEFORE_AEC || !pBlock || pBlock->GetProperty()->dataType != AE_FLOAT_32_TYPE)
-        return false;
-    return pBlock->GetLeftLength() == ChangeMsLenToBytes(pBlock, len_ms) &&
-           ChangeMsLenToSamples(pBlock, len_ms) <= 0xffff && IsSampleAligned(pBlock->GetReadPtr(), sizeof(float)) &&
-           PrepareAnalyser(GetSupportSampRate());
 }
 
 AeResult CSignalAnalysis_Module::DoSignalAnalysis(CTrvAeMediaBlock* pDataBlock_in, CTrvAeMediaBlock* pDataBlock_out,

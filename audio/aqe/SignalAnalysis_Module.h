@@ -58,8 +58,6 @@ private:
     AeResult Deliver(CTrvAeMediaBlock* pBlock, int len_ms);
     // The analyser set up for frames of the rate; false without one.
     bool PrepareAnalyser(int rate);
-    // Whether the block can be measured where it stands and passed on.
-    bool CanMeasureInPlace(CTrvAeMediaBlock* pBlock, int len_ms);
 
     CSA_Info m_SA_Info;
     CTRVSignalAnalysisstruct m_SAresult;

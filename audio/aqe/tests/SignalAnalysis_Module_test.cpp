@@ -195,10 +195,9 @@ TEST(SignalAnalysisModuleTest, SpeakerOutputDeliversSixteenBitAtTheDeviceRate)
     EXPECT_EQ(sa->RmvPlayReceiver(&receiver), 0);
 }
 
-// Where only the level is taken, a block of exactly the length at the
-// module's rate is measured where it stands and handed on itself, not
-// copied; one longer than the length still goes through a copy of the length.
-TEST(SignalAnalysisModuleTest, ALevelOnlyAnalysisHandsTheBlockItselfOn)
+// Where only the level is taken, the analysis still hands on a new block of
+// the length, for a block of exactly the length as for a longer one.
+TEST(SignalAnalysisModuleTest, ALevelOnlyAnalysisHandsOnANewBlockOfTheLength)
 {
     Held<CSignalAnalysis_Module> sa(POST_PROC_AFTER_AEC);
     int32_t rate = 48000;
@@ -211,7 +210,7 @@ TEST(SignalAnalysisModuleTest, ALevelOnlyAnalysisHandsTheBlockItselfOn)
     BlockPtr longer = BlockFloat(48000, std::vector<float>(720, 8000.5f));
     ASSERT_EQ(sa->OnInputData(longer.Get(), 10), 0);
     ASSERT_EQ(receiver.m_blocks.size(), 2u);
-    EXPECT_EQ(receiver.m_blocks[0].Get(), exact.Get());
+    EXPECT_NE(receiver.m_blocks[0].Get(), exact.Get());
     EXPECT_NE(receiver.m_blocks[1].Get(), longer.Get());
     for (const BlockPtr& b : receiver.m_blocks) {
         EXPECT_EQ(Shorts(b.Get()), std::vector<int16_t>(480, 8000));
