@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "audio/aqe/SignalAnalysis_Module.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
@@ -140,6 +141,25 @@ TEST(SignalAnalysisModuleTest, TheMicrophoneAnalysisFollowsAChangeOfRate)
         EXPECT_NEAR(p->dwEnerge, -9.03f, 1.5f);
         EXPECT_EQ(SaInfoInt(sa.Get(), ZERO_FIG), 0);
     }
+}
+
+// A 16-bit block without room for its float samples goes nowhere: handed on
+// in 16 bits, the far-end buffer would join its bytes to float blocks.
+TEST(SignalAnalysisModuleTest, ABlockThatCannotBeWidenedIsNotHandedOn)
+{
+    Held<CSignalAnalysis_Module> sa(POST_PROC_BEFORE_AEC);
+    Held<CRecordingModule> next;
+    sa->Connect(next.Get());
+    sa->Start();
+    BlockPtr tight = Block16(48000, {}, 960);
+    const std::vector<int16_t> fill(tight->GetWriteSpace() / 2, 1000);
+    ASSERT_GE(fill.size(), 480u);
+    std::memcpy(tight->GetWritePtr(), fill.data(), fill.size() * 2);
+    tight->AdvanceWritePtr(fill.size() * 2);
+    EXPECT_NE(sa->OnInputData(tight.Get(), 10), 0);
+    EXPECT_EQ(next->Count(), 0u);
+    ASSERT_EQ(sa->OnInputData(Block16(48000, std::vector<int16_t>(480, 1000)).Get(), 10), 0);
+    EXPECT_EQ(next->Count(), 1u);
 }
 
 TEST(SignalAnalysisModuleTest, SwitchedOffItConvertsButDoesNotMeasure)
