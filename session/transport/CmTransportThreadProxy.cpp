@@ -480,9 +480,12 @@ CmResult CCmTransportThreadProxy::GetOption(DWORD aCommand, void* aArg)
     case CM_OPT_TRANSPORT_PEER_ADDR: {
         if (OnNetworkThread())
             return m_pTransportActual->GetOption(aCommand, aArg);
+        // A network thread that is stopping has no queue left to ask.
+        ICmEventQueue* pQueue = m_pThreadNetwork ? m_pThreadNetwork->GetEventQueue() : nullptr;
+        CM_ASSERTE_RETURN(pQueue, CM_ERROR_NOT_INITIALIZED);
         ICmEvent* pEvent = new (std::nothrow) CCmTransportProxyEventGetAddr(this, aCommand, aArg);
         CM_ASSERTE_RETURN(pEvent, CM_ERROR_OUT_OF_MEMORY);
-        return m_pThreadNetwork->GetEventQueue()->SendEvent(pEvent);
+        return pQueue->SendEvent(pEvent);
     }
     default:
         return m_pTransportActual->GetOption(aCommand, aArg);

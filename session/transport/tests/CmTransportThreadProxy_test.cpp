@@ -365,6 +365,32 @@ TEST_F(CmTransportThreadProxyTest, TheInvokeBitOfTheTypeWordJoinsTheTransportsTy
     }
 }
 
+// A network thread that never ran (as one that is stopping) has no event
+// queue: an address asked from the user thread is refused, not a crash.
+TEST_F(CmTransportThreadProxyTest, AnAddressAskedOfANetworkThreadWithoutAQueueIsRefused)
+{
+    class CThreadWithoutQueue : public ACmThread
+    {
+        void OnThreadRun() override {}
+    } network;
+    ASSERT_EQ(network.GetEventQueue(), nullptr);
+    CCmTransportThreadProxy* pProxy = new CCmTransportThreadProxy(m_pFake, &network, UserThread(),
+                                                                  CCmConnectionManager::CTYPE_TCP);
+    pProxy->AddReference();
+    OnThread(UserThread(), [&] {
+        for (const DWORD dwCommand : {CM_OPT_TRANSPORT_LOCAL_ADDR, CM_OPT_TRANSPORT_PEER_ADDR}) {
+            SCOPED_TRACE(dwCommand);
+            CCmInetAddr addr("127.0.0.1", 7);
+            EXPECT_EQ(pProxy->GetOption(dwCommand, &addr), CM_ERROR_NOT_INITIALIZED);
+            EXPECT_EQ(addr.GetPort(), 7);
+        }
+        pProxy->Disconnect(CM_OK);
+        pProxy->ReleaseReference();
+    });
+    Settle();
+    EXPECT_TRUE(m_Trace.Contains("CCmTransportThreadProxy::~CCmTransportThreadProxy()"));
+}
+
 TEST_F(CmTransportThreadProxyTest, DisconnectStopsEveryNoticeAlreadyOnItsWay)
 {
     MakeProxy();
