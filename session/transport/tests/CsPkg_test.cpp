@@ -2,7 +2,8 @@
 // their connectors over a fake base connector and fake links on the network
 // thread: all-or-nothing sends, message framing at every split point and
 // its limits, the package handshake and data packets (with the CRC over
-// header and payload), and the connect outcome told once.
+// header and payload), the connect outcome told once, and a client whose
+// connector went telling nobody.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -291,6 +292,51 @@ TEST(CsPkgConnTest, TheConnectOutcomeIsToldOnce)
         OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 1)); });
         EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_NO_USER_DATA);
         EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    }
+}
+
+// The connector is released while its client's base connect is pending;
+// the base connector still holds the client and then reports a link. The
+// link is closed (the package client hears it break off its handshake) and
+// no requester is told anything.
+template <class Client>
+void ConnectAfterTheConnectorWent(bool bHasHandshake)
+{
+    CPkgFakeConnector base;
+    CPkgFakeTransport link;
+    CRecordingConnectSink sink;
+    OnNetwork([&] {
+        auto* pConnector = new CConnConnectorT<Client>(&base, FALSE);
+        pConnector->AddReference();
+        pConnector->AsycConnect(&sink, CCmInetAddr("127.0.0.1", 5000));
+        CCmComAutoPtr<Client> pClient(dynamic_cast<Client*>(base.m_pSink));
+        ASSERT_NE(pClient.Get(), nullptr);
+        pConnector->ReleaseReference();
+        base.Indicate(CM_OK, &link);
+        if (bHasHandshake)
+            link.Lose();
+        else
+            EXPECT_EQ(link.m_vecDisconnects, std::vector<CmResult>{CM_OK});
+    });
+    FlushNetwork();
+    EXPECT_TRUE(link.m_bClosed);
+    EXPECT_EQ(link.m_pSink, nullptr);
+    EXPECT_EQ(sink.m_nIndications.load(), 0);
+}
+
+TEST(CsConnConnectorTest, AClientWhoseConnectorWentClosesTheLinkAndTellsNobody)
+{
+    {
+        SCOPED_TRACE("CPkgSender");
+        ConnectAfterTheConnectorWent<CPkgSender>(false);
+    }
+    {
+        SCOPED_TRACE("CLenPkgConn");
+        ConnectAfterTheConnectorWent<CLenPkgConn>(false);
+    }
+    {
+        SCOPED_TRACE("CPkgConnClient");
+        ConnectAfterTheConnectorWent<CPkgConnClient>(true);
     }
 }
 
