@@ -1,7 +1,8 @@
 // The connector front end against echo servers on 127.0.0.1 and ::1, names
 // from dnsmasq (both resolvers ask it through the DNS server setting), DNS
 // servers that answer late or slowly: the IPv4/IPv6 race and the priority it
-// moves, IPv6 literals, the preamble, time-outs, failures told once and
+// moves, IPv6 literals, the preamble, time-outs (held by an open proxy
+// prompt, other outcomes not), failures told once and
 // never from inside AsycConnect, cancels, UDP with socat, and releases
 // inside the requester's callback.
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
+#include "session/transport/CmConnectorHooks.h"
 #include "session/transport/CmConnectorWrapper.h"
 #include "session/transport/CmNetPriority.h"
 #include "session/transport/tests/CmTestListen.h"
@@ -338,6 +341,26 @@ TEST_F(CmConnectorWrapperTest, TheTimeOutCountsFromTheStartAndSurvivesAFamilyTha
     EXPECT_LT(attempt.ElapsedMs(), 3000);
     // Both inner connectors are closed: the IPv6 start never comes.
     EXPECT_EQ(get_net_priority("race.test"), -400);
+}
+
+// With the host's proxy prompt open only the time-out waits for the user:
+// a proxy attempt that finds no proxy at once is still told, once.
+TEST_F(CmConnectorWrapperTest, AnOpenProxyPromptHoldsOnlyTheTimeOut)
+{
+    const CmConnectorHooks installed = CmGetConnectorHooks();
+    CmConnectorHooks hooks = installed;
+    hooks.pfnProxyPromptOpen = [] { return static_cast<BOOL>(TRUE); };
+    CmSetConnectorHooks(hooks);
+    CCmTimeValue tvTimeout(0, 100000);
+    CAttempt attempt;
+    attempt.Start(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY, CCmInetAddr("127.0.0.1", 9), &tvTimeout);
+    EXPECT_TRUE(attempt.Wait());
+    EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_NO_PROXY);
+    // Past the time-out nothing more comes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    FlushNetwork();
+    EXPECT_EQ(attempt.m_Connect.m_nIndications, 1);
+    CmSetConnectorHooks(installed);
 }
 
 TEST_F(CmConnectorWrapperTest, ATlsPeerThatNeverAnswersEndsAtTheDefaultBound)
