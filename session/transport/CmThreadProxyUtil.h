@@ -7,6 +7,7 @@
 #include <new>
 
 #include "toolkit/CmEventQueueBase.h"
+#include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"

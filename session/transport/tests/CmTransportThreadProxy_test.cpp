@@ -3,7 +3,8 @@
 // posted and queue in order behind a refusal, the network thread sends
 // inline and hears of a broken transport, UDP never queues, options travel
 // in order with the sends, notices after a stop are dropped, and the proxy
-// is deleted on the network thread.
+// is deleted on the network thread; and the deletion event deletes an
+// unreferenced object once.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/transport/CmThreadProxyUtil.h"
 #include "session/transport/CmTransportThreadProxy.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmString.h"
@@ -518,6 +520,83 @@ TEST_F(CmTransportThreadProxyTest, ReleasingAProxyStillStartedIsAssertedAndStill
     Settle();
     EXPECT_TRUE(m_Trace.Contains("Assert failed: CCmStopFlag::m_bStoppedFlag"));
     EXPECT_TRUE(m_Trace.Contains("CCmTransportThreadProxy::~CCmTransportThreadProxy()"));
+}
+
+// A thread whose queue holds what is posted, for the test to fire and to
+// destroy in the order it chooses.
+class CThreadHoldingEvents : public ACmThread
+{
+public:
+    ICmEventQueue* GetEventQueue() override { return &m_Queue; }
+    ICmEvent* Held() const { return m_Queue.m_pEvent; }
+
+private:
+    void OnThreadRun() override {}
+
+    class CHoldingQueue : public ICmEventQueue
+    {
+    public:
+        CmResult PostEvent(ICmEvent* aEvent, EPriority) override
+        {
+            m_pEvent = aEvent;
+            return CM_OK;
+        }
+        CmResult SendEvent(ICmEvent*) override { return CM_ERROR_NOT_IMPLEMENTED; }
+        DWORD GetPendingEventsCount() override { return m_pEvent ? 1 : 0; }
+        ICmEvent* m_pEvent = nullptr;
+    } m_Queue;
+};
+
+// A referenced object that counts its deletions.
+struct CCountedObject
+{
+    ~CCountedObject() { ++s_nDeleted; }
+    DWORD GetReference() const { return m_dwRef; }
+    DWORD m_dwRef = 0;
+    static int s_nDeleted;
+};
+int CCountedObject::s_nDeleted = 0;
+
+// The deletion event deletes an object nobody references, once: when it
+// fires, or when it is destroyed unfired; an event that fired while a
+// reference was held leaves the object to the deletion that reference's
+// release starts.
+TEST(CmEventDeleteRefTest, DeletesAnUnreferencedObjectOnce)
+{
+    struct Case
+    {
+        const char* name;
+        bool bFire;
+        DWORD dwRefAtFire;
+    } const kCases[] = {
+        {"destroyed unfired", false, 0},
+        {"fired unreferenced", true, 0},
+        {"fired while a reference was held, then that reference dropped", true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCountedObject::s_nDeleted = 0;
+        CThreadHoldingEvents thread;
+        CCountedObject* pObject = new CCountedObject();
+        pObject->m_dwRef = c.dwRefAtFire;
+        auto* pEvent = new CCmEventDeleteRefT<CCountedObject>(pObject);
+        ASSERT_EQ(pEvent->Launch(&thread), CM_OK);
+        ASSERT_EQ(thread.Held(), pEvent);
+        if (c.bFire) {
+            EXPECT_EQ(pEvent->OnEventFire(), CM_OK);
+        }
+        // The reference's release starts a deletion of its own, which has
+        // not run yet when the fired event goes.
+        if (c.dwRefAtFire != 0)
+            pObject->m_dwRef = 0;
+        pEvent->OnDestorySelf();
+        if (c.dwRefAtFire != 0) {
+            EXPECT_EQ(CCountedObject::s_nDeleted, 0);
+            if (CCountedObject::s_nDeleted == 0)
+                delete pObject;
+        }
+        EXPECT_EQ(CCountedObject::s_nDeleted, 1);
+    }
 }
 
 }  // namespace
