@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -488,6 +489,25 @@ TEST_F(CmTransportThreadProxyTest, TheLastReleaseOnTheUserThreadDeletesOnTheNetw
     EXPECT_TRUE(m_Trace.Contains("CCmTransportThreadProxy::~CCmTransportThreadProxy()"));
     const std::vector<std::string> log = m_pFake->Log();
     EXPECT_EQ(log.back(), "disconnect 0");
+    EXPECT_FALSE(m_Trace.Contains("Assert failed"));
+}
+
+// A third thread, with no queues of its own, may drop the last reference:
+// the proxy is still deleted on the network thread, where its destructor
+// closes the actual transport.
+TEST_F(CmTransportThreadProxyTest, TheLastReleaseOnAThirdThreadDeletesOnTheNetworkThread)
+{
+    MakeProxy();
+    CCmTransportThreadProxy* pProxy = m_pProxy;
+    m_pProxy = nullptr;
+    OnThread(UserThread(), [&] { EXPECT_EQ(pProxy->Disconnect(CM_OK), CM_OK); });
+    FlushNetwork();
+    m_Trace.Clear();
+    std::thread([pProxy] { pProxy->ReleaseReference(); }).join();
+    ASSERT_TRUE(WaitFor([&] { return m_Trace.Contains("CCmTransportThreadProxy::~CCmTransportThreadProxy()"); }));
+    FlushNetwork();
+    const std::vector<std::string> expected = {"disconnect 0", "disconnect 0"};
+    EXPECT_EQ(m_pFake->Log(), expected);
     EXPECT_FALSE(m_Trace.Contains("Assert failed"));
 }
 
