@@ -297,6 +297,28 @@ TEST_F(CmConnectorThreadProxyTest, TheLastReleaseDeletesTheProxyOnTheNetworkThre
     });
 }
 
+// A third thread, with no queues of its own, may drop the last reference:
+// the deletion still waits for the network thread.
+TEST_F(CmConnectorThreadProxyTest, TheLastReleaseOnAThirdThreadDeletesOnTheNetworkThread)
+{
+    ICmConnector* pConnector = nullptr;
+    OnThread(UserThread(), [&] {
+        MakeConnector(CCmConnectionManager::CTYPE_TCP);
+        pConnector = m_pConnector.Get();
+        pConnector->AddReference();
+        m_pConnector = nullptr;
+    });
+    m_Trace.Clear();
+    {
+        CThreadGate gate(NetworkThread());
+        std::thread([pConnector] { pConnector->ReleaseReference(); }).join();
+        EXPECT_FALSE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
+    }
+    FlushNetwork();
+    EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
+    EXPECT_FALSE(m_Trace.Contains("Assert failed"));
+}
+
 // The global functions of the proxy settings, which the client session calls
 // beside the connection manager's detection connectors.
 TEST_F(CmConnectorThreadProxyTest, TheProxySettingsReachTheProxyManager)
