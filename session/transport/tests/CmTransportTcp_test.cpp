@@ -277,6 +277,22 @@ TEST_F(CmTransportTcpTest, OptionTableAndDescriptorHandOver)
     EXPECT_EQ(m_Sink.Received(), ChainBytes(300));
 }
 
+// Every option the transport answers writes through its argument: without
+// one each is refused before the socket is asked.
+TEST_F(CmTransportTcpTest, AnOptionAskedWithoutAnArgumentIsRefused)
+{
+    ConnectToEcho();
+    OnNetwork([&] {
+        for (const DWORD dwCommand :
+             {CM_OPT_TRANSPORT_FIO_NREAD, CM_OPT_TRANSPORT_FD, CM_OPT_TRANSPORT_LOCAL_ADDR, CM_OPT_TRANSPORT_PEER_ADDR,
+              CM_OPT_TRANSPORT_SOCK_ALIVE, CM_OPT_TRANSPORT_TRAN_TYPE, CM_OPT_TRANSPORT_RCV_BUF_LEN,
+              CM_OPT_TRANSPORT_SND_BUF_LEN, CM_OPT_TRANSPORT_TOS}) {
+            SCOPED_TRACE(dwCommand);
+            EXPECT_EQ(Transport()->GetOption(dwCommand, nullptr), CM_ERROR_INVALID_ARG);
+        }
+    });
+}
+
 TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
 {
     OnNetwork([&] {
