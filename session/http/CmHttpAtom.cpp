@@ -86,7 +86,7 @@ void CCmHttpAtomList::CreateAtomTable()
     s_bAtomTableCreated = TRUE;
 }
 
-CCmHttpAtom CCmHttpAtomList::ResolveAtom(const CCmString& aValue, BOOL bAdd)
+CCmHttpAtom CCmHttpAtomList::ResolveAtom(const CCmString& aValue, BOOL bAdd, BOOL bFromPeer)
 {
     CCmString strValue(aValue);
     TrimString(strValue, CCmIsSpace());
@@ -100,7 +100,7 @@ CCmHttpAtom CCmHttpAtomList::ResolveAtom(const CCmString& aValue, BOOL bAdd)
         return *it;
     if (!bAdd)
         return CCmHttpAtom();
-    if (m_dwAdded >= MAX_ADDED_ATOMS) {
+    if (bFromPeer && m_dwAdded >= MAX_ADDED_ATOMS) {
         if (!m_bFullTraced) {
             m_bFullTraced = TRUE;
             CM_WARNING_TRACE_THIS("CCmHttpAtomList::ResolveAtom, the table holds "

@@ -38,16 +38,19 @@ private:
 class CCmHttpAtomList
 {
 public:
-    // Names interned beyond the fixed atoms; further unknown names are
-    // refused, so a hostile peer cannot grow the table without end.
+    // Names interned from received heads beyond the fixed atoms; further
+    // unknown names from a peer are refused, so a hostile peer cannot grow
+    // the table without end. Names this program's own callers pass in are
+    // never refused.
     enum { MAX_ADDED_ATOMS = 1024 };
 
     static CCmHttpAtomList* Instance();
 
     // The atom of a header name or method (spaces around it are ignored,
     // letter case is not significant). An unknown name is interned when
-    // bAdd is TRUE and the table has room; otherwise the null atom.
-    CCmHttpAtom ResolveAtom(const CCmString& aValue, BOOL bAdd);
+    // bAdd is TRUE and, for a name read from the network (bFromPeer), the
+    // table has room; otherwise the null atom.
+    CCmHttpAtom ResolveAtom(const CCmString& aValue, BOOL bAdd, BOOL bFromPeer = FALSE);
 
     void CreateAtomTable();
     static void CleanupMutex() {}

@@ -137,7 +137,7 @@ BOOL CCmHttpHeaderArray::ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, 
     TrimString(strName, CCmIsSpace());
     CCmHttpAtom atom;
     if (!strName.empty())
-        atom = CCmHttpAtomList::Instance()->ResolveAtom(strName, TRUE);
+        atom = CCmHttpAtomList::Instance()->ResolveAtom(strName, TRUE, TRUE);
     CCmString strValue;
     if (atom.get()) {
         strValue = pSep + 1;
@@ -288,7 +288,7 @@ BOOL CCmHttpRequestHead::ParseFirstLine_t(const char* aLine)
     const char* pSpace = std::strchr(aLine, ' ');
     CCmHttpAtom method;
     if (pSpace && pSpace != aLine)
-        method = CCmHttpAtomList::Instance()->ResolveAtom(CCmString(aLine, pSpace), TRUE);
+        method = CCmHttpAtomList::Instance()->ResolveAtom(CCmString(aLine, pSpace), TRUE, TRUE);
     if (!method.get()) {
         CM_ERROR_TRACE_THIS("CCmHttpRequestHead::ParseFirstLine_t, unknow method. aLine=" << aLine);
         return FALSE;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/http/CmChannelHttpClient.h"
 #include "session/http/CmHttpAtom.h"
 #include "session/http/CmHttpHead.h"
 #include "session/http/CmHttpProxyInfo.h"
@@ -83,7 +84,7 @@ TEST_F(CmHttpAtomTest, TheTableStopsGrowingAtItsBoundWithOneTrace)
             const DWORD dwStart = pList->GetAddedCount();
             DWORD dwAdded = 0;
             for (int i = 0; i < 2000; ++i) {
-                if (pList->ResolveAtom("X-Bound-" + std::to_string(i), TRUE).get())
+                if (pList->ResolveAtom("X-Bound-" + std::to_string(i), TRUE, TRUE).get())
                     ++dwAdded;
             }
             // Names already known still resolve, fixed or interned.
@@ -91,7 +92,50 @@ TEST_F(CmHttpAtomTest, TheTableStopsGrowingAtItsBoundWithOneTrace)
                             m_Trace.Records("WARN").size() == 1 &&
                             pList->ResolveAtom("x-bound-0", TRUE).get() != nullptr &&
                             pList->ResolveAtom("host", TRUE).get() == CCmHttpAtomList::Host.get() &&
-                            pList->ResolveAtom("X-Other", TRUE).get() == nullptr;
+                            pList->ResolveAtom("X-Other", TRUE, TRUE).get() == nullptr;
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+class CRequestHeadChannel : public CCmChannelHttpClient
+{
+public:
+    using CCmChannelHttpClient::CCmChannelHttpClient;
+    CCmString RequestText() { return m_RequestHeader.Flatten(); }
+};
+
+// Peers filling the table with names of their own do not take away the names
+// this program sets on its requests.
+TEST_F(CmHttpAtomTest, NamesFromReceivedHeadsFillTheTableButRequestHeadersStillGoOut)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (int i = 0; i < 2000 && ok; i += 200) {
+                CCmHttpResponseHead head;
+                ok = head.ParseLine("HTTP/1.1 200 OK");
+                for (int j = i; j < i + 200 && ok; ++j)
+                    ok = head.ParseLine("X-Peer-" + std::to_string(j) + ": v");
+            }
+            CCmHttpResponseHead late;
+            ok = ok && late.ParseLine("HTTP/1.1 200 OK") && late.ParseLine("X-Peer-Late: v");
+            ok = ok && CCmHttpAtomList::Instance()->GetAddedCount() >= CCmHttpAtomList::MAX_ADDED_ATOMS &&
+                 Resolve("X-Peer-Late", FALSE).get() == nullptr;
+            OnNetwork([&] {
+                auto* pUrl = new CCmHttpUrl;
+                pUrl->AddReference();
+                ok = ok && pUrl->Init(CCmString("http://example.test/a"));
+                auto* pChannel = new CRequestHeadChannel(pUrl, DWORD(0));
+                pChannel->AddReference();
+                ok = ok && pChannel->SetOrAddRequestHeader("TRV-Location-ID", "0") == CM_OK &&
+                     pChannel->RequestText().find("TRV-Location-ID: 0\r\n") != std::string::npos;
+                pChannel->Disconnect(CM_OK);
+                pChannel->ReleaseReference();
+                pUrl->ReleaseReference();
+            });
+            FlushNetwork();
             _exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
