@@ -3,18 +3,22 @@
 #include "session/http/CmHttpChunkedDecoder.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "toolkit/CmTrace.h"
 
 namespace {
 
-// What a trace may show of the bytes at hand.
-CCmString BytesForTrace(const char* aBuf, const char* aEnd)
+// What a trace may show of the bytes at hand: the value of the first one and
+// how many are pending, never the bytes themselves (a body may carry a
+// ticket or a password).
+CCmString ByteForTrace(const char* aBuf, const char* aEnd)
 {
-    const size_t kShown = 64;
-    const size_t nLen = static_cast<size_t>(aEnd - aBuf);
-    return CCmString(aBuf, nLen < kShown ? nLen : kShown);
+    char szText[48];
+    const unsigned nByte = static_cast<unsigned char>(*aBuf);
+    std::snprintf(szText, sizeof(szText), "0x%02x, pending=%zu", nByte, static_cast<size_t>(aEnd - aBuf));
+    return CCmString(szText);
 }
 
 // A hexadecimal chunk size before any extension: white space, then digits up
@@ -64,8 +68,8 @@ BOOL CCmHttpChunkedDecoder::HandleEveryChunkedContent(const char* aBuf, DWORD aT
     });
 }
 
-// The CR or LF after a chunk's data; the trace shows the offending byte, or
-// for the plain decoding the bytes from it on.
+// The CR or LF after a chunk's data; the trace shows the offending byte's
+// value and the length pending from it on.
 BOOL CCmHttpChunkedDecoder::IsExpectedByte(const char* p, const char* pEnd, char aWanted, BOOL aEvery)
 {
     if (*p == aWanted)
@@ -73,7 +77,7 @@ BOOL CCmHttpChunkedDecoder::IsExpectedByte(const char* p, const char* pEnd, char
     const char szWanted[] = {aWanted, '\0'};
     CM_WARNING_TRACE_THIS("CCmHttpChunkedDecoder::HandleChunkedContent,*aBuf != '"
                           << szWanted << (aEvery ? "', *aBuf=" : "', aBuf=")
-                          << BytesForTrace(p, aEvery ? p + 1 : pEnd));
+                          << ByteForTrace(p, pEnd));
     return FALSE;
 }
 

@@ -82,8 +82,8 @@ TEST_F(CmHttpParserTest, ChunkedDecodingTable)
         {"no digits", "zz\r\nab\r\n", false, "", false, "sscanf() failed! str=zz"},
         {"empty size line", "3\r\nabc\r\n\r\n", false, "abc", false, "sscanf() failed!"},
         {"blank size line", "   \r\n", false, "", false, "sscanf() failed!"},
-        {"bare LF after data", "3\r\nabc\n0\r\n\r\n", false, "abc", false, "*aBuf != '\r', aBuf=\n"},
-        {"CR then other", "3\r\nabc\rx0\r\n\r\n", false, "abc", false, "*aBuf != '\n', aBuf=x"},
+        {"bare LF after data", "3\r\nabc\n0\r\n\r\n", false, "abc", false, "*aBuf != '\r', aBuf=0x0a"},
+        {"CR then other", "3\r\nabc\rx0\r\n\r\n", false, "abc", false, "*aBuf != '\n', aBuf=0x78"},
         {"data too long", "3\r\nabcd\r\n", false, "abc", false, "*aBuf != '\r'"},
         {"size beyond 32 bits", "ffffffffff\r\n", false, "", false, "chunk size beyond 32 bits"},
         {"size of 32 bits too large to hold", "ffffffff\r\n", false, "", false, "is too large"},
@@ -169,7 +169,7 @@ TEST(CmHttpChunkedDecoderTest, EveryChunkOnItsOwn)
     TrvTraceDoubleClient trace;
     trace.Clear();
     EXPECT_FALSE(bad.HandleEveryChunkedContent("1\r\nab", 6, chunks, read));
-    EXPECT_TRUE(trace.Contains("*aBuf != '\r', *aBuf=b"));
+    EXPECT_TRUE(trace.Contains("*aBuf != '\r', *aBuf=0x62, pending=2"));
 }
 
 namespace {
@@ -482,7 +482,8 @@ TEST_F(CmHttpParserTest, BodiesStayOutOfTraces)
     const std::string kSecret = "ticket=SECRET-BODY-42";
     const std::string kChunked = kHead200 + "Transfer-Encoding: chunked\r\n\r\n";
     for (const std::string& raw : {kHead200 + "Content-Length: 100\r\n\r\n" + kSecret, kChunked + "15\r\n" + kSecret,
-                                   kChunked + "zz\r\n" + kSecret, "HTTP/9.9 200 OK\r\n\r\n" + kSecret}) {
+                                   kChunked + "zz\r\n" + kSecret, kChunked + "3\r\nabc" + kSecret,
+                                   "HTTP/9.9 200 OK\r\n\r\n" + kSecret}) {
         SCOPED_TRACE(raw);
         m_Trace.Clear();
         CmHttpFeed(raw, CmHttpBlocksOf(raw.size(), 40));
