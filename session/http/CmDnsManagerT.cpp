@@ -105,8 +105,7 @@ CmResult CCmDnsManagerT<Derived, RecordType>::SyncResolve(RecordType*& aRecord, 
             break;
         }
     }
-    const bool bTakenOver = pRecord.Get() != nullptr;
-    if (!bTakenOver) {
+    if (!pRecord.Get()) {
         pRecord = new (std::nothrow) RecordType(aHostName);
         if (!pRecord.Get())
             return CM_ERROR_OUT_OF_MEMORY;
@@ -114,9 +113,10 @@ CmResult CCmDnsManagerT<Derived, RecordType>::SyncResolve(RecordType*& aRecord, 
     // At the front, under lookup: the DNS thread skips it.
     m_PendingRecords.push_front(pRecord);
     const int nErr = DoGetHostByName_l(pRecord.Get());
-    // Observers that waited for a record taken over are told here, as the
-    // DNS thread would have told them.
-    Resolved_l(pRecord.Get(), nErr, bTakenOver ? TRUE : FALSE);
+    // Observers of the name are told here, as the DNS thread would have told
+    // them: those that waited for a record taken over, and those that asked
+    // while this lookup was under way and found it pending.
+    Resolved_l(pRecord.Get(), nErr, TRUE);
     if (nErr != 0)
         return kErrorNotResolved;
     pRecord->AddReference();

@@ -528,6 +528,34 @@ TEST_F(CmDnsManagerServed, SyncResolveTakesOverAWaitingLookupThatTheDnsThreadThe
     EXPECT_EQ(waiting.Count(), 1u);
 }
 
+// An observer that asks for a name while another thread looks it up at once
+// waits on that lookup and is told when it ends.
+TEST_F(CmDnsManagerServed, AnObserverWaitingOnASyncLookupIsToldWhenItEnds)
+{
+    CmTestDnsResponder responder;
+    ASSERT_TRUE(responder.Start());
+    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, responder.Server().c_str(), 1), 0);
+    CCmDnsManager* pDns = CCmDnsManager::Instance();
+    CmResult rvSync = CM_ERROR_FAILURE;
+    std::thread sync([&] {
+        CCmComAutoPtr<CCmDnsRecord> pSynced;
+        rvSync = pDns->SyncResolve(pSynced.ParaOut(), "slow3.test");
+    });
+    // The answer comes 0.4 s after the query: time enough to ask meanwhile.
+    EXPECT_TRUE(WaitFor([&] { return responder.Queries("slow3") == 1; }));
+    CRecordingObserver observer;
+    CCmComAutoPtr<CCmDnsRecord> pRecord;
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow3.test", &observer), CM_ERROR_WOULD_BLOCK);
+    sync.join();
+    EXPECT_EQ(rvSync, CM_OK);
+    EXPECT_EQ(Told(observer), 0);
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "slow3.test", nullptr), CM_OK);
+    EXPECT_EQ(Addresses(pRecord.Get()), std::vector<std::string>({"10.3.0.1"}));
+    EXPECT_EQ(responder.Queries("slow3"), 1);
+    CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN)->OnThreadRun();
+    EXPECT_EQ(observer.Count(), 1u);
+}
+
 TEST_F(CmDnsManagerTest, IpV6LookupOfAnIpV4OnlyNameHandsOutTheResolversCode)
 {
     addrinfo hints = {};
