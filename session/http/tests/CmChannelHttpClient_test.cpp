@@ -519,7 +519,19 @@ TEST(CmChannelHttpClientPaths, AnHttpsChannelStaysOnHttps)
     EXPECT_TRUE(s_Sink.Events().empty());
 }
 
-// Request line, Host and connection type without a connection.
+// A channel of the given flags that already holds a proxy record, as a
+// browser-proxy channel does once the proxy manager has answered.
+class CFlaggedProxyChannel : public CCmChannelHttpClient
+{
+public:
+    CFlaggedProxyChannel(CCmHttpUrl* aUrl, DWORD aFlags, CCmHttpProxyInfo* aProxy) : CCmChannelHttpClient(aUrl, aFlags)
+    {
+        m_AuthProxy.m_pProxyInfo = aProxy;
+    }
+};
+
+// Request line, Host and connection type without a connection; a proxy row
+// with flags is a channel of those flags holding the proxy record.
 TEST(CmChannelHttpClientShape, RequestLineHostAndConnectionType)
 {
     struct Case
@@ -541,6 +553,7 @@ TEST(CmChannelHttpClientShape, RequestLineHostAndConnectionType)
         {"https://example.test/", 0, false, "GET", "/", "example.test", 4},
         {"http://example.test/", 4, false, "GET", "/", "example.test", 1},
         {"http://example.test/", 3, false, "GET", "/", "example.test", 0x100020},
+        {"http://example.test/x", 2, true, "GET", "http://example.test/x", "example.test", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -554,7 +567,8 @@ TEST(CmChannelHttpClientShape, RequestLineHostAndConnectionType)
                 pProxy = new CCmHttpProxyInfo;
                 pProxy->AddReference();
                 ASSERT_EQ(pProxy->Init(CCmString("proxy.test:3128"), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
-                pChannel = new CCmChannelHttpClient(pUrl, pProxy);
+                pChannel = c.flags ? new CFlaggedProxyChannel(pUrl, c.flags, pProxy)
+                                   : new CCmChannelHttpClient(pUrl, pProxy);
             } else {
                 pChannel = new CCmChannelHttpClient(pUrl, c.flags);
             }
