@@ -491,6 +491,8 @@ TEST(CmChannelHttpClientPaths, AnHttpsChannelStaysOnHttps)
         {"http://127.0.0.1:" + port + "/plain", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
         {"file:///etc/passwd", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
         {"host:80", CM_ERROR_FAILURE, "https://127.0.0.1:" + port + "/dir/page"},
+        // A colon in an absolute path names no host.
+        {"/wiki/File:x", CM_OK, "https://127.0.0.1:" + port + "/wiki/File:x"},
     };
     static CClientChannelSink s_Sink;
     for (const Case& c : cases) {
