@@ -272,6 +272,17 @@ TEST_F(CmAuthInfoGetterTest, OnTheMainThreadTheHostAnswersInsideItsCallback)
     EXPECT_EQ(user, "erin");
     EXPECT_EQ(password, "pw3");
     EXPECT_EQ(m_Host.Notices()[1], "HttpAuthInfoGetterByUpperLayer_g|main.example:80\nr|again");
+
+    // Another proxy the host does not answer for is not given the first
+    // one's credentials.
+    m_Host.m_bAnswerInside = false;
+    CCmString otherUser;
+    CCmString otherPassword;
+    EXPECT_EQ(m_pGetter->GetAuthInfoBlocked("other.example:80\nr", 0, otherUser, otherPassword, nullptr),
+              ICmHttpAuthInfoGetter::GETTER_CANCEL);
+    EXPECT_EQ(m_Host.Notices().size(), 3u);
+    EXPECT_EQ(otherUser, "");
+    EXPECT_EQ(otherPassword, "");
 }
 
 TEST_F(CmAuthInfoGetterTest, AnUnansweredRequestIsCancelledAfterTheSettingsWait)
