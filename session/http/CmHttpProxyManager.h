@@ -18,6 +18,24 @@
 
 class ACmThread;
 
+// A reader of a browser's own proxy settings; this tree has none.
+class ICmHttpProxySetting
+{
+public:
+    enum BrowseType
+    {
+        BROWSER_IE = 0,
+        BROWSER_NETSCAPE1,
+        BROWSER_NETSCAPE2,
+        BROWSER_FIREFOX,
+        BROWSER_OTHER = 4
+    };
+
+    virtual BOOL GetProxySetting(CCmString& aHttpProxy, CCmString& aHttpsProxy, CCmString& aSocksProxy,
+                                 CCmString& aBypass, BrowseType& aType) = 0;
+    virtual ~ICmHttpProxySetting() = default;
+};
+
 class CCmHttpProxyManager : public ICmObserver, public ICmHttpProxyInfoFiler
 {
 public:
@@ -57,6 +75,10 @@ public:
     PROCESS_STATUS GetProxyProgress(CCmString aProxy, void* Handle);
     void RemoveProxyAccess(void* Handle);
 
+    // The browser whose proxy settings the host says it follows.
+    static void SetBrowserType(ICmHttpProxySetting::BrowseType aType) { m_BrowserType = aType; }
+    static ICmHttpProxySetting::BrowseType GetBrowserType() { return m_BrowserType; }
+
     static BOOL IsGLWHost(const CCmString& aHost);
     static void SetGLWHostFlag(const CCmString& aHost, BOOL bGLWFlag);
 
@@ -89,6 +111,7 @@ public:
     CCmHttpProxyManager& operator=(const CCmHttpProxyManager&) = delete;
 
 private:
+    static inline ICmHttpProxySetting::BrowseType m_BrowserType = ICmHttpProxySetting::BROWSER_IE;
     friend class CCmSingletonT<CCmHttpProxyManager>;
 
     struct CCacheEntry

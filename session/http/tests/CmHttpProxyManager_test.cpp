@@ -114,6 +114,14 @@ TEST_F(CmProxyManagerTest, GlwHostsKeepTheirOwnListAndMergeOthersCurrentProxy)
     EXPECT_FALSE(CCmHttpProxyManager::IsGLWHost("glw.example"));
 }
 
+TEST_F(CmProxyManagerTest, TheBrowserTypeIsKeptAsSet)
+{
+    EXPECT_EQ(CCmHttpProxyManager::GetBrowserType(), ICmHttpProxySetting::BROWSER_IE);
+    CCmHttpProxyManager::SetBrowserType(ICmHttpProxySetting::BROWSER_FIREFOX);
+    EXPECT_EQ(CCmHttpProxyManager::GetBrowserType(), ICmHttpProxySetting::BROWSER_FIREFOX);
+    CCmHttpProxyManager::SetBrowserType(ICmHttpProxySetting::BROWSER_IE);
+}
+
 TEST_F(CmProxyManagerTest, ProgressPerConnection)
 {
     int first = 0;
