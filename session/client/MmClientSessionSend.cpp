@@ -22,7 +22,7 @@ constexpr DWORD kMaxPayload = 0xFFFF;
 
 // The PDU in one block of its length; null (traced) when it does not encode.
 template <class Pdu>
-std::unique_ptr<CCmMessageBlock> Encoded(const Pdu& pdu)
+std::unique_ptr<CCmMessageBlock> Encoded(Pdu&& pdu)
 {
     std::unique_ptr<CCmMessageBlock> mb(new CCmMessageBlock(pdu.GetLength()));
     const CmResult res = pdu.Encode(*mb);

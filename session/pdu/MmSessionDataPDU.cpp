@@ -250,11 +250,12 @@ CmResult CMmVOIPDataCombinedPDUQ4::GetPacket(CCmString& strPacket, BYTE* pcPacke
     return CM_OK;
 }
 
-CmResult CMmVOIPDataCombinedPDUQ4::Encode(CCmMessageBlock& aMb) const
+CmResult CMmVOIPDataCombinedPDUQ4::Encode(CCmMessageBlock& aMb)
 {
-    const BYTE cCount = m_bSetFlag ? static_cast<BYTE>(m_cNumOfPacket | FLAG_BIT) : m_cNumOfPacket;
+    if (m_bSetFlag)
+        m_cNumOfPacket |= FLAG_BIT;
     CCmByteStreamNetwork os(aMb);
-    os << m_cType << cCount;
+    os << m_cType << m_cNumOfPacket;
     m_ChannelID.Encode(aMb);
     os << m_cMarkPos << m_wNeedRecord << m_wEnergy << m_wCustomData << m_wSeqID << m_dwTimeStamp;
     if (!m_strBuffer.empty())

@@ -186,7 +186,9 @@ public:
     CmResult GetPacket(CCmString& strPacket, BYTE* pcPacketLeft = nullptr);
 
     DWORD GetLength() const { return 19 + static_cast<DWORD>(m_strBuffer.length()); }
-    CmResult Encode(CCmMessageBlock& aMb) const;
+    // With the flag set, the flag bit goes into the stored count first (so
+    // no packet can be added after it).
+    CmResult Encode(CCmMessageBlock& aMb);
     CmResult Decode(CCmMessageBlock& aMb);
 
     const CMmSID& GetChannelID() const { return m_ChannelID; }

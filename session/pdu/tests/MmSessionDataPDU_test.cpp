@@ -134,6 +134,12 @@ TEST(MmVOIPDataCombinedPDUQ4, TheCountNeverReachesTheFlagBit)
     const MmBytes wire = MmEncode(pdu);
     ASSERT_EQ(wire.size(), 19u + 127 * 5);
     EXPECT_EQ(wire[1], 0xFF);
+    // The flag bit stays in the count: a second encode gives the same bytes
+    // and no packet goes in behind it.
+    EXPECT_EQ(pdu.GetPacketNum(), 0xFF);
+    EXPECT_EQ(MmToHex(MmEncode(pdu)), MmToHex(wire));
+    EXPECT_EQ(pdu.AddPacket(&payload, 1, &added), CM_ERROR_FAILURE);
+    EXPECT_EQ(MmToHex(MmEncode(pdu)), MmToHex(wire));
 }
 
 TEST(MmAppDataSvcEngine, SubTypesAndOneDecodePerObject)
