@@ -113,10 +113,10 @@ bool T120_Thread::create()
 void T120_Thread::thread_cleanup_proc(void* arg)
 {
     auto* self = static_cast<T120_Thread*>(arg);
-    {
-        std::lock_guard<std::mutex> guard(self->m_handle_mutex);
-        self->m_thread_handle = 0;
-    }
+    // Both under the lock create() holds while it clears the event: a
+    // create() that finds the handle gone also finds the event to clear.
+    std::lock_guard<std::mutex> guard(self->m_handle_mutex);
+    self->m_thread_handle = 0;
     self->m_stop_event.set_event();
 }
 

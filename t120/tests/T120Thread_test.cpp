@@ -186,10 +186,12 @@ TEST(T120ThreadTest, StopAfterRecreateWaitsForTheNewBody)
 {
     OnceThread t;
     ASSERT_TRUE(t.create());
-    while (!t.finished || t.get_thread_handle() != pthread_t(0))
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!t.finished || t.get_thread_handle() != pthread_t(0)) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The clean-up sets the event just after it clears the handle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(t.finished);
+    ASSERT_EQ(pthread_t(0), t.get_thread_handle());
     EXPECT_TRUE(t.stop(1000));  // nothing runs any more
 
     t.finished = false;
