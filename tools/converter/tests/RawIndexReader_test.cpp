@@ -212,7 +212,10 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
     // A sparse file one byte past what a 32-bit size holds.
     const std::string huge = NewTestDir("index_too_large") + "/session.idx";
     WriteFile(huge, "");
-    std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);
+    std::error_code resized;
+    std::filesystem::resize_file(huge, std::uintmax_t{1} << 32, resized);
+    if (resized)
+        GTEST_SKIP() << "this file system holds no sparse file of 4 GiB: " << resized.message();
     struct Case
     {
         std::string path;
@@ -235,6 +238,26 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
         EXPECT_NE(output.out().find(c.message), std::string::npos) << output.out();
         EXPECT_TRUE(reader.getRecordPoints().empty());
     }
+}
+
+TEST_F(RawIndexReaderTest, FileOverAGibibyteIsLoaded)
+{
+    // Index files are loaded whole up to 4 GiB: a sparse one just past 1 GiB.
+    const std::string big = NewTestDir("index_over_1g") + "/session.idx";
+    WriteFile(big, "");
+    std::error_code resized;
+    std::filesystem::resize_file(big, (std::uintmax_t{1} << 30) + 72, resized);
+    if (resized)
+        GTEST_SKIP() << "this file system holds no sparse file of 1 GiB: " << resized.message();
+    RawIndexReader reader(big.c_str(), RVN_SESSION_CAMERA);
+    CapturedOutput output;
+    output.Start();
+    const int rv = reader.init();
+    output.Stop();
+    if (rv != 0 && output.out().find("malloc failed") != std::string::npos)
+        GTEST_SKIP() << "no memory for a 1 GiB index here";
+    EXPECT_EQ(rv, 0) << output.out();
+    std::filesystem::remove(big);
 }
 
 TEST_F(RawIndexReaderTest, RecordPoints)
