@@ -33,10 +33,6 @@ class ITrvAeAudioPlaybackDataSink
 {
 public:
     virtual int OnNeedData(unsigned char* pData, int nLen) = 0;
-    // After a pull that gave nothing: while nothing can come (no channel
-    // plays), waits until something may or ms have passed and returns true;
-    // false at once otherwise (the driver then tries again 5 ms later).
-    virtual bool WaitWhileSilent(uint32_t /*ms*/) { return false; }
 
 protected:
     ~ITrvAeAudioPlaybackDataSink() = default;

@@ -30,9 +30,6 @@ const char kCaptureClass[] = "CTrvAeAudioCapturePlatformUnix";
 const char kPlaybackClass[] = "CTrvAeAudioPlaybackPlatformUnix";
 // The starter polls for the running thread in 5 ms steps.
 const int kStartPollMs = 5;
-// Longest wait for a channel to start playing before the playback thread
-// looks at its stop flag again.
-const uint32_t kSilentWaitMs = 30;
 // Most sound the playback thread keeps ahead of the clock on a device that
 // takes every block at once, beyond what the device says it buffers, and
 // its longest sleep before it looks at its stop flag again.
@@ -729,18 +726,16 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
         int nGot = pSink->OnNeedData(block.data(), nBlockSize);
         if (nGot > nBlockSize)
             nGot = nBlockSize;
+        if (nGot <= 0) {
+            pace.Restart();
+            Sleep(5);
+            continue;
+        }
+        // On ALSA a part of a frame is not played: less than one frame
+        // makes a write of no frames, and the next block is asked for.
         long nSize = nGot;
         if (!bOSS)
             nSize = nAlignSize > 0 ? nSize / nAlignSize : 0;
-        if (nSize <= 0) {
-            // With no channel playing the mixer makes nothing: the thread
-            // waits for one to start (bounded, so that a stop is seen)
-            // instead of asking 200 times a second.
-            pace.Restart();
-            if (!pSink->WaitWhileSilent(kSilentWaitMs))
-                Sleep(5);
-            continue;
-        }
         const long nFrames = bOSS ? (nAlignSize > 0 ? nSize / nAlignSize : 0) : nSize;
         const double handed = PlayoutLog::Now();
         // Whether the device made the thread wait for this block: then it

@@ -184,14 +184,6 @@ int CTrvAeAudioPlayback::OnNeedData(unsigned char* pData, int nLen)
     return Pull(pData, nLen, refused);
 }
 
-bool CTrvAeAudioPlayback::WaitWhileSilent(uint32_t ms)
-{
-    // Blocks still queued play at the next pull whatever the mixer does.
-    if (m_lDelay > 0 || !m_pAQE)
-        return false;
-    return m_pAQE->WaitWhilePlaybackMuted(ms);
-}
-
 int CTrvAeAudioPlayback::Pull(unsigned char* pData, int nLen, bool& refused)
 {
     if (!pData || nLen <= 0)

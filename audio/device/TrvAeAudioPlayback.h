@@ -49,7 +49,6 @@ public:
     // to play, or another pull is running), or fewer when the queue was
     // emptied under the pull.
     int OnNeedData(unsigned char* pData, int nLen) override;
-    bool WaitWhileSilent(uint32_t ms) override;
     virtual int SetExternalMediaProcess(TRVAE_ProcessingTypes type, bool enable, ITrvMediaProcess* proccessObject);
     // 10 ms of device audio (silence when the engine delivers too little);
     // FALSE when the buffer is smaller or another pull is running.

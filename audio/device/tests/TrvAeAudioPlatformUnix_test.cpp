@@ -852,55 +852,34 @@ void SleepUntil(const std::atomic<int>& value, int atLeast)
     return ::testing::AssertionSuccess();
 }
 
-// Gives nothing, as the playback object does while no channel plays; says
-// so when asked to wait, or not.
-class SilentPlaybackSink : public ITrvAeAudioPlaybackDataSink
-{
-public:
-    explicit SilentPlaybackSink(bool bCanWait) : m_bCanWait(bCanWait) {}
-    int OnNeedData(unsigned char*, int) override
-    {
-        ++pulls;
-        return 0;
-    }
-    bool WaitWhileSilent(uint32_t ms) override
-    {
-        if (!m_bCanWait)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return true;
-    }
-    std::atomic<int> pulls{0};
-
-private:
-    const bool m_bCanWait;
-};
-
 }  // namespace
 
-// With nothing to play the driver used to pull every 5 ms; a sink that can
-// wait for a channel holds it to a pull per wait, and a stop still ends it.
-TEST(TrvAeAudioPlatformAlsa, SilentSinkIsNotPolled)
+// A pull that gives nothing makes no device call and is asked again after a
+// 5 ms sleep, also for as long as nothing comes; one that gives less than a
+// frame makes a write of no frames.
+TEST(TrvAeAudioPlatformAlsa, EmptyPullIsAskedAgainAfterFiveMilliseconds)
 {
-    for (const bool bCanWait : {false, true}) {
-        SCOPED_TRACE(bCanWait);
-        SilentPlaybackSink sink(bCanWait);
-        PlaybackDriver play;
-        ASSERT_TRUE(StartStereoPlayback(play, &sink));
-        SleepUntil(sink.pulls, 1);
-        const auto t0 = std::chrono::steady_clock::now();
-        const int before = sink.pulls.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const int pulls = sink.pulls.load() - before;
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (bCanWait)
-            EXPECT_LE(pulls, int(ms / 30) + 2);  // a pull per 30 ms wait
-        else
-            EXPECT_GT(pulls, int(ms / 30) + 2);  // every 5 ms while the machine lets it
-        const auto stopping = std::chrono::steady_clock::now();
-        EXPECT_EQ(play->StopPlayback(), 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
-    }
+    ScopedBackend be;
+    InstallScript(be);
+    g_script.Reset({kFull, kFull});
+    PatternSink sink({Counting(1, 1), "", Counting(960, 2)});  // 16-bit mono: 2-byte frames
+    PlaybackDriver play;
+    play->SetSink(&sink);
+    play->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(16000, 1);
+    ASSERT_EQ(play->OpenDevice(&f), 0);
+    ASSERT_EQ(play->StartPlayback(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() >= 1; }));
+    const auto first = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() >= 21; }));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
+    const auto stopping = std::chrono::steady_clock::now();
+    EXPECT_EQ(play->StopPlayback(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+    EXPECT_GE(ms, 95.0);  // 20 sleeps of 5 ms, less the 1 ms steps of the look
+    std::lock_guard<std::mutex> g(g_script.lock);
+    EXPECT_EQ(g_script.asked, (std::vector<long>{0, 480}));
+    EXPECT_EQ(g_script.written, Counting(960, 2));
 }
 
 namespace {
