@@ -328,53 +328,77 @@ void CTrvAePcmDeviceUnix::ConfigureOSS(int& nChannels, int& nSamplesPerSec, int&
 }
 
 bool TrvAeSetPcmHwParams(snd_pcm_t* pPcm, unsigned int& uChannels, unsigned int& uRate, int nBits, int nSizeRate,
-                         TrvAeHwParamsTrace pfnTrace, void* pContext)
+                         const TrvAeHwParamsTrace& trace)
 {
     const TrvAeSoundBackend& be = TrvAeBackend();
+    void* const pContext = trace.pContext;
     snd_pcm_hw_params_t* pParams = nullptr;
     if (be.hw_params_malloc(&pParams) < 0 || !pParams) {
-        pfnTrace(pContext, "snd_pcm_hw_params_malloc", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_malloc", errno);
         return false;
     }
     if (be.hw_params_any(pPcm, pParams) < 0)
-        pfnTrace(pContext, "snd_pcm_hw_params_any", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_any", errno);
     if (be.hw_params_set_access(pPcm, pParams, SND_PCM_ACCESS_RW_INTERLEAVED) < 0)
-        pfnTrace(pContext, "snd_pcm_hw_params_set_access", errno);
-    if (be.hw_params_set_channels(pPcm, pParams, uChannels) < 0) {
-        pfnTrace(pContext, "snd_pcm_hw_params_set_channels", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_set_access", errno);
+    const bool bNearChannels = be.hw_params_set_channels(pPcm, pParams, uChannels) < 0;
+    if (bNearChannels) {
+        if (trace.bExactFailures)
+            trace.pfnFailed(pContext, "snd_pcm_hw_params_set_channels", errno);
         if (be.hw_params_set_channels_near(pPcm, pParams, &uChannels) < 0)
-            pfnTrace(pContext, "snd_pcm_hw_params_set_channels_near", errno);
+            trace.pfnFailed(pContext, "snd_pcm_hw_params_set_channels_near", errno);
     }
-    if (be.hw_params_set_rate(pPcm, pParams, uRate, 0) < 0) {
-        pfnTrace(pContext, "snd_pcm_hw_params_set_rate", errno);
+    if (trace.pfnStepDone)
+        trace.pfnStepDone(pContext, TRVAE_HW_STEP_CHANNELS, bNearChannels);
+    const bool bNearRate = be.hw_params_set_rate(pPcm, pParams, uRate, 0) < 0;
+    if (bNearRate) {
+        if (trace.bExactFailures)
+            trace.pfnFailed(pContext, "snd_pcm_hw_params_set_rate", errno);
         if (be.hw_params_set_rate_near(pPcm, pParams, &uRate, nullptr) < 0)
-            pfnTrace(pContext, "snd_pcm_hw_params_set_rate_near", errno);
+            trace.pfnFailed(pContext, "snd_pcm_hw_params_set_rate_near", errno);
     }
+    if (trace.pfnStepDone)
+        trace.pfnStepDone(pContext, TRVAE_HW_STEP_RATE, bNearRate);
     if (be.hw_params_set_format(pPcm, pParams, nBits == 8 ? SND_PCM_FORMAT_S8 : SND_PCM_FORMAT_S16_LE) < 0)
-        pfnTrace(pContext, "snd_pcm_hw_params_set_format", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_set_format", errno);
     if (nSizeRate <= 0)
         nSizeRate = static_cast<int>(uRate);
     snd_pcm_uframes_t nBufferFrames = static_cast<snd_pcm_uframes_t>(nSizeRate / 100 * 6);
     if (be.hw_params_set_buffer_size_near(pPcm, pParams, &nBufferFrames) < 0)
-        pfnTrace(pContext, "snd_pcm_hw_params_set_buffer_size_near", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_set_buffer_size_near", errno);
     snd_pcm_uframes_t nPeriodFrames = static_cast<snd_pcm_uframes_t>(nSizeRate / 100);
     int nDir = 0;
     if (be.hw_params_set_period_size_near(pPcm, pParams, &nPeriodFrames, &nDir) < 0)
-        pfnTrace(pContext, "snd_pcm_hw_params_set_period_size_near", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params_set_period_size_near", errno);
     bool bInstalled = true;
     if (be.hw_params(pPcm, pParams) < 0) {
-        pfnTrace(pContext, "snd_pcm_hw_params", errno);
+        trace.pfnFailed(pContext, "snd_pcm_hw_params", errno);
         bInstalled = false;
     }
     be.hw_params_free(pParams);
     return bInstalled;
 }
 
-void CTrvAePcmDeviceUnix::HwParamsTrace(void* pThis, const char* pchCall, int nErrno)
+void CTrvAePcmDeviceUnix::HwParamsFailed(void* pThis, const char* pchCall, int nErrno)
 {
     const CTrvAePcmDeviceUnix* self = static_cast<const CTrvAePcmDeviceUnix*>(pThis);
     CM_T120TRACE(CM_TRACE_LEVEL_INFO,
-                     self->m_pchClass << "::OpenDevice ===> " << pchCall << ", errno = " << nErrno << " this=" << self->m_pOwner);
+                 self->m_pchClass << "::OpenDevice ===> " << pchCall << ", errno = " << nErrno << " this=" << self->m_pOwner);
+}
+
+// m_wfxInput still holds the caller's format here: the lines give what was
+// asked for.
+void CTrvAePcmDeviceUnix::HwParamsStepDone(void* pThis, TrvAeHwParamsStep step, bool bNearest)
+{
+    const CTrvAePcmDeviceUnix* self = static_cast<const CTrvAePcmDeviceUnix*>(pThis);
+    if (step == TRVAE_HW_STEP_CHANNELS)
+        CM_T120TRACE(CM_TRACE_LEVEL_INFO,
+                     self->m_pchClass << "::OpenDevice ===> snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = "
+                                      << self->m_wfxInput.nChannels << " this=" << self->m_pOwner);
+    else if (bNearest)
+        CM_T120TRACE(CM_TRACE_LEVEL_INFO,
+                     self->m_pchClass << "::OpenDevice ===> snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = "
+                                      << self->m_wfxInput.nSamplesPerSec << " this=" << self->m_pOwner);
 }
 
 bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample,
@@ -383,13 +407,10 @@ bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int&
     unsigned int uChannels = static_cast<unsigned int>(nChannels);
     const int nRequestedRate = nSamplesPerSec;
     unsigned int uRate = static_cast<unsigned int>(nRequestedRate);
+    const TrvAeHwParamsTrace trace = {HwParamsFailed, false, HwParamsStepDone, this};
     // A device whose parameters could not be installed is not running the
     // format it would report: that fails the open like a failed prepare.
-    const bool bInstalled =
-        TrvAeSetPcmHwParams(m_pPcm, uChannels, uRate, nBitsPerSample, nRequestedRate, HwParamsTrace, this);
-    TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = " << nChannels);
-    TRVAE_DRV_INFO("::OpenDevice ===> snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = "
-                   << nRequestedRate);
+    const bool bInstalled = TrvAeSetPcmHwParams(m_pPcm, uChannels, uRate, nBitsPerSample, nRequestedRate, trace);
     nGrantedChannels = static_cast<int>(uChannels);
     nSamplesPerSec = static_cast<int>(uRate);
     if (!bInstalled)

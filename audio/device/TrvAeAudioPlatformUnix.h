@@ -14,14 +14,37 @@
 
 struct _snd_pcm;
 
+// The steps of the hardware-parameter set-up that tell their end.
+enum TrvAeHwParamsStep
+{
+    TRVAE_HW_STEP_CHANNELS,
+    TRVAE_HW_STEP_RATE
+};
+
+// What TrvAeSetPcmHwParams tells its caller, each with pContext. Callers
+// trace the set-up differently: the drivers mark the end of the channel and
+// rate steps and leave out the exact calls that the nearest-value calls
+// stand in for; others trace every failed call.
+struct TrvAeHwParamsTrace
+{
+    // A call that failed, with its name and errno; the setting goes on.
+    void (*pfnFailed)(void* pContext, const char* pchCall, int nErrno);
+    // Whether a failed exact channel or rate call, which the nearest-value
+    // call then follows, goes to pfnFailed as well.
+    bool bExactFailures;
+    // The channel or rate step is done, bNearest when its nearest-value call
+    // ran (null: not told).
+    void (*pfnStepDone)(void* pContext, TrvAeHwParamsStep step, bool bNearest);
+    void* pContext;
+};
+
 // Sets the hardware parameters of an open PCM: read/write interleaved, the
 // channels and rate exactly or else the nearest (written back), signed 16-bit
 // little-endian (8-bit when nBits is 8), a buffer of 60 ms and periods of
-// 10 ms at nSizeRate (at the rate granted when it is 0). Each failed call goes to pfnTrace with its name and
-// errno, and the setting goes on; true when the parameters were installed.
-typedef void (*TrvAeHwParamsTrace)(void* pContext, const char* pchCall, int nErrno);
+// 10 ms at nSizeRate (at the rate granted when it is 0). A failed call is
+// told and the setting goes on; true when the parameters were installed.
 bool TrvAeSetPcmHwParams(_snd_pcm* pPcm, unsigned int& uChannels, unsigned int& uRate, int nBits, int nSizeRate,
-                         TrvAeHwParamsTrace pfnTrace, void* pContext);
+                         const TrvAeHwParamsTrace& trace);
 
 class CTrvAePcmDeviceUnix
 {
@@ -88,7 +111,8 @@ protected:
 
 private:
     bool OpenHandle();
-    static void HwParamsTrace(void* pThis, const char* pchCall, int nErrno);
+    static void HwParamsFailed(void* pThis, const char* pchCall, int nErrno);
+    static void HwParamsStepDone(void* pThis, TrvAeHwParamsStep step, bool bNearest);
     void Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);
     bool ConfigureALSA(int nChannels, int& nSamplesPerSec, int& nBitsPerSample, int& nGrantedChannels);
     void ConfigureOSS(int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);

@@ -156,7 +156,8 @@ bool CTrvAudioChannel::ConfigureALSA(ChannelInfo& info, const char* pchOp)
     unsigned int uRate = static_cast<unsigned int>(f.nRates);
     // Parameters that do not install are traced and the open goes on: the
     // prepare decides.
-    TrvAeSetPcmHwParams(info.pPcm, uChannels, uRate, f.nBits, 0, ChannelHwTrace, const_cast<char*>(pchOp));
+    const TrvAeHwParamsTrace trace = {ChannelHwTrace, true, nullptr, const_cast<char*>(pchOp)};
+    TrvAeSetPcmHwParams(info.pPcm, uChannels, uRate, f.nBits, 0, trace);
     f.nChannels = static_cast<int32_t>(uChannels);
     f.nRates = static_cast<int32_t>(uRate);
     if (TrvAeBackend().pcm_prepare(info.pPcm) < 0) {

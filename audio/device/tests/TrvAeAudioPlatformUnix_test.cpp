@@ -430,7 +430,84 @@ void FailParamsMalloc(TrvAeSoundBackend& be)
     be.hw_params = RecordParamsCall;
 }
 
+// Stands for a parameter setter that the device refuses.
+template <typename R, typename... A>
+R RefuseParamsCall(snd_pcm_t*, snd_pcm_hw_params_t*, A...)
+{
+    errno = EINVAL;
+    return -EINVAL;
+}
+
+// The hardware-parameter lines of the capture driver's open, in order,
+// without the class prefix and the " this=" part.
+std::vector<std::string> HwParamsLines(const TrvTraceDoubleClient& trace)
+{
+    const std::string prefix = "CTrvAeAudioCapturePlatformUnix::OpenDevice ===> snd_pcm_hw_params";
+    std::vector<std::string> lines;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        std::string text = r.text;
+        const size_t at = text.find(prefix);
+        if (at == std::string::npos)
+            continue;
+        text = text.substr(at + prefix.size() - std::string("snd_pcm_hw_params").size());
+        lines.push_back(text.substr(0, text.find(" this=")));
+    }
+    return lines;
+}
+
 }  // namespace
+
+// The channel step ends with its line whether or not the exact count took,
+// the rate step with its line when the nearest rate was asked for; a refused
+// exact call is the way to the nearest one, not a failure line. The refused
+// access and format calls mark where the two steps stand.
+TEST(TrvAeAudioPlatformAlsa, ChannelAndRateStepsAreTracedWhereTheyEnd)
+{
+    const std::string kAccess = "snd_pcm_hw_params_set_access, errno = 22";
+    const std::string kFormat = "snd_pcm_hw_params_set_format, errno = 22";
+    const std::string kChannels = "snd_pcm_hw_params_set_channels_near, m_wfxInput.nChannels = 2";
+    const std::string kRate = "snd_pcm_hw_params_set_rate_near, m_wfxInput.nSamplesPerSec = 16000";
+    struct Case
+    {
+        const char* name;
+        bool exactChannels, nearChannels, exactRate, nearRate;  // which calls the device refuses
+        std::vector<std::string> lines;
+    } const kCases[] = {
+        {"exact values taken", false, false, false, false, {kAccess, kChannels, kFormat}},
+        {"nearest channels", true, false, false, false, {kAccess, kChannels, kFormat}},
+        {"nearest rate", false, false, true, false, {kAccess, kChannels, kRate, kFormat}},
+        {"nearest refused too",
+         true,
+         true,
+         true,
+         true,
+         {kAccess, "snd_pcm_hw_params_set_channels_near, errno = 22", kChannels,
+          "snd_pcm_hw_params_set_rate_near, errno = 22", kRate, kFormat}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedBackend be;
+        be->hw_params_set_access = RefuseParamsCall;
+        be->hw_params_set_format = RefuseParamsCall;
+        if (c.exactChannels)
+            be->hw_params_set_channels = RefuseParamsCall;
+        if (c.nearChannels)
+            be->hw_params_set_channels_near = RefuseParamsCall;
+        if (c.exactRate)
+            be->hw_params_set_rate = RefuseParamsCall;
+        if (c.nearRate)
+            be->hw_params_set_rate_near = RefuseParamsCall;
+        be.Install();
+        TrvTraceDoubleClient trace;
+        ASSERT_TRUE(trace.IsLoaded());
+        CaptureDriver cap;
+        ASSERT_EQ(cap->SetDevice(&kDefault), 0);
+        trace.Clear();
+        const TRVWAVEFORMAT f = Pcm16(16000, 2);
+        cap->OpenDevice(&f);  // what the refusals leave of the open is not the point
+        EXPECT_EQ(HwParamsLines(trace), c.lines);
+    }
+}
 
 TEST(TrvAeAudioPlatformAlsa, FailedInstallOrPrepareLeavesTheDriverClosed)
 {

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "audio/device/tests/DeviceTestHome.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "testing/TestAtScopeEnd.h"
+#include "testing/TestTempFolder.h"
 #include "player/audio/TrvAudioChannel.h"
 
 using namespace trvae_test;
@@ -199,6 +203,47 @@ TEST(TrvAudioChannelAlsa, UnderrunPrepareAndPartialWrites)
     EXPECT_EQ(g_prepares, 1);
     // The frames of the under-run are written again, then the rest in order.
     EXPECT_EQ(Samples(reinterpret_cast<const unsigned char*>(g_written.data()), g_written.size()), block);
+}
+
+// Every parameter call the device refuses is traced by its name, the exact
+// channel and rate calls too, and the opening goes on with the nearest
+// values; the channel writes no line of its own for the steps.
+TEST(TrvAudioChannelAlsa, EveryRefusedParameterCallIsTracedByName)
+{
+    ScopedBackend be;
+    be->hw_params_set_channels = [](snd_pcm_t*, snd_pcm_hw_params_t*, unsigned int) {
+        errno = EINVAL;
+        return -EINVAL;
+    };
+    be->hw_params_set_rate = [](snd_pcm_t*, snd_pcm_hw_params_t*, unsigned int, int) {
+        errno = EINVAL;
+        return -EINVAL;
+    };
+    be.Install();
+    // A home without the day's trace file: the lines go to the trace library.
+    CTestTempFolder home("channel_trace_");
+    const char* old = getenv("TORVA_MS_HOME");
+    const bool hadHome = old != nullptr;
+    const std::string oldHome = old ? old : "";
+    const TestAtScopeEnd restore([&] {
+        if (hadHome)
+            setenv("TORVA_MS_HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("TORVA_MS_HOME");
+    });
+    setenv("TORVA_MS_HOME", home.Path().c_str(), 1);
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    CTrvAudioChannel ch;
+    ch.SetDevices(kAlsaDefault, kAlsaDefault);
+    ch.InitPlayback(1, 16000, 16);
+    ch.StartPlayback();
+    EXPECT_EQ(ch.GetPlaybackDeviceFormat().nRates, 16000);
+    EXPECT_TRUE(trace.Contains("CTrvAudioChannel::OpenSpeaker ===> snd_pcm_hw_params_set_channels, errno = 22"));
+    EXPECT_TRUE(trace.Contains("CTrvAudioChannel::OpenSpeaker ===> snd_pcm_hw_params_set_rate, errno = 22"));
+    EXPECT_FALSE(trace.Contains("m_wfxInput"));
+    ch.StopPlayback();
 }
 
 TEST(TrvAudioChannelAlsa, WriteTimeoutClosesTheDevice)
