@@ -85,7 +85,7 @@ void PcmCardAndDevice(snd_pcm_t* pPcm, int& nCard, int& nDevice)
 // ---------------------------------------------------------------------------
 // Life
 
-CTRVDeviceEnumerator::CTRVDeviceEnumerator() : m_bPlaybackListed(false), m_bCaptureListed(false)
+CTRVDeviceEnumerator::CTRVDeviceEnumerator()
 {
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CTRVDeviceEnumerator");
 }
@@ -126,7 +126,6 @@ int CTRVDeviceEnumerator::Relist(TrvAEDeviceType type)
     std::vector<TrvAEdeviceID>& list = (type == TRVAE_DEVICE_RENDER) ? m_PlaybackDeviceList : m_CaptureDeviceList;
     list.clear();
     GetDeviceList(type, list);
-    (type == TRVAE_DEVICE_RENDER ? m_bPlaybackListed : m_bCaptureListed) = true;
     return static_cast<int>(list.size());
 }
 
@@ -163,10 +162,6 @@ int CTRVDeviceEnumerator::GetMicrophoneByIndex(int nIndex, TRVAEDEVICEID& device
 int CTRVDeviceEnumerator::GetSysDefault(TrvAEDeviceType type, TRVAEDEVICEID& deviceID)
 {
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_aMutex);
-    // The engine asks for a default without ever listing: a direction that
-    // was never listed is listed now, so that it has a default to give.
-    if (!(type == TRVAE_DEVICE_RENDER ? m_bPlaybackListed : m_bCaptureListed))
-        Relist(type);
     const std::vector<TrvAEdeviceID>& list = (type == TRVAE_DEVICE_RENDER) ? m_PlaybackDeviceList : m_CaptureDeviceList;
     if (!list.empty())
         deviceID = list.front();

@@ -78,8 +78,6 @@ private:
     std::vector<TrvAEdeviceID> m_CaptureDeviceList;
     CCmMutexThreadRecursive m_aMutexMix;
     std::vector<CTrvAeVolumeControl*> m_MixerList;
-    bool m_bPlaybackListed;
-    bool m_bCaptureListed;
 };
 
 extern "C" {

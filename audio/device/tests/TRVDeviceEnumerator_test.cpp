@@ -14,6 +14,7 @@
 #include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/TrvAeVolumeControl.h"
 #include "audio/device/tests/DeviceTestHome.h"
+#include "audio/device/tests/DriverTestUtil.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 
 using namespace trvae_test;
@@ -53,16 +54,30 @@ int EnumFakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, 
 
 }  // namespace
 
-// Runs first in its own process: the engine asks for a default before any
-// count call, and still gets the default PCM.
-TEST(TRVDeviceEnumerator, DefaultWithoutACountCallListsFirst)
+// Runs first in its own process: a default asked for before any count call
+// leaves the caller's identity as it was; the count of a direction lists it,
+// and its default is then the default PCM.
+TEST(TRVDeviceEnumerator, DefaultIsTheFirstEntryOfTheLastCount)
 {
     CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     ASSERT_NE(e, nullptr);
-    TrvAEdeviceID speaker;
+    const TrvAEdeviceID kept = Identity("0x310", "plughw:1,0", "kept");
+    TrvAEdeviceID speaker = kept;
+    TrvAEdeviceID mic = kept;
+    EXPECT_EQ(e->GetSysDefaultSpeaker(speaker, 1), 0);
+    EXPECT_EQ(e->GetSysDefaultMicrophone(mic, 1), 0);
+    for (const TrvAEdeviceID* id : {&speaker, &mic}) {
+        EXPECT_EQ(id->flow, kept.flow);
+        EXPECT_EQ(id->sFriendlyName, kept.sFriendlyName);
+        EXPECT_EQ(id->sCoreID, kept.sCoreID);
+        EXPECT_EQ(id->sInterfaceID, kept.sInterfaceID);
+    }
+    EXPECT_EQ(e->GetNumOfSpeakers(), 1);
     EXPECT_EQ(e->GetSysDefaultSpeaker(speaker, 1), 0);
     ExpectDefault(speaker, TRVAE_DEVICE_RENDER);
-    TrvAEdeviceID mic;
+    EXPECT_EQ(e->GetSysDefaultMicrophone(mic, 1), 0);
+    EXPECT_EQ(mic.sInterfaceID, kept.sInterfaceID);  // the capture side was not counted
+    EXPECT_EQ(e->GetNumOfMicrophones(), 1);
     EXPECT_EQ(e->GetSysDefaultMicrophone(mic, 1), 0);
     ExpectDefault(mic, TRVAE_DEVICE_CAPTURE);
 }

@@ -100,6 +100,17 @@ void WritePacketFile(const std::string& path, const std::vector<std::vector<uint
     }
 }
 
+// The engine takes the first device of the enumerator's last listing as its
+// default: a caller that wants the system's default lists the devices first.
+void ListDevices(CHostEngine& e)
+{
+    ITRVDeviceEnumerator* devices = nullptr;
+    ASSERT_EQ(e->GetDeviceEnumeratorInst(devices), 0);
+    ASSERT_NE(devices, nullptr);
+    EXPECT_GT(devices->GetNumOfSpeakers(), 0);
+    EXPECT_GT(devices->GetNumOfMicrophones(), 0);
+}
+
 // Captures the whole input file once and returns what reached 127.0.0.1.
 std::vector<std::vector<uint8_t>> CaptureOnce(bool bRed)
 {
@@ -107,6 +118,7 @@ std::vector<std::vector<uint8_t>> CaptureOnce(bool bRed)
     CUdpTransport transport(receiver.Port());
     CHostEngine e(TRVAE_DEVICE_MODE_SYSTEM);
     EXPECT_EQ(e->Init(), 0);
+    ListDevices(e);
     EXPECT_EQ(e->CreateRecordChannel(0x0BADCAFE), 10);
     EXPECT_EQ(e->SetSendTransport(10, &transport), 0);
     EXPECT_EQ(e->EnableRedCoding(10, bRed ? 1 : 0), 0);
@@ -209,6 +221,7 @@ TEST_F(EngineDevices, OnlyTheSystemDeviceEngineWritesThePlaybackFile)
     {
         CHostEngine e(TRVAE_DEVICE_MODE_SYSTEM);
         ASSERT_EQ(e->Init(), 0);
+        ListDevices(e);
         ASSERT_EQ(e->CreatePlaybackChannel(), 0);
         ASSERT_EQ(e->StartPlayback(0), 0);
         for (const auto& p : packets) {
