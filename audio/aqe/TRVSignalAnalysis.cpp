@@ -4,6 +4,7 @@
 #include "audio/aqe/TRVSignalAnalysis.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -13,7 +14,24 @@ const int kMaxFrames = 6;
 
 }  // namespace
 
-CTRVSignalAnalysis::CTRVSignalAnalysis() : m_energyLong(0) {}
+// Allocations that fail leave their capacity at 0: the power level then
+// reports no energy rather than throwing out of the audio path.
+CTRVSignalAnalysis::CTRVSignalAnalysis()
+    : delayLine{0, 0},
+      vadfilter(0),
+      vad_s(0),
+      vad_n(0),
+      vad_tn(0),
+      vad_pre(0),
+      datafloat(new (std::nothrow) float[kBufferSamples]),
+      outbuf(new (std::nothrow) float[kBufferSamples]),
+      m_bufferSize(datafloat && outbuf ? kBufferSamples : 0),
+      m_energyLong(0),
+      m_pfdata(new (std::nothrow) float[kBufferSamples]),
+      m_fdatalen(m_pfdata ? kBufferSamples : 0),
+      Overflow_count(0)
+{
+}
 
 CTRVSignalAnalysis::~CTRVSignalAnalysis() = default;
 
@@ -52,6 +70,8 @@ void CTRVSignalAnalysis::InitializeSignalAnalysis(CTRVSignalAnalysisstruct* sa, 
     sa->echo_flag = 0;
     sa->fs = sample;
     pre_process.reset(new (std::nothrow) CPrePosAna(sample, 10.0f, 1));
+    delayLine[0] = delayLine[1] = 0;
+    Overflow_count = 0;
 }
 
 float CTRVSignalAnalysis::ComputePowerEnergy(const float* pSrcData, int len)
@@ -80,12 +100,18 @@ int16_t CTRVSignalAnalysis::Overflow(const float* data, uint16_t length)
         return 0;
     // Samples at or beyond +-32000 weigh 5, those within 1000 below that 1.
     int32_t overcount = 0;
+    Overflow_count = 0;
     for (int i = 0; i < length; i++) {
         const float x = data[i];
-        if (x >= 32000.0f || x <= -32000.0f)
+        if (x >= 32000.0f || x <= -32000.0f) {
             overcount += 5;
-        else if ((x >= 31000.0f && x < 32000.0f) || (x > -32000.0f && x <= -31000.0f))
+            Overflow_count += 5;
+        } else if ((x >= 31000.0f && x < 32000.0f) || (x > -32000.0f && x <= -31000.0f)) {
             overcount += 1;
+            Overflow_count += 1;
+        } else {
+            Overflow_count = 0;
+        }
     }
     return (double)((float)overcount / (float)length) > 0.08 ? 1 : 0;
 }
@@ -120,7 +146,14 @@ float CTRVSignalAnalysis::ComputePowerLevel(const float* pdata, uint16_t length)
 {
     if (!pdata || length == 0)
         return kNoEnergy;
-    const float e = ComputePowerEnergy(pdata, length);
+    if (m_fdatalen < length) {
+        m_pfdata.reset(new (std::nothrow) float[length]);
+        m_fdatalen = m_pfdata ? length : 0;
+    }
+    if (!m_pfdata)
+        return kNoEnergy;
+    std::memcpy(m_pfdata.get(), pdata, length * sizeof(float));
+    const float e = ComputePowerEnergy(m_pfdata.get(), length);
     const double L = m_energyLong;
     double next;
     if (e > L)

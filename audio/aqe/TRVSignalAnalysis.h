@@ -70,9 +70,26 @@ public:
     // Mean square of a frame relative to full scale; -12800 for no frame.
     static float ComputePowerEnergy(const float* pSrcData, int len);
     static int16_t Zero_flag(float powerlevel);
-    static int16_t Overflow(const float* data, uint16_t length);
+    // 1 when more than 8 % of the frame's weighted samples are near full
+    // scale; also counts the current run of such samples.
+    int16_t Overflow(const float* data, uint16_t length);
 
 private:
+    static const int kBufferSamples = 1440;  // 30 ms at 48 kHz
+
     std::unique_ptr<CPrePosAna> pre_process;
+    float delayLine[2];
+    // Voice-activity state of an earlier detector, kept at 0.
+    [[maybe_unused]] float vadfilter;
+    [[maybe_unused]] float vad_s;
+    [[maybe_unused]] float vad_n;
+    [[maybe_unused]] float vad_tn;
+    [[maybe_unused]] int16_t vad_pre;
+    std::unique_ptr<float[]> datafloat;
+    std::unique_ptr<float[]> outbuf;
+    int32_t m_bufferSize;  // kBufferSamples when both scratch arrays exist
     float m_energyLong;
+    std::unique_ptr<float[]> m_pfdata;  // ComputePowerLevel's copy of the samples
+    int32_t m_fdatalen;                 // its capacity, 0 without one
+    uint16_t Overflow_count;
 };

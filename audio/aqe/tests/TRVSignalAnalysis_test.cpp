@@ -55,7 +55,7 @@ TEST_F(SignalAnalysisTest, SaturationNeedsMoreThanEightPercentOfWeightedNearFull
         std::vector<float> frame(160, 1000.0f);
         for (int i = 0; i < c.count; i++)
             frame[i * 160 / c.count] = c.value;
-        EXPECT_EQ(c.saturated, CTRVSignalAnalysis::Overflow(frame.data(), 160));
+        EXPECT_EQ(c.saturated, analyser.Overflow(frame.data(), 160));
         // In the second frame of a 20 ms block.
         std::vector<float> block(160, 100.0f);
         block.insert(block.end(), frame.begin(), frame.end());
@@ -63,13 +63,13 @@ TEST_F(SignalAnalysisTest, SaturationNeedsMoreThanEightPercentOfWeightedNearFull
         ASSERT_EQ(0, analyser.SignalAnalysis(320, block.data(), out.data(), &record, 0));
         EXPECT_EQ(c.saturated, record.Overflowflags);
     }
-    EXPECT_EQ(0, CTRVSignalAnalysis::Overflow(nullptr, 160));
+    EXPECT_EQ(0, analyser.Overflow(nullptr, 160));
     // Long full-scale runs whose weighted count passes 65535: a 16-bit count
     // would wrap to 4 and 3 and call them clean.
     for (uint16_t n : {uint16_t(13108), uint16_t(26215)}) {
         SCOPED_TRACE(n);
         const std::vector<float> loud(n, 32767.0f);
-        EXPECT_EQ(1, CTRVSignalAnalysis::Overflow(loud.data(), n));
+        EXPECT_EQ(1, analyser.Overflow(loud.data(), n));
     }
 }
 
@@ -170,6 +170,20 @@ TEST_F(SignalAnalysisTest, SmoothedLevelRisesFastAndFallsSlowly)
     for (size_t i = 0; i < sine.size(); i++)
         sine[i] = 32767.0f * (float)std::sin(2 * M_PI * i / 16.0);
     EXPECT_NEAR(0.5f, CTRVSignalAnalysis::ComputePowerEnergy(sine.data(), 1600), 1e-4f);
+}
+
+// The level's working copy holds 30 ms at 48 kHz; a longer block is copied
+// and measured whole, the loud tail past that size included.
+TEST_F(SignalAnalysisTest, ABlockLongerThanTheWorkingCopyIsMeasuredWhole)
+{
+    std::vector<float> block(2000, 0.0f);
+    std::fill(block.begin() + 1440, block.end(), 16000.0f);
+    const double e = 560.0 * 16000.0 * 16000.0 / 2000.0 / 32767.0 / 32767.0;
+    EXPECT_NEAR(1000.0 * std::log10(0.9 * e + 1e-10), analyser.ComputePowerLevel(block.data(), 2000), 0.05);
+    const std::vector<float> loud(160, 16000.0f);
+    const double eLoud = 16000.0 * 16000.0 / 32767.0 / 32767.0;
+    EXPECT_NEAR(1000.0 * std::log10(0.1 * 0.9 * e + 0.9 * eLoud + 1e-10), analyser.ComputePowerLevel(loud.data(), 160),
+                0.05);
 }
 
 // The microphone path's high-pass at 16 kHz, measured on sox sines through the
