@@ -74,10 +74,14 @@ void CAnaAGC_Para::paraTrace()
 CDoAnalogAGCEvent::CDoAnalogAGCEvent(CAnalogAGCDecide* pAAGCDecide)
     : ICmEvent(AQE_EVENT_DO_ANALOG_AGC), m_pAAGCDecide(pAAGCDecide)
 {
+    if (m_pAAGCDecide)
+        m_pAAGCDecide->m_nAdjustEvents.fetch_add(1, std::memory_order_acq_rel);
 }
 
 CDoAnalogAGCEvent::~CDoAnalogAGCEvent()
 {
+    if (m_pAAGCDecide)
+        m_pAAGCDecide->m_nAdjustEvents.fetch_sub(1, std::memory_order_acq_rel);
     m_pAAGCDecide = nullptr;
 }
 
@@ -86,14 +90,6 @@ CmResult CDoAnalogAGCEvent::OnEventFire()
     if (m_pAAGCDecide)
         m_pAAGCDecide->AdjustVolume();
     return 0;
-}
-
-// The module owns the event: once the queue is done with it, it may be
-// posted again.
-void CDoAnalogAGCEvent::OnDestorySelf()
-{
-    if (m_pAAGCDecide)
-        m_pAAGCDecide->m_bAdjustPending.store(false, std::memory_order_release);
 }
 
 CDoAnalogAGCEndEvent::CDoAnalogAGCEndEvent(CAnalogAGCDecide* pAAGCDecide)
@@ -114,7 +110,7 @@ CmResult CDoAnalogAGCEndEvent::OnEventFire()
 CAnalogAGCDecide::CAnalogAGCDecide(PlaceType place)
     : m_pThread(nullptr), m_AnalogAGCInput(), m_count(0), m_dwPreviousAdjustedMicroVolume(kFullVolume),
       m_dwAdjustedMicroVolume(kFullVolume), m_dwGetMicroVolume(kFullVolume), m_dwPreGetMicroVolume(0),
-      m_dwAAGCAdjustCount(0), m_aagcStatus(0), m_adjustEvent(this), m_bAdjustPending(false)
+      m_dwAAGCAdjustCount(0), m_aagcStatus(0), m_nAdjustEvents(0)
 {
     int32_t value = place;
     m_anaAGCPara.SetOpt(PLACE, &value);
@@ -144,14 +140,6 @@ CAnalogAGCDecide::~CAnalogAGCDecide()
     }
     CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide,  end ");
 }
-
-
-
-
-
-
-
-
 
 AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
 {
@@ -199,21 +187,24 @@ AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
     return result;
 }
 
-// Queues the module's one adjustment event unless it is queued already.
+// Posts a new adjustment event to the module's thread. Without an event or
+// a queue the block is not to go on; a refused post still lets it go (the
+// queue deletes the event).
 AeResult CAnalogAGCDecide::PostAdjustEvent()
 {
-    bool expected = false;
-    if (!m_bAdjustPending.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
-        return 0;
+    std::unique_ptr<CDoAnalogAGCEvent> pEvent(new (std::nothrow) CDoAnalogAGCEvent(this));
+    if (!pEvent) {
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR,
+                    "CAnalogAGCDecide::OnInputData, new CDoAnalogAGCEvent failed" << " this=" << (const void*)this);
+        return AQE_ERROR_NO_COLLECTOR;
+    }
     ICmEventQueue* pQueue = m_pThread->GetEventQueue();
     if (!pQueue) {
-        m_bAdjustPending.store(false, std::memory_order_release);
         TRVAE_TRACE(CM_TRACE_LEVEL_ERROR,
                     "CAnalogAGCDecide::OnInputData, GetEventQueue() failed" << " this=" << (const void*)this);
         return AQE_ERROR_NO_COLLECTOR;
     }
-    // A refused post hands the event back through OnDestorySelf.
-    if (pQueue->PostEvent(&m_adjustEvent, ICmEventQueue::EPRIORITY_NORMAL) != 0)
+    if (pQueue->PostEvent(pEvent.release(), ICmEventQueue::EPRIORITY_NORMAL) != 0)
         TRVAE_TRACE(CM_TRACE_LEVEL_ERROR,
                     "AnalogAGCDecide::OnInputData, PostEvent() failed" << " this=" << (const void*)this);
     return 0;

@@ -35,16 +35,15 @@ public:
     int32_t m_AnaAGCRevVal;
 };
 
-// Applies the target volume on the module's thread. The module keeps one
-// and posts it again once it has run, so at most one is queued and none is
-// allocated per block.
+// Applies the target volume on the module's thread. A block whose target
+// disagrees with the device posts a new one; the queue deletes it once it
+// has run or been refused.
 class CDoAnalogAGCEvent : public ICmEvent
 {
 public:
     explicit CDoAnalogAGCEvent(CAnalogAGCDecide* pAAGCDecide);
     ~CDoAnalogAGCEvent() override;
     CmResult OnEventFire() override;
-    void OnDestorySelf() override;
 
 private:
     CAnalogAGCDecide* m_pAAGCDecide;
@@ -79,8 +78,9 @@ public:
     DWORD GetAppliedVolume() const { return m_dwPreviousAdjustedMicroVolume; }
     DWORD GetReadVolume() const { return m_dwGetMicroVolume; }
     bool HasThread() const { return m_pThread != nullptr; }
-    // True from posting an adjustment until the module's thread is done with it.
-    bool IsAdjustPending() const { return m_bAdjustPending.load(std::memory_order_acquire); }
+    // True while an adjustment event exists, from its posting until the
+    // module's thread is done with it.
+    bool IsAdjustPending() const { return m_nAdjustEvents.load(std::memory_order_acquire) > 0; }
 
 protected:
     CAnaAGC_Para& Rec() override { return m_anaAGCPara; }
@@ -106,6 +106,5 @@ private:
     DWORD m_dwPreGetMicroVolume;
     std::atomic<DWORD> m_dwAAGCAdjustCount;
     BOOL m_aagcStatus;
-    CDoAnalogAGCEvent m_adjustEvent;
-    std::atomic<bool> m_bAdjustPending;
+    std::atomic<int32_t> m_nAdjustEvents;  // adjustment events alive
 };

@@ -3,8 +3,11 @@
 // change, switching off, and the module's thread applying volumes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "audio/aqe/AnalogAGCDecide.h"
@@ -100,6 +103,69 @@ TEST_F(AnalogAgcModuleTest, DestructionRunsTheQueuedAdjustment)
     }
     EXPECT_EQ(m_collector.m_adjusts, 1);
     EXPECT_EQ(m_collector.m_volume, 65535u);
+}
+
+// A collector whose first volume setting waits until the test opens it:
+// the module's thread stays in its first adjustment meanwhile.
+class CGatedCollector : public CFakeCollector
+{
+public:
+    int AdjustMicVolume(DWORD volume) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_stage = std::max(m_stage, 1);
+            m_changed.notify_all();
+            m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_stage == 2; });
+        }
+        return CFakeCollector::AdjustMicVolume(volume);
+    }
+    bool WaitInAdjust() { return WaitStage(1); }
+    void Open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stage = 2;
+        m_changed.notify_all();
+    }
+
+private:
+    bool WaitStage(int stage)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_stage >= stage; });
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_stage = 0;  // 1 once an adjustment waits, 2 when opened
+};
+
+// Every block whose target disagrees with the device posts an adjustment of
+// its own, also while an earlier one is still running; each reads the device
+// back after it has run.
+TEST_F(AnalogAgcModuleTest, EveryDisagreeingBlockPostsItsOwnAdjustment)
+{
+    CGatedCollector gated;
+    gated.m_volume = 20000;
+    {
+        Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+        m->InitPara();
+        ASSERT_EQ(m->SetInfoCollect(&gated), 0);
+        m->Connect(m_next.Get());
+        m->Start();
+        ASSERT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+        const bool inAdjust = gated.WaitInAdjust();
+        // The device still reads 20000 against an applied 65535.
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(m->OnInputData(MicBlock(10).Get(), 10), 0);
+        gated.Open();
+        ASSERT_TRUE(inAdjust);
+        EXPECT_TRUE(WaitFor([&] { return !m->IsAdjustPending(); }));
+        EXPECT_EQ(m_next->Count(), 5u);
+    }
+    // One read by the first block, one by each of the five adjustments.
+    EXPECT_EQ(gated.m_reads, 6);
+    EXPECT_EQ(gated.m_adjusts, 2);
 }
 
 TEST_F(AnalogAgcModuleTest, StatusZeroPassesBlocksAndPostsNothing)
