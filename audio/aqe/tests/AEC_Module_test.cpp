@@ -124,6 +124,36 @@ TEST_F(AecModuleTest, FullBufferGivesOneBlockPerMicrophoneBlock)
     EXPECT_EQ(1u, m_next->Count());
 }
 
+// The canceller takes the DC out of its inputs where they stand. Blocks the
+// module is handed may still be held by others: a far-end block the buffer
+// hands out whole is the speaker path's own, which copies it for the
+// loudspeaker only after the buffer took it, and the microphone block is the
+// one the module before holds. Their samples stay as they came.
+TEST_F(AecModuleTest, BlocksOthersHoldKeepTheirSamples)
+{
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        std::vector<float> farSamples(160), micSamples(160);
+        for (int i = 0; i < 160; ++i) {
+            farSamples[i] = 3000.0f + 8000.0f * std::sin(0.3f * float(160 * k + i));
+            micSamples[i] = 2000.0f + 500.0f * std::sin(0.11f * float(160 * k + i));
+        }
+        BlockPtr far = BlockFloat(16000, farSamples);
+        far->GetProperty()->dwEnerge = -1000;
+        far->GetProperty()->bVAD = 1;
+        BlockPtr mic = MicBlock(micSamples);
+        const float* farAt = reinterpret_cast<const float*>(far->GetReadPtr());
+        const float* micAt = reinterpret_cast<const float*>(mic->GetReadPtr());
+        ASSERT_EQ(0, m_far->OnInputData(far.Get(), 10));
+        ASSERT_EQ(0, m_aec->OnInputData(mic.Get(), 10));
+        ASSERT_EQ(size_t(k + 1), m_next->Count());
+        EXPECT_EQ(0u, mic->GetLeftLength()) << "the microphone block was taken in";
+        EXPECT_EQ(farSamples, std::vector<float>(farAt, farAt + 160));
+        EXPECT_EQ(micSamples, std::vector<float>(micAt, micAt + 160));
+    }
+    EXPECT_EQ(0, m_far->GetBufferLen());
+}
+
 TEST_F(AecModuleTest, SwitchesAndRefusals)
 {
     const std::vector<float> s(160, 123.0f);
