@@ -136,68 +136,82 @@ bool CtrvResample::Locate(int k, int64_t* j, int* phase) const
 
 float CtrvResample::Convolve(int phase, const float* window) const
 {
-    // Eight running sums instead of one: the compiler may then use vector
-    // instructions, which a single float sum (its order fixed) forbids.
+    // One running sum in tap order.
     const float* h = &m_pBlockfilt[(size_t)phase * m_nBlocksize];
-    float acc[8] = {};
-    int i = 0;
-    for (; i + 8 <= m_nBlocksize; i += 8)
-        for (int k = 0; k < 8; k++)
-            acc[k] += h[i + k] * window[i + k];
-    float y = ((acc[0] + acc[4]) + (acc[1] + acc[5])) + ((acc[2] + acc[6]) + (acc[3] + acc[7]));
-    for (; i < m_nBlocksize; i++)
+    float y = 0.0f;
+    for (int i = 0; i < m_nBlocksize; i++)
         y += h[i] * window[i];
     return y;
 }
 
 #if defined(TRV_RESAMPLE_AVX)
 namespace {
-// Eight running sums of h[i] * w[i], sum m over the i with i % 8 == m.
-__attribute__((target("avx"), always_inline)) inline __m256 RunningSums(const float* h, const float* w, int n)
+// Four taps of outputs m and m + 4 in one register: the first four floats at
+// lo in its low half, those at hi in its high half.
+__attribute__((target("avx"), always_inline)) inline __m256 Halves(const float* lo, const float* hi)
 {
-    __m256 acc = _mm256_setzero_ps();
-    for (int s = 0; s < n; s += 8)
-        acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(h + s), _mm256_loadu_ps(w + s)));
-    return acc;
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lo)), _mm_loadu_ps(hi), 1);
 }
 
-// Outputs m = 0 to 7 from filter phase[m] over the window at j[m] - H, the
-// first n taps (kTaps of them where the count is known when compiling):
-// each output's running sums, the eight outputs' side by side so that none
-// waits for another, then lanes 0 to 3 of each plus lanes 4 to 7 (outputs m
-// and m + 4 in one register), then the neighbours' pairs twice.
-template <int kTaps>
+// Adds four taps of eight outputs to their running sums in tap order. r[q]
+// holds taps s to s + 3 of output q in its low half and of output q + 4 in
+// its high half; turned within each half, register c holds tap s + c of
+// outputs 0 to 7.
+__attribute__((target("avx"), always_inline)) inline __m256 AddFourTaps(__m256 acc, const __m256 (&r)[4])
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    acc = _mm256_add_ps(acc, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)));
+    acc = _mm256_add_ps(acc, _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)));
+    acc = _mm256_add_ps(acc, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)));
+    return _mm256_add_ps(acc, _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)));
+}
+
+// Outputs m = 0 to 7 from filter phase[m] over the window at j[m] - H: four
+// taps at a time, the products of outputs m and m + 4 in one register,
+// turned into one register a tap with the eight outputs side by side and
+// added to their running sums in tap order; the taps past the last whole
+// four one by one, still in order.
 __attribute__((target("avx"), always_inline)) inline void EightOutputs(const float* bank, int B, const float* base,
                                                                         int H, const int32_t* j, const int32_t* phase,
-                                                                        int n, float* out)
+                                                                        float* out)
 {
-    const int taps = kTaps > 0 ? kTaps : n;
-#define TRV_LANE_SUMS(m) RunningSums(bank + (size_t)phase[m] * B, base + ((int64_t)j[m] - H), taps)
-    const __m256 a0 = TRV_LANE_SUMS(0), a1 = TRV_LANE_SUMS(1), a2 = TRV_LANE_SUMS(2), a3 = TRV_LANE_SUMS(3);
-    const __m256 a4 = TRV_LANE_SUMS(4), a5 = TRV_LANE_SUMS(5), a6 = TRV_LANE_SUMS(6), a7 = TRV_LANE_SUMS(7);
-#undef TRV_LANE_SUMS
-    const __m256 q04 = _mm256_add_ps(_mm256_permute2f128_ps(a0, a4, 0x20), _mm256_permute2f128_ps(a0, a4, 0x31));
-    const __m256 q15 = _mm256_add_ps(_mm256_permute2f128_ps(a1, a5, 0x20), _mm256_permute2f128_ps(a1, a5, 0x31));
-    const __m256 q26 = _mm256_add_ps(_mm256_permute2f128_ps(a2, a6, 0x20), _mm256_permute2f128_ps(a2, a6, 0x31));
-    const __m256 q37 = _mm256_add_ps(_mm256_permute2f128_ps(a3, a7, 0x20), _mm256_permute2f128_ps(a3, a7, 0x31));
-    _mm256_storeu_ps(out, _mm256_hadd_ps(_mm256_hadd_ps(q04, q15), _mm256_hadd_ps(q26, q37)));
+    const float* h[8];
+    const float* w[8];
+    for (int m = 0; m < 8; m++) {
+        h[m] = bank + (size_t)phase[m] * B;
+        w[m] = base + ((int64_t)j[m] - H);
+    }
+    __m256 acc = _mm256_setzero_ps();
+    int s = 0;
+#pragma GCC unroll 8
+    for (; s + 4 <= B; s += 4) {
+        __m256 r[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; q++)
+            r[q] = _mm256_mul_ps(Halves(h[q] + s, h[q + 4] + s), Halves(w[q] + s, w[q + 4] + s));
+        acc = AddFourTaps(acc, r);
+    }
+    for (; s < B; s++) {
+        const __m256 hs = _mm256_setr_ps(h[0][s], h[1][s], h[2][s], h[3][s], h[4][s], h[5][s], h[6][s], h[7][s]);
+        const __m256 ws = _mm256_setr_ps(w[0][s], w[1][s], w[2][s], w[3][s], w[4][s], w[5][s], w[6][s], w[7][s]);
+        acc = _mm256_add_ps(acc, _mm256_mul_ps(hs, ws));
+    }
+    _mm256_storeu_ps(out, acc);
 }
 }  // namespace
 
 // The same operations in the same order as Locate and Convolve, on 256-bit
-// registers: the eight outputs' times, windows and phases at once, then each
-// output's eight running sums in a register of its own, the eight outputs'
-// sums side by side so that none waits for another, and their ends folded
-// together in Convolve's order ((0 + 4) + (1 + 5)) + ((2 + 6) + (3 + 7)).
-// Multiplies and adds stay apart (no fused steps), so every rounding is
-// Convolve's.
+// registers: the eight outputs' times, windows and phases at once, then
+// their running sums side by side in one register, each taking its products
+// in tap order. Multiplies and adds stay apart (no fused steps), so every
+// rounding is Convolve's.
 __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_t minStart, int64_t endStart,
                                                        int inbuflen, float* outbuf, int outbuflen, int k) const
 {
     const int L = m_nFilterlen;
     const int H = L / 2;
     const int B = m_nBlocksize;
-    const int steps = B / 8;
     const float* bank = m_pBlockfilt.data();
     const __m256 ratio = _mm256_set1_ps(m_fResample_ratio);
     const __m256 itime = _mm256_set1_ps(m_fItime);
@@ -226,18 +240,7 @@ __attribute__((target("avx"))) int CtrvResample::Steps(const float* base, int64_
         const int64_t last = (int64_t)j[7] - H;
         if (first < minStart || last >= endStart || last + L >= inbuflen)
             break;
-        if (steps == 4)
-            EightOutputs<32>(bank, B, base, H, j, phase, 32, outbuf + k);
-        else
-            EightOutputs<0>(bank, B, base, H, j, phase, 8 * steps, outbuf + k);
-        for (int lane = 0; lane < 8 && 8 * steps < B; ++lane) {
-            const float* h = bank + (size_t)phase[lane] * B;
-            const float* w = base + ((int64_t)j[lane] - H);
-            float y0 = outbuf[k + lane];
-            for (int i = 8 * steps; i < B; i++)
-                y0 += h[i] * w[i];
-            outbuf[k + lane] = y0;
-        }
+        EightOutputs(bank, B, base, H, j, phase, outbuf + k);
     }
     return k;
 }

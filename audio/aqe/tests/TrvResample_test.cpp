@@ -154,6 +154,42 @@ TEST(CtrvResample, EightOutputStepsGiveTheSameStreamBitForBit)
     }
 }
 
+// Each output is one single-precision sum of its 33 products taken in tap
+// order. At equal rates every output uses the centre filter, whose taps an
+// impulse reads out exactly: in a first call of 400 samples output m is
+// sum over i of h[i] * x[m - 32 + i]. Both step kinds are held to it.
+TEST(CtrvResample, EachOutputIsOneSumInTapOrder)
+{
+    const int n = 400, n0 = 100;
+    std::vector<float> impulse(n, 0.0f), taps(n);
+    impulse[n0] = 1.0f;
+    CtrvResample reader(16000, 16000);
+    ASSERT_EQ(n, reader.resample(impulse.data(), n, taps.data(), n));
+    std::vector<float> h(33);
+    for (int i = 0; i <= 32; i++)
+        h[i] = taps[n0 + 32 - i];
+    std::vector<float> x = Noise(n, 31);
+    for (float& v : x)
+        v *= 1.0f + 1.0f / 3.0f;  // values whose products round
+    std::vector<float> want(n);
+    for (int m = 32; m < n; m++) {
+        float y = 0.0f;
+        for (int i = 0; i <= 32; i++)
+            y += h[i] * x[m - 32 + i];
+        want[m] = y;
+    }
+    for (bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "eight outputs a step" : "one output a step");
+        const bool before = CtrvResample::UseVectorSteps(vector);
+        CtrvResample rs(16000, 16000);
+        std::vector<float> got(n);
+        ASSERT_EQ(n, rs.resample(x.data(), n, got.data(), n));
+        CtrvResample::UseVectorSteps(before);
+        for (int m = 32; m < n; m++)
+            ASSERT_EQ(want[m], got[m]) << m;
+    }
+}
+
 TEST(CtrvResample, SixteenBitCallsWhoseLengthsBreakTheRatioAreRefused)
 {
     CtrvResample rs(16000, 48000);

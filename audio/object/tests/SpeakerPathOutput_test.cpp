@@ -2,8 +2,10 @@
 // channels' decoders, the mixer, the quality engine's speaker modules and the
 // playback queue of a no-device engine, pulled 10 ms at a time. Each case's
 // 48 kHz output and the played level after every pull are reduced to one
-// 64-bit FNV-1a digest that was taken from this path before its inner work
-// was made cheaper; a change of any sample or level shows as another digest.
+// 64-bit FNV-1a digest, taken from this path before its inner work was made
+// cheaper and again when each resampler output became one sum in tap order
+// (which moved a few samples by one step); a change of any sample or level
+// shows as another digest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -85,10 +87,10 @@ TEST(SpeakerPathOutput, VoiceComesOutAsBefore)
         bool frontAnalysis; // the path's first analysis on, at 48 kHz
         uint64_t digest;
     } kCases[] = {
-        {"one µ-law channel, the default path", 1, 6000, false, false, 0x2972d8648351459ull},
-        {"µ-law and A-law mixed, the limiter at work", 2, 20000, false, false, 0x83413ee521669799ull},
-        {"two channels, speaker gain 250 clipping", 2, 9000, true, false, 0x966c7eb65fdfbb85ull},
-        {"speaker gain and a front analysis that resamples twice", 2, 9000, true, true, 0x182e6532ff47e3e4ull},
+        {"one µ-law channel, the default path", 1, 6000, false, false, 0x421b9f9b0f50632aull},
+        {"µ-law and A-law mixed, the limiter at work", 2, 20000, false, false, 0x6700b75708381d56ull},
+        {"two channels, speaker gain 250 clipping", 2, 9000, true, false, 0x388aca22d5a9e16bull},
+        {"speaker gain and a front analysis that resamples twice", 2, 9000, true, true, 0xf8571b8d02e71c48ull},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
