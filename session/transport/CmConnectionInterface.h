@@ -157,8 +157,8 @@ public:
     // The block belongs to the transport and is valid only during the call;
     // a sink that keeps data duplicates it.
     virtual void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) = 0;
-    // The transport takes data again after a CM_ERROR_PARTIAL_DATA or a
-    // CM_ERROR_WOULD_BLOCK.
+    // The transport takes data again after a CM_ERROR_PARTIAL_DATA (or the
+    // CM_ERROR_WOULD_BLOCK of a connection whose own buffer is full).
     virtual void OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) = 0;
     // The connection ended without Disconnect; the transport has forgotten
     // the sink already and calls it no more.
@@ -173,11 +173,11 @@ public:
     // CM_ERROR_INVALID_ARG for null; on an open transport only the sink is replaced.
     virtual CmResult OpenWithSink(ICmTransportSink* aSink) = 0;
     virtual ICmTransportSink* GetSink() = 0;
-    // 0 when the whole chain was taken; CM_ERROR_PARTIAL_DATA when part of
-    // it was (the read position stands on the first byte not taken) and
-    // CM_ERROR_WOULD_BLOCK when none was, because the peer is not taking
-    // data: OnSend follows either; CM_ERROR_NOT_INITIALIZED without a
-    // socket; CM_ERROR_NETWORK_SOCKET_ERROR on a socket failure.
+    // 0 when the whole chain was taken; CM_ERROR_PARTIAL_DATA when not all
+    // of it was, be it part or none (the read position stands on the first
+    // byte not taken; m_dwHaveSent tells how much went): OnSend follows;
+    // CM_ERROR_NOT_INITIALIZED without a socket;
+    // CM_ERROR_NETWORK_SOCKET_ERROR on a socket failure.
     virtual CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara = nullptr) = 0;
     virtual CmResult SetOption(DWORD aCommand, void* aArg) = 0;
     virtual CmResult GetOption(DWORD aCommand, void* aArg) = 0;

@@ -445,7 +445,7 @@ CmResult CCmTransportOpenSsl::SendData(CCmMessageBlock& aData, CCmTransportParam
         if (m_pSink && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
             m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
         m_bNeedOnSend = TRUE;
-        return CM_ERROR_WOULD_BLOCK;
+        return CM_ERROR_PARTIAL_DATA;
     }
     TraceOpenSslError("CCCmTransportOpenSsl::SendData, SSL_write() failed!", this);
     return CM_ERROR_NETWORK_SOCKET_ERROR;

@@ -121,7 +121,7 @@ CmResult CCmTransportTcp::SendData(CCmMessageBlock& aData, CCmTransportParameter
     if (m_pSink && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
         m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
     m_bNeedOnSend = TRUE;
-    return nSent > 0 ? CM_ERROR_PARTIAL_DATA : CM_ERROR_WOULD_BLOCK;
+    return CM_ERROR_PARTIAL_DATA;
 }
 
 int CCmTransportTcp::OnOutput(CM_HANDLE /*aFd*/)

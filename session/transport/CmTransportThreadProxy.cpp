@@ -347,7 +347,7 @@ CmResult CCmTransportThreadProxy::SendData(CCmMessageBlock& aData, CCmTransportP
     if (aPara)
         aPara->m_dwHaveSent = 0;
     if (m_bIsBufferFull.load(std::memory_order_relaxed))
-        return CM_ERROR_WOULD_BLOCK;
+        return CM_ERROR_PARTIAL_DATA;
     if (dwTotal == 0)
         return CM_OK;
     if (OnNetworkThread())

@@ -205,7 +205,7 @@ TEST_F(CmConnectorThreadProxyTest, ThreeChainsSentWhileThePeerStallsArriveInOrde
     }
     FlushNetwork();
     OnThread(UserThread(), [&] {
-        EXPECT_EQ(TransportProxy()->SendData(*fourth.front()), CM_ERROR_WOULD_BLOCK);
+        EXPECT_EQ(TransportProxy()->SendData(*fourth.front()), CM_ERROR_PARTIAL_DATA);
         EXPECT_EQ(fourth.front()->GetChainedLength(), 100u);
     });
 

@@ -91,15 +91,17 @@ TEST_F(CmTransportTcpTest, ABurstLongerThanTheReadBufferArrivesWholeAndInOrder)
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
 }
 
-TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
+TEST_F(CmTransportTcpTest, ASendThatTakesNothingIsPartialDataWithNothingSent)
 {
     // The server never reads: the socket buffers fill, the last send that
-    // takes anything is partial, and the next takes nothing.
+    // takes anything is partial, and the next takes nothing, answered as a
+    // partial send all the same.
     ConnectToEcho("stall");
     auto blocks = MakeChain(16, 64 * 1024);
     CCmMessageBlock& chain = *blocks.front();
     CmResult rv = CM_OK;
     DWORD dwTaken = 0;
+    DWORD dwHaveSent = 99;
     size_t nSends = 0;
     OnNetwork([&] {
         for (; nSends < 1000; ++nSends) {
@@ -107,7 +109,8 @@ TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
             CCmTransportParameter para(CCmConnectionManager::CPRIORITY_NORMAL);
             rv = Transport()->SendData(chain, &para);
             dwTaken = dwBefore - chain.GetChainedLength();
-            if (rv == CM_ERROR_WOULD_BLOCK)
+            dwHaveSent = para.m_dwHaveSent;
+            if (rv != CM_OK && dwTaken == 0)
                 break;
             if (rv == CM_OK) {
                 chain.RewindChained();
@@ -116,8 +119,9 @@ TEST_F(CmTransportTcpTest, APeerThatReadsNothingGetsWouldBlock)
             }
         }
     });
-    EXPECT_EQ(rv, CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(rv, CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(dwTaken, 0u);
+    EXPECT_EQ(dwHaveSent, 0u);
     EXPECT_LT(nSends, 1000u);
 }
 

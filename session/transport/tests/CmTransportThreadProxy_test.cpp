@@ -229,7 +229,7 @@ TEST_F(CmTransportThreadProxyTest, UserSendsCountAsSentAndWaitInOrderBehindARefu
     // Refused while data waits: the chain stays the caller's.
     DWORD dwLeft = 0;
     DWORD dwHaveSent = 99;
-    EXPECT_EQ(SendFromUser("fourth", &dwLeft, &dwHaveSent), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(SendFromUser("fourth", &dwLeft, &dwHaveSent), CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(dwLeft, 6u);
     EXPECT_EQ(dwHaveSent, 0u);
 
@@ -269,12 +269,12 @@ TEST_F(CmTransportThreadProxyTest, NetworkThreadSendsInlineAndHearsOfABrokenTran
         EXPECT_EQ(pPartial->GetChainedLength(), 0u);
         EXPECT_EQ(para.m_dwHaveSent, 7u);
         std::unique_ptr<CCmMessageBlock> pMore(Block("more"));
-        EXPECT_EQ(m_pProxy->SendData(*pMore), CM_ERROR_WOULD_BLOCK);
+        EXPECT_EQ(m_pProxy->SendData(*pMore), CM_ERROR_PARTIAL_DATA);
 
         // A hard failure while draining keeps the data and the full state.
         m_pFake->m_rvFail = CM_ERROR_NETWORK_SOCKET_ERROR;
         m_pFake->m_pSink->OnSend(m_pFake, nullptr);
-        EXPECT_EQ(m_pProxy->SendData(*pMore), CM_ERROR_WOULD_BLOCK);
+        EXPECT_EQ(m_pProxy->SendData(*pMore), CM_ERROR_PARTIAL_DATA);
     });
     EXPECT_EQ(m_pFake->Sent(), "inlinepa");
     EXPECT_TRUE(m_Trace.Contains("CCmTransportThreadProxy::Send_i, SendData() failed. rvSend=20001"));
