@@ -63,11 +63,13 @@ CCmConnectorWrapper::CCmConnectorWrapper()
       m_bClosed(TRUE),
       m_bResolvingIpv4(FALSE),
       m_bResolvingIpv6(FALSE),
+      m_use_timeout(0),
       m_use_localaddr(0),
       m_pConnector6(nullptr),
       m_pFirstConn(nullptr),
       m_addr_pri(0),
       m_conns(0),
+      m_set_timeout(0),
       m_try_direct(0)
 {
     CM_INFO_TRACE_THIS("CCmConnectorWrapper::CCmConnectorWrapper");
@@ -208,9 +210,9 @@ void CCmConnectorWrapper::AsycConnect(ICmAcceptorConnectorSink* aSink, const CCm
     m_use_localaddr = aAddrLocal != nullptr;
     if (aAddrLocal)
         m_addrLocal = *aAddrLocal;
-    // The time-out bounds the whole attempt, the lookups included.
+    m_use_timeout = aTimeout != nullptr;
     if (aTimeout)
-        ScheduleOutcome_i(CM_ERROR_NETWORK_CONNECT_TIMEOUT, *aTimeout);
+        m_aTimeout = *aTimeout;
 
     CCmInetAddr addrLiteral6;
     const bool bLiteral6 = aAddrPeer.IsResolved() ? aAddrPeer.GetType() == AF_INET6
@@ -304,6 +306,10 @@ int CCmConnectorWrapper::do_connect(CCmInetAddr& addr)
         CM_WARNING_TRACE_THIS("CCmConnectorWrapper::do_connect, connect failed. that have no proxy  addr="
                               << addr.GetIpDisplayName() << " err=" << errno);
         ScheduleOutcome_i(CM_ERROR_NETWORK_NO_PROXY, CCmTimeValue::s_tvZero);
+    } else if (m_use_timeout && !m_set_timeout) {
+        // The time-out counts from the first attempt that got under way.
+        m_set_timeout = TRUE;
+        ScheduleOutcome_i(CM_ERROR_NETWORK_CONNECT_TIMEOUT, m_aTimeout);
     }
     return nRet;
 }
@@ -312,7 +318,8 @@ void CCmConnectorWrapper::FamilyFailed_i(CmResult aReason)
 {
     if (m_conns > 0)
         --m_conns;
-    // While the other family runs, the time-out already armed stays.
+    // While the other family runs, a time-out already armed stays: a new
+    // schedule would replace it.
     if (m_conns == 0)
         ScheduleOutcome_i(aReason, CCmTimeValue::s_tvZero);
 }
@@ -481,6 +488,7 @@ void CCmConnectorWrapper::Close_i(CmResult aReason)
     m_timer.Cancel();
     m_conns = 0;
     m_try_direct = 0;
+    m_set_timeout = 0;
 
     if (m_bClosed)
         return;

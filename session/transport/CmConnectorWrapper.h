@@ -31,8 +31,9 @@ public:
     // The last release deletes the wrapper at once.
     DWORD ReleaseReference() override;
     BOOL IsConnector() override;
-    // Without aTimeout a connection other than UDP is given up after
-    // kDefaultConnectTimeoutSec.
+    // The time-out runs from the first inner attempt that got under way
+    // (lookups do not count); without aTimeout a connection other than UDP
+    // is given up after kDefaultConnectTimeoutSec.
     void AsycConnect(ICmAcceptorConnectorSink* aSink, const CCmInetAddr& aAddrPeer, CCmTimeValue* aTimeout = nullptr,
                      CCmInetAddr* aAddrLocal = nullptr) override;
     // No indication follows.
@@ -83,12 +84,16 @@ private:
     CCmInetAddr m_addrLocal;
     BOOL m_bResolvingIpv4;
     BOOL m_bResolvingIpv6;
+    CCmTimeValue m_aTimeout;
+    int m_use_timeout;
     int m_use_localaddr;
     ACmConnectorInternal* m_pConnector6;
     ACmConnectorInternal* m_pFirstConn;
     int m_addr_pri;
     // Attempts still expected to report.
     int m_conns;
+    // The time-out timer has been armed for this attempt.
+    int m_set_timeout;
     CCmTimerWrapperID m_timer;
     int m_try_direct;
     CCmString m_hostname;

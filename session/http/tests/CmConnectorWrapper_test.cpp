@@ -1,8 +1,9 @@
 // The connector front end against echo servers on 127.0.0.1 and ::1, names
 // from dnsmasq (both resolvers ask it through the DNS server setting), DNS
 // servers that answer late or slowly: the IPv4/IPv6 race and the priority it
-// moves, IPv6 literals, the preamble, time-outs (held by an open proxy
-// prompt, other outcomes not), failures told once and
+// moves, IPv6 literals, the preamble, time-outs (from the first attempt
+// under way, each attempt its own, held by an open proxy prompt, other
+// outcomes not), failures told once and
 // never from inside AsycConnect, cancels, UDP with socat, and releases
 // inside the requester's callback.
 #include <gtest/gtest.h>
@@ -324,23 +325,50 @@ TEST_F(CmConnectorWrapperTest, ImmediateFailuresAreToldAfterAsycConnectReturned)
     EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_CONNECT_ERROR);
 }
 
-TEST_F(CmConnectorWrapperTest, TheTimeOutCountsFromTheStartAndSurvivesAFamilyThatFailedAtOnce)
+TEST_F(CmConnectorWrapperTest, TheTimeOutCountsFromTheFirstAttemptUnderWay)
 {
-    // IPv4 first fails at once (an IPv6 local address); IPv6 would start 4 s later.
+    // IPv4 first fails at once (an IPv6 local address) and starts no time-out;
+    // IPv6 starts 1 s later, past the 800 ms, and connects.
     CmTestPeer server;
     const WORD wPort = StartEchoServer(server, "echo", "::1");
     ASSERT_NE(wPort, 0);
-    ASSERT_EQ(set_net_priority("race.test", -400), 0);
+    ASSERT_EQ(set_net_priority("race.test", -100), 0);
     CCmInetAddr local6 = Loopback6(0);
 
-    CCmTimeValue tvTimeout(0, 300000);
+    CCmTimeValue tvTimeout(0, 800000);
     CAttempt attempt;
     attempt.Start(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("race.test", wPort), &tvTimeout, &local6);
     ASSERT_TRUE(attempt.Wait());
+    EXPECT_EQ(attempt.m_Connect.m_nReason, CM_OK);
+    EXPECT_GE(attempt.ElapsedMs(), 950);
+    EXPECT_EQ(attempt.LocalFamily(), AF_INET6);
+    // The second family won: halved.
+    EXPECT_EQ(get_net_priority("race.test"), -50);
+    FlushNetwork();
+    EXPECT_EQ(attempt.m_Connect.m_nIndications, 1);
+}
+
+// Each attempt of a wrapper arms its own time-out, also the ones after the
+// first, and it ends the attempt while the connection is still pending.
+TEST_F(CmConnectorWrapperTest, EveryAttemptOfAWrapperHasItsTimeOut)
+{
+    // The kernel takes the connection; nobody ever answers the handshake.
+    uint16_t wPort = 0;
+    const int fdListen = CmTestListenLoopback(wPort);
+    ASSERT_GE(fdListen, 0);
+    CCmInetAddr peer("127.0.0.1", wPort);
+    peer.Lock();
+    CCmTimeValue tvTimeout(0, 200000);
+    CAttempt attempt;
+    attempt.Start(CCmConnectionManager::CTYPE_SSL_DIRECT, peer, &tvTimeout);
+    ASSERT_TRUE(attempt.Wait());
     EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_CONNECT_TIMEOUT);
-    EXPECT_LT(attempt.ElapsedMs(), 3000);
-    // Both inner connectors are closed: the IPv6 start never comes.
-    EXPECT_EQ(get_net_priority("race.test"), -400);
+    OnNetwork([&] { attempt.m_pWrapper->AsycConnect(&attempt.m_Connect, peer, &tvTimeout); });
+    ASSERT_TRUE(attempt.Wait(2));
+    EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+    FlushNetwork();
+    EXPECT_EQ(attempt.m_Connect.m_nIndications, 2);
+    close(fdListen);
 }
 
 // With the host's proxy prompt open only the time-out waits for the user:
@@ -390,26 +418,23 @@ TEST_F(CmConnectorWrapperTest, ATlsPeerThatNeverAnswersEndsAtTheDefaultBound)
     close(fdListen);
 }
 
-TEST_F(CmConnectorWrapperTest, ADnsServerSilentPastTheTimeOutEndsInOneTimeOut)
+TEST_F(CmConnectorWrapperTest, LookupsSlowerThanTheTimeOutAreWaitedFor)
 {
-    // The responder answers "late..." names only after 2.5 s, past the
-    // attempt's 2 s.
+    // The responder answers "late..." names (unknown) only after 2.5 s, past
+    // the attempt's 1 s: no attempt got under way, so no time-out runs.
     CmTestDnsResponder late;
     ASSERT_TRUE(late.Start());
     CmWrapperEnvironment::UseDnsServer(late.Server());
     m_Trace.Clear();
-    CCmTimeValue tvTimeout(2, 0);
+    CCmTimeValue tvTimeout(1, 0);
     {
         CAttempt attempt;
         attempt.Start(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("latename.example", 80), &tvTimeout);
         ASSERT_TRUE(attempt.Wait());
-        EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_CONNECT_TIMEOUT);
-        EXPECT_GE(attempt.ElapsedMs(), 1900);
-        // The lookups end later; nobody listens to them any more.
-        EXPECT_TRUE(WaitFor([&] {
-            return LookupEnded("CCmDnsManager", "latename.example") &&
-                   LookupEnded("CCmDns6Manager", "latename.example");
-        }));
+        EXPECT_EQ(attempt.m_Connect.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
+        EXPECT_GE(attempt.ElapsedMs(), 2400);
+        EXPECT_TRUE(LookupEnded("CCmDnsManager", "latename.example"));
+        EXPECT_TRUE(LookupEnded("CCmDns6Manager", "latename.example"));
         FlushNetwork();
         EXPECT_EQ(attempt.m_Connect.m_nIndications, 1);
     }
