@@ -55,8 +55,7 @@ public:
             CM_ERROR_TRACE_THIS("CEventAsycConnect::OnEventFire, can't create connector in the network thread. rv="
                                 << rv);
             CM_ASSERTE(FALSE);
-            // The user is told, so a connect without a time-out ends too.
-            pProxy->PostIndication_i(rv);
+            // Nothing is told: the connect stays pending until the user cancels it.
             return rv;
         }
         ICmConnector* pConnector = pProxy->m_pConActual.Get();
@@ -254,12 +253,6 @@ void CCmConnectorThreadProxy::SetStopFlag()
     CCmStopFlag::SetStopFlag();
 }
 
-CmResult CCmConnectorThreadProxy::PostIndication_i(CmResult aReason)
-{
-    return CmPostToThread(m_pThreadUser, new (std::nothrow) CCmConnectorProxyEventOnConnectIndication(this, aReason, nullptr,
-                                                                                              this));
-}
-
 void CCmConnectorThreadProxy::AsycConnect(ICmAcceptorConnectorSink* aSink, const CCmInetAddr& aAddrPeer,
                                           CCmTimeValue* aTimeout, CCmInetAddr* aAddrLocal)
 {
@@ -273,14 +266,12 @@ void CCmConnectorThreadProxy::AsycConnect(ICmAcceptorConnectorSink* aSink, const
     CM_ASSERTE(aSink);
     ResetSink(aSink);
 
-    CmResult rv = CmPostToThread(m_pThreadNetwork, new (std::nothrow) CCmConnectorProxyEventAsycConnect(
-                                               this, this, aAddrPeer, aTimeout, aAddrLocal));
+    const CmResult rv = CmPostToThread(m_pThreadNetwork, new (std::nothrow) CCmConnectorProxyEventAsycConnect(
+                                                     this, this, aAddrPeer, aTimeout, aAddrLocal));
     if (rv != CM_OK) {
+        // Idle with the sink recorded; no indication follows.
         CM_ASSERTE(CM_SUCCEEDED(rv));
-        // Told from an event of the user thread, never inside this call.
-        rv = PostIndication_i(rv);
-        if (rv != CM_OK)
-            return;
+        return;
     }
     SetStartFlag();
 }

@@ -46,7 +46,9 @@ public:
     DWORD AddReference() override;
     DWORD ReleaseReference() override;
     BOOL IsConnector() override;
-    // User thread; the outcome reaches aSink there, at most once.
+    // User thread; the outcome reaches aSink there, at most once. A connect
+    // that cannot be posted, or whose actual connector the network thread
+    // cannot make, tells nothing.
     void AsycConnect(ICmAcceptorConnectorSink* aSink, const CCmInetAddr& aAddrPeer, CCmTimeValue* aTimeout = nullptr,
                      CCmInetAddr* aAddrLocal = nullptr) override;
     // User thread; nothing reaches the sink afterwards.
@@ -70,8 +72,6 @@ private:
 
     bool OnUserThread() const;
     bool OnNetworkThread() const;
-    // Tells the user's sink of a failure on the user thread, from an event.
-    CmResult PostIndication_i(CmResult aReason);
 
     ACmThread* m_pThreadUser;
     ACmThread* m_pThreadNetwork;

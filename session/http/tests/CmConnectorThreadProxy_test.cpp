@@ -254,20 +254,63 @@ TEST_F(CmConnectorThreadProxyTest, ACancelledConnectTellsNothingAndDropsALateTra
     EXPECT_EQ(m_Connect.m_nReason, CM_OK);
 }
 
-TEST_F(CmConnectorThreadProxyTest, AConnectorTheNetworkThreadCannotMakeIsToldOnce)
+TEST_F(CmConnectorThreadProxyTest, AConnectorTheNetworkThreadCannotMakeLeavesTheConnectPending)
 {
     // A type word of no known kind: the network thread refuses it.
+    const char* const kRefused = "CEventAsycConnect::OnEventFire, can't create connector in the network thread. rv=10008";
+    auto countOf = [&](const char* aText) {
+        int n = 0;
+        for (const TrvTraceRecord& r : m_Trace.Records())
+            n += std::string(r.text).find(aText) != std::string::npos;
+        return n;
+    };
     m_Trace.Clear();
-    Connect(0x0010, CCmInetAddr("127.0.0.1", 443));
-    ASSERT_TRUE(WaitFor([&] { return m_Connect.m_nIndications == 1; }));
-    EXPECT_EQ(m_Connect.m_nReason, CM_ERROR_INVALID_ARG);
-    EXPECT_FALSE(m_Connect.m_bHadTransport);
-    EXPECT_EQ(m_Connect.m_pRequestId, static_cast<ICmAcceptorConnectorId*>(m_pConnector.Get()));
-    EXPECT_TRUE(m_Trace.Contains("CEventAsycConnect::OnEventFire, can't create connector in the network thread. "
-                                 "rv=10008"));
+    Connect(0x0010, CCmInetAddr("127.0.0.1", 9));
+    ASSERT_TRUE(WaitFor([&] { return countOf(kRefused) == 1; }));
+    for (int i = 0; i < 2; ++i) {
+        OnThread(UserThread(), [] {});
+        FlushNetwork();
+    }
+    EXPECT_EQ(m_Connect.m_nIndications, 0);
+
+    // Pending until the user cancels; idle then, it takes a new connect.
+    OnThread(UserThread(), [&] {
+        EXPECT_FALSE(static_cast<CCmConnectorThreadProxy*>(m_pConnector.Get())->IsFlagStopped());
+        m_pConnector->CancelConnect(CM_OK);
+        m_pConnector->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", 9));
+    });
+    ASSERT_TRUE(WaitFor([&] { return countOf(kRefused) == 2; }));
+    OnThread(UserThread(), [&] { m_pConnector->CancelConnect(CM_OK); });
     FlushNetwork();
     OnThread(UserThread(), [] {});
-    EXPECT_EQ(m_Connect.m_nIndications, 1);
+    EXPECT_EQ(m_Connect.m_nIndications, 0);
+    EXPECT_EQ(countOf("CCmConnectorThreadProxy::CancelConnect,ref"), 2);
+    EXPECT_FALSE(m_Trace.Contains("Assert failed: CCmStopFlag::IsFlagStopped()"));
+}
+
+// A network thread without an event queue (one that never ran, or is
+// stopping) takes no connect: the proxy stays idle and tells nothing.
+TEST_F(CmConnectorThreadProxyTest, AConnectThatCannotBePostedTellsNothing)
+{
+    class CThreadWithoutQueue : public ACmThread
+    {
+        void OnThreadRun() override {}
+    } network;
+    ASSERT_EQ(network.GetEventQueue(), nullptr);
+    m_Trace.Clear();
+    OnThread(UserThread(), [&] {
+        CCmComAutoPtr<CCmConnectorThreadProxy> pProxy(
+            new CCmConnectorThreadProxy(CCmConnectionManager::CTYPE_TCP, &network, UserThread()));
+        pProxy->AsycConnect(&m_Connect, CCmInetAddr("127.0.0.1", 9));
+        EXPECT_TRUE(pProxy->IsFlagStopped());
+        // Idle: a cancel has nothing to do.
+        pProxy->CancelConnect(CM_OK);
+    });
+    OnThread(UserThread(), [] {});
+    EXPECT_EQ(m_Connect.m_nIndications, 0);
+    EXPECT_TRUE(m_Trace.Contains("Assert failed: CM_SUCCEEDED(rv)"));
+    EXPECT_FALSE(m_Trace.Contains("CCmConnectorThreadProxy::CancelConnect,ref"));
+    EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
 }
 
 TEST_F(CmConnectorThreadProxyTest, TheLastReleaseDeletesTheProxyOnTheNetworkThread)
