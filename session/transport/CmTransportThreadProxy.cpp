@@ -125,7 +125,7 @@ private:
 };
 
 // An option value copied off the caller's thread: the string of 144 and 145,
-// else the 32-bit value every other option points at; a null argument stays null.
+// the 32-bit value of 143; a null argument stays null.
 class CCmTransportProxyEventSetOption : public CCmTransportProxyEventBase
 {
 public:
@@ -160,6 +160,11 @@ public:
     static bool IsStringOption(DWORD aCommand)
     {
         return aCommand == CM_OPT_TRANSPORT_CRC_KEY || aCommand == CM_OPT_TRANSPORT_CRC_IV;
+    }
+
+    static bool IsPostedOption(DWORD aCommand)
+    {
+        return aCommand == CM_OPT_TRANSPORT_ENABLE_CRC || IsStringOption(aCommand);
     }
 
 private:
@@ -348,8 +353,6 @@ CmResult CCmTransportThreadProxy::SendData(CCmMessageBlock& aData, CCmTransportP
         aPara->m_dwHaveSent = 0;
     if (m_bIsBufferFull.load(std::memory_order_relaxed))
         return CM_ERROR_PARTIAL_DATA;
-    if (dwTotal == 0)
-        return CM_OK;
     if (OnNetworkThread())
         return Send_i(&aData, aPara, FALSE);
 
@@ -448,7 +451,10 @@ CmResult CCmTransportThreadProxy::SetOption(DWORD aCommand, void* aArg)
 {
     if (!m_pTransportActual.Get())
         return CM_ERROR_NULL_POINTER;
-    if (OnNetworkThread())
+    // Only the package connection's CRC switch, key and IV travel to the
+    // network thread, in order with the sends; they change state that its
+    // sends read there.
+    if (OnNetworkThread() || !CCmTransportProxyEventSetOption::IsPostedOption(aCommand))
         return m_pTransportActual->SetOption(aCommand, aArg);
     return CmPostToThread(m_pThreadNetwork, new (std::nothrow) CCmTransportProxyEventSetOption(this, aCommand, aArg));
 }
