@@ -399,7 +399,9 @@ int CCmConnectorWrapper::OnConnectIndication(CmResult aReason, ICmTransport* aTr
     if (CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_UDP) && !dns_fail) {
         const int nVersion = aId == m_pConnector6 ? 6 : 4;
         const CmConnectorHooks hooks = CmGetConnectorHooks();
-        if (!hooks.pfnNetworkVersion || nVersion != hooks.pfnNetworkVersion())
+        // Without the layer above nobody names the network's version: any
+        // family that reports counts.
+        if (hooks.pfnNetworkVersion && nVersion != hooks.pfnNetworkVersion())
             return 0;
     }
 

@@ -1,5 +1,6 @@
 // The connector front end over the hooks of the layer above, in a program of
-// this library alone: with none installed a name is one DNS failure; with
+// this library alone: with none installed a name is one DNS failure and a
+// UDP connect reports at once; with
 // lookups of the test's own, a name reaches the echo server through them,
 // both families are asked, and the family that won is handed back.
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmConnectorHooks.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
+#include "session/transport/tests/CmTransportUdpFixture.h"
 #include "toolkit/CmInetAddr.h"
 
 namespace {
@@ -62,6 +64,22 @@ TEST_F(CmConnectorHooksTest, WithoutTheLayerAboveANameIsOneDnsFailure)
     CTestTypeConnect attempt;
     EXPECT_EQ(attempt.Run(CCmConnectionManager::CTYPE_TCP, CCmInetAddr("nosuch.test", 80)),
               CM_ERROR_NETWORK_DNS_FAILURE);
+    FlushNetwork();
+    EXPECT_EQ(attempt.m_ConnectSink.m_nIndications.load(), 1);
+}
+
+// Without the layer above nobody names the network's IP version: a UDP
+// connect counts whichever family reports, and its datagrams go out.
+TEST_F(CmConnectorHooksTest, WithoutTheLayerAboveAUdpConnectReports)
+{
+    CPlainUdpPeer peer;
+    CTestTypeConnect attempt;
+    ASSERT_EQ(attempt.Run(CCmConnectionManager::CTYPE_UDP, CCmInetAddr("127.0.0.1", peer.m_wPort)), CM_OK);
+    OnNetwork([&] {
+        CCmMessageBlock mb(8u, "datagram", 0, 8u);
+        EXPECT_EQ(attempt.Transport()->SendData(mb), CM_OK);
+    });
+    EXPECT_EQ(peer.Receive(), "datagram");
     FlushNetwork();
     EXPECT_EQ(attempt.m_ConnectSink.m_nIndications.load(), 1);
 }
