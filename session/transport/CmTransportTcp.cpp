@@ -1,5 +1,5 @@
-// TCP transport: one writev per send over the caller's chain; 16 KiB reads,
-// a bounded burst of them per reactor callback.
+// TCP transport: one writev per send over the caller's chain; one 16 KiB
+// read per reactor callback or receive event.
 #include "session/transport/CmTransportTcp.h"
 
 #include <netinet/in.h>
@@ -59,10 +59,10 @@ CmResult CCmTransportTcp::Open_t()
     if (m_SocketTcp.SetOption(IPPROTO_TCP, TCP_NODELAY, &nNoDelay, sizeof(nNoDelay)) == -1)
         CM_ERROR_TRACE_THIS("CCmTransportTcp::Open_t, SetOption(TCP_NODELAY) failed! err=" << errno);
 
-    // Under a write-on-demand reactor, writability is asked for only while a
-    // send is pending, which may be one made before the open.
+    // Under a write-on-demand reactor writability is asked for by a send
+    // that leaves data over.
     MASK mask = READ_MASK;
-    if (CM_BIT_DISABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND) || m_bNeedOnSend)
+    if (CM_BIT_DISABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
         mask |= WRITE_MASK;
     // CM_ERROR_FOUND: the descriptor was still registered for the connector
     // that connected it, and now belongs to this transport.
@@ -115,10 +115,8 @@ CmResult CCmTransportTcp::SendData(CCmMessageBlock& aData, CCmTransportParameter
         return CM_OK;
 
     // The kernel took less, or the chain had more pieces than one writev
-    // takes: the caller sends the rest after OnSend. Before the open the
-    // registration still belongs to the connector; the open asks for
-    // writability then.
-    if (m_pSink && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
+    // takes: the caller sends the rest after OnSend.
+    if (m_pReactor && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
         m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
     m_bNeedOnSend = TRUE;
     return CM_ERROR_PARTIAL_DATA;
