@@ -34,7 +34,9 @@ std::unordered_map<std::string, int>& List()
     return *s_pList;
 }
 
-std::string Key(const char* aHostName)
+// The name as an entry keeps it; a lookup compares the whole given name, so
+// a longer one never finds the entry it made.
+std::string StoredName(const char* aHostName)
 {
     return std::string(aHostName).substr(0, CM_NET_PRIORITY_HOST_MAX);
 }
@@ -63,7 +65,7 @@ int StepPriority(const char* aHostName, int aStep, const char* aVerb)
     int nPriority = 0;
     {
         std::lock_guard<std::mutex> guard(ListLock());
-        auto it = List().find(Key(aHostName));
+        auto it = List().find(aHostName);
         if (it == List().end()) {
             CM_WARNING_TRACE(aVerb << " priority for hostname " << aHostName << ", no entry in priority list");
             return -1;
@@ -144,7 +146,7 @@ int get_net_priority(const char* hostname)
     }
     {
         std::lock_guard<std::mutex> guard(ListLock());
-        auto it = List().find(Key(hostname));
+        auto it = List().find(hostname);
         if (it != List().end())
             return it->second;
     }
@@ -160,7 +162,7 @@ int set_net_priority(const char* hostname, int pri)
         return -1;
     }
     const int nPriority = Clamp(pri);
-    const std::string strKey = Key(hostname);
+    const std::string strKey = StoredName(hostname);
     CM_INFO_TRACE("set priority to " << nPriority << " for host " << strKey.c_str());
     std::lock_guard<std::mutex> guard(ListLock());
     try {

@@ -10,7 +10,8 @@
 
 // Priorities are kept within -CM_NET_PRIORITY_MAX..CM_NET_PRIORITY_MAX.
 #define CM_NET_PRIORITY_MAX 400
-// Host names are compared and kept up to this many characters.
+// Host names are kept up to this many characters; a lookup compares the
+// whole name given, so a longer name never finds its entry.
 #define CM_NET_PRIORITY_HOST_MAX 255
 // The default-priority file, under the settings' home directory.
 #define CM_NET_PRIORITY_FILE "pri"

@@ -150,10 +150,17 @@ TEST_F(CmNetPriorityTest, MovesStayWithinTheRangeAndTheNewestValueHolds)
     EXPECT_EQ(set_net_priority(strHost.c_str(), INT_MAX), 0);
     EXPECT_EQ(get_net_priority(strHost.c_str()), 400);
 
-    // Names are kept to their first 255 characters.
+    // Names are kept to their first 255 characters, and compared whole: a
+    // longer name never finds the entry it made, so it is unknown to a move
+    // and starts from the file again.
     const std::string strLong = std::string(300, 'h');
     EXPECT_EQ(set_net_priority(strLong.c_str(), 9), 0);
     EXPECT_EQ(get_net_priority(strLong.substr(0, 255).c_str()), 9);
+    EXPECT_EQ(increase_net_priority(strLong.c_str()), -1);
+    EXPECT_EQ(get_net_priority(strLong.substr(0, 255).c_str()), 9);
+    WriteFile("21");
+    EXPECT_EQ(get_net_priority(strLong.c_str()), 21);
+    EXPECT_EQ(get_net_priority(strLong.substr(0, 255).c_str()), 21);
     // Compared exactly, case included.
     EXPECT_EQ(set_net_priority("Case.Example", 11), 0);
     WriteFile("33");
