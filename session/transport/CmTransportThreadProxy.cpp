@@ -125,7 +125,7 @@ private:
 };
 
 // An option value copied off the caller's thread: the string of 144 and 145,
-// the 32-bit value of 143; a null argument stays null.
+// else the 32-bit value every other option points at; a null argument stays null.
 class CCmTransportProxyEventSetOption : public CCmTransportProxyEventBase
 {
 public:
@@ -160,11 +160,6 @@ public:
     static bool IsStringOption(DWORD aCommand)
     {
         return aCommand == CM_OPT_TRANSPORT_CRC_KEY || aCommand == CM_OPT_TRANSPORT_CRC_IV;
-    }
-
-    static bool IsPostedOption(DWORD aCommand)
-    {
-        return aCommand == CM_OPT_TRANSPORT_ENABLE_CRC || IsStringOption(aCommand);
     }
 
 private:
@@ -451,10 +446,10 @@ CmResult CCmTransportThreadProxy::SetOption(DWORD aCommand, void* aArg)
 {
     if (!m_pTransportActual.Get())
         return CM_ERROR_NULL_POINTER;
-    // Only the package connection's CRC switch, key and IV travel to the
-    // network thread, in order with the sends; they change state that its
-    // sends read there.
-    if (OnNetworkThread() || !CCmTransportProxyEventSetOption::IsPostedOption(aCommand))
+    // Every option travels to the network thread, in order with the sends:
+    // a package connection's options change its send buffer and flags,
+    // which its sends there read and write.
+    if (OnNetworkThread())
         return m_pTransportActual->SetOption(aCommand, aArg);
     return CmPostToThread(m_pThreadNetwork, new (std::nothrow) CCmTransportProxyEventSetOption(this, aCommand, aArg));
 }

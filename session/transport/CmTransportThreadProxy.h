@@ -39,10 +39,8 @@ public:
     // CM_ERROR_PARTIAL_DATA while data the transport refused is waiting,
     // without touching the chain.
     CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara = nullptr) override;
-    // Off the network thread the CRC switch, key and IV (143 to 145) are
-    // copied into an event, in order with the sends, and the post's result
-    // is answered; every other option goes to the actual transport on the
-    // calling thread.
+    // Off the network thread every option is copied into an event, in order
+    // with the sends, and the post's result is answered.
     CmResult SetOption(DWORD aCommand, void* aArg) override;
     // Inline on the calling thread; 107 adds the proxy's invoke bit, 112
     // answers the actual transport.

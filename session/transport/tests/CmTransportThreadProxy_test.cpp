@@ -1,9 +1,9 @@
 // The transport thread proxy over a fake actual transport that takes as
 // much as a test allows: sends from the user thread count as sent once
 // posted and queue in order behind a refusal, the network thread sends
-// inline and hears of a broken transport, UDP never queues, the CRC options
-// travel in order with the sends and the others go inline, an empty chain
-// is passed on, notices after a stop are dropped, and the proxy
+// inline and hears of a broken transport, UDP never queues, options travel
+// in order with the sends, an empty chain is passed on, notices after a
+// stop are dropped, and the proxy
 // is deleted on the network thread; and the deletion event deletes an
 // unreferenced object once.
 #include <gtest/gtest.h>
@@ -300,56 +300,6 @@ TEST_F(CmTransportThreadProxyTest, AUdpProxyNeverQueues)
     EXPECT_FALSE(m_Trace.Contains("Assert failed"));
 }
 
-TEST_F(CmTransportThreadProxyTest, OnlyTheCrcOptionsTravelInOrderWithTheSends)
-{
-    MakeProxy(CCmConnectionManager::CTYPE_TCP | CCmConnectionManager::CTYPE_INVOKE_MULTITHREAD);
-    m_pFake->m_rvOption = CM_ERROR_INVALID_ARG;
-    {
-        // Nothing posted runs before the user thread is done.
-        CThreadGate gate(NetworkThread());
-        OnThread(UserThread(), [&] {
-            std::unique_ptr<CCmMessageBlock> pData(Block("a"));
-            EXPECT_EQ(m_pProxy->SendData(*pData), CM_OK);
-            DWORD dwCrc = 1;
-            EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &dwCrc), CM_OK);
-            CCmString strKey("key\0with zero", 13);
-            EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_CRC_KEY, &strKey), CM_OK);
-            EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_CRC_IV, nullptr), CM_OK);
-            // Any other option reaches the transport here, with its answer.
-            DWORD dwBuffer = 4096;
-            EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_SND_BUF_LEN, &dwBuffer), CM_ERROR_INVALID_ARG);
-            std::unique_ptr<CCmMessageBlock> pMore(Block("b"));
-            EXPECT_EQ(m_pProxy->SendData(*pMore), CM_OK);
-
-            DWORD dwType = 0;
-            EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
-            EXPECT_EQ(dwType, 0x20001u);
-            EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, nullptr), CM_ERROR_INVALID_ARG);
-            ICmTransport* pActual = nullptr;
-            EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_ACTUAL, &pActual), CM_OK);
-            EXPECT_EQ(pActual, m_pFake);
-            // Any other code asks the actual transport on the calling thread.
-            EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &dwType), CM_ERROR_INVALID_ARG);
-        });
-    }
-    FlushNetwork();
-    OnNetwork([&] {
-        DWORD dwTos = 8;
-        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_TOS, &dwTos), CM_ERROR_INVALID_ARG);
-        DWORD dwCrc = 0;
-        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &dwCrc), CM_ERROR_INVALID_ARG);
-    });
-    const std::vector<std::string> expected = {"set 110=4096 off",
-                                               "send priority=none",
-                                               "set 143=1",
-                                               std::string("set 144='key\0with zero'", 23),
-                                               "set 145=null",
-                                               "send priority=none",
-                                               "set 113=8",
-                                               "set 143=0"};
-    EXPECT_EQ(m_pFake->Log(), expected);
-}
-
 TEST_F(CmTransportThreadProxyTest, AnEmptyChainIsPassedOnFromEitherThread)
 {
     MakeProxy();
@@ -358,6 +308,50 @@ TEST_F(CmTransportThreadProxyTest, AnEmptyChainIsPassedOnFromEitherThread)
     FlushNetwork();
     OnNetwork([&] { EXPECT_EQ(m_pProxy->SendData(mbEmpty), CM_OK); });
     const std::vector<std::string> expected = {"send priority=none", "send priority=none"};
+    EXPECT_EQ(m_pFake->Log(), expected);
+}
+
+TEST_F(CmTransportThreadProxyTest, OptionsTravelInOrderWithTheSends)
+{
+    MakeProxy(CCmConnectionManager::CTYPE_TCP | CCmConnectionManager::CTYPE_INVOKE_MULTITHREAD);
+    m_pFake->m_rvOption = CM_ERROR_INVALID_ARG;
+    OnThread(UserThread(), [&] {
+        std::unique_ptr<CCmMessageBlock> pData(Block("a"));
+        EXPECT_EQ(m_pProxy->SendData(*pData), CM_OK);
+        DWORD dwCrc = 1;
+        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &dwCrc), CM_OK);
+        CCmString strKey("key\0with zero", 13);
+        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_CRC_KEY, &strKey), CM_OK);
+        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_CRC_IV, nullptr), CM_OK);
+        // Refused on the network thread, but posted here.
+        DWORD dwBuffer = 4096;
+        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_SND_BUF_LEN, &dwBuffer), CM_OK);
+        dwBuffer = 1;
+        std::unique_ptr<CCmMessageBlock> pMore(Block("b"));
+        EXPECT_EQ(m_pProxy->SendData(*pMore), CM_OK);
+
+        DWORD dwType = 0;
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
+        EXPECT_EQ(dwType, 0x20001u);
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, nullptr), CM_ERROR_INVALID_ARG);
+        ICmTransport* pActual = nullptr;
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_ACTUAL, &pActual), CM_OK);
+        EXPECT_EQ(pActual, m_pFake);
+        // Any other code asks the actual transport on the calling thread.
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &dwType), CM_ERROR_INVALID_ARG);
+    });
+    FlushNetwork();
+    OnNetwork([&] {
+        DWORD dwTos = 8;
+        EXPECT_EQ(m_pProxy->SetOption(CM_OPT_TRANSPORT_TOS, &dwTos), CM_ERROR_INVALID_ARG);
+    });
+    const std::vector<std::string> expected = {"send priority=none",
+                                               "set 143=1",
+                                               std::string("set 144='key\0with zero'", 23),
+                                               "set 145=null",
+                                               "set 110=4096",
+                                               "send priority=none",
+                                               "set 113=8"};
     EXPECT_EQ(m_pFake->Log(), expected);
 }
 
