@@ -213,15 +213,16 @@ BOOL CCmHttpHeaderArray::ParseFirstLine_t(const char* /*aLine*/)
 
 namespace {
 
-// "1.0" or "1.1" for the version, or nothing (with an assertion line).
-const char* VersionDigits(CCmHttpVersion aVersion)
+// "1.0" or "1.1" for the version, or nothing (with an assertion line);
+// aTail follows the digits.
+CCmString VersionDigits(CCmHttpVersion aVersion, const char* aTail)
 {
     if (aVersion == HttpVersion_1_0)
-        return "1.0";
+        return CCmString("1.0") + aTail;
     if (aVersion == HttpVersion_1_1)
-        return "1.1";
+        return CCmString("1.1") + aTail;
     CM_ASSERTE(FALSE);
-    return "";
+    return CCmString();
 }
 
 // Whether the Connection header, or without it Proxy-Connection, is present,
@@ -261,7 +262,7 @@ CCmString CCmHttpRequestHead::Flatten()
     strHead += ' ';
     strHead += m_strRequestURI;
     strHead += " HTTP/";
-    strHead += VersionDigits(m_nVersion);
+    strHead += VersionDigits(m_nVersion, "");
     strHead += s_szHttpHeaderNewLine;
     CCmHttpHeaderArray::Flatten(strHead);
     return strHead;
@@ -342,9 +343,9 @@ CCmString CCmHttpResponseHead::Flatten()
     CCmString strHead;
     strHead.reserve(256);
     strHead += "HTTP/";
-    strHead += VersionDigits(m_nVersion);
+    strHead += VersionDigits(m_nVersion, " ");
     char szStatus[16];
-    std::snprintf(szStatus, sizeof(szStatus), " %ld ", static_cast<long>(m_nStatus));
+    std::snprintf(szStatus, sizeof(szStatus), "%ld ", static_cast<long>(m_nStatus));
     strHead += szStatus;
     strHead += m_strStatusText;
     strHead += s_szHttpHeaderNewLine;
@@ -395,9 +396,13 @@ BOOL CCmHttpResponseHead::ParseFirstLine_t(const char* aLine)
         return FALSE;
     }
 
-    // The digits of the status code after any white space (none read as 0).
+    // The status code as atoi reads it: white space, one sign, the digits
+    // (none read as 0); a code beyond 32 bits is refused, not wrapped.
     size_t i = nPlace;
     while (i < nLen && isspace(static_cast<unsigned char>(aLine[i])))
+        ++i;
+    const bool bNegative = i < nLen && aLine[i] == '-';
+    if (i < nLen && (aLine[i] == '+' || aLine[i] == '-'))
         ++i;
     int64_t nStatus = 0;
     for (; i < nLen && aLine[i] >= '0' && aLine[i] <= '9'; ++i) {
@@ -407,9 +412,10 @@ BOOL CCmHttpResponseHead::ParseFirstLine_t(const char* aLine)
             return FALSE;
         }
     }
-    const char* pSpace = std::strchr(aLine + i, ' ');
+    // The text follows the first space from the code's place on.
+    const char* pSpace = std::strchr(aLine + nPlace, ' ');
     m_nVersion = version;
-    m_nStatus = static_cast<int32_t>(nStatus);
+    m_nStatus = static_cast<int32_t>(bNegative ? -nStatus : nStatus);
     m_strStatusText = pSpace ? CCmString(pSpace + 1) : CCmString("OK");
     return TRUE;
 }

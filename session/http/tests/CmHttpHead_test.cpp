@@ -428,7 +428,11 @@ TEST_F(CmHttpTraced, StatusLineTable)
         {"no text", "HTTP/1.0 204", true, HttpVersion_1_0, 204, "OK", nullptr},
         {"lower case", "http/1.1 200 OK", true, HttpVersion_1_1, 200, "OK", nullptr},
         {"no version", "HTTP 200 OK", true, HttpVersion_1_0, 200, "OK", nullptr},
-        {"extra spaces", "HTTP/1.1  301 Moved", true, HttpVersion_1_1, 301, "Moved", nullptr},
+        // The text follows the first space from the code's place on.
+        {"extra spaces", "HTTP/1.1  301 Moved", true, HttpVersion_1_1, 301, "301 Moved", nullptr},
+        {"plus sign", "HTTP/1.1 +200 OK", true, HttpVersion_1_1, 200, "OK", nullptr},
+        {"minus sign", "HTTP/1.1 -5 Odd", true, HttpVersion_1_1, -5, "Odd", nullptr},
+        {"sign alone", "HTTP/1.1 - x", true, HttpVersion_1_1, 0, "x", nullptr},
         {"no digits", "HTTP/1.1 abc", true, HttpVersion_1_1, 0, "OK", nullptr},
         {"version 2", "HTTP/2.0 200 OK", false, HttpVersion_Unknow, -1, "", "unknow HTTP version. aLine=2.0 200 OK"},
         {"short version", "HTTP/1", false, HttpVersion_Unknow, -1, "", "unknow HTTP version"},
@@ -439,6 +443,8 @@ TEST_F(CmHttpTraced, StatusLineTable)
         {"prefix", "XHTTP/1.1 200", false, HttpVersion_Unknow, -1, "", "no HTTP ahead. aLine=XHTTP/1.1 200"},
         {"short", "HTT", false, HttpVersion_Unknow, -1, "", "no HTTP ahead"},
         {"huge status", "HTTP/1.1 99999999999 X", false, HttpVersion_Unknow, -1, "", "status code out of range"},
+        {"huge negative status", "HTTP/1.1 -99999999999 X", false, HttpVersion_Unknow, -1, "",
+         "status code out of range"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -517,7 +523,12 @@ TEST_F(CmHttpTraced, HeadStatesAndFlatten)
     head.Clear();
     EXPECT_EQ(head.GetStatus(), -1);
     EXPECT_FALSE(head.HaveAllHeaders());
-    EXPECT_TRUE(head.ParseLine("HTTP/1.0 200 OK"));
+    // Without a version the digits and their space are left out.
+    m_Trace.Clear();
+    EXPECT_EQ(head.Flatten(), "HTTP/-1 \r\n");
+    EXPECT_TRUE(m_Trace.Contains("Assert failed: FALSE"));
+    EXPECT_TRUE(head.ParseLine("HTTP/1.0 204"));
+    EXPECT_EQ(head.Flatten(), "HTTP/1.0 204 OK\r\n");
 }
 
 TEST(CmHttpHeadTest, ContentLengthAndPersistence)
