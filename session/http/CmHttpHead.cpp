@@ -146,7 +146,8 @@ BOOL CCmHttpHeaderArray::ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, 
             TrimString(strTrimmed, CCmIsSpace());
             CEntry* pEntry = nullptr;
             LookupEntry(atom, pEntry);
-            if (strTrimmed.empty() || (pEntry && pEntry->m_strValue != strTrimmed))
+            // An empty one is passed over as any empty header is.
+            if (!strTrimmed.empty() && pEntry && pEntry->m_strValue != strTrimmed)
                 m_bContentLengthConflict = TRUE;
         }
         SetHeader(atom, strValue, TRUE);
@@ -158,6 +159,31 @@ BOOL CCmHttpHeaderArray::ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, 
     return TRUE;
 }
 
+namespace {
+
+// A value as atoi reads it: white space, one sign, the leading digits (none
+// read as 0). FALSE for a value below -2^31 or above 2^32 - 1, which atoi
+// cannot give and a 32-bit length cannot hold.
+BOOL ReadAtoi(const CCmString& aText, int64_t& aValue)
+{
+    size_t i = 0;
+    while (i < aText.size() && isspace(static_cast<unsigned char>(aText[i])))
+        ++i;
+    const bool bNegative = i < aText.size() && aText[i] == '-';
+    if (i < aText.size() && (aText[i] == '+' || aText[i] == '-'))
+        ++i;
+    int64_t nValue = 0;
+    for (; i < aText.size() && aText[i] >= '0' && aText[i] <= '9'; ++i) {
+        nValue = nValue * 10 + (aText[i] - '0');
+        if (nValue > (bNegative ? 0x80000000LL : 0xFFFFFFFFLL))
+            return FALSE;
+    }
+    aValue = bNegative ? -nValue : nValue;
+    return TRUE;
+}
+
+}  // namespace
+
 CmResult CCmHttpHeaderArray::GetContentLengthChecked(DWORD& aLength)
 {
     if (m_bContentLengthConflict)
@@ -165,24 +191,23 @@ CmResult CCmHttpHeaderArray::GetContentLengthChecked(DWORD& aLength)
     CCmString strValue;
     if (!GetHeader(CCmHttpAtomList::Content_Length, strValue))
         return CM_ERROR_NOT_FOUND;
-    uint64_t nValue = 0;
-    for (const char ch : strValue) {
-        if (ch < '0' || ch > '9')
-            return CM_ERROR_FAILURE;
-        nValue = nValue * 10 + static_cast<uint64_t>(ch - '0');
-        if (nValue > 0xFFFFFFFFu)
-            return CM_ERROR_FAILURE;
-    }
-    aLength = static_cast<DWORD>(nValue);
+    int64_t nValue = 0;
+    if (!ReadAtoi(strValue, nValue))
+        return CM_ERROR_FAILURE;
+    // A negative length wraps as it does in a 32-bit field: -1 is the mark
+    // of a body without length.
+    aLength = static_cast<DWORD>(static_cast<uint64_t>(nValue) & 0xFFFFFFFFu);
     return CM_OK;
 }
 
 int32_t CCmHttpHeaderArray::GetContentLength()
 {
-    DWORD dwLength = 0;
-    if (GetContentLengthChecked(dwLength) != CM_OK || dwLength > 0x7FFFFFFF)
+    CCmString strValue;
+    int64_t nValue = 0;
+    if (m_bContentLengthConflict || !GetHeader(CCmHttpAtomList::Content_Length, strValue) ||
+        !ReadAtoi(strValue, nValue) || nValue > 0x7FFFFFFF)
         return -1;
-    return static_cast<int32_t>(dwLength);
+    return static_cast<int32_t>(nValue);
 }
 
 void CCmHttpHeaderArray::Flatten(CCmString& aFlattened)

@@ -64,13 +64,15 @@ public:
     // the array has taken CM_HTTP_MAX_HEADER_LINES lines already.
     BOOL ParseHeaderLine(const char* aLine, CCmHttpAtom* aAtom, CCmString* aValue);
 
-    // The Content-Length value, or -1 when the header is absent or is not a
-    // plain decimal within 0 to 2^31 - 1.
+    // The Content-Length value as atoi reads it (white space, one sign, the
+    // leading digits; none read as 0), or -1 when the header is absent or
+    // its value is outside -2^31 to 2^31 - 1.
     int32_t GetContentLength();
-    // CM_OK with the value; CM_ERROR_NOT_FOUND when absent; CM_ERROR_FAILURE
-    // when the value is not a plain decimal within 0 to 2^32 - 1, and when
-    // the parsed head had an empty one or two that disagree (a message
-    // framed two ways cannot be read safely).
+    // CM_OK with the value read as above, a negative one wrapped to 32 bits
+    // (-1 gives 0xFFFFFFFF); CM_ERROR_NOT_FOUND when absent;
+    // CM_ERROR_FAILURE when the value is below -2^31 or above 2^32 - 1, and
+    // when the parsed head had two that disagree (a message framed two ways
+    // cannot be read safely).
     CmResult GetContentLengthChecked(DWORD& aLength);
 
     // Appends "name: value\r\n" per entry, in array order.
@@ -85,7 +87,7 @@ protected:
     BOOL m_bHaveFirstLine;
     std::vector<CEntry> m_Headers;
     DWORD m_dwHeaderLines;
-    // A parsed Content-Length line was empty or disagreed with an earlier one.
+    // A parsed Content-Length line disagreed with an earlier one.
     BOOL m_bContentLengthConflict;
 };
 

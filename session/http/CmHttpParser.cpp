@@ -173,11 +173,12 @@ CmResult CCmHttpParserT<HeadType>::StartContent()
     DWORD dwLength = 0;
     const CmResult rv = m_Header.GetContentLengthChecked(dwLength);
     if (rv == CM_ERROR_FAILURE) {
-        CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length is not one decimal within 32 bits "
-                            "(empty, or repeated with another value)");
+        CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length is not one value within 32 bits "
+                            "(beyond them, or repeated with another value)");
         return CM_ERROR_FAILURE;
     }
-    if (rv == CM_OK) {
+    // A length of -1 is the mark of a body that runs until the close.
+    if (rv == CM_OK && dwLength != 0xFFFFFFFF) {
         m_dwContentLength = dwLength;
         if (dwLength > m_dwMaxBody && CollectsBody()) {
             CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, Content-Length " << dwLength << " is above "

@@ -221,6 +221,14 @@ TEST_F(CmHttpParserTest, EndOfBodyTable)
         {"same length twice", kHead200 + "Content-Length: 2\r\nContent-Length: 2\r\n\r\nok", FALSE, true,
          "ok", ""},
         {"until close", kHead200 + "\r\nsome body", FALSE, false, "some body", ""},
+        // Without a usable length the body runs until the close.
+        {"length -1 until close", kHead200 + "Content-Length: -1\r\n\r\nabc", FALSE, false, "abc", ""},
+        {"empty length until close", kHead200 + "Content-Length:\r\n\r\nabc", FALSE, false, "abc", ""},
+        {"blank length until close", kHead200 + "Content-Length:   \r\n\r\nabc", FALSE, false, "abc", ""},
+        {"empty length beside a length", kHead200 + "Content-Length:\r\nContent-Length: 2\r\n\r\nok", FALSE,
+         true, "ok", ""},
+        {"length read as atoi does", kHead200 + "Connection: keep-alive\r\nContent-Length: 3 bytes\r\n\r\nabcd",
+         FALSE, true, "abc", "d"},
         {"http/1.0 until close", "HTTP/1.0 200 OK\r\n\r\nold", FALSE, false, "old", ""},
         {"bare LF head", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", FALSE, true, "ok", ""},
         {"status without text", "HTTP/1.1 200\r\nContent-Length: 1\r\n\r\n!", FALSE, true, "!", ""},
@@ -304,23 +312,28 @@ TEST_F(CmHttpParserTest, ExcessBytesAreTracedAndStay)
 
 TEST_F(CmHttpParserTest, UntilCloseWarnsAndHandsTheBodyOnce)
 {
-    const std::string raw = kHead200 + "\r\nbody";
     CCmHttpResponseHead head;
     CCmHttpParserT<CCmHttpResponseHead> parser(head);
-    CCmMessageBlock mb(static_cast<DWORD>(raw.size()), raw.data(), CCmMessageBlock::DONT_DELETE,
-                       static_cast<DWORD>(raw.size()));
-    EXPECT_EQ(parser.Analyse(mb), CM_ERROR_PARTIAL_DATA);
-    EXPECT_TRUE(m_Trace.Contains("no ContentLength and chunked, m_dwContentLength=4294967295"));
-    CCmString body("unchanged");
-    EXPECT_TRUE(parser.GetNoContextLengthData(body));
-    EXPECT_EQ(body, "body");
+    for (const std::string& lengthLine : {std::string(), std::string("Content-Length: -1\r\n")}) {
+        SCOPED_TRACE(lengthLine);
+        m_Trace.Clear();
+        parser.Clear();
+        const std::string raw = kHead200 + lengthLine + "\r\nbody";
+        CCmMessageBlock mb(static_cast<DWORD>(raw.size()), raw.data(), CCmMessageBlock::DONT_DELETE,
+                           static_cast<DWORD>(raw.size()));
+        EXPECT_EQ(parser.Analyse(mb), CM_ERROR_PARTIAL_DATA);
+        EXPECT_TRUE(m_Trace.Contains("no ContentLength and chunked, m_dwContentLength=4294967295"));
+        CCmString body("unchanged");
+        EXPECT_TRUE(parser.GetNoContextLengthData(body));
+        EXPECT_EQ(body, "body");
+    }
 
     parser.Clear();
     const std::string empty = kHead200 + "\r\n";
     CCmMessageBlock mb2(static_cast<DWORD>(empty.size()), empty.data(), CCmMessageBlock::DONT_DELETE,
                         static_cast<DWORD>(empty.size()));
     EXPECT_EQ(parser.Analyse(mb2), CM_ERROR_PARTIAL_DATA);
-    body = "unchanged";
+    CCmString body("unchanged");
     EXPECT_FALSE(parser.GetNoContextLengthData(body));
     EXPECT_EQ(body, "unchanged");
 }
@@ -389,18 +402,17 @@ TEST_F(CmHttpParserTest, HostileInputFailsAtOnce)
         const char* trace;
         CmResult result = CM_ERROR_FAILURE;
     } const kCases[] = {
-        {"length -1", kHead200 + "Content-Length: -1\r\n\r\nabc", "Content-Length is not one decimal"},
+        {"length -5", kHead200 + "Content-Length: -5\r\n\r\nabc", "Content-Length 4294967291 is above",
+         CM_ERROR_NETWORK_ANSWER_TOO_LARGE},
         {"length beyond 32 bits", kHead200 + "Content-Length: 99999999999\r\n\r\nabc",
-         "Content-Length is not one decimal"},
+         "Content-Length is not one value"},
         // A body framed two ways, or by nothing, cannot be told from the
         // next answer.
         {"two lengths", kHead200 + "Content-Length: 3\r\nContent-Length: 30\r\n\r\nabc",
-         "Content-Length is not one decimal"},
+         "Content-Length is not one value"},
         {"two lengths, the same last",
          kHead200 + "Content-Length: 3\r\nContent-Length: 4\r\nContent-Length: 3\r\n\r\nabc",
-         "Content-Length is not one decimal"},
-        {"empty length", kHead200 + "Content-Length:\r\n\r\nabc", "Content-Length is not one decimal"},
-        {"blank length", kHead200 + "Content-Length:   \r\n\r\nabc", "Content-Length is not one decimal"},
+         "Content-Length is not one value"},
         {"length above the body bound", kHead200 + "Content-Length: 100000000\r\n\r\nabc",
          "Content-Length 100000000 is above", CM_ERROR_NETWORK_ANSWER_TOO_LARGE},
         {"chunk size beyond 32 bits", kHead200 + "Transfer-Encoding: chunked\r\n\r\nffffffffff\r\n",
