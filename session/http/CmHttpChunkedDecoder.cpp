@@ -21,16 +21,28 @@ CCmString ByteForTrace(const char* aBuf, const char* aEnd)
     return CCmString(szText);
 }
 
-// A hexadecimal chunk size before any extension: white space, then digits up
-// to the first other character. FALSE without any digit or beyond 32 bits.
+// A hexadecimal chunk size before any extension, read as "%lx" reads it:
+// white space, one sign, an optional "0x", then digits up to the first other
+// character; a line with nothing in it is size 0. FALSE without any digit or
+// beyond 32 bits; a negative size wraps as it does in a 32-bit field.
 BOOL ReadChunkSize(const CCmString& aLine, DWORD& aSize, BOOL& aOverflow)
 {
+    aOverflow = FALSE;
     size_t i = 0;
     while (i < aLine.size() && isspace(static_cast<unsigned char>(aLine[i])))
         ++i;
+    if (i == aLine.size()) {
+        aSize = 0;
+        return TRUE;
+    }
+    const bool bNegative = aLine[i] == '-';
+    if (aLine[i] == '+' || aLine[i] == '-')
+        ++i;
+    if (i + 2 < aLine.size() && aLine[i] == '0' && (aLine[i + 1] | 0x20) == 'x' &&
+        isxdigit(static_cast<unsigned char>(aLine[i + 2])))
+        i += 2;
     uint64_t nSize = 0;
     size_t nDigits = 0;
-    aOverflow = FALSE;
     for (; i < aLine.size() && isxdigit(static_cast<unsigned char>(aLine[i])); ++i, ++nDigits) {
         const char ch = aLine[i];
         const int nDigit = ch <= '9' ? ch - '0' : (ch | 0x20) - 'a' + 10;
@@ -40,7 +52,7 @@ BOOL ReadChunkSize(const CCmString& aLine, DWORD& aSize, BOOL& aOverflow)
     }
     if (nDigits == 0 || aOverflow)
         return FALSE;
-    aSize = static_cast<DWORD>(nSize);
+    aSize = static_cast<DWORD>((bNegative ? 0 - nSize : nSize) & 0xFFFFFFFFu);
     return TRUE;
 }
 
