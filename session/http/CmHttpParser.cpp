@@ -87,12 +87,21 @@ template <class HeadType>
 CmResult CCmHttpParserT<HeadType>::ParseHead(CCmMessageBlock& aData)
 {
     CM_ASSERTE(!m_Header.HaveAllHeaders());
+    // Only complete lines are consumed: a line cut by the end of the chain
+    // waits in m_strLineBuf and stays readable.
     DWORD dwTaken = 0;
-    for (CCmMessageBlock* pMb = &aData; pMb && !m_Header.HaveAllHeaders(); pMb = pMb->GetNext()) {
+    DWORD dwConsumed = 0;
+    BOOL bStop = FALSE;
+    for (CCmMessageBlock* pMb = &aData; pMb && !bStop; pMb = pMb->GetNext()) {
         const char* p = pMb->GetTopLevelReadPtr();
         const char* const pEnd = p + pMb->GetTopLevelLength();
         while (p < pEnd) {
             const char* pLf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(pEnd - p)));
+            // A head complete before the call takes no partial line.
+            if (!pLf && m_Header.HaveAllHeaders()) {
+                bStop = TRUE;
+                break;
+            }
             const char* pStop = pLf ? pLf : pEnd;
             const DWORD dwLen = static_cast<DWORD>(pStop - p);
             // One byte more for the CR before the LF.
@@ -118,6 +127,7 @@ CmResult CCmHttpParserT<HeadType>::ParseHead(CCmMessageBlock& aData)
             if (!m_Header.ParseLine(m_strLineBuf))
                 return CM_ERROR_FAILURE;
             m_strLineBuf.clear();
+            dwConsumed = dwTaken;
             if (m_Header.HaveAllHeaders() && IsInterim()) {
                 // "100 Continue", "103 Early Hints" and the like come before
                 // the answer: the head that follows is the one to read.
@@ -127,11 +137,13 @@ CmResult CCmHttpParserT<HeadType>::ParseHead(CCmMessageBlock& aData)
                 m_dwHeadBytes = 0;
                 continue;
             }
-            if (m_Header.HaveAllHeaders())
+            if (m_Header.HaveAllHeaders()) {
+                bStop = TRUE;
                 break;
+            }
         }
     }
-    aData.AdvanceChainedReadPtr(dwTaken);
+    aData.AdvanceChainedReadPtr(dwConsumed);
     return CM_OK;
 }
 

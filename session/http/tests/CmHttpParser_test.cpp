@@ -280,12 +280,14 @@ TEST_F(CmHttpParserTest, ResultsPerBlockAndOneDelivery)
     const std::string pieces[] = {"HTTP/1.1 200 OK\r\nContent-Le", "ngth: 10\r", "\n\r", "\n0123", "4567", "89"};
     const CmResult expected[] = {CM_ERROR_PARTIAL_DATA, CM_ERROR_PARTIAL_DATA, CM_ERROR_PARTIAL_DATA,
                                  CM_ERROR_PARTIAL_DATA, CM_ERROR_PARTIAL_DATA, CM_OK};
+    // A cut head line is kept aside and also left readable.
+    const DWORD left[] = {10, 9, 1, 0, 0, 0};
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         CCmMessageBlock mb(static_cast<DWORD>(pieces[i].size()), pieces[i].data(), CCmMessageBlock::DONT_DELETE,
                            static_cast<DWORD>(pieces[i].size()));
         EXPECT_EQ(parser.Analyse(mb), expected[i]);
-        EXPECT_EQ(mb.GetChainedLength(), 0u);
+        EXPECT_EQ(mb.GetChainedLength(), left[i]);
     }
     CCmString length;
     ASSERT_TRUE(head.GetHeader(CCmHttpAtomList::Content_Length, length));
@@ -311,6 +313,32 @@ TEST_F(CmHttpParserTest, ResultsPerBlockAndOneDelivery)
                        static_cast<DWORD>(next.size()));
     EXPECT_EQ(parser.Analyse(mb), CM_OK);
     EXPECT_EQ(head.GetStatus(), 404);
+}
+
+TEST_F(CmHttpParserTest, HeadParsedAgainTakesOneLine)
+{
+    // Called on a complete head, the head parser says so and goes on: the
+    // head refuses the line, which is consumed; a cut line is left alone.
+    CCmHttpResponseHead head;
+    CCmHttpParserT<CCmHttpResponseHead> parser(head);
+    const std::string raw = kHead200 + "\r\n";
+    CCmMessageBlock mb(static_cast<DWORD>(raw.size()), raw.data(), CCmMessageBlock::DONT_DELETE,
+                       static_cast<DWORD>(raw.size()));
+    ASSERT_EQ(parser.ParseHead(mb), CM_OK);
+    ASSERT_TRUE(head.HaveAllHeaders());
+    m_Trace.Clear();
+    const std::string more = "Late: 1\r\nNext: 2\r\nCut";
+    CCmMessageBlock mbMore(static_cast<DWORD>(more.size()), more.data(), CCmMessageBlock::DONT_DELETE,
+                           static_cast<DWORD>(more.size()));
+    EXPECT_EQ(parser.ParseHead(mbMore), CM_OK);
+    EXPECT_EQ(mbMore.FlattenChained(), "Next: 2\r\nCut");
+    EXPECT_TRUE(m_Trace.Contains("Assert failed: !m_Header.HaveAllHeaders()"));
+    EXPECT_TRUE(m_Trace.Contains("Assert failed: !m_bHaveAllHeaders"));
+    EXPECT_FALSE(head.PeekHeader(CCmHttpAtomList::Instance()->ResolveAtom("Late", FALSE)));
+    const std::string cut = "Cut";
+    CCmMessageBlock mbCut(3, cut.data(), CCmMessageBlock::DONT_DELETE, 3);
+    EXPECT_EQ(parser.ParseHead(mbCut), CM_OK);
+    EXPECT_EQ(mbCut.GetChainedLength(), 3u);
 }
 
 TEST_F(CmHttpParserTest, ExcessBytesAreTracedAndStay)
