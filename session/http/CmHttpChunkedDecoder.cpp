@@ -165,11 +165,20 @@ BOOL CCmHttpChunkedDecoder::Decode(const char* aBuf, DWORD aTotalLen, DWORD& aRe
             }
             m_strLineBuf.append(p, nLen);
             if (!pLf) {
+                // A CR that ends the piece never enters the line (its LF may
+                // start the next piece); the per-chunk form looks at the cut
+                // line again as a whole, so it keeps the CR until then.
+                if (!aEvery && nLen > 0 && pEnd[-1] == '\r')
+                    m_strLineBuf.pop_back();
                 p = pEnd;
                 break;
             }
+            // Less the CR directly before the LF: of this piece, or for the
+            // per-chunk form of the line as a whole.
+            const bool bCrBeforeLf = aEvery ? !m_strLineBuf.empty() && m_strLineBuf.back() == '\r'
+                                            : nLen > 0 && pLf[-1] == '\r';
             p = pLf + 1;
-            if (!m_strLineBuf.empty() && m_strLineBuf.back() == '\r')
+            if (bCrBeforeLf)
                 m_strLineBuf.pop_back();
             if (!OnLine())
                 return FALSE;
@@ -211,8 +220,11 @@ BOOL CCmHttpChunkedDecoder::Decode(const char* aBuf, DWORD aTotalLen, DWORD& aRe
             m_nState = StateChunkSize;
             break;
         default:
+            // No state but those above is ever entered; the piece is set
+            // aside rather than looked at again for ever.
             CM_ASSERTE(FALSE);
-            return FALSE;
+            p = pEnd;
+            break;
         }
     }
     aReadOut = m_nState == StateEof ? static_cast<DWORD>(p - aBuf) : aTotalLen;

@@ -158,6 +158,45 @@ TEST(CmHttpChunkedDecoderTest, TrailerAndBytesAfterTheEnd)
     EXPECT_EQ(content, "");
 }
 
+TEST(CmHttpChunkedDecoderTest, ACrThatEndsAPieceIsDropped)
+{
+    // Trailer lines cut after a CR: the CR leaves the line unless the next
+    // piece starts with a CR too; the per-chunk form reads the cut line again
+    // whole, dropping only a CR right before the LF.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        const char* value;
+        const char* everyValue;
+    } const kCases[] = {
+        {"CR, LF", {"0\r\nX-A: a\r", "\n\r\n"}, "a", "a"},
+        {"CR, other byte", {"0\r\nX-A: a\r", "b\r\n\r\n"}, "ab", "a\rb"},
+        {"CR CR, LF", {"0\r\nX-A: a\r\r", "\n\r\n"}, "a\r", "a\r"},
+        {"CR, CR LF", {"0\r\nX-A: a\r", "\r\n\r\n"}, "a", "a\r"},
+    };
+    const CCmHttpAtom atom = CCmHttpAtomList::Instance()->ResolveAtom("X-A", TRUE);
+    for (const Case& c : kCases) {
+        for (const bool every : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (every ? ", per chunk" : ""));
+            CCmHttpChunkedDecoder decoder;
+            for (const std::string& piece : c.pieces) {
+                DWORD read = 0;
+                CCmString content;
+                std::vector<CCmString> chunks;
+                ASSERT_TRUE(every ? decoder.HandleEveryChunkedContent(piece.data(), static_cast<DWORD>(piece.size()),
+                                                                      chunks, read)
+                                  : decoder.HandleChunkedContent(piece.data(), static_cast<DWORD>(piece.size()),
+                                                                 content, read));
+            }
+            EXPECT_TRUE(decoder.ReachedEOF());
+            CCmString value;
+            EXPECT_TRUE(decoder.GetTrailer().GetHeader(atom, value));
+            EXPECT_EQ(value, every ? c.everyValue : c.value);
+        }
+    }
+}
+
 TEST(CmHttpChunkedDecoderTest, EveryChunkOnItsOwn)
 {
     CCmHttpChunkedDecoder decoder;
