@@ -354,6 +354,36 @@ TEST_F(CmHttpParserTest, ResultsPerBlockAndOneDelivery)
     EXPECT_EQ(head.GetStatus(), 404);
 }
 
+TEST_F(CmHttpParserTest, BytesAfterAChunkedBodyStayForTheNextAnswer)
+{
+    // Two answers in one block: the chunked one ends at its last empty line,
+    // and the parser, cleared, reads the second from what stays readable.
+    const std::string second = "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone";
+    const std::string raw = kHead200 + "Transfer-Encoding: chunked\r\n\r\n" + kNineLetters + second;
+    CCmHttpResponseHead head;
+    CCmHttpParserT<CCmHttpResponseHead> parser(head);
+    CCmMessageBlock mb(static_cast<DWORD>(raw.size()), raw.data(), CCmMessageBlock::DONT_DELETE,
+                       static_cast<DWORD>(raw.size()));
+    ASSERT_EQ(parser.Analyse(mb), CM_OK);
+    CRecordingSink sink;
+    parser.OnReceiveAfterAnalyse(&sink, nullptr);
+    EXPECT_EQ(sink.Received(), "abcdefghi");
+    ASSERT_EQ(mb.FlattenChained(), second);
+    parser.Clear();
+    ASSERT_EQ(parser.Analyse(mb), CM_OK);
+    EXPECT_EQ(head.GetStatus(), 404);
+    parser.OnReceiveAfterAnalyse(&sink, nullptr);
+    EXPECT_EQ(sink.Received(), "abcdefghigone");
+
+    // The per-chunk form reports the same end.
+    CCmHttpChunkedDecoder decoder;
+    const std::string body = kNineLetters + second;
+    std::vector<CCmString> chunks;
+    DWORD read = 0;
+    ASSERT_TRUE(decoder.HandleEveryChunkedContent(body.data(), static_cast<DWORD>(body.size()), chunks, read));
+    EXPECT_EQ(body.substr(read), second);
+}
+
 TEST_F(CmHttpParserTest, HeadParsedAgainTakesOneLine)
 {
     // Called on a complete head, the head parser says so and goes on: the
