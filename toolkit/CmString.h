@@ -58,14 +58,15 @@ struct CCmIsSpace
 };
 
 // Remove in place the leading, trailing, or both kinds of characters for which
-// the predicate holds; a text made only of them becomes empty.
+// the predicate holds; a text made only of them is left as it is.
 template <class Pred>
 void LTrimString(CCmString& aStr, Pred aPred)
 {
     CCmString::size_type n = 0;
     while (n < aStr.size() && aPred(aStr[n]))
         ++n;
-    aStr.erase(0, n);
+    if (n < aStr.size())
+        aStr.erase(0, n);
 }
 
 template <class Pred>
@@ -74,7 +75,8 @@ void RTrimString(CCmString& aStr, Pred aPred)
     CCmString::size_type n = aStr.size();
     while (n > 0 && aPred(aStr[n - 1]))
         --n;
-    aStr.resize(n);
+    if (n > 0)
+        aStr.resize(n);
 }
 
 template <class Pred>

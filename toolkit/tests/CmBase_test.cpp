@@ -70,6 +70,37 @@ TEST(CmString, CaseChangesTouchAsciiLettersOnly)
     EXPECT_EQ(s.toUpperCase(), "MIXED 123 \xC4\xE4");
 }
 
+TEST(CmString, TrimsRemoveSpacesOnlyAndLeaveATextOfSpacesAlone)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+        const char* both;
+        const char* left;
+        const char* right;
+    } const kCases[] = {
+        {"both ends", "  a b  ", "a b", "a b  ", "  a b"},
+        {"tabs stay", "\t a \t", "\t a \t", "\t a \t", "\t a \t"},
+        {"spaces around a tab", " \t ", "\t", "\t ", " \t"},
+        {"only spaces", "   ", "   ", "   ", "   "},
+        {"one space", " ", " ", " ", " "},
+        {"empty", "", "", "", ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmString both(c.text);
+        CCmString left(c.text);
+        CCmString right(c.text);
+        TrimString(both, CCmIsSpace());
+        LTrimString(left, CCmIsSpace());
+        RTrimString(right, CCmIsSpace());
+        EXPECT_EQ(both, c.both);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(right, c.right);
+    }
+}
+
 TEST(CmTimeValue, NormalisesToOneSign)
 {
     struct Case

@@ -69,9 +69,10 @@ TEST_F(CmHttpAtomTest, EmptyNamesGiveTheNullAtomWithOneAssertion)
 {
     EXPECT_EQ(Resolve("", TRUE).get(), nullptr);
     EXPECT_EQ(Errors(), 1);
-    EXPECT_EQ(Resolve("   ", FALSE).get(), nullptr);
-    EXPECT_EQ(Errors(), 2);
     EXPECT_TRUE(m_Trace.Contains("Assert failed: !strValue.empty()"));
+    // A name of spaces only is not trimmed away: it is an unknown name.
+    EXPECT_EQ(Resolve("   ", FALSE).get(), nullptr);
+    EXPECT_EQ(Errors(), 1);
 }
 
 // Filling the table is for good, so it happens in a process of its own.
@@ -168,7 +169,8 @@ TEST(CmHttpProxyInfoTest, InitTable)
         {"port 65536 refused", "proxy.test:65536", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"port 70000 refused", "proxy.test:70000", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"empty text", "", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
-        {"only spaces", "   ", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
+        // Trimming leaves a text of spaces only as it is.
+        {"only spaces", "   ", PI::HTTP_PROXY, 0, "   ", 80},
         {"no host", ":3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"unclosed bracket", "[::1:3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"direct ignores text", "anything:12", PI::DIRECT, 0, "DIRECT", 0},
@@ -213,7 +215,7 @@ TEST(CmHttpProxyInfoTest, InitKeepsCredentialsAndClearsTheSchemeAndEqualIgnoresT
     EXPECT_FALSE(a.Equal(b));
 
     // A refused host leaves the earlier record whole.
-    EXPECT_EQ(a.Init(CCmString("  "), 8080, CCmHttpProxyInfo::SOCK5_PROXY), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(a.Init(CCmString(""), 8080, CCmHttpProxyInfo::SOCK5_PROXY), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(a.GetHostName(), "proxy.test");
     EXPECT_EQ(a.GetPort(), 3128);
 }
@@ -368,7 +370,9 @@ TEST(CmHttpHeadTest, MergeAndRemovalTable)
         {"name trimmed of a leading space", {" Title: t"}, &CCmHttpAtomList::Title, "t"},
         {"one word ignored", {"Title"}, &CCmHttpAtomList::Title, nullptr},
         {"leading space without colon ignored", {" Title x"}, &CCmHttpAtomList::Title, nullptr},
-        {"empty value ignored when merging", {"Accept: a", "Accept:   "}, &CCmHttpAtomList::Accept, "a"},
+        {"empty value ignored when merging", {"Accept: a", "Accept:"}, &CCmHttpAtomList::Accept, "a"},
+        // Trimming leaves a value of spaces only as it is.
+        {"value of spaces merged", {"Accept: a", "Accept:   "}, &CCmHttpAtomList::Accept, "a,    "},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -399,6 +403,8 @@ TEST(CmHttpHeadTest, SetHeaderReplacesInPlaceAndRemoves)
     head.SetHeader(CCmHttpAtomList::Host, "  h2 ", FALSE);
     head.SetHeader(CCmHttpAtomList::Accept, "", TRUE);
     EXPECT_EQ(head.Flatten(), "GET /a HTTP/1.1\r\nHost: h2\r\nAccept: */*\r\nUser-Agent: ua\r\n");
+    head.SetHeader(CCmHttpAtomList::Accept, "  ", FALSE);
+    EXPECT_EQ(head.Flatten(), "GET /a HTTP/1.1\r\nHost: h2\r\nAccept:   \r\nUser-Agent: ua\r\n");
     head.SetHeader(CCmHttpAtomList::Accept, "", FALSE);
     EXPECT_FALSE(head.PeekHeader(CCmHttpAtomList::Accept));
     EXPECT_EQ(head.Flatten(), "GET /a HTTP/1.1\r\nHost: h2\r\nUser-Agent: ua\r\n");

@@ -274,7 +274,9 @@ TEST_F(CmHttpParserTest, EndOfBodyTable)
         // Without a usable length the body runs until the close.
         {"length -1 until close", kHead200 + "Content-Length: -1\r\n\r\nabc", FALSE, false, "abc", ""},
         {"empty length until close", kHead200 + "Content-Length:\r\n\r\nabc", FALSE, false, "abc", ""},
-        {"blank length until close", kHead200 + "Content-Length:   \r\n\r\nabc", FALSE, false, "abc", ""},
+        // A value of spaces is not trimmed away: it reads as 0.
+        {"blank length reads as 0", kHead200 + "Connection: keep-alive\r\nContent-Length:   \r\n\r\nabc", FALSE,
+         true, "", "abc"},
         {"empty length beside a length", kHead200 + "Content-Length:\r\nContent-Length: 2\r\n\r\nok", FALSE,
          true, "ok", ""},
         {"length read as atoi does", kHead200 + "Connection: keep-alive\r\nContent-Length: 3 bytes\r\n\r\nabcd",
