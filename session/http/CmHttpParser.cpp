@@ -162,14 +162,20 @@ BOOL CCmHttpParserT<HeadType>::CollectsBody() const
 }
 
 template <class HeadType>
+BOOL CCmHttpParserT<HeadType>::OpensTunnel() const
+{
+    const int32_t nStatus = m_Header.GetStatus();
+    return m_bAnswersConnect && nStatus >= 200 && nStatus < 300;
+}
+
+template <class HeadType>
 CmResult CCmHttpParserT<HeadType>::StartContent()
 {
     m_bStartFired = TRUE;
     // A status that never has a body ends with its head, whatever it
     // announces; so does a proxy's success answer to CONNECT, after which
     // the bytes are the tunnel's.
-    const int32_t nStatus = m_Header.GetStatus();
-    if (m_Header.HasNoBody() || (m_bAnswersConnect && nStatus >= 200 && nStatus < 300)) {
+    if (m_Header.HasNoBody() || OpensTunnel()) {
         m_dwContentLength = 0;
         return CM_OK;
     }
@@ -214,9 +220,9 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
             return rv;
     }
 
+    // Every block is looked at, also when the head announced no body.
     CCmHttpChunkedDecoder* pDecoder = m_pChunkedDecoder.get();
-    const BOOL bDone = pDecoder ? pDecoder->ReachedEOF() : m_dwContentRead == m_dwContentLength;
-    for (CCmMessageBlock* pMb = &aData; pMb && !bDone; pMb = pMb->GetNext()) {
+    for (CCmMessageBlock* pMb = &aData; pMb; pMb = pMb->GetNext()) {
         const DWORD dwLen = pMb->GetTopLevelLength();
         if (pDecoder) {
             if (dwLen == 0)
@@ -233,17 +239,22 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
                 break;
             continue;
         }
-        if (!CollectsBody()) {
+        // The bytes behind a tunnel's head are the tunnel's, never a body.
+        if (!CollectsBody() || OpensTunnel()) {
             m_dwContentRead = m_dwContentLength;
             break;
         }
+        // Bytes beyond the length belong to the body too unless the
+        // connection carries more than this answer.
         DWORD dwTake = dwLen;
         const DWORD dwNeed = m_dwContentLength - m_dwContentRead;
-        if (dwTake > dwNeed) {
+        if (dwLen > dwNeed) {
+            const BOOL bPersistent = m_Header.IsPersistent();
             CM_WARNING_TRACE_THIS("CCmHttpParserT::HandleContent, m_dwContentRead="
                                   << static_cast<unsigned long>(m_dwContentRead) + dwLen
-                                  << " > m_dwContentLength=" << m_dwContentLength);
-            dwTake = dwNeed;
+                                  << " > m_dwContentLength=" << m_dwContentLength << " bIsPersistent=" << bPersistent);
+            if (bPersistent)
+                dwTake = dwNeed;
         }
         if (m_strAllContent.size() + dwTake > m_dwMaxBody) {
             CM_ERROR_TRACE_THIS("CCmHttpParserT::HandleContent, body above " << m_dwMaxBody);
@@ -251,9 +262,11 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
         }
         m_strAllContent.append(pMb->GetTopLevelReadPtr(), dwTake);
         pMb->AdvanceTopLevelReadPtr(dwTake);
-        m_dwContentRead += dwTake;
-        if (m_dwContentRead == m_dwContentLength)
+        if (dwLen >= dwNeed) {
+            m_dwContentRead = m_dwContentLength;
             break;
+        }
+        m_dwContentRead += dwTake;
     }
 
     if (pDecoder ? pDecoder->ReachedEOF() : m_dwContentRead == m_dwContentLength) {

@@ -66,6 +66,8 @@ private:
     CmResult StartContent();
     // An informational (1xx) head that another head follows.
     BOOL IsInterim() const;
+    // A success answer to CONNECT: what follows its head is the tunnel's.
+    BOOL OpensTunnel() const;
 
     HeadType& m_Header;
     CCmString m_strLineBuf;

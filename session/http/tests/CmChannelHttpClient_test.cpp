@@ -25,7 +25,7 @@ namespace {
 
 // Prints its port, then one line per request: the request bytes as Python's
 // repr. Answers by path; "/close" sends a body without length and closes,
-// "/extra" writes bytes after the response in the same write, "/echo"
+// "/extra" writes bytes after a kept-alive response in the same write, "/echo"
 // returns the request body.
 constexpr const char* kClientChannelPeer = R"PY(
 import socket, sys, threading
@@ -46,7 +46,7 @@ def answer(path, body, host):
     if path == '/a%20b': return b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nblank', False
     if path == '/nolocation': return b'HTTP/1.1 302 Moved\r\nContent-Length: 0\r\n\r\n', False
     if path == '/ok': return b'HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello', False
-    if path == '/extra': return b'HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokEXTRA', False
+    if path == '/extra': return b'HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nContent-Length: 2\r\n\r\nokEXTRA', False
     if path == '/close': return b'HTTP/1.1 200 OK\r\n\r\nuntil-close', True
     if path == '/echo': return b'HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n' % len(body) + body, False
     if path == '/204': return b'HTTP/1.1 204 No Content\r\n\r\n', False

@@ -240,14 +240,16 @@ TEST_F(CmHttpParserTest, EndOfBodyTable)
         std::string leftover;
     } const kCases[] = {
         {"content length", kHead200 + "Content-Length: 5\r\n\r\nhello", FALSE, true, "hello", ""},
-        {"length zero", kHead200 + "Content-Length: 0\r\n\r\nNEXT", FALSE, true, "", "NEXT"},
+        // On a kept connection the bytes after the body are not the body's
+        // (ExcessBytesByPersistence has the others).
+        {"length zero", kHead200 + "Connection: keep-alive\r\nContent-Length: 0\r\n\r\nNEXT", FALSE, true, "",
+         "NEXT"},
         {"excess stays with keep-alive",
          kHead200 + "Connection: keep-alive\r\nContent-Length: 10\r\n\r\n0123456789abcde", FALSE, true,
          "0123456789", "abcde"},
-        {"excess stays without keep-alive", kHead200 + "Content-Length: 10\r\n\r\n0123456789abcde", FALSE, true,
-         "0123456789", "abcde"},
-        {"204 ignores its length", "HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\nxy", FALSE, true, "",
-         "xy"},
+        {"204 ignores its length",
+         "HTTP/1.1 204 No Content\r\nConnection: keep-alive\r\nContent-Length: 100\r\n\r\nxy", FALSE, true,
+         "", "xy"},
         {"304 ignores chunked", "HTTP/1.1 304 Not Modified\r\nTransfer-Encoding: chunked\r\n\r\n", FALSE, true,
          "", ""},
         {"chunked", kHead200 + "Transfer-Encoding: chunked\r\n\r\n" + kNineLetters, FALSE, true, "abcdefghi", ""},
@@ -287,8 +289,9 @@ TEST_F(CmHttpParserTest, EndOfBodyTable)
         {"skip mode leaves the body", kHead200 + "Content-Length: 5\r\n\r\nhello", TRUE, true, "", "hello"},
         {"skip mode without length", kHead200 + "\r\ntunnel bytes", TRUE, true, "", "tunnel bytes"},
         {"skip mode reads a 407 body",
-         "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 4\r\n\r\ndenyX", TRUE, true, "deny",
-         "X"},
+         "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Connection: keep-alive\r\nContent-Length: "
+         "4\r\n\r\ndenyX",
+         TRUE, true, "deny", "X"},
         {"skip mode reads a 401 body", "HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno", TRUE, true,
          "no", ""},
         {"skip mode chunked", kHead200 + "Transfer-Encoding: chunked\r\n\r\n" + kNineLetters + "z", TRUE, true,
@@ -412,12 +415,55 @@ TEST_F(CmHttpParserTest, HeadParsedAgainTakesOneLine)
     EXPECT_EQ(mbCut.GetChainedLength(), 3u);
 }
 
-TEST_F(CmHttpParserTest, ExcessBytesAreTracedAndStay)
+TEST_F(CmHttpParserTest, ExcessBytesByPersistence)
 {
-    const std::string raw = kHead200 + "Content-Length: 10\r\n\r\n0123456789abcde";
-    const CmHttpFeedResult out = CmHttpFeed(raw, CmHttpWhole(raw.size()));
-    EXPECT_EQ(out.strLeftover, "abcde");
-    EXPECT_TRUE(m_Trace.Contains("CCmHttpParserT::HandleContent, m_dwContentRead=15 > m_dwContentLength=10"));
+    // Bytes beyond the length in the block that ends the body: kept for the
+    // next answer on a kept connection, else taken into the body; the blocks
+    // after that one stay.
+    const std::string kBody = "Content-Length: 10\r\n\r\n0123456789abcde";
+    struct Case
+    {
+        const char* name;
+        std::string raw;
+        std::vector<size_t> blocks;  // of the one call; empty: one block
+        std::string body;
+        std::string leftover;
+        const char* trace;
+        BOOL connect = FALSE;
+    } const kCases[] = {
+        {"keep-alive", kHead200 + "Connection: keep-alive\r\n" + kBody, {}, "0123456789", "abcde",
+         "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=1"},
+        {"no Connection header", kHead200 + kBody, {}, "0123456789abcde", "",
+         "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        {"close", kHead200 + "Connection: close\r\n" + kBody, {}, "0123456789abcde", "",
+         "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        {"http/1.0", "HTTP/1.0 200 OK\r\n" + kBody, {}, "0123456789abcde", "",
+         "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        {"length zero", kHead200 + "Content-Length: 0\r\n\r\nNEXT", {}, "NEXT", "",
+         "m_dwContentRead=4 > m_dwContentLength=0 bIsPersistent=0"},
+        {"204", "HTTP/1.1 204 No Content\r\nContent-Length: 100\r\n\r\nxy", {}, "xy", "",
+         "m_dwContentRead=2 > m_dwContentLength=0 bIsPersistent=0"},
+        {"later blocks stay", kHead200 + kBody + "NEXT", {kHead200.size() + 27, 10, 4}, "0123456789abcde", "NEXT",
+         "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        // A tunnel's bytes are never a body.
+        {"answer to CONNECT", "HTTP/1.1 200 Connection established\r\n\r\nTLS", {}, "", "TLS", nullptr, TRUE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_Trace.Clear();
+        const CmHttpCuts cuts = c.blocks.empty() ? CmHttpWhole(c.raw.size()) : CmHttpCuts{c.blocks};
+        const CmHttpFeedResult out = CmHttpFeed(c.raw, cuts, FALSE, nullptr, c.connect);
+        EXPECT_TRUE(out.bFinished);
+        EXPECT_EQ(out.nDeliveries, 1);
+        EXPECT_EQ(out.strBody, c.body);
+        EXPECT_EQ(out.strLeftover, c.leftover);
+        if (c.trace) {
+            EXPECT_TRUE(m_Trace.Contains(std::string("CCmHttpParserT::HandleContent, ") + c.trace));
+        }
+        else {
+            EXPECT_FALSE(m_Trace.Contains("m_dwContentRead="));
+        }
+    }
 }
 
 TEST_F(CmHttpParserTest, UntilCloseWarnsAndHandsTheBodyOnce)
