@@ -421,26 +421,17 @@ BOOL CCmHttpResponseHead::ParseFirstLine_t(const char* aLine)
         return FALSE;
     }
 
-    // The status code as atoi reads it: white space, one sign, the digits
-    // (none read as 0); a code beyond 32 bits is refused, not wrapped.
-    size_t i = nPlace;
-    while (i < nLen && isspace(static_cast<unsigned char>(aLine[i])))
-        ++i;
-    const bool bNegative = i < nLen && aLine[i] == '-';
-    if (i < nLen && (aLine[i] == '+' || aLine[i] == '-'))
-        ++i;
+    // The status code as atoi reads it (none read as 0); a code beyond 32
+    // bits is refused, not wrapped.
     int64_t nStatus = 0;
-    for (; i < nLen && aLine[i] >= '0' && aLine[i] <= '9'; ++i) {
-        nStatus = nStatus * 10 + (aLine[i] - '0');
-        if (nStatus > 0x7FFFFFFF) {
-            CM_ERROR_TRACE_THIS("CCmHttpResponseHead::ParseFirstLine_t, status code out of range. aLine=" << aLine);
-            return FALSE;
-        }
+    if (!ReadAtoi(CCmString(aLine + nPlace), nStatus) || nStatus > 0x7FFFFFFF) {
+        CM_ERROR_TRACE_THIS("CCmHttpResponseHead::ParseFirstLine_t, status code out of range. aLine=" << aLine);
+        return FALSE;
     }
     // The text follows the first space from the code's place on.
     const char* pSpace = std::strchr(aLine + nPlace, ' ');
     m_nVersion = version;
-    m_nStatus = static_cast<int32_t>(bNegative ? -nStatus : nStatus);
+    m_nStatus = static_cast<int32_t>(nStatus);
     m_strStatusText = pSpace ? CCmString(pSpace + 1) : CCmString("OK");
     return TRUE;
 }
