@@ -191,10 +191,8 @@ void CCmHttpProxyInfoGetterByUpperLayer::StoreList(const CCmString& aKey, const 
 void CCmHttpProxyInfoGetterByUpperLayer::SetProxy(const CCmString& aHost, const CCmString& szProxy)
 {
     CM_INFO_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::SetProxy Host = " << aHost << ", list = " << szProxy);
-    {
-        CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
-        StoreList(aHost.empty() ? CCmString(kAnyHost) : aHost, szProxy);
-    }
+    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+    StoreList(aHost.empty() ? CCmString(kAnyHost) : aHost, szProxy);
     m_Event.Signal();
 }
 
@@ -269,10 +267,8 @@ int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost,
         if (asked)
             return NEXT_SUCCESS;
 
-        // A list pushed while nobody waited left the event set: clear it, so
-        // that only what comes after this request ends the wait.
-        const CCmTimeValue none(0);
-        m_Event.Wait(&none);
+        // A list pushed or a close made while nobody waited left the event
+        // set and ends this wait at once.
         fRequire(aHost.c_str());
         m_bClose.store(FALSE, std::memory_order_release);
         m_bPending.store(TRUE, std::memory_order_release);
@@ -304,11 +300,9 @@ BOOL CCmHttpProxyInfoGetterByUpperLayer::Reset(const CCmString& aHost, WORD aPor
         m_ProxyList.clear();
         return TRUE;
     }
-    // A list pushed in advance is handed over again from its start; a host
-    // without a list of its own reads the list for all hosts, rewound likewise.
+    // A list pushed in advance is handed over again from its start; the list
+    // for all hosts is left where it is.
     CEntry* pEntry = GetProxyList(aHost);
-    if (!pEntry && m_ProxyList.size() == 1)
-        pEntry = GetProxyList(CCmString(kAnyHost));
     if (pEntry)
         pEntry->nPosition = 0;
     return TRUE;

@@ -281,13 +281,24 @@ void AnswerListLater(const char* aHost)
     }).detach();
 }
 
+void AnswerListAtOnce(const char* aHost)
+{
+    CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(aHost), CCmString("DIRECT"));
+}
+
 TEST_F(CmBrowserProxyChannelTest, AListPushedLaterLetsTheOpeningGoOn)
 {
     CmTestPeer proxy;
     const WORD wProxy = StartScriptPeer(proxy, kHttpProxy, {"200"});
     g_strLateList = "PROXY 127.0.0.1:" + std::to_string(wProxy);
+    // A list pushed before and not waited for would end the wait at once: a
+    // lookup answered inside its callback takes it first.
+    CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
+    pGetter->RegisterProxyRequire(&AnswerListAtOnce);
+    CCmHttpProxyInfo* pDrained = nullptr;
+    pGetter->GetNextProxyInfo(CCmString("drain.test"), 80, pDrained);
     CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
-    CCmHttpProxyInfoGetterByUpperLayer::Instance()->RegisterProxyRequire(&AnswerListLater);
+    pGetter->RegisterProxyRequire(&AnswerListLater);
     ASSERT_EQ(OpenThroughProxies("http://late.test/page"), CM_OK);
     CCmHttpProxyInfoGetterByUpperLayer::Instance()->UnRegisterProxyRequire();
     EXPECT_EQ(g_nListAsked.load(), 1);

@@ -206,8 +206,9 @@ TEST_F(CmProxyListTest, WithoutCallbackPushedListsAreHandedOverAndRewound)
     EXPECT_EQ(m_Filer.Take(), (PacItems{{"www.example.org a:1", kHttp},
                                         {"www.example.org s:1080", kSocks},
                                         {"www.example.org DIRECT", kDirect}}));
+    // The list for all hosts is not read again for the next host.
     EXPECT_EQ(Lookup("other.example.org"), ICmHttpProxyInfoGetter::NEXT_FAILED);
-    EXPECT_EQ(m_Filer.Take().size(), 3u);
+    EXPECT_TRUE(m_Filer.Take().empty());
 
     // A list pushed in advance for a host is read again from its start.
     m_pGetter->StartUp(CCmString());
@@ -252,6 +253,38 @@ TEST_F(CmProxyListTest, CallbackAnsweredOnTheAskingThread)
     // Every lookup asks the host once more, even with its list still there.
     EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
     EXPECT_EQ(g_nPacAsked, 2);
+}
+
+// What reached the getter while nobody waited ends the next wait at once.
+TEST_F(CmProxyListTest, AnEarlierUnconsumedSignalEndsTheWaitAtOnce)
+{
+    WriteSettings("[Proxy]\nProxyListWaitSeconds=10\n");
+    const struct
+    {
+        const char* name;
+        bool close;
+        PacItems filed;
+    } cases[] = {
+        {"list pushed before the lookup", false, {{"h a:1", kHttp}, {"h DIRECT", kDirect}}},
+        {"close made before the lookup", true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pGetter->StartUp(CCmString());
+        m_pGetter->UnRegisterProxyRequire();
+        if (c.close)
+            m_pGetter->Close();
+        else
+            m_pGetter->SetProxy("h", "PROXY a:1");
+        m_pGetter->RegisterProxyRequire(PacAnswerNever);
+        g_nPacAsked = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(g_nPacAsked, 1);
+        EXPECT_EQ(m_Filer.Take(), c.filed);
+        EXPECT_FALSE(m_pGetter->GetPending());
+    }
 }
 
 TEST_F(CmProxyListTest, CallbackAnsweredLaterFromAnotherThread)
