@@ -16,11 +16,10 @@ CmResult CCmHttpProxyInfo::Init(const CCmString& aHost, WORD aPort, PROXY_TYPE a
         return CM_OK;
     }
 
-    CCmString strHost(aHost);
-    TrimString(strHost, CCmIsSpace());
-    if (strHost.empty())
+    m_strHostName = aHost;
+    TrimString(m_strHostName, CCmIsSpace());
+    if (m_strHostName.empty())
         return CM_ERROR_INVALID_ARG;
-    m_strHostName = strHost;
     m_nType = aType;
     m_wPort = aPort;
     if (m_wPort == 0)
@@ -36,14 +35,15 @@ CmResult CCmHttpProxyInfo::Init(const CCmString& aHostAndPort, PROXY_TYPE aType)
     if (aType == DIRECT)
         return Init(CCmString("DIRECT"), 0, DIRECT);
 
+    if (aHostAndPort.empty())
+        return CM_ERROR_INVALID_ARG;
+    // A port outside the port range or an unclosed address bracket leaves the
+    // record as it was; a text without a host empties the host as Init does.
     CCmString strText(aHostAndPort);
     TrimString(strText, CCmIsSpace());
     CCmString strHost;
     WORD wPort = 0;
-    if (strText.empty() || !CmHttpSplitHostAndPort(strText, strHost, wPort))
-        return CM_ERROR_INVALID_ARG;
-    TrimString(strHost, CCmIsSpace());
-    if (strHost.empty())
+    if (!CmHttpSplitHostAndPort(strText, strHost, wPort))
         return CM_ERROR_INVALID_ARG;
     return Init(strHost, wPort, aType);
 }

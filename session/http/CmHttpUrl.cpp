@@ -33,16 +33,23 @@ BOOL CmHttpSplitHostAndPort(const CCmString& aText, CCmString& aHost, WORD& aPor
         strHost = aText.substr(0, nColon);
     }
 
+    // The port is read as atoi reads it, but a number outside the port range
+    // is refused rather than cut to some other port.
     DWORD dwPort = 0;
     if (nColon != CCmString::npos) {
         CCmString::size_type i = nColon + 1;
         while (i < aText.size() && isspace(static_cast<unsigned char>(aText[i])))
+            ++i;
+        const bool bNegative = i < aText.size() && aText[i] == '-';
+        if (i < aText.size() && (aText[i] == '+' || aText[i] == '-'))
             ++i;
         for (; i < aText.size() && aText[i] >= '0' && aText[i] <= '9'; ++i) {
             dwPort = dwPort * 10 + static_cast<DWORD>(aText[i] - '0');
             if (dwPort > 0xFFFF)
                 return FALSE;
         }
+        if (bNegative && dwPort != 0)
+            return FALSE;
     }
     aHost = strHost;
     aPort = static_cast<WORD>(dwPort);
@@ -89,6 +96,7 @@ BOOL CCmHttpUrl::Init(const CCmString& aSepc)
         CM_ERROR_TRACE_THIS("CCmHttpUrl::Init error format, scheme = " << CmHttpUrlForTrace(aSepc));
         return FALSE;
     }
+    m_strScheme = pFound->pszScheme;
     nPos += pFound->nLen;
     const BOOL bFile = pFound->pszScheme == s_pszSchemeFile;
     if (bFile && nPos < aSepc.size() && aSepc[nPos] == '/')
@@ -99,23 +107,14 @@ BOOL CCmHttpUrl::Init(const CCmString& aSepc)
     const CCmString::size_type nSlash = strRest.find('/');
 
     if (bFile) {
-        m_strScheme = pFound->pszScheme;
         m_strPath = nSlash == CCmString::npos ? strRest : strRest.substr(nSlash);
         m_strSpec.clear();
         return TRUE;
     }
 
-    // Parse into a scratch object so that a failure leaves this one as it was.
-    CCmHttpUrl parsed;
-    parsed.m_strScheme = pFound->pszScheme;
-    if (!parsed.SetNameAndPort(strRest.substr(0, nSlash)))
+    if (!SetNameAndPort(strRest.substr(0, nSlash)))
         return FALSE;
-    parsed.SetPath(nSlash == CCmString::npos ? CCmString() : strRest.substr(nSlash));
-    m_strScheme = parsed.m_strScheme;
-    m_strHostName = parsed.m_strHostName;
-    m_wPort = parsed.m_wPort;
-    m_strPath = parsed.m_strPath;
-    m_strSpec.clear();
+    SetPath(nSlash == CCmString::npos ? CCmString() : strRest.substr(nSlash));
     return TRUE;
 }
 
@@ -123,11 +122,12 @@ BOOL CCmHttpUrl::SetNameAndPort(const CCmString& aSrvName)
 {
     CCmString strHost;
     WORD wPort = 0;
-    if (aSrvName.empty() || !CmHttpSplitHostAndPort(aSrvName, strHost, wPort) || strHost.empty())
+    if (aSrvName.empty() || !CmHttpSplitHostAndPort(aSrvName, strHost, wPort))
         return FALSE;
+    // Host and port are taken even when no host is left; the text is refused then.
     m_strHostName = strHost;
     SetPort(wPort);
-    return TRUE;
+    return !strHost.empty();
 }
 
 CCmString CCmHttpUrl::GetNameAndPort(BOOL bAddPort)

@@ -165,31 +165,38 @@ TEST(CmHttpProxyInfoTest, InitTable)
         {"letters after colon", "proxy.test:abc", PI::SOCK5_PROXY, 0, "proxy.test", 1080},
         {"digits then letters", "proxy.test:81x", PI::HTTP_PROXY, 0, "proxy.test", 81},
         {"highest port", "proxy.test:65535", PI::HTTP_PROXY, 0, "proxy.test", 65535},
+        {"plus sign", "proxy.test: +8080", PI::HTTP_PROXY, 0, "proxy.test", 8080},
+        {"minus without digits", "proxy.test:-", PI::HTTP_PROXY, 0, "proxy.test", 80},
         {"ipv6 literal", "[::1]:3128", PI::HTTP_PROXY, 0, "::1", 3128},
-        {"port 65536 refused", "proxy.test:65536", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
-        {"port 70000 refused", "proxy.test:70000", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
-        {"empty text", "", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
+        // Refused: the host is emptied (no host in the text) or kept (the rest).
+        {"port 65536 refused", "proxy.test:65536", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
+        {"port 70000 refused", "proxy.test:70000", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
+        {"negative port refused", "proxy.test:-1", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
+        {"empty text", "", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
         // Trimming leaves a text of spaces only as it is.
         {"only spaces", "   ", PI::HTTP_PROXY, 0, "   ", 80},
         {"no host", ":3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
-        {"unclosed bracket", "[::1:3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
+        {"unclosed bracket", "[::1:3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
         {"direct ignores text", "anything:12", PI::DIRECT, 0, "DIRECT", 0},
         {"direct from empty", "", PI::DIRECT, 0, "DIRECT", 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CCmHttpProxyInfo info;
+        ASSERT_EQ(info.Init(CCmString("old.test"), 1234, PI::SOCK4_PROXY), 0);
+        info.SetAuthScheme("Digest");
         EXPECT_EQ(info.Init(CCmString(c.text), c.type), c.result);
+        EXPECT_EQ(info.GetHostName(), c.host);
         if (c.result == 0) {
-            EXPECT_EQ(info.GetHostName(), c.host);
             EXPECT_EQ(info.GetPort(), c.port);
             EXPECT_EQ(info.GetProxyType(), c.type);
+            EXPECT_EQ(info.GetAuthScheme(), "");
         }
         else {
-            // A refused text changes nothing.
-            EXPECT_EQ(info.GetHostName(), "");
-            EXPECT_EQ(info.GetPort(), 0);
-            EXPECT_EQ(info.GetProxyType(), PI::HTTP_PROXY);
+            // Port, type and scheme stay what they were.
+            EXPECT_EQ(info.GetPort(), 1234);
+            EXPECT_EQ(info.GetProxyType(), PI::SOCK4_PROXY);
+            EXPECT_EQ(info.GetAuthScheme(), "Digest");
         }
     }
 }
@@ -214,10 +221,11 @@ TEST(CmHttpProxyInfoTest, InitKeepsCredentialsAndClearsTheSchemeAndEqualIgnoresT
     ASSERT_EQ(b.Init(CCmString("proxy.test"), 3128, CCmHttpProxyInfo::HTTPS_PROXY), 0);
     EXPECT_FALSE(a.Equal(b));
 
-    // A refused host leaves the earlier record whole.
+    // A refused host empties the host alone.
     EXPECT_EQ(a.Init(CCmString(""), 8080, CCmHttpProxyInfo::SOCK5_PROXY), CM_ERROR_INVALID_ARG);
-    EXPECT_EQ(a.GetHostName(), "proxy.test");
+    EXPECT_EQ(a.GetHostName(), "");
     EXPECT_EQ(a.GetPort(), 3128);
+    EXPECT_EQ(a.GetProxyType(), CCmHttpProxyInfo::HTTP_PROXY);
 }
 
 TEST(CmHttpUrlTest, ParseTable)
@@ -238,6 +246,7 @@ TEST(CmHttpUrlTest, ParseTable)
         {"default port dropped", "http://h:80/x", true, "http", "h", 80, "/x", "http://h/x"},
         {"https on 80", "https://h:80/", true, "https", "h", 80, "/", "https://h:80/"},
         {"port 0", "http://h:0/x", true, "http", "h", 80, "/x", "http://h/x"},
+        {"port with plus sign", "http://h:+8080/x", true, "http", "h", 8080, "/x", "http://h:8080/x"},
         {"port letters", "http://h:abc/x", true, "http", "h", 80, "/x", "http://h/x"},
         {"spaces around", "   http://h/x  ", true, "http", "h", 80, "/x", "http://h/x"},
         {"query before slash stays in host", "http://h?q=1", true, "http", "h?q=1", 80, "/", "http://h?q=1/"},
@@ -246,14 +255,18 @@ TEST(CmHttpUrlTest, ParseTable)
         {"file with dir", "file://dir/name", true, "file", "", 0, "/name", "file:///name"},
         {"file absolute", "file:///dir/name", true, "file", "", 0, "/name", "file:///name"},
         {"file bare", "file:///name", true, "file", "", 0, "name", "file:///name"},
-        {"port 70000 refused", "http://h:70000/", false, "", "", 0, "", ""},
-        {"port 65536 refused", "http://h:65536/", false, "", "", 0, "", ""},
-        {"unclosed bracket", "http://[::1/x", false, "", "", 0, "", ""},
-        {"junk after bracket", "http://[::1]x/", false, "", "", 0, "", ""},
-        {"empty brackets", "http://[]/", false, "", "", 0, "", ""},
-        {"no host", "http://", false, "", "", 0, "", ""},
-        {"slash after scheme", "http:///x", false, "", "", 0, "", ""},
-        {"colon after scheme", "http://:80/x", false, "", "", 0, "", ""},
+        // A known scheme is taken before the rest fails; so is the port of
+        // a text without a host.
+        {"port 70000 refused", "http://h:70000/", false, "http", "", 0, "", ""},
+        {"port 65536 refused", "http://h:65536/", false, "http", "", 0, "", ""},
+        {"negative port refused", "http://h:-1/", false, "http", "", 0, "", ""},
+        {"unclosed bracket", "http://[::1/x", false, "http", "", 0, "", ""},
+        {"junk after bracket", "http://[::1]x/", false, "http", "", 0, "", ""},
+        {"empty brackets", "http://[]/", false, "http", "", 0, "", ""},
+        {"no host", "https://", false, "https", "", 0, "", ""},
+        {"slash after scheme", "http:///x", false, "http", "", 0, "", ""},
+        {"colon after scheme", "http://:80/x", false, "http", "", 80, "", ""},
+        {"colon and no port after scheme", "https://:/x", false, "https", "", 443, "", ""},
         {"empty", "", false, "", "", 0, "", ""},
         {"spaces only", "    ", false, "", "", 0, "", ""},
         {"tab before scheme", "\thttp://h/", false, "", "", 0, "", ""},
@@ -263,12 +276,12 @@ TEST(CmHttpUrlTest, ParseTable)
         SCOPED_TRACE(c.name);
         CCmHttpUrl url;
         ASSERT_EQ(url.Init(c.text) != FALSE, c.ok);
+        EXPECT_EQ(url.GetScheme(), c.scheme);
         if (!c.ok) {
             EXPECT_EQ(url.GetHostName(), "");
-            EXPECT_EQ(url.GetPort(), 0);
+            EXPECT_EQ(url.GetPort(), c.port);
             continue;
         }
-        EXPECT_EQ(url.GetScheme(), c.scheme);
         EXPECT_EQ(url.GetHostName(), c.host);
         EXPECT_EQ(url.GetPort(), c.port);
         EXPECT_EQ(url.GetPath(), c.path);
@@ -311,11 +324,15 @@ TEST(CmHttpUrlTest, ChangesRebuildTheText)
     EXPECT_TRUE(url.SetNameAndPort("[2001:db8::5]:9000"));
     EXPECT_EQ(url.GetNameAndPort(FALSE), "[2001:db8::5]:9000");
     EXPECT_EQ(url.GetAsciiSpec(), "https://[2001:db8::5]:9000/rel");
-    // Refusals change nothing.
+    // An empty text or a port out of range changes nothing; a text without
+    // a host still sets the host and the port.
     EXPECT_FALSE(url.SetNameAndPort(""));
-    EXPECT_FALSE(url.SetNameAndPort(":81"));
     EXPECT_FALSE(url.SetNameAndPort("g:99999"));
     EXPECT_EQ(url.GetAsciiSpec(), "https://[2001:db8::5]:9000/rel");
+    EXPECT_FALSE(url.SetNameAndPort(":81"));
+    EXPECT_EQ(url.GetHostName(), "");
+    EXPECT_EQ(url.GetPort(), 81);
+    EXPECT_EQ(url.GetAsciiSpec(), "https://:81/rel");
 }
 
 TEST(CmHttpUrlTest, ReplaceCaseMatch)
