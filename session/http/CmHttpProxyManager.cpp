@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "session/http/CmHttpAuth.h"
 #include "toolkit/CmEventQueueBase.h"
@@ -75,6 +76,8 @@ CCmHttpProxyManager::~CCmHttpProxyManager()
     CCmHttpProxyInfoGetterByUpperLayer* pGetter = CCmHttpProxyInfoGetterByUpperLayer::Instance();
     if (pGetter)
         pGetter->SetProxyFiler(nullptr);
+    // The caches' references go with them: the toolkit's clean-up may run
+    // more than once in a process, and a record nobody else holds is freed.
     ClearProxyInfoCaches();
     for (CCmHttpProxyInfo* pInfo : m_WwwAuthenticateCaches)
         pInfo->ReleaseReference();
@@ -218,11 +221,13 @@ BOOL CCmHttpProxyManager::CreateProxyInfo(const CCmString& szHost, const CCmStri
                                           CCmHttpProxyInfo::PROXY_TYPE aType, CCmHttpProxyInfo*& aPi)
 {
     CM_INFO_TRACE_THIS("CCmHttpProxyManager::CreateProxyInfo szHost = " << szHost << ", proxy = " << aProxy);
-    CCmHttpProxyInfo* pNew = new CCmHttpProxyInfo();
-    pNew->AddReference();
-    if (pNew->Init(aProxy, aType) != CM_OK) {
+    CCmHttpProxyInfo* pNewProxyInfo = new (std::nothrow) CCmHttpProxyInfo();
+    // Out of memory is a refusal: the getter then keeps the item for later.
+    CM_ASSERTE_RETURN(pNewProxyInfo, FALSE);
+    pNewProxyInfo->AddReference();
+    if (pNewProxyInfo->Init(aProxy, aType) != CM_OK) {
         CM_WARNING_TRACE_THIS("CCmHttpProxyManager::CreateProxyInfo, Init() failed!");
-        pNew->ReleaseReference();
+        pNewProxyInfo->ReleaseReference();
         return FALSE;
     }
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
@@ -233,18 +238,18 @@ BOOL CCmHttpProxyManager::CreateProxyInfo(const CCmString& szHost, const CCmStri
     }
     CCmHttpProxyInfo* pUsed = nullptr;
     for (size_t i = 0; i < pEntry->Proxies.size(); ++i) {
-        if (pEntry->Proxies[i]->Equal(*pNew)) {
+        if (pEntry->Proxies[i]->Equal(*pNewProxyInfo)) {
             pUsed = pEntry->Proxies[i];
             pEntry->nPosition = static_cast<unsigned int>(i);
             break;
         }
     }
     if (pUsed) {
-        pNew->ReleaseReference();
+        pNewProxyInfo->ReleaseReference();
     } else {
         // The cache keeps the reference taken at creation.
-        pUsed = pNew;
-        pEntry->Proxies.push_back(pNew);
+        pUsed = pNewProxyInfo;
+        pEntry->Proxies.push_back(pNewProxyInfo);
         pEntry->nPosition = 0;
     }
     pUsed->AddReference();
@@ -477,7 +482,8 @@ void CCmHttpProxyManager::ClearActiveAuthInfo()
 
 BOOL CCmHttpProxyManager::CreateWwwAuthenticateInfo(const CCmString& aProxy, CCmHttpProxyInfo*& aPi)
 {
-    CCmHttpProxyInfo* pNew = new CCmHttpProxyInfo();
+    CCmHttpProxyInfo* pNew = new (std::nothrow) CCmHttpProxyInfo();
+    CM_ASSERTE_RETURN(pNew, FALSE);
     pNew->AddReference();
     if (pNew->Init(aProxy, CCmHttpProxyInfo::WWW_AUTHENTICATE) != CM_OK) {
         CM_ERROR_TRACE_THIS("CCmHttpProxyManager::CreateWwwAuthenticateInfo, Init() failed!");
