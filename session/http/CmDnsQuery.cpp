@@ -439,7 +439,8 @@ int CmDnsDecodeAnswer(const unsigned char* aAnswer, int aLen, hostent* result, c
         return -1;
     }
 
-    const size_t nAddrLen = lookfor == CM_DNS_TYPE_PTR ? 0 : AddressLength(lookfor);
+    // Only address records carry an address; any other type gives names alone.
+    const size_t nAddrLen = lookfor == CM_DNS_TYPE_A ? 4 : lookfor == CM_DNS_TYPE_AAAA ? 16 : 0;
     unsigned char szName[CM_DNS_NAME_MAX + 1];
     bool bStored = false;
     for (unsigned a = 0; a < nAnswers; ++a) {

@@ -249,6 +249,20 @@ TEST(CmDnsDecodeAnswer, TablesHoldSevenEntries)
     EXPECT_TRUE(names.Addresses().empty());
 }
 
+// Records of a type other than A and AAAA give their owner name and no address,
+// however many data bytes they hold.
+TEST(CmDnsDecodeAnswer, OnlyAddressRecordsGiveAddresses)
+{
+    const unsigned kTxt = 16;
+    CPacket p = Answer("txt.test", 1, 0, 0, kTxt);
+    p.Pointer(12).Fixed(kTxt, 20).Raw(Bytes(20, 'x'));
+    CDecoded d(p.m_Bytes, static_cast<int>(kTxt));
+    ASSERT_EQ(d.m_nRet, 0);
+    EXPECT_EQ(d.m_nStatus, CM_DNS_STATUS_OK);
+    EXPECT_STREQ(d.m_He.h_name, "txt.test");
+    EXPECT_TRUE(d.Addresses().empty());
+}
+
 TEST(CmDnsDecodeAnswer, HostilePacketsFailCleanly)
 {
     const std::string q = "x.test";
