@@ -128,8 +128,10 @@ CmResult CCmDns6Manager::GetRoundRobinIPAddress(CCmDns6Record* aRecord, const ad
         CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
         auto it = m_CurrentIPAdressForRoundRobin.find(aRecord->m_strHostName);
         const addrinfo* pChosen = aList;
-        CCmString strChosen = NumericText(aList);
+        // The first entry taken again because none differs goes untraced.
+        CCmString strChosen;
         if (it == m_CurrentIPAdressForRoundRobin.end()) {
+            strChosen = NumericText(aList);
             m_CurrentIPAdressForRoundRobin[aRecord->m_strHostName] = strChosen;
         } else {
             for (const addrinfo* p = aList; p; p = p->ai_next) {
