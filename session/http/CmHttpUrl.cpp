@@ -61,7 +61,7 @@ CCmString CmHttpUrlForTrace(const CCmString& aUrl)
     const CCmString::size_type nQuery = aUrl.find('?');
     if (nQuery == CCmString::npos)
         return aUrl;
-    return aUrl.substr(0, nQuery + 1) + "**";
+    return aUrl.substr(0, nQuery) + "****";
 }
 
 BOOL CCmHttpUrl::Init(const CCmString& aSepc)

@@ -16,7 +16,7 @@
 // are followed by anything but a colon.
 BOOL CmHttpSplitHostAndPort(const CCmString& aText, CCmString& aHost, WORD& aPort);
 
-// A text safe to trace: the query of a URI becomes "**".
+// A text safe to trace: the query of a URI, from its "?" on, becomes "****".
 CCmString CmHttpUrlForTrace(const CCmString& aUrl);
 
 class CCmHttpUrl : public CCmReferenceControlT<CCmMutexNullSingleThread>

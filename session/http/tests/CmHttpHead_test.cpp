@@ -294,12 +294,12 @@ TEST_F(CmHttpTraced, UrlTracesHideTheQueryAndOnlyAnUnknownSchemeIsAnError)
     CCmHttpUrl url;
     ASSERT_TRUE(url.Init("http://h/join?ticket=s3cr3t"));
     EXPECT_FALSE(m_Trace.Contains("s3cr3t"));
-    EXPECT_TRUE(m_Trace.Contains("CCmHttpUrl::Init aSepc = http://h/join?**"));
+    EXPECT_TRUE(m_Trace.Contains("CCmHttpUrl::Init aSepc = http://h/join****"));
     EXPECT_FALSE(CCmHttpUrl().Init("http:///x"));
     EXPECT_EQ(Errors(), 0);
     EXPECT_FALSE(CCmHttpUrl().Init("ftp://h/?k=hidden"));
     EXPECT_EQ(Errors(), 1);
-    EXPECT_TRUE(m_Trace.Contains("CCmHttpUrl::Init error format, scheme = ftp://h/?**"));
+    EXPECT_TRUE(m_Trace.Contains("CCmHttpUrl::Init error format, scheme = ftp://h/****"));
 }
 
 TEST(CmHttpUrlTest, ChangesRebuildTheText)
