@@ -263,11 +263,10 @@ ICmHttpAuthInfoGetter::GETTER_RESULT CCmHttpAuthInfoGetterByUpperLayer::GetAuthI
         return Answer(user, password, aUserName, aPassword);
     }
 
-    ICmEventQueue* pQueue = pMain->GetEventQueue();
-    if (!pQueue || pQueue->PostEvent(new CAuthInfoGetterEvent(pObserver, kTopicGet, aShow, repeated)) != CM_OK) {
-        CM_ERROR_TRACE_THIS("CCmHttpAuthInfoGetterByUpperLayer::GetAuthInfoBlocked, cannot reach the main thread");
-        return GETTER_CANCEL;
-    }
+    // A queue that refuses the request drops it; the wait below still ends on
+    // an answer the host gives by itself, an interrupt or its bound.
+    if (ICmEventQueue* pQueue = pMain->GetEventQueue())
+        pQueue->PostEvent(new CAuthInfoGetterEvent(pObserver, kTopicGet, aShow, repeated));
     int seconds = get_int_param(kCredentialGroup, "CredentialWaitSeconds");
     if (seconds <= 0)
         seconds = kDefaultCredentialWaitSeconds;

@@ -18,6 +18,7 @@
 #include "platform/trvtrace/TrvTraceDouble.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/transport/tests/CmTestSettingsHome.h"
+#include "toolkit/CmEventQueueBase.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
@@ -298,6 +299,28 @@ TEST_F(CmAuthInfoGetterTest, AnUnansweredRequestIsCancelledAfterTheSettingsWait)
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_FALSE(m_pGetter->DialogPopup());
+}
+
+// A main thread whose queue refuses the request does not end it: the host,
+// which may answer at any time from any thread, is still heard.
+TEST_F(CmAuthInfoGetterTest, ARequestTheMainThreadRefusesStillTakesTheHostsAnswer)
+{
+    WriteSettings("[Proxy]\nCredentialWaitSeconds=20\n");
+    m_pGetter->RegisterNotifaction(&m_Host);
+    ACmThread* pMain = CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN);
+    ASSERT_NE(pMain, nullptr);
+    auto* pQueue = dynamic_cast<CCmEventQueueBase*>(pMain->GetEventQueue());
+    ASSERT_NE(pQueue, nullptr);
+    pQueue->Stop();
+
+    CAuthRequest request("stopped.example:80\nr");
+    ASSERT_TRUE(WaitPopup());
+    EXPECT_FALSE(request.m_bDone);
+    m_pGetter->SetUserNameAndPassword("carol", "pw3", FALSE);
+    request.Join();
+    EXPECT_EQ(request.m_Result, ICmHttpAuthInfoGetter::GETTER_OK);
+    EXPECT_EQ(request.m_strUser, "carol");
+    EXPECT_TRUE(m_Host.Notices().empty());
 }
 
 // Every trace line the credential path wrote, as the recording trace library
