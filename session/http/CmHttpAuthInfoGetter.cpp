@@ -226,19 +226,10 @@ ICmHttpAuthInfoGetter::GETTER_RESULT CCmHttpAuthInfoGetterByUpperLayer::GetAuthI
     ICmObserver* pObserver = m_pObserver;
 
     if (!pObserver) {
-        // Nobody to ask: what the host set beforehand, else the settings.
+        // Nobody to ask: what the host set beforehand.
         user = m_strUserName;
         password = m_strPassword;
         lock.unlock();
-        if (user.empty()) {
-            char value[256] = {0};
-            if (get_string_param(kCredentialGroup, "ProxyUserName", value, sizeof(value))) {
-                user = value;
-                value[0] = '\0';
-                get_string_param(kCredentialGroup, "ProxyPassword", value, sizeof(value));
-                password = value;
-            }
-        }
         return Answer(user, password, aUserName, aPassword);
     }
 

@@ -3,12 +3,9 @@
 // ("host:port" LF realm) and waits for the host's answer, which is cached per
 // host and port for the next request.
 //
-// Settings (section "Proxy" of the toolkit's configuration file):
-//   ProxyUserName, ProxyPassword  credentials used while the host registers no
-//                                 observer and has supplied none;
-//   CredentialWaitSeconds         how long a request waits for the host's
-//                                 answer (default 300); past it the request is
-//                                 cancelled.
+// Setting (section "Proxy" of the toolkit's configuration file):
+//   CredentialWaitSeconds  how long a request waits for the host's answer
+//                          (default 300); past it the request is cancelled.
 // Passwords never appear in traces.
 #pragma once
 

@@ -196,21 +196,6 @@ void CCmHttpProxyInfoGetterByUpperLayer::SetProxy(const CCmString& aHost, const 
     m_Event.Signal();
 }
 
-void CCmHttpProxyInfoGetterByUpperLayer::LoadSettingsList()
-{
-    if (m_fProxyRequire.load() || m_pObserver.load())
-        return;
-    char value[1024] = {0};
-    if (!get_string_param(kSettingsGroup, "ProxyList", value, sizeof(value)))
-        return;
-    CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
-    if (!m_ProxyList.empty())
-        return;
-    CM_INFO_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo list for all hosts from the settings = "
-                       << value);
-    StoreList(CCmString(kAnyHost), CCmString(value));
-}
-
 void CCmHttpProxyInfoGetterByUpperLayer::FileItems(const CCmString& aHost, CCmHttpProxyInfo*& aPi)
 {
     aPi = nullptr;
@@ -255,7 +240,6 @@ void CCmHttpProxyInfoGetterByUpperLayer::FileItems(const CCmString& aHost, CCmHt
 int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost, WORD aPort, CCmHttpProxyInfo*& aPi)
 {
     bool asked = false;
-    LoadSettingsList();
     for (;;) {
         CM_INFO_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo aHost = " << aHost
                                                                                        << ", aPort = " << aPort);

@@ -4,10 +4,7 @@
 // for the proxies of a host. The proxy manager asks this store first; the
 // store files each item with the manager through ICmHttpProxyInfoFiler.
 //
-// Settings (section "Proxy" of the toolkit's configuration file):
-//   ProxyList            a result text used as the list for all hosts while
-//                        the host registers neither a callback nor an observer
-//                        and has pushed nothing;
+// Setting (section "Proxy" of the toolkit's configuration file):
 //   ProxyListWaitSeconds how long a lookup waits for the host's answer to its
 //                        callback (default 30); past it the host gets no proxy.
 #pragma once
@@ -146,8 +143,6 @@ private:
     // Parses aText into the entry of aKey (created when missing) and merges
     // what earlier entries still have to hand over; the caller holds m_Mutex.
     void StoreList(const CCmString& aKey, const CCmString& aText);
-    // The list for all hosts from the settings, when nothing else can supply one.
-    void LoadSettingsList();
     // Files the items of the host's list from its position on.
     void FileItems(const CCmString& aHost, CCmHttpProxyInfo*& aPi);
 

@@ -156,18 +156,12 @@ TEST(CmProxyHostSplitTest, PromptTexts)
     EXPECT_EQ(property.DialogPopup("proxy:8", 1), 0);
 }
 
-TEST_F(CmAuthInfoGetterTest, WithoutObserverTheHostsValuesThenTheSettingsAnswer)
+TEST_F(CmAuthInfoGetterTest, WithoutObserverTheHostsValuesAnswer)
 {
     CCmString user;
     CCmString password;
     EXPECT_EQ(m_pGetter->GetAuthInfoBlocked("nobody:1\nr", 0, user, password, nullptr),
               ICmHttpAuthInfoGetter::GETTER_CANCEL);
-
-    WriteSettings("[Proxy]\nProxyUserName=alice\nProxyPassword=s3cret\n");
-    EXPECT_EQ(m_pGetter->GetAuthInfoBlocked("nobody:1\nr", 0, user, password, nullptr),
-              ICmHttpAuthInfoGetter::GETTER_OK);
-    EXPECT_EQ(user, "alice");
-    EXPECT_EQ(password, "s3cret");
 
     // Set beforehand by the host: filed for the latest prompt and answered.
     m_pGetter->SetUserNameAndPassword("bob", "pw", FALSE);

@@ -360,23 +360,3 @@ TEST_F(CmProxyListTest, UnansweredCallbackEndsAfterTheSettingsWait)
     EXPECT_LT(waited, std::chrono::seconds(5));
     EXPECT_TRUE(m_Filer.Take().empty());
 }
-
-TEST_F(CmProxyListTest, SettingsListServesAHostThatSuppliesNothing)
-{
-    WriteSettings("[Proxy]\nProxyList=PROXY 127.0.0.1:3128; DIRECT\n");
-    EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_FAILED);
-    EXPECT_EQ(m_Filer.Take(), (PacItems{{"h 127.0.0.1:3128", kHttp}, {"h DIRECT", kDirect}}));
-
-    // What the host pushes wins over the settings.
-    m_pGetter->StartUp(CCmString());
-    m_pGetter->SetProxy("", "PROXY p:1");
-    EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_FAILED);
-    EXPECT_EQ(m_Filer.Take(), (PacItems{{"h p:1", kHttp}, {"h DIRECT", kDirect}}));
-
-    // A host that answers through its callback is not served from the settings.
-    m_pGetter->StartUp(CCmString());
-    g_strPacAnswer = "";
-    m_pGetter->RegisterProxyRequire(PacAnswerInline);
-    EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
-    EXPECT_EQ(m_Filer.Take(), (PacItems{{"h DIRECT", kDirect}}));
-}
