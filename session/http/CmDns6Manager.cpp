@@ -79,12 +79,11 @@ int CCmDns6Manager::DoLookup_i(CCmDns6Record* aRecord)
         return CM_ERROR_FAILURE;
     }
 
-    // The configured DNS server answers this family too. A truncated answer
-    // is taken for what it holds: the resolver's exchange over TCP after
+    // A truncated answer is taken for what it holds: the resolver's exchange over TCP after
     // one waits without end for a server that takes the connection and
     // then holds it, and getaddrinfo has no bound to give it.
     res_init();
-    CmDnsApplyServerSetting();
+    CmDnsRunResolverSetUp();
     _res.options |= RES_IGNTC;
     addrinfo* pList = nullptr;
     const int nErr = LookUp(aRecord->m_strHostName, &pList);

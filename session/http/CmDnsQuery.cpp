@@ -12,15 +12,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "common/BigEndian.h"
-#include "toolkit/CmConfig.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
 
@@ -34,7 +33,8 @@ constexpr size_t kQuestionTail = 5;
 constexpr int kClassIn = 1;
 // Aliases of a hosts entry that are compared.
 constexpr int kHostsAliasesMax = 16;
-constexpr WORD kDnsPort = 53;
+// What a test runs before each query (CmDnsSetResolverSetUp).
+std::atomic<CmDnsResolverSetUp> s_pfnResolverSetUp{nullptr};
 
 // The hosts database is read through the C library's one iteration state;
 // two scans at once would skip each other's entries.
@@ -146,42 +146,15 @@ int LookUpHosts(const char* aName, int lookfor, hostent* result, char* buf, size
 
 }  // namespace
 
-void CmDnsApplyServerSetting()
+void CmDnsSetResolverSetUp(CmDnsResolverSetUp aSetUp)
 {
-    CCmString strServer;
-    const char* pEnv = getenv(CM_DNS_SERVER_ENV);
-    if (pEnv && *pEnv) {
-        strServer = pEnv;
-    } else {
-        char szValue[128];
-        if (get_string_param(CM_DNS_SERVER_SECTION, CM_DNS_SERVER_KEY, szValue, sizeof(szValue)))
-            strServer = szValue;
-    }
-    if (strServer.empty())
-        return;
+    s_pfnResolverSetUp.store(aSetUp);
+}
 
-    CCmString strHost = strServer;
-    long nPort = kDnsPort;
-    const size_t nColon = strServer.find(':');
-    bool bValid = true;
-    if (nColon != CCmString::npos) {
-        strHost = strServer.substr(0, nColon);
-        char* pEnd = nullptr;
-        errno = 0;
-        nPort = strtol(strServer.c_str() + nColon + 1, &pEnd, 10);
-        bValid = errno == 0 && pEnd && *pEnd == '\0' && nPort > 0 && nPort <= 0xFFFF;
-    }
-    in_addr addr;
-    if (!bValid || inet_pton(AF_INET, strHost.c_str(), &addr) != 1) {
-        CM_WARNING_TRACE("CmDnsApplyServerSetting, not an IPv4 address with an optional port: " << strServer
-                         << "; the system's DNS servers are used");
-        return;
-    }
-    _res.nscount = 1;
-    memset(&_res.nsaddr_list[0], 0, sizeof(_res.nsaddr_list[0]));
-    _res.nsaddr_list[0].sin_family = AF_INET;
-    _res.nsaddr_list[0].sin_addr = addr;
-    _res.nsaddr_list[0].sin_port = htons(static_cast<uint16_t>(nPort));
+void CmDnsRunResolverSetUp()
+{
+    if (const CmDnsResolverSetUp pfnSetUp = s_pfnResolverSetUp.load())
+        pfnSetUp();
 }
 
 namespace {
@@ -515,7 +488,7 @@ int __dns_gethostbyx_r(const char* name, hostent* result, char* buf, size_t bufl
         return -1;
     }
     CM_INFO_TRACE("__dns_gethostbyx_r, res_init successful, rt = " << rt << ", errno = " << errno);
-    CmDnsApplyServerSetting();
+    CmDnsRunResolverSetUp();
 
     // Room for the tables is checked before anything is asked.
     CCmDnsArea area(buf, buflen);

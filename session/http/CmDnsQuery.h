@@ -30,16 +30,12 @@
 #define CM_DNS_TABLE_ENTRIES 7
 #define CM_DNS_POINTERS_MAX 32
 
-// The DNS server the queries go to instead of the system's: the environment
-// variable, else the key of section [Dns] of the toolkit's configuration
-// file; "address" or "address:port" (IPv4, port 53 when left out).
-#define CM_DNS_SERVER_ENV "RVN_DNS_SERVER"
-#define CM_DNS_SERVER_SECTION "Dns"
-#define CM_DNS_SERVER_KEY "Server"
-
-// Points the calling thread's resolver (after res_init) at the configured
-// server, when one is; both resolvers ask it.
-void CmDnsApplyServerSetting();
+// Run on the resolving thread right after res_init, before both resolvers
+// ask: a test points the thread's resolver at a server of its own. A program
+// sets none, so the system's servers answer.
+typedef void (*CmDnsResolverSetUp)();
+void CmDnsSetResolverSetUp(CmDnsResolverSetUp aSetUp);
+void CmDnsRunResolverSetUp();
 
 // The hosts database, else one query of type lookfor. 0 with *RESULT set to
 // result; 1 for a null name or a buffer too short for the name; -1 when the

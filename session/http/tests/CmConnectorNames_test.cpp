@@ -9,6 +9,7 @@
 
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
+#include "session/http/tests/CmDnsTestServer.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmTransportTcp.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
@@ -27,7 +28,7 @@ protected:
     void TearDown() override
     {
         CmConnectorFixtureT::TearDown();
-        unsetenv(CM_DNS_SERVER_ENV);
+        CmTestUseDnsServer("");
     }
 
     CmTestPeer m_Echo;
@@ -37,7 +38,7 @@ TEST_F(CmConnectorTcpTest, CachedNameConnectsWithoutWaitingForTheDnsManager)
 {
     CmTestDnsmasq dns;
     ASSERT_TRUE(dns.Start({}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(dns.Server()));
     const WORD wPort = StartEchoServer(m_Echo);
     ASSERT_NE(wPort, 0);
     CCmDnsManager* pDns = CCmDnsManager::Instance();
@@ -64,7 +65,7 @@ TEST_F(CmConnectorTcpTest, UnknownNameIsOneDnsFailure)
 {
     CmTestDnsmasq dns;
     ASSERT_TRUE(dns.Start({}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(dns.Server()));
     EXPECT_EQ(Connect(CCmInetAddr("nosuch.test", 80)), 0);
     ASSERT_TRUE(WaitFor([this] { return m_Upper.m_nIndications == 1; }));
     EXPECT_EQ(m_Upper.m_nReason, CM_ERROR_NETWORK_DNS_FAILURE);
@@ -77,7 +78,7 @@ TEST_F(CmConnectorTcpTest, CloseHalfWayReportsNothing)
 {
     CmTestDnsmasq dns;
     ASSERT_TRUE(dns.Start({"--host-record=echo.test,127.0.0.1"}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(dns.Server()));
     const WORD wPort = StartEchoServer(m_Echo);
     ASSERT_NE(wPort, 0);
 
@@ -110,7 +111,7 @@ TEST_F(CmTransportUdpTest, ConnectorResolvesNamesThroughTheDnsManager)
     CPlainUdpPeer peer;
     CmTestDnsmasq dns;
     ASSERT_TRUE(dns.Start({"--host-record=peer.test,127.0.0.1"}));
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(dns.Server()));
 
     CTestUpper failed;
     std::unique_ptr<CTestConnectorUdp> pFailed;
@@ -128,7 +129,7 @@ TEST_F(CmTransportUdpTest, ConnectorResolvesNamesThroughTheDnsManager)
     ASSERT_EQ(Send(1, 4), CM_OK);
     EXPECT_EQ(peer.Receive(), ChainBytes(4));
     OnNetwork([&] { pFailed.reset(); });
-    unsetenv(CM_DNS_SERVER_ENV);
+    CmTestUseDnsServer("");
 }
 
 }  // namespace

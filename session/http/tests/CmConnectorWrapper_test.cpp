@@ -1,5 +1,5 @@
 // The connector front end against echo servers on 127.0.0.1 and ::1, names
-// from dnsmasq (both resolvers ask it through the DNS server setting), DNS
+// from dnsmasq (both resolvers ask it through the tests' resolver set-up), DNS
 // servers that answer late or slowly: the IPv4/IPv6 race and the priority it
 // moves, IPv6 literals, the preamble, time-outs (from the first attempt
 // under way, each attempt its own, held by an open proxy prompt, other
@@ -22,6 +22,7 @@
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
+#include "session/http/tests/CmDnsTestServer.h"
 #include "session/transport/CmConnectorHooks.h"
 #include "session/transport/CmConnectorWrapper.h"
 #include "session/transport/CmNetPriority.h"
@@ -47,7 +48,7 @@ public:
         ASSERT_NE(CCmDns6Manager::Instance(), nullptr);
     }
 
-    static void UseDnsServer(const std::string& aServer) { setenv(CM_DNS_SERVER_ENV, aServer.c_str(), 1); }
+    static void UseDnsServer(const std::string& aServer) { ASSERT_TRUE(CmTestUseDnsServer(aServer)); }
 
     static bool Ipv6LoopbackWorks()
     {

@@ -23,6 +23,7 @@
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmDnsQuery.h"
+#include "session/http/tests/CmDnsTestServer.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
@@ -282,8 +283,8 @@ TEST_F(CmDnsManagerTest, ProxyGetterCloseReleasesOnceThenOnlyTraces)
     EXPECT_NE(CCmHttpProxyInfoGetterByUpperLayer::Instance(), nullptr);
 }
 
-// The IPv4 manager against a DNS server of the test's own, named by the
-// DNS server setting.
+// The IPv4 manager against a DNS server of the test's own, named through
+// the resolver set-up.
 class CmDnsManagerServed : public CmDnsManagerTest
 {
 protected:
@@ -291,13 +292,13 @@ protected:
     {
         CmDnsManagerTest::TearDown();
         CCmDnsRecordBase::SetClock(nullptr);
-        unsetenv(CM_DNS_SERVER_ENV);
+        CmTestUseDnsServer("");
     }
 
     void Serve(const std::vector<std::string>& aOptions)
     {
         ASSERT_TRUE(m_Dns.Start(aOptions));
-        ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, m_Dns.Server().c_str(), 1), 0);
+        ASSERT_TRUE(CmTestUseDnsServer(m_Dns.Server()));
     }
 
     // Waits for the observer to be told about one lookup; its error.
@@ -507,7 +508,7 @@ TEST_F(CmDnsManagerServed, SyncResolveTakesOverAWaitingLookupThatTheDnsThreadThe
 {
     CmTestDnsResponder responder;
     ASSERT_TRUE(responder.Start());
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, responder.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(responder.Server()));
     CCmDnsManager* pDns = CCmDnsManager::Instance();
     CRecordingObserver busy;
     CRecordingObserver waiting;
@@ -534,7 +535,7 @@ TEST_F(CmDnsManagerServed, AnObserverWaitingOnASyncLookupIsToldWhenItEnds)
 {
     CmTestDnsResponder responder;
     ASSERT_TRUE(responder.Start());
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, responder.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(responder.Server()));
     CCmDnsManager* pDns = CCmDnsManager::Instance();
     CmResult rvSync = CM_ERROR_FAILURE;
     std::thread sync([&] {
@@ -589,7 +590,7 @@ TEST_F(CmDnsManagerTest, TruncatedAnswerWithAHoldingTcpServerEndsWithinTheQueryB
 {
     CmTestTruncatingDns dns;
     ASSERT_TRUE(dns.Start());
-    ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, dns.Server().c_str(), 1), 0);
+    ASSERT_TRUE(CmTestUseDnsServer(dns.Server()));
     ASSERT_EQ(s_nManagerResolverWaits, 0);
     constexpr double kBound = 2;
     const auto timed = [](const std::function<void()>& aLookUp) {
@@ -638,7 +639,7 @@ TEST_F(CmDnsManagerTest, TruncatedAnswerWithAHoldingTcpServerEndsWithinTheQueryB
     ASSERT_EQ(held6.Count(), 1u);
     EXPECT_NE(held6.m_Errors[0], 0);
     EXPECT_LE(dHeld6, kBound + 5);
-    unsetenv(CM_DNS_SERVER_ENV);
+    CmTestUseDnsServer("");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "session/http/CmDnsQuery.h"
+#include "session/http/tests/CmDnsTestServer.h"
 #include "session/http/tests/CmHttpTestPeers.h"
 #include "session/transport/tests/CmTestPeer.h"
 
@@ -331,14 +332,14 @@ TEST(CmDnsDecodeAnswer, BufferTooSmall)
     EXPECT_EQ(enough.m_nRet, 0);
 }
 
-// The lookup as the IPv4 manager makes it, with the DNS server setting
+// The lookup as the IPv4 manager makes it, with the resolver set-up
 // pointing at a server of the test's own.
 class CmDnsLookup : public ::testing::Test
 {
 protected:
-    void TearDown() override { unsetenv(CM_DNS_SERVER_ENV); }
+    void TearDown() override { CmTestUseDnsServer(""); }
 
-    void UseServer(const std::string& aServer) { ASSERT_EQ(setenv(CM_DNS_SERVER_ENV, aServer.c_str(), 1), 0); }
+    void UseServer(const std::string& aServer) { ASSERT_TRUE(CmTestUseDnsServer(aServer)); }
 
     struct CResult
     {
