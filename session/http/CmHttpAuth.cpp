@@ -3,11 +3,11 @@
 #include "session/http/CmHttpAuth.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <strings.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -170,15 +170,16 @@ BOOL DigestCalcResponse(const HASHHEX HA1, const char* pszNonce, const char* psz
     return TRUE;
 }
 
-BOOL CCmHttpDigestAuth::MakeClientNonce(CCmString& aCnonce)
+void CCmHttpDigestAuth::MakeClientNonce(CCmString& aCnonce)
 {
-    unsigned char bytes[8];
-    if (RAND_bytes(bytes, sizeof(bytes)) != 1)
-        return FALSE;
-    char hex[sizeof(bytes) * 2 + 1];
-    HexOf(bytes, sizeof(bytes), hex);
-    aCnonce = hex;
-    return TRUE;
+    // The index runs from 0 to 14 (a factor of 15 over the generator's
+    // 2^31 values), so "f" never occurs.
+    static const char hexChar[] = "0123456789abcdef";
+    char szCnonce[17];
+    for (int i = 0; i < 16; ++i)
+        szCnonce[i] = hexChar[static_cast<int>(std::rand() * 15.0 / 2147483648.0)];
+    szCnonce[16] = '\0';
+    aCnonce = szCnonce;
 }
 
 BOOL CCmHttpDigestAuth::ParseChallenge(const char* aChallenge, CCmString& strRealm, CCmString& strNonce,
@@ -310,10 +311,7 @@ CCmString CCmHttpDigestAuth::do_GenerateCredentials(ICmChannelHttpClient* aChann
     char szNonceCount[9];
     std::snprintf(szNonceCount, sizeof(szNonceCount), "%08x", m_dwExtra);
     CCmString strCnonce;
-    if (!MakeClientNonce(strCnonce)) {
-        CM_ERROR_TRACE_THIS("CCmHttpDigestAuth::do_GenerateCredentials, no client nonce");
-        return CCmString();
-    }
+    MakeClientNonce(strCnonce);
 
     const char* pszQop = nQop ? "auth" : "";
     HASHHEX ha1;

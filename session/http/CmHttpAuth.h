@@ -103,9 +103,8 @@ public:
                         WORD& nAlgorithm, WORD& nQop);
 
 protected:
-    // The client nonce: 16 hexadecimal digits from the OpenSSL generator.
-    // FALSE when the generator fails.
-    virtual BOOL MakeClientNonce(CCmString& aCnonce);
+    // The client nonce: 16 hexadecimal digits from the C library's generator.
+    virtual void MakeClientNonce(CCmString& aCnonce);
 
 private:
     DWORD m_dwExtra;

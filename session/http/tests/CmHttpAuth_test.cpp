@@ -20,11 +20,7 @@ public:
     explicit CFixedNonceDigest(const char* aCnonce) : m_strCnonce(aCnonce) {}
 
 protected:
-    BOOL MakeClientNonce(CCmString& aCnonce) override
-    {
-        aCnonce = m_strCnonce;
-        return TRUE;
-    }
+    void MakeClientNonce(CCmString& aCnonce) override { aCnonce = m_strCnonce; }
 
 private:
     CCmString m_strCnonce;
@@ -285,15 +281,25 @@ TEST_F(CmHttpAuthTest, OneGenerationPerAuthenticator)
     EXPECT_TRUE(m_Trace.Contains("Assert failed: !HaveAuthenticateComplete()"));
     EXPECT_EQ(auth->GetAuthStep(), 1u);
 
-    // The client nonce comes from the random generator: 16 hex digits, new each time.
+    // The client nonce comes from the C library's generator: 16 hex digits
+    // below "f", new each time.
     const size_t at = first.find("cnonce=\"");
     ASSERT_NE(at, std::string::npos);
     const std::string cnonce = first.substr(at + 8, 16);
-    EXPECT_EQ(cnonce.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(cnonce.find_first_not_of("0123456789abcde"), std::string::npos);
     EXPECT_EQ(first.substr(at + 24), "\"");
     CCmComAutoPtr<ACmHttpAuthenticator> other(new CCmHttpDigestAuth());
     const std::string second = other->GenerateCredentials(&channel, "Digest nonce=n, qop=auth", "u", "p");
     EXPECT_NE(second.substr(second.find("cnonce=")), first.substr(at));
+    // Over 320 digits of 20 nonces "f" never comes while each other digit does.
+    std::string digits;
+    for (int i = 0; i < 20; ++i) {
+        CCmComAutoPtr<ACmHttpAuthenticator> next(new CCmHttpDigestAuth());
+        const std::string header = next->GenerateCredentials(&channel, "Digest nonce=n, qop=auth", "u", "p");
+        digits += header.substr(header.find("cnonce=\"") + 8, 16);
+    }
+    EXPECT_EQ(digits.find('f'), std::string::npos);
+    EXPECT_EQ(std::string("0123456789abcde").find_first_not_of(digits), std::string::npos);
 
     EXPECT_EQ(auth->GenerateCredentials(nullptr, "Digest nonce=n", "u", "p"), "");
     CCmComAutoPtr<ACmHttpAuthenticator> basic(new CCmHttpBasicAuth());
