@@ -114,15 +114,15 @@ int CCmDnsManager::DoLookup_i(CCmDnsRecord* aRecord)
         return CM_ERROR_FAILURE;
     }
 
-    // The resolver lays its result out in a work area; the record keeps a
-    // compact copy of it.
-    hostent he;
-    memset(&he, 0, sizeof(he));
-    alignas(8) char szWork[CCmDnsRecordBase::kBufferSize - sizeof(hostent)];
+    // The resolver lays its result out in the record's buffer: the hostent at
+    // its start, names and addresses behind it. Nobody reads the buffer of a
+    // record before its lookup has ended.
+    hostent& he = *reinterpret_cast<hostent*>(aRecord->m_szBuffer);
     hostent* pResult = nullptr;
     int nStatus = CM_DNS_STATUS_OK;
-    const int nRet = gethostbyname_dns_r(aRecord->m_strHostName.c_str(), &he, szWork, sizeof(szWork), &pResult,
-                                         &nStatus, CM_DNS_TYPE_A);
+    const int nRet = gethostbyname_dns_r(aRecord->m_strHostName.c_str(), &he, aRecord->m_szBuffer + sizeof(hostent),
+                                         sizeof(aRecord->m_szBuffer) - sizeof(hostent), &pResult, &nStatus,
+                                         CM_DNS_TYPE_A);
     if (nRet != 0 || !pResult || !he.h_addr_list || !he.h_addr_list[0]) {
         if (nStatus != CM_DNS_STATUS_OK)
             CM_WARNING_TRACE_THIS("CCmDnsManager::DoGetHostByName_l, gethostbyname() failed. host="
@@ -130,7 +130,6 @@ int CCmDnsManager::DoLookup_i(CCmDnsRecord* aRecord)
         return kErrorLookupFailed;
     }
 
-    CopyHostent_i(aRecord, &he);
     aRecord->m_addr.sin_family = AF_INET;
     if (IsKaven_RL())
         GetRoundRobinIPAddress(aRecord);
