@@ -2,14 +2,17 @@
 #include "session/http/CmChannelHttpClient.h"
 
 #include <cstring>
+#include <new>
 
 #include "session/http/CmHttpAtom.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/transport/CmConnectionManager.h"
+#include "session/transport/CmTransportBase.h"
 #include "session/transport/CmTransportTcp.h"
 #include "toolkit/CmConfig.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmThread.h"
 #include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTrace.h"
 
@@ -658,6 +661,14 @@ void CCmChannelHttpClient::TransferTransport(ICmTransport*& pTransport)
             const CCmString strRest = m_pReceiving->FlattenChained();
             pStream->PutBack(strRest.data(), static_cast<DWORD>(strRest.size()));
             m_pReceiving->AdvanceChainedReadPtr(static_cast<DWORD>(strRest.size()));
+            // The transport is open already, so nothing would hand them on
+            // before the socket's next input, which a server that waits for
+            // the client never sends: a receive event gives them to the sink
+            // the transport has by then.
+            ICmEventQueue* pQueue = m_pThreadUser ? m_pThreadUser->GetEventQueue() : nullptr;
+            CCmReceiveEvent* pEvent = pQueue ? new (std::nothrow) CCmReceiveEvent(pStream) : nullptr;
+            if (pEvent)
+                pQueue->PostEvent(pEvent, ICmEventQueue::EPRIORITY_NORMAL);
         }
     }
     m_pTransport = nullptr;

@@ -128,7 +128,8 @@ public:
     // The connected transport with one reference for the caller (null when
     // none); the channel lets go of it. Bytes of the read that completed the
     // response and follow it go back into a stream transport, which hands
-    // them to its next sink first.
+    // them first to the sink its new owner gives it with OpenWithSink before
+    // this call returns to the network thread's queue.
     void TransferTransport(ICmTransport*& pTransport);
     BOOL IsTransportAlive();
     CmResult Connect_i(const CCmInetAddr& aAddrPeer);

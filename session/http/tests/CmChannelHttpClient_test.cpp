@@ -26,7 +26,8 @@ namespace {
 // Prints its port, then one line per request: the request bytes as Python's
 // repr. Answers by path; "/close" sends a body without length and closes,
 // "/extra" writes bytes after a kept-alive response in the same write, "/echo"
-// returns the request body.
+// returns the request body. A CONNECT is answered 200 with the tunnelled
+// server's first bytes "SERVERHELLO" in the same write, and then nothing.
 constexpr const char* kClientChannelPeer = R"PY(
 import socket, sys, threading
 s = socket.socket(); s.bind(('127.0.0.1', 0)); s.listen(8)
@@ -78,7 +79,9 @@ def serve(c):
         if k.strip().lower() == b'host': host = v.strip()
         if k.strip().lower() == b'proxy-authorization': pauth = v.strip()
         if k.strip().lower() == b'authorization': wauth = v.strip()
-    if path == '/unknownscheme':
+    if head.startswith(b'CONNECT '):
+        reply, close = b'HTTP/1.1 200 OK\r\n\r\nSERVERHELLO', False
+    elif path == '/unknownscheme':
         reply, close = b'HTTP/1.1 401 No\r\nWWW-Authenticate: Negotiate\r\nContent-Length: 0\r\n\r\n', False
     elif path == '/digestfirst' and not wauth.startswith(b'Digest '):
         reply, close = (b'HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm="d", nonce="abc", qop="auth"\r\n'
@@ -279,6 +282,65 @@ TEST_F(CmChannelHttpClientTest, BytesAfterTheResponseReachTheSinkRawAndSendsGoOu
         CCmMessageBlock empty(0u);
         EXPECT_EQ(m_pChannel->SendData(empty), CM_ERROR_INVALID_ARG);
     });
+}
+
+// The HTTP proxy connector's hand-over: on the proxy's 200 to a CONNECT the
+// channel's user takes the transport and gives it a new sink. The server's
+// first bytes came in the read that completed the answer; they reach the new
+// owner first, although the server then waits for the client.
+class CTunnelHandoverSink : public CClientChannelSink
+{
+public:
+    void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara) override
+    {
+        CClientChannelSink::OnReceive(aData, aTrptId, aPara);
+        int32_t status = 0;
+        if (m_pChannel->GetResponseStatus(status) != CM_OK || status != 200)
+            return;
+        ICmTransport* pTransport = nullptr;
+        m_pChannel->TransferTransport(pTransport);
+        m_pTunnel = pTransport;
+        if (!pTransport)
+            return;
+        pTransport->ReleaseReference();
+        m_pChannel->Disconnect(CM_OK);
+        m_nOpenResult = m_pTunnel->OpenWithSink(&m_Owner);
+    }
+
+    CCmComAutoPtr<ICmTransport> m_pTunnel;
+    CRecordingSink m_Owner;
+    std::atomic<CmResult> m_nOpenResult{-1};
+};
+
+TEST_F(CmChannelHttpClientTest, TheTunnelsNewOwnerGetsTheBytesThatCameWithTheAnswer)
+{
+    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
+    pProxy->AddReference();
+    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+    CTunnelHandoverSink sink;
+    OnNetwork([&] {
+        CCmHttpUrl* pUrl = MakeUrl("https://origin.test/");
+        m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
+        m_pChannel->AddReference();
+        pUrl->ReleaseReference();
+        EXPECT_EQ(m_pChannel->SetRequestMethod(CCmString("CONNECT")), CM_OK);
+        sink.m_pChannel = m_pChannel;
+        EXPECT_EQ(m_pChannel->AsyncOpen(&sink), CM_OK);
+    });
+    EXPECT_EQ(m_Peer.ReadLine().rfind("b'CONNECT origin.test:443 HTTP/1.1\\r\\n", 0), 0u);
+    EXPECT_TRUE(CmTestWaitUntil([&] { return sink.m_Owner.Received() == "SERVERHELLO"; }, 3000))
+        << sink.m_Owner.Received();
+    FlushNetwork();
+    EXPECT_EQ(sink.m_nOpenResult.load(), CM_OK);
+    // The channel's user heard the answer (no body) and nothing of the bytes.
+    EXPECT_EQ(sink.Events(), (std::vector<std::string>{"connect 0", "receive "}));
+    EXPECT_EQ(sink.m_Owner.Received(), "SERVERHELLO");
+    OnNetwork([&] {
+        if (sink.m_pTunnel.Get())
+            sink.m_pTunnel->Disconnect(CM_OK);
+        sink.m_pTunnel = nullptr;
+    });
+    pProxy->ReleaseReference();
 }
 
 TEST_F(CmChannelHttpClientTest, AFailedConnectionReachesTheUser)
