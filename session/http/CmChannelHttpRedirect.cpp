@@ -109,13 +109,8 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
 
     const CCmString currentScheme = m_pUrl->GetScheme();
     CCmString newText;
-    if (HasPrefixNoCase(location, "file://")) {
-        // A server never points a client at its own files.
-        CM_ERROR_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i, wrong strLocation = "
-                            << CmHttpUrlForTrace(location) << " aStatus=" << aStatus);
-        return CM_ERROR_FAILURE;
-    }
-    if (HasPrefixNoCase(location, "http://") || HasPrefixNoCase(location, "https://")) {
+    if (HasPrefixNoCase(location, "http://") || HasPrefixNoCase(location, "https://") ||
+        HasPrefixNoCase(location, "file://")) {
         newText = location;
     } else {
         CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i,  location = "

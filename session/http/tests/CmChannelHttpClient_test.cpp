@@ -377,7 +377,9 @@ TEST_F(CmChannelHttpClientTest, RedirectionsAreFollowedWithoutTellingTheUser)
         // A 303 repeats the POST with its body.
         {"/post303", "POST", "k=v", {"connect 0", "receive k=v"}, {"POST /post303", "POST /echo"}},
         {"/dir/toohigh", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /dir/toohigh"}},
-        {"/tofile", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /tofile"}},
+        // A file URL is followed as it stands; it names no host to connect
+        // to, so the new connection fails with the socket's reason.
+        {"/tofile", "GET", "", {"connect 0", "disconnect 20001"}, {"GET /tofile"}},
         {"/nolocation", "GET", "", {"connect 0", "disconnect 10001"}, {"GET /nolocation"}},
     };
     for (const Case& c : cases) {
