@@ -773,7 +773,9 @@ CmResult CCmChannelHttpClient::DoAuthorizationOpen_i()
         return SendData(mb, nullptr);
     }
     DropConnection_i();
-    return AsyncOpen(m_pChannelSink);
+    // The plain open, also in a derived channel: the new attempt goes
+    // through the proxy record the channel holds, which is not chosen again.
+    return CCmChannelHttpClient::AsyncOpen(m_pChannelSink);
 }
 
 CCmChannelHttpClient::CAuth::CAuth(CCmChannelHttpClient* aChannel, CCmHttpAtom aRequestHeaderAtom,

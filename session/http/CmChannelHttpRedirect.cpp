@@ -187,5 +187,6 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
     SetRequestMethod_i(m_RequestHeader.GetMethod());
     CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i, strLocation" << CmHttpUrlForTrace(location)
                        << " aStatus=" << aStatus);
-    return AsyncOpen(m_pChannelSink);
+    // The plain open: a derived channel keeps the proxy it goes through.
+    return CCmChannelHttpClient::AsyncOpen(m_pChannelSink);
 }

@@ -268,6 +268,70 @@ TEST_F(CmBrowserProxyChannelTest, AServerErrorOfTheProxyEndsTheOpening)
     EXPECT_EQ(second.ReadLine(300), "");
 }
 
+// A proxy that prints each request line and answers a GET of
+// http://origin.test/page with a redirection to http://other.test/ok, which
+// it answers "moved".
+constexpr const char* kRedirectingProxy = R"PY(
+import http.server
+class Proxy(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        print(self.requestline, flush=True)
+        moved = self.path == 'http://origin.test/page'
+        self.send_response(302 if moved else 200)
+        if moved:
+            self.send_header('Location', 'http://other.test/ok')
+        self.send_header('Content-Length', '0' if moved else '5')
+        self.end_headers()
+        if not moved:
+            self.wfile.write(b'moved')
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Proxy)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)PY";
+
+// Counts the opens that reach the browser-proxy channel's own AsyncOpen.
+class CCountedBrowserProxyChannel : public CCmChannelHttpClientWithBrowerProxy
+{
+public:
+    using CCmChannelHttpClientWithBrowerProxy::CCmChannelHttpClientWithBrowerProxy;
+    CmResult AsyncOpen(ICmChannelSink* aSink) override
+    {
+        ++m_nOpens;
+        return CCmChannelHttpClientWithBrowerProxy::AsyncOpen(aSink);
+    }
+    std::atomic<int> m_nOpens{0};
+};
+
+// The redirected request goes on through the proxy record the channel holds:
+// the plain channel's open, without choosing a proxy again.
+TEST_F(CmBrowserProxyChannelTest, ARedirectionGoesOnThroughTheSameProxy)
+{
+    CmTestPeer proxy;
+    const WORD wProxy = StartScriptPeer(proxy, kRedirectingProxy, {});
+    UseProxies("PROXY 127.0.0.1:" + std::to_string(wProxy));
+    CCountedBrowserProxyChannel* pChannel = nullptr;
+    OnNetwork([&] {
+        CCmHttpUrl* pUrl = nullptr;
+        ASSERT_EQ(CCmChannelManager::Instance()->CreateUrl(pUrl, CCmString("http://origin.test/page")), CM_OK);
+        pChannel = new CCountedBrowserProxyChannel(pUrl, CCmChannelManager::CFLAG_WITH_BROWER_PROXY);
+        pUrl->ReleaseReference();
+        m_pChannel = pChannel;
+        m_pChannel->AddReference();
+        m_Sink.m_pChannel = m_pChannel;
+        EXPECT_EQ(m_pChannel->AsyncOpen(&m_Sink), CM_OK);
+    });
+    ASSERT_NE(pChannel, nullptr);
+    EXPECT_EQ(proxy.ReadLine(), "GET http://origin.test/page HTTP/1.1");
+    EXPECT_EQ(proxy.ReadLine(), "GET http://other.test/ok HTTP/1.1");
+    ASSERT_TRUE(m_Sink.WaitFor(2));
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "receive moved"}));
+    EXPECT_EQ(pChannel->m_nOpens.load(), 1);
+}
+
 std::atomic<int> g_nListAsked{0};
 std::string g_strLateList;
 
