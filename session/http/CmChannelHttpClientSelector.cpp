@@ -18,10 +18,7 @@ CCmChannelHttpClientSelector::CCmChannelHttpClientSelector(CCmHttpUrl* aURL, DWO
       m_pSink(nullptr),
       m_FlagConnector(aFlag),
       m_bDirectStarted(FALSE),
-      m_bSelectDirectOnlyNoProxy(bEnableDirectOnlyNoProxy),
-      m_bDirectFailed(FALSE),
-      m_rvDirectFailure(CM_OK),
-      m_bReported(FALSE)
+      m_bSelectDirectOnlyNoProxy(bEnableDirectOnlyNoProxy)
 {
     CM_ASSERTE(CM_BIT_ENABLED(m_FlagConnector, CCmChannelManager::CFLAG_WITH_BROWER_PROXY) ||
                CM_BIT_ENABLED(m_FlagConnector, CCmChannelManager::CFLAG_WITH_BROWER_PROXY_DIRECT_NOPROXY));
@@ -49,8 +46,6 @@ CmResult CCmChannelHttpClientSelector::AsyncOpen(ICmChannelSink* aSink)
     CM_ASSERTE_RETURN(aSink, CM_ERROR_INVALID_ARG);
     CM_ASSERTE_RETURN(!m_pSink, CM_ERROR_ALREADY_INITIALIZED);
     m_pSink = aSink;
-    m_bReported = FALSE;
-    m_bDirectFailed = FALSE;
     CM_ASSERTE_RETURN(m_pDirectChannel.Get() && m_pProxyChannel.Get(), CM_ERROR_ALREADY_INITIALIZED);
 
     const CmResult rvProxy = m_pProxyChannel->AsyncOpen(this);
@@ -88,13 +83,10 @@ void CCmChannelHttpClientSelector::Drop_i(CCmComAutoPtr<CCmChannelHttpClient>& a
 
 void CCmChannelHttpClientSelector::Report_i(CmResult aReason)
 {
-    if (m_bReported)
-        return;
     if (!m_pSink) {
         CM_ERROR_TRACE_THIS("CCmChannelHttpClientSelector::OnConnect Sink is NULL!");
         return;
     }
-    m_bReported = TRUE;
     m_pSink->OnConnect(aReason, this);
 }
 
@@ -104,18 +96,17 @@ void CCmChannelHttpClientSelector::StartDirect_i()
     CM_ASSERTE_RETURN_VOID(m_pDirectChannel.Get());
     if (m_bDirectStarted)
         return;
-    m_bDirectStarted = TRUE;
     const CmResult rv = m_pDirectChannel->AsyncOpen(this);
-    if (rv == CM_OK)
-        return;
-    Drop_i(m_pDirectChannel, rv);
-    if (m_pProxyChannel.Get()) {
-        m_bDirectFailed = TRUE;
-        m_rvDirectFailure = rv;
+    // A direct channel that could not open while the proxied one is still
+    // pending is kept and counts as started.
+    if (rv == CM_OK || m_pProxyChannel.Get()) {
+        m_bDirectStarted = TRUE;
         return;
     }
+    Drop_i(m_pDirectChannel, rv);
     CM_ERROR_TRACE_THIS("CCmChannelHttpClientSelector::StartDirect_i, all channels failed.");
-    Report_i(rv);
+    if (m_pSink)
+        m_pSink->OnConnect(rv, this);
 }
 
 void CCmChannelHttpClientSelector::OnTimer(CCmTimerWrapperID* aId)
@@ -143,13 +134,11 @@ void CCmChannelHttpClientSelector::OnConnect(CmResult aReason, ICmChannel* aChan
         return;
     }
     if (bDirect) {
-        Drop_i(m_pDirectChannel, aReason);
-        if (m_pProxyChannel.Get()) {
-            // The proxied attempt decides.
-            m_bDirectFailed = TRUE;
-            m_rvDirectFailure = aReason;
+        // While the proxied attempt runs it decides; the failed direct
+        // channel stays until then.
+        if (m_pProxyChannel.Get())
             return;
-        }
+        Drop_i(m_pDirectChannel, aReason);
         CM_ERROR_TRACE_THIS("CCmChannelHttpClientSelector::OnConnect, all channels failed.");
         Report_i(aReason);
         return;
@@ -160,33 +149,40 @@ void CCmChannelHttpClientSelector::OnConnect(CmResult aReason, ICmChannel* aChan
         StartDirect_i();
         return;
     }
-    // A direct attempt still under way answers for both.
-    if (m_pDirectChannel.Get() && m_bDirectStarted && !m_bDirectFailed)
-        return;
-    m_DirectTimer.Cancel();
-    Drop_i(m_pDirectChannel, aReason);
+    // Once the direct attempt was started the caller hears of the proxied
+    // failure at once, whatever that attempt does.
     Report_i(aReason);
+}
+
+void CCmChannelHttpClientSelector::CheckEventSource_i(ICmTransport* aTrptId, const char* aOperation)
+{
+    if (aTrptId == static_cast<ICmTransport*>(m_pDirectChannel.Get()))
+        CM_ASSERTE(!m_pProxyChannel);
+    else if (aTrptId == static_cast<ICmTransport*>(m_pProxyChannel.Get()))
+        CM_ASSERTE(!m_pDirectChannel);
+    else
+        CM_ERROR_TRACE_THIS("CCmChannelHttpClientSelector::" << aOperation << ", from neither channel, aTrptId="
+                            << static_cast<const void*>(aTrptId));
 }
 
 void CCmChannelHttpClientSelector::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId,
                                              CCmTransportParameter* /*aPara*/)
 {
-    CM_ASSERTE(!(m_pDirectChannel.Get() && m_pProxyChannel.Get()));
-    (void)aTrptId;
+    CheckEventSource_i(aTrptId, "OnReceive");
     if (m_pSink)
         m_pSink->OnReceive(aData, this, nullptr);
 }
 
 void CCmChannelHttpClientSelector::OnSend(ICmTransport* aTrptId, CCmTransportParameter* /*aPara*/)
 {
-    (void)aTrptId;
+    CheckEventSource_i(aTrptId, "OnSend");
     if (m_pSink)
         m_pSink->OnSend(this, nullptr);
 }
 
 void CCmChannelHttpClientSelector::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
 {
-    (void)aTrptId;
+    CheckEventSource_i(aTrptId, "OnDisconnect");
     if (m_pSink)
         m_pSink->OnDisconnect(aReason, this);
 }
@@ -204,7 +200,7 @@ CmResult CCmChannelHttpClientSelector::Disconnect(CmResult aReason)
 CCmChannelHttpClient* CCmChannelHttpClientSelector::Current_i()
 {
     if (m_pDirectChannel.Get()) {
-        CM_ASSERTE(!m_pProxyChannel.Get());
+        CM_ASSERTE(!m_pProxyChannel);
         return m_pDirectChannel.Get();
     }
     return m_pProxyChannel.Get();

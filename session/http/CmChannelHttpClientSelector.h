@@ -2,7 +2,9 @@
 // the host's proxies (the caller's flags) opened first, and a direct one
 // (flags 0) started when the proxied one cannot connect and, for flag 2,
 // also after a grace period. The first that connects is kept, the other
-// dropped; the caller sees one channel and hears one OnConnect.
+// dropped; the caller sees one channel. A proxied failure once the direct
+// attempt runs is reported at once, and a direct success after it then
+// gives a second OnConnect.
 #pragma once
 
 #include "session/http/CmChannelHttpClient.h"
@@ -45,35 +47,44 @@ public:
     // How long the proxied attempt runs alone under flag 2.
     CCmTimeValue m_tvDirectDelay;
 
-private:
+protected:
     void StartDirect_i();
     // The channel requests go to: the direct one when it exists.
     CCmChannelHttpClient* Current_i();
     void Drop_i(CCmComAutoPtr<CCmChannelHttpClient>& aChannel, CmResult aReason);
     void Report_i(CmResult aReason);
+    // Events are expected only from the one channel left after a win.
+    void CheckEventSource_i(ICmTransport* aTrptId, const char* aOperation);
 
     // A setting for both channels that exist: 0 when the direct one took
-    // it, else the proxied one's answer.
+    // it, else the proxied one's answer, or the direct one's when it is the
+    // only one.
     template <class Fn>
     CmResult ToBoth_i(Fn aFn)
     {
         if (!m_pDirectChannel.Get() && !m_pProxyChannel.Get())
             return CM_ERROR_NOT_INITIALIZED;
-        CmResult rvDirect = CM_ERROR_NOT_INITIALIZED;
-        CmResult rvProxy = CM_ERROR_NOT_INITIALIZED;
+        CmResult rv = CM_ERROR_NOT_INITIALIZED;
         if (m_pDirectChannel.Get())
-            rvDirect = aFn(m_pDirectChannel.Get());
-        if (m_pProxyChannel.Get())
-            rvProxy = aFn(m_pProxyChannel.Get());
-        return rvDirect == CM_OK ? CM_OK : rvProxy;
+            rv = aFn(m_pDirectChannel.Get());
+        if (m_pProxyChannel.Get()) {
+            const CmResult rvProxy = aFn(m_pProxyChannel.Get());
+            if (!m_pDirectChannel.Get() || rv != CM_OK)
+                rv = rvProxy;
+        }
+        return rv;
     }
-    // A question for the direct channel, else for the proxied one.
+    // A question for the direct channel, else for the proxied one; the
+    // direct one's answer when it is the only one.
     template <class Fn>
     CmResult FirstOk_i(Fn aFn)
     {
-        if (m_pDirectChannel.Get() && aFn(m_pDirectChannel.Get()) == CM_OK)
-            return CM_OK;
-        return m_pProxyChannel.Get() ? aFn(m_pProxyChannel.Get()) : CM_ERROR_NOT_INITIALIZED;
+        if (!m_pDirectChannel.Get())
+            return m_pProxyChannel.Get() ? aFn(m_pProxyChannel.Get()) : CM_ERROR_NOT_INITIALIZED;
+        const CmResult rv = aFn(m_pDirectChannel.Get());
+        if (rv == CM_OK || !m_pProxyChannel.Get())
+            return rv;
+        return aFn(m_pProxyChannel.Get());
     }
 
     CCmComAutoPtr<CCmChannelHttpClient> m_pDirectChannel;
@@ -84,9 +95,4 @@ private:
     CCmTimerWrapperID m_DirectTimer;
     BOOL m_bDirectStarted;
     BOOL m_bSelectDirectOnlyNoProxy;
-    // The direct attempt failed while the proxied one was pending.
-    BOOL m_bDirectFailed;
-    CmResult m_rvDirectFailure;
-    // The caller has heard its OnConnect.
-    BOOL m_bReported;
 };

@@ -213,6 +213,129 @@ TEST_F(CmChannelManagerTest, TheSelectorGoesDirectAtOnceWhenTheProxyFails)
     EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "receive hello"}));
 }
 
+// An inner channel of a selector that never connects by itself: its opens
+// are counted and answered with m_rvOpen, its disconnections recorded; the
+// test tells the selector its connection results.
+class CHeldChannel : public CCmChannelHttpClient
+{
+public:
+    CHeldChannel(CCmHttpUrl* aUrl, DWORD aFlags, CmResult aOpen) : CCmChannelHttpClient(aUrl, aFlags), m_rvOpen(aOpen) {}
+    CmResult AsyncOpen(ICmChannelSink* /*aSink*/) override
+    {
+        ++m_nOpens;
+        return m_rvOpen;
+    }
+    CmResult Disconnect(CmResult aReason) override
+    {
+        m_Drops.push_back(aReason);
+        return CCmChannelHttpClient::Disconnect(aReason);
+    }
+
+    const CmResult m_rvOpen;
+    std::atomic<int> m_nOpens{0};
+    std::vector<CmResult> m_Drops;
+};
+
+// A selector as the channel manager makes it for the flags, over two held
+// channels, with a short grace before the direct attempt.
+class CHeldSelector : public CCmChannelHttpClientSelector
+{
+public:
+    CHeldSelector(CCmHttpUrl* aUrl, DWORD aFlags, CmResult aProxyOpen, CmResult aDirectOpen)
+        : CCmChannelHttpClientSelector(aUrl, aFlags, CM_BIT_ENABLED(aFlags, 4) ? TRUE : FALSE),
+          m_pHeldProxy(new CHeldChannel(aUrl, aFlags, aProxyOpen)),
+          m_pHeldDirect(new CHeldChannel(aUrl, 0, aDirectOpen))
+    {
+        m_pProxyChannel = m_pHeldProxy.Get();
+        m_pDirectChannel = m_pHeldDirect.Get();
+        m_tvDirectDelay = CCmTimeValue(0, 50000);
+    }
+    ICmChannel* Proxy() { return m_pHeldProxy.Get(); }
+    ICmChannel* Direct() { return m_pHeldDirect.Get(); }
+
+    CCmComAutoPtr<CHeldChannel> m_pHeldProxy;
+    CCmComAutoPtr<CHeldChannel> m_pHeldDirect;
+};
+
+TEST(CmChannelSelector, TheRaceOfTheTwoChannels)
+{
+    // A step: 'T' waits for the grace to open the direct channel, 'P' and
+    // 'D' report a connection result of the proxied or the direct channel.
+    struct Step
+    {
+        char who;
+        CmResult reason;
+    };
+    struct Case
+    {
+        const char* name;
+        DWORD flags;
+        CmResult proxyOpen;
+        CmResult directOpen;
+        std::vector<Step> steps;
+        std::vector<std::string> events;
+        int directOpens;
+        std::vector<CmResult> directDrops;
+    };
+    const Case cases[] = {
+        {"the proxied failure during the direct attempt is told at once, a direct success after it too", 2, CM_OK,
+         CM_OK, {{'T', 0}, {'P', 20001}, {'D', 0}}, {"connect 20001", "connect 0"}, 1, {}},
+        {"a failed direct attempt waits for the proxied one, whose success drops it", 2, CM_OK, CM_OK,
+         {{'T', 0}, {'D', 20001}, {'P', 0}}, {"connect 0"}, 1, {0}},
+        {"a failed direct attempt, then a failed proxied one: the proxied reason", 2, CM_OK, CM_OK,
+         {{'T', 0}, {'D', 20001}, {'P', 20002}}, {"connect 20002"}, 1, {}},
+        {"a direct open refused while the proxied one runs is kept until it wins", 2, CM_OK, CM_ERROR_FAILURE,
+         {{'T', 0}, {'P', 0}}, {"connect 0"}, 1, {0}},
+        {"a proxied failure before the grace starts the direct attempt at once", 2, CM_OK, CM_OK,
+         {{'P', 20001}, {'D', 0}}, {"connect 0"}, 1, {}},
+        {"flag 4: a proxied failure other than no proxy ends the opening", 4, CM_OK, CM_OK, {{'P', 20001}},
+         {"connect 20001"}, 0, {}},
+        {"flag 4: no proxy applies, so the direct attempt", 4, CM_OK, CM_OK, {{'P', 20021}, {'D', 0}},
+         {"connect 0"}, 1, {}},
+        {"flag 4: the proxied open fails at once, the direct one goes alone", 4, CM_ERROR_FAILURE, CM_OK,
+         {{'D', 0}}, {"connect 0"}, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CChannelEventSink sink;
+        CHeldSelector* pSelector = nullptr;
+        OnNetwork([&] {
+            CCmHttpUrl* pUrl = nullptr;
+            ASSERT_EQ(CCmChannelManager::Instance()->CreateUrl(pUrl, CCmString("http://example.test/")), CM_OK);
+            pSelector = new CHeldSelector(pUrl, c.flags, c.proxyOpen, c.directOpen);
+            pSelector->AddReference();
+            pUrl->ReleaseReference();
+            EXPECT_EQ(pSelector->AsyncOpen(&sink), CM_OK);
+        });
+        ASSERT_NE(pSelector, nullptr);
+        for (const Step& step : c.steps) {
+            if (step.who == 'T') {
+                ASSERT_TRUE(CmTestWaitUntil([&] { return pSelector->m_pHeldDirect->m_nOpens.load() > 0; }));
+                continue;
+            }
+            OnNetwork([&] {
+                pSelector->OnConnect(step.reason, step.who == 'P' ? pSelector->Proxy() : pSelector->Direct());
+            });
+        }
+        FlushNetwork();
+        EXPECT_EQ(sink.Events(), c.events);
+        OnNetwork([&] {
+            EXPECT_EQ(pSelector->m_pHeldDirect->m_nOpens.load(), c.directOpens);
+            EXPECT_EQ(pSelector->m_pHeldDirect->m_Drops, c.directDrops);
+            if (c.events.back() == "connect 0" && pSelector->m_pHeldDirect->m_Drops.empty()) {
+                // The direct channel won and is the only one: settings and
+                // questions get its own answers.
+                DWORD dw = 0;
+                EXPECT_EQ(pSelector->GetOption(0xFFFF, &dw), pSelector->m_pHeldDirect->GetOption(0xFFFF, &dw));
+                EXPECT_EQ(pSelector->SetOption(0xFFFF, &dw), pSelector->m_pHeldDirect->SetOption(0xFFFF, &dw));
+            }
+            pSelector->Disconnect(CM_OK);
+            pSelector->ReleaseReference();
+        });
+        FlushNetwork();
+    }
+}
+
 class CmBrowserProxyChannelTest : public CmChannelManagerTest
 {
 protected:
