@@ -391,6 +391,9 @@ CmResult CCmChannelHttpClient::SendData(CCmMessageBlock& aData, CCmTransportPara
     head += CCmHttpHeaderArray::s_szHttpHeaderNewLine;
     CM_INFO_TRACE_THIS("CCmChannelHttpClient::SendData, request=" << HeadForTrace(head));
 
+    // The body goes behind the head in one chain, so the transport takes
+    // what it sends of it from the caller's blocks as with any send.
+    CCmMessageBlock mbHead(static_cast<DWORD>(head.size()), head.data(), 0, static_cast<DWORD>(head.size()));
     if (bodyLength > 0) {
         CM_ASSERTE(IsSameAtom(m_RequestHeader.GetMethod(), CCmHttpAtomList::Post));
         const CCmString body = aData.FlattenChained();
@@ -398,9 +401,8 @@ CmResult CCmChannelHttpClient::SendData(CCmMessageBlock& aData, CCmTransportPara
             m_strFirstSend = body;
         else
             CM_ASSERTE(body == m_strFirstSend);
-        head += body;
+        mbHead.Append(&aData);
     }
-    CCmMessageBlock mbHead(static_cast<DWORD>(head.size()), head.data(), 0, static_cast<DWORD>(head.size()));
     rv = SendData_i(mbHead);
     if (rv != CM_OK)
         CM_ERROR_TRACE_THIS("CCmChannelHttpClient::SendPrivateData, It's impossible that sending first packet failed! "
@@ -498,7 +500,8 @@ void CCmChannelHttpClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
                 return;
             }
             if (rv == CM_ERROR_NETWORK_PROXY_AUTH_FAILED || rv == CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED) {
-                EndAuthorization_i(rv);
+                // The challenge's status stays readable for the user.
+                CCmChannelHttpBase::OnDisconnect(rv, this);
                 return;
             }
         }
@@ -511,18 +514,16 @@ void CCmChannelHttpClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
     }
     CCmString body;
     if (m_ParserResponse.GetNoContextLengthData(body)) {
-        CM_INFO_TRACE_THIS("CCmChannelHttpClient::OnDisconnect, GetNoContextLengthData_len=" << body.size()
-                           << " aReason=" << aReason << " aTrptId=" << static_cast<const void*>(aTrptId)
-                           << " statue=" << m_ResponseHeader.GetStatus());
         if (m_pSink) {
             CCmMessageBlock mb(static_cast<DWORD>(body.size()), body.data(), 0, static_cast<DWORD>(body.size()));
             m_pSink->OnReceive(mb, this, nullptr);
         }
+        CM_INFO_TRACE_THIS("CCmChannelHttpClient::OnDisconnect, GetNoContextLengthData_len=" << body.size()
+                           << " aReason=" << aReason << " aTrptId=" << static_cast<const void*>(aTrptId)
+                           << " statue=" << m_ResponseHeader.GetStatus());
     }
     if (m_pSink)
         CCmChannelHttpBase::OnDisconnect(aReason, aTrptId);
-    else
-        Close_t(aReason);
 }
 
 CmResult CCmChannelHttpClient::Close_t(CmResult aReason)

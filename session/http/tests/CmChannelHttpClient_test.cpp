@@ -26,7 +26,9 @@ namespace {
 // Prints its port, then one line per request: the request bytes as Python's
 // repr. Answers by path; "/close" sends a body without length and closes,
 // "/extra" writes bytes after a kept-alive response in the same write, "/echo"
-// returns the request body. A CONNECT is answered 200 with the tunnelled
+// returns the request body. As a proxy it wants Basic credentials; a
+// request for ".../challenge-close" is challenged with a body that runs until
+// the close. A CONNECT is answered 200 with the tunnelled
 // server's first bytes "SERVERHELLO" in the same write, and then nothing.
 constexpr const char* kClientChannelPeer = R"PY(
 import socket, sys, threading
@@ -88,6 +90,8 @@ def serve(c):
                         b'WWW-Authenticate: Basic realm="b"\r\nContent-Length: 0\r\n\r\n'), False
     elif path == '/digestfirst':
         reply, close = b'HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\ndigest', False
+    elif path.endswith('/challenge-close'):
+        reply, close = b'HTTP/1.1 407 Who\r\nProxy-Authenticate: Basic realm="p"\r\n\r\nuntil-close', True
     elif path.startswith('http://'):
         if pauth == b'Basic Ym9iOnB3':
             reply, close = b'HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy', False
@@ -120,6 +124,7 @@ public:
             CCmMessageBlock mb(static_cast<DWORD>(m_strBody.size()), m_strBody.data(), 0,
                                static_cast<DWORD>(m_strBody.size()));
             m_nSendResult = m_pChannel->SendData(mb);
+            m_nLeftAfterSend = mb.GetChainedLength();
         }
     }
     void OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/) override
@@ -132,6 +137,8 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_Mutex);
         m_Events.push_back("disconnect " + std::to_string(aReason));
+        if (m_pChannel)
+            m_pChannel->GetResponseStatus(m_nStatusAtEnd);
         m_bDone = true;
     }
 
@@ -154,6 +161,10 @@ public:
     std::atomic<bool> m_bDone{false};
     std::atomic<CmResult> m_nConnectReason{-1};
     std::atomic<CmResult> m_nSendResult{-1};
+    // What the first send left of the caller's block.
+    std::atomic<DWORD> m_nLeftAfterSend{0xFFFFFFFF};
+    // The response status the channel gave when it told of its end.
+    int32_t m_nStatusAtEnd = 0;
 
 private:
     std::mutex m_Mutex;
@@ -240,6 +251,8 @@ TEST_F(CmChannelHttpClientTest, PostCarriesItsBodyWithItsLength)
                                      "\\r\\nAccept: */*\\r\\nUser-Agent: torva corvex\\r\\nConnection: keep-alive"
                                      "\\r\\nContent-Length: 10\\r\\n\\r\\nname=value'");
     ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.Has("receive name=value"); }));
+    // The body went out from the caller's block, as a transport takes it.
+    EXPECT_EQ(m_Sink.m_nLeftAfterSend.load(), 0u);
 }
 
 TEST_F(CmChannelHttpClientTest, StatusesEndTheChannelAsTheUserExpects)
@@ -439,6 +452,31 @@ TEST_F(CmChannelHttpClientTest, ProxyCredentialsGoAgainInAdvanceThroughTheSameRe
     }
     EXPECT_EQ(pProxy->GetUserName(), "bob");
     EXPECT_EQ(pProxy->GetAuthScheme(), "Basic");
+    pProxy->ReleaseReference();
+}
+
+// A proxy's challenge whose body ends with the connection, and a host that
+// cancels the credential request at once: the channel ends with the cancel,
+// and the challenge's status is still there when the user hears of it.
+TEST_F(CmChannelHttpClientTest, ACancelAfterAChallengeEndedByTheCloseKeepsItsStatus)
+{
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
+    CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("", "", FALSE);
+    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
+    pProxy->AddReference();
+    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+    OnNetwork([&] {
+        CCmHttpUrl* pUrl = MakeUrl("http://origin.test/challenge-close");
+        m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
+        m_pChannel->AddReference();
+        pUrl->ReleaseReference();
+        m_Sink.m_pChannel = m_pChannel;
+        EXPECT_EQ(m_pChannel->AsyncOpen(&m_Sink), CM_OK);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.m_bDone.load(); }));
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "disconnect 20020"}));
+    EXPECT_EQ(m_Sink.m_nStatusAtEnd, 407);
     pProxy->ReleaseReference();
 }
 
