@@ -210,6 +210,32 @@ protected:
         return rv;
     }
 
+    // A record of the peer as an HTTP proxy.
+    CCmComAutoPtr<CCmHttpProxyInfo> PeerAsProxy()
+    {
+        CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
+        EXPECT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+        return pProxy;
+    }
+
+    // Opens a channel for aUrl through aProxy for aSink, on the network
+    // thread.
+    CmResult OpenThrough(CCmHttpProxyInfo* aProxy, const std::string& aUrl, CClientChannelSink& aSink,
+                         const char* aMethod = "GET")
+    {
+        CmResult rv = CM_ERROR_FAILURE;
+        OnNetwork([&] {
+            CCmHttpUrl* pUrl = MakeUrl(aUrl);
+            m_pChannel = new CCmChannelHttpClient(pUrl, aProxy);
+            m_pChannel->AddReference();
+            pUrl->ReleaseReference();
+            EXPECT_EQ(m_pChannel->SetRequestMethod(CCmString(aMethod)), CM_OK);
+            aSink.m_pChannel = m_pChannel;
+            rv = m_pChannel->AsyncOpen(&aSink);
+        });
+        return rv;
+    }
+
     void Close()
     {
         if (!m_pChannel)
@@ -327,19 +353,9 @@ public:
 
 TEST_F(CmChannelHttpClientTest, TheTunnelsNewOwnerGetsTheBytesThatCameWithTheAnswer)
 {
-    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
-    pProxy->AddReference();
-    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+    const CCmComAutoPtr<CCmHttpProxyInfo> pProxy = PeerAsProxy();
     CTunnelHandoverSink sink;
-    OnNetwork([&] {
-        CCmHttpUrl* pUrl = MakeUrl("https://origin.test/");
-        m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
-        m_pChannel->AddReference();
-        pUrl->ReleaseReference();
-        EXPECT_EQ(m_pChannel->SetRequestMethod(CCmString("CONNECT")), CM_OK);
-        sink.m_pChannel = m_pChannel;
-        EXPECT_EQ(m_pChannel->AsyncOpen(&sink), CM_OK);
-    });
+    ASSERT_EQ(OpenThrough(pProxy.Get(), "https://origin.test/", sink, "CONNECT"), CM_OK);
     EXPECT_EQ(m_Peer.ReadLine().rfind("b'CONNECT origin.test:443 HTTP/1.1\\r\\n", 0), 0u);
     EXPECT_TRUE(CmTestWaitUntil([&] { return sink.m_Owner.Received() == "SERVERHELLO"; }, 3000))
         << sink.m_Owner.Received();
@@ -353,7 +369,6 @@ TEST_F(CmChannelHttpClientTest, TheTunnelsNewOwnerGetsTheBytesThatCameWithTheAns
             sink.m_pTunnel->Disconnect(CM_OK);
         sink.m_pTunnel = nullptr;
     });
-    pProxy->ReleaseReference();
 }
 
 TEST_F(CmChannelHttpClientTest, AFailedConnectionReachesTheUser)
@@ -421,21 +436,12 @@ TEST_F(CmChannelHttpClientTest, ProxyCredentialsGoAgainInAdvanceThroughTheSameRe
 {
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("bob", "pw", FALSE);
-    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
-    pProxy->AddReference();
-    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
+    const CCmComAutoPtr<CCmHttpProxyInfo> pProxy = PeerAsProxy();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         m_Sink.~CClientChannelSink();
         new (&m_Sink) CClientChannelSink;
-        OnNetwork([&] {
-            CCmHttpUrl* pUrl = MakeUrl("http://origin.test/proxied");
-            m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
-            m_pChannel->AddReference();
-            pUrl->ReleaseReference();
-            m_Sink.m_pChannel = m_pChannel;
-            EXPECT_EQ(m_pChannel->AsyncOpen(&m_Sink), CM_OK);
-        });
+        ASSERT_EQ(OpenThrough(pProxy.Get(), "http://origin.test/proxied", m_Sink), CM_OK);
         const std::string first = m_Peer.ReadLine();
         EXPECT_EQ(first.rfind("b'GET http://origin.test/proxied HTTP/1.1\\r\\nHost: origin.test\\r\\n", 0), 0u);
         EXPECT_NE(first.find("Proxy-Connection: keep-alive"), std::string::npos);
@@ -452,7 +458,6 @@ TEST_F(CmChannelHttpClientTest, ProxyCredentialsGoAgainInAdvanceThroughTheSameRe
     }
     EXPECT_EQ(pProxy->GetUserName(), "bob");
     EXPECT_EQ(pProxy->GetAuthScheme(), "Basic");
-    pProxy->ReleaseReference();
 }
 
 // A proxy's challenge whose body ends with the connection, and a host that
@@ -462,22 +467,12 @@ TEST_F(CmChannelHttpClientTest, ACancelAfterAChallengeEndedByTheCloseKeepsItsSta
 {
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->RegisterNotifaction(nullptr);
     CCmHttpAuthInfoGetterByUpperLayer::Instance()->SetUserNameAndPassword("", "", FALSE);
-    CCmHttpProxyInfo* pProxy = new CCmHttpProxyInfo;
-    pProxy->AddReference();
-    ASSERT_EQ(pProxy->Init(CCmString("127.0.0.1:" + m_strPort), CCmHttpProxyInfo::HTTP_PROXY), CM_OK);
-    OnNetwork([&] {
-        CCmHttpUrl* pUrl = MakeUrl("http://origin.test/challenge-close");
-        m_pChannel = new CCmChannelHttpClient(pUrl, pProxy);
-        m_pChannel->AddReference();
-        pUrl->ReleaseReference();
-        m_Sink.m_pChannel = m_pChannel;
-        EXPECT_EQ(m_pChannel->AsyncOpen(&m_Sink), CM_OK);
-    });
+    const CCmComAutoPtr<CCmHttpProxyInfo> pProxy = PeerAsProxy();
+    ASSERT_EQ(OpenThrough(pProxy.Get(), "http://origin.test/challenge-close", m_Sink), CM_OK);
     ASSERT_TRUE(CmTestWaitUntil([&] { return m_Sink.m_bDone.load(); }));
     FlushNetwork();
     EXPECT_EQ(m_Sink.Events(), (std::vector<std::string>{"connect 0", "disconnect 20020"}));
     EXPECT_EQ(m_Sink.m_nStatusAtEnd, 407);
-    pProxy->ReleaseReference();
 }
 
 TEST_F(CmChannelHttpClientTest, DigestBeforeBasicWinsAndAnUnknownSchemeEndsTheChannel)
@@ -727,7 +722,7 @@ TEST(CmChannelHttpClientShape, DirectProxyRecordAndCallsOutsideTheConnection)
         pChannel->ReleaseReference();
         pUrl->ReleaseReference();
         pProxy->ReleaseReference();
-    });
+        });
     FlushNetwork();
 }
 
