@@ -1,7 +1,9 @@
 // A plain HTTP client channel for an http URL that always goes through the
 // proxies the host lists for the URL's host: it waits for the list when the
 // proxy manager does not know it yet, and moves to the next proxy when a
-// connection through the current one fails, without telling its user.
+// connection through the current one fails, without telling its user. To
+// the proxy manager it reports only what the plain channel's open reports
+// (connecting to the proxy); its connection results report nothing.
 #pragma once
 
 #include "session/http/CmChannelHttpClient.h"

@@ -391,6 +391,23 @@ TEST_F(CmBrowserProxyChannelTest, AServerErrorOfTheProxyEndsTheOpening)
     EXPECT_EQ(second.ReadLine(300), "");
 }
 
+// The opening reports to the proxy manager that the channel connects to its
+// proxy, as the plain channel's opening does; the channel's own handling of
+// the connection result reports nothing more. The proxy is named "localhost"
+// so that no other test's record answers for it.
+TEST_F(CmBrowserProxyChannelTest, TheOpeningReportsConnectingAndTheConnectionNothingMore)
+{
+    CmTestPeer proxy;
+    const WORD wProxy = StartScriptPeer(proxy, kHttpProxy, {"silent"});
+    UseProxies("PROXY localhost:" + std::to_string(wProxy));
+    ASSERT_EQ(OpenThroughProxies("http://origin.test/page"), CM_OK);
+    EXPECT_EQ(proxy.ReadLine().rfind("b'GET http://origin.test/page HTTP/1.1", 0), 0u);
+    ASSERT_TRUE(m_Sink.WaitFor(1));
+    EXPECT_EQ(m_Sink.Events(), std::vector<std::string>{"connect 0"});
+    EXPECT_EQ(CCmHttpProxyManager::Instance()->GetProxyProgress(CCmString("localhost"), m_pChannel),
+              CCmHttpProxyManager::IS_CONNECTING);
+}
+
 // A proxy that prints each request line and answers a GET of
 // http://origin.test/page with a redirection to http://other.test/ok, which
 // it answers "moved".
