@@ -543,9 +543,9 @@ private:
 // of the name asked: "selfptr" (the owner name points at itself), "loop" (it
 // points into a loop of two pointers in the header), "cut" (a label runs past
 // the end), "count" (five answers announced, none present), "dname" (a DNAME
-// record before the address); "slow..." answers 10.3.0.1 after 0.4 s;
-// "late..." is NXDOMAIN after 2.5 s; any other name is NXDOMAIN at once. It
-// prints every name it is asked.
+// record before the address); "slow..." answers 10.3.0.1 after 0.4 s,
+// "pause..." after 0.9 s; "late..." is NXDOMAIN after 2.5 s; any other name
+// is NXDOMAIN at once. It prints every name it is asked.
 class CmTestDnsResponder
 {
 public:
@@ -596,8 +596,8 @@ def answer(q):
     elif label == 'dname':
         an = 2
         body = rr(b'\xc0\x0c', 39, b'\xc0\x0c') + rr(b'\xc0\x0c', 1, bytes([1, 2, 3, 4]))
-    elif label.startswith('slow'):
-        time.sleep(0.4)
+    elif label.startswith('slow') or label.startswith('pause'):
+        time.sleep(0.4 if label.startswith('slow') else 0.9)
         body = rr(b'\xc0\x0c', 1, bytes([10, 3, 0, 1]))
     elif label.startswith('late'):
         time.sleep(2.5)
