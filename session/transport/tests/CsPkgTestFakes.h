@@ -28,6 +28,7 @@ public:
     ICmTransportSink* GetSink() override { return m_pSink; }
     CmResult SendData(CCmMessageBlock& aData, CCmTransportParameter* = nullptr) override
     {
+        ++m_nSendCalls;
         if (m_bClosed)
             return CM_ERROR_NOT_INITIALIZED;
         const DWORD len = aData.GetChainedLength();
@@ -90,6 +91,8 @@ public:
     long m_nTake = -1;
     bool m_bClosed = false;
     int m_nRefs = 0;
+    // Every SendData, also those refused on a closed link.
+    int m_nSendCalls = 0;
     ICmTransportSink* m_pSink = nullptr;
     std::string m_strSent;
     std::vector<CmResult> m_vecDisconnects;

@@ -6,6 +6,7 @@
 // connector went telling nobody.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -293,6 +294,93 @@ TEST(CsPkgConnTest, TheConnectOutcomeIsToldOnce)
         EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_NO_USER_DATA);
         EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
     }
+}
+
+TEST(CsPkgConnTest, ARequesterThatClosesInsideTheIndicationHearsNothingMore)
+{
+    CCmTestClock::Scope clock;
+    CPkgRig<CPkgConnClient> rig(TRUE);
+    rig.m_Connect.m_OnIndication = [](CmResult aReason, ICmTransport* aTrpt) {
+        if (aReason == CM_OK && aTrpt)
+            aTrpt->Disconnect(CM_OK);
+    };
+    rig.Connect();
+    OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+    ASSERT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    ASSERT_EQ(rig.m_Link.m_vecDisconnects.size(), 1u);
+    const int nSendCalls = rig.m_Link.m_nSendCalls;
+    // Past the keep-alive interval and the handshake's 60 s.
+    for (int i = 0; i < 62; ++i) {
+        CCmTestClock::AdvanceMs(1000);
+        FlushNetwork();
+    }
+    EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    EXPECT_EQ(rig.m_Link.m_vecDisconnects.size(), 1u);
+    EXPECT_EQ(rig.m_Link.m_nSendCalls, nSendCalls);
+}
+
+// The link takes two bytes of a packet and then has room again before it
+// says so: what follows must not land in the middle of that packet.
+TEST(CsPkgConnTest, APacketTheLinkTookInPartIsFinishedBeforeTheNext)
+{
+    using Rig = CPkgRig<CPkgConnClient>;
+    struct Case
+    {
+        const char* name;
+        std::function<void(Rig&)> first;
+        std::function<void(Rig&)> second;
+        std::string stream;
+    } const kCases[] = {
+        {"keep-alive, then data",
+         [](Rig&) {
+             CCmTestClock::AdvanceMs(10000);
+             FlushNetwork();
+         },
+         [](Rig& r) { EXPECT_EQ(r.Send("abc"), CM_OK); }, std::string("\x04\0\0\0\0", 5) + PkgDataPdu("abc", false)},
+        {"data, then disconnect", [](Rig& r) { EXPECT_EQ(r.Send("hello"), CM_OK); },
+         [](Rig& r) { OnNetwork([&] { r.m_Connect.m_pTransport->Disconnect(CM_OK); }); },
+         PkgDataPdu("hello", false) + PkgDisconnPdu(0)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmTestClock::Scope clock;
+        Rig rig(TRUE);
+        rig.Connect();
+        OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+        ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+        rig.m_Link.m_strSent.clear();
+        rig.m_Link.m_nTake = 2;
+        c.first(rig);
+        ASSERT_EQ(rig.m_Link.m_strSent.size(), 2u);
+        rig.m_Link.m_nTake = -1;
+        c.second(rig);
+        EXPECT_EQ(rig.m_Link.m_strSent, c.stream);
+    }
+}
+
+// Once the requester cancelled, a link that drops during the handshake is
+// told to nobody, even while the connector is still there, and over UDP the
+// connect request is not sent again.
+TEST(CsPkgConnTest, AfterACancelALinkThatDropsTellsNobody)
+{
+    CCmTestClock::Scope clock;
+    CPkgRig<CPkgConnClient> rig(FALSE, CCmConnectionManager::CTYPE_UDP);
+    CCmComAutoPtr<CPkgConnClient> pClient;
+    OnNetwork([&] { pClient = dynamic_cast<CPkgConnClient*>(rig.m_Base.m_pSink); });
+    ASSERT_NE(pClient.Get(), nullptr);
+    rig.Connect();
+    EXPECT_EQ(rig.m_Link.m_strSent, PkgConnPdu(1, 0, 0, 2));
+    OnNetwork([&] {
+        rig.m_pConnector->CancelConnect(CM_OK);
+        // The fake link forgot its sink on the close; its loss is delivered by hand.
+        pClient->OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, &rig.m_Link);
+    });
+    const int nSendCalls = rig.m_Link.m_nSendCalls;
+    CCmTestClock::AdvanceMs(2000);
+    FlushNetwork();
+    EXPECT_EQ(rig.m_Link.m_nSendCalls, nSendCalls);
+    EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 0);
+    OnNetwork([&] { pClient = nullptr; });
 }
 
 // The connector is released while its client's base connect is pending;
