@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "session/transport/CsConnConnector.h"
 #include "session/transport/CsRlbTcp.h"
@@ -64,9 +65,10 @@ public:
     }
 
     // A new link from the base connector, and the server's response with channel 7.
-    CPkgFakeTransport& Establish(DWORD aAck = 0)
+    CPkgFakeTransport& Establish(DWORD aAck = 0, DWORD aLinkType = 1)
     {
         CPkgFakeTransport& link = NewLink();
+        link.m_dwType = aLinkType;
         OnNetwork([&] {
             m_Base.Indicate(CM_OK, &link);
             link.Feed(PkgConnPdu(2, aAck, 7, 1));
@@ -344,6 +346,114 @@ TEST_F(CsRlbTcpTest, OverUdpTheRequestIsResentAndSilenceWaitsFiveSeconds)
     Advance(5000);
     EXPECT_EQ(rig.m_Base.m_nConnects, 2);
     EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
+}
+
+// A loss for one of the reasons that end the connection also stops a
+// reconnection that was already due.
+TEST_F(CsRlbTcpTest, ALossThatEndsTheConnectionStopsAReconnectAlreadyArmed)
+{
+    struct Case
+    {
+        const char* name;
+        CmResult reason;
+    } const kCases[] = {
+        {"20004", 20004},
+        {"link lost", CM_ERROR_NETWORK_CONNECT_ERROR},
+        {"time-out", CM_ERROR_NETWORK_CONNECT_TIMEOUT},
+        {"cannot resume", CM_ERROR_NETWORK_RESUME_FAILED},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRlbRig rig;
+        rig.Start();
+        CPkgFakeTransport& link = rig.Establish(0, CCmConnectionManager::CTYPE_UDP);
+        ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+        // 30 s of silence over UDP arm the reconnection 5 s ahead.
+        Advance(30000);
+        OnNetwork([&] { link.Lose(c.reason); });
+        Advance(10000);
+        EXPECT_EQ(rig.m_Base.m_nConnects, 1);
+        EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 1);
+        EXPECT_EQ(rig.m_Sink.m_nReason.load(), c.reason);
+    }
+}
+
+// Over UDP a server that stays silent through the reconnections ends the
+// connection once 130 s have passed since the last receive; the upper layer
+// is told once, and the attempt's handshake timer adds nothing later.
+TEST_F(CsRlbTcpTest, ASilentServerOverUdpEndsTheConnectionOnce)
+{
+    CRlbRig rig;
+    rig.Start();
+    rig.Establish(0, CCmConnectionManager::CTYPE_UDP);
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    auto* pClient = dynamic_cast<CRlbConnTCPClient*>(rig.m_Connect.m_pTransport.Get());
+    ASSERT_NE(pClient, nullptr);
+    int nSeconds = 0;
+    // One second at a time, so that every timer fires close to its time.
+    auto until = [&](int aSeconds, const std::function<bool()>& aDone) {
+        while (nSeconds < aSeconds && !aDone()) {
+            Advance(1000);
+            ++nSeconds;
+        }
+    };
+    // Silence: a new link at 35 s, which the attempt's 60 s handshake replaces.
+    for (int nConnects = 2; nConnects <= 3; ++nConnects) {
+        until(200, [&] { return rig.m_Base.m_nConnects == nConnects; });
+        ASSERT_EQ(rig.m_Base.m_nConnects, nConnects);
+        CPkgFakeTransport& link = rig.NewLink();
+        link.m_dwType = CCmConnectionManager::CTYPE_UDP;
+        OnNetwork([&] { rig.m_Base.Indicate(CM_OK, &link); });
+    }
+    EXPECT_EQ(nSeconds, 95);
+    until(200, [&] { return rig.m_Sink.m_nDisconnects.load() > 0; });
+    EXPECT_GE(nSeconds, 130);
+    EXPECT_LT(nSeconds, 155);
+    EXPECT_EQ(rig.m_Sink.m_nReason.load(), CM_ERROR_NETWORK_CONNECT_ERROR);
+    WORD wStatus = 0;
+    OnNetwork([&] { wStatus = pClient->GetCurrStatus(); });
+    EXPECT_EQ(wStatus, CConnBase::STATUS_UNCONNECTED);
+    const int nSendCalls = rig.Link().m_nSendCalls;
+    until(nSeconds + 70, [] { return false; });
+    EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 1);
+    EXPECT_EQ(rig.Link().m_nSendCalls, nSendCalls);
+    EXPECT_EQ(rig.m_Base.m_nConnects, 3);
+}
+
+// On a thread without a timer queue the reconnection after a failed attempt
+// cannot be armed: the upper layer is told at once instead of never.
+TEST_F(CsRlbTcpTest, AReconnectionThatCannotBeArmedEndsTheConnection)
+{
+    CPkgFakeConnector base;
+    CPkgFakeTransport link;
+    CRecordingConnectSink connect;
+    CRecordingSink sink;
+    connect.m_pSink = &sink;
+    CCmComAutoPtr<CRlbConnTCPConnector> pConnector;
+    CCmComAutoPtr<CRlbConnTCPClient> pClient;
+    std::thread([&] {
+        pConnector = new CRlbConnTCPConnector(&base, FALSE);
+        pConnector->AsycConnect(&connect, CCmInetAddr("127.0.0.1", 5000));
+        base.Indicate(CM_OK, &link);
+        link.Feed(PkgConnPdu(2, 0, 7, 1));
+        pClient = dynamic_cast<CRlbConnTCPClient*>(connect.m_pTransport.Get());
+        if (!pClient)
+            return;
+        pClient->Reconnect();
+        base.Indicate(20007, nullptr);
+    }).join();
+    ASSERT_NE(pClient.Get(), nullptr);
+    EXPECT_EQ(connect.m_nIndications.load(), 1);
+    EXPECT_EQ(sink.m_nDisconnects.load(), 1);
+    OnNetwork([&] {
+        EXPECT_EQ(pClient->GetCurrStatus(), CConnBase::STATUS_UNCONNECTED);
+        pClient->Disconnect(CM_OK);
+        pClient = nullptr;
+        connect.m_pTransport = nullptr;
+        pConnector->CancelConnect(CM_OK);
+        pConnector = nullptr;
+    });
+    FlushNetwork();
 }
 
 } // namespace
