@@ -51,7 +51,7 @@ CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aP
     }
     // The last packet is still going out: nothing more is taken.
     if (m_pmbLocSendData)
-        return CM_ERROR_WOULD_BLOCK;
+        return CM_ERROR_PARTIAL_DATA;
     const DWORD dwDataLen = aData.GetChainedLength();
     if (dwDataLen == 0) {
         CM_ASSERTE(dwDataLen > 0);

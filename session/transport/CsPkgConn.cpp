@@ -88,7 +88,7 @@ CmResult CPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara
     // One packet at a time: the next is taken once the last went out whole.
     rv = PkgPush(m_pITransport.Get(), m_pmbLocSendData);
     if (rv != CM_OK)
-        return CmIsSendPending(rv) ? CM_ERROR_WOULD_BLOCK : rv;
+        return rv;
     CCmMessageBlock* pEncoded = nullptr;
     rv = EncodeDataPDU(aData, pEncoded, FALSE);
     if (rv != CM_OK)

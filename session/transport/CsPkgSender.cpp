@@ -85,7 +85,7 @@ CmResult CPkgSender::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPa
     }
     // The previous message has to be out whole before the next is taken.
     if (SendData_i() != CM_OK)
-        return CM_ERROR_WOULD_BLOCK;
+        return CM_ERROR_PARTIAL_DATA;
     CCmMessageBlock* pDup = aData.DuplicateChained();
     if (!pDup)
         return CM_ERROR_OUT_OF_MEMORY;

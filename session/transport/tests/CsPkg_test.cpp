@@ -90,7 +90,7 @@ TEST(CsPkgSenderTest, AMessageIsTakenWholeOrNotAtAll)
     DWORD dwTaken = 0;
     EXPECT_EQ(rig.Send("hello", &dwTaken), CM_OK);
     EXPECT_EQ(dwTaken, 5u);
-    EXPECT_EQ(rig.Send("world", &dwTaken), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(rig.Send("world", &dwTaken), CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(dwTaken, 0u);
     EXPECT_EQ(rig.m_Sink.m_nSends.load(), 0);
     OnNetwork([&] { rig.m_Link.Writable(); });
@@ -155,7 +155,7 @@ TEST(CsLenPkgTest, SendsFramedMessagesWholeOrNotAtAll)
     DWORD dwTaken = 0;
     EXPECT_EQ(rig.Send("hello", &dwTaken), CM_OK);
     EXPECT_EQ(dwTaken, 5u);
-    EXPECT_EQ(rig.Send("next", &dwTaken), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(rig.Send("next", &dwTaken), CM_ERROR_PARTIAL_DATA);
     EXPECT_EQ(dwTaken, 0u);
     OnNetwork([&] { rig.m_Link.Writable(); });
     EXPECT_EQ(rig.m_Sink.m_nSends.load(), 1);
@@ -218,7 +218,7 @@ TEST(CsPkgConnTest, HandshakeThenOneDataPacketPerSendWithoutAcks)
         rig.m_Link.m_nTake = 4;
         EXPECT_EQ(rig.Send("hello"), CM_OK);
         DWORD dwTaken = 0;
-        EXPECT_EQ(rig.Send("again", &dwTaken), CM_ERROR_WOULD_BLOCK);
+        EXPECT_EQ(rig.Send("again", &dwTaken), CM_ERROR_PARTIAL_DATA);
         EXPECT_EQ(dwTaken, 0u);
         OnNetwork([&] { rig.m_Link.Writable(); });
         EXPECT_EQ(rig.Send("again"), CM_OK);

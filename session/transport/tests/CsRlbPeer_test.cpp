@@ -257,7 +257,7 @@ TEST(CsPkgSocketTest, ASlowPeerRefusesWholeMessagesUntilOnSend)
                 dwLeft = mb.GetChainedLength();
             }
         });
-        ASSERT_EQ(rvLast, CM_ERROR_WOULD_BLOCK);
+        ASSERT_EQ(rvLast, CM_ERROR_PARTIAL_DATA);
         EXPECT_EQ(dwLeft, message.size());
         EXPECT_GT(nTaken, 0);
         EXPECT_EQ(run.m_Sink.m_nSends.load(), 0);
