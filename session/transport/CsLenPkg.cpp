@@ -95,12 +95,12 @@ CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aP
 void CLenPkgConn::OnSend(ICmTransport*, CCmTransportParameter* aPara)
 {
     SetCurrStatus(STATUS_DATA_CAN_SEND);
+    // Told whether or not the rest went out: a send meanwhile is refused.
     if (m_pmbLocSendData) {
-        if (SendData_i() != CM_OK && m_pmbLocSendData->GetChainedLength() > 0) {
+        if (SendData_i() != CM_OK && m_pmbLocSendData->GetChainedLength() > 0)
             CM_ERROR_TRACE_THIS("CLenPkgConn::SendData_i, len=" << m_pmbLocSendData->GetChainedLength());
-            return;
-        }
-        CsFreeChain(m_pmbLocSendData);
+        else
+            CsFreeChain(m_pmbLocSendData);
     }
     if (m_pITransportSink)
         m_pITransportSink->OnSend(this, aPara);

@@ -108,8 +108,10 @@ void CPkgConn::OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara)
         CCsConn::OnSend(aTrptId, aPara);
         return;
     }
-    if (m_pITransport && PkgPush(m_pITransport.Get(), m_pmbLocSendData) != CM_OK)
-        return;
+    // The sink hears of the room whether or not the rest went out: a send
+    // it makes meanwhile is refused with the base transport's result.
+    if (m_pITransport)
+        PkgPush(m_pITransport.Get(), m_pmbLocSendData);
     if (m_pITransportSink)
         m_pITransportSink->OnSend(this, aPara);
 }

@@ -101,8 +101,8 @@ CmResult CPkgSender::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPa
 void CPkgSender::OnSend(ICmTransport*, CCmTransportParameter* aPara)
 {
     SetCurrStatus(STATUS_DATA_CAN_SEND);
-    if (SendData_i() != CM_OK)
-        return;
+    // Told whether or not the rest went out: a send meanwhile is refused.
+    SendData_i();
     if (m_pITransportSink)
         m_pITransportSink->OnSend(this, aPara);
 }

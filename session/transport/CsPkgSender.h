@@ -1,7 +1,7 @@
 // A connection that adds no protocol to its base transport but all-or-
 // nothing sending: each send takes the caller's whole message or nothing.
 // What the base transport could not take yet stays inside and goes out on
-// its OnSend; only then does the upper layer get its own OnSend.
+// its OnSend, which then reaches the upper layer too.
 #pragma once
 
 #include "session/transport/CsConn.h"

@@ -383,6 +383,48 @@ TEST(CsPkgConnTest, AfterACancelALinkThatDropsTellsNobody)
     OnNetwork([&] { pClient = nullptr; });
 }
 
+// A base OnSend that cannot push out the whole rest of the last message
+// still reaches the upper layer; its send is refused until the rest is out.
+template <class Client>
+void EveryOnSendOfTheLinkReachesTheUpperLayer(bool bHandshake)
+{
+    CPkgRig<Client> rig;
+    rig.Connect();
+    if (bHandshake)
+        OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    rig.m_Link.m_strSent.clear();
+    rig.m_Link.m_nTake = 1;
+    EXPECT_EQ(rig.Send("hello"), CM_OK);
+    // Room for one more byte only.
+    rig.m_Link.m_nTake = 1;
+    OnNetwork([&] { rig.m_Link.m_pSink->OnSend(&rig.m_Link); });
+    EXPECT_EQ(rig.m_Link.m_strSent.size(), 2u);
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 1);
+    EXPECT_EQ(rig.Send("next"), CM_ERROR_PARTIAL_DATA);
+    OnNetwork([&] { rig.m_Link.Writable(); });
+    EXPECT_EQ(rig.m_Sink.m_nSends.load(), 2);
+    EXPECT_EQ(rig.Send("next"), CM_OK);
+}
+
+TEST(CsConnConnectorTest, EveryOnSendOfTheLinkReachesTheUpperLayer)
+{
+    struct Case
+    {
+        const char* name;
+        void (*check)(bool);
+        bool handshake;
+    } const kCases[] = {
+        {"CPkgSender", &EveryOnSendOfTheLinkReachesTheUpperLayer<CPkgSender>, false},
+        {"CLenPkgConn", &EveryOnSendOfTheLinkReachesTheUpperLayer<CLenPkgConn>, false},
+        {"CPkgConnClient", &EveryOnSendOfTheLinkReachesTheUpperLayer<CPkgConnClient>, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.check(c.handshake);
+    }
+}
+
 // The connector is released while its client's base connect is pending;
 // the base connector still holds the client and then reports a link. The
 // link is closed (the package client hears it break off its handshake) and

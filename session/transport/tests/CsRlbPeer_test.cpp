@@ -230,8 +230,8 @@ CPkgSocketRead PkgReadAll(int aFd, bool aFramed)
 
 // The package sender and the length packages over real TCP to a peer that
 // does not read at first: sends are taken whole until one is refused with
-// 10013, every later one is refused too, and after the peer reads and
-// OnSend comes they are taken again; the peer gets exactly the messages taken.
+// 10013, every later one is refused too, and once the peer reads a send
+// after an OnSend is taken again; the peer gets exactly the messages taken.
 TEST(CsPkgSocketTest, ASlowPeerRefusesWholeMessagesUntilOnSend)
 {
     for (const DWORD dwType : {0x100001u, 0x8000001u}) {
@@ -262,14 +262,21 @@ TEST(CsPkgSocketTest, ASlowPeerRefusesWholeMessagesUntilOnSend)
         EXPECT_GT(nTaken, 0);
         EXPECT_EQ(run.m_Sink.m_nSends.load(), 0);
 
-        std::future<CPkgSocketRead> reader = std::async(std::launch::async, PkgReadAll, fd, dwType == 0x8000001u);
-        ASSERT_TRUE(CmTestWaitUntil([&] { return run.m_Sink.m_nSends.load() > 0; }));
-        CmResult rvAfter = -1;
+        // An OnSend may come before the rest went out: the send is refused
+        // then, and made again on the next one.
+        std::atomic<CmResult> rvAfter{-1};
         OnNetwork([&] {
-            CCmMessageBlock mb(static_cast<DWORD>(message.size()), message.data(), 0, static_cast<DWORD>(message.size()));
-            rvAfter = run.Transport()->SendData(mb);
+            run.m_Sink.m_OnSend = [&](ICmTransport*) {
+                if (rvAfter.load() == CM_OK)
+                    return;
+                CCmMessageBlock mb(static_cast<DWORD>(message.size()), message.data(), 0,
+                                   static_cast<DWORD>(message.size()));
+                rvAfter = run.Transport()->SendData(mb);
+            };
         });
-        EXPECT_EQ(rvAfter, CM_OK);
+        std::future<CPkgSocketRead> reader = std::async(std::launch::async, PkgReadAll, fd, dwType == 0x8000001u);
+        ASSERT_TRUE(CmTestWaitUntil([&] { return rvAfter.load() == CM_OK; }));
+        OnNetwork([&] { run.m_Sink.m_OnSend = nullptr; });
         ++nTaken;
         // The last message leaves before the close.
         CmTestWaitUntil([] { return false; }, 300);
