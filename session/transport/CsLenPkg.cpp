@@ -176,5 +176,6 @@ CmResult CLenPkgConn::Disconnect(CmResult aReason)
     CM_INFO_TRACE_THIS("CLenPkgConn::Disconnect aReason = " << aReason << " m_pITransport = "
                                                             << static_cast<void*>(m_pITransport.Get())
                                                             << " sink = " << static_cast<void*>(m_pITransportSink));
+    m_pITransportSink = nullptr;
     return CPkgSender::Disconnect(aReason);
 }

@@ -117,9 +117,8 @@ void CPkgSender::OnDisconnect(CmResult aReason, ICmTransport*)
 
 CmResult CPkgSender::Disconnect(CmResult aReason)
 {
-    // A closed connection neither calls its sink nor takes data any more.
-    m_pITransportSink = nullptr;
-    SetCurrStatus(STATUS_UNCONNECTED);
+    // The sink, the status and the pending data stay: the base transport,
+    // once closed, calls nobody back.
     if (!m_pITransport)
         return CM_ERROR_NOT_AVAILABLE;
     return m_pITransport->Disconnect(aReason);
