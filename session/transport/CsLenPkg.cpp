@@ -15,7 +15,8 @@ CLenPkgConn* CConnConnectorT<CLenPkgConn>::NewClient()
     return new (std::nothrow) CLenPkgConn();
 }
 
-CLenPkgConn::CLenPkgConn() : m_pmbRecvLocData(nullptr), m_pmbLastGet(nullptr), m_pLenConnector(nullptr)
+CLenPkgConn::CLenPkgConn()
+    : m_pmbSendLocData(nullptr), m_pmbRecvLocData(nullptr), m_pmbLastGet(nullptr), m_pConnConnector(nullptr)
 {
     m_cType = CTYPE_PDU_LENGTH;
     Reset4Recv();
@@ -24,8 +25,15 @@ CLenPkgConn::CLenPkgConn() : m_pmbRecvLocData(nullptr), m_pmbLastGet(nullptr), m
 CLenPkgConn::~CLenPkgConn()
 {
     m_Timer.Cancel();
+    CLenPkgConn::Reset();
     CsFreeChain(m_pmbRecvLocData);
     CsFreeChain(m_pmbLastGet);
+}
+
+void CLenPkgConn::Reset()
+{
+    CsFreeChain(m_pmbSendLocData);
+    CPkgSender::Reset();
 }
 
 void CLenPkgConn::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId)
@@ -33,25 +41,27 @@ void CLenPkgConn::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICm
     CM_INFO_TRACE_THIS("CLenPkgConn::OnConnectIndication(), m_pITransport = "
                        << static_cast<void*>(m_pITransport.Get()) << ", aTrpt = " << static_cast<void*>(aTrpt)
                        << " aRequestId = " << static_cast<void*>(aRequestId));
-    if (!m_pLenConnector) {
+    if (!m_pConnConnector) {
         // The connector went: nobody takes the connection.
         if (aTrpt)
             aTrpt->Disconnect(CM_OK);
         return;
     }
-    ConnectIndication(aReason, m_pLenConnector->GetConnectorSink(), m_pLenConnector->GetTPConnector(),
-                      m_pLenConnector, aRequestId, aTrpt);
+    ConnectIndication(aReason, m_pConnConnector->GetConnectorSink(), m_pConnConnector->GetTPConnector(),
+                      m_pConnConnector, aRequestId, aTrpt);
 }
 
-CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
+CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter*)
 {
     if (m_wStatus != STATUS_DATA_CAN_SEND) {
         CM_ERROR_TRACE_THIS("CLenPkgConn::SendData CM_ERROR_NOT_AVAILABLE");
         return CM_ERROR_NOT_AVAILABLE;
     }
     // The last packet is still going out: nothing more is taken.
-    if (m_pmbLocSendData)
+    if (m_pmbSendLocData) {
+        CM_ASSERTE(m_pmbSendLocData->GetChainedLength() > 0);
         return CM_ERROR_PARTIAL_DATA;
+    }
     const DWORD dwDataLen = aData.GetChainedLength();
     if (dwDataLen == 0) {
         CM_ASSERTE(dwDataLen > 0);
@@ -82,13 +92,25 @@ CmResult CLenPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aP
         return CM_ERROR_OUT_OF_MEMORY;
     if (m_pITransport->SendData(*pOwned) != CM_OK && pOwned->GetChainedLength() > 0) {
         CM_ERROR_TRACE_THIS("CLenPkgConn::SendData, len=" << dwDataLen);
-        m_pmbLocSendData = pOwned->ReclaimGarbage();
+        m_pmbSendLocData = pOwned->ReclaimGarbage();
     } else {
         pOwned->DestroyChained();
     }
-    if (aPara)
-        aPara->m_dwHaveSent = dwDataLen;
+    // Accepted whole, gone out or not; aPara is left as it came.
     aData.AdvanceChainedReadPtr(dwDataLen);
+    return CM_OK;
+}
+
+CmResult CLenPkgConn::SendData_i()
+{
+    if (!m_pmbSendLocData || !m_pITransport)
+        return CM_OK;
+    CmResult rv = m_pITransport->SendData(*m_pmbSendLocData);
+    if (rv != CM_OK && m_pmbSendLocData->GetChainedLength() > 0) {
+        CM_ERROR_TRACE_THIS("CLenPkgConn::SendData_i, len=" << m_pmbSendLocData->GetChainedLength());
+        return rv;
+    }
+    CsFreeChain(m_pmbSendLocData);
     return CM_OK;
 }
 
@@ -96,12 +118,7 @@ void CLenPkgConn::OnSend(ICmTransport*, CCmTransportParameter* aPara)
 {
     SetCurrStatus(STATUS_DATA_CAN_SEND);
     // Told whether or not the rest went out: a send meanwhile is refused.
-    if (m_pmbLocSendData) {
-        if (SendData_i() != CM_OK && m_pmbLocSendData->GetChainedLength() > 0)
-            CM_ERROR_TRACE_THIS("CLenPkgConn::SendData_i, len=" << m_pmbLocSendData->GetChainedLength());
-        else
-            CsFreeChain(m_pmbLocSendData);
-    }
+    SendData_i();
     if (m_pITransportSink)
         m_pITransportSink->OnSend(this, aPara);
 }

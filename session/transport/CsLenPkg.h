@@ -26,7 +26,8 @@ public:
     void OnDisconnect(CmResult aReason, ICmTransport* aTrptId) override;
     void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId) override;
 
-    void SetConnConnector(CLenPkgConnConnector* pConnector) { m_pLenConnector = pConnector; }
+    void SetConnConnector(CLenPkgConnConnector* pConnector) { m_pConnConnector = pConnector; }
+    void Reset() override;
 
 protected:
     void Reset4Recv()
@@ -34,10 +35,15 @@ protected:
         m_dwPDULen = 4;
         m_dwDataLen = 0;
     }
+    // Gives the pending rest of the last message to the base transport and
+    // frees it once it went out whole.
+    CmResult SendData_i();
 
+    // What the base transport has not yet taken of the last message.
+    CCmMessageBlock* m_pmbSendLocData;
     CCmMessageBlock* m_pmbRecvLocData;
     CCmMessageBlock* m_pmbLastGet;
     DWORD m_dwPDULen;
     DWORD m_dwDataLen;
-    CLenPkgConnConnector* m_pLenConnector;
+    CLenPkgConnConnector* m_pConnConnector;
 };
