@@ -75,13 +75,11 @@ CmResult CPkgConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara
         rv = EncodeDataPDU(aData, pEncoded, FALSE);
         if (rv != CM_OK)
             return rv;
+        // What the base transport says of the datagram stands, aPara included.
         rv = m_pITransport->SendData(*pEncoded, aPara);
         pEncoded->DestroyChained();
-        if (rv == CM_OK) {
+        if (rv == CM_OK)
             aData.AdvanceChainedReadPtr(dwLen);
-            if (aPara)
-                aPara->m_dwHaveSent = dwLen;
-        }
         return rv;
     }
 
@@ -162,7 +160,6 @@ CmResult CPkgConn::SendKeepAlive()
         CM_WARNING_TRACE_THIS("CPkgConn::SendKeepAlive, failed!");
         return rv;
     }
-    m_LatestSndTicker.reset();
     return CM_OK;
 }
 
@@ -347,6 +344,8 @@ void CPkgConnClient::OnRecvConnResp()
 
 void CPkgConnClient::OnTimer(CCmTimerWrapperID* aId)
 {
+    // The coalescing timer of the buffered mode flushes what waits; taken
+    // for the keep-alive timer, it would leave the last message unsent.
     if (aId == &m_NegativeTimer) {
         CCsConn::OnTimer(aId);
         return;

@@ -383,6 +383,35 @@ TEST(CsPkgConnTest, AfterACancelALinkThatDropsTellsNobody)
     OnNetwork([&] { pClient = nullptr; });
 }
 
+// In the buffered mode with coalescing on, what waits for more data goes out
+// on the coalescing timer once the delay has passed.
+TEST(CsPkgConnTest, CoalescedDataGoesOutOnItsTimer)
+{
+    CCmTestClock::Scope clock;
+    CPkgRig<CPkgConnClient> rig;
+    rig.Connect();
+    OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    OnNetwork([&] {
+        ICmTransport* pTrpt = rig.m_Connect.m_pTransport.Get();
+        BOOL bOn = TRUE;
+        DWORD dwNoBuffer = 0;
+        DWORD dwCoalesce = 4096;
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_PKG_NEED_BUF, &bOn), CM_OK);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_SEND_BUF_LEN, &dwNoBuffer), CM_OK);
+        EXPECT_EQ(pTrpt->SetOption(CM_OPT_TRANSPORT_TCP_NEGATIVE_LEN, &dwCoalesce), CM_OK);
+    });
+    rig.m_Link.m_strSent.clear();
+    EXPECT_EQ(rig.Send("abc"), CM_OK);
+    EXPECT_EQ(rig.Send("de"), CM_OK);
+    EXPECT_EQ(rig.m_Link.m_strSent, "");
+    CCmTestClock::AdvanceMs(100);
+    FlushNetwork();
+    const std::string& sent = rig.m_Link.m_strSent;
+    EXPECT_NE(sent.find("abc"), std::string::npos);
+    EXPECT_EQ(sent.size() >= 2 ? sent.substr(sent.size() - 2) : sent, "de");
+}
+
 // A base OnSend that cannot push out the whole rest of the last message
 // still reaches the upper layer; its send is refused until the rest is out.
 template <class Client>
