@@ -169,10 +169,8 @@ void CRlbConnTCPClient::OnConnectIndication(CmResult aReason, ICmTransport* aTrp
         return;
     }
 
-    if (!m_pITransport) {
+    if (!m_pITransport)
         CM_ASSERTE(m_pITransport);
-        return;
-    }
     ReadBaseType(m_cBaseType);
     CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnConnectIndication() connection type = " << m_cBaseType);
     if (IsUdp()) {
@@ -183,7 +181,8 @@ void CRlbConnTCPClient::OnConnectIndication(CmResult aReason, ICmTransport* aTrp
         m_amb_tick.reset();
     }
     SetCurrStatus(STATUS_CONNECTED);
-    m_pITransport->OpenWithSink(this);
+    if (m_pITransport)
+        m_pITransport->OpenWithSink(this);
     if (!m_bHandshake) {
         m_Timer.Cancel();
         m_Timer.Schedule(this, RlbMs(kHandshakeMs));
@@ -206,8 +205,8 @@ void CRlbConnTCPClient::OnRecvConnResp()
     if (m_bHandShakeCancelled) {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvConnResp(), connection has been cancelled.");
         CloseTransport(CM_OK);
-        // Nothing more of this link is read.
-        CsFreeChain(m_pmbLocData);
+        // Skipped undecoded, so that the receive loop does not meet it again.
+        m_pmbLocData->AdvanceChainedReadPtr(CCsPduBase::GetFixLength(CS_PDU_TYPE_CONN_RESP, m_bPDUNeedACK));
         return;
     }
 
@@ -238,6 +237,9 @@ void CRlbConnTCPClient::OnRecvConnResp()
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvConnResp(), Not a Reconnection case");
         m_wChannel = wChannel;
         SetCurrStatus(STATUS_DATA_CAN_SEND);
+        // Made before the requester hears of it: a requester that lets its
+        // connector go inside the callback cancels the handshake, which
+        // must leave a made connection alone.
         m_bConnectOnceMade = TRUE;
         IndicateConnect(CM_OK, this);
     } else if (m_wLastStatus == STATUS_RECONNECTING && m_wStatus == STATUS_CONNECTED) {
@@ -259,11 +261,10 @@ void CRlbConnTCPClient::OnRecvConnResp()
             m_pITransportSink->OnSend(this, nullptr);
     }
     CsFreeChain(m_pConnReqPDU);
-    // The upper layer may have closed the connection from its callback.
-    if (!m_bStopFlag && m_wStatus == STATUS_DATA_CAN_SEND) {
-        m_Timer.Cancel();
-        m_Timer.Schedule(this, CCmTimeValue(static_cast<int32_t>(m_dwKeepAliveInterval)));
-    }
+    // Also after a close from the upper layer's callback: in any status but
+    // 3 the timer does nothing.
+    m_Timer.Cancel();
+    m_Timer.Schedule(this, CCmTimeValue(static_cast<int32_t>(m_dwKeepAliveInterval)));
 }
 
 void CRlbConnTCPClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
@@ -488,8 +489,8 @@ void CRlbConnTCPClient::OnRecvDisconn()
         SetCurrStatus(STATUS_UNCONNECTED);
         if (m_pConnConnector && m_pConnConnector->GetConnectorSink()) {
             CCmComAutoPtr<CRlbConnTCPConnector> pConnector = m_pConnConnector;
-            IndicateConnect(CM_ERROR_NETWORK_CONNECT_ERROR, nullptr);
             pConnector->CancelConnect(CM_OK);
+            IndicateConnect(CM_ERROR_NETWORK_CONNECT_ERROR, nullptr);
         } else {
             CM_WARNING_TRACE_THIS("CRlbConnTCPClient::OnRecvDisconn() have no connector here");
         }

@@ -136,15 +136,21 @@ TEST_F(CsRlbTcpTest, HandshakeGivesOneTransportThatCarriesNumberedData)
 
 TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
 {
-    // Each case gets the first link from the base connector unless it fails there.
+    // Each case gets the first link from the base connector unless its act
+    // ends the base connect itself; without an act the handshake runs out.
     struct Case
     {
         const char* name;
         std::function<void(CRlbRig&, CPkgFakeTransport&)> act;
         CmResult reason;
+        bool link = true;
     } const kCases[] = {
-        {"base connect failed", [](CRlbRig& r, CPkgFakeTransport&) { r.m_Base.Indicate(20007, nullptr); }, 20007},
+        {"base connect failed", [](CRlbRig& r, CPkgFakeTransport&) { r.m_Base.Indicate(20007, nullptr); }, 20007,
+         false},
         {"no response in 60 s", nullptr, CM_ERROR_NETWORK_CONNECT_TIMEOUT},
+        {"success without a link, no response in 60 s", [](CRlbRig& r, CPkgFakeTransport&) {
+             r.m_Base.Indicate(CM_OK, nullptr);
+         }, CM_ERROR_NETWORK_CONNECT_TIMEOUT, false},
         {"wrong connection type", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(PkgConnPdu(2, 0, 7, 2)); },
          CM_ERROR_NETWORK_NO_USER_DATA},
         {"server refuses", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(PkgDisconnPdu(0)); },
@@ -164,12 +170,12 @@ TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
         CPkgFakeTransport& link = rig.NewLink();
         rig.Start();
         OnNetwork([&] {
-            if (std::string(c.name) != "base connect failed")
+            if (c.link)
                 rig.m_Base.Indicate(CM_OK, &link);
             if (c.act)
                 c.act(rig, link);
         });
-        if (!c.act) {
+        if (c.reason == CM_ERROR_NETWORK_CONNECT_TIMEOUT) {
             Advance(59000);
             EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 0);
             Advance(1000);
@@ -180,6 +186,24 @@ TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
         Advance(61000);
         EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
     }
+}
+
+// A requester that lets its connector go inside the success callback, which
+// cancels the connect, keeps a working connection.
+TEST_F(CsRlbTcpTest, ACancelInsideTheSuccessCallbackLeavesTheConnectionUp)
+{
+    CRlbRig rig;
+    rig.Start();
+    rig.m_Connect.m_OnIndication = [&rig](CmResult aReason, ICmTransport*) {
+        if (aReason == CM_OK)
+            rig.m_pConnector->CancelConnect(CM_OK);
+    };
+    CPkgFakeTransport& link = rig.Establish();
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    EXPECT_TRUE(link.m_vecDisconnects.empty());
+    link.m_strSent.clear();
+    rig.Send("abc");
+    EXPECT_EQ(link.m_strSent, PkgDataPdu("abc", true));
 }
 
 TEST_F(CsRlbTcpTest, LostLinkReconnectsAndResumesWithoutTellingTheUpperLayer)
