@@ -99,14 +99,15 @@ void CRlbConnTCPClient::IndicateConnect(CmResult aReason, ICmTransport* aTrpt)
     pSink->OnConnectIndication(aReason, aTrpt, m_pConnConnector.Get());
 }
 
-void CRlbConnTCPClient::ArmReconnect(DWORD dwMs)
+void CRlbConnTCPClient::ArmReconnect(DWORD dwMs, CmResult aReason)
 {
     m_ReconnectTimer.Cancel();
     CmResult rv = m_ReconnectTimer.Schedule(this, RlbMs(dwMs), 1);
     if (CM_FAILED(rv)) {
+        // Without the timer nothing would ever move again: the end is told now.
         CM_ERROR_TRACE_THIS("Schedule timer failed! rv " << rv);
         SetCurrStatus(STATUS_UNCONNECTED);
-        IndicateDisconnect(rv);
+        IndicateDisconnect(aReason);
     }
 }
 
@@ -152,7 +153,7 @@ void CRlbConnTCPClient::OnConnectIndication(CmResult aReason, ICmTransport* aTrp
                 SetCurrStatus(STATUS_UNCONNECTED);
                 IndicateDisconnect(aReason);
             } else {
-                ArmReconnect(kSlowReconnectMs);
+                ArmReconnect(kSlowReconnectMs, aReason);
             }
         } else if (m_bStopFlag) {
             SetCurrStatus(STATUS_UNCONNECTED);
@@ -312,11 +313,11 @@ void CRlbConnTCPClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
         aReason == CM_ERROR_NETWORK_CONNECT_TIMEOUT || aReason == CM_ERROR_NETWORK_RESUME_FAILED) {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnDisconnect(), None Reconnection Disconnect");
         SetCurrStatus(STATUS_UNCONNECTED);
+        // A reconnection armed before would revive what the upper layer was
+        // told is over. Before a first success nobody is told: the
+        // requester's own connect time-out acts.
         m_ReconnectTimer.Cancel();
-        if (m_bConnectOnceMade)
-            IndicateDisconnect(aReason);
-        else if (!m_bHandShakeCancelled && !m_bStopFlag)
-            IndicateConnect(aReason, nullptr);
+        IndicateDisconnect(aReason);
         return;
     }
     if (m_bNormalDisconn) {
@@ -333,7 +334,7 @@ void CRlbConnTCPClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
             return;
         }
         SetCurrStatus(STATUS_RECONNECTING);
-        ArmReconnect(!IsUdp() && m_bGetResponse ? kQuickReconnectMs : kSlowReconnectMs);
+        ArmReconnect(!IsUdp() && m_bGetResponse ? kQuickReconnectMs : kSlowReconnectMs, aReason);
         return;
     }
     if (m_bHandShakeCancelled || m_bStopFlag)
@@ -451,7 +452,7 @@ void CRlbConnTCPClient::OnTimer(CCmTimerWrapperID* aId)
     } else if (IsUdp()) {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnTimer recv nothing in " << nSilenceMs / 1000
                                                                          << " seconds, need reconnect, UDP link");
-        ArmReconnect(kSlowReconnectMs);
+        ArmReconnect(kSlowReconnectMs, CM_ERROR_NETWORK_CONNECT_ERROR);
     } else {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnTimer recv nothing in " << nSilenceMs / 1000
                                                                          << " seconds, need reconnect, TCP link");

@@ -52,7 +52,8 @@ public:
 protected:
     // Reports the end of the first connect to the connector's sink, once.
     void IndicateConnect(CmResult aReason, ICmTransport* aTrpt);
-    void ArmReconnect(DWORD dwMs);
+    // The end is told with aReason when the timer cannot be armed.
+    void ArmReconnect(DWORD dwMs, CmResult aReason);
     void CloseTransport(CmResult aReason);
     // Ends the linger after a Disconnect: the old link is closed.
     void EndLinger();

@@ -159,9 +159,9 @@ TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
          CM_ERROR_NOT_AVAILABLE},
         {"invalid packet type", [](CRlbRig&, CPkgFakeTransport& l) { l.Feed(std::string(1, '\x07')); },
          CM_ERROR_NETWORK_INVALID_PDU},
+        // Told to nobody: the requester's own connect time-out acts.
         {"link lost, no-reconnection reason",
-         [](CRlbRig&, CPkgFakeTransport& l) { l.Lose(CM_ERROR_NETWORK_CONNECT_ERROR); },
-         CM_ERROR_NETWORK_CONNECT_ERROR},
+         [](CRlbRig&, CPkgFakeTransport& l) { l.Lose(CM_ERROR_NETWORK_CONNECT_ERROR); }, -1},
         {"link lost", [](CRlbRig&, CPkgFakeTransport& l) { l.Lose(); }, CM_ERROR_NETWORK_SOCKET_ERROR},
     };
     for (const Case& c : kCases) {
@@ -184,7 +184,7 @@ TEST_F(CsRlbTcpTest, EveryWayTheFirstConnectEndsIsToldOnce)
         EXPECT_FALSE(rig.m_Connect.m_bHadTransport);
         // Nothing more comes, the handshake timer included.
         Advance(61000);
-        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+        EXPECT_EQ(rig.m_Connect.m_nIndications.load(), c.reason == -1 ? 0 : 1);
     }
 }
 
@@ -469,6 +469,7 @@ TEST_F(CsRlbTcpTest, AReconnectionThatCannotBeArmedEndsTheConnection)
     ASSERT_NE(pClient.Get(), nullptr);
     EXPECT_EQ(connect.m_nIndications.load(), 1);
     EXPECT_EQ(sink.m_nDisconnects.load(), 1);
+    EXPECT_EQ(sink.m_nReason.load(), 20007);
     OnNetwork([&] {
         EXPECT_EQ(pClient->GetCurrStatus(), CConnBase::STATUS_UNCONNECTED);
         pClient->Disconnect(CM_OK);
