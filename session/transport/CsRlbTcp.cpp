@@ -1,5 +1,7 @@
 #include "session/transport/CsRlbTcp.h"
 
+#include <unistd.h>
+
 #include <new>
 
 #include "session/transport/CsConnConnector.h"
@@ -44,9 +46,6 @@ CRlbConnTCPClient::~CRlbConnTCPClient()
     CRlbConnTCPClient::Reset();
     m_ReconnectTimer.Cancel();
     m_RetryCountTimer.Cancel();
-    m_LingerTimer.Cancel();
-    if (m_pLingerTransport)
-        m_pLingerTransport->Disconnect(CM_OK);
 }
 
 void CRlbConnTCPClient::SetConnConnector(CRlbConnTCPConnector* pConnector)
@@ -270,10 +269,6 @@ void CRlbConnTCPClient::OnRecvConnResp()
 
 void CRlbConnTCPClient::OnDisconnect(CmResult aReason, ICmTransport* aTrptId)
 {
-    if (m_pLingerTransport && aTrptId == m_pLingerTransport.Get()) {
-        EndLinger();
-        return;
-    }
     m_Ticker.reset();
     CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnDisconnect aReason = "
                        << aReason << " aTrptId = " << static_cast<void*>(aTrptId)
@@ -377,10 +372,6 @@ void CRlbConnTCPClient::OnTimer(CCmTimerWrapperID* aId)
 {
     if (aId == &m_NegativeTimer) {
         CCsConn::OnTimer(aId);
-        return;
-    }
-    if (aId == &m_LingerTimer) {
-        EndLinger();
         return;
     }
     if (aId == &m_HandleTimer) {
@@ -501,31 +492,6 @@ void CRlbConnTCPClient::OnRecvDisconn()
     }
 }
 
-void CRlbConnTCPClient::OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara)
-{
-    if (m_pLingerTransport && aTrptId == m_pLingerTransport.Get())
-        return;
-    CCsConn::OnSend(aTrptId, aPara);
-}
-
-void CRlbConnTCPClient::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara)
-{
-    if (m_pLingerTransport && aTrptId == m_pLingerTransport.Get())
-        return;
-    CCsConn::OnReceive(aData, aTrptId, aPara);
-}
-
-void CRlbConnTCPClient::EndLinger()
-{
-    m_LingerTimer.Cancel();
-    CCmComAutoPtr<ICmTransport> pTransport = m_pLingerTransport;
-    m_pLingerTransport = nullptr;
-    if (pTransport)
-        pTransport->Disconnect(CM_OK);
-    // The reference the linger held.
-    ReleaseReference();
-}
-
 CmResult CRlbConnTCPClient::Disconnect(CmResult aReason)
 {
     CM_INFO_TRACE_THIS("CRlbConnTCPClient::Disconnect(), aReason = "
@@ -541,19 +507,15 @@ CmResult CRlbConnTCPClient::Disconnect(CmResult aReason)
     m_bHandShakeCancelled = TRUE;
     CCmComAutoPtr<CRlbConnTCPClient> self(this);
 
-    CmResult rv = CM_OK;
-    bool bLinger = false;
     if (m_pITransport && m_wStatus != STATUS_UNCONNECTED) {
         SendDisconn(aReason);
         // The disconnect packet gets time to leave before the link closes;
-        // a timer, so that the thread goes on meanwhile.
-        bLinger = m_dwMaxBuffLen != 0 && !m_pLingerTransport;
+        // the calling thread waits meanwhile.
+        if (m_dwMaxBuffLen)
+            usleep(kLingerMs * 1000);
     }
-    if (bLinger && m_LingerTimer.Schedule(this, RlbMs(kLingerMs), 1) == CM_OK) {
-        m_pLingerTransport = m_pITransport;
-        m_pITransport = nullptr;
-        AddReference();
-    } else if (m_pITransport) {
+    CmResult rv = CM_OK;
+    if (m_pITransport) {
         rv = m_pITransport->Disconnect(aReason);
         m_pITransport = nullptr;
     }

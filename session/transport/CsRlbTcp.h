@@ -26,6 +26,7 @@ public:
     static constexpr DWORD kSlowReconnectMs = 5000;
     static constexpr DWORD kReconnectTimeoutMs = 10000;
     static constexpr DWORD kRetryWindowMs = 60000;
+    // How long Disconnect waits for its disconnect packet to leave.
     static constexpr DWORD kLingerMs = 200;
     // Counted link resets in one window that end the connection.
     static constexpr DWORD kMaxRetryTimes = 5;
@@ -35,8 +36,6 @@ public:
 
     CmResult GetOption(DWORD aCommand, void* aArg) override;
     CmResult Disconnect(CmResult aReason) override;
-    void OnSend(ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) override;
-    void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) override;
     void OnDisconnect(CmResult aReason, ICmTransport* aTrptId) override;
     void OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ICmAcceptorConnectorId* aRequestId) override;
     void OnTimer(CCmTimerWrapperID* aId) override;
@@ -55,8 +54,6 @@ protected:
     // The end is told with aReason when the timer cannot be armed.
     void ArmReconnect(DWORD dwMs, CmResult aReason);
     void CloseTransport(CmResult aReason);
-    // Ends the linger after a Disconnect: the old link is closed.
-    void EndLinger();
     int64_t SinceLastRecvMs() { return m_LatestRcvTicker.elapsed_mills(); }
     bool IsUdp() const { return (m_cBaseType & CCmConnectionManager::CTYPE_UDP) != 0; }
 
@@ -71,8 +68,4 @@ protected:
     BOOL m_bGetResponse;
     // The connector's sink has had its one indication.
     BOOL m_bConnIndicated;
-    // The link a Disconnect closes once its disconnect packet had time to leave.
-    CCmComAutoPtr<ICmTransport> m_pLingerTransport;
-    CCmTimerWrapperID m_LingerTimer;
-
 };

@@ -62,7 +62,7 @@ public:
         const bool bWasClosed = m_bClosed;
         m_bClosed = true;
         m_pSink = nullptr;
-        return bWasClosed ? CM_ERROR_NETWORK_SOCKET_CLOSE : CM_OK;
+        return bWasClosed ? CM_ERROR_NETWORK_SOCKET_CLOSE : m_nCloseResult;
     }
 
     void Feed(const std::string& aBytes)
@@ -90,6 +90,8 @@ public:
     BOOL m_bAlive = TRUE;
     long m_nTake = -1;
     bool m_bClosed = false;
+    // What the first Disconnect answers.
+    CmResult m_nCloseResult = CM_OK;
     int m_nRefs = 0;
     // Every SendData, also those refused on a closed link.
     int m_nSendCalls = 0;

@@ -5,6 +5,7 @@
 // established connection, and Disconnect with its linger.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -311,7 +312,9 @@ TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
     }
 }
 
-TEST_F(CsRlbTcpTest, DisconnectSendsItsPacketAndClosesTheLinkOnATimer)
+// Disconnect sends its packet, gives it 200 ms of the calling thread to
+// leave, then closes the link with its reason and answers what the link said.
+TEST_F(CsRlbTcpTest, DisconnectSendsItsPacketWaitsAndClosesTheLink)
 {
     OnNetwork([&] {
         CCmComAutoPtr<CRlbConnTCPClient> pClient(new CRlbConnTCPClient(CRlbConnTCPClient::kSendBufSize));
@@ -324,19 +327,20 @@ TEST_F(CsRlbTcpTest, DisconnectSendsItsPacketAndClosesTheLinkOnATimer)
     CPkgFakeTransport& link = rig.Establish();
     CmResult rv1 = -1;
     CmResult rv2 = -1;
+    std::chrono::steady_clock::duration waited{};
     OnNetwork([&] {
         link.m_strSent.clear();
-        rv1 = rig.m_Connect.m_pTransport->Disconnect(CM_OK);
+        link.m_nCloseResult = CM_ERROR_FAILURE;
+        const auto start = std::chrono::steady_clock::now();
+        rv1 = rig.m_Connect.m_pTransport->Disconnect(CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        waited = std::chrono::steady_clock::now() - start;
         rv2 = rig.m_Connect.m_pTransport->Disconnect(CM_OK);
     });
-    EXPECT_EQ(rv1, CM_OK);
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_EQ(rv1, CM_ERROR_FAILURE);
     EXPECT_EQ(rv2, CM_ERROR_NETWORK_SOCKET_CLOSE);
-    EXPECT_EQ(link.m_strSent, PkgDisconnPdu(0));
-    EXPECT_TRUE(link.m_vecDisconnects.empty());
-    Advance(199);
-    EXPECT_TRUE(link.m_vecDisconnects.empty());
-    Advance(1);
-    EXPECT_EQ(link.m_vecDisconnects.size(), 1u);
+    EXPECT_EQ(link.m_strSent, PkgDisconnPdu(CM_ERROR_NETWORK_CONNECT_TIMEOUT));
+    EXPECT_EQ(link.m_vecDisconnects, std::vector<CmResult>{CM_ERROR_NETWORK_CONNECT_TIMEOUT});
     EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), 0);
 }
 
