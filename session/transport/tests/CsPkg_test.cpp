@@ -230,6 +230,22 @@ TEST(CsPkgConnTest, HandshakeThenOneDataPacketPerSendWithoutAcks)
     }
 }
 
+// A data packet holds what the peer's receive limit of 1 MiB takes, no more.
+TEST(CsPkgConnTest, AMessageAboveOneMebibyteIsRefusedWhole)
+{
+    CPkgRig<CPkgConnClient> rig;
+    rig.Connect();
+    OnNetwork([&] { rig.m_Link.Feed(PkgConnPdu(2, 0, 9, 2)); });
+    ASSERT_EQ(rig.m_Connect.m_nReason.load(), CM_OK);
+    rig.m_Link.m_strSent.clear();
+    DWORD dwTaken = 0;
+    EXPECT_EQ(rig.Send(std::string(CCsConn::kMaxPDULen + 1, 'b'), &dwTaken), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(dwTaken, 0u);
+    EXPECT_EQ(rig.m_Link.m_strSent, "");
+    EXPECT_EQ(rig.Send(std::string(CCsConn::kMaxPDULen, 'b')), CM_OK);
+    EXPECT_EQ(rig.m_Link.m_strSent.size(), CCsConn::kMaxPDULen + 5);
+}
+
 TEST(CsPkgConnTest, WithTheCrcOnTheFieldCoversThePayloadItTravelsWith)
 {
     CPkgRig<CPkgConnClient> rig;
