@@ -448,6 +448,31 @@ TEST_F(CsRlbTcpTest, ASilentServerOverUdpEndsTheConnectionOnce)
     EXPECT_EQ(rig.m_Base.m_nConnects, 3);
 }
 
+// A first UDP handshake whose base connect came only after 130 s ends at the
+// first resend time with 20006, once; its 60 s handshake timer does nothing.
+TEST_F(CsRlbTcpTest, AFirstUdpHandshakeStartedAfterTheSilenceBoundEndsOnce)
+{
+    CRlbRig rig;
+    rig.Start();
+    auto* pClient = dynamic_cast<CRlbConnTCPClient*>(rig.m_Base.m_pSink);
+    ASSERT_NE(pClient, nullptr);
+    Advance(131000);
+    CPkgFakeTransport& link = rig.NewLink();
+    link.m_dwType = CCmConnectionManager::CTYPE_UDP;
+    OnNetwork([&] { rig.m_Base.Indicate(CM_OK, &link); });
+    Advance(50);
+    EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    EXPECT_EQ(rig.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+    WORD wStatus = 0;
+    OnNetwork([&] { wStatus = pClient->GetCurrStatus(); });
+    EXPECT_EQ(wStatus, CConnBase::STATUS_UNCONNECTED);
+    const int nSendCalls = link.m_nSendCalls;
+    Advance(61000);
+    EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 1);
+    EXPECT_TRUE(link.m_vecDisconnects.empty());
+    EXPECT_EQ(link.m_nSendCalls, nSendCalls);
+}
+
 // On a thread without a timer queue the reconnection after a failed attempt
 // cannot be armed: the upper layer is told at once instead of never.
 TEST_F(CsRlbTcpTest, AReconnectionThatCannotBeArmedEndsTheConnection)
