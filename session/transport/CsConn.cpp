@@ -426,7 +426,7 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
     if (dwTaken == 0) {
         CM_INFO_TRACE_THIS("CCsConn::SendData(), not enough rooms for the aData");
         m_bNoRoom = TRUE;
-        rv = CM_ERROR_WOULD_BLOCK;
+        rv = CM_ERROR_PARTIAL_DATA;
     }
     if (aPara)
         aPara->m_dwHaveSent = dwTaken;

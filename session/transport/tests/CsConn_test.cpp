@@ -297,7 +297,7 @@ TEST(CsConnTest, FullSendBufferOwesOneOnSend)
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, conn.Send("b", &sent));
+        EXPECT_EQ(CM_ERROR_PARTIAL_DATA, conn.Send("b", &sent));
         EXPECT_EQ(0u, sent);
     }
     // Every refusal is traced.
