@@ -155,10 +155,10 @@ CTrvAePcmDeviceUnix::CTrvAePcmDeviceUnix(bool bPlayback, const char* pchClass, c
       m_nMaxAvailableBufferSize(0),
       m_pchClass(pchClass),
       m_pOwner(pOwner),
+      m_bOpenOSS(false),
       m_bPlayback(bPlayback),
       m_pPcm(nullptr),
-      m_bThread(false),
-      m_bOpenOSS(false)
+      m_bThread(false)
 {
     TRVAE_DRV_INFO("::" << m_pchClass);
 }
@@ -168,11 +168,6 @@ CTrvAePcmDeviceUnix::~CTrvAePcmDeviceUnix() = default;
 bool CTrvAePcmDeviceUnix::IsOSS() const
 {
     return TrvAeIsOSSWaveID(m_nWaveID);
-}
-
-bool CTrvAePcmDeviceUnix::UseOSS() const
-{
-    return IsOpen() ? m_bOpenOSS : IsOSS();
 }
 
 int CTrvAePcmDeviceUnix::BlockSize(const TRVWAVEFORMAT& format)
@@ -206,13 +201,14 @@ bool CTrvAePcmDeviceUnix::DoIsDeviceSet(const TrvAEdeviceID* pDeviceID) const
            pDeviceID->sCoreID == m_DeviceID.sCoreID && pDeviceID->sInterfaceID == m_DeviceID.sInterfaceID;
 }
 
-bool CTrvAePcmDeviceUnix::OpenHandle()
+bool CTrvAePcmDeviceUnix::OpenHandle(bool bLastDevice)
 {
     if (IsOpen())
         return true;
     const TrvAeSoundBackend& be = TrvAeBackend();
-    const char* pchName = m_DeviceID.sInterfaceID.c_str();
-    if (IsOSS()) {
+    const bool bOSS = bLastDevice ? m_bOpenOSS : IsOSS();
+    const char* pchName = bLastDevice ? m_sOpenName.c_str() : m_DeviceID.sInterfaceID.c_str();
+    if (bOSS) {
         const int fd = be.open(pchName, (m_bPlayback ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
         if (fd == -1) {
             TRVAE_DRV_INFO("::OpenDevice ===> open, errno = " << errno);
@@ -220,6 +216,8 @@ bool CTrvAePcmDeviceUnix::OpenHandle()
         }
         m_nChannelID = fd;
         m_bOpenOSS = true;
+        if (!bLastDevice)
+            m_sOpenName = m_DeviceID.sInterfaceID;
         return true;
     }
     snd_pcm_t* pPcm = nullptr;
@@ -232,13 +230,15 @@ bool CTrvAePcmDeviceUnix::OpenHandle()
     m_pPcm = pPcm;
     m_nChannelID = 0;
     m_bOpenOSS = false;
+    if (!bLastDevice)
+        m_sOpenName = m_DeviceID.sInterfaceID;
     return true;
 }
 
 void CTrvAePcmDeviceUnix::Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample)
 {
     const TrvAeSoundBackend& be = TrvAeBackend();
-    if (UseOSS()) {
+    if (m_bOpenOSS) {
         if (be.ioctl(m_nChannelID, SNDCTL_DSP_CHANNELS, &nChannels) == -1)
             TRVAE_DRV_INFO(pchPrefix << "SNDCTL_DSP_CHANNELS");
         if (be.ioctl(m_nChannelID, SNDCTL_DSP_SPEED, &nSamplesPerSec) == -1)
@@ -269,7 +269,7 @@ void CTrvAePcmDeviceUnix::Probe(const char* pchPrefix, int& nChannels, int& nSam
 
 bool CTrvAePcmDeviceUnix::DoIsFormatSupport(const TRVWAVEFORMAT& format)
 {
-    if (!OpenHandle())
+    if (!OpenHandle(false))
         return false;
     int nChannels = format.nChannels;
     int nSamplesPerSec = static_cast<int>(format.nSamplesPerSec);
@@ -285,7 +285,7 @@ long CTrvAePcmDeviceUnix::DoGetDefaultFormat(TRVWAVEFORMAT* pFormat)
         CM_ERROR_TRACE(m_pchClass << "::GetDefaultFormat, pFormat = NULL" << " this=" << m_pOwner);
         return TRVAE_DEVICE_ERROR_NULL_FORMAT;
     }
-    if (!OpenHandle())
+    if (!OpenHandle(false))
         return TRVAE_DEVICE_ERROR_OPEN;
     int nChannels = 1;
     int nSamplesPerSec = 8000;
@@ -424,17 +424,22 @@ bool CTrvAePcmDeviceUnix::ConfigureALSA(int nChannels, int& nSamplesPerSec, int&
 
 long CTrvAePcmDeviceUnix::DoOpenDevice(const TRVWAVEFORMAT* pFormat)
 {
+    return OpenDeviceOn(pFormat, false);
+}
+
+long CTrvAePcmDeviceUnix::OpenDeviceOn(const TRVWAVEFORMAT* pFormat, bool bLastDevice)
+{
     if (!pFormat) {
         CM_ERROR_TRACE(m_pchClass << "::OpenDevice, pFormat = NULL" << " this=" << m_pOwner);
         return TRVAE_DEVICE_ERROR_NULL_FORMAT;
     }
-    if (!OpenHandle())
+    if (!OpenHandle(bLastDevice))
         return TRVAE_DEVICE_ERROR_OPEN;
     m_wfxInput = *pFormat;
     int nChannels = m_wfxInput.nChannels;
     int nSamplesPerSec = static_cast<int>(m_wfxInput.nSamplesPerSec);
     int nBitsPerSample = m_wfxInput.wBitsPerSample;
-    if (UseOSS()) {
+    if (m_bOpenOSS) {
         ConfigureOSS(nChannels, nSamplesPerSec, nBitsPerSample);
     } else if (!ConfigureALSA(nChannels, nSamplesPerSec, nBitsPerSample, nChannels)) {
         TrvAeBackend().pcm_close(m_pPcm);
@@ -470,6 +475,11 @@ long CTrvAePcmDeviceUnix::DoStart(long failCode, const char* pchOperation, void*
 {
     if (!m_bStop.load(std::memory_order_acquire))
         return 0;
+    // A thread started on a closed device recovers onto the identity's.
+    if (!IsOpen()) {
+        m_bOpenOSS = IsOSS();
+        m_sOpenName = m_DeviceID.sInterfaceID;
+    }
     pthread_t tid;
     const int rc = pthread_create(&tid, nullptr, entry, pArg);
     if (rc != 0) {
@@ -506,7 +516,7 @@ int64_t CTrvAePcmDeviceUnix::BufferMs() const
     const int64_t nFrameBytes = m_wfxInput.nChannels * m_wfxInput.wBitsPerSample / 8;
     if (nRate <= 0 || nFrameBytes <= 0)
         return 0;
-    if (UseOSS()) {
+    if (m_bOpenOSS) {
         const int64_t nBytes = m_nMaxAvailableBufferSize;
         return nBytes > 0 ? nBytes * 1000 / (nRate * nFrameBytes) : 0;
     }
@@ -547,7 +557,7 @@ void CTrvAePcmDeviceUnix::Recover()
 {
     const TRVWAVEFORMAT format = m_wfxInput;
     DoCloseDevice();
-    DoOpenDevice(&format);
+    OpenDeviceOn(&format, true);
 }
 
 long CTrvAePcmDeviceUnix::TransferALSA(unsigned char* pData, long nFrames)
@@ -617,7 +627,7 @@ void CTrvAeAudioCapturePlatformUnix::Capture()
     const int nBlockSize = BlockSize(m_wfxInput);
     TRVAE_DRV_INFO("::Capture ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
-    const bool bOSS = UseOSS();
+    const bool bOSS = m_bOpenOSS;
     MarkRunning();
     while (!StopRequested()) {
         unsigned char* pPos = block.data();
@@ -730,7 +740,7 @@ void CTrvAeAudioPlaybackPlatformUnix::Playback()
     const int nBlockSize = BlockSize(m_wfxInput);
     TRVAE_DRV_INFO("::Playback ===> nBlockSize = " << nBlockSize);
     std::vector<unsigned char> block(static_cast<size_t>(nBlockSize > 0 ? nBlockSize : 1));
-    const bool bOSS = UseOSS();
+    const bool bOSS = m_bOpenOSS;
     PlaybackPace pace(m_wfxInput.nSamplesPerSec, BufferMs() + kPaceLeadMs);
     PlayoutLog playout;
     playout.Open(m_wfxInput.nSamplesPerSec, m_wfxInput.nChannels, static_cast<unsigned>(nAlignSize));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audio/device/TrvAeAudioPlatform.h"
@@ -80,14 +81,12 @@ protected:
     bool IsOpen() const { return m_nChannelID != -1; }
     // The kind the identity set last names.
     bool IsOSS() const;
-    // The kind of the handle while it is open (a new identity takes effect
-    // at the next open), else the identity's.
-    bool UseOSS() const;
     bool StopRequested() const { return m_bStop.load(std::memory_order_acquire); }
     // Clears the stop flag as the loop begins: the starter waits for this.
     void MarkRunning() { m_bStop.store(false, std::memory_order_release); }
-    // Closes and reopens the device with the format in effect, each attempt
-    // traced as it goes.
+    // Closes and reopens the device of the handle it closes (not the
+    // identity set since, which takes effect at the owner's next open) with
+    // the format in effect, each attempt traced as it goes.
     void Recover();
     // snd_pcm_prepare on the open handle; -EBADF while it is closed.
     int PrepareALSA();
@@ -109,8 +108,17 @@ protected:
     const char* m_pchClass;
     const void* m_pOwner;  // the driver object, for the " this=" of trace lines
 
+    // The kind of the open handle, else of the one open last (a new identity
+    // takes effect at the next open by the owner); what the driver thread and
+    // its recoveries run on. The thread reads this and m_sOpenName, never the
+    // identity, which the owner may set meanwhile.
+    bool m_bOpenOSS;
+
 private:
-    bool OpenHandle();
+    // Opens the identity's device, or with bLastDevice the one open last;
+    // true at once while a handle is open.
+    bool OpenHandle(bool bLastDevice);
+    long OpenDeviceOn(const TRVWAVEFORMAT* pFormat, bool bLastDevice);
     static void HwParamsFailed(void* pThis, const char* pchCall, int nErrno);
     static void HwParamsStepDone(void* pThis, TrvAeHwParamsStep step, bool bNearest);
     void Probe(const char* pchPrefix, int& nChannels, int& nSamplesPerSec, int& nBitsPerSample);
@@ -120,7 +128,7 @@ private:
     const bool m_bPlayback;
     _snd_pcm* m_pPcm;
     bool m_bThread;
-    bool m_bOpenOSS;  // the open handle is an OSS descriptor
+    std::string m_sOpenName;  // the device file or PCM name of m_bOpenOSS's handle
 };
 
 class CTrvAeAudioCapturePlatformUnix : public ITrvAeAudioCapturePlatform, private CTrvAePcmDeviceUnix

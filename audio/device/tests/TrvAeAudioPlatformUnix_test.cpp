@@ -282,6 +282,7 @@ struct KindCalls
 };
 KindCalls g_kind;
 const int kFakeDspFd = 901;
+const TrvAEdeviceID kFakeDsp = Identity("0x400", "/fake/dsp");
 
 // Stands for every PCM call in the row where no PCM is open.
 template <typename R, typename... A>
@@ -297,7 +298,6 @@ R RecordPcmCall(snd_pcm_t* pcm, A...)
 
 TEST(TrvAeAudioPlatform, NewIdentityOfTheOtherKindLeavesTheOpenHandleInCharge)
 {
-    const TrvAEdeviceID dsp = Identity("0x400", "/fake/dsp");
     struct Case
     {
         const char* name;
@@ -305,8 +305,8 @@ TEST(TrvAeAudioPlatform, NewIdentityOfTheOtherKindLeavesTheOpenHandleInCharge)
         const TrvAEdeviceID& second;
         bool ossOpen;
     } const kCases[] = {
-        {"ALSA open, then an OSS identity", kDefault, dsp, false},
-        {"OSS open, then an ALSA identity", dsp, kDefault, true},
+        {"ALSA open, then an OSS identity", kDefault, kFakeDsp, false},
+        {"OSS open, then an ALSA identity", kFakeDsp, kDefault, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -717,6 +717,101 @@ TEST(TrvAeAudioPlatformAlsa, StopDuringAnOutageEndsTheThreadWithoutABlock)
     EXPECT_LT(ms, 50.0);
     EXPECT_EQ(sink.Count(), 0);
     g_script.failOpens = 0;
+}
+
+namespace {
+
+// The devices a test's driver opened, "oss <path>" or "alsa <name>", in order.
+struct OpenLog
+{
+    std::mutex lock;
+    std::vector<std::string> opens;
+    std::atomic<int> readsOffTheFile{0};
+
+    void Add(const std::string& open)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        opens.push_back(open);
+    }
+    std::vector<std::string> Opens()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return opens;
+    }
+} g_opens;
+
+// An OSS capture device on kFakeDspFd whose reads follow g_script byte by byte.
+ssize_t ScriptDspRead(int fd, void* buf, size_t count)
+{
+    if (fd != kFakeDspFd) {
+        ++g_opens.readsOffTheFile;
+        errno = EBADF;
+        return -1;
+    }
+    const long n = g_script.Step(static_cast<long>(count), 1, static_cast<unsigned char*>(buf), nullptr);
+    if (n < 0) {
+        errno = static_cast<int>(-n);
+        return -1;
+    }
+    return n;
+}
+
+}  // namespace
+
+// An identity set after the device was opened takes effect at the owner's
+// next open: a device error while the thread runs reopens the device it was
+// running on, and the block goes on there.
+TEST(TrvAeAudioPlatform, RecoveryReopensTheDeviceItClosedNotANewIdentity)
+{
+    struct Case
+    {
+        const char* name;
+        const TrvAEdeviceID& opened;
+        const TrvAEdeviceID& later;
+        const char* open;
+    } const kCases[] = {
+        {"OSS open, then an ALSA identity", kFakeDsp, kDefault, "oss /fake/dsp"},
+        {"ALSA open, then an OSS identity", kDefault, kFakeDsp, "alsa default"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> g(g_opens.lock);
+            g_opens.opens.clear();
+        }
+        g_opens.readsOffTheFile = 0;
+        ScopedBackend be;
+        be->open = [](const char* path, int) {
+            g_opens.Add(std::string("oss ") + path);
+            return kFakeDspFd;
+        };
+        be->close = [](int fd) { return fd == kFakeDspFd ? 0 : -1; };
+        be->ioctl = [](int, unsigned long, void*) { return 0; };
+        be->read = ScriptDspRead;
+        be->pcm_readi = ScriptReadi;
+        be->pcm_open = [](snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
+            g_opens.Add(std::string("alsa ") + name);
+            return TrvAeRealSoundBackend().pcm_open(pcm, name, stream, mode);
+        };
+        be.Install();
+        g_script.Reset({500, -EIO, kFull});
+        CollectSink sink;
+        {
+            CaptureDriver cap;
+            cap->SetSink(&sink);
+            ASSERT_EQ(cap->SetDevice(&c.opened), 0);
+            const TRVWAVEFORMAT f = Pcm16(48000, 1);
+            ASSERT_EQ(cap->OpenDevice(&f), 0);
+            ASSERT_EQ(cap->SetDevice(&c.later), 0);
+            ASSERT_EQ(cap->StartCapture(), 0);
+            EXPECT_TRUE(WaitUntil([&] { return sink.Count() >= 1; }));
+            cap->StopCapture();
+        }
+        EXPECT_EQ(g_opens.Opens(), (std::vector<std::string>{c.open, c.open}));
+        EXPECT_EQ(g_opens.readsOffTheFile.load(), 0);
+        const std::vector<std::string> blocks = sink.Blocks();
+        EXPECT_TRUE(!blocks.empty() && blocks[0] == Counting(2880, 0));
+    }
 }
 
 // With TRVAE_PLAYOUT_LOG set, the thread also notes the stream's format and
