@@ -1,5 +1,6 @@
 #include "audio/aqe/BaseModule.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -29,21 +30,23 @@ void MoveBlockPositions(CTrvAeMediaBlock* pBlock, DWORD newRead, DWORD newWrite)
 }
 
 // Resamples n_in samples at pIn into n_out samples at pOut; positions off a
-// sample boundary are served through aligned copies.
+// sample boundary are served through aligned copies. The samples written at
+// pOut (0 to n_out): none when the resampler refuses or no memory is found.
 template <class T>
-int ResampleSamples(trvaqe::CtrvResample& resampler, const BYTE* pIn, uint64_t nIn, BYTE* pOut, uint64_t nOut)
+uint64_t ResampleSamples(trvaqe::CtrvResample& resampler, const BYTE* pIn, uint64_t nIn, BYTE* pOut, uint64_t nOut)
 {
+    auto written = [nOut](int produced) { return produced > 0 ? std::min<uint64_t>(produced, nOut) : 0; };
     if (CBaseModule::IsSampleAligned(pIn, sizeof(T)) && CBaseModule::IsSampleAligned(pOut, sizeof(T)))
-        return resampler.resample(reinterpret_cast<T*>(const_cast<BYTE*>(pIn)), (int)nIn, reinterpret_cast<T*>(pOut),
-                                  (int)nOut);
+        return written(resampler.resample(reinterpret_cast<T*>(const_cast<BYTE*>(pIn)), (int)nIn,
+                                          reinterpret_cast<T*>(pOut), (int)nOut));
     std::unique_ptr<T[]> in(new (std::nothrow) T[nIn]);
     std::unique_ptr<T[]> out(new (std::nothrow) T[nOut]());
     if (!in || !out)
         return 0;
     std::memcpy(in.get(), pIn, nIn * sizeof(T));
-    const int produced = resampler.resample(in.get(), (int)nIn, out.get(), (int)nOut);
-    std::memcpy(pOut, out.get(), nOut * sizeof(T));
-    return produced;
+    const uint64_t n = written(resampler.resample(in.get(), (int)nIn, out.get(), (int)nOut));
+    std::memcpy(pOut, out.get(), n * sizeof(T));
+    return n;
 }
 
 }  // namespace
@@ -503,7 +506,7 @@ AeResult CBaseModule::Resample(CTrvAeMediaBlock* pSrcBlock, int inSampRate, CTrv
         return result;
     const BYTE* pIn = pSrcBlock->GetReadPtr();
     BYTE* pOut = pDstBlock->GetWritePtr();
-    int produced = 0;
+    uint64_t produced = 0;
     if (width == 2) {
         TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO,
                           "[AE AQE Base] CBaseModule:: short Resample:  inSamp = " << nIn << ",outSampe = " << nOut
@@ -516,11 +519,12 @@ AeResult CBaseModule::Resample(CTrvAeMediaBlock* pSrcBlock, int inSampRate, CTrv
         produced = ResampleSamples<float>(*m_resampler, pIn, nIn, pOut, nOut);
     }
     pSrcBlock->AdvanceReadPtr(static_cast<DWORD>(nIn * width));
-    // A width that converts nothing leaves the destination's write position
-    // where it was: moving it would hand on bytes nobody wrote as audio.
-    if (width == 2 || width == 4)
-        pDstBlock->AdvanceWritePtr(static_cast<DWORD>(nOut * width));
-    if (produced != 0 && static_cast<uint64_t>(produced) == nOut)
+    // The destination's write position moves over the samples written only:
+    // after a resampling that wrote nothing (rates off the exact ratio, no
+    // memory) a consumer that checks the length refuses the block instead of
+    // taking bytes nobody wrote as audio.
+    pDstBlock->AdvanceWritePtr(static_cast<DWORD>(produced * width));
+    if (produced != 0 && produced == nOut)
         result = 0;
     TRVAE_TRACE_ABOVE(39, CM_TRACE_LEVEL_INFO, "[AE AQE Base] CBaseModule::Resample, End!" << " this=" << (const void*)this);
     return result;

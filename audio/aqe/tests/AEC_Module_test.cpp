@@ -4,6 +4,7 @@
 // module, and the pairing rules of the data preparation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -303,6 +304,84 @@ TEST(AecModuleMemory, FirstBlockWithoutMemoryFailsAndTheNextIsProcessed)
         EXPECT_EQ(0, aec->DoAECProcess(far2.Get(), 10, mic2.Get(), 10, result2.Get()));
         EXPECT_EQ(0u, mic2->GetLeftLength()) << "the block was taken in";
     }
+}
+
+// Keeps the last block that reached it without allocating, so that a test
+// that fails allocations does not fail in it.
+class CLastBlockModule : public CBaseModule
+{
+public:
+    AeResult OnInputData(CTrvAeMediaBlock* pDataBlock, int) override
+    {
+        m_len = std::min<size_t>(pDataBlock->GetLeftLength(), sizeof(m_last));
+        std::memcpy(m_last, pDataBlock->GetReadPtr(), m_len);
+        ++m_count;
+        return 0;
+    }
+    using CBaseModule::OnInputData;
+    std::vector<BYTE> Last() const { return std::vector<BYTE>(m_last, m_last + m_len); }
+    BYTE m_last[12000];
+    size_t m_len = 0;
+    int m_count = 0;
+};
+
+// An 8000 Hz microphone block whose read position is off a sample boundary
+// needs aligned copies on its way to the canceller's 16000 Hz. When one
+// allocation on that way fails the block goes nowhere and the canceller never
+// sees it: the next pair comes out as from a module that never had it. The
+// microphone holds one level, so the resampler's history is the same either
+// way.
+TEST(AecModuleMemory, MicrophoneBlockLeftUnwrittenByTheResamplerNeverReachesTheCanceller)
+{
+    auto mic8k = [](DWORD offset) {
+        BlockPtr b(new CTrvAeMediaBlock(12000));
+        SetFormat(b.Get(), 8000, AE_FLOAT_32_TYPE);
+        b->AdvanceWritePtr(offset);
+        b->AdvanceReadPtr(offset);
+        const std::vector<float> level(80, 1500.0f);
+        std::memcpy(b->GetWritePtr(), level.data(), 320);
+        b->AdvanceWritePtr(320);
+        b->GetProperty()->bIsCapture = 1;
+        return b;
+    };
+    int64_t refusals = 0;
+    for (int64_t k = 0;; ++k) {
+        SCOPED_TRACE(k);
+        Held<CAEC_Module> hit{IN_AEC}, spared{IN_AEC};
+        Held<CLastBlockModule> hitNext, sparedNext;
+        const std::pair<CAEC_Module*, CLastBlockModule*> chains[] = {{hit.Get(), hitNext.Get()},
+                                                                     {spared.Get(), sparedNext.Get()}};
+        for (const auto& chain : chains) {
+            chain.first->Start();
+            chain.second->Start();
+            chain.first->Connect(chain.second);
+            for (int b = 0; b < 2; ++b)
+                ASSERT_EQ(0, chain.first->OnInputData(FarTone(10, 160 * b).Get(), 10, mic8k(0).Get(), 10));
+        }
+        BlockPtr far = FarTone(10, 320), mic = mic8k(1);
+        // One allocation fails: those after it, a trace line's among them,
+        // find memory again.
+        CmFailOneAllocationAfter(k);
+        const AeResult r = hit->OnInputData(far.Get(), 10, mic.Get(), 10);
+        const bool bFailed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        if (!bFailed) {
+            EXPECT_EQ(0, r);
+            break;
+        }
+        if (r != 0) {
+            ++refusals;
+            EXPECT_EQ(2, hitNext->m_count) << "a failed block went on";
+            for (const auto& chain : chains)
+                ASSERT_EQ(0, chain.first->OnInputData(FarTone(10, 480).Get(), 10, mic8k(0).Get(), 10));
+            EXPECT_EQ(hitNext->Last(), sparedNext->Last());
+        }
+        for (const auto& chain : chains) {
+            chain.first->Stop();
+            chain.first->UnConnect(chain.second);
+        }
+    }
+    EXPECT_GT(refusals, 0);
 }
 
 TEST_F(AecModuleTest, SpeakerDelayEveryTenthBlockAndStatusHolding)

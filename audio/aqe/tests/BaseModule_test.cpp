@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -305,7 +306,9 @@ TEST(BaseModuleTest, ResampleFromPositionsOffASampleBoundary)
 
 // A width the resampler does not take converts nothing: its source is passed
 // over, its destination keeps its write position. Fewer input samples than
-// one output sample move the source alone.
+// one output sample move the source alone, and so do 16-bit rates whose
+// counts miss the exact ratio (110 samples at 11025 Hz would be 79.8), which
+// the resampler refuses without writing.
 TEST(BaseModuleTest, ResampleWithoutOutputMovesOnlyTheSource)
 {
     struct Case
@@ -320,6 +323,7 @@ TEST(BaseModuleTest, ResampleWithoutOutputMovesOnlyTheSource)
         {"24-bit", 3, 8000, 8000, 240},
         {"16-bit, no output sample", 2, 100, 16000, 2},
         {"float, no output sample", 4, 100, 16000, 4},
+        {"16-bit, counts off the exact ratio", 2, 11025, 11025, 220},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -332,6 +336,36 @@ TEST(BaseModuleTest, ResampleWithoutOutputMovesOnlyTheSource)
         EXPECT_EQ(src->GetLeftLength(), bytes.size() - c.moved);
         EXPECT_EQ(dst->GetLeftLength(), 0u);
         EXPECT_EQ(dst->GetWriteSpace(), space);
+    }
+}
+
+// Without memory for the aligned copies of a block off a sample boundary
+// nothing is written: the destination's write position stays, so a consumer
+// that checks the length refuses it; the block after it is whole.
+TEST(BaseModuleTest, ResampleWithoutMemoryWritesNothing)
+{
+    for (uint16_t width : {2, 4}) {
+        SCOPED_TRACE(width);
+        Held<CPlainModule> m;
+        const std::vector<BYTE> bytes(480 * width, 0x11);
+        BlockPtr first = BlockAt(48000, width, 0, bytes.data(), (DWORD)bytes.size());
+        BlockPtr firstDst = BlockAt(16000, width, 0);
+        ASSERT_EQ(m->Resample(first.Get(), 48000, firstDst.Get(), 16000, 10), 0);  // the resampler is made
+        BlockPtr src = BlockAt(48000, width, 1, bytes.data(), (DWORD)bytes.size());
+        BlockPtr dst = BlockAt(16000, width, 0);
+        const DWORD space = dst->GetWriteSpace();
+        AeResult r = 0;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailingAfter(0, [&] { r = m->Resample(src.Get(), 48000, dst.Get(), 16000, 10); });
+        ASSERT_FALSE(run.bThrown);
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(r, 20045);
+        EXPECT_EQ(src->GetLeftLength(), 0u);
+        EXPECT_EQ(dst->GetLeftLength(), 0u);
+        EXPECT_EQ(dst->GetWriteSpace(), space);
+        BlockPtr next = BlockAt(48000, width, 1, bytes.data(), (DWORD)bytes.size());
+        EXPECT_EQ(m->Resample(next.Get(), 48000, dst.Get(), 16000, 10), 0);
+        EXPECT_EQ(dst->GetLeftLength(), 160u * width);
     }
 }
 
