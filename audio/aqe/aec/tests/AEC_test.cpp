@@ -5,6 +5,7 @@
 #include "audio/aqe/tests/AqeTestTools.h"
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -285,8 +286,11 @@ struct DumpPlaceRestorer
 TEST(AEC, DebugDumpOnlyIntoAPrivateFolder)
 {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("aecdump" + std::to_string(getpid()));
-    const fs::path elsewhere = fs::temp_directory_path() / ("aecdump" + std::to_string(getpid()) + "cwd");
+    // Goes with both folders however the test ends, after the restorer below
+    // has left them.
+    const CTestTempFolder home("aecdump_");
+    const fs::path dir = fs::path(home.Path()) / "dump";
+    const fs::path elsewhere = fs::path(home.Path()) / "cwd";
     auto count = [](const fs::path& d) { return std::distance(fs::directory_iterator(d), fs::directory_iterator()); };
     auto fresh = [](const fs::path& d, mode_t mode) {
         fs::remove_all(d);
@@ -334,7 +338,6 @@ TEST(AEC, DebugDumpOnlyIntoAPrivateFolder)
         EXPECT_EQ(c.files, count(dir));
         EXPECT_EQ(0, count(elsewhere));
     }
-    fs::remove_all(elsewhere);
 
     // Names, sizes and modes of one set, written into the named folder.
     ASSERT_NO_FATAL_FAILURE(fresh(dir, 0700));
@@ -368,5 +371,4 @@ TEST(AEC, DebugDumpOnlyIntoAPrivateFolder)
     ASSERT_EQ(1, aec.process(mic.data(), far.data(), out.data(), 160, 160, 0));
     EXPECT_EQ(4u, fs::file_size(victim));
     EXPECT_EQ(3 + 2 + 2, count(dir)); // two new dumps, the victim and the link
-    fs::remove_all(dir);
 }

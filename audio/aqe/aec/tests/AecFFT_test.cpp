@@ -126,8 +126,14 @@ TEST(AecFFT, UnsupportedLengthsAndNullArraysLeaveDataUntouched)
     EXPECT_EQ(1, realFFT768(nullptr));
     EXPECT_EQ(re0, re);
     EXPECT_EQ(im0, im);
-    // A length without a routine gives the time signal packed as a spectrum:
-    // sample k as the real part of bin k, zero imaginary parts.
+}
+
+// The transform of a length without a routine gives the time signal packed
+// as a spectrum: sample k as the real part of bin k, zero imaginary parts.
+TEST(AecFFT, LengthWithoutARoutinePacksTheSignalAsASpectrum)
+{
+    std::vector<float> re = FftRandom(100, 9), im = FftRandom(100, 10);
+    const std::vector<float> re0 = re;
     trvFFT(re.data(), im.data(), 100);
     for (int k = 0; k < 50; ++k) {
         EXPECT_EQ(re0[k], re[2 * k]) << k;
