@@ -1,6 +1,5 @@
 #include "audio/aqe/TrvAeAQE.h"
 
-#include <chrono>
 #include <cmath>
 
 #include "audio/aqe/AEC_Module.h"
@@ -944,21 +943,7 @@ void CTRVAE_AQE::SetPlaybackMuteStatus(BOOL status)
     CCmComAutoPtr<CBaseModule> pAEC(Get_Module(AEC, IN_AEC));
     if (pAEC.Get())
         pAEC->SetPlaybackMuteStatus(status);
-    {
-        std::lock_guard<std::mutex> lock(m_PlaybackMuteLock);
-        m_PlaybackMuteStatus = status;
-    }
-    if (!status)
-        m_PlaybackUnmuted.notify_all();
-}
-
-bool CTRVAE_AQE::WaitWhilePlaybackMuted(uint32_t ms)
-{
-    std::unique_lock<std::mutex> lock(m_PlaybackMuteLock);
-    if (!m_PlaybackMuteStatus)
-        return false;
-    m_PlaybackUnmuted.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !m_PlaybackMuteStatus; });
-    return true;
+    m_PlaybackMuteStatus = status;
 }
 
 AeResult CTRVAE_AQE::InitProperty(TRVAEAudioProperty* pProperty_set)

@@ -5,9 +5,7 @@
 // settings to them.
 #pragma once
 
-#include <condition_variable>
 #include <list>
-#include <mutex>
 
 #include "audio/aqe/AqeStatusSources.h"
 #include "audio/aqe/BaseModule.h"
@@ -96,7 +94,6 @@ public:
     void RmvPlaybackTimer(IUnifiedTimer* pTimer);
     void RmvCaptureTimer(IUnifiedTimer* pTimer);
     void SetPlaybackMuteStatus(BOOL status);
-    bool WaitWhilePlaybackMuted(uint32_t ms) override;
     void SetCaputreMuteStatus(BOOL status) { m_CaptureMuteStatus = status; }
 
     // How much audio the capture and playback objects hold: one source of
@@ -215,9 +212,6 @@ private:
     std::atomic<int> m_count_capt;
     std::atomic<int> m_count_play;
     std::atomic<BOOL> m_PlaybackMuteStatus;
-    // Signalled when the speaker path is unmuted.
-    std::mutex m_PlaybackMuteLock;
-    std::condition_variable m_PlaybackUnmuted;
     std::atomic<BOOL> m_CaptureMuteStatus;
     std::atomic<int> m_intervalTime;
     BOOL m_bEnableDebugInfo;

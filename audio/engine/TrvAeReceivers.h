@@ -46,8 +46,4 @@ class ITrvAeAQEBase
 public:
     virtual ~ITrvAeAQEBase() = default;
     virtual int32_t RequestData(long len_ms) = 0;
-    // While the speaker path is muted (no channel plays, so a request makes
-    // nothing), waits until it is unmuted or ms have passed and returns
-    // true; false at once when it is not muted.
-    virtual bool WaitWhilePlaybackMuted(uint32_t /*ms*/) { return false; }
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -514,33 +513,6 @@ TEST_F(AqePathTest, RequestDataTicksTheMixerPerTenMsUnlessMuted)
     m_aqe.RmvPlaybackTimer(&mixer);
     EXPECT_EQ(m_aqe.RequestData(10), 0);
     EXPECT_EQ(mixer.m_ticks, 1);
-}
-
-// The playback driver's wait while no channel plays: it ends when the path
-// is unmuted, not at its bound, and is no wait at all while unmuted.
-TEST_F(AqePathTest, WaitWhileMutedEndsWhenThePathIsUnmuted)
-{
-    using Clock = std::chrono::steady_clock;
-    EXPECT_FALSE(m_aqe.WaitWhilePlaybackMuted(5000));
-    m_aqe.SetPlaybackMuteStatus(1);
-    const auto t0 = Clock::now();
-    EXPECT_TRUE(m_aqe.WaitWhilePlaybackMuted(20));  // bounded
-    EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(20));
-    std::atomic<bool> waiting{false};
-    Clock::time_point ended;
-    std::thread driver([&] {
-        waiting = true;
-        EXPECT_TRUE(m_aqe.WaitWhilePlaybackMuted(10000));
-        ended = Clock::now();
-    });
-    while (!waiting)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto unmuted = Clock::now();
-    m_aqe.SetPlaybackMuteStatus(0);
-    driver.join();
-    EXPECT_LT(ended - unmuted, std::chrono::seconds(2));
-    EXPECT_FALSE(m_aqe.WaitWhilePlaybackMuted(5000));
 }
 
 TEST_F(AqePathTest, SpeakerSineComesOutAtFortyEightKilohertzWithItsLevel)
