@@ -6,6 +6,11 @@
 // proxy path that cannot start failing at once.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmTransportOpenSsl.h"
@@ -13,6 +18,7 @@
 #include "session/transport/tests/CmTestSettingsHome.h"
 #include "session/transport/tests/CmTransportTestUtil.h"
 #include "toolkit/CmInetAddr.h"
+#include "toolkit/CmReactorSelect.h"
 #include "toolkit/CmTimeValue.h"
 #include "toolkit/CmTrace.h"
 
@@ -214,6 +220,52 @@ TEST_F(CmTransportOpenSslTest, ASecondInitStartsOverWithABoundObject)
         EXPECT_EQ(pTrpt->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &type), CM_OK);
         EXPECT_EQ(type, CCmConnectionManager::CTYPE_SSL_DIRECT);
     });
+}
+
+namespace {
+
+// A write-on-demand reactor that records the masks asked for and runs nothing.
+class CRecordingSelectReactor : public CCmReactorSelect
+{
+public:
+    CmResult RegisterHandler(ACmEventHandler* /*aEh*/, ACmEventHandler::MASK aMask) override
+    {
+        m_Masks.push_back(aMask);
+        return CM_OK;
+    }
+    CmResult RemoveHandler(ACmEventHandler* /*aEh*/, ACmEventHandler::MASK /*aMask*/) override { return CM_OK; }
+    std::vector<ACmEventHandler::MASK> m_Masks;
+};
+
+}  // namespace
+
+// A send that OpenSSL cannot finish (here the handshake waits for the
+// server) asks a write-on-demand reactor for writability, also while the
+// transport is handed over and has no sink yet: the OnSend the caller waits
+// for depends on it.
+TEST_F(CmTransportOpenSslTest, AnUnfinishedSendAsksForWritabilityBeforeTheSinkToo)
+{
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    CRecordingSelectReactor reactor;
+    OnNetwork([&] {
+        CCmComAutoPtr<CCmTransportOpenSsl> pTrpt(new CCmTransportOpenSsl(&reactor));
+        pTrpt->GetPeer().SetHandle(fds[0]);
+        ASSERT_EQ(pTrpt->InitSsl(CCmConnectionManager::CTYPE_SSL_DIRECT, "localhost"), 0);
+        // The connector's first step: the client's hello goes out, the
+        // server's answer is awaited.
+        ASSERT_EQ(SSL_get_error(pTrpt->GetSslPtr(), SSL_connect(pTrpt->GetSslPtr())), SSL_ERROR_WANT_READ);
+        reactor.m_Masks.clear();
+        CCmMessageBlock block(5, "hello", CCmMessageBlock::DONT_DELETE, 5);
+        EXPECT_EQ(pTrpt->SendData(block), CM_ERROR_PARTIAL_DATA);
+        EXPECT_EQ(block.GetChainedLength(), 5u);
+        EXPECT_EQ(reactor.m_Masks,
+                  std::vector<ACmEventHandler::MASK>{ACmEventHandler::READ_MASK | ACmEventHandler::WRITE_MASK});
+        pTrpt->Disconnect(CM_OK);
+    });
+    char hello[5];
+    EXPECT_EQ(read(fds[1], hello, 5), 5) << "the client's first handshake bytes";
+    close(fds[1]);
 }
 
 TEST_F(CmTransportOpenSslTest, AProxyPathThatCannotRunFailsAtOnce)
