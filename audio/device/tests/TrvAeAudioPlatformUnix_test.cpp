@@ -699,19 +699,34 @@ TEST(TrvAeAudioPlatformAlsa, OtherErrorsReopenEveryFiveMillisecondsAndCompleteTh
     EXPECT_EQ(openLines, 6);
 }
 
+namespace {
+
+// Capture on "default" with the scripted transfers, every reopen refused
+// from the start on: after the script's error the device stays away.
+::testing::AssertionResult StartCaptureIntoAnOutage(CaptureDriver& cap, ITrvAeAudioDataSink* sink,
+                                                    std::vector<long> script)
+{
+    g_script.Reset(std::move(script));
+    cap->SetSink(sink);
+    cap->SetDevice(&kDefault);
+    const TRVWAVEFORMAT f = Pcm16(48000, 1);
+    if (cap->OpenDevice(&f) != 0)
+        return ::testing::AssertionFailure() << "OpenDevice";
+    g_script.failOpens = 1000000;
+    if (cap->StartCapture() != 0)
+        return ::testing::AssertionFailure() << "StartCapture";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 TEST(TrvAeAudioPlatformAlsa, StopDuringAnOutageEndsTheThreadWithoutABlock)
 {
     ScopedBackend be;
     InstallScript(be);
-    g_script.Reset({100, -EIO});
     CollectSink sink;
     CaptureDriver cap;
-    cap->SetSink(&sink);
-    cap->SetDevice(&kDefault);
-    const TRVWAVEFORMAT f = Pcm16(48000, 1);
-    ASSERT_EQ(cap->OpenDevice(&f), 0);
-    g_script.failOpens = 1000000;
-    ASSERT_EQ(cap->StartCapture(), 0);
+    ASSERT_TRUE(StartCaptureIntoAnOutage(cap, &sink, {100, -EIO}));
     ASSERT_TRUE(WaitUntil([&] { return g_script.opens.load() >= 4; }));
     const double ms = MillisecondsOf([&] { cap->StopCapture(); });
     EXPECT_LT(ms, 50.0);
@@ -812,6 +827,27 @@ TEST(TrvAeAudioPlatform, RecoveryReopensTheDeviceItClosedNotANewIdentity)
         const std::vector<std::string> blocks = sink.Blocks();
         EXPECT_TRUE(!blocks.empty() && blocks[0] == Counting(2880, 0));
     }
+}
+
+// The owner may set an identity while the thread recovers over and over:
+// the thread reads the device it runs on, never the identity being written
+// (the thread sanitizer's run tells).
+TEST(TrvAeAudioPlatformAlsa, IdentitySetDuringAnOutageIsNotReadByTheThread)
+{
+    ScopedBackend be;
+    InstallScript(be);
+    CollectSink sink;
+    CaptureDriver cap;
+    ASSERT_TRUE(StartCaptureIntoAnOutage(cap, &sink, {-EIO}));
+    const TrvAEdeviceID other = Identity("0x100", "a PCM name long enough to be kept on the heap");
+    const int opensAtStart = g_script.opens.load();
+    for (int i = 0; i < 200 && g_script.opens.load() < opensAtStart + 8; ++i) {
+        cap->SetDevice(i % 2 ? &kDefault : &other);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cap->StopCapture();
+    EXPECT_GE(g_script.opens.load(), opensAtStart + 8);
+    g_script.failOpens = 0;
 }
 
 // With TRVAE_PLAYOUT_LOG set, the thread also notes the stream's format and
