@@ -70,13 +70,8 @@ int CCmConnectorHttpProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrL
     DWORD dwSkip = 1;
     rv = m_HttpChannel->SetOption(CM_OPT_HTTP_SKIP_CONTENT_LENGTH, &dwSkip);
     CM_ASSERTE(CM_SUCCEEDED(rv));
-    rv = m_HttpChannel->AsyncOpen(this);
-    if (rv != CM_OK) {
-        m_HttpChannel->Disconnect(CM_OK);
-        m_HttpChannel = nullptr;
-        return -1;
-    }
-    return 0;
+    // A channel that did not open stays held until Close or the next Connect.
+    return m_HttpChannel->AsyncOpen(this) == CM_OK ? 0 : -1;
 }
 
 void CCmConnectorHttpProxy::TakeChannel(CCmChannelHttpClient* aChannel, CCmHttpProxyInfo* aProxyInfo)
