@@ -125,7 +125,6 @@ void CCmConnectorHttpProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* aTrp
         m_HttpChannel->Disconnect(CM_OK);
         m_HttpChannel = nullptr;
         CM_ASSERTE(pTrans);
-        m_pProxyInfo = nullptr;
         m_Upper.OnConnectIndication(pTrans ? CM_OK : CM_ERROR_NETWORK_SOCKET_ERROR, pTrans, this);
         return;
     }

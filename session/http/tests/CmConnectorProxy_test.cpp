@@ -669,6 +669,49 @@ TEST(CmConnectorHttpProxy, ATunnelOpenedWithoutItsTransportIsASocketError)
     pChannel->Disconnect(CM_OK);
 }
 
+// A tunnel connector of a proxy path of its own, its current attempt a
+// channel to the HTTP proxy on 127.0.0.1:aProxyPort taken over as made, with
+// no connection; all of it made and let go on the network thread.
+class CTunnelOnChannel
+{
+public:
+    explicit CTunnelOnChannel(WORD aProxyPort) : m_pProxy(new CCmHttpProxyInfo)
+    {
+        m_pProxy->Init(CCmString("127.0.0.1:" + std::to_string(aProxyPort)), CCmHttpProxyInfo::HTTP_PROXY);
+        OnNetwork([this] {
+            m_pPath.reset(new CCmConnectorProxy(NetworkReactor(), m_Owner, 1));
+            m_pTunnel.reset(new CCmConnectorHttpProxy(NetworkReactor(), *m_pPath));
+            m_pChannel = CmFuzzTunnelChannel(m_pProxy.Get());
+            m_pChannel->Attach(nullptr, m_pTunnel.get());
+            m_pTunnel->TakeChannel(m_pChannel.Get(), m_pProxy.Get());
+        });
+    }
+    ~CTunnelOnChannel()
+    {
+        OnNetwork([this] {
+            m_pTunnel.reset();
+            m_pPath.reset();
+            m_pChannel = nullptr;
+        });
+        FlushNetwork();
+    }
+
+    // The proxy's 200 as the taken channel reads it; on the network thread.
+    void Grant()
+    {
+        const std::string head = "HTTP/1.1 200 Connection established\r\n\r\n";
+        CCmMessageBlock mb(static_cast<DWORD>(head.size()), head.data(), CCmMessageBlock::DONT_DELETE,
+                           static_cast<DWORD>(head.size()));
+        static_cast<CCmChannelHttpBase*>(m_pChannel.Get())->OnReceive(mb, nullptr, nullptr);
+    }
+
+    CCmComAutoPtr<CCmHttpProxyInfo> m_pProxy;
+    CRecordingPathSink m_Owner;
+    std::unique_ptr<CCmConnectorProxy> m_pPath;
+    std::unique_ptr<CCmConnectorHttpProxy> m_pTunnel;
+    CCmComAutoPtr<CFuzzChannel> m_pChannel;
+};
+
 // A tunnel connector connected again while it still holds a channel lets
 // the old channel go for good: an answer that channel still gets reaches
 // no one.
@@ -676,35 +719,27 @@ TEST_F(CmConnectorProxyTest, AChannelLeftByASecondConnectAnswersNoOne)
 {
     CmTestPeer silent;
     const WORD wSilent = StartScriptPeer(silent, kHttpProxy, {"silent"});
-    CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
-    pProxy->Init(CCmString("127.0.0.1:" + std::to_string(wSilent)), CCmHttpProxyInfo::HTTP_PROXY);
-    CRecordingPathSink owner;
-    std::unique_ptr<CCmConnectorProxy> pPath;
-    std::unique_ptr<CCmConnectorHttpProxy> pTunnel;
-    CCmComAutoPtr<CFuzzChannel> pFirst;
-    OnNetwork([&] {
-        pPath.reset(new CCmConnectorProxy(NetworkReactor(), owner, 1));
-        pTunnel.reset(new CCmConnectorHttpProxy(NetworkReactor(), *pPath));
-        pFirst = CmFuzzTunnelChannel(pProxy.Get());
-        pFirst->Attach(nullptr, pTunnel.get());
-        pTunnel->TakeChannel(pFirst.Get(), pProxy.Get());
-        EXPECT_EQ(pTunnel->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
-    });
+    CTunnelOnChannel run(wSilent);
+    OnNetwork([&] { EXPECT_EQ(run.m_pTunnel->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0); });
     EXPECT_FALSE(silent.ReadLine().empty());
-    OnNetwork([&] {
-        const std::string head = "HTTP/1.1 200 Connection established\r\n\r\n";
-        CCmMessageBlock mb(static_cast<DWORD>(head.size()), head.data(), CCmMessageBlock::DONT_DELETE,
-                           static_cast<DWORD>(head.size()));
-        static_cast<CCmChannelHttpBase*>(pFirst.Get())->OnReceive(mb, nullptr, nullptr);
-    });
+    OnNetwork([&] { run.Grant(); });
     FlushNetwork();
-    EXPECT_EQ(owner.m_nReports, 0);
+    EXPECT_EQ(run.m_Owner.m_nReports, 0);
+}
+
+// The proxy given stays with the tunnel connector until it is closed: an
+// attempt answered 200 leaves it for the next Connect.
+TEST_F(CmConnectorProxyTest, ATunnelConnectorKeepsItsProxyAfterAnAnswer)
+{
+    CmTestPeer silent;
+    const WORD wSilent = StartScriptPeer(silent, kHttpProxy, {"silent"});
+    CTunnelOnChannel run(wSilent);
     OnNetwork([&] {
-        pTunnel.reset();
-        pPath.reset();
-        pFirst = nullptr;
+        run.Grant();
+        EXPECT_EQ(run.m_Owner.m_nReports, 1);
+        EXPECT_EQ(run.m_pTunnel->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
     });
-    FlushNetwork();
+    EXPECT_EQ(silent.ReadLine().rfind("b'CONNECT 127.0.0.1:" + std::to_string(m_wEcho) + " HTTP/1.1", 0), 0u);
 }
 
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
