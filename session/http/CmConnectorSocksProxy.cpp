@@ -68,6 +68,7 @@ int CCmConnectorSocksProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddr
                        << (aAddrLocal ? aAddrLocal->GetIpDisplayName() : CCmString(" default")));
     CM_ASSERTE_RETURN(m_pProxyInfo.Get(), -1);
     RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_CONNECTING, this);
+    CM_ASSERTE(aAddr.IsResolved());
     if (&aAddr != &m_Addr)
         m_Addr = aAddr;
     m_strReply.clear();

@@ -447,14 +447,16 @@ TEST_F(CmConnectorProxyTest, ProxyConnectorsTraceUnderTheirNames)
         EXPECT_TRUE(trace.Contains("CCmConnectorHttpProxyT::OnReceive, len=0 lState=200 this="));
         EXPECT_FALSE(trace.Contains("CCmConnectorHttpProxy::"));
     }
+    // A destination known by its name only is asserted as unresolved.
     struct Case {
         const char* mode;
         const char* host;
         const char* line;
+        bool unresolved;
     } const kCases[] = {
-        {"nomethod", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail1, len=2 buf[0]=5 buf[1]=-1 this="},
-        {"reject", "127.0.0.1", "CCmConnectorSocksProxyT::OnReceive, fail2, len=8 buf[0]=0 buf[1]=91 this="},
-        {"reject", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail3, len=10 buf[0]=5 buf[1]=1 this="},
+        {"nomethod", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail1, len=2 buf[0]=5 buf[1]=-1 this=", true},
+        {"reject", "127.0.0.1", "CCmConnectorSocksProxyT::OnReceive, fail2, len=8 buf[0]=0 buf[1]=91 this=", false},
+        {"reject", "echo.test", "CCmConnectorSocksProxyT::OnReceive, fail3, len=10 buf[0]=5 buf[1]=1 this=", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.mode) + " " + c.host);
@@ -467,6 +469,7 @@ TEST_F(CmConnectorProxyTest, ProxyConnectorsTraceUnderTheirNames)
                   CM_ERROR_NETWORK_NO_PROXY);
         EXPECT_TRUE(trace.Contains(c.line));
         EXPECT_TRUE(trace.Contains("CCmConnectorSocksProxyT::Connect, addr ="));
+        EXPECT_EQ(trace.Contains("Assert failed: aAddr.IsResolved()"), c.unresolved);
         EXPECT_FALSE(trace.Contains("CCmConnectorSocksProxy::"));
     }
 }
