@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "session/http/CmConnectorProxy.h"
@@ -218,7 +219,9 @@ int CCmConnectorSocksProxy::JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PRO
         nWant = 4 + 16 + 2;
         break;
     case 3:
-        nWant = 4 + 1 + byte(4) + 2;
+        // Never fewer than the ten bytes of the shortest reply, whatever
+        // the name's length says.
+        nWant = std::max<size_t>(10, 4 + 1 + byte(4) + 2);
         break;
     default:
         // A bound address of a type with no known length: the shortest

@@ -766,6 +766,9 @@ TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x00", 9), 0},
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50xy", 12), 10},
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x03\x03" "abc\x00\x50", 10), 10},
+        // A bound name too short for ten bytes: the reply still has ten.
+        {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x03\x00\x00\x50", 7), 0},
+        {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x03\x01" "a\x00\x50xy", 10), 10},
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x04", 4) + std::string(18, '\0'), 22},
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x01", 2), -1},
         {S::STATE_CONNECT_REMOTE, socks5, std::string("\x05\x00\x00\x09\x00", 5), 0},
