@@ -236,6 +236,9 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
                                        CCmTransportParameter* /*aPara*/)
 {
     RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_DONE, this);
+    // Bytes that come while no reply is awaited are left unread.
+    if (m_State != STATE_CONNECT_PROXY && m_State != STATE_CONNECT_REMOTE)
+        return;
     m_strReply += aData.FlattenChained();
     const int nJudge = JudgeReply(m_State, m_ProxyType, m_strReply);
     const unsigned char b0 = m_strReply.empty() ? 0 : static_cast<unsigned char>(m_strReply[0]);
@@ -256,19 +259,11 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
         // The proxy's bytes as the signed characters they were read into.
         const int n0 = static_cast<signed char>(b0);
         const int n1 = static_cast<signed char>(b1);
-        const char* pszWhich = m_State == STATE_CONNECT_PROXY                      ? "fail1"
-                               : m_State != STATE_CONNECT_REMOTE                   ? nullptr
+        const char* pszWhich = m_State == STATE_CONNECT_PROXY                 ? "fail1"
                                : m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY ? "fail2"
-                                                                                   : "fail3";
-        if (pszWhich) {
-            CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, " << pszWhich << ", len=" << m_strReply.size()
-                                                                         << " buf[0]=" << n0 << " buf[1]=" << n1);
-        } else {
-            CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, fail, state=" << m_State << " len="
-                                                                                    << m_strReply.size()
-                                                                                    << " buf[0]=" << n0
-                                                                                    << " buf[1]=" << n1);
-        }
+                                                                              : "fail3";
+        CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::OnReceive, " << pszWhich << ", len=" << m_strReply.size()
+                                                                     << " buf[0]=" << n0 << " buf[1]=" << n1);
         Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
         return;
     }

@@ -407,6 +407,28 @@ TEST_F(CmConnectorProxyTest, ASocksConnectorConnectedAgainAfterItsGrantFails)
     FlushNetwork();
 }
 
+// Bytes that reach a SOCKS connector that awaits no reply are left unread:
+// the attempt goes on and its owner hears nothing.
+TEST_F(CmConnectorProxyTest, BytesOutsideAnExchangeLeaveTheSocksConnectorAsItWas)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
+    pProxy->Init(CCmString("127.0.0.1:1080"), CCmHttpProxyInfo::SOCK5_PROXY);
+    CRecordingPathSink owner;
+    OnNetwork([&] {
+        CCmConnectorProxy path(NetworkReactor(), owner, 1);
+        CCmConnectorSocksProxy socks(NetworkReactor(), path, pProxy.Get());
+        CCmMessageBlock mb(2u, "\x05\x00", CCmMessageBlock::DONT_DELETE, 2u);
+        socks.OnReceive(mb, nullptr, nullptr);
+        EXPECT_EQ(socks.GetState(), CCmConnectorSocksProxy::STATE_IDLE);
+    });
+    FlushNetwork();
+    EXPECT_EQ(owner.m_nReports, 0);
+    EXPECT_FALSE(trace.Contains("CCmConnectorSocksProxyT::OnReceive"));
+}
+
 TEST_F(CmConnectorProxyTest, RefusingSocksProxiesAreLeftForTheNext)
 {
     for (const char* mode : {"nomethod", "userpass", "short", "reject"}) {
