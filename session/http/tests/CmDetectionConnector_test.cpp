@@ -64,10 +64,10 @@ public:
         return rv;
     }
 
-    void Start()
+    void Start(int32_t aTimeoutSec = 15)
     {
-        OnNetwork([this] {
-            CCmTimeValue timeout(15);
+        OnNetwork([this, aTimeoutSec] {
+            CCmTimeValue timeout(aTimeoutSec);
             m_pDetection->StartDetectionConnect(&m_Connect, &timeout);
         });
     }
@@ -246,6 +246,28 @@ TEST_F(CmDetectionConnectorTest, NoUsableProxyStartsTheDirectBackConnector)
     EXPECT_EQ(run.m_Connect.m_nReason.load(), CM_OK);
     EXPECT_EQ(run.Type(), CCmConnectionManager::CTYPE_SSL_DIRECT);
     EXPECT_TRUE(m_Trace.Contains("OnConnectIndication aReason = 20021"));
+}
+
+// A candidate held back by a start delay gives its direct back connector
+// the race's connect time-out: a server that never answers the handshake
+// ends the race once, with the time-out.
+TEST_F(CmDetectionConnectorTest, ADelayedCandidatesBackConnectorEndsAtTheTimeout)
+{
+    CmTestPeer stall;
+    const WORD wStall = StartEchoServer(stall, "stall");
+    CDetectRun run;
+    ASSERT_EQ(run.Add(CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY | CCmConnectionManager::CTYPE_WITH_BACK_CONNECTION,
+                      DetectLocked("localhost", wStall), -100),
+              CM_OK);
+    const auto start = std::chrono::steady_clock::now();
+    run.Start(1);
+    ASSERT_TRUE(run.WaitIndication(6000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(run.m_Connect.m_nReason.load(), CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+    EXPECT_FALSE(run.m_Connect.m_bHadTransport);
+    EXPECT_TRUE(m_Trace.Contains("OnConnectIndication aReason = 20021"));
+    CmTestWaitUntil([] { return false; }, 300);
+    EXPECT_EQ(run.m_Connect.m_nIndications.load(), 1);
 }
 
 TEST_F(CmDetectionConnectorTest, TheSessionPairWinsThroughTinyproxyToTheReferenceServer)
