@@ -156,9 +156,9 @@ CMmSVC_Subscription_Report::CMmSVC_Subscription_Report(DWORD dwVideoSizeModeNum,
 CMmSVC_Subscription_Report::CMmSVC_Subscription_Report(CCmMessageBlock& aMb)
 {
     DecodeFields<CMmPduReader>(aMb, MM_PDU_TYPE_VIDEO_PACKET_BASE, [this](CMmPduReader& r) {
+        // A count that fell short is 0 here, which fits: the channel is
+        // still read, so that its failed read is traced too.
         r(m_dwVideoSizeModeNum);
-        if (!r.IsGood())
-            return;
         if (!r.Fits(m_dwVideoSizeModeNum, 9)) {
             m_dwVideoSizeModeNum = 0;
             r.Fail();

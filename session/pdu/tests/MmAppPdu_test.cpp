@@ -290,6 +290,8 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
     const std::string k37 = "25 00000001 00000002 00000003";
     // Broadcast status: 3 entries within the 5-byte bound, 15 bytes of them.
     const std::string k25 = "19 00000001 00000003 00000007 00000001 00000008 000000";
+    // Subscription report: a count of one record, then the channel.
+    const std::string k45 = "2d 00000001 01 00000002 00000000 00000009";
     struct Case {
         const std::string& whole;
         size_t bytes;
@@ -299,6 +301,7 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
         {k29, 1, 3, 16}, {k29, 3, 3, 16}, {k29, 5, 2, 16}, {k29, 9, 1, 16}, {k29, 13, 0, 41},
         {k37, 1, 3, 16}, {k37, 3, 3, 16}, {k37, 5, 2, 16}, {k37, 9, 1, 16}, {k37, 13, 0, 37},
         {k25, 24, 3, 16},
+        {k45, 3, 2, 16}, {k45, 18, 0, 45},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.whole.substr(0, 2) + " cut to " + std::to_string(c.bytes));
