@@ -138,9 +138,9 @@ CMmVideoIndex::CMmVideoIndex(CMmSID dwSenderId, BYTE byEventType, DWORD dwTOCLen
 CMmVideoIndex::CMmVideoIndex(CCmMessageBlock& aMb)
 {
     DecodeFields<CMmPduReaderLE>(aMb, MM_PDU_TYPE_VIDEO_PACKET_BASE, [this](CMmPduReaderLE& r) {
+        // After a short read T is still 0 and the video mode is read (and
+        // its failed read traced) like every other field.
         r(m_dwSenderId, m_dwIndexSize, m_byEventType, m_dwTOCLen);
-        if (!r.IsGood())
-            return;
         // The table must leave room for the video mode byte.
         if (m_dwTOCLen >= r.Left() && m_dwTOCLen != 0) {
             m_dwTOCLen = 0;

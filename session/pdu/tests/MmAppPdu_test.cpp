@@ -292,6 +292,8 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
     const std::string k25 = "19 00000001 00000003 00000007 00000001 00000008 000000";
     // Subscription report: a count of one record, then the channel.
     const std::string k45 = "2d 00000001 01 00000002 00000000 00000009";
+    // Index (little-endian body): a table of 3 bytes, then the video mode.
+    const std::string k24 = "18 00000001 0d000000 07 03000000 414243 05";
     struct Case {
         const std::string& whole;
         size_t bytes;
@@ -302,6 +304,7 @@ TEST(MmAppPdu, EveryReadAfterTheDataRanOutIsTraced)
         {k37, 1, 3, 16}, {k37, 3, 3, 16}, {k37, 5, 2, 16}, {k37, 9, 1, 16}, {k37, 13, 0, 37},
         {k25, 24, 3, 16},
         {k45, 3, 2, 16}, {k45, 18, 0, 45},
+        {k24, 5, 4, 16}, {k24, 12, 2, 16}, {k24, 18, 0, 24},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.whole.substr(0, 2) + " cut to " + std::to_string(c.bytes));
