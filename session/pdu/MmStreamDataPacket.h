@@ -50,13 +50,14 @@ protected:
     // Sets the length, writes the type byte and then the fields through
     // aFields (called with a writer) into a new block of exactly that many
     // bytes, and keeps the block when every write succeeded and filled it.
-    // A length beyond 32 bits builds nothing and leaves the length 0.
+    // The length is kept in 32 bits as computed; one beyond them builds no
+    // block, since no block of the kept length could hold the fields.
     template <class Writer, class Fields>
     void BuildBlock(BYTE cType, uint64_t qwLength, Fields aFields)
     {
+        m_dwLength = static_cast<DWORD>(qwLength);
         if (qwLength > UINT32_MAX)
             return;
-        m_dwLength = static_cast<DWORD>(qwLength);
         CCmMessageBlock mb(m_dwLength);
         if (m_dwLength == 0 || mb.GetChainedSpace() != m_dwLength)
             return;

@@ -228,6 +228,10 @@ TEST(MmAppPdu, BuildingRules)
     const Built missing = Build(NewMuteMicPdu(nullptr, 2, 1));
     EXPECT_FALSE(missing.hasBlock);
     EXPECT_EQ(missing.declared, 18u);
+    // A length beyond 32 bits is declared as it wraps, without a block.
+    const Built wrapped = Build(Creator().NewSVC_RTCP(1, 0xFFFFFFF8, Text("x")));
+    EXPECT_FALSE(wrapped.hasBlock);
+    EXPECT_EQ(wrapped.declared, 1u);
 }
 
 // The caller's records stay as they were, also when the SYN_MPV flag is off.
