@@ -234,6 +234,104 @@ TEST(MmAppPdu, BuildingRules)
     EXPECT_EQ(wrapped.declared, 1u);
 }
 
+// A builder given a count or a length without the items behind it reads
+// nothing through the missing pointer and builds nothing: no block (the
+// length stays the one computed) or no record. The same for a length whose
+// copy with its added zero byte would not fit 32 bits.
+TEST(MmAppPdu, CountsWithoutTheirItemsBuildNothing)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    struct Case {
+        const char* name;
+        Built (*build)();
+        DWORD declared;
+        const char* hex;    // the bytes built; null for none
+        const char* trace;  // a line that says why; null for none
+    } const kCases[] = {
+        {"user record of a recording, a name length without the name",
+         [] {
+             int iLen = -1;
+             BYTE* pRecord = Text("sentinel");
+             Creator().NewUserInfoRVN(nullptr, 3, 1, 2, 0, iLen, pRecord);
+             return Built{{}, static_cast<DWORD>(iLen), pRecord != nullptr, 0};
+         },
+         0, nullptr, "NewUserInfoRVN, no name of 3 bytes"},
+        {"user record of a recording, a record length beyond 32 bits",
+         [] {
+             int iLen = -1;
+             BYTE* pRecord = Text("sentinel");
+             Creator().NewUserInfoRVN(Text("abc"), 0xFFFFFFF0, 1, 2, 0, iLen, pRecord);
+             return Built{{}, static_cast<DWORD>(iLen), pRecord != nullptr, 0};
+         },
+         0, nullptr, "NewUserInfoRVN, no name of 4294967280 bytes"},
+        {"70 whose text and zero byte would not fit 32 bits",
+         [] {
+             std::unique_ptr<CCmMessageBlock> pBlock(Creator().NewSVCClientInfoCollection2(1, "abc", 0xFFFFFFFF, 7));
+             return Built{MmReadable(*pBlock), pBlock->GetChainedLength(), true, 0};
+         },
+         13, "46 00000001 00000000 00000007", nullptr},
+        {"45 with two records missing",
+         [] { return Build(Creator().NewSVC_Subscription_Report(2, nullptr, 3)); }, 0, nullptr, nullptr},
+        {"49 with a location length and no location",
+         [] {
+             RVNStartInfo info;
+             info.cbToken.chCBIP = const_cast<char*>("ip");
+             info.dwRcdLocationLen = 3;
+             return Build(NewRVNStartPdu(&info));
+         },
+         21, nullptr, nullptr},
+        {"23 with two user ids missing",
+         [] {
+             SYN_MPV_Info info;
+             info.m_bSYN_MPV = TRUE;
+             info.m_dwNumOfPorts = 2;
+             return Build(Creator().NewVideoSessionInfo(1, 2, 3, 4, 5, 0, 0, 0, &info));
+         },
+         51, nullptr, nullptr},
+        {"29 with two user ids missing",
+         [] {
+             SYN_MPV_Info info;
+             info.m_bSYN_MPV = TRUE;
+             info.m_dwNumOfPorts = 2;
+             return Build(NewSYN_MPV(9, &info));
+         },
+         25, nullptr, nullptr},
+        {"35 with two user ids missing",
+         [] {
+             SYN_MPV_Info info;
+             info.m_bSYN_MPV = TRUE;
+             info.m_dwNumOfPorts = 2;
+             return Build(Creator().NewSyncMpv4Server(9, &info));
+         },
+         25, nullptr, nullptr},
+        {"25 with two entries missing", [] { return Build(Creator().NewBroadcastStatus(1, 2, nullptr)); }, 25,
+         nullptr, nullptr},
+        {"28 with three data bytes missing",
+         [] {
+             PausingVideoInfo info;
+             info.m_dwLengthOfPausingVideoData = 3;
+             return Build(NewPausingVideo(1, &info));
+         },
+         20, nullptr, nullptr},
+        {"171 with a table size and no table", [] { return Build(NewVoipIndexPdu(1, 3, nullptr, 0, nullptr)); }, 18,
+         nullptr, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        const Built b = c.build();
+        EXPECT_EQ(b.declared, c.declared);
+        EXPECT_EQ(b.hasBlock, c.hex != nullptr);
+        if (c.hex) {
+            EXPECT_EQ(b.bytes, MmFromHex(c.hex));
+        }
+        if (c.trace) {
+            EXPECT_TRUE(trace.Contains(c.trace));
+        }
+    }
+}
+
 // The caller's records stay as they were, also when the SYN_MPV flag is off.
 // The session information builder leaves the caller's sync record alone;
 // the two SYN_MPV builders send N = 0 for a record whose SYN_MPV flag is
