@@ -141,16 +141,19 @@ CMmSVC_Subscription_Report::CMmSVC_Subscription_Report(DWORD dwVideoSizeModeNum,
     : m_dwVideoSizeModeNum(dwVideoSizeModeNum), m_ChannelID(ChannelID)
 {
     m_pInfoList = CopyArray(pInfoList, m_dwVideoSizeModeNum);
-    if (m_dwVideoSizeModeNum != dwVideoSizeModeNum)
+    const uint64_t qwLength = 9 + uint64_t{9} * dwVideoSizeModeNum;
+    // Records that are missing (or could not be copied) leave the PDU
+    // without a block, its length still the one computed for them.
+    if (m_dwVideoSizeModeNum != dwVideoSizeModeNum) {
+        m_dwLength = static_cast<DWORD>(qwLength);
         return;
-    BuildBlock<CMmPduWriter>(MM_APP_PDU_TYPE_SVC_SUBSCRIPTION_REPORT, 9 + uint64_t{9} * m_dwVideoSizeModeNum,
-                             [this](CMmPduWriter& w) {
-                                 w(m_dwVideoSizeModeNum);
-                                 for (DWORD i = 0; i < m_dwVideoSizeModeNum; ++i)
-                                     w(m_pInfoList[i].dwSizeMode, m_pInfoList[i].dwSubscriptionNum,
-                                       m_pInfoList[i].dwReserved);
-                                 w(m_ChannelID);
-                             });
+    }
+    BuildBlock<CMmPduWriter>(MM_APP_PDU_TYPE_SVC_SUBSCRIPTION_REPORT, qwLength, [this](CMmPduWriter& w) {
+        w(m_dwVideoSizeModeNum);
+        for (DWORD i = 0; i < m_dwVideoSizeModeNum; ++i)
+            w(m_pInfoList[i].dwSizeMode, m_pInfoList[i].dwSubscriptionNum, m_pInfoList[i].dwReserved);
+        w(m_ChannelID);
+    });
 }
 
 CMmSVC_Subscription_Report::CMmSVC_Subscription_Report(CCmMessageBlock& aMb)

@@ -272,7 +272,7 @@ TEST(MmAppPdu, CountsWithoutTheirItemsBuildNothing)
          },
          13, "46 00000001 00000000 00000007", nullptr},
         {"45 with two records missing",
-         [] { return Build(Creator().NewSVC_Subscription_Report(2, nullptr, 3)); }, 0, nullptr, nullptr},
+         [] { return Build(Creator().NewSVC_Subscription_Report(2, nullptr, 3)); }, 27, nullptr, nullptr},
         {"49 with a location length and no location",
          [] {
              RVNStartInfo info;
