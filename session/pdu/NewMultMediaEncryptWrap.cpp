@@ -1,32 +1,24 @@
 // The exported face of the media payload cipher.
 #include "session/pdu/NewMultMediaEncryptWrap.h"
 
-#include <climits>
 #include <new>
 
-namespace {
-
-// The cipher takes the vector length as an int; a length beyond that cannot
-// describe a real buffer and counts as no vector.
-int IVLengthOf(DWORD IVLength)
-{
-    return IVLength > INT_MAX ? 0 : static_cast<int>(IVLength);
-}
-
-}  // namespace
+// The cipher takes the vector length as an int: a length beyond its range
+// arrives negative, which the cipher takes as no vector.
 
 CmResult CNewMultMediaEncryptWrap::InitialEx(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID,
                                              DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
                                              DWORD dwDefMemSize, LPBYTE lpIV, DWORD IVLength, WORD wKeyVersion)
 {
     return m_newMultMediaEncrypt.InitialEx(lpRandomNum, dwLenRandomNum, dwConfID, dwSiteID, dwMeetingNumber, bStream,
-                                           dwDefMemSize, lpIV, IVLengthOf(IVLength), wKeyVersion);
+                                           dwDefMemSize, lpIV, static_cast<int>(IVLength), wKeyVersion);
 }
 
 CmResult CNewMultMediaEncryptWrap::InitialForE2E(BYTE* lpKey, DWORD dwKeyLen, BOOL bStream, DWORD dwDefMemSize,
                                                  LPBYTE lpIV, DWORD IVLength)
 {
-    return m_newMultMediaEncrypt.InitialForE2E(lpKey, dwKeyLen, bStream, dwDefMemSize, lpIV, IVLengthOf(IVLength));
+    return m_newMultMediaEncrypt.InitialForE2E(lpKey, dwKeyLen, bStream, dwDefMemSize, lpIV,
+                                               static_cast<int>(IVLength));
 }
 
 CmResult CNewMultMediaEncryptWrap::MultiMediaDataEncrypt(LPBYTE pIn, DWORD dwInLen, LPBYTE& pOut, DWORD& dwOutLen,

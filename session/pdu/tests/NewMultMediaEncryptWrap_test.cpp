@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crypto/tests/CryptoTestUtil.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/pdu/NewMultMediaEncryptWrap.h"
 
 using namespace crypto_test;
@@ -111,6 +112,27 @@ TEST_F(MultMediaEncryptWrapTest, EndToEndKeyInStreamMode)
     EXPECT_EQ(Hex(sealed), Hex(OpensslEnc("-aes-128-ofb -K " + Hex(key) + " -iv " + Hex(iv), payload)));
     ASSERT_EQ(Through(*b, false, sealed, 0, opened), CM_OK);
     EXPECT_EQ(Hex(opened), Hex(payload));
+}
+
+// The vector length reaches the cipher as its int converts it: one beyond
+// that range arrives negative, which the cipher takes as no vector.
+TEST_F(MultMediaEncryptWrapTest, VectorLengthReachesTheCipherAsItConverts)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    std::string key = Pattern(16, 6);
+    std::string iv = Pattern(16, 7);
+    const std::string payload = Pattern(50, 8);
+    WrapPtr beyond = NewWrap();
+    WrapPtr none = NewWrap();
+    trace.Clear();
+    ASSERT_EQ(beyond->InitialForE2E(Bytes(key), 16, TRUE, 128, Bytes(iv), 0xFFFFFFFF), CM_OK);
+    EXPECT_TRUE(trace.Contains("IVLength=-1"));
+    ASSERT_EQ(none->InitialForE2E(Bytes(key), 16, TRUE, 128, Bytes(iv), 0), CM_OK);
+    std::string a, b;
+    ASSERT_EQ(Through(*beyond, true, payload, 0, a), CM_OK);
+    ASSERT_EQ(Through(*none, true, payload, 0, b), CM_OK);
+    EXPECT_EQ(Hex(a), Hex(b));
 }
 
 TEST_F(MultMediaEncryptWrapTest, ResultsAreTheCiphers)
