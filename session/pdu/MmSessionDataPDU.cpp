@@ -189,7 +189,7 @@ CMmApplicationRTCPDataPDU::CMmApplicationRTCPDataPDU(const CMmSID& sessionId, co
                                                      MM_CONFERENCE_ID dwConfID, MM_SESSION_TRAFFIC_TYPE cTrafficType,
                                                      WORD wLength, const BYTE* lpData)
     : m_SessionID(sessionId), m_SourceID(sourceId), m_dwConfID(dwConfID), m_cTrafficType(cTrafficType),
-      m_wLength(lpData ? wLength : 0),
+      m_wLength(lpData ? wLength : 0), m_lpData(lpData),
       m_strData(lpData ? CCmString(reinterpret_cast<const char*>(lpData), wLength) : CCmString())
 {
 }

@@ -133,6 +133,8 @@ private:
     MM_SEESION_PRIORITY_TYPE m_cPriority = 0;
     WORD m_wIndex = 0;
     DWORD m_dwLength = 0;
+    const BYTE* m_lpData = nullptr;
+    BOOL m_bSetFlag = FALSE;
     DWORD m_dwRR = 0;
     WORD m_wNeedRecord = 0;
     CCmString m_strData;
@@ -162,6 +164,7 @@ private:
     MM_CONFERENCE_ID m_dwConfID = 0;
     MM_SESSION_TRAFFIC_TYPE m_cTrafficType = 0;
     WORD m_wLength = 0;
+    const BYTE* m_lpData = nullptr;  // the caller's bytes, as given
     CCmString m_strData;
 };
 
@@ -381,6 +384,7 @@ private:
     WORD m_wSeqId = 0;
     DWORD m_dwTimeStamp = 0;
     WORD m_wDataLen = 0;
+    const BYTE* m_pEncodeData = nullptr;
     CCmString m_recved_data;
     BYTE m_ver = 0;
     BYTE m_btProcessFlag = 0;
