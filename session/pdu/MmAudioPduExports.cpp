@@ -68,19 +68,19 @@ IStreamDataPacket* MmNewAudioPdu(BYTE aType, CCmMessageBlock& aMb)
 
 IStreamDataPacket* DecodeAudioPdu(DWORD dwSize, LPBYTE lpData, DWORD /*dwFlag*/, DWORD dwAdvanceWritePtrSize)
 {
-    if (dwAdvanceWritePtrSize > dwSize) {
-        CM_ERROR_TRACE("DecodeAudioPdu, " << dwAdvanceWritePtrSize << " valid bytes claimed in a buffer of "
-                                          << dwSize);
+    // Without bytes of the caller the block would read bytes of its own.
+    if (!lpData)
         return new (std::nothrow) IStreamDataPacket;
-    }
-    if (!lpData || dwAdvanceWritePtrSize == 0)
-        return new (std::nothrow) IStreamDataPacket;
+    // More valid bytes than the buffer holds: the block refuses to advance,
+    // so nothing is readable and the type is 0.
     CCmMessageBlock wrap(dwSize, reinterpret_cast<const char*>(lpData), CCmMessageBlock::DONT_DELETE,
                          dwAdvanceWritePtrSize);
     CCmMessageBlock* pDup = wrap.DuplicateChained();
     if (!pDup)
         return nullptr;
-    IStreamDataPacket* pPdu = MmNewAudioPdu(lpData[0], *pDup);
+    BYTE cType = 0;
+    wrap.Read(&cType, 1, nullptr, TRUE);
+    IStreamDataPacket* pPdu = MmNewAudioPdu(cType, *pDup);
     pDup->DestroyChained();
     return pPdu;
 }

@@ -149,14 +149,15 @@ TEST(MmAppPdu, AudioDecoderReadsOnlyTheValidBytes)
     // Three valid bytes: the PDU is cut.
     p.reset(DecodeAudioPdu(static_cast<DWORD>(buffer.size()), buffer.data(), 0, 3));
     EXPECT_EQ(p->GetType(), MMMSG_TYPE_AUDIO_BASE);
-    // More valid bytes claimed than the buffer holds: nothing is read.
+    // More valid bytes claimed than the buffer holds: the block refuses to
+    // make them readable, so no type is read.
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();
     p.reset(DecodeAudioPdu(5, buffer.data(), 0, 9));
     EXPECT_TRUE(IsBare(*p));
     EXPECT_EQ(p->GetType(), 0);
-    EXPECT_TRUE(trace.Contains("DecodeAudioPdu, 9 valid bytes claimed in a buffer of 5"));
+    EXPECT_TRUE(trace.Contains("Assert failed: m_pWritePtr + aStep <= m_pEndPtr"));
 }
 
 // A decoded PDU keeps copies, never the caller's bytes.
