@@ -245,7 +245,10 @@ void CRlbConnTCPClient::OnRecvConnResp()
     } else if (m_wLastStatus == STATUS_RECONNECTING && m_wStatus == STATUS_CONNECTED) {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvConnResp(), Reconnection case");
         if (m_dwMaxBuffLen && m_SendBuf.DoReconnACK(pdu.GetACK()) != 0) {
-            CloseTransport(CM_ERROR_NETWORK_RESUME_FAILED);
+            // The closed link stays until the upper layer's Disconnect, which
+            // answers with its result.
+            if (m_pITransport)
+                m_pITransport->Disconnect(CM_ERROR_NETWORK_RESUME_FAILED);
             SetCurrStatus(STATUS_UNCONNECTED);
             IndicateDisconnect(CM_ERROR_NETWORK_RESUME_FAILED);
             return;
@@ -420,7 +423,8 @@ void CRlbConnTCPClient::OnTimer(CCmTimerWrapperID* aId)
         m_HandleTimer.Cancel();
         m_ReconnectTimer.Cancel();
         m_nInterval = 50;
-        CloseTransport(CM_ERROR_NETWORK_CONNECT_TIMEOUT);
+        if (m_pITransport)
+            m_pITransport->Disconnect(CM_ERROR_NETWORK_CONNECT_TIMEOUT);
         SetCurrStatus(STATUS_UNCONNECTED);
         if (m_bConnectOnceMade)
             IndicateDisconnect(CM_ERROR_NETWORK_CONNECT_TIMEOUT);

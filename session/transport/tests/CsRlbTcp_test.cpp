@@ -264,6 +264,9 @@ TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
         const char* name;
         std::function<void(CRlbRig&)> act;
         CmResult reason;  // -1: nothing reaches the upper layer
+        // The link is closed but kept: the upper layer's Disconnect closes
+        // it again and answers with what it says.
+        bool keepsLink = false;
     } const kCases[] = {
         {"server asks for a reconnection", [](CRlbRig& r) {
              OnNetwork([&] { r.Link().Feed(PkgDisconnPdu(CM_ERROR_NETWORK_SERVER_RECONNECT)); });
@@ -298,7 +301,20 @@ TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
              OnNetwork([&] { r.Link().Lose(); });
              Advance(1000);
              r.Establish(5);
-         }, CM_ERROR_NETWORK_RESUME_FAILED},
+         }, CM_ERROR_NETWORK_RESUME_FAILED, true},
+        {"no response to the reconnections for 130 s", [](CRlbRig& r) {
+             OnNetwork([&] { r.Link().Lose(); });
+             // Each attempt gets a link and no response; one second at a
+             // time so that every timer fires close to its time.
+             for (int nSeconds = 0; nSeconds < 200 && r.m_Sink.m_nDisconnects.load() == 0; ++nSeconds) {
+                 Advance(1000);
+                 if (r.m_Base.m_nConnects > static_cast<int>(r.m_vecLinks.size())) {
+                     CPkgFakeTransport& link = r.NewLink();
+                     OnNetwork([&] { r.m_Base.Indicate(CM_OK, &link); });
+                 }
+             }
+             EXPECT_GE(r.m_Base.m_nConnects, 3);
+         }, CM_ERROR_NETWORK_CONNECT_TIMEOUT, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +325,14 @@ TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
         c.act(rig);
         EXPECT_EQ(rig.m_Sink.m_nReason.load(), c.reason);
         EXPECT_EQ(rig.m_Sink.m_nDisconnects.load(), c.reason == -1 ? 0 : 1);
+        if (c.keepsLink) {
+            CPkgFakeTransport& link = rig.Link();
+            EXPECT_EQ(link.m_vecDisconnects, std::vector<CmResult>{c.reason});
+            CmResult rv = CM_OK;
+            OnNetwork([&] { rv = rig.m_Connect.m_pTransport->Disconnect(CM_OK); });
+            EXPECT_EQ(rv, CM_ERROR_NETWORK_SOCKET_CLOSE);
+            EXPECT_EQ(link.m_vecDisconnects, (std::vector<CmResult>{c.reason, CM_OK}));
+        }
     }
 }
 
