@@ -16,8 +16,10 @@ CmResult CCmHttpProxyInfo::Init(const CCmString& aHost, WORD aPort, PROXY_TYPE a
         return CM_OK;
     }
 
-    m_strHostName = aHost;
-    TrimString(m_strHostName, CCmIsSpace());
+    // Stripped of its spaces, a host made only of them is no host.
+    const CCmString::size_type nFirst = aHost.find_first_not_of(' ');
+    m_strHostName = nFirst == CCmString::npos ? CCmString()
+                                              : CCmString(aHost.substr(nFirst, aHost.find_last_not_of(' ') - nFirst + 1));
     if (m_strHostName.empty())
         return CM_ERROR_INVALID_ARG;
     m_nType = aType;

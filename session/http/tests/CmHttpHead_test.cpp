@@ -173,8 +173,8 @@ TEST(CmHttpProxyInfoTest, InitTable)
         {"port 70000 refused", "proxy.test:70000", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
         {"negative port refused", "proxy.test:-1", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
         {"empty text", "", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
-        // Trimming leaves a text of spaces only as it is.
-        {"only spaces", "   ", PI::HTTP_PROXY, 0, "   ", 80},
+        // Spaces alone are no host.
+        {"only spaces", "   ", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"no host", ":3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "", 0},
         {"unclosed bracket", "[::1:3128", PI::HTTP_PROXY, CM_ERROR_INVALID_ARG, "old.test", 0},
         {"direct ignores text", "anything:12", PI::DIRECT, 0, "DIRECT", 0},
