@@ -313,7 +313,7 @@ BOOL CCmHttpRequestHead::ParseFirstLine_t(const char* aLine)
 {
     const char* pSpace = std::strchr(aLine, ' ');
     CCmHttpAtom method;
-    if (pSpace && pSpace != aLine)
+    if (pSpace)
         method = CCmHttpAtomList::Instance()->ResolveAtom(CCmString(aLine, pSpace), TRUE, TRUE);
     if (!method.get()) {
         CM_ERROR_TRACE_THIS("CCmHttpRequestHead::ParseFirstLine_t, unknow method. aLine=" << aLine);

@@ -497,12 +497,14 @@ TEST_F(CmHttpTraced, RequestLineTable)
         const char* method;
         const char* uri;
         CCmHttpVersion version;
+        const char* assertion = nullptr;  // written beside the refusal
     } const kCases[] = {
         {"get", "GET /a?b HTTP/1.1", true, "GET", "/a?b", HttpVersion_1_1},
         {"method in lower case", "post /x http/1.0", true, "POST", "/x", HttpVersion_1_0},
         {"unknown method interned", "PROPFIND /d HTTP/1.1", true, "PROPFIND", "/d", HttpVersion_1_1},
         {"no space", "GET", false, nullptr, "", HttpVersion_Unknow},
-        {"empty method", " /a HTTP/1.1", false, nullptr, "", HttpVersion_Unknow},
+        // The empty name before the space is resolved too.
+        {"empty method", " /a HTTP/1.1", false, nullptr, "", HttpVersion_Unknow, "!strValue.empty()"},
         {"no version", "GET /a", false, nullptr, "", HttpVersion_Unknow},
         {"empty uri", "GET  HTTP/1.1", false, nullptr, "", HttpVersion_Unknow},
         {"other version", "GET /a HTTP/1.2", false, nullptr, "", HttpVersion_Unknow},
@@ -513,7 +515,10 @@ TEST_F(CmHttpTraced, RequestLineTable)
         m_Trace.Clear();
         CCmHttpRequestHead head;
         EXPECT_EQ(head.ParseLine(c.line) != FALSE, c.ok);
-        EXPECT_EQ(Errors(), c.ok ? 0 : 1);
+        EXPECT_EQ(Errors(), (c.ok ? 0 : 1) + (c.assertion ? 1 : 0));
+        if (c.assertion) {
+            EXPECT_TRUE(m_Trace.Contains(std::string("Assert failed: ") + c.assertion));
+        }
         if (c.method) {
             EXPECT_STREQ(head.GetMethod().get(), c.method);
         }
