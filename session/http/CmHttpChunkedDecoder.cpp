@@ -96,7 +96,9 @@ BOOL CCmHttpChunkedDecoder::IsExpectedByte(const char* p, const char* pEnd, char
 // A complete size or trailer line is in m_strLineBuf (without CR LF).
 BOOL CCmHttpChunkedDecoder::OnLine()
 {
-    LTrimString(m_strLineBuf, CCmIsSpace());
+    // Leading spaces go, all of them: a trailer line of spaces is the empty
+    // line that ends the body.
+    m_strLineBuf.erase(0, m_strLineBuf.find_first_not_of(' '));
     if (m_nState == StateChunkSize) {
         const CCmString::size_type nExt = m_strLineBuf.find(';');
         if (nExt != CCmString::npos)

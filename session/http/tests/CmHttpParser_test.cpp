@@ -75,6 +75,7 @@ TEST_F(CmHttpParserTest, ChunkedDecodingTable)
         {"leading zeros", "0000000003\r\nabc\r\n0\r\n\r\n", true, "abc", true, nullptr},
         {"bare LF after size", "3\nabc\r\n0\n\n", true, "abc", true, nullptr},
         {"trailer kept apart", "3\r\nabc\r\n0\r\nExpires: 0\r\nX-Sum: 1\r\n\r\n", true, "abc", true, nullptr},
+        {"trailer line of spaces ends the body", "3\r\nabc\r\n0\r\n   \r\n", true, "abc", true, nullptr},
         {"binary data", std::string("4\r\n\r\n\0\n\r\n0\r\n\r\n", 14), true, std::string("\r\n\0\n", 4), true,
          nullptr},
         {"not finished", "3\r\nabc\r\n", true, "abc", false, nullptr},
