@@ -262,7 +262,9 @@ CmResult CCmHttpParserT<HeadType>::HandleContent(CCmMessageBlock& aData)
         }
         m_strAllContent.append(pMb->GetTopLevelReadPtr(), dwTake);
         pMb->AdvanceTopLevelReadPtr(dwTake);
-        if (dwLen >= dwNeed) {
+        // A block that ends the body exactly leaves the walk going: what
+        // follows is looked at as bytes beyond the length.
+        if (dwLen > dwNeed) {
             m_dwContentRead = m_dwContentLength;
             break;
         }

@@ -418,9 +418,9 @@ TEST_F(CmHttpParserTest, HeadParsedAgainTakesOneLine)
 
 TEST_F(CmHttpParserTest, ExcessBytesByPersistence)
 {
-    // Bytes beyond the length in the block that ends the body: kept for the
-    // next answer on a kept connection, else taken into the body; the blocks
-    // after that one stay.
+    // Bytes beyond the length, also in a block after the one that ends the
+    // body exactly: kept for the next answer on a kept connection, else taken
+    // into the body; the blocks after the one beyond the length stay.
     const std::string kBody = "Content-Length: 10\r\n\r\n0123456789abcde";
     struct Case
     {
@@ -446,6 +446,12 @@ TEST_F(CmHttpParserTest, ExcessBytesByPersistence)
          "m_dwContentRead=2 > m_dwContentLength=0 bIsPersistent=0"},
         {"later blocks stay", kHead200 + kBody + "NEXT", {kHead200.size() + 27, 10, 4}, "0123456789abcde", "NEXT",
          "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        {"block after the exact end", kHead200 + kBody + "NEXT", {kHead200.size() + 32, 5, 4}, "0123456789abcde",
+         "NEXT", "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=0"},
+        {"block after the exact end, keep-alive", kHead200 + "Connection: keep-alive\r\n" + kBody,
+         {kHead200.size() + 56, 5}, "0123456789", "abcde", "m_dwContentRead=15 > m_dwContentLength=10 bIsPersistent=1"},
+        {"block after the head, length zero", kHead200 + "Content-Length: 0\r\n\r\nNEXT", {kHead200.size() + 21, 4},
+         "NEXT", "", "m_dwContentRead=4 > m_dwContentLength=0 bIsPersistent=0"},
         // A tunnel's bytes are never a body.
         {"answer to CONNECT", "HTTP/1.1 200 Connection established\r\n\r\nTLS", {}, "", "TLS", nullptr, TRUE},
     };
