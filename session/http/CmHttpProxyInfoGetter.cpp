@@ -268,11 +268,11 @@ int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost,
             CM_INFO_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo close and end");
             return NEXT_SUCCESS;
         }
-        if (rv == CM_ERROR_TIMEOUT) {
+        // A host that answers late costs this lookup only: the getter stays
+        // usable, and what came in meanwhile is still filed.
+        if (rv == CM_ERROR_TIMEOUT)
             CM_WARNING_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo the host did not answer for "
                                   << aHost << " within " << seconds << " s, no proxy");
-            return NEXT_FAILED;
-        }
     }
 }
 

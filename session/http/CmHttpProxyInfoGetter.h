@@ -6,7 +6,8 @@
 //
 // Setting (section "Proxy" of the toolkit's configuration file):
 //   ProxyListWaitSeconds how long a lookup waits for the host's answer to its
-//                        callback (default 30); past it the host gets no proxy.
+//                        callback (default 30); past it that lookup goes on
+//                        without a proxy and the next one asks the host again.
 #pragma once
 
 #include <atomic>

@@ -354,7 +354,7 @@ TEST_F(CmProxyListTest, UnansweredCallbackEndsAfterTheSettingsWait)
     WriteSettings("[Proxy]\nProxyListWaitSeconds=1\n");
     m_pGetter->RegisterProxyRequire(PacAnswerNever);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_FAILED);
+    EXPECT_EQ(Lookup("h"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
     EXPECT_LT(waited, std::chrono::seconds(5));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "session/http/CmHttpProxyManager.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmThreadManager.h"
 
 namespace {
@@ -31,6 +32,12 @@ std::atomic<int> g_nManagerAsked{0};
 void ManagerAnswerNever(const char*)
 {
     ++g_nManagerAsked;
+}
+
+void ManagerAnswerInline(const char* aHost)
+{
+    ++g_nManagerAsked;
+    CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(aHost, "PROXY p.example:1");
 }
 
 class CmProxyManagerTest : public ::testing::Test
@@ -231,4 +238,21 @@ TEST_F(CmProxyManagerTest, AWaitingLookupLeavesTheManagerFreeAndCloseEndsIt)
     lookup.join();
     EXPECT_EQ(g_nManagerAsked, 1);
     EXPECT_EQ(result, ICmHttpProxyInfoGetter::NEXT_FAILED);
+}
+
+// A host that does not answer in time costs that one lookup only: the next
+// lookup asks it again and is served what it answers.
+TEST_F(CmProxyManagerTest, AnUnansweredLookupLeavesTheHostAskedNextTime)
+{
+    CmTestSettingsHome home;
+    home.WriteSettings("[Proxy]\nProxyListWaitSeconds=1\n");
+    m_pGetter->RegisterProxyRequire(ManagerAnswerNever);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Next("slow.example", ICmHttpProxyInfoGetter::NEXT_FAILED), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(g_nManagerAsked, 1);
+
+    m_pGetter->RegisterProxyRequire(ManagerAnswerInline);
+    EXPECT_EQ(Next("next.example"), "p.example:1");
+    EXPECT_EQ(g_nManagerAsked, 2);
 }
