@@ -107,7 +107,7 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
         return CM_ERROR_FAILURE;
     }
 
-    const CCmString currentScheme = m_pUrl->GetScheme();
+    const CCmString currentScheme = m_pUrl.Get() ? m_pUrl->GetScheme() : CCmString();
     CCmString newText;
     if (HasPrefixNoCase(location, "http://") || HasPrefixNoCase(location, "https://") ||
         HasPrefixNoCase(location, "file://")) {
@@ -115,7 +115,7 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
     } else {
         CM_INFO_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i,  location = "
                            << CmHttpUrlForTrace(location) << " have not host info, will append it");
-        CCmString text = currentScheme + "://";
+        CCmString text = (currentScheme.empty() ? CCmString(CCmHttpUrl::s_pszSchemeHttp) : currentScheme) + "://";
         CCmString path = location;
         if (location[0] != '/' && location.find(':') != CCmString::npos) {
             const size_t slash = location.find('/');
@@ -127,6 +127,10 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
             text += location.substr(0, slash);
             path = location.substr(slash);
         } else {
+            if (!m_pUrl.Get()) {
+                CM_ERROR_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i can not get host info");
+                return CM_ERROR_FAILURE;
+            }
             char port[64] = {0};
             if (xtoa_trv<unsigned short>(m_pUrl->GetPort(), port, static_cast<int>(sizeof(port))) != 0) {
                 CM_ERROR_TRACE_THIS("CCmChannelHttpClient::ProcessRedirection_i get port failed, port = "
@@ -138,7 +142,7 @@ CmResult CCmChannelHttpClient::ProcessRedirection_i(int32_t aStatus)
 
         // The directory of the current request, its query left out.
         CCmString uri = m_RequestHeader.GetRequestURI();
-        if (uri.empty() || uri[0] != '/')
+        if ((uri.empty() || uri[0] != '/') && m_pUrl.Get())
             uri = m_pUrl->GetPath();
         uri = uri.substr(0, uri.find('?'));
         const size_t lastSlash = uri.rfind('/');
