@@ -96,11 +96,11 @@ int16_t CTRVSignalAnalysis::Zero_flag(float powerlevel)
 
 int16_t CTRVSignalAnalysis::Overflow(const float* data, uint16_t length)
 {
+    Overflow_count = 0;
     if (!data || length == 0)
         return 0;
     // Samples at or beyond +-32000 weigh 5, those within 1000 below that 1.
     int32_t overcount = 0;
-    Overflow_count = 0;
     for (int i = 0; i < length; i++) {
         const float x = data[i];
         if (x >= 32000.0f || x <= -32000.0f) {
