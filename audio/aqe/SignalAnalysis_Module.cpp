@@ -224,7 +224,7 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
                 }
                 case POST_PROC_AFTER_AEC:
                 case PRE_PROC_AFTER_AEC:
-                    errSum += Deliver(out.Get(), len_ms);
+                    errSum += Deliver(out.Get(), len_ms, blockSize);
                     break;
                 default:
                     break;
@@ -241,14 +241,13 @@ AeResult CSignalAnalysis_Module::OnInputData(CTrvAeMediaBlock* pDataBlock, int l
 
 // Converts a path-end block back to 16-bit samples, cuts it to len_ms and
 // gives it to the receiver of its path.
-AeResult CSignalAnalysis_Module::Deliver(CTrvAeMediaBlock* pBlock, int len_ms)
+AeResult CSignalAnalysis_Module::Deliver(CTrvAeMediaBlock* pBlock, int len_ms, DWORD blockSize)
 {
     AeResult errSum = ChangeDataType(pBlock, AE_SHORT_16_TYPE);
     const DWORD lenBytes = ChangeMsLenToBytes(pBlock, len_ms);
     CAeComAutoPtr<CTrvAeMediaBlock> deliver(pBlock);
     if (pBlock->GetLeftLength() > lenBytes) {
-        CAeComAutoPtr<CTrvAeMediaBlock> cut(new (std::nothrow)
-                                                CTrvAeMediaBlock(AqeBlockSizeForRate(GetSampRate(pBlock))));
+        CAeComAutoPtr<CTrvAeMediaBlock> cut(new (std::nothrow) CTrvAeMediaBlock(blockSize));
         if (!cut.Get())
             return errSum + AQE_ERROR_FAILED;
         CopyMediaBlockInfo(cut.Get(), pBlock);

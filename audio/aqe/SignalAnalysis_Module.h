@@ -55,7 +55,8 @@ protected:
     CSA_Info& Rec() override { return m_SA_Info; }
 
 private:
-    AeResult Deliver(CTrvAeMediaBlock* pBlock, int len_ms);
+    // A longer block is cut into a new one of blockSize bytes.
+    AeResult Deliver(CTrvAeMediaBlock* pBlock, int len_ms, DWORD blockSize);
     // The analyser set up for frames of the rate; false without one.
     bool PrepareAnalyser(int rate);
 
