@@ -7,6 +7,8 @@
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 
+#define AAGC_THIS " this=" << (const void*)this
+
 namespace {
 
 const DWORD kFullVolume = 65535;
@@ -32,7 +34,7 @@ AeResult CAnaAGC_Para::init()
 AeResult CAnaAGC_Para::SetOpt(ParaType type, void* lpValue)
 {
     CM_ASSERTE_RETURN(NULL != lpValue, AQE_ERROR_NULL_ARG);
-    CM_INFO_TRACE_THIS("[AQE AAGC:] CAnaAGC_Para::SetOpt,   type " << (int32_t)type);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AQE AAGC:] CAnaAGC_Para::SetOpt,   type " << (int32_t)type << AAGC_THIS);
     return SetOpt_com(type, lpValue);
 }
 
@@ -50,8 +52,8 @@ AeResult CAnaAGC_Para::SetOpt(InfoType type, void* lpValue)
         AqeStore32(m_AnaAGCRevVal, lpValue);
         result = 0;
     }
-    CM_INFO_TRACE_THIS("[AQE AAGC:] CAnaAGC_Para::SetOpt, before is   " << before << ", after is  m_AnaAGCRevVal:"
-                                                                       << m_AnaAGCRevVal);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AQE AAGC:] CAnaAGC_Para::SetOpt, before is   "
+                                         << before << ", after is  m_AnaAGCRevVal:" << m_AnaAGCRevVal << AAGC_THIS);
     return result;
 }
 
@@ -65,10 +67,10 @@ AeResult CAnaAGC_Para::GetOpt(InfoType type, void*& lpValue)
 
 void CAnaAGC_Para::paraTrace()
 {
-    CM_INFO_TRACE_THIS("AQE:  ParaTrace: CAnaAGC_Para: m_status="
-                       << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
-                       << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
-                       << " m_AnaAGCRevVal=" << AqeField(m_AnaAGCRevVal));
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "AQE:  ParaTrace: CAnaAGC_Para: m_status="
+                                         << AqeField(m_status) << " m_place=" << (int32_t)AqeField(m_place)
+                                         << " m_sampRate=" << (int32_t)AqeField(m_sampRate)
+                                         << " m_AnaAGCRevVal=" << AqeField(m_AnaAGCRevVal) << AAGC_THIS);
 }
 
 CDoAnalogAGCEvent::CDoAnalogAGCEvent(CAnalogAGCDecide* pAAGCDecide)
@@ -117,28 +119,35 @@ CAnalogAGCDecide::CAnalogAGCDecide(PlaceType place)
     memset_s(&m_AnalogAGCInput, sizeof(m_AnalogAGCInput), 0);
     const AeResult rv = UpdateSystemVolume();
     if (rv != 0)
-        CM_ERROR_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::CAnalogAGCDecide, call UpdateSystemVolume return "
-                            "getvolumeresult:"
-                            << rv);
+        TRVAE_TRACE(CM_TRACE_LEVEL_ERROR,
+                    "[AE AQE AAGC], CAnalogAGCDecide::CAnalogAGCDecide, call UpdateSystemVolume return "
+                    "getvolumeresult:"
+                        << rv << AAGC_THIS);
     else
-        CM_INFO_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::CAnalogAGCDecide, call UpdateSystemVolume return "
-                           "getvolumeresult:"
-                           << rv);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "[AE AQE AAGC], CAnalogAGCDecide::CAnalogAGCDecide, call UpdateSystemVolume return "
+                    "getvolumeresult:"
+                        << rv << AAGC_THIS);
     CreateAAGCthread();
-    CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::CAnalogAGCDecide, CreateAAGCthread for update AGC status");
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                "[AE AQE AAGC] CAnalogAGCDecide::CAnalogAGCDecide, CreateAAGCthread for update AGC status"
+                    << AAGC_THIS);
 }
 
 CAnalogAGCDecide::~CAnalogAGCDecide()
 {
-    CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, begin");
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, begin" << AAGC_THIS);
     DestroyAAGCThread();
-    CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, DestroyAAGCThread");
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, DestroyAAGCThread" << AAGC_THIS);
     if (m_pAnalogAGC) {
-        CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, Before Delete m_pAnalogAGC !");
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, Before Delete m_pAnalogAGC !" << AAGC_THIS);
         m_pAnalogAGC.reset();
-        CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, After Delete m_pAnalogAGC !");
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, After Delete m_pAnalogAGC !" << AAGC_THIS);
     }
-    CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide,  end ");
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide,  end " << AAGC_THIS);
 }
 
 AeResult CAnalogAGCDecide::OnInputData(CTrvAeMediaBlock* pDataBlock, int len_ms)
@@ -226,13 +235,15 @@ AeResult CAnalogAGCDecide::DoAnalogAGC(CTrvAeMediaBlock* pDataBlock, int len_ms)
             return AQE_ERROR_FAILED;
         const AeResult rv = UpdateSystemVolume();
         if (rv != 0)
-            CM_ERROR_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
-                                "getvolumeresult:"
-                                << rv);
+            TRVAE_TRACE(CM_TRACE_LEVEL_ERROR,
+                        "[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
+                        "getvolumeresult:"
+                            << rv << AAGC_THIS);
         else
-            CM_INFO_TRACE_THIS("[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
-                               "getvolumeresult:"
-                               << rv);
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                        "[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return "
+                        "getvolumeresult:"
+                            << rv << AAGC_THIS);
     }
     if (++m_count % kPollEveryBlocks == 0)
         UpdateSystemVolume();
@@ -290,10 +301,11 @@ void CAnalogAGCDecide::AdjustVolume()
     CCmMutexGuardT<MutexAQE> guard(m_infoCol_mutex);
     const DWORD target = m_dwAdjustedMicroVolume;
     if (count % kTraceAdjustEvery == 0)
-        CM_INFO_TRACE_THIS("[AE AQE AAGC] CAnalogAGCDecide::AdjustVolume, m_dwAdjustedMicroVolume "
-                           << target << ", m_dwPreviousAdjustedMicroVolume:" << (DWORD)m_dwPreviousAdjustedMicroVolume
-                           << ", m_dwGetMicroVolume:" << (DWORD)m_dwGetMicroVolume
-                           << ", m_pCollector:" << (const void*)m_pCollector);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "[AE AQE AAGC] CAnalogAGCDecide::AdjustVolume, m_dwAdjustedMicroVolume "
+                        << target << ", m_dwPreviousAdjustedMicroVolume:" << (DWORD)m_dwPreviousAdjustedMicroVolume
+                        << ", m_dwGetMicroVolume:" << (DWORD)m_dwGetMicroVolume
+                        << ", m_pCollector:" << (const void*)m_pCollector << AAGC_THIS);
     if ((target != m_dwPreviousAdjustedMicroVolume || target != m_dwGetMicroVolume) && m_pCollector) {
         m_pCollector->AdjustMicVolume(target);
         m_dwPreviousAdjustedMicroVolume = target;
@@ -322,15 +334,18 @@ AeResult CAnalogAGCDecide::UpdateSystemVolume()
 
 AeResult CAnalogAGCDecide::CreateAAGCthread()
 {
-    CM_INFO_TRACE_THIS("CAnalogAGCDecide::CreateAAGCthread, begin m_pThread:" << (const void*)m_pThread);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                "CAnalogAGCDecide::CreateAAGCthread, begin m_pThread:" << (const void*)m_pThread << AAGC_THIS);
     if (!m_pThread) {
         CCmThreadManager* pManager = CCmThreadManager::Instance();
         ACmThread* pMain = pManager ? pManager->GetThread(CCmThreadManager::TT_MAIN) : nullptr;
         if (!pMain) {
-            CM_ERROR_TRACE_THIS("CAnalogAGCDecide::CreateAAGCthread, cant get main thread, pMain:" << (const void*)pMain);
+            TRVAE_TRACE(CM_TRACE_LEVEL_ERROR, "CAnalogAGCDecide::CreateAAGCthread, cant get main thread, pMain:"
+                                                  << (const void*)pMain << AAGC_THIS);
             return AQE_ERROR_NO_MAIN_THREAD;
         }
-        CM_INFO_TRACE_THIS("CAnalogAGCDecide::CreateAAGCthread,  get main thread, pMain:" << (const void*)pMain);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                    "CAnalogAGCDecide::CreateAAGCthread,  get main thread, pMain:" << (const void*)pMain << AAGC_THIS);
         ACmThread* pThread = nullptr;
         pManager->CreateUserTaskThread(pThread, CCmThreadManager::TF_JOINABLE, TRUE, CCmThreadManager::TT_UNKNOWN);
         if (!pThread) {
@@ -341,7 +356,8 @@ AeResult CAnalogAGCDecide::CreateAAGCthread()
         CM_INFO_TRACE_THIS("CAnalogAGCDecide::CreateAAGCthread(), Create for AAGC, m_pThread = "
                            << (const void*)m_pThread);
     }
-    CM_INFO_TRACE_THIS("CAnalogAGCDecide::CreateAAGCthread, end m_pThread:" << (const void*)m_pThread);
+    TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                "CAnalogAGCDecide::CreateAAGCthread, end m_pThread:" << (const void*)m_pThread << AAGC_THIS);
     return 0;
 }
 
@@ -351,19 +367,22 @@ AeResult CAnalogAGCDecide::DestroyAAGCThread()
     AeResult rv = 0;
     if (m_pThread) {
         if (ICmEventQueue* pQueue = m_pThread->GetEventQueue()) {
-            CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, call SendEvent, before rv:" << rv);
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                        "CAnalogAGCDecide::DestroyAAGCThread, call SendEvent, before rv:" << rv << AAGC_THIS);
             CDoAnalogAGCEndEvent* pEnd = new (std::nothrow) CDoAnalogAGCEndEvent(this);
             rv = pQueue->SendEvent(pEnd);
-            CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, call SendEvent,  end rv:" << rv);
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                        "CAnalogAGCDecide::DestroyAAGCThread, call SendEvent,  end rv:" << rv << AAGC_THIS);
         }
         rv = m_pThread->Stop(nullptr);
-        CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, call stop, rv:" << rv);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CAnalogAGCDecide::DestroyAAGCThread, call stop, rv:" << rv << AAGC_THIS);
         rv = m_pThread->Join();
-        CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, call Join, rv:" << rv);
+        TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CAnalogAGCDecide::DestroyAAGCThread, call Join, rv:" << rv << AAGC_THIS);
         if (rv != 0) {
-            CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, before call Terminate");
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO, "CAnalogAGCDecide::DestroyAAGCThread, before call Terminate" << AAGC_THIS);
             m_pThread->Terminate();
-            CM_INFO_TRACE_THIS("CAnalogAGCDecide::DestroyAAGCThread, after call call Terminate");
+            TRVAE_TRACE(CM_TRACE_LEVEL_INFO,
+                        "CAnalogAGCDecide::DestroyAAGCThread, after call call Terminate" << AAGC_THIS);
         } else {
             rv = m_pThread->Destory(0);
         }

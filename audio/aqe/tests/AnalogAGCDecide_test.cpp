@@ -8,11 +8,17 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "audio/aqe/AnalogAGCDecide.h"
 #include "audio/aqe/tests/AqeModuleTestTools.h"
+#include "audio/engine/TrvAudioEngine.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "toolkit/CmThreadManager.h"
+#include "toolkit/tests/CmTraceTestPeer.h"
 
 namespace {
 
@@ -301,6 +307,72 @@ TEST_F(AnalogAgcModuleTest, RefusalsAndParameters)
     m->Start();
     EXPECT_EQ(m->OnInputData(MicBlock(1000).Get(), 10), 20001);  // no next module
     EXPECT_EQ(m->GetReadVolume(), 65535u);
+}
+
+// A module's life, from construction through a first block, a parameter and
+// its record's report to destruction: with the engine's trace gate closed only
+// the thread's creation and the two lines around its end are written; open,
+// every line comes, each with its level, ending in the writer's address.
+TEST_F(AnalogAgcModuleTest, OnlyTheThreadLinesIgnoreAClosedTraceGate)
+{
+    CCmT120TraceTestPeer::Reopen();
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    using Line = std::pair<const char*, const char*>;  // entry, start of the text
+    const std::vector<Line> kUngated = {
+        {"INFO", "CAnalogAGCDecide::CreateAAGCthread(), Create for AAGC, m_pThread = "},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, m_pThread:"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread,end  rv:"},
+    };
+    const std::vector<Line> kAll = {
+        {"INFO", "[AQE AAGC:] CAnaAGC_Para::SetOpt,   type 1"},
+        {"ERROR", "[AE AQE AAGC], CAnalogAGCDecide::CAnalogAGCDecide, call UpdateSystemVolume return getvolumeresult:"},
+        {"INFO", "CAnalogAGCDecide::CreateAAGCthread, begin m_pThread:"},
+        {"INFO", "CAnalogAGCDecide::CreateAAGCthread,  get main thread, pMain:"},
+        {"INFO", "CAnalogAGCDecide::CreateAAGCthread(), Create for AAGC, m_pThread = "},
+        {"INFO", "CAnalogAGCDecide::CreateAAGCthread, end m_pThread:"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::CAnalogAGCDecide, CreateAAGCthread for update AGC status"},
+        {"INFO", "[AE AQE AAGC], CAnalogAGCDecide::DoAnalogAGC, call UpdateSystemVolume return getvolumeresult:0"},
+        {"INFO", "[AQE AAGC:] CAnaAGC_Para::SetOpt, before is   0, after is  m_AnaAGCRevVal:7"},
+        {"INFO", "AQE:  ParaTrace: CAnaAGC_Para: m_status=1 m_place=3 m_sampRate=16000 m_AnaAGCRevVal=7"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, begin"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, m_pThread:"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, call SendEvent, before rv:0"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, call SendEvent,  end rv:0"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, call stop, rv:0"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread, call Join, rv:0"},
+        {"INFO", "CAnalogAGCDecide::DestroyAAGCThread,end  rv:0"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, DestroyAAGCThread"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, Before Delete m_pAnalogAGC !"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide, After Delete m_pAnalogAGC !"},
+        {"INFO", "[AE AQE AAGC] CAnalogAGCDecide::~CAnalogAGCDecide,  end "},
+    };
+    for (int level : {-1, 0}) {
+        SCOPED_TRACE(level);
+        SetAudioEngineTraceLevel(level);
+        trace.Clear();
+        {
+            Held<CAnalogAGCDecide> m(PRE_PROC_AFTER_AEC);
+            StartAtFullVolume(Make(m));
+            int32_t v = 7;
+            EXPECT_EQ(m->SetPara(ANA_AGC_REV_VAL, &v), 0);
+            EXPECT_EQ(m->ParaTrace(), 0);
+        }
+        SetAudioEngineTraceLevel(0);
+        const std::vector<Line>& expected = level < 0 ? kUngated : kAll;
+        std::vector<TrvTraceRecord> seen;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            if (std::string(r.text).find("AGC") != std::string::npos)
+                seen.push_back(r);
+        }
+        ASSERT_EQ(seen.size(), expected.size());
+        for (size_t i = 0; i < seen.size(); i++) {
+            const std::string text = seen[i].text;
+            EXPECT_EQ(text.rfind(expected[i].second, 0), 0u) << text;
+            EXPECT_STREQ(seen[i].entry, expected[i].first) << text;
+            EXPECT_NE(text.find(" this=0x"), std::string::npos) << text;
+        }
+    }
 }
 
 }  // namespace
