@@ -211,6 +211,11 @@ TEST(PlaybackObject, ANullOrEmptyPullReturnsAtOnce)
         pb.GetPlaybackDelay(delay);
         EXPECT_EQ(delay, 10);
     }
+    // The raw pull refuses a null buffer before pulling.
+    outSize = 7;
+    EXPECT_FALSE(pb.GetPlayBackRawData(nullptr, 960, outSize));
+    EXPECT_EQ(outSize, 7);
+    EXPECT_EQ(aqe.m_requests.load(), requests);
     EXPECT_EQ(buf[0], 1);  // the first pull's ramp, untouched since
     EXPECT_EQ(pb.OnNeedData(buf.data(), 960), 960);
 }
