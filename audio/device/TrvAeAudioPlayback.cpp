@@ -180,12 +180,6 @@ void CTrvAeAudioPlayback::NotifyPull()
 int CTrvAeAudioPlayback::OnNeedData(unsigned char* pData, int nLen)
 {
     NotifyPull();
-    bool refused = false;
-    return Pull(pData, nLen, refused);
-}
-
-int CTrvAeAudioPlayback::Pull(unsigned char* pData, int nLen, bool& refused)
-{
     if (!pData || nLen <= 0)
         return 0;
     // One puller at a time: a second one gets silence and leaves the queue
@@ -194,7 +188,6 @@ int CTrvAeAudioPlayback::Pull(unsigned char* pData, int nLen, bool& refused)
     if (!m_bPulling.compare_exchange_strong(expected, true)) {
         CM_WARNING_TRACE_THIS("CTrvAeAudioPlayback::OnNeedData another pull is running, nLen = " << nLen);
         std::memset(pData, 0, static_cast<size_t>(nLen));
-        refused = true;
         return 0;
     }
     struct PullFlag
@@ -279,16 +272,12 @@ BOOL CTrvAeAudioPlayback::GetPlayBackRawData(unsigned char* buffer, int bufferSi
     m_bStarted = true;
     uint32_t dwNotifySize = m_format.nAvgBytesPerSec * 10u / 1000u;
     dwNotifySize -= dwNotifySize % m_format.nBlockAlign;
+    // A null buffer is refused too: a pull without data would fill it with
+    // silence through nothing.
     if (!buffer || bufferSize < 0 || static_cast<uint32_t>(bufferSize) < dwNotifySize || dwNotifySize == 0)
         return FALSE;
-    // A pull like the device's, its listener told first.
-    NotifyPull();
-    bool refused = false;
-    if (Pull(buffer, static_cast<int>(dwNotifySize), refused) == 0) {
-        if (refused)
-            return FALSE;
+    if (OnNeedData(buffer, static_cast<int>(dwNotifySize)) == 0)
         std::memset(buffer, 0, dwNotifySize);
-    }
     outSize = static_cast<int>(dwNotifySize);
     return TRUE;
 }

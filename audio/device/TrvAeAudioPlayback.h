@@ -50,13 +50,14 @@ public:
     // emptied under the pull.
     int OnNeedData(unsigned char* pData, int nLen) override;
     virtual int SetExternalMediaProcess(TRVAE_ProcessingTypes type, bool enable, ITrvMediaProcess* proccessObject);
-    // 10 ms of device audio (silence when the engine delivers too little);
-    // FALSE when the buffer is smaller or another pull is running.
+    // 10 ms of device audio through OnNeedData (silence when the engine
+    // delivers too little or another pull is running); FALSE when the buffer
+    // is missing or smaller.
     virtual BOOL GetPlayBackRawData(unsigned char* buffer, int bufferSize, int& outSize);
     virtual int SetAQE(ITrvAeAQEBase* pAQE);
-    // Called by the driver's thread before each of its pulls (not by the
-    // raw pull); null removes it. When this returns, no call to an earlier
-    // listener is running.
+    // Called before each pull, the driver thread's and the raw pull's; null
+    // removes it. When this returns, no call to an earlier listener is
+    // running.
     void SetPullListener(ITrvAePullListener* pListener);
 
     // Blocks dropped by the queue bounds since construction.
@@ -64,8 +65,6 @@ public:
     const TRVWAVEFORMAT& Format() const { return m_format; }
 
 private:
-    // The pull itself; refused is set when another pull is running.
-    int Pull(unsigned char* pData, int nLen, bool& refused);
     // Calls the pull listener, when one is set, before a pull.
     void NotifyPull();
     void ReleaseQueue();

@@ -301,13 +301,18 @@ TEST(PlaybackObject, ASecondPullerIsRefusedWhileOneRuns)
     std::thread puller([&] { pb.GetPlayBackRawData(first.data(), 960, outSize); });
     while (aqe.m_requests.load() == 0)
         std::this_thread::yield();
+    // The second pull gets 10 ms of silence and leaves the queue and the
+    // quality engine to the first.
     int secondSize = 5;
-    EXPECT_FALSE(pb.GetPlayBackRawData(second.data(), 960, secondSize));
-    EXPECT_EQ(secondSize, 5);
+    EXPECT_TRUE(pb.GetPlayBackRawData(second.data(), 960, secondSize));
+    EXPECT_EQ(secondSize, 960);
+    EXPECT_EQ(second, std::vector<unsigned char>(960, 0));
     aqe.m_hold = false;
     puller.join();
     EXPECT_EQ(outSize, 960);
     EXPECT_EQ(aqe.m_requests.load(), 1);
+    const std::vector<int16_t> ramp = PbRamp(480);
+    EXPECT_EQ(std::memcmp(first.data(), ramp.data(), 960), 0);
 }
 
 }  // namespace
