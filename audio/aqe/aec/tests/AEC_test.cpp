@@ -82,7 +82,11 @@ double Power(const std::vector<float>& x, size_t from, size_t to)
 
 TEST(AEC, FrameBookkeepingAndRefusals)
 {
-    struct Case { int mic, far, result, written; };
+    struct Case
+    {
+        int mic, far, result, written;
+        bool noMic = false, noFar = false, noOut = false;  // arrays passed as null
+    };
     const Case cases[] = {
         {320, 160, 1, 320},   // one normal and one extra microphone frame
         {160, 320, 1, 160},   // one normal and one extra far-end frame
@@ -92,13 +96,22 @@ TEST(AEC, FrameBookkeepingAndRefusals)
         {1760, 1760, -1, 0},  // eleven frames
         {1600, 1760, -2, 0},
         {0, 0, 1, 0},
+        // Negative lengths would start the extra frame before the arrays.
         {-160, 0, -1, 0},
+        {0, -160, -2, 0},
+        // Null arrays are refused where samples would be read or written.
+        {160, 160, -1, 0, true},
+        {160, 160, -1, 0, false, false, true},
+        {160, 160, -2, 0, false, true},
+        {0, 160, 1, 0, true, false, true},
     };
     for (const Case& c : cases) {
         CAEC aec(16000, 16.0f, 10.0f, 32768.0f);
         std::vector<float> mic(2000, 100.0f), far(2000, 100.0f);
         std::vector<float> out(2000, std::numeric_limits<float>::quiet_NaN());
-        EXPECT_EQ(c.result, aec.process(mic.data(), far.data(), out.data(), c.mic, c.far, 0)) << c.mic << "/" << c.far;
+        EXPECT_EQ(c.result, aec.process(c.noMic ? nullptr : mic.data(), c.noFar ? nullptr : far.data(),
+                                        c.noOut ? nullptr : out.data(), c.mic, c.far, 0))
+            << c.mic << "/" << c.far;
         for (int i = 0; i < 2000; ++i)
             ASSERT_EQ(i < c.written, std::isfinite(out[i])) << c.mic << "/" << c.far << " sample " << i;
     }
