@@ -31,12 +31,19 @@ struct DelayRun
     bool handedOnDelayed = true;
 };
 
+// The sizes the estimator is built with; the canceller's by default.
+struct DelaySizes
+{
+    int rows = 50, colu = 20;
+    float maxfre = 0, minfre = 0;
+};
+
 // Microphone frame t = sum of far-end frames t - lag over the given lags.
-DelayRun RunDelay(const std::vector<int>& lags, int frames)
+DelayRun RunDelay(const std::vector<int>& lags, int frames, const DelaySizes& sizes = DelaySizes())
 {
     const auto& sp = DelayNoiseSpectra();
     EXPECT_GE(int(sp.size()), frames);
-    CDelay est(kDelayFs, 16.0f, 50, 20, 0, 0);
+    CDelay est(kDelayFs, 16.0f, sizes.rows, sizes.colu, sizes.maxfre, sizes.minfre);
     DelayRun run;
     std::vector<float> mic(kDelayL), far(kDelayL);
     for (int t = 0; t < frames; ++t) {
@@ -68,6 +75,33 @@ TEST(DelayEstimator, EchoTwelveFramesLateMovesTheUseDelayOnce)
     ASSERT_EQ(1u, run.reports.size());
     EXPECT_EQ(-4, run.reports[0]);
     EXPECT_TRUE(run.handedOnDelayed);
+}
+
+// Rows beyond the 50 the line holds, fewer than the 15 kept beyond the
+// searched lags, and bands past the spectrum's 128 bins are brought within
+// them: the estimator still works on what it can hold.
+TEST(DelayEstimator, SizesOutsideTheLineAndTheSpectrumAreBroughtWithin)
+{
+    struct Case
+    {
+        const char* name;
+        DelaySizes sizes;
+        int currDelay, useDelay;
+        std::vector<int> reports;
+    } const kCases[] = {
+        {"60 rows", {60, 20, 0, 0}, 12, 7, {-4}},
+        {"no rows: 16 kept, lag 0 alone searched", {0, 20, 0, 0}, 0, 3, {}},
+        {"200 bins from bin 5", {50, 200, 0, 0}, 12, 7, {-4}},
+        {"bins up to 20 kHz", {50, 20, 20000, 0}, 12, 7, {-4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const DelayRun run = RunDelay({12}, 1000, c.sizes);
+        EXPECT_EQ(c.currDelay, run.currDelay);
+        EXPECT_EQ(c.useDelay, run.useDelay);
+        EXPECT_EQ(c.reports, run.reports);
+        EXPECT_TRUE(run.handedOnDelayed);
+    }
 }
 
 TEST(DelayEstimator, EchoTwelveFramesLateOnTheFilterBanksSpectra)
@@ -142,6 +176,7 @@ TEST(DelayEstimator, ExtraFramesAndHistoryReadsStayInTheLine)
         est.ReturnIntermediaLsBuf(ls.data(), t % 70 - 20, t % 9);
         est.ReturnHisLsBufFiltBank(ls.data(), his, t % 55, 3, 120, 4);
         est.ReturnHisLsBuf(ls.data(), 7, -3, 1, 300); // outside the spectrum: ignored
+        est.ReturnHisLsBufFiltBank(ls.data(), his, 0, 0, 120, 200); // bins from 128 on ignored
     }
     // History read of the newest row: movedDelay, use delay and positions cancel.
     est.ReturnIntermediaLsBuf(ls.data(), 0, est.GetUseDelay());
@@ -185,4 +220,18 @@ TEST(DoubleTalk, SilentFarEndKeepsTheValueAndEmptiesTheWindowFromTheSecondFrame)
     for (int k = 0; k < 20; ++k)
         b.process(sp[t + 3 + k].data(), sp[t + 2 + k].data(), 1);
     EXPECT_NEAR(1.0f, b.LastCoherence(1), 1e-3f);
+}
+
+// A window, band and lag range below their minima are raised to one frame,
+// bin 0 alone and lags 0 and 1: a single bin one frame late is then fully
+// coherent.
+TEST(DoubleTalk, SizesBelowTheirMinimaAreRaised)
+{
+    const auto& sp = DelayNoiseSpectra();
+    CDTDetector dtd(kDelayFs, 0, -5, -10, 0, 10.0f);
+    float last = 0.0f;
+    for (int t = 1; t < 40; ++t)
+        last = dtd.process(sp[t].data(), sp[t - 1].data(), 1);
+    EXPECT_NEAR(1.0f, dtd.LastCoherence(1), 1e-3f);
+    EXPECT_NEAR(1.0f, last, 1e-3f);
 }
