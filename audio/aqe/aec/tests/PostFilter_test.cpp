@@ -118,6 +118,35 @@ TEST(PostFilter, NlpSuppressesBinsWithLittleResidual)
     EXPECT_LT(pf.GetShellgain(), 1.0f);
 }
 
+// The NLP's bands reach bin 115: a spectrum of fewer bins (8 kHz, or a
+// short transform at 16 or 48 kHz) keeps its gains at 1 and the ratio at 1
+// rather than summing past its arrays.
+TEST(PostFilter, NlpWithoutRoomForItsBandsLeavesTheGainsAtOne)
+{
+    const auto& sp = PostNoise();
+    struct Case
+    {
+        int fs, fftlen, usedBins;
+    } const kCases[] = {{8000, 128, 0}, {16000, 128, 64}, {48000, 200, 100}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.fs);
+        CNLP nlp(c.fs, c.fftlen);
+        EXPECT_EQ(c.usedBins, nlp.UsedBins());
+        const int half = c.fftlen / 2;
+        std::vector<float> aft(half), bef(half), est(half);
+        for (int t = 0; t < 20; ++t) {
+            for (int i = 0; i < half; ++i) {
+                bef[i] = sp[t][i] * sp[t][i];
+                aft[i] = 0.01f * bef[i];
+                est[i] = 0.9f * bef[i];
+            }
+            ASSERT_EQ(1.0f, nlp.Process(aft.data(), bef.data(), est.data()));
+        }
+        for (int i = 0; i <= half; ++i)
+            ASSERT_EQ(1.0f, nlp.GetGain()[i]) << i;
+    }
+}
+
 TEST(PostFilter, LimiterDuringDoubleTalkWithALoudFarEnd)
 {
     const auto& sp = PostNoise();
