@@ -163,7 +163,6 @@ int set_net_priority(const char* hostname, int pri)
     }
     const int nPriority = Clamp(pri);
     const std::string strKey = StoredName(hostname);
-    CM_INFO_TRACE("set priority to " << nPriority << " for host " << strKey.c_str());
     std::lock_guard<std::mutex> guard(ListLock());
     try {
         List()[strKey] = nPriority;
@@ -171,6 +170,7 @@ int set_net_priority(const char* hostname, int pri)
         CM_WARNING_TRACE("malloc net_pri_t failed");
         return -1;
     }
+    CM_INFO_TRACE("set priority to " << nPriority << " for host " << strKey.c_str());
     return 0;
 }
 
