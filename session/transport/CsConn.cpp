@@ -418,6 +418,14 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
         return m_bTCPNegative ? SendCoalesced(aData, aPara) : SendDirect(aData, aPara);
     }
 
+    // A queued packet is encoded only when it comes to go out: one whose CRC
+    // needs the configured IV and finds none would stay queued with nothing
+    // to send, while the caller was told it went.
+    if ((m_dwCRCFlags & CRC_MASK) && !(m_dwCRCFlags & NEWIV_MASK)) {
+        unsigned char abyIV[CS_PDU_IV_LEN];
+        if (!CsBuiltInCrcIv(abyIV))
+            return CM_ERROR_FAILURE;
+    }
     CmResult rvFlush = CM_OK;
     if (m_wStatus == STATUS_DATA_CAN_SEND)
         rvFlush = SendDataFromSendBuf();

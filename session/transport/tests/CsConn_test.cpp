@@ -10,6 +10,7 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/transport/CsConn.h"
+#include "session/transport/tests/CmTestSettingsHome.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTestClock.h"
@@ -421,6 +422,54 @@ TEST(CsConnTest, CrcRoundTripBetweenTwoConnections)
     wire[20] ^= 1; // a payload byte under the CRC
     receiver.Feed(wire);
     EXPECT_EQ(std::vector<CmResult>{20018}, receiver.m_vecDisconn);
+}
+
+TEST(CsConnTest, ABufferedPacketWhoseCrcCannotBeMadeIsRefusedNotQueued)
+{
+    // The CRC keystream takes the connection's own IV or, without one, the
+    // configured one; a packet taken without either would never go out.
+    struct Case
+    {
+        const char* name;
+        const char* settings;
+        bool bOwnIv;
+        WORD wStatus;
+        CmResult rv;
+    } const kCases[] = {
+        {"no IV anywhere", "[Session]\n", false, CConnBase::STATUS_DATA_CAN_SEND, CM_ERROR_FAILURE},
+        {"no IV, before the handshake ends", "[Session]\n", false, CConnBase::STATUS_CONNECTED, CM_ERROR_FAILURE},
+        {"malformed configured IV", "[Session]\nPackageCrcIv=00112233\n", false, CConnBase::STATUS_DATA_CAN_SEND,
+         CM_ERROR_FAILURE},
+        {"configured IV", "[Session]\nPackageCrcIv=00112233445566778899aabbccddeeff\n", false,
+         CConnBase::STATUS_DATA_CAN_SEND, CM_OK},
+        {"own IV", "[Session]\n", true, CConnBase::STATUS_DATA_CAN_SEND, CM_OK},
+    };
+    const std::string payload = "payload";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CmTestSettingsHome home;
+        home.WriteSettings(c.settings);
+        CsConnProbe conn(10000, CCsConn::CLIENT_INSTANCE, c.wStatus);
+        CCmString key(24, 'k');
+        BOOL on = TRUE;
+        ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &on));
+        ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_CRC_KEY, &key));
+        if (c.bOwnIv) {
+            CCmString iv(16, 'i');
+            ASSERT_EQ(CM_OK, conn.SetOption(CM_OPT_TRANSPORT_CRC_IV, &iv));
+        }
+        DWORD sent = 99;
+        EXPECT_EQ(c.rv, conn.Send(payload, &sent));
+        if (c.rv != CM_OK) {
+            EXPECT_EQ(0u, sent);
+            EXPECT_EQ(0u, conn.SendBuf().GetPDUCount());
+            EXPECT_EQ(0, conn.m_Transport.m_nCalls);
+            continue;
+        }
+        EXPECT_EQ(payload.size(), sent);
+        // Short header with the ACK field: type, ACK, CRC, length.
+        EXPECT_EQ(9 + payload.size(), conn.m_Transport.m_strSent.size());
+    }
 }
 
 TEST(CsConnTest, UnreadConnectResponseIsSkipped)
