@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// The file is read this far; a priority is a short number at its start.
+// Of the file's text from its first non-blank byte, this much is read; a
+// priority is a short number there.
 constexpr size_t kFileReadMax = 4096;
 
 // The list is used on the network thread; the lock keeps tests and tools
@@ -121,6 +123,8 @@ int get_from_config()
         return 0;
     }
 
+    // Blanks before the number are skipped however many there are; only the
+    // text from the first other byte on has to fit the buffer.
     char szText[kFileReadMax];
     size_t nRead = 0;
     while (nRead < sizeof(szText)) {
@@ -130,6 +134,11 @@ int get_from_config()
         if (n <= 0)
             break;
         nRead += static_cast<size_t>(n);
+        size_t nBlanks = 0;
+        while (nBlanks < nRead && IsBlank(szText[nBlanks]))
+            ++nBlanks;
+        std::memmove(szText, szText + nBlanks, nRead - nBlanks);
+        nRead -= nBlanks;
     }
     close(fd);
 

@@ -63,6 +63,10 @@ protected:
 
 TEST_F(CmNetPriorityTest, NewHostsStartFromTheFilesFirstNumberClamped)
 {
+    // More blanks than one read of the file takes, and a number that
+    // straddles the end of the first read.
+    const std::string strFarNumber = std::string(5000, ' ') + "-33";
+    const std::string strStraddling = std::string(4094, '\n') + "-123";
     struct Case
     {
         const char* name;
@@ -79,6 +83,8 @@ TEST_F(CmNetPriorityTest, NewHostsStartFromTheFilesFirstNumberClamped)
         {"below every integer", "-99999999999999999999999", -400},
         {"empty", "", 0},
         {"sign alone", "- 3", 0},
+        {"far behind blanks", strFarNumber.c_str(), -33},
+        {"across the first read", strStraddling.c_str(), -123},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
