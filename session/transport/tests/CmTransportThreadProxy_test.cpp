@@ -333,10 +333,12 @@ TEST_F(CmTransportThreadProxyTest, OptionsTravelInOrderWithTheSends)
         DWORD dwType = 0;
         EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType), CM_OK);
         EXPECT_EQ(dwType, 0x20001u);
-        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, nullptr), CM_ERROR_INVALID_ARG);
         ICmTransport* pActual = nullptr;
         EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_ACTUAL, &pActual), CM_OK);
         EXPECT_EQ(pActual, m_pFake);
+        // Neither answer is written through a missing place for it.
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, nullptr), CM_ERROR_INVALID_ARG);
+        EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_ACTUAL, nullptr), CM_ERROR_INVALID_ARG);
         // Any other code asks the actual transport on the calling thread.
         EXPECT_EQ(m_pProxy->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &dwType), CM_ERROR_INVALID_ARG);
     });
