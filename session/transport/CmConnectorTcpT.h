@@ -158,7 +158,7 @@ public:
             return -1;
 
         const int nRet = ::connect(sockPeer.GetHandle(), aAddr.GetPtr(), static_cast<socklen_t>(aAddr.GetSize()));
-        int nErr = nRet == 0 ? 0 : errno;
+        int nErr = errno;
         CM_INFO_TRACE_THIS("nRet=" << nRet << ", errno=" << nErr);
         if (nRet == -1 && nErr == EINPROGRESS)
             nErr = EWOULDBLOCK;
