@@ -54,7 +54,7 @@ int CCmConnectorOpenSsl::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLoc
         }
     }
     if (CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY)) {
-        const int nProxy = m_ConnectorProxy.Connect(addr, nullptr);
+        const int nProxy = m_ConnectorProxy.Connect(addr, aAddrLocal);
         if (nProxy == -1 || nProxy == CM_ERROR_NETWORK_NO_PROXY || nProxy == CM_ERROR_FAILURE) {
             m_ConnectorProxy.Close(CM_OK);
             CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
