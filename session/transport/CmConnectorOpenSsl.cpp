@@ -90,9 +90,11 @@ int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTr
     }
 
     if (bDirect) {
+        CM_ASSERTE(CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_DIRECT));
         CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
         m_ConnectorProxy.Close(CM_OK);
     } else {
+        CM_ASSERTE(CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY));
         CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_DIRECT);
         m_ConnectorTcp.Close(CM_OK);
     }
