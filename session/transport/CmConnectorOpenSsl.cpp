@@ -165,8 +165,6 @@ int CCmConnectorOpenSsl::OnInput(CM_HANDLE /*aFd*/)
 
 int CCmConnectorOpenSsl::OnOutput(CM_HANDLE /*aFd*/)
 {
-    if (!m_pTransport.Get())
-        return 0;
     return DoHandshake() == -1 ? -1 : 0;
 }
 
