@@ -67,7 +67,6 @@ int CCmTransportBase::OnClose(CM_HANDLE /*aFd*/, MASK /*aMask*/)
 
 CmResult CCmTransportBase::SetTos2Socket(CCmSocketBase& aSocket, void* aArg)
 {
-    CM_ASSERTE_RETURN(aArg, CM_ERROR_INVALID_ARG);
     int nTos = 1;
     int nLen = static_cast<int>(sizeof(nTos));
     if (aSocket.GetOption(IPPROTO_IP, IP_TOS, &nTos, &nLen) == -1)
