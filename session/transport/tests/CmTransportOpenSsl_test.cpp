@@ -2,8 +2,9 @@
 // 127.0.0.1 (Python's ssl module, openssl s_server) with a test authority
 // trusted through the CaFile setting: a verified peer echoes a chain, a
 // close alert ends the transport once, rejected peers fail with 20001 and an
-// error trace, a handshake over 16 KiB passes, the port rules, TLS 1.0 and a
-// proxy path that cannot start failing at once.
+// error trace, a handshake over 16 KiB passes, the port rules, TLS 1.0, a
+// proxy path that cannot start failing at once and a transport kept unopened
+// outliving its connector.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -352,6 +353,53 @@ TEST_F(CmTransportOpenSslTest, TlsOneZeroIsSpokenWithTheServerGenerationFlag)
     CTestTypeConnect after;
     EXPECT_EQ(after.Run(CCmConnectionManager::CTYPE_SSL_DIRECT, LockedAddr("localhost", port)),
               CM_ERROR_NETWORK_SOCKET_ERROR);
+}
+
+// An owner may keep the transport a while before it opens it, and let the
+// connector go meanwhile (a detection candidate that waits for a better one
+// does): the connector is done with the socket at the hand-over, and what the
+// peer sent in between waits in the socket for the transport.
+TEST_F(CmTransportOpenSslTest, ATransportKeptUnopenedOutlivesItsConnector)
+{
+    CmTestPeer server;
+    const WORD port = StartTls(server, "good", "greet");
+    ASSERT_NE(port, 0);
+    TrvTraceDoubleClient trace;
+    CRecordingConnectSink connect;
+    CCmComAutoPtr<ICmTransport> pKept;
+    connect.m_OnIndication = [&](CmResult, ICmTransport* aTrpt) { pKept = aTrpt; };
+    CCmComAutoPtr<ICmConnector> pConnector;
+    OnNetwork([&] {
+        ICmConnector* p = nullptr;
+        ASSERT_EQ(CCmConnectionManager::Instance()->CreateConnectionClient(CCmConnectionManager::CTYPE_SSL_DIRECT, p),
+                  CM_OK);
+        pConnector = p;
+        p->ReleaseReference();
+        CCmTimeValue timeout(4, 0);
+        pConnector->AsycConnect(&connect, LockedAddr("localhost", port), &timeout);
+    });
+    ASSERT_TRUE(CmTestWaitUntil([&] { return connect.m_nIndications.load() > 0; }));
+    ASSERT_EQ(connect.m_nReason.load(), CM_OK);
+    // The greeting follows the handshake's end at once.
+    EXPECT_EQ(server.ReadLine(), "ok");
+    trace.Clear();
+    OnNetwork([&] { pConnector = nullptr; });
+    // Loops of the network thread's reactor with the socket unclaimed.
+    EXPECT_FALSE(CmTestWaitUntil([&] { return connect.m_nIndications.load() > 1; }, 300));
+    FlushNetwork();
+    CRecordingSink sink;
+    OnNetwork([&] {
+        ASSERT_NE(pKept.Get(), nullptr);
+        EXPECT_EQ(pKept->OpenWithSink(&sink), CM_OK);
+    });
+    EXPECT_TRUE(CmTestWaitUntil([&] { return sink.Received() == "hello"; }));
+    EXPECT_EQ(connect.m_nIndications.load(), 1);
+    EXPECT_FALSE(trace.Contains("Assert failed"));
+    OnNetwork([&] {
+        pKept->Disconnect(CM_OK);
+        pKept = nullptr;
+    });
+    FlushNetwork();
 }
 
 } // namespace
