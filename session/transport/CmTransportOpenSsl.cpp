@@ -169,28 +169,28 @@ CCmTransportOpenSsl::~CCmTransportOpenSsl()
     Close_t(CM_OK);
 }
 
-SSL_CTX* CCmTransportOpenSsl::GetContext_i()
+SSL_CTX* CCmTransportOpenSsl::GetContext_i(const void* aObject)
 {
     std::lock_guard<std::mutex> guard(s_CtxMutex);
     if (s_pSslCtx)
         return s_pSslCtx;
     const SSL_METHOD* pMethod = TLS_client_method();
     if (!pMethod) {
-        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSLv23_method() failed!", nullptr);
+        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSLv23_method() failed!", aObject);
         return nullptr;
     }
     SSL_CTX* pCtx = SSL_CTX_new(pMethod);
     if (!pCtx) {
-        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_new() failed!", nullptr);
+        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_new() failed!", aObject);
         return nullptr;
     }
     SSL_CTX_set_mode(pCtx, SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (SSL_CTX_set_default_verify_paths(pCtx) != 1)
-        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_set_default_verify_paths() failed!", nullptr);
+        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, SSL_CTX_set_default_verify_paths() failed!", aObject);
     char szCaFile[512] = {0};
     if (get_string_param(kTlsGroup, "CaFile", szCaFile, sizeof(szCaFile)) &&
         SSL_CTX_load_verify_locations(pCtx, szCaFile, nullptr) != 1)
-        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, the CaFile setting cannot be loaded!", nullptr);
+        TraceOpenSslError("CCmTransportOpenSsl::InitSsl, the CaFile setting cannot be loaded!", aObject);
     SSL_CTX_set_verify(pCtx, SSL_VERIFY_PEER, &CCmTransportOpenSsl::VerifyCallback);
     s_pSslCtx = pCtx;
     return s_pSslCtx;
@@ -215,7 +215,7 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
         SSL_free(m_pSsl);
         m_pSsl = nullptr;
     }
-    SSL_CTX* pCtx = GetContext_i();
+    SSL_CTX* pCtx = GetContext_i(this);
     if (!pCtx)
         return -1;
     m_pSsl = SSL_new(pCtx);

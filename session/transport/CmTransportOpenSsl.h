@@ -61,7 +61,9 @@ public:
     static void ResetContext();
 
 private:
-    static SSL_CTX* GetContext_i();
+    // The shared context, made on first use; aObject is the transport that
+    // asks, named by the traces of a failure.
+    static SSL_CTX* GetContext_i(const void* aObject);
 
     SSL* m_pSsl;
     std::vector<char> m_RecvBuffer;
