@@ -231,8 +231,6 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
         if (SSL_set_min_proto_version(m_pSsl, TLS1_VERSION) != 1 ||
             SSL_set_cipher_list(m_pSsl, "DEFAULT:@SECLEVEL=0") != 1) {
             TraceOpenSslError("CCmTransportOpenSsl::InitSsl, the older protocol settings failed!", this);
-            SSL_free(m_pSsl);
-            m_pSsl = nullptr;
             return -1;
         }
     }
@@ -249,16 +247,12 @@ int CCmTransportOpenSsl::InitSsl(DWORD aType, const CCmString& aHost)
         }
         if (!bSet) {
             TraceOpenSslError("CCmTransportOpenSsl::InitSsl, the peer name cannot be set!", this);
-            SSL_free(m_pSsl);
-            m_pSsl = nullptr;
             return -1;
         }
     }
     BIO* pBio = CreateBio(this);
     if (!pBio) {
         TraceOpenSslError("CCmTransportOpenSsl::InitSsl, BIO_new() failed!", this);
-        SSL_free(m_pSsl);
-        m_pSsl = nullptr;
         return -1;
     }
     SSL_set_bio(m_pSsl, pBio, pBio);
