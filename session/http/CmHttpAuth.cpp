@@ -1,8 +1,13 @@
-// Basic and Digest credentials; MD5 through OpenSSL's EVP interface and the
-// client nonce from its random generator.
+// Basic and Digest credentials; MD5 through OpenSSL's MD5_Init, MD5_Update
+// and MD5_Final, and the client nonce from the C library's generator.
+
+// OpenSSL 3 deprecates those MD5 calls: this file alone sees them and is quiet about using them.
+#undef OPENSSL_NO_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "session/http/CmHttpAuth.h"
 
-#include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <strings.h>
 
 #include <cctype>
@@ -10,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <new>
 
 #include "session/http/CmChannelInterface.h"
@@ -74,32 +78,24 @@ CCmString CCmHttpBasicAuth::do_GenerateCredentials(ICmChannelHttpClient* aChanne
 
 namespace {
 
-struct CmEvpMdCtxFree
-{
-    void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-
-// MD5 over several texts in a row.
+// MD5 over several texts in a row; a call of the library that answers 0
+// spoils the digest.
 class CCmMd5
 {
 public:
-    CCmMd5() : m_pCtx(EVP_MD_CTX_new()) { m_bGood = m_pCtx && EVP_DigestInit_ex(m_pCtx.get(), EVP_md5(), nullptr); }
+    CCmMd5() { m_bGood = MD5_Init(&m_Ctx) != 0; }
 
     CCmMd5& Update(const char* aText)
     {
         if (m_bGood && aText)
-            m_bGood = EVP_DigestUpdate(m_pCtx.get(), aText, std::strlen(aText));
+            m_bGood = MD5_Update(&m_Ctx, aText, std::strlen(aText)) != 0;
         return *this;
     }
 
-    BOOL Final(HASH aHash)
-    {
-        unsigned int nLen = 0;
-        return m_bGood && EVP_DigestFinal_ex(m_pCtx.get(), aHash, &nLen) && nLen == sizeof(HASH);
-    }
+    BOOL Final(HASH aHash) { return m_bGood && MD5_Final(aHash, &m_Ctx) != 0; }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, CmEvpMdCtxFree> m_pCtx;
+    MD5_CTX m_Ctx;
     BOOL m_bGood;
 };
 

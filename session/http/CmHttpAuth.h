@@ -116,7 +116,7 @@ typedef char HASHHEX[33];
 
 void CvtHex(const HASH Bin, HASHHEX Hex);
 // H(A1) of RFC 2617, in its session form when pszAlg is "md5-sess" in any
-// letter case. FALSE when MD5 is not available.
+// letter case. FALSE when an MD5 call of the library fails.
 BOOL DigestCalcHA1(const char* pszAlg, const char* pszUserName, const char* pszRealm, const char* pszPassword,
                    const char* pszNonce, const char* pszCNonce, HASHHEX SessionKey);
 // The request-digest; nonce count, client nonce and qop take part only when

@@ -1,7 +1,10 @@
 // Basic and Digest credentials against the published vectors, and request
 // digests recomputed with Python's hashlib for the forms the vectors miss.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <string>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -10,6 +13,51 @@
 #include "session/http/CmHttpUrl.h"
 #include "session/http/tests/CmFakeHttpChannel.h"
 #include "session/transport/tests/CmTestPeer.h"
+
+// OpenSSL's MD5 calls, stood in for by this program: each hands the call on
+// to the library unless the test has picked that call, by kind and by its
+// number since the pick, to answer 0.
+struct MD5state_st;
+
+namespace {
+
+enum class Md5Call { None, Init, Update, Final };
+Md5Call g_eFailingMd5Call = Md5Call::None;
+int g_nMd5CallsBeforeFailure = 0;
+
+bool Md5CallFails(Md5Call aCall)
+{
+    return aCall == g_eFailingMd5Call && g_nMd5CallsBeforeFailure-- == 0;
+}
+
+template <typename Fn>
+Fn LibraryMd5(const char* aName)
+{
+    void* const pFn = dlsym(RTLD_NEXT, aName);
+    if (!pFn)
+        std::abort();
+    return reinterpret_cast<Fn>(pFn);
+}
+
+}  // namespace
+
+extern "C" int MD5_Init(MD5state_st* aCtx)
+{
+    static const auto pReal = LibraryMd5<int (*)(MD5state_st*)>("MD5_Init");
+    return Md5CallFails(Md5Call::Init) ? 0 : pReal(aCtx);
+}
+
+extern "C" int MD5_Update(MD5state_st* aCtx, const void* aData, size_t aLen)
+{
+    static const auto pReal = LibraryMd5<int (*)(MD5state_st*, const void*, size_t)>("MD5_Update");
+    return Md5CallFails(Md5Call::Update) ? 0 : pReal(aCtx, aData, aLen);
+}
+
+extern "C" int MD5_Final(unsigned char* aHash, MD5state_st* aCtx)
+{
+    static const auto pReal = LibraryMd5<int (*)(unsigned char*, MD5state_st*)>("MD5_Final");
+    return Md5CallFails(Md5Call::Final) ? 0 : pReal(aHash, aCtx);
+}
 
 namespace {
 
@@ -255,6 +303,49 @@ TEST_F(CmHttpAuthTest, DigestRefusals)
     EXPECT_EQ(Digest("Digest nonce=n", "u\r\nX-Evil: 1", "p", channel), "");
     EXPECT_EQ(Digest("Digest nonce=\"n\rX\"", "u", "p", channel), "");
     EXPECT_EQ(m_Trace.Records("ERROR").size(), 2u);
+}
+
+// Whichever MD5 call of the library answers 0, in the first digest or in
+// a later one, no credentials come out, and the failure is traced.
+TEST_F(CmHttpAuthTest, FailingMd5GivesNoCredentials)
+{
+    struct Case
+    {
+        const char* name;
+        Md5Call call;
+        int callsBefore;
+    } const kCases[] = {
+        {"first init, of H(A1)", Md5Call::Init, 0},
+        {"init of H(A1) in its session form", Md5Call::Init, 1},
+        {"init of H(A2)", Md5Call::Init, 2},
+        {"init of the request-digest", Md5Call::Init, 3},
+        {"first update", Md5Call::Update, 0},
+        {"last update of H(A1)", Md5Call::Update, 4},
+        {"an update of the request-digest", Md5Call::Update, 20},
+        {"final of H(A1)", Md5Call::Final, 0},
+        {"final of H(A1) in its session form", Md5Call::Final, 1},
+        {"final of H(A2)", Md5Call::Final, 2},
+        {"final of the request-digest", Md5Call::Final, 3},
+    };
+    CFakeHttpChannel channel("http://h/x", "GET");
+    const char* const challenge = "Digest realm=r, nonce=n, algorithm=MD5-sess, qop=auth";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_Trace.Clear();
+        g_eFailingMd5Call = c.call;
+        g_nMd5CallsBeforeFailure = c.callsBefore;
+        const std::string header = Digest(challenge, "u", "p", channel);
+        const bool bFailureReached = g_nMd5CallsBeforeFailure < 0;
+        g_eFailingMd5Call = Md5Call::None;
+        ASSERT_TRUE(bFailureReached) << "the digest made fewer such calls";
+        EXPECT_EQ(header, "");
+        EXPECT_TRUE(m_Trace.Contains("CCmHttpDigestAuth::do_GenerateCredentials, MD5 is not available"));
+    }
+    // The same authenticator kind answers again once the library does.
+    const std::string header = Digest(challenge, "u", "p", channel);
+    const std::string expected =
+        PythonDigest("md5-sess", "u", "r", "p", "n", "0a4f113b", "00000001", "auth", "GET", "/x");
+    EXPECT_NE(header.find("response=\"" + expected + "\""), std::string::npos) << header;
 }
 
 TEST_F(CmHttpAuthTest, QuotesInValuesAreEscaped)
