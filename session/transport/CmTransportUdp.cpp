@@ -138,19 +138,10 @@ int CCmTransportUdp::OnInput(CM_HANDLE /*aFd*/)
         OnReceiveCallback(s_szRecvBuf, static_cast<DWORD>(nRecv));
         return 0;
     }
-    if (nRecv == 0) {
-        // An empty datagram carries nothing; it does not end the flow.
-        CM_INFO_TRACE_THIS("CCmTransportUdp::OnInput, empty datagram ignored.");
-        return 0;
-    }
-    const int nErr = errno;
-    // On a connected socket a port-unreachable answer from the peer (it
-    // is not there yet, or is restarting) surfaces here; the link itself
-    // is whole and the next datagram may well arrive.
-    if (nErr == ECONNREFUSED) {
-        NoteRefused_i();
-        return 0;
-    }
+    // An empty datagram sets no errno: it is traced with 0 and closes the
+    // transport like an error, and so does a port-unreachable answer (no
+    // one listens at the peer's port).
+    const int nErr = nRecv == 0 ? 0 : errno;
     CM_WARNING_TRACE_THIS("CCmTransportUdp::OnInput, Recv() failed! nRecv=" << nRecv << " err=" << nErr);
     return nErr == EAGAIN || nErr == EWOULDBLOCK ? 0 : -1;
 }

@@ -1,14 +1,16 @@
 // The UDP connector and transport against socat echoing datagrams on
 // 127.0.0.1, and against a plain socket of the test's own where the test
 // must send what socat would not: whole datagrams out and in, oversized and
-// empty ones, chains past the iovec limit, a datagram sent again when the
-// socket refused it for an earlier one, a socket bound ahead, the option
+// empty ones, chains past the iovec limit, a refusal that closes the
+// transport, a datagram sent again when the socket refused it for an
+// earlier one, a socket bound ahead, the option
 // table, and the connector reporting on the next reactor turn. Its names
 // through the
 // resolvers are the HTTP layer's tests
 // (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,7 +103,7 @@ TEST_F(CmTransportUdpTest, DatagramsThroughSocatEcho)
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
 }
 
-TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
+TEST_F(CmTransportUdpTest, AnOversizedDatagramIsDroppedWholeAndTheFlowGoesOn)
 {
     CPlainUdpPeer peer;
     ConnectTo(peer.m_wPort);
@@ -110,11 +112,9 @@ TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
 
     m_Trace.Clear();
     peer.Reply(std::string(20000, 'z'));
-    peer.Reply(std::string());
     peer.Reply("after");
     ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
     FlushNetwork();
-    // The long one was dropped whole, the empty one ignored, the flow goes on.
     EXPECT_EQ(m_Sink.Received(), "after");
     EXPECT_EQ(m_Sink.m_nReceives, 1);
     EXPECT_EQ(m_Sink.m_nDisconnects, 0);
@@ -130,35 +130,55 @@ TEST_F(CmTransportUdpTest, OversizedAndEmptyDatagramsNeitherCutNorClose)
     EXPECT_EQ(peer.Receive(), ChainBytes(12000, 11));
 }
 
-TEST_F(CmTransportUdpTest, APeerThatRestartsIsReachedAgain)
+// What closes a transport from the receive side.
+struct CUdpCloseCase
 {
+    const char* name;
+    bool bPeerGoes;  // else the peer sends an empty datagram
+    std::string trace;
+};
+
+class CmTransportUdpCloseTest : public CmTransportUdpTest, public ::testing::WithParamInterface<CUdpCloseCase>
+{
+};
+
+TEST_P(CmTransportUdpCloseTest, TheTransportClosesWithASocketError)
+{
+    const CUdpCloseCase& c = GetParam();
     std::unique_ptr<CPlainUdpPeer> pPeer(new CPlainUdpPeer);
-    const WORD wPort = pPeer->m_wPort;
-    ConnectTo(wPort);
+    ConnectTo(pPeer->m_wPort);
     ASSERT_EQ(Send(1, 5, 0), CM_OK);
     ASSERT_EQ(pPeer->Receive(), ChainBytes(5));
 
-    // The peer goes: each datagram draws a port-unreachable answer, which
-    // the connected socket reports on its next call.
     m_Trace.Clear();
-    pPeer.reset();
-    for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(Send(1, 5, i), CM_OK) << i;
-        FlushNetwork();
+    if (c.bPeerGoes) {
+        // Its port-unreachable answer makes the socket readable.
+        pPeer.reset();
+        ASSERT_EQ(Send(1, 5, 1), CM_OK);
+    } else {
+        pPeer->Reply(std::string());
+        pPeer->Reply("after");
     }
-    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
-    EXPECT_TRUE(m_Trace.Contains("the peer refused a datagram"));
-
-    // Back on the same port: the link goes on both ways.
-    pPeer.reset(new CPlainUdpPeer(wPort));
-    ASSERT_EQ(pPeer->m_wPort, wPort);
-    ASSERT_EQ(Send(1, 7, 1), CM_OK);
-    EXPECT_EQ(pPeer->Receive(), ChainBytes(7, 1));
-    pPeer->Reply("again");
-    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nReceives == 1; }));
-    EXPECT_EQ(m_Sink.Received(), "again");
-    EXPECT_EQ(m_Sink.m_nDisconnects, 0);
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nDisconnects == 1; }));
+    FlushNetwork();
+    EXPECT_EQ(m_Sink.m_nReason, CM_ERROR_NETWORK_SOCKET_ERROR);
+    EXPECT_EQ(m_Sink.m_nDisconnects, 1);
+    EXPECT_EQ(m_Sink.m_nReceives, 0);
+    bool bWarned = false;
+    for (const TrvTraceRecord& r : m_Trace.Records("WARN"))
+        bWarned = bWarned || std::string(r.text).find(c.trace) != std::string::npos;
+    EXPECT_TRUE(bWarned) << c.trace;
+    // The socket went with the transport.
+    EXPECT_EQ(Send(1, 5, 2), CM_ERROR_NOT_INITIALIZED);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Receive, CmTransportUdpCloseTest,
+    ::testing::Values(CUdpCloseCase{"EmptyDatagram", false, "CCmTransportUdp::OnInput, Recv() failed! nRecv=0 err=0 this="},
+                      CUdpCloseCase{"PortUnreachable", true,
+                                    "CCmTransportUdp::OnInput, Recv() failed! nRecv=-1 err=" +
+                                        std::to_string(ECONNREFUSED) + " this="}),
+    [](const ::testing::TestParamInfo<CUdpCloseCase>& aInfo) { return std::string(aInfo.param.name); });
 
 TEST_F(CmTransportUdpTest, ADatagramRefusedForAnEarlierOneIsSentAgain)
 {
