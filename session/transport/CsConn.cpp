@@ -1,4 +1,10 @@
+// Builds the CRC key schedules with OpenSSL's low-level AES call, deprecated since OpenSSL 3.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "session/transport/CsConn.h"
+
+#include <openssl/aes.h>
+#include <openssl/crypto.h>
 
 #include <cstring>
 
@@ -98,6 +104,8 @@ CCsConn::CCsConn(DWORD dwMaxSendBufLen)
       m_dwNegativeLen(4096),
       m_dwMaxDelay(50),
       m_dwCRCFlags(0),
+      m_AES_en_ks{},
+      m_AES_de_ks{},
       m_dwAmbWindowMs(30000),
       m_dwRecvLen(0),
       m_bKeyInited(FALSE),
@@ -305,7 +313,7 @@ bool CCsConn::OnRecvData(CCmTransportParameter* aPara, bool& bWait)
     CCsPduData pdu(m_bPDUNeedACK, 0, 0, m_byType);
     if (m_dwDataLen == 0) {
         CCmMessageBlock* pPeek = m_pmbLocData->DuplicateChained();
-        CmResult rv = pPeek ? pdu.DecodeWithOutData(*pPeek, m_AesKey, m_dwCRCFlags) : CM_ERROR_FAILURE;
+        CmResult rv = pPeek ? pdu.DecodeWithOutData(*pPeek, m_AES_de_ks, m_dwCRCFlags) : CM_ERROR_FAILURE;
         if (pPeek)
             pPeek->DestroyChained();
         if (rv != CM_OK) {
@@ -326,13 +334,13 @@ bool CCsConn::OnRecvData(CCmTransportParameter* aPara, bool& bWait)
         bWait = true;
         return true;
     }
-    pdu.DecodeWithOutData(*m_pmbLocData, m_AesKey, m_dwCRCFlags);
+    pdu.DecodeWithOutData(*m_pmbLocData, m_AES_de_ks, m_dwCRCFlags);
     const DWORD dwDataLen = pdu.GetDataLen();
     if (m_bPDUNeedACK && m_dwMaxBuffLen != 0)
         DoACK(pdu.GetACK());
     if (m_wStatus == STATUS_UNCONNECTED || !m_pmbLocData)
         return false;
-    if (pdu.VerifyCRC(*m_pmbLocData, m_AesKey, RecvMask(), m_IV) != CM_OK) {
+    if (pdu.VerifyCRC(*m_pmbLocData, m_AES_de_ks, RecvMask(), m_IV) != CM_OK) {
         CM_WARNING_TRACE_THIS("CCsConn::OnReceive, CRC verified failed");
         Drop(m_dwRecvLen);
         return false;
@@ -364,7 +372,7 @@ void CCsConn::OnRecvKeepAlive()
 {
     if (m_cType == CTYPE_PDU_RELIABLE) {
         CCsPduKeepAlive pdu;
-        pdu.Decode(*m_pmbLocData, m_AesKey, m_dwCRCFlags);
+        pdu.Decode(*m_pmbLocData, m_AES_de_ks, m_dwCRCFlags);
         if (m_bPDUNeedACK && m_dwMaxBuffLen != 0)
             DoACK(pdu.GetACK());
     } else {
@@ -375,7 +383,7 @@ void CCsConn::OnRecvKeepAlive()
 void CCsConn::OnRecvDisconn()
 {
     CCsPduDisconn pdu;
-    pdu.Decode(*m_pmbLocData, m_AesKey, m_dwCRCFlags);
+    pdu.Decode(*m_pmbLocData, m_AES_de_ks, m_dwCRCFlags);
     CM_INFO_TRACE_THIS("CCsConn::OnRecvDisconn(), Normal disconnect, wReason = "
                        << pdu.GetReason() << " m_pITransport = " << static_cast<void*>(m_pITransport.Get())
                        << " status = " << m_wStatus);
@@ -430,7 +438,7 @@ CmResult CCsConn::SendData(CCmMessageBlock& aData, CCmTransportParameter* aPara)
     if (m_wStatus == STATUS_DATA_CAN_SEND)
         rvFlush = SendDataFromSendBuf();
     CmResult rv = CM_OK;
-    DWORD dwTaken = m_SendBuf.AddDataPDU(&aData, m_bPDUNeedACK, m_AesKey, m_dwCRCFlags, m_IV, CS_PDU_IV_LEN);
+    DWORD dwTaken = m_SendBuf.AddDataPDU(&aData, m_bPDUNeedACK, m_AES_en_ks, m_dwCRCFlags, m_IV, CS_PDU_IV_LEN);
     if (dwTaken == 0) {
         CM_INFO_TRACE_THIS("CCsConn::SendData(), not enough rooms for the aData");
         m_bNoRoom = TRUE;
@@ -474,7 +482,7 @@ CmResult CCsConn::EncodeDataPDU(const CCmMessageBlock& aData, CCmMessageBlock*& 
     // The payload is linked behind the header, not copied.
     CCsPduData pdu(bNeedACK, m_dwSeq4ACK, aData.GetChainedLength(), CS_PDU_TYPE_DATA, aData.DuplicateChained());
     CCmMessageBlock mb(pdu.GetFixLength());
-    CmResult rv = pdu.Encode(mb, m_AesKey, m_dwCRCFlags, m_IV);
+    CmResult rv = pdu.Encode(mb, m_AES_en_ks, m_dwCRCFlags, m_IV);
     if (rv != CM_OK)
         return rv;
     pEncoded = mb.DuplicateChained();
@@ -577,7 +585,7 @@ CmResult CCsConn::SendControlPDU(CCsPduSendItem& aPDU)
     if (rv != CM_OK)
         return rv;
     CCmMessageBlock mb(aPDU.GetFixLength());
-    rv = aPDU.Encode(mb, m_AesKey, m_dwCRCFlags, m_IV);
+    rv = aPDU.Encode(mb, m_AES_en_ks, m_dwCRCFlags, m_IV);
     if (rv != CM_OK)
         return rv;
     m_pmbRecData = mb.DuplicateChained();
@@ -644,7 +652,7 @@ CmResult CCsConn::SendConnReq()
         CCsPduConnReqResp pdu(m_dwSeq4ACK, m_wChannel, CS_PDU_TYPE_CONN_REQ, m_byConnType);
         // A duplicate, so that freeing the chain frees the block too.
         CCmMessageBlock mb(pdu.GetFixLength());
-        pdu.Encode(mb, m_AesKey, m_dwCRCFlags);
+        pdu.Encode(mb, m_AES_en_ks, m_dwCRCFlags);
         m_pConnReqPDU = mb.DuplicateChained();
         if (!m_pConnReqPDU)
             return CM_ERROR_OUT_OF_MEMORY;
@@ -665,7 +673,7 @@ CmResult CCsConn::SendConnResp()
     }
     CCsPduConnReqResp pdu(m_dwSeq4ACK, m_wChannel, CS_PDU_TYPE_CONN_RESP, m_byConnType);
     CCmMessageBlock mb(pdu.GetFixLength());
-    pdu.Encode(mb, m_AesKey, m_dwCRCFlags);
+    pdu.Encode(mb, m_AES_en_ks, m_dwCRCFlags);
     return m_pITransport->SendData(mb);
 }
 
@@ -760,11 +768,17 @@ CmResult CCsConn::SetOption(DWORD aCommand, void* aArg)
     case CM_OPT_TRANSPORT_CRC_KEY: {
         const CCmString& key = *static_cast<CCmString*>(aArg);
         CM_INFO_TRACE_THIS("CCsConn::SetOption(), Key length = " << key.size());
-        CCsAesKey aesKey;
-        CmResult rv = aesKey.Set(key.data(), static_cast<DWORD>(key.size()));
-        if (rv != CM_OK)
-            return rv;
-        m_AesKey = aesKey;
+        // A length AES has no schedule for is refused before the schedules in
+        // use are touched: the connection keeps the key it had.
+        if (key.size() != 16 && key.size() != 24 && key.size() != 32)
+            return CM_ERROR_INVALID_ARG;
+        OPENSSL_cleanse(&m_AES_en_ks, sizeof(m_AES_en_ks));
+        OPENSSL_cleanse(&m_AES_de_ks, sizeof(m_AES_de_ks));
+        // OFB runs the forward cipher both ways: both are encryption schedules.
+        const int nBits = static_cast<int>(key.size() * 8);
+        const unsigned char* pKey = reinterpret_cast<const unsigned char*>(key.data());
+        if (AES_set_encrypt_key(pKey, nBits, &m_AES_en_ks) != 0 || AES_set_encrypt_key(pKey, nBits, &m_AES_de_ks) != 0)
+            return CM_ERROR_INVALID_ARG;
         m_bKeyInited = TRUE;
         return CM_OK;
     }

@@ -170,7 +170,8 @@ protected:
     DWORD m_dwMaxDelay;
     CCmTimerWrapperID m_NegativeTimer;
     DWORD m_dwCRCFlags;
-    CCsAesKey m_AesKey;
+    AES_KEY m_AES_en_ks;
+    AES_KEY m_AES_de_ks;
     low_ticker m_amb_tick;
     // How long a zero CRC field is taken unchecked under AMB_MASK.
     DWORD m_dwAmbWindowMs;

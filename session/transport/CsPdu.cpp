@@ -1,7 +1,9 @@
+// The keyed CRC uses OpenSSL's low-level AES calls, deprecated since OpenSSL 3.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include "session/transport/CsPdu.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <cstring>
 
@@ -20,37 +22,23 @@ constexpr DWORD kCrcCoveredPayload = 32;
 
 CmResult StreamResult(const CCmByteStreamNetwork& bs) { return bs.IsGood() ? CM_OK : CM_ERROR_FAILURE; }
 
-// The first two bytes of the AES-OFB keystream of the key and IV.
-bool KeystreamHead(const CCsAesKey& aKey, const unsigned char* pIV, unsigned char abyOut[2])
+// The first two bytes of the AES-OFB keystream of the key schedule and IV;
+// false for a schedule no key was set into.
+bool KeystreamHead(const AES_KEY& aKey, const unsigned char* pIV, unsigned char abyOut[2])
 {
-    const EVP_CIPHER* pCipher = aKey.dwLen == 16   ? EVP_aes_128_ofb()
-                                : aKey.dwLen == 24 ? EVP_aes_192_ofb()
-                                : aKey.dwLen == 32 ? EVP_aes_256_ofb()
-                                                   : nullptr;
-    if (!pCipher)
+    if (aKey.rounds != 10 && aKey.rounds != 12 && aKey.rounds != 14)
         return false;
-    EVP_CIPHER_CTX* pCtx = EVP_CIPHER_CTX_new();
-    if (!pCtx)
-        return false;
+    AES_KEY ks = aKey;
+    unsigned char abyIV[CS_PDU_IV_LEN];
+    std::memcpy(abyIV, pIV, sizeof(abyIV));
     const unsigned char abyZero[2] = {0, 0};
-    int nOut = 0;
-    bool bOk = EVP_EncryptInit_ex(pCtx, pCipher, nullptr, aKey.abyKey, pIV) == 1 &&
-               EVP_EncryptUpdate(pCtx, abyOut, &nOut, abyZero, 2) == 1 && nOut == 2;
-    EVP_CIPHER_CTX_free(pCtx);
-    return bOk;
+    int nNum = 0;
+    AES_ofb128_encrypt(abyZero, abyOut, 2, &ks, abyIV, &nNum);
+    OPENSSL_cleanse(&ks, sizeof(ks));
+    return true;
 }
 
 } // namespace
-
-CmResult CCsAesKey::Set(const void* pKey, DWORD dwKeyLen)
-{
-    if (!pKey || (dwKeyLen != 16 && dwKeyLen != 24 && dwKeyLen != 32))
-        return CM_ERROR_INVALID_ARG;
-    OPENSSL_cleanse(abyKey, sizeof(abyKey));
-    std::memcpy(abyKey, pKey, dwKeyLen);
-    dwLen = dwKeyLen;
-    return CM_OK;
-}
 
 bool CsBuiltInCrcIv(unsigned char abyIV[CS_PDU_IV_LEN])
 {
@@ -70,7 +58,7 @@ bool CsBuiltInCrcIv(unsigned char abyIV[CS_PDU_IV_LEN])
     return bOk;
 }
 
-CmResult CsCalcCrcField(const CCmMessageBlock* pData, DWORD dwDataLen, const CCsAesKey& aKey,
+CmResult CsCalcCrcField(const CCmMessageBlock* pData, DWORD dwDataLen, const AES_KEY& aKey,
                         const unsigned char* pIV, WORD& wField)
 {
     unsigned char abyIV[CS_PDU_IV_LEN];
@@ -88,7 +76,7 @@ CmResult CsCalcCrcField(const CCmMessageBlock* pData, DWORD dwDataLen, const CCs
 
     unsigned char abyKs[2];
     if (!KeystreamHead(aKey, abyIV, abyKs)) {
-        CM_ERROR_TRACE("CsCalcCrcField, no usable key for the CRC keystream, key length=" << aKey.dwLen);
+        CM_ERROR_TRACE("CsCalcCrcField, no usable key for the CRC keystream, rounds=" << aKey.rounds);
         return CM_ERROR_FAILURE;
     }
     wField = static_cast<WORD>(((wCrc >> 8 ^ abyKs[0]) & 0xFF) << 8 | ((wCrc ^ abyKs[1]) & 0xFF));
@@ -131,14 +119,14 @@ CmResult CCsPduBase::Encode(CCmMessageBlock& mb)
     return StreamResult(bs);
 }
 
-CmResult CCsPduConnReqResp::Decode(CCmMessageBlock& mb, const CCsAesKey&, DWORD)
+CmResult CCsPduConnReqResp::Decode(CCmMessageBlock& mb, const AES_KEY&, DWORD)
 {
     CCmByteStreamNetwork bs(mb);
     bs >> m_byType >> m_dwACK >> m_wConTag >> m_byConnType;
     return StreamResult(bs);
 }
 
-CmResult CCsPduConnReqResp::Encode(CCmMessageBlock& mb, const CCsAesKey&, DWORD)
+CmResult CCsPduConnReqResp::Encode(CCmMessageBlock& mb, const AES_KEY&, DWORD)
 {
     CCmByteStreamNetwork bs(mb);
     bs << m_byType << m_dwACK << m_wConTag << m_byConnType;
@@ -162,9 +150,9 @@ CCsPduSendItem::~CCsPduSendItem()
     m_pNextPDU = nullptr;
 }
 
-CmResult CCsPduSendItem::Decode(CCmMessageBlock& mb, const CCsAesKey&, DWORD) { return CCsPduBase::Decode(mb); }
+CmResult CCsPduSendItem::Decode(CCmMessageBlock& mb, const AES_KEY&, DWORD) { return CCsPduBase::Decode(mb); }
 
-CmResult CCsPduSendItem::Encode(CCmMessageBlock& mb, const CCsAesKey&, DWORD, const unsigned char*)
+CmResult CCsPduSendItem::Encode(CCmMessageBlock& mb, const AES_KEY&, DWORD, const unsigned char*)
 {
     return CCsPduBase::Encode(mb);
 }
@@ -179,7 +167,7 @@ void CCsPduSendItem::SetSeqStart(DWORD dwSeqStart)
     m_dwSeqEnd = dwSeqStart + m_dwDataLen + GetFixLength() - 1;
 }
 
-CmResult CCsPduData::EncodeHeader(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+CmResult CCsPduData::EncodeHeader(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                                   const unsigned char* pNewIV)
 {
     CCmByteStreamNetwork bs(mb);
@@ -209,13 +197,13 @@ CmResult CCsPduData::EncodeHeader(CCmMessageBlock& mb, const CCsAesKey& aKey, DW
     return StreamResult(bs);
 }
 
-CmResult CCsPduData::EncodeWithOutData(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+CmResult CCsPduData::EncodeWithOutData(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                                        const unsigned char* pNewIV)
 {
     return EncodeHeader(mb, aKey, dwMask, pNewIV);
 }
 
-CmResult CCsPduData::Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV)
+CmResult CCsPduData::Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV)
 {
     CM_ASSERTE_RETURN(m_pmbData != NULL, CM_ERROR_FAILURE);
     CmResult rv = EncodeHeader(mb, aKey, dwMask, pNewIV);
@@ -225,7 +213,7 @@ CmResult CCsPduData::Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dw
     return CM_OK;
 }
 
-CmResult CCsPduData::DecodeWithOutData(CCmMessageBlock& mb, const CCsAesKey&, DWORD dwMask)
+CmResult CCsPduData::DecodeWithOutData(CCmMessageBlock& mb, const AES_KEY&, DWORD dwMask)
 {
     CCmByteStreamNetwork bs(mb);
     bs >> m_byType;
@@ -242,7 +230,7 @@ CmResult CCsPduData::DecodeWithOutData(CCmMessageBlock& mb, const CCsAesKey&, DW
     return StreamResult(bs);
 }
 
-CmResult CCsPduData::ExpectedCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+CmResult CCsPduData::ExpectedCRC(const CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                                  const unsigned char* pNewIV, BOOL& bCheck, WORD& wField) const
 {
     bCheck = FALSE;
@@ -262,7 +250,7 @@ CmResult CCsPduData::ExpectedCRC(const CCmMessageBlock& mb, const CCsAesKey& aKe
     return CM_OK;
 }
 
-CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                                const unsigned char* pNewIV)
 {
     BOOL bCheck = FALSE;
@@ -277,7 +265,7 @@ CmResult CCsPduData::VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey,
     return CM_OK;
 }
 
-CmResult CCsPduData::Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask)
+CmResult CCsPduData::Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask)
 {
     CmResult rv = DecodeWithOutData(mb, aKey, dwMask);
     if (rv != CM_OK)
@@ -311,28 +299,28 @@ CmResult CCsPduData::Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dw
     return m_pmbData || m_dwDataLen == 0 ? CM_OK : CM_ERROR_FAILURE;
 }
 
-CmResult CCsPduDisconn::Decode(CCmMessageBlock& mb, const CCsAesKey&, DWORD)
+CmResult CCsPduDisconn::Decode(CCmMessageBlock& mb, const AES_KEY&, DWORD)
 {
     CCmByteStreamNetwork bs(mb);
     bs >> m_byType >> m_wReason;
     return StreamResult(bs);
 }
 
-CmResult CCsPduDisconn::Encode(CCmMessageBlock& mb, const CCsAesKey&, DWORD, const unsigned char*)
+CmResult CCsPduDisconn::Encode(CCmMessageBlock& mb, const AES_KEY&, DWORD, const unsigned char*)
 {
     CCmByteStreamNetwork bs(mb);
     bs << m_byType << m_wReason;
     return StreamResult(bs);
 }
 
-CmResult CCsPduKeepAlive::Decode(CCmMessageBlock& mb, const CCsAesKey&, DWORD)
+CmResult CCsPduKeepAlive::Decode(CCmMessageBlock& mb, const AES_KEY&, DWORD)
 {
     CCmByteStreamNetwork bs(mb);
     bs >> m_byType >> m_dwACK;
     return StreamResult(bs);
 }
 
-CmResult CCsPduKeepAlive::Encode(CCmMessageBlock& mb, const CCsAesKey&, DWORD, const unsigned char*)
+CmResult CCsPduKeepAlive::Encode(CCmMessageBlock& mb, const AES_KEY&, DWORD, const unsigned char*)
 {
     CCmByteStreamNetwork bs(mb);
     bs << m_byType << m_dwACK;

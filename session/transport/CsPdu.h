@@ -3,6 +3,9 @@
 // CRC that data PDUs may carry in their short form.
 #pragma once
 
+// AES_KEY is declared only while OpenSSL's deprecated interfaces are.
+#include <openssl/aes.h>
+
 #include "toolkit/CmDef.h"
 
 class CCmMessageBlock;
@@ -31,17 +34,6 @@ constexpr DWORD CS_PDU_SHORT_FORM_MASK = UDP_MASK | CRC_MASK | AMB_MASK;
 constexpr DWORD CS_PDU_SHORT_MAX_DATA = 0xFFFF;
 constexpr DWORD CS_PDU_IV_LEN = 16;
 
-// The connection's AES key (16, 24 or 32 bytes) for the CRC keystream.
-struct CCsAesKey
-{
-    unsigned char abyKey[32] = {};
-    DWORD dwLen = 0;
-
-    // CM_OK, or CM_ERROR_INVALID_ARG for a length other than 16, 24, 32.
-    CmResult Set(const void* pKey, DWORD dwKeyLen);
-    bool IsSet() const { return dwLen != 0; }
-};
-
 // The built-in IV comes from the setting "[Session] PackageCrcIv" (32 hex
 // digits); there is no default. Returns false, with an error trace naming the
 // setting, when it is missing or malformed.
@@ -52,8 +44,10 @@ bool CsBuiltInCrcIv(unsigned char abyIV[CS_PDU_IV_LEN]);
 // big-endian, XORed with the first two bytes of the AES-OFB keystream of
 // pIV (or the built-in IV when pIV is null). The two field bytes come back
 // as they go on the wire (first byte in the high half). CM_ERROR_FAILURE when
-// the key or the built-in IV is missing.
-CmResult CsCalcCrcField(const CCmMessageBlock* pData, DWORD dwDataLen, const CCsAesKey& aKey,
+// the key or the built-in IV is missing. aKey is an AES encryption schedule,
+// also for checking what arrives (OFB runs the forward cipher only); it is
+// copied, never changed.
+CmResult CsCalcCrcField(const CCmMessageBlock* pData, DWORD dwDataLen, const AES_KEY& aKey,
                         const unsigned char* pIV, WORD& wField);
 
 class CCsPduBase
@@ -88,8 +82,8 @@ public:
 
     using CCsPduBase::Decode;
     using CCsPduBase::Encode;
-    virtual CmResult Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask);
-    virtual CmResult Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask);
+    virtual CmResult Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask);
+    virtual CmResult Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask);
 
     DWORD GetACK() const { return m_dwACK; }
     WORD GetConTag() const { return m_wConTag; }
@@ -112,8 +106,8 @@ public:
     DWORD GetFixLength() override { return CCsPduBase::GetFixLength(m_byType, m_bNeedACK); }
     using CCsPduBase::Decode;
     using CCsPduBase::Encode;
-    virtual CmResult Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask);
-    virtual CmResult Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV);
+    virtual CmResult Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask);
+    virtual CmResult Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV);
 
     void SetACK(DWORD dwACK) { m_dwACK = dwACK; }
     DWORD GetACK() const { return m_dwACK; }
@@ -146,20 +140,20 @@ public:
     {
     }
 
-    CmResult Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask) override;
-    CmResult Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
-    CmResult DecodeWithOutData(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask);
-    CmResult EncodeWithOutData(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+    CmResult Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask) override;
+    CmResult Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
+    CmResult DecodeWithOutData(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask);
+    CmResult EncodeWithOutData(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                                const unsigned char* pNewIV);
-    CmResult VerifyCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+    CmResult VerifyCRC(const CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                        const unsigned char* pNewIV);
 
 private:
-    CmResult EncodeHeader(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV);
+    CmResult EncodeHeader(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV);
     // The CRC field the payload at mb's read position calls for (wField),
     // when the masks have it checked (bCheck); a failure when it cannot be
     // computed.
-    CmResult ExpectedCRC(const CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask,
+    CmResult ExpectedCRC(const CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask,
                          const unsigned char* pNewIV, BOOL& bCheck, WORD& wField) const;
 };
 
@@ -171,8 +165,8 @@ public:
     {
     }
 
-    CmResult Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask) override;
-    CmResult Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
+    CmResult Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask) override;
+    CmResult Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
     WORD GetReason() const { return m_wReason; }
 
 private:
@@ -187,6 +181,6 @@ public:
     {
     }
 
-    CmResult Decode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask) override;
-    CmResult Encode(CCmMessageBlock& mb, const CCsAesKey& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
+    CmResult Decode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask) override;
+    CmResult Encode(CCmMessageBlock& mb, const AES_KEY& aKey, DWORD dwMask, const unsigned char* pNewIV) override;
 };

@@ -151,7 +151,7 @@ CmResult CPkgConn::SendKeepAlive()
         return CM_OK;
     CCsPduKeepAlive pdu(0);
     CCmMessageBlock mb(pdu.GetFixLength());
-    CmResult rv = pdu.Encode(mb, m_AesKey, m_dwCRCFlags, m_IV);
+    CmResult rv = pdu.Encode(mb, m_AES_en_ks, m_dwCRCFlags, m_IV);
     if (rv == CM_OK) {
         m_pmbLocSendData = mb.DuplicateChained();
         rv = m_pmbLocSendData ? PkgPush(m_pITransport.Get(), m_pmbLocSendData) : CM_ERROR_OUT_OF_MEMORY;
@@ -323,7 +323,7 @@ void CPkgConnClient::OnRecvConnResp()
     m_HandleTimer.Cancel();
     m_nInterval = 50;
     CCsPduConnReqResp pdu;
-    pdu.Decode(*m_pmbLocData, m_AesKey, RecvMask());
+    pdu.Decode(*m_pmbLocData, m_AES_de_ks, RecvMask());
     if (pdu.GetConnType() != m_byConnType) {
         CM_INFO_TRACE_THIS("CPkgConnClient::OnRecvConnResp(), Wrong connection type");
         Disconnect(CM_ERROR_NETWORK_NO_USER_DATA);
@@ -389,7 +389,7 @@ void CPkgConnClient::OnTimer(CCmTimerWrapperID* aId)
 void CPkgConnClient::OnRecvDisconn()
 {
     CCsPduDisconn pdu;
-    pdu.Decode(*m_pmbLocData, m_AesKey, RecvMask());
+    pdu.Decode(*m_pmbLocData, m_AES_de_ks, RecvMask());
     CM_INFO_TRACE_THIS("CPkgConnClient::OnRecvDisconn(), Normal disconnect, wReason = "
                        << pdu.GetReason() << " m_pITransport = " << static_cast<void*>(m_pITransport.Get())
                        << " sink = " << static_cast<void*>(m_pITransportSink));

@@ -211,7 +211,7 @@ void CRlbConnTCPClient::OnRecvConnResp()
     }
 
     CCsPduConnReqResp pdu;
-    pdu.Decode(*m_pmbLocData, m_AesKey, RecvMask());
+    pdu.Decode(*m_pmbLocData, m_AES_de_ks, RecvMask());
     if (pdu.GetConnType() != m_byConnType) {
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvConnResp(), Wrong connection type self type = "
                            << static_cast<int>(m_byConnType)
@@ -458,7 +458,7 @@ void CRlbConnTCPClient::OnTimer(CCmTimerWrapperID* aId)
 void CRlbConnTCPClient::OnRecvDisconn()
 {
     CCsPduDisconn pdu;
-    pdu.Decode(*m_pmbLocData, m_AesKey, RecvMask());
+    pdu.Decode(*m_pmbLocData, m_AES_de_ks, RecvMask());
     CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvDisconn(), wReason = "
                        << pdu.GetReason() << " m_pITransport = " << static_cast<void*>(m_pITransport.Get())
                        << " sink = " << static_cast<void*>(m_pITransportSink) << " Link Type = " << m_cBaseType);

@@ -13,7 +13,7 @@ constexpr BYTE kNoPdu = 15;
 
 CCsSendBuf::CCsSendBuf(DWORD dwMaxBufLen)
     : m_dwMaxBufLen(dwMaxBufLen), m_pSendPDU(nullptr), m_pmb(nullptr), m_dwPDUStartSeq(1), m_dwSeqACKed(0),
-      m_dwSeq4ACK(0), m_dwRoomsUsed(0), m_dwCRCFlags(0), m_IV{}
+      m_dwSeq4ACK(0), m_dwRoomsUsed(0), m_dwCRCFlags(0), m_AES_en_ks{}, m_IV{}
 {
 }
 
@@ -47,14 +47,14 @@ void CCsSendBuf::SetMaxBufLen(DWORD dwMaxBufLen)
         Reset();
 }
 
-DWORD CCsSendBuf::AddDataPDU(CCmMessageBlock* pData, BOOL bPDUNeedACK, const CCsAesKey& aesKey, DWORD dwCRC,
+DWORD CCsSendBuf::AddDataPDU(CCmMessageBlock* pData, BOOL bPDUNeedACK, AES_KEY& aes_en_Key, DWORD dwCRC,
                              const unsigned char* pIV, DWORD dwIVLen)
 {
     CM_ASSERTE_RETURN(pData, 0);
     CM_ASSERTE_RETURN(pIV, 0);
     CM_ASSERTE_RETURN(sizeof(m_IV) == dwIVLen, 0);
     m_dwCRCFlags = dwCRC;
-    m_AES_en_ks = aesKey;
+    m_AES_en_ks = aes_en_Key;
     std::memcpy(m_IV, pIV, sizeof(m_IV));
 
     const DWORD dwDataLen = pData->GetChainedLength();

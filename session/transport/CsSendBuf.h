@@ -23,7 +23,7 @@ public:
 
     // Queues the data as one data packet and consumes it from pData; the
     // number of bytes taken, 0 (pData untouched) when there is no room.
-    DWORD AddDataPDU(CCmMessageBlock* pData, BOOL bPDUNeedACK, const CCsAesKey& aesKey, DWORD dwCRC,
+    DWORD AddDataPDU(CCmMessageBlock* pData, BOOL bPDUNeedACK, AES_KEY& aes_en_Key, DWORD dwCRC,
                      const unsigned char* pIV, DWORD dwIVLen);
     // A keep-alive when nothing waits to go out: 5, else 0.
     DWORD AddKeepAlivePDU();
@@ -59,6 +59,6 @@ protected:
     DWORD m_dwSeq4ACK;
     DWORD m_dwRoomsUsed;
     DWORD m_dwCRCFlags;
-    CCsAesKey m_AES_en_ks;
+    AES_KEY m_AES_en_ks;
     unsigned char m_IV[CS_PDU_IV_LEN];
 };

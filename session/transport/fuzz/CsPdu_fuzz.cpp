@@ -4,6 +4,7 @@
 // the CRC check over the payload in place, then the payload). A decode may
 // fail, but never reads past what is there, and every accepted data packet
 // consumes exactly its header and payload.
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,9 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     const DWORD mask = aData[0] & 0x0F;
     const BOOL needAck = (aData[0] & 0x10) ? TRUE : FALSE;
     static const unsigned char kIv[CS_PDU_IV_LEN] = {1, 2, 3};
-    CCsAesKey key;
+    AES_KEY key{};
     const unsigned char raw[16] = {9, 8, 7};
-    key.Set(raw, sizeof(raw));
+// The key schedule comes from OpenSSL's low-level AES call, deprecated since
+// OpenSSL 3; this entry point may share its unit with others, so the warning
+// is silenced here rather than before the OpenSSL headers.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    AES_set_encrypt_key(raw, 128, &key);
+#pragma GCC diagnostic pop
 
     CCmMessageBlock mb(static_cast<DWORD>(aSize - 1), reinterpret_cast<const char*>(aData + 1), 0,
                        static_cast<DWORD>(aSize - 1));

@@ -413,6 +413,9 @@ TEST(CsConnTest, CrcRoundTripBetweenTwoConnections)
         ASSERT_EQ(CM_OK, p->SetOption(CM_OPT_TRANSPORT_ENABLE_CRC, &on));
         ASSERT_EQ(CM_OK, p->SetOption(CM_OPT_TRANSPORT_CRC_KEY, &key));
         ASSERT_EQ(CM_OK, p->SetOption(CM_OPT_TRANSPORT_CRC_IV, &iv));
+        // A refused key leaves the one in use for both directions.
+        CCmString badKey(17, 'x');
+        EXPECT_EQ(CM_ERROR_INVALID_ARG, p->SetOption(CM_OPT_TRANSPORT_CRC_KEY, &badKey));
     }
     std::string payload(40, 'q');
     ASSERT_EQ(CM_OK, sender.Send(payload));

@@ -2,6 +2,10 @@
 // checked against `openssl enc` (AES-OFB keystream) and an independent
 // bitwise CRC-16/ARC in Python, the acceptance rules of the CRC check, and
 // the sequence range and short-form limits.
+
+// Key schedules come from OpenSSL's low-level AES call, deprecated since OpenSSL 3.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,12 +58,19 @@ CCmMessageBlock* PduBlock(const std::string& bytes)
     return mb.DuplicateChained();
 }
 
-CCsAesKey PduKey()
+// The encryption schedule of a key as a connection builds it; a zeroed
+// schedule when OpenSSL refuses the length.
+AES_KEY PduKeySchedule(const void* pKey, size_t len)
 {
-    CCsAesKey key;
-    auto raw = PduFromHex(kPduKeyHex);
-    EXPECT_EQ(CM_OK, key.Set(raw.data(), static_cast<DWORD>(raw.size())));
+    AES_KEY key{};
+    AES_set_encrypt_key(static_cast<const unsigned char*>(pKey), static_cast<int>(len * 8), &key);
     return key;
+}
+
+AES_KEY PduKey()
+{
+    auto raw = PduFromHex(kPduKeyHex);
+    return PduKeySchedule(raw.data(), raw.size());
 }
 
 // The CRC field the other side computes: an independent bitwise CRC-16/ARC
@@ -90,7 +101,7 @@ struct EncodedPdu
     std::string bytes;
 };
 
-EncodedPdu EncodeData(BOOL needAck, DWORD ack, const std::string& payload, DWORD mask, const CCsAesKey& key,
+EncodedPdu EncodeData(BOOL needAck, DWORD ack, const std::string& payload, DWORD mask, const AES_KEY& key,
                       const unsigned char* iv)
 {
     CCsPduData pdu(needAck, ack, static_cast<DWORD>(payload.size()), CS_PDU_TYPE_DATA, PduBlock(payload));
@@ -127,7 +138,7 @@ TEST_F(CsPduTest, FixedLengthsPerType)
 
 TEST_F(CsPduTest, ControlPdusGoldenBytesAndRoundTrip)
 {
-    CCsAesKey key;
+    AES_KEY key{};
     CCsPduConnReqResp req(0x01020304, 0x0506, CS_PDU_TYPE_CONN_RESP, 7);
     CCmMessageBlock mb(req.GetFixLength());
     ASSERT_EQ(CM_OK, req.Encode(mb, key, 0));
@@ -164,7 +175,7 @@ TEST_F(CsPduTest, ControlPdusGoldenBytesAndRoundTrip)
 
 TEST_F(CsPduTest, DataPduFormsGoldenBytes)
 {
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     auto iv = PduFromHex(kPduNewIvHex);
     const std::string payload = PduPayload(100);
     const std::string crcNew = ExpectedCrcField(payload, kPduNewIvHex);
@@ -204,7 +215,7 @@ TEST_F(CsPduTest, DataPduFormsGoldenBytes)
 
 TEST_F(CsPduTest, CrcCoversLengthAndFirst32Bytes)
 {
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     auto iv = PduFromHex(kPduNewIvHex);
     std::string payload = PduPayload(40);
     EncodedPdu a = EncodeData(FALSE, 0, payload, CRC_MASK | NEWIV_MASK, key, iv.data());
@@ -225,10 +236,9 @@ TEST_F(CsPduTest, CrcCoversLengthAndFirst32Bytes)
 
 TEST_F(CsPduTest, VerifyRules)
 {
-    CCsAesKey key = PduKey();
-    CCsAesKey otherKey;
+    AES_KEY key = PduKey();
     std::string other(32, 'k');
-    ASSERT_EQ(CM_OK, otherKey.Set(other.data(), 32));
+    AES_KEY otherKey = PduKeySchedule(other.data(), other.size());
     const std::string payload = PduPayload(50);
     EncodedPdu good = EncodeData(FALSE, 0, payload, CRC_MASK, key, nullptr);
     ASSERT_EQ(CM_OK, good.rv);
@@ -239,7 +249,7 @@ TEST_F(CsPduTest, VerifyRules)
     const struct
     {
         const std::string* bytes;
-        const CCsAesKey* key;
+        const AES_KEY* key;
         DWORD mask;
         CmResult rv;
     } cases[] = {
@@ -269,7 +279,7 @@ TEST_F(CsPduTest, CrcMismatchLinesCarryTheComputedField)
 {
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     const EncodedPdu good = EncodeData(FALSE, 0, PduPayload(50), CRC_MASK, key, nullptr);
     ASSERT_EQ(CM_OK, good.rv);
     std::string tampered = good.bytes;
@@ -310,7 +320,7 @@ TEST_F(CsPduTest, CrcMismatchLinesCarryTheComputedField)
 TEST_F(CsPduTest, BuiltInIvIsASettingWithoutDefault)
 {
     m_Home.WriteSettings("[Session]\n");
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     EXPECT_EQ(CM_ERROR_FAILURE, EncodeData(FALSE, 0, "abc", CRC_MASK, key, nullptr).rv);
     // The connection's own IV needs no setting.
     auto iv = PduFromHex(kPduNewIvHex);
@@ -319,18 +329,20 @@ TEST_F(CsPduTest, BuiltInIvIsASettingWithoutDefault)
     EXPECT_EQ(CM_ERROR_FAILURE, EncodeData(FALSE, 0, "abc", CRC_MASK, key, nullptr).rv);
     // Without a key the CRC cannot be made either.
     m_Home.WriteSettings(std::string("[Session]\nPackageCrcIv=") + kPduBuiltInIvHex + "\n");
-    EXPECT_EQ(CM_ERROR_FAILURE, EncodeData(FALSE, 0, "abc", CRC_MASK, CCsAesKey(), nullptr).rv);
+    EXPECT_EQ(CM_ERROR_FAILURE, EncodeData(FALSE, 0, "abc", CRC_MASK, AES_KEY{}, nullptr).rv);
 }
 
+// Keys of 16, 24 and 32 bytes mask the CRC; a schedule no key went into
+// (OpenSSL refused the length) fails the encoding instead of running the
+// cipher without rounds.
 TEST_F(CsPduTest, KeyLengths)
 {
-    CCsAesKey key;
     std::string raw(33, 'x');
-    for (DWORD len : {16u, 24u, 32u})
-        EXPECT_EQ(CM_OK, key.Set(raw.data(), len));
-    for (DWORD len : {0u, 15u, 17u, 33u})
-        EXPECT_EQ(CM_ERROR_INVALID_ARG, key.Set(raw.data(), len));
-    EXPECT_EQ(32u, key.dwLen); // a refused key leaves the old one
+    for (size_t len : {16u, 24u, 32u})
+        EXPECT_EQ(CM_OK, EncodeData(FALSE, 0, "abc", CRC_MASK, PduKeySchedule(raw.data(), len), nullptr).rv) << len;
+    for (size_t len : {0u, 15u, 17u, 33u})
+        EXPECT_EQ(CM_ERROR_FAILURE, EncodeData(FALSE, 0, "abc", CRC_MASK, PduKeySchedule(raw.data(), len), nullptr).rv)
+            << len;
 }
 
 TEST_F(CsPduTest, SequenceRangeAndShortFormLimit)
@@ -344,7 +356,7 @@ TEST_F(CsPduTest, SequenceRangeAndShortFormLimit)
     EXPECT_EQ(0u, ka.GetSeqStart());
     EXPECT_EQ(0u, ka.GetSeqEnd());
 
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     for (DWORD len : {65535u, 65536u}) {
         CCsPduData big(FALSE, 0, len, CS_PDU_TYPE_DATA, PduBlock(std::string(len, 'z')));
         CCmMessageBlock header(big.GetFixLength());
@@ -372,7 +384,7 @@ TEST_F(CsPduTest, SequenceRangeAndShortFormLimit)
 
 TEST_F(CsPduTest, WholeDecodeLeavesTheRestBehind)
 {
-    CCsAesKey key = PduKey();
+    AES_KEY key = PduKey();
     const std::string payload = PduPayload(20);
     EncodedPdu e = EncodeData(TRUE, 9, payload, CRC_MASK, key, nullptr);
     ASSERT_EQ(CM_OK, e.rv);

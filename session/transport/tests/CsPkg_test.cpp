@@ -4,6 +4,10 @@
 // its limits, the package handshake and data packets (with the CRC over
 // header and payload), the connect outcome told once, and a client whose
 // connector went telling nobody.
+
+// The expected CRC is built with OpenSSL's low-level AES call, deprecated since OpenSSL 3.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -265,8 +269,8 @@ TEST(CsPkgConnTest, WithTheCrcOnTheFieldCoversThePayloadItTravelsWith)
     rig.m_Link.m_strSent.clear();
     const std::string payload = "payload of the message";
     EXPECT_EQ(rig.Send(payload), CM_OK);
-    CCsAesKey aesKey;
-    ASSERT_EQ(aesKey.Set(key.data(), 24), CM_OK);
+    AES_KEY aesKey{};
+    ASSERT_EQ(AES_set_encrypt_key(reinterpret_cast<const unsigned char*>(key.data()), 24 * 8, &aesKey), 0);
     CCmMessageBlock mb(static_cast<DWORD>(payload.size()), payload.data(), 0, static_cast<DWORD>(payload.size()));
     WORD wField = 0;
     ASSERT_EQ(CsCalcCrcField(&mb, static_cast<DWORD>(payload.size()), aesKey,

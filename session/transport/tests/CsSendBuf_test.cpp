@@ -27,7 +27,7 @@ DWORD AddBytes(CCsSendBuf& buf, DWORD len, BOOL needAck = TRUE, char fill = 'd')
     std::string data(len, fill);
     CCmMessageBlock mb(len + 1);
     mb.Write(data.data(), len);
-    CCsAesKey key;
+    AES_KEY key{};
     DWORD taken = buf.AddDataPDU(&mb, needAck, key, 0, kSendBufIv, CS_PDU_IV_LEN);
     EXPECT_EQ(taken ? 0u : len, mb.GetChainedLength()); // consumed only when taken
     return taken;
@@ -87,7 +87,7 @@ TEST(CsSendBufTest, RefusesAMissingOrShortIvOrNoData)
         const DWORD next = buf.NextSeq();
         CCmMessageBlock mb(4);
         mb.Write("abcd", 4);
-        CCsAesKey key;
+        AES_KEY key{};
         EXPECT_EQ(0u, buf.AddDataPDU(c.data ? &mb : nullptr, TRUE, key, 0, c.iv, c.ivLen));
         EXPECT_EQ(4u, mb.GetChainedLength());
         EXPECT_EQ(used, buf.GetRoomsUsed());
