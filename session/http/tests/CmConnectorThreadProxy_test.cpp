@@ -9,6 +9,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/http/CmDns6Manager.h"
@@ -113,6 +114,15 @@ protected:
     CCmTransportThreadProxy* TransportProxy()
     {
         return dynamic_cast<CCmTransportThreadProxy*>(m_Connect.m_pTransport.Get());
+    }
+
+    // How many trace records hold aText.
+    int CountOf(const char* aText)
+    {
+        int n = 0;
+        for (const TrvTraceRecord& r : m_Trace.Records())
+            n += std::string(r.text).find(aText) != std::string::npos;
+        return n;
     }
 
     TrvTraceDoubleClient m_Trace;
@@ -286,6 +296,117 @@ TEST_F(CmConnectorThreadProxyTest, AConnectorTheNetworkThreadCannotMakeLeavesThe
     EXPECT_EQ(m_Connect.m_nIndications, 0);
     EXPECT_EQ(countOf("CCmConnectorThreadProxy::CancelConnect,ref"), 2);
     EXPECT_FALSE(m_Trace.Contains("Assert failed: CCmStopFlag::IsFlagStopped()"));
+}
+
+// A listening socket on 127.0.0.1 that accepts each of aCount reliable TCP
+// connections' requests, and keeps the connections open until it goes.
+class CReliableResponder
+{
+public:
+    explicit CReliableResponder(int aCount)
+    {
+        m_fdListen = CmTestListenLoopback(m_wPort, 4096);
+        m_Thread = std::thread([this, aCount] {
+            // A connection response: type, acknowledgement, channel tag, connection type (TCP).
+            constexpr unsigned char kResp[] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01};
+            for (int i = 0; i < aCount; ++i) {
+                const int fd = accept(m_fdListen, nullptr, nullptr);
+                if (fd < 0)
+                    return;
+                m_fds.push_back(fd);
+                timeval tv = {20, 0};
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+                char buf[256];
+                if (read(fd, buf, sizeof(buf)) <= 0 || write(fd, kResp, sizeof(kResp)) != sizeof(kResp))
+                    return;
+            }
+        });
+    }
+
+    ~CReliableResponder()
+    {
+        shutdown(m_fdListen, SHUT_RDWR);
+        m_Thread.join();
+        for (int fd : m_fds)
+            close(fd);
+        close(m_fdListen);
+    }
+
+    WORD Port() const { return m_wPort; }
+
+private:
+    int m_fdListen = -1;
+    WORD m_wPort = 0;
+    std::thread m_Thread;
+    std::vector<int> m_fds;
+};
+
+// A reliable client holds its connector and the connector its client while
+// the handshake runs: the proxy's deletion cancels the connector it still
+// holds before letting it go, so that neither stays; after told connects, a
+// new connect and the deletion let each earlier connector go as well.
+TEST_F(CmConnectorThreadProxyTest, AConnectorTheProxyHoldsGoesWithItsClientOnDeletionAndOnANewConnect)
+{
+    const DWORD kType = CCmConnectionManager::CTYPE_TCP | CCmConnectionManager::CTYPE_PDU_RELIABLE;
+    const char* const kGone = "CConnConnectorT::~CConnConnectorT()";
+    const char* const kClientGone = "CRlbConnTCPClient::~CRlbConnTCPClient()";
+    auto settle = [&] {
+        OnThread(UserThread(), [&] {
+            if (m_Connect.m_pTransport.Get())
+                m_Connect.m_pTransport->Disconnect(CM_OK);
+            m_Connect.m_pTransport = nullptr;
+        });
+        for (int i = 0; i < 2; ++i) {
+            FlushNetwork();
+            OnThread(UserThread(), [] {});
+        }
+    };
+    // Let go while its handshake waits on a peer that never answers.
+    {
+        CStallingReader silent;
+        m_Trace.Clear();
+        Connect(kType, CCmInetAddr("127.0.0.1", silent.Port()));
+        ASSERT_TRUE(
+            WaitFor([&] { return m_Trace.Contains("CRlbConnTCPClient::OnConnectIndication() connection type"); }));
+        OnThread(UserThread(), [&] { m_pConnector = nullptr; });
+        settle();
+        EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
+        EXPECT_EQ(CountOf(kGone), 1);
+        EXPECT_EQ(CountOf(kClientGone), 1);
+        EXPECT_EQ(m_Connect.m_nIndications, 0);
+    }
+
+    // Told, then connected again, then let go.
+    CReliableResponder peer(2);
+    const CCmInetAddr addrPeer("127.0.0.1", peer.Port());
+    m_Trace.Clear();
+    Connect(kType, addrPeer);
+    ASSERT_TRUE(WaitFor([&] { return m_Connect.m_nIndications == 1; }));
+    EXPECT_EQ(m_Connect.m_nReason, CM_OK);
+    EXPECT_EQ(CountOf(kGone), 0);
+
+    // The first connection is dropped only once the proxy connects anew.
+    CCmComAutoPtr<ICmTransport> pFirst;
+    OnThread(UserThread(), [&] {
+        pFirst = m_Connect.m_pTransport;
+        m_Connect.m_pTransport = nullptr;
+        m_pConnector->AsycConnect(&m_Connect, addrPeer);
+    });
+    ASSERT_TRUE(WaitFor([&] { return m_Connect.m_nIndications == 2; }));
+    OnThread(UserThread(), [&] {
+        pFirst->Disconnect(CM_OK);
+        pFirst = nullptr;
+    });
+    EXPECT_EQ(m_Connect.m_nReason, CM_OK);
+    settle();
+    EXPECT_EQ(CountOf(kGone), 1);
+
+    OnThread(UserThread(), [&] { m_pConnector = nullptr; });
+    settle();
+    EXPECT_TRUE(m_Trace.Contains("CCmConnectorThreadProxy::~CCmConnectorThreadProxy"));
+    EXPECT_EQ(CountOf(kGone), 2);
+    EXPECT_EQ(CountOf(kClientGone), 2);
+    EXPECT_FALSE(m_Trace.Contains("Assert failed"));
 }
 
 // A network thread without an event queue (one that never ran, or is
