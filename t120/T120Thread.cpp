@@ -88,6 +88,10 @@ bool T120_Event::wait(uint32_t time_out)
 T120_Thread::~T120_Thread()
 {
     stop(T120_Event::kInfinite);
+    // A body's clean-up sets the stop event while it still holds the
+    // lock: taking the lock once more waits until it has let go of it,
+    // so the object does not go while the clean-up still uses it.
+    std::lock_guard<std::mutex> guard(m_handle_mutex);
 }
 
 bool T120_Thread::create()

@@ -87,6 +87,20 @@ public:
     std::atomic<bool> finished{false};
 };
 
+// Its body returns as soon as the stop flag is seen.
+class QuickThread : public T120_Thread
+{
+public:
+    ~QuickThread() override { stop(T120_Event::kInfinite); }
+
+    uint32_t thread_run() override
+    {
+        while (!stop_requested())
+            std::this_thread::yield();
+        return 0;
+    }
+};
+
 }  // namespace
 
 TEST(T120CriticalSectionTest, RecursiveAndGuarded)
@@ -200,4 +214,15 @@ TEST(T120ThreadTest, StopAfterRecreateWaitsForTheNewBody)
     EXPECT_TRUE(t.stop(1000));
     EXPECT_TRUE(t.finished);
     EXPECT_EQ(pthread_t(0), t.get_thread_handle());
+}
+
+// Deleting a thread object while its body ends: the object stays until the
+// body's clean-up has let go of it (the thread sanitizer sees the rest).
+TEST(T120ThreadTest, AThreadDeletedAsItsBodyEndsOutlivesTheCleanUp)
+{
+    for (int i = 0; i < 200; ++i) {
+        auto* t = new QuickThread;
+        ASSERT_TRUE(t->create());
+        delete t;
+    }
 }
