@@ -1078,13 +1078,18 @@ TEST(TrvAeAudioPlatformAlsa, EmptyPullIsAskedAgainAfterFiveMilliseconds)
     ASSERT_EQ(play->OpenDevice(&f), 0);
     ASSERT_EQ(play->StartPlayback(), 0);
     ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() >= 1; }));
+    // The asks seen when the clock starts and stops: the first ask after the
+    // start and the last one seen before the stop lie at least one 5 ms sleep
+    // apart per ask between them, however late this thread looks.
     const auto first = std::chrono::steady_clock::now();
-    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() >= 21; }));
+    const int before = sink.EmptyAsks();
+    ASSERT_TRUE(WaitUntil([&] { return sink.EmptyAsks() >= before + 20; }));
+    const int after = sink.EmptyAsks();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first).count();
     const auto stopping = std::chrono::steady_clock::now();
     EXPECT_EQ(play->StopPlayback(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
-    EXPECT_GE(ms, 95.0);  // 20 sleeps of 5 ms, less the 1 ms steps of the look
+    EXPECT_GE(ms, 5.0 * (after - before - 1));
     std::lock_guard<std::mutex> g(g_script.lock);
     EXPECT_EQ(g_script.asked, (std::vector<long>{0, 480}));
     EXPECT_EQ(g_script.written, Counting(960, 2));
