@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -214,20 +215,23 @@ TEST_F(RawIndexReaderTest, FileThatCannotBeLoaded)
     WriteFile(huge, "");
     std::error_code resized;
     std::filesystem::resize_file(huge, std::uintmax_t{1} << 32, resized);
-    if (resized)
-        GTEST_SKIP() << "this file system holds no sparse file of 4 GiB: " << resized.message();
     struct Case
     {
         std::string path;
         std::string message;
-    } const kCases[] = {
+    };
+    std::vector<Case> cases = {
         {"/nonexistent/session.idx",
          "]error file input[/nonexistent/session.idx].\n/nonexistent/session.idx: No such file or directory.\n"},
         {"/tmp", "]error file input[/tmp].\n/tmp: not a regular file (a directory).\n"},
         {fifo, "]error file input[" + fifo + "].\n" + fifo + ": not a regular file (a FIFO).\n"},
-        {huge, "]index file " + huge + " holds 4294967296 bytes, more than an index file can; not loaded.\n"},
     };
-    for (const Case& c : kCases) {
+    // Only the size case needs a file system that holds a sparse 4 GiB file.
+    if (!resized)
+        cases.push_back({huge, "]index file " + huge + " holds 4294967296 bytes, more than an index file can; not loaded.\n"});
+    else
+        std::cerr << "no sparse file of 4 GiB here (" << resized.message() << "): the size case is left out\n";
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         RawIndexReader reader(c.path.c_str(), RVN_SESSION_CAMERA);
         CapturedOutput output;
