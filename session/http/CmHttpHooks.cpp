@@ -1,6 +1,6 @@
 // What this library installs in the layers beneath it when it is loaded: the
 // socket address's entry points to the two resolvers; the connectors' name
-// lookups, the IPv4 resolver's network version, their paths through the
+// lookups, the IPv4 resolver's network version, their connectors through the
 // host's proxies and the proxy credential prompt. Every program that links
 // the library names CmHttpHooksAnchor to the linker (the library's interface
 // link options), so this part is always linked in: whenever a resolver or the
@@ -9,13 +9,17 @@
 
 #include <new>
 
-#include "session/http/CmConnectorProxy.h"
+#include "session/http/CmConnectorProxyT.h"
 #include "session/http/CmDns6Manager.h"
 #include "session/http/CmDnsManager.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/transport/CmConnectorHooks.h"
+#include "session/transport/CmConnectorOpenSslT.h"
+#include "session/transport/CmConnectorWrapper.h"
+#include "session/transport/CmTransportOpenSsl.h"
+#include "session/transport/CmTransportTcp.h"
 #include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmResolverHook.h"
@@ -110,9 +114,20 @@ void SetNetworkVersion(int aVersion)
         pDns->set_network_type(aVersion);
 }
 
-ICmProxyPath* CreateProxyPath(ICmReactor* aReactor, ICmProxyPathSink& aSink, BOOL aNeedTunnel)
+// The two proxy connectors of the front end: the socket of a tunnel (or of
+// the connection to the proxy itself) goes on in a TCP transport, or, for
+// the TLS connector, in a TLS transport whose handshake that connector runs.
+ACmConnectorInternal* CreateProxyConnector(ICmReactor* aReactor, CCmConnectorWrapper& aUpper, int aNeedTunnel)
 {
-    return new (std::nothrow) CCmConnectorProxy(aReactor, aSink, aNeedTunnel);
+    return new (std::nothrow)
+        CCmConnectorProxyT<CCmConnectorWrapper, CCmTransportTcp, CCmSocketTcp>(aReactor, aUpper, aNeedTunnel);
+}
+
+ACmConnectorInternal* CreateTlsProxyConnector(ICmReactor* aReactor, CCmConnectorOpenSslT<CCmConnectorWrapper>& aUpper)
+{
+    return new (std::nothrow)
+        CCmConnectorProxyT<CCmConnectorOpenSslT<CCmConnectorWrapper>, CCmTransportOpenSsl, CCmSocketTcp>(aReactor,
+                                                                                                        aUpper, 1);
 }
 
 BOOL ProxyPromptOpen()
@@ -149,7 +164,8 @@ struct CCmHttpHookRegistrar
         connectors.pfnCancelLookUp = &CancelLookUp;
         connectors.pfnNetworkVersion = &NetworkVersion;
         connectors.pfnSetNetworkVersion = &SetNetworkVersion;
-        connectors.pfnCreateProxyPath = &CreateProxyPath;
+        connectors.pfnCreateProxyConnector = &CreateProxyConnector;
+        connectors.pfnCreateTlsProxyConnector = &CreateTlsProxyConnector;
         connectors.pfnProxyPromptOpen = &ProxyPromptOpen;
         CmSetConnectorHooks(connectors);
         CmSetCleanupHooks(CmCleanupHooks{&CloseProxyWait, &ShutdownDns});

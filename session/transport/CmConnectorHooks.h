@@ -1,47 +1,22 @@
 // What the connectors ask of the layer above them: host-name lookups through
 // its IPv4 and IPv6 resolvers, the IP version the IPv4 resolver holds as the
-// network's, paths through the host's proxies, and whether the host's proxy
-// credential prompt is open. The HTTP layer, which owns the resolvers and the
-// proxy manager, installs these entry points when it is loaded, so the
-// connectors never link upward. Without them a name cannot be looked up and
-// no proxy path can be made.
+// network's, connectors through the host's proxies, and whether the host's
+// proxy credential prompt is open. The HTTP layer, which owns the resolvers
+// and the proxy manager, installs these entry points when it is loaded, so
+// the connectors never link upward. Without them a name cannot be looked up
+// and no proxy connector can be made.
 #pragma once
 
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmDef.h"
-#include "toolkit/CmSocket.h"
 
+class CCmConnectorWrapper;
 class CCmInetAddr;
 class CCmString;
-class CCmTimeValue;
 class ICmObserver;
 class ICmReactor;
-
-// Where a path through the host's proxies reports its one outcome.
-class ICmProxyPathSink
-{
-public:
-    // On success a socket that now leads to the destination, which the sink
-    // takes over, and the bytes that already followed the proxy's answer;
-    // else the reason and CM_INVALID_HANDLE.
-    virtual void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& aPutBack) = 0;
-
-protected:
-    ~ICmProxyPathSink() = default;
-};
-
-// One connection to a destination through the proxies the host lists for
-// it: an HTTP CONNECT or SOCKS tunnel, or without a tunnel a plain TCP
-// connection to the proxy itself; the next proxy of the list after a
-// failure. Its Connect answers 0 while under way or waiting for the host's
-// proxy list, 20021 when no proxy can be used and 10001 without a proxy
-// manager; it takes no local address. Network thread only.
-class ICmProxyPath : public ACmConnectorInternal
-{
-public:
-    // How long a tunnel attempt may take to reach its proxy (10 s).
-    virtual void SetGuard(const CCmTimeValue& aGuard) = 0;
-};
+template <class Upper>
+class CCmConnectorOpenSslT;
 
 struct CmConnectorHooks
 {
@@ -61,9 +36,14 @@ struct CmConnectorHooks
     // without that resolver; and its setting after a connection.
     int (*pfnNetworkVersion)();
     void (*pfnSetNetworkVersion)(int aVersion);
-    // A new path through the host's proxies that reports to aSink, with
-    // (aNeedTunnel) or without a tunnel; null when none can be made.
-    ICmProxyPath* (*pfnCreateProxyPath)(ICmReactor* aReactor, ICmProxyPathSink& aSink, BOOL aNeedTunnel);
+    // A connector through the host's proxies for the front end, with
+    // (aNeedTunnel) or without a tunnel, whose socket goes on in a TCP
+    // transport; and one that always tunnels for the TLS connector, whose
+    // socket goes on in a TLS transport. Null when none can be made.
+    ACmConnectorInternal* (*pfnCreateProxyConnector)(ICmReactor* aReactor, CCmConnectorWrapper& aUpper,
+                                                     int aNeedTunnel);
+    ACmConnectorInternal* (*pfnCreateTlsProxyConnector)(ICmReactor* aReactor,
+                                                        CCmConnectorOpenSslT<CCmConnectorWrapper>& aUpper);
     // Whether the host's proxy credential prompt is open.
     BOOL (*pfnProxyPromptOpen)();
 };

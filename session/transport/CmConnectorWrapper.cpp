@@ -11,8 +11,7 @@
 #include <string>
 
 #include "session/transport/CmConnectorHooks.h"
-#include "session/transport/CmConnectorOpenSsl.h"
-#include "session/transport/CmConnectorProxyT.h"
+#include "session/transport/CmConnectorOpenSslT.h"
 #include "session/transport/CmConnectorTcpT.h"
 #include "session/transport/CmConnectorUdpT.h"
 #include "session/transport/CmNetPriority.h"
@@ -134,19 +133,24 @@ CmResult CCmConnectorWrapper::Init(DWORD aType)
     case CCmConnectionManager::CTYPE_SSL:
     case CCmConnectionManager::CTYPE_SSL_DIRECT | CCmConnectionManager::CTYPE_SEND_USER_DATA:
     case CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY | CCmConnectionManager::CTYPE_SEND_USER_DATA:
-        m_pConnector = new (std::nothrow) CCmConnectorOpenSsl(m_pReactor, *this, aType);
-        m_pConnector6 = new (std::nothrow) CCmConnectorOpenSsl(m_pReactor, *this, aType);
+        m_pConnector = new (std::nothrow) CCmConnectorOpenSslT<CCmConnectorWrapper>(m_pReactor, *this, aType);
+        m_pConnector6 = new (std::nothrow) CCmConnectorOpenSslT<CCmConnectorWrapper>(m_pReactor, *this, aType);
         break;
     case CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY:
-    case CCmConnectionManager::CTYPE_TCP_TO_BROWER_PROXY:
-        m_pConnector = new (std::nothrow)
-            CCmConnectorProxyT<CCmConnectorWrapper, CCmTransportTcp>(m_pReactor, *this,
-                                                                    aType == CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY);
+    case CCmConnectionManager::CTYPE_TCP_TO_BROWER_PROXY: {
+        // The proxy connector is the HTTP layer's; without that layer there
+        // is none, and a connect is told at once that no path can start.
+        const CmConnectorHooks hooks = CmGetConnectorHooks();
+        if (!hooks.pfnCreateProxyConnector)
+            return CM_OK;
+        m_pConnector = hooks.pfnCreateProxyConnector(m_pReactor, *this,
+                                                     aType == CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY);
         if (!m_pConnector) {
             Close_i(CM_OK);
             return CM_ERROR_OUT_OF_MEMORY;
         }
         return CM_OK;
+    }
     default:
         CM_WARNING_TRACE_THIS("CCmConnectorWrapper::Init, error type=" << aType);
         Close_i(CM_OK);
@@ -163,7 +167,7 @@ CmResult CCmConnectorWrapper::Init(DWORD aType)
 void CCmConnectorWrapper::AsycConnect(ICmAcceptorConnectorSink* aSink, const CCmInetAddr& aAddrPeer,
                                       CCmTimeValue* aTimeout, CCmInetAddr* aAddrLocal)
 {
-    CM_ASSERTE(m_pConnector);
+    CM_ASSERTE(m_pConnector || IsProxyType(m_Type));
     CM_ASSERTE(IsProxyType(m_Type) || m_pConnector6);
     m_pSink = aSink;
     CM_ASSERTE(m_pSink);

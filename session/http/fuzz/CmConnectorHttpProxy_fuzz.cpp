@@ -11,31 +11,38 @@
 #include <cstdlib>
 
 #include "session/http/CmChannelHttpClient.h"
-#include "session/http/CmConnectorHttpProxy.h"
-#include "session/http/CmConnectorProxy.h"
+#include "session/http/CmConnectorHttpProxyT.h"
+#include "session/http/CmConnectorProxyT.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/fuzz/CmChannelFuzzKit.h"
 #include "session/transport/CmTransportTcp.h"
 
 namespace {
 
-// The proxy path's sink.
-class CFuzzProxyOwner : public ICmProxyPathSink
+// The proxy connector's owner: the socket of a transport handed over is
+// taken out of it and closed.
+class CFuzzProxyOwner
 {
 public:
     int m_nReports = 0;
     CmResult m_nReason = -1;
 
-    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
+    int OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* /*aId*/)
     {
         ++m_nReports;
         m_nReason = aReason;
-        if ((aReason == CM_OK) != (aHandle != CM_INVALID_HANDLE))
+        CCmTransportTcp* pStream = dynamic_cast<CCmTransportTcp*>(aTrpt);
+        CCmString strPutBack;
+        const CM_HANDLE hd = pStream ? pStream->DetachHandle(strPutBack) : CM_INVALID_HANDLE;
+        if ((aReason == CM_OK) != (hd != CM_INVALID_HANDLE))
             std::abort();
-        if (aHandle != CM_INVALID_HANDLE)
-            close(aHandle);
+        if (hd != CM_INVALID_HANDLE)
+            close(hd);
+        return 0;
     }
 };
+
+typedef CCmConnectorProxyT<CFuzzProxyOwner, CCmTransportTcp, CCmSocketTcp> CFuzzProxyPath;
 
 // The proxy's end as the tunnel connector sees it: sends are taken whole
 // and forgotten, the socket is alive and is handed on when the tunnel opens.
@@ -70,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
         return 0;
     {
         CFuzzProxyOwner owner;
-        CCmConnectorProxy path(nullptr, owner, 1);
-        CCmConnectorHttpProxy tunnel(nullptr, path);
+        CFuzzProxyPath path(nullptr, owner, 1);
+        CCmConnectorHttpProxyT<CFuzzProxyPath, CCmTransportTcp, CCmSocketTcp> tunnel(nullptr, path);
         CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
         pProxy->Init(CCmString("127.0.0.1:3128"), CCmHttpProxyInfo::HTTP_PROXY);
         CCmComAutoPtr<CFuzzChannel> pChannel = CmFuzzTunnelChannel(pProxy.Get());

@@ -28,15 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "session/http/CmConnectorProxy.h"
-#include "session/http/CmConnectorSocksProxy.h"
+#include "session/http/CmConnectorProxyT.h"
+#include "session/http/CmConnectorSocksProxyT.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/fuzz/CmChannelFuzzKit.h"
 #include "toolkit/CmReactorInterface.h"
 
 namespace {
-
-typedef CCmConnectorSocksProxy S;
 
 // Handlers as registered; a notification is dispatched as soon as it is
 // asked for, like the readiness of a socket the reactor would see.
@@ -93,23 +91,32 @@ private:
     std::vector<ACmEventHandler*> m_Writable;
 };
 
-class CFuzzOwner : public ICmProxyPathSink
+// The proxy connector's owner: the socket of a transport handed over is
+// taken out of it with the bytes that go along, and closed.
+class CFuzzOwner
 {
 public:
-    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& aPutBack) override
+    int OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* /*aId*/)
     {
         ++m_nReports;
-        if ((aReason == CM_OK) != (aHandle != CM_INVALID_HANDLE))
+        CCmTransportTcp* pStream = dynamic_cast<CCmTransportTcp*>(aTrpt);
+        CCmString strPutBack;
+        const CM_HANDLE hd = pStream ? pStream->DetachHandle(strPutBack) : CM_INVALID_HANDLE;
+        if ((aReason == CM_OK) != (hd != CM_INVALID_HANDLE))
             std::abort();
         m_bOk = aReason == CM_OK;
-        m_strPutBack = aPutBack;
-        if (aHandle != CM_INVALID_HANDLE)
-            close(aHandle);
+        m_strPutBack = strPutBack;
+        if (hd != CM_INVALID_HANDLE)
+            close(hd);
+        return 0;
     }
     int m_nReports = 0;
     bool m_bOk = false;
     std::string m_strPutBack;
 };
+
+typedef CCmConnectorProxyT<CFuzzOwner, CCmTransportTcp, CCmSocketTcp> CFuzzProxyPath;
+typedef CCmConnectorSocksProxyT<CFuzzProxyPath, CCmTransportTcp, CCmSocketTcp> S;
 
 // The proxy stand-in's listening socket, made once.
 int Listener(WORD& aPort)
@@ -243,10 +250,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
     {
         CFuzzReactor reactor;
         CFuzzOwner owner;
-        CCmConnectorProxy path(nullptr, owner, 1);
+        CFuzzProxyPath path(nullptr, owner, 1);
         CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
         pProxy->Init(CCmString("127.0.0.1"), wProxyPort, type);
-        CCmConnectorSocksProxy socks(&reactor, path, pProxy.Get());
+        S socks(&reactor, path, pProxy.Get());
         socks.SetProxyInfo(pProxy.Get());
         if (socks.Connect(MakeDestination(dest)) != 0)
             std::abort();

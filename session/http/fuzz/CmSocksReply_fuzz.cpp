@@ -7,13 +7,24 @@
 #include <cstdlib>
 #include <string>
 
-#include "session/http/CmConnectorSocksProxy.h"
+#include "session/http/CmConnectorSocksProxyT.h"
+#include "session/transport/CmTransportTcp.h"
+
+namespace {
+
+// The judgement needs no owner; the connector's type names one.
+struct CReplyOwner
+{
+    int OnConnectIndication(CmResult /*aReason*/, ICmTransport* /*aTrpt*/, ACmConnectorInternal* /*aId*/) { return 0; }
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize)
 {
     if (aSize < 2)
         return 0;
-    typedef CCmConnectorSocksProxy S;
+    typedef CCmConnectorSocksProxyT<CReplyOwner, CCmTransportTcp, CCmSocketTcp> S;
     const CCmHttpProxyInfo::PROXY_TYPE type =
         aData[0] & 1 ? CCmHttpProxyInfo::SOCK5_PROXY : CCmHttpProxyInfo::SOCK4_PROXY;
     S::SOCKS_STATE state = type == CCmHttpProxyInfo::SOCK5_PROXY && (aData[0] & 2) ? S::STATE_CONNECT_PROXY

@@ -15,15 +15,14 @@
 #include <thread>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "session/http/CmConnectorHttpProxy.h"
-#include "session/http/CmConnectorProxy.h"
-#include "session/http/CmConnectorSocksProxy.h"
+#include "session/http/CmConnectorHttpProxyT.h"
+#include "session/http/CmConnectorProxyT.h"
+#include "session/http/CmConnectorSocksProxyT.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
 #include "session/http/fuzz/CmChannelFuzzKit.h"
 #include "session/transport/CmConnectionManager.h"
-#include "session/transport/CmConnectorProxyT.h"
 #include "session/transport/CmTransportOpenSsl.h"
 #include "session/transport/CmTransportTcp.h"
 #include "session/transport/tests/CmProxyTestPeers.h"
@@ -54,23 +53,30 @@ std::string PortHex(WORD aPort)
     return Hex(std::string(reinterpret_cast<const char*>(&wNet), 2));
 }
 
-// The proxy path's owner; a socket handed over is closed at once.
-class CRecordingPathSink : public ICmProxyPathSink
+// The proxy connector's owner; a transport handed over is let go at once,
+// and its socket with it.
+class CRecordingPathSink
 {
 public:
-    void OnProxyPath(CmResult aReason, CM_HANDLE aHandle, const CCmString& /*aPutBack*/) override
+    int OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* /*aId*/)
     {
         ++m_nReports;
         m_nReason = aReason;
-        m_hHandle = aHandle;
-        if (aHandle != CM_INVALID_HANDLE)
-            close(aHandle);
+        CCmTransportTcp* pStream = dynamic_cast<CCmTransportTcp*>(aTrpt);
+        m_hHandle = pStream ? pStream->GetHandle() : CM_INVALID_HANDLE;
+        return 0;
     }
 
     int m_nReports = 0;
     CmResult m_nReason = -1;
     CM_HANDLE m_hHandle = CM_INVALID_HANDLE;
 };
+
+// A proxy connector reporting to the recording owner, and tunnel connectors
+// of its kinds reporting to such a connector.
+typedef CCmConnectorProxyT<CRecordingPathSink, CCmTransportTcp, CCmSocketTcp> CTestProxyPath;
+typedef CCmConnectorSocksProxyT<CTestProxyPath, CCmTransportTcp, CCmSocketTcp> CTestSocksConnector;
+typedef CCmConnectorHttpProxyT<CTestProxyPath, CCmTransportTcp, CCmSocketTcp> CTestHttpConnector;
 
 class CmConnectorProxyTest : public ::testing::Test
 {
@@ -232,9 +238,9 @@ TEST_F(CmConnectorProxyTest, AProxyFailingAtOnceLeavesNoGuardBehind)
     // A TCP connect to the broadcast address fails before it starts.
     UseProxies("SOCKS 255.255.255.255:1080");
     CTestUpper upper;
-    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp>> pConnector;
+    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp, CCmSocketTcp>> pConnector;
     OnNetwork([&] {
-        pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp>(NetworkReactor(), upper, 1));
+        pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp, CCmSocketTcp>(NetworkReactor(), upper, 1));
         pConnector->SetGuard(CCmTimeValue(0, 100000));
         EXPECT_EQ(pConnector->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), CM_ERROR_NETWORK_NO_PROXY);
     });
@@ -381,11 +387,11 @@ TEST_F(CmConnectorProxyTest, ASocksConnectorConnectedAgainAfterItsGrantFails)
     CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
     pProxy->Init(CCmString("127.0.0.1:" + std::to_string(wSocks)), CCmHttpProxyInfo::SOCK5_PROXY);
     CRecordingPathSink owner;
-    std::unique_ptr<CCmConnectorProxy> pPath;
-    std::unique_ptr<CCmConnectorSocksProxy> pSocks;
+    std::unique_ptr<CTestProxyPath> pPath;
+    std::unique_ptr<CTestSocksConnector> pSocks;
     OnNetwork([&] {
-        pPath.reset(new CCmConnectorProxy(NetworkReactor(), owner, 1));
-        pSocks.reset(new CCmConnectorSocksProxy(NetworkReactor(), *pPath, pProxy.Get()));
+        pPath.reset(new CTestProxyPath(NetworkReactor(), owner, 1));
+        pSocks.reset(new CTestSocksConnector(NetworkReactor(), *pPath, pProxy.Get()));
         EXPECT_EQ(pSocks->Connect(CCmInetAddr("echo.test", m_wEcho)), 0);
     });
     ASSERT_TRUE(CmTestWaitUntil([&] {
@@ -395,7 +401,7 @@ TEST_F(CmConnectorProxyTest, ASocksConnectorConnectedAgainAfterItsGrantFails)
     }, 3000));
     trace.Clear();
     OnNetwork([&] {
-        EXPECT_EQ(pSocks->GetState(), CCmConnectorSocksProxy::STATE_SUCCESS);
+        EXPECT_EQ(pSocks->GetState(), CTestSocksConnector::STATE_SUCCESS);
         pSocks->SetProxyInfo(pProxy.Get());
         EXPECT_EQ(pSocks->Connect(CCmInetAddr("echo.test", m_wEcho)), 0);
     });
@@ -418,11 +424,11 @@ TEST_F(CmConnectorProxyTest, BytesOutsideAnExchangeLeaveTheSocksConnectorAsItWas
     pProxy->Init(CCmString("127.0.0.1:1080"), CCmHttpProxyInfo::SOCK5_PROXY);
     CRecordingPathSink owner;
     OnNetwork([&] {
-        CCmConnectorProxy path(NetworkReactor(), owner, 1);
-        CCmConnectorSocksProxy socks(NetworkReactor(), path, pProxy.Get());
+        CTestProxyPath path(NetworkReactor(), owner, 1);
+        CTestSocksConnector socks(NetworkReactor(), path, pProxy.Get());
         CCmMessageBlock mb(2u, "\x05\x00", CCmMessageBlock::DONT_DELETE, 2u);
         socks.OnReceive(mb, nullptr, nullptr);
-        EXPECT_EQ(socks.GetState(), CCmConnectorSocksProxy::STATE_IDLE);
+        EXPECT_EQ(socks.GetState(), CTestSocksConnector::STATE_IDLE);
     });
     FlushNetwork();
     EXPECT_EQ(owner.m_nReports, 0);
@@ -520,11 +526,12 @@ TEST_F(CmConnectorProxyTest, TheGuardMovesOnFromAProxyNeverReachedButWaitsForOne
     CRecordingSink sink;
     CTestUpper upper;
     upper.m_pSink = &sink;
-    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp>> pConnector;
+    std::unique_ptr<CCmConnectorProxyT<CTestUpper, CCmTransportTcp, CCmSocketTcp>> pConnector;
     const auto start = [&](const std::string& aList) {
         UseProxies(aList);
         OnNetwork([&] {
-            pConnector.reset(new CCmConnectorProxyT<CTestUpper, CCmTransportTcp>(NetworkReactor(), upper, 1));
+            pConnector.reset(
+                new CCmConnectorProxyT<CTestUpper, CCmTransportTcp, CCmSocketTcp>(NetworkReactor(), upper, 1));
             pConnector->SetGuard(CCmTimeValue(0, 300000));
             EXPECT_EQ(pConnector->Connect(CCmInetAddr("127.0.0.1", m_wEcho)), 0);
         });
@@ -557,7 +564,7 @@ TEST_F(CmConnectorProxyTest, AConnectorGoneLeavesNoProgressForTheNext)
     CmTestPeer good;
     const WORD wGood = StartScriptPeer(good, kHttpProxy, {"tunnel", std::to_string(m_wEcho)});
     CTestUpper upper;
-    using CProxyConnector = CCmConnectorProxyT<CTestUpper, CCmTransportTcp>;
+    using CProxyConnector = CCmConnectorProxyT<CTestUpper, CCmTransportTcp, CCmSocketTcp>;
     std::unique_ptr<CProxyConnector> pReached;
     UseProxies(Proxy("PROXY", wSilent));
     OnNetwork([&] {
@@ -673,8 +680,8 @@ TEST(CmConnectorHttpProxy, ATunnelOpenedWithoutItsTransportIsASocketError)
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();
     CRecordingPathSink owner;
-    CCmConnectorProxy path(nullptr, owner, 1);
-    CCmConnectorHttpProxy tunnel(nullptr, path);
+    CTestProxyPath path(nullptr, owner, 1);
+    CTestHttpConnector tunnel(nullptr, path);
     CCmComAutoPtr<CCmHttpProxyInfo> pProxy(new CCmHttpProxyInfo);
     pProxy->Init(CCmString("127.0.0.1:3128"), CCmHttpProxyInfo::HTTP_PROXY);
     // The channel's connection is gone by the time the proxy's answer
@@ -689,7 +696,7 @@ TEST(CmConnectorHttpProxy, ATunnelOpenedWithoutItsTransportIsASocketError)
     EXPECT_EQ(owner.m_nReports, 1);
     EXPECT_EQ(owner.m_nReason, CM_ERROR_NETWORK_SOCKET_ERROR);
     EXPECT_EQ(owner.m_hHandle, CM_INVALID_HANDLE);
-    EXPECT_FALSE(trace.Contains("CmConnectorProxy.cpp"));
+    EXPECT_FALSE(trace.Contains("CmConnectorProxyT.h"));
     tunnel.Close(CM_OK);
     pChannel->Disconnect(CM_OK);
 }
@@ -704,8 +711,8 @@ public:
     {
         m_pProxy->Init(CCmString("127.0.0.1:" + std::to_string(aProxyPort)), CCmHttpProxyInfo::HTTP_PROXY);
         OnNetwork([this] {
-            m_pPath.reset(new CCmConnectorProxy(NetworkReactor(), m_Owner, 1));
-            m_pTunnel.reset(new CCmConnectorHttpProxy(NetworkReactor(), *m_pPath));
+            m_pPath.reset(new CTestProxyPath(NetworkReactor(), m_Owner, 1));
+            m_pTunnel.reset(new CTestHttpConnector(NetworkReactor(), *m_pPath));
             m_pChannel = CmFuzzTunnelChannel(m_pProxy.Get());
             m_pChannel->Attach(nullptr, m_pTunnel.get());
             m_pTunnel->TakeChannel(m_pChannel.Get(), m_pProxy.Get());
@@ -732,8 +739,8 @@ public:
 
     CCmComAutoPtr<CCmHttpProxyInfo> m_pProxy;
     CRecordingPathSink m_Owner;
-    std::unique_ptr<CCmConnectorProxy> m_pPath;
-    std::unique_ptr<CCmConnectorHttpProxy> m_pTunnel;
+    std::unique_ptr<CTestProxyPath> m_pPath;
+    std::unique_ptr<CTestHttpConnector> m_pTunnel;
     CCmComAutoPtr<CFuzzChannel> m_pChannel;
 };
 
@@ -769,7 +776,7 @@ TEST_F(CmConnectorProxyTest, ATunnelConnectorKeepsItsProxyAfterAnAnswer)
 
 TEST(CmSocksReply, RepliesAreJudgedWhenComplete)
 {
-    using S = CCmConnectorSocksProxy;
+    using S = CTestSocksConnector;
     const auto socks4 = CCmHttpProxyInfo::SOCK4_PROXY;
     const auto socks5 = CCmHttpProxyInfo::SOCK5_PROXY;
     struct Case

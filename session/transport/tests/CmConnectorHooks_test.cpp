@@ -1,7 +1,7 @@
 // The connector front end over the hooks of the layer above, in a program of
-// this library alone: with none installed a name is one DNS failure and a
-// UDP connect reports at once; with
-// lookups of the test's own, a name reaches the echo server through them,
+// this library alone: with none installed a name is one DNS failure, a UDP
+// connect reports at once and a connection through the host's proxies fails
+// at once; with lookups of the test's own, a name reaches the echo server through them,
 // both families are asked, and the family that won is handed back.
 #include <gtest/gtest.h>
 
@@ -82,6 +82,26 @@ TEST_F(CmConnectorHooksTest, WithoutTheLayerAboveAUdpConnectReports)
     EXPECT_EQ(peer.Receive(), "datagram");
     FlushNetwork();
     EXPECT_EQ(attempt.m_ConnectSink.m_nIndications.load(), 1);
+}
+
+// Without the layer above there is no proxy connector: a connection through
+// the host's proxies is told at once, well before its time-out, that it
+// cannot start (as no proxy, when the host has IPv6), and gets no transport.
+TEST_F(CmConnectorHooksTest, WithoutTheLayerAboveAProxyConnectFailsAtOnce)
+{
+    CmTestPeer echo;
+    const WORD wPort = StartEchoServer(echo);
+    ASSERT_NE(wPort, 0);
+    for (const DWORD dwType : {static_cast<DWORD>(CCmConnectionManager::CTYPE_TCP_WITH_BROWER_PROXY),
+                               static_cast<DWORD>(CCmConnectionManager::CTYPE_TCP_TO_BROWER_PROXY)}) {
+        SCOPED_TRACE(dwType);
+        CTestTypeConnect attempt;
+        const CmResult rv = attempt.Run(dwType, CCmInetAddr("127.0.0.1", wPort), 2000);
+        EXPECT_TRUE(rv == CM_ERROR_NETWORK_NO_PROXY || rv == CM_ERROR_NETWORK_CONNECT_ERROR) << rv;
+        EXPECT_EQ(attempt.Transport(), nullptr);
+        FlushNetwork();
+        EXPECT_EQ(attempt.m_ConnectSink.m_nIndications.load(), 1);
+    }
 }
 
 TEST_F(CmConnectorHooksTest, InstalledLookupsResolveBothFamiliesAndLearnTheWinner)

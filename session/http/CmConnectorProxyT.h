@@ -1,44 +1,102 @@
-// Proxy connector: the host's proxy list walked attempt by attempt.
-#include "session/http/CmConnectorProxy.h"
+// Reaching a destination through the proxies the proxy manager lists for its
+// host: an HTTP CONNECT or SOCKS tunnel (or, without a tunnel, a plain TCP
+// connection to the proxy itself), a 10-second guard on a tunnel attempt,
+// the next proxy of the list after a failure, and "no proxy" (20021) once
+// the list is used up, so that the owner may go direct. On success the
+// socket leaves the transport that carried the proxy exchange and is wrapped
+// in a new Transport, with any bytes that already followed the proxy's
+// answer; Upper is told OnConnectIndication(reason, Transport* or null,
+// this) once per attempt. Header-only, in this library because it needs the
+// proxy manager; the connectors beneath get theirs through the hooks this
+// library installs (CmHttpHooks.cpp).
+#pragma once
+
+#include <strings.h>
 
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
+#include "session/http/CmConnectorHttpProxyT.h"
+#include "session/http/CmConnectorSocksProxyT.h"
+#include "session/http/CmHttpProxyInfo.h"
+#include "session/http/CmHttpProxyManager.h"
+#include "session/transport/CmConnectionInterface.h"
+#include "session/transport/CmConnectorTcpT.h"
+#include "session/transport/CmTransportTcp.h"
+#include "toolkit/CmInetAddr.h"
+#include "toolkit/CmTimeValue.h"
+#include "toolkit/CmTimerWrapperID.h"
 #include "toolkit/CmTrace.h"
 
-namespace {
-
-const long kTunnelGuardSeconds = 10;
-
-}  // namespace
-
-CCmConnectorProxy::CCmConnectorProxy(ICmReactor* aReactor, ICmProxyPathSink& aSink, int aNeedTunnel)
-    : m_tvGuard(kTunnelGuardSeconds, 0),
-      m_pReactor(aReactor),
-      m_Sink(aSink),
-      m_TcpConnect(aReactor, *this),
-      m_HttpConnetor(aReactor, *this),
-      m_SocksConnector(aReactor, *this, nullptr),
-      m_pHttpProxyManager(nullptr),
-      m_bNeedTunnel(aNeedTunnel ? TRUE : FALSE),
-      m_bOnConnectFlag(FALSE)
+template <class Upper, class Transport, class Socket>
+class CCmConnectorProxyT : public ACmConnectorInternal, public ICmObserver, public CCmTimerWrapperIDSink
 {
-    CM_INFO_TRACE_THIS("CCmConnectorProxyT::CCmConnectorProxyT()");
-}
+public:
+    // aNeedTunnel 0: a plain TCP connection to the proxy itself.
+    CCmConnectorProxyT(ICmReactor* aReactor, Upper& aUpper, int aNeedTunnel)
+        : m_tvGuard(kTunnelGuardSeconds, 0),
+          m_pReactor(aReactor),
+          m_Upper(aUpper),
+          m_TcpConnect(aReactor, *this),
+          m_HttpConnetor(aReactor, *this),
+          m_SocksConnector(aReactor, *this, nullptr),
+          m_pHttpProxyManager(nullptr),
+          m_bNeedTunnel(aNeedTunnel ? TRUE : FALSE),
+          m_bOnConnectFlag(FALSE)
+    {
+        CM_INFO_TRACE_THIS("CCmConnectorProxyT::CCmConnectorProxyT()");
+    }
 
-CCmConnectorProxy::~CCmConnectorProxy()
-{
-    CM_INFO_TRACE_THIS("CCmConnectorProxyT::~CCmConnectorProxyT()");
-    Close(CM_OK);
-}
+    ~CCmConnectorProxyT() override
+    {
+        CM_INFO_TRACE_THIS("CCmConnectorProxyT::~CCmConnectorProxyT()");
+        Close(CM_OK);
+    }
 
-CCmString CCmConnectorProxy::HostKey_i() const
-{
-    return m_AddrSvr.GetHostName().empty() ? m_AddrSvr.GetIpDisplayName() : m_AddrSvr.GetHostName();
-}
+    // 0: under way, or waiting for the host's proxy list; 20021: no proxy
+    // can be used; 10001: no proxy manager.
+    int Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal = nullptr) override;
+    int Close(CmResult aReason = CM_OK) override;
+    void OnTimer(CCmTimerWrapperID* aId) override;
+    // The proxy manager knows the host's list now.
+    void OnObserve(const char* aTopic, void* aData) override;
+    // The result of an inner connector or of the guard.
+    int OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId);
+    // Whether the manager would still hand out the current proxy.
+    BOOL IsSameAsCachedProxy();
 
-int CCmConnectorProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
+    // How long a tunnel attempt may take to reach its proxy.
+    void SetGuard(const CCmTimeValue& aGuard) { m_tvGuard = aGuard; }
+
+private:
+    static constexpr long kTunnelGuardSeconds = 10;
+
+    // The destination's name, or its address text when it has none: the
+    // manager keeps the host's list under it.
+    CCmString HostKey_i() const
+    {
+        return m_AddrSvr.GetHostName().empty() ? m_AddrSvr.GetIpDisplayName() : m_AddrSvr.GetHostName();
+    }
+    void Report_i(CmResult aReason) { m_Upper.OnConnectIndication(aReason, nullptr, this); }
+    // The socket of aTrpt, now a pipe to the destination, in a new Transport.
+    void HandOver_i(CCmTransportTcp& aTrpt);
+
+    CCmTimeValue m_tvGuard;
+    ICmReactor* m_pReactor;
+    Upper& m_Upper;
+    CCmConnectorTcpT<CCmConnectorProxyT, CCmTransportTcp, CCmSocketTcp> m_TcpConnect;
+    CCmConnectorHttpProxyT<CCmConnectorProxyT, CCmTransportTcp, CCmSocketTcp> m_HttpConnetor;
+    CCmConnectorSocksProxyT<CCmConnectorProxyT, CCmTransportTcp, CCmSocketTcp> m_SocksConnector;
+    CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;
+    CCmInetAddr m_AddrSvr;
+    CCmHttpProxyManager* m_pHttpProxyManager;
+    BOOL m_bNeedTunnel;
+    BOOL m_bOnConnectFlag;
+    CCmTimerWrapperID m_Timer;
+};
+
+template <class Upper, class Transport, class Socket>
+int CCmConnectorProxyT<Upper, Transport, Socket>::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::Connect, Host = " << aAddr.GetHostName() << " addr ="
                        << aAddr.GetIpDisplayName() << " port = " << aAddr.GetPort() << " local = "
@@ -104,7 +162,27 @@ int CCmConnectorProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal
     }
 }
 
-int CCmConnectorProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
+template <class Upper, class Transport, class Socket>
+void CCmConnectorProxyT<Upper, Transport, Socket>::HandOver_i(CCmTransportTcp& aTrpt)
+{
+    CCmString strPutBack;
+    const CM_HANDLE hdNew = aTrpt.DetachHandle(strPutBack);
+    CM_ASSERTE(hdNew != CM_INVALID_HANDLE);
+    Close(CM_OK);
+    if (hdNew == CM_INVALID_HANDLE) {
+        Report_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        return;
+    }
+    CCmComAutoPtr<Transport> pTransport(new Transport(m_pReactor));
+    Socket& sockPeer = pTransport->GetPeer();
+    sockPeer.SetHandle(hdNew);
+    pTransport->PutBack(strPutBack.data(), static_cast<DWORD>(strPutBack.size()));
+    m_Upper.OnConnectIndication(CM_OK, pTransport.Get(), this);
+}
+
+template <class Upper, class Transport, class Socket>
+int CCmConnectorProxyT<Upper, Transport, Socket>::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt,
+                                                                    ACmConnectorInternal* aId)
 {
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication, aReason = " << aReason << " Transport = "
                        << static_cast<const void*>(aTrpt) << " ACmConnectorInternal = "
@@ -123,11 +201,7 @@ int CCmConnectorProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt
             pStream->GetOption(CM_OPT_TRANSPORT_SOCK_ALIVE, &bAlive);
         // A socket the proxy has closed already is never taken.
         if (bAlive) {
-            CCmString strPutBack;
-            const CM_HANDLE hdNew = pStream->DetachHandle(strPutBack);
-            CM_ASSERTE(hdNew != CM_INVALID_HANDLE);
-            Close(CM_OK);
-            m_Sink.OnProxyPath(CM_OK, hdNew, strPutBack);
+            HandOver_i(*pStream);
             return 0;
         }
         CM_ERROR_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication, transport isn't alive! err=" << errno);
@@ -136,21 +210,21 @@ int CCmConnectorProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt
     Close(CM_OK);
     switch (aReason) {
     case CM_OK:
-        m_Sink.OnProxyPath(CM_ERROR_NETWORK_SOCKET_ERROR, CM_INVALID_HANDLE, CCmString());
+        Report_i(CM_ERROR_NETWORK_SOCKET_ERROR);
         return 0;
     case CM_ERROR_NETWORK_PROXY_SERVER_ERROR:
-        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
+        Report_i(aReason);
         return 0;
     case CM_ERROR_NETWORK_PROXY_AUTH_FAILED:
     case CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED:
         CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication  aReason = " << aReason);
-        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
+        Report_i(aReason);
         return 0;
     default:
         break;
     }
     if (!m_pProxyInfo.Get()) {
-        m_Sink.OnProxyPath(aReason, CM_INVALID_HANDLE, CCmString());
+        Report_i(aReason);
         return 0;
     }
     CmResult rvNext = CM_ERROR_FOUND;
@@ -167,17 +241,18 @@ int CCmConnectorProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt
             return 0;
         if (nRet == CM_ERROR_NETWORK_NO_PROXY)
             CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication have no proxy");
-        m_Sink.OnProxyPath(nRet, CM_INVALID_HANDLE, CCmString());
+        Report_i(nRet);
         return 0;
     }
     m_pHttpProxyManager->Rewind();
     CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnConnectIndication already try all proxy items, now rewind and try "
                           "directly once");
-    m_Sink.OnProxyPath(CM_ERROR_NETWORK_NO_PROXY, CM_INVALID_HANDLE, CCmString());
+    Report_i(CM_ERROR_NETWORK_NO_PROXY);
     return 0;
 }
 
-void CCmConnectorProxy::OnTimer(CCmTimerWrapperID* /*aId*/)
+template <class Upper, class Transport, class Socket>
+void CCmConnectorProxyT<Upper, Transport, Socket>::OnTimer(CCmTimerWrapperID* /*aId*/)
 {
     if (m_pHttpProxyManager && m_pHttpProxyManager->IsAuthDialogPopup()) {
         CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnTimer dialog popup, do nothing");
@@ -194,7 +269,8 @@ void CCmConnectorProxy::OnTimer(CCmTimerWrapperID* /*aId*/)
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::OnTimer other status, do nothing");
 }
 
-void CCmConnectorProxy::OnObserve(const char* aTopic, void* aData)
+template <class Upper, class Transport, class Socket>
+void CCmConnectorProxyT<Upper, Transport, Socket>::OnObserve(const char* aTopic, void* aData)
 {
     CM_ASSERTE(aTopic && !strcmp(aTopic, "HttpProxyManager"));
     m_Timer.Cancel();
@@ -205,7 +281,7 @@ void CCmConnectorProxy::OnObserve(const char* aTopic, void* aData)
     if (nResult == CM_ERROR_NETWORK_PROXY_AUTH_FAILED || nResult == CM_ERROR_NETWORK_PROXY_AUTH_CANCELLED) {
         Close(CM_OK);
         m_pProxyInfo = nullptr;
-        m_Sink.OnProxyPath(nResult, CM_INVALID_HANDLE, CCmString());
+        Report_i(nResult);
         return;
     }
     const int nRet = Connect(m_AddrSvr, nullptr);
@@ -214,10 +290,11 @@ void CCmConnectorProxy::OnObserve(const char* aTopic, void* aData)
     CM_WARNING_TRACE_THIS("CCmConnectorProxyT::OnObserve have no proxy, failed to connect");
     Close(CM_OK);
     m_pProxyInfo = nullptr;
-    m_Sink.OnProxyPath(nRet, CM_INVALID_HANDLE, CCmString());
+    Report_i(nRet);
 }
 
-int CCmConnectorProxy::Close(CmResult aReason)
+template <class Upper, class Transport, class Socket>
+int CCmConnectorProxyT<Upper, Transport, Socket>::Close(CmResult aReason)
 {
     m_Timer.Cancel();
     CM_INFO_TRACE_THIS("CCmConnectorProxyT::Close, aReason = " << aReason);
@@ -234,7 +311,8 @@ int CCmConnectorProxy::Close(CmResult aReason)
     return 0;
 }
 
-BOOL CCmConnectorProxy::IsSameAsCachedProxy()
+template <class Upper, class Transport, class Socket>
+BOOL CCmConnectorProxyT<Upper, Transport, Socket>::IsSameAsCachedProxy()
 {
     if (!m_pHttpProxyManager)
         m_pHttpProxyManager = CCmHttpProxyManager::Instance();

@@ -1,39 +1,87 @@
-// TLS connector: the two paths, the reactor-driven handshake, the hand-over.
-#include "session/transport/CmConnectorOpenSsl.h"
+// TLS connections for the connector front end: a TCP connection to the
+// destination directly (type bit 4), through a proxy tunnel (bit 8), or both
+// raced, the first that connects winning; then the client side of the TLS
+// handshake, driven by the reactor, with the server's chain and name
+// verified; the TLS transport goes to the front end (Upper) once it is
+// complete. The proxy connector is the HTTP layer's, made through its hook
+// (CmConnectorHooks.h): without that layer the proxy path cannot start.
+#pragma once
 
 #include <openssl/err.h>
+#include <openssl/ssl.h>
 
-#include "session/transport/CmConnectorWrapper.h"
+#include <memory>
+
+#include "session/transport/CmConnectionInterface.h"
+#include "session/transport/CmConnectionManager.h"
+#include "session/transport/CmConnectorHooks.h"
+#include "session/transport/CmConnectorTcpT.h"
+#include "session/transport/CmTransportOpenSsl.h"
+#include "toolkit/CmInetAddr.h"
+#include "toolkit/CmReactorInterface.h"
 #include "toolkit/CmTrace.h"
 
-namespace {
-
-const WORD kTlsPort = 443;
-
-}  // namespace
-
-CCmConnectorOpenSsl::CCmConnectorOpenSsl(ICmReactor* aReactor, CCmConnectorWrapper& aUpper, DWORD aType)
-    : m_pReactor(aReactor),
-      m_Upper(aUpper),
-      m_ConnectorTcp(aReactor, *this),
-      m_ConnectorProxy(aReactor, *this, 1),
-      m_Type(aType),
-      m_TypeOrigin(aType)
+template <class Upper>
+class CCmConnectorOpenSslT : public ACmEventHandler, public ACmConnectorInternal
 {
-}
+public:
+    CCmConnectorOpenSslT(ICmReactor* aReactor, Upper& aUpper, DWORD aType)
+        : m_pReactor(aReactor), m_Upper(aUpper), m_ConnectorTcp(aReactor, *this), m_Type(aType), m_TypeOrigin(aType)
+    {
+        const CmConnectorHooks hooks = CmGetConnectorHooks();
+        if (hooks.pfnCreateTlsProxyConnector)
+            m_ConnectorProxy.reset(hooks.pfnCreateTlsProxyConnector(aReactor, *this));
+    }
 
-CCmConnectorOpenSsl::~CCmConnectorOpenSsl()
-{
-    Close(CM_OK);
-}
+    ~CCmConnectorOpenSslT() override { Close(CM_OK); }
 
-CM_HANDLE CCmConnectorOpenSsl::GetHandle() const
-{
-    CM_ASSERTE_RETURN(m_pTransport.Get(), CM_INVALID_HANDLE);
-    return m_pTransport->GetHandle();
-}
+    CM_HANDLE GetHandle() const override
+    {
+        CM_ASSERTE_RETURN(m_pTransport.Get(), CM_INVALID_HANDLE);
+        return m_pTransport->GetHandle();
+    }
+    int OnInput(CM_HANDLE aFd = CM_INVALID_HANDLE) override;
+    int OnOutput(CM_HANDLE /*aFd*/ = CM_INVALID_HANDLE) override { return DoHandshake() == -1 ? -1 : 0; }
+    int OnClose(CM_HANDLE /*aFd*/, MASK /*aMask*/) override
+    {
+        Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
+        return 0;
+    }
 
-int CCmConnectorOpenSsl::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
+    // 0: a path is under way; -1: none could start; 20021: no proxy for a
+    // type that goes only through one.
+    int Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal = nullptr) override;
+    int Close(CmResult aReason = CM_OK) override;
+
+    // A path's result.
+    int OnConnectIndication(CmResult aReason, CCmTransportOpenSsl* aTrpt, ACmConnectorInternal* aId);
+    // 0 complete and handed over, 1 in progress, -1 failed.
+    int DoHandshake();
+
+private:
+    static constexpr WORD kTlsPort = 443;
+
+    void Fail_i(CmResult aReason)
+    {
+        Close(CM_OK);
+        m_Upper.OnConnectIndication(aReason == CM_OK ? CM_ERROR_NETWORK_SOCKET_ERROR : aReason, nullptr, this, 0);
+    }
+
+    ICmReactor* m_pReactor;
+    Upper& m_Upper;
+    CCmConnectorTcpT<CCmConnectorOpenSslT, CCmTransportOpenSsl, CCmSocketTcp> m_ConnectorTcp;
+    // Through the host's proxies, tunnelling, into a TLS transport; null
+    // without the HTTP layer.
+    std::unique_ptr<ACmConnectorInternal> m_ConnectorProxy;
+    CCmComAutoPtr<CCmTransportOpenSsl> m_pTransport;
+    DWORD m_Type;
+    DWORD m_TypeOrigin;
+    // The name (or address text) the server's certificate must carry.
+    CCmString m_strPeerName;
+};
+
+template <class Upper>
+int CCmConnectorOpenSslT<Upper>::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
     CCmInetAddr addr(aAddr);
     if (!addr.IsLock())
@@ -54,9 +102,11 @@ int CCmConnectorOpenSsl::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLoc
         }
     }
     if (CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY)) {
-        const int nProxy = m_ConnectorProxy.Connect(addr, aAddrLocal);
+        // Without the HTTP layer the proxy path cannot start at all.
+        const int nProxy = m_ConnectorProxy ? m_ConnectorProxy->Connect(addr, aAddrLocal) : -1;
         if (nProxy == -1 || nProxy == CM_ERROR_NETWORK_NO_PROXY || nProxy == CM_ERROR_FAILURE) {
-            m_ConnectorProxy.Close(CM_OK);
+            if (m_ConnectorProxy)
+                m_ConnectorProxy->Close(CM_OK);
             CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
             // Without a proxy the direct path, when it runs, goes on alone.
             if (CM_BIT_DISABLED(m_Type, CCmConnectionManager::CTYPE_SSL_DIRECT))
@@ -67,7 +117,9 @@ int CCmConnectorOpenSsl::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLoc
     return nDirect == -1 ? -1 : 0;
 }
 
-int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
+template <class Upper>
+int CCmConnectorOpenSslT<Upper>::OnConnectIndication(CmResult aReason, CCmTransportOpenSsl* aTrpt,
+                                                     ACmConnectorInternal* aId)
 {
     CM_INFO_TRACE_THIS("CCmConnectorOpenSslT::OnConnectIndication, aReason=" << aReason << " aTrpt="
                        << static_cast<const void*>(aTrpt) << " aId=" << static_cast<const void*>(aId));
@@ -81,7 +133,8 @@ int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTr
         } else {
             CM_ASSERTE(CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY));
             CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
-            m_ConnectorProxy.Close(CM_OK);
+            if (m_ConnectorProxy)
+                m_ConnectorProxy->Close(CM_OK);
         }
         if (m_Type & CCmConnectionManager::CTYPE_SSL)
             return 0;
@@ -92,13 +145,14 @@ int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTr
     if (bDirect) {
         CM_ASSERTE(CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_DIRECT));
         CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY);
-        m_ConnectorProxy.Close(CM_OK);
+        if (m_ConnectorProxy)
+            m_ConnectorProxy->Close(CM_OK);
     } else {
         CM_ASSERTE(CM_BIT_ENABLED(m_Type, CCmConnectionManager::CTYPE_SSL_WITH_BROWER_PROXY));
         CM_CLR_BITS(m_Type, CCmConnectionManager::CTYPE_SSL_DIRECT);
         m_ConnectorTcp.Close(CM_OK);
     }
-    m_pTransport = static_cast<CCmTransportOpenSsl*>(aTrpt);
+    m_pTransport = aTrpt;
     CM_ASSERTE_RETURN(m_pTransport.Get(), 0);
     const ACmEventHandler::MASK mask =
         CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND) ? READ_MASK
@@ -126,7 +180,8 @@ int CCmConnectorOpenSsl::OnConnectIndication(CmResult aReason, ICmTransport* aTr
     return 0;
 }
 
-int CCmConnectorOpenSsl::DoHandshake()
+template <class Upper>
+int CCmConnectorOpenSslT<Upper>::DoHandshake()
 {
     CM_ASSERTE_RETURN(m_pTransport.Get(), -1);
     SSL* pSsl = m_pTransport->GetSslPtr();
@@ -154,7 +209,8 @@ int CCmConnectorOpenSsl::DoHandshake()
     return -1;
 }
 
-int CCmConnectorOpenSsl::OnInput(CM_HANDLE /*aFd*/)
+template <class Upper>
+int CCmConnectorOpenSslT<Upper>::OnInput(CM_HANDLE /*aFd*/)
 {
     CM_ASSERTE_RETURN(m_pTransport.Get(), -1);
     const int n = m_pTransport->RecvFromSocket();
@@ -163,27 +219,12 @@ int CCmConnectorOpenSsl::OnInput(CM_HANDLE /*aFd*/)
     return n;
 }
 
-int CCmConnectorOpenSsl::OnOutput(CM_HANDLE /*aFd*/)
-{
-    return DoHandshake() == -1 ? -1 : 0;
-}
-
-int CCmConnectorOpenSsl::OnClose(CM_HANDLE /*aFd*/, MASK /*aMask*/)
-{
-    Fail_i(CM_ERROR_NETWORK_SOCKET_ERROR);
-    return 0;
-}
-
-void CCmConnectorOpenSsl::Fail_i(CmResult aReason)
-{
-    Close(CM_OK);
-    m_Upper.OnConnectIndication(aReason == CM_OK ? CM_ERROR_NETWORK_SOCKET_ERROR : aReason, nullptr, this, 0);
-}
-
-int CCmConnectorOpenSsl::Close(CmResult /*aReason*/)
+template <class Upper>
+int CCmConnectorOpenSslT<Upper>::Close(CmResult /*aReason*/)
 {
     m_ConnectorTcp.Close(CM_OK);
-    m_ConnectorProxy.Close(CM_OK);
+    if (m_ConnectorProxy)
+        m_ConnectorProxy->Close(CM_OK);
     if (m_pTransport.Get()) {
         m_pReactor->RemoveHandler(this, ALL_EVENTS_MASK);
         m_pTransport->Disconnect(CM_OK);

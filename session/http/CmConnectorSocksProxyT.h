@@ -1,83 +1,167 @@
-// SOCKS connector: greeting, connect request and replies, collected across reads.
-#include "session/http/CmConnectorSocksProxy.h"
+// A tunnel through a SOCKS proxy: a TCP connection to the proxy, SOCKS 4 or
+// 5 (no authentication) spoken over it, and on a granted request the
+// transport, now a byte pipe to the destination, handed to the owner (the
+// proxy connector): Upper is told OnConnectIndication(reason, transport or
+// null, this) once per attempt. A destination known only by name, an IPv6
+// destination and a SOCKS4 proxy that answers as SOCKS5 make it speak
+// SOCKS5. Replies are collected until complete; bytes after a reply go along
+// with the transport. Header-only: it is made only where the proxy manager
+// is known (CmConnectorProxyT.h).
+#pragma once
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "session/http/CmConnectorProxy.h"
+#include "session/http/CmHttpProxyInfo.h"
 #include "session/http/CmHttpProxyManager.h"
+#include "session/transport/CmConnectionInterface.h"
+#include "session/transport/CmConnectorTcpT.h"
+#include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmString.h"
 #include "toolkit/CmTrace.h"
 
-namespace {
-
-const char kSocksUserId[] = "trv";
-const size_t kMaxSocksHostLen = 248;
-
-// The 16 bytes of an IPv6 address written as text ("::1", "[::1]"): such a
-// destination is an address, not a name a proxy would have to resolve.
-bool Ipv6Literal(const CCmString& aHost, in6_addr& aAddr)
+template <class Upper, class Transport, class Socket>
+class CCmConnectorSocksProxyT : public ACmConnectorInternal, public ICmTransportSink
 {
-    CCmString strHost = aHost;
-    if (strHost.size() > 2 && strHost.front() == '[' && strHost.back() == ']')
-        strHost = strHost.substr(1, strHost.size() - 2);
-    return inet_pton(AF_INET6, strHost.c_str(), &aAddr) == 1;
-}
+public:
+    enum SOCKS_STATE
+    {
+        STATE_IDLE = 0,
+        STATE_CONNECT_PROXY = 1,
+        STATE_CONNECT_REMOTE = 2,
+        STATE_SUCCESS = 3,
+        STATE_FAILURE = 4
+    };
 
-void RecordProgress(CCmHttpProxyInfo* aProxy, CCmHttpProxyManager::PROCESS_STATUS aStatus, void* aHandle)
-{
-    CCmHttpProxyManager* pManager = aProxy ? CCmHttpProxyManager::Instance() : nullptr;
-    if (pManager)
-        pManager->UpdateProxyProgress(aProxy->GetHostName(), aStatus, aHandle);
-}
+    CCmConnectorSocksProxyT(ICmReactor* aReactor, Upper& aUpper, CCmHttpProxyInfo* aProxyInfo)
+        : m_pReactor(aReactor),
+          m_Upper(aUpper),
+          m_TcpConnector(aReactor, *this),
+          m_State(STATE_IDLE),
+          m_pProxyInfo(aProxyInfo),
+          m_dwSvrIP(0),
+          m_wSvrPort(0),
+          m_SvrIPv6(),
+          m_ProxyType(CCmHttpProxyInfo::SOCK4_PROXY),
+          m_ClientMethod(0)
+    {
+    }
 
-}  // namespace
+    ~CCmConnectorSocksProxyT() override
+    {
+        if (CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance())
+            pManager->RemoveProxyAccess(this);
+        Close(CM_OK);
+    }
 
-CCmConnectorSocksProxy::CCmConnectorSocksProxy(ICmReactor* aReactor, CCmConnectorProxy& aUpper,
-                                               CCmHttpProxyInfo* aProxyInfo)
-    : m_pReactor(aReactor),
-      m_Upper(aUpper),
-      m_TcpConnector(aReactor, *this),
-      m_State(STATE_IDLE),
-      m_pProxyInfo(aProxyInfo),
-      m_ProxyType(CCmHttpProxyInfo::SOCK4_PROXY),
-      m_ClientMethod(0)
-{
-}
+    void SetProxyInfo(CCmHttpProxyInfo* aProxyInfo)
+    {
+        CM_ASSERTE_RETURN_VOID(aProxyInfo);
+        m_pProxyInfo = aProxyInfo;
+        m_ProxyType = aProxyInfo->GetProxyType();
+        CM_ASSERTE(m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY || m_ProxyType == CCmHttpProxyInfo::SOCK5_PROXY);
+    }
 
-CCmConnectorSocksProxy::~CCmConnectorSocksProxy()
-{
-    if (CCmHttpProxyManager* pManager = CCmHttpProxyManager::Instance())
-        pManager->RemoveProxyAccess(this);
-    Close(CM_OK);
-}
+    // 0: connecting to the proxy; -1 without a proxy or when the connect failed at once.
+    int Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal = nullptr) override;
+    int Close(CmResult aReason = CM_OK) override;
 
-void CCmConnectorSocksProxy::SetProxyInfo(CCmHttpProxyInfo* aProxyInfo)
-{
-    CM_ASSERTE_RETURN_VOID(aProxyInfo);
-    m_pProxyInfo = aProxyInfo;
-    m_ProxyType = aProxyInfo->GetProxyType();
-    CM_ASSERTE(m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY || m_ProxyType == CCmHttpProxyInfo::SOCK5_PROXY);
-}
+    // The TCP connector's result.
+    int OnConnectIndication(CmResult aReason, Transport* aTrpt, ACmConnectorInternal* aId);
+    // Sends the next message for the state: 0, or a failure code.
+    CmResult StartNewRequest();
 
-int CCmConnectorSocksProxy::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
+    void OnReceive(CCmMessageBlock& aData, ICmTransport* aTrptId, CCmTransportParameter* aPara = nullptr) override;
+    void OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/ = nullptr) override
+    {
+        CM_ASSERTE(!"CCmConnectorSocksProxyT::OnSend, it shouldn't be called!");
+    }
+    void OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/) override
+    {
+        Fail_i(aReason == CM_OK ? CM_ERROR_NETWORK_SOCKET_ERROR : aReason);
+    }
+
+    // What a reply in aReply (collected so far) means in aState for a proxy
+    // of aType: >0 the length of a complete granting reply, 0 more bytes
+    // are needed, -1 refused, -2 a SOCKS5 answer to a SOCKS4 request.
+    static int JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PROXY_TYPE aType, const CCmString& aReply);
+
+    SOCKS_STATE GetState() const { return m_State; }
+
+private:
+    static constexpr char kSocksUserId[] = "trv";
+    static constexpr size_t kMaxSocksHostLen = 248;
+
+    // The 16 bytes of an IPv6 address written as text ("::1", "[::1]"):
+    // such a destination is an address, not a name a proxy would have to
+    // resolve.
+    static bool Ipv6Literal(const CCmString& aHost, in6_addr& aAddr)
+    {
+        CCmString strHost = aHost;
+        if (strHost.size() > 2 && strHost.front() == '[' && strHost.back() == ']')
+            strHost = strHost.substr(1, strHost.size() - 2);
+        return inet_pton(AF_INET6, strHost.c_str(), &aAddr) == 1;
+    }
+
+    void RecordProgress_i(CCmHttpProxyManager::PROCESS_STATUS aStatus)
+    {
+        CCmHttpProxyManager* pManager = m_pProxyInfo.Get() ? CCmHttpProxyManager::Instance() : nullptr;
+        if (pManager)
+            pManager->UpdateProxyProgress(m_pProxyInfo->GetHostName(), aStatus, this);
+    }
+
+    void Fail_i(CmResult aReason)
+    {
+        Close(CM_OK);
+        m_Upper.OnConnectIndication(aReason, nullptr, this);
+    }
+
+    ICmReactor* m_pReactor;
+    Upper& m_Upper;
+    CCmConnectorTcpT<CCmConnectorSocksProxyT, Transport, Socket> m_TcpConnector;
+    CCmComAutoPtr<Transport> m_pTransport;
+    SOCKS_STATE m_State;
+    CCmComAutoPtr<CCmHttpProxyInfo> m_pProxyInfo;
+    // The destination's IPv4 address, port and IPv6 address in network order.
+    DWORD m_dwSvrIP;
+    WORD m_wSvrPort;
+    unsigned char m_SvrIPv6[16];
+    CCmHttpProxyInfo::PROXY_TYPE m_ProxyType;
+    CCmInetAddr m_Addr;
+    BYTE m_ClientMethod;
+    // The reply bytes collected so far.
+    CCmString m_strReply;
+};
+
+template <class Upper, class Transport, class Socket>
+int CCmConnectorSocksProxyT<Upper, Transport, Socket>::Connect(const CCmInetAddr& aAddr, CCmInetAddr* aAddrLocal)
 {
     CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::Connect, addr =" << aAddr.GetIpDisplayName() << " port = "
                        << aAddr.GetPort() << " local = "
                        << (aAddrLocal ? aAddrLocal->GetIpDisplayName() : CCmString(" default")));
     CM_ASSERTE_RETURN(m_pProxyInfo.Get(), -1);
-    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_CONNECTING, this);
+    RecordProgress_i(CCmHttpProxyManager::IS_CONNECTING);
     CM_ASSERTE(aAddr.IsResolved());
     if (&aAddr != &m_Addr)
         m_Addr = aAddr;
+    if (m_Addr.GetType() == AF_INET) {
+        m_dwSvrIP = m_Addr.GetIpAddrIn4Bytes();
+    } else if (m_Addr.GetType() == AF_INET6) {
+        const sockaddr_in6* pSa6 = reinterpret_cast<const sockaddr_in6*>(m_Addr.GetPtr());
+        memcpy(m_SvrIPv6, &pSa6->sin6_addr, sizeof(m_SvrIPv6));
+    }
+    m_wSvrPort = htons(m_Addr.GetPort());
     m_strReply.clear();
     CCmInetAddr addrProxy(m_pProxyInfo->GetHostName().c_str(), m_pProxyInfo->GetPort());
     return m_TcpConnector.Connect(addrProxy, nullptr);
 }
 
-int CCmConnectorSocksProxy::Close(CmResult /*aReason*/)
+template <class Upper, class Transport, class Socket>
+int CCmConnectorSocksProxyT<Upper, Transport, Socket>::Close(CmResult /*aReason*/)
 {
     m_TcpConnector.Close(CM_OK);
     if (m_pTransport.Get()) {
@@ -90,12 +174,14 @@ int CCmConnectorSocksProxy::Close(CmResult /*aReason*/)
     return 0;
 }
 
-int CCmConnectorSocksProxy::OnConnectIndication(CmResult aReason, ICmTransport* aTrpt, ACmConnectorInternal* aId)
+template <class Upper, class Transport, class Socket>
+int CCmConnectorSocksProxyT<Upper, Transport, Socket>::OnConnectIndication(CmResult aReason, Transport* aTrpt,
+                                                                         ACmConnectorInternal* aId)
 {
     CM_ASSERTE(m_State == STATE_IDLE);
     CM_ASSERTE(aId == &m_TcpConnector);
-    m_pTransport = static_cast<CCmTransportTcp*>(aTrpt);
-    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_CONNECTED, this);
+    m_pTransport = aTrpt;
+    RecordProgress_i(CCmHttpProxyManager::IS_CONNECTED);
     CmResult rv = aReason;
     if (rv == CM_OK) {
         CM_ASSERTE_RETURN(m_pTransport.Get(), 0);
@@ -114,7 +200,8 @@ int CCmConnectorSocksProxy::OnConnectIndication(CmResult aReason, ICmTransport* 
     return 0;
 }
 
-CmResult CCmConnectorSocksProxy::StartNewRequest()
+template <class Upper, class Transport, class Socket>
+CmResult CCmConnectorSocksProxyT<Upper, Transport, Socket>::StartNewRequest()
 {
     if (!m_pTransport.Get()) {
         CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, transport has not built, waiting for it!");
@@ -122,12 +209,10 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
     }
     CCmString strSend;
     if (m_State == STATE_IDLE && m_ProxyType == CCmHttpProxyInfo::SOCK4_PROXY) {
-        const WORD wPort = htons(m_Addr.GetPort());
-        const uint32_t dwIp = m_Addr.GetIpAddrIn4Bytes();
         strSend.push_back(4);
         strSend.push_back(1);
-        strSend.append(reinterpret_cast<const char*>(&wPort), 2);
-        strSend.append(reinterpret_cast<const char*>(&dwIp), 4);
+        strSend.append(reinterpret_cast<const char*>(&m_wSvrPort), 2);
+        strSend.append(reinterpret_cast<const char*>(&m_dwSvrIP), 4);
         strSend.append(kSocksUserId, sizeof(kSocksUserId));
         m_State = STATE_CONNECT_REMOTE;
     } else if (m_State == STATE_IDLE) {
@@ -140,18 +225,15 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
             return CM_ERROR_FAILURE;
         }
         strSend.assign("\x05\x01\x00", 3);
-        const WORD wPort = htons(m_Addr.GetPort());
         if (m_Addr.IsResolved()) {
             CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest IP = " << m_Addr.GetIpDisplayName()
                                << " Port = " << m_Addr.GetPort());
             if (m_Addr.GetType() == AF_INET) {
-                const uint32_t dwIp = m_Addr.GetIpAddrIn4Bytes();
                 strSend.push_back(1);
-                strSend.append(reinterpret_cast<const char*>(&dwIp), 4);
+                strSend.append(reinterpret_cast<const char*>(&m_dwSvrIP), 4);
             } else {
-                const sockaddr_in6* pSa6 = reinterpret_cast<const sockaddr_in6*>(m_Addr.GetPtr());
                 strSend.push_back(4);
-                strSend.append(reinterpret_cast<const char*>(&pSa6->sin6_addr), 16);
+                strSend.append(reinterpret_cast<const char*>(m_SvrIPv6), 16);
             }
         } else if (in6_addr addr6; Ipv6Literal(m_Addr.GetHostName(), addr6)) {
             CM_INFO_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest IP = " << m_Addr.GetHostName()
@@ -170,7 +252,7 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
             strSend.push_back(static_cast<char>(strHost.size()));
             strSend += strHost;
         }
-        strSend.append(reinterpret_cast<const char*>(&wPort), 2);
+        strSend.append(reinterpret_cast<const char*>(&m_wSvrPort), 2);
         m_State = STATE_CONNECT_REMOTE;
     } else {
         CM_WARNING_TRACE_THIS("CCmConnectorSocksProxyT::StartNewRequest, wrong state=" << m_State);
@@ -187,8 +269,10 @@ CmResult CCmConnectorSocksProxy::StartNewRequest()
     return rv;
 }
 
-int CCmConnectorSocksProxy::JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PROXY_TYPE aType,
-                                       const CCmString& aReply)
+template <class Upper, class Transport, class Socket>
+int CCmConnectorSocksProxyT<Upper, Transport, Socket>::JudgeReply(SOCKS_STATE aState,
+                                                                 CCmHttpProxyInfo::PROXY_TYPE aType,
+                                                                 const CCmString& aReply)
 {
     const size_t nLen = aReply.size();
     const auto byte = [&aReply](size_t i) { return static_cast<unsigned char>(aReply[i]); };
@@ -232,10 +316,11 @@ int CCmConnectorSocksProxy::JudgeReply(SOCKS_STATE aState, CCmHttpProxyInfo::PRO
     return nLen >= nWant ? static_cast<int>(nWant) : 0;
 }
 
-void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/,
-                                       CCmTransportParameter* /*aPara*/)
+template <class Upper, class Transport, class Socket>
+void CCmConnectorSocksProxyT<Upper, Transport, Socket>::OnReceive(CCmMessageBlock& aData, ICmTransport* /*aTrptId*/,
+                                                                 CCmTransportParameter* /*aPara*/)
 {
-    RecordProgress(m_pProxyInfo.Get(), CCmHttpProxyManager::IS_DONE, this);
+    RecordProgress_i(CCmHttpProxyManager::IS_DONE);
     // Bytes that come while no reply is awaited are left unread.
     if (m_State != STATE_CONNECT_PROXY && m_State != STATE_CONNECT_REMOTE)
         return;
@@ -276,27 +361,11 @@ void CCmConnectorSocksProxy::OnReceive(CCmMessageBlock& aData, ICmTransport* /*a
     }
     // Granted: what followed the reply belongs to the tunnel's first bytes.
     m_State = STATE_SUCCESS;
-    CCmComAutoPtr<CCmTransportTcp> pTransport(m_pTransport);
+    CCmComAutoPtr<Transport> pTransport(m_pTransport);
     m_pTransport = nullptr;
     const size_t nUsed = static_cast<size_t>(nJudge);
     if (m_strReply.size() > nUsed)
         pTransport->PutBack(m_strReply.data() + nUsed, static_cast<DWORD>(m_strReply.size() - nUsed));
     m_strReply.clear();
     m_Upper.OnConnectIndication(CM_OK, pTransport.Get(), this);
-}
-
-void CCmConnectorSocksProxy::OnSend(ICmTransport* /*aTrptId*/, CCmTransportParameter* /*aPara*/)
-{
-    CM_ASSERTE(!"CCmConnectorSocksProxyT::OnSend, it shouldn't be called!");
-}
-
-void CCmConnectorSocksProxy::OnDisconnect(CmResult aReason, ICmTransport* /*aTrptId*/)
-{
-    Fail_i(aReason == CM_OK ? CM_ERROR_NETWORK_SOCKET_ERROR : aReason);
-}
-
-void CCmConnectorSocksProxy::Fail_i(CmResult aReason)
-{
-    Close(CM_OK);
-    m_Upper.OnConnectIndication(aReason, nullptr, this);
 }
