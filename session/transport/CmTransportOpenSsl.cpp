@@ -436,10 +436,7 @@ CmResult CCmTransportOpenSsl::SendData(CCmMessageBlock& aData, CCmTransportParam
     }
     if (nErr == SSL_ERROR_WANT_WRITE || nErr == SSL_ERROR_WANT_READ) {
         CM_ASSERTE(nSend <= 0);
-        // Also before the open: the transport's open asks for reading alone.
-        if (m_pReactor && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
-            m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
-        m_bNeedOnSend = TRUE;
+        OweOnSend_i();
         return CM_ERROR_PARTIAL_DATA;
     }
     TraceOpenSslError("CCCmTransportOpenSsl::SendData, SSL_write() failed!", this);

@@ -59,10 +59,11 @@ CmResult CCmTransportTcp::Open_t()
     if (m_SocketTcp.SetOption(IPPROTO_TCP, TCP_NODELAY, &nNoDelay, sizeof(nNoDelay)) == -1)
         CM_ERROR_TRACE_THIS("CCmTransportTcp::Open_t, SetOption(TCP_NODELAY) failed! err=" << errno);
 
-    // Under a write-on-demand reactor writability is asked for by a send
-    // that leaves data over.
+    // Under a write-on-demand reactor writability is asked for while an
+    // OnSend is owed, also one that a send before the open left: this
+    // registration replaces that send's.
     MASK mask = READ_MASK;
-    if (CM_BIT_DISABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
+    if (CM_BIT_DISABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND) || m_bNeedOnSend)
         mask |= WRITE_MASK;
     // CM_ERROR_FOUND: the descriptor was still registered for the connector
     // that connected it, and now belongs to this transport.
@@ -116,24 +117,38 @@ CmResult CCmTransportTcp::SendData(CCmMessageBlock& aData, CCmTransportParameter
 
     // The kernel took less, or the chain had more pieces than one writev
     // takes: the caller sends the rest after OnSend.
-    if (m_pReactor && CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
-        m_pReactor->RegisterHandler(this, READ_MASK | WRITE_MASK);
-    m_bNeedOnSend = TRUE;
+    OweOnSend_i();
     return CM_ERROR_PARTIAL_DATA;
+}
+
+void CCmTransportTcp::OweOnSend_i()
+{
+    m_bNeedOnSend = TRUE;
+    if (!m_pReactor || CM_BIT_DISABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND))
+        return;
+    // Before the open nothing is read: what the peer sends meanwhile waits
+    // in the socket for the sink.
+    m_pReactor->RegisterHandler(this, m_pSink ? READ_MASK | WRITE_MASK : WRITE_MASK);
 }
 
 int CCmTransportTcp::OnOutput(CM_HANDLE /*aFd*/)
 {
-    if (CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND)) {
+    const BOOL bOnDemand = CM_BIT_ENABLED(m_pReactor->GetProperty(), ICmReactor::PROPERTY_WRITE_ON_DEMAND);
+    if (!m_pSink) {
+        // Writable before the open: the OnSend stays owed, and the open asks
+        // for writability again.
+        if (bOnDemand)
+            m_pReactor->RemoveHandler(this, WRITE_MASK);
+        return 0;
+    }
+    if (bOnDemand) {
         CM_ASSERTE(m_bNeedOnSend);
         m_pReactor->RegisterHandler(this, READ_MASK);
     } else if (!m_bNeedOnSend) {
         return 0;
     }
     m_bNeedOnSend = FALSE;
-    CM_ASSERTE(m_pSink);
-    if (m_pSink)
-        m_pSink->OnSend(this, nullptr);
+    m_pSink->OnSend(this, nullptr);
     return 0;
 }
 

@@ -57,6 +57,9 @@ public:
 protected:
     // Posts a receive event when put-back bytes wait for an open sink.
     void PostPutBack_i();
+    // A send left data over: OnSend follows once the socket is writable,
+    // after the open when the send came before it.
+    void OweOnSend_i();
 
     CCmSocketTcp m_SocketTcp;
     CCmString m_strPutBack;

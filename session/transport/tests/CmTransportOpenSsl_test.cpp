@@ -243,7 +243,8 @@ public:
 // A send that OpenSSL cannot finish (here the handshake waits for the
 // server) asks a write-on-demand reactor for writability, also while the
 // transport is handed over and has no sink yet: the OnSend the caller waits
-// for depends on it.
+// for depends on it. Before the open it asks for nothing else, and the open
+// keeps asking for it.
 TEST_F(CmTransportOpenSslTest, AnUnfinishedSendAsksForWritabilityBeforeTheSinkToo)
 {
     int fds[2];
@@ -260,8 +261,12 @@ TEST_F(CmTransportOpenSslTest, AnUnfinishedSendAsksForWritabilityBeforeTheSinkTo
         CCmMessageBlock block(5, "hello", CCmMessageBlock::DONT_DELETE, 5);
         EXPECT_EQ(pTrpt->SendData(block), CM_ERROR_PARTIAL_DATA);
         EXPECT_EQ(block.GetChainedLength(), 5u);
+        EXPECT_EQ(reactor.m_Masks, std::vector<ACmEventHandler::MASK>{ACmEventHandler::WRITE_MASK});
+        CRecordingSink sink;
+        EXPECT_EQ(pTrpt->OpenWithSink(&sink), CM_OK);
         EXPECT_EQ(reactor.m_Masks,
-                  std::vector<ACmEventHandler::MASK>{ACmEventHandler::READ_MASK | ACmEventHandler::WRITE_MASK});
+                  (std::vector<ACmEventHandler::MASK>{ACmEventHandler::WRITE_MASK,
+                                                      ACmEventHandler::READ_MASK | ACmEventHandler::WRITE_MASK}));
         pTrpt->Disconnect(CM_OK);
     });
     char hello[5];

@@ -6,11 +6,14 @@
 // (session/http/tests/CmConnectorNames_test.cpp).
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "session/transport/CmConnectorTcpT.h"
@@ -316,6 +319,74 @@ TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
         EXPECT_EQ(none.OnEventFire(), CM_ERROR_FAILURE);
     });
     FlushNetwork();
+}
+
+// An owner may send on the transport it was handed before it opens it: what
+// the socket did not take goes out after the OnSend that follows the open,
+// whether the socket became writable before the open or after it, and what
+// the peer sent meanwhile waits for the sink.
+TEST_F(CmTransportTcpTest, ASendBeforeTheOpenGetsItsOnSendAfterIt)
+{
+    const struct
+    {
+        const char* name;
+        bool drainBeforeOpen;
+    } cases[] = {
+        {"the peer reads after the open", false},
+        {"the peer reads before the open", true},
+    };
+    const size_t kTotal = 1u << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        auto blocks = MakeChain(64, kTotal / 64);
+        CCmMessageBlock& chain = *blocks.front();
+        CRecordingSink sink;
+        sink.m_OnSend = [&](ICmTransport* aTrpt) { aTrpt->SendData(chain); };
+        CCmComAutoPtr<CCmTransportTcp> pTrpt;
+        CmResult rvFirst = CM_OK;
+        OnNetwork([&] {
+            pTrpt = new CCmTransportTcp(NetworkReactor());
+            pTrpt->GetPeer().SetHandle(fds[0]);
+            rvFirst = pTrpt->SendData(chain);
+        });
+        ASSERT_EQ(rvFirst, CM_ERROR_PARTIAL_DATA);
+        ASSERT_EQ(write(fds[1], "early", 5), 5);
+        std::string strRead;
+        // Reads what the socket holds until aTotal bytes came or 10 s passed.
+        auto readUpTo = [&](size_t aTotal) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            char buf[65536];
+            while (strRead.size() < aTotal && std::chrono::steady_clock::now() < deadline) {
+                pollfd pfd = {fds[1], POLLIN, 0};
+                if (poll(&pfd, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = read(fds[1], buf, sizeof(buf));
+                if (n <= 0)
+                    break;
+                strRead.append(buf, static_cast<size_t>(n));
+            }
+        };
+        if (c.drainBeforeOpen)
+            readUpTo(kTotal - chain.GetChainedLength());
+        // Turns of the network thread's loop with the transport unopened.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        FlushNetwork();
+        EXPECT_EQ(sink.m_nSends.load(), 0);
+        OnNetwork([&] { EXPECT_EQ(pTrpt->OpenWithSink(&sink), CM_OK); });
+        readUpTo(kTotal);
+        EXPECT_GE(sink.m_nSends.load(), 1);
+        EXPECT_EQ(strRead.size(), kTotal);
+        EXPECT_TRUE(strRead == ChainBytes(kTotal));
+        EXPECT_TRUE(WaitFor([&] { return sink.Received() == "early"; }));
+        OnNetwork([&] {
+            pTrpt->Disconnect(CM_OK);
+            pTrpt = nullptr;
+        });
+        FlushNetwork();
+        close(fds[1]);
+    }
 }
 
 namespace {
