@@ -246,9 +246,12 @@ void CRlbConnTCPClient::OnRecvConnResp()
         CM_INFO_TRACE_THIS("CRlbConnTCPClient::OnRecvConnResp(), Reconnection case");
         if (m_dwMaxBuffLen && m_SendBuf.DoReconnACK(pdu.GetACK()) != 0) {
             // The closed link stays until the upper layer's Disconnect, which
-            // answers with its result.
+            // answers with its result. What came behind the response in the
+            // same read goes with it: handled, it would be refused as a loss
+            // and arm a reconnection of a connection that is over.
             if (m_pITransport)
                 m_pITransport->Disconnect(CM_ERROR_NETWORK_RESUME_FAILED);
+            CsFreeChain(m_pmbLocData);
             SetCurrStatus(STATUS_UNCONNECTED);
             IndicateDisconnect(CM_ERROR_NETWORK_RESUME_FAILED);
             return;

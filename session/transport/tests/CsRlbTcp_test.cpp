@@ -65,14 +65,15 @@ public:
         return *m_vecLinks.back();
     }
 
-    // A new link from the base connector, and the server's response with channel 7.
-    CPkgFakeTransport& Establish(DWORD aAck = 0, DWORD aLinkType = 1)
+    // A new link from the base connector, and the server's response with
+    // channel 7, followed by aBehind in the same read.
+    CPkgFakeTransport& Establish(DWORD aAck = 0, DWORD aLinkType = 1, const std::string& aBehind = std::string())
     {
         CPkgFakeTransport& link = NewLink();
         link.m_dwType = aLinkType;
         OnNetwork([&] {
             m_Base.Indicate(CM_OK, &link);
-            link.Feed(PkgConnPdu(2, aAck, 7, 1));
+            link.Feed(PkgConnPdu(2, aAck, 7, 1) + aBehind);
         });
         return link;
     }
@@ -301,6 +302,15 @@ TEST_F(CsRlbTcpTest, WhatEndsAnEstablishedConnection)
              OnNetwork([&] { r.Link().Lose(); });
              Advance(1000);
              r.Establish(5);
+         }, CM_ERROR_NETWORK_RESUME_FAILED, true},
+        {"a failed resume with data behind the response in the same read", [](CRlbRig& r) {
+             r.Send("hello");
+             OnNetwork([&] { r.Link().Lose(); });
+             Advance(1000);
+             r.Establish(5, 1, PkgDataPdu("abc", true));
+             // Nothing dials again for a connection that is over.
+             Advance(6000);
+             EXPECT_EQ(r.m_Base.m_nConnects, 2);
          }, CM_ERROR_NETWORK_RESUME_FAILED, true},
         {"no response to the reconnections for 130 s", [](CRlbRig& r) {
              OnNetwork([&] { r.Link().Lose(); });
