@@ -535,25 +535,26 @@ TEST_F(CmDnsManagerServed, AnObserverWaitingOnASyncLookupIsToldWhenItEnds)
 {
     CmTestDnsResponder responder;
     ASSERT_TRUE(responder.Start());
-    ASSERT_TRUE(CmTestUseDnsServer(responder.Server()));
+    // The answer waits for the test, and the resolver waits long enough for
+    // it not to ask again meanwhile.
+    ASSERT_TRUE(CmTestUseDnsServer(responder.Server(), 20));
     CCmDnsManager* pDns = CCmDnsManager::Instance();
     CmResult rvSync = CM_ERROR_FAILURE;
     std::thread sync([&] {
         CCmComAutoPtr<CCmDnsRecord> pSynced;
-        rvSync = pDns->SyncResolve(pSynced.ParaOut(), "pause3.test");
+        rvSync = pDns->SyncResolve(pSynced.ParaOut(), "hold3.test");
     });
-    // The answer comes 0.9 s after the query, just within the resolver's
-    // time-out for one attempt: time enough to ask meanwhile.
-    EXPECT_TRUE(WaitFor([&] { return responder.Queries("pause3") == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return responder.Queries("hold3") == 1; }));
     CRecordingObserver observer;
     CCmComAutoPtr<CCmDnsRecord> pRecord;
-    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "pause3.test", &observer), CM_ERROR_WOULD_BLOCK);
+    EXPECT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "hold3.test", &observer), CM_ERROR_WOULD_BLOCK);
+    EXPECT_TRUE(responder.Release());
     sync.join();
     EXPECT_EQ(rvSync, CM_OK);
     EXPECT_EQ(Told(observer), 0);
-    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "pause3.test", nullptr), CM_OK);
+    ASSERT_EQ(pDns->AsyncResolve(pRecord.ParaOut(), "hold3.test", nullptr), CM_OK);
     EXPECT_EQ(Addresses(pRecord.Get()), std::vector<std::string>({"10.3.0.1"}));
-    EXPECT_EQ(responder.Queries("pause3"), 1);
+    EXPECT_EQ(responder.Queries("hold3"), 1);
     CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_MAIN)->OnThreadRun();
     EXPECT_EQ(observer.Count(), 1u);
 }

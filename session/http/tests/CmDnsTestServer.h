@@ -21,6 +21,8 @@ struct CServer
     std::mutex m_Mutex;
     bool m_bSet = false;
     sockaddr_in m_Addr = {};
+    // Seconds the resolver waits for one attempt's answer; 0 keeps its own.
+    int m_nAttemptSeconds = 0;
 };
 
 inline CServer& Server()
@@ -37,19 +39,23 @@ inline void SetUpResolver()
         return;
     _res.nscount = 1;
     _res.nsaddr_list[0] = server.m_Addr;
+    if (server.m_nAttemptSeconds > 0)
+        _res.retrans = server.m_nAttemptSeconds;
 }
 
 }  // namespace cmtest_dns
 
 // aServer: "address" or "address:port" (IPv4, port 53 when left out); an
 // empty text gives the queries back to the system's servers. False for a
-// text that is neither.
-inline bool CmTestUseDnsServer(const std::string& aServer)
+// text that is neither. aAttemptSeconds, when above 0, is how long the
+// resolver waits for an answer before it asks again.
+inline bool CmTestUseDnsServer(const std::string& aServer, int aAttemptSeconds = 0)
 {
     cmtest_dns::CServer& server = cmtest_dns::Server();
     CmDnsSetResolverSetUp(&cmtest_dns::SetUpResolver);
     std::lock_guard<std::mutex> guard(server.m_Mutex);
     server.m_bSet = false;
+    server.m_nAttemptSeconds = aAttemptSeconds;
     if (aServer.empty())
         return true;
     const size_t nColon = aServer.find(':');

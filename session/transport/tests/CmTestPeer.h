@@ -544,8 +544,9 @@ private:
 // points into a loop of two pointers in the header), "cut" (a label runs past
 // the end), "count" (five answers announced, none present), "dname" (a DNAME
 // record before the address); "slow..." answers 10.3.0.1 after 0.4 s,
-// "pause..." after 0.9 s; "late..." is NXDOMAIN after 2.5 s; any other name
-// is NXDOMAIN at once. It prints every name it is asked.
+// "hold..." once the test releases it (or after 30 s); "late..." is
+// NXDOMAIN after 2.5 s; any other name is NXDOMAIN at once. It prints every
+// name it is asked.
 class CmTestDnsResponder
 {
 public:
@@ -556,6 +557,22 @@ public:
     }
 
     std::string Server() const { return "127.0.0.1:" + m_Port; }
+
+    // Lets the "hold..." answers go, those waiting and those to come; false
+    // when the word could not be sent.
+    bool Release() const
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(std::atoi(m_Port.c_str())));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const ssize_t n = sendto(fd, "release", 7, 0, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr));
+        close(fd);
+        return n == 7;
+    }
 
     // Queries whose first label is aLabel, counting what arrives within aWaitMs.
     int Queries(const std::string& aLabel, int aWaitMs = 200)
@@ -596,8 +613,11 @@ def answer(q):
     elif label == 'dname':
         an = 2
         body = rr(b'\xc0\x0c', 39, b'\xc0\x0c') + rr(b'\xc0\x0c', 1, bytes([1, 2, 3, 4]))
-    elif label.startswith('slow') or label.startswith('pause'):
-        time.sleep(0.4 if label.startswith('slow') else 0.9)
+    elif label.startswith('slow') or label.startswith('hold'):
+        if label.startswith('slow'):
+            time.sleep(0.4)
+        else:
+            released.wait(30)
         body = rr(b'\xc0\x0c', 1, bytes([10, 3, 0, 1]))
     elif label.startswith('late'):
         time.sleep(2.5)
@@ -607,8 +627,12 @@ def answer(q):
     return q[:2] + struct.pack('>HHHHH', 0x8180 | rcode, 1, an, ns, ar) + question + body
 def reply(q, peer):
     s.sendto(answer(q), peer)
+released = threading.Event()
 while True:
     q, peer = s.recvfrom(512)
+    if q == b'release':
+        released.set()
+        continue
     print('q', q[13:13 + q[12]].decode(), flush=True)
     threading.Thread(target=reply, args=(q, peer), daemon=True).start()
 )PY";
