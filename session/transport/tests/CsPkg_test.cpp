@@ -378,29 +378,22 @@ TEST(CsPkgConnTest, APacketTheLinkTookInPartIsFinishedBeforeTheNext)
     }
 }
 
-// Once the requester cancelled, a link that drops during the handshake is
-// told to nobody, even while the connector is still there, and over UDP the
-// connect request is not sent again.
-TEST(CsPkgConnTest, AfterACancelALinkThatDropsTellsNobody)
+// A cancel during the handshake closes the link and lets the client go: the
+// requester hears nothing, and over UDP the connect request is not sent
+// again.
+TEST(CsPkgConnTest, AfterACancelOverUdpTheRequestIsNotSentAgain)
 {
     CCmTestClock::Scope clock;
     CPkgRig<CPkgConnClient> rig(FALSE, CCmConnectionManager::CTYPE_UDP);
-    CCmComAutoPtr<CPkgConnClient> pClient;
-    OnNetwork([&] { pClient = dynamic_cast<CPkgConnClient*>(rig.m_Base.m_pSink); });
-    ASSERT_NE(pClient.Get(), nullptr);
     rig.Connect();
     EXPECT_EQ(rig.m_Link.m_strSent, PkgConnPdu(1, 0, 0, 2));
-    OnNetwork([&] {
-        rig.m_pConnector->CancelConnect(CM_OK);
-        // The fake link forgot its sink on the close; its loss is delivered by hand.
-        pClient->OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, &rig.m_Link);
-    });
+    OnNetwork([&] { rig.m_pConnector->CancelConnect(CM_OK); });
+    EXPECT_EQ(rig.m_Link.m_vecDisconnects, std::vector<CmResult>{CM_OK});
     const int nSendCalls = rig.m_Link.m_nSendCalls;
     CCmTestClock::AdvanceMs(2000);
     FlushNetwork();
     EXPECT_EQ(rig.m_Link.m_nSendCalls, nSendCalls);
     EXPECT_EQ(rig.m_Connect.m_nIndications.load(), 0);
-    OnNetwork([&] { pClient = nullptr; });
 }
 
 // In the buffered mode with coalescing on, what waits for more data goes out
