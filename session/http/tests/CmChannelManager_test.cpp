@@ -237,18 +237,19 @@ public:
 };
 
 // A selector as the channel manager makes it for the flags, over two held
-// channels, with a short grace before the direct attempt.
+// channels, with aGrace before the direct attempt.
 class CHeldSelector : public CCmChannelHttpClientSelector
 {
 public:
-    CHeldSelector(CCmHttpUrl* aUrl, DWORD aFlags, CmResult aProxyOpen, CmResult aDirectOpen)
+    CHeldSelector(CCmHttpUrl* aUrl, DWORD aFlags, CmResult aProxyOpen, CmResult aDirectOpen,
+                  const CCmTimeValue& aGrace)
         : CCmChannelHttpClientSelector(aUrl, aFlags, CM_BIT_ENABLED(aFlags, 4) ? TRUE : FALSE),
           m_pHeldProxy(new CHeldChannel(aUrl, aFlags, aProxyOpen)),
           m_pHeldDirect(new CHeldChannel(aUrl, 0, aDirectOpen))
     {
         m_pProxyChannel = m_pHeldProxy.Get();
         m_pDirectChannel = m_pHeldDirect.Get();
-        m_tvDirectDelay = CCmTimeValue(0, 50000);
+        m_tvDirectDelay = aGrace;
     }
     ICmChannel* Proxy() { return m_pHeldProxy.Get(); }
     ICmChannel* Direct() { return m_pHeldDirect.Get(); }
@@ -297,12 +298,18 @@ TEST(CmChannelSelector, TheRaceOfTheTwoChannels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A case that does not wait for the grace gets one it cannot reach,
+        // however slowly its steps come.
+        bool bWaitsForGrace = false;
+        for (const Step& step : c.steps)
+            bWaitsForGrace = bWaitsForGrace || step.who == 'T';
+        const CCmTimeValue grace = bWaitsForGrace ? CCmTimeValue(0, 50000) : CCmTimeValue(60, 0);
         CChannelEventSink sink;
         CHeldSelector* pSelector = nullptr;
         OnNetwork([&] {
             CCmHttpUrl* pUrl = nullptr;
             ASSERT_EQ(CCmChannelManager::Instance()->CreateUrl(pUrl, CCmString("http://example.test/")), CM_OK);
-            pSelector = new CHeldSelector(pUrl, c.flags, c.proxyOpen, c.directOpen);
+            pSelector = new CHeldSelector(pUrl, c.flags, c.proxyOpen, c.directOpen, grace);
             pSelector->AddReference();
             pUrl->ReleaseReference();
             EXPECT_EQ(pSelector->AsyncOpen(&sink), CM_OK);
