@@ -192,7 +192,15 @@ void CCmHttpProxyInfoGetterByUpperLayer::SetProxy(const CCmString& aHost, const 
 {
     CM_INFO_TRACE_THIS("CCmHttpProxyInfoGetterByUpperLayer::SetProxy Host = " << aHost << ", list = " << szProxy);
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
-    StoreList(aHost.empty() ? CCmString(kAnyHost) : aHost, szProxy);
+    const CCmString strKey = aHost.empty() ? CCmString(kAnyHost) : aHost;
+    StoreList(strKey, szProxy);
+    // The answer to a lookup that stopped waiting for it ends no other
+    // lookup's wait; a lookup of the same host waiting now takes it.
+    const auto late = std::find(m_LateAnswers.begin(), m_LateAnswers.end(), strKey);
+    if (late != m_LateAnswers.end() && strKey != m_strWaitingHost) {
+        m_LateAnswers.erase(late);
+        return;
+    }
     m_Event.Signal();
 }
 
@@ -253,6 +261,10 @@ int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost,
 
         // A list pushed or a close made while nobody waited left the event
         // set and ends this wait at once.
+        {
+            CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+            m_strWaitingHost = aHost;
+        }
         fRequire(aHost.c_str());
         m_bClose.store(FALSE, std::memory_order_release);
         m_bPending.store(TRUE, std::memory_order_release);
@@ -261,6 +273,15 @@ int CCmHttpProxyInfoGetterByUpperLayer::GetNextProxyInfo(const CCmString& aHost,
             seconds = kDefaultListWaitSeconds;
         const CCmTimeValue limit(seconds);
         const CmResult rv = m_Event.Wait(&limit);
+        {
+            CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
+            m_strWaitingHost.clear();
+            // The host still owes its answer, which must not end the wait of
+            // the next lookup; a signal set since the time-out (by that
+            // answer, or a close) is taken here.
+            if (rv == CM_ERROR_TIMEOUT && m_Event.Wait(&CCmTimeValue::s_tvZero) != CM_OK)
+                m_LateAnswers.push_back(aHost);
+        }
         m_bPending.store(FALSE, std::memory_order_release);
         asked = true;
 
@@ -310,6 +331,8 @@ void CCmHttpProxyInfoGetterByUpperLayer::UnRegisterProxyRequire()
     m_fProxyRequire.store(nullptr);
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_Mutex);
     m_ProxyList.clear();
+    // Whatever a host that is no longer asked still sends signals again.
+    m_LateAnswers.clear();
 }
 
 void CCmHttpProxyInfoGetterByUpperLayer::RegisterNotifaction(ICmObserver* aObserver)

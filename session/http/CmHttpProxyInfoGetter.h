@@ -150,6 +150,10 @@ private:
     std::atomic<ICmObserver*> m_pObserver;
     CCmString m_strCurrentHost;
     std::vector<CEntry> m_ProxyList;
+    // Under m_Mutex: the host a lookup waits for now (empty: none), and one
+    // key per answer owed to a lookup whose wait ran out.
+    CCmString m_strWaitingHost;
+    std::vector<CCmString> m_LateAnswers;
     std::atomic<ProxyRequireFunc> m_fProxyRequire;
     CCmEventThread m_Event;
     CCmMutexThreadRecursive m_Mutex;

@@ -304,6 +304,33 @@ TEST_F(CmProxyListTest, CallbackAnsweredLaterFromAnotherThread)
     EXPECT_FALSE(m_pGetter->GetPending());
 }
 
+// A host that answers after the lookup stopped waiting costs that lookup
+// only: the next lookup, of another host, still waits for its own answer.
+TEST_F(CmProxyListTest, AnAnswerAfterTheWaitRanOutEndsNoLaterWait)
+{
+    WriteSettings("[Proxy]\nProxyListWaitSeconds=1\n");
+    m_pGetter->RegisterProxyRequire(PacAnswerNever);
+    EXPECT_EQ(Lookup("first.example"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
+    EXPECT_TRUE(m_Filer.Take().empty());
+    m_pGetter->SetProxy("first.example", "PROXY a:1");
+
+    std::thread host([this] {
+        for (int i = 0; i < 2000 && !m_pGetter->GetPending(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_pGetter->SetProxy("second.example", "PROXY b:2");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Lookup("second.example"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    host.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    // The first host's list, never handed over, merges behind.
+    EXPECT_EQ(m_Filer.Take(), (PacItems{{"second.example b:2", kHttp},
+                                        {"second.example DIRECT", kDirect},
+                                        {"second.example a:1", kHttp}}));
+}
+
 TEST_F(CmProxyListTest, CloseReleasesAWaitingLookupAndTracesASecondClose)
 {
     m_pGetter->RegisterProxyRequire(PacAnswerNever);
