@@ -1,7 +1,9 @@
 // POSIX condition variable, event and semaphore of the toolkit.
 #include "toolkit/CmConditionVariable.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include <sys/time.h>
@@ -82,7 +84,8 @@ CmResult CCmConditionVariableThread::Broadcast()
 }
 
 CCmEventThread::CCmEventThread(BOOL aManualReset, BOOL aInitialState, const char*)
-    : condition_(lock_), manual_reset_(aManualReset != FALSE), is_signaled_(aInitialState != FALSE), waiting_threads_(0)
+    : condition_(lock_), manual_reset_(aManualReset != FALSE), is_signaled_(aInitialState != FALSE), waiting_threads_(0),
+      released_threads_(0), pulses_(0)
 {
 }
 
@@ -93,15 +96,43 @@ CmResult CCmEventThread::Wait(const CCmTimeValue* aTimeout)
     CmResult rv = lock_.Lock();
     CM_ASSERTE_RETURN(CM_SUCCEEDED(rv), rv);
 
-    if (!is_signaled_) {
-        ++waiting_threads_;
-        rv = condition_.Wait(aTimeout);
-        --waiting_threads_;
-    } else {
+    if (is_signaled_) {
         if (!manual_reset_)
             is_signaled_ = false;
-        rv = CM_OK;
+        lock_.UnLock();
+        return CM_OK;
     }
+
+    // The condition may wake a thread that nothing released: the wait then
+    // goes on until the same deadline, on a clock no test clock moves.
+    using Clock = std::chrono::steady_clock;
+    int64_t llTimeoutUs = 0;
+    if (aTimeout)
+        llTimeoutUs = std::max<int64_t>(0, static_cast<int64_t>(aTimeout->GetSec()) * 1000000 + aTimeout->GetUsec());
+    const Clock::time_point deadline = Clock::now() + std::chrono::microseconds(llTimeoutUs);
+    const DWORD dwPulses = pulses_;
+    ++waiting_threads_;
+    for (;;) {
+        CCmTimeValue tvLeft;
+        if (aTimeout) {
+            const int64_t llLeft =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            if (llLeft > 0)
+                tvLeft = CCmTimeValue(static_cast<int32_t>(llLeft / 1000000), static_cast<int32_t>(llLeft % 1000000));
+        }
+        rv = condition_.Wait(aTimeout ? &tvLeft : nullptr);
+        // A release that came with the time-out still counts.
+        const bool bReleased = manual_reset_ ? (is_signaled_ || pulses_ != dwPulses) : released_threads_ > 0;
+        if (bReleased) {
+            if (!manual_reset_)
+                --released_threads_;
+            rv = CM_OK;
+            break;
+        }
+        if (rv != CM_OK)
+            break;
+    }
+    --waiting_threads_;
 
     lock_.UnLock();
     return rv;
@@ -115,7 +146,10 @@ CmResult CCmEventThread::Signal()
     if (manual_reset_) {
         is_signaled_ = true;
         rv = condition_.Broadcast();
-    } else if (waiting_threads_ > 0) {
+    } else if (waiting_threads_ > released_threads_) {
+        // One waiter not yet released goes; a signal beyond the waiters
+        // stays for the next wait.
+        ++released_threads_;
         rv = condition_.Signal();
     } else {
         is_signaled_ = true;
@@ -131,7 +165,13 @@ CmResult CCmEventThread::Pulse()
     CmResult rv = lock_.Lock();
     CM_ASSERTE_RETURN(CM_SUCCEEDED(rv), rv);
 
-    rv = manual_reset_ ? condition_.Broadcast() : condition_.Signal();
+    if (manual_reset_) {
+        ++pulses_;
+        rv = condition_.Broadcast();
+    } else if (waiting_threads_ > released_threads_) {
+        ++released_threads_;
+        rv = condition_.Signal();
+    }
     is_signaled_ = false;
 
     lock_.UnLock();

@@ -55,6 +55,10 @@ private:
     bool manual_reset_;
     bool is_signaled_;
     DWORD waiting_threads_;
+    // Waiters of an auto-reset event that a signal or pulse let go and that
+    // have not woken yet; pulses of a manual-reset event so far.
+    DWORD released_threads_;
+    DWORD pulses_;
 };
 
 class CM_OS_EXPORT CCmSemaphore
