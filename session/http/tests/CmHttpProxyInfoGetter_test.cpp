@@ -304,31 +304,52 @@ TEST_F(CmProxyListTest, CallbackAnsweredLaterFromAnotherThread)
     EXPECT_FALSE(m_pGetter->GetPending());
 }
 
-// A host that answers after the lookup stopped waiting costs that lookup
-// only: the next lookup, of another host, still waits for its own answer.
-TEST_F(CmProxyListTest, AnAnswerAfterTheWaitRanOutEndsNoLaterWait)
+// A host that answers after the lookup stopped waiting (1 s here) costs
+// that lookup only: a later lookup of another host still waits for its own
+// answer, and one of the same host takes the late answer as it comes.
+TEST_F(CmProxyListTest, AnAnswerAfterTheWaitRanOutEndsNoOtherHostsWait)
 {
-    WriteSettings("[Proxy]\nProxyListWaitSeconds=1\n");
-    m_pGetter->RegisterProxyRequire(PacAnswerNever);
-    EXPECT_EQ(Lookup("first.example"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
-    EXPECT_TRUE(m_Filer.Take().empty());
-    m_pGetter->SetProxy("first.example", "PROXY a:1");
+    const struct
+    {
+        const char* name;
+        bool answerBeforeNext;
+        const char* next;
+        const char* answered;
+        PacItems filed;
+    } cases[] = {
+        {"another host waits for its own answer", true, "second.example", "PROXY b:2",
+         // The first host's list, never handed over, merges behind.
+         {{"second.example b:2", kHttp}, {"second.example DIRECT", kDirect}, {"second.example a:1", kHttp}}},
+        {"the same host takes the late answer", false, "first.example", "PROXY a:1",
+         {{"first.example a:1", kHttp}, {"first.example DIRECT", kDirect}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_pGetter->StartUp(CCmString());
+        m_pGetter->UnRegisterProxyRequire();
+        m_pGetter->RegisterProxyRequire(PacAnswerNever);
+        WriteSettings("[Proxy]\nProxyListWaitSeconds=1\n");
+        EXPECT_EQ(Lookup("first.example"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
+        EXPECT_TRUE(m_Filer.Take().empty());
+        if (c.answerBeforeNext)
+            m_pGetter->SetProxy("first.example", "PROXY a:1");
 
-    std::thread host([this] {
-        for (int i = 0; i < 2000 && !m_pGetter->GetPending(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        m_pGetter->SetProxy("second.example", "PROXY b:2");
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Lookup("second.example"), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    host.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
-    // The first host's list, never handed over, merges behind.
-    EXPECT_EQ(m_Filer.Take(), (PacItems{{"second.example b:2", kHttp},
-                                        {"second.example DIRECT", kDirect},
-                                        {"second.example a:1", kHttp}}));
+        // The next lookup could wait long: the answer 300 ms in ends it.
+        WriteSettings("[Proxy]\nProxyListWaitSeconds=20\n");
+        std::thread host([this, &c] {
+            for (int i = 0; i < 2000 && !m_pGetter->GetPending(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            m_pGetter->SetProxy(c.next, c.answered);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Lookup(c.next), ICmHttpProxyInfoGetter::NEXT_SUCCESS);
+        const auto waited = std::chrono::steady_clock::now() - start;
+        host.join();
+        EXPECT_GE(waited, std::chrono::milliseconds(300));
+        EXPECT_LT(waited, std::chrono::seconds(15));
+        EXPECT_EQ(m_Filer.Take(), c.filed);
+    }
 }
 
 TEST_F(CmProxyListTest, CloseReleasesAWaitingLookupAndTracesASecondClose)
