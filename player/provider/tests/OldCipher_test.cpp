@@ -183,4 +183,24 @@ TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
               10008);
 }
 
+// A null random text derives no key: both ciphers refuse it, and neither
+// then ciphers a payload.
+TEST_F(OldCipherTest, NullRandomTextIsRefusedAndMakesNoKey)
+{
+    std::string payload(32, 'p');
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    CNewMultMediaEncrypt media;
+    EXPECT_EQ(media.Initialize(1, nullptr, nullptr, kConf, kSite, kMeeting, FALSE, 1536), 10005);
+    EXPECT_NE(media.MultiMediaDataEncrypt(Bytes(payload), 32, out, outLen, 0), 0);
+    EXPECT_NE(media.MultiMediaDataDecrypt(Bytes(payload), 32, out, outLen, 0), 0);
+    EXPECT_EQ(out, nullptr);
+
+    CMediaConfEncrypt conf;
+    EXPECT_EQ(conf.Initialize(1, nullptr, nullptr, kConf, kSite, kMeeting, FALSE), 10005);
+    EXPECT_NE(conf.Encrypt(Bytes(payload), 32, out, outLen), 0);
+    EXPECT_NE(conf.Decrypt(Bytes(payload), 32, out, outLen), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
 }  // namespace
