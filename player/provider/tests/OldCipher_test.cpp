@@ -203,4 +203,20 @@ TEST_F(OldCipherTest, NullRandomTextIsRefusedAndMakesNoKey)
     EXPECT_EQ(out, nullptr);
 }
 
+// A conference cipher whose new set-up fails keeps nothing of the last
+// meeting's key: it ciphers nothing rather than cipher with that key.
+TEST_F(OldCipherTest, FailedConferenceSetUpLetsGoOfTheLastKey)
+{
+    std::string block(32, 'b');
+    LPBYTE out = nullptr;
+    DWORD outLen = 0;
+    CMediaConfEncrypt conf;
+    ASSERT_EQ(conf.Initialize(1, kRandom, nullptr, kConf, kSite, kMeeting, FALSE), 0);
+    ASSERT_EQ(conf.Encrypt(Bytes(block), 32, out, outLen), 0);
+    ASSERT_EQ(conf.Initialize(1, nullptr, nullptr, kConf + 1, kSite, kMeeting, FALSE), 10005);
+    out = nullptr;
+    EXPECT_NE(conf.Encrypt(Bytes(block), 32, out, outLen), 0);
+    EXPECT_EQ(out, nullptr);
+}
+
 }  // namespace
