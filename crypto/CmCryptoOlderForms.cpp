@@ -6,6 +6,7 @@
 #include "crypto/ExtAesCrypto.h"
 #include "crypto/MediaConfEncrypt.h"
 #include "crypto/NewMultMediaEncrypt.h"
+#include "toolkit/CmTrace.h"
 
 CmResult CNewMultMediaEncrypt::Initialize(BYTE keyType, const char* strConfigRN, const char* strHardCodeRN,
                                           DWORD dwConfID, DWORD dwSiteID, DWORD dwMeetingNumber, BOOL bStream,
@@ -36,6 +37,8 @@ CmResult CMediaConfEncrypt::Initialize(BYTE keyType, const char* strConfigRN, co
 CmResult CMediaConfEncrypt::Base64(LPBYTE lpInData, DWORD dwInLen, BOOL bEncode, LPBYTE& lpOutData,
                                    DWORD& dwOutlength)
 {
+    // The older form is traced under its older class's name.
+    CCmT120FuncTracer tracer("CAudioStreamingEncrypt::Base64");
     return Base64(lpInData, dwInLen, bEncode, lpOutData, dwOutlength, FALSE);
 }
 
