@@ -139,6 +139,27 @@ TEST_F(ProviderFixture, EntryPointsKeepOneProviderAndTheProxyText)
     EXPECT_EQ(sync, again);
 }
 
+// A null out pointer is refused before anything is made: the next create
+// still makes the first provider, bound to its own sink.
+TEST_F(ProviderFixture, NullOutPointersAreRefusedAndMakeNothing)
+{
+    EXPECT_EQ(CreateRVNProvider(&sink, nullptr), 10001u);
+    EXPECT_EQ(RVNGetAVSyncController(nullptr), 10001u);
+    RecordingProviderSink engine;
+    IRVNProvider* provider = nullptr;
+    ASSERT_EQ(CreateRVNProvider(&engine, &provider), 0u);
+    ASSERT_NE(provider, nullptr);
+    std::string path = WriteContainer("first.svk", 0x10000);
+    tagRVNSessionInfo info;
+    info.pszAddr = &path[0];
+    info.dwRecordID = 9;
+    EXPECT_EQ(provider->JoinRVNProvider(info, 1), 0u);
+    EXPECT_EQ(engine.joins, std::vector<uint32_t>{0});
+    EXPECT_TRUE(sink.joins.empty());
+    EXPECT_EQ(provider->LeaveRVNProvider(0), 0u);
+    DestroyRVNProvider(provider);
+}
+
 // A container that opens but holds no session's files answers the engine's
 // init request at once with the end of the init data, so that the engine can
 // say that nothing plays instead of waiting for files that never come (the
