@@ -236,6 +236,10 @@ TEST_F(ProviderFixture, ResponsesReachTheEngineHeadFirst)
     EXPECT_EQ(p.OnDataReady(117, head, 100, data), 0);
     ASSERT_EQ(sink.data.size(), 1u);
     EXPECT_EQ(sink.data[0], std::string(reinterpret_cast<char*>(head), 17) + std::string(reinterpret_cast<char*>(data), 100));
+    // Data longer than the whole response leaves no room for a head: refused,
+    // nothing reaches the engine.
+    EXPECT_EQ(p.OnDataReady(4, head, 10, data), 10001);
+    EXPECT_EQ(sink.data.size(), 1u);
     p.OnStatus(3058);
     EXPECT_EQ(sink.statuses, std::vector<uint32_t>{3058});
 }
