@@ -459,6 +459,24 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
     p.LeaveRVNProvider(0);
 }
 
+// The shortfalls told are counted per online join: a later recording of the
+// same provider with a short index file is told of too.
+TEST_F(ProviderFixture, EveryOnlineJoinTellsOfItsOwnShortFiles)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    for (const DWORD recordID : {36u, 37u}) {
+        SCOPED_TRACE(recordID);
+        sink.statuses.clear();
+        JoinWithInit(p, recordID);
+        Receive(p, FileList({{20, 1, 7, 172, FileHeader(0x10000), "i7"}, {21, 1, 8, 82, FileHeader(0x10000), "i8"}}));
+        for (int round = 0; round < 3; ++round)
+            Receive(p, DataResponse(2, 1, {{20, 7, 0, std::string(10, 'a')}, {21, 8, 1, std::string(10, 'b')}}));
+        EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));
+        EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+    }
+}
+
 // An engine that gives the recording up from inside the provider's answer
 // (the init-finished response with nothing playable, an index it cannot
 // use, raw data): the leave comes while the request manager is still in
