@@ -459,6 +459,34 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
     p.LeaveRVNProvider(0);
 }
 
+// An empty request or response carries nothing to act on: the engine's are
+// refused with 10001 and reach no server, the server's are dropped.
+TEST_F(ProviderFixture, EmptyRequestsAndResponsesAreRefusedOrDropped)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 38);
+    ASSERT_NE(g_pSession, nullptr);
+    const size_t sent = g_pSession->sent.size();
+    const size_t given = sink.data.size();
+    BYTE init[] = {1, 1, 0};  // an init request's bytes, also the init-done response's type
+    struct Case
+    {
+        const char* name;
+        BYTE* data;
+    } const kCases[] = {{"no bytes", nullptr}, {"a length of 0", init}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p.DownloadRequest(0, c.data), 10001u);
+        EXPECT_EQ(p.PlayRequest(0, c.data), 10001u);
+        p.OnReceiveData(CMmSID(7), 0, 0, 0, 0, c.data);
+    }
+    EXPECT_EQ(g_pSession->sent.size(), sent);
+    EXPECT_EQ(sink.data.size(), given);
+    EXPECT_TRUE(sink.statuses.empty());
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+}
+
 // The shortfalls told are counted per online join: a later recording of the
 // same provider with a short index file is told of too.
 TEST_F(ProviderFixture, EveryOnlineJoinTellsOfItsOwnShortFiles)
