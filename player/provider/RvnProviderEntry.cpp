@@ -3,14 +3,11 @@
 // events and timers on the host's thread, and the process-wide A/V sync
 // controller.
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "player/provider/RvnClientSession.h"
 #include "player/provider/RvnProvider.h"
 #include "session/client/MmClientSessionExports.h"
-#include "session/http/CmHttpAuthInfoGetter.h"
-#include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/qos/AVSyncController.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmThreadTask.h"
@@ -28,25 +25,16 @@ namespace {
 
 CRVNProvider* g_pProvider = nullptr;
 
-// Hands the HTTP layer's credential requests to the host's callback: flag 1
-// with the prompt text ("host:port" LF realm) when credentials are wanted.
-class CProxyNotifyObserver : public ICmObserver
+// The host's proxy notice callback, which the session layer's notices reach
+// with their own codes and texts: 2 credentials wanted (the prompt text), 4
+// NTLM credentials wanted, 3 close the prompt (no text).
+RVNProxyNotifyFn g_pfnProxyNotify = nullptr;
+
+void ForwardProxyNotice(DWORD dwNotification, LPCSTR pszText)
 {
-public:
-    void OnObserve(const char* aTopic, void* aData) override
-    {
-        RVNProxyNotifyFn fn = m_pfn;
-        if (!fn || !aTopic)
-            return;
-        static const char kGet[] = "HttpAuthInfoGetterByUpperLayer_g";
-        if (std::strcmp(aTopic, kGet) == 0 && aData)
-            fn(1, static_cast<CAuthInfoGetterEvent*>(static_cast<ICmEvent*>(aData))->GetShow().c_str());
-    }
-
-    RVNProxyNotifyFn m_pfn = nullptr;
-};
-
-CProxyNotifyObserver g_ProxyObserver;
+    if (RVNProxyNotifyFn fn = g_pfnProxyNotify)
+        fn(static_cast<int>(dwNotification), pszText);
+}
 
 // The online join's session: a type-16 client media session, with the proxy
 // list the host set re-applied for it.
@@ -100,14 +88,10 @@ RVN_FEEDER_EXPORT uint32_t RVNGetAVSyncController(IMmAVSyncController** ppContro
 
 RVN_FEEDER_EXPORT uint32_t RVNRegisterHttpProxyNotifaction(RVNProxyNotifyFn pfn)
 {
-    CCmHttpAuthInfoGetterByUpperLayer* pAuth = CCmHttpAuthInfoGetterByUpperLayer::Instance();
-    if (!pAuth)
-        return CM_ERROR_FAILURE;
-    if (g_ProxyObserver.m_pfn && pfn && g_ProxyObserver.m_pfn != pfn)
+    if (g_pfnProxyNotify && pfn && g_pfnProxyNotify != pfn)
         CM_ASSERTE(!"a second proxy notice callback replaces the first");
-    g_ProxyObserver.m_pfn = pfn;
-    pAuth->RegisterNotifaction(pfn ? &g_ProxyObserver : nullptr);
-    return CM_OK;
+    g_pfnProxyNotify = pfn;
+    return static_cast<uint32_t>(MmRegisterHttpProxyNotifaction(pfn ? &ForwardProxyNotice : nullptr));
 }
 
 RVN_FEEDER_EXPORT uint32_t RVNRegisterProxyRequirement(void* pfnRequire)

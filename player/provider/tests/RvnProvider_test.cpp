@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "player/provider/RvnProvider.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
 #include "player/provider/tests/RvnProviderTestUtil.h"
+#include "session/http/CmHttpAuthInfoGetter.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/qos/AVSyncController.h"
 
@@ -17,6 +19,7 @@ extern "C" uint32_t CreateRVNProvider(IRVNProviderSink* pSink, IRVNProvider** pp
 extern "C" void DestroyRVNProvider(IRVNProvider* pProvider);
 extern "C" uint32_t RVNSetHttpProxyServerAddress(const char* szAddr, uint16_t wPort, uint32_t dwType);
 extern "C" uint32_t RVNGetAVSyncController(IMmAVSyncController** ppController);
+extern "C" uint32_t RVNRegisterHttpProxyNotifaction(RVNHttpProxyNotifyFn pfn);
 extern CCmString Proxies;
 
 using namespace feeder_test;
@@ -158,6 +161,33 @@ TEST_F(ProviderFixture, NullOutPointersAreRefusedAndMakeNothing)
     EXPECT_TRUE(sink.joins.empty());
     EXPECT_EQ(provider->LeaveRVNProvider(0), 0u);
     DestroyRVNProvider(provider);
+}
+
+// The host's proxy notice callback hears the session layer's notices with
+// their codes: 2 and the prompt when a proxy wants credentials, 3 and no text
+// when the prompt is to close because nobody waits for it any more.
+TEST_F(ProviderFixture, ProxyNoticesReachTheHostWithTheSessionLayersCodes)
+{
+    static std::vector<std::string> s_notices;
+    s_notices.clear();
+    const RVNHttpProxyNotifyFn notify = [](int nFlag, const void* pData) {
+        s_notices.push_back(std::to_string(nFlag) + " " + (pData ? static_cast<const char*>(pData) : "(none)"));
+    };
+    ASSERT_EQ(RVNRegisterHttpProxyNotifaction(notify), 0u);
+    CCmHttpAuthInfoGetterByUpperLayer* getter = CCmHttpAuthInfoGetterByUpperLayer::Instance();
+    ASSERT_NE(getter, nullptr);
+    // A connection waits for credentials on a thread of its own.
+    std::thread waiter([getter] {
+        CCmString user;
+        CCmString password;
+        getter->GetAuthInfoBlocked("feeder-proxy.test:3128\nrealm", 1, user, password, nullptr);
+    });
+    EXPECT_TRUE(PumpUntil([] { return !s_notices.empty(); }));
+    getter->InterruptGetAuthInfoBlocked(nullptr, TRUE);
+    EXPECT_TRUE(PumpUntil([] { return s_notices.size() >= 2; }));
+    waiter.join();
+    EXPECT_EQ(s_notices, (std::vector<std::string>{"2 feeder-proxy.test:3128\nrealm", "3 (none)"}));
+    EXPECT_EQ(RVNRegisterHttpProxyNotifaction(nullptr), 0u);
 }
 
 // A container that opens but holds no session's files answers the engine's
