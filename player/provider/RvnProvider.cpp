@@ -605,26 +605,22 @@ int CRVNProvider::CheckInitFileLen(DWORD dwFileID, DWORD dwWrittenLen)
     if (dwFileID == 0)
         return 1;
     auto it = m_mapFileSize.find(dwFileID);
-    bool bShort = true;
     if (it != m_mapFileSize.end()) {
         CM_INFO_TRACE_THIS("Provider:CheckInitLen, fileid = " << dwFileID << ",down len = " << dwWrittenLen
                                                               << ", want len = " << it->second
                                                               << ", times = " << m_dwCheckFailCount);
-        bShort = dwWrittenLen < it->second;
+        if (dwWrittenLen >= it->second)
+            return 1;
     } else {
         CM_INFO_TRACE_THIS("Provider:CheckInitLen,can't find fildid = " << dwFileID
                                                                        << ",check cound = " << m_dwCheckFailCount);
-        if (m_dwCheckFailCount >= kMaxCheckFailures)
-            return 1;
     }
-    if (!bShort)
+    // The first two shortfalls of a join are told and hold the init data
+    // back; a later one passes, so that the engine still gets what came.
+    if (m_dwCheckFailCount >= kMaxCheckFailures)
         return 1;
-    // A short file is never taken as complete; only the first two
-    // shortfalls of a join are reported.
-    if (m_dwCheckFailCount < kMaxCheckFailures) {
-        ForwardStatus(RVN_STATUS_INIT_OVERDUE);
-        ++m_dwCheckFailCount;
-    }
+    ForwardStatus(RVN_STATUS_INIT_OVERDUE);
+    ++m_dwCheckFailCount;
     return 0;
 }
 

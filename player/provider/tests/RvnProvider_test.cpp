@@ -484,8 +484,10 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
     for (int round = 0; round < 3; ++round)
         Receive(p, DataResponse(2, 1, {{20, 7, 0, std::string(10, 'a')}, {21, 8, 1, std::string(10, 'b')}}));
     EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));  // twice per join
-    Receive(p, std::string("\x01", 1));  // the short file is never taken as complete
-    EXPECT_NE(sink.data.back(), std::string("\x01", 1));
+    // The third shortfall passes: the init data end and reach the engine.
+    Receive(p, std::string("\x01", 1));
+    EXPECT_EQ(sink.data.back(), std::string("\x01", 1));
+    EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));
     p.LeaveRVNProvider(0);
 }
 
