@@ -95,17 +95,19 @@ private:
 
 }  // namespace
 
-IRvnServerSession* RvnCreateClientSession(CRVNProvider* pProvider)
+CmResult RvnCreateClientSession(CRVNProvider* pProvider, IRvnServerSession*& pSession)
 {
-    CM_ASSERTE_RETURN(pProvider, nullptr);
-    auto* pSession = new (std::nothrow) CRvnClientSession(pProvider);
-    if (!pSession)
-        return nullptr;
-    const CmResult rv = pSession->Create();
+    pSession = nullptr;
+    CM_ASSERTE_RETURN(pProvider, CM_ERROR_NULL_POINTER);
+    auto* pClient = new (std::nothrow) CRvnClientSession(pProvider);
+    if (!pClient)
+        return CM_ERROR_OUT_OF_MEMORY;
+    const CmResult rv = pClient->Create();
     if (rv != CM_OK) {
         CM_ERROR_TRACE("RvnCreateClientSession, MMCreateClientSession failed, rv = " << rv);
-        delete pSession;
-        return nullptr;
+        delete pClient;
+        return rv;
     }
-    return pSession;
+    pSession = pClient;
+    return CM_OK;
 }

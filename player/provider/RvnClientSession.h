@@ -6,6 +6,7 @@
 #include "player/provider/RvnProvider.h"
 
 // Makes a type-16 client media session inside the process's session
-// manager (not split), its sink bound to the provider; null when the
-// session layer cannot make one. Suits RvnSetServerSessionFactory.
-IRvnServerSession* RvnCreateClientSession(CRVNProvider* pProvider);
+// manager (not split), its sink bound to the provider, into pSession; the
+// session layer's result, with pSession null when it made none. Suits
+// RvnSetServerSessionFactory.
+CmResult RvnCreateClientSession(CRVNProvider* pProvider, IRvnServerSession*& pSession);

@@ -46,8 +46,9 @@ public:
 class CRVNProvider;
 
 // Makes the session an online join rides on, bound to the provider as its
-// sink; null when the client media session layer cannot make one.
-using RvnServerSessionFactory = IRvnServerSession* (*)(CRVNProvider* pProvider);
+// sink, into pSession; the client media session layer's result, with
+// pSession null when it made none.
+using RvnServerSessionFactory = CmResult (*)(CRVNProvider* pProvider, IRvnServerSession*& pSession);
 // The factory the online join uses; without one an online join fails with
 // 10001. Returns the previous one.
 RvnServerSessionFactory RvnSetServerSessionFactory(RvnServerSessionFactory pfnFactory);

@@ -38,12 +38,12 @@ void ForwardProxyNotice(DWORD dwNotification, LPCSTR pszText)
 
 // The online join's session: a type-16 client media session, with the proxy
 // list the host set re-applied for it.
-IRvnServerSession* CreateFeederSession(CRVNProvider* pProvider)
+CmResult CreateFeederSession(CRVNProvider* pProvider, IRvnServerSession*& pSession)
 {
-    IRvnServerSession* pSession = RvnCreateClientSession(pProvider);
-    if (pSession && !Proxies.empty())
+    const CmResult rv = RvnCreateClientSession(pProvider, pSession);
+    if (rv == CM_OK && !Proxies.empty())
         MmSetProxy(nullptr, Proxies.c_str());
-    return pSession;
+    return rv;
 }
 
 }  // namespace

@@ -63,16 +63,16 @@ time_t ToolkitSeconds()
     return static_cast<time_t>(CCmTimeValue::GetTimeOfDay().GetSec());
 }
 
-IRvnServerSession* PlainHttpSession(CRVNProvider* pProvider)
+CmResult PlainHttpSession(CRVNProvider* pProvider, IRvnServerSession*& pSession)
 {
-    IRvnServerSession* pSession = RvnCreateClientSession(pProvider);
-    if (!pSession)
-        return nullptr;
+    const CmResult rv = RvnCreateClientSession(pProvider, pSession);
+    if (rv != CM_OK)
+        return rv;
     DWORD dwPlain = 1;
     pSession->SetOpt(10, &dwPlain);
     CCmHttpProxyManager::Instance()->InitGetterArray(TRUE);
     CCmHttpProxyInfoGetterByUpperLayer::Instance()->SetProxy(CCmString(), CCmString("DIRECT"));
-    return pSession;
+    return CM_OK;
 }
 
 bool WaitBound(feeder_test::RecordingProviderSink& aSink, size_t aFrom)

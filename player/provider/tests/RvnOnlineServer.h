@@ -66,7 +66,7 @@ time_t ToolkitSeconds();
 
 // The library's session, asking the fake KDT over plain HTTP and connecting
 // directly.
-IRvnServerSession* PlainHttpSession(CRVNProvider* pProvider);
+CmResult PlainHttpSession(CRVNProvider* pProvider, IRvnServerSession*& pSession);
 
 // Joins the provider online (record id aRecordID) and pumps the heartbeat,
 // moving the test clock over the session's held-back candidates, until the

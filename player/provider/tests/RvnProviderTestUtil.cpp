@@ -53,9 +53,10 @@ CmResult FakeSession::GetOpt(DWORD dwOption, void*& pValue)
     return 0;
 }
 
-IRvnServerSession* MakeFakeSession(CRVNProvider*)
+CmResult MakeFakeSession(CRVNProvider*, IRvnServerSession*& pSession)
 {
-    return new FakeSession();
+    pSession = new FakeSession();
+    return CM_OK;
 }
 
 time_t FakeClock()

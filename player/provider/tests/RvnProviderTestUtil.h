@@ -38,7 +38,7 @@ public:
 
 // The session the factory made last; null once the provider destroyed it.
 extern FakeSession* g_pSession;
-IRvnServerSession* MakeFakeSession(CRVNProvider* pProvider);
+CmResult MakeFakeSession(CRVNProvider* pProvider, IRvnServerSession*& pSession);
 
 // The clock the request list and the check timer read while installed.
 extern time_t g_tNow;

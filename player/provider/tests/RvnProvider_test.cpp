@@ -491,6 +491,37 @@ TEST_F(ProviderFixture, OverdueInitDataAndShortFilesGive3082)
     p.LeaveRVNProvider(0);
 }
 
+// An online join the session layer makes no session for answers with the
+// session layer's reason, or with a failure where it gave none.
+TEST_F(ProviderFixture, AnOnlineJoinWithoutASessionAnswersWhyThereIsNone)
+{
+    provider_test::OnlineHomeGuard home;
+    struct Case
+    {
+        const char* name;
+        RvnServerSessionFactory factory;
+        uint32_t result;
+    } const kCases[] = {
+        {"no session manager", [](CRVNProvider*, IRvnServerSession*& pSession) -> CmResult {
+             pSession = nullptr;
+             return CM_ERROR_NULL_POINTER;
+         }, 10005},
+        {"success without a session", [](CRVNProvider*, IRvnServerSession*& pSession) -> CmResult {
+             pSession = nullptr;
+             return CM_OK;
+         }, 10001},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RvnSetServerSessionFactory(c.factory);
+        RecordingProviderSink engine;
+        CRVNProvider p(&engine);
+        EXPECT_EQ(JoinOnline(p, 39), c.result);
+        EXPECT_TRUE(engine.joins.empty());
+        p.LeaveRVNProvider(0);
+    }
+}
+
 // An empty request or response carries nothing to act on: the engine's are
 // refused with 10001 and reach no server, the server's are dropped.
 TEST_F(ProviderFixture, EmptyRequestsAndResponsesAreRefusedOrDropped)
