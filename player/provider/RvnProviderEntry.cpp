@@ -9,7 +9,6 @@
 #include "player/provider/RvnProvider.h"
 #include "session/client/MmClientSessionExports.h"
 #include "session/qos/AVSyncController.h"
-#include "toolkit/CmThreadManager.h"
 #include "toolkit/CmThreadTask.h"
 #include "toolkit/CmTrace.h"
 
@@ -139,7 +138,7 @@ RVN_FEEDER_EXPORT void RVNTpHeartBeat()
 
 RVN_FEEDER_EXPORT uint32_t RVNTpCleanup()
 {
-    if (CCmThreadManager::HaveInstance())
-        MmTpCleanup();
+    // Without a thread manager the toolkit's clean-up finds nothing to stop.
+    MmTpCleanup();
     return CM_OK;
 }

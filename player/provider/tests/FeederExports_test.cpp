@@ -3,6 +3,13 @@
 // list kept here and not read from the version script.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +30,36 @@ TEST(FeederExports, ProviderEntryPoints)
                     "RVNRegisterHttpProxyNotifaction", "RVNRegisterProxyRequirement", "RVNUnregisterProxyRequirement",
                     "RVNSetProxy", "RVNSetHttpProxyServerAddress", "RVNSetHttpProxyUsernameAndPassword",
                     "RVNTpHeartBeat", "RVNTpCleanup"});
+}
+
+// The library's clean-up is the session layer's, which says so in the trace,
+// also when no thread of the library was ever started; with nothing to stop
+// it stops nothing, however often it is called.
+TEST(FeederExports, CleanupWithoutThreadsRunsTheSessionLayersCleanup)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/feeder-cleanup.XXXXXX";
+    ASSERT_NE(mkdtemp(&dir[0]), nullptr);
+    const std::string file = dir + "/trace.txt";
+    ASSERT_EQ(setenv("TRVTRACE_FILE", file.c_str(), 1), 0);
+    void* lib = dlopen(FEEDER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using CleanupFn = uint32_t (*)();
+    const auto cleanup = reinterpret_cast<CleanupFn>(dlsym(lib, "RVNTpCleanup"));
+    ASSERT_NE(cleanup, nullptr);
+    EXPECT_EQ(cleanup(), 0u);
+    EXPECT_EQ(cleanup(), 0u);
+    dlclose(lib);
+    unsetenv("TRVTRACE_FILE");
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t count = 0;
+    for (size_t at = text.find("Global::MmTpCleanup()"); at != std::string::npos;
+         at = text.find("Global::MmTpCleanup()", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << text;
+    std::remove(file.c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(FeederExports, OlderCipherClassesByTheirNames)
