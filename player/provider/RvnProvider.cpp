@@ -592,9 +592,11 @@ void CRVNProvider::HandleFileList(CCmMessageBlock& aMb)
 
 void CRVNProvider::HandleInitDone(DWORD dwLength, BYTE* pData)
 {
-    if (!CheckInitFileLen(m_dwIndexFileID, m_dwIndexOffset))
-        return;
-    if (m_dwStaticFileID == kConferenceFileID && !CheckInitFileLen(kConferenceFileID, m_dwStaticOffset))
+    // Both last files are checked, so that each one found short is told.
+    const int bIndexWhole = CheckInitFileLen(m_dwIndexFileID, m_dwIndexOffset);
+    const int bStaticWhole =
+        m_dwStaticFileID != kConferenceFileID || CheckInitFileLen(kConferenceFileID, m_dwStaticOffset);
+    if (!bIndexWhole || !bStaticWhole)
         return;
     CM_INFO_TRACE_THIS("Provider:Received all init data");
     m_pRvnSink->OnPlayRVNData(dwLength, pData);

@@ -568,6 +568,23 @@ TEST_F(ProviderFixture, EveryOnlineJoinTellsOfItsOwnShortFiles)
     }
 }
 
+// The init-done response checks the last index file and the conference file
+// both: when both came short, both are told, and the init data do not end.
+TEST_F(ProviderFixture, InitDoneTellsOfBothShortLastFiles)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 40);
+    Receive(p, FileList({{20, 1, 7, 172, FileHeader(0x10000), "i7"}, {1, 2, 100, 172, FileHeader(0x10000), "conf"}}));
+    Receive(p, DataResponse(2, 1, {{20, 7, 0, std::string(10, 'a')}}));
+    Receive(p, DataResponse(3, 1, {{1, 100, 0, std::string(10, 's')}}));
+    EXPECT_TRUE(sink.statuses.empty());
+    Receive(p, std::string("\x01", 1));
+    EXPECT_EQ(sink.statuses, (std::vector<uint32_t>{3082, 3082}));
+    EXPECT_NE(sink.data.back(), std::string("\x01", 1));
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+}
+
 // An engine that gives the recording up from inside the provider's answer
 // (the init-finished response with nothing playable, an index it cannot
 // use, raw data): the leave comes while the request manager is still in
