@@ -559,6 +559,9 @@ void CRVNProvider::HandleFileList(CCmMessageBlock& aMb)
     }
     m_bFileListTaken = 1;
     const FileListNode* nodes = list.GetFileNodeList();
+    // A telephony recording's heads carry no version.
+    const bool bVersioned =
+        list.GetFileNodeCount() != 0 && nodes[0].m_Describer.m_wDataType != APPSVR_PROTOCOLTYPE_TELEPHONY;
     for (BYTE i = 0; i < list.GetFileNodeCount() && m_pRequestManager; ++i) {
         const FileListNode& n = nodes[i];
         CM_INFO_TRACE_THIS("Provider:WriteFileHead=" << (n.m_szFileName ? n.m_szFileName : "")
@@ -577,16 +580,18 @@ void CRVNProvider::HandleFileList(CCmMessageBlock& aMb)
             n.m_Describer.m_dwFileID == kConferenceFileID)
             m_mapFileSize.emplace(n.m_Describer.m_dwFileID, n.m_Describer.m_dwDataSize);
         m_pRequestManager->WriteFileHead(CCmString(n.m_szFileName), n.m_Describer, n.m_FileHeader, n.m_wHeaderLen);
-    }
-    if (list.GetFileNodeCount() == 0 || nodes[0].m_Describer.m_wDataType == APPSVR_PROTOCOLTYPE_TELEPHONY ||
-        !m_pRequestManager)
-        return;
-    const DWORD dwVersion = m_pRequestManager->GetFileVersion();
-    CM_INFO_TRACE_THIS("CRVNProvider::OnReceiveData, file version = " << dwVersion << ",session type = "
-                                                                     << nodes[0].m_Describer.m_wDataType);
-    if (dwVersion > RVN_MAX_FILE_VERSION) {
-        CM_ERROR_TRACE_THIS("CRVNProvider::OnReceiveData, file version not support, file version = " << dwVersion);
-        ForwardStatus(RVN_STATUS_VERSION_UNSUPPORTED);
+        if (!bVersioned || !m_pRequestManager)
+            continue;
+        // A recording newer than this reader gets no more of its files cached.
+        const DWORD dwVersion = m_pRequestManager->GetFileVersion();
+        CM_INFO_TRACE_THIS("CRVNProvider::OnReceiveData, file version = " << dwVersion << ",session type = "
+                                                                         << nodes[0].m_Describer.m_wDataType);
+        if (dwVersion > RVN_MAX_FILE_VERSION) {
+            CM_ERROR_TRACE_THIS("CRVNProvider::OnReceiveData, file version not support, file version = "
+                                << dwVersion);
+            ForwardStatus(RVN_STATUS_VERSION_UNSUPPORTED);
+            return;
+        }
     }
 }
 

@@ -430,6 +430,25 @@ TEST_F(ProviderFixture, FileNamesThatWouldLeaveTheCacheFolderAreRefused)
     p.LeaveRVNProvider(0);
 }
 
+// The version is read after each head of a file list: the first head of a
+// recording newer than this reader is told once and the files after it are
+// not cached.
+TEST_F(ProviderFixture, ANewerRecordingsFileListStopsAfterTheHeadThatShowsIt)
+{
+    provider_test::OnlineHomeGuard home;
+    const std::string folder = home.Dir() + "41/";
+    CRVNProvider p(&sink);
+    JoinWithInit(p, 41);
+    const std::string head = FileHeader(0x20000);
+    Receive(p, FileList({{20, 4, 20, 72 + 16, head, "raw20"}, {21, 4, 21, 72 + 16, head, "raw21"}}));
+    EXPECT_EQ(sink.statuses, std::vector<uint32_t>{1003});
+    EXPECT_TRUE(PumpUntil([&] { return provider_test::ReadFile(folder + "raw20") == head; }));
+    for (int i = 0; i < 20; ++i)
+        HeartBeat();
+    EXPECT_FALSE(std::filesystem::exists(folder + "raw21"));
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+}
+
 TEST_F(ProviderFixture, StalledDownloadIsCancelledAndReissuedUnderANewNumber)
 {
     provider_test::OnlineHomeGuard home;
