@@ -199,8 +199,9 @@ int CRVNProvider::CRequestList::ResendAllRequest(IRvnServerSession* pSession, CM
 WORD CRVNProvider::CRequestList::CreateNewReqID(WORD wReqNum) const
 {
     WORD wCandidate = static_cast<WORD>(wReqNum + 1000);
-    // At most 65536 / 100 steps reach every candidate of the series.
-    for (int n = 0; n < 700 && Find(wCandidate); ++n)
+    // Steps of 100 modulo 65536 reach 16384 numbers before the series comes
+    // round again; only when all of them are listed is a listed one returned.
+    for (int n = 1; n < 16384 && Find(wCandidate); ++n)
         wCandidate = static_cast<WORD>(wCandidate + 100);
     return wCandidate;
 }

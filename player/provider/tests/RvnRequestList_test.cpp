@@ -81,6 +81,13 @@ TEST_F(RequestListTest, NewNumbersSkipListedOnesAndMapBackToTheEngine)
     EXPECT_EQ(list.CreateNewReqID(5), 1205);
     EXPECT_EQ(list.CreateNewReqID(65000), 464);
     EXPECT_EQ(list.GetMapRequest(77), 77);
+
+    // Deep into the series: its first 701 numbers from 7 + 1000 are listed.
+    for (int n = 0; n < 701; ++n)
+        ASSERT_EQ(Add(RawRequest(static_cast<WORD>(1007 + 100 * n), {{4, 1, 0, 1}})), 0);
+    const WORD wNew = list.CreateNewReqID(7);
+    EXPECT_EQ(list.Find(wNew), nullptr);
+    EXPECT_EQ(wNew, static_cast<WORD>(1007 + 100 * 701));
 }
 
 TEST_F(RequestListTest, StalledRequestIsReissuedTwiceAndReportsTheEngineNumber)
