@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "player/provider/RequestManager.h"
 
 namespace {
@@ -53,32 +54,49 @@ struct CancelCase
     DWORD count;
     bool entries;                // an entry array is held
     std::vector<std::vector<BYTE>> sessions;  // per entry; empty = not parsed
+    const char* line;            // the record's complaint; null = none
 };
 
 TEST(RequestRecords, CancelTable)
 {
     const std::vector<CancelCase> cases = {
-        {"one entry, 11 bytes", {6, 9, 0, 1, 0, 0, 0, 5, 0, 1, 20}, 1, true, {{20}}},
-        {"second entry cut, 14 bytes", {6, 9, 0, 2, 0, 0, 0, 5, 0, 1, 20, 6, 0, 1}, 2, true, {{20}, {}}},
-        {"count 0", {6, 9, 0, 0, 0, 0, 0, 1, 2, 3}, 0, false, {}},
-        {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}},
-        {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {}},
-        {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}}},
+        {"one entry, 11 bytes", {6, 9, 0, 1, 0, 0, 0, 5, 0, 1, 20}, 1, true, {{20}}, nullptr},
+        {"second entry cut, 14 bytes", {6, 9, 0, 2, 0, 0, 0, 5, 0, 1, 20, 6, 0, 1}, 2, true, {{20}, {}},
+         "CCancelReq: Bad ReqPdu"},
+        {"count 0", {6, 9, 0, 0, 0, 0, 0, 1, 2, 3}, 0, false, {}, nullptr},
+        {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}, "CCancelReq: param error"},
+        // Counts the PDU cannot hold are refused before any entry array is
+        // made for them.
+        {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {},
+         "CCancelReq: param error"},
+        {"count 2^30 in a 7-byte PDU", {6, 9, 0, 0, 0, 0, 0x40}, 0x40000000u, false, {}, "CCancelReq: param error"},
+        {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}},
+         "CCancelReq: Bad ReqPdu"},
         // A PDU of 3 to 6 bytes holds no whole count: nothing is read past
         // its end (the heap copy lets the sanitizer see it).
-        {"count field missing", {6, 9, 0}, 0, false, {}},
-        {"count field cut to 1 byte", {6, 9, 0, 1}, 0, false, {}},
-        {"count field cut to 3 bytes", {6, 9, 0, 1, 0, 0}, 0, false, {}},
-        {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}},
+        {"count field missing", {6, 9, 0}, 0, false, {}, "CCancelReq: param error"},
+        {"count field cut to 1 byte", {6, 9, 0, 1}, 0, false, {}, "CCancelReq: param error"},
+        {"count field cut to 3 bytes", {6, 9, 0, 1, 0, 0}, 0, false, {}, "CCancelReq: param error"},
+        {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}, nullptr},
     };
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
     for (const CancelCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto p = HeapRecord(c.pdu);
+        trace.Clear();
         CCancelReq cancel(static_cast<DWORD>(c.pdu.size()), p.get());
+        if (c.line) {
+            EXPECT_TRUE(trace.Contains(c.line));
+        } else {
+            EXPECT_FALSE(trace.Contains("CCancelReq:"));
+        }
         EXPECT_EQ(cancel.m_bReqType, 6);
         EXPECT_EQ(cancel.m_wReqNum, 9);
         EXPECT_EQ(cancel.m_dwReqCount, c.count);
-        ASSERT_EQ(cancel.m_pReqParam != nullptr, c.entries);
+        EXPECT_EQ(cancel.m_pReqParam != nullptr, c.entries);
+        if (!cancel.m_pReqParam)
+            continue;
         for (size_t i = 0; i < c.sessions.size(); ++i) {
             const tagCancelParam& e = cancel.m_pReqParam[i];
             EXPECT_EQ(std::vector<BYTE>(e.m_pSessions, e.m_pSessions + e.m_bSessionCount), c.sessions[i]) << i;
