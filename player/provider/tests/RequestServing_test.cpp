@@ -285,6 +285,37 @@ TEST_F(ServingTest, EntriesOfOneRequestAreReadInOneTickAndAnsweredInOrder)
                                                         "type=4 num=8 session=20 file=20 end=1 len=0"}));
 }
 
+// A read the container refuses (a file it does not hold) in the middle of a
+// request: that entry is answered empty in its turn, the request goes on,
+// and only its last response carries the end flag.
+TEST_F(ServingTest, ARefusedReadInsideARequestLeavesTheEndToItsLastEntry)
+{
+    StreamReady();
+    ASSERT_EQ(Append(*m_manager, RawRequest(9, {{20, 20, 100, 50}, {20, 999, 72, 10}, {20, 20, 200, 30}})), 0);
+    ASSERT_TRUE(TickUntilIdle(*m_manager));
+    const std::vector<std::string> expected = {"type=4 num=9 session=20 file=20 end=0 len=50",
+                                               "type=4 num=9 session=20 file=999 end=0 len=0",
+                                               "type=4 num=9 session=20 file=20 end=1 len=30"};
+    EXPECT_EQ(m_sink.Lines(), expected);
+    ASSERT_EQ(m_sink.responses.size(), 3u);
+    EXPECT_EQ(m_sink.responses[2].data, m_rec.raw20.substr(200, 30));
+}
+
+// 0xFF marks a stream queue that serves no session yet: an entry of that
+// session type is refused rather than queued where the next new session
+// type would join it.
+TEST_F(ServingTest, AnEntryOfTheUnassignedSessionTypeTakesNoQueue)
+{
+    StreamReady();
+    EXPECT_EQ(Append(*m_manager, RawRequest(11, {{0xFF, 20, 72, 10}})), 10001);
+    EXPECT_EQ(m_manager->GetQueuedStreamCount(), 0u);
+    ASSERT_EQ(Append(*m_manager, RawRequest(12, {{20, 20, 72, 10}})), 0);
+    ASSERT_EQ(Append(*m_manager, RawRequest(13, {{4, 4, 72, 0}})), 0);
+    ASSERT_TRUE(TickUntilIdle(*m_manager));
+    EXPECT_EQ(m_sink.Lines(), (std::vector<std::string>{"type=4 num=12 session=20 file=20 end=1 len=10",
+                                                        "type=4 num=13 session=4 file=4 end=1 len=500"}));
+}
+
 TEST_F(ServingTest, CancelsComeBeforeTheStreamQueuesAndReachDocumentSharing)
 {
     StreamReady();
