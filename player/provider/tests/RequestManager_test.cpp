@@ -267,6 +267,38 @@ TEST(RequestIntakeTest, ContainerThatDoesNotOpenLeavesTheInitUnanswered)
     EXPECT_EQ(m.SetCommand(99, nullptr), 0);
 }
 
+// An online manager whose cache was deleted has no file handler left:
+// commands without their data, or needing the handler, fail, and a raw-data
+// entry is told once as 3055 and answered empty rather than retried on
+// every tick.
+TEST(RequestIntakeTest, WithoutItsFileHandlerCommandsFailAndAnEntryIsAnsweredOnce)
+{
+    StartThreads();
+    OnlineHomeGuard home;
+    RecordingReqSink sink;
+    CRequestManager m(CRequestManager::Mode_Online, 25, &sink, 1, nullptr);
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_SetFileList, nullptr), 10001);
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_OpenContainer, nullptr), 10001);
+    const std::vector<RvnFileInfo1> none;
+    ASSERT_EQ(m.SetCommand(CRequestManager::Cmd_SetFileList, const_cast<std::vector<RvnFileInfo1>*>(&none)), 0);
+    ASSERT_EQ(m.SetCommand(CRequestManager::Cmd_OpenRawFile, nullptr), 0);
+    EXPECT_TRUE(sink.statuses.empty());
+
+    ASSERT_EQ(m.DeleteAllFile(), 0);
+    std::string path = FreshDir("nohandler") + "any.svk";
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_OpenContainer, &path[0]), 10001);
+    EXPECT_EQ(sink.statuses, std::vector<DWORD>{3055});
+
+    sink.statuses.clear();
+    ASSERT_EQ(Append(m, InitStatus(1)), 0);
+    ASSERT_EQ(Append(m, RawRequest(6, {{20, 20, 72, 10}})), 0);
+    for (int i = 0; i < 3; ++i)
+        m.HandleRequest();
+    EXPECT_EQ(sink.statuses, std::vector<DWORD>{3055});
+    EXPECT_EQ(sink.Lines(), std::vector<std::string>{"type=4 num=6 session=20 file=20 end=1 len=0"});
+    EXPECT_EQ(m.GetQueuedStreamCount(), 0u);
+}
+
 TEST(InitBatchTest, WholeRecordsInBatchesOfAtMost8192Bytes)
 {
     RecordingReqSink sink;
