@@ -2,6 +2,7 @@
 // request PDUs, the init data read from containers and sent in batches of
 // whole records, and cancels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -531,4 +532,76 @@ TEST(RequestManagerInitTest, OnlineInitLinesNameTheListAndTheFileThatCannotBeOpe
         EXPECT_FALSE(trace.Contains(" OpenRecordFile failed,"));
         EXPECT_EQ(sink.statuses, std::vector<DWORD>{4005});
     }
+}
+
+namespace {
+
+struct ListedFile
+{
+    const char* name;
+    tagFileDescriber describer;
+    std::string bytes;  // also the listed size
+};
+
+// The init of an online recording whose cache holds the files as listed:
+// the init request comes first, then the list. The responses' lines; the
+// init must have finished with both counters back at 0.
+std::vector<std::string> ServeOnlineInit(DWORD record, const std::vector<ListedFile>& files)
+{
+    RecordingReqSink sink;
+    {
+        CRequestManager m(CRequestManager::Mode_Online, record, &sink, 1, nullptr);
+        const std::string dir = CCacheFileManager::Instance()->GetRecordDir(record);
+        EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+        std::vector<RvnFileInfo1> list;
+        for (const ListedFile& f : files) {
+            WriteFile(dir + f.name, f.bytes);
+            RvnFileInfo1 info;
+            info.m_strFileName = f.name;
+            info.m_Describer = f.describer;
+            info.m_Describer.m_dwDataSize = static_cast<DWORD>(f.bytes.size());
+            list.push_back(info);
+        }
+        EXPECT_EQ(Append(m, InitRequest(1)), 0);
+        EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_SetFileList, &list), 0);
+        EXPECT_TRUE(TickUntilIdle(m));
+        EXPECT_TRUE(m.IsStreamReady());
+        EXPECT_EQ(m.GetIndexPending(), 0);
+        EXPECT_EQ(m.GetStaticPending(), 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        HeartBeat();
+    return sink.Lines();
+}
+
+}  // namespace
+
+// Listed files the counting must not take twice or read past: a file that
+// is both index and static is read once, as index; static files of the
+// header alone or shorter have nothing to read.
+TEST(RequestManagerInitTest, AnIndexThatIsAlsoStaticAndStaticFilesWithoutDataAreReadAtMostOnce)
+{
+    StartThreads();
+    OnlineHomeGuard home;
+    const std::string head = RecordingFileHeader(0x10000, 0);
+    const std::vector<std::string> lines =
+        ServeOnlineInit(70, {{"both", Describer(20, 20, 1 | 2), head + IndexRecords(2, 100)},
+                             {"header", Describer(100, 100, 2), head},
+                             {"short", Describer(1, 1, 2), head.substr(0, 40)}});
+    EXPECT_EQ(lines, (std::vector<std::string>{"type=2 num=1 session=20 file=20 end=1 len=200", "finished"}));
+}
+
+// A static file of the telephony's data type: its head goes whole as
+// telephony heads do, its static records in batches of whole records.
+TEST(RequestManagerInitTest, AStaticFileOfTelephonyIsBatchedAsStaticData)
+{
+    StartThreads();
+    OnlineHomeGuard home;
+    const std::string records =
+        DataRecord(0, std::string(4000, 'a')) + DataRecord(1, std::string(4000, 'b')) + DataRecord(0, std::string(4000, 'c'));
+    const std::vector<std::string> lines =
+        ServeOnlineInit(71, {{"tel", Describer(5, 5, 2 | 4), RecordingFileHeader(0x10000, 0) + records}});
+    EXPECT_EQ(lines, (std::vector<std::string>{"type=2 num=1 session=5 file=5 end=1 len=300",
+                                               "type=3 num=1 session=5 file=5 end=0 len=8020",
+                                               "type=3 num=1 session=5 file=5 end=1 len=4010", "finished"}));
 }
