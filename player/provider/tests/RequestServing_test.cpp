@@ -4,6 +4,7 @@
 // paced serving with its availability sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -109,6 +110,22 @@ TEST_F(ServingTest, InitSendsEveryKindAndFinishesLast)
     ASSERT_EQ(Append(*m_manager, InitRequest(9)), 0);
     ASSERT_TRUE(TickUntilIdle(*m_manager));
     EXPECT_EQ(m_sink.responses.size(), expected.size());
+}
+
+// A second init request while the reads of the first are still under way
+// reads everything again under its number; the reads of the first, the
+// telephony head among them, still complete and count, so the init ends.
+TEST_F(ServingTest, ASecondInitRequestWhileReadsAreUnderWayStillFinishes)
+{
+    ASSERT_EQ(Append(*m_manager, InitRequest(1)), 0);
+    ASSERT_EQ(Append(*m_manager, InitRequest(2)), 0);
+    ASSERT_TRUE(TickUntilIdle(*m_manager));
+    const std::vector<std::string> lines = m_sink.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "finished");
+    for (const char* head : {"type=2 num=1 session=5 file=5 end=1 len=300", "type=2 num=2 session=5 file=5 end=1 len=300"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), head), 1) << head;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "finished"), 1);
 }
 
 TEST_F(ServingTest, RefusedResponsesAreOfferedAgainOnTheNextTick)
