@@ -3,6 +3,8 @@
 // format, damaged containers, and reads of the contained files in both modes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -471,5 +473,40 @@ TEST_F(PlayDataFileTest, ReadsAfterTheFileThreadStoppedAreRefusedAndTheBufferSta
     ASSERT_TRUE(PumpUntil([&] { return !sink.Statuses().empty(); }));
     EXPECT_EQ(sink.Statuses()[0].op, CCacheFileManager::Op_Open);
     handler->Destroy();
+    EXPECT_EQ(g_nBuffersOut.load(), 0);
+}
+
+// Two asynchronous readers share the local read/write thread: destroying
+// the first leaves it running for the second, whose reads, queued before
+// and made after, come back; destroying the second, its last user, stops
+// it.
+TEST_F(PlayDataFileTest, TheLocalThreadRunsUntilItsLastAsyncReaderIsDestroyed)
+{
+    auto threads = [] {
+        const std::filesystem::directory_iterator tasks("/proc/self/task");
+        return std::distance(begin(tasks), end(tasks));
+    };
+    const std::string raw = Bytes(100, 31);
+    const std::string path = Save("shared.svk", SvkWriter().File(0x10e, 0, raw).Build());
+    RecordingSink first, second;
+    CPlayFileHandler* a = CCacheFileManager::Instance()->CreatePlayFileHandler(34, 1, 1);
+    CPlayFileHandler* b = CCacheFileManager::Instance()->CreatePlayFileHandler(35, 1, 1);
+    ASSERT_EQ(a->Initialize(&first), CM_OK);
+    ASSERT_EQ(b->Initialize(&second), CM_OK);
+    std::vector<tagFileDescriber> filesA, filesB;
+    ASSERT_EQ(a->OpenDownloadedFile(path, filesA), CM_OK);
+    ASSERT_EQ(b->OpenDownloadedFile(path, filesB), CM_OK);
+    const auto running = threads();
+
+    ASSERT_EQ(b->ReadData(Address(20, 20, 4), NewBuffer(10), 5, 10), CM_OK);
+    EXPECT_EQ(a->Destroy(), CM_OK);
+    EXPECT_EQ(threads(), running);
+    ASSERT_EQ(b->ReadData(Address(20, 20, 4), NewBuffer(20), 50, 20), CM_OK);
+    ASSERT_TRUE(PumpUntil([&] { return second.Data().size() == 2; }));
+    EXPECT_EQ(second.Data()[0].bytes, raw.substr(5, 10));
+    EXPECT_EQ(second.Data()[1].bytes, raw.substr(50, 20));
+
+    EXPECT_EQ(b->Destroy(), CM_OK);
+    EXPECT_TRUE(PumpUntil([&] { return threads() == running - 1; }));
     EXPECT_EQ(g_nBuffersOut.load(), 0);
 }
