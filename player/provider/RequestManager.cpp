@@ -552,7 +552,9 @@ void CRequestManager::OnDataReady(unsigned char* pData, DWORD dwLength, const ta
             return;
         }
     }
+    CReqQueue<CStreamReq>* pQueue = FindStreamQueue(static_cast<BYTE>(aDataInfo.m_wDataType));
+    const CStreamReq* pFirst = pQueue ? pQueue->GetFirst(1) : nullptr;
     CM_ERROR_TRACE_THIS("CRequestManager::OndataReady():the Queue sequence is confuse,Received NUm="
-                        << aDataInfo.m_wRequestID << ",FileID=" << aDataInfo.m_dwFileID);
+                        << aDataInfo.m_wRequestID << ",currentNum=" << (pFirst ? pFirst->m_wReqNum : 0));
     delete[] pData;
 }

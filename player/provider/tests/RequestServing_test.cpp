@@ -318,6 +318,35 @@ TEST_F(ServingTest, ARefusedReadInsideARequestLeavesTheEndToItsLastEntry)
     EXPECT_EQ(m_sink.responses[2].data, m_rec.raw20.substr(200, 30));
 }
 
+// A raw-data completion that answers no read issued is dropped, the line
+// naming its number and that of the entry heading its session's queue.
+TEST_F(ServingTest, ACompletionOfNoIssuedReadNamesTheQueuedRequest)
+{
+    StreamReady();
+    ASSERT_EQ(Append(*m_manager, RawRequest(9, {{20, 20, 72, 10}})), 0);
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    const struct
+    {
+        WORD session;
+        const char* line;
+    } kCases[] = {
+        {20, "the Queue sequence is confuse,Received NUm=77,currentNum=9"},
+        {21, "the Queue sequence is confuse,Received NUm=77,currentNum=0"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.session);
+        trace.Clear();
+        tagDataInfo info = Address(c.session, c.session, 4);
+        info.m_wRequestID = 77;
+        info.m_dwDataSize = 4;
+        m_manager->OnDataReady(new unsigned char[4](), 4, info);
+        EXPECT_TRUE(trace.Contains(c.line));
+    }
+    EXPECT_TRUE(m_sink.responses.empty());
+    EXPECT_EQ(m_manager->GetQueuedStreamCount(), 1u);
+}
+
 // 0xFF marks a stream queue that serves no session yet: an entry of that
 // session type is refused rather than queued where the next new session
 // type would join it.
