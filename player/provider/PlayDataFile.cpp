@@ -223,10 +223,11 @@ CmResult CDownloadFileHandler::InitFileInfo(std::vector<tagFileDescriber>& vecFi
     }
 
     const tagSVKFileHeader& h = m_ContainerHeader;
-    // The entries lie inside the container, which bounds their count.
+    // A chain of entries lies inside the container, which bounds its count;
+    // a table of entries in a row ends at the first entry cut short.
     const uint64_t llIndexEnd = tagSVKFileHeader::kSize + uint64_t(h.m_dwEntryCount) * tagSVKMRFD::kSize;
     if (h.m_dwFileSize == 0 || h.m_dwFileSizeHigh != 0 || h.m_dwEntryCount == 0 || h.m_dwIndexMode > 1 ||
-        llIndexEnd > h.m_dwFileSize) {
+        (h.m_dwIndexMode == 1 && llIndexEnd > h.m_dwFileSize)) {
         CM_ERROR_TRACE_THIS("CDownloadFileHandler::InitFileInfo->Bad file type, FileSize="
                             << h.m_dwFileSize << " FileSizeHigh=" << h.m_dwFileSizeHigh
                             << " EntryCount=" << h.m_dwEntryCount << " IndexMode=" << h.m_dwIndexMode);

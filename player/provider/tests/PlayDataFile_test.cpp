@@ -293,6 +293,9 @@ TEST_F(PlayDataFileTest, DamagedContainersAreRefusedWithAClearCode)
         SvkWriter().File(0x10e, 0, Bytes(100, 14)).File(0x10f, 0, Bytes(100, 15)).File(0x10c, 0, Bytes(100, 16)).Build(1);
     PutLe32(loop, 16, 4);
     PutLe32(loop, 24 + 32 * 1 + 24, 24 + 32 * 2);
+    // A chain of entries (index mode 1) that could not fit into the size.
+    std::string chainTooLong = patched(20, 1);
+    PutLe32(chainTooLong, 16, 0x10000000);
     // The conference entry's data lies beyond the end of the file.
     std::string confOut = SvkWriter().File(0x112, 0, RecordingFileHeader(1, 2)).Build();
     PutLe32(confOut, 24 + 16, static_cast<uint32_t>(confOut.size() - 10));
@@ -310,7 +313,7 @@ TEST_F(PlayDataFileTest, DamagedContainersAreRefusedWithAClearCode)
         {"high word 1", patched(12, 1), FILEOP_ERROR_BAD_FILE, "Bad file type"},
         {"count 0", patched(16, 0), FILEOP_ERROR_BAD_FILE, "Bad file type"},
         {"index mode 2", patched(20, 2), FILEOP_ERROR_BAD_FILE, "Bad file type"},
-        {"count beyond the size", patched(16, 0x10000000), FILEOP_ERROR_BAD_FILE, "Bad file type"},
+        {"chain count beyond the size", chainTooLong, FILEOP_ERROR_BAD_FILE, "Bad file type"},
         {"30 bytes with one entry", header30, FILEOP_ERROR_BAD_FILE, "Read MRFD error, RetLen=6"},
         {"looping chain", loop, FILEOP_ERROR_BAD_FILE, "Entry chain returns to offset=88"},
         {"truncated index", good.substr(0, 24 + 32 * 4 + 10), FILEOP_ERROR_BAD_FILE, "Read MRFD error, RetLen=10"},
@@ -326,6 +329,25 @@ TEST_F(PlayDataFileTest, DamagedContainersAreRefusedWithAClearCode)
 
     SyncReader missing;
     EXPECT_EQ(missing.Open(m_dir + "no-such.svk"), FILEOP_ERROR_NOT_EXIST);
+}
+
+// A table of entries (index mode 0) whose count runs past the end of the
+// file is read up to the entry cut short there: 4002, and the files of the
+// whole entries before it are listed (here the files' zero bytes read as
+// entries of tag 0, which name no file).
+TEST_F(PlayDataFileTest, ATableCountPastTheEndKeepsTheEntriesBeforeIt)
+{
+    const std::string zeros(100, '\0');
+    std::string svk = SvkWriter().File(0x10e, 0, zeros).File(0x10f, 0, zeros).File(0x112, 0, zeros).Build();
+    PutLe32(svk, 16, 0x10000000);
+    SyncReader reader;
+    EXPECT_EQ(reader.Open(Save("long-table.svk", svk)), FILEOP_ERROR_BAD_FILE);
+    EXPECT_TRUE(m_trace.Contains("Read MRFD error, RetLen=12"));
+    ASSERT_EQ(reader.files.size(), 3u);
+    EXPECT_EQ(reader.files[0].m_dwFileID, 20u);
+    EXPECT_EQ(reader.files[0].m_bFileType, 4);
+    EXPECT_EQ(reader.files[1].m_bFileType, 1);
+    EXPECT_EQ(reader.files[2].m_dwFileID, 100u);
 }
 
 TEST_F(PlayDataFileTest, ReadsStayInsideTheirFileAndNeedAKnownAddress)
