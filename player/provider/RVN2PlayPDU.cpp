@@ -205,7 +205,7 @@ int32_t CFileListResponse::Decode(CCmMessageBlock& aMb)
     CM_ASSERTE(RVN2_PLAY_DATA_FILEDESC == m_bType);
     BYTE count = 0;
     is >> count;
-    if (!is.IsGood() || !Holds(aMb, count, RVN2_FILE_NODE_MIN_LEN)) {
+    if (!is.IsGood()) {
         CM_ASSERTE(is.IsGood());
         m_bType = RVN2_PLAY_DATA_BASE;
         return RVN2_PDU_LIST_UNUSABLE;

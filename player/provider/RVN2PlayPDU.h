@@ -32,7 +32,6 @@ constexpr BYTE RVN2_SESSION_FINISHED = 0xFF;
 constexpr DWORD RVN2_REQ_HEAD_LEN = 7;        // type, number, count
 constexpr DWORD RVN2_RAW_REQ_ENTRY_LEN = 13;  // session, file id, offset, length
 constexpr DWORD RVN2_RESP_ENTRY_HEAD_LEN = 10;  // session, file id, end flag, length
-constexpr DWORD RVN2_FILE_NODE_MIN_LEN = 15;  // describer 11, two 16-bit lengths
 
 class IBasePacket
 {

@@ -221,6 +221,32 @@ TEST(PlayPduDecode, EveryTruncatedPrefixRefused)
     }
 }
 
+// A file list whose bytes end inside its third node, fewer bytes than three
+// nodes of empty header and name would take: the two whole nodes before it
+// stay the list's (freed with it), and the decode fails.
+TEST(PlayPduDecode, FileListCutInsideANodeKeepsTheNodesBefore)
+{
+    // Type 5, count 3; index file 20 named "a"; raw file 20 with no name;
+    // the third describer cut after 7 bytes.
+    const PduBytes cut("\x05\x03"
+                       "\x14\x00\x01\x14\x00\x00\x00\x5c\x00\x00\x00\x00\x00\x01\x00\x61"
+                       "\x14\x00\x04\x14\x00\x00\x00\x64\x00\x00\x00\x00\x00\x00\x00"
+                       "\x15\x00\x04\x15\x00\x00\x00",
+                       40);
+    HeapPdu in(cut, cut.size());
+    CFileListResponse list;
+    EXPECT_EQ(list.Decode(in.mb), RVN2_PDU_LIST_UNUSABLE);
+    ASSERT_EQ(list.GetFileNodeCount(), 3);
+    const FileListNode* n = list.GetFileNodeList();
+    EXPECT_EQ(n[0].m_Describer.m_dwDataSize, 92u);
+    EXPECT_STREQ(n[0].m_szFileName, "a");
+    EXPECT_EQ(n[1].m_Describer.m_bFileType, 4);
+    EXPECT_EQ(n[1].m_Describer.m_dwDataSize, 100u);
+    EXPECT_STREQ(n[1].m_szFileName, "");
+    EXPECT_EQ(n[2].m_Describer.m_wDataType, 21);
+    EXPECT_EQ(n[2].m_szFileName, nullptr);
+}
+
 // Counts and lengths far beyond the bytes end the decode before allocating.
 TEST(PlayPduDecode, HugeCountsRefused)
 {
