@@ -502,6 +502,8 @@ CmResult CQoSControlMananger::ReplaceTransport(CServiceWrapper* pWrapper, ICmTra
                             << " Transport handle = " << static_cast<const void*>(pNew));
         return CM_ERROR_INVALID_ARG;
     }
+    // The entry goes; the monitor stays alive through the services that
+    // forward into it, whether or not the new transport takes it.
     CCmComAutoPtr<IMonitor> pMonitor;
     auto it = m_Monitors.find(pOld);
     if (it != m_Monitors.end()) {

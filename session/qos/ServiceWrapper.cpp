@@ -106,7 +106,7 @@ CmResult CDataForward::SetOption(DWORD optCmd, void* optVal)
     default:
         break;
     }
-    if (!m_pForward) {
+    if (!m_pForward.Get()) {
         QOS_ASSERT_TEXT("m_pForward");
         return CM_ERROR_FAILURE;
     }
@@ -143,7 +143,7 @@ CmResult CDataForward::GetOption(DWORD optCmd, void* optVal)
         *static_cast<CFlowControl**>(optVal) = m_pFlowControl.Get();
         return CM_OK;
     default:
-        if (!m_pForward) {
+        if (!m_pForward.Get()) {
             QOS_ASSERT_TEXT("m_pForward");
             return CM_ERROR_FAILURE;
         }
@@ -171,7 +171,7 @@ CmResult CDataForward::SetPaused(BOOL bPause)
         m_pFlowControl->Pause(m_pFilter);
     else
         m_pFlowControl->UnPause(m_pFilter);
-    if (m_pForward) {
+    if (m_pForward.Get()) {
         BOOL bValue = bPause;
         m_pForward->SetOption(QoS_PAUSE_OPT, &bValue);
     }

@@ -29,7 +29,10 @@ public:
     IDataForward* GetSmoothSender() const { return m_pSmoothForward.Get(); }
 
 private:
-    IDataForward* NextForward() const { return m_pSmoothForward.Get() ? m_pSmoothForward.Get() : m_pForward; }
+    IDataForward* NextForward() const
+    {
+        return m_pSmoothForward.Get() ? m_pSmoothForward.Get() : m_pForward.Get();
+    }
     CmResult SetPaused(BOOL bPause);
     CmResult WithEvaluator(BOOL bCreate, BOOL bNotify);
 
@@ -37,7 +40,10 @@ private:
     BYTE m_byPriority;
     CCmComAutoPtr<CFlowControl> m_pFlowControl;
     f_PeekFlag m_PeekFlag;
-    IDataForward* m_pForward;
+    // The monitor lives as long as a service forwards into it, whatever the
+    // manager's registry says; the smooth sender, declared after it, goes
+    // first.
+    CCmComAutoPtr<IDataForward> m_pForward;
     CCmComAutoPtr<IDataForward> m_pSmoothForward;
     BOOL m_bPause;
 };

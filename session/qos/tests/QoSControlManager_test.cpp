@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/FlowControl.h"
 #include "session/qos/QoSControlManager.h"
 #include "session/qos/QoSPdu.h"
@@ -53,6 +54,14 @@ protected:
     {
         EXPECT_EQ(m_pMgr->UnregisterService(h), CM_OK);
         m_Handles.erase(std::find(m_Handles.begin(), m_Handles.end(), h));
+    }
+
+    // One small block, a little later than the last.
+    CmResult SendOne(S_HANDLE h)
+    {
+        CCmTestClock::AdvanceMs(100);
+        CTestDataPdu pdu(0, 0, 0, 20);
+        return m_pMgr->ForwardData(h, pdu.m_Block, QoSNowMs());
     }
 
     CFlowControl* FlowOf(S_HANDLE h)
@@ -266,6 +275,59 @@ TEST_F(QoSControlManagerTest, TransportReplacementMovesTheMonitor)
     // The wrappers are found under their old key when they go.
     Unregister(h1);
     Unregister(h2);
+}
+
+// A monitor whose transport entry is gone still serves the services that
+// forward into it, and goes with the last of them.
+const char kMonitorGone[] = "CNetworkMonitor::~CNetworkMonitor";
+
+int MonitorsGone(const TrvTraceDoubleClient& trace)
+{
+    int n = 0;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        if (std::string(r.text).find(kMonitorGone) != std::string::npos)
+            ++n;
+    }
+    return n;
+}
+
+TEST_F(QoSControlManagerTest, ReplacingOntoAnotherMonitoredTransportKeepsTheMonitor)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    S_HANDLE a = Register(m_UdpA, &m_Filters[0]);
+    Register(m_Other, &m_Filters[1]);
+    trace.Clear();
+    EXPECT_EQ(m_pMgr->SetOption(a, QoS_TRANSPORT, &m_Other), CM_ERROR_FAILURE);
+    EXPECT_TRUE(trace.Contains("Assert failed: CM_SUCCEEDED(rv)"));
+    EXPECT_EQ(MonitorsGone(trace), 0);
+    EXPECT_EQ(m_pMgr->GetMonitorRef(&m_Other), 1u) << "the other service's monitor keeps its count";
+
+    ASSERT_EQ(SendOne(a), CM_OK);
+    EXPECT_EQ(m_UdpA.m_Sent.size(), 1u);
+    EXPECT_TRUE(m_Other.m_Sent.empty());
+}
+
+TEST_F(QoSControlManagerTest, AServiceLeftBehindKeepsItsMonitor)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    S_HANDLE a = Register(m_UdpA, &m_Filters[0]);
+    S_HANDLE b = Register(m_UdpA, &m_Filters[1]);
+    ASSERT_EQ(m_pMgr->SetOption(a, QoS_TRANSPORT, &m_NewT), CM_OK);
+    trace.Clear();
+    Unregister(a);
+    EXPECT_EQ(MonitorsGone(trace), 0);
+
+    ASSERT_EQ(SendOne(b), CM_OK);
+    // The shared monitor went over to the new transport with the move.
+    EXPECT_EQ(m_NewT.m_Sent.size(), 1u);
+    EXPECT_TRUE(m_UdpA.m_Sent.empty());
+
+    // B's transport has no entry left to count down.
+    m_pMgr->UnregisterService(b);
+    m_Handles.erase(std::find(m_Handles.begin(), m_Handles.end(), b));
+    EXPECT_EQ(MonitorsGone(trace), 1);
 }
 
 TEST_F(QoSControlManagerTest, GeneratorsBelongToTheirCaller)
