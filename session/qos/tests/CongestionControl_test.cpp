@@ -21,6 +21,7 @@ TEST(CongestionControlTest, AdjustCongestLevel)
         BOOL bUDP;
         DWORD dwLevel, dwCur, dwTarget, dwRR, dwMin;
         DWORD dwExpected;
+        float fGain = 0.75f;
     } const kCases[] = {
         // The current bandwidth becomes (100000 + 60000) / 2 = 80000, the
         // level 80000 + 0.75 * 120000 = 170000, capped at twice the target.
@@ -30,11 +31,22 @@ TEST(CongestionControlTest, AdjustCongestLevel)
         {"never below the minimum", TRUE, 30000, 20000, 5000, 20000, 11264, 11264},
         {"sums near the top do not wrap", FALSE, 0xFFFFFF00u, 0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFFE0u, 0,
          0xFFFFFF00u + static_cast<DWORD>(0.75 * (0xFFFFFFE8u - 0xFFFFFF00u))},
+        // Gains outside [0, 1]: from above the level never falls below the
+        // current bandwidth nor climbs; from below it may pass the current
+        // bandwidth, but only up to the top of the range. A negative step
+        // counts as none.
+        {"overshooting gain, falling", FALSE, 200000, 100000, 0xFFFFFFFFu, 100000, 0, 200000, 3.0f},
+        {"overshooting gain, rising", FALSE, 100000, 200000, 0xFFFFFFFFu, 200000, 0, 400000, 3.0f},
+        {"overshooting gain near the top", FALSE, 0xFFFFFF00u, 0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFFF0u, 0, 0xFFFFFFFFu,
+         3.0f},
+        {"negative gain, falling", FALSE, 200000, 100000, 0xFFFFFFFFu, 100000, 0, 100000, -0.5f},
+        {"negative gain, rising", FALSE, 100000, 200000, 0xFFFFFFFFu, 200000, 0, 100000, -0.5f},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CongestionControl cc;
         cc.SetUDPMode(c.bUDP);
+        cc.SetCongestLevelA_g(c.fGain);
         cc.RestoreCongestLevel(c.dwLevel, 0);
         cc.AdjustCongestLevel(c.dwCur, c.dwTarget, c.dwRR, c.dwMin);
         EXPECT_EQ(cc.GetCongestLevel(), c.dwExpected);

@@ -92,6 +92,42 @@ TEST(OscillationDamperTest, ExpopartitionAfterASecondSwing)
                                "m_dwRoof = 200, m_dwCurrentFloorHeight = 25, m_dwDampingFactor = 2"));
 }
 
+TEST(OscillationDamperTest, BandsAtTheTopOfTheRangeDoNotWrap)
+{
+    // Band [0xFFFFFE00, 0xFFFFFFFF]: the second floor's top lies past 32
+    // bits, so the climb stops below it; the second swing is as wide as the
+    // first and counts as stable.
+    const Step kFirstSwing[] = {
+        {"rise", 'i', 0xFFFFFFFFu, 0, 1, 1},
+        {"fall", 'd', 0xFFFFFE00u, 0, 1, 1},
+        {"first swing: first floor of 0xFF", 'i', 0xFFFFFE01u, 0xFFFFFEFFu, 1, 1},
+        {"jump to the top", 'i', 0xFFFFFFFFu, 0xFFFFFFFEu, 2, 2},
+        {"fall again", 'd', 0xFFFFFE00u, 0xFFFFFFFEu, 2, 2},
+    };
+    struct Case
+    {
+        const char* name;
+        int bUDP;
+        Step secondSwing;
+        Step jump;
+    } const kCases[] = {
+        {"equipartition", 0, {"second swing: 3 floors of 0xAA", 'i', 0xFFFFFE01u, 0xFFFFFEAAu, 1, 1},
+         {"jump to the top again", 'i', 0xFFFFFFFFu, 0xFFFFFFFEu, 3, 4}},
+        {"expopartition", 1, {"second swing: first floor of 0xFF", 'i', 0xFFFFFE01u, 0xFFFFFEFFu, 1, 1},
+         {"jump to the top again: floors of 0x80", 'i', 0xFFFFFFFFu, 0xFFFFFFFFu, 3, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto damper = Make(c.bUDP);
+        RunSteps(*damper, kFirstSwing, sizeof(kFirstSwing) / sizeof(kFirstSwing[0]));
+        RunSteps(*damper, &c.secondSwing, 1);
+        RunSteps(*damper, &c.jump, 1);
+        EXPECT_EQ(damper->GetFloorCount(), 3u);
+        EXPECT_EQ(damper->GetRoof(), 0xFFFFFFFFu);
+        EXPECT_EQ(damper->GetGround(), 0xFFFFFE00u);
+    }
+}
+
 TEST(OscillationDamperTest, FloorCountGrowsWithStableSwingsAndFallsBack)
 {
     auto damper = Make(0);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/FlowControl.h"
 #include "session/qos/QoSControlManager.h"
 #include "session/qos/QoSPdu.h"
+#include "session/qos/SmoothSender.h"
 #include "session/qos/tests/QoSTestKit.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
@@ -328,6 +330,81 @@ TEST_F(QoSControlManagerTest, AServiceLeftBehindKeepsItsMonitor)
     m_pMgr->UnregisterService(b);
     m_Handles.erase(std::find(m_Handles.begin(), m_Handles.end(), b));
     EXPECT_EQ(MonitorsGone(trace), 1);
+}
+
+TEST_F(QoSControlManagerTest, SharingOnlyWithARegisteredHandle)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    S_HANDLE gone = Register(m_UdpA, &m_Filters[0]);
+    Unregister(gone);
+    S_HANDLE kept = Register(m_UdpB, &m_Filters[1]);
+    struct Case
+    {
+        const char* name;
+        S_HANDLE hSharing;
+    } const kCases[] = {
+        {"unregistered handle", gone},
+        {"never a handle", static_cast<S_HANDLE>(&m_Filters[5])},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        S_HANDLE h = nullptr;
+        EXPECT_EQ(m_pMgr->RegisterService(h, 5, 0, &m_Filters[2], &m_Other, FALSE, c.hSharing, &m_Feedback),
+                  CM_ERROR_INVALID_ARG);
+        EXPECT_TRUE(trace.Contains("Assert failed: hSharingWrapper"));
+        EXPECT_EQ(h, nullptr);
+        EXPECT_EQ(m_pMgr->GetMonitorCount(), 1u);
+        EXPECT_EQ(m_pMgr->GetGroupCount(), 1u);
+    }
+    EXPECT_EQ(SendOne(kept), CM_OK);
+}
+
+TEST_F(QoSControlManagerTest, AServiceWhosePeerChangedLeavesNoGroupBehind)
+{
+    S_HANDLE a = Register(m_UdpA, &m_Filters[0]);
+    ASSERT_EQ(m_UdpA.m_addrPeer.Set("10.0.0.9", 5004), CM_OK);
+    Unregister(a);
+    EXPECT_EQ(m_pMgr->GetGroupCount(), 0u);
+    EXPECT_EQ(m_pMgr->GetMonitorCount(), 0u);
+
+    // A later service to the first peer starts a group and a monitor of its own.
+    S_HANDLE b = Register(m_UdpB, &m_Filters[1]);
+    EXPECT_EQ(m_pMgr->GetGroupCount(), 1u);
+    EXPECT_EQ(m_pMgr->GetMonitorRef(&m_UdpB), 1u);
+    EXPECT_EQ(SendOne(b), CM_OK);
+    EXPECT_EQ(m_UdpB.m_Sent.size(), 1u);
+}
+
+TEST_F(QoSControlManagerTest, NullOptionValuesAreRefused)
+{
+    S_HANDLE h = Register(m_UdpA, &m_Filters[0]);
+    IDataForward* pWrapper = static_cast<IDataForward*>(h);
+    CFakeForward next;
+    CCmComAutoPtr<CSmoothSender> pSmooth(new CSmoothSender(131072, &next));
+    struct Case
+    {
+        const char* name;
+        std::function<CmResult()> call;
+        CmResult rv;
+    } const kCases[] = {
+        {"manager: new transport", [&] { return m_pMgr->SetOption(h, QoS_TRANSPORT, nullptr); }, CM_ERROR_INVALID_ARG},
+        {"wrapper: transport", [&] { return pWrapper->GetOption(QoS_TRANSPORT, nullptr); }, CM_ERROR_FAILURE},
+        {"data forwarder: flow control", [&] { return pWrapper->GetOption(QoS_FLOW_CONTROL_OPT, nullptr); },
+         CM_ERROR_FAILURE},
+        {"smooth sender: max cache", [&] { return pSmooth->GetOption(QoS_MAX_CACHE_OPT, nullptr); }, CM_ERROR_FAILURE},
+        {"smooth sender: min output", [&] { return pSmooth->GetOption(QoS_MIN_OUTPUT_OPT, nullptr); },
+         CM_ERROR_FAILURE},
+        {"smooth sender: min cache", [&] { return pSmooth->GetOption(QoS_MIN_CACHE_OPT, nullptr); }, CM_ERROR_FAILURE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call(), c.rv);
+    }
+    EXPECT_EQ(m_pMgr->GetMonitorCount(), 1u);
+    EXPECT_EQ(SendOne(h), CM_OK);
+    EXPECT_EQ(m_UdpA.m_Sent.size(), 1u) << "the service still sends on its transport";
 }
 
 TEST_F(QoSControlManagerTest, GeneratorsBelongToTheirCaller)

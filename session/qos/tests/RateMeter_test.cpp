@@ -109,9 +109,12 @@ TEST(RateMeterTest, BadParametersAreRefused)
     } const kCases[] = {
         {"factor one", 1.0f, 0.5f, "flatgene < 1.0f"},
         {"factor NaN", std::numeric_limits<float>::quiet_NaN(), 0.5f, "flatgene < 1.0f"},
+        {"factor above one", 1.5f, 0.5f, "flatgene < 1.0f"},
         {"factor negative", -0.5f, 0.5f, "flatgene >= 0.0f"},
         {"zero window", 0.0f, 0.0f, "m_nInterval"},
         {"NaN window", 0.0f, std::numeric_limits<float>::quiet_NaN(), "m_nInterval"},
+        {"negative window", 0.0f, -1.0f, "m_nInterval"},
+        {"window past 32-bit milliseconds", 0.0f, 5e6f, "m_nInterval"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +126,7 @@ TEST(RateMeterTest, BadParametersAreRefused)
         FeedAt(meter, dwStart, 0, 0);
         // A refused factor leaves windows unblended; a zero window closes on
         // the next millisecond. Either way the rate is a plain number.
-        const DWORD dwWindow = c.interval > 0.1f ? 501 : 1;
+        const DWORD dwWindow = c.interval > 0.1f && c.interval < 10.0f ? 501 : 1;
         EXPECT_EQ(FeedAt(meter, dwStart, dwWindow, 2004), 1);
         EXPECT_EQ(meter.GetRate(), 2004u * 1000 / dwWindow);
     }
