@@ -343,7 +343,7 @@ CmResult CQoSControlMananger::UnregisterService(S_HANDLE handle)
     CCmComAutoPtr<CServiceWrapper> pWrapper(Wrapper(handle));
     if (!pWrapper.Get()) {
         QOS_ASSERT_TEXT("pWrapper.Get()");
-        return CM_ERROR_FAILURE;
+        return CM_ERROR_INVALID_ARG;
     }
     ICmTransport* pTransport = nullptr;
     if (pWrapper->GetOption(QoS_TRANSPORT, &pTransport) != CM_OK || !pTransport) {
@@ -553,9 +553,9 @@ CmResult CQoSControlMananger::SetOption(S_HANDLE handle, DWORD optCmd, void* opt
             return CM_ERROR_INVALID_ARG;
         }
         if (*static_cast<BOOL*>(optVal))
-            pWrapper->Pause();
+            Pause(handle);
         else
-            pWrapper->UnPause();
+            UnPause(handle);
         IMonitor* pMonitor = MonitorOf(pWrapper);
         if (!pMonitor)
             return CM_ERROR_FAILURE;
@@ -568,9 +568,9 @@ CmResult CQoSControlMananger::SetOption(S_HANDLE handle, DWORD optCmd, void* opt
             return CM_ERROR_INVALID_ARG;
         }
         if (*static_cast<DWORD*>(optVal))
-            pWrapper->RecoverLatestSnapshot(TRUE);
+            RecoverLatestSnapshot(handle);
         else
-            pWrapper->CreateSnapshot(TRUE);
+            CreateSnapshot(handle);
         return CM_OK;
     case QoS_NET_TYPE_OPT:
     case QoS_WIFI_LEVEL_OPT: {
@@ -655,5 +655,5 @@ void CQoSControlMananger::DestroyGenerator(INetworkFeedbackGenerator* pGenerator
 CmResult CQoSControlMananger::QueryOverallDownlinkRequire(BYTE, std::vector<IFilter::QueryResult>&)
 {
     QOS_ASSERT_TEXT("false");
-    return CM_ERROR_NOT_IMPLEMENTED;
+    return CM_ERROR_FAILURE;
 }

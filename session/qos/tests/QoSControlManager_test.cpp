@@ -137,7 +137,8 @@ TEST_F(QoSControlManagerTest, ServicesShareByTransportPeerAndKind)
     EXPECT_EQ(m_pMgr->ForwardData(h1, pdu.m_Block, QoSNowMs()), CM_ERROR_FAILURE);
     EXPECT_EQ(m_pMgr->ForwardData(nullptr, pdu.m_Block, QoSNowMs()), CM_ERROR_FAILURE);
     EXPECT_EQ(m_pMgr->Pause(h1), CM_ERROR_INVALID_ARG);
-    EXPECT_EQ(m_pMgr->UnregisterService(h1), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pMgr->UnregisterService(h1), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(m_pMgr->UnregisterService(nullptr), CM_ERROR_FAILURE);
     DWORD dwRtt = 0;
     EXPECT_EQ(m_pMgr->GetCaluedRtt(nullptr, dwRtt), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(m_pMgr->NetworkReport(h2, 0, 0.0f, 0, 0, 0), CM_ERROR_INVALID_ARG);
@@ -184,14 +185,19 @@ TEST_F(QoSControlManagerTest, BlocksGoOutAndTheResendAskedByThePeerCarriesItsFla
     EXPECT_EQ(static_cast<BYTE>(udp.m_Sent[3][1]), QOS_FLAG_RETRANSMITTABLE | QOS_FLAG_RETRANSMITTED);
     EXPECT_EQ(udp.m_Sent[3].substr(2), udp.m_Sent[1].substr(2));
 
-    // A paused service refuses blocks; option 31 pauses and resumes.
+    // A paused service refuses blocks; option 31 pauses and resumes through
+    // the manager's own operations.
+    TrvTraceDoubleClient trace;
+    trace.Clear();
     BOOL bPause = TRUE;
     ASSERT_EQ(m_pMgr->SetOption(h, QoS_PAUSE_OPT, &bPause), CM_OK);
+    EXPECT_TRUE(trace.Contains("CQoSControlMananger::Pause handle = "));
     CTestDataPdu held(0, 0, 0, 200);
     EXPECT_EQ(m_pMgr->ForwardData(h, held.m_Block, QoSNowMs()), CM_ERROR_FAILURE);
     EXPECT_EQ(m_pMgr->SetOption(h, QoS_PAUSE_OPT, nullptr), CM_ERROR_INVALID_ARG);
     bPause = FALSE;
     ASSERT_EQ(m_pMgr->SetOption(h, QoS_PAUSE_OPT, &bPause), CM_OK);
+    EXPECT_TRUE(trace.Contains("CQoSControlMananger::UnPause handle = "));
     CCmTestClock::AdvanceMs(100);
     EXPECT_EQ(m_pMgr->ForwardData(h, held.m_Block, QoSNowMs()), CM_OK);
 }
@@ -251,11 +257,17 @@ TEST_F(QoSControlManagerTest, OptionsThroughTheChain)
     dwType = 7;
     EXPECT_EQ(m_pMgr->SetOption(h, QoS_NET_TYPE_OPT, &dwType), CM_ERROR_INVALID_ARG);
 
+    TrvTraceDoubleClient trace;
+    trace.Clear();
     DWORD dwRecover = 0;
     EXPECT_EQ(m_pMgr->SetOption(h, QoS_SNAPSHOT_OPT, &dwRecover), CM_OK);
+    EXPECT_TRUE(trace.Contains("CQoSControlMananger::CreateSnapshot handle = "));
     ASSERT_EQ(m_Feedback.m_Entries.size(), 0u) << "no monitor has a feedback sink of its own yet";
-    std::vector<IFilter::QueryResult> results;
-    EXPECT_NE(m_pMgr->QueryOverallDownlinkRequire(0, results), CM_OK);
+    std::vector<IFilter::QueryResult> results(1, IFilter::QueryResult{&m_Filters[0], 1234});
+    EXPECT_EQ(m_pMgr->QueryOverallDownlinkRequire(0, results), CM_ERROR_FAILURE);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].m_pFilter, &m_Filters[0]);
+    EXPECT_EQ(results[0].m_dwBandwidth, 1234u);
 }
 
 TEST_F(QoSControlManagerTest, TransportReplacementMovesTheMonitor)
