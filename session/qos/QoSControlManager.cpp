@@ -157,8 +157,24 @@ CmResult CQoSControlMananger::RegisterService(S_HANDLE& handle, BYTE byPrimaryPr
             return CM_ERROR_INVALID_ARG;
         }
     }
+    if (!pSharing)
+        return RegisterService_ins(handle, byPrimaryPriority, nTargetBandwidth, pFilter, pTransport, bEnableSmooth,
+                                   pFeedbackSink);
     return RegisterService_ins_b(handle, byPrimaryPriority, nTargetBandwidth, pFilter, pTransport, bEnableSmooth,
                                  pSharing, pFeedbackSink);
+}
+
+CmResult CQoSControlMananger::RegisterService_ins(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth,
+                                                  IFilter* pFilter, ICmTransport* pTransport, BOOL bEnableSmooth,
+                                                  IQoSFeedbackSink* pFeedbackSink)
+{
+    CM_INFO_TRACE_THIS("CQoSControlMananger::RegisterService_ins byPrimaryPriority = "
+                       << byPrimaryPriority << ", nTargetBandwidth = " << nTargetBandwidth
+                       << ", pFilter = " << static_cast<const void*>(pFilter)
+                       << ", pTransport = " << static_cast<const void*>(pTransport) << ", bEnableSmooth = "
+                       << bEnableSmooth);
+    return RegisterChain(handle, byPrimaryPriority, nTargetBandwidth, pFilter, pTransport, bEnableSmooth, nullptr,
+                         FALSE, pFeedbackSink);
 }
 
 CmResult CQoSControlMananger::RegisterService_ins_b(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth,
@@ -170,6 +186,15 @@ CmResult CQoSControlMananger::RegisterService_ins_b(S_HANDLE& handle, BYTE byPri
                        << ", pFilter = " << static_cast<const void*>(pFilter)
                        << ", pTransport = " << static_cast<const void*>(pTransport) << ", bEnableSmooth = "
                        << bEnableSmooth << ", pFeedbackSink = " << static_cast<const void*>(pFeedbackSink));
+    return RegisterChain(handle, byPrimaryPriority, nTargetBandwidth, pFilter, pTransport, bEnableSmooth, pSharing,
+                         pSharing ? TRUE : FALSE, pFeedbackSink);
+}
+
+CmResult CQoSControlMananger::RegisterChain(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth,
+                                            IFilter* pFilter, ICmTransport* pTransport, BOOL bEnableSmooth,
+                                            CServiceWrapper* pSharing, BOOL bReuseMonitor,
+                                            IQoSFeedbackSink* pFeedbackSink)
+{
     if (!pTransport) {
         QOS_ASSERT_TEXT("pTransport");
         return CM_ERROR_INVALID_ARG;
@@ -183,9 +208,9 @@ CmResult CQoSControlMananger::RegisterService_ins_b(S_HANDLE& handle, BYTE byPri
         return CM_ERROR_INVALID_ARG;
     }
 
-    // A service that shares a group reuses its transport's monitor; one that
+    // A service that reuses its transport's monitor finds it here; one that
     // does not brings its own, which a transport already monitored refuses.
-    CCmComAutoPtr<IMonitor> pMonitor(pSharing ? FindMonitor(pTransport) : nullptr);
+    CCmComAutoPtr<IMonitor> pMonitor(bReuseMonitor ? FindMonitor(pTransport) : nullptr);
     DWORD dwType = 0;
     pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType);
     const BOOL bUDP = (dwType & 0x2) ? TRUE : FALSE;

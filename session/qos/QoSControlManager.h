@@ -94,9 +94,17 @@ private:
     // The same, with the assertion line for a null or stale handle.
     CServiceWrapper* CheckedWrapper(S_HANDLE handle) const;
     IMonitor* MonitorOf(CServiceWrapper* pWrapper);
+    // The path without sharing: a new flow control, evaluator and monitor.
+    CmResult RegisterService_ins(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
+                                 ICmTransport* pTransport, BOOL bEnableSmooth, IQoSFeedbackSink* pFeedbackSink);
+    // The sharing path; pSharing may be null.
     CmResult RegisterService_ins_b(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
                                    ICmTransport* pTransport, BOOL bEnableSmooth, CServiceWrapper* pSharing,
                                    IQoSFeedbackSink* pFeedbackSink);
+    // Both paths after their trace: the checks, the chain and the registries.
+    CmResult RegisterChain(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
+                           ICmTransport* pTransport, BOOL bEnableSmooth, CServiceWrapper* pSharing,
+                           BOOL bReuseMonitor, IQoSFeedbackSink* pFeedbackSink);
     CmResult RegisterMonitor(ICmTransport* pTransport, IMonitor* pMonitor);
     IMonitor* FindMonitor(ICmTransport* pTransport);
     CmResult UnregisterMonitor(ICmTransport* pTransport);
