@@ -58,6 +58,7 @@ BOOL CQoSPduBase::DecodeHeader(CCmByteStreamNetwork& is, BYTE byOwnType, const c
         m_bIsOK = FALSE;
         return FALSE;
     }
+    m_byType = byType;
     m_dwReserve = dwReserve;
     return TRUE;
 }

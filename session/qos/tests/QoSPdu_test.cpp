@@ -43,6 +43,15 @@ TEST(QoSPduTest, DecodingWithTheWrongClassIsNotOkAndKeepsTheFields)
     EXPECT_EQ(QoSBlockBytes(out), std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x01", 9));
 }
 
+TEST(QoSPduTest, ADecodedHeaderGivesTheTypeRead)
+{
+    CWrapped in(kLostReq, sizeof(kLostReq));
+    CQoSLostReq req(0, 0, 9);
+    ASSERT_EQ(req.Decode(in.m_Block), CM_OK);
+    EXPECT_EQ(req.GetType(), CQoSPduBase::QoS_LOST_REQ);
+    EXPECT_EQ(req.GetID(), 0x5A3C);
+}
+
 TEST(QoSPduTest, EmptyBlockDecodesNotOkAndPeeksZero)
 {
     TrvTraceDoubleClient trace;
