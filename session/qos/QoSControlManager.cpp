@@ -258,12 +258,12 @@ CmResult CQoSControlMananger::RegisterChain(S_HANDLE& handle, BYTE byPrimaryPrio
         UnregisterMonitor(pTransport);
         return rv;
     }
-    handle = static_cast<IDataForward*>(pWrapper.Get());
     // A joining service leaves the group's bandwidth as it is.
-    if (m_FilterSet.count(pFilter))
+    handle = static_cast<IDataForward*>(pWrapper.Get());
+    if (!m_FilterSet.insert(pFilter).second)
         QOS_ASSERT_TEXT("false");
-    m_FilterSet.insert(pFilter);
-    m_HandleFilterMap[handle] = pFilter;
+    if (!m_HandleFilterMap.emplace(handle, pFilter).second)
+        QOS_ASSERT_TEXT("false");
     return CM_OK;
 }
 
@@ -375,16 +375,17 @@ CmResult CQoSControlMananger::UnregisterService(S_HANDLE handle)
         QOS_ASSERT_TEXT("pTransport");
         return CM_ERROR_FAILURE;
     }
-    auto it = m_HandleFilterMap.find(handle);
-    auto f = m_FilterSet.find(it->second);
-    if (f != m_FilterSet.end())
-        m_FilterSet.erase(f);
-    m_HandleFilterMap.erase(it);
-    const CmResult rv = UnregisterWrapper(pWrapper.Get());
-    // The monitor goes after the wrapper, whose chain points at it.
-    pWrapper = nullptr;
+    // The service's chain holds its monitor until the wrapper goes.
     UnregisterMonitor(pTransport);
-    return rv;
+    auto it = m_HandleFilterMap.find(handle);
+    if (it != m_HandleFilterMap.end()) {
+        if (!m_FilterSet.erase(it->second))
+            QOS_ASSERT_TEXT("false");
+        m_HandleFilterMap.erase(it);
+    } else {
+        QOS_ASSERT_TEXT("false");
+    }
+    return UnregisterWrapper(pWrapper.Get());
 }
 
 CmResult CQoSControlMananger::ForwardData(S_HANDLE handle, CCmMessageBlock& aData, DWORD dwNowTick)

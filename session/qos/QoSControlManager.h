@@ -118,7 +118,7 @@ private:
     std::map<ICmTransport*, std::unique_ptr<MonitorInfo>> m_Monitors;
     std::map<CWrapperElement, WrapperList> m_Wrappers;
     std::map<S_HANDLE, IFilter*> m_HandleFilterMap;
-    std::multiset<IFilter*> m_FilterSet;
+    std::set<IFilter*> m_FilterSet;
     std::set<INetworkFeedbackGenerator*> m_Generators;
 
     static CQoSControlMananger* s_pInstance;
