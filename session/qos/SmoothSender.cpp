@@ -243,6 +243,10 @@ CmResult CSmoothSender::GetOption(DWORD optCmd, void* optVal)
     else if (optCmd == QoS_MIN_CACHE_OPT)
         pValue = &m_dwMinCaheSize;
     if (pValue) {
+        if (!m_pDataForward) {
+            QOS_ASSERT_TEXT("m_pDataForward");
+            return CM_ERROR_FAILURE;
+        }
         if (!optVal) {
             QOS_ASSERT_TEXT("optVal");
             return CM_ERROR_FAILURE;

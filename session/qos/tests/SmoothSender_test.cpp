@@ -103,6 +103,21 @@ TEST_F(SmoothSenderTest, OptionsChangeAtMostOncePerSecond)
     EXPECT_EQ(m_Sender->UnPause(), CM_OK);
 }
 
+TEST_F(SmoothSenderTest, WithoutADownstreamItsValuesAreNotAnswered)
+{
+    CCmComAutoPtr<CSmoothSender> alone(new CSmoothSender(131072, nullptr));
+    for (DWORD dwOpt : {QoS_MAX_CACHE_OPT, QoS_MIN_OUTPUT_OPT, QoS_MIN_CACHE_OPT}) {
+        SCOPED_TRACE(dwOpt);
+        DWORD dw = 7;
+        EXPECT_EQ(alone->GetOption(dwOpt, &dw), CM_ERROR_FAILURE);
+        EXPECT_EQ(dw, 7u);
+        EXPECT_EQ(m_Sender->GetOption(dwOpt, &dw), CM_OK);
+    }
+    DWORD dw = 0;
+    EXPECT_EQ(m_Sender->GetOption(QoS_MIN_OUTPUT_OPT, &dw), CM_OK);
+    EXPECT_EQ(dw, 131072u / 4);
+}
+
 TEST_F(SmoothSenderTest, TheAllowanceIsSpentOnce)
 {
     CCmTestClock::AdvanceMs(2000);
