@@ -137,29 +137,41 @@ void CFlowControl::ReallocBW(WORD aState, DWORD nJitter, float fLossRate, DWORD 
 
     if (dwRate > 0) {
         // Up to each maximum, in priority order; a maximum below the minimum
-        // counts as equal to it.
-        for (FilterEntry& e : m_FilterList) {
-            if (e.m_nPaused)
+        // leaves the entry all that is left. Without a filter that says it is
+        // dropping data, the last entry takes the rest whatever its maximum.
+        for (auto it = m_FilterList.begin(); it != m_FilterList.end(); ++it) {
+            if (it->m_nPaused)
                 continue;
             DWORD max_bw = 0;
             DWORD min_bw = 0;
-            e.m_pFilter->QueryRequire(0, &max_bw);
-            e.m_pFilter->QueryRequire(1, &min_bw);
-            const DWORD extra_bw = max_bw > min_bw ? max_bw - min_bw : 0;
+            it->m_pFilter->QueryRequire(0, &max_bw);
+            it->m_pFilter->QueryRequire(1, &min_bw);
+            const DWORD extra_bw = max_bw - min_bw;
             if (dwRate < extra_bw)
                 bEnoughBW = FALSE;
-            const DWORD dwGiven = std::min(dwRate, extra_bw);
-            e.m_dwBandwidth += dwGiven;
+            const bool bLast = it + 1 == m_FilterList.end();
+            const DWORD dwGiven = bLast && itN == m_FilterList.end() ? dwRate : std::min(dwRate, extra_bw);
+            it->m_dwBandwidth += dwGiven;
             dwRate -= dwGiven;
         }
     } else if (m_dwRate != 0 && !m_FilterList.empty()) {
         bEnoughBW = FALSE;
     }
 
-    // What every maximum leaves over goes to a filter that says it is
-    // dropping data; without one it stays unallocated.
-    if (dwRate > 0 && itN != m_FilterList.end())
-        itN->m_dwBandwidth += dwRate;
+    // What is still left goes to the filter that says it is dropping data,
+    // else to the last entry that is not paused.
+    if (dwRate > 0) {
+        if (itN != m_FilterList.end()) {
+            itN->m_dwBandwidth += dwRate;
+        } else {
+            for (auto r = m_FilterList.rbegin(); r != m_FilterList.rend(); ++r) {
+                if (!r->m_nPaused) {
+                    r->m_dwBandwidth += dwRate;
+                    break;
+                }
+            }
+        }
+    }
 
     if (m_pEvaluator)
         m_pEvaluator->SetOption(QoS_ENOUGH_BW_OPT, &bEnoughBW);
@@ -178,8 +190,8 @@ void CFlowControl::ReallocBW(WORD aState, DWORD nJitter, float fLossRate, DWORD 
         e.m_pFilter->OnAdjustment(static_cast<WORD>(aState & ~ADJUST_NO_LOSS_UPDATE), e.m_dwBandwidth, nJitter,
                                   fSelfLossRate, nRTT, m_dwRate);
         if (e.m_pForward) {
-            // The pacer of each service gets headroom over its own share.
-            DWORD dwTBW = QoSTruncDword(static_cast<long double>(kPacerHeadroom) * e.m_dwBandwidth);
+            // The pacer of each service gets headroom over the whole bandwidth.
+            DWORD dwTBW = QoSTruncDword(static_cast<long double>(kPacerHeadroom) * m_dwRate);
             e.m_pForward->SetOption(QoS_THROUGHPUT_OPT, &dwTBW);
             e.m_pForward->SetOption(QoS_MAX_CACHE_OPT, &dwTBW);
             DWORD dwShare = e.m_dwBandwidth;

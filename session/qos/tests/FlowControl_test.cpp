@@ -212,8 +212,8 @@ TEST_F(FlowControlTest, BandwidthIsSharedByPriority)
         {"both reach their maximum", 50000, FALSE, FALSE, 50000, 50000},
         {"A drops: it takes what is left", 40000, TRUE, FALSE, 60000, 40000},
         {"B drops: it takes what is left", 40000, FALSE, TRUE, 50000, 50000},
-        {"the last gets no more than its maximum", 40000, FALSE, FALSE, 50000, 40000},
-        {"a maximum below the minimum counts as the minimum", 1000, FALSE, FALSE, 50000, 30000},
+        {"the last takes the rest past its maximum", 40000, FALSE, FALSE, 50000, 50000},
+        {"the last takes the rest from a maximum below its minimum", 1000, FALSE, FALSE, 50000, 50000},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -234,9 +234,9 @@ TEST_F(FlowControlTest, BandwidthIsSharedByPriority)
         EXPECT_EQ(a.m_Adjustments.back().m_dwBandwidth, c.dwA);
         EXPECT_EQ(b.m_Adjustments.back().m_dwBandwidth, c.dwB);
         EXPECT_EQ(b.m_Adjustments.back().m_dwTotal, 100000u);
-        // Each pacer gets 1.2 times its own share.
-        EXPECT_EQ(fa.m_dwThroughput, static_cast<DWORD>(1.2f * c.dwA));
-        EXPECT_EQ(fb.m_dwMaxCache, static_cast<DWORD>(1.2f * c.dwB));
+        // Each pacer gets 1.2 times the whole bandwidth.
+        EXPECT_EQ(fa.m_dwThroughput, 120000u);
+        EXPECT_EQ(fb.m_dwMaxCache, 120000u);
         EXPECT_EQ(fb.m_dwBandwidthSample, c.dwB);
         m_Flow->UnregisterFilter(&a);
         m_Flow->UnregisterFilter(&b);
@@ -259,6 +259,23 @@ TEST_F(FlowControlTest, BandwidthIsSharedByPriority)
     EXPECT_EQ(m_Flow->GetFilters()[1].m_dwBandwidth, 0u);
     m_Flow->UnregisterFilter(&a);
     m_Flow->UnregisterFilter(&b);
+
+    // Behind a paused last entry, the last one still sending takes the rest.
+    Make(100000);
+    CTestFilter c;
+    a.m_dwMinBandwidth = 20000;
+    a.m_dwMaxBandwidth = 50000;
+    b.m_dwMinBandwidth = 30000;
+    b.m_dwMaxBandwidth = 40000;
+    ASSERT_EQ(m_Flow->RegisterFilter(&a, 1, nullptr), CM_OK);
+    ASSERT_EQ(m_Flow->RegisterFilter(&b, 2, nullptr), CM_OK);
+    ASSERT_EQ(m_Flow->RegisterFilter(&c, 3, nullptr), CM_OK);
+    ASSERT_EQ(m_Flow->Pause(&c), CM_OK);
+    EXPECT_EQ(a.m_Adjustments.back().m_dwBandwidth, 50000u);
+    EXPECT_EQ(b.m_Adjustments.back().m_dwBandwidth, 50000u);
+    EXPECT_EQ(m_Flow->GetFilters()[2].m_dwBandwidth, 0u);
+    for (IFilter* p : {static_cast<IFilter*>(&a), static_cast<IFilter*>(&b), static_cast<IFilter*>(&c)})
+        m_Flow->UnregisterFilter(p);
 }
 
 TEST_F(FlowControlTest, Options)
