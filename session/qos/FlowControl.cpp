@@ -337,16 +337,17 @@ CmResult CFlowControl::UnregisterFilter(IFilter* pFilter)
         QOS_ASSERT_TEXT("pFilter");
         return CM_ERROR_INVALID_ARG;
     }
+    // The leaving filter hears the restore whether or not it is registered.
+    DWORD dwBW = m_bEvaConfirmed ? 0 : m_dwRate;
+    if (!m_bEvaConfirmed || (m_pEvaluator && !m_pEvaluator->IsConfirmed(dwBW))) {
+        CM_INFO_TRACE_THIS("CFlowControl::UnregisterFilter the BW has not been confirmed, so use the latest value");
+        pFilter->OnAdjustment(ADJUST_RESTORE, 0, 0, 0.0f, 0, dwBW);
+    }
     auto it = Find(pFilter);
     if (it == m_FilterList.end()) {
         CM_WARNING_TRACE_THIS("CFlowControl::UnregisterFilter pFilter = " << static_cast<const void*>(pFilter)
                                                                           << " is not available in the list");
         return CM_ERROR_FAILURE;
-    }
-    DWORD dwBW = m_bEvaConfirmed ? 0 : m_dwRate;
-    if (!m_bEvaConfirmed || (m_pEvaluator && !m_pEvaluator->IsConfirmed(dwBW))) {
-        CM_INFO_TRACE_THIS("CFlowControl::UnregisterFilter the BW has not been confirmed, so use the latest value");
-        pFilter->OnAdjustment(ADJUST_RESTORE, 0, 0, 0.0f, 0, dwBW);
     }
     m_FilterList.erase(it);
     AdjustPriority(m_bTight);

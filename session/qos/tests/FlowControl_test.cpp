@@ -155,10 +155,14 @@ TEST_F(FlowControlTest, FiltersKeepPriorityOrder)
     EXPECT_EQ(m_Flow->RegisterFilter(nullptr, 9, &m_Forward), CM_ERROR_INVALID_ARG);
     EXPECT_EQ(list.size(), 4u);
 
-    // Only a filter that is there hears of its removal.
+    // Before the bandwidth is confirmed, even a filter that is not there
+    // hears the restore when it is removed.
     CTestFilter stranger;
     EXPECT_EQ(m_Flow->UnregisterFilter(&stranger), CM_ERROR_FAILURE);
-    EXPECT_TRUE(stranger.m_Adjustments.empty());
+    ASSERT_EQ(stranger.m_Adjustments.size(), 1u);
+    EXPECT_EQ(stranger.m_Adjustments[0].m_wState, ADJUST_RESTORE);
+    EXPECT_EQ(stranger.m_Adjustments[0].m_dwTotal, 100000u);
+    EXPECT_EQ(list.size(), 4u);
     EXPECT_EQ(m_Flow->UnregisterFilter(&f[0]), CM_OK);
     ASSERT_FALSE(f[0].m_Adjustments.empty());
     EXPECT_EQ(f[0].m_Adjustments.back().m_wState, ADJUST_RESTORE);
