@@ -68,15 +68,6 @@ void CBandwidthEvaluator::Adjust(WORD& CompositiveStat, DWORD dwReceiveRate, flo
     }
     case ADJUST_DOWN:
     case ADJUST_DROP:
-        if (!m_bUDPMode && m_dwOutputStreamRate == 0) {
-            // Nothing has been measured leaving yet: a cut from an unknown
-            // output rate would drop straight to the minimum.
-            CM_WARNING_TRACE_THIS("CBandwidthEvaluator::Adjust no output stream rate yet, hold the bandwidth "
-                                  << m_dwBandwidth);
-            CompositiveStat = 0;
-            AdjustHold(CompositiveStat, call, fLossRate, fInsLossRate);
-            break;
-        }
         if (m_bUDPMode ? AdjustDecreaseUdp(CompositiveStat, call, dwReceiveRate, fLossRate, fInsLossRate)
                        : AdjustDecreaseTcp(CompositiveStat, call, dwReceiveRate, fLossRate, fInsLossRate))
             AdjustDecreaseTail(CompositiveStat, call);

@@ -108,15 +108,15 @@ TEST_F(BandwidthEvaluatorTest, TcpDecreaseIsLimitedByTheReceiveRate)
     EXPECT_EQ(mon.m_Stats.back(), ADJUST_DOWN);
 }
 
-TEST_F(BandwidthEvaluatorTest, TcpDecreaseWaitsForAnOutputRate)
+TEST_F(BandwidthEvaluatorTest, TcpDecreaseWithoutAnOutputRateFallsToTheMinimum)
 {
+    // No output rate measured yet: the target is 0, raised to the minimum.
     CFakeMonitor mon(FALSE);
     Make(100000, &mon);
     SetDword(QoS_INPUT_RATE_OPT, 200000);
     Report(mon, ADJUST_DROP, 0.6f, 0.6f, 60000);
-    EXPECT_EQ(m_Eva->GetBandwidth(), 100000u);
-    for (const auto& d : m_Sink->m_Decisions)
-        EXPECT_EQ(d.m_wState & (ADJUST_DOWN | ADJUST_DROP), 0);
+    EXPECT_EQ(m_Eva->GetBandwidth(), 11264u);
+    EXPECT_EQ(Last().m_wState, ADJUST_DROP);
 
     // At the minimum a TCP decrease reaches the flow control as a drop.
     Make(11264, &mon);
