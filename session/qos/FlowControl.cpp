@@ -227,7 +227,7 @@ CmResult CFlowControl::ForwardData(BYTE byFlag, CCmMessageBlock& aData, DWORD dw
     }
 
     DWORD Time_Interval = 0;
-    if (QoSTimeBefore(dwNow, m_PreTimes)) {
+    if (m_PreTimes > dwNow) {
         CM_WARNING_TRACE_THIS("CFlowControl::ForwardData,tick overflow,now=" << dwNow << ",pre=" << m_PreTimes);
         Time_Interval = 10;
     } else {

@@ -32,8 +32,9 @@ int CDelayMeter::measure(DWORD nDataLen, DWORD& dwRate, DWORD dwNow)
         m_StartTick = QoSNowMs();
     m_nTatol += nDataLen;
 
-    // A clock behind the window: start again from dwNow with nothing counted.
-    if (QoSTimeBefore(dwNow, m_StartTick)) {
+    // A clock behind the window, or one that wrapped past the 32-bit
+    // milliseconds: start again from dwNow with nothing counted.
+    if (m_StartTick > dwNow) {
         m_nTatol = 0;
         m_StartTick = dwNow;
         return 0;

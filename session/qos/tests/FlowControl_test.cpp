@@ -138,6 +138,25 @@ TEST_F(FlowControlTest, TcpOffersLevelZeroForASecondAfterADrop)
     EXPECT_GT(filter.m_FilteredLevels.back(), 0u);
 }
 
+TEST_F(FlowControlTest, AClockPastTheMillisecondWrapDrainsTenMilliseconds)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    Make(100000);
+    CTestFilter filter;
+    ASSERT_EQ(m_Flow->RegisterFilter(&filter, 1, &m_Forward), CM_OK);
+    CCmTestClock::Set(static_cast<int64_t>(0xFFFFFF00u) * 1000);
+    ASSERT_EQ(Send(1000, &filter, 0, 0), CM_OK);
+    ASSERT_EQ(m_Flow->GetOccupancy(), 2000u);
+    trace.Clear();
+    // 272 ms later, the 32-bit milliseconds at 0x10.
+    CCmTestClock::Set((static_cast<int64_t>(1) << 32) * 1000 + 0x10 * 1000);
+    ASSERT_EQ(Send(1000, &filter, 0, 0), CM_OK);
+    EXPECT_TRUE(trace.Contains("CFlowControl::ForwardData,tick overflow,now=16,pre=4294967040"));
+    // 1000 bytes drained in 10 ms at 100000 B/s, then the block added.
+    EXPECT_EQ(m_Flow->GetOccupancy(), 2000u);
+}
+
 TEST_F(FlowControlTest, FiltersKeepPriorityOrder)
 {
     Make(100000);

@@ -75,14 +75,17 @@ TEST(RateMeterTest, ClockBehindTheWindowRestartsIt)
     EXPECT_EQ(meter.GetRate(), 600u * 1000 / 501);
 }
 
-TEST(RateMeterTest, WindowAcrossTheMillisecondWrap)
+TEST(RateMeterTest, TheMillisecondWrapRestartsTheWindow)
 {
     CCmTestClock::Scope clock(static_cast<int64_t>(0xFFFFFF00u) * 1000);
-    CMeter meter(0, 0.0f, 0.5f);
-    EXPECT_EQ(meter.measure(100, 0xFFFFFF00u), 0);
-    EXPECT_EQ(meter.measure(100, 0x000000F4u), 0);  // 500 ms later
-    EXPECT_EQ(meter.measure(100, 0x000000F5u), 1);
-    EXPECT_EQ(meter.GetRate(), 300u * 1000 / 501);
+    CMeter meter(700, 0.0f, 0.5f);
+    EXPECT_EQ(meter.measure(5000, 0xFFFFFF00u), 0);
+    // 272 ms later, past the wrap: both sums are gone.
+    EXPECT_EQ(meter.measure(100, 0x00000010u), 0);
+    EXPECT_EQ(meter.GetRate(), 700u);
+    EXPECT_EQ(meter.measure(300, 0x00000010u + 500), 0);
+    EXPECT_EQ(meter.measure(300, 0x00000010u + 501), 1);
+    EXPECT_EQ(meter.GetRate(), 600u * 1000 / 501);
 }
 
 TEST(RateMeterTest, LargeWindowSumsDoNotOverflow)
