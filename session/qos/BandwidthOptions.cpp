@@ -13,6 +13,29 @@ T ValueOf(void* optVal)
     return *static_cast<T*>(optVal);
 }
 
+// The codes of SetOption that read the value they are given.
+bool ReadsItsValue(DWORD optCmd)
+{
+    switch (optCmd) {
+    case QoS_BW_OPT:
+    case QoS_MINBW_OPT:
+    case QoS_DROP_FLAG_OPT:
+    case QoS_DEC_STEP:
+    case QoS_CONGEST_SECTION:
+    case QoS_CONGEST_AD_G:
+    case QoS_INPUT_RATE_OPT:
+    case QoS_OUTPUT_RATE_OPT:
+    case QoS_UDP_MODE_OPT:
+    case QoS_EVA_ID:
+    case QoS_NET_TYPE_OPT:
+    case QoS_WIFI_LEVEL_OPT:
+    case QoS_ENOUGH_BW_OPT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 CmResult CBandwidthEvaluator::SetOption(DWORD optCmd, void* optVal)
@@ -43,7 +66,8 @@ CmResult CBandwidthEvaluator::SetOption(DWORD optCmd, void* optVal)
         break;
     }
 
-    if (!optVal) {
+    // An unknown code, null or not, ends in the error trace below.
+    if (!optVal && ReadsItsValue(optCmd)) {
         QOS_ASSERT_TEXT("optVal");
         return CM_ERROR_FAILURE;
     }
