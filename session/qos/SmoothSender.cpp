@@ -22,6 +22,7 @@ CSmoothSender::CSmoothSender(DWORD dwThroughput, IDataForward* pDataForward)
       m_dwMaxDelay(500),
       m_dwMinOutput(dwThroughput >> 2),
       m_dwLatestTick(QoSNowMs()),
+      m_InputRate(0, 0.5f, 0.5f),
       m_dwDebt(0),
       m_nCount(0),
       m_bStarted(FALSE),

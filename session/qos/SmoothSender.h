@@ -6,6 +6,7 @@
 #include <list>
 
 #include "session/qos/QoSInterface.h"
+#include "session/qos/RateMeter.h"
 #include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTimerWrapperID.h"
 
@@ -71,6 +72,8 @@ private:
     DWORD m_dwMaxDelay;
     DWORD m_dwMinOutput;
     DWORD m_dwLatestTick;
+    // The rate of what the sender is offered: nothing feeds it, so it reads 0.
+    CRateMeter<CDelayMeter> m_InputRate;
     // Bytes sent beyond the allowance of the last send, owed by the next one.
     DWORD m_dwDebt;
     CCmTimerWrapperID m_Timer;
