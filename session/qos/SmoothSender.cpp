@@ -23,7 +23,6 @@ CSmoothSender::CSmoothSender(DWORD dwThroughput, IDataForward* pDataForward)
       m_dwMinOutput(dwThroughput >> 2),
       m_dwLatestTick(QoSNowMs()),
       m_InputRate(0, 0.5f, 0.5f),
-      m_dwDebt(0),
       m_nCount(0),
       m_bStarted(FALSE),
       m_bPause(FALSE)
@@ -48,11 +47,11 @@ DWORD CSmoothSender::Allowance(DWORD dwNow)
 {
     if (QoSTimeBefore(dwNow, m_dwLatestTick) || dwNow - m_dwLatestTick > 1000) {
         m_dwLatestTick = dwNow;
-        m_dwDebt = 0;
         return 0;
     }
     const uint64_t nEarned = static_cast<uint64_t>(m_dwThroughput) * (dwNow - m_dwLatestTick) / 1000;
-    return nEarned > m_dwDebt ? static_cast<DWORD>(nEarned - m_dwDebt) : 0;
+    // At most a second's worth: it fits 32 bits.
+    return static_cast<DWORD>(nEarned);
 }
 
 CmResult CSmoothSender::Start()
@@ -81,7 +80,6 @@ CmResult CSmoothSender::ForwardData(CCmMessageBlock& aData, DWORD dwNow)
         }
         m_pDataForward->ForwardData(aData, dwNow);
         m_dwLatestTick = dwNow;
-        m_dwDebt = dwLen > dwAllowance ? dwLen - dwAllowance : 0;
         return CM_OK;
     }
     if (m_dwCaheSize > m_dwMaxCaheSize) {
@@ -139,8 +137,6 @@ void CSmoothSender::SendFromBuffer(DWORD& dwDataLen, DWORD dwNow)
         if (nSent >= kBatch && dwDelay < m_dwMaxDelay)
             break;
     }
-    if (nSent > 0)
-        m_dwDebt = nLeft < 0 ? static_cast<DWORD>(-nLeft) : 0;
     dwDataLen = nLeft > 0 ? static_cast<DWORD>(nLeft) : 0;
 }
 

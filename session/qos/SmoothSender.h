@@ -57,7 +57,7 @@ public:
     DWORD GetMaxCacheSize() const { return m_dwMaxCaheSize; }
 
 private:
-    // Bytes earned since the last send, less what that send overspent.
+    // Bytes earned since the last send.
     DWORD Allowance(DWORD dwNow);
     // A value of option 1, 9, 25 or 26: taken when the last change through
     // the same limit is a second old or older.
@@ -74,8 +74,6 @@ private:
     DWORD m_dwLatestTick;
     // The rate of what the sender is offered: nothing feeds it, so it reads 0.
     CRateMeter<CDelayMeter> m_InputRate;
-    // Bytes sent beyond the allowance of the last send, owed by the next one.
-    DWORD m_dwDebt;
     CCmTimerWrapperID m_Timer;
     low_ticker m_ThroughputUpdateLimit;
     low_ticker m_CacheSizeUpdateLimit;

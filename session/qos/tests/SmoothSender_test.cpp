@@ -1,5 +1,6 @@
 // Smooth sender: the allowance, the cache and its limit, the batch rule of
-// the timer, the option update limits, and the rate it holds a busy stream to.
+// the timer, the option update limits, and the rates a stream and its bursts
+// leave at.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -142,6 +143,33 @@ TEST_F(SmoothSenderTest, AHighRateEarnsItsWholeAllowance)
     EXPECT_EQ(sender->ForwardData(block, QoSNowMs()), CM_OK);
     EXPECT_EQ(next.m_dwBlocks, 1u);
     EXPECT_EQ(sender->GetCachedBlocks(), 0u);
+}
+
+// A block goes once half of it is earned, and the allowance restarts at each
+// send: a stream of blocks just under twice what each gap earns leaves at
+// almost twice the throughput, none of it waiting.
+TEST_F(SmoothSenderTest, BlocksOfTwiceTheGapsEarningsLeaveAtOnce)
+{
+    struct Case
+    {
+        DWORD dwBlock;
+        DWORD dwGapMs;
+    } const kCases[] = {{2619, 10}, {5241, 20}, {13105, 50}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dwBlock);
+        m_Sender = new CSmoothSender(131072, &m_Next);
+        const DWORD dwBlocks = m_Next.m_dwBlocks;
+        const DWORD dwBytes = m_Next.m_dwBytes;
+        const DWORD dwPerSecond = 1000 / c.dwGapMs;
+        for (DWORD i = 0; i < dwPerSecond; ++i) {
+            ASSERT_EQ(Send(c.dwBlock, c.dwGapMs), CM_OK);
+            ASSERT_EQ(m_Sender->GetCachedBlocks(), 0u) << "block " << i;
+        }
+        EXPECT_EQ(m_Next.m_dwBlocks - dwBlocks, dwPerSecond);
+        const DWORD dwSecond = m_Next.m_dwBytes - dwBytes;
+        EXPECT_GT(dwSecond, 2u * 131072 * 99 / 100);
+        EXPECT_LE(dwSecond, 2u * 131072);
+    }
 }
 
 TEST_F(SmoothSenderTest, BurstsLeaveAtTheRatePlusOneBlock)
