@@ -187,7 +187,7 @@ CmResult CQoSControlMananger::RegisterService_ins_b(S_HANDLE& handle, BYTE byPri
                        << ", pTransport = " << static_cast<const void*>(pTransport) << ", bEnableSmooth = "
                        << bEnableSmooth << ", pFeedbackSink = " << static_cast<const void*>(pFeedbackSink));
     return RegisterChain(handle, byPrimaryPriority, nTargetBandwidth, pFilter, pTransport, bEnableSmooth, pSharing,
-                         pSharing ? TRUE : FALSE, pFeedbackSink);
+                         TRUE, pFeedbackSink);
 }
 
 CmResult CQoSControlMananger::RegisterChain(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth,
@@ -208,8 +208,10 @@ CmResult CQoSControlMananger::RegisterChain(S_HANDLE& handle, BYTE byPrimaryPrio
         return CM_ERROR_INVALID_ARG;
     }
 
-    // A service that reuses its transport's monitor finds it here; one that
-    // does not brings its own, which a transport already monitored refuses.
+    // The sharing path reuses the transport's monitor, with or without a
+    // group to share: a transport whose peer changed keeps the monitor its
+    // first services made. The path without sharing brings its own, which a
+    // transport already monitored refuses.
     CCmComAutoPtr<IMonitor> pMonitor(bReuseMonitor ? FindMonitor(pTransport) : nullptr);
     DWORD dwType = 0;
     pTransport->GetOption(CM_OPT_TRANSPORT_TRAN_TYPE, &dwType);

@@ -97,7 +97,8 @@ private:
     // The path without sharing: a new flow control, evaluator and monitor.
     CmResult RegisterService_ins(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
                                  ICmTransport* pTransport, BOOL bEnableSmooth, IQoSFeedbackSink* pFeedbackSink);
-    // The sharing path; pSharing may be null.
+    // The sharing path; pSharing may be null. The transport's monitor is
+    // reused whenever it has one.
     CmResult RegisterService_ins_b(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth, IFilter* pFilter,
                                    ICmTransport* pTransport, BOOL bEnableSmooth, CServiceWrapper* pSharing,
                                    IQoSFeedbackSink* pFeedbackSink);

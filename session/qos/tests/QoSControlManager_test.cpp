@@ -389,6 +389,29 @@ TEST_F(QoSControlManagerTest, AServiceWhosePeerChangedLeavesNoGroupBehind)
     EXPECT_EQ(m_UdpB.m_Sent.size(), 1u);
 }
 
+TEST_F(QoSControlManagerTest, ATransportWhosePeerChangedKeepsItsMonitorForTheNextService)
+{
+    S_HANDLE a = Register(m_UdpA, &m_Filters[0]);
+    ASSERT_EQ(m_UdpA.m_addrPeer.Set("10.0.0.9", 5004), CM_OK);
+    // No group under the new peer: a flow control and evaluator of its own,
+    // on the monitor already there.
+    S_HANDLE b = Register(m_UdpA, &m_Filters[1]);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(m_pMgr->GetMonitorRef(&m_UdpA), 2u);
+    EXPECT_EQ(m_pMgr->GetMonitorCount(), 1u);
+    EXPECT_EQ(m_pMgr->GetGroupCount(), 2u);
+    EXPECT_NE(FlowOf(a), FlowOf(b));
+    EXPECT_EQ(SendOne(b), CM_OK);
+    EXPECT_EQ(m_UdpA.m_Sent.size(), 1u);
+
+    // Naming no sharing handle brings a monitor of its own, which the
+    // monitored transport refuses.
+    S_HANDLE c = nullptr;
+    EXPECT_EQ(m_pMgr->RegisterService(c, 5, 0, &m_Filters[2], &m_UdpA, FALSE, nullptr, &m_Feedback), CM_ERROR_FAILURE);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(m_pMgr->GetMonitorRef(&m_UdpA), 2u);
+}
+
 TEST_F(QoSControlManagerTest, NullOptionValuesAreRefused)
 {
     S_HANDLE h = Register(m_UdpA, &m_Filters[0]);
