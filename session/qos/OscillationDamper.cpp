@@ -193,18 +193,6 @@ void CEquipartitionDamper::UpdateDampingFactor(DWORD dwValue)
     if (!IsStatusValid())
         return;
     while (m_dwNextFloor < dwValue) {
-        if (m_dwCurrentFloorNum > m_dwFloorCount && m_dwDampingFactor <= 1) {
-            // Far above the roof the steps change nothing but the floor:
-            // take the rest of them at once rather than one by one.
-            const uint64_t nSteps = (static_cast<uint64_t>(dwValue) - m_dwNextFloor + m_dwCurrentFloorHeight - 1) /
-                                    m_dwCurrentFloorHeight;
-            const uint64_t nNext = m_dwNextFloor + nSteps * m_dwCurrentFloorHeight;
-            m_dwDampingFactor = 1;
-            m_dwNextFloor = nNext > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(nNext);
-            m_dwCurrentFloorNum += static_cast<DWORD>(nSteps);
-            TraceStep("CEquipartitionDamper", dwValue);
-            break;
-        }
         const DWORD dwNext = m_dwNextFloor + m_dwCurrentFloorHeight;
         if (dwNext <= m_dwNextFloor)
             break;  // the top of the range: no floor above

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/OscillationDamper.h"
@@ -65,6 +66,11 @@ TEST(OscillationDamperTest, EquipartitionFromReset)
     EXPECT_TRUE(trace.Contains("COscillationDamper::Down_Inc: m_dwFloorCount = 2, m_dwDampingFactor = 1, "
                                "m_dwRoof = 200, m_dwGround = 100, m_dwCurrentFloorHeight = 50, m_dwNextFloor = 150"));
     EXPECT_TRUE(trace.Contains("CEquipartitionDamper::UpdateDampingFactor: current value = 160, m_dwNextFloor = 200"));
+    // One line per floor of the jump from 300 to 1000.
+    int nSteps = 0;
+    for (const TrvTraceRecord& r : trace.Records())
+        nSteps += std::string(r.text).find("UpdateDampingFactor: current value = 1000,") != std::string::npos;
+    EXPECT_EQ(nSteps, 14);
 }
 
 TEST(OscillationDamperTest, ExpopartitionAfterASecondSwing)
