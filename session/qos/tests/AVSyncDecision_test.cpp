@@ -2,10 +2,31 @@
 // settable clock, with the counters checked after every answer.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "session/qos/AVSyncController.h"
 #include "toolkit/CmTestClock.h"
 
 namespace {
+
+DWORD MonotonicMsNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+
+// Frame ages are differences of this clock, so a step of the time of day
+// must not move it: it is the monotonic clock in 32-bit milliseconds.
+TEST(AVSyncDecisionClock, DecisionClockIsTheMonotonicClock)
+{
+    ASSERT_EQ(nullptr, CCmTestClock::Current());
+    const DWORD before = MonotonicMsNow();
+    const DWORD now = avsync::CurrentMs();
+    const DWORD after = MonotonicMsNow();
+    EXPECT_LE(static_cast<int32_t>(now - before), static_cast<int32_t>(after - before) + 1000);
+    EXPECT_GE(static_cast<int32_t>(now - before), -1000);
+}
 
 struct DecisionCounters
 {
