@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/NetworkMonitor.h"
@@ -387,6 +388,66 @@ TEST_F(NetworkMonitorTest, AProbeRequestThatCannotBeSentStopsTheProbe)
     trace.Clear();
     EXPECT_EQ(prober->StartNetworkProbe(0, 20000, 200, 32000), CM_ERROR_FAILURE);
     EXPECT_TRUE(trace.Contains("CNetworkMonitor::SendProbeRequest, can not send probe request, stop probe this="));
+}
+
+// A monitor whose transport is not set yet refuses every send with the
+// assertion of the missing transport, and a probe train acked meanwhile
+// sends no padding.
+TEST_F(NetworkMonitorTest, AMonitorWithoutTransportRefusesToSend)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CCmComAutoPtr<CRecordingMonitorSink> sink(new CRecordingMonitorSink);
+    CCmComAutoPtr<CNetworkMonitor> mon(new CNetworkMonitor(sink.Get(), nullptr, TRUE, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr));
+    mon->SetOption(QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(StreamingUpdateTick));
+    mon->SetOption(QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(StreamingUpdateSeq));
+    mon->SetOption(QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(StreamingPeekFlag));
+    mon->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(StreamingUpdateFlag));
+    auto ack = [&]() {
+        CQoSNetworkProbe pdu(CQoSNetworkProbe::PROBE_ACK, mon->GetProbeSequence(), 1);
+        return mon->OnReceiveProbeControlPacket(&pdu);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<int()> call;
+        int want;
+        const char* trace;
+    } const kCases[] = {
+        {"qos data",
+         [&]() {
+             CCmMessageBlock block(8);
+             block.AdvanceTopLevelWritePtr(8);
+             return static_cast<int>(mon->SendQoSData(block));
+         },
+         CM_ERROR_FAILURE, "Assert failed: m_pTransport"},
+        {"probe request", [&]() { return mon->StartNetworkProbe(0, 0, 200, 32000); }, CM_ERROR_FAILURE,
+         "CNetworkMonitor::SendProbeRequest, can not send probe request, stop probe"},
+        {"first padding burst on the ack", ack, 0, nullptr},
+        {"padding for a short block in the train",
+         [&]() {
+             CCmMessageBlock block(2);
+             block.AdvanceTopLevelWritePtr(2);
+             return static_cast<int>(mon->ForwardData(block, QoSNowMs()));
+         },
+         CM_ERROR_FAILURE, nullptr},
+        {"data block",
+         [&]() {
+             auto pdu = MakeStreamingPdu(20, 0);
+             return static_cast<int>(mon->ForwardData(*pdu, QoSNowMs()));
+         },
+         CM_ERROR_FAILURE, "Assert failed: m_pTransport"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        EXPECT_EQ(c.call(), c.want);
+        if (c.trace) {
+            EXPECT_TRUE(trace.Contains(c.trace));
+        }
+    }
+    EXPECT_EQ(mon->GetSenderStatus(), CNetworkMonitor::SENDING_PROBE_TRAIN);
 }
 
 TEST_F(NetworkMonitorTest, ProbeBetweenTwoMonitors)
