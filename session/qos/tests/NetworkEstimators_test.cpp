@@ -281,6 +281,31 @@ TEST(BaseRttTest, SlotsAndPeriods)
     EXPECT_EQ(base.GetBaseRTT(6000, 5000), -1);
 }
 
+// A history without slots or without a slot length keeps nothing and
+// answers "none" instead of taking a remainder or a quotient by zero.
+TEST(BaseRttTest, NoSlotsOrNoSlotLengthKeepNothing)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    struct Case
+    {
+        const char* name;
+        int nSlots, tPerSlot;
+    } const kCases[] = {{"no slots", 0, 5000}, {"negative slots", -1, 5000}, {"no slot length", 120, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        BaseRTT base(c.nSlots, c.tPerSlot);
+        EXPECT_TRUE(trace.Contains("Assert failed: nSlots > 0 && tPerSlot > 0"));
+        base.Add(60, 1000);
+        base.Add(50, 7000);
+        EXPECT_EQ(base.GetBaseRTT(1000, 5000), -1);
+        EXPECT_EQ(base.GetBaseRTT(7000, 10000), -1);
+        base.Clear();
+        EXPECT_EQ(base.GetBaseRTT(7000, 10000), -1);
+    }
+}
+
 TEST(BaseRttTest, TimesPastTwentyFourDaysAndTheWrap)
 {
     struct Case
