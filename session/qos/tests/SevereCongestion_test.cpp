@@ -35,6 +35,38 @@ TEST(SevereCongestionTest, AbnormalityThresholds)
     EXPECT_FALSE(tcp->IsJitterAbnormal(489));
 }
 
+// The RTT limit comes from an option that takes any value: its multiples and
+// its sum with the smoothed jitter do not wrap to small bars, which would
+// make ordinary round trips look abnormal and declare a congestion for good.
+TEST(SevereCongestionTest, HugeRttLimitsDoNotWrapTheBars)
+{
+    const auto UDP = CNetworkMonitorTypes::MONITOR_UDP;
+    const auto TCP = CNetworkMonitorTypes::MONITOR_TCP;
+    struct Case
+    {
+        const char* name;
+        CNetworkMonitorTypes::MONITOR_MODE mode;
+        DWORD dwLimit, dwRTT, dwJitter;
+        bool bSevere;
+    } const kCases[] = {
+        {"udp: twice the limit past 2^32", UDP, 0x80000000u, 100, 0x90000000u, false},
+        {"udp: limit and jitter past 2^32", UDP, 0xFFFFFFFFu, 0xFFFFFFFFu, 10, false},
+        {"tcp: three times the limit past 2^32", TCP, 0x55555556u, 100, 0x90000000u, false},
+        {"tcp: largest limit", TCP, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, false},
+        {"udp: ordinary limit, long round trips", UDP, 300, 1000, 600, true},
+        {"tcp: ordinary limit, long round trips", TCP, 300, 1000, 600, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto detector = Make(c.mode, c.dwLimit);
+        detector->SetMaxRTTLimit(c.dwLimit);
+        detector->Update(1000, 100, 10, 50000);  // smoothed jitter 10
+        for (DWORD dwWhen = 2000; dwWhen <= 5000; dwWhen += 1000)
+            detector->Update(dwWhen, c.dwRTT, c.dwJitter, 50000);
+        EXPECT_EQ(detector->IsExperiencing() != FALSE, c.bSevere);
+    }
+}
+
 TEST(SevereCongestionTest, JitterSmoothingFollowsRisesSlowlyAndFallsAtOnce)
 {
     struct Case
