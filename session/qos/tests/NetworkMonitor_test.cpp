@@ -49,6 +49,18 @@ protected:
         return m_pMon.Get();
     }
 
+    // A sending monitor over the streaming data PDU, as the probe tests use.
+    static CCmComAutoPtr<CNetworkMonitor> MakeStreamingSender(IMonitorSink* pSink, ICmTransport* pTransport)
+    {
+        CCmComAutoPtr<CNetworkMonitor> mon(
+            new CNetworkMonitor(pSink, pTransport, TRUE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+        mon->SetOption(QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(StreamingUpdateTick));
+        mon->SetOption(QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(StreamingUpdateSeq));
+        mon->SetOption(QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(StreamingPeekFlag));
+        mon->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(StreamingUpdateFlag));
+        return mon;
+    }
+
     INetworkFeedbackGenerator::MONITOR_RESULT Receive(WORD wSeq, BYTE byFlag, DWORD dwAfterMs = 10)
     {
         CCmTestClock::AdvanceMs(dwAfterMs);
@@ -398,12 +410,7 @@ TEST_F(NetworkMonitorTest, AMonitorWithoutTransportRefusesToSend)
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     CCmComAutoPtr<CRecordingMonitorSink> sink(new CRecordingMonitorSink);
-    CCmComAutoPtr<CNetworkMonitor> mon(new CNetworkMonitor(sink.Get(), nullptr, TRUE, nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr, nullptr));
-    mon->SetOption(QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(StreamingUpdateTick));
-    mon->SetOption(QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(StreamingUpdateSeq));
-    mon->SetOption(QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(StreamingPeekFlag));
-    mon->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(StreamingUpdateFlag));
+    CCmComAutoPtr<CNetworkMonitor> mon = MakeStreamingSender(sink.Get(), nullptr);
     auto ack = [&]() {
         CQoSNetworkProbe pdu(CQoSNetworkProbe::PROBE_ACK, mon->GetProbeSequence(), 1);
         return mon->OnReceiveProbeControlPacket(&pdu);
@@ -450,16 +457,42 @@ TEST_F(NetworkMonitorTest, AMonitorWithoutTransportRefusesToSend)
     EXPECT_EQ(mon->GetSenderStatus(), CNetworkMonitor::SENDING_PROBE_TRAIN);
 }
 
+// A train spread over so long a time that its send rate measures 0 proves
+// nothing beyond the current bandwidth: the other services' rate is not
+// taken for the probed one.
+TEST_F(NetworkMonitorTest, ATrainWithoutAMeasuredSendRateKeepsTheCurrentBandwidth)
+{
+    CCmComAutoPtr<CRecordingMonitorSink> sink(new CRecordingMonitorSink);
+    sink->m_dwBandwidth = 100000;
+    sink->m_nOthersRate = 110000;
+    CFakeTransport link;
+    CCmComAutoPtr<CNetworkMonitor> prober = MakeStreamingSender(sink.Get(), &link);
+    ASSERT_EQ(prober->StartNetworkProbe(0, 20000, 200, 32000), 0);
+    ASSERT_EQ(prober->GetBandwidthToProbe(), 120000);
+    CQoSNetworkProbe ack(CQoSNetworkProbe::PROBE_ACK, prober->GetProbeSequence(), 1);
+    ASSERT_EQ(prober->OnReceiveProbeControlPacket(&ack), 0);
+    ASSERT_EQ(prober->GetSenderStatus(), CNetworkMonitor::SENDING_PROBE_TRAIN);
+
+    int nSent = 0;
+    for (; nSent < 40 && prober->GetSenderStatus() == CNetworkMonitor::SENDING_PROBE_TRAIN; ++nSent) {
+        // Over 14400 bytes in more than 14400 s: under one byte a second.
+        CCmTestClock::AdvanceMs(nSent == 1 ? 20000000 : 10);
+        auto pdu = MakeStreamingPdu(900, 0);
+        ASSERT_EQ(prober->ForwardData(*pdu, QoSNowMs()), CM_OK);
+    }
+    ASSERT_EQ(prober->GetSenderStatus(), CNetworkMonitor::WAITING_PROBE_RESULT);
+    CQoSNetworkProbe result(CQoSNetworkProbe::PROBE_RESULT, prober->GetProbeSequence(), nSent, 50000);
+    ASSERT_EQ(prober->OnReceiveProbeControlPacket(&result), 0);
+    ASSERT_EQ(sink->m_ProbeResults.size(), 1u);
+    EXPECT_EQ(sink->m_ProbeResults[0].m_nBandwidth, 100000);
+    EXPECT_EQ(sink->m_ProbeResults[0].m_fLoss, 0.0f);
+}
+
 TEST_F(NetworkMonitorTest, ProbeBetweenTwoMonitors)
 {
     CCmComAutoPtr<CRecordingMonitorSink> proberSink(new CRecordingMonitorSink);
     CFakeTransport link;
-    CCmComAutoPtr<CNetworkMonitor> prober(new CNetworkMonitor(proberSink.Get(), &link, TRUE, nullptr, nullptr, nullptr,
-                                                              nullptr, nullptr, nullptr));
-    prober->SetOption(QoS_UPDATE_TICK_OPT, reinterpret_cast<void*>(StreamingUpdateTick));
-    prober->SetOption(QoS_UPDATE_SEQ_OPT, reinterpret_cast<void*>(StreamingUpdateSeq));
-    prober->SetOption(QoS_PEEK_FLAG_OPT, reinterpret_cast<void*>(StreamingPeekFlag));
-    prober->SetOption(QoS_UPDATE_FLAG_OPT, reinterpret_cast<void*>(StreamingUpdateFlag));
+    CCmComAutoPtr<CNetworkMonitor> prober = MakeStreamingSender(proberSink.Get(), &link);
     CRecordingFeedbackSink answers;
     CNetworkMonitor receiver(nullptr, nullptr, TRUE, StreamingPeekTick, nullptr, StreamingPeekSeq, nullptr,
                              StreamingPeekFlag, &answers);
