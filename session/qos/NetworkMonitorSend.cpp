@@ -27,7 +27,7 @@ CmResult CNetworkMonitor::ForwardData(CCmMessageBlock& aData, DWORD dwNow)
         // Too short for a data PDU: nothing is sent for it.
         if (m_enumSenderStatus == SENDING_PROBE_TRAIN)
             CreateAndSendPaddingPacket(1000, dwNow);
-        return CM_ERROR_FAILURE;
+        return CM_OK;
     }
     m_bHaveRealData = TRUE;
     if (!m_pTransport.Get()) {

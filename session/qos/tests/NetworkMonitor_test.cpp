@@ -187,8 +187,9 @@ TEST_F(NetworkMonitorTest, SenderStampsCachesAndResends)
     MakeMonitor();
     CTestDataPdu tiny(0, 0, 0, 0);
     tiny.m_Block.AdvanceChainedReadPtr(4);
-    EXPECT_EQ(m_pMon->ForwardData(tiny.m_Block, QoSNowMs()), CM_ERROR_FAILURE);
+    EXPECT_EQ(m_pMon->ForwardData(tiny.m_Block, QoSNowMs()), CM_OK);
     EXPECT_TRUE(m_Transport.m_Sent.empty());
+    EXPECT_EQ(m_pMon->GetSequenceID(), 1);
 
     struct Case
     {
@@ -438,7 +439,7 @@ TEST_F(NetworkMonitorTest, AMonitorWithoutTransportRefusesToSend)
              block.AdvanceTopLevelWritePtr(2);
              return static_cast<int>(mon->ForwardData(block, QoSNowMs()));
          },
-         CM_ERROR_FAILURE, nullptr},
+         CM_OK, nullptr},
         {"data block",
          [&]() {
              auto pdu = MakeStreamingPdu(20, 0);
