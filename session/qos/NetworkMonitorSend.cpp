@@ -168,9 +168,7 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
                 MarkLost(p, pFirstMarked);
         }
     }
-    // A late block never moves the latest sequence number back.
-    if (!bOlder)
-        m_wLatestSeq = wSeq;
+    m_wLatestSeq = wSeq;
 
     if (m_pFeedBackSink && pFirstMarked && !m_LostList.empty() && m_LostList.front() != pFirstMarked) {
         ++pFirstMarked->m_wCount;

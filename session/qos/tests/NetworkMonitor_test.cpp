@@ -149,8 +149,8 @@ TEST_F(NetworkMonitorTest, LostPacketsAreRequestedInOrder)
         m_Feedback.m_Entries.clear();
         m_pGen->OnTimer(nullptr);
         EXPECT_EQ(Requests(), c.afterTick);
-        // A late block never moves the latest sequence number back.
-        EXPECT_EQ(m_pGen->GetLatestSeq(), c.received.back() == 3 ? 5 : c.received.back());
+        // A late block takes the latest sequence number back.
+        EXPECT_EQ(m_pGen->GetLatestSeq(), c.received.back());
     }
 }
 
