@@ -120,8 +120,6 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
 {
     if (!m_bUdpRetran && (byFlag & QOS_FLAG_RETRANSMITTABLE)) {
         m_bUdpRetran = TRUE;
-        // Losses count from the first tracked block on, whatever its number.
-        m_wLatestSeq = static_cast<WORD>(wSeq - 1);
         if (!m_bStarted) {
             m_bStarted = TRUE;
             m_Timer.Schedule(this, CCmTimeValue(0, kLostRequestTimerMs * 1000), 0);

@@ -135,14 +135,13 @@ TEST_F(NetworkMonitorTest, LostPacketsAreRequestedInOrder)
         {"1 2 5 9: 6 at once, then 3", {1, 2, 5, 9}, {6, 3}, {4}},
         {"65535 then 0: no loss", {65534, 65535, 0, 1}, {}, {}},
         {"a late 3 after 5: 4 again at once, then 3", {1, 2, 5, 3}, {4, 3}, {}},
+        {"first block 5: 1 to 4 lost, the next tick asks for 1", {5}, {}, {1}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         m_Feedback.m_Entries.clear();
         MakeGenerator();
         Receive(c.received[0], QOS_FLAG_RETRANSMITTABLE);
-        if (c.received[0] != 1)
-            m_Feedback.m_Entries.clear();
         for (size_t i = 1; i < c.received.size(); ++i)
             Receive(c.received[i], QOS_FLAG_RETRANSMITTABLE, 0);
         EXPECT_EQ(Requests(), c.requestedAtOnce);
