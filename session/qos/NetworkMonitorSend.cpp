@@ -142,6 +142,8 @@ bool CNetworkMonitor::TrackLoss(BYTE byFlag, WORD wSeq, MONITOR_RESULT& aResult)
                                   "sequence = "
                                   << wSeq << ", wID = " << own.m_wID);
         }
+        if (m_pFeedBackSink && !m_LostList.empty())
+            RequireFirstLost();
         aResult = MONITOR_OK;
         return false;
     }

@@ -167,6 +167,8 @@ TEST_F(NetworkMonitorTest, AWideGapMarksAHundredAndResendsAreTimedAgainstRequest
     EXPECT_EQ(Receive(2, QOS_FLAG_RETRANSMITTED | QOS_FLAG_RETRANSMITTABLE, 30),
               INetworkFeedbackGenerator::MONITOR_OK);
     EXPECT_EQ(m_pGen->GetSameRequireInterval(), 30u);
+    // The resend itself asks for the next pending loss, without a tick.
+    EXPECT_EQ(Requests(), (std::vector<WORD>{2, 3}));
     // A repeated resend only warns.
     TrvTraceDoubleClient trace;
     trace.Clear();
