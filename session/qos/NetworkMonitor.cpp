@@ -347,8 +347,7 @@ void CNetworkMonitor::NotifyFeedback(DWORD nJitter, float fLossRate, DWORD nRece
                                   << fLossRate);
             bFresh = FALSE;
         }
-        const DWORD dwWord = bFresh ? nJitter : (nJitter & ~0x10000u);
-        NotifyUDPFeedback(m_LatestStat, dwWord, bFresh ? fLossRate : m_fLatestFastLossRate);
+        NotifyUDPFeedback(m_LatestStat, nJitter, bFresh ? fLossRate : m_fLatestFastLossRate);
     }
 
     if (m_LatestStat == 0 && m_nRTTReferContinues > 0 &&

@@ -148,6 +148,7 @@ public:
     BOOL IsLossTrackingOn() const { return m_bUdpRetran; }
     BOOL IsLostTimerRunning() const { return m_bStarted; }
     float GetFastLossRate() const { return m_fLatestFastLossRate; }
+    float GetSlowLossRate() const { return m_fLatestSlowLossRate; }
     PROBE_STATUS GetSenderStatus() const { return m_enumSenderStatus; }
     PROBE_STATUS GetReceiverStatus() const { return m_enumReceiverStatus; }
     int GetProbeOverhead() const { return m_nProbeOverhead; }

@@ -268,12 +268,18 @@ TEST_F(NetworkMonitorTest, ReportsReachTheSinkWithTheirFreshness)
     EXPECT_EQ(m_Sink->m_Adjustments[0].m_dwJitter, 20u);
     EXPECT_EQ(m_Sink->m_Adjustments[0].m_dwReceivedRate, 50000u);
 
-    // A loss above 0.95 is not believed.
+    // A loss above 0.95 is not believed: the fresh report's averages take
+    // the fast average in its place, which pulls the slow one toward it.
+    m_pMon->NotifyFeedback(0x10000 | 20, 0.3f, 50000, QoSNowMs() - 40, 0);
     const float fFast = m_pMon->GetFastLossRate();
+    const float fSlow = m_pMon->GetSlowLossRate();
+    ASSERT_GT(fFast, fSlow);
     m_pMon->NotifyFeedback(0x10000 | 20, 0.97f, 50000, QoSNowMs() - 40, 0);
     EXPECT_NE(m_Sink->m_Adjustments.back().m_wStat & ADJUST_NO_LOSS_UPDATE, 0);
     EXPECT_FLOAT_EQ(m_Sink->m_Adjustments.back().m_fInsLossRate, 0.97f);
-    EXPECT_EQ(m_pMon->GetFastLossRate(), fFast);
+    EXPECT_FLOAT_EQ(m_pMon->GetFastLossRate(), fFast);
+    EXPECT_GT(m_pMon->GetSlowLossRate(), fSlow);
+    EXPECT_LT(m_pMon->GetSlowLossRate(), fFast);
     EXPECT_EQ(m_Sink->m_nRegistered, 1);
 
     // Out of range in TCP mode too; NaN carries no loss news.
