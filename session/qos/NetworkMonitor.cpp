@@ -215,10 +215,13 @@ INetworkFeedbackGenerator::MONITOR_RESULT CNetworkMonitor::OnReceive(CCmMessageB
         if (!dup.p)
             return MONITOR_FAILED;
         CMmQosControlPdu control;
-        if (static_cast<CMmSessionPDUBase&>(control).Decode(*dup.p) != CM_OK || control.Decode(*dup.p) != CM_OK) {
+        if (static_cast<CMmSessionPDUBase&>(control).Decode(*dup.p) != CM_OK) {
             QOS_ASSERT_TEXT("res == CM_OK");
             return MONITOR_MISSED_PARA;
         }
+        // A QoS PDU that does not decode carries nothing for this monitor.
+        if (control.Decode(*dup.p) != CM_OK)
+            return MONITOR_OK;
         const CCmString& content = control.get_content();
         CCmMessageBlock inner(static_cast<DWORD>(content.length()), content.data(), CCmMessageBlock::DONT_DELETE,
                               static_cast<DWORD>(content.length()));

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "session/pdu/MmSessionPduTypes.h"
 #include "session/qos/NetworkMonitor.h"
 #include "session/qos/QoSPdu.h"
 #include "session/qos/tests/QoSTestKit.h"
@@ -108,6 +109,10 @@ TEST_F(NetworkMonitorTest, ReceiverAsksForReportsAtMostEvery250Ms)
     const char kOther[] = {0x33, 0x00};
     CCmMessageBlock other(2, kOther, CCmMessageBlock::DONT_DELETE, 2);
     EXPECT_EQ(m_pGen->OnReceive(other, QoSNowMs()), INetworkFeedbackGenerator::MONITOR_FAILED);
+    // A QoS control PDU cut after its sub-type: nothing for the monitor.
+    const char kCutControl[] = {static_cast<char>(MM_SESSION_PDU_QOSCONTROL), 0x00};
+    CCmMessageBlock cut(2, kCutControl, CCmMessageBlock::DONT_DELETE, 2);
+    EXPECT_EQ(m_pGen->OnReceive(cut, QoSNowMs()), INetworkFeedbackGenerator::MONITOR_OK);
 }
 
 TEST_F(NetworkMonitorTest, JitterWordCarriesTheFreshLossBitOnce)
