@@ -354,8 +354,8 @@ int CNetworkMonitor::OnReceiveProbeResultPacket(CQoSNetworkProbe& pdu, DWORD)
         m_pNetworkProberSink = nullptr;
         ReportProbeResult(pExtra, nMax, nBandwidth, fLoss);
     }
-    ResetSender();
     pSink->OnRecvProbeResult(nMax, nBandwidth, fLoss);
+    ResetSender();
     return 0;
 }
 

@@ -25,6 +25,26 @@ WORD RequestedSeq(const CRecordingFeedbackSink::Entry& e)
     return static_cast<WORD>((static_cast<BYTE>(e.m_bytes[5]) << 8) | static_cast<BYTE>(e.m_bytes[6]));
 }
 
+// A monitor sink that notes, at each probe result, the prober's state.
+class CProbeStateSink : public CRecordingMonitorSink
+{
+public:
+    int OnRecvProbeResult(int nMaxBandwidth, int nSupporttedBandwidth, float fLossRate) override
+    {
+        if (m_pProber)
+            m_States.push_back({m_pProber->GetSenderStatus(), m_pProber->GetProbeOverhead()});
+        return CRecordingMonitorSink::OnRecvProbeResult(nMaxBandwidth, nSupporttedBandwidth, fLossRate);
+    }
+
+    struct State
+    {
+        int m_nStatus;
+        int m_nOverhead;
+    };
+    CNetworkMonitor* m_pProber = nullptr;
+    std::vector<State> m_States;
+};
+
 class NetworkMonitorTest : public ::testing::Test
 {
 protected:
@@ -503,9 +523,10 @@ TEST_F(NetworkMonitorTest, ATrainWithoutAMeasuredSendRateKeepsTheCurrentBandwidt
 
 TEST_F(NetworkMonitorTest, ProbeBetweenTwoMonitors)
 {
-    CCmComAutoPtr<CRecordingMonitorSink> proberSink(new CRecordingMonitorSink);
+    CCmComAutoPtr<CProbeStateSink> proberSink(new CProbeStateSink);
     CFakeTransport link;
     CCmComAutoPtr<CNetworkMonitor> prober = MakeStreamingSender(proberSink.Get(), &link);
+    proberSink->m_pProber = prober.Get();
     CRecordingFeedbackSink answers;
     CNetworkMonitor receiver(nullptr, nullptr, TRUE, StreamingPeekTick, nullptr, StreamingPeekSeq, nullptr,
                              StreamingPeekFlag, &answers);
@@ -554,6 +575,10 @@ TEST_F(NetworkMonitorTest, ProbeBetweenTwoMonitors)
     EXPECT_GE(proberSink->m_ProbeResults[0].m_nBandwidth, 100000);
     EXPECT_LE(proberSink->m_ProbeResults[0].m_nBandwidth, 120000);
     EXPECT_EQ(proberSink->m_ProbeResults[0].m_fLoss, 0.0f);
+    // The sink hears the result while the train's values are still there.
+    ASSERT_EQ(proberSink->m_States.size(), 1u);
+    EXPECT_EQ(proberSink->m_States[0].m_nStatus, CNetworkMonitor::WAITING_PROBE_RESULT);
+    EXPECT_EQ(proberSink->m_States[0].m_nOverhead, 14400);
     EXPECT_EQ(prober->GetSenderStatus(), CNetworkMonitor::WAITING_NEW_PROBE);
 
     // An unanswered request goes five times, then the sink hears of failure.
