@@ -57,7 +57,7 @@ DWORD CRTT::Trend(DWORD dwInst, DWORD dwTrend, DWORD dwAvg, DWORD dwFloor, float
 
 void CRTT::Update(DWORD dwPastTick, DWORD dwNow)
 {
-    if (QoSTimeBefore(dwNow, dwPastTick)) {
+    if (dwNow < dwPastTick) {
         CM_WARNING_TRACE_THIS("CNetworkMonitor::CRTT::Update overflow, now = " << dwNow << ",dwPast = " << dwPastTick);
         dwPastTick = dwNow;
     }
@@ -138,8 +138,7 @@ void CJitter::Notify(DWORD dwTickIn, DWORD dwTickNow, BOOL bSync)
     // One clock reading serves every stopwatch of this packet.
     const int64_t nNow = low_tick_policy::now();
     const bool bNoReference = m_dwStartRemoteTick == 0 && m_dwStartLocalTick == 0;
-    if (bNoReference || QoSTimeBefore(dwTickIn, m_dwStartRemoteTick) ||
-        QoSTimeBefore(dwTickNow, m_dwStartLocalTick)) {
+    if (bNoReference || dwTickIn < m_dwStartRemoteTick || dwTickNow < m_dwStartLocalTick) {
         m_dwStartRemoteTick = dwTickIn;
         m_dwStartLocalTick = dwTickNow;
         m_dwJitter = 0;
@@ -170,7 +169,7 @@ void CJitter::Notify(DWORD dwTickIn, DWORD dwTickNow, BOOL bSync)
         if (dwLocal < dwRemote)
             m_dwJitter >>= 1;
         else
-            m_dwJitter = static_cast<DWORD>((static_cast<uint64_t>(m_dwJitter) + (dwLocal - dwRemote)) / 2);
+            m_dwJitter = (m_dwJitter + dwLocal - dwRemote) / 2;
     }
 
     const Sample sample(m_dwJitter, std::make_pair(dwTickIn, dwTickNow));

@@ -88,9 +88,11 @@ TEST(RttEstimatorTest, SendTimeAfterNowCountsAsZero)
     EXPECT_EQ(rtt.m_dwInstRTT, 50u);
     EXPECT_TRUE(trace.Contains("CNetworkMonitor::CRTT::Update overflow, now = 4000,dwPast = 5000"));
 
-    // Across the 32-bit wrap a send time just before it is in the past.
-    rtt.Update(0xFFFFFFF0u, 0x00000050u);
-    EXPECT_EQ(rtt.m_dwInstRTT, 0x60u);
+    // A clock that wrapped past the send time counts as a zero sample too.
+    trace.Clear();
+    rtt.Update(0xFFFFFF00u, 0x00000010u);
+    EXPECT_EQ(rtt.m_dwInstRTT, 50u);
+    EXPECT_TRUE(trace.Contains("CNetworkMonitor::CRTT::Update overflow, now = 16,dwPast = 4294967040"));
 }
 
 TEST(RttEstimatorTest, FloorFollowsTheLastFiveMinutes)
@@ -132,6 +134,18 @@ TEST(JitterEstimatorTest, HalfwayTowardsTheExtraDelay)
     }
     EXPECT_EQ(jitter.m_dwStartRemoteTick, 990u);
     EXPECT_EQ(jitter.m_dwStartLocalTick, 5100u);
+}
+
+TEST(JitterEstimatorTest, ALocalTickThatWrappedBelowTheReferenceRestartsIt)
+{
+    CCmTestClock::Scope clock(kStartUs);
+    CJitter jitter;
+    jitter.Notify(1000, 0xFFFFFF00u, FALSE);
+    CCmTestClock::AdvanceMs(1);
+    jitter.Notify(1020, 0x10, FALSE);
+    EXPECT_EQ(jitter.GetJitter(), 0u);
+    EXPECT_EQ(jitter.m_dwStartRemoteTick, 1020u);
+    EXPECT_EQ(jitter.m_dwStartLocalTick, 0x10u);
 }
 
 TEST(JitterEstimatorTest, ReanchorsOnThePacketOfLeastJitter)
