@@ -106,6 +106,8 @@ public:
     IQoSFeedbackSink* GetFeedbackSink() override { return m_pFeedBackSink; }
     CmResult RequireLost(WORD wSeq) override;
     CmResult OnQoSlog(BYTE byLogType, BYTE byStatVer, const CCmString& log) override;
+    // The least RTT sampled in the period_ms before last_tick; -1 for none.
+    int GetBaseRTT(int last_tick, int period_ms) const { return m_baseRTT.GetBaseRTT(last_tick, period_ms); }
 
     // INetworkFeedbackGenerator
     MONITOR_RESULT OnReceive(CCmMessageBlock& aData, DWORD dwNow) override;

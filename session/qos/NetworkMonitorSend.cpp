@@ -410,7 +410,7 @@ CmResult CNetworkMonitor::GetOption(DWORD optCmd, void* optVal)
         return CM_OK;
     case QoS_MIN_RTT_OPT: {
         int32_t* pRecord = static_cast<int32_t*>(optVal);
-        const int nBase = m_baseRTT.GetBaseRTT(pRecord[1], pRecord[0]);
+        const int nBase = GetBaseRTT(pRecord[1], pRecord[0]);
         pRecord[2] = nBase < 0 ? 0 : nBase;
         return nBase < 0 ? CM_ERROR_FAILURE : CM_OK;
     }

@@ -369,6 +369,10 @@ TEST_F(NetworkMonitorTest, Options)
     int32_t aWindow[3] = {5000, static_cast<int32_t>(QoSNowMs()), -1};
     EXPECT_EQ(m_pMon->GetOption(QoS_MIN_RTT_OPT, aWindow), CM_ERROR_FAILURE);
     EXPECT_EQ(aWindow[2], 0);
+    m_pMon->NotifyFeedback(20, 0.0f, 50000, QoSNowMs() - 40, 0);
+    ASSERT_EQ(m_pMon->GetOption(QoS_MIN_RTT_OPT, aWindow), CM_OK);
+    EXPECT_EQ(aWindow[2], 40);
+    EXPECT_EQ(m_pMon->GetBaseRTT(aWindow[1], aWindow[0]), 40);
     IMonitor* pSelf = nullptr;
     ASSERT_EQ(m_pMon->GetOption(QoS_MONITOR_OPT, &pSelf), CM_OK);
     EXPECT_EQ(pSelf, m_pMon.Get());
