@@ -388,7 +388,7 @@ bool CNetworkMonitor::isRTTCongest() const
     if (m_nRTTReferContinues > 10)
         return true;
     const uint64_t nBar = std::max<uint64_t>(m_dwMaxRTTLimit, 2ull * m_RTT.m_dwAvgRTT);
-    return m_nRTTReferContinues > 5 && m_RTT.m_dwInstRTT > nBar;
+    return m_nRTTReferContinues > static_cast<int32_t>(m_scdwRTTContinues) && m_RTT.m_dwInstRTT > nBar;
 }
 
 void CNetworkMonitor::NotifyTCPFeedback(WORD& wStat, DWORD nJitter, float fLossRate)
@@ -441,7 +441,8 @@ void CNetworkMonitor::NotifyJitterFeedback(WORD& wStat, DWORD nJitter)
         else
             --m_nJitterReferContinues;
         const int32_t nRun = m_nJitterReferContinues < 0 ? -m_nJitterReferContinues : m_nJitterReferContinues;
-        wStat = (fast > m_RTT.m_dwMinRTT && nRun > 4 && m_nRTTReferContinues > 1) ? ADJUST_DOWN : 0;
+        const bool bLongRun = nRun >= static_cast<int32_t>(m_scdwJitterContinues);
+        wStat = (fast > m_RTT.m_dwMinRTT && bLongRun && m_nRTTReferContinues > 1) ? ADJUST_DOWN : 0;
     } else {
         m_nJitterReferContinues = 0;
         wStat = 0;
@@ -488,8 +489,9 @@ void CNetworkMonitor::NotifyUDPFeedback(WORD& wStat, DWORD nJitter, float fLossR
                 m_nLossRateReferContinues = 0;
             if (m_fLatestSlowLossRate > m_fLatestFastLossRate) {
                 ++m_nLossRateReferContinues;
-                if (m_nLossRateReferContinues >= 5 && m_nRTTReferContinues <= 0 &&
-                    m_UdpOverflowTicker.overtime_sec(10) && dwJitter < m_RTT.m_dwAvgRTT)
+                if (m_nLossRateReferContinues >= static_cast<int32_t>(m_scdwLRUpContinues) &&
+                    m_nRTTReferContinues <= 0 && m_UdpOverflowTicker.overtime_sec(10) &&
+                    dwJitter < m_RTT.m_dwAvgRTT)
                     nHint = 1;
             } else if (m_nLossRateReferContinues > 0) {
                 --m_nLossRateReferContinues;
@@ -517,7 +519,7 @@ void CNetworkMonitor::NotifyUDPFeedback(WORD& wStat, DWORD nJitter, float fLossR
             else
                 --m_nLossRateReferContinues;
             const int32_t nRun = m_nLossRateReferContinues < 0 ? -m_nLossRateReferContinues : m_nLossRateReferContinues;
-            if (nRun > 2) {
+            if (nRun >= static_cast<int32_t>(m_scdwLRDownContinues)) {
                 if (fLossRate >= 0.5f)
                     wStat = ADJUST_DROP;
                 else if (fLossRate > m_fLossRateThreshold)

@@ -309,4 +309,8 @@ private:
 
     static std::atomic<float> m_scfLFast;
     static std::atomic<float> m_scfLSlow;
+    static constexpr float m_scfLS = 0.15f, m_scfLF = 0.99f;
+    // Runs of reports that make a trend of jitter, RTT, rising or falling loss.
+    static constexpr DWORD m_scdwJitterContinues = 5, m_scdwRTTContinues = 5, m_scdwLRUpContinues = 5,
+                           m_scdwLRDownContinues = 3;
 };
