@@ -247,7 +247,7 @@ CmResult CNetworkMonitor::RequireLost(WORD wSeq)
     }
     CCmMessageBlock* pDup = slot.m_pMB->DuplicateChained();
     if (!pDup)
-        return CM_ERROR_OUT_OF_MEMORY;
+        return CM_ERROR_FAILURE;
     const CmResult rv = m_pTransport->SendData(*pDup, nullptr);
     pDup->DestroyChained();
     ++slot.m_wCount;
