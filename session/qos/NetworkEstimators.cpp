@@ -363,7 +363,7 @@ void CCacheForLost::Hold(CCmMessageBlock* pDuplicate, WORD wID)
     m_tick.reset();
 }
 
-BaseRTT::BaseRTT(int nSlots, int tPerSlot) : m_nPosition(0), m_tLastSlot(0), m_bHasSlot(false), m_nSlots(0), m_tPerSlot(0)
+BaseRTT::BaseRTT(int nSlots, int tPerSlot) : m_nPosition(0), m_tLastSlot(-1), m_nSlots(0), m_tPerSlot(0)
 {
     if (nSlots <= 0 || tPerSlot <= 0) {
         QOS_ASSERT_TEXT("nSlots > 0 && tPerSlot > 0");
@@ -390,8 +390,7 @@ void BaseRTT::Clear()
         m_pTimes[i] = 0;
     }
     m_nPosition = 0;
-    m_tLastSlot = 0;
-    m_bHasSlot = false;
+    m_tLastSlot = -1;
 }
 
 void BaseRTT::Add(unsigned int sample, int now_ms)
@@ -399,12 +398,11 @@ void BaseRTT::Add(unsigned int sample, int now_ms)
     if (!m_pHistory || sample == 0)
         return;
     const DWORD dwNow = static_cast<DWORD>(now_ms);
-    if (!m_bHasSlot || static_cast<int32_t>(dwNow - m_tLastSlot) >= m_tPerSlot) {
+    if (m_tLastSlot == -1 || static_cast<int32_t>(dwNow - static_cast<DWORD>(m_tLastSlot)) >= m_tPerSlot) {
         m_nPosition = (m_nPosition + 1) % m_nSlots;
         m_pTimes[m_nPosition] = dwNow;
         m_pHistory[m_nPosition] = sample;
-        m_tLastSlot = dwNow;
-        m_bHasSlot = true;
+        m_tLastSlot = now_ms;
     } else if (sample < m_pHistory[m_nPosition]) {
         m_pHistory[m_nPosition] = sample;
     }

@@ -185,8 +185,7 @@ private:
     std::unique_ptr<DWORD[]> m_pHistory;
     std::unique_ptr<DWORD[]> m_pTimes;
     int m_nPosition;
-    DWORD m_tLastSlot;
-    bool m_bHasSlot;
+    int32_t m_tLastSlot;  // -1 before the first sample
     int m_nSlots;
     int m_tPerSlot;
 };
