@@ -456,10 +456,6 @@ CmResult AVSyncListenEndpoint::SetAVSyncMode(DWORD nodeID, AV_SYNC_MODE mode)
 {
     if (nodeID != m_dwNodeID)
         return CM_ERROR_FAILURE;
-    if (static_cast<DWORD>(mode) > AV_SYNC_MODE_NO_SYNC) {
-        CM_WARNING_TRACE_THIS("[AVSync] AVSyncListenEndpoint::SetAVSyncMode, unknown mode:" << (int)mode);
-        return CM_ERROR_FAILURE;
-    }
     m_AVSyncMode = mode;
     return CM_OK;
 }

@@ -199,6 +199,22 @@ TEST(AVSyncDecisionAbsolute, OppositeEndsYoungClockAndFrameRateLine)
     EXPECT_EQ(1u, s.dwPlayinDurationCount);
 }
 
+// A mode the decision does not know is kept and plays a late frame, which
+// the strict mode drops.
+TEST(AVSyncDecisionAbsolute, AnUnknownModeIsKeptAndPlaysLateFrames)
+{
+    CCmTestClock::Scope clock(5000000);
+    AVSyncListenEndpoint ep;
+    ep.SetNodeID(1);
+    ep.Register(1, 2, AV_SYNC_MEDIA_TYPE_AUDIO);
+    ASSERT_EQ(CM_OK, ep.SetAVSyncMode(1, static_cast<AV_SYNC_MODE>(7)));
+    EXPECT_EQ(7, static_cast<int>(ep.GetAVSyncMode()));
+    ep.SetTimestamp(1, 2, AV_SYNC_MEDIA_TYPE_AUDIO, 5000);
+    EXPECT_EQ(AV_SYNC_PLAY_MODE_PLAY, ep.DecidePlay(AV_SYNC_MEDIA_TYPE_VIDEO, 4000));
+    EXPECT_EQ(CM_ERROR_FAILURE, ep.SetAVSyncMode(2, AV_SYNC_MODE_STRICT));
+    EXPECT_EQ(7, static_cast<int>(ep.GetAVSyncMode()));
+}
+
 TEST(AVSyncDecisionAbsolute, DurationCountStopsAtZero)
 {
     CCmTestClock::Scope clock(5000000);
