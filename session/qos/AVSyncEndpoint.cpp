@@ -80,7 +80,6 @@ CmResult AVSyncSourceEndpoint::Register(DWORD nodeID, DWORD sourceID, AV_SYNC_ME
         m_pVideoSourceSink = pSink;
         m_bIsVideoRegisted = TRUE;
     } else {
-        CM_WARNING_TRACE_THIS("[AVSync] AVSyncSourceEndpoint::Register, unknown media type:" << (int)sessionType);
         return CM_ERROR_FAILURE;
     }
     CM_INFO_TRACE_THIS("[AVSync] AVSyncSourceEndpoint::Register, nodeID:"
@@ -383,7 +382,6 @@ CmResult AVSyncListenEndpoint::Register(DWORD nodeID, DWORD sourceID, AV_SYNC_ME
         m_bIsVideoRegisted = TRUE;
         m_bHasVideoUpdated = FALSE;
     } else {
-        CM_WARNING_TRACE_THIS("[AVSync] AVSyncListenEndpoint::Register, unknown media type:" << (int)sessionType);
         return CM_ERROR_FAILURE;
     }
     CM_INFO_TRACE_THIS("[AVSync] AVSyncListenEndpoint::Register, nodeID:" << nodeID << ", sourceID:" << sourceID
@@ -431,9 +429,9 @@ CmResult AVSyncListenEndpoint::SetTimestamp(DWORD nodeID, DWORD sourceID, AV_SYN
         m_dwAudioSourceID = sourceID;
         if (TraceLevel() > 999)
             CM_INFO_TRACE_THIS("[AVSync] AVSyncListenEndpoint::SetTimestamp,nodeID:"
-                               << nodeID << ", sourceID:" << sourceID << ", audio timestamp:" << m_dwAudioTimestamp
+                               << sourceID << ", audio timestamp:" << m_dwAudioTimestamp
                                << ", update tick:" << m_dwAudioUpdateTickcount << "  timestamp diff:"
-                               << avsync::Distance(timestamp, m_dwAudioTimestamp)
+                               << static_cast<DWORD>(timestamp - m_dwAudioTimestamp)
                                << ", tickcount diff:" << (now - m_dwAudioUpdateTickcount));
         if (timestamp != m_dwAudioTimestamp || !m_bHasAudioUpdated) {
             m_dwAudioTimestamp = timestamp;
@@ -464,12 +462,8 @@ CmResult AVSyncListenEndpoint::SetAVSyncThreshold(DWORD nodeID, DWORD VideoEarly
                                                   DWORD VideoLater_Threshold, DWORD Video_abnormal_Threshold)
 {
     if (VideoEarly_Threshold >= 0x80000000u || VideoLater_Threshold >= 0x80000000u ||
-        Video_abnormal_Threshold >= 0x80000000u) {
-        CM_WARNING_TRACE_THIS("AVSyncListenEndpoint::SetAVSyncThreshold, threshold out of range, early:"
-                              << VideoEarly_Threshold << ", later:" << VideoLater_Threshold
-                              << ", abnormal:" << Video_abnormal_Threshold);
+        Video_abnormal_Threshold >= 0x80000000u)
         return CM_ERROR_FAILURE;
-    }
     if (nodeID != m_dwNodeID || !(m_bIsAudioRegisted || m_bIsVideoRegisted))
         return CM_ERROR_FAILURE;
     m_dwVideoEarly_Threshold = VideoEarly_Threshold;
@@ -539,10 +533,8 @@ CmResult AVSyncListenEndpoint::SetOption(AV_SYNC_OPTION optionMode, void* pOptio
         return CM_OK;
     case AV_SYNC_OPTION_RECEIVE_SYNC_MODE: {
         const DWORD mode = *static_cast<const DWORD*>(pOption);
-        if (mode > AV_SYNC_MODE_NO_SYNC) {
-            CM_WARNING_TRACE_THIS("AVSyncListenEndpoint::SetOption, unknown sync mode:" << mode);
+        if (mode > AV_SYNC_MODE_NO_SYNC)
             return CM_ERROR_FAILURE;
-        }
         m_AVSyncMode = static_cast<AV_SYNC_MODE>(mode);
         return CM_OK;
     }
