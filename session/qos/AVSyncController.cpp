@@ -90,10 +90,8 @@ DWORD CMmAVSyncController::GetCommonTimestamp()
 
 AVSyncListenEndpoint* CMmAVSyncController::FindListen(AV_SYNC_MEDIA_TYPE medium, AV_SYNC_ID_TYPE IDtype, DWORD dwID)
 {
-    if (IDtype != AV_SYNC_ID_TYPE_SOURCE_ID && IDtype != AV_SYNC_ID_TYPE_NODE_ID) {
-        CM_WARNING_TRACE_THIS("[AVSync]  CMmAVSyncController, unknown id type:" << (int)IDtype);
+    if (IDtype != AV_SYNC_ID_TYPE_SOURCE_ID && IDtype != AV_SYNC_ID_TYPE_NODE_ID)
         return nullptr;
-    }
     for (auto& entry : m_AVSyncListenEndpointMap) {
         AVSyncListenEndpoint* p = entry.second;
         if (!p)
@@ -201,7 +199,7 @@ CmResult CMmAVSyncController::RegisterWithReuse(Map& map, DWORD& count, DWORD no
             return rv;
         auto* p = it->second;
         CM_INFO_TRACE_THIS("[AVSync]   CMmAVSyncController::" << who << ", find a re-usable node(" << p->GetNodeID()
-                                                              << ") for nodeid:" << nodeID << ", count:" << count);
+                                                              << ") for nodeid:" << nodeID << count);
         p->SetNodeID(nodeID);
         rv = reg(*p);
         if (rv == CM_ERROR_FAILURE)
@@ -278,14 +276,10 @@ CmResult CMmAVSyncController::SetSourceInfo(DWORD nodeID, DWORD sourceID, AV_SYN
                                             void* pReserv)
 {
     AVSyncLock guard(m_ThreadMutex);
-    if (dwInfoType != AV_SYNC_NOTIFY_TYPE_TIMESTAMP && dwInfoType != AV_SYNC_NOTIFY_TYPE_ACTIVE_NODEID_SOURCEID) {
-        CM_WARNING_TRACE_THIS("[AVSync]  CMmAVSyncController::SetSourceInfo, unknown info type:" << (int)dwInfoType);
+    if (dwInfoType != AV_SYNC_NOTIFY_TYPE_TIMESTAMP && dwInfoType != AV_SYNC_NOTIFY_TYPE_ACTIVE_NODEID_SOURCEID)
         return CM_ERROR_FAILURE;
-    }
-    if (!pContent) {
-        CM_WARNING_TRACE_THIS("[AVSync]  CMmAVSyncController::SetSourceInfo, pContent is NULL");
+    if (!pContent)
         return CM_ERROR_FAILURE;
-    }
     return ForEachOfNode(m_AVSyncSourceEndpointMap, nodeID, CM_ERROR_FAILURE, [&](AVSyncSourceEndpoint& e) {
         if (dwInfoType == AV_SYNC_NOTIFY_TYPE_TIMESTAMP)
             return e.SetTimestamp(nodeID, sourceID, dwFrom, *static_cast<const DWORD*>(pContent));
@@ -386,7 +380,6 @@ CmResult CMmAVSyncController::SetOption(DWORD nodeID, AV_SYNC_OPTION optionMode,
         return ForEachOfNode(m_AVSyncListenEndpointMap, nodeID, CM_ERROR_FAILURE,
                              [&](AVSyncListenEndpoint& e) { return e.SetOption(optionMode, pOption, pReserv); });
     default:
-        CM_WARNING_TRACE_THIS("[AVSync]   CMmAVSyncController::SetOption, unknown option:" << (DWORD)optionMode);
         return CM_ERROR_FAILURE;
     }
 }
