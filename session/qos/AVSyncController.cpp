@@ -179,20 +179,20 @@ CmResult CMmAVSyncController::RegisterWithReuse(Map& map, DWORD& count, DWORD no
         if (!p) {
             CM_ERROR_TRACE_THIS("[AVSync]  Low memory to create a " << (bListen ? "AVSyncListenEndpoint"
                                                                                 : "AVSyncSourceEndpoint"));
-            return rv;
+        } else {
+            p->SetNodeID(nodeID);
+            rv = reg(*p);
+            if (rv != CM_OK) {
+                delete p;
+            } else {
+                map[count] = p;
+                ++count;
+                CM_INFO_TRACE_THIS("[AVSync]   CMmAVSyncController::"
+                                   << who << ", create a  node for nodeid:" << nodeID
+                                   << (bListen ? ", m_dwAVsyncListenEndpointCount:" : ", m_dwAVsyncSoureEndpointCount:")
+                                   << count);
+            }
         }
-        p->SetNodeID(nodeID);
-        rv = reg(*p);
-        if (rv != CM_OK) {
-            delete p;
-            return rv;
-        }
-        map[count] = p;
-        ++count;
-        CM_INFO_TRACE_THIS("[AVSync]   CMmAVSyncController::" << who << ", create a  node for nodeid:" << nodeID
-                                                              << (bListen ? ", m_dwAVsyncListenEndpointCount:"
-                                                                          : ", m_dwAVsyncSoureEndpointCount:")
-                                                              << count);
     } else {
         auto it = map.find(static_cast<DWORD>(reuseKey));
         if (it == map.end())

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/AVSyncController.h"
 #include "toolkit/CmTestClock.h"
 
@@ -188,6 +189,43 @@ TEST_F(AVSyncControllerTest, OptionsAndThresholdErrors)
     ASSERT_EQ(CM_OK, MmGetAVSyncController(b));
     EXPECT_EQ(a, b);
     EXPECT_EQ(static_cast<IMmAVSyncController*>(m_c), a);
+}
+
+// A registration that fails still lists the endpoints at trace level 500,
+// whether it made a new endpoint or took an idle one.
+TEST_F(AVSyncControllerTest, AFailedRegistrationStillListsTheEndpoints)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const int before = g_avsynctracelevel;
+    int level = 500;
+    ASSERT_EQ(CM_OK, m_c->SetOption(0, AV_SYNC_OPTION_TRACE_LEVEL, &level, nullptr));
+    struct Case
+    {
+        const char* name;
+        bool bListen;
+        bool bIdleFirst;
+        const char* line;
+    } const kCases[] = {
+        {"source, new endpoint", false, false, "CMmAVSyncController::RegisterSource, after register source"},
+        {"source, idle endpoint", false, true, "CMmAVSyncController::RegisterSource, after register source"},
+        {"listen, new endpoint", true, false, "CMmAVSyncController::RegisterListen, after register listen"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_c->ClearAllMaps();
+        if (c.bIdleFirst) {
+            ASSERT_EQ(CM_OK, m_c->RegisterSource(4, 40, AV_SYNC_MEDIA_TYPE_AUDIO, nullptr));
+            ASSERT_EQ(CM_OK, m_c->UnRegisterSource(4, 40, AV_SYNC_MEDIA_TYPE_AUDIO));
+        }
+        trace.Clear();
+        const CmResult rv = c.bListen ? m_c->RegisterListen(9, 90, AV_SYNC_MEDIA_TYPE_NONE)
+                                      : m_c->RegisterSource(9, 90, AV_SYNC_MEDIA_TYPE_NONE, nullptr);
+        EXPECT_EQ(CM_ERROR_FAILURE, rv);
+        EXPECT_TRUE(trace.Contains(c.line));
+    }
+    level = before;
+    m_c->SetOption(0, AV_SYNC_OPTION_TRACE_LEVEL, &level, nullptr);
 }
 
 // A sink that calls back into the controller on its own thread.
