@@ -18,6 +18,7 @@
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReferenceControl.h"
+#include "toolkit/CmTimerWrapperID.h"
 
 enum AV_SYNC_NOTIFY_TYPE : int32_t
 {
@@ -95,7 +96,7 @@ public:
 // callers never release it.
 class CM_OS_EXPORT IMmAVSyncController : public IAVSyncSourceController,
                                          public IAVSyncListenController,
-                                         public CCmReferenceControlT<CCmMutexThread>
+                                         public CCmReferenceControlTimerDeleteT<CCmMutexThread>
 {
 public:
     CmResult SetCommonTimeStamp(DWORD timestamp) override = 0;

@@ -14,6 +14,7 @@
 #include "toolkit/CmDef.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReferenceControl.h"
+#include "toolkit/CmTimerWrapperID.h"
 
 // Implemented by the registry's users. Info type 0 announces a registration
 // (from = the session type registered, content null).
@@ -27,7 +28,7 @@ public:
 // Info type 1 carries a DWORD time stamp, which the registry remembers.
 #define MM_PLAY_INFO_TIMESTAMP 1
 
-class CM_OS_EXPORT IMmPlayController : public CCmReferenceControlT<CCmMutexThread>
+class CM_OS_EXPORT IMmPlayController : public CCmReferenceControlTimerDeleteT<CCmMutexThread>
 {
 public:
     virtual CmResult Register(IMmPlayControlSink* pSink, DWORD dwSessType, DWORD dwRev) = 0;

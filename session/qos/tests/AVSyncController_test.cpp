@@ -7,6 +7,7 @@
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/AVSyncController.h"
+#include "session/qos/tests/QoSTestKit.h"
 #include "toolkit/CmTestClock.h"
 
 namespace {
@@ -189,6 +190,10 @@ TEST_F(AVSyncControllerTest, OptionsAndThresholdErrors)
     ASSERT_EQ(CM_OK, MmGetAVSyncController(b));
     EXPECT_EQ(a, b);
     EXPECT_EQ(static_cast<IMmAVSyncController*>(m_c), a);
+
+    // A release to zero leaves the controller in place.
+    ASSERT_TRUE(ReleaseToZeroAndRunMainTimers(*m_c));
+    EXPECT_EQ(CM_OK, m_c->RegisterListen(6, 62, AV_SYNC_MEDIA_TYPE_VIDEO));
 }
 
 // A registration that fails still lists the endpoints at trace level 500,

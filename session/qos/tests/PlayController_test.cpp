@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "session/qos/PlayController.h"
+#include "session/qos/tests/QoSTestKit.h"
 
 namespace {
 
@@ -96,6 +97,11 @@ TEST_F(PlayControllerTest, RefusalsAndSingleton)
     ASSERT_EQ(CM_OK, MmCreatePlayController(b));
     EXPECT_EQ(a, b);
     EXPECT_EQ(static_cast<const IMmPlayController*>(m_pc), a);
+
+    // A release to zero leaves the registry in place.
+    ASSERT_TRUE(ReleaseToZeroAndRunMainTimers(*m_pc));
+    EXPECT_EQ(CM_OK, m_pc->Register(nullptr, 4, 0));
+    EXPECT_EQ(CM_OK, m_pc->UnRegister(4));
 }
 
 // A sink that calls back into the registry on its own thread.

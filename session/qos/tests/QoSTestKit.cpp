@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "session/pdu/MmSessionDataPDU.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/CmThreadManager.h"
 
 CFakeTransport::CFakeTransport(DWORD aType, const char* aPeer) : m_dwType(aType), m_addrPeer(aPeer) {}
 
@@ -371,4 +373,20 @@ std::string QoSBlockBytes(const CCmMessageBlock& aData)
     if (dwLen)
         aData.Peek(&bytes[0], dwLen, 0);
     return bytes;
+}
+
+bool ReleaseToZeroAndRunMainTimers(CCmReferenceControlT<CCmMutexThread>& aObject)
+{
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ACmThread* pMain = pManager ? pManager->GetThread(CCmThreadManager::TT_MAIN) : nullptr;
+    if (!pMain)
+        return false;
+    const DWORD dwHeld = aObject.GetReference();
+    aObject.AddReference();
+    for (DWORD n = dwHeld + 1; n > 0; --n)
+        aObject.ReleaseReference();
+    pMain->OnThreadRun();
+    for (DWORD n = 0; n < dwHeld; ++n)
+        aObject.AddReference();
+    return true;
 }

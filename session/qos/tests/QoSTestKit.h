@@ -12,6 +12,7 @@
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMessageBlock.h"
+#include "toolkit/CmReferenceControl.h"
 
 // Counted like the real transports; a test keeps it on the stack or holds a
 // reference, and the count only matters to the code under test.
@@ -259,3 +260,8 @@ int TestUpdateFlag(CCmMessageBlock& aData, BYTE byFlag);
 
 // The unread bytes of a block chain.
 std::string QoSBlockBytes(const CCmMessageBlock& aData);
+
+// Takes every reference of a process-wide object down to 0, gives the main
+// thread's timers a turn (where a timed delete would run) and puts the
+// references back; false when there is no main thread to run.
+bool ReleaseToZeroAndRunMainTimers(CCmReferenceControlT<CCmMutexThread>& aObject);
