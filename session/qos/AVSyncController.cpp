@@ -8,8 +8,21 @@
 using avsync::TraceLevel;
 
 namespace {
-typedef CCmMutexGuardT<CCmMutexThreadRecursive> AVSyncLock;
-}
+// Holds the controller's lock for the life of one operation.
+template <class MutexType>
+class CAVSyncAutoLocker
+{
+public:
+    explicit CAVSyncAutoLocker(MutexType& aMutex) : m_mutex(aMutex) { m_mutex.Lock(); }
+    ~CAVSyncAutoLocker() { m_mutex.UnLock(); }
+
+    CAVSyncAutoLocker(const CAVSyncAutoLocker&) = delete;
+    CAVSyncAutoLocker& operator=(const CAVSyncAutoLocker&) = delete;
+
+private:
+    MutexType& m_mutex;
+};
+} // namespace
 
 std::atomic<CMmAVSyncController*> CMmAVSyncController::s_pInstance{nullptr};
 
@@ -53,7 +66,7 @@ CMmAVSyncController::~CMmAVSyncController()
 void CMmAVSyncController::ClearAllMaps()
 {
     CM_INFO_TRACE_THIS("[AVSync]  CMmAVSyncController::~ClearAllMaps, begin");
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     for (auto& entry : m_AVSyncListenEndpointMap)
         delete entry.second;
     m_AVSyncListenEndpointMap.clear();
@@ -78,13 +91,13 @@ CmResult CMmAVSyncController::ForEachOfNode(Map& map, DWORD nodeID, CmResult dfl
 
 CmResult CMmAVSyncController::SetCommonTimeStamp(DWORD timestamp)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return m_commonSource.SetTimestamp(0xFFFFFFFF, 0xFFFFFFFF, AV_SYNC_MEDIA_TYPE_VIDEO, timestamp);
 }
 
 DWORD CMmAVSyncController::GetCommonTimestamp()
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return m_commonSource.GetTimestamp(0xFFFFFFFF, 0xFFFFFFFF, AV_SYNC_MEDIA_TYPE_VIDEO);
 }
 
@@ -111,7 +124,7 @@ bool IsAudioOrVideo(AV_SYNC_MEDIA_TYPE t) { return static_cast<DWORD>(t) <= AV_S
 CmResult CMmAVSyncController::SetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
                                                DWORD uPlayTimeStamp)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     if (!IsAudioOrVideo(fromType))
         return CM_ERROR_FAILURE;
     AVSyncListenEndpoint* p = FindListen(fromType, IDtype, dwID);
@@ -125,7 +138,7 @@ CmResult CMmAVSyncController::SetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_S
 CmResult CMmAVSyncController::GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
                                                AV_SYNC_MEDIA_TYPE gettype, DWORD& uPlayTimeStamp)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     if (!IsAudioOrVideo(fromType))
         return CM_ERROR_FAILURE;
     AVSyncListenEndpoint* p = FindListen(fromType, IDtype, dwID);
@@ -138,7 +151,7 @@ CmResult CMmAVSyncController::GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE fromType, AV_S
 AV_SYNC_PLAY_MODE CMmAVSyncController::DecidePlay(AV_SYNC_MEDIA_TYPE playType, AV_SYNC_ID_TYPE IDtype, DWORD dwID,
                                                   DWORD uTimeStamp)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     if (playType != AV_SYNC_MEDIA_TYPE_VIDEO)
         return AV_SYNC_PLAY_MODE_PLAY;
     AVSyncListenEndpoint* p = FindListen(AV_SYNC_MEDIA_TYPE_VIDEO, IDtype, dwID);
@@ -218,7 +231,7 @@ CmResult CMmAVSyncController::RegisterWithReuse(Map& map, DWORD& count, DWORD no
 CmResult CMmAVSyncController::RegisterSource(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType,
                                              IAVSyncSourceSink* pSink)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return RegisterWithReuse(
         m_AVSyncSourceEndpointMap, m_dwAVsyncSoureEndpointCount, nodeID, "RegisterSource",
         [] { return new (std::nothrow) AVSyncSourceEndpoint(); },
@@ -227,7 +240,7 @@ CmResult CMmAVSyncController::RegisterSource(DWORD nodeID, DWORD sourceID, AV_SY
 
 CmResult CMmAVSyncController::RegisterListen(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return RegisterWithReuse(
         m_AVSyncListenEndpointMap, m_dwAVsyncListenEndpointCount, nodeID, "RegisterListen",
         [] { return new (std::nothrow) AVSyncListenEndpoint(); },
@@ -236,7 +249,7 @@ CmResult CMmAVSyncController::RegisterListen(DWORD nodeID, DWORD sourceID, AV_SY
 
 CmResult CMmAVSyncController::UnRegisterSource(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     CmResult rv = ForEachOfNode(m_AVSyncSourceEndpointMap, nodeID, CM_ERROR_FAILURE,
                                 [&](AVSyncSourceEndpoint& e) { return e.UnRegister(nodeID, sourceID, sessionType); });
     if (TraceLevel() > 499) {
@@ -250,7 +263,7 @@ CmResult CMmAVSyncController::UnRegisterSource(DWORD nodeID, DWORD sourceID, AV_
 
 CmResult CMmAVSyncController::UnregisterListen(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     CmResult rv = ForEachOfNode(m_AVSyncListenEndpointMap, nodeID, CM_ERROR_FAILURE,
                                 [&](AVSyncListenEndpoint& e) { return e.UnRegister(nodeID, sourceID, sessionType); });
     if (TraceLevel() > 499) {
@@ -264,7 +277,7 @@ CmResult CMmAVSyncController::UnregisterListen(DWORD nodeID, DWORD sourceID, AV_
 
 DWORD CMmAVSyncController::GetSourceTimeStamp(DWORD nodeID, DWORD sourceID, AV_SYNC_MEDIA_TYPE sessionType)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return static_cast<DWORD>(
         ForEachOfNode(m_AVSyncSourceEndpointMap, nodeID, 0, [&](AVSyncSourceEndpoint& e) {
             return static_cast<CmResult>(e.GetTimestamp(nodeID, sourceID, sessionType));
@@ -275,7 +288,7 @@ CmResult CMmAVSyncController::SetSourceInfo(DWORD nodeID, DWORD sourceID, AV_SYN
                                             AV_SYNC_MEDIA_TYPE dwTo, AV_SYNC_NOTIFY_TYPE dwInfoType, void* pContent,
                                             void* pReserv)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     if (dwInfoType != AV_SYNC_NOTIFY_TYPE_TIMESTAMP && dwInfoType != AV_SYNC_NOTIFY_TYPE_ACTIVE_NODEID_SOURCEID)
         return CM_ERROR_FAILURE;
     if (!pContent)
@@ -291,7 +304,7 @@ CmResult CMmAVSyncController::GetSourceInfo(DWORD nodeID, DWORD sourceID, AV_SYN
                                             AV_SYNC_MEDIA_TYPE /*dwTo*/, AV_SYNC_NOTIFY_TYPE dwInfoType,
                                             void*& pContent, void* /*pReserv*/)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     if (dwInfoType != AV_SYNC_NOTIFY_TYPE_TIMESTAMP)
         return CM_ERROR_FAILURE;
     return ForEachOfNode(m_AVSyncSourceEndpointMap, nodeID, CM_ERROR_FAILURE, [&](AVSyncSourceEndpoint& e) {
@@ -304,7 +317,7 @@ CmResult CMmAVSyncController::GetSourceInfo(DWORD nodeID, DWORD sourceID, AV_SYN
 CmResult CMmAVSyncController::SetAVSyncThreshold(DWORD nodeID, DWORD VideoEarly_Threshold,
                                                  DWORD VideoLater_Threshold, DWORD Video_abnormal_Threshold)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return ForEachOfNode(m_AVSyncListenEndpointMap, nodeID, CM_ERROR_FAILURE, [&](AVSyncListenEndpoint& e) {
         return e.SetAVSyncThreshold(nodeID, VideoEarly_Threshold, VideoLater_Threshold, Video_abnormal_Threshold);
     });
@@ -312,21 +325,21 @@ CmResult CMmAVSyncController::SetAVSyncThreshold(DWORD nodeID, DWORD VideoEarly_
 
 CmResult CMmAVSyncController::SetAVSyncAudioBufferStatus(DWORD nodeID, AudioBufferStatus status)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return ForEachOfNode(m_AVSyncListenEndpointMap, nodeID, CM_ERROR_FAILURE,
                          [&](AVSyncListenEndpoint& e) { return e.SetAVSyncAudioBufferStatus(nodeID, status); });
 }
 
 CmResult CMmAVSyncController::GetListenAVSyncStatistics(DWORD nodeID, AVSyncStat& statistics)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return ForEachOfNode(m_AVSyncListenEndpointMap, nodeID, CM_ERROR_FAILURE,
                          [&](AVSyncListenEndpoint& e) { return e.GetListenAVSyncStatistics(nodeID, statistics); });
 }
 
 DWORD CMmAVSyncController::GetListenMaxDelayPercentage()
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     int32_t nMax = -1;
     DWORD maxNode = 0;
     for (auto& entry : m_AVSyncListenEndpointMap) {
@@ -356,7 +369,7 @@ DWORD CMmAVSyncController::GetListenMaxDelayPercentage()
 
 CmResult CMmAVSyncController::SetOption(DWORD nodeID, AV_SYNC_OPTION optionMode, void* pOption, void* pReserv)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     switch (static_cast<DWORD>(optionMode)) {
     case AV_SYNC_OPTION_TRACE_LEVEL:
         if (!pOption) {
@@ -386,7 +399,7 @@ CmResult CMmAVSyncController::SetOption(DWORD nodeID, AV_SYNC_OPTION optionMode,
 
 void CMmAVSyncController::PrintAllEndPointInfo()
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     CM_INFO_TRACE_THIS("[AVSync]  CMMAVSyncController::PrintAllEndPointInfo");
     CM_INFO_TRACE_THIS("[AVSync]  Total source Endpoints:" << m_AVSyncSourceEndpointMap.size());
     for (auto& entry : m_AVSyncSourceEndpointMap)
@@ -399,26 +412,26 @@ void CMmAVSyncController::PrintAllEndPointInfo()
 
 size_t CMmAVSyncController::SourceEndpointCount()
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return m_AVSyncSourceEndpointMap.size();
 }
 
 size_t CMmAVSyncController::ListenEndpointCount()
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     return m_AVSyncListenEndpointMap.size();
 }
 
 DWORD CMmAVSyncController::ListenNodeAt(DWORD key)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     auto it = m_AVSyncListenEndpointMap.find(key);
     return it == m_AVSyncListenEndpointMap.end() ? 0xFFFFFFFF : it->second->GetNodeID();
 }
 
 DWORD CMmAVSyncController::SourceNodeAt(DWORD key)
 {
-    AVSyncLock guard(m_ThreadMutex);
+    CAVSyncAutoLocker<CCmMutexThreadRecursive> guard(m_ThreadMutex);
     auto it = m_AVSyncSourceEndpointMap.find(key);
     return it == m_AVSyncSourceEndpointMap.end() ? 0xFFFFFFFF : it->second->GetNodeID();
 }
