@@ -302,7 +302,8 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
         const tagFileDescriber& d = m_CacheFiles[nFile].m_Describer;
         keep(WriteFileEntry(hFile, nFile, GetSessionTag(d.m_wDataType, kFileRaw), dwSequence, dwEntryOffset,
                             dwDataOffset));
-        if (partner[nFile] >= 0) {
+        // Raw-data files of one id share their index file: it is written once.
+        if (partner[nFile] >= 0 && !m_CacheFiles[static_cast<size_t>(partner[nFile])].m_bFlag) {
             const size_t k = static_cast<size_t>(partner[nFile]);
             keep(WriteFileEntry(hFile, k, GetSessionTag(m_CacheFiles[k].m_Describer.m_wDataType, kFileIndex),
                                 dwSequence, dwEntryOffset, dwDataOffset));

@@ -267,6 +267,42 @@ TEST_F(BuilderTest, EntriesCountOnlyWhatIsWritten)
     EXPECT_EQ(svk.size(), 56 + raw.size());
 }
 
+// An index file gets one entry, beside the first raw-data file of its id,
+// and none beside a static file; the table holds only the entries counted and
+// the data after it is whole.
+TEST_F(BuilderTest, AnIndexFileIsWrittenOnceAndOnlyBesideRawData)
+{
+    const std::string a = RecordingFileHeader(0x10000, 0) + std::string(40, 'a');
+    const std::string b = RecordingFileHeader(0x10000, 0) + std::string(30, 'b');
+    const std::string idx = RecordingFileHeader(0x10000, 0) + std::string(20, 'i');
+    struct Case
+    {
+        const char* name;
+        std::vector<CachedFile> files;
+        std::vector<uint16_t> tags;  // the entries in table order
+        std::string data;            // what follows the table
+    } const kCases[] = {
+        {"two raw files of one id", {{20, 4, 7, a}, {21, 4, 7, b}, {20, 1, 7, idx}}, {0x10e, 0x10f, 0x110}, a + idx + b},
+        {"a static file", {{100, 2, 9, a}, {100, 1, 9, idx}}, {0x112}, a},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Cache(c.files);
+        const std::string svk = Build();
+        const uint32_t count = Le32(svk, 16);
+        ASSERT_GE(count, c.tags.size());
+        const size_t dataStart = 24 + 32 * count;
+        ASSERT_EQ(svk.size(), dataStart + c.data.size());
+        EXPECT_EQ(Le32(svk, 8), svk.size());
+        std::vector<uint16_t> tags;
+        for (uint32_t n = 0; n < count; ++n)
+            if (EntryAt(svk, n).tag != 0)
+                tags.push_back(EntryAt(svk, n).tag);
+        EXPECT_EQ(tags, c.tags);
+        EXPECT_EQ(svk.substr(dataStart), c.data);
+    }
+}
+
 TEST_F(BuilderTest, PathsAndFailures)
 {
     Cache({{20, 4, 20, RecordingFileHeader(0x10000, 0) + "data"}});
