@@ -18,10 +18,15 @@ constexpr mode_t kFileMode = 0600;
 // How far the network writer rolls a taken name before it gives up.
 constexpr int kMaxNameRolls = 10000;
 
+// A name the system call would cut short at an inner NUL byte.
+bool HasNulByte(const CCmString& strPath)
+{
+    return strPath.find('\0') != CCmString::npos;
+}
+
 bool HasForbiddenPathByte(const CCmString& strPath)
 {
-    return strPath.find(CCacheFileManager::s_cWinPathSeparator) != CCmString::npos ||
-           strPath.find('\0') != CCmString::npos;
+    return strPath.find(CCacheFileManager::s_cWinPathSeparator) != CCmString::npos || HasNulByte(strPath);
 }
 
 }  // namespace
@@ -99,7 +104,8 @@ CmResult CLocalFile::Open(const CCmString& strName, int bWriteMode)
     Close();
     m_strFileName = strName;
     m_bWriteMode = bWriteMode;
-    if (HasForbiddenPathByte(strName))
+    // A backslash is legal in a name to read; write mode refuses it in BuildPath.
+    if (HasNulByte(strName))
         return FILEOP_ERROR_BAD_PATH;
 
     if (!bWriteMode) {
@@ -208,7 +214,8 @@ CmResult CNFSFile::Open(const CCmString& strName, int bWriteMode)
     Close();
     m_strFileName = strName;
     m_bWriteMode = bWriteMode;
-    if (HasForbiddenPathByte(strName))
+    // A backslash is legal in a name to read; write mode refuses it in BuildPath.
+    if (HasNulByte(strName))
         return FILEOP_ERROR_BAD_PATH;
     if (bWriteMode) {
         const CmResult rv = CFilePathBuilder::BuildPath(m_strFileName);

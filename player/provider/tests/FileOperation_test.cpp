@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,35 @@ TEST(FileOperationTest, LocalFileGuardsAndModes)
     EXPECT_EQ(ModeOf(dir + "sub/new.dat"), 0600u);
     EXPECT_EQ(ModeOf(dir + "sub"), 0700u);
     EXPECT_EQ(file->GetFileName(), dir + "sub/new.dat");
+}
+
+// A backslash is an ordinary byte of a name to read (a saved recording may
+// stand there); an inner NUL byte is refused in every mode.
+TEST(FileOperationTest, OpenRefusesOnlyNamesTheSystemCannotTake)
+{
+    const std::string dir = FreshDir("names");
+    {
+        std::ofstream out(dir + "a\\b.svk", std::ios::binary);
+        out << "saved";
+    }
+    CCmComAutoPtr<IFileOperation> local(new CLocalFile(0));
+    ASSERT_EQ(local->Open(dir + "a\\b.svk", 0), CM_OK);
+    unsigned char buf[16];
+    DWORD len = sizeof(buf);
+    ASSERT_EQ(local->ReadData(buf, 0, len), CM_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), len), "saved");
+    EXPECT_EQ(local->Open(dir + "c\\d.svk", 1), FILEOP_ERROR_BAD_PATH);
+    EXPECT_FALSE(Exists(dir + "c\\d.svk"));
+
+    const std::string nul = dir + std::string("x\0y.dat", 5);
+    CCmComAutoPtr<IFileOperation> nfs(new CNFSFile());
+    for (IFileOperation* file : {local.Get(), nfs.Get()}) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(file == nfs.Get() ? "network" : "local") + " mode " + std::to_string(mode));
+            EXPECT_EQ(file->Open(nul, mode), FILEOP_ERROR_BAD_PATH);
+            EXPECT_FALSE(Exists(dir + "x"));
+        }
+    }
 }
 
 TEST(FileOperationTest, LocalFileWritesAtOffsetsAndAtTheEndAndReadsBack)
