@@ -3,12 +3,16 @@
 // field, read back through the container reader, short and unreadable
 // cached files, bad paths and a device that is full.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "common/LittleEndian.h"
+#include "player/provider/FileOperation.h"
+#include "player/provider/FileThreadManager.h"
 #include "player/provider/PlayDataFile.h"
 #include "player/provider/RequestManager.h"
 #include "player/provider/tests/ProviderTestUtil.h"
@@ -301,6 +305,39 @@ TEST_F(BuilderTest, AnIndexFileIsWrittenOnceAndOnlyBesideRawData)
         EXPECT_EQ(tags, c.tags);
         EXPECT_EQ(svk.substr(dataStart), c.data);
     }
+}
+
+// A file whose copy fails keeps its declared slot: the next file's entry
+// points past it, not to where the copy stopped. The process may write no
+// file beyond a few bytes past the table for the time of the build.
+TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
+{
+    const std::string a = RecordingFileHeader(0x10000, 0) + std::string(128, 'a');
+    const std::string b = RecordingFileHeader(0x10000, 0) + std::string(28, 'b');
+    Cache({{20, 4, 20, a}, {21, 4, 21, b}});
+    ASSERT_EQ(CFileThreadManager::Instance()->WaitLocalRWIdle(), 0);
+    const std::string path = m_home.Dir() + "saved/limited.svk";
+    ASSERT_EQ(CFilePathBuilder::BuildPath(path), 0);
+
+    constexpr rlim_t kLimit = 88 + 50;
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit limited = old;
+    limited.rlim_cur = kLimit;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const int rv = m_manager->BuildSvkFile(path);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(rv, 0);
+    const std::string svk = ReadFile(path);
+    ASSERT_EQ(svk.size(), kLimit);
+    EXPECT_EQ(Le32(svk, 16), 2u);
+    EXPECT_EQ(EntryAt(svk, 0).offset, 88u);
+    EXPECT_EQ(EntryAt(svk, 1).tag, 0x110);
+    EXPECT_EQ(EntryAt(svk, 1).offset, 88 + a.size());
+    EXPECT_EQ(EntryAt(svk, 1).length, b.size());
 }
 
 TEST_F(BuilderTest, PathsAndFailures)
