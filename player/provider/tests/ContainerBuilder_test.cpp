@@ -330,7 +330,7 @@ TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_NE(rv, 0);
+    EXPECT_EQ(rv, FILEOP_ERROR_SYSTEM);
     const std::string svk = ReadFile(path);
     ASSERT_EQ(svk.size(), kLimit);
     EXPECT_EQ(Le32(svk, 16), 2u);
@@ -338,6 +338,26 @@ TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
     EXPECT_EQ(EntryAt(svk, 1).tag, 0x110);
     EXPECT_EQ(EntryAt(svk, 1).offset, 88 + a.size());
     EXPECT_EQ(EntryAt(svk, 1).length, b.size());
+}
+
+// Once the cache is deleted nothing can be read from it: every file is told
+// as 3055, its slot is zero-filled to its declared length and the build says
+// it failed.
+TEST_F(BuilderTest, WithoutAPlayFileHandlerTheSlotsAreZeroAndTheBuildFails)
+{
+    const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(28, 'r');
+    const std::string idx = RecordingFileHeader(0x10000, 0) + std::string(8, 'i');
+    Cache({{20, 4, 20, raw}, {20, 1, 20, idx}});
+    ASSERT_EQ(m_manager->DeleteAllFile(), 0);
+    m_sink.statuses.clear();
+    const std::string path = m_home.Dir() + "saved/unread.svk";
+    EXPECT_EQ(m_manager->BuildSvkFile(path), 3055);
+    EXPECT_EQ(m_sink.statuses, (std::vector<DWORD>{3055, 3055}));
+    const std::string svk = ReadFile(path);
+    ASSERT_EQ(svk.size(), 88 + raw.size() + idx.size());
+    EXPECT_EQ(Le32(svk, 8), svk.size());
+    EXPECT_EQ(EntryAt(svk, 1).offset, 88 + raw.size());
+    EXPECT_EQ(svk.substr(88), std::string(raw.size() + idx.size(), '\0'));
 }
 
 TEST_F(BuilderTest, PathsAndFailures)
