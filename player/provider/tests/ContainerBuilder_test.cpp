@@ -6,8 +6,11 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/LittleEndian.h"
@@ -18,6 +21,8 @@
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RequestTestUtil.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "toolkit/CmThread.h"
+#include "toolkit/tests/CmTestEvent.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
 using namespace provider_test;
@@ -338,6 +343,38 @@ TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
     EXPECT_EQ(EntryAt(svk, 1).tag, 0x110);
     EXPECT_EQ(EntryAt(svk, 1).offset, 88 + a.size());
     EXPECT_EQ(EntryAt(svk, 1).length, b.size());
+}
+
+// Writes still queued for the cache on the file thread land before the
+// build copies the cache: the file thread is held back until the build has
+// begun, with the head and data of a raw file queued behind.
+TEST_F(BuilderTest, QueuedCacheWritesLandBeforeTheCopy)
+{
+    Cache({});
+    ACmThread* pThread = CFileThreadManager::Instance()->GetLocalRWThread();
+    ASSERT_NE(pThread, nullptr);
+    std::atomic<bool> release(false);
+    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([&release] {
+                  WaitFor([&release] { return release.load(); });
+                  return CM_OK;
+              })),
+              0);
+    const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(60, 'r');
+    tagFileDescriber d = Describer(20, 20, 4);
+    d.m_dwDataSize = static_cast<DWORD>(raw.size());
+    const BYTE* p = reinterpret_cast<const BYTE*>(raw.data());
+    const int rvHead = m_manager->WriteFileHead("raw", d, p, 72);
+    const int rvData = m_manager->WriteFileData(20, 20, 4, p + 72, static_cast<DWORD>(raw.size() - 72), 72);
+    std::thread releaser([&release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release = true;
+    });
+    const std::string svk = Build();
+    releaser.join();
+    EXPECT_EQ(rvHead, 0);
+    EXPECT_EQ(rvData, 0);
+    ASSERT_EQ(svk.size(), 56 + raw.size());
+    EXPECT_EQ(svk.substr(56), raw);
 }
 
 // Once the cache is deleted nothing can be read from it: every file is told
