@@ -320,6 +320,32 @@ TEST_F(HandlerTest, DataForADestroyedHandlerIsFreedByIt)
     h->ReleaseReference();
 }
 
+// A second Destroy gives up nothing more: an object someone else still
+// holds stays alive until that holder lets it go. A play handler refuses
+// data that is missing but said to have a length.
+TEST_F(HandlerTest, ASecondDestroyKeepsOtherHoldersAndMissingDataIsRefused)
+{
+    CPlayFileHandler* h = m_pCache->CreatePlayFileHandler(54, 0, 0);
+    ASSERT_EQ(h->Initialize(&m_sink), CM_OK);
+    ASSERT_EQ(h->OpenRecordFile("r.dat", Describer(20, 20, 4), 1), CM_OK);
+    EXPECT_EQ(h->WriteData(Address(20, 20, 4), nullptr, 4, 0), FILEOP_ERROR_INVALID_ARG);
+    EXPECT_EQ(ReadFile(CacheHome() + "54/r.dat"), "");
+    CWriteFileHandler* w = m_pCache->CreateWriteFileHandler(55, 0);
+    ASSERT_EQ(w->Initialize(&m_sink), CM_OK);
+
+    h->AddReference();
+    w->AddReference();
+    const DWORD dwPlayHeld = h->GetReference(), dwWriteHeld = w->GetReference();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(h->Destroy(), CM_OK);
+        EXPECT_EQ(w->Destroy(), CM_OK);
+    }
+    EXPECT_EQ(h->GetReference(), dwPlayHeld - 1);
+    EXPECT_EQ(w->GetReference(), dwWriteHeld - 1);
+    h->ReleaseReference();
+    w->ReleaseReference();
+}
+
 TEST(WriteFileHandlerTest, FilesByHandle)
 {
     StartThreads();
