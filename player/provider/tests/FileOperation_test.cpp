@@ -171,6 +171,53 @@ TEST(FileOperationTest, OpenRefusesOnlyNamesTheSystemCannotTake)
     }
 }
 
+namespace {
+
+// How many of this process's descriptors stand for the file at path.
+int OpenDescriptorsOf(const std::string& path)
+{
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) == path)
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Opening an object again lets go of the file it had open, and bytes
+// buffered for that file do not go into the next one.
+TEST(FileOperationTest, ASecondOpenLetsTheFirstFileGo)
+{
+    const std::string dir = FreshDir("reopen");
+    WriteFile(dir + "first.dat", "first");
+    CCmComAutoPtr<IFileOperation> local(new CLocalFile(0));
+    ASSERT_EQ(local->Open(dir + "first.dat", 0), CM_OK);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "first.dat"), 1);
+    ASSERT_EQ(local->Open(dir + "second.dat", 1), CM_OK);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "first.dat"), 0);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "second.dat"), 1);
+    ASSERT_EQ(local->Close(), CM_OK);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "second.dat"), 0);
+
+    CCmComAutoPtr<IFileOperation> nfs(new CNFSFile());
+    ASSERT_EQ(nfs->Open(dir + "n_1.dat", 1), CM_OK);
+    ASSERT_EQ(nfs->Open(dir + "m_1.dat", 1), CM_OK);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "n_1.dat"), 0);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "m_1.dat"), 1);
+
+    CCmComAutoPtr<IFileOperation> buffer(CFileFactory::Instance()->CreateBufferFile(new CLocalFile(0), 32768));
+    ASSERT_EQ(buffer->Open(dir + "a.dat", 1), CM_OK);
+    ASSERT_EQ(buffer->WriteData("for a", kAppend), CM_OK);
+    ASSERT_EQ(buffer->Open(dir + "b.dat", 1), CM_OK);
+    EXPECT_EQ(OpenDescriptorsOf(dir + "a.dat"), 0);
+    ASSERT_EQ(buffer->WriteData("for b", kAppend), CM_OK);
+    ASSERT_EQ(buffer->Close(), CM_OK);
+    EXPECT_EQ(ReadFile(dir + "b.dat"), "for b");
+}
+
 TEST(FileOperationTest, LocalFileWritesAtOffsetsAndAtTheEndAndReadsBack)
 {
     const std::string dir = FreshDir("localrw");
