@@ -3,8 +3,6 @@
 // field, read back through the container reader, short and unreadable
 // cached files, bad paths and a device that is full.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -324,16 +322,9 @@ TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
     const std::string path = m_home.Dir() + "saved/limited.svk";
     ASSERT_EQ(CFilePathBuilder::BuildPath(path), 0);
 
-    constexpr rlim_t kLimit = 88 + 50;
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = kLimit;
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int rv = m_manager->BuildSvkFile(path);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, oldHandler);
+    constexpr size_t kLimit = 88 + 50;
+    int rv = 0;
+    WithFileSizeLimit(kLimit, [&] { rv = m_manager->BuildSvkFile(path); });
 
     EXPECT_EQ(rv, FILEOP_ERROR_SYSTEM);
     const std::string svk = ReadFile(path);

@@ -322,6 +322,28 @@ TEST(FileOperationTest, NFSOpenNeverEmptiesATakenNameAndRefusesReads)
     EXPECT_EQ(file->WriteData("x", kAppend), FILEOP_ERROR_NOT_ALLOWED);
 }
 
+// A write the file takes only in part is a failure, not a success with
+// bytes missing.
+TEST(FileOperationTest, AWriteTakenInPartFails)
+{
+    const std::string dir = FreshDir("partial");
+    CCmComAutoPtr<IFileOperation> local(new CLocalFile(0));
+    CCmComAutoPtr<IFileOperation> nfs(new CNFSFile());
+    ASSERT_EQ(local->Open(dir + "local.dat", 1), CM_OK);
+    ASSERT_EQ(nfs->Open(dir + "nfs_1.dat", 1), CM_OK);
+    for (IFileOperation* file : {local.Get(), nfs.Get()}) {
+        SCOPED_TRACE(std::string(file->GetFileName()));
+        CmResult rvAt = CM_OK, rvAppend = CM_OK;
+        WithFileSizeLimit(5, [&] {
+            rvAt = file->WriteData("0123456789", 0);
+            rvAppend = file->WriteData("abc", kAppend);
+        });
+        EXPECT_EQ(rvAt, FILEOP_ERROR_SYSTEM);
+        EXPECT_EQ(rvAppend, FILEOP_ERROR_SYSTEM);
+        EXPECT_EQ(ReadFile(file->GetFileName()), "01234");
+    }
+}
+
 TEST(FileOperationTest, NFSSizeCapTestsTheStartPosition)
 {
     const std::string dir = FreshDir("nfscap");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ tagDataInfo Address(WORD type, DWORD id, BYTE fileType);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);
+// Runs fn while this process may make no file longer than limit bytes, with
+// SIGXFSZ ignored so that a write past it fails; both are restored after.
+void WithFileSizeLimit(uint64_t limit, const std::function<void()>& fn);
 
 // One notice a sink received.
 struct Notice
