@@ -356,6 +356,13 @@ TEST(FileOperationTest, NFSSizeCapTestsTheStartPosition)
     EXPECT_EQ(file->WriteData("d", kAppend), FILEOP_ERROR_SYSTEM);
     EXPECT_EQ(file->Close(), CM_OK);
     EXPECT_EQ(std::filesystem::file_size(dir + "big_1.dat"), 2040109466u);
+
+    // Start positions from 2 GiB up, negative as signed 32-bit values, are beyond the cap too.
+    ASSERT_EQ(file->Open(dir + "far_1.dat", 1), CM_OK);
+    for (DWORD dwAt : {0x80000000u, 0xFFFFFFFEu})
+        EXPECT_EQ(file->WriteData("e", dwAt), FILEOP_ERROR_SYSTEM) << dwAt;
+    EXPECT_EQ(file->Close(), CM_OK);
+    EXPECT_EQ(std::filesystem::file_size(dir + "far_1.dat"), 0u);
 }
 
 TEST(FileOperationTest, BufferCollectsAppendsIntoOneBlock)
