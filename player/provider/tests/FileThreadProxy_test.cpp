@@ -3,6 +3,7 @@
 // callers that are not toolkit threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "player/provider/FileThreadProxy.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "toolkit/CmThread.h"
+#include "toolkit/tests/CmTestEvent.h"
 
 using namespace provider_test;
 
@@ -205,6 +207,79 @@ TEST_F(FileThreadProxyTest, StoppedThreadRefusesRequestsAndTheBufferStaysTheRequ
     EXPECT_EQ(m_pThreads->GetLocalRWThread(), pNew);
     EXPECT_EQ(m_pThreads->CheckNFSStatus(CCacheFileManager::Link_Primary), CM_ERROR_NOT_IMPLEMENTED);
     EXPECT_EQ(m_pThreads->CheckTempFiles(), CM_ERROR_NOT_IMPLEMENTED);
+}
+
+// A file thread may stop itself from one of its own events: the call returns
+// and the thread ends. A data notice for a caller thread that has stopped
+// never runs, and its buffer goes with it (a leak shows under the sanitizer).
+TEST_F(FileThreadProxyTest, ACallerThreadStoppingItselfDropsLaterNoticesWithTheirBuffers)
+{
+    WriteFile(m_dir + "n.dat", "abcd");
+    ACmThread* pCaller = m_pThreads->GetBackupNFSThread();
+    ASSERT_NE(pCaller, nullptr);
+    CFileFactory* f = CFileFactory::Instance();
+    CCmComAutoPtr<IFileOperation> proxy(f->CreateAsyncFile(m_pThreads->GetLocalRWThread(), pCaller,
+                                                           f->CreateLocalFile(0), m_receiver.Get(),
+                                                           CCacheFileManager::Link_Local));
+    ASSERT_EQ(proxy->Open(m_dir + "n.dat", 0), CM_OK);
+    // The open's notice has run on the caller thread once an event queued
+    // there behind it by the file thread has.
+    std::atomic<bool> opened(false), stopReturned(false), readDone(false), left(false);
+    ASSERT_EQ(m_pThreads->GetLocalRWThread()->GetEventQueue()->PostEvent(new CFnEvent([&, pCaller] {
+                  return pCaller->GetEventQueue()->PostEvent(new CFnEvent([&] {
+                      opened = true;
+                      return CM_OK;
+                  }));
+              })),
+              CM_OK);
+    ASSERT_TRUE(WaitFor([&] { return opened.load(); }));
+    ASSERT_EQ(Sink().notices.size(), 1u);
+    ASSERT_EQ(pCaller->GetEventQueue()->PostEvent(new CFnEvent([&, pCaller] {
+                  m_pThreads->StopThread(pCaller);
+                  stopReturned = true;
+                  WaitFor([&] { return readDone.load(); });
+                  left = true;
+                  return CM_OK;
+              })),
+              CM_OK);
+    ASSERT_TRUE(WaitFor([&] { return stopReturned.load(); }));
+    EXPECT_NE(m_pThreads->GetBackupNFSThread(), pCaller);
+
+    tagDataInfo info;
+    DWORD len = 4;
+    ASSERT_EQ(proxy->ReadData(info, NewBuffer(4), 0, len), CM_OK);
+    ASSERT_EQ(m_pThreads->GetLocalRWThread()->GetEventQueue()->PostEvent(new CFnEvent([&] {
+                  readDone = true;
+                  return CM_OK;
+              })),
+              CM_OK);
+    ASSERT_TRUE(WaitFor([&] { return left.load(); }));
+    EXPECT_EQ(Sink().notices.size(), 1u);
+    // The buffer went with the notice that never ran.
+    --g_nBuffersOut;
+    // The manager lets go of a thread stopped from itself without joining it.
+    EXPECT_EQ(pCaller->Join(), CM_OK);
+    pCaller->Destory(CM_OK);
+    m_pThreads->StopThread(m_pThreads->GetBackupNFSThread());
+}
+
+// Without a real file behind it the proxy queues no read and the buffer
+// stays the requester's.
+TEST_F(FileThreadProxyTest, AProxyWithoutAFileRefusesReadsAndKeepsNoBuffer)
+{
+    CFileFactory* f = CFileFactory::Instance();
+    CCmComAutoPtr<IFileOperation> proxy(f->CreateAsyncFile(m_pThreads->GetLocalRWThread(),
+                                                           m_pThreads->GetCallerThread(), nullptr, m_receiver.Get(),
+                                                           CCacheFileManager::Link_Local));
+    tagDataInfo info;
+    DWORD len = 4;
+    unsigned char* buf = NewBuffer(4);
+    EXPECT_EQ(proxy->ReadData(info, buf, 0, len), FILEOP_ERROR_NOT_ALLOWED);
+    FreeBuffer(buf);
+    for (int i = 0; i < 20; ++i)
+        HeartBeat();
+    EXPECT_TRUE(Sink().notices.empty());
+    EXPECT_EQ(g_nBuffersOut.load(), 0);
 }
 
 TEST_F(FileThreadProxyTest, CallerThatIsNotAToolkitThreadGetsNoCallerThreadAnd4010)
