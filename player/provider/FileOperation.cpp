@@ -353,7 +353,14 @@ CmResult CBufferDecorate::WriteData(const CCmString& strData, DWORD dwOffset)
         m_strBuffer.append(strData);
         if (m_strBuffer.size() < m_dwBufferSize)
             return CM_OK;
-        return WriteBuffer();
+        // A block the file does not take is dropped; the caller hears of it.
+        const CmResult rv = WriteBuffer();
+        if (rv != CM_OK) {
+            CM_ERROR_TRACE_THIS("CBufferDecorate::WriteData->Write block error=" << rv << " lost="
+                                                                              << static_cast<DWORD>(m_strBuffer.size()));
+            m_strBuffer.clear();
+        }
+        return rv;
     }
     // What was appended before goes first, so the file sees the writes in order.
     const CmResult rvBuffer = WriteBuffer();

@@ -395,21 +395,27 @@ TEST(FileOperationTest, BufferCollectsAppendsIntoOneBlock)
     EXPECT_EQ(below->closes, 1);
 }
 
+// An append whose block fails reports it and drops the block; a positioned
+// write or a flush that cannot write what is buffered keeps it for later.
 TEST(FileOperationTest, BufferReportsAFailedBlockAndKeepsIt)
 {
     CCmComAutoPtr<RecordingFile> below(new RecordingFile());
     CCmComAutoPtr<CBufferDecorate> buffer(new CBufferDecorate(below.Get(), 8));
     below->failWrites = true;
     EXPECT_EQ(buffer->WriteData("0123456789", kAppend), FILEOP_ERROR_NO_SPACE);
-    EXPECT_EQ(buffer->GetBufferedLength(), 10u);
+    EXPECT_EQ(buffer->GetBufferedLength(), 0u);
+    EXPECT_EQ(buffer->WriteData("abc", kAppend), CM_OK);
     // A positioned write waits behind the block it could not write.
     EXPECT_EQ(buffer->WriteData("x", 0), FILEOP_ERROR_NO_SPACE);
+    EXPECT_EQ(buffer->GetBufferedLength(), 3u);
+    buffer->FlushData();
+    EXPECT_EQ(buffer->GetBufferedLength(), 3u);
     EXPECT_TRUE(below->writes.empty());
 
     below->failWrites = false;
-    EXPECT_EQ(buffer->WriteData("ab", kAppend), CM_OK);
+    EXPECT_EQ(buffer->WriteData("defgh", kAppend), CM_OK);
     ASSERT_EQ(below->writes.size(), 1u);
-    EXPECT_EQ(below->writes[0].data, "0123456789ab");
+    EXPECT_EQ(below->writes[0].data, "abcdefgh");
 
     // A close whose block cannot be written says so.
     EXPECT_EQ(buffer->WriteData("z", kAppend), CM_OK);
