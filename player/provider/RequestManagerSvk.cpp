@@ -236,21 +236,20 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
     tagSVKFileHeader header;
     header.m_wVersion = 2;
     header.m_dwCreateTime = static_cast<DWORD>(std::time(nullptr));
-    uint64_t llTotal = 0;
-    DWORD dwEntries = static_cast<DWORD>(groups.size());
-    for (size_t i = 0; i < nFiles; ++i) {
-        if (!written[i])
-            continue;
-        ++dwEntries;
-        llTotal += m_CacheFiles[i].m_Describer.m_dwDataSize;
-    }
-    const DWORD dwDataStart = tagSVKFileHeader::kSize + tagSVKMRFD::kSize * dwEntries;
-    llTotal += dwDataStart;
-    if (dwEntries == 0 || llTotal > 0xFFFFFFFFu || nFiles > 0xFFFF) {
+    // Every cached file is counted and has a slot, also one that gets no
+    // entry: its slot stays zero, which readers skip.
+    const uint64_t llEntries = groups.size() + nFiles;
+    uint64_t llTotal = tagSVKFileHeader::kSize + tagSVKMRFD::kSize * llEntries;
+    for (const RvnFileInfo1& file : m_CacheFiles)
+        llTotal += file.m_Describer.m_dwDataSize;
+    const bool bAnyEntry = std::find(written.begin(), written.end(), true) != written.end();
+    if (!bAnyEntry || llTotal > 0xFFFFFFFFu || nFiles > 0xFFFF) {
         CM_ERROR_TRACE_THIS("CRequestManager::BuildSvkFile(), nothing to save or too large, entries="
-                            << dwEntries << " size=" << static_cast<unsigned long>(llTotal));
+                            << static_cast<unsigned long>(llEntries) << " size=" << static_cast<unsigned long>(llTotal));
         return CM_ERROR_FAILURE;
     }
+    const DWORD dwEntries = static_cast<DWORD>(llEntries);
+    const DWORD dwDataStart = tagSVKFileHeader::kSize + tagSVKMRFD::kSize * dwEntries;
     header.m_dwFileSize = static_cast<DWORD>(llTotal);
     header.m_dwEntryCount = dwEntries;
 

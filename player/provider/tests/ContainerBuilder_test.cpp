@@ -263,15 +263,33 @@ TEST_F(BuilderTest, EveryCopiedPieceIsAnnounced)
     EXPECT_EQ(addresses[0].rfind("0x", 0), 0u) << addresses[0];
 }
 
-TEST_F(BuilderTest, EntriesCountOnlyWhatIsWritten)
+// An index file without its raw-data file is counted, in the entries and
+// the size, but gets no entry: its slot stays zero and no data is written
+// for it. A cache of such files alone has nothing to save.
+TEST_F(BuilderTest, EntriesCountEveryCachedFile)
 {
     const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(10, 'r');
     const std::string lone = RecordingFileHeader(0x10000, 0) + std::string(10, 'i');
     Cache({{20, 4, 20, raw}, {4, 1, 4, lone}});
     const std::string svk = Build();
-    EXPECT_EQ(Le32(svk, 16), 1u);
-    EXPECT_EQ(Le32(svk, 8), 56 + raw.size());
-    EXPECT_EQ(svk.size(), 56 + raw.size());
+    EXPECT_EQ(Le32(svk, 16), 2u);
+    EXPECT_EQ(Le32(svk, 8), 88 + raw.size() + lone.size());
+    ASSERT_EQ(svk.size(), 88 + raw.size());
+    EXPECT_EQ(EntryAt(svk, 0).tag, 0x10e);
+    EXPECT_EQ(EntryAt(svk, 0).offset, 88u);
+    EXPECT_EQ(svk.substr(56, 32), std::string(32, '\0'));
+    EXPECT_EQ(svk.substr(88), raw);
+
+    // The saved container still plays.
+    RecordingReqSink sink;
+    std::unique_ptr<CRequestManager> local = OpenLocal(m_home.Dir() + "saved/out.svk", sink, 46);
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->GetFileDesc().size(), 1u);
+    EXPECT_EQ(local->GetFileDesc()[0].m_dwDataSize, raw.size());
+
+    Cache({{4, 1, 4, lone}, {5, 1, 5, lone}});
+    EXPECT_EQ(m_manager->BuildSvkFile(m_home.Dir() + "index-only.svk"), 10001);
+    EXPECT_FALSE(Exists(m_home.Dir() + "index-only.svk"));
 }
 
 // An index file gets one entry, beside the first raw-data file of its id,
@@ -300,7 +318,10 @@ TEST_F(BuilderTest, AnIndexFileIsWrittenOnceAndOnlyBesideRawData)
         ASSERT_GE(count, c.tags.size());
         const size_t dataStart = 24 + 32 * count;
         ASSERT_EQ(svk.size(), dataStart + c.data.size());
-        EXPECT_EQ(Le32(svk, 8), svk.size());
+        size_t cached = 0;
+        for (const CachedFile& file : c.files)
+            cached += file.bytes.size();
+        EXPECT_EQ(Le32(svk, 8), dataStart + cached);
         std::vector<uint16_t> tags;
         for (uint32_t n = 0; n < count; ++n)
             if (EntryAt(svk, n).tag != 0)
