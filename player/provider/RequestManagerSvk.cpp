@@ -169,11 +169,8 @@ int CRequestManager::WriteFileEntry(DWORD hFile, size_t nFile, WORD wTag, DWORD 
     entry.m_dwLength = file.m_Describer.m_dwDataSize;
     entry.m_dwOffset = dwDataOffset;
     file.m_bFlag = 1;
-    int rv = WriteMRFD(hFile, entry, dwEntryOffset);
-    if (rv != CM_OK) {
-        // The slot stays: later entries keep their places.
-        dwEntryOffset += tagSVKMRFD::kSize;
-    }
+    // A failed entry does not advance the entry offset: the next entry takes its slot.
+    const int rv = WriteMRFD(hFile, entry, dwEntryOffset);
     const int rvData = MoveData(hFile, file.m_Describer, dwDataOffset);
     // The data area keeps the declared length even where the copy stopped.
     dwDataOffset = entry.m_dwOffset + file.m_Describer.m_dwDataSize;
@@ -314,11 +311,7 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
         entry.m_wEntryKind = kEntryKindGroup;
         entry.m_dwLength = 1;
         entry.m_dwOffset = group.m_wFileCount;
-        const int rv = WriteMRFD(hFile, entry, dwEntryOffset);
-        if (rv != CM_OK) {
-            keep(rv);
-            dwEntryOffset += tagSVKMRFD::kSize;
-        }
+        keep(WriteMRFD(hFile, entry, dwEntryOffset));
         DWORD dwSequence = 0;
         for (WORD nFile : group.m_FileIndexes)
             writeWithIndex(nFile, dwSequence++);
