@@ -178,20 +178,16 @@ CmResult CLocalFile::ReadData(unsigned char* lpBuffer, DWORD dwOffset, DWORD& dw
     CM_ASSERTE_RETURN(lpBuffer, FILEOP_ERROR_INVALID_ARG);
     CM_ASSERTE_RETURN(dwLength, FILEOP_ERROR_INVALID_ARG);
 
-    DWORD dwRead = 0;
-    while (dwRead < dwLength) {
-        const ssize_t n = pread(hFD, lpBuffer + dwRead, dwLength - dwRead, static_cast<off_t>(dwOffset) + dwRead);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            CM_ERROR_TRACE_THIS("CLocalFile::ReadData->Read data error=" << errno << " dwLength=" << dwLength);
-            return FILEOP_ERROR_SYSTEM;
-        }
-        if (n == 0)
-            break;
-        dwRead += static_cast<DWORD>(n);
+    // One read: dwLength comes back as what it gave (0 at the end of the file).
+    ssize_t n;
+    do {
+        n = pread(hFD, lpBuffer, dwLength, static_cast<off_t>(dwOffset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        CM_ERROR_TRACE_THIS("CLocalFile::ReadData->Read data error=" << errno << " dwLength=" << dwLength);
+        return FILEOP_ERROR_SYSTEM;
     }
-    dwLength = dwRead;
+    dwLength = static_cast<DWORD>(n);
     return CM_OK;
 }
 
