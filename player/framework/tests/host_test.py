@@ -434,6 +434,24 @@ def main():
         check(any(l.startswith("RequestInitData") and l.endswith("option=0:") for l in case.engine_lines()),
               "option %r: dropped %r" % (length, case.engine_lines()))
         case.close()
+
+    # Numbers beyond their field are taken as 0, not cut to its width; a
+    # stated length beyond its text gives no more than the text.
+    items[11], items[12] = str(len(b64(packet))), b64(packet)
+    for name, port, enc, ticket, ticket_len, want in (
+            ("too large", "70000", "300", "abc", "64", "port=0 enc=0 ticket=%s" % b"abc".hex()),
+            ("at the bounds", "65535", "255", "abc", "2", "port=65535 enc=255 ticket=%s" % b"ab".hex()),
+            ("small", "80", "80", "TICKET", "6", "port=80 enc=80 ticket=%s" % b"TICKET".hex())):
+        items[2], items[3], items[4], items[5] = port, enc, ticket, ticket_len
+        with open(params, "w") as f:
+            f.write("\n".join(items) + "\n")
+        case = Case(args, args.stub_pse)
+        case.start("--params", params)
+        check(case.wait_engine("Replayed"), "numbers %s: engine asked" % name)
+        case.stop()
+        check(any(l.startswith("RequestInitData local=0 size=44 addr=rec.example.net %s random=" % want)
+                  for l in case.engine_lines()), "numbers %s: request %r" % (name, case.engine_lines()))
+        case.close()
     os.remove(params)
 
     # On a display: the player's window comes up with the replayed
