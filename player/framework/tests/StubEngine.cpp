@@ -4,7 +4,8 @@
 // lists ("conn:S", "data:S:P", "time:T", "error:E", "blob:TYPE:CODE:FILE",
 // comma separated) to the framework's sink; an error that makes the player
 // open the recording again is not replayed again. Built without
-// RVNSetPSEInterface when STUB_NO_SET_INTERFACE is defined.
+// RVNSetPSEInterface when STUB_NO_SET_INTERFACE is defined, and binding
+// without its module face when STUB_NULL_CC_FACE is.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -178,7 +179,9 @@ STUB_EXPORT uint32_t RVNSetPSEInterface(void* h, IRVNPlayPSESink* sink, IRVNPlay
     if (!play || !cc)
         return 1;
     *play = g_engine;
+#ifndef STUB_NULL_CC_FACE
     *cc = g_engine;
+#endif
     return 0;
 }
 #endif

@@ -334,7 +334,8 @@ def displayed(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "probe", "trace-reader"):
+    for name in ("rvnplay", "framework", "trvbase", "stub-pse", "stub-nobind", "stub-nullcc", "probe",
+                 "trace-reader"):
         parser.add_argument("--" + name, required=True)
     args = parser.parse_args()
 
@@ -355,6 +356,16 @@ def main():
     check(case.traced("error 258: The recording player installation package"), "no bind: UI told 258")
     check(case.engine_lines() == ["RVNNewInstance 0 0", "RVNDeleteInstance"],
           "no bind: engine calls %r" % case.engine_lines())
+    case.close()
+
+    # An engine that binds without its module face: 258 as well, nothing is
+    # asked of the half-bound engine, and it is unloaded.
+    case = Case(args, args.stub_nullcc)
+    rc, out, err = case.run(case.recording)
+    check(rc == 1 and "rvnplay: notice 200 0" in out, "half bound: exit %d, %r" % (rc, out))
+    check(case.traced("error 258: The recording player installation package"), "half bound: UI told 258")
+    check(case.engine_lines() == ["RVNNewInstance 0 0", "RVNSetPSEInterface", "RVNDeleteInstance"],
+          "half bound: engine calls %r" % case.engine_lines())
     case.close()
 
     # A saved recording: opened locally by path; the engine's status and a
