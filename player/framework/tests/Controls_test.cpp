@@ -427,3 +427,22 @@ TEST(Container, BindsOnlyWholeModules)
         EXPECT_EQ(dlopen(c.path, RTLD_NOW | RTLD_NOLOAD), nullptr);
     }
 }
+
+// A second insert into one container lets the module held so far go first:
+// its instance is deleted and its library unloaded with the container.
+TEST(Container, ASecondInsertReplacesTheHeldModule)
+{
+    int deleted = 0;
+    {
+        CRVNContainer box;
+        ASSERT_TRUE(box.InsertObject(reinterpret_cast<uintptr_t>(&deleted), 0, PFW_STUB_MODULE));
+        ASSERT_TRUE(box.InsertObject(reinterpret_cast<uintptr_t>(&deleted), 0, PFW_STUB_MODULE));
+        EXPECT_EQ(deleted, 1);
+        EXPECT_NE(box.GetComponentHandle(), nullptr);
+        auto live = reinterpret_cast<int (*)()>(box.GetProcessAddress("StubModuleLive"));
+        ASSERT_NE(live, nullptr);
+        EXPECT_EQ(live(), 1);
+    }
+    EXPECT_EQ(deleted, 2);
+    EXPECT_EQ(dlopen(PFW_STUB_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
+}
