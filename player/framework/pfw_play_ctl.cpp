@@ -131,13 +131,14 @@ uint32_t CRVNPfwPlayCtl::OnHandleInitCmd(uint32_t, uintptr_t dwCmdParam, uint32_
     }
     if (!m_pPseCtl)
         return 1;
-    RVNBOOL bLocal = dwCmdParam ? 1 : 0;
+    // The engine is asked with the host's own record and flag; it copies what
+    // it keeps. The source kept here is for opening the recording again.
+    const tagRVNPSESessionInfo& info = *reinterpret_cast<const tagRVNPSESessionInfo*>(lpCmdContent);
     delete m_pSrcInfo;
-    m_pSrcInfo = new (std::nothrow)
-        CRVNSourceInfo(bLocal, *reinterpret_cast<const tagRVNPSESessionInfo*>(lpCmdContent));
+    m_pSrcInfo = new (std::nothrow) CRVNSourceInfo(dwCmdParam ? 1 : 0, info);
     if (!m_pSrcInfo)
         return 1;
-    if (m_pPseCtl->OnReqInitData(m_pSrcInfo->GetSessionInfo(), bLocal) != 0)
+    if (m_pPseCtl->OnReqInitData(info, RVNBOOL(dwCmdParam)) != 0)
         return 1;
     m_bInited = 1;
     return 0;

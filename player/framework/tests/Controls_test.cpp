@@ -54,6 +54,7 @@ public:
     {
         Record(std::string("engine RequestInitData ") + (info.pszAddr ? info.pszAddr : "(null)") + " " +
                std::to_string(bLocal));
+        m_pInitInfo = &info;
         return m_initResult;
     }
     uint32_t CancelInitData(uint32_t r) override
@@ -97,6 +98,7 @@ public:
     void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
 
     uint32_t m_initResult = 0;
+    const tagRVNPSESessionInfo* m_pInitInfo = nullptr;
 };
 
 class FakeModule : public IRVNPlayCCCtl {
@@ -184,6 +186,12 @@ TEST_F(ControlsTest, InitCommandNeedsTheDocumentedSize)
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, nullptr, &handled), 1u);
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, &info, &handled), 0u);
     ASSERT_EQ(m_events, std::vector<std::string>{"engine RequestInitData /rec/x.qmv 1"});
+    ASSERT_NE(m_play.GetSourceInfo(), nullptr);
+    // The engine is asked with the host's own record and flag.
+    m_events.clear();
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 2, 44, &info, &handled), 0u);
+    EXPECT_EQ(m_events, std::vector<std::string>{"engine RequestInitData /rec/x.qmv 2"});
+    EXPECT_EQ(m_engine.m_pInitInfo, &info);
     ASSERT_NE(m_play.GetSourceInfo(), nullptr);
     m_engine.m_initResult = 7;
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, &info, &handled), 1u);
