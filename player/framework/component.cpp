@@ -115,8 +115,7 @@ bool CComponent::InitRVNInterface(IRVNCCPSECtl* pCtl, IRVNPlayCCSink* pSink, IRV
     RVNInitCCInterfaceProc init =
         reinterpret_cast<RVNInitCCInterfaceProc>(m_Impl.GetProcessAddress("RVNInitCCInterface"));
     if (!init) {
-        RVNPFWLOG("CC %s don't have RVNInitCCInterface interface type=%p", GetModuleName(),
-                  m_Impl.GetComponentHandle());
+        RVNPFWLOG("CC %s don't have RVNInitCCInterface interface type=%x", GetModuleName(), unsigned(m_sessionid));
         return false;
     }
     init(m_sessionid, m_Impl.GetComponentHandle(), pCtl, pSink, ppSink, ppCtl);
