@@ -509,9 +509,19 @@ void CRVNMainFrame::ToolBarCallback(GtkWidget*, int type, gpointer data)
     static_cast<CRVNMainFrame*>(data)->EnableCComponent(type);
 }
 
-void CRVNMainFrame::StreamStateModuleVisibleCallback(GtkWidget*, int type, gpointer data)
+// The bar names a module row by its component-table index. A row the bar
+// set because its panel changed already matches the panel: only a click on
+// the row leaves the two apart.
+void CRVNMainFrame::StreamStateModuleVisibleCallback(GtkWidget* bar, int index, gpointer data)
 {
-    static_cast<CRVNMainFrame*>(data)->EnableCComponent(type);
+    if (index < 0 || index >= gnccinfo)
+        return;
+    CRVNMainFrame* self = static_cast<CRVNMainFrame*>(data);
+    const int32_t type = gccinfo[index].type;
+    CComponent* c = self->cc.Get(type);
+    if (c && c->IsVisible() == (gtk_streamstate_get_module_visible(bar, uint32_t(type)) == 1))
+        return;
+    self->EnableCComponent(type);
 }
 
 void CRVNMainFrame::StreamStateProgressChangedCallback(GtkWidget*, long progress, gpointer data)

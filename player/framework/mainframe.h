@@ -409,7 +409,7 @@ private:
     static gboolean QuitProgram(GtkWidget*, GdkEvent*, gpointer data);
     static void MenuModuleViewCallback(GtkWidget* item, gpointer data);
     static void ToolBarCallback(GtkWidget*, int type, gpointer data);
-    static void StreamStateModuleVisibleCallback(GtkWidget*, int type, gpointer data);
+    static void StreamStateModuleVisibleCallback(GtkWidget* bar, int index, gpointer data);
     static void StreamStateProgressChangedCallback(GtkWidget*, long progress, gpointer data);
     static void PlayActionCallback(GtkWidget*, int index, gpointer data);
     static void PaintInfoCallBack(GtkWidget*, gpointer event, gpointer extra, gpointer data);

@@ -414,6 +414,31 @@ TEST(ComponentViews, TableRowsAndLoading)
     EXPECT_TRUE(p.rec.Has("203 0 0"));
 }
 
+TEST(ComponentViews, BarModuleRowTogglesItsOwnPanel)
+{
+    Player p;
+    p.LoadMeeting();
+    GtkWidget* bar = p.frame->GetStreamState();
+    CComponent* toc = p.frame->FindCComponent(1101);
+    ASSERT_NE(toc, nullptr);
+    p.frame->EnableCComponent(1101, false);
+    RVNModule row = {g_string_new("Table of Contents"), 1101, {0, 0, 0, 0}, nullptr, 0};
+    gtk_streamstate_add_module(bar, &row);
+    // The row's change reaches the panel of its type (the bar reports the
+    // row's table index, which is no session type).
+    gtk_streamstate_set_module_visible(bar, 1101, 1, TRUE);
+    EXPECT_TRUE(toc->IsVisible());
+    gtk_streamstate_set_module_visible(bar, 1101, 0, TRUE);
+    EXPECT_FALSE(toc->IsVisible());
+    // A panel shown or hidden elsewhere moves its row and stays as it was put.
+    for (bool visible : {true, false, true}) {
+        SCOPED_TRACE(visible);
+        p.frame->EnableCComponent(1101);
+        EXPECT_EQ(toc->IsVisible(), visible);
+        EXPECT_EQ(gtk_streamstate_get_module_visible(bar, 1101), visible ? 1 : 0);
+    }
+}
+
 TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
 {
     Player p;
