@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "player/framework/rvn_unix_res.h"
 
@@ -38,6 +39,13 @@ TEST(StringTable, CopiesWithoutTerminator)
     LoadString(1245, big, 60);
     EXPECT_EQ(std::memcmp(big, "Timex", 5), 0);
     LoadString(1245, nullptr, 3);
+    // No room at all: the buffer is not touched.
+    for (int32_t max : {0, -1}) {
+        SCOPED_TRACE(max);
+        std::memset(big, 'x', sizeof big);
+        LoadString(1245, big, max);
+        EXPECT_EQ(std::string(big, sizeof big), std::string(sizeof big, 'x'));
+    }
 
     CRVNResModule res;
     TRVString out(char(0), 1024);
@@ -46,6 +54,14 @@ TEST(StringTable, CopiesWithoutTerminator)
     TRVString none;
     EXPECT_EQ(res.RVNLoadString(1598, none, 1024), 0);
     EXPECT_TRUE(none.IsEmpty());
+    // The copy stops at the string's own length whatever the asked maximum:
+    // its terminator stays.
+    TRVString four("wxyz");
+    EXPECT_EQ(res.RVNLoadString(1598, four, 1024), 0);
+    EXPECT_STREQ(four.c_str(), "Reco");
+    TRVString kept("wxyz");
+    EXPECT_EQ(res.RVNLoadString(1598, kept, -1), 0);
+    EXPECT_STREQ(kept.c_str(), "wxyz");
 }
 
 TEST(StringTable, LinkAddressesAreSettings)
@@ -99,8 +115,13 @@ TEST(Utf8, DecodesAndEncodesAsIso10646)
     uint32_t mixed[] = {0x61, 0xE9, 0x20AC, 0x10348};
     EXPECT_EQ(unicode_2_utf8(out, 16, mixed, 4), 10);
     EXPECT_STREQ(out, "a\xC3\xA9\xE2\x82\xAC\xF0\x90\x8D\x88");
-    uint32_t bad[] = {0x7FFFFFFF};
-    EXPECT_EQ(unicode_2_utf8(out, 16, bad, 1), -7);
+    // Past the six-byte range nothing is written (no 0xFE or 0xFF lead).
+    for (uint32_t bad : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(bad);
+        std::memset(out, 'x', sizeof out);
+        EXPECT_EQ(unicode_2_utf8(out, 16, &bad, 1), -7);
+        EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, 'x'));
+    }
     EXPECT_EQ(unicode_2_utf8(out, 2, mixed + 2, 1), -3);
     EXPECT_EQ(unicode_2_utf8(out, 1, mixed, 1), -8);
     EXPECT_EQ(unicode_2_utf8(nullptr, 0, mixed, 4), 10);
