@@ -365,6 +365,11 @@ TEST(Browser, ArgumentListFallbackAndPings)
     EXPECT_EQ(dir.Log(), "firefox 1\n[" + url + "]\n");
     EXPECT_NE(access("pwned", F_OK), 0);
     EXPECT_EQ(winutils_browser_list(), (std::vector<std::string>{"mozilla", "firefox", "netscape"}));
+    // No link: refused, and no browser starts.
+    unlink((dir.path + "/log").c_str());
+    EXPECT_EQ(LoadBrowser(nullptr), -1);
+    g_usleep(300000);
+    EXPECT_EQ(dir.Log(), "");
 
     // Only the last: both fallback messages on standard error, the second
     // with its two spaces.
