@@ -353,6 +353,69 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     EXPECT_STREQ(p.frame->GetClientVersion().c_str(), "9.9");
 }
 
+// Engine notices whose content is not the size their record has.
+TEST(MainFrameBadInput, NoticesTakeOnlyWholeRecords)
+{
+    Player p;
+    p.LoadMeeting();
+    RVNBOOL handled = 0;
+    // The controls: nothing from no record or a short one.
+    tagUICtls ctls = {0, reinterpret_cast<IRVNCCPSECtl*>(&ctls), nullptr};
+    struct Ctls {
+        const char* name;
+        uint8_t* content;
+        uint32_t size;
+    } const kCtls[] = {{"none", nullptr, RVN_UI_CTLS_SIZE}, {"8 bytes", reinterpret_cast<uint8_t*>(&ctls), 8}};
+    for (const Ctls& c : kCtls) {
+        SCOPED_TRACE(c.name);
+        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, c.size, c.content, handled);
+        EXPECT_EQ(p.frame->GetPSECtl(), nullptr);
+    }
+    // A recording named by a record of the wrong size is not opened.
+    p.frame->ReOpenFile(true);
+    p.rec.cmds.clear();
+    tagRVNPSESessionInfo info = {44, const_cast<char*>("/rec/other.qmv"), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0,
+                                 nullptr};
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, 20, reinterpret_cast<uint8_t*>(&info), handled);
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_OPEN);
+    EXPECT_TRUE(p.rec.cmds.empty()) << p.rec.cmds.front();
+    // The login text ends at its size when no zero comes with it.
+    std::vector<std::string> labels;
+    g_timeout_add(200,
+                  [](gpointer data) -> gboolean {
+                      GList* all = gtk_window_list_toplevels();
+                      for (GList* w = all; w; w = w->next) {
+                          GtkWindow* window = GTK_WINDOW(w->data);
+                          const gchar* title = gtk_window_get_title(window);
+                          if (!title || strcmp(title, "Authentication Required") != 0 ||
+                              !GTK_WIDGET_VISIBLE(window))
+                              continue;
+                          std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+                              if (GTK_IS_LABEL(widget))
+                                  static_cast<std::vector<std::string>*>(data)->push_back(
+                                      gtk_label_get_text(GTK_LABEL(widget)));
+                              if (GTK_IS_CONTAINER(widget)) {
+                                  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+                                  for (GList* c = children; c; c = c->next)
+                                      walk(GTK_WIDGET(c->data));
+                                  g_list_free(children);
+                              }
+                          };
+                          walk(GTK_WIDGET(window));
+                          GdkEvent* close = gdk_event_new(GDK_DELETE);
+                          close->any.window = GDK_WINDOW(g_object_ref(GTK_WIDGET(window)->window));
+                          gtk_main_do_event(close);
+                          gdk_event_free(close);
+                      }
+                      g_list_free(all);
+                      return FALSE;
+                  },
+                  &labels);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 0, 0, {'a', 'b', 'c', 'd'});
+    EXPECT_EQ(std::count(labels.begin(), labels.end(), "abcd"), 2) << labels.size();
+    EXPECT_TRUE(p.rec.Has("302 0 0"));
+}
+
 TEST(Browser, ArgumentListFallbackAndPings)
 {
     TempDir dir;
