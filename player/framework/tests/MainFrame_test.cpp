@@ -29,6 +29,11 @@ TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
     p.Cmd(111, 0, 0);
     p.Cmd(112, 0, 0);
     EXPECT_TRUE(p.rec.cmds.empty());
+    // A recording opened for playing shows it too.
+    Player opened;
+    EXPECT_FALSE(GTK_WIDGET_VISIBLE(opened.frame->GetMainWindow()));
+    opened.Open();
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(opened.frame->GetMainWindow()));
 }
 
 TEST(MainFrame, PlaybackToolsToggleTwiceRestores)
