@@ -318,6 +318,19 @@ TEST(PlayLogic, TocRowFollowsPlayTime)
     // Far past the end: the last row; a disabled target changes nothing.
     toc->SetCurrentIndex(99);
     EXPECT_EQ(toc->GetCurrentIndex(), 3);
+
+    // A later session start: the report is taken from it (85 s is 25 s in).
+    Player later;
+    later.Open();
+    later.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 60000, 260000, {}));
+    later.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+              TocBlob({{60000, 100, 256, "Start"}, {80000, 1, 0, "Chat"}, {100000, 1, 0, "More chat"}}));
+    later.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    toc = later.Toc();
+    toc->SetShowall(true);
+    toc->SetCurrentIndex(0);
+    later.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 85000);
+    EXPECT_EQ(toc->GetCurrentIndex(), 1);
 }
 
 TEST(TocWindow, PanelPictureRowsAndDuration)
