@@ -333,6 +333,24 @@ TEST(PlayLogic, TocRowFollowsPlayTime)
     EXPECT_EQ(toc->GetCurrentIndex(), 1);
 }
 
+TEST(PlayLogic, PlayEndsWhenThePositionReachesTheTotal)
+{
+    // A 10 s meeting from 50 s: the end is 10 s into it, not the report's
+    // own time over the total.
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 50000, 60000, {}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    p.rec.cmds.clear();
+    for (uint32_t t : {50000u, 50100u, 59900u}) {
+        SCOPED_TRACE(t);
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
+        EXPECT_TRUE(p.rec.Play().empty());
+    }
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 60000);
+    EXPECT_EQ(p.rec.Play(), std::vector<std::string>{"201 4 0"});
+}
+
 TEST(TocWindow, PanelPictureRowsAndDuration)
 {
     Player p;
