@@ -721,21 +721,24 @@ TEST(TocWindow, OnlineRowsEnabledAsTheDownloadPasses)
           TocBlob({{10000, 100, 256, "Meeting started"},
                    {30000, 100, 257, "Meeting paused"},
                    {70000, 6, 16, "Whiteboard opened"},
+                   {80000, 1, 0, "Question"},
                    {100000, 1, 0, "Chat"}}));
     CTocWindow* toc = p.Toc();
     toc->SetShowall(true);
-    ASSERT_EQ(toc->GetItemCount(), 4);
-    for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(toc->GetItemCount(), 5);
+    for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(toc->GetListItem(i)->bEnabled) << i;
     EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 0u);
+    // 65 s downloaded, counted from the session start as the rows are: the
+    // row 70 s in (80 s on the meeting's clock) is not there yet.
     p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 4, 65000);
     EXPECT_EQ(gtk_streamstate_get_download_progress(p.frame->GetStreamState()), 650u);
-    const bool want[] = {true, false, true, false};
-    for (int i = 0; i < 4; ++i)
+    const bool want[] = {true, false, true, false, false};
+    for (int i = 0; i < 5; ++i)
         EXPECT_EQ(bool(toc->GetListItem(i)->bEnabled), want[i]) << i;
     // A row whose data has not arrived: a click does nothing.
     p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
     p.rec.cmds.clear();
-    p.frame->OnTOCSkip(3, 0);
+    p.frame->OnTOCSkip(4, 0);
     EXPECT_TRUE(p.rec.Play().empty());
 }
