@@ -269,6 +269,45 @@ TEST(PlayLogic, SkipAtBeginPlaysThenSkips)
     EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 1 65000", "201 5 65000"}));
 }
 
+TEST(PlayLogic, TotalFromTheMeetingTheOptionsAndTheTelephoneEnd)
+{
+    // An end before the start, of the meeting or of the play range, gives
+    // no time to play.
+    struct Case {
+        const char* name;
+        bool options;
+        uint32_t start, end;
+    } const kCases[] = {{"meeting", false, 20000, 10000}, {"play range", true, 60000, 30000}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        p.Open();
+        if (c.options) {
+            CRVNOptionInfo o;
+            o.SetOptionData(1, 1, 1, 1, 1, 1, 1, 1, 0, c.start, c.end, 1);
+            TRVMemoryOutputStream out;
+            TRVDataStream ds(out);
+            o.SerializeTo(ds);
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 6, 0, Bytes(out));
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 110000, {}));
+        } else {
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, c.start, c.end, {}));
+        }
+        EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 0u);
+    }
+    // A telephone record past the meeting's end extends the meeting to it.
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 110000, {}));
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 1000u);
+    std::vector<uint8_t> tel;
+    for (uint32_t v : {20000u, 150000u, 0u, 5005u, 0u})
+        LeAppend32(tel, v);
+    p.frame->OnReturnTelTime(1, 20, tel.data());
+    EXPECT_EQ(gtk_streamstate_get_total_progress(p.frame->GetStreamState()), 1400u);
+    EXPECT_EQ(p.frame->GetTotalTime(), 150000u);
+}
+
 TEST(PlayLogic, DownloadNearTheEndCountsAsWhole)
 {
     Player p;
