@@ -285,6 +285,16 @@ TEST(ConverterSettings, EnvironmentValues)
         EXPECT_EQ(s.fps, 4u);
         EXPECT_EQ(s.file, "/srv/home/default");
     }
+    // The bit rate in bit/s is a 32-bit number: a rate it cannot hold is
+    // not wrapped but left for the default.
+    struct Rate {
+        const char* kbits;
+        uint32_t bits;
+    } const kRates[] = {{"4194303", 4294966272u}, {"4194304", 1572864u}, {"5000000", 1572864u}};
+    for (const Rate& r : kRates) {
+        PfwEnvGuard g("H264_BITRATE", r.kbits);
+        EXPECT_EQ(RVNConvSettings().bitrate, r.bits) << r.kbits;
+    }
     struct Case {
         const char* value;
         uint32_t want;
@@ -539,6 +549,7 @@ TEST(ConverterSettings, WhatTheConversionCannotUseIsRefusedWithTheCause)
         {"zero width", {{"H264_WIDTH", "0"}}, "H264_WIDTH=\"0\": the picture width in pixels must be", "", 0, 0},
         {"negative", {{"H264_HEIGHT", "-2"}}, "H264_HEIGHT=\"-2\"", "", 0, 0},
         {"not a number", {{"H264_BITRATE", "fast"}}, "H264_BITRATE=\"fast\": the bit rate in kbit/s", "", 0, 0},
+        {"a bit rate past 32 bits", {{"H264_BITRATE", "5000000"}}, "H264_BITRATE=\"5000000\"", "", 0, 0},
         {"absurd", {{"H264_WIDTH", "100000"}}, "from 16 to 4096", "", 0, 0},
         {"too many blocks", {{"H264_WIDTH", "4096"}, {"H264_HEIGHT", "4096"}}, "larger than the encoder takes", "",
          0, 0},
