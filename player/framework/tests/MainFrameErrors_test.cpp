@@ -735,6 +735,35 @@ TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
     PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 
+// The table of contents exported without a window: a file that cannot be
+// made or written ends the run as the encoder's failure.
+TEST(MainFrameConverter, TableOfContentsThatCannotBeWrittenEndsTheRun)
+{
+    TempDir dir;
+    struct Case {
+        std::string path;
+        const char* cause;
+    } const kCases[] = {
+        {"/dev/full", "cannot write the table of contents /dev/full: No space left on device"},
+        {dir.path + "/gone/toc.xml", "cannot create the table of contents"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0)
+            continue;
+        EnvGuard toc("TOC_FILE", c.path.c_str()), file("H264_FILE", (dir.path + "/c").c_str()),
+            end("H264_END_TIME", nullptr);
+        Player p;
+        p.Open();
+        TestCaptureStderr();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0, TocBlob({{1000, 100, 256, "Meeting started"}}));
+        const std::string err = TestGetCapturedStderr();
+        EXPECT_TRUE(p.rec.Has("301 " + std::to_string(RVN_PFW_STATUS_ENCODER) + " 0"));
+        EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+    }
+    EXPECT_EQ(PfwRun("ls '" + dir.path + "'"), "");
+}
+
 TEST(MainFrameConverter, TableOfContentsPlansSnapshotsAndSharingStarts)
 {
     EnvGuard begin("H264_BEGIN_TIME", "0"), end("H264_END_TIME", "100000"), w("H264_WIDTH", "64"),
