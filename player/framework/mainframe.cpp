@@ -255,10 +255,6 @@ void CRVNMainFrame::OnCreateUI()
     m_wMainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_wMainWindow), LoadString(700));
     gtk_widget_set_size_request(m_wMainWindow, 690, 427);
-    // At the work area's left: the side panels line its right edge.
-    const GdkRectangle area = winutils_work_area(nullptr);
-    gtk_window_move(GTK_WINDOW(m_wMainWindow), area.x, area.y);
-    winutils_keep_in_workarea(m_wMainWindow);
     gtk_widget_add_events(m_wMainWindow, GDK_PROPERTY_CHANGE_MASK);
     g_signal_connect(m_wMainWindow, "delete_event", G_CALLBACK(QuitProgram), this);
     g_object_set_data(G_OBJECT(m_wMainWindow), "rvnwindow", this);
