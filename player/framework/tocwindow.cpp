@@ -9,17 +9,14 @@
 #include "player/framework/mainframe.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/rvnpfwlog.h"
-#include "player/framework/winutils.h"
 
 namespace {
 
 const int kVideoHeight = 22 + 394 - 8;
 const int kPlainHeight = 22 + 576 - 8;
 const int kPanelWidth = 257;
-// Where a row's title starts (past the document icon), and the room of the
-// scroll bar and the borders beside the columns.
+// Where a row's title starts (past the document icon).
 const int kTitleLeft = 21;
-const int kScrollRoom = 24;
 
 void FreeItem(gpointer data, gpointer)
 {
@@ -247,33 +244,7 @@ void CTocWindow::SetData(GList* pDefault, GList* pShowall)
         m_pDefaultList = pDefault;
     if (pShowall)
         m_pShowallList = pShowall;
-    // The panel as wide as its longest title needs (an activity such as
-    // "Share Document: Budget.ppt" would be cut at the 257 pixels of
-    // before), up to half the work area.
-    const int width = std::max(kPanelWidth, std::min(WidthForTitles(), winutils_work_area(nullptr).width / 2));
-    if (m_pFloatWin && width > kPanelWidth)
-        gtk_window_resize(GTK_WINDOW(m_pFloatWin->GetMainWindow()), width,
-                          m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight);
     Relayout();
-}
-
-int CTocWindow::WidthForTitles() const
-{
-    if (!m_wList)
-        return kPanelWidth;
-    int widest = 0;
-    PangoLayout* layout = gtk_widget_create_pango_layout(m_wList, "");
-    for (GList* it = m_pShowallList; it; it = it->next) {
-        const tagListItem* item = static_cast<const tagListItem*>(it->data);
-        int w = 0, h = 0;
-        pango_layout_set_text(layout, item && item->szActivity ? item->szActivity : "", -1);
-        pango_layout_get_pixel_size(layout, &w, &h);
-        widest = std::max(widest, w);
-    }
-    g_object_unref(layout);
-    // The row's icon margin and the clip's, the time column, the scroll bar
-    // and the borders.
-    return kTitleLeft + widest + 8 + m_nColumn2Width + kScrollRoom;
 }
 
 tagListItem* CTocWindow::GetListItem(int row) const

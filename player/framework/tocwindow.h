@@ -98,8 +98,6 @@ public:
     bool IsResizing() const { return m_bResizing; }
 
 private:
-    // The panel width at which the longest title of the rows is not cut.
-    int WidthForTitles() const;
     void SyncIndex();
     void Relayout();
     void Redraw();
