@@ -203,9 +203,9 @@ bool CTocWindow::CreateObject()
     g_signal_connect(m_wList, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
     g_signal_connect(m_wCheck, "toggled", G_CALLBACK(OnToggled), this);
     g_signal_connect(m_adjustment, "value-changed", G_CALLBACK(OnScroll), this);
-    gtk_window_set_default_size(GTK_WINDOW(m_pFloatWin->GetMainWindow()), kPanelWidth, m_pFrame && m_pFrame->HasVideo()
-                                                                                    ? kVideoHeight
-                                                                                    : kPlainHeight);
+    const int height = m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight;
+    gtk_widget_set_size_request(m_pFloatWin->GetMainWindow(), kPanelWidth, height);
+    gtk_window_set_default_size(GTK_WINDOW(m_pFloatWin->GetMainWindow()), kPanelWidth, height);
     SetDuration(0);
     return true;
 }
@@ -375,9 +375,7 @@ void CTocWindow::Relayout()
         return;
     m_nClientHeight = m_wList->allocation.height;
     m_nClientWidth = m_wList->allocation.width;
-    // A width the user dragged stays while it fits.
-    if (!m_bColumnSet || m_nColumn1Width > m_nClientWidth - MIN_COL_2_WIDTH)
-        m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), m_nClientWidth - m_nColumn2Width);
+    m_nColumn1Width = m_nClientWidth - m_nColumn2Width;
     GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
     const int total = GetItemCount() * ITEM_HEIGHT;
     adj->upper = total;
@@ -571,8 +569,6 @@ void CTocWindow::HeaderRelease(int x)
     m_bResizing = false;
     m_nXDrag = -1;
     m_nColumn1Width = std::max(int(MIN_COL_1_WIDTH), std::min(x, m_nClientWidth - MIN_COL_2_WIDTH));
-    m_nColumn2Width = std::max(int(MIN_COL_2_WIDTH), m_nClientWidth - m_nColumn1Width);
-    m_bColumnSet = true;
     Redraw();
 }
 

@@ -134,7 +134,6 @@ private:
     bool m_bResetting = false;
     bool m_bResizing = false;
     int m_nXDrag = -1;
-    bool m_bColumnSet = false;
     SelectCallback m_pSelectCallback = nullptr;
     void* m_pCallbackFrame = nullptr;
     int m_nPickRow = -1;

@@ -584,6 +584,23 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
         const int client = toc->GetListArea()->allocation.width;
         EXPECT_EQ(toc->GetColumn1Width(), c.width ? c.width : client - 70);
     }
+    // A new layout gives column 1 all but the time column again.
+    toc->HeaderPress(toc->GetColumn1Width() + 1);
+    toc->HeaderRelease(160);
+    ASSERT_EQ(toc->GetColumn1Width(), 160);
+    gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 320, 408);
+    pfwgtk::Pump(300);
+    EXPECT_EQ(toc->GetColumn1Width(), toc->GetListArea()->allocation.width - 70);
+}
+
+TEST(TocWindow, PanelAtLeastItsOwnSize)
+{
+    Player p;
+    p.LoadMeeting();
+    gint w = 0, h = 0;
+    gtk_widget_get_size_request(p.Toc()->GetFloatWindow()->GetMainWindow(), &w, &h);
+    EXPECT_EQ(w, 257);
+    EXPECT_EQ(h, 22 + 576 - 8);
 }
 
 namespace {
