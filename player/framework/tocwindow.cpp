@@ -285,22 +285,26 @@ void CTocWindow::SyncIndex()
 void CTocWindow::SetCurrentIndex(int row)
 {
     const int count = GetItemCount();
-    if (row < 0 || row >= count)
+    if (row >= count)
         row = count - 1;
-    if (row < 0)
+    // A negative index is the last row, and stays negative for SyncIndex,
+    // which puts both views on their last rows.
+    const int target = row < 0 ? count - 1 : row;
+    if (target < 0)
         return;
-    tagListItem* item = GetListItem(row);
+    tagListItem* item = GetListItem(target);
     if (!item || !item->bEnabled)
         return;
     const int old = GetCurrentIndex();
     (m_bShowall ? m_nShowallIndex : m_nDefaultIndex) = row;
     SyncIndex();
-    // Keep the new row in sight: a page down when it left the page.
+    // Keep the new row in sight: a page down when it reaches the page's
+    // last full row.
     if (m_adjustment && m_nClientHeight > 0) {
         GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
         const int top = int(adj->value) / ITEM_HEIGHT;
         const int rows = std::max(1, m_nClientHeight / ITEM_HEIGHT);
-        if (old >= top && old < top + rows && row >= top + rows)
+        if (old >= top && old < top + rows && target >= top + rows - 1)
             Scroll(adj->value + rows * ITEM_HEIGHT);
     }
     Redraw();

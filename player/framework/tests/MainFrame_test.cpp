@@ -593,6 +593,40 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
     EXPECT_EQ(toc->GetColumn1Width(), toc->GetListArea()->allocation.width - 70);
 }
 
+TEST(TocWindow, ChosenRowAtThePageEndScrollsAndTheLastRowInBothViews)
+{
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 0, 100000, {}));
+    std::vector<TocRow> rows = {{0, 100, 256, "Meeting started"}};
+    for (uint32_t i = 1; i <= 60; ++i)
+        rows.push_back({i * 1000, 1, 0, "Chat " + std::to_string(i)});
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0, TocBlob(rows));
+    CTocWindow* toc = p.Toc();
+    toc->SetShowall(true);
+    toc->Enable(true);
+    pfwgtk::Pump(300);
+    const int page = toc->GetListArea()->allocation.height / 20;
+    ASSERT_GT(page, 2);
+    ASSERT_GT(toc->GetItemCount(), page + 2);
+    // One short of the page's last full row: no scrolling; at it: a page on.
+    toc->SetCurrentIndex(0);
+    toc->SetCurrentIndex(page - 2);
+    pfwgtk::Pump(100);
+    EXPECT_EQ(toc->GetTopRow(), 0);
+    toc->SetCurrentIndex(page - 1);
+    pfwgtk::Pump(100);
+    EXPECT_GT(toc->GetTopRow(), 0);
+
+    // The last row from the default view: both views end on theirs.
+    toc->SetShowall(false);
+    ASSERT_LT(toc->GetDefaultItemCount(), toc->GetShowallItemCount());
+    toc->SetCurrentIndex(-1);
+    EXPECT_EQ(toc->GetCurrentIndex(), toc->GetDefaultItemCount() - 1);
+    toc->SetShowall(true);
+    EXPECT_EQ(toc->GetCurrentIndex(), toc->GetShowallItemCount() - 1);
+}
+
 TEST(TocWindow, PanelAtLeastItsOwnSize)
 {
     Player p;
