@@ -99,8 +99,9 @@ bool RVNCheckConvSettings(std::string& error);
 // fits its folder's file system, and its path the system's limit: false,
 // with a line naming the name, its length and the limit in bytes, when not.
 bool RVNCheckConvNames(std::string& error);
-// The host's offset in whole hours from HOST_TIMEZONE: 0 when unset; false
-// (offset 0) for a value that is not a whole number from -24 to 24.
+// The host's offset in whole hours from HOST_TIMEZONE: 0 when unset, the
+// number the value starts with (0 when none), and 0 beyond -24 to 24; false
+// when the value is not a whole number in that range.
 bool RVNHostTimezone(int& hours);
 // The seconds since the epoch broken down in UTC plus the host offset.
 struct tm RVNHostTime(time_t t, int hours);

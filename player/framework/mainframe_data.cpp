@@ -60,14 +60,20 @@ bool RVNHostTimezone(int& hours)
     const char* v = getenv("HOST_TIMEZONE");
     if (!v || !*v)
         return true;
+    // The number it starts with counts, as atoi reads it; beyond a day
+    // either way the host is taken to be at GMT.
     errno = 0;
     char* end = nullptr;
-    long h = strtol(v, &end, 10);
-    if (errno || end == v || *end != '\0' || h < -24 || h > 24) {
-        RVNPFWLOG("HOST_TIMEZONE \"%.32s\" is not a whole number of hours; GMT is used", v);
+    const long h = strtol(v, &end, 10);
+    if (errno || h < -24 || h > 24) {
+        RVNPFWLOG("HOST_TIMEZONE \"%.32s\" is not a number of hours from -24 to 24; GMT is used", v);
         return false;
     }
     hours = int(h);
+    if (end == v || *end != '\0') {
+        RVNPFWLOG("HOST_TIMEZONE \"%.32s\" is read as %d hours", v, hours);
+        return false;
+    }
     return true;
 }
 
@@ -372,9 +378,9 @@ void CRVNMainFrame::UpdateDateAndTime()
     m_szTimeText = clock;
     const char* dateLabel = getenv("RS_DATELABEL");
     const char* timeLabel = getenv("RS_TIMELABEL");
-    m_Infopage.AppendItemToPage(0, LoadString(1252), dateLabel && *dateLabel ? dateLabel : date.c_str());
+    m_Infopage.AppendItemToPage(0, LoadString(1252), dateLabel ? dateLabel : date.c_str());
     SetToolBarInfo(1252, date.c_str());
-    m_Infopage.AppendItemToPage(0, LoadString(1253), timeLabel && *timeLabel ? timeLabel : clock.c_str());
+    m_Infopage.AppendItemToPage(0, LoadString(1253), timeLabel ? timeLabel : clock.c_str());
     SetToolBarInfo(1253, clock.c_str());
     if (m_pConfInfo) {
         char host[RVN_CONF_MAX_TEXT + 1] = "";

@@ -366,6 +366,5 @@ int RVNTwelveHour(int hour24, bool* pPm)
 {
     if (pPm)
         *pPm = hour24 >= 12;
-    const int hour = hour24 % 12;
-    return hour == 0 ? 12 : hour;
+    return hour24 > 12 ? hour24 - 12 : hour24;
 }

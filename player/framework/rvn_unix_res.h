@@ -24,7 +24,8 @@ const char* LoadString(uint32_t nID);
 void LoadString(uint32_t nID, char* lpszBuffer, int32_t nMax);
 
 // A 24-hour clock hour (0 to 23) as the player shows it, on the 12-hour
-// clock: 12 for midnight and for noon; *pPm is set from noon on.
+// clock: hours past noon less 12, midnight 0 and noon 12; *pPm is set from
+// noon on.
 int RVNTwelveHour(int hour24, bool* pPm);
 
 class CRVNResModule {

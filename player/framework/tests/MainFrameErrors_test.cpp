@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "player/framework/rgbbuffer.h"
@@ -271,8 +272,11 @@ TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
         {"-5", "Asia/Tokyo", "05:13 PM, Host Time (GMT -05:00)", "Tuesday, November 14, 2023"},
         {"eight", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
         {"", "Asia/Tokyo", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
-        // Midnight and noon are 12 on the 12-hour clock.
-        {"2", "UTC", "12:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
+        // The number a value starts with; none, or past a day, is GMT.
+        {"8h", "UTC", "06:13 AM, Host Time (GMT +08:00)", "Wednesday, November 15, 2023"},
+        {"25", "UTC", "10:13 PM, Host Time (GMT +00:00)", "Tuesday, November 14, 2023"},
+        // Midnight is hour 0 on the 12-hour clock, noon 12.
+        {"2", "UTC", "00:13 AM, Host Time (GMT +02:00)", "Wednesday, November 15, 2023"},
         {"-10", "UTC", "12:13 PM, Host Time (GMT -10:00)", "Tuesday, November 14, 2023"},
     };
     for (const Case& c : kCases) {
@@ -291,6 +295,29 @@ TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
         EXPECT_STREQ(p.frame->GetTimeText().c_str(), c.time);
     }
     tzset();
+
+    // The info page's date and time items take the labels that are set,
+    // empty ones too; the frame's own texts stay.
+    struct Labels {
+        const char* date;
+        const char* time;
+        const char* shownDate;
+        const char* shownTime;
+    } const kLabels[] = {{"Someday", "Teatime", "Someday", "Teatime"},
+                         {"", "", "", ""},
+                         {nullptr, nullptr, "Tuesday, November 14, 2023", "10:13 PM, Host Time (GMT +00:00)"}};
+    for (const Labels& l : kLabels) {
+        SCOPED_TRACE(l.shownDate);
+        EnvGuard host("HOST_TIMEZONE", nullptr), date("RS_DATELABEL", l.date), time("RS_TIMELABEL", l.time);
+        Player p;
+        p.LoadMeeting();
+        std::map<std::string, std::string> items;
+        for (GSList* it = p.frame->GetInfoPage().GetPage(0)->item_list; it; it = it->next)
+            items[static_cast<InfoItem*>(it->data)->name] = static_cast<InfoItem*>(it->data)->value;
+        EXPECT_EQ(items["Date: "], l.shownDate);
+        EXPECT_EQ(items["Time: "], l.shownTime);
+        EXPECT_STREQ(p.frame->GetDateText().c_str(), "Tuesday, November 14, 2023");
+    }
 }
 
 TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)

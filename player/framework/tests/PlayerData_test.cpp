@@ -139,12 +139,12 @@ TEST(TocInfo, TimeTextsAndOptionRange)
     EXPECT_FALSE(toc.GetEventGMString(9, text));
     ASSERT_TRUE(toc.GetEventGMString(0, text));
     EXPECT_TRUE(text.Find("AM") > 0 || text.Find("PM") > 0) << text.c_str();
-    // Midnight and noon (the base time and the second in the local time)
-    // are 12 on the 12-hour clock.
+    // Midnight is hour 0 on the 12-hour clock, noon 12 (the base time and
+    // the second in the local time).
     struct Clock {
         int hour;
         const char* text;
-    } const kClocks[] = {{0, "12:05 AM"}, {1, "1:05 AM"}, {11, "11:05 AM"}, {12, "12:05 PM"}, {13, "1:05 PM"},
+    } const kClocks[] = {{0, "0:05 AM"}, {1, "1:05 AM"}, {11, "11:05 AM"}, {12, "12:05 PM"}, {13, "1:05 PM"},
                          {23, "11:05 PM"}};
     for (const Clock& c : kClocks) {
         SCOPED_TRACE(c.text);
