@@ -420,6 +420,11 @@ void CRVNMainFrame::EndRun(uint32_t status)
     if (m_bRunEnded)
         return;
     m_bRunEnded = true;
+    if (m_bProgressTextOpen) {
+        printf("\n");
+        fflush(stdout);
+        m_bProgressTextOpen = false;
+    }
     if (RVNConverterMode() && !m_bConvFinished)
         DiscardConversion();
     UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, status, 0, nullptr);

@@ -609,13 +609,18 @@ void CRVNMainFrame::UpdateProgress(uint32_t elapsed)
         percent = 0;
     else
         percent = int(std::min<uint64_t>(100, uint64_t(elapsed - begin) * 100 / (end - begin)));
-    if (!isatty(STDOUT_FILENO)) {
-        // The conversion's own line for the program that runs it, a whole
-        // line each, so that a log or a reader of the pipe sees them apart;
-        // on a terminal the line on standard error serves.
+    {
+        // The conversion's own text for the program that runs it, each one
+        // over the last: the play bar's share of the whole recording (the
+        // position the end puts at the total), the bar's time text. The run's
+        // end closes the line.
+        const uint32_t barTotal = m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : TotalProgress();
+        const uint32_t barPlay = m_wStreamState ? gtk_streamstate_get_play_progress(m_wStreamState) : elapsed;
+        const int share = barTotal ? int(std::min(100.0, double(barPlay) * 100 / barTotal)) : 0;
         const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
-        printf("Video data conversion %d%% complete [%s]\n", percent, desc ? desc : "");
+        printf("\rVideo data conversion %d%% complete [%s]", share, desc ? desc : "");
         fflush(stdout);
+        m_bProgressTextOpen = true;
     }
     if (percent == m_nProgressPercent)
         return;

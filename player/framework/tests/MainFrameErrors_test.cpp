@@ -570,8 +570,9 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 1000);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 2000);
         const std::string out = TestGetCapturedStdout();
-        EXPECT_EQ(out.rfind("Video data conversion 0% complete [", 0), 0u) << out;
-        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+        EXPECT_EQ(out.rfind("\rVideo data conversion 0% complete [", 0), 0u) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 2) << out;
+        EXPECT_EQ(out.find('\n'), std::string::npos) << out;
         EXPECT_EQ(p.rec.Play(), (std::vector<std::string>{"201 5 30000"}));
     }
     {
@@ -580,7 +581,7 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         // clock, after the rest of its instant, stamped with the recording
         // time the engine reports then; a time that stands gives none.
         // Past the end the pair is closed and the player exits. Each
-        // progress text is a line of its own.
+        // progress text is written over the last, and the end closes them.
         ClockEngine engine;
         ASSERT_TRUE(RVNFrameworkClock().IsStepped());
         auto& clock = static_cast<CRVNSteppedClock&>(RVNFrameworkClock());
@@ -607,10 +608,12 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
             p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, t);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 10000 + 40001);
         const std::string out = TestGetCapturedStdout();
-        EXPECT_NE(out.find("\nVideo data conversion 100% complete ["), std::string::npos) << out;
+        // The share of the whole recording the play bar shows: the end is
+        // at the total.
+        EXPECT_EQ(out.rfind("\rVideo data conversion 0% complete [", 0), 0u) << out;
+        EXPECT_NE(out.find("\rVideo data conversion 100% complete ["), std::string::npos) << out;
         EXPECT_EQ(out.back(), '\n');
-        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
-        EXPECT_EQ(out.find("\n\n"), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_TRUE(p.rec.Has("301 0 0"));
         EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
         // Closed and renamed with its first and last stamps; one index line

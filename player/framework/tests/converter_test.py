@@ -4,7 +4,7 @@ video engine's encoder, on a private Xvfb.
 
 Conversion: a 10 s window (H264_BEGIN_TIME 5000, H264_END_TIME 15000) of
 the application-sharing meeting of appshare_meeting_writer at 640 x 360 and
-H264_BITRATE 2000 prints "Video data conversion N% complete" lines over the
+H264_BITRATE 2000 prints "Video data conversion N% complete" texts over the
 window and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
 640 x 360 with one picture per index line; the encoder got 2 048 000 bit/s.
 The engine tests' container shares no documents (its table of contents
@@ -96,20 +96,21 @@ def main():
             "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
             "H264_BITRATE": "2000", "H264_FILE": os.path.join(outdir, "conv")}, 90)
         check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
-        # Each progress text is a line of its own (standard output is a
-        # pipe), before the host's own lines on the framework's notices.
-        lines = out.splitlines()
-        conv = [t for t in lines if not t.startswith("rvnplay: notice ")]
+        # Each progress text follows a carriage return, written over the
+        # last; the run's end closes them with a newline, before the host's
+        # own lines on the framework's notices.
+        lines = out.rstrip("\n").split("\n")
+        texts = lines[0].split("\r")
         progress = [re.match(r"^Video data conversion (\d+)% complete \[\d\d:\d\d:\d\d/00:00:49\]$", t)
-                    for t in conv]
-        check(len(conv) > 5 and all(progress) and "\r" not in out, "progress lines %r" % (lines[:3] + lines[-3:]))
-        check(lines[len(conv):] == [t for t in lines if t.startswith("rvnplay: notice ")] and
+                    for t in texts[1:]]
+        check(texts[0] == "" and len(progress) > 5 and all(progress), "progress texts %r" % (texts[:3] + texts[-3:]))
+        check(lines[1:] and all(t.startswith("rvnplay: notice ") for t in lines[1:]) and
               lines[-1].startswith("rvnplay: notice 200 0: "), "the notices' lines come last %r" % lines[-3:])
         percents = [int(m.group(1)) for m in progress if m]
-        # The window's share, not the whole recording's: it rises to 100
-        # without a jump at the end.
+        # The play bar's share of the whole recording (the window is 5 s to
+        # 15 s of 49 s): it rises, and the end puts the bar at the total.
         check(percents and all(0 <= v <= 100 for v in percents) and percents[-1] == 100 and
-              percents[-2] >= 80 and percents == sorted(percents), "the percentage ends at 100 %r" % percents[-5:])
+              percents[-2] <= 40 and percents == sorted(percents), "the percentage ends at 100 %r" % percents[-5:])
         pairs = sorted(glob.glob(os.path.join(outdir, "conv_*_*.avc")))
         check(len(pairs) >= 1, "a renamed pair %r" % os.listdir(outdir))
         check(not glob.glob(os.path.join(outdir, "conv_[0-9]*[0-9].avc")) or

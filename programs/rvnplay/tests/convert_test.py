@@ -205,12 +205,13 @@ def progress_counts_the_window(p, window):
     check(len(percents) <= p.seconds + 2, "%s: %d progress lines in %.1f s" % (p.name, len(percents), p.seconds))
     check("Video data conversion 100% complete" in p.out, "%s: the conversion's line on standard output %r" %
           (p.name, p.out[-200:]))
-    # Standard output is a pipe: each of the framework's texts is a line,
-    # and the exit notice says what it is.
-    texts = [l for l in p.out.splitlines() if "Video data conversion" in l]
-    check(len(texts) > 1 and "\r" not in p.out and
-          all(re.fullmatch(r"Video data conversion \d+% complete \[[^]]*\]", l) for l in texts),
-          "%s: the conversion's texts a line each %r" % (p.name, p.out[-200:]))
+    # The framework's texts, each after a carriage return over the last, on
+    # one line that the run's end closes; the exit notice says what it is.
+    first = p.out.split("\n", 1)[0]
+    texts = first.split("\r")
+    check(len(texts) > 2 and texts[0] == "" and
+          all(re.fullmatch(r"Video data conversion \d+% complete \[[^]]*\]", t) for t in texts[1:]),
+          "%s: the conversion's texts one over the other %r" % (p.name, p.out[-200:]))
     check(p.out.endswith("rvnplay: notice 200 0: the player has closed\n"), "%s: the exit notice %r" %
           (p.name, p.out[-200:]))
 
