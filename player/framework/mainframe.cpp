@@ -448,6 +448,7 @@ void CRVNMainFrame::DialogExitCallback()
 {
     ReOpenFile(true);
     UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, 0, 0, nullptr);
+    signal(SIGCHLD, SIG_DFL);
 }
 
 void CRVNMainFrame::OnMenuOpen(GtkWidget*, gpointer data)

@@ -1,6 +1,8 @@
 // The player's main window on a private Xvfb: its window and menus, init
 // data replayed as the engine sends it, the play logic as UI commands, the
 // error outcomes, host time, and bad input from the engine side.
+#include <csignal>
+
 #include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/winutils.h"
 
@@ -29,6 +31,18 @@ TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
     p.Cmd(111, 0, 0);
     p.Cmd(112, 0, 0);
     EXPECT_TRUE(p.rec.cmds.empty());
+    // Leaving by the window's close button: the exit, and children's ends
+    // handled by default again.
+    struct sigaction after = {};
+    signal(SIGCHLD, SIG_IGN);
+    GdkEvent* close = gdk_event_new(GDK_DELETE);
+    close->any.window = GDK_WINDOW(g_object_ref(window->window));
+    gtk_main_do_event(close);
+    gdk_event_free(close);
+    sigaction(SIGCHLD, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    EXPECT_TRUE(p.rec.Has("301 0 0"));
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(window));
     // A recording opened for playing shows it too.
     Player opened;
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(opened.frame->GetMainWindow()));
