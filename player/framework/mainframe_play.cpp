@@ -347,6 +347,7 @@ void CRVNMainFrame::OnTOCSkip(int nIndex, int)
     }
     if (bar)
         gtk_streamstate_set_play_progress(bar, skip / 100);
+    UpdateProgress(skip / 100);
     m_playlogic.PlayCmd(RVN_PLAY_CMDID_SKIP, m_dwStart + skip, 0);
 }
 
