@@ -406,7 +406,7 @@ void CRVNMainFrame::UpdateMeetingData(uint32_t dwNewEnd)
     }
     uint32_t total = m_bFullPlay ? m_dwEnd - m_dwStart : m_dwOptionEnd - m_dwOptionStart;
     const uint32_t pause = m_pPauseMgr ? m_pPauseMgr->GetTotalPauseTime(1) : 0;
-    if (total <= pause && pause)
+    if (total <= pause)
         RVNPFWLOG("Assertion failed: dwTotal > dwPauseTotal");
     else
         total -= pause;
@@ -417,7 +417,7 @@ uint32_t CRVNMainFrame::OnReturnTelTime(uint32_t dwNum, uint32_t dwInfoSize, con
 {
     if (!dwNum || !lpTelInfo || uint64_t(dwInfoSize) != uint64_t(dwNum) * 20) {
         RVNPFWLOG("CRVNMainFrame::OnReturnTelTime, %u records in %u bytes refused", dwNum, dwInfoSize);
-        return 1;
+        return 0;
     }
     uint32_t s = 0, e = 0, b = 0;
     if (m_pSessions) {
@@ -468,7 +468,7 @@ uint32_t CRVNMainFrame::OnReturnTelTime(uint32_t dwNum, uint32_t dwInfoSize, con
     (void)b;
     UpdateSATelData(5, dwNum, pairs.data());
     UpdateTOCTelData(5, dwNum, pairs.data());
-    return 0;
+    return 1;
 }
 
 uint32_t CRVNMainFrame::OnReturnCCTime(uint32_t dwSessionID, uint32_t dwSize, const uint8_t* pBuffer)

@@ -326,9 +326,9 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     p.LoadMeeting();
     // Telephone files are 20 bytes each, component times 16.
     std::vector<uint8_t> tel(39, 0), cc(17, 0);
-    EXPECT_EQ(p.frame->OnReturnTelTime(2, 39, tel.data()), 1u);
-    EXPECT_EQ(p.frame->OnReturnTelTime(0, 0, tel.data()), 1u);
-    EXPECT_EQ(p.frame->OnReturnTelTime(0x10000000, 0, tel.data()), 1u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(2, 39, tel.data()), 0u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(0, 0, tel.data()), 0u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(0x10000000, 0, tel.data()), 0u);
     EXPECT_EQ(p.frame->OnReturnCCTime(4, 17, cc.data()), 1u);
     EXPECT_EQ(p.frame->OnReturnCCTime(4, 0, cc.data()), 1u);
     EXPECT_EQ(p.frame->OnReturnCCTime(4, 16, nullptr), 1u);
@@ -342,7 +342,7 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     for (uint32_t v : {25000u, 40000u, 0u, 5005u})
         LeAppend32(one, v);
     one.insert(one.end(), {0x40, 0x1f, 0xa0, 0x00});
-    EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, one.data()), 0u);
+    EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, one.data()), 1u);
     toc->SetShowall(true);
     int phone = 0;
     for (int i = 0; i < toc->GetItemCount(); ++i)
