@@ -349,6 +349,8 @@ public:
     // The text shown for an engine error id: for a saved recording's file
     // errors, the file and the cause, then the general text.
     TRVString ErrorMessage(uint32_t dwErrID) const;
+    // The audio dialog's "yes": the frame plays on without the audio.
+    static void DlgYesCallbackForAudioInvalid(void* data);
     void ContinuePlaybackWithoutAudio();
     // 0 when the content was read, 1 when it was refused.
     uint32_t SetURLs(uint32_t dwLen, const uint8_t* lpBuffer);

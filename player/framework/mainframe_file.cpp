@@ -335,7 +335,7 @@ namespace {
 void OnAudioAnswer(GtkDialog* dialog, gint response, gpointer data)
 {
     if (response == GTK_RESPONSE_YES)
-        static_cast<CRVNMainFrame*>(data)->ContinuePlaybackWithoutAudio();
+        CRVNMainFrame::DlgYesCallbackForAudioInvalid(data);
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -371,7 +371,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
                   stdout);
             fflush(stdout);
             ReportProblem("The audio portion of this recording is corrupted: the conversion continues without audio.");
-            ContinuePlaybackWithoutAudio();
+            DlgYesCallbackForAudioInvalid(this);
         } else if (m_wMainWindow) {
             m_szLastError = LoadString(1411);
             GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
@@ -382,7 +382,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             gtk_widget_show(ask);
         } else {
             ReportProblem("The audio portion of this recording is corrupted: it plays without audio.");
-            ContinuePlaybackWithoutAudio();
+            DlgYesCallbackForAudioInvalid(this);
         }
         return;
     case MEMORY:
@@ -414,6 +414,11 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
     const std::string text = ErrorMessage(dwErrID).c_str();
     ReportProblem(text.substr(0, text.find("\n\n")).c_str());
     EndRun(RVN_PFW_STATUS_UNPLAYABLE);
+}
+
+void CRVNMainFrame::DlgYesCallbackForAudioInvalid(void* data)
+{
+    static_cast<CRVNMainFrame*>(data)->ContinuePlaybackWithoutAudio();
 }
 
 void CRVNMainFrame::ContinuePlaybackWithoutAudio()

@@ -165,6 +165,12 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
         EXPECT_EQ(TestGetCapturedStderr(), "");
         EXPECT_FALSE(p.rec.Has("301 1 0"));
     }
+    // The audio dialog's "yes": the engine drops the audio.
+    Player p;
+    p.LoadMeeting();
+    p.rec.cmds.clear();
+    CRVNMainFrame::DlgYesCallbackForAudioInvalid(p.frame);
+    EXPECT_EQ(p.rec.cmds, std::vector<std::string>{"204 3 1"});
 }
 
 TEST(MainFrameErrors, InitFailureReopensOnlineKeepingLinks)
