@@ -232,7 +232,6 @@ void CRVNMainFrame::RestoreFrame()
     delete m_pSInfo;
     m_pSInfo = nullptr;
     m_dwState &= ~(RVN_FRAME_ONLINE | RVN_FRAME_OPEN);
-    m_dwStart = m_dwEnd = m_dwBase = m_dwOptionStart = m_dwOptionEnd = 0;
     m_Infopage.ClearAll();
     ShowMeetingInfoPage(true, true);
     SetTitle(LoadString(700));
