@@ -480,9 +480,9 @@ TRVString CRVNMainFrame::GetClientVersion() const
 
 TRVString CRVNMainFrame::GetTrainVersion() const
 {
+    RVNPFWLOG("CRVNMainFrame::GetTrainVersion, TRAIN_VERSION_RVN=%s", "HVQ<TRAIN>");
     if (m_szTrainVersion.Len())
         return m_szTrainVersion;
-    RVNPFWLOG("CRVNMainFrame::GetTrainVersion, TRAIN_VERSION_RVN=%s", "HVQ<TRAIN>");
     return TRVString("HVQ<TRAIN>");
 }
 
