@@ -120,7 +120,7 @@ GtkWidget* AddMenu(GtkWidget* menubar, const char* label)
 
 GtkWidget* AddSeparator(GtkWidget* menu)
 {
-    GtkWidget* item = gtk_separator_menu_item_new();
+    GtkWidget* item = gtk_menu_item_new();
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     gtk_widget_show(item);
     return item;

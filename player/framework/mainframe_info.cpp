@@ -190,6 +190,13 @@ void CRVNMainFrame::OnPresentation()
     char name[RVN_CONF_MAX_TEXT + 1] = "";
     if (m_pConfInfo)
         m_pConfInfo->GetConfName(sizeof(name) - 1, name);
+    // A row's text is at most 1 024 characters.
+    if (g_utf8_validate(name, -1, nullptr)) {
+        if (g_utf8_strlen(name, -1) > 1024)
+            *g_utf8_offset_to_pointer(name, 1024) = '\0';
+    } else {
+        name[1024] = '\0';
+    }
     const char* row1[] = {LoadString(1300), name};
     list->AddRow(row1);
     const uint32_t s = m_bNeedSkipAtBegin ? m_dwOptionStart : m_dwStart;

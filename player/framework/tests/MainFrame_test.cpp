@@ -50,6 +50,20 @@ TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(opened.frame->GetMainWindow()));
 }
 
+TEST(MainFrame, MenuSeparatorIsAnEmptyItem)
+{
+    GtkWidget* menu = gtk_menu_new();
+    g_object_ref_sink(menu);
+    GtkWidget* item = AddSeparator(menu);
+    EXPECT_TRUE(GTK_IS_MENU_ITEM(item));
+    EXPECT_FALSE(GTK_IS_SEPARATOR_MENU_ITEM(item));
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(item)), nullptr);
+    EXPECT_TRUE(GTK_WIDGET_VISIBLE(item));
+    EXPECT_EQ(gtk_widget_get_parent(item), menu);
+    gtk_widget_destroy(menu);
+    g_object_unref(menu);
+}
+
 TEST(MainFrame, PlaybackToolsToggleTwiceRestores)
 {
     Player p;
@@ -218,6 +232,13 @@ TEST(MainFrame, PresentationWindowLengthAndSize)
     gchar* value = nullptr;
     gtk_tree_model_get(model, &it, 1, &value, -1);
     EXPECT_STREQ(value, "1 hour, 2 minutes, 5 seconds");
+    g_free(value);
+    // A topic of 2 000 characters: its row holds the first 1 024.
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 3, 0, ConfBlob(std::string(2000, 'n').c_str(), "1", "Ada"));
+    p.frame->OnPresentation();
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 0));
+    gtk_tree_model_get(model, &it, 1, &value, -1);
+    EXPECT_EQ(std::string(value), std::string(1024, 'n'));
     g_free(value);
     gint w = 0, h = 0;
     gtk_window_get_size(GTK_WINDOW(list->GetFloatWindow()->GetMainWindow()), &w, &h);
