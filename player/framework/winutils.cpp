@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,12 +65,15 @@ void ChangeWmState(GdkWindow* window, bool add, const char* first, const char* s
     XFlush(display);
 }
 
+// Every descriptor from 3 on: at once where the kernel can, else one by one
+// up to the size of the descriptor table.
 void CloseFrom3()
 {
-    struct rlimit lim;
-    long max = (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY) ? long(lim.rlim_cur) : 1024;
-    if (max > 65536)
-        max = 65536;
+    if (close_range(3, ~0U, 0) == 0)
+        return;
+    long max = sysconf(_SC_OPEN_MAX);
+    if (max < 0)
+        max = 1024;
     for (long fd = 3; fd < max; ++fd)
         close(int(fd));
 }

@@ -1,6 +1,7 @@
 // The main window's error outcomes (converting and playing), host time,
 // bad input from the engine side, and the browser launch with scripts on
 // PATH that log their arguments.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -509,6 +510,35 @@ TEST(Browser, ArgumentListFallbackAndPings)
     std::string ps;
     pfwgtk::Run({"sh", "-c", "ps -o stat= --ppid " + std::to_string(getpid()) + " | grep -c Z || true"}, &ps);
     EXPECT_EQ(ps, "0\n");
+}
+
+// The browser gets no descriptor of ours past the standard three, however
+// high (past 65 536 where the limit allows).
+TEST(Browser, StartsWithoutOurDescriptors)
+{
+    TempDir dir;
+    EnvGuard path("PATH", (dir.path + ":/usr/bin:/bin").c_str()), list("RVN_BROWSER_LIST", "lister");
+    const std::string script = dir.path + "/lister";
+    std::ofstream(script) << "#!/bin/sh\nls /proc/$$/fd > " << dir.path << "/fds.tmp\nmv " << dir.path << "/fds.tmp "
+                          << dir.path << "/fds\n";
+    chmod(script.c_str(), 0755);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit raised = saved;
+    raised.rlim_cur = saved.rlim_max == RLIM_INFINITY ? 70001 : std::min<rlim_t>(saved.rlim_max, 70001);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &raised), 0);
+    const int high = int(raised.rlim_cur) - 1;
+    ASSERT_EQ(dup2(0, high), high);
+    EXPECT_GT(LoadBrowser("http://x/"), 0);
+    EXPECT_TRUE(WaitFor([&] { return access((dir.path + "/fds").c_str(), F_OK) == 0; }));
+    std::istringstream fds(ReadFile(dir.path + "/fds"));
+    std::vector<std::string> open;
+    for (std::string fd; fds >> fd;)
+        open.push_back(fd);
+    EXPECT_FALSE(open.empty());
+    EXPECT_EQ(std::find(open.begin(), open.end(), std::to_string(high)), open.end()) << high;
+    close(high);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // Under a window manager the window hints and state requests are seen.
