@@ -380,7 +380,6 @@ void CRVNMainFrame::OnCreateUI()
     gtk_box_pack_start(GTK_BOX(m_wTimeCode), m_wStreamState, FALSE, FALSE, 0);
     gtk_widget_show_all(m_wTimeCode);
     gtk_widget_show(vbox);
-    m_dwState |= RVN_FRAME_INFO;
 }
 
 void CRVNMainFrame::SetToolBarInfo(uint32_t index, const char* info)

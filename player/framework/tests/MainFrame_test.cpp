@@ -22,6 +22,10 @@ TEST(MainFrame, EmptyWindowTitleSizeAndMenus)
     EXPECT_EQ(MenuLabels(p.frame->GetMenuBar()), (std::vector<std::string>{"File", "View", "Info", "Help"}));
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetCloseMenu()));
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(p.frame->GetPresentationMenu()));
+    // The info page's bit is the info page's own: clear until it is shown.
+    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_INFO);
+    p.frame->EnableInfoPage(true);
+    EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_INFO);
     // The window is built hidden; the host's activation shows it.
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(window));
     p.Cmd(RVN_PLAY_UI_WNDTYPE_ACTIVATE, 0, 0);
