@@ -193,7 +193,9 @@ public:
     bool CreateObject() override;
     void DeleteObject() override {}
     bool OnCCNotify(uint32_t code, uintptr_t param) override;
-    uint32_t GetAudioState() const { return m_nState; }
+    // The audio module's own state (its last state notice); the component's
+    // state bits stay CComponent::GetState().
+    uint32_t GetState() const { return m_nState; }
 
 private:
     uint32_t m_nState = 0;

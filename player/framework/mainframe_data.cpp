@@ -205,7 +205,7 @@ void CRVNMainFrame::LoadSessAct(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
             continue;
         if (type == 5 || type == 20) {
             if (CAudio* audio = static_cast<CAudio*>(LoadCComponent(int32_t(type), true)))
-                audioState = audio->GetAudioState();
+                audioState = audio->GetState();
             if (type == 5) {
                 TRVString times;
                 for (uint32_t k = 0; k < PairCount(item); ++k) {

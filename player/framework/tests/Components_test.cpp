@@ -154,7 +154,7 @@ TEST(ComponentNotices, FramesStatusAndUnknownCodes)
     probe.Notify(id, RVN_CC_NOTIFY_SVS_STATUS, 1);
     EXPECT_EQ(frame.svs, 1u);
     probe.Notify(id, RVN_CC_NOTIFY_AUDIO_STATE, 3);
-    EXPECT_EQ(audio->GetAudioState(), 3u);
+    EXPECT_EQ(audio->GetState(), 3u);
     // The audio component swallows what it does not know; the document view
     // reports it unhandled.
     EXPECT_TRUE(audio->OnCCNotify(777, 0));
