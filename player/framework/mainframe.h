@@ -357,7 +357,9 @@ public:
 
     // Info menu and page.
     void OnPresentation();
-    void UpdateInfoPage(GtkWidget* view, bool bClear);
+    // Draws every info page in order, on the view and for the converter;
+    // without a page only the clearing is done.
+    void UpdateInfoPage(GtkWidget* view, InfoPage* page, bool bClear);
     // The length text of the presentation window for a length in tenths.
     static TRVString LengthText(uint32_t tenths);
 

@@ -259,7 +259,7 @@ void CRVNMainFrame::ShowMeetingInfoPage(bool bShow, bool bForce)
             if (m_wPdBox)
                 gtk_widget_hide(m_wPdBox);
             EnableInfoPage(true);
-            UpdateInfoPage(m_wInfoView, true);
+            UpdateInfoPage(m_wInfoView, m_Infopage.GetPage(0), true);
             if (m_pRgbBuffer) {
                 m_nLastDocID = 0;
                 m_nLastState = 4;

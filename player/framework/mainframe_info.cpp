@@ -35,7 +35,7 @@ void SwapRedBlue(guint8* data, int stride, int height, int step, int width)
 
 } // namespace
 
-void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, bool bClear)
+void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, InfoPage* page, bool bClear)
 {
     if (!view || !view->window)
         return;
@@ -45,8 +45,7 @@ void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, bool bClear)
         const GtkAllocation& a = m_wMainWindow ? m_wMainWindow->allocation : view->allocation;
         gdk_draw_rectangle(view->window, gc, TRUE, 0, 0, a.width, a.height);
     }
-    InfoPage* first = m_Infopage.GetPage(0);
-    if (!first) {
+    if (!page) {
         g_object_unref(gc);
         return;
     }
@@ -65,14 +64,14 @@ void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, bool bClear)
         int y = INFO_START_Y;
         int lineHeight = 0;
         for (uint32_t p = 0; p < m_Infopage.GetPageCount(); ++p) {
-            InfoPage* page = m_Infopage.GetPage(p);
+            InfoPage* each = m_Infopage.GetPage(p);
             y += lineHeight;
             int w = 0, h = 0;
-            pango_layout_set_text(topic, page->title.name ? page->title.name : "", -1);
+            pango_layout_set_text(topic, each->title.name ? each->title.name : "", -1);
             pango_layout_get_pixel_size(topic, &w, &h);
             int offset = w + INFO_X_OFFSET;
             lineHeight = h;
-            for (GSList* l = page->item_list; l; l = l->next) {
+            for (GSList* l = each->item_list; l; l = l->next) {
                 InfoItem* item = static_cast<InfoItem*>(l->data);
                 pango_layout_set_text(nameLayout, item->name ? item->name : "", -1);
                 pango_layout_get_pixel_size(nameLayout, &w, &h);
@@ -82,7 +81,7 @@ void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, bool bClear)
             gdk_gc_set_rgb_fg_color(gc, &OtherColor[3]);
             gdk_draw_layout(d, gc, x, y, topic);
             // A topic wider than 1150 pixels is cut below 1091 and marked.
-            gchar* value = g_strdup(page->title.value ? page->title.value : "");
+            gchar* value = g_strdup(each->title.value ? each->title.value : "");
             pango_layout_set_text(topic, value, -1);
             pango_layout_get_pixel_size(topic, &w, &h);
             if (w > 1150) {
@@ -102,7 +101,7 @@ void CRVNMainFrame::UpdateInfoPage(GtkWidget* view, bool bClear)
             gdk_draw_layout(d, gc, x + offset, y, topic);
             g_free(value);
             gdk_gc_set_rgb_fg_color(gc, &view->style->text[GTK_STATE_NORMAL]);
-            for (GSList* l = page->item_list; l; l = l->next) {
+            for (GSList* l = each->item_list; l; l = l->next) {
                 InfoItem* item = static_cast<InfoItem*>(l->data);
                 y += lineHeight;
                 if (item->name) {

@@ -173,7 +173,11 @@ TEST(MainFrame, InfoPageDrawnAtItsOrigin)
     pfwgtk::Pump(300);
     GtkWidget* view = p.frame->GetInfoView();
     ASSERT_TRUE(GTK_WIDGET_VISIBLE(view));
-    p.frame->UpdateInfoPage(view, true);
+    // Without a page only the clearing is done: no picture for the converter.
+    pix->width = 0;
+    p.frame->UpdateInfoPage(view, nullptr, true);
+    EXPECT_EQ(pix->width, 0u);
+    p.frame->UpdateInfoPage(view, p.frame->GetInfoPage().GetPage(0), true);
     pfwgtk::Pump(50);
     // The topic label starts at (20, 60) in the titles' colour: the first
     // non-white pixel of the page is there, nothing is drawn above it.
