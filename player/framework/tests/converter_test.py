@@ -7,6 +7,7 @@ the application-sharing meeting of appshare_meeting_writer at 640 x 360 and
 H264_BITRATE 2000 prints "Video data conversion N% complete" texts over the
 window and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
 640 x 360 with one picture per index line; the encoder got 2 048 000 bit/s.
+The same window on a 16-bit screen converts too, without a GDK complaint.
 The engine tests' container shares no documents (its table of contents
 names some, its sessions hold none): converting it ends with status 3.
 Export: with no end time and TOC_FILE set, the table of contents is written
@@ -29,7 +30,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "appshare", "viewer", "tests"))
 import appshare_scene as sc  # noqa: E402
-from host_test import check, meeting_args, player_env, read_trace, start_xvfb, wind_up  # noqa: E402
+from host_test import check, meeting_args, player_env, read_trace, start_xvfb, stop, wind_up  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
 
@@ -61,6 +62,18 @@ def run_player(args, display, home, svk, extra, timeout):
         return None, out, "timed out"
 
 
+def convert_window(args, display, tmp, name, svk, extra):
+    """The 10 s window from 5 s at 640 x 360 into a folder of its own: the
+    player's home, that folder and run_player's answer."""
+    home = prepare(tmp, name, args.fixture)
+    outdir = os.path.join(tmp, name + "-out")
+    os.makedirs(outdir)
+    variables = {"H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
+                 "H264_FILE": os.path.join(outdir, "conv")}
+    variables.update(extra)
+    return home, outdir, run_player(args, display, home, svk, variables, 90)
+
+
 def main():
     args = meeting_args(("Xvfb", "ffprobe", "xmllint"), ("as-writer",))
     if not args:
@@ -89,12 +102,8 @@ def main():
         check(os.listdir(nothing) == [], "no shared documents: no output %r" % os.listdir(nothing))
 
         # The conversion of a 10 s window.
-        home = prepare(tmp, "conv", args.fixture)
-        outdir = os.path.join(tmp, "out")
-        os.makedirs(outdir)
-        code, out, err = run_player(args, display, home, sharing, {
-            "H264_BEGIN_TIME": "5000", "H264_END_TIME": "15000", "H264_WIDTH": "640", "H264_HEIGHT": "360",
-            "H264_BITRATE": "2000", "H264_FILE": os.path.join(outdir, "conv")}, 90)
+        home, outdir, (code, out, err) = convert_window(args, display, tmp, "conv", sharing,
+                                                        {"H264_BITRATE": "2000"})
         check(code == 0, "the conversion exits 0 (%r, %s)" % (code, err[-600:]))
         # Each progress text follows a carriage return, written over the
         # last; the run's end closes them with a newline, before the host's
@@ -128,6 +137,17 @@ def main():
                   "bitrate=2048000" in t and "width=640, height=360" in t for t in texts),
               "the encoder starts at 2048000 bit/s")
         check(any("Stop RVN Player" in t for t in texts), "the player stops at the window's end")
+
+        # On a 16-bit screen the information page's picture is made at the
+        # screen's depth: the same conversion ends whole, with no GDK
+        # complaint.
+        xvfb16, display16 = start_xvfb("1280x800x16")
+        try:
+            _, outdir16, (code, out, err) = convert_window(args, display16, tmp, "conv16", sharing, {})
+        finally:
+            stop(xvfb16)
+        check(code == 0 and "CRITICAL" not in err and glob.glob(os.path.join(outdir16, "conv_*_*.avc")),
+              "a 16-bit screen converts (%r, %s)" % (code, err[-600:]))
 
         # The table of contents as XML, with quotes in the media name.
         home = prepare(tmp, "toc", args.fixture)
