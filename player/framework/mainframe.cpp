@@ -66,6 +66,9 @@ bool RVNConverterMode()
 
 namespace {
 
+// The engine's proxy notice that takes a credential prompt back.
+constexpr uintptr_t kProxyNoticeClosePrompt = 3;
+
 // A progress line on the terminal that the next line must not continue.
 bool g_bProgressOpen = false;
 
@@ -757,10 +760,26 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         // The text ends at its size, whether or not a zero came with it.
         const std::string text(lpCmdContent ? reinterpret_cast<const char*>(lpCmdContent) : "",
                                lpCmdContent ? strnlen(reinterpret_cast<const char*>(lpCmdContent), dwCmdSize) : 0);
+        // Notice 3: the session no longer waits for credentials. A prompt that
+        // is open goes as cancelled and answers nothing; none is shown.
+        if (nCmdId == kProxyNoticeClosePrompt) {
+            if (m_pLoginDialog) {
+                m_bLoginWithdrawn = true;
+                m_pLoginDialog->Close();
+            }
+            break;
+        }
         RVNLoginDialog dialog(m_wMainWindow, text.c_str());
+        RVNLoginDialog* const pOuter = m_pLoginDialog;
+        m_pLoginDialog = &dialog;
+        m_bLoginWithdrawn = false;
         dialog.GetDialogResult();
-        UICommand(RVN_UI_PLAY_WNDTYPE_PROXY, reinterpret_cast<uintptr_t>(dialog.login_name),
-                  reinterpret_cast<uintptr_t>(dialog.login_pass), nullptr);
+        m_pLoginDialog = pOuter;
+        const bool bWithdrawn = m_bLoginWithdrawn;
+        m_bLoginWithdrawn = false;
+        if (!bWithdrawn)
+            UICommand(RVN_UI_PLAY_WNDTYPE_PROXY, reinterpret_cast<uintptr_t>(dialog.login_name),
+                      reinterpret_cast<uintptr_t>(dialog.login_pass), nullptr);
         break;
     }
     case RVN_PLAY_UI_CMDTYPE_SHOWINFO:

@@ -26,6 +26,7 @@ class CTocWindow;
 class CRVNSessAct;
 class CRVNTocInfo;
 class CConfInfo;
+class RVNLoginDialog;
 class CRVNOptionInfo;
 class CRVNPauseMgr;
 class CRgbBuffer;
@@ -494,6 +495,10 @@ private:
     TRVString m_szLastError;
     std::vector<std::string> m_problems;
     uint32_t m_nPrevErrId = 0;
+    // The proxy login prompt running now (its nested main loop), and whether
+    // the engine took it back while it ran.
+    RVNLoginDialog* m_pLoginDialog = nullptr;
+    bool m_bLoginWithdrawn = false;
     bool m_bShowAudioInToc = true;
     std::vector<CComponent*> m_components;
     CRgbBuffer* m_pRgbBuffer = nullptr;

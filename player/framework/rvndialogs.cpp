@@ -242,6 +242,12 @@ int RVNLoginDialog::GetDialogResult()
     return result;
 }
 
+void RVNLoginDialog::Close()
+{
+    if (window)
+        OnCancel(nullptr, this);
+}
+
 void RVNLoginDialog::OnOK(GtkWidget*, gpointer data)
 {
     RVNLoginDialog* self = static_cast<RVNLoginDialog*>(data);

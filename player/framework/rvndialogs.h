@@ -41,6 +41,8 @@ public:
     // empty user name), 0 cancelled or closed by the window manager (both
     // texts null).
     int GetDialogResult();
+    // Ends a dialog that is running as Cancel: the prompt is no longer wanted.
+    void Close();
 
     GtkWidget* window = nullptr;
     GtkWidget* vbox = nullptr;

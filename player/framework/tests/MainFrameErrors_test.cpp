@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -448,6 +449,50 @@ TEST(MainFrameBadInput, NoticesTakeOnlyWholeRecords)
     p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 0, 0, {'a', 'b', 'c', 'd'});
     EXPECT_EQ(std::count(labels.begin(), labels.end(), "abcd"), 2) << labels.size();
     EXPECT_TRUE(p.rec.Has("302 0 0"));
+}
+
+// Notice 3 takes the credential prompt back: an open one closes without an
+// answer, and none opens for it.
+TEST(MainFrameErrors, AProxyPromptTakenBackClosesWithoutAnAnswer)
+{
+    Player p;
+    p.rec.cmds.clear();
+    const auto answered = [&p] {
+        return std::any_of(p.rec.cmds.begin(), p.rec.cmds.end(),
+                           [](const std::string& c) { return c.compare(0, 4, "302 ") == 0; });
+    };
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 3, 0);
+    EXPECT_FALSE(answered());
+    const auto promptOpen = [] {
+        GList* all = gtk_window_list_toplevels();
+        bool open = false;
+        for (GList* w = all; w; w = w->next) {
+            const gchar* title = gtk_window_get_title(GTK_WINDOW(w->data));
+            open = open || (title && strcmp(title, "Authentication Required") == 0 &&
+                            GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data)));
+        }
+        g_list_free(all);
+        return open;
+    };
+    EXPECT_FALSE(promptOpen());
+    // While a prompt runs, the engine takes it back.
+    struct Back {
+        Player* p;
+        bool sawPrompt;
+        std::function<bool()> open;
+    } back{&p, false, promptOpen};
+    g_timeout_add(200,
+                  [](gpointer data) -> gboolean {
+                      Back* b = static_cast<Back*>(data);
+                      b->sawPrompt = b->open();
+                      b->p->Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 3, 0);
+                      return FALSE;
+                  },
+                  &back);
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 2, 0, {'f', 'w'});
+    EXPECT_TRUE(back.sawPrompt);
+    EXPECT_FALSE(promptOpen());
+    EXPECT_FALSE(answered());
 }
 
 TEST(Browser, ArgumentListFallbackAndPings)
