@@ -17,6 +17,7 @@
 #include "session/client/tests/MmSessionTestHost.h"
 #include "session/http/CmHttpProxyInfoGetter.h"
 #include "session/http/CmHttpProxyManager.h"
+#include "session/transport/tests/CmTestPeer.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTestClock.h"
 
@@ -254,6 +255,35 @@ TEST_F(MmKdtExchangeTest, BreakoutKeys)
                   CM_OK);
     });
     EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=P&mcsip=&version=50594304");
+}
+
+TEST_F(MmKdtExchangeTest, ANewerGenerationBreakoutJoinUsesItsOneChannel)
+{
+    auto joinBo = [&](IMmClientSession* pSess, WORD wPort) {
+        CmResult rv = -1;
+        MmHost([&] {
+            pSess->SetServerType(1);
+            BYTE ticket[] = "B";
+            rv = pSess->JoinBoSession(const_cast<char*>("127.0.0.1"), wPort, 0, ticket, 1, nullptr, 0, TRUE, 0,
+                                      nullptr, 0, 1, 2, 123456);
+        });
+        return rv;
+    };
+    // Its channel opens: the request goes out on it and the session hears of it.
+    IMmClientSession* pOpen = Create(8);
+    m_Kdt.Answer("404\n");
+    ASSERT_EQ(joinBo(pOpen, m_Kdt.Port()), CM_OK);
+    EXPECT_EQ(m_Kdt.NextGet(), "/trvma.smi?ticket=B&mcsip=&version=50594304&bo=1");
+    ASSERT_TRUE(m_Sink.WaitFor("status 0 55000")) << m_Sink.Dump();
+    Destroy(pOpen);
+
+    // Its channel is refused: the session hears of the failure at once.
+    m_Sink.Clear();
+    CmTestRefusedPort refused;
+    ASSERT_GT(refused.Port(), 0);
+    IMmClientSession* pRefused = Create(8);
+    ASSERT_EQ(joinBo(pRefused, static_cast<WORD>(refused.Port())), CM_OK);
+    EXPECT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0", 10000)) << m_Sink.Dump();
 }
 
 TEST_F(MmKdtExchangeTest, TheNewerGenerationRacesTwoRequestsWithTheRedirectionHeader)
