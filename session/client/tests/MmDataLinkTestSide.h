@@ -33,6 +33,8 @@ public:
     DWORD ReleaseReference() override { return --m_dwRefs; }
     CmResult OpenWithSink(ICmTransportSink* aSink) override
     {
+        if (m_OpenResult != CM_OK)
+            return m_OpenResult;
         m_pSink = aSink;
         return CM_OK;
     }
@@ -73,6 +75,7 @@ public:
     DWORD m_dwRefs = 0;
     DWORD m_dwType = CCmConnectionManager::CTYPE_TCP;
     CmResult m_SendResult = CM_OK;
+    CmResult m_OpenResult = CM_OK;
     ICmTransportSink* m_pSink = nullptr;
     std::vector<std::string> m_Sent;
     std::vector<std::string> m_Options;

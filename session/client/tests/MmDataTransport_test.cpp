@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,7 +124,12 @@ public:
     {
         Log("downlink " + std::to_string(cFlowType), pmb);
     }
-    void OnSendData(IMmDataTptOwner*, BYTE cFlowType) override { m_Log.push_back("send " + std::to_string(cFlowType)); }
+    void OnSendData(IMmDataTptOwner*, BYTE cFlowType) override
+    {
+        m_Log.push_back("send " + std::to_string(cFlowType));
+        if (m_OnSend)
+            m_OnSend();
+    }
     void OnDataConnInfoToMcs(const MmStConnInfo& info, BYTE cFlowType, IMmDataTptOwner*) override
     {
         m_Log.push_back("conninfo " + std::to_string(info.m_local_port) + " " +
@@ -132,6 +138,7 @@ public:
 
     void Log(const std::string& aWhat, CCmMessageBlock* pmb) { m_Log.push_back(aWhat + " " + Hex(Flat(*pmb))); }
 
+    std::function<void()> m_OnSend;
     std::vector<std::string> m_Log;
 };
 
@@ -328,6 +335,12 @@ TEST(MmDataTransportTest, TcpBindIsResentOnlyOnSendAndTransportKinds)
         MmHost([&] { b.pData->OnSend(&b.tpt); });
         EXPECT_EQ(b.tpt.m_Sent.size(), 2u);
         EXPECT_EQ(b.router.m_Log, (std::vector<std::string>{"send 1", "conninfo 5555 0 1"}));
+        // A router that lets the connection go while it is told to send
+        // hears nothing more of it.
+        b.router.m_Log.clear();
+        b.router.m_OnSend = [&] { b.pData->Disconnect(CM_OK); };
+        MmHost([&] { b.pData->OnSend(&b.tpt); });
+        EXPECT_EQ(b.router.m_Log, std::vector<std::string>{"send 1"});
     }
     struct Kind
     {
@@ -348,6 +361,35 @@ TEST(MmDataTransportTest, TcpBindIsResentOnlyOnSendAndTransportKinds)
 
 TEST(MmDataTransportTest, BindStatusGuardsAndDisconnect)
 {
+    {
+        // A connect reported as done whose transport cannot be opened, or is
+        // missing, fails to the proxy and leaves nothing to bind on.
+        CFakeTransport refusing;
+        refusing.m_OpenResult = CM_ERROR_FAILURE;
+        struct Case
+        {
+            const char* name;
+            CFakeTransport* pTpt;
+        } const kCases[] = {{"open refused", &refusing}, {"no transport", nullptr}};
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            CRecordingOwner owner;
+            CRecordingRouter router;
+            MmHost([&] {
+                CMmDataTransport data(nullptr, &router, 8, 1, 0);
+                data.SetDataTpProxy(&owner);
+                data.OnConnectIndication(CM_OK, c.pTpt, nullptr);
+                EXPECT_EQ(owner.m_Log, std::vector<std::string>{"connect " + std::to_string(CM_ERROR_FAILURE)});
+                EXPECT_EQ(data.GetStatus(), CMmDataTransport::STATUS_IDLE);
+                EXPECT_FALSE(data.IsConnected());
+                const std::string bind = Unhex(EncodeBindEx(0));
+                CCmMessageBlock mb(static_cast<DWORD>(bind.size()), bind.data(), CCmMessageBlock::DONT_DELETE,
+                                   static_cast<DWORD>(bind.size()));
+                data.SendBindRequest(mb);
+            });
+            EXPECT_TRUE(refusing.m_Sent.empty());
+        }
+    }
     CBench b(8, 1, CCmConnectionManager::CTYPE_TCP);
     const std::string bind = EncodeBindEx(0);
     // Status 0 after a failed connect, 4 once bound: nothing is sent.
