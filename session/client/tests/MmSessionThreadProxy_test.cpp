@@ -7,12 +7,17 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
+#include "session/client/MmDataTransport.h"
+#include "session/client/MmKdtTransport.h"
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmSessionThreadProxy.h"
+#include "session/client/tests/MmDataLinkTestSide.h"
 #include "session/client/tests/MmSessionTestHost.h"
 
 namespace {
@@ -246,6 +251,9 @@ TEST(MmSessionThreadProxy, CallbacksReachTheHostInItsHeartbeatInOrder)
         plain[0] = 'z';
         BYTE direct[] = {251, 0, 'd'};
         pProxy->OnReceiveCommand(CMmSID(6), 3, direct);
+        // Empty, whatever its buffer starts with: posted like any other.
+        BYTE empty[] = {251};
+        pProxy->OnReceiveCommand(CMmSID(4), 0, empty);
         auto* pRoster = new CMmRosterInfo[3];
         pRoster[0].m_strUserName = "ann";
         pRoster[1].m_strUserName = std::string("b\0b", 3);
@@ -269,7 +277,9 @@ TEST(MmSessionThreadProxy, CallbacksReachTheHostInItsHeartbeatInOrder)
     for (DWORD i = 0; i < 500; ++i)
         ASSERT_EQ(lines[i], "status 7 " + std::to_string(i));
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
-    EXPECT_EQ(sink.Commands().back(), "5:" + std::string("a\0b", 3));
+    EXPECT_EQ(sink.Commands(),
+              (std::vector<std::string>{"6:" + std::string("\xfb\0d", 3), "5:" + std::string("a\0b", 3), "4:"}));
+    EXPECT_EQ(sink.m_nDirect.load(), 1);
     EXPECT_EQ(sink.Rosters(), std::vector<std::string>{"1 ann " + std::string("b\0b", 3) + " cy"});
     EXPECT_EQ(sink.Encrypt(), std::string("r\0r|iv", 6));
     DestroySplit(8, pSess);
@@ -426,6 +436,59 @@ TEST(MmSessionThreadProxy, UplinkFeedbackAndRebuildResultsReachTheHost)
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"uplink 30 12 5000", "rebuild 2001 0"}));
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
     DestroySplit(8, pSess);
+}
+
+TEST(MmSessionThreadProxy, NullBlocksAndRecordsAreRefusedWithoutATouch)
+{
+    CMmCopySink sink;
+    IMmClientSession* pSplit = CreateSplit(8, &sink);
+    ASSERT_NE(pSplit, nullptr);
+    // A data transport up on a recording transport.
+    mmdatalink::CFakeTransport tpt;
+    _NEWCS_::CMmNullDataRouter router;
+    std::unique_ptr<_NEWCS_::CMmDataTransport> pData;
+    MmHost([&] {
+        pData.reset(new _NEWCS_::CMmDataTransport(nullptr, &router, 8, 1, 0));
+        pData->OnConnectIndication(CM_OK, &tpt, nullptr);
+    });
+    // A KDT transport whose channel is open, the fake KDT keeping its request.
+    CMmFakeKdt kdt;
+    ASSERT_TRUE(kdt.Start());
+    kdt.Answer("silence\n");
+    std::vector<IMmClientSession*> sessions{MmCreateSession(8, &sink, 1)};
+    ASSERT_NE(sessions[0], nullptr);
+    MmHost([&] { ASSERT_EQ(MmJoinWithTicket(sessions[0], kdt.Port()), CM_OK); });
+    EXPECT_NE(kdt.NextGet(), "");
+    ASSERT_TRUE(sink.WaitFor("status 0 55000")) << sink.Dump();
+
+    struct Case
+    {
+        const char* name;
+        std::function<CmResult()> call;
+        CmResult rv;
+    } const kCases[] = {
+        {"session transport", [&] { return pData->Send(nullptr); }, CM_ERROR_NULL_POINTER},
+        {"kdt transport",
+         [&] { return static_cast<CMmClientSession*>(sessions[0])->GetKdtTransport()->Send(nullptr); }, CM_OK},
+        {"encryption record",
+         [&] {
+             ProxyOf(pSplit)->OnMcsEncryptInfo(nullptr);
+             return CM_OK;
+         },
+         CM_OK},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CmResult rv = -1;
+        MmHost([&] { rv = c.call(); });
+        EXPECT_EQ(rv, c.rv);
+    }
+    FlushUp();
+    EXPECT_TRUE(tpt.m_Sent.empty());
+    EXPECT_EQ(sink.Encrypt(), "");
+    MmHost([&] { pData.reset(); });
+    MmDestroySessions(sessions);
+    DestroySplit(8, pSplit);
 }
 
 } // namespace
