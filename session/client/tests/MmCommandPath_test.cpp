@@ -5,6 +5,8 @@
 // manager to SSL, and the gateway preamble as a plain listener reads it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
@@ -29,6 +31,14 @@ std::string Be32(uint32_t v)
     char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                  static_cast<char>(v)};
     return std::string(b, 4);
+}
+
+std::string Unhex(const std::string& aHex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < aHex.size(); i += 2)
+        out += static_cast<char>(std::stoul(aHex.substr(i, 2), nullptr, 16));
+    return out;
 }
 
 std::string Be16(uint16_t v)
@@ -259,5 +269,84 @@ TEST_F(MmCommandPathTest, ControlBytesNeverReachThePreamble)
     EXPECT_TRUE(m_Trace.Contains("control byte in the gateway facts"));
     EXPECT_EQ(m_Mcs.WaitLine("preamble", 300), "");
 }
+
+// The join request carries the ticket's and the user information's lengths
+// in 16 bits: one longer than that is never sent cut. (The byte stream takes
+// strings of up to 65534 bytes.)
+struct JoinLengthCase
+{
+    const char* name;
+    DWORD dwTicketLen;
+    DWORD dwUserLen;
+    bool bSent;
+};
+
+class MmJoinLengthTest : public MmCommandPathTest, public ::testing::WithParamInterface<JoinLengthCase>
+{
+};
+
+TEST_P(MmJoinLengthTest, LengthsAbove16BitsSendNoJoin)
+{
+    class CLongUserSink : public CMmRecordingSink
+    {
+    public:
+        explicit CLongUserSink(DWORD dwLen) : m_dwLen(dwLen) {}
+        CmResult GetUserInfo(BYTE*& pUserInfo, DWORD& dwLength) override
+        {
+            Log("userinfo");
+            pUserInfo = new BYTE[m_dwLen]();
+            dwLength = m_dwLen;
+            return CM_OK;
+        }
+        DWORD m_dwLen;
+    };
+    const JoinLengthCase& c = GetParam();
+    m_pClock.reset(new CCmTestClock::Scope);
+    CLongUserSink sink(c.dwUserLen);
+    IMmClientSession* pVoice = Create(8, sink);
+    AnswerDirect();
+    MmHost([&] {
+        ASSERT_EQ(MmJoinWithTicket(pVoice, m_Kdt.Port()), CM_OK);
+        // The request to the KDT is made: the join request takes the ticket
+        // from here on.
+        CMmClientSession* p = Impl(pVoice);
+        delete[] p->m_lpTicket;
+        p->m_lpTicket = new BYTE[c.dwTicketLen];
+        std::memset(p->m_lpTicket, 'T', c.dwTicketLen);
+        p->m_dwTicketLen = c.dwTicketLen;
+    });
+    ConnectCommand(sink);
+    ASSERT_TRUE(sink.WaitFor("userinfo")) << sink.Dump();
+    if (!c.bSent) {
+        EXPECT_EQ(m_Mcs.WaitLine("pdu tcp 205", 1000), "");
+        EXPECT_FALSE(sink.Has("status 0 55003")) << sink.Dump();
+        return;
+    }
+    const std::string line = m_Mcs.WaitLine("pdu tcp 205");
+    ASSERT_NE(line, "") << sink.Dump();
+    const std::string pdu = Unhex(line.substr(std::strlen("pdu tcp 205 ")));
+    // Type, versions and features, the reserved record (8 bytes and two
+    // strings), the breakout bytes, encryption, session type and sequence.
+    size_t pos = 13 + 8;
+    auto be16 = [&pdu](size_t at) {
+        return at + 2 <= pdu.size() ? (static_cast<BYTE>(pdu[at]) << 8 | static_cast<BYTE>(pdu[at + 1])) : -1;
+    };
+    for (int i = 0; i < 2; ++i)
+        pos += 2 + be16(pos);
+    pos += 2 + 4;
+    ASSERT_EQ(be16(pos), static_cast<int>(c.dwTicketLen));
+    EXPECT_EQ(pdu.substr(pos + 2, c.dwTicketLen), std::string(c.dwTicketLen, 'T'));
+    // The user information ends the request.
+    ASSERT_GE(pdu.size(), pos + 2 + c.dwTicketLen + 2 + c.dwUserLen);
+    EXPECT_EQ(be16(pdu.size() - c.dwUserLen - 2), static_cast<int>(c.dwUserLen));
+    EXPECT_TRUE(sink.WaitFor("status 0 55003")) << sink.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MmJoinLengthTest,
+                         ::testing::Values(JoinLengthCase{"ticket65534", 65534, 4, true},
+                                           JoinLengthCase{"ticket65536", 65536, 4, false},
+                                           JoinLengthCase{"user65534", 2, 65534, true},
+                                           JoinLengthCase{"user65536", 2, 65536, false}),
+                         [](const ::testing::TestParamInfo<JoinLengthCase>& info) { return info.param.name; });
 
 } // namespace
