@@ -151,6 +151,29 @@ TEST_F(MmSessionMediaTest, VideoCarriesSourceSessionAndProcessFlag)
     EXPECT_FALSE(sink.Has("video 67 1 0 0 0 7a7a 0"));
 }
 
+TEST_F(MmSessionMediaTest, VideoAndStreamingRefuseAPayloadBeyondTheirLengthField)
+{
+    struct Case
+    {
+        const char* name;
+        MM_SESSION_TYPE type;
+        BYTE cSendType;
+        BYTE cFlow;
+        const char* pdu;
+    } const kCases[] = {
+        {"video", 4, 3, 200, "pdu tcp 80 "},
+        {"streaming", 32, 2, 1, "pdu tcp 209 "},
+    };
+    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        IMmClientSession* pSess = Bound(c.type, m_Sinks[i]);
+        EXPECT_EQ(Send(pSess, 70, c.cSendType, c.cFlow, std::string(65536, 'x')), CM_ERROR_FAILURE);
+        EXPECT_EQ(m_Mcs.WaitLine(c.pdu, 1000), "");
+        EXPECT_EQ(Send(pSess, 70, c.cSendType, c.cFlow, std::string(65535, 'y')), CM_OK);
+    }
+}
+
 TEST_F(MmSessionMediaTest, StreamingSendsEachFlowOnItsOwnLink)
 {
     CMmMediaSink& sink = m_Sinks[0];
