@@ -743,13 +743,12 @@ void CMmSessionThreadProxy::Stop()
         pClose->OnDestorySelf();
     else
         rv = pQueue->SendEvent(pClose);
-    if (rv == CM_OK)
+    if (rv == CM_OK) {
         CM_INFO_TRACE("CMmSessionThreadProxy, Stoped" << " this=" << static_cast<const void*>(this));
-    else
+        m_pSink.store(nullptr, std::memory_order_release);
+    } else {
         CM_ERROR_TRACE("CMmSessionThreadProxy, Send Event Failed: " << rv);
-    // Without the close (the task thread is gone) no session call runs any
-    // more either: the sink goes in both cases.
-    m_pSink.store(nullptr, std::memory_order_release);
+    }
     if (m_bTypeHeld) {
         ReleaseType(m_sess_type);
         m_bTypeHeld = false;
@@ -781,18 +780,9 @@ void CMmSessionThreadProxy::SetServerType(int32_t lServerType)
 
 DWORD CMmSessionThreadProxy::GetServerVer()
 {
-    // The session writes its version on its own thread: asked there.
-    if (!GetActualSess_u() || !m_pTaskThread || !m_pTaskThread->GetEventQueue())
-        return 0;
-    DWORD dwVer = 0;
-    ICmEvent* pAsk = MakeControl(this, [&dwVer](CMmSessionThreadProxy* p) {
-        if (CMmClientSession* pSess = p->GetActualSess_u())
-            dwVer = pSess->GetServerVer();
-        return CM_OK;
-    });
-    if (pAsk)
-        m_pTaskThread->GetEventQueue()->SendEvent(pAsk);
-    return dwVer;
+    // Read at once, without waiting on the session's thread.
+    CMmClientSession* pSess = GetActualSess_u();
+    return pSess ? pSess->GetServerVer() : 0;
 }
 
 // The session's side.

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -222,6 +223,31 @@ TEST(MmSessionThreadProxy, CallsReachTheSessionInOrderOnItsThreadWithCopies)
     DWORD dwVer = 1;
     OnTask([&] { dwVer = ProxyOf(pSess)->GetActualSess_u()->GetServerVer(); });
     MmHost([&] { EXPECT_EQ(pSess->GetServerVer(), dwVer); });
+    DestroySplit(8, pSess);
+}
+
+TEST(MmSessionThreadProxy, TheServerVersionIsReadWithoutWaitingForTheSessionThread)
+{
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    OnTask([&] { ProxyOf(pSess)->GetActualSess_u()->m_dwServerVer = 0x03080200; });
+    // The session's thread is held until the version has been read.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ThreadOfType(2000)->GetEventQueue()->PostEvent(new CFnEvent([released] {
+        released.wait();
+        return CM_OK;
+    }));
+    std::future<DWORD> ver = std::async(std::launch::async, [&] {
+        DWORD dw = 0;
+        MmHost([&] { dw = pSess->GetServerVer(); });
+        return dw;
+    });
+    const bool bAtOnce = ver.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(bAtOnce);
+    EXPECT_EQ(ver.get(), 0x03080200u);
     DestroySplit(8, pSess);
 }
 
