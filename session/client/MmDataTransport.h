@@ -214,8 +214,13 @@ public:
     void GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& cFlowType);
     void ReptConnInfoForUpper();
 
-    // Media data leaves through the proxy.
+    // Media data leaves through the proxy, and what comes in goes to the
+    // proxy's multiple data transport: these do nothing here.
     CmResult SendMultiMediaData(CCmMessageBlock& /*msg*/) { return CM_OK; }
+    int OnRecvAppDataNew(CCmMessageBlock& /*msg*/) { return 0; }
+    void OnRecvQosRept(CCmMessageBlock& /*msg*/) {}
+    void OnRecvQosControlPdu(CCmMessageBlock& /*msg*/) {}
+    void OnRecvQosControlPduAnother(CCmMessageBlock& /*msg*/) {}
 
     // Rebuild: a new connection is opened and bound beside the old one,
     // which stays in use until the new one takes over.
