@@ -246,9 +246,11 @@ void CMmDataTransportProxy::CompleteBind(const StMmBindResult& aResult, CMmDataT
 
 void CMmDataTransportProxy::OnDataTptBindSucceed(DWORD sev_id, DWORD conf_id, void* ptr)
 {
-    CM_ASSERTE_RETURN_VOID(NULL != ptr);
+    CM_ASSERTE(NULL != ptr);
     m_sev_id = sev_id;
     m_conf_id = conf_id;
+    if (!ptr)
+        return;
     auto* pDataTpt = static_cast<CMmDataTransport*>(ptr);
     AddBindDataTpt(pDataTpt);
     if (pDataTpt == m_dataTp) {
@@ -307,7 +309,7 @@ CMmDataTransport* CMmDataTransportProxy::GetPollTpt()
         CMmDataTransport* p = m_multipleDataList[index];
         if (p->HasBinded())
             return p;
-        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded() << ", index=" << index);
+        CM_WARNING_TRACE_THIS("CMmDataTransportProxy::GetPollTpt, bBind=" << p->HasBinded());
     }
     return nullptr;
 }
