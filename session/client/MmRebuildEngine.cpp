@@ -91,8 +91,7 @@ void CMmRebuildEngine::OnConnectIndication(CmResult aResult, ICmTransport* pTran
         m_bConnected = FALSE;
     }
     CMmSessionTransport::OnConnectIndication(aResult, pTransport, aRequestID);
-    if (aResult == CM_OK && !m_pTransport.Get())
-        aResult = CM_ERROR_FAILURE;
+    // A transport that could not be opened fails at the bind.
     IntelOnConn(aResult);
 }
 

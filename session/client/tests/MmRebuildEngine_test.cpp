@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/client/MmRebuildEngine.h"
 #include "session/client/tests/MmDataLinkTestSide.h"
 #include "toolkit/CmTestClock.h"
@@ -73,7 +74,8 @@ protected:
     }
 
     // Starts the rebuild and connects it on aNew.
-    CMmRebuildEngine* StartOn(CFakeTransport& aNew)
+    CMmRebuildEngine* StartOn(CFakeTransport& aNew) { return StartOn(static_cast<ICmTransport*>(&aNew)); }
+    CMmRebuildEngine* StartOn(ICmTransport* pNew)
     {
         CMmRebuildEngine* pEngine = nullptr;
         MmHost([&] {
@@ -91,7 +93,7 @@ protected:
             // The detection would report that nothing could connect.
             ASSERT_NE(pEngine->GetConnector(), nullptr);
             pEngine->GetConnector()->CancelConnect(CM_OK);
-            pEngine->OnConnectIndication(CM_OK, &aNew, nullptr);
+            pEngine->OnConnectIndication(CM_OK, pNew, nullptr);
         });
         return pEngine;
     }
@@ -191,6 +193,31 @@ TEST_F(MmRebuildEngineTest, TheNewLinkTakesOverAtItsBindAndWhatCameBeforeIsRoute
     EXPECT_EQ(tcp.m_pSink, static_cast<ICmTransportSink*>(m_pData.get()));
     // The link in use is this test's own.
     MmHost([&] { m_pData.reset(); });
+}
+
+TEST_F(MmRebuildEngineTest, AConnectWithoutAnOpenTransportFailsTheRebuildAtItsBind)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CFakeTransport refusing;
+    refusing.m_OpenResult = CM_ERROR_FAILURE;
+    struct Case
+    {
+        const char* name;
+        ICmTransport* pTpt;
+    } const kCases[] = {{"open refused", &refusing}, {"no transport", nullptr}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        const size_t nBefore = m_Side.Lines().size();
+        StartOn(c.pTpt);
+        ASSERT_EQ(m_Side.Lines().size(), nBefore + 1);
+        EXPECT_EQ(m_Side.Lines().back().rfind("rebuilt 2001 ", 0), 0u) << m_Side.Lines().back();
+        EXPECT_TRUE(trace.Contains("CMmRebuildEngine::IntelSendBind, Error"));
+        EXPECT_TRUE(trace.Contains("CMmRebuildEngine::IntelOnConn, SendBind Error"));
+        EXPECT_TRUE(refusing.m_Sent.empty());
+        EXPECT_TRUE(m_Old.m_Sent.empty());
+    }
 }
 
 } // namespace
