@@ -416,7 +416,7 @@ CmResult CMmClientSession::PickFromResponse(CCmMessageBlock* pmbBlock, char*& ps
     return CM_OK;
 }
 
-void CMmClientSession::ApplyGateway(CCmInetAddr& addr)
+void CMmClientSession::ApplyGateway(CCmInetAddr& addr, BOOL bCommand)
 {
     m_glwHeader = GLW_DATA_HEADER();
     if (m_byServerType == 1 || m_byServerType == 2) {
@@ -424,19 +424,22 @@ void CMmClientSession::ApplyGateway(CCmInetAddr& addr)
         const int n = ConSecOptBase::streamnumber(port, sizeof(port), m_wMCSPort);
         m_glwHeader.strRedirectAddr = CCmString(m_pszMCSAddr) + ":" + CCmString(port, static_cast<size_t>(n));
         if (IsKtnConf()) {
-            CM_INFO_TRACE_THIS("CMmClientSession::ApplyGateway, KTN conf. Proxy Gateway addr = "
-                               << m_strProxyGatewayAddr << ",location = " << m_strGLWLocationId
-                               << ",conf id = " << m_dwConfID);
+            if (bCommand)
+                CM_INFO_TRACE_THIS("CMmClientSession::OnReceiveKDTResponse(), KTN conf. Proxy Gateway addr = "
+                                   << m_strProxyGatewayAddr << ",location = " << m_strGLWLocationId
+                                   << ",conf id = " << m_dwConfID);
             CM_ASSERTE(m_strGLWLocationId.length() > 0 && m_strProxyGatewayAddr.length() > 0);
             m_glwHeader.strLocationId = m_strGLWLocationId;
             m_glwHeader.wRedirectOpt = 1;
             addr.Set(m_strProxyGatewayAddr.c_str());
-            CCmHttpProxyManager::SetGLWHostFlag(m_strProxyGatewayAddr, TRUE);
+            if (bCommand)
+                CCmHttpProxyManager::SetGLWHostFlag(m_strProxyGatewayAddr, TRUE);
         } else {
             m_glwHeader.strLocationId = "0";
             m_glwHeader.wRedirectOpt = 1;
             addr.Set(m_strGatewayAddr.c_str(), m_wGatewayPort);
-            CCmHttpProxyManager::SetGLWHostFlag(m_strGatewayAddr, TRUE);
+            if (bCommand)
+                CCmHttpProxyManager::SetGLWHostFlag(m_strGatewayAddr, TRUE);
         }
     }
 }
@@ -526,7 +529,7 @@ void CMmClientSession::OnReceiveKDTResponse(CCmMessageBlock* pmbBlock, int32_t l
         if (bNew) {
             m_dwSessionStatus = MM_SESS_STATUS_CMD_CONNECTING;
             CCmInetAddr addr(m_pszMCSAddr, m_wMCSPort);
-            ApplyGateway(addr);
+            ApplyGateway(addr, TRUE);
             const DWORD dwConnType = EncryptFlagCheckOpt::IsConnPattSSL(m_cEncryptType)
                                          ? FORCE_CONNTYPE_SSL
                                          : (m_pClientSessionManager ? m_pClientSessionManager->GetConnType() : 0);

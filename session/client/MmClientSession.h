@@ -171,8 +171,9 @@ public:
                            const char* aInvalidTrace);
     BOOL BeginJoin(char*& pszExisted);
     // The command or TCP data address and the gateway header for a server
-    // reached through the gateway (server type 1 or 2).
-    void ApplyGateway(CCmInetAddr& addr);
+    // reached through the gateway (server type 1 or 2); the command
+    // connection (bCommand) also marks the gateway host for the proxy side.
+    void ApplyGateway(CCmInetAddr& addr, BOOL bCommand);
     std::unique_ptr<CCmString> McsAddrToName(BOOL bExist, const char* pszExisted) const;
 
     // QoS settings kept until the data transport they concern is bound, and

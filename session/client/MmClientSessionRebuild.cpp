@@ -22,7 +22,7 @@ void CMmClientSession::MakeDataAddrs(CCmInetAddr& addrUdp, CCmInetAddr& addrNotU
     addrUdp = CCmInetAddr(m_pszMCSAddr, m_wPortData);
     addrNotUdp = CCmInetAddr(m_pszMCSAddr, m_wMCSPort);
     addrNotUdp2 = CCmInetAddr(m_pszMCSAddr, m_wMCSPort);
-    ApplyGateway(addrNotUdp);
+    ApplyGateway(addrNotUdp, FALSE);
 }
 
 CmResult CMmClientSession::RebuildDataTpt(const MmStRebuildInfo& rebuild_info)

@@ -6,6 +6,7 @@
 
 #include "crypto/NewMultMediaEncrypt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -284,6 +285,33 @@ TEST_F(MmKdtExchangeTest, ANewerGenerationBreakoutJoinUsesItsOneChannel)
     IMmClientSession* pRefused = Create(8);
     ASSERT_EQ(joinBo(pRefused, static_cast<WORD>(refused.Port())), CM_OK);
     EXPECT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0", 10000)) << m_Sink.Dump();
+}
+
+TEST_F(MmKdtExchangeTest, AKtnGatewayIsTracedAndMarkedForTheCommandConnectionOnly)
+{
+    m_pClock.reset(new CCmTestClock::Scope);
+    IMmClientSession* pSess = Create(8);
+    const CCmString gateway("127.0.0.9:1");
+    MmHost([&] {
+        pSess->SetOpt(18, const_cast<char*>("G7"));
+        pSess->SetOpt(19, const_cast<char*>("127.0.0.9:1"));
+    });
+    m_Kdt.Answer("200\nhttp://127.0.0.1:1/m?sequenceid=5&SSLGateway=127.0.0.1&GLW=1");
+    ASSERT_EQ(Join(pSess, "T", 77), CM_OK);
+    EXPECT_NE(m_Kdt.NextGet(), "");
+    const std::string kLine = "CMmClientSession::OnReceiveKDTResponse(), KTN conf. Proxy Gateway addr = 127.0.0.9:1";
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains(kLine); })) << TraceLines(m_Trace, "KTN");
+    MmHost([&] {
+        EXPECT_TRUE(CCmHttpProxyManager::IsGLWHost(gateway));
+        CCmHttpProxyManager::SetGLWHostFlag(gateway, FALSE);
+        // The data links' addresses take the gateway without either.
+        CCmInetAddr udp, notUdp, notUdp2;
+        Impl(pSess)->MakeDataAddrs(udp, notUdp, notUdp2);
+        EXPECT_EQ(notUdp.GetPort(), 1);
+        EXPECT_FALSE(CCmHttpProxyManager::IsGLWHost(gateway));
+    });
+    const std::string lines = TraceLines(m_Trace, "KTN conf.");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 }
 
 TEST_F(MmKdtExchangeTest, TheNewerGenerationRacesTwoRequestsWithTheRedirectionHeader)
