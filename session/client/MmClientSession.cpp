@@ -501,6 +501,8 @@ void CMmClientSession::OnReceiveKDTResponse(CCmMessageBlock* pmbBlock, int32_t l
         }
         CM_INFO_TRACE_THIS("CMmClientSession::OnReceiveKDTResponse: capacity full ,lStatus="
                            << lStatus << ", error_code=" << code << ", reconnect count=" << m_dwReconnectCount);
+        CM_WARNING_TRACE_THIS("CMmClientSession::OnReceiveKDTResponse, sess_type: " << m_cSessionType
+                                                                                    << ", lStatus = " << lStatus);
     } else if (lStatus == 200) {
         m_byServerType = 0;
         delete[] m_pszMCSAddr;

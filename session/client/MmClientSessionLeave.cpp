@@ -251,8 +251,7 @@ void CMmClientSession::OnTimer(CCmTimerWrapperID* aId)
 {
     if (aId != &m_Timer && aId != &m_ResponseTimer)
         return;
-    CCmHttpProxyManager* pProxy = CCmHttpProxyManager::Instance();
-    if (pProxy && pProxy->IsAuthDialogPopup()) {
+    if (::IsAuthDialogPopup()) {
         CM_INFO_TRACE_THIS("CMmClientSession::OnTimer(), waiting user input username/password..., sess_type: "
                            << m_cSessionType << ",conf id = " << m_dwConfID);
         m_ResponseTimer.Cancel();

@@ -348,6 +348,9 @@ TEST_F(MmKdtExchangeTest, KavenCapacityFullIsReportedFromTheSecondAttempt)
         MmHost([] {});
         CCmTestClock::AdvanceMs(20000);
     }
+    // Each of them is warned of as an unexpected answer.
+    const std::string warned = TraceLines(m_Trace, "OnReceiveKDTResponse, sess_type: 8, lStatus = 626");
+    EXPECT_EQ(std::count(warned.begin(), warned.end(), '\n'), 2) << warned;
     EXPECT_NE(m_Kdt.NextGet(), "");
     ASSERT_TRUE(m_Sink.WaitFor("join 65025 65025 0 0")) << m_Sink.Dump();
     CMmClientSession::SetRandomSource(nullptr);
@@ -461,8 +464,11 @@ TEST_F(MmKdtExchangeTest, ASilentKdtGivesUpAfterTheResponseTime)
     CCmTestClock::AdvanceMs(119000);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(m_Sink.Has("join 65006 65010 0 0"));
+    m_Trace.Clear();
     CCmTestClock::AdvanceMs(1000);
     ASSERT_TRUE(m_Sink.WaitFor("join 65006 65010 0 0")) << m_Sink.Dump();
+    // The timer asked first whether a proxy credential prompt is open.
+    EXPECT_TRUE(m_Trace.Contains("Global::IsAuthDialogPopup()"));
 }
 
 TEST_F(MmKdtExchangeTest, ARedirectAsksTheNamedKdt)
