@@ -144,7 +144,7 @@ public:
     BOOL AllDataTptBinded() const;
     BOOL IsSameDataTpt(const IMmDataTptOwner* p_tpt) const;
     CMmDataTransportProxy* GetDataTptByIt(const IMmDataTptOwner* p_tpt) const;
-    CMmDataTransportProxy* GetDataTpt() const { return m_data_tpts.empty() ? nullptr : m_data_tpts.front(); }
+    CMmDataTransportProxy* GetDataTpt() const { return GetDataTptByAppDataType(m_dwAppDataType); }
     CMmDataTransportProxy* GetDataTptByAppDataType(DWORD app_data_type) const;
 
     // Loss, reset and reconnect.
