@@ -360,14 +360,14 @@ CmResult CMmClientSession::PickFromResponse(CCmMessageBlock* pmbBlock, char*& ps
             CM_ERROR_TRACE_THIS("CMmClientSession::PickFromResponse, DMZ=1, m_pszKDTAddr == NULL");
             return CM_ERROR_FAILURE;
         }
-        if (!ConSecOptBase::key_number(pcon, conlen, "sequenceid=", 11, sequence)) {
-            CM_ERROR_TRACE_THIS("CMmClientSession::PickFromResponse, get sequid error");
-            return CM_ERROR_FAILURE;
-        }
         const char* colon = std::strchr(m_pszKDTAddr, ':');
         m_strGatewayAddr =
             colon ? CCmString(m_pszKDTAddr, static_cast<size_t>(colon - m_pszKDTAddr)) : CCmString(m_pszKDTAddr);
         m_wGatewayPort = 443;
+        if (!ConSecOptBase::key_number(pcon, conlen, "sequenceid=", 11, sequence)) {
+            CM_ERROR_TRACE_THIS("CMmClientSession::PickFromResponse, get sequid error");
+            return CM_ERROR_FAILURE;
+        }
         pszMCSAddr = CopyText(paddr, static_cast<size_t>(addrlen));
         wMCSPort = 80;
         wSeqence = static_cast<WORD>(sequence);

@@ -99,6 +99,8 @@ TEST(MmKdtAnswerTest, PickFromResponseReadsAddressSequenceAndGateway)
          "", 443},
         {"dmz", "http://10.9.9.9:99/m?sequenceid=3&DMZ=1", 0, "10.0.0.5:8443", CM_OK, "10.9.9.9:99", 80, 3, 2,
          "10.0.0.5", 443},
+        {"dmz without sequence", "http://10.9.9.9:99/m?DMZ=1&DMZ=1", 0, "10.0.0.5:8443", CM_ERROR_FAILURE, "", 0, 0,
+         0, "10.0.0.5", 443},
         {"no scheme", "mcs=10.1.2.3&sequenceid=1", 0, nullptr, CM_ERROR_FAILURE, "", 0, 0, 0, "", 443},
         {"empty address", "http:///m?sequenceid=1", 0, nullptr, CM_ERROR_FAILURE, "", 0, 0, 0, "", 443},
         {"no sequence", "http://10.1.2.3/m", 0, nullptr, CM_ERROR_FAILURE, "", 0, 0, 0, "", 443},
@@ -116,9 +118,9 @@ TEST(MmKdtAnswerTest, PickFromResponseReadsAddressSequenceAndGateway)
             EXPECT_EQ(p.port, c.port);
             EXPECT_EQ(p.seq, c.seq);
             EXPECT_EQ(p.serverType, c.byServerType);
-            EXPECT_EQ(p.gateway, c.gateway);
-            EXPECT_EQ(p.gatewayPort, c.gatewayPort);
         }
+        EXPECT_EQ(p.gateway, c.gateway);
+        EXPECT_EQ(p.gatewayPort, c.gatewayPort);
     }
 }
 
