@@ -162,6 +162,21 @@ public:
                                    BOOL& is_new_created, DWORD dwServerType);
     void ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport* p_cmd_tpt);
     const CseTptManger& GetTptManger() const { return m_tpt_manger; }
+    BOOL DataTptConsisent(const CMmCommandTransport* pCmdTpt, const CMmDataTransportProxy* pDataTpt) const
+    {
+        return m_tpt_manger.DataTptConsisent(pCmdTpt, pDataTpt);
+    }
+    CMmDataTransportProxy* find_its_data_tpt(const CMmCommandTransport* cmd_tpt, MM_SESS_APPDATA_TYPE app_type) const
+    {
+        return m_tpt_manger.find_its_data_tpt(cmd_tpt, app_type);
+    }
+    CMmCommandTransport* find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const
+    {
+        return m_tpt_manger.find_corresponding_cmd_tpt(data_tpt);
+    }
+    // Kept for the interface: neither does anything.
+    void SelectSess(CMmDataTransportProxy*& /*p_data_tpt*/, MM_SESSION_TYPE& /*sess_type*/) {}
+    void OnSessionDisconnect(CMmSessionTransport*& /*p_tpt*/) {}
     // TRUE when no data transport is left in the shared pairs.
     BOOL CanStopSmoothSend() const;
 

@@ -61,7 +61,7 @@ CMmSessionTransport* CMmClientSessionManager::FindCmdTptOf(IMmDataTptOwner* pPro
 {
     for (CMmClientSession* pSess : m_SessionVector) {
         if (CMmDataTransportProxy* p = pSess->GetDataTptByIt(pProxy))
-            return m_tpt_manger.find_corresponding_cmd_tpt(p);
+            return find_corresponding_cmd_tpt(p);
     }
     return nullptr;
 }
@@ -78,7 +78,7 @@ void CMmClientSessionManager::OnDataConnect(CmResult aResult, IMmDataTptOwner* p
     if (aResult == CM_OK && !holders.empty()) {
         CMmClientSession* pFirst = holders.front();
         CMmDataTransportProxy* p = pFirst->GetDataTptByIt(pProxy);
-        if (p && !m_tpt_manger.DataTptConsisent(pFirst->GetComdTpt(), p)) {
+        if (p && !DataTptConsisent(pFirst->GetComdTpt(), p)) {
             CM_WARNING_TRACE_THIS("CMmClientSessionManager::OnConnect, ReConnDataTpt");
             pFirst->ReConnDataTpt(pProxy);
             return;

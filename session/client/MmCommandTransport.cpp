@@ -188,7 +188,7 @@ void CMmCommandTransport::OnRecvQosControlPdu(CCmMessageBlock& msg_block)
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
     CMmDataTransportProxy* pDataTpt =
         m_pClientSessionManager
-            ? m_pClientSessionManager->GetTptManger().find_its_data_tpt(this, pdu.get_app_data_type())
+            ? m_pClientSessionManager->find_its_data_tpt(this, pdu.get_app_data_type())
             : nullptr;
     if (!pDataTpt) {
         CM_ERROR_TRACE_THIS("CMmCommandTransport::OnRecvQosControlPdu, app_type: " << pdu.get_app_data_type());
