@@ -184,7 +184,7 @@ void CseTptPair::RelDataTpt(CMmDataTransportProxy* p_data_tpt, MM_SESSION_TYPE s
 BOOL CseTptPair::DataTptConsisent(const CMmDataTransportProxy* p_data_tpt) const
 {
     // Bit 0: UDP, bit 1: TCP. A proxy being rebuilt for a protocol change
-    // would be left out; no such rebuild runs in this client.
+    // is left out: its protocol is about to change.
     DWORD mask = 3;
     bool found = false;
     for (const DataTptInstance* pInst : m_data_instances) {
@@ -195,6 +195,8 @@ BOOL CseTptPair::DataTptConsisent(const CMmDataTransportProxy* p_data_tpt) const
             found = true;
             continue;
         }
+        if (p->RebuildingByProtChange())
+            continue;
         if (mask == 0)
             continue;
         if (p->UdpConnType())

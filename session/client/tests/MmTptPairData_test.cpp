@@ -92,11 +92,13 @@ TEST(MmTptPairDataTest, OneProtocolPerPair)
         std::vector<DWORD> others; // transport type words of the other data transports; 0: not connected
         DWORD connecting;
         BOOL consistent;
+        int rebuilding; // the other one in a rebuild that changes its protocol, or -1
     };
     const DWORD U = CCmConnectionManager::CTYPE_UDP;
     const DWORD T = CCmConnectionManager::CTYPE_TCP;
     const std::vector<Case> cases = {
-        {{U, T}, U, FALSE}, {{U, U}, T, FALSE}, {{U, U}, U, TRUE}, {{T, 0}, T, TRUE}, {{}, U, TRUE},
+        {{U, T}, U, FALSE, -1}, {{U, U}, T, FALSE, -1}, {{U, U}, U, TRUE, -1}, {{T, 0}, T, TRUE, -1},
+        {{}, U, TRUE, -1},      {{U, T}, U, TRUE, 1},   {{U, T}, T, TRUE, 0},
     };
     for (const Case& c : cases) {
         MmHost([&] {
@@ -117,9 +119,19 @@ TEST(MmTptPairDataTest, OneProtocolPerPair)
                     fakes[i].m_dwType = word;
                     p->GetMainDataTpt()->OnConnectIndication(CM_OK, &fakes[i], nullptr);
                 }
+                if (static_cast<int>(i) == c.rebuilding) {
+                    CsRebuildSessInfo info;
+                    info.m_user_id = 2001;
+                    info.m_prot_change = TRUE;
+                    // An unknown forced type offers no candidate: the rebuild stays under way.
+                    ASSERT_EQ(p->GetMainDataTpt()->Rebuild(nowhere, nowhere, nowhere, 0, 99, 0, GLW_DATA_HEADER(), info,
+                                                           FALSE, CCmString()),
+                              CM_OK);
+                    ASSERT_TRUE(p->RebuildingByProtChange());
+                }
                 proxies.push_back(p);
             }
-            EXPECT_EQ(reg.DataTptConsisent(pCmd, proxies.back()), c.consistent) << c.others.size();
+            EXPECT_EQ(reg.DataTptConsisent(pCmd, proxies.back()), c.consistent) << c.others.size() << " " << c.rebuilding;
             EXPECT_TRUE(reg.DataTptConsisent(pCmd, nullptr));
             reg.ClearTptPairs();
         });
