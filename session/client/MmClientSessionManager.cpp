@@ -536,26 +536,27 @@ void CMmClientSessionManager::OnDisconnect(CmResult cmReason, BOOL bIsCmdTranspo
     }
     CM_INFO_TRACE_THIS("CMmClientSessionManager::OnDisconnect, bIsCmdTransport: "
                        << bIsCmdTransport << ", pTransport: " << (const void*)pTransport << ", res: " << cmReason);
-    const std::vector<CMmClientSession*> sessions = m_SessionVector;
-    auto alive = [this](CMmClientSession* p) {
-        return std::find(m_SessionVector.begin(), m_SessionVector.end(), p) != m_SessionVector.end();
-    };
     if (cmReason == CM_ERROR_NETWORK_RESET_TOO_OFTEN) {
-        ForceConnToSSL();
-        CM_INFO_TRACE_THIS("CMmClientSessionManager::OnDisconnect, GotoSSL, pTpt: " << (const void*)pTransport
-                                                                                    << ", SessSize: "
-                                                                                    << sessions.size());
-        for (CMmClientSession* pSess : sessions) {
-            if (alive(pSess) && pSess->GetComdTpt())
-                pSess->OnDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, pSess->GetComdTpt());
-        }
+        GoToSsl(pTransport);
         return;
     }
     if (!bIsCmdTransport)
         return;
-    for (CMmClientSession* pSess : sessions) {
-        if (alive(pSess) && pSess->IsSameCmdTpt(pTransport))
+    for (CMmClientSession* pSess : std::vector<CMmClientSession*>(m_SessionVector)) {
+        if (IsAlive(pSess) && pSess->IsSameCmdTpt(pTransport))
             pSess->OnDisconnect(cmReason, pTransport);
+    }
+}
+
+void CMmClientSessionManager::GoToSsl(const void* pTransport)
+{
+    ForceConnToSSL();
+    const std::vector<CMmClientSession*> sessions = m_SessionVector;
+    CM_INFO_TRACE_THIS("CMmClientSessionManager::OnDisconnect, GotoSSL, pTpt: " << pTransport << ", SessSize: "
+                                                                                << sessions.size());
+    for (CMmClientSession* pSess : sessions) {
+        if (IsAlive(pSess) && pSess->GetComdTpt())
+            pSess->OnDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, pSess->GetComdTpt());
     }
 }
 

@@ -246,6 +246,9 @@ private:
     // since a session's handler may add or remove sessions.
     std::vector<CMmClientSession*> HoldersOf(const IMmDataTptOwner* pProxy) const;
     BOOL IsAlive(const CMmClientSession* pSess) const;
+    // Every later connection goes over SSL, and every session with a
+    // command transport is told its link was reset too often.
+    void GoToSsl(const void* pTransport);
 
     std::vector<CMmClientSession*> m_SessionVector;
     CseTptManger m_tpt_manger;

@@ -100,12 +100,17 @@ void CMmClientSessionManager::OnDataDisconnect(CmResult aReason, IMmDataTptOwner
         CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnDisconnect, IsCmdTpt: 0");
         return;
     }
+    // The SSL switch reaches every session whatever transport failed, one
+    // that no session holds as well.
+    if (aReason == CM_ERROR_NETWORK_RESET_TOO_OFTEN) {
+        GoToSsl(pProxy);
+        return;
+    }
     const std::vector<CMmClientSession*> holders = HoldersOf(pProxy);
     CMmSessionTransport* pTpt = nullptr;
     if (!holders.empty())
         pTpt = holders.front()->GetDataTptByIt(pProxy);
-    if (aReason == CM_ERROR_NETWORK_RESET_TOO_OFTEN || !pTpt) {
-        // The SSL switch reaches every session whatever transport failed.
+    if (!pTpt) {
         OnDisconnect(aReason, FALSE, pTpt);
         return;
     }

@@ -109,6 +109,23 @@ TEST(MmSessionManagerTest, ConnectionPattern)
     man.ForceConnToSSL();
     man.SaveConnType(2);
     EXPECT_EQ(man.GetConnType(), 3u);
+
+    // A data link that no session holds reset too often switches to SSL too.
+    class CNobodysOwner : public IMmDataTptOwner
+    {
+    public:
+        void OnConnect(CmResult, CMmDataTransport*) override {}
+        void OnDisconnect(CmResult, CMmDataTransport*) override {}
+        void OnMCSBindDataChannel(CCmMessageBlock&, CMmDataTransport*) override {}
+        void OnMcsBindRespNew(CCmMessageBlock&, CMmDataTransport*) override {}
+        IMmMultipleDataTpt* GetMultipleDataTransport() override { return nullptr; }
+    } nobodys;
+    CMmClientSessionManager other;
+    other.SaveConnType(1);
+    other.OnDataDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, &nobodys);
+    EXPECT_EQ(other.GetConnType(), 1u);
+    other.OnDataDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, &nobodys);
+    EXPECT_EQ(other.GetConnType(), 3u);
 }
 
 TEST(MmSessionManagerTest, CommandTransportsAreSharedBetweenTypes)
