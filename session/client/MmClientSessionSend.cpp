@@ -64,11 +64,8 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
     const BYTE process_flag = static_cast<BYTE>(dwDataFlag & 0xFF);
     std::unique_ptr<CCmMessageBlock> mb;
     CMmDataTransportProxy* p_data_tpt = nullptr;
-    // Voice goes out under the send lock, which the reset takes too.
-    std::unique_ptr<CCmMutexGuardT<CCmMutexThread>> guard;
     switch (m_cSessionType) {
     case 8: {
-        guard.reset(new CCmMutexGuardT<CCmMutexThread>(m_SendMutex));
         LPBYTE pPayload = lpData;
         DWORD dwPayload = dwLength;
         if (m_pDecryption) {
@@ -81,7 +78,6 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
         const CmResult res = pdu.AddPacket(pPayload, dwPayload);
         CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
         mb = Encoded(pdu);
-        p_data_tpt = GetDataTpt();
         break;
     }
     case 4:
@@ -100,6 +96,13 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
     }
     if (!mb)
         return CM_ERROR_FAILURE;
+    // Voice is handed to its transport under the send lock, which the reset
+    // takes too.
+    std::unique_ptr<CCmMutexGuardT<CCmMutexThread>> guard;
+    if (m_cSessionType == 8) {
+        guard.reset(new CCmMutexGuardT<CCmMutexThread>(m_SendMutex));
+        p_data_tpt = GetDataTpt();
+    }
     CM_ASSERTE_RETURN(p_data_tpt, CM_ERROR_NULL_POINTER);
     const CmResult res = p_data_tpt->SendMultiMediaData(mb.get(), m_cSessionType);
     CM_ASSERTE_RETURN(res == CM_OK, CM_ERROR_FAILURE);
