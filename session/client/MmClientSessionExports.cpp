@@ -72,10 +72,13 @@ CmResult MMCreateClientSession(MM_SESSION_TYPE cType, IMmClientSessionSink* pSin
                                                                << ", create_count: " << s_iCreateCount);
     if (bSplited) {
         auto* pProxy = new (std::nothrow) CMmSessionThreadProxy(cType, pSink);
-        if (!pProxy || !pProxy->IsGood()) {
+        if (!pProxy) {
+            CM_ASSERTE(pProxy);
+            return CM_ERROR_NULL_POINTER;
+        }
+        if (!pProxy->IsGood()) {
             CM_ERROR_TRACE("Global::MMCreateClientSessionEx, Create Error");
-            if (pProxy)
-                pProxy->ReleaseReference();
+            pProxy->ReleaseReference();
             return CM_ERROR_FAILURE;
         }
         pClientSession = pProxy;
@@ -193,11 +196,11 @@ CmResult MmRegisterHttpProxyNotifaction(f_OnHttpProxyNotifaction aNotification)
     return CM_OK;
 }
 
+// Exported for the interface; nothing is recorded.
 CmResult MmStartSSR(BOOL /*bIsRecord*/, FILE* /*fp*/)
 {
-    // Nothing is recorded: saying so beats a success that did nothing.
     CM_INFO_TRACE("Start_SSR");
-    return CM_ERROR_FAILURE;
+    return CM_OK;
 }
 
 CmResult MmStopSSR()

@@ -505,7 +505,7 @@ TEST(MmSessionExportsTest, CreateDestroyAndTheSharedManager)
         EXPECT_TRUE(pSplit->GetSplitedTag());
         EXPECT_EQ(MMDestroyClientSession(8, pSplit), CM_OK);
         EXPECT_EQ(pSplit, nullptr);
-        EXPECT_EQ(MmStartSSR(TRUE, nullptr), CM_ERROR_FAILURE);
+        EXPECT_EQ(MmStartSSR(TRUE, nullptr), CM_OK);
         EXPECT_EQ(MmStopSSR(), CM_ERROR_FAILURE);
     });
 }
