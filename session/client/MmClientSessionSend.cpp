@@ -109,12 +109,12 @@ CmResult CMmClientSession::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE cSend
     return CM_OK;
 }
 
-// RTCP reports have no PDU in this client: nothing is sent, and the caller
-// is told so instead of being told it went out.
+// RTCP reports have no PDU in this client: they are taken and dropped in
+// every state.
 CmResult CMmClientSession::SendRTCPData(CMmSID /*SourceID*/, WORD /*wLength*/, MM_SESSION_TRAFFIC_TYPE /*cTrafficType*/,
                                         BOOL /*bIsRR*/, BYTE* /*lpData*/)
 {
-    return CM_ERROR_FAILURE;
+    return CM_OK;
 }
 
 } // namespace _NEWCS_

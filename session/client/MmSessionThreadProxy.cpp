@@ -558,10 +558,10 @@ CmResult CMmSessionThreadProxy::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE 
                   CCmString("SendDataEvt"));
 }
 
-// Nothing sends RTCP reports: the caller is told so, as by the session.
+// RTCP reports are taken and dropped, as by the session.
 CmResult CMmSessionThreadProxy::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TYPE, BOOL, BYTE*)
 {
-    return CM_ERROR_FAILURE;
+    return CM_OK;
 }
 
 CmResult CMmSessionThreadProxy::SendCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,

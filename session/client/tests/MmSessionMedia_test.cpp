@@ -49,9 +49,9 @@ TEST_F(MmSessionMediaTest, VoiceGoesOutAsCombinedVoiceAndComesBackPerPacket)
     ASSERT_EQ(m_Mcs.WaitLine("bind "), "bind " + std::to_string(sink.UserId()) + " " +
                                            std::to_string(sink.SessionId()) + " 77");
     EXPECT_TRUE(sink.Has("tpttype 1")) << sink.Dump(); // TCP: the UDP candidate gets no answer here
-    // Not sent while bound: RTCP has no PDU, other flows belong to other
-    // sessions, and a payload beyond 16 bits of length.
-    MmHost([&] { EXPECT_EQ(pSess->SendRTCPData(CMmSID(1), 3, 1, TRUE, reinterpret_cast<BYTE*>(const_cast<char*>("abc"))), CM_ERROR_FAILURE); });
+    // RTCP has no PDU: taken and dropped. Not sent while bound: other flows
+    // belong to other sessions, and a payload beyond 16 bits of length.
+    MmHost([&] { EXPECT_EQ(pSess->SendRTCPData(CMmSID(1), 3, 1, TRUE, reinterpret_cast<BYTE*>(const_cast<char*>("abc"))), CM_OK); });
     EXPECT_EQ(Send(pSess, 55, 1, 200, "video?"), CM_ERROR_FAILURE);
     EXPECT_TRUE(m_Trace.Contains("send_data, flow_type, 200"));
     EXPECT_EQ(Send(pSess, 55, 1, 1, std::string(65536, 'x')), CM_ERROR_FAILURE);

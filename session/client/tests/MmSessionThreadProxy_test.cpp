@@ -204,8 +204,8 @@ TEST(MmSessionThreadProxy, CallsReachTheSessionInOrderOnItsThreadWithCopies)
         addr[0] = 'X';
         EXPECT_EQ(pSess->SetOpt(99, &value), CM_ERROR_FAILURE);
         EXPECT_EQ(pSess->SetOpt(23, nullptr), CM_ERROR_FAILURE);
-        // No RTCP report is sent, by the proxy either.
-        EXPECT_EQ(pSess->SendRTCPData(CMmSID(1), 0, 0, TRUE, nullptr), CM_ERROR_FAILURE);
+        // RTCP reports are taken and dropped, by the proxy too.
+        EXPECT_EQ(pSess->SendRTCPData(CMmSID(1), 0, 0, TRUE, nullptr), CM_OK);
         void* pOut = nullptr;
         EXPECT_EQ(pSess->GetOpt(23, pOut), CM_ERROR_FAILURE);
     });
