@@ -7,7 +7,6 @@
 
 #include "session/pdu/MmQosControlPDU.h"
 #include "session/qos/QoSControlManager.h"
-#include "session/qos/ReferenceFilter.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmTrace.h"
 
@@ -223,8 +222,7 @@ void CMmMultipleDataTransport::SetQosControlPara(const CsQosParamSets& qos_param
             pQosConlMan->SetOption(handle, QoS_PAUSE_OPT, &resume);
         return;
     }
-    std::unique_ptr<CQoSReferenceFilter> ownFilter;
-    S_HANDLE handle = InitQosControl(qos_param, ownFilter);
+    S_HANDLE handle = InitQosControl(qos_param);
     if (!handle) {
         CM_ERROR_TRACE_THIS("CMmMultipleDataTransport::SetQosControlPara, Null");
         return;
@@ -232,30 +230,23 @@ void CMmMultipleDataTransport::SetQosControlPara(const CsQosParamSets& qos_param
     QosParaPairType item;
     item.m_QosHandle = handle;
     item.m_SessType = sess_type;
-    item.m_pOwnFilter = std::move(ownFilter);
     m_qos_gather.push_back(std::move(item));
 }
 
-S_HANDLE CMmMultipleDataTransport::InitQosControl(const CsQosParamSets& qos_param,
-                                                  std::unique_ptr<CQoSReferenceFilter>& ownFilter)
+S_HANDLE CMmMultipleDataTransport::InitQosControl(const CsQosParamSets& qos_param)
 {
     const MmQosControlPara& para = qos_param.m_QosParam;
     const BOOL bSmooth = (para.m_dwProcessFlag & 1) ? FALSE : TRUE;
     CQoSControlMananger* pQosConlMan = CQoSControlMananger::Instance();
     CM_ASSERTE_RETURN(pQosConlMan, nullptr);
-    IFilter* pFilter = para.m_pFilterFunction;
-    if (!pFilter) {
-        // Without a filter of the caller's the service would be refused and
-        // the flow would go out uncontrolled.
-        ownFilter.reset(new CQoSReferenceFilter(0, para.m_dwTargetBandwidth, 0));
-        pFilter = ownFilter.get();
-    }
+    // A parameter set without a filter is refused by the QoS side: its
+    // flow then goes out uncontrolled.
     S_HANDLE handle = nullptr;
-    const CmResult rv = pQosConlMan->RegisterService(handle, static_cast<BYTE>(para.m_dwPrimaryPriority & 0xFF),
-                                                     para.m_dwTargetBandwidth, pFilter, this, bSmooth, this);
+    const CmResult rv =
+        pQosConlMan->RegisterService(handle, static_cast<BYTE>(para.m_dwPrimaryPriority & 0xFF),
+                                     para.m_dwTargetBandwidth, para.m_pFilterFunction, this, bSmooth, this);
     if (rv != CM_OK || !handle) {
         CM_ERROR_TRACE_THIS("CMmMultipleDataTransport::InitQosControl, Create QosControl Failed, " << rv);
-        ownFilter.reset();
         return nullptr;
     }
     f_UpdateTick pUpdateTick = &s_funUpdateTick;

@@ -16,7 +16,6 @@
 #include "session/qos/QoSInterface.h"
 #include "session/transport/CmConnectionInterface.h"
 
-class CQoSReferenceFilter;
 
 // The peer's view of this client's uplink.
 struct UpLinkNetFeedBackInfo
@@ -115,11 +114,9 @@ private:
     {
         S_HANDLE m_QosHandle = nullptr;
         DWORD m_SessType = 0;
-        // The stand-in filter of a parameter set that named none.
-        std::unique_ptr<CQoSReferenceFilter> m_pOwnFilter;
     };
 
-    S_HANDLE InitQosControl(const CsQosParamSets& qos_param, std::unique_ptr<CQoSReferenceFilter>& ownFilter);
+    S_HANDLE InitQosControl(const CsQosParamSets& qos_param);
     void UninitQosControl();
     void CreateQosGenate(DWORD _sev_id, DWORD _conf_id);
     CmResult SendData(CCmMessageBlock* aData);

@@ -19,6 +19,7 @@
 
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/tests/MmNullDataRouter.h"
+#include "session/qos/ReferenceFilter.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/tests/CmTestListen.h"
 #include "toolkit/CmMessageBlock.h"
@@ -171,8 +172,10 @@ void BM_VoiceSentThroughQos(benchmark::State& state)
             CloseLink(pProxy);
             return;
         }
+        CQoSReferenceFilter filter(0, 100000000, 0);
         OnNetwork([&] {
             CsQosParamSets set;
+            set.m_QosParam.m_pFilterFunction = &filter;
             set.m_QosParam.m_dwFlowType = 2;
             set.m_QosParam.m_dwProcessFlag = 1; // no smoothing
             set.m_QosParam.m_dwPrimaryPriority = 10;

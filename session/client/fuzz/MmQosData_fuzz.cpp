@@ -10,6 +10,7 @@
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmRebuildEngine.h"
 #include "session/client/fuzz/MmFuzzDataLink.h"
+#include "session/qos/ReferenceFilter.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ public:
 _NEWCS_::CMmMultipleDataTransport* Multi()
 {
     static CFuzzProxy s_proxy;
+    static CQoSReferenceFilter s_filter(0, 64000, 0);
     static _NEWCS_::CMmMultipleDataTransport* s_pMulti = [] {
         auto* p = new _NEWCS_::CMmMultipleDataTransport(&s_proxy, 2);
         p->AddReference();
@@ -34,6 +36,7 @@ _NEWCS_::CMmMultipleDataTransport* Multi()
         set.m_QosParam.m_dwFlowType = 2;
         set.m_QosParam.m_dwProcessFlag = 1;
         set.m_QosParam.m_dwTargetBandwidth = 64000;
+        set.m_QosParam.m_pFilterFunction = &s_filter;
         set.m_sevr_id = 1;
         set.m_confer_id = 2;
         p->SetQosControlPara(set, 8);

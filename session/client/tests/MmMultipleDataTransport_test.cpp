@@ -12,6 +12,7 @@
 #include "session/client/tests/MmDataLinkTestSide.h"
 #include "session/pdu/MmQosControlPDU.h"
 #include "session/qos/QoSControlManager.h"
+#include "session/qos/ReferenceFilter.h"
 
 using namespace _NEWCS_;
 using namespace mmdatalink;
@@ -59,9 +60,10 @@ CCmMessageBlock* Block(std::string& aBytes)
                                static_cast<DWORD>(aBytes.size()));
 }
 
-CsQosParamSets Params(DWORD aAppType)
+CsQosParamSets Params(DWORD aAppType, IFilter* pFilter)
 {
     CsQosParamSets set;
+    set.m_QosParam.m_pFilterFunction = pFilter;
     set.m_QosParam.m_dwFlowType = aAppType;
     set.m_QosParam.m_dwProcessFlag = 1;
     set.m_QosParam.m_dwPrimaryPriority = 5;
@@ -135,6 +137,8 @@ TEST(MmMultipleDataTransportTest, HeaderFieldsAtTheirFixedPositions)
 
 TEST(MmMultipleDataTransportTest, RegistrationsFeedbackAndTheServersReports)
 {
+    CQoSReferenceFilter filter(0, 64000, 0);
+    CQoSReferenceFilter otherFilter(0, 64000, 0);
     CRecordingProxy proxy;
     MmHost([&] {
         CCmComAutoPtr<CMmMultipleDataTransport> multi(new CMmMultipleDataTransport(&proxy, 2));
@@ -149,17 +153,26 @@ TEST(MmMultipleDataTransportTest, RegistrationsFeedbackAndTheServersReports)
         EXPECT_EQ(proxy.m_Log, std::vector<std::string>{"data " + HexOf(voice)});
         proxy.m_Log.clear();
 
-        // A parameter set without a filter of its own is registered with the
-        // reference filter; a second one for the type only resumes it.
-        multi->SetQosControlPara(Params(2), 8);
+        // A parameter set without a filter is refused: media still go
+        // straight to the proxy.
+        multi->SetQosControlPara(Params(2, nullptr), 8);
+        EXPECT_EQ(multi->FindQosHandle(8), nullptr);
+        EXPECT_EQ(multi->GetRegistrationCount(), 0u);
+        std::unique_ptr<CCmMessageBlock> mUnpaced(Block(voice));
+        EXPECT_EQ(multi->SendMultiMediaData(mUnpaced.get(), 8), CM_OK);
+        EXPECT_EQ(proxy.m_Log, std::vector<std::string>{"data " + HexOf(voice)});
+        proxy.m_Log.clear();
+
+        // One with a filter is registered; a second one for the type only resumes it.
+        multi->SetQosControlPara(Params(2, &filter), 8);
         ASSERT_NE(multi->FindQosHandle(8), nullptr);
         S_HANDLE first = multi->FindQosHandle(8);
-        multi->SetQosControlPara(Params(2), 8);
+        multi->SetQosControlPara(Params(2, &filter), 8);
         EXPECT_EQ(multi->GetRegistrationCount(), 1u);
         EXPECT_EQ(multi->FindQosHandle(8), first);
         multi->QosControlReSet(8);
         EXPECT_EQ(multi->GetRegistrationCount(), 1u);
-        multi->SetQosControlPara(Params(2), 4);
+        multi->SetQosControlPara(Params(2, &otherFilter), 4);
         EXPECT_EQ(multi->GetRegistrationCount(), 2u);
         multi->UnRegisterQosControl(4);
         EXPECT_EQ(multi->GetRegistrationCount(), 1u);

@@ -13,6 +13,7 @@
 #include "session/client/MmDataTransportProxy.h"
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/tests/MmSessionTestHost.h"
+#include "session/qos/ReferenceFilter.h"
 #include "toolkit/CmTestClock.h"
 
 namespace {
@@ -54,6 +55,9 @@ protected:
     }
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
+
+    // The voice flow's filter, kept until the sessions are gone.
+    CQoSReferenceFilter m_Filter{0, 64000, 0};
 };
 
 std::string Packet(uint32_t aSeq)
@@ -79,6 +83,7 @@ TEST_F(MmSessionRebuildQosTest, QosSettingsWaitForTheBindAndTheServerReportsReac
         para.m_dwProcessFlag = 1; // no smoothing
         para.m_dwPrimaryPriority = 10;
         para.m_dwTargetBandwidth = 64000;
+        para.m_pFilterFunction = &m_Filter;
         // Not joined as another user, nor for a flow a voice session lacks.
         EXPECT_EQ(pSess->SetQosParam(para, CMmSID(2002)), CM_ERROR_FAILURE);
         MmQosControlPara video = para;

@@ -20,6 +20,7 @@
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmSessionThreadProxy.h"
 #include "session/client/tests/MmMediaTestSide.h"
+#include "session/qos/ReferenceFilter.h"
 
 namespace {
 
@@ -82,6 +83,14 @@ protected:
         m_Mcs.Command("quiet on");
         AnswerDirect();
     }
+
+    // A voice flow filter a session, kept until the sessions are gone.
+    IFilter* NewFilter(DWORD dwBandwidth)
+    {
+        m_Filters.emplace_back(new CQoSReferenceFilter(0, dwBandwidth, 0));
+        return m_Filters.back().get();
+    }
+    std::vector<std::unique_ptr<CQoSReferenceFilter>> m_Filters;
 
     // Asks the fake KDT for the MCS; the clock is the caller's to walk.
     void StartJoin(IMmClientSession* pSess)
@@ -157,7 +166,9 @@ TEST_F(MmSplitVoiceQosTest, SplitAndUnsplitSendVoiceWithQosForTenSeconds)
     para.m_dwPrimaryPriority = 10;
     para.m_dwTargetBandwidth = 512000;
     MmHost([&] {
+        para.m_pFilterFunction = NewFilter(para.m_dwTargetBandwidth);
         EXPECT_EQ(pPlain->SetQosParam(para, CMmSID(plainSink.UserId())), CM_OK);
+        para.m_pFilterFunction = NewFilter(para.m_dwTargetBandwidth);
         EXPECT_EQ(pSplit->SetQosParam(para, CMmSID(splitSink.UserId())), CM_OK);
         EXPECT_NE(MmImpl(pPlain)->GetDataTptByAppDataType(2)->GetMultipleDataTpt()->FindQosHandle(8), nullptr);
     });
@@ -262,6 +273,7 @@ TEST_F(MmSplitVoiceQosTest, DestroyWhileThePeerFloodsMediaAndNotices)
         para.m_dwFlowType = 1;
         para.m_dwProcessFlag = 1; // sent at once
         para.m_dwTargetBandwidth = 10000000;
+        para.m_pFilterFunction = NewFilter(para.m_dwTargetBandwidth);
         std::string frame(160, 'f');
         MmHost([&] {
             EXPECT_EQ(pSess->SetQosParam(para, CMmSID(pSink->UserId())), CM_OK);
