@@ -216,11 +216,11 @@ public:
     void OnMcsDownLinkReport(CCmMessageBlock* pmb, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
     void OnSendData(IMmDataTptOwner* pProxy, BYTE cFlowType) override;
     void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
-    void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override;
-    void OnDataDisconnect(CmResult aReason, IMmDataTptOwner* pProxy) override;
+    void OnConnect(CmResult aResult, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy) override;
+    void OnDisconnect(CmResult aReason, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy) override;
     void OnMCSBindDataChannel(CCmMessageBlock* pmb, IMmDataTptOwner* pTransport, CMmDataTransport* pDataTpt) override;
     void OnMcsBindRespNew(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy, CMmDataTransport* pDataTpt) override;
-    CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* pProxy) override;
+    CMmSessionTransport* find_corresponding_cmd_tpt(IMmDataTptOwner* pProxy) override;
     // Rebuild results and the QoS reports of the data transports.
     void OnRebuildResult(const CMmSID& user_id, CmResult res, BYTE conn_by_upper, IMmDataTptOwner* pProxy) override;
     void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_info, IMmDataTptOwner* pProxy) override;

@@ -57,20 +57,21 @@ void CMmClientSessionManager::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmComma
     m_tpt_manger.ReleaseTptPair(sess_type, p_cmd_tpt, tpt_contents);
 }
 
-CMmSessionTransport* CMmClientSessionManager::FindCmdTptOf(IMmDataTptOwner* pProxy)
+CMmSessionTransport* CMmClientSessionManager::find_corresponding_cmd_tpt(IMmDataTptOwner* pProxy)
 {
     for (CMmClientSession* pSess : m_SessionVector) {
         if (CMmDataTransportProxy* p = pSess->GetDataTptByIt(pProxy))
-            return find_corresponding_cmd_tpt(p);
+            return m_tpt_manger.find_corresponding_cmd_tpt(p);
     }
     return nullptr;
 }
 
 // ---- data-link events ----
 
-void CMmClientSessionManager::OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy)
+void CMmClientSessionManager::OnConnect(CmResult aResult, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy)
 {
-    CM_INFO_TRACE_THIS("CMmClientSessionManager::OnConnect, result = " << aResult << " bIsCmdTransport = 0"
+    CM_INFO_TRACE_THIS("CMmClientSessionManager::OnConnect, result = " << aResult << " bIsCmdTransport = "
+                                                                       << bIsCmdTransport
                                                                        << " pTransport = " << (const void*)pProxy);
     const std::vector<CMmClientSession*> holders = HoldersOf(pProxy);
     // A data link on a protocol that the other links of its command
@@ -94,10 +95,10 @@ void CMmClientSessionManager::OnDataConnect(CmResult aResult, IMmDataTptOwner* p
     }
 }
 
-void CMmClientSessionManager::OnDataDisconnect(CmResult aReason, IMmDataTptOwner* pProxy)
+void CMmClientSessionManager::OnDisconnect(CmResult aReason, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy)
 {
     if (!pProxy) {
-        CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnDisconnect, IsCmdTpt: 0");
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnDisconnect, IsCmdTpt: " << bIsCmdTransport);
         return;
     }
     // The SSL switch reaches every session whatever transport failed, one

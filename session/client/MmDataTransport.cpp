@@ -157,7 +157,7 @@ CMmDataTransport::CMmDataTransport(CCmConnectionManager* pConnectionManager, IMm
                                    MM_SESSION_TYPE cSessionType, MM_SESS_APPDATA_TYPE dwAppDataType,
                                    MM_SESSION_SERVER_TYPE byServerType)
     : m_pConnectionManager(pConnectionManager),
-      m_pRouter(pRouter),
+      m_pClientSessionManager(pRouter),
       m_cSessionType(cSessionType),
       m_dwAppDataType(dwAppDataType),
       m_BasePDU(MM_SESSION_PDU_TYPE_BASE)
@@ -418,7 +418,7 @@ void CMmDataTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTranspo
         CM_ERROR_TRACE_THIS("CMmDataTransport::OnReceive(), unknow type = " << type);
         return;
     }
-    IMmDataLinkRouter* pRouter = m_pRouter;
+    IMmDataLinkRouter* pRouter = m_pClientSessionManager;
     switch (type) {
     case MM_SESSION_PDU_TYPE_BIND_DATA_CHANNEL_RSPN:
         CM_INFO_TRACE_THIS("CMmDataTransport::OnRecve, Bind Response, " << m_dwStatus);
@@ -475,8 +475,8 @@ void CMmDataTransport::OnSend(ICmTransport* /*pTransport*/, CCmTransportParamete
     IntelSendBindByTimeOut();
     const BYTE flow = FlowTypeMatch::FlowType(m_dwAppDataType);
     if (flow != 0) {
-        if (m_pRouter)
-            m_pRouter->OnSendData(m_pDataTpProxy, flow);
+        if (m_pClientSessionManager)
+            m_pClientSessionManager->OnSendData(m_pDataTpProxy, flow);
     } else {
         CM_ERROR_TRACE_THIS("CMmDataTransport::OnSend, app_type=" << m_dwAppDataType);
     }
@@ -488,8 +488,8 @@ void CMmDataTransport::OnSend(ICmTransport* /*pTransport*/, CCmTransportParamete
     if (m_pTransport->GetOption(CM_OPT_TRANSPORT_LOCAL_ADDR, &local) == CM_OK)
         info.m_local_port = local.GetPort();
     info.m_local_ipnetorder = 0;
-    if (m_pRouter)
-        m_pRouter->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
+    if (m_pClientSessionManager)
+        m_pClientSessionManager->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
 }
 
 void CMmDataTransport::GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& cFlowType)
@@ -512,8 +512,8 @@ void CMmDataTransport::ReptConnInfoForUpper()
     MmStConnInfo info;
     BYTE flow = 0;
     GetConnInfoFlowType(info, flow);
-    if (m_pRouter)
-        m_pRouter->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
+    if (m_pClientSessionManager)
+        m_pClientSessionManager->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
 }
 
 BOOL CMmDataTransport::GetForceConnType(DWORD& dwForceConnType) const

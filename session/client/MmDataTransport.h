@@ -94,14 +94,14 @@ public:
     virtual void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) = 0;
     // Events of a whole proxy: the connect and loss of its data link, and the
     // bind responses of its main data transport.
-    virtual void OnDataConnect(CmResult /*aResult*/, IMmDataTptOwner* /*pProxy*/) {}
-    virtual void OnDataDisconnect(CmResult /*aReason*/, IMmDataTptOwner* /*pProxy*/) {}
+    virtual void OnConnect(CmResult /*aResult*/, BOOL /*bIsCmdTransport*/, IMmDataTptOwner* /*pProxy*/) {}
+    virtual void OnDisconnect(CmResult /*aReason*/, BOOL /*bIsCmdTransport*/, IMmDataTptOwner* /*pProxy*/) {}
     virtual void OnMCSBindDataChannel(CCmMessageBlock* /*pmb*/, IMmDataTptOwner* /*pProxy*/,
                                       CMmDataTransport* /*pDataTpt*/) {}
     virtual void OnMcsBindRespNew(CCmMessageBlock* /*pmb*/, IMmDataTptOwner* /*pProxy*/,
                                   CMmDataTransport* /*pDataTpt*/) {}
     // The command transport of the proxy's transport pair, or null.
-    virtual CMmSessionTransport* FindCmdTptOf(IMmDataTptOwner* /*pProxy*/) { return nullptr; }
+    virtual CMmSessionTransport* find_corresponding_cmd_tpt(IMmDataTptOwner* /*pProxy*/) { return nullptr; }
     // Reports of a proxy's multiple data transport: the peer's view of the
     // uplink, and the downlink as this client measures it.
     virtual void OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& /*uplink_info*/, IMmDataTptOwner* /*pProxy*/) {}
@@ -246,7 +246,7 @@ private:
     void EnableCrcFeatureToTp();
 
     CCmConnectionManager* m_pConnectionManager;
-    IMmDataLinkRouter* m_pRouter;
+    IMmDataLinkRouter* m_pClientSessionManager;
     IMmDataTptOwner* m_pDataTpProxy = nullptr;
     MM_SESSION_TYPE m_cSessionType;
     DWORD m_dwStatus = STATUS_IDLE;

@@ -18,7 +18,7 @@ constexpr int kTicksBeforeRebuild = 3;
 
 CMmDataTransportProxy::CMmDataTransportProxy(CCmConnectionManager* pConnectionManager, IMmDataLinkRouter* pRouter,
                                              MM_SESSION_TYPE SessionType, DWORD dwAppType, DWORD dwServerType)
-    : m_pRouter(pRouter),
+    : m_pClientSessionManager(pRouter),
       m_pConnectionManager(pConnectionManager),
       m_SessionType(SessionType),
       m_dwAppDataType(dwAppType)
@@ -34,7 +34,7 @@ CMmDataTransportProxy::~CMmDataTransportProxy()
     m_ReconnectTimer.Cancel();
     if (m_pMultipleDataTransport.Get())
         m_pMultipleDataTransport->ReleaseSink();
-    m_pRouter = nullptr;
+    m_pClientSessionManager = nullptr;
     m_pConnectionManager = nullptr;
     m_pMultipleDataTransport = nullptr;
 }
@@ -42,13 +42,13 @@ CMmDataTransportProxy::~CMmDataTransportProxy()
 void CMmDataTransportProxy::DeleteLater()
 {
     Disconnect(CM_OK);
-    m_pRouter = nullptr;
+    m_pClientSessionManager = nullptr;
     MmDeleteTransportLater(this);
 }
 
 CMmDataTransport* CMmDataTransportProxy::NewDataTp()
 {
-    auto* p = new CMmDataTransport(m_pConnectionManager, m_pRouter, m_SessionType, m_dwAppDataType,
+    auto* p = new CMmDataTransport(m_pConnectionManager, m_pClientSessionManager, m_SessionType, m_dwAppDataType,
                                    static_cast<MM_SESSION_SERVER_TYPE>(m_dwServerType));
     p->SetDataTpProxy(this);
     return p;
@@ -136,8 +136,8 @@ void CMmDataTransportProxy::SendStoredBind(CMmDataTransport* pDataTpt)
 void CMmDataTransportProxy::OnConnect(CmResult aResult, CMmDataTransport* pDataTpt)
 {
     if (pDataTpt && pDataTpt == m_dataTp && !m_bJoinFine) {
-        if (m_pRouter)
-            m_pRouter->OnDataConnect(aResult, this);
+        if (m_pClientSessionManager)
+            m_pClientSessionManager->OnConnect(aResult, FALSE, this);
         if (!m_dataTp)
             return;
         if (aResult == CM_OK && m_dataTp->IsConnected() && m_dataTp->TcpConnType() && m_dwAppDataType == 2 &&
@@ -186,8 +186,8 @@ BOOL CMmDataTransportProxy::IsSameDataTpt(const CMmDataTransport* pDataTpt) cons
 void CMmDataTransportProxy::OnMCSBindDataChannel(CCmMessageBlock& msg, CMmDataTransport* pDataTpt)
 {
     if (pDataTpt && pDataTpt == m_dataTp) {
-        if (m_pRouter)
-            m_pRouter->OnMCSBindDataChannel(&msg, this, pDataTpt);
+        if (m_pClientSessionManager)
+            m_pClientSessionManager->OnMCSBindDataChannel(&msg, this, pDataTpt);
         return;
     }
     if (IsSameDataTpt(pDataTpt)) {
@@ -203,8 +203,8 @@ void CMmDataTransportProxy::OnMCSBindDataChannel(CCmMessageBlock& msg, CMmDataTr
 void CMmDataTransportProxy::OnMcsBindRespNew(CCmMessageBlock& msg, CMmDataTransport* pDataTpt)
 {
     if (pDataTpt && pDataTpt == m_dataTp && !m_bJoinFine) {
-        if (m_pRouter)
-            m_pRouter->OnMcsBindRespNew(&msg, this, pDataTpt);
+        if (m_pClientSessionManager)
+            m_pClientSessionManager->OnMcsBindRespNew(&msg, this, pDataTpt);
         return;
     }
     if ((pDataTpt && pDataTpt == m_dataTp) || IsSameDataTpt(pDataTpt)) {
@@ -324,8 +324,8 @@ CmResult CMmDataTransportProxy::DispatchData(CCmMessageBlock* pData)
 
 CmResult CMmDataTransportProxy::DispatchCommand(CCmMessageBlock* pData)
 {
-    CM_ASSERTE_RETURN(NULL != m_pRouter, CM_ERROR_FAILURE);
-    CMmSessionTransport* cmd_tpt = m_pRouter->FindCmdTptOf(this);
+    CM_ASSERTE_RETURN(NULL != m_pClientSessionManager, CM_ERROR_FAILURE);
+    CMmSessionTransport* cmd_tpt = m_pClientSessionManager->find_corresponding_cmd_tpt(this);
     CM_ASSERTE_RETURN(NULL != cmd_tpt, CM_ERROR_FAILURE);
     return cmd_tpt->Send(pData);
 }
@@ -390,14 +390,14 @@ void CMmDataTransportProxy::OnRecvQosControlPduAnother(const CCmString& str_cont
 
 void CMmDataTransportProxy::OnMcsUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_info)
 {
-    CM_ASSERTE_RETURN_VOID(NULL != m_pRouter);
-    m_pRouter->OnMcsUplinkNetFeedBack(uplink_info, this);
+    CM_ASSERTE_RETURN_VOID(NULL != m_pClientSessionManager);
+    m_pClientSessionManager->OnMcsUplinkNetFeedBack(uplink_info, this);
 }
 
 void CMmDataTransportProxy::OnMcsDownLinkStatus(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype)
 {
-    CM_ASSERTE_RETURN_VOID(NULL != m_pRouter);
-    m_pRouter->OnMcsDownLinkStatus(dwDelay, dwLossRate, flowtype, this);
+    CM_ASSERTE_RETURN_VOID(NULL != m_pClientSessionManager);
+    m_pClientSessionManager->OnMcsDownLinkStatus(dwDelay, dwLossRate, flowtype, this);
 }
 
 void CMmDataTransportProxy::OnTimer(CCmTimerWrapperID* aId)
@@ -430,7 +430,7 @@ void CMmDataTransportProxy::OnTimer(CCmTimerWrapperID* aId)
 
 void CMmDataTransportProxy::OnDisconnect(CmResult aReason, CMmDataTransport* pDataTpt)
 {
-    CM_ASSERTE_RETURN_VOID(m_pRouter);
+    CM_ASSERTE_RETURN_VOID(m_pClientSessionManager);
     if (m_bMultiSend) {
         CMmDataTransport** pSlot = SlotOf(pDataTpt);
         if (pSlot)
@@ -445,7 +445,7 @@ void CMmDataTransportProxy::OnDisconnect(CmResult aReason, CMmDataTransport* pDa
     // Disconnect also stops the rebuild timer. The report comes last: the
     // session may let go of this proxy in it.
     Disconnect(CM_OK);
-    m_pRouter->OnDataDisconnect(aReason, this);
+    m_pClientSessionManager->OnDisconnect(aReason, FALSE, this);
 }
 
 CmResult CMmDataTransportProxy::Disconnect(CmResult aReason)

@@ -115,7 +115,7 @@ private:
     CMmDataTransport* m_dataTp = nullptr;
     CMmDataTransport* m_dataTpEx[MAX_DATA_TP_NUM] = {nullptr, nullptr, nullptr};
     std::vector<CMmDataTransport*> m_multipleDataList;
-    IMmDataLinkRouter* m_pRouter;
+    IMmDataLinkRouter* m_pClientSessionManager;
     CCmConnectionManager* m_pConnectionManager;
     MM_SESSION_TYPE m_SessionType;
     DWORD m_dwAppDataType;

@@ -340,8 +340,8 @@ void CMmDataTransport::IntelDisc(BOOL bDisconnect, const CMmSID& user_id)
     BYTE kind = kKindUnchanged;
     if (!bDisconnect && bProtChange && GetTransptType(kind) != CM_OK)
         kind = kKindUnchanged;
-    if (m_pRouter)
-        m_pRouter->OnRebuildResult(user_id, bDisconnect ? CM_ERROR_FAILURE : CM_OK, kind, m_pDataTpProxy);
+    if (m_pClientSessionManager)
+        m_pClientSessionManager->OnRebuildResult(user_id, bDisconnect ? CM_ERROR_FAILURE : CM_OK, kind, m_pDataTpProxy);
     if (bDisconnect && bProtChange) {
         CM_ERROR_TRACE_THIS("CMmDataTransport::IntelDisc, error, disconnect");
         ICmTransport* pTpt = m_pTransport.Get();

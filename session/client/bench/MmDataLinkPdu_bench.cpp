@@ -112,7 +112,7 @@ class CCountingRouter : public CMmNullDataRouter
 {
 public:
     void OnMCSVoipDataCombinedReceive(CCmMessageBlock*, IMmDataTptOwner*, CMmDataTransport*) override { ++m_nVoice; }
-    void OnDataConnect(CmResult aResult, IMmDataTptOwner*) override { m_nConnect = aResult == CM_OK ? 1 : 2; }
+    void OnConnect(CmResult aResult, BOOL, IMmDataTptOwner*) override { m_nConnect = aResult == CM_OK ? 1 : 2; }
 
     std::atomic<uint32_t> m_nVoice{0};
     std::atomic<int> m_nConnect{0};

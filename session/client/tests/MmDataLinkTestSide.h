@@ -87,13 +87,13 @@ class CSessionSide : public CMmNullDataRouter
 {
 public:
     void OnMCSRVN2DataReceive(CCmMessageBlock* pmb, IMmDataTptOwner*) override { Log("rvn2 " + HexOf(Bytes(*pmb))); }
-    void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override
+    void OnConnect(CmResult aResult, BOOL, IMmDataTptOwner* pProxy) override
     {
         Log("connect " + std::to_string(aResult));
         if (aResult == CM_OK)
             static_cast<CMmDataTransportProxy*>(pProxy)->SendBindRequest(*m_pBind);
     }
-    void OnDataDisconnect(CmResult aReason, IMmDataTptOwner*) override { Log("disconnect " + std::to_string(aReason)); }
+    void OnDisconnect(CmResult aReason, BOOL, IMmDataTptOwner*) override { Log("disconnect " + std::to_string(aReason)); }
     void OnRebuildResult(const CMmSID& user_id, CmResult res, BYTE conn_by_upper, IMmDataTptOwner*) override
     {
         Log("rebuilt " + std::to_string(user_id.GetBuffer()) + " " + std::to_string(res) + " " +

@@ -122,9 +122,9 @@ TEST(MmSessionManagerTest, ConnectionPattern)
     } nobodys;
     CMmClientSessionManager other;
     other.SaveConnType(1);
-    other.OnDataDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, &nobodys);
+    other.OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, FALSE, &nobodys);
     EXPECT_EQ(other.GetConnType(), 1u);
-    other.OnDataDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, &nobodys);
+    other.OnDisconnect(CM_ERROR_NETWORK_RESET_TOO_OFTEN, FALSE, &nobodys);
     EXPECT_EQ(other.GetConnType(), 3u);
 }
 

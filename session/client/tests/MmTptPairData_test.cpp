@@ -145,9 +145,9 @@ TEST(MmTptPairDataTest, ReleaseInsideAConnectReport)
 {
     struct CReleasingSide : mmdatalink::CSessionSide
     {
-        void OnDataConnect(CmResult aResult, IMmDataTptOwner* pProxy) override
+        void OnConnect(CmResult aResult, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy) override
         {
-            mmdatalink::CSessionSide::OnDataConnect(aResult, pProxy);
+            mmdatalink::CSessionSide::OnConnect(aResult, bIsCmdTransport, pProxy);
             m_pReg->ReleaseTptPair(8, m_pCmd, TypeDataTpts{static_cast<CMmDataTransportProxy*>(pProxy)});
         }
         CseTptManger* m_pReg = nullptr;
