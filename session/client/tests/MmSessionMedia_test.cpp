@@ -151,6 +151,35 @@ TEST_F(MmSessionMediaTest, VideoCarriesSourceSessionAndProcessFlag)
     EXPECT_FALSE(sink.Has("video 67 1 0 0 0 7a7a 0"));
 }
 
+TEST_F(MmSessionMediaTest, ABoundSessionWithoutASinkDropsWhatItReceives)
+{
+    CMmMediaSink& sink = m_Sinks[0];
+    IMmClientSession* pSess = Bound(8, sink);
+    const DWORD sess = sink.SessionId();
+    auto command = [sess](const std::string& aText) {
+        return "send " + HexOf("\x4c\x02" + MmBe32(7) + MmBe32(77) + MmBe16(0) +
+                               MmBe16(static_cast<uint16_t>(aText.size())) + aText + MmBe32(sess));
+    };
+    auto rvn2 = [sess](const std::string& aText) {
+        return "senddata " + HexOf("\x27" + MmBe32(sess) + MmBe16(static_cast<uint16_t>(aText.size())) + aText);
+    };
+    MmHost([&] { MmImpl(pSess)->m_pSink = nullptr; });
+    // A command, application data and echoed voice reach a session that has
+    // no sink to give them to.
+    m_Mcs.Command(command("lost"));
+    m_Mcs.Command(rvn2("lost"));
+    ASSERT_EQ(Send(pSess, 55, 1, 1, "lost voice"), CM_OK);
+    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains("Assert failed: m_pSink"); }));
+    // What follows on the same links reaches the sink once it is back.
+    MmHost([&] { MmImpl(pSess)->m_pSink = &sink; });
+    m_Mcs.Command(command("back"));
+    m_Mcs.Command(rvn2("back"));
+    EXPECT_TRUE(sink.WaitFor("command 7 back")) << sink.Dump();
+    EXPECT_TRUE(sink.WaitFor("data " + std::to_string(sess) + " 0 0 0 " + HexOf("back"))) << sink.Dump();
+    EXPECT_FALSE(sink.Has("command 7 lost"));
+    MmHost([&] { EXPECT_EQ(MmImpl(pSess)->m_dwSessionStatus, static_cast<DWORD>(MM_SESS_STATUS_BOUND)); });
+}
+
 TEST_F(MmSessionMediaTest, VideoAndStreamingRefuseAPayloadBeyondTheirLengthField)
 {
     struct Case
