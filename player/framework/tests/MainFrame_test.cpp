@@ -128,10 +128,7 @@ TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
         EXPECT_TRUE(toc->GetListItem(i)->bEnabled);
     }
     EXPECT_STREQ(toc->GetDurationText(), "Total duration: 01:02:05");
-    // The contents stay hidden with the rows of a recording until the
-    // toolbar's button asks for them.
-    EXPECT_FALSE(toc->IsVisible());
-    g_signal_emit_by_name(p.frame->GetToolBar(), "action", 1101);
+    // The contents show by themselves with the first rows of a recording.
     EXPECT_TRUE(toc->IsVisible());
 
     // The info page: topic and the four items, in order.

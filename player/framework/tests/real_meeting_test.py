@@ -17,7 +17,6 @@ import array
 import math
 import operator
 import os
-import re
 import signal
 import subprocess
 import sys
@@ -317,20 +316,15 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
-        # The table of contents stays hidden until asked for: its toolbar
-        # button, the only one shown (30 x 26 pixels at the toolbar's right
-        # end, under the menu bar), shows it.
+        # Shown by itself, the table of contents lists the rows.
         main_win = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
-            check(not viewable(xenv, toc), "the table of contents stays hidden until asked for")
-            width = int(re.search(r"Width: (\d+)", subprocess.run(
-                ["xwininfo", "-id", main_win], env=xenv, stdout=subprocess.PIPE, text=True).stdout).group(1))
-            subprocess.run(["xdotool", "mousemove", "--window", main_win, str(width - 15), "40", "click", "1"],
-                           env=xenv)
-            check(waits.within_play(lambda: viewable(xenv, toc), clock, 5000), "the toolbar button shows the contents")
+            if not waits.within_play(lambda: viewable(xenv, toc), clock, 5000):
+                check(False, "the table of contents shows by itself")
+                subprocess.run(["xdotool", "windowmap", toc], env=xenv)
             subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
             time.sleep(0.5)
             # The voice, played at 3 s into the recording, reached ALSA: four
