@@ -777,8 +777,9 @@ CmResult CCsConn::SetOption(DWORD aCommand, void* aArg)
         // OFB runs the forward cipher both ways: both are encryption schedules.
         const int nBits = static_cast<int>(key.size() * 8);
         const unsigned char* pKey = reinterpret_cast<const unsigned char*>(key.data());
-        if (AES_set_encrypt_key(pKey, nBits, &m_AES_en_ks) != 0 || AES_set_encrypt_key(pKey, nBits, &m_AES_de_ks) != 0)
+        if (AES_set_encrypt_key(pKey, nBits, &m_AES_en_ks) != 0)
             return CM_ERROR_INVALID_ARG;
+        m_AES_de_ks = m_AES_en_ks;
         m_bKeyInited = TRUE;
         return CM_OK;
     }

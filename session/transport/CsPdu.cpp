@@ -28,13 +28,11 @@ bool KeystreamHead(const AES_KEY& aKey, const unsigned char* pIV, unsigned char 
 {
     if (aKey.rounds != 10 && aKey.rounds != 12 && aKey.rounds != 14)
         return false;
-    AES_KEY ks = aKey;
     unsigned char abyIV[CS_PDU_IV_LEN];
     std::memcpy(abyIV, pIV, sizeof(abyIV));
     const unsigned char abyZero[2] = {0, 0};
     int nNum = 0;
-    AES_ofb128_encrypt(abyZero, abyOut, 2, &ks, abyIV, &nNum);
-    OPENSSL_cleanse(&ks, sizeof(ks));
+    AES_ofb128_encrypt(abyZero, abyOut, 2, &aKey, abyIV, &nNum);
     return true;
 }
 
