@@ -184,19 +184,18 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
     // Which files get an entry: raw-data and static files, and the first
     // index file of each raw-data file's id.
     std::vector<int> partner(nFiles, -1);
-    std::vector<bool> written(nFiles, false);
+    bool bAnyEntry = false;
     for (size_t i = 0; i < nFiles; ++i) {
         const BYTE bType = m_CacheFiles[i].m_Describer.m_bFileType;
         if (bType != kFileRaw && bType != kFileStatic)
             continue;
-        written[i] = true;
+        bAnyEntry = true;
         if (bType != kFileRaw)
             continue;
         for (size_t k = 0; k < nFiles; ++k) {
             if (m_CacheFiles[k].m_Describer.m_bFileType == kFileIndex &&
                 m_CacheFiles[k].m_Describer.m_dwFileID == m_CacheFiles[i].m_Describer.m_dwFileID) {
                 partner[i] = static_cast<int>(k);
-                written[k] = true;
                 break;
             }
         }
@@ -239,7 +238,6 @@ int CRequestManager::BuildSvkFile(const CCmString& strPath)
     uint64_t llTotal = tagSVKFileHeader::kSize + tagSVKMRFD::kSize * llEntries;
     for (const RvnFileInfo1& file : m_CacheFiles)
         llTotal += file.m_Describer.m_dwDataSize;
-    const bool bAnyEntry = std::find(written.begin(), written.end(), true) != written.end();
     if (!bAnyEntry || llTotal > 0xFFFFFFFFu || nFiles > 0xFFFF) {
         CM_ERROR_TRACE_THIS("CRequestManager::BuildSvkFile(), nothing to save or too large, entries="
                             << static_cast<unsigned long>(llEntries) << " size=" << static_cast<unsigned long>(llTotal));

@@ -161,8 +161,8 @@ uint32_t CRVNProvider::JoinOnline()
     if (!m_pClientSession) {
         const CmResult rv = g_pfnSessionFactory ? g_pfnSessionFactory(this, m_pClientSession) : CM_ERROR_FAILURE;
         if (rv != CM_OK || !m_pClientSession) {
-            DestroySession();
             CM_ASSERTE(m_pClientSession);
+            DestroySession();
             CM_ERROR_TRACE_THIS("CRVNProvider::JoinRVNProvider, no client media session, rv = " << rv);
             // The session layer's reason, and a failure where it gave none.
             return rv != CM_OK ? static_cast<uint32_t>(rv) : CM_ERROR_FAILURE;

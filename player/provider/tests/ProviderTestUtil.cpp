@@ -117,8 +117,8 @@ void WithFileSizeLimit(uint64_t limit, const std::function<void()>& fn)
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
     struct rlimit limited = old;
     limited.rlim_cur = static_cast<rlim_t>(limit);
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
     fn();
     EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
     signal(SIGXFSZ, oldHandler);
