@@ -7,14 +7,13 @@
 #include <mutex>
 #include <new>
 #include <set>
-#include <utility>
-#include <vector>
 
 #include "crypto/MediaConfTicketFormat.h"
 #include "crypto/NewMultMediaEncrypt.h"
 #include "session/client/MmClientSession.h"
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmClientSessionManager.h"
+#include "session/client/MmSessionThreadProxyEvents.h"
 #include "session/transport/CmConnectionManager.h"
 #include "session/transport/CmThreadProxyUtil.h"
 #include "toolkit/CmThread.h"
@@ -47,253 +46,6 @@ void ReleaseType(MM_SESSION_TYPE aType)
 {
     std::lock_guard<std::mutex> guard(s_HeldMutex);
     s_HeldTypes.erase(aType);
-}
-
-CCmString CopyBytes(const void* pData, DWORD dwLen)
-{
-    return pData && dwLen ? CCmString(static_cast<const char*>(pData), dwLen) : CCmString();
-}
-
-BYTE* BytesOf(CCmString& aText)
-{
-    return aText.empty() ? nullptr : reinterpret_cast<BYTE*>(&aText[0]);
-}
-
-DWORD LengthOf(const CCmString& aText)
-{
-    return static_cast<DWORD>(aText.length());
-}
-
-typedef CCmThreadProxyEventT<CMmSessionThreadProxy> CProxyEvent;
-
-// A control event: aFn runs with the proxy on the thread it was posted to.
-template <class Fn>
-class CControlEvent : public CProxyEvent
-{
-public:
-    CControlEvent(CMmSessionThreadProxy* pProxy, Fn&& aFn) : CProxyEvent(pProxy), m_Fn(std::move(aFn)) {}
-
-    CmResult OnEventFire() override
-    {
-        CM_ASSERTE_RETURN(m_pOwnerThreadProxy.Get(), CM_ERROR_FAILURE);
-        return m_Fn(m_pOwnerThreadProxy.Get());
-    }
-
-private:
-    Fn m_Fn;
-};
-
-template <class Fn>
-ICmEvent* MakeControl(CMmSessionThreadProxy* pProxy, Fn&& aFn)
-{
-    return new (std::nothrow) CControlEvent<Fn>(pProxy, std::forward<Fn>(aFn));
-}
-
-// A call towards the session: aCall runs with the session on the task
-// thread, its copies captured; without a session nothing is called.
-template <class Call>
-ICmEvent* MakeCall(CMmSessionThreadProxy* pProxy, Call&& aCall)
-{
-    return MakeControl(pProxy, [aCall = std::forward<Call>(aCall)](CMmSessionThreadProxy* p) mutable -> CmResult {
-        CMmClientSession* _p = p->GetActualSess_u();
-        CM_ASSERTE_RETURN(_p, CM_ERROR_NULL_POINTER);
-        return aCall(_p);
-    });
-}
-
-// A callback towards the host, in two hops: made on the task thread with
-// bForward set, it copies itself on the forward thread (unless the proxy
-// has stopped there) and the copy calls the main-thread half on the main
-// thread. Args holds the copied arguments, the texts and the half's call.
-template <class Args>
-class CCallbackEvent : public CProxyEvent
-{
-public:
-    CCallbackEvent(CMmSessionThreadProxy* pProxy, BOOL bForward, Args aArgs)
-        : CProxyEvent(pProxy), m_bForward(bForward), m_Args(std::move(aArgs))
-    {
-    }
-
-    CmResult OnEventFire() override
-    {
-        CMmSessionThreadProxy* pProxy = m_pOwnerThreadProxy.Get();
-        CM_ASSERTE_RETURN(pProxy, CM_ERROR_FAILURE);
-        if (!m_bForward) {
-            m_Args.Deliver(pProxy);
-            return CM_OK;
-        }
-        if (pProxy->IsStoped_An()) {
-            CM_WARNING_TRACE(Args::StopText() << " this=" << static_cast<const void*>(this));
-            return CM_ERROR_FAILURE;
-        }
-        pProxy->DoMain(new (std::nothrow) CCallbackEvent(pProxy, FALSE, m_Args), Args::MainName());
-        return CM_OK;
-    }
-
-private:
-    const BOOL m_bForward;
-    Args m_Args;
-};
-
-#define MM_CALLBACK_TEXTS(stop, main)                                                                            \
-    static const char* StopText() { return stop; }                                                               \
-    static const char* MainName() { return main; }
-
-struct OnSessJoinArgs
-{
-    MM_CALLBACK_TEXTS("OnSessJoinEvent::OnEventFire, Another Thread, Stoped", "OnSessJoinEvt")
-    CmResult m_Result, m_ErrCode;
-    CMmSID m_SessId, m_UserId;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnSessionJoin_m(m_Result, m_ErrCode, m_SessId, m_UserId); }
-};
-
-struct OnSessLeaveArgs
-{
-    MM_CALLBACK_TEXTS("OnSessLeaveEvt::OnEventFire, Another Thread, Stoped", "OnSessLeaveEvt")
-    CmResult m_Result, m_ErrCode;
-    CMmSID m_SessId;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnSessionLeave_m(m_Result, m_ErrCode, m_SessId); }
-};
-
-struct OnRosterChangeArgs
-{
-    MM_CALLBACK_TEXTS("OnRosterChanned::OnEventFire, Another Thread, Stoped", "OnRosterChannedEvt")
-    MM_SESSION_CHANGE_TYPE m_ChangeType;
-    std::vector<CMmRosterInfo> m_RosterInfo;
-    void Deliver(CMmSessionThreadProxy* p)
-    {
-        p->OnRosterChanged_m(m_ChangeType, m_RosterInfo.data(), static_cast<DWORD>(m_RosterInfo.size()));
-    }
-};
-
-struct OnChanNotifyArgs
-{
-    MM_CALLBACK_TEXTS("OnChannNotify::OnEventFire, Another Thread, Stoped", "OnChanNotifyEvent")
-    CmResult m_Reason;
-    CMmSID m_ChannelId;
-    BOOL m_bJoined;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnChannelRes_m(m_bJoined, m_Reason, m_ChannelId); }
-};
-
-struct OnChannSubArgs
-{
-    MM_CALLBACK_TEXTS("OnChannSub::OnEventFire, Another Thread, Stoped", "OnChannSubEvt")
-    CMmSID m_ChannelId;
-    BOOL m_bUsed;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnChannelSubscribe_m(m_ChannelId, m_bUsed); }
-};
-
-struct OnChannChangedArgs
-{
-    MM_CALLBACK_TEXTS("OnChannChanged::OnEventFire, Another Thread, Stoped", "OnChannChangedEvt")
-    CMmSID m_SessionId;
-    MM_SESSION_CHANGE_TYPE m_ChangeType;
-    std::vector<CMmChannelInfo> m_ChannInfo;
-    void Deliver(CMmSessionThreadProxy* p)
-    {
-        p->OnChannelChanged_m(m_ChangeType, m_SessionId, m_ChannInfo.data(), static_cast<DWORD>(m_ChannInfo.size()));
-    }
-};
-
-struct OnRecvCommArgs
-{
-    MM_CALLBACK_TEXTS("OnRecvCmd::OnEventFire, Another Thread, Stoped", "OnRecvCmdEvt")
-    CMmSID m_Id;
-    CCmString m_CmdData;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnReceiveCommand_m(m_Id, LengthOf(m_CmdData), BytesOf(m_CmdData)); }
-};
-
-struct OnSessStatusArgs
-{
-    MM_CALLBACK_TEXTS("OnSessStatus::OnEventFire, Another Thread, Stoped", "OnSessStatus")
-    CMmSID m_SessId;
-    DWORD m_dwSessStatus;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnSessionStatus_m(m_SessId, m_dwSessStatus); }
-};
-
-struct OnSessPerfReptArgs
-{
-    MM_CALLBACK_TEXTS("OnSessPerfRept::OnEventFire, Another Thread, Stoped", "OnPerfReptEvt")
-    StPerfRept m_stPerfRept;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnPerfRept_m(&m_stPerfRept); }
-};
-
-struct OnSessNotifyTptTypeArgs
-{
-    MM_CALLBACK_TEXTS("OnSessNotifyType::OnEventFire, Another Thread, Stoped", "OnNotifyTypeEvt")
-    BYTE m_btTptType;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnNotifyDataTransptType_m(m_btTptType); }
-};
-
-struct OnSessRecvStatusReptArgs
-{
-    MM_CALLBACK_TEXTS("OnRecvStatusRept::OnEventFire, Another Thread, Stoped", "OnRecvStatsEvt")
-    StRecvStatus m_stRecvStatus;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnBandwidthAdjust_m(&m_stRecvStatus); }
-};
-
-struct OnSessDownLinkStatusExArgs
-{
-    MM_CALLBACK_TEXTS("OnSessDownLinkStatusEx::OnEventFire, Another Thread, Stoped", "OnDownLinkStatusEvtEx")
-    DWORD m_dwDelay, m_dwLossRate, m_flowtype;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnDownLinkStatusEx_m(m_dwDelay, m_dwLossRate, m_flowtype); }
-};
-
-struct OnRebuildResArgs
-{
-    MM_CALLBACK_TEXTS("OnRebuildResEvt::OnEventFire, Stoped", "OnRebuildResEvt")
-    CMmSID m_user_id;
-    CmResult m_res;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnRebuildResult_m(m_user_id, m_res); }
-};
-
-struct OnUplinkFeedBackInfoArgs
-{
-    MM_CALLBACK_TEXTS("OnUplinkFeedBackInfoEvt::OnEventFire, Stoped", "OnUplinkNetFeedBack")
-    UpLinkNetFeedBackInfo m_uplink_feedback_info;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnUplinkNetFeedBack_m(m_uplink_feedback_info); }
-};
-
-struct OnDownLinkStatusReportArgs
-{
-    MM_CALLBACK_TEXTS("OnDownLinkStatusReport::OnEventFire, Another Thread, Stoped", "OnDownLinkNetStatusRept")
-    MmDownLinkNetStatusForSvc m_net_status_rept;
-    BYTE m_adjust_status;
-    DWORD m_flowtype;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnDownlinkStatusRept_m(m_net_status_rept, m_adjust_status, m_flowtype); }
-};
-
-struct OnSendArgs
-{
-    MM_CALLBACK_TEXTS("OnSendEvent::OnEventFire, Another Thread, Stoped", "OnSendEvent")
-    DWORD m_flow_type;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnSendDataNew_m(m_flow_type); }
-};
-
-struct OnDataConnInfoArgs
-{
-    MM_CALLBACK_TEXTS("OnDataConnInfoEvent::OnEventFire, Stoped", "OnDataConnInfo")
-    MmStConnInfo m_conninfo;
-    DWORD m_flowtype;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnDataConnInfo_m(m_conninfo, m_flowtype); }
-};
-
-struct OnMcsEncryptInfoArgs
-{
-    MM_CALLBACK_TEXTS("OnMcsEncryptInfoNotifyEvent::OnEventFire, Another Thread, Stoped",
-                      "OnMcsEncryptInfoNotifyEvent")
-    MmSessionEncryptInfoEx m_EncryptInfo;
-    void Deliver(CMmSessionThreadProxy* p) { p->OnMcsEncryptInfo_m(&m_EncryptInfo); }
-};
-
-#undef MM_CALLBACK_TEXTS
-
-template <class Args>
-void PostUp(CMmSessionThreadProxy* pProxy, Args&& aArgs, const char* pszName)
-{
-    pProxy->DoForward(new (std::nothrow) CCallbackEvent<typename std::decay<Args>::type>(
-                          pProxy, TRUE, std::forward<Args>(aArgs)),
-                      CCmString(pszName));
 }
 
 } // namespace
@@ -348,10 +100,7 @@ CMmSessionThreadProxy::CMmSessionThreadProxy(MM_SESSION_TYPE sess_type, IMmClien
         return;
     }
 
-    rv = CmPostToThread(m_pTaskThread, MakeControl(this, [sess_type](CMmSessionThreadProxy* p) {
-                            p->SessionLaunch_u(sess_type);
-                            return CM_OK;
-                        }));
+    rv = CmPostToThread(m_pTaskThread, new (std::nothrow) StartSessEvent(this, sess_type));
     if (rv != CM_OK) {
         CM_ERROR_TRACE("CMmSessionThreadProxy, Post Event Failed: " << rv);
         ReleaseType(sess_type);
@@ -469,23 +218,11 @@ CmResult CMmSessionThreadProxy::JoinBoSessionImpl(char* pszAddr, WORD wPort, MM_
                                                   BYTE* lpRandomNum, DWORD dwRandomNumLen, DWORD dwMeetingKey,
                                                   DWORD dwSiteID, DWORD dwConfID, const char* pszName)
 {
-    const bool bHaveAddr = pszAddr != nullptr;
-    CCmString addr(pszAddr ? pszAddr : "");
-    CCmString ticket = CopyBytes(lpTicket, dwTicketLen);
-    CCmString userInfo = CopyBytes(lpUserInfo, dwUserLen);
-    CCmString random = CopyBytes(lpRandomNum, dwRandomNumLen);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable -> CmResult {
-                               char* pAddr = bHaveAddr ? &addr[0] : nullptr;
-                               if (bIsBo)
-                                   return p->JoinBoSession(pAddr, wPort, cEncryptType, BytesOf(ticket),
-                                                           LengthOf(ticket), BytesOf(userInfo), LengthOf(userInfo),
-                                                           bHost, wSequence, BytesOf(random), LengthOf(random),
-                                                           dwMeetingKey, dwSiteID, dwConfID);
-                               return p->JoinSession(pAddr, wPort, cEncryptType, BytesOf(ticket), LengthOf(ticket),
-                                                     BytesOf(userInfo), LengthOf(userInfo), BytesOf(random),
-                                                     LengthOf(random), dwMeetingKey, dwSiteID, dwConfID);
-                           }),
+    const CCmString addr(pszAddr ? pszAddr : "");
+    return DoTask(new (std::nothrow) JoinSessEvent(this, addr, wPort, cEncryptType, MmCopyBytes(lpTicket, dwTicketLen),
+                                                   MmCopyBytes(lpUserInfo, dwUserLen),
+                                                   MmCopyBytes(lpRandomNum, dwRandomNumLen), dwMeetingKey, dwSiteID,
+                                                   dwConfID, bIsBo, bHost, wSequence, pszAddr != nullptr),
                   CCmString(pszName));
 }
 
@@ -493,32 +230,17 @@ CmResult CMmSessionThreadProxy::LeaveSession(CMmSID SessionID, DWORD dwReason)
 {
     m_bLeaveFlag.store(TRUE, std::memory_order_release);
     CM_INFO_TRACE("CMmSessionThreadProxy::LeaveSession");
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->LeaveSession(SessionID, dwReason);
-                               return CM_OK;
-                           }),
-                  CCmString("LeaveSessEvent"));
+    return DoTask(new (std::nothrow) LeaveSessEvent(this, SessionID, dwReason), CCmString("LeaveSessEvent"));
 }
 
 CmResult CMmSessionThreadProxy::JoinChannel(CMmSID UserID, CMmSID ChannelID, BOOL bIsSrc)
 {
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->JoinChannel(UserID, ChannelID, bIsSrc);
-                               return CM_OK;
-                           }),
-                  CCmString("JoinChannEvt"));
+    return DoTask(new (std::nothrow) JoinChannEvent(this, UserID, ChannelID, bIsSrc), CCmString("JoinChannEvt"));
 }
 
 CmResult CMmSessionThreadProxy::LeaveChannel(CMmSID UserID, CMmSID ChannelID, DWORD dwReason)
 {
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->LeaveChannel(UserID, ChannelID, dwReason);
-                               return CM_OK;
-                           }),
-                  CCmString("LeaveChannEvt"));
+    return DoTask(new (std::nothrow) LeaveChannEvent(this, UserID, ChannelID, dwReason), CCmString("LeaveChannEvt"));
 }
 
 CmResult CMmSessionThreadProxy::SendData(CMmSID DestID, MM_SESSION_SEND_TYPE cSendType,
@@ -529,13 +251,8 @@ CmResult CMmSessionThreadProxy::SendData(CMmSID DestID, MM_SESSION_SEND_TYPE cSe
         CM_ERROR_TRACE("CMmSessionThreadProxy::SendData, Stopped");
         return CM_ERROR_FAILURE;
     }
-    CCmString data = CopyBytes(lpData, dwLength);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable {
-                               p->SendData(DestID, cSendType, cFlowType, cPriority, wIndex, LengthOf(data),
-                                           BytesOf(data), wRVNFlag, wEnergy);
-                               return CM_OK;
-                           }),
+    return DoTask(new (std::nothrow) SendDataEvent(this, DestID, cSendType, cFlowType, cPriority, wIndex, dwLength,
+                                                   lpData, wRVNFlag, wEnergy, TRUE, 0),
                   CCmString("SendDataEvt"));
 }
 
@@ -548,13 +265,8 @@ CmResult CMmSessionThreadProxy::SendDataNew(CMmSID DestID, MM_SESSION_SEND_TYPE 
         CM_ERROR_TRACE("CMmSessionThreadProxy::SendDataNew, Stopped");
         return CM_ERROR_FAILURE;
     }
-    CCmString data = CopyBytes(lpData, dwLength);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable {
-                               p->SendDataNew(DestID, cSendType, cFlowType, cPriority, wIndex, LengthOf(data),
-                                              BytesOf(data), wRVNFlag, wEnergy, dwDataFlag);
-                               return CM_OK;
-                           }),
+    return DoTask(new (std::nothrow) SendDataEvent(this, DestID, cSendType, cFlowType, cPriority, wIndex, dwLength,
+                                                   lpData, wRVNFlag, wEnergy, FALSE, dwDataFlag),
                   CCmString("SendDataEvt"));
 }
 
@@ -567,71 +279,37 @@ CmResult CMmSessionThreadProxy::SendRTCPData(CMmSID, WORD, MM_SESSION_TRAFFIC_TY
 CmResult CMmSessionThreadProxy::SendCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength, BYTE* lpData,
                                             WORD wNeedRecord)
 {
-    CCmString data = CopyBytes(lpData, dwLength);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable {
-                               p->SendCommand(ID, cSendType, LengthOf(data), BytesOf(data), wNeedRecord);
-                               return CM_OK;
-                           }),
+    return DoTask(new (std::nothrow) SendCommandEvent(this, ID, cSendType, dwLength, lpData, wNeedRecord, FALSE),
                   CCmString("SendCommEvt"));
 }
 
 CmResult CMmSessionThreadProxy::SendPlayCommand(CMmSID ID, MM_SESSION_SEND_TYPE cSendType, DWORD dwLength,
                                                 BYTE* lpData, WORD wNeedRecord)
 {
-    CCmString data = CopyBytes(lpData, dwLength);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable {
-                               p->SendPlayCommand(ID, cSendType, LengthOf(data), BytesOf(data), wNeedRecord);
-                               return CM_OK;
-                           }),
+    return DoTask(new (std::nothrow) SendCommandEvent(this, ID, cSendType, dwLength, lpData, wNeedRecord, TRUE),
                   CCmString("SendPlayCommEvt"));
 }
 
 CmResult CMmSessionThreadProxy::SetQosParam(const MmQosControlPara& qos_param, const CMmSID& user_id)
 {
-    const MmQosControlPara para = qos_param;
-    const CMmSID user = user_id;
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->SetQosParam(para, user);
-                               return CM_OK;
-                           }),
-                  CCmString("SetQosEvt"));
+    return DoTask(new (std::nothrow) SetQosParamEvent(this, qos_param, user_id), CCmString("SetQosEvt"));
 }
 
 CmResult CMmSessionThreadProxy::ClearQosParam(DWORD flow_type, const CMmSID& user_id)
 {
-    const CMmSID user = user_id;
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->ClearQosParam(flow_type, user);
-                               return CM_OK;
-                           }),
-                  CCmString("ClearQosEvt"));
+    return DoTask(new (std::nothrow) ClearQosParaEvent(this, flow_type, user_id), CCmString("ClearQosEvt"));
 }
 
 CmResult CMmSessionThreadProxy::SetQosOption(DWORD flow_type, DWORD opt_type, void* val_opt, DWORD val_buf_len)
 {
-    CCmString content = CopyBytes(val_opt, val_buf_len);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable -> CmResult {
-                               CM_ASSERTE_RETURN(!(content.empty()), CM_ERROR_FAILURE);
-                               p->SetQosOption(flow_type, opt_type, BytesOf(content), LengthOf(content));
-                               return CM_OK;
-                           }),
+    return DoTask(new (std::nothrow) SetQosOptionEvent(this, flow_type, opt_type, val_opt, val_buf_len),
                   CCmString("SetQosOpt"));
 }
 
 CmResult CMmSessionThreadProxy::ChangeRole(CMmSID UserID, DWORD dwRole)
 {
     CM_INFO_TRACE("CMmSessionThreadProxy::ChangeRole");
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->ChangeRole(UserID, dwRole);
-                               return CM_OK;
-                           }),
-                  CCmString("ChangeRoleEvt"));
+    return DoTask(new (std::nothrow) ChangeRoleEvent(this, UserID, dwRole), CCmString("ChangeRoleEvt"));
 }
 
 CmResult CMmSessionThreadProxy::GetOptValLen(DWORD dwOptType, const void* pData, DWORD& dwLen)
@@ -673,28 +351,18 @@ CmResult CMmSessionThreadProxy::SetOpt(DWORD dwOptType, void* lpValue)
                                                                           << " this=" << static_cast<const void*>(this));
         return CM_ERROR_FAILURE;
     }
-    if (dwOptType == 25) {
-        StMmRevedInfo info = *static_cast<const StMmRevedInfo*>(lpValue);
-        return DoTask(MakeCall(this,
-                               [=](CMmClientSession* p) mutable {
-                                   p->SetOpt(dwOptType, &info);
-                                   return CM_OK;
-                               }),
+    if (dwOptType == 25)
+        return DoTask(new (std::nothrow)
+                          SetRevedInfoOpt(this, dwOptType, *static_cast<const StMmRevedInfo*>(lpValue)),
                       CCmString("SetOptEvt"));
-    }
+    auto* pEvent = new (std::nothrow) SetOptEvent(this, dwOptType, lpValue);
     // An option the session does not take would be dropped on its thread:
     // the caller hears of it now.
-    DWORD dwLen = 0;
-    if (GetOptValLen(dwOptType, lpValue, dwLen) != CM_OK)
+    if (pEvent && pEvent->m_pData.empty()) {
+        pEvent->OnDestorySelf();
         return CM_ERROR_FAILURE;
-    CCmString value = CopyBytes(lpValue, dwLen);
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) mutable -> CmResult {
-                               CM_ASSERTE_RETURN(!(value.empty()), CM_ERROR_FAILURE);
-                               p->SetOpt(dwOptType, &value[0]);
-                               return CM_OK;
-                           }),
-                  CCmString("SetOptEvt"));
+    }
+    return DoTask(pEvent, CCmString("SetOptEvt"));
 }
 
 CmResult CMmSessionThreadProxy::GetOpt(DWORD dwOptType, void*& /*lpValue*/)
@@ -706,13 +374,7 @@ CmResult CMmSessionThreadProxy::GetOpt(DWORD dwOptType, void*& /*lpValue*/)
 
 CmResult CMmSessionThreadProxy::RebuildDataTpt(const MmStRebuildInfo& rebuild_info)
 {
-    const MmStRebuildInfo info = rebuild_info;
-    return DoTask(MakeCall(this,
-                           [=](CMmClientSession* p) {
-                               p->RebuildDataTpt(info);
-                               return CM_OK;
-                           }),
-                  CCmString("RebuildTpt"));
+    return DoTask(new (std::nothrow) RebuildEvent(this, rebuild_info), CCmString("RebuildTpt"));
 }
 
 void CMmSessionThreadProxy::Stop()
@@ -722,20 +384,14 @@ void CMmSessionThreadProxy::Stop()
     if (!m_pForwardThread) {
         CM_ERROR_TRACE("CMmSessionThreadProxy, ForwardThread: Null");
     } else {
-        const CmResult rv = CmPostToThread(m_pForwardThread, MakeControl(this, [](CMmSessionThreadProxy* p) {
-                                               p->SessStoped_An();
-                                               return CM_OK;
-                                           }));
+        const CmResult rv = CmPostToThread(m_pForwardThread, new (std::nothrow) ClossSessEvtAnother(this));
         if (rv != CM_OK)
             CM_ERROR_TRACE("CMmSessionThreadProxy, Post Event Failed: " << rv);
     }
     // Every call posted before has run, and no direct sink call is running,
     // when the close has.
     CmResult rv = CM_ERROR_NULL_POINTER;
-    ICmEvent* pClose = MakeControl(this, [](CMmSessionThreadProxy* p) {
-        p->SessionClose_u();
-        return CM_OK;
-    });
+    ICmEvent* pClose = new (std::nothrow) CloseSessEvent(this);
     ICmEventQueue* pQueue = m_pTaskThread ? m_pTaskThread->GetEventQueue() : nullptr;
     if (!pClose)
         rv = CM_ERROR_OUT_OF_MEMORY;
@@ -770,11 +426,7 @@ CmResult CMmSessionThreadProxy::CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum
 void CMmSessionThreadProxy::SetServerType(int32_t lServerType)
 {
     CM_INFO_TRACE("CMmSessionThreadProxy::SetServerType " << lServerType);
-    DoTask(MakeCall(this,
-                    [=](CMmClientSession* p) {
-                        p->SetServerType(lServerType);
-                        return CM_OK;
-                    }),
+    DoTask(new (std::nothrow) SetServerTypeEvent(this, static_cast<DWORD>(lServerType)),
            CCmString("SetServerTypeEvent"));
 }
 
@@ -821,13 +473,15 @@ CmResult CMmSessionThreadProxy::GetUserInfo(BYTE*& pUserInfo, DWORD& dwLength)
 void CMmSessionThreadProxy::OnSessionJoin(CmResult cmResult, CmResult cmErrCode, CMmSID SessionID, CMmSID UserID)
 {
     if (!DropOnTask("OnSessJoin"))
-        PostUp(this, OnSessJoinArgs{cmResult, cmErrCode, SessionID, UserID}, "OnSessJoinEvt");
+        DoForward(new (std::nothrow) OnSessJoinEvent(this, TRUE, cmResult, cmErrCode, SessionID, UserID),
+                  CCmString("OnSessJoinEvt"));
 }
 
 void CMmSessionThreadProxy::OnSessionLeave(CmResult cmReason, CmResult cmErrCode, CMmSID SessionID)
 {
     if (!DropOnTask("OnSessLeave"))
-        PostUp(this, OnSessLeaveArgs{cmReason, cmErrCode, SessionID}, "OnSessLeaveEvt");
+        DoForward(new (std::nothrow) OnSessLeaveEvent(this, TRUE, cmReason, cmErrCode, SessionID),
+                  CCmString("OnSessLeaveEvt"));
 }
 
 void CMmSessionThreadProxy::OnRosterChanged(MM_SESSION_CHANGE_TYPE cType, const CMmRosterInfo* pRosterInfo,
@@ -838,21 +492,22 @@ void CMmSessionThreadProxy::OnRosterChanged(MM_SESSION_CHANGE_TYPE cType, const 
         return;
     }
     if (!DropOnTask("OnRosterChanged"))
-        PostUp(this,
-               OnRosterChangeArgs{cType, std::vector<CMmRosterInfo>(pRosterInfo, pRosterInfo + dwChangedNumber)},
-               "OnRosterChangeEvt");
+        DoForward(new (std::nothrow) OnRosterChangeEvent(this, TRUE, cType, pRosterInfo, dwChangedNumber),
+                  CCmString("OnRosterChangeEvt"));
 }
 
 void CMmSessionThreadProxy::OnChannelJoinConfirm(CmResult cmResult, CMmSID ChannelID)
 {
     if (!DropOnTask("OnJoinConfirm"))
-        PostUp(this, OnChanNotifyArgs{cmResult, ChannelID, TRUE}, "OnChanJoinEvt");
+        DoForward(new (std::nothrow) OnChanNotifyEvent(this, TRUE, cmResult, ChannelID, TRUE),
+                  CCmString("OnChanJoinEvt"));
 }
 
 void CMmSessionThreadProxy::OnChannelLeaveNotify(CmResult cmReason, CMmSID ChannelID)
 {
     if (!DropOnTask("OnLeaveNotify"))
-        PostUp(this, OnChanNotifyArgs{cmReason, ChannelID, FALSE}, "OnChanLeaveEvt");
+        DoForward(new (std::nothrow) OnChanNotifyEvent(this, TRUE, cmReason, ChannelID, FALSE),
+                  CCmString("OnChanLeaveEvt"));
 }
 
 void CMmSessionThreadProxy::OnChannelChanged(MM_SESSION_CHANGE_TYPE cType, CMmSID SessionID,
@@ -863,16 +518,14 @@ void CMmSessionThreadProxy::OnChannelChanged(MM_SESSION_CHANGE_TYPE cType, CMmSI
         return;
     }
     if (!DropOnTask("OnChannChanged"))
-        PostUp(this,
-               OnChannChangedArgs{SessionID, cType,
-                                  std::vector<CMmChannelInfo>(pChannelInfo, pChannelInfo + dwChangedNumber)},
-               "OnChannChangedEvt");
+        DoForward(new (std::nothrow) OnChannChangedEvent(this, TRUE, SessionID, cType, pChannelInfo, dwChangedNumber),
+                  CCmString("OnChannChangedEvt"));
 }
 
 void CMmSessionThreadProxy::OnChannelSubscribe(CMmSID ChannelID, BOOL bUse)
 {
     if (!DropOnTask("OnChannSub"))
-        PostUp(this, OnChannSubArgs{ChannelID, bUse}, "OnChanSubEvt");
+        DoForward(new (std::nothrow) OnChannSubEvt(this, TRUE, ChannelID, bUse), CCmString("OnChanSubEvt"));
 }
 
 void CMmSessionThreadProxy::OnReceiveCommand(CMmSID ID, DWORD dwLength, BYTE* lpData)
@@ -884,7 +537,7 @@ void CMmSessionThreadProxy::OnReceiveCommand(CMmSID ID, DWORD dwLength, BYTE* lp
             pSink->OnReceiveCommand(ID, dwLength, lpData);
         return;
     }
-    PostUp(this, OnRecvCommArgs{ID, CopyBytes(lpData, dwLength)}, "OnRecvCmdEvt");
+    DoForward(new (std::nothrow) OnRecvCommEvent(this, TRUE, ID, dwLength, lpData), CCmString("OnRecvCmdEvt"));
 }
 
 void CMmSessionThreadProxy::OnReceiveData(CMmSID SourceID, MM_SESSION_FLOW_TYPE cFlowType,
@@ -920,71 +573,76 @@ void CMmSessionThreadProxy::OnReceiveVideoData(CMmSID ChannelID, CMmSID SourceID
 void CMmSessionThreadProxy::OnSessionStatus(CMmSID SessionID, DWORD dwSessionStatus)
 {
     if (!DropOnTask("OnSessStatus"))
-        PostUp(this, OnSessStatusArgs{SessionID, dwSessionStatus}, "OnSessStatusEvt");
+        DoForward(new (std::nothrow) OnSessStatusEvent(this, TRUE, SessionID, dwSessionStatus),
+                  CCmString("OnSessStatusEvt"));
 }
 
 void CMmSessionThreadProxy::OnMcsEncryptInfo(MmSessionEncryptInfoEx* pEncryptInfo)
 {
     CM_ASSERTE_RETURN_VOID(pEncryptInfo);
     if (!DropOnTask("OnMcsEncryptInfo"))
-        PostUp(this, OnMcsEncryptInfoArgs{*pEncryptInfo}, "OnMcsEncryptInfoEvt");
+        DoForward(new (std::nothrow) OnMcsEncryptInfoNotifyEvent(this, TRUE, pEncryptInfo),
+                  CCmString("OnMcsEncryptInfoEvt"));
 }
 
 void CMmSessionThreadProxy::OnPerfRept(const StPerfRept* pPerfRept)
 {
     CM_ASSERTE_RETURN_VOID(pPerfRept);
     if (!DropOnTask("OnPerfRept"))
-        PostUp(this, OnSessPerfReptArgs{*pPerfRept}, "OnPerfReptEvt");
+        DoForward(new (std::nothrow) OnSessPerfRept(this, TRUE, *pPerfRept), CCmString("OnPerfReptEvt"));
 }
 
 void CMmSessionThreadProxy::OnBandwidthAdjust(StRecvStatus* pRecvStatus)
 {
     CM_ASSERTE_RETURN_VOID(pRecvStatus);
     if (!DropOnTask("OnBandWidthAdjust"))
-        PostUp(this, OnSessRecvStatusReptArgs{*pRecvStatus}, "OnRecvStatus");
+        DoForward(new (std::nothrow) OnSessRecvStatusRept(this, TRUE, *pRecvStatus), CCmString("OnRecvStatus"));
 }
 
 void CMmSessionThreadProxy::OnNotifyDataTransptType(BYTE btBeUdp)
 {
     if (!DropOnTask("OnNotifyTptType"))
-        PostUp(this, OnSessNotifyTptTypeArgs{btBeUdp}, "NotifyTptType");
+        DoForward(new (std::nothrow) OnSessNotifyTptType(this, TRUE, btBeUdp), CCmString("NotifyTptType"));
 }
 
 void CMmSessionThreadProxy::OnRebuildResult(CMmSID user_id, CmResult res)
 {
     if (!DropOnTask("OnRebuildResult"))
-        PostUp(this, OnRebuildResArgs{user_id, res}, "OnRebuildResult");
+        DoForward(new (std::nothrow) OnRebuildResEvt(this, TRUE, user_id, res), CCmString("OnRebuildResult"));
 }
 
 void CMmSessionThreadProxy::OnUplinkNetFeedBack(const UpLinkNetFeedBackInfo& uplink_net_info)
 {
     if (!DropOnTask("OnUplinkNetFeedBack"))
-        PostUp(this, OnUplinkFeedBackInfoArgs{uplink_net_info}, "OnUplinkNetFeedBack");
+        DoForward(new (std::nothrow) OnUplinkFeedBackInfoEvt(this, TRUE, uplink_net_info),
+                  CCmString("OnUplinkNetFeedBack"));
 }
 
 void CMmSessionThreadProxy::OnDownlinkStatusRept(const MmDownLinkNetStatusForSvc& net_status, BYTE adjust_status,
                                                  DWORD flowtype)
 {
     if (!DropOnTask("OnDownlinkStatusRept"))
-        PostUp(this, OnDownLinkStatusReportArgs{net_status, adjust_status, flowtype}, "OnDownlinkStatusRept");
+        DoForward(new (std::nothrow) OnDownLinkStatusReportEvt(this, TRUE, net_status, adjust_status, flowtype),
+                  CCmString("OnDownlinkStatusRept"));
 }
 
 void CMmSessionThreadProxy::OnDownLinkStatusEx(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype)
 {
     if (!DropOnTask("OnDwnLinkStatusEx"))
-        PostUp(this, OnSessDownLinkStatusExArgs{dwDelay, dwLossRate, flowtype}, "OnDwnLinkStatusEx");
+        DoForward(new (std::nothrow) OnSessDownLinkStatusEx(this, TRUE, dwDelay, dwLossRate, flowtype),
+                  CCmString("OnDwnLinkStatusEx"));
 }
 
 void CMmSessionThreadProxy::OnSendDataNew(DWORD flow_type)
 {
     if (!DropOnTask("OnSendDataNew"))
-        PostUp(this, OnSendArgs{flow_type}, "OnSendDataNew");
+        DoForward(new (std::nothrow) OnSendEvent(this, TRUE, flow_type), CCmString("OnSendDataNew"));
 }
 
 void CMmSessionThreadProxy::OnDataConnInfo(const MmStConnInfo& conninfo, DWORD flowtype)
 {
     if (!DropOnTask("OnDataConnInfo"))
-        PostUp(this, OnDataConnInfoArgs{conninfo, flowtype}, "OnDataConnInfo");
+        DoForward(new (std::nothrow) OnDataConnInfoEvent(this, TRUE, conninfo, flowtype), CCmString("OnDataConnInfo"));
 }
 
 // The main-thread halves.

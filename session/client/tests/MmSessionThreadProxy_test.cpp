@@ -5,6 +5,7 @@
 // buffers, and destroy while callbacks and calls are still on their way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "session/client/MmKdtTransport.h"
 #include "session/client/MmMultipleDataTransport.h"
 #include "session/client/MmSessionThreadProxy.h"
+#include "session/client/MmSessionThreadProxyEvents.h"
 #include "session/client/tests/MmDataLinkTestSide.h"
 #include "session/client/tests/MmSessionTestHost.h"
 
@@ -462,6 +464,209 @@ TEST(MmSessionThreadProxy, UplinkFeedbackAndRebuildResultsReachTheHost)
     EXPECT_EQ(sink.Lines(), (std::vector<std::string>{"uplink 30 12 5000", "rebuild 2001 0"}));
     EXPECT_EQ(sink.m_nOffHost.load(), 0);
     DestroySplit(8, pSess);
+}
+
+// Logs with their values the callbacks the recording sink logs bare or not at all.
+class CMmValueSink : public CMmRecordingSink
+{
+public:
+    void OnChannelLeaveNotify(CmResult cmReason, CMmSID ChannelID) override
+    {
+        Log("channelleave " + std::to_string(cmReason) + " " + std::to_string(ChannelID.GetBuffer()));
+    }
+    void OnChannelChanged(MM_SESSION_CHANGE_TYPE cType, CMmSID SessionID, CMmChannelInfo* pInfo, DWORD dwNums) override
+    {
+        std::string line = "channel " + std::to_string(cType) + " " + std::to_string(SessionID.GetBuffer());
+        for (DWORD i = 0; i < dwNums; ++i)
+            line += " " + std::to_string(pInfo[i].m_ChannalId.GetBuffer()) + ":" + pInfo[i].m_strDescription;
+        Log(line);
+    }
+    void OnNotifyDataTransptType(BYTE btTptType) override { Log("tpttype " + std::to_string(btTptType)); }
+    void OnDownLinkStatusEx(DWORD dwDelay, DWORD dwLossRate, DWORD flowtype) override
+    {
+        Log("downlinkex " + std::to_string(dwDelay) + " " + std::to_string(dwLossRate) + " " +
+            std::to_string(flowtype));
+    }
+    void OnDownlinkStatusRept(const MmDownLinkNetStatusForSvc& s, BYTE adjust_status, DWORD flowtype) override
+    {
+        Log("downlink " + std::to_string(s.m_jitter) + " " + std::to_string(s.m_rtt) + " " +
+            std::to_string(s.m_detected_bandwidth) + " " + std::to_string(adjust_status) + " " +
+            std::to_string(flowtype));
+    }
+    void OnSendDataNew(DWORD flow_type) override { Log("send " + std::to_string(flow_type)); }
+    void OnDataConnInfo(const MmStConnInfo& conninfo, DWORD flowtype) override
+    {
+        Log("conninfo " + std::to_string(conninfo.m_local_port) + " " + std::to_string(conninfo.m_local_ipnetorder) +
+            " " + std::to_string(flowtype));
+    }
+};
+
+// Each callback arrives once, in order, with every value where the host's
+// sink expects it; the channel list is the proxy's own copy.
+TEST(MmSessionThreadProxy, EveryCallbackReachesTheHostWithItsValues)
+{
+    CMmValueSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    CMmSessionThreadProxy* p = ProxyOf(pSess);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> report;
+        const char* line;
+    } const kCases[] = {
+        {"join", [p] { p->OnSessionJoin(1, 2, CMmSID(3), CMmSID(4)); }, "join 1 2 3 4"},
+        {"leave", [p] { p->OnSessionLeave(5, 6, CMmSID(7)); }, "leave 5 6 7"},
+        {"channel join", [p] { p->OnChannelJoinConfirm(8, CMmSID(9)); }, "channeljoin 8 9"},
+        {"channel leave", [p] { p->OnChannelLeaveNotify(10, CMmSID(11)); }, "channelleave 10 11"},
+        {"channel change",
+         [p] {
+             auto* pInfo = new CMmChannelInfo[2];
+             pInfo[0].m_ChannalId = CMmSID(13);
+             pInfo[0].m_strDescription = "a";
+             pInfo[1].m_ChannalId = CMmSID(14);
+             pInfo[1].m_strDescription = "bc";
+             p->OnChannelChanged(2, CMmSID(12), pInfo, 2);
+             delete[] pInfo;
+         },
+         "channel 2 12 13:a 14:bc"},
+        {"subscribe", [p] { p->OnChannelSubscribe(CMmSID(15), TRUE); }, "subscribe 15 1"},
+        {"performance",
+         [p] {
+             StPerfRept rept;
+             rept.m_wDelay = 16;
+             rept.m_wLossRate = 17;
+             p->OnPerfRept(&rept);
+         },
+         "perf 16 17"},
+        {"bandwidth",
+         [p] {
+             StRecvStatus status;
+             status.m_dwUserId = 18;
+             status.m_wUdpBadNum = 19;
+             p->OnBandwidthAdjust(&status);
+         },
+         "bandwidth 18 19"},
+        {"transport type", [p] { p->OnNotifyDataTransptType(1); }, "tpttype 1"},
+        {"down link ex", [p] { p->OnDownLinkStatusEx(20, 21, 22); }, "downlinkex 20 21 22"},
+        {"down link report",
+         [p] {
+             MmDownLinkNetStatusForSvc status;
+             status.m_jitter = 23;
+             status.m_rtt = 24;
+             status.m_detected_bandwidth = 25;
+             p->OnDownlinkStatusRept(status, 26, 27);
+         },
+         "downlink 23 24 25 26 27"},
+        {"send", [p] { p->OnSendDataNew(28); }, "send 28"},
+        {"connection",
+         [p] {
+             MmStConnInfo info;
+             info.m_local_port = 29;
+             info.m_local_ipnetorder = 30;
+             p->OnDataConnInfo(info, 31);
+         },
+         "conninfo 29 30 31"},
+    };
+    std::vector<std::string> expected;
+    OnTask([&] {
+        for (const Case& c : kCases) {
+            c.report();
+            expected.push_back(c.line);
+        }
+    });
+    ASSERT_TRUE(sink.WaitFor(expected.back())) << sink.Dump();
+    EXPECT_EQ(sink.Lines(), expected);
+    EXPECT_EQ(sink.m_nOffHost.load(), 0);
+    DestroySplit(8, pSess);
+}
+
+// Stop marks the proxy stopped on the forward thread: a callback that passed
+// there before goes on to the main thread (where the host's sink is gone),
+// every one after it ends there with its own text and goes no further.
+TEST(MmSessionThreadProxy, TheForwardThreadDropsTheCallbacksThatComeAfterTheStop)
+{
+    using namespace _NEWCS_;
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    CMmSessionThreadProxy* p = ProxyOf(pSess);
+    CMmRosterInfo roster;
+    CMmChannelInfo channel;
+    BYTE cmd[] = {1, 2};
+    MmSessionEncryptInfoEx encrypt;
+    struct Case
+    {
+        std::function<ICmEvent*()> make;
+        const char* stop;
+    } const kCases[] = {
+        {[&] { return new OnSessJoinEvent(p, TRUE, 0, 0, CMmSID(1), CMmSID(2)); },
+         "OnSessJoinEvent::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessLeaveEvent(p, TRUE, 0, 0, CMmSID(1)); },
+         "OnSessLeaveEvt::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnRosterChangeEvent(p, TRUE, 1, &roster, 1); },
+         "OnRosterChanned::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnChanNotifyEvent(p, TRUE, 0, CMmSID(1), TRUE); },
+         "OnChannNotify::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnChannSubEvt(p, TRUE, CMmSID(1), TRUE); },
+         "OnChannSub::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnChannChangedEvent(p, TRUE, CMmSID(1), 1, &channel, 1); },
+         "OnChannChanged::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnRecvCommEvent(p, TRUE, CMmSID(1), 2, cmd); },
+         "OnRecvCmd::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessStatusEvent(p, TRUE, CMmSID(1), 2); },
+         "OnSessStatus::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessPerfRept(p, TRUE, StPerfRept()); },
+         "OnSessPerfRept::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessNotifyTptType(p, TRUE, 1); },
+         "OnSessNotifyType::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessRecvStatusRept(p, TRUE, StRecvStatus()); },
+         "OnRecvStatusRept::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSessDownLinkStatusEx(p, TRUE, 1, 2, 3); },
+         "OnSessDownLinkStatusEx::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnRebuildResEvt(p, TRUE, CMmSID(1), 0); }, "OnRebuildResEvt::OnEventFire, Stoped"},
+        {[&] { return new OnUplinkFeedBackInfoEvt(p, TRUE, UpLinkNetFeedBackInfo(0, 1, 2, 3, 0.f)); },
+         "OnUplinkFeedBackInfoEvt::OnEventFire, Stoped"},
+        {[&] { return new OnDownLinkStatusReportEvt(p, TRUE, MmDownLinkNetStatusForSvc(), 1, 2); },
+         "OnDownLinkStatusReport::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnSendEvent(p, TRUE, 1); }, "OnSendEvent::OnEventFire, Another Thread, Stoped"},
+        {[&] { return new OnDataConnInfoEvent(p, TRUE, MmStConnInfo(), 1); },
+         "OnDataConnInfoEvent::OnEventFire, Stoped"},
+        {[&] { return new OnMcsEncryptInfoNotifyEvent(p, TRUE, &encrypt); },
+         "OnMcsEncryptInfoNotifyEvent::OnEventFire, Another Thread, Stoped"},
+    };
+    // The forward thread is held while the first callback, the stop and the
+    // others are queued there in that order.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ThreadOfType(2002)->GetEventQueue()->PostEvent(new CFnEvent([released] {
+        released.wait();
+        return CM_OK;
+    }));
+    trace.Clear();
+    p->DoForward(new OnSessStatusEvent(p, TRUE, CMmSID(1), 2), CCmString("before"));
+    MmHost([&] { pSess->Stop(); });
+    for (const Case& c : kCases)
+        p->DoForward(c.make(), CCmString("after"));
+    release.set_value();
+    FlushUp();
+    // Only the first reached a main-thread half.
+    const std::string halves = TraceLines(trace, "_m, ");
+    EXPECT_EQ(halves.rfind("CMmSessionThreadProxy::OnSessStatus_m, m_pSink: Null this=", 0), 0u) << halves;
+    EXPECT_EQ(std::count(halves.begin(), halves.end(), '\n'), 1) << halves;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.stop);
+        size_t nStop = 0;
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text(r.text);
+            nStop += text.rfind(c.stop, 0) == 0 && text.find(" this=0x") == std::strlen(c.stop);
+        }
+        EXPECT_EQ(nStop, 1u) << TraceLines(trace, "Stoped");
+    }
+    EXPECT_TRUE(sink.Lines().empty()) << sink.Dump();
+    MmHost([&] { pSess->ReleaseReference(); });
 }
 
 TEST(MmSessionThreadProxy, NullBlocksAndRecordsAreRefusedWithoutATouch)
