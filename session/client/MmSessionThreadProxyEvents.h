@@ -19,8 +19,9 @@ typedef CCmComAutoPtr<CMmSessionThreadProxy> CMmProxyLink;
 // Exactly dwLen bytes of pData, NUL bytes included; none for a null pointer.
 CCmString MmCopyBytes(const void* pData, DWORD dwLen);
 
-// Control: the session's start and close on the task thread, and the stop
-// mark on the forward thread.
+// Control. The start and the close rely on their queue being first in,
+// first out and on Stop waiting for the close, so they hold the proxy
+// plainly; the forward thread's stop mark keeps it counted.
 
 class StartSessEvent : public ICmEvent
 {
@@ -29,7 +30,7 @@ public:
     ~StartSessEvent() override;
     CmResult OnEventFire() override;
 
-    CMmProxyLink m_pProxy;
+    CMmSessionThreadProxy* m_pProxy;
     MM_SESSION_TYPE m_sess_type;
 };
 
@@ -40,7 +41,7 @@ public:
     ~CloseSessEvent() override;
     CmResult OnEventFire() override;
 
-    CMmProxyLink m_pProxy;
+    CMmSessionThreadProxy* m_pProxy;
 };
 
 class ClossSessEvtAnother : public ICmEvent
@@ -53,7 +54,8 @@ public:
     CMmProxyLink m_pProxy;
 };
 
-// Calls: each runs one operation of the real session on the task thread.
+// Calls. Each holds the proxy counted: a host may still call a stopped
+// session and let it go before the call has run on the task thread.
 
 class JoinSessEvent : public ICmEvent
 {

@@ -365,6 +365,76 @@ TEST(MmSessionThreadProxy, CallsAfterStopFindNoSession)
     DestroySplit(8, pNext);
 }
 
+// A host may call a stopped session it still holds and let it go before
+// the calls have run on the task thread: each call keeps the proxy until it
+// has run and found no session there.
+TEST(MmSessionThreadProxy, CallsAfterStopKeepTheProxyUntilTheyHaveRun)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    char addr[] = "127.0.0.1";
+    BYTE bytes[] = {1, 0, 2};
+    DWORD value = 5;
+    StMmRevedInfo reved;
+    MmQosControlPara qos;
+    MmStRebuildInfo rebuild;
+    struct Case
+    {
+        const char* name;
+        std::function<CmResult()> call;
+    } const kCases[] = {
+        {"join", [&] { return pSess->JoinSession(addr, 80, 0, bytes, 3, bytes, 3, bytes, 3, 1, 2, 3); }},
+        {"breakout join",
+         [&] { return pSess->JoinBoSession(addr, 80, 0, bytes, 3, bytes, 3, TRUE, 4, bytes, 3, 1, 2, 3); }},
+        {"leave", [&] { return pSess->LeaveSession(CMmSID(1), 0); }},
+        {"join channel", [&] { return pSess->JoinChannel(CMmSID(1), CMmSID(2), TRUE); }},
+        {"leave channel", [&] { return pSess->LeaveChannel(CMmSID(1), CMmSID(2), 0); }},
+        {"command", [&] { return pSess->SendCommand(CMmSID(1), 0, 3, bytes, 0); }},
+        {"play command", [&] { return pSess->SendPlayCommand(CMmSID(1), 0, 3, bytes, 0); }},
+        {"qos parameters", [&] { return pSess->SetQosParam(qos, CMmSID(1)); }},
+        {"clear qos", [&] { return pSess->ClearQosParam(1, CMmSID(1)); }},
+        {"qos option", [&] { return pSess->SetQosOption(1, 2, bytes, 3); }},
+        {"role", [&] { return pSess->ChangeRole(CMmSID(1), 2); }},
+        {"option", [&] { return pSess->SetOpt(23, &value); }},
+        {"reserved option", [&] { return pSess->SetOpt(25, &reved); }},
+        {"rebuild", [&] { return pSess->RebuildDataTpt(rebuild); }},
+        {"server type",
+         [&] {
+             pSess->SetServerType(2);
+             return CM_OK;
+         }},
+    };
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MmHost([&] {
+        pSess->Stop();
+        // The calls wait behind this on the task thread.
+        ThreadOfType(2000)->GetEventQueue()->PostEvent(new CFnEvent([released] {
+            released.wait();
+            return CM_OK;
+        }));
+        trace.Clear();
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(c.call(), CM_OK);
+        }
+    });
+    // The forward thread has let go of the proxy's stop mark.
+    ThreadOfType(2002)->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
+    MmHost([&] { pSess->ReleaseReference(); });
+    const bool bHeld = !trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy");
+    release.set_value();
+    ASSERT_TRUE(bHeld);
+    ASSERT_TRUE(CmTestWaitUntil([&] { return trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"); }, 5000));
+    size_t nNoSession = 0;
+    for (const TrvTraceRecord& r : trace.Records())
+        nNoSession += std::string(r.text).find("Assert failed: _p") != std::string::npos;
+    EXPECT_EQ(nNoSession, sizeof(kCases) / sizeof(kCases[0])) << TraceLines(trace, "Assert");
+}
+
 // The peer floods data and notices through the session while the host
 // destroys it: once MMDestroyClientSession has returned no sink call begins,
 // and what was in flight keeps the proxy alive until it is dropped. The
