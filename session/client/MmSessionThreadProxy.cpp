@@ -235,10 +235,20 @@ CmResult CMmSessionThreadProxy::LeaveSession(CMmSID SessionID, DWORD dwReason)
 
 CmResult CMmSessionThreadProxy::JoinChannel(CMmSID UserID, CMmSID ChannelID, BOOL bIsSrc)
 {
+    return JoinChanl_m(UserID, ChannelID, bIsSrc);
+}
+
+CmResult CMmSessionThreadProxy::JoinChanl_m(CMmSID UserID, CMmSID ChannelID, BOOL bIsSrc)
+{
     return DoTask(new (std::nothrow) JoinChannEvent(this, UserID, ChannelID, bIsSrc), CCmString("JoinChannEvt"));
 }
 
 CmResult CMmSessionThreadProxy::LeaveChannel(CMmSID UserID, CMmSID ChannelID, DWORD dwReason)
+{
+    return LeaveChanl_m(UserID, ChannelID, dwReason);
+}
+
+CmResult CMmSessionThreadProxy::LeaveChanl_m(CMmSID UserID, CMmSID ChannelID, DWORD dwReason)
 {
     return DoTask(new (std::nothrow) LeaveChannEvent(this, UserID, ChannelID, dwReason), CCmString("LeaveChannEvt"));
 }

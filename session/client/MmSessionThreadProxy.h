@@ -164,6 +164,9 @@ private:
                                DWORD dwTicketLen, BYTE* lpUserInfo, DWORD dwUserLen, BOOL bIsBo, BOOL bHost,
                                WORD wSequence, BYTE* lpRandomNum, DWORD dwRandomNumLen, DWORD dwMeetingKey,
                                DWORD dwSiteID, DWORD dwConfID, const char* pszName);
+    // The main-thread halves of the channel calls: they post them.
+    CmResult JoinChanl_m(CMmSID UserID, CMmSID ChannelID, BOOL bIsSrc);
+    CmResult LeaveChanl_m(CMmSID UserID, CMmSID ChannelID, DWORD dwReason);
     // True when a posted callback is to be dropped on the task thread
     // (leaving); traces the stem.
     bool DropOnTask(const char* pszStem) const;
