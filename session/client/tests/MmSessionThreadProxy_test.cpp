@@ -228,6 +228,30 @@ TEST(MmSessionThreadProxy, CallsReachTheSessionInOrderOnItsThreadWithCopies)
     DestroySplit(8, pSess);
 }
 
+// A join without an address reaches the session without one, and the
+// session refuses it as an unsplit session does, instead of trying to reach
+// an empty host name.
+TEST(MmSessionThreadProxy, AJoinWithoutAnAddressReachesTheSessionWithoutOne)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    BYTE ticket[] = {1};
+    MmHost([&] {
+        trace.Clear();
+        EXPECT_EQ(pSess->JoinSession(nullptr, 80, 0, ticket, 1, nullptr, 0, nullptr, 0, 1, 2, 3), CM_OK);
+        EXPECT_EQ(pSess->JoinBoSession(nullptr, 80, 0, ticket, 1, nullptr, 0, TRUE, 4, nullptr, 0, 1, 2, 3), CM_OK);
+    });
+    OnTask([] {});
+    size_t nRefused = 0;
+    for (const TrvTraceRecord& r : trace.Records())
+        nRefused += std::string(r.text).find("Assert failed: pszAddr") != std::string::npos;
+    EXPECT_EQ(nRefused, 2u) << TraceLines(trace, "Assert");
+    DestroySplit(8, pSess);
+}
+
 TEST(MmSessionThreadProxy, TheServerVersionIsReadWithoutWaitingForTheSessionThread)
 {
     CMmRecordingSink sink;
