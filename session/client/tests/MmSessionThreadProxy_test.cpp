@@ -79,6 +79,15 @@ CMmSessionThreadProxy* ProxyOf(IMmClientSession* p)
     return static_cast<CMmSessionThreadProxy*>(p);
 }
 
+// How many traced lines contain aText.
+size_t TraceCount(const TrvTraceDoubleClient& aTrace, const std::string& aText)
+{
+    size_t n = 0;
+    for (const TrvTraceRecord& r : aTrace.Records())
+        n += std::string(r.text).find(aText) != std::string::npos;
+    return n;
+}
+
 // Records what arrives whole: commands with their bytes, roster names.
 class CMmCopySink : public CMmRecordingSink
 {
@@ -245,10 +254,7 @@ TEST(MmSessionThreadProxy, AJoinWithoutAnAddressReachesTheSessionWithoutOne)
         EXPECT_EQ(pSess->JoinBoSession(nullptr, 80, 0, ticket, 1, nullptr, 0, TRUE, 4, nullptr, 0, 1, 2, 3), CM_OK);
     });
     OnTask([] {});
-    size_t nRefused = 0;
-    for (const TrvTraceRecord& r : trace.Records())
-        nRefused += std::string(r.text).find("Assert failed: pszAddr") != std::string::npos;
-    EXPECT_EQ(nRefused, 2u) << TraceLines(trace, "Assert");
+    EXPECT_EQ(TraceCount(trace, "Assert failed: pszAddr"), 2u) << TraceLines(trace, "Assert");
     DestroySplit(8, pSess);
 }
 
@@ -453,10 +459,8 @@ TEST(MmSessionThreadProxy, CallsAfterStopKeepTheProxyUntilTheyHaveRun)
     release.set_value();
     ASSERT_TRUE(bHeld);
     ASSERT_TRUE(CmTestWaitUntil([&] { return trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"); }, 5000));
-    size_t nNoSession = 0;
-    for (const TrvTraceRecord& r : trace.Records())
-        nNoSession += std::string(r.text).find("Assert failed: _p") != std::string::npos;
-    EXPECT_EQ(nNoSession, sizeof(kCases) / sizeof(kCases[0])) << TraceLines(trace, "Assert");
+    EXPECT_EQ(TraceCount(trace, "Assert failed: _p"), sizeof(kCases) / sizeof(kCases[0]))
+        << TraceLines(trace, "Assert");
 }
 
 // The peer floods data and notices through the session while the host
