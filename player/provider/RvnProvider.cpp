@@ -142,8 +142,7 @@ uint32_t CRVNProvider::JoinRVNProvider(tagRVNSessionInfo& info, int bLocal)
         ForwardStatus(RVN_STATUS_VERSION_UNSUPPORTED);
         return CM_ERROR_FAILURE;
     }
-    CM_ASSERTE_RETURN(m_pRvnSink, CM_OK);
-    m_pRvnSink->OnRVNProviderJoin(0);
+    ForwardJoin(0);
     return CM_OK;
 }
 
@@ -189,8 +188,7 @@ uint32_t CRVNProvider::LeaveRVNProvider(uint32_t dwReason)
     if (!m_bLocalMode) {
         if (m_dwLeaveReason == 1) {
             m_dwLeaveReason = 0;
-            if (m_pRvnSink)
-                m_pRvnSink->OnRVNProviderLeave(0);
+            ForwardLeave();
         } else {
             LeaveSession(dwReason);
         }
@@ -286,6 +284,18 @@ void CRVNProvider::ForwardStatus(DWORD dwStatus)
     m_pRvnSink->OnRVNProviderStatus(dwStatus);
 }
 
+void CRVNProvider::ForwardJoin(DWORD dwResult)
+{
+    CM_ASSERTE_RETURN_VOID(m_pRvnSink);
+    m_pRvnSink->OnRVNProviderJoin(dwResult);
+}
+
+void CRVNProvider::ForwardLeave()
+{
+    CM_ASSERTE_RETURN_VOID(m_pRvnSink);
+    m_pRvnSink->OnRVNProviderLeave(0);
+}
+
 void CRVNProvider::OnStatus(DWORD dwStatus)
 {
     CM_INFO_TRACE_THIS("CRVNProvider::OnStatus(),status=" << dwStatus);
@@ -338,11 +348,9 @@ void CRVNProvider::OnSessionJoin(CmResult nResult, DWORD dwErrCode, CMmSID aSess
     if (m_bFirstOnJoinSession) {
         if (nResult == 0) {
             m_bFirstOnJoinSession = 0;
-            if (m_pRvnSink)
-                m_pRvnSink->OnRVNProviderJoin(0);
+            ForwardJoin(0);
         } else if (nResult == 65006) {
-            if (m_pRvnSink)
-                m_pRvnSink->OnRVNProviderJoin(65006);
+            ForwardJoin(65006);
         } else {
             ForwardStatus(static_cast<DWORD>(nResult));
         }
@@ -377,8 +385,7 @@ void CRVNProvider::OnSessionLeave(CmResult nReason, DWORD dwErrCode, CMmSID aSes
     m_strSessionOption.clear();
     CM_ASSERTE_RETURN_VOID(aSessionID == m_SessionID);
     if (nReason == 0) {
-        if (m_pRvnSink)
-            m_pRvnSink->OnRVNProviderLeave(0);
+        ForwardLeave();
     } else {
         ForwardStatus(static_cast<DWORD>(nReason));
     }

@@ -161,7 +161,10 @@ public:
     static bool IsSafeCacheName(const char* szName, WORD wNameLen);
 
 private:
+    // The engine's notices; without a sink an assertion is traced instead.
     void ForwardStatus(DWORD dwStatus);
+    void ForwardJoin(DWORD dwResult);
+    void ForwardLeave();
     int CheckInitFileLen(DWORD dwFileID, DWORD dwWrittenLen);
     void HandleRawData(CCmMessageBlock& aMb);
     // Index (bIndex) or static data: to the engine whole, then into the
