@@ -231,6 +231,8 @@ TEST_F(ProviderFixture, LocalJoinChecksTheVersionAndLeavesTheContainer)
         stamp = &value;
         EXPECT_EQ(p.GetRVNOpt(1, stamp), 0u);
         EXPECT_EQ(value, p.GetRequestManager()->GetCBTimeStamp());
+        void* nowhere = nullptr;
+        EXPECT_EQ(p.GetRVNOpt(1, nowhere), 10001u);  // no place to copy the stamp to
         void* other = &value;
         EXPECT_EQ(p.GetRVNOpt(7, other), 0u);  // no session: null
         EXPECT_EQ(other, nullptr);
