@@ -82,6 +82,16 @@ protected:
         ASSERT_EQ(Download(p, std::string("\x01\x01\x00", 3)), 0u);
     }
 
+    // Joined online with raw file 20 of session 20 listed, the init data
+    // ended, and download 5 of its 16 data bytes outstanding.
+    void JoinWithDownload(CRVNProvider& p, DWORD recordID)
+    {
+        JoinWithInit(p, recordID);
+        Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10000), "raw20"}}));
+        Receive(p, std::string("\x01", 1));
+        ASSERT_EQ(Download(p, RawRequest(5, {{20, 20, 72, 16}})), 0u);
+    }
+
     void Receive(CRVNProvider& p, std::string bytes)
     {
         p.OnReceiveData(CMmSID(7), 0, 0, 0, static_cast<DWORD>(bytes.size()),
@@ -455,10 +465,7 @@ TEST_F(ProviderFixture, StalledDownloadIsCancelledAndReissuedUnderANewNumber)
 {
     provider_test::OnlineHomeGuard home;
     CRVNProvider p(&sink);
-    JoinWithInit(p, 34);
-    Receive(p, FileList({{20, 4, 20, 72 + 16, FileHeader(0x10000), "raw20"}}));
-    Receive(p, std::string("\x01", 1));
-    ASSERT_EQ(Download(p, RawRequest(5, {{20, 20, 72, 16}})), 0u);
+    JoinWithDownload(p, 34);
     Receive(p, DataResponse(4, 5, {{20, 20, 0, "0123"}}));
 
     g_tNow += 15;
@@ -568,6 +575,32 @@ TEST_F(ProviderFixture, EmptyRequestsAndResponsesAreRefusedOrDropped)
     EXPECT_EQ(g_pSession->sent.size(), sent);
     EXPECT_EQ(sink.data.size(), given);
     EXPECT_TRUE(sink.statuses.empty());
+    EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
+}
+
+// A cut cancel or play status is dropped whole. The cancel still goes to the
+// server, but none of its entries is cancelled here: the entry the cut falls
+// in has a session count and no session bytes. A play status without its
+// value is not taken for status 0, which tells the engine that the link came
+// back.
+TEST_F(ProviderFixture, CutCancelsAndPlayStatusesChangeNothing)
+{
+    provider_test::OnlineHomeGuard home;
+    CRVNProvider p(&sink);
+    JoinWithDownload(p, 42);
+    std::string cancel = Cancel(9, {{5, "\x14"}, {6, "\x14\x15"}});
+    cancel.pop_back();  // the second entry's last session byte
+    ASSERT_EQ(Download(p, cancel), 0u);
+    EXPECT_EQ(g_pSession->sent.back(), Hex(cancel));
+    EXPECT_EQ(p.GetRequestList().Size(), 1u);
+    Receive(p, DataResponse(4, 5, {{20, 20, 1, std::string(16, 'r')}}));
+    EXPECT_EQ(sink.notifies, std::vector<uint32_t>{5});
+
+    for (const std::string& status : {std::string("\x07", 1), std::string("\x07\x00\x00\x00", 4)})
+        Receive(p, status);
+    EXPECT_TRUE(sink.statuses.empty());
+    Receive(p, std::string("\x07\x2A\x00\x00\x00", 5));
+    EXPECT_EQ(sink.statuses, std::vector<uint32_t>{42});
     EXPECT_EQ(p.LeaveRVNProvider(0), 0u);
 }
 
