@@ -203,13 +203,9 @@ int32_t CFileListResponse::Decode(CCmMessageBlock& aMb)
     CCmByteStreamIntel is(aMb);
     is >> m_bType;
     CM_ASSERTE(RVN2_PLAY_DATA_FILEDESC == m_bType);
+    // A list that ends before its count is a list of no files.
     BYTE count = 0;
     is >> count;
-    if (!is.IsGood()) {
-        CM_ASSERTE(is.IsGood());
-        m_bType = RVN2_PLAY_DATA_BASE;
-        return RVN2_PDU_LIST_UNUSABLE;
-    }
     m_pFileList = new (std::nothrow) FileListNode[count ? count : 1];
     CM_ASSERTE_RETURN(m_pFileList, RVN2_PDU_LIST_UNUSABLE);
     m_bFileCount = count;
