@@ -63,6 +63,8 @@ CCancelReq::CCancelReq(DWORD aPduLen, const BYTE* aPdu) : CRequest(aPduLen, aPdu
     }
     DWORD p = RVN2_REQ_HEAD_LEN;
     for (DWORD i = 0; i < count && p + 3 < aPduLen; ++i) {
+        tagCancelParam& e = m_pReqParam[i];
+        e.m_wReqNum = ReadWord(aPdu + p);
         const BYTE n = ReadByte(aPdu + p + 2);
         if (static_cast<uint64_t>(p) + 3 + n > aPduLen)
             break;
@@ -71,8 +73,6 @@ CCancelReq::CCancelReq(DWORD aPduLen, const BYTE* aPdu) : CRequest(aPduLen, aPdu
             CM_ERROR_TRACE_THIS("CCancelReq: memory error");
             break;
         }
-        tagCancelParam& e = m_pReqParam[i];
-        e.m_wReqNum = ReadWord(aPdu + p);
         e.m_bSessionCount = n;
         e.m_pSessions = sessions;
         std::copy(aPdu + p + 3, aPdu + p + 3 + n, sessions);

@@ -54,30 +54,35 @@ struct CancelCase
     DWORD count;
     bool entries;                // an entry array is held
     std::vector<std::vector<BYTE>> sessions;  // per entry; empty = not parsed
+    std::vector<WORD> numbers;   // per entry; 0 = not reached
     const char* line;            // the record's complaint; null = none
 };
 
 TEST(RequestRecords, CancelTable)
 {
     const std::vector<CancelCase> cases = {
-        {"one entry, 11 bytes", {6, 9, 0, 1, 0, 0, 0, 5, 0, 1, 20}, 1, true, {{20}}, nullptr},
+        {"one entry, 11 bytes", {6, 9, 0, 1, 0, 0, 0, 5, 0, 1, 20}, 1, true, {{20}}, {5}, nullptr},
         {"second entry cut, 14 bytes", {6, 9, 0, 2, 0, 0, 0, 5, 0, 1, 20, 6, 0, 1}, 2, true, {{20}, {}},
-         "CCancelReq: Bad ReqPdu"},
-        {"count 0", {6, 9, 0, 0, 0, 0, 0, 1, 2, 3}, 0, false, {}, nullptr},
-        {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}, "CCancelReq: param error"},
+         {5, 0}, "CCancelReq: Bad ReqPdu"},
+        {"count 0", {6, 9, 0, 0, 0, 0, 0, 1, 2, 3}, 0, false, {}, {}, nullptr},
+        {"exactly 7 + 3 x count", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 0}, 2, false, {}, {},
+         "CCancelReq: param error"},
         // Counts the PDU cannot hold are refused before any entry array is
         // made for them.
-        {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {},
+        {"forged huge count", {6, 9, 0, 0xff, 0xff, 0xff, 0xff, 5, 0, 1, 20}, 0xffffffffu, false, {}, {},
          "CCancelReq: param error"},
-        {"count 2^30 in a 7-byte PDU", {6, 9, 0, 0, 0, 0, 0x40}, 0x40000000u, false, {}, "CCancelReq: param error"},
-        {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}},
+        {"count 2^30 in a 7-byte PDU", {6, 9, 0, 0, 0, 0, 0x40}, 0x40000000u, false, {}, {},
+         "CCancelReq: param error"},
+        // The entry the parse stops in keeps its number, without session types.
+        {"session count past the end", {6, 9, 0, 1, 0, 0, 0, 5, 0, 9, 20, 21}, 1, true, {{}}, {5},
          "CCancelReq: Bad ReqPdu"},
         // A PDU of 3 to 6 bytes holds no whole count: nothing is read past
         // its end (the heap copy lets the sanitizer see it).
-        {"count field missing", {6, 9, 0}, 0, false, {}, "CCancelReq: param error"},
-        {"count field cut to 1 byte", {6, 9, 0, 1}, 0, false, {}, "CCancelReq: param error"},
-        {"count field cut to 3 bytes", {6, 9, 0, 1, 0, 0}, 0, false, {}, "CCancelReq: param error"},
-        {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}, nullptr},
+        {"count field missing", {6, 9, 0}, 0, false, {}, {}, "CCancelReq: param error"},
+        {"count field cut to 1 byte", {6, 9, 0, 1}, 0, false, {}, {}, "CCancelReq: param error"},
+        {"count field cut to 3 bytes", {6, 9, 0, 1, 0, 0}, 0, false, {}, {}, "CCancelReq: param error"},
+        {"zero session types then one", {6, 9, 0, 2, 0, 0, 0, 5, 0, 0, 6, 0, 1, 99}, 2, true, {{}, {99}}, {5, 6},
+         nullptr},
     };
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
@@ -100,9 +105,7 @@ TEST(RequestRecords, CancelTable)
         for (size_t i = 0; i < c.sessions.size(); ++i) {
             const tagCancelParam& e = cancel.m_pReqParam[i];
             EXPECT_EQ(std::vector<BYTE>(e.m_pSessions, e.m_pSessions + e.m_bSessionCount), c.sessions[i]) << i;
-            if (!c.sessions[i].empty()) {
-                EXPECT_EQ(e.m_wReqNum, i == 0 ? 5 : 6);
-            }
+            EXPECT_EQ(e.m_wReqNum, c.numbers[i]) << i;
         }
     }
 }
