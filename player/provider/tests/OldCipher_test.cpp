@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "crypto/CmCryptoSettings.h"
 #include "crypto/CmDataCryptoHandler.h"
@@ -201,6 +202,16 @@ TEST_F(OldCipherTest, NullRandomTextIsRefusedAndMakesNoKey)
     EXPECT_NE(conf.Encrypt(Bytes(payload), 32, out, outLen), 0);
     EXPECT_NE(conf.Decrypt(Bytes(payload), 32, out, outLen), 0);
     EXPECT_EQ(out, nullptr);
+
+    // The master key is made of both texts, the config's and the built-in one.
+    const std::pair<const char*, const char*> kMasterTexts[] = {{nullptr, "hard"}, {"config", nullptr}};
+    for (const auto& texts : kMasterTexts) {
+        SCOPED_TRACE(texts.first ? "no built-in text" : "no config text");
+        CMediaConfEncrypt master;
+        EXPECT_EQ(master.Initialize(0, texts.first, texts.second, kConf, kSite, kMeeting, FALSE), 10001);
+        EXPECT_NE(master.Encrypt(Bytes(payload), 32, out, outLen), 0);
+        EXPECT_EQ(out, nullptr);
+    }
 }
 
 // A conference cipher whose new set-up fails keeps nothing of the last
