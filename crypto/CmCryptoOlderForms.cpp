@@ -50,6 +50,27 @@ CmResult CCmDataCryptoHandler::CryptoData(WORD nType, LPBYTE lpInData, int iInDa
                       nullptr, 0);
 }
 
+CmResult CCmDataCrypto_AES::CryptoData(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+                                       BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream)
+{
+    return CryptoData(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, bStream, nullptr,
+                      0);
+}
+
+CmResult CCmDataCrypto_AES::CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+                                             BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
+{
+    return CryptoDataStream(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, nullptr,
+                            0);
+}
+
+CmResult CCmDataCrypto_AES::CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength,
+                                            BOOL bEncrypt, LPBYTE& lpOutData, int& iOutDataLength)
+{
+    return CryptoDataBlock(lpInData, iInDataLength, lpKey, iKeyLength, bEncrypt, lpOutData, iOutDataLength, nullptr,
+                           0);
+}
+
 CmResult IExtAesCrypto::CryptoDataEx(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
                                      LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream)
 {

@@ -19,6 +19,14 @@ public:
     // decryption takes whole blocks and keeps the zero bytes.
     static CmResult CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
                                     LPBYTE& lpOutData, int& iOutDataLength, LPBYTE lpIV, int iIVLength);
+    // The older forms without an IV, which libfeeder exports: the
+    // configured default IV.
+    static CmResult CryptoData(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                               LPBYTE& lpOutData, int& iOutDataLength, BOOL bStream);
+    static CmResult CryptoDataStream(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                     LPBYTE& lpOutData, int& iOutDataLength);
+    static CmResult CryptoDataBlock(LPBYTE lpInData, int iInDataLength, LPBYTE lpKey, int iKeyLength, BOOL bEncrypt,
+                                    LPBYTE& lpOutData, int& iOutDataLength);
 };
 
 class CM_OS_EXPORT CCmDataCryptoHandler

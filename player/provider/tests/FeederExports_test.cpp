@@ -91,6 +91,11 @@ TEST(FeederExports, OlderCipherClassesByTheirNames)
         // CCmDataCryptoHandler::CryptoData(unsigned short, unsigned char*, int, unsigned char*, int, int,
         // unsigned char*&, int&, int)
         "_ZN20CCmDataCryptoHandler10CryptoDataEtPhiS0_iiRS0_Rii",
+        // CCmDataCrypto_AES: CryptoData as CryptoDataEx, CryptoDataBlock and CryptoDataStream as their
+        // IExtAesCrypto namesakes
+        "_ZN17CCmDataCrypto_AES10CryptoDataEPhiS0_iiRS0_Rii",
+        "_ZN17CCmDataCrypto_AES15CryptoDataBlockEPhiS0_iiRS0_Ri",
+        "_ZN17CCmDataCrypto_AES16CryptoDataStreamEPhiS0_iiRS0_Ri",
         // CMediaConfEncrypt: constructor, destructor, vtable,
         // Initialize(unsigned char, char const*, char const*, unsigned int, unsigned int, unsigned int, int),
         // Base64(unsigned char*, unsigned int, int, unsigned char*&, unsigned int&)

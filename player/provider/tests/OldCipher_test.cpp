@@ -16,6 +16,7 @@
 #include "crypto/ExtAesCrypto.h"
 #include "crypto/MediaConfEncrypt.h"
 #include "crypto/NewMultMediaEncrypt.h"
+#include "crypto/RiVirova.h"
 #include "player/provider/tests/ProviderTestUtil.h"
 #include "player/provider/tests/RvnProviderTestUtil.h"
 
@@ -182,6 +183,45 @@ TEST_F(OldCipherTest, RefusedKeysAndBlockLengths)
     LPBYTE fresh = nullptr;
     EXPECT_EQ(CCmDataCryptoHandler::CryptoData(0x100, Bytes(in), 17, Bytes(key), 16, TRUE, fresh, outLen, FALSE),
               10008);
+}
+
+// The data cipher's older forms hand out new buffers ciphered from the
+// default IV: blocks completed with zero bytes, streams as long as their
+// input; the dispatching form goes by its stream flag.
+TEST_F(OldCipherTest, DataCipherOlderFormsStartFromTheDefaultIV)
+{
+    std::string in = "seventeen bytes!!";
+    const std::string block = Openssl("enc -e -aes-128-cbc -nopad -K " + KeyHex() + " -iv " + kIVHex,
+                                      in + std::string(15, '\0'));
+    const std::string stream = Openssl("enc -e -aes-128-ofb -nopad -K " + KeyHex() + " -iv " + kIVHex, in);
+    using Form = CmResult (*)(std::string&, std::string&, LPBYTE&, int&);
+    struct Case
+    {
+        const char* name;
+        Form run;
+        const std::string& expected;
+    } const kCases[] = {
+        {"block", [](std::string& i, std::string& k, LPBYTE& o, int& n) {
+             return CCmDataCrypto_AES::CryptoDataBlock(Bytes(i), 17, Bytes(k), 16, TRUE, o, n);
+         }, block},
+        {"stream", [](std::string& i, std::string& k, LPBYTE& o, int& n) {
+             return CCmDataCrypto_AES::CryptoDataStream(Bytes(i), 17, Bytes(k), 16, TRUE, o, n);
+         }, stream},
+        {"dispatch, block", [](std::string& i, std::string& k, LPBYTE& o, int& n) {
+             return CCmDataCrypto_AES::CryptoData(Bytes(i), 17, Bytes(k), 16, TRUE, o, n, FALSE);
+         }, block},
+        {"dispatch, stream", [](std::string& i, std::string& k, LPBYTE& o, int& n) {
+             return CCmDataCrypto_AES::CryptoData(Bytes(i), 17, Bytes(k), 16, TRUE, o, n, TRUE);
+         }, stream},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LPBYTE out = nullptr;
+        int outLen = 0;
+        ASSERT_EQ(c.run(in, key, out, outLen), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(out), outLen), c.expected);
+        IRiVirova::Free(out);
+    }
 }
 
 // A null random text derives no key: both ciphers refuse it, and neither
