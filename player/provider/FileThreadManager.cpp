@@ -3,6 +3,8 @@
 #include "player/provider/FileThreadManager.h"
 
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "toolkit/CmEventQueueBase.h"
 #include "toolkit/CmThread.h"
@@ -103,13 +105,22 @@ void CFileThreadManager::StopThread(ACmThread* pThread)
     }
     pThread->Stop(nullptr);
     // The last reference to a file object may go on the file thread itself;
-    // a thread cannot wait for its own end, so it is then left to finish.
+    // a thread cannot wait for its own end, so a helper waits for it.
     if (CCmThreadManager::IsEqualCurrentThread(pThread->GetThreadId())) {
         CM_WARNING_TRACE_THIS("CFileThreadManager::StopThread->stopped from its own thread, thread=" << (const void*)pThread);
+        try {
+            std::thread(&CFileThreadManager::JoinAndRelease, this, pThread).detach();
+        } catch (const std::system_error& e) {
+            CM_ERROR_TRACE_THIS("CFileThreadManager::StopThread->no thread to wait for its end, err=" << e.what());
+        }
         return;
     }
-    pThread->Join();
+    JoinAndRelease(pThread);
+}
 
+void CFileThreadManager::JoinAndRelease(ACmThread* pThread)
+{
+    pThread->Join();
     bool bFree = false;
     {
         std::lock_guard<std::mutex> guard(m_Lock);

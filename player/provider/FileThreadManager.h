@@ -41,9 +41,10 @@ public:
     ACmThread* GetCallerThread();
 
     // Empties the slot holding pThread, stops the thread and waits for its
-    // end; events posted before still run, later posts get 10002. Null or a
-    // thread in no slot is ignored. The thread object is freed once no
-    // proxy is bound to it any more.
+    // end (called on that thread itself, returns at once and leaves the
+    // wait to a helper thread); events posted before still run, later posts
+    // get 10002. Null or a thread in no slot is ignored. The thread object
+    // is freed once it has ended and no proxy is bound to it any more.
     void StopThread(ACmThread* pThread);
 
     // Handlers that run files on the local read/write thread register here;
@@ -71,6 +72,9 @@ private:
     CFileThreadManager() = default;
 
     ACmThread* GetSlotThread(ACmThread*& pSlot, const char* lpszError);
+    // Waits for the end of a stopped thread, then frees it or keeps it for
+    // the proxies still bound to it.
+    void JoinAndRelease(ACmThread* pThread);
 
     std::mutex m_Lock;
     ACmThread* m_pPrimaryNFSThread = nullptr;

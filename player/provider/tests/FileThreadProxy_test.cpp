@@ -217,6 +217,7 @@ TEST_F(FileThreadProxyTest, ACallerThreadStoppingItselfDropsLaterNoticesWithThei
     WriteFile(m_dir + "n.dat", "abcd");
     ACmThread* pCaller = m_pThreads->GetBackupNFSThread();
     ASSERT_NE(pCaller, nullptr);
+    const int callerType = pCaller->GetThreadType();
     CFileFactory* f = CFileFactory::Instance();
     CCmComAutoPtr<IFileOperation> proxy(f->CreateAsyncFile(m_pThreads->GetLocalRWThread(), pCaller,
                                                            f->CreateLocalFile(0), m_receiver.Get(),
@@ -257,9 +258,9 @@ TEST_F(FileThreadProxyTest, ACallerThreadStoppingItselfDropsLaterNoticesWithThei
     EXPECT_EQ(Sink().notices.size(), 1u);
     // The buffer went with the notice that never ran.
     --g_nBuffersOut;
-    // The manager lets go of a thread stopped from itself without joining it.
-    EXPECT_EQ(pCaller->Join(), CM_OK);
-    pCaller->Destory(CM_OK);
+    // The manager joins the ended thread and frees it (unregistered), which
+    // is no leak under the thread sanitizer.
+    EXPECT_TRUE(WaitFor([&] { return CCmThreadManager::Instance()->GetThread(callerType) == nullptr; }));
     m_pThreads->StopThread(m_pThreads->GetBackupNFSThread());
 }
 
