@@ -403,6 +403,18 @@ int CRequestManager::WriteFileHead(const CCmString& strName, const tagFileDescri
 {
     CM_INFO_TRACE_THIS("CRequestManger::WriteFileHead(),fileType=" << aDescriber.m_bFileType);
     BusyGuard busy(*this);
+    // Writes find their cache file by session type, id and file-type bits: a
+    // second file that the first one answers for would get its head written
+    // over the first one's head and none of its own data.
+    for (const RvnFileInfo1& file : m_CacheFiles) {
+        const tagFileDescriber& d = file.m_Describer;
+        if (d.m_wDataType == aDescriber.m_wDataType && d.m_dwFileID == aDescriber.m_dwFileID &&
+            (d.m_bFileType & aDescriber.m_bFileType) != 0) {
+            CM_ERROR_TRACE_THIS("CRequestManager::WriteFileHead():file already cached,FileName="
+                                << strName << ", cached as " << file.m_strFileName);
+            return CM_ERROR_FAILURE;
+        }
+    }
     if (m_Filehandle) {
         CmResult rv = m_Filehandle->OpenRecordFile(strName, aDescriber, 1);
         if (rv != CM_OK) {

@@ -140,6 +140,48 @@ TEST_F(BuilderTest, CacheHeadsEnableServingAndTheCacheGoesWithTheManager)
     EXPECT_FALSE(Exists(dir));
 }
 
+// A head of a file that the cache already holds (same session type and id,
+// a file-type bit in common) is refused: the writes of its data would find
+// the first file. The first file keeps its head and gets its data.
+TEST_F(BuilderTest, AHeadOfAFileAlreadyCachedIsRefused)
+{
+    const std::string first = RecordingFileHeader(0x10000, 0);
+    const std::string second(72, 'h');
+    struct Case
+    {
+        const char* name;
+        tagFileDescriber describer;
+        int result;
+    } const kCases[] = {
+        {"the same file type", Describer(20, 7, 4), 10001},
+        {"a file-type bit in common", Describer(20, 7, 5), 10001},
+        {"an index of the same id", Describer(20, 7, 1), 0},
+        {"another id", Describer(20, 8, 4), 0},
+        {"another session type", Describer(21, 7, 4), 0},
+    };
+    const std::string dir = m_home.Dir() + "45/";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset(new CRequestManager(CRequestManager::Mode_Online, 45, &m_sink, 1, nullptr));
+        ASSERT_EQ(m_manager->WriteFileHead("first", Describer(20, 7, 4), reinterpret_cast<const BYTE*>(first.data()),
+                                           72),
+                  0);
+        EXPECT_EQ(m_manager->WriteFileHead("second", c.describer, reinterpret_cast<const BYTE*>(second.data()), 72),
+                  c.result);
+        EXPECT_EQ(m_manager->GetCacheFiles().size(), c.result ? 1u : 2u);
+        EXPECT_EQ(m_manager->GetFileDesc().size(), c.result || c.describer.m_bFileType != 4 ? 1u : 2u);
+        ASSERT_EQ(m_manager->WriteFileData(20, 7, 4, reinterpret_cast<const BYTE*>("data"), 4, 72), 0);
+        // The cache thread runs the opens and writes in order.
+        EXPECT_TRUE(PumpUntil([&]() { return ReadFile(dir + "first") == first + "data"; }));
+        if (c.result) {
+            EXPECT_FALSE(Exists(dir + "second"));
+        } else {
+            EXPECT_TRUE(PumpUntil([&]() { return ReadFile(dir + "second") == second; }));
+        }
+        m_manager.reset();
+    }
+}
+
 TEST_F(BuilderTest, RawAndIndexOfOneSession)
 {
     const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(100, 'r');
