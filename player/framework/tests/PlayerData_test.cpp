@@ -371,6 +371,23 @@ TEST(ConfInfo, KeyGroupingNameSuffixAndCopies)
     }
 }
 
+// Cleanup frees the texts and keeps their lengths; the serialised form then
+// holds every text as empty, and it reads back.
+TEST(ConfInfo, CleanedUpTextsAreWrittenEmpty)
+{
+    CConfInfo info(4321, "Review", "123", "pw", 1, 7, 8, "Ann");
+    info.Cleanup();
+    EXPECT_EQ(info.GetConfNameLen(), 6u);
+    std::vector<uint8_t> bytes = PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(info.SerializeTo(ds)); });
+    std::string want = PfwRun(
+        "python3 -c 'import struct,sys;sys.stdout.write(struct.pack(\"<IIIIBIII\",4321,0,0,0,1,7,8,0).hex())'");
+    EXPECT_EQ(PfwHex(bytes.data(), bytes.size()), want);
+    CConfInfo back(1, "Old", "1", "x", 0, 0, 0, "Bob");
+    ASSERT_TRUE(ReadBack(back, bytes));
+    EXPECT_EQ(back.GetConfID(), 4321u);
+    EXPECT_EQ(back.GetConfNameLen() + back.GetConfKeyLen() + back.GetHostNameLen(), 0u);
+}
+
 TEST(SourceInfo, CopiesLimitsAndEquality)
 {
     CRVNSourceInfo local(1, "/rec/a.qmv");
