@@ -1,7 +1,7 @@
 // Conference information of a recording.
 #include "player/framework/rvn_conf_info.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -59,6 +59,29 @@ void CConfInfo::GroupKey(const char* lpszKey, char* lpszOut, uint32_t* pdwLen)
     *pdwLen = uint32_t(out.size());
 }
 
+namespace {
+
+// True when the name ends in a dot and decimal digits of the value aNumber
+// (leading zeros allowed).
+bool EndsInNumber(const std::string& strName, uint32_t aNumber)
+{
+    const size_t dot = strName.rfind('.');
+    if (dot == std::string::npos || dot + 1 == strName.size())
+        return false;
+    uint64_t value = 0;
+    for (size_t i = dot + 1; i < strName.size(); ++i) {
+        const char c = strName[i];
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + uint64_t(c - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    return value == aNumber;
+}
+
+}  // namespace
+
 CConfInfo::CConfInfo(uint32_t dwConfID, const char* lpszName, const char* lpszKey, const char* lpszPass,
                      uint8_t bLocked, uint32_t dwSiteID, uint32_t dwUserID, const char* lpszUserName)
 {
@@ -70,11 +93,8 @@ CConfInfo::CConfInfo(uint32_t dwConfID, const char* lpszName, const char* lpszKe
 
     if (lpszName) {
         std::string name = lpszName;
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%u", dwConfID);
-        size_t n = std::strlen(suffix);
-        if (name.size() >= n && name.compare(name.size() - n, n, suffix) == 0)
-            name.resize(name.size() - n);
+        if (EndsInNumber(name, dwConfID))
+            name.resize(name.rfind('.'));
         if (name.size() <= RVN_CONF_MAX_TEXT) {
             m_lpszConfName = CopyText(name.c_str(), uint32_t(name.size()));
             if (!m_lpszConfName)

@@ -346,8 +346,28 @@ TEST(ConfInfo, KeyGroupingNameSuffixAndCopies)
     ASSERT_TRUE(named.GetConfName(6, name));
     EXPECT_EQ(std::memcmp(name, "Reviewx", 7), 0);
     EXPECT_FALSE(named.GetConfName(5, name));
-    CConfInfo other(4321, "Review.4322", "1", "", 0, 0, 0, nullptr);
-    EXPECT_EQ(other.GetConfNameLen(), 11u);
+    // The suffix goes when its number is the conference id.
+    struct Name {
+        const char* name;
+        uint32_t id;
+        const char* kept;
+    } const kNames[] = {
+        {"Review.4322", 4321, "Review.4322"},
+        {"Review.0123", 123, "Review"},
+        {"Review.00000000000000000123", 123, "Review"},
+        {"Review.4294967296", 0, "Review.4294967296"},  // 2^32: no id
+        {"Review.4294967295", 4294967295u, "Review"},
+        {"Review.", 0, "Review."},
+        {"Review.12a", 12, "Review.12a"},
+        {"v1.5", 5, "v1"},
+    };
+    for (const Name& c : kNames) {
+        SCOPED_TRACE(c.name);
+        CConfInfo other(c.id, c.name, "1", "", 0, 0, 0, nullptr);
+        char out[32] = {};
+        ASSERT_TRUE(other.GetConfName(sizeof out, out));
+        EXPECT_STREQ(out, c.kept);
+    }
 
     std::string longName(4097, 'n');
     CConfInfo tooLong(1, longName.c_str(), "1", "", 0, 0, 0, "h");
