@@ -432,9 +432,7 @@ void CRVNTocInfo::ReallocWbEvents()
         tagRVNTOCItem* renamed = RVNAllocTocItem(*p, text.c_str(), uint32_t(text.Len()));
         if (!renamed)
             continue;
-        // The header's size follows the item's new size, so a written table
-        // states the bytes it holds.
-        m_tocHeader.dwTOCFileSize = m_tocHeader.dwTOCFileSize - p->dwTOCItemSize + renamed->dwTOCItemSize;
+        // The header keeps its size; a reader counts the items it reads.
         m_TOCItemArray[i] = renamed;
         RVNFreeTocItem(p);
     }

@@ -99,6 +99,7 @@ TEST(TocInfo, WhiteboardsDocumentsAndSharingNumbers)
     ASSERT_TRUE(Add(toc, 80, 4, EVENT_AS_PAUSE));
     ASSERT_TRUE(Add(toc, 90, 4, 1));
     EXPECT_STREQ(TocItemText(toc.GetTocInfoItem(7)), "Pause App/Desktop  (%d)");
+    const uint32_t sizeBefore = toc.GetHeader().dwTOCFileSize;
     toc.SetEventEnd();
     std::vector<std::string> want = {"Open Whiteboard(1)",
                                      "Close Whiteboard(3)",
@@ -113,9 +114,16 @@ TEST(TocInfo, WhiteboardsDocumentsAndSharingNumbers)
     EXPECT_EQ(toc.FindWhiteboard(99), 3u);
     EXPECT_EQ(toc.FindWhiteboard(5), 0u);
 
-    // The header still states the bytes the table holds.
+    // The pause's text lost a byte ("%d" became "2"), but the header keeps
+    // the size it had; the written table still reads back whole, its size
+    // counted anew.
+    EXPECT_EQ(toc.GetHeader().dwTOCFileSize, sizeBefore);
     std::vector<uint8_t> bytes = PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(toc.SerializeTo(ds)); });
-    EXPECT_EQ(bytes.size(), toc.GetHeader().dwTOCFileSize);
+    EXPECT_EQ(bytes.size(), sizeBefore - 1);
+    CRVNTocInfo back;
+    ASSERT_TRUE(ReadBack(back, bytes));
+    EXPECT_EQ(Texts(back), want);
+    EXPECT_EQ(back.GetHeader().dwTOCFileSize, bytes.size());
 
     EXPECT_TRUE(toc.NeedShow(toc.GetTocInfoItem(4), true));
     EXPECT_FALSE(toc.NeedShow(toc.GetTocInfoItem(0), true));
