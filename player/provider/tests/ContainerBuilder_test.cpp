@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -449,6 +450,34 @@ TEST_F(BuilderTest, WithoutAPlayFileHandlerTheSlotsAreZeroAndTheBuildFails)
     EXPECT_EQ(Le32(svk, 8), svk.size());
     EXPECT_EQ(EntryAt(svk, 1).offset, 88 + raw.size());
     EXPECT_EQ(svk.substr(88), std::string(raw.size() + idx.size(), '\0'));
+}
+
+// A cached file that cannot be read (a folder took its place before the
+// file thread opened it) fails the build with the read's code, told to the
+// sink too; its slot is zero-filled to its declared length and the next
+// file is copied where its entry says.
+TEST_F(BuilderTest, AnUnreadableCachedFileFailsTheBuildAndKeepsItsSlot)
+{
+    Cache({});
+    ASSERT_TRUE(std::filesystem::create_directories(m_home.Dir() + "41/raw"));
+    const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(28, 'r');
+    const std::string idx = RecordingFileHeader(0x10000, 0) + std::string(8, 'i');
+    for (const auto& file : {std::make_pair(std::string("raw"), &raw), std::make_pair(std::string("idx"), &idx)}) {
+        const std::string& bytes = *file.second;
+        tagFileDescriber d = Describer(20, 20, file.first == "raw" ? 4 : 1);
+        d.m_dwDataSize = static_cast<DWORD>(bytes.size());
+        const BYTE* p = reinterpret_cast<const BYTE*>(bytes.data());
+        ASSERT_EQ(m_manager->WriteFileHead(file.first, d, p, 72), 0);
+        ASSERT_EQ(m_manager->WriteFileData(20, 20, d.m_bFileType, p + 72, static_cast<DWORD>(bytes.size() - 72), 72),
+                  0);
+    }
+    ASSERT_EQ(CFileThreadManager::Instance()->WaitLocalRWIdle(), 0);
+    m_sink.statuses.clear();
+    const std::string svk = Build(FILEOP_ERROR_SYSTEM);
+    EXPECT_EQ(m_sink.statuses, std::vector<DWORD>{FILEOP_ERROR_SYSTEM});
+    ASSERT_EQ(svk.size(), 88 + raw.size() + idx.size());
+    EXPECT_EQ(EntryAt(svk, 1).offset, 88 + raw.size());
+    EXPECT_EQ(svk.substr(88), std::string(raw.size(), '\0') + idx);
 }
 
 TEST_F(BuilderTest, PathsAndFailures)
