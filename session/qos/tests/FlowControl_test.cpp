@@ -61,20 +61,65 @@ TEST_F(FlowControlTest, LadderAndBucketFollowTheBandwidth)
     EXPECT_EQ(m_Flow->GetOccupancy(), 2000u);
     EXPECT_EQ(m_Forward.m_dwBlocks, 2u);
 
+    // The lowest level is depth - depth * 63 / 64; from 200000000 B/s on,
+    // depth * 63 no longer fits in 32 bits.
     struct Case
     {
         DWORD dwBandwidth;
         DWORD dwDepth;
-    } const kCases[] = {{0, 0}, {10000, 20000}, {32000, 64000}, {128000, 64000}, {400000, 200000}};
+        DWORD dwLowest;
+    } const kCases[] = {{0, 0, 0},
+                        {10000, 20000, 313},
+                        {32000, 64000, 1000},
+                        {128000, 64000, 1000},
+                        {400000, 200000, 3125},
+                        {200000000, 100000000, 1562500}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.dwBandwidth);
         m_Flow->OnAdjustment(0, c.dwBandwidth, 0, 0.0f, 0, 0);
         EXPECT_EQ(m_Flow->GetLevels()[0], c.dwDepth);
+        EXPECT_EQ(m_Flow->GetLevels()[63], c.dwLowest);
     }
     // Bandwidth 0: depth 0 and every block at level 0.
     m_Flow->OnAdjustment(0, 0, 0, 0.0f, 0, 0);
     ASSERT_EQ(Send(100, &filter), CM_OK);
     EXPECT_EQ(filter.m_FilteredLevels.back(), 0u);
+}
+
+// Above about 134 MB/s the products of the level count or of the levels with
+// the depth pass 32 bits: a decrease must still set the bucket half full and
+// a bucket drained to 84% of its depth still offer level 10.
+TEST_F(FlowControlTest, RatesAbove134MBPerSecondKeepLevelsAndOccupancies)
+{
+    struct Case
+    {
+        DWORD dwBandwidth;
+        DWORD dwHalfFull;  // level 32 of the ladder
+        DWORD dwDrainMs;   // after a full bucket
+        DWORD dwLevel;
+    } const kCases[] = {
+        // 100000000 - 78 * 200000 = 84400000 of 100000000: 63 - 53.
+        {200000000, 50000000, 78, 10},
+        // 2000000000 - 100 * 4000000 = 1600000000 of 2000000000: 63 - 50.
+        {4000000000u, 1000000000, 100, 13},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dwBandwidth);
+        Make(100000);
+        CTestFilter filter;
+        ASSERT_EQ(m_Flow->RegisterFilter(&filter, 1, &m_Forward), CM_OK);
+        m_Flow->OnAdjustment(0, c.dwBandwidth, 0, 0.0f, 0, 0);
+        ASSERT_EQ(Send(100, &filter, 0, 0), CM_OK);
+        ASSERT_EQ(filter.m_FilteredLevels.back(), 63u);
+
+        m_Flow->OnAdjustment(ADJUST_DOWN, c.dwBandwidth, 0, 0.0f, 0, 0);
+        EXPECT_EQ(m_Flow->GetOccupancy(), c.dwHalfFull);
+
+        m_Flow->OnAdjustment(ADJUST_DROP, c.dwBandwidth, 0, 0.0f, 0, 0);
+        ASSERT_EQ(Send(100, &filter, 0, c.dwDrainMs), CM_OK);
+        EXPECT_EQ(filter.m_FilteredLevels.back(), c.dwLevel);
+        m_Flow->UnregisterFilter(&filter);
+    }
 }
 
 TEST_F(FlowControlTest, ReferenceFilterDropsBelowItsLevel)
