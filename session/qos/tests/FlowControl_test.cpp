@@ -3,7 +3,9 @@
 // options, with a real evaluator behind it.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/BandwidthEvaluator.h"
@@ -200,6 +202,38 @@ TEST_F(FlowControlTest, AClockPastTheMillisecondWrapDrainsTenMilliseconds)
     EXPECT_TRUE(trace.Contains("CFlowControl::ForwardData,tick overflow,now=16,pre=4294967040"));
     // 1000 bytes drained in 10 ms at 100000 B/s, then the block added.
     EXPECT_EQ(m_Flow->GetOccupancy(), 2000u);
+}
+
+// Blocks passed faster than the bucket drains may carry it past 4 GiB; it
+// must then read as full, not as nearly empty.
+TEST_F(FlowControlTest, ABucketFilledPastFourGiBStaysFull)
+{
+    Make(100000);
+    CTestFilter filter;
+    ASSERT_EQ(m_Flow->RegisterFilter(&filter, 1, &m_Forward), CM_OK);
+    // The deepest bucket, 0x7FFFFFFF bytes, full.
+    m_Flow->OnAdjustment(ADJUST_DROP, 0xFFFFFFFFu, 0, 0.0f, 0, 0);
+    ASSERT_EQ(m_Flow->GetOccupancy(), 0x7FFFFFFFu);
+
+    // 2049 blocks over one 1 MiB buffer, passed unasked in the same
+    // millisecond so that nothing drains.
+    std::vector<char> buffer(1 << 20);
+    const DWORD dwSize = static_cast<DWORD>(buffer.size());
+    CCmMessageBlock head(dwSize, buffer.data(), 0, dwSize);
+    std::vector<std::unique_ptr<CCmMessageBlock>> tail;
+    CCmMessageBlock* pLast = &head;
+    for (int i = 0; i < 2048; ++i) {
+        tail.emplace_back(new CCmMessageBlock(dwSize, buffer.data(), 0, dwSize));
+        pLast->Append(tail.back().get());
+        pLast = tail.back().get();
+    }
+    ASSERT_EQ(head.GetChainedLength(), 2049u << 20);
+    ASSERT_EQ(m_Flow->ForwardData(QOS_FLAG_PASS_FILTER, head, QoSNowMs(), &m_Forward, &filter), CM_OK);
+    EXPECT_EQ(m_Flow->GetOccupancy(), 0xFFFFFFFFu);
+
+    ASSERT_EQ(Send(100, &filter, 0, 0), CM_OK);
+    EXPECT_EQ(filter.m_FilteredLevels.back(), 0u);
+    m_Flow->UnregisterFilter(&filter);
 }
 
 TEST_F(FlowControlTest, FiltersKeepPriorityOrder)
