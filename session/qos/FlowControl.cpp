@@ -450,7 +450,7 @@ CmResult CFlowControl::SetOption(DWORD optCmd, void* optVal)
             QOS_ASSERT_TEXT("optVal");
             return CM_ERROR_INVALID_ARG;
         }
-        m_bTight = *static_cast<DWORD*>(optVal) ? TRUE : FALSE;
+        m_bTight = static_cast<BOOL>(*static_cast<DWORD*>(optVal));
         return CM_OK;
     case QoS_NET_TYPE_OPT:
     case QoS_WIFI_LEVEL_OPT:

@@ -401,6 +401,19 @@ TEST_F(FlowControlTest, Options)
         Send(3000, &filter, 0, 1);
     EXPECT_EQ(filter.m_FilteredLevels.back(), 0u);
 
+    // The tight setting is kept as given and, any value but 0, spaces the
+    // adjusted priorities of the next registration by their differences.
+    EXPECT_EQ(m_Flow->SetOption(QoS_TIGHT_PRIORITY_OPT, nullptr), CM_ERROR_INVALID_ARG);
+    DWORD dwTight = 5;
+    ASSERT_EQ(m_Flow->SetOption(QoS_TIGHT_PRIORITY_OPT, &dwTight), CM_OK);
+    dwTight = 0;
+    ASSERT_EQ(m_Flow->GetOption(QoS_TIGHT_PRIORITY_OPT, &dwTight), CM_OK);
+    EXPECT_EQ(dwTight, 5u);
+    CTestFilter later;
+    ASSERT_EQ(m_Flow->RegisterFilter(&later, 4, &m_Forward), CM_OK);
+    EXPECT_EQ(m_Flow->GetFilters()[1].m_byAdjustedPriority, 1 + (4 - 1) - 1);
+    m_Flow->UnregisterFilter(&later);
+
     DWORD dwBW = 0;
     EXPECT_EQ(m_Flow->SetOption(QoS_BW_OPT, &dwBW), CM_ERROR_FAILURE);
     dwBW = 150000;
