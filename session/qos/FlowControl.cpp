@@ -121,6 +121,12 @@ void CFlowControl::ReallocBW(WORD aState, DWORD nJitter, float fLossRate, DWORD 
             it->m_dwBandwidth = 0;
             continue;
         }
+        // Registration refuses a null filter; should a running entry still
+        // lack one, the reallocation ends here, so no later pass meets it.
+        if (!it->m_pFilter) {
+            QOS_ASSERT_TEXT("it->second.first.second.first");
+            return;
+        }
         DWORD min_bw = 0;
         it->m_pFilter->QueryRequire(1, &min_bw);
         if (dwRate < min_bw) {
