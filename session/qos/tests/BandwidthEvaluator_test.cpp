@@ -187,17 +187,24 @@ TEST_F(BandwidthEvaluatorTest, IncreaseStepHasAMinimumPerMode)
     {
         const char* name;
         BOOL bUDP;
+        DWORD dwBandwidth;
+        DWORD dwInput;
         DWORD dwExpected;
-    } const kCases[] = {{"udp: 312 raised to 384", TRUE, 20384}, {"tcp: 312 above 128", FALSE, 20312}};
+    } const kCases[] = {
+        {"udp: 312 raised to 384", TRUE, 20000, 1000000, 20384},
+        {"tcp: 312 above 128", FALSE, 20000, 1000000, 20312},
+        // A step past 32 bits must not wrap to a target below the bandwidth.
+        {"udp: the sum stops at the largest bandwidth", TRUE, 0xFFFFFF00u, 0xFFFFFFFFu, 0xFFFFFFFFu},
+    };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CFakeMonitor mon(c.bUDP);
-        Make(20000, &mon);
+        Make(c.dwBandwidth, &mon);
         // With this section the ratio at 20000 against the level 11264 is 0.01563.
         float fSection = 23.15f;
         ASSERT_EQ(m_Eva->SetOption(QoS_CONGEST_SECTION, &fSection), CM_OK);
-        SetDword(QoS_INPUT_RATE_OPT, 1000000);
-        Report(mon, ADJUST_UP, 0.0f, 0.0f, 20000);
+        SetDword(QoS_INPUT_RATE_OPT, c.dwInput);
+        Report(mon, ADJUST_UP, 0.0f, 0.0f, c.dwBandwidth);
         EXPECT_EQ(m_Eva->GetBandwidth(), c.dwExpected);
     }
 }
