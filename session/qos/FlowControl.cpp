@@ -13,7 +13,7 @@ namespace {
 const BYTE kInitialLevels = 64;
 const DWORD kMaxBucketDepth = 64000;
 
-// A pacer may send this much above its service's share.
+// Every pacer may send this much above the whole bandwidth.
 const float kPacerHeadroom = 1.2f;
 
 }  // namespace
@@ -196,8 +196,10 @@ void CFlowControl::ReallocBW(WORD aState, DWORD nJitter, float fLossRate, DWORD 
         e.m_pFilter->OnAdjustment(static_cast<WORD>(aState & ~ADJUST_NO_LOSS_UPDATE), e.m_dwBandwidth, nJitter,
                                   fSelfLossRate, nRTT, m_dwRate);
         if (e.m_pForward) {
-            // The pacer of each service gets headroom over the whole bandwidth.
-            DWORD dwTBW = QoSTruncDword(static_cast<long double>(kPacerHeadroom) * m_dwRate);
+            // The product is exact in extended precision; through a double it
+            // could round up to the next whole byte from about 1.8 GB/s on.
+            const long double ldTBW = static_cast<long double>(kPacerHeadroom) * m_dwRate;
+            DWORD dwTBW = ldTBW < 4294967295.0L ? static_cast<DWORD>(ldTBW) : 0xFFFFFFFFu;
             e.m_pForward->SetOption(QoS_THROUGHPUT_OPT, &dwTBW);
             e.m_pForward->SetOption(QoS_MAX_CACHE_OPT, &dwTBW);
             DWORD dwShare = e.m_dwBandwidth;

@@ -30,6 +30,14 @@ protected:
         ASSERT_EQ(m_Eva->SetOption(QoS_UDP_MODE_OPT, &dwUDP), CM_OK);
     }
 
+    // Make(100000) with the filter registered, then adjusted to dwBandwidth.
+    void MakeWithFilterAt(DWORD dwBandwidth, CTestFilter& filter)
+    {
+        Make(100000);
+        ASSERT_EQ(m_Flow->RegisterFilter(&filter, 1, &m_Forward), CM_OK);
+        m_Flow->OnAdjustment(0, dwBandwidth, 0, 0.0f, 0, 0);
+    }
+
     CmResult Send(DWORD dwLen, IFilter* pFilter, BYTE byFlag = 0, DWORD dwAfterMs = 10)
     {
         CCmTestClock::AdvanceMs(dwAfterMs);
@@ -107,10 +115,8 @@ TEST_F(FlowControlTest, RatesAbove134MBPerSecondKeepLevelsAndOccupancies)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.dwBandwidth);
-        Make(100000);
         CTestFilter filter;
-        ASSERT_EQ(m_Flow->RegisterFilter(&filter, 1, &m_Forward), CM_OK);
-        m_Flow->OnAdjustment(0, c.dwBandwidth, 0, 0.0f, 0, 0);
+        ASSERT_NO_FATAL_FAILURE(MakeWithFilterAt(c.dwBandwidth, filter));
         ASSERT_EQ(Send(100, &filter, 0, 0), CM_OK);
         ASSERT_EQ(filter.m_FilteredLevels.back(), 63u);
 
@@ -378,6 +384,26 @@ TEST_F(FlowControlTest, BandwidthIsSharedByPriority)
     EXPECT_EQ(m_Flow->GetFilters()[2].m_dwBandwidth, 0u);
     for (IFilter* p : {static_cast<IFilter*>(&a), static_cast<IFilter*>(&b), static_cast<IFilter*>(&c)})
         m_Flow->UnregisterFilter(p);
+}
+
+// The pacers get the bandwidth times the single-precision 1.2, truncated:
+// 1790967803 x 1.2000000476837158 is 2149161448.9999998, which a double
+// rounds up to the next whole byte.
+TEST_F(FlowControlTest, PacersGetTheBandwidthTimesOnePointTwoTruncated)
+{
+    struct Case
+    {
+        DWORD dwBandwidth;
+        DWORD dwThroughput;
+    } const kCases[] = {{100000, 120000}, {1790967803, 2149161448u}, {4000000000u, 0xFFFFFFFFu}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.dwBandwidth);
+        CTestFilter filter;
+        ASSERT_NO_FATAL_FAILURE(MakeWithFilterAt(c.dwBandwidth, filter));
+        EXPECT_EQ(m_Forward.m_dwThroughput, c.dwThroughput);
+        EXPECT_EQ(m_Forward.m_dwMaxCache, c.dwThroughput);
+        m_Flow->UnregisterFilter(&filter);
+    }
 }
 
 TEST_F(FlowControlTest, Options)
