@@ -473,7 +473,7 @@ CmResult CFlowControl::SetOption(DWORD optCmd, void* optVal)
             QOS_ASSERT_TEXT("optVal");
             return CM_ERROR_INVALID_ARG;
         }
-        m_bStartProbe = *static_cast<DWORD*>(optVal) ? TRUE : FALSE;
+        m_bStartProbe = static_cast<BOOL>(*static_cast<DWORD*>(optVal));
         m_dwLastNetworkProbeStartTime = QoSNowMs();
         return CM_OK;
     default:
