@@ -323,8 +323,11 @@ void CMmDataTransport::OnRebuildFailed(const CMmSID& user_id)
     IntelDisc(TRUE, user_id);
 }
 
-void CMmDataTransport::IntelDisc(BOOL bDisconnect, const CMmSID& user_id)
+void CMmDataTransport::IntelDisc(BOOL bDisconnect, const CMmSID& aUserId)
 {
+    // aUserId may be the engine's own, and a thread without a timer queue
+    // deletes the engine at once.
+    const CMmSID user_id = aUserId;
     BOOL bProtChange = FALSE;
     if (m_pIntelEngine) {
         bProtChange = m_pIntelEngine->ProtocolChange();

@@ -79,23 +79,31 @@ protected:
     {
         CMmRebuildEngine* pEngine = nullptr;
         MmHost([&] {
-            CsRebuildSessInfo info;
-            info.m_user_id = 2001;
-            info.m_sess_id = 1001;
-            info.m_sess_conf_id = 77;
-            info.m_client_ver = 0x001B0000;
-            info.m_sess_type = 8;
-            const CCmInetAddr addr("127.0.0.1", 9);
-            // An unknown forced type offers no candidate: the test connects.
-            EXPECT_EQ(m_pData->Rebuild(addr, addr, addr, 0, 99, 0, GLW_DATA_HEADER(), info, FALSE, CCmString()), CM_OK);
-            pEngine = m_pData->GetRebuildEngine();
+            Start(pEngine);
             ASSERT_NE(pEngine, nullptr);
-            // The detection would report that nothing could connect.
-            ASSERT_NE(pEngine->GetConnector(), nullptr);
-            pEngine->GetConnector()->CancelConnect(CM_OK);
             pEngine->OnConnectIndication(CM_OK, pNew, nullptr);
         });
         return pEngine;
+    }
+
+    // Starts the rebuild (on the network thread) with its detection given
+    // up; pEngine is its engine.
+    void Start(CMmRebuildEngine*& pEngine)
+    {
+        CsRebuildSessInfo info;
+        info.m_user_id = 2001;
+        info.m_sess_id = 1001;
+        info.m_sess_conf_id = 77;
+        info.m_client_ver = 0x001B0000;
+        info.m_sess_type = 8;
+        const CCmInetAddr addr("127.0.0.1", 9);
+        // An unknown forced type offers no candidate: the test connects.
+        EXPECT_EQ(m_pData->Rebuild(addr, addr, addr, 0, 99, 0, GLW_DATA_HEADER(), info, FALSE, CCmString()), CM_OK);
+        pEngine = m_pData->GetRebuildEngine();
+        ASSERT_NE(pEngine, nullptr);
+        // The detection would report that nothing could connect.
+        ASSERT_NE(pEngine->GetConnector(), nullptr);
+        pEngine->GetConnector()->CancelConnect(CM_OK);
     }
 
     void Tick(int aMs)
@@ -218,6 +226,28 @@ TEST_F(MmRebuildEngineTest, AConnectWithoutAnOpenTransportFailsTheRebuildAtItsBi
         EXPECT_TRUE(refusing.m_Sent.empty());
         EXPECT_TRUE(m_Old.m_Sent.empty());
     }
+}
+
+// A thread without a timer queue (the test's own) deletes the engine at once
+// when its rebuild ends: the failure report must not read the engine after.
+TEST_F(MmRebuildEngineTest, AFailedConnectReportedOffTheNetworkThreadIsReportedOnce)
+{
+    CMmRebuildEngine* pEngine = nullptr;
+    // Released on the network thread: a last release elsewhere leaves it.
+    CCmComAutoPtr<ICmDetectionConnector> connector;
+    MmHost([&] {
+        Start(pEngine);
+        if (pEngine)
+            connector = pEngine->GetConnector();
+    });
+    ASSERT_NE(pEngine, nullptr);
+    pEngine->OnConnectIndication(CM_ERROR_FAILURE, nullptr, nullptr);
+    EXPECT_EQ(m_Side.Lines(), std::vector<std::string>{"rebuilt 2001 10001 255"});
+    MmHost([&] {
+        EXPECT_FALSE(m_pData->IsRebuilding());
+        EXPECT_TRUE(m_pData->HasBinded());
+        connector = nullptr;
+    });
 }
 
 } // namespace
