@@ -84,24 +84,7 @@ CMmClientSession::CMmClientSession(MM_SESSION_TYPE cSessionType, IMmClientSessio
 {
     CM_INFO_TRACE_THIS("CMmClientSession::CMmClientSession, sess_type: " << cSessionType);
     m_pKdtTransport = new CMmKdtTransport(CCmChannelManager::Instance(), this);
-    switch (cSessionType) {
-    case 4:
-        m_dwAppDataType = 4;
-        break;
-    case 8:
-        m_dwAppDataType = 2;
-        break;
-    case 16:
-        m_dwAppDataType = 1;
-        break;
-    case 32:
-        m_dwAppDataType = 2 | 8;
-        break;
-    default:
-        m_dwAppDataType = 0;
-        CM_ERROR_TRACE_THIS("AssignAppDataType, " << cSessionType);
-        break;
-    }
+    AssignAppDataType();
 }
 
 CMmClientSession::~CMmClientSession()

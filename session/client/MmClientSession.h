@@ -146,6 +146,8 @@ public:
     CMmDataTransportProxy* GetDataTptByIt(const IMmDataTptOwner* p_tpt) const;
     CMmDataTransportProxy* GetDataTpt() const { return GetDataTptByAppDataType(m_dwAppDataType); }
     CMmDataTransportProxy* GetDataTptByAppDataType(DWORD app_data_type) const;
+    // The application data types this session's type carries.
+    void AssignAppDataType();
 
     // Loss, reset and reconnect.
     void OnMCSSessionLeave(const CMmSessionLeavePDUResponse* slResponse, CMmSessionTransport* pTransport);

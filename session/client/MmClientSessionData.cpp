@@ -299,4 +299,26 @@ CMmDataTransportProxy* CMmClientSession::GetDataTptByAppDataType(DWORD app_data_
     return nullptr;
 }
 
+void CMmClientSession::AssignAppDataType()
+{
+    switch (m_cSessionType) {
+    case 4:
+        m_dwAppDataType = 4;
+        break;
+    case 8:
+        m_dwAppDataType = 2;
+        break;
+    case 16:
+        m_dwAppDataType = 1;
+        break;
+    case 32:
+        m_dwAppDataType = 2 | 8;
+        break;
+    default:
+        m_dwAppDataType = 0;
+        CM_ERROR_TRACE_THIS("AssignAppDataType, " << m_cSessionType);
+        break;
+    }
+}
+
 } // namespace _NEWCS_
