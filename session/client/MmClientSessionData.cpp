@@ -151,7 +151,7 @@ void CMmClientSession::OnBindSuccess()
             continue;
         }
         MmStConnInfo info;
-        BYTE flow = 0;
+        DWORD flow = 0;
         p->GetConnInfoFlowType(info, flow);
         OnDataConnInfoToMcs(info, flow);
     }

@@ -492,14 +492,14 @@ void CMmDataTransport::OnSend(ICmTransport* /*pTransport*/, CCmTransportParamete
         m_pClientSessionManager->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
 }
 
-void CMmDataTransport::GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& cFlowType)
+void CMmDataTransport::GetConnInfoFlowType(MmStConnInfo& conninfo, DWORD& flowtype)
 {
     if (!m_pTransport.Get()) {
         CM_ERROR_TRACE_THIS("CMmDataTransport::GetConnInfoFlowType, datatpt=null");
         return;
     }
-    cFlowType = FlowTypeMatch::FlowType(m_dwAppDataType);
-    if (cFlowType == 0)
+    flowtype = FlowTypeMatch::FlowType(m_dwAppDataType);
+    if (flowtype == 0)
         CM_ERROR_TRACE_THIS("CMmDataTransport::GetConnInfoFlowType, app_type=" << m_dwAppDataType);
     CCmInetAddr local;
     if (m_pTransport->GetOption(CM_OPT_TRANSPORT_LOCAL_ADDR, &local) == CM_OK)
@@ -510,10 +510,10 @@ void CMmDataTransport::GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& cFlowTy
 void CMmDataTransport::ReptConnInfoForUpper()
 {
     MmStConnInfo info;
-    BYTE flow = 0;
+    DWORD flow = 0;
     GetConnInfoFlowType(info, flow);
     if (m_pClientSessionManager)
-        m_pClientSessionManager->OnDataConnInfoToMcs(info, flow, m_pDataTpProxy);
+        m_pClientSessionManager->OnDataConnInfoToMcs(info, static_cast<BYTE>(flow), m_pDataTpProxy);
 }
 
 BOOL CMmDataTransport::GetForceConnType(DWORD& dwForceConnType) const

@@ -211,7 +211,7 @@ public:
     BOOL TheSameConnType(BOOL bUdp) const { return bUdp ? UdpConnType() : TcpConnType(); }
     // 0 UDP, 1 TCP, 2 HTTP, 3 SSL.
     CmResult GetTransptType(BYTE& cType) const;
-    void GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& cFlowType);
+    void GetConnInfoFlowType(MmStConnInfo& conninfo, DWORD& flowtype);
     void ReptConnInfoForUpper();
 
     // Media data leaves through the proxy, and what comes in goes to the

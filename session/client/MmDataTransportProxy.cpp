@@ -563,7 +563,7 @@ CmResult CMmDataTransportProxy::GetTransptType(BYTE& btBeUdp) const
     return CM_ERROR_FAILURE;
 }
 
-void CMmDataTransportProxy::GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& flowtype)
+void CMmDataTransportProxy::GetConnInfoFlowType(MmStConnInfo& conninfo, DWORD& flowtype)
 {
     auto* p = const_cast<CMmDataTransport*>(FirstConnected());
     if (p)

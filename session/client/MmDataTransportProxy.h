@@ -90,7 +90,7 @@ public:
     BOOL TheSameConnType(BOOL expected_udp) const;
     BOOL GetForceConnType(DWORD& forced_conn_type) const;
     CmResult GetTransptType(BYTE& btBeUdp) const;
-    void GetConnInfoFlowType(MmStConnInfo& conninfo, BYTE& flowtype);
+    void GetConnInfoFlowType(MmStConnInfo& conninfo, DWORD& flowtype);
     CmResult SetOption(DWORD aCommand, void* aArg) override;
     CmResult GetOption(DWORD aCommand, void* aArg) override;
     BOOL IsMultiSend() const { return m_bMultiSend; }
