@@ -408,7 +408,7 @@ void CMmDataTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTranspo
     case MM_SESSION_PDU_ROOMLINK_VIDEO_DATA:
     case MM_SESSION_PDU_TYPE_APP_MEDIA_STREAMING_DATA:
     case MM_SESSION_PDU_QOSCONTROL:
-        if (pMulti && pMulti->OnRecvAppDataNew(Data) == IMmMultipleDataTpt::MM_DATA_TAKEN)
+        if (pMulti && pMulti->OnRecvAppDataNew(&Data) == IMmMultipleDataTpt::MM_DATA_TAKEN)
             return;
         break;
     default:
@@ -441,7 +441,7 @@ void CMmDataTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTranspo
         break;
     case MM_SESSION_PDU_TYPE_QOS_CONTROL_PARAM:
         if (pMulti)
-            pMulti->OnRecvQosRept(Data);
+            pMulti->OnRecvQosRept(&Data);
         break;
     case MM_SESSION_PDU_DOWNLINK_REPT_NETSTATUE: {
         const BYTE flow = FlowTypeMatch::FlowType(m_dwAppDataType);
@@ -453,7 +453,7 @@ void CMmDataTransport::OnReceive(CCmMessageBlock& Data, ICmTransport* /*pTranspo
     }
     case MM_SESSION_PDU_QOSCONTROL:
         if (pMulti)
-            pMulti->OnRecvQosControlPdu(Data);
+            pMulti->OnRecvQosControlPdu(&Data);
         break;
     case MM_SESSPDU_BIND_DATATPT_RESPNEW:
         CM_INFO_TRACE_THIS("CMmDataTransport::OnRecve, New Bind Response, status=" << m_dwStatus);

@@ -50,10 +50,10 @@ public:
         MM_DATA_TAKEN = 4
     };
     // The message still starts at the type byte.
-    virtual int OnRecvAppDataNew(CCmMessageBlock& msg) = 0;
+    virtual DWORD OnRecvAppDataNew(CCmMessageBlock* msg_block) = 0;
     // Positioned after the type byte.
-    virtual void OnRecvQosRept(CCmMessageBlock& msg) = 0;
-    virtual void OnRecvQosControlPdu(CCmMessageBlock& msg) = 0;
+    virtual void OnRecvQosRept(CCmMessageBlock* msg_block) = 0;
+    virtual void OnRecvQosControlPdu(CCmMessageBlock* msg_block) = 0;
 
 protected:
     virtual ~IMmMultipleDataTpt() = default;
@@ -217,9 +217,9 @@ public:
     // Media data leaves through the proxy, and what comes in goes to the
     // proxy's multiple data transport: these do nothing here.
     CmResult SendMultiMediaData(CCmMessageBlock& /*msg*/) { return CM_OK; }
-    int OnRecvAppDataNew(CCmMessageBlock& /*msg*/) { return 0; }
-    void OnRecvQosRept(CCmMessageBlock& /*msg*/) {}
-    void OnRecvQosControlPdu(CCmMessageBlock& /*msg*/) {}
+    DWORD OnRecvAppDataNew(CCmMessageBlock* /*msg_block*/) { return 0; }
+    void OnRecvQosRept(CCmMessageBlock* /*msg_block*/) {}
+    void OnRecvQosControlPdu(CCmMessageBlock* /*msg_block*/) {}
     void OnRecvQosControlPduAnother(CCmMessageBlock& /*msg*/) {}
 
     // Rebuild: a new connection is opened and bound beside the old one,

@@ -387,16 +387,16 @@ void CMmMultipleDataTransport::CreateQosGenate(DWORD _sev_id, DWORD _conf_id)
     m_pNetFeedBackGen->SetID(CCmString(id.str()) + ConnTypeText(m_dwTptType));
 }
 
-int CMmMultipleDataTransport::OnRecvAppDataNew(CCmMessageBlock& msg)
+DWORD CMmMultipleDataTransport::OnRecvAppDataNew(CCmMessageBlock* msg_block)
 {
     if (!m_pNetFeedBackGen) {
         CM_WARNING_TRACE_THIS("CMmMultipleDataTransport::OnRecvAppData, Null");
         return 0;
     }
     INetworkFeedbackGenerator* pGen = m_pNetFeedBackGen;
-    const int r = pGen->OnReceive(msg, QoSNowMs());
+    const int r = pGen->OnReceive(*msg_block, QoSNowMs());
     if (r != INetworkFeedbackGenerator::MONITOR_FEEDBACK)
-        return r;
+        return static_cast<DWORD>(r);
     const DWORD jitter = pGen->GetJitter();
     const float loss = pGen->GetLossRate();
     const DWORD rate = pGen->GetReceiveRate();
@@ -416,14 +416,14 @@ int CMmMultipleDataTransport::OnRecvAppDataNew(CCmMessageBlock& msg)
     return INetworkFeedbackGenerator::MONITOR_FEEDBACK;
 }
 
-void CMmMultipleDataTransport::OnRecvQosRept(CCmMessageBlock& msg)
+void CMmMultipleDataTransport::OnRecvQosRept(CCmMessageBlock* msg_block)
 {
     if (m_qos_gather.empty()) {
         CM_WARNING_TRACE_THIS("CMmMultipleDataTransport::OnRecvQosRept");
         return;
     }
     CMmQosControlParamPdu pdu;
-    const CmResult res = pdu.Decode(msg);
+    const CmResult res = pdu.Decode(*msg_block);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
     S_HANDLE this_handle = m_qos_gather.front().m_QosHandle;
     CM_ASSERTE_RETURN_VOID(this_handle);
@@ -439,10 +439,10 @@ void CMmMultipleDataTransport::OnRecvQosRept(CCmMessageBlock& msg)
             UpLinkNetFeedBackInfo(0, pdu.GetJitter() & 0xFFFF, rtt, pdu.GetRecvedRate(), loss));
 }
 
-void CMmMultipleDataTransport::OnRecvQosControlPdu(CCmMessageBlock& msg)
+void CMmMultipleDataTransport::OnRecvQosControlPdu(CCmMessageBlock* msg_block)
 {
     CMmQosControlPdu pdu;
-    const CmResult res = pdu.Decode(msg);
+    const CmResult res = pdu.Decode(*msg_block);
     CM_ASSERTE_RETURN_VOID(res == CM_OK);
     OnRecvQosControlPduAnother(pdu.get_content());
 }

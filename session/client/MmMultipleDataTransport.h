@@ -89,9 +89,9 @@ public:
     void ReleaseSink() { m_pDataTransportProxy = nullptr; }
 
     // From the data transports (IMmMultipleDataTpt).
-    int OnRecvAppDataNew(CCmMessageBlock& msg) override;
-    void OnRecvQosRept(CCmMessageBlock& msg) override;
-    void OnRecvQosControlPdu(CCmMessageBlock& msg) override;
+    DWORD OnRecvAppDataNew(CCmMessageBlock* msg_block) override;
+    void OnRecvQosRept(CCmMessageBlock* msg_block) override;
+    void OnRecvQosControlPdu(CCmMessageBlock* msg_block) override;
 
     // Header fields of an encoded media PDU (read position on its type
     // byte): 0, -1 without a type byte, -2 for another PDU type, 10001 when

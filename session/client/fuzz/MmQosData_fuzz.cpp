@@ -71,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 1:
-        Multi()->OnRecvQosRept(mb);
+        Multi()->OnRecvQosRept(&mb);
         break;
     case 2:
-        Multi()->OnRecvQosControlPdu(mb);
+        Multi()->OnRecvQosControlPdu(&mb);
         break;
     case 3:
-        Multi()->OnRecvAppDataNew(mb);
+        Multi()->OnRecvAppDataNew(&mb);
         break;
     default: {
         mmfuzz::CFuzzRouter router;

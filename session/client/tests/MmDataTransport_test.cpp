@@ -67,15 +67,21 @@ std::string Flat(CCmMessageBlock& aMb)
 class CRecordingMulti : public IMmMultipleDataTpt
 {
 public:
-    int OnRecvAppDataNew(CCmMessageBlock& msg) override
+    DWORD OnRecvAppDataNew(CCmMessageBlock* msg_block) override
     {
         BYTE type = 0;
-        CMmSessionPDUBase::PeekType(msg, type);
+        CMmSessionPDUBase::PeekType(*msg_block, type);
         m_Log.push_back("multi-offer " + std::to_string(type));
         return m_bTake ? MM_DATA_TAKEN : 0;
     }
-    void OnRecvQosRept(CCmMessageBlock& msg) override { m_Log.push_back("multi-qosrept " + Hex(Flat(msg))); }
-    void OnRecvQosControlPdu(CCmMessageBlock& msg) override { m_Log.push_back("multi-qosctl " + Hex(Flat(msg))); }
+    void OnRecvQosRept(CCmMessageBlock* msg_block) override
+    {
+        m_Log.push_back("multi-qosrept " + Hex(Flat(*msg_block)));
+    }
+    void OnRecvQosControlPdu(CCmMessageBlock* msg_block) override
+    {
+        m_Log.push_back("multi-qosctl " + Hex(Flat(*msg_block)));
+    }
 
     bool m_bTake = false;
     std::vector<std::string> m_Log;

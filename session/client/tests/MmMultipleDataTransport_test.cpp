@@ -149,7 +149,7 @@ TEST(MmMultipleDataTransportTest, RegistrationsFeedbackAndTheServersReports)
         EXPECT_EQ(multi->SendMultiMediaData(mb.get(), 8), CM_OK);
         std::string rept = std::string(1, '\0') + MmBe32(30) + MmBe16(25) + MmBe32(1) + MmBe32(2) + MmBe32(5000);
         std::unique_ptr<CCmMessageBlock> mRept(Block(rept));
-        multi->OnRecvQosRept(*mRept);
+        multi->OnRecvQosRept(mRept.get());
         EXPECT_EQ(proxy.m_Log, std::vector<std::string>{"data " + HexOf(voice)});
         proxy.m_Log.clear();
 
@@ -179,7 +179,7 @@ TEST(MmMultipleDataTransportTest, RegistrationsFeedbackAndTheServersReports)
 
         // The server's 211: loss 25/1000 reaches the proxy as 0.025.
         std::unique_ptr<CCmMessageBlock> mRept2(Block(rept));
-        multi->OnRecvQosRept(*mRept2);
+        multi->OnRecvQosRept(mRept2.get());
         EXPECT_EQ(proxy.m_Log, std::vector<std::string>{"uplink 30 5000 2500"});
         proxy.m_Log.clear();
 
@@ -194,7 +194,7 @@ TEST(MmMultipleDataTransportTest, RegistrationsFeedbackAndTheServersReports)
         EXPECT_EQ(proxy.m_Log, (std::vector<std::string>{"data " + pdu213, "command " + pdu213}));
 
         // The receive-side monitor: none before the bind, then one per bind.
-        EXPECT_EQ(multi->OnRecvAppDataNew(*mb), 0);
+        EXPECT_EQ(multi->OnRecvAppDataNew(mb.get()), 0u);
         multi->OnDataTptBindSucceed(2001, 77, CMmDataTransport::TPT_TCP);
         INetworkFeedbackGenerator* pGen = multi->GetGenerator();
         EXPECT_NE(pGen, nullptr);
