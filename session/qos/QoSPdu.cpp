@@ -47,33 +47,21 @@ void CQoSPduBase::EncodeHeader(CCmByteStreamNetwork& os)
 
 BOOL CQoSPduBase::DecodeHeader(CCmByteStreamNetwork& is, BYTE byOwnType, const char* lpszTypeCheck)
 {
-    BYTE byType = 0;
-    DWORD dwReserve = 0;
-    is >> byType >> dwReserve;
+    is >> m_byType >> m_dwReserve;
     m_bIsOK = is.IsGood();
-    if (!m_bIsOK)
-        byType = GetType();
-    if (byType != byOwnType) {
+    if (GetType() != byOwnType) {
         QOS_ASSERT_TEXT(lpszTypeCheck);
         m_bIsOK = FALSE;
         return FALSE;
     }
-    m_byType = byType;
-    m_dwReserve = dwReserve;
     return TRUE;
 }
 
 CmResult CQoSPduBase::Decode(CCmMessageBlock& mb)
 {
     CCmByteStreamNetwork is(mb);
-    BYTE byType = 0;
-    DWORD dwReserve = 0;
-    is >> byType >> dwReserve;
+    is >> m_byType >> m_dwReserve;
     m_bIsOK = is.IsGood();
-    if (m_bIsOK) {
-        m_byType = byType;
-        m_dwReserve = dwReserve;
-    }
     return Result();
 }
 
@@ -92,11 +80,8 @@ CmResult CQoSLostReq::Decode(CCmMessageBlock& mb)
     CCmByteStreamNetwork is(mb);
     if (!DecodeHeader(is, QoS_LOST_REQ, "GetType() == QoS_LOST_REQ"))
         return Result();
-    WORD wID = 0;
-    is >> wID;
+    is >> m_wID;
     m_bIsOK = is.IsGood();
-    if (m_bIsOK)
-        m_wID = wID;
     return Result();
 }
 
@@ -125,11 +110,8 @@ CmResult CQoSSnapShot::Decode(CCmMessageBlock& mb)
     CCmByteStreamNetwork is(mb);
     if (!DecodeHeader(is, QoS_SNAPSHOT, "GetType() == QoS_SNAPSHOT"))
         return Result();
-    int32_t nCreate = 0;
-    is >> nCreate;
+    is >> m_bCreate;
     m_bIsOK = is.IsGood();
-    if (m_bIsOK)
-        m_bCreate = nCreate;
     return Result();
 }
 
@@ -153,11 +135,8 @@ namespace {
 
 CmResult DecodeByteField(CCmByteStreamNetwork& is, BOOL& bIsOK, BYTE& byField)
 {
-    BYTE byValue = 0;
-    is >> byValue;
+    is >> byField;
     bIsOK = is.IsGood();
-    if (bIsOK)
-        byField = byValue;
     return bIsOK ? CM_OK : CM_ERROR_FAILURE;
 }
 
@@ -245,20 +224,8 @@ CmResult CQoSNetworkProbe::Decode(CCmMessageBlock& mb)
     CCmByteStreamNetwork is(mb);
     if (!DecodeHeader(is, QoS_NETWORK_PROBE, "GetType() == QoS_NETWORK_PROBE"))
         return Result();
-    BYTE bySubType = 0;
-    BYTE byResponse = 0;
-    WORD usSeq = 0;
-    int32_t nReceived = 0;
-    int32_t nRate = 0;
-    is >> bySubType >> byResponse >> usSeq >> nReceived >> nRate;
+    is >> m_bySubType >> m_byResponse >> m_usSeqence >> m_nReceivedProbePacketNum >> m_nProbeTrainReceiveRate;
     m_bIsOK = is.IsGood();
-    if (m_bIsOK) {
-        m_bySubType = bySubType;
-        m_byResponse = byResponse;
-        m_usSeqence = usSeq;
-        m_nReceivedProbePacketNum = nReceived;
-        m_nProbeTrainReceiveRate = nRate;
-    }
     return Result();
 }
 
@@ -320,16 +287,12 @@ CmResult CQoSAwareLog::Decode(CCmMessageBlock& mb)
     CCmByteStreamNetwork is(mb);
     if (!DecodeHeader(is, QoS_AWARELOG, "GetType() == QoS_AWARELOG"))
         return Result();
-    BYTE byLogType = 0;
-    BYTE byStatVer = 0;
+    // The byte stream leaves a string as it was for a length of 0: the text
+    // read goes through an empty one.
     CCmString content;
-    is >> byLogType >> byStatVer >> content;
+    is >> m_byLogType >> m_statVer >> content;
+    m_content.swap(content);
     m_bIsOK = is.IsGood();
-    if (m_bIsOK) {
-        m_byLogType = byLogType;
-        m_statVer = byStatVer;
-        m_content.swap(content);
-    }
     return Result();
 }
 

@@ -39,8 +39,8 @@ public:
     static BYTE PeekType(CCmMessageBlock& mb);
 
 protected:
-    // Reads the header; TRUE when it was read whole and carries byOwnType.
-    // A header of another type leaves the fields as they were.
+    // Reads the header into the members; TRUE when it was read whole and
+    // carries byOwnType. After a header of another type no field is read.
     BOOL DecodeHeader(CCmByteStreamNetwork& is, BYTE byOwnType, const char* lpszTypeCheck);
     void EncodeHeader(CCmByteStreamNetwork& os);
     CmResult Result() const { return m_bIsOK ? CM_OK : CM_ERROR_FAILURE; }

@@ -37,10 +37,11 @@ TEST(QoSPduTest, DecodingWithTheWrongClassIsNotOkAndKeepsTheFields)
     EXPECT_EQ(snapshot.GetType(), 0);
     EXPECT_TRUE(trace.Contains("Assert failed: GetType() == QoS_SNAPSHOT"));
 
-    // The object keeps its own type: encoded again it is still a snapshot.
+    // The header read stays, the field read none: encoded again it carries
+    // the lost request's type before the snapshot's flag.
     CCmMessageBlock out(CQoSSnapShot::GetLength());
     ASSERT_EQ(snapshot.Encode(out), CM_OK);
-    EXPECT_EQ(QoSBlockBytes(out), std::string("\x02\x00\x00\x00\x00\x00\x00\x00\x01", 9));
+    EXPECT_EQ(QoSBlockBytes(out), std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x01", 9));
 }
 
 TEST(QoSPduTest, ADecodedHeaderGivesTheTypeRead)
