@@ -45,7 +45,7 @@ CSmoothSender::~CSmoothSender()
 
 DWORD CSmoothSender::Allowance(DWORD dwNow)
 {
-    if (QoSTimeBefore(dwNow, m_dwLatestTick) || dwNow - m_dwLatestTick > 1000) {
+    if (m_dwLatestTick > dwNow || dwNow - m_dwLatestTick > 1000) {
         m_dwLatestTick = dwNow;
         return 0;
     }

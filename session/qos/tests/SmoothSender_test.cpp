@@ -131,6 +131,35 @@ TEST_F(SmoothSenderTest, TheAllowanceIsSpentOnce)
     EXPECT_EQ(m_Sender->GetCachedBlocks(), 1u);
 }
 
+// The allowance restarts at a last send later than now, as at the 32-bit
+// millisecond wrap, and after a second without one; else 272 ms earn 35651
+// bytes and a block of 50000 goes at once.
+TEST_F(SmoothSenderTest, TheAllowanceRestartsAtALaterLastSendAndAfterASecond)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t nStartMs;
+        DWORD dwAfterMs;
+        DWORD dwSent;
+    } const kCases[] = {
+        {"272 ms", 0x7FFFFF00, 272, 1},
+        {"272 ms across the wrap", 0xFFFFFF00, 272, 0},
+        {"1001 ms", 0x7FFFFF00, 1001, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmTestClock::Set(c.nStartMs * 1000);
+        CFakeForward next;
+        CCmComAutoPtr<CSmoothSender> sender(new CSmoothSender(131072, &next));
+        CCmTestClock::AdvanceMs(c.dwAfterMs);
+        CCmMessageBlock block(50000, nullptr, 0, 50000);
+        EXPECT_EQ(sender->ForwardData(block, QoSNowMs()), CM_OK);
+        EXPECT_EQ(next.m_dwBlocks, c.dwSent);
+        EXPECT_EQ(sender->GetCachedBlocks(), 1u - c.dwSent);
+    }
+}
+
 // The allowance is rate times milliseconds, computed in 64 bits: at 100 MB/s
 // half a second earns 50 MB (a 32-bit product wraps to 2.7 MB), so a block of
 // 10 MB goes at once.
