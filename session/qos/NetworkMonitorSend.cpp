@@ -328,7 +328,7 @@ CmResult CNetworkMonitor::SetOption(DWORD optCmd, void* optVal)
         SetConfID(*static_cast<DWORD*>(optVal));
         return CM_OK;
     case QoS_PAUSE_OPT:
-        m_bPause = *static_cast<BOOL*>(optVal) ? TRUE : FALSE;
+        m_bPause = *static_cast<BOOL*>(optVal);
         if (m_pMonitorSink.Get())
             m_pMonitorSink->SetOption(QoS_REFRESH_PROBE_OPT, optVal);
         return CM_OK;

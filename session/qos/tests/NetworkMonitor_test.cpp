@@ -362,6 +362,12 @@ TEST_F(NetworkMonitorTest, Options)
     ASSERT_EQ(m_pMon->SetOption(QoS_PAUSE_OPT, &bPause), CM_OK);
     EXPECT_TRUE(m_pMon->IsPaused());
     EXPECT_EQ(m_Sink->m_Options.back(), static_cast<DWORD>(QoS_REFRESH_PROBE_OPT));
+    // The value is kept as given.
+    bPause = 2;
+    ASSERT_EQ(m_pMon->SetOption(QoS_PAUSE_OPT, &bPause), CM_OK);
+    BOOL bGot = FALSE;
+    ASSERT_EQ(m_pMon->GetOption(QoS_PAUSE_OPT, &bGot), CM_OK);
+    EXPECT_EQ(bGot, 2);
     // Unknown codes go to the sink.
     ASSERT_EQ(m_pMon->SetOption(QoS_MINBW_OPT, &dw), CM_OK);
     EXPECT_EQ(m_Sink->m_Options.back(), static_cast<DWORD>(QoS_MINBW_OPT));
