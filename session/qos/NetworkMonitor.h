@@ -196,8 +196,9 @@ private:
     CmResult SendLostRequest(CLostDetector& slot);
     // The current bandwidth of the sink (option 7), 0 without one.
     DWORD SinkBandwidth();
-    // Encodes and sends a probe control PDU; a failure writes the line given
-    // for it (none for a send without one) and answers 10001.
+    // Encodes and sends a probe control PDU. An encoding failure writes its
+    // line and answers 10001; so does a send failure when it has a line,
+    // else it answers 0 (the probe timer sends again).
     int SendProbeControl(CQoSNetworkProbe& pdu, const char* pszEncodeFailed, const char* pszSendFailed);
     int SendProbeAnswer(CQoSNetworkProbe& pdu);
     void CountProbeSend(DWORD dwLen, DWORD dwNow);

@@ -71,10 +71,8 @@ int CNetworkMonitor::SendProbeControl(CQoSNetworkProbe& pdu, const char* pszEnco
         CM_ERROR_TRACE_THIS(pszEncodeFailed);
         return CM_ERROR_FAILURE;
     }
-    if (SendQoSData(block) != CM_OK) {
-        if (pszSendFailed) {
-            CM_ERROR_TRACE_THIS(pszSendFailed);
-        }
+    if (SendQoSData(block) != CM_OK && pszSendFailed) {
+        CM_ERROR_TRACE_THIS(pszSendFailed);
         return CM_ERROR_FAILURE;
     }
     return 0;

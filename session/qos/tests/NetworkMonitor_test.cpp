@@ -445,6 +445,26 @@ TEST_F(NetworkMonitorTest, AProbeRequestThatCannotBeSentStopsTheProbe)
     EXPECT_TRUE(trace.Contains("CNetworkMonitor::SendProbeRequest, can not send probe request, stop probe this="));
 }
 
+// A finish notice that cannot be sent is still the call's success: the probe
+// timer sends it again.
+TEST_F(NetworkMonitorTest, AFinishNoticeThatCannotBeSentAnswers0)
+{
+    class CProber : public CNetworkMonitor
+    {
+    public:
+        using CNetworkMonitor::CNetworkMonitor;
+        using CNetworkMonitor::SendProbeFinishNotice;
+    };
+    CCmComAutoPtr<CRecordingMonitorSink> sink(new CRecordingMonitorSink);
+    CFakeTransport link;
+    link.m_rvSend = CM_ERROR_FAILURE;
+    CCmComAutoPtr<CProber> prober(
+        new CProber(sink.Get(), &link, TRUE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(prober->SendProbeFinishNotice(), 0);
+    EXPECT_EQ(prober->GetSenderStatus(), CNetworkMonitor::WAITING_PROBE_RESULT);
+    EXPECT_EQ(link.m_Sent.size(), 1u);
+}
+
 // A monitor whose transport is not set yet refuses every send with the
 // assertion of the missing transport, and a probe train acked meanwhile
 // sends no padding.
