@@ -369,6 +369,16 @@ CmResult CCmTransportThreadProxy::SendData(CCmMessageBlock& aData, CCmTransportP
     return rv;
 }
 
+BOOL CCmTransportThreadProxy::IsRefusedForGood(CmResult aResult) const
+{
+    // A chain the actual transport refuses as such (one too long for its
+    // packets) would be refused at every retry and hold back all behind it.
+    if (aResult != CM_ERROR_INVALID_ARG)
+        return FALSE;
+    CM_ERROR_TRACE_THIS("CCmTransportThreadProxy::Send_i, the transport refuses the data, dropped. rv=" << aResult);
+    return TRUE;
+}
+
 CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportParameter* aPara, BOOL aIsDuplicated)
 {
     if (!m_pTransportActual.Get()) {
@@ -381,7 +391,7 @@ CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportPar
     CmResult rvSend = CM_OK;
     if (m_SendBuffer.empty() && aData) {
         const CmResult rv = m_pTransportActual->SendData(*aData, aPara);
-        if (rv == CM_OK || IsUdp()) {
+        if (rv == CM_OK || IsUdp() || (aIsDuplicated && IsRefusedForGood(rv))) {
             if (aIsDuplicated)
                 aData->DestroyChained();
             return rv;
@@ -422,6 +432,10 @@ CmResult CCmTransportThreadProxy::Send_i(CCmMessageBlock* aData, CCmTransportPar
     while (!m_SendBuffer.empty()) {
         CItem& itTop = m_SendBuffer.front();
         const CmResult rv = m_pTransportActual->SendData(*itTop.m_pMbSend, itTop.m_pParaTransportParameter);
+        if (IsRefusedForGood(rv)) {
+            m_SendBuffer.pop_front();
+            continue;
+        }
         if (rv != CM_OK) {
             rvSend = rv;
             CM_ASSERTE(itTop.m_pMbSend->GetChainedLength() > 0);

@@ -97,6 +97,9 @@ private:
     // queue. With aIsDuplicated the chain is the proxy's own; otherwise it
     // is the caller's, consumed whole when it is queued.
     CmResult Send_i(CCmMessageBlock* aData, CCmTransportParameter* aPara, BOOL aIsDuplicated);
+    // TRUE, with a trace, for a result that refuses the chain itself: such a
+    // chain of the proxy's own is dropped, not queued.
+    BOOL IsRefusedForGood(CmResult aResult) const;
     // Hands the deletion to the network thread.
     void LaunchDelete_i();
 

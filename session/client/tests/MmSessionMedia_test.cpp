@@ -200,6 +200,12 @@ TEST_F(MmSessionMediaTest, VideoAndStreamingRefuseAPayloadBeyondTheirLengthField
         EXPECT_EQ(Send(pSess, 70, c.cSendType, c.cFlow, std::string(65536, 'x')), CM_ERROR_FAILURE);
         EXPECT_EQ(m_Mcs.WaitLine(c.pdu, 1000), "");
         EXPECT_EQ(Send(pSess, 70, c.cSendType, c.cFlow, std::string(65535, 'y')), CM_OK);
+        // Its PDU is too long for the data link's 16-bit packet length: the
+        // link drops it and carries what follows.
+        EXPECT_EQ(Send(pSess, 70, c.cSendType, c.cFlow, "after"), CM_OK);
+        const std::string line = m_Mcs.WaitLine(c.pdu);
+        EXPECT_NE(line.find(HexOf("after")), std::string::npos) << line.size();
+        EXPECT_TRUE(m_Trace.Contains("the transport refuses the data, dropped. rv=10008"));
     }
 }
 

@@ -25,7 +25,9 @@ namespace {
 
 // An actual transport that takes m_nBudget more bytes in all (without limit
 // at -1), as a socket whose buffer fills, or fails every send with
-// m_rvFail; it logs what it was asked, in order.
+// m_rvFail, and refuses a chain longer than m_dwMaxLength as a package
+// connection does one too long for its packets; it logs what it was asked,
+// in order.
 class CFakeTransport : public ICmTransport, public CCmReferenceControlT<CCmMutexThread>
 {
 public:
@@ -47,6 +49,8 @@ public:
         if (m_rvFail != CM_OK)
             return m_rvFail;
         const DWORD dwLength = aData.GetChainedLength();
+        if (dwLength > m_dwMaxLength)
+            return CM_ERROR_INVALID_ARG;
         const DWORD dwTake = m_nBudget < 0 || static_cast<DWORD>(m_nBudget) > dwLength
                                  ? dwLength
                                  : static_cast<DWORD>(m_nBudget);
@@ -105,6 +109,7 @@ public:
     // Set by tests while the network thread is idle.
     int m_nBudget = -1;
     CmResult m_rvFail = CM_OK;
+    DWORD m_dwMaxLength = 0xFFFFFFFF;
     CmResult m_rvOption = CM_OK;
     DWORD m_dwType = CCmConnectionManager::CTYPE_TCP;
     ICmTransportSink* m_pSink = nullptr;
@@ -245,6 +250,37 @@ TEST_F(CmTransportThreadProxyTest, UserSendsCountAsSentAndWaitInOrderBehindARefu
     EXPECT_EQ(SendFromUser("fourth"), CM_OK);
     FlushNetwork();
     EXPECT_EQ(m_pFake->Sent(), "first-second-thirdfourth");
+}
+
+// A chain the transport refuses as such, sent or queued, is dropped: it
+// would be refused again at every try and keep back what follows.
+TEST_F(CmTransportThreadProxyTest, AChainRefusedAsSuchIsDroppedAndTheRestGoes)
+{
+    MakeProxy();
+    m_pFake->m_dwMaxLength = 8;
+    EXPECT_EQ(SendFromUser("far too long"), CM_OK);
+    FlushNetwork();
+    EXPECT_EQ(SendFromUser("next"), CM_OK);
+    FlushNetwork();
+    EXPECT_EQ(m_pFake->Sent(), "next");
+    EXPECT_TRUE(m_Trace.Contains("CCmTransportThreadProxy::Send_i, the transport refuses the data, dropped. rv=10008"));
+
+    // Behind data that waits for the socket.
+    m_pFake->m_nBudget = 3;
+    {
+        CThreadGate gate(NetworkThread());
+        EXPECT_EQ(SendFromUser("first-"), CM_OK);
+        EXPECT_EQ(SendFromUser("too long again"), CM_OK);
+        EXPECT_EQ(SendFromUser("last"), CM_OK);
+    }
+    FlushNetwork();
+    m_pFake->m_nBudget = -1;
+    FakeCanSend();
+    EXPECT_EQ(m_pFake->Sent(), "nextfirst-last");
+    ASSERT_TRUE(WaitFor([&] { return m_Sink.m_nSends == 1; }));
+    EXPECT_EQ(SendFromUser("more"), CM_OK);
+    FlushNetwork();
+    EXPECT_EQ(m_pFake->Sent(), "nextfirst-lastmore");
 }
 
 TEST_F(CmTransportThreadProxyTest, NetworkThreadSendsInlineAndHearsOfABrokenTransport)
