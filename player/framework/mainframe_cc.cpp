@@ -343,7 +343,7 @@ void CRVNMainFrame::SetPseSink()
         shown = shown || (CCInfoIndex(type) != gnccinfo && type != 5 && type != 20);
     }
     if (count > 0 || (RVNConverterMode() && shown && !sharing)) {
-        UICommand(RVN_UI_PLAY_CMDTYPE_SETSINK, count, count * RVN_CC_SINKS_SIZE,
+        UICommand(RVN_UI_PLAY_CMDTYPE_SETSINK, count, uint32_t(count * sizeof(tagCCSinks)),
                   reinterpret_cast<uint8_t*>(records.data()));
         return;
     }

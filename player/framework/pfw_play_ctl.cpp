@@ -198,8 +198,9 @@ uint32_t CRVNPfwPlayCtl::OnHandleSetSink(uintptr_t dwCmdParam, uint32_t dwCmdSiz
                                          RVNBOOL&)
 {
     uint32_t count = uint32_t(dwCmdParam);
-    // The size states the records in their documented 12 bytes each.
-    if (!lpCmdContent || uint64_t(dwCmdSize) < uint64_t(count) * RVN_CC_SINKS_SIZE)
+    // The records are read as they lie in memory, so the size must cover
+    // count of them at their own size.
+    if (!lpCmdContent || uint64_t(dwCmdSize) < uint64_t(count) * sizeof(tagCCSinks))
         return 1;
     const tagCCSinks* records = reinterpret_cast<const tagCCSinks*>(lpCmdContent);
     std::vector<tagCCPSESinks> engine;
@@ -220,7 +221,7 @@ uint32_t CRVNPfwPlayCtl::OnHandleClearSink(uintptr_t dwCmdParam, uint32_t dwCmdS
                                            RVNBOOL&)
 {
     uint32_t count = uint32_t(dwCmdParam);
-    if (!count || !dwCmdSize || !lpCmdContent || uint64_t(dwCmdSize) < uint64_t(count) * RVN_CC_SINKS_SIZE)
+    if (!count || !dwCmdSize || !lpCmdContent || uint64_t(dwCmdSize) < uint64_t(count) * sizeof(tagCCSinks))
         return 0;
     const tagCCSinks* records = reinterpret_cast<const tagCCSinks*>(lpCmdContent);
     std::vector<tagCCPSESinks> engine;

@@ -2,7 +2,8 @@
 // the component modules: records, interfaces, entry points and every code
 // that travels over them. All calls are in-process; a word that may carry a
 // pointer is pointer-sized (uintptr_t), and the record sizes that commands
-// check (44, 24, 12) are the documented values, not sizeof.
+// check (44, 24) are the documented values, not sizeof; an array of module
+// sinks is measured by sizeof, as it is read in place.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,6 @@ typedef int32_t RVNBOOL;
 constexpr uint32_t RVN_PSE_SESSION_INFO_SIZE = 44;
 constexpr uint32_t RVN_CC_NOTIFY_INFO_SIZE = 24;
 constexpr uint32_t RVN_UI_CTLS_SIZE = 12;
-constexpr uint32_t RVN_CC_SINKS_SIZE = 12;
 constexpr uint32_t RVN_PSE_ADDR_BUFFER_SIZE = 1025;
 constexpr uint32_t RVN_PSE_MAX_ADDR_LEN = 1024;
 constexpr uint32_t RVN_PSE_MAX_TICKET_LEN = 2048;

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -162,7 +163,7 @@ protected:
         std::vector<tagCCSinks> sinks;
         for (FakeModule& m : modules)
             sinks.push_back({m.m_type, nullptr, &m});
-        Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, sinks.size(), uint32_t(sinks.size() * 12), sinks.data());
+        Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, sinks.size(), uint32_t(sinks.size() * sizeof(tagCCSinks)), sinks.data());
         m_events.clear();
     }
 
@@ -203,18 +204,19 @@ TEST_F(ControlsTest, RegisterAndUnregisterModules)
     std::vector<tagCCSinks> sinks;
     for (FakeModule& m : modules)
         sinks.push_back({m.m_type, nullptr, &m});
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 48, nullptr), 1u);
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 47, sinks.data()), 1u);
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 48, sinks.data()), 0u);
+    const uint32_t size = uint32_t(sizeof(tagCCSinks));
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 4 * size, nullptr), 1u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 4 * size - 1, sinks.data()), 1u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_SETSINK, 0, 4, 4 * size, sinks.data()), 0u);
     EXPECT_EQ(m_play.GetSinkCount(), 4u);
 
     // Types 6 and 9: the first 6 only; 9 was never registered.
     tagCCSinks clear[2] = {{6, nullptr, nullptr}, {9, nullptr, nullptr}};
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 2, 24, clear), 0u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 2, 2 * size, clear), 0u);
     EXPECT_EQ(m_play.GetSinkCount(), 3u);
     // None of them registered: the engine is still told, of none.
     tagCCSinks unknown[1] = {{9, nullptr, nullptr}};
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 1, 12, unknown), 0u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 1, size, unknown), 0u);
     EXPECT_EQ(m_play.GetSinkCount(), 3u);
     // Count 0 clears every module left.
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_CLEARSINK, 0, 0, 0, nullptr), 0u);
@@ -222,6 +224,38 @@ TEST_F(ControlsTest, RegisterAndUnregisterModules)
     std::vector<std::string> want = {"engine SetCCPSESink 5 6 4 6", "engine ClearCCPSESink 6", "engine ClearCCPSESink",
                                      "engine ClearCCPSESink 5 4 6"};
     EXPECT_EQ(m_events, want);
+}
+
+// A sink array is read in place, record by record: a content shorter than
+// its count of records (as one laid out with 32-bit pointers would be) is
+// refused before a record is read, and nothing is kept or told the engine.
+TEST_F(ControlsTest, ASinkArrayShorterThanItsRecordsIsRefused)
+{
+    std::vector<FakeModule> modules = {FakeModule(5), FakeModule(6)};
+    Register(modules);
+    const tagCCSinks records[2] = {{5, nullptr, &modules[0]}, {6, nullptr, &modules[1]}};
+    struct Case {
+        const char* name;
+        uint32_t command;
+        uint32_t size;
+        uint32_t result;
+    } const kCases[] = {
+        {"register, 12 bytes a record", RVN_UI_PLAY_CMDTYPE_SETSINK, 2 * 12, 1},
+        {"register, one byte short", RVN_UI_PLAY_CMDTYPE_SETSINK, 2 * sizeof(tagCCSinks) - 1, 1},
+        {"unregister, 12 bytes a record", RVN_UI_PLAY_CMDTYPE_CLEARSINK, 2 * 12, 0},
+        {"unregister, one byte short", RVN_UI_PLAY_CMDTYPE_CLEARSINK, 2 * sizeof(tagCCSinks) - 1, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The content alone in a buffer of its stated size, so that a read
+        // past it is one past the allocation.
+        std::vector<uint8_t> content(c.size);
+        std::memcpy(content.data(), records, c.size);
+        EXPECT_EQ(Ui(c.command, 0, 2, c.size, content.data()), c.result);
+        EXPECT_EQ(m_play.GetSinkCount(), 2u);
+        EXPECT_TRUE(m_events.empty());
+        m_events.clear();
+    }
 }
 
 TEST_F(ControlsTest, PlayCommandsReachModulesThenEngine)
