@@ -75,11 +75,11 @@ uint32_t CRVNPfwMgr::OpenURL(int32_t nRunMode, int32_t nUrlMode, tagRVNPSESessio
     return m_pUICtl->SetFileName(nUrlMode, RVN_PSE_SESSION_INFO_SIZE, &info);
 }
 
-uint32_t CRVNPfwMgr::AdditionInfo(CRVNAdditionParams& params, TRVString, uint32_t)
+uint32_t CRVNPfwMgr::AdditionInfo(CRVNAdditionParams& params, TRVString reserved, uint32_t dwReserved2)
 {
     if (!m_pUICtl)
         return 1;
-    return m_pUICtl->SetAdditionInfo(params);
+    return m_pUICtl->SetAdditionInfo(params, reserved, dwReserved2);
 }
 
 void CRVNPfwMgr::SetProxyAddr(const char* lpszAddr, uint16_t wPort, uint32_t dwKind)

@@ -139,7 +139,7 @@ uint32_t CRVNPfwUICtl::OnReturnCCTime(uint32_t dwSessionID, uint32_t dwSize, uin
     return Send(RVN_PLAY_UI_CMDTYPE_CCRET_SESSTIME, 0, dwSessionID, dwSize, lpData);
 }
 
-uint32_t CRVNPfwUICtl::SetAdditionInfo(const CRVNAdditionParams& params)
+uint32_t CRVNPfwUICtl::SetAdditionInfo(const CRVNAdditionParams& params, TRVString, uint32_t)
 {
     if (!m_pUIMgr)
         return 1;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/trvbase/TRVString.h"
 #include "player/framework/rvn_pfw_interface.h"
 
 class CRVNPfwMgr;
@@ -39,7 +40,7 @@ public:
     uint32_t ShowErrorID(uint32_t dwErrorID);
     uint32_t OnReturnTelTime(uint32_t dwCount, uint32_t dwSize, uint8_t* lpData);
     uint32_t OnReturnCCTime(uint32_t dwSessionID, uint32_t dwSize, uint8_t* lpData);
-    uint32_t SetAdditionInfo(const CRVNAdditionParams& params);
+    uint32_t SetAdditionInfo(const CRVNAdditionParams& params, TRVString reserved, uint32_t dwReserved2);
     uint32_t ActivateWindow();
 
     static uint32_t MapDataState(uint32_t dwState);
