@@ -298,6 +298,14 @@ TEST(RequestIntakeTest, WithoutItsFileHandlerCommandsFailAndAnEntryIsAnsweredOnc
     EXPECT_EQ(sink.statuses, std::vector<DWORD>{3055});
     EXPECT_EQ(sink.Lines(), std::vector<std::string>{"type=4 num=6 session=20 file=20 end=1 len=0"});
     EXPECT_EQ(m.GetQueuedStreamCount(), 0u);
+
+    // A raw-data file listed with no handler to open it through.
+    RvnFileInfo1 raw;
+    raw.m_strFileName = "raw";
+    raw.m_Describer = Describer(20, 20, 4);
+    const std::vector<RvnFileInfo1> rawList = {raw};
+    ASSERT_EQ(m.SetCommand(CRequestManager::Cmd_SetFileList, const_cast<std::vector<RvnFileInfo1>*>(&rawList)), 0);
+    EXPECT_EQ(m.SetCommand(CRequestManager::Cmd_OpenRawFile, nullptr), 10001);
 }
 
 TEST(InitBatchTest, WholeRecordsInBatchesOfAtMost8192Bytes)
