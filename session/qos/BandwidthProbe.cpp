@@ -66,7 +66,7 @@ int CBandwidthEvaluator::StartNetworkProbe()
         m_nBandwidthNotDownCount = 0;
         return CM_ERROR_QOS_CACHE_FULL;
     }
-    if (QoSTimeBefore(QoSNowMs(), m_dwNextNetworkProbeStartTime))
+    if (QoSNowMs() < m_dwNextNetworkProbeStartTime)
         return CM_ERROR_FAILURE;
     const DWORD dwTarget = QoSTruncDword(1.2 * m_dwBandwidth);
     if (dwTarget <= m_dwBandwidth)

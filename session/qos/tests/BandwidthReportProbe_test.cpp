@@ -237,6 +237,35 @@ TEST_F(ProbeCoordinationTest, StartRunsOnlyWhenItMayHelp)
     EXPECT_EQ(m_Eva->StartNetworkProbe(), CM_ERROR_FAILURE);
 }
 
+// No probe scheduled yet: the first one starts whatever the millisecond
+// tick reads, also in the upper half of its range, where a tick counted
+// from boot stands from the 25th day of uptime to the 50th.
+TEST_F(ProbeCoordinationTest, TheFirstProbeStartsWhereverTheTickStands)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t llTickMs;
+    } const kCases[] = {
+        {"lower half", 3000000},
+        {"upper half", 0x90000000},
+        {"just before the wrap", 0xFFFFFFF0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CCmTestClock::Set(c.llTickMs * 1000);
+        CFakeMonitor prober;
+        prober.m_dwDataType = 4;
+        CCmComAutoPtr<CBandwidthEvaluator> eva(new CBandwidthEvaluator(m_Sink.Get(), 100000));
+        ASSERT_EQ(eva->Register(&prober), CM_OK);
+        DWORD dwInput = 100000;
+        ASSERT_EQ(eva->SetOption(QoS_INPUT_RATE_OPT, &dwInput), CM_OK);
+        EXPECT_EQ(eva->StartNetworkProbe(), 0);
+        EXPECT_EQ(prober.m_ProbeStarts.size(), 1u);
+        EXPECT_EQ(eva->Unregister(&prober), CM_OK);
+    }
+}
+
 TEST_F(ProbeCoordinationTest, ResultsScheduleTheNextProbe)
 {
     const DWORD dwNow = QoSNowMs();
