@@ -363,6 +363,9 @@ public:
     void UpdateInfoPage(GtkWidget* view, InfoPage* page, bool bClear);
     // The length text of the presentation window for a length in tenths.
     static TRVString LengthText(uint32_t tenths);
+    // The first n characters of a text: UTF-8 characters when the text is
+    // valid UTF-8, bytes otherwise, so that a cut never splits a character.
+    static std::string FirstCharacters(const char* text, size_t n);
 
     void MakeWindowOnTop(bool top);
     void MakeWindowMaximize();

@@ -348,10 +348,9 @@ void CRVNMainFrame::LoadConf(uint32_t dwCmdSize, const uint8_t* lpCmdContent)
     m_pConfInfo->GetConfKey(sizeof(key) - 1, key);
     m_pConfInfo->GetConfName(sizeof(name) - 1, name);
     SetToolBarInfo(1251, key);
-    TRVString title;
-    title.Printf("%.31s-%s", LoadString(700), name);
-    if (title.Len() > 1056)
-        title = TRVString(title.SubString(0, 1055).c_str());
+    TRVString full;
+    full.Printf("%.31s-%s", LoadString(700), name);
+    const std::string title = FirstCharacters(full.c_str(), 1056);
     RVNPFWLOG("CRVNMainFrame::LoadConf, %s", title.c_str());
     SetTitle(title.c_str());
     m_Infopage.SetTitleToPage(0, LoadString(1255), name);

@@ -178,6 +178,15 @@ TRVString CRVNMainFrame::LengthText(uint32_t d)
     return text;
 }
 
+std::string CRVNMainFrame::FirstCharacters(const char* text, size_t n)
+{
+    if (!g_utf8_validate(text, -1, nullptr))
+        return std::string(text, strnlen(text, n));
+    if (g_utf8_strlen(text, -1) <= glong(n))
+        return text;
+    return std::string(text, g_utf8_offset_to_pointer(text, glong(n)) - text);
+}
+
 void CRVNMainFrame::OnPresentation()
 {
     CListWindow* list = static_cast<CListWindow*>(LoadCComponent(1102, true));
@@ -190,13 +199,8 @@ void CRVNMainFrame::OnPresentation()
     if (m_pConfInfo)
         m_pConfInfo->GetConfName(sizeof(name) - 1, name);
     // A row's text is at most 1 024 characters.
-    if (g_utf8_validate(name, -1, nullptr)) {
-        if (g_utf8_strlen(name, -1) > 1024)
-            *g_utf8_offset_to_pointer(name, 1024) = '\0';
-    } else {
-        name[1024] = '\0';
-    }
-    const char* row1[] = {LoadString(1300), name};
+    const std::string topic = FirstCharacters(name, 1024);
+    const char* row1[] = {LoadString(1300), topic.c_str()};
     list->AddRow(row1);
     const uint32_t s = m_bNeedSkipAtBegin ? m_dwOptionStart : m_dwStart;
     uint32_t d = (m_dwEnd - s) / 100;

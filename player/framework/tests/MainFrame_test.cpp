@@ -254,6 +254,54 @@ TEST(MainFrame, PresentationWindowLengthAndSize)
     EXPECT_EQ(h, 394);
 }
 
+// Topics longer than the title and the presentation row hold are cut after
+// a whole character, so GTK gets valid UTF-8 whatever the name's script.
+TEST(MainFrame, LongTopicsAreCutBetweenCharacters)
+{
+    const auto repeat = [](const char* unit, size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += unit;
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string topic;
+        // The title's and the row's expected texts.
+        std::string title, row;
+    } const kCases[] = {
+        {"one byte", repeat("n", 2000), "Lumora-" + repeat("n", 1049), repeat("n", 1024)},
+        {"two bytes", repeat("\xc3\xa9", 2000), "Lumora-" + repeat("\xc3\xa9", 1049), repeat("\xc3\xa9", 1024)},
+        {"three bytes", repeat("\xe2\x82\xac", 1300), "Lumora-" + repeat("\xe2\x82\xac", 1049),
+         repeat("\xe2\x82\xac", 1024)},
+        {"mixed", repeat("a\xe2\x82\xac", 600), "Lumora-" + repeat("a\xe2\x82\xac", 524) + "a",
+         repeat("a\xe2\x82\xac", 512)},
+        {"fits", repeat("\xc3\xa9", 1000), "Lumora-" + repeat("\xc3\xa9", 1000), repeat("\xc3\xa9", 1000)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Player p;
+        p.LoadMeeting();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 3, 0, ConfBlob(c.topic.c_str(), "1", "Ada"));
+        const char* title = gtk_window_get_title(GTK_WINDOW(p.frame->GetMainWindow()));
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(g_utf8_validate(title, -1, nullptr));
+        // Whole texts of a thousand characters are compared without being printed.
+        EXPECT_TRUE(title == c.title) << g_utf8_strlen(title, -1) << " characters";
+        p.frame->OnPresentation();
+        CListWindow* list = static_cast<CListWindow*>(p.frame->FindCComponent(1102));
+        ASSERT_NE(list, nullptr);
+        GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list->GetTreeView()));
+        GtkTreeIter it;
+        ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 0));
+        gchar* value = nullptr;
+        gtk_tree_model_get(model, &it, 1, &value, -1);
+        ASSERT_TRUE(value && g_utf8_validate(value, -1, nullptr));
+        EXPECT_TRUE(value == c.row) << g_utf8_strlen(value, -1) << " characters";
+        g_free(value);
+    }
+}
+
 TEST(PlayLogic, PlayPauseResumeSkipStop)
 {
     Player p;
