@@ -330,6 +330,18 @@ TEST(MainFrameTime, HostTimezoneIsArithmeticOnUtc)
 
 TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
 {
+    // A telephone list before the session activity: taken, with no meeting
+    // times to move on.
+    std::vector<uint8_t> one;
+    for (uint32_t v : {25000u, 40000u, 0u, 5005u})
+        LeAppend32(one, v);
+    one.insert(one.end(), {0x40, 0x1f, 0xa0, 0x00});
+    {
+        Player fresh;
+        EXPECT_EQ(fresh.frame->OnReturnTelTime(1, 20, one.data()), 1u);
+        EXPECT_EQ(fresh.frame->GetTotalTime(), 0u);
+        EXPECT_EQ(gtk_streamstate_get_total_progress(fresh.frame->GetStreamState()), 0u);
+    }
     Player p;
     p.LoadMeeting();
     // Telephone files are 20 bytes each, component times 16.
@@ -346,10 +358,6 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     toc->SetShowall(true);
     EXPECT_EQ(toc->GetItemCount(), 4);
     // A well-formed telephone list replaces the telephone rows.
-    std::vector<uint8_t> one;
-    for (uint32_t v : {25000u, 40000u, 0u, 5005u})
-        LeAppend32(one, v);
-    one.insert(one.end(), {0x40, 0x1f, 0xa0, 0x00});
     EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, one.data()), 1u);
     toc->SetShowall(true);
     int phone = 0;
