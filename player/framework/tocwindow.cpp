@@ -356,16 +356,19 @@ void CTocWindow::OnToggled(GtkToggleButton* button, gpointer data)
         self->m_bShowall = showall;
         return;
     }
+    // Rows are measured in pixels against the page: a scroll-bar drag leaves
+    // the view at any offset, not only on a row's edge.
     GtkAdjustment* adj = GTK_ADJUSTMENT(self->m_adjustment);
-    const int top = int(adj->value) / ITEM_HEIGHT;
-    const int rows = std::max(1, self->m_nClientHeight / ITEM_HEIGHT);
     const int old = self->GetCurrentIndex();
-    const bool wasVisible = old >= top && old <= top + rows;
+    const double oldTop = double(old) * ITEM_HEIGHT;
+    const bool wasVisible =
+        old >= 0 && oldTop < adj->value + self->m_nClientHeight && oldTop + ITEM_HEIGHT > adj->value;
     self->m_bShowall = showall;
     self->Relayout();
     const int now = self->GetCurrentIndex();
-    const int newTop = int(adj->value) / ITEM_HEIGHT;
-    if (wasVisible && (now < newTop || now >= newTop + rows)) {
+    const double nowTop = double(now) * ITEM_HEIGHT;
+    const bool fullyVisible = nowTop >= adj->value && nowTop + ITEM_HEIGHT <= adj->value + self->m_nClientHeight;
+    if (wasVisible && !fullyVisible) {
         double value = double(now * ITEM_HEIGHT - self->m_nClientHeight / 2);
         value = std::max(adj->lower, std::min(value, adj->upper - adj->page_size));
         self->Scroll(value);

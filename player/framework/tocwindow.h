@@ -90,6 +90,7 @@ public:
     GtkWidget* GetHeaderArea() const { return m_wHeader; }
     GtkWidget* GetCheck() const { return m_wCheck; }
     int GetTopRow() const { return m_nTopIdx; }
+    GtkAdjustment* GetAdjustment() const { return m_adjustment ? GTK_ADJUSTMENT(m_adjustment) : nullptr; }
     // The column boundary dragged in the header (x within the header).
     void HeaderPress(int x);
     void HeaderMotion(int x);

@@ -684,19 +684,30 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
     EXPECT_EQ(toc->GetColumn1Width(), toc->GetListArea()->allocation.width - 70);
 }
 
-TEST(TocWindow, ChosenRowAtThePageEndScrollsAndTheLastRowInBothViews)
+namespace {
+
+// A 100 s recording with the given rows, its panel shown with every row.
+CTocWindow* ShowRowsOf100Seconds(Player& p, const std::vector<TocRow>& rows)
 {
-    Player p;
     p.Open();
     p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 0, 100000, {}));
-    std::vector<TocRow> rows = {{0, 100, 256, "Meeting started"}};
-    for (uint32_t i = 1; i <= 60; ++i)
-        rows.push_back({i * 1000, 1, 0, "Chat " + std::to_string(i)});
     p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0, TocBlob(rows));
     CTocWindow* toc = p.Toc();
     toc->SetShowall(true);
     toc->Enable(true);
     pfwgtk::Pump(300);
+    return toc;
+}
+
+} // namespace
+
+TEST(TocWindow, ChosenRowAtThePageEndScrollsAndTheLastRowInBothViews)
+{
+    Player p;
+    std::vector<TocRow> rows = {{0, 100, 256, "Meeting started"}};
+    for (uint32_t i = 1; i <= 60; ++i)
+        rows.push_back({i * 1000, 1, 0, "Chat " + std::to_string(i)});
+    CTocWindow* toc = ShowRowsOf100Seconds(p, rows);
     const int page = toc->GetListArea()->allocation.height / 20;
     ASSERT_GT(page, 2);
     ASSERT_GT(toc->GetItemCount(), page + 2);
@@ -716,6 +727,64 @@ TEST(TocWindow, ChosenRowAtThePageEndScrollsAndTheLastRowInBothViews)
     EXPECT_EQ(toc->GetCurrentIndex(), toc->GetDefaultItemCount() - 1);
     toc->SetShowall(true);
     EXPECT_EQ(toc->GetCurrentIndex(), toc->GetShowallItemCount() - 1);
+}
+
+// Switching views keeps a row that was on the page in sight: the switch
+// centres it unless every pixel of it is already shown. The page is made a
+// whole number of rows high, where counting rows from the top one and
+// counting pixels part.
+TEST(TocWindow, SwitchingViewsCentresACurrentRowThatWasInSight)
+{
+    Player p;
+    // Sharing starts: rows of both views, so a row keeps its index.
+    std::vector<TocRow> rows;
+    for (uint32_t i = 0; i < 60; ++i)
+        rows.push_back({i * 1000, 4, 0, "Sharing " + std::to_string(i)});
+    CTocWindow* toc = ShowRowsOf100Seconds(p, rows);
+    GtkWindow* window = GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow());
+    gint width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    gtk_window_resize(window, width, height + (20 - toc->GetListArea()->allocation.height % 20) % 20);
+    pfwgtk::Pump(300);
+    const int h = toc->GetListArea()->allocation.height;
+    ASSERT_EQ(h % 20, 0);
+    ASSERT_GT(h, 100);
+    ASSERT_EQ(toc->GetDefaultItemCount(), 60);
+    ASSERT_EQ(toc->GetShowallItemCount(), 60);
+    GtkAdjustment* adj = toc->GetAdjustment();
+    ASSERT_NE(adj, nullptr);
+
+    constexpr int kRow = 30;
+    const double centred = kRow * 20 - h / 2;
+    struct Case {
+        const char* name;
+        // Where the page starts, from the row's top.
+        double offset;
+        bool centres;
+    } const kCases[] = {
+        {"row wholly below the page, on its edge", double(-h), false},
+        {"one pixel of the row at the page's foot", double(1 - h), true},
+        {"row ending on the page's foot", double(20 - h), false},
+        {"row in the middle", double(20 - h / 2), false},
+        {"row on the page's top", 0, false},
+        {"top five pixels of the row scrolled off", 5, true},
+        {"row's last pixel at the page's top", 19, true},
+        {"row wholly above the page, on its edge", 20, false},
+    };
+    for (bool from : {true, false}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (from ? " from every row" : " from the default rows"));
+            toc->SetShowall(from);
+            toc->SetCurrentIndex(kRow);
+            ASSERT_EQ(toc->GetCurrentIndex(), kRow);
+            const double start = kRow * 20 + c.offset;
+            gtk_adjustment_set_value(adj, start);
+            ASSERT_DOUBLE_EQ(adj->value, start);
+            toc->SetShowall(!from);
+            EXPECT_EQ(toc->GetCurrentIndex(), kRow);
+            EXPECT_DOUBLE_EQ(adj->value, c.centres ? centred : start);
+        }
+    }
 }
 
 TEST(TocWindow, PanelAtLeastItsOwnSize)
