@@ -61,7 +61,7 @@ import appshare_scene as sc  # noqa: E402
 import conversions  # noqa: E402
 import meeting_test as mt  # noqa: E402
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop, wind_up  # noqa: E402
-from real_meeting_test import PlayClock, Waits, play_times, viewable, wait_for, window  # noqa: E402
+from real_meeting_test import PlayClock, Waits, play_times, show_contents, viewable, wait_for, window  # noqa: E402
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
 from video_panel_test import online_params  # noqa: E402
 
@@ -209,20 +209,19 @@ def view(args, tmp, home, display, xenv, svk, peers):
         check(main is not None, "the main window is up")
         if not main:
             return
-        # Large enough for the whole shared desktop; the table of contents
-        # beside it.
+        # Large enough for the whole shared desktop.
         subprocess.run(["xdotool", "windowmove", main, "0", "0", "windowsize", main, "1150", "1000"], env=xenv)
         toc = wait_for(lambda: window(xenv, "Table of Contents"), 30)
-        if toc:
-            subprocess.run(["xdotool", "windowmove", toc, "1200", "100"], env=xenv)
         check(wait_for(lambda: view_window(xenv, main), 60), "the sharing view is up")
         for name in ("afterkey", "more"):
             seen = []
             check(wait_for(lambda: shows(xenv, main, pictures[name], seen), 90),
                   "the view shows the group %s (%s)" % (name, seen))
         # Back to the first sharing through its row of the table of
-        # contents: its last group shows again.
+        # contents, shown beside the main window: its last group shows
+        # again.
         if toc:
+            check(contents_beside(xenv, main, toc), "the toolbar's button shows the table of contents")
             subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 1 * 20 + 4), "click", "1"],
                            env=xenv)
             seen = []
@@ -235,6 +234,13 @@ def view(args, tmp, home, display, xenv, svk, peers):
             check(len(served) >= 1, "the server sent the sharing data (%r)" % served)
     finally:
         stop_player(proc, tmp)
+
+
+def contents_beside(xenv, main, toc):
+    """Shows the table of contents by its toolbar button, beside the main
+    window of 1150 x 1000."""
+    return show_contents(xenv, main, toc, lambda what: wait_for(what, 30), lambda what: wait_for(what, 10),
+                         (1200, 100))
 
 
 # In the main window of 1150 x 1000: the play and pause button, and the
@@ -265,7 +271,6 @@ def paused_jump(args, tmp, home, display, xenv, svk):
         if not toc:
             return
         subprocess.run(["xdotool", "windowmove", main, "0", "0", "windowsize", main, "1150", "1000"], env=xenv)
-        subprocess.run(["xdotool", "windowmove", toc, "1200", "100"], env=xenv)
         seen = []
         past = wait_for(lambda: [t for t in play_times(read_trace(args.trace_reader, home)) if t >= 3200], 90)
         check(past, "the play passes the fills (%r)" % play_times(read_trace(args.trace_reader, home))[-3:])
@@ -279,6 +284,7 @@ def paused_jump(args, tmp, home, display, xenv, svk):
             return len(times) >= 3 and times[-1] == times[-2] == times[-3] and times[-1]
         click(main, *PLAY_BUTTON)
         check(wait_for(still, 30), "the pause holds the play time")
+        check(contents_beside(xenv, main, toc), "the toolbar's button shows the table of contents")
         click(toc, 100, 56 + FIRST_SHARING_ROW * 20 + 4)
         check(wait_for(lambda: still() == 3000, 30), "paused, the jump holds the play time at 3 s (%r)"
               % play_times(read_trace(args.trace_reader, home))[-3:])

@@ -18,10 +18,13 @@ import math
 import operator
 import os
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+
+import numpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -266,8 +269,103 @@ def window(env, name):
     return found[0] if found else None
 
 
+# The letters of the toolbar's panel buttons, drawn in their pictures with
+# each of their pixels doubled across and down on a plain field (light, or
+# the panel's colour while its session is on); a button shows the picture's
+# middle, the letter whole.
+VIDEO_GLYPH = ("#...#",) * 5 + (".#.#.", "..#..")
+CONTENTS_GLYPH = ("#####",) + ("..#..",) * 6
+GLYPH_GREY = (0x50, 0x50, 0x50)
+
+
+def letter_mask(glyph):
+    """The letter's pixels as the picture draws them, with a pixel of its
+    field around."""
+    mask = numpy.zeros((2 * len(glyph) + 2, 2 * len(glyph[0]) + 2), bool)
+    for gy, row in enumerate(glyph):
+        for gx, c in enumerate(row):
+            if c == "#":
+                mask[1 + 2 * gy:3 + 2 * gy, 1 + 2 * gx:3 + 2 * gx] = True
+    return mask
+
+
+def toolbar_button(env, wid, glyph):
+    """The middle (x, y) of where the window shows the letter of this
+    button's picture, near its top; None while it shows none."""
+    xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL).stdout
+    # The dump's header gives its width and height at bytes 16 and 20.
+    width, height = struct.unpack_from(">II", xwd, 16)
+    rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
+                         stdout=subprocess.PIPE).stdout
+    image = numpy.frombuffer(rgb, numpy.uint8).reshape(height, width, 3)[:120]
+    mask = letter_mask(glyph)
+    h, w = mask.shape
+    grey = (image == GLYPH_GREY).all(axis=2)
+    # The letter's first pixel is its top left one.
+    for y, x in zip(*numpy.nonzero(grey)):
+        box = image[y - 1:y - 1 + h, x - 1:x - 1 + w] if y and x else image[:0]
+        if box.shape[:2] != (h, w):
+            continue
+        field = box[~mask]
+        if (box[mask] == GLYPH_GREY).all() and (field == field[0]).all():
+            return int(x) - 1 + w // 2, int(y) - 1 + h // 2
+    return None
+
+
+def press_button(env, main_win, glyph, shown, find, wait):
+    """Presses the toolbar button of this letter until shown() answers;
+    find(what) and wait(what) give what()'s first true answer, or None at
+    their bounds: find's while the button is looked for, wait's for an
+    answer after a click. On a loaded machine the main window can be named
+    before it is mapped, its toolbar laid out after, and the window placed
+    or sized otherwise: the click goes where the window shows the button's
+    picture, once it does. It is given again only while shown() has not
+    answered and the button is still there: a shown panel hides its button,
+    so no click can hide the panel again. shown()'s answer, or None."""
+    def button_at():
+        try:
+            return toolbar_button(env, main_win, glyph)
+        except subprocess.CalledProcessError:
+            return None
+    at = find(button_at)
+    for _ in range(3):
+        if not at:
+            break
+        # Onto the button from the window's content: the pointer enters the
+        # button, wherever it was.
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", main_win, str(at[0]), str(at[1] + 80),
+                        "mousemove", "--sync", "--window", main_win, str(at[0]), str(at[1]), "click", "1"], env=env)
+        got = wait(shown)
+        if got:
+            return got
+        at = button_at()
+    return shown()
+
+
+def show_contents(env, main_win, toc, find, wait, place):
+    """Shows the table of contents by its toolbar button when it is hidden,
+    and moves it to place (x, y), clear of the other windows, once shown;
+    True once it is viewable."""
+    if viewable(env, toc):
+        return True
+    if not press_button(env, main_win, CONTENTS_GLYPH, lambda: viewable(env, toc), find, wait):
+        return False
+    subprocess.run(["xdotool", "windowmove", toc, str(place[0]), str(place[1])], env=env)
+    time.sleep(0.5)
+    return True
+
+
+def show_contents_playing(env, main_win, toc, waits, clock):
+    """show_contents for a player that plays: the button looked for while
+    the player moves on, a click's answer within 5 s of its play, the
+    table of contents placed at (700, 0)."""
+    return show_contents(env, main_win, toc, lambda what: waits.wait(what, clock.progress),
+                         lambda what: waits.within_play(what, clock, 5000), (700, 0))
+
+
 def main():
-    args = meeting_args(("Xvfb", "xdotool", "xwininfo"))
+    args = meeting_args(("Xvfb", "xdotool", "xwininfo", "xwd", "convert"))
     if not args:
         return 1
 
@@ -316,17 +414,15 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
-        # Shown by itself, the table of contents lists the rows.
+        # The toolbar's button shows the table of contents, which lists the
+        # rows.
         main_win = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
-            if not waits.within_play(lambda: viewable(xenv, toc), clock, 5000):
-                check(False, "the table of contents shows by itself")
-                subprocess.run(["xdotool", "windowmap", toc], env=xenv)
-            subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
-            time.sleep(0.5)
+            check(show_contents_playing(xenv, main_win, toc, waits, clock),
+                  "the toolbar's button shows the table of contents")
             # The voice, played at 3 s into the recording, reached ALSA: four
             # windows of it, 100 ms apart, within as much of the player's
             # play as a loaded machine may take to get there. They are
@@ -343,6 +439,7 @@ def main():
 
             # Rows 20 pixels high under the duration line and the header.
             def click_row(row):
+                show_contents_playing(xenv, main_win, toc, waits, clock)
                 subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + row * 20 + 4), "click",
                                 "1"], env=xenv)
 

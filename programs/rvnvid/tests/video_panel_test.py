@@ -26,7 +26,6 @@ import argparse
 import os
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
@@ -39,7 +38,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 from host_test import FAILURES, IV, KEY, check, read_trace, start_xvfb, stop  # noqa: E402
-from real_meeting_test import PlayClock, Waits, around_skip, file_size, viewable, wait_for, window  # noqa: E402
+from real_meeting_test import (VIDEO_GLYPH, PlayClock, Waits, around_skip, file_size, press_button,  # noqa: E402
+                               show_contents_playing, viewable, wait_for, window)
 
 sys.path.insert(0, os.path.join(ROOT, "player", "provider", "tests"))
 from recording_peers import RecordingPeers, enter_namespace, playable  # noqa: E402
@@ -139,49 +139,6 @@ def best_match(picture, refs):
     mse = [float(((refs.pictures[c].astype(numpy.float32) - picture) ** 2).mean()) for c in candidates]
     best = int(numpy.argmin(mse))
     return int(candidates[best]), 10 * numpy.log10(255.0 ** 2 / max(mse[best], 1e-9))
-
-
-# The letter of the video panel's toolbar button, drawn in its picture
-# with each of its pixels doubled across and down on a plain field (light,
-# or the panel's colour while its session is on); the button shows the
-# picture's middle, the letter whole.
-VIDEO_GLYPH = ("#...#",) * 5 + (".#.#.", "..#..")
-GLYPH_GREY = (0x50, 0x50, 0x50)
-
-
-def letter_mask(glyph):
-    """The letter's pixels as the picture draws them, with a pixel of its
-    field around."""
-    mask = numpy.zeros((2 * len(glyph) + 2, 2 * len(glyph[0]) + 2), bool)
-    for gy, row in enumerate(glyph):
-        for gx, c in enumerate(row):
-            if c == "#":
-                mask[1 + 2 * gy:3 + 2 * gy, 1 + 2 * gx:3 + 2 * gx] = True
-    return mask
-
-
-def toolbar_button(env, wid, glyph):
-    """The middle (x, y) of where the window shows the letter of this
-    button's picture, near its top; None while it shows none."""
-    xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE,
-                         stderr=subprocess.DEVNULL).stdout
-    # The dump's header gives its width and height at bytes 16 and 20.
-    width, height = struct.unpack_from(">II", xwd, 16)
-    rgb = subprocess.run(["convert", "xwd:-", "-depth", "8", "rgb:-"], input=xwd, check=True,
-                         stdout=subprocess.PIPE).stdout
-    image = numpy.frombuffer(rgb, numpy.uint8).reshape(height, width, 3)[:120]
-    mask = letter_mask(glyph)
-    h, w = mask.shape
-    grey = (image == GLYPH_GREY).all(axis=2)
-    # The letter's first pixel is its top left one.
-    for y, x in zip(*numpy.nonzero(grey)):
-        box = image[y - 1:y - 1 + h, x - 1:x - 1 + w] if y and x else image[:0]
-        if box.shape[:2] != (h, w):
-            continue
-        field = box[~mask]
-        if (box[mask] == GLYPH_GREY).all() and (field == field[0]).all():
-            return int(x) - 1 + w // 2, int(y) - 1 + h // 2
-    return None
 
 
 def view_window(env, panel):
@@ -366,6 +323,7 @@ def second_play_through(xenv, main_win, toc, panel, refs, play_raw, keeping_empt
     key_line = "CRvnVidPanel::InputPacket, key picture at 30000"
     keys = trace_count(trace_file, key_line)
     skips = sum("RVN_PLAY_CMDID_SKIP, Offset=" in t for t in read_trace(clock.reader, clock.home))
+    show_contents_playing(xenv, main_win, toc, waits, clock)
     subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"], env=xenv)
     # Slower under a sanitizer on a loaded machine than the player's 1.5 s
     # (bench/player_bench.py measures that on the release tree).
@@ -478,42 +436,14 @@ def main():
         panel = window(xenv, "Video")
         check(panel is not None, "the video panel exists")
         if main_win and panel:
-            # The toolbar's video button, the only one left: the table of
-            # contents shows by itself. On a loaded machine the main window
-            # can be named before the window manager maps it, its toolbar
-            # laid out after it is, and the window placed or sized otherwise:
-            # the click goes where the window shows the button's picture,
-            # once it does (laid out and drawn, so it takes the click).
-            def button_at():
-                try:
-                    return toolbar_button(xenv, main_win, VIDEO_GLYPH)
-                except subprocess.CalledProcessError:
-                    return None
-
-            def click_video(at):
-                # Onto the button from the window's content: the pointer
-                # enters the button, wherever it was.
-                subprocess.run(["xdotool", "mousemove", "--sync", "--window", main_win, str(at[0]), str(at[1] + 80),
-                                "mousemove", "--sync", "--window", main_win, str(at[0]), str(at[1]), "click", "1"],
-                               env=xenv)
-
+            # The toolbar's video button shows the panel: a click that
+            # reaches it has the panel log its command (within 10 s of the
+            # player's play on a loaded machine).
             def panel_told():
                 return trace_count(trace_file, "CRvnVidPanel::OnCommand, shown=") > 0
 
-            at = waits.wait(button_at, clock.progress)
-            check(at is not None, "the toolbar shows the video button")
-            # A click that reaches the button has the panel log its command
-            # (within 10 s of the player's play on a loaded machine). The
-            # click is given again only while none came and the button is
-            # still shown: a shown panel hides its button, so no click can
-            # hide the panel again.
-            for _ in range(3):
-                if not at:
-                    break
-                click_video(at)
-                if waits.within_play(panel_told, clock, 10000):
-                    break
-                at = button_at()
+            press_button(xenv, main_win, VIDEO_GLYPH, panel_told, lambda what: waits.wait(what, clock.progress),
+                         lambda what: waits.within_play(what, clock, 10000))
             shown = waits.within_play(lambda: viewable(xenv, panel), clock, 5000)
             check(shown, "the toolbar's video button shows the panel")
             if not shown:
@@ -554,10 +484,8 @@ def main():
                 # and not where play would have been without the click.
                 toc = window(xenv, "Table of Contents")
                 if toc:
-                    check(waits.within_play(lambda: viewable(xenv, toc), clock, 5000),
-                          "the table of contents shows by itself")
-                    subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=xenv)
-                    time.sleep(0.5)
+                    check(show_contents_playing(xenv, main_win, toc, waits, clock),
+                          "the toolbar's button shows the table of contents")
                     # Where play stands just before the click, and the
                     # player's play time then.
                     when = []
