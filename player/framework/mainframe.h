@@ -476,8 +476,6 @@ private:
     int m_timer_count = 0;
     uint32_t m_dwState = 0;
     bool m_bShowTOC = true;
-    // The table of contents showed by itself for the recording open.
-    bool m_bTocShown = false;
     bool m_bShowPList = true;
     bool m_bShowPlayCtrl = true;
     bool m_bNeedSkipAtBegin = false;

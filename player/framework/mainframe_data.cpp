@@ -329,14 +329,8 @@ void CRVNMainFrame::UpdateTocUI()
         FreeTocList(showall);
         return;
     }
-    // New rows hide the panel; it shows again as it was, and shows by
-    // itself the first time a recording's contents arrive.
-    const bool show = toc->IsVisible() || (!m_bTocShown && m_bShowTOC && showall && !RVNConverterMode());
-    m_bTocShown = true;
     toc->SetData(defaults, showall);
     toc->SetDuration(m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : m_dwTotalTime / 100);
-    if (show)
-        EnableCComponent(1101, true);
 }
 
 void CRVNMainFrame::LoadConf(uint32_t dwCmdSize, const uint8_t* lpCmdContent)

@@ -91,7 +91,6 @@ void CRVNMainFrame::RVNOpenFile(RVNBOOL dwLocal, const tagRVNPSESessionInfo* lpI
     m_bFullPlay = true;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
-    m_bTocShown = false;
     if (!lpInfo || !lpInfo->pszAddr) {
         RVNPFWLOG("CRVNMainFrame::RVNOpenFile, no recording named (local=%d)", int(dwLocal));
         return;
@@ -184,7 +183,6 @@ void CRVNMainFrame::RVNReOpenFile(RVNBOOL dwLocal)
     m_dwState |= RVN_FRAME_OPEN | RVN_FRAME_ONLINE;
     m_bShowAudioInToc = true;
     m_nPrevErrId = 0;
-    m_bTocShown = false;
     UICommand(RVN_UI_PLAY_CMDTYPE_INITDATA, uintptr_t(dwLocal), 1,
               reinterpret_cast<uint8_t*>(&m_pSInfo2->GetSessionInfo()));
 }

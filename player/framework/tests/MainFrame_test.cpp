@@ -128,7 +128,18 @@ TEST(MainFrame, InitDataFillsTocInfoPageAndTimes)
         EXPECT_TRUE(toc->GetListItem(i)->bEnabled);
     }
     EXPECT_STREQ(toc->GetDurationText(), "Total duration: 01:02:05");
-    // The contents show by themselves with the first rows of a recording.
+    // The contents stay hidden with the rows of a recording until the
+    // toolbar's button asks for them.
+    EXPECT_FALSE(toc->IsVisible());
+    g_signal_emit_by_name(p.frame->GetToolBar(), "action", 1101);
+    EXPECT_TRUE(toc->IsVisible());
+    // Rows replaced (the telephone's, here) hide them again.
+    std::vector<uint8_t> phone;
+    for (uint32_t v : {25000u, 40000u, 0u, 5005u, 0x00a01f40u})
+        LeAppend32(phone, v);
+    EXPECT_EQ(p.frame->OnReturnTelTime(1, 20, phone.data()), 1u);
+    EXPECT_FALSE(toc->IsVisible());
+    g_signal_emit_by_name(p.frame->GetToolBar(), "action", 1101);
     EXPECT_TRUE(toc->IsVisible());
 
     // The info page: topic and the four items, in order.

@@ -344,7 +344,8 @@ def press_button(env, main_win, glyph, shown, find, wait):
 
 
 def show_contents(env, main_win, toc, find, wait, place):
-    """Shows the table of contents by its toolbar button when it is hidden,
+    """Shows the table of contents by its toolbar button when it is hidden
+    (as it is until asked for, and again each time its rows are replaced),
     and moves it to place (x, y), clear of the other windows, once shown;
     True once it is viewable."""
     if viewable(env, toc):
@@ -414,13 +415,14 @@ def main():
         check([int(r[2]) for r in rows] == [1000, 5000, 30000, 60000], "rows at record times %r" % rows)
         check([r[0] for r in rows] == ["00:00:00", "00:00:04", "00:00:24", "00:00:54"], "rows in play time %r" % rows)
 
-        # The toolbar's button shows the table of contents, which lists the
-        # rows.
+        # The table of contents stays hidden with its rows until its toolbar
+        # button shows it.
         main_win = waits.wait(lambda: window(xenv, "Lumora-Weekly review"), clock.progress)
         check(main_win is not None, "the main window is titled by the meeting's topic")
         toc = window(xenv, "Table of Contents")
         check(toc is not None, "the table-of-contents window exists")
         if main_win and toc:
+            check(not viewable(xenv, toc), "the table of contents stays hidden until asked for")
             check(show_contents_playing(xenv, main_win, toc, waits, clock),
                   "the toolbar's button shows the table of contents")
             # The voice, played at 3 s into the recording, reached ALSA: four
