@@ -145,8 +145,9 @@ void CRVNMainFrame::Init()
     m_H264JpegVec.clear();
     m_nJpegIndex = 0;
     RVNReadConvWindow();
-    // The frame buffer only converts: the player alone never drains it.
-    if (RVNConverterMode() && !m_pRgbBuffer)
+    // The frame buffer keeps every module frame; only a conversion captures
+    // pictures from it, as nothing else drains what it queues.
+    if (!m_pRgbBuffer)
         m_pRgbBuffer = new CRgbBuffer();
     if (!m_pConvOutputs)
         m_pConvOutputs = new CConvOutputs();

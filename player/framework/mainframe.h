@@ -220,6 +220,9 @@ public:
     uint32_t PlayTimeOf(uint32_t dwRecordTime) const;
     uint32_t RecordTimeOf(uint32_t dwPlayTime) const;
     CRgbBuffer* GetRgbBuffer() const { return m_pRgbBuffer; }
+    // The frame buffer while converting, where its views, thumbnails and
+    // captures are used; null when playing.
+    CRgbBuffer* CaptureBuffer() const { return RVNConverterMode() ? m_pRgbBuffer : nullptr; }
     CH264EncodeProxy* GetEncodeProxy() const { return m_pEncodeProxy; }
     const std::vector<std::pair<uint32_t, uint32_t>>& GetJpegPlan() const { return m_H264JpegVec; }
     // Visibility change of a component (toolbar, stream state, View menu,

@@ -199,13 +199,14 @@ void CRVNMainFrame::ShowView(uint32_t state)
     // The document view for the frame buffer: repainted, switched to, and a
     // thumbnail asked for when the view changes from another one.
     auto documentView = [this](uint32_t from) {
-        if (!m_pRgbBuffer)
+        CRgbBuffer* buffer = CaptureBuffer();
+        if (!buffer)
             return;
         if (CComponentUI* doc = dynamic_cast<CComponentUI*>(cc.Get(6)))
             doc->PaintView(0, 0, 1, 1, nullptr);
-        m_pRgbBuffer->SwitchView(CRgbBuffer::kViewDocument);
+        buffer->SwitchView(CRgbBuffer::kViewDocument);
         if (m_nLastState != from)
-            m_pRgbBuffer->SaveThumbnail(1, 0, 0);
+            buffer->SaveThumbnail(1, 0, 0);
     };
     switch (state) {
     case 8:
@@ -213,8 +214,8 @@ void CRVNMainFrame::ShowView(uint32_t state)
         m_dwState |= RVN_FRAME_SHARING;
         EnableCComponent(6, false);
         m_nLastDocID = 0;
-        if (m_pRgbBuffer) {
-            m_pRgbBuffer->SwitchView(CRgbBuffer::kViewSharing);
+        if (CRgbBuffer* buffer = CaptureBuffer()) {
+            buffer->SwitchView(CRgbBuffer::kViewSharing);
             SetSVSStatus(0);
         }
         break;
@@ -260,10 +261,10 @@ void CRVNMainFrame::ShowMeetingInfoPage(bool bShow, bool bForce)
                 gtk_widget_hide(m_wPdBox);
             EnableInfoPage(true);
             UpdateInfoPage(m_wInfoView, m_Infopage.GetPage(0), true);
-            if (m_pRgbBuffer) {
+            if (CRgbBuffer* buffer = CaptureBuffer()) {
                 m_nLastDocID = 0;
                 m_nLastState = 4;
-                m_pRgbBuffer->SwitchView(CRgbBuffer::kViewInfo);
+                buffer->SwitchView(CRgbBuffer::kViewInfo);
                 SetSVSStatus(0);
             }
         }

@@ -338,15 +338,15 @@ void CRVNMainFrame::SetRgbData(uint32_t type, rgb_t frame)
             pixdata.pixel_data = frame.buffer;
             SetPixData(type, &pixdata, int(frame.flags), frame.title);
         }
-    } else if (m_pRgbBuffer) {
+    } else if (CRgbBuffer* buffer = CaptureBuffer()) {
         if (frame.height == 1) {
-            m_pRgbBuffer->SaveThumbnail(0, 0, hatch);
+            buffer->SaveThumbnail(0, 0, hatch);
         } else if (frame.height == 0) {
             if (m_nSVSStatus == 0)
-                m_pRgbBuffer->Sync(0, false, 0, hatch);
+                buffer->Sync(0, false, 0, hatch);
         } else {
             if (g_dwCurrTime > 1499 && m_nLastDocID != 0 && frame.height != m_nLastDocID)
-                m_pRgbBuffer->SaveThumbnail(1, 1, hatch);
+                buffer->SaveThumbnail(1, 1, hatch);
             m_nLastDocID = frame.height;
         }
     }
@@ -391,7 +391,7 @@ void CRVNMainFrame::StartH264()
 {
     delete m_pEncodeProxy;
     m_pEncodeProxy = nullptr;
-    if (!m_pRgbBuffer || m_bRunEnded)
+    if (!CaptureBuffer() || m_bRunEnded)
         return;
     const tagConvSettings s = RVNConvSettings();
     if (s.file.empty()) {

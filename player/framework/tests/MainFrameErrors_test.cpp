@@ -640,6 +640,43 @@ TEST(WindowManager, MotifHintsAndNetWmState)
     g_spawn_close_pid(wm);
 }
 
+// Playing, the frame buffer keeps the modules' frames, but views, thumbnails
+// and capture ticks are the conversion's: nothing drains what they would
+// queue, and no encoder starts.
+TEST(MainFrameConverter, PlayingKeepsModuleFramesAndCapturesNothing)
+{
+    TempDir dir;
+    EnvGuard file("H264_FILE", (dir.path + "/c").c_str());
+    Player p;
+    p.LoadMeeting();
+    CRgbBuffer* buffer = p.frame->GetRgbBuffer();
+    ASSERT_NE(buffer, nullptr);
+    // A document frame of 8 x 6 at 24 bits, its pixels copied into its row.
+    std::vector<uint8_t> px(8 * 3 * 6, 0x11);
+    p.frame->SetRgbData(6, rgb_t{px.data(), 8 * 3, 6, 24, 0, strdup("page")});
+    const GdkPixdata* got = buffer->Row(CRgbBuffer::kRowPD).pix_data;
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->width, 8u);
+    EXPECT_EQ(got->height, 6u);
+    EXPECT_EQ(got->pixel_data[0], 0x11);
+
+    g_dwCurrTime = 20000;
+    p.frame->ShowView(256);
+    p.frame->SetRgbData(6, rgb_t{px.data(), 8 * 3, 6, 24, 1, nullptr});
+    p.frame->SetRgbData(6, rgb_t{nullptr, 0, 0, 24, 0, nullptr});
+    p.frame->SetRgbData(6, rgb_t{nullptr, 0, 1, 24, 0, nullptr});
+    p.frame->ShowView(8);
+    p.frame->SetRgbData(4, rgb_t{nullptr, 0, 0, 24, 0, nullptr});
+    g_dwCurrTime = 0;
+    EXPECT_EQ(buffer->QueuedCount(), 0u);
+    EXPECT_FALSE(buffer->IsSaveThumbnailPending());
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
+    std::string listing;
+    EXPECT_EQ(pfwgtk::Run({"ls", "-A", dir.path}, &listing), 0);
+    EXPECT_EQ(listing, "");
+}
+
 TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
 {
     char dir[] = "/tmp/pfwdriveXXXXXX";
