@@ -24,8 +24,6 @@ import sys
 import tempfile
 import time
 
-import numpy
-
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
@@ -281,6 +279,9 @@ GLYPH_GREY = (0x50, 0x50, 0x50)
 def letter_mask(glyph):
     """The letter's pixels as the picture draws them, with a pixel of its
     field around."""
+    # numpy only here and below: the tests that import this module for its
+    # waits run where it may be missing.
+    import numpy
     mask = numpy.zeros((2 * len(glyph) + 2, 2 * len(glyph[0]) + 2), bool)
     for gy, row in enumerate(glyph):
         for gx, c in enumerate(row):
@@ -292,6 +293,7 @@ def letter_mask(glyph):
 def toolbar_button(env, wid, glyph):
     """The middle (x, y) of where the window shows the letter of this
     button's picture, near its top; None while it shows none."""
+    import numpy
     xwd = subprocess.run(["xwd", "-silent", "-id", wid], env=env, check=True, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL).stdout
     # The dump's header gives its width and height at bytes 16 and 20.
