@@ -12,15 +12,15 @@
 
 namespace {
 
-// The table keeps 8-bit components; GDK's are theirs times 256.
+// The table keeps 8-bit components until the frame scales them.
 GdkColor Colour(uint8_t r, uint8_t g, uint8_t b)
 {
-    return GdkColor{0, uint16_t(r * 256), uint16_t(g * 256), uint16_t(b * 256)};
+    return GdkColor{0, r, g, b};
 }
 
 } // namespace
 
-const CCINFO gccinfo[] = {
+CCINFO gccinfo[] = {
     {1, 0x1300, 1, "Chat Panel", "Chat", "librvnchat.so", Colour(228, 84, 110)},
     {3, 0x1300, 2, "Q&A Panel", "Q&A", "librvnqa.so", Colour(189, 151, 244)},
     {20, 0x1000, 0, "Audio", "Audio", "librvnaud.so", Colour(0, 0, 0)},

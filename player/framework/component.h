@@ -40,7 +40,8 @@ enum : uint32_t {
     CC_STATE_MOVED = 0x8,
 };
 
-extern const CCINFO gccinfo[];
+// Its colours are scaled from 8 to 16 bits when the first window is built.
+extern CCINFO gccinfo[];
 extern const int gnccinfo;
 // The row index of a session type; gnccinfo (the "Unknown" row) when absent.
 int CCInfoIndex(int32_t type);

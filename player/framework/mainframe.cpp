@@ -31,11 +31,9 @@
 #include "player/framework/tocwindow.h"
 #include "player/framework/winutils.h"
 
-// Played part, downloaded part, stream-state text, info page titles.
-GdkColor OtherColor[4] = {{0, 56 * 256, 204 * 256, 1 * 256},
-                          {0, 136 * 256, 207 * 256, 251 * 256},
-                          {0, 0, 254 * 256, 0},
-                          {0, 0, 75 * 256, 234 * 256}};
+// Played part, downloaded part, stream-state text, info page titles: 8-bit
+// components until the frame scales them.
+GdkColor OtherColor[4] = {{0, 56, 204, 1}, {0, 136, 207, 251}, {0, 0, 254, 0}, {0, 0, 75, 234}};
 
 namespace {
 
@@ -244,14 +242,24 @@ RVNBOOL CRVNMainFrame::LoadFrame(CRVNUIMgr* pUIMgr)
 
 void CRVNMainFrame::InitColorSet()
 {
+    // The tables are scaled where they stand: once a process, whatever
+    // number of frames it builds.
+    static bool scaled = false;
+    if (scaled)
+        return;
+    scaled = true;
     GdkColormap* map = gdk_colormap_get_system();
-    for (int i = 0; i < gnccinfo; ++i)
-        if (gccinfo[i].flag & CC_FLAG_FLOAT) {
-            GdkColor c = gccinfo[i].color;
-            gdk_colormap_alloc_color(map, &c, FALSE, TRUE);
-        }
-    for (GdkColor& c : OtherColor)
+    const auto allocate = [map](GdkColor& c) {
+        c.red = uint16_t(c.red * 256);
+        c.green = uint16_t(c.green * 256);
+        c.blue = uint16_t(c.blue * 256);
         gdk_colormap_alloc_color(map, &c, FALSE, TRUE);
+    };
+    for (int i = 0; i < gnccinfo; ++i)
+        if (gccinfo[i].flag & CC_FLAG_FLOAT)
+            allocate(gccinfo[i].color);
+    for (GdkColor& c : OtherColor)
+        allocate(c);
 }
 
 void CRVNMainFrame::OnCreateUI()

@@ -15,6 +15,7 @@
 #include "player/framework/mainframe.h"
 #include "player/framework/pfw_clock.h"
 #include "player/framework/tests/GtkTestSupport.h"
+#include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
 
@@ -175,10 +176,18 @@ TEST(ComponentTable, UnknownTypeReadsAsUnknown)
     EXPECT_EQ(gnccinfo, 15);
 }
 
-// The panels' colours are 8-bit components scaled by 256 (0xe400, not
-// 0xe4e4), as the window icons and the stream-state rows take them.
+extern GdkColor OtherColor[4];
+
+// The panels' and the frame's other colours are 8-bit components scaled by
+// 256 (0xe400, not 0xe4e4) once the first window is built, as the window
+// icons, the stream-state bar and the information page take them; a later
+// window leaves them scaled once.
 TEST(ComponentTable, PanelColoursAreEightBitTimes256)
 {
+    {
+        pfwframe::Player first;
+    }
+    pfwframe::Player second;
     struct Case {
         int32_t type;
         uint8_t r, g, b;
@@ -191,6 +200,15 @@ TEST(ComponentTable, PanelColoursAreEightBitTimes256)
         EXPECT_EQ(colour.red, c.r * 256);
         EXPECT_EQ(colour.green, c.g * 256);
         EXPECT_EQ(colour.blue, c.b * 256);
+    }
+    struct Other {
+        uint8_t r, g, b;
+    } const kOther[] = {{56, 204, 1}, {136, 207, 251}, {0, 254, 0}, {0, 75, 234}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(OtherColor[i].red, kOther[i].r * 256);
+        EXPECT_EQ(OtherColor[i].green, kOther[i].g * 256);
+        EXPECT_EQ(OtherColor[i].blue, kOther[i].b * 256);
     }
 }
 
