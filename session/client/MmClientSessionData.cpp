@@ -271,7 +271,7 @@ BOOL CMmClientSession::AllDataTptBinded() const
 
 BOOL CMmClientSession::IsSameDataTpt(const IMmDataTptOwner* p_tpt) const
 {
-    return GetDataTptByIt(p_tpt) != nullptr;
+    return p_tpt && GetDataTptByIt(p_tpt) != nullptr;
 }
 
 CMmDataTransportProxy* CMmClientSession::GetDataTptByIt(const IMmDataTptOwner* p_tpt) const

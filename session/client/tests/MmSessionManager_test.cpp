@@ -442,6 +442,10 @@ TEST(MmSessionManagerTest, ASessionTracesWhatItCannotPassOnOrFind)
             c.call(p);
             EXPECT_TRUE(trace.Contains(c.line));
         }
+        // Asking whether a null transport is one of the session's is no error.
+        trace.Clear();
+        EXPECT_FALSE(p->IsSameDataTpt(nullptr));
+        EXPECT_FALSE(trace.Contains("GetDataTptByIt"));
         man.RemoveSession(p, TRUE);
     });
 }
