@@ -94,6 +94,10 @@ TEST(MmSessionManagerTest, IsMcsExistOffersAnotherTypesAddress)
         CMmClientSession* pVideo2 = Add(man, 4);
         EXPECT_FALSE(man.IsMCSExist(pVideo2, pszAddr));
         EXPECT_FALSE(man.IsMCSExist(pVideo, pszAddr));
+        // No asking session: no type to differ from, so no address.
+        pszAddr = reinterpret_cast<char*>(1);
+        EXPECT_FALSE(man.IsMCSExist(nullptr, pszAddr));
+        EXPECT_EQ(pszAddr, nullptr);
         for (CMmClientSession* p : {pVideo, pVoice, pVideo2})
             man.RemoveSession(p, TRUE);
     });
