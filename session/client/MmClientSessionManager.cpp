@@ -64,6 +64,11 @@ CMmDataTransportProxy* CseTptPair::DataTptInstance::CreateDataTpt(WORD data_tpt_
     return m_pDataTpt;
 }
 
+BOOL CseTptPair::DataTptInstance::GetForceConnType(DWORD& forced_conn_type) const
+{
+    return m_pDataTpt && m_pDataTpt->GetForceConnType(forced_conn_type);
+}
+
 void CseTptPair::DataTptInstance::DetachLater()
 {
     if (m_pDataTpt)
@@ -105,7 +110,7 @@ CmResult CseTptPair::GetDataTpt(MM_SESSION_TYPE sess_type, WORD data_tpt_port, D
     forced_conn_type = 0;
     if (app_data_type != 0) {
         for (DataTptInstance* pInst : m_data_instances) {
-            if (pInst->GetThisDataTpt() && pInst->GetThisDataTpt()->GetForceConnType(forced_conn_type))
+            if (pInst->GetForceConnType(forced_conn_type))
                 break;
         }
     }

@@ -75,6 +75,8 @@ public:
         // TRUE when the last holder let go.
         BOOL ReleaseDataTpt(MM_SESSION_TYPE sess_type);
         DWORD GetAppDataType() const { return m_dwAppDataType; }
+        // TRUE when the proxy has a bound transport; its connection type is written then.
+        BOOL GetForceConnType(DWORD& forced_conn_type) const;
         CMmDataTransportProxy* GetThisDataTpt() const { return m_pDataTpt; }
         // Hands the proxy to a deferred deletion and forgets it.
         void DetachLater();
