@@ -284,7 +284,7 @@ CMmCommandTransport* CseTptManger::GetCmdTpt(MM_SESSION_TYPE sess_type, const CC
     auto* pTptPair = new CseTptPair();
     CMmCommandTransport* pTpt = pTptPair->CreateCmdTpt(mcs_addr, cmd_tpt_port, sess_type, p_manger, dwServerType);
     if (!pTpt) {
-        CM_ERROR_TRACE("CseTptManger::GetCmdTpt, Null");
+        CM_ERROR_TRACE_THIS("CseTptManger::GetCmdTpt, Null");
         delete pTptPair;
         return nullptr;
     }
@@ -302,13 +302,13 @@ void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport
                                   const TypeDataTpts& tpt_contents)
 {
     if (!p_cmd_tpt) {
-        CM_INFO_TRACE("CseTptManger::ReleaseTptPair, Null");
+        CM_INFO_TRACE_THIS("CseTptManger::ReleaseTptPair, Null");
         return;
     }
     auto it = std::find_if(m_tpt_pairs.begin(), m_tpt_pairs.end(),
                            [p_cmd_tpt](CseTptPair* p) { return p->IsSameCmdTpt(p_cmd_tpt); });
     if (it == m_tpt_pairs.end()) {
-        CM_ERROR_TRACE("CseTptManger::ReleaseTptPair, Error");
+        CM_ERROR_TRACE_THIS("CseTptManger::ReleaseTptPair, Error");
         return;
     }
     if ((*it)->ReleaseCmdTpt(sess_type)) {
@@ -321,7 +321,7 @@ void CseTptManger::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmCommandTransport
         return;
     }
     if (tpt_contents.empty())
-        CM_INFO_TRACE("CseTptManger::ReleaseTptPair, Empty");
+        CM_INFO_TRACE_THIS("CseTptManger::ReleaseTptPair, Empty");
     else
         (*it)->ReleaseDataTpt(tpt_contents, sess_type);
 }
@@ -337,10 +337,10 @@ CmResult CseTptManger::GetDataTpt(MM_SESSION_TYPE sess_type, const CMmCommandTra
         const CmResult rv = pPair->GetDataTpt(sess_type, data_tpt_port, app_data_type, p_manger, at_contents,
                                               forced_conn_type, dwServerType);
         if (rv != CM_OK)
-            CM_ERROR_TRACE("CseTptManger::GetDataTpt, Error, " << 1);
+            CM_ERROR_TRACE_THIS("CseTptManger::GetDataTpt, Error, " << 1);
         return rv;
     }
-    CM_ERROR_TRACE("CseTptManger::GetDataTpt, Error, " << 0);
+    CM_ERROR_TRACE_THIS("CseTptManger::GetDataTpt, Error, " << 0);
     return CM_ERROR_FAILURE;
 }
 
@@ -349,7 +349,7 @@ BOOL CseTptManger::DataTptConsisent(const CMmCommandTransport* pCmdTpt, const CM
     CM_ASSERTE_RETURN(pCmdTpt && pDataTpt, TRUE);
     const CseTptPair* pPair = FindPair(pCmdTpt);
     if (!pPair) {
-        CM_ERROR_TRACE("CseTptManger::DataTptConsisent, Error");
+        CM_ERROR_TRACE_THIS("CseTptManger::DataTptConsisent, Error");
         return TRUE;
     }
     return pPair->DataTptConsisent(pDataTpt);
@@ -358,26 +358,41 @@ BOOL CseTptManger::DataTptConsisent(const CMmCommandTransport* pCmdTpt, const CM
 CMmDataTransportProxy* CseTptManger::find_its_data_tpt(const CMmCommandTransport* cmd_tpt,
                                                        MM_SESS_APPDATA_TYPE app_type) const
 {
-    if (!cmd_tpt || app_type == 0) {
-        CM_ERROR_TRACE("CMmClientSessionManager::find_its_data_tpt, cmd_tpt: " << (const void*)cmd_tpt
-                                                                               << ", apptype: " << app_type);
+    if (app_type == 0)
         return nullptr;
-    }
     const CseTptPair* pPair = FindPair(cmd_tpt);
     return pPair ? pPair->find_its_data_tpt(app_type) : nullptr;
 }
 
 CMmCommandTransport* CseTptManger::find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const
 {
-    if (!data_tpt) {
-        CM_ERROR_TRACE("CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null");
+    if (!data_tpt)
         return nullptr;
-    }
     for (const CseTptPair* pPair : m_tpt_pairs) {
         if (pPair->ExistedThisDataTpt(data_tpt))
             return pPair->GetComdTpt();
     }
     return nullptr;
+}
+
+CMmDataTransportProxy* CMmClientSessionManager::find_its_data_tpt(const CMmCommandTransport* cmd_tpt,
+                                                                  MM_SESS_APPDATA_TYPE app_type) const
+{
+    if (!cmd_tpt || app_type == 0) {
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::find_its_data_tpt, cmd_tpt: " << (const void*)cmd_tpt
+                                                                                    << ", apptype: " << app_type);
+        return nullptr;
+    }
+    return m_tpt_manger.find_its_data_tpt(cmd_tpt, app_type);
+}
+
+CMmCommandTransport* CMmClientSessionManager::find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const
+{
+    if (!data_tpt) {
+        CM_ERROR_TRACE_THIS("CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null");
+        return nullptr;
+    }
+    return m_tpt_manger.find_corresponding_cmd_tpt(data_tpt);
 }
 
 BOOL CMmClientSessionManager::CanStopSmoothSend() const
@@ -397,7 +412,7 @@ DWORD CseTptManger::GetAllDataTptNums() const
 
 void CseTptManger::ClearTptPairs()
 {
-    CM_INFO_TRACE("CseTptManger::ClearTptPairs, Size, " << m_tpt_pairs.size());
+    CM_INFO_TRACE_THIS("CseTptManger::ClearTptPairs, Size, " << m_tpt_pairs.size());
     for (CseTptPair* pPair : m_tpt_pairs)
         delete pPair;
     m_tpt_pairs.clear();

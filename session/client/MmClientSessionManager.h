@@ -168,14 +168,8 @@ public:
     {
         return m_tpt_manger.DataTptConsisent(pCmdTpt, pDataTpt);
     }
-    CMmDataTransportProxy* find_its_data_tpt(const CMmCommandTransport* cmd_tpt, MM_SESS_APPDATA_TYPE app_type) const
-    {
-        return m_tpt_manger.find_its_data_tpt(cmd_tpt, app_type);
-    }
-    CMmCommandTransport* find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const
-    {
-        return m_tpt_manger.find_corresponding_cmd_tpt(data_tpt);
-    }
+    CMmDataTransportProxy* find_its_data_tpt(const CMmCommandTransport* cmd_tpt, MM_SESS_APPDATA_TYPE app_type) const;
+    CMmCommandTransport* find_corresponding_cmd_tpt(const CMmDataTransportProxy* data_tpt) const;
     // Kept for the interface: neither does anything.
     void SelectSess(CMmDataTransportProxy*& /*p_data_tpt*/, MM_SESSION_TYPE& /*sess_type*/) {}
     void OnSessionDisconnect(CMmSessionTransport*& /*p_tpt*/) {}

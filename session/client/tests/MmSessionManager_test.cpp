@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <tuple>
 
 #include "session/client/MmClientSession.h"
@@ -474,6 +476,54 @@ TEST(MmSessionManagerTest, SmoothSendingMayStopWithoutDataTransports)
         EXPECT_TRUE(trace.Contains("CMmClientSessionManager::CanStopSmoothSend, 1 this="));
         man.ReleaseTptPair(8, pCmd, TypeDataTpts{at.front().m_ptpt});
         EXPECT_TRUE(man.CanStopSmoothSend());
+    });
+    CMmTestHost::Instance().Drain();
+}
+
+// The look-ups the manager cannot make name the manager, and what the pair
+// registry refuses names the registry.
+TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        BOOL bNew = FALSE;
+        CMmCommandTransport* pCmd = man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
+        ASSERT_NE(pCmd, nullptr);
+        CMmCommandTransport stranger(nullptr, &man, 0);
+        auto This = [](const void* p) {
+            std::ostringstream os;
+            os << " this=" << p;
+            return os.str();
+        };
+        const std::string manager = This(&man);
+        const std::string registry = This(&man.GetTptManger());
+        struct Case {
+            std::string line;
+            std::function<void()> call;
+        } const kCases[] = {
+            {"CMmClientSessionManager::find_its_data_tpt, cmd_tpt: 0x0, apptype: 1" + manager,
+             [&] { EXPECT_EQ(man.find_its_data_tpt(nullptr, 1), nullptr); }},
+            {"apptype: 0" + manager, [&] { EXPECT_EQ(man.find_its_data_tpt(pCmd, 0), nullptr); }},
+            {"CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null" + manager,
+             [&] { EXPECT_EQ(man.find_corresponding_cmd_tpt(static_cast<CMmDataTransportProxy*>(nullptr)), nullptr); }},
+            {"CseTptManger::ReleaseTptPair, Null" + registry, [&] { man.ReleaseTptPair(8, nullptr); }},
+            {"CseTptManger::ReleaseTptPair, Error" + registry, [&] { man.ReleaseTptPair(8, &stranger); }},
+            {"CseTptManger::GetDataTpt, Error, 0" + registry,
+             [&] {
+                 DataTptAtContents at;
+                 DWORD forced = 0;
+                 EXPECT_EQ(man.GetDataTpt(8, &stranger, 9000, 1, at, forced, 0), CM_ERROR_FAILURE);
+             }},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.line);
+            trace.Clear();
+            c.call();
+            EXPECT_TRUE(trace.Contains(c.line));
+        }
+        man.ReleaseTptPair(8, pCmd);
     });
     CMmTestHost::Instance().Drain();
 }
