@@ -26,6 +26,17 @@ using namespace _NEWCS_;
 ::testing::Environment* const s_pHostEnvironment = ::testing::AddGlobalTestEnvironment(new CMmTestHostEnvironment);
 
 
+// A data transport owner that no session holds.
+class CNobodysOwner : public IMmDataTptOwner
+{
+public:
+    void OnConnect(CmResult, CMmDataTransport*) override {}
+    void OnDisconnect(CmResult, CMmDataTransport*) override {}
+    void OnMCSBindDataChannel(CCmMessageBlock&, CMmDataTransport*) override {}
+    void OnMcsBindRespNew(CCmMessageBlock&, CMmDataTransport*) override {}
+    IMmMultipleDataTpt* GetMultipleDataTransport() override { return nullptr; }
+};
+
 CMmClientSession* Add(CMmClientSessionManager& aMan, MM_SESSION_TYPE aType)
 {
     IMmClientSession* p = nullptr;
@@ -117,15 +128,7 @@ TEST(MmSessionManagerTest, ConnectionPattern)
     EXPECT_EQ(man.GetConnType(), 3u);
 
     // A data link that no session holds reset too often switches to SSL too.
-    class CNobodysOwner : public IMmDataTptOwner
-    {
-    public:
-        void OnConnect(CmResult, CMmDataTransport*) override {}
-        void OnDisconnect(CmResult, CMmDataTransport*) override {}
-        void OnMCSBindDataChannel(CCmMessageBlock&, CMmDataTransport*) override {}
-        void OnMcsBindRespNew(CCmMessageBlock&, CMmDataTransport*) override {}
-        IMmMultipleDataTpt* GetMultipleDataTransport() override { return nullptr; }
-    } nobodys;
+    CNobodysOwner nobodys;
     CMmClientSessionManager other;
     other.SaveConnType(1);
     other.OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, FALSE, &nobodys);
@@ -478,6 +481,61 @@ TEST(MmSessionManagerTest, SmoothSendingMayStopWithoutDataTransports)
         EXPECT_TRUE(man.CanStopSmoothSend());
     });
     CMmTestHost::Instance().Drain();
+}
+
+// A handler given no message block stops at its assertion instead of
+// decoding from it, whichever transport handed it over.
+TEST(MmSessionManagerTest, HandlersGivenNoBlockStopAtTheirAssertion)
+{
+    using M = CMmClientSessionManager;
+    struct Case {
+        const char* name;
+        std::function<void(M&, CMmSessionTransport*, IMmDataTptOwner*)> call;
+    } const kCases[] = {
+        {"session join", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSSessionJoin(nullptr, t); }},
+        {"session leave", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSSessionLeave(nullptr, t); }},
+        {"channel join", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSChannelJoin(nullptr, t); }},
+        {"channel change", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSChannelChange(nullptr, t); }},
+        {"channel subscribe",
+         [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSChannelSubscribe(nullptr, t); }},
+        {"roster change", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSRosterChange(nullptr, t); }},
+        {"session status", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSSessionStatus(nullptr, t); }},
+        {"command", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSCommandReceive(nullptr, t); }},
+        {"performance report", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSPerfRpt(nullptr, t); }},
+        {"reject user", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMcsRejectUser(nullptr, t); }},
+        {"bandwidth adjust",
+         [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSBandWidthAdjust(nullptr, t); }},
+        {"encrypt info", [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMcsEncryptInfo(nullptr, t); }},
+        {"newer application data",
+         [](M& m, CMmSessionTransport* t, IMmDataTptOwner*) { m.OnMCSDataReceive(nullptr, t); }},
+        {"application data",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMCSRVN2DataReceive(nullptr, o); }},
+        {"combined voice data",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMCSVoipDataCombinedReceive(nullptr, o, nullptr); }},
+        {"service command", [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMcsSvcCmdRecv(nullptr, o); }},
+        {"service engine data",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMcsSvcEngineDataRecv(nullptr, o); }},
+        {"roomlink data", [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMcsRoomlinkDataRecv(nullptr, o); }},
+        {"media streaming data",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMcsMediaStreamingDataRecv(nullptr, o); }},
+        {"down-link report",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMcsDownLinkReport(nullptr, 1, o); }},
+        {"bind response",
+         [](M& m, CMmSessionTransport*, IMmDataTptOwner* o) { m.OnMCSBindDataChannel(nullptr, o, nullptr); }},
+    };
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        CMmCommandTransport tpt(nullptr, &man, 0);
+        CNobodysOwner owner;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            trace.Clear();
+            c.call(man, &tpt, &owner);
+            EXPECT_TRUE(trace.Contains("Assert failed: pmb"));
+        }
+    });
 }
 
 // The look-ups the manager cannot make name the manager, and what the pair
