@@ -7,13 +7,16 @@
 #include <functional>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "session/client/MmClientSession.h"
 #include "session/client/MmClientSessionManager.h"
 #include "session/client/MmCommandTransport.h"
+#include "session/client/MmDataTransportProxy.h"
 #include "session/client/tests/MmNullSink.h"
 #include "session/client/tests/MmSessionTestHost.h"
 #include "session/http/CmHttpAuthInfoGetter.h"
+#include "session/pdu/MmSessionDataPDU.h"
 #include "toolkit/CmMessageBlock.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -42,6 +45,19 @@ CMmClientSession* Add(CMmClientSessionManager& aMan, MM_SESSION_TYPE aType)
     IMmClientSession* p = nullptr;
     aMan.AddSession(aType, nullptr, p);
     return static_cast<CMmClientSession*>(p);
+}
+
+// A command transport to an MCS and one voice data transport of it, from
+// the manager's pairs (the data transport null when it was not handed out).
+std::pair<CMmCommandTransport*, CMmDataTransportProxy*> VoiceTpts(CMmClientSessionManager& aMan)
+{
+    BOOL bNew = FALSE;
+    CMmCommandTransport* pCmd = aMan.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
+    DataTptAtContents at;
+    DWORD forced = 0;
+    if (!pCmd || aMan.GetDataTpt(8, pCmd, 9000, 1, at, forced, 0) != CM_OK)
+        return {pCmd, nullptr};
+    return {pCmd, at.front().m_ptpt};
 }
 
 void SetMcs(CMmClientSession* p, const char* aAddr)
@@ -469,15 +485,11 @@ TEST(MmSessionManagerTest, SmoothSendingMayStopWithoutDataTransports)
         trace.Clear();
         EXPECT_TRUE(man.CanStopSmoothSend());
         EXPECT_TRUE(trace.Contains("CMmClientSessionManager::CanStopSmoothSend, 0 this="));
-        BOOL bNew = FALSE;
-        CMmCommandTransport* pCmd = man.GetCmdTpt(8, "10.0.0.1", 7000, bNew, 0);
-        ASSERT_NE(pCmd, nullptr);
-        DataTptAtContents at;
-        DWORD forced = 0;
-        ASSERT_EQ(man.GetDataTpt(8, pCmd, 9000, 1, at, forced, 0), CM_OK);
+        const auto [pCmd, pData] = VoiceTpts(man);
+        ASSERT_NE(pData, nullptr);
         EXPECT_FALSE(man.CanStopSmoothSend());
         EXPECT_TRUE(trace.Contains("CMmClientSessionManager::CanStopSmoothSend, 1 this="));
-        man.ReleaseTptPair(8, pCmd, TypeDataTpts{at.front().m_ptpt});
+        man.ReleaseTptPair(8, pCmd, TypeDataTpts{pData});
         EXPECT_TRUE(man.CanStopSmoothSend());
     });
     CMmTestHost::Instance().Drain();
@@ -538,6 +550,72 @@ TEST(MmSessionManagerTest, HandlersGivenNoBlockStopAtTheirAssertion)
     });
 }
 
+// A sink may destroy a session inside a data callback, as the exported
+// destroy allows: the rest of that PDU goes to no deleted session.
+TEST(MmSessionManagerTest, ASessionDestroyedInsideADataCallbackHearsNoMore)
+{
+    struct CDestroyingSink : CMmNullSink {
+        void OnReceiveData(CMmSID, MM_SESSION_FLOW_TYPE, MM_SEESION_PRIORITY_TYPE, WORD, DWORD dwLen,
+                           BYTE* pData) override
+        {
+            m_strGot += std::string(reinterpret_cast<char*>(pData), dwLen) + " ";
+            if (m_ppVictim && *m_ppVictim)
+                m_pMan->RemoveSession(*m_ppVictim, TRUE);
+        }
+        CMmClientSessionManager* m_pMan = nullptr;
+        CMmClientSession** m_ppVictim = nullptr;
+        std::string m_strGot;
+    };
+    MmHost([&] {
+        CMmClientSessionManager man;
+        // Application data for two sessions of one session id: the first
+        // one's sink destroys the second.
+        CDestroyingSink first, second;
+        CMmClientSession* pFirst = Add(man, 4);
+        CMmClientSession* pSecond = Add(man, 8);
+        pFirst->m_pSink = &first;
+        pSecond->m_pSink = &second;
+        pFirst->m_SessionID = 5;
+        pSecond->m_SessionID = 5;
+        first.m_pMan = &man;
+        first.m_ppVictim = &pSecond;
+        const BYTE data[] = {'h', 'i'};
+        CMmApplicationDataPDURVN2 rvn2(CMmSID(5), sizeof(data), data);
+        CCmMessageBlock mb(rvn2.GetLength());
+        ASSERT_EQ(rvn2.Encode(mb), CM_OK);
+        BYTE type = 0;
+        mb.Read(&type, 1);
+        man.OnMCSRVN2DataReceive(&mb, nullptr);
+        EXPECT_EQ(first.m_strGot, "hi ");
+        EXPECT_EQ(second.m_strGot, "");
+        EXPECT_EQ(pSecond, nullptr);
+        EXPECT_EQ(man.GetSessionCount(), 1u);
+
+        // Combined voice of three packets: the voice session's sink destroys
+        // its own session at the first.
+        const auto [pCmd, pData] = VoiceTpts(man);
+        ASSERT_NE(pData, nullptr);
+        CDestroyingSink voiceSink;
+        CMmClientSession* pVoice = Add(man, 8);
+        pVoice->m_pSink = &voiceSink;
+        pVoice->m_data_tpts.push_back(pData);
+        voiceSink.m_pMan = &man;
+        voiceSink.m_ppVictim = &pVoice;
+        // Count 3, channel 56, record flag 0, header fields, the server's RR
+        // value, then the packets "a", "bb", "ccc".
+        const std::string body = "\x03" + MmBe32(56) + std::string("\0", 1) + MmBe16(0) + MmBe16(0) + MmBe16(0) +
+                                 MmBe16(0) + MmBe32(0) + MmBe32(0) + MmBe32(1) + "a" + MmBe32(2) + "bb" + MmBe32(3) +
+                                 "ccc";
+        CCmMessageBlock voice(static_cast<DWORD>(body.size()), body.data(), 0, static_cast<DWORD>(body.size()));
+        man.OnMCSVoipDataCombinedReceive(&voice, pData, nullptr);
+        EXPECT_EQ(voiceSink.m_strGot, "a ");
+        EXPECT_EQ(pVoice, nullptr);
+        man.ReleaseTptPair(8, pCmd, TypeDataTpts{pData});
+        man.RemoveSession(pFirst, TRUE);
+    });
+    CMmTestHost::Instance().Drain();
+}
+
 // The look-ups the manager cannot make name the manager, and what the pair
 // registry refuses names the registry.
 TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
@@ -565,7 +643,11 @@ TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
              [&] { EXPECT_EQ(man.find_its_data_tpt(nullptr, 1), nullptr); }},
             {"apptype: 0" + manager, [&] { EXPECT_EQ(man.find_its_data_tpt(pCmd, 0), nullptr); }},
             {"CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null" + manager,
-             [&] { EXPECT_EQ(man.find_corresponding_cmd_tpt(static_cast<CMmDataTransportProxy*>(nullptr)), nullptr); }},
+             [&] {
+                 const CMmClientSessionManager& router = man;
+                 EXPECT_EQ(router.find_corresponding_cmd_tpt(static_cast<const CMmDataTransportProxy*>(nullptr)),
+                           nullptr);
+             }},
             {"CseTptManger::ReleaseTptPair, Null" + registry, [&] { man.ReleaseTptPair(8, nullptr); }},
             {"CseTptManger::ReleaseTptPair, Error" + registry, [&] { man.ReleaseTptPair(8, &stranger); }},
             {"CseTptManger::GetDataTpt, Error, 0" + registry,
