@@ -210,6 +210,9 @@ public:
     void OnMcsRoomlinkDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
     void OnMcsMediaStreamingDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy) override;
     void OnMcsDownLinkReport(CCmMessageBlock* pmb, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
+    // A service-engine data PDU of p_Tpt that did not decode counts against
+    // the first video session holding it.
+    void NotifyBadVideoData(IMmDataTptOwner* p_Tpt);
     void OnSendData(IMmDataTptOwner* pProxy, BYTE cFlowType) override;
     void OnDataConnInfoToMcs(const MmStConnInfo& conninfo, BYTE cFlowType, IMmDataTptOwner* pProxy) override;
     void OnConnect(CmResult aResult, BOOL bIsCmdTransport, IMmDataTptOwner* pProxy) override;

@@ -139,12 +139,7 @@ void CMmClientSessionManager::OnMcsSvcEngineDataRecv(CCmMessageBlock* pmb, IMmDa
     CMmAppDataSvcEngine pdu;
     if (pdu.Decode(*pmb) != CM_OK) {
         CM_ERROR_TRACE_THIS("OnMcsSvcEngineDataRecv, Decode Error");
-        for (CMmClientSession* pSess : HoldersOf(pProxy)) {
-            if (pSess->m_cSessionType == 4) {
-                pSess->NotifyBadVideoData();
-                break;
-            }
-        }
+        NotifyBadVideoData(pProxy);
         return;
     }
     if (CMmClientSession* pSess = FindBySessionAndData(pdu.GetSessionId(), pProxy)) {
@@ -153,6 +148,16 @@ void CMmClientSessionManager::OnMcsSvcEngineDataRecv(CCmMessageBlock* pmb, IMmDa
     }
     CM_ERROR_TRACE_THIS("OnMcsSvcEngineDataRecv, SessionId: " << pdu.GetSessionId().GetBuffer()
                                                               << ", SourceId: " << pdu.GetSourceId().GetBuffer());
+}
+
+void CMmClientSessionManager::NotifyBadVideoData(IMmDataTptOwner* p_Tpt)
+{
+    for (CMmClientSession* pSess : HoldersOf(p_Tpt)) {
+        if (pSess->m_cSessionType == 4) {
+            pSess->NotifyBadVideoData();
+            return;
+        }
+    }
 }
 
 void CMmClientSessionManager::OnMcsRoomlinkDataRecv(CCmMessageBlock* pmb, IMmDataTptOwner* pProxy)

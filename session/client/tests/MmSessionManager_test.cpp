@@ -616,6 +616,51 @@ TEST(MmSessionManagerTest, ASessionDestroyedInsideADataCallbackHearsNoMore)
     CMmTestHost::Instance().Drain();
 }
 
+// Service-engine data that does not decode counts against the first video
+// session holding the data transport, whose sink hears of every 101st.
+TEST(MmSessionManagerTest, UndecodableServiceEngineDataCountsAgainstTheFirstVideoSession)
+{
+    MmHost([&] {
+        CMmClientSessionManager man;
+        const auto [pCmd, pData] = VoiceTpts(man);
+        ASSERT_NE(pData, nullptr);
+        CMmRecordingSink voiceSink, firstSink, secondSink;
+        CMmClientSession* pVoice = Add(man, 8);
+        CMmClientSession* pFirst = Add(man, 4);
+        CMmClientSession* pSecond = Add(man, 4);
+        const std::pair<CMmClientSession*, CMmRecordingSink*> sessions[] = {
+            {pVoice, &voiceSink}, {pFirst, &firstSink}, {pSecond, &secondSink}};
+        DWORD id = 10;
+        for (const auto& [pSess, pSink] : sessions) {
+            pSess->m_pSink = pSink;
+            pSess->m_SessionID = ++id;
+            pSess->m_data_tpts.push_back(pData);
+        }
+        const char cut[] = {0x01};
+        auto feed = [&](int aTimes) {
+            for (int i = 0; i < aTimes; ++i) {
+                CCmMessageBlock mb(sizeof(cut), cut, 0, sizeof(cut));
+                man.OnMcsSvcEngineDataRecv(&mb, pData);
+            }
+        };
+        feed(100);
+        EXPECT_EQ(firstSink.Dump(), "");
+        feed(1);
+        EXPECT_EQ(firstSink.Dump(), "status 12 66001\n");
+        feed(101);
+        EXPECT_EQ(firstSink.Dump(), "status 12 66001\nstatus 12 66001\n");
+        EXPECT_EQ(voiceSink.Dump(), "");
+        EXPECT_EQ(secondSink.Dump(), "");
+        for (const auto& [pSess, pSink] : sessions) {
+            CMmClientSession* p = pSess;
+            p->m_data_tpts.clear();
+            man.RemoveSession(p, TRUE);
+        }
+        man.ReleaseTptPair(8, pCmd, TypeDataTpts{pData});
+    });
+    CMmTestHost::Instance().Drain();
+}
+
 // The look-ups the manager cannot make name the manager, and what the pair
 // registry refuses names the registry.
 TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
