@@ -101,6 +101,8 @@ void CMmClientSessionManager::OnDisconnect(CmResult aReason, BOOL bIsCmdTranspor
         CM_ERROR_TRACE_THIS("CMmClientSessionManager::OnDisconnect, IsCmdTpt: " << bIsCmdTransport);
         return;
     }
+    CM_INFO_TRACE_THIS("CMmClientSessionManager::OnDisconnect, bIsCmdTransport: "
+                       << bIsCmdTransport << ", pTransport: " << (const void*)pProxy << ", res: " << aReason);
     // The SSL switch reaches every session whatever transport failed, one
     // that no session holds as well.
     if (aReason == CM_ERROR_NETWORK_RESET_TOO_OFTEN) {
@@ -108,15 +110,9 @@ void CMmClientSessionManager::OnDisconnect(CmResult aReason, BOOL bIsCmdTranspor
         return;
     }
     const std::vector<CMmClientSession*> holders = HoldersOf(pProxy);
-    CMmSessionTransport* pTpt = nullptr;
-    if (!holders.empty())
-        pTpt = holders.front()->GetDataTptByIt(pProxy);
-    if (!pTpt) {
-        OnDisconnect(aReason, FALSE, pTpt);
+    if (holders.empty())
         return;
-    }
-    CM_INFO_TRACE_THIS("CMmClientSessionManager::OnDisconnect, bIsCmdTransport: 0, pTransport: "
-                       << (const void*)pTpt << ", res: " << aReason);
+    CMmSessionTransport* pTpt = holders.front()->GetDataTptByIt(pProxy);
     for (CMmClientSession* pSess : holders) {
         if (IsAlive(pSess) && pSess->IsSameDataTpt(pProxy))
             pSess->OnDisconnect(aReason, pTpt);

@@ -153,6 +153,33 @@ TEST(MmSessionManagerTest, ConnectionPattern)
     EXPECT_EQ(other.GetConnType(), 3u);
 }
 
+// The loss of a data link is traced with the transport delivered and the
+// reason, also when no session holds the link or it goes over to SSL; only a
+// missing transport is an error.
+TEST(MmSessionManagerTest, ADataLinkLossIsTracedWithItsTransportAndReason)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    CNobodysOwner nobodys;
+    std::ostringstream os;
+    os << "CMmClientSessionManager::OnDisconnect, bIsCmdTransport: 0, pTransport: "
+       << static_cast<const void*>(static_cast<IMmDataTptOwner*>(&nobodys)) << ", res: ";
+    const std::string line = os.str();
+    for (const CmResult reason : {CM_ERROR_NETWORK_SOCKET_ERROR, CM_ERROR_NETWORK_RESET_TOO_OFTEN}) {
+        SCOPED_TRACE(reason);
+        CMmClientSessionManager man;
+        trace.Clear();
+        man.OnDisconnect(reason, FALSE, &nobodys);
+        EXPECT_TRUE(trace.Contains(line + std::to_string(reason) + " this="));
+        EXPECT_FALSE(trace.Contains("IsCmdTpt"));
+    }
+    CMmClientSessionManager man;
+    trace.Clear();
+    man.OnDisconnect(CM_ERROR_NETWORK_SOCKET_ERROR, FALSE, static_cast<IMmDataTptOwner*>(nullptr));
+    EXPECT_TRUE(trace.Contains("CMmClientSessionManager::OnDisconnect, IsCmdTpt: 0 this="));
+    EXPECT_FALSE(trace.Contains("bIsCmdTransport"));
+}
+
 TEST(MmSessionManagerTest, CommandTransportsAreSharedBetweenTypes)
 {
     MmHost([] {
