@@ -688,6 +688,31 @@ TEST(MmSessionManagerTest, UndecodableServiceEngineDataCountsAgainstTheFirstVide
     CMmTestHost::Instance().Drain();
 }
 
+// A data link that fails to connect makes its only session let go of the
+// pair from inside the link's own connect report; the link and its proxy
+// read their members after that report returns, so they must outlive it.
+TEST(MmSessionManagerTest, ASessionLettingGoOfThePairInsideAConnectFailureLeavesTheLinkToFinish)
+{
+    MmHost([&] {
+        CMmClientSessionManager man;
+        const auto [pCmd, pData] = VoiceTpts(man);
+        ASSERT_NE(pData, nullptr);
+        CMmClientSession* p = Add(man, 8);
+        p->m_pCmdTransport = pCmd;
+        p->m_data_tpts.push_back(pData);
+        const CCmInetAddr nowhere("127.0.0.1", 9);
+        ASSERT_EQ(pData->Connect(nowhere, nowhere, nowhere, 0, FORCE_CONNTYPE_TCP, FALSE, "", 0, nullptr), CM_OK);
+        CMmDataTransport* pLink = pData->GetMainDataTpt();
+        ASSERT_NE(pLink, nullptr);
+        pLink->OnConnectIndication(CM_ERROR_NETWORK_CONNECT_ERROR, nullptr, nullptr);
+        EXPECT_EQ(p->m_pCmdTransport, nullptr);
+        EXPECT_TRUE(p->m_data_tpts.empty());
+        EXPECT_EQ(man.GetTptManger().GetPairCount(), 0u);
+        man.RemoveSession(p, TRUE);
+    });
+    CMmTestHost::Instance().Drain();
+}
+
 // The look-ups the manager cannot make name the manager, and what the pair
 // registry refuses names the registry.
 TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
