@@ -96,7 +96,7 @@ CmResult CBandwidthEvaluator::SetOption(DWORD optCmd, void* optVal)
         m_dwMinBandwidth = ValueOf<DWORD>(optVal);
         return CM_OK;
     case QoS_DROP_FLAG_OPT:
-        m_bDropFlag = ValueOf<DWORD>(optVal) ? TRUE : FALSE;
+        m_bDropFlag = ValueOf<DWORD>(optVal);
         return CM_OK;
     case QoS_DEC_STEP:
         CM_INFO_TRACE_THIS("CBandwidthEvaluator::SetOption QoS_DEC_STEP option = "
@@ -122,7 +122,7 @@ CmResult CBandwidthEvaluator::SetOption(DWORD optCmd, void* optVal)
         m_dwOutputStreamRate = ValueOf<DWORD>(optVal);
         return CM_OK;
     case QoS_UDP_MODE_OPT:
-        SetMode(ValueOf<DWORD>(optVal) ? TRUE : FALSE);
+        SetMode(ValueOf<DWORD>(optVal));
         CM_INFO_TRACE_THIS("CBandwidthEvaluator::SetOption Connection is udp protocol = " << m_bUDPMode);
         return CM_OK;
     case QoS_EVA_ID:
@@ -135,7 +135,7 @@ CmResult CBandwidthEvaluator::SetOption(DWORD optCmd, void* optVal)
     case QoS_WIFI_LEVEL_OPT:
         return SetWiFiLevel(ValueOf<BYTE>(optVal));
     case QoS_ENOUGH_BW_OPT:
-        m_bEnoughBW = ValueOf<DWORD>(optVal) ? TRUE : FALSE;
+        m_bEnoughBW = ValueOf<DWORD>(optVal);
         return CM_OK;
     default:
         CM_ERROR_TRACE_THIS("CBandwidthEvaluator::SetOption option = " << optCmd);

@@ -1,7 +1,7 @@
 // Bandwidth evaluator: registration and mode, the decisions of scripted
 // reports (decreases, the UDP confirmation window and roll back, increases,
 // severe congestion, peer values out of range), cycle pacing over several
-// monitors, snapshots, WiFi levels and option 7.
+// monitors, snapshots, WiFi levels, option 7 and the flag options.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -456,6 +456,30 @@ TEST_F(BandwidthEvaluatorTest, ApplicationBandwidthOnlyRaisesBeforeADecrease)
     ASSERT_LT(dwDown, 120000u);
     SetDword(QoS_BW_OPT, 500000);
     EXPECT_EQ(m_Eva->GetBandwidth(), dwDown);
+}
+
+// The drop flag and the mode keep the value given and read it back; a mode
+// of another value than the current one, however true, brings a fresh damper.
+TEST_F(BandwidthEvaluatorTest, FlagOptionsKeepTheValueGiven)
+{
+    CFakeMonitor mon;
+    Make(100000, &mon);
+    for (const DWORD dwOption : {QoS_DROP_FLAG_OPT, QoS_UDP_MODE_OPT}) {
+        SCOPED_TRACE(dwOption);
+        SetDword(dwOption, 2);
+        DWORD dw = 0;
+        ASSERT_EQ(m_Eva->GetOption(dwOption, &dw), CM_OK);
+        EXPECT_EQ(dw, 2u);
+        SetDword(dwOption, 1);
+    }
+    SetDword(QoS_INPUT_RATE_OPT, 1000000);
+    Report(mon, ADJUST_UP, 0.0f, 0.0f, 100000);
+    ASSERT_EQ(m_Eva->GetDamper()->GetState(), STATE_UP);
+    SetDword(QoS_UDP_MODE_OPT, 1);
+    EXPECT_EQ(m_Eva->GetDamper()->GetState(), STATE_UP);
+    SetDword(QoS_UDP_MODE_OPT, 2);
+    EXPECT_EQ(m_Eva->GetDamper()->GetState(), STATE_RESET);
+    EXPECT_NE(dynamic_cast<const CExpopartitionDamper*>(m_Eva->GetDamper()), nullptr);
 }
 
 TEST_F(BandwidthEvaluatorTest, OptionsRefuseWhatTheyCannotTake)
