@@ -31,6 +31,12 @@ TEST(CongestionControlTest, AdjustCongestLevel)
         {"never below the minimum", TRUE, 30000, 20000, 5000, 20000, 11264, 11264},
         {"sums near the top do not wrap", FALSE, 0xFFFFFF00u, 0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFFE0u, 0,
          0xFFFFFF00u + static_cast<DWORD>(0.75 * (0xFFFFFFE8u - 0xFFFFFF00u))},
+        // Twice or four times a target from 2^31 or 2^30 on is 2^32 or more:
+        // no cap, where a 32-bit product would wrap to 0 and leave the minimum.
+        {"udp cap of a huge target does not wrap", TRUE, 0x90000000u, 0x90000000u, 0x80000000u, 0x90000000u, 11264,
+         0x90000000u},
+        {"tcp cap of a huge target does not wrap", FALSE, 0x90000000u, 0x90000000u, 0x40000000u, 0x90000000u, 11264,
+         0x90000000u},
         // Gains outside [0, 1]: from above the level never falls below the
         // current bandwidth nor climbs; from below it may pass the current
         // bandwidth, but only up to the top of the range. A negative step
