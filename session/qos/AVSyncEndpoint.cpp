@@ -429,8 +429,7 @@ CmResult AVSyncListenEndpoint::SetTimestamp(DWORD nodeID, DWORD sourceID, AV_SYN
         m_dwAudioSourceID = sourceID;
         if (TraceLevel() > 999)
             CM_INFO_TRACE_THIS("[AVSync] AVSyncListenEndpoint::SetTimestamp,nodeID:"
-                               << sourceID << ", audio timestamp:" << m_dwAudioTimestamp
-                               << ", update tick:" << m_dwAudioUpdateTickcount << "  timestamp diff:"
+                               << sourceID << m_dwAudioTimestamp << m_dwAudioUpdateTickcount << "  timestamp diff:"
                                << static_cast<DWORD>(timestamp - m_dwAudioTimestamp)
                                << ", tickcount diff:" << (now - m_dwAudioUpdateTickcount));
         if (timestamp != m_dwAudioTimestamp || !m_bHasAudioUpdated) {
