@@ -219,6 +219,9 @@ public:
     // recording's pauses left out, and back.
     uint32_t PlayTimeOf(uint32_t dwRecordTime) const;
     uint32_t RecordTimeOf(uint32_t dwPlayTime) const;
+    // A time of the meeting's clock as the conversion window counts it: play
+    // time after the session's start, 0 before the start.
+    uint32_t PlayedSinceStart(uint32_t dwRecordTime) const;
     CRgbBuffer* GetRgbBuffer() const { return m_pRgbBuffer; }
     // The frame buffer while converting, where its views, thumbnails and
     // captures are used; null when playing.

@@ -694,7 +694,10 @@ void CRVNMainFrame::ConvertTOC()
     for (size_t i = 0; i < items.size(); ++i) {
         const tagRVNTOCItem& it = items[i];
         const uint32_t t = it.dwEventTime;
-        if (t < g_dwBeginTime || t > g_dwEndTime)
+        // Item times are the meeting's clock; the window counts play time
+        // from the session's start.
+        const uint32_t played = PlayedSinceStart(t);
+        if (played < g_dwBeginTime || played > g_dwEndTime)
             continue;
         if (it.dwSessionType == RVN_TOC_SESSION_DOCUMENT && it.dwEventType == RVN_TOC_EVENT_DOC_PAGE_SWITCH) {
             if (planned && t >= lastSwitch && t - lastSwitch <= 199)
@@ -710,8 +713,9 @@ void CRVNMainFrame::ConvertTOC()
             planned = true;
             lastSwitch = t;
         } else if (it.dwSessionType == 4 && it.dwEventType == RVN2_EVENT_CC_BEGIN) {
+            // Told as the play time the pictures carry (g_dwCurrTime).
             if (m_pRgbBuffer)
-                m_pRgbBuffer->AddASEvent(t);
+                m_pRgbBuffer->AddASEvent(PlayTimeOf(t));
             const uint32_t n = SharingFiles(t, SharingEnd(items, i));
             for (uint32_t j = 0; j < n; ++j) {
                 const uint64_t at = uint64_t(t) + uint64_t(j) * kSharingFileStep;

@@ -104,20 +104,17 @@ bool CRVNMainFrame::HasSharingBetween(uint32_t from, uint32_t to) const
 {
     if (!m_pSessions)
         return false;
-    // Session times are recording times: as play times, after the start.
-    auto played = [this](uint32_t t) {
-        t = PlayTimeOf(t);
-        return t > m_dwStart ? t - m_dwStart : 0;
-    };
     for (uint32_t i = 0; i < m_pSessions->GetSessActItemCount(); ++i) {
         const tagRVNSessActItem* item = m_pSessions->GetSessActItem(i);
         if (!item || (item->dwSessionType != 4 && item->dwSessionType != 6))
             continue;
         const tagSessWork* pairs = Pairs(item);
         for (uint32_t j = 0; j < PairCount(item); ++j) {
-            const uint32_t s = played(pairs[j].dwStartTime);
+            // Session times are recording times: as play times, after the start.
+            const uint32_t s = PlayedSinceStart(pairs[j].dwStartTime);
             // A session whose end lies before its start runs to the end.
-            const uint32_t e = pairs[j].dwEndTime >= pairs[j].dwStartTime ? played(pairs[j].dwEndTime) : UINT32_MAX;
+            const uint32_t e =
+                pairs[j].dwEndTime >= pairs[j].dwStartTime ? PlayedSinceStart(pairs[j].dwEndTime) : UINT32_MAX;
             RVNPFWLOG("CRVNMainFrame::HasSharingBetween, session %u from %u to %u", item->dwSessionType, s, e);
             if (e > from && s < to)
                 return true;

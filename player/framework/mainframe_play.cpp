@@ -52,6 +52,12 @@ uint32_t CRVNMainFrame::PlayTimeOf(uint32_t dwRecordTime) const
     return m_pPauseMgr ? m_pPauseMgr->PlayTimeOf(dwRecordTime) : dwRecordTime;
 }
 
+uint32_t CRVNMainFrame::PlayedSinceStart(uint32_t dwRecordTime) const
+{
+    const uint32_t t = PlayTimeOf(dwRecordTime);
+    return t > m_dwStart ? t - m_dwStart : 0;
+}
+
 uint32_t CRVNMainFrame::RecordTimeOf(uint32_t dwPlayTime) const
 {
     return m_pPauseMgr ? m_pPauseMgr->RecordTimeOf(dwPlayTime) : dwPlayTime;

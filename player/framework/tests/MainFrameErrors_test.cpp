@@ -98,6 +98,24 @@ struct ClockEngine : IRVNCCPSECtl {
     void NotifyDataError(uint32_t, uint32_t, uint32_t) override {}
 };
 
+// The pause information of a meeting from start to end of its clock, paused
+// over each [from, to) of pauses.
+std::vector<uint8_t> PauseBlob(uint32_t start, uint32_t end, const std::vector<std::pair<uint32_t, uint32_t>>& pauses)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(start, end);
+    for (const auto& pause : pauses) {
+        m.AddRecordPauseStatus(pause.first, 1);
+        m.AddRecordPauseStatus(pause.second, 0);
+    }
+    m.SetPlayStartEndTime(start, end);
+    EXPECT_TRUE(m.CheckValidPauseInfo());
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    EXPECT_TRUE(m.SerializeTo(ds));
+    return Bytes(out);
+}
+
 } // namespace
 
 TEST(MainFrameErrors, ConverterModeLinesAndExit)
@@ -772,16 +790,7 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
     p.LoadMeeting();
     p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
           SessActBlob(1700000000, 10000, 10000 + 3725000, {{4, {38000, 90000}}}));
-    CRVNPauseMgr pauses;
-    pauses.SetRecordStartEndTime(10000, 10000 + 3725000);
-    for (uint32_t t : {20000u, 25000u, 50000u, 53000u})
-        pauses.AddRecordPauseStatus(t, t == 20000 || t == 50000);
-    pauses.SetPlayStartEndTime(10000, 10000 + 3725000);
-    ASSERT_TRUE(pauses.CheckValidPauseInfo());
-    TRVMemoryOutputStream out;
-    TRVDataStream ds(out);
-    ASSERT_TRUE(pauses.SerializeTo(ds));
-    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, Bytes(out));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, PauseBlob(10000, 10000 + 3725000, {{20000, 25000}, {50000, 53000}}));
     tagUICtls ctls = {0, &engine, nullptr};
     RVNBOOL handled = 0;
     p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
@@ -952,5 +961,39 @@ TEST(MainFrameConverter, TableOfContentsPlansSnapshotsAndSharingStarts)
     g_dwCurrTime = 12000;
     EXPECT_TRUE(p.frame->GetRgbBuffer()->CheckASEvent());
     EXPECT_FALSE(p.frame->GetRgbBuffer()->CheckASEvent());
+    g_dwCurrTime = 0;
+}
+
+// The table of contents' times are the meeting's clock, while the window
+// counts play time from the session's start. A session from 60 s with a
+// pause from 100 s to 110 s, converted from 10 s to 100 s of play: of the
+// sharing starts at 65 s, 150 s and 175 s of the clock (5 s, 80 s and
+// 105 s of the window) only the second is told, as the play time 140 s
+// that the pictures carry.
+TEST(MainFrameConverter, SharingStartsOfTheWindowInPlayTimeAfterTheSessionStart)
+{
+    EnvGuard begin("H264_BEGIN_TIME", "10000"), end("H264_END_TIME", "100000"), w("H264_WIDTH", "64"),
+        h("H264_HEIGHT", "48");
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, PauseBlob(60000, 400000, {{100000, 110000}}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 60000, 400000, {{4, {65000, 190000}}}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+          TocBlob({{60000, 100, 256, "Meeting started"},
+                   {65000, 4, 0, "Sharing"},
+                   {70000, 4, 1, "Sharing ends"},
+                   {150000, 4, 0, "Sharing"},
+                   {160000, 4, 1, "Sharing ends"},
+                   {175000, 4, 0, "Sharing"},
+                   {190000, 4, 1, "Sharing ends"},
+                   {399000, 100, 259, "Meeting ended"}}));
+    CRgbBuffer* buffer = p.frame->GetRgbBuffer();
+    ASSERT_NE(buffer, nullptr);
+    g_dwCurrTime = 139999;
+    EXPECT_FALSE(buffer->CheckASEvent());
+    g_dwCurrTime = 140000;
+    EXPECT_TRUE(buffer->CheckASEvent());
+    g_dwCurrTime = 400000;
+    EXPECT_FALSE(buffer->CheckASEvent());
     g_dwCurrTime = 0;
 }
