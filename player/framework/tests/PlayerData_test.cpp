@@ -177,6 +177,38 @@ TEST(TocInfo, TimeTextsAndOptionRange)
     EXPECT_EQ(toc.GetTocInfoItem(2)->dwEventTime, 600000u);
 }
 
+// One table serves recording after recording (the engine cleans it up when
+// a recording closes): what the last one counted starts again, so the next
+// recording's first sharing and whiteboard are number 1.
+TEST(TocInfo, CleanupStartsTheNumberingAgain)
+{
+    CRVNTocInfo toc;
+    toc.SetTOCBaseTime(1700000000);
+    toc.SetHybridFlag();
+    toc.SetOption(2000, 600000);
+    ASSERT_TRUE(Add(toc, 10, 6, EVENT_PD_OPEN_WB, "77"));
+    ASSERT_TRUE(Add(toc, 20, 6, EVENT_PD_OPEN_WB, "78"));
+    ASSERT_TRUE(Add(toc, 30, 4, 0));
+    ASSERT_TRUE(Add(toc, 40, 4, 1));
+    ASSERT_TRUE(Add(toc, 50, 4, 0));
+    ASSERT_TRUE(Add(toc, 60, 4, 1));
+    toc.Cleanup();
+    EXPECT_EQ(toc.GetTocInfoItemCount(), 0u);
+    EXPECT_FALSE(toc.IsReady());
+    uint32_t begin = 1, end = 1;
+    toc.GetOption(begin, end);
+    EXPECT_EQ(begin, 0u);
+    EXPECT_EQ(end, 0u);
+    EXPECT_EQ(PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(toc.SerializeTo(ds)); }),
+              PfwWords({24, 16, 0, 0, 0, 24}));
+    ASSERT_TRUE(Add(toc, 100, 6, EVENT_PD_OPEN_WB, "90"));
+    ASSERT_TRUE(Add(toc, 110, 4, 0));
+    ASSERT_TRUE(Add(toc, 120, 4, 1));
+    const std::vector<std::string> want = {"Open Whiteboard(1)", "App/Desktop Share (1) Start",
+                                           "App/Desktop Share (1) End"};
+    EXPECT_EQ(Texts(toc), want);
+}
+
 TEST(TocInfo, SerialisedFormRoundTripsAndRefusesPartBlobs)
 {
     CRVNTocInfo empty;
