@@ -248,7 +248,7 @@ tagConvSettings RVNConvSettings()
     s.fps = RVNEnvU32("H264_FPS", 4, 1, 60);
     s.bitrate = RVNEnvU32("H264_BITRATE", 1536, 1, UINT32_MAX / 1024) * 1024;
     const char* file = getenv("H264_FILE");
-    s.file = file && *file ? std::string(file, strnlen(file, 4095)) : DefaultH264File();
+    s.file = file && *file ? std::string(file) : DefaultH264File();
     return s;
 }
 

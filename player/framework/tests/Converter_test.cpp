@@ -285,6 +285,18 @@ TEST(ConverterSettings, EnvironmentValues)
         EXPECT_EQ(s.fps, 4u);
         EXPECT_EQ(s.file, "/srv/home/default");
     }
+    {
+        // The name as set, however long; the name check refuses what no
+        // pair can be named by, naming it whole.
+        const std::string name = "/srv/out/" + std::string(5000, 'x');
+        PfwEnvGuard c("H264_FILE", name.c_str());
+        EXPECT_EQ(RVNConvSettings().file, name);
+        g_dwEndTime = 40000;
+        std::string error;
+        EXPECT_FALSE(RVNCheckConvNames(error));
+        EXPECT_NE(error.find("H264_FILE=\"" + name + "\""), std::string::npos) << error;
+        g_dwEndTime = 0;
+    }
     // The bit rate in bit/s is a 32-bit number: a rate it cannot hold is
     // not wrapped but left for the default.
     struct Rate {
