@@ -612,12 +612,17 @@ void CRVNMainFrame::UpdateProgress(uint32_t elapsed)
     {
         // The conversion's own text for the program that runs it, each one
         // over the last: the play bar's share of the whole recording (the
-        // position the end puts at the total), the bar's time text. The run's
-        // end closes the line.
-        const uint32_t barTotal = m_wStreamState ? gtk_streamstate_get_total_progress(m_wStreamState) : TotalProgress();
-        const uint32_t barPlay = m_wStreamState ? gtk_streamstate_get_play_progress(m_wStreamState) : elapsed;
+        // position the end puts at the total), the bar's time text; a frame
+        // without a display has no bar and reads 0 %. The run's end closes
+        // the line.
+        uint32_t barTotal = 0, barPlay = 0;
+        const gchar* desc = nullptr;
+        if (m_wStreamState) {
+            barTotal = gtk_streamstate_get_total_progress(m_wStreamState);
+            barPlay = gtk_streamstate_get_play_progress(m_wStreamState);
+            desc = gtk_streamstate_get_state_description(m_wStreamState);
+        }
         const int share = barTotal ? int(std::min(100.0, double(barPlay) * 100 / barTotal)) : 0;
-        const gchar* desc = m_wStreamState ? gtk_streamstate_get_state_description(m_wStreamState) : nullptr;
         printf("\rVideo data conversion %d%% complete [%s]", share, desc ? desc : "");
         fflush(stdout);
         m_bProgressTextOpen = true;
