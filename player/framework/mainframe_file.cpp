@@ -189,12 +189,14 @@ void CRVNMainFrame::RVNReOpenFile(RVNBOOL dwLocal)
 
 void CRVNMainFrame::ReOpenFile(bool bClear)
 {
-    if (!m_pUIMgr)
-        return;
-    m_bShowAudioInToc = true;
-    m_nPrevErrId = 0;
-    m_playlogic.PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
-    m_playlogic.SetAutoPlay(true);
+    if (m_pUIMgr) {
+        m_bShowAudioInToc = true;
+        m_nPrevErrId = 0;
+        m_playlogic.PlayCmd(RVN_PLAY_CMDID_STOP, 0, 0);
+        m_playlogic.SetAutoPlay(true);
+    }
+    // Closing empties the frame with or without a UI manager; only the
+    // engine's commands need one.
     if (!bClear)
         return;
     SendPlay(RVN_PLAY_CMDID_CLEAR, 1);

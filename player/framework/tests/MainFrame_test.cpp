@@ -639,6 +639,24 @@ TEST(ComponentViews, NewMeetingEndAndReopeningTheSameFile)
     EXPECT_EQ(p.rec.cmds.back(), "200 1 1");
 }
 
+// A frame no UI manager has loaded still closes a recording: its data is
+// freed and the frame is no longer open.
+TEST(ComponentViews, ClosingWithoutAUIManagerEmptiesTheFrame)
+{
+    CRVNMainFrame frame;
+    tagRVNPSESessionInfo info = {44, const_cast<char*>("/rec/meeting.qmv"), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0,
+                                 nullptr};
+    RVNBOOL handled = 0;
+    frame.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, 44, reinterpret_cast<uint8_t*>(&info), handled);
+    std::vector<uint8_t> sessions = SessActBlob(1700000000, 10000, 110000, {});
+    frame.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, uint32_t(sessions.size()), sessions.data(), handled);
+    ASSERT_TRUE(frame.GetState() & RVN_FRAME_ONLINE);
+    ASSERT_NE(frame.GetSessions(), nullptr);
+    frame.ReOpenFile(true);
+    EXPECT_EQ(frame.GetSessions(), nullptr);
+    EXPECT_FALSE(frame.GetState() & (RVN_FRAME_OPEN | RVN_FRAME_ONLINE));
+}
+
 TEST(TocWindow, PanelKeepsItsWidthWhateverItsTitles)
 {
     Player p;
