@@ -88,11 +88,16 @@ void AdjustTitle(char* title)
 GtkWidget* AddMenuItem(GtkWidget* window, const char** icon_xpm, GtkWidget* menu, const char* label)
 {
     GtkWidget* item = nullptr;
-    if (icon_xpm && window && window->window) {
+    if (icon_xpm) {
         item = gtk_menu_item_new();
         GtkWidget* box = gtk_hbox_new(FALSE, 8);
+        // The icon is made on the window's GDK window: a window not yet
+        // realised (or none) has nothing to make it on, and the box holds
+        // the label alone, as it does for an icon that cannot be made.
         GdkBitmap* mask = nullptr;
-        GdkPixmap* pixmap = gdk_pixmap_create_from_xpm_d(window->window, &mask, nullptr, const_cast<gchar**>(icon_xpm));
+        GdkPixmap* pixmap = window && window->window ? gdk_pixmap_create_from_xpm_d(window->window, &mask, nullptr,
+                                                                                    const_cast<gchar**>(icon_xpm))
+                                                     : nullptr;
         if (pixmap) {
             gtk_box_pack_start(GTK_BOX(box), gtk_image_new_from_pixmap(pixmap, mask), FALSE, FALSE, 0);
             g_object_unref(pixmap);

@@ -68,6 +68,54 @@ TEST(MainFrame, MenuSeparatorIsAnEmptyItem)
     g_object_unref(menu);
 }
 
+// An item with an icon holds a box of the icon and its label, the icon made
+// on the window; a window not realised has none to make it on: the label
+// alone. Without an icon, a labelled item.
+TEST(MainFrame, MenuItemWithAnIconHoldsABox)
+{
+    static const char* kIcon[] = {"2 2 1 1", "x c #FF0000", "xx", "xx"};
+    GtkWidget* shown = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(shown);
+    GtkWidget* unrealised = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    struct Case {
+        const char* name;
+        GtkWidget* window;
+        const char** icon;
+        bool box;
+        size_t children;
+    } const kCases[] = {
+        {"realised window", shown, kIcon, true, 2},
+        {"window not realised", unrealised, kIcon, true, 1},
+        {"no window", nullptr, kIcon, true, 1},
+        {"no icon", shown, nullptr, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        GtkWidget* menu = gtk_menu_new();
+        g_object_ref_sink(menu);
+        GtkWidget* item = AddMenuItem(c.window, c.icon, menu, "Presentation");
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+        ASSERT_NE(child, nullptr);
+        EXPECT_TRUE(gtk_menu_item_get_right_justified(GTK_MENU_ITEM(item)));
+        EXPECT_TRUE(GTK_WIDGET_VISIBLE(child));
+        ASSERT_EQ(bool(GTK_IS_HBOX(child)), c.box);
+        if (c.box) {
+            EXPECT_EQ(gtk_box_get_spacing(GTK_BOX(child)), 8);
+            GList* children = gtk_container_get_children(GTK_CONTAINER(child));
+            ASSERT_EQ(g_list_length(children), c.children);
+            EXPECT_EQ(c.children == 2, bool(GTK_IS_IMAGE(g_list_first(children)->data)));
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(g_list_last(children)->data)), "Presentation");
+            g_list_free(children);
+        } else {
+            EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(child)), "Presentation");
+        }
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+    }
+    gtk_widget_destroy(unrealised);
+    gtk_widget_destroy(shown);
+}
+
 TEST(MainFrame, PlaybackToolsToggleTwiceRestores)
 {
     Player p;
