@@ -121,13 +121,19 @@ bool CRVNSessAct::ReplaceSpecSAItem(uint32_t dwSessionType, const tagRVNSessActI
     int i = FindType(dwSessionType);
     if (i < 0)
         return false;
-    RemoveAt(uint32_t(i));
-    if (!pNewItem || pNewItem->dwSessActItemSize < RVN_SA_ITEM_HEAD_SIZE)
+    // No new item (or one shorter than its head): the old one goes all the
+    // same.
+    if (!pNewItem || pNewItem->dwSessActItemSize < RVN_SA_ITEM_HEAD_SIZE) {
+        RemoveAt(uint32_t(i));
         return false;
+    }
+    // The copy is made first: a copy that cannot be made leaves the table
+    // as it was.
     tagRVNSessActItem* item =
         AllocItem(*pNewItem, SessActPayload(pNewItem), pNewItem->dwSessActItemSize - RVN_SA_ITEM_HEAD_SIZE);
     if (!item)
         return false;
+    RemoveAt(uint32_t(i));
     m_SessActItemArray.Insert(item, uint32_t(i));
     m_SessActHeader.dwSessActSize += item->dwSessActItemSize;
     ++m_SessActHeader.dwSessActItemNum;

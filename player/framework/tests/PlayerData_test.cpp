@@ -281,6 +281,10 @@ TEST(SessAct, ItemsAndSerialisedForm)
     EXPECT_FALSE(back.ReplaceSpecSAItem(99, reinterpret_cast<tagRVNSessActItem*>(item.data())));
     EXPECT_TRUE(back.RemoveSpecSAItem(5));
     EXPECT_EQ(back.GetSessActItemCount(), 1u);
+    // Replaced by no item, the old one is gone all the same.
+    EXPECT_FALSE(back.ReplaceSpecSAItem(4, nullptr));
+    EXPECT_EQ(back.GetSessActItemCount(), 0u);
+    EXPECT_EQ(back.GetHeader().dwSessActSize, 24u);
 
     for (size_t cut = 1; cut < bytes.size(); cut += 5) {
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
