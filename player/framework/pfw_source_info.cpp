@@ -47,6 +47,7 @@ bool CRVNSourceInfo::SetAddress(const char* lpszAddr)
 
 void CRVNSourceInfo::CopyRemote(const tagRVNPSESessionInfo& info)
 {
+    m_SessionInfo.dwHeadersize = info.dwHeadersize;
     m_SessionInfo.wPort = info.wPort;
     m_SessionInfo.cEncryptType = info.cEncryptType;
     if (info.lpTicket && info.dwTicketLen && info.dwTicketLen < RVN_PSE_MAX_TICKET_LEN) {

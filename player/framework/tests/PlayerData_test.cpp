@@ -483,6 +483,14 @@ TEST(SourceInfo, CopiesLimitsAndEquality)
     EXPECT_STREQ(copy.GetSessionInfo().pszAddr, "srv");
     EXPECT_EQ(copy.GetSessionInfo().wPort, 443);
     EXPECT_EQ(copy.GetSessionInfo().dwTicketLen, 3u);
+    // A remote record is taken whole, its header word too, and so is a copy
+    // of it; a local one keeps its path and port only.
+    tagRVNPSESessionInfo record = {52, const_cast<char*>("srv"), 443, 0, 0, nullptr, 0, nullptr, 10, 20, 0, nullptr};
+    const CRVNSourceInfo remote(0, record);
+    const CRVNSourceInfo remoteCopy(remote);
+    EXPECT_EQ(remote.GetSessionInfo().dwHeadersize, 52u);
+    EXPECT_EQ(remoteCopy.GetSessionInfo().dwHeadersize, 52u);
+    EXPECT_EQ(CRVNSourceInfo(1, record).GetSessionInfo().dwHeadersize, 44u);
 
     std::vector<uint8_t> bytes = PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(a.SerializeTo(ds)); });
     EXPECT_EQ(bytes.size(), 4u + 1025 + 2 + 1 + 4 + 3 + 4 + 4 + 4 + 4);
