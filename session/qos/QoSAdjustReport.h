@@ -7,8 +7,10 @@
 #include "session/qos/QoSInterface.h"
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmString.h"
+#include "toolkit/TrvObject.h"
 
-class CM_OS_EXPORT CQoSAdjustReport : public CCmReferenceControlT<CCmMutexNullSingleThread>
+class CM_OS_EXPORT CQoSAdjustReport : public trv::CObject<CQoSAdjustReport, CCmMutexNullSingleThread>,
+                                      public CCmReferenceControlT<CCmMutexNullSingleThread>
 {
 public:
     // Creates or truncates the file, private to the user (0600); a symbolic
