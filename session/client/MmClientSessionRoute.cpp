@@ -59,11 +59,12 @@ void CMmClientSessionManager::ReleaseTptPair(MM_SESSION_TYPE sess_type, CMmComma
 
 CMmSessionTransport* CMmClientSessionManager::find_corresponding_cmd_tpt(IMmDataTptOwner* pProxy)
 {
-    for (CMmClientSession* pSess : m_SessionVector) {
-        if (CMmDataTransportProxy* p = pSess->GetDataTptByIt(pProxy))
-            return m_tpt_manger.find_corresponding_cmd_tpt(p);
-    }
-    return nullptr;
+    // The registry holds the pair of every proxy handed out, whether or not
+    // a session lists it; an owner that is no proxy has no pair.
+    const auto* p = dynamic_cast<const CMmDataTransportProxy*>(pProxy);
+    if (pProxy && !p)
+        return nullptr;
+    return find_corresponding_cmd_tpt(p);
 }
 
 // ---- data-link events ----

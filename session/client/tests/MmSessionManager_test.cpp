@@ -765,6 +765,75 @@ TEST(MmSessionManagerTest, RefusedLookUpsAndReleasesNameWhoTracedThem)
     CMmTestHost::Instance().Drain();
 }
 
+// A proxy's command goes out on the command transport of the pair that holds
+// the proxy, whether or not a session lists it yet; the registry, not the
+// sessions, answers.
+TEST(MmSessionManagerTest, AProxysCommandTransportIsThatOfThePairHoldingIt)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    MmHost([&] {
+        CMmClientSessionManager man;
+        IMmDataLinkRouter& router = man;
+        const auto [pCmd, pData] = VoiceTpts(man);
+        ASSERT_NE(pData, nullptr);
+        BOOL bNew = FALSE;
+        CMmCommandTransport* pOtherCmd = man.GetCmdTpt(8, "10.0.0.2", 7000, bNew, 0);
+        ASSERT_NE(pOtherCmd, nullptr);
+        DataTptAtContents at;
+        DWORD forced = 0;
+        ASSERT_EQ(man.GetDataTpt(8, pOtherCmd, 9000, 1, at, forced, 0), CM_OK);
+        CMmDataTransportProxy* pOtherData = at.front().m_ptpt;
+        // Sessions that list neither proxy.
+        CMmClientSession* pVoice = Add(man, 8);
+        CMmClientSession* pVideo = Add(man, 4);
+        CNobodysOwner nobodys;
+        auto Lines = [&](const std::string& text) {
+            int n = 0;
+            for (const TrvTraceRecord& r : trace.Records())
+                n += std::string(r.text).find(text) != std::string::npos;
+            return n;
+        };
+
+        struct Case {
+            const char* name;
+            IMmDataTptOwner* owner;
+            CMmSessionTransport* cmd;
+        } const kCases[] = {
+            {"first pair's proxy", pData, pCmd},
+            {"second pair's proxy", pOtherData, pOtherCmd},
+            {"an owner that is no proxy", &nobodys, nullptr},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            trace.Clear();
+            EXPECT_EQ(router.find_corresponding_cmd_tpt(c.owner), c.cmd);
+            EXPECT_EQ(Lines("find_corresponding_cmd_tpt") + Lines("GetDataTptByIt"), 0);
+        }
+
+        // One line for a missing proxy, not one per session.
+        trace.Clear();
+        EXPECT_EQ(router.find_corresponding_cmd_tpt(nullptr), nullptr);
+        std::ostringstream os;
+        os << "CMmClientSessionManager::find_corresponding_cmd_tpt, datatpt=null this=" << static_cast<const void*>(&man);
+        EXPECT_EQ(Lines(os.str()), 1);
+        EXPECT_EQ(Lines("GetDataTptByIt"), 0);
+
+        // The proxy's own command path finds the transport too (which, not
+        // connected, sends nothing).
+        trace.Clear();
+        CCmMessageBlock block(4);
+        EXPECT_EQ(pData->DispatchCommand(&block), CM_ERROR_NULL_POINTER);
+        EXPECT_FALSE(trace.Contains("NULL != cmd_tpt"));
+
+        man.RemoveSession(pVoice, TRUE);
+        man.RemoveSession(pVideo, TRUE);
+        man.ReleaseTptPair(8, pOtherCmd, TypeDataTpts{pOtherData});
+        man.ReleaseTptPair(8, pCmd, TypeDataTpts{pData});
+    });
+    CMmTestHost::Instance().Drain();
+}
+
 // Exported entry points, in the shared manager on the host thread.
 class CProxyCallbacks
 {
