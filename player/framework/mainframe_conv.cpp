@@ -345,7 +345,8 @@ void CRVNMainFrame::SetRgbData(uint32_t type, rgb_t frame)
             if (m_nSVSStatus == 0)
                 buffer->Sync(0, false, 0, hatch);
         } else {
-            if (g_dwCurrTime > 1499 && m_nLastDocID != 0 && frame.height != m_nLastDocID)
+            // The first 1.5 s of the session's play bring its documents up.
+            if (buffer->PlayedTime() > 1499 && m_nLastDocID != 0 && frame.height != m_nLastDocID)
                 buffer->SaveThumbnail(1, 1, hatch);
             m_nLastDocID = frame.height;
         }
@@ -407,6 +408,7 @@ void CRVNMainFrame::StartH264()
             RVNReportLine("removed " + std::to_string(removed.size()) + (removed.size() == 1 ? " file" : " files") +
                           " that a killed conversion left: " + FileList(removed));
     }
+    m_pRgbBuffer->SetSessionStart(m_dwStart);
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
     m_pEncodeProxy = new CH264EncodeProxy(m_pRgbBuffer, param);
@@ -692,6 +694,10 @@ void CRVNMainFrame::ConvertTOC()
         return;
     }
     const std::vector<tagRVNTOCItem> items = TocItems(*m_pTOC);
+    // The sharing starts are told counted from the session's start, as the
+    // buffer counts its time.
+    if (m_pRgbBuffer)
+        m_pRgbBuffer->SetSessionStart(m_dwStart);
     m_H264JpegVec.clear();
     m_nJpegIndex = 0;
     bool planned = false;
@@ -718,9 +724,8 @@ void CRVNMainFrame::ConvertTOC()
             planned = true;
             lastSwitch = t;
         } else if (it.dwSessionType == 4 && it.dwEventType == RVN2_EVENT_CC_BEGIN) {
-            // Told as the play time the pictures carry (g_dwCurrTime).
             if (m_pRgbBuffer)
-                m_pRgbBuffer->AddASEvent(PlayTimeOf(t));
+                m_pRgbBuffer->AddASEvent(played);
             const uint32_t n = SharingFiles(t, SharingEnd(items, i));
             for (uint32_t j = 0; j < n; ++j) {
                 const uint64_t at = uint64_t(t) + uint64_t(j) * kSharingFileStep;

@@ -142,11 +142,6 @@ void Fill(GdkPixdata* p, uint8_t b0, uint8_t b1, uint8_t b2)
     }
 }
 
-uint32_t Now()
-{
-    return g_dwCurrTime.load(std::memory_order_relaxed);
-}
-
 } // namespace
 
 std::string RVNMp4Stem()
@@ -399,22 +394,29 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
         Sync(0, false, 0, 0);
 }
 
+uint32_t CRgbBuffer::PlayedTime() const
+{
+    const uint32_t now = g_dwCurrTime.load(std::memory_order_relaxed);
+    return now > m_dwSessStart ? now - m_dwSessStart : 0;
+}
+
 void CRgbBuffer::SwitchView(uint32_t state)
 {
     RVNPFWLOG("CRgbBuffer::SwitchView, state=%d", int(state));
     m_nViewState = state;
-    if (state == kViewSharing && Now() > g_dwBeginTime && Now() - g_dwBeginTime > 10000)
+    const uint32_t played = PlayedTime();
+    if (state == kViewSharing && played > g_dwBeginTime && played - g_dwBeginTime > 10000)
         m_bSwitchAS = true;
 }
 
 void CRgbBuffer::SaveThumbnail(int sw, int PD2PD, int bASHatch)
 {
-    if (Now() <= g_dwBeginTime)
+    if (PlayedTime() <= g_dwBeginTime)
         return;
     if (PD2PD == 0 && m_bSaveThumbnail && m_bSwitched)
         Sync(0, true, 0, bASHatch);
     m_bSwitched = sw != 0;
-    m_dwSwitchTS = Now();
+    m_dwSwitchTS = PlayedTime();
     m_bSaveThumbnail = true;
     arrComponent[kRowPD].flags &= ~1;
 }
@@ -468,7 +470,7 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
     }
     if (!row.title)
         SetRowTitle(row, "");
-    DoSave(idx, saveJpeg, Now());
+    DoSave(idx, saveJpeg, PlayedTime());
 }
 
 bool CRgbBuffer::Capture(uint32_t dwStamp)
@@ -520,7 +522,7 @@ bool CRgbBuffer::CheckSaveThumbnail(int idx)
             m_bSaveThumbnail = false;
             return true;
         }
-        const uint32_t now = Now();
+        const uint32_t now = PlayedTime();
         if (m_bSaveThumbnail && m_bSwitched && now > m_dwSwitchTS && now - m_dwSwitchTS > 1199) {
             m_bSaveThumbnail = false;
             return true;
@@ -548,7 +550,7 @@ bool CRgbBuffer::CheckSaveThumbnail(int idx)
     }
     if (m_bLastThumbnail)
         return false;
-    const uint32_t now = Now();
+    const uint32_t now = PlayedTime();
     if (as.frame_cnt != 0 && double(as.sync_cnt) >= 0.7 * double(m_nASThumbnailFC) && g_dwEndTime >= now &&
         g_dwEndTime - now <= 1500) {
         m_bLastThumbnail = true;
@@ -587,7 +589,7 @@ bool CRgbBuffer::DummyCheckGreenScreen(int w, int h, const unsigned char* data)
 
 bool CRgbBuffer::CheckASEvent()
 {
-    if (m_vASEvent.empty() || Now() < m_vASEvent.front())
+    if (m_vASEvent.empty() || PlayedTime() < m_vASEvent.front())
         return false;
     m_vASEvent.pop_front();
     return true;

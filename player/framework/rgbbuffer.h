@@ -21,9 +21,9 @@
 #include <vector>
 
 // The converter's window (ms after the session start, H264_BEGIN_TIME and
-// H264_END_TIME, 0 when unset) and the current playback time, which the
-// play logic sets on each time report past the begin time and the encode
-// thread reads.
+// H264_END_TIME, 0 when unset) and the current playback time (the
+// meeting's clock, which starts before the session), which the play logic
+// sets on each time report past the begin time and the encode thread reads.
 extern uint32_t g_dwBeginTime;
 extern uint32_t g_dwEndTime;
 extern std::atomic<uint32_t> g_dwCurrTime;
@@ -144,7 +144,14 @@ public:
     bool CheckSaveThumbnail(int idx);
     static bool DummyCheckGreenScreen(int w, int h, const unsigned char* data);
     bool CheckASEvent();
+    // A sharing start, in playback time after the session start.
     void AddASEvent(uint32_t t) { m_vASEvent.push_back(t); }
+    // The session's start on the playback clock. The buffer's times (the
+    // window, the view switches, the sharing starts) count from it, as the
+    // window does.
+    void SetSessionStart(uint32_t dwStart) { m_dwSessStart = dwStart; }
+    // The current playback time after the session start, 0 before it.
+    uint32_t PlayedTime() const;
     // The queue in one swap; flag 1 once the buffer was told to stop.
     void GetData(int& flag, std::vector<CaptureData*>& aData);
     void StopDataThread() { m_bWorking = false; }
@@ -174,6 +181,7 @@ private:
 
     ComponentData arrComponent[kRowCount];
     struct timeval m_tLastUpdateTime = {0, 0};
+    uint32_t m_dwSessStart = 0;
     uint32_t m_dwSwitchTS = 0;
     bool m_bSwitched = false;
     bool m_bSaveThumbnail = false;

@@ -968,8 +968,8 @@ TEST(MainFrameConverter, TableOfContentsPlansSnapshotsAndSharingStarts)
 // counts play time from the session's start. A session from 60 s with a
 // pause from 100 s to 110 s, converted from 10 s to 100 s of play: of the
 // sharing starts at 65 s, 150 s and 175 s of the clock (5 s, 80 s and
-// 105 s of the window) only the second is told, as the play time 140 s
-// that the pictures carry.
+// 105 s of the window) only the second is told, as 80 s after the session
+// start, which the frame buffer reaches at the play time 140 s.
 TEST(MainFrameConverter, SharingStartsOfTheWindowInPlayTimeAfterTheSessionStart)
 {
     EnvGuard begin("H264_BEGIN_TIME", "10000"), end("H264_END_TIME", "100000"), w("H264_WIDTH", "64"),
@@ -995,5 +995,36 @@ TEST(MainFrameConverter, SharingStartsOfTheWindowInPlayTimeAfterTheSessionStart)
     EXPECT_TRUE(buffer->CheckASEvent());
     g_dwCurrTime = 400000;
     EXPECT_FALSE(buffer->CheckASEvent());
+    g_dwCurrTime = 0;
+}
+
+// From the play start on, table of contents or none, the frame buffer
+// counts from the session's start as the window does. A session from 60 s
+// converted from its start: the document shown changes 1 s and 2 s into
+// it; only the second change is a moment, the first 1.5 s bringing the
+// session's documents up.
+TEST(MainFrameConverter, FrameBufferCountsFromTheSessionStart)
+{
+    TempDir dir;
+    EnvGuard end("H264_END_TIME", "100000"), file("H264_FILE", (dir.path + "/c").c_str()), w("H264_WIDTH", "64"),
+        h("H264_HEIGHT", "48");
+    Player p;
+    p.Open();
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 60000, 400000, {{6, {60000, 190000}}}));
+    p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
+    ASSERT_NE(p.frame->GetEncodeProxy(), nullptr);
+    CRgbBuffer* buffer = p.frame->GetRgbBuffer();
+    ASSERT_NE(buffer, nullptr);
+    const struct {
+        uint32_t now, doc;
+        bool pending;
+    } steps[] = {{60500, 7, false}, {61000, 8, false}, {62000, 9, true}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.now);
+        g_dwCurrTime = s.now;
+        EXPECT_EQ(buffer->PlayedTime(), s.now - 60000);
+        p.frame->SetRgbData(6, rgb_t{nullptr, 0, s.doc, 24, 0, nullptr});
+        EXPECT_EQ(buffer->IsSaveThumbnailPending(), s.pending);
+    }
     g_dwCurrTime = 0;
 }

@@ -296,6 +296,54 @@ TEST(RgbBuffer, SharingStartsAreThumbnailsUnlessThePlaceholderShows)
     EXPECT_FALSE(b.CheckASEvent());
 }
 
+// A session that starts some way into the meeting's clock, on which the
+// playback time runs, while the window and the sharing starts count from
+// the session's start: the thumbnail moments fall at the same times after
+// the start wherever the session starts, none before the window's begin.
+// Window 10 s to 40 s, a sharing thumbnail every 20 frame times: a switch
+// to the document before the window, another document at 11 s, the
+// sharing view from 14 s (not 10 s past the begin: no moment at once), a
+// sharing start at 20 s and the closing moment 1.5 s before the end.
+TEST(RgbBuffer, ThumbnailMomentsCountFromTheSessionStart)
+{
+    PfwEnvGuard interval("AS_THUMBNAIL_INTERVAL", "4");
+    const std::vector<std::string> want = {"12250 PD", "18750 AS", "20000 AS", "25000 AS",
+                                           "30000 AS", "35000 AS", "38750 AS"};
+    for (uint32_t start : {0u, 60000u, 3600000u}) {
+        SCOPED_TRACE(start);
+        ConvWindow win(start, 10000, 40000);
+        CRgbBuffer b;
+        ASSERT_EQ(b.Initialize(4), 1);
+        b.SetSessionStart(start);
+        b.AddASEvent(20000);
+        Frame page(16, 16, 3), share(16, 16, 3);
+        std::vector<std::string> moments;
+        g_dwCurrTime = start + 5000;
+        b.SwitchView(CRgbBuffer::kViewDocument);
+        b.SetData(6, &page.pd, 0, "page");
+        b.SaveThumbnail(1, 0, 0);
+        EXPECT_FALSE(b.IsSaveThumbnailPending());
+        // Each frame time of the window: the view's frame, then its picture;
+        // a moment empties the frame's title.
+        for (uint32_t t = 10000; t <= 40000; t += 250) {
+            g_dwCurrTime = start + t;
+            EXPECT_EQ(b.PlayedTime(), t);
+            if (t == 11000)
+                b.SaveThumbnail(1, 1, 0);
+            if (t == 14000)
+                b.SwitchView(CRgbBuffer::kViewSharing);
+            const bool sharing = t >= 14000;
+            b.SetData(sharing ? 4 : 6, sharing ? &share.pd : &page.pd, 0, "frame");
+            b.Sync(t, false, 0, 0);
+            const ComponentData& row = b.Row(sharing ? CRgbBuffer::kRowAS : CRgbBuffer::kRowPD);
+            if (row.title && !row.title[0])
+                moments.push_back(std::to_string(t) + (sharing ? " AS" : " PD"));
+        }
+        EXPECT_EQ(moments, want);
+        EXPECT_EQ(b.QueuedCount(), 121u);
+    }
+}
+
 TEST(RgbBuffer, GetDataSwapsTheQueueAndReportsTheStop)
 {
     ConvWindow win;
