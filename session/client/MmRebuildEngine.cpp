@@ -325,8 +325,7 @@ void CMmDataTransport::OnRebuildFailed(const CMmSID& user_id)
 
 void CMmDataTransport::IntelDisc(BOOL bDisconnect, const CMmSID& aUserId)
 {
-    // aUserId may be the engine's own, and a thread without a timer queue
-    // deletes the engine at once.
+    // aUserId may be the engine's own, which goes below.
     const CMmSID user_id = aUserId;
     BOOL bProtChange = FALSE;
     if (m_pIntelEngine) {
@@ -335,8 +334,7 @@ void CMmDataTransport::IntelDisc(BOOL bDisconnect, const CMmSID& aUserId)
         CMmRebuildEngine* pEngine = m_pIntelEngine;
         m_pIntelEngine = nullptr;
         pEngine->Intel_DisConn(bDisconnect);
-        // The engine may be inside one of its own callbacks.
-        MmDeleteTransportLater(pEngine);
+        delete pEngine;
     }
     if (user_id == 0)
         return;

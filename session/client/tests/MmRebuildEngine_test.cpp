@@ -169,6 +169,9 @@ TEST_F(MmRebuildEngineTest, OverTcpAnUnansweredBindFailsAfter15sAndTheOldLinkSta
 
 TEST_F(MmRebuildEngineTest, TheNewLinkTakesOverAtItsBindAndWhatCameBeforeIsRouted)
 {
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const char* const kGone = "CMmRebuildEngine::~CMmRebuildEngine";
     CFakeTransport tcp;
     CMmRebuildEngine* pEngine = StartOn(tcp);
     MmHost([&] {
@@ -176,7 +179,12 @@ TEST_F(MmRebuildEngineTest, TheNewLinkTakesOverAtItsBindAndWhatCameBeforeIsRoute
         Feed(pEngine, Pdu("27000003e90002aabb"));
     });
     EXPECT_EQ(m_Side.Lines(), std::vector<std::string>{"rvn2 000003e90002aabb"});
-    MmHost([&] { Feed(pEngine, kOk22); });
+    trace.Clear();
+    MmHost([&] {
+        Feed(pEngine, kOk22);
+        // Gone inside the hand-over itself, not on a later turn of the thread.
+        EXPECT_TRUE(trace.Contains(kGone));
+    });
     EXPECT_EQ(m_Side.Lines().back(), "rebuilt 2001 0 255");
     EXPECT_EQ(m_Old.m_pSink, nullptr);
     EXPECT_EQ(tcp.m_pSink, static_cast<ICmTransportSink*>(m_pData.get()));
@@ -196,7 +204,11 @@ TEST_F(MmRebuildEngineTest, TheNewLinkTakesOverAtItsBindAndWhatCameBeforeIsRoute
     // A refused rebuild bind fails the rebuild at once.
     CFakeTransport refused;
     StartOn(refused);
-    MmHost([&] { Feed(m_pData->GetRebuildEngine(), Pdu("16000000050000" "07d1000003e90000004d")); });
+    trace.Clear();
+    MmHost([&] {
+        Feed(m_pData->GetRebuildEngine(), Pdu("16000000050000" "07d1000003e90000004d"));
+        EXPECT_TRUE(trace.Contains(kGone));
+    });
     EXPECT_EQ(m_Side.Lines().back(), "rebuilt 2001 10001 255");
     EXPECT_EQ(tcp.m_pSink, static_cast<ICmTransportSink*>(m_pData.get()));
     // The link in use is this test's own.
@@ -228,8 +240,8 @@ TEST_F(MmRebuildEngineTest, AConnectWithoutAnOpenTransportFailsTheRebuildAtItsBi
     }
 }
 
-// A thread without a timer queue (the test's own) deletes the engine at once
-// when its rebuild ends: the failure report must not read the engine after.
+// The engine goes as its rebuild ends, on the test's own thread too: the
+// failure report must not read the engine after.
 TEST_F(MmRebuildEngineTest, AFailedConnectReportedOffTheNetworkThreadIsReportedOnce)
 {
     CMmRebuildEngine* pEngine = nullptr;
