@@ -697,7 +697,7 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
     bHandled = 1;
     switch (nCmdType) {
     case RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE:
-        if (lpCmdContent && dwCmdSize == RVN_UI_CTLS_SIZE) {
+        if (lpCmdContent && dwCmdSize == sizeof(tagUICtls)) {
             const tagUICtls* ctls = reinterpret_cast<const tagUICtls*>(lpCmdContent);
             m_pPSECtl = ctls->pCCPSECtl;
             m_pPlaySink = ctls->pPlayCCSink;
@@ -761,7 +761,7 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         break;
     }
     case RVN_PLAY_UI_CMDTYPE_SET_NAME:
-        RVNOpenFile(RVNBOOL(wCmdParam), lpCmdContent && dwCmdSize == RVN_PSE_SESSION_INFO_SIZE
+        RVNOpenFile(RVNBOOL(wCmdParam), lpCmdContent && dwCmdSize == sizeof(tagRVNPSESessionInfo)
                                             ? reinterpret_cast<const tagRVNPSESessionInfo*>(lpCmdContent)
                                             : nullptr);
         break;

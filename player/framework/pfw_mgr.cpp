@@ -72,7 +72,7 @@ uint32_t CRVNPfwMgr::OpenURL(int32_t nRunMode, int32_t nUrlMode, tagRVNPSESessio
     m_dwUrlMode = uint32_t(nUrlMode);
     if (!m_pUICtl)
         return 1;
-    return m_pUICtl->SetFileName(nUrlMode, RVN_PSE_SESSION_INFO_SIZE, &info);
+    return m_pUICtl->SetFileName(nUrlMode, sizeof(info), &info);
 }
 
 uint32_t CRVNPfwMgr::AdditionInfo(CRVNAdditionParams& params, TRVString reserved, uint32_t dwReserved2)

@@ -125,7 +125,7 @@ uint32_t CRVNPfwPlayCtl::OnHandlePlayCmd(uint32_t nCmdId, uintptr_t dwCmdParam, 
 uint32_t CRVNPfwPlayCtl::OnHandleInitCmd(uint32_t, uintptr_t dwCmdParam, uint32_t dwCmdSize, uint8_t* lpCmdContent,
                                          RVNBOOL& bHandled)
 {
-    if (dwCmdSize != RVN_PSE_SESSION_INFO_SIZE || !lpCmdContent) {
+    if (dwCmdSize != sizeof(tagRVNPSESessionInfo) || !lpCmdContent) {
         bHandled = 0;
         return 1;
     }

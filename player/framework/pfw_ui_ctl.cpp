@@ -82,7 +82,7 @@ uint32_t CRVNPfwUICtl::CreateUI(uint32_t dwRunMode)
 uint32_t CRVNPfwUICtl::SetInterface(IRVNPlayCCSink* pPlaySink, IRVNCCPSECtl* pCCPSECtl)
 {
     tagUICtls ctls = {0, pCCPSECtl, pPlaySink};
-    return Send(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE, reinterpret_cast<uint8_t*>(&ctls));
+    return Send(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, sizeof(ctls), reinterpret_cast<uint8_t*>(&ctls));
 }
 
 uint32_t CRVNPfwUICtl::SetInitData(uint32_t nSubId, uint32_t dwSize, uint8_t* lpData)

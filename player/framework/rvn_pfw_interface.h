@@ -1,9 +1,8 @@
 // The protocol between the player framework, the playback session engine and
 // the component modules: records, interfaces, entry points and every code
 // that travels over them. All calls are in-process; a word that may carry a
-// pointer is pointer-sized (uintptr_t), and the record sizes that commands
-// check (44, 24) are the documented values, not sizeof; an array of module
-// sinks is measured by sizeof, as it is read in place.
+// pointer is pointer-sized (uintptr_t). A record or array that a command
+// carries is read in place, so its content is measured by sizeof.
 #pragma once
 
 #include <cstdint>
@@ -12,10 +11,10 @@
 
 typedef int32_t RVNBOOL;
 
-// Documented sizes of the records as the commands carry them.
+// The sizes records hold in their own fields (dwHeadersize, dwPduLen) and
+// the limits of their buffers.
 constexpr uint32_t RVN_PSE_SESSION_INFO_SIZE = 44;
 constexpr uint32_t RVN_CC_NOTIFY_INFO_SIZE = 24;
-constexpr uint32_t RVN_UI_CTLS_SIZE = 12;
 constexpr uint32_t RVN_PSE_ADDR_BUFFER_SIZE = 1025;
 constexpr uint32_t RVN_PSE_MAX_ADDR_LEN = 1024;
 constexpr uint32_t RVN_PSE_MAX_TICKET_LEN = 2048;

@@ -46,7 +46,7 @@ uint32_t CRVNUIMgr::OnUICommand(uint32_t nCmdType, uintptr_t wCmdParam, uintptr_
     case RVN_UI_PLAY_CMDTYPE_INITDATA:
         if (!lpCmdContent)
             return 1;
-        return m_pPfwCtl->OnHandleCommand(nCmdType, 1, wCmdParam, RVN_PSE_SESSION_INFO_SIZE, lpCmdContent, bHandled);
+        return m_pPfwCtl->OnHandleCommand(nCmdType, 1, wCmdParam, sizeof(tagRVNPSESessionInfo), lpCmdContent, bHandled);
     case RVN_UI_PLAY_CMDTYPE_PLAYCTL:
         return m_pPfwCtl->OnHandleCommand(nCmdType, wCmdParam, lCmdParam, 0, nullptr, bHandled);
     case RVN_UI_PLAY_CMDTYPE_SETSINK:

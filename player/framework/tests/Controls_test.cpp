@@ -177,25 +177,39 @@ protected:
 
 }  // namespace
 
-TEST_F(ControlsTest, InitCommandNeedsTheDocumentedSize)
+TEST_F(ControlsTest, InitCommandNeedsAWholeRecord)
 {
     tagRVNPSESessionInfo info = {44, const_cast<char*>("/rec/x.qmv"), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0, nullptr};
     RVNBOOL handled = 1;
     EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 43, &info, &handled), 1u);
     EXPECT_EQ(handled, 0);
     EXPECT_TRUE(m_events.empty());
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, nullptr, &handled), 1u);
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, &info, &handled), 0u);
+    // A content shorter than the record as it lies in memory (the 44 bytes
+    // of a 32-bit build among them), alone in a buffer of its stated size so
+    // that a read past it leaves the allocation; a server's record, whose
+    // every field is copied.
+    for (uint32_t size : {RVN_PSE_SESSION_INFO_SIZE, uint32_t(sizeof(info) - 1)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> content(size);
+        std::memcpy(content.data(), &info, size);
+        handled = 1;
+        EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 0, size, content.data(), &handled), 1u);
+        EXPECT_EQ(handled, 0);
+        EXPECT_TRUE(m_events.empty());
+        EXPECT_EQ(m_play.GetSourceInfo(), nullptr);
+    }
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, sizeof(info), nullptr, &handled), 1u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, sizeof(info), &info, &handled), 0u);
     ASSERT_EQ(m_events, std::vector<std::string>{"engine RequestInitData /rec/x.qmv 1"});
     ASSERT_NE(m_play.GetSourceInfo(), nullptr);
     // The engine is asked with the host's own record and flag.
     m_events.clear();
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 2, 44, &info, &handled), 0u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 2, sizeof(info), &info, &handled), 0u);
     EXPECT_EQ(m_events, std::vector<std::string>{"engine RequestInitData /rec/x.qmv 2"});
     EXPECT_EQ(m_engine.m_pInitInfo, &info);
     ASSERT_NE(m_play.GetSourceInfo(), nullptr);
     m_engine.m_initResult = 7;
-    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, 44, &info, &handled), 1u);
+    EXPECT_EQ(Ui(RVN_UI_PLAY_CMDTYPE_INITDATA, 1, 1, sizeof(info), &info, &handled), 1u);
 }
 
 TEST_F(ControlsTest, RegisterAndUnregisterModules)
@@ -383,6 +397,10 @@ public:
     }
 };
 
+// What the library's manager hands on for command 200: the host's record,
+// measured as it lies in memory.
+const std::string kInitDataSent = "ui 200 1 1 " + std::to_string(sizeof(tagRVNPSESessionInfo));
+
 }  // namespace
 
 TEST(UIMgr, TurnsFrameRequestsIntoFrameworkCommands)
@@ -403,7 +421,7 @@ TEST(UIMgr, TurnsFrameRequestsIntoFrameworkCommands)
     EXPECT_EQ(mgr.OnUICommand(999, 0, 0, nullptr), 1u);
     RVNBOOL handled = 0;
     mgr.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_ERROR_ID, 257, 0, 0, nullptr, handled);
-    std::vector<std::string> want = {"frame LoadFrame", "ui 200 1 1 44", "ui 204 3 1 5", "ui 204 1 0 5",
+    std::vector<std::string> want = {"frame LoadFrame", kInitDataSent, "ui 204 3 1 5", "ui 204 1 0 5",
                                      "ui 203 0 0 0",    "frame 109 257 0 0"};
     EXPECT_EQ(events, want);
     g_events = nullptr;
@@ -421,13 +439,13 @@ TEST(MainFrame, OpensTheRecordingItIsGiven)
     ASSERT_EQ(mgr.Init(1), 1);
     RVNBOOL handled = 0;
     tagRVNPSESessionInfo none = {44, nullptr, 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0, nullptr};
-    mgr.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, 44, reinterpret_cast<uint8_t*>(&none), handled);
+    mgr.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, sizeof(none), reinterpret_cast<uint8_t*>(&none), handled);
     EXPECT_TRUE(events.empty());
     tagRVNPSESessionInfo file = none;
     file.pszAddr = const_cast<char*>("/rec/y.qmv");
-    mgr.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, 44, reinterpret_cast<uint8_t*>(&file), handled);
+    mgr.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, sizeof(file), reinterpret_cast<uint8_t*>(&file), handled);
     EXPECT_EQ(handled, 1);
-    EXPECT_EQ(events, std::vector<std::string>{"ui 200 1 1 44"});
+    EXPECT_EQ(events, std::vector<std::string>{kInitDataSent});
     EXPECT_STREQ(CRVNMainFrame::ErrorText(258).c_str(), LoadString(1313));
     EXPECT_STREQ(CRVNMainFrame::ErrorText(4).c_str(), LoadString(1350));
     EXPECT_STREQ(CRVNMainFrame::ErrorText(101).c_str(), "Unknow Error ID = 101");

@@ -420,26 +420,40 @@ TEST(MainFrameBadInput, NoticesTakeOnlyWholeRecords)
     Player p;
     p.LoadMeeting();
     RVNBOOL handled = 0;
-    // The controls: nothing from no record or a short one.
+    // The controls: nothing from no record or a short one. A record is read
+    // in place, so a content shorter than it lies in memory (the 12 bytes of
+    // a 32-bit build among them) is short; those lie alone in a buffer of
+    // their stated size, so that a read past it leaves the allocation.
     tagUICtls ctls = {0, reinterpret_cast<IRVNCCPSECtl*>(&ctls), nullptr};
+    std::vector<uint8_t> ctls12(reinterpret_cast<uint8_t*>(&ctls), reinterpret_cast<uint8_t*>(&ctls) + 12);
+    std::vector<uint8_t> ctlsShort(reinterpret_cast<uint8_t*>(&ctls),
+                                   reinterpret_cast<uint8_t*>(&ctls) + sizeof(ctls) - 1);
     struct Ctls {
         const char* name;
         uint8_t* content;
         uint32_t size;
-    } const kCtls[] = {{"none", nullptr, RVN_UI_CTLS_SIZE}, {"8 bytes", reinterpret_cast<uint8_t*>(&ctls), 8}};
+    } const kCtls[] = {{"none", nullptr, sizeof(ctls)},
+                       {"8 bytes", reinterpret_cast<uint8_t*>(&ctls), 8},
+                       {"12 bytes", ctls12.data(), uint32_t(ctls12.size())},
+                       {"one byte short", ctlsShort.data(), uint32_t(ctlsShort.size())}};
     for (const Ctls& c : kCtls) {
         SCOPED_TRACE(c.name);
         p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, c.size, c.content, handled);
         EXPECT_EQ(p.frame->GetPSECtl(), nullptr);
     }
-    // A recording named by a record of the wrong size is not opened.
+    // A recording named by a record of the wrong size is not opened (a
+    // server's record, whose every field would be copied).
     p.frame->ReOpenFile(true);
     p.rec.cmds.clear();
     tagRVNPSESessionInfo info = {44, const_cast<char*>("/rec/other.qmv"), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0,
                                  nullptr};
-    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, 20, reinterpret_cast<uint8_t*>(&info), handled);
-    EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_OPEN);
-    EXPECT_TRUE(p.rec.cmds.empty()) << p.rec.cmds.front();
+    for (uint32_t size : {uint32_t(20), RVN_PSE_SESSION_INFO_SIZE, uint32_t(sizeof(info) - 1)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> content(reinterpret_cast<uint8_t*>(&info), reinterpret_cast<uint8_t*>(&info) + size);
+        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, size, content.data(), handled);
+        EXPECT_FALSE(p.frame->GetState() & RVN_FRAME_OPEN);
+        EXPECT_TRUE(p.rec.cmds.empty()) << p.rec.cmds.front();
+    }
     // The login text ends at its size when no zero comes with it.
     std::vector<std::string> labels;
     g_timeout_add(200,
@@ -734,10 +748,10 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         // Application sharing in the window (40 s to 50 s of the recording).
         p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0,
               SessActBlob(1700000000, 10000, 10000 + 3725000, {{5, {20000, 30000}}, {4, {38000, 60000}}}));
-        // The record goes by its documented size, as the UI manager hands it.
+        // The record goes whole, as the framework's control sends it.
         tagUICtls ctls = {0, &engine, nullptr};
         RVNBOOL handled = 0;
-        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+        p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, sizeof(ctls),
                                  reinterpret_cast<uint8_t*>(&ctls), handled);
         p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
         TestCaptureStdout();
@@ -793,7 +807,7 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
     p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 7, 0, PauseBlob(10000, 10000 + 3725000, {{20000, 25000}, {50000, 53000}}));
     tagUICtls ctls = {0, &engine, nullptr};
     RVNBOOL handled = 0;
-    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, RVN_UI_CTLS_SIZE,
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_INTERFACE, 0, 0, sizeof(ctls),
                              reinterpret_cast<uint8_t*>(&ctls), handled);
     p.Cmd(RVN_PLAY_UI_CMDTYPE_DATA_STATUS, 2, 0);
     p.rec.cmds.clear();

@@ -137,7 +137,7 @@ struct Player {
     {
         tagRVNPSESessionInfo info = {44, const_cast<char*>(path), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0, nullptr};
         RVNBOOL handled = 0;
-        frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, 44, reinterpret_cast<uint8_t*>(&info), handled);
+        frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 1, sizeof(info), reinterpret_cast<uint8_t*>(&info), handled);
     }
     // A 3725 s meeting from 10 s, with a telephone and a sharing session.
     void LoadMeeting()

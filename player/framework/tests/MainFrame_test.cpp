@@ -1025,7 +1025,7 @@ TEST(TocWindow, OnlineRowsEnabledAsTheDownloadPasses)
     tagRVNPSESessionInfo info = {44, const_cast<char*>("rec.example.net"), 443, 2, 0, nullptr, 0, nullptr, 1, 2, 0,
                                  nullptr};
     RVNBOOL handled = 0;
-    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, RVN_PSE_SESSION_INFO_SIZE,
+    p.frame->OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, sizeof(info),
                              reinterpret_cast<uint8_t*>(&info), handled);
     ASSERT_FALSE(p.frame->IsLocal());
     p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, SessActBlob(1700000000, 10000, 110000, {}));
