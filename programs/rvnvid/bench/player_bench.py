@@ -53,7 +53,7 @@ ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 from video_panel_test import on_screen, start_display, view_window  # noqa: E402
-from real_meeting_test import viewable, wait_for, window  # noqa: E402
+from real_meeting_test import VIDEO_GLYPH, press_button, show_contents, viewable, wait_for, window  # noqa: E402
 
 FPS = 15
 # rvnplay's processor time a second of play over ffmpeg's.
@@ -202,23 +202,28 @@ class Player:
         got = wait_for(lambda: [t for t in trace_times(self.trace, mark) if t >= after], timeout)
         return got[0] if got else None
 
+    @staticmethod
+    def find(what):
+        return wait_for(what, 30)
+
+    @staticmethod
+    def answered(what):
+        return wait_for(what, 5)
+
     def show_panel(self):
         main = wait_for(lambda: window(self.xenv, "Lumora-Weekly review"), 30)
         panel = window(self.xenv, "Video")
         if not main or not panel:
             return None
-        # The video button: the only one while the contents show.
-        subprocess.run(["xdotool", "mousemove", "--window", main, "674", "39", "click", "1"], env=self.xenv)
-        wait_for(lambda: viewable(self.xenv, panel), 5)
+        # The toolbar's video button, found by its letter: where it stands
+        # depends on which other panels show.
+        press_button(self.xenv, main, VIDEO_GLYPH, lambda: viewable(self.xenv, panel), self.find, self.answered)
         return main
 
     def click_budget_row(self, main):
         toc = window(self.xenv, "Table of Contents")
-        if not viewable(self.xenv, toc):
-            subprocess.run(["xdotool", "mousemove", "--window", main, "674", "39", "click", "1"], env=self.xenv)
-            wait_for(lambda: viewable(self.xenv, toc), 5)
-            subprocess.run(["xdotool", "windowmove", toc, "700", "0"], env=self.xenv)
-            time.sleep(0.5)
+        # Hidden until asked for: its own toolbar button shows it.
+        show_contents(self.xenv, main, toc, self.find, self.answered, (700, 0))
         clicked = time.time()
         subprocess.run(["xdotool", "mousemove", "--window", toc, "100", str(56 + 2 * 20 + 4), "click", "1"],
                        env=self.xenv)
