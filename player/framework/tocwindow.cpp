@@ -200,7 +200,11 @@ bool CTocWindow::CreateObject()
     g_signal_connect(m_wHeader, "button-release-event", G_CALLBACK(OnHeaderButton), this);
     g_signal_connect(m_wHeader, "motion-notify-event", G_CALLBACK(OnHeaderMove), this);
     g_signal_connect(m_wList, "button-press-event", G_CALLBACK(OnListPress), this);
-    g_signal_connect(m_wList, "size-allocate", G_CALLBACK(OnSizeAllocate), this);
+    // The layout follows the window: reckoned again when it is mapped, shown
+    // or asked its size (as it is after every resize).
+    g_signal_connect(parent, "map", G_CALLBACK(OnParentChanged), this);
+    g_signal_connect(parent, "show", G_CALLBACK(OnParentChanged), this);
+    g_signal_connect(parent, "size-request", G_CALLBACK(OnSizeRequest), this);
     g_signal_connect(m_wCheck, "toggled", G_CALLBACK(OnToggled), this);
     g_signal_connect(m_adjustment, "value-changed", G_CALLBACK(OnScroll), this);
     const int height = m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight;
@@ -376,12 +380,23 @@ void CTocWindow::OnToggled(GtkToggleButton* button, gpointer data)
     self->Redraw();
 }
 
+void CTocWindow::ClientSize(int& width, int& height) const
+{
+    // The window's size as last configured (GTK keeps it in the
+    // allocation), never below the panel's least size.
+    GtkWidget* window = m_pFloatWin->GetMainWindow();
+    GtkWidget* view = m_pFloatWin->GetViewWindow();
+    const int least = m_pFrame && m_pFrame->HasVideo() ? kVideoHeight : kPlainHeight;
+    const int border = GTK_IS_CONTAINER(view) ? int(gtk_container_get_border_width(GTK_CONTAINER(view))) : 0;
+    width = std::max(kPanelWidth, window->allocation.width) - border - 2;
+    height = std::max(least, window->allocation.height) - 48;
+}
+
 void CTocWindow::Relayout()
 {
-    if (!m_wList || !m_adjustment)
+    if (!m_wList || !m_adjustment || !m_pFloatWin)
         return;
-    m_nClientHeight = m_wList->allocation.height;
-    m_nClientWidth = m_wList->allocation.width;
+    ClientSize(m_nClientWidth, m_nClientHeight);
     m_nColumn1Width = m_nClientWidth - m_nColumn2Width;
     GtkAdjustment* adj = GTK_ADJUSTMENT(m_adjustment);
     const int total = GetItemCount() * ITEM_HEIGHT;
@@ -411,10 +426,19 @@ void CTocWindow::OnScroll(GtkAdjustment*, gpointer data)
     static_cast<CTocWindow*>(data)->Redraw();
 }
 
-void CTocWindow::OnSizeAllocate(GtkWidget*, GtkAllocation* a, gpointer data)
+void CTocWindow::OnParentChanged(GtkWidget*, gpointer data)
 {
+    static_cast<CTocWindow*>(data)->Relayout();
+}
+
+void CTocWindow::OnSizeRequest(GtkWidget*, GtkRequisition*, gpointer data)
+{
+    // Asked on every resize of the window and of what it holds: the layout
+    // is redone only when the window's size moved it.
     CTocWindow* self = static_cast<CTocWindow*>(data);
-    if (a->height != self->m_nClientHeight || a->width != self->m_nClientWidth)
+    int width = 0, height = 0;
+    self->ClientSize(width, height);
+    if (width != self->m_nClientWidth || height != self->m_nClientHeight)
         self->Relayout();
 }
 

@@ -90,6 +90,7 @@ public:
     GtkWidget* GetHeaderArea() const { return m_wHeader; }
     GtkWidget* GetCheck() const { return m_wCheck; }
     int GetTopRow() const { return m_nTopIdx; }
+    GtkWidget* GetScrollBar() const { return m_wScroll; }
     GtkAdjustment* GetAdjustment() const { return m_adjustment ? GTK_ADJUSTMENT(m_adjustment) : nullptr; }
     // The column boundary dragged in the header (x within the header).
     void HeaderPress(int x);
@@ -100,6 +101,9 @@ public:
 
 private:
     void SyncIndex();
+    // The list's width and page height from the window's size: less the
+    // border and 2 across, less the 48 pixels above the list down.
+    void ClientSize(int& width, int& height) const;
     void Relayout();
     void Redraw();
     void DrawRow(GdkDrawable* d, GdkGC* gc, PangoLayout* layout, const tagListItem* item, int y, bool current);
@@ -109,7 +113,8 @@ private:
     static gboolean OnListPress(GtkWidget*, GdkEventButton* ev, gpointer data);
     static void OnToggled(GtkToggleButton* button, gpointer data);
     static void OnScroll(GtkAdjustment*, gpointer data);
-    static void OnSizeAllocate(GtkWidget*, GtkAllocation*, gpointer data);
+    static void OnParentChanged(GtkWidget*, gpointer data);
+    static void OnSizeRequest(GtkWidget*, GtkRequisition*, gpointer data);
     static gboolean OnPickTimeout(gpointer data);
     static gboolean OnHeaderButton(GtkWidget*, GdkEventButton* ev, gpointer data);
     static gboolean OnHeaderMove(GtkWidget*, GdkEventMotion* ev, gpointer data);

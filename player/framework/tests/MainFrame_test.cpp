@@ -740,7 +740,7 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
     struct Case {
         int to;
         int width;
-    } const kCases[] = {{160, 160}, {100, 150}, {1000, 0}};
+    } const kCases[] = {{160, 160}, {100, 150}, {1000, 300 - 2 - 70}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.to);
         const int from = toc->GetColumn1Width();
@@ -749,8 +749,7 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
         toc->HeaderMotion(c.to);
         toc->HeaderRelease(c.to);
         EXPECT_FALSE(toc->IsResizing());
-        const int client = toc->GetListArea()->allocation.width;
-        EXPECT_EQ(toc->GetColumn1Width(), c.width ? c.width : client - 70);
+        EXPECT_EQ(toc->GetColumn1Width(), c.width);
     }
     // A new layout gives column 1 all but the time column again.
     toc->HeaderPress(toc->GetColumn1Width() + 1);
@@ -758,7 +757,7 @@ TEST(TocWindow, ColumnBoundaryDragsWithinLimits)
     ASSERT_EQ(toc->GetColumn1Width(), 160);
     gtk_window_resize(GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow()), 320, 408);
     pfwgtk::Pump(300);
-    EXPECT_EQ(toc->GetColumn1Width(), toc->GetListArea()->allocation.width - 70);
+    EXPECT_EQ(toc->GetColumn1Width(), 320 - 2 - 70);
 }
 
 namespace {
@@ -774,6 +773,16 @@ CTocWindow* ShowRowsOf100Seconds(Player& p, const std::vector<TocRow>& rows)
     toc->Enable(true);
     pfwgtk::Pump(300);
     return toc;
+}
+
+// count rows of one session type, a second apart from 0 s, named name and
+// their number.
+std::vector<TocRow> RowsEachSecond(uint32_t count, uint32_t type, const std::string& name)
+{
+    std::vector<TocRow> rows;
+    for (uint32_t i = 0; i < count; ++i)
+        rows.push_back({i * 1000, type, 0, name + " " + std::to_string(i)});
+    return rows;
 }
 
 } // namespace
@@ -806,6 +815,29 @@ TEST(TocWindow, ChosenRowAtThePageEndScrollsAndTheLastRowInBothViews)
     EXPECT_EQ(toc->GetCurrentIndex(), toc->GetShowallItemCount() - 1);
 }
 
+// The layout is reckoned from the window's size, whatever the list area was
+// given: the page is the window's height less the 48 pixels above the list,
+// the width the window's less 2, column 1 that less the time column; the
+// scroll bar shows only when the rows do not fit the page.
+TEST(TocWindow, LayoutFollowsTheWindowsSize)
+{
+    Player p;
+    CTocWindow* toc = ShowRowsOf100Seconds(p, RowsEachSecond(30, 1, "Chat"));
+    GtkWindow* window = GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow());
+    struct Case {
+        int width, height;
+        bool scrolls;  // 30 rows, 600 pixels
+    } const kCases[] = {{257, 600, true}, {300, 700, false}, {280, 640, true}, {257, 590, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        gtk_window_resize(window, c.width, c.height);
+        pfwgtk::Pump(300);
+        EXPECT_EQ(toc->GetAdjustment()->page_size, c.height - 48);
+        EXPECT_EQ(toc->GetColumn1Width(), c.width - 2 - 70);
+        EXPECT_EQ(bool(GTK_WIDGET_VISIBLE(toc->GetScrollBar())), c.scrolls);
+    }
+}
+
 // Switching views keeps a row that was on the page in sight: the switch
 // centres it unless every pixel of it is already shown. The page is made a
 // whole number of rows high, where counting rows from the top one and
@@ -814,10 +846,7 @@ TEST(TocWindow, SwitchingViewsCentresACurrentRowThatWasInSight)
 {
     Player p;
     // Sharing starts: rows of both views, so a row keeps its index.
-    std::vector<TocRow> rows;
-    for (uint32_t i = 0; i < 60; ++i)
-        rows.push_back({i * 1000, 4, 0, "Sharing " + std::to_string(i)});
-    CTocWindow* toc = ShowRowsOf100Seconds(p, rows);
+    CTocWindow* toc = ShowRowsOf100Seconds(p, RowsEachSecond(60, 4, "Sharing"));
     GtkWindow* window = GTK_WINDOW(toc->GetFloatWindow()->GetMainWindow());
     gint width = 0, height = 0;
     gtk_window_get_size(window, &width, &height);
