@@ -695,7 +695,7 @@ TEST(ComponentViews, ClosingWithoutAUIManagerEmptiesTheFrame)
     tagRVNPSESessionInfo info = {44, const_cast<char*>("/rec/meeting.qmv"), 0, 0, 0, nullptr, 0, nullptr, 0, 0, 0,
                                  nullptr};
     RVNBOOL handled = 0;
-    frame.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, 44, reinterpret_cast<uint8_t*>(&info), handled);
+    frame.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_SET_NAME, 0, 0, uint32_t(sizeof(info)), reinterpret_cast<uint8_t*>(&info), handled);
     std::vector<uint8_t> sessions = SessActBlob(1700000000, 10000, 110000, {});
     frame.OnHandleCommand(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 1, 0, uint32_t(sessions.size()), sessions.data(), handled);
     ASSERT_TRUE(frame.GetState() & RVN_FRAME_ONLINE);
