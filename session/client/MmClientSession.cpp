@@ -685,11 +685,11 @@ void CMmClientSession::OnMCSSessionJoin(const CMmSessionJoinPDUResponse* sjRespo
     m_SessionID = sjResponse->GetSessionID();
     m_UserID = sjResponse->GetUserID();
     m_dwSessionConfID = sjResponse->GetConfID();
-    m_dwServerVer = sjResponse->GetServerVer();
+    m_dwServerVer.store(sjResponse->GetServerVer(), std::memory_order_release);
     CM_INFO_TRACE_THIS("CMmClientSession::OnMCSSessionJoin, sess_type: "
                        << m_cSessionType << ", sess_id: " << m_SessionID.GetBuffer() << ", user_id: "
                        << m_UserID.GetBuffer() << ", sess_conf_id: " << m_dwSessionConfID
-                       << ", udp_port: " << m_wPortData << ", ServerVer: " << m_dwServerVer);
+                       << ", udp_port: " << m_wPortData << ", ServerVer: " << GetServerVer());
     if (m_pSink)
         m_pSink->OnSessionJoin(CM_OK, CM_OK, sjResponse->GetSessionID(), sjResponse->GetUserID());
     if (!m_pCmdTransport)

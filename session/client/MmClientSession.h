@@ -3,6 +3,7 @@
 // it names, the join on it, and the loss, reset and reconnect of that path.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -71,7 +72,9 @@ public:
     CmResult SetQosOption(DWORD flow_type, DWORD opt_type, void* val_opt, DWORD val_buf_len) override;
     void Stop() override;
     void SetServerType(int32_t lServerType) override;
-    DWORD GetServerVer() override { return m_dwServerVer; }
+    // The host's thread reads it while the session's thread may be taking a
+    // join answer.
+    DWORD GetServerVer() override { return m_dwServerVer.load(std::memory_order_acquire); }
     CmResult GetTicketVersion(BYTE* strTicket, DWORD dwInLength, BYTE& version) override;
     CmResult CreateIV(BYTE* lpRandomNum, DWORD dwLenRandomNum, DWORD dwConfID, DWORD dwSiteID,
                       DWORD dwMeetingNumber, BYTE* pIV, DWORD& dwIVLength) override;
@@ -239,7 +242,7 @@ public:
     DWORD m_dwMeetingKey = 0;
     DWORD m_dwSiteID = 0;
     DWORD m_dwConfID = 0;
-    DWORD m_dwServerVer = 0;
+    std::atomic<DWORD> m_dwServerVer{0};
     MM_CONFERENCE_ID m_dwSessionConfID = 0;
     char* m_pszKDTAddr = nullptr;
     char* m_pszMCSAddr = nullptr;

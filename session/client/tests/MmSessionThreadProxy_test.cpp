@@ -283,6 +283,51 @@ TEST(MmSessionThreadProxy, TheServerVersionIsReadWithoutWaitingForTheSessionThre
     DestroySplit(8, pSess);
 }
 
+// Join answers taken on the session's thread while the host reads the
+// version: the reads are safe (ThreadSanitizer checks) and never see a
+// version go back.
+TEST(MmSessionThreadProxy, TheServerVersionIsReadWhileJoinAnswersWriteIt)
+{
+    CMmRecordingSink sink;
+    IMmClientSession* pSess = CreateSplit(8, &sink);
+    ASSERT_NE(pSess, nullptr);
+    const DWORD kAnswers = 300;
+    std::promise<void> reading;
+    std::future<bool> reader = std::async(std::launch::async, [&] {
+        bool bInOrder = true;
+        MmHost([&] {
+            reading.set_value();
+            DWORD dwLast = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (dwLast < kAnswers && std::chrono::steady_clock::now() < deadline) {
+                const DWORD dw = pSess->GetServerVer();
+                bInOrder = bInOrder && dw >= dwLast;
+                dwLast = dw;
+            }
+            bInOrder = bInOrder && dwLast == kAnswers;
+        });
+        return bInOrder;
+    });
+    reading.get_future().wait();
+    OnTask([&] {
+        CMmClientSession* pImpl = ProxyOf(pSess)->GetActualSess_u();
+        ASSERT_NE(pImpl, nullptr);
+        for (DWORD dwVer = 1; dwVer <= kAnswers; ++dwVer) {
+            // Return code, session, user, type, conference, port, creation
+            // sequence and the server version, after the type byte.
+            std::string bytes = MmBe32(0) + MmBe32(1001) + MmBe32(2001) + std::string(1, '\x08') + MmBe32(77) +
+                                MmBe16(0) + MmBe32(0) + MmBe32(dwVer);
+            CCmMessageBlock mb(static_cast<DWORD>(bytes.size()), &bytes[0], CCmMessageBlock::DONT_DELETE,
+                               static_cast<DWORD>(bytes.size()));
+            CMmSessionJoinPDUResponse pdu;
+            ASSERT_EQ(pdu.Decode(mb), CM_OK);
+            pImpl->OnMCSSessionJoin(&pdu, nullptr);
+        }
+    });
+    EXPECT_TRUE(reader.get());
+    DestroySplit(8, pSess);
+}
+
 TEST(MmSessionThreadProxy, CallbacksReachTheHostInItsHeartbeatInOrder)
 {
     CMmCopySink sink;
