@@ -1,6 +1,8 @@
 // The damper state machine and its two floor partitions.
 #include "session/qos/OscillationDamper.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "session/qos/QoSTrace.h"
@@ -190,20 +192,35 @@ void CEquipartitionDamper::Repartition()
 
 void CEquipartitionDamper::UpdateDampingFactor(DWORD dwValue)
 {
-    if (!IsStatusValid())
+    if (!IsStatusValid() || m_dwNextFloor >= dwValue)
         return;
-    while (m_dwNextFloor < dwValue) {
-        const DWORD dwNext = m_dwNextFloor + m_dwCurrentFloorHeight;
-        if (dwNext <= m_dwNextFloor)
-            break;  // the top of the range: no floor above
-        if (m_dwCurrentFloorNum < m_dwFloorCount)
-            m_dwDampingFactor *= 2;
-        else if (m_dwCurrentFloorNum > m_dwFloorCount)
-            m_dwDampingFactor = m_dwDampingFactor / 2 == 0 ? 1 : m_dwDampingFactor / 2;
-        m_dwNextFloor = dwNext;
-        ++m_dwCurrentFloorNum;
-        TraceStep("CEquipartitionDamper", dwValue);
+    // Every floor has the same height, so all the floors up to dwValue are
+    // taken in one computed step: a value far above the roof would
+    // otherwise climb millions of floors one by one. The climb stops below
+    // the top of the 32-bit range, where no floor lies above.
+    const uint64_t nHeight = m_dwCurrentFloorHeight;
+    const uint64_t nWanted = (static_cast<uint64_t>(dwValue) - m_dwNextFloor + nHeight - 1) / nHeight;
+    const uint64_t nRoom = (static_cast<uint64_t>(0xFFFFFFFFu) - m_dwNextFloor) / nHeight;
+    const uint64_t nSteps = nWanted < nRoom ? nWanted : nRoom;
+    if (nSteps == 0)
+        return;
+    // Below floor F the factor doubles per floor, floor F leaves it, and
+    // above it each floor halves it, to at least 1.
+    const uint64_t nFloor = m_dwCurrentFloorNum;
+    const uint64_t nCount = m_dwFloorCount;
+    const uint64_t nBelow = nFloor < nCount ? std::min<uint64_t>(nSteps, nCount - nFloor) : 0;
+    const uint64_t nLevel = nFloor + nBelow <= nCount && nBelow < nSteps ? 1 : 0;
+    const uint64_t nAbove = nSteps - nBelow - nLevel;
+    DWORD dwFactor = nBelow >= 32 ? 0 : static_cast<DWORD>(m_dwDampingFactor << nBelow);
+    if (nAbove > 0) {
+        dwFactor = nAbove >= 32 ? 0 : dwFactor >> nAbove;
+        if (dwFactor == 0)
+            dwFactor = 1;
     }
+    m_dwDampingFactor = dwFactor;
+    m_dwNextFloor = static_cast<DWORD>(m_dwNextFloor + nSteps * nHeight);
+    m_dwCurrentFloorNum = static_cast<DWORD>(nFloor + nSteps);
+    TraceStep("CEquipartitionDamper", dwValue);
 }
 
 void CExpopartitionDamper::Repartition()

@@ -2,8 +2,10 @@
 // (next floor, floor number, factor) after each step, and the factories.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/qos/OscillationDamper.h"
@@ -44,6 +46,15 @@ std::unique_ptr<COscillationDamper> Make(int bUDP)
     return std::unique_ptr<COscillationDamper>(p);
 }
 
+// How many traced lines contain aText.
+int CountLines(const TrvTraceDoubleClient& aTrace, const std::string& aText)
+{
+    int n = 0;
+    for (const TrvTraceRecord& r : aTrace.Records())
+        n += std::string(r.text).find(aText) != std::string::npos;
+    return n;
+}
+
 TEST(OscillationDamperTest, EquipartitionFromReset)
 {
     TrvTraceDoubleClient trace;
@@ -66,11 +77,114 @@ TEST(OscillationDamperTest, EquipartitionFromReset)
     EXPECT_TRUE(trace.Contains("COscillationDamper::Down_Inc: m_dwFloorCount = 2, m_dwDampingFactor = 1, "
                                "m_dwRoof = 200, m_dwGround = 100, m_dwCurrentFloorHeight = 50, m_dwNextFloor = 150"));
     EXPECT_TRUE(trace.Contains("CEquipartitionDamper::UpdateDampingFactor: current value = 160, m_dwNextFloor = 200"));
-    // One line per floor of the jump from 300 to 1000.
-    int nSteps = 0;
-    for (const TrvTraceRecord& r : trace.Records())
-        nSteps += std::string(r.text).find("UpdateDampingFactor: current value = 1000,") != std::string::npos;
-    EXPECT_EQ(nSteps, 14);
+    // The jump from 300 to 1000 takes its 14 floors in one traced step.
+    EXPECT_EQ(CountLines(trace, "UpdateDampingFactor: current value = 1000,"), 1);
+}
+
+// Where equal floors lead, taken one by one: a floor is climbed while the
+// next one lies below the value and fits in 32 bits; below floor count F
+// it doubles the factor, at F it keeps it, above F it halves it to at
+// least 1.
+struct Floors
+{
+    DWORD dwNext;
+    DWORD dwNum;
+    DWORD dwFactor;
+};
+
+Floors ClimbOneByOne(Floors f, DWORD dwHeight, DWORD dwCount, DWORD dwValue)
+{
+    while (f.dwNext < dwValue && f.dwNext + dwHeight > f.dwNext) {
+        if (f.dwNum < dwCount)
+            f.dwFactor *= 2;
+        else if (f.dwNum > dwCount)
+            f.dwFactor = f.dwFactor / 2 == 0 ? 1 : f.dwFactor / 2;
+        f.dwNext += dwHeight;
+        ++f.dwNum;
+    }
+    return f;
+}
+
+TEST(OscillationDamperTest, EquipartitionJumpsReachTheFloorsOfTheStepwiseClimb)
+{
+    struct Case
+    {
+        const char* name;
+        DWORD dwPeak;
+        DWORD dwTrough;
+        int nSwings;  // each adds a floor, from 2 up to 6
+        std::vector<DWORD> rises;
+    } const kCases[] = {
+        {"one floor at a time", 200, 100, 1, {160, 210, 260, 310}},
+        {"to the roof in one jump", 200, 100, 1, {200}},
+        {"just past the roof", 200, 100, 1, {201}},
+        {"from below to far above", 200, 100, 1, {1000}},
+        {"six floors, up in pieces", 700, 100, 5, {150, 420, 699, 701, 900, 5000}},
+        {"six floors, all at once", 700, 100, 5, {100000}},
+        {"floors of 2", 104, 100, 1, {102, 103, 110}},
+        {"floors of 1", 101, 100, 1, {105, 1000}},
+        {"four floors past the roof", 1000, 200, 3, {1300, 1301, 1700, 50000}},
+        {"a rise that stays on its floor", 200, 100, 1, {140, 150, 151}},
+        {"the top of the range", 0xFFFFFF00u, 0xFFFFF000u, 2, {0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFFFFu}},
+        {"the top with floors of 6", 0xFFFFFFF0u, 0xFFFFFFD0u, 4, {0xFFFFFFFFu}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto damper = Make(0);
+        damper->Increase(c.dwPeak);
+        for (int i = 0; i < c.nSwings; ++i) {
+            damper->Decrease(c.dwTrough);
+            damper->Increase(c.dwTrough + 1);
+            if (i + 1 < c.nSwings)
+                damper->Increase(c.dwPeak);
+        }
+        ASSERT_TRUE(damper->IsStatusValid());
+        ASSERT_EQ(damper->GetFloorCount(), static_cast<DWORD>(c.nSwings + 1));
+        for (DWORD dwRise : c.rises) {
+            SCOPED_TRACE(dwRise);
+            const Floors before = {damper->GetNextFloor(), damper->GetCurrentFloorNum(), damper->GetDampingFactor()};
+            const Floors want =
+                ClimbOneByOne(before, damper->GetCurrentFloorHeight(), damper->GetFloorCount(), dwRise);
+            damper->Increase(dwRise);
+            EXPECT_EQ(damper->GetNextFloor(), want.dwNext);
+            EXPECT_EQ(damper->GetCurrentFloorNum(), want.dwNum);
+            EXPECT_EQ(damper->GetDampingFactor(), want.dwFactor);
+            EXPECT_EQ(damper->GetState(), STATE_UP);
+        }
+    }
+}
+
+TEST(OscillationDamperTest, AValueFarAboveANarrowBandIsReachedInOneStep)
+{
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    auto damper = Make(0);
+    // Band [100000, 100004] in 2 floors of 2.
+    damper->Increase(100004);
+    damper->Decrease(100000);
+    damper->Increase(100001);
+    ASSERT_EQ(damper->GetCurrentFloorHeight(), 2u);
+    // Some two thousand million floors up to the last one below 2^32.
+    const auto start = std::chrono::steady_clock::now();
+    damper->Increase(0xFFFFFFFFu);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(damper->GetNextFloor(), 0xFFFFFFFEu);
+    EXPECT_EQ(damper->GetCurrentFloorNum(), 1u + (0xFFFFFFFEu - 100002u) / 2);
+    EXPECT_EQ(damper->GetDampingFactor(), 1u);
+    EXPECT_EQ(damper->GetRoof(), 100004u);
+    EXPECT_EQ(damper->GetGround(), 100000u);
+    EXPECT_EQ(CountLines(trace, "CEquipartitionDamper::UpdateDampingFactor: current value = 4294967295, "
+                                "m_dwNextFloor = 4294967294, m_dwRoof = 100004, m_dwCurrentFloorHeight = 2, "
+                                "m_dwDampingFactor = 1"),
+              1);
+    EXPECT_EQ(CountLines(trace, "UpdateDampingFactor"), 1);
+    // The jump is the peak of the next swing, which is unstable.
+    damper->Decrease(100000);
+    damper->Increase(100001);
+    EXPECT_EQ(damper->GetFloorCount(), 2u);
+    EXPECT_EQ(damper->GetRoof(), 0xFFFFFFFFu);
+    EXPECT_EQ(damper->GetNextFloor(), 100000u + (0xFFFFFFFFu - 100000u) / 2);
+    EXPECT_EQ(damper->GetCurrentFloorNum(), 1u);
 }
 
 TEST(OscillationDamperTest, ExpopartitionAfterASecondSwing)
