@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -321,6 +322,23 @@ TEST_F(CmTransportTcpTest, SendOnAClosedOrUnopenedTransport)
     FlushNetwork();
 }
 
+namespace {
+
+// Counts the writable reports the reactor hands the transport.
+class CCountingTransportTcp : public CCmTransportTcp
+{
+public:
+    using CCmTransportTcp::CCmTransportTcp;
+    int OnOutput(CM_HANDLE aFd) override
+    {
+        ++m_nOutputs;
+        return CCmTransportTcp::OnOutput(aFd);
+    }
+    std::atomic<int> m_nOutputs{0};
+};
+
+} // namespace
+
 // An owner may send on the transport it was handed before it opens it: what
 // the socket did not take goes out after the OnSend that follows the open,
 // whether the socket became writable before the open or after it, and what
@@ -344,10 +362,10 @@ TEST_F(CmTransportTcpTest, ASendBeforeTheOpenGetsItsOnSendAfterIt)
         CCmMessageBlock& chain = *blocks.front();
         CRecordingSink sink;
         sink.m_OnSend = [&](ICmTransport* aTrpt) { aTrpt->SendData(chain); };
-        CCmComAutoPtr<CCmTransportTcp> pTrpt;
+        CCmComAutoPtr<CCountingTransportTcp> pTrpt;
         CmResult rvFirst = CM_OK;
         OnNetwork([&] {
-            pTrpt = new CCmTransportTcp(NetworkReactor());
+            pTrpt = new CCountingTransportTcp(NetworkReactor());
             pTrpt->GetPeer().SetHandle(fds[0]);
             rvFirst = pTrpt->SendData(chain);
         });
@@ -368,8 +386,12 @@ TEST_F(CmTransportTcpTest, ASendBeforeTheOpenGetsItsOnSendAfterIt)
                 strRead.append(buf, static_cast<size_t>(n));
             }
         };
-        if (c.drainBeforeOpen)
+        if (c.drainBeforeOpen) {
             readUpTo(kTotal - chain.GetChainedLength());
+            // The drained socket is writable: the reactor tells the
+            // unopened transport so before the check means anything.
+            EXPECT_TRUE(WaitFor([&] { return pTrpt->m_nOutputs.load() > 0; }));
+        }
         // Turns of the network thread's loop with the transport unopened.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         FlushNetwork();
