@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "session/client/MmClientSession.h"
@@ -499,11 +500,14 @@ TEST(MmSessionThreadProxy, CallsAfterStopKeepTheProxyUntilTheyHaveRun)
     });
     // The forward thread has let go of the proxy's stop mark.
     ThreadOfType(2002)->GetEventQueue()->SendEvent(new CFnEvent([] { return CM_OK; }));
+    // This proxy's own line: a proxy of an earlier test may still be going.
+    std::ostringstream gone;
+    gone << "CMmSessionThreadProxy::~CMmSessionThreadProxy this=" << static_cast<const void*>(ProxyOf(pSess));
     MmHost([&] { pSess->ReleaseReference(); });
-    const bool bHeld = !trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy");
+    const bool bHeld = !trace.Contains(gone.str());
     release.set_value();
     ASSERT_TRUE(bHeld);
-    ASSERT_TRUE(CmTestWaitUntil([&] { return trace.Contains("CMmSessionThreadProxy::~CMmSessionThreadProxy"); }, 5000));
+    ASSERT_TRUE(CmTestWaitUntil([&] { return trace.Contains(gone.str()); }, 5000));
     EXPECT_EQ(TraceCount(trace, "Assert failed: _p"), sizeof(kCases) / sizeof(kCases[0]))
         << TraceLines(trace, "Assert");
 }
