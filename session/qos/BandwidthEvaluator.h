@@ -17,10 +17,13 @@
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmTickPolicy.h"
+#include "toolkit/TrvObject.h"
 
 class CQoSAdjustReport;
 
-class CM_OS_EXPORT CBandwidthEvaluator : public IMonitorSink, public CBandwidthEvaluatorTypes
+class CM_OS_EXPORT CBandwidthEvaluator : public IMonitorSink,
+                                         public trv::CObject<CBandwidthEvaluator, CCmMutexNullSingleThread>,
+                                         public CBandwidthEvaluatorTypes
 {
 public:
     // One registered monitor's latest report.

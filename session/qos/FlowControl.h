@@ -9,10 +9,12 @@
 #include "session/qos/QoSInterface.h"
 #include "session/qos/RateMeter.h"
 #include "toolkit/CmTickPolicy.h"
+#include "toolkit/TrvObject.h"
 
 class CBandwidthEvaluator;
 
-class CM_OS_EXPORT CFlowControl : public IBandwidthEvaluatorSink
+class CM_OS_EXPORT CFlowControl : public IBandwidthEvaluatorSink,
+                                  public trv::CObject<CFlowControl, CCmMutexNullSingleThread>
 {
 public:
     // The most priority levels option 18 accepts.

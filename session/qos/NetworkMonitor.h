@@ -23,13 +23,15 @@
 #include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTimerWrapperID.h"
+#include "toolkit/TrvObject.h"
 
 class CQoSNetworkProbe;
 
 class CM_OS_EXPORT CNetworkMonitor : public IMonitor,
                                      public INetworkFeedbackGenerator,
-                                     public CNetworkMonitorTypes,
-                                     public CCmTimerWrapperIDSink
+                                     public trv::CObject<CNetworkMonitor, CCmMutexNullSingleThread>,
+                                     public CCmTimerWrapperIDSink,
+                                     public CNetworkMonitorTypes
 {
 public:
     // The statistics of the last minute of a stream, written as one trace

@@ -8,6 +8,7 @@
 #include "session/transport/CmConnectionInterface.h"
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmReferenceControl.h"
+#include "toolkit/TrvObject.h"
 
 class CM_OS_EXPORT CDataForward : public IDataForwardEx
 {
@@ -48,7 +49,8 @@ private:
     BOOL m_bPause;
 };
 
-class CM_OS_EXPORT CServiceWrapper : public IDataForward
+class CM_OS_EXPORT CServiceWrapper : public IDataForward,
+                                     public trv::CObject<CServiceWrapper, CCmMutexNullSingleThread>
 {
 public:
     CServiceWrapper(IDataForwardEx* pDataForward, ICmTransport* pTransport, IQoSFeedbackSink* pQoSFeedbackSink);

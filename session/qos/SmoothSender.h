@@ -9,6 +9,7 @@
 #include "session/qos/RateMeter.h"
 #include "toolkit/CmTickPolicy.h"
 #include "toolkit/CmTimerWrapperID.h"
+#include "toolkit/TrvObject.h"
 
 class CCmMessageBlock;
 
@@ -26,7 +27,9 @@ private:
     DWORD m_dwTime;
 };
 
-class CM_OS_EXPORT CSmoothSender : public CCmTimerWrapperIDSink, public IDataForwardEx
+class CM_OS_EXPORT CSmoothSender : public CCmTimerWrapperIDSink,
+                                   public IDataForwardEx,
+                                   public trv::CObject<CSmoothSender, CCmMutexNullSingleThread>
 {
 public:
     CSmoothSender(DWORD dwThroughput, IDataForward* pDataForward);
