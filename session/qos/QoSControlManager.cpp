@@ -122,11 +122,12 @@ CServiceWrapper* CQoSControlMananger::FindSharingWrapper(ICmTransport* pTranspor
     auto it = m_Wrappers.find(KeyOf(pTransport));
     if (it == m_Wrappers.end())
         return nullptr;
-    if (it->second.empty()) {
+    const WrapperList& list = it->second->m_WrappeList;
+    if (list.empty()) {
         QOS_ASSERT_TEXT("wrapperIter->second->m_WrappeList.size() > 0");
         return nullptr;
     }
-    return static_cast<CServiceWrapper*>(it->second.front().Get());
+    return static_cast<CServiceWrapper*>(list.front().Get());
 }
 
 CmResult CQoSControlMananger::RegisterService(S_HANDLE& handle, BYTE byPrimaryPriority, DWORD nTargetBandwidth,
@@ -312,7 +313,12 @@ CmResult CQoSControlMananger::RegisterWrapper(CServiceWrapper* pWrapper)
     CM_INFO_TRACE_THIS("CQoSControlMananger::RegisterWrapper wrapper = "
                        << static_cast<const void*>(pWrapper) << ", addr = " << key.first.GetIpDisplayName()
                        << ", IsUDP = " << key.second);
-    WrapperList& list = m_Wrappers[key];
+    auto it = m_Wrappers.find(key);
+    if (it == m_Wrappers.end()) {
+        m_Wrappers.emplace(key, std::unique_ptr<WrapperInfo>(new WrapperInfo(pWrapper)));
+        return CM_OK;
+    }
+    WrapperList& list = it->second->m_WrappeList;
     for (const auto& p : list) {
         if (p.Get() == pWrapper)
             return CM_ERROR_FAILURE;
@@ -332,11 +338,12 @@ CmResult CQoSControlMananger::UnregisterWrapper(CServiceWrapper* pWrapper)
     CM_INFO_TRACE_THIS("CQoSControlMananger::UnregisterWrapper wrapper = "
                        << static_cast<const void*>(pWrapper) << ", addr = " << key.first.GetIpDisplayName()
                        << ", IsUDP = " << key.second);
-    auto remove = [&](std::map<CWrapperElement, WrapperList>::iterator it) {
-        for (auto w = it->second.begin(); w != it->second.end(); ++w) {
+    auto remove = [&](std::map<CWrapperElement, std::unique_ptr<WrapperInfo>>::iterator it) {
+        WrapperList& list = it->second->m_WrappeList;
+        for (auto w = list.begin(); w != list.end(); ++w) {
             if (w->Get() == pWrapper) {
-                it->second.erase(w);
-                if (it->second.empty())
+                list.erase(w);
+                if (list.empty())
                     m_Wrappers.erase(it);
                 return true;
             }

@@ -22,6 +22,7 @@
 #include "toolkit/CmInetAddr.h"
 #include "toolkit/CmMutex.h"
 #include "toolkit/CmReferenceControl.h"
+#include "toolkit/TrvObject.h"
 
 class CNetworkMonitor;
 class CServiceWrapper;
@@ -73,7 +74,7 @@ public:
     DWORD GetMonitorRef(ICmTransport* pTransport) const;
 
 private:
-    struct MonitorInfo
+    struct MonitorInfo : public trv::CObject<MonitorInfo, CCmMutexNullSingleThread>
     {
         explicit MonitorInfo(ICmTransport* pTransport, IMonitor* pMonitor);
         ~MonitorInfo();
@@ -85,6 +86,13 @@ private:
     // The whole peer address (its port left out) and the UDP flag.
     typedef std::pair<CCmInetAddr, DWORD> CWrapperElement;
     typedef std::list<CCmComAutoPtr<IDataForward>> WrapperList;
+    // One group's wrappers in the order of their registration.
+    struct WrapperInfo : public trv::CObject<WrapperInfo, CCmMutexNullSingleThread>
+    {
+        explicit WrapperInfo(IDataForward* pFirst) : m_WrappeList{CCmComAutoPtr<IDataForward>(pFirst)} {}
+
+        WrapperList m_WrappeList;
+    };
 
     CQoSControlMananger();
     virtual ~CQoSControlMananger();
@@ -117,7 +125,7 @@ private:
     static CWrapperElement KeyOf(const CServiceWrapper& wrapper);
 
     std::map<ICmTransport*, std::unique_ptr<MonitorInfo>> m_Monitors;
-    std::map<CWrapperElement, WrapperList> m_Wrappers;
+    std::map<CWrapperElement, std::unique_ptr<WrapperInfo>> m_Wrappers;
     std::map<S_HANDLE, IFilter*> m_HandleFilterMap;
     std::set<IFilter*> m_FilterSet;
     std::set<INetworkFeedbackGenerator*> m_Generators;
