@@ -3,13 +3,27 @@
 #include "player/provider/FileThreadManager.h"
 
 #include <new>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 #include "toolkit/CmEventQueueBase.h"
+#include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
 #include "toolkit/CmTrace.h"
+
+// Listed with the toolkit's singletons: the toolkit's clean-up joins and
+// frees every thread it still holds, so the manager must not keep pointing
+// at them (nor free them a second time) afterwards.
+class CFileThreadManager::CCleanUp : public CCmCleanUpBase
+{
+public:
+    void CleanUp() override
+    {
+        if (CFileThreadManager* pThreads = CFileThreadManager::Instance())
+            pThreads->ForgetThreads();
+        delete this;
+    }
+};
 
 CFileThreadManager* CFileThreadManager::Instance()
 {
@@ -23,6 +37,13 @@ CFileThreadManager* CFileThreadManager::Instance()
 
 ACmThread* CFileThreadManager::GetSlotThread(ACmThread*& pSlot, const char* lpszError)
 {
+    JoinEndedThreads();
+    // Made outside m_Lock: the clean-up takes the toolkit's singleton lock
+    // before m_Lock.
+    if (!m_bCleanUpListed.exchange(true)) {
+        if (!new (std::nothrow) CCleanUp())
+            m_bCleanUpListed = false;
+    }
     std::lock_guard<std::mutex> guard(m_Lock);
     if (pSlot)
         return pSlot;
@@ -105,17 +126,44 @@ void CFileThreadManager::StopThread(ACmThread* pThread)
     }
     pThread->Stop(nullptr);
     // The last reference to a file object may go on the file thread itself;
-    // a thread cannot wait for its own end, so a helper waits for it.
+    // a thread cannot wait for its own end, so it stays listed, with the
+    // toolkit too, until a later getter finds it ended or the toolkit's
+    // clean-up joins it.
     if (CCmThreadManager::IsEqualCurrentThread(pThread->GetThreadId())) {
         CM_WARNING_TRACE_THIS("CFileThreadManager::StopThread->stopped from its own thread, thread=" << (const void*)pThread);
-        try {
-            std::thread(&CFileThreadManager::JoinAndRelease, this, pThread).detach();
-        } catch (const std::system_error& e) {
-            CM_ERROR_TRACE_THIS("CFileThreadManager::StopThread->no thread to wait for its end, err=" << e.what());
-        }
+        std::lock_guard<std::mutex> guard(m_Lock);
+        m_setUnjoined.insert(pThread);
         return;
     }
     JoinAndRelease(pThread);
+}
+
+void CFileThreadManager::JoinEndedThreads()
+{
+    std::vector<ACmThread*> ended;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        for (auto it = m_setUnjoined.begin(); it != m_setUnjoined.end();) {
+            // Its stop flag is set once its run is over: the join does not wait.
+            if ((*it)->GetStopFlag() && !CCmThreadManager::IsEqualCurrentThread((*it)->GetThreadId())) {
+                ended.push_back(*it);
+                it = m_setUnjoined.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (ACmThread* pThread : ended)
+        JoinAndRelease(pThread);
+}
+
+void CFileThreadManager::ForgetThreads()
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_pPrimaryNFSThread = m_pBackupNFSThread = m_pLocalRWThread = nullptr;
+    m_setUnjoined.clear();
+    m_setStopped.clear();
+    m_bCleanUpListed = false;
 }
 
 void CFileThreadManager::JoinAndRelease(ACmThread* pThread)

@@ -2,6 +2,7 @@
 // each made when first asked for, and the caller-thread lookup of the proxies.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -41,10 +42,11 @@ public:
     ACmThread* GetCallerThread();
 
     // Empties the slot holding pThread, stops the thread and waits for its
-    // end (called on that thread itself, returns at once and leaves the
-    // wait to a helper thread); events posted before still run, later posts
-    // get 10002. Null or a thread in no slot is ignored. The thread object
-    // is freed once it has ended and no proxy is bound to it any more.
+    // end (called on that thread itself, returns at once: the next getter
+    // call after its end, or else the toolkit's clean-up, joins it); events
+    // posted before still run, later posts get 10002. Null or a thread in
+    // no slot is ignored. The thread object is freed once it has ended and
+    // no proxy is bound to it any more.
     void StopThread(ACmThread* pThread);
 
     // Handlers that run files on the local read/write thread register here;
@@ -69,12 +71,19 @@ public:
     CFileThreadManager& operator=(const CFileThreadManager&) = delete;
 
 private:
+    class CCleanUp;
+
     CFileThreadManager() = default;
 
     ACmThread* GetSlotThread(ACmThread*& pSlot, const char* lpszError);
     // Waits for the end of a stopped thread, then frees it or keeps it for
     // the proxies still bound to it.
     void JoinAndRelease(ACmThread* pThread);
+    // Joins and releases the threads stopped from themselves whose run is over.
+    void JoinEndedThreads();
+    // Drops every thread pointer once the toolkit's clean-up has joined the
+    // threads and is about to free them.
+    void ForgetThreads();
 
     std::mutex m_Lock;
     ACmThread* m_pPrimaryNFSThread = nullptr;
@@ -83,4 +92,8 @@ private:
     int m_nLocalRWUsers = 0;
     std::map<ACmThread*, int> m_mapProxies;
     std::set<ACmThread*> m_setStopped;
+    // Stopped from themselves and not joined yet.
+    std::set<ACmThread*> m_setUnjoined;
+    // Whether a clean-up object is listed with the toolkit's singletons.
+    std::atomic<bool> m_bCleanUpListed{false};
 };

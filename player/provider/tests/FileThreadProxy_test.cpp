@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,6 +15,7 @@
 #include "player/provider/FileThreadManager.h"
 #include "player/provider/FileThreadProxy.h"
 #include "player/provider/tests/ProviderTestUtil.h"
+#include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/tests/CmTestEvent.h"
 
@@ -258,9 +262,89 @@ TEST_F(FileThreadProxyTest, ACallerThreadStoppingItselfDropsLaterNoticesWithThei
     EXPECT_EQ(Sink().notices.size(), 1u);
     // The buffer went with the notice that never ran.
     --g_nBuffersOut;
-    // The manager joins the ended thread and frees it (unregistered), which
-    // is no leak under the thread sanitizer.
-    EXPECT_TRUE(WaitFor([&] { return CCmThreadManager::Instance()->GetThread(callerType) == nullptr; }));
+    // Once its run is over, the next getter joins the ended thread and frees
+    // it (unregistered), which is no leak under the thread sanitizer.
+    ASSERT_TRUE(WaitFor([&] { return pCaller->GetStopFlag() != FALSE; }));
+    EXPECT_EQ(CCmThreadManager::Instance()->GetThread(callerType), pCaller);
+    m_pThreads->StopThread(m_pThreads->GetBackupNFSThread());
+    EXPECT_EQ(CCmThreadManager::Instance()->GetThread(callerType), nullptr);
+}
+
+namespace {
+
+std::atomic<bool> g_bCleaningUp(false);
+CmCleanupHooks g_PreviousHooks;
+
+void NoteCleanUp()
+{
+    g_bCleaningUp = true;
+    if (g_PreviousHooks.pfnCloseProxyWait)
+        g_PreviousHooks.pfnCloseProxyWait();
+}
+
+}  // namespace
+
+// A file thread that stops itself with work still queued, followed at once
+// by the toolkit's clean-up: the clean-up is the thread's only join and so
+// waits for that work, frees the thread once, and the manager then makes
+// fresh threads under the new toolkit instead of pointing at freed ones.
+TEST_F(FileThreadProxyTest, AThreadStoppedFromItselfIsJoinedOnceByTheToolkitsCleanUp)
+{
+    ACmThread* pThread = m_pThreads->GetBackupNFSThread();
+    ASSERT_NE(pThread, nullptr);
+    ASSERT_NE(m_pThreads->GetLocalRWThread(), nullptr);
+    std::atomic<bool> lastQueued(false), stopped(false), lastDone(false);
+    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([&, pThread] {
+                  WaitFor([&] { return lastQueued.load(); });
+                  m_pThreads->StopThread(pThread);
+                  stopped = true;
+                  return CM_OK;
+              })),
+              CM_OK);
+    // Queued before the stop, so it still runs; it holds the thread until
+    // the clean-up has begun.
+    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([&] {
+                  WaitFor([] { return g_bCleaningUp.load(); });
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                  lastDone = true;
+                  return CM_OK;
+              })),
+              CM_OK);
+    lastQueued = true;
+    ASSERT_TRUE(WaitFor([&] { return stopped.load(); }));
+
+    g_PreviousHooks = CmGetCleanupHooks();
+    CmCleanupHooks hooks = g_PreviousHooks;
+    hooks.pfnCloseProxyWait = &NoteCleanUp;
+    CmSetCleanupHooks(hooks);
+    // A second join of the thread may never return: end the run with a
+    // message rather than at the test's time-out.
+    std::atomic<bool> cleanedUp(false);
+    std::thread watchdog([&] {
+        if (!WaitFor([&] { return cleanedUp.load(); })) {
+            std::fprintf(stderr, "the toolkit's clean-up did not return\n");
+            std::_Exit(1);
+        }
+    });
+    CCmThreadManager::CleanupOnlyOne();
+    cleanedUp = true;
+    watchdog.join();
+    CmSetCleanupHooks(g_PreviousHooks);
+    g_bCleaningUp = false;
+    EXPECT_TRUE(lastDone.load());
+
+    StartThreads();
+    for (ACmThread* pNew : {m_pThreads->GetLocalRWThread(), m_pThreads->GetBackupNFSThread()}) {
+        ASSERT_NE(pNew, nullptr);
+        EXPECT_EQ(CCmThreadManager::Instance()->GetThread(pNew->GetThreadType()), pNew);
+        std::atomic<bool> ran(false);
+        ASSERT_EQ(pNew->GetEventQueue()->PostEvent(new CFnEvent([&] {
+                      ran = true;
+                      return CM_OK;
+                  })),
+                  CM_OK);
+        EXPECT_TRUE(WaitFor([&] { return ran.load(); }));
+    }
     m_pThreads->StopThread(m_pThreads->GetBackupNFSThread());
 }
 
