@@ -234,11 +234,20 @@ CmResult CDownloadFileHandler::InitFileInfo(std::vector<tagFileDescriber>& vecFi
         return FILEOP_ERROR_BAD_FILE;
     }
 
+    // The table also ends where a 32-bit entry offset does: in a file of
+    // 4 GiB or more the next offset would wrap to the table's start and the
+    // count alone would bound the walk.
+    const uint64_t llTableEnd = std::min(m_llStoredSize, uint64_t(1) << 32);
     std::set<DWORD> setVisited;
     DWORD dwEntryOffset = tagSVKFileHeader::kSize;
     for (DWORD i = 0; i < h.m_dwEntryCount; ++i) {
         if (h.m_dwIndexMode == 1 && !setVisited.insert(dwEntryOffset).second) {
             CM_ERROR_TRACE_THIS("CDownloadFileHandler::InitFileInfo->Entry chain returns to offset=" << dwEntryOffset);
+            return FILEOP_ERROR_BAD_FILE;
+        }
+        if (h.m_dwIndexMode == 0 && uint64_t(dwEntryOffset) + tagSVKMRFD::kSize > llTableEnd) {
+            dwGot = llTableEnd > dwEntryOffset ? DWORD(llTableEnd - dwEntryOffset) : 0;
+            CM_ERROR_TRACE_THIS("CDownloadFileHandler::InitFileInfo->Read MRFD error, RetLen=" << dwGot);
             return FILEOP_ERROR_BAD_FILE;
         }
         BYTE abEntry[tagSVKMRFD::kSize];
