@@ -769,23 +769,21 @@ uint32_t CRVNMainFrame::OnHandleCommand(uint32_t nCmdType, uintptr_t nCmdId, uin
         // The text ends at its size, whether or not a zero came with it.
         const std::string text(lpCmdContent ? reinterpret_cast<const char*>(lpCmdContent) : "",
                                lpCmdContent ? strnlen(reinterpret_cast<const char*>(lpCmdContent), dwCmdSize) : 0);
-        // Notice 3: the session no longer waits for credentials. A prompt that
-        // is open goes as cancelled and answers nothing; none is shown.
+        // Notice 3: the session no longer waits for credentials. Every prompt
+        // that is open, one opened inside another too, goes as cancelled and
+        // answers nothing; none is shown.
         if (nCmdId == kProxyNoticeClosePrompt) {
-            if (m_pLoginDialog) {
-                m_bLoginWithdrawn = true;
-                m_pLoginDialog->Close();
+            for (LoginPrompt& prompt : m_LoginPrompts) {
+                prompt.bWithdrawn = true;
+                prompt.pDialog->Close();
             }
             break;
         }
         RVNLoginDialog dialog(m_wMainWindow, text.c_str());
-        RVNLoginDialog* const pOuter = m_pLoginDialog;
-        m_pLoginDialog = &dialog;
-        m_bLoginWithdrawn = false;
+        m_LoginPrompts.push_back({&dialog, false});
         dialog.GetDialogResult();
-        m_pLoginDialog = pOuter;
-        const bool bWithdrawn = m_bLoginWithdrawn;
-        m_bLoginWithdrawn = false;
+        const bool bWithdrawn = m_LoginPrompts.back().bWithdrawn;
+        m_LoginPrompts.pop_back();
         if (!bWithdrawn)
             UICommand(RVN_UI_PLAY_WNDTYPE_PROXY, reinterpret_cast<uintptr_t>(dialog.login_name),
                       reinterpret_cast<uintptr_t>(dialog.login_pass), nullptr);

@@ -504,10 +504,13 @@ private:
     TRVString m_szLastError;
     std::vector<std::string> m_problems;
     uint32_t m_nPrevErrId = 0;
-    // The proxy login prompt running now (its nested main loop), and whether
-    // the engine took it back while it ran.
-    RVNLoginDialog* m_pLoginDialog = nullptr;
-    bool m_bLoginWithdrawn = false;
+    // The proxy login prompts running now, the innermost last (each in its
+    // nested main loop), and whether the engine took each back while it ran.
+    struct LoginPrompt {
+        RVNLoginDialog* pDialog;
+        bool bWithdrawn;
+    };
+    std::vector<LoginPrompt> m_LoginPrompts;
     bool m_bShowAudioInToc = true;
     std::vector<CComponent*> m_components;
     CRgbBuffer* m_pRgbBuffer = nullptr;

@@ -237,8 +237,10 @@ int RVNLoginDialog::GetDialogResult()
     g_signal_connect(window, "delete_event", G_CALLBACK(OnDelete), this);
     gtk_grab_add(window);
     gdk_window_focus(window->window, GDK_CURRENT_TIME);
-    m_running = true;
-    gtk_main();
+    m_pLoop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(m_pLoop);
+    g_main_loop_unref(m_pLoop);
+    m_pLoop = nullptr;
     return result;
 }
 
@@ -281,8 +283,6 @@ void RVNLoginDialog::Finish(int32_t value)
     gtk_widget_destroy(window);
     window = nullptr;
     result = value;
-    if (m_running) {
-        m_running = false;
-        gtk_main_quit();
-    }
+    if (m_pLoop)
+        g_main_loop_quit(m_pLoop);
 }

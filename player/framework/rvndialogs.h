@@ -68,5 +68,7 @@ private:
     static void OnCancel(GtkWidget*, gpointer data);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data);
     void Finish(int32_t value);
-    bool m_running = false;
+    // The dialog's own nested loop: ending it does not end a loop that a
+    // prompt opened inside this one runs, nor does theirs end this one.
+    GMainLoop* m_pLoop = nullptr;
 };

@@ -116,6 +116,64 @@ std::vector<uint8_t> PauseBlob(uint32_t start, uint32_t end, const std::vector<s
     return Bytes(out);
 }
 
+// The credential prompts shown now.
+int OpenPrompts()
+{
+    GList* all = gtk_window_list_toplevels();
+    int open = 0;
+    for (GList* w = all; w; w = w->next) {
+        const gchar* title = gtk_window_get_title(GTK_WINDOW(w->data));
+        open += title && strcmp(title, "Authentication Required") == 0 && GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data));
+    }
+    g_list_free(all);
+    return open;
+}
+
+// A prompt runs its own main loop until it is closed: one still open after
+// five seconds is a failure, and is closed as the window manager would (a
+// loop left running without its window is quit), one each five seconds, so
+// that the test ends. Remove the source once the prompts have returned.
+guint BoundPromptWait()
+{
+    return g_timeout_add(
+        5000,
+        [](gpointer) -> gboolean {
+            ADD_FAILURE() << "a credential prompt is still open after five seconds";
+            if (GtkWidget* grabbed = gtk_grab_get_current()) {
+                GdkEvent* close = gdk_event_new(GDK_DELETE);
+                close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_toplevel(grabbed)->window));
+                gtk_main_do_event(close);
+                gdk_event_free(close);
+            } else if (gtk_main_level() > 0) {
+                gtk_main_quit();
+            }
+            return TRUE;
+        },
+        nullptr);
+}
+
+// Prompts opened one inside another: each, once it runs, asks for the next,
+// and the innermost sends notice 3 after counting the prompts it sees.
+struct PromptNest {
+    Player* p;
+    int depth;
+    int running;
+    int seen;
+};
+
+gboolean OpenNextPromptOrTakeThemBack(gpointer data)
+{
+    PromptNest* nest = static_cast<PromptNest*>(data);
+    if (++nest->running < nest->depth) {
+        g_timeout_add(100, &OpenNextPromptOrTakeThemBack, nest);
+        nest->p->Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 2, 0, {'f', 'w'});
+    } else {
+        nest->seen = OpenPrompts();
+        nest->p->Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 3, 0);
+    }
+    return FALSE;
+}
+
 } // namespace
 
 TEST(MainFrameErrors, ConverterModeLinesAndExit)
@@ -491,8 +549,8 @@ TEST(MainFrameBadInput, NoticesTakeOnlyWholeRecords)
     EXPECT_TRUE(p.rec.Has("302 0 0"));
 }
 
-// Notice 3 takes the credential prompt back: an open one closes without an
-// answer, and none opens for it.
+// Notice 3 takes the credential prompts back: every open one, a prompt
+// opened inside another too, closes without an answer, and none opens for it.
 TEST(MainFrameErrors, AProxyPromptTakenBackClosesWithoutAnAnswer)
 {
     Player p;
@@ -503,36 +561,19 @@ TEST(MainFrameErrors, AProxyPromptTakenBackClosesWithoutAnAnswer)
     };
     p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 3, 0);
     EXPECT_FALSE(answered());
-    const auto promptOpen = [] {
-        GList* all = gtk_window_list_toplevels();
-        bool open = false;
-        for (GList* w = all; w; w = w->next) {
-            const gchar* title = gtk_window_get_title(GTK_WINDOW(w->data));
-            open = open || (title && strcmp(title, "Authentication Required") == 0 &&
-                            GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data)));
-        }
-        g_list_free(all);
-        return open;
-    };
-    EXPECT_FALSE(promptOpen());
-    // While a prompt runs, the engine takes it back.
-    struct Back {
-        Player* p;
-        bool sawPrompt;
-        std::function<bool()> open;
-    } back{&p, false, promptOpen};
-    g_timeout_add(200,
-                  [](gpointer data) -> gboolean {
-                      Back* b = static_cast<Back*>(data);
-                      b->sawPrompt = b->open();
-                      b->p->Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 3, 0);
-                      return FALSE;
-                  },
-                  &back);
-    p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 2, 0, {'f', 'w'});
-    EXPECT_TRUE(back.sawPrompt);
-    EXPECT_FALSE(promptOpen());
-    EXPECT_FALSE(answered());
+    EXPECT_EQ(OpenPrompts(), 0);
+    // While the prompts run, the engine takes them back.
+    for (int depth : {1, 2, 3}) {
+        SCOPED_TRACE(depth);
+        PromptNest nest{&p, depth, 0, 0};
+        g_timeout_add(200, &OpenNextPromptOrTakeThemBack, &nest);
+        const guint bound = BoundPromptWait();
+        p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 2, 0, {'f', 'w'});
+        g_source_remove(bound);
+        EXPECT_EQ(nest.seen, depth);
+        EXPECT_EQ(OpenPrompts(), 0);
+        EXPECT_FALSE(answered());
+    }
 }
 
 TEST(Browser, ArgumentListFallbackAndPings)
