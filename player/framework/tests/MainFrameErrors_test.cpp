@@ -544,7 +544,9 @@ TEST(MainFrameBadInput, NoticesTakeOnlyWholeRecords)
                       return FALSE;
                   },
                   &labels);
+    const guint bound = BoundPromptWait();
     p.Cmd(RVN_PLAY_UI_CMDTYPE_GET_ACTPASS, 0, 0, {'a', 'b', 'c', 'd'});
+    g_source_remove(bound);
     EXPECT_EQ(std::count(labels.begin(), labels.end(), "abcd"), 2) << labels.size();
     EXPECT_TRUE(p.rec.Has("302 0 0"));
 }
