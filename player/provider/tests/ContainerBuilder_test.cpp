@@ -4,12 +4,9 @@
 // cached files, bad paths and a device that is full.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/LittleEndian.h"
@@ -402,15 +399,17 @@ TEST_F(BuilderTest, AFailedCopyKeepsTheFilesSlot)
 
 // Writes still queued for the cache on the file thread land before the
 // build copies the cache: the file thread is held back until the build has
-// begun, with the head and data of a raw file queued behind.
+// opened its output, just before the copy, with the head and data of a raw
+// file queued behind.
 TEST_F(BuilderTest, QueuedCacheWritesLandBeforeTheCopy)
 {
     Cache({});
     ACmThread* pThread = CFileThreadManager::Instance()->GetLocalRWThread();
     ASSERT_NE(pThread, nullptr);
-    std::atomic<bool> release(false);
-    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([&release] {
-                  WaitFor([&release] { return release.load(); });
+    const std::string output = m_home.Dir() + "saved/out.svk";
+    ASSERT_FALSE(Exists(output));
+    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([output] {
+                  WaitFor([&output] { return Exists(output); });
                   return CM_OK;
               })),
               0);
@@ -420,12 +419,7 @@ TEST_F(BuilderTest, QueuedCacheWritesLandBeforeTheCopy)
     const BYTE* p = reinterpret_cast<const BYTE*>(raw.data());
     const int rvHead = m_manager->WriteFileHead("raw", d, p, 72);
     const int rvData = m_manager->WriteFileData(20, 20, 4, p + 72, static_cast<DWORD>(raw.size() - 72), 72);
-    std::thread releaser([&release] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        release = true;
-    });
     const std::string svk = Build();
-    releaser.join();
     EXPECT_EQ(rvHead, 0);
     EXPECT_EQ(rvData, 0);
     ASSERT_EQ(svk.size(), 56 + raw.size());
