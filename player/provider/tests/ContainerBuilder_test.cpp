@@ -4,6 +4,7 @@
 // cached files, bad paths and a device that is full.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -456,6 +457,17 @@ TEST_F(BuilderTest, AnUnreadableCachedFileFailsTheBuildAndKeepsItsSlot)
     ASSERT_TRUE(std::filesystem::create_directories(m_home.Dir() + "41/raw"));
     const std::string raw = RecordingFileHeader(0x10000, 0) + std::string(28, 'r');
     const std::string idx = RecordingFileHeader(0x10000, 0) + std::string(8, 'i');
+    // The file thread waits until the writes are queued: a failed open that
+    // ran before would refuse the raw file's data already when it is given.
+    ACmThread* pThread = CFileThreadManager::Instance()->GetLocalRWThread();
+    ASSERT_NE(pThread, nullptr);
+    // Shared: a failed assertion below leaves the event still waiting.
+    const auto queued = std::make_shared<std::atomic<bool>>(false);
+    ASSERT_EQ(pThread->GetEventQueue()->PostEvent(new CFnEvent([queued] {
+                  WaitFor([&queued] { return queued->load(); });
+                  return CM_OK;
+              })),
+              0);
     for (const auto& file : {std::make_pair(std::string("raw"), &raw), std::make_pair(std::string("idx"), &idx)}) {
         const std::string& bytes = *file.second;
         tagFileDescriber d = Describer(20, 20, file.first == "raw" ? 4 : 1);
@@ -465,6 +477,7 @@ TEST_F(BuilderTest, AnUnreadableCachedFileFailsTheBuildAndKeepsItsSlot)
         ASSERT_EQ(m_manager->WriteFileData(20, 20, d.m_bFileType, p + 72, static_cast<DWORD>(bytes.size() - 72), 72),
                   0);
     }
+    *queued = true;
     ASSERT_EQ(CFileThreadManager::Instance()->WaitLocalRWIdle(), 0);
     m_sink.statuses.clear();
     const std::string svk = Build(FILEOP_ERROR_SYSTEM);
