@@ -441,6 +441,7 @@ int CH264VideoConverter::Init()
     // A failed step gives back what the earlier ones took, so that a later
     // try starts clean and the library's start count stays paired.
     auto fail = [this](const char* what) {
+        RVNEndProgressText();
         printf("%s\n", what);
         fflush(stdout);
         std::lock_guard<std::mutex> lock(m_lock);
@@ -679,6 +680,7 @@ int CH264VideoConverter::OpenFileLocked()
     m_fp = OpenOutput(avc, "w+b");
     if (!m_fp) {
         const int e = errno;
+        RVNEndProgressText();
         printf("open file failed:[%s]\n", avc);
         fflush(stdout);
         FailLocked(OpenFailure(avc, e));
@@ -689,6 +691,7 @@ int CH264VideoConverter::OpenFileLocked()
     m_ofp = OpenOutput(off, "w+");
     if (!m_ofp) {
         const int e = errno;
+        RVNEndProgressText();
         printf("open file failed:[%s]\n", off);
         fflush(stdout);
         FailLocked(OpenFailure(off, e));

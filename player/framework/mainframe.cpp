@@ -153,6 +153,8 @@ void CRVNMainFrame::Init()
 
 CRVNMainFrame::~CRVNMainFrame()
 {
+    // A run that never reached its end leaves no progress text open.
+    RVNEndProgressText();
     // A conversion that did not reach its end (a signal, a failure) leaves
     // none of its output behind.
     if (RVNConverterMode() && !m_bConvFinished)
@@ -431,11 +433,7 @@ void CRVNMainFrame::EndRun(uint32_t status)
     if (m_bRunEnded)
         return;
     m_bRunEnded = true;
-    if (m_bProgressTextOpen) {
-        printf("\n");
-        fflush(stdout);
-        m_bProgressTextOpen = false;
-    }
+    RVNEndProgressText();
     if (RVNConverterMode() && !m_bConvFinished)
         DiscardConversion();
     UICommand(RVN_UI_PLAY_WNDTYPE_EXIT, status, 0, nullptr);

@@ -536,8 +536,6 @@ private:
     // The progress line on standard error: its last percentage and when it
     // was written (monotonic us).
     int m_nProgressPercent = -1;
-    // A progress text on standard output that no newline has closed yet.
-    bool m_bProgressTextOpen = false;
     int64_t m_nProgressWritten = 0;
     CPlayLogic m_playlogic;
 };

@@ -396,6 +396,7 @@ void CRVNMainFrame::StartH264()
         return;
     const tagConvSettings s = RVNConvSettings();
     if (s.file.empty()) {
+        RVNEndProgressText();
         printf("no output file: H264_FILE is unset and there is no home directory\n");
         fflush(stdout);
     } else if (!m_bKilledRunsRemoved) {
@@ -627,7 +628,7 @@ void CRVNMainFrame::UpdateProgress(uint32_t elapsed)
         const int share = barTotal ? int(std::min(100.0, double(barPlay) * 100 / barTotal)) : 0;
         printf("\rVideo data conversion %d%% complete [%s]", share, desc ? desc : "");
         fflush(stdout);
-        m_bProgressTextOpen = true;
+        RVNProgressTextOpened();
     }
     if (percent == m_nProgressPercent)
         return;

@@ -366,6 +366,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
         return;
     case AUDIO:
         if (converter) {
+            RVNEndProgressText();
             fputs("The audio portion of this recording is corrupted, the conversion will continue without audio.\n",
                   stdout);
             fflush(stdout);
@@ -405,6 +406,7 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
     if (m_bRunEnded)
         return;
     if (converter) {
+        RVNEndProgressText();
         fputs(line, stdout);
         fflush(stdout);
     }

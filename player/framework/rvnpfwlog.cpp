@@ -3,7 +3,9 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <cstdarg>
+#include <cstdio>
 
 #include "base/OXTrace.h"
 #include "base/OXTraceCipher.h"
@@ -19,6 +21,10 @@ TRACE_MAP_ENTRY g_pfwTraceMap[] = {
 
 // Opened when the library is loaded, closed when it is unloaded.
 CTraceObj2 g_pfwTrace("Pfw", g_pfwTraceMap, "rvn2.log", 1);
+
+// A progress text on standard output that no newline has closed yet; the
+// encoder's thread writes lines too.
+std::atomic<bool> g_bProgressTextOpen{false};
 
 }  // namespace
 
@@ -38,3 +44,16 @@ void RVNPFWLOG(const char* format, ...)
 }
 
 void RVNLog(const char*, uint32_t, const char*, ...) {}
+
+void RVNProgressTextOpened()
+{
+    g_bProgressTextOpen = true;
+}
+
+void RVNEndProgressText()
+{
+    if (g_bProgressTextOpen.exchange(false)) {
+        fputs("\n", stdout);
+        fflush(stdout);
+    }
+}

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "player/framework/mainframe.h"
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_toc_info.h"
+#include "player/framework/rvnpfwlog.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "testing/TestCapture.h"
 
@@ -153,6 +155,18 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
     lost.Frame(1000);
     const std::string out = TestGetCapturedStdout();
     EXPECT_NE(out.find("open file failed:[" + dir.path + "/no/such/x_1000.avc]"), std::string::npos) << out;
+    // Written while the converter's progress text is open, the line starts
+    // on a line of its own.
+    TestCaptureStdout();
+    fputs("\rVideo data conversion 5% complete [x]", stdout);
+    RVNProgressTextOpened();
+    lost.Frame(1250);
+    const std::string after = TestGetCapturedStdout();
+    EXPECT_EQ(after.rfind("\rVideo data conversion 5% complete [x]\nopen file failed:[" + dir.path +
+                              "/no/such/x_1250.avc]\n",
+                          0),
+              0u)
+        << after;
 }
 
 TEST(H264VideoConverter, TranscoderParametersAsSet)

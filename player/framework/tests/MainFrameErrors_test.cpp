@@ -251,6 +251,50 @@ TEST(MainFrameErrors, ConverterModeLinesAndExit)
     EXPECT_EQ(p.rec.cmds, std::vector<std::string>{"204 3 1"});
 }
 
+// The progress text is written over itself with no newline; a line the
+// converter writes on standard output while it is open starts on a line of
+// its own, and the run's end adds no empty line after it.
+TEST(MainFrameErrors, ConverterLinesEndTheOpenProgressText)
+{
+    EnvGuard conv("H264_END_TIME", "600000");
+    const std::string audio =
+        "The audio portion of this recording is corrupted, the conversion will continue without audio.\n";
+    const std::string format =
+        "Cannot convert recording file because it is not a valid file format. Specify an Sarvex file (.qmv).\n";
+    struct Case {
+        std::vector<uint32_t> ids;
+        std::vector<std::string> lines;
+    } const kCases[] = {
+        {{513}, {audio}},
+        {{158}, {format}},
+        {{101}, {"Cannot convert the recording file because it is corrupted.\n"}},
+        // Audio lost, the conversion goes on with a new text, then fails.
+        {{513, 158}, {audio, format}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ids.back());
+        Player p;
+        p.LoadMeeting();
+        TestCaptureStdout();
+        TestCaptureStderr();
+        for (uint32_t id : c.ids) {
+            // A second into the meeting.
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_TIME_DISP, 0, 11000);
+            p.Cmd(RVN_PLAY_UI_CMDTYPE_ERROR_ID, id, 0);
+        }
+        TestGetCapturedStderr();
+        std::string out = TestGetCapturedStdout();
+        for (const std::string& line : c.lines) {
+            const size_t end = out.find(']');
+            ASSERT_NE(end, std::string::npos) << out;
+            EXPECT_EQ(out.rfind("\rVideo data conversion 0% complete [", 0), 0u) << out;
+            EXPECT_EQ(out.substr(end, 2 + line.size()), "]\n" + line) << out;
+            out.erase(0, end + 2 + line.size());
+        }
+        EXPECT_EQ(out, "");
+    }
+}
+
 TEST(MainFrameErrors, InitFailureReopensOnlineKeepingLinks)
 {
     Player p;
