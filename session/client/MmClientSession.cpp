@@ -716,11 +716,10 @@ void CMmClientSession::OnMCSCommandReceive(const CMmApplicationCommandPDURVN2* a
                                            CMmSessionTransport* /*pTransport*/)
 {
     CM_ASSERTE_RETURN_VOID(acPDU);
-    if (m_pSink) {
-        const CCmString& cmd = acPDU->GetCommand();
-        m_pSink->OnReceiveCommand(acPDU->GetID(), acPDU->GetCmdLength(),
-                                  reinterpret_cast<BYTE*>(const_cast<char*>(cmd.data())));
-    }
+    CM_ASSERTE_RETURN_VOID(m_pSink);
+    const CCmString& cmd = acPDU->GetCommand();
+    m_pSink->OnReceiveCommand(acPDU->GetID(), acPDU->GetCmdLength(),
+                              reinterpret_cast<BYTE*>(const_cast<char*>(cmd.data())));
 }
 
 } // namespace _NEWCS_

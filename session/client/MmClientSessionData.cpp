@@ -173,8 +173,7 @@ void CMmClientSession::OnMCSRVN2DataReceive(const CMmApplicationDataPDURVN2* adP
                                             CMmSessionTransport* /*pTransport*/)
 {
     CM_ASSERTE_RETURN_VOID(adPDU);
-    if (!m_pSink)
-        return;
+    CM_ASSERTE_RETURN_VOID(m_pSink);
     const CCmString& data = adPDU->GetData();
     m_pSink->OnReceiveData(adPDU->GetSessionID(), 0, 0, 0, static_cast<DWORD>(data.size()),
                            reinterpret_cast<BYTE*>(const_cast<char*>(data.data())));

@@ -4,6 +4,7 @@
 #include "session/client/MmClientSessionManager.h"
 
 #include <algorithm>
+#include <new>
 
 #include "session/client/MmClientSession.h"
 #include "session/client/MmCommandTransport.h"
@@ -55,8 +56,9 @@ CMmDataTransportProxy* CseTptPair::DataTptInstance::CreateDataTpt(WORD data_tpt_
                                                                   DWORD app_data_type, IMmDataLinkRouter* p_manger,
                                                                   DWORD dwServerType)
 {
-    m_pDataTpt = new CMmDataTransportProxy(CCmConnectionManager::Instance(), p_manger, sess_type, app_data_type,
-                                           dwServerType);
+    m_pDataTpt = new (std::nothrow) CMmDataTransportProxy(CCmConnectionManager::Instance(), p_manger, sess_type,
+                                                          app_data_type, dwServerType);
+    CM_ASSERTE_RETURN(m_pDataTpt, nullptr);
     m_wDataTptPort = data_tpt_port;
     m_dwSessType = sess_type;
     m_dwRefCount = 1;
@@ -118,7 +120,8 @@ CmResult CseTptPair::GetDataTpt(MM_SESSION_TYPE sess_type, WORD data_tpt_port, D
         const DWORD one = 1u << bit;
         if (!(app_data_type & one))
             continue;
-        auto* pInst = new DataTptInstance(m_bSharedForSameSessionType);
+        auto* pInst = new (std::nothrow) DataTptInstance(m_bSharedForSameSessionType);
+        CM_ASSERTE_RETURN(pInst, CM_ERROR_FAILURE);
         CMmDataTransportProxy* pProxy = pInst->CreateDataTpt(data_tpt_port, sess_type, one, p_manger, dwServerType);
         if (!pProxy) {
             CM_ERROR_TRACE_THIS("CseTptPair::GetDataTpt, Null");
@@ -256,7 +259,8 @@ CMmCommandTransport* CseTptPair::ShareCmdTpt(MM_SESSION_TYPE sess_type)
 CMmCommandTransport* CseTptPair::CreateCmdTpt(const CCmString& mcs_addr, WORD cmd_port, MM_SESSION_TYPE sess_type,
                                               CMmClientSessionManager* p_manger, DWORD wdServerType)
 {
-    m_pCmdTpt = new CMmCommandTransport(CCmConnectionManager::Instance(), p_manger, wdServerType);
+    m_pCmdTpt = new (std::nothrow) CMmCommandTransport(CCmConnectionManager::Instance(), p_manger, wdServerType);
+    CM_ASSERTE_RETURN(m_pCmdTpt, nullptr);
     m_mcs_addr = mcs_addr;
     m_wCmdTptPort = cmd_port;
     m_dwSessType = sess_type;
@@ -281,7 +285,8 @@ CMmCommandTransport* CseTptManger::GetCmdTpt(MM_SESSION_TYPE sess_type, const CC
             return pPair->ShareCmdTpt(sess_type);
         }
     }
-    auto* pTptPair = new CseTptPair();
+    auto* pTptPair = new (std::nothrow) CseTptPair();
+    CM_ASSERTE_RETURN(pTptPair, nullptr);
     CMmCommandTransport* pTpt = pTptPair->CreateCmdTpt(mcs_addr, cmd_tpt_port, sess_type, p_manger, dwServerType);
     if (!pTpt) {
         CM_ERROR_TRACE_THIS("CseTptManger::GetCmdTpt, Null");

@@ -2,6 +2,8 @@
 // taking the new connection over, and ending it with its report.
 #include "session/client/MmRebuildEngine.h"
 
+#include <new>
+
 #include "session/client/ConSecOptBase.h"
 #include "session/pdu/MmSessionControlPDU.h"
 #include "session/transport/CmConnectionManager.h"
@@ -281,7 +283,8 @@ CmResult CMmDataTransport::Rebuild(const CCmInetAddr& addrUdp, const CCmInetAddr
     }
     CM_INFO_TRACE_THIS("CMmDataTransport::Rebuild, conn_type: " << dwForceConnType << ", sess_type: "
                                                                 << m_cSessionType);
-    m_pIntelEngine = new CMmRebuildEngine(m_pConnectionManager, this, m_cSessionType);
+    m_pIntelEngine = new (std::nothrow) CMmRebuildEngine(m_pConnectionManager, this, m_cSessionType);
+    CM_ASSERTE_RETURN(m_pIntelEngine, CM_ERROR_NULL_POINTER);
     const CmResult rv = m_pIntelEngine->DoConn(addrUdp, addrTcp, addrTcp2, cEncryptType, dwForceConnType, byServerType,
                                                bDMZ, strDMZ, glwHeader, sess_info);
     if (rv != CM_OK) {

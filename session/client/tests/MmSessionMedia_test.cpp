@@ -169,7 +169,13 @@ TEST_F(MmSessionMediaTest, ABoundSessionWithoutASinkDropsWhatItReceives)
     m_Mcs.Command(command("lost"));
     m_Mcs.Command(rvn2("lost"));
     ASSERT_EQ(Send(pSess, 55, 1, 1, "lost voice"), CM_OK);
-    ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains("Assert failed: m_pSink"); }));
+    // Each of the three is dropped with its own assertion line.
+    ASSERT_TRUE(CmTestWaitUntil([&] {
+        int n = 0;
+        for (const TrvTraceRecord& r : m_Trace.Records())
+            n += std::string(r.text).find("Assert failed: m_pSink") != std::string::npos;
+        return n >= 3;
+    }));
     // What follows on the same links reaches the sink once it is back.
     MmHost([&] { MmImpl(pSess)->m_pSink = &sink; });
     m_Mcs.Command(command("back"));
