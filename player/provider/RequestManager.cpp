@@ -426,7 +426,6 @@ int CRequestManager::WriteFileHead(const CCmString& strName, const tagFileDescri
         info.m_wDataType = aDescriber.m_wDataType;
         info.m_dwFileID = aDescriber.m_dwFileID;
         info.m_bFileType = aDescriber.m_bFileType;
-        info.m_dwDataSize = dwHeadLen;
         rv = m_Filehandle->WriteData(info, pHead, dwHeadLen, 0);
         if (rv != CM_OK) {
             CM_ERROR_TRACE_THIS("CRequestManager::WriteFileHead():WriteData failed4,dwLength=" << dwHeadLen);
@@ -458,7 +457,6 @@ int CRequestManager::WriteFileData(BYTE bDataType, DWORD dwFileID, BYTE bFileTyp
     info.m_wDataType = bDataType;
     info.m_dwFileID = dwFileID;
     info.m_bFileType = bFileType;
-    info.m_dwDataSize = dwLength;
     const CmResult rv = m_Filehandle->WriteData(info, pData, dwLength, dwOffset);
     if (rv != CM_OK) {
         CM_ERROR_TRACE_THIS("CRequestManager::WriteFileData():WriteData failed5,dwOffset=" << dwOffset
