@@ -55,6 +55,9 @@ constexpr ACmEventHandler::MASK kWriteMasks = ACmEventHandler::CONNECT_MASK | AC
 constexpr ACmEventHandler::MASK kRemoveAndClose = ACmEventHandler::ALL_EVENTS_MASK | ACmEventHandler::CALL_ONCLOSE_MASK;
 // Posted events run at most this many per wake-up, so sockets are served between.
 constexpr DWORD kEventsPerWakeUp = 5;
+// Timer checks a closing reactor makes at most for deletions that let go of
+// further objects.
+constexpr int kCloseTimerChecks = 16;
 
 }  // namespace
 
@@ -333,11 +336,17 @@ CmResult CCmReactorBase::Close()
 {
     // Nothing may be queued into a reactor whose loop is gone.
     CCmEventQueueBase::Stop();
-    // Timers already due when the loop ended still fire, once: above all the
-    // deferred deletions of objects released in the loop's last turn, which
-    // would otherwise be dropped with the queue.
-    if (m_pTimerQueue)
-        m_pTimerQueue->CheckExpire(nullptr);
+    // Events still queued when the loop ended are destroyed unfired, and
+    // timers already due still fire: above all the deferred deletions of
+    // objects released in the loop's last turn or by those events, which
+    // would otherwise be dropped with the timer queue. A deletion may let
+    // go of further objects, whose own deletions are due at the next check:
+    // checked until none fires.
+    DestoryPendingEvents();
+    if (m_pTimerQueue) {
+        for (int i = 0; i < kCloseTimerChecks && m_pTimerQueue->CheckExpire(nullptr) > 0; ++i)
+            DestoryPendingEvents();
+    }
     delete m_pTimerQueue;
     m_pTimerQueue = nullptr;
     m_EhRepository.Close();

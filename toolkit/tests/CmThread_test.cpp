@@ -17,6 +17,7 @@
 #include "toolkit/CmCleanupHook.h"
 #include "toolkit/CmNetworkThreadHook.h"
 #include "toolkit/CmReactorInterface.h"
+#include "toolkit/CmReferenceControl.h"
 #include "toolkit/CmSingleton.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -347,29 +348,38 @@ TEST_F(CmThreadTest, LastReleaseDeletesOnTheNextTimerCheckNotInsideTheRelease)
 
     // Released with no heartbeat or loop turn left: the clean-up still
     // deletes it, on the main thread (a host that cleans up right after
-    // letting go) and on the network thread (released in the loop's last
-    // turn, just before the stop).
-    for (const bool bOnNetwork : {false, true}) {
-        SCOPED_TRACE(bOnNetwork ? "network thread" : "main thread");
+    // letting go), on the network thread (released in the loop's last
+    // turn, just before the stop), and there by an event still queued when
+    // the loop stopped, destroyed unfired with the last reference.
+    enum EWhere { kMain, kLastTurn, kQueuedAtStop };
+    for (const EWhere where : {kMain, kLastTurn, kQueuedAtStop}) {
+        SCOPED_TRACE(where == kMain ? "main thread" : where == kLastTurn ? "last turn" : "queued at stop");
         bool bLate = false;
         CObject* pLate = new CObject(&bLate);
         pLate->AddReference();
-        if (bOnNetwork) {
+        if (where == kMain) {
+            pLate->ReleaseReference();
+        } else {
             ACmThread* pNetwork = Manager()->GetThread(CCmThreadManager::TT_NETWORK);
             ASSERT_NE(pNetwork, nullptr);
             // Posted, not sent: a sender would still be waiting on the
             // thread that this event stops.
             std::promise<void> released;
-            ASSERT_EQ(pNetwork->GetEventQueue()->PostEvent(new CFnEvent([pLate, pNetwork, &released] {
-                          pLate->ReleaseReference();
+            ASSERT_EQ(pNetwork->GetEventQueue()->PostEvent(new CFnEvent([pLate, pNetwork, where, &released] {
+                          if (where == kLastTurn) {
+                              pLate->ReleaseReference();
+                          } else {
+                              // Queued behind this one, which stops the loop.
+                              CCmComAutoPtr<CObject> pHeld(pLate);
+                              pLate->ReleaseReference();
+                              pNetwork->GetEventQueue()->PostEvent(new CFnEvent([pHeld] { return CM_OK; }));
+                          }
                           const CmResult rv = pNetwork->Stop();
                           released.set_value();
                           return rv;
                       })),
                       CM_OK);
             released.get_future().wait();
-        } else {
-            pLate->ReleaseReference();
         }
         CCmThreadManager::CleanupOnlyOne();
         EXPECT_TRUE(bLate);
