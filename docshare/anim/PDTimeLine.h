@@ -244,7 +244,7 @@ public:
     // without a main sequence).
     CPDSequence* GetSequenceByGlobalID(uint16_t nSequenceIndex) const;
     int32_t GetGlobalIDBySequence(const CPDSequence* pSequence) const;
-    bool HasAnimationExist(uint8_t bNext) const;
+    bool HasAnimationExist(uint8_t bNext) const override;
     bool SetInterSequenceIDs(const uint32_t* pID, uint32_t nIDCount);
     const CPDAnimIDList& GetInterSequenceIDs() const { return m_aInterSequenceIDs; }
     bool InitializeObject(CPDDocument& oDoc) override;
@@ -261,7 +261,7 @@ public:
     void RecordSequenceStatus(CPDSequence* pSequence, int32_t nTriggerEffectIndex, uint32_t nPersistTime);
     void RecordEffectStatus(CPDEffect* pEffect, CPDSequence* pSequence, uint8_t nRecordType, uint32_t nPersistTime);
     // Records what the sequences were doing at leaving; the context.
-    CPDAnimContext* SaveAnimContext();
+    CPDAnimContext* SaveAnimContext() override;
     // Hands the event to the page's document for the presenter; false.
     bool OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam);
     // The document stores an empty context for the page.

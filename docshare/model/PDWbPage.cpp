@@ -79,6 +79,7 @@ CPDWbPage::~CPDWbPage()
 
 void CPDWbPage::Destroy()
 {
+    SaveAnimContext();
     // The pixmaps and memory contexts of frame composition are the page's.
     ReleaseBackgroundSnapShot();
     InvalidRealBackgroundBitmap();

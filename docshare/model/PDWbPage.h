@@ -60,6 +60,12 @@ public:
     virtual bool OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, tagPDRect* pBackgroundRect,
                                     uint32_t nParam) = 0;
     virtual void RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect) = 0;
+    // What the sequences were doing as the page is left, for the document
+    // to keep (the timeline's own context).
+    virtual CPDAnimContext* SaveAnimContext() = 0;
+    // Whether a click effect of the main sequence is still ahead (bNext) or
+    // one has already played.
+    virtual bool HasAnimationExist(uint8_t bNext) const = 0;
     virtual void FinishAnimation() = 0;
     // Pausing: the tick and the timer kept, the frames' resources released;
     // resuming shifts every pending tick by the time spent frozen.
@@ -304,6 +310,9 @@ public:
                            unsigned long lParam, IPDPageShapeGroup* pShapeGroup);
     void FlushAllAnimation();
     void RestoreAnimContext();
+    // The document keeps what the timeline was doing, for the page's next
+    // load to take up.
+    void SaveAnimContext();
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
     // Plays on the timeline the events the document kept for the page that
     // it has not played yet, each as at its record's time (the tick reads

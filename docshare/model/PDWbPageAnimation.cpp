@@ -266,6 +266,8 @@ uint8_t CPDWbPage::HasAnimationExist(uint8_t bNext)
 {
     if (m_pPDDocument && m_pPDDocument->IsPresentation() && !IsDocShowAnimation())
         return 0;
+    if (m_pCPDTimeLine)
+        return m_pCPDTimeLine->HasAnimationExist(bNext) ? 1 : 0;
     if (bNext)
         return m_pCurrentAnimatingShapeGroup != nullptr;
     if (m_aAnimationShapeGroupList.empty())

@@ -208,6 +208,14 @@ void CPDWbPage::RestoreAnimContext()
     m_pCPDTimeLine->RestoreAnimContext(m_pPDDocument->GetAnimContext(GetPageNo()), &rc);
 }
 
+void CPDWbPage::SaveAnimContext()
+{
+    // A document being torn down has let go of its header and of the
+    // contexts it kept: nothing is kept for it any more.
+    if (m_pCPDTimeLine && m_pPDDocument && m_pPDDocument->GetPDDocumentHeader())
+        m_pPDDocument->SetAnimContext(m_pCPDTimeLine->SaveAnimContext(), GetPageNo());
+}
+
 void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam)
 {
     if (!m_pCPDTimeLine || !m_pPDDocument)

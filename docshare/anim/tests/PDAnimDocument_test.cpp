@@ -135,3 +135,37 @@ TEST(PDAnimDocument, AnEarlyPageTakesUpItsKeptContext)
         EXPECT_EQ(pTimeLine->GetMainSequence()->GetNextToClickEffectIndex(), c.nIndex);
     }
 }
+
+// Leaving a page in the middle of its animation keeps, in the document,
+// where its timeline stood: the page loaded again takes up the position a
+// play from the page's start reached, with the effect played behind it.
+TEST(PDAnimDocument, ALeftPageComesBackWhereItsPlayStood)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDAnimNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(Wide(WriteDocument("animated-left.dkx")).c_str()));
+    CPDTimeLine* pPlayed = PageTimeLine(*pDoc);
+    ASSERT_NE(pPlayed, nullptr);
+    ASSERT_NE(pPlayed->GetMainSequence(), nullptr);
+    CPDWbPage* pPage = pDoc->GetCurrentPage();
+    ASSERT_EQ(pPage->HasAnimationExist(0), 0) << "nothing played yet";
+    tagPDRect rc = pPage->GetPageRect();
+    ASSERT_TRUE(pPlayed->OnForwardOne(&rc));
+    const int32_t nPlayed = pPlayed->GetMainSequence()->GetNextToClickEffectIndex();
+    ASSERT_GT(nPlayed, 0);
+    EXPECT_EQ(pPage->HasAnimationExist(0), 1);
+
+    CPDTimeLine* pBack = PageTimeLine(*pDoc);
+    ASSERT_NE(pBack, nullptr);
+    ASSERT_NE(pBack, pPlayed);
+    const CPDAnimContext* pKept = pDoc->GetAnimContext(0);
+    ASSERT_NE(pKept, nullptr) << "the left page's context is kept";
+    ASSERT_GE(pKept->GetSequenceStatusCount(), 1u);
+    // The step's effects were still playing: kept as pending, with the time
+    // they had played.
+    EXPECT_GE(pKept->GetSequenceStatusAt(0)->GetPDSequenceStatusStru().nPersistTime, 1u);
+    EXPECT_GE(pKept->GetEffectStatusCount(), 1u);
+    pDoc->GetCurrentPage()->RestoreAnimContext();
+    ASSERT_NE(pBack->GetMainSequence(), nullptr);
+    EXPECT_EQ(pBack->GetMainSequence()->GetNextToClickEffectIndex(), nPlayed);
+    EXPECT_EQ(pDoc->GetCurrentPage()->HasAnimationExist(0), 1);
+}

@@ -23,6 +23,12 @@ public:
     bool OnAnimEventReceive(uint8_t, void*, tagPDRect*, uint32_t) override { return Note("event", false); }
     void RestoreAnimContext(CPDAnimContext* p, tagPDRect*) override { Note(p ? "restore" : "restore none", false); }
     void FinishAnimation() override { Note("finish", false); }
+    CPDAnimContext* SaveAnimContext() override
+    {
+        Note("save", false);
+        return m_pSaved;
+    }
+    bool HasAnimationExist(uint8_t bNext) const override { return bNext ? m_bAhead : m_bBehind; }
     void FreezeAnimation(uint8_t) override {}
     void MeltAnimation(uint8_t) override {}
     uint32_t CreateTimer() override { return 0; }
@@ -56,6 +62,9 @@ public:
     uint32_t m_hReal = 0;
     uint32_t m_hBackground = 0;
     bool m_bReady = true;
+    CPDAnimContext* m_pSaved = nullptr;
+    bool m_bAhead = false;
+    bool m_bBehind = false;
 };
 
 // Lends a page a timeline the test owns for as long as the guard lives. The

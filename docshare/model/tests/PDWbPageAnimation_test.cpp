@@ -321,3 +321,40 @@ TEST_F(PDWbPageAnimationTest, PreviousStepCommands)
 }
 
 }  // namespace
+
+namespace {
+
+// On a slide its timeline animates, whether a page move can still be
+// stepped through is the timeline's answer: a click effect ahead on the
+// last slide, or one played on the first, is a step to take, whatever the
+// page's own shape-group position says.
+TEST_F(PDWbPageAnimationTest, TheEndSlidesOfATimelineMoveOnByItsEffects)
+{
+    m_doc.m_nAppType = 1;
+    for (int i = 0; i < 4; ++i)
+        m_doc.SetDestSlideStatus(i, 1);
+    PDRecordingTimeLine timeline;
+    const PDLentTimeLine lent(m_page, &timeline);
+    struct Case {
+        const char* name;
+        int nSlide;
+        uint8_t bNext;
+        bool bAhead, bBehind;
+        uint8_t nExpected;
+    } const kCases[] = {
+        {"last slide, an effect ahead", 3, 1, true, false, 1},
+        {"last slide, every effect played", 3, 1, false, true, 0},
+        {"first slide, an effect played", 0, 0, false, true, 1},
+        {"first slide, none played yet", 0, 0, true, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_doc.m_nCurPagePos = c.nSlide;
+        timeline.m_bAhead = c.bAhead;
+        timeline.m_bBehind = c.bBehind;
+        EXPECT_EQ(c.nExpected, m_doc.CanSwitchPage(c.bNext));
+        EXPECT_EQ(c.nExpected, m_page->HasAnimationExist(c.bNext));
+    }
+}
+
+}  // namespace
