@@ -644,6 +644,7 @@ void CPDWbPage::ShowAllShape(void* pView)
         }
     }
     m_pCurrentAnimatingShapeGroup = nullptr;
+    SaveCurrentAnimatingStatus();
     if (pView)
         DrawView(pView, 1);
 }

@@ -358,3 +358,58 @@ TEST_F(PDWbPageAnimationTest, TheEndSlidesOfATimelineMoveOnByItsEffects)
 }
 
 }  // namespace
+
+namespace {
+
+// What a page shows: each group's step, dimmed and hidden, and the group
+// to play next.
+struct Shown {
+    std::vector<uint32_t> steps;
+    std::vector<bool> dimmed, hidden;
+    IPDPageShapeGroup* pCurrent;
+};
+
+Shown ShownOn(CPDWbPage& oPage, const std::vector<FakeGroup*>& g)
+{
+    Shown s{{}, {}, {}, oPage.GetCurrentAnimatingShapeGroup()};
+    for (FakeGroup* p : g) {
+        s.steps.push_back(p->m_cur);
+        s.dimmed.push_back(p->m_dimmed);
+        s.hidden.push_back(p->m_hidden);
+    }
+    return s;
+}
+
+// A page loaded again in the middle of its animation (its groups listed
+// anew from the position the document kept) shows what the play from the
+// page's start had shown there, also after everything was shown at once.
+TEST_F(PDWbPageAnimationTest, APageLoadedAgainShowsWhatItsPlayShowed)
+{
+    // Dimmed after it, hidden as its step is drawn, started by its timer and
+    // hidden after it, two steps.
+    std::vector<FakeGroup*> g = Groups({{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 3, 1}, {4, 2, 0, 0}});
+    struct Case {
+        const char* name;
+        int nSteps;  // -1: everything shown at once
+    } const kCases[] = {
+        {"nothing played", 0}, {"inside the first group", 1}, {"first group done", 2},
+        {"before the timer group", 3}, {"inside the last group", 5}, {"all played", 6},
+        {"all shown at once", -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_page->GotoFirstAnimating(nullptr);
+        if (c.nSteps < 0)
+            m_page->ShowAllShape(nullptr);
+        for (int i = 0; i < c.nSteps; ++i)
+            m_page->StartOneAnimating(nullptr, 0);
+        const Shown played = ShownOn(*m_page, g);
+        m_page->InitializeShapeGroup();
+        EXPECT_EQ(played.pCurrent, m_page->GetCurrentAnimatingShapeGroup());
+        EXPECT_EQ(played.steps, ShownOn(*m_page, g).steps);
+        EXPECT_EQ(played.dimmed, ShownOn(*m_page, g).dimmed);
+        EXPECT_EQ(played.hidden, ShownOn(*m_page, g).hidden);
+    }
+}
+
+}  // namespace
