@@ -537,10 +537,11 @@ void CPDShapeGroup::SaveAllProperties()
     });
 }
 
-void CPDShapeGroup::OnStepBegins(CPDWbPage*, void*)
+void CPDShapeGroup::OnStepBegins(CPDWbPage* pPage, void* pView)
 {
-    // The page prepares its snapshots and high groups before it asks for a
-    // step; the group has nothing more to tell it.
+    // The page dims or hides the group played before this one now.
+    if (pPage)
+        pPage->OnBeforeAnimatingOneStepCallback(this, nullptr, pView, 0);
 }
 
 void CPDShapeGroup::AnimateChildStep(uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage, void* pView)

@@ -276,6 +276,65 @@ TEST(PDShapeGroup, TimerTriggerHideAndDim)
     EXPECT_TRUE(g->IsVisible());
 }
 
+// A step of a group tells its page that it begins, so that the group
+// played before it takes its after-effect then: dimmed as the second
+// group's step starts, not before, and also when the play started inside
+// the page (the first group never played here).
+TEST(PDShapeGroup, AStepBeginningDimsTheGroupPlayedBeforeIt)
+{
+    PDShapePage page;
+    CPDAnimationSettings* pDimAfter = Animation(2, 0, 0, {5, 6, 7});
+    tagPDAnimationSettings a = pDimAfter->GetPDAnimationSettingsStru();
+    a.AnimationOrder = 1;
+    pDimAfter->SetPDAnimationSettingsStru(a);
+    page.Add(pDimAfter, 0x20);
+    CPDAnimationSettings* pSecond = Animation(0);
+    a = pSecond->GetPDAnimationSettingsStru();
+    a.AnimationOrder = 2;
+    pSecond->SetPDAnimationSettingsStru(a);
+    page.Add(pSecond, 0x21);
+    auto* pFill = new CPDFillFormat;
+    tagPDFillFormat f = {};
+    f.FillType = PD_FILL_COLOR;
+    pFill->SetPDFillFormatStru(f);
+    page.Add(pFill, 0x12);
+    page.Add(new CPDStrokeLineFormat, 0x13);
+    CPDShapeGroup* g[2];
+    CPDShapeAutoBoxedShape* s[2];
+    for (int i = 0; i < 2; ++i) {
+        s[i] = page.Add(new CPDShapeAutoBoxedShape, DWORD(1 + i));
+        s[i]->SetShapeFillID(0x12);
+        s[i]->SetShapeStrokeLineID(0x13);
+        g[i] = page.Add(new CPDShapeGroup, (5u << 18) | DWORD(1 + i));
+        SetIds(*g[i], PD_NO_OBJECT, DWORD(0x20 + i));
+        ASSERT_TRUE(g[i]->AddShapeItem(new PDShapeItem{{0, 0}, s[i]}));
+    }
+    CPDWbPage* pPage = page.Page();
+    for (int i = 0; i < pPage->GetObjectTableCount(); ++i)
+        if (pPage->GetObjectTableAt(i)->GetObjectTableID() == 5)
+            pPage->GetObjectTableAt(i)->SetObjectSet(PD_OBJSET_SHAPEGROUP);
+    pPage->InitializeShapeGroup();
+    ASSERT_EQ(2u, pPage->GetAnimationShapeGroupList().size());
+    ASSERT_EQ(static_cast<IPDPageShapeGroup*>(g[0]), pPage->GetFirstAnimatingShapeGroup());
+
+    PDRenderRecorder renderer;
+    HDC gc = 7;
+    int view = 0;
+    g[0]->Animating(&gc, pPage, &view);
+    EXPECT_FALSE(s[0]->IsDimed()) << "dimmed only when the next group starts";
+    g[1]->Animating(&gc, pPage, &view);
+    EXPECT_TRUE(s[0]->IsDimed());
+    EXPECT_FALSE(s[1]->IsDimed());
+
+    // A play started at the second group: the first is brought to its end
+    // and dimmed as the second's step begins, as the play from the start.
+    pPage->InitializeShapeGroup();
+    EXPECT_FALSE(s[0]->IsDimed());
+    g[1]->Animating(&gc, pPage, &view);
+    EXPECT_TRUE(s[0]->IsDimed());
+    EXPECT_EQ(g[0]->GetAnimatingSteps(), g[0]->GetCurAnimatingStep());
+}
+
 TEST(PDShapeGroup, NoticesReachThePageAndTheToolTip)
 {
     PDShapePage page;
