@@ -103,7 +103,7 @@ bool CPDShapeEffect::Startup(void* pPage)
         return true;
     m_pTimeLine->SetPDWbPage(m_pPage);
     m_pTimeLine->InitializeDrawingObjects(m_pPage->GetShapeGroupList());
-    m_pTimeLine->SetRealBackgroundBitmap(m_pPage->GetBackgroundSnapshot());
+    m_pTimeLine->SetRealBackgroundBitmap(m_pPage->GetRealBackgroundBitmap());
     return true;
 }
 

@@ -34,7 +34,7 @@ public:
     }
     void SetPDWbPage(CPDWbPage* p) override { m_pPage = p, Log("page"); }
     void InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& g) override { groups = g.size(); }
-    void SetRealBackgroundBitmap(uint32_t) override { Log("real"); }
+    void SetRealBackgroundBitmap(uint32_t h) override { real = h, Log("real"); }
     void SetBackgroundBitmapForZP(uint32_t h) override { m_bg = h, Log("bg"); }
     void FinishAnimation() override { Log("finish"); }
     void PrepareAnimation() override { Log("prepare"); }
@@ -73,6 +73,7 @@ public:
     std::string calls;
     size_t groups = 0;
     PDRect dirty = {};
+    uint32_t real = 0;
     PDAnimObject obj = {};
 
 private:
@@ -245,6 +246,21 @@ TEST_F(PDShapeEffectTest, RestoreHyperlinkNoticeChangesAndDrawsNothingAndOtherNo
     EXPECT_TRUE(m_page->OnShapeEffect(pButton, 21, 0, 0));
     EXPECT_TRUE(m_page->OnShapeEffect(nullptr, 7, 0, 0));
     EXPECT_EQ("page real", g_pTimeLine->calls);
+}
+
+// The effect draws over the page's real background, the bitmap the page
+// keeps for its timeline's drawing, not over the page's background
+// snapshot (a copy the page lets go of after its frames).
+TEST_F(PDShapeEffectTest, AnEffectDrawsOverThePagesRealBackground)
+{
+    CPDShapeGroup* pButton = Control({300, 300}, {kBlue, kGreen});
+    Snapshot();
+    const Pixmap real = XCreatePixmap(m_dpy, m_win, kW, kH, unsigned(stru_XvAsce.visualDepth));
+    m_page->SetRealBackgroundBitmap(uint32_t(real));
+    Notify(pButton, 18, 1);
+    ASSERT_NE(nullptr, g_pTimeLine);
+    EXPECT_EQ(uint32_t(real), g_pTimeLine->real);
+    EXPECT_EQ(uint32_t(real), m_page->GetRealBackgroundBitmap());
 }
 
 TEST_F(PDShapeEffectTest, HoverColourOfAHyperlinkRecoloursItsTextAndDrawsIt)
