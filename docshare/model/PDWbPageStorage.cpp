@@ -187,10 +187,15 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             return false;
         }
         // Both sizes are bounded by the bytes present before anything is
-        // allocated.
-        std::vector<unsigned char> aBody(nStored);
+        // allocated; a body the memory cannot hold refuses the page.
+        std::unique_ptr<unsigned char[]> pBody(new (std::nothrow) unsigned char[nStored]);
+        DWORD nBody = nStored;
+        if (!pBody) {
+            TracePageError("no memory for the page body");
+            return false;
+        }
         arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
-        if (nStored > 0 && arFile.Read(aBody.data(), nStored) != nStored)
+        if (arFile.Read(pBody.get(), nStored) != nStored)
             return false;
         if (pHeader->GetCompressType() == 1) {
             const DWORD nReal = pHeader->GetRealPageSize();
@@ -198,19 +203,23 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
                 TracePageError("the compressed body claims an impossible size");
                 return false;
             }
-            std::vector<unsigned char> aReal(nReal);
+            std::unique_ptr<unsigned char[]> pReal(new (std::nothrow) unsigned char[nReal]);
+            if (!pReal) {
+                TracePageError("no memory for the page body");
+                return false;
+            }
             DWORD nOut = nReal;
-            if (PDCompress::Decompress(aBody.data(), aReal.data(), nStored, &nOut) == -1 || nOut > nReal) {
+            if (PDCompress::Decompress(pBody.get(), pReal.get(), nStored, &nOut) == -1 || nOut > nReal) {
                 TracePageError("the compressed body does not inflate");
                 return false;
             }
-            aReal.resize(nOut);
-            aBody.swap(aReal);
+            pBody = std::move(pReal);
+            nBody = nOut;
         }
 
-        CPDMemArchive oBody(aBody.data(), static_cast<DWORD>(aBody.size()), 0);
+        CPDMemArchive oBody(pBody.get(), nBody, 0);
         int64_t nPos = 0;
-        while (nPos >= 0 && nPos < static_cast<int64_t>(aBody.size())) {
+        while (nPos >= 0 && nPos < static_cast<int64_t>(nBody)) {
             CPDObjectTable* pTable = NewObjectTable(0);
             if (!pTable)
                 break;

@@ -11,6 +11,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageBuilder.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -337,6 +338,53 @@ TEST_F(PDWbPageTest, LargeBodyIsStoredAsGzipThatZlibInflates)
         EXPECT_FALSE(bRead) << d.what;
         EXPECT_NE(p->GetPDPageHeader(), nullptr) << d.what;
         EXPECT_EQ(p->GetObjectTableCount(), 0) << d.what;
+    }
+}
+
+// A compressed page read while memory runs out at any point either reads
+// whole or is refused; nothing escapes the read as an exception.
+TEST_F(PDWbPageTest, AReadWithoutMemoryIsRefusedWithoutThrowing)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.AddObject(NewPageTestFont(0, 30), PD_OBJSET_SHAPE, 0);
+    std::vector<uint8_t> record = Store(page);
+    ASSERT_EQ(page.GetPDPageHeader()->GetCompressType(), 0);
+    CmFailingSweep sweep;
+    int nRefused = 0;
+    for (int64_t k = 0; k < 2000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        auto back = std::make_unique<CPDWbPage>(m_pDoc.get());
+        CPDMemArchive ar(record.data(), static_cast<DWORD>(record.size()), 0);
+        int r = -1;
+        sweep.Run(true, k, [&] { r = back->SerializeFromArchive(ar, PD_POLICY_CURRENT); });
+        ASSERT_FALSE(sweep.bThrown);
+        if (r == 1 && !sweep.bComplete)
+            continue;
+        if (r != 1)
+            ++nRefused;
+        else
+            EXPECT_EQ(back->GetObjectTableCount(), page.GetObjectTableCount());
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(nRefused, 0);
+
+    // Compressed: the header, the stored body and the inflated body are
+    // the read's first three allocations; each one failing refuses it.
+    CPDWbPage big(m_pDoc.get());
+    for (int i = 0; i < 4; ++i)
+        big.AddObject(NewPageTestFont(static_cast<uint16_t>(i * 300), 300), PD_OBJSET_SHAPE, 0);
+    record = Store(big);
+    ASSERT_EQ(big.GetPDPageHeader()->GetCompressType(), 1);
+    for (int64_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        auto back = std::make_unique<CPDWbPage>(m_pDoc.get());
+        CPDMemArchive ar(record.data(), static_cast<DWORD>(record.size()), 0);
+        int r = -1;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailingAfter(k, [&] { r = back->SerializeFromArchive(ar, PD_POLICY_CURRENT); });
+        ASSERT_FALSE(run.bThrown);
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(r, 0);
     }
 }
 
