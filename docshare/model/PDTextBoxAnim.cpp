@@ -120,6 +120,20 @@ void CPDTextBox::SaveProperties(CPDWbPage* pPage)
             p->SaveProperties();
 }
 
+void CPDTextBox::ResaveProperties(CPDWbPage* pPage)
+{
+    // A paragraph measures its geometry again once it has none.
+    for (CPDParagraph* p : BoundParagraphs()) {
+        if (!p)
+            continue;
+        p->m_bIsPropertiesSaved = 0;
+        p->m_struOrgPosition = {};
+        p->m_struOrgSize = {};
+    }
+    m_bIsPropertiesSaved = 0;
+    SaveProperties(pPage);
+}
+
 PDPoint CPDTextBox::GetOrgPosition(CPDWbPage* pPage)
 {
     PDPoint r = {};

@@ -179,6 +179,9 @@ public:
     // state, passed to every paragraph where it moves or changes the runs;
     // otherwise the named paragraph's.
     void SaveProperties(CPDWbPage* pPage);
+    // Takes the box's and its paragraphs' geometry again, where the text
+    // stands now (after the page was laid out anew).
+    void ResaveProperties(CPDWbPage* pPage);
     void RestoreProperties() {}
     PDPoint GetOrgPosition(CPDWbPage* pPage);
     PDSize GetOrgSize();

@@ -208,6 +208,8 @@ void PlacePoints(CPDShape* pShape, const tagCentZpPDShape& rec, const Placement&
 void ResaveTextBox(CPDTextBox* pBox, CPDWbPage* pPage)
 {
     PDForEachTextBoxText(pBox, [pPage](CPDText& t, bool) { t.ResaveProperties(pPage); });
+    if (pBox)
+        pBox->ResaveProperties(pPage);
 }
 
 }  // namespace

@@ -175,3 +175,30 @@ TEST_F(PDWbPageZpLayoutTest, LinesAndFreeformsMoveWithTheirShapes)
 }
 
 }  // namespace
+
+namespace {
+
+// A text box whose animation geometry was taken before the page was laid
+// out again (a first drawing takes it) takes it again where the layout put
+// its text: an effect then starts from the text's new place.
+TEST_F(PDWbPageZpLayoutTest, ATextBoxTakenBeforeTheLayoutTakesItsNewPlace)
+{
+    CPDShapeGroup* pButton = Group({300, 600}, {900, 900}, FillFormat({0, 0, 255}),
+                                   TextBox({{L"go", {450, 750}}}, {0, 0, 0}), 2);
+    pButton->SaveAllProperties();
+    CPDTextBox* pBox = pButton->GetShapeItemAt(0)->pShape->GetCPDTextBox(nullptr);
+    ASSERT_NE(nullptr, pBox);
+    PDAnimObject whole = {pButton, PD_ANIM_WHOLE_GROUP, -1, -1, -1};
+    PDAnimObject first = {pButton, 0, -1, -1, -1};
+    const PDPoint before = pBox->GetOrgPosition(&whole);
+    EXPECT_EQ(before.x, pBox->GetOrgPosition(&first).x);
+
+    const PDRect wide = {0, 0, 9600, 3600};
+    m_page->ZpSetForegroundAndBackground(&wide);
+    ASSERT_EQ(2850, FirstText(pButton)->GetPDTextStru().Position.x);
+    EXPECT_EQ(before.x + 2400, pBox->GetOrgPosition(&whole).x);
+    EXPECT_EQ(before.y, pBox->GetOrgPosition(&whole).y);
+    EXPECT_EQ(before.x + 2400, pBox->GetOrgPosition(&first).x);
+}
+
+}  // namespace
