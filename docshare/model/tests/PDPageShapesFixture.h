@@ -83,12 +83,12 @@ public:
     }
     int RenderPDFillFormat(CPDFillFormat*, CPDDocument*, CPDWbPage*, tagPDPptFillFormat*) override { return 0; }
     // A step is recorded with the group's step counters as it plays, and
-    // shown as one last frame through the page's frame callbacks.
+    // shown as one last frame through the page's frame callback (the group
+    // told the page that its step begins, as with the shipped renderer).
     int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext*, CPDWbPage* pPage,
                           void* pView) override
     {
         steps.push_back({pGroup, nEntryEffect, pGroup->GetCurAnimatingStep(), pGroup->IsAnimating()});
-        pPage->OnBeforeAnimatingOneStepCallback(pGroup, nullptr, pView, 0);
         PDRect rc = {0, 0, kW, kH};
         pPage->OnAfterAnimatingOneStepCallback(pGroup, &rc, pView, 6);
         return 1;
