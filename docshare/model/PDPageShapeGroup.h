@@ -22,8 +22,9 @@ public:
     // The z-order position of the group's record.
     virtual uint16_t GetZOrderPosition() = 0;
     virtual void Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, CPDWbPage* pPage) = 0;
-    // The display bounds (twips); bAnimated: under animation.
-    virtual PDRect GetDisplayBoundRect(uint8_t bAnimated) = 0;
+    // The display bounds (twips): the whole group's, or (bWhole 0) only
+    // what the current step of a group building its text shows.
+    virtual PDRect GetDisplayBoundRect(uint8_t bWhole) = 0;
     virtual PDRect GetNormalBoundRect() = 0;
     // A shape of the group has a solid fill with some transparency.
     virtual bool HasTransparentSolidFill() = 0;

@@ -603,10 +603,12 @@ void CPDShapeGroup::SetDisplayBoundRect()
                                            static_cast<int16_t>(r.right), static_cast<int16_t>(r.bottom)};
 }
 
-PDRect CPDShapeGroup::GetDisplayBoundRect(uint8_t bAnimated)
+PDRect CPDShapeGroup::GetDisplayBoundRect(uint8_t bWhole)
 {
     SetDisplayBoundRect();
-    if (bAnimated && HasTextBoxAnimation()) {
+    // Asked for the part only, a group building its text gives what the
+    // current step shows.
+    if (!bWhole && HasTextBoxAnimation()) {
         PDRect rc = {};
         if (m_dwCurrentAnimatingStep == 1 && m_dwCurrentAnimatingChildStep == 1 &&
             GetTextAnimation().AnimateBackground) {

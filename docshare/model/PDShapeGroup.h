@@ -186,7 +186,7 @@ public:
     // Rectangles.
     void SetDisplayBoundRect();
     // The whole group's rectangle, or under animation the part that moves.
-    PDRect GetDisplayBoundRect(uint8_t bAnimated) override;
+    PDRect GetDisplayBoundRect(uint8_t bWhole) override;
 
     // Steps, counted and played by the animation base.
     bool IsAnimating() override { return CPDShapeGroupAnimation::IsAnimating(); }

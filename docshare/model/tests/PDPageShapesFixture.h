@@ -89,6 +89,8 @@ public:
                           void* pView) override
     {
         steps.push_back({pGroup, nEntryEffect, pGroup->GetCurAnimatingStep(), pGroup->IsAnimating()});
+        if (bBounds)
+            bounds.push_back({pGroup->GetDisplayBoundRect(1), pGroup->GetDisplayBoundRect(0)});
         PDRect rc = {0, 0, kW, kH};
         pPage->OnAfterAnimatingOneStepCallback(pGroup, &rc, pView, 6);
         return 1;
@@ -101,6 +103,13 @@ public:
         bool bAnimating;
     };
     std::vector<Step> steps;
+    // With bBounds, the group's whole and its step's display rectangles as
+    // each step plays.
+    struct Bounds {
+        PDRect whole, step;
+    };
+    bool bBounds = false;
+    std::vector<Bounds> bounds;
     int shapes = 0;
     CPDTextBox* textBox = nullptr;
 };

@@ -149,4 +149,31 @@ TEST_F(PDPageShapesTest, TextAnimatedByParagraphShowsOneParagraphMoreEachStep)
     XFreePixmap(m_dpy, px);
 }
 
+// While a text box builds paragraph by paragraph, the group's display
+// rectangle asked whole is the group's, and asked for the step it is the
+// paragraph the step shows (the second, 600 twips below the first).
+TEST_F(PDPageShapesTest, AGroupBuildingItsTextGivesItsWholeOrItsStepsRectangle)
+{
+    CPDShapeGroup* pGroup =
+        Group({300, 300}, {3000, 1800}, FillFormat({0, 0, 255}),
+              TextBox({{L"ab", {600, 600}}, {L"cd", {600, 1200}}}, {255, 0, 0}), 1, Animation(1, 0x0301, 0, {1, 0, 0, 0}));
+    ASSERT_TRUE(pGroup->HasTextBoxAnimation());
+    m_renderer.bBounds = true;
+    m_page->StartOneAnimating(&m_view, 0);
+    m_page->StartOneAnimating(&m_view, 0);
+    ASSERT_EQ(2u, m_renderer.bounds.size());
+    const PDRect group = pGroup->GetDisplayBoundRect(1);
+    for (const auto& b : m_renderer.bounds) {
+        EXPECT_EQ(group.left, b.whole.left);
+        EXPECT_EQ(group.top, b.whole.top);
+        EXPECT_EQ(group.right, b.whole.right);
+        EXPECT_EQ(group.bottom, b.whole.bottom);
+        EXPECT_LT(b.step.bottom - b.step.top, group.bottom - group.top);
+    }
+    EXPECT_GE(m_renderer.bounds[0].step.top, 600 - 300);
+    EXPECT_LT(m_renderer.bounds[0].step.top, 1200);
+    EXPECT_GE(m_renderer.bounds[1].step.top, 1200 - 300);
+    EXPECT_GT(m_renderer.bounds[1].step.top, m_renderer.bounds[0].step.top);
+}
+
 }  // namespace
