@@ -339,43 +339,46 @@ bool CPDShapeGroup::DoesNeedHighlightWhenMouseOver()
     return p && ClickAction(p)->ActionType != 255 && (OverAction(p)->extraAction & 0x02);
 }
 
+namespace {
+
+// A click's or mouse-over's page change: through the installed page
+// services, else through the page itself (its application).
+void RequestPageAction(CPDWbPage* pPage, const tagPDActionSetting& a, int nLastViewed)
+{
+    IPDShapeGroupPage* s = g_pGroupPage;
+    if (!s && !pPage)
+        return;
+    switch (a.ActionType) {
+    case 1: s ? s->AsyncNextPage(pPage) : void(pPage->AsyncNextPage()); break;
+    case 2: s ? s->AsyncPreviousPage(pPage) : void(pPage->AsyncPreviousPage()); break;
+    case 3: s ? s->AsyncSwitchPage(pPage, 0) : void(pPage->AsyncSwitchPage(0)); break;
+    case 4: s ? s->AsyncSwitchPage(pPage, -1) : void(pPage->AsyncSwitchPage(-1)); break;
+    case 5: s ? s->AsyncSwitchPage(pPage, nLastViewed) : void(pPage->AsyncSwitchPage(nLastViewed)); break;
+    case 6: s ? s->AsyncEndShow(pPage) : void(pPage->AsyncEndShow()); break;
+    case 14: {
+        const int n = static_cast<int>(a.Param);
+        s ? s->AsyncSwitchPage(pPage, n) : void(pPage->AsyncSwitchPage(n));
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace
+
 bool CPDShapeGroup::ActOnMouseClick(CPDWbPage* pPage)
 {
     const tagPDActionSetting* a = ClickAction(GetPDActionSettings());
     if (!a || a->ActionType == 0 || a->ActionType == 13)
         return false;
-    if (g_pGroupPage) {
-        switch (a->ActionType) {
-        case 1: g_pGroupPage->AsyncNextPage(pPage); break;
-        case 2: g_pGroupPage->AsyncPreviousPage(pPage); break;
-        case 3: g_pGroupPage->AsyncSwitchPage(pPage, 0); break;
-        case 4: g_pGroupPage->AsyncSwitchPage(pPage, -1); break;
-        case 5:
-            g_pGroupPage->AsyncSwitchPage(pPage, pPage ? pPage->GetLastViewedSlideIndex() : 0);
-            break;
-        case 6: g_pGroupPage->AsyncEndShow(pPage); break;
-        case 14: g_pGroupPage->AsyncSwitchPage(pPage, static_cast<int>(a->Param)); break;
-        default: break;
-        }
-    }
+    RequestPageAction(pPage, *a, pPage ? pPage->GetLastViewedSlideIndex() : 0);
     return true;
 }
 
 void CPDShapeGroup::OnMouseMoveAboveShape(CPDWbPage* pPage, void*)
 {
-    const tagPDActionSetting* a = OverAction(GetPDActionSettings());
-    if (!a || !g_pGroupPage)
-        return;
-    switch (a->ActionType) {
-    case 1: g_pGroupPage->AsyncNextPage(pPage); break;
-    case 2: g_pGroupPage->AsyncPreviousPage(pPage); break;
-    case 3: g_pGroupPage->AsyncSwitchPage(pPage, 0); break;
-    case 4: g_pGroupPage->AsyncSwitchPage(pPage, -1); break;
-    case 5: g_pGroupPage->AsyncSwitchPage(pPage, -2); break;
-    case 6: g_pGroupPage->AsyncEndShow(pPage); break;
-    case 14: g_pGroupPage->AsyncSwitchPage(pPage, static_cast<int>(a->Param)); break;
-    default: break;
-    }
+    if (const tagPDActionSetting* a = OverAction(GetPDActionSettings()))
+        RequestPageAction(pPage, *a, -2);
 }
 
 // ---------------------------------------------------------------- visibility

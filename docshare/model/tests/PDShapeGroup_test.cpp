@@ -5,6 +5,7 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
@@ -58,6 +59,22 @@ public:
     {
         calls.push_back("effect " + std::to_string(nNfc) + " " + std::to_string(l1 == 0 ? 0 : 1) + " " +
                         std::to_string(l2));
+    }
+    std::vector<std::string> calls;
+};
+
+// The application a page asks for page changes when no page services are
+// installed: it records them as PageActions does.
+class AsyncApp : public PDAppDouble {
+public:
+    int AsyncNextPage(CPDDoc*) override { return Note("next"); }
+    int AsyncPreviousPage(CPDDoc*) override { return Note("previous"); }
+    int AsyncSwitchPage(CPDDoc*, int n) override { return Note("switch " + std::to_string(n)); }
+    int AsyncEndShow(CPDDoc*) override { return Note("end"); }
+    int Note(const std::string& s)
+    {
+        calls.push_back(s);
+        return 1;
     }
     std::vector<std::string> calls;
 };
@@ -214,22 +231,35 @@ TEST(PDShapeGroup, MouseActionsFollowTheActionSettings)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        PDShapePage page;
-        PageActions actions;
-        page.Add(Actions(c.nClick, c.nClickExtra, c.nOver, c.nOverExtra, 9), 0x30);
-        CPDShapeGroup* g = page.Add(new CPDShapeGroup, 0x100);
-        SetIds(*g, 0x30, PD_NO_OBJECT);
-        EXPECT_EQ(g->DoesNeedMouseClick(), c.bClick);
-        EXPECT_EQ(g->DoesNeedMouseMove(), c.bMove);
-        EXPECT_EQ(g->DoesNeedHighlightWhenMouseOver(), c.bHighlight);
-        EXPECT_EQ(g->ActOnMouseClick(page.Page()), c.bTaken);
-        g->OnMouseMoveAboveShape(page.Page(), nullptr);
         std::vector<std::string> expected;
         if (*c.clickCall)
             expected.push_back(c.clickCall);
         if (*c.overCall)
             expected.push_back(c.overCall);
-        EXPECT_EQ(actions.calls, expected);
+        {
+            PDShapePage page;
+            PageActions actions;
+            page.Add(Actions(c.nClick, c.nClickExtra, c.nOver, c.nOverExtra, 9), 0x30);
+            CPDShapeGroup* g = page.Add(new CPDShapeGroup, 0x100);
+            SetIds(*g, 0x30, PD_NO_OBJECT);
+            EXPECT_EQ(g->DoesNeedMouseClick(), c.bClick);
+            EXPECT_EQ(g->DoesNeedMouseMove(), c.bMove);
+            EXPECT_EQ(g->DoesNeedHighlightWhenMouseOver(), c.bHighlight);
+            EXPECT_EQ(g->ActOnMouseClick(page.Page()), c.bTaken);
+            g->OnMouseMoveAboveShape(page.Page(), nullptr);
+            EXPECT_EQ(actions.calls, expected);
+        }
+        // Without page services the page asks its application.
+        AsyncApp app;
+        PDShapePage page;
+        page.Doc().AttachApp(&app);
+        page.Doc().SetPageCount(12);
+        page.Add(Actions(c.nClick, c.nClickExtra, c.nOver, c.nOverExtra, 9), 0x30);
+        CPDShapeGroup* g = page.Add(new CPDShapeGroup, 0x100);
+        SetIds(*g, 0x30, PD_NO_OBJECT);
+        EXPECT_EQ(g->ActOnMouseClick(page.Page()), c.bTaken);
+        g->OnMouseMoveAboveShape(page.Page(), nullptr);
+        EXPECT_EQ(app.calls, expected) << "through the page";
     }
     CPDShapeGroup none;
     EXPECT_FALSE(none.ActOnMouseClick(nullptr));
