@@ -111,6 +111,15 @@ TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
     pHeader->SetPageNo(3);
     EXPECT_EQ(pHeader->GetPageNo(), 3);
     delete pHeader;
+
+    // The header the page owns, handed to it again, stays alive and owned.
+    CPDWbPage owner(m_pDoc.get());
+    CPDWbPageHeader* pOwn = owner.GetPDPageHeader();
+    ASSERT_NE(pOwn, nullptr);
+    owner.SetPDPageHeader(pOwn, 1);
+    owner.SetPageNo(7);
+    EXPECT_EQ(pOwn->GetPageNo(), 7);
+    EXPECT_EQ(owner.GetPageWidth(), 12240);
 }
 
 // What a page of this module does not do: no printing, no notes to
@@ -515,6 +524,28 @@ TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
     EXPECT_FALSE(page.IsThumbnailImageFileEmpty());
     page.DeleteThumbnailImageFile();
     EXPECT_FALSE(page.IsThumbnailImageFileExist());
+}
+
+// Thumbnails of pages of different documents never share a file, also
+// where the document's and the page's numbers run into each other.
+TEST_F(PDWbPageTest, ThumbnailNamesKeepDocumentAndPageApart)
+{
+    struct Case {
+        DWORD nDoc;
+        int nPage;
+    } const kCases[] = {{1, 12}, {11, 2}, {1, 1}, {11, 1}, {111, 2}};
+    std::vector<std::string> names;
+    for (const Case& c : kCases) {
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        pDoc->SetDocID(c.nDoc);
+        CPDWbPage page(pDoc.get());
+        page.SetPageNo(c.nPage);
+        names.push_back(page.GetThumbnailImageFileName());
+        ASSERT_FALSE(names.back().empty());
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = i + 1; j < names.size(); ++j)
+            EXPECT_NE(names[i], names[j]) << i << " " << j;
 }
 
 namespace {
