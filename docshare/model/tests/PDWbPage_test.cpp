@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <csignal>
 
 #include <cstdio>
 #include <memory>
@@ -524,6 +526,31 @@ TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
     EXPECT_FALSE(page.IsThumbnailImageFileEmpty());
     page.DeleteThumbnailImageFile();
     EXPECT_FALSE(page.IsThumbnailImageFileExist());
+}
+
+// A thumbnail the file system takes only in part is reported as not
+// written: here the process may not grow a file past 1000 bytes.
+TEST_F(PDWbPageTest, AThumbnailCutShortIsNotWritten)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(4);
+    page.DeleteThumbnailImageFile();
+    uint8_t bmi[40] = {40};
+    const uint32_t nImage = 10000;
+    for (int i = 0; i < 4; ++i)
+        bmi[20 + i] = static_cast<uint8_t>(nImage >> (8 * i));
+    std::vector<uint8_t> bits(nImage, 0x5A);
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*pfOld)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool bWritten = page.WriteThumbnailImageFile(bmi, bits.data());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, pfOld);
+    EXPECT_FALSE(bWritten);
+    page.DeleteThumbnailImageFile();
 }
 
 // Thumbnails of pages of different documents never share a file, also
