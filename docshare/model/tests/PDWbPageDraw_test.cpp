@@ -166,6 +166,10 @@ TEST_F(PDWbPageDrawTest, SnapshotsAreTheBackgroundsOfTheAnimations)
     m_page->SetCurrentSnapShot(hGiven, 0);
     EXPECT_EQ(hGiven, timeline.m_hBackground);
     EXPECT_EQ(hGiven, m_page->GetCurrentSnapShot());
+    // The snapshot the page holds, put in its place again, is kept.
+    m_page->SetCurrentSnapShot(hGiven, 0);
+    EXPECT_EQ(hGiven, m_page->GetCurrentSnapShot());
+    EXPECT_EQ(Pixel(0, 0, 255), At(hGiven, 1, 1));
 
     Pixmap real;
     HDC hReal = MemoryContext(kW, kH, &real);
