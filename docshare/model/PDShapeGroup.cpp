@@ -517,8 +517,10 @@ uint32_t CPDShapeGroup::TextBoxAnimatingChildSteps(uint32_t, const tagPDTextAnim
 
 int CPDShapeGroup::TextBoxBuildAnimInfo()
 {
+    // A text box that does not resolve has nothing to build: the step
+    // still plays.
     CPDTextBox* pBox = GetAnimatingTextBox();
-    return pBox && pBox->BuildAnimInfo() ? 1 : 0;
+    return !pBox || pBox->BuildAnimInfo() ? 1 : 0;
 }
 
 int CPDShapeGroup::TextBoxClearAnimInfo()

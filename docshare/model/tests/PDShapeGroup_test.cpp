@@ -365,6 +365,44 @@ TEST(PDShapeGroup, AStepBeginningDimsTheGroupPlayedBeforeIt)
     EXPECT_EQ(g[0]->GetAnimatingSteps(), g[0]->GetCurAnimatingStep());
 }
 
+// A group animating the text box of its shape plays its one step when the
+// text box names no object on the page: there is no text to build, and
+// nothing is asked of a missing box.
+TEST(PDShapeGroup, ATextBoxThatDoesNotResolveStillPlaysItsStep)
+{
+    struct CountingRenderer : PDRenderRecorder {
+        int AnimateShapeGroup(CPDShapeGroup*, uint16_t, PDGraphicContext*, CPDWbPage*, void*) override
+        {
+            ++n;
+            return 0;
+        }
+        int n = 0;
+    } renderer;
+    PDShapePage page;
+    page.Add(Animation(0), 0x20);
+    page.Add(new CPDFillFormat, 0x12);
+    page.Add(new CPDStrokeLineFormat, 0x13);
+    auto* s = page.Add(new CPDShapeAutoBoxedShape, 1);
+    s->SetShapeFillID(0x12);
+    s->SetShapeStrokeLineID(0x13);
+    PDShape rec = s->GetPDShapeStru();
+    rec.TextBox = 0x77;  // no such object
+    s->SetPDShapeStru(rec);
+    CPDShapeGroup* g = page.Add(new CPDShapeGroup, 0x100);
+    SetIds(*g, PD_NO_OBJECT, 0x20);
+    ASSERT_TRUE(g->AddShapeItem(new PDShapeItem{{0, 0}, s}));
+    ASSERT_TRUE(g->HasTextBoxAnimation());
+    ASSERT_EQ(nullptr, g->GetAnimatingTextBox());
+    EXPECT_EQ(1u, g->GetAnimatingSteps());
+    EXPECT_EQ(1u, g->GetAnimatingChildSteps());
+    HDC gc = 7;
+    int view = 0;
+    g->Animating(&gc, page.Page(), &view);
+    EXPECT_EQ(1, renderer.n);
+    EXPECT_EQ(1u, g->GetCurAnimatingStep());
+    EXPECT_TRUE(g->IsAnimatingOver());
+}
+
 TEST(PDShapeGroup, NoticesReachThePageAndTheToolTip)
 {
     PDShapePage page;
