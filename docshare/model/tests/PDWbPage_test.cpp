@@ -11,6 +11,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageBuilder.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -463,6 +464,44 @@ TEST_F(PDWbPageTest, CompressionStartsAbove1024BodyBytes)
     CPDIDObject* pOut = back->GetObjectByID(pIn->GetObjectID());
     ASSERT_NE(pOut, nullptr);
     EXPECT_TRUE(pOut->Compare(pIn));
+}
+
+// The early layout stores no animation or notes tables: the chain of what
+// it stores ends at the last table stored, also where a notes table
+// follows it on the page.
+TEST_F(PDWbPageTest, AnEarlyPageEndsItsChainAtTheLastTableItStores)
+{
+    CPDWbPage page(m_pDoc.get());
+    const DWORD dwShape = page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    page.AddObject(NewPageTestFont(9, 3), PD_OBJSET_NOTES, 0);
+    ASSERT_EQ(page.GetObjectTableCount(), 2);
+    CPDMemArchive ar;
+    ASSERT_EQ(page.SerializeToArchive(ar, PD_POLICY_EARLY), 1);
+    std::vector<uint8_t> record = PDTestBytes(ar);
+    CPDWbPage back(m_pDoc.get());
+    CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+    ASSERT_EQ(back.SerializeFromArchive(in, PD_POLICY_EARLY), 1);
+    ASSERT_EQ(back.GetObjectTableCount(), 1);
+    EXPECT_EQ(back.GetObjectTableAt(0)->GetObjectSet(), PD_OBJSET_SHAPE);
+    EXPECT_EQ(back.GetObjectTableAt(0)->GetNextObjectTable(), -1);
+    EXPECT_NE(back.GetObjectByID(dwShape), nullptr);
+
+    // A timeline with no stored table before it could not be found by a
+    // reader: it is left out and the page says it has none.
+    CPDWbPage notes(m_pDoc.get());
+    notes.AddObject(NewPageTestFont(9, 3), PD_OBJSET_NOTES, 0);
+    PDRecordingTimeLine timeline;
+    {
+        const PDLentTimeLine lent(&notes, &timeline);
+        CPDMemArchive out;
+        ASSERT_EQ(notes.SerializeToArchive(out, PD_POLICY_EARLY), 1);
+        record = PDTestBytes(out);
+    }
+    EXPECT_EQ(notes.GetPDPageHeader()->GetTimeLineFlag(), 0);
+    CPDWbPage empty(m_pDoc.get());
+    CPDMemArchive in2(record.data(), static_cast<DWORD>(record.size()), 0);
+    EXPECT_EQ(empty.SerializeFromArchive(in2, PD_POLICY_EARLY), 1);
+    EXPECT_EQ(empty.GetObjectTableCount(), 0);
 }
 
 TEST_F(PDWbPageTest, DamagedChainsAndCutRecordsStopCleanly)
