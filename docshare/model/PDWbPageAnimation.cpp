@@ -672,12 +672,20 @@ bool CPDWbPage::BackOneAnimating(void* pView, uint8_t bSendCommand)
                                  PD_ANIMPDU_ACTION_NEXTGROUP);
     } else {
         IPDPageShapeGroup* pLast = GetLastAnimatingShapeGroup();
-        IPDPageShapeGroup* pFound =
-            pLast ? WalkBackOverTimerGroups(*this, int(m_aAnimationShapeGroupList.size()) - 1, &bEmpty) : nullptr;
-        if (!pFound)
+        if (!pLast)
             return false;
-        pFound->ResetAnimating(this);
-        pFound->GotoBeforeLastStepAnimating(this);
+        IPDPageShapeGroup* pFound =
+            WalkBackOverTimerGroups(*this, int(m_aAnimationShapeGroupList.size()) - 1, &bEmpty);
+        if (bEmpty)
+            return false;
+        if (pFound) {
+            pFound->GotoBeforeLastStepAnimating(this);
+        } else {
+            // Every group starts by its timer: back to the first, which
+            // then waits for a click.
+            RestartFromFirstGroup(*this);
+            pFound = m_pCurrentAnimatingShapeGroup;
+        }
         if (bSendCommand) {
             SendAnimatingCommand(pFound, 7);
             SendAnimatingCommand(pLast->IsTimerTriggered() ? pLast : pFound, PD_ANIMPDU_ACTION_NEXTGROUP);

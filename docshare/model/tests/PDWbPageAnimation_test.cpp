@@ -413,3 +413,29 @@ TEST_F(PDWbPageAnimationTest, APageLoadedAgainShowsWhatItsPlayShowed)
 }
 
 }  // namespace
+
+namespace {
+
+// Going back on a page whose groups all start by their timers, once all
+// have played, starts the first group over waiting for a click, and says
+// so: action 7 for it, then 10 for the last group (timer-started).
+TEST_F(PDWbPageAnimationTest, BackFromTheEndOfAPageOfTimerGroups)
+{
+    m_doc.SetPresenter(1);
+    std::vector<FakeGroup*> g = Groups({{1, 1, 0, 1}, {2, 2, 0, 1}});
+    m_page->ShowAllShape(nullptr);
+    ASSERT_EQ(nullptr, m_page->GetCurrentAnimatingShapeGroup());
+    m_view.actions.clear();
+    EXPECT_TRUE(m_page->BackOneAnimating(nullptr, 1));
+    EXPECT_EQ(g[0], m_page->GetCurrentAnimatingShapeGroup());
+    EXPECT_EQ(0u, g[0]->m_cur);
+    EXPECT_EQ(0u, g[1]->m_cur);
+    EXPECT_FALSE(g[0]->IsTimerTriggered()) << "waits for a click";
+    EXPECT_EQ((std::vector<int>{7, 10}), m_view.actions);
+    // Where the page stands is kept.
+    const tagPDAnimatingStatus* pStatus = m_doc.GetAnimatingStatus(2);
+    ASSERT_NE(nullptr, pStatus);
+    EXPECT_EQ(0x40001u, pStatus->dwAnimatingShapeGroupID);
+}
+
+}  // namespace
