@@ -11,6 +11,7 @@
 #include "docshare/model/PDModelContext.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDZpLayout.h"
@@ -98,6 +99,21 @@ void CPDWbPage::Destroy()
     if (m_nTimelineID == 0xFFFFFFFF)
         delete m_pCPDTimeLine;
     m_pCPDTimeLine = nullptr;
+    // The groups let go of their items before any table destroys the
+    // shapes the items name.
+    for (int t = 0; t < m_aObjectTables.GetCount(); ++t) {
+        CPDObjectTable* pTable = m_aObjectTables[t];
+        if (pTable->GetObjectSet() != PD_OBJSET_SHAPEGROUP && pTable->GetObjectSet() != PD_OBJSET_NOTES)
+            continue;
+        for (int i = 0; i < pTable->GetItemCount(); ++i)
+            if (auto* pGroup = dynamic_cast<CPDShapeGroup*>(pTable->GetItemAt(i)->pObject))
+                pGroup->DeleteAllShapeItems();
+    }
+    m_aShapeGroupList.clear();
+    m_aAnimationShapeGroupList.clear();
+    m_aCurrentHighZOrderVisibleShapeGroupList.clear();
+    m_aNotesShapeGroupList.clear();
+    m_pCurrentAnimatingShapeGroup = nullptr;
     ClearAllObjectTables();
     m_strThumbnailImageFile.clear();
     if (m_bDeleteHeader)
