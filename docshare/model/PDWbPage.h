@@ -124,6 +124,16 @@ public:
     void SetPageFrame(uint16_t nWidth, uint16_t nHeight);
     void SetPageName(const uint16_t* lpszName);
     const uint16_t* GetPageName() const;
+    // The header's transition; all zero, and not kept, without a header.
+    tagPDTransition GetPageTransition() const
+    {
+        return m_pPDPageHeader ? m_pPDPageHeader->GetPDPageHeaderStru().PageTransition : tagPDTransition{};
+    }
+    void SetPageTransition(const tagPDTransition& t)
+    {
+        if (m_pPDPageHeader)
+            m_pPDPageHeader->SetPageTransition(t);
+    }
 
     void AttachWbDoc(CPDDocument* pDoc) { m_pPDDocument = pDoc; }
     CPDDocument* GetWbDoc() const { return m_pPDDocument; }

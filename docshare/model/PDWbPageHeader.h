@@ -121,15 +121,21 @@ public:
     uint32_t GetReserved2() const { return m_struPDPageHeader.Reserved2; }
     void SetReserved2(uint32_t n) { m_struPDPageHeader.Reserved2 = n; }
     uint16_t GetPageNameLength() const { return m_struPDPageHeader.PageNameLength; }
+    void SetPageNameLength(uint16_t n) { m_struPDPageHeader.PageNameLength = n; }
     uint16_t GetPageNameOffset() const { return m_struPDPageHeader.PageNameOffset; }
+    void SetPageNameOffset(uint16_t n) { m_struPDPageHeader.PageNameOffset = n; }
     uint16_t GetPageDescriptionLength() const { return m_struPDPageHeader.PageDescriptionLength; }
+    void SetPageDescriptionLength(uint16_t n) { m_struPDPageHeader.PageDescriptionLength = n; }
     uint16_t GetPageDescriptionOffset() const { return m_struPDPageHeader.PageDescriptionOffset; }
+    void SetPageDescriptionOffset(uint16_t n) { m_struPDPageHeader.PageDescriptionOffset = n; }
     uint8_t GetCompressType() const { return m_struPDPageHeader.CompressType; }
     void SetCompressType(uint8_t n) { m_struPDPageHeader.CompressType = n; }
     uint32_t GetRealPageSize() const { return m_struPDPageHeader.RealPageSize; }
     void SetRealPageSize(uint32_t n) { m_struPDPageHeader.RealPageSize = n; }
     uint16_t GetRefSharingObjectTableIDLength() const { return m_struPDPageHeader.RefSharingObjectTableIDLength; }
+    void SetRefSharingObjectTableIDLength(uint16_t n) { m_struPDPageHeader.RefSharingObjectTableIDLength = n; }
     uint16_t GetRefSharingObjectTableIDOffset() const { return m_struPDPageHeader.RefSharingObjectTableIDOffset; }
+    void SetRefSharingObjectTableIDOffset(uint16_t n) { m_struPDPageHeader.RefSharingObjectTableIDOffset = n; }
     int32_t GetNextPageOffset() const { return m_struPDPageHeader.NextPageOffset; }
     void SetNextPageOffset(int32_t n) { m_struPDPageHeader.NextPageOffset = n; }
     int32_t GetLocalObjectOffset() const { return m_struPDPageHeader.LocalObjectOffset; }

@@ -109,7 +109,12 @@ TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
         other.SetPDPageHeader(nullptr, 0);
         EXPECT_EQ(other.GetPageNo(), 65534);
         EXPECT_EQ(other.GetPageWidth(), 0);
+        other.SetPageTransition({1, 2, 3, 4, 5, {6, 7}});
+        EXPECT_EQ(other.GetPageTransition().TransitionSpeed, 0);
         other.SetPDPageHeader(pHeader, 0);
+        other.SetPageTransition({1, 2, 3, 4, 5, {6, 7}});
+        EXPECT_EQ(pHeader->GetPageTransition().SoundEffect.Sound, 7u);
+        EXPECT_EQ(other.GetPageTransition().TransitionSpeed, pHeader->GetPageTransition().TransitionSpeed);
     }
     pHeader->SetPageNo(3);
     EXPECT_EQ(pHeader->GetPageNo(), 3);
