@@ -271,6 +271,8 @@ void CPDWbPage::ReleaseGCs(void* pView)
 
 void CPDWbPage::CreateBackgroundSnapShot(PDGraphicContext* pGC)
 {
+    if (!m_pPDDocument)
+        return;
     if (m_hBackgroundSnapShot) {
         if (m_hSavedBitmap && m_hBackgroundGC)
             SelectGCObject(&m_hBackgroundGC, m_hSavedBitmap);
@@ -285,6 +287,8 @@ void CPDWbPage::CreateBackgroundSnapShot(PDGraphicContext* pGC)
 
 void CPDWbPage::ReleaseBackgroundSnapShot()
 {
+    if (!m_pPDDocument)
+        return;
     if (m_hSavedBitmap && m_hBackgroundGC)
         SelectGCObject(&m_hBackgroundGC, m_hSavedBitmap);
     DeleteGCObject(m_hBackgroundSnapShot);
@@ -294,6 +298,8 @@ void CPDWbPage::ReleaseBackgroundSnapShot()
 
 void CPDWbPage::RebuildBackground(PDRect* pRect, uint32_t uFlag)
 {
+    if (!m_pPDDocument)
+        return;
     if (uFlag & kFrameIntermediate)
         CopyBitmap(&m_hBackgroundGC, m_hBackgroundSnapShot, &m_hBackgroundTempGC, m_hCurrentSnapShotBitmap, pRect,
                    0);
