@@ -403,8 +403,9 @@ void CPDWbPage::HideCurrentShapeGroup(IPDPageShapeGroup* pGroup)
 
 bool CPDWbPage::DimOrHidePreviousShapeGroup(IPDPageShapeGroup* pGroup, uint8_t bForce)
 {
+    // A group the list does not hold has no group before it, only itself.
     const int i = GetIndexOfAnimatingShapeGroup(pGroup);
-    if (i < 0)
+    if (!pGroup)
         return false;
     IPDPageShapeGroup* pTarget = nullptr;
     if (!bForce && pGroup->GetCurAnimatingStep() != 0) {
@@ -440,7 +441,7 @@ bool CPDWbPage::DimOrHidePreviousShapeGroup(IPDPageShapeGroup* pGroup, uint8_t b
 void CPDWbPage::RestorePreviousShapeGroup(IPDPageShapeGroup* pGroup)
 {
     const int i = GetIndexOfAnimatingShapeGroup(pGroup);
-    if (i < 0)
+    if (!pGroup)
         return;
     IPDPageShapeGroup* pTarget = pGroup->GetCurAnimatingStep() != 0 ? pGroup : GetAnimatingShapeGroupByIndex(i - 1);
     if (!pTarget)

@@ -439,3 +439,24 @@ TEST_F(PDWbPageAnimationTest, BackFromTheEndOfAPageOfTimerGroups)
 }
 
 }  // namespace
+
+namespace {
+
+// A group that plays without being in the page's animation list takes its
+// own after-effect once it has played a step; it has no group before it.
+TEST_F(PDWbPageAnimationTest, AGroupOutsideTheListTakesItsOwnAfterEffect)
+{
+    Groups({{1, 1, 2, 0}});
+    FakeGroup outside(0x50001, 1, 2, 2, false, 1);
+    EXPECT_FALSE(m_page->DimOrHidePreviousShapeGroup(&outside, 0)) << "not played yet";
+    outside.m_cur = 1;
+    EXPECT_FALSE(m_page->DimOrHidePreviousShapeGroup(&outside, 1)) << "nothing before it";
+    EXPECT_FALSE(outside.m_dimmed);
+    EXPECT_TRUE(m_page->DimOrHidePreviousShapeGroup(&outside, 0));
+    EXPECT_TRUE(outside.m_dimmed);
+    m_page->RestorePreviousShapeGroup(&outside);
+    EXPECT_FALSE(outside.m_dimmed);
+    EXPECT_FALSE(m_page->DimOrHidePreviousShapeGroup(nullptr, 0));
+}
+
+}  // namespace
