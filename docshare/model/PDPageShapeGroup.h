@@ -57,7 +57,8 @@ public:
 
     // Input.
     virtual bool DoesNeedMouseClick() = 0;
-    virtual void OnMouseClickAboveShape(CPDWbPage* pPage, void* pView) = 0;
+    // Whether the click was taken for a page action.
+    virtual bool OnMouseClickAboveShape(CPDWbPage* pPage, void* pView) = 0;
     virtual void Highlight() = 0;
     virtual void Unhighlight() = 0;
     // The group's quick-start tags: whether it has any, and an event for

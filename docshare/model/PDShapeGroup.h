@@ -166,7 +166,7 @@ public:
     bool DoesNeedMouseMove();
     bool DoesNeedHighlightWhenMouseOver();
     bool DoesNeedHighlightWhenMouseClick() { return DoesNeedHighlightWhenMouseOver(); }
-    void OnMouseClickAboveShape(CPDWbPage* pPage, void*) override { ActOnMouseClick(pPage); }
+    bool OnMouseClickAboveShape(CPDWbPage* pPage, void*) override { return ActOnMouseClick(pPage); }
     // The click's action; false when the click does nothing here.
     bool ActOnMouseClick(CPDWbPage* pPage);
     void OnMouseMoveAboveShape(CPDWbPage* pPage, void* pView);

@@ -87,7 +87,7 @@ public:
             m_over = true;
     }
     bool DoesNeedMouseClick() override { return m_clicks; }
-    void OnMouseClickAboveShape(CPDWbPage*, void*) override { ++m_clicked; }
+    bool OnMouseClickAboveShape(CPDWbPage*, void*) override { return ++m_clicked, true; }
     void Highlight() override { m_highlighted = true; }
     void Unhighlight() override { m_highlighted = false; }
     bool HasTags() override { return m_tags; }
