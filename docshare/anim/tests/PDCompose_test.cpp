@@ -189,6 +189,9 @@ protected:
     }
     void Backgrounds()
     {
+        // As the page makes its real background: that marks the first
+        // group above it (the page's lowest is the background).
+        m_page.Page()->DrawRealBackground(nullptr, 0);
         m_timeline.SetRealBackgroundBitmap(kRealBackground);
         m_timeline.SetBackgroundBitmapForZP(kWorkingBackground);
     }
