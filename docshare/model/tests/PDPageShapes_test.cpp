@@ -177,3 +177,41 @@ TEST_F(PDPageShapesTest, AGroupBuildingItsTextGivesItsWholeOrItsStepsRectangle)
 }
 
 }  // namespace
+
+namespace {
+
+// A step whose entry effect is drawn at random plays the same effect when
+// the play started inside the page (at its group, as a seek does) as when
+// it ran from the page's start, on every try.
+TEST_F(PDPageShapesTest, ARandomEntryEffectIsTheSameWhereverPlayStarted)
+{
+    std::vector<CPDShapeGroup*> g;
+    for (uint32_t i = 0; i < 4; ++i)
+        g.push_back(Group({int32_t(300 + 700 * i), 300}, {600, 600}, FillFormat({0, 0, 255}), PD_NO_OBJECT,
+                          uint16_t(i + 1), Animation(i + 1, 513, 0)));
+    ASSERT_EQ(4u, m_page->GetAnimationShapeGroupList().size());
+    auto effectsFrom = [&](size_t nFirst) {
+        m_page->GotoFirstAnimating(nullptr);
+        if (nFirst)
+            m_page->GotoAnimatingShape(nullptr, g[nFirst], 0);
+        m_renderer.steps.clear();
+        while (m_page->GetCurrentAnimatingShapeGroup())
+            m_page->StartOneAnimating(&m_view, 0);
+        std::vector<uint16_t> effects;
+        for (const auto& s : m_renderer.steps)
+            effects.push_back(s.nEffect);
+        return effects;
+    };
+    const std::vector<uint16_t> fromStart = effectsFrom(0);
+    ASSERT_EQ(4u, fromStart.size());
+    for (uint16_t e : fromStart)
+        EXPECT_NE(513, e) << "an effect was drawn";
+    for (size_t nFirst = 1; nFirst < 4; ++nFirst) {
+        SCOPED_TRACE(nFirst);
+        const std::vector<uint16_t> fromInside = effectsFrom(nFirst);
+        EXPECT_EQ(std::vector<uint16_t>(fromStart.begin() + long(nFirst), fromStart.end()), fromInside);
+    }
+    EXPECT_EQ(fromStart, effectsFrom(0)) << "played again from the start";
+}
+
+}  // namespace
