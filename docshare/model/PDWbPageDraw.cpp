@@ -83,10 +83,13 @@ void EndOutputFrame()
 void CPDWbPage::Draw(PDGraphicContext* pGC)
 {
     ResetStatus();
+    // A page animated by its timeline or showing control effects leaves
+    // the parts animating now to their frames.
+    const bool bXP = m_pCPDTimeLine || m_pShapeEffect;
     if (IsDocShowAnimation())
-        Draw(pGC, 0, 0, this);
+        bXP ? DrawXP(pGC, 0, 0, this) : Draw(pGC, 0, 0, this);
     else
-        Draw(pGC, 1, 1, nullptr);
+        bXP ? DrawXP(pGC, 1, 1, nullptr) : Draw(pGC, 1, 1, nullptr);
     m_bPainted = 1;
 }
 
@@ -102,13 +105,9 @@ void CPDWbPage::Draw(PDGraphicContext* pGC, uint8_t bShowAllShapeGroups, uint8_t
         RemoveClipRgn(pGC);
         return;
     }
-    // Under a timeline the parts animating now are left to its frames.
-    if (m_pCPDTimeLine && IsDocShowAnimation())
-        DrawXP(pGC, bShowAllShapeGroups, 0, this);
-    else
-        for (IPDPageShapeGroup* pGroup : m_aShapeGroupList)
-            if (bShowAllShapeGroups || pGroup->IsVisible())
-                pGroup->Draw(pGC, bShowAllShapeGroups, this);
+    for (IPDPageShapeGroup* pGroup : m_aShapeGroupList)
+        if (bShowAllShapeGroups || pGroup->IsVisible())
+            pGroup->Draw(pGC, bShowAllShapeGroups, this);
     RemoveClipRgn(pGC);
 }
 
