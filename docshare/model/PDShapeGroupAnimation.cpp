@@ -1,10 +1,7 @@
 // Animation steps and child steps of a shape group.
 #include "docshare/model/PDShapeGroupAnimation.h"
 
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDRandomDraw.h"
-
-#include <cstdio>
 
 const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT] = {
     0x0301, 0x0302, 0x0C01, 0x0C02, 0x0401, 0x0402, 0x0D0D, 0x0D0E, 0x0D0F, 0x0D10, 0x0F04,
@@ -17,13 +14,6 @@ const uint16_t aAnimationEntryEffect[PD_RANDOM_ENTRY_EFFECT_COUNT] = {
 namespace {
 
 constexpr uint8_t kTextAsOneBlock = 16;
-
-void TraceStepIgnored(const char* lpszWhat, uint32_t nStep, uint32_t nSteps)
-{
-    char achLine[96];
-    std::snprintf(achLine, sizeof(achLine), "CPDShapeGroup: %s %u beyond %u ignored", lpszWhat, nStep, nSteps);
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
-}
 
 // Draws outside every scope: fixed, so they too come out the same on every
 // run (none of the module's effects draws there).
@@ -143,20 +133,14 @@ uint32_t CPDShapeGroupAnimation::GetAnimatingChildSteps()
 
 void CPDShapeGroupAnimation::GotoAnimatingStepN(uint32_t nStep)
 {
-    const uint32_t nSteps = GetAnimatingSteps();
-    if (nStep <= nSteps)
+    if (nStep <= GetAnimatingSteps())
         m_dwCurrentAnimatingStep = nStep;
-    else
-        TraceStepIgnored("step", nStep, nSteps);
 }
 
 void CPDShapeGroupAnimation::GotoAnimatingChildStepN(uint32_t nStep)
 {
-    const uint32_t nSteps = GetAnimatingChildSteps();
-    if (nStep <= nSteps)
+    if (nStep <= GetAnimatingChildSteps())
         m_dwCurrentAnimatingChildStep = nStep;
-    else
-        TraceStepIgnored("child step", nStep, nSteps);
 }
 
 bool CPDShapeGroupAnimation::HasCompletedAllAnimatingSteps()
