@@ -5,6 +5,7 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDTags.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
@@ -148,6 +149,22 @@ TEST(PDShapeGroup, GoldenGroupsWithItemsBeyond255ReadAndRewriteIdentically)
     EXPECT_EQ(ge->GetItemCount(), 3u);
     EXPECT_EQ(ge->GetObjectType(), PD_OBJ_SHAPE_GROUP);
     EXPECT_EQ(PDTestWriteObject(*ge, PD_POLICY_EARLY), early);
+}
+
+// A group's item naming an object of the page that is no shape (here a
+// text box) is left out; the items around it are read.
+TEST(PDShapeGroup, AnItemNamingNoShapeIsLeftOut)
+{
+    PDShapePage page;
+    page.Add(new CPDShapeAutoBoxedShape, 1);
+    page.Add(new CPDTextBox, 2);
+    page.Add(new CPDShapeAutoBoxedShape, 3);
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), PDShapeGolden().at("group3"), PD_POLICY_CURRENT));
+    auto* g = dynamic_cast<CPDShapeGroup*>(p.get());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->GetItemCount(), 2u);
+    EXPECT_EQ(g->GetShapeItemAt(0)->pShape->GetObjectID(), 1u);
+    EXPECT_EQ(g->GetShapeItemAt(1)->pShape->GetObjectID(), 3u);
 }
 
 TEST(PDShapeGroup, WriterCountsTheItemsItWritesAndReaderRefusesHugeCounts)
