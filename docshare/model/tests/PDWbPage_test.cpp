@@ -509,6 +509,45 @@ TEST_F(PDWbPageTest, AnEarlyPageEndsItsChainAtTheLastTableItStores)
     EXPECT_EQ(empty.GetObjectTableCount(), 0);
 }
 
+// A table read with bytes of its own behind its header fields keeps them:
+// the page writes it back as it was read, naming the next table in place.
+TEST_F(PDWbPageTest, ATablesOwnHeaderBytesSurviveTheChain)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    page.AddObject(NewPageTestFont(9, 3), PD_OBJSET_FONTDESC, 0);
+    const std::vector<uint8_t> record = Store(page);
+    CPDWbPageHeader& h = *page.GetPDPageHeader();
+    ASSERT_EQ(h.GetCompressType(), 0);
+    const size_t nHeader = h.GetHeaderSize();
+    ASSERT_EQ(record[nHeader], PD_OBJECT_TABLE_HEADER);
+    // Four bytes more behind the first table's header: its size, the next
+    // table's place and the body's size grow by four.
+    std::vector<uint8_t> body(record.begin() + long(nHeader), record.end());
+    const uint8_t extra[] = {0xE1, 0xE2, 0xE3, 0xE4};
+    body.insert(body.begin() + PD_OBJECT_TABLE_HEADER, std::begin(extra), std::end(extra));
+    body[0] = PD_OBJECT_TABLE_HEADER + 4;
+    uint32_t nNext = 0;
+    for (int i = 0; i < 4; ++i)
+        nNext |= uint32_t(body[19 + i]) << (8 * i);
+    ASSERT_NE(nNext, 0xFFFFFFFFu);
+    nNext += 4;
+    for (int i = 0; i < 4; ++i)
+        body[19 + i] = static_cast<uint8_t>(nNext >> (8 * i));
+    h.SetPageSize(h.GetPageSize() + 4);
+    h.SetRealPageSize(h.GetRealPageSize() + 4);
+    CPDMemArchive ar;
+    h.SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT);
+    std::vector<uint8_t> grown = PDTestBytes(ar);
+    ASSERT_EQ(grown.size(), nHeader);
+    grown.insert(grown.end(), body.begin(), body.end());
+
+    std::unique_ptr<CPDWbPage> back = Load(grown);
+    ASSERT_EQ(back->GetObjectTableCount(), 2);
+    EXPECT_EQ(back->GetObjectTableAt(0)->GetHeaderSize(), PD_OBJECT_TABLE_HEADER + 4);
+    EXPECT_EQ(Store(*back), grown);
+}
+
 TEST_F(PDWbPageTest, DamagedChainsAndCutRecordsStopCleanly)
 {
     CPDWbPage page(m_pDoc.get());
