@@ -191,6 +191,31 @@ TEST_F(PDShapeEffectTest, HoveringAnImageButtonShowsItsSecondItemAndRedrawsTheGr
     EXPECT_EQ(Pixel(0, 255, 0), Screen(130, 130));
 }
 
+// A page with a control effect player is drawn whole through the
+// animation drawing: a part the player is animating is left to its frames.
+TEST_F(PDShapeEffectTest, APageDrawnWholeLeavesTheEffectsPartToItsFrames)
+{
+    CPDShapeGroup* pButton = Control({1500, 1500}, {kBlue, kGreen});
+    Snapshot();
+    ASSERT_TRUE(Notify(pButton, 7, 0));
+    ASSERT_NE(nullptr, g_pTimeLine);
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    auto drawn = [&] {
+        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        m_page->Draw(&hdc);
+        return At(px, 130, 130);
+    };
+    EXPECT_EQ(Pixel(0, 0, 255), drawn()) << "nothing animating: the group as it shows";
+    PDAnimObject whole = g_pTimeLine->obj;
+    g_pTimeLine->AddOneAnimObject(&whole);
+    EXPECT_EQ(Pixel(255, 255, 255), drawn()) << "the animating group is the frames' to draw";
+    g_pTimeLine->RemoveOneAnimObject(&whole);
+    EXPECT_EQ(Pixel(0, 0, 255), drawn());
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 TEST_F(PDShapeEffectTest, CheckingACheckBoxHidesItsSecondItem)
 {
     CPDShapeGroup* pBox = Control({300, 300}, {kBlue, kGreen, kRed});
