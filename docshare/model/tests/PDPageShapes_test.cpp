@@ -215,3 +215,50 @@ TEST_F(PDPageShapesTest, ARandomEntryEffectIsTheSameWhereverPlayStarted)
 }
 
 }  // namespace
+
+namespace {
+
+// A play that starts inside the page (the page sent to a group, as a seek
+// or a page loaded again does) shows the page as the play from its start
+// showed it there: the groups played before dimmed or hidden by their
+// after-effects, those still to come not shown.
+TEST_F(PDPageShapesTest, APlayStartedInsideThePageDrawsWhatThePlayFromItsStartDrew)
+{
+    // Blue dims when the next group starts, green hides then, red stays.
+    std::vector<CPDShapeGroup*> g = {
+        Group({300, 300}, {900, 900}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 1, Animation(1, 0x0301, 2)),
+        Group({1500, 300}, {900, 900}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2, Animation(2, 0x0301, 3)),
+        Group({2700, 300}, {900, 900}, FillFormat({255, 0, 0}), PD_NO_OBJECT, 3, Animation(3, 0x0301, 0)),
+    };
+    ASSERT_EQ(3u, m_page->GetAnimationShapeGroupList().size());
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    auto drawn = [&] {
+        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        m_page->Draw(&hdc, 0, 0, m_page);
+        return Pixels(px, 0, 0, kW, kH);
+    };
+    for (size_t nPlayed = 1; nPlayed < g.size(); ++nPlayed) {
+        SCOPED_TRACE(nPlayed);
+        m_page->GotoFirstAnimating(nullptr);
+        for (size_t i = 0; i < nPlayed; ++i)
+            m_page->StartOneAnimating(&m_view, 0);
+        // The next group's step has begun: its after-effects on the groups
+        // before it are what the frames show.
+        m_page->StartOneAnimating(&m_view, 0);
+        const std::vector<uint32_t> fromStart = drawn();
+        EXPECT_NE(Pixel(0, 0, 255), fromStart.at(size_t(40 * kW + 40))) << "the blue group is dimmed";
+
+        m_page->GotoFirstAnimating(nullptr);
+        m_page->GotoAnimatingShape(nullptr, g[nPlayed], 0);
+        m_page->StartOneAnimating(&m_view, 0);
+        const std::vector<uint32_t> fromInside = drawn();
+        EXPECT_TRUE(fromStart == fromInside);
+        EXPECT_EQ(fromStart.at(size_t(40 * kW + 40)), fromInside.at(size_t(40 * kW + 40))) << "blue group";
+        EXPECT_EQ(fromStart.at(size_t(40 * kW + 120)), fromInside.at(size_t(40 * kW + 120))) << "green group";
+    }
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
+}  // namespace
