@@ -222,9 +222,14 @@ CPDTags* CPDShapeGroup::GetTags()
         return nullptr;
     if (m_pTags)
         return m_pTags;
-    CPDWbPage* pPage = PDModelDoc(m_pPDDocument)->GetCurrentPage();
+    CPDDocument* pDoc = PDModelDoc(m_pPDDocument);
+    CPDWbPage* pPage = pDoc->GetCurrentPage();
     if (!pPage && g_pGroupPage)
-        pPage = g_pGroupPage->GetFirstPage(PDModelDoc(m_pPDDocument));
+        pPage = g_pGroupPage->GetFirstPage(pDoc);
+    // Without a current page the tags are looked for on the first page,
+    // which becomes the document's current position.
+    if (!pPage && (pPage = pDoc->GetPage(0, 0)) != nullptr)
+        pDoc->m_nCurPagePos = 0;
     if (!pPage)
         return nullptr;
     m_pTags = dynamic_cast<CPDTags*>(pPage->GetObjectByIDandType(m_struPDShapeGroup.Tags, 98));

@@ -439,6 +439,30 @@ TEST(PDShapeGroup, NoticesReachThePageAndTheToolTip)
 
 // ---------------------------------------------------------------- tags
 
+// A group whose document has no current page finds its tags on the
+// document's first page, which becomes the current position.
+TEST(PDTags, FoundOnTheFirstPageWithoutACurrentOne)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->SetDocID(PD_INFO_DOC_ID);
+    pDoc->NewInfoPage();
+    ASSERT_EQ(pDoc->GetCurrentPage(), nullptr);
+    CPDWbPage* pFirst = pDoc->GetPage(0, 0);
+    ASSERT_NE(pFirst, nullptr);
+    auto tags = std::make_unique<CPDTags>();
+    tags->SetPDDocument(pDoc.get());
+    tags->SetObjectID(0x40);
+    PDTestPageAdd(pFirst, tags.get());
+    CPDShapeGroup g;
+    g.SetPDDocument(pDoc.get());
+    PDShapeGroup r = g.GetPDShapeGroupStru();
+    r.Tags = 0x40;
+    g.SetPDShapeGroupStru(r);
+    EXPECT_EQ(g.GetTags(), tags.get());
+    EXPECT_EQ(pDoc->m_nCurPagePos, 0);
+    PDTestPageClear(pFirst);
+}
+
 TEST(PDTags, ParametersLieBetweenTheMarkers)
 {
     struct Case {
