@@ -227,6 +227,13 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
         const int32_t nRel = nPos - nBase;
+        // The record's place in the page file is its offset from the page
+        // table: one before the table has none, and would be written over
+        // the first.
+        if (nRel < 0) {
+            TraceFileError("CPDDocument: a page record lies before the page table");
+            return false;
+        }
         // What the walk takes from the header, from its bytes where they
         // prove to be the writer's, else from the header read (its name
         // copied out).
@@ -240,7 +247,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             // Written again, the header gives these bytes back: nothing
             // to compare.
             bCopied = true;
-            bAsInFile = bAsInFile && nRel >= 0;
             nRecordEnd = nRel + int64_t(h.HeaderSize) + h.PageSize;
             aTaken.emplace_back(nRel, nRecordEnd);
             nImageEnd = std::max(nImageEnd, nRecordEnd);
@@ -260,9 +266,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
                     encoded.Seek(PDSEEK_BEGIN, 0);
                     oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
                     const int64_t nWritten = encoded.Tell();
-                    // A record before the page table has no place among
-                    // the file's bytes from there.
-                    bAsInFile = bAsInFile && nRel >= 0 && nWritten == nRead &&
+                    bAsInFile = bAsInFile && nWritten == nRead &&
                                 std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
                     nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
                     aTaken.emplace_back(nRel, nRecordEnd);

@@ -542,10 +542,23 @@ TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
 
 // Offsets outside the file, a page chain that loops and an annotation
 // offset past the end: the file loads as far as it holds together.
-// A page chain may run back to a record before the page table: the load
-// takes it (the pages keep their offsets relative to the table), cannot
-// hold it where it stands in the file's bytes, and the save writes what the
-// load took; its pages load again.
+// The document holds page 1 of the slides file alone, with its name and
+// its "Hi" table.
+void ExpectOnlyPageOne(CPDDocument& doc)
+{
+    EXPECT_EQ(1, doc.GetPageOffsetItemCount());
+    CPDWbPage* pPage = doc.LoadPage(1, 0);
+    ASSERT_NE(nullptr, pPage);
+    ASSERT_EQ(1, pPage->GetPageNo());
+    EXPECT_NE(nullptr, pPage->GetObjectByID(1));
+    const uint16_t* pName = pPage->GetPageName();
+    ASSERT_NE(nullptr, pName);
+    EXPECT_EQ(u"Slide 2: Backup", std::u16string(pName, pName + 15));
+}
+
+// A page chain may run back to a record before the page table: such a
+// record has no offset in the page file, so the load stops there and the
+// pages before it load and save as they are.
 TEST_F(PDDocumentFileTest, APageChainRunningBackBeforeThePageTableLoads)
 {
     const std::string slides = m_home + "/slides.dkx";
@@ -564,11 +577,14 @@ TEST_F(PDDocumentFileTest, APageChainRunningBackBeforeThePageTableLoads)
     put32(size_t(nSecond) + 69, nFirst - nSecond);
     const std::string path = m_home + "/back.dkx", saved = m_home + "/back-saved.dkx";
     ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+    // The walk stops at the record before the table: the page at the table
+    // keeps its own bytes (written over by the earlier record otherwise),
+    // before and after a save.
     std::unique_ptr<CPDDocument> pDoc = Loaded(path);
-    EXPECT_LE(2, pDoc->GetPageOffsetItemCount());
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyPageOne(*pDoc));
     ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
     std::unique_ptr<CPDDocument> pAgain = Loaded(saved);
-    EXPECT_LE(1, pAgain->GetPageOffsetItemCount());
+    ASSERT_NO_FATAL_FAILURE(ExpectOnlyPageOne(*pAgain));
 }
 
 TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
