@@ -736,7 +736,8 @@ public:
     bool IntialCacheData();
     // Releases the font space's kit fonts and glyph cache between uses.
     bool ClearUpCacheData();
-    // Merges the shared font once; true when it is merged.
+    // Merges the shared font once it merges (one that does not is tried
+    // again by the next call); true.
     bool MergeFontByID(DWORD dwFontObjectID);
     // Merges every font of the sharing tables, stopping at the first that
     // fails; true when there is nothing to merge.

@@ -329,9 +329,10 @@ bool CPDDocument::MergeFontByID(DWORD dwFontObjectID)
         if (dwID == dwFontObjectID)
             return true;
     }
-    if (!m_oRuntimeFont.FFMergeFont(dwFontObjectID))
-        return false;
-    m_aFontSetuppedID.push_back(dwFontObjectID);
+    // A font that cannot be merged yet (its description not arrived) is
+    // asked again next time; the fonts after it are merged all the same.
+    if (m_oRuntimeFont.FFMergeFont(dwFontObjectID))
+        m_aFontSetuppedID.push_back(dwFontObjectID);
     return true;
 }
 

@@ -37,19 +37,7 @@ protected:
     {
         const std::vector<uint8_t> bytes = PfrLoadSeed(pszSeed);
         EXPECT_FALSE(bytes.empty()) << pszSeed;
-        auto* pDesc = new CPDFontDesc;
-        pDesc->SetPDDocument(m_pDoc.get());
-        tagPDFontDesc s = pDesc->GetPDFontDescStru();
-        s.lfWeight = nWeight;
-        s.cGlyphIndex = nGlyphIndex;
-        pDesc->SetPDFontDescStru(s);  // clears the identifier: set it after
-        pDesc->SetObjectID(0x80000000u | m_nNext++);
-        pDesc->SetFaceName(pszFace);
-        CPDWordArray a;
-        for (uint16_t c = nFirst; c <= nLast; ++c)
-            a.Add(c);
-        pDesc->SetSubset(a);
-        m_pTable->AddObject(pDesc);
+        const CPDFontDesc* pDesc = AddDesc(0x80000000u | m_nNext++, pszFace, nWeight, nFirst, nLast, nGlyphIndex);
         auto* pFont = new CPDFont;
         pFont->SetPDDocument(m_pDoc.get());
         pFont->SetObjectID(0x80000000u | m_nNext++);
@@ -57,6 +45,26 @@ protected:
         pFont->SetPDFontExtraData(bytes.data(), static_cast<uint32_t>(bytes.size()));
         m_pTable->AddObject(pFont);
         return pFont->GetObjectID();
+    }
+
+    // A font description of the characters nFirst..nLast under the id.
+    CPDFontDesc* AddDesc(DWORD dwID, const wchar_t* pszFace, int32_t nWeight, uint16_t nFirst, uint16_t nLast,
+                         uint8_t nGlyphIndex = 0)
+    {
+        auto* pDesc = new CPDFontDesc;
+        pDesc->SetPDDocument(m_pDoc.get());
+        tagPDFontDesc s = pDesc->GetPDFontDescStru();
+        s.lfWeight = nWeight;
+        s.cGlyphIndex = nGlyphIndex;
+        pDesc->SetPDFontDescStru(s);  // clears the identifier: set it after
+        pDesc->SetObjectID(dwID);
+        pDesc->SetFaceName(pszFace);
+        CPDWordArray a;
+        for (uint16_t c = nFirst; c <= nLast; ++c)
+            a.Add(c);
+        pDesc->SetSubset(a);
+        m_pTable->AddObject(pDesc);
+        return pDesc;
     }
 
     CPDRuntimeFont& Rt() { return m_pDoc->GetRuntimeFont(); }
@@ -182,6 +190,29 @@ TEST_F(RuntimeFontTest, MissingOrDamagedFontsAreRefused)
     EXPECT_FALSE(Rt().FFMergeFont(damaged));
     EXPECT_FALSE(Rt().GetModuleAt(0)->m_bMergedNewData);
     EXPECT_FALSE(Rt().FFSetupFont());
+}
+
+// A font whose description has not arrived does not keep the document's
+// later fonts from merging, and merges once its description is there.
+TEST_F(RuntimeFontTest, TheDocumentMergesTheFontsAfterOneThatCannotMergeYet)
+{
+    auto* pEarly = new CPDFont;
+    pEarly->SetPDDocument(m_pDoc.get());
+    pEarly->SetObjectID(0x80000000u | 90);
+    pEarly->SetPDFontStru({0, 0x80000000u | 91});
+    std::vector<uint8_t> bytes = PfrLoadSeed("sans_upper");
+    pEarly->SetPDFontExtraData(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m_pTable->AddObject(pEarly);
+    AddFont("sans_lower", L"Sans", 400, 'a', 'z');
+
+    EXPECT_TRUE(m_pDoc->MergeFontForConvert());
+    ASSERT_EQ(Rt().GetModuleCount(), 1) << "the font after the early one";
+    EXPECT_TRUE(m_pDoc->MergeFontByID(0x80000000u | 90));
+    EXPECT_EQ(Rt().GetModuleCount(), 1);
+
+    AddDesc(0x80000000u | 91, L"Serif", 400, 'A', 'Z');
+    EXPECT_TRUE(m_pDoc->MergeFontForConvert());
+    EXPECT_EQ(Rt().GetModuleCount(), 2) << "the early font, asked again";
 }
 
 TEST_F(RuntimeFontTest, DescriptionsAreFoundIgnoringCaseAndResetEmptiesAll)
