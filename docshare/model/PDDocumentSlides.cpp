@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 void CPDDocument::IntializeSlieStatus()
 {
@@ -83,13 +84,24 @@ bool CPDDocument::GetAllSlideStatus(tagDVSlideStatusPdu* pRecord)
     pRecord->nDocID = GetDocID();
     pRecord->nSlideCount = uint16_t(GetPageCount());
     pRecord->nRecordProperty = 17;
-    uint16_t nHidden = 0;
-    for (uint32_t s : m_aSlideStatus)
-        nHidden = uint16_t(nHidden + (s == 0));
-    pRecord->nRecordCount = nHidden;
-    pRecord->pRecordUnits = nHidden ? new uint16_t[nHidden] : nullptr;
-    uint16_t k = 0;
-    for (size_t i = 0; i < m_aSlideStatus.size(); ++i)
+    // The record carries 16-bit slide numbers and a 16-bit count: a list
+    // set longer than pages can be numbered gives its first 65,535 hidden
+    // slides that have a number.
+    constexpr size_t kMaxUnits = 0xFFFF;
+    const size_t nNumbered = std::min(m_aSlideStatus.size(), size_t(0x10000));
+    size_t nHidden = 0;
+    for (size_t i = 0; i < nNumbered && nHidden < kMaxUnits; ++i)
+        nHidden += m_aSlideStatus[i] == 0;
+    pRecord->nRecordCount = 0;
+    pRecord->pRecordUnits = nullptr;
+    if (nHidden == 0)
+        return true;
+    pRecord->pRecordUnits = new (std::nothrow) uint16_t[nHidden];
+    if (!pRecord->pRecordUnits)
+        return false;
+    pRecord->nRecordCount = uint16_t(nHidden);
+    size_t k = 0;
+    for (size_t i = 0; k < nHidden; ++i)
         if (m_aSlideStatus[i] == 0)
             pRecord->pRecordUnits[k++] = uint16_t(i);
     return true;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -158,6 +159,33 @@ TEST_F(PDDocumentNavigationTest, SlideListEdges)
     EXPECT_EQ(4, plain.GetSlideStatusCount());
     plain.ClearAllSlideStatus();
     EXPECT_EQ(0, plain.GetSlideStatusCount());
+}
+
+// The hidden slides' record holds 16-bit numbers and count: a list longer
+// than that gives the first 65,535 hidden slides, each within the list.
+TEST_F(PDDocumentNavigationTest, HiddenSlidesBeyondTheRecordsCountAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        int hidden;
+        uint16_t count;
+    } const kCases[] = {
+        {"one short of the count's limit", 65534, 65534},
+        {"the count's limit", 65535, 65535},
+        {"one past the limit", 65536, 65535},
+        {"past the slide numbers", 70000, 65535},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_doc.SetAllSlideToHide(c.hidden));
+        tagDVSlideStatusPdu record = {};
+        ASSERT_TRUE(m_doc.GetAllSlideStatus(&record));
+        std::unique_ptr<uint16_t[]> units(record.pRecordUnits);
+        ASSERT_EQ(c.count, record.nRecordCount);
+        ASSERT_NE(nullptr, units);
+        for (uint16_t i = 0; i < record.nRecordCount; ++i)
+            ASSERT_EQ(i, units[i]);
+    }
 }
 
 TEST_F(PDDocumentNavigationTest, PositionsMoveTogetherWhileSynchronised)
