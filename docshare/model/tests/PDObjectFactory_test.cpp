@@ -180,6 +180,7 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
         {"shape with an unknown autoshape type", Record(81, ShapeBody(1, 150))},
         // Too short for the shape core: no shape class can read it.
         {"shape shorter than its core", Record(81, Bytes(10, 0x01))},
+        {"picture shape shorter than its core", Record(81, Bytes(10, 13))},
         {"empty shape", Record(81, {})},
         {"large object", Record(191, Bytes(40, 0x5A))},
         {"empty body", Record(14, {})},
@@ -197,6 +198,25 @@ TEST_F(PDObjectFactoryTest, RecordsWithoutAClassOfTheirOwnRewriteByteIdentical)
     EXPECT_TRUE(PDTestWriteObject(*p, PD_POLICY_EARLY).empty());
     const Bytes early = {14, 0x00, 4, 1};
     EXPECT_EQ(PDTestReadObject(*m_pDoc, early, PD_POLICY_EARLY), nullptr);
+}
+
+// A shape record too short for its core is read as it stands: the record
+// after it starts where it ends.
+TEST_F(PDObjectFactoryTest, AShortShapeRecordLeavesTheNextRecordInPlace)
+{
+    const Bytes shortPicture = Record(81, Bytes(10, 13));
+    const Bytes next = Record(14, {0x42, 0x43});
+    Bytes both(shortPicture);
+    both.insert(both.end(), next.begin(), next.end());
+    CPDMemArchive ar(both.data(), static_cast<DWORD>(both.size()), 0);
+    for (const Bytes* pRecord : {&shortPicture, &next}) {
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(typeid(*p), typeid(CPDUnknownObject));
+        ASSERT_TRUE(p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), *pRecord);
+    }
+    EXPECT_EQ(ar.Tell(), int32_t(both.size()));
 }
 
 TEST_F(PDObjectFactoryTest, CodeWithoutObjectGivesNullAndLeavesTheArchive)
