@@ -4,6 +4,7 @@
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,37 @@ TEST(PDRotate, DegreesPointsAndRects)
     EXPECT_EQ(0, PDRotate::GetCurrentPageDegree(nullptr));
 }
 
+// A missing point, rectangle, page or size leaves everything as it was.
+TEST(PDRotate, MissingArgumentsChangeNothing)
+{
+    const tagPDPoint src = {10, 20};
+    const tagPDRect rcSrc = {1, 2, 3, 4};
+    const tagPDSize page = {100, 50};
+    for (int nDegree : {0, 90, 180, 270}) {
+        SCOPED_TRACE(nDegree);
+        tagPDPoint pt = {-1, -1};
+        PDRotate::RotatePoint(nullptr, 100, 50, nDegree, &pt);
+        PDRotate::RotatePoint(&src, 100, 50, nDegree, nullptr);
+        PDRotate::RotateOnePoint(nullptr, nullptr, &pt, nDegree);
+        PDRotate::RotateOnePoint(&page, nullptr, nullptr, nDegree);
+        EXPECT_EQ(-1, pt.x);
+        EXPECT_EQ(-1, pt.y);
+        tagPDRect rc = {-1, -1, -1, -1};
+        PDRotate::RotateRect(nullptr, 100, 50, nDegree, &rc);
+        PDRotate::RotateRect(&rcSrc, 100, 50, nDegree, nullptr);
+        PDRotate::RotateOneRect(nullptr, nullptr, &rc, nDegree);
+        PDRotate::RotateOneRect(&page, nullptr, nullptr, nDegree);
+        const tagPDRect kUntouched = {-1, -1, -1, -1};
+        EXPECT_EQ(0, std::memcmp(&kUntouched, &rc, sizeof(rc)));
+    }
+    PDRotate::GetDelta(nullptr, nullptr);
+    PDRotate::GetPageAndClientSize(nullptr, nullptr, nullptr);
+    tagPDSize delta = {7, 7};
+    PDRotate::GetDelta(nullptr, &delta);
+    EXPECT_EQ(0, delta.width);
+    EXPECT_EQ(0, delta.height);
+}
+
 class RotateOnX : public GdiX11Fixture24 {};
 
 // A 3 x 2 pixmap of six colours turned by each right angle; 45 refuses and
@@ -65,6 +97,11 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
             Fill(px, x, y, 1, 1, kColours[y][x]);
     EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 45, 3, 2, nullptr));
     EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, 0, 90, 3, 2, nullptr));
+    // A side of 0 or less has no pixels to turn.
+    for (const auto& side : {std::make_pair(0, 2), std::make_pair(3, 0), std::make_pair(-3, 2)}) {
+        SCOPED_TRACE(side.first * 10 + side.second);
+        EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 90, side.first, side.second, nullptr));
+    }
 
     const struct {
         int angle, w, h;
