@@ -540,6 +540,41 @@ TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
     EXPECT_EQ(1, pBack->GetCurrentPage()->GetObjectTableCount());
 }
 
+// Once the importing page is saved and gone, objects without a page go to
+// the current page again.
+TEST_F(PDDocumentFileTest, ASavedImportingPageHandsBackTheWorkingPage)
+{
+    std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+    CPDWbPage* pCurrent = pDoc->LoadPage(0, 0);
+    ASSERT_NE(nullptr, pCurrent);
+    ASSERT_NE(nullptr, pDoc->NewPage());
+    ASSERT_TRUE(pDoc->SaveImportingPage());
+    EXPECT_EQ(nullptr, pDoc->GetImportingPage());
+    auto* pString = new CPDStringObject;
+    const DWORD dwID = pDoc->AddObject(pString, 1, 0, nullptr);
+    ASSERT_NE(0u, dwID);
+    EXPECT_EQ(pString, pCurrent->GetObjectByID(dwID));
+}
+
+// Page numbers are 16 bits, 65535 kept for none: a document of 65,535
+// pages takes no new page.
+TEST_F(PDDocumentFileTest, NoPageIsAddedPastTheLastPageNumber)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    for (const DWORD nCount : {DWORD(0xFFFF), DWORD(0x10000), DWORD(0xFFFFFFFF)}) {
+        SCOPED_TRACE(nCount);
+        pDoc->SetPageCount(nCount);
+        EXPECT_EQ(nullptr, pDoc->NewPage());
+        EXPECT_EQ(nCount, pDoc->GetPageCount());
+        EXPECT_EQ(0, pDoc->GetPageOffsetItemCount());
+        EXPECT_EQ(nullptr, pDoc->GetImportingPage());
+    }
+    pDoc->SetPageCount(0xFFFE);
+    CPDWbPage* pLast = pDoc->NewPage();
+    ASSERT_NE(nullptr, pLast);
+    EXPECT_EQ(0xFFFE, pLast->GetPageNo());
+}
+
 // Offsets outside the file, a page chain that loops and an annotation
 // offset past the end: the file loads as far as it holds together.
 // The document holds page 1 of the slides file alone, with its name and

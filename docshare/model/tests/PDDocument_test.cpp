@@ -251,6 +251,17 @@ TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
     PDRemoveRunTempDirs();
 }
 
+// The header the document holds, handed to it again, stays its header.
+TEST_F(PDDocumentTest, TheHeldHeaderHandedAgainStays)
+{
+    ASSERT_TRUE(m_pDoc->NewDocumentHeader());
+    CPDDocumentHeader* pHeader = m_pDoc->GetPDDocumentHeader();
+    m_pDoc->SetPageCount(3);
+    m_pDoc->SetPDDocumentHeader(pHeader);
+    ASSERT_EQ(m_pDoc->GetPDDocumentHeader(), pHeader);
+    EXPECT_EQ(3u, m_pDoc->GetPDDocumentHeader()->GetPageCount());
+}
+
 TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)
 {
     EXPECT_FALSE(m_pDoc->RvnIsDocHeaderRecorded());
