@@ -656,6 +656,15 @@ TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
     EXPECT_FALSE(pDoc->Load(nullptr));
     EXPECT_FALSE(pDoc->Load(Wide(m_home + "/missing.dkx").c_str()));
     EXPECT_FALSE(pDoc->OpenFile(Wide(m_home + "/missing.dkx").c_str())) << "a failed load is reported";
+
+    // A file that starts as a document but ends before its header does.
+    std::vector<uint8_t> cut(b.begin(), b.begin() + 40);
+    const std::string cutPath = m_home + "/cut.dkx";
+    ASSERT_TRUE(OXTestWriteFile(cutPath, cut.data(), cut.size()));
+    std::unique_ptr<CPDDocument> pCut(PDTestNewDocument(14));
+    EXPECT_FALSE(pCut->Load(Wide(cutPath).c_str()));
+    EXPECT_EQ(0u, pCut->GetPageCount());
+    EXPECT_EQ(0, pCut->GetPageOffsetItemCount());
 }
 
 }  // namespace
