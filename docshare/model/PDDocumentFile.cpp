@@ -64,14 +64,17 @@ bool CopyBytes(CPDArchive& from, CPDArchive& to, DWORD n)
     return true;
 }
 
+// "PPT" itself, or a PowerPoint 2007 type with or without its leading dot.
 bool IsPresentationType(const wchar_t* lpszType)
 {
     std::wstring t = lpszType ? lpszType : L"";
     for (wchar_t& c : t)
         c = wchar_t(std::towupper(c));
+    if (t == L"PPT")
+        return true;
     if (!t.empty() && t[0] == L'.')
         t.erase(0, 1);
-    return t == L"PPT" || t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
+    return t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
 }
 
 // Walks a chain of records from nBase: the first at nBase, the next at nBase

@@ -556,6 +556,32 @@ TEST_F(PDDocumentFileTest, ASavedImportingPageHandsBackTheWorkingPage)
     EXPECT_EQ(pString, pCurrent->GetObjectByID(dwID));
 }
 
+// The type bytes of the header make the document a presentation for "PPT"
+// in any case and the PowerPoint 2007 types; a dot before "PPT" is another
+// type.
+TEST_F(PDDocumentFileTest, ThePresentationTypesAreTakenFromTheHeader)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::vector<uint8_t> b = ReadAll(slides);
+    const struct Case {
+        const char type[5];
+        int appType;
+    } kCases[] = {
+        {"PPT", 1}, {"PpT", 1}, {"ppt", 1}, {".ppt", 2}, {"PPTX", 1}, {"potx", 1}, {"doc", 2}, {"PPS", 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        std::vector<uint8_t> typed(b);
+        // The four type bytes end the 83-byte header.
+        std::copy(c.type, c.type + 4, typed.begin() + 79);
+        const std::string path = m_home + "/typed.dkx";
+        ASSERT_TRUE(OXTestWriteFile(path, typed.data(), typed.size()));
+        std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+        EXPECT_EQ(c.appType, pDoc->m_nAppType);
+    }
+}
+
 // Page numbers are 16 bits, 65535 kept for none: a document of 65,535
 // pages takes no new page.
 TEST_F(PDDocumentFileTest, NoPageIsAddedPastTheLastPageNumber)
