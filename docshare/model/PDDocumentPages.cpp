@@ -25,6 +25,13 @@ void TracePageFileError(const char* lpszText)
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
 }
 
+// A page number the document does not have: negative, or past the page
+// count read as a signed number (a count with its top bit set has none).
+bool IsPageNoOutside(int nPageNo, DWORD nPageCount)
+{
+    return nPageNo < 0 || int64_t(nPageNo) > int64_t(int32_t(nPageCount)) - 1;
+}
+
 }  // namespace
 
 int32_t CPDDocument::GetStoredPageOffset(int nPageNo) const
@@ -60,8 +67,7 @@ bool CPDDocument::RewritePageRecordHeader(CPDArchive& ar, int32_t nOffset, const
 
 int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader)
 {
-    if (nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 ||
-        IsTempPgxFileEmpty())
+    if (IsPageNoOutside(nPageNo, GetPageCount()) || IsTempPgxFileEmpty())
         return -1;
     const int32_t nOffset = GetStoredPageOffset(nPageNo);
     if (nOffset < 0 || !OpenPageFile(ar))
@@ -114,7 +120,7 @@ void CPDDocument::SetCurrentPage(CPDWbPage* pPage, uint8_t /*bThumbnail*/)
 
 CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
 {
-    if (static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1 || nPageNo < 0)
+    if (IsPageNoOutside(nPageNo, GetPageCount()))
         return nullptr;
     m_oRuntimeFont.FFSetupFont();
     // The edits undone and redone were the old page's.
@@ -207,7 +213,7 @@ tagPDRect CPDDocument::GetFocusPageRect()
 
 uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
 {
-    if (nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
+    if (IsPageNoOutside(nPageNo, GetPageCount()))
         return 65535;
     if (nPageNo == GetCurrentPageNo()) {
         const CPDWbPageHeader* pHeader = m_pCurrentPage ? m_pCurrentPage->GetPDPageHeader() : nullptr;
@@ -232,7 +238,7 @@ uint16_t CPDDocument::GetPageRotationDegreeByPageID(int nPageNo)
 bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
 {
     IPDApp* pApp = GetApp();
-    if (!pApp || nPageNo < 0 || static_cast<int64_t>(nPageNo) > static_cast<int64_t>(GetPageCount()) - 1)
+    if (!pApp || IsPageNoOutside(nPageNo, GetPageCount()))
         return false;
     const bool bCurrent = nPageNo == GetCurrentPageNo();
     if (bCurrent && m_pCurrentPage->GetPDPageHeader())

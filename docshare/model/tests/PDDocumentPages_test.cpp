@@ -27,8 +27,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -286,6 +286,39 @@ TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 
     m_pDoc->m_nCurPagePos = -1;
     EXPECT_EQ(m_pDoc->GetFocusPage(), m_pDoc->GetInfoPage());
+}
+
+// A negative page number, one past the count, or any page of a count with
+// its top bit set loads nothing, asks the session for nothing and has no
+// rotation.
+TEST_F(PDDocumentPagesTest, PageNumbersTheDocumentDoesNotHaveAreRefused)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    const struct Case {
+        const char* name;
+        int page;
+        DWORD count;
+    } kCases[] = {
+        {"negative", -1, 3},
+        {"the lowest int", INT32_MIN, 3},
+        {"past the count", 3, 3},
+        {"count of all ones", 0, 0xFFFFFFFF},
+        {"count with the top bit", 0, 0x80000000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_pDoc->SetPageCount(c.count);
+        EXPECT_EQ(nullptr, m_pDoc->LoadPage(c.page, 0));
+        EXPECT_EQ(nullptr, m_pDoc->GetPage(c.page, 0));
+        std::unique_ptr<CPDWbPageHeader> pHeader(m_pDoc->LoadPageHeader(c.page));
+        EXPECT_EQ(nullptr, pHeader);
+        EXPECT_EQ(65535, m_pDoc->GetPageRotationDegreeByPageID(c.page));
+        EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(c.page, 90));
+        EXPECT_EQ(nullptr, m_pDoc->GetCurrentPage());
+        EXPECT_TRUE(m_view.requests.empty());
+    }
+    m_pDoc->SetPageCount(3);
+    EXPECT_NE(nullptr, m_pDoc->LoadPage(0, 0));
 }
 
 TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
