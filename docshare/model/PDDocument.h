@@ -1028,3 +1028,7 @@ protected:
     // The fonts merged into the runtime font.
     std::vector<DWORD> m_aFontSetuppedID;
 };
+
+// The start of a document's temporary file names in the folder: the
+// document id and the process id in decimal, kept apart, then the stamp.
+std::string PDTempFileNameStem(const std::string& strDir, DWORD dwDocID, int nPid, const char* lpszStamp);

@@ -36,6 +36,15 @@ bool IsEmptyFile(const std::string& strPath)
 
 }  // namespace
 
+std::string PDTempFileNameStem(const std::string& strDir, DWORD dwDocID, int nPid, const char* lpszStamp)
+{
+    // The id and the process apart: document 1 of process 234 is not
+    // document 12 of process 34.
+    char achIds[32];
+    std::snprintf(achIds, sizeof(achIds), "/%u-%d", static_cast<unsigned>(dwDocID), nPid);
+    return strDir + achIds + (lpszStamp ? lpszStamp : "");
+}
+
 void CPDDocument::InitTempFileNames()
 {
     const std::string strDir = PDRunTempDir();
@@ -49,13 +58,9 @@ void CPDDocument::InitTempFileNames()
     char achStamp[96];
     std::snprintf(achStamp, sizeof(achStamp), ".%d%d%d%d%d%d%d%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_wday,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0);
-    char achName[512];
-    // The id and the process apart: document 1 of process 234 is not
-    // document 12 of process 34.
-    std::snprintf(achName, sizeof(achName), "%s/%u-%d%s", strDir.c_str(), static_cast<unsigned>(GetDocID()),
-                  static_cast<int>(getpid()), achStamp);
-    m_strTempFilename = std::string(achName) + "tmp.dkx";
-    m_strTempPgxFilename = std::string(achName) + "tmpw.dkx";
+    const std::string strStem = PDTempFileNameStem(strDir, GetDocID(), static_cast<int>(getpid()), achStamp);
+    m_strTempFilename = strStem + "tmp.dkx";
+    m_strTempPgxFilename = strStem + "tmpw.dkx";
     // Files of these names left from before are removed.
     DeleteTempFile();
     DeleteTempPgxFile();

@@ -262,6 +262,30 @@ TEST_F(PDDocumentTest, TheHeldHeaderHandedAgainStays)
     EXPECT_EQ(3u, m_pDoc->GetPDDocumentHeader()->GetPageCount());
 }
 
+// The id and the process id of a temporary file name cannot run together:
+// document 1 of process 234 and document 12 of process 34 have names of
+// their own; the document names its files so.
+TEST_F(PDDocumentTest, TemporaryFileNamesKeepTheDocumentAndTheProcessApart)
+{
+    const struct {
+        DWORD doc;
+        int pid;
+    } kPairs[][2] = {
+        {{1, 234}, {12, 34}},
+        {{12, 3}, {1, 23}},
+        {{0, 1}, {1, 0}},
+    };
+    for (const auto& pair : kPairs) {
+        SCOPED_TRACE(pair[0].doc);
+        EXPECT_NE(PDTempFileNameStem("/d", pair[0].doc, pair[0].pid, ".2027"),
+                  PDTempFileNameStem("/d", pair[1].doc, pair[1].pid, ".2027"));
+    }
+    const std::string strName = m_pDoc->GetTempPgxFileName();
+    const std::string strStem = PDTempFileNameStem(strName.substr(0, strName.rfind('/')), m_pDoc->GetDocID(),
+                                                   int(getpid()), ".");
+    EXPECT_EQ(0u, strName.find(strStem)) << strName;
+}
+
 TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)
 {
     EXPECT_FALSE(m_pDoc->RvnIsDocHeaderRecorded());
