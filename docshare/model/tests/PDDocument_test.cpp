@@ -159,6 +159,12 @@ TEST_F(PDDocumentTest, SharedObjectFileChainsItsTablesAndRefusesKnownIds)
     EXPECT_EQ(pItem->pObject, pRead);
     EXPECT_EQ(m_pDoc->ReadSharingObject(dwID, -1), nullptr);
     EXPECT_EQ(m_pDoc->ReadSharingObject(0x80000000u | (7u << 18) | 1, 0), nullptr);
+    // The record at an offset is another object's, or there is none: the id
+    // asked for reads nothing.
+    const DWORD dwOther = 0x80000000u | (1u << 18) | 2;
+    EXPECT_EQ(m_pDoc->ReadSharingObject(dwOther, pItem->dwObjectOffset), nullptr);
+    EXPECT_EQ(m_pDoc->ReadSharingObject(dwID, 1 << 20), nullptr);
+    EXPECT_EQ(m_pDoc->GetSharingObjectByID(dwOther), nullptr);
 
     // The document leaves no temporary file behind.
     const std::string strName = m_pDoc->GetTempFileName();
