@@ -300,6 +300,44 @@ TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
     EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(12, 2));
 }
 
+// The document's annotation pages listed 0, 3, 1: an object is removed
+// from the page of its number, not from the page at that place in the list.
+TEST_F(PDAnnotationPageTest, ObjectsAreRemovedFromThePageOfTheirNumber)
+{
+    auto* pThree = new CPDAnnotationPage(m_pDoc.get(), 3);
+    auto* pOne = new CPDAnnotationPage(m_pDoc.get(), 1);
+    ASSERT_TRUE(m_pDoc->AddAnnotationPage(pThree));
+    ASSERT_TRUE(m_pDoc->AddAnnotationPage(pOne));
+    CPDAnnotLine* pOnOne = NewLine(77, 10);
+    CPDAnnotLine* pOnThree = NewLine(77, 10);
+    ASSERT_EQ(1, m_pDoc->AddObjectToPage(1, pOnOne));
+    ASSERT_EQ(1, m_pDoc->AddObjectToPage(3, pOnThree));
+    const DWORD dwOne = pOnOne->GetObjectID(), dwThree = pOnThree->GetObjectID();
+    ASSERT_NE(nullptr, pThree->GetAnnotationObjectByID(dwThree, 77));
+    EXPECT_EQ(1, m_pDoc->RemoveObject(1, pOnOne));
+    EXPECT_EQ(nullptr, pOne->GetAnnotationObjectByID(dwOne, 77));
+    EXPECT_EQ(pOnThree, pThree->GetAnnotationObjectByID(dwThree, 77));
+}
+
+// A focus page without an annotation page takes no drawing: no id, no undo
+// entry, and what could be redone stays.
+TEST_F(PDAnnotationPageTest, ADrawingNoPageTakesLeavesUndoAndRedoAlone)
+{
+    auto* pCurrent = new CPDWbPage(m_pDoc.get());
+    pCurrent->SetPageNo(0);
+    m_pDoc->SetCurrentPage(pCurrent, 0);
+    m_pDoc->m_nFocusPagePos = 0;
+    ASSERT_NE(0u, m_pDoc->AddAnnotationObject(NewLine(77, 0)));
+    m_pDoc->Undo();
+    ASSERT_TRUE(m_pDoc->CanRedo());
+    ASSERT_FALSE(m_pDoc->CanUndo());
+    m_pDoc->m_nFocusPagePos = 5;
+    std::unique_ptr<CPDAnnotLine> pRefused(NewLine(77, 20));
+    EXPECT_EQ(0u, m_pDoc->AddAnnotationObject(pRefused.get()));
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    EXPECT_TRUE(m_pDoc->CanRedo());
+}
+
 TEST_F(PDAnnotationPageTest, UndoKeepsTenEntriesAndRedoFollowsIt)
 {
     auto* pCurrent = new CPDWbPage(m_pDoc.get());
