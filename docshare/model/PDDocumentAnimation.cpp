@@ -164,8 +164,9 @@ void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nSt
             if (p->bIsClient != kPresenterSide)
                 continue;
             if (p->dwAnimatingShapeGroupID == dwGroupID && p->nAnimatingStep == nStep) {
-                // The same step again takes the group one step back.
-                if (int64_t(nStep) - 1 < 0)
+                // The same step again takes the group one step back; the
+                // step reads signed, so all ones ("none") has none to go.
+                if (int64_t(int32_t(nStep)) - 1 < 0)
                     DeleteAnimatingItemByID(nPageNo & 0xFFFF, dwGroupID, kPresenterSide);
                 else
                     p->nAnimatingStep = nStep - 1;

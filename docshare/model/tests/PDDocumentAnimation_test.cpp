@@ -66,6 +66,15 @@ TEST_F(PDDocumentAnimationTest, PresenterStepsRepeatedGoBackAndVanish)
     // Step 0 repeated removes it.
     m_doc.HandleAnimationPDU(1, 0x40002, 0, 5, 0, 0);
     EXPECT_EQ(0, m_doc.GetAnimatingItemCount());
+    // A step of all ones (none) repeated removes it too, and a step with
+    // the top bit set reads as negative.
+    for (const uint32_t nStep : {0xFFFFFFFFu, 0x80000000u}) {
+        SCOPED_TRACE(nStep);
+        m_doc.HandleAnimationPDU(1, 0x40003, nStep, 5, 0, 0);
+        ASSERT_EQ(1, m_doc.GetAnimatingItemCount());
+        m_doc.HandleAnimationPDU(1, 0x40003, nStep, 5, 0, 0);
+        EXPECT_EQ(0, m_doc.GetAnimatingItemCount());
+    }
     // No group: nothing is recorded for a page without items.
     m_doc.HandleAnimationPDU(2, 0xFFFFFFFF, 0, 5, 0, 0);
     EXPECT_FALSE(m_doc.IsExistAnimatingItem(2));
