@@ -2,6 +2,8 @@
 // fields, and what it tells and asks of its application and views.
 #include "docshare/model/PDDocument.h"
 
+#include "docshare/object/PDUnrecog.h"
+
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -184,6 +186,11 @@ bool CPDDocument::IntialCacheData()
 
 bool CPDDocument::ClearUpCacheData()
 {
+    if (CPDWbPage* pPage = GetCurrentPage())
+        pPage->ClearUpCacheData();
+    // The records of unknown objects still in memory go to their file.
+    if (CPDUnrecogManager* pManager = GetUnrecogManager())
+        pManager->UInitializeSerialize();
     return m_pFFSpace && m_pFFSpace->ClearUpCacheData();
 }
 

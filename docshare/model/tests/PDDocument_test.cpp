@@ -6,6 +6,7 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDTempFile.h"
+#include "docshare/object/PDUnrecog.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"
@@ -290,6 +291,24 @@ TEST_F(PDDocumentTest, TemporaryFileNamesKeepTheDocumentAndTheProcessApart)
     const std::string strStem = PDTempFileNameStem(strName.substr(0, strName.rfind('/')), m_pDoc->GetDocID(),
                                                    int(getpid()), ".");
     EXPECT_EQ(0u, strName.find(strStem)) << strName;
+}
+
+// Clearing the cached data saves the unknown objects' records held in
+// memory to their file, from which they read back.
+TEST_F(PDDocumentTest, ClearingTheCachedDataSavesTheUnknownRecords)
+{
+    CPDUnrecogManager* pStore = m_pDoc->GetUnrecogManager();
+    ASSERT_NE(pStore, nullptr);
+    std::vector<uint8_t> record = {1, 2, 3, 4, 5};
+    CPDMemArchive ar(record.data(), DWORD(record.size()), 0);
+    const DWORD nHandle = pStore->AddObject(ar, DWORD(record.size()));
+    EXPECT_FALSE(pStore->IsTempStreamExist());
+    m_pDoc->ClearUpCacheData();
+    EXPECT_TRUE(pStore->IsTempStreamExist());
+    DWORD nSize = 0;
+    const unsigned char* p = pStore->GetObjectData(nHandle, nSize);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(record, std::vector<uint8_t>(p, p + nSize));
 }
 
 TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)
