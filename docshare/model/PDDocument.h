@@ -655,6 +655,8 @@ public:
     // The focus page's automatic animation: its length in milliseconds (0
     // without a focus page), started on a view (in the background without
     // showing it) and stopped.
+    // Tells the focus page that the view goes to (1) or leaves full screen.
+    void FullScreenNotify(uint8_t bToFullScreen);
     uint32_t GetAutoAnimationDuration(uint8_t bInitial);
     void StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground);
     void StopAutoAnimation();

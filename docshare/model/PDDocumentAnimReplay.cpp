@@ -121,6 +121,12 @@ void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
         pApp->AdjustAdvanceRemaining(this, nRemaining);
 }
 
+void CPDDocument::FullScreenNotify(uint8_t bToFullScreen)
+{
+    if (CPDWbPage* pPage = GetFocusPage())
+        pPage->FullScreenNotify(bToFullScreen);
+}
+
 uint32_t CPDDocument::GetAutoAnimationDuration(uint8_t bInitial)
 {
     CPDWbPage* pPage = GetFocusPage();

@@ -480,6 +480,30 @@ TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
     m_pDoc->RemoveView(&view);
 }
 
+// The focus page hears of the view going full screen: its timeline makes
+// its timer again.
+TEST_F(PDDocumentPagesTest, TheFocusPageIsToldOfFullScreen)
+{
+    struct TimerTimeLine : PDRecordingTimeLine {
+        uint32_t CreateTimer() override
+        {
+            ++timers;
+            return 0;
+        }
+        int timers = 0;
+    } timeline;
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    m_pDoc->m_nCurPagePos = 1;
+    m_pDoc->m_nFocusPagePos = 1;
+    CPDWbPage* pPage = m_pDoc->GetFocusPage();
+    ASSERT_NE(nullptr, pPage);
+    ASSERT_EQ(1, pPage->GetPageNo());
+    const PDLentTimeLine lent(pPage, &timeline);
+    m_pDoc->FullScreenNotify(1);
+    EXPECT_EQ(1, timeline.timers);
+    EXPECT_EQ(pPage, m_pDoc->GetCurrentPage());
+}
+
 // Once the shown document's focus page is complete, the animation that
 // waited for it is replayed by the page view.
 TEST_F(PDDocumentPagesTest, CompleteFocusPageReplaysItsWaitingAnimation)
