@@ -103,8 +103,9 @@ bool CPDDocument::GetAllRefSharingObjectTableDataBlocks(CPDArrayBase<CPDDataBloc
         std::unique_ptr<CPDObjectTable> pTable(aTables[i]);
         if (IsHoldOnCBServer(pTable->GetObjectTableID()))
             continue;
+        // The record as the file holds it, its next-table offset included:
+        // the receiver links the tables of its own file.
         CPDMemArchive ar;
-        pTable->SetNextObjectTable(-1);
         pTable->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
         const DWORD nSize = ar.GetArchiveSize();
         std::unique_ptr<CPDDataBlock> pBlock(new (std::nothrow) CPDDataBlock);

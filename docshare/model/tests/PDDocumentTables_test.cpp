@@ -117,6 +117,44 @@ TEST_F(PDDocumentTablesTest, BlocksForAPageSkipTablesTheServerHolds)
     EXPECT_NE(back.GetItemAt(0)->pObject, nullptr);
 }
 
+// The blocks for a page carry each table as the shared-object file holds
+// it, next-table offset too; a document they reach files and links them in
+// its own file, and finds their objects.
+TEST_F(PDDocumentTablesTest, BlocksForAPageCarryTheTablesAsFiled)
+{
+    CPDArrayBase<CPDObjectTable*, 16> filed;
+    ASSERT_TRUE(m_pDoc->GetAllSharingObjectTables(filed));
+    ASSERT_EQ(filed.GetCount(), 2);
+    const int32_t nFirstNext = filed[0]->GetNextObjectTable();
+    FreeTables(filed);
+    ASSERT_GT(nFirstNext, 0);
+
+    CPDWbPageHeader header;
+    header.AddRefSharingObjectTableID(0);
+    header.AddRefSharingObjectTableID(1);
+    CPDArrayBase<CPDDataBlock*, 16> blocks;
+    CPDArrayBase<uint16_t, 16> ids;
+    ASSERT_TRUE(m_pDoc->GetAllRefSharingObjectTableDataBlocks(blocks, ids, &header));
+    ASSERT_EQ(blocks.GetCount(), 2);
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    const int32_t kNext[] = {nFirstNext, -1};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        std::unique_ptr<CPDDataBlock> pBlock(blocks[i]);
+        std::vector<uint8_t> bytes(pBlock->GetSize());
+        pBlock->Read(0, bytes.data(), pBlock->GetSize());
+        CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        auto* pBack = new CPDObjectTable;
+        pBack->SetDocument(pOther.get());
+        ASSERT_TRUE(pBack->SerializeFromArchive(in, nullptr, PD_POLICY_DOCUMENT));
+        EXPECT_EQ(pBack->GetObjectTableID(), ids[i]);
+        EXPECT_EQ(pBack->GetNextObjectTable(), kNext[i]);
+        ASSERT_EQ(pOther->SetRefSharingObjectTable(pBack), 1);
+    }
+    ASSERT_EQ(pOther->ResetAllSharingObjectTables(), 2);
+    EXPECT_NE(pOther->GetSharingObjectByID(kGlobal | (1u << 18) | 1), nullptr);
+}
+
 TEST_F(PDDocumentTablesTest, ArchiveIndexesFollowTheChainAndStopOnALoop)
 {
     // A document archive whose sharing area (the shared-object file's
