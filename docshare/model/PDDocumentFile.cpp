@@ -776,7 +776,24 @@ bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffse
     aOffsets.assign(nPages, -1);
     const int32_t nStart = ar.Tell();
     int32_t nPrevious = -1;
-    CPDWbPage* pSavedWorking = m_pWorkingPage;
+    // Each page is read into a temporary page that is the current and the
+    // working page meanwhile, so what its objects look up on the current
+    // page they find on their own; the pages before come back after it.
+    struct PageSwap {
+        CPDWbPage*& rCurrent;
+        CPDWbPage*& rWorking;
+        CPDWbPage* pCurrent;
+        CPDWbPage* pWorking;
+        PageSwap(CPDWbPage*& c, CPDWbPage*& w, CPDWbPage* pPage) : rCurrent(c), rWorking(w), pCurrent(c), pWorking(w)
+        {
+            rCurrent = rWorking = pPage;
+        }
+        ~PageSwap()
+        {
+            rCurrent = pCurrent;
+            rWorking = pWorking;
+        }
+    };
     for (DWORD n = 0; n < nPages; ++n) {
         CPDFileArchive pageFile;
         CPDWbPageHeader oStored;
@@ -785,12 +802,10 @@ bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffse
             continue;
         CPDWbPage page(this);
         page.SetPageNo(65534);
-        m_pWorkingPage = &page;
+        const PageSwap swap(m_pCurrentPage, m_pWorkingPage, &page);
         pageFile.Seek(PDSEEK_BEGIN, nRecord);
-        if (!page.SerializeFromArchive(pageFile, PD_POLICY_DOCUMENT)) {
-            m_pWorkingPage = pSavedWorking;
+        if (!page.SerializeFromArchive(pageFile, PD_POLICY_DOCUMENT))
             continue;
-        }
         if (CPDWbPageHeader* pHeader = page.GetPDPageHeader()) {
             pHeader->SetNextPageOffset(-1);
             pHeader->SetAnnotationOffset(-1);
@@ -809,7 +824,6 @@ bool CPDDocument::SaveAllPageByEaly(CPDArchive& ar, std::vector<int32_t>& aOffse
         aOffsets[n] = nPos - nStart;
         page.SerializeToArchive(ar, PD_POLICY_EARLY);
         nPrevious = nPos - nStart;
-        m_pWorkingPage = pSavedWorking;
     }
     ar.Seek(PDSEEK_END, 0);
     return nPrevious >= 0;

@@ -225,7 +225,14 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     const std::string saved = m_home + "/slides-saved.dkx", early = m_home + "/slides-early.dkx";
     ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
     EXPECT_EQ(original, ReadAll(saved));
+    // The early writer reads each page in as the current page for the
+    // while, and the page shown before is current again after it.
+    CPDWbPage* pShown = pDoc->LoadPage(2, 0);
+    ASSERT_NE(nullptr, pShown);
     ASSERT_EQ(1, pDoc->Save(Wide(early).c_str(), 1, nullptr));
+    EXPECT_EQ(pShown, pDoc->GetCurrentPage());
+    EXPECT_EQ(pShown, pDoc->GetWorkingPage());
+    EXPECT_EQ(2, pDoc->GetCurrentPage()->GetPageNo());
     for (const std::string& path : {saved, early}) {
         SCOPED_TRACE(path);
         std::unique_ptr<CPDDocument> pBack = Loaded(path);
