@@ -184,7 +184,11 @@ CPDIDObject* CPDObjectFactory::CreateIDObject(CPDDocument& oDoc, uint16_t nObjec
                       ? CreateShapeObject(nShapeType, nAutoShapeType)
                       : CreatePptxShapeObject(nShapeType, nAutoShapeType);
     } else if (nObjectType == PD_OBJ_SHAPE_GROUP) {
-        pObject = new (std::nothrow) CPDShapeGroup;
+        auto* pGroup = new (std::nothrow) CPDShapeGroup;
+        // The quick-start document's groups show tool tips from the start.
+        if (pGroup && oDoc.GetDocID() == PD_QUICKSTART_DOC_ID)
+            pGroup->InitTooltip();
+        pObject = pGroup;
     } else if (IsNoObjectCode(nObjectType)) {
         return nullptr;
     } else {

@@ -219,6 +219,20 @@ TEST_F(PDObjectFactoryTest, AShortShapeRecordLeavesTheNextRecordInPlace)
     EXPECT_EQ(ar.Tell(), int32_t(both.size()));
 }
 
+// The quick-start document's shape groups come with their tool tip, other
+// documents' without.
+TEST_F(PDObjectFactoryTest, QuickStartGroupsHaveATooltip)
+{
+    for (const DWORD dwDocID : {PD_QUICKSTART_DOC_ID, m_pDoc->GetDocID()}) {
+        SCOPED_TRACE(dwDocID);
+        m_pDoc->SetDocID(dwDocID);
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateIDObject(*m_pDoc, PD_OBJ_SHAPE_GROUP, 0, 0, nullptr));
+        auto* pGroup = dynamic_cast<CPDShapeGroup*>(p.get());
+        ASSERT_NE(nullptr, pGroup);
+        EXPECT_EQ(dwDocID == PD_QUICKSTART_DOC_ID, pGroup->GetToolTip() != nullptr);
+    }
+}
+
 TEST_F(PDObjectFactoryTest, CodeWithoutObjectGivesNullAndLeavesTheArchive)
 {
     Bytes bytes = Record(13, {1, 2, 3});
