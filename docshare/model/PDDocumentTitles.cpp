@@ -24,7 +24,12 @@ bool CPDDocument::AddPageTitle(int nPageNo, const wchar_t* lpszTitle)
     pCopy[n] = 0;
     if (wchar_t* pTab = std::wcsrchr(pCopy, 11))
         *pTab = L'-';
-    m_aPageTitlesItem.push_back({pCopy, uint16_t(nPageNo)});
+    try {
+        m_aPageTitlesItem.push_back({pCopy, uint16_t(nPageNo)});
+    } catch (const std::bad_alloc&) {
+        delete[] pCopy;
+        return false;
+    }
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -309,6 +311,25 @@ TEST_F(PDDocumentTest, ClearingTheCachedDataSavesTheUnknownRecords)
     const unsigned char* p = pStore->GetObjectData(nHandle, nSize);
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(record, std::vector<uint8_t>(p, p + nSize));
+}
+
+// A title that finds no memory for its copy or its place in the list is
+// refused, its copy freed, and the titles before it stay.
+TEST_F(PDDocumentTest, TitlesWithoutMemoryAreRefused)
+{
+    ASSERT_TRUE(m_pDoc->AddPageTitle(0, L"First"));
+    CmFailingSweep sweep;
+    for (int64_t k = 0; !sweep.bComplete && k < 16; ++k) {
+        SCOPED_TRACE(k);
+        bool bAdded = false;
+        sweep.Run(true, k, [&] { bAdded = m_pDoc->AddPageTitle(int(k) + 1, L"Later"); });
+        EXPECT_FALSE(sweep.bThrown);
+        EXPECT_EQ(bAdded, m_pDoc->GetPageTitle(int(k) + 1) != nullptr);
+        ASSERT_NE(nullptr, m_pDoc->GetPageTitle(0));
+        EXPECT_EQ(std::wstring(L"First"), m_pDoc->GetPageTitle(0));
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GE(sweep.nFailures, 2) << "the copy and the list's growth";
 }
 
 TEST_F(PDDocumentTest, RecordStateAnnouncesEachPieceOnce)
