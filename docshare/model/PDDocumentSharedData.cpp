@@ -260,8 +260,10 @@ uint8_t CPDDocument::UpdateSharedDataBlock(DWORD dwEntityID, OXMemHandle hMem)
     if (m_aSharingObjectTableDataBlockItems.GetCount() > 0)
         MergeFontForConvert();
 
-    // 3. A page waiting for this block.
-    for (int i = 0; hMem && !bFiled && i < m_aPageOffsetItems.GetCount(); ++i) {
+    // 3. The pages waiting for this block, when it was no table: every one
+    // of them takes it.
+    const bool bTableFiled = bFiled;
+    for (int i = 0; hMem && !bTableFiled && i < m_aPageOffsetItems.GetCount(); ++i) {
         tagPDPageOffsetItem* pItem = m_aPageOffsetItems[i];
         if (!pItem || pItem->dwEntityID != dwEntityID || pItem->bReady)
             continue;

@@ -237,6 +237,20 @@ TEST_F(PDDocumentPagesTest, TemporaryFilesArePrivateAndProbesCreateNothing)
     std::remove(strVictim.c_str());
 }
 
+// One block that two waiting pages wait for is stored for both.
+TEST_F(PDDocumentPagesTest, EveryPageWaitingForABlockTakesIt)
+{
+    for (int n : {1, 2})
+        m_pDoc->GetPageOffsetItem(n)->dwEntityID = 300;
+    ASSERT_EQ(Deliver(300, PageRecord(*m_pDoc, 1)), 1);
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(m_pDoc->GetPageOffsetItem(n)->bReady);
+        EXPECT_GE(m_pDoc->GetPageOffset(n), 0);
+    }
+    EXPECT_FALSE(m_pDoc->GetPageOffsetItem(0)->bReady);
+}
+
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 {
     ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
