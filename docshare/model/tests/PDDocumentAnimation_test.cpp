@@ -184,6 +184,14 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     EXPECT_EQ(1u, (*pKept)[0].pContext->GetEffectStatusCount());
     m_doc.RestartPageAnimation(3);
     EXPECT_EQ(nullptr, m_doc.GetAnimEvents(3));
+    // So does its being shown anew: leaving it keeps them, coming back to
+    // it forgets them.
+    m_doc.OnAnimEventReceive(3, 21, &first, 5, 0);
+    ASSERT_NE(nullptr, m_doc.GetAnimEvents(3));
+    m_doc.ChangeCurrentPage(1, 0);
+    EXPECT_NE(nullptr, m_doc.GetAnimEvents(3));
+    m_doc.ChangeCurrentPage(3, 0);
+    EXPECT_EQ(nullptr, m_doc.GetAnimEvents(3));
     // Event 135 drops the page's context.
     m_doc.OnAnimEventReceive(3, PD_ANIM_EVENT_DROP, nullptr, 0, 0);
     EXPECT_FALSE(m_doc.IsThisPageExistForAnim(3));
