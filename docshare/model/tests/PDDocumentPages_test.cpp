@@ -251,6 +251,20 @@ TEST_F(PDDocumentPagesTest, EveryPageWaitingForABlockTakesIt)
     EXPECT_FALSE(m_pDoc->GetPageOffsetItem(0)->bReady);
 }
 
+// A page file cut inside the page's record gives no block to send, not a
+// block shorter than its header says.
+TEST_F(PDDocumentPagesTest, ACutPageRecordGivesNoBlock)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    struct stat st;
+    ASSERT_EQ(stat(strPages.c_str(), &st), 0);
+    std::unique_ptr<CPDDataBlock> pWhole(m_pDoc->GetPageContentDataBlock(0));
+    ASSERT_NE(pWhole, nullptr);
+    ASSERT_EQ(truncate(strPages.c_str(), st.st_size - 3), 0);
+    EXPECT_EQ(m_pDoc->GetPageContentDataBlock(0), nullptr);
+}
+
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
 {
     ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
