@@ -366,6 +366,28 @@ TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
     EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(3, 90));
 }
 
+// A sharing table that cannot be stored (its file cannot be had) leaves
+// its entry waiting, and the same block stores it once the file can be had.
+TEST_F(PDDocumentPagesTest, ASharingTableThatCannotBeStoredStaysWaiting)
+{
+    auto* pEntry = new tagPDSharingObjectTableDataBlockItem;
+    pEntry->nObjectTableID = 0;
+    pEntry->dwEntityID = 200;
+    m_pDoc->AddSharingObjectTableDataBlockItem(pEntry);
+    std::unique_ptr<CPDObjectTable> pTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 0, 0x80000000u, 3));
+    CPDMemArchive ar;
+    pTable->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+    const std::string strShared = m_pDoc->GetTempFileName();
+    ASSERT_EQ(mkdir(strShared.c_str(), 0700), 0);
+    EXPECT_EQ(Deliver(200, PDTestBytes(ar)), 0);
+    EXPECT_FALSE(m_pDoc->IsSharingObjectTableDataBlockReady(0, 200));
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 0);
+    ASSERT_EQ(rmdir(strShared.c_str()), 0);
+    EXPECT_EQ(Deliver(200, PDTestBytes(ar)), 1);
+    EXPECT_TRUE(m_pDoc->IsSharingObjectTableDataBlockReady(0, 200));
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 1);
+}
+
 TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
 {
     // Page 1 refers to table 0.
