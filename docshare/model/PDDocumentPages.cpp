@@ -128,7 +128,8 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
     ClearRedoStack();
 
     CPDWbPage* pPage = m_pCurrentPage;
-    if (pPage && pPage->GetPDPageHeader() && pPage->GetPageNo() == PD_PAGE_LOADING) {
+    // A page still loading (a header-less page reads as one) is taken again.
+    if (pPage && pPage->GetPageNo() == PD_PAGE_LOADING) {
         m_pWorkingPage = pPage;
     } else {
         pPage = new (std::nothrow) CPDWbPage(this);

@@ -278,6 +278,16 @@ TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
     EXPECT_EQ(pLoading->GetPageNo(), PD_PAGE_LOADING);
     EXPECT_TRUE(pLoading->IsBlankPage());
     EXPECT_EQ(m_view.requests, std::vector<int>{1});
+    // A current page without a header carries the loading number too, and
+    // is taken again.
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    pOther->SetPageCount(3);
+    auto* pBare = new CPDWbPage(pOther.get());
+    pBare->SetPDPageHeader(nullptr, 0);
+    ASSERT_EQ(pBare->GetPageNo(), PD_PAGE_LOADING);
+    pOther->SetCurrentPage(pBare, 0);
+    EXPECT_EQ(pOther->LoadPage(2, 1), pBare);
+    EXPECT_EQ(pOther->GetCurrentPage(), pBare);
     // A thumbnail load asks for nothing and reuses the loading page.
     EXPECT_EQ(m_pDoc->LoadPage(2, 1), pLoading);
     EXPECT_EQ(m_view.requests, std::vector<int>{1});
