@@ -919,13 +919,11 @@ CPDWbPage* CPDDocument::NewPage()
         return nullptr;
     }
     pPage->SetPageNo(int(nCount));
-    // A title "label: name" names the page.
+    // A title "label: name" names the page; a colon without the space
+    // after it separates nothing.
     if (const wchar_t* lpszTitle = GetPageTitle(int(nCount))) {
-        if (const wchar_t* pColon = std::wcschr(lpszTitle, L':')) {
-            const wchar_t* pName = pColon + 1;
-            if (*pName == L' ')
-                ++pName;
-            if (uint16_t* pUnits = WcharToUTF16(pName)) {
+        if (const wchar_t* pSeparator = std::wcsstr(lpszTitle, L": ")) {
+            if (uint16_t* pUnits = WcharToUTF16(pSeparator + 2)) {
                 pPage->SetPageName(pUnits);
                 PDFreeMem(pUnits);
             }

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <cwchar>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -247,12 +248,30 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     EXPECT_FALSE(pDoc->IsPageHidden(0));
     EXPECT_EQ(1, pDoc->GetActivePageCount());
 
-    // A new page takes the name part of its title.
-    ASSERT_TRUE(pDoc->AddPageTitle(1, L"Slide 2: Summary"));
-    CPDWbPage* pNew = pDoc->NewPage();
-    ASSERT_NE(nullptr, pNew);
-    ASSERT_NE(nullptr, pNew->GetPageName());
-    EXPECT_EQ(std::u16string(u"Summary"), std::u16string(reinterpret_cast<const char16_t*>(pNew->GetPageName())));
+    // A new page takes the name part of its title, after ": ".
+    const struct {
+        const wchar_t* title;
+        const char16_t* name;
+    } kTitles[] = {
+        {L"Slide 2: Summary", u"Summary"},
+        {L"Time 10:30: Break", u"Break"},
+        {L"Slide:Summary", nullptr},
+        {L"No label", nullptr},
+    };
+    for (const auto& t : kTitles) {
+        SCOPED_TRACE(std::string(t.title, t.title + std::wcslen(t.title)));
+        const int nNext = int(pDoc->GetPageCount());
+        ASSERT_TRUE(pDoc->AddPageTitle(nNext, t.title));
+        CPDWbPage* pNew = pDoc->NewPage();
+        ASSERT_NE(nullptr, pNew);
+        const auto* pName = reinterpret_cast<const char16_t*>(pNew->GetPageName());
+        if (!t.name) {
+            EXPECT_TRUE(!pName || !*pName);
+            continue;
+        }
+        ASSERT_NE(nullptr, pName);
+        EXPECT_EQ(std::u16string(t.name), std::u16string(pName));
+    }
 }
 
 // A page added after the load, holding the string "New".
