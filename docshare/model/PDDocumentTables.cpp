@@ -215,11 +215,7 @@ int CPDDocument::ReadTableIndexChain(CPDArchive& ar, int32_t nBase)
         m_aTableRecords.push_back({nID, static_cast<int32_t>(nPos - nBase)});
         if (nNext == -1)
             break;
-        // A chain goes forward inside the archive; anything else is damage.
-        if (int64_t(nBase) + nNext <= nPos) {
-            TraceTableError("CPDDocument: the sharing-table chain does not move forward");
-            break;
-        }
+        // The chain may run back; a table met before ends it.
         nPos = int64_t(nBase) + nNext;
     }
     return m_aSharingObjectTables.GetCount();
@@ -262,7 +258,7 @@ bool CPDDocument::LoadAllLargeObjectsData(CPDArchive& ar)
         }
         const int32_t nNext = pTable->GetNextObjectTable();
         SetLargeObjectTableAvailable(pTable.release());
-        if (nNext == -1 || nFirst + nNext <= nPos)
+        if (nNext == -1)
             break;
         nPos = nFirst + nNext;
     }

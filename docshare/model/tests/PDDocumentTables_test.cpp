@@ -1,6 +1,7 @@
 // The document's sharing and large-object tables as a whole: read back from
 // the shared-object file and from a document archive, written anew, handed
 // out as blocks for a page, and the large-object area.
+#include "common/LittleEndian.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
@@ -24,6 +25,19 @@ void FreeTables(CPDArrayBase<CPDObjectTable*, 16>& a)
     for (int i = 0; i < a.GetCount(); ++i)
         delete a[i];
     a.RemoveAll();
+}
+
+// The bytes of the document's shared-object file.
+std::vector<uint8_t> SharedFileBytes(const CPDDocument& doc)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* f = std::fopen(doc.GetTempFileName().c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(f)) != EOF)
+            bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(f);
+    }
+    return bytes;
 }
 
 class PDDocumentTablesTest : public ::testing::Test {
@@ -159,13 +173,7 @@ TEST_F(PDDocumentTablesTest, ArchiveIndexesFollowTheChainAndStopOnALoop)
 {
     // A document archive whose sharing area (the shared-object file's
     // bytes) starts at 10.
-    std::vector<uint8_t> area;
-    if (FILE* f = std::fopen(m_pDoc->GetTempFileName().c_str(), "rb")) {
-        int c;
-        while ((c = std::fgetc(f)) != EOF)
-            area.push_back(static_cast<uint8_t>(c));
-        std::fclose(f);
-    }
+    std::vector<uint8_t> area = SharedFileBytes(*m_pDoc);
     ASSERT_FALSE(area.empty());
     std::vector<uint8_t> file(10, 0xEE);
     file.insert(file.end(), area.begin(), area.end());
@@ -185,6 +193,37 @@ TEST_F(PDDocumentTablesTest, ArchiveIndexesFollowTheChainAndStopOnALoop)
     file[10 + 22] = 0;
     CPDMemArchive loop(file.data(), static_cast<DWORD>(file.size()), 0);
     EXPECT_EQ(pOther->LoadAllSharingObjectTables(loop), 1);
+}
+
+// A chain of sharing tables that runs back, first -> third -> second, is
+// followed: every table is indexed and its object found.
+TEST_F(PDDocumentTablesTest, AChainRunningBackIsFollowed)
+{
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 5)), 1);
+    std::vector<uint8_t> area = SharedFileBytes(*m_pDoc);
+    // Each table's next-table offset 19 bytes into its record.
+    auto next = [&area](size_t at) { return int32_t(LeRead32(area.data() + at + 19)); };
+    auto setNext = [&area](size_t at, int32_t v) { LeWrite32(area.data() + at + 19, uint32_t(v)); };
+    const int32_t nSecond = next(0);
+    ASSERT_GT(nSecond, 0);
+    const int32_t nThird = next(size_t(nSecond));
+    ASSERT_GT(nThird, nSecond);
+    setNext(0, nThird);
+    setNext(size_t(nThird), nSecond);
+    setNext(size_t(nSecond), -1);
+
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    pOther->GetPDDocumentHeader()->SetSharingObjectOffset(0);
+    CPDMemArchive ar(area.data(), static_cast<DWORD>(area.size()), 0);
+    ASSERT_EQ(pOther->LoadAllSharingObjectTables(ar), 3);
+    const uint16_t kOrder[] = {0, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CPDObjectTable* pTable = pOther->GetSharingObjectTableAt(i);
+        EXPECT_EQ(pTable->GetObjectTableID(), kOrder[i]);
+        ASSERT_EQ(pTable->GetItemCount(), 1);
+        EXPECT_EQ(pTable->GetItemAt(0)->dwObjectID, kGlobal | (uint32_t(kOrder[i]) << 18) | 1);
+    }
 }
 
 TEST_F(PDDocumentTablesTest, LargeObjectAreaRoundTrip)
