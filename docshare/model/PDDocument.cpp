@@ -44,9 +44,6 @@ CPDDocument::~CPDDocument()
 
 void CPDDocument::Destroy()
 {
-    ClearAllPageTitles();
-    ClearAllAnimatingItems();
-    ClearAnimContexts();
     DeleteTempFile();
     DeleteTempPgxFile();
     m_strTempFilename.clear();
@@ -68,11 +65,17 @@ void CPDDocument::Destroy()
     ClearAllLargeObjectTables();
     ClearAllSharingObjectTables();
     ClearAllSharingObjectTableDataBlockItems();
+    ClearAllAnnotationPages();
     ClearAllPageOffsetItems();
     ClearAllTempFontFiles();
-    ClearAllAnnotationPages();
-    ClearUndoStack();
+    ClearAllPageTitles();
+    ClearAnimatingStatus();
+    ClearAllAnimatingItems();
+    ClearAllInfoTextItems();
     ClearRedoStack();
+    ClearUndoStack();
+    ClearAnimContexts();
+    ClearAllSlideStatus();
     m_aFontSetuppedID.clear();
     m_nLastPageRecord = -1;
     m_aLoadedPageRecords.clear();
