@@ -311,11 +311,11 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             delete pItem;
             return false;
         }
-        if (!GetAnnotationPage(h.PageNo)) {
-            auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
-            if (pAnnot && !AddAnnotationPage(pAnnot))
-                delete pAnnot;
-        }
+        // Each record has an annotation page of its own, also one whose
+        // number an earlier record carries.
+        auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
+        if (pAnnot && !AddAnnotationPage(pAnnot))
+            delete pAnnot;
         m_nLastPageRecord = nRel;
         if (pAnnotations)
             pAnnotations->emplace_back(h.PageNo, h.AnnotationOffset);

@@ -608,6 +608,27 @@ TEST_F(PDDocumentFileTest, ThePresentationTypesAreTakenFromTheHeader)
     }
 }
 
+// Two records of one page number each bring an annotation page; the
+// number finds the first of them.
+TEST_F(PDDocumentFileTest, EveryPageRecordHasAnAnnotationPage)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    std::vector<uint8_t> b = ReadAll(slides);
+    // The page table offset at 37, each header's next-record offset 69
+    // bytes in and its page number 6 bytes in.
+    const int32_t nFirst = Le32(b, 37);
+    const size_t nSecond = size_t(nFirst + Le32(b, size_t(nFirst) + 69));
+    b[nSecond + 6] = 0;
+    b[nSecond + 7] = 0;
+    const std::string path = m_home + "/twice.dkx";
+    ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+    EXPECT_EQ(3, pDoc->GetAnnotationPageCount());
+    ASSERT_NE(nullptr, pDoc->GetAnnotationPage(0));
+    EXPECT_EQ(pDoc->GetAnnotationPageAt(0), pDoc->GetAnnotationPage(0));
+}
+
 // Page numbers are 16 bits, 65535 kept for none: a document of 65,535
 // pages takes no new page.
 TEST_F(PDDocumentFileTest, NoPageIsAddedPastTheLastPageNumber)
