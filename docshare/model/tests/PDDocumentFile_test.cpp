@@ -608,6 +608,26 @@ TEST_F(PDDocumentFileTest, ThePresentationTypesAreTakenFromTheHeader)
     }
 }
 
+// A page announced but never arrived has no record to carry its drawings:
+// the save leaves them out and writes the file as it was.
+TEST_F(PDDocumentFileTest, DrawingsOfAPageWithoutARecordAreLeftOut)
+{
+    const std::vector<uint8_t> original = ReadAll(m_hi);
+    std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+    auto* pEntry = new tagPDPageOffsetItem;
+    pEntry->nPageNo = 1;
+    pEntry->dwPageOffset = -1;
+    ASSERT_TRUE(pDoc->AddPageOffsetItem(pEntry));
+    auto* pAnnot = new CPDAnnotationPage(pDoc.get(), 1);
+    ASSERT_TRUE(pDoc->AddAnnotationPage(pAnnot));
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
+    ASSERT_NE(0u, pAnnot->AddAnnotationObject(pLine));
+    const std::string path = m_home + "/unarrived.dkx";
+    ASSERT_EQ(1, pDoc->Save(Wide(path).c_str(), 0, nullptr));
+    EXPECT_EQ(original, ReadAll(path));
+}
+
 // Two records of one page number each bring an annotation page; the
 // number finds the first of them.
 TEST_F(PDDocumentFileTest, EveryPageRecordHasAnAnnotationPage)
