@@ -49,6 +49,7 @@ void CPDDocument::Destroy()
     m_strTempFilename.clear();
     m_strTempPgxFilename.clear();
     ClearAllThumbnailImageFile();
+    m_bThumbnail = 0;
     delete m_pPDDocumentHeader;
     m_pPDDocumentHeader = nullptr;
     delete m_pInfoPage;

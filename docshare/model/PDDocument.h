@@ -917,6 +917,27 @@ public:
     uint32_t m_dwCourseMaterial = 0;
     // Shared by a panelist who neither presents nor hosts.
     uint8_t m_bOpenedByPanelist = 0;
+    // Held for the viewer: a WMF opened, a course being cleared.
+    uint8_t m_bOpenWMF = 0;
+    uint8_t m_bInClearCourse = 0;
+    uint8_t m_bNAVReady = 0;
+    PDUTF16String m_strDocTypeX;
+    // The page, owner node and id of the active object.
+    int m_nActObjPagePos = 0;
+    uint32_t m_dwActObjNodeId = 0;
+    uint32_t m_dwActObjId = 0;
+    uint8_t m_bNativeInfoDoc = 1;
+    // The next object indexes.
+    uint32_t m_dwGlobalObjectIndex = 0;
+    uint32_t m_dwLocalObjectIndex = 0;
+    // Loaded from a local file.
+    int32_t m_bIsLocalFile = 0;
+    // The font resource's handle.
+    void* m_hPfr = nullptr;
+    // Thumbnails in use; the document's end clears it.
+    int32_t m_bThumbnail = 0;
+    // All the document's data is here.
+    uint8_t m_bIsDocDataReady = 0;
     CPDArrayBase<CPDAnnotationPage*, 16> m_aAnnotationPages;
     CPDObjStack m_undoStack;
     CPDObjStack m_redoStack;
