@@ -226,6 +226,36 @@ TEST_F(PDDocumentTablesTest, AChainRunningBackIsFollowed)
     }
 }
 
+// An object stored for an item of the open table stays in that table: the
+// table closed into the shared-object file carries it.
+TEST_F(PDDocumentTablesTest, AnObjectOfTheOpenTableStaysInIt)
+{
+    m_pDoc->SetObjectTableAvailable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 9));
+    const DWORD dwID = kGlobal | (2u << 18) | 1;
+    auto newDesc = [this, dwID] {
+        auto* p = new CPDFontDesc;
+        p->SetPDDocument(m_pDoc.get());
+        CPDWordArray a;
+        a.Add(10);
+        p->AddSubset(a);
+        p->SetObjectID(dwID);
+        return p;
+    };
+    CPDFontDesc* pNew = newDesc();
+    const std::unique_ptr<CPDFontDesc> pExpected(newDesc());
+    m_pDoc->SetSharingObject(dwID, pNew);
+    const CPDObjectTable* pOpen = m_pDoc->GetObjectTableAvailable();
+    ASSERT_NE(pOpen, nullptr);
+    ASSERT_EQ(pOpen->GetItemCount(), 1);
+    EXPECT_EQ(pOpen->GetItemAt(0)->pObject, pNew);
+
+    ASSERT_TRUE(m_pDoc->DumpObjectTableAvailable());
+    ASSERT_EQ(m_pDoc->ResetAllSharingObjectTables(), 3);
+    CPDIDObject* pBack = m_pDoc->GetSharingObjectByID(dwID);
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_TRUE(pBack->Compare(pExpected.get()));
+}
+
 TEST_F(PDDocumentTablesTest, LargeObjectAreaRoundTrip)
 {
     m_pDoc->AddLargeObjectTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_LARGE, 0, kLarge, 7));
