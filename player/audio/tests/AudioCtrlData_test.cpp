@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "player/audio/tests/AudioCtrlTestUtil.h"
 #include "player/audio/tests/CodecTestTools.h"
@@ -271,6 +272,66 @@ TEST(AudioCtrlRecords, TelephoneInitEndHandsTheFilesToEngineAndFramework)
     EXPECT_EQ(f.framework.notices[0].dwInfoType, 2u);
     EXPECT_EQ(f.framework.notices[0].dwInfoParam, 1u);
     EXPECT_EQ(f.framework.notices[0].dwInfoSize, 20u);
+}
+
+TEST(AudioCtrlRecords, RecordsThatDoNotDecodeAreSkipped)
+{
+    CPSESendSyncPDU sync;
+    sync.SetSyncTimeInfo(20, 4321);
+    const std::string user = UserPDU(1000, 9000);
+    const std::string syncBytes = PseRecordBytes(sync);
+    struct Case
+    {
+        const char* name;
+        uint32_t type;
+        std::string bytes;
+    } const kCases[] = {
+        {"user record, one byte short", RVN_PSE_SEND_CC_USER_DATA, user.substr(0, user.size() - 1)},
+        {"user record, three bytes", RVN_PSE_SEND_CC_USER_DATA, user.substr(0, 3)},
+        {"sync record, one byte short", RVN_PSE_SEND_CC_SYNC_DATA, syncBytes.substr(0, syncBytes.size() - 1)},
+        {"sync record, three bytes", RVN_PSE_SEND_CC_SYNC_DATA, syncBytes.substr(0, 3)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Skipping: a sync record would answer ready.
+        Fixture skipping;
+        skipping.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 0);
+        kit_double::Tick() = 777;
+        EXPECT_EQ(Deliver(skipping.ctrl, 20, 0, c.type, c.bytes), 1u);
+        EXPECT_TRUE(skipping.engine.ready.empty());
+        EXPECT_FALSE(skipping.ctrl.IsPlaybackThreadRunning());
+        EXPECT_EQ(skipping.ctrl.GetStartTime(), 0u);
+
+        // Playing: the sync point stays where it was, so a record 500 ms
+        // after it waits its 500 ms.
+        Fixture playing;
+        playing.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 9000);
+        playing.ctrl.SetSyncPoint(10000, 50000);
+        kit_double::Tick() = 777;
+        Deliver(playing.ctrl, 20, 0, c.type, c.bytes);
+        Deliver(playing.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(5, 10500, 0, std::string(160, '\x7F')));
+        playing.ctrl.SyncPlayback(50499);
+        EXPECT_EQ(playing.ctrl.GetDataTableSize(), 1);
+        playing.ctrl.SyncPlayback(50500);
+        EXPECT_EQ(playing.ctrl.GetDataTableSize(), 0);
+        EXPECT_FALSE(playing.ctrl.IsPlaybackThreadRunning());
+    }
+}
+
+TEST(AudioCtrlVoice, AnEmptyVoiceRecordQueuesNothing)
+{
+    Fixture f;
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(20, 5, 0x40, ""));
+    ASSERT_EQ(f.ctrl.GetDataTableSize(), 1);
+    f.ctrl.SyncPlayback(1);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+    // A block of no bytes at a real address (the end of an allocation,
+    // which the address checker watches) reads nothing.
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[4]());
+    f.ctrl.OnReceivedVoice(0, bytes.get() + 4);
+    for (int channel = 0; channel < 5; ++channel)
+        EXPECT_EQ(f.ctrl.GetAudioQueueLen(channel), 0u) << channel;
 }
 
 TEST(AudioCtrlRequests, VoipWindowsBecomeFileRanges)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -736,5 +737,58 @@ TEST(AudioCtrlThread, TheDevicesThreadMakesThePassesWhilePlaying)
         EXPECT_EQ(kit.Count("SetPlayoutPrepare 0"), 1u);
         EXPECT_FALSE(kit.PrepareToPlay());
     }
+    kit_double::Current() = nullptr;
+}
+
+namespace {
+
+// The object whose passes the slow step watches, and what it saw.
+std::atomic<CAudioCtrl*> g_watched{nullptr};
+std::atomic<bool> g_inSlowPass{false};
+std::atomic<bool> g_passSawNoController{false};
+
+// A pass that takes long enough for the destructor to start meanwhile.
+void SlowPass(uint32_t)
+{
+    CAudioCtrl* ctrl = g_watched.load();
+    if (!ctrl)
+        return;
+    g_inSlowPass = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (!ctrl->GetAVSyncControllerPtr())
+        g_passSawNoController = true;
+}
+
+}  // namespace
+
+// The thread reports to the A/V controller, whose code goes with the
+// provider library: the destructor ends the thread before it lets the
+// controller and the library go, so no pass runs on without them.
+TEST(AudioCtrlThread, EndsBeforeTheControllerAndItsLibraryGo)
+{
+    kit_double::Kit kit;
+    kit_double::Current() = &kit;
+    FakeEngine engine;
+    FakeFramework framework;
+    CAudioCtrlEnv env = TestEnv();
+    env.pfnLoopStep = &SlowPass;
+    g_inSlowPass = false;
+    g_passSawNoController = false;
+    {
+        std::unique_ptr<CAudioCtrl> ctrl(new CAudioCtrl(nullptr, env));
+        ctrl->SetSink(&engine, &framework);
+        ASSERT_NE(ctrl->GetAVSyncControllerPtr(), nullptr);
+        ctrl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        ctrl->CreatePlaybackThread();
+        ASSERT_TRUE(ctrl->IsPlaybackThreadRunning());
+        g_watched = ctrl.get();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!g_inSlowPass && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(g_inSlowPass);
+        ctrl.reset();
+        g_watched = nullptr;
+    }
+    EXPECT_FALSE(g_passSawNoController);
     kit_double::Current() = nullptr;
 }

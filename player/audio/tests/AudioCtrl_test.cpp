@@ -173,6 +173,10 @@ TEST(AudioCtrl, ControlQueries)
     EXPECT_EQ(c.HandleCtlInfo(RVN_PFW_CC_INFO_SESSTIME, 20, 8, reinterpret_cast<uint8_t*>(pairs)), 1);
     EXPECT_EQ(c.GetTelSessionCount(), 2);
 
+    // A query without a place for its answer is answered and writes nothing.
+    for (uint32_t code : {uint32_t(RVN_PFW_CC_INFO_GETVOLUME), uint32_t(RVN_PFW_CC_INFO_GETMUTE)})
+        EXPECT_EQ(c.HandleCtlInfo(code, 0, 0, nullptr), 1) << code;
+
     EXPECT_EQ(c.HandleCtlInfo(RVN_PFW_CC_INFO_SHOWAS, 1, 0, nullptr), 1);
     for (uint32_t code : {0u, 5u, 6u, 8u, 15u})
         EXPECT_EQ(c.HandleCtlInfo(code, 0, 0, nullptr), 1001) << code;
@@ -270,6 +274,13 @@ TEST(AudioCtrlNeighbours, KeyHandedToTheSessionReaderBesideTheModule)
     EXPECT_EQ(site, 0x0A0B0C0Du);
     EXPECT_EQ(meeting, 0x01020304u);
     EXPECT_EQ(std::string(random, len), "12345678");
+    // A length past the record hands over the record's whole number only.
+    key.dwRandomNumLen = 600;
+    std::memset(key.pRandomNum, 'r', sizeof key.pRandomNum);
+    EXPECT_TRUE(f.ctrl.SetSessionEncryptKey(&key));
+    calls(&conf, &site, &meeting, random, &len);
+    EXPECT_EQ(len, uint32_t(ENCRYPT_RANDOM_NUM_LEN));
+    EXPECT_EQ(std::string(random, len), std::string(ENCRYPT_RANDOM_NUM_LEN, 'r'));
     // The reader's error is the hand-over's failure.
     result(10001);
     EXPECT_FALSE(f.ctrl.SetSessionEncryptKey(&key));
