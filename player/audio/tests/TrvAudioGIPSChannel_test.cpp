@@ -415,6 +415,45 @@ TEST(TrvAudioGIPSChannel, AdjustLevelByCodecFrameSizes)
     }
 }
 
+// Resizing the table keeps the queues of the slots that stay, with their
+// packets, and frees those past the new capacity (the leak check sees any
+// left behind).
+TEST(TrvAudioGIPSChannel, ResizingKeepsTheQueuesThatStayAndFreesTheRest)
+{
+    auto add = [](CTrvAudioQueue* q, uint16_t sequence) {
+        AUDIO_DATA* p = new AUDIO_DATA();
+        p->wSequence = sequence;
+        p->dwLength = 20;
+        p->pData = new unsigned char[p->dwLength]();
+        q->Add(p);
+    };
+    DriverFixture f;
+    ASSERT_EQ(f.driver->CreatePlaybackChannel(2), 2u);
+    CTrvAudioQueue* first = f.driver->GetPlaybackQueue(0);
+    CTrvAudioQueue* second = f.driver->GetPlaybackQueue(1);
+    ASSERT_TRUE(first && second);
+    add(first, 1);
+    add(second, 2);
+
+    ASSERT_EQ(f.driver->CreatePlaybackChannel(5), 5u);
+    EXPECT_EQ(f.driver->GetPlaybackQueue(0), first);
+    EXPECT_EQ(f.driver->GetPlaybackQueue(1), second);
+    for (int i = 2; i < 5; ++i) {
+        ASSERT_NE(f.driver->GetPlaybackQueue(i), nullptr) << i;
+        add(f.driver->GetPlaybackQueue(i), static_cast<uint16_t>(10 + i));
+        add(f.driver->GetPlaybackQueue(i), static_cast<uint16_t>(20 + i));
+    }
+
+    ASSERT_EQ(f.driver->SetMaxNumOfPlaybackChannels(2), 2u);
+    EXPECT_EQ(f.driver->GetPlaybackQueue(2), nullptr);
+    ASSERT_EQ(f.driver->GetPlaybackQueue(0), first);
+    ASSERT_EQ(f.driver->GetPlaybackQueue(1), second);
+    ASSERT_EQ(first->GetCount(), 1u);
+    ASSERT_EQ(second->GetCount(), 1u);
+    EXPECT_EQ(first->GetFirst()->wSequence, 1u);
+    EXPECT_EQ(second->GetFirst()->wSequence, 2u);
+}
+
 TEST(TrvAudioGIPSChannel, ChannelQueuesDrainIntoTheKitAndAreBounded)
 {
     DriverFixture f;
