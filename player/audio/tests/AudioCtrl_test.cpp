@@ -214,6 +214,29 @@ TEST(AudioCtrl, SixUsersOnFiveChannelsReuseTheLeastRecentlyActive)
     EXPECT_EQ(c.GetAudioQueue(5), nullptr);
 }
 
+TEST(AudioCtrl, WithoutKitChannelsVoiceFindsNoChannel)
+{
+    // A kit of one channel keeps it for recording: no playback channel.
+    Fixture f;
+    f.kit.maxChannels = 1;
+    f.ctrl.CreatePlaybackThread();
+    ASSERT_TRUE(f.ctrl.IsPlaybackThreadRunning());
+    ASSERT_EQ(f.ctrl.GetMaxNumOfPlaybackChannels(), 0u);
+    EXPECT_EQ(f.ctrl.GetValidChannelID(42), 5);
+    EXPECT_FALSE(f.ctrl.FindChannelIDByUserID(42));
+
+    // A voice block of a user is dropped.
+    std::string block = "\xC1";
+    block += std::string("\0\0\x44\x55", 4) + std::string("\0\0\x27\x10", 4);
+    block += std::string("\x0B\x00\0\0\0\0\0\x01", 8) + "abcd";
+    f.ctrl.OnReceivedVoice(static_cast<uint32_t>(block.size()), reinterpret_cast<const uint8_t*>(block.data()));
+    for (uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.ctrl.GetChannelInfo(i).dwUserID, 0u) << i;
+        EXPECT_EQ(f.ctrl.GetAudioQueueLen(static_cast<int>(i)), 0u) << i;
+    }
+    f.ctrl.DestroyPlaybackThread();
+}
+
 TEST(AudioCtrl, SwapXReversesOnThisHost)
 {
     uint8_t b[4] = {1, 2, 3, 4};
