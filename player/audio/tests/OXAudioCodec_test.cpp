@@ -286,7 +286,10 @@ TEST(OXAudioCodec, G711BlockOperations)
 
     // Oversized and refused play requests.
     std::vector<short> big(COXBufferWave::kAreaSamples + 1, 1);
-    EXPECT_EQ(1, g711.OnPlayWaveBuffer(big.data(), static_cast<int>(big.size() * 2)));
+    for (int bytes : {static_cast<int>(COXBufferWave::kAreaBytes) + 1, static_cast<int>(big.size() * 2), 0, -1}) {
+        EXPECT_EQ(1, g711.OnPlayWaveBuffer(big.data(), bytes)) << bytes;
+        EXPECT_EQ(1u, silent.played.size()) << bytes;
+    }
     silent.answer = 4;
     EXPECT_EQ(1, g711.OnPlayWaveBuffer(big.data(), 20));
 
@@ -308,6 +311,75 @@ TEST(OXAudioCodec, G711BlockOperations)
     EXPECT_EQ(1, g711.EncodeBlock(out, outLen, nullptr));
     EXPECT_EQ((std::vector<int>{320, 320, 320}), rec.asked);
     EXPECT_EQ(2, rec.reused);
+}
+
+// Recorded PCM in two codes a byte: 160 samples fill 80 bytes, the earlier
+// code in the low nibble, and nothing after them is written.
+TEST(OXAudioCodec, G711NibbleBlockIsEightyBytes)
+{
+    COXG711Codec nibbles(4);
+    const std::vector<int16_t> tone = Sine(160, 8000, 400);
+    RecordingRecordChannel rec({tone});
+    nibbles.AttachRecordChannel(&rec);
+    Bytes out(161, 0xA5);
+    int outLen = 0;
+    ASSERT_EQ(0, nibbles.EncodeBlock(out.data(), outLen, nullptr));
+    EXPECT_EQ(80, outLen);
+    for (int i = 0; i < 80; i++)
+        ASSERT_EQ((nibbles.Encode(tone[2 * i]) & 0x0F) | ((nibbles.Encode(tone[2 * i + 1]) & 0x0F) << 4), out[i]) << i;
+    for (size_t i = 80; i < out.size(); i++)
+        ASSERT_EQ(0xA5, out[i]) << i;
+}
+
+// Play buffers that report a size of no whole sample, or more than their
+// area: every decoding ends, plays what it was given in buffers no larger
+// than the area, and never counts below nothing left.
+TEST(OXAudioCodec, DecodeBlockKeepsToTheBuffersArea)
+{
+    constexpr int kArea = COXBufferWave::kAreaSamples;
+    COXG711Codec g711;
+    COXGSM610Codec gsm;
+    Bytes codes(2000);
+    for (size_t i = 0; i < codes.size(); i++)
+        codes[i] = static_cast<uint8_t>(i * 37);
+    const Bytes speech(12 * 33, 0xD5);
+    const Bytes silence(kSilence, kSilence + 4);
+    struct Case
+    {
+        const char* name;
+        COXAudioCodec* codec;
+        const Bytes* block;
+        uint32_t reportedBytes;
+        int result;
+        std::vector<size_t> played;  // samples of each buffer played
+        bool silent;
+    } const kCases[] = {
+        {"G.711, buffers of 0 bytes", &g711, &codes, 0, 0, std::vector<size_t>(2000, 1), false},
+        {"G.711, buffers of 1 byte", &g711, &codes, 1, 0, std::vector<size_t>(2000, 1), false},
+        {"G.711, buffers of 4000 bytes", &g711, &codes, 4000, 0, {size_t(kArea), 2000 - size_t(kArea)}, false},
+        {"G.711 silence, buffers of 4000 bytes", &g711, &silence, 4000, 0, {size_t(kArea)}, true},
+        {"G.711 silence, buffers of 0 bytes", &g711, &silence, 0, 0, {1}, true},
+        {"GSM, buffers of 0 bytes", &gsm, &speech, 0, 12 * 160, std::vector<size_t>(12, 160), false},
+        {"GSM, buffers of 319 bytes", &gsm, &speech, 319, 12 * 160, std::vector<size_t>(12, 160), false},
+        {"GSM, buffers of 4000 bytes", &gsm, &speech, 4000, 12 * 160, {8 * 160, 4 * 160}, false},
+        {"GSM silence, buffers of 4000 bytes", &gsm, &silence, 4000, 160, {160}, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordingPlayChannel play(2100, c.reportedBytes);
+        c.codec->AttachPlayChannel(&play);
+        EXPECT_EQ(c.result,
+                  c.codec->DecodeBlock(c.block->data(), static_cast<int>(c.block->size()), 3));
+        std::vector<size_t> played;
+        for (const std::vector<int16_t>& b : play.played) {
+            played.push_back(b.size());
+            if (c.silent) {
+                EXPECT_EQ(std::vector<int16_t>(b.size(), 0), b);
+            }
+        }
+        EXPECT_EQ(c.played, played);
+        c.codec->AttachPlayChannel(nullptr);
+    }
 }
 
 TEST(OXAudioCodec, G723SilenceMarkerAndSilentRun)
@@ -451,6 +523,12 @@ TEST(OXAudioCodec, GsmFramesAndBlocks)
     EXPECT_EQ(Bytes(320, 0), Bytes(out, out + 320));
     EXPECT_EQ(4, gsm.DecodeBuf(kSilence, 4, out, 320));
     EXPECT_EQ(0, gsm.DecodeBuf(bad.data(), 33, out, 319));
+    // A 10-byte block alone in its allocation: nothing read past it.
+    std::unique_ptr<unsigned char[]> ten(new unsigned char[10]);
+    std::memset(ten.get(), 0xD5, 10);
+    std::memset(out, 0x5A, sizeof(out));
+    EXPECT_EQ(0, gsm.DecodeBuf(ten.get(), 10, out, 320));
+    EXPECT_EQ(Bytes(320, 0), Bytes(out, out + 320));
 
     Bytes speech(34, 0xD5);
     EXPECT_EQ(OX_CODEC_E_ARGUMENT, gsm.DecodeBlock(speech.data(), 34, 0));
