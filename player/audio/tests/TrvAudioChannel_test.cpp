@@ -269,6 +269,8 @@ int g_ossStereo = 0;
 int g_ossWritten = 0;
 int g_ossLastWrite = -1;
 int g_ossRate = 0;  // the rate the device grants; 0 grants the one asked for
+int g_ossChannels = 0;  // likewise the channels
+int g_ossBits = 0;      // and the sample size
 int g_ossReadLimit = 1 << 30;
 
 // Reads a ramp of samples 0, 1, 2, ..., at most g_ossReadLimit bytes a call.
@@ -308,6 +310,10 @@ int ChanOssIoctl(int, unsigned long request, void* arg)
         *static_cast<int*>(arg) = g_ossMixerValue;
     } else if (request == SNDCTL_DSP_SPEED && g_ossRate) {
         *static_cast<int*>(arg) = g_ossRate;
+    } else if (request == SNDCTL_DSP_CHANNELS && g_ossChannels) {
+        *static_cast<int*>(arg) = g_ossChannels;
+    } else if (request == SNDCTL_DSP_SAMPLESIZE && g_ossBits) {
+        *static_cast<int*>(arg) = g_ossBits;
     } else if (request == MIXER_WRITE(SOUND_MIXER_VOLUME)) {
         g_ossLastWrite = *static_cast<int*>(arg);
     }
@@ -368,25 +374,56 @@ TEST(TrvAudioChannelOss, StereoVolumeAveragesAndWritesBothBytes)
 
 TEST(TrvAudioChannelOss, RecordFromASlowerDevice)
 {
-    ScopedBackend be;
-    InstallChanOss(be);
-    g_ossRate = 8000;
-    CTrvAudioChannel ch;
-    ch.SetDevices(kOss, kOss);
-    ch.InitRecord(1, 16000, 16);
-    ch.StartRecord();
-    EXPECT_EQ(ch.GetRecordDeviceFormat().nRates, 8000);
-    // 10 ms at 16 kHz come from 10 ms at 8 kHz, every sample twice.
-    std::vector<int16_t> buf(160, -1);
-    EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), 320);
-    EXPECT_EQ(buf[0], buf[1]);
-    EXPECT_EQ(buf[2], buf[0] + 1);
-    EXPECT_EQ(buf[159], buf[0] + 79);
-    // A device that delivers nothing: nothing is reported read.
-    g_ossReadLimit = 0;
-    EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), 0);
-    g_ossReadLimit = 1 << 30;
+    // The device grants less than asked: a lower rate or fewer channels are
+    // made up (every sample twice), a sample size the conversion does not
+    // take gives nothing and leaves the caller's buffer alone.
+    struct Case
+    {
+        const char* name;
+        int channels, rate, bits;            // asked
+        int devChannels, devRate, devBits;   // granted (0: as asked)
+        long result;
+        bool ramp;  // the ramp arrives, each device sample twice
+    } const kCases[] = {
+        {"8 kHz for 16 kHz", 1, 16000, 16, 0, 8000, 0, 320, true},
+        {"1 channel for 2", 2, 8000, 16, 1, 0, 0, 320, true},
+        {"8 bits for 16", 1, 8000, 16, 0, 0, 8, 0, false},
+        {"8 bits for 16, 1 channel for 2", 2, 8000, 16, 1, 0, 8, 0, false},
+        {"all lower", 2, 16000, 16, 1, 8000, 8, 0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedBackend be;
+        InstallChanOss(be);
+        g_ossRate = c.devRate;
+        g_ossChannels = c.devChannels;
+        g_ossBits = c.devBits;
+        CTrvAudioChannel ch;
+        ch.SetDevices(kOss, kOss);
+        ch.InitRecord(c.channels, c.rate, c.bits);
+        ch.StartRecord();
+        EXPECT_EQ(ch.GetRecordDeviceFormat().nRates, c.devRate ? c.devRate : c.rate);
+        EXPECT_EQ(ch.GetRecordDeviceFormat().nChannels, c.devChannels ? c.devChannels : c.channels);
+        EXPECT_EQ(ch.GetRecordDeviceFormat().nBits, c.devBits ? c.devBits : c.bits);
+        // 10 ms of the asked format, with a guard after it.
+        std::vector<int16_t> buf(161, -1);
+        EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), c.result);
+        EXPECT_EQ(buf[160], -1);
+        if (c.ramp) {
+            EXPECT_EQ(buf[0], buf[1]);
+            EXPECT_EQ(buf[2], buf[0] + 1);
+            EXPECT_EQ(buf[159], buf[0] + 79);
+        } else {
+            EXPECT_EQ(std::vector<int16_t>(161, -1), buf);
+        }
+        // A device that delivers nothing: nothing is reported read.
+        g_ossReadLimit = 0;
+        EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), 0);
+        g_ossReadLimit = 1 << 30;
+    }
     g_ossRate = 0;
+    g_ossChannels = 0;
+    g_ossBits = 0;
 }
 
 TEST(TrvAudioChannelDevice, NoDeviceFails)
