@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,35 @@ TEST(TrvAudioChannelConvert, RefusesWhatItCannotConvert)
     EXPECT_TRUE(Convert(in, {1, 0, 16}, {1, 8000, 16}).empty());
     EXPECT_TRUE(Convert({}, {1, 8000, 16}, {1, 8000, 16}).empty());
     EXPECT_EQ(CTrvAudioChannel::ConvertData(nullptr, 4, nullptr, {1, 8000, 16}, {1, 8000, 16}), 0u);
+}
+
+TEST(TrvAudioChannelConvert, RateChangeReadsNothingPastAShortInput)
+{
+    // Each input alone in an allocation of its own length, so that a read
+    // past it is caught.
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int fromRate, toRate;
+        std::vector<int16_t> out;
+    } const kCases[] = {
+        {"one byte up", {0x11}, 8000, 16000, {0}},
+        {"one byte down", {0x11}, 16000, 8000, {}},
+        {"five bytes up", {0x01, 0x00, 0x02, 0x00, 0x7F}, 8000, 16000, {1, 1, 2, 2, 0x7F00}},
+        {"three bytes at 3/2", {0x04, 0x00, 0x05}, 12000, 8000, {4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<unsigned char[]> in(new unsigned char[c.bytes.size()]);
+        std::memcpy(in.get(), c.bytes.data(), c.bytes.size());
+        unsigned char* out = nullptr;
+        const unsigned long n =
+            CTrvAudioChannel::ConvertData(in.get(), c.bytes.size(), &out, {1, c.fromRate, 16}, {1, c.toRate, 16});
+        EXPECT_EQ(c.out, n ? Samples(out, n) : std::vector<int16_t>());
+        EXPECT_EQ(n % 2, 0u);
+        delete[] out;
+    }
 }
 
 TEST(TrvAudioChannelConvert, SwapFollowsTheSwitch)
