@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "audio/codecs/G711.h"
@@ -103,19 +105,62 @@ TEST(VADObject, EachDetectorHasItsOwnFilterMemory)
 {
     const std::vector<short> a = Noise(2400, 9000, 3), b = Noise(2400, 300, 4);
     CVADObject alone;
-    std::vector<int> expected;
-    for (size_t at = 0; at < b.size(); at += 240)
+    std::vector<int> expected, expectedLevels;
+    for (size_t at = 0; at < b.size(); at += 240) {
         expected.push_back(alone.vadProcess(b.data() + at, 240));
+        expectedLevels.push_back(alone.GetAverageSignalLevel(b.data() + at));
+    }
 
     CVADObject first, second;
-    std::vector<int> got;
+    std::vector<int> got, gotLevels;
     for (size_t at = 0; at < b.size(); at += 240) {
         first.vadProcess(a.data() + at, 240);
+        first.GetAverageSignalLevel(a.data() + at);
         got.push_back(second.vadProcess(b.data() + at, 240));
+        gotLevels.push_back(second.GetAverageSignalLevel(b.data() + at));
     }
     EXPECT_EQ(expected, got);
+    EXPECT_EQ(expectedLevels, gotLevels);
+    EXPECT_NE(first.m_nLevel, second.m_nLevel);
     EXPECT_EQ(alone.m_dwPower, second.m_dwPower);
     EXPECT_EQ(alone.m_sPrevious, second.m_sPrevious);
+}
+
+// A frame longer than 240 samples goes in steps of 240 (the last may be
+// shorter): the detector ends as if fed the steps one by one, and the last
+// step's verdict is the frame's.
+TEST(VADObject, LongFramesGoInStepsOf240)
+{
+    const std::vector<short> quiet = Noise(4800, 20, 5), speech = Noise(1000, 12000, 6);
+    struct Case
+    {
+        const char* name;
+        const std::vector<short>* frame;
+        int n;
+    } const kCases[] = {
+        {"480 quiet", &quiet, 480},
+        {"480 speech", &speech, 480},
+        {"500 speech", &speech, 500},
+        {"4800 quiet", &quiet, 4800},
+        {"239 speech", &speech, 239},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Each frame alone in an allocation of its length.
+        std::unique_ptr<short[]> frame(new short[static_cast<size_t>(c.n)]);
+        std::copy(c.frame->begin(), c.frame->begin() + c.n, frame.get());
+        CVADObject whole, steps;
+        const int verdict = whole.vadProcess(frame.get(), c.n);
+        int last = -1;
+        for (int at = 0; at < c.n; at += 240)
+            last = steps.vadProcess(frame.get() + at, std::min(240, c.n - at));
+        EXPECT_EQ(last, verdict);
+        EXPECT_EQ(steps.m_dwPower, whole.m_dwPower);
+        EXPECT_EQ(steps.m_nHangover, whole.m_nHangover);
+        EXPECT_EQ(steps.m_fNoiseFloor, whole.m_fNoiseFloor);
+        EXPECT_EQ(steps.m_nFloorTimer, whole.m_nFloorTimer);
+        EXPECT_EQ(steps.m_sPrevious, whole.m_sPrevious);
+    }
 }
 
 TEST(DetectSilence, VerdictsAndThreshold)
