@@ -29,6 +29,7 @@ public:
 
     // What the test sets.
     int maxChannels = 32;
+    int createFailure = -1;  // what a failing CreateChannel gives
     std::set<std::string> failing;       // operations that return -1
     std::set<std::string> missing;       // interfaces the kit does not hand out ("hardware", ...)
     unsigned int outputLevel = 0;
@@ -73,7 +74,7 @@ public:
     int GIPSVE_CreateChannel() override
     {
         if (Call("CreateChannel") < 0)
-            return -1;
+            return createFailure;
         return m_next++;
     }
     int GIPSVE_DeleteChannel(int ch) override { return Call("DeleteChannel " + std::to_string(ch)); }

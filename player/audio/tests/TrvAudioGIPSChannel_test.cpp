@@ -377,6 +377,35 @@ TEST(TrvAudioGIPSChannel, SendSideQueuesPacketsWithTheirLevel)
     EXPECT_EQ(f.driver->GetRecordIndicatorVolume(), 0u);
 }
 
+TEST(TrvAudioGIPSChannel, AFailedRecordChannelIsTriedAgain)
+{
+    DriverFixture f;
+    f.kit.failing = {"CreateChannel"};
+    for (int failure : {-1, -2}) {
+        SCOPED_TRACE(failure);
+        f.kit.createFailure = failure;
+        f.kit.ClearLog();
+        EXPECT_EQ(f.driver->CreateRecordChannel(), failure);
+        EXPECT_EQ(f.driver->CreateRecordChannel(), failure);
+        EXPECT_EQ(f.kit.Count("CreateChannel"), 2u);
+        EXPECT_EQ(f.kit.Count("SetExternalTransport"), 0u);
+    }
+    f.kit.failing.clear();
+    f.kit.ClearLog();
+    EXPECT_GE(f.driver->CreateRecordChannel(), 0);
+    EXPECT_EQ(f.kit.Count("CreateChannel"), 1u);
+    EXPECT_EQ(f.kit.Count("SetExternalTransport"), 1u);
+
+    // A packet without its bytes is not queued.
+    f.driver->StartRecord();
+    EXPECT_EQ(f.driver->SendPacket(0, nullptr, 20), 0);
+    EXPECT_EQ(f.driver->GetRecordQueue()->GetCount(), 0u);
+    const unsigned char packet[20] = {0x80};
+    EXPECT_EQ(f.driver->SendPacket(0, packet, 20), 0);
+    EXPECT_EQ(f.driver->GetRecordQueue()->GetCount(), 1u);
+    f.driver->StopRecord();
+}
+
 TEST(TrvAudioGIPSChannel, AdjustLevelByCodecFrameSizes)
 {
     DriverFixture f;
