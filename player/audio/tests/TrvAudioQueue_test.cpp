@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/audio/TrvAudioUtil.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -228,6 +229,42 @@ TEST(TrvAudioQueue, CopyFirstIsIndependentAndRemoveIgnoresStrangers)
     q.Add(nullptr);
     q.Append(nullptr);
     EXPECT_EQ(q.GetCount(), 2u);
+}
+
+// A first node whose bytes are missing, or whose bytes cannot be copied,
+// gives a copy of no bytes rather than one that claims them.
+TEST(TrvAudioQueue, CopyFirstClaimsOnlyTheBytesItHolds)
+{
+    struct Case
+    {
+        const char* name;
+        bool dataMissing;
+        bool copyFails;
+    } const kCases[] = {
+        {"bytes missing", true, false},
+        {"bytes not copied", false, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CTrvAudioQueue q(0);
+        AUDIO_DATA* first = MakePacket(3, 40, 20);
+        if (c.dataMissing) {
+            delete[] first->pData;
+            first->pData = nullptr;
+        }
+        q.Add(first);
+        // The node is allocated first, then its bytes.
+        if (c.copyFails)
+            CmFailOneAllocationAfter(1);
+        AUDIO_DATA* copy = q.CopyFirst();
+        CmFailAllocationsAfter(-1);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->pData, nullptr);
+        EXPECT_EQ(copy->dwLength, 0u);
+        EXPECT_EQ(copy->wSequence, 40u);
+        TrvAudioFreeNode(copy);
+        EXPECT_EQ(q.GetCount(), 1u);
+    }
 }
 
 TEST(TrvAudioQueue, ThreadsAppendWhileOneDrains)
