@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,43 @@ TEST(G7231Coder, ShortFramesNeverReachTheDecoder)
     cFloatG7231Codec none;
     EXPECT_EQ(0, none.Decod(pcm, frame.data(), 24, 0));
     EXPECT_EQ(0, none.Coder(pcm, out));
+}
+
+// Without a place for the length every form gives 0 and writes nothing.
+TEST(G7231Coder, NoPlaceForTheLengthGivesNothing)
+{
+    CoderHolder coder(G7231_RATE_63);
+    IG7231Coder* c = coder.coder;
+    const std::vector<unsigned short> pcm(240, 1000);
+    std::vector<float> floats(240, 1000.0f);
+    Bytes frame(24, 0);
+    std::vector<short> shorts(240, 0x1234);
+    std::vector<float> decoded(240, 7.0f);
+    struct Case
+    {
+        const char* name;
+        std::function<int()> call;
+    } const kCases[] = {
+        {"encode 16-bit", [&] { return c->EncodeFFrame(pcm.data(), 240, frame.data(), nullptr); }},
+        {"encode float", [&] { return c->EncodeFFrame(floats.data(), 240, frame.data(), nullptr); }},
+        {"decode 16-bit",
+         [&] {
+             return c->DecodeFFrame(reinterpret_cast<const unsigned short*>(frame.data()), 24, shorts.data(), nullptr,
+                                    G7231_TRUE);
+         }},
+        {"decode float",
+         [&] {
+             return c->DecodeFFrame(reinterpret_cast<const unsigned short*>(frame.data()), 24, decoded.data(), nullptr,
+                                    G7231_TRUE);
+         }},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(0, k.call());
+        EXPECT_EQ(Bytes(24, 0), frame);
+        EXPECT_EQ(std::vector<short>(240, 0x1234), shorts);
+        EXPECT_EQ(std::vector<float>(240, 7.0f), decoded);
+    }
 }
 
 TEST(G7231Coder, ResetFloatFormsAndConversions)

@@ -13,6 +13,7 @@
 
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/TrvAudioGIPSChannel.h"
+#include "player/audio/TrvAudioGIPSExternal.h"
 #include "player/audio/tests/GIPSKitDouble.h"
 
 using kit_double::Kit;
@@ -589,6 +590,36 @@ TEST(TrvAudioGIPSChannelPumps, PlaybackAndRecordStepsThroughAlsa)
     ASSERT_GE(recorded.size(), 80u);
     for (size_t i = 0; i < 80; ++i)
         EXPECT_EQ(recorded[i], static_cast<int16_t>(i * 7)) << i;
+}
+
+// An 8-bit playback format: the kit still fills 16-bit samples, 80 of them
+// a step, into the pump's buffer (the address checker sees any overrun);
+// the channel then has nothing it can convert, so the device gets nothing.
+TEST(TrvAudioGIPSChannelPumps, AnEightBitFormatHoldsTheKitsSixteenBitSamples)
+{
+    using namespace trvae_test;
+    constexpr int kDefaultPcm = 0x200;
+    WriteFile(PlayFile(), "");
+    Kit kit;
+    kit_double::Current() = &kit;
+    {
+        CTrvAudioGIPSChannel driver(0, kit_double::Binding(1));
+        driver.SetSyncThreadID(TrvAudioThreadID());
+        ASSERT_NE(kit.soundCard, nullptr);
+        driver.SetDevices(kDefaultPcm, kDefaultPcm);
+        kit.soundCard->initPlayback();
+        CTrvAudioChannel* channel = static_cast<CTrvAudioGIPSExternal*>(kit.soundCard)->GetChannel();
+        ASSERT_NE(channel, nullptr);
+        channel->InitPlayback(1, 8000, 8);
+        kit.soundCard->startPlayback();
+        ASSERT_EQ(driver.CreatePlaybackChannel(1), 1u);
+        driver.StartPlayback(0);
+        EXPECT_TRUE(WaitFor([&] { return kit.playCalls.load() >= 5; }));
+        EXPECT_EQ(kit.playSamples.load(), 80);
+        kit.soundCard->stopPlayback();
+    }
+    kit_double::Current() = nullptr;
+    EXPECT_EQ(ReadFile(PlayFile()), "");
 }
 
 TEST(TrvAudioGIPSChannelPumps, APumpThatCannotRunEndsTheStartWait)
