@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/TrvAudioDevice.h"
@@ -232,8 +233,31 @@ TEST(TrvAudioDevice, ReadLinkEndsOnACycle)
     char real[4096];
     ASSERT_NE(realpath(dir.c_str(), real), nullptr);
     EXPECT_STREQ(out, real);
-    EXPECT_EQ(ReadLink(c.c_str(), out, 2), 0);
     EXPECT_EQ(ReadLink(nullptr, out, 10), 0);
+
+    // A size that does not hold the resolved path and its end: nothing is
+    // written, not even within the size.
+    const int need = static_cast<int>(std::strlen(real)) + 1;
+    struct Case
+    {
+        const char* name;
+        int size;
+        int result;
+    } const kCases[] = {
+        {"one byte", 1, 0},       {"two bytes", 2, 0},    {"four bytes", 4, 0},
+        {"one short", need - 1, 0}, {"exactly", need, 1}, {"more", need + 8, 1},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        std::vector<char> buf(static_cast<size_t>(need) + 16, '\xA5');
+        EXPECT_EQ(ReadLink(c.c_str(), buf.data(), k.size), k.result);
+        const size_t written = k.result ? static_cast<size_t>(need) : 0;
+        if (k.result) {
+            EXPECT_STREQ(buf.data(), real);
+        }
+        for (size_t i = written; i < buf.size(); ++i)
+            ASSERT_EQ(buf[i], '\xA5') << i;
+    }
     unlink(a.c_str());
     unlink(b.c_str());
     unlink(c.c_str());
