@@ -10,9 +10,11 @@ extern "C" {
 struct TrvTraceRecord
 {
     char entry[16];   // "ERROR", "WARN", "INFO", "DEBUG" or "RAW"
-    char module[32];  // module argument ("" for RAW)
+    char module[32];  // module argument
     char format[16];  // format argument ("" for RAW)
     char text[2048];  // the formatted line
+    int level;        // RAW's level and flags arguments (0 for the others)
+    int flags;
 };
 typedef struct TrvTraceRecord TrvTraceRecord;
 

@@ -12,10 +12,11 @@ constexpr size_t kMaxLine = 4096;
 
 // The entry points are C functions: a line the sink cannot keep (memory
 // running out) is lost, and nothing is thrown at the caller.
-int SinkCaught(const char* entry, const char* module, const char* format, const char* text)
+int SinkCaught(const char* entry, const char* module, const char* format, const char* text, int level = 0,
+               int flags = 0)
 {
     try {
-        return TrvTraceSink(entry, module, format, text);
+        return TrvTraceSink(entry, module, format, text, level, flags);
     } catch (...) {
         return -1;
     }
@@ -47,7 +48,7 @@ TRV_DEFINE_ENTRY(TRVINFO2, "INFO")
 TRV_DEFINE_ENTRY(TRVWARN2, "WARN")
 TRV_DEFINE_ENTRY(TRVERROR2, "ERROR")
 
-int TRVTRACERAW(const char* text)
+int TRVTRACERAW(int level, const char* module, int flags, const char* text)
 {
-    return SinkCaught("RAW", "", "", text ? text : "");
+    return SinkCaught("RAW", module ? module : "", "", text ? text : "", level, flags);
 }

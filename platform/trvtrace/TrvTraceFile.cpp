@@ -113,7 +113,8 @@ int TraceFileFor(const char* path)
 
 }  // namespace
 
-int TrvTraceSink(const char* entry, const char* module, const char* /*format*/, const char* text)
+int TrvTraceSink(const char* entry, const char* module, const char* /*format*/, const char* text, int /*level*/,
+                 int /*flags*/)
 {
     const char* path = std::getenv("TRVTRACE_FILE");
     if (!path || !*path)
@@ -133,8 +134,14 @@ int TrvTraceSink(const char* entry, const char* module, const char* /*format*/, 
     line += stamp;
     line += entry;
     line += ' ';
-    line += *module ? module : "-";
+    // A raw line names its module in its text, as "module: text".
+    const bool raw = std::strcmp(entry, "RAW") == 0;
+    line += *module && !raw ? module : "-";
     line += ' ';
+    if (raw && *module) {
+        line += module;
+        line += ": ";
+    }
     line += text;
     line += '\n';
 

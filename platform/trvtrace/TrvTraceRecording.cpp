@@ -25,10 +25,12 @@ void CopyCut(char (&dst)[N], const char* src)
 
 }  // namespace
 
-int TrvTraceSink(const char* entry, const char* module, const char* format, const char* text)
+int TrvTraceSink(const char* entry, const char* module, const char* format, const char* text, int level, int flags)
 {
     TrvTraceRecord r;
     std::memset(&r, 0, sizeof(r));
+    r.level = level;
+    r.flags = flags;
     CopyCut(r.entry, entry);
     CopyCut(r.module, module);
     CopyCut(r.format, format);

@@ -423,9 +423,7 @@ int CTrvUnifiedTrace::InfoTrace(const char* text)
 {
     if (!m_pfnRaw)
         return 0;
-    char achLine[1100];
-    std::snprintf(achLine, sizeof(achLine), "RvnAudio: %s", text ? text : "");
-    m_pfnRaw(achLine);
+    m_pfnRaw(2, "RvnAudio", 0, text ? text : "");
     return 1;
 }
 

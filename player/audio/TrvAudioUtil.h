@@ -177,7 +177,7 @@ public:
     int InfoTrace(const char* text);
 
 private:
-    typedef int (*PFN_TRACE_RAW)(const char* text);
+    typedef int (*PFN_TRACE_RAW)(int level, const char* module, int flags, const char* text);
     void* m_hLib = nullptr;
     PFN_TRACE_RAW m_pfnRaw = nullptr;
 };

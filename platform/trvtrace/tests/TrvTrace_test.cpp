@@ -38,7 +38,7 @@ bool HasStamp(const std::string& line)
 }
 
 typedef int (*EntryFn)(const char*, const char*, ...);
-typedef int (*RawFn)(const char*);
+typedef int (*RawFn)(int, const char*, int, const char*);
 
 struct Library
 {
@@ -102,16 +102,21 @@ TEST_F(TrvTraceFile, AppendsOneStampedLinePerCall)
     }
     RawFn raw = m_lib.Get<RawFn>("TRVTRACERAW");
     ASSERT_NE(raw, nullptr);
-    EXPECT_EQ(raw("raw text"), 0);
+    EXPECT_EQ(raw(2, "", 0, "raw text"), 0);
+    EXPECT_EQ(raw(2, "RvnAudio", 0, "module text"), 0);
+    EXPECT_EQ(raw(2, nullptr, 0, nullptr), 0);
 
     const std::vector<std::string> lines = Lines();
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 7u);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(kCases[i].entry);
         EXPECT_TRUE(HasStamp(lines[i])) << lines[i];
         EXPECT_EQ(lines[i].substr(24), std::string(kCases[i].level) + " UNIX " + kCases[i].entry + " n=5");
     }
     EXPECT_EQ(lines[4].substr(24), "RAW - raw text");
+    // A raw line's module leads its text.
+    EXPECT_EQ(lines[5].substr(24), "RAW - RvnAudio: module text");
+    EXPECT_EQ(lines[6].substr(24), "RAW - ");
 
     struct stat st;
     ASSERT_EQ(stat(m_file.c_str(), &st), 0);
@@ -131,7 +136,7 @@ TEST_F(TrvTraceFile, ALineWithoutMemoryIsLostWithoutThrowing)
     int rvRaw = 0;
     const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
         rvInfo = info("UNIX", "%s", "lost");
-        rvRaw = raw("lost too");
+        rvRaw = raw(2, "RvnAudio", 0, "lost too");
     });
     EXPECT_FALSE(run.bThrown);
     EXPECT_TRUE(run.bFailed);
@@ -301,16 +306,21 @@ TEST(TrvTraceDouble, RecordsEveryEntryFromEveryThread)
     client.Clear();
 
     lib.Get<EntryFn>("TRVDEBUG2")("Engine", "%s=%d", "n", 1);
-    lib.Get<RawFn>("TRVTRACERAW")("raw");
+    lib.Get<RawFn>("TRVTRACERAW")(2, "RvnAudio", 7, "raw");
     std::vector<TrvTraceRecord> got = client.Records();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_STREQ(got[0].entry, "DEBUG");
     EXPECT_STREQ(got[0].module, "Engine");
     EXPECT_STREQ(got[0].format, "%s=%d");
     EXPECT_STREQ(got[0].text, "n=1");
+    EXPECT_EQ(got[0].level, 0);
+    EXPECT_EQ(got[0].flags, 0);
     EXPECT_STREQ(got[1].entry, "RAW");
-    EXPECT_STREQ(got[1].module, "");
+    EXPECT_STREQ(got[1].module, "RvnAudio");
+    EXPECT_STREQ(got[1].format, "");
     EXPECT_STREQ(got[1].text, "raw");
+    EXPECT_EQ(got[1].level, 2);
+    EXPECT_EQ(got[1].flags, 7);
     EXPECT_EQ(client.Records("DEBUG", "Engine").size(), 1u);
     EXPECT_TRUE(client.Contains("raw"));
 

@@ -70,7 +70,11 @@ TEST_F(TrvAudioTraceTest, LibraryTakesMessagesUntilTheFileExists)
     ASSERT_EQ(lib.Count(), 1);
     TrvTraceRecord r;
     ASSERT_TRUE(lib.Get(0, &r));
-    EXPECT_NE(std::string(r.text).find("Unit::Call ===> value = 42"), std::string::npos);
+    EXPECT_STREQ(r.entry, "RAW");
+    EXPECT_EQ(r.level, 2);
+    EXPECT_STREQ(r.module, "RvnAudio");
+    EXPECT_EQ(r.flags, 0);
+    EXPECT_STREQ(r.text, "Unit::Call ===> value = 42");
     struct stat st;
     EXPECT_NE(stat(m_file.c_str(), &st), 0);
 
