@@ -429,11 +429,10 @@ int CTrvUnifiedTrace::InfoTrace(const char* text)
 
 namespace {
 
-CTrvUnifiedTrace& UnifiedTrace()
-{
-    static CTrvUnifiedTrace s_trace;
-    return s_trace;
-}
+// Bound as the module is loaded and let go as it is unloaded. Its fields
+// are zero before the binding and after the unbinding, so a trace made by
+// another object's construction or destruction goes to the file.
+CTrvUnifiedTrace g_unifiedTrace;
 
 // The runtime home: the base home variable, else the private per-user folder.
 bool TraceHome(char* lpszBuf, size_t nSize)
@@ -496,7 +495,7 @@ int trvaudio::OX_TRACE(int level, const char* format, ...)
     if (achFile[0])
         fd = open(achFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        if (UnifiedTrace().InfoTrace(achMsg))
+        if (g_unifiedTrace.InfoTrace(achMsg))
             return 1;
         if (!achFile[0])
             return 0;
