@@ -56,8 +56,14 @@ public:
     long Playback(unsigned char* data, unsigned long len);
     long Record(unsigned char* data, unsigned long len);
 
-    TRV_AUDIO_FORMAT GetPlaybackFormat() const { return m_PlaybackChannelInfo.Format; }
-    TRV_AUDIO_FORMAT GetRecordFormat() const { return m_RecordChannelInfo.Format; }
+    // The side's running flag: set by its start, cleared by its stop.
+    int IsRunning(int bPlayback) const
+    {
+        return bPlayback ? m_PlaybackChannelInfo.bRunning : m_RecordChannelInfo.bRunning;
+    }
+    // The formats asked for (InitPlayback, InitRecord).
+    const TRV_AUDIO_FORMAT* GetPlaybackFormat() const { return &m_PlaybackChannelInfo.Format; }
+    const TRV_AUDIO_FORMAT* GetRecordFormat() const { return &m_RecordChannelInfo.Format; }
     // What the open device accepted.
     TRV_AUDIO_FORMAT GetPlaybackDeviceFormat() const { return m_PlaybackChannelInfo.ActFormat; }
     TRV_AUDIO_FORMAT GetRecordDeviceFormat() const { return m_RecordChannelInfo.ActFormat; }

@@ -325,7 +325,7 @@ void CTrvAudioGIPSChannel::ExternalPlayback()
 {
     if (!m_pPlaybackChannelInfoList || !m_pGIPSVoiceHardware || !m_pChannel)
         return;
-    const TRV_AUDIO_FORMAT fmt = m_pChannel->GetPlaybackFormat();
+    const TRV_AUDIO_FORMAT fmt = *m_pChannel->GetPlaybackFormat();
     const int nSamples = fmt.nChannels * fmt.nRates / 100;
     const int nBytes = fmt.nBits * nSamples / 8;
     if (nSamples <= 0 || nBytes <= 0)
@@ -353,7 +353,7 @@ void CTrvAudioGIPSChannel::ExternalRecord()
 {
     if (!m_pGIPSVoiceHardware || !m_pChannel)
         return;
-    const TRV_AUDIO_FORMAT fmt = m_pChannel->GetRecordFormat();
+    const TRV_AUDIO_FORMAT fmt = *m_pChannel->GetRecordFormat();
     const int nBytes = fmt.nChannels * fmt.nRates * fmt.nBits / 800;
     if (nBytes <= 0)
         return;

@@ -456,6 +456,42 @@ TEST(TrvAudioChannelOss, RecordFromASlowerDevice)
     g_ossBits = 0;
 }
 
+TEST(TrvAudioChannelOss, EachSideRunsFromItsStartToItsStop)
+{
+    ScopedBackend be;
+    InstallChanOss(be);
+    CTrvAudioChannel ch;
+    ch.SetDevices(kOss, kOss);
+    ch.InitPlayback(2, 16000, 16);
+    ch.InitRecord(1, 11025, 8);
+    const TRV_AUDIO_FORMAT* play = ch.GetPlaybackFormat();
+    const TRV_AUDIO_FORMAT* rec = ch.GetRecordFormat();
+    ASSERT_TRUE(play && rec);
+    EXPECT_EQ(play->nChannels, 2);
+    EXPECT_EQ(play->nRates, 16000);
+    EXPECT_EQ(play->nBits, 16);
+    EXPECT_EQ(rec->nChannels, 1);
+    EXPECT_EQ(rec->nRates, 11025);
+    EXPECT_EQ(rec->nBits, 8);
+
+    EXPECT_EQ(ch.IsRunning(1), 0);
+    EXPECT_EQ(ch.IsRunning(0), 0);
+    ch.StartPlayback();
+    EXPECT_EQ(ch.IsRunning(1), 1);
+    EXPECT_EQ(ch.IsRunning(0), 0);
+    ch.StartRecord();
+    EXPECT_EQ(ch.IsRunning(0), 1);
+    ch.StopPlayback();
+    EXPECT_EQ(ch.IsRunning(1), 0);
+    EXPECT_EQ(ch.IsRunning(0), 1);
+    ch.StopRecord();
+    EXPECT_EQ(ch.IsRunning(0), 0);
+    // The pointers follow a later request.
+    ch.InitPlayback(1, 8000, 16);
+    EXPECT_EQ(play->nChannels, 1);
+    EXPECT_EQ(play->nRates, 8000);
+}
+
 TEST(TrvAudioChannelDevice, NoDeviceFails)
 {
     CTrvAudioChannel ch;
