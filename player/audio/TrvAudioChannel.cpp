@@ -505,7 +505,7 @@ unsigned long CTrvAudioChannel::Transfer(int bPlayback, unsigned char* p, unsign
             }
             trvaudio::Sleep(kTryMs);
         }
-        return frames * nFrameBytes + left % nFrameBytes;
+        return frames * nFrameBytes;
     }
     if (bPlayback && !WaitForOSSSpace(left))
         return left;

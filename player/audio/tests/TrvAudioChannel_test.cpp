@@ -235,6 +235,34 @@ TEST(TrvAudioChannelAlsa, UnderrunPrepareAndPartialWrites)
     EXPECT_EQ(Samples(reinterpret_cast<const unsigned char*>(g_written.data()), g_written.size()), block);
 }
 
+// A block that ends in part of a frame: what is left undone counts whole
+// frames only, so the part is in what Playback reports moved.
+TEST(TrvAudioChannelAlsa, APartFrameIsNotCountedAsLeft)
+{
+    struct Case
+    {
+        const char* name;
+        bool takesNone;
+        long result;
+    } const kCases[] = {{"device takes every frame", false, 5}, {"device takes none", true, 1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedBackend be;
+        if (c.takesNone)
+            be->pcm_writei = [](snd_pcm_t*, const void*, snd_pcm_uframes_t) -> snd_pcm_sframes_t { return -EAGAIN; };
+        be.Install();
+        CTrvAudioChannel ch;
+        ch.SetDevices(kAlsaDefault, kAlsaDefault);
+        ch.InitPlayback(2, 8000, 16);
+        ch.StartPlayback();
+        ASSERT_EQ(ch.GetPlaybackDeviceFormat().nChannels, 2);
+        ASSERT_EQ(ch.GetPlaybackDeviceFormat().nBits, 16);
+        unsigned char block[5] = {1, 2, 3, 4, 5};
+        EXPECT_EQ(ch.Playback(block, sizeof(block)), c.result);
+        ch.StopPlayback();
+    }
+}
+
 // Every parameter call the device refuses is traced by its name, the exact
 // channel and rate calls too, and the opening goes on with the nearest
 // values; the channel writes no line of its own for the steps.
