@@ -138,15 +138,11 @@ public:
     static void* ExternalRecordThread(void* driver);
 
 private:
-    // One pump's thread and its flags.
-    struct Pump
+    // What a pump's thread needs beside its handle and running flag.
+    struct PumpState
     {
-        pthread_t ThreadID{};
-        int32_t bThread = 0;                        // a thread was started and not yet joined
-        std::atomic<int32_t> bRunning{0};           // set by the loop when it runs
-        std::atomic<int32_t> bEnded{0};             // set by the thread when it ends
-        std::atomic<int32_t> bStop{0};              // asked to stop
-        std::atomic<uint32_t> dwThreadID{0};        // the thread's identifier, as traced
+        int32_t bThread = 0;               // a thread was started and not yet joined
+        std::atomic<int32_t> bEnded{0};    // set by the thread when it ends
     };
 
     static unsigned long IndicatorOf(uint32_t level);
@@ -161,8 +157,9 @@ private:
     // Keeps the playing flag the pumps read in step with the table.
     void UpdatePlaying();
     bool BuildCodecList();
-    void StartPump(Pump& pump, void* (*entry)(void*), const char* pchName, const char* pchField);
-    void StopPump(Pump& pump, const char* pchRunningField);
+    void StartPump(pthread_t& threadID, std::atomic<int32_t>& bRunning, PumpState& state, void* (*entry)(void*),
+                   const char* pchName, const char* pchField);
+    void StopPump(pthread_t& threadID, std::atomic<int32_t>& bRunning, PumpState& state, const char* pchRunningField);
     void ExternalPlayback();
     void ExternalRecord();
 
@@ -221,8 +218,14 @@ private:
     CTrvAudioGIPSExternal* m_pGIPSExternal = nullptr;
     CTrvAudioChannel* m_pChannel = nullptr;
     const int32_t m_bExternalSoundCard;
-    Pump m_PlaybackPump;
-    Pump m_RecordPump;
+    // The pumps: a loop runs while its flag is set (by the loop as it starts;
+    // cleared to end it).
+    pthread_t m_PlaybackThreadID{};
+    std::atomic<int32_t> m_bPlaybackThreadRunning{0};
+    pthread_t m_RecordThreadID{};
+    std::atomic<int32_t> m_bRecordThreadRunning{0};
+    PumpState m_PlaybackPump;
+    PumpState m_RecordPump;
     CTrvAudioCriticalSection m_SpeakerVolumeLock;
     CTrvAudioCriticalSection m_MicrophoneVolumeLock;
     CTrvAudioCriticalSection m_PlaybackMuteLock;

@@ -23,7 +23,6 @@ constexpr int kCodecILBC = 11;
 constexpr int kCodecISAC = 10;
 constexpr int32_t kISACSendRate = 20480;
 
-constexpr int kPumpStartWaitMs = 1000;
 constexpr int kPumpPollMs = 5;
 
 }  // namespace
@@ -245,65 +244,68 @@ unsigned long CTrvAudioGIPSChannel::GetRecordIndicatorVolume()
 
 // ---- external sound-card pumps ----
 
-void CTrvAudioGIPSChannel::StartPump(Pump& pump, void* (*entry)(void*), const char* pchName, const char* pchField)
+void CTrvAudioGIPSChannel::StartPump(pthread_t& threadID, std::atomic<int32_t>& bRunning, PumpState& state,
+                                     void* (*entry)(void*), const char* pchName, const char* pchField)
 {
-    if (!m_bExternalSoundCard || pump.bRunning || pump.bThread)
+    if (!m_bExternalSoundCard || bRunning || state.bThread)
         return;
-    pump.bStop = 0;
-    pump.bEnded = 0;
-    const int rc = pthread_create(&pump.ThreadID, nullptr, entry, this);
+    state.bEnded = 0;
+    const int rc = pthread_create(&threadID, nullptr, entry, this);
     if (rc != 0) {
         OX_TRACE(0, "CTrvAudioGIPSChannel::%s ===> %s, errno = %d", pchName, pchField, rc);
         return;
     }
-    pump.bThread = 1;
-    // A loop that lacks what it needs ends without running: that ends the
-    // wait too, and so does a start that takes longer than a second.
-    for (int waited = 0; !pump.bRunning && !pump.bEnded && waited < kPumpStartWaitMs; waited += kPumpPollMs)
+    state.bThread = 1;
+    OX_TRACE(0, "CTrvAudioGIPSChannel::%s ===> %s = %d", pchName, pchField,
+             static_cast<int>(static_cast<uintptr_t>(threadID)));
+    // Until the loop runs; a loop that lacks what it needs ends without
+    // running, which ends the wait too. Once the wait is over the flag is
+    // the loop's, so a stop that clears it is never overtaken by the loop's
+    // own setting.
+    while (!bRunning && !state.bEnded)
         trvaudio::Sleep(kPumpPollMs);
-    OX_TRACE(0, "CTrvAudioGIPSChannel::%s ===> %s = %d", pchName, pchField, static_cast<int>(pump.dwThreadID.load()));
-    if (!pump.bRunning && pump.bEnded) {
-        pthread_join(pump.ThreadID, nullptr);
-        pump.bThread = 0;
+    if (!bRunning && state.bEnded) {
+        pthread_join(threadID, nullptr);
+        state.bThread = 0;
     }
 }
 
-void CTrvAudioGIPSChannel::StopPump(Pump& pump, const char* pchRunningField)
+void CTrvAudioGIPSChannel::StopPump(pthread_t& threadID, std::atomic<int32_t>& bRunning, PumpState& state,
+                                    const char* pchRunningField)
 {
-    pump.bStop = 1;
-    if (pump.bThread) {
-        pthread_join(pump.ThreadID, nullptr);
-        pump.bThread = 0;
-        if (pump.bRunning)
+    // Clearing the flag ends the loop; then the thread is joined.
+    const int32_t bWasRunning = bRunning.exchange(0);
+    if (state.bThread) {
+        pthread_join(threadID, nullptr);
+        state.bThread = 0;
+        if (bWasRunning)
             OX_TRACE(0, "CTrvAudioGIPSChannel::DestroyExternalThread ===> %s = %d", pchRunningField, 0);
     }
-    pump.bRunning = 0;
-    pump.ThreadID = pthread_t{};
+    threadID = pthread_t{};
 }
 
 void CTrvAudioGIPSChannel::CreateExternalPlaybackThread()
 {
-    StartPump(m_PlaybackPump, &CTrvAudioGIPSChannel::ExternalPlaybackThread, "CreateExternalPlaybackThread",
-              "m_PlaybackThreadID");
+    StartPump(m_PlaybackThreadID, m_bPlaybackThreadRunning, m_PlaybackPump, &CTrvAudioGIPSChannel::ExternalPlaybackThread,
+              "CreateExternalPlaybackThread", "m_PlaybackThreadID");
 }
 
 void CTrvAudioGIPSChannel::CreateExternalRecordThread()
 {
-    StartPump(m_RecordPump, &CTrvAudioGIPSChannel::ExternalRecordThread, "CreateExternalRecordThread",
-              "m_RecordThreadID");
+    StartPump(m_RecordThreadID, m_bRecordThreadRunning, m_RecordPump, &CTrvAudioGIPSChannel::ExternalRecordThread,
+              "CreateExternalRecordThread", "m_RecordThreadID");
 }
 
 void CTrvAudioGIPSChannel::DestroyExternalThread()
 {
-    StopPump(m_RecordPump, "m_bRecordThreadRunning");
-    StopPump(m_PlaybackPump, "m_bPlaybackThreadRunning");
+    StopPump(m_RecordThreadID, m_bRecordThreadRunning, m_RecordPump, "m_bRecordThreadRunning");
+    StopPump(m_PlaybackThreadID, m_bPlaybackThreadRunning, m_PlaybackPump, "m_bPlaybackThreadRunning");
 }
 
 void* CTrvAudioGIPSChannel::ExternalPlaybackThread(void* driver)
 {
     if (driver) {
         auto* self = static_cast<CTrvAudioGIPSChannel*>(driver);
-        self->m_PlaybackPump.dwThreadID = TrvAudioThreadID();
         self->ExternalPlayback();
         self->m_PlaybackPump.bEnded = 1;
     }
@@ -314,7 +316,6 @@ void* CTrvAudioGIPSChannel::ExternalRecordThread(void* driver)
 {
     if (driver) {
         auto* self = static_cast<CTrvAudioGIPSChannel*>(driver);
-        self->m_RecordPump.dwThreadID = TrvAudioThreadID();
         self->ExternalRecord();
         self->m_RecordPump.bEnded = 1;
     }
@@ -332,8 +333,8 @@ void CTrvAudioGIPSChannel::ExternalPlayback()
         return;
     // Room for 16-bit samples whatever the byte count of the format.
     std::vector<int16_t> buffer(static_cast<size_t>(nSamples) + static_cast<size_t>(nBytes) / 2 + 1);
-    m_PlaybackPump.bRunning = 1;
-    while (m_PlaybackPump.bRunning && !m_PlaybackPump.bStop) {
+    m_bPlaybackThreadRunning = 1;
+    while (m_bPlaybackThreadRunning) {
         if (!m_bAnyPlaying || m_bPlaybackMute) {
             trvaudio::Sleep(kPumpPollMs);
             continue;
@@ -358,8 +359,8 @@ void CTrvAudioGIPSChannel::ExternalRecord()
     if (nBytes <= 0)
         return;
     std::vector<int16_t> buffer(static_cast<size_t>(nBytes) / 2 + 1);
-    m_RecordPump.bRunning = 1;
-    while (m_RecordPump.bRunning && !m_RecordPump.bStop) {
+    m_bRecordThreadRunning = 1;
+    while (m_bRecordThreadRunning) {
         if (!m_bRecordStarted || m_bRecordMute) {
             trvaudio::Sleep(kPumpPollMs);
             continue;

@@ -624,6 +624,21 @@ TEST(TrvAudioGIPSChannelPumps, AnEightBitFormatHoldsTheKitsSixteenBitSamples)
 
 TEST(TrvAudioGIPSChannelPumps, APumpThatCannotRunEndsTheStartWait)
 {
+    // A playback format of no samples: the loop ends before it runs.
+    {
+        Kit kit;
+        kit_double::Current() = &kit;
+        CTrvAudioGIPSChannel driver(0, kit_double::Binding(1));
+        ASSERT_NE(kit.soundCard, nullptr);
+        kit.soundCard->initPlayback();
+        static_cast<CTrvAudioGIPSExternal*>(kit.soundCard)->GetChannel()->InitPlayback(0, 8000, 16);
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(driver.CreatePlaybackChannel(2), 2u);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_EQ(kit.playCalls.load(), 0);
+        kit_double::Current() = nullptr;
+    }
+
     Kit kit;
     kit.missing = {"hardware"};
     kit_double::Current() = &kit;
