@@ -185,7 +185,7 @@ void CTrvAudioGIPSChannel::LoadGIPSExternal()
 {
     m_pGIPSExternal = new (std::nothrow) CTrvAudioGIPSExternal();
     if (!m_pGIPSExternal) {
-        OX_TRACE(0, "CTrvAudioGIPSChannel::LoadGIPSExternal ===> m_pGIPSExternal, errno = %d", ENOMEM);
+        OX_TRACE(0, "CTrvAudioGIPSChannel::LoadGIPSExternal ===> m_pGIPSExternal, errno = %d", errno);
         return;
     }
     if (m_bExternalSoundCard && m_pGIPSVoiceHardware &&

@@ -215,7 +215,7 @@ int CTrvAudioGIPSChannel::SendPacket(int, const void* data, int len)
     AUDIO_DATA* pNode = new (std::nothrow) AUDIO_DATA();
     unsigned char* pData = (pNode && len > 0) ? new (std::nothrow) unsigned char[static_cast<size_t>(len)] : nullptr;
     if (!pNode || (len > 0 && (!pData || !data))) {
-        OX_TRACE(0, "CTrvAudioGIPSChannel::SendPacket ===> errno = %d", data ? ENOMEM : EINVAL);
+        OX_TRACE(0, "CTrvAudioGIPSChannel::SendPacket ===> errno = %d", errno);
         delete[] pData;
         delete pNode;
         return 0;

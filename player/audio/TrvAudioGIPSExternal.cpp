@@ -23,7 +23,7 @@ int TrvAudioLevelToVolume(int level)
 CTrvAudioGIPSExternal::CTrvAudioGIPSExternal() : m_pChannel(new (std::nothrow) CTrvAudioChannel())
 {
     if (!m_pChannel)
-        OX_TRACE(0, "CTrvAudioGIPSExternal::CTrvAudioGIPSExternal ===> m_pChannel, errno = %d", ENOMEM);
+        OX_TRACE(0, "CTrvAudioGIPSExternal::CTrvAudioGIPSExternal ===> m_pChannel, errno = %d", errno);
 }
 
 CTrvAudioGIPSExternal::~CTrvAudioGIPSExternal()

@@ -556,7 +556,7 @@ void GetHomeDirectory(char** out)
     const bool bSlash = nLen > 0 && lpszHome[nLen - 1] == '/';
     char* p = new (std::nothrow) char[nLen + 2];
     if (!p) {
-        OX_TRACE(1, "GetHomeDirectory ===> errno = %d", ENOMEM);
+        OX_TRACE(1, "GetHomeDirectory ===> errno = %d", errno);
         return;
     }
     std::memcpy(p, lpszHome, nLen);
