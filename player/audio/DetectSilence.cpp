@@ -65,11 +65,11 @@ int CDetectSilence::ProcessDS(uint32_t value)
     if (m_dwSignalFrames + m_dwSilenceFrames > m_dwWindow) {
         if (m_dwSignalFrames >= m_dwWindow) {
             const uint32_t delta = (signalMinimum - levelThreshold) >> 2;
-            OX_TRACE(1, "[CDetectSilence] - delta = %d, signalMinimum = %d, levelThreshold = %d\n",
+            OX_TRACE(1, "[CDetectSilence] - delta = %d, signalMinimum = %d, levelThreshold = %d",
                      static_cast<int>(delta), static_cast<int>(signalMinimum), static_cast<int>(levelThreshold));
             if (delta != 0) {
                 levelThreshold += delta;
-                OX_TRACE(1, "[CDetectSilence] - New levelThreshold = %d\n", static_cast<int>(levelThreshold));
+                OX_TRACE(1, "[CDetectSilence] - New levelThreshold = %d", static_cast<int>(levelThreshold));
             }
             if (levelThreshold > 100)
                 levelThreshold /= 4;

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "audio/codecs/G711.h"
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "player/audio/DetectSilence.h"
 #include "player/audio/tests/CodecTestTools.h"
+#include "testing/TestAtScopeEnd.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -200,4 +204,42 @@ TEST(DetectSilence, VerdictsAndThreshold)
     const short frame[240] = {-32768, 100};
     EXPECT_EQ((32768u + 100u) / 240u, ds.GetAverageSignalLevel(frame));
     EXPECT_EQ(0u, ds.GetAverageSignalLevel(nullptr));
+}
+
+// The threshold's lines are whole lines: the trace ends each itself, so a
+// line that ended in its own newline would leave an empty one after it.
+TEST(DetectSilence, ThresholdLinesEndWithoutTheirOwnNewline)
+{
+    // A home without the day's trace file: the lines go to the trace library.
+    CTestTempFolder home("silence_trace_");
+    const char* old = getenv("TORVA_MS_HOME");
+    const bool hadHome = old != nullptr;
+    const std::string oldHome = old ? old : "";
+    const TestAtScopeEnd restore([&] {
+        if (hadHome)
+            setenv("TORVA_MS_HOME", oldHome.c_str(), 1);
+        else
+            unsetenv("TORVA_MS_HOME");
+    });
+    setenv("TORVA_MS_HOME", home.Path().c_str(), 1);
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+
+    CDetectSilence up;
+    for (int i = 0; i < 17; i++)
+        up.ProcessDS(20000);
+    int delta = 0, threshold = 0;
+    for (const TrvTraceRecord& r : trace.Records()) {
+        const std::string text = r.text;
+        if (text.find("[CDetectSilence] - delta = ") != std::string::npos)
+            ++delta;
+        else if (text.find("[CDetectSilence] - New levelThreshold = ") != std::string::npos)
+            ++threshold;
+        else
+            continue;
+        EXPECT_NE(text.back(), '\n') << text;
+    }
+    EXPECT_EQ(delta, 1);
+    EXPECT_EQ(threshold, 1);
 }
