@@ -159,8 +159,9 @@ int cG7231Codec2k::EncodeFFrame(const unsigned short* samples, int count, unsign
 {
     if (!samples || !out || !outLen)
         return 0;
+    // A short count replaces the frame's first samples; the rest stay from
+    // the previous frame (the frame is zero when the coder is made).
     const int n = std::clamp(count, 0, kG7231FrameSamples);
-    std::memset(m_aEncIn, 0, sizeof(m_aEncIn));
     std::memcpy(m_aEncIn, samples, static_cast<size_t>(n) * sizeof(short));
     return Coder(out, outLen);
 }

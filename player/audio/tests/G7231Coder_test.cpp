@@ -302,6 +302,47 @@ TEST(G7231Coder, ShortFramesNeverReachTheDecoder)
     EXPECT_EQ(0, none.Coder(pcm, out));
 }
 
+// A short count replaces only the first samples of the frame: the rest are
+// the previous frame's, and before any frame they are silence.
+TEST(G7231Coder, AShortCountKeepsThePreviousFramesTail)
+{
+    std::vector<int16_t> first(240), second(240);
+    for (int i = 0; i < 240; i++) {
+        first[i] = static_cast<int16_t>(6000 * std::sin(2 * M_PI * 450 * i / 8000.0));
+        second[i] = static_cast<int16_t>(9000 * std::sin(2 * M_PI * 700 * i / 8000.0 + 1));
+    }
+    struct Case
+    {
+        const char* name;
+        int count;
+    } const kCases[] = {{"100 samples", 100}, {"1 sample", 1}, {"239 samples", 239}, {"none", 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CoderHolder shortCount(G7231_RATE_63), whole(G7231_RATE_63);
+        Bytes a, b;
+        ASSERT_EQ(1, EncodeOne(shortCount.coder, first.data(), &a));
+        ASSERT_EQ(1, EncodeOne(whole.coder, first.data(), &b));
+        ASSERT_TRUE(a == b);
+        std::vector<int16_t> merged(first);
+        std::copy(second.begin(), second.begin() + c.count, merged.begin());
+        Bytes got(24), want;
+        unsigned int len = 0;
+        ASSERT_EQ(1, shortCount.coder->EncodeFFrame(reinterpret_cast<const unsigned short*>(second.data()), c.count,
+                                                    got.data(), &len));
+        ASSERT_EQ(1, EncodeOne(whole.coder, merged.data(), &want));
+        EXPECT_TRUE(got == want);
+    }
+    // Before any frame the tail is silence.
+    CoderHolder fresh(G7231_RATE_63), padded(G7231_RATE_63);
+    std::vector<int16_t> zeros(240, 0);
+    std::copy(second.begin(), second.begin() + 100, zeros.begin());
+    Bytes got(24), want;
+    unsigned int len = 0;
+    ASSERT_EQ(1, fresh.coder->EncodeFFrame(reinterpret_cast<const unsigned short*>(second.data()), 100, got.data(), &len));
+    ASSERT_EQ(1, EncodeOne(padded.coder, zeros.data(), &want));
+    EXPECT_TRUE(got == want);
+}
+
 // Without a place for the length every form gives 0 and writes nothing.
 TEST(G7231Coder, NoPlaceForTheLengthGivesNothing)
 {
