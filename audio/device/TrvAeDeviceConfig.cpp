@@ -180,8 +180,13 @@ void CTRVDeviceEnumerator::GetConfigDeviceInfo(TrvAEDeviceType type, int& nWaveI
 
 void CTRVDeviceEnumerator::SaveConfigDeviceInfo(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName)
 {
-    AppendConfig("SaveConfigDeviceInfo",
-                 std::string(DeviceKey(type)) + " = " + TrvAeHexText(nWaveID) + "," + strDeviceName + "\n");
+    // The form other meeting programs write and read: at least three
+    // hexadecimal digits, a comma and a space; the text is cut to 511
+    // characters and always ends its line.
+    char line[512];
+    std::snprintf(line, sizeof(line), "%s = %03x, %s", DeviceKey(type), static_cast<unsigned>(nWaveID),
+                  strDeviceName.c_str());
+    AppendConfig("SaveConfigDeviceInfo", std::string(line) + "\n");
 }
 
 BOOL CTRVDeviceEnumerator::CheckDevice(TrvAEDeviceType type, int& nWaveID)

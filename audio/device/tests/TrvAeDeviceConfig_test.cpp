@@ -57,7 +57,7 @@ TEST_F(TrvAeDeviceConfig, WrittenLinesAndReadBack)
     std::string name = "name";
     e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name);
     e->SaveConfigOption(1, 0, 1);
-    EXPECT_EQ(ReadFile(ConfigPath()), "Record = 0x310,name\nAGC = 1\nEC = 0\nNS = 1\n");
+    EXPECT_EQ(ReadFile(ConfigPath()), "Record = 310, name\nAGC = 1\nEC = 0\nNS = 1\n");
 
     int wave = 0;
     std::string got = "x";
@@ -83,7 +83,40 @@ TEST_F(TrvAeDeviceConfig, WrittenLinesAndReadBack)
     EXPECT_EQ(ReadFile(ConfigPath()), "");
     std::string zero = "z";
     e->SaveConfigDeviceInfo(TRVAE_DEVICE_RENDER, 0, zero);
-    EXPECT_EQ(ReadFile(ConfigPath()), "Playback = 0,z\n");
+    EXPECT_EQ(ReadFile(ConfigPath()), "Playback = 000, z\n");
+
+    // Saved lines as the other meeting programs write them, read back; a
+    // name too long for the line is cut and the line still ends.
+    struct Case
+    {
+        const char* name;
+        TrvAEDeviceType type;
+        int wave;
+        std::string device;
+        std::string line;
+    } const kCases[] = {
+        {"USB card", TRVAE_DEVICE_RENDER, 0x302, "USB Audio", "Playback = 302, USB Audio\n"},
+        {"OSS", TRVAE_DEVICE_CAPTURE, 0x400, "OSS", "Record = 400, OSS\n"},
+        {"default", TRVAE_DEVICE_RENDER, 0x100, "default", "Playback = 100, default\n"},
+        {"long name", TRVAE_DEVICE_RENDER, 0x310, std::string(600, 'n'),
+         "Playback = 310, " + std::string(511 - 16, 'n') + "\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        e->ClearConfig();
+        std::string device = c.device;
+        e->SaveConfigDeviceInfo(c.type, c.wave, device);
+        e->SaveConfigOption(0, 1, 0);
+        EXPECT_EQ(ReadFile(ConfigPath()), c.line + "AGC = 0\nEC = 1\nNS = 0\n");
+        e->GetConfigDeviceInfo(c.type, wave, got);
+        EXPECT_EQ(wave, c.wave);
+        EXPECT_EQ(got, c.line.substr(c.line.find(", ") + 2, c.line.size() - c.line.find(", ") - 3));
+    }
+    // The older form still reads.
+    WriteConfig("Playback = 0x302,Name\n");
+    e->GetConfigDeviceInfo(TRVAE_DEVICE_RENDER, wave, got);
+    EXPECT_EQ(wave, 0x302);
+    EXPECT_EQ(got, "Name");
 }
 
 TEST_F(TrvAeDeviceConfig, LineRulesOfTheReaders)
