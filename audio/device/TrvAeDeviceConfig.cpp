@@ -123,7 +123,7 @@ void CTRVDeviceEnumerator::AppendConfig(const char* pchOperation, const std::str
 {
     // The writers never create the file: ClearConfig does.
     const std::string strPath = ConfigFilePath();
-    if (access(strPath.c_str(), R_OK) != 0) {
+    if (access(strPath.c_str(), W_OK) != 0) {
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::" << pchOperation << " ===> access, errno = " << errno);
         return;
     }

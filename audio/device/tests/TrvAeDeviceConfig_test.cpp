@@ -4,6 +4,7 @@
 
 #include <linux/soundcard.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +220,28 @@ int CfgFakeIoctl(int fd, unsigned long request, void* arg)
     return ::ioctl(fd, request, arg);
 }
 }  // namespace
+
+TEST_F(TrvAeDeviceConfig, AReadOnlyFileIsNotWritten)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes a read-only file";
+    CTRVDeviceEnumerator* e = TheDeviceEnumerator();
+    e->ClearConfig();
+    std::string name = "kept";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_RENDER, 0x100, name);
+    const std::string before = ReadFile(ConfigPath());
+    ASSERT_EQ(chmod(ConfigPath().c_str(), 0400), 0);
+    TrvTraceDoubleClient trace;
+    trace.Clear();
+    std::string other = "other";
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, other);
+    e->SaveConfigOption(0, 0, 0);
+    EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::SaveConfigDeviceInfo ===> access, errno = 13"));
+    EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::SaveConfigOption ===> access, errno = 13"));
+    EXPECT_FALSE(trace.Contains("fopen"));
+    EXPECT_EQ(ReadFile(ConfigPath()), before);
+    ASSERT_EQ(chmod(ConfigPath().c_str(), 0600), 0);
+}
 
 TEST_F(TrvAeDeviceConfig, RememberedDevicesAndTheSearch)
 {
