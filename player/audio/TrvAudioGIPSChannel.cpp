@@ -253,9 +253,9 @@ void CTrvAudioGIPSChannel::SetDevices(int nWaveInID, int nWaveOutID)
 
 void CTrvAudioGIPSChannel::SetSyncThreadID(unsigned long threadId)
 {
-    if (m_dwThreadID.exchange(static_cast<uint32_t>(threadId)) == static_cast<uint32_t>(threadId))
-        return;
-    OX_TRACE(0, "CTrvAudioGIPSChannel::SetSyncThreadID ===> m_dwThreadID = %d", static_cast<int>(m_dwThreadID.load()));
+    const uint32_t dwThreadID = static_cast<uint32_t>(threadId);
+    m_dwThreadID = dwThreadID;
+    OX_TRACE(0, "CTrvAudioGIPSChannel::SetSyncThreadID ===> m_dwThreadID = %d", static_cast<int>(dwThreadID));
 }
 
 bool CTrvAudioGIPSChannel::SetPlayoutPrepare(GIPS_playoutPrepare* prepare)
