@@ -25,6 +25,10 @@ RVNGetAVSyncControllerFn g_pfnGetAVSyncController = nullptr;
 void* g_pfnCreateStreamDataPacket = nullptr;
 SetMmEncryInfoFn g_pfnSetMmEncryInfo = nullptr;
 
+// How long a stop waits, with the playing flags cleared, before it clears
+// the channel table.
+constexpr uint32_t kStopSettleMs = 50;
+
 // Any static object of the module, for the loader to tell its file.
 const int s_nModuleAnchor = 0;
 
@@ -200,6 +204,8 @@ RVNBOOL CAudioCtrl::ApplyPlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime)
         m_bPlaying = 0;
         m_bPaused = 0;
         m_bSkipping = 0;
+        // A playback pass under way sees the stop before its channels go.
+        trvaudio::Sleep(kStopSettleMs);
         // The table's lock orders this against the playback thread's use.
         ClearChannelInfo();
         EmptyDataTable();
