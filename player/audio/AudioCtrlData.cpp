@@ -139,6 +139,12 @@ void CAudioCtrl::OnTelInitEnd()
             OX_TRACE(0, "Get WAV message ERROR");
             frameBytes = 160;
             frameMs = 20;
+        } else {
+            // The frame's bytes from the whole frame time, rounded once (the
+            // index's own figure rounds a millisecond's bytes first).
+            const WaveChunkFormat& fmt = files[i].WaveChunkFormat;
+            frameBytes = static_cast<DWORD>(static_cast<uint64_t>(frameMs) * fmt.wChannels * fmt.dwSamplesPerSec *
+                                            fmt.wBitsPerSample / 8000);
         }
         info[i] = TelephoneFileInfo{files[i].dwStartTime, files[i].dwEndTime, files[i].dwWaveLen, files[i].dwFileID,
                                     static_cast<uint16_t>(frameMs), static_cast<uint16_t>(frameBytes)};

@@ -247,7 +247,40 @@ TEST(AudioCtrlRecords, EngineRecordsAndControlCommands)
 TEST(AudioCtrlRecords, TelephoneInitEndHandsTheFilesToEngineAndFramework)
 {
     ASSERT_TRUE(audcodectest::HaveTools({"sox"}));
-    // A µ-law WAV file's head as sox writes it.
+    // WAV files' heads as sox writes them. A frame is its milliseconds at the
+    // file's rate, channels and sample size, rounded once: 20 ms at 11 025 Hz
+    // are 441 bytes, not 20 times a rounded 22 bytes a millisecond.
+    struct Case
+    {
+        const char* name;
+        const char* format;
+        uint16_t frameSize;
+    } const kCases[] = {
+        {"8 kHz u-law", "-r 8000 -c 1 -e u-law", 160},
+        {"8 kHz 16-bit", "-r 8000 -c 1 -e signed -b 16", 320},
+        {"11.025 kHz 16-bit", "-r 11025 -c 1 -e signed -b 16", 441},
+        {"22.05 kHz 16-bit stereo", "-r 22050 -c 2 -e signed -b 16", 1764},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::string wav;
+        ASSERT_EQ(aqetest::RunCommand(std::string("sox -n ") + c.format + " -t wav - synth 2 sine 440", &wav), 0);
+        ASSERT_GT(wav.size(), 16000u);
+        Fixture f;
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_USER_DATA, UserPDU(0, 60000));
+        const uint32_t pairs[4] = {1000, 1500, 10000, 12000};
+        CPSESendSAInfoPDU info;
+        info.SetSessionInfo(5, pairs, sizeof(pairs));
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, PseRecordBytes(info));
+        CPSESendInitPDU index;
+        index.SetInitInfo(5, 3000, 1);
+        index.SetDataInfo(wav.data(), 512);
+        Deliver(f.ctrl, 5, RVN_PSE_CTRL_CMD_INIT_END_DATA, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
+        ASSERT_EQ(f.engine.tele.size(), 1u);
+        EXPECT_EQ(f.engine.tele[0].wFrequence, 20);
+        EXPECT_EQ(f.engine.tele[0].wFrameSize, c.frameSize);
+    }
+
     std::string wav;
     ASSERT_EQ(aqetest::RunCommand("sox -n -r 8000 -c 1 -e u-law -t wav - synth 2 sine 440", &wav), 0);
     ASSERT_GT(wav.size(), 16000u);
