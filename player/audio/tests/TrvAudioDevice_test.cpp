@@ -119,6 +119,30 @@ TEST(TrvAudioDevice, DefaultPcmListsAndChecksOut)
     EXPECT_EQ(CheckDeviceByWaveID(1, 0x100, nullptr), 0);
 }
 
+// The default PCM whose control device does not open is listed as
+// "default", the name its check finds again: a device saved as listed
+// checks out.
+TEST(TrvAudioDevice, ADefaultListedWithoutItsControlDeviceChecksOutAsSaved)
+{
+    ScopedBackend be;
+    be->ctl_card_name = [](const char*, char*, size_t) { return -ENODEV; };
+    be.Install();
+    TRV_DEVICE_INFO* list = nullptr;
+    const int n = GetDeviceList(&list, 1, 0);
+    ASSERT_GE(n, 1);
+    const int wave = list[0].nWaveID;
+    const std::string name = list[0].pchDeviceName;
+    ClearDeviceList(list, static_cast<unsigned long>(n));
+    EXPECT_EQ(name, "default");
+    WriteConfig("");
+    ClearConfig();
+    SaveConfigDeviceInfo(1, wave, name.c_str());
+    int id = 0;
+    EXPECT_EQ(CheckDevice(1, &id), 1);
+    EXPECT_EQ(id, wave);
+    EXPECT_EQ(GetDefaultWaveID(1), wave);
+}
+
 TEST(TrvAudioDevice, OssDevicesByMixerName)
 {
     ScopedBackend be;
