@@ -89,6 +89,61 @@ TEST(AudioCtrlPacing, AWaitingRecordIsNotTakenForTheNextTablesFront)
     EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
 }
 
+namespace {
+
+// A tick that, once armed, stops and plays again and takes a new record
+// while the pass that asked for it is still at its front record.
+CAudioCtrl* g_midPassCtrl = nullptr;
+bool g_midPassArmed = false;
+
+uint32_t MidPassTick()
+{
+    if (g_midPassArmed && g_midPassCtrl) {
+        g_midPassArmed = false;
+        g_midPassCtrl->HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+        g_midPassCtrl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        Deliver(*g_midPassCtrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(0));
+    }
+    return kit_double::Tick().load();
+}
+
+}  // namespace
+
+// A stop that empties the table while a pass plays its front record: the
+// pass does not remove what is first afterwards, a record it never played.
+TEST(AudioCtrlPacing, ARecordTakenWhileAPassPlaysIsNotRemovedUnplayed)
+{
+    kit_double::Kit kit;
+    kit_double::Current() = &kit;
+    FakeEngine engine;
+    FakeFramework framework;
+    CAudioCtrlEnv env = TestEnv();
+    env.pfnTickCount = &MidPassTick;
+    {
+        CAudioCtrl ctrl(nullptr, env);
+        ctrl.SetSink(&engine, &framework);
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        // A voice record of a user: playing it looks the user's channel up
+        // at the tick, which is when the stop comes.
+        std::string block = "\xC1";
+        block += std::string("\0\0\x44\x55", 4) + std::string("\0\0\x27\x10", 4);
+        block += std::string("\x0B\x00\0\0\0\0\0\x01", 8) + "abcd";
+        Deliver(ctrl, 20, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(20, 0, 0x40, block));
+        g_midPassCtrl = &ctrl;
+        g_midPassArmed = true;
+        ctrl.SyncPlayback(kit_double::Tick().load());
+        EXPECT_FALSE(g_midPassArmed) << "the pass asked for no tick";
+        g_midPassCtrl = nullptr;
+        EXPECT_EQ(ctrl.GetDataTableSize(), 1);
+        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 0u);
+        // The next pass plays it.
+        ctrl.SyncPlayback(kit_double::Tick().load());
+        EXPECT_EQ(ctrl.GetDataTableSize(), 0);
+        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 1u);
+    }
+    kit_double::Current() = nullptr;
+}
+
 TEST(AudioCtrlPacing, ResumeTakesTheSyncPointFromTheTick)
 {
     Fixture f;
