@@ -144,6 +144,24 @@ TEST(AudioCtrlPacing, ARecordTakenWhileAPassPlaysIsNotRemovedUnplayed)
     kit_double::Current() = nullptr;
 }
 
+// A channel queue holds at most 20 s of voice: a recording that hands the
+// module more than that before any of it plays (a stalled device) costs no
+// more memory, the oldest packets going first.
+TEST(AudioCtrlPacing, AChannelQueueHoldsAtMostTwentySeconds)
+{
+    Fixture f;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_NE(f.ctrl.GetAudioQueue(i), nullptr) << i;
+        EXPECT_EQ(f.ctrl.GetAudioQueue(i)->GetMaxCount(), 1000u) << i;
+    }
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    for (uint32_t n = 0; n < 1100; ++n)
+        Deliver(f.ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(20 * n));
+    f.ctrl.SyncPlayback(kit_double::Tick().load() + 30000);
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+    EXPECT_EQ(f.ctrl.GetAudioQueueLen(4), 1000u);
+}
+
 TEST(AudioCtrlPacing, ResumeTakesTheSyncPointFromTheTick)
 {
     Fixture f;
