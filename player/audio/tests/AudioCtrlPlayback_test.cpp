@@ -603,6 +603,48 @@ TEST(AudioCtrlAVSync, VoiceOfAKnownUserReportsItsNodesPlayTime)
     controller->UnregisterListen(77, 0x4455, AV_SYNC_MEDIA_TYPE_AUDIO);
 }
 
+// Each speaker's voice is reported under that speaker's own node, not the
+// first user's of the index.
+TEST(AudioCtrlAVSync, EachSpeakerIsReportedUnderItsOwnNode)
+{
+    Fixture f;
+    IMmAVSyncController* controller = f.ctrl.GetAVSyncControllerPtr();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->RegisterListen(77, 0x4455, AV_SYNC_MEDIA_TYPE_AUDIO), 0);
+    ASSERT_EQ(controller->RegisterListen(88, 0x6677, AV_SYNC_MEDIA_TYPE_AUDIO), 0);
+
+    // The index names user 0x4455 as node 77 and user 0x6677 as node 88.
+    rvn_test::IdxWriter idx;
+    for (const std::string& user : {std::string("\0\0\0\x4D\0\0\x44\x55\0\x03", 10) + "Ann",
+                                    std::string("\0\0\0\x58\0\0\x66\x77\0\x03", 10) + "Bob"}) {
+        std::string payload(4, '\0');
+        payload[0] = static_cast<char>(user.size());
+        idx.Record(20, 0, payload + user);
+    }
+    idx.Point(1000, 72);
+    CPSESendInitPDU pdu;
+    pdu.SetInitInfo(20, 5000, 0);
+    const std::string records = idx.bytes().substr(72);
+    pdu.SetDataInfo(records.data(), static_cast<uint32_t>(records.size()));
+    Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(pdu));
+
+    // Bob speaks at sync time 20 000.
+    std::string block = "\xC1";
+    block += std::string("\0\0\x66\x77", 4) + std::string("\0\0\x4E\x20", 4);
+    block += std::string("\x0B\x00\0\0\0\0\0\x01", 8) + "abcd";
+    f.ctrl.OnReceivedVoice(static_cast<uint32_t>(block.size()), reinterpret_cast<const uint8_t*>(block.data()));
+    DWORD played = 0;
+    ASSERT_EQ(controller->GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE_AUDIO, AV_SYNC_ID_TYPE_NODE_ID, 88,
+                                           AV_SYNC_MEDIA_TYPE_AUDIO, played), 0);
+    EXPECT_EQ(played, 20000u - 240);
+    DWORD annPlayed = 12345;
+    controller->GetPlayTimeStamp(AV_SYNC_MEDIA_TYPE_AUDIO, AV_SYNC_ID_TYPE_NODE_ID, 77, AV_SYNC_MEDIA_TYPE_AUDIO,
+                                 annPlayed);
+    EXPECT_NE(annPlayed, 20000u - 240);
+    controller->UnregisterListen(77, 0x4455, AV_SYNC_MEDIA_TYPE_AUDIO);
+    controller->UnregisterListen(88, 0x6677, AV_SYNC_MEDIA_TYPE_AUDIO);
+}
+
 TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
 {
     Fixture f;
