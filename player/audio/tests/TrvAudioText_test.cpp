@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "player/audio/TrvAudioUtil.h"
+#include "testing/TestTempFolder.h"
 
 TEST(TrvAudioText, NullTolerantStringFunctions)
 {
@@ -105,4 +111,44 @@ TEST(TrvAudioText, HomeDirectoryEndsWithSlash)
     }
     if (old)
         setenv("HOME", saved.c_str(), 1);
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+// Debug data goes to a file of the owner's alone, appended, and never
+// through a link planted at its name.
+TEST(TrvAudioText, DebugDataIsAppendedToAPrivateFileAndNoLinkIsFollowed)
+{
+    CTestTempFolder dir("debug_data_");
+    const std::string file = dir.Path() + "/dump.pcm";
+    const unsigned char first[] = {1, 2, 3};
+    const unsigned char second[] = {4, 5};
+    SaveDebugData(file.c_str(), first, sizeof(first));
+    SaveDebugData(file.c_str(), second, sizeof(second));
+    SaveDebugData(file.c_str(), second, 0);
+    SaveDebugData(file.c_str(), nullptr, 2);
+    EXPECT_EQ(FileBytes(file), std::string("\x01\x02\x03\x04\x05", 5));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string target = dir.Path() + "/target";
+    const std::string link = dir.Path() + "/link.pcm";
+    {
+        std::ofstream out(target);
+        out << "kept";
+    }
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    SaveDebugData(link.c_str(), first, sizeof(first));
+    EXPECT_EQ(FileBytes(target), "kept");
 }
