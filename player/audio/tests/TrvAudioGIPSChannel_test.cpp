@@ -15,6 +15,7 @@
 #include "player/audio/TrvAudioGIPSChannel.h"
 #include "player/audio/TrvAudioGIPSExternal.h"
 #include "player/audio/tests/GIPSKitDouble.h"
+#include "testing/CmAllocationCounter.h"
 
 using kit_double::Kit;
 
@@ -482,6 +483,28 @@ TEST(TrvAudioGIPSChannel, ResizingKeepsTheQueuesThatStayAndFreesTheRest)
     ASSERT_EQ(second->GetCount(), 1u);
     EXPECT_EQ(first->GetFirst()->wSequence, 1u);
     EXPECT_EQ(second->GetFirst()->wSequence, 2u);
+}
+
+// A resize whose new tables cannot be had changes nothing: the channels
+// and queues in use stay, none is given up first.
+TEST(TrvAudioGIPSChannel, AResizeWithoutMemoryKeepsTheTable)
+{
+    for (int64_t failing : {0, 1}) {
+        SCOPED_TRACE(failing ? "queue array" : "entry array");
+        DriverFixture f;
+        ASSERT_EQ(f.driver->CreatePlaybackChannel(5), 5u);
+        CTrvAudioQueue* kept = f.driver->GetPlaybackQueue(4);
+        ASSERT_NE(kept, nullptr);
+        f.kit.ClearLog();
+        CmFailOneAllocationAfter(failing);
+        const unsigned long got = f.driver->SetMaxNumOfPlaybackChannels(2);
+        CmFailAllocationsAfter(-1);
+        EXPECT_EQ(got, 0u);
+        EXPECT_EQ(f.kit.Count("DeleteChannel"), 0u);
+        EXPECT_EQ(f.kit.Count("StopPlayout"), 0u);
+        EXPECT_EQ(f.driver->GetPlaybackQueue(4), kept);
+        EXPECT_EQ(f.driver->GetMaxNumOfPlaybackChannels(), 5u);
+    }
 }
 
 TEST(TrvAudioGIPSChannel, ChannelQueuesDrainIntoTheKitAndAreBounded)
