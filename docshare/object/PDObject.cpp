@@ -423,6 +423,8 @@ bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, 
         return false;
     }
     if (!Do_Read(arFile, *pDoc, static_cast<DWORD>(nAvailable), pPage)) {
+        // The record's size still holds: the next record starts behind it.
+        arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nRecordEnd));
         PDTraceError(kPDObjectReadError);
         return false;
     }
