@@ -97,8 +97,12 @@ bool CPDStringObject::ReadCoreData_Early(CPDArchive& ar)
     if (nSize > ar.Remaining())
         return false;
     m_pStringData = static_cast<unsigned char*>(PDAllocMem0(static_cast<DWORD>(nSize)));
-    if (!m_pStringData)
+    if (!m_pStringData) {
+        // Without room the characters are passed over, so that the next
+        // record is read where it starts.
+        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(nSize));
         return true;
+    }
     m_dwStringBufferSize = static_cast<DWORD>(nSize);
     ar.Read(m_pStringData, m_dwStringBufferSize);
     return true;
@@ -313,8 +317,10 @@ bool CPDFont::ReadCoreData_Early(CPDArchive& ar)
     if (m_struPDFont.Size > ar.Remaining())
         return false;
     m_pFontData = static_cast<unsigned char*>(PDAllocMem(m_struPDFont.Size));
-    if (!m_pFontData)
+    if (!m_pFontData) {
+        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(m_struPDFont.Size));
         return true;
+    }
     m_nFontDataSize = m_struPDFont.Size;
     ar.Read(m_pFontData, m_nFontDataSize);
     return true;
