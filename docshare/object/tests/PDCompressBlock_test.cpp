@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,46 @@ TEST(PDCompressBlock, SmallAndIncompressibleDataStayRaw)
     EXPECT_EQ(ReadBlock(Block(5, 1, {'a', 'b', 'c', 'd', 'e'}), dwSize, bNull),
               (std::vector<unsigned char>{'a', 'b', 'c', 'd', 'e'}));
     EXPECT_FALSE(bNull);
+}
+
+// A memory archive that takes no more than its cap: a full disk's stand-in.
+class CappedArchive : public CPDMemArchive {
+public:
+    explicit CappedArchive(DWORD dwCap) : m_dwCap(dwCap) {}
+    DWORD Write(const unsigned char* lpData, DWORD dwLength) override
+    {
+        const DWORD dwEnd = static_cast<DWORD>(Tell());
+        const DWORD dwRoom = dwEnd < m_dwCap ? m_dwCap - dwEnd : 0;
+        return CPDMemArchive::Write(lpData, std::min(dwLength, dwRoom));
+    }
+
+private:
+    DWORD m_dwCap;
+};
+
+TEST(PDCompressBlock, BlockTheArchiveCannotTakeWholeIsNotWritten)
+{
+    std::vector<unsigned char> raw = Compressible(100);
+    std::vector<unsigned char> gz = Compressible(9000);
+    CPDMemArchive whole;
+    ASSERT_EQ(PDCompressBlock::CompressToArchive(whole, gz.data(), 9000), 1);
+    const DWORD dwGzBlock = whole.GetArchiveSize();
+    ASSERT_LT(dwGzBlock, 9000u);
+    struct Case {
+        std::vector<unsigned char>* data;
+        DWORD cap;
+        int result;
+    } const kCases[] = {
+        {&raw, 0, 0},           {&raw, 4, 0},     {&raw, 8, 0},
+        {&raw, 8 + 99, 0},      {&raw, 8 + 100, 1}, {&gz, 8, 0},
+        {&gz, dwGzBlock - 1, 0}, {&gz, dwGzBlock, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.data->size() << " bytes, cap " << c.cap);
+        CappedArchive ar(c.cap);
+        EXPECT_EQ(PDCompressBlock::CompressToArchive(ar, c.data->data(), static_cast<DWORD>(c.data->size())),
+                  c.result);
+    }
 }
 
 TEST(PDCompressBlock, ReadsAGzipCommandLineStream)
