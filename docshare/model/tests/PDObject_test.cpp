@@ -97,6 +97,31 @@ TEST_F(PDObjectTest, ExtraHeaderAndBodyBytesSurviveReadAndWrite)
     EXPECT_EQ(pClip->GetPDClipStru().Region, 9u);
     EXPECT_EQ(pClip->GetObjectHeader().m_nAuxHeaderDataSize, 2);
     EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), record);
+
+    // An unknown record read with a 2-byte id field for id 5 is written with
+    // that field again, byte for byte.
+    const Bytes wideID = {0x06, 0x04, 0xC8, 0x08, 0x05, 0x00, 0xAB, 0xCD};
+    std::unique_ptr<CPDIDObject> pUnknown(PDTestReadObject(*m_pDoc, wideID, PD_POLICY_CURRENT));
+    ASSERT_NE(pUnknown, nullptr);
+    EXPECT_EQ(pUnknown->GetObjectID(), 5u);
+    EXPECT_EQ(PDTestWriteObject(*pUnknown, PD_POLICY_CURRENT), wideID);
+
+    // A header written by its read size at an archive's end: the bytes
+    // behind the fields are zeros and the header reads back at its size.
+    CPDObjectHeader header;
+    header.Set_ObjectHeaderSize(8);
+    header.Set_ObjectType(6);
+    header.Set_ObjectSize(8);
+    header.Set_ObjectID(1);
+    CPDMemArchive out;
+    ASSERT_TRUE(header.WriteByReadSize(out, *m_pDoc));
+    Bytes headerBytes = PDTestBytes(out);
+    EXPECT_EQ(headerBytes, (Bytes{0x08, 0x00, 0x06, 0x08, 0x01, 0, 0, 0}));
+    CPDMemArchive in(headerBytes.data(), DWORD(headerBytes.size()), 0);
+    CPDObjectHeader back;
+    ASSERT_TRUE(back.SerializeFromArchive(in, *m_pDoc));
+    EXPECT_EQ(back.Get_ObjectHeaderSize(), 8);
+    EXPECT_EQ(in.Tell(), 8);
 }
 
 TEST_F(PDObjectTest, SizeThatOutgrowsItsFieldWidensTheHeader)

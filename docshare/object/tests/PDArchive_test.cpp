@@ -269,6 +269,19 @@ TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
     EXPECT_EQ(big.GetBufferSize(), 301u);
     EXPECT_EQ(big.GetBuffer()[299], 7);
 
+    // Attaching the buffer the archive already owns keeps it: it is neither
+    // freed nor copied, and it is read as it was.
+    auto* again = static_cast<unsigned char*>(PDAllocMem(8));
+    for (int i = 0; i < 8; ++i)
+        again[i] = static_cast<unsigned char>(0xA0 + i);
+    CPDMemArchive twice;
+    ASSERT_TRUE(twice.Attach(again, 8, 1));
+    ASSERT_TRUE(twice.Attach(again, 8, 1));
+    EXPECT_EQ(twice.GetBuffer(), again);
+    unsigned char readBack[8] = {};
+    EXPECT_EQ(twice.Read(readBack, 8), 8u);
+    EXPECT_EQ(readBack[7], 0xA7);
+
     // Writes within the caller's buffer go into it.
     unsigned char small[4] = {0, 0, 0, 0};
     CPDMemArchive inPlace(small, 4, 0);
@@ -358,6 +371,61 @@ TEST(CPDArchive, VariantsThatPassTheEndAreRefused)
     ar >> v;
     EXPECT_STREQ(v.straVal.pszVal, "ok");
     PDVariantClear(v);
+}
+
+TEST(CPDArchive, VariantsWithoutDataAreWrittenEmpty)
+{
+    // Null data, or a length below zero, is written as length 0 with no bytes
+    // behind it: the record stays readable and nothing is read from null.
+    uint16_t units[] = {'a', 'b'};
+    char text[] = "ab";
+    auto variant = [](int32_t type) {
+        tagPDVariantEx v;
+        PDVariantInit(v);
+        v.type = type;
+        return v;
+    };
+    tagPDVariantEx custom = variant(PD_VAR_TYPE_CUSTOM), customNegative = custom, string = variant(PD_VAR_TYPE_STRING),
+                   stringNegative = string, data = variant(PD_VAR_TYPE_VD_DATA), wide = variant(PD_VAR_TYPE_USTRING),
+                   wideNegative = wide;
+    custom.custVal = {7, 5, nullptr};
+    customNegative.custVal = {7, -3, units};
+    string.straVal = {5, nullptr};
+    stringNegative.straVal = {-1, text};
+    data.vdVal = {9, nullptr};
+    wide.struVal = {3, nullptr};
+    wideNegative.struVal = {-2, units};
+    struct Case {
+        const char* name;
+        tagPDVariantEx v;
+        std::vector<uint8_t> body;
+    } const kCases[] = {
+        {"custom without data", custom, {7, 0, 0, 0, 0, 0}},
+        {"custom of negative length", customNegative, {7, 0, 0, 0, 0, 0}},
+        {"string without text", string, {0, 0, 0, 0}},
+        {"string of negative length", stringNegative, {0, 0, 0, 0}},
+        {"data without bytes", data, {0, 0, 0, 0}},
+        {"UTF-16 string without text", wide, {0, 0, 0, 0}},
+        {"UTF-16 string of negative length", wideNegative, {0, 0, 0, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const tagPDVariantEx& v = c.v;
+        const int32_t type = v.type;
+        CPDMemArchive ar;
+        ar << v;
+        std::vector<uint8_t> expected = {static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8),
+                                         static_cast<uint8_t>(type >> 16), static_cast<uint8_t>(type >> 24)};
+        expected.insert(expected.end(), c.body.begin(), c.body.end());
+        EXPECT_EQ(std::vector<uint8_t>(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize()), expected);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        tagPDVariantEx back;
+        PDVariantInit(back);
+        ar >> back;
+        EXPECT_EQ(back.type, type);
+        EXPECT_EQ(ar.Tell(), static_cast<int32_t>(expected.size()));
+        PDVariantClear(back);
+    }
 }
 
 TEST(CPDArchive, ColourPairFlagsDescribeTheColoursWritten)
