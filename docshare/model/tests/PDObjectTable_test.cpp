@@ -213,6 +213,14 @@ TEST_F(PDObjectTableTest, IdsIndexesAndOwnership)
     EXPECT_EQ(table.GetObjectByID((3u << 18) | 5, &bFind), nullptr);
     EXPECT_EQ(bFind, 0);
     EXPECT_EQ(table.GetItemAt(2), nullptr);
+    EXPECT_EQ(table.GetItemAt(-1), nullptr);
+    // An item without an object: no id, and nothing of it is written.
+    tagPDObjectTableItem* pEmpty = table.AddObject(nullptr);
+    ASSERT_NE(pEmpty, nullptr);
+    EXPECT_EQ(pEmpty->pObject, nullptr);
+    EXPECT_EQ(pEmpty->dwObjectID, PD_NO_OBJECT);
+    EXPECT_TRUE(table.RemoveAt(2));
+    delete pEmpty;
 
     CPDObjectTable read;
     read.AddItem(new tagPDObjectTableItem{1, -1, nullptr});
@@ -278,6 +286,23 @@ TEST_F(PDObjectTableTest, IdListForm)
     CPDObjectTable none;
     EXPECT_FALSE(none.SerializeObjectIDFromArchive(bad));
     EXPECT_EQ(none.GetItemCount(), 0);
+
+    // The count field holds 65535 ids: a longer list is written as its first
+    // 65535, not as a count that wrapped round with every id behind it.
+    CPDObjectTable many;
+    many.SetObjectTableID(4);
+    for (DWORD i = 0; i < 0x10000; ++i)
+        many.AddItem(new tagPDObjectTableItem{0x100000 + i, -1, nullptr});
+    CPDMemArchive manyOut;
+    many.SerializeObjectIDToArchive(manyOut);
+    EXPECT_EQ(manyOut.GetArchiveSize(), 4u + 4u * 0xFFFF);
+    TableBytes manyBytes = PDTestBytes(manyOut);
+    CPDMemArchive manyIn(manyBytes.data(), DWORD(manyBytes.size()), 0);
+    CPDObjectTable manyBack;
+    ASSERT_TRUE(manyBack.SerializeObjectIDFromArchive(manyIn));
+    ASSERT_EQ(manyBack.GetItemCount(), 0xFFFF);
+    EXPECT_EQ(manyBack.GetItemAt(0xFFFE)->dwObjectID, 0x100000u + 0xFFFE);
+    EXPECT_EQ(manyIn.Tell(), int32_t(manyBytes.size()));
 }
 
 TEST_F(PDObjectTableTest, LargeObjectForm)
@@ -344,6 +369,17 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
     oneOfTwo[1] = 2;
     const TableBytes rec = PDTestWriteObject(*pBrush, PD_POLICY_CURRENT);
     oneOfTwo.insert(oneOfTwo.end(), rec.begin(), rec.end());
+    // Three announced, a record that is not read between two brushes: it is
+    // passed over whole and the brush behind it is read.
+    auto around = [&](const TableBytes& middle) {
+        TableBytes b(header);
+        b[1] = 3;
+        for (const TableBytes& r : {rec, middle, rec})
+            b.insert(b.end(), r.begin(), r.end());
+        return b;
+    };
+    // Count claims 1000 UTF-16 characters in a 16-byte string record.
+    const TableBytes failingString = {5, 0, 48, 16, 1, 1, 0xE8, 0x03, 0, 0, 'a', 0, 'b', 0, 0, 0};
     const Case kCases[] = {
         {"header shorter than its fields", shortHeader, false, 0},
         {"header past the end", pastEnd, false, 0},
@@ -351,6 +387,8 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
         {"count without records", huge, true, 0},
         {"count without item list", hugeShared, false, 0},
         {"fewer records than counted", oneOfTwo, true, 1},
+        {"record of a code without a class", around({5, 0, 13, 9, 1, 0xAA, 0xBB, 0xCC, 0xDD}), true, 2},
+        {"record whose body fails", around(failingString), true, 2},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
