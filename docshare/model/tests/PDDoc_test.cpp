@@ -106,6 +106,18 @@ TEST(PDDoc, ViewsNoticesAndCommands)
         EXPECT_EQ(doc.GetViewCount(), 1);
         EXPECT_EQ(first.GetDocCount(), 0);
         EXPECT_EQ(second.GetDocCount(), 1);
+
+        // A null view is held without being called, and goes again.
+        EXPECT_TRUE(doc.AddView(nullptr));
+        EXPECT_EQ(doc.GetViewCount(), 2);
+        doc.NotifyViews(nullptr, 13, 0);
+        EXPECT_EQ(second.m_notices, (std::vector<int>{12, 13}));
+        EXPECT_TRUE(doc.OnCommand(9, 0));
+        EXPECT_EQ(second.m_commands, (std::vector<int>{8, 9}));
+        doc.RemoveView(nullptr);
+        EXPECT_EQ(doc.GetViewCount(), 1);
+        EXPECT_EQ(doc.GetView(0), &second);
+        EXPECT_TRUE(doc.AddView(nullptr));
     }
     // A dying document leaves its views.
     EXPECT_EQ(second.GetDocCount(), 0);

@@ -90,6 +90,13 @@ TEST_F(PDUnrecogTest, RecordsAreLengthPrefixedAtTheirHandles)
     EXPECT_TRUE(Get(*pStore, 5).empty());
     EXPECT_TRUE(Get(*pStore, 1000).empty());
     EXPECT_TRUE(Get(*pStore, PD_NO_OBJECT).empty());
+    // Past the largest file offset: not taken as a negative one.
+    for (DWORD nHandle : {DWORD(0x80000000), DWORD(0x80000000) + 14, DWORD(0xFFFFFFF2)}) {
+        SCOPED_TRACE(nHandle);
+        DWORD nSize = 77;
+        EXPECT_EQ(pStore->GetObjectData(nHandle, nSize), nullptr);
+        EXPECT_EQ(nSize, 0u);
+    }
 
     pDoc.reset();
     EXPECT_NE(stat(path.c_str(), &st), 0);

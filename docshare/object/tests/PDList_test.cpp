@@ -51,6 +51,18 @@ TEST(CPDPtrList, NodeBlocksComeAndGoWithTheElements)
     EXPECT_EQ(list.Blocks(), 0);
     EXPECT_EQ(list.RemoveHead(), nullptr);
     EXPECT_EQ(list.GetHeadPosition(), 0u);
+
+    // A block size below 1 is taken as 1: a node per block.
+    for (int nBlockSize : {0, -4}) {
+        SCOPED_TRACE(nBlockSize);
+        CPDPtrList small(nBlockSize);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(small.AddTail(Item(i)), DWORD(i + 1));
+        EXPECT_EQ(small.GetCount(), 3);
+        EXPECT_EQ(Walk(small), (std::vector<void*>{Item(0), Item(1), Item(2)}));
+        small.RemoveAt(2);
+        EXPECT_EQ(Walk(small), (std::vector<void*>{Item(0), Item(2)}));
+    }
 }
 
 TEST(CPDPtrList, PositionsAreSmallHandles)
