@@ -421,11 +421,8 @@ bool CPDMemArchive::ReserveOwn(DWORD dwSize)
         return true;
     if (dwSize > kLargestBlock)
         return false;
-    // Whole growth steps, and at least double the storage once it is past
-    // them, so that a long run of small writes stays linear.
+    // Whole growth steps.
     uint64_t nWant = (static_cast<uint64_t>(dwSize) + m_nGrows - 1) / m_nGrows * m_nGrows;
-    if (m_buffer.m_dwSize >= m_nGrows)
-        nWant = std::max<uint64_t>(nWant, static_cast<uint64_t>(m_buffer.m_dwSize) * 2);
     nWant = std::min<uint64_t>(nWant, kLargestBlock);
     auto* p = static_cast<unsigned char*>(PDReallocMem(m_buffer.m_pHead, static_cast<DWORD>(nWant)));
     if (!p)
@@ -744,19 +741,21 @@ void CPDFileArchive::Opened()
     t_pFirstOpen = this;
 }
 
-void CPDFileArchive::Close()
+bool CPDFileArchive::Close()
 {
     if (m_hFile == -1)
-        return;
+        return true;
     WriteBack();
+    const bool bWritten = !m_bFailed;
     (m_pPrevOpen ? m_pPrevOpen->m_pNextOpen : t_pFirstOpen) = m_pNextOpen;
     if (m_pNextOpen)
         m_pNextOpen->m_pPrevOpen = m_pPrevOpen;
     m_pPrevOpen = m_pNextOpen = nullptr;
-    close(m_hFile);
+    const bool bClosed = close(m_hFile) == 0;
     m_hFile = -1;
     Forget();
     g_spareBuffers.Give(m_pBuffer.release());
+    return bWritten && bClosed;
 }
 
 bool CPDFileArchive::Flush()
@@ -1101,8 +1100,9 @@ int32_t CPDFileArchive::Tell()
 
 DWORD CPDFileArchive::GetArchiveSize()
 {
+    // Without a file the size is what seeking a closed descriptor gives.
     if (m_hFile == -1)
-        return 0;
+        return 0xFFFFFFFF;
     Fold();
     return static_cast<DWORD>(Size());
 }
@@ -1116,11 +1116,7 @@ bool CPDFileArchive::Truncate()
     Forget();
     ShareFile(true);
     m_nFileSize = -1;
-    // An empty file is left as it is: cut to nothing, ext4 would push what
-    // is written next to the disk as it is closed, to save a file replaced.
-    struct stat st;
-    const bool bEmpty = fstat(m_hFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
-    const bool bCut = bEmpty || ftruncate(m_hFile, 0) == 0;
+    const bool bCut = ftruncate(m_hFile, 0) == 0;
     Open();
     return bCut;
 }

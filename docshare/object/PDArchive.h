@@ -470,9 +470,10 @@ public:
     // taken as the open flags. A created file is owner-read (nAccess 1),
     // owner-write (2) or owner-read-write. False when a file is already open.
     bool OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess);
-    // Writes back what is buffered, then closes; a failure to write back can
-    // only be seen through Flush before.
-    void Close();
+    // Writes back what is buffered, then closes; false when the file refused
+    // any of the bytes written since it was opened, or the close failed
+    // (true when no file was open).
+    bool Close();
     bool IsOpen() const { return m_hFile != -1; }
     // Takes over an open descriptor; false when a file is already open.
     bool AttachFile(int hFile);

@@ -210,7 +210,7 @@ TEST(CPDMemArchive, GrowthSeekAndShortRead)
     struct Step {
         DWORD write;
         DWORD capacity;
-    } const kSteps[] = {{300, 4096}, {3796, 4096}, {1, 8192}, {4095, 8192}, {1, 16384}};
+    } const kSteps[] = {{300, 4096}, {3796, 4096}, {1, 8192}, {4095, 8192}, {1, 12288}};
     for (const auto& step : kSteps) {
         SCOPED_TRACE(ar.GetArchiveSize() + step.write);
         EXPECT_EQ(ar.Write(bytes.data(), step.write), step.write);
@@ -448,7 +448,8 @@ TEST(CPDFileArchive, OpenModesAndSizes)
     {
         CPDFileArchive ar;
         EXPECT_EQ(ar.GetArchiveType(), PD_ARCHIVE_FILE);
-        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+        // No file: the size of a failed seek.
+        EXPECT_EQ(ar.GetArchiveSize(), 0xFFFFFFFFu);
         ASSERT_TRUE(ar.OpenFile(wide.c_str(), 1, 3));
         EXPECT_FALSE(ar.OpenFile(L"/nonexistent/elsewhere", 1, 3));
         ar << 0x01020304u << static_cast<uint16_t>(0xAABB);
@@ -484,6 +485,15 @@ TEST(CPDFileArchive, OpenModesAndSizes)
         ar << 5u;
         EXPECT_TRUE(ar.Truncate());
         EXPECT_EQ(ar.GetArchiveSize(), 0u);
+        // Empty already: cut again all the same.
+        EXPECT_TRUE(ar.Truncate());
+        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+        ar.Close();
+        EXPECT_EQ(ar.GetArchiveSize(), 0xFFFFFFFFu);
+        // An empty file opened for reading only cannot be cut.
+        ASSERT_TRUE(ar.OpenFile(WidePath(readOnly).c_str(), 3, 1));
+        EXPECT_EQ(ar.GetArchiveSize(), 0u);
+        EXPECT_FALSE(ar.Truncate());
     }
     CPDFileArchive missing;
     EXPECT_FALSE(missing.OpenFile(WidePath(OXTestHome() + "/missing.bin").c_str(), 3, 1));
@@ -565,6 +575,14 @@ TEST(CPDFileArchive, RefusedBytesAreReported)
     full << 7u;
     EXPECT_FALSE(full.Flush());
     EXPECT_FALSE(full.Flush());
+    // Closing says so too, also when the bytes were never flushed before.
+    EXPECT_FALSE(full.Close());
+    EXPECT_TRUE(full.Close());
+    ASSERT_TRUE(full.OpenFile(L"/dev/full", 1, 3));
+    full << 7u;
+    EXPECT_FALSE(full.Close());
+    ASSERT_TRUE(full.OpenFile(L"/dev/full", 1, 3));
+    EXPECT_TRUE(full.Close());
 
     const std::string path = OXTestHome() + "/read_only.bin";
     ASSERT_TRUE(OXTestWriteFile(path, "abcd", 4));
