@@ -9,7 +9,9 @@
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDTempFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +25,17 @@ namespace {
 
 constexpr DWORD kLengthField = 4;
 
-bool StatName(const wchar_t* lpszName, struct stat& st)
+// Whether the file of the name can be opened for reading, with what it is
+// in st; a file that is there but cannot be read counts as missing.
+bool OpenName(const wchar_t* lpszName, struct stat& st)
 {
     char* lpszUtf8 = WcharToUtf8(lpszName);
-    const bool bFound = lpszUtf8 && *lpszUtf8 && stat(lpszUtf8, &st) == 0;
+    const int hFile = lpszUtf8 && *lpszUtf8 ? open(lpszUtf8, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
     PDFreeMem(lpszUtf8);
+    if (hFile == -1)
+        return false;
+    const bool bFound = fstat(hFile, &st) == 0;
+    close(hFile);
     return bFound;
 }
 
@@ -239,18 +247,21 @@ void CPDUnrecogManager::CreateStreamFile()
     const std::string strDir = PDRunTempDir();
     if (strDir.empty())
         return;
-    // The date and time in UTC, as the module's date record has them.
-    const time_t now = std::time(nullptr);
+    // The local date and time to the millisecond.
+    struct timeval tv = {};
+    gettimeofday(&tv, nullptr);
+    const time_t now = tv.tv_sec;
     struct tm st = {};
-    gmtime_r(&now, &st);
+    localtime_r(&now, &st);
     char achName[kDvPathSize + 96];
     const std::string strPrefix = strDir + "/tmpfile";
-    int n = std::snprintf(achName, sizeof(achName), "%s%d-%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
+    int n = std::snprintf(achName, sizeof(achName), "%s%d%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
                           static_cast<int>(getpid()), ".tmp");
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(achName))
         return;
     std::snprintf(achName + n, sizeof(achName) - static_cast<size_t>(n), ".%d%d%d%d%d%d%d%d", st.tm_year + 1900,
-                  st.tm_mon + 1, st.tm_wday, st.tm_mday, st.tm_hour, st.tm_min, st.tm_sec, 0);
+                  st.tm_mon + 1, st.tm_wday, st.tm_mday, st.tm_hour, st.tm_min, st.tm_sec,
+                  static_cast<int>(tv.tv_usec / 1000));
     m_lpszTempStreamFile = Utf8ToWchar(achName);
     RemoveStreamFile();
 }
@@ -287,11 +298,11 @@ bool CPDUnrecogManager::UInitializeSerialize()
 bool CPDUnrecogManager::IsTempStreamExist()
 {
     struct stat st;
-    return m_lpszTempStreamFile && (m_oStream.IsStreamFileOpen() || StatName(m_lpszTempStreamFile, st));
+    return m_lpszTempStreamFile && (m_oStream.IsStreamFileOpen() || OpenName(m_lpszTempStreamFile, st));
 }
 
 bool CPDUnrecogManager::IsTempStreamEmpty()
 {
     struct stat st;
-    return !m_lpszTempStreamFile || !StatName(m_lpszTempStreamFile, st) || st.st_size == 0;
+    return !m_lpszTempStreamFile || !OpenName(m_lpszTempStreamFile, st) || st.st_size == 0;
 }

@@ -1,17 +1,24 @@
 // The unrecognised-data store: handles as stream offsets, the memory window in
 // front of the stream file, records loaded back after the window moved, a
 // record longer than the window, the private file and its removal.
+#include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/object/PDTempFile.h"
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +132,72 @@ TEST_F(PDUnrecogTest, AddingTakesNoMoreThanTheArchiveHolds)
     ar.Seek(PDSEEK_BEGIN, 2);
     EXPECT_EQ(pStore->AddObject(ar, 100), 0u);
     EXPECT_EQ(Get(*pStore, 0), Bytes(bytes.begin() + 2, bytes.end()));
+}
+
+// The date and time fields of a stream file name, without the milliseconds.
+std::string Stamp(time_t when)
+{
+    struct tm t = {};
+    localtime_r(&when, &t);
+    char ach[64];
+    std::snprintf(ach, sizeof(ach), "%d%d%d%d%d%d%d", t.tm_year + 1900, t.tm_mon + 1, t.tm_wday, t.tm_mday, t.tm_hour,
+                  t.tm_min, t.tm_sec);
+    return ach;
+}
+
+TEST_F(PDUnrecogTest, StreamFileNameCarriesTheIdsAndTheLocalTime)
+{
+    // A zone five and a half hours east of UTC tells local time from UTC.
+    const char* lpszZone = std::getenv("TZ");
+    const std::string strZone = lpszZone ? lpszZone : "";
+    setenv("TZ", "XYZ-5:30", 1);
+    tzset();
+    const time_t before = std::time(nullptr);
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    const std::string path = StreamPath(*pDoc->GetUnrecogManager());
+    const time_t after = std::time(nullptr);
+    const std::string stamps[] = {Stamp(before), Stamp(after)};
+    if (lpszZone)
+        setenv("TZ", strZone.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+
+    const std::string prefix = PDRunTempDir() + "/tmpfile" + std::to_string(pDoc->GetDocID()) +
+                               std::to_string(getpid()) + ".tmp.";
+    ASSERT_EQ(path.rfind(prefix, 0), 0u) << path;
+    const std::string stamp = path.substr(prefix.size());
+    bool bMatched = false;
+    for (const std::string& fields : stamps) {
+        const std::string ms = stamp.rfind(fields, 0) == 0 ? stamp.substr(fields.size()) : "";
+        bMatched = bMatched || (!ms.empty() && ms.size() <= 3 &&
+                                ms.find_first_not_of("0123456789") == std::string::npos && std::stoi(ms) < 1000);
+    }
+    EXPECT_TRUE(bMatched) << stamp << " for " << stamps[0] << " to " << stamps[1] << " and milliseconds";
+}
+
+TEST_F(PDUnrecogTest, StreamFileThatCannotBeOpenedCountsAsMissing)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    const std::string path = StreamPath(*pStore);
+    ASSERT_FALSE(path.empty());
+    ASSERT_LT(path.size(), sizeof(sockaddr_un::sun_path)) << path;
+    // A socket in the file's place is there by name but opens for no one.
+    const int hSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_NE(hSocket, -1);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(hSocket, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    EXPECT_FALSE(pStore->IsTempStreamExist());
+    EXPECT_TRUE(pStore->IsTempStreamEmpty());
+    close(hSocket);
+    unlink(path.c_str());
+    // A file that opens.
+    ASSERT_TRUE(OXTestWriteFile(path, "abcd", 4));
+    EXPECT_TRUE(pStore->IsTempStreamExist());
+    EXPECT_FALSE(pStore->IsTempStreamEmpty());
 }
 
 TEST_F(PDUnrecogTest, PlantedLinkInPlaceOfTheFolderIsNotFollowed)
