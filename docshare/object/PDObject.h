@@ -55,8 +55,13 @@ void PDTraceError(const char* lpszText);
 class CPDObject {
 public:
     CPDObject() = default;
-    CPDObject(const CPDObject&) = default;
-    CPDObject& operator=(const CPDObject&) = default;
+    // A copy has no stored bytes: the handle names the original's.
+    CPDObject(const CPDObject&) {}
+    CPDObject& operator=(const CPDObject&)
+    {
+        m_nAuxObjectDataID = PD_NO_OBJECT;
+        return *this;
+    }
     virtual ~CPDObject() = default;
 
     virtual bool OnCommand(int nCmd, LPARAM lParam);

@@ -97,6 +97,19 @@ TEST_F(PDObjectTest, ExtraHeaderAndBodyBytesSurviveReadAndWrite)
     EXPECT_EQ(pClip->GetPDClipStru().Region, 9u);
     EXPECT_EQ(pClip->GetObjectHeader().m_nAuxHeaderDataSize, 2);
     EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), record);
+    // A copy of the header starts without stored bytes of its own; so does
+    // a header assigned from it.
+    const CPDObjectHeader& read = pClip->GetObjectHeader();
+    ASSERT_NE(read.m_nAuxObjectDataID, PD_NO_OBJECT);
+    CPDObjectHeader copy(read);
+    EXPECT_EQ(copy.m_nAuxObjectDataID, PD_NO_OBJECT);
+    EXPECT_EQ(copy.Get_ObjectSize(), read.Get_ObjectSize());
+    CPDObjectHeader assigned;
+    assigned.m_nAuxObjectDataID = 0;
+    assigned = read;
+    EXPECT_EQ(assigned.m_nAuxObjectDataID, PD_NO_OBJECT);
+    EXPECT_EQ(assigned.Get_ObjectSize(), read.Get_ObjectSize());
+    EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), record);
 
     // An unknown record read with a 2-byte id field for id 5 is written with
     // that field again, byte for byte.
