@@ -214,9 +214,17 @@ void CPDObjectTable::WriteItemList(CPDArchive& arFile)
         arFile << static_cast<uint32_t>(m_aItems[i]->dwObjectID) << m_aItems[i]->dwObjectOffset;
 }
 
+bool CPDObjectTable::HeaderFits(uint8_t nWritePolicy)
+{
+    if (EarlyForWriting(*Doc(), nWritePolicy))
+        return true;
+    return PD_OBJECT_TABLE_HEADER + static_cast<uint64_t>(GetExtraSize(*Doc())) <= 0xFF;
+}
+
 int CPDObjectTable::SerializeTableToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
 {
-    if (!m_pDoc)
+    // A header longer than its length field can name is not written.
+    if (!m_pDoc || !HeaderFits(nWritePolicy))
         return 0;
     WriteHeader(arFile, nWritePolicy);
     return 1;
@@ -279,7 +287,7 @@ bool CPDObjectTable::ReadTableFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint
 
 int CPDObjectTable::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
 {
-    if (!m_pDoc)
+    if (!m_pDoc || !HeaderFits(nWritePolicy))
         return 0;
     tagPDObjectTable& t = m_struPDObjectTable;
     if (t.PageNo == 0xFFFF)
@@ -402,6 +410,8 @@ int CPDObjectTable::SerializeLargeObjectToArchive(CPDArchive& arFile, uint8_t nW
     tagPDObjectTable& t = m_struPDObjectTable;
     if (t.ObjectSet != PD_OBJSET_LARGE)
         return 1;
+    if (!HeaderFits(nWritePolicy))
+        return 0;
     // The list below holds every item, so the count must name them all.
     t.ObjectNumber = static_cast<uint32_t>(m_aItems.GetCount());
     const int32_t p0 = arFile.Tell();

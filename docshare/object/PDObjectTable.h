@@ -140,6 +140,9 @@ protected:
     // inside them.
     bool ReadHeaderFields(CPDArchive& arFile, bool bEarly);
     void WriteHeader(CPDArchive& arFile, uint8_t nWritePolicy);
+    // Whether the header with its extra bytes fits its one-byte length in
+    // the layout of the policy.
+    bool HeaderFits(uint8_t nWritePolicy);
     void WriteItemList(CPDArchive& arFile);
     // Adds an object the reader created; it is freed when it cannot be held.
     void AddReadObject(CPDIDObject* pObject);

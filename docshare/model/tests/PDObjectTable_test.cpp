@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDResource.h"
+#include "docshare/object/PDUnrecog.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,30 @@ TEST_F(PDObjectTableTest, ExtraHeaderBytesAreKept)
     EXPECT_EQ(in.Tell(), 30);
     EXPECT_EQ(table.m_nAuxObjectDataID, PD_NO_OBJECT);
     EXPECT_EQ(table.GetPageNo(), 4);
+
+    // Extra bytes that would take the header past the 255 its length field
+    // names: no form of the table is written.
+    for (const DWORD nExtra : {232u, 233u}) {
+        SCOPED_TRACE(nExtra);
+        TableBytes bytes(nExtra, 0x5C);
+        CPDMemArchive source(bytes.data(), nExtra, 0);
+        CPDObjectTable big;
+        big.SetDocument(m_pDoc.get());
+        big.m_nAuxObjectDataID = m_pDoc->GetUnrecogManager()->AddObject(source, nExtra);
+        ASSERT_EQ(big.GetExtraSize(*m_pDoc), nExtra);
+        const int nFits = nExtra == 232 ? 1 : 0;
+        CPDMemArchive out;
+        EXPECT_EQ(big.SerializeToArchive(out, PD_POLICY_CURRENT), nFits);
+        EXPECT_EQ(big.SerializeTableToArchive(out, PD_POLICY_CURRENT), nFits);
+        big.SetObjectSet(PD_OBJSET_LARGE);
+        EXPECT_EQ(big.SerializeLargeObjectToArchive(out, PD_POLICY_CURRENT, 0, true), nFits);
+        EXPECT_EQ(out.GetArchiveSize(), nFits ? 3 * 255u : 0u);
+        if (nFits) {
+            EXPECT_EQ(PDTestBytes(out)[0], 255);
+        }
+        // The early layout has no extra bytes in its header.
+        EXPECT_EQ(big.SerializeTableToArchive(out, PD_POLICY_EARLY), 1);
+    }
 }
 
 TEST_F(PDObjectTableTest, EarlyLayout)
