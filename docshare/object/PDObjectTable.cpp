@@ -473,7 +473,8 @@ bool CPDObjectTable::SerializeLargeObjectFromArchive(CPDArchive& arFile, uint8_t
         pObject->SerializeFromArchive(arFile, nReadPolicy, nullptr);
         pItem->pObject = pObject;
     }
-    arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(std::min<int64_t>(p1 + t.Size, nSize)));
+    // The position stays behind the last object read: the chain of tables
+    // is followed by their offsets.
     return true;
 }
 

@@ -357,6 +357,18 @@ TEST_F(PDObjectTableTest, LargeObjectForm)
     EXPECT_EQ(in.Tell(), int32_t(copy.size()));
     ASSERT_EQ(back.GetItemCount(), 2);
     EXPECT_TRUE(back.GetItemAt(1)->pObject->Compare(table.GetItemAt(1)->pObject));
+    // Items listed against the order of their records: the position stays
+    // behind the record read last, the first one.
+    TableBytes swapped(copy);
+    std::memcpy(&swapped[23 + 4], &copy[23 + 12], 4);
+    std::memcpy(&swapped[23 + 12], &copy[23 + 4], 4);
+    CPDMemArchive inSwapped(swapped.data(), DWORD(swapped.size()), 0);
+    CPDObjectTable backSwapped;
+    backSwapped.SetDocument(m_pDoc.get());
+    ASSERT_TRUE(backSwapped.SerializeLargeObjectFromArchive(inSwapped, PD_POLICY_CURRENT));
+    EXPECT_EQ(inSwapped.Tell(), 23 + 16 + nRecord);
+    ASSERT_EQ(backSwapped.GetItemCount(), 2);
+    EXPECT_TRUE(backSwapped.GetItemAt(0)->pObject->Compare(table.GetItemAt(1)->pObject));
 
     // Another set writes nothing; the last table ends the chain.
     CPDObjectTable shapes;
