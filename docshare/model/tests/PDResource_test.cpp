@@ -188,6 +188,77 @@ TEST_F(PDResourceTest, CountsBeyondTheBodyLeaveTheBytesToTheFraming)
     EXPECT_EQ(static_cast<CPDRegion*>(p.get())->GetRectList(), nullptr);
 }
 
+TEST_F(PDResourceTest, CountsBeyondTheBuffersAreWrittenAsFarAsTheBuffersGo)
+{
+    // A pen of 10 dashes with room for 2, a region of 5 rectangles with
+    // room for 1: the entries written are those the buffers hold.
+    CPDPen pen;
+    pen.SetPDDocument(m_pDoc.get());
+    pen.SetObjectID(1);
+    pen.SetPDPenStru({7, 2, {1, 2, 3}, 0x11, 10});
+    pen.SetPDPenExtraData(reinterpret_cast<unsigned char*>(NewBuffer<int32_t>({5, -6})), 8);
+    const Bytes penRecord = PDTestWriteObject(pen, PD_POLICY_CURRENT);
+    EXPECT_EQ(Bytes(penRecord.begin() + 5, penRecord.end()), (Bytes{7, 2, 0, 1, 2, 3, 0x11, 10, 5, 0, 0xFA, 0xFF}));
+    CPDRegion region;
+    region.SetPDDocument(m_pDoc.get());
+    region.SetObjectID(1);
+    region.SetPDRegionStru({5});
+    region.SetPDRegionExtraData(reinterpret_cast<unsigned char*>(NewBuffer<int32_t>({1, 2, 3, 4})), 16);
+    const Bytes regionRecord = PDTestWriteObject(region, PD_POLICY_CURRENT);
+    EXPECT_EQ(Bytes(regionRecord.begin() + 5, regionRecord.end()), (Bytes{5, 0, 1, 0, 2, 0, 3, 0, 4, 0}));
+}
+
+TEST_F(PDResourceTest, ShortBodiesLeaveTheNextRecordItsOwn)
+{
+    // A record cut short of what its fields say, then a brush: the brush
+    // reads with its own values.
+    CPDBrush brush;
+    brush.SetPDDocument(m_pDoc.get());
+    brush.SetObjectID(2);
+    tagPDBrush brushStru = {};
+    brushStru.BrushStyle = 5;
+    brushStru.BrushColor = {9, 8, 7};
+    brushStru.BrushPattern.Bitmap = 0x11223344;
+    brush.SetPDBrushStru(brushStru);
+    CPDPen pen;
+    pen.SetPDDocument(m_pDoc.get());
+    pen.SetPDPenStru({0, 2, {1, 2, 3}, 0, 0});
+    CPDBitmap bitmap;
+    bitmap.SetPDDocument(m_pDoc.get());
+    bitmap.SetPDBitmapStru({4, 4, 8, 0, 0, 16});
+    auto cut = [](Bytes record, size_t n) {
+        EXPECT_EQ(record[1] & 3, 0);
+        record.resize(record.size() - n);
+        record[3] = static_cast<uint8_t>(record.size());
+        return record;
+    };
+    const Bytes brushRecord = PDTestWriteObject(brush, PD_POLICY_CURRENT);
+    struct Case {
+        const char* name;
+        Bytes record;
+    } const kCases[] = {
+        {"pen of 6 body bytes", cut(PDTestWriteObject(pen, PD_POLICY_CURRENT), 2)},
+        {"brush pattern cut", cut(brushRecord, 2)},
+        // A colour table of 256 entries and 16 bytes of bits, neither there.
+        {"bitmap table beyond the record", PDTestWriteObject(bitmap, PD_POLICY_CURRENT)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes(c.record);
+        bytes.insert(bytes.end(), brushRecord.begin(), brushRecord.end());
+        CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+        std::unique_ptr<CPDIDObject> pFirst(m_pDoc->CreateObjectFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(pFirst, nullptr);
+        pFirst->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr);
+        EXPECT_EQ(ar.Tell(), int32_t(c.record.size()));
+        std::unique_ptr<CPDIDObject> pNext(m_pDoc->CreateObjectFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(pNext, nullptr);
+        ASSERT_TRUE(pNext->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_TRUE(pNext->Compare(&brush));
+        EXPECT_EQ(ar.Tell(), int32_t(bytes.size()));
+    }
+}
+
 TEST_F(PDResourceTest, SoundAndVideoCompareTheirContents)
 {
     CPDSound a, b;
