@@ -120,6 +120,59 @@ TEST_F(PDStringObjectTest, StringCountBeyondTheRecordIsRefused)
     EXPECT_EQ(s.GetStringData(), nullptr);
 }
 
+TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
+{
+    struct Case {
+        const char* name;
+        tagPDStringObject stru;
+        const char* data;
+        uint32_t chars;
+        const wchar_t* text;  // null: no text
+    } const kCases[] = {
+        {"count within the data", {0, 2}, "xy", 2, L"xy"},
+        {"count past the data", {0, 5}, "ab", 2, L"ab"},
+        {"count without data", {0, 3}, nullptr, 0, nullptr},
+        {"UTF-16 count past the data", {1, 4}, "h\0i\0", 2, L"hi"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDStringObject s;
+        // A text taken before is not kept over the new data.
+        s.SetPDStringObjectStru({0, 3});
+        s.SetPDStringObjectExtraData("old", 0, 3);
+        ASSERT_NE(s.GetPDString(), nullptr);
+        s.SetPDStringObjectStru(c.stru);
+        s.SetPDStringObjectExtraData(c.data, c.stru.Unicode, c.chars);
+        const wchar_t* text = s.GetPDString();
+        if (!c.text) {
+            EXPECT_EQ(text, nullptr);
+            continue;
+        }
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, c.text);
+    }
+
+    // A font's size field names the bytes written behind it, not the size held.
+    CPDFont f;
+    f.SetPDDocument(m_pDoc.get());
+    f.SetPDFontStru({100, 7});
+    const RecordBytes record = PDTestWriteObject(f, PD_POLICY_EARLY);
+    EXPECT_EQ(RecordBytes(record.end() - 8, record.end()), (RecordBytes{0, 0, 0, 0, 7, 0, 0, 0}));
+
+    // A glyph subset of every 16-bit code is written as its first 65535.
+    CPDFontDesc all, first;
+    for (CPDFontDesc* pDesc : {&all, &first}) {
+        pDesc->SetPDDocument(m_pDoc.get());
+        pDesc->SetPDFontDescStru({{}, 400, 0, 0});
+    }
+    for (uint32_t code = 0; code <= 0xFFFF; ++code) {
+        all.GetSubset().Add(static_cast<uint16_t>(code));
+        if (code < 0xFFFF)
+            first.GetSubset().Add(static_cast<uint16_t>(code));
+    }
+    EXPECT_EQ(PDTestWriteObject(all, PD_POLICY_CURRENT), PDTestWriteObject(first, PD_POLICY_CURRENT));
+}
+
 TEST_F(PDStringObjectTest, FontDescriptorTailsAndVersions)
 {
     tagPDFontDescriptor stru = {10, -3, 12, 1, 2, 6, 7, 9, 700, 1, 900, 0, 12, 0, -1};
