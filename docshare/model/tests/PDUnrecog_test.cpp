@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +123,34 @@ TEST_F(PDUnrecogTest, RecordLongerThanTheWindowStaysReadableAfterTheWindowMoves)
     EXPECT_EQ(Get(*pStore, nSmall), Pattern(7, 4));
     EXPECT_EQ(Get(*pStore, 0), big);
     EXPECT_EQ(Get(*pStore, nSmall), Pattern(7, 4));
+}
+
+TEST_F(PDUnrecogTest, RefusedSaveKeepsTheRecordsInTheWindow)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    EXPECT_EQ(Add(*pStore, Pattern(10, 1)), 0u);
+    EXPECT_EQ(Add(*pStore, Pattern(20, 2)), 14u);
+    // Files of this process may hold 10 bytes: the save is cut short.
+    struct rlimit old = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*pOldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool bSaved = pStore->m_oStream.SaveStreamMem();
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    signal(SIGXFSZ, pOldHandler);
+    EXPECT_FALSE(bSaved);
+    EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+    EXPECT_EQ(Get(*pStore, 14), Pattern(20, 2));
+    // With room again the same records are saved and come back from the file.
+    ASSERT_TRUE(pStore->UInitializeSerialize());
+    struct stat st;
+    ASSERT_EQ(stat(StreamPath(*pStore).c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 38);
+    EXPECT_EQ(Get(*pStore, 0), Pattern(10, 1));
+    EXPECT_EQ(Get(*pStore, 14), Pattern(20, 2));
 }
 
 TEST_F(PDUnrecogTest, AddingTakesNoMoreThanTheArchiveHolds)
