@@ -132,6 +132,7 @@ TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
         {"count within the data", {0, 2}, "xy", 2, L"xy"},
         {"count past the data", {0, 5}, "ab", 2, L"ab"},
         {"count without data", {0, 3}, nullptr, 0, nullptr},
+        {"null data of three characters", {0, 3}, nullptr, 3, nullptr},
         {"UTF-16 count past the data", {1, 4}, "h\0i\0", 2, L"hi"},
     };
     for (const Case& c : kCases) {
@@ -151,6 +152,12 @@ TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
         ASSERT_NE(text, nullptr);
         EXPECT_STREQ(text, c.text);
     }
+
+    // A font description is never the same font as no font description.
+    CPDFontDesc arial;
+    arial.SetFaceName(L"Arial");
+    EXPECT_FALSE(arial.IsSameFont(nullptr));
+    EXPECT_TRUE(arial.IsSameFont(&arial));
 
     // A font's size field names the bytes written behind it, not the size held.
     CPDFont f;
