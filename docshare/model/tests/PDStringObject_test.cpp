@@ -266,6 +266,16 @@ TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)
     auto g = ReadBack<CPDFontDesc>(*m_pDoc, d, PD_POLICY_CURRENT);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetPDFontDescStru().cGlyphIndex, 1);
+    // A wide face name cut short in the body: the 8-bit name stands.
+    RecordBytes cutName = PDTestWriteObject(d, PD_POLICY_CURRENT);
+    ASSERT_EQ(cutName[1] & 3, 1);  // a 2-byte size field
+    cutName.resize(cutName.size() - 2);
+    cutName[3] = static_cast<uint8_t>(cutName.size());
+    cutName[4] = static_cast<uint8_t>(cutName.size() >> 8);
+    std::unique_ptr<CPDFontDesc> c(
+        dynamic_cast<CPDFontDesc*>(PDTestReadObject(*m_pDoc, cutName, PD_POLICY_CURRENT)));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetFaceNameW(), PDUTF16String(L"Arial"));
 
     // A stored subset 0, 5, 5, 7 reads as 0, 5, 7.
     CPDFontDesc repeated;
