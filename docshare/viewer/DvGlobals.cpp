@@ -3,6 +3,7 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -30,6 +31,8 @@ CDvApp* s_pDvApp = nullptr;
 void DvSetApp(CDvApp* pDvApp)
 {
     s_pDvApp = pDvApp;
+    // The document model reaches the application through the module globals.
+    PDGlobal::SetApp(pDvApp);
 }
 
 CDvApp* DvGetApp()

@@ -1,6 +1,8 @@
 // Module globals, built when the module is loaded.
 #include "docshare/common/pdcommon/PDGlobal.h"
 
+IPDAppObject* g_pDvApp = nullptr;
+IPDAppIF* g_pApp = nullptr;
 BOOL g_bIsRemotePrinting = 0;
 int g_nInstance = 0;
 HDC g_hDCMem24 = 0;

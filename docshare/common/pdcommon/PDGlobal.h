@@ -1,8 +1,8 @@
-// Module-wide state of the document-share module: the remote-printing flag,
-// the instance count, the memory drawing context and the channel
-// identifiers. The application is no part of it: each drawing context
-// carries the one it draws for (docshare/gdi/x11/PDDrawApp.h), the viewer
-// keeps its own (docshare/viewer/DvGlobals.h).
+// Module-wide state of the document-share module: the viewer application
+// and the application interface, the remote-printing flag, the instance
+// count, the memory drawing context and the channel identifiers. Drawing
+// does not go through the application kept here: each drawing context
+// carries the one it draws for (docshare/gdi/x11/PDDrawApp.h).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -10,6 +10,25 @@
 #include <utility>
 #include <vector>
 
+// The application object as the module globals hold it. The viewer's
+// application (docshare/viewer) is one through the drawing layer's
+// interface (docshare/gdi/x11/PDDrawApp.h); a layer that knows the
+// application's own interface reaches it with dynamic_cast.
+class IPDAppObject {
+public:
+    virtual ~IPDAppObject() = default;
+};
+
+// An application interface a host may hand the module.
+class IPDAppIF {
+public:
+    virtual ~IPDAppIF() = default;
+};
+
+// The viewer application its DvSetApp registers (null before and after).
+extern IPDAppObject* g_pDvApp;
+// An application interface the module itself never sets.
+extern IPDAppIF* g_pApp;
 extern BOOL g_bIsRemotePrinting;
 extern int g_nInstance;
 // Nothing sets the memory drawing context (PDGraphics::MemoryDC() answers
@@ -20,6 +39,10 @@ extern std::vector<std::pair<DWORD, void*>> g_vRetainedObject;
 
 class PDGlobal {
 public:
+    static IPDAppObject* GetApp() { return g_pDvApp; }
+    static void SetApp(IPDAppObject* pApp) { g_pDvApp = pApp; }
+    static IPDAppIF* GetAppIF() { return g_pApp; }
+    static void SetAppIF(IPDAppIF* pImpIF) { g_pApp = pImpIF; }
     static BOOL IsRemotePrinting() { return g_bIsRemotePrinting; }
     static void IsRemotePrinting(BOOL bVal) { g_bIsRemotePrinting = bVal; }
     static int IncreaseInstanceNumber() { return ++g_nInstance; }

@@ -7,6 +7,20 @@
 
 namespace {
 
+// A caller without a drawing context finds the application in the module
+// globals and reaches the drawing interface from it; nothing in the module
+// sets either global on its own.
+TEST(PDGlobal, TheApplicationHandedToTheModuleIsTheDrawingLayers)
+{
+    EXPECT_EQ(nullptr, PDGlobal::GetApp());
+    EXPECT_EQ(nullptr, PDGlobal::GetAppIF());
+    GdiDrawAppDouble app;
+    PDGlobal::SetApp(&app);
+    EXPECT_EQ(static_cast<IPDDrawApp*>(&app), dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp()));
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(nullptr, PDGlobal::GetApp());
+}
+
 TEST(GraphicContext, DefaultsAndStack)
 {
     CGraphicContext gc;

@@ -5,17 +5,20 @@
 // draws for (DvGetDrawApp), which its creator gives it, or a memory context
 // takes from its source; a context given none draws for none, as in
 // programs without a viewer, and every caller holds to that. Nothing about
-// it is process-wide, so two viewers can draw in one process.
+// it is process-wide, so two viewers can draw in one process (the module
+// globals name the viewer's application too, for the model's callers that
+// have no context: PDGlobal::GetApp).
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 
 #include <X11/X.h>
 
 class CPDIDObject;
 
-class IPDDrawApp {
+class IPDDrawApp : public IPDAppObject {
 public:
     virtual ~IPDDrawApp() = default;
 
