@@ -201,7 +201,10 @@ wchar_t* Utf8ToWchar(const char* lpszText)
     int n = ByteLength(lpszText);
     if (n == 0 || n == INT_MAX)
         return nullptr;
-    auto* p = static_cast<wchar_t*>(PDAllocMem0(static_cast<DWORD>((static_cast<uint64_t>(n) + 1) * sizeof(wchar_t))));
+    DWORD dwBytes = 0;
+    if (!PDWideBlockBytes(static_cast<uint64_t>(n) + 1, &dwBytes))
+        return nullptr;
+    auto* p = static_cast<wchar_t*>(PDAllocMem0(dwBytes));
     if (!p)
         return nullptr;
     if (MultiByteToWideChar(PD_CP_UTF8, 0, lpszText, n, p, n) != n) {
@@ -223,8 +226,9 @@ wchar_t* Utf16ToWchar(const uint16_t* pUnits, int nCount, BOOL)
     const char* lpSrc = reinterpret_cast<const char*>(pScratch);
     wchar_t* p = nullptr;
     int n = MultiByteToWideChar(PD_CP_UTF16, 0, lpSrc, nCount, nullptr, 0);
-    if (n > 0) {
-        p = static_cast<wchar_t*>(PDAllocMem0(static_cast<DWORD>((static_cast<uint64_t>(n) + 1) * sizeof(wchar_t))));
+    DWORD dwBytes = 0;
+    if (n > 0 && PDWideBlockBytes(static_cast<uint64_t>(n) + 1, &dwBytes)) {
+        p = static_cast<wchar_t*>(PDAllocMem0(dwBytes));
         if (p && MultiByteToWideChar(PD_CP_UTF16, 0, lpSrc, nCount, p, n) != n) {
             PDFreeMem(p);
             p = nullptr;

@@ -48,6 +48,14 @@ void PDZeroMem(void* p, DWORD dwSize)
         std::memset(p, 0, dwSize);
 }
 
+bool PDWideBlockBytes(uint64_t nChars, DWORD* pdwBytes)
+{
+    if (!pdwBytes || nChars > kPDLargestAlloc / sizeof(wchar_t))
+        return false;
+    *pdwBytes = static_cast<DWORD>(nChars * sizeof(wchar_t));
+    return true;
+}
+
 void PDVdDataInit(tagPDVdData& data)
 {
     data.nSize = 0;

@@ -17,6 +17,10 @@ void* PDReallocMem(void* p, DWORD dwSize);
 void* PDCalloc(size_t nCount, size_t nSize);
 void PDFreeMem(void* p);
 void PDZeroMem(void* p, DWORD dwSize);
+// The byte size of a block of nChars wide characters in *pdwBytes; false
+// (and *pdwBytes untouched) when it would pass what PDAllocMem grants, which a
+// 32-bit size would otherwise wrap to a small block.
+bool PDWideBlockBytes(uint64_t nChars, DWORD* pdwBytes);
 
 // A sized blob.
 struct tagPDVdData {

@@ -193,8 +193,10 @@ bool PDUTF16String::str2wstr(const std::string& str, std::wstring& wstr, unsigne
     int nSize = MultiByteToWideChar(nCodePage, 0, str.c_str(), nLen, nullptr, 0);
     if (nSize <= 0)
         return false;
-    auto* p = static_cast<wchar_t*>(
-        PDAllocMem0(static_cast<DWORD>(static_cast<uint64_t>(nSize) * sizeof(wchar_t))));
+    DWORD dwBytes = 0;
+    if (!PDWideBlockBytes(static_cast<uint64_t>(nSize), &dwBytes))
+        return false;
+    auto* p = static_cast<wchar_t*>(PDAllocMem0(dwBytes));
     if (!p)
         return false;
     bool bOk = MultiByteToWideChar(nCodePage, 0, str.c_str(), nLen, p, nSize) == nSize;

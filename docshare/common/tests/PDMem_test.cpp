@@ -13,6 +13,7 @@ TEST(PDHeap, RefusesTwoGibibytesAndMore)
     EXPECT_EQ(PDAllocMem0(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(PDReallocMem(nullptr, 0x80000000u), nullptr);
     PDFreeMem(nullptr);
+    PDZeroMem(nullptr, 64);
 
     auto* p = static_cast<unsigned char*>(PDAllocMem0(64));
     ASSERT_NE(p, nullptr);
@@ -21,6 +22,34 @@ TEST(PDHeap, RefusesTwoGibibytesAndMore)
     p = static_cast<unsigned char*>(PDReallocMem(p, 128));
     ASSERT_NE(p, nullptr);
     PDFreeMem(p);
+}
+
+// A wide block's size is refused where its bytes would pass the heap's
+// bound, before a 32-bit size could wrap to a small block that the
+// conversion then overruns (n + 1 = 2^30 characters wrapped to 0 bytes).
+TEST(PDHeap, WideBlockSizesRefusedPastTheBound)
+{
+    struct Case {
+        const char* name;
+        uint64_t nChars;
+        bool bOk;
+        DWORD dwBytes;
+    } const kCases[] = {
+        {"none", 0, true, 0},
+        {"one", 1, true, sizeof(wchar_t)},
+        {"the largest block", 0x7FFFFFFF / sizeof(wchar_t), true, 0x7FFFFFFF / sizeof(wchar_t) * sizeof(wchar_t)},
+        {"one past it", 0x7FFFFFFF / sizeof(wchar_t) + 1, false, 0},
+        {"wraps to 0 in 32 bits", 0x40000000, false, 0},
+        {"2^30 - 1", 0x3FFFFFFF, false, 0},
+        {"past 32 bits", 0x100000001ull, false, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DWORD dwBytes = 0xA5A5A5A5u;
+        EXPECT_EQ(c.bOk, PDWideBlockBytes(c.nChars, &dwBytes));
+        EXPECT_EQ(c.bOk ? c.dwBytes : 0xA5A5A5A5u, dwBytes);
+    }
+    EXPECT_FALSE(PDWideBlockBytes(1, nullptr));
 }
 
 TEST(PDStrings, AssignAndCloneCopyWithTerminator)
@@ -42,6 +71,8 @@ TEST(PDStrings, AssignAndCloneCopyWithTerminator)
         {"null text", assignPDStringA(nullptr, 4)},
         {"clone of length 0", clonePDStrinA(tagPDStrA{0, const_cast<char*>("x")})},
         {"clone of null", clonePDStrinA(tagPDStrA{4, nullptr})},
+        {"negative n", assignPDStringA("hello", -1)},
+        {"clone of a negative length", clonePDStrinA(tagPDStrA{-2, const_cast<char*>("x")})},
     };
     for (const auto& c : kEmpty) {
         SCOPED_TRACE(c.name);
@@ -55,6 +86,9 @@ TEST(PDStrings, AssignAndCloneCopyWithTerminator)
     EXPECT_EQ(std::memcmp(w.puszVal, units, sizeof(units)), 0);
     EXPECT_EQ(w.puszVal[4], 0);
     PDFreeMem(w.puszVal);
+    const tagPDStrW negative = clonePDStringW(tagPDStrW{-1, units});
+    EXPECT_EQ(negative.len, 0);
+    EXPECT_EQ(negative.puszVal, nullptr);
 }
 
 TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
