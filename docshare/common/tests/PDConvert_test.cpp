@@ -107,6 +107,41 @@ TEST_F(PDConvertTest, CommonRules)
     }
 }
 
+// A negative destination size is handed back and the buffer, whose size it
+// does not give, is left as it was; the UTF-8 sequence test refuses no bytes.
+TEST_F(PDConvertTest, NegativeSizesAndEmptySequences)
+{
+    struct Case {
+        const char* name;
+        unsigned int nCodePage;
+        bool bToWide;
+    } const kCases[] = {
+        {"UTF-8 to wide", PD_CP_UTF8, true},
+        {"UTF-16 to wide", PD_CP_UTF16, true},
+        {"wide to UTF-8", PD_CP_UTF8, false},
+        {"wide to page 0", PD_CP_ACP, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        wchar_t wide[4];
+        char bytes[16];
+        std::memset(wide, 0x5A, sizeof(wide));
+        std::memset(bytes, 0x5A, sizeof(bytes));
+        const int n = c.bToWide ? MultiByteToWideChar(c.nCodePage, 0, "a\0b\0", 2, wide, -3)
+                                : WideCharToMultiByte(c.nCodePage, 0, L"ab", 2, bytes, -3, nullptr, nullptr);
+        EXPECT_EQ(-3, n);
+        for (size_t i = 0; i < sizeof(bytes); ++i)
+            ASSERT_EQ(0x5A, static_cast<unsigned char>(bytes[i]));
+        const auto* pWide = reinterpret_cast<const unsigned char*>(wide);
+        for (size_t i = 0; i < sizeof(wide); ++i)
+            ASSERT_EQ(0x5A, pWide[i]);
+    }
+    const UTF8 kA[] = {'a'};
+    EXPECT_FALSE(isLegalUTF8Sequence(nullptr, nullptr));
+    EXPECT_FALSE(isLegalUTF8Sequence(kA, kA));
+    EXPECT_TRUE(isLegalUTF8Sequence(kA, kA + 1));
+}
+
 // The code page 0 text equals what the iconv command line makes of the same
 // UTF-32, and converts back. The text mixes two-byte CJK characters with
 // characters that take four bytes (U+00C0, U+20000).

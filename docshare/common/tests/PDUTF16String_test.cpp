@@ -111,6 +111,7 @@ TEST_F(PDUTF16StringTest, Numbers)
     EXPECT_EQ(PDUTF16String::wtoi(std::wstring(L"-7")), -7);
     EXPECT_DOUBLE_EQ(PDUTF16String::wtof(L"2.5e1"), 25.0);
     EXPECT_DOUBLE_EQ(PDUTF16String::wtof(static_cast<const wchar_t*>(nullptr)), 0.0);
+    EXPECT_EQ(PDUTF16String::wtoi(static_cast<const wchar_t*>(nullptr)), 0);
 }
 
 TEST(PDWideFunc, NumberFormatting)
