@@ -38,7 +38,7 @@ void CCompressEngine::SetEngFileName(const wchar_t* lpszName)
     m_lpEngFileName = strName;
 }
 
-int CCompressEngine::Initialize()
+int CCompressEngine::Initialize(IPDAppObject*)
 {
     if (m_pfnCompress && m_pfnDecompress)
         return 1;
@@ -59,21 +59,22 @@ int CCompressEngine::Initialize()
     return 1;
 }
 
-int CCompressEngine::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
+int CCompressEngine::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                                IPDAppObject* pDvApp)
 {
     if (!lpInData || dwInSize < 2 || lpInData[0] != 0x1F || lpInData[1] != 0x8B)
         return -1;
     SetEngFileName(kEngineFileName);
-    if (!Initialize())
+    if (!Initialize(pDvApp))
         return -1;
     return m_pfnDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
 int CCompressEngine::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize,
-                              DWORD* pdwOutSize)
+                              DWORD* pdwOutSize, IPDAppObject* pDvApp)
 {
     SetEngFileName(kEngineFileName);
-    if (!Initialize())
+    if (!Initialize(pDvApp))
         return -1;
     return m_pfnCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
@@ -102,12 +103,14 @@ void PDCompress::Cleanup()
     GetCompressEngine()->Cleanup();
 }
 
-int PDCompress::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
+int PDCompress::Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                           IPDAppObject* pDvApp)
 {
-    return GetCompressEngine()->Decompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+    return GetCompressEngine()->Decompress(lpInData, lpOutData, dwInSize, pdwOutSize, pDvApp);
 }
 
-int PDCompress::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize)
+int PDCompress::Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                         IPDAppObject* pDvApp)
 {
-    return GetCompressEngine()->Compress(lpInData, lpOutData, dwInSize, pdwOutSize);
+    return GetCompressEngine()->Compress(lpInData, lpOutData, dwInSize, pdwOutSize, pDvApp);
 }

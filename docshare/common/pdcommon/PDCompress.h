@@ -3,6 +3,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 
 // Entry points of the compression module: input, output, input size, and the
@@ -19,12 +20,15 @@ public:
     void SetEngFileName(const wchar_t* lpszName);
     const PDUTF16String& GetEngFileName() const { return m_lpEngFileName; }
     // 1 when both entry points are bound (loading the library by its bare
-    // name when needed), else 0.
-    int Initialize();
+    // name when needed), else 0. The application is not used: the library
+    // is found by its bare name whoever asks.
+    int Initialize(IPDAppObject* pDvApp = nullptr);
     // -1 unless the input starts with the gzip magic bytes, or when the
     // library cannot be bound; otherwise the library's result.
-    int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
-    int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
+    int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                   IPDAppObject* pDvApp = nullptr);
+    int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                 IPDAppObject* pDvApp = nullptr);
     void Cleanup();
 
     bool IsLoaded() const { return m_hInstEngine != nullptr; }
@@ -49,6 +53,8 @@ public:
     static bool Initialize();
     static bool CanCompress();
     static void Cleanup();
-    static int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
-    static int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize);
+    static int Decompress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                          IPDAppObject* pDvApp = nullptr);
+    static int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
+                        IPDAppObject* pDvApp = nullptr);
 };

@@ -199,6 +199,9 @@ TEST(CCompressEngine, DecompressWantsTheGzipMagicFirst)
     EXPECT_EQ(engine.Decompress(notGzip, out, sizeof(notGzip), &dwOut), -1);
     EXPECT_FALSE(engine.IsLoaded());
     EXPECT_EQ(engine.Decompress(notGzip, out, 1, &dwOut), -1);
+    EXPECT_EQ(engine.Decompress(nullptr, out, 4, &dwOut), -1);
+    EXPECT_EQ(PDCompress::Decompress(nullptr, out, 4, &dwOut), -1);
+    EXPECT_EQ(PDCompress::Decompress(notGzip, out, 1, &dwOut), -1);
 
     // The magic alone is not a stream: the module refuses it.
     unsigned char magicOnly[] = {0x1F, 0x8B};
