@@ -4,6 +4,7 @@
 
 #include "docshare/common/image/PDDibRows.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,11 @@ Image* ReadRows(int nWidth, int nHeight, int nBitCount, const PDBgrPalette* pale
         return nullptr;
     std::memset(image->pixels, 0, image->packets);
     const uint64_t stride = PDDibStride(nBitCount, nWidth);
+    if (nBitCount == 24) {
+        // The strides are equal: the block is taken as it stands, row padding included.
+        std::memcpy(image->pixels, pBits, size_t(stride) * size_t(nHeight));
+        return image;
+    }
     for (int y = 0; y < nHeight; ++y)
         PDExpandRow24(pBits + y * stride, uint32_t(nWidth), nBitCount, palette,
                       image->pixels + size_t(y) * image->linebytes);
@@ -381,9 +387,13 @@ int SizeDIB(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits, int nScaledWidth
 
 namespace {
 
-bool ScaledSide(int side, double factor, int* pOut)
+// The scaled side in *pOut; false when it is below 1 or too large. pReport,
+// when given, gets the side whenever an int holds it, refused or not.
+bool ScaledSide(int side, double factor, int* pOut, int* pReport = nullptr)
 {
     const double v = std::trunc(side * factor + 0.5);
+    if (pReport && v >= double(INT_MIN) && v <= double(INT_MAX))
+        *pReport = int(v);
     if (!(v >= 1 && v <= double(kPDMaxImageBytes)))
         return false;
     *pOut = int(v);
@@ -398,12 +408,10 @@ int ScaleImage(int nSrcWidth, int nSrcHeight, int nSrcBitCount, const ScaleColor
                uint8_t** ppScaledBits)
 {
     int w = 0, h = 0;
-    if (!ScaledSide(nSrcWidth, fXFactor, &w) || !ScaledSide(nSrcHeight, fYFactor, &h))
+    const bool bWidth = ScaledSide(nSrcWidth, fXFactor, &w, pScaledWidth);
+    const bool bHeight = ScaledSide(nSrcHeight, fYFactor, &h, pScaledHeight);
+    if (!bWidth || !bHeight)
         return 2;
-    if (pScaledWidth)
-        *pScaledWidth = w;
-    if (pScaledHeight)
-        *pScaledHeight = h;
     return SizeImage(nSrcWidth, nSrcHeight, nSrcBitCount, pSrcColorTable, pSrcBits, w, h, nQuality,
                      pScaledBitCount, ppScaledColorTable, ppScaledBits);
 }
@@ -416,4 +424,14 @@ int ScaleDIB(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits, double fXFactor
         !ScaledSide(pSrcBmi->bmiHeader.biHeight, fYFactor, &h))
         return 2;
     return SizeDIB(pSrcBmi, pSrcBits, w, h, nQuality, ppScaledBmi, ppScaledBits);
+}
+
+int ScaleBitmap(HBITMAP, int, int)
+{
+    return 0;
+}
+
+int SizeBitmap(HBITMAP, int, int)
+{
+    return 0;
 }

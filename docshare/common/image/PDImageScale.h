@@ -65,10 +65,14 @@ int SizeImage(int nSrcWidth, int nSrcHeight, int nSrcBitCount, const ScaleColorR
               ScaleColorRGB** ppScaledColorTable, uint8_t** ppScaledBits);
 int SizeDIB(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits, int nScaledWidth, int nScaledHeight, int nQuality,
             BITMAPINFO** ppScaledBmi, uint8_t** ppScaledBits);
-// The same by factors: the new size is trunc(side x factor + 0.5).
+// The same by factors: the new size is trunc(side x factor + 0.5), which
+// ScaleImage reports (a side within int's range) also when it refuses it.
 int ScaleImage(int nSrcWidth, int nSrcHeight, int nSrcBitCount, const ScaleColorRGB* pSrcColorTable,
                const uint8_t* pSrcBits, double fXFactor, double fYFactor, int nQuality, int* pScaledWidth,
                int* pScaledHeight, int* pScaledBitCount, ScaleColorRGB** ppScaledColorTable,
                uint8_t** ppScaledBits);
 int ScaleDIB(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits, double fXFactor, double fYFactor, int nQuality,
              BITMAPINFO** ppScaledBmi, uint8_t** ppScaledBits);
+// Scaling of a drawing-layer bitmap by its handle: not done here, 0.
+int ScaleBitmap(HBITMAP hBitmap, int nWidth, int nHeight);
+int SizeBitmap(HBITMAP hBitmap, int nWidth, int nHeight);

@@ -152,6 +152,46 @@ TEST(FilteredScale, DibRoads)
     EXPECT_EQ(2, SizeImage(8, 4, 8, nullptr, bits, 4, 4, 0, nullptr, nullptr, &ra)) << "8 bits need a table";
 }
 
+// A factor that leaves a side below one pixel is refused, and the size it
+// gives is still reported; the bitmap-handle calls do nothing.
+TEST(FilteredScale, RefusedFactorsReportTheirSize)
+{
+    const std::vector<uint8_t> flat(size_t(Stride24(10)) * 10, 0x40);
+    struct Case {
+        const char* name;
+        double fX, fY;
+        int nWidth, nHeight;
+    } const kCases[] = {
+        {"both below one pixel", 0.01, 0.01, 0, 0},
+        {"the height alone", 1.0, 0.01, 10, 0},
+        {"a negative factor", -2.0, 1.0, -19, 10},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int w = 77, h = 77, bits = 0;
+        ScaleColorRGB* table = nullptr;
+        uint8_t* rows = nullptr;
+        EXPECT_EQ(2, ScaleImage(10, 10, 24, nullptr, flat.data(), c.fX, c.fY, 0, &w, &h, &bits, &table, &rows));
+        EXPECT_EQ(c.nWidth, w);
+        EXPECT_EQ(c.nHeight, h);
+        EXPECT_EQ(nullptr, rows);
+    }
+    EXPECT_EQ(0, ScaleBitmap(1, 5, 5));
+    EXPECT_EQ(0, SizeBitmap(1, 5, 5));
+}
+
+// 24-bit rows are read as the block stands, the rows' padding bytes with
+// them (a one-pixel row has one byte of padding).
+TEST(FilteredScale, TwentyFourBitRowsKeepTheirPadding)
+{
+    const uint8_t kRows[] = {1, 2, 3, 0xAB, 4, 5, 6, 0xAB};
+    Image* image = ReadImage(1, 2, 24, nullptr, kRows);
+    ASSERT_NE(nullptr, image);
+    ASSERT_EQ(sizeof(kRows), image->packets);
+    EXPECT_EQ(0, memcmp(kRows, image->pixels, sizeof(kRows)));
+    DestroyImage(&image);
+}
+
 // --- Tone ---
 
 struct ToneImage {
