@@ -302,13 +302,15 @@ GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samp
 GemIntPoint* RotateBezierToPolyline(const GemIntPoint* bezier, int controls, const GemIntPoint* centroid,
                                     double degree, int* pts)
 {
+    if (!pts)
+        return nullptr;
     int n = 0;
     GemIntPoint* p = BezierToPolyline(bezier, controls, &n, 0);
     if (!p)
         return nullptr;
     GemIntPoint* r = RotatePolylineToPolyline(p, n, centroid, degree);
     std::free(p);
-    if (r && pts)
+    if (r)
         *pts = n;
     return r;
 }

@@ -166,11 +166,13 @@ GemIntPoint CentreOf(int32_t ltx, int32_t lty, int32_t rbx, int32_t rby)
 GemIntPoint* RotateOwned(GemIntPoint* p, int n, const GemIntPoint* centroid, const GemIntPoint& centre,
                          double degree, int* pts)
 {
-    if (!p)
+    if (!p || !pts) {
+        std::free(p);
         return nullptr;
+    }
     GemIntPoint* r = RotatePointByDegree(p, n, centroid ? centroid : &centre, degree);
     std::free(p);
-    if (r && pts)
+    if (r)
         *pts = n;
     return r;
 }
@@ -315,6 +317,8 @@ GemIntPoint* ArcToPolyline2(const GemArc* arc, int* samplenum, double error)
 
 GemIntPoint* PieToPolygon(const GemIntPie8* pie, int* samplenum, double error)
 {
+    if (!samplenum)
+        return nullptr;
     int n = 0;
     GemIntPoint* p = ArcToPolyline(pie, &n, error);
     if (!p)
@@ -328,6 +332,8 @@ GemIntPoint* PieToPolygon(const GemIntPie8* pie, int* samplenum, double error)
 
 GemIntPoint* ChordToPolygon(const GemIntChord8* chord, int* samplenum, double error)
 {
+    if (!samplenum)
+        return nullptr;
     int n = 0;
     GemIntPoint* p = ArcToPolyline(chord, &n, error);
     if (!p)

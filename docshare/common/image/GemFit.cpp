@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -256,7 +257,14 @@ GemPoint* FitCurve(const GemPoint* d, int nPts, double error, int* controls)
         return nullptr;
     const GemPoint tHat1 = Unit(V2SubII(d[1], d[0]));
     const GemPoint tHat2 = Unit(V2SubII(d[nPts - 2], d[nPts - 1]));
-    FitCubic(d, 0, nPts - 1, tHat1, tHat2, error, &pl);
+    // The spans' work lists are the C++ heap's: a fit that runs out of memory
+    // gives no curve rather than an exception out of the library.
+    try {
+        FitCubic(d, 0, nPts - 1, tHat1, tHat2, error, &pl);
+    } catch (const std::bad_alloc&) {
+        std::free(pl.point);
+        return nullptr;
+    }
     pl.point[pl.index] = d[nPts - 1];
     *controls = pl.index + 1;
     return pl.point;
@@ -266,11 +274,14 @@ GemIntPoint* FitPointsToBezier(const GemIntPoint* point, int pts, int* controls)
 {
     if (!point || !controls || pts < 2)
         return nullptr;
-    std::vector<GemPoint> d(static_cast<size_t>(pts));
+    auto* d = static_cast<GemPoint*>(std::malloc(sizeof(GemPoint) * size_t(pts)));
+    if (!d)
+        return nullptr;
     for (int i = 0; i < pts; ++i)
-        d[size_t(i)] = {double(point[i].x), double(point[i].y)};
+        d[i] = {double(point[i].x), double(point[i].y)};
     int n = 0;
-    GemPoint* fit = FitCurve(d.data(), pts, 4.0, &n);
+    GemPoint* fit = FitCurve(d, pts, 4.0, &n);
+    std::free(d);
     if (!fit)
         return nullptr;
     GemIntPoint* out = RoundedList(fit, n);
@@ -315,6 +326,8 @@ GemIntPoint* ArcToBezier(const GemIntArc8* arc, int* controls)
 
 GemIntPoint* PieToBezier(const GemIntPie8* pie, int* controls)
 {
+    if (!controls)
+        return nullptr;
     int n = 0;
     GemIntPoint* p = ArcToBezier(pie, &n);
     if (!p)
@@ -329,6 +342,8 @@ GemIntPoint* PieToBezier(const GemIntPie8* pie, int* controls)
 
 GemIntPoint* ChordToBezier(const GemIntChord8* chord, int* controls)
 {
+    if (!controls)
+        return nullptr;
     int n = 0;
     GemIntPoint* p = ArcToBezier(chord, &n);
     if (!p)

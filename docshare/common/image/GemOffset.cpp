@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -147,12 +146,18 @@ GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float o
     const int j = FindDiffPoint(point, pts, &diff, 1);
     if (j == 0)
         return nullptr;
-    std::vector<GemIntPoint> work(point, point + pts);
-    work.push_back(point[0]);
-    work.push_back(point[1]);
-    GemIntPoint* r = NewUnfilled(pts);
-    if (!r)
+    // The outline with its first two points again at the end.
+    auto* work = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * (size_t(pts) + 2)));
+    if (!work)
         return nullptr;
+    std::memcpy(work, point, sizeof(GemIntPoint) * size_t(pts));
+    work[pts] = point[0];
+    work[pts + 1] = point[1];
+    GemIntPoint* r = NewUnfilled(pts);
+    if (!r) {
+        std::free(work);
+        return nullptr;
+    }
     *scaled_pts = pts;
     GemIntPoint closingStart = point[pts - 1];
     if (Same(closingStart, point[0]))
@@ -167,7 +172,8 @@ GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float o
     std::free(closing);
     for (int k = 1; k < j; ++k)
         r[k] = r[0];
-    InteriorVertices(work.data(), 1, pts - 1, offset, r, true);
+    InteriorVertices(work, 1, pts - 1, offset, r, true);
+    std::free(work);
     FillGaps(r, pts, pts - 1);
     return r;
 }

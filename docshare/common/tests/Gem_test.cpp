@@ -4,6 +4,7 @@
 #include "docshare/common/image/gembase.h"
 
 #include "docshare/common/tests/ImageTestUtil.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -375,6 +376,69 @@ TEST(GemFit, CurvesAndOutlines)
     const Points flat = Take(BezierToPolyline(ab.data(), int(ab.size()), &polyCount, 50), polyCount);
     for (const GemIntPoint& p : flat)
         EXPECT_NEAR(10000, std::hypot(p.x - 10000.0, p.y - 10000.0), 3) << p.x << "," << p.y;
+}
+
+// The curve functions that hand out a new list and its count give no list
+// without a place for the count.
+TEST(GemConic, NoListWithoutItsCount)
+{
+    const GemIntPie8 pie = {-3, 0, 0, 4, 0, 2, -2, 4, 1};
+    const GemIntArc8 arc = {0, 0, 100, 100, 100, 50, 50, 100, 1};
+    const GemIntEllipse4 box = {0, 0, 100, 100};
+    const GemIntRoundRect6 rr = {0, 0, 100, 60, 20, 20};
+    const GemIntPoint cubic[4] = {{0, 0}, {10, 20}, {20, 20}, {30, 0}};
+    struct Case {
+        const char* name;
+        GemIntPoint* (*make)(const void*);
+    } const kCases[] = {
+        {"pie polygon", [](const void* s) { return PieToPolygon(static_cast<const GemIntPie8*>(s), nullptr, 0); }},
+        {"chord polygon",
+         [](const void* s) { return ChordToPolygon(static_cast<const GemIntChord8*>(s), nullptr, 0); }},
+        {"pie curve", [](const void* s) { return PieToBezier(static_cast<const GemIntPie8*>(s), nullptr); }},
+        {"chord curve", [](const void* s) { return ChordToBezier(static_cast<const GemIntChord8*>(s), nullptr); }},
+        {"turned pie",
+         [](const void* s) { return RotatePieToPolygon(static_cast<const GemIntPie8*>(s), nullptr, 30, nullptr); }},
+        {"turned chord",
+         [](const void* s) { return RotateChordToPolygon(static_cast<const GemIntChord8*>(s), nullptr, 30, nullptr); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(nullptr, c.make(&pie));
+    }
+    EXPECT_EQ(nullptr, RotateArcToPolyline(&arc, nullptr, 30, nullptr));
+    EXPECT_EQ(nullptr, RotateEllipseToPolygon(&box, nullptr, 30, nullptr));
+    EXPECT_EQ(nullptr, RotateRoundRectToPolygon(&rr, nullptr, 30, nullptr));
+    EXPECT_EQ(nullptr, RotateBezierToPolyline(cubic, 4, nullptr, 30, nullptr));
+}
+
+// Out of memory, the fit and the polygon offset give no list (or the whole
+// one, where they need no C++ heap) and throw nothing out of the library.
+TEST(GemFit, NoExceptionOutOfMemory)
+{
+    std::vector<GemPoint> wave;
+    for (int i = 0; i < 200; ++i)
+        wave.push_back({double(i * 3), 40 * std::sin(i / 7.0)});
+    int n = 0;
+    GemPoint* whole = FitCurve(wave.data(), int(wave.size()), 0.5, &n);
+    ASSERT_NE(nullptr, whole);
+    ASSERT_GT(n, 4) << "the wave is fitted in several spans";
+    free(whole);
+    for (int64_t k : {0, 1, 3}) {
+        SCOPED_TRACE(k);
+        GemPoint* fit = nullptr;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(
+            k, [&] { fit = FitCurve(wave.data(), int(wave.size()), 0.5, &n); });
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(nullptr, fit);
+    }
+
+    const GemIntPoint square[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    GemIntPoint* offset = nullptr;
+    const CmFailingRun run =
+        CmCallWithAllocationsFailingAfter(0, [&] { offset = CalculateParallelPolygon(square, 4, 2, &n); });
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ("-2,-2 12,-2 12,12 -2,12", Text(Take(offset, n)));
 }
 
 // --- Offsets and shadows ---
