@@ -1,6 +1,7 @@
 // Dashes of the geometry library's point and Bézier lists through a recorder
 // of the GDI calls they make.
 #include "docshare/gdi/x11/GemDash.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,37 @@ TEST_F(GemDash, Lines)
     CircleAction(5, 5, 0, &m_hdc);
     CircleAction(5, 5, 1, &m_hdc);
     EXPECT_EQ((std::vector<std::string>{"ellipse 4,4 6,6", "ellipse 4,4 6,6"}), g_calls);
+}
+
+// Out of memory a dashed line or curve answers 0 and throws nothing out of
+// the library.
+TEST_F(GemDash, OutOfMemoryAnswersZero)
+{
+    const GemIntPoint corner[3] = {{0, 0}, {10, 0}, {10, 10}};
+    const uint32_t dashes[2] = {4, 2};
+    const uint32_t solid[1] = {4};
+    struct Case {
+        const char* name;
+        const uint32_t* style;
+        int sys;
+        bool bBezier;
+    } const kCases[] = {
+        {"dashed line", dashes, 2, false},
+        {"solid line", solid, 1, false},
+        {"solid curve", solid, 1, true},
+    };
+    const GemIntPoint cubic[4] = {{0, 0}, {10, 20}, {20, 20}, {30, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int result = -1;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
+            result = c.bBezier ? DashBezier(cubic, 4, c.style, c.sys, 0, &m_hdc)
+                               : DashLine(corner, 3, c.style, c.sys, 0, 0, &m_hdc);
+        });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(0, result);
+    }
 }
 
 TEST_F(GemDash, Beziers)

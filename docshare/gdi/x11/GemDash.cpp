@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 static_assert(sizeof(GemIntPoint) == sizeof(POINT), "geometry points are GDI points");
@@ -126,7 +127,10 @@ void CircleAction(int x, int y, int diameter, void* user)
     g_pGdiCalls->Ellipse(hdc, lt.x, lt.y, rb.x, rb.y);
 }
 
-int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, int round, int closed, void* user)
+namespace {
+
+int DashLineSteps(const GemIntPoint* point, int pts, const uint32_t* style, int sys, int round, int closed,
+                  void* user)
 {
     if (!point || !style || pts < 1 || (closed && pts < 2))
         return 0;
@@ -255,7 +259,7 @@ int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, 
     return 1;
 }
 
-int DashBezier(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user)
+int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user)
 {
     if (!bezier || !style || controls < 1)
         return 0;
@@ -296,4 +300,26 @@ int DashBezier(const GemIntPoint* bezier, int controls, const uint32_t* style, i
         }
     }
     return 1;
+}
+
+}  // namespace
+
+// The dash lists are the C++ heap's: out of memory the line is not drawn
+// further and the call answers 0, no exception leaving the library.
+int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, int round, int closed, void* user)
+{
+    try {
+        return DashLineSteps(point, pts, style, sys, round, closed, user);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int DashBezier(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user)
+{
+    try {
+        return DashBezierSteps(bezier, controls, style, sys, round, user);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }

@@ -26,6 +26,7 @@ struct GemGdiCalls {
 // Null restores the GDI emulation's own calls.
 void GemSetGdiCalls(const GemGdiCalls* pCalls);
 // Dashes of the pattern style (sys lengths, dashes at even indexes); an
-// empty or all-zero pattern draws the plain stroke. 1, or 0 for bad arguments.
+// empty or all-zero pattern draws the plain stroke. 1, or 0 for bad arguments
+// or when memory runs out.
 int DashLine(const GemIntPoint* point, int pts, const uint32_t* style, int sys, int round, int closed, void* user);
 int DashBezier(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user);
