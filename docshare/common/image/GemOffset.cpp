@@ -269,10 +269,11 @@ GemIntPoint* GetShadowPoint(const GemIntPoint* pPointData, int nPointNum, uint8_
         }
         shadow[i] = s;
     }
-    // Types other than an outer or an inner shadow are not moved; sums
-    // saturate at 32 bits.
+    // The target of a type other than an outer or an inner shadow is
+    // (0, O.y): such a shadow moves by the turn of (-O.x, 0). Sums saturate
+    // at 32 bits.
     const GemIntPoint O = shadow[0];
-    GemIntPoint T = O;
+    GemIntPoint T = {0, O.y};
     if (shadowType == 48)
         T.x = trunc32(double(O.x) + dist);
     else if (shadowType == 49)

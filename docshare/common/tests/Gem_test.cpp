@@ -493,8 +493,12 @@ TEST(GemOffset, ParallelsAndShadows)
     const GemIntPoint anchor = {0, 0};
     EXPECT_EQ("0,0 3,0 1,2", Text(Take(GetShadowPoint(tri, 3, 48, 7, 0.5f, 0.5f, 0, 0, 0, 0, 0, nullptr, &anchor), 3)))
         << "scaling truncates";
-    // Neither an outer nor an inner shadow: not moved; far moves saturate.
-    EXPECT_EQ("0,0 6,0 3,4", Text(Take(GetShadowPoint(tri, 3, 50, 7, 1, 1, 0, 0, 10, 0, 0, nullptr, nullptr), 3)));
+    // Neither an outer nor an inner shadow: the target is (0, O.y), the first
+    // point's x taken back (turned by the direction); far moves saturate.
+    const GemIntPoint off[3] = {{5, 1}, {11, 1}, {8, 5}};
+    EXPECT_EQ("0,1 6,1 3,5", Text(Take(GetShadowPoint(off, 3, 50, 7, 1, 1, 0, 0, 10, 0, 0, nullptr, nullptr), 3)));
+    EXPECT_EQ("5,-4 11,-4 8,0",
+              Text(Take(GetShadowPoint(off, 3, 50, 7, 1, 1, 0, 0, 10, float(kPi / 2), 0, nullptr, nullptr), 3)));
     const GemIntPoint far[1] = {{2147483000, 0}};
     EXPECT_EQ("2147483647,0", Text(Take(GetShadowPoint(far, 1, 48, 7, 1, 1, 0, 0, 100000, 0, 0, nullptr, nullptr), 1)));
 }
