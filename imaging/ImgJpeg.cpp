@@ -67,9 +67,10 @@ bool EncoderBound(const ImgJpegFunctions& f)
            f.jpeg_set_quality && f.jpeg_start_compress && f.jpeg_write_scanlines && f.jpeg_finish_compress;
 }
 
-// libjpeg's default writes to standard error: a damaged stream from a
-// recording would fill the player's terminal, and a batch run's log.
-void OutputMessage(j_common_ptr cinfo)
+// The caller's trace in place of libjpeg's default, standard error, where a
+// damaged stream from a recording would fill the terminal and a batch run's
+// log.
+void TraceErrorMessage(j_common_ptr cinfo)
 {
     ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
     if (!err->pfnTrace || !err->pub.format_message)
@@ -79,7 +80,7 @@ void OutputMessage(j_common_ptr cinfo)
     err->pfnTrace(err->lpContext, line);
 }
 
-void ErrorExit(j_common_ptr cinfo)
+void PDJpegErrorExit(j_common_ptr cinfo)
 {
     ImgJpegError* err = reinterpret_cast<ImgJpegError*>(cinfo->err);
     // The reason, where the caller's traces go, before the operation is
@@ -92,25 +93,26 @@ void ErrorExit(j_common_ptr cinfo)
 
 // The library's error manager with the fatal exit returning to us; false
 // when the table's jpeg_std_error gave none.
-bool SetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJpegError* err)
+bool PDJpegSetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJpegError* err)
 {
     if (!f.jpeg_std_error(&err->pub))
         return false;
-    err->pub.error_exit = ErrorExit;
-    err->pub.output_message = OutputMessage;
+    err->pub.error_exit = PDJpegErrorExit;
+    if (!options.bLibraryMessages)
+        err->pub.output_message = TraceErrorMessage;
     err->pfnOnError = options.pfnOnError;
     err->pfnTrace = options.pfnTrace;
     err->lpContext = options.lpContext;
     return true;
 }
 
-void InitSource(j_decompress_ptr cinfo)
+void JpegInitBitmapSrc(j_decompress_ptr cinfo)
 {
     cinfo->src->next_input_byte = nullptr;
     cinfo->src->bytes_in_buffer = 0;
 }
 
-boolean FillSource(j_decompress_ptr cinfo)
+boolean JpegReadBitmapSrc(j_decompress_ptr cinfo)
 {
     ImgJpegSrc* src = reinterpret_cast<ImgJpegSrc*>(cinfo->src);
     const size_t remaining = src->size - src->offset;
@@ -135,7 +137,7 @@ boolean FillSource(j_decompress_ptr cinfo)
 }
 
 // Skips within the block first, then in the stream (never past its end).
-void SkipSource(j_decompress_ptr cinfo, long count)
+void JpegSkipBitmapSrcData(j_decompress_ptr cinfo, long count)
 {
     if (count <= 0)
         return;
@@ -151,16 +153,22 @@ void SkipSource(j_decompress_ptr cinfo, long count)
     src->pub.bytes_in_buffer = 0;
 }
 
-void TermSource(j_decompress_ptr) {}
+// A restart marker out of place is passed over where the decoder stands.
+boolean JpegRestartBitmapSrc(j_decompress_ptr, int)
+{
+    return TRUE;
+}
+
+void JpegTermBitmapSrc(j_decompress_ptr) {}
 
 void SetMemorySource(j_decompress_ptr cinfo, ImgJpegSrc* src, const uint8_t* data, uint32_t size, bool bEnd)
 {
     std::memset(&src->pub, 0, sizeof(src->pub));
-    src->pub.init_source = InitSource;
-    src->pub.fill_input_buffer = FillSource;
-    src->pub.skip_input_data = SkipSource;
-    src->pub.resync_to_restart = [](j_decompress_ptr, int) -> boolean { return TRUE; };
-    src->pub.term_source = TermSource;
+    src->pub.init_source = JpegInitBitmapSrc;
+    src->pub.fill_input_buffer = JpegReadBitmapSrc;
+    src->pub.skip_input_data = JpegSkipBitmapSrcData;
+    src->pub.resync_to_restart = JpegRestartBitmapSrc;
+    src->pub.term_source = JpegTermBitmapSrc;
     src->data = data;
     src->size = size;
     src->offset = 0;
@@ -168,7 +176,7 @@ void SetMemorySource(j_decompress_ptr cinfo, ImgJpegSrc* src, const uint8_t* dat
     cinfo->src = &src->pub;
 }
 
-void InitDest(j_compress_ptr cinfo)
+void JpegInitBitmapDest(j_compress_ptr cinfo)
 {
     ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
     dest->pub.next_output_byte = dest->work;
@@ -188,7 +196,7 @@ bool GrowDest(ImgJpegDest* dest, size_t by)
     return true;
 }
 
-boolean EmptyDest(j_compress_ptr cinfo)
+boolean JpegEmptyBitmapDest(j_compress_ptr cinfo)
 {
     ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
     if (dest->freeSpace < kIoBufferSize && !GrowDest(dest, kDestStep))
@@ -200,7 +208,7 @@ boolean EmptyDest(j_compress_ptr cinfo)
     return TRUE;
 }
 
-void TermDest(j_compress_ptr cinfo)
+void JpegTermBitmapDest(j_compress_ptr cinfo)
 {
     ImgJpegDest* dest = reinterpret_cast<ImgJpegDest*>(cinfo->dest);
     const size_t n = kIoBufferSize - dest->pub.free_in_buffer;
@@ -292,7 +300,7 @@ bool ImgJpegReadSize(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options
     jpeg_decompress_struct cinfo;
     ImgJpegError jerr;
     ImgJpegSrc src;
-    if (!SetErrorMgr(jpeg, options, &jerr))
+    if (!PDJpegSetErrorMgr(jpeg, options, &jerr))
         return false;
     cinfo.err = &jerr.pub;
     if (setjmp(jerr.jump)) {
@@ -323,7 +331,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
     ImgJpegSrc src;
     uint8_t* volatile out = nullptr;
     uint8_t* volatile line = nullptr;
-    if (!SetErrorMgr(jpeg, options, &jerr))
+    if (!PDJpegSetErrorMgr(jpeg, options, &jerr))
         return false;
     cinfo.err = &jerr.pub;
     // Every way out without a picture: what is held so far goes.
@@ -389,7 +397,7 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
     ImgJpegError jerr;
     ImgJpegDest dest;
     uint8_t* volatile line = nullptr;
-    if (!SetErrorMgr(jpeg, options, &jerr))
+    if (!PDJpegSetErrorMgr(jpeg, options, &jerr))
         return nullptr;
     dest.out = static_cast<JOCTET*>(ImgBlock(options.pfnBlock, options.lpContext, "lpCompressedBits", nullptr, kDestStep));
     if (!dest.out)
@@ -408,9 +416,9 @@ uint8_t* ImgJpegEncode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& optio
     }
     jpeg.jpeg_CreateCompress(&cinfo, JPEG_LIB_VERSION, sizeof(cinfo));
     std::memset(&dest.pub, 0, sizeof(dest.pub));
-    dest.pub.init_destination = InitDest;
-    dest.pub.empty_output_buffer = EmptyDest;
-    dest.pub.term_destination = TermDest;
+    dest.pub.init_destination = JpegInitBitmapDest;
+    dest.pub.empty_output_buffer = JpegEmptyBitmapDest;
+    dest.pub.term_destination = JpegTermBitmapDest;
     cinfo.dest = &dest.pub;
     cinfo.image_width = source.nWidth;
     cinfo.image_height = source.nHeight;

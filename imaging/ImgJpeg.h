@@ -27,7 +27,7 @@ struct ImgJpegOptions {
     void (*pfnOnError)(void* lpContext);
     // Optional: where libjpeg's messages go (a corrupt stream's warning, the
     // text of a fatal error), one line each; without it they are dropped.
-    // Never standard error.
+    // Never standard error, unless bLibraryMessages.
     void (*pfnTrace)(void* lpContext, const char* lpszLine);
     // Handed to pfnOnError, pfnTrace and pfnBlock: whose they are.
     void* lpContext;
@@ -37,6 +37,9 @@ struct ImgJpegOptions {
     // and "lpJpegScanLine" (the decoder's line) decoding. Without it the C
     // heap.
     PFN_IMG_BLOCK pfnBlock;
+    // True: libjpeg's own message output as its defaults have it (one line
+    // each on standard error); pfnTrace gets none of them.
+    bool bLibraryMessages = false;
 };
 
 // How the decoder lays out its rows.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <dlfcn.h>
 
 #include <cstdlib>
@@ -113,7 +115,7 @@ TEST_F(ImgEngine, CutStreamDecodesOrFailsAsAsked)
 
 // libjpeg's messages (a corrupt stream's warning, a fatal error's text)
 // reach the caller's trace, one line each, and never standard error, also
-// without a trace.
+// without a trace; kept as libjpeg's own output they go to standard error.
 TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
 {
     std::vector<uint8_t> stream = Encode(48, 64);
@@ -152,6 +154,22 @@ TEST_F(ImgEngine, LibjpegMessagesGoToTheTraceOnly)
             ASSERT_EQ(s_lines.size(), 1u);
             EXPECT_NE(s_lines[0].find(c.line), std::string::npos) << s_lines[0];
         }
+        // libjpeg's own output, as its defaults have it: the line on standard
+        // error, none traced.
+        ImgJpegOptions options = kEnds;
+        options.pfnTrace = [](void*, const char* line) { s_lines.push_back(line); };
+        options.bLibraryMessages = true;
+        s_lines.clear();
+        ImgJpegPicture pic{};
+        TestCaptureStderr();
+        const bool decoded = ImgJpegDecode(jpeg, options, c.bytes->data(), uint32_t(c.bytes->size()),
+                                           kImgJpegDibRows, 24, &pic);
+        const std::string err = TestGetCapturedStderr();
+        EXPECT_EQ(decoded, c.decodes);
+        std::free(decoded ? pic.lpRows : nullptr);
+        EXPECT_TRUE(s_lines.empty());
+        EXPECT_NE(err.find(c.line), std::string::npos) << err;
+        EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
     }
 }
 

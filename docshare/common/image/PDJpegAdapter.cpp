@@ -6,15 +6,9 @@
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDPictureLimit.h"
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "imaging/ImgJpeg.h"
 
 namespace {
-
-void TraceJpeg(void*, const char* lpszLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
-}
 
 // A stream that ends early still gives every row; pictures are bounded as
 // every picture from outside is.
@@ -23,9 +17,10 @@ const ImgJpegOptions kJpegOptions = {
     kPDMaxImageBytes,  // nMaxBlockBytes
     PDPictureFits,     // pfnPictureFits
     nullptr,           // pfnOnError
-    TraceJpeg,         // pfnTrace
+    nullptr,           // pfnTrace
     nullptr,           // lpContext
     nullptr,           // pfnBlock: the C heap
+    true,              // bLibraryMessages: libjpeg's own, on standard error
 };
 
 bool Loaded()
