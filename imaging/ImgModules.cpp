@@ -88,7 +88,7 @@ void ImgBindJpegFunctions(void* h, ImgJpegFunctions* f)
 
 bool ImgLoadZipModule(ImgZipModule* pModule)
 {
-    ImgFreeModuleRecord(pModule);
+    *pModule = ImgZipModule{};
     void* h = ImgOpenModule("oxgzip.so");
     if (!h)
         return false;
@@ -99,7 +99,7 @@ bool ImgLoadZipModule(ImgZipModule* pModule)
 
 bool ImgLoadJpegModule(ImgJpegModule* pModule)
 {
-    ImgFreeModuleRecord(pModule);
+    *pModule = ImgJpegModule{};
     void* h = ImgOpenModule("oxjpeg.so");
     if (!h)
         return false;

@@ -72,16 +72,17 @@ void* ImgModuleEntry(void* hModule, const char* lpszName);
 void ImgBindZipCoders(void* hModule, ImgZipModule* pModule);
 void ImgBindJpegFunctions(void* hModule, ImgJpegFunctions* pFunctions);
 
-// Empties the table, releasing a library it held, then loads "oxgzip.so" or
-// "oxjpeg.so" into it: true when the library opened (an entry point it lacks
-// stays null), false with the table empty.
+// Empties the table, then loads "oxgzip.so" or "oxjpeg.so" into it: true
+// when the library opened (an entry point it lacks stays null), false with
+// the table empty. A library the table held is not released: its owner
+// frees the record (ImgFreeModuleRecord) before it loads again.
 bool ImgLoadZipModule(ImgZipModule* pModule);
 bool ImgLoadJpegModule(ImgJpegModule* pModule);
 // Releases a library opened above; nothing for null.
 void ImgCloseModule(void* hModule);
 
 // Clears a record that holds its library in hModule and releases that
-// library, so that loading again does not leave it open twice.
+// library.
 template <typename Module>
 void ImgFreeModuleRecord(Module* pModule)
 {

@@ -56,7 +56,7 @@ BOOL InitJpegEngine()
 
 BOOL InitPngEngine(PFN_PNGBLIT pfnBlit)
 {
-    ImgFreeModuleRecord(&g_PngModule);
+    g_PngModule = tagPngModule{};
     g_PngModule.hModule = ImgOpenModule("oxpng.so");
     if (!g_PngModule.hModule)
         return 0;

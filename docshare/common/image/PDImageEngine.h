@@ -40,6 +40,8 @@ extern tagPngModule g_PngModule;
 // that lies above this library (its PDBlitArgb); without one it draws nothing.
 int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit = nullptr);
 // Non-zero when the library opened; an entry point it lacks stays null.
+// Each clears its record first without releasing a library it held: load
+// again only after DestroyImageEngine (or the Free call).
 BOOL InitZipEngine();
 BOOL InitJpegEngine();
 BOOL InitPngEngine(PFN_PNGBLIT pfnBlit = nullptr);
