@@ -83,14 +83,15 @@ uint32_t ImgZipProbe(const ImgZipModule& zip, const ImgZipOptions& options, cons
 {
     if (nHeight < options.nProbeMinHeight)
         return 1;
-    if (!lpBits || nWidth < 1 || nHeight < 1)
+    if (nWidth < 0 || nHeight < 0 || nBitsPerPixel < 0)
         return 0;
+    // An empty bitmap's band is 0 bytes, small enough to take as it stands.
     const int rows = ProbeRows(options, nHeight);
     const uint64_t lineBytes = (uint64_t(nWidth) * uint64_t(nBitsPerPixel) + 31) / 32 * 4;
     const uint64_t sample = lineBytes * uint64_t(rows);
     if (sample <= kProbeSmallestBand)
         return 1;
-    if (sample > UINT32_MAX)
+    if (!lpBits || sample > UINT32_MAX)
         return 0;
     uint32_t compressed = 0;
     uint8_t* z = ImgZipCompress(zip, options, lpBits + uint64_t((nHeight - rows) / 2) * lineBytes, uint32_t(sample),

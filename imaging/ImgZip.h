@@ -43,8 +43,9 @@ uint8_t* ImgZipCompress(const ImgZipModule& zip, const ImgZipOptions& options, c
 // than deflate makes of the stream's bytes.
 uint8_t* ImgZipDecompress(const ImgZipModule& zip, const ImgZipOptions& options, const uint8_t* lpData,
                           uint32_t nSize, uint32_t nUncompressedSize);
-// 1 when the bitmap is too small to test (its band 1024 bytes or less), 0
-// when gzip does not pay off on a band of rows from its middle (a ratio below
-// 11, below 8 for a bitmap under 32 rows) or fails, else that ratio.
+// 1 when the bitmap is too small to test (its band 1024 bytes or less, as an
+// empty bitmap's, whose rows are not read), 0 when gzip does not pay off on a
+// band of rows from its middle (a ratio below 11, below 8 for a bitmap under
+// 32 rows) or fails, else that ratio.
 uint32_t ImgZipProbe(const ImgZipModule& zip, const ImgZipOptions& options, const uint8_t* lpBits, int nWidth,
                      int nHeight, int nBitsPerPixel);

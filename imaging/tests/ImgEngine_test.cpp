@@ -330,6 +330,53 @@ TEST_F(ImgEngine, ProbeChoices)
 
     // Without a coder nothing pays off.
     EXPECT_EQ(ImgZipProbe(ImgZipModule{}, engine, flat.data(), 100, 40, 32), 0u);
+
+    // An empty bitmap's band is 0 bytes: small enough, whatever its rows
+    // (none are read); a band to compress needs them.
+    struct Empty {
+        const char* name;
+        int nWidth, nHeight;
+        const uint8_t* lpBits;
+        uint32_t nAnswer;
+    } const kEmpty[] = {
+        {"no columns", 0, 10, flat.data(), 1},
+        {"no rows", 10, 0, flat.data(), 1},
+        {"no columns, no rows given", 0, 10, nullptr, 1},
+        {"rows to read, none given", 100, 40, nullptr, 0},
+    };
+    for (const auto& c : kEmpty) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.nAnswer, ImgZipProbe(zip, scaled, c.lpBits, c.nWidth, c.nHeight, 32));
+    }
+}
+
+// A coder that fails, makes nothing or makes more than it was given leaves
+// no compressed block.
+TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
+{
+    struct Case {
+        const char* name;
+        PFN_IMG_ZIPCODER Compress;
+        bool bBlock;
+    } const kCases[] = {
+        {"fails", [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) { *n = 5; return 1; }, false},
+        {"makes nothing", [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) { *n = 0; return 0; }, false},
+        {"makes more", [](uint8_t*, uint8_t*, uint32_t in, uint32_t* n) { *n = in + 1; return 0; }, false},
+        {"makes less", [](uint8_t*, uint8_t*, uint32_t, uint32_t* n) { *n = 5; return 0; }, true},
+    };
+    const std::vector<uint8_t> data(100, 0x61);
+    ImgZipOptions options{};
+    options.nMaxBytes = 1ull << 30;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ImgZipModule coder{};
+        coder.hModule = &coder;
+        coder.Compress = c.Compress;
+        uint32_t n = 0;
+        uint8_t* block = ImgZipCompress(coder, options, data.data(), uint32_t(data.size()), &n);
+        EXPECT_EQ(c.bBlock, block != nullptr);
+        std::free(block);
+    }
 }
 
 }  // namespace
