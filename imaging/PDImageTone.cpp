@@ -71,7 +71,7 @@ bool FractionOk(float f)
 int8_t AdjustImageBrightless(tagPDImage* in, float fDegree, uint32_t* pTransparencyColor)
 {
     fDegree = ClampHalf(fDegree);
-    if (std::fabs(fDegree) < 0.01f)
+    if (std::fabs(double(fDegree)) < 0.01)
         return kPDImageOk;
     if (!in)
         return kPDImageBadArg;
@@ -133,7 +133,7 @@ int8_t AdjustImageContrast(tagPDImage* in, float fDegree, uint32_t* pTransparenc
     if (std::isnan(fDegree))
         return kPDImageFailed;
     fDegree = ClampHalf(fDegree);
-    if (std::fabs(fDegree) < 0.01f)
+    if (std::fabs(double(fDegree)) < 0.01)
         return kPDImageOk;
     if (!in)
         return kPDImageBadArg;
@@ -149,9 +149,10 @@ int8_t AdjustImageBrightlessAndContrast(tagPDImage* in, float fBrightless, float
     fContrast = ClampHalf(fContrast);
     if (!in)
         return kPDImageBadArg;
-    if (std::fabs(fBrightless) < 0.01f)
-        return std::fabs(fContrast) < 0.01f ? kPDImageOk : AdjustImageContrast(in, fContrast, pTransparencyColor);
-    if (std::fabs(fContrast) < 0.01f)
+    if (std::fabs(double(fBrightless)) < 0.01)
+        return std::fabs(double(fContrast)) < 0.01 ? kPDImageOk
+                                                   : AdjustImageContrast(in, fContrast, pTransparencyColor);
+    if (std::fabs(double(fContrast)) < 0.01)
         return AdjustImageBrightless(in, fBrightless, pTransparencyColor);
     const int low = int(std::fabs(double(fContrast)) * 255);
     int64_t k, base;
@@ -301,6 +302,19 @@ int8_t AdjustImageTransparency(const tagPDImage* inFore, const tagPDImage* inBac
         return kPDImageBadArg;
     const uint32_t w = inFore->nWidth < inBack->nWidth ? inFore->nWidth : inBack->nWidth;
     const uint32_t h = inFore->nHeight < inBack->nHeight ? inFore->nHeight : inBack->nHeight;
+    if (w == 0 || h == 0) {
+        // Nothing in common: the result is an empty image, no pixels to blend.
+        tagPDImage* empty = static_cast<tagPDImage*>(std::calloc(1, sizeof(tagPDImage)));
+        uint8_t* pBits = static_cast<uint8_t*>(std::calloc(1, 1));
+        if (!empty || !pBits) {
+            std::free(empty);
+            std::free(pBits);
+            return kPDImageNoMemory;
+        }
+        *empty = {w, h, pBits, uint32_t(PDDibStride(24, w)), 0};
+        *out = empty;
+        return kPDImageOk;
+    }
     tagPDImage* image = PDCreateImage(w, h);
     if (!image)
         return kPDImageNoMemory;

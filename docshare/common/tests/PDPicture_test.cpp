@@ -238,6 +238,55 @@ TEST(Tone, Tables)
     EXPECT_EQ(0, AdjustImageContrast(nullptr, NAN, nullptr));
 }
 
+// A degree below 0.01 changes nothing: 0.01f (0.0099999998 in a float)
+// counts as none, 0.02f as a change; the combined call with no brightness
+// change is the contrast change alone.
+TEST(Tone, DegreesBelowOneHundredthAreNone)
+{
+    const std::vector<uint8_t> kIn = {0, 10, 100, 200, 255, 128};
+    struct Case {
+        const char* name;
+        float fBrightness, fContrast;
+        bool bChanges;
+    } const kCases[] = {
+        {"brightness 0.01", 0.01f, 0, false},
+        {"brightness -0.01", -0.01f, 0, false},
+        {"contrast 0.01", 0, 0.01f, false},
+        {"brightness 0.02", 0.02f, 0, true},
+        {"contrast 0.02", 0, 0.02f, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ToneImage t(kIn);
+        ToneImage both(kIn);
+        EXPECT_EQ(1, c.fContrast == 0 ? AdjustImageBrightless(&t.image, c.fBrightness, nullptr)
+                                      : AdjustImageContrast(&t.image, c.fContrast, nullptr));
+        EXPECT_EQ(1, AdjustImageBrightlessAndContrast(&both.image, c.fBrightness, c.fContrast, nullptr));
+        const std::vector<uint8_t> out(t.bytes.begin(), t.bytes.begin() + long(kIn.size()));
+        EXPECT_EQ(c.bChanges, out != kIn);
+        EXPECT_EQ(t.bytes, both.bytes);
+    }
+    ToneImage contrast(kIn), both(kIn);
+    EXPECT_EQ(1, AdjustImageContrast(&contrast.image, 0.5f, nullptr));
+    EXPECT_EQ(1, AdjustImageBrightlessAndContrast(&both.image, 0.01f, 0.5f, nullptr));
+    EXPECT_NE(kIn, std::vector<uint8_t>(both.bytes.begin(), both.bytes.begin() + long(kIn.size())));
+    EXPECT_EQ(contrast.bytes, both.bytes);
+}
+
+// Pictures with nothing in common blend into an empty picture.
+TEST(Tone, NothingInCommonBlendsToAnEmptyPicture)
+{
+    ToneImage fore({1, 2, 3});
+    tagPDImage none = {0, 1, fore.bytes.data(), 0, 0};
+    tagPDImage* out = nullptr;
+    EXPECT_EQ(1, AdjustImageTransparency(&fore.image, &none, &out, 0.5f));
+    ASSERT_NE(nullptr, out);
+    EXPECT_EQ(0u, out->nWidth);
+    EXPECT_EQ(1u, out->nHeight);
+    EXPECT_EQ(0u, out->nSizeImage);
+    PDFreeImage(out);
+}
+
 TEST(Tone, GreyBlackWhiteAndKeys)
 {
     ToneImage t({255, 255, 255, 255, 0, 0});
