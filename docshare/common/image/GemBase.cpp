@@ -242,9 +242,11 @@ void MirrorPoints2(GemIntPoint* point, int pts, const GemIntPoint* ptCentroid, i
 
 GemIntPoint* OffsetPoints(const GemIntPoint* point, int point_num, int xoffset, int yoffset)
 {
-    if (!point || point_num < 1)
+    if (!point || point_num < 0)
         return nullptr;
-    GemIntPoint* out = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(point_num)));
+    // No points give a new empty list (room for one, so that it is a block).
+    GemIntPoint* out =
+        static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(point_num > 0 ? point_num : 1)));
     if (!out)
         return nullptr;
     for (int i = 0; i < point_num; ++i)
@@ -279,9 +281,10 @@ GemIntPoint RotateWith(const GemIntPoint& p, const GemIntPoint& c, double cosa, 
 GemIntPoint* RotateCopy(const GemIntPoint* point, int point_num, const GemIntPoint& c, double cosa, double sina,
                         bool bRotate)
 {
-    if (point_num < 1)
+    if (point_num < 0)
         return nullptr;
-    GemIntPoint* out = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(point_num)));
+    GemIntPoint* out =
+        static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(point_num > 0 ? point_num : 1)));
     if (!out)
         return nullptr;
     for (int i = 0; i < point_num; ++i)
@@ -342,7 +345,8 @@ GemIntPoint* RotatePolygonToPolygon(const GemIntPoint* point, int point_num, con
 {
     if (!point)
         return nullptr;
-    if (degree == 0)
+    // No points have no centroid to find: the copy is the empty list.
+    if (degree == 0 || point_num == 0)
         return RotateCopy(point, point_num, {0, 0}, 1, 0, false);
     GemIntPoint c;
     if (centroid) {

@@ -30,7 +30,9 @@ double Precision(double error, double byDefault)
 {
     if (error == 0)
         return byDefault;
-    return error < 0.01 || std::isnan(error) ? 0.01 : error;
+    // A fine positive error stands (kGemMaxVertices bounds the count); one
+    // that is no error at all is taken as the finest of the default's kind.
+    return error < 0 || std::isnan(error) ? 0.01 : error;
 }
 
 // sqrt(sqrt(ab) / 8e): the angular density of chords that stray e from a

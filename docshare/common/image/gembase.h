@@ -146,8 +146,8 @@ void BoundBox(GemIntPoint* position, GemIntSize* size, float rotation, const Gem
 GemIntPoint* RotatePointByLine(const GemIntPoint* point, int point_num, const GemIntPoint* center_point,
                                const GemIntPoint* start_point, const GemIntPoint* end_point);
 
-// Conics to polygons. error is the chord error (0 takes the default; never
-// below 0.01); no list holds more than kGemMaxVertices vertices.
+// Conics to polygons. error is the chord error (0 takes the default, a
+// negative one or NaN 0.01); no list holds more than kGemMaxVertices vertices.
 constexpr int kGemMaxVertices = 100000;
 int GetQuadrant(double x, double y, double cx, double cy);
 GemIntPoint* EllipseToPolygon(const GemIntEllipse4* ellipse, int* samplenum, double error);

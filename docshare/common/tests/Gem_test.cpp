@@ -92,6 +92,13 @@ TEST(GemPoints, ListsAndRotations)
     EXPECT_TRUE(m2[1] == (GemIntPoint{-4, 1}));
 
     EXPECT_EQ(Text(Points(square, square + 4)), Text(Take(RotatePolygonToPolygon(square, 4, nullptr, 0), 4)));
+    // No points give a new empty list, not none.
+    for (GemIntPoint* empty : {OffsetPoints(square, 0, 3, 3), RotatePolygonToPolygon(square, 0, nullptr, 30),
+                               RotatePointByDegree(square, 0, &o, 30)}) {
+        EXPECT_NE(nullptr, empty);
+        free(empty);
+    }
+    EXPECT_EQ(nullptr, OffsetPoints(square, -1, 3, 3));
     GemIntPoint pos = {0, 0};
     GemIntSize size = {10, 0};
     BoundBox(&pos, &size, float(kPi / 2), &o);
@@ -126,12 +133,20 @@ TEST(GemConic, EllipseAgainstNumpy)
     ASSERT_EQ(0, Python("ellipse " + Scratch("ellipse.pts") + " 0 0 100 100", &out)) << out;
     EXPECT_LE(std::atof(out.c_str()), 1.0) << out;
 
-    // A flat box still gives a polygon; the precision never goes below 0.01;
-    // the count stops at 100,000.
+    // A flat box still gives a polygon; the count stops at 100,000.
     const GemIntEllipse4 flat = {0, 5, 40, 5};
     EXPECT_GE(Take(EllipseToPolygon(&flat, &n, 0), n).size(), 2u);
-    Take(EllipseToPolygon(&box, &n, 0.0001), n);
-    EXPECT_EQ(156, n);
+    // A finer error than 0.01 stands: more vertices; none at all (negative,
+    // NaN) is taken as 0.01.
+    struct Fine {
+        double error;
+        int nVertices;
+    } const kFine[] = {{0.01, 156}, {0.005, 222}, {0.0001, 1570}, {-1.0, 156}, {double(NAN), 156}};
+    for (const Fine& f : kFine) {
+        SCOPED_TRACE(f.error);
+        Take(EllipseToPolygon(&box, &n, f.error), n);
+        EXPECT_EQ(f.nVertices, n);
+    }
     const GemIntEllipse4 huge = {-2000000000, -2000000000, 2000000000, 2000000000};
     EXPECT_EQ(size_t(kGemMaxVertices), Take(EllipseToPolygon(&huge, &n, 0.01), n).size());
 }
