@@ -80,9 +80,10 @@ int8_t Rotate24(int sw, int sh, const uint8_t* bits, uint64_t srcStride, float s
                 int* pW, int* pH, uint8_t** out, uint32_t* pStride)
 {
     const RotationPlan p = PlanRotation(sw, sh, s, c);
+    // A turned picture larger than a block may be is memory not to be had.
     const uint32_t size = PDDibSize(24, p.width, p.height);
     if (size == 0)
-        return kPDImageBadArg;
+        return kPDImageNoMemory;
     uint8_t* dst = static_cast<uint8_t*>(std::calloc(size, 1));
     if (!dst)
         return kPDImageNoMemory;
@@ -367,7 +368,7 @@ int8_t RotateMonoBitmap(int nSrcWidth, int nSrcHeight, const uint8_t* pSrcBits, 
     const uint64_t srcStride = MonoStride(nSrcWidth), dstStride = MonoStride(p.width);
     const uint64_t size = dstStride * uint64_t(p.height);
     if (size > kPDMaxImageBytes)
-        return kPDImageBadArg;
+        return kPDImageNoMemory;
     uint8_t* out = static_cast<uint8_t*>(std::malloc(size_t(size)));
     if (!out)
         return kPDImageNoMemory;

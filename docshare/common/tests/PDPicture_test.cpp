@@ -531,6 +531,18 @@ TEST(PictureGeometry, RotationSizesAndSkew)
         PDFreeImage(p);
 }
 
+// A picture turned into a block larger than a block may be is refused as
+// memory not to be had, before anything is allocated for it: a 60000 x 1 row
+// at 45 degrees would take some 42427 x 42427 pixels.
+TEST(PictureGeometry, TurnPastTheBlockBoundIsOutOfMemory)
+{
+    const std::vector<uint8_t> row(size_t(Stride24(60000)), 0x20);
+    int w = 0, h = 0;
+    uint8_t* out = nullptr;
+    EXPECT_EQ(-1, Rotate24BitBitmap(60000, 1, row.data(), 45, &w, &h, &out, 0));
+    EXPECT_EQ(nullptr, out);
+}
+
 TEST(PictureGeometry, RightAngleTurnsMatchPillow)
 {
     // 6 x 4 of noise as a bottom-up picture; Pillow works top-down in RGB.
