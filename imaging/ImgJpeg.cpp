@@ -352,6 +352,10 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
     ImgJpegPicture pic{};
     pic.nWidth = cinfo.image_width;
     pic.nHeight = cinfo.image_height;
+    // The header's size is the caller's from here on, the picture or not.
+    *pPicture = ImgJpegPicture{};
+    pPicture->nWidth = pic.nWidth;
+    pPicture->nHeight = pic.nHeight;
     pic.nStride = layout == kImgJpegTopDownBgra ? uint64_t(pic.nWidth + 32) * 4 : Stride(nBitCount, pic.nWidth);
     const uint64_t blockSize = layout == kImgJpegTopDownBgra
                                    ? pic.nStride * pic.nHeight

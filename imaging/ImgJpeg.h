@@ -65,6 +65,8 @@ struct ImgJpegPicture {
 // Decodes a grey, RGB or CMYK stream (an Adobe stream's inverted CMYK
 // included); false with nothing allocated for a stream it cannot read, a
 // function missing from the table, or a picture over the options' bounds.
+// Once the header is read the picture holds its width and height (and no
+// rows) also when the decoding fails after it.
 bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
                    uint32_t nSize, ImgJpegLayout layout, int nBitCount, ImgJpegPicture* pPicture);
 

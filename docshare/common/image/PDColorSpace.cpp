@@ -300,3 +300,5 @@ uint32_t AverageDIBColor(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits)
     const uint64_t n = uint64_t(width * height);
     return uint32_t(sr / n) | uint32_t(sg / n) << 8 | uint32_t(sb / n) << 16;
 }
+
+void AverageImageColor() {}

@@ -33,3 +33,5 @@ void GrayScaleColor8(uint8_t r, uint8_t g, uint8_t b, uint8_t* gr, uint8_t* gg, 
 // 0x00BBGGRR average of every pixel (sums in 64 bits); 0 for an empty
 // picture, an unsupported depth or compressed (run-length, JPEG, PNG) data.
 uint32_t AverageDIBColor(const BITMAPINFO* pSrcBmi, const uint8_t* pSrcBits);
+// The average colour of an image record: not computed, the call does nothing.
+void AverageImageColor();

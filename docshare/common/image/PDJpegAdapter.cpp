@@ -44,10 +44,16 @@ uint8_t* Decode(const uint8_t* data, DWORD size, int nBitCount, ImgJpegLayout la
                 int* pStride)
 {
     ImgJpegPicture pic{};
-    if (!Loaded() || !ImgJpegDecode(g_JpegModule, kJpegOptions, data, size, layout, nBitCount, &pic))
+    if (!Loaded())
         return nullptr;
-    *pWidth = int(pic.nWidth);
-    *pHeight = int(pic.nHeight);
+    const bool bDecoded = ImgJpegDecode(g_JpegModule, kJpegOptions, data, size, layout, nBitCount, &pic);
+    // The size is reported once the header named it, before the rows are made.
+    if (pic.nWidth != 0 || pic.nHeight != 0) {
+        *pWidth = int(pic.nWidth);
+        *pHeight = int(pic.nHeight);
+    }
+    if (!bDecoded)
+        return nullptr;
     if (pStride)
         *pStride = int(pic.nStride);
     return pic.lpRows;

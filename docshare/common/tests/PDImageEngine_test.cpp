@@ -298,6 +298,23 @@ TEST_F(ImageEngine, BrokenStreamsFailCleanly)
     EXPECT_EQ(0, ReadHeaderInfoFromJpg(junk, sizeof(junk), &w, &h));
     const std::vector<uint8_t> good = Bytes(jpg);
     EXPECT_EQ(nullptr, JpegDecompressBitmap(good.data(), DWORD(good.size()), 8)) << "8 bits is not an output depth";
+
+    // A frame header of 65000 x 65000 is refused before its rows are
+    // allocated; the GDI+ road has reported the size it read by then.
+    std::vector<uint8_t> huge = good;
+    for (size_t i = 2; i + 9 < huge.size(); ++i)
+        if (huge[i] == 0xFF && (huge[i + 1] == 0xC0 || huge[i + 1] == 0xC2)) {
+            huge[i + 5] = huge[i + 7] = 65000 >> 8;
+            huge[i + 6] = huge[i + 8] = 65000 & 0xFF;
+            break;
+        }
+    int stride = -1;
+    w = h = -1;
+    EXPECT_EQ(nullptr, JpegDecompressBitmapForGDIPLUS(huge.data(), DWORD(huge.size()), &stride, &w, &h));
+    EXPECT_EQ(65000, w);
+    EXPECT_EQ(65000, h);
+    EXPECT_EQ(-1, stride);
+    EXPECT_EQ(nullptr, JpegDecompressBitmap(huge.data(), DWORD(huge.size()), 24));
 }
 
 }  // namespace
