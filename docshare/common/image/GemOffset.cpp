@@ -138,10 +138,11 @@ int CalculateCrossPoint(const GemIntPoint* p11, const GemIntPoint* p12, const Ge
 
 GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float offset, int* scaled_pts)
 {
-    if (scaled_pts)
+    if (scaled_pts && (!point || pts < 2))
         *scaled_pts = 0;
     if (!point || !scaled_pts || pts < 2)
         return nullptr;
+    // Points all alike have no edge to offset: the count stays as it was.
     GemIntPoint diff;
     const int j = FindDiffPoint(point, pts, &diff, 1);
     if (j == 0)
@@ -153,12 +154,12 @@ GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float o
     std::memcpy(work, point, sizeof(GemIntPoint) * size_t(pts));
     work[pts] = point[0];
     work[pts + 1] = point[1];
+    *scaled_pts = pts;
     GemIntPoint* r = NewUnfilled(pts);
     if (!r) {
         std::free(work);
         return nullptr;
     }
-    *scaled_pts = pts;
     GemIntPoint closingStart = point[pts - 1];
     if (Same(closingStart, point[0]))
         FindDiffPoint(point, pts, &closingStart, 0);
@@ -180,10 +181,12 @@ GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float o
 
 GemIntPoint* CalculateParallelPolyline(const GemIntPoint* point, int pts, float offset, int* scaled_pts)
 {
-    if (scaled_pts)
+    if (scaled_pts && (!point || pts < 2))
         *scaled_pts = 0;
     if (!point || !scaled_pts || pts < 2)
         return nullptr;
+    // The count is written first: points all alike give no list but keep it.
+    *scaled_pts = pts;
     GemIntPoint diff;
     const int j = FindDiffPoint(point, pts, &diff, 1);
     if (j == 0)
@@ -209,7 +212,6 @@ GemIntPoint* CalculateParallelPolyline(const GemIntPoint* point, int pts, float 
     std::free(tail);
     InteriorVertices(point, 1, pts - 2, offset, r, false);
     FillGaps(r, pts, pts);
-    *scaled_pts = pts;
     return r;
 }
 

@@ -494,7 +494,14 @@ TEST(GemOffset, ParallelsAndShadows)
     const GemIntPoint open[3] = {{0, 0}, {10, 0}, {10, 10}};
     EXPECT_EQ("0,-2 12,-2 12,10", Text(Take(CalculateParallelPolyline(open, 3, 2, &n), n)));
     const GemIntPoint same[3] = {{4, 4}, {4, 4}, {4, 4}};
+    // Points all alike: no list; the polyline has written its count first,
+    // the polygon writes none.
     EXPECT_EQ(nullptr, CalculateParallelPolyline(same, 3, 2, &n));
+    EXPECT_EQ(3, n);
+    n = 77;
+    EXPECT_EQ(nullptr, CalculateParallelPolygon(same, 3, 2, &n));
+    EXPECT_EQ(77, n);
+    EXPECT_EQ(nullptr, CalculateParallelPolygon(nullptr, 3, 2, &n));
     EXPECT_EQ(0, n);
 
     const GemIntPoint lt = {0, 0}, br = {9, 9};
