@@ -109,6 +109,39 @@ TEST_F(GemDash, Lines)
     EXPECT_EQ((std::vector<std::string>{"ellipse 4,4 6,6", "ellipse 4,4 6,6"}), g_calls);
 }
 
+// A curve of 90,000 dashes (180,000 pieces with their gaps) is dashed to its
+// end; patterns with entries of 0 (every one, or all but one) end too.
+TEST_F(GemDash, LongCurvesAndZeroEntriesEnd)
+{
+    // 30,000 straight cubics of 60 units each, end to end.
+    Points chain = {{0, 0}};
+    for (int i = 0; i < 30000; ++i)
+        for (int k = 1; k <= 3; ++k)
+            chain.push_back({60 * i + 20 * k, 0});
+    const uint32_t tens[2] = {10, 10};
+    ASSERT_EQ(1, DashBezier(chain.data(), int(chain.size()), tens, 2, 0, &m_hdc));
+    // Three dashes a cubic and the empty rest on its end point, as for one.
+    ASSERT_EQ(120000u, g_calls.size());
+    const std::string last = g_calls[g_calls.size() - 2];
+    EXPECT_EQ(last.size() - 10, last.rfind(" 1799990,0")) << last;
+
+    const GemIntPoint cubic[4] = {{0, 0}, {10, 20}, {20, 20}, {30, 0}};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> style;
+    } const kCases[] = {
+        {"all 0", {0, 0, 0}},
+        {"0 but one", {0, 3, 0, 0}},
+        {"short entries", {1, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_calls.clear();
+        EXPECT_EQ(1, DashBezier(cubic, 4, c.style.data(), int(c.style.size()), 0, &m_hdc));
+        EXPECT_FALSE(g_calls.empty());
+    }
+}
+
 // Out of memory a dashed line or curve answers 0 and throws nothing out of
 // the library.
 TEST_F(GemDash, OutOfMemoryAnswersZero)

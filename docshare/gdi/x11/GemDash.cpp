@@ -270,12 +270,15 @@ int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* sty
     }
     uint32_t remaining = style[0];
     int index = 0;
-    int pieces = 0;
     for (int i = 1; i + 2 < controls; i += 3) {
         GemPoint seg[4];
         for (int k = 0; k < 4; ++k)
             seg[k] = {double(bezier[i - 1 + k].x), double(bezier[i - 1 + k].y)};
-        while (pieces++ < kGemMaxVertices) {
+        // Entries met in a row without moving along the segment: a whole
+        // pattern of them would repeat for ever (a short entry whose snapped
+        // length comes to nothing), so the segment ends there.
+        int idle = 0;
+        for (;;) {
             const double t = TAtLength(seg, &remaining);
             GemPoint piece[4];
             TSplit(seg, piece, t);
@@ -294,6 +297,9 @@ int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* sty
                     MoveToAction(end.x, end.y, user);
             }
             if (remaining != 0)
+                break;
+            idle = t > 0 ? 0 : idle + 1;
+            if (idle > sys)
                 break;
             index = (index + 1) % sys;
             remaining = style[index];
