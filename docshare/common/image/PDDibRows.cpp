@@ -34,6 +34,18 @@ void PDPaletteFromRGB(const uint8_t* pRGB, size_t nEntries, PDBgrPalette* pOut)
     }
 }
 
+size_t PDDibIndexedEntries(const uint8_t* pBits, uint32_t nWidth, uint32_t nRows, uint64_t nStride, int nBitCount)
+{
+    size_t nEntries = 0;
+    for (uint32_t y = 0; y < nRows; ++y)
+        for (uint32_t x = 0; x < nWidth; ++x) {
+            const size_t i = PDDibPaletteIndex(pBits + y * nStride, x, nBitCount);
+            if (i >= nEntries)
+                nEntries = i + 1;
+        }
+    return nEntries;
+}
+
 void PDPaletteFromQuads(const RGBQUAD* pQuads, size_t nEntries, PDBgrPalette* pOut)
 {
     std::memset(pOut, 0, sizeof(*pOut));

@@ -37,6 +37,11 @@ inline unsigned PDDibPaletteIndex(const uint8_t* pRow, uint32_t x, int nBitCount
     return pRow[x];
 }
 
+// The palette entries nRows rows of 1, 4 or 8 bits per pixel index: the
+// largest index in them plus one (0 for no pixels). A table need hold no
+// more than that many entries.
+size_t PDDibIndexedEntries(const uint8_t* pBits, uint32_t nWidth, uint32_t nRows, uint64_t nStride, int nBitCount);
+
 // True for the depths the expansion reads: 1, 4, 8, 16 (5-5-5), 24 and 32.
 bool PDIsExpandableDepth(int nBitCount);
 // Writes nWidth blue, green, red triples from one source row. Depths up to 8

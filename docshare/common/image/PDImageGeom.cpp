@@ -133,10 +133,13 @@ int8_t ConvertTo24BitBitmap(int nWidth, int nHeight, int nBitCount, const tagPal
         out = static_cast<uint8_t*>(std::calloc(size, 1));
     if (!out)
         return kPDImageNoMemory;
+    const uint64_t srcStride = PDDibStride(nBitCount, nWidth), dstStride = PDDibStride(24, nWidth);
+    // The table is read only as far as the pixels index it.
     PDBgrPalette palette;
     if (nBitCount <= 8)
-        PDPaletteFromRGB(&pColorTable[0].rgbRed, size_t(1) << nBitCount, &palette);
-    const uint64_t srcStride = PDDibStride(nBitCount, nWidth), dstStride = PDDibStride(24, nWidth);
+        PDPaletteFromRGB(&pColorTable[0].rgbRed,
+                         PDDibIndexedEntries(pBits, uint32_t(nWidth), uint32_t(nHeight), srcStride, nBitCount),
+                         &palette);
     for (int y = 0; y < nHeight; ++y)
         PDExpandRow24(pBits + y * srcStride, uint32_t(nWidth), nBitCount, &palette, out + y * dstStride);
     *pOutBits = out;

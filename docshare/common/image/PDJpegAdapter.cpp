@@ -67,10 +67,12 @@ void ConvertWindowsDIBtoTrueColorJpegDIB(const uint8_t* lpRawBitmapBits, uint8_t
 {
     if (!PDIsExpandableDepth(nBitCount) || (nBitCount <= 8 && !colorTable))
         return;
+    const uint8_t* row = lpRawBitmapBits + PDDibStride(nBitCount, nBitmapWidth) * uint64_t(nBitmapHeight - 1 - nScanLineNo);
+    // The table is read only as far as the row's pixels index it.
     PDBgrPalette palette;
     if (nBitCount <= 8)
-        PDPaletteFromRGB(&colorTable[0].red, size_t(1) << nBitCount, &palette);
-    const uint8_t* row = lpRawBitmapBits + PDDibStride(nBitCount, nBitmapWidth) * uint64_t(nBitmapHeight - 1 - nScanLineNo);
+        PDPaletteFromRGB(&colorTable[0].red, PDDibIndexedEntries(row, uint32_t(nBitmapWidth), 1, 0, nBitCount),
+                         &palette);
     PDExpandRow24(row, uint32_t(nBitmapWidth), nBitCount, &palette, lpJpegBitmapBits);
     for (int x = 0; x < nBitmapWidth; ++x) {
         uint8_t* p = lpJpegBitmapBits + 3 * size_t(x);

@@ -233,6 +233,23 @@ TEST_F(ImageEngine, EncoderReadsEveryDepthAndGrowsItsOutput)
     EXPECT_NEAR(30, back[12 + 8], 3);
     free(back);
     free(jpg);
+    // A table of just the two entries the pixels index (a block of its own).
+    auto* two = static_cast<tagJpegColorRGB*>(malloc(2 * sizeof(tagJpegColorRGB)));
+    ASSERT_NE(nullptr, two);
+    two[0] = {0, 0, 0};
+    two[1] = {250, 250, 250};
+    const uint8_t rows01[8] = {0, 1, 0, 0, 1, 0, 1, 0};
+    jpg = JpegCompressBitmap(rows01, w, h, 8, two, 100, &size);
+    free(two);
+    ASSERT_NE(nullptr, jpg);
+    back = JpegDecompressBitmap(jpg, size, 24);
+    ASSERT_NE(nullptr, back);
+    // DIB row 0 (the bottom line) is 0, 1, 0.
+    EXPECT_NEAR(0, back[0], 40);
+    EXPECT_NEAR(250, back[3], 40);
+    EXPECT_NEAR(0, back[6], 40);
+    free(back);
+    free(jpg);
     EXPECT_EQ(nullptr, JpegCompressBitmap(rows8, w, h, 8, nullptr, 75, &size)) << "8 bits need a table";
     EXPECT_EQ(nullptr, JpegCompressBitmap(rows8, w, h, 2, grey, 75, &size));
 

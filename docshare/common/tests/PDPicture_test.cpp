@@ -534,6 +534,23 @@ TEST(PictureGeometry, RotationSizesAndSkew)
 // A picture turned into a block larger than a block may be is refused as
 // memory not to be had, before anything is allocated for it: a 60000 x 1 row
 // at 45 degrees would take some 42427 x 42427 pixels.
+// An 8-bit picture whose pixels index two entries converts with a table of
+// just those two (a block of its own, so that a read past it is caught).
+TEST(PictureGeometry, TablesAreReadAsFarAsThePixelsIndex)
+{
+    auto* table = static_cast<tagPaletteTable*>(malloc(2 * sizeof(tagPaletteTable)));
+    ASSERT_NE(nullptr, table);
+    table[0] = {10, 20, 30};
+    table[1] = {200, 210, 220};
+    const uint8_t rows[8] = {0, 1, 0, 0, 1, 1, 0, 0};  // 2 x 2, rows of 4 bytes
+    uint8_t* out = nullptr;
+    ASSERT_EQ(1, ConvertTo24BitBitmap(2, 2, 8, table, rows, &out));
+    const std::vector<uint8_t> expected = {30, 20, 10, 220, 210, 200, 0, 0, 220, 210, 200, 220, 210, 200, 0, 0};
+    EXPECT_EQ(expected, std::vector<uint8_t>(out, out + expected.size()));
+    free(out);
+    free(table);
+}
+
 TEST(PictureGeometry, TurnPastTheBlockBoundIsOutOfMemory)
 {
     const std::vector<uint8_t> row(size_t(Stride24(60000)), 0x20);
