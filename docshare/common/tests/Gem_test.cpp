@@ -456,6 +456,86 @@ TEST(GemFit, NoExceptionOutOfMemory)
     EXPECT_EQ("-2,-2 12,-2 12,12 -2,12", Text(Take(offset, n)));
 }
 
+// The flattening walk: a step carried across cubics, steps below one unit
+// taken as one, only whole cubics read, a cubic of one point ending.
+TEST(GemBezier, WalkGuards)
+{
+    const GemIntPoint line[7] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+    int n = 0;
+    const Points walk = Take(BezierToPolyline(line, 7, &n, 1), n);
+    const std::string unit = Text(walk);
+    EXPECT_TRUE(walk.back() == (GemIntPoint{6, 0})) << unit;
+    EXPECT_TRUE(std::any_of(walk.begin(), walk.end(), [](const GemIntPoint& q) { return q.x > 3 && q.x < 6; }))
+        << "the step goes on inside the second cubic, not only at its end: " << unit;
+    EXPECT_EQ(unit, Text(Take(BezierToPolyline(line, 7, &n, 0.5), n)));
+    const std::string one = Text(Take(BezierToPolyline(line, 4, &n, 1), n));
+    for (int controls : {5, 6}) {
+        SCOPED_TRACE(controls);
+        EXPECT_EQ(one, Text(Take(BezierToPolyline(line, controls, &n, 1), n))) << "a cubic's part is not read";
+    }
+    const GemIntPoint still[4] = {{3, 3}, {3, 3}, {3, 3}, {3, 3}};
+    const Points p = Take(BezierToPolyline(still, 4, &n, 1), n);
+    ASSERT_FALSE(p.empty());
+    for (const GemIntPoint& q : p)
+        EXPECT_TRUE(q == (GemIntPoint{3, 3}));
+}
+
+// Rounding saturates at the 32-bit ends and takes NaN as 0.
+TEST(GemPoints, RoundingSaturates)
+{
+    struct Case {
+        double v;
+        int32_t expected;
+    } const kCases[] = {{1e12, INT32_MAX}, {-1e12, INT32_MIN}, {double(NAN), 0}, {2.5, 3}, {-2.5, -3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(c.expected, GemRound(c.v));
+    }
+}
+
+// Offsets: the closing edge meets the first one at the first vertex, no
+// vertex keeps the unfilled mark, and missing outputs give nothing.
+TEST(GemOffset, CornersAndMissingOutputs)
+{
+    int n = 0;
+    const GemIntPoint notch[5] = {{0, 0}, {10, 0}, {10, 10}, {-10, 10}, {-10, 0}};
+    const Points a = Take(CalculateParallelPolygon(notch, 5, 2, &n), n);
+    ASSERT_EQ(5u, a.size());
+    EXPECT_TRUE(a[0] == (GemIntPoint{0, -2})) << Text(a);
+    const GemIntPoint bow[4] = {{0, 0}, {10, 0}, {5, 5}, {10, 10}};
+    const Points bows[2] = {Take(CalculateParallelPolygon(bow, 4, 2, &n), n),
+                            Take(CalculateParallelPolyline(bow, 4, 2, &n), n)};
+    for (const Points& v : bows) {
+        ASSERT_EQ(4u, v.size());
+        for (const GemIntPoint& q : v)
+            EXPECT_TRUE(q.x != -2147483647 && q.y != -2147483647) << Text(v);
+    }
+    EXPECT_EQ(nullptr, CalculateParallelPolygon(bow, 4, 2, nullptr));
+    EXPECT_EQ(nullptr, CalculateParallelPolyline(bow, 4, 2, nullptr));
+    const GemIntPoint br = {9, 9};
+    EXPECT_TRUE(GetTheAlignPointOfShadow(4, nullptr, &br) == (GemIntPoint{0, 0}));
+    EXPECT_TRUE(GetTheAlignPointOfShadow(4, &br, nullptr) == (GemIntPoint{0, 0}));
+}
+
+// Fitting repeated points gives finite controls; missing data or count give
+// nothing.
+TEST(GemFit, RepeatedPointsAndMissingArguments)
+{
+    int n = 0;
+    const GemIntPoint twice[3] = {{0, 0}, {0, 0}, {30, 0}};
+    const Points v = Take(FitPointsToBezier(twice, 3, &n), n);
+    ASSERT_FALSE(v.empty());
+    const GemPoint start[5] = {{5, 5}, {5, 5}, {10, 8}, {20, 3}, {30, 9}};
+    GemPoint* fit = FitCurve(start, 5, 0.5, &n);
+    ASSERT_NE(nullptr, fit);
+    for (int i = 0; i < n; ++i)
+        EXPECT_TRUE(std::isfinite(fit[i].x) && std::isfinite(fit[i].y)) << i;
+    free(fit);
+    EXPECT_EQ(nullptr, FitCurve(nullptr, 5, 0.5, &n));
+    EXPECT_EQ(nullptr, FitCurve(start, 5, 0.5, nullptr));
+    EXPECT_EQ(nullptr, FitPointsToBezier(twice, 3, nullptr));
+}
+
 // --- Offsets and shadows ---
 
 TEST(GemOffset, ParallelsAndShadows)
