@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cwchar>
 
 namespace {
@@ -32,6 +33,35 @@ TEST(PDString, LengthCaseAndEquality)
         SCOPED_TRACE(::testing::Message() << (c.a ? c.a : L"(null)") << " " << c.length);
         EXPECT_EQ(PDString::Equals(c.a, c.b, c.length), c.expected);
     }
+}
+
+// Bounded comparison ends at a terminator both texts share; null texts and
+// out-of-range characters are let be; a search for a longer text than the
+// given length reads none past it.
+TEST(PDString, TerminatorsNullTextsAndNegativeLengths)
+{
+    const wchar_t kA[] = {L'a', L'b', 0, L'X'};
+    const wchar_t kB[] = {L'a', L'b', 0, L'Y'};
+    EXPECT_TRUE(PDString::Equals(kA, kB, 4));
+    const wchar_t kC[] = {L'a', L'c', 0, L'X'};
+    EXPECT_FALSE(PDString::Equals(kA, kC, 4));
+
+    PDString::Replace(nullptr, L'a', L'b');
+    EXPECT_EQ(nullptr, PDString::wcschrn(nullptr, L'a', 4));
+    EXPECT_EQ(nullptr, PDString::lstrrchr(nullptr, L'a'));
+    wchar_t dest[8] = L"ab";
+    EXPECT_EQ(dest, PDString::lstrcat(dest, nullptr));
+    EXPECT_STREQ(L"ab", dest);
+    wchar_t ch = -5;
+    PDString::ToLower(ch);
+    EXPECT_EQ(-5, ch);
+
+    // Exactly four characters, no terminator after them.
+    wchar_t* four = static_cast<wchar_t*>(malloc(4 * sizeof(wchar_t)));
+    ASSERT_NE(nullptr, four);
+    wmemcpy(four, L"abcd", 4);
+    EXPECT_EQ(four, PDString::wcsstrn(four, 4, L"abx", -1));
+    free(four);
 }
 
 TEST(PDString, FindAndReverseFind)
