@@ -350,6 +350,33 @@ TEST_F(ImgEngine, ProbeChoices)
     }
 }
 
+// A stream that outgrows the block bound ends the encoding with no stream:
+// the growth that fails is a fatal error, not a pause the encoder would wait
+// out for ever; without the bound the stream encodes.
+TEST_F(ImgEngine, StreamPastTheBlockBoundEndsTheEncoding)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> noise(256 * 256 * 3);
+    for (uint8_t& b : noise)
+        b = uint8_t(rng());
+    ImgJpegSource source{};
+    source.lpRows = noise.data();
+    source.nWidth = 256;
+    source.nHeight = 256;
+    source.nStride = 256 * 3;
+    ImgJpegOptions bounded = kFails;
+    bounded.nMaxBlockBytes = 1024;
+    s_errors = 0;
+    uint32_t size = 0;
+    EXPECT_EQ(nullptr, ImgJpegEncode(jpeg, bounded, source, 100, &size));
+    EXPECT_EQ(1, s_errors);
+    uint8_t* whole = ImgJpegEncode(jpeg, kFails, source, 100, &size);
+    ASSERT_NE(nullptr, whole);
+    EXPECT_GT(size, 65536u) << "the stream needs the block to grow";
+    std::free(whole);
+    s_errors = 0;
+}
+
 // A coder that fails, makes nothing or makes more than it was given leaves
 // no compressed block.
 TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
