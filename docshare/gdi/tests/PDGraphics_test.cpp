@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace {
 
 TEST(PDGraphics, LineHitsArrowHeadsAndCheckMarks)
@@ -43,6 +47,36 @@ TEST(PDGraphics, LineHitsArrowHeadsAndCheckMarks)
     EXPECT_EQ(2, mm[0].x);
     EXPECT_EQ(-2, mm[0].y);
     EXPECT_EQ(nullptr, PDGraphics::SubtractVectors(nullptr, nullptr, nullptr));
+}
+
+// Degenerate inputs: no arrow head of length 0 or less, the distance from a
+// zero direction is the vector's length, and a Bézier run cut short at the
+// list's end draws nothing past it (lists of their exact size).
+TEST(PDGraphics, DegenerateArrowsDistancesAndBezierTails)
+{
+    POINT arrow[3] = {};
+    for (double length : {0.0, -4.0}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(PDGraphics::ArrowPoints({0, 0}, {100, 0}, arrow, length, 5));
+    }
+    const tagDVVECTOR2D v = {3, 4}, zero = {0, 0};
+    EXPECT_DOUBLE_EQ(5.0, PDGraphics::Distance(&v, &zero));
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> types;
+    } const kCases[] = {
+        {"a curve's first point alone", {6, 4}},
+        {"two of its three", {6, 4, 4}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int n = int(c.types.size());
+        std::unique_ptr<POINT[]> points(new POINT[size_t(n)]());
+        std::unique_ptr<uint8_t[]> types(new uint8_t[size_t(n)]);
+        std::copy(c.types.begin(), c.types.end(), types.get());
+        EXPECT_EQ(n, PDGraphics::PolyDraw(0, points.get(), types.get(), n));
+    }
 }
 
 }  // namespace
