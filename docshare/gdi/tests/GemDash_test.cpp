@@ -82,6 +82,8 @@ TEST_F(GemDash, Lines)
         {"4,2", {{0, 0}, {20, 0}}, {4, 2}, 0, 0,
          {"line 0,0 4,0", "line 6,0 10,0", "line 12,0 16,0", "line 18,0 20,0"}},
         {"a dash turns the corner", {{0, 0}, {5, 0}, {5, 10}}, {8, 2}, 0, 0, {"poly 0,0 5,0 5,3", "line 5,5 5,10"}},
+        {"a last dash longer than the rest turns the corner", {{0, 0}, {10, 0}, {10, 3}}, {20, 2}, 0, 0,
+         {"poly 0,0 10,0 10,3"}},
         {"dots", {{0, 0}, {16, 0}}, {3, 5}, 1, 0, {"ellipse -1,-1 1,1", "ellipse 7,-1 9,1", "ellipse 15,-1 17,1"}},
         {"one entry is solid", {{0, 0}, {5, 0}, {5, 5}}, {4}, 0, 0, {"poly 0,0 5,0 5,5"}},
         {"zeros are solid", {{0, 0}, {5, 0}}, {0, 0}, 0, 0, {"poly 0,0 5,0"}},
@@ -107,6 +109,36 @@ TEST_F(GemDash, Lines)
     CircleAction(5, 5, 0, &m_hdc);
     CircleAction(5, 5, 1, &m_hdc);
     EXPECT_EQ((std::vector<std::string>{"ellipse 4,4 6,6", "ellipse 4,4 6,6"}), g_calls);
+}
+
+// A closed outline whose first edge has no length, ending in a dash, and
+// the curve forms with no user, no controls or a part cubic: every point
+// drawn lies on the outline (no unset point), and nothing breaks.
+TEST_F(GemDash, EdgesWithoutLengthAndOddArguments)
+{
+    const GemIntPoint outline[4] = {{0, 0}, {0, 0}, {10, 0}, {10, 10}};
+    const uint32_t style[2] = {4, 2};
+    ASSERT_EQ(1, DashLine(outline, 4, style, 2, 0, 1, &m_hdc));
+    ASSERT_FALSE(g_calls.empty());
+    for (const std::string& call : g_calls) {
+        std::istringstream in(call.substr(call.find(' ') + 1));
+        std::string point;
+        while (in >> point) {
+            int x = -1, y = -1;
+            ASSERT_EQ(2, sscanf(point.c_str(), "%d,%d", &x, &y)) << call;
+            EXPECT_TRUE(x >= 0 && x <= 10 && y >= 0 && y <= 10) << call;
+        }
+    }
+    const GemIntPoint cubic[5] = {{0, 0}, {10, 20}, {20, 20}, {30, 0}, {40, 0}};
+    EXPECT_EQ(1, DashBezier(cubic, 4, style, 2, 0, nullptr)) << "no user";
+    EXPECT_EQ(1, DashLine(cubic, 2, style, 2, 0, 0, nullptr)) << "no user";
+    EXPECT_EQ(0, DashBezier(cubic, 0, style, 2, 0, &m_hdc)) << "no controls";
+    g_calls.clear();
+    EXPECT_EQ(1, DashBezier(cubic, 5, style, 2, 0, &m_hdc));
+    const std::vector<std::string> whole = g_calls;
+    g_calls.clear();
+    EXPECT_EQ(1, DashBezier(cubic, 4, style, 2, 0, &m_hdc));
+    EXPECT_EQ(whole, g_calls) << "the fifth point starts no cubic";
 }
 
 // A curve of 90,000 dashes (180,000 pieces with their gaps) is dashed to its
