@@ -423,6 +423,43 @@ TEST(Colour, AverageDibColour)
     EXPECT_EQ(0u, AverageDIBColor(bmi, bits)) << "2.5e9 pixels exceed the limit";
 }
 
+// A top-down picture averages as its bottom-up twin; compressed rows are
+// not averaged; a palette index past the entries the header uses is black;
+// a gradient without a place for its colour writes none.
+TEST(Colour, AverageDibColourEdges)
+{
+    struct Case {
+        const char* name;
+        int32_t nHeight;
+        uint32_t nCompression, nClrUsed;
+        uint32_t expected;
+    } const kCases[] = {
+        {"bottom-up", 1, 0, 0, 0x282828u},
+        {"top-down", -1, 0, 0, 0x282828u},
+        {"run-length", 1, 1, 0, 0u},
+        {"index past the two used entries", 1, 0, 2, 0x040404u},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // 8 bits, two pixels of index 5 (1 and 5 where two entries are used), a
+        // 256-entry table of grey levels 8 x i.
+        std::vector<uint8_t> block(40 + 256 * 4 + 4);
+        BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(block.data());
+        bmi->bmiHeader = {40, 2, c.nHeight, 1, 8, c.nCompression, 4, 0, 0, c.nClrUsed, 0};
+        for (int i = 0; i < 256; ++i)
+            bmi->bmiColors[i] = {uint8_t(8 * i), uint8_t(8 * i), uint8_t(8 * i), 0};
+        uint8_t* bits = block.data() + 40 + 256 * 4;
+        bits[0] = 5;
+        bits[1] = 5;
+        if (c.nClrUsed)
+            bits[0] = 1;
+        EXPECT_EQ(c.expected, AverageDIBColor(bmi, bits));
+    }
+    const ImgaeColorRGB start = {0, 0, 0}, end = {255, 255, 255};
+    GradientColor(&start, &end, 0.5f, 0, nullptr);
+    GradientColor(nullptr, &end, 0.5f, 0, nullptr);
+}
+
 // --- Geometry of pictures ---
 
 tagPDImage* Numbered(uint32_t w, uint32_t h)
@@ -549,6 +586,23 @@ TEST(PictureGeometry, TablesAreReadAsFarAsThePixelsIndex)
     EXPECT_EQ(expected, std::vector<uint8_t>(out, out + expected.size()));
     free(out);
     free(table);
+}
+
+// A zoom to no width is refused before it divides by it; a picture one
+// pixel wide keeps that side when turned by 0 degrees (its other side, odd,
+// comes out as twice its integer half: 4 of 5).
+TEST(PictureGeometry, EmptyTargetsAndOnePixelSides)
+{
+    const std::vector<uint8_t> column(size_t(Stride24(1)) * 5, 0x31);
+    uint8_t* out = nullptr;
+    EXPECT_EQ(-3, Zoom24BitBitmap(1, 5, column.data(), 0, 5, &out));
+    EXPECT_EQ(-3, Zoom24BitBitmap(1, 5, column.data(), 1, 0, &out));
+    EXPECT_EQ(nullptr, out);
+    int w = 0, h = 0;
+    ASSERT_EQ(1, Rotate24BitBitmap(1, 5, column.data(), 0, &w, &h, &out, 0));
+    EXPECT_EQ(1, w);
+    EXPECT_EQ(4, h);
+    free(out);
 }
 
 TEST(PictureGeometry, TurnPastTheBlockBoundIsOutOfMemory)
