@@ -182,6 +182,29 @@ TEST_F(BitmapCodec, DecompressBitmapSizesAndFailures)
     free(z);
 }
 
+// A record's bit count past 32 gives no DIB; a JPEG record's DIB header says
+// 24 bits whatever the record claims.
+TEST_F(BitmapCodec, DibHeadersOfOddRecords)
+{
+    const uint8_t rows[16] = {};
+    BITMAPINFO* bmi = nullptr;
+    uint8_t* out = nullptr;
+    EXPECT_EQ(0, DecompressWindowsDIB(2, 2, 33, nullptr, 0, rows, sizeof(rows), kPDCodecRaw, &bmi, &out));
+    EXPECT_EQ(nullptr, bmi);
+    EXPECT_EQ(nullptr, out);
+
+    const std::vector<uint8_t> pic = Rows(24, 20, 10, false);
+    DWORD jsize = 0;
+    uint8_t* jpg = JpegCompressBitmap(pic.data(), 20, 10, 24, nullptr, 90, &jsize);
+    ASSERT_NE(nullptr, jpg);
+    ASSERT_EQ(1, DecompressWindowsDIB(20, 10, 8, nullptr, 0, jpg, jsize, kPDCodecJpeg, &bmi, &out));
+    EXPECT_EQ(24, bmi->bmiHeader.biBitCount);
+    EXPECT_EQ(Stride(24, 20) * 10, bmi->bmiHeader.biSizeImage);
+    free(bmi);
+    free(out);
+    free(jpg);
+}
+
 TEST_F(BitmapCodec, ShortColourTableIsPaddedWithBlack)
 {
     const tagPDColor two[2] = {{255, 0, 0}, {0, 0, 255}};
