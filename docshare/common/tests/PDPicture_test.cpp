@@ -180,6 +180,30 @@ TEST(FilteredScale, RefusedFactorsReportTheirSize)
     EXPECT_EQ(0, SizeBitmap(1, 5, 5));
 }
 
+// An image whose rows would take 2 GiB or more is not made; a DIB whose
+// header uses two palette entries reads its other indexes as black and no
+// entry past the two (the header block holds just those).
+TEST(FilteredScale, ImageBoundsAndShortPalettes)
+{
+    EXPECT_EQ(nullptr, CloneImage(nullptr, 30000, 30000)) << "2.7 GB of rows";
+    const size_t n = 40 + 2 * 4 + 4;
+    auto* block = static_cast<uint8_t*>(malloc(n));
+    ASSERT_NE(nullptr, block);
+    BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(block);
+    bmi->bmiHeader = {40, 4, 1, 1, 8, 0, 4, 0, 0, 2, 0};
+    bmi->bmiColors[0] = {10, 20, 30, 0};
+    bmi->bmiColors[1] = {40, 50, 60, 0};
+    uint8_t* bits = block + 48;
+    const uint8_t kIndexes[4] = {0, 1, 2, 255};
+    memcpy(bits, kIndexes, 4);
+    Image* image = ReadImageFromDIB(bmi, bits);
+    ASSERT_NE(nullptr, image);
+    const std::vector<uint8_t> expected = {10, 20, 30, 40, 50, 60, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(expected, std::vector<uint8_t>(image->pixels, image->pixels + 12));
+    DestroyImage(&image);
+    free(block);
+}
+
 // 24-bit rows are read as the block stands, the rows' padding bytes with
 // them (a one-pixel row has one byte of padding).
 TEST(FilteredScale, TwentyFourBitRowsKeepTheirPadding)
