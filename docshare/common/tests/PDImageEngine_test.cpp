@@ -250,6 +250,20 @@ TEST_F(ImageEngine, EncoderReadsEveryDepthAndGrowsItsOutput)
     EXPECT_NEAR(0, back[6], 40);
     free(back);
     free(jpg);
+    // One bit a pixel through a two-colour table (black and white: JPEG keeps
+    // light sharper than colour), bit 7 first.
+    const tagJpegColorRGB twoColours[2] = {{0, 0, 0}, {255, 255, 255}};
+    const uint8_t rows1[8] = {0x40, 0, 0, 0, 0xA0, 0, 0, 0};  // rows of 4 bytes: 0 1 0, then 1 0 1
+    jpg = JpegCompressBitmap(rows1, w, h, 1, twoColours, 100, &size);
+    ASSERT_NE(nullptr, jpg);
+    back = JpegDecompressBitmap(jpg, size, 24);
+    ASSERT_NE(nullptr, back);
+    // DIB row 0: black, white, black.
+    const uint8_t kRow0[9] = {0, 0, 0, 255, 255, 255, 0, 0, 0};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(kRow0[i], back[i], 60) << i;
+    free(back);
+    free(jpg);
     EXPECT_EQ(nullptr, JpegCompressBitmap(rows8, w, h, 8, nullptr, 75, &size)) << "8 bits need a table";
     EXPECT_EQ(nullptr, JpegCompressBitmap(rows8, w, h, 2, grey, 75, &size));
 
