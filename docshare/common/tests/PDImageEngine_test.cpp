@@ -309,6 +309,29 @@ TEST_F(ImageEngine, CutStreamStillGivesEveryRow)
     free(half);
 }
 
+// 32-bit rows of a picture 3 pixels wide: each line converts its 3 pixels
+// and no more, so no row's first pixel is written over by the line before
+// it; every pixel as djpeg decodes it.
+TEST_F(ImageEngine, NarrowPicturesDecodeEachRowsOwnPixels)
+{
+    const std::string jpg = Scratch("narrow.jpg"), bmp = Scratch("narrow.bmp");
+    ASSERT_EQ(0, Shell("convert -size 3x4 plasma:fractal -seed 5 -quality 95 " + jpg));
+    ASSERT_EQ(0, Shell("djpeg -bmp -outfile " + bmp + " " + jpg));
+    Picture ref;
+    ASSERT_TRUE(ReadBmp(Bytes(bmp), &ref));
+    ASSERT_EQ(3, ref.width);
+    const std::vector<uint8_t> stream = Bytes(jpg);
+    uint8_t* rows = JpegDecompressBitmap(stream.data(), DWORD(stream.size()), 32);
+    ASSERT_NE(nullptr, rows);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = rows + size_t(3 - y) * 12 + size_t(x) * 4;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(ref.At(x, y)[k], p[k], 2) << x << "," << y;
+        }
+    free(rows);
+}
+
 TEST_F(ImageEngine, BrokenStreamsFailCleanly)
 {
     const std::string jpg = Scratch("small.jpg");
