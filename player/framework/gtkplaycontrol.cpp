@@ -232,6 +232,10 @@ void playcontrol_destroy(GtkObject* object)
     DestroyHeld(pc->stop_pixmap[1], play != 0);
     DestroyHeld(pc->volume0_pixmap[0], !(pc->state & 0x4));
     DestroyHeld(pc->volume0_pixmap[1], pc->state & 0x4);
+    // The children go with the row while a volume timeout may still hold it:
+    // the calls after this find no child to reach.
+    pc->play = pc->pause = pc->stop = nullptr;
+    pc->volumeicon0 = pc->volume = pc->show_indicator = pc->close = nullptr;
     g_playParent->destroy(object);
 }
 
@@ -246,16 +250,18 @@ void playcontrol_class_init(gpointer klass_data, gpointer)
                                          G_TYPE_NONE, 1, G_TYPE_INT);
 }
 
+// A destroyed row has let its children go and answers nothing.
 GtkPlayControl* Checked(GtkWidget* widget)
 {
     g_return_val_if_fail(GTK_IS_PLAYCONTROL(widget), nullptr);
-    return GTK_PLAYCONTROL(widget);
+    GtkPlayControl* pc = GTK_PLAYCONTROL(widget);
+    return pc->volume ? pc : nullptr;
 }
 
 gboolean ApplyVolume(gpointer data)
 {
     GtkWidget* widget = GTK_WIDGET(data);
-    if (GTK_IS_PLAYCONTROL(widget))
+    if (GTK_IS_PLAYCONTROL(widget) && GTK_PLAYCONTROL(widget)->volume)
         gtk_range_set_value(GTK_RANGE(GTK_PLAYCONTROL(widget)->volume), g_playVolume);
     g_object_unref(widget);
     return FALSE;

@@ -128,3 +128,32 @@ TEST(PlayControl, MuteClickVolumeAndIndicator)
     gtk_set_playcontrol_playstate(label, 1);
     g_object_unref(label);
 }
+
+TEST(PlayControl, VolumeSetJustBeforeTheRowGoesLandsNowhere)
+{
+    // The volume timeout holds the row, not its scale: destroyed at once, the
+    // row has let the scale go before the timeout fires. GTK's own checks see
+    // a freed scale reached (the sanitizer cannot: GTK is not instrumented).
+    int complaints = 0;
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer data) { ++*static_cast<int*>(data); };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+    const guint gtkHandler = g_log_set_handler("Gtk", levels, count, &complaints);
+    const guint gobjectHandler = g_log_set_handler("GLib-GObject", levels, count, &complaints);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* pc = gtk_playcontrol_new();
+    gtk_container_add(GTK_CONTAINER(window), pc);
+    gtk_widget_show_all(window);
+    pfwgtk::Pump(20);
+    g_object_ref(pc);
+    gtk_set_playcontrol_volume(pc, 40);
+    gtk_widget_destroy(window);
+    pfwgtk::Pump(60);
+    EXPECT_EQ(gtk_get_playcontrol_volume(pc), 0);
+    gtk_set_playcontrol_volumestate(pc, TRUE);
+    gtk_set_playcontrol_indicator(pc, TRUE);
+    gtk_playcontrol_reset(pc);
+    g_object_unref(pc);
+    g_log_remove_handler("Gtk", gtkHandler);
+    g_log_remove_handler("GLib-GObject", gobjectHandler);
+    EXPECT_EQ(complaints, 0);
+}
