@@ -364,6 +364,8 @@ TEST(ComponentList, RowsAndOkButton)
     const char* row1[] = {"b", "c"};
     list.AddRow(row0);
     list.AddRow(row1);
+    // No texts at all: no row.
+    list.AddRow(nullptr);
     EXPECT_EQ(list.RowCount(), 2);
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(list.GetTreeView()));
     GtkTreeIter iter;

@@ -171,6 +171,78 @@ TEST(StreamState, WideningKeepsTimesAndRescalesBars)
     EXPECT_EQ(gtk_streamstate_get_play_progress(strip.ss), 1500u);
 }
 
+namespace {
+
+// The strip asks for more than a narrow window gives: it is handed the
+// narrow width directly.
+void NarrowTo(Strip& strip, int width)
+{
+    if (strip.ss->allocation.width <= width)
+        return;
+    GtkAllocation a = strip.ss->allocation;
+    a.width = width;
+    gtk_widget_size_allocate(strip.ss, &a);
+    pfwgtk::Pump(20);
+}
+
+} // namespace
+
+// The bar's pixel is a 64-bit product: on the full screen's width a
+// recording of some 111 hours would wrap 32 bits (pixel 73 at its end); a
+// strip narrower than its time text has no bar and puts every time at 0.
+TEST(StreamState, BarPixelsOfLongRecordingsAndNarrowStrips)
+{
+    struct Case {
+        const char* name;
+        int width;
+        guint32 total;
+        guint32 time;
+        gint32 pixel;
+    } const kCases[] = {
+        {"end of 111 h", 1280, 4000000u, 4000000u, 1147},
+        {"middle of 111 h", 1280, 4000000u, 2000000u, 573},
+        {"no bar", 100, 6000u, 3000u, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Strip strip(c.width);
+        NarrowTo(strip, c.width);
+        ASSERT_EQ(strip.ss->allocation.width, c.width);
+        gtk_streamstate_set_total_progress(strip.ss, c.total);
+        gtk_streamstate_set_download_progress(strip.ss, c.total);
+        gtk_streamstate_set_play_progress(strip.ss, c.time);
+        EXPECT_EQ(GTK_STREAMSTATE(strip.ss)->play_progress, c.pixel);
+        EXPECT_EQ(gtk_streamstate_get_play_progress(strip.ss), c.time);
+    }
+    // A click on the narrow strip's would-be bar seeks to 0, dividing by no
+    // bar width.
+    Strip narrow;
+    NarrowTo(narrow, 100);
+    gtk_streamstate_set_total_progress(narrow.ss, 6000);
+    gtk_streamstate_set_download_progress(narrow.ss, 6000);
+    narrow.Click(90, 18);
+    for (long seek : narrow.seeks)
+        EXPECT_EQ(seek, 0);
+}
+
+// Absent colours, texts and modules leave what the strip has.
+TEST(StreamState, AbsentArgumentsLeaveTheStripAsItWas)
+{
+    Strip strip;
+    GtkStreamState* ss = GTK_STREAMSTATE(strip.ss);
+    const GdkColor play = ss->play_color;
+    gtk_streamstate_set_colors(strip.ss, nullptr, nullptr, nullptr);
+    EXPECT_EQ(ss->play_color.pixel, play.pixel);
+    EXPECT_EQ(ss->play_color.blue, play.blue);
+    gtk_streamstate_set_state_description(strip.ss, nullptr);
+    EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "");
+    const int height = strip.ss->allocation.height;
+    gtk_streamstate_add_module(strip.ss, nullptr);
+    pfwgtk::Pump(50);
+    EXPECT_EQ(strip.ss->allocation.height, height);
+    EXPECT_EQ(gtk_streamstate_get_module_visible(strip.ss, 0), -1);
+}
+
 TEST(StreamState, PictureAndModuleRows)
 {
     Strip strip;
