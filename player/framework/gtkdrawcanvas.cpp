@@ -329,7 +329,6 @@ void gtk_drawcanvas_size(GtkDrawCanvas* canvas, gint width, gint height)
     g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
     GTK_WIDGET(canvas)->requisition.width = width;
     GTK_WIDGET(canvas)->requisition.height = height;
-    gtk_widget_set_size_request(GTK_WIDGET(canvas), width, height);
     gtk_widget_queue_resize(GTK_WIDGET(canvas));
 }
 
@@ -352,9 +351,9 @@ void gtk_drawcanvas_set_scroll_adjustments(GtkDrawCanvas* canvas, GtkAdjustment*
 {
     g_return_if_fail(canvas != NULL);
     g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
-    if (canvas->hadjustment != hadjustment || !hadjustment)
+    if (canvas->hadjustment != hadjustment)
         gtk_drawcanvas_set_hadjustment(canvas, hadjustment);
-    if (canvas->vadjustment != vadjustment || !vadjustment)
+    if (canvas->vadjustment != vadjustment)
         gtk_drawcanvas_set_vadjustment(canvas, vadjustment);
 }
 
@@ -385,11 +384,11 @@ void gtk_drawcanvas_set_vieworg(GtkWidget* widget, gint xorg, gint yorg)
     GtkDrawCanvas* canvas = drawcanvas_of(widget);
     if (!canvas || !canvas->hadjustment || !canvas->vadjustment)
         return;
-    if (gint(canvas->hadjustment->value) != xorg) {
+    if (canvas->hadjustment->value != xorg) {
         canvas->hadjustment->value = xorg;
         gtk_adjustment_value_changed(canvas->hadjustment);
     }
-    if (gint(canvas->vadjustment->value) != yorg) {
+    if (canvas->vadjustment->value != yorg) {
         canvas->vadjustment->value = yorg;
         gtk_adjustment_value_changed(canvas->vadjustment);
     }

@@ -170,3 +170,39 @@ TEST(DrawCanvas, ThreadDeliversElsewhereAndDropsQueuedOnStop)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].thread, std::this_thread::get_id());
 }
+
+// A canvas outside a scrolled window: no adjustments until it is given one,
+// the missing one made when it is laid out, and its origin set to the value
+// given, fractions of the old one included.
+TEST(DrawCanvas, AdjustmentsOfACanvasOutsideAScrolledWindow)
+{
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* widget = gtk_drawcanvas_new();
+    GtkDrawCanvas* canvas = GTK_DRAWCANVAS(widget);
+    gtk_container_add(GTK_CONTAINER(window), widget);
+    gtk_window_set_default_size(GTK_WINDOW(window), 200, 100);
+    gtk_drawcanvas_set_vieworg(widget, 10, 20);
+    gtk_drawcanvas_set_scroll_adjustments(canvas, nullptr, nullptr);
+    EXPECT_EQ(canvas->hadjustment, nullptr);
+    EXPECT_EQ(canvas->vadjustment, nullptr);
+    GtkAdjustment* h = GTK_ADJUSTMENT(gtk_adjustment_new(0, 0, 0, 0, 0, 0));
+    gtk_drawcanvas_set_hadjustment(canvas, h);
+    gtk_widget_show_all(window);
+    pfwgtk::Pump(50);
+    ASSERT_NE(canvas->vadjustment, nullptr);
+    EXPECT_EQ(canvas->vadjustment->page_size, 100.0);
+    EXPECT_EQ(h->page_size, 200.0);
+    gtk_drawcanvas_set_viewsize(widget, 1000, 1000);
+    struct Case {
+        gdouble before;
+        gint org;
+        gdouble after;
+    } const kCases[] = {{0.0, 10, 10.0}, {10.5, 10, 10.0}, {30.0, 30, 30.0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.before);
+        h->value = c.before;
+        gtk_drawcanvas_set_vieworg(widget, c.org, 0);
+        EXPECT_EQ(h->value, c.after);
+    }
+    gtk_widget_destroy(window);
+}
