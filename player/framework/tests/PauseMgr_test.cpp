@@ -3,7 +3,9 @@
 // and the blob the engine sends the framework.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/trvbase/TRVStream.h"
@@ -177,6 +179,15 @@ TEST(PauseMgr, NoRecordStartDoesNotWrap)
     m.SetPlayStartEndTime(5000, 9000);
     ASSERT_TRUE(m.CheckValidPauseInfo());
     EXPECT_EQ(m.ReCalcPlayTimeSubPause(100, 1), 0u);
+    // Played from inside a pause the check keeps: the time before the play
+    // start is 0, not a wrapped one.
+    CRVNPauseMgr inside;
+    inside.SetRecordStartEndTime(1, 100000);
+    AddPause(inside, 9000, 12000);
+    inside.SetPlayStartEndTime(10000, 100000);
+    ASSERT_TRUE(inside.CheckValidPauseInfo());
+    ASSERT_EQ(inside.GetRecordPauseCount(), 1u);
+    EXPECT_EQ(inside.ReCalcPlayTimeSubPause(1000, 1), 0u);
 }
 
 TEST(PauseMgr, TelephoneFilesKeepTheirPlayLength)
@@ -238,6 +249,69 @@ TEST(PauseMgr, BlobRoundTripAndBadBlobs)
         EXPECT_FALSE(r.SerializeFrom(bds));
         EXPECT_EQ(r.GetRecordPauseCount(), 0u);
     }
+}
+
+// A blob read before its check carries a play list too: the check derives
+// the play list afresh instead of adding to the one read.
+TEST(PauseMgr, CheckAfterAnUncheckedBlobDerivesThePlayListAfresh)
+{
+    TRVMemoryOutputStream out;
+    TRVDataStream w(out);
+    // Record 1000..60000, play 2000..60000, unchecked; one record pause and
+    // two play pauses.
+    for (uint32_t v : {1000u, 60000u, 2000u, 60000u, 0u, 1u, 2u, 10000u, 15000u, 10000u, 15000u, 30000u, 32000u})
+        w << v;
+    TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+    std::vector<uint8_t> blob(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+    CRVNPauseMgr m;
+    TRVMemoryInputStream in(blob.data(), blob.size());
+    TRVDataStream ds(in);
+    ASSERT_TRUE(m.SerializeFrom(ds));
+    EXPECT_FALSE(m.IsChecked());
+    ASSERT_TRUE(m.CheckValidPauseInfo());
+    EXPECT_EQ(m.GetRecordPauseCount(), 1u);
+    EXPECT_EQ(m.GetTotalPauseTime(1), 5000u);
+}
+
+// A blob that does not fit the stream it is written to is reported.
+TEST(PauseMgr, BlobIntoAStreamTooSmallFails)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1000, 60000);
+    AddPause(m, 10000, 15000);
+    uint8_t room[8] = {};
+    TRVMemoryOutputStream out(room, sizeof room);
+    TRVDataStream ds(out);
+    EXPECT_FALSE(m.SerializeTo(ds));
+}
+
+// Pauses recorded while another thread converts and writes the blob: every
+// blob read back holds as many pauses as it counts, each whole.
+TEST(PauseMgr, BlobsWrittenWhilePausesArriveAreWhole)
+{
+    CRVNPauseMgr m;
+    m.SetRecordStartEndTime(1, 0xFFFFFFF0u);
+    std::atomic<bool> done{false};
+    std::thread adder([&] {
+        for (uint32_t i = 1; i <= 3000; ++i)
+            AddPause(m, i * 10, i * 10 + 5);
+        done = true;
+    });
+    int blobs = 0;
+    while (!done || blobs == 0) {
+        m.ReCalcPlayTimeSubPause(20000, 0);
+        std::vector<uint8_t> blob = PauseBlob(m);
+        ASSERT_GE(blob.size(), 28u);
+        TRVMemoryInputStream in(blob.data(), blob.size());
+        TRVDataStream ds(in);
+        CRVNPauseMgr back;
+        ASSERT_TRUE(back.SerializeFrom(ds));
+        uint32_t r = uint32_t(blob[20]) | uint32_t(blob[21]) << 8 | uint32_t(blob[22]) << 16 | uint32_t(blob[23]) << 24;
+        EXPECT_EQ(blob.size(), 28u + 8u * r);
+        ++blobs;
+    }
+    adder.join();
+    EXPECT_EQ(m.GetTotalPauseTime(0), 3000u * 5);
 }
 
 }  // namespace
