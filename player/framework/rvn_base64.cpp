@@ -6,32 +6,6 @@
 
 #include "base/OXBase64.h"
 
-namespace {
-
-bool InAlphabet(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Whole groups of the alphabet; padding only as "x=" / "==" closing a group.
-bool IsWellFormed(const unsigned char* in, uint32_t len)
-{
-    for (uint32_t g = 0; g < len; g += 4) {
-        const unsigned char* c = in + g;
-        if (!InAlphabet(c[0]) || !InAlphabet(c[1]))
-            return false;
-        if (c[2] == '=') {
-            if (c[3] != '=')
-                return false;
-        } else if (!InAlphabet(c[2]) || (c[3] != '=' && !InAlphabet(c[3]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 void CRVNBase64Algorithm::InitDecodeTable()
 {
     XBase64InitDecodeTable();
@@ -51,7 +25,7 @@ int CRVNBase64Algorithm::Encode(unsigned char* in, uint32_t len, unsigned char*&
 
 int CRVNBase64Algorithm::Decode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen)
 {
-    if (len % 4 != 0 || (len && !in) || (len && !IsWellFormed(in, len)))
+    if (len % 4 != 0 || (len && !in))
         return 1;
     InitDecodeTable();
     uint32_t size = GetDecodeBufSize(len);

@@ -9,9 +9,10 @@ public:
     // 0, out holding the zero-terminated text; 1 when no buffer can be had.
     static int Encode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen);
     // 0, out holding the bytes and a zero; 1, nothing allocated, when len is
-    // not a multiple of 4, a character is outside the alphabet, "=" stands
-    // anywhere but at the end of a group, or no buffer can be had. A group
-    // ending in "=" or "==" gives two or one bytes.
+    // not a multiple of 4, the text is null though len is not 0, or no buffer
+    // can be had. A character outside the alphabet counts as 0, white space
+    // included; a group whose third character is "=" gives one byte, one
+    // whose fourth is "=" two, wherever the group stands.
     static int Decode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen);
     static uint32_t GetEncodeBufSize(uint32_t n) { return (n / 3 + 1) * 4; }
     static uint32_t GetDecodeBufSize(uint32_t n) { return (n / 4) * 3; }

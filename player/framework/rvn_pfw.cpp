@@ -102,7 +102,7 @@ void RVN2_SetControlParams(void* handle, const char* lpszControlType, const char
     unsigned char* option = nullptr;
     uint32_t optionLen = 0;
     if (optionTextLen) {
-        // A stated length beyond the text, or a text that is not Base64,
+        // A stated length beyond the text, or one that is no multiple of 4,
         // drops the options.
         if (optionTextLen > BoundedLength(lpszReserved11, optionTextLen) ||
             CRVNBase64Algorithm::Decode(reinterpret_cast<unsigned char*>(const_cast<char*>(lpszReserved11)),

@@ -70,20 +70,56 @@ TEST(Base64, MatchesCoreutilsOnRfc4648Vectors)
     EXPECT_EQ(back, all);
 }
 
-TEST(Base64, RefusesMalformedText)
+// The host's launch parameters are decoded as they come: only a length that
+// is no multiple of 4 is refused; any other character counts as 0 and "="
+// shortens its own group.
+TEST(Base64, DecodesAnyTextOfWholeGroups)
 {
-    std::string out;
-    const char* kBad[] = {"Zg=", "Zm9", "Zg!=", "Zm9v\nYg==", "Z===", "Zg=a", "====", "Zm 9"};
-    for (const char* bad : kBad) {
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(Decode(bad, &out), 1);
+    struct Case {
+        const char* text;
+        int rc;
+        std::string bytes;
+    } const kCases[] = {
+        {"Zg=", 1, ""},
+        {"Zm9", 1, ""},
+        {"Zm9v\nYg==", 1, ""},
+        {"Zg!=", 0, std::string("f\0", 2)},
+        {"Z===", 0, "d"},
+        {"Zg=a", 0, "f"},
+        {"====", 0, std::string(1, '\0')},
+        {"Zm 9", 0, "f`="},
+        {"x=y?", 0, "\xC4\x0C\x80"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        std::string out;
+        ASSERT_EQ(Decode(c.text, &out), c.rc);
+        if (c.rc == 0) {
+            EXPECT_EQ(out, c.bytes);
+        }
     }
+    std::string out;
     // Padding closing an inner group only shortens that group.
     ASSERT_EQ(Decode("Zg==Zg==", &out), 0);
     EXPECT_EQ(out, "ff");
     EXPECT_EQ(CRVNBase64Algorithm::GetEncodeBufSize(3), 8u);
     EXPECT_EQ(CRVNBase64Algorithm::GetEncodeBufSize(0), 4u);
     EXPECT_EQ(CRVNBase64Algorithm::GetDecodeBufSize(8), 6u);
+}
+
+// No bytes to encode however long they are said to be: an empty text; no
+// text to decode though it is said to have a length: refused.
+TEST(Base64, NullInputs)
+{
+    unsigned char* out = nullptr;
+    uint32_t len = 99;
+    ASSERT_EQ(CRVNBase64Algorithm::Encode(nullptr, 5, out, len), 0);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(out[0], 0);
+    delete[] out;
+    out = nullptr;
+    EXPECT_EQ(CRVNBase64Algorithm::Decode(nullptr, 8, out, len), 1);
+    EXPECT_EQ(out, nullptr);
 }
 
 TEST(AdditionParams, SerialisedForm)
