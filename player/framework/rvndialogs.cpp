@@ -253,9 +253,8 @@ void RVNLoginDialog::Close()
 void RVNLoginDialog::OnOK(GtkWidget*, gpointer data)
 {
     RVNLoginDialog* self = static_cast<RVNLoginDialog*>(data);
+    // An earlier answer belongs to whoever took it: it is not freed here.
     const gchar* name = gtk_entry_get_text(GTK_ENTRY(self->txtUserName));
-    g_free(self->login_name);
-    g_free(self->login_pass);
     self->login_name = g_strdup(name && *name ? name : " ");
     self->login_pass = g_strdup(gtk_entry_get_text(GTK_ENTRY(self->txtPassword)));
     self->Finish(1);
@@ -264,8 +263,6 @@ void RVNLoginDialog::OnOK(GtkWidget*, gpointer data)
 void RVNLoginDialog::OnCancel(GtkWidget*, gpointer data)
 {
     RVNLoginDialog* self = static_cast<RVNLoginDialog*>(data);
-    g_free(self->login_name);
-    g_free(self->login_pass);
     self->login_name = nullptr;
     self->login_pass = nullptr;
     self->Finish(0);

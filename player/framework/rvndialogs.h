@@ -39,7 +39,8 @@ public:
 
     // Runs the dialog to its end: 1 confirmed (login_name is " " for an
     // empty user name), 0 cancelled or closed by the window manager (both
-    // texts null).
+    // texts null; an answer held before is left to whoever took it). Once
+    // ended, the result at once.
     int GetDialogResult();
     // Ends a dialog that is running as Cancel: the prompt is no longer wanted.
     void Close();

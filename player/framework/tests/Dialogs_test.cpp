@@ -111,6 +111,34 @@ TEST(LoginDialog, CancelAndWindowManagerCloseGiveNothing)
     }
 }
 
+// An answer taken before belongs to its taker: the dialog's end lets go of
+// it without freeing it (its taker frees it below). Asked again, the ended
+// dialog answers at once.
+TEST(LoginDialog, AnEndedDialogLeavesAnEarlierAnswerToItsTaker)
+{
+    for (bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm);
+        RVNLoginDialog dialog(nullptr, "fw\nrealm");
+        char* name = g_strdup("earlier");
+        char* pass = g_strdup("answer");
+        dialog.login_name = name;
+        dialog.login_pass = pass;
+        std::function<void()> step = [&] {
+            pfwgtk::Pump(50);
+            ClickOn(confirm ? dialog.btnOK : dialog.btnCancel);
+        };
+        Later(100, &step);
+        EXPECT_EQ(dialog.GetDialogResult(), confirm ? 1 : 0);
+        EXPECT_NE(dialog.login_name, name);
+        EXPECT_STREQ(name, "earlier");
+        EXPECT_STREQ(pass, "answer");
+        g_free(name);
+        g_free(pass);
+        EXPECT_EQ(dialog.GetDialogResult(), confirm ? 1 : 0);
+        EXPECT_EQ(dialog.window, nullptr);
+    }
+}
+
 TEST(LoginDialog, ContentRows)
 {
     struct Case {
