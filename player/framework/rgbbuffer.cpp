@@ -250,6 +250,8 @@ CRgbBuffer::CRgbBuffer()
 CRgbBuffer::~CRgbBuffer()
 {
     Cleanup();
+    // Rows filled without a start are freed with the buffer.
+    FreeRows();
     for (CaptureData* d : m_vecData)
         delete d;
 }
@@ -287,7 +289,15 @@ void CRgbBuffer::FreeRow(ComponentData& row)
 
 int CRgbBuffer::Cleanup()
 {
-    // Rows fill before a start too: they are freed either way.
+    // Before a start the rows a module has already filled stay for it.
+    if (m_bInitialized)
+        FreeRows();
+    m_bInitialized = false;
+    return 0;
+}
+
+void CRgbBuffer::FreeRows()
+{
     for (ComponentData& row : arrComponent) {
         FreeRow(row);
         if (row.title_pixbuf)
@@ -299,8 +309,6 @@ int CRgbBuffer::Cleanup()
     if (m_pBgPixbuf)
         g_object_unref(m_pBgPixbuf);
     m_pBgPixbuf = nullptr;
-    m_bInitialized = false;
-    return 0;
 }
 
 void CRgbBuffer::SetRowTitle(ComponentData& row, const char* text)

@@ -121,6 +121,8 @@ public:
     // 1 when ready (also when it already was; a new start lets the encode
     // thread run again), 0 when the background picture cannot be made.
     int Initialize(int fps);
+    // Started, frees the rows' frames and titles and the background; not
+    // started, keeps them. No longer started either way.
     int Cleanup();
     // A module's frame: rows of 3 or 4 bytes a pixel, stored as 3. Frames
     // with no size, a side above kRgbMaxSide or a rowstride below width x 3
@@ -177,6 +179,7 @@ public:
 
 private:
     void FreeRow(ComponentData& row);
+    void FreeRows();
     void SetRowTitle(ComponentData& row, const char* text);
 
     ComponentData arrComponent[kRowCount];

@@ -89,6 +89,26 @@ TEST(RgbBuffer, FramesOfThreeAndFourBytesArePackedRowByRow)
     }
 }
 
+// A frame that arrives before the start is kept through a clean-up of the
+// unstarted buffer; a started buffer's clean-up frees it.
+TEST(RgbBuffer, CleanupFreesFramesOnlyOnceStarted)
+{
+    ConvWindow win;
+    CRgbBuffer b;
+    Frame f(5, 4, 3, 0);
+    b.SetData(6, &f.pd, 0, nullptr);
+    ASSERT_NE(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    EXPECT_EQ(b.Cleanup(), 0);
+    EXPECT_NE(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    ASSERT_EQ(b.Initialize(4), 1);
+    EXPECT_NE(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    EXPECT_EQ(b.Cleanup(), 0);
+    EXPECT_EQ(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    // Filled again without a start: the buffer's end frees it.
+    b.SetData(6, &f.pd, 0, nullptr);
+    EXPECT_NE(b.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+}
+
 TEST(RgbBuffer, RefusesFramesWithoutSizeOrWithShortRows)
 {
     ConvWindow win;
