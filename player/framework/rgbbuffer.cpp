@@ -382,6 +382,9 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
         RVNPFWLOG("CRgbBuffer::SetData, no memory for %ux%u", width, height);
         return;
     }
+    // The stored frame keeps the module's header but for its packing.
+    row.pix_data->magic = pix_data->magic;
+    row.pix_data->length = pix_data->length;
     RVNPFWLOG("CRgbBuffer::SetData, Resize, idx=%d, rowstride=%d, width=%d, height=%d", idx,
               int(row.pix_data->rowstride), int(width), int(height));
     const uint32_t srcStride = pix_data->rowstride;

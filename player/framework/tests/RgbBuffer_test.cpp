@@ -77,11 +77,17 @@ TEST(RgbBuffer, FramesOfThreeAndFourBytesArePackedRowByRow)
     for (const Case& c : cases) {
         CRgbBuffer b;
         Frame f(5, 4, c.bpp, c.stride);
+        // The module's header is kept but for the packing.
+        f.pd.length = 1000 + c.stride;
+        f.pd.pixdata_type = 0x01020001;
         b.SetData(6, &f.pd, 0, nullptr);
         const GdkPixdata* got = b.Row(CRgbBuffer::kRowPD).pix_data;
         ASSERT_NE(got, nullptr) << c.bpp << "/" << c.stride;
         EXPECT_EQ(got->rowstride, 15u);
         EXPECT_EQ(got->pixdata_type, kRgbPixdataType);
+        EXPECT_EQ(got->magic, GDK_PIXBUF_MAGIC_NUMBER);
+        EXPECT_EQ(got->length, 1000 + c.stride);
+        EXPECT_EQ(got->width, 5u);
         for (uint32_t y = 0; y < 4; ++y)
             for (uint32_t x = 0; x < 5; ++x)
                 EXPECT_EQ(0, memcmp(got->pixel_data + y * 15 + x * 3, &f.px[y * f.pd.rowstride + x * c.bpp], 3))
