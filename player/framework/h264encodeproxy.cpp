@@ -342,9 +342,9 @@ uint32_t CConvOutputs::GetPictures() const
     return m_nPictures;
 }
 
-// CH264VideoConverter
+namespace rvnplay {
 
-CH264VideoConverter::~CH264VideoConverter()
+VideoConverter::~VideoConverter()
 {
     // The pipeline down first, so that no frame arrives after the close.
     if (m_pTranscoder)
@@ -353,7 +353,7 @@ CH264VideoConverter::~CH264VideoConverter()
     Release();
 }
 
-void CH264VideoConverter::Release()
+void VideoConverter::Release()
 {
     if (m_pTranscoder)
         m_pTranscoder->Release();
@@ -368,36 +368,36 @@ void CH264VideoConverter::Release()
     m_bMvxInited = false;
 }
 
-int32_t CH264VideoConverter::OnOutputStatInfo(MvxTransStat*)
+int32_t VideoConverter::OnOutputStatInfo(MvxTransStat*)
 {
     return 0;
 }
 
-int32_t CH264VideoConverter::Trace(uint32_t, const char*, int32_t)
+int32_t VideoConverter::Trace(uint32_t, const char*, int32_t)
 {
     return 0;
 }
 
-int CH264VideoConverter::SetOutputSize(int w, int h)
+int VideoConverter::SetOutputSize(int w, int h)
 {
     m_iVideoWidth = w;
     m_iVideoHeight = h;
     return 0;
 }
 
-int CH264VideoConverter::SetBitrate(int bitrate)
+int VideoConverter::SetBitrate(int bitrate)
 {
     m_iBitrate = bitrate;
     return 0;
 }
 
-int CH264VideoConverter::SetFramerate(int fps)
+int VideoConverter::SetFramerate(int fps)
 {
     m_iFramerate = fps;
     return 0;
 }
 
-int CH264VideoConverter::SetFilename(const char* name)
+int VideoConverter::SetFilename(const char* name)
 {
     if (!name || !*name)
         return -1;
@@ -406,35 +406,35 @@ int CH264VideoConverter::SetFilename(const char* name)
     return 0;
 }
 
-void CH264VideoConverter::SetOutputs(CConvOutputs* outputs)
+void VideoConverter::SetOutputs(CConvOutputs* outputs)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_pOutputs = outputs;
 }
 
-std::string CH264VideoConverter::GetError() const
+std::string VideoConverter::GetError() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_strError;
 }
 
-void CH264VideoConverter::CountFrame()
+void VideoConverter::CountFrame()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_pOutputs)
         m_pOutputs->AddFrame();
 }
 
-void CH264VideoConverter::FailLocked(const std::string& cause)
+void VideoConverter::FailLocked(const std::string& cause)
 {
-    RVNPFWLOG("CH264VideoConverter, %s", cause.c_str());
+    RVNPFWLOG("VideoConverter, %s", cause.c_str());
     if (m_strError.empty())
         m_strError = cause;
     if (m_pOutputs)
         m_pOutputs->Fail(cause);
 }
 
-int CH264VideoConverter::Init()
+int VideoConverter::Init()
 {
     if (m_bInited)
         return 0;
@@ -488,7 +488,7 @@ int CH264VideoConverter::Init()
     return 0;
 }
 
-int CH264VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
+int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
 {
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
         return -1;
@@ -602,7 +602,7 @@ int CH264VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* dat
     return written();
 }
 
-int32_t CH264VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
+int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
                                      MvxFrameFlag)
 {
     if (!data)
@@ -619,7 +619,7 @@ int32_t CH264VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_
     return 0;
 }
 
-void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
+void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
 {
     if (fwrite(data, 1, size, m_fp) != size) {
         FailLocked("cannot write the H.264 stream " + WrittenName("avc") + ": " + strerror(errno));
@@ -642,18 +642,18 @@ void CH264VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t
     m_nHeldBytes = 0;
 }
 
-std::string CH264VideoConverter::WrittenName(const char* ext) const
+std::string VideoConverter::WrittenName(const char* ext) const
 {
     return std::string(m_chFilename) + "_" + std::to_string(m_lBeginTs) + "." + ext;
 }
 
-int CH264VideoConverter::OpenFile()
+int VideoConverter::OpenFile()
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return OpenFileLocked();
 }
 
-int CH264VideoConverter::OpenFileLocked()
+int VideoConverter::OpenFileLocked()
 {
     if (!m_chFilename[0])
         return -1;
@@ -705,13 +705,13 @@ int CH264VideoConverter::OpenFileLocked()
     return 0;
 }
 
-int CH264VideoConverter::CloseFile(bool bCut)
+int VideoConverter::CloseFile(bool bCut)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     return CloseFileLocked(bCut);
 }
 
-int CH264VideoConverter::CloseFileLocked(bool bCut)
+int VideoConverter::CloseFileLocked(bool bCut)
 {
     const uint32_t b0 = m_lBeginTs;
     m_lEndTs = m_lTimeStamp;
@@ -763,12 +763,14 @@ int CH264VideoConverter::CloseFileLocked(bool bCut)
     return 0;
 }
 
+}  // namespace rvnplay
+
 // CH264EncodeProxy
 
 CH264EncodeProxy::CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param) : m_pRgbBuffer(pRgbBuffer)
 {
     RVNPFWLOG("CH264EncodeProxy::CH264EncodeProxy, pRgbBuffer=0x%x", unsigned(uintptr_t(pRgbBuffer)));
-    m_pVideoEncoder = new (std::nothrow) CH264VideoConverter();
+    m_pVideoEncoder = new (std::nothrow) VideoConverter();
     Initialize(param);
 }
 

@@ -1,6 +1,6 @@
 // The converter's encoder: a thread that every 50 ms takes the frames the
 // frame buffer queued, stamps them with the playback time and hands them to
-// CH264VideoConverter, which drives one H.264 transcoder of the video engine and
+// VideoConverter, which drives one H.264 transcoder of the video engine and
 // writes what it returns into an ".avc" stream and an ".off" frame index.
 #pragma once
 
@@ -86,11 +86,15 @@ private:
     uint32_t m_nPictures = 0;
 };
 
+// The player has a converter of its own beside rvntool's: its name stands
+// in a namespace of its own.
+namespace rvnplay {
+
 // One output pair at a time: "<stem>_<begin>.avc" and "<stem>_<begin>.off"
 // while written, "<stem>_<first>_<last>.avc" and ".off" once closed. The
 // index has one line per picture: "<input stamp>\t\t<engine stamp>\t<size>",
 // the size counting the parameter sets written ahead of it.
-class CH264VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
+class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
 public:
     static constexpr uint32_t kKeyInterval = 60;
     // What a macroblock of samples as they are takes in the stream (its
@@ -101,10 +105,10 @@ public:
     // them it improves on what stands still, which it cannot do once its
     // references are not the stream's.
     static constexpr uint32_t kSettlePictures = 4;
-    CH264VideoConverter() = default;
-    virtual ~CH264VideoConverter();
-    CH264VideoConverter(const CH264VideoConverter&) = delete;
-    CH264VideoConverter& operator=(const CH264VideoConverter&) = delete;
+    VideoConverter() = default;
+    virtual ~VideoConverter();
+    VideoConverter(const VideoConverter&) = delete;
+    VideoConverter& operator=(const VideoConverter&) = delete;
 
     int32_t OnOutputData(uint32_t output_id, unsigned char* data, uint32_t size, uint32_t time_stamp,
                          MvxFrameFlag dwFlag) override;
@@ -215,6 +219,10 @@ private:
     CConvOutputs* m_pOutputs = nullptr;
 };
 
+}  // namespace rvnplay
+
+using rvnplay::VideoConverter;
+
 class CH264EncodeProxy : public ITrvCSEncSink {
 public:
     CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param);
@@ -227,7 +235,7 @@ public:
     int Initialize(H264Param& param);
     void Cleanup();
     void Sync(uint32_t elapsed) { m_nRealElapsed = elapsed; }
-    CH264VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
+    VideoConverter* GetVideoConverter() const { return m_pVideoEncoder; }
     // One pass over the queued frames: -1 when not running, else 0. A
     // frame with a stamp of its own keeps it.
     int Encode();
@@ -247,7 +255,7 @@ public:
 private:
     void EncodeThread();
 
-    CH264VideoConverter* m_pVideoEncoder = nullptr;
+    VideoConverter* m_pVideoEncoder = nullptr;
     CRgbBuffer* m_pRgbBuffer = nullptr;
     bool m_bInitialized = false;
     std::atomic<bool> m_bWorking{false};

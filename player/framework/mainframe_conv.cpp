@@ -413,7 +413,7 @@ void CRVNMainFrame::StartH264()
     m_pRgbBuffer->Initialize(int(s.fps));
     H264Param param = {g_dwConvWidth, g_dwConvHeight, s.fps, s.bitrate, s.file.c_str()};
     m_pEncodeProxy = new CH264EncodeProxy(m_pRgbBuffer, param);
-    CH264VideoConverter* converter = m_pEncodeProxy->GetVideoConverter();
+    VideoConverter* converter = m_pEncodeProxy->GetVideoConverter();
     if (converter)
         converter->SetOutputs(m_pConvOutputs);
     // Only the table of contents' export goes on without the encoder.

@@ -64,7 +64,7 @@ struct Converter {
             px[i] = uint8_t(i + ts / 10);
         return conv.InputData(ts, kW, kH, px.data());
     }
-    CH264VideoConverter conv;
+    VideoConverter conv;
     std::vector<uint8_t> px;
 };
 
@@ -146,7 +146,7 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
     EXPECT_EQ(cv.conv.SetFilename(nullptr), -1);
     EXPECT_EQ(std::string(cv.conv.GetFilename()), dir.path + "/r");
     // Without any stem nothing can be opened.
-    CH264VideoConverter none;
+    VideoConverter none;
     EXPECT_EQ(none.OpenFile(), -1);
     // A folder that does not exist: the frame is lost with a message.
     Converter lost(dir.path + "/no/such/x");

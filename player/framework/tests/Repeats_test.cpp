@@ -59,7 +59,7 @@ std::vector<uint8_t> Picture(int k, int w = kW)
 void Convert(const PfwTempDir& dir, bool numbered, std::string& avc, std::string& off, int w = kW, int h = kH,
              const std::function<std::vector<uint8_t>(int)>& picture = nullptr)
 {
-    CH264VideoConverter conv;
+    VideoConverter conv;
     conv.SetFilename((dir.path + "/r").c_str());
     conv.SetOutputSize(w, h);
     conv.SetBitrate(256000);
@@ -274,7 +274,7 @@ TEST(VideoConverterChanges, AFewChangedMacroblocksAreWrittenAsTheyAreAndTheEncod
             ASSERT_LT(MacroblockDiff(got, source.data(), mb), 8.0) << "macroblock " << mb;
         if (keys[2 * size_t(i)] == '1') {
             settled = 0;
-        } else if (of[i] != of[i - 1] && settled < CH264VideoConverter::kSettlePictures) {
+        } else if (of[i] != of[i - 1] && settled < VideoConverter::kSettlePictures) {
             ++settled;
         } else if (of[i] != of[i - 1]) {
             bool same = true;
