@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/OXConfig.h"
 #include "player/framework/component.h"
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/h264encodeproxy.h"
@@ -26,23 +25,8 @@ namespace {
 
 constexpr uint32_t kSharingFileStep = 10000;
 
-// The output stem when H264_FILE is unset: "default" in the home directory.
-std::string DefaultH264File()
-{
-    std::string home;
-    if (const char* h = GetTorvaHomeDir())
-        home = h;
-    if (home.empty()) {
-        char buf[512];
-        if (OXGetFallbackHome(buf, sizeof(buf), 1))
-            home = buf;
-    }
-    if (home.empty())
-        return std::string();
-    if (home.back() != '/')
-        home += '/';
-    return home + "default";
-}
+// The output stem when H264_FILE is unset.
+constexpr char kDefaultH264File[] = "/tmp/default";
 
 // The files of a report line: "a, b, c".
 std::string FileList(const std::vector<std::string>& files)
@@ -195,10 +179,6 @@ bool RVNCheckConvSettings(std::string& error)
     }
     if (g_dwEndTime != 0) {
         const tagConvSettings s = RVNConvSettings();
-        if (s.file.empty()) {
-            error = "no output file: H264_FILE is unset and there is no home directory";
-            return false;
-        }
         if (!CheckOutputFolder(s.file, error))
             return false;
     }
@@ -217,8 +197,6 @@ bool RVNCheckConvNames(std::string& error)
     if (g_dwEndTime == 0)
         return true;
     const tagConvSettings s = RVNConvSettings();
-    if (s.file.empty())
-        return true;
     const size_t slash = s.file.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : s.file.substr(0, slash);
     // Every picture's time is at least the window's begin.
@@ -248,7 +226,7 @@ tagConvSettings RVNConvSettings()
     s.fps = RVNEnvU32("H264_FPS", 4, 1, 60);
     s.bitrate = RVNEnvU32("H264_BITRATE", 1536, 1, UINT32_MAX / 1024) * 1024;
     const char* file = getenv("H264_FILE");
-    s.file = file && *file ? std::string(file) : DefaultH264File();
+    s.file = file && *file ? std::string(file) : std::string(kDefaultH264File);
     return s;
 }
 
@@ -395,11 +373,7 @@ void CRVNMainFrame::StartH264()
     if (!CaptureBuffer() || m_bRunEnded)
         return;
     const tagConvSettings s = RVNConvSettings();
-    if (s.file.empty()) {
-        RVNEndProgressText();
-        printf("no output file: H264_FILE is unset and there is no home directory\n");
-        fflush(stdout);
-    } else if (!m_bKilledRunsRemoved) {
+    if (!m_bKilledRunsRemoved) {
         // What a killed conversion of this stem left (its pair under working
         // names, and its mark) goes before anything is written, as rvntool
         // does: it would stand beside the finished pairs for ever.

@@ -297,7 +297,8 @@ TEST(ConverterSettings, EnvironmentValues)
         const tagConvSettings s = RVNConvSettings();
         EXPECT_EQ(s.bitrate, 1572864u);
         EXPECT_EQ(s.fps, 4u);
-        EXPECT_EQ(s.file, "/srv/home/default");
+        // Without H264_FILE the stem is the fixed one, whatever the home.
+        EXPECT_EQ(s.file, "/tmp/default");
     }
     {
         // The name as set, however long; the name check refuses what no

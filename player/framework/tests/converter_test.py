@@ -172,10 +172,10 @@ def main():
         golden = os.path.join(HERE, "ref", "toc_sharing.xml")
         lint = subprocess.run(["xmllint", "--noout", golden], stderr=subprocess.PIPE, text=True)
         check(lint.returncode == 0, "xmllint accepts the golden sharing example %s" % lint.stderr)
-        # Without H264_FILE the encoder's stem lies in the base runtime home.
+        # Without H264_FILE the encoder's stem is the fixed one.
         texts = read_trace(args.trace_reader, home)
-        check(any("out_file=%s" % os.path.join(home, "default") in t for t in texts),
-              "the default output stem is in the home %r" % [t for t in texts if "out_file" in t])
+        check(any("out_file=/tmp/default," in t for t in texts),
+              "the default output stem %r" % [t for t in texts if "out_file" in t])
         # Without MP4_FILE's folder no thumbnail list lands at the root.
         home = prepare(tmp, "none", args.fixture)
         code, out, err = run_player(args, display, home, svk, {"TOC_FILE": os.path.join(tmp, "toc2.xml")}, 60)
