@@ -101,8 +101,9 @@ void CComponent::SetContainer(bool set)
 {
     if (!m_fpOnSetContainer)
         return;
-    RVNPFWLOG("SetContainer this=%p %p %d %s", static_cast<void*>(this), reinterpret_cast<void*>(CCCallback),
-              int(set), GetModuleName());
+    // Addresses in hexadecimal, whole: a 64-bit one is not cut to 32 bits.
+    RVNPFWLOG("SetContainer this=%lx %lx %d %s", static_cast<unsigned long>(uintptr_t(this)),
+              static_cast<unsigned long>(set ? uintptr_t(CCCallback) : 0), int(set), GetModuleName());
     if (set)
         m_fpOnSetContainer(m_Impl.GetComponentHandle(), CCCallback, this);
     else
@@ -115,7 +116,8 @@ bool CComponent::InitRVNInterface(IRVNCCPSECtl* pCtl, IRVNPlayCCSink* pSink, IRV
     RVNInitCCInterfaceProc init =
         reinterpret_cast<RVNInitCCInterfaceProc>(m_Impl.GetProcessAddress("RVNInitCCInterface"));
     if (!init) {
-        RVNPFWLOG("CC %s don't have RVNInitCCInterface interface type=%x", GetModuleName(), unsigned(m_sessionid));
+        RVNPFWLOG("CC %s don't have RVNInitCCInterface interface type=%lx", GetModuleName(),
+                  static_cast<unsigned long>(uintptr_t(m_Impl.GetComponentHandle())));
         return false;
     }
     init(m_sessionid, m_Impl.GetComponentHandle(), pCtl, pSink, ppSink, ppCtl);
