@@ -242,7 +242,14 @@ void gtk_rvntoolbar_change_state(GtkWidget* widget, gint type, gboolean active)
         gtk_widget_realize(rec->widget);
     ButtonRealize(rec->widget, rec);
     const bool shown = rec->state & 0x2;
-    if (bool(active) == shown || !rec->pixmap[0])
+    if (bool(active) == shown)
+        return;
+    if (active)
+        rec->state |= 0x2;
+    else
+        rec->state &= ~0x2u;
+    // A type without pictures keeps its state with nothing to swap.
+    if (!rec->pixmap[0])
         return;
     GtkWidget* out = rec->pixmap[shown ? 1 : 0];
     GtkWidget* in = rec->pixmap[shown ? 0 : 1];
@@ -251,10 +258,6 @@ void gtk_rvntoolbar_change_state(GtkWidget* widget, gint type, gboolean active)
     gtk_container_add(GTK_CONTAINER(rec->widget), in);
     g_object_unref(in);
     gtk_widget_show(in);
-    if (active)
-        rec->state |= 0x2;
-    else
-        rec->state &= ~0x2u;
 }
 
 void gtk_rvntoolbar_set_visible(GtkWidget* widget, gint type, gboolean show)

@@ -81,8 +81,12 @@ TEST(Toolbar, TypeWithoutPictureAndThePicture)
                             {1, 0x1300, 1, "Chat Panel", "Chat", nullptr, {0, 0, 0, 0}},
                             {21, 0x1702, 3, "Video Panel", "Video", nullptr, {0, 0, 0, 0}}};
     Bar bar(table, 3);
+    // Without pictures the state still changes, with nothing to swap.
     gtk_rvntoolbar_change_state(bar.tb, 77, TRUE);
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(bar.Record(77)->widget)), nullptr);
+    EXPECT_EQ(bar.Record(77)->state & 0x2, 0x2u);
+    gtk_rvntoolbar_change_state(bar.tb, 77, FALSE);
+    EXPECT_EQ(bar.Record(77)->state & 0x2, 0u);
     gtk_rvntoolbar_set_number(bar.tb, "Meeting 123 456 789");
     gtk_rvntoolbar_set_date(bar.tb, "2026-12-17");
     gtk_rvntoolbar_set_time(bar.tb, "12:00");
