@@ -49,21 +49,11 @@ gchar* Description(GtkStreamState* ss, guint32 t)
                            int(t % 600 / 10), int(total / 36000 % 99), int(total / 600 % 60), int(total % 600 / 10));
 }
 
-// Whether the text shown is Description(ss, t) as it would be written now.
-bool DescribesTime(const GtkStreamState* ss, guint32 t)
-{
-    return ss->described && ss->state_description && ss->described_second == t / 10 &&
-           ss->described_total == ss->raw_total_progress / 10;
-}
-
 // The time text of t becomes the text shown (not drawn here).
-void SetTimeDescription(GtkStreamState* ss, guint32 t, gchar* text)
+void SetTimeDescription(GtkStreamState* ss, gchar* text)
 {
     g_free(ss->state_description);
     ss->state_description = text;
-    ss->described = TRUE;
-    ss->described_second = t / 10;
-    ss->described_total = ss->raw_total_progress / 10;
 }
 
 void RegisterReceiver(GtkStreamState* ss, guint32 type, guint32 subtype, int x, int y, int w, int h)
@@ -390,7 +380,7 @@ void real_streamprogress_changed(GtkStreamState* ss, long progress)
     PaintBar(ss, ss->download_progress, &ss->download_color);
     PaintBar(ss, p, &ss->play_color);
     MoveIndicator(ss, p, true);
-    SetTimeDescription(ss, guint32(progress), Description(ss, guint32(progress)));
+    SetTimeDescription(ss, Description(ss, guint32(progress)));
     DrawTimeText(ss, ss->state_description);
     ss->play_progress = p;
     ss->raw_play_progress = guint32(progress);
@@ -452,7 +442,6 @@ void streamstate_destroy(GtkObject* object)
     }
     g_free(ss->state_description);
     ss->state_description = nullptr;
-    ss->described = FALSE;
     GTK_OBJECT_CLASS(g_ssParent)->destroy(object);
 }
 
@@ -569,30 +558,14 @@ void gtk_streamstate_set_play_progress(GtkWidget* widget, guint32 time)
     if (!ss || ss->active_child == PROGRESS_INDICATOR)
         return;
     const gint p = PixelOf(ss, time);
-    // The time reports come five times a second; the bar moves a pixel and
-    // the text a second at a time (the text of the same second is known
-    // without writing it out).
-    const bool drawable = CanDraw(ss) && ss->bDraw;
-    const bool unmoved = ss->play_shown && drawable && p == ss->play_progress && p == ss->indicator_progress;
-    if (unmoved && DescribesTime(ss, time)) {
-        ss->raw_play_progress = time;
-        return;
-    }
-    gchar* text = Description(ss, time);
-    if (unmoved && ss->state_description && std::strcmp(text, ss->state_description) == 0) {
-        SetTimeDescription(ss, time, text);
-        ss->raw_play_progress = time;
-        return;
-    }
     if (p < ss->play_progress)
         PaintBar(ss, ss->download_progress, &ss->download_color);
     PaintBar(ss, p, &ss->play_color);
     MoveIndicator(ss, p, true);
-    SetTimeDescription(ss, time, text);
+    SetTimeDescription(ss, Description(ss, time));
     DrawTimeText(ss, ss->state_description);
     ss->play_progress = p;
     ss->raw_play_progress = time;
-    ss->play_shown = drawable;
 }
 
 guint32 gtk_streamstate_get_play_progress(GtkWidget* widget)
@@ -614,7 +587,6 @@ void gtk_streamstate_set_download_progress(GtkWidget* widget, guint32 time)
         gdk_draw_rectangle(ss->offscreen_pixmap, ss->pStreamStateGC, TRUE, kBarX + ss->download_progress, 8,
                            p - ss->download_progress, 13);
         CopyToWindow(ss, kBarX + ss->download_progress, 8, p - ss->download_progress, 13);
-        ss->play_shown = FALSE;
     }
     ss->download_progress = p;
     ss->raw_download_progress = time;
@@ -633,7 +605,6 @@ void gtk_streamstate_set_state_description(GtkWidget* widget, const gchar* text)
         return;
     g_free(ss->state_description);
     ss->state_description = g_strdup(text ? text : "");
-    ss->described = FALSE;
     DrawTimeText(ss, ss->state_description);
 }
 
@@ -657,7 +628,6 @@ void gtk_streamstate_reset_state(GtkWidget* widget)
     }
     g_free(ss->state_description);
     ss->state_description = g_strdup("00:00:00/00:00:00");
-    ss->described = FALSE;
     DrawAll(ss);
 }
 

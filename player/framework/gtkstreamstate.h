@@ -53,15 +53,6 @@ typedef struct _GtkStreamState {
     guint32 raw_download_progress;
     gchar* state_description;
     guint timer;
-    // The window shows play_progress, the indicator there and the text: a
-    // play time that changes none of them draws nothing.
-    gboolean play_shown;
-    // Whether state_description is the time text of these tenths of a
-    // second (its second and the total's): a time of the same second is
-    // not written out again to be compared.
-    gboolean described;
-    guint32 described_second;
-    guint32 described_total;
 } GtkStreamState;
 
 typedef struct _GtkStreamStateClass {

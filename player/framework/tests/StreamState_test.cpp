@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/framework/component.h"
 #include "player/framework/gtkstreamstate.h"
 #include "player/framework/tests/GtkTestSupport.h"
@@ -131,10 +130,9 @@ TEST(StreamState, TimeTextAndTotals)
     EXPECT_TRUE(draw);
 }
 
-// A play time that moves neither the bar's pixel nor the text's second sends
-// the server nothing, nor is its text written out to be compared; the next
-// second does, and the picture is the same.
-TEST(StreamState, PlayTimesThatChangeNothingShownDrawNothing)
+// Every play time paints the bar, moves the indicator and writes its text,
+// one that moves nothing shown too; the picture stays the same.
+TEST(StreamState, EveryPlayTimeRedrawsTheStrip)
 {
     Strip strip;
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -142,17 +140,11 @@ TEST(StreamState, PlayTimesThatChangeNothingShownDrawNothing)
     gtk_streamstate_set_download_progress(strip.ss, 4000);
     gtk_streamstate_set_play_progress(strip.ss, 2998);
     const unsigned long drawn = XNextRequest(display);
-    const bool counted = TrvAeAllocCount::Available();
-    const uint64_t allocations = TrvAeAllocCount::Count();
     gtk_streamstate_set_play_progress(strip.ss, 2999);
-    if (counted) {
-        EXPECT_EQ(TrvAeAllocCount::Count(), allocations);
-    }
-    EXPECT_EQ(XNextRequest(display), drawn);
+    EXPECT_GT(XNextRequest(display), drawn);
     EXPECT_EQ(gtk_streamstate_get_play_progress(strip.ss), 2999u);
     EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "00:04:59/00:10:00");
     gtk_streamstate_set_play_progress(strip.ss, 3000);
-    EXPECT_GT(XNextRequest(display), drawn);
     EXPECT_STREQ(gtk_streamstate_get_state_description(strip.ss), "00:05:00/00:10:00");
     EXPECT_EQ(pfwgtk::CompareWithReference(strip.window, PFW_REF_DIR, "streamstate_progress"), 0);
 }
