@@ -68,6 +68,22 @@ struct Converter {
     std::vector<uint8_t> px;
 };
 
+// The conversion size and time of one proxy test, put back at its end.
+struct ProxyWindow {
+    explicit ProxyWindow(uint32_t now)
+    {
+        g_dwConvWidth = kW;
+        g_dwConvHeight = kH;
+        g_dwCurrTime = now;
+    }
+    ~ProxyWindow()
+    {
+        g_dwConvWidth = 768;
+        g_dwConvHeight = 576;
+        g_dwCurrTime = 0;
+    }
+};
+
 tagRVNTOCItem Item(uint32_t t, uint32_t s, uint32_t e)
 {
     return tagRVNTOCItem{24, t, s, e, 0, 0};
@@ -233,6 +249,35 @@ TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
     g_dwConvWidth = 768;
     g_dwConvHeight = 576;
     g_dwCurrTime = 0;
+}
+
+// Destroyed while its frame buffer still runs and frames wait in it: the
+// encode thread takes what was queued, ends without waiting for the buffer,
+// and the pair lies under its closed name only.
+TEST(H264EncodeProxy, DestroyedWithFramesQueuedEncodesThemAndClosesThePair)
+{
+    TempDir dir;
+    ProxyWindow window(7000);
+    CRgbBuffer buffer;
+    buffer.Initialize(4);
+    buffer.SwitchView(CRgbBuffer::kViewInfo);
+    const std::string stem = dir.path + "/d";
+    H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CH264EncodeProxy proxy(&buffer, param);
+        ASSERT_TRUE(proxy.IsInitialized());
+        for (int i = 0; i < 3; ++i)
+            buffer.Sync(0, false, 0, 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(dir.Glob("d_7000.*").empty());
+    const std::vector<std::string> off = dir.Glob("d_7000_7300.off");
+    ASSERT_EQ(off.size(), 1u);
+    const std::string index = PfwReadAll(off[0]);
+    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 3) << index;
+    EXPECT_EQ(dir.Glob("d_7000_7300.avc").size(), 1u);
+    buffer.StopDataThread();
 }
 
 TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
