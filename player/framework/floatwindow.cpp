@@ -4,7 +4,6 @@
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
-#include <algorithm>
 #include <new>
 
 #include "player/framework/component.h"
@@ -49,9 +48,6 @@ void FloatWindow::Create(const char* title)
     gtk_container_set_border_width(GTK_CONTAINER(window), 0);
     gtk_widget_set_size_request(m_wMainWindow, kPanelWidth, kPanelHeight);
     gtk_window_set_policy(window, FALSE, TRUE, TRUE);
-    // A panel that grows to its content (the video panel to its picture) or
-    // is laid out below the others stays on the screen.
-    winutils_keep_in_workarea(m_wMainWindow);
     g_signal_connect(m_wMainWindow, "delete_event", G_CALLBACK(DeleteCallBack), this);
     if (m_bCustom != 1 && m_bCustom != 2)
         return;
@@ -328,14 +324,14 @@ void CWindowLayout::RealSetPosition(CComponentUIFloat* panel, int i)
     const int n = GetFloatComponentCount();
     if (n == 0 || !panel)
         return;
-    // Laid out in the work area: the window manager's panels and docks are
-    // not covered.
-    const GdkRectangle area = winutils_work_area(nullptr);
-    const int W = area.x + area.width - 2;
-    const int H = area.y + area.height - 78;
+    // Laid out on the root window's size.
+    gint SW = 0, SH = 0;
+    gdk_drawable_get_size(gdk_get_default_root_window(), &SW, &SH);
+    const int W = SW - 2;
+    const int H = SH - 78;
     const int OX = side_width < 0 ? 12 : 2 * side_width;
     const int OY = frame_height < 0 ? 25 : frame_height + side_width;
-    const int T = area.y + frame_height + 46;
+    const int T = frame_height + 46;
     int c = 1, r = i, k = n;
     if (n >= 4 && n <= 6) {
         if (i < 3) {
@@ -360,9 +356,7 @@ void CWindowLayout::RealSetPosition(CComponentUIFloat* panel, int i)
     }
     const int h = (H - T) / k;
     const int x = W - c * (kPanelWidth + OX) - 2;
-    // A panel is never shorter than kPanelHeight: a lower row whose share
-    // is less rises until the panel with its frame ends in the work area.
-    const int y = std::min(T + r * h + 25, area.y + area.height - kPanelHeight - frame_height - side_width);
+    const int y = T + r * h + 25;
     panel->SetFloatWindowInfo(int16_t(x), int16_t(y), int16_t(kPanelWidth), int16_t(h - OY));
 }
 

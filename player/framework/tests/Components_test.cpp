@@ -436,11 +436,9 @@ TEST(WindowLayout, PanelsLandInColumnsAlongTheRightEdge)
             panel->Enable(true);
         pfwgtk::Pump(100);
         EXPECT_EQ(frame.GetWindowLayout().GetVisibleFloatComponentCount(), c.panels);
-        // A row too low for the panel's 394 pixels with its frame (20 and 4)
-        // rises to end in the screen.
+        // Rows share the screen's height, a low one reaching past its bottom.
         const int h = (946 - 66) / c.share;
-        const std::pair<int, int> expected = {1278 - c.column * (257 + 8) - 2,
-                                              std::min(66 + c.row * h + 25, 1024 - 394 - 20 - 4)};
+        const std::pair<int, int> expected = {1278 - c.column * (257 + 8) - 2, 66 + c.row * h + 25};
         EXPECT_EQ(WindowPosition(*panels[c.index]), expected);
         // Hidden where it was placed: not moved; its slot empties.
         panels[c.index]->Enable(false);
@@ -473,26 +471,26 @@ struct ShownPanel {
 
 }  // namespace
 
-TEST(WindowLayout, APanelThatGrowsPastTheScreenEdgeComesBack)
+// A panel may grow or be moved past the screen's edges: it stays where it
+// is put.
+TEST(WindowLayout, APanelPastTheScreenEdgeStaysWhereItIs)
 {
-    // The video panel grows to its picture at the right edge where the
-    // layout placed it for 257 pixels: it is moved back onto the screen.
     ShownPanel shown(21);
     GtkWindow* window = GTK_WINDOW(shown.panel.GetFloatWindow()->GetMainWindow());
-    const GdkRectangle area = winutils_work_area(nullptr);
+    gint x0 = 0, y0 = 0;
+    gtk_window_get_position(window, &x0, &y0);
     gtk_window_resize(window, 400, 500);
     pfwgtk::Pump(200);
     gint x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(window, &x, &y);
     gtk_window_get_size(window, &w, &h);
     EXPECT_EQ(w, 400);
-    EXPECT_LE(x + w, area.x + area.width);
-    EXPECT_LE(y + h, area.y + area.height);
-    // Moved past the bottom: back in as well.
-    gtk_window_move(window, 100, area.height - 50);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(x0, y0));
+    EXPECT_GT(x + w, gdk_screen_width());
+    gtk_window_move(window, -100, gdk_screen_height() - 50);
     pfwgtk::Pump(200);
     gtk_window_get_position(window, &x, &y);
-    EXPECT_LE(y + h, area.y + area.height);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(-100, gdk_screen_height() - 50));
 }
 
 TEST(WindowLayout, MovedPanelReturnsToItsPlaceAndCloseHides)
