@@ -263,7 +263,7 @@ void drawcanvas_finalize(GObject* object)
     G_OBJECT_CLASS(g_canvasParent)->finalize(object);
 }
 
-void drawcanvas_class_init(gpointer klass_data, gpointer)
+void drawcanvas_class_init(gpointer klass_data)
 {
     GtkDrawCanvasClass* klass = static_cast<GtkDrawCanvasClass*>(klass_data);
     g_canvasParent = GTK_WIDGET_CLASS(g_type_class_peek_parent(klass));
@@ -310,10 +310,10 @@ GType gtk_drawcanvas_get_type(void)
 {
     static GType type = 0;
     if (!type) {
-        static const GTypeInfo info = {sizeof(GtkDrawCanvasClass), nullptr, nullptr,
-                                       drawcanvas_class_init, nullptr, nullptr,
-                                       sizeof(GtkDrawCanvas), 0, drawcanvas_init, nullptr};
-        type = g_type_register_static(GTK_TYPE_WIDGET, "GtkDrawCanvas", &info, GTypeFlags(0));
+        static char name[] = "GtkDrawCanvas";
+        static const GtkTypeInfo info = {name, sizeof(GtkDrawCanvas), sizeof(GtkDrawCanvasClass),
+                                         drawcanvas_class_init, drawcanvas_init, nullptr, nullptr, nullptr};
+        type = gtk_type_unique(GTK_TYPE_WIDGET, &info);
     }
     return type;
 }
