@@ -1,6 +1,7 @@
 // About dialog and proxy login dialog of the player.
 #include "player/framework/rvndialogs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,16 +14,17 @@ CRVNMainFrame* g_pUIMgr = nullptr;
 
 namespace {
 
-// A square picture of the player's mark: a ring on a blue field.
-std::vector<std::string> MarkXpm(int size)
+// A picture of the player's mark: a ring on a blue field.
+std::vector<std::string> MarkXpm(int width, int height)
 {
-    std::vector<std::string> lines = {std::to_string(size) + " " + std::to_string(size) + " 3 1", ". c #2f5da8",
+    std::vector<std::string> lines = {std::to_string(width) + " " + std::to_string(height) + " 3 1", ". c #2f5da8",
                                       "o c #ffffff", "+ c #8fb4ea"};
-    const double c = (size - 1) / 2.0, outer = size * 0.42, inner = size * 0.26;
-    for (int y = 0; y < size; ++y) {
-        std::string row(size, '.');
-        for (int x = 0; x < size; ++x) {
-            const double d2 = (x - c) * (x - c) + (y - c) * (y - c);
+    const int size = std::min(width, height);
+    const double cx = (width - 1) / 2.0, cy = (height - 1) / 2.0, outer = size * 0.42, inner = size * 0.26;
+    for (int y = 0; y < height; ++y) {
+        std::string row(width, '.');
+        for (int x = 0; x < width; ++x) {
+            const double d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
             if (d2 <= outer * outer && d2 >= inner * inner)
                 row[x] = 'o';
             else if (d2 < inner * inner)
@@ -109,7 +111,7 @@ RVNAboutDialog::RVNAboutDialog(GtkWidget* parent, void* pUIMgr)
     gtk_window_set_resizable(window, FALSE);
     winutils_keep_in_workarea(m_window);
     gtk_widget_realize(m_window);
-    const std::vector<std::string> icon = MarkXpm(16);
+    const std::vector<std::string> icon = MarkXpm(16, 16);
     std::vector<const char*> iconData = Pointers(icon);
     icon_gdk_pixmap = gdk_pixmap_create_from_xpm_d(m_window->window, &icon_mask,
                                                    &m_window->style->bg[GTK_STATE_NORMAL],
@@ -120,7 +122,7 @@ RVNAboutDialog::RVNAboutDialog(GtkWidget* parent, void* pUIMgr)
     GtkWidget* hbox = gtk_hbox_new(FALSE, 0);
     gtk_container_set_border_width(GTK_CONTAINER(hbox), 20);
     gtk_container_add(GTK_CONTAINER(window), hbox);
-    const std::vector<std::string> logo = MarkXpm(55);
+    const std::vector<std::string> logo = MarkXpm(56, 55);
     std::vector<const char*> logoData = Pointers(logo);
     GdkPixbuf* logoPixbuf = gdk_pixbuf_new_from_xpm_data(logoData.data());
     GtkWidget* image = gtk_image_new_from_pixbuf(logoPixbuf);

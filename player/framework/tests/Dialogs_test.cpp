@@ -171,9 +171,14 @@ TEST(AboutDialog, LinksOpenOnTheFirstButtonOnly)
     pfwgtk::Pump(100);
     GtkWidget* terms = nullptr;
     std::vector<std::string> texts;
+    std::vector<std::pair<int, int>> pictures;
     std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
         if (GTK_IS_LABEL(w))
             texts.push_back(gtk_label_get_text(GTK_LABEL(w)));
+        if (GTK_IS_IMAGE(w) && gtk_image_get_storage_type(GTK_IMAGE(w)) == GTK_IMAGE_PIXBUF) {
+            GdkPixbuf* p = gtk_image_get_pixbuf(GTK_IMAGE(w));
+            pictures.emplace_back(gdk_pixbuf_get_width(p), gdk_pixbuf_get_height(p));
+        }
         if (GTK_IS_EVENT_BOX(w) && GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(w))) &&
             std::string(gtk_label_get_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(w))))) == "Terms of Service")
             terms = w;
@@ -185,6 +190,8 @@ TEST(AboutDialog, LinksOpenOnTheFirstButtonOnly)
         }
     };
     walk(window);
+    // The logo is 56 pixels wide and 55 high.
+    EXPECT_EQ(pictures, (std::vector<std::pair<int, int>>{{56, 55}}));
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Lumora T1"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Version 9.8.7"), texts.end());
     ASSERT_NE(terms, nullptr);
