@@ -212,6 +212,22 @@ TEST(ComponentTable, PanelColoursAreEightBitTimes256)
     }
 }
 
+// A module that cannot be loaded is told to the user, not only traced: the
+// recording plays without it.
+TEST(ComponentBinding, AModuleThatCannotBeLoadedIsReported)
+{
+    RecordingFrame frame;
+    CAudio audio(20);
+    audio.SetMainFrame(&frame);
+    audio.SetFlag(CC_FLAG_MODULE);
+    const std::string missing = std::string(::testing::TempDir()) + "pfw-no-such-module.so";
+    audio.SetLibPath(missing.c_str());
+    EXPECT_FALSE(audio.CreateObject());
+    const std::string text = frame.GetLastErrorText().c_str();
+    EXPECT_NE(text.find(missing), std::string::npos) << text;
+    EXPECT_NE(text.find("the recording plays without it."), std::string::npos) << text;
+}
+
 TEST(ComponentBinding, OutputSizesAndMissingEntries)
 {
     Probe probe;
