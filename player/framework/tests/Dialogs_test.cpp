@@ -139,6 +139,21 @@ TEST(LoginDialog, AnEndedDialogLeavesAnEarlierAnswerToItsTaker)
     }
 }
 
+// A dialog let go of without being run takes its window with it: nothing
+// is left on the screen that no button closes.
+TEST(LoginDialog, AnUnrunDialogTakesItsWindowWithIt)
+{
+    bool gone = false;
+    {
+        RVNLoginDialog dialog(nullptr, "fw\nrealm");
+        pfwgtk::Pump(20);
+        g_object_weak_ref(G_OBJECT(dialog.window), [](gpointer data, GObject*) { *static_cast<bool*>(data) = true; },
+                          &gone);
+    }
+    pfwgtk::Pump(20);
+    EXPECT_TRUE(gone);
+}
+
 TEST(LoginDialog, ContentRows)
 {
     struct Case {
