@@ -1,6 +1,8 @@
 // The play control row of the player.
 #include "player/framework/gtkplaycontrol.h"
 
+#include "player/framework/winutils.h"
+
 namespace {
 
 // 12 x 12 play triangle.
@@ -58,13 +60,12 @@ int IndexOf(GtkWidget* widget)
     return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kIndexKey));
 }
 
-GtkWidget* HeldImage(const char* const* xpm)
+GtkWidget* HeldImage(GtkWidget* button, const char* const* xpm)
 {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm));
-    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
+    GtkWidget* image = winutils_xpm_image(button, xpm);
     // An extra reference keeps the image alive while out of its button.
-    g_object_ref_sink(image);
+    if (image)
+        g_object_ref_sink(image);
     return image;
 }
 
@@ -105,9 +106,9 @@ void ButtonRealize(GtkWidget* button, gpointer data)
     case GTKCLOSE: {
         if (gtk_bin_get_child(GTK_BIN(button)))
             return;
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(kCloseXpm));
-        GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-        g_object_unref(pixbuf);
+        GtkWidget* image = winutils_xpm_image(button, kCloseXpm);
+        if (!image)
+            return;
         gtk_container_add(GTK_CONTAINER(button), image);
         gtk_widget_show(image);
         return;
@@ -117,8 +118,10 @@ void ButtonRealize(GtkWidget* button, gpointer data)
     }
     if (pair[0])
         return;
-    pair[0] = HeldImage(first);
-    pair[1] = HeldImage(second);
+    pair[0] = HeldImage(button, first);
+    pair[1] = HeldImage(button, second);
+    if (!pair[0] || !pair[1])
+        return;
     gtk_container_add(GTK_CONTAINER(button), pair[0]);
     gtk_widget_show(pair[0]);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "player/framework/component.h"
+#include "player/framework/winutils.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const PanelPicture* PictureOf(gint type)
     return nullptr;
 }
 
-GtkWidget* PictureImage(const PanelPicture& picture, bool active)
+GtkWidget* PictureImage(GtkWidget* button, const PanelPicture& picture, bool active)
 {
     std::vector<std::string> lines = {"21 21 3 1", ". c " + std::string(active ? picture.active : "#f6f6f6"),
                                       "# c #505050", "o c #8c8c8c"};
@@ -58,10 +59,7 @@ GtkWidget* PictureImage(const PanelPicture& picture, bool active)
     std::vector<const char*> xpm;
     for (const std::string& line : lines)
         xpm.push_back(line.c_str());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_xpm_data(xpm.data());
-    GtkWidget* image = gtk_image_new_from_pixbuf(pixbuf);
-    g_object_unref(pixbuf);
-    return image;
+    return winutils_xpm_image(button, xpm.data());
 }
 
 buttonprivate* RecordOf(GtkRvnToolBar* tb, gint type)
@@ -83,8 +81,20 @@ void ButtonRealize(GtkWidget*, gpointer data)
     const PanelPicture* picture = PictureOf(rec->type);
     if (!picture)
         return;
-    rec->pixmap[0] = PictureImage(*picture, false);
-    rec->pixmap[1] = PictureImage(*picture, true);
+    rec->pixmap[0] = PictureImage(rec->widget, *picture, false);
+    rec->pixmap[1] = PictureImage(rec->widget, *picture, true);
+    if (!rec->pixmap[0] || !rec->pixmap[1]) {
+        // Without a window to make them on: no pictures, as for a type
+        // without any.
+        for (GtkWidget*& image : rec->pixmap) {
+            if (image) {
+                g_object_ref_sink(image);
+                g_object_unref(image);
+            }
+            image = nullptr;
+        }
+        return;
+    }
     g_object_ref_sink(rec->pixmap[1]);
     gtk_container_add(GTK_CONTAINER(rec->widget), rec->pixmap[0]);
     gtk_widget_show(rec->pixmap[0]);

@@ -29,6 +29,22 @@ void winutils_set_window_icon(GtkWidget* widget, const char** xpm)
     g_object_set_data_full(G_OBJECT(widget), "winutils-icon-mask", mask, mask ? g_object_unref : nullptr);
 }
 
+GtkWidget* winutils_xpm_image(GtkWidget* widget, const char* const* xpm)
+{
+    if (!widget || !widget->window || !xpm)
+        return nullptr;
+    GdkBitmap* mask = nullptr;
+    GdkPixmap* pixmap = gdk_pixmap_create_from_xpm_d(widget->window, &mask, &widget->style->bg[GTK_STATE_NORMAL],
+                                                     const_cast<gchar**>(xpm));
+    if (!pixmap)
+        return nullptr;
+    GtkWidget* image = gtk_image_new_from_pixmap(pixmap, mask);
+    g_object_unref(pixmap);
+    if (mask)
+        g_object_unref(mask);
+    return image;
+}
+
 void winutils_set_window_decoration(GdkWindow* window)
 {
     if (!window)

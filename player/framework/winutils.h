@@ -11,6 +11,9 @@
 // Sets the window's icon from XPM data, with the widget's background as the
 // transparent colour; nothing when the widget, its window or the data miss.
 void winutils_set_window_icon(GtkWidget* widget, const char** xpm);
+// An image of XPM data made as a pixmap on the realised widget's window, the
+// widget's background as the transparent colour; null when it cannot be.
+GtkWidget* winutils_xpm_image(GtkWidget* widget, const char* const* xpm);
 // Motif hints: move, minimise and close; border, title, menu and minimise.
 void winutils_set_window_decoration(GdkWindow* window);
 // Asks the window manager to maximise the window both ways.

@@ -54,6 +54,11 @@ TEST(PlayControl, NewRowHasOnlyCloseSensitive)
     EXPECT_TRUE(GTK_WIDGET_SENSITIVE(pc->close));
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(pc->show_indicator));
     EXPECT_EQ(pc->pause, nullptr);
+    // The pictures are pixmaps made on the buttons' windows.
+    for (GtkWidget* image : {pc->play_pixmap[0], pc->play_pixmap[1], pc->stop_pixmap[0], pc->volume0_pixmap[1]}) {
+        ASSERT_TRUE(GTK_IS_IMAGE(image));
+        EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image)), GTK_IMAGE_PIXMAP);
+    }
     EXPECT_EQ(pfwgtk::CompareWithReference(row.window, PFW_REF_DIR, "playcontrol_new"), 0);
 }
 

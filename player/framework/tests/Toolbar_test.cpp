@@ -93,6 +93,9 @@ TEST(Toolbar, TypeWithoutPictureAndThePicture)
     for (int type : {77, 1, 21})
         gtk_rvntoolbar_set_visible(bar.tb, type, TRUE);
     gtk_rvntoolbar_change_state(bar.tb, 1, TRUE);
+    GtkWidget* shown = gtk_bin_get_child(GTK_BIN(bar.Record(1)->widget));
+    ASSERT_TRUE(GTK_IS_IMAGE(shown));
+    EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(shown)), GTK_IMAGE_PIXMAP);
     EXPECT_EQ(pfwgtk::CompareWithReference(bar.window, PFW_REF_DIR, "toolbar"), 0);
 }
 
