@@ -161,7 +161,14 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
     CPDIDObject* pFound = GetAnnotationObjectByID(dwObjectID, dwNodeID);
     if (!pFound)
         return true;
-    for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
+    // The tables are searched in the order the lookup above uses (the one
+    // the id names first), so the object deleted is the one it found.
+    const int nNamed = int(dwObjectID >> 18);
+    const int nTables = m_aAnnotationTables.GetCount();
+    for (int n = -1; n < nTables; ++n) {
+        if (n == nNamed || (n < 0 && nNamed >= nTables))
+            continue;
+        const int t = n < 0 ? nNamed : n;
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         bool bMatched = false;
         for (int i = pTable->GetItemCount() - 1; i >= 0; --i) {

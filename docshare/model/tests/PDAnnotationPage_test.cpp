@@ -205,6 +205,31 @@ TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)
     EXPECT_NE(nullptr, pages.GetAnnotationObjectByID(ids[2], 77));
 }
 
+// The same id and node in two tables (a participant's id naming table 1,
+// kept in table 0 before the split as well): deleting removes the object
+// the lookup finds, from the table the id names, and leaves the other.
+TEST_F(PDAnnotationPageTest, DeletingByIdRemovesTheObjectTheLookupFinds)
+{
+    const DWORD dwID = (1u << 18) | 9;
+    CPDAnnotLine* pInFirst = NewLine(5, 0);
+    pInFirst->SetObjectID(dwID);
+    ASSERT_EQ(dwID, m_pPage->AddAnnotationObject(pInFirst));
+    m_pPage->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+    ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    ASSERT_EQ(2, m_pPage->GetAnnotationTableCount());
+    CPDAnnotLine* pInSecond = NewLine(5, 100);
+    pInSecond->SetObjectID(dwID);
+    ASSERT_EQ(dwID, m_pPage->AddAnnotationObject(pInSecond));
+    ASSERT_EQ(pInSecond, m_pPage->GetAnnotationObjectByID(dwID, 5));
+
+    EXPECT_TRUE(m_pPage->DeleteAnnotationObjectByID(dwID, 5));
+    EXPECT_EQ(2, m_pPage->GetAnnotationTableCount()) << "table 1 keeps the local line";
+    EXPECT_EQ(1u, m_pPage->GetAnnotationTableAt(1)->GetObjectNumber());
+    EXPECT_EQ(pInFirst, m_pPage->GetAnnotationObjectByID(dwID, 5)) << "table 0's object stays";
+    EXPECT_TRUE(m_pPage->DeleteAnnotationObjectByID(dwID, 5));
+    EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(dwID, 5));
+}
+
 TEST_F(PDAnnotationPageTest, ClearingTheLocalUsersAnnotations)
 {
     for (int i = 0; i < 3; ++i)
