@@ -469,7 +469,7 @@ int32_t CPDText::GetTextExtent(const wchar_t* pString, uint32_t nCharCount, CPDW
     fd.style = d.Style;
     fd.charset = d.CharSet;
     if (pFaceName)
-        wcsncpy(fd.faceName, pFaceName, 31);
+        wcsncpy(fd.faceName, pFaceName, 32);
     fd.fXFactor = 1.0;
     fd.fYFactor = 1.0;
     int32_t nExtent = 0;

@@ -140,7 +140,7 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
     desc.weight = static_cast<int16_t>(fd.Weight);
     desc.style = fd.Style;
     desc.charset = fd.CharSet;
-    std::wcsncpy(desc.faceName, pFontName, 31);
+    std::wcsncpy(desc.faceName, pFontName, 32);
     desc.fXFactor = param.xFactor;
     desc.fYFactor = param.yFactor;
     desc.cGlyphIndex = static_cast<int8_t>(fd.cGlyphIndex);

@@ -69,6 +69,10 @@ CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& byt
 // the code, its id the bits with the table's index and number 1.
 class CPDObjectTable;
 CPDObjectTable* PDTestFontDescTable(CPDDocument& oDoc, uint32_t nSet, uint16_t nID, DWORD dwIDBits, uint16_t nCode);
+// Expects the font space to have selected a font of the height (weight 400)
+// under the first 32 characters of face, and none under its first 31.
+class CFFSpace;
+void PDTestExpectSelectedBy32Characters(CFFSpace* pSpace, const std::wstring& face, int16_t nHeight);
 // The object written with the policy into a fresh archive.
 std::vector<uint8_t> PDTestWriteObject(CPDIDObject& oObject, uint8_t nPolicy);
 // The object read back through the factory from its own record written with

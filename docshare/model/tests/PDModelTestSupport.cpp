@@ -1,4 +1,5 @@
 // The gtest side of the model's test helpers (see PDModelDoubles.h).
+#include "docshare/format/fonts/FFSpace.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDStringObject.h"
@@ -34,4 +35,17 @@ CPDObjectTable* PDTestFontDescTable(CPDDocument& oDoc, uint32_t nSet, uint16_t n
     pDesc->SetObjectID(dwIDBits | (DWORD(nID) << 18) | 1);
     pTable->AddObject(pDesc);
     return pTable;
+}
+
+void PDTestExpectSelectedBy32Characters(CFFSpace* pSpace, const std::wstring& face, int16_t nHeight)
+{
+    ASSERT_NE(pSpace, nullptr);
+    FFFontDesc_t want = {};
+    want.height = nHeight;
+    want.weight = 400;
+    want.fXFactor = want.fYFactor = 1.0;
+    face.copy(want.faceName, 32);
+    EXPECT_NE(pSpace->FFFindFont(&want), FF_NO_FONT) << "selected with the 32 characters";
+    want.faceName[31] = 0;
+    EXPECT_EQ(pSpace->FFFindFont(&want), FF_NO_FONT) << "not with the first 31";
 }

@@ -239,6 +239,34 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     XFreePixmap(m_dpy, px);
 }
 
+// A face name longer than the font space's array is handed over as its
+// first 32 characters, the whole array.
+TEST_F(TextDrawTest, DrawingSelectsTheFirst32CharactersOfALongFaceName)
+{
+    CPDWbPage page(&m_doc);
+    const std::wstring face = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    CPDStringObject name;
+    name.SetObjectID(0x41);
+    const std::vector<uint16_t> units(face.begin(), face.end());
+    name.SetPDStringObjectStru({1, uint32_t(units.size())});
+    name.SetPDStringObjectExtraData(units.data(), 1, uint32_t(units.size()));
+    PDTestPageAdd(&page, &name);
+    tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
+    fd.FontName = 0x41;
+    m_desc.SetPDFontDescriptorStru(fd);
+
+    Pixmap px = 0;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    const tagPDPoint at = {900, 2700};
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, Param(0, 1, 0, 0), 0, &page), 1);
+
+    PDTestExpectSelectedBy32Characters(m_doc.GetFFSpace(), face, 40);
+
+    PDTestPageClear(&page);
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 // A run that follows the pen, drawn again without a page draw between,
 // goes on where it ended; every page draw starts following afresh, so the
 // run of the next frame lands where the first one did, with the same pixels.

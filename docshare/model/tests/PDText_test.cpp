@@ -204,10 +204,9 @@ TEST(PDText, TagLinkAndLineOperationsChangeNothing)
     EXPECT_EQ(PDTestBytes(after), PDTestBytes(before));
 }
 
-// The face name handed to the font space is the first 31 characters of a
-// longer name, its 32nd character the terminator: a full array of 32 would
-// name a face without an end.
-TEST(PDText, MeasuringTakes31CharactersOfTheFaceName)
+// The face name handed to the font space is the first 32 characters of a
+// longer name, the whole array (the font space reads at most 32).
+TEST(PDText, MeasuringTakes32CharactersOfTheFaceName)
 {
     PDShapePage page;
     const std::vector<uint8_t> pfr = PfrLoadSeed("sans_upper");
@@ -232,15 +231,7 @@ TEST(PDText, MeasuringTakes31CharactersOfTheFaceName)
     CPDText* t = NewRun(page, L"ABC", {}, {0, 0}, pDesc);
     EXPECT_GT(t->GetTextExtent(L"ABC", 3, page.Page()), 0);
 
-    FFFontDesc_t want = {};
-    want.width = 0;
-    want.height = 400;
-    want.weight = 400;
-    want.fXFactor = want.fYFactor = 1.0;
-    face.copy(want.faceName, 31);
-    EXPECT_NE(pSpace->FFFindFont(&want), FF_NO_FONT) << "selected with the 31 characters";
-    face.copy(want.faceName, 32);
-    EXPECT_EQ(pSpace->FFFindFont(&want), FF_NO_FONT) << "never with 32 and no end";
+    PDTestExpectSelectedBy32Characters(pSpace, face, 400);
 }
 
 TEST(PDText, FontChangesGoToAPrivateDescriptor)
