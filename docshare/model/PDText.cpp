@@ -254,8 +254,12 @@ CPDFontDescriptor* CPDText::PrivateDescriptor()
 {
     CPDFontDescriptor* p = GetFontDescriptor(nullptr);
     if (p && p == m_pFontDescriptorOrg) {
-        if (CPDFontDescriptor* pCopy = p->Clone())
-            m_pFontDescriptor = pCopy;
+        // Without a copy there is nothing of the run's own to change: the
+        // shared descriptor belongs to the table and every run using it.
+        CPDFontDescriptor* pCopy = p->Clone();
+        if (!pCopy)
+            return nullptr;
+        m_pFontDescriptor = pCopy;
     }
     return m_pFontDescriptor;
 }

@@ -11,8 +11,11 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
+#include "testing/CmAllocationCounter.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -259,6 +262,35 @@ TEST(PDText, FontChangesGoToAPrivateDescriptor)
     EXPECT_EQ(t->GetCurColor().red, 1);
     t->UnDim();
     EXPECT_EQ(t->GetCurColor().red, 0x10);
+}
+
+// A run that cannot make its private copy changes nothing: every font
+// setter leaves the table's shared descriptor as it was.
+TEST(PDText, FontChangesWithoutMemoryForACopyLeaveTheSharedDescriptor)
+{
+    PDShapePage page;
+    CPDFontDescriptor* pShared = Descriptor(400, 1, 700);
+    CPDText* t = NewRun(page, L"ab", {}, {0, 0}, pShared);
+    const tagPDFontDescriptor before = pShared->GetPDFontDescriptorStru();
+    const std::function<void()> changes[] = {
+        [t] { t->ResetFontWeight(400); },     [t] { t->ResetFontStyle(0, 1); },
+        [t] { t->ResetFontName(7); },         [t] { t->ResetFontCharSet(2); },
+    };
+    for (size_t i = 0; i < sizeof(changes) / sizeof(changes[0]); ++i) {
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, changes[i]);
+        EXPECT_TRUE(run.bFailed) << i;
+        EXPECT_FALSE(run.bThrown) << i;
+        const tagPDFontDescriptor after = pShared->GetPDFontDescriptorStru();
+        EXPECT_EQ(before.Weight, after.Weight) << i;
+        EXPECT_EQ(before.Style, after.Style) << i;
+        EXPECT_EQ(before.FontName, after.FontName) << i;
+        EXPECT_EQ(before.CharSet, after.CharSet) << i;
+        EXPECT_EQ(t->GetFontDescriptor(nullptr), pShared) << i;
+    }
+    // With memory again the change goes to a copy.
+    t->ResetFontWeight(400);
+    EXPECT_EQ(t->GetFontWeight(), 400);
+    EXPECT_EQ(pShared->GetPDFontDescriptorStru().Weight, 700);
 }
 
 TEST(PDText, RedrawRectanglesTurnAndGrow)
