@@ -56,6 +56,7 @@ TEST(PDUtil, BitsOfAWord)
     EXPECT_EQ(PD_GetBit(0x80000000u, 30), 0);
     EXPECT_EQ(PD_SetBit(&word, 1, 0), 0u);
     EXPECT_EQ(PD_SetBit(&word, -1, 5), 0x80000000u);
+    EXPECT_EQ(PD_SetBit(nullptr, 3, 1), 0u) << "no word, nothing set";
 }
 
 TEST(PDUtil, StringCopies)
