@@ -81,6 +81,36 @@ TEST_F(PDEncryptedObjectTest, SizeWidthsAndEmptyBody)
     EXPECT_EQ(nullptr, Decrypt(record, PD_POLICY_CURRENT)) << "no cipher text";
 }
 
+// A body that claims more cipher text than it holds is refused; the record
+// after it still reads.
+TEST_F(PDEncryptedObjectTest, ABodyShorterThanItsCipherLengthIsRefusedAndTheNextRecordReads)
+{
+    CPDEncryptedObject w;
+    w.SetPDDocument(m_pDoc.get());
+    w.SetObjectID(1);
+    const Bytes cipher(100, 0xA5);
+    w.SetEncryptedData(100, cipher.data());
+    const Bytes whole = PDTestWriteObject(w, PD_POLICY_CURRENT);
+    ASSERT_EQ(whole.size(), 107u);
+    ASSERT_EQ(whole[3], 107) << "the record's size";
+    // The header and the length 100, then only 10 bytes of cipher text.
+    Bytes bytes(whole.begin(), whole.begin() + 7 + 10);
+    bytes[3] = 17;
+    const Bytes next(whole.begin(), whole.end());
+    bytes.insert(bytes.end(), next.begin(), next.end());
+
+    CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+    CPDEncryptedObject cut;
+    cut.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(cut.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    ar.Seek(PDSEEK_BEGIN, 17);
+    CPDEncryptedObject after;
+    after.SetPDDocument(m_pDoc.get());
+    ASSERT_TRUE(after.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    ASSERT_EQ(after.GetEncryptedDataLength(), 100u);
+    EXPECT_EQ(Bytes(after.GetEncryptedData(), after.GetEncryptedData() + 100), cipher);
+}
+
 // The cipher text openssl deciphers is the annotation's plain record; the
 // wrapper carries the annotation's id; reading it back gives the line.
 TEST_F(PDEncryptedObjectTest, CipherTextIsThePlainRecordEnciphered)
