@@ -288,17 +288,28 @@ public:
     std::vector<DWORD> m_writes;
 };
 
+// The copy goes from the source's position; only the bytes read are
+// written, so a source read from its middle adds none of the chunk's stale
+// bytes.
 TEST(PDLargeObject, AppendFileCopiesInChunks)
 {
     Bytes source(20000);
     for (size_t i = 0; i < source.size(); ++i)
         source[i] = static_cast<uint8_t>(i * 7);
-    CPDMemArchive from(source.data(), static_cast<DWORD>(source.size()), 0);
-    CCountingArchive to;
-    CPDLargeObject o;
-    o.AppendFile(from, to);
-    EXPECT_EQ(to.m_writes, (std::vector<DWORD>{16384, 3616}));
-    EXPECT_EQ(PDTestBytes(to), source);
+    const struct {
+        int32_t nStart;
+        std::vector<DWORD> writes;
+    } kCases[] = {{0, {16384, 3616}}, {10000, {10000, 0}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nStart);
+        CPDMemArchive from(source.data(), static_cast<DWORD>(source.size()), 0);
+        from.Seek(PDSEEK_BEGIN, c.nStart);
+        CCountingArchive to;
+        CPDLargeObject o;
+        o.AppendFile(from, to);
+        EXPECT_EQ(to.m_writes, c.writes);
+        EXPECT_EQ(PDTestBytes(to), Bytes(source.begin() + c.nStart, source.end()));
+    }
 }
 
 }  // namespace
