@@ -5,6 +5,7 @@
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
+#include "docshare/model/PDObjectFactory.h"
 #include "docshare/model/PDRop.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -215,6 +216,53 @@ TEST_F(PDDrawOpTest, ShortBodiesFailToRead)
     EXPECT_EQ(PDTestReadObject(*m_pDoc, blit, PD_POLICY_CURRENT), nullptr);
     const Bytes clip = {0x05, 0x00, 0x06, 0x07, 0x01, 0x03, 0x09};
     EXPECT_EQ(PDTestReadObject(*m_pDoc, clip, PD_POLICY_CURRENT), nullptr);
+}
+
+// Each drawing operation's record cut by one byte inside its fixed fields
+// (its size field lowered with it) fails to read, and the record behind it
+// reads as written: the reader never takes bytes its body does not hold.
+TEST_F(PDDrawOpTest, RecordsCutInsideTheirFieldsFailAndTheNextRecordReads)
+{
+    CPDBitmapBlt blit;
+    blit.SetPDBitmapBltStru(Blit(0xF0, 21, 22));
+    CPDBitmapBlt plain;
+    plain.SetPDBitmapBltStru(Blit(0xCC, PD_NO_OBJECT, 22));
+    CPDPattern pattern;
+    pattern.SetPDPatternStru({{-7, 8}, {30, -40}, {0, 0, 0}, {1, 2, 3}, 0xF0, 21});
+    CPDRegionDraw fill;
+    fill.SetPDRegionDrawStru({2, 100, -200, {9, 9, 9}, {0, 0, 0}, 13, PD_NO_OBJECT, 23});
+    CPDClip clip;
+    clip.SetPDClipStru({3, 23});
+    const struct {
+        const char* name;
+        CPDIDObject* pObject;
+    } kCases[] = {{"blit with its brush", &blit}, {"blit", &plain}, {"pattern", &pattern}, {"region fill", &fill},
+                  {"clip", &clip}};
+    clip.SetPDDocument(m_pDoc.get());
+    clip.SetObjectID(30);
+    const Bytes next = PDTestWriteObject(clip, PD_POLICY_CURRENT);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.pObject->SetPDDocument(m_pDoc.get());
+        c.pObject->SetObjectID(31);
+        Bytes bytes = PDTestWriteObject(*c.pObject, PD_POLICY_CURRENT);
+        ASSERT_GT(bytes.size(), 6u);
+        ASSERT_EQ(bytes[3], bytes.size()) << "one-byte size field";
+        bytes.pop_back();
+        bytes[3] = uint8_t(bytes.size());
+        const size_t nCut = bytes.size();
+        bytes.insert(bytes.end(), next.begin(), next.end());
+
+        CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+        std::unique_ptr<CPDIDObject> pCut(CPDObjectFactory::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(pCut, nullptr);
+        EXPECT_FALSE(pCut->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        ar.Seek(PDSEEK_BEGIN, int32_t(nCut));
+        std::unique_ptr<CPDIDObject> pNext(CPDObjectFactory::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(pNext, nullptr);
+        ASSERT_TRUE(pNext->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(PDTestWriteObject(*pNext, PD_POLICY_CURRENT), next);
+    }
 }
 
 TEST(PDRop, TernaryTableHoldsEveryIndex)
