@@ -155,6 +155,51 @@ TEST_F(PDDocumentHeaderTest, TextsFollowTheFixedPartAtTheirOffsets)
     EXPECT_EQ(h.GetAuthorLength(), 0);
 }
 
+// A text's length goes with the array that holds it: a record naming a
+// title length without a place for it leaves the held title and its
+// length; a length without an array is written, and cloned, as no text.
+TEST_F(PDDocumentHeaderTest, TextLengthsFollowTheHeldTexts)
+{
+    CPDDocumentHeader fresh;
+    Bytes record = Write(fresh);
+    ASSERT_EQ(U16(record, 57), 0u);
+    ASSERT_EQ(U32(record, 59), 0xFFFFFFFFu);
+    record[57] = 40;  // title length 40, offset still -1
+
+    const struct {
+        const char16_t* held;
+        uint16_t nLength;
+    } kCases[] = {{u"ab", 2}, {nullptr, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nLength);
+        CPDDocumentHeader h;
+        const auto held = Units(c.held ? c.held : u"");
+        if (c.held)
+            h.SetTitle(held.data(), static_cast<int16_t>(held.size()));
+        Bytes copy(record);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        ASSERT_TRUE(h.SerializeFromArchive(ar, *m_pDoc));
+        EXPECT_EQ(h.GetTitleLength(), c.nLength);
+        const Bytes b = Write(h);
+        EXPECT_EQ(U16(b, 57), c.nLength);
+        EXPECT_EQ(b.size(), 83u + 2 * c.nLength);
+    }
+
+    // A length set with the fields but no title array.
+    tagPDDocumentHeader fields = *fresh.GetDocHeaderStruct();
+    fields.TitleLength = 5;
+    CPDDocumentHeader bare;
+    bare.SetDocHeaderStruct(fields);
+    ASSERT_EQ(bare.GetTitle(), nullptr);
+    const Bytes b = Write(bare);
+    EXPECT_EQ(U16(b, 57), 0u);
+    EXPECT_EQ(U32(b, 59), 0xFFFFFFFFu);
+    std::unique_ptr<CPDDocumentHeader> clone(bare.Clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetTitleLength(), 0u);
+    EXPECT_EQ(Write(*clone), b);
+}
+
 TEST_F(PDDocumentHeaderTest, ExtraDataOfNewerWritersIsCarried)
 {
     CPDDocumentHeader h;
