@@ -154,6 +154,30 @@ TEST_F(PDEncryptedObjectTest, CipherTextIsThePlainRecordEnciphered)
     EXPECT_EQ(std::wstring(L"Eve"), pPointer->GetPDPointerText());
 }
 
+// A deciphered record cut inside its body (its size lowered with it) gives
+// no annotation rather than one read in part.
+TEST_F(PDEncryptedObjectTest, ADecipheredRecordCutInItsBodyGivesNothing)
+{
+    Bytes plain = PDTestWriteObject(m_line, PD_POLICY_CURRENT);
+    ASSERT_EQ(plain[3], plain.size()) << "one-byte size field";
+    ASSERT_NE(nullptr, std::unique_ptr<CPDIDObject>(PDTestReadObject(*m_pDoc, plain, PD_POLICY_CURRENT)));
+    for (size_t nCut : {8, 12}) {
+        SCOPED_TRACE(nCut);
+        Bytes cut(plain.begin(), plain.end() - nCut);
+        cut[3] = uint8_t(cut.size());
+        unsigned char* pCipher = nullptr;
+        DWORD nCipher = 0;
+        ASSERT_TRUE(CPDCrypto::EncryptData(cut.data(), DWORD(cut.size()), pCipher, nCipher));
+        CPDEncryptedObject w;
+        w.SetPDDocument(m_pDoc.get());
+        w.SetObjectID(m_line.GetObjectID());
+        w.SetEncryptedData(uint16_t(nCipher), pCipher);
+        CPDCrypto::FreeData(pCipher);
+        std::unique_ptr<CPDIDObject> back(Decrypt(PDTestWriteObject(w, PD_POLICY_CURRENT), PD_POLICY_CURRENT));
+        EXPECT_EQ(nullptr, back);
+    }
+}
+
 // Plain text of another class gives nothing; a damaged cipher text gives
 // nothing.
 TEST_F(PDEncryptedObjectTest, OtherClassesAndBadCipherTextGiveNothing)
