@@ -90,11 +90,7 @@ public:
     void AdjustLocation(PDAnimObject* p) override { m_PDText.AdjustLocation(p); }
     void AdjustLocation2(PDAnimObject* p) override { m_PDText.AdjustLocation2(p); }
     void ResetColor(PDColor c) override { m_PDText.ResetColor(c); }
-    PDColor GetCurColor(uint32_t& nColorCount, uint16_t, PDAnimObject*) override
-    {
-        nColorCount = 1;
-        return m_PDText.GetCurColor();
-    }
+    PDColor GetCurColor(uint32_t&, uint16_t, PDAnimObject*) override { return m_PDText.GetCurColor(); }
     void OnGrayScale(uint8_t bRestore) override { m_PDText.OnGrayScale(bRestore); }
     PDColor GrayScaleColor(PDColor c) override { return CPDText::GrayScaleColor(c); }
     void ResetFontSize(float x, float y, PDAnimObject* p) override { m_PDText.ResetFontSize(x, y, p); }

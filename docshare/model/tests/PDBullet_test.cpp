@@ -92,6 +92,7 @@ TEST(PDBullet, TextBulletPassesOnToItsRun)
     EXPECT_EQ(t.m_dXFactor, 1.0);
     b.Dim({1, 2, 3});
     EXPECT_TRUE(b.IsDimed());
-    uint32_t n = 0;
+    uint32_t n = 5;
     EXPECT_EQ(b.GetCurColor(n, 63, nullptr).blue, 3);
+    EXPECT_EQ(n, 5u) << "the count is left as passed";
 }
