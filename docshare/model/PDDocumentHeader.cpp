@@ -300,13 +300,18 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
                                     &m_struPDDocumentHeader.AuthorLength};
     uint16_t* apNewLength[3] = {&h.TitleLength, &h.DescriptionLength, &h.AuthorLength};
     int32_t* apNewOffset[3] = {&h.TitleOffset, &h.DescriptionOffset, &h.AuthorOffset};
+    const int32_t* apCurrentOffset[3] = {&m_struPDDocumentHeader.TitleOffset, &m_struPDDocumentHeader.DescriptionOffset,
+                                         &m_struPDDocumentHeader.AuthorOffset};
     const uint8_t anBit[3] = {PD_KDOC_CIPHER_TITLE, PD_KDOC_CIPHER_DESCRIPTION, PD_KDOC_CIPHER_AUTHOR};
     const bool bCipher = pCipher && pCipher->pfIsEnabled();
     uint16_t* apRead[3] = {};
     uint16_t anRead[3] = {};
     int64_t nEnd = ar.Tell();
     bool bFailed = false;
-    for (int i = 0; i < 3 && !bFailed; ++i) {
+    // The text the cipher refuses ends the reading: those after it are left
+    // as they are.
+    int nRefused = 3;
+    for (int i = 0; i < 3 && !bFailed && nRefused == 3; ++i) {
         *apNewOffset[i] = anOffset[i];
         if (anLength[i] == 0 || anOffset[i] == -1)
             continue;
@@ -326,6 +331,7 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
             DWORD nOut = 0;
             if (!pCipher->pfDecrypt(pBytes, nBytes, pOut, nOut) || !pOut || nOut < 2) {
                 bCipherFailed = true;
+                nRefused = i;
                 nPlain = 0;
             } else {
                 pPlain = pOut;
@@ -353,9 +359,21 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
         return false;
     }
     for (int i = 0; i < 3; ++i) {
+        if (i > nRefused) {
+            // Behind a refused text: the one held stays as it was.
+            *apNewLength[i] = *apCurrentLength[i];
+            *apNewOffset[i] = *apCurrentOffset[i];
+            continue;
+        }
         if (anLength[i] != 0 && anOffset[i] == -1) {
             // A text without a place is not read: the one held stays, with its length.
             *apNewLength[i] = *apCurrentLength[i];
+            continue;
+        }
+        if (anLength[i] == 0) {
+            // Only the texts read replace what is held; an empty one leaves
+            // the held array with the record's length 0.
+            *apNewLength[i] = 0;
             continue;
         }
         PDFreeMem(*appText[i]);

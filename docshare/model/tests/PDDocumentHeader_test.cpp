@@ -322,6 +322,63 @@ TEST_F(PDDocumentHeaderTest, EncipheredTitleDecryptsWithOpenssl)
     EXPECT_EQ(std::vector<uint16_t>(back.GetTitle(), back.GetTitle() + title.size()), title);
 }
 
+// Reading enciphered texts stops at the one the cipher refuses: the texts
+// before it are the record's, the refused one is gone, those after it stay
+// as held. A text the record leaves empty keeps the held array, length 0.
+TEST_F(PDDocumentHeaderTest, DecipheringStopsAtTheRefusedTextAndLeavesTheRest)
+{
+    const auto title = Units(u"Board meeting");          // 26 bytes, 32 enciphered
+    const auto description = Units(u"Notes");            // 10 bytes, 16 enciphered
+    const auto author = Units(u"Ann Example Person");    // 36 bytes, 48 enciphered
+    const auto oldTitle = Units(u"t0"), oldDescription = Units(u"d0"), oldAuthor = Units(u"a0");
+    const struct {
+        bool bDescription;
+        DWORD nRefused;
+        bool bRead;
+        const std::vector<uint16_t>* pTitle;
+        const std::vector<uint16_t>* pDescription;
+        uint16_t nDescriptionLength;
+        const std::vector<uint16_t>* pAuthor;
+    } kCases[] = {
+        {true, 16, false, &title, nullptr, 0, &oldAuthor},
+        {true, 0, true, &title, &description, uint16_t(description.size()), &author},
+        {false, 0, true, &title, &oldDescription, 0, &author},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.bDescription << " " << c.nRefused);
+        g_nRefusedLength = 0;
+        CPDDocumentHeader src;
+        src.SetTitle(title.data(), static_cast<int16_t>(title.size()));
+        if (c.bDescription)
+            src.SetDescription(description.data(), static_cast<uint16_t>(description.size()));
+        src.SetAuthor(author.data(), static_cast<uint16_t>(author.size()));
+        const uint8_t nFlag = PD_KDOC_CIPHER_TITLE | PD_KDOC_CIPHER_DESCRIPTION | PD_KDOC_CIPHER_AUTHOR;
+        CPDMemArchive out;
+        ASSERT_TRUE(src.EncryptToArchive(out, *m_pDoc, PD_POLICY_CURRENT, nFlag));
+        Bytes record = PDTestBytes(out);
+
+        CPDDocumentHeader h;
+        h.SetTitle(oldTitle.data(), 2);
+        h.SetDescription(oldDescription.data(), 2);
+        h.SetAuthor(oldAuthor.data(), 2);
+        g_nRefusedLength = c.nRefused;
+        CPDMemArchive ar(record.data(), static_cast<DWORD>(record.size()), 0);
+        EXPECT_EQ(h.Do_Decrypt_Core(ar, nFlag), c.bRead);
+        ASSERT_EQ(h.GetTitleLength(), c.pTitle->size());
+        EXPECT_EQ(std::vector<uint16_t>(h.GetTitle(), h.GetTitle() + c.pTitle->size()), *c.pTitle);
+        EXPECT_EQ(h.GetDescriptionLength(), c.nDescriptionLength);
+        if (!c.pDescription) {
+            EXPECT_EQ(h.GetDescription(), nullptr);
+        } else {
+            ASSERT_NE(h.GetDescription(), nullptr);
+            EXPECT_EQ(std::vector<uint16_t>(h.GetDescription(), h.GetDescription() + c.pDescription->size()),
+                      *c.pDescription);
+        }
+        ASSERT_EQ(h.GetAuthorLength(), c.pAuthor->size());
+        EXPECT_EQ(std::vector<uint16_t>(h.GetAuthor(), h.GetAuthor() + c.pAuthor->size()), *c.pAuthor);
+    }
+}
+
 TEST_F(PDDocumentHeaderTest, RefusedCipherGivesLengthZero)
 {
     CPDDocumentHeader h;
