@@ -354,14 +354,16 @@ bool CPDAnnotationPage::DeletePointerByNodeID(DWORD dwNodeID)
 
 bool CPDAnnotationPage::DeleteLocalPointer(DWORD dwNodeID)
 {
+    // The deletion is told to the document's views: without a document
+    // nothing is deleted.
+    if (!m_pPDDocument)
+        return false;
     for (int i = 0; i < m_aPointers.GetCount(); ++i) {
         CPDPointer* p = m_aPointers[i];
         if (p->GetNodeID() != dwNodeID)
             continue;
-        if (m_pPDDocument) {
-            tagNS_OBJDELETE rec = {int32_t(m_dwPageNo), p, m_pPDDocument->GetDocID()};
-            m_pPDDocument->NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
-        }
+        tagNS_OBJDELETE rec = {int32_t(m_dwPageNo), p, m_pPDDocument->GetDocID()};
+        m_pPDDocument->NotifyViews(nullptr, PD_NOTIFY_OBJECT_DELETE, reinterpret_cast<LPARAM>(&rec));
         m_aPointers.RemoveAt(i);
         delete p;
         return true;

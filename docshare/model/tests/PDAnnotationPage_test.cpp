@@ -481,6 +481,22 @@ TEST_F(PDAnnotationPageTest, UndoRedoAndResetCommands)
     EXPECT_EQ(10042, m_view.notices[0].first);
 }
 
+// A page without a document cannot tell views of a pointer's deletion:
+// its pointers stay.
+TEST_F(PDAnnotationPageTest, APageWithoutADocumentKeepsItsPointers)
+{
+    CPDAnnotationPage page(nullptr, 0);
+    auto* pPointer = new CPDPointer;
+    pPointer->SetNodeID(5);
+    pPointer->SetObjectID(7);
+    if (page.AddPointerObject(pPointer) != 7u) {
+        delete pPointer;
+        FAIL() << "a remote pointer with its id is kept";
+    }
+    EXPECT_FALSE(page.DeleteLocalPointer(5));
+    EXPECT_EQ(1, page.GetPointerObjectCount());
+}
+
 // Object edits on a page number without an annotation page change nothing.
 TEST_F(PDAnnotationPageTest, EditsWithoutAnAnnotationPage)
 {
