@@ -11,7 +11,6 @@
 #include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
-#include "docshare/gdi/x11/XFrameOutput.h"
 #include "imaging/PDImageTone.h"
 
 #include <X11/Xlib.h>
@@ -324,9 +323,7 @@ int DisplayBitmap(PDGraphicContext* pGC, PDGraphicContext* pMemoryGC, uint32_t h
             result = 0;
     }
     SelectObject(hMem, old);
-    // Converting, nobody watches the window between the copies of a batch:
-    // their read-back, or Xlib's full buffer, sends them.
-    if (g_pDvDisplay && !(g_nRDCopyBatch && XFramesHeld()))
+    if (g_pDvDisplay)
         XFlush(g_pDvDisplay);
     return result;
 }
