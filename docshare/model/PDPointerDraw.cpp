@@ -116,7 +116,15 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         SetPointerCutText(pFont, 0);
     }
 
-    char* pUtf8 = m_pCutUnicodeText && m_dwCutTextLength ? WcharToUtf8(m_pCutUnicodeText) : nullptr;
+    const bool bLabel = m_pCutUnicodeText && m_dwCutTextLength;
+    char* pUtf8 = bLabel ? WcharToUtf8(m_pCutUnicodeText) : nullptr;
+    if (bLabel && !pUtf8) {
+        // A label that does not convert is not drawn at all.
+        if (pFont)
+            XFreeFont(dpy, pFont);
+        XFreeGC(dpy, gc);
+        return;
+    }
     const int nLen = pUtf8 ? int(std::strlen(pUtf8)) : 0;
     int w = 40, h = 20, th = 0;
     if (nLen > 0 && pPango) {
@@ -128,7 +136,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         int nDirection = 0, nAscent = 0, nDescent = 0;
         XCharStruct overall = {};
         XTextExtents(pFont, pUtf8, nLen, &nDirection, &nAscent, &nDescent, &overall);
-        h = nAscent + nDescent + 20;
+        h = overall.ascent + overall.descent + 20;
         w = overall.width + 30;
     }
     const int hh = h / 2, hu = (h + 1) / 2;
@@ -155,7 +163,9 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
     const tagPDColor& c = m_struPDPointer.Color;
     const uint32_t clr = uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
     const bool bBlack = g_palette && IsLightPaletteColour(g_palette->GetColorIndex(clr));
-    // The flag with its tip at (X, Y) and the text in it.
+    // The flag with its tip at (X, Y) and the text in it: the flag in the
+    // colour of the context's palette, the text in that of the palette
+    // handed (the memory context's for a turned page).
     auto drawLabel = [&](Drawable d, tagXvPalette* pal, int X, int Y) {
         XPoint outline[10] = {{short(X), short(Y - 2)},
                               {short(X - 13), short(Y - hh - 2)},
@@ -167,7 +177,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
                               {short(X - 13), short(Y + hh - 5)},
                               {short(X - 13), short(Y + hh - 5)},
                               {short(X), short(Y - 2)}};
-        XSetForeground(dpy, gc, XGetColor(dpy, pal, c.red, c.green, c.blue));
+        XSetForeground(dpy, gc, XGetColor(dpy, &xv.palDefault, c.red, c.green, c.blue));
         XFillPolygon(dpy, d, gc, outline, 10, Complex, CoordModeOrigin);
         if (nLen > 0) {
             XSetForeground(dpy, gc, bBlack ? XGetColor(dpy, pal, 0, 0, 0) : XGetColor(dpy, pal, 255, 255, 255));

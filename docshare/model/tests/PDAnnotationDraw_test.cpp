@@ -190,7 +190,12 @@ TEST_F(AnnotationDraw, PointerLabels)
     DrawPointer(red, hWin, {{255, 0, 0}, {Tw(200), Tw(60)}, 0}, L"Bob");
     XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
     ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
-    const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
+    // The label is as high as the text's own extents, not the font's.
+    int nDirection = 0, nAscent = 0, nDescent = 0;
+    XCharStruct overall = {};
+    XTextExtents(pFont, "Bob", 3, &nDirection, &nAscent, &nDescent, &overall);
+    ASSERT_LT(overall.ascent + overall.descent, pFont->ascent + pFont->descent) << "the case needs the difference";
+    const int h = overall.ascent + overall.descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
     tagPDRect rc = {};
     red.GetBound(rc);
     EXPECT_EQ(Tw(200) - XToTWIP(hWin, w + 13), rc.left);
@@ -302,7 +307,12 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
 {
     XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
     ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
-    const int h = pFont->ascent + pFont->descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
+    // The label is as high as the text's own extents, not the font's.
+    int nDirection = 0, nAscent = 0, nDescent = 0;
+    XCharStruct overall = {};
+    XTextExtents(pFont, "Bob", 3, &nDirection, &nAscent, &nDescent, &overall);
+    ASSERT_LT(overall.ascent + overall.descent, pFont->ascent + pFont->descent) << "the case needs the difference";
+    const int h = overall.ascent + overall.descent + 20, w = XTextWidth(pFont, "Bob", 3) + 30;
     XFreeFont(m_dpy, pFont);
     const tagPDPointer rec = {{255, 0, 0}, {Tw(160), Tw(120)}, 0};
 
