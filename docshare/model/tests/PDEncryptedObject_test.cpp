@@ -223,4 +223,26 @@ TEST_F(PDEncryptedObjectTest, FailedEncipheringNeverWritesInClearWhileTheSession
     EXPECT_TRUE(bWritten);
 }
 
+// A stroke whose cipher text passes the wrapper's 16-bit length is left
+// out, traced, rather than written with its length cut to 16 bits.
+TEST_F(PDEncryptedObjectTest, AStrokeTooLongForTheWrapperIsLeftOutAndTraced)
+{
+    CPDPointArray aPoints;
+    for (int32_t i = 0; i < 20000; ++i)
+        aPoints.Add(tagPDPoint{i % 900, i % 700});
+    CPDAnnotFreeHand stroke;
+    stroke.SetPDDocument(m_pDoc.get());
+    stroke.SetObjectID(0x40002);
+    stroke.SetNodeID(77);
+    stroke.SetPDAnnotFreeHandStru({1, 5, {10, 20, 30}, DWORD(aPoints.GetCount())});
+    stroke.SetPDAnnotFreeHandData(aPoints);
+    ASSERT_GT(PDTestWriteObject(stroke, PD_POLICY_CURRENT).size(), 0xFFFFu);
+    const size_t nTrace = PDTestModuleTrace().size();
+    bool bWritten = true;
+    EXPECT_TRUE(Encrypt(stroke, PD_POLICY_CURRENT, &bWritten).empty());
+    EXPECT_FALSE(bWritten);
+    const std::string kLine = "annotation not enciphered, record left out";
+    EXPECT_NE(std::string::npos, PDTestModuleTrace().find(OXTestHex(kLine.data(), kLine.size()), nTrace));
+}
+
 }  // namespace
