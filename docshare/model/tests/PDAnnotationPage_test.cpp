@@ -230,6 +230,27 @@ TEST_F(PDAnnotationPageTest, DeletingByIdRemovesTheObjectTheLookupFinds)
     EXPECT_EQ(nullptr, m_pPage->GetAnnotationObjectByID(dwID, 5));
 }
 
+// The module's annotation counter keeps to the id's 18 low bits: past the
+// last index it starts again at 1, and the table bits above stay the index
+// of the table the annotation goes to.
+TEST_F(PDAnnotationPageTest, IdsWrapInsideTheirEighteenBits)
+{
+    ASSERT_EQ(1u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    m_pPage->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+    const struct {
+        DWORD dwCounter;
+        DWORD dwID;
+    } kCases[] = {{0x3FFFE, (1u << 18) | 0x3FFFF}, {0x3FFFF, (1u << 18) | 1}, {0, (1u << 18) | 1}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.dwCounter);
+        CPDAnnotationPage::s_dwAnnotationObjectIndex = c.dwCounter;
+        const DWORD dwID = m_pPage->AddAnnotationObject(NewLine(77, 0));
+        EXPECT_EQ(c.dwID, dwID);
+        EXPECT_EQ(1u, dwID >> 18) << "the second table";
+    }
+    EXPECT_EQ(2, m_pPage->GetAnnotationTableCount());
+}
+
 TEST_F(PDAnnotationPageTest, ClearingTheLocalUsersAnnotations)
 {
     for (int i = 0; i < 3; ++i)
