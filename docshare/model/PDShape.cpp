@@ -340,14 +340,15 @@ void CPDShape::Draw(PDGraphicContext*, PDPoint, CPDWbPage*) {}
 
 void CPDShape::DrawTextBox(PDGraphicContext*, CPDWbPage*) {}
 
-PDPoint CPDShape::DrawingCentre(PDPoint pos)
+PDPoint CPDShape::DrawingCentre(PDPoint pos, bool bTruncateHalves)
 {
     if (m_bIsCustomDraw) {
         m_bIsCustomDraw = 0;
         return m_struCentroid;
     }
     const PDSize& s = m_struPDShape.ShapeSize;
-    const PDPoint c = {pos.x + s.width / 2, pos.y + s.height / 2};
+    const PDPoint c = bTruncateHalves ? PDPoint{pos.x + s.width / 2, pos.y + s.height / 2}
+                                      : PDPoint{pos.x + (s.width >> 1), pos.y + (s.height >> 1)};
     SetShapeCentroid(c);
     return c;
 }

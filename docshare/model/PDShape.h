@@ -342,9 +342,10 @@ protected:
     // position where the record ends (current layout) or -1 (early layout).
     virtual bool ReadKindPart(CPDArchive&, bool /*bEarly*/, int64_t /*nEnd*/) { return true; }
     virtual void WriteKindPart(CPDArchive&, bool /*bEarly*/) {}
-    // The middle of the box (halves truncated toward zero), or the custom
-    // centre once; the result is also the shape's centroid.
-    PDPoint DrawingCentre(PDPoint pos);
+    // The middle of the box (halves floored, or truncated toward zero when
+    // asked), or the custom centre once; the result is also the shape's
+    // centroid.
+    PDPoint DrawingCentre(PDPoint pos, bool bTruncateHalves = false);
     // Hidden while the group is not animating, or invisible.
     bool SkipDrawing();
     // Under 30 twips wide and high, whichever way it is flipped.

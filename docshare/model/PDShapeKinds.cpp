@@ -638,7 +638,7 @@ void CPDShapeAutoFreeform::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
         c = m_struCentroid;
         m_bIsCustomDraw = 0;
     } else {
-        c = DrawingCentre(ShapePosition);
+        c = DrawingCentre(ShapePosition, true);
     }
     CPDFillFormat* pFill = GetCPDFillFormat(pPage);
     CPDStrokeLineFormat* pLine = GetCPDStrokeLineFormat(pPage);

@@ -271,6 +271,46 @@ TEST(PDShape, KindsDrawThroughTheRendererWithTheirArguments)
     EXPECT_EQ(rec.calls.size(), 3u);
 }
 
+// A box of odd negative size turns about its middle with floored halves,
+// save the freeform, whose halves are truncated toward zero.
+TEST(PDShape, DrawingCentresOfBoxesOfNegativeOddSize)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    page.Add(SolidFill({1, 2, 3}), 0x11);
+    page.Add(Line(20), 0x12);
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    auto* pAuto = page.Add(new CPDShapeAutoShape, 1);
+    pAuto->SetPDShapeAutoShapeStru({5, 0});
+    auto* pBoxed = page.Add(new CPDShapeAutoBoxedShape, 2);
+    pBoxed->SetPDShapeAutoBoxedShapeStru({1});
+    auto* pFree = page.Add(new CPDShapeAutoFreeform, 3);
+    pFree->SetPDShapeAutoFreeformStru({203, 0});
+    auto* pPoly = page.Add(new CPDShapeAutoPolyline, 4);
+    pPoly->SetShapeStrokeLineID(0x12);
+    const struct {
+        CPDShape* pShape;
+        const char* name;
+        PDPoint centre;
+    } kCases[] = {{pAuto, "autoshape", {1000 - 4, 2000 - 3}},
+                  {pBoxed, "autoshape", {1000 - 4, 2000 - 3}},
+                  {pFree, "freeform", {1000 - 3, 2000 - 2}},
+                  {pPoly, "polyline", {1000 - 4, 2000 - 3}}};
+    for (const auto& c : kCases) {
+        c.pShape->SetShapeSize({-7, -5});
+        c.pShape->SetShapeFillID(0x11);
+        ASSERT_TRUE(pGroup->AddShapeItem(Item(c.pShape, 1000, 2000)));
+    }
+    pGroup->Draw(nullptr, page.Page());
+    ASSERT_EQ(rec.calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.calls[i].name, kCases[i].name);
+        EXPECT_EQ(rec.calls[i].cent.x, kCases[i].centre.x);
+        EXPECT_EQ(rec.calls[i].cent.y, kCases[i].centre.y);
+    }
+}
+
 TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
 {
     PDShapePage page;
