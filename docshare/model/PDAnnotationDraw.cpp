@@ -65,6 +65,13 @@ XPoint Point(const AnnotTarget& t, int32_t x, int32_t y)
     return {short(int32_t(SIGNEDTWIPToX(x, t.hDC)) - t.ox), short(int32_t(SIGNEDTWIPToY(y, t.hDC)) - t.oy)};
 }
 
+// A stroke's point: the view origin taken off before the truncation.
+XPoint StrokePoint(const AnnotTarget& t, int32_t x, int32_t y)
+{
+    return {short(int32_t(SIGNEDTWIPToX(x, t.hDC) - float(t.ox))),
+            short(int32_t(SIGNEDTWIPToY(y, t.hDC) - float(t.oy)))};
+}
+
 void SetPen(const AnnotTarget& t, int16_t nWidth, const tagPDColor& c, int nCap, int nJoin, int nFunction)
 {
     XSetLineAttributes(t.dpy, t.gc, unsigned(std::abs(TWIPX(nWidth, t.hDC))), LineSolid, nCap, nJoin);
@@ -194,7 +201,7 @@ void CPDAnnotStroke::DrawStroke(PDGraphicContext* pGC, int nFunction)
     std::vector<XPoint> pts;
     pts.reserve(n);
     for (DWORD i = 0; i < n; ++i)
-        pts.push_back(Point(t, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y));
+        pts.push_back(StrokePoint(t, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y));
     SetPen(t, m_struRecord.Width, m_struRecord.Color, CapRound, JoinRound, nFunction);
     XDrawLines(t.dpy, t.d, t.gc, pts.data(), int(pts.size()), CoordModeOrigin);
 }
