@@ -128,6 +128,23 @@ TEST_F(AnnotationDraw, FiguresMatchPillow)
 
 // Texts: one line per carriage return, an extent of n + 2 line heights, no
 // line drawn for an empty last segment.
+// A negative pen width draws as wide as its size: 150 twips either way
+// are a line 10 pixels wide.
+TEST_F(AnnotationDraw, NegativePenWidthsDrawAsTheirSize)
+{
+    std::vector<int> thickness;
+    for (int16_t nWidth : {150, -150}) {
+        Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+        CPDAnnotLine line;
+        line.SetPDAnnotLineStru({0, {Tw(20), Tw(60)}, {Tw(220), Tw(60)}, nWidth, {0, 0, 0}});
+        line.Draw(&m_hdc, nullptr);
+        const std::vector<uint32_t> column = Pixels(m_px, 120, 0, 1, 120);
+        thickness.push_back(int(std::count(column.begin(), column.end(), Pixel(0, 0, 0))));
+    }
+    EXPECT_EQ(thickness[0], 10);
+    EXPECT_EQ(thickness[1], thickness[0]);
+}
+
 TEST_F(AnnotationDraw, TextLines)
 {
     // Outside the slide sorter: on the view's window.
