@@ -222,6 +222,13 @@ TEST_F(PDGCEngineTest, MaskBitmapCopiesThroughTheMaskAndClearsIt)
         EXPECT_EQ(keep0 ? white : blue, row0[size_t(x)]);
         EXPECT_EQ(keep1 ? white : blue, row1[size_t(x)]);
     }
+    // Without a mask, a rectangle or a size nothing is copied.
+    const std::vector<uint32_t> before = Pixels(pxDst, 0, 0, 30, 10);
+    EXPECT_EQ(0, MaskBitmap(&hDst, &hSrc, &rc, 17, 2, nullptr, 0));
+    EXPECT_EQ(0, MaskBitmap(&hDst, &hSrc, nullptr, 17, 2, bits, 0));
+    EXPECT_EQ(0, MaskBitmap(&hDst, &hSrc, &rc, 0, 2, bits, 0));
+    EXPECT_EQ(0, MaskBitmap(&hDst, nullptr, &rc, 17, 2, bits, 0));
+    EXPECT_EQ(before, Pixels(pxDst, 0, 0, 30, 10));
     // The mask does not stay on the destination's drawing.
     PDColor green = {0, 255, 0};
     SolidFill(&hDst, &green, nullptr);
