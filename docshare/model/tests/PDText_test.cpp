@@ -262,6 +262,11 @@ TEST(PDText, FontChangesGoToAPrivateDescriptor)
     EXPECT_EQ(t->GetCurColor().red, 1);
     t->UnDim();
     EXPECT_EQ(t->GetCurColor().red, 0x10);
+
+    // Undimming a run never dimmed keeps its colour.
+    CPDText* pFresh = NewRun(page, L"cd", {}, {0, 0}, Descriptor(400));
+    pFresh->UnDim();
+    EXPECT_EQ(pFresh->GetCurColor().red, 0x10);
 }
 
 // A run that cannot make its private copy changes nothing: every font
