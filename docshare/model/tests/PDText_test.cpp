@@ -163,6 +163,22 @@ TEST(PDText, SliceCloneMovesByTheAdvancesBeforeIt)
     EXPECT_STREQ(c->GetString(), L"def");
     EXPECT_EQ(t->Clone(4, 6), nullptr);
     EXPECT_EQ(t->Clone(3, 2), nullptr);
+    // A count past the string's characters, or fewer advances than
+    // characters: the slice takes neither from beyond what is held.
+    PDText r = t->GetPDTextStru();
+    r.CharCount = 8;
+    t->SetPDTextStru(r);
+    EXPECT_EQ(t->Clone(5, 7), nullptr);
+    r.CharCount = 6;
+    t->SetPDTextStru(r);
+    const int32_t three[] = {10, 20, 30};
+    t->SetPDTextExtraData(three, sizeof(three));
+    std::unique_ptr<CPDText> beyond(t->Clone(3, 5));
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_EQ(beyond->GetDeltaBufferSize(), 0u);
+    EXPECT_STREQ(beyond->GetString(), L"def");
+    const int32_t six[] = {10, 20, 30, 40, 50, 60};
+    t->SetPDTextExtraData(six, sizeof(six));
     std::unique_ptr<CPDText> whole(t->Clone());
     EXPECT_EQ(whole->GetPDTextStru().CharCount, 6u);
 }
