@@ -311,6 +311,27 @@ TEST(PDShape, DrawingCentresOfBoxesOfNegativeOddSize)
     }
 }
 
+// Default formats made at run time stand under the run-time id; both
+// layouts write the document's ids, never that one.
+TEST(PDShape, RunTimeFormatsAreWrittenWithTheDocumentsIds)
+{
+    PDShapePage page(99);
+    page.Add(SolidFill({1, 2, 3}), 0x11);
+    auto* pBoxed = page.Add(new CPDShapeAutoBoxedShape, 2);
+    pBoxed->SetPDShapeAutoBoxedShapeStru({1});
+    pBoxed->SetShapeSize({900, 900});
+    pBoxed->SetShapeFillID(0x11);
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        SCOPED_TRACE(int(nPolicy));
+        const std::vector<uint8_t> before = PDTestWriteObject(*pBoxed, nPolicy);
+        ASSERT_FALSE(before.empty());
+        pBoxed->NewFillFormat();
+        pBoxed->NewLineFormat();
+        ASSERT_EQ(pBoxed->GetPDShapeStru().StrokeLineFormat, PD_RUNTIME_FORMAT);
+        EXPECT_EQ(PDTestWriteObject(*pBoxed, nPolicy), before);
+    }
+}
+
 TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
 {
     PDShapePage page;
