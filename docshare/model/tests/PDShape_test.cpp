@@ -477,9 +477,13 @@ TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
     EXPECT_EQ(g2.AddDrawingObject(new CPDStringObject), 2u);
     // A table that the object would take past 32768 bytes opens a new one.
     g1.GetDrawingObjectTableAt(0)->SetObjectTableSize(32768 - 10);
-    const DWORD b = g1.AddDrawingObject(new CPDStringObject);
+    auto* pB = new CPDStringObject;
+    const DWORD b = g1.AddDrawingObject(pB);
     EXPECT_EQ(b >> 18, 1u);
     EXPECT_EQ(g1.GetDrawingObjectTableCount(), 2);
+    // Each object adds its size to its table's, so the tables fill up.
+    EXPECT_EQ(g1.GetDrawingObjectTableAt(1)->GetObjectTableSize(), pB->GetSerializeSize());
+    EXPECT_NE(pB->GetSerializeSize(), 0u);
     EXPECT_EQ(g1.GetDrawingObjectByID(a), pA);
     EXPECT_TRUE(g1.DeleteDrawingObjectByID(a));
     EXPECT_EQ(g1.GetDrawingObjectByID(a), nullptr);
