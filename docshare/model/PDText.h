@@ -185,8 +185,9 @@ public:
     void DrawXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
     void DrawCrude(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
     void Shadow(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    // The shadow layer of the run's shape (nTransparency is left as it is).
     bool GetShapeShadow(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition,
-                        PDPoint* pShadowPosition, PDColor* pShadowColor, CPDWbPage* pPage);
+                        PDPoint* pShadowPosition, PDColor* pShadowColor, uint8_t& nTransparency, CPDWbPage* pPage);
     bool GetFontShadow(PDGraphicContext* pGC, CPDShape* pCPDShape, const PDPoint* pPosition, PDPoint* pShadowPosition,
                        PDColor* pShadowColor, PDColor bkColor, CPDWbPage* pPage);
     // The unit text: characters on the page (null: the current page), the

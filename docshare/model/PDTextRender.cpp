@@ -92,7 +92,7 @@ bool CPDText::HasChangedColor() const
 // ---------------------------------------------------------------- effects
 
 bool CPDText::GetShapeShadow(PDGraphicContext*, CPDShape* pShape, const PDPoint* pPosition, PDPoint* pShadowPosition,
-                             PDColor* pShadowColor, CPDWbPage* pPage)
+                             PDColor* pShadowColor, uint8_t&, CPDWbPage* pPage)
 {
     GetCurRotation(pPage);
     GetCurRotationCenter();
@@ -444,7 +444,7 @@ void CPDText::DrawLayers(PDGraphicContext* pGC, const PDPoint* pTextPosition, ui
     PDPoint shadowPos = {};
     PDColor shadowColor = {};
     bool bShapeShadowDrawn = false;
-    if (eVariant != kDrawAnimated && GetShapeShadow(pGC, pShape, &pos, &shadowPos, &shadowColor, pPage)) {
+    if (eVariant != kDrawAnimated && GetShapeShadow(pGC, pShape, &pos, &shadowPos, &shadowColor, param.nTransparency, pPage)) {
         param.nTransparency = 100;
         Emit(pGC, shadowPos, centre, bk, shadowColor, param, pPage, m_pPDDocument);
         param.nTransparency = 0;
