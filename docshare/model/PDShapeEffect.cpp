@@ -21,11 +21,6 @@
 
 namespace {
 
-void SetTextBoxVisibility(CPDTextBox* pBox, uint8_t bVisible)
-{
-    PDForEachTextBoxText(pBox, [bVisible](CPDText& t, bool) { t.SetVisibility(bVisible); });
-}
-
 // The colours of the box's texts in order (bullets left out).
 std::vector<PDColor> TextBoxColours(CPDTextBox* pBox)
 {
@@ -267,7 +262,10 @@ void CPDShapeEffect::OnVisible(uint8_t bVisible, LPARAM lParam)
         if (!p)
             continue;
         p->SetVisibility(bVisible ? 1 : 0, nullptr);
-        SetTextBoxVisibility(p->GetCPDTextBox(nullptr), bVisible ? 1 : 0);
+        // The box's own visibility: its paragraphs with their bullets
+        // (picture ones too) and units.
+        if (CPDTextBox* pBox = p->GetCPDTextBox(nullptr))
+            pBox->SetVisibility(bVisible ? 1 : 0, nullptr);
     }
     if (bVisible && (lParam & 1))
         OnCheck(1);
