@@ -249,6 +249,8 @@ TEST(PDText, MeasuringTakes32CharactersOfTheFaceName)
     pDesc->SetPDFontDescriptorStru(d);
     CPDText* t = NewRun(page, L"ABC", {}, {0, 0}, pDesc);
     EXPECT_GT(t->GetTextExtent(L"ABC", 3, page.Page()), 0);
+    EXPECT_EQ(t->GetTextExtent(L"ABC", 10, page.Page()), t->GetTextExtent(L"ABC", 3, page.Page()))
+        << "no further than the run's characters";
 
     PDTestExpectSelectedBy32Characters(pSpace, face, 400);
 }
