@@ -148,6 +148,7 @@ struct SeenContext {
     float zoomX;
     int32_t viewX;
     uint8_t bCustom;
+    uint32_t nChars;
 };
 std::vector<SeenContext>& Seen()
 {
@@ -155,11 +156,11 @@ std::vector<SeenContext>& Seen()
     return s;
 }
 
-int RecordContext(HDC* pGC, const tagPDPoint&, const tagPDPoint&, tagPDColor, tagPDColor, const PDTextParameter&,
+int RecordContext(HDC* pGC, const tagPDPoint&, const tagPDPoint&, tagPDColor, tagPDColor, const PDTextParameter& param,
                   uint8_t bIsCustom, CPDWbPage*)
 {
     CGraphicContext* p = DvGetGraphicContext(*pGC);
-    Seen().push_back({p->m_viewzoomXFactor, p->m_nViewX, bIsCustom});
+    Seen().push_back({p->m_viewzoomXFactor, p->m_nViewX, bIsCustom, param.CharCount});
     return 1;
 }
 
@@ -200,6 +201,13 @@ TEST_F(TextRunDrawTest, RunOfADrawingAdjustsTheViewZoomOnlyBeyondFivePercent)
     // The context gets its view back.
     EXPECT_EQ(pContext->m_viewzoomXFactor, fZoom);
     EXPECT_EQ(pContext->m_nViewX, nViewX);
+    // A count beyond the string hands only the string's characters.
+    EXPECT_EQ(Seen()[0].nChars, 2u);
+    r.CharCount = 9;
+    run.SetPDTextStru(r);
+    run.Draw(&hdc, &page);
+    ASSERT_EQ(Seen().size(), 3u);
+    EXPECT_EQ(Seen()[2].nChars, 2u);
     PDTestPageClear(&page);
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
