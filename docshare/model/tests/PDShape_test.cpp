@@ -332,6 +332,39 @@ TEST(PDShape, RunTimeFormatsAreWrittenWithTheDocumentsIds)
     }
 }
 
+// A count larger than the data held is written as the entries that follow
+// it, so the record reads back as it was written.
+TEST(PDShape, CountsWrittenAreTheEntriesHeld)
+{
+    PDShapePage page(99);
+    CPDShapeAutoShape autoShape;
+    autoShape.SetPDShapeAutoShapeStru({5, 4});
+    auto* pAdj = static_cast<unsigned char*>(PDAllocMem(4));
+    const int32_t v = 77;
+    std::memcpy(pAdj, &v, 4);
+    autoShape.SetExtraData(pAdj, 4);
+    autoShape.SetShapeSize({900, 900});
+    std::unique_ptr<CPDIDObject> back(PDTestReadBack(page.Doc(), autoShape, PD_POLICY_CURRENT));
+    auto* pAuto = dynamic_cast<CPDShapeAutoShape*>(back.get());
+    ASSERT_NE(pAuto, nullptr);
+    EXPECT_EQ(pAuto->GetPDShapeAutoShapeStru().AdjustmentsNum, 1);
+    EXPECT_EQ(pAuto->GetAdjustmentsDataSize(), 4u);
+
+    CPDShapeAutoFreeform freeform;
+    freeform.SetPDShapeAutoFreeformStru({203, 10});
+    auto* pPoints = static_cast<unsigned char*>(PDAllocMem(3 * 4));
+    std::memset(pPoints, 1, 3 * 4);
+    auto* pTypes = static_cast<unsigned char*>(PDAllocMem(2));
+    std::memset(pTypes, 0, 2);
+    freeform.SetExtraData(pPoints, 3 * 4, pTypes, 2);
+    freeform.SetShapeSize({900, 900});
+    back.reset(PDTestReadBack(page.Doc(), freeform, PD_POLICY_CURRENT));
+    auto* pFree = dynamic_cast<CPDShapeAutoFreeform*>(back.get());
+    ASSERT_NE(pFree, nullptr);
+    EXPECT_EQ(pFree->GetPDShapeAutoFreeformStru().PointNum, 2) << "as far as both buffers hold";
+    EXPECT_EQ(pFree->GetSegmentTypeDataSize(), 2u);
+}
+
 TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
 {
     PDShapePage page;
