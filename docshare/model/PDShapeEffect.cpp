@@ -179,22 +179,8 @@ void CPDShapeEffect::PrepareDraw(PDShapeEfectType eType)
     m_pTimeLine->SetBackgroundBitmapForZP(hBackground);
     m_pTimeLine->FinishAnimation();
     m_pTimeLine->PrepareAnimation();
-    PDRect rc = {};
-    bool bAny = false;
-    for (size_t i = 0; i < m_pShape->GetShapeItemCount(); ++i) {
-        CPDShape* p = ItemShape(m_pShape, i);
-        if (!p)
-            continue;
-        const PDRect r = p->GetCurDrawingRectXP(1);
-        if (!bAny) {
-            rc = r;
-            bAny = true;
-        } else {
-            rc = {std::min(rc.left, r.left), std::min(rc.top, r.top), std::max(rc.right, r.right),
-                  std::max(rc.bottom, r.bottom)};
-        }
-    }
-    m_pTimeLine->AddOneDirtyRect(rc);
+    // The group's own drawing rectangle, its skew included.
+    m_pTimeLine->AddOneDirtyRect(m_pShape->GetCurDrawingRectXP(1));
     const bool bText = eType == PD_SHAPE_EFECT_TYPE_MOUSEOVER_T || eType == PD_SHAPE_EFECT_TYPE_MOUSEOVER_H;
     m_struAnimObj.pShapeGroup = m_pShape;
     m_struAnimObj.nParagraphIndex = bText ? -3 : -1;
