@@ -44,7 +44,11 @@ int CPSEOptionMgr::HandleOptionData(const uint8_t* lpData, int32_t dwLen)
     if (!lpData || dwLen <= 0)
         return -1;
     int nResult = -1;
-    if (m_pOption && m_bLoaded && m_pOption->SetOptionData(uint32_t(dwLen), lpData)) {
+    if (m_pOption && m_bLoaded) {
+        // A packet that does not read leaves the record at its defaults (or
+        // as far as it read): the panels are listed from that record all the
+        // same, so a damaged packet shows every panel instead of none.
+        m_pOption->SetOptionData(uint32_t(dwLen), lpData);
         tagRVNPanelPanel panel = m_pOption->GetPanelOption();
         const RVNBOOL shown[] = {panel.bChat, panel.bFS, panel.bNotes, panel.bPolling, panel.bQA, panel.bVideo};
         for (size_t i = 0; i < sizeof shown / sizeof shown[0]; ++i) {

@@ -112,8 +112,6 @@ TEST(PseOptionMgr, HiddenPanelsAndBadData)
             p.push_back(uint8_t(v >> (8 * i)));
     EXPECT_EQ(mgr.HandleOptionData(p.data(), 0), -1);
     EXPECT_EQ(mgr.HandleOptionData(nullptr, 10), -1);
-    const uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    EXPECT_EQ(mgr.HandleOptionData(junk, 8), -1);
     ASSERT_EQ(mgr.HandleOptionData(p.data(), int32_t(p.size())), 0);
     EXPECT_EQ(mgr.IsSessionNeedShow(1), 0);   // chat hidden
     EXPECT_EQ(mgr.IsSessionNeedShow(3), 1);   // Q&A shown
@@ -128,6 +126,43 @@ TEST(PseOptionMgr, HiddenPanelsAndBadData)
     EXPECT_EQ(mgr.IsSessionNeedShow(1), 1);
     EXPECT_EQ(mgr.IsFullPlay(), 1);
     EXPECT_EQ(mgr.PackOptionDataToPFW(), 0);
+}
+
+// A packet that does not read still loads the options, at their defaults:
+// every panel shown, the whole recording played, and the blob says so.
+TEST(PseOptionMgr, PacketsThatDoNotReadShowEveryPanel)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"wrong tag", {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"three bytes", {11, 0, 0}},
+        // Packet tag, length 68, then a chat group whose length runs past the end.
+        {"group past the end", {11, 0, 0, 0, 68, 0, 0, 0, 0xE9, 3, 0, 0, 40, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionHostDouble host;
+        CPSEOptionMgr mgr(&host);
+        ASSERT_EQ(mgr.Initialize(), 1);
+        EXPECT_EQ(mgr.HandleOptionData(c.bytes.data(), int32_t(c.bytes.size())), 0);
+        for (uint32_t id : {1u, 3u, 8u, 10u, 16u, 21u})
+            EXPECT_EQ(mgr.IsSessionNeedShow(id), 1) << "session " << id;
+        EXPECT_EQ(mgr.IsFullPlay(), 1);
+        mgr.CheckOptionPlayTime();
+        ASSERT_EQ(host.sent.size(), 1u);
+        CRVNOptionInfo back;
+        TRVMemoryInputStream in(host.sent[0].bytes.data(), host.sent[0].bytes.size());
+        TRVDataStream ds(in);
+        ASSERT_TRUE(back.SerializeFrom(ds));
+        const tagRVNPanelPanel panel = back.GetPanelOption();
+        for (RVNBOOL shown : {panel.bChat, panel.bFS, panel.bNotes, panel.bPolling, panel.bQA, panel.bVideo})
+            EXPECT_EQ(shown, 1);
+        EXPECT_EQ(host.playStart, 10000u);
+        EXPECT_EQ(host.playEnd, 70000u);
+    }
 }
 
 }  // namespace
