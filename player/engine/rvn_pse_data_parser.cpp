@@ -118,9 +118,10 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
 }
 
 // Walks the records of a delivery, which a recording writes in time order.
-// A record is taken when it is whole, not older than the last one taken, and
-// followed by the end, a whole record not older than itself or a record the
-// end cuts. Where that does not hold, the walk goes on at the first later
+// A record is taken when it is whole, not younger than dwLimit, and followed
+// by the end, a whole record or a record the end cuts, whatever their stamps:
+// whole records framed one after another are the recording's even when a
+// stamp goes back. Where that does not hold, the walk goes on at the first later
 // place from which whole records in time order follow on (RecordsFollowOn).
 // A record at hand in time order with the place found is taken: whole when
 // the place lies after it, else up to the place (its length lied); any other
@@ -148,8 +149,8 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
         const uint32_t dwStamp = dwSize ? LeRead32(p + dwPos + 4) : 0;
         const bool bInOrder = dwSize && dwStamp >= dwLastStamp && dwStamp <= dwLimit;
         const uint32_t dwNext = dwPos + dwSize;
-        if (bInOrder && (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, dwStamp) ||
-                         (WholeRecordAt(p, dwNext, dwLen) && LeRead32(p + dwNext + 4) >= dwStamp))) {
+        if (dwSize && dwStamp <= dwLimit &&
+            (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, 0) || WholeRecordAt(p, dwNext, dwLen))) {
             take(dwSize, false);
             continue;
         }

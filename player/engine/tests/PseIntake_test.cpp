@@ -345,6 +345,10 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
     } const kCases[] = {
         {"whole records", 4, join({rec(1000, 8), rec(2000, 20), rec(3000, 8)}), {{1000, 8}, {2000, 20}, {3000, 8}},
          "", "", {}},
+        // Whole records framed one after another are all taken, in their
+        // order, even where a stamp goes back.
+        {"whole records, a stamp going back", 4, join({rec(3000, 8), rec(2000, 20), rec(2500, 8)}),
+         {{3000, 8}, {2000, 20}, {2500, 8}}, "", "", {}},
         // A sharing record's bytes behind its PDU are not looked at: read to
         // where the next records begin, it may hold what is lost.
         {"a length that lies", 4, join({rec(1000, 8), lying, rec(3000, 40), rec(4000, 8)}),
