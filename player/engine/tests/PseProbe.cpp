@@ -127,6 +127,9 @@ int main(int argc, char** argv)
     ProbeFrameworkSink pfw;
     IRVNPlayPSECtl* ctl = nullptr;
     IRVNCCPSECtl* cc = nullptr;
+    // A handle that is not the engine's binds nothing and hands out nothing.
+    const uint32_t foreign = setInterface(&pfw, &pfw, &ctl, &cc);
+    printf("bind foreign %u%s\n", foreign, ctl || cc ? ", handed out" : "");
     printf("bind without outs %u\n", setInterface(handle, &pfw, &ctl, nullptr));
     printf("bind %u\n", setInterface(handle, &pfw, &ctl, &cc));
     if (!ctl || !cc)
@@ -152,5 +155,12 @@ int main(int argc, char** argv)
     printf("still %s\n", newInstance(0, 0) == handle ? "same" : "other");
     deleteInstance(handle);
     printf("deleted\n");
+    // The deleted handle binds nothing; a new instance works.
+    ctl = nullptr;
+    cc = nullptr;
+    printf("bind deleted %u\n", setInterface(handle, &pfw, &ctl, &cc));
+    void* again = newInstance(0, 0);
+    printf("new again %s, bind %u\n", again ? "made" : "null", again ? setInterface(again, &pfw, &ctl, &cc) : 1);
+    deleteInstance(again);
     return 0;
 }

@@ -9,11 +9,14 @@ import subprocess
 import sys
 
 # The lines every run begins with, up to the open.
-HEAD = ["instance made, again same", "bind without outs 1", "bind 0", "pfw conn 3001",
+HEAD = ["instance made, again same", "bind foreign 1", "bind without outs 1", "bind 0", "pfw conn 3001",
         "feeder join 127.0.0.1 0 type 2 ticket 544b", "open 0"]
 # And ends with: another handle deletes nothing; the engine unloads the
 # provider, destroying it before its clean-up.
-TAIL = ["still same", "feeder destroy", "feeder cleanup", "deleted"]
+# A deleted handle binds nothing; a new instance binds, and unloads its own
+# provider when deleted.
+TAIL = ["still same", "feeder destroy", "feeder cleanup", "deleted", "bind deleted 1", "new again made, bind 0",
+        "feeder destroy", "feeder cleanup"]
 
 # One script action per tick; the status queue drains on ticks 0, 10, ...
 # The third item is the number of ticks a run lasts.
@@ -49,13 +52,13 @@ def main():
     # A saved recording: the init request goes as a play request, and no
     # download progress is reported since everything counts as downloaded.
     runs.append(("saved recording", ("join 0", "1", "3"),
-                 HEAD[:4] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
+                 HEAD[:5] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
                              "pfw data 4001 0", "feeder play 010100"] + TAIL))
     # All init data delivered: without the conference information the
     # parser does not have yet, the engine says so in a problem text (its
     # 120 bytes as class 100, code 5009) and reports 4006 as 106.
     runs.append(("init data without conference information", ("join 0;data 01", "1", "12"),
-                 HEAD[:4] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
+                 HEAD[:5] + ["feeder join 127.0.0.1 1 type 2 ticket 544b", "open 0", "pfw conn 3002",
                              "pfw data 4001 0", "feeder play 010100", "pfw init 100 5009 120",
                              "pfw error 106"] + TAIL))
     failures = 0
