@@ -547,6 +547,40 @@ TEST_F(PsePlayFixture, TimesBeforeThePlayedPartMeanItsStart)
     EXPECT_EQ(M(21).requests.back().start, 100000u);
 }
 
+// A module's window is taken from the play start; times before it are the
+// start itself, so a window wholly before it is empty and sets no requested
+// end that would stop the module being asked again.
+TEST(PseAppRequests, WindowsBeforeThePlayStartAreEmpty)
+{
+    struct Case {
+        const char* name;
+        uint32_t start, end;
+        std::pair<uint32_t, uint32_t> window;
+        uint32_t requestedEnd;
+    } const kCases[] = {
+        {"wholly before", 20000, 80000, {0, 0}, 0},
+        {"ending at the start", 20000, 100000, {0, 0}, 0},
+        {"across the start", 90000, 101200, {0, 1200}, 1200},
+        {"after it", 100500, 102000, {500, 2000}, 2000},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseEngineHarness h;
+        h.StartInited({1, 6, 20, 21}, 1);
+        ASSERT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_INITED);
+        h.ctrl.HandlePlayCmd(2001, 100000);
+        ASSERT_FALSE(h.modules[21]->requests.empty());
+        tagPSESESSIONINFO* pInfo = h.ctrl.GetSessionInfo(21);
+        ASSERT_NE(pInfo, nullptr);
+        pInfo->dwRequestedEnd = 0;
+        const uint8_t req[] = {1, 0, 12, 0, 0, 0, 21, 0, 0, 0, 0, 0, 0, 0};
+        EXPECT_EQ(h.ctrl.OnDataRequest(h.modules[21]->requests[0].id, 21, c.start, c.end, 1100, sizeof req, req), 0);
+        ASSERT_FALSE(h.parser->playedWindows.empty());
+        EXPECT_EQ(h.parser->playedWindows.back(), c.window);
+        EXPECT_EQ(pInfo->dwRequestedEnd, c.requestedEnd);
+    }
+}
+
 TEST_F(PsePlayFixture, PastThePlayLengthNothingMoreIsAsked)
 {
     h.ctrl.HandlePlayCmd(2001, 159900);

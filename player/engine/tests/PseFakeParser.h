@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/engine/rvn_pse_buffer.h"
@@ -19,6 +20,8 @@ struct PseFakeParser : IPSEDataParser {
     int allInit = 0, saResult = 0, userResult = 0, allTele = 1, hasTele = 0;
     // Requests the play and download packers were given.
     std::vector<uint32_t> played, downloaded, cancelled;
+    // The windows of the play requests, from the play start.
+    std::vector<std::pair<uint32_t, uint32_t>> playedWindows;
     uint32_t initRequests = 0;
     // Files per download request; each registers a download.
     CRVNPSEReqMgr* reqMgr = nullptr;
@@ -66,6 +69,7 @@ struct PseFakeParser : IPSEDataParser {
     int PackRawDataPlayRequest(PSE_REQUEST_INFO* p) override
     {
         played.push_back(p->dwRequestId);
+        playedWindows.push_back({p->dwStart, p->dwEnd});
         return 0;
     }
     int PackRawDataDownloadRequest(PSE_REQUEST_INFO* p) override
