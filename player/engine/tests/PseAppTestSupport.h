@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,7 +54,14 @@ struct PseFrameworkSink : IRVNPlayPSESink {
     {
         events.push_back("proxy " + std::to_string(f) + " " + (m ? m : ""));
     }
-    void SetPSEErrorCode(uint32_t c) override { events.push_back("error " + std::to_string(c)); }
+    // Run at each error code, after it is recorded.
+    std::function<void(uint32_t)> onError;
+    void SetPSEErrorCode(uint32_t c) override
+    {
+        events.push_back("error " + std::to_string(c));
+        if (onError)
+            onError(c);
+    }
     // The events that begin with the prefix.
     std::vector<std::string> With(const std::string& prefix) const
     {

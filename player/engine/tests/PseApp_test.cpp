@@ -58,6 +58,21 @@ TEST(PseProviderCodes, EachCodeReportsAndClosesAsMapped)
     }
 }
 
+// The framework may raise a further code from the one it is told of: it
+// queues and is told on a later tick (under the queue's lock it would
+// deadlock the tick).
+TEST(PseProviderCodes, ACodeRaisedWhileOneIsToldComesNext)
+{
+    PseEngineHarness h;
+    h.pfw.onError = [&](uint32_t c) {
+        if (c == 21)
+            h.app->SetProviderStatus(3002);
+    };
+    h.app->SetProviderStatus(3051);
+    h.Tick(22);
+    EXPECT_EQ(h.pfw.With("error"), (Strings{"error 21", "error 5"}));
+}
+
 TEST(PseProviderCodes, RefusedJoinClosesOnTheFirstTick)
 {
     PseEngineHarness h;
