@@ -332,6 +332,9 @@ int CPSESendASPPDU::SerializeTo(TRVDataStream& ds)
 
 int CPSESendASPPDU::SerializeFrom(TRVDataStream& ds)
 {
+    // Lengths that run past the bytes refuse the record before its data is
+    // read: neither block of an earlier read may stay behind.
+    FreeData();
     delete[] m_lpOptData;
     m_lpOptData = nullptr;
     m_dwOptDataLen = 0;

@@ -103,14 +103,14 @@ protected:
     int HasData() const { return m_lpData && m_dwDataLen ? 1 : 0; }
     // Writes the data block; 0 when there is none.
     int WriteData(TRVDataStream& ds);
+    // Lets go of the data block.
+    void FreeData();
 
     uint32_t m_dwSessionId = 0;
     uint32_t m_dwDataLen = 0;
     const uint8_t* m_lpData = nullptr;
 
 private:
-    void FreeData();
-
     // False for lent bytes.
     bool m_bOwnData = true;
 };

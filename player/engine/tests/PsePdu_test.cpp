@@ -161,6 +161,49 @@ TEST(PsePdu, RecordsWithoutTheirDataDoNotWriteButALostCache)
     EXPECT_EQ(r, 1);
 }
 
+// An ASP record whose data or option length claims more than its bytes
+// does not read, and holds neither block afterwards.
+TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
+{
+    const uint8_t data[4] = {1, 2, 3, 4}, opt[3] = {7, 8, 9};
+    CPSESendASPPDU good;
+    good.SetRawInfo(3, 10, 1);
+    good.SetDataInfo(data, 4);
+    good.SetOptData(opt, 3);
+    const std::vector<uint8_t> bytes = WritePdu(good);
+    ASSERT_EQ(bytes.size(), 31u);
+    struct Case {
+        const char* name;
+        size_t at;  // the length field set to 100
+        size_t keep;  // bytes kept
+        int want;
+    } const kCases[] = {
+        {"whole", 0, 31, 1},
+        {"option length past the bytes", 20, 31, 0},
+        {"data length past the bytes", 16, 31, 0},
+        {"option bytes cut short", 0, 30, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> in(bytes.begin(), bytes.begin() + c.keep);
+        if (c.at)
+            in[c.at] = 100;
+        CPSESendASPPDU reader;
+        ASSERT_EQ(ReadPdu(reader, bytes), 1);  // blocks held from a first read
+        EXPECT_EQ(ReadPdu(reader, in), c.want);
+        if (c.want) {
+            ASSERT_EQ(reader.GetOptDataLen(), 3u);
+            EXPECT_EQ(reader.GetOptData()[2], 9);
+            ASSERT_EQ(reader.GetDataLen(), 4u);
+            EXPECT_EQ(reader.GetData()[3], 4);
+        } else {
+            EXPECT_EQ(reader.GetOptDataLen(), 0u);
+            EXPECT_EQ(reader.GetOptData(), nullptr);
+            EXPECT_EQ(reader.GetDataLen(), 0u);
+        }
+    }
+}
+
 TEST(PsePdu, ReReadingReplacesTheData)
 {
     const uint8_t a[4] = {1, 2, 3, 4}, b[2] = {7, 8};
