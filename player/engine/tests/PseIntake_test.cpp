@@ -788,6 +788,45 @@ TEST(PseSink, RosterHostsAndSessions)
     EXPECT_EQ(e.parser->GetSessActMgr(), nullptr);
 }
 
+// A roster change counts more nodes than the reader's array holds: only the
+// records in the array are copied (the array is exactly as long as it says,
+// so a read past it is caught), the rest stay empty; a null entry ends the
+// copy; a name that fills its field comes out cut to 255 characters.
+TEST(PseSink, ARosterCopiesOnlyTheRecordsItsArrayHolds)
+{
+    struct Case {
+        const char* name;
+        uint16_t carried, inArray;
+        bool secondNull;
+        std::vector<uint32_t> named;  // node ids with a name in the roster
+    } const kCases[] = {
+        {"five counted, two in the array", 5, 2, false, {1, 2}},
+        {"two counted, two in the array", 2, 2, false, {1, 2}},
+        {"one counted, two in the array", 1, 2, false, {1}},
+        {"a null entry ends the copy", 5, 2, true, {1}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        std::unique_ptr<GCC_Node_Record[]> nodes(new GCC_Node_Record[2]);
+        nodes[0].node_id = 1;
+        strcpy(nodes[0].node_name, "Ann");
+        nodes[1].node_id = 2;
+        memset(nodes[1].node_name, 'b', sizeof nodes[1].node_name);  // no terminator
+        std::unique_ptr<GCC_Node_Record*[]> list(new GCC_Node_Record*[c.inArray]);
+        list[0] = &nodes[0];
+        list[1] = c.secondNull ? nullptr : &nodes[1];
+        e.arm.during = [&](IRVNARMSink* s) { s->on_conference_roster_changed(c.carried, c.inArray, 0, 0, list.get()); };
+        ASSERT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 20000)}})), 0);
+        ASSERT_EQ(e.parser->GetRosterCount(), 1u);
+        for (uint32_t id : {1u, 2u}) {
+            const bool named = std::find(c.named.begin(), c.named.end(), id) != c.named.end();
+            const std::string got = e.parser->GetHostNameByID(id).c_str();
+            EXPECT_EQ(got, !named ? "" : id == 1 ? "Ann" : std::string(255, 'b')) << "node " << id;
+        }
+    }
+}
+
 TEST(PseSink, NoteTakeParameterPacksOnce)
 {
     PseLogCapture log;
