@@ -513,17 +513,25 @@ int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
     if (!lpData || !dwLen || !pOption)
         return -1;
     RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %u", dwLen);
+    const int bWasLoaded = pOption->IsLoaded();
     if (pOption->Initialize() != 1)
         return -1;
+    // A record that does not frame brings no options: loaded with nothing
+    // listed as shown, the manager would hide every panel.
+    auto refuse = [&] {
+        if (!bWasLoaded)
+            pOption->UnInitialize();
+        return -1;
+    };
     const uint32_t L = dwLen >= 4 ? LeRead32(lpData) : 0;
     if (dwLen >= 4 && L == 0) {
         RVNPseLog(3, "Error! HanldeOptionData : the Actual length = 0");
-        return -1;
+        return refuse();
     }
     if (dwLen < kRecordHead || uint64_t(L) + kRecordHead > dwLen) {
         RVNPseLog(3, "Error! HanldeOptionData : the Actual length is bigger than total, Actual len = %u,total len = %u",
                   L, dwLen);
-        return -1;
+        return refuse();
     }
     return pOption->HandleOptionData(lpData + kRecordHead, int32_t(L));
 }

@@ -186,6 +186,37 @@ TEST_F(SessActTest, GoldenBlobs)
 }
 
 // The renderer's play range S = 1000, E = 61000.
+// An option item whose record does not frame brings no options: every
+// panel stays shown, and options an earlier item brought stay as they were.
+TEST(PseOptionRecords, RecordsThatDoNotFrameHideNothing)
+{
+    Le options;  // chat hidden, Q&A and notes shown
+    for (uint32_t v : {11u, 68u, 21u, 36u, 1001u, 4u, 0u, 1002u, 4u, 1u, 1005u, 4u, 1u, 22u, 12u, 1021u, 4u, 1u})
+        options.u32(v);
+    const std::vector<uint8_t> good = PseRecord(options.b, 0);
+    std::vector<uint8_t> zero = good, past = good;
+    zero[0] = zero[1] = zero[2] = zero[3] = 0;
+    past[0] = uint8_t(good.size());  // runs 10 bytes past the item
+    const std::vector<uint8_t> shortHead(good.begin(), good.begin() + 7);
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* record;
+    } const kCases[] = {{"length 0", &zero}, {"length past the item", &past}, {"shorter than a head", &shortHead}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        const CPSEOptionMgr& mgr = *e.app->GetOptionMgr();
+        EXPECT_EQ(e.parser->HanldeOptionData(c.record->data(), uint32_t(c.record->size())), -1);
+        for (uint32_t id : {1u, 3u, 8u, 10u, 16u, 21u})
+            EXPECT_EQ(mgr.IsSessionNeedShow(id), 1) << "session " << id;
+        // After options that came whole, they stay.
+        ASSERT_EQ(e.parser->HanldeOptionData(good.data(), uint32_t(good.size())), 0);
+        EXPECT_EQ(e.parser->HanldeOptionData(c.record->data(), uint32_t(c.record->size())), -1);
+        EXPECT_EQ(mgr.IsSessionNeedShow(1), 0);
+        EXPECT_EQ(mgr.IsSessionNeedShow(3), 1);
+    }
+}
+
 struct TocRender : ::testing::Test {
     CRVNEventRender r;
     TRVString empty;
