@@ -8,12 +8,14 @@
 
 namespace {
 
-struct ParserFixture : ::testing::Test {
+// An engine with its own parser over the fake provider, which logs what it
+// is asked.
+struct ParserHost {
     CRVNPSECtrl ctrl;
     PseFrameworkSink pfw;
     PseModuleSink doc, chat;
     CRVNPSEApp* app = nullptr;
-    ParserFixture()
+    ParserHost()
     {
         PseFakeFeeder::Get().Reset(0, 777);
         ctrl.Initialize(0);
@@ -57,6 +59,8 @@ struct ParserFixture : ::testing::Test {
     }
 };
 
+struct ParserFixture : ::testing::Test, ParserHost {};
+
 // Ranges as written: session byte 99 (document sharing), file, offset, length.
 const char kRange1[] = "630201000000000000640000006302010000640000000000000063030200000700000009000000";
 
@@ -88,6 +92,34 @@ TEST_F(ParserFixture, DownloadRequestIsOnePerRangeWithItsOwnId)
     EXPECT_EQ(app->GetSessionDownloadedTime(6), 0u);
     app->GetPSESCCMgr()->OnRVNDownloadNotify(3);
     EXPECT_EQ(app->GetSessionDownloadedTime(6), 1000u);
+}
+
+// A module request that does not read, or names no file, sends the
+// provider nothing, to play or to download: a request with no ranges would
+// ask it for nothing it can answer.
+TEST(ParserRequests, ModuleRequestsThatDoNotReadSendNothing)
+{
+    const std::vector<uint8_t> good = ParserHost::ThreeRanges();
+    std::vector<uint8_t> cut(good.begin(), good.end() - 1), half(good.begin(), good.begin() + good.size() / 2);
+    std::vector<uint8_t> moreFiles = good, noFiles(good.begin(), good.begin() + 14);
+    moreFiles[10] = 5;  // five files counted, three written
+    noFiles[10] = 0;
+    struct Case {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+    } const kCases[] = {{"cut by a byte", &cut}, {"cut in half", &half}, {"more files than written", &moreFiles},
+                        {"no file", &noFiles}};
+    for (int bLocal : {1, 0}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (bLocal ? ", playing" : ", downloading"));
+            ParserHost f;
+            f.Open(bLocal);
+            CRVNPSEReqMgr* req = f.app->GetPSEReqMgr();
+            ASSERT_EQ(req->AddNewRequestInfo(5, 6, 0, 1000), 5u);
+            req->RequestRawData(5, 6, 0, 1000, 1100, uint32_t(c.bytes->size()), c.bytes->data());
+            EXPECT_TRUE(f.Requests().empty()) << f.Requests().front();
+        }
+    }
 }
 
 TEST_F(ParserFixture, CancelListsPlayAndDownloadAndKeepsTheDownload)
