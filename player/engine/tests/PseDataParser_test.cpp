@@ -122,6 +122,31 @@ TEST(ParserRequests, ModuleRequestsThatDoNotReadSendNothing)
     }
 }
 
+// The cancel counts the entries it writes: one without its information is
+// neither written nor counted, so the count and the four bytes an entry
+// agree.
+TEST_F(ParserFixture, CancelCountsOnlyTheEntriesItWrites)
+{
+    Open(0);
+    PSERequestMap requests;
+    requests[1] = new PSE_REQUEST_INFO;
+    requests[1]->dwRequestId = 1;
+    requests[1]->bySessionId = 1;
+    requests[1]->dwPlayFlag = 1;
+    requests[2] = nullptr;
+    requests[3] = new PSE_REQUEST_INFO;
+    requests[3]->dwRequestId = 3;
+    requests[3]->bySessionId = 20;
+    auto* parser = static_cast<CRVNDATAParser*>(app->GetDataParser());
+    EXPECT_EQ(parser->PackCancelRequest(requests, 9), 0u);
+    // Kind 6, id 9, two entries of four bytes: 7 + 8 bytes.
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"play 06090002000000" "01000101" "03000114"}));
+    // The play request went with the cancel; the download and the empty entry stay.
+    EXPECT_EQ(requests.count(1), 0u);
+    ASSERT_EQ(requests.size(), 2u);
+    delete requests[3];
+}
+
 TEST_F(ParserFixture, CancelListsPlayAndDownloadAndKeepsTheDownload)
 {
     Open(0);
