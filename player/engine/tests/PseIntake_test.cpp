@@ -827,6 +827,19 @@ TEST(PseSink, ARosterCopiesOnlyTheRecordsItsArrayHolds)
     }
 }
 
+// A save without a name logs an empty one and hands the provider the null
+// it was given; without a provider nothing is saved.
+TEST(PseSave, ASaveWithoutANameLogsAnEmptyOne)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    EXPECT_EQ(e.app->GetPSESCCMgr()->SaveFile(nullptr), 7u);  // the fake provider's answer
+    EXPECT_TRUE(log.Has("PSE ==> Provider, call SaveFile(), filename = \n")) << log.Text();
+    EXPECT_NE(PseFakeFeeder::Get().Log().find("save \n"), std::string::npos);
+    CRVNPSESCCMgr alone(nullptr);
+    EXPECT_EQ(alone.SaveFile(nullptr), 1u);
+}
+
 TEST(PseSink, NoteTakeParameterPacksOnce)
 {
     PseLogCapture log;
