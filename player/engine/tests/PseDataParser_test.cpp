@@ -147,6 +147,22 @@ TEST_F(ParserFixture, CancelCountsOnlyTheEntriesItWrites)
     delete requests[3];
 }
 
+// The provider's clean-up destroys the conference reader and empties the
+// parser's slot for it: conference data that comes later finds no reader
+// instead of a destroyed one.
+TEST_F(ParserFixture, CleanUpLeavesNoConferenceReaderBehind)
+{
+    Open(1);
+    auto* parser = static_cast<CRVNDATAParser*>(app->GetDataParser());
+    IRVNARM** slot = parser->GetARMReaderPointer();
+    ASSERT_NE(*slot, nullptr);
+    app->GetPSESCCMgr()->CleanUp();
+    EXPECT_EQ(*slot, nullptr);
+    // One record: length 4, stamp 1000, word 0, four bytes.
+    const uint8_t record[] = {4, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 1, 2, 3, 4};
+    EXPECT_EQ(parser->HandleConfeData(record, sizeof record), -1);
+}
+
 TEST_F(ParserFixture, CancelListsPlayAndDownloadAndKeepsTheDownload)
 {
     Open(0);
