@@ -840,6 +840,39 @@ TEST(PseSave, ASaveWithoutANameLogsAnEmptyOne)
     EXPECT_EQ(alone.SaveFile(nullptr), 1u);
 }
 
+// Session data without its key names no session: nothing is packed, for
+// plain or for ASP data, while the same data with a key is.
+TEST(PseSink, SessionDataWithoutAKeyPacksNothing)
+{
+    std::vector<uint8_t> p = Payload(6), opt = Payload(3);
+    GCC_Session_Key key;
+    key.application_protocol_type = 1;
+    struct Case {
+        const char* name;
+        GCC_Session_Key* key;
+        bool asp;
+        int empty;
+    } const kCases[] = {
+        {"plain without a key", nullptr, false, 1},
+        {"ASP without a key", nullptr, true, 1},
+        {"plain with a key", &key, false, 0},
+        {"ASP with a key", &key, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PseIntakeEngine e;
+        e.arm.during = [&](IRVNARMSink* s) {
+            if (c.asp)
+                s->on_session_data_ex_indication(c.key, 0, 0, 0, 0, p.data(), 6, opt.data(), 3);
+            else
+                s->on_session_data_indication(c.key, 0, 0, 0, 0, p.data(), 6);
+        };
+        EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{1, 0, 0, PseRecord(Payload(4), 5)}})), 0);
+        EXPECT_EQ(e.parser->IsEmptySession(1), c.empty);
+        EXPECT_EQ(e.parser->IsEmptySession(0), 1);
+    }
+}
+
 TEST(PseSink, NoteTakeParameterPacksOnce)
 {
     PseLogCapture log;
