@@ -368,7 +368,7 @@ void CRVNArmDataParser::on_cache_upload(uint32_t cache_handle, uint32_t group_id
     // An upload without data delivers no block: a lost cache is told by the
     // reader's result for its record.
     if (!data || !length) {
-        RVNPseLog(3, "! error : lost data (on_cache_upload), cache handle = %u", cache_handle);
+        RVNPseLog(3, "! error : lost data (on_cache_upload)");
         return;
     }
     m_bCacheUploaded = true;

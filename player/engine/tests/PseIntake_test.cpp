@@ -619,6 +619,17 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
     }
 }
 
+// An upload without data is logged as lost data, in those words alone.
+TEST(PseDelivery, ALostCacheUploadIsLogged)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    e.Register({6});
+    e.arm.during = [](IRVNARMSink* s) { s->on_cache_upload(0x66, 9, nullptr, 0); };
+    EXPECT_EQ(e.Parse(PseDelivery(3, 1, {{99, 0, 0, PseRecord(Payload(4), 1000)}})), 0);
+    EXPECT_TRUE(log.Has("[rvn_pse]   ! error : lost data (on_cache_upload)\n")) << log.Text();
+}
+
 // A resource with a parameter of the given bytes.
 struct PseResource {
     GCC_Resource r;
