@@ -611,7 +611,7 @@ int CRVNDATAParser::LoadCCByPFW()
     if (PackConfInfoToPFW()) {
         // Without a session that has data the framework loads no module and
         // the engine would wait for them for good.
-        if (m_pSessActMgr && !m_pSessActMgr->PrepareSAInfo())
+        if (m_pSessActMgr && (!m_pSessActMgr->PrepareSAInfo() || m_pSessActMgr->Final().empty()))
             m_pApp->ReportProblem("Nothing of this recording can be played: its conference data names no session "
                                   "that has recorded data (the conference data may be damaged).",
                                   true);

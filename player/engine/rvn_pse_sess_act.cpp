@@ -214,14 +214,13 @@ bool CPSESessActMgr::PrepareSAInfo()
     }
     for (uint32_t dwType : kept)
         CheckSADataInfoMap(dwType);
-    const bool bAny = !m_mapSAInfo.empty();
-    if (!bAny)
+    if (m_mapSAInfo.empty())
         RVNPseLog(3, "Error! No SA info!");
     if (!PackSAdataToPFW())
         RVNPseLog(3, "Error! Pack SA info error!");
     if (!PackTOCdataToPFW())
         RVNPseLog(3, "Error! Pack TOC info error!");
-    return bAny;
+    return true;
 }
 
 bool CPSESessActMgr::PackSAdataToPFW()

@@ -34,8 +34,9 @@ public:
     // A recorded data item of the session lies at the time.
     void CalSessionbeginTime(uint32_t dwType, uint32_t dwTime) override;
     void CheckSADataInfoMap(uint32_t dwType);
-    // Sends the session activity and the table of contents; false when no
-    // session has data (nothing could be played).
+    // Sends the session activity and the table of contents; false without
+    // the managers it needs. No session left in Final() means nothing can be
+    // played.
     bool PrepareSAInfo();
     bool PackSAdataToPFW();
     bool PackTOCdataToPFW();

@@ -129,7 +129,15 @@ TEST(SessActDocuments, DocumentsWithoutTheirOwnIndexAreLeftOut)
     CPSESessActMgr* sa = e.parser->GetSessActMgr();
     sa->AddTmpSADataInfo(6, 2500, 1);
     EXPECT_EQ(e.Parse(PseDelivery(2, 1, {{99, 99, 1, PseIndexRecord(3000, {})}})), 0);
-    EXPECT_FALSE(sa->PrepareSAInfo());
+    EXPECT_TRUE(sa->PrepareSAInfo());
+    EXPECT_TRUE(sa->Final().empty());
+    // With all the init data the framework hears why, and the recording closes.
+    e.parser->GetArmSink().on_conference_created(1234, "Weekly.1234", "123456789", "", 0, 7, 55, "someone");
+    EXPECT_EQ(e.Parse({1}), 0);
+    const auto& told = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(std::string(told[0].begin(), told[0].end()).rfind("Nothing of this recording can be played", 0), 0u);
+    EXPECT_EQ(e.app->GetWorkStatus(), RVN_PSE_STATUS_CLOSING);
 }
 
 TEST_F(SessActTest, GoldenBlobs)
