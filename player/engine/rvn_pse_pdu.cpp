@@ -514,7 +514,12 @@ void CPSEDataBlock::CopyData(const void* pData, uint32_t dwLength)
     m_pData = nullptr;
     if (!pData)
         return;
-    m_pData = new uint8_t[size_t(dwLength) + 1];
+    m_pData = new (std::nothrow) uint8_t[size_t(dwLength) + 1];
+    if (!m_pData) {
+        // No bytes held: the block is empty, as its length says.
+        m_dwLength = 0;
+        return;
+    }
     if (dwLength)
         std::memcpy(m_pData, pData, dwLength);
     m_pData[dwLength] = 0;

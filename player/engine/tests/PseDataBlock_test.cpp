@@ -2,9 +2,37 @@
 // and the clone that keeps the target's session.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "player/engine/rvn_pse_pdu.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
+
+// A copy that cannot be had leaves an empty block, without throwing: the
+// engine's callers refuse a block without bytes.
+TEST(PseDataBlock, ACopyThatCannotBeHadLeavesAnEmptyBlock)
+{
+    const uint8_t src[4] = {1, 2, 3, 4};
+    std::unique_ptr<CPSEDataBlock> block;
+    const CmFailingRun made = CmCallWithAllocationsFailingAfter(1, [&] {
+        block.reset(new CPSEDataBlock(6, 1234, RVN_PSE_SEND_CC_RAW_DATA, 1, 4, src));
+    });
+    EXPECT_TRUE(made.bFailed);
+    EXPECT_FALSE(made.bThrown);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->m_pData, nullptr);
+    EXPECT_EQ(block->m_dwLength, 0u);
+    // A clone into a block whose copy fails lets go of its old bytes too.
+    CPSEDataBlock target(3, 1, RVN_PSE_SEND_CC_RAW_DATA, 0, 4, src);
+    CPSEDataBlock other(6, 99, RVN_PSE_SEND_CC_RAW_DATA, 0, 4, src);
+    const CmFailingRun cloned = CmCallWithAllocationsFailingAfter(0, [&] { target.Clone(other); });
+    EXPECT_TRUE(cloned.bFailed);
+    EXPECT_FALSE(cloned.bThrown);
+    EXPECT_EQ(target.m_pData, nullptr);
+    EXPECT_EQ(target.m_dwLength, 0u);
+    EXPECT_EQ(target.m_dwSessionId, 3u);
+}
 
 TEST(PseDataBlock, CopiesWithATrailingZeroAndClonesKeepTheirSession)
 {
