@@ -18,10 +18,11 @@ constexpr DWORD kCipherMemory = 1536;
 
 }  // namespace
 
+// Made when the library loads, gone when it unloads.
+CNewMultMediaEncrypt CMmClientReader::s_MmEncryHandle;
+
 CNewMultMediaEncrypt& CMmClientReader::Cipher()
 {
-    // Made when the library loads, gone when it unloads.
-    static CNewMultMediaEncrypt s_MmEncryHandle;
     return s_MmEncryHandle;
 }
 

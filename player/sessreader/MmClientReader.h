@@ -30,4 +30,7 @@ private:
     int32_t HandleCombined(uint32_t dwSession, Pdu& pdu, BYTE cCount, bool bEnciphered);
 
     IMmSessionReaderSink* m_pSink = nullptr;
+
+    // The library's one cipher, shared by every reader.
+    static CNewMultMediaEncrypt s_MmEncryHandle;
 };
