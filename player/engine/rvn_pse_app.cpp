@@ -222,9 +222,6 @@ void CRVNPSEApp::SyncSessionsToClock()
 int CRVNPSEApp::Initialize()
 {
     m_timer.initialize(this);
-    m_pEventRender.reset(new (std::nothrow) CRVNEventRender());
-    if (!m_pEventRender || !m_pEventRender->Initialize())
-        return 0;
     m_pSCCMgr.reset(new (std::nothrow) CRVNPSESCCMgr(this));
     if (!m_pSCCMgr)
         return 0;
@@ -244,6 +241,9 @@ int CRVNPSEApp::Initialize()
     m_pReqMgr->Initialize(m_pParser.get());
     m_pOptionMgr.reset(new (std::nothrow) CPSEOptionMgr(this));
     if (!m_pOptionMgr)
+        return 0;
+    m_pEventRender.reset(new (std::nothrow) CRVNEventRender());
+    if (!m_pEventRender || !m_pEventRender->Initialize())
         return 0;
     SetWorkStatus(RVN_PSE_STATUS_IDLE);
     return 1;
