@@ -968,7 +968,12 @@ void CRVNPSEApp::ResetEngineValues()
     m_nPrevWorkStatus = RVN_PSE_STATUS_RESET;
     if (m_pOptionMgr)
         m_pOptionMgr->UnInitialize();
-    if (m_pEventRender)
+    // A new renderer for the next recording; where none can be had the old
+    // one is emptied and stays, since the tick draws through it.
+    std::unique_ptr<CRVNEventRender> pRender(new (std::nothrow) CRVNEventRender());
+    if (pRender && pRender->Initialize())
+        m_pEventRender = std::move(pRender);
+    else if (m_pEventRender)
         m_pEventRender->Reset();
     m_pPauseMgr.reset();
     m_bInitSent = 0;

@@ -610,7 +610,12 @@ TEST_F(PsePlayFixture, ClearDropsTheRecordingButKeepsTheModules)
 {
     h.ctrl.HandlePlayCmd(2001, 100000);
     h.Put(21, 150000);
+    const CRVNEventRender* render = h.app->GetEventRender();
     EXPECT_EQ(h.ctrl.CancelInitData(0), 0u);
+    // The next recording gets a renderer of its own.
+    ASSERT_NE(h.app->GetEventRender(), nullptr);
+    EXPECT_NE(h.app->GetEventRender(), render);
+    EXPECT_TRUE(h.app->GetEventRender()->OrgEvents().empty());
     EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_RESET);
     EXPECT_NE(PseFakeFeeder::Get().Log().find("leave 0"), std::string::npos);
     EXPECT_EQ(h.ctrl.GetSessions().size(), 4u);
