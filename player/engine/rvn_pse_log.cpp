@@ -48,9 +48,13 @@ void rvntrace::Init()
     int nLevel = 0;
     if (fscanf(pSwitch, "%d", &nLevel) != 1 || nLevel < 0)
         nLevel = 0;
-    fclose(pSwitch);
     m_nLevel = nLevel;
+    OpenLogFile();
+    fclose(pSwitch);
+}
 
+void rvntrace::OpenLogFile()
+{
     struct tm t;
     if (!LocalNow(t))
         return;

@@ -34,6 +34,9 @@ public:
 
 private:
     void Close();
+    // Opens the log file named after the local time, while the switch file
+    // is still open.
+    void OpenLogFile();
 
     std::mutex m_lock;
     FILE* m_pStream = nullptr;
