@@ -176,11 +176,19 @@ void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
             return;
         dwSessionId = pInfo->bySessionId;
         dwEnd = pInfo->dwEnd;
-        delete pInfo;
-        m_requests.erase(it);
     }
+    // The session's downloaded time goes up before its request goes: the
+    // application calls out, so not under the lock.
     if (m_pApp)
         m_pApp->SetSessionDownloadedTime(dwSessionId, dwEnd);
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_reqLock);
+        auto it = m_requests.find(dwRequestId);
+        if (it != m_requests.end()) {
+            delete it->second;
+            m_requests.erase(it);
+        }
+    }
     RVNPseLog(1, "download notify, remove the request,req id = %u", dwRequestId);
 }
 
