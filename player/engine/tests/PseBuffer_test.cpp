@@ -2,7 +2,9 @@
 // which control command, in each work status.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "player/engine/tests/PseFakeParser.h"
@@ -120,6 +122,33 @@ TEST_F(BufferFixture, CameraBlocksGoOutTogetherAndTheClockIsToldWhenEachComesDue
     mgr.CheckBufferData(1400);
     EXPECT_TRUE(host.sent.empty());
     EXPECT_FALSE(mgr.EarliestStamp(earliest));
+}
+
+// The provider's thread opens buffers for new sessions while the tick walks
+// them: each block reaches its module once (the map is locked; the thread
+// sanitizer run tells a walk of it unlocked).
+TEST_F(BufferFixture, SessionsOpenedWhileTheTickWalksAreEachSentOnce)
+{
+    host.status = 4;
+    for (uint32_t s = 100; s < 150; ++s)
+        host.loaded.insert(s);
+    std::atomic<bool> done{false};
+    std::thread provider([&] {
+        for (uint32_t s = 100; s < 150; ++s)
+            Put(s, 1000 + s);
+        done = true;
+    });
+    for (int walks = 0; !done && walks < 100000; ++walks)
+        mgr.CheckBufferData(5000);
+    provider.join();
+    mgr.CheckBufferData(5000);
+    std::multiset<uint32_t> sessions;
+    for (const auto& sent : host.sent)
+        if (sent.session >= 100 && sent.cmd != 2002)
+            sessions.insert(sent.session);
+    EXPECT_EQ(sessions.size(), 50u);
+    for (uint32_t s = 100; s < 150; ++s)
+        EXPECT_EQ(sessions.count(s), 1u) << "session " << s;
 }
 
 TEST_F(BufferFixture, EqualStampsKeepTheirOrder)
