@@ -2,7 +2,10 @@
 // counted per file, and the session's downloaded time they advance.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "player/engine/tests/PseFakeParser.h"
 
@@ -101,6 +104,53 @@ TEST_F(ReqFixture, ThreeFileDownloadCompletesOnTheThirdNotice)
     EXPECT_EQ(host.downloaded[21], 40000u);
     EXPECT_EQ(mgr.HasRequest(1), 0);
     EXPECT_EQ(mgr.IsDownloadNotify(), 1);
+}
+
+// The provider's thread ends downloads while the host's thread answers the
+// requests they belong to: every request ends once, none is used after it
+// is freed (the address and thread sanitizer runs tell).
+TEST(ReqRace, DownloadsEndedWhileTheirRequestsAreAnswered)
+{
+    struct LockedHost : IPSEReqHost {
+        std::mutex lock;
+        std::map<uint32_t, uint32_t> downloaded;
+        int IsLocal() override { return 0; }
+        int IsDownloadComplete() override { return 0; }
+        uint32_t GetSessionDownloadedTime(uint32_t s) override
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            return downloaded[s];
+        }
+        void SetSessionDownloadedTime(uint32_t s, uint32_t t) override
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            if (t > downloaded[s])
+                downloaded[s] = t;
+        }
+    } host;
+    CRVNPSEReqMgr mgr{&host};
+    PseFakeParser parser;  // one file a request; what it records is the host thread's
+    parser.reqMgr = &mgr;
+    mgr.Initialize(&parser);
+    const uint8_t request[4] = {1, 2, 3, 4};
+    constexpr uint32_t kRounds = 1000;
+    std::atomic<bool> done{false};
+    std::thread provider([&] {
+        while (!done)
+            for (uint32_t id = 1; id <= kRounds; ++id)
+                mgr.OnDwonloadNotify(id);
+    });
+    for (uint32_t round = 0; round < kRounds; ++round) {
+        const uint32_t id = mgr.GetNewRequestId();
+        mgr.AddNewRequestInfo(id, 20, round * 10, round * 10 + 10);
+        mgr.RequestRawData(id, 20, round * 10, round * 10 + 10, 1100, sizeof request, request);
+    }
+    done = true;
+    provider.join();
+    for (uint32_t id = 1; id <= kRounds; ++id)
+        mgr.OnDwonloadNotify(id);
+    EXPECT_EQ(mgr.GetRequestCount(), 0u);
+    EXPECT_EQ(host.GetSessionDownloadedTime(20), kRounds * 10);
 }
 
 TEST_F(ReqFixture, EmptyAnswersCompleteAtOnce)
