@@ -82,10 +82,10 @@ void CRVNPSESCCCtrl::OnRVNDownloadNotify(uint32_t dwDownloadId)
 
 void CRVNPSESCCCtrl::OnRVNSave(uint32_t) {}
 
-void RVNPseOnHttpProxyNotifaction(int nFlag, const void* pData)
+void OnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg)
 {
     if (CRVNPSECtrl* pCtrl = RVNPseGetCtrl())
-        pCtrl->OnHttpProxyNotifaction(uint32_t(nFlag), static_cast<const char*>(pData));
+        pCtrl->OnHttpProxyNotifaction(dwFlag, szMsg);
 }
 
 int CRVNPSESCCMgr::Initialize(IPSEDataParser* pParser)
@@ -155,7 +155,10 @@ int CRVNPSESCCMgr::LoadProvider()
     m_pfnHeartBeat = Bind<RVNTpHeartBeatFn>(m_pProviderModule, "RVNTpHeartBeat");
     m_pfnSetProxyAddr = Bind<RVNSetHttpProxyServerAddressFn>(m_pProviderModule, "RVNSetHttpProxyServerAddress");
     if (auto reg = Bind<RVNRegisterHttpProxyNotifactionFn>(m_pProviderModule, "RVNRegisterHttpProxyNotifaction"))
-        reg(&RVNPseOnHttpProxyNotifaction);
+        // The provider calls back with its own argument types.
+        reg([](int nFlag, const void* pData) {
+            OnHttpProxyNotifaction(uint32_t(nFlag), static_cast<const char*>(pData));
+        });
     m_pfnSetProxyUserPass =
         Bind<RVNSetHttpProxyUsernameAndPasswordFn>(m_pProviderModule, "RVNSetHttpProxyUsernameAndPassword");
     m_pfnSetBrowserType = Bind<RVNSetBrowserTypeFn>(m_pProviderModule, "RVNSetBrowserType");

@@ -47,8 +47,9 @@ private:
     CRVNPSESCCMgr* m_pMgr;
 };
 
-// The free function the provider calls with its HTTP proxy notices.
-void RVNPseOnHttpProxyNotifaction(int nFlag, const void* pData);
+// The free function the engine registers for the provider's HTTP proxy
+// notices: it hands both to the controller, if one exists.
+void OnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg);
 
 class CRVNPSESCCMgr {
 public:
