@@ -52,7 +52,7 @@ int CRVNPSECtrl::Initialize(uint32_t dwRunMode, RVNPseParserFactory pfnParser)
     m_pApp.reset(new (std::nothrow) CRVNPSEApp(this, pfnParser));
     if (!m_pApp)
         return 0;
-    RVNPseLog(1, "CRVNPSECtrl::Initialize, RunMode = %u", dwRunMode);
+    RVNPseLog(1, "CRVNPSECtrl::Initialize, RunMode = %d", int32_t(dwRunMode));
     m_pApp->SetRunMode(dwRunMode);
     m_pApp->SetClockSource(RVNPseGetClock());
     return m_pApp->Initialize();
@@ -88,7 +88,7 @@ void CRVNPSECtrl::SetCCPSESink(uint32_t dwCCNum, tagCCPSESinks* pCCPSESinks)
         pInfo->dwSessionId = id;
         pInfo->pSink = pCCPSESinks[i].pCCPSESink;
         m_sessions[id] = pInfo;
-        RVNPseLog(1, "Load Session id = %u", id);
+        RVNPseLog(1, "Load Session id = %d", int32_t(id));
     }
     if (m_pApp)
         m_pApp->SetWorkStatus(RVN_PSE_STATUS_LOADED);
@@ -159,7 +159,7 @@ void CRVNPSECtrl::SetProxyUserPass(const char* szUser, const char* szPassword)
 
 void CRVNPSECtrl::SetBrowserType(uint32_t dwType)
 {
-    RVNPseLog(1, "CRVNPSECtrl::SetBrowserTypetype = %u", dwType);
+    RVNPseLog(1, "CRVNPSECtrl::SetBrowserTypetype = %d", int32_t(dwType));
 }
 
 int32_t CRVNPSECtrl::OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
@@ -177,12 +177,12 @@ uint32_t CRVNPSECtrl::OnPlayReady(uint32_t dwSessionId)
         return 0;
     if (m_dwWaitSessid) {
         RVNPseLog(1,
-                  "CC===>Pse CRVNPSECtrl::OnPlayReady (wait for more data),m_dwWaitSessid = %u, dwSessionId = %u",
-                  m_dwWaitSessid, dwSessionId);
+                  "CC===>Pse CRVNPSECtrl::OnPlayReady (wait for more data),m_dwWaitSessid = %d, dwSessionId = %d",
+                  int32_t(m_dwWaitSessid), int32_t(dwSessionId));
         if (m_dwWaitSessid == dwSessionId)
             m_dwWaitSessid = 0;
     } else {
-        RVNPseLog(1, "CC===>Pse CRVNPSECtrl::OnPlayReady (in Skip),dwSessionId = %u", dwSessionId);
+        RVNPseLog(1, "CC===>Pse CRVNPSECtrl::OnPlayReady (in Skip),dwSessionId = %d", int32_t(dwSessionId));
         pInfo->bPlayReady = 1;
     }
     return 0;
@@ -197,7 +197,7 @@ uint32_t CRVNPSECtrl::NeedWait4MoreData(uint32_t dwSessionId)
 {
     if (!m_pApp)
         return 1;
-    RVNPseLog(1, "CC need wait for more data, need buffer,dwSessionId = %u", dwSessionId);
+    RVNPseLog(1, "CC need wait for more data, need buffer,dwSessionId = %d", int32_t(dwSessionId));
     m_dwWaitSessid = dwSessionId;
     m_pApp->SetWorkStatus(RVN_PSE_STATUS_BUFFERING);
     return 0;
@@ -255,7 +255,7 @@ void CRVNPSECtrl::OnHttpProxyNotifaction(uint32_t dwFlag, const char* szMsg)
 {
     if (!m_pPlayPSESink)
         return;
-    RVNPseLog(1, "OnHttpProxyNotifaction=%u", dwFlag);
+    RVNPseLog(1, "OnHttpProxyNotifaction=%d", int32_t(dwFlag));
     m_pPlayPSESink->OnHttpProxyNotifaction(dwFlag, szMsg);
 }
 

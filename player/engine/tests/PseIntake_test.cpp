@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "player/engine/tests/PseIntakeSupport.h"
 #include "testing/CmAllocationCounter.h"
@@ -616,6 +617,26 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
         }
         EXPECT_EQ(unknowns, c.unknowns);
         EXPECT_EQ(uploads, c.uploads);
+    }
+}
+
+// The controller's log lines give their numbers signed, as 32-bit values.
+TEST(PseControllerLog, NumbersAreLoggedSigned)
+{
+    PseLogCapture log;
+    PseIntakeEngine e;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* line;
+    } const kCases[] = {
+        {"browser type", [&] { e.ctrl.SetBrowserType(0x80000000u); }, "SetBrowserTypetype = -2147483648\n"},
+        {"proxy notice", [&] { e.ctrl.OnHttpProxyNotifaction(0xFFFFFFFFu, "asks"); }, "OnHttpProxyNotifaction=-1\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        EXPECT_TRUE(log.Has(c.line)) << log.Text();
     }
 }
 
