@@ -200,8 +200,8 @@ void CRVNPSEApp::OnHoldPoll()
     if (m_bHeld && RVNWallClock().GetTickCount() - m_dwHoldStart > m_dwHoldLimit) {
         // A provider that does not answer must not stop the clock for good:
         // the engine goes on as it would on the wall clock.
-        RVNPseLog(3, "Error! the provider did not answer within %u ms, status = %u: the clock goes on without it",
-                  m_dwHoldLimit, m_nWorkStatus);
+        RVNPseLog(3, "Error! the provider did not answer within %d ms, status = %d: the clock goes on without it",
+                  int32_t(m_dwHoldLimit), int32_t(m_nWorkStatus));
         if (m_pReqMgr)
             m_pReqMgr->StopHoldingForSent();
         if (m_nWorkStatus == RVN_PSE_STATUS_JOINING || m_nWorkStatus == RVN_PSE_STATUS_LOADING)
@@ -567,11 +567,11 @@ void CRVNPSEApp::SetProviderStatus(uint32_t dwCode)
     if (!MapProviderStatus(dwCode, dwValue))
         return;
     if (dwCode == 0)
-        RVNPseLog(2, "Network reconnected,  m_dwConfDownloadTime = %u, m_dwCurPlayTime = %u", m_dwConfDownloadTime,
-                  m_dwCurPlayTime);
+        RVNPseLog(2, "Network reconnected,  m_dwConfDownloadTime = %d, m_dwCurPlayTime = %d",
+                  int32_t(m_dwConfDownloadTime), int32_t(m_dwCurPlayTime));
     else if (dwCode == 65002)
-        RVNPseLog(3, "Error! network reconnecting...,  m_dwConfDownloadTime = %u, m_dwCurPlayTime = %u",
-                  m_dwConfDownloadTime, m_dwCurPlayTime);
+        RVNPseLog(3, "Error! network reconnecting...,  m_dwConfDownloadTime = %d, m_dwCurPlayTime = %d",
+                  int32_t(m_dwConfDownloadTime), int32_t(m_dwCurPlayTime));
     {
         std::lock_guard<std::mutex> guard(m_statusLock);
         m_statusQueue.push_back(dwValue);
@@ -707,7 +707,7 @@ int CRVNPSEApp::IsNeedWait()
     const uint32_t dwWait = m_pCtrl ? m_pCtrl->GetWaitSessionId() : 0;
     if (!dwWait)
         return 0;
-    RVNPseLog(1, "****CRVNPSEApp::IsNeedWait() == TRUE, session id = %u", dwWait);
+    RVNPseLog(1, "****CRVNPSEApp::IsNeedWait() == TRUE, session id = %d", int32_t(dwWait));
     return 1;
 }
 
@@ -715,7 +715,7 @@ int CRVNPSEApp::CheckNeedBufferStatus()
 {
     if (!IsNeedBuffer() && !IsNeedWait())
         return 0;
-    RVNPseLog(1, "Need buffer or wait, current play time = %u", m_dwCurPlayTime);
+    RVNPseLog(1, "Need buffer or wait, current play time = %d", int32_t(m_dwCurPlayTime));
     SetWorkStatus(RVN_PSE_STATUS_BUFFERING);
     return 1;
 }
@@ -770,7 +770,7 @@ void CRVNPSEApp::HandleBufferingStatus()
     }
     if (++m_dwTimeoutCount > kTimeoutTicks) {
         if (IsNeedWait()) {
-            RVNPseLog(2, "Wait data time out over 30 seconds! session id = %u", m_pCtrl->GetWaitSessionId());
+            RVNPseLog(2, "Wait data time out over 30 seconds! session id = %d", int32_t(m_pCtrl->GetWaitSessionId()));
             m_pCtrl->ClearWaitSessionId();
         } else {
             RVNPseLog(2, "Buffer data time out over 30 seconds!");
@@ -865,7 +865,7 @@ void CRVNPSEApp::ReleaseBufferedData()
 
 int CRVNPSEApp::OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
 {
-    RVNPseLog(1, "CRVNPSEApp::HandlePlayCmd, command = %u, playtime = %u", dwCmdID, dwPlayTime);
+    RVNPseLog(1, "CRVNPSEApp::HandlePlayCmd, command = %d, playtime = %d", int32_t(dwCmdID), int32_t(dwPlayTime));
     // What a command starts (a skip, a pause, the play itself) is handled
     // from the next tick on, as it always was.
     TickEveryPeriod();
@@ -880,8 +880,8 @@ int CRVNPSEApp::OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
             if (!(m_pOptionMgr && m_pOptionMgr->HasStartOffset()) && !CheckNeedBufferStatus())
                 NotifyAllRequestData(dwPlayTime, dwPlayTime + kPlayAhead, 0);
         } else if (s == RVN_PSE_STATUS_PAUSED) {
-            RVNPseLog(1, "Skip to play Status, play time = %u, play start tiem = %u", m_dwCurPlayTime,
-                      m_dwPlayStartTime);
+            RVNPseLog(1, "Skip to play Status, play time = %d, play start tiem = %d", int32_t(m_dwCurPlayTime),
+                      int32_t(m_dwPlayStartTime));
             SetWorkStatus(RVN_PSE_STATUS_PLAYING);
         }
         break;
@@ -1012,9 +1012,9 @@ void CRVNPSEApp::NotifyAllRequestData(uint32_t dwStart, uint32_t dwEnd, int bDow
                     recEnd = m_pParser->ModifyRequestTime(recEnd, 1);
                 }
                 RVNPseLog(1,
-                          "CRVNPSEApp::NotifyAllRequestData, requestid = %u, sessionid = %u, start time = %u, end "
-                          "time = %u, IsDownload = %d",
-                          dwRequestId, id, recStart, recEnd, bDownload);
+                          "CRVNPSEApp::NotifyAllRequestData, requestid = %d, sessionid = %d, start time = %d, end "
+                          "time = %d, IsDownload = %d",
+                          int32_t(dwRequestId), int32_t(id), int32_t(recStart), int32_t(recEnd), bDownload);
                 pInfo->pSink->NotifyRequestData(dwRequestId, id, recStart, recEnd, bDownload);
             }
         }
@@ -1076,9 +1076,10 @@ int32_t CRVNPSEApp::OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, ui
     if (!m_pCtrl)
         return -1;
     RVNPseLog(1,
-              "CRVNPSEApp::OnDataRequest, requestid = %u, sessionid = %u,start time = %u, end time = %u, play start "
-              "time = %u, dwLen = %u",
-              dwRequestId, dwSessionId, dwStartTime, dwEndTime, m_dwPlayStartTime, dwLen);
+              "CRVNPSEApp::OnDataRequest, requestid = %d, sessionid = %d,start time = %d, end time = %d, play start "
+              "time = %d, dwLen = %d",
+              int32_t(dwRequestId), int32_t(dwSessionId), int32_t(dwStartTime), int32_t(dwEndTime),
+              int32_t(m_dwPlayStartTime), int32_t(dwLen));
     if (dwSessionId == APPSVR_PROTOCOLTYPE_TELEPHONY && m_pParser) {
         dwStartTime = m_pParser->ModifyRequestTime(dwStartTime, 0);
         dwEndTime = m_pParser->ModifyRequestTime(dwEndTime, 0);
@@ -1090,7 +1091,7 @@ int32_t CRVNPSEApp::OnDataRequest(uint32_t dwRequestId, uint32_t dwSessionId, ui
          dwSessionId == APPSVR_PROTOCOLTYPE_APPSHARE) &&
         m_pReqMgr && !m_pReqMgr->HasRequest(dwRequestId)) {
         m_pReqMgr->AddNewRequestInfo(dwRequestId, dwSessionId, relStart, relEnd);
-        RVNPseLog(1, "AddNewRequestInfo, requestid = %u, sessionid = %u", dwRequestId, dwSessionId);
+        RVNPseLog(1, "AddNewRequestInfo, requestid = %d, sessionid = %d", int32_t(dwRequestId), int32_t(dwSessionId));
     }
     tagPSESESSIONINFO* pInfo = m_pCtrl->GetSessionInfo(dwSessionId);
     if (!pInfo)
@@ -1144,8 +1145,8 @@ uint32_t CRVNPSEApp::UpdateMeetingTime(uint32_t dwTime)
 {
     if (dwTime <= m_dwRecordEndTime)
         return 1;
-    RVNPseLog(1, "UpdateMeetingTime(CB maybe crash), Max time = %u, m_dwRecordEndTime = %u", dwTime,
-              m_dwRecordEndTime);
+    RVNPseLog(1, "UpdateMeetingTime(CB maybe crash), Max time = %d, m_dwRecordEndTime = %d", int32_t(dwTime),
+              int32_t(m_dwRecordEndTime));
     m_dwRecordEndTime = dwTime;
     if (m_pOptionMgr && m_pOptionMgr->IsLoaded() && !m_pOptionMgr->IsFullPlay())
         m_dwPlayEndTime = std::max(m_dwPlayEndTime, std::min(m_pOptionMgr->GetOptionEnd(), dwTime));
@@ -1204,7 +1205,7 @@ void CRVNPSEApp::NotifyCCBufferEnd(uint32_t dwSessionId)
 {
     if (!m_pCtrl || !m_pCtrl->GetSessionInfo(dwSessionId))
         return;
-    RVNPseLog(1, "In skip, notify buffer end, session id = %u", dwSessionId);
+    RVNPseLog(1, "In skip, notify buffer end, session id = %d", int32_t(dwSessionId));
     SendPDUToCC(dwSessionId, RVN_PSE_CTRL_CMD_BUFFER_END_DATA, RVN_PSE_SEND_CC_RAW_DATA, 0, nullptr);
 }
 
@@ -1213,10 +1214,10 @@ void CRVNPSEApp::CCRequestEndNotify(uint32_t dwSessionId, uint32_t dwSize)
     if (m_nWorkStatus != RVN_PSE_STATUS_SKIPPING || !m_pBufferMgr)
         return;
     if (dwSize && dwSessionId != APPSVR_PROTOCOLTYPE_RVN2_CACHE && dwSessionId != APPSVR_PROTOCOLTYPE_DOCSHARE) {
-        RVNPseLog(1, "In skip, Set skip request end, session id = %u", dwSessionId);
+        RVNPseLog(1, "In skip, Set skip request end, session id = %d", int32_t(dwSessionId));
         m_pBufferMgr->SetSkipReqEnd(dwSessionId);
     } else {
-        RVNPseLog(1, "In skip, CC request data end, session id = %u", dwSessionId);
+        RVNPseLog(1, "In skip, CC request data end, session id = %d", int32_t(dwSessionId));
         NotifyCCBufferEnd(dwSessionId);
     }
 }

@@ -142,8 +142,8 @@ void CRVNArmDataParser::on_conference_parameter_changed(uint16_t count, GCC_Reso
         else if (text != "RVN_PAUSE")
             RVNPseLog(3, "Wrong pause info received! %s", text.c_str());
         pApp->AddRecordPauseInfo(m_dwTimeStamp, bPause);
-        RVNPseLog(1, "Record pause info (on_conference_parameter_changed),status = %s, timestamp = %u", text.c_str(),
-                  m_dwTimeStamp);
+        RVNPseLog(1, "Record pause info (on_conference_parameter_changed),status = %s, timestamp = %d", text.c_str(),
+                  int32_t(m_dwTimeStamp));
     }
 }
 
@@ -231,10 +231,10 @@ bool CRVNArmDataParser::Check_Hybrid_Meeting(uint16_t count, GCC_Resource** reso
                 bHybrid = (BeRead32(r->u.parameter.data) & 0x4) != 0;
         } else if (IsId(r, "timestamp_low")) {
             dwSeconds = r->u.dw_value;
-            RVNPseLog(1, "Telephony session start record time (seconds) = %u", dwSeconds);
+            RVNPseLog(1, "Telephony session start record time (seconds) = %d", int32_t(dwSeconds));
         } else if (IsId(r, "timestamp_hight")) {
             dwMilliSeconds = r->u.dw_value ? r->u.dw_value : 1;
-            RVNPseLog(1, "Telephony session start record time (milli-seconds) = %u", dwMilliSeconds);
+            RVNPseLog(1, "Telephony session start record time (milli-seconds) = %d", int32_t(dwMilliSeconds));
         }
     }
     return bHybrid;
@@ -269,8 +269,8 @@ void CRVNArmDataParser::on_session_created(GCC_Session_Key* key, uint16_t count,
                 if (!dwTime)
                     dwTime = 1;
                 if (dwTime > m_dwTimeStamp) {
-                    RVNPseLog(2, "Tele server is not sync with CB server? Tele time %u and CB time is %u", dwTime,
-                              m_dwTimeStamp);
+                    RVNPseLog(2, "Tele server is not sync with CB server? Tele time %d and CB time is %d",
+                              int32_t(dwTime), int32_t(m_dwTimeStamp));
                     dwTime = m_dwTimeStamp;
                 }
             } else {
@@ -294,7 +294,7 @@ void CRVNArmDataParser::on_session_created(GCC_Session_Key* key, uint16_t count,
         m_mapSessionId[APPSVR_PROTOCOLTYPE_SECOND_VIDEO].push_back(key->session_id);
         dwType = APPSVR_PROTOCOLTYPE_SECOND_VIDEO;
     }
-    RVNPseLog(1, "on_session_created, session type = %u, timestamp = %u", dwType, dwTime);
+    RVNPseLog(1, "on_session_created, session type = %d, timestamp = %d", int32_t(dwType), int32_t(dwTime));
     if (dwType != APPSVR_PROTOCOLTYPE_RVN2 && pSessAct)
         pSessAct->AddTmpSADataInfo(dwType, dwTime, 1);
 }
@@ -306,7 +306,7 @@ void CRVNArmDataParser::on_session_closed(GCC_Session_Key* key, uint16_t)
     uint32_t dwType = key->application_protocol_type;
     if (dwType == APPSVR_PROTOCOLTYPE_VIDEO && IsKind51(key->session_id))
         dwType = APPSVR_PROTOCOLTYPE_SECOND_VIDEO;
-    RVNPseLog(1, "on_session_closed, session type = %u, timestamp = %u", dwType, m_dwTimeStamp);
+    RVNPseLog(1, "on_session_closed, session type = %d, timestamp = %d", int32_t(dwType), int32_t(m_dwTimeStamp));
     if (dwType == APPSVR_PROTOCOLTYPE_RVN2) {
         if (CRVNPSEApp* pApp = m_pParser->GetPSEApp())
             pApp->SetRecordEndTime(m_dwTimeStamp);
@@ -327,8 +327,8 @@ void CRVNArmDataParser::on_session_parameter_changed(GCC_Session_Key* key, uint1
         if (!IsId(r, "NoteTake"))
             return;
         if (!r->u.parameter.data || !r->u.parameter.length) {
-            RVNPseLog(3, "! error : lost data (on_session_parameter_changed), session id = %u",
-                      key->application_protocol_type);
+            RVNPseLog(3, "! error : lost data (on_session_parameter_changed), session id = %d",
+                      int32_t(key->application_protocol_type));
             continue;
         }
         if (m_nKind != RVN_ARM_KIND_CONFERENCE)
@@ -343,7 +343,7 @@ void CRVNArmDataParser::on_session_data_indication(GCC_Session_Key* key, uint32_
 {
     const uint32_t dwType = key ? key->application_protocol_type : 0;
     if (!data || !length) {
-        RVNPseLog(3, "! error : lost data (on_session_data_indication), session id = %u", dwType);
+        RVNPseLog(3, "! error : lost data (on_session_data_indication), session id = %d", int32_t(dwType));
         return;
     }
     if (m_pParser && key && m_nKind == RVN_ARM_KIND_SESSION)
@@ -356,7 +356,7 @@ void CRVNArmDataParser::on_session_data_ex_indication(GCC_Session_Key* key, uint
 {
     const uint32_t dwType = key ? key->application_protocol_type : 0;
     if (!data || !length) {
-        RVNPseLog(3, "! error : lost data (on_session_data_ex_indication), session id = %u", dwType);
+        RVNPseLog(3, "! error : lost data (on_session_data_ex_indication), session id = %d", int32_t(dwType));
         return;
     }
     if (m_pParser && key && m_nKind == RVN_ARM_KIND_SESSION)
@@ -383,7 +383,8 @@ void CRVNArmDataParser::on_cc_cache_indication(GCC_Session_Key* key, uint32_t ca
     if (!key)
         return;
     if (!data || !length) {
-        RVNPseLog(3, "! error : lost data (on_cc_cache_indication), session id = %u", key->application_protocol_type);
+        RVNPseLog(3, "! error : lost data (on_cc_cache_indication), session id = %d",
+                  int32_t(key->application_protocol_type));
         return;
     }
     if (m_pParser && m_nKind == RVN_ARM_KIND_SESSION)
@@ -394,7 +395,7 @@ void CRVNArmDataParser::on_cc_cache_indication(GCC_Session_Key* key, uint32_t ca
 void CRVNArmDataParser::OnReceiveCommand(uint32_t dwSession, uint8_t* lpData, uint32_t dwLen)
 {
     if (!lpData || !dwLen)
-        RVNPseLog(3, "! error : lost data (OnReceiveCommand),session id = %u", dwSession);
+        RVNPseLog(3, "! error : lost data (OnReceiveCommand),session id = %d", int32_t(dwSession));
     else
         PackReceived(dwSession, lpData, dwLen);
 }
@@ -402,7 +403,7 @@ void CRVNArmDataParser::OnReceiveCommand(uint32_t dwSession, uint8_t* lpData, ui
 void CRVNArmDataParser::OnReceiveData(uint32_t dwSession, uint8_t* lpData, uint32_t dwLen)
 {
     if (!lpData || !dwLen)
-        RVNPseLog(3, "! error : lost data (OnReceiveData), session id = %u", dwSession);
+        RVNPseLog(3, "! error : lost data (OnReceiveData), session id = %d", int32_t(dwSession));
     else
         PackReceived(dwSession, lpData, dwLen);
 }

@@ -135,8 +135,8 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
                 m_bSkipReqEnd = 0;
                 nCmd = RVN_PSE_CTRL_CMD_BUFFER_END_DATA;
             } else if (!m_bSkipReqEnd) {
-                RVNPseLog(1, "In Skip status, need more data, sessionid = %u,CurPlaytime = %u, last data time = %u",
-                          m_dwSessionId, dwTime, dwStamp);
+                RVNPseLog(1, "In Skip status, need more data, sessionid = %d,CurPlaytime = %d, last data time = %d",
+                          int32_t(m_dwSessionId), int32_t(dwTime), int32_t(dwStamp));
             }
         }
         m_pOwner->HandleDataToCC(m_dwSessionId, block.get(), nCmd);

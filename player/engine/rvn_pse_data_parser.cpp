@@ -207,11 +207,11 @@ void LogRecordError(bool bConf, uint32_t L, uint32_t dwLeft)
         else
             RVNPseLog(3, "Error! HandleCacheData : the Actual length = 0 .");
     } else if (bConf) {
-        RVNPseLog(3, "Error! HandleConfeData : the Actual length is bigger than total, Actual len = %u,total len = %u",
-                  L, dwLeft);
+        RVNPseLog(3, "Error! HandleConfeData : the Actual length is bigger than total, Actual len = %d,total len = %d",
+                  int32_t(L), int32_t(dwLeft));
     } else {
-        RVNPseLog(3, "Error! HandleCacheData : the Actual length is bigger than total, Actual len = %u,total len = %u",
-                  L, dwLeft);
+        RVNPseLog(3, "Error! HandleCacheData : the Actual length is bigger than total, Actual len = %d,total len = %d",
+                  int32_t(L), int32_t(dwLeft));
     }
 }
 
@@ -281,8 +281,8 @@ int CRVNDATAParser::ParseData(const uint8_t* lpData, uint32_t dwLen)
         return 1;
     // Nothing here is locked: the provider must call back inside the tick.
     if (std::this_thread::get_id() != m_hostThread) {
-        RVNPseLog(3, "Error! CRVNDATAParser::ParseData : delivery off the host thread refused, kind = %u, len = %u",
-                  lpData[0], dwLen);
+        RVNPseLog(3, "Error! CRVNDATAParser::ParseData : delivery off the host thread refused, kind = %d, len = %d",
+                  int32_t(lpData[0]), int32_t(dwLen));
         return 1;
     }
     CreateSessActMgr();
@@ -304,7 +304,7 @@ int CRVNDATAParser::ParseData(const uint8_t* lpData, uint32_t dwLen)
 static bool ReadDeliveryHead(const uint8_t* lpData, uint32_t dwLen, uint16_t& wRequestId, uint32_t& dwCount)
 {
     if (dwLen < 7) {
-        RVNPseLog(3, "Error! CRVNDATAParser : delivery of %u bytes has no item count", dwLen);
+        RVNPseLog(3, "Error! CRVNDATAParser : delivery of %d bytes has no item count", int32_t(dwLen));
         return false;
     }
     wRequestId = LeRead16(lpData + 1);
@@ -316,10 +316,11 @@ static void LogItemCut(const char* lpszHandler, uint32_t dwItem, uint32_t dwCoun
                        uint32_t dwLeft)
 {
     if (bSizeOk)
-        RVNPseLog(3, "Error! %s : item %u of %u has no head, %u bytes left", lpszHandler, dwItem, dwCount, dwLeft);
+        RVNPseLog(3, "Error! %s : item %d of %d has no head, %d bytes left", lpszHandler, int32_t(dwItem),
+                  int32_t(dwCount), int32_t(dwLeft));
     else
-        RVNPseLog(3, "Error! %s : item %u of %u is bigger than total, item len = %u,total len = %u", lpszHandler,
-                  dwItem, dwCount, dwSize, dwLeft);
+        RVNPseLog(3, "Error! %s : item %d of %d is bigger than total, item len = %d,total len = %d", lpszHandler,
+                  int32_t(dwItem), int32_t(dwCount), int32_t(dwSize), int32_t(dwLeft));
 }
 
 int CRVNDATAParser::ParseIndexData(const uint8_t* lpData, uint32_t dwLen)
@@ -411,7 +412,8 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
 {
     if (!lpData || dwLen < 1)
         return -1;
-    RVNPseLog(1, "CRVNDATAParser::HandleSessionData, sessionid = %u,dataLen = %u", dwSessionType, dwLen);
+    RVNPseLog(1, "CRVNDATAParser::HandleSessionData, sessionid = %d,dataLen = %d", int32_t(dwSessionType),
+              int32_t(dwLen));
     int nResult = -1;
     WalkWholeRecords(
         lpData, dwLen, StampLimit(),
@@ -426,9 +428,9 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
             RVNPseLog(3,
-                      "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %u,total len "
-                      "= %u, sessionid = %u",
-                      dwLeft >= 4 ? LeRead32(pRecord) : 0, dwLeft, dwSessionType);
+                      "Error! HandleSessionData : the Actual length is bigger than total, Actual len = %d,total len "
+                      "= %d, sessionid = %d",
+                      int32_t(dwLeft >= 4 ? LeRead32(pRecord) : 0), int32_t(dwLeft), int32_t(dwSessionType));
             // A record cut short (the recording ends inside it) still holds
             // whole packets of voice or video at its front: the session
             // reader takes what decodes and stops at the cut. Any other
@@ -464,7 +466,7 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
         lpData, dwLen, parser.StampLimit(),
         [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t, uint32_t, bool bLied) {
             if (!bConf)
-                RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %u", L);
+                RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %d", int32_t(L));
             record.assign(pPayload, pPayload + L);
             nResult = handle(record.data(), L, dwStamp);
             if (!bLied)
@@ -503,7 +505,7 @@ int CRVNDATAParser::HandleTelephonyData(const uint8_t* lpData, uint32_t dwLen, i
 {
     if (!lpData || dwLen < 1 || !m_pTeleMgr)
         return -1;
-    RVNPseLog(1, "CRVNDATAParser::HandleTelephonyData, dataLen = %u", dwLen);
+    RVNPseLog(1, "CRVNDATAParser::HandleTelephonyData, dataLen = %d", int32_t(dwLen));
     return m_pTeleMgr->HandleTelephonyData(lpData, int32_t(dwLen > 0x7FFFFFFF ? 0x7FFFFFFF : dwLen), nEnd);
 }
 
@@ -512,7 +514,7 @@ int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
     CPSEOptionMgr* pOption = m_pApp ? m_pApp->GetOptionMgr() : nullptr;
     if (!lpData || !dwLen || !pOption)
         return -1;
-    RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %u", dwLen);
+    RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %d", int32_t(dwLen));
     const int bWasLoaded = pOption->IsLoaded();
     if (pOption->Initialize() != 1)
         return -1;
@@ -529,8 +531,8 @@ int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
         return refuse();
     }
     if (dwLen < kRecordHead || uint64_t(L) + kRecordHead > dwLen) {
-        RVNPseLog(3, "Error! HanldeOptionData : the Actual length is bigger than total, Actual len = %u,total len = %u",
-                  L, dwLen);
+        RVNPseLog(3, "Error! HanldeOptionData : the Actual length is bigger than total, Actual len = %d,total len = %d",
+                  int32_t(L), int32_t(dwLen));
         return refuse();
     }
     return pOption->HandleOptionData(lpData + kRecordHead, int32_t(L));
@@ -544,14 +546,14 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
     while (dwLeft >= 1) {
         const uint32_t R = dwLeft >= 4 ? LeRead32(lpData) : 0;
         if (dwLeft >= 4 && R == 0) {
-            RVNPseLog(3, "Error! ParseIndexRecord : the Actual length = 0, sessionid = %u", dwSessionType);
+            RVNPseLog(3, "Error! ParseIndexRecord : the Actual length = 0, sessionid = %d", int32_t(dwSessionType));
             break;
         }
         if (R < kIndexHead || R > dwLeft) {
             RVNPseLog(3,
-                      "Error! ParseIndexRecord : playload length is bigger than total length!sessionid = %u, "
-                      "dwRecordLen = %u",
-                      dwSessionType, R);
+                      "Error! ParseIndexRecord : playload length is bigger than total length!sessionid = %d, "
+                      "dwRecordLen = %d",
+                      int32_t(dwSessionType), int32_t(R));
             break;
         }
         const uint32_t T = LeRead32(lpData + 10);
@@ -574,8 +576,8 @@ int CRVNDATAParser::ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, con
     if (!lpData)
         return 1;
     if (dwLen < kTagHead) {
-        RVNPseLog(3, "Error! ParseTagPayload : tag payload shorter than its head, sessionid = %u, len = %u",
-                  dwSessionType, dwLen);
+        RVNPseLog(3, "Error! ParseTagPayload : tag payload shorter than its head, sessionid = %d, len = %d",
+                  int32_t(dwSessionType), int32_t(dwLen));
         return 1;
     }
     tagRVNTOCItem item{RVN_TOC_ITEM_HEAD_SIZE, dwTime, dwSessionType, lpData[4], 0, 0};
@@ -585,7 +587,8 @@ int CRVNDATAParser::ParseTagPayload(uint32_t dwSessionType, uint32_t dwTime, con
         const char* p = reinterpret_cast<const char*>(lpData + kTagHead);
         text = TRVString(std::string(p, strnlen(p, N)).c_str());
     } else if (N) {
-        RVNPseLog(3, "Error! ParseTagPayload : text length is bigger than total, sessionid = %u, text len = %u", dwSessionType, N);
+        RVNPseLog(3, "Error! ParseTagPayload : text length is bigger than total, sessionid = %d, text len = %d",
+                  int32_t(dwSessionType), int32_t(N));
     }
     if (CRVNEventRender* pRender = m_pApp ? m_pApp->GetEventRender() : nullptr)
         pRender->AddTagItem(&item, text);
@@ -713,11 +716,12 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
         (dwBytes || eRead == RecordRead::kLost || !m_sink.CacheUploaded()))
         NoteUnreadCacheBlock();
     if (dwBytes)
-        RVNPseLog(3, "Error! damaged records of session %u: %u bytes passed over about time stamp %u", dwSessionType,
-                  dwBytes, dwStamp);
+        RVNPseLog(3, "Error! damaged records of session %d: %d bytes passed over about time stamp %d",
+                  int32_t(dwSessionType), int32_t(dwBytes), int32_t(dwStamp));
     else
-        RVNPseLog(3, "Error! damaged records of session %u: the record of time stamp %u read to %s", dwSessionType,
-                  dwStamp, bAtEnd ? "the end of the data" : "where the next records begin");
+        RVNPseLog(3, "Error! damaged records of session %d: the record of time stamp %d read to %s",
+                  int32_t(dwSessionType), int32_t(dwStamp),
+                  bAtEnd ? "the end of the data" : "where the next records begin");
     // A wrong length that lost nothing is told apart: a loss after it is
     // still told.
     const bool bHarmless = !dwBytes && eRead == RecordRead::kWhole;
@@ -772,7 +776,8 @@ void CRVNDATAParser::NoteDamagedRecords(uint32_t dwSessionType, uint32_t dwBytes
 void CRVNDATAParser::NoteCutRecord(uint32_t dwSessionType, uint32_t dwStamp, RecordRead eRead)
 {
     if (m_pSCCMgr && m_pSCCMgr->ProviderDataEndAtCut()) {
-        RVNPseLog(2, "Warning! session %u: the record of time stamp %u is cut with its file", dwSessionType, dwStamp);
+        RVNPseLog(2, "Warning! session %d: the record of time stamp %d is cut with its file", int32_t(dwSessionType),
+                  int32_t(dwStamp));
         if (m_pApp)
             m_pApp->ReportProviderProblems();
         return;
@@ -787,7 +792,8 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
     if (nResult != RVNARM_DECODE_ERROR && nResult != RVNARM_BAD_INPUT && nResult != RVNARM_DECRYPT_FAILED &&
         nResult != RVNARM_TRAILING_BYTES)
         return;
-    RVNPseLog(3, "Arm parse result error %d, session %u, time stamp = %u", nResult, dwSessionType, dwStamp);
+    RVNPseLog(3, "Arm parse result error %d, session %d, time stamp = %d", nResult, int32_t(dwSessionType),
+              int32_t(dwStamp));
     // The reader raises nothing for a cache block it cannot decode, put
     // together or decipher, even after blocks of the same record it could:
     // that block is lost all the same.

@@ -312,15 +312,15 @@ int CRVNDATAParser::PackRawDataDownloadRequest(PSE_REQUEST_INFO* pInfo)
     const uint32_t dwRequestId = pInfo->dwRequestId, dwPlayFlag = pInfo->dwPlayFlag;
     for (uint32_t i = 0; i < pdu.GetFileCount(); ++i) {
         const uint32_t dwDownloadId = pReqMgr->AddNewDownloadReqInfo(dwRequestId);
-        RVNPseLog(1, "download id = %u", dwDownloadId);
+        RVNPseLog(1, "download id = %d", int32_t(dwDownloadId));
         TRVMemoryOutputStream out;
         TRVDataStream ds(out);
         ds << cCmd << uint16_t(dwDownloadId) << uint32_t(1);
         WriteRange(ds, bySession, pdu.GetFileInfo()[i]);
         Send(Written(out), int(dwPlayFlag));
     }
-    RVNPseLog(1, "PSE-->Provider: send download request, session id = %u,req id = %u, count = %u", bySession,
-              dwRequestId, pdu.GetFileCount());
+    RVNPseLog(1, "PSE-->Provider: send download request, session id = %d,req id = %d, count = %d", int32_t(bySession),
+              int32_t(dwRequestId), int32_t(pdu.GetFileCount()));
     return 0;
 }
 
@@ -359,12 +359,12 @@ int CRVNDATAParser::PackUserDataPDU()
     if (!roster.empty())
         pdu.SetRosterInfo(uint32_t(roster.size()), roster.data());
     if (!dwToken || !m_pApp->GetRecordStartTime() || !m_pApp->GetRecordEndTime()) {
-        RVNPseLog(3, "Error : CRVNDATAParser::PackUserDataPDU, get time value zero, start time = %u, end time = %u",
-                  dwToken, m_pApp->GetRecordStartTime());
+        RVNPseLog(3, "Error : CRVNDATAParser::PackUserDataPDU, get time value zero, start time = %d, end time = %d",
+                  int32_t(dwToken), int32_t(m_pApp->GetRecordStartTime()));
         return 1;
     }
-    RVNPseLog(1, "CRVNDATAParser::PackUserDataPDU, token time = %u,start time = %u, end time = %u", dwToken,
-              m_pApp->GetRecordStartTime(), m_pApp->GetRecordEndTime());
+    RVNPseLog(1, "CRVNDATAParser::PackUserDataPDU, token time = %d,start time = %d, end time = %d", int32_t(dwToken),
+              int32_t(m_pApp->GetRecordStartTime()), int32_t(m_pApp->GetRecordEndTime()));
     std::vector<uint8_t> bytes = Serialized(pdu);
     if (bytes.empty())
         return 1;

@@ -152,7 +152,7 @@ uint32_t CRVNPSEReqMgr::RequestRawData(uint32_t dwRequestId, uint32_t dwSessionI
 
 void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
 {
-    RVNPseLog(1, "CRVNPSEReqMgr::OnDwonloadNotify,download id = %u", dwDownloadId);
+    RVNPseLog(1, "CRVNPSEReqMgr::OnDwonloadNotify,download id = %d", int32_t(dwDownloadId));
     uint32_t dwRequestId = 0;
     {
         std::lock_guard<std::mutex> guard(m_downloadLock);
@@ -170,8 +170,8 @@ void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
         if (it == m_requests.end())
             return;
         PSE_REQUEST_INFO* pInfo = it->second;
-        RVNPseLog(1, "Provider-->PSE: download notify, session id = %u,req id = %u, count = %u", pInfo->bySessionId,
-                  dwRequestId, pInfo->dwDownloadCount);
+        RVNPseLog(1, "Provider-->PSE: download notify, session id = %d,req id = %d, count = %d",
+                  int32_t(pInfo->bySessionId), int32_t(dwRequestId), int32_t(pInfo->dwDownloadCount));
         if (pInfo->dwDownloadCount && --pInfo->dwDownloadCount)
             return;
         dwSessionId = pInfo->bySessionId;
@@ -189,7 +189,7 @@ void CRVNPSEReqMgr::OnDwonloadNotify(uint32_t dwDownloadId)
             m_requests.erase(it);
         }
     }
-    RVNPseLog(1, "download notify, remove the request,req id = %u", dwRequestId);
+    RVNPseLog(1, "download notify, remove the request,req id = %d", int32_t(dwRequestId));
 }
 
 void CRVNPSEReqMgr::OnPlayRequestEndNotify(uint32_t dwRequestId)

@@ -238,7 +238,7 @@ uint32_t CRVNPSESCCMgr::LeaveRVNProvider(uint32_t dwReason)
 {
     if (!m_pProvider)
         return 0;
-    RVNPseLog(1, "PSE-->Provider : LeaveRVNProvider, dwReason = %u", dwReason);
+    RVNPseLog(1, "PSE-->Provider : LeaveRVNProvider, dwReason = %d", int32_t(dwReason));
     return m_pProvider->LeaveRVNProvider(dwReason);
 }
 
@@ -247,12 +247,12 @@ uint32_t CRVNPSESCCMgr::SendRequestCmdToSCC(uint32_t dwLen, uint8_t* lpData, int
     if (!m_pProvider)
         return 0;
     if (bPlay == 1) {
-        RVNPseLog(1, "PSE===>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->PlayRequest(), dwLen= %u",
-                  dwLen);
+        RVNPseLog(1, "PSE===>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->PlayRequest(), dwLen= %d",
+                  int32_t(dwLen));
         return m_pProvider->PlayRequest(dwLen, lpData);
     }
-    RVNPseLog(1, "PSE==>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->DownloadRequest(), dwLen= %u",
-              dwLen);
+    RVNPseLog(1, "PSE==>Provider : CRVNPSESCCMgr::SendRequestCmdToSCC, m_pIRVNProvider->DownloadRequest(), dwLen= %d",
+              int32_t(dwLen));
     return m_pProvider->DownloadRequest(dwLen, lpData);
 }
 
@@ -310,7 +310,7 @@ void CRVNPSESCCMgr::SetBrowserType(uint32_t dwType)
 {
     if (!m_pfnSetBrowserType)
         return;
-    RVNPseLog(1, "CRVNPSESCCMgr::SetBrowserType, type = %u", dwType);
+    RVNPseLog(1, "CRVNPSESCCMgr::SetBrowserType, type = %d", int32_t(dwType));
     m_pfnSetBrowserType(dwType);
 }
 
@@ -319,7 +319,7 @@ void CRVNPSESCCMgr::OnRVNProviderJoin(uint32_t dwResult)
     if (!m_pApp)
         return;
     if (dwResult == 0) {
-        RVNPseLog(1, "Provider-->PSE : OnRVNProviderJoin cmResult = %u", dwResult);
+        RVNPseLog(1, "Provider-->PSE : OnRVNProviderJoin cmResult = %d", int32_t(dwResult));
         m_bConnected = 1;
         m_pApp->SetProviderStatus(RVN_PSE_EVENT_PROVIDER_JOINED);
     } else {
@@ -343,7 +343,7 @@ void CRVNPSESCCMgr::OnRVNProviderStatus(uint32_t dwStatus)
 {
     if (!m_pApp)
         return;
-    RVNPseLog(2, "CRVNPSESCCMgr::OnRVNProviderStatus, Provider Status = %u", dwStatus);
+    RVNPseLog(2, "CRVNPSESCCMgr::OnRVNProviderStatus, Provider Status = %d", int32_t(dwStatus));
     m_pApp->SetProviderStatus(dwStatus);
 }
 
@@ -351,8 +351,8 @@ void CRVNPSESCCMgr::OnRVNDownloadNotify(uint32_t dwDownloadId)
 {
     if (!m_pApp || !m_pApp->GetPSEReqMgr())
         return;
-    RVNPseLog(1, "Provider===>PSE download notify: CRVNPSESCCMgr::OnRVNDownloadNotify, download id = %u",
-              dwDownloadId);
+    RVNPseLog(1, "Provider===>PSE download notify: CRVNPSESCCMgr::OnRVNDownloadNotify, download id = %d",
+              int32_t(dwDownloadId));
     m_pApp->GetPSEReqMgr()->OnDwonloadNotify(dwDownloadId);
 }
 
@@ -360,7 +360,7 @@ void CRVNPSESCCMgr::OnPlayRquestEndNotify(uint32_t dwRequestId)
 {
     if (!m_pApp || !dwRequestId || !m_pApp->GetPSEReqMgr())
         return;
-    RVNPseLog(1, "Provider===>PSE play request notify: CRVNPSESCCMgr::OnPlayRquestEndNotify, request id = %u",
-              dwRequestId);
+    RVNPseLog(1, "Provider===>PSE play request notify: CRVNPSESCCMgr::OnPlayRquestEndNotify, request id = %d",
+              int32_t(dwRequestId));
     m_pApp->GetPSEReqMgr()->OnPlayRequestEndNotify(dwRequestId);
 }

@@ -154,7 +154,8 @@ void CPSESessActMgr::CheckSADataInfoMap(uint32_t dwType)
                     const uint32_t dwOld = uint32_t(T[i]);
                     const uint32_t dwNew = pPause->ModifyTeleStartTime(dwOld);
                     if (dwNew != dwOld) {
-                        RVNPseLog(2, "Need mdofiy tele start time which in pause duration, from %u to %u", dwOld, dwNew);
+                        RVNPseLog(2, "Need mdofiy tele start time which in pause duration, from %d to %d",
+                                  int32_t(dwOld), int32_t(dwNew));
                         T[i] = int32_t(dwNew);
                     }
                 }
@@ -186,7 +187,7 @@ bool CPSESessActMgr::PrepareSAInfo()
         if (entry.second && entry.second->size() % 2 == 1)
             entry.second->push_back(int32_t(pApp->GetRecordEndTime()));
         if (m_pParser->IsEmptySession(dwType)) {
-            RVNPseLog(2, "Warning! Empty session, id = %u", dwType);
+            RVNPseLog(2, "Warning! Empty session, id = %d", int32_t(dwType));
             m_mapSAInfo.erase(dwType);
             continue;
         }
@@ -194,7 +195,7 @@ bool CPSESessActMgr::PrepareSAInfo()
         // page (the provider has told why): no module is loaded for them,
         // and a conversion of their time has nothing to draw.
         if (dwType == APPSVR_PROTOCOLTYPE_DOCSHARE && !m_pParser->HasDocumentIndex()) {
-            RVNPseLog(2, "Warning! Shared documents without their index, id = %u", dwType);
+            RVNPseLog(2, "Warning! Shared documents without their index, id = %d", int32_t(dwType));
             m_mapSAInfo.erase(dwType);
             continue;
         }

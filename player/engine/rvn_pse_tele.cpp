@@ -17,8 +17,9 @@ void CPSETeleMgr::SetTeleParam(uint32_t dwCount, const TelephoneFileInfo* pInfos
         std::unique_ptr<TelephoneFileInfo> file(new (std::nothrow) TelephoneFileInfo(pInfos[i]));
         if (!file)
             return;
-        RVNPseLog(1, "SetTeleParam, \tStartTime = %u, EndTime = %u, WAVELength = %u, Frequence = %u, FrameSize = %u",
-                  file->dwStartTime, file->dwEndTime, file->dwWAVELength, file->wFrequence, file->wFrameSize);
+        RVNPseLog(1, "SetTeleParam, \tStartTime = %d, EndTime = %d, WAVELength = %d, Frequence = %d, FrameSize = %d",
+                  int32_t(file->dwStartTime), int32_t(file->dwEndTime), int32_t(file->dwWAVELength),
+                  int32_t(file->wFrequence), int32_t(file->wFrameSize));
         if (file->dwEndTime <= file->dwStartTime)
             continue;
         TelephoneFileInfo* pFile = file.get();

@@ -620,7 +620,7 @@ TEST(PseDelivery, ACacheRecordLostWithItsHandleIsToldToTheDocumentModule)
     }
 }
 
-// The controller's log lines give their numbers signed, as 32-bit values.
+// The engine's log lines give their numbers signed, as 32-bit values.
 TEST(PseControllerLog, NumbersAreLoggedSigned)
 {
     PseLogCapture log;
@@ -632,6 +632,10 @@ TEST(PseControllerLog, NumbersAreLoggedSigned)
     } const kCases[] = {
         {"browser type", [&] { e.ctrl.SetBrowserType(0x80000000u); }, "SetBrowserTypetype = -2147483648\n"},
         {"proxy notice", [&] { e.ctrl.OnHttpProxyNotifaction(0xFFFFFFFFu, "asks"); }, "OnHttpProxyNotifaction=-1\n"},
+        {"download notice", [&] { e.app->GetPSEReqMgr()->OnDwonloadNotify(0x80000000u); },
+         "CRVNPSEReqMgr::OnDwonloadNotify,download id = -2147483648\n"},
+        {"session data", [&] { e.parser->HandleSessionData(0x80000000u, Payload(4).data(), 4, 0); },
+         "CRVNDATAParser::HandleSessionData, sessionid = -2147483648,dataLen = 4\n"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
