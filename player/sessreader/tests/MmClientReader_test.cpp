@@ -234,6 +234,9 @@ TEST(MmSessionReaderExports, RefusalsAndNullPointers)
     EXPECT_EQ(reader->Initlize(nullptr), 1);
     uint8_t pdu[] = {37};
     EXPECT_EQ(reader->HandleMmSessionData(20, pdu, 1), -1);
+    // A whole record without a sink is refused too, not handed to nobody.
+    std::vector<uint8_t> whole = AppDataQ4(0, Bytes(30, 1));
+    EXPECT_EQ(reader->HandleMmSessionData(20, whole.data(), uint32_t(whole.size())), -1);
     EXPECT_EQ(lib.destroy(&reader), 0);
 }
 
