@@ -145,7 +145,7 @@ int COXAudioCodec::PlayPcm(const char* name, const short* pcm, int bytes)
     }
     COXBufferWave* buffer = m_pPlayChannel->GetNextBuffer();
     if (!buffer) {
-        OX_TRACE(2, "No free buffer avaliable at this time...\n");
+        OX_TRACE(2, "No free buffer avaliable at this time...");
         buffer = m_pPlayChannel->WaitForNextBuffer();
     }
     if (!buffer)

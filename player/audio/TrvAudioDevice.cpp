@@ -283,7 +283,7 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
     if (pnWaveID)
         *pnWaveID = nWaveID;
     if (ppchDeviceName)
-        *ppchDeviceName = nWaveID != -1 ? NewString(strName) : nullptr;
+        *ppchDeviceName = strName.empty() ? nullptr : NewString(strName);
 }
 
 void SaveConfigDeviceInfo(int bPlayback, int nWaveID, const char* pchDeviceName)

@@ -188,7 +188,7 @@ TEST(TrvAudioDevice, ConfigurationLines)
         {"Playback = 302\n", -1, "<none>"},
         {"# Playback = 100, x\n\nPlayback = 310, first\nPlayback = 320, second\n", 0x310, "first"},
         {"playback = 302, lower\n", -1, "<none>"},
-        {"Playback = zz, name\n", -1, "<none>"},
+        {"Playback = zz, name\n", -1, "name"},
     };
     for (const Case& c : cases) {
         WriteConfig(c.text);
