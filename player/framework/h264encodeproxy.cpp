@@ -672,8 +672,14 @@ int VideoConverter::OpenFileLocked()
     snprintf(off, sizeof(off), "%s_%lu.off", m_chFilename, static_cast<unsigned long>(m_lBeginTs));
     // Named in the run's mark before they exist: a kill leaves nothing the
     // next run of the stem cannot tell for this run's.
-    if (m_pOutputs && (!m_pOutputs->Creating(avc) || !m_pOutputs->Creating(off))) {
+    const char* unmarked = nullptr;
+    if (m_pOutputs)
+        unmarked = !m_pOutputs->Creating(avc) ? avc : !m_pOutputs->Creating(off) ? off : nullptr;
+    if (unmarked) {
         const int e = errno;
+        RVNEndProgressText();
+        printf("open file failed:[%s]\n", unmarked);
+        fflush(stdout);
         FailLocked(std::string("cannot write the conversion's mark in the folder of ") + avc + ": " + strerror(e));
         return -1;
     }

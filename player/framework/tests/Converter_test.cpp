@@ -183,6 +183,16 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
                           0),
               0u)
         << after;
+    // A recorded run cannot name the pair in its mark there either: the
+    // same line.
+    CConvOutputs outputs;
+    lost.conv.SetOutputs(&outputs);
+    TestCaptureStdout();
+    lost.Frame(1500);
+    const std::string marked = TestGetCapturedStdout();
+    EXPECT_EQ(marked.rfind("open file failed:[" + dir.path + "/no/such/x_1500.avc]\n", 0), 0u) << marked;
+    EXPECT_NE(outputs.GetError().find("cannot write the conversion's mark"), std::string::npos) << outputs.GetError();
+    lost.conv.SetOutputs(nullptr);
 }
 
 TEST(H264VideoConverter, TranscoderParametersAsSet)
