@@ -14,10 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <vector>
-
-#include <libyuv/convert.h>
 
 #include "common/NameLine.h"
 #include "player/framework/rgbbuffer.h"
@@ -28,39 +25,6 @@
 namespace {
 
 constexpr int kMaxSide = 16384;
-
-// The macroblocks of two I420 pictures of w x h (both even) that differ, in
-// changed (one flag a macroblock, rows of (w + 15) / 16); their number.
-uint32_t ChangedMacroblocks(const uint8_t* a, const uint8_t* b, int w, int h, std::vector<bool>& changed)
-{
-    const int across = (w + 15) / 16;
-    changed.assign(size_t(across) * size_t((h + 15) / 16), false);
-    uint32_t count = 0;
-    const size_t luma = size_t(w) * size_t(h);
-    for (int plane = 0; plane < 3; ++plane) {
-        const int pw = plane == 0 ? w : w / 2;
-        const int ph = plane == 0 ? h : h / 2;
-        const int side = plane == 0 ? 16 : 8;
-        const size_t at = plane == 0 ? 0 : plane == 1 ? luma : luma + luma / 4;
-        for (int y = 0; y < ph; ++y) {
-            const uint8_t* ra = a + at + size_t(y) * size_t(pw);
-            const uint8_t* rb = b + at + size_t(y) * size_t(pw);
-            // Most rows are the same all along.
-            if (memcmp(ra, rb, size_t(pw)) == 0)
-                continue;
-            const size_t row = size_t(y / side) * size_t(across);
-            for (int x = 0, mb = 0; x < pw; x += side, ++mb) {
-                if (changed[row + size_t(mb)])
-                    continue;
-                if (memcmp(ra + x, rb + x, size_t(std::min(side, pw - x))) != 0) {
-                    changed[row + size_t(mb)] = true;
-                    ++count;
-                }
-            }
-        }
-    }
-    return count;
-}
 
 // An output file of the converter, made or emptied for writing, not through
 // a link and only a regular file. An existing file that another conversion
@@ -488,23 +452,13 @@ int VideoConverter::Init()
     return 0;
 }
 
-int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture)
+int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data)
 {
+    // The side bound keeps w x h x 3 within the engine's picture limit and
+    // the length's 32 bits.
     if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide || !data || !m_bInited)
         return -1;
-    const int W = w & ~1, H = h & ~1;
-    if (W < 2 || H < 2)
-        return -1;
-    const bool again = qwPicture && qwPicture == m_qwLastPicture && w == m_iLastWidth && h == m_iLastHeight;
-    // Set again once the frame is written or taken: a frame that is not is
-    // no picture to repeat.
-    m_qwLastPicture = 0;
-    auto written = [&] {
-        m_qwLastPicture = qwPicture;
-        m_iLastWidth = w;
-        m_iLastHeight = h;
-        return 0;
-    };
+    MvxFrameFlag flag;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (w != m_iPicWidth || h != m_iPicHeight) {
@@ -514,92 +468,13 @@ int VideoConverter::InputData(uint32_t ts, int w, int h, unsigned char* data, ui
             m_Params.in_format.height = uint32_t(h);
         }
         m_lTimeStamp = ts;
-        // Most frames show the picture again (the view stands still between
-        // its changes): written here, they cost no encoding.
-        if (again && m_fp && m_ofp && m_Repeats.SinceKey() < kKeyInterval && m_Repeats.Repeat(m_aOut)) {
-            WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), ts);
-            return written();
-        }
+        // A key frame to begin every pair.
+        flag = !m_fp && !m_ofp ? MVX_FRAME_FLAG_IDR : MVX_FRAME_FLAG_NOSETTING;
     }
-    // The conversion of the picture: the one kept when it is the same
-    // picture, else made now (of the top-left even part, as the engine's
-    // own conversion takes).
-    const bool shown = m_bShown && W == m_Shown.width && H == m_Shown.height;
-    CConversion* picture = nullptr;
-    if (again && qwPicture == m_I420.picture && W == m_I420.width && H == m_I420.height) {
-        picture = &m_I420;
-    } else if (again && shown && qwPicture == m_Shown.picture) {
-        picture = &m_Shown;
-    } else {
-        m_I420.picture = 0;
-        const size_t luma = size_t(W) * size_t(H);
-        try {
-            m_I420.bytes.resize(luma * 3 / 2);
-        } catch (const std::bad_alloc&) {
-            return -1;
-        }
-        uint8_t* y = m_I420.bytes.data();
-        if (libyuv::RGB24ToI420(data, w * 3, y, W, y + luma, W / 2, y + luma + luma / 4, W / 2, W, H) != 0)
-            return -1;
-        m_I420.picture = qwPicture;
-        m_I420.width = W;
-        m_I420.height = H;
-        picture = &m_I420;
-    }
-    // What the stream shows from now on.
-    auto show = [&] {
-        std::swap(m_Shown, m_I420);
-        m_I420.picture = 0;
-    };
-    // A new picture that differs from the one shown in a few macroblocks
-    // (a block typed, the pointer moved) is written here once the encoder
-    // has settled: those macroblocks' samples as they are, the rest of the
-    // picture kept. No more of them than the rate gives a picture.
-    bool big = !again;
-    if (!again && shown) {
-        const uint32_t changed = ChangedMacroblocks(m_Shown.bytes.data(), picture->bytes.data(), W, H, m_aChanged);
-        const size_t luma = size_t(W) * size_t(H);
-        const uint8_t* y = picture->bytes.data();
-        const gormext::CPictureView view = {{y, y + luma, y + luma + luma / 4}, {W, W / 2}, W, H};
-        std::lock_guard<std::mutex> lock(m_lock);
-        const uint32_t budget = uint32_t(m_iBitrate / 8 / std::max(m_iFramerate, 1)) / kPcmMacroblockBytes;
-        big = changed > budget;
-        if (m_fp && m_ofp && m_Repeats.SinceKey() < kKeyInterval && m_nSettled >= kSettlePictures &&
-            (changed == 0 ? m_Repeats.Repeat(m_aOut) : !big && m_Repeats.Change(view, m_aChanged, m_aOut))) {
-            WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), ts);
-            if (changed)
-                show();
-            return written();
-        }
-    }
-    MvxFrameFlag flag;
-    uint32_t before;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        // A key frame to begin every pair, as often as the encoder would
-        // give one if it had taken every frame, and after a picture written
-        // here that the encoder's references do not hold.
-        flag = (!m_fp || !m_ofp || m_Repeats.SinceKey() >= kKeyInterval || m_Repeats.Diverged())
-                   ? MVX_FRAME_FLAG_IDR
-                   : MVX_FRAME_FLAG_NOSETTING;
-        before = m_nWritten;
-    }
-    MvxVideoFormat format = {MvxI420, uint32_t(W), uint32_t(H), float(m_iFramerate), ts};
+    MvxVideoFormat format = {MvxBGR24, uint32_t(w), uint32_t(h), float(m_iFramerate), ts};
     // Encoded frames come back through OnOutputData, possibly during this
     // call: the lock is not held here.
-    const int32_t result =
-        m_pTranscoder->InputData(format, picture->bytes.data(), uint32_t(picture->bytes.size()), flag, false);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_bShown = result == 0 && m_nWritten != before;
-    }
-    if (m_bShown)
-        m_nSettled = flag == MVX_FRAME_FLAG_IDR || big ? 0 : m_nSettled + 1;
-    if (m_bShown && picture == &m_I420)
-        show();
-    if (result != 0)
-        return result;
-    return written();
+    return m_pTranscoder->InputData(format, data, uint32_t(w) * uint32_t(h) * 3, flag, false);
 }
 
 int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t size, uint32_t time_stamp,
@@ -610,12 +485,7 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     std::lock_guard<std::mutex> lock(m_lock);
     if ((!m_fp || !m_ofp) && OpenFileLocked() != 0)
         return 0;
-    // Written as it came when it does not read as the encoder's stream
-    // (nothing is repeated after it then).
-    if (m_Repeats.Take(data, size, m_aOut))
-        WritePictureLocked(m_aOut.data(), uint32_t(m_aOut.size()), time_stamp);
-    else
-        WritePictureLocked(data, size, time_stamp);
+    WritePictureLocked(data, size, time_stamp);
     return 0;
 }
 
@@ -632,7 +502,6 @@ void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size
         m_nHeldBytes += size;
         return;
     }
-    ++m_nWritten;
     if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
                 static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0) {
         FailLocked("cannot write the frame index " + WrittenName("off") + ": " + strerror(errno));
@@ -664,7 +533,6 @@ int VideoConverter::OpenFileLocked()
     m_fp = m_ofp = nullptr;
     m_nHeldBytes = 0;
     m_bPairFailed = false;
-    m_Repeats.Reset();
     m_lBeginTs = m_lTimeStamp;
     char avc[sizeof(m_chFilename) + 32];
     char off[sizeof(m_chFilename) + 32];
@@ -872,8 +740,7 @@ int CH264EncodeProxy::Encode()
         uint32_t ts = frame->stamp ? frame->stamp : g_dwCurrTime.load(std::memory_order_relaxed);
         if (m_nLastTimeStamp >= ts)
             ts = m_nLastTimeStamp + 150;
-        if (m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData(),
-                                       frame->picture) == 0)
+        if (m_pVideoEncoder->InputData(ts, int(frame->getWidth()), int(frame->getHeight()), frame->getData()) == 0)
             m_pVideoEncoder->CountFrame();
         m_nLastTimeStamp = ts;
         ++m_nFrames;

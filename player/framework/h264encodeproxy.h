@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "player/framework/h264repeat.h"
 #include "video/engine/MvxTranscoder.h"
 
 class CRgbBuffer;
@@ -96,15 +95,6 @@ namespace rvnplay {
 // the size counting the parameter sets written ahead of it.
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
 public:
-    static constexpr uint32_t kKeyInterval = 60;
-    // What a macroblock of samples as they are takes in the stream (its
-    // 384 samples, its type and the skip count before it).
-    static constexpr uint32_t kPcmMacroblockBytes = 388;
-    // Pictures the encoder codes after a key picture or a big change before
-    // a new picture is written as a change or a repeat of its samples: in
-    // them it improves on what stands still, which it cannot do once its
-    // references are not the stream's.
-    static constexpr uint32_t kSettlePictures = 4;
     VideoConverter() = default;
     virtual ~VideoConverter();
     VideoConverter(const VideoConverter&) = delete;
@@ -123,20 +113,10 @@ public:
     // 0 on success or when already set up, -1 (with a line on standard
     // output) when a step of the set-up fails.
     int Init();
-    // One BGR24 frame of w x h pixels, rows packed: -1 for a bad argument or
-    // before Init, else the transcoder's result. It is converted to I420
-    // (its top-left even part, what the engine's conversion takes). A frame
-    // of the same nonzero qwPicture as the last one is that picture again:
-    // written as a repeat of it where the stream allows (CH264Repeats).
-    // Once the encoder has coded kSettlePictures pictures since its last
-    // key picture or big change, a new picture of the same samples as the
-    // one the stream shows is repeated too, and one that differs from it in
-    // no more macroblocks than the rate gives a picture's bytes
-    // (kPcmMacroblockBytes each) is written as those macroblocks' samples
-    // (CH264Repeats::Change), where the stream allows. Any other goes to the
-    // encoder. A key picture at least every kKeyInterval pictures, and at
-    // the first encoded picture after one written as a change.
-    int InputData(uint32_t ts, int w, int h, unsigned char* data, uint64_t qwPicture = 0);
+    // One BGR24 frame of w x h pixels, rows packed, handed to the engine as
+    // it is: -1 for a bad argument or before Init, else the transcoder's
+    // result. The first frame of a pair asks for a key frame.
+    int InputData(uint32_t ts, int w, int h, unsigned char* data);
     // Closes and renames the open pair; bCut names it with its begin twice.
     int CloseFile(bool bCut);
     // Opens the pair for the current stamp. A file that another conversion
@@ -188,30 +168,6 @@ private:
     uint32_t m_lEndTs = 0;
     // Bytes of parameter sets written ahead of the frame they belong to.
     uint32_t m_nHeldBytes = 0;
-    // Follows what is written, for the repeats; the lock guards it.
-    CH264Repeats m_Repeats;
-    std::vector<uint8_t> m_aOut;
-    // An I420 conversion and the picture it is of (its number and size).
-    struct CConversion {
-        std::vector<uint8_t> bytes;
-        uint64_t picture = 0;
-        int width = 0;
-        int height = 0;
-    };
-    // The last frame's picture and size; the last conversion made, the one
-    // of the picture the stream shows (valid when m_bShown), and the
-    // macroblocks a new picture changes (encode thread only).
-    uint64_t m_qwLastPicture = 0;
-    int m_iLastWidth = 0;
-    int m_iLastHeight = 0;
-    CConversion m_I420;
-    CConversion m_Shown;
-    bool m_bShown = false;
-    std::vector<bool> m_aChanged;
-    // Pictures the encoder coded since its last key picture or big change.
-    uint32_t m_nSettled = 0;
-    // Pictures written (the lock guards it).
-    uint64_t m_nWritten = 0;
     char m_chFilename[4096] = {};
     MvxTranscoderParams m_Params = {};
     IMvxTranscoderEngine* m_pTransEngine = nullptr;

@@ -222,7 +222,7 @@ CRgbBuffer::CRgbBuffer()
                           {4, "AS"},             {6, "PD"},                {21, "Video"}};
     for (int i = 0; i < kRowCount; ++i)
         arrComponent[i] =
-            ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, 0};
+            ComponentData{kRows[i].type, kRows[i].name, false, nullptr, nullptr, 0, 0, 0, nullptr, nullptr};
 
     const std::string stem = RVNMp4Stem();
     memcpy(m_szName, stem.c_str(), stem.size() + 1);
@@ -400,7 +400,6 @@ void CRgbBuffer::SetData(uint32_t type, const GdkPixdata* pix_data, int flags, c
         for (uint32_t y = 0; y < height; ++y)
             memcpy(dst + y * dstStride, src + size_t(y) * srcStride, dstStride);
     }
-    row.picture = ++m_qwLastPicture;
     if (idx == kRowPD && m_bSaveThumbnail && (row.flags & 1))
         Sync(0, false, 0, 0);
 }
@@ -477,7 +476,6 @@ void CRgbBuffer::Sync(uint32_t, bool saveJpeg, uint32_t, int)
         else
             Fill(row.pix_data, 0xFF, 0xFF, 0xFF);
         row.flags = 0;
-        row.picture = ++m_qwLastPicture;
     }
     if (!row.title)
         SetRowTitle(row, "");
@@ -512,7 +510,6 @@ int CRgbBuffer::DoSave(int idx, bool saveJpeg, uint32_t)
         return 1;
     }
     data->stamp = m_dwStamp;
-    data->picture = row.picture;
     if (!saveJpeg)
         saveJpeg = CheckSaveThumbnail(idx);
     if (saveJpeg && row.title)

@@ -66,9 +66,6 @@ public:
     // The picture's time (ms of recording time); 0 lets the encoder stamp
     // it with the playback time it finds.
     uint32_t stamp = 0;
-    // Which of the buffer's pictures this is: the same number, the same
-    // pixels (a view that did not change between two frame times).
-    uint64_t picture = 0;
     GdkPixdata* pixdata = nullptr;
     RgbPixels pixels;
     char fn[4096] = {};
@@ -103,8 +100,6 @@ struct ComponentData {
     char* title;
     // The pixels of pix_data.
     RgbPixels pixels;
-    // The number of the picture the pixels hold, new with every change.
-    uint64_t picture;
 };
 
 class CRgbBuffer {
@@ -200,7 +195,6 @@ private:
     bool m_bInCapture = false;
     bool m_bCaptureQueued = false;
     uint32_t m_dwStamp = 0;
-    uint64_t m_qwLastPicture = 0;
     int m_nFps = 0;
     std::mutex m_hMutex;
     GdkPixbuf* m_pBgPixbuf = nullptr;

@@ -151,9 +151,16 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
     // Before Init.
     EXPECT_EQ(cv.Frame(1000), -1);
     ASSERT_EQ(cv.conv.Init(), 0);
-    EXPECT_EQ(cv.conv.InputData(1000, 0, kH, cv.px.data()), -1);
-    EXPECT_EQ(cv.conv.InputData(1000, kW, 0, cv.px.data()), -1);
-    EXPECT_EQ(cv.conv.InputData(1000, kW, kH, nullptr), -1);
+    // No size, no pixels, or a side past what the engine takes (the frame
+    // would be dropped there and reported taken).
+    std::vector<uint8_t> wide(size_t(16385) * 3, 0x40);
+    const struct {
+        int w, h;
+        unsigned char* data;
+    } refused[] = {{0, kH, cv.px.data()}, {kW, 0, cv.px.data()}, {kW, kH, nullptr}, {-1, kH, cv.px.data()},
+                   {16385, 1, wide.data()}, {1, 16385, wide.data()}};
+    for (const auto& r : refused)
+        EXPECT_EQ(cv.conv.InputData(1000, r.w, r.h, r.data), -1) << r.w << " x " << r.h;
     // Encoded output without data opens nothing.
     EXPECT_EQ(cv.conv.OnOutputData(0, nullptr, 10, 1000, MVX_FRAME_FLAG_IDR), 0);
     EXPECT_TRUE(dir.Glob("*").empty());
