@@ -2,6 +2,7 @@
 // (docshare/common/pdcommon/PDCompress.h).
 #pragma once
 
+#include "docshare/common/pdcommon/PDCompress.h"
 #include "docshare/common/pdcommon/PDDef.h"
 
 class CPDArchive;
@@ -27,3 +28,28 @@ public:
     // The whole file written to ar as one block.
     static bool CompressFileToArchive(CPDArchive& ar, const wchar_t* lpPathname);
 };
+
+// The engine's block calls (PDCompress.h) are these.
+template <class TArchive>
+int PDCompress::CompressToArchive(TArchive& ar, unsigned char* lpData, DWORD dwSize)
+{
+    return PDCompressBlock::CompressToArchive(ar, lpData, dwSize);
+}
+
+template <class TArchive>
+unsigned char* PDCompress::DecompressFromArchive(TArchive& ar, DWORD& dwSize)
+{
+    return PDCompressBlock::DecompressFromArchive(ar, dwSize);
+}
+
+template <class TArchive>
+bool PDCompress::DecompressFileFromArchive(TArchive& ar, const wchar_t* lpPathname)
+{
+    return PDCompressBlock::DecompressFileFromArchive(ar, lpPathname);
+}
+
+template <class TArchive>
+bool PDCompress::CompressFileToArchive(TArchive& ar, const wchar_t* lpPathname)
+{
+    return PDCompressBlock::CompressFileToArchive(ar, lpPathname);
+}

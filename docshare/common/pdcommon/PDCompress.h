@@ -46,8 +46,10 @@ private:
 // The module's engine.
 CCompressEngine* GetCompressEngine();
 
-// The module's engine through static calls; the compressed blocks of
-// archives over it are the object layer's (docshare/object/PDCompressBlock.h).
+// The module's engine through static calls, and the compressed blocks of
+// archives over it. The archives are the object layer's: the block calls take
+// any archive type and are defined beside that layer's blocks
+// (docshare/object/PDCompressBlock.h, which a caller includes).
 class PDCompress {
 public:
     static bool Initialize();
@@ -57,4 +59,13 @@ public:
                           IPDAppObject* pDvApp = nullptr);
     static int Compress(unsigned char* lpInData, unsigned char* lpOutData, DWORD dwInSize, DWORD* pdwOutSize,
                         IPDAppObject* pDvApp = nullptr);
+
+    template <class TArchive>
+    static int CompressToArchive(TArchive& ar, unsigned char* lpData, DWORD dwSize);
+    template <class TArchive>
+    static unsigned char* DecompressFromArchive(TArchive& ar, DWORD& dwSize);
+    template <class TArchive>
+    static bool DecompressFileFromArchive(TArchive& ar, const wchar_t* lpPathname);
+    template <class TArchive>
+    static bool CompressFileToArchive(TArchive& ar, const wchar_t* lpPathname);
 };

@@ -240,4 +240,60 @@ TEST(PDCompressBlock, FilesThroughBlocks)
     EXPECT_FALSE(PDCompressBlock::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
 }
 
+// The engine's own names for the block calls write and read the same blocks,
+// over any of the archives, files included.
+TEST(PDCompressBlock, TheEnginesBlockCallsAreTheArchivesBlocks)
+{
+    const std::vector<unsigned char> small = Compressible(2048);
+    const std::vector<unsigned char> large = Compressible(3000);
+    struct Case {
+        const char* name;
+        const std::vector<unsigned char>* data;
+        bool bGzip;
+    } const kCases[] = {
+        {"2048 bytes stay raw", &small, false},
+        {"3000 compressible bytes become a stream", &large, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDMemArchive ar;
+        ASSERT_EQ(PDCompress::CompressToArchive(ar, const_cast<unsigned char*>(c.data->data()),
+                                                static_cast<DWORD>(c.data->size())),
+                  1);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        uint32_t dwRaw = 0;
+        uint32_t dwStored = 0;
+        ar >> dwRaw >> dwStored;
+        EXPECT_EQ(dwRaw, c.data->size());
+        EXPECT_EQ(dwStored > 1, c.bGzip);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        DWORD dwSize = 0;
+        unsigned char* p = PDCompress::DecompressFromArchive(ar, dwSize);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::vector<unsigned char>(p, p + dwSize), *c.data);
+        delete[] p;
+    }
+    CPDMemArchive none;
+    EXPECT_EQ(PDCompress::CompressToArchive(none, nullptr, 10), 0);
+    EXPECT_EQ(none.GetArchiveSize(), 0u);
+
+    std::vector<unsigned char> raw5 = Block(5, 1, {'a', 'b', 'c', 'd', 'e'});
+    CPDMemArchive stored(raw5.data(), static_cast<DWORD>(raw5.size()), 0);
+    DWORD dwSize = 0;
+    unsigned char* p = PDCompress::DecompressFromArchive(stored, dwSize);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(p, p + dwSize), (std::vector<unsigned char>{'a', 'b', 'c', 'd', 'e'}));
+    delete[] p;
+
+    const std::string source = OXTestHome() + "/engine_source.bin";
+    const std::string target = OXTestHome() + "/engine_target.bin";
+    ASSERT_TRUE(OXTestWriteFile(source, large.data(), large.size()));
+    CPDMemArchive files;
+    ASSERT_TRUE(PDCompress::CompressFileToArchive(files, WidePath(source).c_str()));
+    files.Seek(PDSEEK_BEGIN, 0);
+    ASSERT_TRUE(PDCompress::DecompressFileFromArchive(files, WidePath(target).c_str()));
+    EXPECT_EQ(OXTestReadFile(target), large);
+    EXPECT_FALSE(PDCompress::DecompressFileFromArchive(files, WidePath(target).c_str()));
+}
+
 }  // namespace
