@@ -322,7 +322,16 @@ int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* Colo
     *rawBitsSize = 0;
     if (!Bits || !PDPictureFits(Width, Height, "bitmap record"))
         return 1;
+    // The table is the caller's before the rows are tried: it stays set when
+    // they fail.
+    if (BitCount <= 8 && ColorTable && ColorTableSize >= 1) {
+        *rawColorTable = reinterpret_cast<tagPDColor*>(CopyBlock(ColorTable, ColorTableSize));
+        if (!*rawColorTable)
+            return 1;
+        *rawColorTableSize = ColorTableSize;
+    }
     DWORD size = PDDibSize(BitCount, Width, Height);
+    *rawBitsSize = size;
     uint8_t* rows = nullptr;
     switch (CompressionType) {
     case kPDCodecRaw:
@@ -334,6 +343,7 @@ int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* Colo
         break;
     case kPDCodecJpeg: {
         size = PDDibSize(24, Width, Height);
+        *rawBitsSize = size;
         int w = 0, h = 0;
         // Rows of another size than the record's would be read at the record's.
         if (size != 0 && PDJpegDecodeToRows(Bits, BitsSize, 24, &rows, &w, &h) && (w != Width || h != Height)) {
@@ -351,16 +361,7 @@ int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* Colo
     }
     if (!rows)
         return 1;
-    if (BitCount <= 8 && ColorTable && ColorTableSize >= 1) {
-        *rawColorTable = reinterpret_cast<tagPDColor*>(CopyBlock(ColorTable, ColorTableSize));
-        if (!*rawColorTable) {
-            std::free(rows);
-            return 1;
-        }
-        *rawColorTableSize = ColorTableSize;
-    }
     *rawBits = rows;
-    *rawBitsSize = size;
     return 0;
 }
 
@@ -375,8 +376,10 @@ int DecompressWindowsDIB(int Width, int Height, int BitCount, const tagPDColor* 
     uint8_t* rows = nullptr;
     DWORD rowsSize = 0;
     if (DecompressBitmap(Width, Height, BitCount, ColorTable, ColorTableSize, Bits, BitsSize, CompressionType,
-                         &rawBitCount, &table, &tableBytes, &rows, &rowsSize) != 0)
+                         &rawBitCount, &table, &tableBytes, &rows, &rowsSize) != 0) {
+        std::free(table);
         return 0;
+    }
     // JPEG streams always decode to 24 bits, whatever the record says.
     const int bitCount = CompressionType == kPDCodecJpeg ? 24 : BitCount;
     const uint32_t entries = bitCount <= 8 ? 1u << bitCount : 0;

@@ -15,6 +15,8 @@ constexpr int kPDCodecGzip = 16;
 
 // 0 on success, 1 on failure. rawBitsSize is stride(BitCount, Width) x Height
 // (24-bit rows for codec 8); raw rows shorter than that are padded with zeros.
+// Up to 8 bits the colour table's copy comes first: a record whose rows fail
+// still hands it back (the caller frees it).
 int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* ColorTable, DWORD ColorTableSize,
                      const uint8_t* Bits, DWORD BitsSize, int CompressionType, int* rawBitCount,
                      tagPDColor** rawColorTable, DWORD* rawColorTableSize, uint8_t** rawBits, DWORD* rawBitsSize);

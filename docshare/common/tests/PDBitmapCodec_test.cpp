@@ -182,6 +182,59 @@ TEST_F(BitmapCodec, DecompressBitmapSizesAndFailures)
     free(z);
 }
 
+// A palette record whose rows cannot be made still hands back its colour
+// table and the rows' size; the DIB made of it fails and keeps nothing (the
+// leak check at exit sees a table left behind).
+TEST_F(BitmapCodec, APaletteRecordWhoseRowsFailKeepsItsTable)
+{
+    std::vector<tagPDColor> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2)};
+    const std::vector<uint8_t> pic = Rows(24, 20, 10, false);
+    DWORD jsize = 0;
+    uint8_t* jpg = JpegCompressBitmap(pic.data(), 20, 10, 24, nullptr, 90, &jsize);
+    ASSERT_NE(nullptr, jpg);
+    DWORD zsize = 0;
+    const std::vector<uint8_t> flat(2000, 9);
+    uint8_t* z = ZipCompress(flat.data(), 2000, &zsize);
+    ASSERT_NE(nullptr, z);
+    const std::vector<uint8_t> raw = Rows(8, 21, 10, true);
+    struct Case {
+        const char* name;
+        int w, codec;
+        const uint8_t* bits;
+        DWORD size;
+        DWORD rowsSize;
+    } const kCases[] = {
+        {"a codec the engine does not know", 21, 7, raw.data(), DWORD(raw.size()), DWORD(Stride(8, 21) * 10)},
+        {"a JPEG stream of another width", 21, kPDCodecJpeg, jpg, jsize, DWORD(Stride(24, 21) * 10)},
+        {"a gzip stream that inflates short", 50, kPDCodecGzip, z, zsize, DWORD(Stride(8, 50) * 10)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int bits = 0;
+        tagPDColor* table = nullptr;
+        DWORD tableSize = 0, size = 0;
+        uint8_t* rows = nullptr;
+        EXPECT_EQ(1, DecompressBitmap(c.w, 10, 8, palette.data(), 768, c.bits, c.size, c.codec, &bits, &table,
+                                      &tableSize, &rows, &size));
+        EXPECT_EQ(nullptr, rows);
+        EXPECT_EQ(c.rowsSize, size);
+        ASSERT_NE(nullptr, table);
+        EXPECT_EQ(768u, tableSize);
+        EXPECT_EQ(0, memcmp(table, palette.data(), 768));
+        free(table);
+
+        BITMAPINFO* bmi = nullptr;
+        uint8_t* out = nullptr;
+        EXPECT_EQ(0, DecompressWindowsDIB(c.w, 10, 8, palette.data(), 768, c.bits, c.size, c.codec, &bmi, &out));
+        EXPECT_EQ(nullptr, bmi);
+        EXPECT_EQ(nullptr, out);
+    }
+    free(jpg);
+    free(z);
+}
+
 // A record's bit count past 32 gives no DIB; a JPEG record's DIB header says
 // 24 bits whatever the record claims.
 TEST_F(BitmapCodec, DibHeadersOfOddRecords)
