@@ -68,6 +68,26 @@ BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type
     return 1;
 }
 
+RVN_DATA* CAudioRVNDataTable::CopyFirst()
+{
+    TableGuard guard(m_tableMutex);
+    if (m_buffer.empty())
+        return nullptr;
+    const DataInfo& first = m_buffer.begin()->second;
+    RVN_DATA* copy = new (std::nothrow) RVN_DATA{nullptr, first.dataLen, first.type};
+    if (copy == nullptr)
+        return nullptr;
+    if (first.dataLen > 0) {
+        copy->data = new (std::nothrow) unsigned char[static_cast<size_t>(first.dataLen)];
+        if (copy->data == nullptr) {
+            delete copy;
+            return nullptr;
+        }
+        std::memcpy(copy->data, first.data, static_cast<size_t>(first.dataLen));
+    }
+    return copy;
+}
+
 BOOL CAudioRVNDataTable::IsEmpty()
 {
     TableGuard guard(m_tableMutex);

@@ -23,9 +23,20 @@ struct tagDataInfo
     DWORD timeStamp; // the block's time, ms
 };
 
+// A copy of one queued block for its reader: the bytes, their count and the
+// block's session (the kind the player's audio module queues it under). The
+// reader frees the bytes with delete[], then the record with delete.
+struct tagRvnData
+{
+    unsigned char* data; // null when length is 0
+    int32_t length;
+    DWORD sessionId;
+};
+
 } // namespace rvnaudconv
 
 typedef rvnaudconv::tagDataInfo DataInfo;
+typedef rvnaudconv::tagRvnData RVN_DATA;
 
 class CAudioRVNDataTable
 {
@@ -56,6 +67,9 @@ public:
     // on another thread than the one that empties the table; false when
     // the table is empty or no memory was had.
     BOOL CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp);
+    // The same as a new record the caller owns (see RVN_DATA), its session
+    // the block's type; null when the table is empty or no memory was had.
+    RVN_DATA* CopyFirst();
     BOOL IsEmpty();
     int Size();
     void RemoveFirst();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/convert/DataTable.h"
+#include "testing/CmAllocationCounter.h"
 
 TEST(AudioRVNDataTable, KeepsArrivalOrderWithoutSorting)
 {
@@ -91,6 +92,55 @@ TEST(AudioRVNDataTable, CopyFirstCopiesTheFrontAndKeepsIt)
     table.RemoveFirst();
     ASSERT_EQ(table.CopyFirst(copy, type, time), 1);
     EXPECT_EQ(copy, (std::vector<unsigned char>{4}));
+}
+
+// The record form of the copy: the caller's own bytes and the block's
+// session; the table keeps its front. Without memory for the record or for
+// its bytes there is no copy and nothing is left allocated.
+TEST(AudioRVNDataTable, CopyFirstAsARecordTheReaderFrees)
+{
+    struct Case {
+        const char* name;
+        int64_t failAfter; // allocations that succeed before one fails; -1 none
+        bool bCopy;
+    } const kCases[] = {
+        {"memory for both", -1, true},
+        {"no memory for the record", 0, false},
+        {"no memory for the bytes", 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CAudioRVNDataTable table;
+        EXPECT_EQ(table.CopyFirst(), nullptr);
+        char first[3] = {1, 2, 3}, second[1] = {4};
+        ASSERT_EQ(table.Append(first, 3, 20, 100), 1);
+        ASSERT_EQ(table.Append(second, 1, 5, 200), 1);
+        CmFailOneAllocationAfter(c.failAfter);
+        RVN_DATA* copy = table.CopyFirst();
+        CmFailAllocationsAfter(-1);
+        EXPECT_EQ(table.Size(), 2);
+        ASSERT_EQ(copy != nullptr, c.bCopy);
+        if (copy == nullptr)
+            continue;
+        EXPECT_EQ(copy->length, 3);
+        EXPECT_EQ(copy->sessionId, 20u);
+        ASSERT_NE(copy->data, nullptr);
+        EXPECT_EQ(std::vector<unsigned char>(copy->data, copy->data + copy->length),
+                  (std::vector<unsigned char>{1, 2, 3}));
+        // The copy is the reader's: changing it leaves the queued block alone.
+        copy->data[0] = 9;
+        EXPECT_EQ(table.First()->data[0], 1);
+        delete[] copy->data;
+        delete copy;
+        table.RemoveFirst();
+        copy = table.CopyFirst();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->length, 1);
+        EXPECT_EQ(copy->sessionId, 5u);
+        EXPECT_EQ(copy->data[0], 4);
+        delete[] copy->data;
+        delete copy;
+    }
 }
 
 // Blocks queued by time leave in time order, blocks of one time in the order
