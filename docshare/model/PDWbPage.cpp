@@ -419,6 +419,16 @@ void CPDWbPage::AddRefSharingObjectTableID(uint16_t nTableID)
         m_pPDPageHeader->AddRefSharingObjectTableID(nTableID);
 }
 
+void CPDWbPage::TakeTimeLineRead(CPDIDObject* pTimeLine)
+{
+    auto* pPageTimeLine = dynamic_cast<CPDPageTimeLine*>(pTimeLine);
+    if (!pPageTimeLine)
+        return;
+    pPageTimeLine->SetPDWbPage(this);
+    m_pCPDTimeLine = pPageTimeLine;
+    m_nTimelineID = pTimeLine->GetObjectID();
+}
+
 bool CPDWbPage::DeleteObjectByID(DWORD dwObjectID)
 {
     if (CPDIDObject::IsGlobalObject(dwObjectID))

@@ -197,6 +197,9 @@ public:
     CPDIDObject* GetObjectByID(DWORD dwObjectID) override;
     CPDIDObject* GetObjectByIDandType(DWORD dwObjectID, DWORD dwObjectType) override;
     void AddRefSharingObjectTableID(uint16_t nTableID) override;
+    // A timeline of the page's class read into one of its tables becomes the
+    // page's timeline, owned by that table.
+    void TakeTimeLineRead(CPDIDObject* pTimeLine) override;
     bool DeleteObjectByID(DWORD dwObjectID);
 
     // The page record (header, then the chain of tables, compressed when
@@ -452,6 +455,9 @@ protected:
     bool FindLocalItem(DWORD dwObjectID, CPDObjectTable*& pTable, int& nItem) const;
     bool Do_Write(CPDArchive& arFile, bool bEarly);
     bool Do_Read(CPDArchive& arFile, bool bEarly);
+    // A table read for the page that it does not keep: gone with the
+    // timeline it gave the page, if it did.
+    void DeleteTableRead(CPDObjectTable* pTable);
     // The early timeline that follows the tables of an early page body.
     void ReadEarlyTimeLine(CPDArchive& arBody);
     bool IsEarlyLayout(uint8_t nPolicy) const;

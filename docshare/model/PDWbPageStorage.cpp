@@ -225,14 +225,14 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
                 break;
             oBody.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nPos));
             if (!pTable->SerializeFromArchive(oBody, this, nPolicy)) {
-                delete pTable;
+                DeleteTableRead(pTable);
                 m_bPartlyRead = true;
                 break;
             }
             const int32_t nNext = pTable->GetNextObjectTable();
             m_bPartlyRead = m_bPartlyRead || pTable->HasLostObjects();
             if (!AddObjectTable(pTable))
-                delete pTable;
+                DeleteTableRead(pTable);
             if (nNext == -1)
                 break;
             // Each table lies behind the one before; anything else is a
@@ -245,30 +245,18 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
             }
             nPos = nNextPos;
         }
+        // The tables bound the last timeline they read to the page
+        // (TakeTimeLineRead); a page that skips its animation keeps none.
+        if (m_pCPDTimeLine && m_bSkipAnimation && !bEarly) {
+            m_pCPDTimeLine = nullptr;
+            m_nTimelineID = 0xFFFFFFFF;
+        } else if (m_pCPDTimeLine) {
+            m_pCPDTimeLine->InitializeObject(*m_pPDDocument);
+        }
         if (bEarly && pHeader->GetTimeLineFlag())
             ReadEarlyTimeLine(oBody);
     }
 
-    if (!bEarly && !m_bSkipAnimation) {
-        for (int i = 0; i < m_aObjectTables.GetCount() && !m_pCPDTimeLine; ++i) {
-            CPDObjectTable* pTable = m_aObjectTables[i];
-            if (pTable->GetObjectSet() != PD_OBJSET_ANIMATION)
-                continue;
-            for (int j = 0; j < pTable->GetItemCount(); ++j) {
-                CPDIDObject* pObject = pTable->GetItemAt(j)->pObject;
-                CPDPageTimeLine* pTimeLine =
-                    pObject && pObject->GetObjectType() == kTimeLineType ? dynamic_cast<CPDPageTimeLine*>(pObject)
-                                                                        : nullptr;
-                if (pTimeLine) {
-                    m_pCPDTimeLine = pTimeLine;
-                    m_nTimelineID = pObject->GetObjectID();
-                    pTimeLine->SetPDWbPage(this);
-                    pTimeLine->InitializeObject(*m_pPDDocument);
-                    break;
-                }
-            }
-        }
-    }
     // A page with a timeline leaves its animation to the engine; an early
     // timeline takes up the context the document kept for the page.
     if (m_pCPDTimeLine) {
@@ -301,6 +289,16 @@ void CPDWbPage::InitializeShapeForTextBox()
             pShape->SetShapeGroup(pGroup);
         }
     }
+}
+
+void CPDWbPage::DeleteTableRead(CPDObjectTable* pTable)
+{
+    for (int i = 0; m_pCPDTimeLine && i < pTable->GetItemCount(); ++i)
+        if (pTable->GetItemAt(i)->pObject == m_pCPDTimeLine) {
+            m_pCPDTimeLine = nullptr;
+            m_nTimelineID = 0xFFFFFFFF;
+        }
+    delete pTable;
 }
 
 void CPDWbPage::ReadEarlyTimeLine(CPDArchive& arBody)

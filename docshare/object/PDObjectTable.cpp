@@ -9,6 +9,9 @@ const char kPDObjectTableHeaderError[] = "CPDObjectTable::SerailizeTableFromArch
 
 namespace {
 
+// The class code of timelines, which the page reading the table takes.
+constexpr DWORD kPDTimeLineObjectType = 128;
+
 bool EarlyForWriting(CPDDoc& oDoc, uint8_t nPolicy)
 {
     if (nPolicy == PD_POLICY_CURRENT_AS_READ)
@@ -377,7 +380,10 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pP
             delete pObject;
             m_bLostObjects = true;
         } else {
-            AddReadObject(pObject);
+            const bool bTimeLine = pObject->GetObjectType() == kPDTimeLineObjectType;
+            // Only a timeline the table holds is handed on.
+            if (AddReadObject(pObject) && bTimeLine && pPage)
+                pPage->TakeTimeLineRead(pObject);
         }
         // A record that does not move the position would be met again.
         if (arFile.Tell() <= nPos) {
@@ -388,18 +394,20 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pP
     return true;
 }
 
-void CPDObjectTable::AddReadObject(CPDIDObject* pObject)
+bool CPDObjectTable::AddReadObject(CPDIDObject* pObject)
 {
     tagPDObjectTableItem* pItem = AddObject(pObject);
     if (!pItem) {
         delete pObject;
-        return;
+        return false;
     }
     if (m_struPDObjectTable.ObjectSet == PD_OBJSET_EMBEDDED && !m_aCreated.Add(pObject)) {
         m_aItems.RemoveAt(m_aItems.GetCount() - 1);
         delete pItem;
         delete pObject;
+        return false;
     }
+    return true;
 }
 
 int CPDObjectTable::SerializeLargeObjectToArchive(CPDArchive& arFile, uint8_t nWritePolicy, int32_t nBeginOffset,

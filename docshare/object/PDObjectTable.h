@@ -117,7 +117,8 @@ public:
     // skipped, not kept.
     bool ReadTableFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
 
-    // Header and objects.
+    // Header and objects. A timeline read for a page is handed to the page
+    // (IPDPageContext::TakeTimeLineRead).
     int SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     bool SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pPage, uint8_t nReadPolicy);
     // Set by SerializeFromArchive when objects of the table did not read
@@ -144,8 +145,9 @@ protected:
     // the layout of the policy.
     bool HeaderFits(uint8_t nWritePolicy);
     void WriteItemList(CPDArchive& arFile);
-    // Adds an object the reader created; it is freed when it cannot be held.
-    void AddReadObject(CPDIDObject* pObject);
+    // Adds an object the reader created; false when it cannot be held (it is
+    // freed then).
+    bool AddReadObject(CPDIDObject* pObject);
 
     tagPDObjectTable m_struPDObjectTable;
     CPDObjectTableItemArray m_aItems;

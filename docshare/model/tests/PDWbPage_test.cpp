@@ -4,6 +4,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectMakers.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDTempFile.h"
@@ -507,6 +508,71 @@ TEST_F(PDWbPageTest, AnEarlyPageEndsItsChainAtTheLastTableItStores)
     CPDMemArchive in2(record.data(), static_cast<DWORD>(record.size()), 0);
     EXPECT_EQ(empty.SerializeFromArchive(in2, PD_POLICY_EARLY), 1);
     EXPECT_EQ(empty.GetObjectTableCount(), 0);
+}
+
+// Timelines read with the page's tables: each is bound to the page as its
+// table reads it, the last one read is the page's timeline (kept by its
+// table) and only that one is initialised; a page that skips its animation
+// keeps none.
+TEST_F(PDWbPageTest, TheLastTimelineItsTablesReadIsThePages)
+{
+    struct BindingTimeLine : PDRecordingTimeLine {
+        BindingTimeLine() { SetObjectType(128); }
+        void SetPDWbPage(CPDWbPage* pPage) override { pBound = pPage; }
+        bool InitializeObject(CPDDocument&) override
+        {
+            ++nInitialised;
+            return true;
+        }
+        CPDWbPage* pBound = nullptr;
+        int nInitialised = 0;
+    };
+    struct Makers : IPDObjectMakers {
+        CPDIDObject* MakeObject(uint16_t nType) override { return nType == 128 ? new BindingTimeLine : nullptr; }
+        IPDEffectTimeLine* MakeEffectTimeLine() override { return nullptr; }
+    } makers;
+    PDAppDouble app;
+    app.m_pObjectMakers = &makers;
+    m_pDoc->AttachApp(&app);
+
+    CPDWbPage page(m_pDoc.get());
+    const DWORD dwFirst = page.AddObject(new BindingTimeLine, PD_OBJSET_ANIMATION, 0);
+    const DWORD dwLast = page.AddObject(new BindingTimeLine, PD_OBJSET_ANIMATION, 0);
+    ASSERT_NE(dwFirst, 0u);
+    ASSERT_NE(dwLast, 0u);
+    std::vector<uint8_t> record = Store(page);
+
+    struct Case {
+        const char* name;
+        uint8_t bSkip;
+    } const kCases[] = {
+        {"animation played", 0},
+        {"animation skipped", 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDWbPage back(m_pDoc.get());
+        back.SetSkipAnimationFlag(c.bSkip);
+        CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+        ASSERT_EQ(back.SerializeFromArchive(in, PD_POLICY_CURRENT), 1);
+        auto* pFirst = dynamic_cast<BindingTimeLine*>(back.GetObjectByID(dwFirst));
+        auto* pLast = dynamic_cast<BindingTimeLine*>(back.GetObjectByID(dwLast));
+        ASSERT_NE(pFirst, nullptr);
+        ASSERT_NE(pLast, nullptr);
+        EXPECT_EQ(pFirst->pBound, &back);
+        EXPECT_EQ(pLast->pBound, &back);
+        EXPECT_EQ(pFirst->nInitialised, 0);
+        if (c.bSkip) {
+            EXPECT_EQ(back.m_pCPDTimeLine, nullptr);
+            EXPECT_EQ(back.m_nTimelineID, 0xFFFFFFFFu);
+            EXPECT_EQ(pLast->nInitialised, 0);
+        } else {
+            EXPECT_EQ(back.m_pCPDTimeLine, pLast);
+            EXPECT_EQ(back.m_nTimelineID, dwLast);
+            EXPECT_EQ(pLast->nInitialised, 1);
+        }
+    }
+    m_pDoc->AttachApp(nullptr);
 }
 
 // A table read with bytes of its own behind its header fields keeps them:

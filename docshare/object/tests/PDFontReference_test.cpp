@@ -39,6 +39,7 @@ public:
         return p && p->GetObjectType() == dwObjectType ? p : nullptr;
     }
     void AddRefSharingObjectTableID(uint16_t nTableID) override { aTables.push_back(nTableID); }
+    void TakeTimeLineRead(CPDIDObject*) override {}
 
     std::vector<uint16_t> aTables;
 
