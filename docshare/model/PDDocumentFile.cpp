@@ -492,8 +492,8 @@ bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
     }
     for (DWORD n = 0; n < nPages && n != 0xFFFFFFFF; ++n) {
         MergeFontForConvert();
-        DWORD aNotice[2] = {GetDocID(), n};
-        NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(aNotice));
+        tagNS_NEWPAGE notice = {GetDocID(), n};
+        NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(&notice));
     }
     return true;
 }

@@ -223,10 +223,7 @@ void CPDDocument::ChangeCurrentPageInBackground(uint32_t nParam)
     if (n == m_nFocusPagePos)
         return;
     if (IsPresenter()) {
-        struct {
-            DWORD dwDocID;
-            int32_t nPageNo;
-        } change = {GetDocID(), n};
+        tagNS_CHANGEPAGE change = {GetDocID(), n};
         NotifyViews(nullptr, PD_NOTIFY_CHANGE_PAGE_BACK, reinterpret_cast<LPARAM>(&change));
     }
     m_nFocusPagePos = n;

@@ -4,6 +4,10 @@
 // passed over.
 #pragma once
 
+#include "docshare/common/pdcommon/PDDef.h"
+
+#include <cstdint>
+
 enum : unsigned {
     // The current page changed; the page number.
     PD_NOTIFY_CHANGE_PAGE = 10001,
@@ -32,7 +36,7 @@ enum : unsigned {
     PD_NOTIFY_OBJECT_DELETE = 10012,
     // A document was made; its id.
     PD_NOTIFY_NEW_DOCUMENT = 10013,
-    // Pages were added; the document id and page numbers.
+    // A page was added; a tagNS_NEWPAGE.
     PD_NOTIFY_NEW_PAGE = 10014,
     // The document asks the application to take it up.
     PD_NOTIFY_DOCUMENT_READY = 10015,
@@ -49,7 +53,8 @@ enum : unsigned {
     // A file's import begins and ends; the import record.
     PD_NOTIFY_BEGIN_IMPORT = 10024,
     PD_NOTIFY_END_IMPORT = 10025,
-    // The presenter moved the focus page; the document id and page number.
+    // The presenter moved the focus page in the background; a
+    // tagNS_CHANGEPAGE.
     PD_NOTIFY_CHANGE_PAGE_BACK = 10026,
     // The local side became presenter.
     PD_NOTIFY_PRESENTER = 10033,
@@ -79,4 +84,16 @@ enum : unsigned {
     PD_NOTIFY_NEED_SYNC_VIEWPORT = 10310,
     // The slides' status; the status record.
     PD_NOTIFY_SLIDES_STATUS = 10360,
+};
+
+// The page added (PD_NOTIFY_NEW_PAGE) and the page the focus moved to in the
+// background (PD_NOTIFY_CHANGE_PAGE_BACK), each with its document's id; the
+// record lives for the notice only.
+struct tagNS_NEWPAGE {
+    DWORD dwDocID;
+    DWORD dwPageNo;
+};
+struct tagNS_CHANGEPAGE {
+    DWORD dwDocID;
+    int32_t nPageNo;
 };

@@ -10,9 +10,11 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDNoticeRecorder.h"
 
 #include <sys/stat.h>
 
@@ -195,6 +197,26 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
         EXPECT_EQ(400, pRead->GetPDAnnotLineStru().EndPoint.y);
         ASSERT_NE(nullptr, pBack->LoadPage(0, 0));
         EXPECT_NE(nullptr, pBack->GetCurrentPage()->GetObjectByID(1));
+    }
+}
+
+// An opened file tells the views of each of its pages in turn, with the
+// document's id, in the record the views read.
+TEST_F(PDDocumentFileTest, AnOpenedFileNamesEachOfItsPages)
+{
+    const std::string slides = m_home + "/slides_notices.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    PDNoticeRecorder<tagNS_NEWPAGE> view(PD_NOTIFY_NEW_PAGE);
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    pDoc->SetDocID(0x0FFE0007);
+    pDoc->AddView(&view);
+    ASSERT_TRUE(pDoc->OpenFile(Wide(slides).c_str()));
+    pDoc->RemoveView(&view);
+    ASSERT_EQ(3u, view.records.size());
+    for (DWORD n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(0x0FFE0007u, view.records[n].dwDocID);
+        EXPECT_EQ(n, view.records[n].dwPageNo);
     }
 }
 

@@ -1,7 +1,9 @@
 // Where a shared document stands: zoom limits, navigation over shown and
 // hidden slides, synchronised positions, page titles and information texts.
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDNoticeRecorder.h"
 #include "docshare/object/PDView.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +222,29 @@ TEST_F(PDDocumentNavigationTest, PositionsMoveTogetherWhileSynchronised)
     m_doc.ChangeCurrentPageInBackground(2);
     EXPECT_EQ(2, m_doc.m_nFocusPagePos);
     EXPECT_EQ(0, m_doc.m_nCurPagePos);
+}
+
+// A presenter moving the focus in the background tells the views which
+// document and page, in the record the views read; nothing when the focus
+// is there already.
+TEST_F(PDDocumentNavigationTest, APresenterNamesThePageTheFocusMovedToInTheBackground)
+{
+    PDNoticeRecorder<tagNS_CHANGEPAGE> view(PD_NOTIFY_CHANGE_PAGE_BACK);
+    Slides({1, 1, 1, 1, 1});
+    m_doc.SetDocID(0x51);
+    m_doc.m_dvSessionCtrlContext.SetPresenter(1);
+    m_doc.AddView(&view);
+    m_doc.m_nFocusPagePos = 0;
+    m_doc.ChangeCurrentPageInBackground(3);
+    m_doc.ChangeCurrentPageInBackground(3);
+    m_doc.ChangeCurrentPageInBackground(1);
+    m_doc.RemoveView(&view);
+    ASSERT_EQ(2u, view.records.size());
+    EXPECT_EQ(0x51u, view.records[0].dwDocID);
+    EXPECT_EQ(3, view.records[0].nPageNo);
+    EXPECT_EQ(0x51u, view.records[1].dwDocID);
+    EXPECT_EQ(1, view.records[1].nPageNo);
+    EXPECT_EQ(1, m_doc.m_nFocusPagePos);
 }
 
 TEST_F(PDDocumentNavigationTest, PageTitlesAndInformationTexts)
