@@ -2,11 +2,10 @@
 // unrecognised-data store; the model's error record.
 #include "docshare/object/PDDoc.h"
 
-#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/object/PDView.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <new>
 
@@ -77,10 +76,7 @@ CPDDoc::~CPDDoc()
 void CPDDoc::SetInitialDocNumber(DWORD dwDocNum)
 {
     s_dwDocIndex = static_cast<int32_t>(dwDocNum) < 0 ? 0 : dwDocNum;
-    char achLine[96];
-    std::snprintf(achLine, sizeof(achLine), "CPDDoc::SetInitialDocNumber, set s_dwDocIndex to %u.",
-                  static_cast<unsigned>(s_dwDocIndex));
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    PDLog::DebugInfo(L"CPDDoc::SetInitialDocNumber, set s_dwDocIndex to %u.", static_cast<unsigned>(s_dwDocIndex));
 }
 
 bool CPDDoc::OnCommand(int nCmd, LPARAM lParam)

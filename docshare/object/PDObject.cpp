@@ -2,6 +2,7 @@
 // the extra bytes kept in the document's unrecognised-data store.
 #include "docshare/object/PDObject.h"
 
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDUnrecog.h"
@@ -9,8 +10,9 @@
 #include <algorithm>
 
 const char kPDObjectSizeError[] = "Object Size error or read object header error,must cancel the follow operation";
-const char kPDObjectReadError[] = "Object Do Read error";
-const char kPDObjectOverrunError[] = "Read data error,RealReadSize > nCanRead";
+const wchar_t kPDObjectSizeLog[] = L"Object Size error or read object header error,must cancel the follow operation";
+const wchar_t kPDObjectReadError[] = L"Object Do Read error";
+const wchar_t kPDObjectOverrunError[] = L"Read data error,RealReadSize > nCanRead";
 
 namespace {
 
@@ -411,7 +413,7 @@ bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, 
         return Do_Read_Early(arFile);
     const int64_t nStart = arFile.Tell();
     if (!m_oObjectHeader.SerializeFromArchive(arFile, *pDoc)) {
-        PDTraceError(kPDObjectSizeError);
+        PDLog::DebugInfo(kPDObjectSizeLog);
         return false;
     }
     const int64_t nBody = arFile.Tell();
@@ -419,19 +421,19 @@ bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, 
     const int64_t nAvailable = nRecordEnd - nBody;
     // A record that claims more than the archive holds is cut: nothing of it is taken.
     if (nAvailable < 0 || nRecordEnd > static_cast<int64_t>(arFile.GetArchiveSize())) {
-        PDTraceError(kPDObjectSizeError);
+        PDLog::DebugInfo(kPDObjectSizeLog);
         return false;
     }
     if (!Do_Read(arFile, *pDoc, static_cast<DWORD>(nAvailable), pPage)) {
         // The record's size still holds: the next record starts behind it.
         arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nRecordEnd));
-        PDTraceError(kPDObjectReadError);
+        PDLog::DebugInfo(kPDObjectReadError);
         return false;
     }
     const int64_t nUsed = arFile.Tell() - nBody;
     if (nUsed > nAvailable) {
         arFile.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nRecordEnd));
-        PDTraceError(kPDObjectOverrunError);
+        PDLog::DebugInfo(kPDObjectOverrunError);
         return false;
     }
     if (nUsed < nAvailable)

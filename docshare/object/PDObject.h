@@ -44,10 +44,14 @@ constexpr uint16_t PD_OBJ_SHAPE_GROUP = 80;
 constexpr uint16_t PD_OBJ_LARGE = 191;
 constexpr uint16_t PD_OBJ_UNKNOWN = 254;
 
-// Texts of the framing's failures in the module trace.
+// Text of a record that does not fit its size, in the module trace.
 extern const char kPDObjectSizeError[];
-extern const char kPDObjectReadError[];
-extern const char kPDObjectOverrunError[];
+// Texts of a record's failed read, handed to the module's debug log
+// (PDLog::DebugInfo, which this build writes nowhere): a header or size
+// that does not fit, a body that does not read, a body read past its size.
+extern const wchar_t kPDObjectSizeLog[];
+extern const wchar_t kPDObjectReadError[];
+extern const wchar_t kPDObjectOverrunError[];
 
 // One error line in the module trace object.
 void PDTraceError(const char* lpszText);

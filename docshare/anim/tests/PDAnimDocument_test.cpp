@@ -90,16 +90,18 @@ TEST(PDAnimDocument, LoadsSavesAndSavesEarly)
     PDAnimExpectSameTimeline(*pBuilt, *pEarlyTimeLine);
 }
 
-TEST(PDAnimDocument, CutTimelineIsRefusedWithATraceLine)
+// The page says it was read only in part (what the player reports as
+// damage); the object's own refusal goes to the module's debug log, not to
+// its trace.
+TEST(PDAnimDocument, CutTimelineIsRefusedAndThePageReadInPart)
 {
     const std::string path = WriteDocument("animated-cut.dkx", "cut");
-    const size_t nTraced = PDTestModuleTrace().size();
     std::unique_ptr<CPDDocument> pDoc(PDAnimNewDocument(14));
     ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
-    EXPECT_NE(pDoc->LoadPage(0, 0), nullptr) << "the page itself still loads";
+    CPDWbPage* pPage = pDoc->LoadPage(0, 0);
+    ASSERT_NE(pPage, nullptr) << "the page itself still loads";
+    EXPECT_TRUE(pPage->IsPartlyRead());
     EXPECT_EQ(PageTimeLine(*pDoc), nullptr);
-    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectReadError, strlen(kPDObjectReadError)), nTraced),
-              std::string::npos);
 }
 
 // An early page's timeline takes up, as the page is read, the context the

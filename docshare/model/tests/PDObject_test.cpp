@@ -213,8 +213,12 @@ public:
     bool Do_Read(CPDArchive&, CPDDoc&, DWORD, IPDPageContext*) override { return false; }
 };
 
-TEST_F(PDObjectTest, FailuresAreNamedInTheModuleTrace)
+// A record that does not read is refused and the next one starts behind it;
+// what the reader says of it goes to the module's debug log, which this
+// build writes nowhere: the module trace does not grow.
+TEST_F(PDObjectTest, FailuresAreRefusedWithoutATraceLine)
 {
+    const std::string before = PDTestModuleTrace();
     Bytes tooSmall = {0x05, 0x00, 0x06, 0x03, 0x01};
     CPDMemArchive a(tooSmall.data(), static_cast<DWORD>(tooSmall.size()), 0);
     CPDClip clip;
@@ -229,10 +233,11 @@ TEST_F(PDObjectTest, FailuresAreNamedInTheModuleTrace)
     CGreedyObject greedy;
     greedy.SetPDDocument(m_pDoc.get());
     EXPECT_FALSE(greedy.SerializeFromArchive(c, PD_POLICY_CURRENT, nullptr));
+    // Both stop at the record's end by its size (5 bytes: a header alone).
+    EXPECT_EQ(b.Tell(), 5);
+    EXPECT_EQ(c.Tell(), 5);
 
-    const std::string trace = PDTestModuleTrace();
-    for (const char* text : {kPDObjectSizeError, kPDObjectReadError, kPDObjectOverrunError})
-        EXPECT_NE(trace.find(OXTestHex(text, strlen(text))), std::string::npos) << text;
+    EXPECT_EQ(PDTestModuleTrace(), before);
 }
 
 TEST_F(PDObjectTest, ObjectIdentifiers)
