@@ -178,6 +178,9 @@ int cG7231Codec2k::Decod(const unsigned char* in, int len, G7231_BOOL_Enum prese
 {
     int size;
     if (present) {
+        // The frame's type is in its first byte: an empty frame has none.
+        if (len < 1)
+            return 0;
         size = G7231FrameBytes(in[0]);
         if (len < size)
             return 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,34 @@ TEST(G7231Coder, ShortFramesNeverReachTheDecoder)
     cFloatG7231Codec none;
     EXPECT_EQ(0, none.Decod(pcm, frame.data(), 24, 0));
     EXPECT_EQ(0, none.Coder(pcm, out));
+}
+
+// An empty frame is refused before its first byte is looked at: the block
+// behind the pointer may hold no byte at all.
+TEST(G7231Coder, AnEmptyFrameReadsNoByte)
+{
+    CoderHolder coder(G7231_RATE_63);
+    struct Case
+    {
+        const char* name;
+        size_t bytes;
+        int len;
+    } const kCases[] = {{"empty block", 0, 0}, {"one byte, length 0", 1, 0}, {"negative length", 1, -1}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // A heap block of exactly the size given, so that a read past it is seen.
+        std::unique_ptr<unsigned char[]> block(new unsigned char[c.bytes]);
+        std::memset(block.get(), 0x00, c.bytes);
+        std::vector<short> pcm(kG7231FrameSamples, 0x1234);
+        std::vector<float> fpcm(kG7231FrameSamples, 7.0f);
+        unsigned int len = 99;
+        const unsigned short* in = reinterpret_cast<const unsigned short*>(block.get());
+        EXPECT_EQ(0, coder.coder->DecodeFFrame(in, c.len, pcm.data(), &len, G7231_TRUE));
+        EXPECT_EQ(0, coder.coder->DecodeFFrame(in, c.len, fpcm.data(), &len, G7231_TRUE));
+        EXPECT_EQ(99u, len);
+        EXPECT_EQ(std::vector<short>(kG7231FrameSamples, 0x1234), pcm);
+        EXPECT_EQ(std::vector<float>(kG7231FrameSamples, 7.0f), fpcm);
+    }
 }
 
 // A short count replaces only the first samples of the frame: the rest are
