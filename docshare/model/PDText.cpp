@@ -108,14 +108,24 @@ bool CPDText::ReadCoreData_Early(CPDArchive& ar)
         // The advances must be in the record before any memory is taken for them.
         if (static_cast<uint64_t>(r.CharCount) * 2 > ar.Remaining())
             return false;
-        m_pDeltaBuffer = static_cast<int32_t*>(PDAllocMem(r.CharCount * 4));
+        // A size past what a 32-bit count holds is a failed allocation, never
+        // a wrapped small block.
+        const uint64_t nBytes = static_cast<uint64_t>(r.CharCount) * 4;
+        if (nBytes <= UINT32_MAX)
+            m_pDeltaBuffer = static_cast<int32_t*>(PDAllocMem(static_cast<DWORD>(nBytes)));
         if (m_pDeltaBuffer) {
-            m_dwDeltaBufferSize = r.CharCount * 4;
+            m_dwDeltaBufferSize = static_cast<DWORD>(nBytes);
             for (uint32_t i = 0; i < r.CharCount; ++i) {
                 int16_t d = 0;
                 ar >> d;
                 m_pDeltaBuffer[i] = d;
             }
+        } else {
+            // The text goes on without advances; the record's next field
+            // still follows them.
+            if (static_cast<uint64_t>(r.CharCount) * 2 > INT32_MAX)
+                return false;
+            ar.Seek(PDSEEK_CUR, static_cast<int32_t>(r.CharCount * 2));
         }
     }
     m_crOrgTextColor = r.ForegroundColor;

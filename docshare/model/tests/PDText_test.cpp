@@ -6,14 +6,19 @@
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -488,4 +493,58 @@ TEST(PDText, RunsServeAsTheTextOfWordUnits)
     EXPECT_EQ(w.left, 1000);
     EXPECT_EQ(w.right, 1020);
     EXPECT_EQ(a->GetTextExtent(DWORD(3), nullptr), 30);
+}
+
+// An early record whose advances find no memory still moves past them, so
+// that what follows the record is read where it stands. A count of over 2^29
+// asks for more than the heap grants; the file is sparse, so the gigabyte of
+// advances costs no disk.
+TEST(PDText, EarlyRecordWithoutMemoryForTheAdvancesStillSkipsThem)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t nCharCount;
+        bool bAdvancesKept;
+    } const kCases[] = {{"three advances", 3, true}, {"advances past the heap's largest block", 0x20000001, false}};
+    CTestTempFolder folder("pdtext_early_");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Bytes body(4, 0);  // position
+        body.insert(body.end(), {1, 2, 3, 4, 5, 6});
+        body.push_back(PD_TEXT_MIX_DELTA);
+        body.insert(body.end(), {0, 0});
+        for (int i = 0; i < 4; ++i)
+            body.push_back(static_cast<uint8_t>(c.nCharCount >> (8 * i)));
+        body.insert(body.end(), 4 * 3, 0);  // string, descriptor, font
+        body.insert(body.end(), {0, 0});    // alignment, usage
+        const uint64_t nMarkerAt = body.size() + uint64_t(c.nCharCount) * 2;
+        if (c.bAdvancesKept) {
+            for (uint32_t i = 0; i < c.nCharCount; ++i)
+                body.insert(body.end(), {static_cast<uint8_t>(10 * (i + 1)), 0});
+        }
+        const std::string name = folder.NewFile(body.data(), body.size());
+        const int fd = open(name.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        const uint8_t marker[4] = {0x5A, 0xA5, 0x3C, 0xC3};
+        ASSERT_EQ(4, pwrite(fd, marker, 4, static_cast<off_t>(nMarkerAt)));
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.AttachFile(fd));
+        CPDText text;
+        ASSERT_TRUE(text.ReadCoreData_Early(ar));
+        uint32_t nNext = 0;
+        ar >> nNext;
+        EXPECT_EQ(0xC33CA55Au, nNext);
+        EXPECT_EQ(nMarkerAt + 4, static_cast<uint64_t>(static_cast<uint32_t>(ar.Tell())));
+        EXPECT_EQ(c.nCharCount, text.GetPDTextStru().CharCount);
+        if (c.bAdvancesKept) {
+            ASSERT_EQ(12u, text.GetDeltaBufferSize());
+            EXPECT_EQ(30, text.GetDeltaBuffer()[2]);
+        } else {
+            EXPECT_EQ(nullptr, text.GetDeltaBuffer());
+            EXPECT_EQ(0u, text.GetDeltaBufferSize());
+        }
+        EXPECT_TRUE(ar.Close());
+        unlink(name.c_str());
+    }
 }
