@@ -452,6 +452,8 @@ int MaskBitmap(PDGraphicContext* pDestGC, PDGraphicContext* pSrcGC, PDRect* pMas
     if (mask && dst.gc) {
         XSetClipMask(dpy, dst.gc, mask);
         XSetClipOrigin(dpy, dst.gc, pMaskRect->left, pMaskRect->top);
+        // The last stroke through this context may have left another function.
+        XSetFunction(dpy, dst.gc, GXcopy);
         XCopyArea(dpy, XvGetOutput(&pSrc->m_struXvAsce), out, dst.gc, 0, 0, nMaskWidth, nMaskHeight,
                   pMaskRect->left, pMaskRect->top);
         // Later drawing through this context must not stay masked.

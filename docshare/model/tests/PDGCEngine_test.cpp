@@ -4,8 +4,10 @@
 
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 #include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDGCEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -238,6 +240,41 @@ TEST_F(PDGCEngineTest, MaskBitmapCopiesThroughTheMaskAndClearsIt)
     DeleteDC(hDst);
     XFreePixmap(m_dpy, pxSrc);
     XFreePixmap(m_dpy, pxDst);
+}
+
+// The copy through the mask replaces the destination's pixels whatever
+// function the last drawing left on its context.
+TEST_F(PDGCEngineTest, MaskBitmapCopiesWhateverFunctionTheContextHolds)
+{
+    struct Case {
+        const char* name;
+        int function;
+    } const kCases[] = {{"xor", GXxor}, {"or", GXor}, {"and", GXand}, {"invert", GXinvert}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Pixmap pxSrc, pxDst;
+        HDC hSrc = MemoryContext(16, 2, &pxSrc);
+        Fill(pxSrc, 0, 0, 16, 2, 0x0000FF);
+        HDC hDst = MemoryContext(20, 6, &pxDst);
+        Fill(pxDst, 0, 0, 20, 6, 0x804020);
+        CGraphicContext* pCtx = DvGetGraphicContext(hDst);
+        ASSERT_NE(nullptr, pCtx);
+        ASSERT_NE(nullptr, pCtx->m_struXvAsce.gc);
+        XSetFunction(m_dpy, pCtx->m_struXvAsce.gc, c.function);
+        // No bit set: every pixel of the rectangle comes from the source.
+        const uint8_t bits[4] = {0, 0, 0, 0};
+        PDRect rc = {2, 3, 18, 5};
+        EXPECT_EQ(1, MaskBitmap(&hDst, &hSrc, &rc, 16, 2, bits, 0));
+        const uint32_t blue = Pixel(0, 0, 255), brown = Pixel(0x80, 0x40, 0x20);
+        std::vector<uint32_t> expected(20 * 6, brown);
+        for (int y = 3; y < 5; ++y)
+            std::fill_n(expected.begin() + y * 20 + 2, 16, blue);
+        EXPECT_EQ(expected, Pixels(pxDst, 0, 0, 20, 6));
+        DeleteDC(hSrc);
+        DeleteDC(hDst);
+        XFreePixmap(m_dpy, pxSrc);
+        XFreePixmap(m_dpy, pxDst);
+    }
 }
 
 TEST_F(PDGCEngineTest, FillsSelectionAndTheSkewStubs)
