@@ -515,26 +515,20 @@ int CRVNDATAParser::HanldeOptionData(const uint8_t* lpData, uint32_t dwLen)
     if (!lpData || !dwLen || !pOption)
         return -1;
     RVNPseLog(1, "CRVNDATAParser::HandleOptionData, dataLen = %d", int32_t(dwLen));
-    const int bWasLoaded = pOption->IsLoaded();
-    if (pOption->Initialize() != 1)
-        return -1;
-    // A record that does not frame brings no options: loaded with nothing
-    // listed as shown, the manager would hide every panel.
-    auto refuse = [&] {
-        if (!bWasLoaded)
-            pOption->UnInitialize();
-        return -1;
-    };
+    // A record that does not frame brings no options and leaves the
+    // manager, its record and what it sends as they were.
     const uint32_t L = dwLen >= 4 ? LeRead32(lpData) : 0;
     if (dwLen >= 4 && L == 0) {
         RVNPseLog(3, "Error! HanldeOptionData : the Actual length = 0");
-        return refuse();
+        return -1;
     }
     if (dwLen < kRecordHead || uint64_t(L) + kRecordHead > dwLen) {
         RVNPseLog(3, "Error! HanldeOptionData : the Actual length is bigger than total, Actual len = %d,total len = %d",
                   int32_t(L), int32_t(dwLen));
-        return refuse();
+        return -1;
     }
+    if (pOption->Initialize() != 1)
+        return -1;
     return pOption->HandleOptionData(lpData + kRecordHead, int32_t(L));
 }
 

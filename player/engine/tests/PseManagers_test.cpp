@@ -213,15 +213,22 @@ TEST(PseOptionRecords, RecordsThatDoNotFrameHideNothing)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         PseIntakeEngine e;
-        const CPSEOptionMgr& mgr = *e.app->GetOptionMgr();
+        CPSEOptionMgr& mgr = *e.app->GetOptionMgr();
         EXPECT_EQ(e.parser->HanldeOptionData(c.record->data(), uint32_t(c.record->size())), -1);
         for (uint32_t id : {1u, 3u, 8u, 10u, 16u, 21u})
             EXPECT_EQ(mgr.IsSessionNeedShow(id), 1) << "session " << id;
-        // After options that came whole, they stay.
+        EXPECT_FALSE(mgr.IsLoaded());
+        EXPECT_EQ(mgr.PackOptionDataToPFW(), 0);
+        // After options that came whole, they stay, and so does the options
+        // blob the framework is sent.
         ASSERT_EQ(e.parser->HanldeOptionData(good.data(), uint32_t(good.size())), 0);
+        ASSERT_EQ(mgr.PackOptionDataToPFW(), 1);
         EXPECT_EQ(e.parser->HanldeOptionData(c.record->data(), uint32_t(c.record->size())), -1);
         EXPECT_EQ(mgr.IsSessionNeedShow(1), 0);
         EXPECT_EQ(mgr.IsSessionNeedShow(3), 1);
+        ASSERT_EQ(mgr.PackOptionDataToPFW(), 1);
+        ASSERT_EQ(e.pfw.blobs[5006].size(), 2u);
+        EXPECT_EQ(e.pfw.blobs[5006][1], e.pfw.blobs[5006][0]);
     }
 }
 
