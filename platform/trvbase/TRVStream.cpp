@@ -32,8 +32,14 @@ size_t TRVMemoryOutputStream::Write(const void* pData, size_t n)
         m_nPos += take;
         return take;
     }
+    // A buffer that cannot grow writes nothing: the data stream then fails
+    // its write instead of unwinding through its caller.
     const uint8_t* p = static_cast<const uint8_t*>(pData);
-    m_grown.insert(m_grown.end(), p, p + n);
+    try {
+        m_grown.insert(m_grown.end(), p, p + n);
+    } catch (...) {
+        return 0;
+    }
     m_nPos += n;
     return n;
 }

@@ -198,7 +198,11 @@ bool TRVString::IsSameAs(const char* lpszText, bool bCase) const
 
 bool TRVString::Alloc(size_t n)
 {
-    m_str.reserve(m_str.size() + n);
+    try {
+        m_str.reserve(m_str.size() + n);
+    } catch (...) {
+        return false;
+    }
     return true;
 }
 

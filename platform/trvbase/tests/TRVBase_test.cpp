@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/trvbase/TRVFileDLG.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
@@ -19,6 +20,7 @@
 #include "platform/trvbase/TRVStream.h"
 #include "platform/trvbase/TRVString.h"
 #include "platform/trvbase/TRVTimer.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/MvxX11TestSupport.h"
 
 namespace {
@@ -171,6 +173,51 @@ TEST(TRVDataStream, ShortReadsAndWritesLatch)
     wr << uint16_t(2);
     EXPECT_FALSE(wr.IsOk());
     EXPECT_EQ(out.GetOutputStreamBuffer()->GetBufferSize(), 5u);
+}
+
+// A growing buffer that cannot grow fails the write: the stream goes bad,
+// keeps the bytes written before and nothing is thrown to the caller.
+TEST(TRVDataStream, GrowthThatCannotAllocateFailsTheWrite)
+{
+    static const std::vector<uint8_t> kBig(1 << 16, 0x5A);
+    static const TRVString kText(std::string(kBig.size(), 'x').c_str());
+    struct Case {
+        const char* name;
+        void (*write)(TRVDataStream&);
+    } const kCases[] = {
+        {"bytes", [](TRVDataStream& ds) { ds.Write8(kBig.data(), kBig.size()); }},
+        {"words", [](TRVDataStream& ds) {
+             for (size_t i = 0; i < kBig.size() / 4; ++i)
+                 ds.Write32(0x01020304u);
+         }},
+        {"string", [](TRVDataStream& ds) { ds << kText; }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TRVMemoryOutputStream out;
+        TRVDataStream ds(out);
+        ds << uint32_t(7);
+        ASSERT_TRUE(ds.IsOk());
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { c.write(ds); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_FALSE(ds.IsOk());
+        TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+        ASSERT_GE(b->GetBufferSize(), 4u);
+        EXPECT_EQ(b->GetBufferStart()[0], 7);
+        EXPECT_LT(b->GetBufferSize(), kBig.size());
+        // Once bad, later writes write nothing even with memory to spare.
+        const size_t nSize = b->GetBufferSize();
+        ds << uint32_t(8);
+        EXPECT_EQ(out.GetOutputStreamBuffer()->GetBufferSize(), nSize);
+    }
+    TRVString s("keep");
+    bool bAllocated = true;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { bAllocated = s.Alloc(1 << 20); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_FALSE(bAllocated);
+    EXPECT_STREQ(s.c_str(), "keep");
 }
 
 TEST(TRVPtrArr, KeepsOrder)
