@@ -242,7 +242,16 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
             sessionId = m_dwFrontSession;
             kept = false;
         } else {
-            if (!m_dataTable.CopyFirst(entry, sessionId, unused))
+            // The generation goes with the copy: a table emptied after the
+            // last removal and filled again is a new table, whose front
+            // record this pass reads once and removes.
+            bool copied;
+            {
+                CTrvAudioLock lock(m_dataTableLock);
+                generation = m_dwDataTableGeneration;
+                copied = m_dataTable.CopyFirst(entry, sessionId, unused);
+            }
+            if (!copied)
                 break;
             // Every field and the data are read again from the copy.
             TRVMemoryInputStream in(entry.data(), entry.size());
