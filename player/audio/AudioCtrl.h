@@ -83,11 +83,13 @@ public:
     RVNBOOL HandleCtlInfo(uint32_t dwCtlID, uintptr_t dwCtlParam, uint32_t dwInfoSize, uint8_t* lpCtlInfo) override;
 
     // Engine face.
-    uint32_t NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
-                               uint32_t dwEndTime, RVNBOOL bDownload) override;
+    // Declared in this order, so the slots they add after the framework
+    // face's come in this order too.
     uint32_t OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
                               const uint8_t* pDataPDU) override;
     void SetCurPlayTime(uint32_t dwCurrentTime) override;
+    uint32_t NotifyRequestData(uint32_t dwRequestId, uint32_t dwSessionId, uint32_t dwStartTime,
+                               uint32_t dwEndTime, RVNBOOL bDownload) override;
 
     void SetSink(IRVNCCPSECtl* pCompPSECtl, IRVNPlayCCSink* pPlayCompSink);
     void SetCallbackHandler(OnCCNotifyContainer pfnCallback, void* pData);

@@ -76,7 +76,7 @@ public:
     int GetWaveID(int bPlayback, int bExcludeBusy);
     void SetDevices(int nWaveInID, int nWaveOutID);
 
-    // The driving thread (traced when it changes).
+    // The driving thread (traced on every call).
     void SetSyncThreadID(unsigned long threadId);
     // The driving thread's work may ride the sound device's playback
     // thread: prepare (null removes it) is called there before each block
