@@ -26,13 +26,18 @@ uint8_t RequestSessionByte(uint8_t bySession)
     return bySession == APPSVR_PROTOCOLTYPE_DOCSHARE ? uint8_t(APPSVR_PROTOCOLTYPE_RVN2_CACHE) : bySession;
 }
 
-// The written bytes of a stream, copied out.
+// The written bytes of a stream, copied out; none when the copy cannot be
+// had (every caller then hands nothing on).
 std::vector<uint8_t> Written(TRVMemoryOutputStream& out)
 {
     TRVStreamBuffer* b = out.GetOutputStreamBuffer();
     if (!b || !b->GetBufferSize())
         return {};
-    return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+    try {
+        return std::vector<uint8_t>(b->GetBufferStart(), b->GetBufferStart() + b->GetBufferSize());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 // The record written into room bytes at p, the size it says it has: the
@@ -49,8 +54,14 @@ uint32_t WrittenInto(CRVNPduObject& pdu, uint8_t* p, uint32_t room)
 std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
 {
     // Written in one piece of the size the record says it has; one that
-    // turns out larger is written again into a growing stream.
-    std::vector<uint8_t> bytes(pdu.GetArchiveSize());
+    // turns out larger is written again into a growing stream. None when
+    // memory runs out.
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(pdu.GetArchiveSize());
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
     if (!bytes.empty()) {
         if (const uint32_t written = WrittenInto(pdu, bytes.data(), uint32_t(bytes.size()))) {
             bytes.resize(written);
@@ -238,7 +249,15 @@ int CRVNDATAParser::PackConfInfoToPFW()
 
 uint32_t CRVNDATAParser::Send(const std::vector<uint8_t>& bytes, int bPlay)
 {
-    std::vector<uint8_t> copy(bytes);
+    // A request that could not be written or copied is not sent.
+    if (bytes.empty())
+        return 1;
+    std::vector<uint8_t> copy;
+    try {
+        copy = bytes;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     return m_pSCCMgr->SendRequestCmdToSCC(uint32_t(copy.size()), copy.data(), bPlay);
 }
 

@@ -930,3 +930,34 @@ TEST(PseSink, NoteTakeParameterPacksOnce)
 }
 
 }  // namespace
+
+// A packer that runs out of memory at any of its allocations hands nothing
+// on and throws nothing to the provider or framework that called it; with
+// memory to spare it delivers as before.
+TEST(PseIntakeMemory, PackersThatCannotAllocateHandNothingOn)
+{
+    static const uint8_t data[6] = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        const char* name;
+        void (*pack)(PseIntakeEngine&);
+    } const kCases[] = {
+        {"audio record", [](PseIntakeEngine& e) { e.parser->PackRawDataPDU(data, 20, 6, 3000, 0, 0); }},
+        {"data request", [](PseIntakeEngine& e) { e.parser->PackInitDataRequest(5); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // No module takes the records: the sweep stays inside the engine.
+        PseIntakeEngine e;
+        CmFailingSweep sweep;
+        for (int64_t k = 0; !sweep.bComplete && k < 200; ++k) {
+            sweep.Run(true, k, [&] { c.pack(e); });
+            ASSERT_FALSE(sweep.bThrown) << "allocation " << k;
+        }
+        EXPECT_TRUE(sweep.bComplete);
+        EXPECT_GT(sweep.nFailures, 0);
+    }
+    PseIntakeEngine e;
+    e.Register({20});
+    e.parser->PackRawDataPDU(data, 20, 6, 3000, 0, 0);
+    EXPECT_EQ(e.modules[20]->pdus.size(), 1u);
+}
