@@ -130,8 +130,9 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
 // that record), dwStamp the last taken record's (before any, the stamp of
 // the record the walk goes on at, 0 without one). No record younger than
 // dwLimit is taken. record(payload, length, stamp, type word, bytes left
-// after it, whether its length lied) takes each record; cut(at, bytes) the
-// front of a record cut by the end, which ends the walk.
+// after it, whether its length lied) takes each record and answers false to
+// end the walk there (its copy could not be had); cut(at, bytes) the front
+// of a record cut by the end, which ends the walk.
 template <typename Record, typename Cut, typename Damage>
 void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage)
 {
@@ -140,9 +141,10 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
     uint32_t dwSteps = kResyncSteps;
     auto take = [&](uint32_t dwSize, bool bLied) {
         dwLastStamp = LeRead32(p + dwPos + 4);
-        record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp, LeRead16(p + dwPos + 8),
-               dwLen - dwPos - dwSize, bLied);
+        const bool bTaken = record(p + dwPos + kRecordHead, dwSize - kRecordHead, dwLastStamp,
+                                   LeRead16(p + dwPos + 8), dwLen - dwPos - dwSize, bLied);
         dwPos += dwSize;
+        return bTaken;
     };
     while (dwPos < dwLen) {
         const uint32_t dwSize = WholeRecordAt(p, dwPos, dwLen);
@@ -151,7 +153,8 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
         const uint32_t dwNext = dwPos + dwSize;
         if (dwSize && dwStamp <= dwLimit &&
             (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, 0) || WholeRecordAt(p, dwNext, dwLen))) {
-            take(dwSize, false);
+            if (!take(dwSize, false))
+                return;
             continue;
         }
         if (!dwSize && CutRecordAt(p, dwPos, dwLen, dwLastStamp)) {
@@ -166,10 +169,12 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
             dwResync = dwLen;
         const bool bBefore = dwResync == dwLen || dwLen - dwResync < kRecordHead || dwStamp <= LeRead32(p + dwResync + 4);
         if (bInOrder && bBefore && dwResync >= dwNext) {
-            take(dwSize, false);
+            if (!take(dwSize, false))
+                return;
         } else if (bInOrder && bBefore && dwResync > dwPos + kRecordHead && dwResync < dwLen) {
             // Its length lies: the record ends where the records go on.
-            take(dwResync - dwPos, true);
+            if (!take(dwResync - dwPos, true))
+                return;
             damage(0, dwLastStamp);
             continue;
         }
@@ -179,6 +184,17 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
         damage(dwResync - dwPos, dwAbout);
         dwPos = dwResync;
     }
+}
+
+// A record's bytes copied for its reader; false when memory runs out.
+static bool CopyRecord(std::vector<uint8_t>& record, const uint8_t* p, uint32_t n)
+{
+    try {
+        record.assign(p, p + n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // The sharing index's events after which the shared screen holds nothing
@@ -418,13 +434,15 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
     WalkWholeRecords(
         lpData, dwLen, StampLimit(),
         [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t wWord, uint32_t dwLeft, bool bLied) {
-            m_record.assign(pPayload, pPayload + L);
+            if (!CopyRecord(m_record, pPayload, L))
+                return false;
             nResult =
                 m_sink.HandleSessionData(dwSessionType, m_record.data(), L, dwStamp, wWord, dwLeft < 1 ? nEnd : 0);
             // The line of its wrong length tells what its reader made of it.
             if (!bLied)
                 CheckArmParseResult(nResult, dwSessionType, dwStamp);
             CalculateMaxTimeStamp(dwStamp, 0);
+            return true;
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
             RVNPseLog(3,
@@ -436,8 +454,7 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
             // reader takes what decodes and stops at the cut. Any other
             // record is read to the end (its length may lie: a range of one
             // record ends there) and told of.
-            if (dwLeft > kRecordHead) {
-                m_record.assign(pRecord + kRecordHead, pRecord + dwLeft);
+            if (dwLeft > kRecordHead && CopyRecord(m_record, pRecord + kRecordHead, dwLeft - kRecordHead)) {
                 const int nCut = m_sink.HandleSessionData(dwSessionType, m_record.data(), dwLeft - kRecordHead,
                                                           LeRead32(pRecord + 4), LeRead16(pRecord + 8), nEnd);
                 if (!IsSessionReaderData(dwSessionType)) {
@@ -467,17 +484,18 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
         [&](const uint8_t* pPayload, uint32_t L, uint32_t dwStamp, uint16_t, uint32_t, bool bLied) {
             if (!bConf)
                 RVNPseLog(1, "CRVNDATAParser::HandleCacheData, dataLen = %d", int32_t(L));
-            record.assign(pPayload, pPayload + L);
+            if (!CopyRecord(record, pPayload, L))
+                return false;
             nResult = handle(record.data(), L, dwStamp);
             if (!bLied)
                 parser.CheckArmParseResult(nResult, dwSessionType, dwStamp);
             parser.CalculateMaxTimeStamp(dwStamp, 0);
+            return true;
         },
         [&](const uint8_t* pRecord, uint32_t dwLeft) {
             LogRecordError(bConf, dwLeft >= 4 ? LeRead32(pRecord) : 0, dwLeft);
             // Read to the end of the data (its length may lie) and told of.
-            if (dwLeft > kRecordHead) {
-                record.assign(pRecord + kRecordHead, pRecord + dwLeft);
+            if (dwLeft > kRecordHead && CopyRecord(record, pRecord + kRecordHead, dwLeft - kRecordHead)) {
                 nResult = handle(record.data(), dwLeft - kRecordHead, LeRead32(pRecord + 4));
                 parser.NoteCutRecord(dwSessionType, LeRead32(pRecord + 4), parser.ReadOutcome(dwSessionType, nResult));
             }

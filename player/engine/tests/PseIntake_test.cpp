@@ -961,3 +961,27 @@ TEST(PseIntakeMemory, PackersThatCannotAllocateHandNothingOn)
     e.parser->PackRawDataPDU(data, 20, 6, 3000, 0, 0);
     EXPECT_EQ(e.modules[20]->pdus.size(), 1u);
 }
+
+// A record whose copy cannot be had ends the walk of its item: nothing is
+// thrown to the provider's callback, and with memory to spare both records
+// of the item reach the reader.
+TEST(PseIntakeMemory, RecordCopiesThatCannotAllocateEndTheItem)
+{
+    std::vector<uint8_t> data = PseRecord(Payload(4000), 5);
+    const std::vector<uint8_t> second = PseRecord(Payload(6000), 6);
+    data.insert(data.end(), second.begin(), second.end());
+    PseIntakeEngine e;
+    e.arm.seen.reserve(8);
+    CmFailingSweep sweep;
+    for (int64_t k = 0; !sweep.bComplete && k < 200; ++k) {
+        e.arm.seen.clear();
+        sweep.Run(true, k, [&] { e.parser->HandleSessionData(1, data.data(), uint32_t(data.size()), 0); });
+        ASSERT_FALSE(sweep.bThrown) << "allocation " << k;
+        EXPECT_LE(e.arm.seen.size(), 2u);
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
+    ASSERT_EQ(e.arm.seen.size(), 2u);
+    EXPECT_EQ(e.arm.seen[0].len, 4000u);
+    EXPECT_EQ(e.arm.seen[1].len, 6000u);
+}
