@@ -379,11 +379,12 @@ int CPSESendSAInfoPDU::SerializeTo(TRVDataStream& ds)
 
 int CPSESendSAInfoPDU::SerializeFrom(TRVDataStream& ds)
 {
+    // A stream gone bad reads nothing: the record keeps what it held.
+    if (!ds.IsOk())
+        return 0;
     delete[] m_pSessionInfo;
     m_pSessionInfo = nullptr;
     m_dwSessionInfoSize = 0;
-    if (!ds.IsOk())
-        return 0;
     uint32_t dwSize = 0;
     ReadHead(ds);
     ds >> m_dwSessionId >> dwSize;
@@ -478,11 +479,12 @@ int CRequestPSERawPDU::SerializeTo(TRVDataStream& ds)
 
 int CRequestPSERawPDU::SerializeFrom(TRVDataStream& ds)
 {
+    // A stream gone bad reads nothing: the request keeps what it held.
+    if (!ds.IsOk())
+        return 0;
     delete[] m_pFileInfoArray;
     m_pFileInfoArray = nullptr;
     m_dwFileCount = 0;
-    if (!ds.IsOk())
-        return 0;
     uint32_t dwCount = 0;
     ReadHead(ds);
     ds >> m_dwSessionId >> dwCount;

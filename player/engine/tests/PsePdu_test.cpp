@@ -161,6 +161,33 @@ TEST(PsePdu, RecordsWithoutTheirDataDoNotWriteButALostCache)
     EXPECT_EQ(r, 1);
 }
 
+// A session-information record or a data request read again from a stream
+// already gone bad answers 0 at once and keeps what it held.
+TEST(PsePdu, ReadsFromABadStreamKeepTheOldContents)
+{
+    const uint8_t info[5] = {9, 8, 7, 6, 5};
+    CPSESendSAInfoPDU sa;
+    sa.SetSessionInfo(4, info, sizeof info);
+    const ReqFileInfo files[2] = {{1, 100, 20}, {2, 200, 30}};
+    CRequestPSERawPDU req;
+    req.SetRequestInfo(3, 2, files);
+    const uint8_t one = 0;
+    TRVMemoryInputStream in(&one, 1);
+    TRVDataStream bad(in);
+    bad.Read32();
+    ASSERT_FALSE(bad.IsOk());
+    EXPECT_EQ(sa.SerializeFrom(bad), 0);
+    ASSERT_EQ(sa.GetInfoSize(), sizeof info);
+    ASSERT_NE(sa.GetSessionInfo(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(sa.GetSessionInfo(), sa.GetSessionInfo() + sizeof info),
+              std::vector<uint8_t>(info, info + sizeof info));
+    EXPECT_EQ(req.SerializeFrom(bad), 0);
+    ASSERT_EQ(req.GetFileCount(), 2u);
+    ASSERT_NE(req.GetFileInfo(), nullptr);
+    EXPECT_EQ(req.GetFileInfo()[1].dwOffset, 200u);
+    EXPECT_EQ(req.GetFileInfo()[1].dwLength, 30u);
+}
+
 // An ASP record whose data or option length claims more than its bytes
 // does not read, and holds neither block afterwards.
 TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
