@@ -60,7 +60,9 @@ int CPSEOptionMgr::HandleOptionData(const uint8_t* lpData, int32_t dwLen)
         if (!m_bFullPlay) {
             m_dwOptionStart = dur.dwStarttime;
             m_dwOptionEnd = dur.dwEndtime;
-            m_bStartOffset = m_dwOptionStart != 0;
+            // Set by any packet that starts later; a later packet from 0 does not clear it.
+            if (m_dwOptionStart != 0)
+                m_bStartOffset = 1;
         }
         m_bInterface = m_pOption->GetInterfaceOption().bIncludeinf;
         nResult = 0;

@@ -89,6 +89,39 @@ TEST(PseOptionMgr, PlayRangeFromTheOptions)
     }
 }
 
+// A packet that starts later marks the start offset; a later packet that
+// plays a part from 0 leaves the mark, only a reset clears it.
+TEST(PseOptionMgr, StartOffsetIsOnlyEverSet)
+{
+    struct Packet {
+        RVNBOOL fullPlay;
+        uint32_t startSec;
+    };
+    struct Case {
+        const char* name;
+        Packet packets[2];
+        int want;
+    } const kCases[] = {
+        {"late, then from 0", {{0, 5}, {0, 0}}, 1},
+        {"late, then full play", {{0, 5}, {1, 0}}, 1},
+        {"from 0, then late", {{0, 0}, {0, 5}}, 1},
+        {"from 0 twice", {{0, 0}, {0, 0}}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OptionHostDouble host;
+        CPSEOptionMgr mgr(&host);
+        ASSERT_EQ(mgr.Initialize(), 1);
+        for (const Packet& packet : c.packets) {
+            const std::vector<uint8_t> p = OptionPacket(packet.fullPlay, packet.startSec, 20);
+            ASSERT_EQ(mgr.HandleOptionData(p.data(), int32_t(p.size())), 0);
+        }
+        EXPECT_EQ(mgr.HasStartOffset(), c.want);
+        mgr.UnInitialize();
+        EXPECT_EQ(mgr.HasStartOffset(), 0);
+    }
+}
+
 TEST(PseOptionMgr, ShortRecordingNeverStartsBeforeZero)
 {
     OptionHostDouble host;
