@@ -486,11 +486,14 @@ TEST(TrvAudioGIPSChannel, ResizingKeepsTheQueuesThatStayAndFreesTheRest)
 }
 
 // A resize whose new tables cannot be had changes nothing: the channels
-// and queues in use stay, none is given up first.
+// and queues in use stay, none is given up first. The failure is swept over
+// the resize's first allocations (a trace line may allocate before the
+// tables, or not), and both tables must be met among them.
 TEST(TrvAudioGIPSChannel, AResizeWithoutMemoryKeepsTheTable)
 {
-    for (int64_t failing : {0, 1}) {
-        SCOPED_TRACE(failing ? "queue array" : "entry array");
+    int refused = 0;
+    for (int64_t failing = 0; failing < 8; ++failing) {
+        SCOPED_TRACE(failing);
         DriverFixture f;
         ASSERT_EQ(f.driver->CreatePlaybackChannel(5), 5u);
         CTrvAudioQueue* kept = f.driver->GetPlaybackQueue(4);
@@ -499,12 +502,15 @@ TEST(TrvAudioGIPSChannel, AResizeWithoutMemoryKeepsTheTable)
         CmFailOneAllocationAfter(failing);
         const unsigned long got = f.driver->SetMaxNumOfPlaybackChannels(2);
         CmFailAllocationsAfter(-1);
-        EXPECT_EQ(got, 0u);
+        if (got != 0u)
+            continue;
+        ++refused;
         EXPECT_EQ(f.kit.Count("DeleteChannel"), 0u);
         EXPECT_EQ(f.kit.Count("StopPlayout"), 0u);
         EXPECT_EQ(f.driver->GetPlaybackQueue(4), kept);
         EXPECT_EQ(f.driver->GetMaxNumOfPlaybackChannels(), 5u);
     }
+    EXPECT_EQ(refused, 2);
 }
 
 TEST(TrvAudioGIPSChannel, ChannelQueuesDrainIntoTheKitAndAreBounded)
