@@ -382,8 +382,13 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     CPDFileArchive shared;
     if (!OpenTempArchive(m_strTempFilename, shared))
         return false;
-    // Tables keep their places relative to the first one.
+    // Tables keep their places relative to the first one; one before it has
+    // no place in the shared-object file and would land on another's copy.
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
+        if (nPos < nBase) {
+            TraceFileError("CPDDocument: a sharing table lies before the first one");
+            return false;
+        }
         return CopyTableRecord(ar, nPos, shared, nPos - nBase, nNext);
     });
     if (!shared.Flush()) {

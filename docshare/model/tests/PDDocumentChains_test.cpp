@@ -1,0 +1,77 @@
+// Chains of a document file that run back before their start: the records
+// from the start on load as the file holds them, and the walk stops there.
+#include <gtest/gtest.h>
+
+#include "base/tests/OXTestSupport.h"
+#include "common/LittleEndian.h"
+#include "docshare/model/PDDocument.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/model/tests/PDModelDoubles.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kGlobal = 0x80000000u;
+// The sharing-object offset in the document header; in a table record its
+// header size, body size and next-table offset.
+constexpr size_t kSharingOffsetAt = 41;
+constexpr size_t kTableBodySizeAt = 5;
+constexpr size_t kTableNextAt = 19;
+
+std::wstring WidePath(const std::string& s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+void PutLe32(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+// A sharing chain whose start is moved to its second table, the last table
+// pointing back at the first one, before the new start: the shared-object
+// file holds the tables from the start on at their places, as in the file,
+// and nothing of the one before (which would land behind them, where no
+// offset names it).
+TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesFromThere)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", path = home + "/back.dkx";
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_hi_file.py " + hi, &out))
+        << out;
+    {
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        ASSERT_TRUE(pDoc->Load(WidePath(hi).c_str()));
+        for (uint16_t nID : {0, 1, 2})
+            ASSERT_EQ(1, pDoc->SetRefSharingObjectTable(
+                             PDTestFontDescTable(*pDoc, PD_OBJSET_SHARING, nID, kGlobal, uint16_t(nID + 3))));
+        ASSERT_EQ(1, pDoc->SaveAs(WidePath(made).c_str()));
+    }
+    std::vector<uint8_t> b = OXTestReadFile(made);
+    const int32_t nBase = int32_t(LeRead32(b.data() + kSharingOffsetAt));
+    ASSERT_GT(nBase, 0);
+    int32_t aPos[3] = {nBase, 0, 0};
+    for (int i = 1; i < 3; ++i) {
+        ASSERT_LT(size_t(aPos[i - 1]) + kTableNextAt + 4, b.size());
+        aPos[i] = nBase + int32_t(LeRead32(b.data() + size_t(aPos[i - 1]) + kTableNextAt));
+        ASSERT_GT(aPos[i], aPos[i - 1]);
+    }
+    const size_t nEnd = size_t(aPos[2]) + b[size_t(aPos[2])] + LeRead32(b.data() + size_t(aPos[2]) + kTableBodySizeAt);
+    ASSERT_LE(nEnd, b.size());
+    PutLe32(b, kSharingOffsetAt, aPos[1]);
+    PutLe32(b, size_t(aPos[1]) + kTableNextAt, aPos[2] - aPos[1]);
+    PutLe32(b, size_t(aPos[2]) + kTableNextAt, aPos[0] - aPos[1]);
+    ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(WidePath(path).c_str()));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + aPos[1], b.begin() + long(nEnd)), OXTestReadFile(pDoc->GetTempFileName()));
+    EXPECT_EQ(2, pDoc->GetSharingObjectTableCount()) << "the index stops at the same table";
+}
+
+}  // namespace
