@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -30,13 +31,26 @@ tagPDAnimatingItem* NewItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uin
     return p;
 }
 
+// The document takes a new item; one the list cannot take is freed here.
+void AddNewItem(CPDDocument& oDoc, int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
+                uint8_t bIsClient)
+{
+    tagPDAnimatingItem* p = NewItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient);
+    if (p && !oDoc.AddAnimatingItem(p))
+        PDFreeMem(p);
+}
+
 }  // namespace
 
 bool CPDDocument::AddAnimatingItem(tagPDAnimatingItem* pItem)
 {
     if (!pItem)
         return false;
-    m_aAnimatingItem.push_back(pItem);
+    try {
+        m_aAnimatingItem.push_back(pItem);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -149,7 +163,7 @@ void CPDDocument::HandleAnimationPDU(int nPageNo, uint32_t dwGroupID, uint32_t n
         return;
     }
     if (dwGroupID != 0xFFFFFFFF)
-        AddAnimatingItem(NewItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient));
+        AddNewItem(*this, nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient);
 }
 
 void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
@@ -192,7 +206,7 @@ void CPDDocument::SetAnimatingItem(int nPageNo, uint32_t dwGroupID, uint32_t nSt
         *p = {bIsClient, bUsed, uint32_t(nPageNo), dwGroupID, nStep, nAction};
         return;
     }
-    AddAnimatingItem(NewItem(nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient));
+    AddNewItem(*this, nPageNo, dwGroupID, nStep, nAction, bUsed, bIsClient);
 }
 
 void CPDDocument::SetAnimatingStatus(int nPageNo, uint32_t dwGroupID, int32_t nStep)

@@ -45,7 +45,11 @@ const wchar_t* CPDDocument::GetPageTitle(int nPageNo) const
 
 bool CPDDocument::AddInfoTextItem(const tagPDInfoTextItem& item)
 {
-    m_aInfoTextItems.push_back(item);
+    try {
+        m_aInfoTextItems.push_back(item);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
