@@ -81,7 +81,7 @@ public:
         m_bIsAnimatingOver = 1;
     }
     void OverrideTimerTigger() { m_bOverrideTimerTrigger = 1; }
-    bool IsTimerTriggerOverridden() const { return m_bOverrideTimerTrigger != 0; }
+    bool IsTimerTriggerOverrided() const { return m_bOverrideTimerTrigger != 0; }
 
 protected:
     // The group's facts.

@@ -146,7 +146,7 @@ TEST_F(PDShapeGroupAnimationTest, NothingWithoutAView)
     EXPECT_TRUE(g.played.empty());
     g.OverrideTimerTigger();
     g.ResetAnimating(&m_page);
-    EXPECT_FALSE(g.IsTimerTriggerOverridden());
+    EXPECT_FALSE(g.IsTimerTriggerOverrided());
     EXPECT_EQ(1, g.undims);
     // Steps beyond the count are refused.
     g.GotoAnimatingStepN(9);
