@@ -144,7 +144,6 @@ int CPDDocument::DumpShareTableOfPage(CPDArchive& ar)
             TraceTableError("CPDDocument: a sharing table is missing from the shared-object file");
             continue;
         }
-        pFull->SetNextObjectTable(-1);
         pFull->SerializeToArchive(ar, PD_POLICY_DOCUMENT);
         pTable->SetFlag(1);
         ++nWritten;

@@ -314,3 +314,35 @@ TEST_F(PDDocumentTablesTest, PageRefersToTheSharedTablesOfTheFontsItsTextUses)
     EXPECT_TRUE(page.GetPDPageHeader()->IsRefSharingObjectTableID(2));
     EXPECT_FALSE(page.GetPDPageHeader()->IsRefSharingObjectTableID(1));
 }
+
+// The tables a page is sent go out as the shared-object file holds them,
+// their next-table offsets as stored there.
+TEST_F(PDDocumentTablesTest, TablesForAPageKeepTheirStoredNextTable)
+{
+    CPDArrayBase<CPDObjectTable*, 16> all;
+    ASSERT_TRUE(m_pDoc->GetAllSharingObjectTables(all));
+    // A document that takes them as its file finds them chained there.
+    std::unique_ptr<CPDDocument> pOther(PDTestNewDocument(14));
+    ASSERT_TRUE(pOther->SetAllSharingObjectTables(all));
+    ASSERT_EQ(pOther->ResetAllSharingObjectTables(), 2);
+    FreeTables(all);
+    const std::vector<uint8_t> file = SharedFileBytes(*pOther);
+    // Each record: its header size first, the body size 5 bytes in, the
+    // next-table offset 19 bytes in.
+    std::vector<int32_t> aStored;
+    for (size_t nAt = 0; nAt + PD_OBJECT_TABLE_HEADER <= file.size();
+         nAt += file[nAt] + LeRead32(file.data() + nAt + 5))
+        aStored.push_back(int32_t(LeRead32(file.data() + nAt + 19)));
+    ASSERT_EQ(aStored.size(), 2u);
+    EXPECT_NE(aStored[0], -1) << "the first table names the second";
+
+    CPDMemArchive ar;
+    ASSERT_EQ(pOther->DumpShareTableOfPage(ar), 2);
+    CPDMemArchive in(ar.GetBuffer(), ar.GetArchiveSize(), 0);
+    for (int32_t nStored : aStored) {
+        CPDObjectTable back;
+        back.SetDocument(pOther.get());
+        ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_DOCUMENT));
+        EXPECT_EQ(back.GetNextObjectTable(), nStored);
+    }
+}
