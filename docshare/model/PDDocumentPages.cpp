@@ -241,8 +241,10 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
     IPDApp* pApp = GetApp();
     if (!pApp || IsPageNoOutside(nPageNo, GetPageCount()))
         return false;
-    const bool bCurrent = nPageNo == GetCurrentPageNo();
-    if (bCurrent && m_pCurrentPage->GetPDPageHeader())
+    // The shown page is m_nCurPagePos even while its object in memory still
+    // carries the loading number.
+    const bool bCurrent = nPageNo == m_nCurPagePos || nPageNo == GetCurrentPageNo();
+    if (bCurrent && m_pCurrentPage && m_pCurrentPage->GetPDPageHeader())
         m_pCurrentPage->GetPDPageHeader()->SetDocumentRotationDegree(nDegree);
     CDvRemoteView* pRemote = GetRemoteView();
     if (pRemote && pRemote->IsReplay()) {

@@ -376,6 +376,31 @@ TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
     EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(3, 90));
 }
 
+// The shown page still loading when its block arrives turned: the layout
+// is asked for again, so the fit is worked out for the turned page.
+TEST_F(PDDocumentPagesTest, TheShownPageArrivingTurnedIsLaidOutAgain)
+{
+    ViewerAppDouble app;
+    app.m_pActiveDoc = m_pDoc.get();
+    m_pDoc->AttachApp(&app);
+    m_pDoc->m_nCurPagePos = 2;
+    ASSERT_NE(m_pDoc->LoadPage(2, 0), nullptr);
+    ASSERT_NE(m_pDoc->GetCurrentPageNo(), 2);
+    m_pDoc->GetPageOffsetItem(2)->pPageHeader->SetDocumentRotationDegree(90);
+    ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
+    int nLayouts = 0;
+    for (const auto& cmd : app.commands)
+        nLayouts += cmd.first == PD_CMD_LAYOUT_PAGE;
+    EXPECT_EQ(nLayouts, 1);
+    // A page arriving that is not shown asks for no layout.
+    app.commands.clear();
+    m_pDoc->GetPageOffsetItem(1)->pPageHeader->SetDocumentRotationDegree(90);
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    for (const auto& cmd : app.commands)
+        EXPECT_NE(cmd.first, PD_CMD_LAYOUT_PAGE);
+    m_pDoc->AttachApp(&m_app);
+}
+
 // A sharing table that cannot be stored (its file cannot be had) leaves
 // its entry waiting, and the same block stores it once the file can be had.
 TEST_F(PDDocumentPagesTest, ASharingTableThatCannotBeStoredStaysWaiting)
