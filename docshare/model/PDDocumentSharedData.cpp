@@ -63,12 +63,13 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
         TraceBlockError("CPDDocument: the page block is not a page record");
         return false;
     }
-    if (oHeader.GetNextPageOffset() != -1) {
-        const int32_t nEndOfChain = -1;
-        if (!RewritePageRecordHeader(oBlock, 0, &nEndOfChain, nullptr)) {
-            TraceBlockError("CPDDocument: the page block's header cannot be rewritten");
-            return false;
-        }
+    // The record's header is rewritten in place when the next record is
+    // linked to it; one that would not keep its size could never be linked,
+    // and the pages after it would fall off the chain.
+    const int32_t nEndOfChain = -1;
+    if (!RewritePageRecordHeader(oBlock, 0, &nEndOfChain, nullptr)) {
+        TraceBlockError("CPDDocument: the page block's header cannot be rewritten");
+        return false;
     }
 
     // From here on a failure is the page file's.

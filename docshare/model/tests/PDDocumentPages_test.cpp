@@ -180,6 +180,48 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
     EXPECT_NE(stat(strPages.c_str(), &st), 0);
 }
 
+// A record whose header the writer would pack shorter (its name stored 4
+// bytes past the fixed part) cannot have its chain link rewritten in place:
+// it is refused on arrival, so the pages after it stay on the chain.
+TEST_F(PDDocumentPagesTest, ARecordWhoseHeaderCannotBeRelinkedIsRefused)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(0);
+    page.SetPageFrame(1000, 800);
+    const uint16_t kName[] = {'H', 'i', 0};
+    page.SetPageName(kName);
+    CPDMemArchive ar;
+    page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
+    std::vector<uint8_t> gapped = PDTestBytes(ar);
+    CPDMemArchive in(gapped.data(), static_cast<DWORD>(gapped.size()), 0);
+    CPDWbPageHeader header;
+    ASSERT_TRUE(header.SerializeFromArchive(in, *m_pDoc, PD_POLICY_DOCUMENT));
+    const uint16_t nName = header.GetPageNameOffset();
+    ASSERT_EQ(header.GetPageNameLength(), 2);
+    // The name follows the fixed fields; its offset field is the tail's
+    // fourth.
+    const size_t nField = nName - PD_PAGE_HEADER_TAIL + 6;
+    ASSERT_EQ(gapped[nField] | gapped[nField + 1] << 8, nName);
+    gapped.insert(gapped.begin() + nName, 4, 0);
+    const auto put16 = [&](size_t at, unsigned v) {
+        gapped[at] = static_cast<uint8_t>(v);
+        gapped[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(0, header.GetHeaderSize() + 4u);
+    put16(nField, nName + 4u);
+
+    EXPECT_EQ(Deliver(100, gapped), 0);
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    ASSERT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 1);
+    // The chain starts at the first record kept and reaches every page.
+    EXPECT_EQ(m_pDoc->GetPageOffset(1), 0);
+    std::unique_ptr<CPDWbPageHeader> pFirst(m_pDoc->LoadPageHeader(1));
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->GetNextPageOffset(), m_pDoc->GetPageOffset(2));
+    EXPECT_TRUE(m_pDoc->IsPageReady(2));
+}
+
 // A page whose record cannot be stored stays waiting, is not announced and
 // is taken when it comes again; neither file outlives the document.
 TEST_F(PDDocumentPagesTest, PageThatCannotBeStoredStaysWaiting)
