@@ -37,11 +37,12 @@ bool CPDEncryptedObject::ReadCoreData_Early(CPDArchive& ar)
         return false;
     uint16_t n = 0;
     ar >> n;
+    // A refused body leaves the held cipher text and its length together.
+    if (n != 0 && n > ar.Remaining())
+        return false;
     m_struPDEncryptedObject.EncryptedLength = n;
     if (n == 0)
         return true;
-    if (n > ar.Remaining())
-        return false;
     PDFreeMem(m_pEncryptedData);
     m_pEncryptedData = static_cast<unsigned char*>(PDAllocMem(n));
     if (m_pEncryptedData)

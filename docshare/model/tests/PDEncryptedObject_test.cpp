@@ -103,6 +103,19 @@ TEST_F(PDEncryptedObjectTest, ABodyShorterThanItsCipherLengthIsRefusedAndTheNext
     CPDEncryptedObject cut;
     cut.SetPDDocument(m_pDoc.get());
     EXPECT_FALSE(cut.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    // A wrapper that held cipher text keeps it, with its own length, and
+    // writes it whole.
+    const Bytes held(10, 0x5A);
+    CPDEncryptedObject holder;
+    holder.SetPDDocument(m_pDoc.get());
+    holder.SetObjectID(1);
+    holder.SetEncryptedData(10, held.data());
+    ar.Seek(PDSEEK_BEGIN, 0);
+    EXPECT_FALSE(holder.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    ASSERT_EQ(holder.GetEncryptedDataLength(), 10u);
+    const Bytes rewritten = PDTestWriteObject(holder, PD_POLICY_CURRENT);
+    ASSERT_EQ(rewritten.size(), 7u + 10u);
+    EXPECT_EQ(Bytes(rewritten.end() - 10, rewritten.end()), held);
     ar.Seek(PDSEEK_BEGIN, 17);
     CPDEncryptedObject after;
     after.SetPDDocument(m_pDoc.get());
