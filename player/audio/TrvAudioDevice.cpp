@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kMaxOssDevices = 16;
 
+// The process's enumerator; none when it cannot be allocated, and every
+// caller then answers as for no device.
 CTRVDeviceEnumerator* Enumerator()
 {
     CTRVDeviceEnumerator* p = nullptr;
@@ -47,13 +49,16 @@ int OssWaveID(int nIndex)
 
 void OssDevices(int bPlayback, std::vector<TrvAEdeviceID>& list)
 {
+    CTRVDeviceEnumerator* pEnumerator = Enumerator();
+    if (!pEnumerator)
+        return;
     const TrvAeSoundBackend& be = TrvAeBackend();
     for (int i = 0; i < kMaxOssDevices; ++i) {
         std::string strDevice;
         if (!CTRVAeUtilUnix::GetDeviceFileName(OssWaveID(i), strDevice) || be.access(strDevice.c_str(), F_OK) != 0)
             continue;
         std::string strName;
-        Enumerator()->GetDeviceName(Direction(bPlayback), OssWaveID(i), strName);
+        pEnumerator->GetDeviceName(Direction(bPlayback), OssWaveID(i), strName);
         if (strName.empty()) {
             OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), errno);
             continue;
@@ -98,8 +103,8 @@ int GetDeviceList(TRV_DEVICE_INFO** list, int bPlayback, int oss)
     std::vector<TrvAEdeviceID> found;
     if (oss)
         OssDevices(bPlayback, found);
-    else
-        Enumerator()->GetDeviceList(Direction(bPlayback), found);
+    else if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
+        pEnumerator->GetDeviceList(Direction(bPlayback), found);
     if (found.empty())
         return 0;
     TRV_DEVICE_INFO* p = new (std::nothrow) TRV_DEVICE_INFO[found.size()];
@@ -141,7 +146,8 @@ int GetWaveID(int bPlayback, int bExcludeBusy, int oss)
 {
     if (oss)
         return OssWaveIDSearch(bPlayback, bExcludeBusy);
-    return Enumerator()->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0);
+    CTRVDeviceEnumerator* pEnumerator = Enumerator();
+    return pEnumerator ? pEnumerator->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0) : -1;
 }
 
 int GetDefaultWaveID(int bPlayback)
@@ -160,8 +166,11 @@ void GetDeviceName(int bPlayback, int nWaveID, char** ppchDeviceName)
     if (!ppchDeviceName)
         return;
     *ppchDeviceName = nullptr;
+    CTRVDeviceEnumerator* pEnumerator = Enumerator();
+    if (!pEnumerator)
+        return;
     std::string strName;
-    Enumerator()->GetDeviceName(Direction(bPlayback), nWaveID, strName);
+    pEnumerator->GetDeviceName(Direction(bPlayback), nWaveID, strName);
     if (!strName.empty())
         *ppchDeviceName = NewString(strName);
 }
@@ -188,10 +197,11 @@ void GetMixerFileName(int nWaveID, char** ppchMixerFileName)
 
 int CheckDeviceByWaveID(int bPlayback, int nWaveID, const char* pchDeviceName)
 {
-    if (!pchDeviceName)
+    CTRVDeviceEnumerator* pEnumerator = Enumerator();
+    if (!pchDeviceName || !pEnumerator)
         return 0;
     std::string strName(pchDeviceName);
-    return Enumerator()->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName) ? 1 : 0;
+    return pEnumerator->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName) ? 1 : 0;
 }
 
 int CheckDevice(int bPlayback, int* pnWaveID)
@@ -238,7 +248,8 @@ int ReadLink(const char* path, char* pchRealName, int size)
 
 void ClearConfig()
 {
-    Enumerator()->ClearConfig();
+    if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
+        pEnumerator->ClearConfig();
 }
 
 void ReadConfig(const char* name, char** ppchValue)
@@ -279,7 +290,8 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
 {
     int nWaveID = -1;
     std::string strName;
-    Enumerator()->GetConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+    if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
+        pEnumerator->GetConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
     if (pnWaveID)
         *pnWaveID = nWaveID;
     if (ppchDeviceName)
@@ -288,10 +300,11 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
 
 void SaveConfigDeviceInfo(int bPlayback, int nWaveID, const char* pchDeviceName)
 {
-    if (!pchDeviceName)
+    CTRVDeviceEnumerator* pEnumerator = Enumerator();
+    if (!pchDeviceName || !pEnumerator)
         return;
     std::string strName(pchDeviceName);
-    Enumerator()->SaveConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+    pEnumerator->SaveConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
 }
 
 void GetConfigOption(int* agc, int* ec, int* ns)
@@ -299,7 +312,8 @@ void GetConfigOption(int* agc, int* ec, int* ns)
     BOOL bAgc = TRUE;
     BOOL bEc = TRUE;
     BOOL bNs = TRUE;
-    Enumerator()->GetConfigOption(bAgc, bEc, bNs);
+    if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
+        pEnumerator->GetConfigOption(bAgc, bEc, bNs);
     if (agc)
         *agc = bAgc ? 1 : 0;
     if (ec)
@@ -310,5 +324,6 @@ void GetConfigOption(int* agc, int* ec, int* ns)
 
 void SaveConfigOption(int agc, int ec, int ns)
 {
-    Enumerator()->SaveConfigOption(agc, ec, ns);
+    if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
+        pEnumerator->SaveConfigOption(agc, ec, ns);
 }

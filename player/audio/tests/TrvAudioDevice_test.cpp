@@ -9,11 +9,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/TrvAudioDevice.h"
+#include "testing/CmAllocationCounter.h"
 
 using namespace trvae_test;
 
@@ -31,6 +35,10 @@ void WriteConfig(const std::string& text)
     mkdir((TestHome() + ".torva").c_str(), 0775);
     WriteFile(TestHome() + ".torva/TrvAudio.cfg", text);
 }
+
+// What an output holds until the call answers.
+TRV_DEVICE_INFO kNoList;
+char kNoName;
 
 int NoCardAccess(const char*, int)
 {
@@ -239,6 +247,98 @@ TEST(TrvAudioDevice, ConfigurationLines)
     EXPECT_EQ(ns, 0);
     ReadConfig("NS", &v);
     EXPECT_EQ(TakeString(v), "0");
+}
+
+// Without memory for the process's enumerator every call answers as for no
+// device and leaves its outputs none. Each call runs with its first, then
+// second, ... allocation failing until one runs through; the run whose failed
+// allocation was the enumerator's gives the answer of no device.
+TEST(TrvAudioDevice, NoEnumeratorAnswersNoDevice)
+{
+    unlink((TestHome() + ".torva/TrvAudio.cfg").c_str());
+    const auto list = [](int bPlayback, int oss) {
+        TRV_DEVICE_INFO* p = &kNoList;
+        const int n = GetDeviceList(&p, bPlayback, oss);
+        if (p == &kNoList)
+            return 100;
+        ClearDeviceList(p, static_cast<unsigned long>(n));
+        return p ? n : 0;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<int()> call;
+        int none;
+    } const cases[] = {
+        {"GetWaveID", [] { return GetWaveID(1, 1, 0); }, -1},
+        {"GetDeviceList", [&] { return list(1, 0); }, 0},
+        {"GetDeviceList of OSS", [&] { return list(0, 1); }, 0},
+        {"GetDeviceName",
+         [] {
+             char* p = &kNoName;
+             GetDeviceName(1, 0x100, &p);
+             const int n = p == &kNoName ? 100 : p ? 1 : 0;
+             if (n == 1)
+                 delete[] p;
+             return n;
+         },
+         0},
+        {"CheckDeviceByWaveID", [] { return CheckDeviceByWaveID(1, 0x100, "default"); }, 0},
+        {"GetConfigDeviceInfo",
+         [] {
+             int id = 0;
+             char* p = &kNoName;
+             GetConfigDeviceInfo(1, &id, &p);
+             if (p == &kNoName)
+                 return 100;
+             delete[] p;
+             return p ? 101 : id;
+         },
+         -1},
+        {"GetConfigOption",
+         [] {
+             int agc = -1, ec = -1, ns = -1;
+             GetConfigOption(&agc, &ec, &ns);
+             return agc + ec + ns;
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool bNone = false;
+        for (int64_t n = 0; n < 64; ++n) {
+            CTRVDeviceEnumerator* p = nullptr;
+            CTRVDeviceEnumerator::CreateInstance(p);
+            delete p;
+            int nAnswer = 0;
+            CmFailOneAllocationAfter(n);
+            try {
+                nAnswer = c.call();
+            } catch (const std::bad_alloc&) {
+                nAnswer = 200;
+            }
+            const bool bFailed = CmAllocationFailed();
+            CmFailOneAllocationAfter(-1);
+            if (!bFailed)
+                break;
+            bNone = bNone || nAnswer == c.none;
+        }
+        EXPECT_TRUE(bNone);
+    }
+    // The writers write nothing.
+    for (const std::function<void()>& write : std::vector<std::function<void()>>{
+             [] { ClearConfig(); }, [] { SaveConfigDeviceInfo(1, 0x302, "Card"); },
+             [] { SaveConfigOption(0, 0, 0); }}) {
+        CTRVDeviceEnumerator* p = nullptr;
+        CTRVDeviceEnumerator::CreateInstance(p);
+        delete p;
+        CmFailOneAllocationAfter(0);
+        write();
+        EXPECT_TRUE(CmAllocationFailed());
+        CmFailOneAllocationAfter(-1);
+    }
+    struct stat st;
+    EXPECT_NE(stat((TestHome() + ".torva/TrvAudio.cfg").c_str(), &st), 0);
 }
 
 TEST(TrvAudioDevice, ReadLinkEndsOnACycle)
