@@ -138,11 +138,12 @@ int CalculateCrossPoint(const GemIntPoint* p11, const GemIntPoint* p12, const Ge
 
 GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float offset, int* scaled_pts)
 {
-    if (scaled_pts && (!point || pts < 2))
+    if (scaled_pts && !point)
         *scaled_pts = 0;
+    // Fewer than two points, like points all alike, have no edge to offset:
+    // the count stays as it was.
     if (!point || !scaled_pts || pts < 2)
         return nullptr;
-    // Points all alike have no edge to offset: the count stays as it was.
     GemIntPoint diff;
     const int j = FindDiffPoint(point, pts, &diff, 1);
     if (j == 0)
@@ -181,12 +182,12 @@ GemIntPoint* CalculateParallelPolygon(const GemIntPoint* point, int pts, float o
 
 GemIntPoint* CalculateParallelPolyline(const GemIntPoint* point, int pts, float offset, int* scaled_pts)
 {
-    if (scaled_pts && (!point || pts < 2))
-        *scaled_pts = 0;
+    if (scaled_pts)
+        *scaled_pts = point ? pts : 0;
+    // The count is written first: fewer than two points, or points all
+    // alike, give no list but keep it.
     if (!point || !scaled_pts || pts < 2)
         return nullptr;
-    // The count is written first: points all alike give no list but keep it.
-    *scaled_pts = pts;
     GemIntPoint diff;
     const int j = FindDiffPoint(point, pts, &diff, 1);
     if (j == 0)

@@ -583,6 +583,23 @@ TEST(GemOffset, ParallelsAndShadows)
     EXPECT_EQ(77, n);
     EXPECT_EQ(nullptr, CalculateParallelPolygon(nullptr, 3, 2, &n));
     EXPECT_EQ(0, n);
+    // Fewer than two points: no list; the count as for points all alike.
+    struct Few {
+        int pts;
+        int polygon, polyline;
+    } const kFew[] = {{1, 77, 1}, {0, 77, 0}};
+    for (const Few& c : kFew) {
+        SCOPED_TRACE(c.pts);
+        n = 77;
+        EXPECT_EQ(nullptr, CalculateParallelPolygon(same, c.pts, 2, &n));
+        EXPECT_EQ(c.polygon, n);
+        n = 77;
+        EXPECT_EQ(nullptr, CalculateParallelPolyline(same, c.pts, 2, &n));
+        EXPECT_EQ(c.polyline, n);
+    }
+    n = 77;
+    EXPECT_EQ(nullptr, CalculateParallelPolyline(nullptr, 3, 2, &n));
+    EXPECT_EQ(0, n);
 
     const GemIntPoint lt = {0, 0}, br = {9, 9};
     EXPECT_TRUE(GetTheAlignPointOfShadow(4, &lt, &br) == (GemIntPoint{4, 4}));
