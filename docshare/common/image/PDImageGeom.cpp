@@ -121,7 +121,7 @@ tagPDImage* Wrap(uint8_t* bits, uint32_t w, uint32_t h)
 int8_t ConvertTo24BitBitmap(int nWidth, int nHeight, int nBitCount, const tagPaletteTable* pColorTable,
                             const uint8_t* pBits, uint8_t** pOutBits)
 {
-    if (!pBits || !pOutBits || (nBitCount <= 8 && !pColorTable))
+    if (!pBits || !pOutBits || *pOutBits || (nBitCount <= 8 && !pColorTable))
         return kPDImageBadArg;
     if (!PDIsExpandableDepth(nBitCount))
         return kPDImageFailed;

@@ -548,6 +548,12 @@ TEST(PictureGeometry, ClipFlipZoom)
     const tagPaletteTable palette[4] = {};
     EXPECT_EQ(0, ConvertTo24BitBitmap(3, 1, 2, palette, mono, &conv));
     EXPECT_EQ(-3, ConvertTo24BitBitmap(3, 1, 8, nullptr, mono, &conv));
+    // An output that already holds a block is refused and left as it was.
+    const uint8_t row24[12] = {};
+    uint8_t held = 0;
+    conv = &held;
+    EXPECT_EQ(-3, ConvertTo24BitBitmap(3, 1, 24, nullptr, row24, &conv));
+    EXPECT_EQ(&held, conv);
     PDFreeImage(three);
     PDFreeImage(src);
 }
