@@ -611,8 +611,12 @@ void CPDWbPage::GotoPreviousAnimatingStep(void* pView, IPDPageShapeGroup* pGroup
     if (!pStop) {
         RestartFromFirstGroup(*this);
     } else if (!pStop->BackOneStep(this)) {
-        if (GetIndexOfAnimatingShapeGroup(pStop) == 0)
+        // Nothing before the first group: no redraw, but the walk may have
+        // reset groups, so the position is kept.
+        if (GetIndexOfAnimatingShapeGroup(pStop) == 0) {
+            SaveCurrentAnimatingStatus();
             return;
+        }
         if (!StepBackToClickGroup(*this, nCur - 1)) {
             finish();
             return;

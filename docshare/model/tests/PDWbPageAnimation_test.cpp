@@ -320,6 +320,25 @@ TEST_F(PDWbPageAnimationTest, PreviousStepCommands)
     EXPECT_EQ(1, m_page->HasAnimationExist(1));
 }
 
+// Going back over a timer-started group to a first group that cannot step
+// back ends there, but the document still learns where the page now stands.
+TEST_F(PDWbPageAnimationTest, PreviousStepThatEndsAtTheFirstGroupSavesThePosition)
+{
+    std::vector<FakeGroup*> g = Groups({{1, 2, 0, 0}, {2, 2, 0, 1}});
+    m_page->GotoAnimatingShape(nullptr, g[1], 1);
+    g[0]->m_cur = 0;
+    const tagPDAnimatingStatus* pStatus = m_doc.GetAnimatingStatus(2);
+    ASSERT_NE(nullptr, pStatus);
+    ASSERT_EQ(0x40002u, pStatus->dwAnimatingShapeGroupID);
+    ASSERT_EQ(1, pStatus->nAnimatingStep);
+    m_page->GotoPreviousAnimatingStep(nullptr, g[1], 0);
+    EXPECT_EQ(0u, g[1]->m_cur);
+    pStatus = m_doc.GetAnimatingStatus(2);
+    ASSERT_NE(nullptr, pStatus);
+    EXPECT_EQ(0x40002u, pStatus->dwAnimatingShapeGroupID);
+    EXPECT_EQ(0, pStatus->nAnimatingStep);
+}
+
 }  // namespace
 
 namespace {
