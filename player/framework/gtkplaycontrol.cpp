@@ -139,13 +139,15 @@ void EmitAdjustment(GtkAdjustment* adjustment, gpointer data)
 void SetMute(GtkPlayControl* pc, bool mute)
 {
     const bool muted = pc->state & 0x4;
+    // The tip is the event box's, as packed.
+    GtkWidget* tipBox = gtk_widget_get_parent(pc->volumeicon0);
     if (mute && !muted) {
         SwapImage(pc->volumeicon0, pc->volume0_pixmap[0], pc->volume0_pixmap[1]);
-        gtk_tooltips_set_tip(pc->tooltip, pc->volumeicon0, "Unmute", nullptr);
+        gtk_tooltips_set_tip(pc->tooltip, tipBox, "Unmute", nullptr);
         pc->state |= 0x4;
     } else if (!mute && muted) {
         SwapImage(pc->volumeicon0, pc->volume0_pixmap[1], pc->volume0_pixmap[0]);
-        gtk_tooltips_set_tip(pc->tooltip, pc->volumeicon0, "Mute", nullptr);
+        gtk_tooltips_set_tip(pc->tooltip, tipBox, "Mute", nullptr);
         pc->state &= ~0x4u;
     }
 }

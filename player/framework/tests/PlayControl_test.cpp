@@ -38,6 +38,14 @@ struct PlayRow {
         GtkTooltipsData* data = gtk_tooltips_data_get(gtk_widget_get_parent(Pc()->play));
         return data && data->tip_text ? data->tip_text : "";
     }
+    // The mute tip sits on the event box around the button; the button has none.
+    std::string MuteTip()
+    {
+        if (gtk_tooltips_data_get(Pc()->volumeicon0))
+            return "a tip on the button";
+        GtkTooltipsData* data = gtk_tooltips_data_get(gtk_widget_get_parent(Pc()->volumeicon0));
+        return data && data->tip_text ? data->tip_text : "";
+    }
     int muteSeen = -1;
 };
 
@@ -114,8 +122,10 @@ TEST(PlayControl, MuteClickVolumeAndIndicator)
     EXPECT_EQ(gtk_get_playcontrol_mutestate(row.pc), 1);
     EXPECT_EQ(row.muteSeen, 1);
     EXPECT_EQ(gtk_bin_get_child(GTK_BIN(pc->volumeicon0)), pc->volume0_pixmap[1]);
+    EXPECT_EQ(row.MuteTip(), "Unmute");
     gtk_set_playcontrol_mutestate(row.pc, FALSE);
     EXPECT_EQ(gtk_get_playcontrol_mutestate(row.pc), 0);
+    EXPECT_EQ(row.MuteTip(), "Mute");
     // The volume lands after the 10 ms timeout and reports index 4.
     row.actions.clear();
     gtk_set_playcontrol_volume(row.pc, 42);
