@@ -136,8 +136,8 @@ void CComponent::CCCallback(uint32_t code, uintptr_t param, void* data)
 
 void CComponent::DispatchCCNotify(uint32_t code, uintptr_t param)
 {
-    if (!HandleBaseNotify(code, param) && !OnCCNotify(code, param))
-        RVNPFWLOG("CComponent::DispatchCCNotify, notice %u of %s dropped", code, GetModuleName());
+    if (!HandleBaseNotify(code, param))
+        OnCCNotify(code, param);
 }
 
 bool CComponent::HandleBaseNotify(uint32_t code, uintptr_t param)

@@ -69,8 +69,6 @@ bool CComponentUIFloat::CreateObject()
 
 void CComponentUIFloat::DeleteObject()
 {
-    if (!m_pFloatWin)
-        return;
     RVNPFWLOG("CComponentUIFloat::DeleteObject");
     delete m_pFloatWin;
     m_pFloatWin = nullptr;
