@@ -109,7 +109,6 @@ RVNAboutDialog::RVNAboutDialog(GtkWidget* parent, void* pUIMgr)
         gtk_window_set_transient_for(window, GTK_WINDOW(parent));
     gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
-    winutils_keep_in_workarea(m_window);
     gtk_widget_realize(m_window);
     const std::vector<std::string> icon = MarkXpm(16, 16);
     std::vector<const char*> iconData = Pointers(icon);
@@ -181,7 +180,6 @@ RVNLoginDialog::RVNLoginDialog(GtkWidget* parent, const char* lpContent)
     if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent));
     gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
-    winutils_keep_in_workarea(window);
     vbox = gtk_vbox_new(FALSE, 0);
     gtk_container_set_border_width(GTK_CONTAINER(vbox), 20);
     gtk_container_add(GTK_CONTAINER(window), vbox);
