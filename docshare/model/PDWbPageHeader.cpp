@@ -2,7 +2,6 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDModelContext.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,37 +15,6 @@ const char kPDSoundEffectError[] = "Read Soud effect of Transition data error,mu
 namespace {
 
 constexpr DWORD kTransitionBytes = 9;
-
-// Fills the gap up to the size a record was read with (a memory archive
-// cannot be seeked past its end).
-void FillTo(CPDArchive& arFile, int64_t nEnd)
-{
-    static const unsigned char s_achZero[256] = {};
-    while (arFile.Tell() < nEnd) {
-        const DWORD n = static_cast<DWORD>(std::min<int64_t>(nEnd - arFile.Tell(), sizeof(s_achZero)));
-        if (arFile.Write(s_achZero, n) != n)
-            break;
-    }
-}
-
-// The record of an object at the sizes it was read with: header, body, then
-// its extra bytes or zeros up to the size it had.
-template <typename F>
-int WriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, F&& writeBody)
-{
-    CPDDocument* pDoc = PDModelDoc(oObject.GetPDDocument());
-    if (!pDoc)
-        return 0;
-    if (pDoc->GetVersion() < PD_CURRENT_LAYOUT_VERSION)
-        return oObject.Do_Write_Early(arFile) ? 1 : 0;
-    const int64_t nStart = arFile.Tell();
-    oObject.GetObjectHeader().WriteByReadSize(arFile, *pDoc);
-    writeBody();
-    const int64_t nEnd = nStart + oObject.GetObjectSize();
-    if (arFile.Tell() < nEnd && !oObject.SerializeExtraToArchive(arFile, *pDoc))
-        FillTo(arFile, nEnd);
-    return 1;
-}
 
 void WriteRect(CPDArchiveWriter& ar, const tagPDURect16& rc)
 {
@@ -198,9 +166,9 @@ bool CPDTransition::Do_Write(CPDArchive& arFile, CPDDoc&)
 
 int CPDTransition::WriteByReadSize(CPDArchive& arFile)
 {
-    return WriteRecordByReadSize(*this, arFile, [&] {
+    return PDWriteRecordByReadSize(*this, arFile, [&] {
         WriteCoreData_Early(arFile);
-        WriteRecordByReadSize(m_oSoundEffect, arFile, [&] { m_oSoundEffect.WriteCoreData_Early(arFile); });
+        m_oSoundEffect.WriteByReadSize(arFile);
     });
 }
 

@@ -460,3 +460,35 @@ bool CPDCarriedObject::Do_Write_Early(CPDArchive&)
 {
     return false;
 }
+
+namespace {
+
+// Fills the gap up to the size a record was read with (a memory archive
+// cannot be seeked past its end).
+void FillTo(CPDArchive& arFile, int64_t nEnd)
+{
+    static const unsigned char s_achZero[256] = {};
+    while (arFile.Tell() < nEnd) {
+        const DWORD n = static_cast<DWORD>(std::min<int64_t>(nEnd - arFile.Tell(), sizeof(s_achZero)));
+        if (arFile.Write(s_achZero, n) != n)
+            break;
+    }
+}
+
+}  // namespace
+
+int PDWriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, const std::function<void()>& writeBody)
+{
+    CPDDoc* pDoc = oObject.GetPDDocument();
+    if (!pDoc)
+        return 0;
+    if (pDoc->GetVersion() < PD_CURRENT_LAYOUT_VERSION)
+        return oObject.Do_Write_Early(arFile) ? 1 : 0;
+    const int64_t nStart = arFile.Tell();
+    oObject.GetObjectHeader().WriteByReadSize(arFile, *pDoc);
+    writeBody();
+    const int64_t nEnd = nStart + oObject.GetObjectSize();
+    if (arFile.Tell() < nEnd && !oObject.SerializeExtraToArchive(arFile, *pDoc))
+        FillTo(arFile, nEnd);
+    return 1;
+}

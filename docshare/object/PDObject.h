@@ -8,6 +8,7 @@
 #include "docshare/object/PDContext.h"
 
 #include <cstdint>
+#include <functional>
 
 // A drawing context as the model hands it on: a PDGraphicContext* points at
 // the HDC of a device context of the GDI emulation.
@@ -327,6 +328,11 @@ protected:
     CPDDoc* m_pPDDocument = nullptr;
     CPDObjectHeader m_oObjectHeader;
 };
+
+// Writes the object's record at the sizes it was read with: its header as
+// read, the body writeBody writes, then its extra bytes or zeros up to the
+// size it had (the early layout: its early form). 0 without a document.
+int PDWriteRecordByReadSize(CPDIDObject& oObject, CPDArchive& arFile, const std::function<void()>& writeBody);
 
 // An object whose body this module carries without reading it: the framing
 // keeps the whole body as extra bytes and writes it back behind the header

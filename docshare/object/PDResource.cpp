@@ -503,3 +503,8 @@ bool CPDSoundEffect::WriteCoreData_Early(CPDArchive& arFile)
     CPDArchiveWriter(arFile) << m_struSoundEffect.SoundEffectType << m_struSoundEffect.Sound;
     return true;
 }
+
+int CPDSoundEffect::WriteByReadSize(CPDArchive& arFile)
+{
+    return PDWriteRecordByReadSize(*this, arFile, [&] { WriteCoreData_Early(arFile); });
+}

@@ -295,6 +295,8 @@ public:
     // The early layout has no record header.
     bool Do_Read_Early(CPDArchive& arFile) override { return ReadCoreData_Early(arFile); }
     bool Do_Write_Early(CPDArchive& arFile) override { return WriteCoreData_Early(arFile); }
+    // The record at the sizes it was read with (1, or 0 without a document).
+    int WriteByReadSize(CPDArchive& arFile);
 
     tagPDSoundEffect& m_struSoundEffect;
 };

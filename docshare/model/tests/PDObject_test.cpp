@@ -137,6 +137,37 @@ TEST_F(PDObjectTest, ExtraHeaderAndBodyBytesSurviveReadAndWrite)
     EXPECT_EQ(in.Tell(), 8);
 }
 
+// A sound record read with bytes behind its five is written back at that
+// size: its own fields, then the bytes it carried.
+TEST_F(PDObjectTest, SoundRecordIsWrittenAtItsReadSize)
+{
+    tagPDSoundEffect sound = {3, 0x01020304};
+    CPDSoundEffect effect(sound);
+    effect.SetPDDocument(m_pDoc.get());
+    Bytes record = PDTestWriteObject(effect, PD_POLICY_CURRENT);
+    const size_t nHeader = record[0];
+    ASSERT_EQ(record.size(), nHeader + 5);
+    ASSERT_EQ(record[3], record.size()) << "the 1-byte size field";
+    record.insert(record.end(), {0xAA, 0xBB, 0xCC});
+    record[3] = static_cast<uint8_t>(record.size());
+
+    tagPDSoundEffect readSound = {};
+    CPDSoundEffect readBack(readSound);
+    readBack.SetPDDocument(m_pDoc.get());
+    CPDMemArchive in(record.data(), DWORD(record.size()), 0);
+    ASSERT_TRUE(readBack.SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(readSound.Sound, 0x01020304u);
+    CPDMemArchive out;
+    EXPECT_EQ(readBack.WriteByReadSize(out), 1);
+    EXPECT_EQ(PDTestBytes(out), record);
+
+    tagPDSoundEffect loose = {};
+    CPDSoundEffect noDocument(loose);
+    CPDMemArchive none;
+    EXPECT_EQ(noDocument.WriteByReadSize(none), 0);
+    EXPECT_EQ(none.GetArchiveSize(), 0);
+}
+
 TEST_F(PDObjectTest, SizeThatOutgrowsItsFieldWidensTheHeader)
 {
     // A clip read with a 4-byte size field and 300 extra body bytes: the
