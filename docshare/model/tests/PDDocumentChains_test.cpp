@@ -32,15 +32,10 @@ void PutLe32(std::vector<uint8_t>& b, size_t at, int32_t v)
         b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
-// A sharing chain whose start is moved to its second table, the last table
-// pointing back at the first one, before the new start: the shared-object
-// file holds the tables from the start on at their places, as in the file,
-// and nothing of the one before (which would land behind them, where no
-// offset names it).
-TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesFromThere)
+// The hand-made file with three sharing tables of one font description
+// each (table ids 0 to 2), saved as another file.
+void SaveWithThreeSharingTables(const std::string& hi, const std::string& made)
 {
-    const std::string home = PDTestUseHome();
-    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", path = home + "/back.dkx";
     std::string out;
     ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_hi_file.py " + hi, &out))
         << out;
@@ -52,6 +47,18 @@ TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesF
                              PDTestFontDescTable(*pDoc, PD_OBJSET_SHARING, nID, kGlobal, uint16_t(nID + 3))));
         ASSERT_EQ(1, pDoc->SaveAs(WidePath(made).c_str()));
     }
+}
+
+// A sharing chain whose start is moved to its second table, the last table
+// pointing back at the first one, before the new start: the shared-object
+// file holds the tables from the start on at their places, as in the file,
+// and nothing of the one before (which would land behind them, where no
+// offset names it).
+TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesFromThere)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", path = home + "/back.dkx";
+    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
     std::vector<uint8_t> b = OXTestReadFile(made);
     const int32_t nBase = int32_t(LeRead32(b.data() + kSharingOffsetAt));
     ASSERT_GT(nBase, 0);
@@ -72,6 +79,25 @@ TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesF
     ASSERT_TRUE(pDoc->Load(WidePath(path).c_str()));
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + aPos[1], b.begin() + long(nEnd)), OXTestReadFile(pDoc->GetTempFileName()));
     EXPECT_EQ(2, pDoc->GetSharingObjectTableCount()) << "the index stops at the same table";
+}
+
+// Every object of a saved file's sharing tables reads back by its id once
+// the file is loaded again.
+TEST(PDDocumentChainsTest, TheSharingObjectsOfASavedFileReadBackByTheirIDsAfterALoad)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx";
+    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(WidePath(made).c_str()));
+    ASSERT_EQ(3, pDoc->GetSharingObjectTableCount());
+    for (uint16_t nID : {0, 1, 2}) {
+        const DWORD dwID = kGlobal | (DWORD(nID) << 18) | 1;
+        CPDIDObject* pObject = pDoc->GetSharingObjectByID(dwID);
+        ASSERT_NE(nullptr, pObject) << "table " << nID;
+        EXPECT_EQ(dwID, pObject->GetObjectID());
+        EXPECT_EQ(pObject, pDoc->GetSharingObjectByID(dwID)) << "kept once read";
+    }
 }
 
 }  // namespace
