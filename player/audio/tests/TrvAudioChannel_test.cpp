@@ -17,8 +17,7 @@
 
 #include "audio/device/tests/DeviceTestHome.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
-#include "testing/TestAtScopeEnd.h"
-#include "testing/TestTempFolder.h"
+#include "player/audio/tests/TraceHome.h"
 #include "player/audio/TrvAudioChannel.h"
 
 using namespace trvae_test;
@@ -279,17 +278,7 @@ TEST(TrvAudioChannelAlsa, EveryRefusedParameterCallIsTracedByName)
     };
     be.Install();
     // A home without the day's trace file: the lines go to the trace library.
-    CTestTempFolder home("channel_trace_");
-    const char* old = getenv("TORVA_MS_HOME");
-    const bool hadHome = old != nullptr;
-    const std::string oldHome = old ? old : "";
-    const TestAtScopeEnd restore([&] {
-        if (hadHome)
-            setenv("TORVA_MS_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("TORVA_MS_HOME");
-    });
-    setenv("TORVA_MS_HOME", home.Path().c_str(), 1);
+    const CTraceHomeForTest home("channel_trace_");
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();

@@ -13,10 +13,9 @@
 
 #include "audio/codecs/G711.h"
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
+#include "player/audio/tests/TraceHome.h"
 #include "player/audio/DetectSilence.h"
 #include "player/audio/tests/CodecTestTools.h"
-#include "testing/TestAtScopeEnd.h"
-#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -211,17 +210,7 @@ TEST(DetectSilence, VerdictsAndThreshold)
 TEST(DetectSilence, ThresholdLinesEndWithoutTheirOwnNewline)
 {
     // A home without the day's trace file: the lines go to the trace library.
-    CTestTempFolder home("silence_trace_");
-    const char* old = getenv("TORVA_MS_HOME");
-    const bool hadHome = old != nullptr;
-    const std::string oldHome = old ? old : "";
-    const TestAtScopeEnd restore([&] {
-        if (hadHome)
-            setenv("TORVA_MS_HOME", oldHome.c_str(), 1);
-        else
-            unsetenv("TORVA_MS_HOME");
-    });
-    setenv("TORVA_MS_HOME", home.Path().c_str(), 1);
+    const CTraceHomeForTest home("silence_trace_");
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded());
     trace.Clear();
