@@ -132,6 +132,23 @@ rvn_demo_folder() {
     : >"$full/.rvn-demo"
 }
 
+# Gives a demo's programs their homes in its folder dir: the player
+# modules' settings and traces (TORVA_MS_HOME, unless one is set; the traces
+# go to its logs/) and, when the session has no runtime folder, PulseAudio's
+# client's, which espeak-ng loads even to write a file. Without them the
+# programs make /tmp/torva-<uid> and /tmp/pulse-* and leave them there.
+rvn_demo_homes() {
+    local dir=$1
+    if [ -z "${TORVA_MS_HOME+set}" ]; then
+        mkdir -p -m 0700 -- "$dir/home" "$dir/home/logs"
+        export TORVA_MS_HOME=$dir/home/
+    fi
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        mkdir -p -m 0700 -- "$dir/runtime"
+        export XDG_RUNTIME_DIR=$dir/runtime
+    fi
+}
+
 # Sets demo_folder to a demo's folder argument (default $1) as an absolute
 # path, so that no command it reaches takes it for an option; answers -h and
 # --help, refuses other options and a second folder.
