@@ -1,9 +1,7 @@
 // Shared helpers of the provider's file-layer tests.
 #include "player/provider/tests/ProviderTestUtil.h"
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -109,19 +107,6 @@ void WriteFile(const std::string& path, const std::string& bytes)
 bool Exists(const std::string& path)
 {
     return access(path.c_str(), F_OK) == 0;
-}
-
-void WithFileSizeLimit(uint64_t limit, const std::function<void()>& fn)
-{
-    struct rlimit old;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit limited = old;
-    limited.rlim_cur = static_cast<rlim_t>(limit);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    fn();
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
-    signal(SIGXFSZ, oldHandler);
 }
 
 unsigned char* NewBuffer(DWORD dwLength)
