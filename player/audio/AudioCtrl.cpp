@@ -162,14 +162,6 @@ void CAudioCtrl::SetPlayMute(int /*bMute*/)
 
 RVNBOOL CAudioCtrl::HandlePlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime)
 {
-    const RVNBOOL result = ApplyPlayCmd(dwCmDID, dwPlayTime);
-    // A stopped playback thread waits for the commands.
-    WakePlayback();
-    return result;
-}
-
-RVNBOOL CAudioCtrl::ApplyPlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime)
-{
     m_dwCurPlayTime = dwPlayTime;
     switch (dwCmDID) {
     case RVN_PFW_CC_CMD_PLAY:

@@ -9,10 +9,8 @@
 #include <pthread.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,7 +67,7 @@ struct AudioChannelInfo
     uint32_t dwSyncTimeStamp;   // the owner's last sync timestamp
 };
 
-class CAudioCtrl : public IRVNPlayCCCtl, public IRVNCCPSESink, private GIPS_playoutPrepare
+class CAudioCtrl : public IRVNPlayCCCtl, public IRVNCCPSESink
 {
 public:
     explicit CAudioCtrl(void* pContainer);
@@ -135,22 +133,9 @@ public:
     // The queue drain step: 20 ms with a telephone session list, else 30 ms.
     uint32_t DrainStepMs() const;
     void RefreshVolume(uint32_t dwNow);
-    // Ends the playback thread's wait: a command changed what it has to do.
-    void WakePlayback();
-    RVNBOOL ApplyPlayCmd(uint32_t dwCmDID, uint32_t dwPlayTime);
-    // Stopped, the thread has nothing to move: it waits for a command or the
-    // next volume poll instead of passing every drain step.
-    void WaitWhileStopped(uint32_t dwNow);
-    // One pass of the playback work (driver timer step, volume poll, due
-    // blocks, queue drain or stop); one thread at a time.
+    // One loop step of the playback thread (driver timer step, volume poll,
+    // due blocks, queue drain or stop).
     void PlaybackPass(uint32_t dwNow);
-    // While playing, the sound device's playback thread makes the passes
-    // before each block it takes; the module's thread waits until they stop
-    // coming (kDeviceHandOverMs after the last) or a command comes.
-    void PrepareToPlay() override;
-    bool DeviceDrives(uint32_t dwNow) const;
-    void WaitWhileDeviceDrives(uint32_t dwNow);
-    void WaitForCommand(uint32_t dwMs);
 
     // State the tests and the thread read.
     uint32_t GetCurPlayTime() const { return m_dwCurPlayTime; }
@@ -238,9 +223,6 @@ private:
     std::atomic<int32_t> m_bPlaybackThreadStop{0};
     int32_t m_bPlaybackThread = 0;  // a thread was started and not yet joined
     pthread_t m_PlaybackThreadID{};
-    std::mutex m_wakeMutex;
-    std::condition_variable m_wake;
-    bool m_bWakeRequested = false;
     AudioChannelInfo m_channelInfo[kAudioMaxChannels];
     CTrvAudioCriticalSection m_channelLock;
     std::unique_ptr<CTrvAudioQueue> m_pAudioQueue[kAudioMaxChannels];
@@ -259,8 +241,8 @@ private:
     // record until the pass plays it or the table is emptied (the
     // generation moves), so the next passes do not copy and read it again.
     bool m_bFrontWaits = false;
-    // The record a pass reads, as copied and as decoded (passes are made
-    // one at a time); a waiting front record stays decoded in it, its time
+    // The record a pass reads, as copied and as decoded (the playback
+    // thread's own); a waiting front record stays decoded in it, its time
     // and data there.
     std::vector<unsigned char> m_passRecord;
     CPSESendRawPDU m_passPdu{RVN_PSE_PDU_VERSION_01};
@@ -271,11 +253,6 @@ private:
     // add their length, each packet passed takes its own (recorded voice
     // comes in 20 ms packets as well as 30 ms ones). Playback thread only.
     uint32_t m_dwDrainCreditUs[kAudioMaxChannels] = {};
-    // Passes are made by one thread at a time: the module's or the device's.
-    std::mutex m_passMutex;
-    std::atomic<bool> m_bDevicePassed{false};
-    std::atomic<uint32_t> m_dwDevicePassTick{0};
-    bool m_bPrepareSet = false;
     uint32_t (*m_pfnTick)();
     void (*m_pfnLoopStep)(uint32_t dwNow);
     std::string m_strLibraryDir;

@@ -2,13 +2,11 @@
 // clock through the last sync point, channel queues drained into the voice
 // engine in 20 or 30 ms steps by the voice time of their packets, volume
 // polling, and the play position of each speaker reported to the
-// process-wide A/V sync controller. While the sound device plays, its own
-// thread makes these passes before each block it takes and the module's
-// thread only watches for them to stop; stopped, the thread waits for a
-// command (or its next volume poll) instead.
+// process-wide A/V sync controller. The thread is the kit driver's driving
+// thread: it makes every pass, one every 10 ms, each with the driver's timer
+// step, whether the module plays or not.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 
 namespace {
 
+constexpr uint32_t kLoopMs = 10;
 constexpr uint32_t kStartPollMs = 5;
 constexpr uint32_t kVolumePollMs = 400;
 // The voice time a channel may save up while its queue's first packet is
@@ -29,9 +28,6 @@ constexpr uint32_t kMaxDrainSteps = 3;
 // the voice the queues took meanwhile, so that the engine's voice keeps its
 // place behind the play clock when the playback thread is sometimes late.
 constexpr uint32_t kMaxDrainCatchUpMs = 300;
-// How long after the device thread's last pass the module's thread makes
-// the passes again (a device that stopped taking blocks).
-constexpr uint32_t kDeviceHandOverMs = 250;
 
 }  // namespace
 
@@ -73,42 +69,18 @@ void CAudioCtrl::Playback()
                  static_cast<int>(m_dwMaxNumOfPlaybackChannels.load()));
     }
     m_dwLastQueueTick = Tick();
-    // While the sound device plays, its thread makes the passes before each
-    // block it takes: one wake-up a block instead of two.
-    m_bPrepareSet = m_pGIPSChannel && m_pGIPSChannel->SetPlayoutPrepare(this);
     m_bPlaybackThreadRunning = 1;
     while (!m_bPlaybackThreadStop) {
-        uint32_t now = Tick();
-        if (m_bPlaying && DeviceDrives(now)) {
-            WaitWhileDeviceDrives(now);
-            continue;
-        }
-        {
-            std::lock_guard<std::mutex> pass(m_passMutex);
-            now = Tick();
-            PlaybackPass(now);
-        }
-        // One pass a drain step: the queues move a step at a time and the
-        // driver's timer step is state only, so waking more often costs
-        // processor time and plays nothing sooner. Stopped (this pass
-        // stopped the driver's channels and emptied the queues, and the
-        // recorded table is not read) a pass would do nothing but the
-        // volume poll until a command comes.
-        if (m_bPlaying)
-            trvaudio::Sleep(DrainStepMs());
-        else
-            WaitWhileStopped(now);
+        PlaybackPass(Tick());
+        trvaudio::Sleep(kLoopMs);
     }
     m_bPlaybackThreadRunning = 0;
 }
 
 void CAudioCtrl::PlaybackPass(uint32_t dwNow)
 {
-    if (m_pGIPSChannel) {
-        // Whichever thread makes the pass applies the driver's requests.
-        m_pGIPSChannel->SetSyncThreadID(TrvAudioThreadID());
+    if (m_pGIPSChannel)
         m_pGIPSChannel->OnTimer();
-    }
     RefreshVolume(dwNow);
     SyncPlayback(dwNow);
     if (m_bPaused) {
@@ -131,68 +103,12 @@ void CAudioCtrl::PlaybackPass(uint32_t dwNow)
         m_pfnLoopStep(dwNow);
 }
 
-void CAudioCtrl::PrepareToPlay()
-{
-    // Stopped, the module's thread makes the one pass a command needs.
-    if (m_bPlaybackThreadStop || !m_bPlaybackThreadRunning || !m_bPlaying)
-        return;
-    std::unique_lock<std::mutex> pass(m_passMutex, std::try_to_lock);
-    if (!pass.owns_lock())
-        return;
-    const uint32_t now = Tick();
-    m_dwDevicePassTick = now;
-    m_bDevicePassed = true;
-    PlaybackPass(now);
-}
-
-bool CAudioCtrl::DeviceDrives(uint32_t dwNow) const
-{
-    return m_bDevicePassed && dwNow - m_dwDevicePassTick < kDeviceHandOverMs;
-}
-
-void CAudioCtrl::WaitWhileDeviceDrives(uint32_t dwNow)
-{
-    const uint32_t since = dwNow - m_dwDevicePassTick;
-    WaitForCommand(since < kDeviceHandOverMs ? kDeviceHandOverMs - since : 1);
-}
-
-void CAudioCtrl::WakePlayback()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_wakeMutex);
-        m_bWakeRequested = true;
-    }
-    m_wake.notify_one();
-}
-
-void CAudioCtrl::WaitWhileStopped(uint32_t dwNow)
-{
-    // Until the next volume poll is due (the tick may be a test's own, so
-    // the wait is bounded by the poll period either way).
-    const uint32_t sincePoll = dwNow - m_dwLastVolumeTick;
-    WaitForCommand(sincePoll < kVolumePollMs ? kVolumePollMs - sincePoll : 1);
-}
-
-void CAudioCtrl::WaitForCommand(uint32_t dwMs)
-{
-    std::unique_lock<std::mutex> lock(m_wakeMutex);
-    // A command since the last wait ends this one at once: the flag is only
-    // cleared here, so none is lost between the pass and the wait.
-    m_wake.wait_for(lock, std::chrono::milliseconds(dwMs), [this] { return m_bWakeRequested; });
-    m_bWakeRequested = false;
-}
-
 void CAudioCtrl::DestroyPlaybackThread()
 {
     if (m_bPlaybackThread) {
         m_bPlaybackThreadStop = 1;
-        WakePlayback();
         pthread_join(m_PlaybackThreadID, nullptr);
         m_bPlaybackThread = 0;
-        // Waits for a pass the device's thread may be making.
-        if (m_bPrepareSet && m_pGIPSChannel)
-            m_pGIPSChannel->SetPlayoutPrepare(nullptr);
-        m_bPrepareSet = false;
         OX_TRACE(0, "CAudioCtrl::StopPlay ===> m_bPlaybackThreadRunning = %d", m_bPlaybackThreadRunning.load());
     }
     m_PlaybackThreadID = pthread_t{};

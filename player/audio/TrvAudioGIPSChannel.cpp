@@ -258,18 +258,6 @@ void CTrvAudioGIPSChannel::SetSyncThreadID(unsigned long threadId)
     OX_TRACE(0, "CTrvAudioGIPSChannel::SetSyncThreadID ===> m_dwThreadID = %d", static_cast<int>(dwThreadID));
 }
 
-bool CTrvAudioGIPSChannel::SetPlayoutPrepare(GIPS_playoutPrepare* prepare)
-{
-    if (!m_pGIPSVoiceHardware || m_bExternalSoundCard)
-        return false;
-    if (m_pGIPSVoiceHardware->GIPSVE_SetPlayoutPrepare(prepare) < 0) {
-        if (prepare)
-            TraceError("SetPlayoutPrepare", "GIPSVE_SetPlayoutPrepare");
-        return false;
-    }
-    return true;
-}
-
 int CTrvAudioGIPSChannel::CheckSync()
 {
     return TrvAudioThreadID() == m_dwThreadID.load() ? 1 : 0;

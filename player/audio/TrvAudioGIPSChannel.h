@@ -78,10 +78,6 @@ public:
 
     // The driving thread (traced on every call).
     void SetSyncThreadID(unsigned long threadId);
-    // The driving thread's work may ride the sound device's playback
-    // thread: prepare (null removes it) is called there before each block
-    // the device takes. False when the kit has no device to call it from.
-    bool SetPlayoutPrepare(GIPS_playoutPrepare* prepare);
     int CheckSync();
     void OnTimer();
 

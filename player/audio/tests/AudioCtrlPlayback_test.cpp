@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -693,164 +694,119 @@ TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
 
 namespace {
 
-std::atomic<int> g_passes{0};
+// When each pass of the playback loop came, and on which thread.
+std::mutex g_passMutex;
+std::vector<std::chrono::steady_clock::time_point> g_passTimes;
+std::vector<std::thread::id> g_passThreads;
 
-int PassesWithin(std::chrono::milliseconds window)
+void LogPass(uint32_t)
 {
-    const int before = g_passes.load();
-    std::this_thread::sleep_for(window);
-    return g_passes.load() - before;
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    g_passTimes.push_back(std::chrono::steady_clock::now());
+    g_passThreads.push_back(std::this_thread::get_id());
 }
 
-}  // namespace
-
-// Stopped, the thread waits (it used to pass every 30 ms with nothing to do)
-// and a command ends the wait rather than the next volume poll.
-TEST(AudioCtrlThread, StoppedItWaitsForACommand)
+// The passes of the next window: how many, the median gap between them (ms)
+// and whether they all came on one thread other than the caller's.
+struct PassWindow
 {
-    using std::chrono::milliseconds;
-    using Clock = std::chrono::steady_clock;
-    kit_double::Kit kit;
-    kit_double::Current() = &kit;
-    kit_double::Tick() = 100000;  // held: every wait lasts a whole volume poll
-    FakeEngine engine;
-    FakeFramework framework;
-    CAudioCtrlEnv env = TestEnv();
-    env.pfnLoopStep = [](uint32_t) { ++g_passes; };
+    size_t passes;
+    double medianGapMs;
+    bool oneOtherThread;
+};
+
+PassWindow PassesOver(std::chrono::milliseconds window)
+{
+    size_t from;
     {
-        CAudioCtrl ctrl(nullptr, env);
-        ctrl.SetSink(&engine, &framework);
-        ctrl.CreatePlaybackThread();
-        ASSERT_TRUE(ctrl.IsPlaybackThreadRunning());
-
-        // Never played: at most a pass a volume poll (400 ms), not 33.
-        EXPECT_LE(PassesWithin(milliseconds(1000)), 4);
-
-        // Right after a pass the thread waits 400 ms unless woken.
-        const int seen = g_passes.load();
-        while (g_passes.load() == seen)
-            std::this_thread::sleep_for(milliseconds(1));
-        const auto asked = Clock::now();
-        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
-        const int afterPass = g_passes.load();
-        while (g_passes.load() == afterPass && Clock::now() - asked < std::chrono::seconds(5))
-            std::this_thread::sleep_for(milliseconds(1));
-        EXPECT_LT(Clock::now() - asked, milliseconds(300));
-
-        // Playing, it passes every drain step again.
-        EXPECT_GE(PassesWithin(milliseconds(600)), 8);
-
-        // Stopped again, it waits again.
-        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
-        PassesWithin(milliseconds(100));
-        EXPECT_LE(PassesWithin(milliseconds(1000)), 4);
-
-        // The end of the thread ends the wait too.
-        const auto ending = Clock::now();
-        ctrl.DestroyPlaybackThread();
-        EXPECT_LT(Clock::now() - ending, milliseconds(300));
-        EXPECT_FALSE(ctrl.IsPlaybackThreadRunning());
+        std::lock_guard<std::mutex> lock(g_passMutex);
+        from = g_passTimes.size();
     }
-    kit_double::Current() = nullptr;
+    std::this_thread::sleep_for(window);
+    std::lock_guard<std::mutex> lock(g_passMutex);
+    PassWindow w{g_passTimes.size() - from, 0.0, from < g_passThreads.size()};
+    std::vector<double> gaps;
+    for (size_t i = from; i < g_passTimes.size(); ++i) {
+        w.oneOtherThread = w.oneOtherThread && g_passThreads[i] == g_passThreads[from] &&
+                           g_passThreads[i] != std::this_thread::get_id();
+        if (i > from)
+            gaps.push_back(std::chrono::duration<double, std::milli>(g_passTimes[i] - g_passTimes[i - 1]).count());
+    }
+    if (!gaps.empty()) {
+        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+        w.medianGapMs = gaps[gaps.size() / 2];
+    }
+    return w;
 }
 
-namespace {
-
-// Passes made on the test's own thread (standing in for the sound device's
-// playback thread) and on any other (the module's thread).
-std::atomic<int> g_devicePasses{0};
-std::atomic<int> g_threadPasses{0};
-std::thread::id g_deviceThread;
-
-void CountPass(uint32_t)
-{
-    if (std::this_thread::get_id() == g_deviceThread)
-        ++g_devicePasses;
-    else
-        ++g_threadPasses;
-}
-
-// Waits (at most 5 s) until counter passes value.
-bool Exceeds(const std::atomic<int>& counter, int value)
+// Waits (at most 5 s) until the kit's log holds at least n calls of prefix.
+bool KitCallsReach(kit_double::Kit& kit, const char* prefix, size_t n)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (counter.load() <= value && std::chrono::steady_clock::now() < end)
+    while (kit.Count(prefix) < n && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return counter.load() > value;
+    return kit.Count(prefix) >= n;
 }
 
 }  // namespace
 
-// While the device takes blocks its thread makes the passes, one before each
-// block, and the module's thread stands aside; when the blocks stop coming
-// the module's thread takes the passes back, and a stop is still its work.
-TEST(AudioCtrlThread, TheDevicesThreadMakesThePassesWhilePlaying)
+// The thread drives the kit driver: every pass is its own, one every 10 ms
+// with the driver's timer step, whether the module has never played,
+// plays, is paused or stopped; the kit is handed no work of the module to
+// run on a thread of its own.
+TEST(AudioCtrlThread, PassesEveryTenMillisecondsOnItsOwnThread)
 {
     using std::chrono::milliseconds;
     kit_double::Kit kit;
     kit_double::Current() = &kit;
-    kit_double::Tick() = 100000;
-    g_deviceThread = std::this_thread::get_id();
     FakeEngine engine;
     FakeFramework framework;
     CAudioCtrlEnv env = TestEnv();
-    env.pfnLoopStep = &CountPass;
+    env.pfnTickCount = nullptr;  // the system's tick: the records fall due as the clock runs
+    env.pfnLoopStep = &LogPass;
     {
         CAudioCtrl ctrl(nullptr, env);
         ctrl.SetSink(&engine, &framework);
-        EXPECT_FALSE(kit.PrepareToPlay()) << "no prepare before the thread";
         ctrl.CreatePlaybackThread();
         ASSERT_TRUE(ctrl.IsPlaybackThreadRunning());
-        EXPECT_EQ(kit.Count("SetPlayoutPrepare 1"), 1u);
+        EXPECT_EQ(kit.Count("SetPlayoutPrepare"), 0u);
+        // The median gap: a loaded machine makes a few passes late, not most.
+        const auto expectTenMs = [](const char* state) {
+            SCOPED_TRACE(state);
+            const PassWindow w = PassesOver(milliseconds(400));
+            EXPECT_GE(w.passes, 10u);
+            EXPECT_TRUE(w.oneOtherThread);
+            EXPECT_GE(w.medianGapMs, 9.5);
+            EXPECT_LT(w.medianGapMs, 20.0);
+        };
+        expectTenMs("never played");
 
-        // Stopped, a block taken makes no pass.
-        const int stoppedPasses = g_threadPasses.load();
-        ASSERT_TRUE(kit.PrepareToPlay());
-        EXPECT_EQ(g_devicePasses.load(), 0);
+        // A playback mute asked on another thread is applied by a pass's
+        // timer step, on each of the five channels, and so is its end.
+        ASSERT_EQ(ctrl.GetMaxNumOfPlaybackChannels(), 5u);
+        const size_t scaled = kit.Count("Scaling");
+        ctrl.GetDriver()->SetPlaybackMute(1);
+        EXPECT_TRUE(KitCallsReach(kit, "Scaling", scaled + 5));
+        EXPECT_EQ(kit.Count("Scaling 0 0.0"), 1u);
+        ctrl.GetDriver()->SetPlaybackMute(0);
+        EXPECT_TRUE(KitCallsReach(kit, "Scaling", scaled + 10));
+        EXPECT_EQ(kit.Count("Scaling 0 1.0"), 1u);
 
         ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
         for (uint32_t ms = 0; ms < 2000; ms += 20)
             Deliver(ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(ms));
-        ASSERT_TRUE(Exceeds(g_threadPasses, stoppedPasses)) << "the module's thread passes until blocks are taken";
-
-        // A block every 30 ms of the tick: each brings a pass on the
-        // taker's thread, which moves the voice on.
-        const size_t playedBefore = Played(kit);
-        ASSERT_TRUE(kit.PrepareToPlay());
-        EXPECT_EQ(g_devicePasses.load(), 1);
-        const int threadPasses = g_threadPasses.load();
-        for (int block = 0; block < 20; ++block) {
-            kit_double::Tick() += 30;
-            std::this_thread::sleep_for(milliseconds(30));
-            ASSERT_TRUE(kit.PrepareToPlay());
-        }
-        EXPECT_GE(g_devicePasses.load(), 19);
-        EXPECT_GT(Played(kit), playedBefore);
-        // One pass of the module's thread may have begun before the first block.
-        EXPECT_LE(g_threadPasses.load() - threadPasses, 1);
-
-        // No block for longer than the hand-over: the module's thread passes again.
-        const int handOver = g_threadPasses.load();
-        kit_double::Tick() += 300;
-        EXPECT_TRUE(Exceeds(g_threadPasses, handOver));
-
-        // A stop is the module's thread's pass, which empties the queues
-        // and stops the kit's channels; blocks taken then make no pass.
+        expectTenMs("playing");
+        EXPECT_GT(Played(kit), 0u);
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PAUSE, 0);
+        expectTenMs("paused");
         ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
-        kit_double::Tick() += 30;
-        ASSERT_TRUE(kit.PrepareToPlay());
-        const int devicePasses = g_devicePasses.load();
-        kit_double::Tick() += 30;
-        ASSERT_TRUE(kit.PrepareToPlay());
-        EXPECT_EQ(g_devicePasses.load(), devicePasses);
-        for (int i = 0; i < 1000 && ctrl.GetAudioQueueLen(4); ++i)
-            std::this_thread::sleep_for(milliseconds(5));
-        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 0u);
+        expectTenMs("stopped");
 
-        // The end of the thread removes the prepare.
+        // The end of the thread comes at its next loop step.
+        const auto ending = std::chrono::steady_clock::now();
         ctrl.DestroyPlaybackThread();
-        EXPECT_EQ(kit.Count("SetPlayoutPrepare 0"), 1u);
-        EXPECT_FALSE(kit.PrepareToPlay());
+        EXPECT_LT(std::chrono::steady_clock::now() - ending, milliseconds(300));
+        EXPECT_FALSE(ctrl.IsPlaybackThreadRunning());
     }
     kit_double::Current() = nullptr;
 }

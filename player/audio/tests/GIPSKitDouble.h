@@ -136,19 +136,7 @@ public:
     }
     int GIPSVE_SetPlayoutPrepare(GIPS_playoutPrepare* prepare) override
     {
-        std::lock_guard<std::mutex> lock(m_prepareMutex);
-        m_prepare = prepare;
         return Call(std::string("SetPlayoutPrepare ") + (prepare ? "1" : "0"));
-    }
-    // What a sound device's playback thread does before taking a block:
-    // false when no prepare is set.
-    bool PrepareToPlay()
-    {
-        std::lock_guard<std::mutex> lock(m_prepareMutex);
-        if (!m_prepare)
-            return false;
-        m_prepare->PrepareToPlay();
-        return true;
     }
     int GIPSVE_RecordedDataIsAvailable(const int16_t* buffer, int rate, int, int, int& zero) override
     {
@@ -210,8 +198,6 @@ private:
     }
 
     std::mutex m_mutex;
-    std::mutex m_prepareMutex;
-    GIPS_playoutPrepare* m_prepare = nullptr;
     std::vector<std::string> m_log;
     std::vector<int16_t> m_recorded;
     int m_next = 0;
