@@ -80,7 +80,8 @@ public:
     virtual int DecodeBlock(const unsigned char* in, int len, uint32_t timestamp) = 0;
     // Decodes one block into out, which has room for outSize bytes.
     virtual int DecodeBuf(const unsigned char* in, int len, unsigned char* out, int outSize) = 0;
-    virtual int EncodeBuf(const short* in, int& outLen, unsigned char* out) = 0;
+    // Encodes one frame of 16-bit host-order samples, in as bytes.
+    virtual int EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out) = 0;
     virtual int GetEncodedPackSize() = 0;
     virtual int GetDecodedPackSize() = 0;
     // Microseconds of one pack.

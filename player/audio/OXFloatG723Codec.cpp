@@ -73,16 +73,18 @@ int COXFloatG723Codec::CodeFrame(const short* frame, int level, bool silent, uns
     return outLen > 0 ? OX_CODEC_OK : OX_CODEC_FAIL;
 }
 
-int COXFloatG723Codec::EncodeBuf(const short* in, int& outLen, unsigned char* out)
+int COXFloatG723Codec::EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out)
 {
     if (!in || !out)
         return OX_CODEC_FAIL;
+    short frame[kG7231FrameSamples];
+    std::memcpy(frame, in, sizeof(frame));
     int level = 0;
     if (m_pVad) {
-        level = m_pVad->GetAverageSignalLevel(in);
-        m_pVad->m_bSilence = !m_pVad->vadProcess(in, kG7231FrameSamples);
+        level = m_pVad->GetAverageSignalLevel(frame);
+        m_pVad->m_bSilence = !m_pVad->vadProcess(frame, kG7231FrameSamples);
     }
-    return CodeFrame(in, level, m_pVad && m_pVad->m_bSilence, out, outLen);
+    return CodeFrame(frame, level, m_pVad && m_pVad->m_bSilence, out, outLen);
 }
 
 int COXFloatG723Codec::EncodeBlock(unsigned char* out, int& outLen, short* copy)

@@ -28,7 +28,7 @@ public:
     // 240 samples: a frame, the silence marker or, for the first three
     // silent frames of a run, nothing. 0, or 1 for a missing buffer or a
     // frame the coder could not encode.
-    int EncodeBuf(const short* in, int& outLen, unsigned char* out) override;
+    int EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out) override;
     int GetEncodedPackSize() override { return m_nEncodedBytesPerFrame; }
     int GetDecodedPackSize() override { return m_nSamplesPerFrame * 2; }
     int GetEncodedPackTimeLength() override { return m_nFramesPerPack * m_nSamplesPerFrame * 125; }

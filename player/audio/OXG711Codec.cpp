@@ -39,26 +39,31 @@ short COXG711Codec::DecodeAt(const unsigned char* in, int64_t i) const
     return Decode((i & 1) ? in[i / 2] >> 4 : in[i / 2] & 0x0F);
 }
 
-int COXG711Codec::EncodeBuf(const short* /*in*/, int& /*outLen*/, unsigned char* /*out*/)
+int COXG711Codec::EncodeBuf(const unsigned char* /*in*/, int& /*outLen*/, unsigned char* /*out*/)
 {
     return OX_CODEC_OK;
 }
 
 int COXG711Codec::DecodeBuf(const unsigned char* in, int len, unsigned char* out, int outSize)
 {
-    if (!in || !out || outSize < 2)
-        return OX_CODEC_E_ARGUMENT;
-    if (m_nCodeWidth != 8 && m_nCodeWidth != 4)
+    // A width of 0 has no count of codes: it fails as an unknown width.
+    if (m_nCodeWidth == 0)
         return OX_CODEC_FAIL;
     const int64_t count = static_cast<int64_t>(len) * 8 / m_nCodeWidth;
+    if (!in)
+        return OX_CODEC_E_ARGUMENT;
     if (count <= 0)
         return GetDecodedPackSize();
+    if (!out || outSize < 2)
+        return OX_CODEC_E_ARGUMENT;
     const int room = outSize / 2;
     short* pcm = reinterpret_cast<short*>(out);
     if (PreprocessDataBlockForDecoding(in, len) == OX_BLOCK_SILENCE) {
         SetBufSilent(pcm, std::min(kG711PackSamples, room));
         return GetDecodedPackSize();
     }
+    if (m_nCodeWidth != 8 && m_nCodeWidth != 4)
+        return OX_CODEC_FAIL;
     const int64_t n = std::min<int64_t>(count, room);
     for (int64_t i = 0; i < n; i++) {
         const short s = DecodeAt(in, i);

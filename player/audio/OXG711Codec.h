@@ -16,7 +16,7 @@ public:
     int DecodeBlock(const unsigned char* in, int len, uint32_t timestamp) override;
     // Decodes every code that fits in out; 320 (one pack) whatever the count.
     int DecodeBuf(const unsigned char* in, int len, unsigned char* out, int outSize) override;
-    int EncodeBuf(const short* in, int& outLen, unsigned char* out) override;
+    int EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out) override;
     int GetEncodedPackSize() override { return m_nFramesPerPack * m_nEncodedBytesPerFrame; }
     int GetDecodedPackSize() override { return m_nSamplesPerFrame * m_nFramesPerPack * 2; }
     int GetEncodedPackTimeLength() override { return m_nFramesPerPack * m_nSamplesPerFrame * 125; }

@@ -53,11 +53,13 @@ int COXGSM610Codec::EncodeFrame(const short* pcm, unsigned char* out)
     return kGsmFrameBytes;
 }
 
-int COXGSM610Codec::EncodeBuf(const short* in, int& outLen, unsigned char* out)
+int COXGSM610Codec::EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out)
 {
     if (!in || !out || !m_hGsm)
         return OX_CODEC_FAIL;
-    outLen = EncodeFrame(in, out);
+    short pcm[kGsmFrameSamples];
+    std::memcpy(pcm, in, sizeof(pcm));
+    outLen = EncodeFrame(pcm, out);
     return OX_CODEC_OK;
 }
 

@@ -19,7 +19,7 @@ public:
     // One frame into 160 samples (out needs 320 bytes): len, or 0 when nothing
     // could be decoded (the output is then silent).
     int DecodeBuf(const unsigned char* in, int len, unsigned char* out, int outSize) override;
-    int EncodeBuf(const short* in, int& outLen, unsigned char* out) override;
+    int EncodeBuf(const unsigned char* in, int& outLen, unsigned char* out) override;
     int GetEncodedPackSize() override { return m_nFramesPerPack * m_nEncodedBytesPerFrame; }
     int GetDecodedPackSize() override { return m_nSamplesPerFrame * 2; }
     int GetEncodedPackTimeLength() override { return m_nFramesPerPack * m_nSamplesPerFrame * 125; }

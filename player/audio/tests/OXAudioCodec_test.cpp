@@ -21,6 +21,12 @@ using audcodectest::Bytes;
 
 namespace {
 
+// The samples as the bytes EncodeBuf takes.
+const unsigned char* SampleBytes(const std::vector<int16_t>& samples)
+{
+    return reinterpret_cast<const unsigned char*>(samples.data());
+}
+
 // Hands out buffers of a given size, one per call, and records what is played.
 class RecordingPlayChannel : public COXAudioPlayChannel
 {
@@ -117,7 +123,7 @@ TEST(OXAudioCodec, SizesAndSingleSampleOperations)
     int outLen = 77;
     unsigned char out[4] = {1, 2, 3, 4};
     const std::vector<int16_t> pcm(160, 1000);
-    EXPECT_EQ(0, g711.EncodeBuf(pcm.data(), outLen, out));
+    EXPECT_EQ(0, g711.EncodeBuf(SampleBytes(pcm), outLen, out));
     EXPECT_EQ(77, outLen);
     EXPECT_EQ(1, out[0]);
 
@@ -242,8 +248,27 @@ TEST(OXAudioCodec, G711DecodeBufStaysInTheCallersBuffer)
     EXPECT_EQ(320, nibbles.DecodeBuf(packed, 2, reinterpret_cast<unsigned char*>(pcm), sizeof(pcm)));
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(g711.Decode(i + 1), pcm[i]);
-    COXG711Codec odd(3);
-    EXPECT_EQ(1, odd.DecodeBuf(packed, 2, reinterpret_cast<unsigned char*>(pcm), sizeof(pcm)));
+    // Other widths: the count of codes and the silence marker come first,
+    // only codes to decode fail; a width of 0, which gives no count, fails.
+    struct WidthCase
+    {
+        const char* name;
+        int width;
+        const uint8_t* in;
+        int len, result;
+        bool silenced;
+    } const kWidths[] = {{"width 3, codes", 3, packed, 2, 1, false},
+                         {"width 3, no codes", 3, packed, 0, 320, false},
+                         {"width 16, less than a code", 16, packed, 1, 320, false},
+                         {"width 3, silence marker", 3, kSilence, 4, 320, true},
+                         {"width 0", 0, packed, 2, 1, false}};
+    for (const WidthCase& c : kWidths) {
+        SCOPED_TRACE(c.name);
+        COXG711Codec other(c.width);
+        Bytes room(8, 0xA5);
+        EXPECT_EQ(c.result, other.DecodeBuf(c.in, c.len, room.data(), 8));
+        EXPECT_EQ(c.silenced ? Bytes(8, 0) : Bytes(8, 0xA5), room);
+    }
 
     // GetWaveForm stops at a silence marker.
     Bytes frames(480, 0x10);
@@ -400,7 +425,7 @@ TEST(OXAudioCodec, G723SilenceMarkerAndSilentRun)
     for (int i = 0; i < 30; i++) {
         unsigned char frame[24];
         int outLen = -1;
-        EXPECT_EQ(0, g723.EncodeBuf(zeros.data(), outLen, frame));
+        EXPECT_EQ(0, g723.EncodeBuf(SampleBytes(zeros), outLen, frame));
         lens.push_back(outLen);
     }
     size_t first = 0;
@@ -415,7 +440,7 @@ TEST(OXAudioCodec, G723SilenceMarkerAndSilentRun)
     const std::vector<int16_t> tone = Sine(240, 12000, 300);
     unsigned char frame[24];
     int outLen = -1;
-    EXPECT_EQ(0, g723.EncodeBuf(tone.data(), outLen, frame));
+    EXPECT_EQ(0, g723.EncodeBuf(SampleBytes(tone), outLen, frame));
     EXPECT_EQ(24, outLen);
     EXPECT_EQ(0, frame[0] & 3);
     EXPECT_GT(g723.OutputRecordVolume(), 0);
@@ -424,7 +449,7 @@ TEST(OXAudioCodec, G723SilenceMarkerAndSilentRun)
     // At 5.3 kbit/s the coder cannot encode: reported, nothing produced.
     COXFloatG723Codec low(0);
     outLen = -1;
-    EXPECT_EQ(1, low.EncodeBuf(tone.data(), outLen, frame));
+    EXPECT_EQ(1, low.EncodeBuf(SampleBytes(tone), outLen, frame));
     EXPECT_EQ(0, outLen);
 }
 
@@ -505,13 +530,13 @@ TEST(OXAudioCodec, GsmFramesAndBlocks)
     const std::vector<int16_t> tone = Sine(160, 6000, 500);
     unsigned char frame[33];
     int outLen = 0;
-    EXPECT_EQ(0, gsm.EncodeBuf(tone.data(), outLen, frame));
+    EXPECT_EQ(0, gsm.EncodeBuf(SampleBytes(tone), outLen, frame));
     EXPECT_EQ(33, outLen);
     EXPECT_EQ(0xD0, frame[0] & 0xF0);  // libgsm's frame magic
     EXPECT_EQ(1, gsm.EncodeBuf(nullptr, outLen, frame));
     gsm.SetSilenceDetect(1);
     const std::vector<int16_t> zeros(160, 0);
-    EXPECT_EQ(0, gsm.EncodeBuf(zeros.data(), outLen, frame));
+    EXPECT_EQ(0, gsm.EncodeBuf(SampleBytes(zeros), outLen, frame));
     EXPECT_EQ(4, outLen);
     EXPECT_EQ(0, std::memcmp(frame, kSilence, 4));
 
