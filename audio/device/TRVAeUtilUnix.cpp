@@ -102,10 +102,17 @@ BOOL CTRVAeUtilUnix::GetMixerFileName(int nWaveID, std::string& strFileName)
     return TRUE;
 }
 
-BOOL CTRVAeUtilUnix::ReadLink(const char* pchLinkName, std::string& strRealName)
+BOOL CTRVAeUtilUnix::ReadLink(const char* pchLinkName, std::string& strRealName, const char** ppchFailedCall)
 {
     if (!pchLinkName)
         return FALSE;
+    // The failed step for the caller, errno restored after the trace line.
+    const auto failed = [ppchFailedCall](const char* pchCall, int nErrno) {
+        if (ppchFailedCall)
+            *ppchFailedCall = pchCall;
+        errno = nErrno;
+        return FALSE;
+    };
     std::string strPrefix;
     std::string strName(pchLinkName);
     std::vector<char> buf(PATH_MAX + 1);
@@ -113,26 +120,28 @@ BOOL CTRVAeUtilUnix::ReadLink(const char* pchLinkName, std::string& strRealName)
         const std::string strPath = strPrefix + strName;
         struct stat st;
         if (lstat(strPath.c_str(), &st) != 0) {
+            const int nErrno = errno;
             CM_INFO_TRACE("CTRVAeUtilUnix::ReadLink ===> stat, strLinkName = " << strPath.c_str() << ", errno = "
-                                                                              << errno);
-            return FALSE;
+                                                                              << nErrno);
+            return failed("stat", nErrno);
         }
         if (!S_ISLNK(st.st_mode)) {
             if (!realpath(strPath.c_str(), buf.data()))
-                return FALSE;
+                return failed("readlink", errno);
             strRealName = buf.data();
             CM_INFO_TRACE("CTRVAeUtilUnix::ReadLink ===> strRealName = " << strRealName.c_str());
             return TRUE;
         }
         if (nLinks >= kMaxLinks) {
             CM_INFO_TRACE("CTRVAeUtilUnix::ReadLink ===> too many links, strLinkName = " << strPath.c_str());
-            return FALSE;
+            return failed("readlink", ELOOP);
         }
         const ssize_t n = readlink(strPath.c_str(), buf.data(), PATH_MAX);
         if (n < 0) {
+            const int nErrno = errno;
             CM_INFO_TRACE("CTRVAeUtilUnix::ReadLink ===> readlink, strLinkName = " << strPath.c_str() << ",errno = "
-                                                                                  << errno);
-            return FALSE;
+                                                                                  << nErrno);
+            return failed("readlink", nErrno);
         }
         strName.assign(buf.data(), static_cast<size_t>(n));
         if (!strName.empty() && strName[0] == '/') {

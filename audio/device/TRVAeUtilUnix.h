@@ -21,8 +21,11 @@ public:
     static BOOL GetMixerFileName(int nWaveID, std::string& strFileName);
     static BOOL GetDeviceFileName(int nWaveID, std::string& strFileName);
     // Follows a chain of symbolic links (at most kMaxLinks of them) to the
-    // real path of its end.
-    static BOOL ReadLink(const char* pchLinkName, std::string& strRealName);
+    // real path of its end. On failure *ppchFailedCall, when given, names
+    // the step that failed, with errno as that step left it: "stat" when a
+    // path of the chain cannot be examined, "readlink" when a link cannot be
+    // read, the chain is longer than the bound or its end does not resolve.
+    static BOOL ReadLink(const char* pchLinkName, std::string& strRealName, const char** ppchFailedCall = nullptr);
 
     static const int kMaxLinks = 40;
 };

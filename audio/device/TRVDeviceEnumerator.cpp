@@ -361,28 +361,15 @@ void CTRVDeviceEnumerator::GetDeviceName(TrvAEDeviceType type, int nWaveID, std:
         return;
     std::string strMixerFile;
     const bool bHasMixer = CTRVAeUtilUnix::GetMixerFileName(nWaveID, strMixerFile);
-    const TrvAeSoundBackend& be = TrvAeBackend();
 
     if (TrvAeIsOSSWaveID(nWaveID)) {
-        const int fd = be.open(strDeviceFile.c_str(), OSSFlags(type));
-        if (fd == -1)
-            return;
-        mixer_info info;
-        std::memset(&info, 0, sizeof(info));
-        if (be.ioctl(fd, SOUND_MIXER_INFO, &info) != -1) {
-            strDeviceName.assign(info.name, strnlen(info.name, sizeof(info.name)));
-        } else if (bHasMixer) {
-            const int mixer = be.open(strMixerFile.c_str(), O_RDWR | O_NONBLOCK);
-            if (mixer != -1 && be.ioctl(mixer, SOUND_MIXER_INFO, &info) != -1) {
-                strDeviceName.assign(info.name, strnlen(info.name, sizeof(info.name)));
-            } else {
-                CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceName ===> SOUND_MIXER_INFO, strMixerFileName = "
-                                   << strMixerFile.c_str() << ", errno = " << errno);
-            }
-            if (mixer != -1)
-                be.close(mixer);
-        }
-        be.close(fd);
+        std::string strName;
+        const int nStep = GetOssMixerName(type, nWaveID, strName);
+        if (nStep == kOssNamed)
+            strDeviceName = strName;
+        else if (nStep != kOssDeviceOpen)
+            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceName ===> SOUND_MIXER_INFO, strMixerFileName = "
+                               << strMixerFile.c_str() << ", errno = " << errno);
         return;
     }
 
@@ -395,6 +382,46 @@ void CTRVDeviceEnumerator::GetDeviceName(TrvAEDeviceType type, int nWaveID, std:
                                                                                                  : "unknow";
     }
     strDeviceName = strName;
+}
+
+int CTRVDeviceEnumerator::GetOssMixerName(TrvAEDeviceType type, int nWaveID, std::string& strName)
+{
+    std::string strDeviceFile;
+    if (!CTRVAeUtilUnix::GetDeviceFileName(nWaveID, strDeviceFile)) {
+        errno = ENOENT;
+        return kOssDeviceOpen;
+    }
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    const int fd = be.open(strDeviceFile.c_str(), OSSFlags(type));
+    if (fd == -1)
+        return kOssDeviceOpen;
+    mixer_info info;
+    std::memset(&info, 0, sizeof(info));
+    int nStep = kOssNamed;
+    int nErrno = 0;
+    if (be.ioctl(fd, SOUND_MIXER_INFO, &info) == -1) {
+        std::string strMixerFile;
+        int mixer = -1;
+        if (CTRVAeUtilUnix::GetMixerFileName(nWaveID, strMixerFile))
+            mixer = be.open(strMixerFile.c_str(), O_RDWR | O_NONBLOCK);
+        else
+            errno = ENOENT;
+        if (mixer == -1) {
+            nStep = kOssMixerOpen;
+        } else if (be.ioctl(mixer, SOUND_MIXER_INFO, &info) == -1) {
+            nStep = kOssMixerInfo;
+        }
+        nErrno = errno;
+        if (mixer != -1)
+            be.close(mixer);
+    }
+    be.close(fd);
+    if (nStep != kOssNamed) {
+        errno = nErrno;
+        return nStep;
+    }
+    strName.assign(info.name, strnlen(info.name, sizeof(info.name)));
+    return kOssNamed;
 }
 
 BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName)

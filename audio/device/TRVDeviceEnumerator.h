@@ -61,6 +61,11 @@ public:
     static bool ParseConfigLine(const char* pchLine, std::string& strName, std::string& strValue);
     // The path of the configuration file under the home directory.
     static std::string ConfigFilePath();
+    // The mixer name of an OSS wave id, asked (SOUND_MIXER_INFO) of the
+    // device itself and, failing that, of its mixer device: kOssNamed with
+    // the name, else the step that failed, errno as that step left it.
+    enum { kOssNamed = 0, kOssDeviceOpen, kOssMixerOpen, kOssMixerInfo };
+    static int GetOssMixerName(TrvAEDeviceType type, int nWaveID, std::string& strName);
 
 private:
     CTRVDeviceEnumerator();

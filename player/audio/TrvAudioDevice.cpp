@@ -49,8 +49,7 @@ int OssWaveID(int nIndex)
 
 void OssDevices(int bPlayback, std::vector<TrvAEdeviceID>& list)
 {
-    CTRVDeviceEnumerator* pEnumerator = Enumerator();
-    if (!pEnumerator)
+    if (!Enumerator())
         return;
     const TrvAeSoundBackend& be = TrvAeBackend();
     for (int i = 0; i < kMaxOssDevices; ++i) {
@@ -58,11 +57,22 @@ void OssDevices(int bPlayback, std::vector<TrvAEdeviceID>& list)
         if (!CTRVAeUtilUnix::GetDeviceFileName(OssWaveID(i), strDevice) || be.access(strDevice.c_str(), F_OK) != 0)
             continue;
         std::string strName;
-        pEnumerator->GetDeviceName(Direction(bPlayback), OssWaveID(i), strName);
-        if (strName.empty()) {
-            OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), errno);
+        const int nStep = CTRVDeviceEnumerator::GetOssMixerName(Direction(bPlayback), OssWaveID(i), strName);
+        if (nStep != CTRVDeviceEnumerator::kOssNamed) {
+            const int nErrno = errno;
+            std::string strMixer;
+            CTRVAeUtilUnix::GetMixerFileName(OssWaveID(i), strMixer);
+            if (nStep == CTRVDeviceEnumerator::kOssDeviceOpen)
+                OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
+            else if (nStep == CTRVDeviceEnumerator::kOssMixerOpen)
+                OX_TRACE(0, "GetDeviceList ===> achMixerFileName = [%s], errno = %d", strMixer.c_str(), nErrno);
+            else
+                OX_TRACE(0, "GetDeviceList ===> SOUND_MIXER_INFO, achMixerFileName = [%s], errno = %d",
+                         strMixer.c_str(), nErrno);
             continue;
         }
+        if (strName.empty())
+            continue;
         TrvAEdeviceID id;
         id.sFriendlyName = strName;
         id.sCoreID = TrvAeHexText(OssWaveID(i));
@@ -235,8 +245,9 @@ int ReadLink(const char* path, char* pchRealName, int size)
     if (!path || !pchRealName || size <= 0)
         return 0;
     std::string strReal;
-    if (!CTRVAeUtilUnix::ReadLink(path, strReal)) {
-        OX_TRACE(0, "ReadLink ===> stat, errno = %d", errno);
+    const char* pchFailedCall = "stat";
+    if (!CTRVAeUtilUnix::ReadLink(path, strReal, &pchFailedCall)) {
+        OX_TRACE(0, "ReadLink ===> %s, errno = %d", pchFailedCall, errno);
         return 0;
     }
     if (strReal.size() + 1 > static_cast<size_t>(size))

@@ -3,7 +3,12 @@
 // missing nodes made up through the backend table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/soundcard.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <map>
@@ -232,6 +237,85 @@ TEST(TRVDeviceEnumerator, NamesAndProbes)
     // A card that is not there has a name ("unknow") but does not open.
     std::string unknown = "unknow";
     EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, 0x390, unknown));
+}
+
+namespace {
+
+// OSS device 1 ("/dev/dsp1") and its mixer ("/dev/mixer1"): each opens and
+// answers SOUND_MIXER_INFO, or not, as the case says.
+struct OssSteps
+{
+    bool deviceOpens, deviceAnswers, mixerOpens, mixerAnswers;
+};
+OssSteps g_oss;
+int g_ossDeviceFd = -1;
+
+int OssStepOpen(const char* path, int flags)
+{
+    const bool device = std::strcmp(path, "/dev/dsp1") == 0;
+    if (!device && std::strcmp(path, "/dev/mixer1") != 0)
+        return ::open(path, flags);
+    if (!(device ? g_oss.deviceOpens : g_oss.mixerOpens)) {
+        errno = device ? EACCES : ENOENT;
+        return -1;
+    }
+    const int fd = ::open("/dev/null", O_RDWR);
+    if (device)
+        g_ossDeviceFd = fd;
+    return fd;
+}
+
+int OssStepIoctl(int fd, unsigned long request, void* arg)
+{
+    const bool device = fd == g_ossDeviceFd;
+    if (request != SOUND_MIXER_INFO || !(device ? g_oss.deviceAnswers : g_oss.mixerAnswers)) {
+        errno = EINVAL;
+        return -1;
+    }
+    std::strcpy(static_cast<mixer_info*>(arg)->name, device ? "Device Mixer" : "Mixer Device");
+    return 0;
+}
+
+}  // namespace
+
+// The OSS mixer name comes from the device, else from its mixer; when
+// neither gives it the step that failed is told, with its errno.
+TEST(TRVDeviceEnumerator, OssMixerNameTellsTheStepThatFailed)
+{
+    struct Case
+    {
+        const char* name;
+        OssSteps steps;
+        int result, err;
+        const char* mixerName;
+    } const kCases[] = {
+        {"the device answers", {true, true, false, false}, CTRVDeviceEnumerator::kOssNamed, 0, "Device Mixer"},
+        {"its mixer answers", {true, false, true, true}, CTRVDeviceEnumerator::kOssNamed, 0, "Mixer Device"},
+        {"the device does not open", {false, true, true, true}, CTRVDeviceEnumerator::kOssDeviceOpen, EACCES, "kept"},
+        {"the mixer does not open", {true, false, false, true}, CTRVDeviceEnumerator::kOssMixerOpen, ENOENT, "kept"},
+        {"the mixer does not answer", {true, false, true, false}, CTRVDeviceEnumerator::kOssMixerInfo, EINVAL,
+         "kept"},
+    };
+    ScopedBackend be;
+    be->open = OssStepOpen;
+    be->ioctl = OssStepIoctl;
+    be.Install();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_oss = c.steps;
+        g_ossDeviceFd = -1;
+        std::string name = "kept";
+        errno = 0;
+        EXPECT_EQ(CTRVDeviceEnumerator::GetOssMixerName(TRVAE_DEVICE_RENDER, 0x410, name), c.result);
+        if (c.result != CTRVDeviceEnumerator::kOssNamed) {
+            EXPECT_EQ(errno, c.err);
+        }
+        EXPECT_EQ(name, c.mixerName);
+        // The enumerator's name of the device is the same.
+        std::string listed = "kept";
+        TheDeviceEnumerator()->GetDeviceName(TRVAE_DEVICE_RENDER, 0x410, listed);
+        EXPECT_EQ(listed, c.mixerName);
+    }
 }
 
 TEST(TRVDeviceEnumerator, ReceiversCapabilityAndVolumeControls)

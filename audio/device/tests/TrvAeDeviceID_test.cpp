@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "audio/device/TRVAeUtilUnix.h"
@@ -142,8 +143,15 @@ TEST(TRVAeUtilUnix, ReadLinkFollowsChainsWithinABound)
     EXPECT_TRUE(CTRVAeUtilUnix::ReadLink((dir + "abs").c_str(), out));
     EXPECT_EQ(out, real);
     out = "untouched";
-    EXPECT_FALSE(CTRVAeUtilUnix::ReadLink((dir + "loop1").c_str(), out));
-    EXPECT_FALSE(CTRVAeUtilUnix::ReadLink((dir + "dangling").c_str(), out));
+    // A failure names its step: a chain past the bound is no link to read,
+    // a dangling link's target cannot be examined.
+    const char* failed = nullptr;
+    EXPECT_FALSE(CTRVAeUtilUnix::ReadLink((dir + "loop1").c_str(), out, &failed));
+    EXPECT_STREQ(failed, "readlink");
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_FALSE(CTRVAeUtilUnix::ReadLink((dir + "dangling").c_str(), out, &failed));
+    EXPECT_STREQ(failed, "stat");
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(CTRVAeUtilUnix::ReadLink(nullptr, out));
     EXPECT_EQ(out, "untouched");
 }
