@@ -241,6 +241,12 @@ void CTRVDeviceEnumerator::DestroyVolumeControl(CTrvAeVolumeControl*)
 
 void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList)
 {
+    GetDeviceList(type, deviceList, nullptr);
+}
+
+void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList,
+                                         ITRVDeviceSearchReport* pReport)
+{
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceList ===> type = " << static_cast<int>(type));
     const TrvAeSoundBackend& be = TrvAeBackend();
     const snd_pcm_stream_t stream = Stream(type);
@@ -261,8 +267,11 @@ void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAE
 
     snd_pcm_t* pPcm = nullptr;
     if (be.pcm_open(&pPcm, "default", stream, SND_PCM_NONBLOCK) < 0 || !pPcm) {
+        const int nErrno = errno;
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceList ===> strDeviceFileName = " << "default"
-                                                                                           << ", errno = " << errno);
+                                                                                           << ", errno = " << nErrno);
+        if (pReport)
+            pReport->OnOpenFailed("default", nErrno);
     } else {
         PcmCardAndDevice(pPcm, nDefaultCard, nDefaultDevice);
         be.pcm_close(pPcm);
@@ -274,6 +283,8 @@ void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAE
             if (nDefaultCard > 15 || nDefaultDevice > 15) {
                 CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceList ===> nCardID = "
                                    << nDefaultCard << ", nDeviceID = " << nDefaultDevice);
+                if (pReport)
+                    pReport->OnCardAbove15(nDefaultCard, nDefaultDevice);
                 // The 4-bit fields cannot hold it: the id of the default PCM alone.
                 nWaveID = TRVAE_WAVEID_ALSA_DEFAULT;
             } else {
@@ -292,8 +303,11 @@ void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAE
         const std::string strDevice = PlugHwName(i, j);
         pPcm = nullptr;
         if (be.pcm_open(&pPcm, strDevice.c_str(), stream, SND_PCM_NONBLOCK) < 0 || !pPcm) {
+            const int nErrno = errno;
             CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceList ===> strDeviceFileName = "
-                               << strDevice.c_str() << ", errno = " << errno);
+                               << strDevice.c_str() << ", errno = " << nErrno);
+            if (pReport)
+                pReport->OnOpenFailed(strDevice, nErrno);
             continue;
         }
         be.pcm_close(pPcm);
@@ -305,6 +319,12 @@ void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAE
 }
 
 int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode)
+{
+    return GetWaveID(type, bExcludeBusy, nMode, nullptr);
+}
+
+int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode,
+                                    ITRVDeviceSearchReport* pReport)
 {
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetWaveID ===> type = " << static_cast<int>(type) << ", bExcludeBusy = "
                                                                       << bExcludeBusy << ", nMode = " << nMode);
@@ -322,6 +342,8 @@ int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int
             return TRVAE_WAVEID_ALSA_DEFAULT_NOCARD;
         if (nCard > 15 || nDevice > 15) {
             CM_INFO_TRACE_THIS("GetWaveID::GetWaveID ===> nCardID = " << nCard << ", nDeviceID = " << nDevice);
+            if (pReport)
+                pReport->OnCardAbove15(nCard, nDevice);
             return TRVAE_WAVEID_ALSA_DEFAULT;
         }
         return TRVAE_WAVEID_ALSA_DEFAULT | (nCard << 4) | nDevice;
@@ -331,6 +353,8 @@ int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int
         nFallback = TRVAE_WAVEID_ALSA_DEFAULT;
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetWaveID ===> strDeviceFileName = " << "default" << ", errno = "
                                                                                    << nDefaultErrno);
+    if (pReport)
+        pReport->OnOpenFailed("default", nDefaultErrno);
 
     for (int i = 0; i < 16; ++i) {
         const int j = 0;
@@ -347,6 +371,8 @@ int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int
             nFallback = PlugHwWaveID(i, j);
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetWaveID ===> strDeviceFileName = " << strDevice.c_str()
                                                                                        << ", errno = " << nErrno);
+        if (pReport)
+            pReport->OnOpenFailed(strDevice, nErrno);
     }
     return nFallback;
 }

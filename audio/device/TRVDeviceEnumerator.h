@@ -14,6 +14,18 @@
 
 class CTrvAeVolumeControl;
 
+// Told of the steps of an ALSA device listing or search that fail, as they
+// fail, so that the caller can say so in its own trace lines.
+class ITRVDeviceSearchReport
+{
+public:
+    virtual ~ITRVDeviceSearchReport() = default;
+    // A PCM, by its name, that did not open.
+    virtual void OnOpenFailed(const std::string& strDevice, int nErrno) = 0;
+    // The default PCM's card or device is above 15.
+    virtual void OnCardAbove15(int nCard, int nDevice) = 0;
+};
+
 class CTRVDeviceEnumerator : public ITRVDeviceEnumerator
 {
 public:
@@ -39,6 +51,10 @@ public:
     virtual void DestroyVolumeControl(CTrvAeVolumeControl* pControl);
     virtual void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList);
     virtual int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode);
+    // The same, the failed steps told to the report as well.
+    void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList,
+                       ITRVDeviceSearchReport* pReport);
+    int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode, ITRVDeviceSearchReport* pReport);
 
     // The per-user configuration file "TrvAudio.cfg" in the ".torva" folder
     // of the home directory.

@@ -42,6 +42,31 @@ char* NewString(const std::string& s)
     return p;
 }
 
+// The failed steps of an ALSA listing (GetDeviceList) or search
+// (GetWaveID) in the module's own trace lines.
+class CDeviceSearchTrace final : public ITRVDeviceSearchReport
+{
+public:
+    explicit CDeviceSearchTrace(bool bList) : m_bList(bList) {}
+    void OnOpenFailed(const std::string& strDevice, int nErrno) override
+    {
+        if (m_bList)
+            OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
+        else
+            OX_TRACE(0, "GetWaveID ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
+    }
+    void OnCardAbove15(int nCard, int nDevice) override
+    {
+        if (m_bList)
+            OX_TRACE(0, "GetDeviceList ===> nCardID = [%d], nDeviceID = [%d]", nCard, nDevice);
+        else
+            OX_TRACE(0, "GetWaveID ===> nCardID = [%d], nDeviceID = [%d]", nCard, nDevice);
+    }
+
+private:
+    const bool m_bList;
+};
+
 int OssWaveID(int nIndex)
 {
     return TRVAE_WAVEID_OSS | (nIndex << 4);
@@ -113,8 +138,10 @@ int GetDeviceList(TRV_DEVICE_INFO** list, int bPlayback, int oss)
     std::vector<TrvAEdeviceID> found;
     if (oss)
         OssDevices(bPlayback, found);
-    else if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
-        pEnumerator->GetDeviceList(Direction(bPlayback), found);
+    else if (CTRVDeviceEnumerator* pEnumerator = Enumerator()) {
+        CDeviceSearchTrace report(true);
+        pEnumerator->GetDeviceList(Direction(bPlayback), found, &report);
+    }
     if (found.empty())
         return 0;
     TRV_DEVICE_INFO* p = new (std::nothrow) TRV_DEVICE_INFO[found.size()];
@@ -157,7 +184,8 @@ int GetWaveID(int bPlayback, int bExcludeBusy, int oss)
     if (oss)
         return OssWaveIDSearch(bPlayback, bExcludeBusy);
     CTRVDeviceEnumerator* pEnumerator = Enumerator();
-    return pEnumerator ? pEnumerator->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0) : -1;
+    CDeviceSearchTrace report(false);
+    return pEnumerator ? pEnumerator->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0, &report) : -1;
 }
 
 int GetDefaultWaveID(int bPlayback)

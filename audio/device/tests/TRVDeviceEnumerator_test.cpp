@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,20 @@ int EnumFakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, 
         return TrvAeRealSoundBackend().pcm_open(pcm, "null", stream, mode);
     return TrvAeRealSoundBackend().pcm_open(pcm, name, stream, mode);
 }
+
+// What a listing or search told its report, one line a step.
+struct RecordingReport : ITRVDeviceSearchReport
+{
+    void OnOpenFailed(const std::string& strDevice, int nErrno) override
+    {
+        steps.push_back(strDevice + " " + std::to_string(nErrno));
+    }
+    void OnCardAbove15(int nCard, int nDevice) override
+    {
+        steps.push_back("card " + std::to_string(nCard) + " device " + std::to_string(nDevice));
+    }
+    std::vector<std::string> steps;
+};
 
 }  // namespace
 
@@ -174,7 +189,9 @@ TEST(TRVDeviceEnumerator, CardsBusyDevicesAndMissingNodes)
     CTRVDeviceEnumerator* e = TheDeviceEnumerator();
 
     std::vector<TrvAEdeviceID> list;
-    e->GetDeviceList(TRVAE_DEVICE_RENDER, list);
+    RecordingReport listed;
+    e->GetDeviceList(TRVAE_DEVICE_RENDER, list, &listed);
+    EXPECT_EQ(listed.steps, (std::vector<std::string>{"plughw:3,0 " + std::to_string(EBUSY)}));
     ASSERT_EQ(list.size(), 2u);
     ExpectDefault(list[0], TRVAE_DEVICE_RENDER);
     EXPECT_EQ(list[1].sFriendlyName, "unknow");
@@ -189,7 +206,10 @@ TEST(TRVDeviceEnumerator, CardsBusyDevicesAndMissingNodes)
     // Everything busy: only the search that takes busy devices finds one,
     // the busy default first.
     g_enumBusy = {"default", "plughw:1,0", "plughw:3,0"};
-    EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, TRUE, 0), -1);
+    RecordingReport searched;
+    EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, TRUE, 0, &searched), -1);
+    const std::string busy = " " + std::to_string(EBUSY);
+    EXPECT_EQ(searched.steps, (std::vector<std::string>{"default" + busy, "plughw:1,0" + busy, "plughw:3,0" + busy}));
     EXPECT_EQ(e->GetWaveID(TRVAE_DEVICE_RENDER, FALSE, 0), 0x200);
     g_enumBusy = {"plughw:3,0"};
     g_enumNodes = {"/dev/snd/pcmC3D0p"};
@@ -420,8 +440,9 @@ TEST(TRVDeviceEnumerator, DefaultOnACardAndASecondCard)
         int device;
         const char* name;
         const char* core;
-    } const kCases[] = {{-1, 0, "hw:2", "0x220"}, {-1, 0, "plug", "0x100"}, {3, 1, "x", "0x231"},
-                        {17, 0, "x", "0x200"}};
+        const char* told;  // what the report is told, if anything
+    } const kCases[] = {{-1, 0, "hw:2", "0x220", nullptr}, {-1, 0, "plug", "0x100", nullptr},
+                        {3, 1, "x", "0x231", nullptr}, {17, 0, "x", "0x200", "card 17 device 0"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         g_enumDefaultCard = c.card;
@@ -429,9 +450,14 @@ TEST(TRVDeviceEnumerator, DefaultOnACardAndASecondCard)
         g_enumDefaultName = c.name;
         g_enumNodes.clear();
         list.clear();
-        TheDeviceEnumerator()->GetDeviceList(TRVAE_DEVICE_CAPTURE, list);
+        RecordingReport report;
+        TheDeviceEnumerator()->GetDeviceList(TRVAE_DEVICE_CAPTURE, list, &report);
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(list[0].sCoreID, c.core);
+        RecordingReport searched;
+        TheDeviceEnumerator()->GetWaveID(TRVAE_DEVICE_CAPTURE, TRUE, 0, &searched);
+        for (const RecordingReport& r : {report, searched})
+            EXPECT_EQ(r.steps, c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
     }
     g_enumDefaultCard = -1;
     g_enumDefaultDevice = -1;
