@@ -245,7 +245,7 @@ void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAE
 }
 
 void CTRVDeviceEnumerator::GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList,
-                                         ITRVDeviceSearchReport* pReport)
+                                         ITRVDeviceReport* pReport)
 {
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetDeviceList ===> type = " << static_cast<int>(type));
     const TrvAeSoundBackend& be = TrvAeBackend();
@@ -324,7 +324,7 @@ int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int
 }
 
 int CTRVDeviceEnumerator::GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode,
-                                    ITRVDeviceSearchReport* pReport)
+                                    ITRVDeviceReport* pReport)
 {
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetWaveID ===> type = " << static_cast<int>(type) << ", bExcludeBusy = "
                                                                       << bExcludeBusy << ", nMode = " << nMode);
@@ -452,6 +452,12 @@ int CTRVDeviceEnumerator::GetOssMixerName(TrvAEDeviceType type, int nWaveID, std
 
 BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName)
 {
+    return CheckDeviceByWaveID(type, nWaveID, strDeviceName, nullptr);
+}
+
+BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName,
+                                               ITRVDeviceReport* pReport)
+{
     std::string strRealName;
     GetDeviceName(type, nWaveID, strRealName);
     if (strRealName.empty())
@@ -459,6 +465,8 @@ BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID
     if (strRealName != strDeviceName) {
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CheckDeviceByWaveID ===> strRealDeviceName = "
                            << strRealName.c_str() << ", strDeviceName = " << strDeviceName.c_str());
+        if (pReport)
+            pReport->OnOtherName(strRealName, strDeviceName);
         return FALSE;
     }
     std::string strDeviceFile;
@@ -468,7 +476,10 @@ BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID
     if (TrvAeIsOSSWaveID(nWaveID)) {
         const int fd = be.open(strDeviceFile.c_str(), OSSFlags(type));
         if (fd == -1) {
-            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CheckDeviceByWaveID ===> open, errno = " << errno);
+            const int nErrno = errno;
+            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CheckDeviceByWaveID ===> open, errno = " << nErrno);
+            if (pReport)
+                pReport->OnCallFailed("open", nErrno);
             return FALSE;
         }
         be.close(fd);
@@ -476,8 +487,11 @@ BOOL CTRVDeviceEnumerator::CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID
     }
     snd_pcm_t* pPcm = nullptr;
     if (be.pcm_open(&pPcm, strDeviceFile.c_str(), Stream(type), SND_PCM_NONBLOCK) < 0 || !pPcm) {
+        const int nErrno = errno;
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::CheckDeviceByWaveID ===> snd_pcm_open, strDeviceFileName = "
-                           << strDeviceFile.c_str() << ", errno = " << errno);
+                           << strDeviceFile.c_str() << ", errno = " << nErrno);
+        if (pReport)
+            pReport->OnCallFailed("snd_pcm_open", nErrno);
         return FALSE;
     }
     be.pcm_close(pPcm);

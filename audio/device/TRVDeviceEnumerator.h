@@ -14,16 +14,24 @@
 
 class CTrvAeVolumeControl;
 
-// Told of the steps of an ALSA device listing or search that fail, as they
-// fail, so that the caller can say so in its own trace lines.
-class ITRVDeviceSearchReport
+// Told of the steps of a device listing, search, probe or configuration
+// write that fail, as they fail, so that the caller can say so in its own
+// trace lines; a report takes what it cares for.
+class ITRVDeviceReport
 {
 public:
-    virtual ~ITRVDeviceSearchReport() = default;
+    virtual ~ITRVDeviceReport() = default;
     // A PCM, by its name, that did not open.
-    virtual void OnOpenFailed(const std::string& strDevice, int nErrno) = 0;
+    virtual void OnOpenFailed(const std::string& /*strDevice*/, int /*nErrno*/) {}
     // The default PCM's card or device is above 15.
-    virtual void OnCardAbove15(int nCard, int nDevice) = 0;
+    virtual void OnCardAbove15(int /*nCard*/, int /*nDevice*/) {}
+    // A system call, by its name ("stat", "mkdir", "access", "fopen",
+    // "open", "snd_pcm_open"), that failed.
+    virtual void OnCallFailed(const char* /*pchCall*/, int /*nErrno*/) {}
+    // The configuration folder's path is no directory.
+    virtual void OnNotADirectory(unsigned int /*nMode*/) {}
+    // A device's name now is not the one it was asked by.
+    virtual void OnOtherName(const std::string& /*strRealName*/, const std::string& /*strDeviceName*/) {}
 };
 
 class CTRVDeviceEnumerator : public ITRVDeviceEnumerator
@@ -52,9 +60,8 @@ public:
     virtual void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList);
     virtual int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode);
     // The same, the failed steps told to the report as well.
-    void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList,
-                       ITRVDeviceSearchReport* pReport);
-    int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode, ITRVDeviceSearchReport* pReport);
+    void GetDeviceList(TrvAEDeviceType type, std::vector<TrvAEdeviceID>& deviceList, ITRVDeviceReport* pReport);
+    int GetWaveID(TrvAEDeviceType type, BOOL bExcludeBusy, int nMode, ITRVDeviceReport* pReport);
 
     // The per-user configuration file "TrvAudio.cfg" in the ".torva" folder
     // of the home directory.
@@ -69,6 +76,13 @@ public:
 
     virtual void GetDeviceName(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName);
     virtual BOOL CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName);
+    // The same, the failed steps told to the report as well.
+    void ClearConfig(ITRVDeviceReport* pReport);
+    void SaveConfigDeviceInfo(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName,
+                              ITRVDeviceReport* pReport);
+    void SaveConfigOption(BOOL bAGCEnable, BOOL bECEnable, BOOL bNSEnable, ITRVDeviceReport* pReport);
+    BOOL CheckDeviceByWaveID(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName,
+                             ITRVDeviceReport* pReport);
     virtual int DeviceIsOK();
     virtual int DeviceIsOK(TrvAEDeviceType type, BOOL bExcludeBusy);
 
@@ -77,6 +91,10 @@ public:
     static bool ParseConfigLine(const char* pchLine, std::string& strName, std::string& strValue);
     // The path of the configuration file under the home directory.
     static std::string ConfigFilePath();
+    // Splits the value of a device setting at its first comma into the
+    // wave id text, trimmed on the right, and the name, trimmed on the
+    // left; false for a value without a comma.
+    static bool SplitDeviceSetting(const std::string& strValue, std::string& strWaveID, std::string& strDeviceName);
     // The mixer name of an OSS wave id, asked (SOUND_MIXER_INFO) of the
     // device itself and, failing that, of its mixer device: kOssNamed with
     // the name, else the step that failed, errno as that step left it.
@@ -90,7 +108,7 @@ private:
     int GetByIndex(TrvAEDeviceType type, int nIndex, TRVAEDEVICEID& deviceID);
     int GetSysDefault(TrvAEDeviceType type, TRVAEDEVICEID& deviceID);
     // Appends one configuration line, the file must exist already.
-    void AppendConfig(const char* pchOperation, const std::string& strLines);
+    void AppendConfig(const char* pchOperation, const std::string& strLines, ITRVDeviceReport* pReport);
 
     CCmMutexThreadRecursive m_aSinkLock;
     std::vector<ITRVDeviceEnumeratorSink*> m_Observers;

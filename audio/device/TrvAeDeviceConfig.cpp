@@ -32,6 +32,20 @@ bool SameFamily(int nWaveA, int nWaveB)
     return TrvAeIsOSSWaveID(nWaveA) == TrvAeIsOSSWaveID(nWaveB);
 }
 
+// Splits the text at its first sep: the left part trimmed on its right, the
+// right part on its left; false when there is no sep.
+bool SplitTrimmed(const std::string& strText, char sep, std::string& strLeft, std::string& strRight)
+{
+    const size_t at = strText.find(sep);
+    if (at == std::string::npos)
+        return false;
+    strLeft = strText.substr(0, at);
+    CTRVAeUtilUnix::TrimRight(strLeft);
+    strRight = strText.substr(at + 1);
+    CTRVAeUtilUnix::TrimLeft(strRight);
+    return true;
+}
+
 std::string ConfigDirectory()
 {
     std::string strHome;
@@ -57,37 +71,47 @@ bool CTRVDeviceEnumerator::ParseConfigLine(const char* pchLine, std::string& str
     CTRVAeUtilUnix::TrimRight(strLine);
     if (strLine.empty() || strLine[0] == '#')
         return false;
-    const size_t eq = strLine.find('=');
-    if (eq == std::string::npos)
-        return false;
-    strName = strLine.substr(0, eq);
-    CTRVAeUtilUnix::TrimRight(strName);
-    strValue = strLine.substr(eq + 1);
-    CTRVAeUtilUnix::TrimLeft(strValue);
-    return true;
+    return SplitTrimmed(strLine, '=', strName, strValue);
 }
 
 void CTRVDeviceEnumerator::ClearConfig()
 {
+    ClearConfig(nullptr);
+}
+
+void CTRVDeviceEnumerator::ClearConfig(ITRVDeviceReport* pReport)
+{
+    const auto failed = [pReport](const char* pchCall, int nErrno) {
+        if (pReport)
+            pReport->OnCallFailed(pchCall, nErrno);
+    };
     const std::string strDir = ConfigDirectory();
     struct stat st;
     if (stat(strDir.c_str(), &st) != 0) {
-        if (errno != ENOENT) {
-            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> stat, errno = " << errno);
+        const int nErrno = errno;
+        if (nErrno != ENOENT) {
+            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> stat, errno = " << nErrno);
+            failed("stat", nErrno);
             return;
         }
         if (mkdir(strDir.c_str(), 0775) != 0) {
-            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> mkdir, errno = " << errno);
+            const int nMkdirErrno = errno;
+            CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> mkdir, errno = " << nMkdirErrno);
+            failed("mkdir", nMkdirErrno);
             return;
         }
     } else if (!S_ISDIR(st.st_mode)) {
         CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> stat, Stat.st_mode = "
                            << TrvAeHexText(static_cast<int>(st.st_mode)).c_str());
+        if (pReport)
+            pReport->OnNotADirectory(static_cast<unsigned int>(st.st_mode));
         return;
     }
     FILE* pFile = std::fopen((strDir + "/" + kConfigFile).c_str(), "w+");
     if (!pFile) {
-        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> fopen, errno = " << errno);
+        const int nErrno = errno;
+        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::ClearConfig ===> fopen, errno = " << nErrno);
+        failed("fopen", nErrno);
         return;
     }
     std::fclose(pFile);
@@ -119,17 +143,23 @@ void CTRVDeviceEnumerator::ReadConfig(const std::string& strName, std::string& s
     std::fclose(pFile);
 }
 
-void CTRVDeviceEnumerator::AppendConfig(const char* pchOperation, const std::string& strLines)
+void CTRVDeviceEnumerator::AppendConfig(const char* pchOperation, const std::string& strLines,
+                                        ITRVDeviceReport* pReport)
 {
     // The writers never create the file: ClearConfig does.
     const std::string strPath = ConfigFilePath();
-    if (access(strPath.c_str(), W_OK) != 0) {
-        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::" << pchOperation << " ===> access, errno = " << errno);
-        return;
-    }
-    FILE* pFile = std::fopen(strPath.c_str(), "at");
-    if (!pFile) {
-        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::" << pchOperation << " ===> fopen, errno = " << errno);
+    const char* pchFailed = nullptr;
+    FILE* pFile = nullptr;
+    if (access(strPath.c_str(), W_OK) != 0)
+        pchFailed = "access";
+    else if (!(pFile = std::fopen(strPath.c_str(), "at")))
+        pchFailed = "fopen";
+    if (pchFailed) {
+        const int nErrno = errno;
+        CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::" << pchOperation << " ===> " << pchFailed
+                                                    << ", errno = " << nErrno);
+        if (pReport)
+            pReport->OnCallFailed(pchFailed, nErrno);
         return;
     }
     std::fputs(strLines.c_str(), pFile);
@@ -156,8 +186,22 @@ void CTRVDeviceEnumerator::GetConfigOption(BOOL& bAGCEnable, BOOL& bECEnable, BO
 
 void CTRVDeviceEnumerator::SaveConfigOption(BOOL bAGCEnable, BOOL bECEnable, BOOL bNSEnable)
 {
-    AppendConfig("SaveConfigOption", "AGC = " + std::to_string(bAGCEnable) + "\nEC = " + std::to_string(bECEnable) +
-                                         "\nNS = " + std::to_string(bNSEnable) + "\n");
+    SaveConfigOption(bAGCEnable, bECEnable, bNSEnable, nullptr);
+}
+
+void CTRVDeviceEnumerator::SaveConfigOption(BOOL bAGCEnable, BOOL bECEnable, BOOL bNSEnable,
+                                            ITRVDeviceReport* pReport)
+{
+    AppendConfig("SaveConfigOption",
+                 "AGC = " + std::to_string(bAGCEnable) + "\nEC = " + std::to_string(bECEnable) +
+                     "\nNS = " + std::to_string(bNSEnable) + "\n",
+                 pReport);
+}
+
+bool CTRVDeviceEnumerator::SplitDeviceSetting(const std::string& strValue, std::string& strWaveID,
+                                              std::string& strDeviceName)
+{
+    return SplitTrimmed(strValue, ',', strWaveID, strDeviceName);
 }
 
 void CTRVDeviceEnumerator::GetConfigDeviceInfo(TrvAEDeviceType type, int& nWaveID, std::string& strDeviceName)
@@ -166,13 +210,9 @@ void CTRVDeviceEnumerator::GetConfigDeviceInfo(TrvAEDeviceType type, int& nWaveI
     strDeviceName.clear();
     std::string strValue;
     ReadConfig(DeviceKey(type), strValue);
-    const size_t comma = strValue.find(',');
-    if (strValue.empty() || comma == std::string::npos)
+    std::string strWaveID;
+    if (!SplitDeviceSetting(strValue, strWaveID, strDeviceName))
         return;
-    std::string strWaveID = strValue.substr(0, comma);
-    CTRVAeUtilUnix::TrimRight(strWaveID);
-    strDeviceName = strValue.substr(comma + 1);
-    CTRVAeUtilUnix::TrimLeft(strDeviceName);
     CM_INFO_TRACE_THIS("CTRVDeviceEnumerator::GetConfigDeviceInfo ===> strWaveID = "
                        << strWaveID.c_str() << ", strDeviceName = " << strDeviceName.c_str());
     nWaveID = TrvAeParseWaveID(strWaveID);
@@ -180,13 +220,19 @@ void CTRVDeviceEnumerator::GetConfigDeviceInfo(TrvAEDeviceType type, int& nWaveI
 
 void CTRVDeviceEnumerator::SaveConfigDeviceInfo(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName)
 {
+    SaveConfigDeviceInfo(type, nWaveID, strDeviceName, nullptr);
+}
+
+void CTRVDeviceEnumerator::SaveConfigDeviceInfo(TrvAEDeviceType type, int nWaveID, std::string& strDeviceName,
+                                                ITRVDeviceReport* pReport)
+{
     // The form other meeting programs write and read: at least three
     // hexadecimal digits, a comma and a space; the text is cut to 511
     // characters and always ends its line.
     char line[512];
     std::snprintf(line, sizeof(line), "%s = %03x, %s", DeviceKey(type), static_cast<unsigned>(nWaveID),
                   strDeviceName.c_str());
-    AppendConfig("SaveConfigDeviceInfo", std::string(line) + "\n");
+    AppendConfig("SaveConfigDeviceInfo", std::string(line) + "\n", pReport);
 }
 
 BOOL CTRVDeviceEnumerator::CheckDevice(TrvAEDeviceType type, int& nWaveID)

@@ -12,6 +12,7 @@
 
 #include "audio/device/TRVAeUtilUnix.h"
 #include "audio/device/TRVDeviceEnumerator.h"
+#include "audio/device/TrvAeDeviceID.h"
 #include "audio/device/TrvAeSoundBackend.h"
 #include "player/audio/TrvAudioUtil.h"
 
@@ -42,29 +43,36 @@ char* NewString(const std::string& s)
     return p;
 }
 
-// The failed steps of an ALSA listing (GetDeviceList) or search
-// (GetWaveID) in the module's own trace lines.
-class CDeviceSearchTrace final : public ITRVDeviceSearchReport
+// The failed steps the enumerator tells of, in the trace lines of the
+// module's function that asked it.
+class CDeviceTrace final : public ITRVDeviceReport
 {
 public:
-    explicit CDeviceSearchTrace(bool bList) : m_bList(bList) {}
+    explicit CDeviceTrace(const char* pchFunction) : m_pchFunction(pchFunction) {}
     void OnOpenFailed(const std::string& strDevice, int nErrno) override
     {
-        if (m_bList)
-            OX_TRACE(0, "GetDeviceList ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
-        else
-            OX_TRACE(0, "GetWaveID ===> achDeviceFileName = [%s], errno = %d", strDevice.c_str(), nErrno);
+        OX_TRACE(0, "%s ===> achDeviceFileName = [%s], errno = %d", m_pchFunction, strDevice.c_str(), nErrno);
     }
     void OnCardAbove15(int nCard, int nDevice) override
     {
-        if (m_bList)
-            OX_TRACE(0, "GetDeviceList ===> nCardID = [%d], nDeviceID = [%d]", nCard, nDevice);
-        else
-            OX_TRACE(0, "GetWaveID ===> nCardID = [%d], nDeviceID = [%d]", nCard, nDevice);
+        OX_TRACE(0, "%s ===> nCardID = [%d], nDeviceID = [%d]", m_pchFunction, nCard, nDevice);
+    }
+    void OnCallFailed(const char* pchCall, int nErrno) override
+    {
+        OX_TRACE(0, "%s ===> %s, errno = %d", m_pchFunction, pchCall, nErrno);
+    }
+    void OnNotADirectory(unsigned int nMode) override
+    {
+        OX_TRACE(0, "%s ===> stat, Stat.st_mode = 0x%08x", m_pchFunction, nMode);
+    }
+    void OnOtherName(const std::string& strRealName, const std::string& strDeviceName) override
+    {
+        OX_TRACE(0, "%s ===> achDeviceName = %s, pchDeviceName = %s", m_pchFunction, strRealName.c_str(),
+                 strDeviceName.c_str());
     }
 
 private:
-    const bool m_bList;
+    const char* m_pchFunction;
 };
 
 int OssWaveID(int nIndex)
@@ -139,7 +147,7 @@ int GetDeviceList(TRV_DEVICE_INFO** list, int bPlayback, int oss)
     if (oss)
         OssDevices(bPlayback, found);
     else if (CTRVDeviceEnumerator* pEnumerator = Enumerator()) {
-        CDeviceSearchTrace report(true);
+        CDeviceTrace report("GetDeviceList");
         pEnumerator->GetDeviceList(Direction(bPlayback), found, &report);
     }
     if (found.empty())
@@ -184,7 +192,7 @@ int GetWaveID(int bPlayback, int bExcludeBusy, int oss)
     if (oss)
         return OssWaveIDSearch(bPlayback, bExcludeBusy);
     CTRVDeviceEnumerator* pEnumerator = Enumerator();
-    CDeviceSearchTrace report(false);
+    CDeviceTrace report("GetWaveID");
     return pEnumerator ? pEnumerator->GetWaveID(Direction(bPlayback), bExcludeBusy ? TRUE : FALSE, 0, &report) : -1;
 }
 
@@ -239,7 +247,8 @@ int CheckDeviceByWaveID(int bPlayback, int nWaveID, const char* pchDeviceName)
     if (!pchDeviceName || !pEnumerator)
         return 0;
     std::string strName(pchDeviceName);
-    return pEnumerator->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName) ? 1 : 0;
+    CDeviceTrace report("CheckDeviceByWaveID");
+    return pEnumerator->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName, &report) ? 1 : 0;
 }
 
 int CheckDevice(int bPlayback, int* pnWaveID)
@@ -287,8 +296,9 @@ int ReadLink(const char* path, char* pchRealName, int size)
 
 void ClearConfig()
 {
+    CDeviceTrace report("ClearConfig");
     if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
-        pEnumerator->ClearConfig();
+        pEnumerator->ClearConfig(&report);
 }
 
 void ReadConfig(const char* name, char** ppchValue)
@@ -329,8 +339,16 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
 {
     int nWaveID = -1;
     std::string strName;
-    if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
-        pEnumerator->GetConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+    char* pchValue = nullptr;
+    if (Enumerator())
+        ReadConfig(bPlayback ? "Playback" : "Record", &pchValue);
+    std::string strWaveID;
+    if (pchValue && CTRVDeviceEnumerator::SplitDeviceSetting(pchValue, strWaveID, strName)) {
+        OX_TRACE(0, "GetConfigDeviceInfo ===> achWaveID = %s, achDeviceName = %s", strWaveID.c_str(),
+                 strName.c_str());
+        nWaveID = TrvAeParseWaveID(strWaveID);
+    }
+    delete[] pchValue;
     if (pnWaveID)
         *pnWaveID = nWaveID;
     if (ppchDeviceName)
@@ -343,7 +361,8 @@ void SaveConfigDeviceInfo(int bPlayback, int nWaveID, const char* pchDeviceName)
     if (!pchDeviceName || !pEnumerator)
         return;
     std::string strName(pchDeviceName);
-    pEnumerator->SaveConfigDeviceInfo(Direction(bPlayback), nWaveID, strName);
+    CDeviceTrace report("SaveConfigDeviceInfo");
+    pEnumerator->SaveConfigDeviceInfo(Direction(bPlayback), nWaveID, strName, &report);
 }
 
 void GetConfigOption(int* agc, int* ec, int* ns)
@@ -363,6 +382,7 @@ void GetConfigOption(int* agc, int* ec, int* ns)
 
 void SaveConfigOption(int agc, int ec, int ns)
 {
+    CDeviceTrace report("SaveConfigOption");
     if (CTRVDeviceEnumerator* pEnumerator = Enumerator())
-        pEnumerator->SaveConfigOption(agc, ec, ns);
+        pEnumerator->SaveConfigOption(agc, ec, ns, &report);
 }

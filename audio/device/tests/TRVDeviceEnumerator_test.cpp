@@ -59,7 +59,7 @@ int EnumFakePcmOpen(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, 
 }
 
 // What a listing or search told its report, one line a step.
-struct RecordingReport : ITRVDeviceSearchReport
+struct RecordingReport : ITRVDeviceReport
 {
     void OnOpenFailed(const std::string& strDevice, int nErrno) override
     {
@@ -68,6 +68,11 @@ struct RecordingReport : ITRVDeviceSearchReport
     void OnCardAbove15(int nCard, int nDevice) override
     {
         steps.push_back("card " + std::to_string(nCard) + " device " + std::to_string(nDevice));
+    }
+    void OnCallFailed(const char* pchCall, int) override { steps.push_back(pchCall); }
+    void OnOtherName(const std::string& strRealName, const std::string& strDeviceName) override
+    {
+        steps.push_back(strRealName + " is not " + strDeviceName);
     }
     std::vector<std::string> steps;
 };
@@ -251,12 +256,14 @@ TEST(TRVDeviceEnumerator, NamesAndProbes)
     std::string other = "USB Audio";
     TrvTraceDoubleClient trace;
     trace.Clear();
-    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, 0x100, other));
+    RecordingReport report;
+    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, 0x100, other, &report));
     EXPECT_TRUE(trace.Contains("CheckDeviceByWaveID ===> strRealDeviceName = default, strDeviceName = USB Audio"));
-    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, -1, expected));
+    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, -1, expected, &report));
     // A card that is not there has a name ("unknow") but does not open.
     std::string unknown = "unknow";
-    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, 0x390, unknown));
+    EXPECT_FALSE(e->CheckDeviceByWaveID(TRVAE_DEVICE_RENDER, 0x390, unknown, &report));
+    EXPECT_EQ(report.steps, (std::vector<std::string>{"default is not USB Audio", "snd_pcm_open"}));
 }
 
 namespace {

@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/tests/DeviceTestHome.h"
@@ -26,6 +29,19 @@ std::string ConfigPath()
 {
     return ConfigDir() + "/TrvAudio.cfg";
 }
+
+// The failed calls a configuration write told its report, and the mode of a
+// folder that is no directory.
+struct CallReport : ITRVDeviceReport
+{
+    void OnCallFailed(const char* pchCall, int nErrno) override
+    {
+        calls.push_back(std::string(pchCall) + " " + std::to_string(nErrno));
+    }
+    void OnNotADirectory(unsigned int nMode) override { modes.push_back(nMode); }
+    std::vector<std::string> calls;
+    std::vector<unsigned int> modes;
+};
 
 class TrvAeDeviceConfig : public ::testing::Test
 {
@@ -181,8 +197,11 @@ TEST_F(TrvAeDeviceConfig, MissingFileAndBlockedDirectory)
 {
     CTRVDeviceEnumerator* e = TheDeviceEnumerator();
     std::string name = "n";
-    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name);
-    e->SaveConfigOption(1, 1, 1);
+    CallReport missing;
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, name, &missing);
+    e->SaveConfigOption(1, 1, 1, &missing);
+    const std::string noFile = "access " + std::to_string(ENOENT);
+    EXPECT_EQ(missing.calls, (std::vector<std::string>{noFile, noFile}));
     struct stat st;
     EXPECT_NE(stat(ConfigPath().c_str(), &st), 0);  // writers never create the file
     BOOL agc = 0, ec = 0, ns = 0;
@@ -192,8 +211,12 @@ TEST_F(TrvAeDeviceConfig, MissingFileAndBlockedDirectory)
     WriteFile(ConfigDir(), "a plain file");
     TrvTraceDoubleClient trace;
     trace.Clear();
-    e->ClearConfig();
+    CallReport blocked;
+    e->ClearConfig(&blocked);
     EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::ClearConfig ===> stat, Stat.st_mode = 0x81"));
+    ASSERT_EQ(blocked.modes.size(), 1u);
+    EXPECT_TRUE(S_ISREG(blocked.modes[0]));
+    EXPECT_TRUE(blocked.calls.empty());
     EXPECT_EQ(ReadFile(ConfigDir()), "a plain file");
     ASSERT_EQ(std::remove(ConfigDir().c_str()), 0);
 }
@@ -234,8 +257,11 @@ TEST_F(TrvAeDeviceConfig, AReadOnlyFileIsNotWritten)
     TrvTraceDoubleClient trace;
     trace.Clear();
     std::string other = "other";
-    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, other);
-    e->SaveConfigOption(0, 0, 0);
+    CallReport refused;
+    e->SaveConfigDeviceInfo(TRVAE_DEVICE_CAPTURE, 0x310, other, &refused);
+    e->SaveConfigOption(0, 0, 0, &refused);
+    const std::string denied = "access " + std::to_string(EACCES);
+    EXPECT_EQ(refused.calls, (std::vector<std::string>{denied, denied}));
     EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::SaveConfigDeviceInfo ===> access, errno = 13"));
     EXPECT_TRUE(trace.Contains("CTRVDeviceEnumerator::SaveConfigOption ===> access, errno = 13"));
     EXPECT_FALSE(trace.Contains("fopen"));
