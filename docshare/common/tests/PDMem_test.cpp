@@ -98,7 +98,7 @@ TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
     static unsigned char blob[] = {1, 2, 3};
     static unsigned char custom[] = {9, 8};
 
-    tagPDVariantEx kinds[4];
+    tagPDVariantEx kinds[6];
     for (auto& v : kinds)
         PDVariantInit(v);
     kinds[0].type = PD_VAR_TYPE_STRING;
@@ -112,6 +112,13 @@ TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
     kinds[3].custVal.len = 2;
     kinds[3].custVal.val = PDAllocMem(2);
     std::memcpy(kinds[3].custVal.val, custom, 2);
+    // A custom value that says it holds no bytes while it carries a block: the
+    // copy must not share that block.
+    for (int i : {4, 5}) {
+        kinds[i].type = PD_VAR_TYPE_CUSTOM;
+        kinds[i].custVal.len = i == 4 ? 0 : -1;
+        kinds[i].custVal.val = PDAllocMem(2);
+    }
 
     for (auto& src : kinds) {
         SCOPED_TRACE(src.type);
@@ -119,6 +126,9 @@ TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
         PDVariantInit(dest);
         ASSERT_TRUE(PDVariantCopy(dest, src));
         EXPECT_EQ(dest.type, src.type);
+        if (src.type == PD_VAR_TYPE_CUSTOM && src.custVal.len <= 0) {
+            EXPECT_EQ(dest.custVal.val, nullptr);
+        }
         // Clearing both proves each owns a block of its own (no double free).
         PDVariantClear(src);
         PDVariantClear(dest);
