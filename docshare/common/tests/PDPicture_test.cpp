@@ -479,6 +479,18 @@ TEST(Colour, AverageDibColourEdges)
             bits[0] = 1;
         EXPECT_EQ(c.expected, AverageDIBColor(bmi, bits));
     }
+
+    // A white 1-bit picture of 4160 x 4100 pixels: its channel totals pass
+    // 32 bits, and a sum that wraps makes the average near black.
+    const int32_t nWide = 4160, nHigh = 4100;
+    const size_t nStride = nWide / 8;
+    std::vector<uint8_t> white(40 + 2 * 4 + nStride * nHigh, 0xFF);
+    BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(white.data());
+    bmi->bmiHeader = {40, nWide, nHigh, 1, 1, 0, 0, 0, 0, 0, 0};
+    bmi->bmiColors[0] = {0, 0, 0, 0};
+    bmi->bmiColors[1] = {255, 255, 255, 0};
+    EXPECT_EQ(0xFFFFFFu, AverageDIBColor(bmi, white.data() + 40 + 2 * 4));
+
     const ImgaeColorRGB start = {0, 0, 0}, end = {255, 255, 255};
     GradientColor(&start, &end, 0.5f, 0, nullptr);
     GradientColor(nullptr, &end, 0.5f, 0, nullptr);
