@@ -493,6 +493,29 @@ TEST(GemPoints, RoundingSaturates)
     }
 }
 
+// A flat piece far outside the 32-bit range stores its control points at the
+// nearest end of the range, not at whatever the conversion happens to give.
+TEST(GemBezier, FarFlatPiecesSaturate)
+{
+    struct Case {
+        double x;
+        int32_t expected;
+    } const kCases[] = {{1e12, INT32_MAX}, {-1e12, INT32_MIN}, {12.75, 12}, {-12.75, -12}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.x);
+        const GemPoint line[4] = {{c.x, 0}, {c.x, 10}, {c.x, 20}, {c.x, 30}};
+        GemIntPoint* out = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 99));
+        int n = 0;
+        BezierCircle2(line, &n, 0.05f, &out);
+        ASSERT_NE(nullptr, out);
+        ASSERT_EQ(4, n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(c.expected, out[i].x);
+        EXPECT_EQ(30, out[3].y);
+        free(out);
+    }
+}
+
 // Offsets: the closing edge meets the first one at the first vertex, no
 // vertex keeps the unfilled mark, and missing outputs give nothing.
 TEST(GemOffset, CornersAndMissingOutputs)
