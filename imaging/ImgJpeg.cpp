@@ -91,6 +91,14 @@ void PDJpegErrorExit(j_common_ptr cinfo)
     longjmp(err->jump, 1);
 }
 
+// The error manager's other entries: message output, emission, formatting
+// and reset stay libjpeg's own (or the trace's output), so these are empty
+// and never installed.
+[[maybe_unused]] void PDJpegEmitErrorMessage(j_common_ptr, int) {}
+[[maybe_unused]] void PDJpegOutputErrorMessage(j_common_ptr) {}
+[[maybe_unused]] void PDJpegFormatErrorMessage(j_common_ptr, char*) {}
+[[maybe_unused]] void PDJpegResetErrorMgr(j_common_ptr) {}
+
 // The library's error manager with the fatal exit returning to us; false
 // when the table's jpeg_std_error gave none.
 bool PDJpegSetErrorMgr(const ImgJpegFunctions& f, const ImgJpegOptions& options, ImgJpegError* err)
@@ -249,16 +257,16 @@ inline void DecodedPixel(j_decompress_ptr cinfo, const uint8_t* line, uint32_t x
     }
 }
 
-// Decoded line nScanLine (counted from 1) into its row of the picture.
-void StoreLine(j_decompress_ptr cinfo, const uint8_t* line, uint32_t nScanLine, ImgJpegLayout layout,
-               int nBitCount, const ImgJpegPicture& pic)
+// Decoded line nScanLineNo (counted from 1) into its row of the picture.
+void ConvertJpegDIBtoWindowsDIB(j_decompress_ptr cinfo, const uint8_t* lpJpegBitmapBits, const ImgJpegPicture& pic,
+                                uint32_t nScanLineNo, int nBitCount, ImgJpegLayout layout)
 {
     const uint32_t n = cinfo->output_width < pic.nWidth ? cinfo->output_width : pic.nWidth;
     uint8_t bgr[3];
     if (layout == kImgJpegTopDownBgra) {
-        uint8_t* d = pic.lpRows + uint64_t(nScanLine - 1) * pic.nStride;
+        uint8_t* d = pic.lpRows + uint64_t(nScanLineNo - 1) * pic.nStride;
         for (uint32_t x = 0; x < n; ++x, d += 4) {
-            DecodedPixel(cinfo, line, x, bgr);
+            DecodedPixel(cinfo, lpJpegBitmapBits, x, bgr);
             d[0] = bgr[0];
             d[1] = bgr[1];
             d[2] = bgr[2];
@@ -268,9 +276,9 @@ void StoreLine(j_decompress_ptr cinfo, const uint8_t* line, uint32_t nScanLine, 
     }
     // The first decoded line is the last row in memory; exactly the width:
     // a pixel more would run into the neighbouring row.
-    uint8_t* d = pic.lpRows + pic.nStride * uint64_t(pic.nHeight - nScanLine);
+    uint8_t* d = pic.lpRows + pic.nStride * uint64_t(pic.nHeight - nScanLineNo);
     for (uint32_t x = 0; x < n; ++x) {
-        DecodedPixel(cinfo, line, x, bgr);
+        DecodedPixel(cinfo, lpJpegBitmapBits, x, bgr);
         if (nBitCount == 16) {
             const unsigned word = (bgr[0] >> 3) | ((bgr[1] >> 3) << 5) | ((bgr[2] >> 3) << 10);
             d[0] = uint8_t(word);
@@ -380,7 +388,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
         // No row is a source without data: the stream was cut.
         if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) == 0)
             return fail();
-        StoreLine(&cinfo, line, cinfo.output_scanline, layout, nBitCount, pic);
+        ConvertJpegDIBtoWindowsDIB(&cinfo, line, pic, cinfo.output_scanline, nBitCount, layout);
     }
     std::free(line);
     line = nullptr;
