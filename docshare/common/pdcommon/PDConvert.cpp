@@ -254,9 +254,8 @@ char* WcharToUtf8(const wchar_t* lpszText)
 
 uint16_t* WcharToUTF16(const wchar_t* lpszText)
 {
-    if (!lpszText)
-        return nullptr;
-    int nLen = WideLength(lpszText);
+    // No text converts to no units: the block holds the terminator alone.
+    int nLen = lpszText ? WideLength(lpszText) : 0;
     int n = WideCharToMultiByte(PD_CP_UTF16, 0, lpszText, -1, nullptr, 0, nullptr, nullptr);
     // A text whose every character is refused needs no units but did not convert.
     if (n == 0 && nLen > 0)

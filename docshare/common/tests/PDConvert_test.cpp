@@ -251,9 +251,14 @@ TEST_F(PDConvertTest, AllocatingConvertersRoundTrip)
     EXPECT_EQ(Utf8ToWchar(""), nullptr);
     EXPECT_EQ(Utf8ToWchar("\xC0\x80"), nullptr);
     EXPECT_EQ(Utf16ToWchar(kUtf16, 0, 0), nullptr);
+    EXPECT_EQ(Utf16ToWchar(kUtf16, -1, 0), nullptr);
     const uint16_t kLoneLow[] = {0xDC00, 0};
     EXPECT_EQ(Utf16ToWchar(kLoneLow, 1, 0), nullptr);
     EXPECT_EQ(lPDTCHARLen(nullptr), 0);
+    uint16_t* none = WcharToUTF16(nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none[0], 0);
+    PDFreeMem(none);
 }
 
 // Which byte strings are well-formed UTF-8, and what they decode to, as
