@@ -343,11 +343,17 @@ TEST_F(ImgEngine, ProbeChoices)
         {"no rows", 10, 0, flat.data(), 1},
         {"no columns, no rows given", 0, 10, nullptr, 1},
         {"rows to read, none given", 100, 40, nullptr, 0},
+        {"negative columns", -1, 40, flat.data(), 0},
+        // In 32-bit arithmetic this width would name a 400-byte line and a band
+        // far past the pixels.
+        {"negative columns naming a short line", -134217628, 800, flat.data(), 0},
     };
     for (const auto& c : kEmpty) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.nAnswer, ImgZipProbe(zip, scaled, c.lpBits, c.nWidth, c.nHeight, 32));
     }
+    EXPECT_EQ(0u, ImgZipProbe(zip, scaled, flat.data(), -1, 40, 24));
+    EXPECT_EQ(0u, ImgZipProbe(zip, scaled, flat.data(), 100, 40, -8));
 }
 
 // A stream that outgrows the block bound ends the encoding with no stream:

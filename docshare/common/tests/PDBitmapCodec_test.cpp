@@ -326,11 +326,35 @@ TEST_F(BitmapCodec, BitFieldsGoTo24Bits)
     const uint8_t expect[12] = {0, 0, 248, 0, 252, 0, 248, 0, 0, 248, 252, 248};
     ASSERT_EQ(12u, out.size);
     EXPECT_EQ(0, memcmp(out.data, expect, 12));
+    // Ten-bit channels keep their top eight bits: full red, full green, blue
+    // at half, nothing.
+    const std::vector<uint8_t> wide = {0x00, 0x00, 0xF0, 0x3F, 0x00, 0xFC, 0x0F, 0x00,
+                                       0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    std::vector<uint8_t> tenBits = PackedDib(4, 1, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF}, wide);
+    Coded ten;
+    ASSERT_EQ(1, NoCompressWindowsDIB(reinterpret_cast<BITMAPINFO*>(tenBits.data()), tenBits.data() + 40, 0,
+                                      &ten.codec, &ten.bits, &ten.table, &ten.tableSize, &ten.data, &ten.size));
+    const uint8_t expectTen[12] = {0, 0, 255, 0, 255, 0, 128, 0, 0, 0, 0, 0};
+    ASSERT_EQ(12u, ten.size);
+    EXPECT_EQ(0, memcmp(ten.data, expectTen, 12));
     // Bit fields of 8 bits are not a format.
     std::vector<uint8_t> bad = PackedDib(4, 1, 8, 3, {0xE0, 0x1C, 0x03}, {1, 2, 3, 4});
     Coded none;
     EXPECT_EQ(0, CompressWindowsDIB(reinterpret_cast<BITMAPINFO*>(bad.data()), bad.data() + 40, 0, &none.codec,
                                     &none.bits, &none.table, &none.tableSize, &none.data, &none.size));
+}
+
+// A tiny 8-bit picture that names a whole table but hands none keeps its
+// palette, black, instead of being expanded through the missing table.
+TEST_F(BitmapCodec, TinyPictureWithoutItsTableKeepsABlackPalette)
+{
+    const std::vector<uint8_t> rows(16 * 24, 7);
+    Coded out;
+    ASSERT_EQ(0, Code(rows, 16, 24, 8, nullptr, 768, 75, &out));
+    EXPECT_EQ(8, out.bits);
+    ASSERT_EQ(768u, out.tableSize);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(0, out.table[i].red | out.table[i].green | out.table[i].blue);
 }
 
 TEST_F(BitmapCodec, PaletteOfAShortDibTable)
@@ -361,6 +385,12 @@ TEST(RunLength, Rle8Example)
     BITMAPINFOHEADER wrong = {40, 5, 2, 1, 4, 1, sizeof(data), 0, 0, 0, 0};
     EXPECT_EQ(nullptr, DecodeRLE8Bitmap(&wrong, data));
     EXPECT_EQ(nullptr, DecodeRLE4Bitmap(&wrong, data));
+    // Each expander takes its own pair only: 8-bit runs into 4-bit rows would
+    // write past them.
+    BITMAPINFOHEADER rle4 = {40, 5, 2, 1, 4, 2, sizeof(data), 0, 0, 0, 0};
+    EXPECT_EQ(nullptr, DecodeRLE8Bitmap(&rle4, data));
+    BITMAPINFOHEADER rle8 = {40, 5, 2, 1, 8, 1, sizeof(data), 0, 0, 0, 0};
+    EXPECT_EQ(nullptr, DecodeRLE4Bitmap(&rle8, data));
 }
 
 TEST(RunLength, RunsAndMovesStopAtTheEdges)
