@@ -186,6 +186,12 @@ TEST(FilteredScale, RefusedFactorsReportTheirSize)
 TEST(FilteredScale, ImageBoundsAndShortPalettes)
 {
     EXPECT_EQ(nullptr, CloneImage(nullptr, 30000, 30000)) << "2.7 GB of rows";
+    // A picture without columns or rows has no pixels to take taps from.
+    uint8_t pixel[3] = {1, 2, 3};
+    Image noColumns = {0, 1, pixel, 4, 0}, noRows = {1, 0, pixel, 4, 0};
+    EXPECT_EQ(nullptr, ZoomImageCore(&noColumns, 4, 4, 1));
+    EXPECT_EQ(nullptr, ZoomImageCore(&noRows, 4, 4, 1));
+    EXPECT_EQ(nullptr, ZoomImageCore(nullptr, 4, 4, 1));
     const size_t n = 40 + 2 * 4 + 4;
     auto* block = static_cast<uint8_t*>(malloc(n));
     ASSERT_NE(nullptr, block);
