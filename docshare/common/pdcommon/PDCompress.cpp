@@ -9,9 +9,9 @@ namespace {
 
 constexpr wchar_t kEngineFileName[] = L"oxgzip.so";
 
-CCompressEngine g_compressEngine;
-
 }  // namespace
+
+CCompressEngine g_compressEngine;
 
 CCompressEngine* GetCompressEngine()
 {

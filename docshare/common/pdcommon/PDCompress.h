@@ -43,7 +43,8 @@ private:
     PFN_PDCOMPRESS m_pfnDecompress;
 };
 
-// The module's engine.
+// The module's engine, by name or through the call.
+extern CCompressEngine g_compressEngine;
 CCompressEngine* GetCompressEngine();
 
 // The module's engine through static calls, and the compressed blocks of
