@@ -92,12 +92,30 @@ TEST(PDFile, QueriesAndWholeFileReads)
     EXPECT_EQ(PDFile::Read(WidePath(path), nullptr), nullptr);
     EXPECT_EQ(PDFile::Read(WidePath(empty), &dwSize), nullptr);
     EXPECT_EQ(PDFile::Read(WidePath(OXTestHome()), &dwSize), nullptr);
+
+    // A file past what a 32-bit size holds (sparse: no disk is used) has no
+    // size and no contents here: cut to 32 bits it would pass for 6 bytes.
+    const std::string huge = OXTestHome() + "/huge.bin";
+    ASSERT_TRUE(OXTestWriteFile(huge, "", 0));
+    ASSERT_EQ(truncate(huge.c_str(), 0x100000006LL), 0);
+    EXPECT_EQ(PDFile::Size(WidePath(huge)), 0u);
+    dwSize = 9;
+    EXPECT_EQ(PDFile::Read(WidePath(huge), &dwSize), nullptr);
+    EXPECT_EQ(dwSize, 9u);
+    EXPECT_TRUE(PDFile::Exists(WidePath(huge)));
+    ASSERT_EQ(unlink(huge.c_str()), 0);
 }
 
 TEST(PDOS, DynamicLoader)
 {
     EXPECT_EQ(PDOS::LoadLibrary("no-such-module.so"), nullptr);
     EXPECT_EQ(PDOS::LoadLibrary(static_cast<const char*>(nullptr)), nullptr);
+    // No name is no library: the loader would hand back the program itself,
+    // look a name up in every library of the process, or close nothing.
+    EXPECT_EQ(PDOS::LoadLibrary(static_cast<const wchar_t*>(nullptr)), nullptr);
+    EXPECT_EQ(PDOS::LoadLibrary(L""), nullptr);
+    EXPECT_EQ(PDOS::ProcAddress(nullptr, "malloc"), nullptr);
+    EXPECT_EQ(PDOS::FreeLibrary(nullptr), -1);
     void* h = PDOS::LoadLibrary(L"oxgzip.so");
     ASSERT_NE(h, nullptr);
     EXPECT_NE(PDOS::ProcAddress(h, L"Decompress"), nullptr);
