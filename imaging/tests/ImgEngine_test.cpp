@@ -255,6 +255,15 @@ TEST_F(ImgEngine, FailuresEndTheOperation)
     stuck.jpeg_read_scanlines = [](jpeg_decompress_struct*, unsigned char**, unsigned int) { return 0u; };
     EXPECT_FALSE(ImgJpegDecode(stuck, kEnds, good.data(), uint32_t(good.size()), kImgJpegDibRows, 24, &pic));
     EXPECT_EQ(s_errors, 1);
+    // A module without one of the decoder's entry points decodes nothing and
+    // reads no size: the call would go through a null pointer.
+    lacking = jpeg;
+    lacking.jpeg_start_decompress = nullptr;
+    EXPECT_FALSE(ImgJpegDecode(lacking, kEnds, good.data(), uint32_t(good.size()), kImgJpegDibRows, 24, &pic));
+    lacking = jpeg;
+    lacking.jpeg_read_header = nullptr;
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE(ImgJpegReadSize(lacking, kEnds, good.data(), uint32_t(good.size()), &w, &h));
 }
 
 std::vector<uint8_t> Gzip(const ImgZipModule& zip, const std::vector<uint8_t>& data)

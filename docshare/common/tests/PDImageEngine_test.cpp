@@ -133,6 +133,10 @@ TEST_F(ImageEngine, ImageMagickJpegsDecodeLikeDjpeg)
             }
         EXPECT_LE(worst, 2);
         free(px);
+        // Without somewhere to put the stride, width or height nothing is decoded.
+        EXPECT_EQ(nullptr, JpegDecompressBitmapForGDIPLUS(stream.data(), DWORD(stream.size()), nullptr, &w, &h));
+        EXPECT_EQ(nullptr, JpegDecompressBitmapForGDIPLUS(stream.data(), DWORD(stream.size()), &stride, nullptr, &h));
+        EXPECT_EQ(nullptr, JpegDecompressBitmapForGDIPLUS(stream.data(), DWORD(stream.size()), &stride, &w, nullptr));
     }
 }
 
