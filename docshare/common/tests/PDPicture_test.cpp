@@ -210,6 +210,18 @@ TEST(FilteredScale, ImageBoundsAndShortPalettes)
     free(block);
 }
 
+// A column of 2^24 + 2 rows shrunk to one needs a run of as many taps, past
+// the bound of the taps' scratch: the pass is refused before any tap is
+// made, where an unbounded scratch would grow with the factor. The source
+// rows are never read, so they stay as the heap gave them.
+TEST(FilteredScale, TapRunsPastTheBoundRefuseThePass)
+{
+    Image* tall = CloneImage(nullptr, 1, (1u << 24) + 2);
+    ASSERT_NE(nullptr, tall);
+    EXPECT_EQ(nullptr, ZoomImageCore(tall, 1, 1, 0));
+    DestroyImage(&tall);
+}
+
 // 24-bit rows are read as the block stands, the rows' padding bytes with
 // them (a one-pixel row has one byte of padding).
 TEST(FilteredScale, TwentyFourBitRowsKeepTheirPadding)
