@@ -371,6 +371,29 @@ TEST_F(BitmapCodec, PaletteOfAShortDibTable)
         EXPECT_EQ(0, out.table[i].red | out.table[i].green | out.table[i].blue);
 }
 
+// A DIB whose stored size (run-length or JPEG data) is below what its rows
+// take is not coded as rows: the coder would read past its bytes.
+TEST_F(BitmapCodec, DibWhoseStoredSizeIsBelowItsRowsIsNotCoded)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> dib;
+        size_t offset;
+    } const kCases[] = {
+        {"run-length, 8 bytes for 16", PackedDib(5, 2, 8, 1, std::vector<uint32_t>(256), {3, 0x41, 0, 0, 5, 0x42, 0, 1}),
+         40 + 1024},
+        {"JPEG inside, 5 bytes for 16", PackedDib(2, 2, 24, 4, {}, {0xFF, 0xD8, 0xFF, 0xD9, 0}), 40},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> dib = c.dib;
+        Coded out;
+        EXPECT_EQ(0, CompressWindowsDIB(reinterpret_cast<BITMAPINFO*>(dib.data()), dib.data() + c.offset, 75, &out.codec,
+                                        &out.bits, &out.table, &out.tableSize, &out.data, &out.size));
+        EXPECT_EQ(nullptr, out.data);
+    }
+}
+
 TEST(RunLength, Rle8Example)
 {
     const uint8_t data[] = {0x03, 0x41, 0x00, 0x00, 0x05, 0x42, 0x00, 0x01};
