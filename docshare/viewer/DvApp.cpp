@@ -57,7 +57,8 @@ int CDvApp::Initialize()
     // The compression, JPEG and image modules: pictures of JPEG pages and
     // compressed bitmaps draw only with them. Without one the application
     // works on and what needs it reports its own failure.
-    if (InitImageEngine(nullptr, &PDBlitArgb) != 0)
+    PDSetPngBlit(&PDBlitArgb);
+    if (InitImageEngine(nullptr) != 0)
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "InitImageEngine Fail");
     LoadIconv();
     LoadGDIPLUS();

@@ -32,6 +32,9 @@ const ImgZipOptions kZipOptions = {
     nullptr,           // pfnBlock: the C heap
 };
 
+// The drawing emulation's blit, kept for the drawing module each time it loads.
+PFN_PNGBLIT g_pfnPngBlit = nullptr;
+
 }  // namespace
 
 namespace {
@@ -54,7 +57,14 @@ BOOL InitJpegEngine()
     return ImgLoadJpegModule(&g_JpegModule);
 }
 
-BOOL InitPngEngine(PFN_PNGBLIT pfnBlit)
+void PDSetPngBlit(PFN_PNGBLIT pfnBlit)
+{
+    g_pfnPngBlit = pfnBlit;
+    if (g_PngModule.PngSetBlit)
+        g_PngModule.PngSetBlit(pfnBlit);
+}
+
+BOOL InitPngEngine()
 {
     g_PngModule = tagPngModule{};
     g_PngModule.hModule = ImgOpenModule("oxpng.so");
@@ -63,8 +73,8 @@ BOOL InitPngEngine(PFN_PNGBLIT pfnBlit)
     Bind(g_PngModule.hModule, "Png12Draw", &g_PngModule.Png12Draw);
     Bind(g_PngModule.hModule, "GIFDraw", &g_PngModule.GIFDraw);
     Bind(g_PngModule.hModule, "PngSetBlit", &g_PngModule.PngSetBlit);
-    if (g_PngModule.PngSetBlit && pfnBlit)
-        g_PngModule.PngSetBlit(pfnBlit);
+    if (g_PngModule.PngSetBlit && g_pfnPngBlit)
+        g_PngModule.PngSetBlit(g_pfnPngBlit);
     return 1;
 }
 
@@ -83,15 +93,21 @@ void FreePngEngine()
     ImgFreeModuleRecord(&g_PngModule);
 }
 
-int InitImageEngine(void*, PFN_PNGBLIT pfnBlit)
+int InitImageEngine(void*)
 {
     if (!InitZipEngine())
         return 1;
     if (!InitJpegEngine())
         return 2;
-    if (!InitPngEngine(pfnBlit))
+    if (!InitPngEngine())
         return 3;
     return 0;
+}
+
+int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit)
+{
+    PDSetPngBlit(pfnBlit);
+    return InitImageEngine(instance);
 }
 
 int DestroyImageEngine()

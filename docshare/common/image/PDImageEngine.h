@@ -36,15 +36,20 @@ extern tagPngModule g_PngModule;
 
 // 0 when all three modules loaded, else 1 (gzip), 2 (JPEG) or 3 (PNG) for the
 // first that did not; those loaded before stay loaded. The instance is not used.
-// The drawing module draws through pfnBlit, the blit of the drawing emulation
-// that lies above this library (its PDBlitArgb); without one it draws nothing.
-int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit = nullptr);
+int InitImageEngine(void* instance);
+// The same after PDSetPngBlit(pfnBlit), for callers that bind both at once.
+int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit);
+// The blit the drawing module draws through: the drawing emulation's, which
+// lies above this library (its PDBlitArgb) and installs it here, before or
+// after the modules are bound; the module is handed it as it loads. Without
+// one the drawing module draws nothing.
+void PDSetPngBlit(PFN_PNGBLIT pfnBlit);
 // Non-zero when the library opened; an entry point it lacks stays null.
 // Each clears its record first without releasing a library it held: load
 // again only after DestroyImageEngine (or the Free call).
 BOOL InitZipEngine();
 BOOL InitJpegEngine();
-BOOL InitPngEngine(PFN_PNGBLIT pfnBlit = nullptr);
+BOOL InitPngEngine();
 void FreeZipEngine();
 void FreeJpegEngine();
 void FreePngEngine();

@@ -38,7 +38,8 @@ Display* TheDisplay()
     if (!loaded) {
         loaded = true;
         PDPptFuzzLoadDrawingLibrary();
-        InitImageEngine(nullptr, &PDBlitArgb);
+        PDSetPngBlit(&PDBlitArgb);
+        InitImageEngine(nullptr);
     }
     return dpy;
 }

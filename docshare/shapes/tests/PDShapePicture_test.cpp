@@ -257,7 +257,8 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
 
 TEST_F(PDShapePicture, PngThroughTheShippedModule)
 {
-    ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
+    PDSetPngBlit(&PDBlitArgb);
+    ASSERT_EQ(0, InitImageEngine(nullptr));
     GdipTestDir dir;
     const std::vector<uint8_t> rgb = SourceRgb(false);
     std::vector<uint32_t> s;
@@ -292,7 +293,8 @@ TEST_F(PDShapePicture, PngThroughTheShippedModule)
 // looping), drawn over the box.
 TEST_F(PDShapePicture, GifFrameDueAtItsTime)
 {
-    ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
+    PDSetPngBlit(&PDBlitArgb);
+    ASSERT_EQ(0, InitImageEngine(nullptr));
     GdipTestDir dir;
     std::string out;
     ASSERT_EQ(0, RunTool("/usr/bin/python3 -c \"from PIL import Image; f = [Image.new('RGB', (16, 16), c) for c in "

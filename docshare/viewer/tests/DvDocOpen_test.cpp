@@ -567,7 +567,8 @@ class DocOpenOffice : public DocOpen {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
+        PDSetPngBlit(&PDBlitArgb);
+        ASSERT_EQ(0, InitImageEngine(nullptr));
         s_server.reset(new mvxtest::XvfbServer());
         if (!s_server->Start(24, 1280, 1024, 96))
             s_server.reset();

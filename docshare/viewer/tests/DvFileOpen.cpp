@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         return 2;
     }
     g_pDvDisplay = dpy;
-    InitImageEngine(nullptr, &PDBlitArgb);
+    PDSetPngBlit(&PDBlitArgb);
+    InitImageEngine(nullptr);
     int result = 1;
     {
         // The module's application: its page view takes the pages into the

@@ -30,7 +30,11 @@ namespace {
 
 class JpgImport : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb)); }
+    static void SetUpTestSuite()
+    {
+        PDSetPngBlit(&PDBlitArgb);
+        ASSERT_EQ(0, InitImageEngine(nullptr));
+    }
     static void TearDownTestSuite() { DestroyImageEngine(); }
     void SetUp() override
     {

@@ -16,8 +16,12 @@ typedef GdiX11Fixture24 PngBlitTest;
 
 TEST_F(PngBlitTest, EngineDrawsPngsThroughItsBlit)
 {
-    ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
+    // The blit installed once the modules are bound reaches the drawing
+    // module all the same (the viewer installs it before).
+    PDSetPngBlit(nullptr);
+    ASSERT_EQ(0, InitImageEngine(nullptr));
     ASSERT_NE(nullptr, g_PngModule.PngSetBlit);
+    PDSetPngBlit(&PDBlitArgb);
     GdipTestDir dir;
     std::string out;
     // Left half opaque red, right half blue at alpha 128.
