@@ -1,6 +1,7 @@
 // Right-angle rotation of points, rectangles and pixmaps of a shared page.
 #include "docshare/model/PDRotate.h"
 
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -18,6 +19,11 @@ namespace {
 int NormalDegree(int nDegree)
 {
     return ((nDegree % 360) + 360) % 360;
+}
+
+IPDApp* ModuleApp()
+{
+    return dynamic_cast<IPDApp*>(PDGlobal::GetApp());
 }
 
 CPDWbPage* ActiveCurrentPage(IPDApp* pApp)
@@ -217,4 +223,24 @@ uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, 
         RotateXPixmapFromDIB32(dpy, win, W, H, pDst, &px);
     PDFreeMem(pDst);
     return uint32_t(px);
+}
+
+int PDRotate::GetCurrentPageDegree()
+{
+    return GetCurrentPageDegree(ModuleApp());
+}
+
+void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
+{
+    GetPageAndClientSize(ModuleApp(), pPage, pClient);
+}
+
+void PDRotate::GetDelta(tagPDSize* pSize)
+{
+    GetDelta(ModuleApp(), pSize);
+}
+
+uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
+{
+    return RotateBitmap(dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp()), hSrcBmp, nAngle, nWidth, nHeight, pRect);
 }

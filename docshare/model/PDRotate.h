@@ -1,7 +1,7 @@
 // Right-angle rotation of a shared page's view: points, rectangles and
 // pixmaps mapped between the unrotated page and its rotated view, with the
 // current page's rotation and sizes read from the active document of the
-// application the caller hands over.
+// application the caller hands over, or of the module's own.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -36,4 +36,11 @@ public:
     // one. 0 on failure.
     static uint32_t RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight,
                                  tagPDRect* pRect);
+
+    // The same for the module's viewer application (PDGlobal::GetApp); as
+    // without an application when there is none.
+    static int GetCurrentPageDegree();
+    static void GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient);
+    static void GetDelta(tagPDSize* pSize);
+    static uint32_t RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect);
 };

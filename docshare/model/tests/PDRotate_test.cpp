@@ -1,7 +1,11 @@
 // Right-angle rotation of points, rectangles and pixmaps.
 #include "docshare/model/PDRotate.h"
 
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
+#include "docshare/model/tests/PDAppDouble.h"
 
 #include <cstring>
 #include <utility>
@@ -84,6 +88,47 @@ TEST(PDRotate, MissingArgumentsChangeNothing)
     EXPECT_EQ(0, delta.height);
 }
 
+// Without an application argument the module's own viewer application is
+// asked: its active document's current page turned by 90 degrees, nothing
+// without one.
+TEST(PDRotate, TheModulesApplicationAnswersWithoutAnArgument)
+{
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree());
+    tagPDSize delta = {7, 7};
+    PDRotate::GetDelta(&delta);
+    EXPECT_EQ(0, delta.width);
+    EXPECT_EQ(0, delta.height);
+
+    PDAppDouble app;
+    CPDDocument doc;
+    doc.AttachApp(&app);
+    ASSERT_TRUE(doc.NewDocumentHeader());
+    doc.SetPageCount(1);
+    auto* pPage = new CPDWbPage(&doc);
+    pPage->SetPageNo(0);
+    doc.SetCurrentPage(pPage, 0);
+    CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
+    ASSERT_NE(nullptr, pHeader);
+    pHeader->SetPageFrame({0, 0, 14400, 7200});
+    pHeader->SetDocumentRotationDegree(90);
+    app.m_pActiveDoc = &doc;
+    PDGlobal::SetApp(&app);
+    EXPECT_EQ(90, PDRotate::GetCurrentPageDegree());
+    tagPDSize page = {-1, -1}, expected = {-2, -2};
+    PDRotate::GetPageAndClientSize(&page, nullptr);
+    PDRotate::GetPageAndClientSize(&app, &expected, nullptr);
+    EXPECT_GT(page.width, page.height);
+    EXPECT_EQ(expected.width, page.width);
+    EXPECT_EQ(expected.height, page.height);
+    // No view: no client area, so the quarter turn's offset is minus the
+    // page's height.
+    PDRotate::GetDelta(&delta);
+    EXPECT_EQ(0, delta.width);
+    EXPECT_EQ(-page.height, delta.height);
+    PDGlobal::SetApp(nullptr);
+}
+
 class RotateOnX : public GdiX11Fixture24 {};
 
 // A 3 x 2 pixmap of six colours turned by each right angle; 45 refuses and
@@ -132,6 +177,15 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     EXPECT_EQ(3, rc.right);
     EXPECT_EQ(2, rc.bottom);
     XFreePixmap(m_dpy, part);
+    // The module's application lends its view's window the same way; without
+    // one there is nowhere to make the pixmap.
+    PDGlobal::SetApp(&m_drawApp);
+    const Pixmap module = Pixmap(PDRotate::RotateBitmap(uint32_t(px), 90, 3, 2, nullptr));
+    EXPECT_NE(0u, module);
+    if (module)
+        XFreePixmap(m_dpy, module);
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, 3, 2, nullptr));
     XFreePixmap(m_dpy, px);
 }
 
