@@ -485,30 +485,24 @@ int32_t VideoConverter::OnOutputData(uint32_t, unsigned char* data, uint32_t siz
     std::lock_guard<std::mutex> lock(m_lock);
     if ((!m_fp || !m_ofp) && OpenFileLocked() != 0)
         return 0;
-    WritePictureLocked(data, size, time_stamp);
+    WriteDeliveryLocked(data, size, time_stamp);
     return 0;
 }
 
-void VideoConverter::WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
+void VideoConverter::WriteDeliveryLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp)
 {
     if (fwrite(data, 1, size, m_fp) != size) {
         FailLocked("cannot write the H.264 stream " + WrittenName("avc") + ": " + strerror(errno));
         m_bPairFailed = true;
     }
-    // The engine hands a key frame's parameter sets over on their own: they
-    // go into the stream at once and into the index with their frame, so
-    // that every index line is one picture.
-    if (!MvxAnnexBHoldsPicture(data, size)) {
-        m_nHeldBytes += size;
-        return;
-    }
+    // Every delivery has its line, a key frame's parameter sets handed over
+    // on their own included: the sizes walk the stream.
     if (fprintf(m_ofp, "%lu\t\t%lu\t%lu\n", static_cast<unsigned long>(m_lTimeStamp),
-                static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size + m_nHeldBytes)) < 0) {
+                static_cast<unsigned long>(time_stamp), static_cast<unsigned long>(size)) < 0) {
         FailLocked("cannot write the frame index " + WrittenName("off") + ": " + strerror(errno));
         m_bPairFailed = true;
-    } else if (m_pOutputs)
+    } else if (m_pOutputs && MvxAnnexBHoldsPicture(data, size))
         m_pOutputs->AddPicture();
-    m_nHeldBytes = 0;
 }
 
 std::string VideoConverter::WrittenName(const char* ext) const
@@ -531,7 +525,6 @@ int VideoConverter::OpenFileLocked()
     if (m_ofp)
         fclose(m_ofp);
     m_fp = m_ofp = nullptr;
-    m_nHeldBytes = 0;
     m_bPairFailed = false;
     m_lBeginTs = m_lTimeStamp;
     char avc[sizeof(m_chFilename) + 32];

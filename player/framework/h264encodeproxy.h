@@ -91,8 +91,9 @@ namespace rvnplay {
 
 // One output pair at a time: "<stem>_<begin>.avc" and "<stem>_<begin>.off"
 // while written, "<stem>_<first>_<last>.avc" and ".off" once closed. The
-// index has one line per picture: "<input stamp>\t\t<engine stamp>\t<size>",
-// the size counting the parameter sets written ahead of it.
+// index has one line per delivery of the engine, in the stream's order:
+// "<input stamp>\t\t<engine stamp>\t<size>"; a key frame's parameter sets
+// come as a delivery (and a line) of their own.
 class VideoConverter : public IMvxTranscoderSink, public IMvxTraceSink {
 public:
     VideoConverter() = default;
@@ -139,8 +140,8 @@ private:
     // Gives back the transcoder, the engine and the library's start.
     void Release();
     int OpenFileLocked();
-    // The stream and the index line of one picture (the lock held).
-    void WritePictureLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp);
+    // The stream's bytes and the index line of one delivery (the lock held).
+    void WriteDeliveryLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp);
     int CloseFileLocked(bool bCut);
     // The name of the pair's file of the extension while it is written.
     std::string WrittenName(const char* ext) const;
@@ -166,8 +167,6 @@ private:
     uint32_t m_lTimeStamp = 0;
     uint32_t m_lBeginTs = 0;
     uint32_t m_lEndTs = 0;
-    // Bytes of parameter sets written ahead of the frame they belong to.
-    uint32_t m_nHeldBytes = 0;
     char m_chFilename[4096] = {};
     MvxTranscoderParams m_Params = {};
     IMvxTranscoderEngine* m_pTransEngine = nullptr;

@@ -20,7 +20,7 @@ and exits 0.
 
 --convert: rvnplay as the converter over the whole meeting at 1024 x 768,
 on its own clock: the .avc pair decodes (ffprobe -count_frames) at that
-size with one picture per .off line; every picture of a sharing session
+size with one picture per picture line of its .off; every picture of a sharing session
 is, at 30 dB PSNR or more, the scene's picture of the state due at its
 index time (after the last order at or before it), between the sessions
 the meeting information page; run with no DISPLAY (rvnplay starts an X

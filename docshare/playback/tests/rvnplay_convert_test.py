@@ -11,7 +11,7 @@ recording (every 250 ms from the window's begin, at the first step of the
 clock at or after it), showing the state of the recording at its time.
 The window is the document session, from its share start to its end.
 Checked: the renamed ".avc"/".off" pairs that ffprobe -count_frames reads
-with one picture per index line; a picture at every frame time of the
+with one picture per picture line of the index; a picture at every frame time of the
 window, from the share start on; before the document is shown the meeting
 information page; each picture (decoded by ffmpeg) at 30 dB PSNR or more
 against the reference drawing of the scene's state due at its index time:

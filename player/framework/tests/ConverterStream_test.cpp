@@ -1,7 +1,8 @@
 // The converter's stream over the video engine's real encoder, decoded by
 // ffmpeg: every frame handed over comes out as a picture in its place, near
 // the picture it was, key pictures where the encoder puts them, one index
-// line a picture, the same bytes on a second run; frames of any size, one
+// line a delivery (a picture, or a key picture's parameter sets), the same
+// bytes on a second run; frames of any size, one
 // pixel wide or high included, are taken.
 #include <gtest/gtest.h>
 #include <libyuv/convert.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "player/framework/h264encodeproxy.h"
+#include "player/framework/tests/ConverterIndex.h"
 #include "player/framework/tests/PfwTestSupport.h"
 
 // Its own names: the test sources are compiled together.
@@ -137,19 +139,28 @@ double MacroblockDiff(const uint8_t* a, const uint8_t* b, int mb)
     return double(diff) / 256.0;
 }
 
-// The index's lines: one a picture, and the sizes sum to the stream.
-void CheckIndex(const std::string& off, size_t streamBytes)
+// The index of the stream at file: its sizes walk the stream whole, a
+// line for each picture and for the parameter sets of each key picture,
+// just ahead of it with its stamps.
+void CheckIndex(const std::string& file, size_t keys)
 {
-    std::istringstream lines(off);
-    std::string line;
-    int pictures = 0;
-    size_t bytes = 0;
-    while (std::getline(lines, line)) {
-        ++pictures;
-        bytes += std::stoul(line.substr(line.rfind('\t') + 1));
+    bool whole = false;
+    const std::vector<ConvIndexLine> lines = ConvReadIndex(file.substr(0, file.size() - 4) + ".off", &whole);
+    EXPECT_TRUE(whole);
+    size_t pictures = 0, sets = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].picture) {
+            ++pictures;
+            continue;
+        }
+        ++sets;
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_TRUE(lines[i + 1].picture) << "line " << i;
+        EXPECT_EQ(lines[i + 1].input, lines[i].input) << "line " << i;
+        EXPECT_EQ(lines[i + 1].engine, lines[i].engine) << "line " << i;
     }
-    EXPECT_EQ(pictures, kFrames);
-    EXPECT_EQ(bytes, streamBytes);
+    EXPECT_EQ(pictures, size_t(kFrames));
+    EXPECT_EQ(sets, keys);
 }
 
 // ffprobe's key picture flags of file, one line a picture.
@@ -193,7 +204,7 @@ TEST(VideoConverterStream, EveryFrameIsAPictureInItsPlace)
                 diff += std::abs(int(uint8_t(got[b])) - int(want[b]));
             EXPECT_LT(double(diff) / double(frameBytes), 6.0);
         }
-        CheckIndex(off, avc.size());
+        CheckIndex(file, 3);
         EXPECT_EQ(KeyPictures(file), EveryKeyInterval());
     }
 }
@@ -240,7 +251,7 @@ TEST(VideoConverterStream, TypedSquaresAndABigChangeShowInEveryMacroblock)
         for (int mb = 0; mb < (kCw / 16) * (kCh / 16); ++mb)
             ASSERT_LT(MacroblockDiff(got, source.data(), mb), 8.0) << "macroblock " << mb;
     }
-    CheckIndex(off, avc.size());
+    CheckIndex(file, size_t(std::count(keys.begin(), keys.end(), '1')));
 }
 
 // Frames of a side of one pixel, or of odd sides, go to the engine as they
@@ -259,7 +270,8 @@ TEST(VideoConverterStream, FramesOfAnySideAreTaken)
         std::string raw;
         ASSERT_NO_FATAL_FAILURE(Decode(file, "bgr24", dir, raw));
         EXPECT_EQ(raw.size(), size_t(kW) * kH * 3 * kFrames);
-        CheckIndex(off, avc.size());
+        const std::string keys = KeyPictures(file);
+        CheckIndex(file, size_t(std::count(keys.begin(), keys.end(), '1')));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/rvnpfwlog.h"
+#include "player/framework/tests/ConverterIndex.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "testing/TestCapture.h"
 
@@ -49,6 +50,16 @@ bool FirstPictureIsIdr(const std::string& avc)
     return false;
 }
 
+// The NAL unit types of Annex-B bytes, in order.
+std::vector<unsigned> NalTypes(const std::string& bytes)
+{
+    std::vector<unsigned> types;
+    for (size_t i = 0; i + 3 < bytes.size(); ++i)
+        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1)
+            types.push_back(uint8_t(bytes[i + 3]) & 0x1F);
+    return types;
+}
+
 struct Converter {
     explicit Converter(const std::string& stem)
     {
@@ -63,6 +74,13 @@ struct Converter {
         for (size_t i = 0; i < px.size(); ++i)
             px[i] = uint8_t(i + ts / 10);
         return conv.InputData(ts, kW, kH, px.data());
+    }
+    // A pair of the frames every 250 ms from first to last, closed.
+    void Pair(uint32_t first, uint32_t last)
+    {
+        for (uint32_t ts = first; ts <= last; ts += 250)
+            Frame(ts);
+        conv.CloseFile(false);
     }
     VideoConverter conv;
     std::vector<uint8_t> px;
@@ -115,9 +133,7 @@ TEST(H264VideoConverter, PairNamesFollowTheFramesStamps)
         const std::string avc = dir.path + "/" + c.name + ".avc";
         const std::string off = dir.path + "/" + c.name + ".off";
         EXPECT_TRUE(access(avc.c_str(), F_OK) == 0 && access(off.c_str(), F_OK) == 0) << c.name;
-        const std::string index = PfwReadAll(off);
-        EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), long(c.stamps.size())) << index;
-        EXPECT_EQ(index.rfind(std::to_string(c.stamps[0]) + "\t\t", 0), 0u) << index;
+        EXPECT_EQ(ConvPictureStamps(off), c.stamps) << PfwReadAll(off);
         unlink(avc.c_str());
         unlink(off.c_str());
     }
@@ -129,12 +145,8 @@ TEST(H264VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
     Converter cv(dir.path + "/k");
     ASSERT_EQ(cv.conv.Init(), 0);
     EXPECT_EQ(cv.conv.Init(), 0);
-    for (uint32_t ts = 1000; ts <= 3000; ts += 250)
-        cv.Frame(ts);
-    cv.conv.CloseFile(false);
-    for (uint32_t ts = 3250; ts <= 4000; ts += 250)
-        cv.Frame(ts);
-    cv.conv.CloseFile(false);
+    cv.Pair(1000, 3000);
+    cv.Pair(3250, 4000);
     const std::vector<std::string> first = dir.Glob("k_1000_1000.avc");
     const std::vector<std::string> second = dir.Glob("k_3250_4000.avc");
     ASSERT_EQ(first.size(), 1u);
@@ -142,6 +154,43 @@ TEST(H264VideoConverter, AfterACloseTheNextPairBeginsWithAKeyFrame)
     EXPECT_TRUE(FirstPictureIsIdr(PfwReadAll(first[0])));
     EXPECT_TRUE(FirstPictureIsIdr(PfwReadAll(second[0])));
     EXPECT_EQ(dir.Glob("*").size(), 4u);
+}
+
+// The engine hands a key frame's parameter sets over on their own: they
+// take a line of their own in the index, of their own size and with the
+// picture's stamps, and the lines' sizes walk the stream whole. So in each
+// pair of two.
+TEST(H264VideoConverter, EveryDeliveryHasALineOfItsOwnSize)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/e");
+    ASSERT_EQ(cv.conv.Init(), 0);
+    cv.Pair(1000, 1750);
+    cv.Pair(2000, 2500);
+    const struct {
+        const char* name;
+        uint32_t first;
+        size_t pictures;
+    } pairs[] = {{"e_1000_1750", 1000, 4}, {"e_2000_2500", 2000, 3}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        const std::string off = dir.path + "/" + pair.name + ".off";
+        const std::string avc = PfwReadAll(dir.path + "/" + pair.name + ".avc");
+        bool whole = false;
+        const std::vector<ConvIndexLine> lines = ConvReadIndex(off, &whole);
+        EXPECT_TRUE(whole) << PfwReadAll(off);
+        ASSERT_EQ(lines.size(), pair.pictures + 1) << PfwReadAll(off);
+        // The parameter sets alone, and the picture from its start code on.
+        EXPECT_FALSE(lines[0].picture);
+        EXPECT_EQ(NalTypes(avc.substr(0, lines[0].size)), (std::vector<unsigned>{7, 8}));
+        EXPECT_EQ(avc.compare(lines[0].size, 4, std::string("\0\0\0\1", 4)), 0);
+        EXPECT_TRUE(lines[1].picture);
+        EXPECT_EQ(lines[0].input, pair.first);
+        EXPECT_EQ(lines[0].input, lines[1].input);
+        EXPECT_EQ(lines[0].engine, lines[1].engine);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_TRUE(lines[i].picture) << "line " << i;
+    }
 }
 
 TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
@@ -247,11 +296,7 @@ TEST(H264EncodeProxy, StampsGoForwardAndQueuedFramesAreDrained)
         proxy.GetVideoConverter()->CloseFile(false);
         const std::vector<std::string> off = dir.Glob("p_5000_5450.off");
         ASSERT_EQ(off.size(), 1u);
-        std::istringstream lines(PfwReadAll(off[0]));
-        std::vector<uint32_t> stamps;
-        for (std::string line; std::getline(lines, line);)
-            stamps.push_back(uint32_t(std::stoul(line)));
-        EXPECT_EQ(stamps, (std::vector<uint32_t>{5000, 5150, 5300, 5450}));
+        EXPECT_EQ(ConvPictureStamps(off[0]), (std::vector<uint32_t>{5000, 5150, 5300, 5450}));
     }
     {
         // Stopped by its owner while the buffer still runs: no wait.
@@ -291,8 +336,7 @@ TEST(H264EncodeProxy, DestroyedWithFramesQueuedEncodesThemAndClosesThePair)
     EXPECT_TRUE(dir.Glob("d_7000.*").empty());
     const std::vector<std::string> off = dir.Glob("d_7000_7300.off");
     ASSERT_EQ(off.size(), 1u);
-    const std::string index = PfwReadAll(off[0]);
-    EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 3) << index;
+    EXPECT_EQ(ConvPictureStamps(off[0]), (std::vector<uint32_t>{7000, 7150, 7300})) << PfwReadAll(off[0]);
     EXPECT_EQ(dir.Glob("d_7000_7300.avc").size(), 1u);
     buffer.StopDataThread();
 }
@@ -332,11 +376,7 @@ TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
         proxy.GetVideoConverter()->CloseFile(false);
         const std::vector<std::string> off = dir.Glob("s_4000_5000.off");
         ASSERT_EQ(off.size(), 1u);
-        std::istringstream lines(PfwReadAll(off[0]));
-        std::vector<uint32_t> stamps;
-        for (std::string line; std::getline(lines, line);)
-            stamps.push_back(uint32_t(std::stoul(line)));
-        EXPECT_EQ(stamps, std::vector<uint32_t>(std::begin(kStamps), std::end(kStamps)));
+        EXPECT_EQ(ConvPictureStamps(off[0]), std::vector<uint32_t>(std::begin(kStamps), std::end(kStamps)));
         buffer.StopDataThread();
     }
     g_dwConvWidth = 768;

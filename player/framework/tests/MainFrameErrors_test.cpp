@@ -16,6 +16,7 @@
 
 #include "player/framework/rgbbuffer.h"
 #include "player/framework/rvn_pause_mgr.h"
+#include "player/framework/tests/ConverterIndex.h"
 #include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
@@ -861,12 +862,13 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_TRUE(p.rec.Has("301 0 0"));
         EXPECT_EQ(p.frame->GetEncodeProxy(), nullptr);
-        // Closed and renamed with its first and last stamps; one index line
-        // a picture, each with its recording time.
+        // Closed and renamed with its first and last stamps; a picture line
+        // of the index a picture, each with its recording time.
         const std::string pairs = PfwRun("ls '" + std::string(dir) + "' | grep -E '^c_[0-9]+_[0-9]+[.](avc|off)$'");
         EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 2) << PfwRun("ls " + std::string(dir));
-        const std::string times = PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off | tr '\\n' ' '");
-        EXPECT_EQ(times, "40000 40260 40500 40760 50000 ") << PfwRun("ls " + std::string(dir));
+        EXPECT_EQ(ConvPictureStamps(PfwRun("printf %s '" + std::string(dir) + "'/c_*.off")),
+                  (std::vector<uint32_t>{40000, 40260, 40500, 40760, 50000}))
+            << PfwRun("ls " + std::string(dir));
     }
     PfwRun("rm -rf '" + std::string(dir) + "'");
 }
@@ -922,11 +924,7 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
     std::vector<uint32_t> want;
     for (uint32_t t = 40000; t <= 50000; t += 250)
         want.push_back((t + 19) / 20 * 20);
-    std::vector<uint32_t> stamps;
-    std::istringstream times(PfwRun("cut -f1 '" + std::string(dir) + "'/c_*.off"));
-    for (uint32_t t; times >> t;)
-        stamps.push_back(t);
-    EXPECT_EQ(stamps, want);
+    EXPECT_EQ(ConvPictureStamps(PfwRun("printf %s '" + std::string(dir) + "'/c_*.off")), want);
     // The pair is named by those times too.
     EXPECT_NE(PfwRun("ls '" + std::string(dir) + "'").find("c_45000_48000.avc"), std::string::npos)
         << PfwRun("ls '" + std::string(dir) + "'");

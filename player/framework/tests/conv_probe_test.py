@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The converter's output over the video engine's real encoder, judged by
 tools nobody here wrote: ffprobe reads the renamed ".avc" at the conversion
-size with one picture per ".off" line and a key frame first; ffmpeg's PSNR
+size with one picture per ".off" line that holds one (a key frame's
+parameter sets have a line of their own), the lines' sizes walking the
+stream whole, and a key frame first; ffmpeg's PSNR
 against the frames given is at least 30 dB; pure red decodes red; JPEG
 snapshots carry the quality asked for (ImageMagick's identify).
 
@@ -14,6 +16,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import conversions
 
 FAILURES = []
 
@@ -52,19 +56,24 @@ def main():
             off = avc[:-4] + ".off"
             lines = open(off).read().splitlines()
             check(all(re.match(r"^\d+\t\t\d+\t\d+$", line) for line in lines), "index lines of three numbers")
-            sizes = sum(int(line.split("\t")[-1]) for line in lines)
-            check(sizes == os.path.getsize(avc), "index sizes add up to the stream %d/%d"
-                  % (sizes, os.path.getsize(avc)))
+            index, whole = conversions.index(avc)
+            check(whole, "index sizes add up to the stream %d/%d"
+                  % (sum(line[2] for line in index), os.path.getsize(avc)))
+            # The engine hands the key frame's parameter sets over on their
+            # own: the first line is theirs, at the first picture's stamps.
+            check(len(index) > 1 and not index[0][3] and index[1][3] and index[0][:2] == index[1][:2],
+                  "the parameter sets have a line of their own %r" % index[:2])
+            lines = [line for line in index if line[3]]
             p = run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                      "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc])
             check(p.stdout.strip() == "h264,768,576,%d" % len(lines) and len(lines) == 100,
-                  "ffprobe reads 768x576 h264 with one frame per index line: %r, %d lines"
+                  "ffprobe reads 768x576 h264 with one frame per picture line: %r, %d lines"
                   % (p.stdout.strip(), len(lines)))
             p = run(["ffprobe", "-v", "error", "-show_entries", "frame=pict_type", "-read_intervals", "%+#1",
                      "-of", "csv=p=0", avc])
             check(p.stdout.strip().splitlines()[:1] == ["I"], "the first frame is a key frame %r" % p.stdout)
             # Stamps: the name spans the first and the last input stamp.
-            stamps = [int(line.split("\t")[0]) for line in lines]
+            stamps = [line[0] for line in lines]
             first, last = int(m.group(1)), int(m.group(2))
             want_first = stamps[0] + 5000 if stamps[-1] - stamps[0] > 4999 else stamps[0]
             want_last = stamps[-1] - 2000 if stamps[-1] - want_first > 1999 else stamps[-1]

@@ -10,8 +10,6 @@ import hashlib
 import os
 import subprocess
 
-import numpy as np
-
 from host_test import player_env
 
 
@@ -102,16 +100,52 @@ def check_repeatable(args, display, tmp, svk, variables, first, check, crowd=9):
     check(not left, "the X server folders of the runs side by side are removed: %r" % left)
 
 
+def holds_picture(chunk):
+    """Whether an Annex-B chunk holds a coded picture's NAL unit (type 1 or
+    5); parameter sets and SEI alone do not."""
+    at = chunk.find(b"\0\0\1")
+    while at >= 0 and at + 3 < len(chunk):
+        if (chunk[at + 3] & 0x1F) in (1, 5):
+            return True
+        at = chunk.find(b"\0\0\1", at + 3)
+    return False
+
+
+def index(avc):
+    """The index lines of a pair, the stream walked by their sizes:
+    [(input stamp, engine stamp, size, whether its chunk holds a picture)],
+    and whether the sizes add up to the stream (a line the stream cannot
+    hold reads as no picture)."""
+    with open(avc, "rb") as f:
+        stream = f.read()
+    with open(avc[:-4] + ".off") as f:
+        lines = [[int(x) for x in line.split()] for line in f if line.strip()]
+    out, at = [], 0
+    for stamp, engine, size in lines:
+        out.append((stamp, engine, size, at + size <= len(stream) and holds_picture(stream[at:at + size])))
+        at += size
+    return out, at == len(stream)
+
+
+def picture_stamps(avc, check):
+    """The input stamps of a pair's picture lines in order (the index must
+    walk the stream whole)."""
+    lines, whole = index(avc)
+    check(whole, "%s: the index's sizes add up to the stream" % os.path.basename(avc))
+    return [line[0] for line in lines if line[3]]
+
+
 def pictures(job, width, height, check):
     """The pairs' pictures in order: [(index time, RGB picture)]; each
-    stream must decode whole at width x height with one picture per index
-    line (the checks go to check)."""
+    stream must decode whole at width x height with one picture per picture
+    line of its index (the checks go to check)."""
+    # numpy for the pictures only: the index readers go without it.
+    import numpy as np
     out = []
     pairs = sorted(glob.glob(os.path.join(job.pairs, job.stem + "_*_*.avc")))
     check(pairs, "the conversion writes a renamed pair %r" % os.listdir(job.pairs))
     for avc in pairs:
-        with open(avc[:-4] + ".off") as f:
-            stamps = [int(line.split()[0]) for line in f if line.strip()]
+        stamps = picture_stamps(avc, check)
         # Read as raw H.264: a short stream has too few pictures for
         # ffprobe to tell its kind by looking.
         probe = subprocess.run(["ffprobe", "-v", "error", "-f", "h264", "-count_frames", "-show_entries",
@@ -122,13 +156,14 @@ def pictures(job, width, height, check):
         raw = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "h264", "-i", avc, "-f", "rawvideo",
                               "-pix_fmt", "rgb24", "-"], stdout=subprocess.PIPE, check=True).stdout
         decoded = np.frombuffer(raw, np.uint8).reshape(-1, height, width, 3)
-        check(len(decoded) == len(stamps), "%s: ffmpeg decodes %d pictures for %d index lines"
+        check(len(decoded) == len(stamps), "%s: ffmpeg decodes %d pictures for %d picture lines"
               % (os.path.basename(avc), len(decoded), len(stamps)))
         out += list(zip(stamps, decoded))
     return out
 
 
 def psnr(a, b):
+    import numpy as np
     if np.array_equal(a, b):
         return 10 * np.log10(255.0 ** 2 / 1e-9)
     mse = float(((a.astype(np.float32) - b.astype(np.float32)) ** 2).mean())

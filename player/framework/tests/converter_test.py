@@ -6,7 +6,8 @@ Conversion: a 10 s window (H264_BEGIN_TIME 5000, H264_END_TIME 15000) of
 the application-sharing meeting of appshare_meeting_writer at 640 x 360 and
 H264_BITRATE 2000 prints "Video data conversion N% complete" texts over the
 window and a newline and exits 0; the renamed ".avc"/".off" pair decodes at
-640 x 360 with one picture per index line; the encoder got 2 048 000 bit/s.
+640 x 360 with one picture per picture line of its index (the index's sizes
+walking the stream whole); the encoder got 2 048 000 bit/s.
 The same window on a 16-bit screen converts too, without a GDK complaint.
 The engine tests' container shares no documents (its table of contents
 names some, its sessions hold none): converting it ends with status 3.
@@ -30,6 +31,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "provider", "tests"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "appshare", "viewer", "tests"))
 import appshare_scene as sc  # noqa: E402
+import conversions  # noqa: E402
 from host_test import check, meeting_args, player_env, read_trace, start_xvfb, stop, wind_up  # noqa: E402
 from feeder_engine_test import with_version  # noqa: E402
 
@@ -126,12 +128,12 @@ def main():
               all(re.search(r"conv_\d+_\d+\.avc$", p) for p in glob.glob(os.path.join(outdir, "*.avc"))),
               "no pair is left unrenamed %r" % os.listdir(outdir))
         for avc in pairs:
-            n = len(open(avc[:-4] + ".off").read().splitlines())
+            n = len(conversions.picture_stamps(avc, check))
             p = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
                                stdout=subprocess.PIPE, text=True)
             check(p.stdout.strip() == "h264,640,360,%d" % n and n > 0,
-                  "%s decodes at 640x360 with %d index lines: %r" % (os.path.basename(avc), n, p.stdout.strip()))
+                  "%s decodes at 640x360 with %d picture lines: %r" % (os.path.basename(avc), n, p.stdout.strip()))
         texts = read_trace(args.trace_reader, home)
         check(any("CH264EncodeProxy::Initialize, out_file=%s" % os.path.join(outdir, "conv") in t and
                   "bitrate=2048000" in t and "width=640, height=360" in t for t in texts),

@@ -15,7 +15,8 @@ converting does not load: the same bytes, no line naming them); an odd size
 rounded to even; the demo meeting with its
 application sharing (the writer's --sharing) over a window from 0 to past
 its end: the documents while they are shared, the desktop while it is. Each pair decodes with ffprobe
--count_frames at the size asked, one picture per index line; the progress
+-count_frames at the size asked, one picture per picture line of its index
+(the lines whose bytes hold a picture, not a key picture's parameter sets); the progress
 counts the window (0 % first, 100 % last); no sound device is opened. A
 run ended by SIGTERM exits 143 and leaves no output; one killed by SIGKILL
 leaves its working pair, its mark and its private folder, which the next run
@@ -53,7 +54,7 @@ sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "programs", "rvnvid", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "appshare", "viewer", "tests"))
 import appshare_scene as sc  # noqa: E402
-from conversions import pictures as decoded_pictures  # noqa: E402
+from conversions import picture_stamps, pictures as decoded_pictures  # noqa: E402
 from host_test import FAILURES, check  # noqa: E402
 from video_panel_test import make_media, run  # noqa: E402
 
@@ -179,13 +180,13 @@ def framework_without(args, tmp, names):
 
 
 def pairs_decode(p, size):
-    """Every pair in the output decodes at the size, one picture per index line."""
+    """Every pair in the output decodes at the size, one picture per picture
+    line of its index."""
     avcs = sorted(glob.glob(os.path.join(p.outdir, "conv_*_*.avc")))
     check(avcs and all(FINISHED.search(a) for a in avcs), "%s: renamed pairs %r" % (p.name, p.outputs()))
     check(len(p.outputs()) == 2 * len(avcs), "%s: only pairs in the output %r" % (p.name, p.outputs()))
     for avc in avcs:
-        with open(avc[:-4] + ".off") as f:
-            lines = [l for l in f if l.strip()]
+        lines = picture_stamps(avc, check)
         probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
                                 "stream=codec_name,width,height,nb_read_frames", "-of", "csv=p=0", avc],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

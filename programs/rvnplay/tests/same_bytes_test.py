@@ -11,7 +11,7 @@ session). Each is converted three times side by side with no DISPLAY
 (every run starts an X server of its own; one of them started with its
 standard input, output and error closed) and once on a private Xvfb of
 the test's: the four runs' pairs are byte for byte the same. The pairs are
-read back too: ffprobe counts one picture per index line, and the pictures
+read back too: ffprobe counts one picture per picture line of the index, and the pictures
 of the documents change during the random transitions' page changes (they
 were drawn, not skipped).
 
