@@ -672,16 +672,17 @@ int CH264EncodeProxy::Initialize(H264Param& param)
         return 0;
     m_bWorking = true;
     m_bEncoding = true;
-    m_nRealElapsed = 0;
-    m_bInitialized = true;
     try {
         m_hEncodeThread = std::thread([this] { EncodeThreadFunc(this); });
     } catch (...) {
         RVNPFWLOG("CH264EncodeProxy::Initialize, the encode thread does not start");
         m_bEncoding = false;
-        m_bInitialized = false;
         return 0;
     }
+    // Running from here on: a pass of the thread before this finds nothing
+    // to do and leaves the queue to the next.
+    m_nRealElapsed = 0;
+    m_bInitialized = true;
     RVNPFWLOG("CH264EncodeProxy::Initialize, Leave");
     return 1;
 }

@@ -212,7 +212,8 @@ private:
 
     VideoConverter* m_pVideoEncoder = nullptr;
     CRgbBuffer* m_pRgbBuffer = nullptr;
-    bool m_bInitialized = false;
+    // Set once the encode thread runs, which reads it.
+    std::atomic<bool> m_bInitialized{false};
     std::atomic<bool> m_bWorking{false};
     std::atomic<bool> m_bEncoding{false};
     std::thread m_hEncodeThread;
