@@ -725,9 +725,11 @@ int CH264EncodeProxy::Encode()
         return -1;
     int stop = 0;
     std::vector<CaptureData*> frames;
-    m_pRgbBuffer->GetData(stop, frames);
     {
+        // Taken and counted in hand in one step: a wait for the backlog
+        // never finds the frames neither queued nor in hand.
         std::lock_guard<std::mutex> lock(m_workLock);
+        m_pRgbBuffer->GetData(stop, frames);
         m_nInHand = frames.size();
     }
     for (CaptureData* frame : frames) {

@@ -102,6 +102,21 @@ struct ProxyWindow {
     }
 };
 
+// A stepped frame buffer on the information page and the encode proxy
+// over it, writing stem.
+struct SteppedProxy {
+    explicit SteppedProxy(const std::string& stem)
+    {
+        buffer.Initialize(4);
+        buffer.SetStepped(true);
+        buffer.SwitchView(CRgbBuffer::kViewInfo);
+        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+        proxy = std::make_unique<CH264EncodeProxy>(&buffer, param);
+    }
+    CRgbBuffer buffer;
+    std::unique_ptr<CH264EncodeProxy> proxy;
+};
+
 tagRVNTOCItem Item(uint32_t t, uint32_t s, uint32_t e)
 {
     return tagRVNTOCItem{24, t, s, e, 0, 0};
@@ -348,13 +363,9 @@ TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
     g_dwConvHeight = kH;
     g_dwCurrTime = 9000;
     {
-        CRgbBuffer buffer;
-        buffer.Initialize(4);
-        buffer.SetStepped(true);
-        buffer.SwitchView(CRgbBuffer::kViewInfo);
-        const std::string stem = dir.path + "/s";
-        H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
-        CH264EncodeProxy proxy(&buffer, param);
+        SteppedProxy stepped(dir.path + "/s");
+        CRgbBuffer& buffer = stepped.buffer;
+        CH264EncodeProxy& proxy = *stepped.proxy;
         ASSERT_TRUE(proxy.IsInitialized());
         // Only a capture queues a picture.
         buffer.Sync(0, false, 0, 0);
@@ -382,6 +393,31 @@ TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
     g_dwConvWidth = 768;
     g_dwConvHeight = 576;
     g_dwCurrTime = 0;
+}
+
+// The wait meets the encode thread at any point of its pass, between its
+// taking the queue and its counting the frames in hand included: it returns
+// only once the picture is encoded, each of many times.
+TEST(H264EncodeProxy, AWaitForTheBacklogReturnsOnlyOnceThePictureIsEncoded)
+{
+    TempDir dir;
+    ProxyWindow window(9000);
+    SteppedProxy stepped(dir.path + "/w");
+    CRgbBuffer& buffer = stepped.buffer;
+    CH264EncodeProxy& proxy = *stepped.proxy;
+    ASSERT_TRUE(proxy.IsInitialized());
+    for (uint32_t i = 0; i < 2000; ++i) {
+        ASSERT_TRUE(buffer.Capture(1000 + 250 * i));
+        proxy.FrameQueued();
+        // Met a little later each time: the thread somewhere else in its
+        // pass.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 50);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        proxy.WaitForBacklog(0);
+        ASSERT_EQ(proxy.GetFrames(), i + 1) << "picture " << i;
+    }
+    buffer.StopDataThread();
 }
 
 TEST(ConverterSettings, EnvironmentValues)
