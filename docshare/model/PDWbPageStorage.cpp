@@ -176,6 +176,12 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
         return false;
     }
 
+    // A compressed body always holds bytes: one that claims none has nothing
+    // to expand.
+    if (pHeader->GetLocalObjectOffset() != -1 && pHeader->GetCompressType() == 1 && pHeader->GetPageSize() == 0) {
+        TracePageError("the compressed body holds no bytes");
+        return false;
+    }
     // A page without tables keeps whatever offset its header had and stores
     // no body: with nothing to read, the offset is not looked at.
     if (pHeader->GetLocalObjectOffset() != -1 && pHeader->GetPageSize() > 0) {

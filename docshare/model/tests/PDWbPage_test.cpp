@@ -339,17 +339,21 @@ TEST_F(PDWbPageTest, LargeBodyIsStoredAsGzipThatZlibInflates)
         {"real size 0", 0, 0},
         {"real size beyond any inflation", 0, 0x7FFFFFFF},
         {"gzip garbage", 1, 0},
+        {"no stored bytes", 2, 0},
     };
     for (const Damage& d : kDamage) {
         CPDWbPage fresh(m_pDoc.get());
         CPDWbPage& src = *back;
         src.GetPDPageHeader()->SetRealPageSize(d.at == 0 ? d.value : h.GetRealPageSize());
+        src.GetPDPageHeader()->SetPageSize(d.at == 2 ? 0 : h.GetPageSize());
         CPDMemArchive ar;
         src.GetPDPageHeader()->SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT);
         std::vector<uint8_t> bad = PDTestBytes(ar);
         std::vector<uint8_t> stored(record.begin() + h.GetHeaderSize(), record.end());
         if (d.at == 1)
             stored[stored.size() / 2] ^= 0xFF, stored[12] ^= 0x55;
+        if (d.at == 2)
+            stored.clear();
         bad.insert(bad.end(), stored.begin(), stored.end());
         bool bRead = true;
         std::unique_ptr<CPDWbPage> p = Load(bad, &bRead);
