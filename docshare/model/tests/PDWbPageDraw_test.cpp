@@ -16,12 +16,26 @@
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kW = 320, kH = 240;
+
+// Also keeps every memory context it hands out.
+class MemoryContextsViewApp : public PDViewAppDouble {
+public:
+    using PDViewAppDouble::PDViewAppDouble;
+    HDC CreateMemoryGC(void* pView) override
+    {
+        const HDC h = PDViewAppDouble::CreateMemoryGC(pView);
+        m_memoryGCs.push_back(h);
+        return h;
+    }
+    std::vector<HDC> m_memoryGCs;
+};
 
 class PDWbPageDrawTest : public PDX11Fixture24 {
 protected:
@@ -61,7 +75,7 @@ protected:
         return uint32_t(previous);
     }
 
-    PDViewAppDouble m_viewApp{kW, kH};
+    MemoryContextsViewApp m_viewApp{kW, kH};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
 };
@@ -107,6 +121,24 @@ TEST_F(PDWbPageDrawTest, SnapshotsAndTheInformationPage)
     EXPECT_NE(0u, m_page->GetCurrentSnapShot());
     m_page->InvalidSnapShot(1);
     EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+}
+
+// Contexts prepared again replace the page's two memory contexts: only the
+// last two stay alive, and releasing them leaves none of them behind.
+TEST_F(PDWbPageDrawTest, PreparingTheContextsAgainReplacesTheOldOnes)
+{
+    for (int i = 0; i < 3; ++i)
+        m_page->PrepareGCs(&m_view);
+    const std::vector<HDC>& made = m_viewApp.m_memoryGCs;
+    ASSERT_EQ(made.size(), 6u);
+    std::vector<HDC> live;
+    for (HDC h : made)
+        if (DvGetGraphicContext(h) && std::find(live.begin(), live.end(), h) == live.end())
+            live.push_back(h);
+    EXPECT_EQ(live.size(), 2u);
+    m_page->ReleaseGCs(&m_view);
+    for (HDC h : made)
+        EXPECT_EQ(DvGetGraphicContext(h), nullptr) << h;
 }
 
 // The effect player's timeline: only the backgrounds it is given.
