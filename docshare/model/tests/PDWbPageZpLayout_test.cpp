@@ -69,14 +69,18 @@ TEST_F(PDWbPageZpLayoutTest, GroupsAreCentredAndBackgroundsStretchedFromTheRecor
     CPDShapeGroup* pButton = Group({300, 600}, {900, 900}, FillFormat({0, 0, 255}),
                                    TextBox({{L"go", {450, 750}}}, {0, 0, 0}), 2);
     CPDShapeGroup* pBack = Group({-100, 0}, {4800, 3600}, FillFormat({200, 200, 200}), PD_NO_OBJECT, 1);
-    PDShapeGroup g = pBack->GetPDShapeGroupStru();
-    g.eSliderType = Slider_BK;
-    pBack->SetPDShapeGroupStru(g);
+    // A band over the right half of the page's background.
+    CPDShapeGroup* pBand = Group({2400, 900}, {2400, 900}, FillFormat({90, 90, 90}), PD_NO_OBJECT, 1);
+    for (CPDShapeGroup* p : {pBack, pBand}) {
+        PDShapeGroup g = p->GetPDShapeGroupStru();
+        g.eSliderType = Slider_BK;
+        p->SetPDShapeGroupStru(g);
+    }
 
     const PDRect wide = {0, 0, 9600, 3600};  // twice as wide, as high
     m_page->ZpSetForegroundAndBackground(&wide);
     ASSERT_NE(nullptr, m_page->GetZpLayout());
-    ASSERT_EQ(2u, m_page->GetZpLayout()->size());
+    ASSERT_EQ(3u, m_page->GetZpLayout()->size());
     EXPECT_EQ(2700, At(pButton).x);  // moved (9600 - 4800) / 2 to the right
     EXPECT_EQ(600, At(pButton).y);
     EXPECT_EQ(2700, ShapeAt(pButton).x);
@@ -90,6 +94,11 @@ TEST_F(PDWbPageZpLayoutTest, GroupsAreCentredAndBackgroundsStretchedFromTheRecor
     EXPECT_EQ(9600, pBack->GetPDShapeGroupStru().ShapeGroupSize.width);
     EXPECT_EQ(3600, pBack->GetPDShapeGroupStru().ShapeGroupSize.height);
     EXPECT_EQ(9600, pBack->GetShapeItemAt(0)->pShape->GetShapeSize().width);
+    // The band stretches with the background to the rectangle's right edge.
+    EXPECT_EQ(4800, At(pBand).x);
+    EXPECT_EQ(4800, ShapeAt(pBand).x);
+    EXPECT_EQ(4800, pBand->GetPDShapeGroupStru().ShapeGroupSize.width);
+    EXPECT_EQ(900, At(pBand).y);
 
     // Laid out again from the record, not from where the groups are now; a
     // narrower rectangle leaves ordinary groups at their recorded places.
