@@ -174,31 +174,31 @@ void CPDWbPage::UnhighlightShapeGroup(void* pView, IPDPageShapeGroup* pGroup)
 
 int CPDWbPage::AsyncNextPage()
 {
-    IPDApp* pApp = GetApp();
-    if (!m_pPDDocument || !pApp)
+    if (!m_pPDDocument)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
-    return pApp->AsyncNextPage(m_pPDDocument);
+    IPDApp* pApp = GetApp();
+    return pApp ? pApp->AsyncNextPage(m_pPDDocument) : 0;
 }
 
 int CPDWbPage::AsyncPreviousPage()
 {
-    IPDApp* pApp = GetApp();
-    if (!m_pPDDocument || !pApp)
+    if (!m_pPDDocument)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
-    return pApp->AsyncPreviousPage(m_pPDDocument);
+    IPDApp* pApp = GetApp();
+    return pApp ? pApp->AsyncPreviousPage(m_pPDDocument) : 0;
 }
 
 int CPDWbPage::AsyncSwitchPage(int nPage)
 {
-    IPDApp* pApp = GetApp();
-    if (!m_pPDDocument || !pApp)
+    if (!m_pPDDocument)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
     if (nPage >= 0 && DWORD(nPage) >= m_pPDDocument->GetPageCount())
         nPage = -1;
-    return pApp->AsyncSwitchPage(m_pPDDocument, nPage);
+    IPDApp* pApp = GetApp();
+    return pApp ? pApp->AsyncSwitchPage(m_pPDDocument, nPage) : 0;
 }
 
 int CPDWbPage::AsyncSwitchDoc(int nDoc, int nPage)
@@ -209,11 +209,11 @@ int CPDWbPage::AsyncSwitchDoc(int nDoc, int nPage)
 
 int CPDWbPage::AsyncEndShow()
 {
-    IPDApp* pApp = GetApp();
-    if (!m_pPDDocument || !pApp)
+    if (!m_pPDDocument)
         return 0;
     m_pPDDocument->m_nLastSlideViewed = GetPageNo();
-    return pApp->AsyncEndShow(m_pPDDocument);
+    IPDApp* pApp = GetApp();
+    return pApp ? pApp->AsyncEndShow(m_pPDDocument) : 0;
 }
 
 bool CPDWbPage::ClearUpCacheData()

@@ -103,6 +103,35 @@ TEST_F(PDWbPageInputTest, KeysStepOrChangePages)
     EXPECT_EQ("page -1", m_app.posted.at(0));
 }
 
+// Every page change marks the page as the document's last viewed one, also
+// when no application is there to carry it out.
+TEST_F(PDWbPageInputTest, APageChangeMarksTheLastViewedPageWithOrWithoutAnApplication)
+{
+    struct Case {
+        const char* what;
+        int (*change)(CPDWbPage&);
+    } const kCases[] = {
+        {"next", [](CPDWbPage& p) { return p.AsyncNextPage(); }},
+        {"previous", [](CPDWbPage& p) { return p.AsyncPreviousPage(); }},
+        {"switch", [](CPDWbPage& p) { return p.AsyncSwitchPage(1); }},
+        {"end", [](CPDWbPage& p) { return p.AsyncEndShow(); }},
+    };
+    CPDDocument noApp;
+    ASSERT_TRUE(noApp.NewDocumentHeader());
+    noApp.SetPageCount(5);
+    CPDWbPage page(&noApp);
+    page.SetPageNo(3);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        m_doc.m_nLastSlideViewed = 0;
+        noApp.m_nLastSlideViewed = 0;
+        c.change(*m_page);
+        EXPECT_EQ(2, m_doc.m_nLastSlideViewed);
+        EXPECT_EQ(0, c.change(page));
+        EXPECT_EQ(3, noApp.m_nLastSlideViewed);
+    }
+}
+
 TEST_F(PDWbPageInputTest, SpaceStepsTheAnimationBeforeThePage)
 {
     FakeGroup* g = AddGroup(0x40001, 2, 1, {0, 0, 100, 100});
