@@ -5,9 +5,12 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/object/PDUnrecog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -201,6 +204,58 @@ TEST_F(PDWbPageHeaderTest, EarlyLayoutAndExtraBytes)
     EXPECT_EQ(withExtra.GetExtraSize(*m_pDoc), 6u);
     EXPECT_EQ(Write(withExtra, PD_POLICY_CURRENT), c);
     EXPECT_EQ(Write(withExtra, PD_POLICY_CURRENT_AS_READ), c);
+}
+
+// A transition whose record and sound record were read with a byte more
+// each is written back at those sizes. Once the document's store of such
+// bytes has lost them (its file emptied under it), zeros stand in their
+// place, so every record and the header keep their lengths and the header
+// reads back the same.
+TEST_F(PDWbPageHeaderTest, ATransitionReadLongerKeepsItsSizesWithoutItsExtraBytes)
+{
+    CPDWbPageHeader h;
+    h.SetPageNo(4);
+    h.GetPageTransition() = {1, 0x01020304, 2, 0x0506, 1, {7, 0x0A0B0C0D}};
+    HeaderBytes b = Write(h, PD_POLICY_CURRENT);
+    ASSERT_EQ(b.size(), 24 + kTransition + 37);
+    // The sound record (at 24 + 5 + 9) gets a body byte more, then the
+    // transition record a header byte more; both records and the header
+    // grow by what they hold.
+    const size_t nSoundEnd = 24 + kTransition;
+    b.insert(b.begin() + long(nSoundEnd), 0xDD);
+    b[24 + 5 + 9 + 3] += 1;
+    b.insert(b.begin() + 24 + 5, 0xEE);
+    b[24] = 6;
+    b[24 + 3] += 2;
+    b[0] += 2;
+    HeaderBytes copy(b);
+    CPDMemArchive in(copy.data(), DWORD(copy.size()), 0);
+    CPDWbPageHeader back;
+    ASSERT_TRUE(back.SerializeFromArchive(in, *m_pDoc, PD_POLICY_CURRENT));
+    ASSERT_EQ(in.Tell(), int32_t(b.size()));
+    EXPECT_EQ(Write(back, PD_POLICY_CURRENT_AS_READ), b);
+
+    CPDUnrecogManager* pStore = m_pDoc->GetUnrecogManager();
+    ASSERT_NE(pStore, nullptr);
+    ASSERT_TRUE(pStore->UInitializeSerialize());
+    char* lpszStore = WcharToUtf8(pStore->GetStreamFileName());
+    ASSERT_NE(lpszStore, nullptr);
+    const int nTruncated = truncate(lpszStore, 0);
+    PDFreeMem(lpszStore);
+    ASSERT_EQ(nTruncated, 0);
+    HeaderBytes zeroed(b);
+    zeroed[24 + 5] = 0;
+    zeroed[nSoundEnd + 1] = 0;
+    const HeaderBytes written = Write(back, PD_POLICY_CURRENT_AS_READ);
+    EXPECT_EQ(written, zeroed);
+    HeaderBytes again(written);
+    CPDMemArchive in2(again.data(), DWORD(again.size()), 0);
+    CPDWbPageHeader reread;
+    ASSERT_TRUE(reread.SerializeFromArchive(in2, *m_pDoc, PD_POLICY_CURRENT));
+    EXPECT_EQ(in2.Tell(), int32_t(b.size()));
+    EXPECT_EQ(reread.GetPageNo(), 4);
+    EXPECT_EQ(reread.GetPageTransition().SoundEffect.Sound, 0x0A0B0C0Du);
+    EXPECT_EQ(reread.GetNextPageOffset(), -1);
 }
 
 TEST_F(PDWbPageHeaderTest, EncipheredTexts)
