@@ -525,6 +525,10 @@ void CPDWbPage::GotoAnimatingShape(void* pView, IPDPageShapeGroup* pGroup, uint3
         }
     }
     pGroup->GotoAnimatingStepN(nStep);
+    // A group hidden after its animation hid what each step it has run
+    // built as that step ended.
+    if (nStep != 0)
+        HideCurrentShapeGroup(pGroup);
     m_pCurrentAnimatingShapeGroup = pGroup;
     if (pView)
         DrawView(pView, 1);
@@ -538,6 +542,8 @@ void CPDWbPage::GotoNextAnimatingStep(void* pView, IPDPageShapeGroup* pGroup, ui
     if (m_pCurrentAnimatingShapeGroup && IDOf(m_pCurrentAnimatingShapeGroup) == IDOf(pGroup)) {
         if (nStep != m_pCurrentAnimatingShapeGroup->GetCurAnimatingStep()) {
             m_pCurrentAnimatingShapeGroup->GotoAnimatingStepN(nStep);
+            if (nStep != 0)
+                HideCurrentShapeGroup(m_pCurrentAnimatingShapeGroup);
             if (pView)
                 DrawView(pView, 1);
         }
@@ -555,6 +561,8 @@ void CPDWbPage::GotoNextAnimatingStep(void* pView, IPDPageShapeGroup* pGroup, ui
         m_aAnimationShapeGroupList[k]->ResetAnimating(this);
     pGroup->ResetAnimating(this);
     pGroup->GotoAnimatingStepN(nStep);
+    if (nStep != 0)
+        HideCurrentShapeGroup(pGroup);
     m_pCurrentAnimatingShapeGroup = pGroup;
     if (pView)
         DrawView(pView, 1);

@@ -147,6 +147,13 @@ protected:
         PDX11Fixture24::TearDown();
     }
     uint32_t At(Drawable d, int x, int y) { return Pixels(d, x, y, 1, 1).at(0); }
+    // The whole page drawn on white into the context's pixmap: its pixels.
+    std::vector<uint32_t> PagePixels(HDC& hdc, Pixmap px)
+    {
+        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        m_page->Draw(&hdc, 0, 0, m_page);
+        return Pixels(px, 0, 0, kW, kH);
+    }
 
     PDGdipViewAppDouble m_viewApp{kW, kH};
     FillingRenderer m_renderer;

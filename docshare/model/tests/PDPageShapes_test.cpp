@@ -6,6 +6,8 @@
 // device pixels what they are handed.
 #include "docshare/model/tests/PDPageShapesFixture.h"
 
+#include <functional>
+
 namespace {
 
 TEST_F(PDPageShapesTest, APageDrawsItsShapesAndTheirTextInZOrder)
@@ -233,11 +235,7 @@ TEST_F(PDPageShapesTest, APlayStartedInsideThePageDrawsWhatThePlayFromItsStartDr
     ASSERT_EQ(3u, m_page->GetAnimationShapeGroupList().size());
     Pixmap px;
     HDC hdc = MemoryContext(kW, kH, &px);
-    auto drawn = [&] {
-        Fill(px, 0, 0, kW, kH, 0xFFFFFF);
-        m_page->Draw(&hdc, 0, 0, m_page);
-        return Pixels(px, 0, 0, kW, kH);
-    };
+    auto drawn = [&] { return PagePixels(hdc, px); };
     for (size_t nPlayed = 1; nPlayed < g.size(); ++nPlayed) {
         SCOPED_TRACE(nPlayed);
         m_page->GotoFirstAnimating(nullptr);
@@ -259,6 +257,68 @@ TEST_F(PDPageShapesTest, APlayStartedInsideThePageDrawsWhatThePlayFromItsStartDr
     }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
+}
+
+// A group hidden after its animation hides what each of its steps built as
+// that step ends, so a text built paragraph by paragraph shows no paragraph
+// between its steps. A play that starts inside the group, sent there as a
+// page loaded again or a presenter's command sends it, shows the same there
+// and after its next step as the play from the start.
+class PDPageShapesHiddenStepsTest : public PDPageShapesTest {
+protected:
+    // A plain group plays first, the text second, another plain group last.
+    void PlayInsideAndFromTheStart(const std::function<void(CPDShapeGroup*)>& sendToFirstStep)
+    {
+        Group({3600, 1500}, {600, 600}, FillFormat({255, 255, 0}), PD_NO_OBJECT, 3, Animation(1, 0x0301, 0));
+        CPDShapeGroup* pText = Group({300, 300}, {3000, 1800}, FillFormat({0, 0, 255}),
+                                     TextBox({{L"ab", {600, 600}}, {L"cd", {600, 1200}}}, {255, 0, 0}), 1,
+                                     Animation(2, 0x0301, 1, {1, 0, 0, 0}));
+        Group({3600, 300}, {600, 600}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2, Animation(3, 0x0301, 0));
+        ASSERT_EQ(2u, pText->GetAnimatingSteps());
+        Pixmap px;
+        HDC hdc = MemoryContext(kW, kH, &px);
+        auto drawn = [&] { return PagePixels(hdc, px); };
+        sendToFirstStep(pText);
+        ASSERT_EQ(1u, pText->GetCurAnimatingStep());
+        const std::vector<uint32_t> sent = drawn();
+        m_page->StartOneAnimating(&m_view, 0);
+        const std::vector<uint32_t> sentThenPlayed = drawn();
+
+        m_page->GotoFirstAnimating(nullptr);
+        m_page->StartOneAnimating(&m_view, 0);
+        m_page->StartOneAnimating(&m_view, 0);
+        const std::vector<uint32_t> firstStep = drawn();
+        m_page->StartOneAnimating(&m_view, 0);
+        const std::vector<uint32_t> secondStep = drawn();
+        const size_t kFirstParagraph = 42 * kW + 42;
+        EXPECT_EQ(Pixel(0, 0, 255), firstStep.at(kFirstParagraph)) << "the first paragraph is hidden";
+        EXPECT_EQ(firstStep.at(kFirstParagraph), sent.at(kFirstParagraph));
+        EXPECT_TRUE(firstStep == sent);
+        EXPECT_TRUE(secondStep == sentThenPlayed);
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
+    }
+};
+
+TEST_F(PDPageShapesHiddenStepsTest, SentToItsFirstStep)
+{
+    PlayInsideAndFromTheStart([this](CPDShapeGroup* g) { m_page->GotoAnimatingShape(nullptr, g, 1); });
+}
+
+// Without a view the step it is told to play waits for the next one; told
+// while the group before it is current, and while it is current itself.
+TEST_F(PDPageShapesHiddenStepsTest, ToldToPlayItsSecondStep)
+{
+    PlayInsideAndFromTheStart([this](CPDShapeGroup* g) { m_page->GotoNextAnimatingStep(nullptr, g, 1); });
+}
+
+TEST_F(PDPageShapesHiddenStepsTest, ToldToPlayItsSecondStepWhileCurrent)
+{
+    PlayInsideAndFromTheStart([this](CPDShapeGroup* g) {
+        m_page->StartOneAnimating(&m_view, 0);
+        ASSERT_EQ(g, m_page->GetCurrentAnimatingShapeGroup());
+        m_page->GotoNextAnimatingStep(nullptr, g, 1);
+    });
 }
 
 }  // namespace
