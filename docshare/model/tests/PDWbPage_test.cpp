@@ -647,6 +647,32 @@ TEST_F(PDWbPageTest, DamagedChainsAndCutRecordsStopCleanly)
     EXPECT_NE(p->GetPDPageHeader(), nullptr);
 }
 
+// A page whose header does not read is refused, not read as a page without
+// objects: the caller learns that the page's objects were lost.
+TEST_F(PDWbPageTest, APageWhoseHeaderDoesNotReadIsRefused)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    const std::vector<uint8_t> record = Store(page);
+    const struct {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    } kDamage[] = {
+        {"the transition's sound runs past its record", 24 + 5 + 9 + 3, 0xFF},
+        {"the transition runs past the header", 24 + 3, 0xFF},
+    };
+    for (const auto& d : kDamage) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bad(record);
+        bad[d.at] = d.value;
+        bool bRead = true;
+        std::unique_ptr<CPDWbPage> p = Load(bad, &bRead);
+        EXPECT_FALSE(bRead);
+        EXPECT_EQ(p->GetObjectTableCount(), 0);
+    }
+}
+
 TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
 {
     CPDWbPage page(m_pDoc.get());
