@@ -23,28 +23,30 @@ constexpr uint32_t kAutoAnimationDelay = 2000;
 DWORD IDOf(IPDPageShapeGroup* pGroup) { return pGroup ? pGroup->GetPageObject()->GetObjectID() : 0xFFFFFFFF; }
 
 // Dims (2) or hides (3) the group as its after-effect says; true when it did.
-bool ApplyAfterEffect(IPDPageShapeGroup* pGroup, CPDWbPage* pPage)
+// The group's settings and text boxes were found on its page when the page
+// listed it (ResetAnimating), so no page is handed on.
+bool ApplyAfterEffect(IPDPageShapeGroup* pGroup)
 {
     switch (pGroup->GetAfterEffect()) {
     case 2:
-        pGroup->Dim(pPage);
+        pGroup->Dim(nullptr);
         return true;
     case 3:
-        pGroup->Hide(pPage);
+        pGroup->Hide(nullptr);
         return true;
     default:
         return false;
     }
 }
 
-bool UndoAfterEffect(IPDPageShapeGroup* pGroup, CPDWbPage* pPage)
+bool UndoAfterEffect(IPDPageShapeGroup* pGroup)
 {
     switch (pGroup->GetAfterEffect()) {
     case 2:
-        pGroup->UnDim(pPage);
+        pGroup->UnDim(nullptr);
         return true;
     case 3:
-        pGroup->UnHide(pPage);
+        pGroup->UnHide(nullptr);
         return true;
     default:
         return false;
@@ -417,20 +419,20 @@ bool CPDWbPage::DimOrHidePreviousShapeGroup(IPDPageShapeGroup* pGroup, uint8_t b
         if (pTarget->GetCurAnimatingStep() == 0)
             pTarget->GotoAnimatingStepN(pTarget->GetAnimatingSteps());
     }
-    bool bDone = ApplyAfterEffect(pTarget, this);
+    bool bDone = ApplyAfterEffect(pTarget);
     if (!pTarget->IsTimerTriggered())
         return bDone;
     IPDPageShapeGroup* pLast = nullptr;
     for (int j = i - 2;; --j) {
         if (j < 0) {
             if (pLast)
-                bDone = ApplyAfterEffect(pLast, this) || bDone;
+                bDone = ApplyAfterEffect(pLast) || bDone;
             break;
         }
         IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(j);
         if (!p)
             break;
-        bDone = ApplyAfterEffect(p, this) || bDone;
+        bDone = ApplyAfterEffect(p) || bDone;
         pLast = p;
         if (!p->IsTimerTriggered())
             break;
@@ -446,20 +448,20 @@ void CPDWbPage::RestorePreviousShapeGroup(IPDPageShapeGroup* pGroup)
     IPDPageShapeGroup* pTarget = pGroup->GetCurAnimatingStep() != 0 ? pGroup : GetAnimatingShapeGroupByIndex(i - 1);
     if (!pTarget)
         return;
-    UndoAfterEffect(pTarget, this);
+    UndoAfterEffect(pTarget);
     if (!pTarget->IsTimerTriggered())
         return;
     IPDPageShapeGroup* pLast = nullptr;
     for (int j = i - 2;; --j) {
         if (j < 0) {
             if (pLast)
-                UndoAfterEffect(pLast, this);
+                UndoAfterEffect(pLast);
             return;
         }
         IPDPageShapeGroup* p = GetAnimatingShapeGroupByIndex(j);
         if (!p)
             return;
-        UndoAfterEffect(p, this);
+        UndoAfterEffect(p);
         pLast = p;
         if (!p->IsTimerTriggered())
             return;

@@ -259,6 +259,34 @@ TEST_F(PDPageShapesTest, APlayStartedInsideThePageDrawsWhatThePlayFromItsStartDr
     XFreePixmap(m_dpy, px);
 }
 
+// A page that is not the document's current one (loaded before it is shown,
+// or drawn as a thumbnail) dims and undims a group with its own objects: the
+// text box of its shape, found on this page, changes with it.
+TEST_F(PDPageShapesTest, APageNotShownDimsAGroupWithItsOwnTextBox)
+{
+    CPDWbPage* pShown = m_page;
+    CPDWbPage other(&m_doc);
+    other.SetPDPageHeader(new CPDWbPageHeader, 1);
+    other.SetPageNo(1);
+    m_page = &other;
+    CPDShapeGroup* pFirst = Group({300, 300}, {3000, 1800}, FillFormat({0, 0, 255}),
+                                  TextBox({{L"ab", {600, 600}}}, {255, 0, 0}), 1, Animation(1, 0x0301, 2));
+    CPDShapeGroup* pSecond =
+        Group({3600, 300}, {600, 600}, FillFormat({0, 255, 0}), PD_NO_OBJECT, 2, Animation(2, 0x0301, 0));
+    m_page = pShown;
+    ASSERT_EQ(pShown, m_doc.GetCurrentPage());
+    // The groups' settings as the page's drawing found them.
+    for (CPDShapeGroup* g : {pFirst, pSecond})
+        ASSERT_NE(nullptr, g->GetPDAnimationSettings(&other));
+    ASSERT_TRUE(other.DimOrHidePreviousShapeGroup(pSecond, 1));
+    CPDShape* pShape = pFirst->GetShapeItemAt(0)->pShape;
+    CPDTextBox* pBox = pShape->GetCPDTextBox(&other);
+    ASSERT_NE(nullptr, pBox);
+    EXPECT_TRUE(pBox->IsDimed());
+    other.RestorePreviousShapeGroup(pSecond);
+    EXPECT_FALSE(pBox->IsDimed());
+}
+
 // A group hidden after its animation hides what each of its steps built as
 // that step ends, so a text built paragraph by paragraph shows no paragraph
 // between its steps. A play that starts inside the group, sent there as a
