@@ -167,6 +167,27 @@ TEST(PDShapeGroup, AnItemNamingNoShapeIsLeftOut)
     EXPECT_EQ(g->GetShapeItemAt(1)->pShape->GetObjectID(), 3u);
 }
 
+// A group read again from another record holds that record alone: its
+// items are the record's (not added to those held), and it is written back
+// at the record's position (not the one saved from the first read).
+TEST(PDShapeGroup, AGroupReadAgainHoldsTheNewRecordAlone)
+{
+    PDShapePage page;
+    AddShapes(page, 3);
+    const Bytes& first = PDShapeGolden().at("group3");
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), first, PD_POLICY_CURRENT));
+    auto* g = dynamic_cast<CPDShapeGroup*>(p.get());
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->GetItemCount(), 3u);
+    Bytes moved(first);
+    moved[10] = static_cast<uint8_t>(moved[10] + 40);  // the group's x
+    CPDMemArchive ar(moved.data(), static_cast<DWORD>(moved.size()), 0);
+    ASSERT_TRUE(g->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(g->GetItemCount(), 3u);
+    EXPECT_EQ(g->GetOrgRefPosition().x, g->GetPDShapeGroupStru().ShapeGroupPosition.x);
+    EXPECT_EQ(PDTestWriteObject(*g, PD_POLICY_CURRENT), moved);
+}
+
 TEST(PDShapeGroup, WriterCountsTheItemsItWritesAndReaderRefusesHugeCounts)
 {
     PDShapePage page;
