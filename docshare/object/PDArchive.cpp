@@ -421,9 +421,11 @@ bool CPDMemArchive::ReserveOwn(DWORD dwSize)
         return true;
     if (dwSize > kLargestBlock)
         return false;
-    // Whole growth steps.
-    uint64_t nWant = (static_cast<uint64_t>(dwSize) + m_nGrows - 1) / m_nGrows * m_nGrows;
-    nWant = std::min<uint64_t>(nWant, kLargestBlock);
+    // Whole growth steps: a size whose last step passes the largest block
+    // is refused.
+    const uint64_t nWant = (static_cast<uint64_t>(dwSize) + m_nGrows - 1) / m_nGrows * m_nGrows;
+    if (nWant > kLargestBlock)
+        return false;
     auto* p = static_cast<unsigned char*>(PDReallocMem(m_buffer.m_pHead, static_cast<DWORD>(nWant)));
     if (!p)
         return false;

@@ -243,6 +243,10 @@ TEST(CPDMemArchive, GrowthSeekAndShortRead)
     EXPECT_EQ(ar.Write(nullptr, 4), 0u);
     EXPECT_EQ(ar.Write(bytes.data(), 0), 0u);
     EXPECT_EQ(ar.Write(bytes.data(), 0x80000000u), 0u);
+    // A size whose last growth step would pass 2 GiB - 1 is not reserved.
+    EXPECT_FALSE(ar.Reserve(0x7FFFF001u));
+    EXPECT_EQ(ar.GetBufferSize(), 12288u);
+    EXPECT_EQ(ar.GetArchiveSize(), dwSize);
 }
 
 TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
@@ -448,8 +452,11 @@ TEST(CPDFileArchive, OpenModesAndSizes)
     {
         CPDFileArchive ar;
         EXPECT_EQ(ar.GetArchiveType(), PD_ARCHIVE_FILE);
-        // No file: the size of a failed seek.
+        // No file: the size of a failed seek, and nothing moves.
         EXPECT_EQ(ar.GetArchiveSize(), 0xFFFFFFFFu);
+        unsigned char b[4] = {1, 2, 3, 4};
+        EXPECT_EQ(ar.Read(b, 4), 0u);
+        EXPECT_EQ(ar.Write(b, 4), 0u);
         ASSERT_TRUE(ar.OpenFile(wide.c_str(), 1, 3));
         EXPECT_FALSE(ar.OpenFile(L"/nonexistent/elsewhere", 1, 3));
         ar << 0x01020304u << static_cast<uint16_t>(0xAABB);
@@ -490,6 +497,9 @@ TEST(CPDFileArchive, OpenModesAndSizes)
         EXPECT_EQ(ar.GetArchiveSize(), 0u);
         ar.Close();
         EXPECT_EQ(ar.GetArchiveSize(), 0xFFFFFFFFu);
+        unsigned char b[4] = {};
+        EXPECT_EQ(ar.Read(b, 4), 0u);
+        EXPECT_EQ(ar.Write(b, 4), 0u);
         // An empty file opened for reading only cannot be cut.
         ASSERT_TRUE(ar.OpenFile(WidePath(readOnly).c_str(), 3, 1));
         EXPECT_EQ(ar.GetArchiveSize(), 0u);
