@@ -115,7 +115,7 @@ void CPDPen::SetPDPenExtraData(unsigned char* pUserDefineBuffer, DWORD dwUserDef
     if (pUserDefineBuffer != m_pUserDefineBuffer)
         PDFreeMem(m_pUserDefineBuffer);
     m_pUserDefineBuffer = pUserDefineBuffer;
-    m_dwUserDefineBufferSize = pUserDefineBuffer ? dwUserDefineBufferSize : 0;
+    m_dwUserDefineBufferSize = dwUserDefineBufferSize;
 }
 
 DWORD CPDPen::GetSerializeSize()
@@ -281,9 +281,9 @@ void CPDBitmap::SetPDBitmapExtraData(unsigned char* pBitmapColorTableBuffer, DWO
     if (pBitmapBitsBuffer != m_pBitmapBitsBuffer)
         PDFreeMem(m_pBitmapBitsBuffer);
     m_pBitmapColorTableBuffer = pBitmapColorTableBuffer;
-    m_dwBitmapColorTableBufferSize = pBitmapColorTableBuffer ? dwBitmapColorTableBufferSize : 0;
+    m_dwBitmapColorTableBufferSize = dwBitmapColorTableBufferSize;
     m_pBitmapBitsBuffer = pBitmapBitsBuffer;
-    m_dwBitmapBitsBufferSize = pBitmapBitsBuffer ? dwBitmapBitsBufferSize : 0;
+    m_dwBitmapBitsBufferSize = dwBitmapBitsBufferSize;
 }
 
 DWORD CPDBitmap::GetSerializeSize()
@@ -308,7 +308,7 @@ bool CPDBitmap::ReadCoreData_Early(CPDArchive& ar)
     unsigned char* pTable = ReadBuffer(ar, nTable);
     // Bits stand behind a table that could not be read: they are left as well.
     unsigned char* pBits = (nTable == 0 || pTable) ? ReadBuffer(ar, b.BitmapBitsSize) : nullptr;
-    SetPDBitmapExtraData(pTable, nTable, pBits, b.BitmapBitsSize);
+    SetPDBitmapExtraData(pTable, pTable ? nTable : 0, pBits, pBits ? b.BitmapBitsSize : 0);
     return true;
 }
 
@@ -363,10 +363,9 @@ void CPDRegion::SetPDRegionExtraData(unsigned char* pRectListBuffer, DWORD dwRec
         PDFreeMem(m_pRectListBuffer);
     m_pRectListBuffer = nullptr;
     m_dwRectListBufferSize = 0;
-    if (!pRectListBuffer)
-        return;
     const DWORD n = dwRectListBufferSize / 16;
-    if (n < 65535) {
+    // Without a list there is nothing to thin.
+    if (n < 65535 || !pRectListBuffer) {
         m_pRectListBuffer = pRectListBuffer;
         m_dwRectListBufferSize = dwRectListBufferSize;
         return;

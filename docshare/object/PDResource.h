@@ -118,7 +118,9 @@ public:
 
     void SetPDPenStru(const tagPDPen& struPen) { m_struPDPen = struPen; }
     const tagPDPen& GetPDPenStru() const { return m_struPDPen; }
-    // Takes the buffer (PDAllocMem) of 32-bit dash entries; frees the old one.
+    // Takes the buffer (PDAllocMem) of 32-bit dash entries and its size as
+    // given (also without a buffer); frees the old one unless it is handed
+    // again.
     void SetPDPenExtraData(unsigned char* pUserDefineBuffer, DWORD dwUserDefineBufferSize);
     const int32_t* GetUserDefineBuffer() const { return reinterpret_cast<const int32_t*>(m_pUserDefineBuffer); }
     DWORD GetUserDefineBufferSize() const { return m_dwUserDefineBufferSize; }
@@ -159,7 +161,8 @@ public:
 
     void SetPDBitmapStru(const tagPDBitmap& struBitmap) { m_struPDBitmap = struBitmap; }
     const tagPDBitmap& GetPDBitmapStru() const { return m_struPDBitmap; }
-    // Takes both buffers (PDAllocMem); frees the old ones.
+    // Takes both buffers (PDAllocMem) and their sizes as given; frees the
+    // old ones unless they are handed again.
     void SetPDBitmapExtraData(unsigned char* pBitmapColorTableBuffer, DWORD dwBitmapColorTableBufferSize,
                               unsigned char* pBitmapBitsBuffer, DWORD dwBitmapBitsBufferSize);
     const unsigned char* GetColorTableBuffer() const { return m_pBitmapColorTableBuffer; }
@@ -192,7 +195,8 @@ public:
     const tagPDRegion& GetPDRegionStru() const { return m_struPDRegion; }
     // Takes a list (PDAllocMem) of size / 16 tagPDRect. A list of 65535
     // rectangles or more is thinned to fit the 16-bit count, which is then
-    // set; a shorter list leaves the count to SetPDRegionStru.
+    // set; a shorter list, or none with its size, leaves the count to
+    // SetPDRegionStru. The list held, handed again, is kept.
     void SetPDRegionExtraData(unsigned char* pRectListBuffer, DWORD dwRectListBufferSize);
     const tagPDRect* GetRectList() const { return reinterpret_cast<const tagPDRect*>(m_pRectListBuffer); }
     DWORD GetRectListBufferSize() const { return m_dwRectListBufferSize; }

@@ -208,6 +208,55 @@ TEST_F(PDResourceTest, CountsBeyondTheBuffersAreWrittenAsFarAsTheBuffersGo)
     EXPECT_EQ(Bytes(regionRecord.begin() + 5, regionRecord.end()), (Bytes{5, 0, 1, 0, 2, 0, 3, 0, 4, 0}));
 }
 
+TEST_F(PDResourceTest, BuffersHandedAgainStayAndNullBuffersKeepTheirSize)
+{
+    // Each setter handed the buffers it holds keeps them: the record is
+    // written from them and they are freed once, at destruction.
+    CPDPen pen;
+    pen.SetPDDocument(m_pDoc.get());
+    pen.SetObjectID(1);
+    pen.SetPDPenStru({7, 2, {1, 2, 3}, 0x11, 2});
+    auto* pDashes = reinterpret_cast<unsigned char*>(NewBuffer<int32_t>({5, -6}));
+    pen.SetPDPenExtraData(pDashes, 8);
+    pen.SetPDPenExtraData(pDashes, 8);
+    const Bytes penRecord = PDTestWriteObject(pen, PD_POLICY_CURRENT);
+    EXPECT_EQ(Bytes(penRecord.begin() + 5, penRecord.end()), (Bytes{7, 2, 0, 1, 2, 3, 0x11, 2, 5, 0, 0xFA, 0xFF}));
+    CPDBitmap bitmap;
+    bitmap.SetPDDocument(m_pDoc.get());
+    bitmap.SetObjectID(1);
+    bitmap.SetPDBitmapStru({1, 1, 1, 0, 2, 2});
+    auto* pTable = NewBuffer<unsigned char>({1, 2, 3, 4, 5, 6});
+    auto* pBits = NewBuffer<unsigned char>({0xAB, 0xCD});
+    bitmap.SetPDBitmapExtraData(pTable, 6, pBits, 2);
+    bitmap.SetPDBitmapExtraData(pTable, 6, pBits, 2);
+    const Bytes bitmapRecord = PDTestWriteObject(bitmap, PD_POLICY_CURRENT);
+    ASSERT_GE(bitmapRecord.size(), 8u);
+    EXPECT_EQ(Bytes(bitmapRecord.end() - 8, bitmapRecord.end()), (Bytes{1, 2, 3, 4, 5, 6, 0xAB, 0xCD}));
+    CPDRegion region;
+    region.SetPDDocument(m_pDoc.get());
+    region.SetObjectID(1);
+    region.SetPDRegionStru({1});
+    auto* pRects = reinterpret_cast<unsigned char*>(NewBuffer<int32_t>({1, 2, 3, 4}));
+    region.SetPDRegionExtraData(pRects, 16);
+    region.SetPDRegionExtraData(pRects, 16);
+    const Bytes regionRecord = PDTestWriteObject(region, PD_POLICY_CURRENT);
+    EXPECT_EQ(Bytes(regionRecord.begin() + 5, regionRecord.end()), (Bytes{1, 0, 1, 0, 2, 0, 3, 0, 4, 0}));
+
+    // No buffer: the size stays as given and nothing is written for it.
+    pen.SetPDPenExtraData(nullptr, 12);
+    EXPECT_EQ(pen.GetUserDefineBufferSize(), 12u);
+    EXPECT_EQ(pen.GetSerializeSize(), 34u);
+    EXPECT_EQ(PDTestWriteObject(pen, PD_POLICY_CURRENT).size(), 5u + 8u);
+    bitmap.SetPDBitmapExtraData(nullptr, 6, nullptr, 2);
+    EXPECT_EQ(bitmap.GetColorTableBufferSize(), 6u);
+    EXPECT_EQ(bitmap.GetBitsBufferSize(), 2u);
+    EXPECT_EQ(bitmap.GetSerializeSize(), 32u);
+    region.SetPDRegionExtraData(nullptr, 0x100000);
+    EXPECT_EQ(region.GetRectListBufferSize(), 0x100000u);
+    EXPECT_EQ(region.GetPDRegionStru().RectNum, 1);
+    EXPECT_EQ(PDTestWriteObject(region, PD_POLICY_CURRENT).size(), 5u + 2u);
+}
+
 TEST_F(PDResourceTest, ShortBodiesLeaveTheNextRecordItsOwn)
 {
     // A record cut short of what its fields say, then a brush: the brush
