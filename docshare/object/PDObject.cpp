@@ -233,12 +233,12 @@ void CPDObjectHeader::WriteFields(CPDArchive& arFile)
     WriteValue(fields, m_struHeader.ObjectID, nID);
 }
 
-bool CPDObjectHeader::SerializeToArchive(CPDArchive& arFile, CPDDoc& oDoc)
+bool CPDObjectHeader::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc)
 {
     const int32_t nStart = arFile.Tell();
     WriteFields(arFile);
-    if (m_nAuxObjectDataID != PD_NO_OBJECT)
-        SerializeExtraToArchive(arFile, oDoc);
+    if (m_nAuxObjectDataID != PD_NO_OBJECT && pDoc)
+        SerializeExtraToArchive(arFile, *pDoc);
     const int32_t nEnd = arFile.Tell();
     const int32_t nWritten = nEnd - nStart;
     if (nWritten != m_struHeader.HeaderSize) {
@@ -339,8 +339,7 @@ void CPDIDObject::SetPDDocument(CPDDoc* pDoc)
 int CPDIDObject::SeekObjectHeader(CPDArchive& arFile, uint8_t nByteSizeOfObjectSize)
 {
     m_oObjectHeader.SetHeaderFlag(nByteSizeOfObjectSize);
-    if (CPDDoc* pDoc = GetDoc())
-        m_oObjectHeader.SerializeToArchive(arFile, *pDoc);
+    m_oObjectHeader.SerializeToArchive(arFile, GetDoc());
     return m_oObjectHeader.Get_ObjectHeaderSize();
 }
 

@@ -139,7 +139,10 @@ public:
     bool SerializeFromArchive(CPDArchive& arFile, CPDDoc& oDoc);
     // Writes the fields and the extra header bytes; HeaderSize follows what
     // was written. The id keeps the width its flag names when it fits there.
-    bool SerializeToArchive(CPDArchive& arFile, CPDDoc& oDoc);
+    bool SerializeToArchive(CPDArchive& arFile, CPDDoc& oDoc) { return SerializeToArchive(arFile, &oDoc); }
+    // Without a document, the fields alone (extra bytes live in a
+    // document's store).
+    bool SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc);
     // The same, then filled up to the HeaderSize held, with the stored extra
     // bytes or else zeros.
     bool WriteByReadSize(CPDArchive& arFile, CPDDoc& oDoc);

@@ -16,14 +16,16 @@
 
 namespace {
 
-// The body the object writes (without a document no header goes before it).
+// The body the object writes behind its header.
 std::string BodyHex(CPDDataObject& obj)
 {
     CPDDoc doc;
     CPDMemArchive out;
     EXPECT_EQ(obj.GetPDDocument(), nullptr);
     EXPECT_TRUE(obj.Do_Write(out, doc));
-    return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
+    // The header goes first; its first byte is its size.
+    const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
+    return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
 
 void ReadBodyHex(CPDDataObject& obj, const std::string& hex)

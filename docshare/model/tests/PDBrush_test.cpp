@@ -25,7 +25,9 @@ std::string BrushBody(CPDBrush2& b, bool* pOk = nullptr)
     const bool bOk = b.Do_Write(out, doc);
     if (pOk)
         *pOk = bOk;
-    return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
+    // The header goes first; its first byte is its size.
+    const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
+    return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
 
 void ReadBrush(CPDBrush2& b, const std::string& hex)

@@ -25,7 +25,9 @@ std::string RecordBody(CPDIDObject& rec)
     CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(rec.Do_Write(out, doc));
-    return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
+    // The header goes first; its first byte is its size.
+    const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
+    return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
 
 } // namespace

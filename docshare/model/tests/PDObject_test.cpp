@@ -294,6 +294,12 @@ TEST_F(PDObjectTest, ObjectWithoutDocumentNeitherReadsNorWrites)
     Bytes bytes = {0x05, 0x00, 0x06, 0x0A, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
     CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
     EXPECT_FALSE(clip.SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr));
+    // A body writer called on an unbound object still starts with its header.
+    CPDNullObject null;
+    CPDMemArchive out;
+    EXPECT_TRUE(null.Do_Write(out, *m_pDoc));
+    ASSERT_EQ(out.GetArchiveSize(), 8u);
+    EXPECT_EQ(Bytes(out.GetBuffer(), out.GetBuffer() + 3), (Bytes{0x08, 0x0C, 0x00}));
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ std::string PenBody(CPDPen2& pen)
     CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(pen.Do_Write(out, doc));
-    return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
+    // The header goes first; its first byte is its size.
+    const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
+    return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
 
 CPDPen2* FullPen(CPDDocument* pDoc)

@@ -28,7 +28,9 @@ std::string VectorBody(CPDVector& v)
     CPDDoc doc;
     CPDMemArchive out;
     EXPECT_TRUE(v.Do_Write(out, doc));
-    return OXTestHex(out.GetBuffer(), out.GetArchiveSize());
+    // The header goes first; its first byte is its size.
+    const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
+    return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
 
 void ReadVector(CPDVector& v, const std::string& hex)
