@@ -55,9 +55,9 @@ CPDDocumentHeader& CPDDocumentHeader::operator=(const CPDDocumentHeader& other)
     m_nAuxObjectDataID = other.m_nAuxObjectDataID;
     m_strDocTypeW = other.m_strDocTypeW;
     // The setters clear the lengths; the fixed fields name the source's.
-    SetTitle(other.m_pTitle, static_cast<int16_t>(other.GetTitleLength()));
-    SetDescription(other.m_pDescription, other.GetDescriptionLength());
-    SetAuthor(other.m_pAuthor, other.GetAuthorLength());
+    SetTitle(other.m_pTitle, static_cast<int16_t>(other.TextUnits(0)));
+    SetDescription(other.m_pDescription, other.TextUnits(1));
+    SetAuthor(other.m_pAuthor, other.TextUnits(2));
     return *this;
 }
 
@@ -71,11 +71,11 @@ CPDDocumentHeader* CPDDocumentHeader::Clone() const
     pClone->m_struPDDocumentHeader.DescriptionLength = 0;
     pClone->m_struPDDocumentHeader.AuthorLength = 0;
     if (m_pTitle)
-        pClone->SetTitle(m_pTitle, static_cast<int16_t>(GetTitleLength()));
+        pClone->SetTitle(m_pTitle, static_cast<int16_t>(TextUnits(0)));
     if (m_pDescription)
-        pClone->SetDescription(m_pDescription, GetDescriptionLength());
+        pClone->SetDescription(m_pDescription, TextUnits(1));
     if (m_pAuthor)
-        pClone->SetAuthor(m_pAuthor, GetAuthorLength());
+        pClone->SetAuthor(m_pAuthor, TextUnits(2));
     return pClone;
 }
 
@@ -97,6 +97,7 @@ void CPDDocumentHeader::SetTitle(const uint16_t* pTitle, int16_t nLength)
 {
     PDFreeMem(m_pTitle);
     m_pTitle = nullptr;
+    m_anHeldUnits[0] = 0;
     m_struPDDocumentHeader.TitleLength = 0;
     if (!pTitle || nLength <= 0)
         return;
@@ -104,6 +105,7 @@ void CPDDocumentHeader::SetTitle(const uint16_t* pTitle, int16_t nLength)
     if (!m_pTitle)
         return;
     PDUnicodeStrNcopy(m_pTitle, pTitle, nLength);
+    m_anHeldUnits[0] = static_cast<uint16_t>(nLength);
     m_struPDDocumentHeader.TitleLength = static_cast<uint16_t>(nLength);
 }
 
@@ -111,6 +113,7 @@ void CPDDocumentHeader::SetDescription(const uint16_t* pDescription, uint16_t nL
 {
     PDFreeMem(m_pDescription);
     m_pDescription = nullptr;
+    m_anHeldUnits[1] = 0;
     m_struPDDocumentHeader.DescriptionLength = 0;
     if (!pDescription || nLength == 0)
         return;
@@ -118,6 +121,7 @@ void CPDDocumentHeader::SetDescription(const uint16_t* pDescription, uint16_t nL
     if (!m_pDescription)
         return;
     PDUnicodeStrNcopy(m_pDescription, pDescription, nLength);
+    m_anHeldUnits[1] = nLength;
     m_struPDDocumentHeader.DescriptionLength = nLength;
 }
 
@@ -125,6 +129,7 @@ void CPDDocumentHeader::SetAuthor(const uint16_t* pAuthor, uint16_t nLength)
 {
     PDFreeMem(m_pAuthor);
     m_pAuthor = nullptr;
+    m_anHeldUnits[2] = 0;
     m_struPDDocumentHeader.AuthorLength = 0;
     if (!pAuthor || nLength == 0)
         return;
@@ -132,7 +137,14 @@ void CPDDocumentHeader::SetAuthor(const uint16_t* pAuthor, uint16_t nLength)
     if (!m_pAuthor)
         return;
     PDUnicodeStrNcopy(m_pAuthor, pAuthor, nLength);
+    m_anHeldUnits[2] = nLength;
     m_struPDDocumentHeader.AuthorLength = nLength;
+}
+
+uint16_t CPDDocumentHeader::TextUnits(int i) const
+{
+    const uint16_t anLength[3] = {GetTitleLength(), GetDescriptionLength(), GetAuthorLength()};
+    return std::min(anLength[i], m_anHeldUnits[i]);
 }
 
 DWORD CPDDocumentHeader::FixedSize(uint8_t nVersion)
@@ -143,7 +155,7 @@ DWORD CPDDocumentHeader::FixedSize(uint8_t nVersion)
 void CPDDocumentHeader::PrepareTexts(TextOut aOut[3], const tagPDTextCipher* pCipher, uint8_t nFlag)
 {
     const uint16_t* apText[3] = {m_pTitle, m_pDescription, m_pAuthor};
-    const uint16_t anLength[3] = {GetTitleLength(), GetDescriptionLength(), GetAuthorLength()};
+    const uint16_t anLength[3] = {TextUnits(0), TextUnits(1), TextUnits(2)};
     const uint8_t anBit[3] = {PD_KDOC_CIPHER_TITLE, PD_KDOC_CIPHER_DESCRIPTION, PD_KDOC_CIPHER_AUTHOR};
     const bool bCipher = pCipher && pCipher->pfIsEnabled();
     for (int i = 0; i < 3; ++i) {
@@ -329,11 +341,12 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
         unsigned char* pOut = nullptr;
         if (bCipher && (nFlag & anBit[i])) {
             DWORD nOut = 0;
-            if (!pCipher->pfDecrypt(pBytes, nBytes, pOut, nOut) || !pOut || nOut < 2) {
+            if (!pCipher->pfDecrypt(pBytes, nBytes, pOut, nOut) || !pOut) {
                 bCipherFailed = true;
                 nRefused = i;
                 nPlain = 0;
             } else {
+                // Less than a unit deciphered is an empty text.
                 pPlain = pOut;
                 nPlain = nOut;
             }
@@ -378,6 +391,7 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
         }
         PDFreeMem(*appText[i]);
         *appText[i] = apRead[i];
+        m_anHeldUnits[i] = anRead[i];
         *apNewLength[i] = anRead[i];
     }
     m_struPDDocumentHeader = h;

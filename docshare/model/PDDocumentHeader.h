@@ -92,13 +92,18 @@ public:
     void SetAnnotationObjectOffset(int32_t n) { m_struPDDocumentHeader.AnnotationObjectOffset = n; }
     int32_t GetLargeObjectOffset() const { return m_struPDDocumentHeader.LargeObjectOffset; }
     void SetLargeObjectOffset(int32_t n) { m_struPDDocumentHeader.LargeObjectOffset = n; }
+    // The lengths are fields like the others; a text goes to a record with
+    // its length, but never with more units than its array holds.
     uint16_t GetTitleLength() const { return m_struPDDocumentHeader.TitleLength; }
+    void SetTitleLength(uint16_t n) { m_struPDDocumentHeader.TitleLength = n; }
     int32_t GetTitleOffset() const { return m_struPDDocumentHeader.TitleOffset; }
     void SetTitleOffset(int32_t n) { m_struPDDocumentHeader.TitleOffset = n; }
     uint16_t GetDescriptionLength() const { return m_struPDDocumentHeader.DescriptionLength; }
+    void SetDescriptionLength(uint16_t n) { m_struPDDocumentHeader.DescriptionLength = n; }
     int32_t GetDescriptionOffset() const { return m_struPDDocumentHeader.DescriptionOffset; }
     void SetDescriptoinOffset(int32_t n) { m_struPDDocumentHeader.DescriptionOffset = n; }
     uint16_t GetAuthorLength() const { return m_struPDDocumentHeader.AuthorLength; }
+    void SetAuthorLength(uint16_t n) { m_struPDDocumentHeader.AuthorLength = n; }
     int32_t GetAuthorOffset() const { return m_struPDDocumentHeader.AuthorOffset; }
     void SetAuthorOffset(int32_t n) { m_struPDDocumentHeader.AuthorOffset = n; }
     uint8_t GetOriginalDocVersion() const { return static_cast<uint8_t>(m_struPDDocumentHeader.Reserved3); }
@@ -148,11 +153,16 @@ public:
 
     // Bytes of the fixed part of a record of the version.
     static DWORD FixedSize(uint8_t nVersion);
+    // Units of text i (title, description, author) that go with its
+    // length: at most those its array holds.
+    uint16_t TextUnits(int i) const;
 
     tagPDDocumentHeader m_struPDDocumentHeader;
     uint16_t* m_pTitle = nullptr;
     uint16_t* m_pDescription = nullptr;
     uint16_t* m_pAuthor = nullptr;
+    // Units held by the title, description and author arrays.
+    uint16_t m_anHeldUnits[3] = {};
     PDUTF16String m_strDocTypeW;
 
 private:

@@ -198,6 +198,28 @@ TEST_F(PDDocumentHeaderTest, TextLengthsFollowTheHeldTexts)
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetTitleLength(), 0u);
     EXPECT_EQ(Write(*clone), b);
+
+    // A length set above the held text, by its setter or with the fields:
+    // the record, a copy and a clone carry the text held.
+    const auto ab = Units(u"ab");
+    CPDDocumentHeader longer;
+    longer.SetTitle(ab.data(), 2);
+    longer.SetTitleLength(40);
+    EXPECT_EQ(longer.GetTitleLength(), 40u);
+    const Bytes twoUnits = Write(longer);
+    EXPECT_EQ(U16(twoUnits, 57), 2u);
+    EXPECT_EQ(twoUnits.size(), 83u + 4u);
+    tagPDDocumentHeader withAuthor = *longer.GetDocHeaderStruct();
+    withAuthor.AuthorLength = 7;
+    longer.SetDocHeaderStruct(withAuthor);
+    longer.SetDescriptionLength(9);
+    EXPECT_EQ(Write(longer), twoUnits);
+    CPDDocumentHeader copy;
+    copy = longer;
+    EXPECT_EQ(Write(copy), twoUnits);
+    std::unique_ptr<CPDDocumentHeader> longerClone(longer.Clone());
+    ASSERT_NE(longerClone, nullptr);
+    EXPECT_EQ(Write(*longerClone), twoUnits);
 }
 
 TEST_F(PDDocumentHeaderTest, ExtraDataOfNewerWritersIsCarried)
@@ -324,7 +346,8 @@ TEST_F(PDDocumentHeaderTest, EncipheredTitleDecryptsWithOpenssl)
 
 // Reading enciphered texts stops at the one the cipher refuses: the texts
 // before it are the record's, the refused one is gone, those after it stay
-// as held. A text the record leaves empty keeps the held array, length 0.
+// as held. A text the record leaves empty keeps the held array, length 0;
+// one that deciphers to less than a unit is empty and the reading goes on.
 TEST_F(PDDocumentHeaderTest, DecipheringStopsAtTheRefusedTextAndLeavesTheRest)
 {
     const auto title = Units(u"Board meeting");          // 26 bytes, 32 enciphered
@@ -339,13 +362,17 @@ TEST_F(PDDocumentHeaderTest, DecipheringStopsAtTheRefusedTextAndLeavesTheRest)
         const std::vector<uint16_t>* pDescription;
         uint16_t nDescriptionLength;
         const std::vector<uint16_t>* pAuthor;
+        // The description's cipher bytes replaced by those of one byte:
+        // less than a unit deciphers to an empty text.
+        bool bOneByteDescription = false;
     } kCases[] = {
         {true, 16, false, &title, nullptr, 0, &oldAuthor},
         {true, 0, true, &title, &description, uint16_t(description.size()), &author},
         {false, 0, true, &title, &oldDescription, 0, &author},
+        {true, 0, true, &title, nullptr, 0, &author, true},
     };
     for (const auto& c : kCases) {
-        SCOPED_TRACE(testing::Message() << c.bDescription << " " << c.nRefused);
+        SCOPED_TRACE(testing::Message() << c.bDescription << " " << c.nRefused << " " << c.bOneByteDescription);
         g_nRefusedLength = 0;
         CPDDocumentHeader src;
         src.SetTitle(title.data(), static_cast<int16_t>(title.size()));
@@ -356,6 +383,15 @@ TEST_F(PDDocumentHeaderTest, DecipheringStopsAtTheRefusedTextAndLeavesTheRest)
         CPDMemArchive out;
         ASSERT_TRUE(src.EncryptToArchive(out, *m_pDoc, PD_POLICY_CURRENT, nFlag));
         Bytes record = PDTestBytes(out);
+        if (c.bOneByteDescription) {
+            unsigned char oneByte[1] = {'x'};
+            unsigned char* pCipher = nullptr;
+            DWORD nCipher = 0;
+            ASSERT_TRUE(CPDCrypto::EncryptData(oneByte, 1, pCipher, nCipher));
+            ASSERT_EQ(nCipher, 2u * U16(record, 63));
+            std::memcpy(record.data() + U32(record, 65), pCipher, nCipher);
+            CPDCrypto::FreeData(pCipher);
+        }
 
         CPDDocumentHeader h;
         h.SetTitle(oldTitle.data(), 2);
