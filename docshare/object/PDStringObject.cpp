@@ -471,7 +471,12 @@ bool CPDFontDesc::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPag
         if (body.Remaining() >= 4) {
             uint32_t nChars = 0;
             body >> nChars;
-            if (nChars > 0 && 2ULL * nChars <= body.Remaining()) {
+            // A count in the body names the wide face name, also an empty one.
+            if (nChars == 0) {
+                m_strPlfFaceNameW = PDUTF16String();
+                return true;
+            }
+            if (2ULL * nChars <= body.Remaining()) {
                 std::vector<uint16_t> units;
                 units.reserve(nChars + 1);
                 for (uint32_t i = 0; i < nChars; ++i) {

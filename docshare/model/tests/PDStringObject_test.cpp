@@ -128,22 +128,28 @@ TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
         const char* data;
         uint32_t chars;
         const wchar_t* text;  // null: no text
+        // The characters written for Count: those held, zeros past them.
+        RecordBytes stored;
     } const kCases[] = {
-        {"count within the data", {0, 2}, "xy", 2, L"xy"},
-        {"count past the data", {0, 5}, "ab", 2, L"ab"},
-        {"count without data", {0, 3}, nullptr, 0, nullptr},
-        {"null data of three characters", {0, 3}, nullptr, 3, nullptr},
-        {"UTF-16 count past the data", {1, 4}, "h\0i\0", 2, L"hi"},
+        {"count within the data", {0, 2}, "xy", 2, L"xy", {'x', 'y', 0}},
+        {"count past the data", {0, 5}, "ab", 2, L"ab", {'a', 'b', 0, 0, 0, 0}},
+        {"count without data", {0, 3}, nullptr, 0, nullptr, {0, 0, 0, 0}},
+        {"null data of three characters", {0, 3}, nullptr, 3, nullptr, {0, 0, 0, 0}},
+        {"UTF-16 count past the data", {1, 4}, "h\0i\0", 2, L"hi", {'h', 0, 'i', 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CPDStringObject s;
+        s.SetPDDocument(m_pDoc.get());
         // A text taken before is not kept over the new data.
         s.SetPDStringObjectStru({0, 3});
         s.SetPDStringObjectExtraData("old", 0, 3);
         ASSERT_NE(s.GetPDString(), nullptr);
         s.SetPDStringObjectStru(c.stru);
         s.SetPDStringObjectExtraData(c.data, c.stru.Unicode, c.chars);
+        const RecordBytes record = PDTestWriteObject(s, PD_POLICY_CURRENT);
+        ASSERT_GE(record.size(), c.stored.size());
+        EXPECT_EQ(RecordBytes(record.end() - c.stored.size(), record.end()), c.stored);
         const wchar_t* text = s.GetPDString();
         if (!c.text) {
             EXPECT_EQ(text, nullptr);
@@ -266,16 +272,39 @@ TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)
     auto g = ReadBack<CPDFontDesc>(*m_pDoc, d, PD_POLICY_CURRENT);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetPDFontDescStru().cGlyphIndex, 1);
-    // A wide face name cut short in the body: the 8-bit name stands.
-    RecordBytes cutName = PDTestWriteObject(d, PD_POLICY_CURRENT);
-    ASSERT_EQ(cutName[1] & 3, 1);  // a 2-byte size field
-    cutName.resize(cutName.size() - 2);
-    cutName[3] = static_cast<uint8_t>(cutName.size());
-    cutName[4] = static_cast<uint8_t>(cutName.size() >> 8);
-    std::unique_ptr<CPDFontDesc> c(
-        dynamic_cast<CPDFontDesc*>(PDTestReadObject(*m_pDoc, cutName, PD_POLICY_CURRENT)));
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->GetFaceNameW(), PDUTF16String(L"Arial"));
+    // The wide face name behind the 8-bit one ("Arial": a count of 5, then
+    // 10 bytes): taken only when its count and units are in the body; a
+    // count of 0 in the body names an empty one.
+    const RecordBytes whole = PDTestWriteObject(d, PD_POLICY_CURRENT);
+    ASSERT_EQ(whole[1] & 3, 1);  // a 2-byte size field
+    const size_t nCountAt = whole.size() - 14;
+    ASSERT_EQ(whole[nCountAt], 5);
+    struct Tail {
+        const char* name;
+        size_t nKept;     // bytes of the record kept
+        int nCountByte;   // the count's first byte set to this, when >= 0
+        const wchar_t* face;
+    } const kTails[] = {
+        {"units cut by one", whole.size() - 2, -1, L"Arial"},
+        {"count whole, no units", nCountAt + 4, -1, L"Arial"},
+        {"one zero byte of a count", nCountAt + 1, 0, L"Arial"},
+        {"three bytes of a count", nCountAt + 3, -1, L"Arial"},
+        {"count 0", nCountAt + 4, 0, L""},
+    };
+    for (const Tail& t : kTails) {
+        SCOPED_TRACE(t.name);
+        RecordBytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(t.nKept));
+        if (t.nCountByte >= 0) {
+            cut[nCountAt] = static_cast<uint8_t>(t.nCountByte);
+            if (t.nKept >= nCountAt + 2)
+                cut[nCountAt + 1] = 0;
+        }
+        cut[3] = static_cast<uint8_t>(cut.size());
+        cut[4] = static_cast<uint8_t>(cut.size() >> 8);
+        std::unique_ptr<CPDFontDesc> c(dynamic_cast<CPDFontDesc*>(PDTestReadObject(*m_pDoc, cut, PD_POLICY_CURRENT)));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetFaceNameW(), PDUTF16String(t.face));
+    }
 
     // A stored subset 0, 5, 5, 7 reads as 0, 5, 7.
     CPDFontDesc repeated;
