@@ -42,6 +42,25 @@ bool IsDark(const PDColor& c)
     return c.red <= 15 && c.green <= 15 && c.blue <= 15;
 }
 
+// The first colour a fill element names: the solid colour, the pattern's
+// foreground, the gradient's (first) colour, the extended gradient's start
+// and the extended texture's colour. Elements without a colour give their
+// first three bytes.
+PDColor FirstFillColour(const tagPDFillFormat& f)
+{
+    const auto& e = f.PDFillElement;
+    switch (f.FillType) {
+    case PD_FILL_PATTERN: return e.Pattern.ForegroundColor;
+    case PD_FILL_GRADIENT: return e.Gradient.PDGradient.GradientOneColor.GradientColor;
+    case PD_FILL_GRADIENT_EX: return e.GradientEx.StartColor;
+    case PD_FILL_TEXTURE_EX: return e.TextureEx.ForegroundColor;
+    default: {
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&e);
+        return {b[0], b[1], b[2]};
+    }
+    }
+}
+
 void Emit(PDGraphicContext* pGC, const PDPoint& pos, const PDPoint& centre, PDColor bk, PDColor fore,
           const PDTextParameter& param, CPDWbPage* pPage, CPDDoc* pDoc)
 {
@@ -188,7 +207,7 @@ bool CPDText::GetFontShadow(PDGraphicContext* pGC, CPDShape* pShape, const PDPoi
         return true;
     }
     const tagPDFillFormat& f = pFill->GetPDFillFormatStru();
-    const PDColor c = f.PDFillElement.Color.Color;
+    const PDColor c = FirstFillColour(f);
     switch (f.FillType) {
     case 0:
         *pShadowColor = bWhiteBack ? kGrey : (IsDark(text) ? kWhite : kBlack);
@@ -254,9 +273,11 @@ bool CPDText::GetFontEmboss(PDGraphicContext* pGC, CPDShape* pShape, const PDPoi
     case 10:
     case 11: c = {e[4], e[5], e[6]}; break;
     case 3:
+        // A one- or two-colour gradient: its (first) colour, behind the
+        // gradient's style and variants.
         if (e[0] != 1 && e[0] != 2)
             return false;
-        c = {e[1], e[2], e[3]};
+        c = FirstFillColour(f);
         break;
     case 4: {
         tagPDPptFillFormat ppt = {};

@@ -429,6 +429,56 @@ TEST(PDText, EmbossDrawsThreeLayersAndFontShadowOneDevicePixelOff)
     PDTestUseTextRecorder(false);
 }
 
+// The emboss and font-shadow colours taken from the shape's fill read the
+// colour the fill element names, not the bytes at its front: a gradient
+// keeps its style and variants there, a pattern its type.
+TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
+{
+    struct Case {
+        const char* name;
+        uint8_t nStyle;  // 0x40 emboss, 0x80 font shadow
+        uint8_t nFillType;
+        PDColor colour;  // the element's first colour
+        size_t nLayer;   // the layer drawn in the colour looked for
+        PDColor expected;
+    } const kCases[] = {
+        {"emboss, one-colour gradient", 0x40, PD_FILL_GRADIENT, {60, 60, 60}, 2, {60, 60, 60}},
+        {"font shadow, black gradient", 0x80, PD_FILL_GRADIENT, {0, 0, 0}, 0, {0xFF, 0xFF, 0xFF}},
+        {"font shadow, red gradient", 0x80, PD_FILL_GRADIENT, {0xFF, 0, 0}, 0, {0x80, 0x80, 0x80}},
+        {"font shadow, black pattern", 0x80, PD_FILL_PATTERN, {0, 0, 0}, 0, {0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page;
+        Frame frame(page);
+        auto* pFill = new CPDFillFormat;
+        tagPDFillFormat f = {};
+        f.FillType = c.nFillType;
+        if (c.nFillType == PD_FILL_GRADIENT) {
+            f.PDFillElement.Gradient.GradientType = 1;
+            f.PDFillElement.Gradient.GradientStyle = 5;
+            f.PDFillElement.Gradient.GradientVariants = 6;
+            f.PDFillElement.Gradient.PDGradient.GradientOneColor.GradientColor = c.colour;
+        } else {
+            f.PDFillElement.Pattern.PatternType = 3;
+            f.PDFillElement.Pattern.ForegroundColor = c.colour;
+        }
+        pFill->SetPDFillFormatStru(f);
+        page.Add(pFill, 0x91);
+        frame.pShape->SetShapeFillID(0x91);
+        PDTestUseTextRecorder(true);
+        CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240, c.nStyle));
+        t->SetParagraph(&frame.paragraph);
+        t->Draw(nullptr, page.Page());
+        ASSERT_GT(PDTestTextCalls().size(), c.nLayer);
+        const PDColor got = PDTestTextCalls()[c.nLayer].colour;
+        EXPECT_EQ(got.red, c.expected.red);
+        EXPECT_EQ(got.green, c.expected.green);
+        EXPECT_EQ(got.blue, c.expected.blue);
+        PDTestUseTextRecorder(false);
+    }
+}
+
 TEST(PDText, ShapeShadowLayerOfAnEarlyDocument)
 {
     PDShapePage page;
