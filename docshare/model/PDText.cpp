@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -36,15 +37,25 @@ bool IsZero(const PDRect& r)
 // cannot be made.
 CPDStringObject* NewUTF16StringObject(const wchar_t* p, size_t n, CPDDocument* pDoc)
 {
-    std::vector<uint8_t> bytes;
-    uint32_t nUnits = 0;
+    // Characters beyond the first plane take two units.
+    uint64_t nUnits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = static_cast<uint32_t>(p[i]);
+        nUnits += (c >= 0x10000 && c <= 0x10FFFF) ? 2 : 1;
+    }
+    if (nUnits * 2 > 0x7FFFFFFF)
+        return nullptr;
+    std::unique_ptr<uint8_t, decltype(&PDFreeMem)> bytes(
+        static_cast<uint8_t*>(nUnits ? PDAllocMem(static_cast<DWORD>(nUnits * 2)) : nullptr), &PDFreeMem);
+    if (nUnits && !bytes)
+        return nullptr;
+    uint8_t* q = bytes.get();
+    auto put = [&q](uint32_t u) {
+        *q++ = static_cast<uint8_t>(u);
+        *q++ = static_cast<uint8_t>(u >> 8);
+    };
     for (size_t i = 0; i < n; ++i) {
         uint32_t c = static_cast<uint32_t>(p[i]);
-        auto put = [&](uint32_t u) {
-            bytes.push_back(static_cast<uint8_t>(u));
-            bytes.push_back(static_cast<uint8_t>(u >> 8));
-            ++nUnits;
-        };
         if (c >= 0x10000 && c <= 0x10FFFF) {
             c -= 0x10000;
             put(0xD800 + (c >> 10));
@@ -57,8 +68,8 @@ CPDStringObject* NewUTF16StringObject(const wchar_t* p, size_t n, CPDDocument* p
     if (!pObject)
         return nullptr;
     pObject->SetPDDocument(pDoc);
-    pObject->SetPDStringObjectStru({1, nUnits});
-    pObject->SetPDStringObjectExtraData(bytes.data(), 1, nUnits);
+    pObject->SetPDStringObjectStru({1, static_cast<uint32_t>(nUnits)});
+    pObject->SetPDStringObjectExtraData(bytes.get(), 1, static_cast<uint32_t>(nUnits));
     return pObject;
 }
 

@@ -326,7 +326,8 @@ void CPDText::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
         param.TextAlign = m_struPDText.TextAlign;
         param.pString = pText;
         param.pFontDescriptor = pDesc;
-        param.pDx = HasDeltas() ? m_pDeltaBuffer : nullptr;
+        // Advances only when the buffer has one for every character drawn.
+        param.pDx = HasDeltas() && m_dwDeltaBufferSize / 4 >= param.CharCount ? m_pDeltaBuffer : nullptr;
         param.xFactor = m_dXFactor;
         param.yFactor = m_dYFactor;
         CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr;

@@ -1,6 +1,7 @@
 // Text runs: the golden record with advances, checks against the record,
 // copies of slices, measuring, font changes on a private descriptor, the
 // geometry that follows an animated frame, and the drawing layers.
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
@@ -9,8 +10,10 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDTextDraw.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
+#include "docshare/model/tests/PDTestPresentation.h"
 
 #include "testing/CmAllocationCounter.h"
 #include "testing/TestTempFolder.h"
@@ -184,8 +187,103 @@ TEST(PDText, SliceCloneMovesByTheAdvancesBeforeIt)
     EXPECT_STREQ(beyond->GetString(), L"def");
     const int32_t six[] = {10, 20, 30, 40, 50, 60};
     t->SetPDTextExtraData(six, sizeof(six));
+    t->m_crOrgTextColor = {7, 8, 9};
+    t->SetObjectFlag(0x40);
     std::unique_ptr<CPDText> whole(t->Clone());
     EXPECT_EQ(whole->GetPDTextStru().CharCount, 6u);
+    // A whole copy keeps the advances, the record's flag and the colour
+    // the run had before any animation.
+    ASSERT_EQ(whole->GetDeltaBufferSize(), 24u);
+    EXPECT_EQ(whole->GetDeltaBuffer()[5], 60);
+    EXPECT_EQ(whole->GetObjectFlag(), 0x40);
+    EXPECT_EQ(whole->m_crOrgTextColor.blue, 9);
+
+    // The string of 8-bit characters: the slice takes characters, not
+    // pairs of bytes.
+    LoadIconv();
+    auto* pNarrow = new CPDStringObject;
+    pNarrow->SetPDStringObjectStru({0, 6});
+    pNarrow->SetPDStringObjectExtraData("uvwxyz", 0, 6);
+    t->SetStringObject(pNarrow);
+    std::unique_ptr<CPDText> narrow(t->Clone(3, 5));
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_STREQ(narrow->GetString(), L"xyz");
+    EXPECT_EQ(narrow->GetPDTextStru().CharCount, 3u);
+}
+
+// The advances written are those the run holds, CharCount of them, and the
+// record's flag says whether any follow: the record reads back.
+TEST(PDText, RecordsCarryTheAdvancesTheyHold)
+{
+    struct Case {
+        const char* name;
+        std::vector<int32_t> held;
+        std::vector<int32_t> back;  // empty: the flag is clear, none follow
+    } const kCases[] = {
+        {"flag without advances", {}, {}},
+        {"fewer advances than characters", {7}, {7, 0, 0}},
+        {"as many as the characters", {7, 8, 9}, {7, 8, 9}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page;
+        CPDText* t = NewRun(page, L"abc", {}, {0, 0}, Descriptor(400));
+        PDText r = t->GetPDTextStru();
+        r.MixAndUnicodeAndDeltaAndRtl |= PD_TEXT_MIX_DELTA;
+        t->SetPDTextStru(r);
+        if (!c.held.empty())
+            t->SetPDTextExtraData(c.held.data(), static_cast<DWORD>(c.held.size() * 4));
+        std::unique_ptr<CPDIDObject> p(PDTestReadBack(page.Doc(), *t, PD_POLICY_CURRENT));
+        auto* pBack = dynamic_cast<CPDText*>(p.get());
+        ASSERT_NE(pBack, nullptr);
+        EXPECT_EQ((pBack->GetPDTextStru().MixAndUnicodeAndDeltaAndRtl & PD_TEXT_MIX_DELTA) != 0, !c.back.empty());
+        ASSERT_EQ(pBack->GetDeltaBufferSize(), c.back.size() * 4);
+        for (size_t i = 0; i < c.back.size(); ++i)
+            EXPECT_EQ(pBack->GetDeltaBuffer()[i], c.back[i]) << i;
+    }
+}
+
+// A font name that cannot be stored on the page leaves the font as it is:
+// no face-name id 0, no heavier weight, nothing left behind.
+TEST(PDText, AFontNameThePageCannotTakeLeavesTheFont)
+{
+    const PDUTF16String strName(L"Verdana");
+    CmFailingSweep sweep;
+    int nLeft = 0;
+    for (int64_t k = 0; k < 200 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        PDShapePage page;
+        CPDText* t = NewRun(page, L"ab", {}, {0, 0}, Descriptor(400));
+        const DWORD nBefore = t->GetFontName();
+        sweep.Run(true, k, [t, &strName] { t->ResetFontName(strName); });
+        ASSERT_FALSE(sweep.bThrown);
+        if (t->GetFontName() == nBefore) {
+            ++nLeft;
+            EXPECT_EQ(t->GetFontWeight(), 400);
+        } else {
+            EXPECT_NE(t->GetFontName(), 0u);
+            EXPECT_EQ(t->GetFontWeight(), 500);
+            // The page took the name; the test page leaves its objects to
+            // their makers.
+            CPDIDObject* pName = page.Page()->GetObjectByID(t->GetFontName());
+            EXPECT_NE(pName, nullptr);
+            delete pName;
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(nLeft, 0);
+}
+
+// An emptied run has no text, also when its string was the table's.
+TEST(PDText, AnEmptiedRunHasNoText)
+{
+    PDShapePage page;
+    CPDText* t = NewRun(page, L"ab", {7, 8}, {0, 0}, Descriptor(400));
+    ASSERT_STREQ(t->GetString(), L"ab");
+    t->InializationText();
+    EXPECT_EQ(t->GetString(), nullptr);
+    EXPECT_EQ(t->GetPDTextStru().CharCount, 0u);
+    EXPECT_EQ(t->GetDeltaBuffer(), nullptr);
 }
 
 TEST(PDText, BoundRectOfAnItalicRun)
@@ -476,6 +574,65 @@ TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
         EXPECT_EQ(got.green, c.expected.green);
         EXPECT_EQ(got.blue, c.expected.blue);
         PDTestUseTextRecorder(false);
+    }
+}
+
+namespace {
+
+// A text output that reads every character and advance it is handed, so
+// that the sanitizer sees a read past either; it keeps the counts and
+// whether advances came.
+std::vector<std::pair<uint32_t, bool>> g_handed;
+
+int ReadWhatIsHanded(HDC*, const tagPDPoint&, const tagPDPoint&, tagPDColor, tagPDColor,
+                     const tagPDTextParameter& p, uint8_t, CPDWbPage*)
+{
+    int64_t nSum = 0;
+    for (uint32_t i = 0; i < p.CharCount; ++i)
+        nSum += p.pString[i] + (p.pDx ? p.pDx[i] : 0);
+    g_handed.emplace_back(p.CharCount, p.pDx != nullptr);
+    return nSum >= 0 ? 1 : 0;
+}
+
+}  // namespace
+
+// A run's count and advances come from its record, its text from another:
+// what is drawn stays within the text and the advances held, boxed or not.
+TEST(PDText, DrawingTakesNoMoreThanTheTextAndAdvancesHold)
+{
+    struct Case {
+        const char* name;
+        bool bInFrame;
+        const wchar_t* text;
+        uint32_t nCharCount;
+        std::vector<int32_t> deltas;
+        std::pair<uint32_t, bool> drawn;  // characters each layer draws, and whether with advances
+    } const kCases[] = {
+        {"count past the text", false, L"ab", 8, {}, {2, false}},
+        {"fewer advances than characters", false, L"abcd", 4, {5, 6}, {4, false}},
+        {"as many advances", false, L"abcd", 4, {5, 6, 7, 8}, {4, true}},
+        {"count past the text, in a text box", true, L"ab", 8, {}, {2, false}},
+        {"fewer advances, in a text box", true, L"abcd", 4, {5, 6}, {4, false}},
+        {"as many advances, in a text box", true, L"abcd", 4, {5, 6, 7, 8}, {4, true}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page;
+        Frame frame(page);
+        CPDText* t = NewRun(page, c.text, c.deltas, {100, 200}, Descriptor(240));
+        PDText r = t->GetPDTextStru();
+        r.CharCount = c.nCharCount;
+        t->SetPDTextStru(r);
+        if (c.bInFrame)
+            t->SetParagraph(&frame.paragraph);
+        PDTestUseTextRecorder(true);
+        PDTestPresentation().pfTextDrawer = &ReadWhatIsHanded;
+        g_handed.clear();
+        t->Draw(nullptr, page.Page());
+        PDTestUseTextRecorder(false);
+        ASSERT_FALSE(g_handed.empty());
+        for (const auto& h : g_handed)
+            EXPECT_EQ(h, c.drawn);
     }
 }
 
