@@ -103,6 +103,15 @@ struct Frame {
     CPDShapeGroup* pGroup;
 };
 
+// The frame's shape filled with the record.
+void FillTheShape(PDShapePage& page, Frame& frame, const tagPDFillFormat& f)
+{
+    auto* pFill = new CPDFillFormat;
+    pFill->SetPDFillFormatStru(f);
+    page.Add(pFill, 0x91);
+    frame.pShape->SetShapeFillID(0x91);
+}
+
 }  // namespace
 
 TEST(PDText, GoldenRecordWithAdvancesReadsAndRewritesIdentically)
@@ -549,7 +558,6 @@ TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
         SCOPED_TRACE(c.name);
         PDShapePage page;
         Frame frame(page);
-        auto* pFill = new CPDFillFormat;
         tagPDFillFormat f = {};
         f.FillType = c.nFillType;
         if (c.nFillType == PD_FILL_GRADIENT) {
@@ -561,9 +569,7 @@ TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
             f.PDFillElement.Pattern.PatternType = 3;
             f.PDFillElement.Pattern.ForegroundColor = c.colour;
         }
-        pFill->SetPDFillFormatStru(f);
-        page.Add(pFill, 0x91);
-        frame.pShape->SetShapeFillID(0x91);
+        FillTheShape(page, frame, f);
         PDTestUseTextRecorder(true);
         CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240, c.nStyle));
         t->SetParagraph(&frame.paragraph);
@@ -633,6 +639,73 @@ TEST(PDText, DrawingTakesNoMoreThanTheTextAndAdvancesHold)
         ASSERT_FALSE(g_handed.empty());
         for (const auto& h : g_handed)
             EXPECT_EQ(h, c.drawn);
+    }
+}
+
+// A renderer whose texture fills come out as the picture given.
+class TextureRenderer : public PDRenderRecorder {
+public:
+    TextureRenderer(std::vector<uint8_t> picture, int32_t nCompression)
+        : m_picture(std::move(picture)), m_nCompression(nCompression)
+    {
+    }
+    int RenderPDFillFormat(CPDFillFormat*, CPDDocument*, CPDWbPage*, tagPDPptFillFormat* pOut) override
+    {
+        *pOut = {};
+        pOut->nType = PD_PPT_FILL_TEXTURE;
+        tagPDPptPicture& pic = pOut->PDPptFillElement.struTextureFill.struPicture;
+        pic.nPictureCompression = m_nCompression;
+        pic.nPictureDataSize = static_cast<int32_t>(m_picture.size());
+        pic.pPictureData = static_cast<uint8_t*>(PDAllocMem(static_cast<DWORD>(m_picture.size())));
+        std::memcpy(pic.pPictureData, m_picture.data(), m_picture.size());
+        return 1;
+    }
+
+private:
+    std::vector<uint8_t> m_picture;
+    int32_t m_nCompression;
+};
+
+// Embossing on a texture fill takes the average colour of its picture
+// only when the picture comes out as a bitmap; stored (JPEG) bytes are not
+// read as one, and the run is drawn without the emboss layers.
+TEST(PDText, EmbossOnATextureAveragesOnlyADecodedPicture)
+{
+    // One red pixel, 24 bits: a 40-byte header and a 4-byte row.
+    std::vector<uint8_t> dib(44, 0);
+    dib[0] = 40;
+    dib[4] = 1;   // width
+    dib[8] = 1;   // height
+    dib[12] = 1;  // planes
+    dib[14] = 24;
+    dib[42] = 0xFF;  // blue, green, red
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> picture;
+        int32_t nCompression;
+        size_t nLayers;
+    } const kCases[] = {
+        {"decoded bitmap", dib, 0, 3},
+        {"stored JPEG bytes", {0xFF, 0xD8, 0xFF}, 2, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page;
+        Frame frame(page);
+        TextureRenderer renderer(c.picture, c.nCompression);
+        tagPDFillFormat f = {};
+        f.FillType = PD_FILL_TEXTURE;
+        FillTheShape(page, frame, f);
+        PDTestUseTextRecorder(true);
+        CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240, 0x40));
+        t->SetParagraph(&frame.paragraph);
+        t->Draw(nullptr, page.Page());
+        ASSERT_EQ(PDTestTextCalls().size(), c.nLayers);
+        if (c.nLayers == 3) {
+            EXPECT_EQ(PDTestTextCalls()[2].colour.red, 0xFF);
+            EXPECT_EQ(PDTestTextCalls()[2].colour.blue, 0);
+        }
+        PDTestUseTextRecorder(false);
     }
 }
 
