@@ -102,17 +102,17 @@ bool CPDControlPoint::ReadCoreData_Early(CPDArchive& ar)
     if (n == 0)
         return true;
     // Every point takes a coordinate byte at least: the counts must fit the body.
-    if (counts.ControlTypeSize > ar.Remaining() || n > ar.Remaining() - counts.ControlTypeSize ||
-        !m_oPath.MakePoints(n)) {
+    if (counts.ControlTypeSize > ar.Remaining() || n > ar.Remaining() - counts.ControlTypeSize) {
         counts = {};
         return false;
     }
+    if (!m_oPath.MakePoints(n))
+        return PassOverPoints(ar);
     std::unique_ptr<unsigned char, decltype(&PDFreeMem)> pRuns(
         static_cast<unsigned char*>(PDAllocMem(counts.ControlTypeSize)), &PDFreeMem);
     if (counts.ControlTypeSize && !pRuns) {
         m_oPath.FreePoints();
-        counts = {};
-        return false;
+        return PassOverPoints(ar);
     }
     if (counts.ControlTypeSize)
         ar.Read(pRuns.get(), counts.ControlTypeSize);
@@ -135,9 +135,11 @@ bool CPDControlPoint::ReadCoreData_Early(CPDArchive& ar)
     std::unique_ptr<unsigned char, decltype(&PDFreeMem)> pBytes(static_cast<unsigned char*>(PDAllocMem(nCoordinates)),
                                                                &PDFreeMem);
     if (!pBytes) {
+        // Without memory the path has no points; the next record follows them.
         m_oPath.FreePoints();
         counts = {};
-        return false;
+        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(nCoordinates));
+        return true;
     }
     ar.Read(pBytes.get(), nCoordinates);
     const unsigned char* p = pBytes.get();
@@ -160,6 +162,31 @@ bool CPDControlPoint::ReadCoreData_Early(CPDArchive& ar)
         pTypes[i] &= 0x0F;
         previous = pt;
     }
+    return true;
+}
+
+bool CPDControlPoint::PassOverPoints(CPDArchive& ar)
+{
+    // The runs, two bytes at a time, tell the coordinate bytes behind them;
+    // the path is left without points, the archive behind its record.
+    tagControlPoint& counts = m_oPath.m_struPDPath.PathControlPoint;
+    const DWORD n = counts.PointNumber;
+    DWORD nTypes = 0;
+    DWORD nCoordinates = 0;
+    for (DWORD i = 0; i + 1 < counts.ControlTypeSize; i += 2) {
+        uint8_t nRun = 0;
+        uint8_t nType = 0;
+        ar >> nRun >> nType;
+        for (uint8_t k = 0; k < nRun && nTypes < n; ++k, ++nTypes)
+            nCoordinates += CoordinateBytes(nType);
+    }
+    if (counts.ControlTypeSize % 2)
+        ar.Seek(PDSEEK_CUR, 1);
+    const bool bWhole = nTypes == n && nCoordinates <= ar.Remaining();
+    counts = {};
+    if (!bWhole)
+        return false;
+    ar.Seek(PDSEEK_CUR, static_cast<int32_t>(nCoordinates));
     return true;
 }
 

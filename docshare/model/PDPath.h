@@ -51,11 +51,15 @@ public:
     bool Do_Write_Early(CPDArchive& arFile) override;
 
     // False (and the path without points) for point data that do not agree
-    // with their counts or run past the body.
+    // with their counts or run past the body; true, and the path without
+    // points, when there is no memory for them.
     bool ReadCoreData_Early(CPDArchive& arFile);
     bool WriteCoreData_Early(CPDArchive& arFile);
 
 private:
+    // From the runs on: past the point data, which the runs measure.
+    bool PassOverPoints(CPDArchive& arFile);
+
     CPDPath& m_oPath;
 };
 
