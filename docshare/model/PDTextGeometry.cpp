@@ -364,8 +364,11 @@ PDRect CPDText::GetCurDrawingRectWithOrgRotation(PDAnimObject*)
 PDRect CPDText::GetOrgDrawingRectXP(PDAnimObject*)
 {
     SaveProperties(nullptr, 0);
-    return DrawingRect(m_struOrgTextPosition, m_struOrgTextSize, HasItalicStyle(GetFontDescriptorOrg(nullptr)),
-                       m_nOrgRotation, m_struOrgRotationCenter);
+    // Horizontal text is tested on the shared descriptor, vertical text on
+    // the one in use.
+    CPDFontDescriptor* pDesc = IsVertical() ? GetFontDescriptor(nullptr) : GetFontDescriptorOrg(nullptr);
+    return DrawingRect(m_struOrgTextPosition, m_struOrgTextSize, HasItalicStyle(pDesc), m_nOrgRotation,
+                       m_struOrgRotationCenter);
 }
 
 void CPDText::InflateByError(PDRect* pRect)

@@ -457,6 +457,30 @@ TEST(PDText, RedrawRectanglesTurnAndGrow)
     EXPECT_EQ(e.right, 70);
 }
 
+// The original redraw rectangle of a run made italic by an animation: a
+// horizontal run asks the shared descriptor and stays, a vertical one asks
+// the one in use and grows (at its bottom, turned with the run).
+TEST(PDText, OriginalRedrawRectangleOfARunMadeItalic)
+{
+    for (bool bVertical : {false, true}) {
+        SCOPED_TRACE(bVertical);
+        PDShapePage page;
+        Frame frame(page);
+        CPDText* t = NewRun(page, L"abcd", {250, 250, 250, 250}, {0, 0}, Descriptor(400));
+        PDText r = t->GetPDTextStru();
+        r.TextAlign = bVertical ? PD_TEXT_ALIGN_VERTICAL : 0;
+        t->SetPDTextStru(r);
+        t->SetParagraph(&frame.paragraph);
+        const PDRect before = t->GetOrgDrawingRectXP(nullptr);
+        t->ResetFontStyle(1, 1);
+        const PDRect after = t->GetOrgDrawingRectXP(nullptr);
+        const int64_t nGrowth = int64_t(after.right - after.left) + (after.bottom - after.top) -
+                                (int64_t(before.right - before.left) + (before.bottom - before.top));
+        EXPECT_EQ(nGrowth > 0, bVertical);
+        EXPECT_GE(nGrowth, 0);
+    }
+}
+
 TEST(PDText, GeometryFollowsTheAnimatedFrame)
 {
     PDShapePage page;
