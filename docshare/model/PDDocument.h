@@ -661,8 +661,10 @@ public:
     void StartAutoAnimation(void* pView, uint32_t nDuration, uint8_t bInBackground);
     void StopAutoAnimation();
 
-    // Page titles: a copy of the caller's text with its last vertical tab
-    // shown as "-".
+    // Page titles: the last vertical tab of the caller's text becomes "-"
+    // and a copy is stored; a text the caller cannot have changed gets the
+    // "-" in the copy only.
+    bool AddPageTitle(int nPageNo, wchar_t* lpszTitle);
     bool AddPageTitle(int nPageNo, const wchar_t* lpszTitle);
     const wchar_t* GetPageTitle(int nPageNo) const;
     bool ClearAllPageTitles();
@@ -944,6 +946,9 @@ public:
 
 protected:
     void Destroy();
+    // A copy of the text with the page number; bMarkCopy: its last vertical
+    // tab shown as "-".
+    bool StorePageTitle(int nPageNo, const wchar_t* lpszTitle, bool bMarkCopy);
     // Undo and redo alike: the entry popped from one stack is applied and
     // its reverse pushed on the other.
     void ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo);

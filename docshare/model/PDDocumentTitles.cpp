@@ -13,7 +13,19 @@ bool CPDDocument::ClearAllPageTitles()
     return true;
 }
 
+bool CPDDocument::AddPageTitle(int nPageNo, wchar_t* lpszTitle)
+{
+    if (wchar_t* pTab = lpszTitle ? std::wcsrchr(lpszTitle, 11) : nullptr)
+        *pTab = L'-';
+    return StorePageTitle(nPageNo, lpszTitle, false);
+}
+
 bool CPDDocument::AddPageTitle(int nPageNo, const wchar_t* lpszTitle)
+{
+    return StorePageTitle(nPageNo, lpszTitle, true);
+}
+
+bool CPDDocument::StorePageTitle(int nPageNo, const wchar_t* lpszTitle, bool bMarkCopy)
 {
     const size_t n = lpszTitle ? std::wcslen(lpszTitle) : 0;
     wchar_t* pCopy = new (std::nothrow) wchar_t[n + 1];
@@ -22,7 +34,7 @@ bool CPDDocument::AddPageTitle(int nPageNo, const wchar_t* lpszTitle)
     if (n)
         std::wmemcpy(pCopy, lpszTitle, n);
     pCopy[n] = 0;
-    if (wchar_t* pTab = std::wcsrchr(pCopy, 11))
+    if (wchar_t* pTab = bMarkCopy ? std::wcsrchr(pCopy, 11) : nullptr)
         *pTab = L'-';
     try {
         m_aPageTitlesItem.push_back({pCopy, uint16_t(nPageNo)});

@@ -249,13 +249,19 @@ TEST_F(PDDocumentNavigationTest, APresenterNamesThePageTheFocusMovedToInTheBackg
 
 TEST_F(PDDocumentNavigationTest, PageTitlesAndInformationTexts)
 {
-    // Only the last vertical tab becomes "-", in a copy of the caller's text.
-    const wchar_t title[] = L"a\vb\vc";
+    // Only the last vertical tab becomes "-": in the caller's text and so
+    // in the copy, or in the copy alone for a text the caller holds fixed.
+    wchar_t title[] = L"a\vb\vc";
     ASSERT_TRUE(m_doc.AddPageTitle(2, title));
     EXPECT_STREQ(L"a\vb-c", m_doc.GetPageTitle(2));
-    EXPECT_STREQ(L"a\vb\vc", title);
+    EXPECT_STREQ(L"a\vb-c", title);
+    EXPECT_NE(title, m_doc.GetPageTitle(2));
+    const wchar_t fixed[] = L"d\ve\vf";
+    ASSERT_TRUE(m_doc.AddPageTitle(3, fixed));
+    EXPECT_STREQ(L"d\ve-f", m_doc.GetPageTitle(3));
+    EXPECT_STREQ(L"d\ve\vf", fixed);
+    EXPECT_EQ(nullptr, m_doc.GetPageTitle(4));
     EXPECT_EQ(nullptr, m_doc.GetPageTitle(-1));
-    EXPECT_EQ(nullptr, m_doc.GetPageTitle(3));
     EXPECT_TRUE(m_doc.ClearAllPageTitles());
     EXPECT_EQ(nullptr, m_doc.GetPageTitle(2));
 
