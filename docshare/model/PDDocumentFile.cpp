@@ -944,11 +944,9 @@ CPDWbPage* CPDDocument::NewPage()
     pItem->dwPageOffset = -1;
     if (!AddPageOffsetItem(pItem))
         delete pItem;
-    if (!GetAnnotationPage(nCount)) {
-        auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, nCount);
-        if (pAnnot && !AddAnnotationPage(pAnnot))
-            delete pAnnot;
-    }
+    auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, nCount);
+    if (pAnnot && !AddAnnotationPage(pAnnot))
+        delete pAnnot;
     SetImportingPage(pPage);
     SetModifiedFlag(0);
     pPage->SetModifiedFlag(1);

@@ -564,6 +564,10 @@ TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
 {
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetPageCount(0);
+    // Each new page brings an annotation page, also beside one its number
+    // already has; the number finds the first.
+    auto* pEarlier = new CPDAnnotationPage(pDoc.get(), 0);
+    ASSERT_TRUE(pDoc->AddAnnotationPage(pEarlier));
     for (int n = 0; n < 2; ++n) {
         CPDWbPage* pPage = pDoc->NewPage();
         ASSERT_NE(nullptr, pPage);
@@ -577,7 +581,8 @@ TEST_F(PDDocumentFileTest, ImportedPagesAreSaved)
         pPage->AddObject(pString, 1, 0);
     }
     EXPECT_EQ(2u, pDoc->GetPageCount());
-    EXPECT_EQ(2, pDoc->GetAnnotationPageCount());
+    EXPECT_EQ(3, pDoc->GetAnnotationPageCount());
+    EXPECT_EQ(pEarlier, pDoc->GetAnnotationPage(0));
     const std::string path = m_home + "/imported.dkx";
     ASSERT_EQ(1, pDoc->SaveAs(Wide(path).c_str()));
     EXPECT_EQ(nullptr, pDoc->GetImportingPage());
