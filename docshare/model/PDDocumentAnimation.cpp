@@ -233,7 +233,7 @@ void CPDDocument::ClearAnimatingStatus() { m_aAnimatingStatus.clear(); }
 
 void CPDDocument::SetAnimContext(const CPDAnimContext* pContext, int nPageNo)
 {
-    if (nPageNo < 0 || DWORD(nPageNo) >= GetPageCount()) {
+    if (int64_t(nPageNo) >= int64_t(GetPageCount())) {
         char achLine[80];
         std::snprintf(achLine, sizeof(achLine), "CPDDocument: animation context for page %d ignored", nPageNo);
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);

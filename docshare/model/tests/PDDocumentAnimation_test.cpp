@@ -148,6 +148,9 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     // A page number equal to the page count stores nothing.
     m_doc.SetAnimContext(&first, 4);
     EXPECT_FALSE(m_doc.IsThisPageExistForAnim(2));
+    // A negative number is below it: the context is kept under its own.
+    m_doc.SetAnimContext(&first, -1);
+    EXPECT_TRUE(m_doc.IsThisPageExistForAnim(2));
     m_doc.SetAnimContext(&first, 2);
     m_doc.SetAnimContext(&second, 2);
     ASSERT_NE(nullptr, m_doc.GetAnimContext(2));
