@@ -256,6 +256,25 @@ TEST_F(PDDocumentTablesTest, AnObjectOfTheOpenTableStaysInIt)
     EXPECT_TRUE(pBack->Compare(pExpected.get()));
 }
 
+// The table owns the object its item caches: a different object stored for
+// the item takes its place and the one held is freed, in a filed table and
+// in the open one alike (LeakSanitizer sees one that is not).
+TEST_F(PDDocumentTablesTest, AnObjectStoredForAnItemReplacesTheOneItHeld)
+{
+    m_pDoc->SetObjectTableAvailable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 9));
+    for (const DWORD dwID : {kGlobal | 1u, kGlobal | (2u << 18) | 1}) {
+        SCOPED_TRACE(dwID);
+        ASSERT_NE(m_pDoc->GetSharingObjectByID(dwID), nullptr);
+        auto* pNew = new CPDFontDesc;
+        pNew->SetPDDocument(m_pDoc.get());
+        pNew->SetObjectID(dwID);
+        m_pDoc->SetSharingObject(dwID, pNew);
+        EXPECT_EQ(m_pDoc->GetSharingObjectByID(dwID), pNew);
+        m_pDoc->SetSharingObject(dwID, pNew);
+        EXPECT_EQ(m_pDoc->GetSharingObjectByID(dwID), pNew) << "the same object again stays";
+    }
+}
+
 TEST_F(PDDocumentTablesTest, LargeObjectAreaRoundTrip)
 {
     m_pDoc->AddLargeObjectTable(PDTestFontDescTable(*m_pDoc, PD_OBJSET_LARGE, 0, kLarge, 7));
