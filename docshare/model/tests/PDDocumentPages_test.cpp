@@ -9,6 +9,7 @@
 #include <algorithm>  // ahead of X11, whose None macro would break it
 
 #include "base/tests/OXTestSupport.h"
+#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
@@ -63,21 +64,51 @@ public:
     std::vector<std::pair<int, long>> commands;
 };
 
-// A page record as the session sends it: one font description whose
-// subset starts at the page's number.
-std::vector<uint8_t> PageRecord(CPDDocument& oDoc, uint16_t nPageNo)
+// A page record as the session sends it: with bObject one font
+// description whose subset starts at the page's number; named when a name
+// is given.
+std::vector<uint8_t> PageRecord(CPDDocument& oDoc, uint16_t nPageNo, bool bObject = true,
+                                const uint16_t* pName = nullptr)
 {
     CPDWbPage page(&oDoc);
     page.SetPageNo(nPageNo);
     page.SetPageFrame(static_cast<uint16_t>(1000 + nPageNo), 800);
-    auto* pDesc = new CPDFontDesc;
-    CPDWordArray a;
-    a.Add(static_cast<uint16_t>(nPageNo + 1));
-    pDesc->AddSubset(a);
-    page.AddObject(pDesc, PD_OBJSET_FONTDESC, 0);
+    if (pName)
+        page.SetPageName(pName);
+    if (bObject) {
+        auto* pDesc = new CPDFontDesc;
+        CPDWordArray a;
+        a.Add(static_cast<uint16_t>(nPageNo + 1));
+        pDesc->AddSubset(a);
+        page.AddObject(pDesc, PD_OBJSET_FONTDESC, 0);
+    }
     CPDMemArchive ar;
     page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
     return PDTestBytes(ar);
+}
+
+// A record of page nPageNo named "Hi" whose header the writer would pack
+// shorter: its name stored 4 bytes past the fixed part, the header size
+// (and the body's offset, with bObject) counting the gap.
+void GappedRecord(CPDDocument& oDoc, uint16_t nPageNo, bool bObject, std::vector<uint8_t>& gapped)
+{
+    const uint16_t kName[] = {'H', 'i', 0};
+    gapped = PageRecord(oDoc, nPageNo, bObject, kName);
+    CPDMemArchive in(gapped.data(), static_cast<DWORD>(gapped.size()), 0);
+    CPDWbPageHeader header;
+    ASSERT_TRUE(header.SerializeFromArchive(in, oDoc, PD_POLICY_DOCUMENT));
+    const uint16_t nName = header.GetPageNameOffset();
+    ASSERT_EQ(header.GetPageNameLength(), 2);
+    // The name follows the fixed fields; its offset lies 6 bytes into the
+    // fixed tail, the body's offset 25.
+    const size_t nField = nName - PD_PAGE_HEADER_TAIL + 6;
+    const size_t nBodyField = nName - PD_PAGE_HEADER_TAIL + 25;
+    ASSERT_EQ(LeRead16(gapped.data() + nField), nName);
+    gapped.insert(gapped.begin() + nName, 4, 0);
+    LeWrite16(gapped.data(), uint16_t(header.GetHeaderSize() + 4u));
+    LeWrite16(gapped.data() + nField, uint16_t(nName + 4u));
+    if (bObject)
+        LeWrite32(gapped.data() + nBodyField, LeRead32(gapped.data() + nBodyField) + 4);
 }
 
 // Shared-data memory holding the bytes; the block keeps one reference.
@@ -185,31 +216,8 @@ TEST_F(PDDocumentPagesTest, PagesArrivingOutOfOrderAreChainedInThePageFile)
 // it is refused on arrival, so the pages after it stay on the chain.
 TEST_F(PDDocumentPagesTest, ARecordWhoseHeaderCannotBeRelinkedIsRefused)
 {
-    CPDWbPage page(m_pDoc.get());
-    page.SetPageNo(0);
-    page.SetPageFrame(1000, 800);
-    const uint16_t kName[] = {'H', 'i', 0};
-    page.SetPageName(kName);
-    CPDMemArchive ar;
-    page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
-    std::vector<uint8_t> gapped = PDTestBytes(ar);
-    CPDMemArchive in(gapped.data(), static_cast<DWORD>(gapped.size()), 0);
-    CPDWbPageHeader header;
-    ASSERT_TRUE(header.SerializeFromArchive(in, *m_pDoc, PD_POLICY_DOCUMENT));
-    const uint16_t nName = header.GetPageNameOffset();
-    ASSERT_EQ(header.GetPageNameLength(), 2);
-    // The name follows the fixed fields; its offset field is the tail's
-    // fourth.
-    const size_t nField = nName - PD_PAGE_HEADER_TAIL + 6;
-    ASSERT_EQ(gapped[nField] | gapped[nField + 1] << 8, nName);
-    gapped.insert(gapped.begin() + nName, 4, 0);
-    const auto put16 = [&](size_t at, unsigned v) {
-        gapped[at] = static_cast<uint8_t>(v);
-        gapped[at + 1] = static_cast<uint8_t>(v >> 8);
-    };
-    put16(0, header.GetHeaderSize() + 4u);
-    put16(nField, nName + 4u);
-
+    std::vector<uint8_t> gapped;
+    ASSERT_NO_FATAL_FAILURE(GappedRecord(*m_pDoc, 0, false, gapped));
     EXPECT_EQ(Deliver(100, gapped), 0);
     EXPECT_FALSE(m_pDoc->IsPageReady(0));
     ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
@@ -416,6 +424,24 @@ TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
     EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(1), 90);
     EXPECT_EQ(m_pDoc->GetCurrentPage()->GetObjectTableCount(), 1);
     EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(3, 90));
+}
+
+// A stored header that would not keep its size when written again is left
+// as it is: the turn is not stored, and the body behind the header
+// stays whole.
+TEST_F(PDDocumentPagesTest, ARotationThatWouldResizeTheStoredHeaderLeavesTheRecord)
+{
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    std::vector<uint8_t> record;
+    ASSERT_NO_FATAL_FAILURE(GappedRecord(*m_pDoc, 1, true, record));
+    const std::string pages = m_pDoc->GetTempPgxFileName();
+    ASSERT_TRUE(OXTestWriteFile(pages, record.data(), record.size()));
+
+    EXPECT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(1, 90));
+    EXPECT_EQ(record, OXTestReadFile(pages));
+    EXPECT_EQ(m_pDoc->GetPageRotationDegreeByPageID(1), 0);
+    ASSERT_NE(m_pDoc->LoadPage(1, 0), nullptr);
+    EXPECT_EQ(m_pDoc->GetCurrentPage()->GetObjectTableCount(), 1);
 }
 
 // The shown page still loading when its block arrives turned: the layout
