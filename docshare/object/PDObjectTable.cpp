@@ -380,8 +380,11 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pP
             delete pObject;
             m_bLostObjects = true;
         } else {
-            const bool bTimeLine = pObject->GetObjectType() == kPDTimeLineObjectType;
-            // Only a timeline the table holds is handed on.
+            // Only a timeline the table holds is handed on, and not one
+            // whose id is the one that marks a page's own timeline: the page
+            // would free it as its own while the table still holds it.
+            const bool bTimeLine =
+                pObject->GetObjectType() == kPDTimeLineObjectType && pObject->GetObjectID() != PD_NO_OBJECT;
             if (AddReadObject(pObject) && bTimeLine && pPage)
                 pPage->TakeTimeLineRead(pObject);
         }

@@ -3,10 +3,13 @@
 // large-object and id-list forms, and damaged tables.
 #include "base/tests/OXTestSupport.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/object/PDUnrecog.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 
 #include <gtest/gtest.h>
 
@@ -449,6 +452,45 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
     table.SetDocument(m_pDoc.get());
     EXPECT_FALSE(table.SerializeLargeObjectFromArchive(in, PD_POLICY_CURRENT));
     EXPECT_EQ(table.GetItemCount(), 0);
+}
+
+// A timeline whose record gives it the id that marks a page's own timeline
+// stays its table's alone: the page reading it does not take it, so it is
+// freed once however often the page is read again and when it goes.
+TEST_F(PDObjectTableTest, ATimelineReadWithTheNoObjectIdStaysItsTables)
+{
+    struct TableTimeLine : PDRecordingTimeLine {
+        TableTimeLine() { SetObjectType(128); }
+    };
+    PDTimeLineMakers<TableTimeLine> makers;
+    PDAppDouble app;
+    app.m_pObjectMakers = &makers;
+    m_pDoc->AttachApp(&app);
+    std::vector<uint8_t> record;
+    {
+        CPDWbPage page(m_pDoc.get());
+        auto* pTimeLine = new TableTimeLine;
+        ASSERT_NE(page.AddObject(pTimeLine, PD_OBJSET_ANIMATION, 0), 0u);
+        pTimeLine->SetObjectID(PD_NO_OBJECT);
+        CPDMemArchive ar;
+        ASSERT_EQ(page.SerializeToArchive(ar, PD_POLICY_CURRENT), 1);
+        record = PDTestBytes(ar);
+    }
+    {
+        CPDWbPage back(m_pDoc.get());
+        for (int nRead = 0; nRead < 2; ++nRead) {
+            SCOPED_TRACE(nRead);
+            CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+            ASSERT_EQ(back.SerializeFromArchive(in, PD_POLICY_CURRENT), 1);
+            // Each read adds the record's table.
+            ASSERT_EQ(back.GetObjectTableCount(), nRead + 1);
+            const CPDObjectTable* pTable = back.GetObjectTableAt(nRead);
+            ASSERT_EQ(pTable->GetItemCount(), 1);
+            EXPECT_EQ(pTable->GetItemAt(0)->dwObjectID, PD_NO_OBJECT);
+            EXPECT_EQ(back.m_pCPDTimeLine, nullptr);
+        }
+    }
+    m_pDoc->AttachApp(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // it, and answers a trigger shape by the id it is given.
 #pragma once
 
+#include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <string>
@@ -65,6 +66,14 @@ public:
     CPDAnimContext* m_pSaved = nullptr;
     bool m_bAhead = false;
     bool m_bBehind = false;
+};
+
+// The animation engine as far as a page reading its timelines needs it:
+// makes a T for the timeline class code and nothing else.
+template <typename T>
+struct PDTimeLineMakers : IPDObjectMakers {
+    CPDIDObject* MakeObject(uint16_t nType) override { return nType == 128 ? new T : nullptr; }
+    IPDEffectTimeLine* MakeEffectTimeLine() override { return nullptr; }
 };
 
 // Lends a page a timeline the test owns for as long as the guard lives. The
