@@ -1028,8 +1028,6 @@ protected:
         int32_t nOffset;
     };
     std::vector<TableRecord> m_aTableRecords;
-    // Offset of the last record of the page file's chain; -1 while empty.
-    int32_t m_nLastPageRecord = -1;
     // The page records the load wrote to the page file, while nothing else
     // has written to it since, in the document version they were written
     // for: a save copies them as they stand (see SaveAllPagesData).

@@ -10,6 +10,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentChain.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
@@ -75,37 +76,6 @@ bool IsPresentationType(const wchar_t* lpszType)
     if (!t.empty() && t[0] == L'.')
         t.erase(0, 1);
     return t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
-}
-
-// Walks a chain of records from nBase: the first at nBase, the next at nBase
-// plus the offset each record gives, until -1, an offset outside the
-// archive, or a record met before. read() reads the record at the position
-// and gives the next offset; false stops the walk.
-template <typename F>
-void WalkChain(CPDArchive& ar, int32_t nBase, F&& read)
-{
-    const int64_t nSize = ar.GetArchiveSize();
-    // Kept in order: a chain mostly runs forwards, each record appended.
-    std::vector<int64_t> aSeen;
-    auto firstVisit = [&aSeen](int64_t nAt) {
-        if (aSeen.empty() || nAt > aSeen.back()) {
-            aSeen.push_back(nAt);
-            return true;
-        }
-        const auto it = std::lower_bound(aSeen.begin(), aSeen.end(), nAt);
-        if (it != aSeen.end() && *it == nAt)
-            return false;
-        aSeen.insert(it, nAt);
-        return true;
-    };
-    int64_t nPos = nBase;
-    while (nPos >= 0 && nPos < nSize && firstVisit(nPos)) {
-        ar.Seek(PDSEEK_BEGIN, int32_t(nPos));
-        int32_t nNext = -1;
-        if (!read(int32_t(nPos), nNext) || nNext == -1)
-            return;
-        nPos = int64_t(nBase) + nNext;
-    }
 }
 
 // Page records (loaded or saved) in the order of their offsets, and the one
@@ -181,7 +151,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         return false;
     ClearAllPageOffsetItems();
     DeleteTempPgxFile();
-    m_nLastPageRecord = -1;
     // Room for the pages at once: as many as the document header counts, no
     // more than records of the least size could fill the bytes from the
     // table on nor than 16-bit page numbers tell apart, whatever a damaged
@@ -316,7 +285,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
         if (pAnnot && !AddAnnotationPage(pAnnot))
             delete pAnnot;
-        m_nLastPageRecord = nRel;
         if (pAnnotations)
             pAnnotations->emplace_back(h.PageNo, h.AnnotationOffset);
         nNext = h.NextPageOffset;

@@ -2,6 +2,7 @@
 // filing an arrived block with its page or sharing table, which page a block
 // belongs to, clearing the session's copies, and merging the shared fonts.
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentChain.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -82,9 +83,17 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
     }
     // The page file changes: what the load wrote no longer stands alone.
     m_aLoadedPageRecords.clear();
-    // An empty file starts a new chain, whatever was remembered of it.
-    if (ar.GetArchiveSize() == 0)
-        m_nLastPageRecord = -1;
+    // The record the new one is linked to: the last the chain from the
+    // file's start reaches; none in an empty file.
+    int32_t nLast = -1;
+    WalkChain(ar, 0, [&](int32_t nPos, int32_t& nNext) {
+        CPDWbPageHeader oLast;
+        if (!oLast.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
+            return false;
+        nLast = nPos;
+        nNext = oLast.GetNextPageOffset();
+        return true;
+    });
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     if (nEnd < 0 || int64_t(nEnd) + nSize > INT32_MAX) {
         TraceBlockError("CPDDocument: the page file is full");
@@ -98,7 +107,7 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
             *pbNotKept = true;
         return false;
     }
-    if (m_nLastPageRecord >= 0 && !RewritePageRecordHeader(ar, m_nLastPageRecord, &nEnd, nullptr))
+    if (nLast >= 0 && !RewritePageRecordHeader(ar, nLast, &nEnd, nullptr))
         TraceBlockError("CPDDocument: the previous page record cannot be linked");
     if (!ar.Flush()) {
         TraceBlockError("CPDDocument: the page record cannot be written");
@@ -106,7 +115,6 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
             *pbNotKept = true;
         return false;
     }
-    m_nLastPageRecord = nEnd;
     SetPageOffset(nPageNo, nEnd);
     return true;
 }
