@@ -981,8 +981,9 @@ protected:
     // (0600, never through a link); -1 when it cannot be had.
     int OpenTempFile(const std::string& strPath) const;
     // Writes the table at the end of the shared-object file and links the
-    // previous last table to it; false when the file cannot be had.
-    bool AppendTableRecord(CPDObjectTable& oTable);
+    // last table of the file's chain to it, the chain walked over nBefore
+    // tables at most; false when the file cannot be had.
+    bool AppendTableRecord(CPDObjectTable& oTable, size_t nBefore);
     // Where the page's record starts in the page file; -1 when it has none
     // (not announced, not arrived, or never stored).
     int32_t GetStoredPageOffset(int nPageNo) const;
@@ -992,6 +993,15 @@ protected:
     // Attaches the page file, the pages held back written to it first; false
     // when it cannot be had.
     bool OpenPageFile(CPDFileArchive& ar);
+    // Where a table record of the shared-object file starts, with the
+    // table's id.
+    struct TableRecord {
+        uint16_t nTableID;
+        int32_t nOffset;
+    };
+    // The table records the shared-object file's chain gives from its
+    // start, at most nMost of them.
+    std::vector<TableRecord> WalkSharedTables(CPDArchive& ar, size_t nMost);
     // The shared-object file when it has content; null otherwise.
     CPDFileArchive* OpenSharedObjectFile();
     // A table with its objects read from the archive at the offset.
@@ -1000,9 +1010,10 @@ protected:
     // Replaces the sharing tables by the index-only tables of the chain
     // starting at nBase; stops on a loop or a damaged table.
     int ReadTableIndexChain(CPDArchive& ar, int32_t nBase);
-    // The type of an object of the shared-object file from its header; 0
-    // when it is not there.
-    uint16_t SharedObjectType(CPDArchive& ar, uint16_t nTableID, int32_t nObjectOffset);
+    // The type of an object of the shared-object file (its tables as
+    // aRecords gives them) from its header; 0 when it is not there.
+    uint16_t SharedObjectType(CPDArchive& ar, const std::vector<TableRecord>& aRecords, uint16_t nTableID,
+                              int32_t nObjectOffset);
     // The entity is the page's content or a sharing table it refers to.
     bool IsEntityOfPage(int nPageNo, DWORD dwEntityID) const;
     // Changes the header of the stored record at the offset in place: its
@@ -1021,13 +1032,6 @@ protected:
     CPDObjectTable* m_pLargeObjectTableAvailable = nullptr;
     std::string m_strTempFilename;
     std::string m_strTempPgxFilename;
-    // Where each table record of the shared-object file starts, by its
-    // position in the file's chain, with the table's id.
-    struct TableRecord {
-        uint16_t nTableID;
-        int32_t nOffset;
-    };
-    std::vector<TableRecord> m_aTableRecords;
     // The page records the load wrote to the page file, while nothing else
     // has written to it since, in the document version they were written
     // for: a save copies them as they stand (see SaveAllPagesData).

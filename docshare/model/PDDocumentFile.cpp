@@ -346,11 +346,7 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     const int32_t nBase = GetSharingObjectOffset();
     if (nBase == -1)
         return false;
-    // The file starts anew, but the index read from the document still names
-    // the tables at the places the copy gives them.
-    std::vector<TableRecord> aRecords(m_aTableRecords);
     DeleteTempFile();
-    m_aTableRecords = std::move(aRecords);
     CPDFileArchive shared;
     if (!OpenTempArchive(m_strTempFilename, shared))
         return false;

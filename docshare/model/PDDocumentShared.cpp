@@ -2,6 +2,7 @@
 // shared-object file) with the entries of those still to arrive, and its
 // large-object tables.
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentChain.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/object/PDArchive.h"
@@ -69,7 +70,7 @@ CPDObjectTable* CPDDocument::NewObjectTableAvailable()
     return pTable;
 }
 
-bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable)
+bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable, size_t nBefore)
 {
     const int hFile = OpenTempFile(m_strTempFilename);
     if (hFile < 0) {
@@ -78,20 +79,19 @@ bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable)
     }
     CPDFileArchive ar;
     ar.AttachFile(hFile);
-    // An empty file starts a new chain, whatever was remembered of it.
-    if (ar.GetArchiveSize() == 0)
-        m_aTableRecords.clear();
+    // The table linked to the new one: the last of the chain.
+    const std::vector<TableRecord> aRecords = WalkSharedTables(ar, nBefore);
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     oTable.SetDocument(this);
     oTable.SetNextObjectTable(-1);
     if (nEnd < 0 || !oTable.SerializeToArchive(ar, PD_POLICY_DOCUMENT))
         return false;
-    if (!m_aTableRecords.empty()) {
+    if (!aRecords.empty()) {
         // Link the previous last table: its header as stored, with the new
         // next offset, written back in place.
         CPDObjectTable oLast;
         oLast.SetDocument(this);
-        const int32_t nLast = m_aTableRecords.back().nOffset;
+        const int32_t nLast = aRecords.back().nOffset;
         ar.Seek(PDSEEK_BEGIN, nLast);
         if (oLast.SerializeTableFromArchive(ar, PD_POLICY_DOCUMENT)) {
             oLast.SetNextObjectTable(nEnd);
@@ -103,8 +103,24 @@ bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable)
         g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the shared-object file cannot be written");
         return false;
     }
-    m_aTableRecords.push_back({oTable.GetObjectTableID(), nEnd});
     return true;
+}
+
+std::vector<CPDDocument::TableRecord> CPDDocument::WalkSharedTables(CPDArchive& ar, size_t nMost)
+{
+    std::vector<TableRecord> aRecords;
+    if (nMost == 0)
+        return aRecords;
+    WalkChain(ar, 0, [&](int32_t nPos, int32_t& nNext) {
+        CPDObjectTable oTable;
+        oTable.SetDocument(this);
+        if (!oTable.SerializeTableFromArchive(ar, PD_POLICY_DOCUMENT))
+            return false;
+        aRecords.push_back({oTable.GetObjectTableID(), nPos});
+        nNext = oTable.GetNextObjectTable();
+        return aRecords.size() < nMost;
+    });
+    return aRecords;
 }
 
 bool CPDDocument::DumpObjectTableAvailable()
@@ -112,7 +128,7 @@ bool CPDDocument::DumpObjectTableAvailable()
     CPDObjectTable* pTable = m_pObjectTableAvailable;
     if (!pTable)
         return true;
-    if (!AppendTableRecord(*pTable))
+    if (!AppendTableRecord(*pTable, size_t(m_aSharingObjectTables.GetCount())))
         return false;
     m_pObjectTableAvailable = nullptr;
     if (!AddSharingObjectTable(pTable))
@@ -124,7 +140,7 @@ int CPDDocument::SetRefSharingObjectTable(CPDObjectTable* pTable)
 {
     if (!pTable || IsSharingObjectTableExisting(pTable))
         return 0;
-    if (!AppendTableRecord(*pTable))
+    if (!AppendTableRecord(*pTable, size_t(m_aSharingObjectTables.GetCount())))
         return 0;
     return AddSharingObjectTable(pTable) ? 1 : 0;
 }
@@ -208,22 +224,23 @@ CPDIDObject* CPDDocument::ReadSharingObject(DWORD dwObjectID, int32_t nOffset)
 {
     if (nOffset == -1 || IsTempFileEmpty())
         return nullptr;
-    const DWORD nIndex = CPDIDObject::GetObjectTableIndex(dwObjectID);
-    int32_t nTable = -1;
-    for (const TableRecord& r : m_aTableRecords) {
-        if (r.nTableID == nIndex) {
-            nTable = r.nOffset;
-            break;
-        }
-    }
-    if (nTable < 0 || nOffset < 0 || static_cast<int64_t>(nTable) + nOffset > INT32_MAX)
-        return nullptr;
     const int hFile = OpenTempFile(m_strTempFilename);
     if (hFile < 0)
         return nullptr;
     CPDFileArchive ar;
     ar.AttachFile(hFile);
-    if (static_cast<DWORD>(nTable + nOffset) >= ar.GetArchiveSize())
+    // The table is looked for along the file's chain, over as many tables
+    // as the document lists.
+    const DWORD nIndex = CPDIDObject::GetObjectTableIndex(dwObjectID);
+    int32_t nTable = -1;
+    for (const TableRecord& r : WalkSharedTables(ar, size_t(m_aSharingObjectTables.GetCount()))) {
+        if (r.nTableID == nIndex) {
+            nTable = r.nOffset;
+            break;
+        }
+    }
+    if (nTable < 0 || nOffset < 0 || static_cast<int64_t>(nTable) + nOffset > INT32_MAX ||
+        static_cast<DWORD>(nTable + nOffset) >= ar.GetArchiveSize())
         return nullptr;
     ar.Seek(PDSEEK_BEGIN, nTable + nOffset);
     CPDIDObject* pObject = CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_DOCUMENT, nullptr);

@@ -359,13 +359,15 @@ bool CPDDocument::MergeFontForConvert()
         }
     }
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
+    const std::vector<TableRecord> aRecords = pFile ? WalkSharedTables(*pFile, SIZE_MAX) : std::vector<TableRecord>();
     for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
         const CPDObjectTable* pTable = m_aSharingObjectTables[i];
         for (int j = 0; j < pTable->GetItemCount(); ++j) {
             const tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
             // An object not cached is known by its header in the file.
             const DWORD nType = pItem->pObject ? pItem->pObject->GetObjectType()
-                                : pFile ? SharedObjectType(*pFile, pTable->GetObjectTableID(), pItem->dwObjectOffset)
+                                : pFile ? SharedObjectType(*pFile, aRecords, pTable->GetObjectTableID(),
+                                                           pItem->dwObjectOffset)
                                         : 0;
             if (nType == kFontType)
                 aFonts.push_back(pItem->dwObjectID);

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <set>
@@ -66,7 +67,7 @@ bool CPDDocument::ReadSharedTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, c
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
     if (!pFile)
         return false;
-    for (const TableRecord& r : m_aTableRecords) {
+    for (const TableRecord& r : WalkSharedTables(*pFile, SIZE_MAX)) {
         if (pHeader && !pHeader->IsRefSharingObjectTableID(r.nTableID))
             continue;
         CPDObjectTable* pTable = ReadSharedTableAt(*pFile, r.nOffset);
@@ -127,6 +128,7 @@ int CPDDocument::DumpShareTableOfPage(CPDArchive& ar)
     if (!DumpObjectTableAvailable())
         return 0;
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
+    const std::vector<TableRecord> aRecords = pFile ? WalkSharedTables(*pFile, SIZE_MAX) : std::vector<TableRecord>();
     int nWritten = 0;
     for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
         CPDObjectTable* pTable = m_aSharingObjectTables[i];
@@ -135,7 +137,7 @@ int CPDDocument::DumpShareTableOfPage(CPDArchive& ar)
         // The table in memory may hold its index only: the record is
         // written from the shared-object file's copy.
         int32_t nOffset = -1;
-        for (const TableRecord& r : m_aTableRecords) {
+        for (const TableRecord& r : aRecords) {
             if (r.nTableID == pTable->GetObjectTableID())
                 nOffset = r.nOffset;
         }
@@ -169,9 +171,8 @@ bool CPDDocument::SetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& a
     if (hFile < 0)
         return false;
     close(hFile);
-    m_aTableRecords.clear();
     for (int i = 0; i < aTables.GetCount(); ++i) {
-        if (aTables[i] && !AppendTableRecord(*aTables[i]))
+        if (aTables[i] && !AppendTableRecord(*aTables[i], size_t(i)))
             return false;
     }
     return true;
@@ -180,7 +181,6 @@ bool CPDDocument::SetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& a
 int CPDDocument::ReadTableIndexChain(CPDArchive& ar, int32_t nBase)
 {
     ClearAllSharingObjectTables();
-    m_aTableRecords.clear();
     const int64_t nSize = ar.GetArchiveSize();
     int64_t nPos = nBase;
     std::set<int64_t> aSeen;
@@ -207,11 +207,9 @@ int CPDDocument::ReadTableIndexChain(CPDArchive& ar, int32_t nBase)
         }
         pTable->SetObjectNumber(static_cast<uint32_t>(pTable->GetItemCount()));
         const int32_t nNext = pTable->GetNextObjectTable();
-        const uint16_t nID = pTable->GetObjectTableID();
         if (!AddSharingObjectTable(pTable.get()))
             break;
         pTable.release();
-        m_aTableRecords.push_back({nID, static_cast<int32_t>(nPos - nBase)});
         if (nNext == -1)
             break;
         // The chain may run back; a table met before ends it.
@@ -233,7 +231,6 @@ int CPDDocument::ResetAllSharingObjectTables()
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
     if (!pFile) {
         ClearAllSharingObjectTables();
-        m_aTableRecords.clear();
         return 0;
     }
     return ReadTableIndexChain(*pFile, 0);
@@ -294,18 +291,20 @@ bool CPDDocument::SetRefObjectTablesOfFont(const CPDWordArray& aSubset, CPDWbPag
             }
         }
     }
-    if (m_aTableRecords.empty())
+    if (IsTempFileEmpty())
         return true;
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
     if (!pFile)
         return false;
+    const std::vector<TableRecord> aRecords = WalkSharedTables(*pFile, SIZE_MAX);
     for (int i = 0; i < m_aSharingObjectTables.GetCount(); ++i) {
         const CPDObjectTable* pTable = m_aSharingObjectTables[i];
         if (pHeader->IsRefSharingObjectTableID(pTable->GetObjectTableID()))
             continue;
         for (int j = 0; j < pTable->GetItemCount(); ++j) {
             const tagPDObjectTableItem* pItem = pTable->GetItemAt(j);
-            if (SharedObjectType(*pFile, pTable->GetObjectTableID(), pItem->dwObjectOffset) != kFontObjectType)
+            if (SharedObjectType(*pFile, aRecords, pTable->GetObjectTableID(), pItem->dwObjectOffset) !=
+                kFontObjectType)
                 continue;
             std::unique_ptr<CPDIDObject> pRead(ReadSharingObject(pItem->dwObjectID, pItem->dwObjectOffset));
             if (pRead && pRead->GetObjectType() == kFontObjectType &&
@@ -318,9 +317,10 @@ bool CPDDocument::SetRefObjectTablesOfFont(const CPDWordArray& aSubset, CPDWbPag
     return true;
 }
 
-uint16_t CPDDocument::SharedObjectType(CPDArchive& ar, uint16_t nTableID, int32_t nObjectOffset)
+uint16_t CPDDocument::SharedObjectType(CPDArchive& ar, const std::vector<TableRecord>& aRecords, uint16_t nTableID,
+                                      int32_t nObjectOffset)
 {
-    for (const TableRecord& r : m_aTableRecords) {
+    for (const TableRecord& r : aRecords) {
         if (r.nTableID != nTableID)
             continue;
         const int64_t nAt = int64_t(r.nOffset) + nObjectOffset;

@@ -111,7 +111,6 @@ void CPDDocument::DeleteTempFile()
 {
     if (IsTempFileExist())
         unlink(m_strTempFilename.c_str());
-    m_aTableRecords.clear();
 }
 
 void CPDDocument::DeleteTempPgxFile()
