@@ -83,15 +83,6 @@ struct tagPDLoadedPageRecord {
     int32_t nAnnotationFieldAt;
 };
 
-// Where the page records a load holds stand in the file's own bytes, when
-// they stand there as the load lays them out: from nBase to nEnd, each
-// record's range relative to nBase (LoadAllPagesData).
-struct tagPDHeldInFile {
-    int32_t nBase = -1;
-    int64_t nEnd = 0;
-    std::vector<std::pair<int32_t, int64_t>> aRecords;
-};
-
 // One announced page.
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
@@ -468,13 +459,8 @@ public:
     // Load, then the pages announced; false when Load fails.
     bool OpenFile(const wchar_t* lpszPathName);
     // pAnnotations, when given, gets the page number and annotation offset
-    // of every page record taken, in the file's order. pFile, when given,
-    // holds every byte ar reads: where the records to hold stand there as
-    // the load lays them out, *pInFile says where, and TakeHeldPages makes
-    // them the held records once nothing reads the bytes any more.
-    bool LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations = nullptr,
-                          const std::vector<unsigned char>* pFile = nullptr, tagPDHeldInFile* pInFile = nullptr);
-    void TakeHeldPages(std::vector<unsigned char>& aFile, const tagPDHeldInFile& inFile);
+    // of every page record taken, in the file's order.
+    bool LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations = nullptr);
     bool LoadAllShareObjectsData(CPDArchive& ar);
     // Save type bit 1: the version-13 layout; bit 16: the document takes the
     // second path as its own. 0 when refused or the file cannot be had.
@@ -964,13 +950,6 @@ protected:
                              uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved = nullptr);
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
-    // Writes the page records a load holds in memory to the page file, before
-    // anything but a save reads or changes it; false (traced, the records
-    // still held) when the file refuses them.
-    bool WriteHeldPages();
-    // The held page records written at nBase in one piece, when they are
-    // the layout the chain gives; false, with nothing written, otherwise.
-    bool SaveHeldPagesWhole(CPDArchive& ar, int32_t nBase, std::vector<tagPDSavedPageRecord>* pRecords);
     // One page record (header and body) from the position of one archive to
     // nTo of the other, its annotation offset cleared on request.
     bool CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, bool bNoAnnotations, CPDWbPageHeader& oHeader);
@@ -990,8 +969,7 @@ protected:
     // Opens the page file on the page's stored record and reads its header;
     // the record's offset, or -1 when the page has none.
     int32_t OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHeader& oHeader);
-    // Attaches the page file, the pages held back written to it first; false
-    // when it cannot be had.
+    // Attaches the page file; false when it cannot be had.
     bool OpenPageFile(CPDFileArchive& ar);
     // Where a table record of the shared-object file starts, with the
     // table's id.
@@ -1037,21 +1015,6 @@ protected:
     // for: a save copies them as they stand (see SaveAllPagesData).
     std::vector<tagPDLoadedPageRecord> m_aLoadedPageRecords;
     uint8_t m_nLoadedPageRecordsVersion = 0;
-    // The page file's bytes as the load of a file of up to 16 MiB made
-    // them, while the page file is not written yet (empty otherwise): a
-    // save copies from here, and the first other use of the page file
-    // writes them to it. They start m_nHeldPagesAt bytes in: a file's own
-    // bytes become them without moving what follows its header. Empty
-    // whenever no record is held.
-    std::vector<unsigned char> m_aHeldPages;
-    size_t m_nHeldPagesAt = 0;
-    unsigned char* HeldPages() { return m_aHeldPages.data() + m_nHeldPagesAt; }
-    DWORD HeldPagesSize() const { return DWORD(m_aHeldPages.size() - m_nHeldPagesAt); }
-    void ClearHeldPages()
-    {
-        m_aHeldPages.clear();
-        m_nHeldPagesAt = 0;
-    }
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

@@ -36,9 +36,9 @@ constexpr uint8_t kAccessReadWrite = 3;
 constexpr int kUnsavedAppType = 4;
 // A slide the presentation skips: bit 16 of its page transition's advance mode.
 constexpr uint8_t kHiddenSlide = 16;
-// The largest document file whose page records a load holds in memory
-// rather than writing them to the page file at once.
-constexpr DWORD kHeldPagesLimit = 16u << 20;
+// The largest document file a load reads whole, in one call, and takes its
+// many small fields from memory.
+constexpr DWORD kWholeReadLimit = 16u << 20;
 
 void TraceFileError(const char* lpszText)
 {
@@ -143,8 +143,7 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
     return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
 }
 
-bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations,
-                                   const std::vector<unsigned char>* pFile, tagPDHeldInFile* pInFile)
+bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations)
 {
     const int32_t nBase = GetPageTableOffset();
     if (nBase == -1)
@@ -162,38 +161,15 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     m_aAnnotationPages.Reserve(m_aAnnotationPages.GetCount() + nExpected);
     if (pAnnotations)
         pAnnotations->reserve(size_t(nExpected));
-    // The records of a file small enough stay in memory until the page file
-    // is used: a save straight after the load neither writes nor reads it.
-    const bool bHold = ar.GetArchiveSize() <= kHeldPagesLimit;
-    // The records start behind the page table, so they are laid out in a
-    // buffer of the bytes from there to the file's end; what no record
-    // covers stays zero, as in a file. Where every header the load writes
-    // is the file's own, the file's bytes are that buffer already: the
-    // records are only checked during the walk.
-    const bool bFromFile =
-        bHold && pFile && pInFile && pFile->size() == ar.GetArchiveSize() && uint32_t(nBase) < pFile->size();
-    bool bAsInFile = bFromFile;
-    // Headers of the current layout can prove from their bytes that they
-    // are already the writer's.
-    const bool bWriterForm = bFromFile && GetVersion() >= PD_CURRENT_LAYOUT_VERSION;
-    CPDMemArchive encoded;
-    std::vector<std::pair<int32_t, int64_t>> aTaken;
-    std::vector<unsigned char> aImage(bHold && !bFromFile && uint32_t(nBase) < ar.GetArchiveSize()
-                                          ? ar.GetArchiveSize() - uint32_t(nBase)
-                                          : 0);
-    CPDMemArchive held(aImage.data(), DWORD(aImage.size()), 0);
-    int64_t nImageEnd = 0;
-    CPDFileArchive file;
-    if (!bHold && !OpenTempArchive(m_strTempPgxFilename, file))
+    CPDFileArchive pages;
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
-    CPDArchive& pages = bHold ? static_cast<CPDArchive&>(held) : file;
     // Slides, their hidden marks and titles come from this file alone.
     ResetSlideList();
     ClearAllPageTitles();
     m_bSlideName = 0;
     std::vector<tagPDLoadedPageRecord> aLoaded;
     aLoaded.reserve(size_t(nExpected));
-    aTaken.reserve(bFromFile ? size_t(nExpected) : 0);
     bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
@@ -206,54 +182,13 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
             TraceFileError("CPDDocument: a page record lies before the page table");
             return false;
         }
-        // What the walk takes from the header, from its bytes where they
-        // prove to be the writer's, else from the header read (its name
-        // copied out).
-        tagPDPageHeader h;
-        int32_t nAnnotationFieldAt = -1;
-        std::vector<uint16_t> aName;
-        int64_t nRecordEnd = 0;
-        bool bCopied = false;
-        if (bWriterForm &&
-            CPDWbPageHeader::ReadWriterForm(pFile->data() + nPos, pFile->size() - size_t(nPos), h, nAnnotationFieldAt)) {
-            // Written again, the header gives these bytes back: nothing
-            // to compare.
-            bCopied = true;
-            nRecordEnd = nRel + int64_t(h.HeaderSize) + h.PageSize;
-            aTaken.emplace_back(nRel, nRecordEnd);
-            nImageEnd = std::max(nImageEnd, nRecordEnd);
-            if (h.PageNameLength) {
-                const unsigned char* pUnits = pFile->data() + nPos + h.PageNameOffset;
-                aName.resize(h.PageNameLength);
-                for (size_t u = 0; u < aName.size(); ++u)
-                    aName[u] = uint16_t(pUnits[2 * u] | pUnits[2 * u + 1] << 8);
-            }
-        } else {
-            CPDWbPageHeader oHeader;
-            if (bFromFile) {
-                bCopied = oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT) &&
-                          uint64_t(oHeader.GetPageSize()) <= ar.Remaining();
-                if (bCopied) {
-                    const int64_t nRead = int64_t(ar.Tell()) - nPos;
-                    encoded.Seek(PDSEEK_BEGIN, 0);
-                    oHeader.SerializeToArchive(encoded, *this, PD_POLICY_CURRENT_AS_READ);
-                    const int64_t nWritten = encoded.Tell();
-                    bAsInFile = bAsInFile && nWritten == nRead &&
-                                std::equal(encoded.GetBuffer(), encoded.GetBuffer() + nWritten, pFile->data() + nPos);
-                    nRecordEnd = nRel + nWritten + oHeader.GetPageSize();
-                    aTaken.emplace_back(nRel, nRecordEnd);
-                    nImageEnd = std::max(nImageEnd, nRecordEnd);
-                }
-            } else {
-                bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
-                nRecordEnd = pages.Tell();
-                nImageEnd = std::max<int64_t>(nImageEnd, nRecordEnd);
-            }
-            h = oHeader.GetPDPageHeaderStru();
-            nAnnotationFieldAt = oHeader.GetAnnotationFieldAt();
-            if (const uint16_t* pName = oHeader.GetPageName())
-                aName.assign(pName, pName + h.PageNameLength);
-        }
+        // The record written to the page file, the header as read again
+        // and written.
+        CPDWbPageHeader oHeader;
+        const bool bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
+        const int64_t nRecordEnd = pages.Tell();
+        const tagPDPageHeader& h = oHeader.GetPDPageHeaderStru();
+        const int32_t nAnnotationFieldAt = oHeader.GetAnnotationFieldAt();
         if (!bCopied) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
@@ -264,8 +199,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         else
             bLoadedWhole = false;
         SetDestSlideStatus(h.PageNo, (h.PageTransition.AdvanceMode & kHiddenSlide) ? 0 : 1);
-        if (h.PageNameLength && !aName.empty()) {
-            wchar_t* pTitle = Utf16ToWchar(aName.data(), h.PageNameLength, 0);
+        if (h.PageNameLength && oHeader.GetPageName()) {
+            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), h.PageNameLength, 0);
             if (pTitle && AddPageTitle(h.PageNo, pTitle))
                 m_bSlideName = 1;
             PDFreeMem(pTitle);
@@ -290,40 +225,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         nNext = h.NextPageOffset;
         return true;
     });
-    if (bFromFile) {
-        // Records that cover one another were written over each other in
-        // the order met; the file's bytes then are not that layout.
-        std::vector<std::pair<int32_t, int64_t>> aSorted(aTaken);
-        if (!std::is_sorted(aSorted.begin(), aSorted.end()))
-            std::sort(aSorted.begin(), aSorted.end());
-        for (size_t i = 1; bAsInFile && i < aSorted.size(); ++i)
-            bAsInFile = aSorted[i - 1].second <= aSorted[i].first;
-        if (bAsInFile) {
-            pInFile->nBase = nBase;
-            pInFile->nEnd = nImageEnd;
-            pInFile->aRecords.swap(aSorted);
-        } else {
-            aImage.assign(pFile->size() - uint32_t(nBase), 0);
-            held.Attach(aImage.data(), DWORD(aImage.size()), 0);
-            for (const auto& taken : aTaken) {
-                CPDWbPageHeader oHeader;
-                ar.Seek(PDSEEK_BEGIN, nBase + taken.first);
-                CopyPageRecord(ar, held, taken.first, false, oHeader);
-            }
-        }
-    }
-    if (bHold && !bAsInFile) {
-        // A header written longer than read can have taken the records out
-        // of the buffer.
-        const unsigned char* pHeld = held.GetBuffer();
-        if (pHeld == aImage.data()) {
-            aImage.resize(size_t(nImageEnd));
-            m_aHeldPages.swap(aImage);
-        } else if (pHeld) {
-            m_aHeldPages.assign(pHeld, pHeld + nImageEnd);
-        }
-        m_nHeldPagesAt = 0;
-    } else if (!bHold && !file.Flush()) {
+    if (!pages.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
     }
@@ -379,9 +281,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     CPDFileArchive file;
     if (!file.OpenFile(lpszPathName, kOpenReadOnly, kAccessRead))
         return false;
-    // A file of the size whose page records are held is read whole, in one
-    // call, and its many small fields from memory.
-    std::vector<unsigned char> aWhole(file.GetArchiveSize() <= kHeldPagesLimit ? file.GetArchiveSize() : 0);
+    std::vector<unsigned char> aWhole(file.GetArchiveSize() <= kWholeReadLimit ? file.GetArchiveSize() : 0);
     if (!aWhole.empty() && file.Read(aWhole.data(), DWORD(aWhole.size())) != aWhole.size())
         aWhole.clear();
     file.Seek(PDSEEK_BEGIN, 0);
@@ -412,8 +312,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     // The page records taken name their annotations: read once the shared
     // tables are in.
     std::vector<std::pair<uint16_t, int32_t>> aAnnotations;
-    tagPDHeldInFile inFile;
-    LoadAllPagesData(ar, &aAnnotations, aWhole.empty() ? nullptr : &aWhole, &inFile);
+    LoadAllPagesData(ar, &aAnnotations);
     LoadAllSharingObjectTables(ar);
     LoadAllShareObjectsData(ar);
     if (fixed.AnnotationObjectOffset != -1 && fixed.PageTableOffset != -1) {
@@ -425,28 +324,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
             }
         }
     }
-    TakeHeldPages(aWhole, inFile);
     return true;
-}
-
-void CPDDocument::TakeHeldPages(std::vector<unsigned char>& aFile, const tagPDHeldInFile& inFile)
-{
-    if (inFile.nBase < 0 || uint64_t(inFile.nBase) + uint64_t(inFile.nEnd) > aFile.size())
-        return;
-    // What lies between the records is zero in the layout.
-    unsigned char* pRecords = aFile.data() + inFile.nBase;
-    int64_t nFrom = 0;
-    for (const auto& [nAt, nEnd] : inFile.aRecords) {
-        std::fill(pRecords + nFrom, pRecords + nAt, 0);
-        nFrom = nEnd;
-    }
-    // The file's header stays in front of them rather than having the
-    // records moved down over it.
-    aFile.resize(size_t(inFile.nBase + inFile.nEnd));
-    m_aHeldPages.swap(aFile);
-    m_nHeldPagesAt = size_t(inFile.nBase);
-    if (inFile.nEnd == 0)
-        ClearHeldPages();
 }
 
 bool CPDDocument::OpenFile(const wchar_t* lpszPathName)
@@ -492,13 +370,9 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
         return false;
-    // Records the load still holds are copied from memory.
-    const bool bHeld = !m_aHeldPages.empty();
-    CPDMemArchive held(HeldPages(), HeldPagesSize(), 0);
-    CPDFileArchive file;
-    if (!bHeld && !OpenTempArchive(m_strTempPgxFilename, file))
+    CPDFileArchive pages;
+    if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
-    CPDArchive& pages = bHeld ? static_cast<CPDArchive&>(held) : file;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
     // A header the load wrote reads back as written, and writing it again
@@ -506,8 +380,6 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     // their annotation offsets cleared.
     if (m_nLoadedPageRecordsVersion != GetVersion())
         m_aLoadedPageRecords.clear();
-    if (bHeld && SaveHeldPagesWhole(ar, nBase, pRecords))
-        return true;
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
     size_t nNextLoaded = 0;
@@ -539,48 +411,6 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
     });
     ar.Seek(PDSEEK_END, 0);
     return bWritten;
-}
-
-bool CPDDocument::SaveHeldPagesWhole(CPDArchive& ar, int32_t nBase, std::vector<tagPDSavedPageRecord>* pRecords)
-{
-    // The held bytes are the layout of the records the load took, with
-    // zeros between them: where the chain meets those records alone and
-    // the last of them ends the bytes, the bytes go out in one piece and
-    // only the records' annotation offsets are cleared.
-    if (m_aLoadedPageRecords.empty())
-        return false;
-    CPDMemArchive held(HeldPages(), HeldPagesSize(), 0);
-    std::vector<const tagPDLoadedPageRecord*> aMet;
-    bool bLoadedOnly = true;
-    int64_t nEnd = 0;
-    size_t nNextLoaded = 0;
-    WalkChain(held, 0, [&](int32_t nPos, int32_t& nNext) {
-        const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos, nNextLoaded);
-        if (!pLoaded) {
-            bLoadedOnly = false;
-            return false;
-        }
-        aMet.push_back(pLoaded);
-        nEnd = std::max(nEnd, int64_t(nPos) + pLoaded->nHeaderSize + pLoaded->nPageSize);
-        nNext = pLoaded->nNext;
-        return true;
-    });
-    if (!bLoadedOnly || aMet.empty() || nEnd != int64_t(HeldPagesSize()))
-        return false;
-    ar.Seek(PDSEEK_BEGIN, nBase);
-    if (ar.Write(HeldPages(), HeldPagesSize()) != HeldPagesSize())
-        return false;
-    for (const tagPDLoadedPageRecord* pLoaded : aMet) {
-        const int32_t nField = nBase + pLoaded->nOffset + pLoaded->nAnnotationFieldAt;
-        ar.Seek(PDSEEK_BEGIN, nField);
-        ar << int32_t(-1);
-        if (pRecords)
-            pRecords->push_back(
-                {pLoaded->nOffset, int32_t(nBase + pLoaded->nOffset + pLoaded->nHeaderSize + pLoaded->nPageSize),
-                 nField});
-    }
-    ar.Seek(PDSEEK_END, 0);
-    return true;
 }
 
 bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)

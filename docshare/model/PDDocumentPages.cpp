@@ -78,8 +78,6 @@ int32_t CPDDocument::OpenPageRecord(int nPageNo, CPDFileArchive& ar, CPDWbPageHe
 
 bool CPDDocument::OpenPageFile(CPDFileArchive& ar)
 {
-    if (!WriteHeldPages())
-        return false;
     const int hFile = OpenTempFile(m_strTempPgxFilename);
     if (hFile < 0)
         return false;

@@ -1,6 +1,5 @@
 // The document's temporary files: the page file and the shared-object file
-// it works in, named, opened without following links, tested, deleted, and
-// the pages held in memory written to the page file.
+// it works in, named, opened without following links, tested and deleted.
 #include "docshare/model/PDDocument.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -94,7 +93,7 @@ bool CPDDocument::IsTempFileExist() const
 bool CPDDocument::IsTempPgxFileExist() const
 {
     struct stat st;
-    return !m_aHeldPages.empty() || StatRegular(m_strTempPgxFilename, st);
+    return StatRegular(m_strTempPgxFilename, st);
 }
 
 bool CPDDocument::IsTempFileEmpty() const
@@ -104,7 +103,7 @@ bool CPDDocument::IsTempFileEmpty() const
 
 bool CPDDocument::IsTempPgxFileEmpty() const
 {
-    return m_aHeldPages.empty() && IsEmptyFile(m_strTempPgxFilename);
+    return IsEmptyFile(m_strTempPgxFilename);
 }
 
 void CPDDocument::DeleteTempFile()
@@ -116,26 +115,6 @@ void CPDDocument::DeleteTempFile()
 void CPDDocument::DeleteTempPgxFile()
 {
     m_aLoadedPageRecords.clear();
-    ClearHeldPages();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
-}
-
-bool CPDDocument::WriteHeldPages()
-{
-    if (m_aHeldPages.empty())
-        return true;
-    const int hFile = OpenTempFile(m_strTempPgxFilename);
-    CPDFileArchive pages;
-    const bool bOpen = hFile >= 0 && pages.AttachFile(hFile);
-    if (hFile >= 0 && !bOpen)
-        close(hFile);
-    if (!bOpen || !pages.Truncate() ||
-        pages.Write(HeldPages(), HeldPagesSize()) != HeldPagesSize() || !pages.Flush()) {
-        // Kept: a save still has them, and the next use tries again.
-        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the page file cannot be written");
-        return false;
-    }
-    ClearHeldPages();
-    return true;
 }

@@ -1,6 +1,6 @@
 // Document files: a file made field by field in Python loads, saves and
-// reloads to the same bytes; the page records a load takes reach the page
-// file only when it is used (a large file's at the load); annotations
+// reloads to the same bytes; the page records a load takes go to the page
+// file at the load; annotations
 // travel with their pages and are held as read until used; the version-13
 // writer re-encodes everything early; damaged files stop at their damage.
 #include <gtest/gtest.h>
@@ -97,35 +97,25 @@ TEST_F(PDDocumentFileTest, HandMadeFileLoadsAndSavesTheSameBytes)
     EXPECT_EQ(ReadAll(first), ReadAll(second));
 }
 
-// The page records a load takes reach the page file only when something
-// other than a save uses it, and a save copies the same bytes before and
-// after; a page file that refuses them loses nothing: the page does not
-// load, the save still has the records, and the next use writes them.
-TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
+// The page records a load takes go to the page file during the load, and
+// saves before and after the pages are used give the same bytes.
+TEST_F(PDDocumentFileTest, LoadedPagesGoToThePageFileAtTheLoad)
 {
     const std::string slides = m_home + "/slides.dkx";
     ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
     std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
     const std::string pages = pDoc->GetTempPgxFileName();
     struct stat st;
-    EXPECT_NE(0, lstat(pages.c_str(), &st)) << "no page file before it is used";
+    ASSERT_EQ(0, lstat(pages.c_str(), &st)) << "the page file is written at the load";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+    EXPECT_GT(st.st_size, 0);
     EXPECT_TRUE(pDoc->IsTempPgxFileExist());
     EXPECT_FALSE(pDoc->IsTempPgxFileEmpty());
-    const std::string held = m_home + "/held.dkx";
-    ASSERT_EQ(1, pDoc->SaveAs(Wide(held).c_str()));
-    const std::vector<uint8_t> saved = ReadAll(held);
+    const std::string first = m_home + "/first.dkx";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(first).c_str()));
+    const std::vector<uint8_t> saved = ReadAll(first);
     EXPECT_EQ(ReadAll(slides).size(), saved.size());
-    EXPECT_NE(0, lstat(pages.c_str(), &st));
-
-    ASSERT_EQ(0, mkdir(pages.c_str(), 0700));
-    EXPECT_EQ(nullptr, pDoc->LoadPage(1, 0));
-    // A page file that cannot be opened answers no turn, not "no page".
-    EXPECT_EQ(0, pDoc->GetPageRotationDegreeByPageID(1));
-    EXPECT_EQ(65535, pDoc->GetPageRotationDegreeByPageID(3));
-    const std::string refused = m_home + "/refused.dkx";
-    ASSERT_EQ(1, pDoc->SaveAs(Wide(refused).c_str()));
-    EXPECT_EQ(saved, ReadAll(refused));
-    ASSERT_EQ(0, rmdir(pages.c_str()));
 
     for (int n : {2, 0}) {
         SCOPED_TRACE(n);
@@ -133,9 +123,6 @@ TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
         ASSERT_NE(nullptr, pPage);
         EXPECT_EQ(n, pPage->GetPageNo());
     }
-    ASSERT_EQ(0, lstat(pages.c_str(), &st));
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(0600u, st.st_mode & 0777);
     const std::string written = m_home + "/written.dkx";
     ASSERT_EQ(1, pDoc->SaveAs(Wide(written).c_str()));
     EXPECT_EQ(saved, ReadAll(written));
@@ -143,8 +130,9 @@ TEST_F(PDDocumentFileTest, LoadedPagesReachThePageFileWhenUsed)
     EXPECT_NE(0, lstat(pages.c_str(), &st)) << "the page file goes with the document";
 }
 
-// A file of more than 16 MiB has its page records go to the page file
-// during the load, and saves as the same document does from memory.
+// A file of more than 16 MiB, read through the file rather than whole into
+// memory, also has its page records go to the page file during the load,
+// and saves as the same document does from a small file.
 TEST_F(PDDocumentFileTest, LargeFilesWriteTheirPagesAtTheLoad)
 {
     const std::string slides = m_home + "/slides.dkx";
