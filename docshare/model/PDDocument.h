@@ -458,9 +458,7 @@ public:
     bool Load(const wchar_t* lpszPathName);
     // Load, then the pages announced; false when Load fails.
     bool OpenFile(const wchar_t* lpszPathName);
-    // pAnnotations, when given, gets the page number and annotation offset
-    // of every page record taken, in the file's order.
-    bool LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations = nullptr);
+    bool LoadAllPagesData(CPDArchive& ar);
     bool LoadAllShareObjectsData(CPDArchive& ar);
     // Save type bit 1: the version-13 layout; bit 16: the document takes the
     // second path as its own. 0 when refused or the file cannot be had.

@@ -143,7 +143,7 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
     return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
 }
 
-bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_t, int32_t>>* pAnnotations)
+bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
 {
     const int32_t nBase = GetPageTableOffset();
     if (nBase == -1)
@@ -159,8 +159,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
     const int nExpected = int(std::min<int64_t>(GetPageCount(), std::max<int64_t>(0, nMostRecords)));
     m_aPageOffsetItems.Reserve(nExpected);
     m_aAnnotationPages.Reserve(m_aAnnotationPages.GetCount() + nExpected);
-    if (pAnnotations)
-        pAnnotations->reserve(size_t(nExpected));
     CPDFileArchive pages;
     if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
@@ -220,8 +218,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar, std::vector<std::pair<uint16_
         auto* pAnnot = new (std::nothrow) CPDAnnotationPage(this, h.PageNo);
         if (pAnnot && !AddAnnotationPage(pAnnot))
             delete pAnnot;
-        if (pAnnotations)
-            pAnnotations->emplace_back(h.PageNo, h.AnnotationOffset);
         nNext = h.NextPageOffset;
         return true;
     });
@@ -309,20 +305,26 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
         ar.Seek(PDSEEK_BEGIN, fixed.LargeObjectOffset);
         LoadAllLargeObjectsData(ar);
     }
-    // The page records taken name their annotations: read once the shared
-    // tables are in.
-    std::vector<std::pair<uint16_t, int32_t>> aAnnotations;
-    LoadAllPagesData(ar, &aAnnotations);
+    LoadAllPagesData(ar);
     LoadAllSharingObjectTables(ar);
     LoadAllShareObjectsData(ar);
-    if (fixed.AnnotationObjectOffset != -1 && fixed.PageTableOffset != -1) {
-        for (const auto& [nPageNo, nAnnot] : aAnnotations) {
-            CPDAnnotationPage* pPage = GetAnnotationPage(nPageNo);
+    // The annotations, once the shared tables are in: the page headers
+    // walked again as the page walk took them, each naming its page's.
+    const int32_t nPages = fixed.PageTableOffset;
+    if (fixed.AnnotationObjectOffset != -1 && nPages != -1) {
+        WalkChain(ar, nPages, [&](int32_t nPos, int32_t& nNext) {
+            CPDWbPageHeader oHeader;
+            if (nPos < nPages || !oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
+                return false;
+            nNext = oHeader.GetNextPageOffset();
+            const int32_t nAnnot = oHeader.GetAnnotationOffset();
+            CPDAnnotationPage* pPage = GetAnnotationPage(oHeader.GetPageNo());
             if (nAnnot != -1 && pPage && nAnnot >= 0 && uint32_t(nAnnot) < ar.GetArchiveSize()) {
                 ar.Seek(PDSEEK_BEGIN, nAnnot);
                 pPage->LoadFromArchive(ar, PD_POLICY_DOCUMENT);
             }
-        }
+            return true;
+        });
     }
     return true;
 }
