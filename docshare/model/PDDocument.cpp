@@ -78,7 +78,6 @@ void CPDDocument::Destroy()
     ClearAnimContexts();
     ClearAllSlideStatus();
     m_aFontSetuppedID.clear();
-    m_aLoadedPageRecords.clear();
     delete m_pFFSpace;
     m_pFFSpace = nullptr;
 }

@@ -64,25 +64,6 @@ enum E_RVN2_RECORD_FLAG : uint32_t {
 };
 constexpr uint32_t PD_RVN2_NEW_STATE = E_RVN2_CPATUREd | E_RVN2_UN_RECORDED;
 
-// A page record as a save wrote it: its offset from the page table, the
-// end of what was written, and the position of its annotation offset.
-struct tagPDSavedPageRecord {
-    int32_t nOffset;
-    int32_t nEnd;
-    int32_t nAnnotationFieldAt;
-};
-
-// A page record as the load wrote it to the page file: its offset there,
-// the lengths of its header and body, the next record's offset and where
-// in the header the annotation offset lies.
-struct tagPDLoadedPageRecord {
-    int32_t nOffset;
-    uint32_t nHeaderSize;
-    uint32_t nPageSize;
-    int32_t nNext;
-    int32_t nAnnotationFieldAt;
-};
-
 // One announced page.
 struct tagPDPageOffsetItem {
     // The header the session announced, owned; null for pages of a file.
@@ -465,9 +446,8 @@ public:
     uint8_t Save(const wchar_t* lpszPathName, uint8_t nSaveType, const wchar_t* lpszPathName2);
     uint8_t SaveAs(const wchar_t* lpszPathName);
     bool SaveAsOriginal(const wchar_t* lpszPathName);
-    // The page records after the position; pRecords gets each record
-    // written, in the order written.
-    bool SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords = nullptr);
+    // The page records after the position.
+    bool SaveAllPagesData(CPDArchive& ar);
     bool SaveAllShareObjectsData(CPDArchive& ar);
     // The version-13 encodings; aOffsets gets each page's offset from the
     // page table (-1 for a page without a record).
@@ -942,10 +922,9 @@ protected:
     // document.
     bool IsCompleteForSave() const;
     // The annotation pages behind the sections, each page header pointed at
-    // its page's annotations; true when any was written. pSaved: the page
-    // records this save wrote, whose annotation offsets are set in place.
+    // its page's annotations; true when any was written.
     bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                             uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved = nullptr);
+                             uint8_t nPolicy);
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
     // One page record (header and body) from the position of one archive to
@@ -1008,11 +987,6 @@ protected:
     CPDObjectTable* m_pLargeObjectTableAvailable = nullptr;
     std::string m_strTempFilename;
     std::string m_strTempPgxFilename;
-    // The page records the load wrote to the page file, while nothing else
-    // has written to it since, in the document version they were written
-    // for: a save copies them as they stand (see SaveAllPagesData).
-    std::vector<tagPDLoadedPageRecord> m_aLoadedPageRecords;
-    uint8_t m_nLoadedPageRecordsVersion = 0;
     CPDArrayBase<tagPDSharingObjectTableDataBlockItem*, 16> m_aSharingObjectTableDataBlockItems;
     CPDRuntimeFont m_oRuntimeFont;
     CFFSpace* m_pFFSpace = nullptr;

@@ -78,32 +78,6 @@ bool IsPresentationType(const wchar_t* lpszType)
     return t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
 }
 
-// Page records (loaded or saved) in the order of their offsets, and the one
-// at an offset in such a list; null when none starts there.
-template <typename R>
-void SortByOffset(std::vector<R>& aRecords)
-{
-    const auto byOffset = [](const R& a, const R& b) { return a.nOffset < b.nOffset; };
-    // Mostly met in order already, as a chain that runs forwards gives them.
-    if (!std::is_sorted(aRecords.begin(), aRecords.end(), byOffset))
-        std::sort(aRecords.begin(), aRecords.end(), byOffset);
-}
-
-// nNext, where the search starts, follows the record found: a walk in the
-// order of the offsets finds each right there.
-template <typename R>
-const R* RecordAt(const std::vector<R>& aRecords, int32_t nOffset, size_t& nNext)
-{
-    if (nNext < aRecords.size() && aRecords[nNext].nOffset == nOffset)
-        return &aRecords[nNext++];
-    const auto it = std::lower_bound(aRecords.begin(), aRecords.end(), nOffset,
-                                     [](const R& r, int32_t n) { return r.nOffset < n; });
-    if (it == aRecords.end() || it->nOffset != nOffset)
-        return nullptr;
-    nNext = size_t(it - aRecords.begin()) + 1;
-    return &*it;
-}
-
 }  // namespace
 
 bool CPDDocument::OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const
@@ -166,9 +140,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     ResetSlideList();
     ClearAllPageTitles();
     m_bSlideName = 0;
-    std::vector<tagPDLoadedPageRecord> aLoaded;
-    aLoaded.reserve(size_t(nExpected));
-    bool bLoadedWhole = true;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
@@ -184,18 +155,11 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
         // and written.
         CPDWbPageHeader oHeader;
         const bool bCopied = CopyPageRecord(ar, pages, nRel, false, oHeader);
-        const int64_t nRecordEnd = pages.Tell();
         const tagPDPageHeader& h = oHeader.GetPDPageHeaderStru();
-        const int32_t nAnnotationFieldAt = oHeader.GetAnnotationFieldAt();
         if (!bCopied) {
             TraceFileError("CPDDocument: a page record of the file does not read");
             return false;
         }
-        const int64_t nHeaderSize = nRecordEnd - nRel - h.PageSize;
-        if (nHeaderSize == h.HeaderSize)
-            aLoaded.push_back({nRel, uint32_t(nHeaderSize), h.PageSize, h.NextPageOffset, nAnnotationFieldAt});
-        else
-            bLoadedWhole = false;
         SetDestSlideStatus(h.PageNo, (h.PageTransition.AdvanceMode & kHiddenSlide) ? 0 : 1);
         if (h.PageNameLength && oHeader.GetPageName()) {
             wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), h.PageNameLength, 0);
@@ -224,17 +188,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     if (!pages.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
-    }
-    // The records stand as written while none covers another, as the
-    // records of a damaged chain can.
-    SortByOffset(aLoaded);
-    for (size_t i = 1; bLoadedWhole && i < aLoaded.size(); ++i) {
-        const tagPDLoadedPageRecord& r = aLoaded[i - 1];
-        bLoadedWhole = int64_t(r.nOffset) + r.nHeaderSize + r.nPageSize <= aLoaded[i].nOffset;
-    }
-    if (bLoadedWhole) {
-        m_aLoadedPageRecords = std::move(aLoaded);
-        m_nLoadedPageRecordsVersion = GetVersion();
     }
     return true;
 }
@@ -367,7 +320,7 @@ bool CPDDocument::IsCompleteForSave() const
     return true;
 }
 
-bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRecord>* pRecords)
+bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
 {
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
@@ -377,35 +330,11 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar, std::vector<tagPDSavedPageRec
         return false;
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
-    // A header the load wrote reads back as written, and writing it again
-    // gives the same bytes: such records are copied as they stand, only
-    // their annotation offsets cleared.
-    if (m_nLoadedPageRecordsVersion != GetVersion())
-        m_aLoadedPageRecords.clear();
     // The page file's offsets are the archive's offsets from the page
     // table, so the chain holds as it is.
-    size_t nNextLoaded = 0;
     WalkChain(pages, 0, [&](int32_t nPos, int32_t& nNext) {
-        if (const tagPDLoadedPageRecord* pLoaded = RecordAt(m_aLoadedPageRecords, nPos, nNextLoaded)) {
-            ar.Seek(PDSEEK_BEGIN, nBase + nPos);
-            if (!CopyBytes(pages, ar, pLoaded->nHeaderSize + pLoaded->nPageSize))
-                return false;
-            const int32_t nEnd = ar.Tell();
-            const int32_t nField = nBase + nPos + pLoaded->nAnnotationFieldAt;
-            ar.Seek(PDSEEK_BEGIN, nField);
-            ar << int32_t(-1);
-            ar.Seek(PDSEEK_BEGIN, nEnd);
-            if (pRecords)
-                pRecords->push_back({nPos, nEnd, nField});
-            bWritten = true;
-            nNext = pLoaded->nNext;
-            return true;
-        }
         CPDWbPageHeader oHeader;
-        const bool bCopied = CopyPageRecord(pages, ar, nBase + nPos, true, oHeader);
-        if (pRecords && oHeader.GetAnnotationFieldAt() >= 0)
-            pRecords->push_back({nPos, ar.Tell(), nBase + nPos + oHeader.GetAnnotationFieldAt()});
-        if (!bCopied)
+        if (!CopyPageRecord(pages, ar, nBase + nPos, true, oHeader))
             return false;
         bWritten = true;
         nNext = oHeader.GetNextPageOffset();
@@ -434,7 +363,7 @@ bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
 }
 
 bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
-                                      uint8_t nPolicy, const std::vector<tagPDSavedPageRecord>* pSaved)
+                                      uint8_t nPolicy)
 {
     // The page records' offsets by page number, the first item of a number
     // as GetPageOffset finds it: a stable sort keeps the items of a number in
@@ -470,29 +399,6 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
             nNextItem = size_t(it - aByPage.begin()) + 1;
         }
     }
-    // A header this save wrote reads back as it was written, and writing it
-    // again with another annotation offset changes only that field: the
-    // field is set in place. That holds while no record written after it
-    // covers it and nothing else is written among the records, as a damaged
-    // chain or offset can have it; then every header is read and written
-    // again.
-    std::vector<tagPDSavedPageRecord> aSaved = pSaved ? *pSaved : std::vector<tagPDSavedPageRecord>();
-    SortByOffset(aSaved);
-    bool bInPlace = !aSaved.empty();
-    for (size_t i = 1; bInPlace && i < aSaved.size(); ++i)
-        bInPlace = nPageTable + aSaved[i].nOffset >= aSaved[i - 1].nEnd;
-    // Where each page's annotation offset lies when it is set in place.
-    std::vector<int32_t> aFields(bInPlace ? aRecords.size() : 0, -1);
-    size_t nNextSaved = 0;
-    for (size_t i = 0; bInPlace && i < aRecords.size(); ++i) {
-        if (aRecords[i] < 0 || m_aAnnotationPages[int(i)]->IsBlankPage())
-            continue;
-        const tagPDSavedPageRecord* pRecord = RecordAt(aSaved, aRecords[i], nNextSaved);
-        bInPlace = pRecord != nullptr;
-        if (pRecord)
-            aFields[i] = pRecord->nAnnotationFieldAt;
-    }
-
     bool bWritten = false;
     for (int i = 0; i < m_aAnnotationPages.GetCount(); ++i) {
         CPDAnnotationPage* pPage = m_aAnnotationPages[i];
@@ -500,23 +406,17 @@ bool CPDDocument::SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const 
         if (pPage->IsBlankPage() || nRecord < 0)
             continue;
         const int32_t nPos = ar.Seek(PDSEEK_END, 0);
-        if (bInPlace) {
-            ar.Seek(PDSEEK_BEGIN, aFields[size_t(i)]);
-            ar << nPos;
-        } else {
-            CPDWbPageHeader oHeader;
-            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-            if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
-                continue;
-            const int32_t nHeaderEnd = ar.Tell();
-            oHeader.SetAnnotationOffset(nPos);
-            ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
-            oHeader.SerializeToArchive(ar, *this,
-                                       nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
-            if (ar.Tell() != nHeaderEnd) {
-                TraceFileError("CPDDocument: a page header changed its size");
-                return bWritten;
-            }
+        CPDWbPageHeader oHeader;
+        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+        if (!oHeader.SerializeFromArchive(ar, *this, nPolicy))
+            continue;
+        const int32_t nHeaderEnd = ar.Tell();
+        oHeader.SetAnnotationOffset(nPos);
+        ar.Seek(PDSEEK_BEGIN, nPageTable + nRecord);
+        oHeader.SerializeToArchive(ar, *this, nPolicy == PD_POLICY_EARLY ? PD_POLICY_EARLY : PD_POLICY_CURRENT_AS_READ);
+        if (ar.Tell() != nHeaderEnd) {
+            TraceFileError("CPDDocument: a page header changed its size");
+            return bWritten;
         }
         ar.Seek(PDSEEK_BEGIN, nPos);
         if (!pPage->GetPDDocument())
@@ -541,13 +441,12 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
     SetPathName(lpszPathName2 && (nSaveType & 16) ? lpszPathName2 : lpszPathName);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
     const int32_t nPages = ar.Tell();
-    std::vector<tagPDSavedPageRecord> aSaved;
-    SetPageTableOffset(SaveAllPagesData(ar, &aSaved) ? nPages : -1);
+    SetPageTableOffset(SaveAllPagesData(ar) ? nPages : -1);
     const int32_t nShared = ar.Seek(PDSEEK_END, 0);
     SetSharingObjectOffset(SaveAllShareObjectsData(ar) ? nShared : -1);
     const int32_t nAnnot = ar.Seek(PDSEEK_END, 0);
-    const bool bAnnot = GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr,
-                                                                         PD_POLICY_DOCUMENT, &aSaved);
+    const bool bAnnot =
+        GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr, PD_POLICY_DOCUMENT);
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     m_pPDDocumentHeader->SetDocumentSize(uint32_t(nEnd));
     SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);

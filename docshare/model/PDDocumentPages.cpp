@@ -256,7 +256,6 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
         CPDFileArchive ar;
         if (!OpenPageFile(ar))
             return false;
-        m_aLoadedPageRecords.clear();
         const int32_t nOffset = GetStoredPageOffset(nPageNo);
         if (nOffset >= 0 && (!RewritePageRecordHeader(ar, nOffset, nullptr, &nDegree) || !ar.Flush()))
             TracePageFileError("CPDDocument: the stored page's rotation cannot be changed");

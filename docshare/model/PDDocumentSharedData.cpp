@@ -81,8 +81,6 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
             *pbNotKept = true;
         return false;
     }
-    // The page file changes: what the load wrote no longer stands alone.
-    m_aLoadedPageRecords.clear();
     // The record the new one is linked to: the last the chain from the
     // file's start reaches; none in an empty file.
     int32_t nLast = -1;

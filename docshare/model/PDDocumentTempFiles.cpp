@@ -114,7 +114,6 @@ void CPDDocument::DeleteTempFile()
 
 void CPDDocument::DeleteTempPgxFile()
 {
-    m_aLoadedPageRecords.clear();
     if (IsTempPgxFileExist())
         unlink(m_strTempPgxFilename.c_str());
 }
