@@ -643,6 +643,32 @@ TEST_F(PDDocumentFileTest, DrawingsOfAPageWithoutARecordAreLeftOut)
     EXPECT_EQ(original, ReadAll(path));
 }
 
+// The annotation writer of the saves, open to the test.
+struct AnnotationWriter : CPDDocument {
+    using CPDDocument::SaveAnnotationPages;
+};
+
+// A page with drawings but no record points no header at them: not even
+// one the byte before the page table starts (here a whole page record).
+TEST_F(PDDocumentFileTest, DrawingsOfAPageWithoutARecordRewriteNoHeader)
+{
+    AnnotationWriter doc;
+    doc.GetPDDocumentHeader()->SetVersion(14);
+    CPDWbPage page(&doc);
+    page.SetPageNo(0);
+    CPDMemArchive ar;
+    ASSERT_EQ(1, page.SerializeToArchive(ar, PD_POLICY_DOCUMENT));
+    const std::vector<uint8_t> before = PDTestBytes(ar);
+    auto* pAnnot = new CPDAnnotationPage(&doc, 1);
+    ASSERT_TRUE(doc.AddAnnotationPage(pAnnot));
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
+    ASSERT_NE(0u, pAnnot->AddAnnotationObject(pLine));
+    const std::vector<int32_t> offsets = {0, -1};
+    EXPECT_FALSE(doc.SaveAnnotationPages(ar, 1, &offsets, PD_POLICY_DOCUMENT));
+    EXPECT_EQ(before, PDTestBytes(ar));
+}
+
 // Two records of one page number each bring an annotation page; the
 // number finds the first of them.
 TEST_F(PDDocumentFileTest, EveryPageRecordHasAnAnnotationPage)
