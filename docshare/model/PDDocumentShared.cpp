@@ -84,8 +84,12 @@ bool CPDDocument::AppendTableRecord(CPDObjectTable& oTable, size_t nBefore)
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     oTable.SetDocument(this);
     oTable.SetNextObjectTable(-1);
-    if (nEnd < 0 || !oTable.SerializeToArchive(ar, PD_POLICY_DOCUMENT))
+    // The table is in the file before anything links to it: one that does
+    // not get there leaves the chain as it was.
+    if (nEnd < 0 || !oTable.SerializeToArchive(ar, PD_POLICY_DOCUMENT) || !ar.Flush()) {
+        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "CPDDocument: the shared-object file cannot be written");
         return false;
+    }
     if (!aRecords.empty()) {
         // Link the previous last table: its header as stored, with the new
         // next offset, written back in place.

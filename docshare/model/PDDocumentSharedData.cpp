@@ -99,7 +99,9 @@ bool CPDDocument::SavePageContentDataBlock(CPDDataBlock* pBlock, int nPageNo, bo
             *pbNotKept = true;
         return false;
     }
-    if (ar.Write(pBytes.get(), nSize) != nSize) {
+    // The record is in the file before anything links to it: a record that
+    // does not get there leaves the chain as it was.
+    if (ar.Write(pBytes.get(), nSize) != nSize || !ar.Flush()) {
         TraceBlockError("CPDDocument: the page record cannot be written");
         if (pbNotKept)
             *pbNotKept = true;

@@ -426,6 +426,29 @@ TEST_F(PDDocumentPagesTest, RotationIsKeptInTheStoredHeader)
     EXPECT_FALSE(m_pDoc->SetPageRotationDegreeByPageID(3, 90));
 }
 
+// A record the page file cannot take (the file size limit reached) links
+// nothing to it: the chain still ends at the record before, and the block
+// is filed once it can be.
+TEST_F(PDDocumentPagesTest, ARecordThePageFileCannotTakeLeavesTheChainAsItWas)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    const size_t nFirst = OXTestReadFile(m_pDoc->GetTempPgxFileName()).size();
+    {
+        const PDTestFileSizeLimit limit(nFirst + 8);
+        EXPECT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 0);
+    }
+    EXPECT_FALSE(m_pDoc->IsPageReady(1));
+    std::unique_ptr<CPDWbPageHeader> pFirst(m_pDoc->LoadPageHeader(0));
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->GetNextPageOffset(), -1);
+
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    pFirst.reset(m_pDoc->LoadPageHeader(0));
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->GetNextPageOffset(), m_pDoc->GetPageOffset(1));
+    EXPECT_TRUE(m_pDoc->IsPageReady(1));
+}
+
 // A stored header that would not keep its size when written again is left
 // as it is: the turn is not stored, and the body behind the header
 // stays whole.

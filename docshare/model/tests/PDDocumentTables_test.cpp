@@ -226,6 +226,32 @@ TEST_F(PDDocumentTablesTest, AChainRunningBackIsFollowed)
     }
 }
 
+// A table the shared-object file cannot take (the file size limit
+// reached) links nothing to it: the chain still ends at the table before,
+// and the table is filed once it can be.
+TEST_F(PDDocumentTablesTest, ATableTheFileCannotTakeLeavesTheChainAsItWas)
+{
+    const std::vector<uint8_t> before = SharedFileBytes(*m_pDoc);
+    // Each table's next-table offset 19 bytes into its record.
+    auto next = [](const std::vector<uint8_t>& area, size_t at) { return int32_t(LeRead32(area.data() + at + 19)); };
+    const int32_t nSecond = next(before, 0);
+    ASSERT_GT(nSecond, 0);
+    ASSERT_EQ(next(before, size_t(nSecond)), -1);
+    CPDObjectTable* pThird = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 5);
+    {
+        const PDTestFileSizeLimit limit(before.size() + 8);
+        EXPECT_EQ(m_pDoc->SetRefSharingObjectTable(pThird), 0);
+    }
+    EXPECT_EQ(next(SharedFileBytes(*m_pDoc), size_t(nSecond)), -1);
+
+    ASSERT_EQ(m_pDoc->SetRefSharingObjectTable(pThird), 1);
+    const std::vector<uint8_t> after = SharedFileBytes(*m_pDoc);
+    const int32_t nThird = next(after, size_t(nSecond));
+    ASSERT_GT(nThird, nSecond);
+    EXPECT_EQ(next(after, size_t(nThird)), -1);
+    ASSERT_EQ(m_pDoc->ResetAllSharingObjectTables(), 3);
+}
+
 // An object stored for an item of the open table stays in that table: the
 // table closed into the shared-object file carries it.
 TEST_F(PDDocumentTablesTest, AnObjectOfTheOpenTableStaysInIt)

@@ -10,9 +10,11 @@
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/model/PDObjectFactory.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -149,6 +151,25 @@ std::vector<uint8_t> PDTestBytes(CPDMemArchive& ar)
 {
     const uint8_t* p = ar.GetBuffer();
     return std::vector<uint8_t>(p, p + ar.GetArchiveSize());
+}
+
+PDTestFileSizeLimit::PDTestFileSizeLimit(uint64_t nBytes)
+{
+    struct rlimit old = {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    m_nOldCur = old.rlim_cur;
+    m_nOldMax = old.rlim_max;
+    m_pfOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = rlim_t(nBytes);
+    setrlimit(RLIMIT_FSIZE, &small);
+}
+
+PDTestFileSizeLimit::~PDTestFileSizeLimit()
+{
+    const struct rlimit old = {rlim_t(m_nOldCur), rlim_t(m_nOldMax)};
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, m_pfOldHandler);
 }
 
 CPDDocument* PDTestNewDocument(uint8_t nVersion, uint8_t nSourceVersion)

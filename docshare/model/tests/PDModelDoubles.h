@@ -62,6 +62,20 @@ std::string PDTestUseHome();
 std::vector<uint8_t> PDTestBytes(CPDMemArchive& ar);
 // A new document whose header has the version (and source version).
 CPDDocument* PDTestNewDocument(uint8_t nVersion, uint8_t nSourceVersion = 0);
+// While it lives, no file of the process grows past nBytes (writes past it
+// fail, SIGXFSZ ignored); the limits before come back at its end.
+class PDTestFileSizeLimit {
+public:
+    explicit PDTestFileSizeLimit(uint64_t nBytes);
+    ~PDTestFileSizeLimit();
+    PDTestFileSizeLimit(const PDTestFileSizeLimit&) = delete;
+    PDTestFileSizeLimit& operator=(const PDTestFileSizeLimit&) = delete;
+
+private:
+    uint64_t m_nOldCur = 0;
+    uint64_t m_nOldMax = 0;
+    void (*m_pfOldHandler)(int) = nullptr;
+};
 // The object the factory makes for the record at the start of the bytes,
 // read with the policy; null when there is none or it fails to read.
 CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& bytes, uint8_t nPolicy);
