@@ -62,8 +62,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(ROOT, "docshare", "playback", "tests"))
 sys.path.insert(0, os.path.join(ROOT, "programs", "rvnvid", "tests"))
+sys.path.insert(0, os.path.join(ROOT, "player", "framework", "tests"))
 import meeting_scene  # noqa: E402
 from video_panel_test import make_media  # noqa: E402
+from conversions import holds_picture  # noqa: E402
 
 MINUTE = 60000
 # The writer's recording starts at 1 s and pauses from 20 s to 25 s: play
@@ -251,15 +253,28 @@ def peak_kib(pid):
 
 
 def off_lines(pairs):
-    """The index lines (one a picture) written so far, and the time of the
-    last."""
+    """The pictures written so far and the time of the last: the index lines
+    whose part of the stream, walked by the lines' sizes, holds a picture (a
+    key picture's parameter sets come in a line of their own). A line or a
+    part still being written counts as none."""
     count, last = 0, None
     for path in glob.glob(os.path.join(pairs, "*.off")):
         with open(path, "rb") as f:
-            lines = [x for x in f.read().split(b"\n") if x.strip()]
-        count += len(lines)
-        if lines and lines[-1].split()[0].isdigit():
-            last = max(last or 0, int(lines[-1].split()[0]))
+            lines = f.read().split(b"\n")[:-1]
+        with open(path[:-4] + ".avc", "rb") as f:
+            stream = f.read()
+        at = 0
+        for line in lines:
+            fields = line.split()
+            if len(fields) != 3 or not all(x.isdigit() for x in fields):
+                break
+            size = int(fields[2])
+            if at + size > len(stream):
+                break
+            if holds_picture(stream[at:at + size]):
+                count += 1
+                last = max(last or 0, int(fields[0]))
+            at += size
     return count, last
 
 
