@@ -305,6 +305,17 @@ TEST(ComponentVideoConverting, SizeNoticeLeavesTheClockStill)
     probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, reinterpret_cast<uintptr_t>(&size));
     EXPECT_EQ(counter.fired, 0);
     EXPECT_EQ(clock.Now(), before);
+    GtkWidget* window = video.GetFloatWindow()->GetMainWindow();
+    gint width = 0, height = 0;
+    gtk_widget_get_size_request(window, &width, &height);
+    EXPECT_EQ(width, 352);
+    EXPECT_EQ(height, 288);
+    // A size notice without its size is the module's slip: the window
+    // keeps the size it has.
+    probe.Notify(probe.LastId(), RVN_CC_NOTIFY_VIEW_SIZE, 0);
+    gtk_widget_get_size_request(window, &width, &height);
+    EXPECT_EQ(width, 352);
+    EXPECT_EQ(height, 288);
     // The clock goes on once the notice has returned.
     pfwgtk::Pump();
     EXPECT_EQ(counter.fired, 5);
