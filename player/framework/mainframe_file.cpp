@@ -279,7 +279,6 @@ void CRVNMainFrame::ReportProblem(const TRVString& text)
                                             GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", all.c_str());
     gtk_window_set_title(GTK_WINDOW(m_wErrorDialog), LoadString(700));
     gtk_window_set_role(GTK_WINDOW(m_wErrorDialog), kProblemDialogRole);
-    winutils_keep_in_workarea(m_wErrorDialog);
     g_signal_connect(m_wErrorDialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     g_signal_connect(m_wErrorDialog, "destroy", G_CALLBACK(ProblemDialogGone), this);
     gtk_widget_show(m_wErrorDialog);
@@ -377,7 +376,6 @@ void CRVNMainFrame::PopupErrorMessage(uint32_t dwErrID)
             GtkWidget* ask = gtk_message_dialog_new(GTK_WINDOW(m_wMainWindow), GTK_DIALOG_DESTROY_WITH_PARENT,
                                                     GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s",
                                                     LoadString(1411));
-            winutils_keep_in_workarea(ask);
             g_signal_connect(ask, "response", G_CALLBACK(OnAudioAnswer), this);
             gtk_widget_show(ask);
         } else {

@@ -24,14 +24,6 @@ void winutils_window_on_top(GtkWindow* window, gboolean top, gboolean* net_wm);
 // The default screen's size.
 void winutils_screen_get_size(GdkWindow* window, gint* width, gint* height);
 
-// The screen's work area: the window manager's _NET_WORKAREA (its panels
-// and docks left out), else the whole screen; the default screen for null.
-GdkRectangle winutils_work_area(GdkScreen* screen);
-// Keeps a top-level window, frame included, inside the work area: whenever
-// it is mapped, moved or resized it is moved back in, and first made
-// smaller when it is larger than the work area.
-void winutils_keep_in_workarea(GtkWidget* window);
-
 // The browser programs LoadBrowser tries, in order: RVN_BROWSER_LIST
 // (colon-separated names) when set, else mozilla, firefox and netscape.
 std::vector<std::string> winutils_browser_list();

@@ -370,10 +370,12 @@ TEST(MainFrameErrors, ProblemsShareOneDialogThatStaysOnScreen)
     gint x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(GTK_WINDOW(dialog), &x, &y);
     gtk_window_get_size(GTK_WINDOW(dialog), &w, &h);
-    const GdkRectangle area = winutils_work_area(nullptr);
-    EXPECT_GE(x, area.x);
-    EXPECT_LE(x + w, area.x + area.width);
-    EXPECT_LE(y + h, area.y + area.height);
+    gint screenW = 0, screenH = 0;
+    winutils_screen_get_size(nullptr, &screenW, &screenH);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(x + w, screenW);
+    EXPECT_LE(y + h, screenH);
     EXPECT_TRUE(p.frame->GetState() & RVN_FRAME_OPEN);
     // Dismissed, a new problem opens a dialog of its own.
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
