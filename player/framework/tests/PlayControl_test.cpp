@@ -144,6 +144,39 @@ TEST(PlayControl, MuteClickVolumeAndIndicator)
     g_object_unref(label);
 }
 
+// A row moved to another window is realised again: each button keeps the
+// one picture it has (a second would be refused by the button, which holds
+// one child, and the first pair of held pictures lost).
+TEST(PlayControl, ARowRealisedAgainKeepsItsPictures)
+{
+    int complaints = 0;
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer data) { ++*static_cast<int*>(data); };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+    const guint gtkHandler = g_log_set_handler("Gtk", levels, count, &complaints);
+    PlayRow row;
+    GtkPlayControl* pc = row.Pc();
+    GtkWidget* const shown[] = {pc->play_pixmap[0], pc->stop_pixmap[0], pc->volume0_pixmap[0]};
+    GtkWidget* const held[] = {pc->play_pixmap[1], pc->stop_pixmap[1], pc->volume0_pixmap[1]};
+    GtkWidget* const close = gtk_bin_get_child(GTK_BIN(pc->close));
+    GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_reparent(row.pc, other);
+    gtk_widget_show(other);
+    pfwgtk::Pump(50);
+    ASSERT_TRUE(GTK_WIDGET_REALIZED(pc->play));
+    GtkWidget* const buttons[] = {pc->play, pc->stop, pc->volumeicon0};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(gtk_bin_get_child(GTK_BIN(buttons[i])), shown[i]);
+    }
+    EXPECT_EQ(pc->play_pixmap[1], held[0]);
+    EXPECT_EQ(pc->stop_pixmap[1], held[1]);
+    EXPECT_EQ(pc->volume0_pixmap[1], held[2]);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(pc->close)), close);
+    g_log_remove_handler("Gtk", gtkHandler);
+    EXPECT_EQ(complaints, 0);
+    gtk_widget_destroy(other);
+}
+
 TEST(PlayControl, VolumeSetJustBeforeTheRowGoesLandsNowhere)
 {
     // The volume timeout holds the row, not its scale: destroyed at once, the
