@@ -170,6 +170,9 @@ bool CaptureData::Copy(const GdkPixdata* src)
     if (!pixdata)
         return false;
     memcpy(pixdata->pixel_data, src->pixel_data, size_t(src->width) * src->height * 3);
+    // A copy of the frame, header too.
+    pixdata->magic = src->magic;
+    pixdata->length = src->length;
     return true;
 }
 

@@ -78,6 +78,7 @@ TEST(RgbBuffer, FramesOfThreeAndFourBytesArePackedRowByRow)
         CRgbBuffer b;
         Frame f(5, 4, c.bpp, c.stride);
         // The module's header is kept but for the packing.
+        f.pd.magic = 0x47647000 + c.stride;
         f.pd.length = 1000 + c.stride;
         f.pd.pixdata_type = 0x01020001;
         b.SetData(6, &f.pd, 0, nullptr);
@@ -85,9 +86,16 @@ TEST(RgbBuffer, FramesOfThreeAndFourBytesArePackedRowByRow)
         ASSERT_NE(got, nullptr) << c.bpp << "/" << c.stride;
         EXPECT_EQ(got->rowstride, 15u);
         EXPECT_EQ(got->pixdata_type, kRgbPixdataType);
-        EXPECT_EQ(got->magic, GDK_PIXBUF_MAGIC_NUMBER);
+        EXPECT_EQ(got->magic, 0x47647000 + c.stride);
         EXPECT_EQ(got->length, 1000 + c.stride);
         EXPECT_EQ(got->width, 5u);
+        // A queued copy of the stored frame keeps its header.
+        CaptureData copy;
+        ASSERT_TRUE(copy.Copy(got));
+        EXPECT_EQ(copy.pixdata->magic, got->magic);
+        EXPECT_EQ(copy.pixdata->length, got->length);
+        EXPECT_EQ(copy.pixdata->rowstride, 15u);
+        EXPECT_EQ(0, memcmp(copy.pixdata->pixel_data, got->pixel_data, 15 * 4));
         for (uint32_t y = 0; y < 4; ++y)
             for (uint32_t x = 0; x < 5; ++x)
                 EXPECT_EQ(0, memcmp(got->pixel_data + y * 15 + x * 3, &f.px[y * f.pd.rowstride + x * c.bpp], 3))
