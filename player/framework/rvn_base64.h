@@ -17,4 +17,11 @@ public:
     static uint32_t GetEncodeBufSize(uint32_t n) { return (n / 3 + 1) * 4; }
     static uint32_t GetDecodeBufSize(uint32_t n) { return (n / 4) * 3; }
     static void InitDecodeTable();
+
+private:
+    // The RFC 4648 alphabet, values 0 to 63.
+    static const unsigned char s_EncodeTable[65];
+    // Value of each byte; 0 for a byte outside the alphabet ("=" too).
+    static unsigned char s_DecodeTable[256];
+    static bool s_bDecodeTableInit;
 };
