@@ -118,21 +118,22 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
 }
 
 // Walks the records of a delivery, which a recording writes in time order.
-// A record is taken when it is whole, not younger than dwLimit, and followed
-// by the end, a whole record or a record the end cuts, whatever their stamps:
-// whole records framed one after another are the recording's even when a
-// stamp goes back. Where that does not hold, the walk goes on at the first later
+// A record is taken when it is whole and followed by the end, a whole record
+// or a record the end cuts, whatever their stamps: whole records framed one
+// after another are the recording's even when a stamp goes back. One
+// younger than dwLimit is taken so only when the record after it is not
+// older. Where that does not hold, the walk goes on at the first later
 // place from which whole records in time order follow on (RecordsFollowOn).
 // A record at hand in time order with the place found is taken: whole when
 // the place lies after it, else up to the place (its length lied); any other
 // is passed over with the bytes up to the place. damage(dwBytes, dwStamp)
 // tells of the bytes passed over (0 for a length that lied, right after
 // that record), dwStamp the last taken record's (before any, the stamp of
-// the record the walk goes on at, 0 without one). No record younger than
-// dwLimit is taken. record(payload, length, stamp, type word, bytes left
-// after it, whether its length lied) takes each record and answers false to
-// end the walk there (its copy could not be had); cut(at, bytes) the front
-// of a record cut by the end, which ends the walk.
+// the record the walk goes on at, 0 without one). Resynchronising, no
+// record younger than dwLimit is taken. record(payload, length, stamp, type
+// word, bytes left after it, whether its length lied) takes each record and
+// answers false to end the walk there (its copy could not be had); cut(at,
+// bytes) the front of a record cut by the end, which ends the walk.
 template <typename Record, typename Cut, typename Damage>
 void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage)
 {
@@ -151,7 +152,12 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
         const uint32_t dwStamp = dwSize ? LeRead32(p + dwPos + 4) : 0;
         const bool bInOrder = dwSize && dwStamp >= dwLastStamp && dwStamp <= dwLimit;
         const uint32_t dwNext = dwPos + dwSize;
-        if (dwSize && dwStamp <= dwLimit &&
+        // Past dwLimit, only with the record after it not older: a
+        // recording's late records in time order are its own, a stamp past
+        // the records that follow it is damage.
+        const bool bLateInOrder =
+            dwNext == dwLen || dwLen - dwNext < kRecordHead || LeRead32(p + dwNext + 4) >= dwStamp;
+        if (dwSize && (dwStamp <= dwLimit || bLateInOrder) &&
             (dwNext == dwLen || CutRecordAt(p, dwNext, dwLen, 0) || WholeRecordAt(p, dwNext, dwLen))) {
             if (!take(dwSize, false))
                 return;

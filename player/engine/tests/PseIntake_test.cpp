@@ -391,6 +391,14 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
          {{2000, RVNARM_TRAILING_BYTES}}},
         {"a cache record's length lies, not decoded", 99, lying, {{2000, 20}}, "the record of time stamp 2000 read",
          "it cannot be read, so a page or what the pages share is missing", {{2000, RVNARM_DECODE_ERROR}}},
+        // Records stamped more than ten minutes past the recording's end
+        // (10 s here) in time order are the recording's: a session may run
+        // on past the end its conference data gives.
+        {"records long past the end, in time order", 4,
+         join({rec(1000, 8), rec(700000, 8), rec(800000, 20), rec(800000, 8)}),
+         {{1000, 8}, {700000, 8}, {800000, 20}, {800000, 8}}, "", "", {}},
+        {"the last record long past the end", 4, join({rec(1000, 8), rec(2000, 8), rec(900000, 20)}),
+         {{1000, 8}, {2000, 8}, {900000, 20}}, "", "", {}},
         // A record whose time stamp is past those that follow is not the
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
