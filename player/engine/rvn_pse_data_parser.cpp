@@ -562,8 +562,9 @@ int CRVNDATAParser::ParseIndexRecord(uint32_t dwSessionType, const uint8_t* lpDa
         return 1;
     uint32_t dwLeft = dwLen;
     while (dwLeft >= 1) {
+        // A tail too short for a length reads as length 0.
         const uint32_t R = dwLeft >= 4 ? LeRead32(lpData) : 0;
-        if (dwLeft >= 4 && R == 0) {
+        if (R == 0) {
             RVNPseLog(3, "Error! ParseIndexRecord : the Actual length = 0, sessionid = %d", int32_t(dwSessionType));
             break;
         }

@@ -238,6 +238,24 @@ TEST(PseIndex, RecordsAndTagPayloads)
     EXPECT_TRUE(log.Has("Error! ParseTagPayload : text length is bigger than total, sessionid = 4, text len = 9"));
     // A size of 0 ends an index delivery.
     EXPECT_EQ(e.Parse(PseDelivery(2, 5, {{4, 1, 0, {}}})), 1);
+    // A tail of 1 to 3 bytes after the records reads as a length of 0.
+    auto count = [&](const std::string& line) {
+        const std::string text = log.Text();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string zero = "Error! ParseIndexRecord : the Actual length = 0, sessionid = 4";
+    for (size_t tail = 1; tail <= 3; ++tail) {
+        SCOPED_TRACE(tail);
+        const size_t before = count(zero);
+        std::vector<uint8_t> cut = PseIndexRecord(8000, PseTag(1, "t"));
+        cut.insert(cut.end(), tail, 0x20);
+        EXPECT_EQ(e.Parse(PseDelivery(2, 6, {{4, 2, 0, cut}})), 0);
+        EXPECT_EQ(count(zero), before + 1) << log.Text();
+    }
+    EXPECT_EQ(count("dwRecordLen = 0"), 0u);
 }
 
 TEST(PseSink, ReadersAndKinds)
