@@ -108,7 +108,7 @@ int32_t CMmClientReader::HandleMmSessionData(uint32_t dwSession, uint8_t* lpData
         pdu.Decode(mb);
         BYTE cCount = pdu.GetPacketNum();
         BOOL bFlag = FALSE;
-        MmCombinedPduGetFlag(cCount, TRUE, bFlag);
+        CMmVOIPDataCombinedPDURVN2::GetFlag(cCount, TRUE, bFlag);
         const bool bEnciphered = DataEncyFlagOpt::GetEncyFlag(pdu.GetRecordFlag()) != 0;
         return HandleCombined(dwSession, pdu, cCount, bEnciphered);
     }

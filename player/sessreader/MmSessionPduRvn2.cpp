@@ -21,7 +21,7 @@ DWORD CMmApplicationDataPDUQ3::GetDataLength() const
     return m_dwLength;
 }
 
-CmResult MmCombinedPduGetFlag(BYTE& cCount, BOOL bStrip, BOOL& bFlag)
+CmResult CMmVOIPDataCombinedPDURVN2::GetFlag(BYTE& cCount, BOOL bStrip, BOOL& bFlag)
 {
     if (cCount != 0 && !(cCount & 0x80)) {
         bFlag = FALSE;
@@ -55,7 +55,7 @@ CmResult CMmVOIPDataCombinedPDURVN2::Decode(CCmMessageBlock& aMb)
 
 BYTE CMmVOIPDataCombinedPDURVN2::GetNumOfPacket(BOOL& bFlag)
 {
-    MmCombinedPduGetFlag(m_cNumOfPacket, TRUE, bFlag);
+    GetFlag(m_cNumOfPacket, TRUE, bFlag);
     return m_cNumOfPacket;
 }
 

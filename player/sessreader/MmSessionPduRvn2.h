@@ -34,11 +34,6 @@ private:
     CMmSID m_SessionID;
 };
 
-// Clears the flag bit of a packet count: the flag becomes 0 for a nonzero
-// count without the bit, else 1 unless the low seven bits are 127 (then it
-// is left). bStrip clears the bit in the byte. 0.
-CmResult MmCombinedPduGetFlag(BYTE& cCount, BOOL bStrip, BOOL& bFlag);
-
 // Combined VoIP packets of the older release (type 52): packet count (bit 7
 // a flag), channel id, mark position, record flag, then the packed area:
 // 4 bytes skipped and packets of a 32-bit length and that many bytes.
@@ -48,8 +43,13 @@ public:
     CMmVOIPDataCombinedPDURVN2() : CMmSessionPDUBase(MM_SESSION_PDU_TYPE_VOIP_DATA_COMBINED_RVN2) {}
 
     CmResult Decode(CCmMessageBlock& aMb);
-    // The packet count without its flag bit.
+    // The packet count without its flag bit, through GetFlag.
     BYTE GetNumOfPacket(BOOL& bFlag);
+    // The flag bit of a packet count, of either release's combined PDU: the
+    // flag becomes 0 for a nonzero count without the bit, else 1 unless the
+    // low seven bits are 127 (then it is left). bStrip clears the bit in
+    // the byte. 0.
+    static CmResult GetFlag(BYTE& cCount, BOOL bStrip, BOOL& bFlag);
     // The next packet, the count left to *pcLeft when given; 10001 when no
     // packet is left, fewer than 4 bytes remain or a length runs past the area.
     CmResult GetPacket(CCmString& strPacket, BYTE* pcLeft = nullptr);

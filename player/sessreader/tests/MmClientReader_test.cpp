@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crypto/NewMultMediaEncrypt.h"
+#include "player/sessreader/MmSessionPduRvn2.h"
 #include "player/sessreader/MmSessionReader.h"
 
 namespace {
@@ -238,6 +239,30 @@ TEST(MmSessionReaderExports, RefusalsAndNullPointers)
     std::vector<uint8_t> whole = AppDataQ4(0, Bytes(30, 1));
     EXPECT_EQ(reader->HandleMmSessionData(20, whole.data(), uint32_t(whole.size())), -1);
     EXPECT_EQ(lib.destroy(&reader), 0);
+}
+
+// The flag bit of a combined PDU's packet count, stripped or not; a count
+// whose low seven bits are 127 leaves the flag as it was.
+TEST(MmCombinedPdu, FlagOfThePacketCount)
+{
+    struct Case {
+        uint8_t count;
+        BOOL strip, flagBefore;
+        uint8_t countAfter;
+        BOOL flag;
+    } const kCases[] = {
+        {0x05, TRUE, TRUE, 0x05, FALSE},   {0x85, TRUE, FALSE, 0x05, TRUE}, {0x85, FALSE, FALSE, 0x85, TRUE},
+        {0x00, TRUE, FALSE, 0x00, TRUE},   {0x80, TRUE, FALSE, 0x00, TRUE}, {0xFF, TRUE, FALSE, 0x7F, FALSE},
+        {0xFF, TRUE, TRUE, 0x7F, TRUE},    {0x7F, TRUE, TRUE, 0x7F, FALSE},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.count) * 10 + c.strip);
+        BYTE count = c.count;
+        BOOL flag = c.flagBefore;
+        EXPECT_EQ(CMmVOIPDataCombinedPDURVN2::GetFlag(count, c.strip, flag), CM_OK);
+        EXPECT_EQ(count, c.countAfter);
+        EXPECT_EQ(flag, c.flag);
+    }
 }
 
 }  // namespace
