@@ -270,6 +270,19 @@ TEST_F(TocRender, PlayTimeWithoutPauses)
     // Ordered by play time, the items keep their record times.
     EXPECT_EQ(toc.GetTocInfoItem(1)->dwEventTime, 31000u);
     EXPECT_EQ(toc.GetTocInfoItem(2)->dwEventTime, 70000u);
+    // A table of contents its stream cannot hold whole is not reported
+    // written (its header would count items the bytes do not hold).
+    CRVNEventRender cut;
+    ASSERT_TRUE(cut.Initialize());
+    for (uint32_t t : {500u, 31000u, 70000u}) {
+        tagRVNTOCItem item{24, t, 4, 0, 0, 0};
+        cut.AddTagItem(&item, empty);
+    }
+    cut.SetOption(1000, 61000);
+    uint8_t room[40];
+    TRVMemoryOutputStream small(room, sizeof room);
+    TRVDataStream cutDs(small);
+    EXPECT_FALSE(cut.GetRenderToc(cutDs));
 }
 
 TEST_F(TocRender, PausesAndDocumentEvents)
