@@ -793,10 +793,8 @@ void CRVNPSEApp::HandlePlayingStatus()
     const uint32_t now = Now();
     m_dwCurPlayTime = m_dwLastClockUpdate ? m_dwCurPlayTime + (now - m_dwLastClockUpdate) : 0;
     m_dwLastClockUpdate = now;
-    // The document module follows the clock tick by tick, so that what is
-    // due at an instant is drawn at that instant (stepped), or at the tick
-    // it comes due when a person watches: with the rounds alone a page
-    // showed up to their 600 ms late.
+    // Stepped, the synchronised modules follow the clock tick by tick, so
+    // that what is due at an instant is drawn at that instant.
     const bool bSyncEveryTick = IsStepped();
     if (m_dwStateTicks && m_dwStateTicks % 30 == 0) {
         if (m_pPauseMgr) {
@@ -813,8 +811,6 @@ void CRVNPSEApp::HandlePlayingStatus()
     }
     if (bSyncEveryTick)
         SyncSessionsToClock();
-    else if (m_pCtrl->GetSessions().count(APPSVR_PROTOCOLTYPE_DOCSHARE))
-        NofiySyncTime(APPSVR_PROTOCOLTYPE_DOCSHARE);
     ReleaseBufferedData();
     CheckNeedBufferStatus();
 }

@@ -192,19 +192,10 @@ TEST_F(PsePlayFixture, PlayRoundsEverySixHundredMillisecondsWithSync)
     // The next window starts after what was asked, ends 1.2 s ahead.
     EXPECT_EQ(M(21).requests[1].start, 101201u);
     EXPECT_EQ(M(21).requests[1].end, 100000u + 620u + 1200u);
-    // Sessions 1 and 6 got the play position with the round; the document
-    // view (6) also at every tick, which replays its records as they come
-    // due.
-    std::vector<std::pair<uint32_t, uint32_t>> round, documents;
-    for (const auto& sync : h.parser->syncs)
-        (sync.first == 6 && sync.second != 100620u ? documents : round).push_back(sync);
-    ASSERT_EQ(round.size(), 3u);
-    EXPECT_EQ(round[0], std::make_pair(1u, 100620u));
-    EXPECT_EQ(round[1], std::make_pair(6u, 100620u));
-    EXPECT_EQ(round[2], std::make_pair(6u, 100620u));
-    ASSERT_EQ(documents.size(), 30u);
-    for (size_t i = 0; i < documents.size(); ++i)
-        EXPECT_EQ(documents[i].second, 100000u + 20u * uint32_t(i + 1)) << i;
+    // Sessions 1 and 6 got the play position with the round, and only
+    // then: the document view (6) too follows the rounds.
+    const std::vector<std::pair<uint32_t, uint32_t>> round{{1u, 100620u}, {6u, 100620u}};
+    EXPECT_EQ(h.parser->syncs, round);
     h.Tick(29);
     EXPECT_EQ(M(21).requests.size(), 2u);
     h.Tick(1);
