@@ -197,6 +197,8 @@ void CRVNPSEApp::OnHoldPoll()
         return;
     if (m_pSCCMgr)
         m_pSCCMgr->HeartBeat();
+    if (m_pParser)
+        m_pParser->ParseQueuedData();
     if (m_bHeld && RVNWallClock().GetTickCount() - m_dwHoldStart > m_dwHoldLimit) {
         // A provider that does not answer must not stop the clock for good:
         // the engine goes on as it would on the wall clock.
@@ -439,6 +441,8 @@ void CRVNPSEApp::OnIdle()
     m_bInTick = 1;
     if (m_pSCCMgr)
         m_pSCCMgr->HeartBeat();
+    if (m_pParser)
+        m_pParser->ParseQueuedData();
 
     switch (m_nWorkStatus) {
     case RVN_PSE_STATUS_JOINING:

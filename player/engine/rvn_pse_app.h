@@ -122,6 +122,9 @@ public:
     // those ticks while nothing is queued, unless a code once came from
     // another thread).
     void SetProviderStatus(uint32_t dwCode);
+    // Work handed over from another thread (a delivery the parser queued):
+    // from now on every tick runs, to take it.
+    void WakeForForeignWork() { m_bForeignStatus.store(true, std::memory_order_relaxed); }
     uint32_t UpdateMeetingTime(uint32_t dwTime);
     void AddRecordPauseInfo(uint32_t dwTime, int bPause);
     uint32_t GetRecordPauseCount();
@@ -280,7 +283,7 @@ private:
     // starts it anew.
     bool m_bTimerOffPeriod = false;
     // The thread that made the engine (the host's, which runs the ticks),
-    // and whether a provider code ever came from another one.
+    // and whether a provider code or a delivery ever came from another one.
     std::thread::id m_hostThread;
     std::atomic<bool> m_bForeignStatus{false};
     uint32_t m_dwTimeoutCount = 0;

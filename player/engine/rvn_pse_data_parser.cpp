@@ -301,12 +301,43 @@ int CRVNDATAParser::ParseData(const uint8_t* lpData, uint32_t dwLen)
 {
     if (!lpData || !dwLen)
         return 1;
-    // Nothing here is locked: the provider must call back inside the tick.
     if (std::this_thread::get_id() != m_hostThread) {
-        RVNPseLog(3, "Error! CRVNDATAParser::ParseData : delivery off the host thread refused, kind = %d, len = %d",
-                  int32_t(lpData[0]), int32_t(dwLen));
-        return 1;
+        try {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            m_queued.emplace_back(lpData, lpData + dwLen);
+        } catch (const std::bad_alloc&) {
+            RVNPseLog(3, "Error! CRVNDATAParser::ParseData : no memory to keep a delivery off the host thread, "
+                         "kind = %d, len = %d",
+                      int32_t(lpData[0]), int32_t(dwLen));
+            return 1;
+        }
+        if (m_pApp)
+            m_pApp->WakeForForeignWork();
+        return 0;
     }
+    ParseQueuedData();
+    return ParseHere(lpData, dwLen);
+}
+
+void CRVNDATAParser::ParseQueuedData()
+{
+    if (std::this_thread::get_id() != m_hostThread)
+        return;
+    for (;;) {
+        std::vector<uint8_t> delivery;
+        {
+            std::lock_guard<std::mutex> guard(m_queueLock);
+            if (m_queued.empty())
+                return;
+            delivery.swap(m_queued.front());
+            m_queued.pop_front();
+        }
+        ParseHere(delivery.data(), uint32_t(delivery.size()));
+    }
+}
+
+int CRVNDATAParser::ParseHere(const uint8_t* lpData, uint32_t dwLen)
+{
     CreateSessActMgr();
     switch (lpData[0]) {
     case RVN_PSE_DELIVERY_INIT_DONE:

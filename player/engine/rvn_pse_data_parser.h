@@ -6,12 +6,16 @@
 // to the modules); it keeps the conference information until it goes out as
 // init data, owns the session activity and telephony managers, and writes
 // the module records, the framework's init blobs and the provider requests.
-// It runs on the host's thread only (the provider calls back inside the
-// tick's heartbeat).
+// It parses on the host's thread only: a delivery on another thread is
+// copied into a queue, the only state shared between threads (under its
+// lock), and parsed on the next tick or before the next delivery on the
+// host's thread, in the order the deliveries came.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -50,9 +54,11 @@ public:
     static IPSEDataParser* Create(CRVNPSEApp* pApp);
 
     int Initialize(CRVNPSEBufferMgr* pBufferMgr, CRVNPSESCCMgr* pSCCMgr) override;
-    // 1 for a null or empty delivery or one off the host thread; else the
+    // 1 for a null or empty delivery (or one off the host thread that
+    // cannot be copied); 0 for one off the host thread, queued; else the
     // handler's result (0 for an unknown kind).
     int ParseData(const uint8_t* lpData, uint32_t dwLen) override;
+    void ParseQueuedData() override;
     IRVNARM** GetARMReaderPointer() override { return m_sink.GetARMReaderPointer(); }
     IMmSessionReader** GetMMSReader() override { return m_sink.GetMMSReader(); }
     int SendPDUToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd) override;
@@ -169,6 +175,8 @@ public:
     void PutDataIntoBuffer(CPSEDataBlock* pBlock);
 
 private:
+    // One delivery, on the host's thread.
+    int ParseHere(const uint8_t* lpData, uint32_t dwLen);
     int ParseIndexData(const uint8_t* lpData, uint32_t dwLen);
     int ParseRawData(const uint8_t* lpData, uint32_t dwLen);
     int LoadCCByPFW();
@@ -209,6 +217,9 @@ private:
     std::vector<tagRosterChange> m_hostChanges;
     TRVString m_strRecordVersion;
     std::thread::id m_hostThread;
+    // Deliveries that came on another thread, oldest first.
+    std::mutex m_queueLock;
+    std::deque<std::vector<uint8_t>> m_queued;
     // A record's payload, copied for the readers, which take writable bytes.
     std::vector<uint8_t> m_record;
 };

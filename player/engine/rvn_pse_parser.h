@@ -67,4 +67,7 @@ public:
 
     // Forgets what was learned of the recording.
     virtual void ClearConfDataInfo() = 0;
+    // On the engine's tick: parses the deliveries that came on another
+    // thread meanwhile.
+    virtual void ParseQueuedData() {}
 };

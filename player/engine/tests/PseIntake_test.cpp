@@ -91,16 +91,58 @@ TEST(PseDelivery, FramingTranscript)
     EXPECT_TRUE(log.Has("Error! ParseRawData : item 0 of 1 is bigger than total, item len = 14,total len = 13")) << log.Text();
 }
 
-TEST(PseDelivery, OffTheHostThreadIsRefused)
+// A delivery on another thread is taken and parsed on the host's thread: at
+// the next tick, or before a delivery that comes there, in the order the
+// deliveries came.
+TEST(PseDelivery, OffTheHostThreadIsParsedOnTheHostsThread)
 {
-    PseLogCapture log;
     PseIntakeEngine e;
-    const std::vector<uint8_t> d = PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 5)}});
-    int result = 0;
-    std::thread([&] { result = e.Parse(d); }).join();
-    EXPECT_EQ(result, 1);
+    auto delivery = [](uint16_t id, uint32_t stamp) {
+        return PseDelivery(3, id, {{100, 0, 0, PseRecord(Payload(4), stamp)}});
+    };
+    auto stamps = [&] {
+        std::vector<uint32_t> v;
+        for (const auto& seen : e.arm.seen)
+            v.push_back(seen.stamp);
+        return v;
+    };
+    int result = -1;
+    std::thread([&] { result = e.Parse(delivery(1, 5)); }).join();
+    EXPECT_EQ(result, 0);
     EXPECT_TRUE(e.arm.seen.empty());
-    EXPECT_TRUE(log.Has("delivery off the host thread refused"));
+    e.Tick();
+    EXPECT_EQ(stamps(), (std::vector<uint32_t>{5}));
+    std::thread([&] { e.Parse(delivery(2, 6)); }).join();
+    EXPECT_EQ(e.Parse(delivery(3, 7)), 0);
+    EXPECT_EQ(stamps(), (std::vector<uint32_t>{5, 6, 7}));
+}
+
+// Deliveries from a thread of the provider's while the host ticks and takes
+// its own: none is lost and each thread's come in their order.
+TEST(PseDelivery, DeliveriesFromTwoThreadsAreAllParsed)
+{
+    PseIntakeEngine e;
+    constexpr uint32_t kEach = 200;
+    std::thread provider([&] {
+        for (uint32_t i = 0; i < kEach; ++i)
+            e.Parse(PseDelivery(3, uint16_t(i), {{100, 0, 0, PseRecord(Payload(4), 100000 + i)}}));
+    });
+    for (uint32_t i = 0; i < kEach; ++i) {
+        e.Parse(PseDelivery(3, uint16_t(1000 + i), {{100, 0, 0, PseRecord(Payload(4), 200000 + i)}}));
+        if (i % 20 == 0)
+            e.Tick();
+    }
+    provider.join();
+    e.Tick();
+    std::vector<uint32_t> fromProvider, fromHost;
+    for (const auto& seen : e.arm.seen)
+        (seen.stamp < 200000 ? fromProvider : fromHost).push_back(seen.stamp);
+    ASSERT_EQ(fromProvider.size(), kEach);
+    ASSERT_EQ(fromHost.size(), kEach);
+    for (uint32_t i = 0; i < kEach; ++i) {
+        EXPECT_EQ(fromProvider[i], 100000 + i);
+        EXPECT_EQ(fromHost[i], 200000 + i);
+    }
 }
 
 TEST(PseDelivery, RequestIdsPastSixteenBits)
