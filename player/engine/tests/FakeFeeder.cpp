@@ -29,6 +29,8 @@ uint32_t g_tokenTime = 0;
 uint32_t g_beats = 0;
 std::deque<std::string> g_problems;
 std::string g_problemTaken;
+// What option 6 answers: the data end where the container cuts their file.
+uint32_t g_dataEndAtCut = 0;
 
 void Log(const std::string& line)
 {
@@ -88,6 +90,8 @@ struct FakeProvider : IRVNProvider {
     {
         if (o == 1 && v)
             *static_cast<uint32_t*>(v) = g_tokenTime;
+        if (o == RVN_PROVIDER_OPT_CUT && v)
+            *static_cast<uint32_t*>(v) = g_dataEndAtCut;
         if (o == RVN_PROVIDER_OPT_PROBLEM) {
             v = nullptr;
             if (!g_problems.empty()) {
@@ -134,6 +138,8 @@ void Play(const std::string& action)
     } else if (verb == "problem") {
         g_problems.push_back(arg);
         g_sink->OnRVNProviderStatus(RVN_PROVIDER_STATUS_PROBLEM);
+    } else if (verb == "cut") {
+        g_dataEndAtCut = n;
     } else if (verb == "notify") {
         g_sink->OnRVNDownloadNotify(n);
     } else if (verb == "data") {
@@ -231,6 +237,7 @@ FAKE_EXPORT void FakeFeederReset(uint32_t joinResult, uint32_t tokenTime)
     g_log.clear();
     g_script.clear();
     g_problems.clear();
+    g_dataEndAtCut = 0;
     g_joinResult = joinResult;
     g_tokenTime = tokenTime;
 }

@@ -776,6 +776,33 @@ TEST(PseSink, ARecordCutShortGivesTheSessionReaderItsFront)
     }
 }
 
+// A record cut where the container cuts its file is the cut's, which the
+// provider tells of: it is not told a second time as damaged.
+TEST(PseSink, ARecordCutWithItsFileIsToldOnceByTheProvider)
+{
+    const std::string cutText = "The chat (file 1 in x.svk) is cut short.";
+    for (bool atCut : {true, false}) {
+        SCOPED_TRACE(atCut);
+        PseIntakeEngine e;
+        e.Register({1});
+        PseFakeFeeder::Get().Queue(atCut ? "cut 1" : "cut 0");
+        PseFakeFeeder::Get().Queue(("problem " + cutText).c_str());
+        e.Tick();
+        std::vector<uint8_t> records = PseRecord(Payload(8), 5);
+        const std::vector<uint8_t> cut = PseRecord(Payload(40), 6);
+        records.insert(records.end(), cut.begin(), cut.begin() + 25);
+        EXPECT_EQ(e.Parse(PseDelivery(3, 4, {{1, 0, 1, records}})), 0);
+        e.Tick();
+        std::vector<std::string> told;
+        for (const auto& text : e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM])
+            told.emplace_back(text.begin(), text.end());
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told[0], cutText);
+        // Data that do not end at a cut: the record is the recording's damage.
+        EXPECT_EQ(told.size(), atCut ? 1u : 2u);
+    }
+}
+
 TEST(PseSink, ConferenceParameters)
 {
     PseLogCapture log;
