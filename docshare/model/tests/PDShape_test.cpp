@@ -365,6 +365,47 @@ TEST(PDShape, CountsWrittenAreTheEntriesHeld)
     EXPECT_EQ(pFree->GetSegmentTypeDataSize(), 2u);
 }
 
+// A count above the entries its buffers hold reaches the renderer as the
+// entries held: the renderer reads the buffers it is handed.
+TEST(PDShape, CountsDrawnAreTheEntriesHeld)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    auto* pAuto = page.Add(new CPDShapeAutoShape, 1);
+    pAuto->SetPDShapeAutoShapeStru({5, 4});
+    auto* pAdj = static_cast<unsigned char*>(PDAllocMem(4));
+    std::memset(pAdj, 0, 4);
+    pAuto->SetExtraData(pAdj, 4);
+    auto* pPoly = page.Add(new CPDShapeAutoPolyline, 2);
+    pPoly->SetPDShapeAutoPolylineStru({1, 10});
+    auto* pPolyPoints = static_cast<unsigned char*>(PDAllocMem(3 * 4));
+    std::memset(pPolyPoints, 0, 3 * 4);
+    pPoly->SetExtraData(pPolyPoints, 3 * 4);
+    auto* pFree = page.Add(new CPDShapeAutoFreeform, 3);
+    pFree->SetPDShapeAutoFreeformStru({203, 10});
+    auto* pPoints = static_cast<unsigned char*>(PDAllocMem(3 * 4));
+    std::memset(pPoints, 0, 3 * 4);
+    auto* pTypes = static_cast<unsigned char*>(PDAllocMem(2));
+    std::memset(pTypes, 0, 2);
+    pFree->SetExtraData(pPoints, 3 * 4, pTypes, 2);
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pAuto, 0, 0)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pPoly, 0, 0)));
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pFree, 0, 0)));
+    pGroup->Draw(nullptr, page.Page());
+
+    struct Case {
+        const char* name;
+        int n;
+    } const kCases[] = {{"autoshape", 1}, {"polyline", 3}, {"freeform", 2}};
+    ASSERT_EQ(rec.calls.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_EQ(rec.calls[i].name, kCases[i].name);
+        EXPECT_EQ(rec.calls[i].n, kCases[i].n);
+    }
+}
+
 TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
 {
     PDShapePage page;
