@@ -615,22 +615,28 @@ void CPDShapeGroup::SetDisplayBoundRect()
 
 PDRect CPDShapeGroup::GetDisplayBoundRect(uint8_t bWhole)
 {
+    PDRect rc = {};
+    GetDisplayBoundRect(&rc, bWhole);
+    return rc;
+}
+
+void CPDShapeGroup::GetDisplayBoundRect(PDRect* pRect, uint8_t bWhole)
+{
     SetDisplayBoundRect();
     // Asked for the part only, a group building its text gives what the
     // current step shows.
     if (!bWhole && HasTextBoxAnimation()) {
-        PDRect rc = {};
         if (m_dwCurrentAnimatingStep == 1 && m_dwCurrentAnimatingChildStep == 1 &&
             GetTextAnimation().AnimateBackground) {
             if (CPDShape* pShape = FirstShape())
-                rc = pShape->GetShapeDisplayBoundRect();
+                *pRect = pShape->GetShapeDisplayBoundRect();
         } else if (CPDTextBox* pBox = GetAnimatingTextBox()) {
-            rc = pBox->GetCurrentDisplayBoundRect();
+            *pRect = pBox->GetCurrentDisplayBoundRect();
         }
-        return rc;
+        return;
     }
     const PDRect16& r = m_struPDShapeGroup.DisplayBoundRect;
-    return {r.left, r.top, r.right, r.bottom};
+    *pRect = {r.left, r.top, r.right, r.bottom};
 }
 
 // ---------------------------------------------------------------- drawing

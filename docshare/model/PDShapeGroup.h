@@ -187,6 +187,9 @@ public:
     void SetDisplayBoundRect();
     // The whole group's rectangle, or under animation the part that moves.
     PDRect GetDisplayBoundRect(uint8_t bWhole) override;
+    // As above into *pRect, which is left as it is where there is nothing to
+    // answer (no first shape, or no animated text box).
+    void GetDisplayBoundRect(PDRect* pRect, uint8_t bWhole);
 
     // Steps, counted and played by the animation base.
     bool IsAnimating() override { return CPDShapeGroupAnimation::IsAnimating(); }

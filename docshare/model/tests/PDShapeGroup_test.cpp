@@ -246,6 +246,22 @@ TEST(PDShapeGroup, ItemsRectanglesAndDrawing)
     s->SetShapeGroup(nullptr);
 }
 
+// Two group records may name one shape; it is bound to the group that took
+// it last. Emptying the other group leaves that binding, so the shape still
+// takes its item out of the group it is bound to when it goes.
+TEST(PDShapeGroup, EmptyingAGroupLeavesAShapeBoundToAnother)
+{
+    CPDShapeGroup a;
+    CPDShapeGroup b;
+    auto* s = new CPDShapeAutoBoxedShape;
+    ASSERT_TRUE(a.AddShapeItem(new PDShapeItem{{0, 0}, s}));
+    ASSERT_TRUE(b.AddShapeItem(new PDShapeItem{{0, 0}, s}));
+    a.DeleteAllShapeItems();
+    EXPECT_EQ(s->GetShapeGroup(), &b);
+    delete s;
+    EXPECT_EQ(b.GetItemCount(), 0u);
+}
+
 TEST(PDShapeGroup, MouseActionsFollowTheActionSettings)
 {
     struct Case {
@@ -431,6 +447,12 @@ TEST(PDShapeGroup, ATextBoxThatDoesNotResolveStillPlaysItsStep)
     ASSERT_TRUE(g->AddShapeItem(new PDShapeItem{{0, 0}, s}));
     ASSERT_TRUE(g->HasTextBoxAnimation());
     ASSERT_EQ(nullptr, g->GetAnimatingTextBox());
+    // The moving part of the group is then nothing: the rectangle handed in
+    // stays as the caller filled it.
+    PDRect part = {1, 2, 3, 4};
+    g->GetDisplayBoundRect(&part, 0);
+    EXPECT_EQ(part.left, 1);
+    EXPECT_EQ(part.bottom, 4);
     EXPECT_EQ(1u, g->GetAnimatingSteps());
     EXPECT_EQ(1u, g->GetAnimatingChildSteps());
     HDC gc = 7;
