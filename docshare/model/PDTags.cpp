@@ -70,6 +70,12 @@ LPARAM Text(const std::wstring& s)
     return reinterpret_cast<LPARAM>(s.c_str());
 }
 
+// A parameter that was not given is handed on as null.
+LPARAM Text(const std::wstring& s, bool bGiven)
+{
+    return bGiven ? Text(s) : 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- tool tip
@@ -147,9 +153,15 @@ bool CPDTagAction::Send(unsigned long nNfc, LPARAM lParam1, LPARAM lParam2)
     return m_pTag && m_pTag->Notify(nNfc, reinterpret_cast<unsigned long>(GetCtrlID()), lParam1, lParam2);
 }
 
+void CPDTagAction::TakeCtrlID(const wchar_t* p)
+{
+    m_strCtrlID = Copy(p);
+    m_bHasCtrlID = p != nullptr;
+}
+
 bool CPDTagAction::IsForMe(const wchar_t* lpCtrlID, bool bIdOptional) const
 {
-    if (m_strCtrlID.empty())
+    if (!m_bHasCtrlID)
         return false;
     if (!lpCtrlID)
         return bIdOptional;
@@ -193,11 +205,12 @@ bool CPDTagAction::SetVisible(uint8_t bVisible, LPARAM lExtra)
 
 bool CPDZpImageButton::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t* p3)
 {
-    m_strCtrlID = Copy(p1);
+    TakeCtrlID(p1);
     m_strIDForHL = m_strCtrlID.size() > 4 ? m_strCtrlID.substr(0, m_strCtrlID.size() - 4) : std::wstring();
     if (p2)
         m_strTooltip = p2;
     m_strParam = Copy(p3);
+    m_bHasParam = p3 != nullptr;
     return true;
 }
 
@@ -263,7 +276,7 @@ bool CPDZpImageButton::OnEvent(unsigned long nEventID, WPARAM, LPARAM lParam)
         return false;
     case PD_ZP_EVENT_CLICK:
         Send(6, 0, 0);
-        Send(3, Text(m_strParam), 0);
+        Send(3, Text(m_strParam, m_bHasParam), 0);
         return true;
     default: return false;
     }
@@ -291,7 +304,7 @@ bool CPDZpTextButton::StringToColor(const wchar_t* pszText, PDColor& crColor)
 
 bool CPDZpTextButton::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t* p3)
 {
-    m_strCtrlID = Copy(p1);
+    TakeCtrlID(p1);
     m_strIDForHL.clear();
     if (m_strCtrlID.size() > 4) {
         if (EndsWithNoCase(m_strCtrlID, L"EXT2")) {
@@ -302,13 +315,15 @@ bool CPDZpTextButton::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar
         }
     }
     m_strOverColor = Copy(p2);
+    m_bHasOverColor = p2 != nullptr;
     m_strParam2 = Copy(p3);
+    m_bHasParam2 = p3 != nullptr;
     return true;
 }
 
 void CPDZpTextButton::SendOverColor()
 {
-    if (m_strOverColor.empty())
+    if (!m_bHasOverColor)
         return;
     StringToColor(m_strOverColor.c_str(), m_crSend);
     Send(8, reinterpret_cast<LPARAM>(&m_crSend), 0);
@@ -328,7 +343,7 @@ bool CPDZpTextButton::SetProperty(const wchar_t* lpCtrlID, PDZpOption eOption, v
     case PD_ZP_OPTION_STATUS:
         if (b == m_bEnabled)
             return true;
-        if (!m_strParam2.empty()) {
+        if (m_bHasParam2) {
             StringToColor(m_strParam2.c_str(), m_crSend);
             Send(m_bEnabled ? 9 : 17, reinterpret_cast<LPARAM>(&m_crSend), 1);
         } else if (m_bEnabled) {
@@ -380,7 +395,7 @@ bool CPDZpTextButton::OnEvent(unsigned long nEventID, WPARAM, LPARAM lParam)
         Send(4, m_bEnabled, 0);
         return false;
     case PD_ZP_EVENT_CLICK:
-        Send(3, Text(m_strParam2), Text(m_strParam2));
+        Send(3, Text(m_strParam2, m_bHasParam2), Text(m_strParam2, m_bHasParam2));
         return true;
     default: return false;
     }
@@ -388,9 +403,9 @@ bool CPDZpTextButton::OnEvent(unsigned long nEventID, WPARAM, LPARAM lParam)
 
 bool CPDZpHyperLink::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t* p3)
 {
-    m_strCtrlID = Copy(p1);
+    TakeCtrlID(p1);
     m_strURL = Copy(p2);
-    m_strTooltip = p3 && *p3 ? std::wstring(p3) : m_strURL;
+    m_strTooltip = p3 ? std::wstring(p3) : m_strURL;
     return true;
 }
 
@@ -448,7 +463,7 @@ bool CPDZpHyperLink::OnEvent(unsigned long nEventID, WPARAM, LPARAM lParam)
 
 bool CPDZpCheckBox::SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t*)
 {
-    m_strCtrlID = Copy(p1);
+    TakeCtrlID(p1);
     m_bChecked = p2 && wcscasecmp(p2, L"CHECKED") == 0 ? 1 : 0;
     return true;
 }

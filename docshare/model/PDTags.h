@@ -87,11 +87,13 @@ public:
     virtual bool OnInternalData(uint16_t nDataType, void* pData, unsigned long nDataSize) = 0;
 
     void SetTag(CPDTag* pTag) { m_pTag = pTag; }
-    const wchar_t* GetCtrlID() const { return m_strCtrlID.empty() ? nullptr : m_strCtrlID.c_str(); }
+    const wchar_t* GetCtrlID() const { return m_bHasCtrlID ? m_strCtrlID.c_str() : nullptr; }
     const wchar_t* GetIDForHL() const { return m_strIDForHL.empty() ? nullptr : m_strIDForHL.c_str(); }
 
 protected:
     bool Send(unsigned long nNfc, LPARAM lParam1, LPARAM lParam2);
+    // Keeps the control id as given; an empty id is an id, a missing one none.
+    void TakeCtrlID(const wchar_t* p);
     // The control answers requests for its id (any case); without an id it
     // answers none.
     bool IsForMe(const wchar_t* lpCtrlID, bool bIdOptional) const;
@@ -105,6 +107,7 @@ protected:
 
     CPDTag* m_pTag = nullptr;
     std::wstring m_strCtrlID;
+    bool m_bHasCtrlID = false;
     std::wstring m_strIDForHL;
     uint8_t m_bEnabled = 1;
     uint8_t m_bVisible = 1;
@@ -121,6 +124,7 @@ public:
 
 private:
     std::wstring m_strParam;
+    bool m_bHasParam = false;
     std::wstring m_strTooltip;
 };
 
@@ -145,13 +149,16 @@ public:
     bool SetParam(const wchar_t* p1, const wchar_t* p2, const wchar_t* p3) override;
     bool OnEvent(unsigned long nEventID, WPARAM wParam, LPARAM lParam) override;
     static bool StringToColor(const wchar_t* pszText, PDColor& crColor);
-    const wchar_t* GetParam2() const { return m_strParam2.empty() ? nullptr : m_strParam2.c_str(); }
+    const wchar_t* GetParam2() const { return m_bHasParam2 ? m_strParam2.c_str() : nullptr; }
 
 private:
     void SendOverColor();
 
+    // A parameter given empty counts as given.
     std::wstring m_strOverColor;
+    bool m_bHasOverColor = false;
     std::wstring m_strParam2;
+    bool m_bHasParam2 = false;
 };
 
 class CPDZpHyperLink : public CPDZpColorSaver {

@@ -571,11 +571,28 @@ struct TagFixture {
     TagGroup* pGroup;
 };
 
+// The parameters between the markers, as many as given.
+std::wstring Params(std::initializer_list<const wchar_t*> params)
+{
+    std::wstring s = L"%TRVZP_RUN_BGN%";
+    size_t i = 0;
+    for (const wchar_t* p : params)
+        s += (i++ ? L"%TRVZP_RUN_SPR%" : L"") + std::wstring(p);
+    return s + L"%TRVZP_RUN_END%";
+}
+
 std::wstring Value(const wchar_t* a, const wchar_t* b, const wchar_t* c)
 {
-    return std::wstring(L"%TRVZP_RUN_BGN%") + a + L"%TRVZP_RUN_SPR%" + b + L"%TRVZP_RUN_SPR%" + c +
-           L"%TRVZP_RUN_END%";
+    return Params({a, b, c});
 }
+
+// A control of the tag name and value and the notices it sent.
+struct TagCase {
+    const char* name;
+    const wchar_t* tag;
+    std::wstring value;
+    std::vector<std::string> expected;
+};
 
 }  // namespace
 
@@ -612,21 +629,16 @@ TEST(PDTags, HighlightIdsOfTheButtons)
 
 TEST(PDTags, ControlsSendTheirNoticesPerEvent)
 {
-    struct Case {
-        const char* name;
-        const wchar_t* tag;
-        std::wstring value;
-        std::vector<std::string> expected;
-    } const kCases[] = {
+    const TagCase kCases[] = {
         {"image button", L"Torva ZP Image Button", Value(L"B1ICON", L"Tip", L"go"),
          {"7 0 0", "5 Tip", "4 1 0", "7 1 0", "6 0 0", "6 0 0", "3"}},
         {"text button", L"Torva ZP Text Button", Value(L"NEXTTEXT", L"255", L"65280"),
          {"8 255,0,0 0", "4 1 0", "8 - 0", "3"}},
-        {"hyperlink", L"Torva ZP Hyperlink", Value(L"L1", L"http://x", L""),
+        {"hyperlink", L"Torva ZP Hyperlink", Params({L"L1", L"http://x"}),
          {"9 0,0,255 0", "5 http://x", "4 1 0", "9 - 0", "6 0 0", "9 128,0,128 1", "6 0 0", "3"}},
         {"check box", L"Torva ZP Checkbox", Value(L"C1", L"checked", L""), {"16 0 0", "3"}},
     };
-    for (const Case& c : kCases) {
+    for (const TagCase& c : kCases) {
         SCOPED_TRACE(c.name);
         TagFixture f(c.tag, c.value.c_str());
         CPDTags* t = f.pTags;
@@ -640,7 +652,7 @@ TEST(PDTags, ControlsSendTheirNoticesPerEvent)
 
 TEST(PDTags, PropertiesByControlId)
 {
-    TagFixture f(L"Torva ZP Hyperlink", Value(L"L1", L"http://u", L"").c_str());
+    TagFixture f(L"Torva ZP Hyperlink", Params({L"L1", L"http://u"}).c_str());
     // No tool tip of its own: the URL serves.
     f.pTags->OnEvent(PD_ZP_EVENT_ENTER, 0, 1);
     EXPECT_EQ(f.pGroup->notices.back(), "5 http://u");
@@ -668,6 +680,35 @@ TEST(PDTags, PropertiesByControlId)
     EXPECT_TRUE(box.pTags->GetProperty(L"C1", PD_ZP_OPTION_CHECK, reinterpret_cast<void**>(&nChecked)));
     EXPECT_EQ(nChecked, 1);
     EXPECT_EQ(box.pGroup->notices, (std::vector<std::string>{"20 0,102,206 1", "1 0 0", "16 1 0"}));
+}
+
+// A parameter given empty is given: it is used as the empty text it is,
+// where a missing one leaves the control without it.
+TEST(PDTags, AnEmptyParameterIsAGivenOne)
+{
+    const TagCase kCases[] = {
+        {"empty tool tip", L"Torva ZP Hyperlink", Value(L"L1", L"http://u", L""), {"9 0,0,255 0", "5 ", "1 0 0"}},
+        {"no tool tip", L"Torva ZP Hyperlink", Params({L"L1", L"http://u"}),
+         {"9 0,0,255 0", "5 http://u", "1 0 0"}},
+        {"empty over colour and parameter", L"Torva ZP Text Button", Value(L"T1", L"", L""),
+         {"8 0,0,0 0", "9 0,0,0 1", "1 0 0"}},
+        {"no over colour or parameter", L"Torva ZP Text Button", Params({L"T1"}), {"9 - 0", "1 0 0"}},
+    };
+    for (const TagCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TagFixture f(c.tag, c.value.c_str());
+        f.pTags->OnEvent(PD_ZP_EVENT_ENTER, 0, 0);
+        uint8_t b = 0;
+        EXPECT_TRUE(f.pTags->SetProperty(nullptr, PD_ZP_OPTION_STATUS, &b));
+        EXPECT_EQ(f.pGroup->notices, c.expected);
+    }
+    // An empty control id is an id; a control given none answers no one.
+    TagFixture empty(L"Torva ZP Hyperlink", Params({L"", L"http://u"}).c_str());
+    void* pURL = nullptr;
+    EXPECT_TRUE(empty.pTags->GetProperty(L"", PD_ZP_OPTION_URL, &pURL));
+    EXPECT_STREQ(static_cast<const wchar_t*>(pURL), L"http://u");
+    TagFixture none(L"Torva ZP Hyperlink", L"no markers");
+    EXPECT_FALSE(none.pTags->GetProperty(L"", PD_ZP_OPTION_URL, &pURL));
 }
 
 TEST(PDTags, TagsRecordReadsAndRewritesIdentically)
