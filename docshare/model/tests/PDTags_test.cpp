@@ -38,4 +38,29 @@ TEST(PDTagsCount, TheTagCountStaysWithinItsByte)
     EXPECT_EQ(PDTestWriteObject(*pBack, PD_POLICY_CURRENT), record);
 }
 
+// A nested tag whose record claims more bytes than the tags record holds is
+// broken where it stands: the tag records after it lie inside its claimed
+// bytes, so none of them is taken as a tag and the whole record is refused.
+TEST(PDTagsCount, ABrokenNestedTagRefusesTheRecord)
+{
+    // Tags record (code 98, 4-byte size): count 2; a tag header (code 97)
+    // claiming 255 bytes; a whole tag record naming strings 0x61 and 0x62.
+    const std::vector<uint8_t> kBroken = {0x08, 0x03, 0x62, 0x1B, 0x00, 0x00, 0x00, 0x07, 0x02,
+                                          0x05, 0x00, 0x61, 0xFF, 0x00,
+                                          0x05, 0x00, 0x61, 0x0D, 0x00, 0x61, 0, 0, 0, 0x62, 0, 0, 0};
+    PDShapePage page;
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), kBroken, PD_POLICY_CURRENT));
+    EXPECT_EQ(p, nullptr);
+    // Without the broken header (count 1, size 22) the tag record reads.
+    std::vector<uint8_t> mended = kBroken;
+    mended.erase(mended.begin() + 9, mended.begin() + 14);
+    mended[3] = 0x16;
+    mended[8] = 0x01;
+    p.reset(PDTestReadObject(page.Doc(), mended, PD_POLICY_CURRENT));
+    auto* pTags = dynamic_cast<CPDTags*>(p.get());
+    ASSERT_NE(pTags, nullptr);
+    ASSERT_EQ(pTags->GetTagCount(), 1u);
+    EXPECT_EQ(pTags->GetTagAt(0)->GetPDTagStru().TagValueID, 0x62u);
+}
+
 }  // namespace
