@@ -6,6 +6,7 @@
 #include "docshare/model/PDShapeEffect.h"
 
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
@@ -21,32 +22,31 @@
 
 namespace {
 
-// The colours of the box's texts in order (bullets left out).
-std::vector<PDColor> TextBoxColours(CPDTextBox* pBox)
-{
-    std::vector<PDColor> out;
-    PDForEachTextBoxText(pBox, [&out](CPDText& t, bool bBullet) {
-        if (!bBullet)
-            out.push_back(t.GetCurColor());
-    });
-    return out;
-}
+// The colours a hovered control reads and changes: its texts' and bullets'.
+constexpr uint16_t kHoverColours = 63;
 
-// One colour for every text, or colour i for text i while there are colours.
-void ApplyTextBoxColours(CPDTextBox* pBox, const PDColor* pColors, unsigned long nCount)
+// Per paragraph its bullet text, then its text list (the cut runs once the
+// paragraph is split), or its string texts when that list is empty.
+template <typename F>
+void ForEachParagraphText(CPDTextBox* pBox, F&& f)
 {
-    if (!pColors || !nCount)
+    if (!pBox)
         return;
-    unsigned long k = 0;
-    PDForEachTextBoxText(pBox, [&](CPDText& t, bool bBullet) {
-        if (bBullet)
-            return;
-        if (nCount == 1)
-            t.ResetColor(pColors[0]);
-        else if (k < nCount)
-            t.ResetColor(pColors[k]);
-        ++k;
-    });
+    for (size_t i = 0; i < pBox->GetBoundParagraphCount(); ++i) {
+        CPDParagraph* pParagraph = pBox->GetBoundParagraph(i);
+        if (!pParagraph)
+            continue;
+        if (auto* pBullet = dynamic_cast<CPDText*>(pParagraph->GetBulletText()))
+            f(*pBullet);
+        if (!pParagraph->GetTextArray().empty()) {
+            for (CPDText* p : pParagraph->GetTextArray())
+                f(*p);
+            continue;
+        }
+        for (IPDUnitText* p : pParagraph->GetStringText())
+            if (auto* pText = dynamic_cast<CPDText*>(p))
+                f(*pText);
+    }
 }
 
 CPDShape* ItemShape(CPDShapeGroup* pGroup, size_t i)
@@ -97,6 +97,7 @@ bool CPDShapeEffect::Startup(void* pPage)
     if (!m_pTimeLine)
         return true;
     m_pTimeLine->SetPDWbPage(m_pPage);
+    m_pPage->InitializeShapeGroupXP();
     m_pTimeLine->InitializeDrawingObjects(m_pPage->GetShapeGroupList());
     m_pTimeLine->SetRealBackgroundBitmap(m_pPage->GetRealBackgroundBitmap());
     return true;
@@ -141,6 +142,10 @@ void CPDShapeEffect::OnShapeEffect(void* pShape, PDShapeEfectType eType, LPARAM 
         break;
     }
     PrepareDraw(eType);
+    if (eType > PD_SHAPE_ENABLE_GRAY_C) {
+        FinishDraw();
+        return;
+    }
     const auto bFlag = static_cast<uint8_t>(lParam1 & 0xFF);
     switch (eType) {
     case PD_SHAPE_EFECT_TYPE_GRAYSCALE: OnGrayScale(bFlag); break;
@@ -276,8 +281,12 @@ void CPDShapeEffect::HoverText(PDColor* pColors, unsigned long nCount, bool bBut
     CPDTextBox* pBox = ItemTextBox(0);
     if (!pBox)
         return;
+    // Read from the first paragraph; a text button recolours all its text.
+    PDAnimObject read = {m_pShape, 0, -1, -1, -1};
+    PDAnimObject change = {m_pShape, bButton ? PD_ANIM_TEXT_ONLY : 0, -1, -1, -1};
     if (nCount == 0) {
-        std::vector<PDColor> saved = TextBoxColours(pBox);
+        std::vector<PDColor> saved;
+        pBox->GetCurColor(saved, kHoverColours, &read);
         if (bButton && !saved.empty() && SameColour(saved[0], pColors[0])) {
             // The text already shows the hover colour: the button's own
             // colour is what it returns to.
@@ -289,7 +298,7 @@ void CPDShapeEffect::HoverText(PDColor* pColors, unsigned long nCount, bool bBut
         }
         // The control keeps the copy (new[]) to restore the text later.
         CPDTags* pTags = m_pShape->GetTags();
-        if (pTags && !saved.empty()) {
+        if (pTags) {
             auto* pCopy = new (std::nothrow) PDColor[saved.size()];
             if (pCopy) {
                 std::copy(saved.begin(), saved.end(), pCopy);
@@ -301,7 +310,8 @@ void CPDShapeEffect::HoverText(PDColor* pColors, unsigned long nCount, bool bBut
     }
     if (bButton && nCount >= 2)
         nCount = 1;
-    ApplyTextBoxColours(pBox, pColors, nCount);
+    uint32_t nUsed = 0;
+    pBox->ResetColor(pColors, static_cast<uint32_t>(nCount), nUsed, kHoverColours, &change);
 }
 
 void CPDShapeEffect::OnMouseOverHyperLink(PDColor* pColors, unsigned long nCount)
@@ -321,7 +331,7 @@ void CPDShapeEffect::RecolourText(CPDTextBox* pBox, PDColor* pColors, unsigned l
     if (!pBox || !pColors || !nCount)
         return;
     const PDColor c = pColors[0];
-    PDForEachTextBoxText(pBox, [&](CPDText& t, bool) {
+    ForEachParagraphText(pBox, [&](CPDText& t) {
         if (bRecords) {
             t.ResetColor(c);
         } else {

@@ -346,6 +346,68 @@ TEST_F(PDShapeEffectTest, RestoreAndGreyColoursOfTextsAndCheckBoxes)
     EXPECT_TRUE(SameBytes(kGreen, pBoxText->m_crOrgTextColor));
 }
 
+// Started, the player has the page list its groups for animated drawing
+// (a group the page had not listed yet included) and hands them on; a type
+// beyond the known effects prepares and finishes without drawing.
+TEST_F(PDShapeEffectTest, StartupListsThePagesGroupsAndAnUnknownTypeDrawsNothing)
+{
+    CPDShapeGroup* pButton = Control({1500, 1500}, {kBlue, kGreen});
+    auto* pLate = new CPDShapeGroup;
+    Add(pLate, PD_OBJSET_SHAPEGROUP);
+    ASSERT_EQ(1u, m_page->GetShapeGroupList().size());
+    Snapshot();
+    CPDShapeEffect effect;
+    ASSERT_TRUE(effect.Startup(m_page));
+    ASSERT_NE(nullptr, g_pTimeLine);
+    EXPECT_EQ(2u, m_page->GetShapeGroupList().size());
+    EXPECT_EQ(2u, g_pTimeLine->groups);
+    g_pTimeLine->calls.clear();
+    effect.OnShapeEffect(pButton, PDShapeEfectType(10), 1, 0);
+    EXPECT_EQ("bg finish prepare dirty add finish free remove", g_pTimeLine->calls);
+}
+
+// A hyperlink reads and recolours its first paragraph only; a text button
+// reads its first paragraph and recolours all of its text.
+TEST_F(PDShapeEffectTest, AHyperlinkRecoloursItsFirstParagraphAndATextButtonAllItsText)
+{
+    struct Case {
+        const char* name;
+        unsigned long nNfc;
+        bool bSecondRecoloured;
+    } const kCases[] = {{"hyperlink", 9, false}, {"text button", 8, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const DWORD dwText = TextBox({{L"ab", {600, 600}}, {L"cd", {600, 900}}}, kRed);
+        CPDShapeGroup* pGroup = Control({300, 300}, {kBlue}, 0, dwText);
+        CPDTextBox* pBox = Item(pGroup, 0)->GetCPDTextBox(nullptr);
+        ASSERT_NE(nullptr, pBox);
+        ASSERT_EQ(2u, pBox->GetBoundParagraphCount());
+        auto* pSecond = dynamic_cast<CPDText*>(pBox->GetBoundParagraph(1)->GetStringText().at(0));
+        ASSERT_NE(nullptr, pSecond);
+        Snapshot();
+        PDColor hover = kGreen;
+        Notify(pGroup, c.nNfc, reinterpret_cast<LPARAM>(&hover), 0);
+        EXPECT_TRUE(SameBytes(kGreen, FirstText(Item(pGroup, 0))->GetCurColor()));
+        EXPECT_EQ(c.bSecondRecoloured, SameBytes(kGreen, pSecond->GetCurColor()));
+    }
+}
+
+// Restoring sets the stored colour of the runs a split paragraph was cut
+// into, the runs it draws.
+TEST_F(PDShapeEffectTest, RestoringTextReachesTheRunsOfASplitParagraph)
+{
+    const DWORD dwText = TextBox({{L"ab cd", {600, 600}}}, kRed);
+    CPDShapeGroup* pButton = Control({300, 300}, {kBlue}, 0, dwText);
+    CPDParagraph* pParagraph = Item(pButton, 0)->GetCPDTextBox(nullptr)->GetBoundParagraph(0);
+    pParagraph->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    ASSERT_FALSE(pParagraph->GetTextArray().empty());
+    ASSERT_NE(pParagraph->GetTextArray().front(), FirstText(Item(pButton, 0)));
+    PDColor c = kGreen;
+    Notify(pButton, 17, reinterpret_cast<LPARAM>(&c), 1);
+    for (CPDText* p : pParagraph->GetTextArray())
+        EXPECT_TRUE(SameBytes(kGreen, p->m_crOrgTextColor));
+}
+
 TEST_F(PDShapeEffectTest, APageOfAnotherDocumentIsInvalidatedNotDrawnAndNoTimelineStillChangesTheGroup)
 {
     CPDShapeGroup* pButton = Control({1500, 1500}, {kBlue, kGreen});
