@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -70,15 +72,25 @@ void WriteUtf16(CPDArchive& ar, const std::vector<uint16_t>& units)
         ar << u;
 }
 
-// n UTF-16 units as a wide string; false when the body holds fewer.
+// n UTF-16 units as a wide string; false when the body holds fewer. A text
+// for which there is no memory is left empty, its units skipped.
 bool ReadUtf16(CPDArchive& ar, DWORD nUnits, PDUTF16String& out)
 {
     if (nUnits > ar.Remaining() / 2)
         return false;
-    std::vector<uint16_t> units(size_t(nUnits) + 1, 0);
+    out = PDUTF16String();
+    std::unique_ptr<uint16_t[]> units(new (std::nothrow) uint16_t[size_t(nUnits) + 1]);
+    uint16_t skipped = 0;
     for (DWORD i = 0; i < nUnits; ++i)
-        ar >> units[i];
-    out = nUnits ? PDUTF16String(units.data(), 0) : PDUTF16String();
+        ar >> (units ? units[i] : skipped);
+    if (!units || !nUnits)
+        return true;
+    units[nUnits] = 0;
+    try {
+        out = PDUTF16String(units.get(), 0);
+    } catch (const std::bad_alloc&) {
+        out = PDUTF16String();
+    }
     return true;
 }
 

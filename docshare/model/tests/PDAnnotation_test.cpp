@@ -8,6 +8,7 @@
 #include "docshare/model/PDEncryptedObject.h"
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,40 @@ TEST_F(PDAnnotationTest, DamagedBodiesAreBounded)
     CPDAnnotText textBack;
     textBack.SetPDDocument(m_pDoc.get());
     EXPECT_FALSE(textBack.SerializeFromArchive(arText, PD_POLICY_CURRENT, nullptr));
+}
+
+// Without memory for its label a pointer reads with an empty label, the
+// label's bytes skipped: the node id behind them still reads. Each
+// allocation of the read fails in turn; none throws.
+TEST_F(PDAnnotationTest, APointerLabelWithoutMemoryIsLeftEmpty)
+{
+    const Bytes golden = Goldens().at("pointer");
+    bool bEmptyLabel = false;
+    for (int64_t k = 0;; ++k) {
+        SCOPED_TRACE(k);
+        Bytes copy(golden);
+        CPDMemArchive ar(copy.data(), DWORD(copy.size()), 0);
+        CPDPointer back;
+        back.SetPDDocument(m_pDoc.get());
+        bool bRead = false;
+        bool bThrown = false;
+        CmFailOneAllocationAfter(k);
+        try {
+            bRead = back.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr);
+        } catch (...) {
+            bThrown = true;
+        }
+        const bool bFailed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        EXPECT_FALSE(bThrown);
+        if (!bFailed)
+            break;
+        if (bRead && back.GetPDPointerTextLength() == 0) {
+            bEmptyLabel = true;
+            EXPECT_EQ(99u, back.GetNodeID());
+        }
+    }
+    EXPECT_TRUE(bEmptyLabel);
 }
 
 // Bounds in twips and hit tests in pixels of the view (15 twips to the
