@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,16 @@ bool TargetOf(PDGraphicContext* pGC, AnnotTarget& t)
     return t.dpy && t.gc && t.d;
 }
 
+// A point in device coordinates of the view, before the origin is taken off.
+POINT ViewPoint(const AnnotTarget& t, int32_t x, int32_t y)
+{
+    return {int32_t(SIGNEDTWIPToX(x, t.hDC)), int32_t(SIGNEDTWIPToY(y, t.hDC))};
+}
+
 XPoint Point(const AnnotTarget& t, int32_t x, int32_t y)
 {
-    return {short(int32_t(SIGNEDTWIPToX(x, t.hDC)) - t.ox), short(int32_t(SIGNEDTWIPToY(y, t.hDC)) - t.oy)};
+    const POINT p = ViewPoint(t, x, y);
+    return {short(p.x - t.ox), short(p.y - t.oy)};
 }
 
 // A stroke's point: the view origin taken off before the truncation.
@@ -84,17 +93,17 @@ void Line(const AnnotTarget& t, XPoint a, XPoint b)
     XDrawLine(t.dpy, t.d, t.gc, a.x, a.y, b.x, b.y);
 }
 
-// The head at pt2 of the segment from pt1, filled.
-void ArrowHead(const AnnotTarget& t, XPoint pt1, XPoint pt2)
+// The head at pt2 of the segment from pt1 (view points), filled: worked out
+// before the origin is taken off, as the heads drawn without one.
+void ArrowHead(const AnnotTarget& t, POINT pt1, POINT pt2)
 {
     POINT head[3];
     const IPDDrawApp* pApp = DvGetDrawApp(t.hDC);
-    if (!PDGraphics::ArrowPoints({pt1.x, pt1.y}, {pt2.x, pt2.y}, head, int32_t(SIGNEDTWIPToX(226, pApp)),
-                                 int32_t(SIGNEDTWIPToX(56, pApp))))
+    if (!PDGraphics::ArrowPoints(pt1, pt2, head, int32_t(SIGNEDTWIPToX(226, pApp)), int32_t(SIGNEDTWIPToX(56, pApp))))
         return;
     XPoint poly[4];
     for (int i = 0; i < 3; ++i)
-        poly[i] = {short(head[i].x), short(head[i].y)};
+        poly[i] = {short(head[i].x - t.ox), short(head[i].y - t.oy)};
     poly[3] = poly[0];
     XFillPolygon(t.dpy, t.d, t.gc, poly, 4, Complex, CoordModeOrigin);
 }
@@ -142,10 +151,12 @@ void CPDAnnotLine::Draw(PDGraphicContext* pGC, IPDPageContext*)
     if (!TwoPointTarget(pGC, r, t, a, b))
         return;
     Line(t, a, b);
+    const POINT start = ViewPoint(t, r.StartPoint.x, r.StartPoint.y);
+    const POINT end = ViewPoint(t, r.EndPoint.x, r.EndPoint.y);
     if (r.Flag != 0)
-        ArrowHead(t, a, b);
+        ArrowHead(t, start, end);
     if (r.Flag > 1)
-        ArrowHead(t, b, a);
+        ArrowHead(t, end, start);
 }
 
 void CPDAnnotRect::Draw(PDGraphicContext* pGC, IPDPageContext*)
@@ -198,12 +209,14 @@ void CPDAnnotStroke::DrawStroke(PDGraphicContext* pGC, int nFunction)
     AnnotTarget t;
     if (m_struRecord.PointCount < 2 || n < 2 || !TargetOf(pGC, t))
         return;
-    std::vector<XPoint> pts;
-    pts.reserve(n);
+    // Without memory for the points nothing is drawn.
+    std::unique_ptr<XPoint[]> pts(new (std::nothrow) XPoint[n]);
+    if (!pts)
+        return;
     for (DWORD i = 0; i < n; ++i)
-        pts.push_back(StrokePoint(t, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y));
+        pts[i] = StrokePoint(t, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y);
     SetPen(t, m_struRecord.Width, m_struRecord.Color, CapRound, JoinRound, nFunction);
-    XDrawLines(t.dpy, t.d, t.gc, pts.data(), int(pts.size()), CoordModeOrigin);
+    XDrawLines(t.dpy, t.d, t.gc, pts.get(), int(n), CoordModeOrigin);
 }
 
 void CPDAnnotFreeHand::Draw(PDGraphicContext* pGC, IPDPageContext*)

@@ -17,6 +17,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +125,49 @@ TEST_F(AnnotationDraw, FiguresMatchPillow)
     EXPECT_LE(nRef, 2) << "pixels of Pillow's we lack nearby";
     std::remove(ours.c_str());
     rmdir(dir);
+}
+
+// On the view's window a line with its arrow heads shows the pixels it
+// shows drawn without an origin, moved by the view's origin: the heads are
+// worked out before the origin is taken off, also where they reach past
+// the window's corner.
+TEST_F(AnnotationDraw, ArrowHeadsOnTheWindowAreTheViewsMovedByItsOrigin)
+{
+    CPDAnnotLine line;
+    line.SetPDAnnotLineStru({2, {Tw(10), Tw(10)}, {Tw(63), Tw(57)}, 15, {0, 0, 0}});
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    line.Draw(&m_hdc, nullptr);
+    const std::vector<uint32_t> moved = Pixels(m_px, 50, 50, 100, 100);
+    DvGetGraphicContext(m_hdc)->m_bSlideSort = 0;
+    m_doc.m_ZoomContext.m_nOrgX = Tw(50);
+    m_doc.m_ZoomContext.m_nOrgY = Tw(50);
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    line.Draw(&m_hdc, nullptr);
+    m_doc.m_ZoomContext.m_nOrgX = 0;
+    m_doc.m_ZoomContext.m_nOrgY = 0;
+    const std::vector<uint32_t> shown = Pixels(m_win, 0, 0, 100, 100);
+    EXPECT_GT(std::count(shown.begin(), shown.end(), Pixel(0, 0, 0)), 20);
+    EXPECT_EQ(shown, moved);
+}
+
+// A stroke whose points cannot be had draws nothing.
+TEST_F(AnnotationDraw, AStrokeWithoutMemoryForItsPointsDrawsNothing)
+{
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    CPDAnnotFreeHand stroke;
+    stroke.SetPDAnnotFreeHandStru({0, 150, {0, 0, 0}, 2});
+    CPDPointArray pts;
+    pts.Add({Tw(20), Tw(20)});
+    pts.Add({Tw(200), Tw(100)});
+    stroke.SetPDAnnotFreeHandData(pts);
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { stroke.Draw(&m_hdc, nullptr); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    std::vector<uint32_t> px = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_EQ(0, std::count(px.begin(), px.end(), Pixel(0, 0, 0)));
+    stroke.Draw(&m_hdc, nullptr);
+    px = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_GT(std::count(px.begin(), px.end(), Pixel(0, 0, 0)), 100);
 }
 
 // Texts: one line per carriage return, an extent of n + 2 line heights, no
