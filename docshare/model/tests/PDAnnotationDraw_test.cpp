@@ -295,6 +295,14 @@ TEST_F(AnnotationDraw, PointerLabels)
     bare.GetBound(rc);
     EXPECT_EQ(Tw(100) - XToTWIP(hWin, 53), rc.left);
     EXPECT_EQ(Tw(200) + YToTWIP(hWin, 10), rc.bottom);
+    // A label given after a drawing without one is shortened at the next
+    // drawing and shown: nothing was made of the missing one.
+    bare.SetPDPointerTextData(L"Bob", 3);
+    bare.Draw(&hWin, nullptr);
+    ASSERT_NE(nullptr, bare.GetPointerCutText());
+    EXPECT_EQ(std::wstring(L"Bob"), bare.GetPointerCutText());
+    bare.GetBound(rc);
+    EXPECT_EQ(Tw(100) - XToTWIP(hWin, w + 13), rc.left);
     XFreeFont(m_dpy, pFont);
     ReleaseWindowContext(hWin, context);
 }
