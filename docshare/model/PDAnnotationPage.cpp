@@ -300,7 +300,8 @@ DWORD CPDAnnotationPage::GetPointerObjectID()
 DWORD CPDAnnotationPage::AddPointerObject(CPDIDObject* pObject)
 {
     auto* pPointer = dynamic_cast<CPDPointer*>(pObject);
-    if (!pPointer)
+    // Whose pointer it is can only be told with the document's user.
+    if (!pPointer || !m_pPDDocument)
         return 0;
     const bool bLocal = IsLocal(pPointer);
     DWORD dwID = pPointer->GetObjectID();

@@ -502,11 +502,17 @@ TEST_F(PDAnnotationPageTest, UndoRedoAndResetCommands)
     EXPECT_EQ(10042, m_view.notices[0].first);
 }
 
-// A page without a document cannot tell views of a pointer's deletion:
-// its pointers stay.
+// A page without a document cannot tell whose a pointer is, nor tell views
+// of a pointer's deletion: it takes no pointer and keeps those it has.
 TEST_F(PDAnnotationPageTest, APageWithoutADocumentKeepsItsPointers)
 {
     CPDAnnotationPage page(nullptr, 0);
+    CPDPointer remote;
+    remote.SetNodeID(5);
+    remote.SetObjectID(7);
+    EXPECT_EQ(0u, page.AddPointerObject(&remote));
+    EXPECT_EQ(0, page.GetPointerObjectCount());
+    page.SetPDDocument(m_pDoc.get());
     auto* pPointer = new CPDPointer;
     pPointer->SetNodeID(5);
     pPointer->SetObjectID(7);
@@ -514,6 +520,7 @@ TEST_F(PDAnnotationPageTest, APageWithoutADocumentKeepsItsPointers)
         delete pPointer;
         FAIL() << "a remote pointer with its id is kept";
     }
+    page.SetPDDocument(nullptr);
     EXPECT_FALSE(page.DeleteLocalPointer(5));
     EXPECT_EQ(1, page.GetPointerObjectCount());
 }
