@@ -211,7 +211,6 @@ CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 bool CPDAnnotationPage::ClearAllAnnotationTable()
 {
     m_aStored.clear();
-    m_aStoredTables.clear();
     while (m_aAnnotationTables.GetCount() > 0)
         RemoveTable(0, true);
     return true;
@@ -457,8 +456,6 @@ bool CPDAnnotationPage::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePol
     if (!m_pPDDocument)
         return false;
     const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nWritePolicy);
-    if (!m_aStored.empty() && bEarly == m_bStoredEarly)
-        return WriteStoredTables(arFile, bEarly);
     if (bEarly)
         return Do_Write(arFile, PD_POLICY_EARLY, false);
     return Do_Write(arFile, PD_POLICY_CURRENT, true);

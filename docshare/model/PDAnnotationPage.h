@@ -75,9 +75,8 @@ public:
     // As SerializeFromArchive for a document file's tables, which mostly
     // stay untouched until the file is saved again: tables that frame
     // cleanly are kept as the bytes read and become objects when anything
-    // first asks for them (PDAnnotationPageStore.cpp); a save before that
-    // writes the bytes as they were read. Tables that do not frame cleanly
-    // are read at once.
+    // first asks for them (PDAnnotationPageStore.cpp), a save included.
+    // Tables that do not frame cleanly are read at once.
     bool LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
     // Whether the page holds its tables as stored bytes still.
     bool IsHeldAsStored() const { return !m_aStored.empty(); }
@@ -112,30 +111,18 @@ protected:
     // tables comes here first, so that a table once handed out is always
     // written from its objects.
     void Materialise();
-    // A stored table: where its header and its objects start in the
-    // stored bytes, and the next-table field it was read with.
-    struct tagStoredTable {
-        uint32_t nAt;
-        uint32_t nBody;
-        int32_t nNext;
-    };
     // Whether the nBytes bytes at pBytes start tables that frame as a
-    // reader would take them whole; gives where each starts and where they
-    // end. Reads the bytes alone, no object.
-    static bool ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly,
-                                 std::vector<tagStoredTable>& aTables, size_t& nEnd);
-    // The stored bytes with the next-table fields the writer gives tables
-    // at that position.
-    bool WriteStoredTables(CPDArchive& arFile, bool bEarly);
+    // reader would take them whole; gives where they end. Reads the bytes
+    // alone, no object.
+    static bool ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly, size_t& nEnd);
 
     CPDDocument* m_pPDDocument;
     DWORD m_dwPageNo;
     CPDArrayBase<CPDObjectTable*, 16> m_aAnnotationTables;
     CPDArrayBase<CPDPointer*, 16> m_aPointers;
     int16_t m_usCurrentAnnotationTable = -1;
-    // Tables kept as read (LoadFromArchive): their bytes, where each
-    // table's header starts in them and the layout they were read in.
+    // Tables kept as read (LoadFromArchive): their bytes and the layout
+    // they were read in.
     std::vector<unsigned char> m_aStored;
-    std::vector<tagStoredTable> m_aStoredTables;
     bool m_bStoredEarly = false;
 };

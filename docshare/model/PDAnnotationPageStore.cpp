@@ -1,16 +1,15 @@
 // Annotation tables of a document file kept as the bytes read: most pages'
-// annotations are neither drawn nor edited between a load and the next save,
-// so making, writing and freeing each of their objects would be work for
-// nothing. The tables are scanned at the load as the reader would walk them;
-// those that frame cleanly are held as they are, the others read at once.
+// annotations are not drawn or edited after a load, so their objects are
+// made only when first needed (a save included). The tables are scanned at
+// the load as the reader would walk them; those that frame cleanly are held
+// as they are, the others read at once.
 #include "common/LittleEndian.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 
-bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly,
-                                         std::vector<tagStoredTable>& aTables, size_t& nEnd)
+bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly, size_t& nEnd)
 {
     // The fields as the table and object readers take them: the table
     // header (early: count, size, set and flag bytes, id, next; current:
@@ -19,7 +18,6 @@ bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBy
     // and flag, then the type) with the size and id at the flag's widths.
     size_t nAt = 0;
     for (;;) {
-        const size_t nStart = nAt;
         const unsigned char* p = pBytes + nAt;
         const size_t nLeft = nBytes - nAt;
         uint32_t nNumber = 0;
@@ -69,7 +67,6 @@ bool CPDAnnotationPage::ScanStoredTables(const unsigned char* pBytes, size_t nBy
         }
         if (nAt != nBodyEnd)
             return false;
-        aTables.push_back({uint32_t(nStart), uint32_t(nBodyEnd - nSize), nNext});
         if (nNext == -1) {
             nEnd = nBodyEnd;
             return true;
@@ -90,12 +87,10 @@ bool CPDAnnotationPage::LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy)
     const unsigned char* pHeld = arFile.Peek(nLeft);
     if (pHeld && m_aAnnotationTables.GetCount() == 0 && m_aStored.empty()) {
         const bool bEarly = CPDObjectHeader::IsEarlyLayout(*m_pPDDocument, nReadPolicy);
-        std::vector<tagStoredTable> aTables;
         size_t nEnd = 0;
-        if (ScanStoredTables(pHeld, nLeft, bEarly, aTables, nEnd)) {
+        if (ScanStoredTables(pHeld, nLeft, bEarly, nEnd)) {
             m_aStored.assign(pHeld, pHeld + nEnd);
             arFile.Seek(PDSEEK_CUR, int32_t(nEnd));
-            m_aStoredTables.swap(aTables);
             m_bStoredEarly = bEarly;
             return true;
         }
@@ -109,48 +104,6 @@ void CPDAnnotationPage::Materialise()
         return;
     std::vector<unsigned char> aStored;
     aStored.swap(m_aStored);
-    m_aStoredTables.clear();
     CPDMemArchive ar(aStored.data(), DWORD(aStored.size()), 0);
     Do_Read(ar, m_bStoredEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT);
-}
-
-bool CPDAnnotationPage::WriteStoredTables(CPDArchive& arFile, bool bEarly)
-{
-    const DWORD nBytes = DWORD(m_aStored.size());
-    // The early writer keeps each table's next-table field as read.
-    if (bEarly)
-        return arFile.Write(m_aStored.data(), nBytes) == nBytes;
-    // The current writer chains each table but the last to where its
-    // objects start in this archive and ends the last with -1: a header
-    // whose field differs from that is written again with it.
-    const int32_t nBase = arFile.Tell();
-    const size_t nTables = m_aStoredTables.size();
-    auto next = [&](size_t i) { return i + 1 < nTables ? nBase + int32_t(m_aStoredTables[i].nBody) : -1; };
-    size_t nFirst = 0;
-    while (nFirst < nTables && m_aStoredTables[nFirst].nNext == next(nFirst))
-        ++nFirst;
-    if (nFirst == nTables)
-        return arFile.Write(m_aStored.data(), nBytes) == nBytes;
-    CPDMemArchive stored(m_aStored.data(), nBytes, 0);
-    CPDObjectTable oTable;
-    oTable.SetDocument(m_pPDDocument);
-    uint32_t nDone = 0;
-    for (size_t i = nFirst; i < nTables; ++i) {
-        const tagStoredTable& t = m_aStoredTables[i];
-        const int32_t nNext = next(i);
-        if (t.nNext == nNext)
-            continue;
-        if (arFile.Write(m_aStored.data() + nDone, t.nAt - nDone) != t.nAt - nDone)
-            return false;
-        stored.Seek(PDSEEK_BEGIN, int32_t(t.nAt));
-        if (!oTable.ReadTableFromArchive(stored, *m_pPDDocument, PD_POLICY_CURRENT))
-            return false;
-        oTable.SetNextObjectTable(nNext);
-        if (!oTable.SerializeTableToArchive(arFile, PD_POLICY_CURRENT) || arFile.Tell() != nBase + int32_t(t.nBody))
-            return false;
-        nDone = t.nBody;
-    }
-    if (arFile.Write(m_aStored.data() + nDone, nBytes - nDone) != nBytes - nDone)
-        return false;
-    return true;
 }

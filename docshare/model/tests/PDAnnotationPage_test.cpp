@@ -15,6 +15,7 @@
 #include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/model/DvRemoteView.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -344,6 +345,35 @@ TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
     ASSERT_TRUE(deciphered.DecryptPointersFromArchive(cipher, PD_POLICY_CURRENT));
     EXPECT_EQ(3, deciphered.GetPointerObjectCount());
     EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(12, 2));
+}
+
+// Tables held as the bytes a file load read are saved as their objects
+// write them: a line read without its node id is written with one (0).
+TEST_F(PDAnnotationPageTest, HeldTablesAreSavedAsTheirObjectsWriteThem)
+{
+    ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
+    CPDMemArchive written;
+    ASSERT_TRUE(m_pPage->SerializeToArchive(written, PD_POLICY_CURRENT));
+    const std::vector<uint8_t> whole(written.GetBuffer(), written.GetBuffer() + written.Tell());
+    // The table's size (bytes 5 to 8) and the record's (the record's flag
+    // gives its width) lose the 4 bytes of the node id at the record's end.
+    std::vector<uint8_t> cut = whole;
+    ASSERT_GT(cut.size(), size_t(PD_OBJECT_TABLE_HEADER + 4));
+    cut.resize(cut.size() - 4);
+    cut[5] = uint8_t(cut[5] - 4);
+    const size_t nRecord = PD_OBJECT_TABLE_HEADER;
+    ASSERT_EQ(0, cut[nRecord + 1] & 3) << "a one-byte record size";
+    cut[nRecord + 3] = uint8_t(cut[nRecord + 3] - 4);
+
+    CPDAnnotationPage held(m_pDoc.get(), 1);
+    CPDMemArchive in(cut.data(), DWORD(cut.size()), 0);
+    ASSERT_TRUE(held.LoadFromArchive(in, PD_POLICY_CURRENT));
+    ASSERT_TRUE(held.IsHeldAsStored());
+    CPDMemArchive saved;
+    ASSERT_TRUE(held.SerializeToArchive(saved, PD_POLICY_CURRENT));
+    std::vector<uint8_t> expected = whole;
+    std::fill(expected.end() - 4, expected.end(), uint8_t(0));
+    EXPECT_EQ(std::vector<uint8_t>(saved.GetBuffer(), saved.GetBuffer() + saved.Tell()), expected);
 }
 
 // The document's annotation pages listed 0, 3, 1: an object is removed
