@@ -150,6 +150,21 @@ TEST_F(AnnotationDraw, ArrowHeadsOnTheWindowAreTheViewsMovedByItsOrigin)
     EXPECT_EQ(shown, moved);
 }
 
+// Only quarter turns 0 to 3 give a check mark: a larger turn draws
+// nothing, where its unset points would give a stray line along the top.
+TEST_F(AnnotationDraw, ACheckMarkTurnedPastThreeQuartersDrawsNothing)
+{
+    for (uint8_t nFlag : {uint8_t(4), uint8_t(7), uint8_t(255)}) {
+        SCOPED_TRACE(int(nFlag));
+        Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+        CPDAnnotCheckMark check;
+        check.SetPDAnnotCheckMarkStru({nFlag, {Tw(100), Tw(80)}, {Tw(40), Tw(20)}, 15, {0, 0, 0}});
+        check.Draw(&m_hdc, nullptr);
+        const std::vector<uint32_t> px = Pixels(m_px, 0, 0, kWidth, kHeight);
+        EXPECT_EQ(0, std::count(px.begin(), px.end(), Pixel(0, 0, 0)));
+    }
+}
+
 // A stroke whose points cannot be had draws nothing.
 TEST_F(AnnotationDraw, AStrokeWithoutMemoryForItsPointsDrawsNothing)
 {
