@@ -188,6 +188,18 @@ TEST_F(PDAnnotationTest, DamagedBodiesAreBounded)
     EXPECT_FALSE(textBack.SerializeFromArchive(arText, PD_POLICY_CURRENT, nullptr));
 }
 
+// A label length beyond the text handed is the text's own: the writer
+// writes the text and no more.
+TEST_F(PDAnnotationTest, ALabelLengthBeyondItsTextIsTheTexts)
+{
+    CPDPointer pointer;
+    Bound(&pointer, 4)->SetPDPointerStru({{10, 20, 30}, {1500, -15}, 2});
+    pointer.SetPDPointerTextData(L"Bob", 40);
+    EXPECT_EQ(3u, pointer.GetPDPointerTextLength());
+    pointer.SetNodeID(99);
+    EXPECT_EQ(PDTestWriteObject(pointer, PD_POLICY_CURRENT), Goldens().at("pointer"));
+}
+
 // Without memory for its label a pointer reads with an empty label, the
 // label's bytes skipped: the node id behind them still reads. Each
 // allocation of the read fails in turn; none throws.
@@ -272,6 +284,12 @@ TEST_F(PDAnnotationTest, BoundsAndHitTests)
     fat.SetPDAnnotEllipseStru({0, {0, 0, 300, 300}, 3000, {}});
     EXPECT_TRUE(fat.HitTest(-90, -90, 0));
     EXPECT_FALSE(fat.HitTest(-200, 0, 0));
+    // One pixel wide, its inside has no extent to measure against: it is
+    // hit anywhere in its rectangle.
+    CPDAnnotEllipse thin;
+    thin.SetPDAnnotEllipseStru({0, {0, 0, 15, 300}, 0, {}});
+    EXPECT_TRUE(thin.HitTest(0, 5, 0));
+    EXPECT_FALSE(thin.HitTest(3, 5, 0));
 
     CPDAnnotHilight hi;
     hi.SetPDAnnotHilightStru({0, 30, {}, 2});
