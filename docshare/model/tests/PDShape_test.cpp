@@ -163,6 +163,15 @@ TEST(PDShape, DamagedRecordsFailWithoutTakingMemoryForCounts)
     b[8 + 24 + 2] = 0xFF;
     std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), b, PD_POLICY_CURRENT));
     EXPECT_EQ(p, nullptr);
+    // Two bytes behind the segment types are too few for an extended
+    // count: the record reads without one.
+    Bytes two = Golden("freeform_short");
+    two.push_back(0x01);
+    two.push_back(0x02);
+    two[3] = static_cast<uint8_t>(two.size());
+    p.reset(PDTestReadObject(page.Doc(), two, PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(static_cast<CPDShapeAutoFreeform*>(p.get())->GetExPointNum(), 0u);
     // An extended count far beyond the record.
     Bytes f = Golden("freeform_ex");
     const size_t nCount = 8 + 24 + 3 + 8 + 2;
@@ -330,6 +339,21 @@ TEST(PDShape, RunTimeFormatsAreWrittenWithTheDocumentsIds)
         ASSERT_EQ(pBoxed->GetPDShapeStru().StrokeLineFormat, PD_RUNTIME_FORMAT);
         EXPECT_EQ(PDTestWriteObject(*pBoxed, nPolicy), before);
     }
+}
+
+// Looking up the page's format keeps the shape's current one where it has
+// one of its own: a run-time default format stays in use (and owned).
+TEST(PDShape, LookingUpThePagesFormatKeepsTheCurrentOne)
+{
+    PDShapePage page(99);
+    auto* pBoxed = page.Add(new CPDShapeAutoBoxedShape, 2);
+    pBoxed->SetShapeSize({900, 900});
+    pBoxed->NewFillFormat();
+    CPDFillFormat* pDefault = pBoxed->GetCPDFillFormat(nullptr);
+    ASSERT_NE(pDefault, nullptr);
+    EXPECT_EQ(pBoxed->GetCPDFillFormatOrg(page.Page()), nullptr);
+    EXPECT_EQ(pBoxed->GetCPDFillFormat(nullptr), pDefault);
+    EXPECT_EQ(pDefault->GetPDFillFormatStru().PDFillElement.Color.Color.red, 187);
 }
 
 // A count larger than the data held is written as the entries that follow
