@@ -282,6 +282,21 @@ TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
         m_pPage->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
     }
     ASSERT_EQ(2, m_pPage->GetAnnotationTableCount());
+    // Tables made in memory and written first in the early layout chain on
+    // too: the reader stops at the first -1.
+    {
+        CPDAnnotationPage early(m_pDoc.get(), 3);
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_NE(0u, early.AddAnnotationObject(NewLine(77, int16_t(100 * t))));
+            early.GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+        }
+        CPDMemArchive ar;
+        ASSERT_TRUE(early.SerializeToArchive(ar, PD_POLICY_EARLY));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDAnnotationPage back(m_pDoc.get(), 3);
+        ASSERT_TRUE(back.SerializeFromArchive(ar, PD_POLICY_EARLY));
+        EXPECT_EQ(2, back.GetAnnotationTableCount());
+    }
     for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
         SCOPED_TRACE(int(nPolicy));
         CPDMemArchive ar;
