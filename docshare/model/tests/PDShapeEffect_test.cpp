@@ -6,6 +6,7 @@
 #include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 
 #include <string>
 
@@ -344,6 +345,27 @@ TEST_F(PDShapeEffectTest, RestoreAndGreyColoursOfTextsAndCheckBoxes)
     pBox->DeleteShapeItemAt(1);
     Notify(pBox, 19, reinterpret_cast<LPARAM>(&grey), 1);
     EXPECT_TRUE(SameBytes(kGreen, pBoxText->m_crOrgTextColor));
+}
+
+// While the page animates, the effect borrows its timeline's frame; when
+// the effect then draws nothing (the page's document is not the one shown)
+// the frame still goes back to the page's timeline, once.
+TEST_F(PDShapeEffectTest, AFrameLentForADrawingThatDidNotHappenGoesBack)
+{
+    struct FramingTimeLine : PDRecordingTimeLine {
+        uint32_t ExtractOffScreeBitMap() override { return 42; }
+        void RestoreOffScreeBitMap(uint32_t h) override { returned.push_back(h); }
+        std::vector<uint32_t> returned;
+    } pageTimeLine;
+    CPDShapeGroup* pButton = Control({1500, 1500}, {kBlue, kGreen});
+    Snapshot();
+    PDLentTimeLine lent(m_page, &pageTimeLine);
+    CPDDocument other;
+    other.SetDocID(m_doc.GetDocID() + 1);
+    m_viewApp.m_pActiveDoc = &other;
+    Notify(pButton, 7, 0);
+    m_viewApp.m_pActiveDoc = &m_doc;
+    EXPECT_EQ(std::vector<uint32_t>{42}, pageTimeLine.returned);
 }
 
 // Started, the player has the page list its groups for animated drawing
