@@ -158,11 +158,6 @@ bool CPDShapeGroupAnimation::HasCompletedAllAnimatingChildSteps()
 
 uint8_t CPDShapeGroupAnimation::GetDrawFlag()
 {
-    return static_cast<uint8_t>(StepDrawFlag() & m_nDrawParts);
-}
-
-uint8_t CPDShapeGroupAnimation::StepDrawFlag()
-{
     if (!HasAnimationSettings() || m_bIsAnimatingOver || !HasTextBoxAnimation())
         return PD_DRAW_SHAPE | PD_DRAW_TEXT;
     if (IsPureTextBoxAnimation())

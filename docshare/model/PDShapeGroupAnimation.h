@@ -61,8 +61,9 @@ public:
     void GotoAnimatingChildStepN(uint32_t nStep);
     bool HasCompletedAllAnimatingSteps();
     bool HasCompletedAllAnimatingChildSteps();
-    // PD_DRAW_SHAPE and PD_DRAW_TEXT: what of the group is drawn now (of
-    // the parts a frame of the animation engine draws).
+    // PD_DRAW_SHAPE and PD_DRAW_TEXT: what of the group the current step
+    // shows. A frame of the animation engine that draws only some parts
+    // names them (SetDrawParts); the shapes draw what both allow.
     uint8_t GetDrawFlag();
     void SetDrawParts(uint8_t nParts) { m_nDrawParts = nParts; }
     uint8_t GetDrawParts() const { return m_nDrawParts; }
@@ -119,8 +120,5 @@ protected:
     uint8_t m_bOverrideTimerTrigger = 0;
 
 private:
-    // What the current step of the group's own animation shows.
-    uint8_t StepDrawFlag();
-
     uint8_t m_nDrawParts = PD_DRAW_SHAPE | PD_DRAW_TEXT;
 };

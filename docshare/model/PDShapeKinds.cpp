@@ -297,7 +297,8 @@ uint8_t CPDShape::PartsToDraw()
 {
     if (!m_pShapeGroup || !GetVisibility(nullptr))
         return 0;
-    uint8_t nParts = m_pShapeGroup->GetDrawFlag();
+    // What the step shows, of the parts the frame being drawn takes.
+    uint8_t nParts = static_cast<uint8_t>(m_pShapeGroup->GetDrawFlag() & m_pShapeGroup->GetDrawParts());
     if (m_bIsHidden && !m_pShapeGroup->IsAnimating())
         nParts &= static_cast<uint8_t>(~1);
     return nParts;

@@ -72,6 +72,10 @@ TEST_F(PDShapeGroupAnimationTest, AGroupWithoutTextAnimationHasOneStep)
     EXPECT_EQ(1u, g.GetAnimatingChildSteps());
     EXPECT_TRUE(g.IsAnimtingShapeGroup());
     EXPECT_EQ(PD_DRAW_SHAPE | PD_DRAW_TEXT, g.GetDrawFlag());
+    // The flag is the step's, whatever parts a frame draws.
+    g.SetDrawParts(PD_DRAW_SHAPE);
+    EXPECT_EQ(PD_DRAW_SHAPE | PD_DRAW_TEXT, g.GetDrawFlag());
+    g.SetDrawParts(PD_DRAW_SHAPE | PD_DRAW_TEXT);
     g.Animating(&m_gc, &m_page, &m_view);
     EXPECT_TRUE(g.IsAnimatingOver());
     EXPECT_FALSE(g.IsAnimating());
