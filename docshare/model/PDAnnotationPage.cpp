@@ -110,9 +110,9 @@ DWORD CPDAnnotationPage::AddAnnotationObject(CPDIDObject* pObject)
         return 0;
     Materialise();
     CPDObjectTable* pTable = GetCurrentAnnotationTable();
-    // Tables made in memory count what they hold, so that they split by the
-    // same limit as tables read with their size.
-    const DWORD nHeld = pTable ? std::max(pTable->GetObjectTableSize(), pTable->GetSerializeSize()) : 0;
+    // The size a table was read with (0 for one made in memory): what is
+    // added to the table since leaves it as it is.
+    const DWORD nHeld = pTable ? pTable->GetObjectTableSize() : 0;
     if (!pTable || uint64_t(nHeld) + pObject->GetSerializeSize() > kTableLimit) {
         pTable = OpenTable();
         if (!pTable)

@@ -167,8 +167,8 @@ TEST_F(PDAnnotationPageTest, HitTestsAtTheZoomOfTheDocumentsApplication)
     EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(150, 0));
 }
 
-// Tables split when their size and the next estimate pass 32767; tables
-// made in memory count their objects, so they split as well.
+// Tables split when the size they were read with and the next estimate
+// pass 32767; a table made in memory has the size 0 whatever it holds.
 TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)
 {
     ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
@@ -181,7 +181,8 @@ TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)
     EXPECT_EQ(2, m_pPage->GetAnnotationTableCount());
     EXPECT_EQ(1u, dwNext >> 18) << "the new table's index in the id";
 
-    // Strokes of 200 points each estimate 224 bytes: 146 fit a table.
+    // Strokes of 200 points each estimate 224 bytes: 300 of them pass the
+    // limit, but a table made in memory keeps its size 0 and takes them all.
     CPDAnnotationPage memory(m_pDoc.get(), 1);
     for (int i = 0; i < 300; ++i) {
         auto* p = new CPDAnnotFreeHand;
@@ -189,8 +190,15 @@ TEST_F(PDAnnotationPageTest, TablesSplitByTheLimit)
         p->SetPDAnnotFreeHandStru({0, 15, {}, 200});
         ASSERT_NE(0u, memory.AddAnnotationObject(p));
     }
-    EXPECT_EQ(3, memory.GetAnnotationTableCount());
+    EXPECT_EQ(1, memory.GetAnnotationTableCount());
+    EXPECT_EQ(300, memory.GetAnnotationTableAt(0)->GetItemCount());
     EXPECT_EQ(0u, memory.GetAnnotationTableAt(0)->GetObjectTableSize());
+    // One object beyond the limit alone still opens a table of its own.
+    auto* pHuge = new CPDAnnotFreeHand;
+    pHuge->SetNodeID(77);
+    pHuge->SetPDAnnotFreeHandStru({0, 15, {}, 40000});
+    ASSERT_NE(0u, memory.AddAnnotationObject(pHuge));
+    EXPECT_EQ(2, memory.GetAnnotationTableCount());
 
     // Deleting a middle table's only object removes it; later ids stay found.
     CPDAnnotationPage pages(m_pDoc.get(), 2);

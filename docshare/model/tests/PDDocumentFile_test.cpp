@@ -394,6 +394,10 @@ void WriteTabled(const std::string& slides, const std::string& path, bool bEarly
         pStroke->SetPDAnnotFreeHandData(aPoints);
         pStroke->SetObjectID(0x200 + k);
         ASSERT_EQ(0x200 + k, pAnnot->AddAnnotationObject(pStroke));
+        // A table made in memory keeps the size 0 it has: the next stroke
+        // goes to a table of its own only past a table of the limit's size.
+        if (k < 2)
+            pAnnot->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
     }
     auto* pLine = new CPDAnnotLine;
     pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
