@@ -3,6 +3,7 @@
 #include "docshare/model/PDAnnotTurned.h"
 
 #include "docshare/model/PDRotate.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -70,6 +71,11 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
         XFreePixmap(dpy, area);
     DeleteDC(hMem);
     return bDrawn;
+}
+
+IPDApp* PDModuleApp()
+{
+    return dynamic_cast<IPDApp*>(PDGlobal::GetApp());
 }
 
 IPDPangoText* PDAppPango(PDGraphicContext* pGC)

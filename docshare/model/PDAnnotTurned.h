@@ -13,6 +13,7 @@
 #include <functional>
 
 struct tagXvPalette;
+class IPDApp;
 class IPDDrawApp;
 class IPDPangoText;
 
@@ -42,6 +43,11 @@ IPDPangoText* PDAppPango(PDGraphicContext* pGC);
 // units in whole pixels.
 PangoRectangle PDPangoEnd(IPDPangoText* pPango, const char* pUtf8, int nLen);
 int PDPangoPixels(int v);
+
+// The module's viewer application (PDGlobal, as the viewer registered it):
+// what is converted without a context takes its zoom, and its page view's
+// repainted area is the one annotations are drawn in. Null without one.
+IPDApp* PDModuleApp();
 
 // An extent in twips in device pixels at the zoom of the application (1
 // without one): its lengths, without a context's view origin.

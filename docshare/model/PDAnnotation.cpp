@@ -2,6 +2,7 @@
 #include "docshare/model/PDAnnotation.h"
 
 #include "docshare/gdi/x11/PDGraphics.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
@@ -113,7 +114,9 @@ bool CPDAnnotation::HitTestOn(const IPDDrawApp*, int32_t x, int32_t y)
 
 bool CPDAnnotation::HitTest(int32_t x, int32_t y, DWORD)
 {
-    return HitTestOn(nullptr, x, y);
+    // Pixels of the view the module's viewer application shows, at the
+    // zoom of its document.
+    return HitTestOn(dynamic_cast<const IPDDrawApp*>(PDGlobal::GetApp()), x, y);
 }
 
 // --- Record framing shared by every kind --------------------------------------

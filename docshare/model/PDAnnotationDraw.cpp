@@ -98,7 +98,8 @@ void Line(const AnnotTarget& t, XPoint a, XPoint b)
 void ArrowHead(const AnnotTarget& t, POINT pt1, POINT pt2)
 {
     POINT head[3];
-    const IPDDrawApp* pApp = DvGetDrawApp(t.hDC);
+    // The head's lengths are converted without a context.
+    const IPDDrawApp* pApp = PDModuleApp();
     if (!PDGraphics::ArrowPoints(pt1, pt2, head, int32_t(SIGNEDTWIPToX(226, pApp)), int32_t(SIGNEDTWIPToX(56, pApp))))
         return;
     XPoint poly[4];
@@ -321,9 +322,9 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     }
     const int32_t x = m_struPDAnnotText.StartPoint.x, y = m_struPDAnnotText.StartPoint.y;
     const int o = fd.Orientation / 10;
-    // Turned extents are lengths: the zoom of the context's application
-    // without its view.
-    const IPDDrawApp* pApp = DvGetDrawApp(t.hDC);
+    // Turned extents are lengths converted without a context: the zoom of
+    // the module's application, without a view.
+    const IPDDrawApp* pApp = PDModuleApp();
     const int nTall = (n + 2) * nLine;
     if (o == 0 && !pContext->m_bSlideSort)
         m_rcBound = {x, y, x + XToTWIP(t.hDC, W), y + YToTWIP(t.hDC, nTall)};

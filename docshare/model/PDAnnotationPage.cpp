@@ -1,7 +1,7 @@
 // Annotation pages: ids, tables, pointers and their plain storage.
 #include "docshare/model/PDAnnotationPage.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDNotices.h"
@@ -195,13 +195,11 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
 CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 {
     Materialise();
-    const IPDDrawApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
             CPDIDObject* pObject = pTable->GetItemAt(i)->pObject;
-            auto* pAnnotation = dynamic_cast<CPDAnnotation*>(pObject);
-            if (pAnnotation ? pAnnotation->HitTestOn(pApp, x, y) : pObject && pObject->HitTest(x, y, 0))
+            if (pObject && pObject->HitTest(x, y, 0))
                 return pObject;
         }
     }
@@ -247,7 +245,7 @@ bool CPDAnnotationPage::ClearMyAnnotationTable()
 
 bool CPDAnnotationPage::ClearPannelistAnnotationTable()
 {
-    IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
+    IPDApp* pApp = PDModuleApp();
     if (!m_pPDDocument || !pApp)
         return false;
     return !pApp->IsPanelist() || ClearMine(false);
@@ -281,7 +279,7 @@ bool CPDAnnotationPage::IsExistAnnotation(uint8_t bPresenter, uint8_t nType, DWO
     case 2: {
         if (bPresenter)
             return !IsBlankPage();
-        IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
+        IPDApp* pApp = PDModuleApp();
         return m_pPDDocument && pApp && pApp->IsPanelist() && OwnsAnnotation(dwNodeID);
     }
     case 3:

@@ -10,6 +10,7 @@
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/tests/PDX11Fixture.h"
 
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
@@ -56,9 +57,12 @@ protected:
         DvGetGraphicContext(m_hdc)->m_bSlideSort = 1;
         // As the view's paint sets it: the whole drawing area.
         m_app.m_rcDrawArea = {0, 0, kWindowWidth, kWindowHeight};
+        // The viewer registers itself as the module's application.
+        PDGlobal::SetApp(&m_app);
     }
     void TearDown() override
     {
+        PDGlobal::SetApp(nullptr);
         m_app.m_rcDrawArea = {0, 0, 0, 0};
         if (m_hdc) {
             DeleteDC(m_hdc);
@@ -252,6 +256,17 @@ TEST_F(AnnotationDraw, TextLines)
     outside.Draw(&m_hdc, nullptr);
     const std::vector<uint32_t> touched = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_GT(std::count(touched.begin(), touched.end(), Pixel(0, 0, 0)), 20);
+
+    // The area is that of the module's viewer application, whatever the
+    // context's: one repainting nothing draws nothing.
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    m_app.m_rcDrawArea = {0, 0, kWindowWidth, kWindowHeight};
+    PDPageViewApp idle;
+    PDGlobal::SetApp(&idle);
+    one.Draw(&m_hdc, nullptr);
+    PDGlobal::SetApp(&m_app);
+    const std::vector<uint32_t> none = Pixels(m_win, 0, 0, kWidth, 120);
+    EXPECT_EQ(0, std::count(none.begin(), none.end(), Pixel(0, 0, 0)));
 }
 
 // The pointer's label on the view's window: the extent, the shortened
@@ -353,6 +368,7 @@ protected:
         m_memApp.m_pActiveDoc = &m_doc;
         m_memApp.m_pWbView = &m_view;
         m_pFixtureApp = &m_memApp;
+        PDGlobal::SetApp(&m_memApp);
         m_memApp.m_rcDrawArea = m_app.m_rcDrawArea;
         DvSetDrawApp(m_hdc, &m_memApp);
         m_doc.AttachApp(&m_memApp);

@@ -73,6 +73,7 @@ protected:
         g_bPDTestCipherEnabled = true;
         g_nPDTestCipherRefusedLength = 0;
         m_pDoc->AttachApp(&m_app);
+        PDGlobal::SetApp(&m_app);
         m_app.m_pActiveDoc = m_pDoc.get();
         m_pDoc->AddView(&m_remote);
         m_pDoc->AddView(&m_view);
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        PDGlobal::SetApp(nullptr);
         m_pDoc->RemoveView(&m_remote);
         m_pDoc->RemoveView(&m_view);
         m_pDoc.reset();
@@ -145,8 +147,8 @@ TEST_F(PDAnnotationPageTest, IdsAndWhoMayAdd)
     EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(50, 30));
 }
 
-// Hit tests take the zoom of the application of the page's document: the
-// line of 1500 twips is 100 pixels long at zoom 1, 200 at zoom 2.
+// Hit tests take the zoom of the document the module's viewer application
+// shows: the line of 1500 twips is 100 pixels long at zoom 1, 200 at zoom 2.
 TEST_F(PDAnnotationPageTest, HitTestsAtTheZoomOfTheDocumentsApplication)
 {
     ASSERT_EQ(1u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
@@ -161,10 +163,13 @@ TEST_F(PDAnnotationPageTest, HitTestsAtTheZoomOfTheDocumentsApplication)
         m_pDoc->SetDocZoomFactor(c.zoom);
         EXPECT_EQ(c.hit ? pLine : nullptr, m_pPage->FindObjectFromPoint(c.x, 0)) << c.zoom << " " << c.x;
     }
-    m_pDoc->SetDocZoomFactor(1.0);
-    m_pDoc->AttachApp(nullptr);
+    // Without the module's application, zoom 1, whatever the document's.
+    m_pDoc->SetDocZoomFactor(2.0);
+    PDGlobal::SetApp(nullptr);
     EXPECT_EQ(pLine, m_pPage->FindObjectFromPoint(90, 0)) << "without an application, zoom 1";
     EXPECT_EQ(nullptr, m_pPage->FindObjectFromPoint(150, 0));
+    PDGlobal::SetApp(&m_app);
+    m_pDoc->SetDocZoomFactor(1.0);
 }
 
 // Tables split when the size they were read with and the next estimate
@@ -269,8 +274,15 @@ TEST_F(PDAnnotationPageTest, ClearingTheLocalUsersAnnotations)
         ASSERT_NE(0u, panel.AddAnnotationObject(NewLine(77, int16_t(i))));
     EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
     EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "not a panelist: nothing done";
-    m_app.m_bPanelist = 1;
+    // The module's viewer application tells, not the document's.
+    PDGlobal::SetApp(nullptr);
+    EXPECT_FALSE(panel.ClearPannelistAnnotationTable()) << "no application";
+    PDAppDouble panelist;
+    panelist.m_bPanelist = 1;
+    PDGlobal::SetApp(&panelist);
+    EXPECT_TRUE(panel.IsExistAnnotation(0, 2, 77));
     EXPECT_TRUE(panel.ClearPannelistAnnotationTable());
+    PDGlobal::SetApp(&m_app);
     EXPECT_EQ(1, panel.GetAnnotationTableCount()) << "the empty table stays";
     EXPECT_EQ(0, panel.GetAnnotationTableAt(0)->GetItemCount());
 
