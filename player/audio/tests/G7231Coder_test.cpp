@@ -2,12 +2,13 @@
 // espeak-ng speech, with hand-made SID, untransmitted, erased and 5.3 kbit/s
 // frames, decodes as `ffmpeg -postfilter 0` decodes it (also through the
 // codec family); our encoding is ffmpeg's and decodes in ffmpeg; the shared
-// rate word, short frames and the float forms.
+// rate word, short frames, the float forms and a coder that cannot be made.
 #include "player/audio/G7231Coder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,11 @@
 #include "player/audio/FloatG7231Codec.h"
 #include "player/audio/OXFloatG723Codec.h"
 #include "player/audio/tests/CodecTestTools.h"
+#include "testing/CmAllocationCounter.h"
+
+extern "C" {
+#include <libavutil/mem.h>
+}
 
 using namespace audcodectest;
 
@@ -126,6 +132,36 @@ TEST(G7231Coder, EntryPoints)
     Bytes out;
     EXPECT_EQ(1, EncodeOne(odd.coder, Speech8k().data(), &out));
     EXPECT_EQ(0, out[0] & 3);
+}
+
+// A coder that cannot be made, for want of memory for the object or for
+// libavcodec's coders beneath it, is no coder: 0, and the place stays empty.
+TEST(G7231Coder, ACoderThatCannotBeMadeIsNone)
+{
+    struct Case
+    {
+        const char* name;
+        bool objectFails;
+    } const kCases[] = {{"the coder object", true}, {"libavcodec's coders", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        IG7231Coder* coder = nullptr;
+        int rc = -1;
+        CmFailingRun run{false, false};
+        if (c.objectFails) {
+            run = CmCallWithAllocationsFailingAfter(
+                0, [&] { rc = CreateCG7231Coder(&coder, G7231_RATE_63, G7231_FALSE, G7231_FALSE, G7231_FALSE); });
+            EXPECT_TRUE(run.bFailed);
+        } else {
+            av_max_alloc(1);
+            rc = CreateCG7231Coder(&coder, G7231_RATE_63, G7231_FALSE, G7231_FALSE, G7231_FALSE);
+            av_max_alloc(INT_MAX);
+        }
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(0, rc);
+        EXPECT_EQ(nullptr, coder);
+        DestroyCG7231Coder(&coder);
+    }
 }
 
 TEST(G7231Coder, DecodesLikeFfmpegWithoutPostfilter)
