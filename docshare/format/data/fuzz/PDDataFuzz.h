@@ -45,14 +45,18 @@ void PDFuzzRewriteValue(T& obj, CPDDoc& doc)
     PDFuzzRewriteValue(obj, copy, doc);
 }
 
-// The bytes of an object's record body (an object without a document writes
-// no header before it).
+// The bytes of an object's record body: the writer puts the object's header
+// first (without a document, its fields alone), whose first byte is its size.
 template <typename T>
 std::vector<uint8_t> PDFuzzBodyOf(T& obj, CPDDoc& doc)
 {
     CPDMemArchive out;
     obj.Do_Write(out, doc);
-    return std::vector<uint8_t>(out.GetBuffer(), out.GetBuffer() + out.GetArchiveSize());
+    const DWORD nSize = out.GetArchiveSize();
+    const DWORD nHeader = nSize ? out.GetBuffer()[0] : 0;
+    if (nHeader > nSize)
+        abort();
+    return std::vector<uint8_t>(out.GetBuffer() + nHeader, out.GetBuffer() + nSize);
 }
 
 // A body read from ar writes, reads back whole and writes the same bytes
