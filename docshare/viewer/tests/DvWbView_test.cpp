@@ -17,6 +17,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
 #include "docshare/viewer/DvCallback.h"
@@ -250,6 +251,55 @@ TEST_F(DvWbViewTest, PageImagesTooLargeAreRefusedBeforeAPixmap)
     m_pView->InvalidateClient(nullptr, 1);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
+}
+
+// The transitions the page view starts: their count (the renderer's part
+// is left out, so the page is copied at once).
+int g_nTransitions = 0;
+int CountTransition(PDGraphicContext*, PDGraphicContext*, uint32_t, CPDWbPage*, void*)
+{
+    ++g_nTransitions;
+    return 0;
+}
+
+// A switch onto a page with a transition plays it when the page is complete
+// at the switch. One whose data comes later (as after a seek, which reaches
+// the page while its data is still asked for) is drawn whole when the data
+// comes: no transition from a picture it never left.
+TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
+{
+    Group(0x40001, {0, 0, 320, 240}, 0x00FF00);
+    tagPDTransition t = m_page->GetPageTransition();
+    t.EntryEffect = 0x0701;  // fade
+    m_page->SetPageTransition(t);
+    m_app.m_presentation.pfTransitSlide = CountTransition;
+    tagPDPageOffsetItem* pItem = m_doc.GetPageOffsetItem(0);
+    ASSERT_NE(nullptr, pItem);
+    // With a header of its own an entry is ready by its flag alone.
+    pItem->pPageHeader = new CPDWbPageHeader;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_EQ(Pixel(0, 255, 0), WindowAt(40, 50));
+    const struct {
+        const char* what;
+        bool bReadyAtSwitch;
+        int nTransitions;
+    } cases[] = {
+        {"complete at the switch", true, 1},
+        {"its data after the switch", false, 0},
+    };
+    for (const auto& c : cases) {
+        g_nTransitions = 0;
+        pItem->bReady = c.bReadyAtSwitch;
+        m_pView->OnDocNotify(PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE, 0);
+        m_pView->OnDocNotify(PD_NOTIFY_CHANGE_PAGE, 0);
+        if (!c.bReadyAtSwitch) {
+            pItem->bReady = 1;
+            m_pView->OnDocNotify(PD_NOTIFY_PAGE_READY, 0);
+        }
+        EXPECT_EQ(c.nTransitions, g_nTransitions) << c.what;
+        EXPECT_EQ(Pixel(0, 255, 0), WindowAt(40, 50)) << c.what;
+        EXPECT_EQ(0u, m_pView->GetPreviousPageSnapShot()) << c.what;
+    }
 }
 
 TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
