@@ -215,7 +215,8 @@ int CTrvAudioGIPSChannel::SendPacket(int, const void* data, int len)
     AUDIO_DATA* pNode = new (std::nothrow) AUDIO_DATA();
     unsigned char* pData = (pNode && len > 0) ? new (std::nothrow) unsigned char[static_cast<size_t>(len)] : nullptr;
     if (!pNode || (len > 0 && (!pData || !data))) {
-        OX_TRACE(0, "CTrvAudioGIPSChannel::SendPacket ===> errno = %d", errno);
+        // A packet that claims bytes it does not carry is no allocation failure.
+        OX_TRACE(0, "CTrvAudioGIPSChannel::SendPacket ===> errno = %d", (!pNode || !pData) ? errno : EINVAL);
         delete[] pData;
         delete pNode;
         return 0;
