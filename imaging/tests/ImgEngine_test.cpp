@@ -421,4 +421,38 @@ TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
     }
 }
 
+// An inflation the coder reports failed, or that makes fewer bytes than
+// asked, leaves no block, however much of the block the coder wrote.
+TEST_F(ImgEngine, DecompressFailuresGiveNoBlock)
+{
+    // The coder's result and the bytes it says it made of the 100 asked.
+    static const struct Answer {
+        const char* name;
+        int rc;
+        uint32_t produced;
+    } kAnswers[] = {
+        {"fails with the block full", 1, 100},
+        {"makes one byte short", 0, 99},
+        {"makes all", 0, 100},
+    };
+    static const Answer* s_answer = nullptr;
+    ImgZipModule coder{};
+    coder.hModule = &coder;
+    coder.Decompress = [](uint8_t*, uint8_t* out, uint32_t, uint32_t* n) {
+        std::memset(out, 0x5A, *n);
+        *n = s_answer->produced;
+        return s_answer->rc;
+    };
+    const uint8_t stream[4] = {0x1F, 0x8B, 0x08, 0x00};  // never read by the coder above
+    ImgZipOptions options{};
+    options.nMaxBytes = 1ull << 30;
+    for (const Answer& a : kAnswers) {
+        SCOPED_TRACE(a.name);
+        s_answer = &a;
+        uint8_t* block = ImgZipDecompress(coder, options, stream, sizeof(stream), 100);
+        EXPECT_EQ(block != nullptr, a.rc == 0 && a.produced == 100);
+        std::free(block);
+    }
+}
+
 }  // namespace
