@@ -357,6 +357,23 @@ TEST_F(BitmapCodec, TinyPictureWithoutItsTableKeepsABlackPalette)
         EXPECT_EQ(0, out.table[i].red | out.table[i].green | out.table[i].blue);
 }
 
+// A palette record whose table holds fewer entries than its depth names is
+// coded with a whole table, the entries given and then black, read no
+// further than the bytes the table has.
+TEST_F(BitmapCodec, ShortTableOfAPaletteRecordIsCodedWhole)
+{
+    const std::vector<tagPDColor> two = {{255, 0, 0}, {0, 0, 255}};
+    const std::vector<uint8_t> rows = Rows(4, 8, 2, false);
+    Coded out;
+    ASSERT_EQ(0, Code(rows, 8, 2, 4, two.data(), DWORD(two.size() * 3), 75, &out));
+    EXPECT_EQ(4, out.bits);
+    ASSERT_EQ(48u, out.tableSize);
+    EXPECT_EQ(255, out.table[0].red);
+    EXPECT_EQ(255, out.table[1].blue);
+    for (int i = 2; i < 16; ++i)
+        EXPECT_EQ(0, out.table[i].red | out.table[i].green | out.table[i].blue);
+}
+
 TEST_F(BitmapCodec, PaletteOfAShortDibTable)
 {
     // biClrUsed 2 of 16: the codec table holds 16 entries, the rest black.
