@@ -222,6 +222,41 @@ TEST(FilteredScale, TapRunsPastTheBoundRefuseThePass)
     DestroyImage(&tall);
 }
 
+// A filter whose weights overshoot (2.5 and -1.5 on two pixels) makes sums
+// past either end of the range table: they are held at its ends, read as
+// white and black, and nothing outside the table's 768 bytes is read.
+TEST(FilteredScale, OvershootingSumsStayWithinTheRangeTable)
+{
+    std::vector<uint8_t> range(768, 255);
+    std::fill(range.begin(), range.begin() + 256, 0);
+    for (int i = 0; i < 256; ++i)
+        range[256 + i] = uint8_t(i);
+    const ScaleFilterFunction overshoot = [](double x) { return x < 0.5 ? 2.5 : -1.5; };
+    struct Case {
+        const char* name;
+        uint8_t first, second;
+        uint8_t expected;
+    } const kCases[] = {
+        {"2.5 x 255, past the top", 255, 0, 255},
+        {"-1.5 x 255, below the bottom", 0, 255, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Image* source = CloneImage(nullptr, 2, 1);
+        Image* destination = CloneImage(nullptr, 2, 1);
+        ASSERT_NE(nullptr, source);
+        ASSERT_NE(nullptr, destination);
+        memset(source->pixels, c.first, 3);
+        memset(source->pixels + 3, c.second, 3);
+        ContributionInfo taps[8];
+        EXPECT_TRUE(HorizontalFilter(source, destination, 1.0, overshoot, taps, range.data(), 1.0));
+        EXPECT_EQ(std::vector<uint8_t>(3, c.expected),
+                  std::vector<uint8_t>(destination->pixels, destination->pixels + 3));
+        DestroyImage(&source);
+        DestroyImage(&destination);
+    }
+}
+
 // 24-bit rows are read as the block stands, the rows' padding bytes with
 // them (a one-pixel row has one byte of padding).
 TEST(FilteredScale, TwentyFourBitRowsKeepTheirPadding)
