@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +173,37 @@ TEST(PDLog, EightBitMessagesAppendToTheHomeLog)
     ASSERT_EQ(::symlink(victim.c_str(), log.c_str()), 0);
     PDLog::PDLogInfo("through the link\n");
     EXPECT_EQ(ReadAll(victim), "keep");
+    ::unlink(log.c_str());
+}
+
+// A pipe planted in the log's place is never written to: without a reader
+// the call returns at once instead of waiting for one, and a reader that
+// waits on it gets nothing.
+TEST(PDLog, APipeInTheLogsPlaceIsLeftAlone)
+{
+    const std::string dir = OXTestHome() + "/pdlogpipe";
+    ::mkdir(dir.c_str(), 0700);
+    ScopedHome home(dir);
+    const std::string log = dir + "/oxpd.log";
+    ::unlink(log.c_str());
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    std::atomic<bool> bReturned{false};
+    std::thread writer([&] {
+        PDLog::PDLogInfo("nobody reads\n");
+        bReturned = true;
+    });
+    for (int i = 0; i < 500 && !bReturned; ++i)
+        ::usleep(10000);
+    EXPECT_TRUE(bReturned) << "waited for a reader";
+    // A reader ends any wait; whatever was written then is read below.
+    const int reader = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ASSERT_GE(reader, 0);
+    PDLog::PDLogInfo("a reader waits\n");
+    char buffer[32];
+    // No writer and nothing written: the end of the stream at once.
+    EXPECT_EQ(::read(reader, buffer, sizeof(buffer)), 0);
+    ::close(reader);
     ::unlink(log.c_str());
 }
 
