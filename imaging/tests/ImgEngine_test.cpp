@@ -58,6 +58,17 @@ protected:
         return rows;
     }
 
+    // Rows of 24 bits as the encoder takes them.
+    static ImgJpegSource Source24(const std::vector<uint8_t>& rows, uint32_t w, uint32_t h)
+    {
+        ImgJpegSource source{};
+        source.lpRows = rows.data();
+        source.nWidth = w;
+        source.nHeight = h;
+        source.nStride = (w * 24 + 31) / 32 * 4;
+        return source;
+    }
+
     std::vector<uint8_t> Encode(uint32_t w, uint32_t h)
     {
         const std::vector<uint8_t> rows = Ramps(w, h);
@@ -264,6 +275,95 @@ TEST_F(ImgEngine, FailuresEndTheOperation)
     lacking.jpeg_read_header = nullptr;
     uint32_t w = 0, h = 0;
     EXPECT_FALSE(ImgJpegReadSize(lacking, kEnds, good.data(), uint32_t(good.size()), &w, &h));
+}
+
+// A marker segment after the last scan that claims more bytes than the
+// stream holds is skipped to the stream's end, whatever is left to skip:
+// the end of image supplied after it is read whole, never half of it as
+// stray data.
+TEST_F(ImgEngine, SegmentPastTheEndSkipsToTheEnd)
+{
+    std::vector<uint8_t> stream = Encode(16, 16);
+    ImgJpegPicture whole{};
+    ASSERT_TRUE(ImgJpegDecode(jpeg, kEnds, stream.data(), uint32_t(stream.size()), kImgJpegDibRows, 24, &whole));
+    ASSERT_EQ(stream[stream.size() - 1], 0xD9);
+    stream.resize(stream.size() - 2);
+    // Lengths of an APP1 segment whose body is missing: odd and even counts
+    // of bytes to skip, one past a 4096-byte read.
+    for (uint16_t length : {5, 6, 0x1001}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> cut = stream;
+        cut.insert(cut.end(), {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)});
+        ImgJpegPicture pic{};
+        ASSERT_TRUE(ImgJpegDecode(jpeg, kEnds, cut.data(), uint32_t(cut.size()), kImgJpegDibRows, 24, &pic));
+        EXPECT_EQ(pic.nWarnings, 0u);
+        EXPECT_EQ(0, std::memcmp(pic.lpRows, whole.lpRows, size_t(whole.nStride) * 16));
+        std::free(pic.lpRows);
+    }
+    std::free(whole.lpRows);
+    EXPECT_EQ(s_errors, 0);
+}
+
+// Calls the decoder cannot fill are refused before anything is read: a
+// depth its rows are not made for, no stream, no picture or size to hand
+// back; the encoder likewise without rows or a size.
+TEST_F(ImgEngine, CallsWithoutWhatTheyNeedAreRefused)
+{
+    const std::vector<uint8_t> good = Encode(16, 16);
+    ImgJpegPicture pic{};
+    struct Case {
+        const char* name;
+        const uint8_t* data;
+        uint32_t size;
+        int nBitCount;
+        ImgJpegPicture* picture;
+    } const kCases[] = {
+        {"0 bits", good.data(), uint32_t(good.size()), 0, &pic},
+        {"1 bit", good.data(), uint32_t(good.size()), 1, &pic},
+        {"8 bits", good.data(), uint32_t(good.size()), 8, &pic},
+        {"15 bits", good.data(), uint32_t(good.size()), 15, &pic},
+        {"48 bits", good.data(), uint32_t(good.size()), 48, &pic},
+        {"no stream", nullptr, uint32_t(good.size()), 24, &pic},
+        {"no picture", good.data(), uint32_t(good.size()), 24, nullptr},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(ImgJpegDecode(jpeg, kEnds, c.data, c.size, kImgJpegDibRows, c.nBitCount, c.picture));
+    }
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE(ImgJpegReadSize(jpeg, kEnds, nullptr, uint32_t(good.size()), &w, &h));
+    EXPECT_FALSE(ImgJpegReadSize(jpeg, kEnds, good.data(), uint32_t(good.size()), nullptr, &h));
+    EXPECT_FALSE(ImgJpegReadSize(jpeg, kEnds, good.data(), uint32_t(good.size()), &w, nullptr));
+
+    const std::vector<uint8_t> rows = Ramps(16, 16);
+    ImgJpegSource source = Source24(rows, 16, 16);
+    EXPECT_EQ(ImgJpegEncode(jpeg, kFails, source, 90, nullptr), nullptr) << "no size";
+    source.lpRows = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(ImgJpegEncode(jpeg, kFails, source, 90, &size), nullptr) << "no rows";
+}
+
+// A scan line that cannot be allocated ends the operation with the libjpeg
+// object released as well as the stream or rows (the leak check holds the
+// test to it).
+TEST_F(ImgEngine, LineBlockRefusedReleasesTheCoder)
+{
+    static const char* s_refused = nullptr;
+    ImgJpegOptions options = kFails;
+    options.pfnBlock = [](void*, const char* lpszBlock, void* lpOld, uint64_t nBytes) -> void* {
+        if (std::strcmp(lpszBlock, s_refused) == 0)
+            return nullptr;
+        return lpOld ? std::realloc(lpOld, size_t(nBytes)) : std::malloc(size_t(nBytes));
+    };
+    const std::vector<uint8_t> good = Encode(16, 16);
+    s_refused = "lpJpegScanLine";
+    ImgJpegPicture pic{};
+    EXPECT_FALSE(ImgJpegDecode(jpeg, options, good.data(), uint32_t(good.size()), kImgJpegDibRows, 24, &pic));
+    const std::vector<uint8_t> rows = Ramps(16, 16);
+    uint32_t size = 0;
+    s_refused = "lpJpegScanLineBits";
+    EXPECT_EQ(ImgJpegEncode(jpeg, options, Source24(rows, 16, 16), 90, &size), nullptr);
+    EXPECT_EQ(s_errors, 0);
 }
 
 std::vector<uint8_t> Gzip(const ImgZipModule& zip, const std::vector<uint8_t>& data)
