@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace imagetest;
@@ -549,6 +550,16 @@ TEST(Colour, AverageDibColourEdges)
     GradientColor(nullptr, &end, 0.5f, 0, nullptr);
 }
 
+// No header or no rows: nothing to average.
+TEST(Colour, NoPictureAveragesToZero)
+{
+    std::vector<uint8_t> block(40 + 8, 0xFF);
+    BITMAPINFO* bmi = reinterpret_cast<BITMAPINFO*>(block.data());
+    bmi->bmiHeader = {40, 2, 1, 1, 24, 0, 8, 0, 0, 0, 0};
+    EXPECT_EQ(0u, AverageDIBColor(nullptr, block.data() + 40));
+    EXPECT_EQ(0u, AverageDIBColor(bmi, nullptr));
+}
+
 // --- Geometry of pictures ---
 
 tagPDImage* Numbered(uint32_t w, uint32_t h)
@@ -698,6 +709,47 @@ TEST(PictureGeometry, EmptyTargetsAndOnePixelSides)
     EXPECT_EQ(1, w);
     EXPECT_EQ(4, h);
     free(out);
+}
+
+// Sides below one pixel, outputs with nowhere to go and angles that are no
+// number are refused before anything is computed from them.
+TEST(PictureGeometry, UnusableSizesOutputsAndAnglesAreRefused)
+{
+    tagPDImage* img = Numbered(4, 2);
+    const uint8_t mono[4] = {0xA0, 0, 0xA0, 0};
+    int w = 0, h = 0;
+    struct Case {
+        const char* name;
+        std::function<int8_t(uint8_t**, tagPDImage**)> call;
+    } const kCases[] = {
+        {"turn by no angle", [&](uint8_t** o, tagPDImage**) { return Rotate24BitBitmap(4, 2, img->pBits, NAN, &w, &h, o, 0); }},
+        {"turn by an endless angle",
+         [&](uint8_t** o, tagPDImage**) { return Rotate24BitBitmap(4, 2, img->pBits, INFINITY, &w, &h, o, 0); }},
+        {"turn without a width out",
+         [&](uint8_t** o, tagPDImage**) { return Rotate24BitBitmap(4, 2, img->pBits, 30, nullptr, &h, o, 0); }},
+        {"turn without a height out",
+         [&](uint8_t** o, tagPDImage**) { return Rotate24BitBitmap(4, 2, img->pBits, 30, &w, nullptr, o, 0); }},
+        {"turn of no width", [&](uint8_t** o, tagPDImage**) { return Rotate24BitBitmap(0, 2, img->pBits, 30, &w, &h, o, 0); }},
+        {"one-bit turn by no angle", [&](uint8_t** o, tagPDImage**) { return RotateMonoBitmap(4, 2, mono, NAN, &w, &h, o, 0); }},
+        {"one-bit turn without a width out",
+         [&](uint8_t** o, tagPDImage**) { return RotateMonoBitmap(4, 2, mono, 30, nullptr, &h, o, 0); }},
+        {"picture turn by no angle", [&](uint8_t**, tagPDImage** o) { return RotateImage(img, o, NAN, 0); }},
+        {"skew by no angle", [&](uint8_t**, tagPDImage** o) { return SkewImageX(img, o, NAN, 0); }},
+        {"picture zoom to no height", [&](uint8_t**, tagPDImage** o) { return ZoomImage(img, o, 3, 0); }},
+        {"zoom of no width", [&](uint8_t** o, tagPDImage**) { return Zoom24BitBitmap(0, 2, img->pBits, 3, 3, o); }},
+        {"one-bit zoom of no height", [&](uint8_t** o, tagPDImage**) { return ZoomMonoBitmap(4, 0, mono, 8, 1, o); }},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint8_t* bits = nullptr;
+        tagPDImage* out = nullptr;
+        EXPECT_EQ(-3, c.call(&bits, &out));
+        EXPECT_EQ(nullptr, bits);
+        EXPECT_EQ(nullptr, out);
+        free(bits);
+        PDFreeImage(out);
+    }
+    PDFreeImage(img);
 }
 
 TEST(PictureGeometry, TurnPastTheBlockBoundIsOutOfMemory)

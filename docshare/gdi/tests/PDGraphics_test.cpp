@@ -79,4 +79,18 @@ TEST(PDGraphics, DegenerateArrowsDistancesAndBezierTails)
     }
 }
 
+// Missing vectors and lists: a distance of no point is 0 and from no
+// direction the point's own length; a figure without its points or their
+// types draws nothing and still answers the count.
+TEST(PDGraphics, MissingVectorsAndListsAreLetBe)
+{
+    const tagDVVECTOR2D v = {3, 4};
+    EXPECT_DOUBLE_EQ(0.0, PDGraphics::Distance(nullptr, &v));
+    EXPECT_DOUBLE_EQ(5.0, PDGraphics::Distance(&v, nullptr));
+    const POINT points[3] = {{0, 0}, {5, 5}, {9, 0}};
+    const uint8_t types[3] = {6, 2, 3};
+    EXPECT_EQ(3, PDGraphics::PolyDraw(0, nullptr, types, 3));
+    EXPECT_EQ(3, PDGraphics::PolyDraw(0, points, nullptr, 3));
+}
+
 }  // namespace

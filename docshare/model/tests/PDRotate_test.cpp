@@ -189,4 +189,17 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     XFreePixmap(m_dpy, px);
 }
 
+// Sides larger than the pixmap: the image read from the display is only as
+// large as the pixmap, so nothing is turned from rows it does not have.
+TEST_F(RotateOnX, SidesBeyondThePixmapAreRefused)
+{
+    const Pixmap px = XCreatePixmap(m_dpy, m_win, 3, 2, unsigned(stru_XvAsce.visualDepth));
+    Fill(px, 0, 0, 3, 2, 0x123456);
+    for (const auto& side : {std::make_pair(5, 2), std::make_pair(3, 4), std::make_pair(40, 40)}) {
+        SCOPED_TRACE(side.first * 100 + side.second);
+        EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 90, side.first, side.second, nullptr));
+    }
+    XFreePixmap(m_dpy, px);
+}
+
 }  // namespace
