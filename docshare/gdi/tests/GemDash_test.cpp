@@ -141,6 +141,21 @@ TEST_F(GemDash, EdgesWithoutLengthAndOddArguments)
     EXPECT_EQ(whole, g_calls) << "the fifth point starts no cubic";
 }
 
+// No points: no dash and no call; the drawing actions refuse a missing list
+// instead of handing it on.
+TEST_F(GemDash, NoPointsDrawNothing)
+{
+    const GemIntPoint one[1] = {{3, 3}};
+    const uint32_t style[2] = {2, 2};
+    for (int closed : {0, 1}) {
+        SCOPED_TRACE(closed);
+        EXPECT_EQ(0, DashLine(one, 0, style, 2, 0, closed, &m_hdc));
+    }
+    PolylineAction(nullptr, 3, &m_hdc);
+    PolyBezierToAction(nullptr, 3, &m_hdc);
+    EXPECT_TRUE(g_calls.empty());
+}
+
 // A curve of 90,000 dashes (180,000 pieces with their gaps) is dashed to its
 // end; patterns with entries of 0 (every one, or all but one) end too.
 TEST_F(GemDash, LongCurvesAndZeroEntriesEnd)
