@@ -559,6 +559,37 @@ TEST(GemFit, RepeatedPointsAndMissingArguments)
     EXPECT_EQ(nullptr, FitPointsToBezier(twice, 3, nullptr));
 }
 
+// A span that starts and ends on one point with no tangent at its start is
+// first fitted by a curve shrunk to that point, where the parameter search
+// finds no slope: the points stay where they were and the fit splits until
+// its curve passes every point within the error (a squared distance).
+TEST(GemFit, CurveShrunkToAPointStillReachesEveryPoint)
+{
+    const GemPoint there[4] = {{0, 0}, {0, 0}, {3, 0}, {0, 0}};
+    const double error = 4.0;
+    int n = 0;
+    GemPoint* fit = FitCurve(there, 4, error, &n);
+    ASSERT_NE(nullptr, fit);
+    ASSERT_EQ(1, n % 3);
+    for (const GemPoint& p : there) {
+        SCOPED_TRACE(p.x);
+        double nearest = INFINITY;
+        for (int k = 0; k + 3 < n; k += 3)
+            for (int i = 0; i <= 64; ++i) {
+                const double t = i / 64.0, s = 1 - t;
+                const double w[4] = {s * s * s, 3 * t * s * s, 3 * t * t * s, t * t * t};
+                double x = 0, y = 0;
+                for (int j = 0; j < 4; ++j) {
+                    x += w[j] * fit[k + j].x;
+                    y += w[j] * fit[k + j].y;
+                }
+                nearest = std::min(nearest, (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y));
+            }
+        EXPECT_LT(nearest, error);
+    }
+    free(fit);
+}
+
 // --- Offsets and shadows ---
 
 TEST(GemOffset, ParallelsAndShadows)
