@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using namespace imagetest;
@@ -341,6 +343,28 @@ TEST(GemBezier, CubicsAppendedAcrossCallsKeepEveryPoint)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all,
                            [](const GemIntPoint& a, const GemIntPoint& b) { return a == b; }));
     free(all);
+}
+
+// Walks along curves on several threads at once come out as each does
+// alone: every walk counts its own subdivision.
+TEST(GemBezier, WalksOnSeveralThreadsAgree)
+{
+    const GemIntPoint wave[7] = {{0, 0}, {300, 900}, {600, -900}, {900, 0}, {1200, 900}, {1500, -900}, {1800, 0}};
+    int n = 0;
+    const std::string alone = Text(Take(BezierToPolyline(wave, 7, &n, 3), n));
+    std::atomic<int> differing{0};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 40; ++i) {
+                int count = 0;
+                if (Text(Take(BezierToPolyline(wave, 7, &count, 3), count)) != alone)
+                    ++differing;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, differing.load());
 }
 
 // --- Fitting and outlines ---
