@@ -375,6 +375,19 @@ TEST(CPDArchive, VariantsThatPassTheEndAreRefused)
     ar >> v;
     EXPECT_STREQ(v.straVal.pszVal, "ok");
     PDVariantClear(v);
+    // Nor over a rectangle, whose right and bottom sit where a block's
+    // pointer would.
+    const std::vector<uint8_t> kOverRectangle[] = {
+        text, {11, 0, 0, 0, 2, 0, 0, 0, 1, 2}, {12, 0, 0, 0, 1, 0, 0, 0, 'o', 0}};
+    for (std::vector<uint8_t> bytes : kOverRectangle) {
+        SCOPED_TRACE(bytes[0]);
+        CPDMemArchive over(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        v.type = PD_VAR_TYPE_RECT;
+        v.rtVal = {1, 2, 0x1010, 0x10};
+        over >> v;
+        EXPECT_EQ(v.type, bytes[0]);
+        PDVariantClear(v);
+    }
 }
 
 TEST(CPDArchive, VariantsWithoutDataAreWrittenEmpty)
@@ -507,6 +520,16 @@ TEST(CPDFileArchive, OpenModesAndSizes)
     }
     CPDFileArchive missing;
     EXPECT_FALSE(missing.OpenFile(WidePath(OXTestHome() + "/missing.bin").c_str(), 3, 1));
+}
+
+TEST(CPDFileArchive, ChildProcessesDoNotHoldTheFile)
+{
+    const std::string path = OXTestHome() + "/inherited.bin";
+    CPDFileArchive ar;
+    ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 1, 3));
+    std::string listing;
+    ASSERT_EQ(OXTestRun("ls -l /proc/self/fd/", &listing), 0);
+    EXPECT_EQ(listing.find(path), std::string::npos) << listing;
 }
 
 // Two archives over one file, each with its buffer: what one writes the
