@@ -204,6 +204,11 @@ TEST_F(PDObjectTest, ReadersRefuseRecordsThatDoNotFit)
         {"header cut", {0x08, 0x0C, 0x06, 0x0A, 0x01}},
         {"size past the archive", {0x05, 0x03, 0x06, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {"extra header bytes past the archive", {0x40, 0x00, 0x06, 0x0A, 0x01}},
+        // A whole header with a 4-byte size 2 GiB past the archive's 13 bytes.
+        {"whole header, size past the archive",
+         {0x08, 0x03, 0x06, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x03, 0x09, 0x00, 0x00, 0x00}},
+        // The size names the archive's end, which cuts the 2-byte id.
+        {"id cut at the archive's end", {0x06, 0x04, 0x06, 0x05, 0x01}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +217,12 @@ TEST_F(PDObjectTest, ReadersRefuseRecordsThatDoNotFit)
         CPDClip clip;
         clip.SetPDDocument(m_pDoc.get());
         EXPECT_FALSE(clip.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        // An object without a body of its own is refused by the framing alone.
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDIDObject bare;
+        bare.SetPDDocument(m_pDoc.get());
+        EXPECT_FALSE(bare.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(bare.m_nAuxObjectDataID, PD_NO_OBJECT);
     }
 }
 
