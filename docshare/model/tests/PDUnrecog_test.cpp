@@ -252,4 +252,21 @@ TEST_F(PDUnrecogTest, PlantedLinkInPlaceOfTheFolderIsNotFollowed)
     EXPECT_EQ(rmdir(other.c_str()), 0) << "a file was made through the link";
 }
 
+TEST_F(PDUnrecogTest, LinkPlantedAtTheStreamFileNameIsNotWrittenThrough)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    CPDUnrecogManager* pStore = pDoc->GetUnrecogManager();
+    const std::string path = StreamPath(*pStore);
+    const std::string victim = m_home + "/victim";
+    ASSERT_TRUE(OXTestWriteFile(victim, "keep", 4));
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    EXPECT_EQ(Add(*pStore, Pattern(10, 1)), 0u);
+    ASSERT_TRUE(pStore->m_oStream.SaveStreamMem());
+    EXPECT_EQ(OXTestReadFile(victim), (Bytes{'k', 'e', 'e', 'p'}));
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 14);
+}
+
 }  // namespace
