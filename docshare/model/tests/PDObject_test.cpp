@@ -209,6 +209,7 @@ TEST_F(PDObjectTest, ReadersRefuseRecordsThatDoNotFit)
          {0x08, 0x03, 0x06, 0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x03, 0x09, 0x00, 0x00, 0x00}},
         // The size names the archive's end, which cuts the 2-byte id.
         {"id cut at the archive's end", {0x06, 0x04, 0x06, 0x05, 0x01}},
+        {"header length past the archive's end, size at it", {0x40, 0x00, 0x06, 0x05, 0x01}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
