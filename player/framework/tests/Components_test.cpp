@@ -414,6 +414,26 @@ TEST(ComponentList, RowsAndOkButton)
     EXPECT_FALSE(list.IsVisible());
 }
 
+// Deleting a panel destroys its window and forgets the view inside it;
+// the panel can be made again.
+TEST(ComponentList, DeletingThePanelForgetsItsView)
+{
+    RecordingFrame frame;
+    CListWindow list(1102, 1);
+    list.SetMainFrame(&frame);
+    list.SetFlag(0x801);
+    ASSERT_TRUE(list.CreateObject());
+    ASSERT_NE(list.GetView(), nullptr);
+    list.DeleteObject();
+    EXPECT_EQ(list.GetFloatWindow(), nullptr);
+    EXPECT_EQ(list.GetView(), nullptr);
+    ASSERT_TRUE(list.CreateObject());
+    EXPECT_NE(list.GetView(), nullptr);
+    const char* row[] = {"a"};
+    list.AddRow(row);
+    EXPECT_EQ(list.RowCount(), 1);
+}
+
 namespace {
 
 // The absolute position xwininfo reports for a panel's window.
