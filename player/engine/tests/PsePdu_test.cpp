@@ -9,6 +9,7 @@
 
 #include "platform/trvbase/TRVHandleTable.h"
 #include "player/engine/rvn_pse_pdu.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -228,6 +229,50 @@ TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
             EXPECT_EQ(reader.GetOptData(), nullptr);
             EXPECT_EQ(reader.GetDataLen(), 0u);
         }
+    }
+}
+
+// A length or count that claims more than the record holds is refused
+// before anything is allocated for it: a lying field must not make the
+// reader reserve up to 4 GB.
+TEST(PsePdu, LengthsAndCountsPastTheBytesAllocateNothing)
+{
+    const uint8_t five[5] = {1, 2, 3, 4, 5};
+    CPSESendInitPDU init;
+    init.SetInitInfo(1, 2, 1);
+    init.SetDataInfo(five, sizeof five);
+    CPSESendSAInfoPDU sa;
+    sa.SetSessionInfo(4, five, sizeof five);
+    const ReqFileInfo files[2] = {{1, 100, 20}, {2, 200, 30}};
+    CRequestPSERawPDU req;
+    req.SetRequestInfo(3, 2, files);
+    const tagConfRosterInfo roster{};
+    CPSESendUserPDU user;
+    user.SetRosterInfo(1, &roster);
+    struct Case {
+        const char* name;
+        CRVNPduObject& pdu;
+        size_t tail;  // bytes after the length or count field
+    } const kCases[] = {
+        {"init data length", init, 5},
+        {"session information size", sa, 5},
+        {"file count of a request", req, 24},
+        {"roster count", user, 16},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = WritePdu(c.pdu);
+        ASSERT_GT(bytes.size(), c.tail + 4);
+        const size_t at = bytes.size() - c.tail - 4;
+        bytes[at] = 0;
+        bytes[at + 1] = 0;
+        bytes[at + 2] = 0x10;  // 1 MiB
+        bytes[at + 3] = 0;
+        TRVMemoryInputStream in(bytes.data(), bytes.size());
+        TRVDataStream ds(in);
+        const uint64_t nBefore = CmArrayAllocationCount();
+        EXPECT_EQ(c.pdu.SerializeFrom(ds), 0);
+        EXPECT_EQ(CmArrayAllocationCount() - nBefore, 0u);
     }
 }
 
