@@ -278,6 +278,14 @@ TEST(PseIndex, RecordsAndTagPayloads)
     EXPECT_EQ(e.parser->ParseTagPayload(4, 7000, PseTag(0, "abc", 9).data(), 12), 0);
     EXPECT_EQ(org.size(), 3u);
     EXPECT_TRUE(log.Has("Error! ParseTagPayload : text length is bigger than total, sessionid = 4, text len = 9"));
+    // A payload shorter than a tag's head makes no event.
+    const std::vector<uint8_t> tag = PseTag(2, "abc");
+    for (uint32_t len : {1u, 5u, 8u}) {
+        SCOPED_TRACE(len);
+        EXPECT_EQ(e.parser->ParseTagPayload(4, 7100, tag.data(), len), 1);
+        EXPECT_EQ(org.size(), 3u);
+    }
+    EXPECT_TRUE(log.Has("Error! ParseTagPayload : tag payload shorter than its head, sessionid = 4, len = 5"));
     // A size of 0 ends an index delivery.
     EXPECT_EQ(e.Parse(PseDelivery(2, 5, {{4, 1, 0, {}}})), 1);
     // A tail of 1 to 3 bytes after the records reads as a length of 0.
