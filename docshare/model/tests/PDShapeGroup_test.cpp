@@ -151,6 +151,26 @@ TEST(PDShapeGroup, GoldenGroupsWithItemsBeyond255ReadAndRewriteIdentically)
     EXPECT_EQ(PDTestWriteObject(*ge, PD_POLICY_EARLY), early);
 }
 
+// The early body repeats the object type; a byte there other than the
+// group's (0 from a writer whose type did not fit a byte, or another class's)
+// leaves the group a group and is written back as it was read.
+TEST(PDShapeGroup, EarlyBodyTypeByteLeavesTheGroupType)
+{
+    PDShapePage page;
+    AddShapes(page, 3);
+    for (uint8_t nBodyType : {0x00, 0x51}) {
+        SCOPED_TRACE(int(nBodyType));
+        Bytes early = PDShapeGolden().at("early_group3");
+        early[7] = nBodyType;  // behind code, flag, 4-byte size and 1-byte id
+        std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), early, PD_POLICY_EARLY));
+        auto* g = dynamic_cast<CPDShapeGroup*>(p.get());
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(g->GetObjectType(), PD_OBJ_SHAPE_GROUP);
+        EXPECT_EQ(g->GetItemCount(), 3u);
+        EXPECT_EQ(PDTestWriteObject(*g, PD_POLICY_EARLY), early);
+    }
+}
+
 // A group's item naming an object of the page that is no shape (here a
 // text box) is left out; the items around it are read.
 TEST(PDShapeGroup, AnItemNamingNoShapeIsLeftOut)
