@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -186,6 +188,51 @@ TEST_F(PDAnnotationTest, DamagedBodiesAreBounded)
     CPDAnnotText textBack;
     textBack.SetPDDocument(m_pDoc.get());
     EXPECT_FALSE(textBack.SerializeFromArchive(arText, PD_POLICY_CURRENT, nullptr));
+}
+
+// A body one byte shorter than its kind's fixed fields, or a text whose
+// length runs past the body, fails the record instead of reading fields
+// the record does not hold.
+TEST_F(PDAnnotationTest, BodiesShorterThanTheirFieldsAreRefused)
+{
+    const std::map<std::string, Bytes> golden = Goldens();
+    CPDAnnotRect rect;
+    Bound(&rect, 5)->SetPDAnnotRectStru({0, {10, 20, 300, 400}, 15, {1, 2, 3}});
+    // The current record (header size, flag, type, size, id) cut to nBody
+    // bytes of body, its size field saying so.
+    auto cut = [](const Bytes& record, size_t nBody) {
+        const size_t nWidth = size_t(record[1] & 3) + 1;
+        Bytes b(record.begin(), record.begin() + record[0] + long(nBody));
+        for (size_t i = 0; i < nWidth; ++i)
+            b[3 + i] = uint8_t(b.size() >> (8 * i));
+        return b;
+    };
+    auto reads = [this](auto* pKind) {
+        using T = std::remove_pointer_t<decltype(pKind)>;
+        return std::function<bool(const Bytes&)>(
+            [this](const Bytes& b) { return Read<T>(b, PD_POLICY_CURRENT) != nullptr; });
+    };
+    struct Case {
+        const char* name;
+        Bytes record;
+        size_t nFields;  // the kind's fixed fields, and the pointer's label length
+        std::function<bool(const Bytes&)> read;
+    } const kCases[] = {
+        {"line", golden.at("line"), 14, reads(static_cast<CPDAnnotLine*>(nullptr))},
+        {"rectangle", PDTestWriteObject(rect, PD_POLICY_CURRENT), 14, reads(static_cast<CPDAnnotRect*>(nullptr))},
+        {"free hand", golden.at("freehand"), 10, reads(static_cast<CPDAnnotFreeHand*>(nullptr))},
+        {"text", golden.at("text"), 30, reads(static_cast<CPDAnnotText*>(nullptr))},
+        {"pointer", golden.at("pointer"), 8 + 4, reads(static_cast<CPDPointer*>(nullptr))}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.read(c.record));
+        EXPECT_FALSE(c.read(cut(c.record, c.nFields - 1)));
+    }
+    // The text's length (behind its five-letter font name) claims three
+    // units where only the node id's four bytes follow.
+    Bytes text = golden.at("text");
+    text[6 + 30 + 10] = 3;
+    EXPECT_EQ(nullptr, Read<CPDAnnotText>(text, PD_POLICY_CURRENT));
 }
 
 // A label length beyond the text handed is the text's own: the writer
