@@ -382,6 +382,36 @@ TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
     EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(12, 2));
 }
 
+// Tables whose chain names a next table the archive does not hold, in
+// either layout: the reading answers false with the tables it read, and
+// takes no empty table for the one that is missing.
+TEST_F(PDAnnotationPageTest, AChainPastTheArchiveEndsTheReadingAsFailed)
+{
+    for (int t = 0; t < 2; ++t) {
+        ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, int16_t(100 * t))));
+        m_pPage->GetCurrentAnnotationTable()->SetObjectTableSize(32767);
+    }
+    ASSERT_EQ(2, m_pPage->GetAnnotationTableCount());
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        SCOPED_TRACE(int(nPolicy));
+        CPDMemArchive ar;
+        ASSERT_TRUE(m_pPage->SerializeToArchive(ar, nPolicy));
+        // The first table alone: its header and the records its size counts.
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        CPDObjectTable first;
+        first.SetDocument(m_pDoc.get());
+        CPDMemArchive peek(bytes.data(), DWORD(bytes.size()), 0);
+        ASSERT_TRUE(first.SerializeTableFromArchive(peek, nPolicy));
+        ASSERT_NE(-1, first.GetNextObjectTable());
+        bytes.resize(size_t(peek.Tell()) + first.GetObjectTableSize());
+        CPDMemArchive cut(bytes.data(), DWORD(bytes.size()), 0);
+        CPDAnnotationPage back(m_pDoc.get(), 0);
+        EXPECT_FALSE(back.SerializeFromArchive(cut, nPolicy));
+        ASSERT_EQ(1, back.GetAnnotationTableCount());
+        EXPECT_EQ(1, back.GetAnnotationTableAt(0)->GetItemCount());
+    }
+}
+
 // Tables held as the bytes a file load read are saved as their objects
 // write them: a line read without its node id is written with one (0).
 TEST_F(PDAnnotationPageTest, HeldTablesAreSavedAsTheirObjectsWriteThem)
