@@ -269,6 +269,44 @@ TEST_F(AnnotationDraw, TextLines)
     EXPECT_EQ(0, std::count(none.begin(), none.end(), Pixel(0, 0, 0)));
 }
 
+// A text's font size comes from the screen's height in millimetres: a screen
+// that gives none lays the text out as one of 96 dots per inch, and one
+// whose millimetres make less than a point a pixel still draws; neither
+// divides by zero.
+TEST_F(AnnotationDraw, TextOnAScreenWithoutUsableMillimetres)
+{
+    CGraphicContext* pContext = DvGetGraphicContext(m_hdc);
+    pContext->m_bSlideSort = 0;
+    Display* dpy = pContext->m_struXvAsce.dpyOutput;
+    Screen* pScreen = ScreenOfDisplay(dpy, DefaultScreen(dpy));
+    struct Restore {
+        Screen* p;
+        int mm;
+        ~Restore() { p->mheight = mm; }
+    } restore{pScreen, pScreen->mheight};
+    tagPDAnnotText rec = {};
+    rec.StartPoint = {Tw(20), Tw(20)};
+    rec.FontDescriptor.Height = 240;
+    rec.FontDescriptor.Weight = 400;
+    auto bound = [&](int mm) {
+        pScreen->mheight = mm;
+        CPDAnnotText text;
+        text.SetPDAnnotTextStru(rec);
+        text.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+        text.Draw(&m_hdc, nullptr);
+        tagPDRect rc = {};
+        text.GetBound(rc);
+        return rc;
+    };
+    const tagPDRect at96 = bound(int(pScreen->height * 25.4 / 96.0 + 0.5));
+    const tagPDRect none = bound(0);
+    EXPECT_EQ(at96.right - at96.left, none.right - none.left);
+    EXPECT_EQ(at96.bottom - at96.top, none.bottom - none.top);
+    EXPECT_GT(none.right - none.left, 0);
+    // One millimetre over the screen's height: less than a point a pixel.
+    bound(1);
+}
+
 // The pointer's label on the view's window: the extent, the shortened
 // label, and the text colour by the palette.
 TEST_F(AnnotationDraw, PointerLabels)
