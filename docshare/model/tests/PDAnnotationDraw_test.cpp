@@ -13,6 +13,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -482,6 +483,40 @@ TEST_F(TurnedDraw, PointerLabelStaysUpright)
     DrawPointer(hidden, m_hdc, rec, L"Bob");
     const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
+}
+
+// At some zooms the twips of a turned label's extent lose a pixel on the way
+// back, so that the extent on the output is a pixel narrower than the label:
+// the turned drawing keeps to the copy of the extent it made, and the label
+// is drawn. The first zoom and position (searched, as they follow the
+// screen's twips per pixel) where that happens on a page turned halfway.
+TEST_F(TurnedDraw, APointerWhoseExtentLosesAPixelStillDrawsTurned)
+{
+    XFontStruct* pFont = XLoadQueryFont(m_dpy, "9x15");
+    ASSERT_NE(nullptr, pFont) << "the misc fonts are needed";
+    const int w = XTextWidth(pFont, "Bob", 3) + 30;
+    XFreeFont(m_dpy, pFont);
+    m_pHeader->SetDocumentRotationDegree(180);
+    bool bFound = false;
+    for (int nZoom = 30; nZoom < 300 && !bFound; nZoom += 7) {
+        m_doc.SetDocZoomFactor(nZoom / 100.0);
+        for (int16_t x = Tw(150); x < Tw(150) + 60 && !bFound; ++x) {
+            Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+            CPDPointer turned;
+            DrawPointer(turned, m_hdc, {{255, 0, 0}, {x, Tw(120)}, 0}, L"Bob");
+            tagPDRect rc = {};
+            turned.GetBound(rc);
+            // In pixels of the view at the document's zoom.
+            const tagPDRect d = PDDeviceExtent(&m_memApp, rc);
+            if (d.right - d.left >= w)
+                continue;
+            bFound = true;
+            SCOPED_TRACE(std::to_string(nZoom) + "% at " + std::to_string(x));
+            const std::vector<uint32_t> area = Pixels(m_px, d.left, d.top, d.right - d.left, d.bottom - d.top);
+            EXPECT_GT(std::count(area.begin(), area.end(), Pixel(255, 0, 0)), 200);
+        }
+    }
+    EXPECT_TRUE(bFound) << "no zoom lost a pixel";
 }
 
 // Text turned by 90, 180 and 270 degrees likewise; a turn that is not a
