@@ -454,6 +454,42 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
     EXPECT_EQ(table.GetItemCount(), 0);
 }
 
+// Large-object items whose offset is none (-1) or lies past the archive
+// keep no object. The fixture puts a whole brush record one byte before
+// the records: the item list's last byte is the record's first, so an
+// offset of -1 read from there would take it for an object.
+TEST_F(PDObjectTableTest, LargeObjectItemsWithoutARecordKeepNoObject)
+{
+    CPDObjectTable table;
+    table.SetDocument(m_pDoc.get());
+    table.SetObjectSet(PD_OBJSET_LARGE);
+    for (DWORD n : {1u, 2u})
+        table.AddObject(NewBrush(*m_pDoc, uint8_t(n), 0xC0040000 | n));
+    CPDMemArchive ar;
+    ASSERT_EQ(table.SerializeLargeObjectToArchive(ar, PD_POLICY_CURRENT, 0, true), 1);
+    const TableBytes b = PDTestBytes(ar);
+    const TableBytes rec = PDTestWriteObject(*table.GetItemAt(0)->pObject, PD_POLICY_CURRENT);
+    ASSERT_LT(rec[0], 0x80);
+    // Header, item 1 at -1, item 2 at rec[0] << 24 (past the end), then the
+    // record without its first byte.
+    TableBytes bytes(b.begin(), b.begin() + 23 + 4);
+    for (uint8_t v : {0xFF, 0xFF, 0xFF, 0xFF})
+        bytes.push_back(v);
+    bytes.insert(bytes.end(), b.begin() + 23 + 8, b.begin() + 23 + 12);
+    for (uint8_t v : {uint8_t(0x10), uint8_t(0), uint8_t(0), rec[0]})
+        bytes.push_back(v);
+    bytes.insert(bytes.end(), rec.begin() + 1, rec.end());
+
+    CPDMemArchive in(bytes.data(), DWORD(bytes.size()), 0);
+    CPDObjectTable back;
+    back.SetDocument(m_pDoc.get());
+    ASSERT_TRUE(back.SerializeLargeObjectFromArchive(in, PD_POLICY_CURRENT));
+    ASSERT_EQ(back.GetItemCount(), 2);
+    EXPECT_EQ(back.GetItemAt(0)->dwObjectOffset, -1);
+    EXPECT_EQ(back.GetItemAt(0)->pObject, nullptr);
+    EXPECT_EQ(back.GetItemAt(1)->pObject, nullptr);
+}
+
 // A timeline whose record gives it the id that marks a page's own timeline
 // stays its table's alone: the page reading it does not take it, so it is
 // freed once however often the page is read again and when it goes.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,15 @@ protected:
     {
         PDTestUseHome();
         LoadIconv();
+    }
+
+    // A string of the document whose text "old" has been taken.
+    void TakeOldText(CPDStringObject& s)
+    {
+        s.SetPDDocument(m_pDoc.get());
+        s.SetPDStringObjectStru({0, 3});
+        s.SetPDStringObjectExtraData("old", 0, 3);
+        ASSERT_NE(s.GetPDString(), nullptr);
     }
 
     template <typename T>
@@ -107,6 +117,36 @@ TEST_F(PDStringObjectTest, StringWidthsAndRoundTrips)
     narrow.SetPDStringObjectStru({0, 3});
     narrow.SetPDStringObjectExtraData("abc", 0, 3);
     EXPECT_EQ(std::wstring(narrow.GetPDString()), L"abc");
+}
+
+// The wide text taken from a string is not kept over data given or read
+// after it, at the same count.
+TEST_F(PDStringObjectTest, ATextTakenBeforeFollowsDataGivenOrReadAfterIt)
+{
+    CPDStringObject xyz;
+    xyz.SetPDDocument(m_pDoc.get());
+    xyz.SetPDStringObjectStru({0, 3});
+    xyz.SetPDStringObjectExtraData("xyz", 0, 3);
+    RecordBytes record = PDTestWriteObject(xyz, PD_POLICY_CURRENT);
+    const struct Case {
+        const char* name;
+        std::function<bool(CPDStringObject&)> renew;
+    } kCases[] = {
+        {"data given", [](CPDStringObject& s) { s.SetPDStringObjectExtraData("xyz", 0, 3); return true; }},
+        {"record read",
+         [&](CPDStringObject& s) {
+             CPDMemArchive in(record.data(), DWORD(record.size()), 0);
+             return s.SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr);
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDStringObject s;
+        ASSERT_NO_FATAL_FAILURE(TakeOldText(s));
+        ASSERT_TRUE(c.renew(s));
+        ASSERT_NE(s.GetPDString(), nullptr);
+        EXPECT_STREQ(s.GetPDString(), L"xyz");
+    }
 }
 
 TEST_F(PDStringObjectTest, StringCountBeyondTheRecordIsRefused)

@@ -481,6 +481,32 @@ TEST(PDText, OriginalRedrawRectangleOfARunMadeItalic)
     }
 }
 
+// Saving again measures the run afresh: a vertical run is turned once
+// however often its geometry is taken anew.
+TEST(PDText, ARunSavedAgainKeepsItsSizeAndPlace)
+{
+    for (bool bVertical : {false, true}) {
+        SCOPED_TRACE(bVertical);
+        PDShapePage page;
+        Frame frame(page);
+        CPDText* t = NewRun(page, L"abcd", {250, 250, 250, 250}, {100, 300}, Descriptor(400));
+        t->SetParagraph(&frame.paragraph);
+        PDText r = t->GetPDTextStru();
+        r.TextAlign = bVertical ? PD_TEXT_ALIGN_VERTICAL : 0;
+        t->SetPDTextStru(r);
+        t->SaveProperties(nullptr, 0);
+        const PDSize size = t->GetFontSize();
+        const PDPoint at = t->GetOrgPosition(nullptr);
+        EXPECT_EQ(size.width < size.height, bVertical);
+        for (int n = 0; n < 2; ++n) {
+            t->ResaveProperties(nullptr);
+            EXPECT_EQ(t->GetFontSize().width, size.width);
+            EXPECT_EQ(t->GetFontSize().height, size.height);
+            EXPECT_EQ(t->GetOrgPosition(nullptr).x, at.x);
+        }
+    }
+}
+
 TEST(PDText, GeometryFollowsTheAnimatedFrame)
 {
     PDShapePage page;
