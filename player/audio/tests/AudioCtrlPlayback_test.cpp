@@ -706,36 +706,35 @@ void LogPass(uint32_t)
     g_passThreads.push_back(std::this_thread::get_id());
 }
 
-// The passes of the next window: how many, the median gap between them (ms)
-// and whether they all came on one thread other than the caller's.
+// The passes of the next window, against the steps of a 10 ms sleep loop on
+// the caller's thread over the same time: a loaded machine makes both late
+// alike. Also the window's length, and whether the passes all came on one
+// thread other than the caller's.
 struct PassWindow
 {
     size_t passes;
-    double medianGapMs;
+    size_t steps;
+    double ms;
     bool oneOtherThread;
 };
 
-PassWindow PassesOver(std::chrono::milliseconds window)
+PassWindow PassesOver(size_t steps)
 {
     size_t from;
     {
         std::lock_guard<std::mutex> lock(g_passMutex);
         from = g_passTimes.size();
     }
-    std::this_thread::sleep_for(window);
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < steps; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard<std::mutex> lock(g_passMutex);
-    PassWindow w{g_passTimes.size() - from, 0.0, from < g_passThreads.size()};
-    std::vector<double> gaps;
-    for (size_t i = from; i < g_passTimes.size(); ++i) {
+    PassWindow w{g_passTimes.size() - from, steps,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                 from < g_passThreads.size()};
+    for (size_t i = from; i < g_passThreads.size(); ++i)
         w.oneOtherThread = w.oneOtherThread && g_passThreads[i] == g_passThreads[from] &&
                            g_passThreads[i] != std::this_thread::get_id();
-        if (i > from)
-            gaps.push_back(std::chrono::duration<double, std::milli>(g_passTimes[i] - g_passTimes[i - 1]).count());
-    }
-    if (!gaps.empty()) {
-        std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-        w.medianGapMs = gaps[gaps.size() / 2];
-    }
     return w;
 }
 
@@ -770,14 +769,15 @@ TEST(AudioCtrlThread, PassesEveryTenMillisecondsOnItsOwnThread)
         ctrl.CreatePlaybackThread();
         ASSERT_TRUE(ctrl.IsPlaybackThreadRunning());
         EXPECT_EQ(kit.Count("SetPlayoutPrepare"), 0u);
-        // The median gap: a loaded machine makes a few passes late, not most.
+        // A pass a loop step: at least half as many passes as the test's own
+        // 10 ms steps (a 30 ms loop makes a third), never more than one a
+        // 10 ms sleep.
         const auto expectTenMs = [](const char* state) {
             SCOPED_TRACE(state);
-            const PassWindow w = PassesOver(milliseconds(400));
-            EXPECT_GE(w.passes, 10u);
+            const PassWindow w = PassesOver(40);
+            EXPECT_GE(2 * w.passes, w.steps);
+            EXPECT_LE(w.passes, static_cast<size_t>(w.ms / 10.0) + 1);
             EXPECT_TRUE(w.oneOtherThread);
-            EXPECT_GE(w.medianGapMs, 9.5);
-            EXPECT_LT(w.medianGapMs, 20.0);
         };
         expectTenMs("never played");
 
