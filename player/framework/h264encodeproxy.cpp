@@ -26,15 +26,31 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-// An output file of the converter, made or emptied for writing, not through
-// a link and only a regular file. An existing file that another conversion
-// holds (its lock) is left as it is: two runs never write one file. Null
-// with errno on failure.
-FILE* OpenOutput(const char* path, const char* mode)
+// Whether another conversion holds the file at path (its lock).
+bool HeldByAnother(const char* path)
 {
-    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+// An output file of the converter, made for writing, not through a link and
+// only a regular file. A file already at the name is emptied only when this
+// run made it (mine): anything else there (a killed run's pair is gone by
+// now) is someone else's and left as it is, and so is a file another
+// conversion holds (its lock): two runs never write one file. Null with
+// errno on failure.
+FILE* OpenOutput(const char* path, const char* mode, bool mine)
+{
+    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (mine ? 0 : O_EXCL), 0644);
+    if (fd < 0) {
+        if (errno == EEXIST && HeldByAnother(path))
+            errno = EBUSY;
         return nullptr;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -544,7 +560,7 @@ int VideoConverter::OpenFileLocked()
         FailLocked(std::string("cannot write the conversion's mark in the folder of ") + avc + ": " + strerror(e));
         return -1;
     }
-    m_fp = OpenOutput(avc, "w+b");
+    m_fp = OpenOutput(avc, "w+b", MadeByThisRun(avc));
     if (!m_fp) {
         const int e = errno;
         RVNEndProgressText();
@@ -555,7 +571,7 @@ int VideoConverter::OpenFileLocked()
     }
     if (m_pOutputs)
         m_pOutputs->Created(avc);
-    m_ofp = OpenOutput(off, "w+");
+    m_ofp = OpenOutput(off, "w+", MadeByThisRun(off));
     if (!m_ofp) {
         const int e = errno;
         RVNEndProgressText();
@@ -570,6 +586,14 @@ int VideoConverter::OpenFileLocked()
     if (m_pOutputs)
         m_pOutputs->Created(off);
     return 0;
+}
+
+bool VideoConverter::MadeByThisRun(const char* path) const
+{
+    if (!m_pOutputs)
+        return false;
+    const std::vector<std::string> files = m_pOutputs->GetFiles();
+    return std::find(files.begin(), files.end(), path) != files.end();
 }
 
 int VideoConverter::CloseFile(bool bCut)

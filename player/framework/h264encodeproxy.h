@@ -120,8 +120,10 @@ public:
     int InputData(uint32_t ts, int w, int h, unsigned char* data);
     // Closes and renames the open pair; bCut names it with its begin twice.
     int CloseFile(bool bCut);
-    // Opens the pair for the current stamp. A file that another conversion
-    // holds open is not touched: -1, as for any file that cannot be made.
+    // Opens the pair for the current stamp. A file already at a name that
+    // this run did not make (recorded in its outputs), or that another
+    // conversion holds open, is not touched: -1, as for any file that
+    // cannot be made.
     int OpenFile();
     // Where the files made, the pictures and the failures are recorded (not
     // owned; none: not recorded).
@@ -140,6 +142,8 @@ private:
     // Gives back the transcoder, the engine and the library's start.
     void Release();
     int OpenFileLocked();
+    // Whether the outputs record path as made by this run.
+    bool MadeByThisRun(const char* path) const;
     // The stream's bytes and the index line of one delivery (the lock held).
     void WriteDeliveryLocked(const unsigned char* data, uint32_t size, uint32_t time_stamp);
     int CloseFileLocked(bool bCut);

@@ -690,6 +690,39 @@ TEST(H264VideoConverter, AStemThroughALinkIsNotFollowed)
         << outputs.GetError();
 }
 
+// A file at a working name that this run did not make (another user's in a
+// shared folder, a run's whose mark is gone) is not emptied: the run reports
+// it and leaves it byte for byte.
+TEST(H264VideoConverter, AFileAlreadyAtAWorkingNameIsLeftAsItIs)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* file;
+    } const kCases[] = {
+        {"the stream", "/e_1000.avc"},
+        {"the index", "/e_1000.off"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string there = dir.path + c.file;
+        const std::string bytes("someone's\0bytes\n", 16);
+        std::ofstream(there, std::ios::binary) << bytes;
+        CConvOutputs outputs;
+        {
+            Converter cv(dir.path + "/e");
+            cv.conv.SetOutputs(&outputs);
+            ASSERT_EQ(cv.conv.Init(), 0);
+            EXPECT_EQ(cv.Frame(1000), 0);
+        }
+        EXPECT_EQ(PfwReadAll(there), bytes);
+        EXPECT_NE(outputs.GetError().find("cannot create " + there + ": " + strerror(EEXIST)), std::string::npos)
+            << outputs.GetError();
+        EXPECT_EQ(dir.Glob("e_*"), std::vector<std::string>{there});
+        ASSERT_EQ(unlink(there.c_str()), 0);
+    }
+}
+
 TEST(ConverterSettings, WhatTheConversionCannotUseIsRefusedWithTheCause)
 {
     TempDir dir;
