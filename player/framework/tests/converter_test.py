@@ -155,7 +155,11 @@ def main():
         home = prepare(tmp, "toc", args.fixture)
         toc = os.path.join(tmp, "toc.xml")
         mp4 = os.path.join(tmp, 'my "best" & <last> rec.v2.mp4')
-        code, out, err = run_player(args, display, home, svk, {"TOC_FILE": toc, "MP4_FILE": mp4}, 60)
+        # An export builds the encoder too: its stem stays in the test's folder
+        # (the fixed default's is pinned by Converter_test).
+        export_stem = os.path.join(tmp, "export")
+        code, out, err = run_player(args, display, home, svk,
+                                    {"TOC_FILE": toc, "MP4_FILE": mp4, "H264_FILE": export_stem}, 60)
         check(code == 0, "the export exits 0 (%r, %s)" % (code, err[-600:]))
         check(os.path.exists(toc), "the XML file is written")
         if os.path.exists(toc):
@@ -174,13 +178,13 @@ def main():
         golden = os.path.join(HERE, "ref", "toc_sharing.xml")
         lint = subprocess.run(["xmllint", "--noout", golden], stderr=subprocess.PIPE, text=True)
         check(lint.returncode == 0, "xmllint accepts the golden sharing example %s" % lint.stderr)
-        # Without H264_FILE the encoder's stem is the fixed one.
         texts = read_trace(args.trace_reader, home)
-        check(any("out_file=/tmp/default," in t for t in texts),
-              "the default output stem %r" % [t for t in texts if "out_file" in t])
+        check(any("out_file=%s," % export_stem in t for t in texts),
+              "the export's output stem %r" % [t for t in texts if "out_file" in t])
         # Without MP4_FILE's folder no thumbnail list lands at the root.
         home = prepare(tmp, "none", args.fixture)
-        code, out, err = run_player(args, display, home, svk, {"TOC_FILE": os.path.join(tmp, "toc2.xml")}, 60)
+        code, out, err = run_player(args, display, home, svk,
+                                    {"TOC_FILE": os.path.join(tmp, "toc2.xml"), "H264_FILE": export_stem}, 60)
         check(code == 0 and os.path.exists(os.path.join(tmp, "toc2.xml")), "an export without MP4_FILE")
         check(not os.path.exists("/thumbnail_0.info") or
               os.path.getmtime("/thumbnail_0.info") < os.path.getmtime(svk), "no thumbnail list at the root")
