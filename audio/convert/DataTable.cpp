@@ -52,39 +52,43 @@ DataInfo* CAudioRVNDataTable::First()
     return m_buffer.empty() ? nullptr : &m_buffer.begin()->second;
 }
 
-BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp)
+template <class Copy>
+bool CAudioRVNDataTable::CopyFront(Copy&& copy)
 {
     TableGuard guard(m_tableMutex);
-    if (m_buffer.empty())
-        return 0;
-    const DataInfo& first = m_buffer.begin()->second;
-    try {
-        data.assign(first.data, first.data + first.dataLen);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
-    type = first.type;
-    timeStamp = first.timeStamp;
-    return 1;
+    return !m_buffer.empty() && copy(m_buffer.begin()->second);
+}
+
+BOOL CAudioRVNDataTable::CopyFirst(std::vector<unsigned char>& data, DWORD& type, DWORD& timeStamp)
+{
+    return CopyFront([&](const DataInfo& first) {
+        try {
+            data.assign(first.data, first.data + first.dataLen);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        type = first.type;
+        timeStamp = first.timeStamp;
+        return true;
+    }) ? 1 : 0;
 }
 
 RVN_DATA* CAudioRVNDataTable::CopyFirst()
 {
-    TableGuard guard(m_tableMutex);
-    if (m_buffer.empty())
-        return nullptr;
-    const DataInfo& first = m_buffer.begin()->second;
-    RVN_DATA* copy = new (std::nothrow) RVN_DATA{nullptr, first.dataLen, first.type};
-    if (copy == nullptr)
-        return nullptr;
-    if (first.dataLen > 0) {
+    RVN_DATA* copy = nullptr;
+    CopyFront([&copy](const DataInfo& first) {
+        copy = new (std::nothrow) RVN_DATA{nullptr, first.dataLen, first.type};
+        if (copy == nullptr || first.dataLen <= 0)
+            return copy != nullptr;
         copy->data = new (std::nothrow) unsigned char[static_cast<size_t>(first.dataLen)];
         if (copy->data == nullptr) {
             delete copy;
-            return nullptr;
+            copy = nullptr;
+            return false;
         }
         std::memcpy(copy->data, first.data, static_cast<size_t>(first.dataLen));
-    }
+        return true;
+    });
     return copy;
 }
 

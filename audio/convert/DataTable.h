@@ -77,6 +77,10 @@ public:
 
 private:
     BOOL Queue(void* data, int dataLen, DWORD type, DWORD timestamp, bool byTime);
+    // Both forms of CopyFirst: copy run on the front block under the
+    // table's lock; false when the table is empty or copy fails.
+    template <class Copy>
+    bool CopyFront(Copy&& copy);
 
     // Ordered by the time each block was queued at; blocks of one time in
     // the order they came (a multimap keeps equal keys so). Nodes stay where
