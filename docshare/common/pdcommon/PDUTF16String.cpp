@@ -10,8 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 namespace {
+
+// A conversion block that goes back to the heap also when the copy taken
+// of it throws.
+template <typename T>
+using PDBlockPtr = std::unique_ptr<T, decltype(&PDFreeMem)>;
 
 int ClampedLength(size_t n)
 {
@@ -38,13 +44,12 @@ bool WideToBytes(const std::wstring& wstr, unsigned int nCodePage, std::string& 
     int nSize = WideCharToMultiByte(nCodePage, 0, wstr.c_str(), nLen, nullptr, 0, nullptr, nullptr);
     if (nSize <= 0)
         return false;
-    auto* p = static_cast<char*>(PDAllocMem0(static_cast<DWORD>(nSize) + 1));
+    PDBlockPtr<char> p(static_cast<char*>(PDAllocMem0(static_cast<DWORD>(nSize) + 1)), PDFreeMem);
     if (!p)
         return false;
-    bool bOk = WideCharToMultiByte(nCodePage, 0, wstr.c_str(), nLen, p, nSize, nullptr, nullptr) == nSize;
+    bool bOk = WideCharToMultiByte(nCodePage, 0, wstr.c_str(), nLen, p.get(), nSize, nullptr, nullptr) == nSize;
     if (bOk)
-        str.assign(p, strnlen(p, static_cast<size_t>(nSize)));
-    PDFreeMem(p);
+        str.assign(p.get(), strnlen(p.get(), static_cast<size_t>(nSize)));
     return bOk;
 }
 
@@ -66,11 +71,9 @@ PDUTF16String::PDUTF16String(const uint16_t* pUnits, BOOL bSwap)
     int nUnits = lPDTCHARLen(pUnits);
     if (nUnits <= 0)
         return;
-    wchar_t* p = Utf16ToWchar(pUnits, nUnits, bSwap);
-    if (p) {
-        assign(p, wcsnlen(p, static_cast<size_t>(nUnits)));
-        PDFreeMem(p);
-    }
+    PDBlockPtr<wchar_t> p(Utf16ToWchar(pUnits, nUnits, bSwap), PDFreeMem);
+    if (p)
+        assign(p.get(), wcsnlen(p.get(), static_cast<size_t>(nUnits)));
 }
 
 PDUTF16String::PDUTF16String(const wchar_t* lpszText)
@@ -196,13 +199,12 @@ bool PDUTF16String::str2wstr(const std::string& str, std::wstring& wstr, unsigne
     DWORD dwBytes = 0;
     if (!PDWideBlockBytes(static_cast<uint64_t>(nSize), &dwBytes))
         return false;
-    auto* p = static_cast<wchar_t*>(PDAllocMem0(dwBytes));
+    PDBlockPtr<wchar_t> p(static_cast<wchar_t*>(PDAllocMem0(dwBytes)), PDFreeMem);
     if (!p)
         return false;
-    bool bOk = MultiByteToWideChar(nCodePage, 0, str.c_str(), nLen, p, nSize) == nSize;
+    bool bOk = MultiByteToWideChar(nCodePage, 0, str.c_str(), nLen, p.get(), nSize) == nSize;
     if (bOk)
-        wstr.assign(p, wcsnlen(p, static_cast<size_t>(nSize)));
-    PDFreeMem(p);
+        wstr.assign(p.get(), wcsnlen(p.get(), static_cast<size_t>(nSize)));
     return bOk;
 }
 

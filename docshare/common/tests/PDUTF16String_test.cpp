@@ -3,10 +3,14 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/common/pdcommon/PDWideFunc.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -105,6 +109,40 @@ TEST_F(PDUTF16StringTest, ConversionsOut)
     EXPECT_FALSE(PDUTF16String::str2wstr("abc", wide, 936));
     EXPECT_TRUE(wide.empty());
     EXPECT_TRUE(PDUTF16String::str2wstr("", wide, 936));
+}
+
+// A conversion whose string cannot take its text throws bad_alloc and hands
+// its conversion block back first (the leak check at the end holds it).
+TEST_F(PDUTF16StringTest, ConversionsWithoutMemoryLeaveNoBlockBehind)
+{
+    const char* kText = "a text longer than any string keeps in place";
+    const std::string text(kText);
+    std::vector<uint16_t> units(text.begin(), text.end());
+    units.push_back(0);
+    const PDUTF16String wide(kText, PD_CP_UTF8);
+    struct Case {
+        const char* name;
+        std::function<std::wstring()> convert;
+    } const kCases[] = {
+        {"8-bit text", [&] { return std::wstring(PDUTF16String(kText, PD_CP_UTF8)); }},
+        {"8-bit string", [&] { return std::wstring(PDUTF16String(text, PD_CP_UTF8)); }},
+        {"UTF-16 units", [&] { return std::wstring(PDUTF16String(units.data(), 0)); }},
+        {"UTF-8 out", [&] { return std::wstring(PDUTF16String(wide.toUTF8(), PD_CP_UTF8)); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CmFailingSweep sweep;
+        for (int64_t k = 0; k < 50 && !sweep.bComplete; ++k) {
+            std::wstring out;
+            sweep.Run(true, k, [&] { out = c.convert(); });
+            EXPECT_EQ(sweep.bThrown, !sweep.bComplete);
+            if (sweep.bComplete) {
+                EXPECT_EQ(out, std::wstring(wide));
+            }
+        }
+        EXPECT_TRUE(sweep.bComplete);
+        EXPECT_GT(sweep.nFailures, 0);
+    }
 }
 
 TEST_F(PDUTF16StringTest, Numbers)
