@@ -48,6 +48,17 @@ void WriteSubset(CPDArchive& ar, const CPDWordArray& a)
         ar << a[i];
 }
 
+// Sets the wide face name made by make; without memory for it, none.
+template <typename Make>
+void SetWideFaceName(PDUTF16String& strName, Make&& make) noexcept
+{
+    try {
+        strName = make();
+    } catch (const std::bad_alloc&) {
+        strName.clear();
+    }
+}
+
 }  // namespace
 
 // ---- string objects ----
@@ -438,7 +449,8 @@ bool CPDFontDesc::ReadCoreData_Early(CPDArchive& ar)
         if (m_plfFaceName) {
             ar.Read(m_plfFaceName, nNameSize);
             m_nFaceNameBufferSize = nNameSize;
-            m_strPlfFaceNameW = PDUTF16String(reinterpret_cast<const char*>(m_plfFaceName), 0);
+            SetWideFaceName(m_strPlfFaceNameW,
+                            [this] { return PDUTF16String(reinterpret_cast<const char*>(m_plfFaceName), 0); });
         } else {
             ar.Seek(PDSEEK_CUR, nNameSize);
         }
@@ -473,24 +485,27 @@ bool CPDFontDesc::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPag
             body >> nChars;
             // A count in the body names the wide face name, also an empty one.
             if (nChars == 0) {
-                m_strPlfFaceNameW = PDUTF16String();
+                m_strPlfFaceNameW.clear();
                 return true;
             }
             if (2ULL * nChars <= body.Remaining()) {
-                std::vector<uint16_t> units;
-                units.reserve(nChars + 1);
-                for (uint32_t i = 0; i < nChars; ++i) {
-                    uint16_t u = 0;
-                    body >> u;
-                    units.push_back(u);
-                }
-                units.push_back(0);
-                m_strPlfFaceNameW = PDUTF16String(units.data(), 0);
+                SetWideFaceName(m_strPlfFaceNameW, [&body, nChars] {
+                    std::vector<uint16_t> units;
+                    units.reserve(nChars + 1);
+                    for (uint32_t i = 0; i < nChars; ++i) {
+                        uint16_t u = 0;
+                        body >> u;
+                        units.push_back(u);
+                    }
+                    units.push_back(0);
+                    return PDUTF16String(units.data(), 0);
+                });
                 return true;
             }
         }
-        m_strPlfFaceNameW = m_plfFaceName ? PDUTF16String(reinterpret_cast<const char*>(m_plfFaceName), 0)
-                                          : PDUTF16String();
+        SetWideFaceName(m_strPlfFaceNameW, [this] {
+            return m_plfFaceName ? PDUTF16String(reinterpret_cast<const char*>(m_plfFaceName), 0) : PDUTF16String();
+        });
         return true;
     });
 }

@@ -8,6 +8,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -369,6 +370,33 @@ TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)
     CPDFontDesc longName;
     longName.SetFaceName(std::wstring(300, L'x').c_str());
     EXPECT_EQ(longName.GetFaceNameBufferSize(), 255);
+}
+
+// A font description read while memory runs out at any point is read or
+// refused; nothing escapes the read as an exception.
+TEST_F(PDStringObjectTest, AFontDescriptionReadWithoutMemoryDoesNotThrow)
+{
+    CPDFontDesc d;
+    d.SetPDDocument(m_pDoc.get());
+    d.SetPDFontDescStru({{}, 400, 0, 0});
+    d.SetFaceName(L"A face name longer than a short string");
+    const RecordBytes record = PDTestWriteObject(d, PD_POLICY_CURRENT);
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 500 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        CPDFontDesc back;
+        back.SetPDDocument(m_pDoc.get());
+        RecordBytes copy(record);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        bool bRead = false;
+        sweep.Run(true, k, [&] { bRead = back.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr); });
+        ASSERT_FALSE(sweep.bThrown);
+        // A wide name that found no memory is none, never a part of one.
+        if (bRead && (sweep.bComplete || !back.GetFaceNameW().empty())) {
+            EXPECT_EQ(back.GetFaceNameW(), d.GetFaceNameW());
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
 }
 
 TEST_F(PDStringObjectTest, SubsetOperations)
