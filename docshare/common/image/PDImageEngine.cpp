@@ -104,12 +104,6 @@ int InitImageEngine(void*)
     return 0;
 }
 
-int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit)
-{
-    PDSetPngBlit(pfnBlit);
-    return InitImageEngine(instance);
-}
-
 int DestroyImageEngine()
 {
     FreeZipEngine();

@@ -37,8 +37,6 @@ extern tagPngModule g_PngModule;
 // 0 when all three modules loaded, else 1 (gzip), 2 (JPEG) or 3 (PNG) for the
 // first that did not; those loaded before stay loaded. The instance is not used.
 int InitImageEngine(void* instance);
-// The same after PDSetPngBlit(pfnBlit), for callers that bind both at once.
-int InitImageEngine(void* instance, PFN_PNGBLIT pfnBlit);
 // The blit the drawing module draws through: the drawing emulation's, which
 // lies above this library (its PDBlitArgb) and installs it here, before or
 // after the modules are bound; the module is handed it as it loads. Without

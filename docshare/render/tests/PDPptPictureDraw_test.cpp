@@ -100,7 +100,8 @@ protected:
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
         m_doc.AttachApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
-        ASSERT_EQ(0, InitImageEngine(nullptr, &PDBlitArgb));
+        PDSetPngBlit(&PDBlitArgb);
+        ASSERT_EQ(0, InitImageEngine(nullptr));
         std::string out;
         ASSERT_EQ(0, RunPython("xml_picture_pillow.py", "make " + m_dir.Path(""), &out)) << out;
     }

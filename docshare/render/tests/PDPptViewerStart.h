@@ -28,7 +28,8 @@ inline CPDPPTRenderer& PDPptTestRenderer()
 // application of the document model's programs.
 inline int PDPptStartDrawing(PDGdipAppDouble& app, const tagPDShapeDrawers& drawers = {})
 {
-    InitImageEngine(nullptr, &PDBlitArgb);
+    PDSetPngBlit(&PDBlitArgb);
+    InitImageEngine(nullptr);
     LoadIconv();
     app.LoadDrawingLibrary();
     PDPptTestRenderer().SetDrawers(drawers);
