@@ -53,10 +53,10 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
         XCopyArea(dpy, out, area, gc, x, y, unsigned(w), unsigned(h), 0, 0);
         const bool bSide = (nDegree % 180) != 0;
         const int tw = int(bSide ? h : w), th = int(bSide ? w : h);
-        const Pixmap turned = PDRotate::RotateBitmap(pApp, uint32_t(area), nDegree, int(w), int(h), nullptr);
+        const Pixmap turned = PDRotate::RotateBitmap(uint32_t(area), nDegree, int(w), int(h), nullptr);
         if (turned) {
             fnDraw({dpy, turned, tw, th, &mv.palDefault});
-            const Pixmap back = PDRotate::RotateBitmap(pApp, uint32_t(turned), PDRotate::GetReverseDegree(nDegree),
+            const Pixmap back = PDRotate::RotateBitmap(uint32_t(turned), PDRotate::GetReverseDegree(nDegree),
                                                        tw, th, nullptr);
             if (back) {
                 XCopyArea(dpy, back, out, gc, 0, 0, unsigned(w), unsigned(h), x, y);

@@ -38,7 +38,7 @@ void CPDDocument::ApplyEntry(CPDObjStack& oFrom, CPDObjStack& oTo, bool bUndo)
     }
     case PDActRotatePage: {
         IPDApp* pApp = GetApp();
-        const int nCurrent = PDRotate::GetCurrentPageDegree(pApp);
+        const int nCurrent = PDRotate::GetCurrentPageDegree();
         const int nStored = int(pObject->GetObjectID());
         CDvRemoteView* pRemote = GetRemoteView();
         if (IsPresenter() && pApp && pApp->IsOnlineWorkMode() && pRemote)

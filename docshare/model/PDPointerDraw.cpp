@@ -95,7 +95,7 @@ void CPDPointer::Draw(PDGraphicContext* pGC, IPDPageContext*)
         return;
     const HDC hDC = *pGC;
     const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(hDC));
-    const int r = PDRotate::GetCurrentPageDegree(PDAppOf(hDC));
+    const int r = PDRotate::GetCurrentPageDegree();
     const int px = int(SIGNEDTWIPToX(m_struPDPointer.Position.x, hDC));
     const int py = int(SIGNEDTWIPToY(m_struPDPointer.Position.y, hDC));
     GC gc = XCreateGC(dpy, win, 0, nullptr);

@@ -75,11 +75,11 @@ tagPDPoint16 DvToolToPage(POINT pt)
 
 POINT DvToolRotateBack(POINT pt)
 {
-    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     if (nDegree == 0)
         return pt;
     tagPDSize page = {0, 0}, client = {0, 0};
-    PDRotate::GetPageAndClientSize(DvGetApp(), &page, &client);
+    PDRotate::GetPageAndClientSize(&page, &client);
     tagPDPoint p = {pt.x, pt.y};
     PDRotate::RotateOnePoint(&page, &client, &p, PDRotate::GetReverseDegree(nDegree));
     return {p.x, p.y};
@@ -308,7 +308,7 @@ LRESULT CDv2PointDrawingTool::OnLButtonUp(CDvDrawingContext*)
     m_pt1 = DvToolRotateBack(m_pt1);
     m_pt2 = DvToolRotateBack(m_pt2);
     CPDObject* pObject = CreateObject();
-    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     if (pObject && m_eToolType == PD_TOOL_ANNOTATION_SHAPE_CHECKMARK && nDegree != 0) {
         // The mark's orientation on the unrotated page, in quarter turns.
         if (auto* pMark = dynamic_cast<CPDAnnotCheckMark*>(pObject)) {
@@ -410,7 +410,7 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonUp(CDvDrawingContext* pContext)
     if (!pObject)
         return 0;
     // The stroke's points turned back to the unrotated page.
-    if (PDRotate::GetCurrentPageDegree(DvGetApp()) != 0) {
+    if (PDRotate::GetCurrentPageDegree() != 0) {
         auto turn = [](CPDPointArray* pPoints) {
             CPDPointArray aTurned;
             for (int i = 0; pPoints && i < pPoints->GetCount(); ++i)

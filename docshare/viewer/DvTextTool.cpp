@@ -722,7 +722,7 @@ CPDObject* CDvTextTool::CreateObject()
     if (pText)
         pAnnot->SetPDAnnotTextExtraData(*pText);
     delete pText;
-    const int nDegree = PDRotate::GetCurrentPageDegree(DvGetApp());
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     if (PDRotate::GetReverseDegree(nDegree) != 0) {
         const tagPDPoint turned = DvToolRotateBackTwips({rec.StartPoint.x, rec.StartPoint.y});
         rec.StartPoint = {int16_t(turned.x), int16_t(turned.y)};

@@ -318,7 +318,7 @@ int CDvWbPageView::OnRealPaint()
         FillWhite(hPageImage, 0, pageH, W, H - pageH);
 
     const int orgX = int(GetViewOrgX()), orgY = int(GetViewOrgY());
-    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     uint32_t hRotated = 0;
     if (nDegree != 0) {
         const bool bSwap = nDegree == 90 || nDegree == 270;
@@ -358,7 +358,7 @@ int CDvWbPageView::OnRealPaint()
             DrawAnnotation(hMem);
             EndDCUsage(&hMem);
             SelectClipRgn(m_hScreenDC, 0);
-            hRotated = PDRotate::RotateBitmap(m_pDvApp, P, nDegree, rotW, rotH, nullptr);
+            hRotated = PDRotate::RotateBitmap(P, nDegree, rotW, rotH, nullptr);
             XFreePixmap(g_pDvDisplay, P);
             SelectObject(hMem, hRotated);
         }
@@ -441,7 +441,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     if (gc)
         XSetFunction(g_pDvDisplay, gc, GXcopy);
     const int orgX = int(GetViewOrgX()), orgY = int(GetViewOrgY());
-    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     Pixmap T = 0;
     if (nDegree == 0) {
         m_rcDrawArea = {orgX + x, orgY + y, orgX + x + nWidth, orgY + y + nHeight};
@@ -498,7 +498,7 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
         pMem->m_nViewY = orgY - R.top;
         SelectGCObject(&hMem, T);
         DrawAnnotation(hMem);
-        const uint32_t hRotated = PDRotate::RotateBitmap(m_pDvApp, T, nDegree, rotW, rotH, nullptr);
+        const uint32_t hRotated = PDRotate::RotateBitmap(T, nDegree, rotW, rotH, nullptr);
         if (hRotated) {
             SelectObject(hMem, hRotated);
             BitBlt(m_hScreenDC, orgX + x, orgY + y, nWidth, nHeight, hMem, 0, 0, SRCCOPY, 1);
@@ -516,7 +516,7 @@ void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHe
 {
     CPDWbPage* pPage = GetFocusPage();
     if (!pPage || !hImage || !g_pDvDisplay || nWidth <= 0 || nHeight <= 0 ||
-        PDRotate::GetCurrentPageDegree(m_pDvApp) != 0 || pPage->HasDKXEmbeddedObject())
+        PDRotate::GetCurrentPageDegree() != 0 || pPage->HasDKXEmbeddedObject())
         return;
     HDC hMem = CreateMemoryGC();
     CGraphicContext* pMem = DvGetGraphicContext(hMem);

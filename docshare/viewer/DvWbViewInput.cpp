@@ -497,10 +497,10 @@ void CDvWbPageView::OnTabBtnClick(int nDocID)
 void CDvWbPageView::HandleLaserPointer(int x, int y)
 {
     const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(m_pDvApp);
-    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     if (nDegree != 0) {
         tagPDSize page = {0, 0}, client = {0, 0};
-        PDRotate::GetPageAndClientSize(m_pDvApp, &page, &client);
+        PDRotate::GetPageAndClientSize(&page, &client);
         tagPDPoint pt = {r.x + x, r.y + y};
         PDRotate::RotateOnePoint(&page, &client, &pt, PDRotate::GetReverseDegree(nDegree));
         m_nLPCurrentX = SIGNEDXToTWIP(int(pt.x), m_hScreenDC);

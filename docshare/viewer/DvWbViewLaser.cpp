@@ -57,18 +57,18 @@ void CDvWbPageView::InitSectorValue()
 
 bool CDvWbPageView::IsLaserPointerShown() const
 {
-    if (PDRotate::GetCurrentPageDegree(m_pDvApp) == 0)
+    if (PDRotate::GetCurrentPageDegree() == 0)
         return m_nLaserPointerX >= 1 && m_nLaserPointerY >= 1;
     return m_nLaserPointerX != -1 && m_nLaserPointerY != -1;
 }
 
 void CDvWbPageView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
 {
-    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     int64_t px = Trunc(SIGNEDTWIPToX(lx, m_hScreenDC)), py = Trunc(SIGNEDTWIPToY(ly, m_hScreenDC));
     if (nDegree != 0) {
         tagPDSize page = {0, 0};
-        PDRotate::GetPageAndClientSize(m_pDvApp, &page, nullptr);
+        PDRotate::GetPageAndClientSize(&page, nullptr);
         tagPDPoint src = {Clamp32(px), Clamp32(py)}, dst = src;
         PDRotate::RotatePoint(&src, page.width, page.height, nDegree, &dst);
         px = dst.x;
@@ -106,7 +106,7 @@ void CDvWbPageView::ShowLaserPointer(int x, int y)
     Display* dpy = g_pDvDisplay;
     if (!dpy || !m_pScreenGC || !m_pScreenGC->m_struXvAsce.gc || !m_hWnd)
         return;
-    if (PDRotate::GetCurrentPageDegree(m_pDvApp) == 0 && (!IsLaserPointerShown() || x < 0 || y < 0))
+    if (PDRotate::GetCurrentPageDegree() == 0 && (!IsLaserPointerShown() || x < 0 || y < 0))
         return;
     GC gc = m_pScreenGC->m_struXvAsce.gc;
     XSetFunction(dpy, gc, GXcopy);
@@ -154,7 +154,7 @@ void CDvWbPageView::PanLaserPointer(int x, int y)
     const int64_t LPY = YToTWIP(m_hScreenDC, Clamp32(int64_t(GetViewOrgY()) + y));
     int64_t nPageW = uint16_t(pItem->rtPageFrame.right - pItem->rtPageFrame.left);
     int64_t nPageH = uint16_t(pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
-    const int nDegree = PDRotate::GetCurrentPageDegree(m_pDvApp);
+    const int nDegree = PDRotate::GetCurrentPageDegree();
     if (nDegree == 90 || nDegree == 270)
         std::swap(nPageW, nPageH);
     const int64_t pw = TWIPX(int(nPageW), m_pDvApp), ph = TWIPY(int(nPageH), m_pDvApp);

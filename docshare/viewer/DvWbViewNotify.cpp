@@ -206,7 +206,7 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
         int pw = 0, ph = 0;
         PageImageSize(pPage, pw, ph);
         tagPDRect turned = rc;
-        PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(m_pDvApp), &turned);
+        PDRotate::RotateRect(&rc, pw, ph, PDRotate::GetCurrentPageDegree(), &turned);
         rc = turned;
     }
     const tagPDRect16 r16 = {To16(float(rc.left)), To16(float(rc.top)), To16(float(rc.right)), To16(float(rc.bottom))};
@@ -227,9 +227,9 @@ void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
     tagPDRect rc = {0, 0, 0, 0};
     GetObjectBound(pParam->pObject, &rc);
     tagPDSize page = {0, 0}, client = {0, 0};
-    PDRotate::GetPageAndClientSize(m_pDvApp, &page, &client);
+    PDRotate::GetPageAndClientSize(&page, &client);
     tagPDRect turned = rc;
-    PDRotate::RotateRect(&rc, page.width, page.height, PDRotate::GetCurrentPageDegree(m_pDvApp), &turned);
+    PDRotate::RotateRect(&rc, page.width, page.height, PDRotate::GetCurrentPageDegree(), &turned);
     m_ClipRect = {To16(float(turned.left)), To16(float(turned.top)), To16(float(turned.right)),
                   To16(float(turned.bottom))};
     if (pParam->pObject->GetObjectType() == kPointer) {

@@ -81,7 +81,7 @@ void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) con
         nW = uint16_t(pItem->rtPageFrame.right - pItem->rtPageFrame.left);
         nH = uint16_t(pItem->rtPageFrame.bottom - pItem->rtPageFrame.top);
     }
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp)))
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree()))
         std::swap(nW, nH);
 }
 
@@ -123,7 +123,7 @@ bool CDvWbPageView::ClampOrigin()
     if (!Doc() || !pPage)
         return false;
     int64_t pw = TWIPX(pPage->GetPageWidth(), m_pDvApp), ph = TWIPY(pPage->GetPageHeight(), m_pDvApp);
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp))) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
         pw = TWIPX(pPage->GetPageHeight(), m_pDvApp);
         ph = TWIPY(pPage->GetPageWidth(), m_pDvApp);
     }
@@ -152,7 +152,7 @@ void CDvWbPageView::NotifyViewInfoChanged()
         return;
     uint32_t pw = uint32_t(TWIPX(pPage->GetPageWidth(), m_pDvApp));
     uint32_t ph = uint32_t(TWIPY(pPage->GetPageHeight(), m_pDvApp));
-    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree(m_pDvApp))) {
+    if (IsQuarterTurn(PDRotate::GetCurrentPageDegree())) {
         pw = uint32_t(TWIPX(pPage->GetPageHeight(), m_pDvApp));
         ph = uint32_t(TWIPY(pPage->GetPageWidth(), m_pDvApp));
     }
