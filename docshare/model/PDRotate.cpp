@@ -119,7 +119,9 @@ int PDRotate::GetCurrentPageDegree(IPDApp* pApp)
     return pHeader ? pHeader->GetDocumentRotationDegree() : 0;
 }
 
-void PDRotate::GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient)
+namespace {
+
+void PageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient)
 {
     CPDWbPage* pCurrent = ActiveCurrentPage(pApp);
     if (pPage && pCurrent) {
@@ -133,13 +135,13 @@ void PDRotate::GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* p
     }
 }
 
-void PDRotate::GetDelta(IPDApp* pApp, tagPDSize* pSize)
+void Delta(IPDApp* pApp, tagPDSize* pSize)
 {
     if (!pSize)
         return;
     tagPDSize page = {0, 0}, client = {0, 0};
-    GetPageAndClientSize(pApp, &page, &client);
-    switch (GetCurrentPageDegree(pApp)) {
+    PageAndClientSize(pApp, &page, &client);
+    switch (PDRotate::GetCurrentPageDegree(pApp)) {
     case 180:
         *pSize = {client.width - page.width, client.height - page.height};
         break;
@@ -155,7 +157,7 @@ void PDRotate::GetDelta(IPDApp* pApp, tagPDSize* pSize)
     }
 }
 
-uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
+uint32_t TurnedBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
 {
     Display* dpy = g_pDvDisplay;
     if (!hSrcBmp || !dpy || nAngle % 90 != 0 || nWidth <= 0 || nHeight <= 0)
@@ -225,6 +227,8 @@ uint32_t PDRotate::RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, 
     return uint32_t(px);
 }
 
+}  // namespace
+
 int PDRotate::GetCurrentPageDegree()
 {
     return GetCurrentPageDegree(ModuleApp());
@@ -232,15 +236,15 @@ int PDRotate::GetCurrentPageDegree()
 
 void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
 {
-    GetPageAndClientSize(ModuleApp(), pPage, pClient);
+    PageAndClientSize(ModuleApp(), pPage, pClient);
 }
 
 void PDRotate::GetDelta(tagPDSize* pSize)
 {
-    GetDelta(ModuleApp(), pSize);
+    Delta(ModuleApp(), pSize);
 }
 
 uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
 {
-    return RotateBitmap(dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp()), hSrcBmp, nAngle, nWidth, nHeight, pRect);
+    return TurnedBitmap(dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp()), hSrcBmp, nAngle, nWidth, nHeight, pRect);
 }

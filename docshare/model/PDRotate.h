@@ -23,24 +23,22 @@ public:
     static void RotateOnePoint(const tagPDSize* pPage, const tagPDSize* pClient, tagPDPoint* pPoint, int nDegree);
     static void RotateOneRect(const tagPDSize* pPage, const tagPDSize* pClient, tagPDRect* pRect, int nDegree);
     // The rotation of the application's active document's current page; 0
-    // when any of them is missing.
+    // when any of them is missing. The remote view asks its document's
+    // application.
     static int GetCurrentPageDegree(IPDApp* pApp);
+
+    // What follows asks the module's viewer application (PDGlobal::GetApp),
+    // and answers as without one when there is none.
+    // The current page's rotation as above.
+    static int GetCurrentPageDegree();
     // That page's size in pixels and the application's view's client size;
     // each is written only when asked for and known.
-    static void GetPageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient);
+    static void GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient);
     // The offset between client area and page for the current rotation.
-    static void GetDelta(IPDApp* pApp, tagPDSize* pSize);
+    static void GetDelta(tagPDSize* pSize);
     // A new pixmap (on the application's whiteboard view's window) of the
     // pixmap turned by nAngle, a multiple of 90; the rectangle copied is
     // *pRect clamped to the pixmap (written back), the whole pixmap without
     // one. 0 on failure.
-    static uint32_t RotateBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight,
-                                 tagPDRect* pRect);
-
-    // The same for the module's viewer application (PDGlobal::GetApp); as
-    // without an application when there is none.
-    static int GetCurrentPageDegree();
-    static void GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient);
-    static void GetDelta(tagPDSize* pSize);
     static uint32_t RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect);
 };

@@ -3,6 +3,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDAppDouble.h"
@@ -80,10 +81,11 @@ TEST(PDRotate, MissingArgumentsChangeNothing)
         const tagPDRect kUntouched = {-1, -1, -1, -1};
         EXPECT_EQ(0, std::memcmp(&kUntouched, &rc, sizeof(rc)));
     }
-    PDRotate::GetDelta(nullptr, nullptr);
-    PDRotate::GetPageAndClientSize(nullptr, nullptr, nullptr);
+    PDGlobal::SetApp(nullptr);
+    PDRotate::GetDelta(nullptr);
+    PDRotate::GetPageAndClientSize(nullptr, nullptr);
     tagPDSize delta = {7, 7};
-    PDRotate::GetDelta(nullptr, &delta);
+    PDRotate::GetDelta(&delta);
     EXPECT_EQ(0, delta.width);
     EXPECT_EQ(0, delta.height);
 }
@@ -115,12 +117,11 @@ TEST(PDRotate, TheModulesApplicationAnswersWithoutAnArgument)
     app.m_pActiveDoc = &doc;
     PDGlobal::SetApp(&app);
     EXPECT_EQ(90, PDRotate::GetCurrentPageDegree());
-    tagPDSize page = {-1, -1}, expected = {-2, -2};
+    tagPDSize page = {-1, -1};
     PDRotate::GetPageAndClientSize(&page, nullptr);
-    PDRotate::GetPageAndClientSize(&app, &expected, nullptr);
     EXPECT_GT(page.width, page.height);
-    EXPECT_EQ(expected.width, page.width);
-    EXPECT_EQ(expected.height, page.height);
+    EXPECT_EQ(TWIPX(14400, &app), page.width);
+    EXPECT_EQ(TWIPY(7200, &app), page.height);
     // No view: no client area, so the quarter turn's offset is minus the
     // page's height.
     PDRotate::GetDelta(&delta);
@@ -129,23 +130,32 @@ TEST(PDRotate, TheModulesApplicationAnswersWithoutAnArgument)
     PDGlobal::SetApp(nullptr);
 }
 
-class RotateOnX : public GdiX11Fixture24 {};
+// The module's application a test installs goes with the test.
+class RotateOnX : public GdiX11Fixture24 {
+protected:
+    void TearDown() override
+    {
+        PDGlobal::SetApp(nullptr);
+        GdiX11Fixture24::TearDown();
+    }
+};
 
-// A 3 x 2 pixmap of six colours turned by each right angle; 45 refuses and
-// 450 turns by 90.
+// A 3 x 2 pixmap of six colours turned by each right angle on the module's
+// application's view; 45 refuses and 450 turns by 90.
 TEST_F(RotateOnX, BitmapsTurnByRightAngles)
 {
+    PDGlobal::SetApp(&m_drawApp);
     const Pixmap px = XCreatePixmap(m_dpy, m_win, 3, 2, unsigned(stru_XvAsce.visualDepth));
     const uint32_t kColours[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFF00, 0x00FFFF, 0xFF00FF}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
             Fill(px, x, y, 1, 1, kColours[y][x]);
-    EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 45, 3, 2, nullptr));
-    EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, 0, 90, 3, 2, nullptr));
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 45, 3, 2, nullptr));
+    EXPECT_EQ(0u, PDRotate::RotateBitmap(0, 90, 3, 2, nullptr));
     // A side of 0 or less has no pixels to turn.
     for (const auto& side : {std::make_pair(0, 2), std::make_pair(3, 0), std::make_pair(-3, 2)}) {
         SCOPED_TRACE(side.first * 10 + side.second);
-        EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 90, side.first, side.second, nullptr));
+        EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, side.first, side.second, nullptr));
     }
 
     const struct {
@@ -161,7 +171,7 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.angle);
-        const Pixmap out = Pixmap(PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), c.angle, 3, 2, nullptr));
+        const Pixmap out = Pixmap(PDRotate::RotateBitmap(uint32_t(px), c.angle, 3, 2, nullptr));
         ASSERT_NE(0u, out);
         const std::vector<uint32_t> got = Pixels(out, 0, 0, c.w, c.h);
         for (int y = 0; y < 2; ++y)
@@ -171,19 +181,13 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
     }
     // A rectangle reaching outside is clamped and written back.
     tagPDRect rc = {-5, 1, 9, 7};
-    const Pixmap part = Pixmap(PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 0, 3, 2, &rc));
+    const Pixmap part = Pixmap(PDRotate::RotateBitmap(uint32_t(px), 0, 3, 2, &rc));
     EXPECT_NE(0u, part);
     EXPECT_EQ(0, rc.left);
     EXPECT_EQ(3, rc.right);
     EXPECT_EQ(2, rc.bottom);
     XFreePixmap(m_dpy, part);
-    // The module's application lends its view's window the same way; without
-    // one there is nowhere to make the pixmap.
-    PDGlobal::SetApp(&m_drawApp);
-    const Pixmap module = Pixmap(PDRotate::RotateBitmap(uint32_t(px), 90, 3, 2, nullptr));
-    EXPECT_NE(0u, module);
-    if (module)
-        XFreePixmap(m_dpy, module);
+    // Without the module's application there is nowhere to make the pixmap.
     PDGlobal::SetApp(nullptr);
     EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, 3, 2, nullptr));
     XFreePixmap(m_dpy, px);
@@ -195,9 +199,10 @@ TEST_F(RotateOnX, SidesBeyondThePixmapAreRefused)
 {
     const Pixmap px = XCreatePixmap(m_dpy, m_win, 3, 2, unsigned(stru_XvAsce.visualDepth));
     Fill(px, 0, 0, 3, 2, 0x123456);
+    PDGlobal::SetApp(&m_drawApp);
     for (const auto& side : {std::make_pair(5, 2), std::make_pair(3, 4), std::make_pair(40, 40)}) {
         SCOPED_TRACE(side.first * 100 + side.second);
-        EXPECT_EQ(0u, PDRotate::RotateBitmap(&m_drawApp, uint32_t(px), 90, side.first, side.second, nullptr));
+        EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, side.first, side.second, nullptr));
     }
     XFreePixmap(m_dpy, px);
 }
