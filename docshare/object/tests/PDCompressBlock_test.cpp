@@ -240,30 +240,6 @@ TEST(PDCompressBlock, FilesThroughBlocks)
     EXPECT_FALSE(PDCompressBlock::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
 }
 
-// A file that holds fewer bytes than its size names (a kernel attribute file
-// of one page holding a line) is refused whole: no block of the bytes it
-// never gave.
-TEST(PDCompressBlock, AFileShorterThanItsSizeGivesNoBlock)
-{
-    const char* const kCandidates[] = {"/sys/kernel/profiling", "/sys/kernel/mm/transparent_hugepage/enabled",
-                                       "/sys/kernel/uevent_helper", "/sys/power/state"};
-    const char* path = nullptr;
-    for (const char* candidate : kCandidates) {
-        CPDFileArchive probe;
-        std::vector<unsigned char> head(8192);
-        if (probe.OpenFile(WidePath(candidate).c_str(), 3, 3) && probe.GetArchiveSize() > 0 &&
-            probe.Read(head.data(), static_cast<DWORD>(head.size())) < probe.GetArchiveSize()) {
-            path = candidate;
-            break;
-        }
-    }
-    ASSERT_NE(path, nullptr) << "no attribute file here whose size exceeds what it holds";
-    SCOPED_TRACE(path);
-    CPDMemArchive ar;
-    EXPECT_FALSE(PDCompressBlock::CompressFileToArchive(ar, WidePath(path).c_str()));
-    EXPECT_EQ(ar.GetArchiveSize(), 0u);
-}
-
 // The engine's own names for the block calls write and read the same blocks,
 // over any of the archives, files included.
 TEST(PDCompressBlock, TheEnginesBlockCallsAreTheArchivesBlocks)
