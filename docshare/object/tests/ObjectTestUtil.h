@@ -2,6 +2,10 @@
 #ifndef DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
 #define DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <string>
 
 namespace object_test {
@@ -11,6 +15,31 @@ inline std::wstring WidePath(const std::string& path)
 {
     return std::wstring(path.begin(), path.end());
 }
+
+// While it lives, no file of the process grows past nBytes (writes past it
+// fail, SIGXFSZ ignored); the limit and handler before come back at its end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(uint64_t nBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_pfOldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = m_old;
+        small.rlim_cur = rlim_t(nBytes);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_pfOldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_old = {};
+    void (*m_pfOldHandler)(int) = nullptr;
+};
 
 }  // namespace object_test
 

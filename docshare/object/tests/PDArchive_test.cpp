@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+using object_test::FileSizeLimit;
 using object_test::WidePath;
 
 namespace {
@@ -625,6 +626,72 @@ TEST(CPDFileArchive, RefusedBytesAreReported)
     EXPECT_TRUE(ro.Flush());
     EXPECT_EQ(ro.Seek(PDSEEK_CUR, -1), -1);
     EXPECT_EQ(ro.Tell(), 0);
+}
+
+// Buffered bytes the file refuses past its size limit, whatever writes them
+// back (Close itself, a read far away, another archive on the file, a flush
+// of every archive), make Flush and Close fail; the file keeps the bytes
+// below the limit.
+TEST(CPDFileArchive, WriteBackRefusedAtTheSizeLimitIsReported)
+{
+    const std::string path = OXTestHome() + "/size_limit.bin";
+    static constexpr uint32_t kLimit = 4096;
+    constexpr uint32_t kWords = 2 * kLimit / 4;
+    struct Case {
+        const char* name;
+        void (*pfBefore)(CPDFileArchive& ar, const std::wstring& wide);
+    } const kCases[] = {
+        {"closed", [](CPDFileArchive&, const std::wstring&) {}},
+        {"read far away",
+         [](CPDFileArchive& ar, const std::wstring&) {
+             unsigned char b = 0;
+             ar.Seek(PDSEEK_BEGIN, 64 * 1024 * 1024);
+             EXPECT_EQ(ar.Read(&b, 1), 0u);
+         }},
+        {"read by another archive",
+         [](CPDFileArchive&, const std::wstring& wide) {
+             CPDFileArchive other;
+             ASSERT_TRUE(other.OpenFile(wide.c_str(), 3, 1));
+             EXPECT_EQ(other.GetArchiveSize(), kLimit);
+             EXPECT_TRUE(other.Close());
+         }},
+        {"all flushed", [](CPDFileArchive&, const std::wstring&) { CPDFileArchive::FlushAll(); }},
+    };
+    std::vector<unsigned char> expected;
+    for (uint32_t i = 0; i < kLimit / 4; ++i)
+        expected.insert(expected.end(), {uint8_t(i), uint8_t(i >> 8), 0, 0});
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring wide = WidePath(path);
+        bool bFlushed = true, bClosed = true;
+        {
+            CPDFileArchive ar;
+            ASSERT_TRUE(ar.OpenFile(wide.c_str(), 1, 3));
+            ASSERT_TRUE(ar.Truncate());
+            FileSizeLimit limit(kLimit);
+            for (uint32_t i = 0; i < kWords; ++i)
+                ar << i;
+            c.pfBefore(ar, wide);
+            bFlushed = ar.Flush();
+            bClosed = ar.Close();
+        }
+        EXPECT_FALSE(bFlushed);
+        EXPECT_FALSE(bClosed);
+        EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(expected.begin(), expected.end()));
+    }
+
+    // A block larger than the buffer goes to the file at once: Write tells
+    // how much of it the file took.
+    std::vector<unsigned char> big(5 * 1024 * 1024, 0x5A);
+    CPDFileArchive ar;
+    ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 1, 3));
+    ASSERT_TRUE(ar.Truncate());
+    {
+        FileSizeLimit limit(kLimit);
+        EXPECT_EQ(ar.Write(big.data(), DWORD(big.size())), kLimit);
+        EXPECT_FALSE(ar.Close());
+    }
+    EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(kLimit, 0x5A));
 }
 
 // The read and write system calls of the process and the bytes they moved,
