@@ -161,8 +161,8 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
             return false;
         }
         SetDestSlideStatus(h.PageNo, (h.PageTransition.AdvanceMode & kHiddenSlide) ? 0 : 1);
-        if (h.PageNameLength && oHeader.GetPageName()) {
-            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), h.PageNameLength, 0);
+        if (oHeader.TextUnits(0) && oHeader.GetPageName()) {
+            wchar_t* pTitle = Utf16ToWchar(oHeader.GetPageName(), oHeader.TextUnits(0), 0);
             if (pTitle && AddPageTitle(h.PageNo, pTitle))
                 m_bSlideName = 1;
             PDFreeMem(pTitle);

@@ -235,6 +235,7 @@ void CPDWbPageHeader::SetPageName(const uint16_t* lpszName)
 {
     PDFreeMem(m_pPageName);
     m_pPageName = CopyText(lpszName, PD_PAGE_NAME_MAX, m_struPDPageHeader.PageNameLength);
+    m_anHeldUnits[0] = m_struPDPageHeader.PageNameLength;
     for (uint16_t i = 0; i < m_struPDPageHeader.PageNameLength; ++i) {
         if (m_pPageName[i] == 11)
             m_pPageName[i] = 13;
@@ -245,6 +246,13 @@ void CPDWbPageHeader::SetPageDescription(const uint16_t* lpszDescription)
 {
     PDFreeMem(m_pPageDescription);
     m_pPageDescription = CopyText(lpszDescription, 0xFFFF, m_struPDPageHeader.PageDescriptionLength);
+    m_anHeldUnits[1] = m_struPDPageHeader.PageDescriptionLength;
+}
+
+uint16_t CPDWbPageHeader::TextUnits(int i) const
+{
+    const uint16_t anLength[2] = {m_struPDPageHeader.PageNameLength, m_struPDPageHeader.PageDescriptionLength};
+    return std::min(anLength[i], m_anHeldUnits[i]);
 }
 
 uint16_t CPDWbPageHeader::GetRefSharingObjectTableIDAt(int nIndex) const
@@ -309,8 +317,8 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
     const bool bCipher = pCipher && pCipher->pfIsEnabled();
     PageTextOut name;
     PageTextOut description;
-    PrepareText(name, m_pPageName, h.PageNameLength, pCipher, bCipher && (nFlag & PD_PAGE_CIPHER_NAME));
-    PrepareText(description, m_pPageDescription, h.PageDescriptionLength, pCipher,
+    PrepareText(name, m_pPageName, TextUnits(0), pCipher, bCipher && (nFlag & PD_PAGE_CIPHER_NAME));
+    PrepareText(description, m_pPageDescription, TextUnits(1), pCipher,
                 bCipher && (nFlag & PD_PAGE_CIPHER_DESCRIPTION));
 
     // The header's length and its offsets are 16 bits: the id list, then
@@ -471,9 +479,11 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
         PDFreeMem(*appText[i]);
         if (!ReadText(ar, nStart + anOffset[i], *apLength[i], pCipher, bCipher && (nFlag & anBit[i]), *appText[i],
                       *apLength[i])) {
+            m_anHeldUnits[i] = 0;
             PDTraceError(lpszFailure);
             return false;
         }
+        m_anHeldUnits[i] = *apLength[i];
     }
     if (h.RefSharingObjectTableIDLength != 0 && h.RefSharingObjectTableIDOffset != 0xFFFF) {
         ClearAllRefSharingObjectTableID();

@@ -158,6 +158,9 @@ public:
     // UTF-16 with a terminating 0; null when none.
     const uint16_t* GetPageName() const { return m_pPageName; }
     const uint16_t* GetPageDescription() const { return m_pPageDescription; }
+    // Units of the name (0) or the description (1) that go with its
+    // length: at most those its array holds.
+    uint16_t TextUnits(int i) const;
     // The first 50 units, vertical tabs turned into carriage returns; null
     // or empty for none.
     void SetPageName(const uint16_t* lpszName);
@@ -206,5 +209,7 @@ protected:
     tagPDPageHeader m_struPDPageHeader;
     uint16_t* m_pPageName = nullptr;
     uint16_t* m_pPageDescription = nullptr;
+    // Units held by the name and description arrays.
+    uint16_t m_anHeldUnits[2] = {};
     int32_t m_nAnnotationFieldAt = -1;
 };

@@ -333,6 +333,37 @@ TEST_F(PDWbPageHeaderTest, DamagedHeadersAreRefused)
         EXPECT_NE(trace.find(OXTestHex(text, strlen(text))), std::string::npos) << text;
 }
 
+// A length set past a text writes only the units the text holds, plain or
+// enciphered: never the bytes behind its array.
+TEST_F(PDWbPageHeaderTest, LengthSetPastTheTextWritesOnlyTheText)
+{
+    const uint16_t name[] = {u'a', u'b', 0};
+    const uint16_t description[] = {u'd', u'e', 0};
+    const uint8_t kBoth = PD_PAGE_CIPHER_NAME | PD_PAGE_CIPHER_DESCRIPTION;
+    auto write = [&](CPDWbPageHeader& h, bool bCipher) {
+        CPDMemArchive ar;
+        EXPECT_TRUE(bCipher ? h.EncryptToArchive(ar, *m_pDoc, PD_POLICY_CURRENT, kBoth)
+                            : h.SerializeToArchive(ar, *m_pDoc, PD_POLICY_CURRENT));
+        return PDTestBytes(ar);
+    };
+    for (const bool bCipher : {false, true}) {
+        SCOPED_TRACE(bCipher ? "enciphered" : "plain");
+        if (bCipher && !CPDCrypto::IsEnabled())
+            continue;
+        CPDWbPageHeader plain;
+        plain.SetPageName(name);
+        plain.SetPageDescription(description);
+        CPDWbPageHeader longer;
+        longer.SetPageName(name);
+        longer.SetPageDescription(description);
+        longer.SetPageNameLength(40);
+        longer.SetPageDescriptionLength(3000);
+        EXPECT_EQ(longer.TextUnits(0), 2);
+        EXPECT_EQ(longer.TextUnits(1), 2);
+        EXPECT_EQ(write(longer, bCipher), write(plain, bCipher));
+    }
+}
+
 // The load takes a header straight from its bytes only where writing it
 // back as read gives those bytes: a writer's header with every part; bytes
 // the writer would not give back (ids out of order, parts out of place,
