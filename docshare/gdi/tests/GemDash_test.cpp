@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -186,6 +187,53 @@ TEST_F(GemDash, LongCurvesAndZeroEntriesEnd)
         g_calls.clear();
         EXPECT_EQ(1, DashBezier(cubic, 4, c.style.data(), int(c.style.size()), 0, &m_hdc));
         EXPECT_FALSE(g_calls.empty());
+    }
+}
+
+// Drawing calls counted, and refused past a bound far beyond what any
+// dashed stroke needs, so that a dasher without its own bound fails at once
+// instead of running on for ever.
+size_t g_counted;
+constexpr size_t kCountedCalls = 8 * size_t(kGemMaxVertices);
+
+void Count()
+{
+    if (++g_counted > kCountedCalls)
+        throw std::bad_alloc();
+}
+void CountSet(HDC, GemIntPoint)
+{
+    Count();
+}
+BOOL CountBezier(HDC, const GemIntPoint*, int)
+{
+    Count();
+    return 1;
+}
+int CountEllipse(HDC, int, int, int, int)
+{
+    Count();
+    return 1;
+}
+
+// Twenty cubics of 60,000 units dashed by 1, 1 (a million dashes and as
+// many gaps) stop after a bounded number of pieces, dashes or dots, having
+// drawn far more than a long stroke needs.
+TEST_F(GemDash, CraftedLongCurveMakesBoundedCalls)
+{
+    static const GemGdiCalls kCounter = {RecLPtoDP, CountSet, RecGet, RecLine, RecPolyline, CountBezier, CountEllipse};
+    GemSetGdiCalls(&kCounter);
+    Points chain = {{0, 0}};
+    for (int i = 0; i < 20; ++i)
+        for (int k = 1; k <= 3; ++k)
+            chain.push_back({60000 * i + 20000 * k, 0});
+    const uint32_t ones[2] = {1, 1};
+    for (const int round : {0, 1}) {
+        SCOPED_TRACE(round ? "dots" : "dashes");
+        g_counted = 0;
+        EXPECT_EQ(1, DashBezier(chain.data(), int(chain.size()), ones, 2, round, &m_hdc));
+        EXPECT_GT(g_counted, size_t(kGemMaxVertices));
+        EXPECT_LE(g_counted, kCountedCalls);
     }
 }
 

@@ -259,6 +259,12 @@ int DashLineSteps(const GemIntPoint* point, int pts, const uint32_t* style, int 
     return 1;
 }
 
+// The pieces (dashes and gaps) of one dashed curve: a crafted curve far
+// longer than its pattern stops there instead of making billions of drawing
+// calls. Four for every vertex a list may hold leaves any stroke a page
+// draws whole.
+constexpr int kGemMaxDashPieces = 4 * kGemMaxVertices;
+
 int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* style, int sys, int round, void* user)
 {
     if (!bezier || !style || controls < 1)
@@ -270,7 +276,8 @@ int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* sty
     }
     uint32_t remaining = style[0];
     int index = 0;
-    for (int i = 1; i + 2 < controls; i += 3) {
+    int pieces = 0;
+    for (int i = 1; i + 2 < controls && pieces < kGemMaxDashPieces; i += 3) {
         GemPoint seg[4];
         for (int k = 0; k < 4; ++k)
             seg[k] = {double(bezier[i - 1 + k].x), double(bezier[i - 1 + k].y)};
@@ -278,7 +285,7 @@ int DashBezierSteps(const GemIntPoint* bezier, int controls, const uint32_t* sty
         // pattern of them would repeat for ever (a short entry whose snapped
         // length comes to nothing), so the segment ends there.
         int idle = 0;
-        for (;;) {
+        while (pieces++ < kGemMaxDashPieces) {
             const double t = TAtLength(seg, &remaining);
             GemPoint piece[4];
             TSplit(seg, piece, t);
