@@ -262,12 +262,16 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     LoadAllSharingObjectTables(ar);
     LoadAllShareObjectsData(ar);
     // The annotations, once the shared tables are in: the page headers
-    // walked again as the page walk took them, each naming its page's.
+    // walked again as the page walk took them, each naming its page's. The
+    // walk ends where the page walk ended: a record it refused has no page
+    // of its own, and its annotations would land on an earlier page of the
+    // same number.
     const int32_t nPages = fixed.PageTableOffset;
     if (fixed.AnnotationObjectOffset != -1 && nPages != -1) {
+        int nTaken = GetPageOffsetItemCount();
         WalkChain(ar, nPages, [&](int32_t nPos, int32_t& nNext) {
             CPDWbPageHeader oHeader;
-            if (nPos < nPages || !oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
+            if (nTaken-- <= 0 || nPos < nPages || !oHeader.SerializeFromArchive(ar, *this, PD_POLICY_DOCUMENT))
                 return false;
             nNext = oHeader.GetNextPageOffset();
             const int32_t nAnnot = oHeader.GetAnnotationOffset();

@@ -44,6 +44,14 @@ int32_t Le32(const std::vector<uint8_t>& b, size_t at)
     return int32_t(LeRead32(b.data() + at));
 }
 
+// A line annotation added to the page: its id, 0 when it is refused.
+DWORD AddLine(CPDAnnotationPage& page)
+{
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
+    return page.AddAnnotationObject(pLine) != 0 ? pLine->GetObjectID() : 0;
+}
+
 class PDDocumentFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -160,10 +168,8 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
     std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
     CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(0);
     ASSERT_NE(nullptr, pAnnot);
-    auto* pLine = new CPDAnnotLine;
-    pLine->SetPDAnnotLineStru({1, {10, 20}, {300, 400}, 15, {0, 0, 255}});
-    ASSERT_NE(0u, pAnnot->AddAnnotationObject(pLine));
-    const DWORD dwID = pLine->GetObjectID();
+    const DWORD dwID = AddLine(*pAnnot);
+    ASSERT_NE(0u, dwID);
 
     const std::string v14 = m_home + "/annotated.dkx", v13 = m_home + "/early.dkx";
     ASSERT_EQ(1, pDoc->Save(Wide(v14).c_str(), 0, nullptr));
@@ -758,6 +764,53 @@ TEST_F(PDDocumentFileTest, APageChainRunningBackBeforeThePageTableLoads)
     ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
     std::unique_ptr<CPDDocument> pAgain = Loaded(saved);
     ASSERT_NO_FATAL_FAILURE(ExpectOnlyPageOne(*pAgain));
+}
+
+// A page record whose body runs past the end of the file is not taken, and
+// neither are its annotations: they never reach the earlier page that
+// carries the same number.
+TEST_F(PDDocumentFileTest, AnnotationsOfARecordNotTakenAreLeftOut)
+{
+    const std::string slides = m_home + "/slides.dkx", annotated = m_home + "/annotated.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    DWORD dwID = 0;
+    {
+        std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+        CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
+        ASSERT_NE(nullptr, pAnnot);
+        dwID = AddLine(*pAnnot);
+        ASSERT_NE(0u, dwID);
+        ASSERT_EQ(1, pDoc->Save(Wide(annotated).c_str(), 0, nullptr));
+    }
+    std::vector<uint8_t> b = ReadAll(annotated);
+    // The page table offset at 37; each header's page size 2 bytes in, its
+    // page number 6 and its next-record offset 69.
+    const int32_t nFirst = Le32(b, 37);
+    const size_t nSecond = size_t(nFirst + Le32(b, size_t(nFirst) + 69));
+    ASSERT_LT(nSecond + 73, b.size());
+    ASSERT_EQ(1, b[nSecond + 6] | b[nSecond + 7] << 8);
+    ASSERT_EQ(0, b[size_t(nFirst) + 6] | b[size_t(nFirst) + 7] << 8);
+    for (const std::string& path : {annotated, m_home + "/past-end.dkx"}) {
+        SCOPED_TRACE(path);
+        if (path != annotated) {
+            std::vector<uint8_t> bad(b);
+            for (size_t i = 0; i < 4; ++i)
+                bad[nSecond + 2 + i] = i < 3 ? 0xFF : 0x7F;
+            bad[nSecond + 6] = 0;
+            ASSERT_TRUE(OXTestWriteFile(path, bad.data(), bad.size()));
+        }
+        std::unique_ptr<CPDDocument> pBack = Loaded(path);
+        const bool bWhole = path == annotated;
+        EXPECT_EQ(bWhole ? 3 : 1, pBack->GetPageOffsetItemCount());
+        CPDAnnotationPage* pFirst = pBack->GetAnnotationPage(0);
+        ASSERT_NE(nullptr, pFirst);
+        EXPECT_EQ(nullptr, pFirst->GetAnnotationObjectByID(dwID, 0));
+        CPDAnnotationPage* pSecond = pBack->GetAnnotationPage(1);
+        ASSERT_EQ(bWhole, pSecond != nullptr);
+        if (pSecond) {
+            EXPECT_NE(nullptr, pSecond->GetAnnotationObjectByID(dwID, 0));
+        }
+    }
 }
 
 TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
