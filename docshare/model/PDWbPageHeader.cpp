@@ -1,6 +1,5 @@
 #include "docshare/model/PDWbPageHeader.h"
 
-#include "common/LittleEndian.h"
 #include "docshare/model/PDDocument.h"
 
 #include <algorithm>
@@ -344,7 +343,6 @@ bool CPDWbPageHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePo
     const int32_t nIDLengthAt = ar.Tell();
     CPDArchiveWriter(ar) << h.RefSharingObjectTableIDLength << h.RefSharingObjectTableIDOffset << h.NextPageOffset
                          << h.LocalObjectOffset;
-    m_nAnnotationFieldAt = ar.Tell() - nStart;
     CPDArchiveWriter(ar) << h.AnnotationOffset << h.Reserved2;
     if (name.nUnits > 0) {
         h.PageNameOffset = static_cast<uint16_t>(ar.Tell() - nStart);
@@ -503,111 +501,5 @@ bool CPDWbPageHeader::ReadRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nReadPoli
     }
     if (nRemain > 0)
         SerializeExtraFromArchive(ar, oDoc, static_cast<DWORD>(nRemain));
-    return true;
-}
-
-namespace {
-
-// The header of an object record of the current layout at p (nLeft bytes
-// from there) when it has no bytes beyond its fields (as WriteByReadSize
-// writes such a header back); its object size and the bytes it takes, 0
-// when it is not such a header.
-uint32_t PlainRecordHeader(const unsigned char* p, size_t nLeft, uint32_t& nObjectSize)
-{
-    uint32_t nType = 0;
-    uint32_t nHeader = 0;
-    const uint32_t nFields = CPDObjectHeader::FieldsAt(p, nLeft, false, nType, nHeader, nObjectSize);
-    return nFields != 0 && nHeader == nFields ? nFields : 0;
-}
-
-void RectAt(const unsigned char* p, tagPDURect16& rc)
-{
-    rc = {LeRead16(p), LeRead16(p + 2), LeRead16(p + 4), LeRead16(p + 6)};
-}
-
-}  // namespace
-
-bool CPDWbPageHeader::ReadWriterForm(const unsigned char* pBytes, size_t nBytes, tagPDPageHeader& h,
-                                     int32_t& nAnnotationFieldAt)
-{
-    if (!pBytes || nBytes < PD_PAGE_HEADER_HEAD)
-        return false;
-    h.HeaderSize = LeRead16(pBytes);
-    h.PageSize = LeRead32(pBytes + 2);
-    h.PageNo = LeRead16(pBytes + 6);
-    RectAt(pBytes + 8, h.PageFrame);
-    RectAt(pBytes + 16, h.PageBound);
-    // The transition: its nine bytes, then the sound's record with its
-    // five, nothing more in either record.
-    size_t nAt = PD_PAGE_HEADER_HEAD;
-    uint32_t nTransition = 0;
-    const uint32_t nTransitionHeader = PlainRecordHeader(pBytes + nAt, nBytes - nAt, nTransition);
-    nAt += nTransitionHeader;
-    if (nTransitionHeader == 0 || nBytes - nAt < kTransitionBytes)
-        return false;
-    const unsigned char* p = pBytes + nAt;
-    tagPDTransition& t = h.PageTransition;
-    t.AdvanceMode = p[0];
-    t.AdvanceTime = LeRead32(p + 1);
-    t.TransitionSpeed = p[5];
-    t.EntryEffect = LeRead16(p + 6);
-    t.LoopSoundUntilNext = p[8];
-    nAt += kTransitionBytes;
-    uint32_t nSound = 0;
-    const uint32_t nSoundHeader = PlainRecordHeader(pBytes + nAt, nBytes - nAt, nSound);
-    nAt += nSoundHeader;
-    constexpr uint32_t kSoundBytes = 5;
-    if (nSoundHeader == 0 || nSound != nSoundHeader + kSoundBytes ||
-        nTransition != nTransitionHeader + kTransitionBytes + nSound || nBytes - nAt < kSoundBytes)
-        return false;
-    p = pBytes + nAt;
-    t.SoundEffect.SoundEffectType = p[0];
-    t.SoundEffect.Sound = LeRead32(p + 1);
-    nAt += kSoundBytes;
-    if (nBytes - nAt < PD_PAGE_HEADER_TAIL)
-        return false;
-    p = pBytes + nAt;
-    h.Reserved1 = LeRead32(p);
-    h.PageNameLength = LeRead16(p + 4);
-    h.PageNameOffset = LeRead16(p + 6);
-    h.PageDescriptionLength = LeRead16(p + 8);
-    h.PageDescriptionOffset = LeRead16(p + 10);
-    h.CompressType = p[12];
-    h.RealPageSize = LeRead32(p + 13);
-    h.RefSharingObjectTableIDLength = LeRead16(p + 17);
-    h.RefSharingObjectTableIDOffset = LeRead16(p + 19);
-    h.NextPageOffset = int32_t(LeRead32(p + 21));
-    h.LocalObjectOffset = int32_t(LeRead32(p + 25));
-    h.AnnotationOffset = int32_t(LeRead32(p + 29));
-    h.Reserved2 = LeRead32(p + 33);
-    const size_t nFixedEnd = nAt + PD_PAGE_HEADER_TAIL;
-    // The writer puts each present part where the one before ends and
-    // points to it; an absent part keeps the offset it was read with.
-    size_t nEnd = nFixedEnd;
-    const auto follows = [&nEnd](uint16_t nLength, uint16_t nOffset) {
-        if (nLength == 0)
-            return true;
-        if (nOffset != nEnd)
-            return false;
-        nEnd += 2 * size_t(nLength);
-        return true;
-    };
-    if (!follows(h.PageNameLength, h.PageNameOffset) ||
-        !follows(h.PageDescriptionLength, h.PageDescriptionOffset))
-        return false;
-    const size_t nIDsAt = nEnd;
-    if (!follows(h.RefSharingObjectTableIDLength, h.RefSharingObjectTableIDOffset))
-        return false;
-    // Nothing follows the parts (bytes kept beyond the fields would be
-    // written back from the document's store), and the page body lies
-    // within the bytes.
-    if (nEnd != h.HeaderSize || nEnd > nBytes || h.PageSize > nBytes - nEnd)
-        return false;
-    // The reader keeps the ids ascending, each once.
-    for (uint16_t i = 1; i < h.RefSharingObjectTableIDLength; ++i) {
-        if (LeRead16(pBytes + nIDsAt + 2 * i) <= LeRead16(pBytes + nIDsAt + 2 * (i - 1)))
-            return false;
-    }
-    nAnnotationFieldAt = int32_t(nFixedEnd) - 8;
     return true;
 }

@@ -142,9 +142,6 @@ public:
     void SetLocalObjectOffset(int32_t n) { m_struPDPageHeader.LocalObjectOffset = n; }
     int32_t GetAnnotationOffset() const { return m_struPDPageHeader.AnnotationOffset; }
     void SetAnnotationOffset(int32_t n) { m_struPDPageHeader.AnnotationOffset = n; }
-    // Where the last writing put the annotation offset, from the header's
-    // first byte; -1 before any.
-    int32_t GetAnnotationFieldAt() const { return m_nAnnotationFieldAt; }
 
     uint16_t GetPageWidth() const;
     uint16_t GetPageHeight() const;
@@ -181,19 +178,6 @@ public:
     bool EncryptToArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nWritePolicy, uint8_t nEncryptionFlag);
     bool DecryptFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy, uint8_t nEncryptionFlag);
 
-    // Whether the nBytes bytes at pBytes start a header of the current
-    // layout exactly as WriteRecord writes it back after ReadRecord
-    // (PD_POLICY_CURRENT_AS_READ, plain texts): the transition and its sound
-    // as records with no bytes beyond their fields, the name, the
-    // description and the ascending ids in that order right behind the
-    // fixed fields, the header's size their end and the page body whole
-    // within the bytes. Then h holds the fixed fields (the texts and ids
-    // stay in the bytes, at the offsets h gives) and nAnnotationFieldAt
-    // where the annotation offset lies, as GetAnnotationFieldAt would after
-    // that writing. False says nothing of the bytes: ReadRecord decides.
-    static bool ReadWriterForm(const unsigned char* pBytes, size_t nBytes, tagPDPageHeader& h,
-                               int32_t& nAnnotationFieldAt);
-
 protected:
     bool WriteRecord(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nWritePolicy, const tagPDTextCipher* pCipher,
                      uint8_t nFlag);
@@ -211,5 +195,4 @@ protected:
     uint16_t* m_pPageDescription = nullptr;
     // Units held by the name and description arrays.
     uint16_t m_anHeldUnits[2] = {};
-    int32_t m_nAnnotationFieldAt = -1;
 };

@@ -364,12 +364,11 @@ TEST_F(PDWbPageHeaderTest, LengthSetPastTheTextWritesOnlyTheText)
     }
 }
 
-// The load takes a header straight from its bytes only where writing it
-// back as read gives those bytes: a writer's header with every part; bytes
-// the writer would not give back (ids out of order, parts out of place,
-// bytes kept beyond the fields, records with bytes beyond their fields)
-// and damaged ones go to the reader.
-TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
+// A writer's header with every part, read and written back as read, gives
+// its bytes back; bytes the writer would not give (ids out of order, parts
+// out of place, records with bytes beyond their fields) do not come back
+// as they were.
+TEST_F(PDWbPageHeaderTest, OnlyTheWritersHeaderIsGivenBackAsRead)
 {
     CPDWbPageHeader h;
     h.SetPageNo(7);
@@ -405,7 +404,7 @@ TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
     const struct {
         const char* name;
         HeaderBytes bytes;
-        bool bProven;
+        bool bWriters;
     } kCases[] = {
         {"the writer's header", good, true},
         {"ids out of order", with({{ids, 9}, {ids + 2, 2}}), false},
@@ -420,10 +419,6 @@ TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        tagPDPageHeader fields = {};
-        int32_t nFieldAt = -1;
-        const bool bProven = CPDWbPageHeader::ReadWriterForm(c.bytes.data(), c.bytes.size(), fields, nFieldAt);
-        EXPECT_EQ(bProven, c.bProven);
         HeaderBytes copy(c.bytes);
         CPDMemArchive in(copy.data(), DWORD(copy.size()), 0);
         CPDWbPageHeader back;
@@ -431,7 +426,7 @@ TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
         const HeaderBytes asRead = bRead ? Write(back, PD_POLICY_CURRENT_AS_READ) : HeaderBytes();
         const bool bGivenBack = bRead && std::equal(asRead.begin(), asRead.end(), c.bytes.begin()) &&
                                 asRead.size() == back.GetHeaderSize();
-        if (!bProven) {
+        if (!c.bWriters) {
             // Each of these is a real difference, not a lost chance: the
             // writer gives other bytes, or the reader keeps extra ones.
             if (c.bytes.size() == good.size() && bRead) {
@@ -440,18 +435,16 @@ TEST_F(PDWbPageHeaderTest, WriterFormIsProvenFromTheBytes)
             continue;
         }
         ASSERT_TRUE(bGivenBack);
-        EXPECT_EQ(fields.HeaderSize, nHeader);
-        EXPECT_EQ(fields.PageSize, 3u);
-        EXPECT_EQ(fields.PageNo, 7);
-        EXPECT_EQ(fields.PageFrame.right, 12240);
-        EXPECT_EQ(fields.PageTransition.AdvanceMode, 16);
-        EXPECT_EQ(fields.PageTransition.SoundEffect.Sound, 0x0A0B0C0Du);
-        EXPECT_EQ(fields.PageNameLength, 3);
-        EXPECT_EQ(fields.PageNameOffset, back.GetPageNameOffset());
-        EXPECT_EQ(U16At(c.bytes, fields.PageNameOffset), u'T');
-        EXPECT_EQ(fields.NextPageOffset, 4321);
-        EXPECT_EQ(fields.AnnotationOffset, 99);
-        EXPECT_EQ(nFieldAt, back.GetAnnotationFieldAt());
+        EXPECT_EQ(back.GetHeaderSize(), nHeader);
+        EXPECT_EQ(back.GetPageSize(), 3u);
+        EXPECT_EQ(back.GetPageNo(), 7);
+        EXPECT_EQ(back.GetPDPageHeaderStru().PageFrame.right, 12240);
+        EXPECT_EQ(back.GetPageTransition().AdvanceMode, 16);
+        EXPECT_EQ(back.GetPageTransition().SoundEffect.Sound, 0x0A0B0C0Du);
+        EXPECT_EQ(back.GetPageNameLength(), 3);
+        EXPECT_EQ(U16At(c.bytes, back.GetPageNameOffset()), u'T');
+        EXPECT_EQ(back.GetNextPageOffset(), 4321);
+        EXPECT_EQ(back.GetAnnotationOffset(), 99);
     }
 }
 
