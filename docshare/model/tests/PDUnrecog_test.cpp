@@ -186,7 +186,11 @@ TEST_F(PDUnrecogTest, StreamFileNameCarriesTheIdsAndTheLocalTime)
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     const std::string path = StreamPath(*pDoc->GetUnrecogManager());
     const time_t after = std::time(nullptr);
-    const std::string stamps[] = {Stamp(before), Stamp(after)};
+    // Every second the creation spanned, however many a loaded machine
+    // passes (within ten minutes).
+    std::vector<std::string> stamps;
+    for (time_t when = before; when <= after && when - before <= 600; ++when)
+        stamps.push_back(Stamp(when));
     if (lpszZone)
         setenv("TZ", strZone.c_str(), 1);
     else
@@ -203,7 +207,7 @@ TEST_F(PDUnrecogTest, StreamFileNameCarriesTheIdsAndTheLocalTime)
         bMatched = bMatched || (!ms.empty() && ms.size() <= 3 &&
                                 ms.find_first_not_of("0123456789") == std::string::npos && std::stoi(ms) < 1000);
     }
-    EXPECT_TRUE(bMatched) << stamp << " for " << stamps[0] << " to " << stamps[1] << " and milliseconds";
+    EXPECT_TRUE(bMatched) << stamp << " for " << stamps.front() << " to " << stamps.back() << " and milliseconds";
 }
 
 TEST_F(PDUnrecogTest, StreamFileThatCannotBeOpenedCountsAsMissing)
