@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestTempFolder.h"
+
 namespace {
 
 constexpr int kW = 160, kH = 120;
@@ -85,9 +87,8 @@ protected:
 
 TEST_F(OxPng, DrawsAsPillow)
 {
-    char dir[] = "/tmp/oxpngXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string d = dir;
+    const CTestTempFolder folder("oxpng");
+    const std::string& d = folder.Path();
     ASSERT_EQ(0, std::system(("/usr/bin/python3 " + std::string(OXPNG_TEST_DIR) + "/png_cases.py " + d).c_str()));
     std::ifstream cases(d + "/cases.txt");
     std::string line;
@@ -111,7 +112,6 @@ TEST_F(OxPng, DrawsAsPillow)
         EXPECT_GE(psnr, gif ? 99.0 : 30.0);
     }
     EXPECT_EQ(19, n);
-    std::system(("rm -rf " + d).c_str());
 }
 
 TEST_F(OxPng, NothingDrawnWithoutBlitPictureOrRoom)
