@@ -17,6 +17,7 @@
 #include "programs/rvnvid/RvnVidPanel.h"
 #include "platform/trvbase/TRVStream.h"
 #include "player/engine/rvn_pse_pdu.h"
+#include "testing/TestTempFolder.h"
 #include "tools/converter/sample/RecordingWriter.h"
 #include "video/codec/MvxModule.h"
 
@@ -79,10 +80,8 @@ void VidSendPacket(CRvnVidPanel& panel, uint32_t cmd, uint32_t time, const std::
 // every `gop` pictures.
 std::string VidStream(int frames, int gop)
 {
-    char path[] = "/tmp/rvnvidXXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    close(fd);
+    const CTestTempFolder folder("rvnvid");
+    const std::string path = folder.Path() + "/stream.h264";
     const std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=15 -frames:v " +
                             std::to_string(frames) + " -c:v libx264 -profile:v baseline -g " + std::to_string(gop) +
                             " -pix_fmt yuv420p -f h264 " + path;
@@ -90,7 +89,6 @@ std::string VidStream(int frames, int gop)
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    unlink(path);
     return ss.str();
 }
 

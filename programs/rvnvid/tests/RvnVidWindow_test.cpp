@@ -24,6 +24,7 @@
 #include "tools/converter/sample/RecordingWriter.h"
 #include "video/codec/MvxModule.h"
 #include "testing/MvxX11TestSupport.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -79,10 +80,8 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
     Display* host = XOpenDisplay(server.Display().c_str());
     ASSERT_NE(host, nullptr);
 
-    char path[] = "/tmp/rvnvidwinXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const CTestTempFolder folder("rvnvidwin");
+    const std::string path = folder.Path() + "/stream.h264";
     ASSERT_EQ(std::system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=160x120:rate=15 -frames:v 12 "
                            "-c:v libx264 -profile:v baseline -bf 0 -pix_fmt yuv420p -f h264 " +
                            std::string(path))
@@ -97,7 +96,7 @@ TEST(RvnVidWindow, DrawsTheRecordedPicturesInThePanelWindow)
                                   &bytes),
               0);
     const std::string decoded(bytes.begin(), bytes.end());
-    unlink(path);
+    unlink(path.c_str());
     ASSERT_EQ(decoded.size(), size_t(12 * kWinW * kWinH * 3));
 
     MvxSetModuleDir((std::string(RVNVID_MODULE_DIR) + "/").c_str());
