@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/oxpng/OxPicture.h"
+#include "testing/TestTempFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +50,14 @@ std::vector<PictureCase> MakeCases(const std::string& dir)
 
 TEST(OxPicture, DecodesLikePillow)
 {
-    char dir[] = "/tmp/oxpictureXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
+    const CTestTempFolder folder("oxpicture");
+    const std::string& dir = folder.Path();
     const std::vector<PictureCase> cases = MakeCases(dir);
     ASSERT_EQ(9u, cases.size()) << "picture_cases.py failed";
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = ReadAll(c.path);
-        const std::vector<uint8_t> ref = ReadAll(std::string(dir) + "/" + c.name + ".rgba");
+        const std::vector<uint8_t> ref = ReadAll(dir + "/" + c.name + ".rgba");
         OxPicture pic;
         ASSERT_EQ(kOxPictureOk, OxDecodePicture(bytes.data(), bytes.size(), &pic, true));
         ASSERT_EQ(c.width, pic.width);
@@ -83,7 +84,6 @@ TEST(OxPicture, DecodesLikePillow)
         ASSERT_EQ(kOxPictureOk, OxDecodePicture(bytes.data(), bytes.size(), &first, false));
         EXPECT_EQ(1u, first.frames.size());
     }
-    std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 TEST(OxPicture, DamagedAndOversizedInput)
