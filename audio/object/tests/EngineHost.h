@@ -17,6 +17,7 @@
 
 #include "audio/engine/TrvAudioEngine.h"
 #include "cmake/TestPaths.h"
+#include "testing/TestTempFolder.h"
 
 class CEngineHostLib
 {
@@ -74,23 +75,12 @@ private:
 class CScratchDir
 {
 public:
-    CScratchDir()
-    {
-        char tmpl[] = "/tmp/trvae_engineXXXXXX";
-        if (mkdtemp(tmpl))
-            m_path = tmpl;
-    }
-    ~CScratchDir()
-    {
-        if (!m_path.empty())
-            Run("rm -rf '" + m_path + "'");
-    }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_folder.Path() + "/" + name; }
+    const std::string& Path() const { return m_folder.Path(); }
     static int Run(const std::string& cmd) { return system(cmd.c_str()); }
 
 private:
-    std::string m_path;
+    CTestTempFolder m_folder{"trvae_engine"};
 };
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path)
