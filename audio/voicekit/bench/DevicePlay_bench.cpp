@@ -29,6 +29,7 @@
 
 #include "audio/voicekit/GIPSVoiceEngine.h"
 #include "audio/voicekit/tests/PcmuPacket.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -109,19 +110,19 @@ private:
     std::vector<uint8_t> m_scratch;
 };
 
-// A home whose .asoundrc makes "default" the file plugin into /dev/null.
+// A home whose .asoundrc makes "default" the file plugin into /dev/null;
+// it goes as the process ends.
 void MakeHome()
 {
     static bool made = false;
     if (made)
         return;
     made = true;
-    char dir[] = "/tmp/voicekit_benchXXXXXX";
-    if (!mkdtemp(dir))
-        return;
-    std::ofstream(std::string(dir) + "/.asoundrc")
+    static const CTestTempFolder home("voicekit_bench");
+    const std::string& dir = home.Path();
+    std::ofstream(dir + "/.asoundrc")
         << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << (getenv("BENCH_PLAY_FILE") ? getenv("BENCH_PLAY_FILE") : "/dev/null") << "\"\n  format \"wav\"\n}\n";
-    setenv("HOME", dir, 1);
+    setenv("HOME", dir.c_str(), 1);
 }
 
 void BM_DeviceThreadBlock(benchmark::State& state)
