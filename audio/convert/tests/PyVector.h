@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "testing/TestTempFolder.h"
+
 namespace rvn_test {
 
 // Helpers every script may use: index records and the big-endian blocks.
@@ -33,8 +35,9 @@ inline const char* PyPrelude()
 // Runs the prelude and then body, which must leave the bytes in `out`.
 inline std::vector<uint8_t> PyBytes(const std::string& body)
 {
-    char path[] = "/tmp/rvn_pyvecXXXXXX";
-    const int fd = mkstemp(path);
+    const CTestTempFolder folder("rvn_pyvec");
+    std::string path = folder.Path() + "/scriptXXXXXX";
+    const int fd = mkstemp(&path[0]);
     EXPECT_GE(fd, 0);
     if (fd < 0)
         return {};
@@ -56,7 +59,7 @@ inline std::vector<uint8_t> PyBytes(const std::string& body)
     } else {
         ADD_FAILURE() << "cannot run python3";
     }
-    unlink(path);
+    unlink(path.c_str());
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));

@@ -13,6 +13,7 @@
 
 #include "audio/convert/tests/PyVector.h"
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -289,9 +290,8 @@ std::pair<DWORD, DWORD> PythonDataChunk(const std::string& path)
 
 TEST(TelSession, HeadersOfSoxAndFfmpegAgreeWithAPythonRiffWalk)
 {
-    char dir[] = "/tmp/rvn_wavXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string d = dir;
+    const CTestTempFolder folder("rvn_wav");
+    const std::string& d = folder.Path();
     struct Case
     {
         const char* name;
@@ -322,7 +322,6 @@ TEST(TelSession, HeadersOfSoxAndFfmpegAgreeWithAPythonRiffWalk)
         EXPECT_EQ(info->dwWaveLen, expected.second);
         std::remove(c.file.c_str());
     }
-    rmdir(dir);
 }
 
 }  // namespace
