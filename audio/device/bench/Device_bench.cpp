@@ -12,18 +12,16 @@
 #include <thread>
 
 #include "audio/device/TrvAeAudioPlatform.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
-// Points HOME at a fresh folder with the routing .asoundrc before main.
+// Points HOME at a fresh folder with the routing .asoundrc before main; the
+// folder goes as the process ends.
 struct PrivateHome
 {
     PrivateHome()
     {
-        char pattern[] = "/tmp/trvae_device_bench_XXXXXX";
-        if (!mkdtemp(pattern))
-            return;
-        home = pattern;
         std::ofstream rc(home + "/.asoundrc");
         rc << "pcm.!default {\n  type file\n  slave.pcm \"null\"\n  file \"" << home
            << "/play.raw\"\n  infile \"" << home << "/capture.raw\"\n  format \"raw\"\n}\n";
@@ -31,12 +29,8 @@ struct PrivateHome
         std::ofstream(home + "/capture.raw") << std::string(96000, '\0');
         setenv("HOME", home.c_str(), 1);
     }
-    ~PrivateHome()
-    {
-        if (!home.empty() && std::system(("rm -rf '" + home + "'").c_str()) != 0)
-            home.clear();
-    }
-    std::string home;
+    const CTestTempFolder folder{"trvae_device_bench_"};
+    const std::string home = folder.Path();
 } g_home;
 
 TrvAEdeviceID DefaultPcm()

@@ -5,16 +5,19 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace trvae_test {
 namespace {
 
 std::string MakeHome()
 {
-    char pattern[] = "/tmp/trvae_device_XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "trvae_device_XXXXXX").string();
+    const char* dir = ec ? nullptr : mkdtemp(&pattern[0]);
     if (!dir)
         return std::string();
     const std::string home = std::string(dir) + "/";
