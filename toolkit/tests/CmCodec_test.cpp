@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/TestTempFolder.h"
 #include "toolkit/CmBase64.h"
 #include "toolkit/CmCrc16.h"
 #include "toolkit/CmMessageBlock.h"
@@ -64,11 +65,9 @@ std::vector<PyResult> AskPython(const std::vector<Bytes>& aBuffers)
         "    d = bytes.fromhex(line.strip())\n"
         "    print('%04x %s' % (crc16_arc(d), base64.b64encode(d).decode()))\n";
 
-    char dir[] = "/tmp/cmcodec_test_XXXXXX";
-    if (!mkdtemp(dir))
-        return {};
-    const std::string scriptPath = std::string(dir) + "/check.py";
-    const std::string dataPath = std::string(dir) + "/buffers.txt";
+    const CTestTempFolder folder("cmcodec_test_");
+    const std::string scriptPath = folder.Path() + "/check.py";
+    const std::string dataPath = folder.Path() + "/buffers.txt";
     {
         std::unique_ptr<FILE, int (*)(FILE*)> script(std::fopen(scriptPath.c_str(), "w"), std::fclose);
         std::unique_ptr<FILE, int (*)(FILE*)> data(std::fopen(dataPath.c_str(), "w"), std::fclose);
@@ -103,7 +102,6 @@ std::vector<PyResult> AskPython(const std::vector<Bytes>& aBuffers)
     }
     unlink(scriptPath.c_str());
     unlink(dataPath.c_str());
-    rmdir(dir);
     return results;
 }
 
