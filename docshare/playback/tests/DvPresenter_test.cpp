@@ -12,6 +12,7 @@
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvUser.h"
 #include "docshare/viewer/DvWbView.h"
+#include "testing/TestTempFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -672,9 +673,8 @@ TEST_F(Presenter, CourseMaterialOpensInPlaceOfTheDownload)
     CPDMemArchive pdu;
     ASSERT_TRUE(DvEncodeNewDocument(app, *pTheirs, pdu, 0));
     const std::vector<uint8_t> bytes(pdu.GetBuffer(), pdu.GetBuffer() + pdu.Tell());
-    char achDir[] = "/tmp/dvcourseXXXXXX";
-    ASSERT_NE(mkdtemp(achDir), nullptr);
-    const std::string strFile = std::string(achDir) + "/lesson.dkx";
+    const CTestTempFolder folder("dvcourse");
+    const std::string strFile = folder.Path() + "/lesson.dkx";
     {
         CPDFileArchive file;
         ASSERT_TRUE(file.OpenFile(std::wstring(strFile.begin(), strFile.end()).c_str(), 1, 0));
@@ -706,7 +706,6 @@ TEST_F(Presenter, CourseMaterialOpensInPlaceOfTheDownload)
     ASSERT_NE(app.GetDocByDocID(kOther), nullptr);
     EXPECT_EQ(dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther))->m_bPreDownloaded, 0);
     unlink(strFile.c_str());
-    rmdir(achDir);
 }
 
 // The live session's set-up through a controller of the test's making.

@@ -5,6 +5,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/playback/PDCacheStream.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -172,9 +173,7 @@ class PDCacheMgrTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/pdcacheXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_strHome = tmpl;
+        m_strHome = m_home.Path();
         const char* old = std::getenv("HOME");
         m_strOldHome = old ? old : "";
         setenv("HOME", m_strHome.c_str(), 1);
@@ -182,9 +181,8 @@ protected:
     void TearDown() override
     {
         setenv("HOME", m_strOldHome.c_str(), 1);
-        std::string cmd = "rm -rf '" + m_strHome + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
+    const CTestTempFolder m_home{"pdcache"};
     std::string m_strHome, m_strOldHome;
 };
 

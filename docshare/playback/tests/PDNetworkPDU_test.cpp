@@ -4,6 +4,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -479,9 +480,8 @@ TEST_F(PDCryptoTest, AnEncipheredPDURoundTripsAndOpensWithOpenssl)
     EXPECT_EQ(l->GetX(), -5);
     EXPECT_EQ(l->GetY(), 77);
 
-    char dir[] = "/tmp/pdcryptoXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string in = std::string(dir) + "/body", out = std::string(dir) + "/plain";
+    const CTestTempFolder folder("pdcrypto");
+    const std::string in = folder.Path() + "/body", out = folder.Path() + "/plain";
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(wire.data() + 16), 32);
     ASSERT_EQ(Shell("openssl enc -d -aes-128-cbc -nopad -K " + Hex(kKey, 16) + " -iv " + Hex(kIV, 16) + " -in " + in +
                     " -out " + out),
@@ -491,7 +491,6 @@ TEST_F(PDCryptoTest, AnEncipheredPDURoundTripsAndOpensWithOpenssl)
     Bytes padded = plain;
     padded.resize(32, 0);
     EXPECT_EQ(opened, padded);
-    Shell(std::string("rm -rf ") + dir);
 }
 
 TEST_F(PDCryptoTest, AModuleWithoutFreeIsNone)

@@ -12,6 +12,7 @@
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/rvn_pfw_interface.h"
 #include "testing/MvxX11TestSupport.h"
+#include "testing/TestTempFolder.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -61,10 +62,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_server) << "Xvfb did not start";
-        char home[] = "/tmp/rvndvXXXXXX";
-        ASSERT_NE(mkdtemp(home), nullptr);
-        m_home = home;
-        setenv("HOME", home, 1);
+        setenv("HOME", m_home.Path().c_str(), 1);
         m_dpy = XOpenDisplay(s_server->Display().c_str());
         ASSERT_NE(m_dpy, nullptr);
         m_win = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 640, 480, 0, 0, 0xFFFFFF);
@@ -87,12 +85,10 @@ protected:
             dlclose(m_lib);
         if (m_dpy)
             XCloseDisplay(m_dpy);
-        const std::string cmd = "rm -rf '" + m_home + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
 
     static mvxtest::XvfbServer* s_server;
-    std::string m_home;
+    const CTestTempFolder m_home{"rvndv"};
     Display* m_dpy = nullptr;
     Window m_win = 0;
     void* m_lib = nullptr;
