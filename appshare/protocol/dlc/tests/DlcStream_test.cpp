@@ -10,6 +10,7 @@
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "common/LittleEndian.h"
 #include "testing/TestAtScopeEnd.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,8 @@ struct Bitmap {
 // A screen of 640 x 400: a title bar, text and ImageMagick's photograph.
 Bitmap Screenshot()
 {
-    char dir[] = "/tmp/dlc_screen_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/screen.ppm";
+    const CTestTempFolder folder("dlc_screen_");
+    std::string path = folder.Path() + "/screen.ppm";
     std::string cmd = "convert -size 640x400 xc:'#ECE9D8' -fill '#0A246A' -draw 'rectangle 0,0 639,22'"
                       " -fill white -pointsize 14 -annotate +6+16 'Report - Editor'"
                       " -fill '#D4D0C8' -draw 'rectangle 0,23 639,44' -fill black"
@@ -91,7 +91,6 @@ Bitmap Screenshot()
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
     std::remove(path.c_str());
-    rmdir(dir);
     EXPECT_EQ(magic, "P6");
     Bitmap p{w, h, std::vector<uint32_t>(size_t(w) * h)};
     // PPM is top-down RGB; the picture bottom-up BGRA with a fourth byte

@@ -4,6 +4,7 @@
 #include "appshare/protocol/dlc/ColorTreeCompressor.h"
 #include "appshare/protocol/dlc/MQCoder.h"
 #include "appshare/protocol/dlc/RunLengthCompressor.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -319,14 +320,12 @@ std::vector<Sequence> ReadSequences(const std::string& path)
 
 TEST(MQCoder, AgreesWithPythonModel)
 {
-    char dir[] = "/tmp/dlc_model_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/sequences.txt";
+    const CTestTempFolder folder("dlc_model_");
+    std::string path = folder.Path() + "/sequences.txt";
     std::string cmd = std::string("/usr/bin/python3 ") + DLC_TEST_SCRIPTS + "/dlc_coder_model.py --count 10000 --out " + path;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::vector<Sequence> sequences = ReadSequences(path);
     std::remove(path.c_str());
-    rmdir(dir);
     ASSERT_EQ(sequences.size(), 10000u);
 
     int failures = 0;
