@@ -5,6 +5,7 @@
 
 #include "appshare/host/XhAnno.h"
 #include "testing/MvxX11TestSupport.h"
+#include "testing/TestTempFolder.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -98,9 +99,8 @@ class Peer {
 public:
     Peer(long port, const std::vector<std::string>& steps)
     {
-        char name[] = "/tmp/anno_peer_XXXXXX";
-        const int fd = mkstemp(name);
-        m_file = name;
+        m_file = m_folder.Path() + "/outputXXXXXX";
+        const int fd = mkstemp(&m_file[0]);
         std::vector<std::string> args = {"python3", std::string(APPSHARE_HOST_TEST_DIR) + "/anno_peer.py",
                                          std::to_string(port)};
         args.insert(args.end(), steps.begin(), steps.end());
@@ -151,6 +151,7 @@ private:
     pid_t m_pid = -1;
     int m_status = 0;
     bool m_done = false;
+    const CTestTempFolder m_folder{"anno_peer_"};
     std::string m_file;
 };
 
