@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "testing/TestTempFolder.h"
 #include "video/codec/MvxVideoProcessing.h"
 #include "video/codec/tests/CodecTestUtil.h"
 #include "video/platform/MvxI420Layout.h"
@@ -54,9 +55,7 @@ class MvxColourInteropTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/mvxcodec_colourXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        m_dir = tmpl;
+        m_dir = m_folder.Path();
         MvxSetModuleDir(RealModuleDir().c_str());
         ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &m_pAlloc));
         ASSERT_EQ(MVX_S_OK, CreateVideoProcessing(MvxRGB24, m_pAlloc, &m_pProc));
@@ -94,7 +93,6 @@ protected:
         MvxSetModuleDir(nullptr);
         for (const char* f : {"/in.rgb", "/ref.yuv", "/in.yuy2", "/ref2.yuv"})
             unlink((m_dir + f).c_str());
-        rmdir(m_dir.c_str());
     }
 
     void Ffmpeg(const std::string& args)
@@ -125,6 +123,7 @@ protected:
     static constexpr const char* kToI420 =
         "-vf scale=out_color_matrix=bt601:out_range=tv:flags=area+accurate_rnd -pix_fmt yuv420p -f rawvideo ";
 
+    const CTestTempFolder m_folder{"mvxcodec_colour"};
     std::string m_dir;
     IMvxVideoSampleAllocator* m_pAlloc = nullptr;
     IMvxVideoProcessing* m_pProc = nullptr;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "testing/TestTempFolder.h"
 #include "video/codec/MvxVideoDecoder.h"
 #include "video/codec/tests/CodecTestUtil.h"
 
@@ -132,9 +133,8 @@ struct InteropCase
 // pictures are held across further decoding (CHoldingDecoderSink).
 void DecodeAndCompare(const InteropCase* cases, size_t count, int frames = 6, size_t hold = 0)
 {
-    char tmpl[] = "/tmp/mvxcodec_interopXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    const std::string dir = tmpl;
+    const CTestTempFolder folder("mvxcodec_interop");
+    const std::string& dir = folder.Path();
     CModuleDirScope modules(RealModuleDir());
 
     for (size_t k = 0; k < count; ++k) {
@@ -193,7 +193,6 @@ void DecodeAndCompare(const InteropCase* cases, size_t count, int frames = 6, si
         unlink(stream.c_str());
         unlink(md5s.c_str());
     }
-    rmdir(tmpl);
 }
 
 // Sizes that are not whole macroblocks exercise the SPS cropping; libx264
@@ -226,9 +225,8 @@ TEST(MvxDecodeInteropTest, PicturesHeldAcrossDecodingKeepTheirBytes)
 // reports the size ffprobe reads from the stream.
 TEST(MvxDecodeInteropTest, ExtractorOutputDecodesAndSizesMatchFfprobe)
 {
-    char tmpl[] = "/tmp/mvxcodec_extractXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    const std::string dir = tmpl, stream = dir + "/in.h264", out = dir + "/out.h264";
+    const CTestTempFolder folder("mvxcodec_extract");
+    const std::string dir = folder.Path(), stream = dir + "/in.h264", out = dir + "/out.h264";
     CModuleDirScope modules(RealModuleDir());
     ASSERT_EQ(0, system(("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=208x120:rate=25 -frames:v 6 "
                          "-c:v libx264 -profile:v baseline -pix_fmt yuv420p -x264-params aud=1 -f h264 " +
@@ -285,7 +283,6 @@ TEST(MvxDecodeInteropTest, ExtractorOutputDecodesAndSizesMatchFfprobe)
     EXPECT_EQ(6u, ReadFrameMd5(b).size());
     for (const std::string& f : {stream, out, probe, a, b})
         unlink(f.c_str());
-    rmdir(tmpl);
 }
 
 }  // namespace

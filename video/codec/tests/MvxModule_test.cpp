@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/TestTempFolder.h"
 #include "video/codec/tests/CodecTestUtil.h"
 
 namespace {
@@ -63,18 +64,16 @@ TEST(MvxModuleTest, DecodeGroupIsSharedAndUnloadedWithLastUser)
 
 TEST(MvxModuleTest, MissingModuleCountsAReferenceButFindsNothing)
 {
-    char tmpl[] = "/tmp/mvxcodec_emptyXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    const CTestTempFolder folder("mvxcodec_empty");
     RecordingTraceSink trace;
     {
-        CModuleDirScope dir(std::string(tmpl) + "/");
+        CModuleDirScope dir(folder.Path() + "/");
         ASSERT_EQ(0, InitDecodeModule());
         EXPECT_EQ(1, g_moduleRefCount);
         ASSERT_NE(nullptr, g_pDecodeModule);
         EXPECT_EQ(nullptr, g_pDecodeModule->QueryMethod(szDecoderCreate));
         EXPECT_EQ(0, UninitDecodeModule());
     }
-    rmdir(tmpl);
     EXPECT_FALSE(trace.Contains("cannot open"));
     EXPECT_TRUE(trace.Contains("handle is 0"));
 }
@@ -191,11 +190,10 @@ TEST(MvxModuleTest, ColourSpaceMapping)
 
 TEST(MvxModuleTest, LogFileWritesDataAndLengthPairs)
 {
-    char tmpl[] = "/tmp/mvxcodec_logXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    const CTestTempFolder folder("mvxcodec_log");
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-    ASSERT_EQ(0, chdir(tmpl));
+    ASSERT_EQ(0, chdir(folder.Path().c_str()));
 
     FILE* fp = nullptr;
     FILE* fpLen = nullptr;
@@ -220,7 +218,6 @@ TEST(MvxModuleTest, LogFileWritesDataAndLengthPairs)
     unlink("src_rtp_after_adapt7.dat");
     unlink("src_rtp_after_adapt7.len");
     ASSERT_EQ(0, chdir(cwd));
-    rmdir(tmpl);
 }
 
 }  // namespace

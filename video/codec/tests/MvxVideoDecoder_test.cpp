@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/gormvp/MvxGormVP.h"
+#include "testing/TestTempFolder.h"
 #include "video/codec/tests/CodecTestUtil.h"
 
 namespace {
@@ -468,9 +469,8 @@ TEST_F(MvxVideoDecoderTest, ExtractorReferencesAndUnitArguments)
 
 TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)
 {
-    char tmpl[] = "/tmp/mvxcodec_nomodXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
-    MvxSetModuleDir((std::string(tmpl) + "/").c_str());
+    const CTestTempFolder folder("mvxcodec_nomod");
+    MvxSetModuleDir((folder.Path() + "/").c_str());
     {
         RecordingTraceSink trace;
         EXPECT_EQ(MVX_E_FAIL, m_pFront->Init(MvxI420, videoCodecH264SVC, &m_sink));
@@ -484,7 +484,6 @@ TEST_F(MvxVideoDecoderTest, MissingModulesFailWithClearLine)
         EXPECT_EQ(MVX_S_OK, Decode());
         EXPECT_TRUE(m_sink.pictures.empty());
     }
-    rmdir(tmpl);
 }
 
 }  // namespace

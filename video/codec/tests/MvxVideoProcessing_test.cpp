@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "testing/TestTempFolder.h"
 #include "video/codec/tests/CodecTestUtil.h"
 #include "video/platform/MvxI420Layout.h"
 
@@ -459,11 +460,10 @@ TEST(MvxVideoColorspaceConverterTest, LoadsOnlyForPackedOutputTypes)
 
 TEST(MvxVideoColorspaceConverterTest, MissingModuleFailsCreation)
 {
-    char tmpl[] = "/tmp/mvxcodec_novpXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    const CTestTempFolder folder("mvxcodec_novp");
     RecordingTraceSink trace;
     {
-        CModuleDirScope dir(std::string(tmpl) + "/");
+        CModuleDirScope dir(folder.Path() + "/");
         IMvxVideoSampleAllocator* alloc = nullptr;
         ASSERT_EQ(0u, CreateVideoSampleAllocator(16, &alloc));
         IMvxVideoProcessing* proc = nullptr;
@@ -471,7 +471,6 @@ TEST(MvxVideoColorspaceConverterTest, MissingModuleFailsCreation)
         EXPECT_EQ(nullptr, proc);
         alloc->Release();
     }
-    rmdir(tmpl);
     EXPECT_TRUE(trace.Contains("CMvxVideoColorspaceConverter::Init() dlopen failed"));
 }
 
