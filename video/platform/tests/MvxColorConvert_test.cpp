@@ -2,6 +2,7 @@
 // one pixel, a random I420 frame against an independent Python reference,
 // the scaler and the refusal of bad frames.
 #include "video/platform/MvxColorConvert.h"
+#include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -406,11 +407,9 @@ sys.stdout.buffer.write(out)
 
 std::vector<uint8_t> RunPythonReference(const std::vector<uint8_t>& frame, int width, int height)
 {
-    char dir[] = "/tmp/mvxccXXXXXX";
-    if (!mkdtemp(dir))
-        return {};
-    const std::string script = std::string(dir) + "/ref.py";
-    const std::string input = std::string(dir) + "/frame.i420";
+    const CTestTempFolder folder("mvxcc");
+    const std::string script = folder.Path() + "/ref.py";
+    const std::string input = folder.Path() + "/frame.i420";
     FILE* f = fopen(script.c_str(), "wb");
     fwrite(kPythonReference, 1, sizeof(kPythonReference) - 1, f);
     fclose(f);
@@ -430,7 +429,6 @@ std::vector<uint8_t> RunPythonReference(const std::vector<uint8_t>& frame, int w
     }
     unlink(script.c_str());
     unlink(input.c_str());
-    rmdir(dir);
     return result;
 }
 
