@@ -10,9 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 #include "video/codec/MvxModule.h"
 #include "video/engine/tests/ListenChannelTestUtil.h"
@@ -185,8 +187,10 @@ protected:
     // temporary name first, so parallel runs never read half a file).
     static void SetUpTestSuite()
     {
-        char tmpl[] = "/tmp/mvxlisten_interopXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        std::error_code ec;
+        std::string tmpl = (std::filesystem::temp_directory_path(ec) / "mvxlisten_interopXXXXXX").string();
+        ASSERT_FALSE(ec);
+        ASSERT_NE(nullptr, mkdtemp(&tmpl[0]));
         s_dir = tmpl;
         const std::string stream = "listen_interop_x264.h264", count = stream + ".frames";
         if (access(count.c_str(), R_OK) != 0) {
