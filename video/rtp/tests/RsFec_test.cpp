@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "testing/TestTempFolder.h"
 #include "video/platform/tests/MvxTraceRecorder.h"
 #include "video/rtp/tests/RsFecTestPeer.h"
 
@@ -42,8 +43,9 @@ struct ReferenceJob
 // Output lines of the reference script for all jobs, in order.
 std::vector<std::string> RunReference(const std::vector<ReferenceJob>& jobs)
 {
-    char path[] = "/tmp/rs_reference_XXXXXX";
-    int fd = mkstemp(path);
+    const CTestTempFolder folder("rs_reference_");
+    std::string path = folder.Path() + "/jobsXXXXXX";
+    int fd = mkstemp(&path[0]);
     if (fd < 0)
         return {};
     std::string input;
@@ -70,7 +72,7 @@ std::vector<std::string> RunReference(const std::vector<ReferenceJob>& jobs)
         }
         pclose(pipe);
     }
-    unlink(path);
+    unlink(path.c_str());
     return lines;
 }
 
