@@ -22,6 +22,7 @@
 #include "player/engine/rvn_pse_data_parser.h"
 #include "player/engine/rvn_pse_log.h"
 #include "player/engine/tests/PseAppTestSupport.h"
+#include "testing/TestTempFolder.h"
 
 struct Le {
     std::vector<uint8_t> b;
@@ -157,14 +158,14 @@ struct PseByteModule : IRVNCCPSESink {
 // The engine log, switched on in a scratch directory for the test's life.
 struct PseLogCapture {
     char old[PATH_MAX] = {};
+    const CTestTempFolder folder{"pseintake"};
     std::string dir;
     PseLogCapture()
     {
         if (!getcwd(old, sizeof old))
             old[0] = 0;
-        char tmpl[] = "/tmp/pseintakeXXXXXX";
-        if (mkdtemp(tmpl) && chdir(tmpl) == 0) {
-            dir = tmpl;
+        if (chdir(folder.Path().c_str()) == 0) {
+            dir = folder.Path();
             std::ofstream("log.log") << "0";
             RVNPseTrace().Init();
         }
@@ -175,8 +176,8 @@ struct PseLogCapture {
             unlink((dir + "/" + f).c_str());
         unlink((dir + "/log.log").c_str());
         RVNPseTrace().Init();
-        if (old[0] && chdir(old) == 0)
-            rmdir(dir.c_str());
+        if (old[0] && chdir(old) != 0)
+            old[0] = 0;
         RVNPseTrace().Init();
     }
     std::vector<std::string> Files() const

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "player/engine/rvn_pse_log.h"
+#include "testing/TestTempFolder.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(getcwd(m_szOld, sizeof m_szOld), nullptr);
-        char tmpl[] = "/tmp/pselogXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_dir = m_folder.Path();
         ASSERT_EQ(chdir(m_dir.c_str()), 0);
     }
     void TearDown() override
@@ -34,7 +33,6 @@ protected:
         for (const std::string& f : Files())
             unlink((m_dir + "/" + f).c_str());
         EXPECT_EQ(chdir(m_szOld), 0);
-        rmdir(m_dir.c_str());
     }
     static void Switch(const char* content)
     {
@@ -69,6 +67,7 @@ protected:
     }
 
     char m_szOld[PATH_MAX];
+    const CTestTempFolder m_folder{"pselog"};
     std::string m_dir;
 };
 
