@@ -22,6 +22,7 @@
 #include "player/framework/winutils.h"
 #include "testing/TestCapture.h"
 #include "testing/TestChild.h"
+#include "testing/TestTempFolder.h"
 
 using namespace pfwframe;
 
@@ -53,8 +54,6 @@ std::vector<uint8_t> ParamsBlob(const char* url1, const char* url2, const char* 
 struct TempDir {
     TempDir()
     {
-        char tmpl[] = "/tmp/pfw_frame_XXXXXX";
-        path = mkdtemp(tmpl);
         char cwd[4096];
         old = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
         EXPECT_EQ(chdir(path.c_str()), 0);
@@ -62,7 +61,6 @@ struct TempDir {
     ~TempDir()
     {
         EXPECT_EQ(chdir(old.c_str()), 0);
-        pfwgtk::Run({"rm", "-rf", path});
     }
     // An executable script that appends its arguments, one a line, to log.
     void Script(const std::string& name, int status) const
@@ -73,7 +71,9 @@ struct TempDir {
         chmod(file.c_str(), 0755);
     }
     std::string Log() const { return ReadFile(path + "/log"); }
-    std::string path, old;
+    const CTestTempFolder folder{"pfw_frame_"};
+    std::string path = folder.Path();
+    std::string old;
 };
 
 bool WaitFor(const std::function<bool()>& cond)
@@ -801,8 +801,8 @@ TEST(MainFrameConverter, PlayingKeepsModuleFramesAndCapturesNothing)
 
 TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
 {
-    char dir[] = "/tmp/pfwdriveXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const CTestTempFolder folder("pfwdrive");
+    const std::string& dir = folder.Path();
     const std::string stem = std::string(dir) + "/c";
     EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
         w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
@@ -872,7 +872,6 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
                   (std::vector<uint32_t>{40000, 40260, 40500, 40760, 50000}))
             << PfwRun("ls " + std::string(dir));
     }
-    PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 
 // The window and the pictures' times are play time counted from the
@@ -883,8 +882,8 @@ TEST(MainFrameConverter, BeginSkipProgressCaptureAndEnd)
 // the second pause plays, and their times run on without its gap.
 TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
 {
-    char dir[] = "/tmp/pfwpauseXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const CTestTempFolder folder("pfwpause");
+    const std::string& dir = folder.Path();
     const std::string stem = std::string(dir) + "/c";
     EnvGuard begin("H264_BEGIN_TIME", "30000"), end("H264_END_TIME", "40000"), file("H264_FILE", stem.c_str()),
         w("H264_WIDTH", "64"), h("H264_HEIGHT", "48"), fps("H264_FPS", "4");
@@ -930,13 +929,12 @@ TEST(MainFrameConverter, WindowAndPictureTimesLeaveThePausesOut)
     // The pair is named by those times too.
     EXPECT_NE(PfwRun("ls '" + std::string(dir) + "'").find("c_45000_48000.avc"), std::string::npos)
         << PfwRun("ls '" + std::string(dir) + "'");
-    PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 
 TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
 {
-    char dir[] = "/tmp/pfwfailXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const CTestTempFolder folder("pfwfail");
+    const std::string& dir = folder.Path();
     const std::string stem = std::string(dir) + "/c";
     // The meeting shares an application from 1000 s to 2000 s and from
     // 5000 s to 6000 s of the recording (10 s is its start).
@@ -998,7 +996,6 @@ TEST(MainFrameConverter, WhatCannotBeConvertedEndsTheRunWithItsStatus)
         EXPECT_EQ(played(), "");
     }
     EXPECT_EQ(PfwRun("ls '" + std::string(dir) + "'"), "");
-    PfwRun("rm -rf '" + std::string(dir) + "'");
 }
 
 // The table of contents exported without a window: a file that cannot be

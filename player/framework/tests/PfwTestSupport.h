@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/trvbase/TRVStream.h"
+#include "testing/TestTempFolder.h"
 
 inline std::string PfwHex(const uint8_t* p, size_t n)
 {
@@ -46,18 +47,9 @@ inline std::string PfwRun(const std::string& command, int* pStatus = nullptr)
     return out;
 }
 
-// A folder of its own under /tmp, removed with what it holds.
+// A folder of its own under TMPDIR, removed with what it holds.
 struct PfwTempDir {
-    PfwTempDir()
-    {
-        char dir[] = "/tmp/pfwtestXXXXXX";
-        path = mkdtemp(dir) ? dir : "";
-    }
-    ~PfwTempDir()
-    {
-        if (!path.empty())
-            PfwRun("rm -rf '" + path + "'");
-    }
+    PfwTempDir() = default;
     PfwTempDir(const PfwTempDir&) = delete;
     PfwTempDir& operator=(const PfwTempDir&) = delete;
     // The paths in it that match pattern, sorted.
@@ -71,7 +63,8 @@ struct PfwTempDir {
         globfree(&g);
         return out;
     }
-    std::string path;
+    const CTestTempFolder folder{"pfwtest"};
+    std::string path = folder.Path();
 };
 
 // A file's bytes; empty when it cannot be read.

@@ -162,8 +162,8 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
         CRgbBuffer b;
         EXPECT_EQ(b.GetASThumbnailFC(), c.period) << (c.value ? c.value : "unset");
     }
-    char dir[] = "/tmp/rgbbufXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const CTestTempFolder folder("rgbbuf");
+    const std::string& dir = folder.Path();
     {
         PfwEnvGuard g("MP4_FILE", (std::string(dir) + "/rec.v1.mp4").c_str());
         CRgbBuffer b;
@@ -199,8 +199,7 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
         EXPECT_EQ(st.st_size, 4);
         unlink(victim.c_str());
     }
-    unlink((std::string(dir) + "/thumbnail_1234.info").c_str());
-    rmdir(dir);
+    unlink((dir + "/thumbnail_1234.info").c_str());
 }
 
 TEST(RgbBuffer, PlaceholdersWhenAViewHasNoFrame)
