@@ -301,11 +301,17 @@ TEST(PauseMgr, BlobsWrittenWhilePausesArriveAreWhole)
     while (!done || blobs == 0) {
         m.ReCalcPlayTimeSubPause(20000, 0);
         std::vector<uint8_t> blob = PauseBlob(m);
-        ASSERT_GE(blob.size(), 28u);
+        // Failures break out rather than return: the adder must be joined.
+        EXPECT_GE(blob.size(), 28u);
+        if (blob.size() < 28u)
+            break;
         TRVMemoryInputStream in(blob.data(), blob.size());
         TRVDataStream ds(in);
         CRVNPauseMgr back;
-        ASSERT_TRUE(back.SerializeFrom(ds));
+        const bool read = back.SerializeFrom(ds);
+        EXPECT_TRUE(read);
+        if (!read)
+            break;
         uint32_t r = uint32_t(blob[20]) | uint32_t(blob[21]) << 8 | uint32_t(blob[22]) << 16 | uint32_t(blob[23]) << 24;
         EXPECT_EQ(blob.size(), 28u + 8u * r);
         ++blobs;
