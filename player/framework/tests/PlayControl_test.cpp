@@ -195,7 +195,13 @@ TEST(PlayControl, VolumeSetJustBeforeTheRowGoesLandsNowhere)
     g_object_ref(pc);
     gtk_set_playcontrol_volume(pc, 40);
     gtk_widget_destroy(window);
-    pfwgtk::Pump(60);
+    // Ours and the pending timeout's are the only references left; the
+    // handlers stay until the timeout has run and let its reference go.
+    EXPECT_EQ(G_OBJECT(pc)->ref_count, 2u);
+    const gint64 end = g_get_monotonic_time() + 5 * G_TIME_SPAN_SECOND;
+    while (G_OBJECT(pc)->ref_count > 1 && g_get_monotonic_time() < end)
+        pfwgtk::Pump(10);
+    EXPECT_EQ(G_OBJECT(pc)->ref_count, 1u);
     EXPECT_EQ(gtk_get_playcontrol_volume(pc), 0);
     gtk_set_playcontrol_volumestate(pc, TRUE);
     gtk_set_playcontrol_indicator(pc, TRUE);
