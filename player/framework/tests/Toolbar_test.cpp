@@ -117,6 +117,15 @@ TEST(Toolbar, TheButtonsNeverCoverTheTexts)
     gchar* tip = gtk_widget_get_tooltip_text(tb->time);
     EXPECT_STREQ(tip, kTime);
     g_free(tip);
+    // A window that cannot grow (one the window manager keeps maximised, say)
+    // hands the strip less than its texts ask: they still end before the
+    // buttons.
+    gtk_widget_set_size_request(bar.tb, 600, 26);
+    gtk_window_resize(GTK_WINDOW(bar.window), 600, 26);
+    gtk_rvntoolbar_set_time(bar.tb, "Time: 12:16 AM, Host Time (GMT +00:00) Coordinated Universal Time");
+    pfwgtk::Pump(100);
+    EXPECT_EQ(bar.tb->allocation.width, 600);
+    EXPECT_LE(tb->time->allocation.x + tb->time->allocation.width, tb->toolbox->allocation.x);
 }
 
 TEST(WidgetGallery, EachWidgetComesUpAlone)
