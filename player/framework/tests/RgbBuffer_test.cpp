@@ -174,11 +174,13 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
         EXPECT_EQ(stat((std::string(dir) + "/thumbnail_1234.info").c_str(), &st), 0);
         EXPECT_EQ(st.st_size, 0);
     }
-    {
-        PfwEnvGuard g("MP4_FILE", nullptr);
+    // Without a folder (none named, or a bare file name) there is no list:
+    // none is made or emptied at the file-system root.
+    for (const char* mp4 : {static_cast<const char*>(nullptr), "rec.v1.mp4"}) {
+        PfwEnvGuard g("MP4_FILE", mp4);
         CRgbBuffer b;
-        EXPECT_STREQ(b.GetName(), "");
-        EXPECT_FALSE(b.IsThumbnailListOpen());
+        EXPECT_STREQ(b.GetName(), mp4 ? "rec.v1" : "");
+        EXPECT_FALSE(b.IsThumbnailListOpen()) << (mp4 ? mp4 : "unset");
     }
     {
         // A link planted in the list's place is not followed: the file it
