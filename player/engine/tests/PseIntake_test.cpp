@@ -471,6 +471,11 @@ TEST(PseDelivery, DamagedRecordsArePassedOverAndTold)
         // recording's.
         {"a stamp out of order", 4, join({rec(1000, 8), rec(90000000, 8), rec(3000, 8), rec(4000, 8)}),
          {{1000, 8}, {3000, 8}, {4000, 8}}, "18 bytes passed over about time stamp 1000", "18 bytes", {}},
+        // Nor, past damage, is a run of them in time order where the records
+        // go on: the walk finds the recording's records after it.
+        {"damage, then records long past the end", 4,
+         join({rec(1000, 8), junk, rec(90000000, 8), rec(90000001, 8), rec(90000002, 8), rec(3000, 8), rec(4000, 8)}),
+         {{1000, 8}, {3000, 8}, {4000, 8}}, "63 bytes passed over about time stamp 1000", "63 bytes", {}},
         {"zeros between records", 4, join({rec(1000, 8), zeros, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
          "24 bytes passed over about time stamp 1000", "24 bytes", {}},
         {"bytes between records", 4, join({rec(1000, 8), junk, rec(3000, 8)}), {{1000, 8}, {3000, 8}},
