@@ -9,12 +9,16 @@ is moved out of the way without failing it; the tests that failed or timed
 out are named beside what the run left. Where the kernel tells who made an
 entry of the shared folder (entry-makers, as root), an entry the run made
 fails it even while another run is at work, and one another program made
-is listed as that program's. The finder of other runs sees a ctest that the
+is listed as that program's, also where its pid was given again to a
+process of the run before the entry was looked at. The finder of other runs sees a ctest that the
 shell did not start, and a program it did not start begun since the run
 began.
 """
+import importlib.machinery
+import importlib.util
 import os
 import re
+import struct
 import shutil
 import subprocess
 import tempfile
@@ -186,6 +190,101 @@ class LeftoversTest(unittest.TestCase):
         finally:
             other.kill()
             other.wait()
+
+
+def load_entry_makers():
+    path = os.path.join(ROOT, "scripts", "entry-makers")
+    loader = importlib.machinery.SourceFileLoader("entry_makers", path)
+    spec = importlib.util.spec_from_loader("entry_makers", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+class MakersVerdictTest(unittest.TestCase):
+    """entry-makers' judgement of who made an entry, from process events
+    made up here and a /proc that tells of whoever holds the pid now."""
+
+    RUN, OTHER_RUN, MARK = 1000, 2000, b"TMPDIR=/tmp/rvn-test.ours"
+
+    def setUp(self):
+        self.em = load_entry_makers()
+
+    def message(self, what, stamp, detail):
+        em = self.em
+        body = em.PROC_EVENT.pack(what, 0, stamp) + detail
+        cn = em.CN_MSG.pack(em.CN_IDX_PROC, em.CN_VAL_PROC, 0, 0, len(body), 0)
+        return em.NLMSG.pack(em.NLMSG.size + len(cn) + len(body), em.NLMSG_DONE, 0, 0, 0) + cn + body
+
+    def processes(self, lives):
+        """lives: (pid, parent, forked at, ended at or None), each forked
+        and ended in the kernel's messages, some in one datagram."""
+        em = self.em
+        messages = []
+        for pid, parent, forked, ended in lives:
+            messages.append((forked, self.message(em.PROC_EVENT_FORK, forked, em.FORK.pack(parent, parent, pid, pid))))
+            if ended is not None:
+                messages.append((ended, self.message(em.PROC_EVENT_EXIT, ended, struct.pack("=IIIIII", pid, pid,
+                                                                                              0, 17, parent, parent))))
+        processes = em.Processes()
+        messages.sort(key=lambda m: m[0])
+        processes.event(b"".join(m[1] for m in messages[:2]))
+        for _, m in messages[2:]:
+            processes.event(m)
+        return processes
+
+    def test_verdicts(self):
+        run, other = self.RUN, self.OTHER_RUN
+        cases = [
+            # Another run's mktemp ended and its pid went to a process of
+            # this run, which /proc now shows with the run's mark.
+            ("maker ended, pid given to the run", [(3000, other, 10, 20), (3000, run, 30, None)], 3000, None, 40,
+             "other"),
+            ("maker ended, pid given to the run and ended", [(3000, other, 10, 20), (3000, run, 30, 35)], 3000, None,
+             32, "other"),
+            ("maker of the run ended", [(4000, run, 5, None), (4001, 4000, 6, 7)], 4001, None, 8, "ours"),
+            # A daemon of the run that left its parent, both ended.
+            ("left its parent, ended", [(5000, run, 1, 3), (5001, 5000, 2, 4)], 5001, None, 9, "ours"),
+            # Its parent's pid was the run's before, another run's when it forked.
+            ("parent's pid reused", [(6000, run, 1, 10), (6000, other, 45, None), (6001, 6000, 50, 55)], 6001, None,
+             60, "other"),
+            ("running maker of the run", [(7000, run, 1, None)], 7000, (b"A=1", run, "sh"), 9, "ours"),
+            # A daemon a test started, reparented, its mark in its environment.
+            ("running daemon with the mark", [], 7100, (b"A=1\0" + self.MARK + b"\0", 1, "squid"), 9, "ours"),
+            ("running program outside", [], 7200, (b"A=1", 1, "cron"), 9, "other"),
+            ("ended, never heard of", [], 7300, None, 9, "other"),
+        ]
+        # What /proc tells of a pid the cases give: a process of this run;
+        # of the other run's shell: a child of init.
+        fake = {"environ": b"A=1\0" + self.MARK + b"\0", "comm": b"mktemp\n"}
+
+        def read_proc(pid, what):
+            if what == "stat":
+                return f"{pid} (a (b) c) S {1 if pid == other else run} 0".encode()
+            return fake[what]
+        self.em.read_proc = read_proc
+        for name, lives, pid, alive, now, want in cases:
+            with self.subTest(name):
+                who, _ = self.em.verdict(self.processes(lives), pid, alive, run, self.MARK, now)
+                self.assertEqual(who, want)
+
+    def test_seen_alive(self):
+        # A process that ended, not yet waited for, still shows in /proc;
+        # its pidfd tells it ended.
+        child = subprocess.Popen(["sleep", "30"])
+        pidfd = os.pidfd_open(child.pid)
+        try:
+            seen = self.em.seen_alive(child.pid, pidfd)
+            self.assertEqual((seen[1], seen[2]), (os.getpid(), "sleep"))
+            child.kill()
+            os.waitid(os.P_PID, child.pid, os.WEXITED | os.WNOWAIT)
+            self.assertTrue(os.path.exists(f"/proc/{child.pid}/stat"))
+            self.assertIsNone(self.em.seen_alive(child.pid, pidfd))
+            self.assertIsNone(self.em.seen_alive(child.pid, self.em.FAN_NOPIDFD))
+        finally:
+            os.close(pidfd)
+            child.kill()
+            child.wait()
 
 
 if __name__ == "__main__":
