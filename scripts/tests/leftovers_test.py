@@ -217,12 +217,13 @@ class MakersVerdictTest(unittest.TestCase):
         return em.NLMSG.pack(em.NLMSG.size + len(cn) + len(body), em.NLMSG_DONE, 0, 0, 0) + cn + body
 
     def processes(self, lives):
-        """lives: (pid, parent, forked at, ended at or None), each forked
-        and ended in the kernel's messages, some in one datagram."""
+        """lives: (pid, parent, forked at, ended at or None), each forked,
+        run and ended in the kernel's messages, some in one datagram."""
         em = self.em
         messages = []
         for pid, parent, forked, ended in lives:
             messages.append((forked, self.message(em.PROC_EVENT_FORK, forked, em.FORK.pack(parent, parent, pid, pid))))
+            messages.append((forked, self.message(em.PROC_EVENT_EXEC, forked, struct.pack("=II", pid, pid))))
             if ended is not None:
                 messages.append((ended, self.message(em.PROC_EVENT_EXIT, ended, struct.pack("=IIIIII", pid, pid,
                                                                                               0, 17, parent, parent))))
@@ -267,6 +268,13 @@ class MakersVerdictTest(unittest.TestCase):
             with self.subTest(name):
                 who, _ = self.em.verdict(self.processes(lives), pid, alive, run, self.MARK, now)
                 self.assertEqual(who, want)
+        # The name of a program read after it ended may be of a process
+        # given its pid since; one read before it ended is its own.
+        later = time.monotonic_ns() + 10**12
+        for ended, program in ((20, "a program that ended"), (later, "mktemp")):
+            with self.subTest(ended=ended):
+                processes = self.processes([(4001, run, 6, ended)])
+                self.assertEqual(self.em.verdict(processes, 4001, None, run, self.MARK, ended + 1), ("ours", program))
 
     def test_seen_alive(self):
         # A process that ended, not yet waited for, still shows in /proc;
