@@ -276,6 +276,14 @@ class MakersVerdictTest(unittest.TestCase):
                 processes = self.processes([(4001, run, 6, ended)])
                 self.assertEqual(self.em.verdict(processes, 4001, None, run, self.MARK, ended + 1), ("ours", program))
 
+    def test_many_generations(self):
+        # A pid given again and again holds a bounded record; its last
+        # process is still placed.
+        lives = [(3000, self.OTHER_RUN, 10 * n, 10 * n + 5) for n in range(1000)] + [(3000, self.RUN, 10005, 10006)]
+        processes = self.processes(lives)
+        self.assertLessEqual(len(processes.generations[3000]), self.em.KEPT_GENERATIONS)
+        self.assertEqual(self.em.verdict(processes, 3000, None, self.RUN, self.MARK, 10007)[0], "ours")
+
     def test_seen_alive(self):
         # A process that ended, not yet waited for, still shows in /proc;
         # its pidfd tells it ended.
