@@ -4,7 +4,7 @@ higher floors declare: the includes may all go down while the code still
 works in an upper floor's types, reached through a declaration of its own.
 
   cmake/check_class_floors.py [--fail] [--pending PREFIX]... [--pending-list FILE]
-                              [--only PREFIX]
+                              [--allowed-list FILE] [--only PREFIX]
 
 The classes are those that each folder's headers (test code aside) define at
 namespace scope: class, struct and union definitions, and the names a
@@ -317,9 +317,13 @@ def describe(finding, pending):
     return text + ' (pending)' if pending else text
 
 
-def read_pending_list(path):
-    """{(file, class name): line number} of a list of findings still being
-    mended: one "file Name" a line, "#" comments and blank lines aside."""
+def read_list(path, with_reason=False):
+    """{(file, class name): line number} of a list: one "file Name" a line
+    (a list of findings still being mended), or with with_reason one
+    "header Name reason" a line (the classes of higher floors that a lower
+    floor's interface names by design, the reason required); "#" comments
+    and blank lines aside."""
+    form = 'header ClassName reason' if with_reason else 'file ClassName'
     entries = {}
     try:
         with open(path, encoding='utf-8') as f:
@@ -330,8 +334,12 @@ def read_pending_list(path):
         words = text.split('#', 1)[0].split()
         if not words:
             continue
-        if len(words) != 2 or not NAME.fullmatch(words[1]):
-            raise InputError(f'{path}:{n}: expected "file ClassName", found "{text.strip()}"')
+        if with_reason:
+            fits = len(words) >= 3 and words[0].endswith(HEADER_SUFFIXES)
+        else:
+            fits = len(words) == 2
+        if not fits or not NAME.fullmatch(words[1]):
+            raise InputError(f'{path}:{n}: expected "{form}", found "{text.strip()}"')
         entries.setdefault((words[0], words[1]), n)
     return entries
 
@@ -348,18 +356,25 @@ def main(argv):
     parser.add_argument('--pending-list', metavar='FILE',
                         help='findings of a file and class this list names ("file Name" a line) '
                              'are printed but do not fail; a line nothing matches fails')
+    parser.add_argument('--allowed-list', metavar='FILE',
+                        help='findings of a header and class this list names ("header Name reason" a '
+                             'line) are neither printed nor failed; a line nothing matches fails')
     parser.add_argument('--fail', action='store_true',
                         help='exit with status 1 when a finding is not pending or a list line is stale')
     args = parser.parse_args(argv)
     root = os.path.abspath(args.root)
     try:
         floors = read_floors(args.readme or os.path.join(root, 'README.md'))
-        listed = read_pending_list(args.pending_list) if args.pending_list else {}
+        listed = read_list(args.pending_list) if args.pending_list else {}
+        allowed = read_list(args.allowed_list, with_reason=True) if args.allowed_list else {}
     except InputError as e:
         print(f'check_class_floors: {e}', file=sys.stderr)
         return 2
     tree = Tree(root, floors)
     found = [f for f in tree.findings() if f[0].startswith(args.only)]
+    allowed_found = {(f[0], f[3]) for f in found if (f[0], f[3]) in allowed}
+    n_allowed = sum((f[0], f[3]) in allowed for f in found)
+    found = [f for f in found if (f[0], f[3]) not in allowed]
     failing = 0
     for f in found:
         pending = (f[0], f[3]) in listed or any(f[0].startswith(p) for p in args.pending)
@@ -372,6 +387,11 @@ def main(argv):
     for n, (path, name) in stale:
         print(f'{args.pending_list}:{n}: stale: {path} names no {name} of a higher floor now '
               '(remove the line)')
+    stale_allowed = sorted((n, entry) for entry, n in allowed.items()
+                           if entry not in allowed_found and entry[0].startswith(args.only))
+    for n, (path, name) in stale_allowed:
+        print(f'{args.allowed_list}:{n}: stale: {path} names no {name} of a higher floor now '
+              '(remove the line)')
     words = collections.Counter(f[2] for f in found)
     summary = ', '.join(f'{n} {w}' for w, n in sorted(words.items())) or 'none'
     files = len({f[0] for f in found})
@@ -379,10 +399,12 @@ def main(argv):
     if args.pending or listed:
         sources = args.pending + ([args.pending_list] if args.pending_list else [])
         line += f', {len(found) - failing} of them pending ({", ".join(sources)})'
-    if stale:
-        line += f', {len(stale)} stale lines'
+    if allowed:
+        line += f', {n_allowed} more allowed ({args.allowed_list})'
+    if stale or stale_allowed:
+        line += f', {len(stale) + len(stale_allowed)} stale lines'
     print(line)
-    return 1 if args.fail and (failing or stale) else 0
+    return 1 if args.fail and (failing or stale or stale_allowed) else 0
 
 
 if __name__ == '__main__':

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs cmake/check_class_floors.py over a small tree of three floors that
 it writes itself, clean and with one forward declaration or use planted at
-a time, and over its modes (--fail, --pending, --pending-list, --only) and a
+a time, and over its modes (--fail, --pending, --pending-list, --allowed-list,
+--only) and a
 README without floors.
 
   check_class_floors_test.py
@@ -191,6 +192,40 @@ class CheckClassFloorsTest(unittest.TestCase):
                 code, out, err = self.run_in_root('--pending-list', 'pending.txt', '--fail')
                 self.assertEqual((code, out), (2, []))
                 self.assertIn(message, err)
+
+    def test_an_allowed_list(self):
+        """An allowed list names a header, a class and a reason: that class's
+        declaration and uses in that header are counted, not printed nor
+        failed; any other upper class there, or the same class in another
+        file, still fails; a line nothing matches is stale; a line without a
+        reason or of a file that is no header is refused."""
+        self.write({'low/Low.h': 'class Mid;\nclass Deep;\nvoid Make(Mid& m);\n',
+                    'low/Low.cpp': 'class Mid;\n'}, 'a')
+        deep = 'low/Low.h:9: forward-declares Deep (low/ 0 → mid/deep/ 2)'
+        cpp = 'low/Low.cpp:2: forward-declares Mid (low/ 0 → mid/ 1)'
+        cases = [
+            ('the listed class allowed, the others failing', 'low/Low.h Mid  named by the interface\n',
+             1, [cpp, deep], '2 findings', ', 2 more allowed (allowed.txt)'),
+            ('both classes of the header allowed', 'low/Low.h Mid  why\nlow/Low.h Deep  why\n',
+             1, [cpp], '1 findings', ', 3 more allowed (allowed.txt)'),
+            ('a stale line fails', 'low/Low.h Mid why\nlow/Low.h Deep why\nside/Side.h Mid why\n', 1,
+             [cpp, 'allowed.txt:3: stale: side/Side.h names no Mid of a higher floor now (remove the line)'],
+             '1 findings', ', 3 more allowed (allowed.txt), 1 stale lines'),
+        ]
+        for name, text, status, lines, head, tail in cases:
+            with self.subTest(name):
+                self.write({'allowed.txt': text})
+                code, out, err = self.run_in_root('--allowed-list', 'allowed.txt', '--fail')
+                self.assertEqual((code, err), (status, ''), '\n'.join(out))
+                self.assertEqual(out[:-1], lines)
+                self.assertTrue(out[-1].startswith(f'check_class_floors: {head}'), out[-1])
+                self.assertTrue(out[-1].endswith(tail), out[-1])
+        for text in ('low/Low.h Mid\n', 'low/Low.cpp Mid  a source, no header\n'):
+            with self.subTest(text):
+                self.write({'allowed.txt': text})
+                code, out, err = self.run_in_root('--allowed-list', 'allowed.txt', '--fail')
+                self.assertEqual((code, out), (2, []))
+                self.assertIn('allowed.txt:1: expected "header ClassName reason"', err)
 
     def run_in_root(self, *args):
         result = subprocess.run([sys.executable, SCRIPT, '--root', self.root, *args], cwd=self.root,

@@ -250,3 +250,28 @@ CPDObject* CPDObjectFactory::CreateObject(uint8_t ObjectType, uint8_t ShapeType,
                                                                       : NewShape(ShapeType, AutoShapeType, true);
     return bKnown ? NewTableObject(ObjectType, nullptr) : nullptr;
 }
+
+// The identified object's own names for the factory: the object layer
+// declares them, the model, which has the classes, defines them here.
+CPDIDObject* CPDIDObject::CreateIDObject(CPDDocument& oDoc, const unsigned short nObjectType,
+                                         const unsigned char nShapeType, const unsigned char nAutoShapeType,
+                                         CPDWbPage* pPage)
+{
+    return CPDObjectFactory::CreateIDObject(oDoc, nObjectType, nShapeType, nAutoShapeType, pPage);
+}
+
+CPDIDObject* CPDIDObject::CreateObject(CPDArchive& arFile, CPDDocument& oDoc, const unsigned char nReadPolicy,
+                                       CPDWbPage* pPage)
+{
+    return CPDObjectFactory::CreateObject(arFile, oDoc, nReadPolicy, pPage);
+}
+
+CPDIDObject* CPDIDObject::CreateShapeObject(const unsigned char nShapeType, const unsigned char nAutoSHapeType)
+{
+    return CPDObjectFactory::CreateShapeObject(nShapeType, nAutoSHapeType);
+}
+
+CPDIDObject* CPDIDObject::CreatePptxShapeObject(const unsigned char nShapeType, const unsigned char nAutoSHapeType)
+{
+    return CPDObjectFactory::CreatePptxShapeObject(nShapeType, nAutoSHapeType);
+}

@@ -18,6 +18,10 @@ typedef intptr_t LPARAM;
 
 class CPDDoc;
 class CPDIDObject;
+// The model's shared document and page, named by the object factory's
+// statics below; the model defines them and the statics.
+class CPDDocument;
+class CPDWbPage;
 
 // No object, no extra bytes, no record in the store.
 constexpr DWORD PD_NO_OBJECT = 0xFFFFFFFF;
@@ -284,6 +288,18 @@ public:
     }
     static bool IsGlobalObject(DWORD dwObjectID) { return (dwObjectID & 0x80000000) != 0; }
     static bool IsLargeObject(DWORD dwObjectID) { return (dwObjectID & 0xC0000000) == 0xC0000000; }
+
+    // The object factory (CPDObjectFactory, defined with the model): a new,
+    // empty object of the class the code names, bound to the document; the
+    // caller owns it. CreateObject leaves the archive at the record's first
+    // byte; the shape makers bind no document.
+    static CPDIDObject* CreateIDObject(CPDDocument& oDoc, const unsigned short nObjectType,
+                                       const unsigned char nShapeType, const unsigned char nAutoShapeType,
+                                       CPDWbPage* pPage);
+    static CPDIDObject* CreateObject(CPDArchive& arFile, CPDDocument& oDoc, const unsigned char nReadPolicy,
+                                     CPDWbPage* pPage);
+    static CPDIDObject* CreateShapeObject(const unsigned char nShapeType, const unsigned char nAutoSHapeType);
+    static CPDIDObject* CreatePptxShapeObject(const unsigned char nShapeType, const unsigned char nAutoSHapeType);
 
     // The record at the position, in the layout of the policy. The current
     // layout checks the record against its size and the archive, and keeps

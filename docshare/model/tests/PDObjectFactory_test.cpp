@@ -241,6 +241,26 @@ TEST_F(PDObjectFactoryTest, CodeWithoutObjectGivesNullAndLeavesTheArchive)
     EXPECT_EQ(ar.Tell(), 0);
 }
 
+// The identified object's statics are the factory under the object layer's
+// names: the same classes, the document bound, the archive left in place.
+TEST_F(PDObjectFactoryTest, TheIdentifiedObjectsStaticsCreateWhatTheFactoryCreates)
+{
+    std::unique_ptr<CPDIDObject> pPath(CPDIDObject::CreateIDObject(*m_pDoc, 1, 0, 0, nullptr));
+    EXPECT_NE(dynamic_cast<CPDPath*>(pPath.get()), nullptr);
+    EXPECT_EQ(pPath->GetPDDocument(), m_pDoc.get());
+    EXPECT_EQ(CPDIDObject::CreateIDObject(*m_pDoc, 13, 0, 0, nullptr), nullptr);
+    Bytes bytes = Record(81, ShapeBody(1, 201));
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    std::unique_ptr<CPDIDObject> pRead(CPDIDObject::CreateObject(ar, *m_pDoc, PD_POLICY_CURRENT, nullptr));
+    EXPECT_NE(dynamic_cast<CPDShapeAutoPolyline*>(pRead.get()), nullptr);
+    EXPECT_EQ(ar.Tell(), 0);
+    std::unique_ptr<CPDIDObject> pBoxed(CPDIDObject::CreateShapeObject(1, 42));
+    std::unique_ptr<CPDIDObject> pPlain(CPDIDObject::CreatePptxShapeObject(1, 42));
+    EXPECT_NE(dynamic_cast<CPDShapeAutoBoxedShape*>(pBoxed.get()), nullptr);
+    EXPECT_EQ(typeid(*pPlain), typeid(CPDShapeAutoShape));
+    EXPECT_EQ(pPlain->GetPDDocument(), nullptr);
+}
+
 TEST_F(PDObjectFactoryTest, OlderFactoryKnowsFewerCodesAndNoPlaceholders)
 {
     std::unique_ptr<CPDObject> pPath(CPDObjectFactory::CreateObject(1, 0, 0));
