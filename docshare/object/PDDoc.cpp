@@ -61,8 +61,6 @@ bool CPDDocManager::IsAgendaDoc(uint8_t bNow) const
     return (m_bAgendaDoc & (bNow ? 0x02 : 0x04)) != 0;
 }
 
-CPDDoc::CPDDoc() : m_dwDocID(++s_dwDocIndex) {}
-
 CPDDoc::~CPDDoc()
 {
     for (int i = 0; i < m_aViews.GetCount(); ++i) {

@@ -12,6 +12,8 @@
 
 class CPDView;
 class CPDUnrecogManager;
+// The viewer application that owns a document (defined with the viewer).
+class CDvApp;
 
 // Longest tab title kept, in characters.
 constexpr size_t PD_TAB_TITLE_LENGTH = 200;
@@ -50,8 +52,9 @@ public:
 
 class CPDDoc : public CPDObject, public IPDDocContext {
 public:
-    // Takes the next value of the module's document counter as its id.
-    CPDDoc();
+    // Takes the next value of the module's document counter as its id; the
+    // application owns the document, which does not own it.
+    explicit CPDDoc(CDvApp* pDvApp = nullptr) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
     ~CPDDoc() override;
     CPDDoc(const CPDDoc&) = delete;
     CPDDoc& operator=(const CPDDoc&) = delete;
@@ -113,6 +116,9 @@ public:
     // The store, created on the first call.
     CPDUnrecogManager* GetUnrecogManager();
 
+    void SetApp(CDvApp* pDvApp) { m_pDvApp = pDvApp; }
+    CDvApp* GetApp() const { return m_pDvApp; }
+
     static DWORD s_dwDocIndex;
 
 protected:
@@ -125,6 +131,7 @@ protected:
     CPDDocManager m_DocManager;
     uint8_t m_bIsCommuStatus = 0;
     CPDUnrecogManager* m_pUnregcogManager = nullptr;
+    CDvApp* m_pDvApp = nullptr;
 };
 
 // The model's error record; errors travel as results, nothing raises it.
