@@ -7,6 +7,7 @@
 
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDAnimSelect.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
@@ -157,7 +158,9 @@ void CPDShapeEffect::OnShapeEffect(void* pShape, PDShapeEfectType eType, LPARAM 
     default: break;
     }
     CPDDocument* pDoc = m_pPage->GetPDDocument();
-    IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr;
+    // The viewer application the module registered says which document is
+    // shown, whatever application the page's document was opened with.
+    IPDApp* pApp = PDModuleApp();
     CPDDocument* pActive = pApp ? pApp->GetActiveDoc() : nullptr;
     if (pDoc && pActive) {
         // A page of a document not shown now is drawn in full later.

@@ -9,6 +9,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeEffect.h"
@@ -174,6 +175,7 @@ protected:
         g_nNextClone = 701;
         m_app.m_pObjectMakers = &m_makers;
         m_page.Doc().AttachApp(&m_app);
+        PDGlobal::SetApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         m_timeline.SetAnimDisplay(&m_display);
         m_page.Doc().AddView(&m_view);
@@ -186,6 +188,7 @@ protected:
         m_timeline.FinishCompositing();
         m_page.Doc().RemoveView(&m_view);
         CPDTimeLine::SetBitmapOps(nullptr);
+        PDGlobal::SetApp(nullptr);
     }
     void Backgrounds()
     {

@@ -3,6 +3,7 @@
 // effect player changes the group and redraws it over the page's snapshot
 // through a timeline double that composes real pixmaps the way the
 // animation engine's timeline does (background, group, screen).
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
@@ -118,9 +119,11 @@ protected:
         Fill(g_screen, 0, 0, kW, kH, 0xFFFFFF);
         m_viewApp.m_pObjectMakers = &m_makers;
         g_pShapeApp = &m_viewApp;
+        PDGlobal::SetApp(&m_viewApp);
     }
     void TearDown() override
     {
+        PDGlobal::SetApp(nullptr);
         m_viewApp.m_pObjectMakers = nullptr;
         if (g_screen)
             XFreePixmap(m_dpy, g_screen);
@@ -428,6 +431,24 @@ TEST_F(PDShapeEffectTest, RestoringTextReachesTheRunsOfASplitParagraph)
     Notify(pButton, 17, reinterpret_cast<LPARAM>(&c), 1);
     for (CPDText* p : pParagraph->GetTextArray())
         EXPECT_TRUE(SameBytes(kGreen, p->m_crOrgTextColor));
+}
+
+// What is shown is the module's viewer application's to say, not the
+// application the document was opened with: without a module application
+// the group still changes but nothing is drawn and the snapshot is kept.
+TEST_F(PDShapeEffectTest, WithoutTheModulesApplicationTheGroupChangesAndNothingIsDrawn)
+{
+    CPDShapeGroup* pButton = Control({1500, 1500}, {kBlue, kGreen});
+    Snapshot();
+    const uint32_t hSnapshot = m_page->GetCurrentSnapShot();
+    ASSERT_NE(0u, hSnapshot);
+    PDGlobal::SetApp(nullptr);
+    ASSERT_TRUE(Notify(pButton, 7, 0));
+    EXPECT_FALSE(Item(pButton, 1)->GetVisibility(nullptr));
+    EXPECT_EQ(hSnapshot, m_page->GetCurrentSnapShot());
+    ASSERT_NE(nullptr, g_pTimeLine);
+    EXPECT_EQ(std::string::npos, g_pTimeLine->calls.find("draw"));
+    EXPECT_NE(Pixel(0, 0, 255), Screen(130, 130)) << "the blue face is not on the screen";
 }
 
 TEST_F(PDShapeEffectTest, APageOfAnotherDocumentIsInvalidatedNotDrawnAndNoTimelineStillChangesTheGroup)
