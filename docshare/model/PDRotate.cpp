@@ -112,14 +112,14 @@ void PDRotate::RotateOneRect(const tagPDSize* pPage, const tagPDSize*, tagPDRect
     RotateRect(pRect, w, h, nDegree, pRect);
 }
 
-int PDRotate::GetCurrentPageDegree(IPDApp* pApp)
+namespace {
+
+int CurrentPageDegree(IPDApp* pApp)
 {
     CPDWbPage* pPage = ActiveCurrentPage(pApp);
     CPDWbPageHeader* pHeader = pPage ? pPage->GetPDPageHeader() : nullptr;
     return pHeader ? pHeader->GetDocumentRotationDegree() : 0;
 }
-
-namespace {
 
 void PageAndClientSize(IPDApp* pApp, tagPDSize* pPage, tagPDSize* pClient)
 {
@@ -141,7 +141,7 @@ void Delta(IPDApp* pApp, tagPDSize* pSize)
         return;
     tagPDSize page = {0, 0}, client = {0, 0};
     PageAndClientSize(pApp, &page, &client);
-    switch (PDRotate::GetCurrentPageDegree(pApp)) {
+    switch (CurrentPageDegree(pApp)) {
     case 180:
         *pSize = {client.width - page.width, client.height - page.height};
         break;
@@ -231,7 +231,7 @@ uint32_t TurnedBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth
 
 int PDRotate::GetCurrentPageDegree()
 {
-    return GetCurrentPageDegree(ModuleApp());
+    return CurrentPageDegree(ModuleApp());
 }
 
 void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)

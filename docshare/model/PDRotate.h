@@ -1,12 +1,11 @@
 // Right-angle rotation of a shared page's view: points, rectangles and
 // pixmaps mapped between the unrotated page and its rotated view, with the
 // current page's rotation and sizes read from the active document of the
-// application the caller hands over, or of the module's own.
+// module's viewer application.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
 
-class IPDApp;
 class IPDDrawApp;
 
 class PDRotate {
@@ -22,14 +21,11 @@ public:
     // 270); the client size is not used.
     static void RotateOnePoint(const tagPDSize* pPage, const tagPDSize* pClient, tagPDPoint* pPoint, int nDegree);
     static void RotateOneRect(const tagPDSize* pPage, const tagPDSize* pClient, tagPDRect* pRect, int nDegree);
-    // The rotation of the application's active document's current page; 0
-    // when any of them is missing. The remote view asks its document's
-    // application.
-    static int GetCurrentPageDegree(IPDApp* pApp);
 
     // What follows asks the module's viewer application (PDGlobal::GetApp),
     // and answers as without one when there is none.
-    // The current page's rotation as above.
+    // The rotation of its active document's current page; 0 when any of
+    // them is missing.
     static int GetCurrentPageDegree();
     // That page's size in pixels and the application's view's client size;
     // each is written only when asked for and known.

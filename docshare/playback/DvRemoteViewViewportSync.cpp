@@ -65,7 +65,7 @@ void CDvRemoteViewImpl::OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec)
     if (!pRec || !m_pArmEngine || !pDoc)
         return;
     int32_t x = pRec->nOrgX, y = pRec->nOrgY;
-    const int nShown = PDRotate::GetCurrentPageDegree(pDoc->GetApp());
+    const int nShown = PDRotate::GetCurrentPageDegree();
     if (nShown == 90 || nShown == 270)
         std::swap(x, y);
     const uint8_t nAction = pRec->lFitToWindow == 1   ? PD_VIEWPDU_ACTION_FITPAGE

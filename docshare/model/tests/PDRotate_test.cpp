@@ -55,7 +55,8 @@ TEST(PDRotate, DegreesPointsAndRects)
     EXPECT_EQ(80, p.x);
     EXPECT_EQ(10, p.y);
     // Without an application there is no page and no rotation.
-    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree(nullptr));
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(0, PDRotate::GetCurrentPageDegree());
 }
 
 // A missing point, rectangle, page or size leaves everything as it was.
