@@ -96,6 +96,9 @@ public:
     // emulation's text and table drawers (PDPPTRender.h) the documents draw
     // with; null: nothing drawn.
     virtual const tagPDPresentation* GetPresentation() const = 0;
+    // Whether a document's type text names one of the newer PowerPoint
+    // kinds, which a loaded document shows as a presentation.
+    virtual bool IsPowerPoint2007File(const wchar_t* lpszType) const = 0;
 };
 
 // The application the drawing context behind hDC draws for as the model

@@ -65,14 +65,18 @@ bool CopyBytes(CPDArchive& from, CPDArchive& to, DWORD n)
     return true;
 }
 
-// "PPT" itself, or a PowerPoint 2007 type with or without its leading dot.
-bool IsPresentationType(const wchar_t* lpszType)
+// "PPT" itself, or a PowerPoint 2007 type: the application's test, or
+// without an application (the converter) the same list, with or without
+// its leading dot.
+bool IsPresentationType(const wchar_t* lpszType, const IPDApp* pApp)
 {
     std::wstring t = lpszType ? lpszType : L"";
     for (wchar_t& c : t)
         c = wchar_t(std::towupper(c));
     if (t == L"PPT")
         return true;
+    if (pApp)
+        return pApp->IsPowerPoint2007File(lpszType);
     if (!t.empty() && t[0] == L'.')
         t.erase(0, 1);
     return t == L"PPTX" || t == L"PPSX" || t == L"PPTM" || t == L"PPSM" || t == L"POTX";
@@ -241,8 +245,8 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
         return false;
     }
     const tagPDDocumentHeader fixed = *m_pPDDocumentHeader->GetDocHeaderStruct();
-    const bool bPresentation = IsPresentationType(GetOriginalDocType());
     IPDApp* pApp = GetApp();
+    const bool bPresentation = IsPresentationType(GetOriginalDocType(), pApp);
     OnSetAppType(bPresentation ? 1 : 2);
     if (pApp) {
         pApp->OnCommand(PD_CMD_SET_CMD_SET, bPresentation ? 1 : 2);

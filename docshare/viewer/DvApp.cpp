@@ -17,7 +17,29 @@
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <new>
+#include <string>
+
+int IsPowerPoint2007File(const wchar_t* ext)
+{
+    if (!ext)
+        return 0;
+    std::string up;
+    for (const wchar_t* p = ext; *p; ++p)
+        up += char(*p < 128 ? std::toupper(int(*p)) : '?');
+    if (!up.empty() && up[0] == '.')
+        up.erase(0, 1);
+    static const char* const kKinds[] = {"PPTX", "PPSX", "PPTM", "PPSM", "POTX"};
+    return std::any_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return up == k; }) ? 1 : 0;
+}
+
+bool CDvApp::IsPowerPoint2007File(const wchar_t* lpszType) const
+{
+    return ::IsPowerPoint2007File(lpszType) != 0;
+}
 
 namespace {
 

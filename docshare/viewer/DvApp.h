@@ -170,6 +170,10 @@ public:
     }
 };
 
+// 1 for the newer PowerPoint kinds (".PPTX", ".PPSX", ".PPTM", ".PPSM",
+// ".POTX", with or without the dot, any case), else 0 (also for none).
+int IsPowerPoint2007File(const wchar_t* ext);
+
 // The viewer application is the frame of its views: a command goes to the
 // active view first, then to the application's own handler.
 //
@@ -723,6 +727,8 @@ public:
     // The renderer, transitions and drawers its start lends (Initialize,
     // LoadGDIPLUS); nothing before.
     const tagPDPresentation* GetPresentation() const override { return &m_presentation; }
+    // The one of the file opening (the free function above).
+    bool IsPowerPoint2007File(const wchar_t* lpszType) const override;
     tagPDPresentation m_presentation;
     // Set by the module's expose command; the expose timer (4190) repaints
     // once and clears it.

@@ -120,19 +120,6 @@ bool DvIsOfficeExtension(const std::string& ext)
     return std::any_of(std::begin(kOffice), std::end(kOffice), [&](const char* e) { return up == e; });
 }
 
-int IsPowerPoint2007File(const wchar_t* ext)
-{
-    if (!ext)
-        return 0;
-    std::string up;
-    for (const wchar_t* p = ext; *p; ++p)
-        up += char(*p < 128 ? std::toupper(int(*p)) : '?');
-    if (!up.empty() && up[0] == '.')
-        up.erase(0, 1);
-    static const char* const kKinds[] = {"PPTX", "PPSX", "PPTM", "PPSM", "POTX"};
-    return std::any_of(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return up == k; }) ? 1 : 0;
-}
-
 int CDvDocOpener::AddSlidesName(const std::vector<std::string>& names)
 {
     ClearAllSlidesName();

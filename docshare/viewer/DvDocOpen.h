@@ -33,9 +33,6 @@ constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
 // Whether a name's extension (from its last ".", compared upper-cased) is
 // one the office helpers convert: SXI, SXD, ODP, ODG, PPT, PPTX.
 bool DvIsOfficeExtension(const std::string& ext);
-// 1 for the newer PowerPoint kinds (".PPTX", ".PPSX", ".PPTM", ".PPSM",
-// ".POTX", with or without the dot, any case), else 0 (also for none).
-int IsPowerPoint2007File(const wchar_t* ext);
 
 class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
 public:

@@ -10,6 +10,8 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDTestPresentation.h"
 
+#include <string>
+
 class PDAppDouble;
 // The application the test documents that need no other lend what the tests
 // draw with (PDTestPresentation) through.
@@ -71,6 +73,12 @@ public:
     {
         return m_pPresentation ? m_pPresentation : &PDTestPresentation();
     }
+    // Says m_bPowerPoint2007 for every type, which it records.
+    bool IsPowerPoint2007File(const wchar_t* lpszType) const override
+    {
+        m_strAskedType = lpszType ? lpszType : L"(null)";
+        return m_bPowerPoint2007 != 0;
+    }
 
     CPDDocument* m_pActiveDoc = nullptr;
     // The area being repainted, as a page view would give it.
@@ -80,6 +88,8 @@ public:
     // What the application's documents draw with; null: PDTestPresentation.
     const tagPDPresentation* m_pPresentation = nullptr;
     int m_nFit = 0;
+    uint8_t m_bPowerPoint2007 = 0;
+    mutable std::wstring m_strAskedType;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
     uint8_t m_bOnlineWorkMode = 0;

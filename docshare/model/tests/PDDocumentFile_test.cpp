@@ -13,6 +13,7 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDNoticeRecorder.h"
 
@@ -73,6 +74,26 @@ protected:
             << out;
     }
 
+    // The slides file's bytes (made once) with the four type bytes that end
+    // its 83-byte header replaced, at typed.dkx; its path.
+    std::string TypedSlides(const char (&type)[5])
+    {
+        if (m_aSlides.empty()) {
+            const std::string slides = m_home + "/slides.dkx";
+            WriteSlides(slides);
+            m_aSlides = ReadAll(slides);
+        }
+        std::vector<uint8_t> typed = m_aSlides;
+        if (typed.size() < 83) {
+            ADD_FAILURE() << "no header";
+            return m_home + "/slides.dkx";
+        }
+        std::copy(type, type + 4, typed.begin() + 79);
+        const std::string path = m_home + "/typed.dkx";
+        EXPECT_TRUE(OXTestWriteFile(path, typed.data(), typed.size()));
+        return path;
+    }
+
     std::unique_ptr<CPDDocument> Loaded(const std::string& path)
     {
         std::unique_ptr<CPDDocument> p(PDTestNewDocument(14));
@@ -82,6 +103,7 @@ protected:
 
     std::string m_home;
     std::string m_hi;
+    std::vector<uint8_t> m_aSlides;
 };
 
 TEST_F(PDDocumentFileTest, HandMadeFileLoadsAndSavesTheSameBytes)
@@ -612,9 +634,6 @@ TEST_F(PDDocumentFileTest, ASavedImportingPageHandsBackTheWorkingPage)
 // type.
 TEST_F(PDDocumentFileTest, ThePresentationTypesAreTakenFromTheHeader)
 {
-    const std::string slides = m_home + "/slides.dkx";
-    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
-    const std::vector<uint8_t> b = ReadAll(slides);
     const struct Case {
         const char type[5];
         int appType;
@@ -623,13 +642,35 @@ TEST_F(PDDocumentFileTest, ThePresentationTypesAreTakenFromTheHeader)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.type);
-        std::vector<uint8_t> typed(b);
-        // The four type bytes end the 83-byte header.
-        std::copy(c.type, c.type + 4, typed.begin() + 79);
-        const std::string path = m_home + "/typed.dkx";
-        ASSERT_TRUE(OXTestWriteFile(path, typed.data(), typed.size()));
-        std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+        std::unique_ptr<CPDDocument> pDoc = Loaded(TypedSlides(c.type));
         EXPECT_EQ(c.appType, pDoc->m_nAppType);
+    }
+}
+
+// With an application the PowerPoint 2007 types are the application's to
+// tell; "PPT" itself stays a presentation whatever it says.
+TEST_F(PDDocumentFileTest, TheApplicationTellsThePowerPoint2007Types)
+{
+    const struct Case {
+        const char type[5];
+        bool bAppSays;
+        int appType;
+    } kCases[] = {
+        {"PPTX", false, 2}, {"potx", false, 2}, {"doc", true, 1}, {"ppt", false, 1}, {"PPSM", true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        const std::string path = TypedSlides(c.type);
+        PDAppDouble app;
+        app.m_bPowerPoint2007 = c.bAppSays;
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        pDoc->AttachApp(&app);
+        ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
+        EXPECT_EQ(c.appType, pDoc->m_nAppType);
+        EXPECT_EQ(c.appType, app.GetFit());
+        if (c.bAppSays) {
+            EXPECT_EQ(std::wstring(pDoc->GetOriginalDocType()), app.m_strAskedType);
+        }
     }
 }
 

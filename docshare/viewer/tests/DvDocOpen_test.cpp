@@ -261,8 +261,11 @@ TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
         int result;
     } const kCases[] = {{L"pptm", 1}, {L".PPTX", 1}, {L".ppsx", 1}, {L"PPSM", 1}, {L".potx", 1},
                         {L".PPT", 0}, {L"pptxx", 0}, {L".", 0},    {L"", 0},     {nullptr, 0}};
-    for (const Case& c : kCases)
+    // The application's test, which the documents it loads ask, is the same.
+    for (const Case& c : kCases) {
         EXPECT_EQ(c.result, IsPowerPoint2007File(c.ext)) << (c.ext ? "" : "null");
+        EXPECT_EQ(c.result != 0, m_app.IsPowerPoint2007File(c.ext)) << (c.ext ? "" : "null");
+    }
 }
 
 TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
