@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 
 namespace {
@@ -585,87 +584,25 @@ void CPDMemArchive::AdjustArchiveSize()
 
 namespace {
 
-// What a read brings in beyond what was asked, and the size from which a
-// block passes by the buffer: a page record or an object table costs a
-// system call or two.
-constexpr uint32_t kFileBufferSize = 64 * 1024;
-// The buffer grows to hold what an archive goes back and forth over (the
-// page headers and the annotations they point at, a header patched after
-// its records were written), up to this size, while bridging the distance
-// reads at most kFileWindowGap bytes that nobody asked for; else it starts
-// afresh where the archive went. Small enough for several archives open at
-// once.
-constexpr uint32_t kFileWindowSize = 4 * 1024 * 1024;
-constexpr uint32_t kFileWindowGap = 256 * 1024;
-
-// All n bytes through pread or pwrite, short only at the end of the file or
-// on an error; the count done.
+// All n bytes through read or write at the descriptor's offset, short only
+// at the end of the file or where the system refused the rest; the count
+// done.
 template <typename Byte, typename Call>
-int64_t TransferAt(int hFile, Byte* p, int64_t n, int64_t nAt, Call call)
+DWORD TransferHere(int hFile, Byte* p, DWORD n, Call call)
 {
-    int64_t nDone = 0;
+    DWORD nDone = 0;
     while (nDone < n) {
-        const ssize_t k = call(hFile, p + nDone, size_t(n - nDone), off_t(nAt + nDone));
+        const ssize_t k = call(hFile, p + nDone, size_t(n - nDone));
         if (k < 0 && errno == EINTR)
             continue;
         if (k <= 0)
             break;
-        nDone += k;
+        nDone += DWORD(k);
     }
     return nDone;
 }
 
-int64_t ReadAt(int hFile, unsigned char* p, int64_t n, int64_t nAt)
-{
-    return TransferAt(hFile, p, n, nAt, pread);
-}
-
-int64_t WriteAt(int hFile, const unsigned char* p, int64_t n, int64_t nAt)
-{
-    return TransferAt(hFile, p, n, nAt, pwrite);
-}
-
-// Buffers closed archives leave for the next ones (a load or a save has two
-// files open at a time), so that each file does not take its buffer, and
-// the pages it touches, afresh from the heap, which gives them back to the
-// system in between. Plain static storage, not a thread's: they are freed
-// when the library is unloaded or the process ends.
-class CSpareBuffers {
-public:
-    ~CSpareBuffers()
-    {
-        for (auto& slot : m_aSlots)
-            delete[] slot.exchange(nullptr);
-    }
-    unsigned char* Take()
-    {
-        for (auto& slot : m_aSlots) {
-            if (unsigned char* p = slot.exchange(nullptr))
-                return p;
-        }
-        return new (std::nothrow) unsigned char[kFileWindowSize];
-    }
-    void Give(unsigned char* p)
-    {
-        if (!p)
-            return;
-        for (auto& slot : m_aSlots) {
-            unsigned char* pEmpty = nullptr;
-            if (slot.compare_exchange_strong(pEmpty, p))
-                return;
-        }
-        delete[] p;
-    }
-
-private:
-    std::atomic<unsigned char*> m_aSlots[2] = {};
-};
-
-CSpareBuffers g_spareBuffers;
-
 }  // namespace
-
-thread_local CPDFileArchive* CPDFileArchive::t_pFirstOpen = nullptr;
 
 CPDFileArchive::CPDFileArchive()
 {
@@ -724,349 +661,49 @@ bool CPDFileArchive::AttachFile(int hFile)
 
 void CPDFileArchive::Opened()
 {
-    struct stat st;
-    m_bIdentified = fstat(m_hFile, &st) == 0;
-    m_nDevice = m_bIdentified ? st.st_dev : 0;
-    m_nInode = m_bIdentified ? st.st_ino : 0;
     const int nFlags = fcntl(m_hFile, F_GETFL);
     m_bWritable = nFlags != -1 && (nFlags & O_ACCMODE) != O_RDONLY;
-    const off_t nPos = lseek(m_hFile, 0, SEEK_CUR);
-    m_nPos = nPos < 0 ? 0 : nPos;
-    Forget();
-    m_nFileSize = -1;
-    m_bStale = false;
     m_bFailed = false;
-    m_pNextOpen = t_pFirstOpen;
-    m_pPrevOpen = nullptr;
-    if (t_pFirstOpen)
-        t_pFirstOpen->m_pPrevOpen = this;
-    t_pFirstOpen = this;
 }
 
 bool CPDFileArchive::Close()
 {
     if (m_hFile == -1)
         return true;
-    WriteBack();
     const bool bWritten = !m_bFailed;
-    (m_pPrevOpen ? m_pPrevOpen->m_pNextOpen : t_pFirstOpen) = m_pNextOpen;
-    if (m_pNextOpen)
-        m_pNextOpen->m_pPrevOpen = m_pPrevOpen;
-    m_pPrevOpen = m_pNextOpen = nullptr;
     const bool bClosed = close(m_hFile) == 0;
     m_hFile = -1;
-    Forget();
-    g_spareBuffers.Give(m_pBuffer.release());
     return bWritten && bClosed;
 }
 
 bool CPDFileArchive::Flush()
 {
-    if (m_hFile != -1)
-        WriteBack();
     return !m_bFailed;
 }
 
 void CPDFileArchive::FlushAll()
 {
-    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen)
-        p->WriteBack();
 }
 
-bool CPDFileArchive::FlushFile(dev_t nDevice, ino_t nInode)
+bool CPDFileArchive::FlushFile(dev_t, ino_t)
 {
-    bool bHeld = false;
-    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen) {
-        if (!p->m_bIdentified || p->m_nDevice != nDevice || p->m_nInode != nInode)
-            continue;
-        p->Settle();
-        bHeld = bHeld || p->Dirty();
-        p->WriteBack();
-    }
-    return bHeld;
-}
-
-void CPDFileArchive::Forget()
-{
-    Settle();
-    m_nBufferAt = 0;
-    m_nBuffered = 0;
-    m_nDirtyFrom = 0;
-    m_nDirtyTo = 0;
-}
-
-bool CPDFileArchive::SameFile(const CPDFileArchive& other) const
-{
-    return &other != this && m_bIdentified && other.m_bIdentified && m_nDevice == other.m_nDevice &&
-           m_nInode == other.m_nInode;
-}
-
-void CPDFileArchive::ShareFile(bool bWriting)
-{
-    for (CPDFileArchive* p = t_pFirstOpen; p; p = p->m_pNextOpen) {
-        if (!SameFile(*p))
-            continue;
-        p->WriteBack();
-        if (bWriting)
-            p->m_bStale = true;
-    }
-}
-
-void CPDFileArchive::DropIfStale()
-{
-    if (!m_bStale)
-        return;
-    // Another archive changed the file: what this one read may be old. It
-    // holds nothing unwritten, since the other wrote only after this one
-    // wrote back.
-    Forget();
-    m_nFileSize = -1;
-    m_bStale = false;
-}
-
-void CPDFileArchive::Fold()
-{
-    if (!HasWindow())
-        return;
-    m_nPos = WindowPosition();
-    const uint32_t nWritten = WindowWritten();
-    if (nWritten > WindowWrittenFrom()) {
-        // The window takes writes only while the archive holds bytes the
-        // file has not seen, so that the others on the file were told.
-        m_nDirtyFrom = std::min(m_nDirtyFrom, WindowWrittenFrom());
-        m_nDirtyTo = std::max(m_nDirtyTo, nWritten);
-        m_nBuffered = std::max(m_nBuffered, nWritten);
-    }
-}
-
-void CPDFileArchive::Settle()
-{
-    Fold();
-    CloseWindow();
-}
-
-void CPDFileArchive::Open()
-{
-    const int64_t nHeld = m_nBufferAt + m_nBuffered;
-    if (m_hFile == -1 || !m_pBuffer || m_bStale || m_nPos < m_nBufferAt || m_nPos > nHeld) {
-        CloseWindow();
-        return;
-    }
-    // The size as Size gives it, while the file's own is known.
-    const int64_t nSize = m_nFileSize < 0 ? -1 : std::max(m_nFileSize, m_nBuffered ? nHeld : 0);
-    OpenWindow(m_pBuffer.get(), m_nBufferAt, nSize, static_cast<uint32_t>(m_nPos - m_nBufferAt), m_nBuffered,
-               m_bWritable && Dirty() ? kFileWindowSize : 0);
-}
-
-bool CPDFileArchive::WriteBack()
-{
-    Settle();
-    if (!Dirty())
-        return true;
-    const int64_t nAt = m_nBufferAt + m_nDirtyFrom;
-    const int64_t n = m_nDirtyTo - m_nDirtyFrom;
-    const bool bOk = WriteAt(m_hFile, m_pBuffer.get() + m_nDirtyFrom, n, nAt) == n;
-    if (bOk) {
-        m_nDirtyFrom = m_nDirtyTo = 0;
-        if (m_nFileSize >= 0)
-            m_nFileSize = std::max(m_nFileSize, nAt + n);
-    } else {
-        // The buffer no longer tells what the file holds.
-        m_bFailed = true;
-        Forget();
-        m_nFileSize = -1;
-    }
-    return bOk;
-}
-
-bool CPDFileArchive::Reserve()
-{
-    // The largest buffer at once: its pages cost only once they hold bytes,
-    // and nothing is copied as it fills.
-    if (!m_pBuffer)
-        m_pBuffer.reset(g_spareBuffers.Take());
-    return m_pBuffer != nullptr;
-}
-
-uint32_t CPDFileArchive::Load(uint32_t nOff, int64_t nAt, uint32_t n)
-{
-    if (!n)
-        return 0;
-    // The others on this file write back what they hold before its bytes
-    // are read.
-    ShareFile(false);
-    const int64_t nInFile = std::min<int64_t>(n, std::max<int64_t>(0, FileSize() - nAt));
-    const int64_t k = nInFile > 0 ? ReadAt(m_hFile, m_pBuffer.get() + nOff, nInFile, nAt) : 0;
-    std::memset(m_pBuffer.get() + nOff + k, 0, size_t(n - k));
-    return uint32_t(k);
-}
-
-bool CPDFileArchive::Cover(int64_t nFrom, int64_t nTo, bool bRead)
-{
-    const int64_t nEnd = m_nBufferAt + m_nBuffered;
-    if (m_nBuffered && nFrom >= m_nBufferAt && nTo <= nEnd)
-        return true;
-    bool bJoin = m_nBuffered > 0;
-    if (bJoin) {
-        const int64_t nSpan = std::max(nEnd, nTo) - std::min(m_nBufferAt, nFrom);
-        const int64_t nGap = nFrom > nEnd ? nFrom - nEnd : (nTo < m_nBufferAt ? m_nBufferAt - nTo : 0);
-        bJoin = nSpan <= kFileWindowSize && nGap <= kFileWindowGap;
-    }
-    if (!bJoin) {
-        WriteBack();
-        Forget();
-        m_nBufferAt = nFrom;
-    }
-    if (!Reserve())
-        return false;
-    // A write lands on [nFrom, nTo) at once: only the bytes around it are
-    // read.
-    const int64_t nLanded = bRead ? nFrom : nTo;
-    if (nFrom < m_nBufferAt) {
-        const uint32_t nShift = uint32_t(m_nBufferAt - nFrom);
-        std::memmove(m_pBuffer.get() + nShift, m_pBuffer.get(), m_nBuffered);
-        const uint32_t nKeep = uint32_t(std::min<int64_t>(nLanded, m_nBufferAt) - nFrom);
-        Load(nKeep, nFrom + nKeep, nShift - nKeep);
-        m_nBuffered += nShift;
-        if (Dirty()) {
-            m_nDirtyFrom += nShift;
-            m_nDirtyTo += nShift;
-        }
-        m_nBufferAt = nFrom;
-    }
-    const int64_t nHeld = m_nBufferAt + m_nBuffered;
-    if (nTo > nHeld) {
-        if (bRead) {
-            // Past the file's end a read finds nothing.
-            m_nBuffered += Load(m_nBuffered, nHeld, uint32_t(nTo - nHeld));
-        } else {
-            // The gap a write leaves before it holds what the file has
-            // there, or the hole of zeros it makes.
-            Load(m_nBuffered, nHeld, uint32_t(std::max(nHeld, nFrom) - nHeld));
-            m_nBuffered = uint32_t(nTo - m_nBufferAt);
-        }
-    }
-    return true;
-}
-
-int64_t CPDFileArchive::FileSize()
-{
-    if (m_nFileSize < 0) {
-        ShareFile(false);
-        struct stat st;
-        m_nFileSize = fstat(m_hFile, &st) == 0 ? st.st_size : 0;
-    }
-    return m_nFileSize;
-}
-
-int64_t CPDFileArchive::Size()
-{
-    DropIfStale();
-    // Bytes written past the file's end and still buffered count too.
-    return std::max(FileSize(), m_nBuffered ? m_nBufferAt + m_nBuffered : 0);
+    return false;
 }
 
 DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData)
         return 0;
-    Settle();
-    const DWORD dwDone = ReadHere(lpData, dwLength);
-    Open();
-    return dwDone;
-}
-
-DWORD CPDFileArchive::ReadHere(unsigned char* lpData, DWORD dwLength)
-{
-    DropIfStale();
-    // Most reads are a field inside the buffer.
-    if (m_nPos >= m_nBufferAt && m_nPos + dwLength <= m_nBufferAt + m_nBuffered) {
-        std::memcpy(lpData, m_pBuffer.get() + (m_nPos - m_nBufferAt), dwLength);
-        m_nPos += dwLength;
-        return dwLength;
-    }
-    DWORD dwDone = 0;
-    auto held = [&] { return m_nBuffered && m_nPos >= m_nBufferAt && m_nPos < m_nBufferAt + m_nBuffered; };
-    auto unbuffered = [&] {
-        WriteBack();
-        ShareFile(false);
-        const int64_t k = ReadAt(m_hFile, lpData + dwDone, dwLength - dwDone, m_nPos);
-        dwDone += DWORD(k);
-        m_nPos += k;
-    };
-    while (dwDone < dwLength) {
-        if (held()) {
-            const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
-            const uint32_t k = std::min<uint32_t>(dwLength - dwDone, m_nBuffered - nOff);
-            std::memcpy(lpData + dwDone, m_pBuffer.get() + nOff, k);
-            dwDone += k;
-            m_nPos += k;
-            continue;
-        }
-        // Large blocks go straight to the caller, and so does the rest
-        // when there is no buffer to be had.
-        if (dwLength - dwDone >= kFileBufferSize || !Cover(m_nPos, m_nPos + kFileBufferSize, true)) {
-            unbuffered();
-            break;
-        }
-        if (!held())
-            break;  // the end of the file
-    }
-    return dwDone;
+    return TransferHere(m_hFile, lpData, dwLength, ::read);
 }
 
 DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData || !m_bWritable)
         return 0;
-    Settle();
-    const DWORD dwDone = WriteHere(lpData, dwLength);
-    Open();
-    return dwDone;
-}
-
-DWORD CPDFileArchive::WriteHere(const unsigned char* lpData, DWORD dwLength)
-{
-    DropIfStale();
-    // Most writes are a block inside or just behind the bytes this archive
-    // is writing already.
-    if (Dirty() && m_nPos >= m_nBufferAt && m_nPos <= m_nBufferAt + m_nBuffered &&
-        m_nPos + dwLength <= m_nBufferAt + kFileWindowSize) {
-        const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
-        std::memcpy(m_pBuffer.get() + nOff, lpData, dwLength);
-        m_nDirtyFrom = std::min(m_nDirtyFrom, nOff);
-        m_nDirtyTo = std::max(m_nDirtyTo, nOff + dwLength);
-        m_nBuffered = std::max(m_nBuffered, nOff + dwLength);
-        m_nPos += dwLength;
-        return dwLength;
-    }
-    DWORD dwDone = 0;
-    while (dwDone < dwLength) {
-        const DWORD dwLeft = dwLength - dwDone;
-        const uint32_t k = std::min<uint32_t>(dwLeft, kFileWindowSize);
-        if (dwLeft > kFileWindowSize || !Cover(m_nPos, m_nPos + k, false)) {
-            // Blocks larger than the largest buffer pass by it, and so does
-            // the rest when there is no buffer to be had.
-            WriteBack();
-            ShareFile(true);
-            Forget();
-            const int64_t n = WriteAt(m_hFile, lpData + dwDone, dwLeft, m_nPos);
-            m_bFailed = m_bFailed || n < int64_t(dwLeft);
-            if (m_nFileSize >= 0)
-                m_nFileSize = std::max(m_nFileSize, m_nPos + n);
-            dwDone += DWORD(n);
-            m_nPos += n;
-            break;
-        }
-        if (!Dirty())
-            ShareFile(true);
-        const uint32_t nOff = uint32_t(m_nPos - m_nBufferAt);
-        std::memcpy(m_pBuffer.get() + nOff, lpData + dwDone, k);
-        m_nDirtyFrom = Dirty() ? std::min(m_nDirtyFrom, nOff) : nOff;
-        m_nDirtyTo = std::max(m_nDirtyTo, nOff + k);
-        dwDone += k;
-        m_nPos += k;
-    }
+    const DWORD dwDone = TransferHere(m_hFile, lpData, dwLength, ::write);
+    // The operators drop the count: Flush and Close still tell.
+    m_bFailed = m_bFailed || dwDone < dwLength;
     return dwDone;
 }
 
@@ -1074,51 +711,25 @@ int32_t CPDFileArchive::Seek(CPDSeekType type, int32_t lPos)
 {
     if (type != PDSEEK_BEGIN && type != PDSEEK_CUR && type != PDSEEK_END)
         return 0;
-    if (m_hFile == -1)
-        return -1;
-    // Most moves stay among the bytes the window holds.
-    if (HasWindow() && (type != PDSEEK_END || WindowArchiveSize() >= 0)) {
-        const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? WindowPosition() : WindowArchiveSize());
-        if (MoveInWindow(nBase + lPos))
-            return static_cast<int32_t>(nBase + lPos);
-    }
-    Settle();
-    const int64_t nBase = type == PDSEEK_BEGIN ? 0 : (type == PDSEEK_CUR ? m_nPos : Size());
-    // As lseek: a position before the start is refused and nothing moves;
-    // one past the end is allowed.
-    const bool bMoved = nBase + lPos >= 0;
-    if (bMoved)
-        m_nPos = nBase + lPos;
-    Open();
-    return bMoved ? static_cast<int32_t>(m_nPos) : -1;
+    const int nWhence = type == PDSEEK_BEGIN ? SEEK_SET : (type == PDSEEK_CUR ? SEEK_CUR : SEEK_END);
+    return static_cast<int32_t>(lseek(m_hFile, lPos, nWhence));
 }
 
 int32_t CPDFileArchive::Tell()
 {
-    if (HasWindow())
-        return static_cast<int32_t>(WindowPosition());
-    return m_hFile == -1 ? -1 : static_cast<int32_t>(m_nPos);
+    return static_cast<int32_t>(lseek(m_hFile, 0, SEEK_CUR));
 }
 
 DWORD CPDFileArchive::GetArchiveSize()
 {
-    // Without a file the size is what seeking a closed descriptor gives.
-    if (m_hFile == -1)
-        return 0xFFFFFFFF;
-    Fold();
-    return static_cast<DWORD>(Size());
+    const off_t nPos = lseek(m_hFile, 0, SEEK_CUR);
+    const off_t nSize = lseek(m_hFile, 0, SEEK_END);
+    if (nPos >= 0)
+        lseek(m_hFile, nPos, SEEK_SET);
+    return static_cast<DWORD>(nSize);
 }
 
 bool CPDFileArchive::Truncate()
 {
-    if (m_hFile == -1)
-        return false;
-    // What this archive wrote before is cut with the rest; what the others
-    // hold goes to the file first, to be cut as well.
-    Forget();
-    ShareFile(true);
-    m_nFileSize = -1;
-    const bool bCut = ftruncate(m_hFile, 0) == 0;
-    Open();
-    return bCut;
+    return m_hFile != -1 && ftruncate(m_hFile, 0) == 0;
 }

@@ -442,16 +442,10 @@ private:
     void Open();
 };
 
-// An archive over an open file descriptor (-1 while closed). Reads and
-// writes go through a buffer of the archive's own, so that the many small
-// fields of a document cost no system call each; the buffer grows to hold
-// the parts of a file an archive goes back and forth between (up to a few
-// MiB), so that a load or a save reads and writes each byte about once.
-// The open file archives of
-// a thread keep one view of each file: before one of them reads the file or
-// starts writing to it, the others on the same file write back what they
-// hold and drop what they read. Archives over one file are used on one
-// thread.
+// An archive over an open file descriptor (-1 while closed). Reads, writes
+// and moves act on the file at once, at the descriptor's offset, so that a
+// byte the file refuses is seen by the Write that wrote it, and every
+// archive and process on the file sees the others' bytes.
 class CPDFileArchive : public CPDArchive {
 public:
     CPDFileArchive();
@@ -470,21 +464,18 @@ public:
     // taken as the open flags. A created file is owner-read (nAccess 1),
     // owner-write (2) or owner-read-write. False when a file is already open.
     bool OpenFile(const wchar_t* lpFileName, DWORD dwCreationDesc, unsigned char nAccess);
-    // Writes back what is buffered, then closes; false when the file refused
-    // any of the bytes written since it was opened, or the close failed
-    // (true when no file was open).
+    // Closes; false when the file refused any of the bytes written since it
+    // was opened, or the close failed (true when no file was open).
     bool Close();
     bool IsOpen() const { return m_hFile != -1; }
     // Takes over an open descriptor; false when a file is already open.
     bool AttachFile(int hFile);
-    // Writes back what the archive holds for the file: false when the file
-    // refused any of the bytes written since it was opened.
+    // The archive holds nothing unwritten: false when the file refused any
+    // of the bytes written since it was opened.
     bool Flush();
-    // Writes back what every file archive of this thread holds, so that the
-    // files can be looked at by name.
+    // Nothing to write back: the archives write to their files at once.
     static void FlushAll();
-    // The same for the archives on one file only; true when any of them
-    // held bytes to write.
+    // False: no archive holds bytes for the file.
     static bool FlushFile(dev_t nDevice, ino_t nInode);
 
 protected:
@@ -492,54 +483,7 @@ protected:
 
 private:
     void Opened();
-    void Forget();
-    bool Dirty() const { return m_nDirtyTo > m_nDirtyFrom; }
-    bool SameFile(const CPDFileArchive& other) const;
-    // Has the other archives on this file write back what they hold, and
-    // (bWriting) forget what they read, since this one is about to change it.
-    void ShareFile(bool bWriting);
-    void DropIfStale();
-    // Writes back what the archive holds and closes the window.
-    bool WriteBack();
-    // The buffer, made on first use; false when memory is short.
-    bool Reserve();
-    // n bytes of the file from nAt into the buffer at nOff, zeros past the
-    // file's end; the count the file had.
-    uint32_t Load(uint32_t nOff, int64_t nAt, uint32_t n);
-    // Has the buffer hold the file's bytes from nFrom to nTo (for a read
-    // only those the file has), beside what it holds when the two are near
-    // enough, else in their place; false when no buffer can be had.
-    bool Cover(int64_t nFrom, int64_t nTo, bool bRead);
-    // The file's own size, without what is buffered.
-    int64_t FileSize();
-    int64_t Size();
-    // Read and Write with the window closed.
-    DWORD ReadHere(unsigned char* lpData, DWORD dwLength);
-    DWORD WriteHere(const unsigned char* lpData, DWORD dwLength);
-    // The window over the buffered bytes: the position, and the bytes
-    // written through it, follow it.
-    void Fold();
-    void Settle();
-    void Open();
 
-    std::unique_ptr<unsigned char[]> m_pBuffer;
-    int64_t m_nPos = 0;
-    // The buffer holds the file's bytes from m_nBufferAt on, m_nBuffered of
-    // them; those from m_nDirtyFrom to m_nDirtyTo are not in the file yet.
-    int64_t m_nBufferAt = 0;
-    uint32_t m_nBuffered = 0;
-    uint32_t m_nDirtyFrom = 0;
-    uint32_t m_nDirtyTo = 0;
-    // The file's size, -1 while not known.
-    int64_t m_nFileSize = -1;
-    dev_t m_nDevice = 0;
-    ino_t m_nInode = 0;
-    bool m_bIdentified = false;
     bool m_bWritable = false;
-    bool m_bStale = false;
     bool m_bFailed = false;
-    // The open file archives of this thread, newest first.
-    static thread_local CPDFileArchive* t_pFirstOpen;
-    CPDFileArchive* m_pPrevOpen = nullptr;
-    CPDFileArchive* m_pNextOpen = nullptr;
 };

@@ -628,9 +628,9 @@ TEST(CPDFileArchive, RefusedBytesAreReported)
     EXPECT_EQ(ro.Tell(), 0);
 }
 
-// Buffered bytes the file refuses past its size limit, whatever writes them
-// back (Close itself, a read far away, another archive on the file, a flush
-// of every archive), make Flush and Close fail; the file keeps the bytes
+// Bytes the file refuses past its size limit are refused at the Write that
+// writes them, and Flush and Close still fail after a read far away, another
+// archive on the file or a flush of every archive; the file keeps the bytes
 // below the limit.
 TEST(CPDFileArchive, WriteBackRefusedAtTheSizeLimitIsReported)
 {
@@ -669,8 +669,14 @@ TEST(CPDFileArchive, WriteBackRefusedAtTheSizeLimitIsReported)
             ASSERT_TRUE(ar.OpenFile(wide.c_str(), 1, 3));
             ASSERT_TRUE(ar.Truncate());
             FileSizeLimit limit(kLimit);
-            for (uint32_t i = 0; i < kWords; ++i)
-                ar << i;
+            uint32_t nTaken = 0;
+            for (uint32_t i = 0; i < kWords; ++i) {
+                const unsigned char b[4] = {uint8_t(i), uint8_t(i >> 8), 0, 0};
+                const DWORD n = ar.Write(b, 4);
+                EXPECT_EQ(n, i < kLimit / 4 ? 4u : 0u) << i;
+                nTaken += n;
+            }
+            EXPECT_EQ(nTaken, kLimit);
             c.pfBefore(ar, wide);
             bFlushed = ar.Flush();
             bClosed = ar.Close();
@@ -680,8 +686,7 @@ TEST(CPDFileArchive, WriteBackRefusedAtTheSizeLimitIsReported)
         EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(expected.begin(), expected.end()));
     }
 
-    // A block larger than the buffer goes to the file at once: Write tells
-    // how much of it the file took.
+    // A large block: Write tells how much of it the file took.
     std::vector<unsigned char> big(5 * 1024 * 1024, 0x5A);
     CPDFileArchive ar;
     ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 1, 3));
@@ -736,8 +741,8 @@ uint32_t WordAt(CPDArchive& ar, int32_t nAt)
 }
 
 // An archive that goes back and forth between two parts of a file (page
-// headers and the records they point at) reads each byte about once, going
-// forwards or backwards; parts too far apart for one buffer read right too.
+// headers and the records they point at) reads from the file at once each
+// field it is asked for, and nothing more, however near or far the parts.
 TEST(CPDFileArchive, GoingBackAndForthReadsEachByteOnce)
 {
     const std::string path = OXTestHome() + "/back_and_forth.bin";
@@ -746,11 +751,10 @@ TEST(CPDFileArchive, GoingBackAndForthReadsEachByteOnce)
     struct Case {
         const char* name;
         int32_t nFirst, nSecond;
-        long long nMaxReads;
     } const kCases[] = {
-        {"forwards", 0, 200000, 8},
-        {"backwards", 400000, 150000, 8},
-        {"too far apart", 0, 6000000, 5000},
+        {"forwards", 0, 200000},
+        {"backwards", 400000, 150000},
+        {"far apart", 0, 6000000},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -764,16 +768,16 @@ TEST(CPDFileArchive, GoingBackAndForthReadsEachByteOnce)
         }
         const IoCounts after = ProcessIo();
         EXPECT_TRUE(bRight);
-        EXPECT_LE(after.nReads - before.nReads, c.nMaxReads);
-        if (c.nMaxReads < 100) {
-            EXPECT_LT(after.nReadBytes - before.nReadBytes, 1024 * 1024);
-        }
+        EXPECT_GE(after.nReads - before.nReads, 4000);
+        // Besides the fields, only what reading the counts themselves took.
+        EXPECT_GE(after.nReadBytes - before.nReadBytes, 4 * 4000);
+        EXPECT_LT(after.nReadBytes - before.nReadBytes, 4 * 4000 + 4096);
     }
 }
 
 // A header patched after every record appended (a page table after its
-// pages) reaches the file in one write; bytes changed before the buffer's
-// start, after reading back behind it, land where they belong.
+// pages) reaches the file at each patch, every byte written once; bytes
+// changed far apart, with reads between, land where they belong.
 TEST(CPDFileArchive, PatchedHeadersAreWrittenOnce)
 {
     const std::string path = OXTestHome() + "/patched.bin";
@@ -794,15 +798,16 @@ TEST(CPDFileArchive, PatchedHeadersAreWrittenOnce)
             ar << n;
             std::memcpy(&expected[4], &n, 4);
         }
-        EXPECT_TRUE(ar.Flush());
         const IoCounts after = ProcessIo();
-        EXPECT_LE(after.nWrites - before.nWrites, 2);
-        EXPECT_LE(after.nWrittenBytes - before.nWrittenBytes, 2 * static_cast<long long>(expected.size()));
+        EXPECT_GE(after.nWrites - before.nWrites, 1 + 2 * 500);
+        EXPECT_EQ(after.nWrittenBytes - before.nWrittenBytes, 16 + 104 * 500);
+        // What each patch wrote is in the file before the archive closes.
+        EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(expected.begin(), expected.end()));
+        EXPECT_TRUE(ar.Flush());
     }
     EXPECT_EQ(OXTestReadFile(path), std::vector<uint8_t>(expected.begin(), expected.end()));
 
-    // A buffer that starts late in the file, dirty, grows back to its
-    // start when the archive reads there, and writes back what it changed.
+    // Writes late in the file, then early, with reads between.
     const std::vector<unsigned char> words = Counting(100000);
     ASSERT_TRUE(OXTestWriteFile(path, words.data(), words.size()));
     {
