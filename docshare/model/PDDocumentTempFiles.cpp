@@ -21,14 +21,11 @@ bool StatRegular(const std::string& strPath, struct stat& st)
     return !strPath.empty() && lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the file of the name is missing or empty, counting what the open
-// archives on it still hold.
+// Whether the file of the name is missing or empty.
 bool IsEmptyFile(const std::string& strPath)
 {
     struct stat st;
     if (!StatRegular(strPath, st))
-        return true;
-    if (CPDFileArchive::FlushFile(st.st_dev, st.st_ino) && !StatRegular(strPath, st))
         return true;
     return st.st_size == 0;
 }

@@ -685,11 +685,6 @@ void CPDFileArchive::FlushAll()
 {
 }
 
-bool CPDFileArchive::FlushFile(dev_t, ino_t)
-{
-    return false;
-}
-
 DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
 {
     if (m_hFile == -1 || !lpData)

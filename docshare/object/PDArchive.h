@@ -475,8 +475,6 @@ public:
     bool Flush();
     // Nothing to write back: the archives write to their files at once.
     static void FlushAll();
-    // False: no archive holds bytes for the file.
-    static bool FlushFile(dev_t nDevice, ino_t nInode);
 
 protected:
     int m_hFile = -1;
