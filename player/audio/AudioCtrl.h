@@ -241,10 +241,9 @@ private:
     // record until the pass plays it or the table is emptied (the
     // generation moves), so the next passes do not copy and read it again.
     bool m_bFrontWaits = false;
-    // The record a pass reads, as copied and as decoded (the playback
+    // The record a pass reads, as decoded from its copy (the playback
     // thread's own); a waiting front record stays decoded in it, its time
     // and data there.
-    std::vector<unsigned char> m_passRecord;
     CPSESendRawPDU m_passPdu{RVN_PSE_PDU_VERSION_01};
     DWORD m_dwFrontSession = 0;
     uint32_t m_dwFrontGeneration = 0;

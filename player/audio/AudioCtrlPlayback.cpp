@@ -130,9 +130,7 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
 {
     if (!m_bPlaying)
         return;
-    // The pass's copy of the front record keeps its room from pass to pass.
-    std::vector<unsigned char>& entry = m_passRecord;
-    DWORD sessionId = 0, unused = 0;
+    DWORD sessionId = 0;
     uint32_t generation;
     {
         CTrvAudioLock lock(m_dataTableLock);
@@ -161,21 +159,27 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
             // The generation goes with the copy: a table emptied after the
             // last removal and filled again is a new table, whose front
             // record this pass reads once and removes.
-            bool copied;
+            RVN_DATA* entry;
             {
                 CTrvAudioLock lock(m_dataTableLock);
                 generation = m_dwDataTableGeneration;
-                copied = m_dataTable.CopyFirst(entry, sessionId, unused);
+                entry = m_dataTable.CopyFirst();
             }
-            if (!copied)
+            if (!entry)
                 break;
-            // Every field and the data are read again from the copy.
-            TRVMemoryInputStream in(entry.data(), entry.size());
-            TRVDataStream ds(in);
-            decoded = pdu.SerializeFrom(ds) != 0;
+            sessionId = entry->sessionId;
+            const uint32_t length = entry->length > 0 ? static_cast<uint32_t>(entry->length) : 0;
+            {
+                // Every field and the data are read again from the copy.
+                TRVMemoryInputStream in(entry->data, length);
+                TRVDataStream ds(in);
+                decoded = pdu.SerializeFrom(ds) != 0;
+            }
+            delete[] entry->data;
+            delete entry;
             if (!decoded)
                 OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, bad record of %u bytes",
-                         static_cast<unsigned>(entry.size()));
+                         static_cast<unsigned>(length));
         }
         const uint32_t ts = pdu.GetTimeStamp();
         const bool late = ts < m_dwPlayFromTime;

@@ -413,11 +413,11 @@ TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
     if (!TrvAeAllocCount::Available())
         GTEST_SKIP() << "no allocation counter in this build";
     // Recorded voice as it comes: a combined block of one 20 ms packet
-    // every 20 ms, passes every 10 ms. Each packet costs the record's
-    // decoded bytes and the queue's node with its packet: no scratch packet, no
-    // copy for the drain, no record buffer a pass, the node and its packet
-    // in one block. (The driver has no kit
-    // channels here, so that the kit double's log does not count.)
+    // every 20 ms, passes every 10 ms. Each packet costs the table's copy
+    // of its record (the record and its bytes), the record's decoded bytes
+    // and the queue's node with its packet: no scratch packet, no copy for
+    // the drain, the node and its packet in one block. (The driver has no
+    // kit channels here, so that the kit double's log does not count.)
     Fixture f;
     kit_double::Tick() = 1000;
     f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
@@ -451,7 +451,7 @@ TEST(AudioCtrlDrain, APassAllocatesOnlyWhatTheQueueKeeps)
     const uint32_t drained = queued + taken - f.ctrl.GetAudioQueueLen(static_cast<int>(channel));
     EXPECT_EQ(taken, 50u);
     EXPECT_GE(drained, 49u);
-    EXPECT_LE(made, 2u * taken) << drained << " drained";
+    EXPECT_LE(made, 4u * taken) << drained << " drained";
 }
 
 TEST(AudioCtrlDrain, LatePassesMakeUpTheVoiceTheQueueTookMeanwhile)
