@@ -49,13 +49,16 @@ typedef int32_t (*SetMmEncryInfoFn)(uint32_t dwConfId, uint32_t dwSiteId, uint32
 // What the control object runs on: the voice-engine kit, the tick and the
 // directory the neighbouring libraries are loaded from. Null members take
 // the system's kit, GetTickCount and the module's own directory. A loop
-// watcher, when given, is called on the playback thread at every step.
+// watcher, when given, is called on the playback thread at every step; a
+// record watcher before a pass copies each front record from the table
+// (the time another thread may stop, skip or append meanwhile).
 struct CAudioCtrlEnv
 {
     const TrvAudioGIPSKit* pKit = nullptr;
     uint32_t (*pfnTickCount)() = nullptr;
     const char* pchLibraryDir = nullptr;
     void (*pfnLoopStep)(uint32_t dwNow) = nullptr;
+    void (*pfnBeforeRecordCopy)() = nullptr;
 };
 
 struct AudioChannelInfo
@@ -254,6 +257,7 @@ private:
     uint32_t m_dwDrainCreditUs[kAudioMaxChannels] = {};
     uint32_t (*m_pfnTick)();
     void (*m_pfnLoopStep)(uint32_t dwNow);
+    void (*m_pfnBeforeRecordCopy)();
     std::string m_strLibraryDir;
 };
 

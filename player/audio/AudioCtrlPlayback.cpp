@@ -159,6 +159,8 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
             // The generation goes with the copy: a table emptied after the
             // last removal and filled again is a new table, whose front
             // record this pass reads once and removes.
+            if (m_pfnBeforeRecordCopy)
+                m_pfnBeforeRecordCopy();
             RVN_DATA* entry;
             {
                 CTrvAudioLock lock(m_dataTableLock);

@@ -108,22 +108,32 @@ uint32_t MidPassTick()
     return kit_double::Tick().load();
 }
 
+// Runs body on a playing control object of env on a fresh kit double.
+template <class Body>
+void OnAPlayingCtrl(const CAudioCtrlEnv& env, Body body)
+{
+    kit_double::Kit kit;
+    kit_double::Current() = &kit;
+    FakeEngine engine;
+    FakeFramework framework;
+    {
+        CAudioCtrl ctrl(nullptr, env);
+        ctrl.SetSink(&engine, &framework);
+        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+        body(ctrl);
+    }
+    kit_double::Current() = nullptr;
+}
+
 }  // namespace
 
 // A stop that empties the table while a pass plays its front record: the
 // pass does not remove what is first afterwards, a record it never played.
 TEST(AudioCtrlPacing, ARecordTakenWhileAPassPlaysIsNotRemovedUnplayed)
 {
-    kit_double::Kit kit;
-    kit_double::Current() = &kit;
-    FakeEngine engine;
-    FakeFramework framework;
     CAudioCtrlEnv env = TestEnv();
     env.pfnTickCount = &MidPassTick;
-    {
-        CAudioCtrl ctrl(nullptr, env);
-        ctrl.SetSink(&engine, &framework);
-        ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    OnAPlayingCtrl(env, [](CAudioCtrl& ctrl) {
         // A voice record of a user: playing it looks the user's channel up
         // at the tick, which is when the stop comes.
         std::string block = "\xC1";
@@ -141,8 +151,48 @@ TEST(AudioCtrlPacing, ARecordTakenWhileAPassPlaysIsNotRemovedUnplayed)
         ctrl.SyncPlayback(kit_double::Tick().load());
         EXPECT_EQ(ctrl.GetDataTableSize(), 0);
         EXPECT_EQ(ctrl.GetAudioQueueLen(4), 1u);
-    }
-    kit_double::Current() = nullptr;
+    });
+}
+
+namespace {
+
+// Before a pass's first copy, once armed: a stop empties the table, play
+// starts again and a new record comes, as the main thread may do while the
+// playback thread is between the pass's start and its copy.
+CAudioCtrl* g_beforeCopyCtrl = nullptr;
+bool g_beforeCopyArmed = false;
+
+void StopAndAppendBeforeTheCopy()
+{
+    if (!g_beforeCopyArmed || !g_beforeCopyCtrl)
+        return;
+    g_beforeCopyArmed = false;
+    g_beforeCopyCtrl->HandlePlayCmd(RVN_PFW_CC_CMD_STOP, 0);
+    g_beforeCopyCtrl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    Deliver(*g_beforeCopyCtrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(0));
+}
+
+}  // namespace
+
+// The table emptied and filled again before a pass copies its front
+// record: the pass plays the new record and removes it, so that the next
+// pass does not play it a second time.
+TEST(AudioCtrlPacing, ARecordAppendedAfterAStopBeforeTheCopyPlaysOnce)
+{
+    CAudioCtrlEnv env = TestEnv();
+    env.pfnBeforeRecordCopy = &StopAndAppendBeforeTheCopy;
+    OnAPlayingCtrl(env, [](CAudioCtrl& ctrl) {
+        Deliver(ctrl, 5, 0, RVN_PSE_SEND_CC_RAW_DATA, TelRecord(0));
+        g_beforeCopyCtrl = &ctrl;
+        g_beforeCopyArmed = true;
+        ctrl.SyncPlayback(kit_double::Tick().load());
+        EXPECT_FALSE(g_beforeCopyArmed) << "the pass copied no record";
+        EXPECT_EQ(ctrl.GetDataTableSize(), 0);
+        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 1u);
+        ctrl.SyncPlayback(kit_double::Tick().load());
+        g_beforeCopyCtrl = nullptr;
+        EXPECT_EQ(ctrl.GetAudioQueueLen(4), 1u);
+    });
 }
 
 // A channel queue holds at most 20 s of voice: a recording that hands the
