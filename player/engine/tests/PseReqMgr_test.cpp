@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "player/engine/tests/PseFakeParser.h"
 
@@ -104,6 +105,35 @@ TEST_F(ReqFixture, ThreeFileDownloadCompletesOnTheThirdNotice)
     EXPECT_EQ(host.downloaded[21], 40000u);
     EXPECT_EQ(mgr.HasRequest(1), 0);
     EXPECT_EQ(mgr.IsDownloadNotify(), 1);
+}
+
+// A download's last notice raises its session's downloaded time while its
+// request is still there: a host looking at both in between never sees the
+// window neither requested nor downloaded.
+TEST(ReqOrder, DownloadedTimeGoesUpBeforeTheRequestGoes)
+{
+    struct CountingHost : ReqHostDouble {
+        CRVNPSEReqMgr* mgr = nullptr;
+        std::vector<size_t> requestsSeen;
+        void SetSessionDownloadedTime(uint32_t s, uint32_t t) override
+        {
+            requestsSeen.push_back(mgr->GetRequestCount());
+            ReqHostDouble::SetSessionDownloadedTime(s, t);
+        }
+    } host;
+    CRVNPSEReqMgr mgr{&host};
+    host.mgr = &mgr;
+    PseFakeParser parser;
+    parser.reqMgr = &mgr;
+    mgr.Initialize(&parser);
+    const uint8_t request[4] = {1, 2, 3, 4};
+    ASSERT_EQ(mgr.AddNewRequestInfo(1, 20, 0, 3000), 1u);
+    EXPECT_EQ(mgr.RequestRawData(1, 20, 0, 3000, 1100, sizeof request, request), 0u);
+    ASSERT_EQ(parser.downloadIds.size(), 1u);
+    mgr.OnDwonloadNotify(parser.downloadIds[0]);
+    EXPECT_EQ(host.requestsSeen, std::vector<size_t>{1});
+    EXPECT_EQ(host.downloaded[20], 3000u);
+    EXPECT_EQ(mgr.GetRequestCount(), 0u);
 }
 
 // The provider's thread ends downloads while the host's thread answers the
