@@ -30,6 +30,7 @@
 #include "player/framework/tests/ConverterIndex.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "testing/TestCapture.h"
+#include "video/engine/MvxClient.h"
 
 namespace {
 
@@ -264,6 +265,18 @@ TEST(H264VideoConverter, RefusedInputAndNamesWriteNothing)
     EXPECT_EQ(marked.rfind("open file failed:[" + dir.path + "/no/such/x_1500.avc]\n", 0), 0u) << marked;
     EXPECT_NE(outputs.GetError().find("cannot write the conversion's mark"), std::string::npos) << outputs.GetError();
     lost.conv.SetOutputs(nullptr);
+}
+
+// A converter that never started the engine stops none of its starts, so
+// that a converter running beside it keeps the engine it started. (The
+// engine refuses a stop beyond its starts: that tells the count.)
+TEST(H264VideoConverter, AConverterThatNeverRanLeavesTheEngineStarted)
+{
+    Converter running("/tmp/unused");
+    ASSERT_EQ(running.conv.Init(), 0);
+    { VideoConverter never; }
+    EXPECT_EQ(MvxUninit(), uint32_t(MVX_S_OK)) << "the converter that never ran took the running one's start";
+    ASSERT_EQ(MvxInit(0), uint32_t(MVX_S_OK));
 }
 
 TEST(H264VideoConverter, TranscoderParametersAsSet)
