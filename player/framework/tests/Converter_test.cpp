@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -277,6 +278,30 @@ TEST(H264VideoConverter, AConverterThatNeverRanLeavesTheEngineStarted)
     { VideoConverter never; }
     EXPECT_EQ(MvxUninit(), uint32_t(MVX_S_OK)) << "the converter that never ran took the running one's start";
     ASSERT_EQ(MvxInit(0), uint32_t(MVX_S_OK));
+}
+
+// Encoded output comes on the engine's thread while the window's thread
+// closes the pair: every pair is whole, and the thread sanitizer run sees
+// the pair shared under the converter's lock.
+TEST(H264VideoConverter, OutputDeliveredWhilePairsCloseIsWhole)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/t");
+    ASSERT_EQ(cv.conv.Init(), 0);
+    ASSERT_EQ(cv.Frame(1000), 0);
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+        while (!done)
+            cv.conv.CloseFile(false);
+    });
+    unsigned char idr[] = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00};
+    for (int i = 0; i < 200; ++i)
+        cv.conv.OnOutputData(0, idr, sizeof idr, 1000, MVX_FRAME_FLAG_IDR);
+    done = true;
+    closer.join();
+    cv.conv.CloseFile(false);
+    EXPECT_EQ(cv.conv.GetError(), "");
+    EXPECT_EQ(dir.Glob("*.avc").size(), dir.Glob("*.off").size());
 }
 
 TEST(H264VideoConverter, TranscoderParametersAsSet)
