@@ -46,6 +46,17 @@ void DrawPointer(CPDPointer& p, HDC& hdc, const tagPDPointer& rec, const wchar_t
     p.Draw(&hdc, nullptr);
 }
 
+// Gives the text its record and lines, draws it and gives its extent.
+tagPDRect DrawAnnotText(CPDAnnotText& t, HDC& hdc, const tagPDAnnotText& rec, const wchar_t* pLines)
+{
+    t.SetPDAnnotTextStru(rec);
+    t.SetPDAnnotTextExtraData(PDUTF16String(pLines));
+    t.Draw(&hdc, nullptr);
+    tagPDRect rc = {};
+    t.GetBound(rc);
+    return rc;
+}
+
 class AnnotationDraw : public PDX11Fixture24 {
 protected:
     void SetUp() override
@@ -220,21 +231,14 @@ TEST_F(AnnotationDraw, TextLines)
     rec.FontDescriptor.Height = 240;
     rec.FontDescriptor.Weight = 400;
     CPDAnnotText two;
-    two.SetPDAnnotTextStru(rec);
-    two.SetPDAnnotTextExtraData(PDUTF16String(L"Hello\rWorld"));
-    two.Draw(&m_hdc, nullptr);
-    tagPDRect rc = {};
-    two.GetBound(rc);
+    tagPDRect rc = DrawAnnotText(two, m_hdc, rec, L"Hello\rWorld");
     const int nTwoTall = rc.bottom - rc.top;
     EXPECT_GT(rc.right - rc.left, 0);
     const std::vector<uint32_t> inked = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_GT(std::count(inked.begin(), inked.end(), Pixel(0, 0, 0)), 20);
 
     CPDAnnotText one;
-    one.SetPDAnnotTextStru(rec);
-    one.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
-    one.Draw(&m_hdc, nullptr);
-    one.GetBound(rc);
+    rc = DrawAnnotText(one, m_hdc, rec, L"Hello");
     const int nOneTall = rc.bottom - rc.top;
     // n + 2 lines: three for two lines, two for one.
     EXPECT_NEAR(nTwoTall * 2, nOneTall * 3, 30);
@@ -245,10 +249,7 @@ TEST_F(AnnotationDraw, TextLines)
     Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
     m_app.m_rcDrawArea = {200, 150, 300, 200};
     CPDAnnotText outside;
-    outside.SetPDAnnotTextStru(rec);
-    outside.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
-    outside.Draw(&m_hdc, nullptr);
-    outside.GetBound(rc);
+    rc = DrawAnnotText(outside, m_hdc, rec, L"Hello");
     EXPECT_EQ(nOneTall, rc.bottom - rc.top);
     const std::vector<uint32_t> blank = Pixels(m_win, 0, 0, kWidth, 120);
     EXPECT_EQ(0, std::count(blank.begin(), blank.end(), Pixel(0, 0, 0)));
@@ -292,12 +293,7 @@ TEST_F(AnnotationDraw, TextOnAScreenWithoutUsableMillimetres)
     auto bound = [&](int mm) {
         pScreen->mheight = mm;
         CPDAnnotText text;
-        text.SetPDAnnotTextStru(rec);
-        text.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
-        text.Draw(&m_hdc, nullptr);
-        tagPDRect rc = {};
-        text.GetBound(rc);
-        return rc;
+        return DrawAnnotText(text, m_hdc, rec, L"Hello");
     };
     const tagPDRect at96 = bound(int(pScreen->height * 25.4 / 96.0 + 0.5));
     const tagPDRect none = bound(0);
@@ -533,11 +529,7 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
         rec.FontDescriptor.Orientation = int16_t(o * 10);
         Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
         CPDAnnotText turned;
-        turned.SetPDAnnotTextStru(rec);
-        turned.SetPDAnnotTextExtraData(PDUTF16String(L"Hi\rWorld"));
-        turned.Draw(&m_hdc, nullptr);
-        tagPDRect rc = {};
-        turned.GetBound(rc);
+        const tagPDRect rc = DrawAnnotText(turned, m_hdc, rec, L"Hi\rWorld");
         const int aw = TWIPToX(rc.right, HDC(0)) - TWIPToX(rc.left, HDC(0)), ah = TWIPToY(rc.bottom, HDC(0)) - TWIPToY(rc.top, HDC(0));
         ASSERT_GT(aw, 0);
         ASSERT_GT(ah, 0);
@@ -547,9 +539,7 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
         rec.FontDescriptor.Orientation = 0;
         Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
         CPDAnnotText upright;
-        upright.SetPDAnnotTextStru(rec);
-        upright.SetPDAnnotTextExtraData(PDUTF16String(L"Hi\rWorld"));
-        upright.Draw(&m_hdc, nullptr);
+        DrawAnnotText(upright, m_hdc, rec, L"Hi\rWorld");
         const std::vector<uint32_t> text = Pixels(m_px, 150, 120, w, h);
         ASSERT_GT(std::count(text.begin(), text.end(), Pixel(0, 0, 160)), 20);
         EXPECT_EQ(0, Misplaced(o, text, w, h, area));
@@ -558,9 +548,7 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
     rec.FontDescriptor.Orientation = 450;
     Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
     CPDAnnotText slanted;
-    slanted.SetPDAnnotTextStru(rec);
-    slanted.SetPDAnnotTextExtraData(PDUTF16String(L"Hi"));
-    slanted.Draw(&m_hdc, nullptr);
+    DrawAnnotText(slanted, m_hdc, rec, L"Hi");
     const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
 }
