@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
@@ -19,11 +20,6 @@ namespace {
 int NormalDegree(int nDegree)
 {
     return ((nDegree % 360) + 360) % 360;
-}
-
-IPDApp* ModuleApp()
-{
-    return dynamic_cast<IPDApp*>(PDGlobal::GetApp());
 }
 
 CPDWbPage* ActiveCurrentPage(IPDApp* pApp)
@@ -231,17 +227,17 @@ uint32_t TurnedBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth
 
 int PDRotate::GetCurrentPageDegree()
 {
-    return CurrentPageDegree(ModuleApp());
+    return CurrentPageDegree(PDModuleApp());
 }
 
 void PDRotate::GetPageAndClientSize(tagPDSize* pPage, tagPDSize* pClient)
 {
-    PageAndClientSize(ModuleApp(), pPage, pClient);
+    PageAndClientSize(PDModuleApp(), pPage, pClient);
 }
 
 void PDRotate::GetDelta(tagPDSize* pSize)
 {
-    Delta(ModuleApp(), pSize);
+    Delta(PDModuleApp(), pSize);
 }
 
 uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
