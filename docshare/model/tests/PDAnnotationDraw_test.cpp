@@ -301,7 +301,8 @@ TEST_F(AnnotationDraw, TextOnAScreenWithoutUsableMillimetres)
     EXPECT_EQ(at96.bottom - at96.top, none.bottom - none.top);
     EXPECT_GT(none.right - none.left, 0);
     // One millimetre over the screen's height: less than a point a pixel.
-    bound(1);
+    const tagPDRect tiny = bound(1);
+    EXPECT_GT(tiny.right - tiny.left, 0);
 }
 
 // The pointer's label on the view's window: the extent, the shortened
