@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdlib>
-#include <string>
-
+#include "testing/TestScopedEnv.h"
 #include "testing/TestTempFolder.h"
 
 // TORVA_MS_HOME set to a fresh folder without the day's trace file, so that
@@ -11,26 +9,9 @@
 class CTraceHomeForTest
 {
 public:
-    explicit CTraceHomeForTest(const char* prefix) : m_Home(prefix)
-    {
-        const char* old = std::getenv("TORVA_MS_HOME");
-        m_bHad = old != nullptr;
-        if (old)
-            m_strOld = old;
-        setenv("TORVA_MS_HOME", m_Home.Path().c_str(), 1);
-    }
-    ~CTraceHomeForTest()
-    {
-        if (m_bHad)
-            setenv("TORVA_MS_HOME", m_strOld.c_str(), 1);
-        else
-            unsetenv("TORVA_MS_HOME");
-    }
-    CTraceHomeForTest(const CTraceHomeForTest&) = delete;
-    CTraceHomeForTest& operator=(const CTraceHomeForTest&) = delete;
+    explicit CTraceHomeForTest(const char* prefix) : m_Home(prefix), m_Env("TORVA_MS_HOME", m_Home.Path().c_str()) {}
 
 private:
     CTestTempFolder m_Home;
-    bool m_bHad = false;
-    std::string m_strOld;
+    TestScopedEnv m_Env;
 };

@@ -17,26 +17,6 @@
 
 namespace rvn_test {
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name), m_bHad(false)
-{
-    if (const char* old = std::getenv(name)) {
-        m_bHad = true;
-        m_old = old;
-    }
-    if (value)
-        setenv(name, value, 1);
-    else
-        unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    if (m_bHad)
-        setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-        unsetenv(m_name.c_str());
-}
-
 ScopedCwd::ScopedCwd(const std::string& dir) : m_old(std::filesystem::current_path().string())
 {
     std::filesystem::current_path(dir);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/TestScopedEnv.h"
 #include "tools/converter/DataHandler.h"
 #include "tools/converter/video/tests/FakeTranscoder.h"
 
@@ -20,18 +21,7 @@ public:
     ~ScopedFakeEngine() { UninstallFakeEngine(); }
 };
 
-// Sets (or, with null, unsets) an environment variable for a scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value);
-    ~ScopedEnv();
-
-private:
-    std::string m_name;
-    bool m_bHad;
-    std::string m_old;
-};
+using ScopedEnv = TestScopedEnv;
 
 class ScopedCwd
 {
