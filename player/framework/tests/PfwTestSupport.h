@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/trvbase/TRVStream.h"
+#include "testing/TestScopedEnv.h"
 #include "testing/TestTempFolder.h"
 
 inline std::string PfwHex(const uint8_t* p, size_t n)
@@ -97,29 +98,4 @@ inline std::vector<uint8_t> PfwWords(std::initializer_list<uint32_t> words)
     return bytes;
 }
 
-// Sets (or, for null, removes) an environment variable for a scope.
-struct PfwEnvGuard {
-    PfwEnvGuard(const char* name, const char* value) : name(name)
-    {
-        const char* old = getenv(name);
-        had = old != nullptr;
-        if (old)
-            saved = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~PfwEnvGuard()
-    {
-        if (had)
-            setenv(name, saved.c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    PfwEnvGuard(const PfwEnvGuard&) = delete;
-    PfwEnvGuard& operator=(const PfwEnvGuard&) = delete;
-    const char* name;
-    bool had = false;
-    std::string saved;
-};
+using PfwEnvGuard = TestScopedEnv;
