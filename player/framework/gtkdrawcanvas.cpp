@@ -51,8 +51,9 @@ void drawcanvas_send_configure(GtkDrawCanvas* canvas)
     drawcanvas_deliver(canvas, ev, nullptr);
 }
 
-void drawcanvas_adjustment_changed(GtkAdjustment*, gpointer data)
+void drawcanvas_adjustment_changed(GtkAdjustment* adjustment, gpointer data)
 {
+    g_return_if_fail(adjustment != NULL);
     g_return_if_fail(data != NULL);
     g_return_if_fail(GTK_IS_DRAWCANVAS(data));
     GtkDrawCanvas* canvas = GTK_DRAWCANVAS(data);
@@ -323,38 +324,38 @@ GtkWidget* gtk_drawcanvas_new(void)
     return GTK_WIDGET(g_object_new(GTK_TYPE_DRAWCANVAS, nullptr));
 }
 
-void gtk_drawcanvas_size(GtkDrawCanvas* canvas, gint width, gint height)
+void gtk_drawcanvas_size(GtkDrawCanvas* drawcanvas, gint width, gint height)
 {
-    g_return_if_fail(canvas != NULL);
-    g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
-    GTK_WIDGET(canvas)->requisition.width = width;
-    GTK_WIDGET(canvas)->requisition.height = height;
-    gtk_widget_queue_resize(GTK_WIDGET(canvas));
+    g_return_if_fail(drawcanvas != NULL);
+    g_return_if_fail(GTK_IS_DRAWCANVAS(drawcanvas));
+    GTK_WIDGET(drawcanvas)->requisition.width = width;
+    GTK_WIDGET(drawcanvas)->requisition.height = height;
+    gtk_widget_queue_resize(GTK_WIDGET(drawcanvas));
 }
 
-void gtk_drawcanvas_set_hadjustment(GtkDrawCanvas* canvas, GtkAdjustment* adjustment)
+void gtk_drawcanvas_set_hadjustment(GtkDrawCanvas* drawcanvas, GtkAdjustment* adjustment)
 {
-    g_return_if_fail(canvas != NULL);
-    g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
-    drawcanvas_set_adjustment(canvas, &canvas->hadjustment, adjustment);
+    g_return_if_fail(drawcanvas != NULL);
+    g_return_if_fail(GTK_IS_DRAWCANVAS(drawcanvas));
+    drawcanvas_set_adjustment(drawcanvas, &drawcanvas->hadjustment, adjustment);
 }
 
-void gtk_drawcanvas_set_vadjustment(GtkDrawCanvas* canvas, GtkAdjustment* adjustment)
+void gtk_drawcanvas_set_vadjustment(GtkDrawCanvas* drawcanvas, GtkAdjustment* adjustment)
 {
-    g_return_if_fail(canvas != NULL);
-    g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
-    drawcanvas_set_adjustment(canvas, &canvas->vadjustment, adjustment);
+    g_return_if_fail(drawcanvas != NULL);
+    g_return_if_fail(GTK_IS_DRAWCANVAS(drawcanvas));
+    drawcanvas_set_adjustment(drawcanvas, &drawcanvas->vadjustment, adjustment);
 }
 
-void gtk_drawcanvas_set_scroll_adjustments(GtkDrawCanvas* canvas, GtkAdjustment* hadjustment,
+void gtk_drawcanvas_set_scroll_adjustments(GtkDrawCanvas* drawcanvas, GtkAdjustment* hadjustment,
                                            GtkAdjustment* vadjustment)
 {
-    g_return_if_fail(canvas != NULL);
-    g_return_if_fail(GTK_IS_DRAWCANVAS(canvas));
-    if (canvas->hadjustment != hadjustment)
-        gtk_drawcanvas_set_hadjustment(canvas, hadjustment);
-    if (canvas->vadjustment != vadjustment)
-        gtk_drawcanvas_set_vadjustment(canvas, vadjustment);
+    g_return_if_fail(drawcanvas != NULL);
+    g_return_if_fail(GTK_IS_DRAWCANVAS(drawcanvas));
+    if (drawcanvas->hadjustment != hadjustment)
+        gtk_drawcanvas_set_hadjustment(drawcanvas, hadjustment);
+    if (drawcanvas->vadjustment != vadjustment)
+        gtk_drawcanvas_set_vadjustment(drawcanvas, vadjustment);
 }
 
 void gtk_drawcanvas_set_viewsize(GtkWidget* widget, gint pagewidth, gint pageheight)

@@ -62,10 +62,10 @@ typedef struct _GtkDrawCanvasClass {
 
 GType gtk_drawcanvas_get_type(void);
 GtkWidget* gtk_drawcanvas_new(void);
-void gtk_drawcanvas_size(GtkDrawCanvas* canvas, gint width, gint height);
-void gtk_drawcanvas_set_hadjustment(GtkDrawCanvas* canvas, GtkAdjustment* adjustment);
-void gtk_drawcanvas_set_vadjustment(GtkDrawCanvas* canvas, GtkAdjustment* adjustment);
-void gtk_drawcanvas_set_scroll_adjustments(GtkDrawCanvas* canvas, GtkAdjustment* hadjustment,
+void gtk_drawcanvas_size(GtkDrawCanvas* drawcanvas, gint width, gint height);
+void gtk_drawcanvas_set_hadjustment(GtkDrawCanvas* drawcanvas, GtkAdjustment* adjustment);
+void gtk_drawcanvas_set_vadjustment(GtkDrawCanvas* drawcanvas, GtkAdjustment* adjustment);
+void gtk_drawcanvas_set_scroll_adjustments(GtkDrawCanvas* drawcanvas, GtkAdjustment* hadjustment,
                                            GtkAdjustment* vadjustment);
 void gtk_drawcanvas_set_viewsize(GtkWidget* widget, gint pagewidth, gint pageheight);
 void gtk_drawcanvas_set_vieworg(GtkWidget* widget, gint xorg, gint yorg);

@@ -88,7 +88,7 @@ void SwapImage(GtkWidget* button, GtkWidget* from, GtkWidget* to)
 
 void ButtonRealize(GtkWidget* button, gpointer data)
 {
-    g_return_if_fail(GTK_IS_PLAYCONTROL(data));
+    g_return_if_fail(GTK_IS_PLAYCONTROL (data));
     GtkPlayControl* pc = GTK_PLAYCONTROL(data);
     GtkWidget** pair = nullptr;
     const char* const* first = nullptr;
@@ -223,7 +223,7 @@ void DestroyHeld(GtkWidget*& image, bool shown)
 
 void playcontrol_destroy(GtkObject* object)
 {
-    g_return_if_fail(GTK_IS_PLAYCONTROL(object));
+    g_return_if_fail(GTK_IS_PLAYCONTROL (object));
     GtkPlayControl* pc = GTK_PLAYCONTROL(object);
     if (pc->tooltip) {
         gtk_tooltips_disable(pc->tooltip);
@@ -258,7 +258,7 @@ void playcontrol_class_init(gpointer klass_data, gpointer)
 // A destroyed row has let its children go and answers nothing.
 GtkPlayControl* Checked(GtkWidget* widget)
 {
-    g_return_val_if_fail(GTK_IS_PLAYCONTROL(widget), nullptr);
+    g_return_val_if_fail(GTK_IS_PLAYCONTROL (widget), nullptr);
     GtkPlayControl* pc = GTK_PLAYCONTROL(widget);
     return pc->volume ? pc : nullptr;
 }

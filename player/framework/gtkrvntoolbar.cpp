@@ -139,7 +139,7 @@ void rvntoolbar_init(GTypeInstance* instance, gpointer)
 
 void rvntoolbar_destroy(GtkObject* object)
 {
-    g_return_if_fail(GTK_IS_RVNTOOLBAR(object));
+    g_return_if_fail(GTK_IS_RVNTOOLBAR (object));
     GtkRvnToolBar* tb = GTK_RVNTOOLBAR(object);
     if (tb->tooltip) {
         gtk_tooltips_disable(tb->tooltip);
@@ -179,7 +179,7 @@ void rvntoolbar_class_init(gpointer klass_data, gpointer)
 
 GtkRvnToolBar* Checked(GtkWidget* widget)
 {
-    g_return_val_if_fail(GTK_IS_RVNTOOLBAR(widget), nullptr);
+    g_return_val_if_fail(GTK_IS_RVNTOOLBAR (widget), nullptr);
     return GTK_RVNTOOLBAR(widget);
 }
 

@@ -219,7 +219,7 @@ void NewPixmap(GtkStreamState* ss)
 void streamstate_realize(GtkWidget* widget)
 {
     g_return_if_fail(widget != NULL);
-    g_return_if_fail(GTK_IS_STREAMSTATE(widget));
+    g_return_if_fail(GTK_IS_STREAMSTATE (widget));
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     GTK_WIDGET_SET_FLAGS(widget, GTK_REALIZED);
     GdkWindowAttr attributes;
@@ -256,7 +256,7 @@ void streamstate_size_request(GtkWidget* widget, GtkRequisition* requisition)
 void streamstate_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
 {
     g_return_if_fail(widget != NULL);
-    g_return_if_fail(GTK_IS_STREAMSTATE(widget));
+    g_return_if_fail(GTK_IS_STREAMSTATE (widget));
     g_return_if_fail(allocation != NULL);
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     widget->allocation = *allocation;
@@ -276,7 +276,7 @@ void streamstate_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
 gboolean streamstate_expose(GtkWidget* widget, GdkEventExpose* event)
 {
     g_return_val_if_fail(widget != NULL, FALSE);
-    g_return_val_if_fail(GTK_IS_STREAMSTATE(widget), FALSE);
+    g_return_val_if_fail(GTK_IS_STREAMSTATE (widget), FALSE);
     g_return_val_if_fail(event != NULL, FALSE);
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     if (GTK_WIDGET_VISIBLE(widget) && GTK_WIDGET_MAPPED(widget) && ss->offscreen_pixmap) {
@@ -299,7 +299,7 @@ gint Clamp(GtkStreamState* ss, int x)
 gboolean streamstate_press(GtkWidget* widget, GdkEventButton* event)
 {
     g_return_val_if_fail(widget != NULL, FALSE);
-    g_return_val_if_fail(GTK_IS_STREAMSTATE(widget), FALSE);
+    g_return_val_if_fail(GTK_IS_STREAMSTATE (widget), FALSE);
     g_return_val_if_fail(event != NULL, FALSE);
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     if (!GTK_WIDGET_HAS_FOCUS(widget))
@@ -326,7 +326,7 @@ gboolean streamstate_press(GtkWidget* widget, GdkEventButton* event)
 gboolean streamstate_motion(GtkWidget* widget, GdkEventMotion* event)
 {
     g_return_val_if_fail(widget != NULL, FALSE);
-    g_return_val_if_fail(GTK_IS_STREAMSTATE(widget), FALSE);
+    g_return_val_if_fail(GTK_IS_STREAMSTATE (widget), FALSE);
     g_return_val_if_fail(event != NULL, FALSE);
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     if (!ss->bdrag || ss->active_child != PROGRESS_INDICATOR)
@@ -345,7 +345,7 @@ gboolean streamstate_motion(GtkWidget* widget, GdkEventMotion* event)
 gboolean streamstate_release(GtkWidget* widget, GdkEventButton* event)
 {
     g_return_val_if_fail(widget != NULL, FALSE);
-    g_return_val_if_fail(GTK_IS_STREAMSTATE(widget), FALSE);
+    g_return_val_if_fail(GTK_IS_STREAMSTATE (widget), FALSE);
     g_return_val_if_fail(event != NULL, FALSE);
     GtkStreamState* ss = GTK_STREAMSTATE(widget);
     gdk_pointer_ungrab(event->time);
@@ -421,7 +421,7 @@ void streamstate_get_property(GObject* object, guint id, GValue* value, GParamSp
 
 void streamstate_destroy(GtkObject* object)
 {
-    g_return_if_fail(GTK_IS_STREAMSTATE(object));
+    g_return_if_fail(GTK_IS_STREAMSTATE (object));
     GtkStreamState* ss = GTK_STREAMSTATE(object);
     if (ss->pModuleArray) {
         for (guint i = 0; i < ss->pModuleArray->len; ++i) {
@@ -505,7 +505,7 @@ void streamstate_init(GTypeInstance* instance, gpointer)
 GtkStreamState* Checked(GtkWidget* widget)
 {
     g_return_val_if_fail(widget != NULL, nullptr);
-    g_return_val_if_fail(GTK_IS_STREAMSTATE(widget), nullptr);
+    g_return_val_if_fail(GTK_IS_STREAMSTATE (widget), nullptr);
     return GTK_STREAMSTATE(widget);
 }
 

@@ -1,12 +1,16 @@
 // The toolbar strip: panel buttons from the component table, their images,
-// the fitted button area, clicks and its picture.
+// the fitted button area, clicks and its picture; and the warnings the
+// player's widgets give when handed something else.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "player/framework/component.h"
+#include "player/framework/gtkdrawcanvas.h"
+#include "player/framework/gtkplaycontrol.h"
 #include "player/framework/gtkrvntoolbar.h"
+#include "player/framework/gtkstreamstate.h"
 #include "player/framework/tests/GtkTestSupport.h"
 
 namespace {
@@ -126,6 +130,41 @@ TEST(Toolbar, TheButtonsNeverCoverTheTexts)
     pfwgtk::Pump(100);
     EXPECT_EQ(bar.tb->allocation.width, 600);
     EXPECT_LE(tb->time->allocation.x + tb->time->allocation.width, tb->toolbox->allocation.x);
+}
+
+// A widget handed something else, or nothing, names the check that failed in
+// GLib's warning, as the player's widgets have always written it.
+TEST(WidgetChecks, TheWarningNamesTheFailedCheck)
+{
+    GtkWidget* label = gtk_label_new("x");
+    g_object_ref_sink(label);
+    struct Case {
+        const char* check;
+        void (*call)(GtkWidget* other);
+    } const kCases[] = {
+        {"GTK_IS_PLAYCONTROL (widget)", [](GtkWidget* other) { gtk_get_playcontrol_volume(other); }},
+        {"GTK_IS_STREAMSTATE (widget)", [](GtkWidget* other) { gtk_streamstate_get_total_progress(other); }},
+        {"widget != NULL", [](GtkWidget*) { gtk_streamstate_get_total_progress(nullptr); }},
+        {"GTK_IS_RVNTOOLBAR (widget)", [](GtkWidget* other) { gtk_rvntoolbar_set_time(other, "t"); }},
+        {"GTK_IS_DRAWCANVAS(widget)", [](GtkWidget* other) { gtk_drawcanvas_set_freeze(other, TRUE); }},
+        {"GTK_IS_DRAWCANVAS(drawcanvas)",
+         [](GtkWidget* other) { gtk_drawcanvas_size(reinterpret_cast<GtkDrawCanvas*>(other), 1, 1); }},
+        {"drawcanvas != NULL", [](GtkWidget*) { gtk_drawcanvas_size(nullptr, 1, 1); }},
+    };
+    std::vector<std::string> messages;
+    const GLogFunc keep = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(message);
+    };
+    const guint handler = g_log_set_handler(nullptr, G_LOG_LEVEL_CRITICAL, keep, &messages);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.check);
+        messages.clear();
+        c.call(label);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find(std::string("'") + c.check + "' failed"), std::string::npos) << messages[0];
+    }
+    g_log_remove_handler(nullptr, handler);
+    g_object_unref(label);
 }
 
 TEST(WidgetGallery, EachWidgetComesUpAlone)
