@@ -9,6 +9,7 @@
 
 #include "player/framework/gtkdrawcanvas.h"
 #include "player/framework/tests/GtkTestSupport.h"
+#include "testing/TestThreadStartFailure.h"
 
 namespace {
 
@@ -70,6 +71,15 @@ struct CanvasHost {
 TEST(DrawCanvas, RealiseResizeAndRepaints)
 {
     CanvasHost host;
+    // Not realised yet: no window to send an expose to, and nothing is
+    // asked of one (GDK would warn of a null window).
+    int complaints = 0;
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer data) { ++*static_cast<int*>(data); };
+    const guint gdkHandler =
+        g_log_set_handler("Gdk", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL), count, &complaints);
+    gtk_drawcanvas_repaint(host.canvas, FALSE, nullptr);
+    g_log_remove_handler("Gdk", gdkHandler);
+    EXPECT_EQ(complaints, 0);
     gtk_widget_show_all(host.window);
     pfwgtk::Pump(50);
     std::vector<CanvasEvent> events = host.Take();
@@ -140,6 +150,18 @@ TEST(DrawCanvas, ThreadDeliversElsewhereAndDropsQueuedOnStop)
     gtk_widget_show_all(host.window);
     pfwgtk::Pump(50);
     host.Take();
+    {
+        // A thread that cannot start leaves the canvas delivering at once,
+        // on its own display.
+        TestThreadStartFailure noThreads;
+        ASSERT_TRUE(noThreads.Held());
+        gtk_drawcanvas_use_thread(host.canvas, TRUE);
+    }
+    EXPECT_FALSE(GTK_DRAWCANVAS(host.canvas)->bthread);
+    EXPECT_EQ(GTK_DRAWCANVAS(host.canvas)->request_array, nullptr);
+    EXPECT_EQ(GTK_DRAWCANVAS(host.canvas)->display, GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));
+    gtk_drawcanvas_repaint(host.canvas, TRUE, nullptr);
+    EXPECT_EQ(host.Take().size(), 1u);
     gtk_drawcanvas_use_thread(host.canvas, TRUE);
     ASSERT_TRUE(GTK_DRAWCANVAS(host.canvas)->bthread);
     EXPECT_NE(GTK_DRAWCANVAS(host.canvas)->display, GDK_DISPLAY_XDISPLAY(gdk_display_get_default()));

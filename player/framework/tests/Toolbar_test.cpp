@@ -103,6 +103,40 @@ TEST(Toolbar, TypeWithoutPictureAndThePicture)
     EXPECT_EQ(pfwgtk::CompareWithReference(bar.window, PFW_REF_DIR, "toolbar"), 0);
 }
 
+// A strip in no window realises its buttons with no window to make the
+// pictures on: a button keeps none, as a type without any, and no null
+// picture is ever put in it; its state is still kept.
+TEST(Toolbar, AButtonWithoutAWindowKeepsNoPictures)
+{
+    const CCINFO table[] = {{1, 0x1300, 1, "Chat Panel", "Chat", nullptr, {0, 0, 0, 0}}};
+    GtkWidget* tb = gtk_rvntoolbar_new();
+    g_object_ref_sink(tb);
+    gtk_rvntoolbar_add_button(tb, table, nullptr, 1);
+    std::vector<std::string> messages;
+    const GLogFunc keep = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
+        static_cast<std::vector<std::string>*>(data)->push_back(message);
+    };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL);
+    const guint gtkHandler = g_log_set_handler("Gtk", levels, keep, &messages);
+    const guint gobjectHandler = g_log_set_handler("GLib-GObject", levels, keep, &messages);
+    gtk_rvntoolbar_change_state(tb, 1, TRUE);
+    g_log_remove_handler("Gtk", gtkHandler);
+    g_log_remove_handler("GLib-GObject", gobjectHandler);
+    buttonprivate* rec = static_cast<buttonprivate*>(g_ptr_array_index(GTK_RVNTOOLBAR(tb)->widgetarray, 0));
+    EXPECT_EQ(rec->pixmap[0], nullptr);
+    EXPECT_EQ(rec->pixmap[1], nullptr);
+    EXPECT_EQ(gtk_bin_get_child(GTK_BIN(rec->widget)), nullptr);
+    EXPECT_EQ(rec->state & 0x2, 0x2u);
+    // GTK's own word on realising outside a window aside, nothing was
+    // handed a null picture.
+    for (const std::string& m : messages) {
+        EXPECT_EQ(m.find("G_IS_OBJECT"), std::string::npos) << m;
+        EXPECT_EQ(m.find("GTK_IS_WIDGET"), std::string::npos) << m;
+    }
+    gtk_widget_destroy(tb);
+    g_object_unref(tb);
+}
+
 TEST(Toolbar, TheButtonsNeverCoverTheTexts)
 {
     Bar bar;
