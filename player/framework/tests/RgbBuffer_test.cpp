@@ -1,5 +1,5 @@
 // The converter's frame buffer: stored frames, refusals, placeholders,
-// thumbnail moments, the thumbnail list and the queue.
+// thumbnail moments, the thumbnail list, the queue and the JPEG snapshots.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +156,9 @@ TEST(RgbBuffer, ThumbnailPeriodAndListFromTheEnvironment)
     struct Case {
         const char* value;
         uint32_t period;
-    } cases[] = {{nullptr, 300}, {"0", 300}, {"-4", 300}, {"x", 300}, {"12", 60}};
+    } cases[] = {{nullptr, 300}, {"0", 300}, {"-4", 300}, {"x", 300}, {"12", 60},
+                 // Five times this is past 32 bits: the longest period instead.
+                 {"858993460", UINT32_MAX}};
     for (const Case& c : cases) {
         PfwEnvGuard g("AS_THUMBNAIL_INTERVAL", c.value);
         CRgbBuffer b;
@@ -414,4 +416,43 @@ TEST(RgbBuffer, BgrToRgbSwapsEveryPixel)
     EXPECT_EQ(CRgbBuffer::SaveData(&f.pd, nullptr, 50), 2);
     f.pd.width = 0;
     EXPECT_EQ(CRgbBuffer::SaveData(&f.pd, "/tmp/x.jpeg", 50), 3);
+}
+
+// A frame that cannot be read whole is refused before a byte of it is read,
+// and no file is made; a whole one of 3 or 4 bytes a pixel becomes a JPEG of
+// its size.
+TEST(RgbBuffer, SaveDataWritesWholeFramesOnly)
+{
+    const CTestTempFolder folder("savedata");
+    const std::string path = folder.Path() + "/shot.jpeg";
+    struct Case {
+        const char* name;
+        uint32_t w, h, bytesPerPixel, stride;
+        bool noPixels;
+        int result;
+    } const kCases[] = {
+        {"no pixels", 8, 8, 3, 0, true, 3},
+        {"no width", 0, 8, 3, 24, false, 3},
+        {"no height", 8, 0, 3, 0, false, 3},
+        {"wider than a frame can be", kRgbMaxSide + 1, 1, 3, 0, false, 3},
+        {"two bytes a pixel", 8, 8, 2, 0, false, 3},
+        {"five bytes a pixel", 8, 8, 5, 0, false, 3},
+        {"three bytes a pixel", 8, 6, 3, 0, false, 0},
+        {"four bytes a pixel", 8, 6, 4, 0, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Frame f(c.w, c.h, c.bytesPerPixel, c.stride);
+        if (c.noPixels)
+            f.pd.pixel_data = nullptr;
+        EXPECT_EQ(CRgbBuffer::SaveData(&f.pd, path.c_str(), 80), c.result);
+        GdkPixbuf* back = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+        EXPECT_EQ(back != nullptr, c.result == 0);
+        if (back) {
+            EXPECT_EQ(gdk_pixbuf_get_width(back), int(c.w));
+            EXPECT_EQ(gdk_pixbuf_get_height(back), int(c.h));
+            g_object_unref(back);
+        }
+        unlink(path.c_str());
+    }
 }
