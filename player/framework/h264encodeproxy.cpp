@@ -658,6 +658,17 @@ int VideoConverter::CloseFileLocked(bool bCut)
 
 // CH264EncodeProxy
 
+namespace {
+
+CH264EncodeProxy::ThreadStarter g_encodeThreadStarter = nullptr;
+
+} // namespace
+
+void CH264EncodeProxy::SetThreadStarter(ThreadStarter starter)
+{
+    g_encodeThreadStarter = starter;
+}
+
 CH264EncodeProxy::CH264EncodeProxy(CRgbBuffer* pRgbBuffer, H264Param& param) : m_pRgbBuffer(pRgbBuffer)
 {
     RVNPFWLOG("CH264EncodeProxy::CH264EncodeProxy, pRgbBuffer=0x%x", unsigned(uintptr_t(pRgbBuffer)));
@@ -697,7 +708,9 @@ int CH264EncodeProxy::Initialize(H264Param& param)
     m_bWorking = true;
     m_bEncoding = true;
     try {
-        m_hEncodeThread = std::thread([this] { EncodeThreadFunc(this); });
+        std::function<void()> body = [this] { EncodeThreadFunc(this); };
+        m_hEncodeThread =
+            g_encodeThreadStarter ? g_encodeThreadStarter(std::move(body)) : std::thread(std::move(body));
     } catch (...) {
         RVNPFWLOG("CH264EncodeProxy::Initialize, the encode thread does not start");
         m_bEncoding = false;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -205,6 +206,12 @@ public:
     // Waits until at most dwFrames queued frames are not encoded yet (at
     // once when the thread does not run).
     void WaitForBacklog(uint32_t dwFrames);
+
+    // What starts the encode thread: std::thread unless one is set (null
+    // puts it back). It throws std::system_error when the thread cannot
+    // start, as std::thread does; a test's own fails on purpose.
+    using ThreadStarter = std::thread (*)(std::function<void()> body);
+    static void SetThreadStarter(ThreadStarter starter);
 
     bool IsInitialized() const { return m_bInitialized; }
     bool IsEncoding() const { return m_bEncoding; }

@@ -1,11 +1,14 @@
 // The converter over the video engine's real encoder: pair names and their
-// stamps, key frames after a close, refused input, the encode thread's
-// stamps and drain, the record of the files a run made; the main frame's
+// stamps, key frames after a close, refused input, a failed set-up, an index
+// that cannot be written, the encode thread's stamps and drain and a thread
+// that cannot start, the record of the files a run made; the main frame's
 // converter settings and their checks, module frames and the
 // table-of-contents XML.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -30,7 +34,9 @@
 #include "player/framework/rvnpfwlog.h"
 #include "player/framework/tests/ConverterIndex.h"
 #include "player/framework/tests/PfwTestSupport.h"
+#include "testing/TestAtScopeEnd.h"
 #include "testing/TestCapture.h"
+#include "testing/TestThreadStartFailure.h"
 #include "video/engine/MvxClient.h"
 
 namespace {
@@ -280,6 +286,26 @@ TEST(H264VideoConverter, AConverterThatNeverRanLeavesTheEngineStarted)
     ASSERT_EQ(MvxInit(0), uint32_t(MVX_S_OK));
 }
 
+// A set-up that fails (here the encoder's threads cannot start) gives back
+// what it took, the engine's start among them, and a later one starts clean.
+// (The engine refuses a stop beyond its starts: that tells the count.)
+TEST(H264VideoConverter, ASetUpThatFailsGivesBackWhatItTook)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/s");
+    {
+        TestThreadStartFailure noThreads;
+        ASSERT_TRUE(noThreads.Held());
+        EXPECT_EQ(cv.conv.Init(), -1);
+    }
+    EXPECT_NE(cv.conv.GetError().find("cannot be set up"), std::string::npos) << cv.conv.GetError();
+    EXPECT_NE(MvxUninit(), uint32_t(MVX_S_OK)) << "the failed set-up kept its start of the engine";
+    ASSERT_EQ(cv.conv.Init(), 0);
+    cv.Pair(1000, 1250);
+    EXPECT_EQ(dir.Glob("s_1000_1250.avc").size(), 1u);
+    EXPECT_EQ(dir.Glob("s_1000_1250.off").size(), 1u);
+}
+
 // Encoded output comes on the engine's thread while the window's thread
 // closes the pair: every pair is whole, and the thread sanitizer run sees
 // the pair shared under the converter's lock.
@@ -302,6 +328,44 @@ TEST(H264VideoConverter, OutputDeliveredWhilePairsCloseIsWhole)
     cv.conv.CloseFile(false);
     EXPECT_EQ(cv.conv.GetError(), "");
     EXPECT_EQ(dir.Glob("*.avc").size(), dir.Glob("*.off").size());
+}
+
+// The index cannot be written as the pair closes (its descriptor made
+// read-only, as a full disk would fail it): the stream has taken its closed
+// name, and an earlier run's index that stood there went first, so the
+// stream never stands beside another run's index.
+TEST(H264VideoConverter, AnEarlierIndexAtTheClosedNameGoesBeforeTheStreamTakesIt)
+{
+    TempDir dir;
+    Converter cv(dir.path + "/o");
+    ASSERT_EQ(cv.conv.Init(), 0);
+    const std::string earlier = dir.path + "/o_1000_1250.off";
+    {
+        std::ofstream f(earlier);
+        f << "1000\t\t0\t10\n";
+    }
+    ASSERT_EQ(cv.Frame(1000), 0);
+    ASSERT_EQ(cv.Frame(1250), 0);
+    char working[PATH_MAX];
+    ASSERT_NE(realpath((dir.path + "/o_1000.off").c_str(), working), nullptr);
+    int fd = -1;
+    DIR* fds = opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    while (dirent* e = readdir(fds)) {
+        char target[PATH_MAX];
+        const ssize_t n = readlink((std::string("/proc/self/fd/") + e->d_name).c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, size_t(n)) == working)
+            fd = atoi(e->d_name);
+    }
+    closedir(fds);
+    ASSERT_GE(fd, 0);
+    const int readOnly = open("/dev/null", O_RDONLY);
+    ASSERT_EQ(dup2(readOnly, fd), fd);
+    close(readOnly);
+    cv.conv.CloseFile(false);
+    EXPECT_NE(cv.conv.GetError().find("o_1000.off"), std::string::npos) << cv.conv.GetError();
+    EXPECT_EQ(dir.Glob("o_1000_1250.avc").size(), 1u);
+    EXPECT_TRUE(dir.Glob("o_1000_1250.off").empty()) << PfwReadAll(earlier);
 }
 
 TEST(H264VideoConverter, TranscoderParametersAsSet)
@@ -392,6 +456,30 @@ TEST(H264EncodeProxy, DestroyedWithFramesQueuedEncodesThemAndClosesThePair)
     EXPECT_EQ(ConvPictureStamps(off[0]), (std::vector<uint32_t>{7000, 7150, 7300})) << PfwReadAll(off[0]);
     EXPECT_EQ(dir.Glob("d_7000_7300.avc").size(), 1u);
     buffer.StopDataThread();
+}
+
+// An encode thread that cannot start: the proxy says it is not running, to
+// a second start too, encodes nothing and goes without waiting.
+TEST(H264EncodeProxy, AnEncodeThreadThatCannotStartIsReported)
+{
+    TempDir dir;
+    CRgbBuffer buffer;
+    const std::string stem = dir.path + "/n";
+    H264Param param = {uint32_t(kW), uint32_t(kH), 4, 256000, stem.c_str()};
+    CH264EncodeProxy::SetThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    const TestAtScopeEnd restore([] { CH264EncodeProxy::SetThreadStarter(nullptr); });
+    auto proxy = std::make_unique<CH264EncodeProxy>(&buffer, param);
+    EXPECT_EQ(proxy->Initialize(param), 0);
+    // The converter itself was set up: it is the thread that failed.
+    EXPECT_EQ(proxy->GetVideoConverter()->GetError(), "");
+    EXPECT_FALSE(proxy->IsInitialized());
+    EXPECT_FALSE(proxy->IsEncoding());
+    EXPECT_EQ(proxy->Encode(), -1);
+    proxy->WaitForBacklog(0);
+    proxy.reset();
+    EXPECT_TRUE(dir.Glob("*").empty());
 }
 
 TEST(H264EncodeProxy, SteppedPicturesKeepTheirTimeAndAreEncodedInStep)
