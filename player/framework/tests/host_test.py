@@ -321,6 +321,10 @@ def displayed(args):
         check(sorted(failed) == sorted(["InsertObject error\n", "InsertObject error Chat", "InsertObject error\n",
                                         "InsertObject error"]), "display: module lines %r" % failed)
         check(not any("0x0x" in t for t in trace if t.startswith("CAS::CreateObject")), "display: sharing's view line")
+        # The view's address whole: a 64-bit one is not cut to 32 bits.
+        views = [t for t in trace if t.startswith("CAS::CreateObject")]
+        check(views and all(re.match(r"CAS::CreateObject, 0x[0-9a-f]{9,}, ", t) for t in views),
+              "display: sharing's view address %r %r" % (views, [t for t in trace if "SetContainer" in t]))
     finally:
         if case.proc and case.proc.poll() is None:
             case.proc.kill()

@@ -17,6 +17,7 @@ import array
 import math
 import operator
 import os
+import re
 import signal
 import struct
 import subprocess
@@ -504,7 +505,11 @@ def main():
         # and the file plugin opened as its playback device.
         texts = trace(args, home)
         check(any("LoadCComponent, Audio" in t for t in texts), "the audio component is loaded")
-        check(any("SetContainer" in t and "Audio" in t for t in texts), "the audio component is placed")
+        placed = [t for t in texts if "SetContainer" in t and "Audio" in t]
+        check(placed, "the audio component is placed")
+        # Its addresses whole: a 64-bit one is not cut to 32 bits.
+        check(all(re.match(r"SetContainer this=[0-9a-f]{9,} (?:[0-9a-f]{9,} 1|0 0) ", t) for t in placed),
+              "the audio component's placing line %r" % placed)
         audio_logs = [n for n in os.listdir(home) if n.startswith("trv_audio_")]
         log = ""
         for n in audio_logs:
