@@ -326,10 +326,12 @@ namespace rvnplay {
 
 VideoConverter::~VideoConverter()
 {
-    // The pipeline down first, so that no frame arrives after the close.
+    // The engine delivers only inside InputData, on the caller's thread, and
+    // the proxy has joined its encode thread by now: nothing can arrive
+    // between the close and the transcoder's stop.
+    CloseFile(false);
     if (m_pTranscoder)
         m_pTranscoder->Uninit();
-    CloseFile(false);
     Release();
 }
 
