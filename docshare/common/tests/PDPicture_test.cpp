@@ -694,9 +694,10 @@ TEST(PictureGeometry, TablesAreReadAsFarAsThePixelsIndex)
     free(table);
 }
 
-// A zoom to no width is refused before it divides by it; a picture one
-// pixel wide keeps that side when turned by 0 degrees (its other side, odd,
-// comes out as twice its integer half: 4 of 5).
+// A zoom to no width is refused before it divides by it; a side of one
+// pixel has no half to turn about and keeps its one pixel when turned by 0
+// degrees, in every form of the turn (an odd other side comes out as twice
+// its integer half: 4 of 5). The pixel kept is the source's, not the flag.
 TEST(PictureGeometry, EmptyTargetsAndOnePixelSides)
 {
     const std::vector<uint8_t> column(size_t(Stride24(1)) * 5, 0x31);
@@ -704,11 +705,34 @@ TEST(PictureGeometry, EmptyTargetsAndOnePixelSides)
     EXPECT_EQ(-3, Zoom24BitBitmap(1, 5, column.data(), 0, 5, &out));
     EXPECT_EQ(-3, Zoom24BitBitmap(1, 5, column.data(), 1, 0, &out));
     EXPECT_EQ(nullptr, out);
-    int w = 0, h = 0;
-    ASSERT_EQ(1, Rotate24BitBitmap(1, 5, column.data(), 0, &w, &h, &out, 0));
-    EXPECT_EQ(1, w);
-    EXPECT_EQ(4, h);
-    free(out);
+    struct Case {
+        const char* name;
+        int w, h;
+        int outW, outH;
+    } const kCases[] = {
+        {"one pixel wide", 1, 5, 1, 4},
+        {"one pixel high", 5, 1, 4, 1},
+        {"one pixel", 1, 1, 1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> rows(Stride24(c.w) * c.h, 0x31);
+        int w = 0, h = 0;
+        ASSERT_EQ(1, Rotate24BitBitmap(c.w, c.h, rows.data(), 0, &w, &h, &out, 0));
+        EXPECT_EQ(c.outW, w);
+        EXPECT_EQ(c.outH, h);
+        EXPECT_EQ(0x31, out[0]);
+        free(out);
+        out = nullptr;
+        const std::vector<uint8_t> mono(size_t((c.w + 15) / 16 * 2) * c.h, 0xFF);
+        w = h = 0;
+        ASSERT_EQ(1, RotateMonoBitmap(c.w, c.h, mono.data(), 0, &w, &h, &out, 0x00));
+        EXPECT_EQ(c.outW, w);
+        EXPECT_EQ(c.outH, h);
+        EXPECT_EQ(0x80, out[0] & 0x80);
+        free(out);
+        out = nullptr;
+    }
 }
 
 // Sides below one pixel, outputs with nowhere to go and angles that are no
