@@ -86,6 +86,10 @@ TEST_F(GemDash, Lines)
         {"a last dash longer than the rest turns the corner", {{0, 0}, {10, 0}, {10, 3}}, {20, 2}, 0, 0,
          {"poly 0,0 10,0 10,3"}},
         {"dots", {{0, 0}, {16, 0}}, {3, 5}, 1, 0, {"ellipse -1,-1 1,1", "ellipse 7,-1 9,1", "ellipse 15,-1 17,1"}},
+        // The gap of no length holds the rest of the first edge, so the
+        // repeated point ends it before its place: there, on the point.
+        {"an edge without length ends an entry", {{0, 0}, {3, 0}, {3, 0}, {3, 5}}, {2, 0, 3}, 0, 0,
+         {"line 0,0 2,0", "poly 3,0 3,0 3,2", "line 3,0 3,4", "line 3,4 3,5"}},
         {"one entry is solid", {{0, 0}, {5, 0}, {5, 5}}, {4}, 0, 0, {"poly 0,0 5,0 5,5"}},
         {"zeros are solid", {{0, 0}, {5, 0}}, {0, 0}, 0, 0, {"poly 0,0 5,0"}},
         {"closed runs into the first dash",
