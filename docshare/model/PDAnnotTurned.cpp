@@ -78,6 +78,11 @@ IPDApp* PDModuleApp()
     return dynamic_cast<IPDApp*>(PDGlobal::GetApp());
 }
 
+IPDDrawApp* PDModuleDrawApp()
+{
+    return dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp());
+}
+
 IPDPangoText* PDAppPango(PDGraphicContext* pGC)
 {
     IPDApp* pApp = pGC ? PDAppOf(*pGC) : nullptr;

@@ -48,6 +48,10 @@ int PDPangoPixels(int v);
 // what is converted without a context takes its zoom, and its page view's
 // repainted area is the one annotations are drawn in. Null without one.
 IPDApp* PDModuleApp();
+// The same application as the drawing layer sees it; also one that offers
+// no more than that (a drawing program's), so that it still converts and
+// turns. Null without one.
+IPDDrawApp* PDModuleDrawApp();
 
 // An extent in twips in device pixels at the zoom of the application (1
 // without one): its lengths, without a context's view origin.

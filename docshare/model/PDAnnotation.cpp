@@ -2,13 +2,13 @@
 #include "docshare/model/PDAnnotation.h"
 
 #include "docshare/gdi/x11/PDGraphics.h"
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PDDrawApp.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/DvCheckMark.h"
+#include "docshare/model/PDAnnotTurned.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,7 +116,7 @@ bool CPDAnnotation::HitTest(int32_t x, int32_t y, DWORD)
 {
     // Pixels of the view the module's viewer application shows, at the
     // zoom of its document.
-    return HitTestOn(dynamic_cast<const IPDDrawApp*>(PDGlobal::GetApp()), x, y);
+    return HitTestOn(PDModuleDrawApp(), x, y);
 }
 
 // --- Record framing shared by every kind --------------------------------------

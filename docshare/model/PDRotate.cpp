@@ -1,7 +1,6 @@
 // Right-angle rotation of points, rectangles and pixmaps of a shared page.
 #include "docshare/model/PDRotate.h"
 
-#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -242,5 +241,5 @@ void PDRotate::GetDelta(tagPDSize* pSize)
 
 uint32_t PDRotate::RotateBitmap(uint32_t hSrcBmp, int nAngle, int nWidth, int nHeight, tagPDRect* pRect)
 {
-    return TurnedBitmap(dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp()), hSrcBmp, nAngle, nWidth, nHeight, pRect);
+    return TurnedBitmap(PDModuleDrawApp(), hSrcBmp, nAngle, nWidth, nHeight, pRect);
 }
