@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDVariant.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDWbPageHeader.h"
+#include "docshare/object/PDObject.h"
 
 #include <cstdint>
 
@@ -19,8 +20,8 @@ constexpr uint32_t PD_ANIM_NO_ID = 0xFFFFFFFF;
 // A cached value not yet computed.
 constexpr int32_t PD_ANIM_NOT_COMPUTED = -10;
 
-// Object types of the engine.
-constexpr uint16_t PD_OBJ_TIMELINE = 128;
+// Object types of the engine, after its timeline (PD_OBJ_TIMELINE, which
+// the object table knows too).
 constexpr uint16_t PD_OBJ_SEQUENCE = 129;
 constexpr uint16_t PD_OBJ_EFFECT = 130;
 constexpr uint16_t PD_OBJ_BEHAVIOR = 131;

@@ -21,7 +21,7 @@ public:
     // The page's header refers to the sharing table (once); nothing for a
     // page without a header.
     virtual void AddRefSharingObjectTableID(uint16_t nTableID) = 0;
-    // A timeline (object type 128) read into a table for the page: the page
+    // A timeline (PD_OBJ_TIMELINE) read into a table for the page: the page
     // binds it and takes it as its timeline, the last one read replacing an
     // earlier; the table keeps owning it.
     virtual void TakeTimeLineRead(CPDIDObject* pTimeLine) = 0;

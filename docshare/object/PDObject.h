@@ -47,6 +47,9 @@ constexpr uint16_t PD_OBJ_NULL = 0;
 constexpr uint16_t PD_OBJ_SHAPE = 81;
 constexpr uint16_t PD_OBJ_SHAPE_GROUP = 80;
 constexpr uint16_t PD_OBJ_LARGE = 191;
+// A page's timeline: the object table hands the one it reads to the page;
+// the animation engine makes it.
+constexpr uint16_t PD_OBJ_TIMELINE = 128;
 constexpr uint16_t PD_OBJ_UNKNOWN = 254;
 
 // Text of a record that does not fit its size, in the module trace.

@@ -9,9 +9,6 @@ const char kPDObjectTableHeaderError[] = "CPDObjectTable::SerailizeTableFromArch
 
 namespace {
 
-// The class code of timelines, which the page reading the table takes.
-constexpr DWORD kPDTimeLineObjectType = 128;
-
 bool EarlyForWriting(CPDDoc& oDoc, uint8_t nPolicy)
 {
     if (nPolicy == PD_POLICY_CURRENT_AS_READ)
@@ -384,7 +381,7 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pP
             // whose id is the one that marks a page's own timeline: the page
             // would free it as its own while the table still holds it.
             const bool bTimeLine =
-                pObject->GetObjectType() == kPDTimeLineObjectType && pObject->GetObjectID() != PD_NO_OBJECT;
+                pObject->GetObjectType() == PD_OBJ_TIMELINE && pObject->GetObjectID() != PD_NO_OBJECT;
             if (AddReadObject(pObject) && bTimeLine && pPage)
                 pPage->TakeTimeLineRead(pObject);
         }
