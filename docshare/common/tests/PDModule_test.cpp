@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/common/pdcommon/PDOS.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "testing/TestScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -22,32 +23,6 @@
 #include <vector>
 
 namespace {
-
-// HOME set for one test and put back afterwards.
-class ScopedHome {
-public:
-    explicit ScopedHome(const std::string& home)
-    {
-        const char* p = std::getenv("HOME");
-        m_bHad = p != nullptr;
-        if (p)
-            m_old = p;
-        setenv("HOME", home.c_str(), 1);
-    }
-    ~ScopedHome()
-    {
-        if (m_bHad)
-            setenv("HOME", m_old.c_str(), 1);
-        else
-            unsetenv("HOME");
-    }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
-
-private:
-    bool m_bHad = false;
-    std::string m_old;
-};
 
 std::string ReadAll(const std::string& path)
 {
@@ -146,7 +121,7 @@ TEST(PDOS, MakePathInTheHomesModuleFolder)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ScopedHome home(c.home);
+        TestScopedEnv home("HOME", c.home.c_str());
         EXPECT_EQ(std::wstring(PDOS::MakePath(nullptr, c.module.c_str())), c.path);
     }
 }
@@ -157,7 +132,7 @@ TEST(PDLog, EightBitMessagesAppendToTheHomeLog)
 {
     const std::string dir = OXTestHome() + "/pdlog";
     ::mkdir(dir.c_str(), 0700);
-    ScopedHome home(dir);
+    TestScopedEnv home("HOME", dir.c_str());
     const std::string log = dir + "/oxpd.log";
     ::unlink(log.c_str());
     PDLog::PDLogInfo("first %s%n line\n");
@@ -183,7 +158,7 @@ TEST(PDLog, APipeInTheLogsPlaceIsLeftAlone)
 {
     const std::string dir = OXTestHome() + "/pdlogpipe";
     ::mkdir(dir.c_str(), 0700);
-    ScopedHome home(dir);
+    TestScopedEnv home("HOME", dir.c_str());
     const std::string log = dir + "/oxpd.log";
     ::unlink(log.c_str());
     ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
