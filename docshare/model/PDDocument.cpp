@@ -28,7 +28,7 @@ CPDDocument* PDModelDoc(CPDDoc* pDoc)
     return static_cast<CPDDocument*>(pDoc);
 }
 
-CPDDocument::CPDDocument(IPDApp* pDvApp) : m_pDvApp(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
+CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
     m_oRuntimeFont.SetDoc(this, this);
     InitTempFileNames();

@@ -220,10 +220,6 @@ public:
     // a viewer.
     explicit CPDDocument(IPDApp* pDvApp = nullptr);
     ~CPDDocument() override;
-    IPDApp* GetApp() const { return m_pDvApp; }
-    // A document built before its application (a test's fixture) is handed
-    // it here.
-    void AttachApp(IPDApp* pDvApp) { m_pDvApp = pDvApp; }
 
     uint8_t GetVersion() override { return m_pPDDocumentHeader ? m_pPDDocumentHeader->GetVersion() : 0; }
     uint8_t GetOriginalDocVersion() override
@@ -843,7 +839,6 @@ public:
     CDvZoomContext m_SaveZoomContext;
     int m_nAppType = 2;
     CPDWbPage* m_pInfoPage = nullptr;
-    IPDApp* m_pDvApp;
     CPDDocumentHeader* m_pPDDocumentHeader;
     CPDWbPage* m_pCurrentPage = nullptr;
     CPDWbPage* m_pImportingPage = nullptr;

@@ -12,8 +12,9 @@
 
 class CPDView;
 class CPDUnrecogManager;
-// The viewer application that owns a document (defined with the viewer).
-class CDvApp;
+// The application that shows a document (the model's interface, which the
+// viewer's application implements).
+class IPDApp;
 
 // Longest tab title kept, in characters.
 constexpr size_t PD_TAB_TITLE_LENGTH = 200;
@@ -53,8 +54,9 @@ public:
 class CPDDoc : public CPDObject, public IPDDocContext {
 public:
     // Takes the next value of the module's document counter as its id; the
-    // application owns the document, which does not own it.
-    explicit CPDDoc(CDvApp* pDvApp = nullptr) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
+    // application owns the document, which does not own it. Null in a
+    // program without a viewer.
+    explicit CPDDoc(IPDApp* pDvApp = nullptr) : m_dwDocID(++s_dwDocIndex), m_pDvApp(pDvApp) {}
     ~CPDDoc() override;
     CPDDoc(const CPDDoc&) = delete;
     CPDDoc& operator=(const CPDDoc&) = delete;
@@ -116,8 +118,10 @@ public:
     // The store, created on the first call.
     CPDUnrecogManager* GetUnrecogManager();
 
-    void SetApp(CDvApp* pDvApp) { m_pDvApp = pDvApp; }
-    CDvApp* GetApp() const { return m_pDvApp; }
+    // A document built before its application (a test's fixture) is handed
+    // it here.
+    void SetApp(IPDApp* pDvApp) { m_pDvApp = pDvApp; }
+    IPDApp* GetApp() const { return m_pDvApp; }
 
     static DWORD s_dwDocIndex;
 
@@ -131,7 +135,7 @@ protected:
     CPDDocManager m_DocManager;
     uint8_t m_bIsCommuStatus = 0;
     CPDUnrecogManager* m_pUnregcogManager = nullptr;
-    CDvApp* m_pDvApp = nullptr;
+    IPDApp* m_pDvApp = nullptr;
 };
 
 // The model's error record; errors travel as results, nothing raises it.

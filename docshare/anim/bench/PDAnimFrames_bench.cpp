@@ -53,7 +53,7 @@ struct Bench {
         doc.NewDocumentHeader();
         doc.AddView(&view);
         app.m_pActiveDoc = &doc;
-        doc.AttachApp(&app);
+        doc.SetApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
         page->GetPDPageHeader()->SetPageFrame({0, 0, kW * kTwips, kH * kTwips});

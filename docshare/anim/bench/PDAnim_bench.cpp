@@ -26,7 +26,7 @@ std::unique_ptr<CPDDocument> Document()
     static PDAppDouble s_app;
     s_app.m_pObjectMakers = &s_makers;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-    pDoc->AttachApp(&s_app);
+    pDoc->SetApp(&s_app);
     pDoc->SetPageCount(1);
     return pDoc;
 }

@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t nShape = in.Byte();
     CPDTimeLine::SetPlaybackMode(nShape & 1);
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-    pDoc->AttachApp(&s_app);
+    pDoc->SetApp(&s_app);
     pDoc->SetPageCount(2);
     auto* pPage = new CPDWbPage(pDoc.get());
     pPage->SetPageNo(0);

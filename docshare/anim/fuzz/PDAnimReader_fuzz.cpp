@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)s_bReady;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-    pDoc->AttachApp(&s_app);
+    pDoc->SetApp(&s_app);
     pDoc->SetPageCount(1);
     auto* pPage = new CPDWbPage(pDoc.get());
     pPage->SetPageNo(0);

@@ -39,7 +39,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_pFixtureApp = &m_framesApp;
-        m_doc.AttachApp(&m_framesApp);
+        m_doc.SetApp(&m_framesApp);
         if (!m_doc.GetWbView())
             m_doc.AddView(&m_view);
         Fill(m_win, 0, 0, kW, kH, 0xFFFFFF);

@@ -83,7 +83,7 @@ CPDDocument* PDAnimNewDocument(uint8_t nVersion)
     static PDAppDouble s_app;
     s_app.m_pObjectMakers = &s_makers;
     CPDDocument* pDoc = PDTestNewDocument(nVersion);
-    pDoc->AttachApp(&s_app);
+    pDoc->SetApp(&s_app);
     return pDoc;
 }
 

@@ -174,7 +174,7 @@ protected:
         g_aSelected.clear();
         g_nNextClone = 701;
         m_app.m_pObjectMakers = &m_makers;
-        m_page.Doc().AttachApp(&m_app);
+        m_page.Doc().SetApp(&m_app);
         PDGlobal::SetApp(&m_app);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         m_timeline.SetAnimDisplay(&m_display);

@@ -35,7 +35,7 @@ struct Scene {
         XMapWindow(dpy, win);
         XvInitialize(dpy, win);
         app.m_pActiveDoc = &doc;
-        doc.AttachApp(&app);
+        doc.SetApp(&app);
         pfr = PfrLoadSeed("sans_upper");
         FFDELIVERYSPECS specs;
         specs.mem.pMem = pfr.data();

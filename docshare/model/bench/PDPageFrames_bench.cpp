@@ -30,7 +30,7 @@ struct Bench {
         XvInitialize(dpy, win);
         doc.NewDocumentHeader();
         app.m_pActiveDoc = &doc;
-        doc.AttachApp(&app);
+        doc.SetApp(&app);
         page = new CPDWbPage(&doc);
         page->SetPDPageHeader(new CPDWbPageHeader, 1);
         page->GetPDPageHeader()->SetPageFrame({0, 0, kW * 15, kH * 15});

@@ -76,7 +76,7 @@ struct Bench {
             std::abort();
         documentKiB = ResidentKiB() - before;
         app.m_pActiveDoc = doc.get();
-        doc->AttachApp(&app);
+        doc->SetApp(&app);
         PDTestPresentation().pfTextDrawer = &DrawPDText;
         hdc = CreateCompatibleDC(0, &app);
         SetMapMode(hdc, 8);

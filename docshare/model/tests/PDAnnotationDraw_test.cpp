@@ -407,7 +407,7 @@ protected:
         PDGlobal::SetApp(&m_memApp);
         m_memApp.m_rcDrawArea = m_app.m_rcDrawArea;
         DvSetDrawApp(m_hdc, &m_memApp);
-        m_doc.AttachApp(&m_memApp);
+        m_doc.SetApp(&m_memApp);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(1);
         auto* pPage = new CPDWbPage(&m_doc);

@@ -72,7 +72,7 @@ protected:
         PDTestUseHome();
         g_bPDTestCipherEnabled = true;
         g_nPDTestCipherRefusedLength = 0;
-        m_pDoc->AttachApp(&m_app);
+        m_pDoc->SetApp(&m_app);
         PDGlobal::SetApp(&m_app);
         m_app.m_pActiveDoc = m_pDoc.get();
         m_pDoc->AddView(&m_remote);

@@ -1,7 +1,7 @@
 // The application as the document model's tests meet it: what the layers
 // below the viewer ask of it (IPDApp), answered as an application without a
 // page view answers, from fields the tests set. Tests hand it to the
-// document they build (CPDDocument::AttachApp) and to the contexts it draws
+// document they build (CPDDocument::SetApp) and to the contexts it draws
 // on. Tests override what they record.
 #pragma once
 

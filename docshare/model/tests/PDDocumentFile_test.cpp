@@ -664,7 +664,7 @@ TEST_F(PDDocumentFileTest, TheApplicationTellsThePowerPoint2007Types)
         PDAppDouble app;
         app.m_bPowerPoint2007 = c.bAppSays;
         std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-        pDoc->AttachApp(&app);
+        pDoc->SetApp(&app);
         ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
         EXPECT_EQ(c.appType, pDoc->m_nAppType);
         EXPECT_EQ(c.appType, app.GetFit());

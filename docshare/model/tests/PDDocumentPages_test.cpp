@@ -125,7 +125,7 @@ protected:
     void SetUp() override
     {
         PDTestUseHome();
-        m_pDoc->AttachApp(&m_app);
+        m_pDoc->SetApp(&m_app);
         m_pDoc->SetPageCount(3);
         for (uint16_t n = 0; n < 3; ++n) {
             auto* p = new tagPDPageOffsetItem;
@@ -473,7 +473,7 @@ TEST_F(PDDocumentPagesTest, TheShownPageArrivingTurnedIsLaidOutAgain)
 {
     ViewerAppDouble app;
     app.m_pActiveDoc = m_pDoc.get();
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     m_pDoc->m_nCurPagePos = 2;
     ASSERT_NE(m_pDoc->LoadPage(2, 0), nullptr);
     ASSERT_NE(m_pDoc->GetCurrentPageNo(), 2);
@@ -489,7 +489,7 @@ TEST_F(PDDocumentPagesTest, TheShownPageArrivingTurnedIsLaidOutAgain)
     ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
     for (const auto& cmd : app.commands)
         EXPECT_NE(cmd.first, PD_CMD_LAYOUT_PAGE);
-    m_pDoc->AttachApp(&m_app);
+    m_pDoc->SetApp(&m_app);
 }
 
 // A sharing table that cannot be stored (its file cannot be had) leaves
@@ -873,7 +873,7 @@ TEST_F(PDDocumentPagesTest, CurrentViewWindowIsTheApplicationsPageView)
         Window GetWbViewWindow() const override { return 0x2A00007; }
         CPDView* pView = nullptr;
     } app;
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     EXPECT_EQ(m_pDoc->GetCurrentViewWnd(), 0u) << "no whiteboard view";
     m_pDoc->AddView(&view);
     EXPECT_EQ(m_pDoc->GetCurrentView(), &view);
@@ -882,7 +882,7 @@ TEST_F(PDDocumentPagesTest, CurrentViewWindowIsTheApplicationsPageView)
     app.pView = &view;
     EXPECT_EQ(m_pDoc->GetCurrentViewWnd(), 0x2A00007u);
     m_pDoc->RemoveView(&view);
-    m_pDoc->AttachApp(&m_app);
+    m_pDoc->SetApp(&m_app);
 }
 
 // An information text goes through the current page to the text run that
@@ -941,7 +941,7 @@ TEST_F(PDDocumentPagesTest, LoadingEmptiesTheStacksAndATurnRepaintsWithoutAFit)
     } app;
     app.pView = &view;
     app.m_pActiveDoc = m_pDoc.get();
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     ASSERT_NE(m_pDoc->LoadPage(0, 0), nullptr);
     struct Case {
         int32_t nFit;
@@ -961,7 +961,7 @@ TEST_F(PDDocumentPagesTest, LoadingEmptiesTheStacksAndATurnRepaintsWithoutAFit)
     view.repaints.clear();
     ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(1, 90));
     EXPECT_TRUE(view.repaints.empty());
-    m_pDoc->AttachApp(&m_app);
+    m_pDoc->SetApp(&m_app);
 }
 
 TEST(PDDocumentRoster, TheNetworkViewMirrorsTheRosterState)

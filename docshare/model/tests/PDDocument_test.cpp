@@ -1,6 +1,6 @@
-// The document: its page-offset table and fit mode, the shared-object file
-// and its chain, temporary files and the run's folder of them, and the
-// record and capture state.
+// The document: its application, its page-offset table and fit mode, the
+// shared-object file and its chain, temporary files and the run's folder of
+// them, and the record and capture state.
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -8,6 +8,7 @@
 #include "docshare/object/PDTempFile.h"
 #include "docshare/object/PDUnrecog.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"
 #include "testing/CmAllocationCounter.h"
@@ -179,6 +180,24 @@ TEST_F(PDDocumentTest, SharedObjectFileChainsItsTablesAndRefusesKnownIds)
 // folder of its own, whose files its end removes, and nothing else; a run
 // that died without removing its folder leaves it to the next run made
 // beside it, never one that still lives.
+// The document's application is its base's: the one it is made with is the
+// one the base gives, and one set through the base is the one the document
+// asks (here for its fit mode).
+TEST(PDDocumentApp, TheApplicationIsTheBasesOne)
+{
+    PDAppDouble first, second;
+    first.SetFit(1);
+    second.SetFit(2);
+    CPDDocument doc(&first);
+    CPDDoc& base = doc;
+    EXPECT_EQ(&first, base.GetApp());
+    EXPECT_EQ(1, doc.GetFit());
+    base.SetApp(&second);
+    EXPECT_EQ(2, doc.GetFit());
+    base.SetApp(nullptr);
+    EXPECT_EQ(0, doc.GetFit());
+}
+
 TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
 {
     const std::string home = PDTestUseHome();

@@ -101,12 +101,12 @@ TEST_F(PDObjectFactoryTest, TheApplicationsMakersServeCodesWithoutAClass)
     } makers;
     PDAppDouble app;
     app.m_pObjectMakers = &makers;
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     std::unique_ptr<CPDIDObject> pRegistered(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
     std::unique_ptr<CPDIDObject> pString(CPDObjectFactory::CreateIDObject(*m_pDoc, 48, 0, 0, nullptr));
     app.m_pObjectMakers = nullptr;
     std::unique_ptr<CPDIDObject> pWithout(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
-    m_pDoc->AttachApp(nullptr);
+    m_pDoc->SetApp(nullptr);
     std::unique_ptr<CPDIDObject> pAfter(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
     EXPECT_EQ(typeid(*pWithout), typeid(CPDUnknownObject));
     EXPECT_EQ(typeid(*pRegistered), typeid(Registered));

@@ -501,7 +501,7 @@ TEST_F(PDObjectTableTest, ATimelineReadWithTheNoObjectIdStaysItsTables)
     PDTimeLineMakers<TableTimeLine> makers;
     PDAppDouble app;
     app.m_pObjectMakers = &makers;
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     std::vector<uint8_t> record;
     {
         CPDWbPage page(m_pDoc.get());
@@ -526,7 +526,7 @@ TEST_F(PDObjectTableTest, ATimelineReadWithTheNoObjectIdStaysItsTables)
             EXPECT_EQ(back.m_pCPDTimeLine, nullptr);
         }
     }
-    m_pDoc->AttachApp(nullptr);
+    m_pDoc->SetApp(nullptr);
 }
 
 }  // namespace

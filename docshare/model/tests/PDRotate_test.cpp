@@ -105,7 +105,7 @@ TEST(PDRotate, TheModulesApplicationAnswersWithoutAnArgument)
 
     PDAppDouble app;
     CPDDocument doc;
-    doc.AttachApp(&app);
+    doc.SetApp(&app);
     ASSERT_TRUE(doc.NewDocumentHeader());
     doc.SetPageCount(1);
     auto* pPage = new CPDWbPage(&doc);

@@ -326,7 +326,7 @@ TEST(PDShapeGroup, MouseActionsFollowTheActionSettings)
         // Without page services the page asks its application.
         AsyncApp app;
         PDShapePage page;
-        page.Doc().AttachApp(&app);
+        page.Doc().SetApp(&app);
         page.Doc().SetPageCount(12);
         page.Add(Actions(c.nClick, c.nClickExtra, c.nOver, c.nOverExtra, 9), 0x30);
         CPDShapeGroup* g = page.Add(new CPDShapeGroup, 0x100);

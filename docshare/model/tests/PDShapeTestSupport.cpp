@@ -151,7 +151,7 @@ int PDRenderRecorder::RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint pos, PDS
 PDShapePage::PDShapePage(uint8_t nSourceVersion) : m_pDoc(PDTestNewDocument(14, nSourceVersion))
 {
     // What its shapes and texts draw through comes from the application.
-    m_pDoc->AttachApp(&PDTestApp());
+    m_pDoc->SetApp(&PDTestApp());
     m_pPage = new CPDWbPage(m_pDoc.get());
     m_pDoc->SetCurrentPage(m_pPage, 0);
 }

@@ -47,7 +47,7 @@ public:
                       const wchar_t* pBullet = nullptr)
     {
         // The texts draw through what the application lends.
-        PDModelDoc(m_page.Page()->GetPDDocument())->AttachApp(&PDTestApp());
+        PDModelDoc(m_page.Page()->GetPDDocument())->SetApp(&PDTestApp());
         std::vector<uint32_t> aParagraphIds;
         int32_t y = 2000;
         for (const ParagraphSpec& p : aParagraphs) {

@@ -100,7 +100,7 @@ public:
         this->m_pActiveDoc = pDoc;
         this->m_pWbView = pView;
         if (pDoc)
-            pDoc->AttachApp(this);
+            pDoc->SetApp(this);
         m_pPage = new CPDWbPage(pDoc);
         m_pPage->SetPDPageHeader(new CPDWbPageHeader, 1);
         m_pPage->SetPageNo(0);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         PDTestUseHome();
-        m_doc.AttachApp(&m_app);
+        m_doc.SetApp(&m_app);
         ASSERT_TRUE(m_doc.NewDocumentHeader());
         m_doc.SetPageCount(5);
         m_page = new CPDWbPage(&m_doc);

@@ -537,7 +537,7 @@ TEST_F(PDWbPageTest, TheLastTimelineItsTablesReadIsThePages)
     } makers;
     PDAppDouble app;
     app.m_pObjectMakers = &makers;
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
 
     CPDWbPage page(m_pDoc.get());
     const DWORD dwFirst = page.AddObject(new BindingTimeLine, PD_OBJSET_ANIMATION, 0);
@@ -576,7 +576,7 @@ TEST_F(PDWbPageTest, TheLastTimelineItsTablesReadIsThePages)
             EXPECT_EQ(pLast->nInitialised, 1);
         }
     }
-    m_pDoc->AttachApp(nullptr);
+    m_pDoc->SetApp(nullptr);
 }
 
 // A table read with bytes of its own behind its header fields keeps them:
@@ -770,7 +770,7 @@ public:
 TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
 {
     PDInfoApp app;
-    m_pDoc->AttachApp(&app);
+    m_pDoc->SetApp(&app);
     std::vector<uint8_t> bytes;
     DWORD dwBox = 0, dwShape = 0, dwGroup = 0;
     {
@@ -791,7 +791,7 @@ TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
         SCOPED_TRACE(bInfo);
         app.m_bInfo = bInfo;
         std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-        pDoc->AttachApp(&app);
+        pDoc->SetApp(&app);
         // As the document loads a page: the page being read is its current one.
         auto* page = new CPDWbPage(pDoc.get());
         pDoc->SetCurrentPage(page, 0);
@@ -805,5 +805,5 @@ TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
         EXPECT_EQ(pShape->GetShapeGroup(), page->GetObjectByID(dwGroup));
         EXPECT_EQ(bInfo, pBox->GetOwnerShape() == pShape);
     }
-    m_pDoc->AttachApp(nullptr);
+    m_pDoc->SetApp(nullptr);
 }

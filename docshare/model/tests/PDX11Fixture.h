@@ -34,7 +34,7 @@ protected:
         m_app.m_pActiveDoc = &m_doc;
         m_app.m_pWbView = &m_view;
         this->m_pFixtureApp = &m_app;
-        m_doc.AttachApp(&m_app);
+        m_doc.SetApp(&m_app);
     }
 
     CPDDocument m_doc;

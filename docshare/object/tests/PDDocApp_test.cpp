@@ -10,7 +10,7 @@
 
 namespace {
 
-// The viewer's application class stands above this library: the test holds
+// The application's interface stands above this library: the test holds
 // pointers to it and never reaches through them.
 using App = std::remove_pointer_t<decltype(std::declval<CPDDoc&>().GetApp())>;
 

@@ -98,7 +98,7 @@ protected:
             return;
         m_pFixtureApp = &m_drawingApp;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
-        m_doc.AttachApp(&m_drawingApp);
+        m_doc.SetApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         PDSetPngBlit(&PDBlitArgb);
         ASSERT_EQ(0, InitImageEngine(nullptr));

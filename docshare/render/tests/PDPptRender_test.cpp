@@ -992,7 +992,7 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
 
 TEST_F(PDPptDispatch, RendererEntry)
 {
-    m_doc.AttachApp(&PDTestApp());
+    m_doc.SetApp(&PDTestApp());
     PDTestPresentation().pRenderer = nullptr;
     PDGraphicContext gc = m_hdc;
     EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
@@ -1014,7 +1014,7 @@ TEST_F(PDPptDispatch, RendererEntry)
     EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
     EXPECT_EQ(1, r.nType);
     PDTestPresentation().pRenderer = nullptr;
-    m_doc.AttachApp(nullptr);
+    m_doc.SetApp(nullptr);
 }
 
 }  // namespace

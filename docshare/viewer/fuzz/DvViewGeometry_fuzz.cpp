@@ -87,7 +87,7 @@ void RunView(Reader& in)
     doc.m_ZoomContext.m_nOrgY = in.Get<int32_t>();
     app.m_pActiveDoc = &doc;
     DvSetApp(&app);
-    doc.AttachApp(&app);
+    doc.SetApp(&app);
     {
         CDvWbPageView view;
         view.SetApp(&app);
