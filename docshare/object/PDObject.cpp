@@ -46,6 +46,11 @@ bool CPDObject::HandleCommand(int, LPARAM)
 
 void CPDObject::Draw(PDGraphicContext*, IPDPageContext*) {}
 
+void CPDObject::Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage)
+{
+    Draw(oRendering.GetGraphicContext(), pPage);
+}
+
 DWORD CPDObject::GetSerializeSize()
 {
     return 0;

@@ -16,6 +16,16 @@ typedef HDC PDGraphicContext;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 
+// What an object drawn through a rendering (the drawing layer's renderer of
+// drawing records) learns of it: the graphic context it draws on.
+class IPDRenderingContext {
+public:
+    virtual PDGraphicContext* GetGraphicContext() const = 0;
+
+protected:
+    ~IPDRenderingContext() = default;
+};
+
 class CPDDoc;
 class CPDIDObject;
 // The model's shared document and page, named by the object factory's
@@ -79,6 +89,8 @@ public:
     virtual bool OnCommand(int nCmd, LPARAM lParam);
     virtual bool HandleCommand(int nCmd, LPARAM lParam);
     virtual void Draw(PDGraphicContext* pGC, IPDPageContext* pPage);
+    // Drawn through a rendering: by default as on its graphic context.
+    virtual void Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage);
     // The expected record size; 0 when the object does not say.
     virtual DWORD GetSerializeSize();
     virtual void GetBound(tagPDRect& rc);

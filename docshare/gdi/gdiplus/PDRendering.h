@@ -16,7 +16,7 @@ class CPDObjectTable;
 // Deletes a back end (defined with it).
 void PDDeleteDrawing(CPDDrawing* pDrawing);
 
-class CPDRendering : public IPDRendering {
+class CPDRendering : public IPDRendering, public IPDRenderingContext {
 public:
     CPDRendering(PDGraphicContext* pGC, IPDPageContext* pPage);
     ~CPDRendering() override { PDDeleteDrawing(m_pDrawing); }
@@ -33,6 +33,7 @@ public:
                    const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos, const tagPDPoint& OrgPosition,
                    const tagPDSize& OrgSize) override;
     bool SetDrawingMode(unsigned char uMode, void* pMode) override;
+    PDGraphicContext* GetGraphicContext() const override { return m_pGC; }
 
     PDGraphicContext* m_pGC;
     IPDPageContext* m_pPage;

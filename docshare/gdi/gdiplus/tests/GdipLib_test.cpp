@@ -91,6 +91,13 @@ TEST_F(GdipLibNoDisplay, MissingLibraryLeavesEveryWrapperWithoutObject)
     CPDPen2 pen2;
     EXPECT_FALSE(rendering.DrawVector(&vector, &pen2, nullptr, nullptr, nullptr));
     EXPECT_FALSE(rendering.SetDrawingMode(1, reinterpret_cast<void*>(9)));
+    // An object drawn through it is drawn on the context it was made for.
+    struct OnContext : CPDObject {
+        void Draw(PDGraphicContext* pGC, IPDPageContext*) override { m_pGC = pGC; }
+        PDGraphicContext* m_pGC = nullptr;
+    } object;
+    static_cast<CPDObject&>(object).Draw(rendering, nullptr);
+    EXPECT_EQ(&hdc, object.m_pGC);
 }
 
 // A library that loads and refuses to start: loaded, the table empty, and
