@@ -674,9 +674,6 @@ TEST(PictureGeometry, RotationSizesAndSkew)
         PDFreeImage(p);
 }
 
-// A picture turned into a block larger than a block may be is refused as
-// memory not to be had, before anything is allocated for it: a 60000 x 1 row
-// at 45 degrees would take some 42427 x 42427 pixels.
 // An 8-bit picture whose pixels index two entries converts with a table of
 // just those two (a block of its own, so that a read past it is caught).
 TEST(PictureGeometry, TablesAreReadAsFarAsThePixelsIndex)
@@ -776,6 +773,9 @@ TEST(PictureGeometry, UnusableSizesOutputsAndAnglesAreRefused)
     PDFreeImage(img);
 }
 
+// A picture turned into a block larger than a block may be is refused as
+// memory not to be had, before anything is allocated for it: a 60000 x 1 row
+// at 45 degrees would take some 42427 x 42427 pixels.
 TEST(PictureGeometry, TurnPastTheBlockBoundIsOutOfMemory)
 {
     const std::vector<uint8_t> row(size_t(Stride24(60000)), 0x20);
