@@ -63,6 +63,8 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
     EXPECT_EQ(RVNInitCCInterface(5, first, &engine, &framework, &sink, &ctl), 0u);
     EXPECT_EQ(sink, static_cast<IRVNCCPSESink*>(ctrl));
     EXPECT_EQ(ctl, static_cast<IRVNPlayCCCtl*>(ctrl));
+    // A binding that asks for neither face gets none.
+    EXPECT_EQ(RVNInitCCInterface(5, first, &engine, &framework, nullptr, nullptr), 0u);
 
     // The framework's own commands reach the play command handler.
     RVNOnCommand(first, RVN_PFW_CC_CMD_PLAY, 1234, 0);
@@ -84,6 +86,11 @@ TEST(AudioCtrlEntry, OneSharedObjectCountedByItsInstances)
     RVNDeleteInstance(first);
     EXPECT_EQ(RVNAudInstance(), nullptr);
     RVNDeleteInstance(first);  // one too many: nothing
+    // and the next instance is an object again, gone with its one delete.
+    void* again = RVNNewInstance(0, 0);
+    ASSERT_NE(again, nullptr);
+    RVNDeleteInstance(again);
+    EXPECT_EQ(RVNAudInstance(), nullptr);
 }
 
 // Without a playback device the module plays on without sound and says so
