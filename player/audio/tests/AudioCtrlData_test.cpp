@@ -305,6 +305,14 @@ TEST(AudioCtrlRecords, TelephoneInitEndHandsTheFilesToEngineAndFramework)
     EXPECT_EQ(f.framework.notices[0].dwInfoType, 2u);
     EXPECT_EQ(f.framework.notices[0].dwInfoParam, 1u);
     EXPECT_EQ(f.framework.notices[0].dwInfoSize, 20u);
+
+    // A module bound to no engine and no framework keeps the files to itself.
+    Fixture unbound;
+    unbound.ctrl.SetSink(nullptr, nullptr);
+    Deliver(unbound.ctrl, 5, 0, RVN_PSE_SEND_CC_USER_DATA, UserPDU(0, 60000));
+    Deliver(unbound.ctrl, 5, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, PseRecordBytes(info));
+    Deliver(unbound.ctrl, 5, RVN_PSE_CTRL_CMD_INIT_END_DATA, RVN_PSE_SEND_CC_INDEX_DATA, PseRecordBytes(index));
+    EXPECT_EQ(unbound.ctrl.GetTelSessionCount(), 1);
 }
 
 TEST(AudioCtrlRecords, RecordsThatDoNotDecodeAreSkipped)
@@ -426,6 +434,10 @@ TEST(AudioCtrlRequests, VoipWindowsBecomeFileRanges)
     EXPECT_TRUE(f.engine.requests[0].empty);
     EXPECT_EQ(f.engine.requests[0].start, 6200u);
     EXPECT_EQ(f.engine.ready.back(), 20u);
+
+    // With no engine bound a request built goes nowhere.
+    f.ctrl.SetSink(nullptr, nullptr);
+    EXPECT_EQ(f.ctrl.NotifyRequestData(4, 20, 1200, 1800, 0), 1u);
 }
 
 TEST(AudioCtrlRequests, TheMeetingKeyGoesOverOncePerIndex)
