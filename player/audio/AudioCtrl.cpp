@@ -57,6 +57,7 @@ CAudioCtrl::CAudioCtrl(void* /*pContainer*/, const CAudioCtrlEnv& env)
     : m_pfnTick(env.pfnTickCount ? env.pfnTickCount : &SystemTick),
       m_pfnLoopStep(env.pfnLoopStep),
       m_pfnBeforeRecordCopy(env.pfnBeforeRecordCopy),
+      m_dwThreadStartWait(env.dwThreadStartWait),
       m_strLibraryDir(env.pchLibraryDir ? env.pchLibraryDir : "")
 {
     OX_TRACE(0, "CAudioCtrl:CAudioCtrl enter");

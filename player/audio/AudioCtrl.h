@@ -51,7 +51,8 @@ typedef int32_t (*SetMmEncryInfoFn)(uint32_t dwConfId, uint32_t dwSiteId, uint32
 // the system's kit, GetTickCount and the module's own directory. A loop
 // watcher, when given, is called on the playback thread at every step; a
 // record watcher before a pass copies each front record from the table
-// (the time another thread may stop, skip or append meanwhile).
+// (the time another thread may stop, skip or append meanwhile). The start
+// wait bounds how long starting the playback thread waits for it to run.
 struct CAudioCtrlEnv
 {
     const TrvAudioGIPSKit* pKit = nullptr;
@@ -59,6 +60,7 @@ struct CAudioCtrlEnv
     const char* pchLibraryDir = nullptr;
     void (*pfnLoopStep)(uint32_t dwNow) = nullptr;
     void (*pfnBeforeRecordCopy)() = nullptr;
+    uint32_t dwThreadStartWait = kAudioThreadStartWait;
 };
 
 struct AudioChannelInfo
@@ -258,6 +260,7 @@ private:
     uint32_t (*m_pfnTick)();
     void (*m_pfnLoopStep)(uint32_t dwNow);
     void (*m_pfnBeforeRecordCopy)();
+    uint32_t m_dwThreadStartWait;
     std::string m_strLibraryDir;
 };
 

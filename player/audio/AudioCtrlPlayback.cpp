@@ -46,10 +46,10 @@ void CAudioCtrl::CreatePlaybackThread()
              static_cast<int>(reinterpret_cast<uintptr_t>(reinterpret_cast<void*>(m_PlaybackThreadID))));
     // The thread sets up the driver before it runs; the wait is bounded so
     // that a driver hanging in its set-up does not hang the host.
-    for (uint32_t waited = 0; !m_bPlaybackThreadRunning && waited < kAudioThreadStartWait; waited += kStartPollMs)
+    for (uint32_t waited = 0; !m_bPlaybackThreadRunning && waited < m_dwThreadStartWait; waited += kStartPollMs)
         trvaudio::Sleep(kStartPollMs);
     if (!m_bPlaybackThreadRunning)
-        OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> not running after %u ms", kAudioThreadStartWait);
+        OX_TRACE(0, "CAudioCtrl::CreatePlaybackThread ===> not running after %u ms", m_dwThreadStartWait);
 }
 
 void* CAudioCtrl::PlaybackThread(void* pArg)

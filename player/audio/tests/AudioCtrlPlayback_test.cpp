@@ -742,6 +742,32 @@ TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
     EXPECT_FALSE(f.ctrl.IsPlaybackThreadRunning());
 }
 
+// A thread still setting the driver up when the start wait gives up is
+// joined all the same as the object goes: it runs on only afterwards.
+TEST(AudioCtrlThread, AThreadStillSettingUpIsJoinedBeforeTheObjectGoes)
+{
+    kit_double::Kit kit;
+    std::atomic<bool> held{true};
+    kit.onCreateChannel = [&held] {
+        while (held)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    kit_double::Current() = &kit;
+    CAudioCtrlEnv env = TestEnv();
+    env.dwThreadStartWait = 20;
+    auto ctrl = std::make_unique<CAudioCtrl>(nullptr, env);
+    ctrl->CreatePlaybackThread();
+    EXPECT_FALSE(ctrl->IsPlaybackThreadRunning());
+    std::thread release([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held = false;
+    });
+    ctrl.reset();
+    release.join();
+    EXPECT_EQ(kit.Count("CreateChannel"), 5u);
+    kit_double::Current() = nullptr;
+}
+
 namespace {
 
 // When each pass of the playback loop came, and on which thread.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -41,6 +42,7 @@ public:
     SndCardObject* soundCard = nullptr;
     GIPS_transport* lastTransport = nullptr;
     int refs = 0;
+    std::function<void()> onCreateChannel;  // called as each channel is asked for
 
     std::vector<std::string> Log()
     {
@@ -73,6 +75,8 @@ public:
     int GIPSVE_MaxNumOfChannels() override { return Call("MaxNumOfChannels") < 0 ? -1 : maxChannels; }
     int GIPSVE_CreateChannel() override
     {
+        if (onCreateChannel)
+            onCreateChannel();
         if (Call("CreateChannel") < 0)
             return createFailure;
         return m_next++;
