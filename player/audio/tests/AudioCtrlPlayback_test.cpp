@@ -742,6 +742,31 @@ TEST(AudioCtrlThread, RunsTheLoopOnItsOwnThread)
     EXPECT_FALSE(f.ctrl.IsPlaybackThreadRunning());
 }
 
+// Clear replaces the index tables while the playback thread plays voice and
+// looks its speaker up in them for the A/V report (a race under --tsan).
+TEST(AudioCtrlThread, ClearReplacesTheTablesWhileVoicePlays)
+{
+    Fixture f;
+    ASSERT_NE(f.ctrl.GetAVSyncControllerPtr(), nullptr);
+    f.ctrl.CreatePlaybackThread();
+    ASSERT_TRUE(f.ctrl.IsPlaybackThreadRunning());
+    for (uint32_t seq = 0; seq < 50; ++seq) {
+        // One packet of user 0x4455 with its sync time.
+        std::string block = "\xC1";
+        block += std::string("\0\0\x44\x55", 4) + std::string("\0\0\x27\x10", 4);
+        block += std::string("\x0B\x00\0\0\0\0\0", 7) + static_cast<char>(seq) + "abcd";
+        Deliver(f.ctrl, 20, 0, RVN_PSE_SEND_CC_RAW_DATA, RawPDU(20, 20 * seq, 0x40, block));
+    }
+    f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    for (int i = 0; i < 500 && f.ctrl.GetDataTableSize() > 0; ++i) {
+        kit_double::Tick() += 5;
+        f.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_CLEAR, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(f.ctrl.GetDataTableSize(), 0);
+    f.ctrl.DestroyPlaybackThread();
+}
+
 // A thread still setting the driver up when the start wait gives up is
 // joined all the same as the object goes: it runs on only afterwards.
 TEST(AudioCtrlThread, AThreadStillSettingUpIsJoinedBeforeTheObjectGoes)
