@@ -483,6 +483,17 @@ TEST(TrvAudioGIPSChannel, ResizingKeepsTheQueuesThatStayAndFreesTheRest)
     ASSERT_EQ(second->GetCount(), 1u);
     EXPECT_EQ(first->GetFirst()->wSequence, 1u);
     EXPECT_EQ(second->GetFirst()->wSequence, 2u);
+
+    // Slots whose channels the kit could not make hold queues all the same,
+    // which a resize keeps or frees like the others.
+    DriverFixture unmade;
+    unmade.kit.failing.insert("CreateChannel");
+    ASSERT_EQ(unmade.driver->CreatePlaybackChannel(5), 5u);
+    EXPECT_EQ(unmade.driver->GetPlaybackQueue(0), nullptr);
+    unmade.kit.failing.clear();
+    ASSERT_EQ(unmade.driver->CreatePlaybackChannel(3), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(unmade.driver->GetPlaybackQueue(i), nullptr) << i;
 }
 
 // A resize whose new tables cannot be had changes nothing: the channels
