@@ -165,6 +165,7 @@ TEST(TrvAudioGIPSChannel, IgnoredPacketsMakeNoKitCall)
     f.driver->Playback(0, nullptr, 20);
     f.driver->Playback(5, packet, 20);
     f.driver->Playback(-1, packet, 20);
+    f.driver->Playback(0, packet, 0x80000000ul);  // past what the kit's length holds
     EXPECT_EQ(f.kit.Count("ReceivedRTPPacket"), 0u);
     f.driver->SetPlaybackMute(1);
     f.driver->Playback(0, packet, 20);
