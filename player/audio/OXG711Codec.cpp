@@ -122,7 +122,8 @@ int COXG711Codec::DecodeBlock(const unsigned char* in, int len, uint32_t timesta
 {
     if (!m_pPlayChannel || !in)
         return OX_CODEC_E_ARGUMENT;
-    if (m_nCodeWidth != 8 && m_nCodeWidth != 4)
+    // Without a width there is no count of codes.
+    if (m_nCodeWidth == 0)
         return OX_CODEC_FAIL;
     int64_t remaining = static_cast<int64_t>(len) * 8 / m_nCodeWidth;
     const bool silence = PreprocessDataBlockForDecoding(in, len) == OX_BLOCK_SILENCE;
@@ -138,6 +139,9 @@ int COXG711Codec::DecodeBlock(const unsigned char* in, int len, uint32_t timesta
             SetBufSilent(buffer->GetPointer(), n);
             remaining -= kOXMarkerBytes;
         } else {
+            // Only the widths of whole bytes and nibbles can be decoded.
+            if (m_nCodeWidth != 8 && m_nCodeWidth != 4)
+                return OX_CODEC_FAIL;
             n = static_cast<int>(std::min<int64_t>(n, remaining));
             short* pcm = buffer->GetPointer();
             for (int i = 0; i < n; i++, next++) {

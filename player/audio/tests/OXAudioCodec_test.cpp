@@ -309,6 +309,35 @@ TEST(OXAudioCodec, G711BlockOperations)
     ASSERT_EQ(1u, silent.played.size());
     EXPECT_EQ(std::vector<int16_t>(128, 0), silent.played[0]);
 
+    // Another width: a silence marker still plays as silent buffers, codes
+    // are refused once a buffer is had, and no width decodes nothing.
+    struct BlockWidthCase
+    {
+        const char* name;
+        int width;
+        const uint8_t* in;
+        int len;
+        bool buffers;
+        int result;
+        size_t played;
+    } const kBlockWidths[] = {{"width 3, silence marker", 3, kSilence, 4, true, 0, 3},
+                              {"width 3, codes", 3, codes.data(), 300, true, 1, 0},
+                              {"width 3, no buffer", 3, codes.data(), 300, false, OX_CODEC_E_NOBUFFER, 0},
+                              {"width 0", 0, kSilence, 4, true, 1, 0}};
+    for (const BlockWidthCase& c : kBlockWidths) {
+        SCOPED_TRACE(c.name);
+        COXG711Codec other(c.width);
+        RecordingPlayChannel widthPlay(4, 256);
+        if (c.buffers)
+            other.AttachPlayChannel(&widthPlay);
+        else
+            other.AttachPlayChannel(&inert);
+        EXPECT_EQ(c.result, other.DecodeBlock(c.in, c.len, 9));
+        ASSERT_EQ(c.played, widthPlay.played.size());
+        for (const std::vector<int16_t>& b : widthPlay.played)
+            EXPECT_EQ(std::vector<int16_t>(128, 0), b);
+    }
+
     // Oversized and refused play requests.
     std::vector<short> big(COXBufferWave::kAreaSamples + 1, 1);
     for (int bytes : {static_cast<int>(COXBufferWave::kAreaBytes) + 1, static_cast<int>(big.size() * 2), 0, -1}) {
