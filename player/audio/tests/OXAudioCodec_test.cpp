@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,12 @@ public:
     }
     COXBufferWave* GetNextBuffer() override { return m_next < m_pool.size() ? &m_pool[m_next++] : nullptr; }
     short GetLatestSample() override { return latest; }
+    // What the buffers hold before a codec writes them.
+    void Fill(short value)
+    {
+        for (COXBufferWave& b : m_pool)
+            std::fill(b.GetPointer(), b.GetPointer() + COXBufferWave::kAreaSamples, value);
+    }
     int PlayWaveBuffer(COXBufferWave* buffer, int bytes, uint32_t timestamp) override
     {
         played.emplace_back(buffer->GetPointer(), buffer->GetPointer() + bytes / 2);
@@ -398,6 +405,11 @@ TEST(OXAudioCodec, DecodeBlockKeepsToTheBuffersArea)
         codes[i] = static_cast<uint8_t>(i * 37);
     const Bytes speech(12 * 33, 0xD5);
     const Bytes silence(kSilence, kSilence + 4);
+    // Two frames' bytes behind a silence and a no-data marker.
+    Bytes silentPair(silence);
+    silentPair.resize(66, 0xD5);
+    Bytes noDataPair(kNoData, kNoData + 4);
+    noDataPair.resize(66, 0xD5);
     struct Case
     {
         const char* name;
@@ -417,10 +429,13 @@ TEST(OXAudioCodec, DecodeBlockKeepsToTheBuffersArea)
         {"GSM, buffers of 319 bytes", &gsm, &speech, 319, 12 * 160, std::vector<size_t>(12, 160), false},
         {"GSM, buffers of 4000 bytes", &gsm, &speech, 4000, 12 * 160, {8 * 160, 4 * 160}, false},
         {"GSM silence, buffers of 4000 bytes", &gsm, &silence, 4000, 160, {160}, true},
+        {"GSM silence of two frames", &gsm, &silentPair, 4000, 320, {320}, true},
+        {"GSM no data of two frames", &gsm, &noDataPair, 4000, 320, {320}, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         RecordingPlayChannel play(2100, c.reportedBytes);
+        play.Fill(0x5A5A);
         c.codec->AttachPlayChannel(&play);
         EXPECT_EQ(c.result,
                   c.codec->DecodeBlock(c.block->data(), static_cast<int>(c.block->size()), 3));
