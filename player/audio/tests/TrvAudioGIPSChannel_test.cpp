@@ -380,6 +380,20 @@ TEST(TrvAudioGIPSChannel, SendSideQueuesPacketsWithTheirLevel)
     EXPECT_EQ(f.driver->GetRecordIndicatorVolume(), 0u);
 }
 
+// A kit codec whose name fills its field without an end, the fields behind
+// it with no zero byte either: the name is read within its field.
+TEST(TrvAudioGIPSChannel, AKitCodecNameWithoutItsEndIsReadWithinItsField)
+{
+    DriverFixture f;
+    GIPS_CodecInst unended{};
+    unended.pltype = 96;
+    std::memset(unended.plname, 'X', sizeof(unended.plname));
+    unended.plfreq = unended.pacsize = unended.channels = unended.rate = 0x01010101;
+    f.kit.codecs = {{0, "PCMU", 8000, 160, 1, 64000}, unended};
+    EXPECT_EQ(f.driver->GetSupportCodec(), 2);
+    EXPECT_EQ(f.driver->CheckSupportCodec(7), 1);
+}
+
 TEST(TrvAudioGIPSChannel, AFailedRecordChannelIsTriedAgain)
 {
     DriverFixture f;
