@@ -104,8 +104,6 @@ void OssDevices(int bPlayback, std::vector<TrvAEdeviceID>& list)
                          strMixer.c_str(), nErrno);
             continue;
         }
-        if (strName.empty())
-            continue;
         TrvAEdeviceID id;
         id.sFriendlyName = strName;
         id.sCoreID = TrvAeHexText(OssWaveID(i));
@@ -248,7 +246,27 @@ int CheckDeviceByWaveID(int bPlayback, int nWaveID, const char* pchDeviceName)
         return 0;
     std::string strName(pchDeviceName);
     CDeviceTrace report("CheckDeviceByWaveID");
-    return pEnumerator->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName, &report) ? 1 : 0;
+    std::string strRealName;
+    pEnumerator->GetDeviceName(Direction(bPlayback), nWaveID, strRealName);
+    if (!strRealName.empty())
+        return pEnumerator->CheckDeviceByWaveID(Direction(bPlayback), nWaveID, strName, &report) ? 1 : 0;
+    // An OSS device whose mixer gives an empty name is listed and saved
+    // with that name: it is the same device when it still opens.
+    if (!strName.empty()) {
+        report.OnOtherName(strRealName, strName);
+        return 0;
+    }
+    std::string strDevice;
+    if (!TrvAeIsOSSWaveID(nWaveID) || !CTRVAeUtilUnix::GetDeviceFileName(nWaveID, strDevice))
+        return 0;
+    const TrvAeSoundBackend& be = TrvAeBackend();
+    const int fd = be.open(strDevice.c_str(), (bPlayback ? O_WRONLY : O_RDONLY) | O_NONBLOCK);
+    if (fd == -1) {
+        report.OnCallFailed("open", errno);
+        return 0;
+    }
+    be.close(fd);
+    return 1;
 }
 
 int CheckDevice(int bPlayback, int* pnWaveID)
@@ -343,7 +361,8 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
     if (Enumerator())
         ReadConfig(bPlayback ? "Playback" : "Record", &pchValue);
     std::string strWaveID;
-    if (pchValue && CTRVDeviceEnumerator::SplitDeviceSetting(pchValue, strWaveID, strName)) {
+    const bool bSplit = pchValue && CTRVDeviceEnumerator::SplitDeviceSetting(pchValue, strWaveID, strName);
+    if (bSplit) {
         OX_TRACE(0, "GetConfigDeviceInfo ===> achWaveID = %s, achDeviceName = %s", strWaveID.c_str(),
                  strName.c_str());
         nWaveID = TrvAeParseWaveID(strWaveID);
@@ -352,7 +371,7 @@ void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)
     if (pnWaveID)
         *pnWaveID = nWaveID;
     if (ppchDeviceName)
-        *ppchDeviceName = strName.empty() ? nullptr : NewString(strName);
+        *ppchDeviceName = bSplit ? NewString(strName) : nullptr;
 }
 
 void SaveConfigDeviceInfo(int bPlayback, int nWaveID, const char* pchDeviceName)

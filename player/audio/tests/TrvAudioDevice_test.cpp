@@ -72,12 +72,14 @@ int OssOpen(const char* path, int flags)
     return -1;
 }
 
+const char* g_pchMixerName = "Fake Mixer";
+
 int OssIoctl(int, unsigned long request, void* arg)
 {
     if (request != SOUND_MIXER_INFO)
         return -1;
     mixer_info* info = static_cast<mixer_info*>(arg);
-    std::strcpy(info->name, "Fake Mixer");
+    std::strcpy(info->name, g_pchMixerName);
     return 0;
 }
 
@@ -151,6 +153,8 @@ TEST(TrvAudioDevice, ADefaultListedWithoutItsControlDeviceChecksOutAsSaved)
     EXPECT_EQ(GetDefaultWaveID(1), wave);
 }
 
+// A device is listed under its mixer's name, an empty one too, and a device
+// saved as listed checks out while it opens; another name does not.
 TEST(TrvAudioDevice, OssDevicesByMixerName)
 {
     ScopedBackend be;
@@ -158,12 +162,25 @@ TEST(TrvAudioDevice, OssDevicesByMixerName)
     be->open = OssOpen;
     be->ioctl = OssIoctl;
     be.Install();
-    TRV_DEVICE_INFO* list = nullptr;
-    ASSERT_EQ(GetDeviceList(&list, 1, 1), 1);
-    EXPECT_EQ(list[0].nWaveID, 0x410);
-    EXPECT_STREQ(list[0].pchDeviceName, "Fake Mixer");
-    ClearDeviceList(list, 1);
-    EXPECT_EQ(GetWaveID(1, 1, 1), 0x410);
+    for (const char* mixer : {"Fake Mixer", ""}) {
+        SCOPED_TRACE(mixer);
+        g_pchMixerName = mixer;
+        TRV_DEVICE_INFO* list = nullptr;
+        ASSERT_EQ(GetDeviceList(&list, 1, 1), 1);
+        EXPECT_EQ(list[0].nWaveID, 0x410);
+        EXPECT_STREQ(list[0].pchDeviceName, mixer);
+        ClearDeviceList(list, 1);
+        EXPECT_EQ(GetWaveID(1, 1, 1), 0x410);
+        WriteConfig("");
+        ClearConfig();
+        SaveConfigDeviceInfo(1, 0x410, mixer);
+        int id = 0;
+        EXPECT_EQ(CheckDevice(1, &id), 1);
+        EXPECT_EQ(id, 0x410);
+        EXPECT_EQ(CheckDeviceByWaveID(1, 0x410, *mixer ? "" : "Fake Mixer"), 0);
+        EXPECT_EQ(CheckDeviceByWaveID(1, 0x400, mixer), 0);  // does not open
+    }
+    g_pchMixerName = "Fake Mixer";
     EXPECT_EQ(TakeString([] { char* p; GetDeviceName(1, 0x410, &p); return p; }()), "Fake Mixer");
 }
 
@@ -194,6 +211,7 @@ TEST(TrvAudioDevice, ConfigurationLines)
         {"Playback = 302, Card One\n", 0x302, "Card One"},
         {"Playback=302,Card One\n", 0x302, "Card One"},
         {"Playback = 302\n", -1, "<none>"},
+        {"Playback = 302,\n", 0x302, ""},
         {"# Playback = 100, x\n\nPlayback = 310, first\nPlayback = 320, second\n", 0x310, "first"},
         {"playback = 302, lower\n", -1, "<none>"},
         {"Playback = zz, name\n", -1, "name"},
