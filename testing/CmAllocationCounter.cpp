@@ -4,6 +4,7 @@
 #include "testing/CmAllocationCounter.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -21,6 +22,9 @@ std::atomic<bool> s_bOneOnly{false};
 // under test (a channel's pump, a timer) that allocates meanwhile would
 // otherwise fail at a point no test chose, and abort the program.
 thread_local bool t_bArmed = false;
+// What a failure sets errno to, as the C library's allocator would; 0
+// leaves errno alone.
+thread_local int t_nFailureErrno = 0;
 
 // Whether this allocation is to fail.
 bool Fails()
@@ -37,6 +41,8 @@ bool Fails()
     if (s_bOneOnly)
         s_nUntilFailure = -1;
     s_bFailed = true;
+    if (t_nFailureErrno)
+        errno = t_nFailureErrno;
     return true;
 }
 
@@ -48,6 +54,13 @@ void CmFailAllocationsAfter(int64_t n)
     s_bFailed = false;
     s_nUntilFailure = n < 0 ? -1 : n;
     t_bArmed = n >= 0;
+    if (n < 0)
+        t_nFailureErrno = 0;
+}
+
+void CmSetFailureErrno(int nErrno)
+{
+    t_nFailureErrno = nErrno;
 }
 
 void CmFailOneAllocationAfter(int64_t n)

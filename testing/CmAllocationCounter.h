@@ -16,6 +16,11 @@ void CmFailAllocationsAfter(int64_t n);
 // The same with only that one allocation failing: those after it succeed
 // (a call that goes on after one failure, to what memory it finds later).
 void CmFailOneAllocationAfter(int64_t n);
+// Until the failures are lifted (n negative above), a failure on the
+// calling thread sets errno to nErrno, as the C library's allocator sets
+// ENOMEM; a test that chooses another value sees who reports errno itself.
+// 0 leaves errno alone.
+void CmSetFailureErrno(int nErrno);
 // Whether an allocation failed on purpose since the last call that armed it.
 bool CmAllocationFailed();
 

@@ -569,7 +569,7 @@ long CTrvAudioChannel::Record(unsigned char* data, unsigned long len)
         n -= n % nFrameBytes;
     unsigned char* pWork = NewBytes(static_cast<unsigned long>(n));
     if (!pWork) {
-        OX_TRACE(0, "CTrvAudioChannel::Record ===> lpDataTmp, errno = %d", ENOMEM);
+        OX_TRACE(0, "CTrvAudioChannel::Record ===> lpDataTmp, errno = %d", errno);
         return -1;
     }
     std::memset(pWork, 0, static_cast<size_t>(n));
@@ -612,7 +612,7 @@ unsigned long CTrvAudioChannel::ConvertData(const unsigned char* in, unsigned lo
         nChannel = nSamples * 2;
         pOwnChannel = NewBytes(nChannel);
         if (!pOwnChannel) {
-            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForChannel, errno = %d", ENOMEM);
+            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForChannel, errno = %d", errno);
             return 0;
         }
         for (unsigned long i = 0; i < nSamples; ++i)
@@ -624,7 +624,7 @@ unsigned long CTrvAudioChannel::ConvertData(const unsigned char* in, unsigned lo
         nChannel = nSamples * 2 * factor;
         pOwnChannel = NewBytes(nChannel);
         if (!pOwnChannel) {
-            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForChannel, errno = %d", ENOMEM);
+            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForChannel, errno = %d", errno);
             return 0;
         }
         for (unsigned long i = 0; i < nSamples; ++i)
@@ -645,7 +645,7 @@ unsigned long CTrvAudioChannel::ConvertData(const unsigned char* in, unsigned lo
         }
         pOwnRate = NewBytes(nRate);
         if (!pOwnRate) {
-            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForRate, errno = %d", ENOMEM);
+            OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> lpOutForRate, errno = %d", errno);
             delete[] pOwnChannel;
             return 0;
         }
@@ -666,7 +666,7 @@ unsigned long CTrvAudioChannel::ConvertData(const unsigned char* in, unsigned lo
 
     unsigned char* pOut = NewBytes(nRate);
     if (!pOut) {
-        OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> *lpOut, errno = %d", ENOMEM);
+        OX_TRACE(0, "CTrvAudioChannel::ConvertData ===> *lpOut, errno = %d", errno);
     } else if (nRate) {
         std::memcpy(pOut, pRate, nRate);
     }

@@ -350,7 +350,7 @@ void ReadConfig(const char* name, char** ppchValue)
     OX_TRACE(0, "ReadConfig ===> achName = %s, achValue = %s", name, strV.c_str());
     *ppchValue = NewString(strV);
     if (!*ppchValue)
-        OX_TRACE(0, "ReadConfig ===> *ppchValue, errno = %d", ENOMEM);
+        OX_TRACE(0, "ReadConfig ===> *ppchValue, errno = %d", errno);
 }
 
 void GetConfigDeviceInfo(int bPlayback, int* pnWaveID, char** ppchDeviceName)

@@ -111,7 +111,7 @@ int CTrvAudioGIPSChannel::GetSupportCodec()
     OX_TRACE(0, "CTrvAudioGIPSChannel::GetSupportCodec ===> m_dwNumOfCodecs = %d", nCodecs);
     TRV_GIPS_CODEC_INFO* pList = new (std::nothrow) TRV_GIPS_CODEC_INFO[nCodecs];
     if (!pList) {
-        OX_TRACE(0, "CTrvAudioGIPSChannel::GetSupportCodec ===> errno = %d", ENOMEM);
+        OX_TRACE(0, "CTrvAudioGIPSChannel::GetSupportCodec ===> errno = %d", errno);
         return 0;
     }
     for (int i = 0; i < nCodecs; ++i) {

@@ -19,6 +19,7 @@
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "player/audio/tests/TraceHome.h"
 #include "player/audio/TrvAudioChannel.h"
+#include "testing/CmAllocationCounter.h"
 
 using namespace trvae_test;
 
@@ -417,6 +418,56 @@ TEST(TrvAudioChannelOss, StereoVolumeAveragesAndWritesBothBytes)
     EXPECT_EQ(ch.InitMicrophone(), 0);
     EXPECT_EQ(ch.CloseMixer(1), 0);
     EXPECT_EQ(ch.CloseMixer(0), 0);
+}
+
+// A work block that cannot be had is traced with the errno the failed
+// allocation left.
+TEST(TrvAudioChannelOss, AWorkBlockWithoutMemoryIsTracedWithItsErrno)
+{
+    const CTraceHomeForTest home("convert_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    const std::vector<int16_t> in(160, 7);
+    struct Case
+    {
+        const char* name;
+        TRV_AUDIO_FORMAT from, to;
+        int64_t allocationsBefore;
+        const char* line;
+    } const kCases[] = {
+        {"channels dropped", {2, 8000, 16}, {1, 8000, 16}, 0, "lpOutForChannel"},
+        {"channels repeated", {1, 8000, 16}, {2, 8000, 16}, 0, "lpOutForChannel"},
+        {"rate changed", {1, 8000, 16}, {1, 16000, 16}, 0, "lpOutForRate"},
+        {"the result", {2, 8000, 16}, {1, 16000, 16}, 2, "*lpOut"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        trace.Clear();
+        unsigned char* out = nullptr;
+        CmFailOneAllocationAfter(c.allocationsBefore);
+        CmSetFailureErrno(ENOSPC);
+        const unsigned long n = CTrvAudioChannel::ConvertData(reinterpret_cast<const unsigned char*>(in.data()),
+                                                              in.size() * 2, &out, c.from, c.to);
+        CmFailOneAllocationAfter(-1);
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_TRUE(trace.Contains(std::string("CTrvAudioChannel::ConvertData ===> ") + c.line + ", errno = 28"));
+    }
+
+    ScopedBackend be;
+    InstallChanOss(be);
+    CTrvAudioChannel ch;
+    ch.SetDevices(kOss, kOss);
+    ch.InitRecord(1, 8000, 16);
+    ch.StartRecord();
+    std::vector<int16_t> buf(160);
+    trace.Clear();
+    CmFailOneAllocationAfter(0);
+    CmSetFailureErrno(ENOSPC);
+    EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), -1);
+    CmFailOneAllocationAfter(-1);
+    EXPECT_TRUE(trace.Contains("CTrvAudioChannel::Record ===> lpDataTmp, errno = 28"));
+    ch.StopRecord();
 }
 
 TEST(TrvAudioChannelOss, RecordFromASlowerDevice)

@@ -17,6 +17,7 @@
 #include "audio/device/TRVDeviceEnumerator.h"
 #include "audio/device/tests/DeviceTestHome.h"
 #include "player/audio/TrvAudioDevice.h"
+#include "player/audio/tests/TraceHome.h"
 #include "testing/CmAllocationCounter.h"
 
 using namespace trvae_test;
@@ -357,6 +358,23 @@ TEST(TrvAudioDevice, NoEnumeratorAnswersNoDevice)
     }
     struct stat st;
     EXPECT_NE(stat((TestHome() + ".torva/TrvAudio.cfg").c_str(), &st), 0);
+}
+
+// A configured value that cannot be copied is traced with the errno its
+// allocation left.
+TEST(TrvAudioDevice, AValueWithoutMemoryIsTracedWithItsErrno)
+{
+    const CTraceHomeForTest home("config_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    WriteConfig("AGC = 1\n");
+    EXPECT_TRUE(TracesTheFailedAllocationsErrno(trace, "ReadConfig ===> *ppchValue, errno = ", [] {
+        return [] {
+            char* v = nullptr;
+            ReadConfig("AGC", &v);
+            delete[] v;
+        };
+    }));
 }
 
 TEST(TrvAudioDevice, ReadLinkEndsOnACycle)

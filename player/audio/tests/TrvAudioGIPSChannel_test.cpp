@@ -15,6 +15,7 @@
 #include "player/audio/TrvAudioGIPSChannel.h"
 #include "player/audio/TrvAudioGIPSExternal.h"
 #include "player/audio/tests/GIPSKitDouble.h"
+#include "player/audio/tests/TraceHome.h"
 #include "testing/CmAllocationCounter.h"
 
 using kit_double::Kit;
@@ -392,6 +393,21 @@ TEST(TrvAudioGIPSChannel, AKitCodecNameWithoutItsEndIsReadWithinItsField)
     f.kit.codecs = {{0, "PCMU", 8000, 160, 1, 64000}, unended};
     EXPECT_EQ(f.driver->GetSupportCodec(), 2);
     EXPECT_EQ(f.driver->CheckSupportCodec(7), 1);
+}
+
+// A codec list that cannot be had is traced with the errno its allocation
+// left.
+TEST(TrvAudioGIPSChannel, ACodecListWithoutMemoryIsTracedWithItsErrno)
+{
+    const CTraceHomeForTest home("codec_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    EXPECT_TRUE(TracesTheFailedAllocationsErrno(trace, "CTrvAudioGIPSChannel::GetSupportCodec ===> errno = ", [] {
+        // A driver of its own each time: a list once made is kept.
+        auto f = std::make_shared<DriverFixture>();
+        f->kit.codecs = {{0, "PCMU", 8000, 160, 1, 64000}};
+        return [f] { f->driver->GetSupportCodec(); };
+    }));
 }
 
 TEST(TrvAudioGIPSChannel, AFailedRecordChannelIsTriedAgain)
