@@ -276,7 +276,7 @@ int CheckDevice(int bPlayback, int* pnWaveID)
     GetConfigDeviceInfo(bPlayback, &nWaveID, &pchName);
     if (pnWaveID)
         *pnWaveID = nWaveID;
-    const int bOK = (nWaveID != -1 && pchName) ? CheckDeviceByWaveID(bPlayback, nWaveID, pchName) : 0;
+    const int bOK = CheckDeviceByWaveID(bPlayback, nWaveID, pchName);
     delete[] pchName;
     return bOK;
 }
@@ -285,11 +285,16 @@ int DeviceIsOK()
 {
     int nPlay = -1;
     int nRecord = -1;
-    if (CheckDevice(1, &nPlay) && CheckDevice(0, &nRecord) &&
-        TrvAeIsOSSWaveID(nPlay) == TrvAeIsOSSWaveID(nRecord))
+    // Both devices are checked and both searched for, each tracing what
+    // fails in it.
+    const int bPlay = CheckDevice(1, &nPlay);
+    const int bRecord = CheckDevice(0, &nRecord);
+    if (bPlay && bRecord && TrvAeIsOSSWaveID(nPlay) == TrvAeIsOSSWaveID(nRecord))
         return 0;
     for (int oss = 0; oss <= 1; ++oss) {
-        if (GetWaveID(1, 1, oss) != -1 && GetWaveID(0, 1, oss) != -1)
+        const int nFreePlay = GetWaveID(1, 1, oss);
+        const int nFreeRecord = GetWaveID(0, 1, oss);
+        if (nFreePlay != -1 && nFreeRecord != -1)
             return 1;
     }
     return -1;

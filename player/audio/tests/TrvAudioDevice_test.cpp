@@ -3,6 +3,7 @@
 // devices are made up through the backend table.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <linux/soundcard.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,14 +48,20 @@ int NoCardAccess(const char*, int)
     return -1;
 }
 
-int NoCardOpen(const char*, int)
+// Capture devices asked for.
+int g_nCaptureOpens = 0;
+int g_nCapturePcmOpens = 0;
+
+int NoCardOpen(const char*, int flags)
 {
+    g_nCaptureOpens += (flags & O_ACCMODE) == O_RDONLY ? 1 : 0;
     errno = ENOENT;
     return -1;
 }
 
-int NoCardPcmOpen(snd_pcm_t**, const char*, snd_pcm_stream_t, int)
+int NoCardPcmOpen(snd_pcm_t**, const char*, snd_pcm_stream_t stream, int)
 {
+    g_nCapturePcmOpens += stream == SND_PCM_STREAM_CAPTURE ? 1 : 0;
     errno = ENOENT;
     return -ENOENT;
 }
@@ -93,7 +100,8 @@ TEST(TrvAudioDevice, NoCardGivesNoDevice)
     be->open = NoCardOpen;
     be->pcm_open = NoCardPcmOpen;
     be.Install();
-    WriteConfig("");
+    // Devices saved under ids that name none.
+    WriteConfig("Playback = zz, One\nRecord = zz, Two\n");
     for (int oss = 0; oss <= 1; ++oss) {
         EXPECT_EQ(GetWaveID(1, 1, oss), -1);
         EXPECT_EQ(GetWaveID(0, 0, oss), -1);
@@ -102,7 +110,19 @@ TEST(TrvAudioDevice, NoCardGivesNoDevice)
         EXPECT_EQ(list, nullptr);
     }
     EXPECT_EQ(GetDefaultWaveID(1), -1);
+    // Both saved devices are checked, each failing in its own trace line,
+    // and a capture device is searched for in both families although no
+    // playback device is found.
+    const CTraceHomeForTest home("nocard_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    g_nCaptureOpens = g_nCapturePcmOpens = 0;
     EXPECT_EQ(DeviceIsOK(), -1);
+    EXPECT_TRUE(trace.Contains("CheckDeviceByWaveID ===> achDeviceName = , pchDeviceName = One"));
+    EXPECT_TRUE(trace.Contains("CheckDeviceByWaveID ===> achDeviceName = , pchDeviceName = Two"));
+    EXPECT_GT(g_nCaptureOpens, 0);
+    EXPECT_GT(g_nCapturePcmOpens, 0);
 }
 
 TEST(TrvAudioDevice, DefaultPcmListsAndChecksOut)
