@@ -92,18 +92,23 @@ TEST(TrvAudioChannelConvert, RefusesWhatItCannotConvert)
 TEST(TrvAudioChannelConvert, RateChangeReadsNothingPastAShortInput)
 {
     // Each input alone in an allocation of its own length, so that a read
-    // past it is caught.
+    // past it is caught. Channels dropped or repeated take whole samples of
+    // such a block too.
     struct Case
     {
         const char* name;
         std::vector<uint8_t> bytes;
         int fromRate, toRate;
         std::vector<int16_t> out;
+        int fromChannels = 1, toChannels = 1;
     } const kCases[] = {
         {"one byte up", {0x11}, 8000, 16000, {0}},
         {"one byte down", {0x11}, 16000, 8000, {}},
         {"five bytes up", {0x01, 0x00, 0x02, 0x00, 0x7F}, 8000, 16000, {1, 1, 2, 2, 0x7F00}},
         {"three bytes at 3/2", {0x04, 0x00, 0x05}, 12000, 8000, {4}},
+        {"three bytes mono to stereo", {0x01, 0x00, 0x02}, 8000, 8000, {1, 1}, 1, 2},
+        {"three bytes stereo to mono", {0x01, 0x00, 0x02}, 8000, 8000, {}, 2, 1},
+        {"seven bytes stereo to mono", {0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04}, 8000, 8000, {1}, 2, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +116,8 @@ TEST(TrvAudioChannelConvert, RateChangeReadsNothingPastAShortInput)
         std::memcpy(in.get(), c.bytes.data(), c.bytes.size());
         unsigned char* out = nullptr;
         const unsigned long n =
-            CTrvAudioChannel::ConvertData(in.get(), c.bytes.size(), &out, {1, c.fromRate, 16}, {1, c.toRate, 16});
+            CTrvAudioChannel::ConvertData(in.get(), c.bytes.size(), &out, {c.fromChannels, c.fromRate, 16},
+                                          {c.toChannels, c.toRate, 16});
         EXPECT_EQ(c.out, n ? Samples(out, n) : std::vector<int16_t>());
         EXPECT_EQ(n % 2, 0u);
         delete[] out;
