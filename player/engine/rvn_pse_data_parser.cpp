@@ -133,9 +133,12 @@ bool RecordsFollowOn(const uint8_t* p, uint32_t dwPos, uint32_t dwLen, uint32_t 
 // record younger than dwLimit is taken. record(payload, length, stamp, type
 // word, bytes left after it, whether its length lied) takes each record and
 // answers false to end the walk there (its copy could not be had); cut(at,
-// bytes) the front of a record cut by the end, which ends the walk.
-template <typename Record, typename Cut, typename Damage>
-void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage)
+// bytes) the front of a record cut by the end, which ends the walk;
+// zero() a head at the walk's place whose length is 0, before it is passed
+// over.
+template <typename Record, typename Cut, typename Damage, typename Zero>
+void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record record, Cut cut, Damage damage,
+                      Zero zero)
 {
     uint32_t dwPos = 0;
     uint32_t dwLastStamp = 0;
@@ -167,6 +170,8 @@ void WalkWholeRecords(const uint8_t* p, uint32_t dwLen, uint32_t dwLimit, Record
             cut(p + dwPos, dwLen - dwPos);
             return;
         }
+        if (!dwSize && dwLen - dwPos >= 4 && LeRead32(p + dwPos) == 0)
+            zero();
         uint32_t dwResync = dwPos + 1;
         for (; dwResync < dwLen && dwSteps; ++dwResync)
             if (RecordsFollowOn(p, dwResync, dwLen, dwLastStamp, dwLimit, dwSteps))
@@ -220,15 +225,10 @@ static const char* Is(uint32_t dwSessionType)
                : "is";
 }
 
-// The error lines of the cache and conference record walks.
+// The error line of a cache or conference record cut by the end of its data.
 void LogRecordError(bool bConf, uint32_t L, uint32_t dwLeft)
 {
-    if (L == 0 && dwLeft >= 4) {
-        if (bConf)
-            RVNPseLog(3, "Error! HandleConfeData : the Actual length = 0 .");
-        else
-            RVNPseLog(3, "Error! HandleCacheData : the Actual length = 0 .");
-    } else if (bConf) {
+    if (bConf) {
         RVNPseLog(3, "Error! HandleConfeData : the Actual length is bigger than total, Actual len = %d,total len = %d",
                   int32_t(L), int32_t(dwLeft));
     } else {
@@ -503,6 +503,9 @@ int CRVNDATAParser::HandleSessionData(uint32_t dwSessionType, const uint8_t* lpD
         [&](uint32_t dwBytes, uint32_t dwStamp) {
             NoteDamagedRecords(dwSessionType, dwBytes, dwStamp, dwBytes ? RecordRead::kLost
                                                                         : ReadOutcome(dwSessionType, nResult));
+        },
+        [&] {
+            RVNPseLog(3, "Error! HandleSessionData : the Actual length = 0, sessionid = %d", int32_t(dwSessionType));
         });
     return nResult;
 }
@@ -540,6 +543,12 @@ static int WalkRecords(CRVNDATAParser& parser, std::vector<uint8_t>& record, con
         [&](uint32_t dwBytes, uint32_t dwStamp) {
             parser.NoteDamagedRecords(dwSessionType, dwBytes, dwStamp,
                                       dwBytes ? RecordRead::kLost : parser.ReadOutcome(dwSessionType, nResult));
+        },
+        [&] {
+            if (bConf)
+                RVNPseLog(3, "Error! HandleConfeData : the Actual length = 0 .");
+            else
+                RVNPseLog(3, "Error! HandleCacheData : the Actual length = 0 .");
         });
     return nResult;
 }
@@ -842,6 +851,8 @@ void CRVNDATAParser::CheckArmParseResult(int32_t nResult, uint32_t dwSessionType
     if (nResult != RVNARM_DECODE_ERROR && nResult != RVNARM_BAD_INPUT && nResult != RVNARM_DECRYPT_FAILED &&
         nResult != RVNARM_TRAILING_BYTES)
         return;
+    if (nResult == RVNARM_DECODE_ERROR)
+        RVNPseLog(3, "Arm parse result error, exception catched!");
     RVNPseLog(3, "Arm parse result error %d, session %d, time stamp = %d", nResult, int32_t(dwSessionType),
               int32_t(dwStamp));
     // The reader raises nothing for a cache block it cannot decode, put

@@ -69,7 +69,7 @@ TEST(PseDelivery, FramingTranscript)
     std::vector<uint8_t> cut = PseRecord(Payload(6), 5);
     cut.pop_back();
     EXPECT_EQ(e.Parse(PseDelivery(3, 13, {{1, 0, 0, cut}})), 0);
-    EXPECT_EQ(e.Parse(PseDelivery(3, 14, {{99, 0, 0, cut}, {100, 0, 0, zero}})), 0);
+    EXPECT_EQ(e.Parse(PseDelivery(3, 14, {{99, 0, 0, cut}, {100, 0, 0, zero}, {99, 0, 0, zero}})), 0);
     // A record cut by the end of the data is read to there (a length that
     // lies ends a range of one record so) and told of.
     ASSERT_EQ(e.arm.seen.size(), 2u);
@@ -79,6 +79,9 @@ TEST(PseDelivery, FramingTranscript)
                         "data"));
     // A length of 0 heads no record: its bytes are passed over as damage.
     EXPECT_TRUE(log.Has("Error! damaged records of session 1: 14 bytes passed over about time stamp 0"));
+    EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length = 0, sessionid = 1"));
+    EXPECT_TRUE(log.Has("Error! HandleConfeData : the Actual length = 0 ."));
+    EXPECT_TRUE(log.Has("Error! HandleCacheData : the Actual length = 0 ."));
     EXPECT_TRUE(log.Has("Error! HandleSessionData : the Actual length is bigger than total, Actual len = 6,total "
                         "len = 15, sessionid = 1"));
     EXPECT_TRUE(log.Has("Error! HandleCacheData : the Actual length is bigger than total, Actual len = 6,total len = 15"));
@@ -351,16 +354,18 @@ TEST(PseSink, EveryRecordTheReaderCannotReadIsTold)
         const char* name;
         int32_t result;
         const char* says;  // null: nothing told
+        bool bCaught;      // the reader caught a decoding failure
     } kCases[] = {
-        {"taken", RVNARM_OK, nullptr},
-        {"kept for its next segment", RVNARM_SEGMENT_KEPT, nullptr},
-        {"not decoded", RVNARM_DECODE_ERROR, "cannot be read and is left out"},
-        {"parts that do not fit", RVNARM_BAD_INPUT, "cannot be read and is left out"},
-        {"not deciphered", RVNARM_DECRYPT_FAILED, "cannot be read and is left out"},
-        {"bytes behind its PDU", RVNARM_TRAILING_BYTES, "is read only in part"},
+        {"taken", RVNARM_OK, nullptr, false},
+        {"kept for its next segment", RVNARM_SEGMENT_KEPT, nullptr, false},
+        {"not decoded", RVNARM_DECODE_ERROR, "cannot be read and is left out", true},
+        {"parts that do not fit", RVNARM_BAD_INPUT, "cannot be read and is left out", false},
+        {"not deciphered", RVNARM_DECRYPT_FAILED, "cannot be read and is left out", false},
+        {"bytes behind its PDU", RVNARM_TRAILING_BYTES, "is read only in part", false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        PseLogCapture log;
         PseIntakeEngine e;
         e.arm.result = c.result;
         std::vector<uint8_t> two = PseRecord(Payload(4), 5);
@@ -368,6 +373,7 @@ TEST(PseSink, EveryRecordTheReaderCannotReadIsTold)
         two.insert(two.end(), second.begin(), second.end());
         EXPECT_EQ(e.Parse(PseDelivery(3, 3, {{100, 0, 0, two}})), 0);
         e.Tick();
+        EXPECT_EQ(log.Has("Arm parse result error, exception catched!"), c.bCaught) << log.Text();
         const auto& told = e.pfw.blobs[RVN_PFW_PSE_INIT_DATA_TYPE_PROBLEM];
         if (!c.says) {
             EXPECT_TRUE(told.empty());
