@@ -248,10 +248,6 @@ bool CPSESessActMgr::PackSAdataToPFW()
 bool CPSESessActMgr::PackTOCdataToPFW()
 {
     CRVNPSEApp* pApp = m_pParser ? m_pParser->GetPSEApp() : nullptr;
-    // The application makes a new renderer for each recording: the one it
-    // holds now.
-    if (pApp)
-        m_pEventRender = pApp->GetEventRender();
     if (!m_pEventRender || !pApp)
         return false;
     m_pEventRender->SetOption(pApp->GetPlayStartTime(), pApp->GetPlayEndTime());

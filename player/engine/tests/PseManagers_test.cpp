@@ -185,6 +185,11 @@ TEST_F(SessActTest, GoldenBlobs)
     EXPECT_NE(std::find(got.begin(), got.end(), std::pair<uint32_t, uint32_t>{1, 3000}), got.end());
     for (uint32_t absent : {3u, 16u})
         EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const auto& p) { return p.first == absent; }), 0);
+    // The contents are drawn by the renderer the manager took when it was
+    // initialised: one never initialised has none and sends nothing.
+    CPSESessActMgr bare(e.parser);
+    EXPECT_FALSE(bare.PackTOCdataToPFW());
+    EXPECT_EQ(e.pfw.blobs[5001].size(), 1u);
     // The sharing intervals go to its module as a session-activity record.
     EXPECT_EQ(e.parser->SendSAInfoDataPDU(), 0);
     ASSERT_EQ(e.modules[4]->pdus.size(), 1u);
