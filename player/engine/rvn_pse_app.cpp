@@ -112,7 +112,7 @@ std::vector<uint8_t> CopyOf(const uint8_t* p, uint32_t n)
 }  // namespace
 
 CRVNPSEApp::CRVNPSEApp(CRVNPSECtrl* pCtrl, RVNPseParserFactory pfnParser)
-    : m_pCtrl(pCtrl), m_pfnParser(pfnParser), m_hostThread(std::this_thread::get_id())
+    : m_pCtrl(pCtrl), m_pfnParser(pfnParser)
 {
 }
 
@@ -253,118 +253,13 @@ int CRVNPSEApp::Initialize()
 
 void CRVNPSEApp::StartTimer()
 {
-    m_dwSleptTicks = 0;
-    m_bTimerOffPeriod = false;
-    m_dwPeriodStart = Now();
     m_timer.Start(RVN_PSE_TICK_MS, RVN_CLOCK_ORDER_ENGINE);
 }
 
 void CRVNPSEApp::StopTimer()
 {
-    m_dwSleptTicks = 0;
     if (m_timer.IsRunning())
         m_timer.Stop();
-}
-
-void CRVNPSEApp::TickEveryPeriod()
-{
-    if (m_dwSleptTicks && m_timer.IsRunning())
-        StartTimer();
-}
-
-void CRVNPSEApp::OnTimerTick()
-{
-    if (m_bInTick)
-        return;
-    // The ticks slept through count as run: the duties counted in ticks
-    // keep their times.
-    m_dwGlobalTicks += m_dwSleptTicks;
-    if (m_nWorkStatus >= RVN_PSE_STATUS_INITED && m_nWorkStatus <= RVN_PSE_STATUS_SKIPPING)
-        m_dwStateTicks += m_dwSleptTicks;
-    m_dwSleptBefore = m_dwSleptTicks;
-    OnIdle();
-    m_dwSleptBefore = 0;
-    if (!m_timer.IsRunning())
-        return;
-    m_dwPeriodStart = Now();
-    const uint32_t ticks = TicksToNextWork();
-    if (ticks - 1 != m_dwSleptTicks || m_bTimerOffPeriod) {
-        m_timer.Start(ticks * RVN_PSE_TICK_MS, RVN_CLOCK_ORDER_ENGINE);
-        m_dwSleptTicks = ticks - 1;
-        m_bTimerOffPeriod = false;
-    }
-}
-
-bool CRVNPSEApp::GlobalDutiesPending()
-{
-    if (!m_bDownloadComplete || m_bForeignStatus.load(std::memory_order_relaxed))
-        return true;
-    std::lock_guard<std::mutex> guard(m_statusLock);
-    return !m_statusQueue.empty();
-}
-
-void CRVNPSEApp::WakeForProviderStatus()
-{
-    if (m_bInTick || !m_dwSleptTicks || !m_timer.IsRunning())
-        return;
-    // The slept tick j (1 for the first) sees the global count j - 1 above
-    // what it is now; the ticks whose time has come are over.
-    const uint32_t j = (10 - m_dwGlobalTicks % 10) % 10 + 1;
-    const uint32_t due = m_dwPeriodStart + j * RVN_PSE_TICK_MS;
-    const uint32_t now = Now();
-    // A clock set back or forward meanwhile leaves the period as it is.
-    if (j > m_dwSleptTicks || int32_t(due - now) <= 0 || due - now > m_dwSleptTicks * RVN_PSE_TICK_MS)
-        return;
-    m_timer.Start(due - now, RVN_CLOCK_ORDER_ENGINE);
-    m_dwSleptTicks = j - 1;
-    m_bTimerOffPeriod = true;
-}
-
-uint32_t CRVNPSEApp::TicksToNextWork()
-{
-    // Only play sleeps, with its clock running and something buffered (an
-    // empty buffer looks at every tick for what came meanwhile).
-    // A stepped clock costs nothing to wait on: every tick runs.
-    uint32_t dwStamp = 0;
-    if (IsStepped() || m_nWorkStatus != RVN_PSE_STATUS_PLAYING || !m_pCtrl || !m_pBufferMgr || !m_dwLastClockUpdate ||
-        IsNeedWait() || !m_pBufferMgr->EarliestStamp(dwStamp))
-        return 1;
-    const uint32_t P = m_dwCurPlayTime, L = PlayLength(), D = m_dwConfDownloadTime;
-    if (P > L)
-        return 1;
-    uint32_t ticks = RVN_PSE_MAX_SLEPT_TICKS + 1;
-    // The tick j from now sees both tick counts j - 1 higher; the duties
-    // fall on multiples of 10 of either.
-    // Those of the global count only while they have something to do.
-    uint32_t toDuty = (10 - m_dwStateTicks % 10) % 10;
-    if (GlobalDutiesPending())
-        toDuty = std::min(toDuty, (10 - m_dwGlobalTicks % 10) % 10);
-    ticks = std::min(ticks, toDuty + 1);
-    // The first tick at which the clock has moved ms on.
-    auto until = [&ticks](uint64_t ms) {
-        ticks = std::min<uint64_t>(ticks, std::max<uint64_t>(1, (ms + RVN_PSE_TICK_MS - 1) / RVN_PSE_TICK_MS));
-    };
-    // The block comes due once the clock stands within the look-ahead of
-    // its stamp (see ReleaseBufferedData).
-    const uint64_t reached = uint64_t(m_dwPlayStartTime) + P + CPSESessionBuffer::kPlayLookAhead;
-    if (dwStamp == 0 || dwStamp <= reached)
-        return 1;
-    until(dwStamp - reached);
-    // The clock passes the end of the recording.
-    until(uint64_t(L) - P + 1);
-    // The clock comes near the end of what is downloaded (IsNeedBuffer).
-    if (kPlayingThreshold >= L && L > D)
-        return 1;
-    uint32_t edge = D;
-    if (L - D > kPlayingThreshold) {
-        if (D < kPlayingThreshold)
-            return 1;
-        edge = D - kPlayingThreshold;
-    }
-    if (edge < P)
-        return 1;
-    until(uint64_t(edge) - P + 1);
-    return uint32_t(ticks);
 }
 
 void CRVNPSEApp::CleanUp()
@@ -580,13 +475,6 @@ void CRVNPSEApp::SetProviderStatus(uint32_t dwCode)
         std::lock_guard<std::mutex> guard(m_statusLock);
         m_statusQueue.push_back(dwValue);
     }
-    if (std::this_thread::get_id() != m_hostThread) {
-        // The timer is the host thread's: from now on it wakes for every
-        // tick that takes the codes.
-        m_bForeignStatus.store(true, std::memory_order_relaxed);
-        return;
-    }
-    WakeForProviderStatus();
 }
 
 void CRVNPSEApp::DrainProviderStatus()
@@ -787,10 +675,9 @@ void CRVNPSEApp::HandlePlayingStatus()
 {
     if (!m_pCtrl || !m_pBufferMgr)
         return;
-    // The time the clock stood at on the tick before, as the ticks slept
-    // through would have moved it.
+    // The time the clock stood at on the tick before.
     if (m_dwStateTicks && m_dwStateTicks % 10 == 0)
-        m_pCtrl->SetPlayTime(m_dwCurPlayTime + (m_dwLastClockUpdate ? m_dwSleptBefore * RVN_PSE_TICK_MS : 0));
+        m_pCtrl->SetPlayTime(m_dwCurPlayTime);
     const uint32_t L = PlayLength();
     if (m_dwCurPlayTime > L)
         return;
@@ -866,9 +753,6 @@ void CRVNPSEApp::ReleaseBufferedData()
 int CRVNPSEApp::OnPFWPlayCmd(uint32_t dwCmdID, uint32_t dwPlayTime)
 {
     RVNPseLog(1, "CRVNPSEApp::HandlePlayCmd, command = %d, playtime = %d", int32_t(dwCmdID), int32_t(dwPlayTime));
-    // What a command starts (a skip, a pause, the play itself) is handled
-    // from the next tick on, as it always was.
-    TickEveryPeriod();
     const uint8_t s = m_nWorkStatus;
     switch (dwCmdID) {
     case RVN_PFW_PSE_CMD_PLAY:
@@ -1124,17 +1008,12 @@ void CRVNPSEApp::RemoveAudioSession()
 
 uint32_t CRVNPSEApp::GetCurrentPlayTime(int bReport)
 {
-    // While the timer sleeps the clock moves on as the ticks slept through
-    // would have moved it.
     uint32_t dwTime = m_dwCurPlayTime;
     if (IsStepped() && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate &&
         m_dwCurPlayTime <= PlayLength()) {
         // Between ticks (a slide transition waits on the clock) the clock
         // stands where the ticks would have moved it.
         dwTime += Now() - m_dwLastClockUpdate;
-    } else if (m_dwSleptTicks && m_nWorkStatus == RVN_PSE_STATUS_PLAYING && m_dwLastClockUpdate) {
-        const uint32_t elapsed = Now() - m_dwLastClockUpdate;
-        dwTime += std::min(elapsed - elapsed % RVN_PSE_TICK_MS, m_dwSleptTicks * RVN_PSE_TICK_MS);
     }
     if (bReport && m_pCtrl)
         m_pCtrl->SetPlayTime(dwTime);

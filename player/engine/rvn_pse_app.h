@@ -1,17 +1,13 @@
 // The engine application: owns the engine's managers, runs the 20 ms tick
-// (in play its timer sleeps over the ticks that have nothing to do, up to
-// the next one that has: see OnTimerTick) and the work status that takes a
-// recording from the provider join through loading and init data to
-// playing, buffering, pausing and skipping; keeps the play clock and paces
-// the modules' data windows and the downloads.
+// and the work status that takes a recording from the provider join through
+// loading and init data to playing, buffering, pausing and skipping; keeps
+// the play clock and paces the modules' data windows and the downloads.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/engine/rvn_pse_buffer.h"
@@ -47,9 +43,6 @@ constexpr uint32_t RVN_PSE_EVENT_PROVIDER_PROBLEM = 110003;
 // Reported when telephony parameters are missing after the init data.
 constexpr uint32_t RVN_ERROR_CODE_AUDIO_INVALID = 513;
 constexpr uint32_t RVN_PSE_TICK_MS = 20;
-// In play the timer sleeps over at most this many ticks in a row, so that
-// what the provider's threads hand over meanwhile waits no longer.
-constexpr uint32_t RVN_PSE_MAX_SLEPT_TICKS = 4;
 
 // The millisecond counter the play clock reads; tests install their own.
 typedef uint32_t (*RVNPseClockFn)();
@@ -82,18 +75,9 @@ public:
 
     // 1, or 0 when a manager cannot be made. Enters status 1.
     int Initialize();
-    // One tick: the heartbeat, the work status's handling, the counted duties.
+    // One tick, every RVN_PSE_TICK_MS while the timer runs: the heartbeat,
+    // the work status's handling, the counted duties.
     void OnIdle();
-    // The timer's notification: counts the ticks slept through (none of
-    // them had anything to do) as run, runs the tick, and in play lets the
-    // timer sleep up to the next tick that has something to do: a buffered
-    // block coming due, a duty counted in ticks, the end of the recording
-    // or of what is downloaded; otherwise, and after any play command, it
-    // fires every tick.
-    void OnTimerTick();
-    // How many ticks on the next one with something to do falls (1: the
-    // next tick), at most RVN_PSE_MAX_SLEPT_TICKS + 1.
-    uint32_t TicksToNextWork();
     // The timer's period in ms; 0 while it is stopped.
     uint32_t GetTickPeriod() const { return m_timer.IsRunning() ? m_timer.GetInterval() : 0; }
     void StartTimer();
@@ -117,14 +101,8 @@ public:
     void ReportProviderProblems();
 
     // From any thread. The code is handled at the next tick of the ten
-    // that take the provider's codes; on the host's thread a timer that
-    // sleeps over that tick is brought back to it (the timer sleeps over
-    // those ticks while nothing is queued, unless a code once came from
-    // another thread).
+    // that take the provider's codes.
     void SetProviderStatus(uint32_t dwCode);
-    // Work handed over from another thread (a delivery the parser queued):
-    // from now on every tick runs, to take it.
-    void WakeForForeignWork() { m_bForeignStatus.store(true, std::memory_order_relaxed); }
     uint32_t UpdateMeetingTime(uint32_t dwTime);
     void AddRecordPauseInfo(uint32_t dwTime, int bPause);
     uint32_t GetRecordPauseCount();
@@ -196,10 +174,9 @@ public:
     // Tests read the play clock from a clock of their own.
     void SetClock(RVNPseClockFn pfn) { m_pfnClock = pfn; }
     // The host's clock (the wall clock when none): the tick's timer and the
-    // play clock follow it. On a stepped clock the engine does not sleep
-    // over ticks, hands out blocks at their time (no look-ahead), tells the
-    // document module the clock at every tick of play, reports the clock
-    // to the millisecond, and holds the clock while data it asked the
+    // play clock follow it. On a stepped clock the engine hands out blocks
+    // at their time (no look-ahead), tells the document module the clock at
+    // every tick of play, reports the clock to the millisecond, and holds the clock while data it asked the
     // provider for are due and have not come (or the provider's join or
     // init data), running the provider's heartbeat meanwhile.
     void SetClockSource(IRVNClock* pClock);
@@ -238,15 +215,6 @@ private:
     void ReleaseBufferedData();
     void ReportError(uint32_t dwCode);
     void SendSyncTo(uint32_t dwSessionId);
-    // Back to a tick every RVN_PSE_TICK_MS when the timer sleeps.
-    void TickEveryPeriod();
-    // Whether the duties of every tenth tick of the global count have
-    // anything to do: the download's progress while it goes on, the
-    // provider's queued codes.
-    bool GlobalDutiesPending();
-    // A code was queued outside the tick while the timer sleeps: the timer
-    // fires at the first tick of the ten that take the codes still ahead.
-    void WakeForProviderStatus();
     // Whether what the next tick needs of the provider has not come yet.
     bool WaitsForProvider();
     // Gives the stepped clock's hold back, if taken, and stops the heartbeat.
@@ -272,20 +240,6 @@ private:
     uint8_t m_nWorkStatus = RVN_PSE_STATUS_RESET;
     uint32_t m_dwGlobalTicks = 0;
     uint32_t m_dwStateTicks = 0;
-    // Ticks the running timer's period sleeps over.
-    uint32_t m_dwSleptTicks = 0;
-    // The ticks slept through before the tick that runs (0 outside it).
-    uint32_t m_dwSleptBefore = 0;
-    // When the running timer's period began (the clock at the last tick or
-    // start): its slept ticks fall RVN_PSE_TICK_MS apart from there.
-    uint32_t m_dwPeriodStart = 0;
-    // The running timer was brought forward, off its period: the next tick
-    // starts it anew.
-    bool m_bTimerOffPeriod = false;
-    // The thread that made the engine (the host's, which runs the ticks),
-    // and whether a provider code or a delivery ever came from another one.
-    std::thread::id m_hostThread;
-    std::atomic<bool> m_bForeignStatus{false};
     uint32_t m_dwTimeoutCount = 0;
     uint32_t m_dwDownloadWaitCount = 0;
     int m_bInTick = 0;

@@ -311,8 +311,6 @@ int CRVNDATAParser::ParseData(const uint8_t* lpData, uint32_t dwLen)
                       int32_t(lpData[0]), int32_t(dwLen));
             return 1;
         }
-        if (m_pApp)
-            m_pApp->WakeForForeignWork();
         return 0;
     }
     ParseQueuedData();

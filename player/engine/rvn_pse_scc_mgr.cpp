@@ -47,7 +47,7 @@ std::unique_ptr<TRVModule> LoadModule(const char* name, std::string& why)
 void CRVNTimer::Notify()
 {
     if (m_pApp)
-        m_pApp->OnTimerTick();
+        m_pApp->OnIdle();
 }
 
 void CRVNPSESCCCtrl::OnRVNProviderJoin(uint32_t dwResult)

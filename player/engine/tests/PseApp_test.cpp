@@ -263,38 +263,40 @@ Strings PlayLog(PseEngineHarness& h, const std::function<void()>& step, uint32_t
 }
 
 // The same play twice: with a tick every 20 ms, then on the engine's own
-// timer, which sleeps up to the next tick that has something to do. The
-// setup plays and buffers; the log covers the given ms from there. The
+// timer, whose period must stay one tick throughout (a code or a buffer
+// with nothing due changes nothing) and whose notification runs the tick.
+// The setup plays and buffers; the log covers the given ms from there. The
 // provider reports a code (3051) at each of codesAt ms from there, between
 // two ticks.
 void PlayBothWays(const std::function<void(PseEngineHarness&)>& setup, uint32_t ms, Strings* reference,
-                  Strings* slept, int* ticks, int* wakes, std::vector<uint32_t> codesAt = {})
+                  Strings* timed, int* ticks, int* wakes, std::vector<uint32_t> codesAt = {})
 {
     for (bool bTimer : {false, true}) {
         PseEngineHarness h;
         setup(h);
+        CRVNTimer timer;
+        timer.initialize(h.app);
         const uint32_t start = PseEngineHarness::Clock();
         std::vector<uint32_t> codes = codesAt;
         auto step = [&] {
-            uint32_t period = bTimer ? h.app->GetTickPeriod() : RVN_PSE_TICK_MS;
-            uint32_t next = PseEngineHarness::Clock() + period;
+            const uint32_t period = bTimer ? h.app->GetTickPeriod() : RVN_PSE_TICK_MS;
+            EXPECT_EQ(period, RVN_PSE_TICK_MS);
+            const uint32_t next = PseEngineHarness::Clock() + period;
             while (!codes.empty() && start + codes.front() < next) {
                 PseEngineHarness::Clock() = start + codes.front();
                 codes.erase(codes.begin());
                 h.app->SetProviderStatus(3051);
-                // A timer brought forward fires its new period from now.
-                if (bTimer && h.app->GetTickPeriod() != period) {
-                    period = h.app->GetTickPeriod();
-                    next = PseEngineHarness::Clock() + period;
+                if (bTimer) {
+                    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
                 }
             }
             PseEngineHarness::Clock() = next;
             if (bTimer)
-                h.app->OnTimerTick();
+                timer.Notify();
             else
                 h.app->OnIdle();
         };
-        *(bTimer ? slept : reference) = PlayLog(h, step, start + ms, bTimer ? wakes : ticks);
+        *(bTimer ? timed : reference) = PlayLog(h, step, start + ms, bTimer ? wakes : ticks);
     }
 }
 
@@ -308,7 +310,7 @@ void PlayPictures(PseEngineHarness& h, uint32_t from)
         h.Put(21, 100000 + from + i * 1000 / 15);
 }
 
-TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
+TEST(PseTimer, PlayTicksEveryPeriodAndKeepsEveryTime)
 {
     // Pictures from 4 s on and voice every 300 ms from 3 s.
     auto setup = [](PseEngineHarness& h) {
@@ -316,36 +318,36 @@ TEST(PseTimer, PlaySleepsOverTicksWithNothingDueAndKeepsEveryTime)
         for (uint32_t t = 103000; t < 107000; t += 300)
             h.Put(20, t);
     };
-    Strings reference, slept;
+    Strings reference, timed;
     int ticks = 0, wakes = 0;
-    PlayBothWays(setup, 8000, &reference, &slept, &ticks, &wakes);
-    EXPECT_EQ(reference, slept);
-    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("block 21", 0) == 0; }),
+    PlayBothWays(setup, 8000, &reference, &timed, &ticks, &wakes);
+    EXPECT_EQ(reference, timed);
+    EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("block 21", 0) == 0; }),
               45);
     // The camera module hears the clock at each picture's tick.
-    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("clock 21", 0) == 0; }),
+    EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("clock 21", 0) == 0; }),
               45);
+    // Between the pictures, before them and once they are out, the timer
+    // fires every tick.
     EXPECT_EQ(ticks, 400);
-    // Between the pictures the timer sleeps; before them, and once they
-    // are out (nothing buffered), it fires every tick.
-    EXPECT_LT(wakes, 250);
+    EXPECT_EQ(wakes, ticks);
 }
 
-TEST(PseTimer, PlayFromTheDiscSleepsOverTheProviderTicksAndWakesForACode)
+TEST(PseTimer, PlayFromTheDiscTicksEveryPeriodAndTakesEachCode)
 {
     // Pictures from the start; 1 s into play, between two ticks, the
     // provider reports a code (error 21 to the framework), and again at 2 s.
-    Strings reference, slept;
+    Strings reference, timed;
     int ticks = 0, wakes = 0;
-    PlayBothWays([](PseEngineHarness& h) { PlayPictures(h, 0); }, 3000, &reference, &slept, &ticks, &wakes,
+    PlayBothWays([](PseEngineHarness& h) { PlayPictures(h, 0); }, 3000, &reference, &timed, &ticks, &wakes,
                  {1007, 2013});
-    EXPECT_EQ(reference, slept);
-    EXPECT_EQ(std::count_if(slept.begin(), slept.end(), [](const std::string& e) { return e.rfind("error 21", 0) == 0; }),
+    EXPECT_EQ(reference, timed);
+    EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("error 21", 0) == 0; }),
               2);
+    // Every tick runs, those of the provider's codes with nothing queued
+    // among them.
     EXPECT_EQ(ticks, 150);
-    // The ticks of the provider's codes are slept over but for the two that
-    // handle one (waking for every one of them, the timer fired 77 times).
-    EXPECT_LE(wakes, 66);
+    EXPECT_EQ(wakes, ticks);
 }
 
 TEST(PseTimer, OnlinePlayBuffersAtTheSameTickNearTheEndOfTheDownload)
@@ -363,43 +365,44 @@ TEST(PseTimer, OnlinePlayBuffersAtTheSameTickNearTheEndOfTheDownload)
             h.Put(21, 139050 + i * 1000 / 15);
         h.Put(21, 142000);
     };
-    Strings reference, slept;
+    Strings reference, timed;
     int ticks = 0, wakes = 0;
-    PlayBothWays(setup, 1000, &reference, &slept, &ticks, &wakes);
-    EXPECT_EQ(reference, slept);
+    PlayBothWays(setup, 1000, &reference, &timed, &ticks, &wakes);
+    EXPECT_EQ(reference, timed);
     // The clock reached 39 400 between the pictures and the ticks that
     // report the time.
     const std::string buffering = "status " + std::to_string(RVN_PSE_STATUS_BUFFERING);
     EXPECT_NE(std::find_if(reference.begin(), reference.end(),
                            [&](const std::string& e) { return e.rfind(buffering, 0) == 0; }),
               reference.end());
-    EXPECT_LT(wakes, ticks);
+    EXPECT_EQ(wakes, ticks);
 }
 
-TEST_F(PsePlayFixture, TimerWakesEveryTickAgainAfterACommand)
+TEST_F(PsePlayFixture, TimerTicksEveryPeriodAroundACommand)
 {
     h.ctrl.HandlePlayCmd(2001, 100000);
     h.Put(21, 101000);
     EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    CRVNTimer timer;
+    timer.initialize(h.app);
     PseEngineHarness::Clock() += RVN_PSE_TICK_MS;
-    h.app->OnTimerTick();
-    // The next duty (the time every ten ticks) is nine ticks away; the
-    // timer sleeps over at most four.
-    EXPECT_EQ(h.app->TicksToNextWork(), RVN_PSE_MAX_SLEPT_TICKS + 1);
-    EXPECT_EQ(h.app->GetTickPeriod(), (RVN_PSE_MAX_SLEPT_TICKS + 1) * RVN_PSE_TICK_MS);
-    // Meanwhile the clock asked for moves as the ticks slept through would
-    // have moved it.
+    timer.Notify();
+    // The next duty (the time every ten ticks) is nine ticks away and the
+    // block is due in a second: the timer still fires at the next tick.
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
+    // Between ticks the clock asked for stands where the last tick put it.
+    const uint32_t dwAtTick = h.ctrl.GetCurPlayTime();
     PseEngineHarness::Clock() += 2 * RVN_PSE_TICK_MS + 5;
-    EXPECT_EQ(h.ctrl.GetCurPlayTime(), 100000u + 3 * RVN_PSE_TICK_MS);
-    // A command goes back to a tick every 20 ms: the pause is handled as
-    // it always was.
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), dwAtTick);
+    timer.Notify();
+    EXPECT_EQ(h.ctrl.GetCurPlayTime(), dwAtTick + 2 * RVN_PSE_TICK_MS + 5);
+    // A pause and a resume leave the period as it is; a block due at once
+    // goes out at the next tick.
     h.ctrl.HandlePlayCmd(2002, 100060);
     EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
-    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
-    // A block due at once, or an empty buffer, looks at every tick.
     h.ctrl.HandlePlayCmd(2003, 100060);
+    EXPECT_EQ(h.app->GetTickPeriod(), RVN_PSE_TICK_MS);
     h.Put(21, 0);
-    EXPECT_EQ(h.app->TicksToNextWork(), 1u);
     h.Tick();
     EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 0);
 }
