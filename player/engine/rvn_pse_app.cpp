@@ -1112,12 +1112,6 @@ int CRVNPSEApp::SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPd
     return m_pCtrl ? m_pCtrl->SendPDUToCC(dwSessionId, nCtlCmd, nPduType, nLen, pData) : -1;
 }
 
-void CRVNPSEApp::SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime)
-{
-    if (m_pCtrl)
-        m_pCtrl->SetCCPlayTime(dwSessionId, dwTime);
-}
-
 void CRVNPSEApp::SendPDUToAllCC(const CPSEDataBlock* pBlock)
 {
     if (!pBlock || !m_pCtrl)

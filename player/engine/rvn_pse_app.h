@@ -114,7 +114,6 @@ public:
 
     int SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
                     const uint8_t* pData) override;
-    void SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime) override;
     void SendPDUToAllCC(const CPSEDataBlock* pBlock);
     int SendPDUToPFW(uint32_t dwSessionType, uint32_t dwDataType, uint32_t dwDataSize, const uint8_t* lpData);
     void SendPDUToPFW(uint32_t dwType, uint32_t dwCode, const uint8_t* pData, uint32_t dwLen) override

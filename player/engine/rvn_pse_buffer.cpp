@@ -1,6 +1,5 @@
 #include "player/engine/rvn_pse_buffer.h"
 
-#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -28,7 +27,6 @@ void CPSESessionBuffer::FreeBlocks()
     for (auto& entry : m_blocks)
         delete entry.second;
     m_blocks.clear();
-    m_ahead.clear();
 }
 
 int CPSESessionBuffer::PutData(const CPSEDataBlock* pBlock)
@@ -84,21 +82,7 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
             dwLookAhead = pApp->GetPlayLookAhead();
         }
     }
-    uint32_t dwWindowEnd = dwTime + dwLookAhead;
-    const uint32_t dwDueEnd = dwWindowEnd;
-    const bool bBatch = status == kStatusPlaying && m_dwSessionId == APPSVR_PROTOCOLTYPE_VIDEO;
-    if (bBatch) {
-        bool bDue = false;
-        while (!m_ahead.empty() && m_ahead.front() <= dwDueEnd) {
-            m_ahead.pop_front();
-            bDue = true;
-        }
-        const bool bFirstDue = !m_blocks.empty() && m_blocks.begin()->first <= dwDueEnd;
-        if (bDue || bFirstDue)
-            pApp->SetCCPlayTime(m_dwSessionId, dwTime);
-        if (bFirstDue)
-            dwWindowEnd = dwTime + kVideoBatchAhead;
-    }
+    const uint32_t dwWindowEnd = dwTime + dwLookAhead;
 
     // Each block leaves the buffer before it goes to the module, so what the
     // module's calls back put into the buffer meanwhile is walked in order.
@@ -123,8 +107,6 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
             break;
         }
         m_blocks.erase(it);
-        if (bBatch && dwStamp > dwDueEnd && (m_ahead.empty() || m_ahead.back() != dwStamp))
-            m_ahead.push_back(dwStamp);
         if (!block)
             continue;
         if (status == kStatusSkipping) {
@@ -141,18 +123,6 @@ void CPSESessionBuffer::CheckBufferData(uint32_t dwTime)
         }
         m_pOwner->HandleDataToCC(m_dwSessionId, block.get(), nCmd);
     }
-}
-
-bool CPSESessionBuffer::EarliestStamp(uint32_t& dwStamp)
-{
-    std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_blocks.empty() && m_ahead.empty())
-        return false;
-    if (m_blocks.empty())
-        dwStamp = m_ahead.front();
-    else
-        dwStamp = m_ahead.empty() ? m_blocks.begin()->first : std::min(m_ahead.front(), m_blocks.begin()->first);
-    return true;
 }
 
 int CPSESessionBuffer::CheckSessionBeginTime(IPSESessBeginSink* pSink)
@@ -208,23 +178,6 @@ void CRVNPSEBufferMgr::CheckBufferData(uint32_t dwTime)
         if (entry.second && m_pApp->IsCCLoaded(entry.first))
             static_cast<CPSESessionBuffer*>(entry.second)->CheckBufferData(dwTime);
     }
-}
-
-bool CRVNPSEBufferMgr::EarliestStamp(uint32_t& dwStamp)
-{
-    if (!m_pApp)
-        return false;
-    bool bAny = false;
-    std::lock_guard<std::recursive_mutex> guard(m_mapLock);
-    for (auto& entry : m_buffers) {
-        uint32_t dwFirst = 0;
-        if (entry.second && m_pApp->IsCCLoaded(entry.first) &&
-            static_cast<CPSESessionBuffer*>(entry.second)->EarliestStamp(dwFirst)) {
-            dwStamp = bAny ? std::min(dwStamp, dwFirst) : dwFirst;
-            bAny = true;
-        }
-    }
-    return bAny;
 }
 
 int CRVNPSEBufferMgr::HandleDataToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd)

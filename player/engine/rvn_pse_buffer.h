@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 
 #include <mutex>
@@ -26,8 +25,6 @@ public:
     virtual void NotifyCCBufferEnd(uint32_t dwSessionId) = 0;
     virtual int SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
                             const uint8_t* pData) = 0;
-    // Tells a session's module the recording time the clock has reached.
-    virtual void SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime) = 0;
     // How far ahead of the clock blocks go out in play (ms).
     virtual uint32_t GetPlayLookAhead() { return kPlayLookAheadMs; }
     static constexpr uint32_t kPlayLookAheadMs = kPsePlayLookAheadMs;
@@ -51,13 +48,6 @@ class CPSESessionBuffer : public CPSEBuffer {
 public:
     // In play, a block goes out once the clock is this close to its stamp.
     static constexpr uint32_t kPlayLookAhead = IPSEBufferHost::kPlayLookAheadMs;
-    // The camera session's module shows each picture at its time itself,
-    // when told the clock has reached it: once its first block comes due,
-    // the blocks of this much of play go to it together, so that it decodes
-    // their pictures back to back (a decoder that waits between pictures
-    // finds its caches cold), and the clock is told at each tick at which
-    // one of them comes due.
-    static constexpr uint32_t kVideoBatchAhead = 250;
 
     CPSESessionBuffer(CRVNPSEBufferMgr* pOwner, uint32_t dwSessionId) : m_pOwner(pOwner), m_dwSessionId(dwSessionId)
     {
@@ -72,9 +62,6 @@ public:
     void ClearBuffer();
     // Releases the blocks due at recording time dwTime.
     void CheckBufferData(uint32_t dwTime);
-    // The earliest buffered stamp (0: a block due at once), or of a block
-    // the module holds for its time; false when there is none.
-    bool EarliestStamp(uint32_t& dwStamp);
     // Hands every buffered time stamp, in order, to the sink; 0 for none.
     int CheckSessionBeginTime(IPSESessBeginSink* pSink);
 
@@ -89,9 +76,6 @@ private:
     // engine and have data put into this buffer on the same thread.
     std::recursive_mutex m_lock;
     int m_bSkipReqEnd = 0;
-    // The stamps, in order and each once, of the camera blocks that went out
-    // ahead of their time.
-    std::deque<uint32_t> m_ahead;
 };
 
 class CPSEBufferFactory {
@@ -115,9 +99,6 @@ public:
     void PutDataIntoBuffer(const CPSEDataBlock* pBlock);
     // Releases every registered session's blocks due at recording time dwTime.
     void CheckBufferData(uint32_t dwTime);
-    // The earliest stamp buffered for a registered session (0: a block due
-    // at once); false when none of them holds a block.
-    bool EarliestStamp(uint32_t& dwStamp);
     // A block through the parser (0), or with command 2002 and no block the
     // end-of-skip notice (0); 1 otherwise.
     int HandleDataToCC(uint32_t dwSessionId, const CPSEDataBlock* pBlock, uint32_t nCtlCmd);

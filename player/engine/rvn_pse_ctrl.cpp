@@ -270,9 +270,3 @@ int CRVNPSECtrl::SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nP
     return int(pInfo->pSink->OnDataIndication(pInfo->dwSessionId, nCtlCmd, nPduType, nLen, pData));
 }
 
-void CRVNPSECtrl::SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime)
-{
-    if (tagPSESESSIONINFO* pInfo = GetSessionInfo(dwSessionId))
-        if (pInfo->pSink)
-            pInfo->pSink->SetCurPlayTime(dwTime);
-}

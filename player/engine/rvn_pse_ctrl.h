@@ -66,7 +66,6 @@ public:
 
     // To a module: its sink's result, or -1.
     int SendPDUToCC(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen, const uint8_t* pData);
-    void SetCCPlayTime(uint32_t dwSessionId, uint32_t dwTime);
 
     // The registry, with session 99 looked up as 6.
     tagPSESESSIONINFO* GetSessionInfo(uint32_t dwSessionId);

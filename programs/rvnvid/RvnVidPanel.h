@@ -72,9 +72,10 @@ public:
                                RVNBOOL bOnlineDownload) override;
     uint32_t OnDataIndication(uint32_t dwSessionId, uint32_t nCtlCmd, uint32_t nPduType, uint32_t nLen,
                               const uint8_t* pDataPDU) override;
-    // In play the engine hands the camera's records over up to a quarter of
-    // a second ahead of their time and says when the clock reaches one of
-    // them: the pictures decoded ahead wait here and are shown then.
+    // A host that hands the camera's records over ahead of their time says
+    // here when the clock reaches one of them: the pictures decoded ahead
+    // wait and are shown then. The engine hands each record over at its
+    // time and does not call it; untold, every picture shows as it decodes.
     void SetCurPlayTime(uint32_t dwCurrentTime) override;
 
     // IRVNPlayCCCtl.

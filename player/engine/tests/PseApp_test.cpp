@@ -215,14 +215,16 @@ TEST_F(PsePlayFixture, PlayingReleasesTwentyAheadWithDisplayCommand)
     h.Tick();  // clock at 40: released up to 60
     ASSERT_EQ(M(20).pdus.size(), 1u);
     EXPECT_EQ(M(20).pdus[0].cmd, 2003u);
-    // The camera's blocks go out 250 ms ahead once the first is due, the
-    // clock told first; its module shows each at its time.
-    ASSERT_EQ(M(21).pdus.size(), 3u);
-    EXPECT_EQ(M(21).pdus[2].cmd, 2003u);
-    EXPECT_EQ(M(21).told, (std::vector<uint32_t>{100040}));
+    // The camera's blocks have the same 20 ms; no module is told the clock.
+    ASSERT_EQ(M(21).pdus.size(), 1u);
+    EXPECT_EQ(M(21).pdus[0].cmd, 2003u);
     h.Tick();
     EXPECT_EQ(M(20).pdus.size(), 2u);
-    EXPECT_EQ(M(21).told, (std::vector<uint32_t>{100040, 100060}));
+    EXPECT_EQ(M(21).pdus.size(), 2u);
+    for (uint32_t i = 0; i < 13; ++i)
+        h.Tick();
+    EXPECT_EQ(M(21).pdus.size(), 4u);
+    EXPECT_TRUE(M(21).told.empty());
     EXPECT_TRUE(M(20).told.empty());
 }
 
@@ -324,9 +326,9 @@ TEST(PseTimer, PlayTicksEveryPeriodAndKeepsEveryTime)
     EXPECT_EQ(reference, timed);
     EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("block 21", 0) == 0; }),
               45);
-    // The camera module hears the clock at each picture's tick.
-    EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("clock 21", 0) == 0; }),
-              45);
+    // The camera module is never told the clock.
+    EXPECT_EQ(std::count_if(timed.begin(), timed.end(), [](const std::string& e) { return e.rfind("clock ", 0) == 0; }),
+              0);
     // Between the pictures, before them and once they are out, the timer
     // fires every tick.
     EXPECT_EQ(ticks, 400);

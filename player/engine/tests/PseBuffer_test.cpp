@@ -31,8 +31,6 @@ struct BufferHostDouble : IPSEBufferHost {
         sent.push_back({s, cmd, type, stamp});
         return 0;
     }
-    void SetCCPlayTime(uint32_t s, uint32_t t) override { sent.push_back({s, kClockTold, 0, t}); }
-    static constexpr uint32_t kClockTold = 1;
 };
 
 struct BufferFixture : ::testing::Test {
@@ -86,42 +84,37 @@ TEST_F(BufferFixture, PlayingReleasesTwentyMillisecondsAheadAndKeepsTheRest)
     EXPECT_EQ(CmdStamps(), (CS{{0, 1021}}));
 }
 
-TEST_F(BufferFixture, CameraBlocksGoOutTogetherAndTheClockIsToldWhenEachComesDue)
+TEST_F(BufferFixture, CameraBlocksGoOutEachWhenItComesDue)
 {
     host.loaded.insert(21);
     for (uint32_t stamp : {1000u, 1000u, 1067u, 1133u, 1200u, 1267u, 1333u})
         Put(21, stamp);
-    uint32_t earliest = 0;
-    const uint32_t told = BufferHostDouble::kClockTold;
-    // Nothing due yet: nothing goes out, the clock is not told.
+    // Nothing due yet: nothing goes out.
     mgr.CheckBufferData(979);
     EXPECT_TRUE(host.sent.empty());
-    // The first block comes due: the clock first, then every block of the
-    // next 250 ms; what lies beyond stays.
+    // The camera's blocks have the same 20 ms as every session: the two of
+    // 1000 go out, what lies beyond stays.
     mgr.CheckBufferData(980);
-    EXPECT_EQ(CmdStamps(),
-              (CS{{told, 980}, {2003, 1000}, {2003, 1000}, {2003, 1067}, {2003, 1133}, {2003, 1200}}));
-    ASSERT_TRUE(mgr.EarliestStamp(earliest));
-    EXPECT_EQ(earliest, 1067u);  // the module holds it for its time
+    EXPECT_EQ(CmdStamps(), (CS{{2003, 1000}, {2003, 1000}}));
     host.sent.clear();
-    mgr.CheckBufferData(1040);
+    mgr.CheckBufferData(1046);
     EXPECT_TRUE(host.sent.empty());
-    // Each held block's time is told once, at the first check it is due.
-    mgr.CheckBufferData(1060);
+    mgr.CheckBufferData(1047);
     mgr.CheckBufferData(1100);
     mgr.CheckBufferData(1120);
-    EXPECT_EQ(CmdStamps(), (CS{{told, 1060}, {told, 1120}}));
-    ASSERT_TRUE(mgr.EarliestStamp(earliest));
-    EXPECT_EQ(earliest, 1200u);
-    // A pause tells nothing; a clear drops the held times with the blocks.
+    EXPECT_EQ(CmdStamps(), (CS{{2003, 1067}, {2003, 1133}}));
+    // Paused, what is due by the clock goes out with command 0; a clear
+    // drops the rest.
     host.sent.clear();
     host.status = 8;
     mgr.CheckBufferData(1200);
+    EXPECT_EQ(CmdStamps(), (CS{{0, 1200}}));
+    host.sent.clear();
     mgr.ClearBufferData();
     host.status = 7;
     mgr.CheckBufferData(1400);
     EXPECT_TRUE(host.sent.empty());
-    EXPECT_FALSE(mgr.EarliestStamp(earliest));
+    EXPECT_EQ(mgr.IsEmptySession(21), 1);
 }
 
 // The provider's thread opens buffers for new sessions while the tick walks
