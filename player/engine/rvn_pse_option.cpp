@@ -105,7 +105,9 @@ int CPSEOptionMgr::PackOptionDataToPFW()
         return 0;
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
-    if (!m_pOption->SerializeTo(ds))
+    // The options' writer answers true whatever the stream did: a stream
+    // that could not grow would hand the framework a cut blob.
+    if (!m_pOption->SerializeTo(ds) || !ds.IsOk())
         return 0;
     TRVStreamBuffer* b = out.GetOutputStreamBuffer();
     if (!b || !b->GetBufferSize())

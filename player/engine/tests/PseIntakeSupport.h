@@ -6,6 +6,7 @@
 #pragma once
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -129,11 +130,22 @@ struct PseFakeMms : IMmSessionReader {
     }
 };
 
-// Keeps every init blob's bytes by code.
+// Keeps every init blob's bytes by code. Given the whole blobs instead, it
+// only counts each blob as whole or not and allocates nothing for it (for
+// runs in which allocations fail).
 struct PseBlobSink : PseFrameworkSink {
     std::map<uint32_t, std::vector<std::vector<uint8_t>>> blobs;
+    const std::map<uint32_t, std::vector<uint8_t>>* pWhole = nullptr;
+    int nWhole = 0, nNotWhole = 0;
     RVNBOOL SetInitData(uint32_t t, uint32_t c, uint32_t n, uint8_t* p) override
     {
+        if (pWhole) {
+            auto it = pWhole->find(c);
+            const bool bWhole = it != pWhole->end() && it->second.size() == n &&
+                                (n == 0 || std::memcmp(it->second.data(), p, n) == 0);
+            ++(bWhole ? nWhole : nNotWhole);
+            return 1;
+        }
         blobs[c].push_back(std::vector<uint8_t>(p, p + n));
         return PseFrameworkSink::SetInitData(t, c, n, p);
     }

@@ -1076,6 +1076,76 @@ TEST(PseIntakeMemory, PackersThatCannotAllocateHandNothingOn)
     EXPECT_EQ(e.modules[20]->pdus.size(), 1u);
 }
 
+// The options and the pause list go to the framework whole or not at all
+// when memory runs out while they are written: each allocation of the check
+// that sends them fails alone in turn.
+TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
+{
+    struct Case {
+        const char* name;
+        void (*setup)(PseIntakeEngine&);
+    } const kCases[] = {
+        {"options",
+         [](PseIntakeEngine& e) {
+             Le options;
+             for (uint32_t v : {11u, 68u, 21u, 36u, 1001u, 4u, 0u, 1002u, 4u, 1u, 1005u, 4u, 0u, 22u, 12u, 1021u, 4u, 1u})
+                 options.u32(v);
+             const std::vector<uint8_t> record = PseRecord(options.b, 0);
+             ASSERT_EQ(e.parser->HanldeOptionData(record.data(), uint32_t(record.size())), 0);
+         }},
+        {"pause list",
+         [](PseIntakeEngine& e) {
+             for (uint32_t t = 2000; t < 8000; t += 1000)
+                 e.app->AddRecordPauseInfo(t, t % 2000 == 0);
+             // The play list is made once, at the first check.
+             e.app->CheckOptionAndPauseInfo();
+         }},
+    };
+    auto make = [](const Case& c, PseIntakeEngine& e) {
+        e.app->SetRecordStartTime(1000);
+        e.app->SetRecordEndTime(9000);
+        e.app->SetPlayStartEndTime(1000, 9000);
+        c.setup(e);
+        e.pfw.blobs.clear();
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::map<uint32_t, std::vector<uint8_t>> whole;
+        {
+            PseIntakeEngine e;
+            make(c, e);
+            e.app->CheckOptionAndPauseInfo();
+            ASSERT_EQ(e.pfw.blobs.size(), 1u);
+            ASSERT_EQ(e.pfw.blobs.begin()->second.size(), 1u);
+            whole[e.pfw.blobs.begin()->first] = e.pfw.blobs.begin()->second[0];
+        }
+        int nHeldBack = 0;
+        for (int64_t k = 0;; ++k) {
+            ASSERT_LT(k, 500);
+            PseIntakeEngine e;
+            make(c, e);
+            e.pfw.pWhole = &whole;
+            CmFailOneAllocationAfter(k);
+            bool bThrown = false;
+            try {
+                e.app->CheckOptionAndPauseInfo();
+            } catch (...) {
+                bThrown = true;
+            }
+            const bool bFailed = CmAllocationFailed();
+            CmFailAllocationsAfter(-1);
+            ASSERT_FALSE(bThrown) << "allocation " << k;
+            EXPECT_EQ(e.pfw.nNotWhole, 0) << "allocation " << k;
+            if (!bFailed) {
+                EXPECT_EQ(e.pfw.nWhole, 1);
+                break;
+            }
+            nHeldBack += e.pfw.nWhole == 0;
+        }
+        EXPECT_GT(nHeldBack, 0);
+    }
+}
+
 // A record whose copy cannot be had ends the walk of its item: nothing is
 // thrown to the provider's callback, and with memory to spare both records
 // of the item reach the reader.
