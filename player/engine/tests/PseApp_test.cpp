@@ -9,6 +9,7 @@
 #include <map>
 
 #include "player/engine/tests/PseAppTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -618,6 +619,28 @@ TEST_F(PsePlayFixture, ClearDropsTheRecordingButKeepsTheModules)
     EXPECT_EQ(h.app->GetPSEBufferMgr()->IsEmptySession(21), 1);
     EXPECT_EQ(h.app->GetPSEReqMgr()->GetRequestCount(), 0u);
     EXPECT_EQ(h.parser->calls.back(), "clear conf");
+}
+
+// Where no new renderer can be had for the next recording (neither it nor
+// its table), the one there is emptied and kept: the tick draws through it.
+TEST(PseClear, ARendererThatCannotBeRenewedIsEmptiedAndKept)
+{
+    for (int64_t n : {0, 1}) {
+        SCOPED_TRACE(n);
+        PseEngineHarness h;
+        h.StartInited({1, 6, 20, 21}, 1);
+        CRVNEventRender* kept = h.app->GetEventRender();
+        const tagRVNTOCItem item{24, 100500, 4, 0, 0, 0};
+        ASSERT_TRUE(kept->AddTagItem(&item, TRVString("sharing")));
+        CmFailOneAllocationAfter(n);
+        EXPECT_EQ(h.ctrl.CancelInitData(0), 0u);
+        const bool bFailed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        EXPECT_TRUE(bFailed);
+        EXPECT_EQ(h.app->GetEventRender(), kept);
+        EXPECT_TRUE(kept->OrgEvents().empty());
+        EXPECT_EQ(h.app->GetWorkStatus(), RVN_PSE_STATUS_RESET);
+    }
 }
 
 TEST(PseDownload, OnlineWindowsFollowTheDownloadsAndCompleteTheRecording)
