@@ -6,7 +6,8 @@
 // for GetRVNOpt and raised as status 3090), "idle". The script
 // comes from FakeFeederQueue or from FAKE_FEEDER_SCRIPT (actions split by
 // ";"); FAKE_FEEDER_JOIN gives the join's result; FAKE_FEEDER_STDOUT=1 also
-// prints the log.
+// prints the log. FakeFeederAnswerDownloads(1) has it report each download
+// done from inside its DownloadRequest.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,8 @@ std::deque<std::string> g_problems;
 std::string g_problemTaken;
 // What option 6 answers: the data end where the container cuts their file.
 uint32_t g_dataEndAtCut = 0;
+// Each download is reported done from inside its DownloadRequest.
+bool g_answerDownloads = false;
 
 void Log(const std::string& line)
 {
@@ -69,6 +72,9 @@ struct FakeProvider : IRVNProvider {
     uint32_t DownloadRequest(uint32_t n, uint8_t* p) override
     {
         Log("download " + Hex(p, n));
+        // The request: command, the download id (u16), ...
+        if (g_answerDownloads && g_sink && p && n >= 3)
+            g_sink->OnRVNDownloadNotify(uint32_t(p[1]) | uint32_t(p[2]) << 8);
         return 0;
     }
     uint32_t PlayRequest(uint32_t n, uint8_t* p) override
@@ -227,6 +233,11 @@ FAKE_EXPORT void FakeFeederQueue(const char* action)
     g_script.push_back(action ? action : "idle");
 }
 
+FAKE_EXPORT void FakeFeederAnswerDownloads(int bAnswer)
+{
+    g_answerDownloads = bAnswer != 0;
+}
+
 FAKE_EXPORT const char* FakeFeederLog()
 {
     return g_log.c_str();
@@ -238,6 +249,7 @@ FAKE_EXPORT void FakeFeederReset(uint32_t joinResult, uint32_t tokenTime)
     g_script.clear();
     g_problems.clear();
     g_dataEndAtCut = 0;
+    g_answerDownloads = false;
     g_joinResult = joinResult;
     g_tokenTime = tokenTime;
 }

@@ -33,6 +33,7 @@ struct PseFakeFeeder {
         return handle ? reinterpret_cast<Fn>(dlsym(handle, name)) : nullptr;
     }
     void Queue(const char* action) const { Sym<void (*)(const char*)>("FakeFeederQueue")(action); }
+    void AnswerDownloads(bool bAnswer) const { Sym<void (*)(int)>("FakeFeederAnswerDownloads")(bAnswer); }
     std::string Log() const { return Sym<const char* (*)()>("FakeFeederLog")(); }
     void Reset(uint32_t join = 0, uint32_t token = 0) const
     {

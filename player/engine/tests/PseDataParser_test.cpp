@@ -92,6 +92,19 @@ TEST_F(ParserFixture, DownloadRequestIsOnePerRangeWithItsOwnId)
     EXPECT_EQ(app->GetSessionDownloadedTime(6), 0u);
     app->GetPSESCCMgr()->OnRVNDownloadNotify(3);
     EXPECT_EQ(app->GetSessionDownloadedTime(6), 1000u);
+    // A provider that reports each download done before DownloadRequest
+    // returns completes the request, and so frees it, while its downloads
+    // still go out: every one of them goes out all the same.
+    PseFakeFeeder::Get().Reset();
+    PseFakeFeeder::Get().AnswerDownloads(true);
+    ASSERT_EQ(req->AddNewRequestInfo(7, 6, 1000, 2000), 7u);
+    EXPECT_EQ(req->RequestRawData(7, 6, 1000, 2000, 1100, uint32_t(bytes.size()), bytes.data()), 0u);
+    PseFakeFeeder::Get().AnswerDownloads(false);
+    EXPECT_EQ(Requests(), (std::vector<std::string>{"download 04040001000000" + r.substr(0, 26),
+                                                     "download 04050001000000" + r.substr(26, 26),
+                                                     "download 04060001000000" + r.substr(52, 26)}));
+    EXPECT_EQ(app->GetSessionDownloadedTime(6), 2000u);
+    EXPECT_EQ(req->GetRequestCount(), 0u);
 }
 
 // A module request that does not read, or names no file, sends the
