@@ -949,11 +949,13 @@ TEST(PseSink, ARosterCopiesOnlyTheRecordsItsArrayHolds)
         uint16_t carried, inArray;
         bool secondNull;
         std::vector<uint32_t> named;  // node ids with a name in the roster
+        uint32_t infoLength;          // the first node's, with no info block
     } const kCases[] = {
-        {"five counted, two in the array", 5, 2, false, {1, 2}},
-        {"two counted, two in the array", 2, 2, false, {1, 2}},
-        {"one counted, two in the array", 1, 2, false, {1}},
-        {"a null entry ends the copy", 5, 2, true, {1}},
+        {"five counted, two in the array", 5, 2, false, {1, 2}, 0},
+        {"two counted, two in the array", 2, 2, false, {1, 2}, 0},
+        {"one counted, two in the array", 1, 2, false, {1}, 0},
+        {"a null entry ends the copy", 5, 2, true, {1}, 0},
+        {"a length without its info block copies no info", 2, 2, false, {1, 2}, 100},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -961,6 +963,7 @@ TEST(PseSink, ARosterCopiesOnlyTheRecordsItsArrayHolds)
         std::unique_ptr<GCC_Node_Record[]> nodes(new GCC_Node_Record[2]);
         nodes[0].node_id = 1;
         strcpy(nodes[0].node_name, "Ann");
+        nodes[0].node_info_length = c.infoLength;
         nodes[1].node_id = 2;
         memset(nodes[1].node_name, 'b', sizeof nodes[1].node_name);  // no terminator
         std::unique_ptr<GCC_Node_Record*[]> list(new GCC_Node_Record*[c.inArray]);
