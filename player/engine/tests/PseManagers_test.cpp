@@ -371,6 +371,27 @@ TEST_F(TeleTest, GapsBetweenFilesAndTheEnd)
     EXPECT_EQ(e.modules[5]->pdus[0].cmd, 2001u);
 }
 
+// A frame time inside a pause of the play list goes on at the pause's end;
+// the list counts from the play start, so a time before it (a telephone
+// file that begins before the play) is not looked up there, even where a
+// pause lies before the play start.
+TEST_F(TeleTest, PausesMoveFramesOnlyFromThePlayStartOn)
+{
+    e.app->SetRecordStartTime(1000);
+    e.app->SetRecordEndTime(9000);
+    e.app->SetPlayStartEndTime(1000, 9000);
+    for (uint32_t t : {500u, 800u, 1200u, 1500u})
+        e.app->AddRecordPauseInfo(t, t == 500 || t == 1200);
+    e.app->CheckOptionAndPauseInfo();
+    ASSERT_NE(e.app->GetPauseMgr(), nullptr);
+    const TelephoneFileInfo files[] = {{100, 5000, 0, 1, 100, 10}};
+    e.app->SetTeleParam(1, files);
+    e.app->SetWorkStatus(RVN_PSE_STATUS_BUFFERING);
+    std::vector<uint8_t> block(130, 1);
+    e.parser->HandleTelephonyData(block.data(), 130, 0);
+    EXPECT_EQ(Stamps(), (std::vector<uint32_t>{100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1500, 1600}));
+}
+
 // The provider's pieces end anywhere in a frame: the frames come out as
 // those of the uncut data, each whole with its own time, the frame a piece
 // ends inside going on in the next piece of the request.
