@@ -23,15 +23,19 @@ size_t Intervals(const CPSESessActMgr::TimeList& v)
     return (v.size() + 1) / 2;
 }
 
-// A time list as the 32-bit little-endian words the blob and the records carry.
-std::vector<uint8_t> Words(const CPSESessActMgr::TimeList& v)
+// A time list as the 32-bit little-endian words the blob and the records
+// carry; false when memory runs out.
+bool Words(const CPSESessActMgr::TimeList& v, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
-    bytes.reserve(v.size() * 4);
+    try {
+        bytes.reserve(v.size() * 4);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (int32_t t : v)
         for (int k = 0; k < 4; ++k)
             bytes.push_back(uint8_t(uint32_t(t) >> (8 * k)));
-    return bytes;
+    return true;
 }
 
 // The written bytes of a stream, or none.
@@ -234,9 +238,12 @@ bool CPSESessActMgr::PackSAdataToPFW()
     for (const auto& entry : m_mapSAInfo) {
         if (!entry.second || entry.second->empty())
             continue;
-        const std::vector<uint8_t> payload = Words(*entry.second);
+        // A session left out would reach the framework as never active.
+        std::vector<uint8_t> payload;
         tagRVNSessActItem head{RVN_SA_ITEM_HEAD_SIZE, entry.first, 0};
-        table.AddSessActItem(&head, uint32_t(payload.size()), payload.data());
+        if (!Words(*entry.second, payload) ||
+            !table.AddSessActItem(&head, uint32_t(payload.size()), payload.data()))
+            return false;
     }
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
@@ -270,7 +277,9 @@ bool CPSESessActMgr::PackSAInfoDataPDU()
         if ((entry.first != APPSVR_PROTOCOLTYPE_APPSHARE && entry.first != APPSVR_PROTOCOLTYPE_TELEPHONY) ||
             !entry.second || entry.second->empty())
             continue;
-        const std::vector<uint8_t> bytes = Words(*entry.second);
+        std::vector<uint8_t> bytes;
+        if (!Words(*entry.second, bytes))
+            return false;
         m_pParser->PackSAInfoDataPDU(bytes.data(), entry.first, uint32_t(bytes.size()));
     }
     return true;

@@ -1149,6 +1149,41 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
     }
 }
 
+// The session activity's first allocations (a time list's words, the
+// table's item) failing send no blob and say so: a session left out would
+// reach the framework as never active, and nothing is thrown to the tick.
+TEST(PseIntakeMemory, SessionActivityThatCannotBeBuiltIsNotSent)
+{
+    static const uint8_t data[4] = {1, 2, 3, 4};
+    for (int64_t k : {0, 1}) {
+        SCOPED_TRACE(k);
+        PseIntakeEngine e;
+        e.Register({4});
+        e.app->SetRecordStartTime(1000);
+        e.app->SetRecordEndTime(9000);
+        e.app->SetPlayStartEndTime(1000, 9000);
+        e.parser->CreateSessActMgr();
+        CPSESessActMgr* sa = e.parser->GetSessActMgr();
+        sa->AddTmpSADataInfo(4, 2000, 1);
+        e.parser->PackRawDataPDU(data, 4, 4, 2500, 0, 0);
+        ASSERT_TRUE(sa->PrepareSAInfo());
+        e.pfw.blobs.clear();
+        bool bSent = true, bThrown = false;
+        CmFailOneAllocationAfter(k);
+        try {
+            bSent = sa->PackSAdataToPFW();
+        } catch (...) {
+            bThrown = true;
+        }
+        const bool bFailed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        EXPECT_TRUE(bFailed);
+        EXPECT_FALSE(bThrown);
+        EXPECT_FALSE(bSent);
+        EXPECT_TRUE(e.pfw.blobs.empty());
+    }
+}
+
 // A record whose copy cannot be had ends the walk of its item: nothing is
 // thrown to the provider's callback, and with memory to spare both records
 // of the item reach the reader.
