@@ -428,7 +428,14 @@ int SinToFloatPolyline(const GemSin* sindata, GemIntPoint** sample, int* samplen
     const int64_t diff = sindata->horizon ? int64_t(sindata->endPoint.x) - sindata->startPoint.x
                                           : int64_t(sindata->endPoint.y) - sindata->startPoint.y;
     const int64_t count = diff < 0 ? -diff : diff;
-    if (count == 0 || count > kGemMaxVertices)
+    if (count > INT32_MAX)
+        return 0;
+    *samplenum = int(count);
+    if (count == 0) {
+        *sample = nullptr;
+        return 1;
+    }
+    if (count > kGemMaxVertices)
         return 0;
     GemIntPoint* p = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(count)));
     if (!p)
@@ -443,7 +450,6 @@ int SinToFloatPolyline(const GemSin* sindata, GemIntPoint** sample, int* samplen
             p[i] = {GemRound(s.x + std::sin(phi) * H), s.y + i};
     }
     *sample = p;
-    *samplenum = int(count);
     return 1;
 }
 

@@ -167,7 +167,8 @@ GemIntPoint* RotateChordToPolygon(const GemIntChord8* chord, const GemIntPoint* 
 GemIntPoint* RoundRectToPolygon(const GemIntRoundRect6* roundrect, int* samplenum, double error);
 GemIntPoint* RotateRoundRectToPolygon(const GemIntRoundRect6* roundrect, const GemIntPoint* centroid,
                                       double degree, int* pts);
-// 0 also when start and end give no points.
+// The count is stored before the list is made, so a refused list still
+// reports it; start and end without a span give 1 and an empty (null) list.
 int SinToFloatPolyline(const GemSin* sindata, GemIntPoint** sample, int* samplenum, double error);
 // Intersections ordered by x.
 int LineIntersectEllipse(const GemIntEllipse4* ellipse, const GemIntPoint* sp, const GemIntPoint* ep,

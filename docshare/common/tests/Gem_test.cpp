@@ -240,8 +240,32 @@ TEST(GemConic, SineAndLineCrossings)
     EXPECT_TRUE(v[2] == (GemIntPoint{2, -1}));
     EXPECT_TRUE(v[25] == (GemIntPoint{25, -10}));
     EXPECT_TRUE(v[75] == (GemIntPoint{75, 10}));
-    const GemSin none = {10, 0, 360, {5, 0}, {5, 0}, 1};
-    EXPECT_EQ(0, SinToFloatPolyline(&none, &pts, &n, 0));
+    // The count is stored before the list is made: a span of no points is an
+    // empty list, a refused list still reports how many points it needed.
+    struct SineCase {
+        const char* name;
+        GemSin wave;
+        int result, count;
+        const char* points;
+    } const kSines[] = {
+        {"no span", {10, 0, 360, {5, 0}, {5, 0}, 1}, 1, 0, ""},
+        {"upward along y", {2, 0, 360, {0, 0}, {0, -4}, 0}, 1, 4, "0,0 2,1 0,2 -2,3"},
+        {"phases reversed", {10, 360, 0, {0, 0}, {100, 0}, 1}, 0, -1, ""},
+        {"past the vertex bound", {10, 0, 360, {0, 0}, {kGemMaxVertices + 1, 0}, 1}, 0, kGemMaxVertices + 1, ""},
+        {"past 32 bits", {10, 0, 360, {0, INT32_MIN}, {0, INT32_MAX}, 0}, 0, -1, ""},
+    };
+    for (const SineCase& c : kSines) {
+        SCOPED_TRACE(c.name);
+        GemIntPoint* got = reinterpret_cast<GemIntPoint*>(&n);
+        n = -1;
+        EXPECT_EQ(c.result, SinToFloatPolyline(&c.wave, &got, &n, 0));
+        EXPECT_EQ(c.count, n);
+        if (c.result) {
+            EXPECT_EQ(c.points, Text(Take(got, n)));
+        } else {
+            EXPECT_EQ(reinterpret_cast<GemIntPoint*>(&n), got) << "a refused list leaves the output alone";
+        }
+    }
 
     struct Case {
         GemIntEllipse4 box;
