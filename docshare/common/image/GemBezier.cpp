@@ -52,14 +52,15 @@ int Room(const GemIntPoint* data, int promised)
 
 // Flattening shared by the cubic (4 points, buffer grows past 99) and the
 // quadratic (3 points, past 50) forms. The array grows by doubling, so a
-// curve of many pieces costs linear copying, not one move per piece.
-void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int* room, int depth)
+// curve of many pieces costs linear copying, not one move per piece. False
+// once the depth bound is reached: nothing more is added then.
+bool Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int* room, int depth)
 {
     if (!*outdata)
-        return;
+        return false;
     double polygon, chord;
     Lengths(curve, n, &polygon, &chord);
-    if (polygon - chord <= e || depth >= kGemMaxBezierDepth) {
+    if (polygon - chord <= e) {
         const int count = *pointnum + n;
         if (count > *room) {
             const int grown = count > *room * 2 ? count : *room * 2;
@@ -67,7 +68,7 @@ void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
             if (!g) {
                 std::free(*outdata);
                 *outdata = nullptr;
-                return;
+                return false;
             }
             *outdata = g;
             *room = grown;
@@ -75,15 +76,17 @@ void Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
         for (int i = 0; i < n; ++i)
             (*outdata)[*pointnum + i] = {Truncated(curve[i].x), Truncated(curve[i].y)};
         *pointnum = count;
-        return;
+        return true;
     }
+    if (depth >= kGemMaxBezierDepth)
+        return false;
     GemPoint left[4], right[4];
     if (n == 4)
         BezierSplit2(curve, left, right);
     else
         BezierSplit(curve, left, right);
-    Flatten(left, n, pointnum, e, outdata, room, depth + 1);
-    Flatten(right, n, pointnum, e, outdata, room, depth + 1);
+    return Flatten(left, n, pointnum, e, outdata, room, depth + 1) &&
+           Flatten(right, n, pointnum, e, outdata, room, depth + 1);
 }
 
 void FlattenInto(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int promised)
@@ -100,8 +103,7 @@ void Walk(GemPoint* point, double* length, double* t, double* result, double err
         return;
     double c, chord;
     Lengths(point, 4, &c, &chord);
-    const bool fits = c + *result <= *length + error;
-    if ((c - chord <= error || depth >= kGemMaxBezierDepth) && fits) {
+    if (c - chord <= error && c + *result <= *length + error) {
         *result += c;
         *t += std::ldexp(1.0, -depth);
         if (std::fabs(*result - *length) <= error)
@@ -109,7 +111,8 @@ void Walk(GemPoint* point, double* length, double* t, double* result, double err
         return;
     }
     if (depth >= kGemMaxBezierDepth) {
-        // The target lies inside this smallest piece: stop at its start.
+        // No piece ends this walk (coordinates that are not finite, a target
+        // behind the start): stop where it stands.
         *length = 0;
         return;
     }

@@ -175,9 +175,13 @@ int LineIntersectEllipse(const GemIntEllipse4* ellipse, const GemIntPoint* sp, c
                          GemIntPoint* intersection);
 int GetStartEndAngleOfArc(GemIntArc8* pArc, float* pStartAngle, float* pEndAngle);
 
-// Bézier subdivision and flattening. Subdivision goes at most kGemMaxBezierDepth
-// levels deep in one call and the flatness tolerance is at least 0.01.
-constexpr int kGemMaxBezierDepth = 16;
+// Bézier subdivision and flattening; the flatness tolerance is at least 0.01.
+// After 41 halvings every piece of a curve with 32-bit coordinates has a
+// control polygon shorter than 0.01, so subdivision ends by itself long
+// before kGemMaxBezierDepth levels; the bound only stops a walk or a
+// flattening that nothing else ends (coordinates that are not finite or far
+// past 32 bits), which then adds nothing more.
+constexpr int kGemMaxBezierDepth = 64;
 void BezierSplit(const GemPoint* point, GemPoint* left, GemPoint* right);
 void BezierSplit2(const GemPoint* point, GemPoint* left, GemPoint* right);
 void Split(const GemPoint* point, GemPoint* left, GemPoint* right);

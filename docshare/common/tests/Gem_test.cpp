@@ -312,9 +312,10 @@ TEST(GemBezier, SplitsFlatteningAndLengthWalks)
     Points flat = Take(BezierToPolyline2(curved, 4, &n, 0), n);
     EXPECT_GT(flat.size(), 8u);
     EXPECT_TRUE(flat.front() == curved[0] && flat.back() == curved[3]);
-    // Tolerance 0 asked for: the depth limit still ends the subdivision.
-    flat = Take(BezierToPolyline2(curved, 4, &n, 5), n);
-    EXPECT_LE(flat.size(), size_t(4) << kGemMaxBezierDepth);
+    // Tolerance 0 asked for: taken as the finest one, the subdivision ends.
+    const Points fine = Take(BezierToPolyline2(curved, 4, &n, 5), n);
+    EXPECT_GT(fine.size(), flat.size());
+    EXPECT_TRUE(fine.front() == curved[0] && fine.back() == curved[3]);
     EXPECT_EQ(nullptr, BezierToPolyline2(curved, 3, &n, 0));
 
     EXPECT_EQ("0,0 10,0 20,0 30,0 30,0", Text(Take(BezierToPolyline(straight, 4, &n, 10), n)));
@@ -526,6 +527,32 @@ TEST(GemBezier, WalkGuards)
     ASSERT_FALSE(p.empty());
     for (const GemIntPoint& q : p)
         EXPECT_TRUE(q == (GemIntPoint{3, 3}));
+}
+
+// A long curve is walked to within half a unit of every target however deep
+// its pieces lie; a curve that is not finite ends its flattening with nothing
+// added.
+TEST(GemBezier, LongCurvesAndCurvesThatAreNotFinite)
+{
+    const GemIntPoint line[4] = {{0, 0}, {100000, 0}, {200000, 0}, {300000, 0}};
+    int n = 0;
+    EXPECT_EQ("0,0 100003,0 200006,0 300000,0", Text(Take(BezierToPolyline(line, 4, &n, 100003), n)));
+
+    GemPoint far[4] = {{0, 0}, {1e9, 0}, {2e9, 0}, {3e9, 0}};
+    uint32_t remaining = 2000000001;
+    const double t = TAtLength(far, &remaining);
+    EXPECT_EQ(0u, remaining);
+    EXPECT_NEAR(2000000001.0, t * 3e9, 0.5);
+
+    for (double bad : {double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(bad);
+        const GemPoint curve[4] = {{0, 0}, {bad, 10}, {20, 20}, {30, 0}};
+        GemIntPoint* out = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 99));
+        int count = 0;
+        BezierCircle2(curve, &count, 0.05f, &out);
+        EXPECT_EQ(0, count);
+        free(out);
+    }
 }
 
 // Rounding saturates at the 32-bit ends and takes NaN as 0.
