@@ -352,11 +352,10 @@ CPDMemArchive::CPDMemArchive()
     Open();
 }
 
-CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned)
+CPDMemArchive::CPDMemArchive(unsigned char* lpBuffer, DWORD dwSize, unsigned char bOwned) : CPDMemArchive()
 {
-    // Over the caller's bytes (every object body read from a record) the
-    // archive takes storage of its own only when a write needs more room.
-    m_ArchiveType = PD_ARCHIVE_MEMORY;
+    // The own storage waits behind the caller's bytes for a write that needs
+    // more room than they have.
     Attach(lpBuffer, dwSize, bOwned);
 }
 

@@ -265,6 +265,7 @@ TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
     EXPECT_EQ(ar.GetArchiveSize(), 17u);
     EXPECT_EQ(ar.GetBuffer()[15], 15);
     EXPECT_EQ(ar.GetBuffer()[16], 0xEE);
+    EXPECT_EQ(ar.GetBufferSize(), 256u) << "the own storage made with the archive takes the bytes";
 
     // A caller's larger buffer: own storage of exactly the needed size.
     std::vector<unsigned char> callers(300, 7);
