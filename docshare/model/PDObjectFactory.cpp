@@ -8,6 +8,7 @@
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnnotation.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
 #include "docshare/model/PDLargeObject.h"
@@ -192,7 +193,10 @@ CPDIDObject* CPDObjectFactory::CreateIDObject(CPDDocument& oDoc, uint16_t nObjec
     } else if (IsNoObjectCode(nObjectType)) {
         return nullptr;
     } else {
-        IPDApp* pApp = oDoc.GetApp();
+        // A document read before any viewer holds it (a stored one, a copy)
+        // still gets the animation engine's classes through the module's
+        // application.
+        IPDApp* pApp = oDoc.GetApp() ? oDoc.GetApp() : PDModuleApp();
         pObject = NewTableObject(nObjectType, pApp ? pApp->GetObjectMakers() : nullptr);
         if (!pObject)
             pObject = new (std::nothrow) CPDUnknownObject;

@@ -20,8 +20,9 @@ public:
     static CPDIDObject* CreateShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
     static CPDIDObject* CreatePptxShapeObject(uint8_t nShapeType, uint8_t nAutoSHapeType);
     // Classes of higher layers (the animation engine's) come from the makers
-    // the document's application lends (IPDApp::GetObjectMakers); a code
-    // without a class or maker stays a placeholder that carries its record.
+    // the document's application lends (IPDApp::GetObjectMakers), or the
+    // module's application for a document without one; a code without a
+    // class or maker stays a placeholder that carries its record.
     // The older factory: one-byte codes without a document; null for every
     // code it does not know (no placeholder).
     static CPDObject* CreateObject(uint8_t ObjectType, uint8_t ShapeType, uint8_t AutoShapeType);

@@ -86,9 +86,10 @@ TEST_F(PDObjectFactoryTest, ClassesByCode)
 }
 
 // A higher layer's class reaches the factory through the makers the
-// document's application lends, for codes the model has no class for; the
-// model's own classes stay its own, and without the application's makers the
-// code is a placeholder.
+// document's application lends, or the module's application for a document
+// without one, for codes the model has no class for; the model's own classes
+// stay its own, and without the application's makers the code is a
+// placeholder.
 TEST_F(PDObjectFactoryTest, TheApplicationsMakersServeCodesWithoutAClass)
 {
     struct Registered : CPDCarriedObject {};
@@ -108,6 +109,12 @@ TEST_F(PDObjectFactoryTest, TheApplicationsMakersServeCodesWithoutAClass)
     std::unique_ptr<CPDIDObject> pWithout(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
     m_pDoc->SetApp(nullptr);
     std::unique_ptr<CPDIDObject> pAfter(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    app.m_pObjectMakers = &makers;
+    PDGlobal::SetApp(&app);
+    std::unique_ptr<CPDIDObject> pModules(CPDObjectFactory::CreateIDObject(*m_pDoc, 130, 0, 0, nullptr));
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(typeid(*pModules), typeid(Registered));
+    EXPECT_EQ(pModules->GetPDDocument(), m_pDoc.get());
     EXPECT_EQ(typeid(*pWithout), typeid(CPDUnknownObject));
     EXPECT_EQ(typeid(*pRegistered), typeid(Registered));
     EXPECT_EQ(pRegistered->GetPDDocument(), m_pDoc.get());
