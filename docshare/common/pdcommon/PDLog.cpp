@@ -2,26 +2,38 @@
 // log file of the home folder.
 #include "docshare/common/pdcommon/PDLog.h"
 
-#include "imaging/DvModulePath.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+bool PDLogFilePath(char* lpPath, size_t nSize)
+{
+    constexpr size_t kLongestHome = 199;
+    constexpr char kName[] = "oxpd.log";
+    if (!lpPath || nSize == 0)
+        return false;
+    lpPath[0] = '\0';
+    const char* lpszHome = std::getenv("HOME");
+    if (!lpszHome)
+        lpszHome = "";
+    size_t n = std::strlen(lpszHome);
+    if (n > kLongestHome || n + 1 + sizeof(kName) > nSize)
+        return false;
+    std::memcpy(lpPath, lpszHome, n);
+    if (n == 0 || lpPath[n - 1] != '/')
+        lpPath[n++] = '/';
+    std::memcpy(lpPath + n, kName, sizeof(kName));
+    return true;
+}
 
 void PDLog::PDLogInfo(const char* lpszMessage)
 {
-    if (!lpszMessage)
-        return;
-    char achPath[kDvPathSize];
-    XAsGetHomeDirectory(achPath);
-    if (!achPath[0])
-        return;
-    const size_t nHome = std::strlen(achPath);
-    if (std::snprintf(achPath + nHome, sizeof(achPath) - nHome, "oxpd.log") >= static_cast<int>(sizeof(achPath) - nHome))
+    char achPath[256];
+    if (!lpszMessage || !PDLogFilePath(achPath, sizeof(achPath)))
         return;
     // Not through a link, and never waiting on a pipe planted in its place.
     const int fd = open(achPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);

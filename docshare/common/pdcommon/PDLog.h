@@ -19,8 +19,12 @@ public:
     static void logFile(const wchar_t*, ...) {}
     static void logFile(const char*, ...) {}
     static void PDLogInfo(const wchar_t*, ...) {}
-    // The message as it stands (never a format), appended to "oxpd.log" in
-    // the folder of XAsGetHomeDirectory; the file is made 0600 and never
-    // opened through a link. Nothing is written without a safe home.
+    // The message as it stands (never a format), appended to the file of
+    // PDLogFilePath; the file is made 0600 and never opened through a link.
     static void PDLogInfo(const char* lpszMessage);
 };
+
+// "oxpd.log" in HOME with a "/" appended when missing, in "/" when HOME is
+// unset. False, and nothing written, for a HOME longer than 199 characters
+// (a cut would name another folder) or a buffer too small.
+bool PDLogFilePath(char* lpPath, size_t nSize);

@@ -151,6 +151,40 @@ TEST(PDLog, EightBitMessagesAppendToTheHomeLog)
     ::unlink(log.c_str());
 }
 
+// The log's place: HOME as it is or with its "/", "/" without one, and no
+// place for a HOME that would have to be cut.
+TEST(PDLog, TheLogLiesInTheHomeAsLongAsItNeedsNoCut)
+{
+    const std::string longest = "/" + std::string(198, 'h');
+    struct Case {
+        const char* name;
+        bool set;
+        std::string home;
+        bool ok;
+        std::string path;
+    } const kCases[] = {
+        {"unset", false, "", true, "/oxpd.log"},
+        {"empty", true, "", true, "/oxpd.log"},
+        {"with its slash", true, "/home/u/", true, "/home/u/oxpd.log"},
+        {"without", true, "/home/u", true, "/home/u/oxpd.log"},
+        {"199 characters", true, longest, true, longest + "/oxpd.log"},
+        {"200 characters", true, longest + "h", false, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedHome home(c.home);
+        if (!c.set)
+            unsetenv("HOME");
+        char path[256] = "stale";
+        EXPECT_EQ(c.ok, PDLogFilePath(path, sizeof(path)));
+        EXPECT_EQ(c.path, path);
+    }
+    ScopedHome home("/home/u");
+    char small[16];
+    EXPECT_FALSE(PDLogFilePath(small, sizeof(small)));
+    EXPECT_STREQ("", small);
+}
+
 // A pipe planted in the log's place is never written to: without a reader
 // the call returns at once instead of waiting for one, and a reader that
 // waits on it gets nothing.
