@@ -228,6 +228,25 @@ TEST(GemConic, ArcsPiesChordsAndRoundRects)
     EXPECT_FLOAT_EQ(360, end);
 }
 
+// An arc whose start or end angle is not finite has no points, whether its
+// count is computed or given.
+TEST(GemConic, ArcsOfAnglesThatAreNotFinite)
+{
+    const double kBad[] = {double(NAN), double(INFINITY), -double(INFINITY)};
+    for (double bad : kBad) {
+        for (int end = 0; end < 2; ++end) {
+            for (double error : {0.0, 1.0}) {
+                SCOPED_TRACE(testing::Message() << bad << (end ? " end" : " start") << " error " << error);
+                const GemArc arc = {0, 0, 100, 100, end ? 30.0 : bad, end ? bad : 30.0, 1};
+                GemPoint* p = nullptr;
+                int n = 8;
+                EXPECT_EQ(0, ArcToFloatPolyline2(&arc, &p, &n, error));
+                EXPECT_EQ(nullptr, p);
+            }
+        }
+    }
+}
+
 TEST(GemConic, SineAndLineCrossings)
 {
     const GemSin wave = {10, 0, 360, {0, 0}, {100, 0}, 1};
@@ -421,6 +440,11 @@ TEST(GemFit, CurvesAndOutlines)
     const GemIntPoint poly[3] = {{0, 0}, {5, 0}, {5, 5}};
     EXPECT_EQ("0,0 0,0 5,0 5,0 5,0 5,5 5,5", Text(Take(PolylineToBezier(poly, 3, &n, 1), n)));
     EXPECT_EQ("0,0 5,0 5,0 5,0 5,5 5,5", Text(Take(PolylineToBezier(poly, 3, &n, 0), n)));
+    for (int none : {0, -5}) {
+        n = 7;
+        EXPECT_EQ(nullptr, PolylineToBezier(poly, none, &n, 1)) << none;
+        EXPECT_EQ(7, n) << none;
+    }
 
     // A pie's Bézier centre is ltx + (rbx - ltx) / 2: -2 for -3..0.
     const GemIntPie8 pie = {-3, 0, 0, 4, 0, 2, -2, 4, 1};
@@ -527,6 +551,18 @@ TEST(GemBezier, WalkGuards)
     ASSERT_FALSE(p.empty());
     for (const GemIntPoint& q : p)
         EXPECT_TRUE(q == (GemIntPoint{3, 3}));
+
+    // A walk that lands half a unit past its target leaves nothing to walk,
+    // not a wrapped distance of four billion units.
+    GemPoint past[4] = {{0, 0}, {3.5, 0}, {7, 0}, {10.5, 0}};
+    uint32_t remaining = 10;
+    EXPECT_DOUBLE_EQ(1.0, TAtLength(past, &remaining));
+    EXPECT_EQ(0u, remaining);
+    // A list never holds more than kGemMaxVertices points.
+    const GemIntPoint longLine[4] = {{0, 0}, {100000, 0}, {200000, 0}, {300000, 0}};
+    const Points capped = Take(BezierToPolyline(longLine, 4, &n, 1), n);
+    EXPECT_EQ(size_t(kGemMaxVertices), capped.size());
+    EXPECT_EQ(kGemMaxVertices, n);
 }
 
 // A long curve is walked to within half a unit of every target however deep

@@ -483,6 +483,23 @@ TEST(Colour, ConversionsAndGradients)
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{out.red, out.green, out.blue}));
 }
 
+// A channel keeps the low byte of its value truncated to 16 bits; a value
+// past the 32-bit range or NaN gives 0.
+TEST(Colour, ChannelsOutsideTheByteRange)
+{
+    struct Case {
+        float y;
+        int channel;
+    } const kCases[] = {{254.9f, 254}, {300, 44}, {-1, 255}, {70000, 112}, {-0.9f, 0},
+                        {3e9f, 0},     {-3e9f, 0}, {float(NAN), 0}, {float(INFINITY), 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.y);
+        uint8_t r = 1, g = 1, b = 1;
+        YUVToRGB(c.y, 0, 0, &r, &g, &b);
+        EXPECT_EQ((std::vector<int>{c.channel, c.channel, c.channel}), (std::vector<int>{r, g, b}));
+    }
+}
+
 TEST(Colour, AverageDibColour)
 {
     std::vector<uint8_t> block(40 + 8);

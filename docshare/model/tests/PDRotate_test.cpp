@@ -195,7 +195,8 @@ TEST_F(RotateOnX, BitmapsTurnByRightAngles)
 }
 
 // Sides larger than the pixmap: the image read from the display is only as
-// large as the pixmap, so nothing is turned from rows it does not have.
+// large as the pixmap, so nothing is turned from rows it does not have; nor
+// from sides below one pixel.
 TEST_F(RotateOnX, SidesBeyondThePixmapAreRefused)
 {
     const Pixmap px = XCreatePixmap(m_dpy, m_win, 3, 2, unsigned(stru_XvAsce.visualDepth));
@@ -204,6 +205,14 @@ TEST_F(RotateOnX, SidesBeyondThePixmapAreRefused)
     for (const auto& side : {std::make_pair(5, 2), std::make_pair(3, 4), std::make_pair(40, 40)}) {
         SCOPED_TRACE(side.first * 100 + side.second);
         EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, side.first, side.second, nullptr));
+    }
+    // Refused before anything is read or clipped: the rectangle stays.
+    for (const auto& side :
+         {std::make_pair(0, 2), std::make_pair(3, 0), std::make_pair(-1, 2), std::make_pair(3, -2)}) {
+        SCOPED_TRACE(side.first * 100 + side.second);
+        tagPDRect rc = {1, 1, 2, 2};
+        EXPECT_EQ(0u, PDRotate::RotateBitmap(uint32_t(px), 90, side.first, side.second, &rc));
+        EXPECT_TRUE(rc.left == 1 && rc.top == 1 && rc.right == 2 && rc.bottom == 2);
     }
     XFreePixmap(m_dpy, px);
 }
