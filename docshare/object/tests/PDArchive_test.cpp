@@ -248,6 +248,16 @@ TEST(CPDMemArchive, GrowthSeekAndShortRead)
     EXPECT_FALSE(ar.Reserve(0x7FFFF001u));
     EXPECT_EQ(ar.GetBufferSize(), 12288u);
     EXPECT_EQ(ar.GetArchiveSize(), dwSize);
+
+    // Nor is a write whose end passes 2 GiB - 1 from a position near it (a
+    // buffer whose stated size is never touched).
+    unsigned char spare[16] = {};
+    CPDMemArchive nearEnd(spare, 0x7FFFFFF0u, 0);
+    ASSERT_EQ(nearEnd.Seek(PDSEEK_END, 0), 0x7FFFFFF0);
+    EXPECT_EQ(nearEnd.Write(bytes.data(), 16), 0u);
+    EXPECT_EQ(nearEnd.Write(bytes.data(), 0x7FFFFFFFu), 0u);
+    EXPECT_EQ(nearEnd.Tell(), 0x7FFFFFF0);
+    EXPECT_EQ(nearEnd.GetBuffer(), spare);
 }
 
 TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
@@ -522,6 +532,12 @@ TEST(CPDFileArchive, OpenModesAndSizes)
     }
     CPDFileArchive missing;
     EXPECT_FALSE(missing.OpenFile(WidePath(OXTestHome() + "/missing.bin").c_str(), 3, 1));
+    // No name opens nothing, whatever the mode would create.
+    for (const wchar_t* name : {static_cast<const wchar_t*>(nullptr), L""}) {
+        CPDFileArchive none;
+        EXPECT_FALSE(none.OpenFile(name, 1, 3));
+        EXPECT_EQ(none.GetArchiveSize(), 0xFFFFFFFFu) << "still closed";
+    }
 }
 
 TEST(CPDFileArchive, ChildProcessesDoNotHoldTheFile)
