@@ -354,6 +354,10 @@ bool CPDIDObject::FinishRecord(CPDArchive& arFile, int32_t nStart, bool bEarly)
     int32_t nEnd = arFile.Tell();
     const uint8_t nFlag = GetObjectFlag();
     const uint8_t nWidth = CPDObjectHeader::SizeWidth(nFlag);
+    const int32_t nFieldEnd = nStart + 2 + (bEarly ? 0 : CPDObjectHeader::TypeWidth(nFlag)) + nWidth;
+    // An archive that refused the header's own fields holds no record.
+    if (nEnd < nFieldEnd)
+        return false;
     uint8_t nWide = nWidth;
     while (nWide < 4 && static_cast<uint64_t>(nEnd - nStart) + (nWide - nWidth) > LargestOfWidth(nWide))
         ++nWide;
@@ -365,8 +369,6 @@ bool CPDIDObject::FinishRecord(CPDArchive& arFile, int32_t nStart, bool bEarly)
             PDTraceError(kPDObjectSizeError);
             return false;
         }
-        const int32_t nFieldEnd =
-            nStart + 2 + (bEarly ? 0 : CPDObjectHeader::TypeWidth(nFlag)) + nWidth;
         const DWORD nMove = static_cast<DWORD>(nEnd - nFieldEnd);
         unsigned char* pMove = nMove ? static_cast<unsigned char*>(PDAllocMem(nMove)) : nullptr;
         if (nMove && !pMove)

@@ -283,6 +283,53 @@ TEST_F(PDObjectTest, FailuresAreRefusedWithoutATraceLine)
     EXPECT_EQ(PDTestModuleTrace(), before);
 }
 
+// A writer that fails outright.
+class CUnwritableObject : public CPDIDObject {
+public:
+    using CPDIDObject::Do_Write;
+    bool Do_Write(CPDArchive&, CPDDoc&) override { return false; }
+};
+
+// A record is written only when its body writes and the archive takes it all.
+TEST_F(PDObjectTest, RecordsTheArchiveDoesNotTakeAreNotWritten)
+{
+    CUnwritableObject failing;
+    failing.SetPDDocument(m_pDoc.get());
+    CPDMemArchive ar;
+    EXPECT_FALSE(failing.SerializeToArchive(ar, PD_POLICY_CURRENT));
+
+    const std::string path = OXTestHome() + "/read_only_record.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, "", 0));
+    std::wstring wide(path.begin(), path.end());
+    CPDFileArchive readOnly;
+    ASSERT_TRUE(readOnly.OpenFile(wide.c_str(), 3, 1));
+    CPDClip clip;
+    clip.SetPDDocument(m_pDoc.get());
+    EXPECT_FALSE(clip.SerializeToArchive(readOnly, PD_POLICY_CURRENT));
+    CPDMemArchive fine;
+    EXPECT_TRUE(clip.SerializeToArchive(fine, PD_POLICY_CURRENT));
+}
+
+// A header whose fields and carried bytes pass 255 bytes states the longest
+// length its one byte holds.
+TEST_F(PDObjectTest, HeaderLengthStopsAtTheLargestByte)
+{
+    struct Case {
+        uint8_t extra;
+        uint8_t length;
+    } const kCases[] = {{0, 11}, {244, 255}, {245, 255}, {255, 255}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(int(c.extra));
+        CPDObjectHeader header;
+        header.Set_ObjectType(0x1234);
+        header.Set_ObjectID(0x01020304);
+        header.m_nAuxHeaderDataSize = c.extra;
+        header.m_nAuxObjectDataID = c.extra ? 1 : PD_NO_OBJECT;
+        EXPECT_EQ(c.length, header.SetHeaderFlag(3));
+        header.m_nAuxObjectDataID = PD_NO_OBJECT;
+    }
+}
+
 TEST_F(PDObjectTest, ObjectIdentifiers)
 {
     CPDIDObject o;
