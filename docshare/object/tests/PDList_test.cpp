@@ -141,6 +141,35 @@ TEST(CPDPtrList, AddingWholeLists)
     EXPECT_EQ(objects.AddTail(static_cast<CPDObject*>(nullptr)), 1u);
 }
 
+// The head and tail of an empty list are asserted and give a null element;
+// a node block past 32 bits of bytes is never made, so nothing is added.
+TEST(CPDPtrList, EmptyEndsAndBlocksTooLargeToMake)
+{
+    CPDPtrList list;
+    struct Case {
+        const char* line;
+        void* (*end)(CPDPtrList&);
+    } const kCases[] = {
+        {"Assertion (m_pNodeHead != NULL) failed at file PDList.cpp line ",
+         [](CPDPtrList& l) { return l.GetHead(); }},
+        {"Assertion (m_pNodeTail != NULL) failed at file PDList.cpp line ",
+         [](CPDPtrList& l) { return l.GetTail(); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const size_t nBefore = PDTestCountLine(PDTestAssertionLog(), c.line);
+        EXPECT_EQ(nullptr, c.end(list));
+        EXPECT_EQ(nBefore + 1, PDTestCountLine(PDTestAssertionLog(), c.line));
+    }
+    // 2^29 nodes of a multiple of 8 bytes would wrap 32 bits to a tiny block.
+    for (int nBlock : {1 << 29, 0x7FFFFFFF}) {
+        SCOPED_TRACE(nBlock);
+        CPDPtrList huge(nBlock);
+        EXPECT_EQ(0u, huge.AddTail(Item(1)));
+        EXPECT_TRUE(huge.IsEmpty());
+    }
+}
+
 TEST(CPDArrayBase, GrowthByStepsAndDuplicates)
 {
     CPDDWordArray array;
@@ -184,6 +213,15 @@ TEST(CPDArrayBase, GrowthByStepsAndDuplicates)
     EXPECT_EQ(points.GetIndex(tagPDPoint{4, -4}), 4);
     EXPECT_EQ(points.Add(tagPDPoint{4, -4}, 1), 0);
     EXPECT_EQ(points[8].y, -8);
+
+    // Storage whose byte count passes 2 GiB - 1 (or would wrap 32 bits) is
+    // refused and the array stays as it was.
+    for (int n : {0x10000000, 0x20000001, 0x7FFFFFFF}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(points.Reserve(n), 0);
+        EXPECT_EQ(points.m_nAlloc, 16);
+        EXPECT_EQ(points[8].y, -8);
+    }
 }
 
 // An insertion outside 0 ... count is refused with the array's assertion;
