@@ -1,6 +1,7 @@
 #include "player/framework/rvn_pause_mgr.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 
 namespace {
@@ -67,10 +68,15 @@ void CRVNPauseMgr::AddRecordPauseStatus(uint32_t dwPauseTime, int bPause)
             else
                 bError = true;
         } else if (bPause == 1) {
-            tagRECORDPAUSEINFO* p = new (std::nothrow) tagRECORDPAUSEINFO;
+            // A pause that cannot be stored leaves the list as it was.
+            std::unique_ptr<tagRECORDPAUSEINFO> p(new (std::nothrow) tagRECORDPAUSEINFO);
             if (p) {
                 p->dwPauseTime = dwPauseTime;
-                m_VectRecordPause.push_back(p);
+                try {
+                    m_VectRecordPause.push_back(p.get());
+                    p.release();
+                } catch (const std::bad_alloc&) {
+                }
             }
         } else {
             bError = true;
@@ -85,14 +91,27 @@ bool CRVNPauseMgr::CheckValidPauseInfo()
     if (m_bChecked || !m_dwPlayStartTime || !m_dwPlayEndTime || m_dwPlayStartTime >= m_dwPlayEndTime)
         return false;
     PauseLock lock(m_Pauselock);
-    FreeList(m_VectPlayPause);
+    // The play list is built whole or not at all: one missing pause would
+    // shift every play time after it. A list that cannot be built leaves
+    // the manager unchecked, with the play list it had.
+    PauseVect play;
+    try {
+        play.reserve(m_VectRecordPause.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (tagRECORDPAUSEINFO* p : m_VectRecordPause) {
         if (!p)
             continue;
         tagRECORDPAUSEINFO* c = new (std::nothrow) tagRECORDPAUSEINFO(*p);
-        if (c)
-            m_VectPlayPause.push_back(c);
+        if (!c) {
+            FreeList(play);
+            return false;
+        }
+        play.push_back(c);
     }
+    FreeList(m_VectPlayPause);
+    m_VectPlayPause.swap(play);
     if (m_dwPlayStartTime > m_dwRecordStartTime) {
         auto it = m_VectPlayPause.begin();
         while (it != m_VectPlayPause.end() && (*it)->dwPauseTime < m_dwPlayStartTime &&
@@ -308,6 +327,12 @@ bool CRVNPauseMgr::SerializeFrom(TRVDataStream& ds)
     if (!ds.IsOk() || uint64_t(r) + p > ds.GetRemaining() / 8)
         return false;
     PauseVect rec, play;
+    try {
+        rec.reserve(r);
+        play.reserve(p);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (uint32_t i = 0; i < r + p; ++i) {
         tagRECORDPAUSEINFO* e = new (std::nothrow) tagRECORDPAUSEINFO;
         if (!e)

@@ -273,6 +273,74 @@ TEST(PauseMgr, CheckAfterAnUncheckedBlobDerivesThePlayListAfresh)
     EXPECT_EQ(m.GetTotalPauseTime(1), 5000u);
 }
 
+// Memory running out at any allocation of a change throws nothing and
+// leaves the manager as it was, reported where the change has a result (the
+// check then leaves it unchecked): a pause dropped from the play list would
+// shift every play time after it.
+TEST(PauseMgr, ChangesThatCannotAllocateLeaveTheManagerAsItWas)
+{
+    CRVNPauseMgr source;
+    ASSERT_TRUE(CheckOnePause(source, 10000, 15000, 1000));
+    static std::vector<uint8_t> s_checked;
+    s_checked = PauseBlob(source);
+    struct Case {
+        const char* name;
+        void (*setup)(CRVNPauseMgr&);
+        // False when the change failed; the pause record has no result.
+        bool (*change)(CRVNPauseMgr&);
+        bool bReports;
+    } const kCases[] = {
+        {"pause",
+         [](CRVNPauseMgr& m) {
+             m.SetRecordStartEndTime(1000, 60000);
+             AddPause(m, 10000, 15000);
+         },
+         [](CRVNPauseMgr& m) {
+             m.AddRecordPauseStatus(30000, 1);
+             return true;
+         },
+         false},
+        {"check",
+         [](CRVNPauseMgr& m) {
+             m.SetRecordStartEndTime(1000, 60000);
+             AddPause(m, 10000, 15000);
+             AddPause(m, 30000, 32000);
+             m.SetPlayStartEndTime(1000, 60000);
+         },
+         [](CRVNPauseMgr& m) { return m.CheckValidPauseInfo(); }, true},
+        {"blob", [](CRVNPauseMgr&) {},
+         [](CRVNPauseMgr& m) {
+             TRVMemoryInputStream in(s_checked.data(), s_checked.size());
+             TRVDataStream ds(in);
+             return m.SerializeFrom(ds);
+         },
+         true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int64_t k = 0;
+        for (;; ++k) {
+            ASSERT_LT(k, 100);
+            CRVNPauseMgr m;
+            c.setup(m);
+            const std::vector<uint8_t> before = PauseBlob(m);
+            bool bDone = false;
+            const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, [&] { bDone = c.change(m); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            if (!run.bFailed) {
+                EXPECT_TRUE(bDone);
+                EXPECT_NE(PauseBlob(m), before);
+                break;
+            }
+            if (c.bReports) {
+                EXPECT_FALSE(bDone) << "allocation " << k;
+            }
+            EXPECT_EQ(PauseBlob(m), before) << "allocation " << k;
+        }
+        EXPECT_GT(k, 0);
+    }
+}
+
 // A blob that does not fit the stream it is written to is reported.
 TEST(PauseMgr, BlobIntoAStreamTooSmallFails)
 {
