@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,12 @@ bool CRVNSessAct::AddSessActItem(tagRVNSessActItem* pHead, uint32_t dwLength, co
     tagRVNSessActItem* item = AllocItem(*pHead, pPayload, dwLength);
     if (!item)
         return false;
-    m_SessActItemArray.Add(item, 1);
+    try {
+        m_SessActItemArray.Add(item, 1);
+    } catch (const std::bad_alloc&) {
+        FreeItem(item);
+        return false;
+    }
     m_SessActHeader.dwSessActSize += item->dwSessActItemSize;
     ++m_SessActHeader.dwSessActItemNum;
     m_bReady = true;
@@ -191,10 +197,28 @@ bool CRVNSessAct::SerializeFrom(TRVDataStream& stream)
             break;
         }
         stream.Read8(reinterpret_cast<uint8_t*>(item) + RVN_SA_ITEM_HEAD_SIZE, len);
-        read.Add(item, 1);
+        try {
+            read.Add(item, 1);
+        } catch (const std::bad_alloc&) {
+            FreeItem(item);
+            ok = false;
+            break;
+        }
         if (!stream.IsOk()) {
             ok = false;
             break;
+        }
+    }
+    // The items held and those read go together in a new array: one that
+    // cannot be had leaves the table as it was.
+    TRVPtrArr all;
+    if (ok) {
+        try {
+            all = m_SessActItemArray;
+            for (size_t i = 0; i < read.GetCount(); ++i)
+                all.Add(read[i], 1);
+        } catch (const std::bad_alloc&) {
+            ok = false;
         }
     }
     if (!ok) {
@@ -206,10 +230,9 @@ bool CRVNSessAct::SerializeFrom(TRVDataStream& stream)
     uint32_t heldCount = uint32_t(m_SessActItemArray.GetCount());
     m_SessActHeader = h;
     m_SessActHeader.dwSessActSize = RVN_SA_HEADER_SIZE + heldSize;
-    for (size_t i = 0; i < read.GetCount(); ++i) {
-        m_SessActItemArray.Add(read[i], 1);
+    for (size_t i = 0; i < read.GetCount(); ++i)
         m_SessActHeader.dwSessActSize += static_cast<tagRVNSessActItem*>(read[i])->dwSessActItemSize;
-    }
+    m_SessActItemArray = std::move(all);
     m_SessActHeader.dwSessActItemNum = heldCount + uint32_t(read.GetCount());
     m_bReady = true;
     return true;

@@ -13,6 +13,7 @@
 #include "player/framework/rvn_sess_act.h"
 #include "player/framework/rvn_toc_info.h"
 #include "player/framework/tests/PfwTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -290,6 +291,49 @@ TEST(SessAct, ItemsAndSerialisedForm)
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + long(cut));
         CRVNSessAct t;
         EXPECT_FALSE(ReadBack(t, part)) << cut;
+    }
+}
+
+// An item or a blob that memory runs out for at any of its allocations
+// throws nothing, is refused and leaves the table as it was.
+TEST(SessAct, ItemsThatCannotAllocateLeaveTheTableAsItWas)
+{
+    static const uint8_t payload[] = {1, 0, 0, 0, 2, 0, 0, 0};
+    static const std::vector<uint8_t> blob = PfwWords({56, 7, 5, 900, 2, 24, 16, 4, 0, 1, 16, 5, 0, 2});
+    struct Case {
+        const char* name;
+        bool (*change)(CRVNSessAct&);
+    } const kCases[] = {
+        {"item",
+         [](CRVNSessAct& sa) {
+             tagRVNSessActItem head = {12, 5, 0};
+             return sa.AddSessActItem(&head, 8, payload);
+         }},
+        {"blob", [](CRVNSessAct& sa) { return ReadBack(sa, blob); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        int64_t k = 0;
+        for (;; ++k) {
+            ASSERT_LT(k, 100);
+            CRVNSessAct sa;
+            sa.SetMeetTime(7, 5, 900);
+            tagRVNSessActItem head = {12, 4, 0};
+            ASSERT_TRUE(sa.AddSessActItem(&head, 8, payload));
+            const std::vector<uint8_t> before = PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(sa.SerializeTo(ds)); });
+            bool bDone = false;
+            const CmFailingRun run = CmCallWithAllocationsFailingAfter(k, [&] { bDone = c.change(sa); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            const std::vector<uint8_t> after = PfwWrite([&](TRVDataStream& ds) { EXPECT_TRUE(sa.SerializeTo(ds)); });
+            if (!run.bFailed) {
+                EXPECT_TRUE(bDone);
+                EXPECT_NE(after, before);
+                break;
+            }
+            EXPECT_FALSE(bDone) << "allocation " << k;
+            EXPECT_EQ(after, before) << "allocation " << k;
+        }
+        EXPECT_GT(k, 0);
     }
 }
 
