@@ -171,7 +171,7 @@ bool CRVNOptionInfo::SerializeTo(TRVDataStream& stream) const
            << uint32_t(p.bNotes) << uint32_t(p.bFS) << uint32_t(p.bPlist) << uint32_t(p.bTOC)
            << uint32_t(m_DurOption.bFullPlay) << m_DurOption.dwStarttime << m_DurOption.dwEndtime
            << uint32_t(m_InfOption.bIncludeinf);
-    return true;
+    return stream.IsOk();
 }
 
 bool CRVNOptionInfo::SerializeFrom(TRVDataStream& stream)

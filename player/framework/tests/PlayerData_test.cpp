@@ -406,6 +406,11 @@ TEST(OptionInfo, WrittenPacketAndTwelveWordBlob)
     EXPECT_EQ(blob.GetPanelOption().bPolling, 0);
     std::vector<uint8_t> shortBlob(words.begin(), words.end() - 1);
     EXPECT_FALSE(ReadBack(blob, shortBlob));
+    // Twelve words into room for eleven are not reported as written.
+    uint8_t room[44] = {};
+    TRVMemoryOutputStream small(room, sizeof room);
+    TRVDataStream ds(small);
+    EXPECT_FALSE(opt.SerializeTo(ds));
 }
 
 TEST(ConfInfo, KeyGroupingNameSuffixAndCopies)
