@@ -70,13 +70,17 @@ bool CRVNEventRender::NeedShow(const tagRVNTOCItem& item, int bDefaultView) cons
 
 bool CRVNEventRender::Insert(EventMap& map, uint32_t dwKey, const tagRVNTOCItem& item, const TRVString& text)
 {
-    std::unique_ptr<tagRVNTOCItemEx> copy(new (std::nothrow) tagRVNTOCItemEx);
-    if (!copy)
-        return false;
-    copy->head = item;
-    copy->text = text;
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    map.emplace(dwKey, std::move(copy));
+    try {
+        std::unique_ptr<tagRVNTOCItemEx> copy(new tagRVNTOCItemEx);
+        copy->head = item;
+        copy->text = text;
+        map.emplace(dwKey, std::move(copy));
+    } catch (const std::bad_alloc&) {
+        // The contents now lack an event: they are not sent as if whole.
+        m_bLost = true;
+        return false;
+    }
     return true;
 }
 
@@ -115,20 +119,20 @@ void CRVNEventRender::CopyEventMap()
 
 void CRVNEventRender::ClearTagEvent(uint32_t dwKey, uint32_t dwSessionType, int bRemoveAll)
 {
-    std::unique_ptr<tagRVNTOCItemEx> last;
+    // The one kept goes back as the node it was taken out in: putting it
+    // back allocates nothing, so it cannot be lost on the way.
+    EventMap::node_type last;
     auto range = m_mapNewEvent.equal_range(dwKey);
     for (auto it = range.first; it != range.second;) {
         if (!it->second)
             break;
-        if (it->second->head.dwSessionType == dwSessionType) {
-            last = std::move(it->second);
-            it = m_mapNewEvent.erase(it);
-        } else {
+        if (it->second->head.dwSessionType == dwSessionType)
+            last = m_mapNewEvent.extract(it++);
+        else
             ++it;
-        }
     }
-    if (last && !bRemoveAll)
-        m_mapNewEvent.emplace(dwKey, std::move(last));
+    if (!last.empty() && !bRemoveAll)
+        m_mapNewEvent.insert(std::move(last));
 }
 
 void CRVNEventRender::RenderTagEvent()
@@ -159,15 +163,12 @@ int CRVNEventRender::RenderSession(uint32_t dwSessionType, const std::vector<int
     if (!pTimes)
         return 1;
     const TRVString empty;
-    std::vector<uint32_t> play;
-    play.reserve(pTimes->size());
     for (size_t i = 0; i < pTimes->size(); ++i) {
         const tagRVNTOCItem item = MakeItem(uint32_t((*pTimes)[i]), dwSessionType, uint32_t(i % 2));
         AddTagItem(&item, empty);
-        play.push_back(BaseToPlaytime(item.dwEventTime));
     }
     for (size_t i = 0; i + 1 < pTimes->size(); i += 2) {
-        if (play[i] == play[i + 1])
+        if (BaseToPlaytime(uint32_t((*pTimes)[i])) == BaseToPlaytime(uint32_t((*pTimes)[i + 1])))
             continue;
         const tagRVNTOCItem begin = MakeItem(uint32_t((*pTimes)[i]), dwSessionType, RVN2_EVENT_CC_BEGIN);
         const tagRVNTOCItem end = MakeItem(uint32_t((*pTimes)[i + 1]), dwSessionType, RVN2_EVENT_CC_END);
@@ -203,14 +204,21 @@ int CRVNEventRender::RenderConfEvent()
 
 bool CRVNEventRender::GetRenderToc(TRVDataStream& ds)
 {
-    if (!m_pTocInfo)
+    if (!m_pTocInfo || m_bLost)
         return false;
     for (const auto& entry : m_mapNewEvent) {
         if (!entry.second)
             return false;
-        tagRVNTOCItem head = entry.second->head;
-        TRVString text = entry.second->text;
-        m_pTocInfo->AddTOCItem(head, text);
+        bool bNoMemory = false;
+        try {
+            tagRVNTOCItem head = entry.second->head;
+            TRVString text = entry.second->text;
+            m_pTocInfo->AddTOCItem(head, text, &bNoMemory);
+        } catch (const std::bad_alloc&) {
+            bNoMemory = true;
+        }
+        if (bNoMemory)
+            return false;
     }
     return m_pTocInfo->SerializeTo(ds);
 }
@@ -236,4 +244,5 @@ void CRVNEventRender::Reset()
     m_pPauseMgr = nullptr;
     m_dwOptionStart = m_dwOptionEnd = 0;
     m_bPauseInfoEnd = false;
+    m_bLost = false;
 }

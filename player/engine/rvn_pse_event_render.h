@@ -59,7 +59,9 @@ public:
     // Recording start, pauses and end.
     int RenderConfEvent();
     void SetEventEnd() {}
-    // Fills the table from the contents and writes it; false without one.
+    // Fills the table from the contents and writes it; false without one,
+    // and false once an event could not be stored for want of memory (the
+    // contents would be sent without it) until Reset.
     bool GetRenderToc(TRVDataStream& ds);
 
     // Forgets the recording: events, table, pause manager and range.
@@ -84,4 +86,5 @@ private:
     uint32_t m_dwOptionStart = 0;
     uint32_t m_dwOptionEnd = 0;
     bool m_bPauseInfoEnd = false;
+    bool m_bLost = false;
 };

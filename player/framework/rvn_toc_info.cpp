@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 
 namespace {
@@ -177,10 +178,11 @@ uint32_t CRVNTocInfo::GetASString(const tagRVNTOCItem& head, TRVString& out)
 
 uint32_t CRVNTocInfo::RememberWhiteboard(uint32_t dwID)
 {
-    uint32_t* id = new (std::nothrow) uint32_t(dwID);
-    if (!id)
-        return 0;
-    m_WBIDArray.Add(id, 1);
+    // Memory running out throws, for AddTOCItem to answer as its failure:
+    // an item given no number would be left out as one without a text.
+    std::unique_ptr<uint32_t> id(new uint32_t(dwID));
+    m_WBIDArray.Add(id.get(), 1);
+    id.release();
     return uint32_t(m_WBIDArray.GetCount());
 }
 
@@ -277,23 +279,36 @@ uint32_t CRVNTocInfo::CalPos(const tagRVNTOCItem& head) const
     return count;
 }
 
-bool CRVNTocInfo::AddTOCItem(tagRVNTOCItem& head, TRVString& ext)
+bool CRVNTocInfo::AddTOCItem(tagRVNTOCItem& head, TRVString& ext, bool* pbNoMemory)
 {
-    TRVString text;
-    uint32_t len = MergeTocInfo(head, ext, RVN_TOC_TEXT_CAPACITY, text);
-    if (!len)
+    if (pbNoMemory)
+        *pbNoMemory = false;
+    tagRVNTOCItem* item = nullptr;
+    try {
+        TRVString text;
+        uint32_t len = MergeTocInfo(head, ext, RVN_TOC_TEXT_CAPACITY, text);
+        if (!len)
+            return false;
+        item = RVNAllocTocItem(head, text.c_str(), len);
+        if (item) {
+            uint32_t pos;
+            if (IsMeeting(item, RVN2_EVENT_MEETING_BEGIN))
+                pos = 0;
+            else if (IsMeeting(item, RVN2_EVENT_MEETING_END))
+                pos = uint32_t(m_TOCItemArray.GetCount());
+            else
+                pos = CalPos(*item);
+            m_TOCItemArray.Insert(item, pos);
+        }
+    } catch (const std::bad_alloc&) {
+        RVNFreeTocItem(item);
+        item = nullptr;
+    }
+    if (!item) {
+        if (pbNoMemory)
+            *pbNoMemory = true;
         return false;
-    tagRVNTOCItem* item = RVNAllocTocItem(head, text.c_str(), len);
-    if (!item)
-        return false;
-    uint32_t pos;
-    if (IsMeeting(item, RVN2_EVENT_MEETING_BEGIN))
-        pos = 0;
-    else if (IsMeeting(item, RVN2_EVENT_MEETING_END))
-        pos = uint32_t(m_TOCItemArray.GetCount());
-    else
-        pos = CalPos(*item);
-    m_TOCItemArray.Insert(item, pos);
+    }
     m_tocHeader.dwTOCFileSize += item->dwTOCItemSize;
     ++m_tocHeader.dwTOCItemNum;
     m_bReady = true;

@@ -84,8 +84,9 @@ public:
     bool IsReady() const { return m_bReady; }
 
     // Builds the item's text from its event and ext (document name or
-    // whiteboard id) and inserts it; false when the event has no text.
-    bool AddTOCItem(tagRVNTOCItem& head, TRVString& ext);
+    // whiteboard id) and inserts it; false when the event has no text, or
+    // when memory ran out (then *pbNoMemory is set, the table unchanged).
+    bool AddTOCItem(tagRVNTOCItem& head, TRVString& ext, bool* pbNoMemory = nullptr);
     // The text into out (at most nSize - 1 characters); sets the head's
     // size to the length plus 25 and returns the length.
     uint32_t MergeTocInfo(tagRVNTOCItem& head, TRVString& ext, uint32_t nSize, TRVString& out);

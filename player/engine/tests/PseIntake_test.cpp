@@ -1079,14 +1079,17 @@ TEST(PseIntakeMemory, PackersThatCannotAllocateHandNothingOn)
     EXPECT_EQ(e.modules[20]->pdus.size(), 1u);
 }
 
-// The options and the pause list go to the framework whole or not at all
-// when memory runs out while they are written: each allocation of the check
-// that sends them fails alone in turn.
+// The options, the pause list and the table of contents go to the
+// framework whole or not at all when memory runs out while they are made:
+// each allocation of the call that sends them fails alone in turn (an
+// event left out of the contents would be a table cut short).
 TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
 {
+    auto check = [](PseIntakeEngine& e) { e.app->CheckOptionAndPauseInfo(); };
     struct Case {
         const char* name;
         void (*setup)(PseIntakeEngine&);
+        void (*send)(PseIntakeEngine&);
     } const kCases[] = {
         {"options",
          [](PseIntakeEngine& e) {
@@ -1095,14 +1098,34 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
                  options.u32(v);
              const std::vector<uint8_t> record = PseRecord(options.b, 0);
              ASSERT_EQ(e.parser->HanldeOptionData(record.data(), uint32_t(record.size())), 0);
-         }},
+         },
+         check},
         {"pause list",
          [](PseIntakeEngine& e) {
              for (uint32_t t = 2000; t < 8000; t += 1000)
                  e.app->AddRecordPauseInfo(t, t % 2000 == 0);
              // The play list is made once, at the first check.
              e.app->CheckOptionAndPauseInfo();
-         }},
+         },
+         check},
+        {"table of contents",
+         [](PseIntakeEngine& e) {
+             static const uint8_t data[4] = {1, 2, 3, 4};
+             e.app->AddRecordPauseInfo(4000, 1);
+             e.app->AddRecordPauseInfo(5000, 0);
+             e.app->CheckOptionAndPauseInfo();
+             e.Register({4});
+             e.parser->CreateSessActMgr();
+             CPSESessActMgr* sa = e.parser->GetSessActMgr();
+             sa->AddTmpSADataInfo(4, 2000, 1);
+             e.parser->PackRawDataPDU(data, 4, 4, 2500, 0, 0);
+             ASSERT_TRUE(sa->PrepareSAInfo());
+             // A sharing event and two document events, one where the pause begins.
+             const tagRVNTOCItem tags[] = {{24, 3000, 4, 17, 0, 0}, {24, 4000, 6, 16, 0, 0}, {24, 6000, 6, 16, 0, 0}};
+             for (const tagRVNTOCItem& t : tags)
+                 ASSERT_TRUE(e.app->GetEventRender()->AddTagItem(&t, TRVString("slide")));
+         },
+         [](PseIntakeEngine& e) { e.parser->GetSessActMgr()->PackTOCdataToPFW(); }},
     };
     auto make = [](const Case& c, PseIntakeEngine& e) {
         e.app->SetRecordStartTime(1000);
@@ -1117,7 +1140,7 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
         {
             PseIntakeEngine e;
             make(c, e);
-            e.app->CheckOptionAndPauseInfo();
+            c.send(e);
             ASSERT_EQ(e.pfw.blobs.size(), 1u);
             ASSERT_EQ(e.pfw.blobs.begin()->second.size(), 1u);
             whole[e.pfw.blobs.begin()->first] = e.pfw.blobs.begin()->second[0];
@@ -1131,7 +1154,7 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
             CmFailOneAllocationAfter(k);
             bool bThrown = false;
             try {
-                e.app->CheckOptionAndPauseInfo();
+                c.send(e);
             } catch (...) {
                 bThrown = true;
             }
