@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -319,29 +320,30 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
     uint16_t* apRead[3] = {};
     uint16_t anRead[3] = {};
     int64_t nEnd = ar.Tell();
-    bool bFailed = false;
-    // The text the cipher refuses ends the reading: those after it are left
-    // as they are.
+    bool bNoMemory = false;
+    // The text the cipher refuses, or that finds no memory, ends the reading:
+    // it is left empty, those before it read and those after it as they are.
     int nRefused = 3;
-    for (int i = 0; i < 3 && !bFailed && nRefused == 3; ++i) {
+    for (int i = 0; i < 3 && nRefused == 3; ++i) {
         *apNewOffset[i] = anOffset[i];
         if (anLength[i] == 0 || anOffset[i] == -1)
             continue;
         const DWORD nBytes = DWORD(anLength[i]) * 2;
-        auto* pBytes = static_cast<unsigned char*>(PDAllocMem(nBytes + 2));
+        std::unique_ptr<unsigned char[]> pBytes(new (std::nothrow) unsigned char[nBytes + 2]);
         if (!pBytes) {
-            bFailed = true;
+            bNoMemory = true;
+            nRefused = i;
             break;
         }
         ar.Seek(PDSEEK_BEGIN, anOffset[i]);
-        ar.Read(pBytes, nBytes);
+        ar.Read(pBytes.get(), nBytes);
         nEnd = ar.Tell();
-        const unsigned char* pPlain = pBytes;
+        const unsigned char* pPlain = pBytes.get();
         DWORD nPlain = nBytes;
         unsigned char* pOut = nullptr;
         if (bCipher && (nFlag & anBit[i])) {
             DWORD nOut = 0;
-            if (!pCipher->pfDecrypt(pBytes, nBytes, pOut, nOut) || !pOut) {
+            if (!pCipher->pfDecrypt(pBytes.get(), nBytes, pOut, nOut) || !pOut) {
                 bCipherFailed = true;
                 nRefused = i;
                 nPlain = 0;
@@ -359,17 +361,12 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
                     apRead[i][u] = static_cast<uint16_t>(pPlain[2 * u] | (pPlain[2 * u + 1] << 8));
                 anRead[i] = static_cast<uint16_t>(nUnits);
             } else {
-                bFailed = true;
+                bNoMemory = true;
+                nRefused = i;
             }
         }
         if (pOut)
             pCipher->pfFree(pOut);
-        PDFreeMem(pBytes);
-    }
-    if (bFailed) {
-        for (uint16_t* p : apRead)
-            PDFreeMem(p);
-        return false;
     }
     for (int i = 0; i < 3; ++i) {
         if (i > nRefused) {
@@ -397,7 +394,7 @@ bool CPDDocumentHeader::ReadCore(CPDArchive& ar, const tagPDTextCipher* pCipher,
     m_struPDDocumentHeader = h;
     m_strDocTypeW = strDocType;
     ar.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nEnd));
-    return true;
+    return !bNoMemory;
 }
 
 bool CPDDocumentHeader::WriteRecord(CPDArchive& ar, CPDDoc& oDoc, uint8_t nWritePolicy,

@@ -176,8 +176,10 @@ private:
     static void ReleaseTexts(TextOut aOut[3], const tagPDTextCipher* pCipher);
     void WriteCore(CPDArchive& arFile, int32_t& nPageTableFieldPos, const TextOut aOut[3]);
     bool WriteBody(CPDArchive& arFile, int32_t& nPageTableFieldPos, const tagPDTextCipher* pCipher, uint8_t nFlag);
-    // False when the archive does not hold the record whole; bCipherFailed
-    // tells that a marked text could not be deciphered (it is left empty).
+    // False when the archive does not hold the record whole (nothing is
+    // taken) or when a text finds no memory (it is left empty, the texts
+    // before it are read, those after it kept); bCipherFailed tells that a
+    // marked text could not be deciphered (it is left empty too).
     bool ReadCore(CPDArchive& arFile, const tagPDTextCipher* pCipher, uint8_t nFlag, bool& bCipherFailed);
     bool WriteRecord(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nWritePolicy, const tagPDTextCipher* pCipher,
                      uint8_t nFlag);

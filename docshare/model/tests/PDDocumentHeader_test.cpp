@@ -8,6 +8,7 @@
 #include "docshare/model/tests/PDCryptoDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +414,53 @@ TEST_F(PDDocumentHeaderTest, DecipheringStopsAtTheRefusedTextAndLeavesTheRest)
         ASSERT_EQ(h.GetAuthorLength(), c.pAuthor->size());
         EXPECT_EQ(std::vector<uint16_t>(h.GetAuthor(), h.GetAuthor() + c.pAuthor->size()), *c.pAuthor);
     }
+}
+
+// A text that finds no memory ends the reading as a refused one does: the
+// texts before it are read, its old array is freed and those after it stay,
+// and the read is reported as failed.
+TEST_F(PDDocumentHeaderTest, ATextWithoutMemoryEndsTheReadingAndLeavesTheTextsReadBeforeIt)
+{
+    const std::vector<uint16_t> aNew[3] = {Units(u"Board meeting"), Units(u"Notes"), Units(u"Ann Example")};
+    const std::vector<uint16_t> aOld[3] = {Units(u"t0"), Units(u"d0"), Units(u"a0")};
+    CPDDocumentHeader src;
+    src.SetTitle(aNew[0].data(), static_cast<int16_t>(aNew[0].size()));
+    src.SetDescription(aNew[1].data(), static_cast<uint16_t>(aNew[1].size()));
+    src.SetAuthor(aNew[2].data(), static_cast<uint16_t>(aNew[2].size()));
+    const Bytes record = Write(src);
+    bool abEndedAt[3] = {};
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 200 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        CPDDocumentHeader h;
+        h.SetTitle(aOld[0].data(), 2);
+        h.SetDescription(aOld[1].data(), 2);
+        h.SetAuthor(aOld[2].data(), 2);
+        Bytes copy(record);
+        CPDMemArchive ar(copy.data(), static_cast<DWORD>(copy.size()), 0);
+        bool bRead = false;
+        sweep.Run(true, k, [&] { bRead = h.Do_Read_Core(ar); });
+        ASSERT_FALSE(sweep.bThrown);
+        const uint16_t* apText[3] = {h.GetTitle(), h.GetDescription(), h.GetAuthor()};
+        const uint16_t anLength[3] = {h.GetTitleLength(), h.GetDescriptionLength(), h.GetAuthorLength()};
+        // The text the reading ended at: the first that is not the new one.
+        int nEnd = 0;
+        while (nEnd < 3 && apText[nEnd] && anLength[nEnd] == aNew[nEnd].size() &&
+               std::vector<uint16_t>(apText[nEnd], apText[nEnd] + anLength[nEnd]) == aNew[nEnd])
+            ++nEnd;
+        EXPECT_EQ(bRead, nEnd == 3);
+        if (nEnd == 3)
+            continue;
+        abEndedAt[nEnd] = true;
+        EXPECT_EQ(apText[nEnd], nullptr);
+        EXPECT_EQ(anLength[nEnd], 0);
+        for (int i = nEnd + 1; i < 3; ++i) {
+            ASSERT_EQ(anLength[i], 2);
+            EXPECT_EQ(std::vector<uint16_t>(apText[i], apText[i] + 2), aOld[i]);
+        }
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_TRUE(abEndedAt[0] && abEndedAt[1] && abEndedAt[2]);
 }
 
 TEST_F(PDDocumentHeaderTest, RefusedCipherGivesLengthZero)
