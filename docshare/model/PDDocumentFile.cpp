@@ -123,11 +123,18 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
 
 bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
 {
+    // Pages, slides, their hidden marks and titles come from this file alone:
+    // none of a file loaded before stays, also when this one has no page
+    // table (its page file would be saved with this document's, its titles
+    // found before the new ones).
+    ClearAllPageOffsetItems();
+    DeleteTempPgxFile();
+    ResetSlideList();
+    ClearAllPageTitles();
+    m_bSlideName = 0;
     const int32_t nBase = GetPageTableOffset();
     if (nBase == -1)
         return false;
-    ClearAllPageOffsetItems();
-    DeleteTempPgxFile();
     // Room for the pages at once: as many as the document header counts, no
     // more than records of the least size could fill the bytes from the
     // table on nor than 16-bit page numbers tell apart, whatever a damaged
@@ -140,10 +147,6 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     CPDFileArchive pages;
     if (!OpenTempArchive(m_strTempPgxFilename, pages))
         return false;
-    // Slides, their hidden marks and titles come from this file alone.
-    ResetSlideList();
-    ClearAllPageTitles();
-    m_bSlideName = 0;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.

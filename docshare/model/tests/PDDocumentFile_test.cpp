@@ -854,6 +854,43 @@ TEST_F(PDDocumentFileTest, AnnotationsOfARecordNotTakenAreLeftOut)
     }
 }
 
+// A file loaded into a document that held another keeps nothing of the
+// earlier one's pages, also when its own page table gives none: no page
+// entries, titles or slide names, and a save writes none of its records.
+TEST_F(PDDocumentFileTest, ALaterLoadKeepsNoPagesOfTheEarlierFile)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    const std::vector<uint8_t> hi = ReadAll(m_hi);
+    const struct Case {
+        const char* name;
+        int32_t nPageTable;
+    } kCases[] = {
+        {"page table outside the file", 100000},
+        {"no page table", -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bad(hi);
+        for (int i = 0; i < 4; ++i)
+            bad[37 + size_t(i)] = uint8_t(uint32_t(c.nPageTable) >> (8 * i));
+        const std::string path = m_home + "/pageless.dkx";
+        ASSERT_TRUE(OXTestWriteFile(path, bad.data(), bad.size()));
+        std::unique_ptr<CPDDocument> pDoc = Loaded(slides);
+        ASSERT_EQ(3, pDoc->GetPageOffsetItemCount());
+        ASSERT_TRUE(pDoc->Load(Wide(path).c_str()));
+        EXPECT_EQ(0, pDoc->GetPageOffsetItemCount());
+        EXPECT_EQ(nullptr, pDoc->GetPageTitle(0));
+        EXPECT_EQ(0, pDoc->m_bSlideName);
+        EXPECT_FALSE(pDoc->IsPageHidden(1));
+        const std::string saved = m_home + "/pageless-saved.dkx";
+        ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+        std::unique_ptr<CPDDocument> pBack = Loaded(saved);
+        EXPECT_EQ(0, pBack->GetPageOffsetItemCount());
+        EXPECT_EQ(nullptr, pBack->GetPageTitle(0));
+    }
+}
+
 TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
 {
     std::vector<uint8_t> b = ReadAll(m_hi);
