@@ -81,18 +81,6 @@ CPDWbPage::~CPDWbPage()
 void CPDWbPage::Destroy()
 {
     SaveAnimContext();
-    // The pixmaps and memory contexts of frame composition are the page's.
-    ReleaseBackgroundSnapShot();
-    InvalidRealBackgroundBitmap();
-    DeleteGCObject(m_hCurrentSnapShotBitmap);
-    m_hCurrentSnapShotBitmap = 0;
-    if (m_hBackgroundGC)
-        DeleteGC(&m_hBackgroundGC);
-    if (m_hBackgroundTempGC)
-        DeleteGC(&m_hBackgroundTempGC);
-    m_hBackgroundGC = m_hBackgroundTempGC = 0;
-    delete m_pShapeEffect;
-    m_pShapeEffect = nullptr;
     delete pZpShapeGroups;
     pZpShapeGroups = nullptr;
     // A timeline no table owns is the page's own.
@@ -109,13 +97,25 @@ void CPDWbPage::Destroy()
             if (auto* pGroup = dynamic_cast<CPDShapeGroup*>(pTable->GetItemAt(i)->pObject))
                 pGroup->DeleteAllShapeItems();
     }
+    ClearAllObjectTables();
+    m_strThumbnailImageFile.clear();
     m_aShapeGroupList.clear();
     m_aAnimationShapeGroupList.clear();
     m_aCurrentHighZOrderVisibleShapeGroupList.clear();
     m_aNotesShapeGroupList.clear();
     m_pCurrentAnimatingShapeGroup = nullptr;
-    ClearAllObjectTables();
-    m_strThumbnailImageFile.clear();
+    // The pixmaps and memory contexts of frame composition are the page's.
+    DeleteGCObject(m_hCurrentSnapShotBitmap);
+    m_hCurrentSnapShotBitmap = 0;
+    InvalidRealBackgroundBitmap();
+    ReleaseBackgroundSnapShot();
+    if (m_hBackgroundGC)
+        DeleteGC(&m_hBackgroundGC);
+    if (m_hBackgroundTempGC)
+        DeleteGC(&m_hBackgroundTempGC);
+    m_hBackgroundGC = m_hBackgroundTempGC = 0;
+    delete m_pShapeEffect;
+    m_pShapeEffect = nullptr;
     if (m_bDeleteHeader)
         delete m_pPDPageHeader;
     m_pPDPageHeader = nullptr;

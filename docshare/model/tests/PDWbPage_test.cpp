@@ -5,10 +5,12 @@
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDObjectMakers.h"
+#include "docshare/model/PDShapeEffect.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/object/PDTempFile.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDZpLayout.h"
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDPageBuilder.h"
@@ -581,6 +583,44 @@ TEST_F(PDWbPageTest, TheLastTimelineItsTablesReadIsThePages)
 
 // A table read with bytes of its own behind its header fields keeps them:
 // the page writes it back as it was read, naming the next table in place.
+// A page going away destroys its tables while its group lists, current
+// snapshot and shape effect are still its own: what a table's objects see
+// of the page at their end is the page as it was, less its quick-start
+// layout.
+TEST_F(PDWbPageTest, APagesTablesGoBeforeItsListsPicturesAndShapeEffect)
+{
+    struct Seen {
+        size_t nGroups = 99;
+        uint32_t hSnapShot = 99;
+        bool bShapeEffect = false;
+        bool bLayout = true;
+        bool bHeader = false;
+    } seen;
+    struct ProbeTimeLine : PDRecordingTimeLine {
+        ProbeTimeLine(CPDWbPage& page, Seen& seen) : m_page(page), m_seen(seen) { SetObjectType(128); }
+        ~ProbeTimeLine() override
+        {
+            m_seen = {m_page.GetShapeGroupList().size(), m_page.GetCurrentSnapShot(), m_page.GetShapeEffect() != nullptr,
+                      m_page.GetZpLayout() != nullptr, m_page.GetPDPageHeader() != nullptr};
+        }
+        CPDWbPage& m_page;
+        Seen& m_seen;
+    };
+    auto pPage = std::make_unique<CPDWbPage>(m_pDoc.get());
+    ASSERT_NE(pPage->AddObject(new ProbeTimeLine(*pPage, seen), PD_OBJSET_ANIMATION, 0), 0u);
+    pPage->m_aShapeGroupList.push_back(nullptr);
+    // No display is open: the handle is forgotten, nothing is freed.
+    pPage->m_hCurrentSnapShotBitmap = 7;
+    pPage->m_pShapeEffect = new CPDShapeEffect;
+    pPage->pZpShapeGroups = new std::vector<tagCentZpPDShapeGroup>(1);
+    pPage.reset();
+    EXPECT_EQ(seen.nGroups, 1u);
+    EXPECT_EQ(seen.hSnapShot, 7u);
+    EXPECT_TRUE(seen.bShapeEffect);
+    EXPECT_FALSE(seen.bLayout);
+    EXPECT_TRUE(seen.bHeader);
+}
+
 TEST_F(PDWbPageTest, ATablesOwnHeaderBytesSurviveTheChain)
 {
     CPDWbPage page(m_pDoc.get());
