@@ -153,6 +153,14 @@ TEST_F(PDWbPageInputTest, MouseAndTagEvents)
     EXPECT_EQ(high, m_page->GetShapeGroupFromMousePosition({100, 100}));
     EXPECT_EQ(low, m_page->GetShapeGroupFromMousePosition({0, 0}));
     EXPECT_EQ(nullptr, m_page->GetShapeGroupFromMousePosition({151, 10}));
+    // A group whose recorded size is negative (the fields are signed) ends
+    // left of and above its position; its shapes still draw, and it is hit
+    // where it lies.
+    FakeGroup* flipped = AddGroup(0x40003, 0, 3, {400, 400, 300, 300});
+    EXPECT_EQ(flipped, m_page->GetShapeGroupFromMousePosition({350, 320}));
+    EXPECT_EQ(flipped, m_page->GetShapeGroupFromMousePosForXP({300, 400}));
+    EXPECT_EQ(nullptr, m_page->GetShapeGroupFromMousePosition({401, 350}));
+    flipped->m_bounds = {-100, -100, -90, -90};
 
     EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {10, 10}, 0, nullptr));
     EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 4, 0, {20, 10}, 0, nullptr));
