@@ -21,7 +21,9 @@ public:
     void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam) override
     {
         const CPDAnimContext* pContext = static_cast<CPDAnimContext*>(pBase);
-        events.push_back({nPageNo, nEvent, pContext ? pContext->GetEffectStatusCount() : 99, lParam});
+        const auto* pDoc = dynamic_cast<CPDDocument*>(GetMasterDoc());
+        events.push_back(
+            {nPageNo, nEvent, pContext ? pContext->GetEffectStatusCount() : 99, lParam, pDoc ? pDoc->m_nCurPagePos : -9});
     }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
@@ -33,6 +35,8 @@ public:
         int nPageNo, nEvent;
         size_t nEffects;
         LPARAM lParam;
+        // The document's current page when the view got the event.
+        int nShown;
     };
     std::vector<Event> events;
     std::vector<tagPDAnimationEventPDU> pdus;
@@ -210,6 +214,57 @@ TEST_F(PDDocumentAnimationTest, ContextsPerPageAndTheirReplay)
     EXPECT_FALSE(m_doc.IsThisPageExistForAnim(2));
     m_doc.RemoveView(&view);
     view.RemoveDoc(&m_doc);
+}
+
+// A local event for a page the view does not show shows that page first,
+// its animation started over, so that the view plays it where continuous
+// play would; a replay (parameter 1) plays only on the page shown.
+TEST_F(PDDocumentAnimationTest, AnEventForAPageNotShownShowsThatPageFirst)
+{
+    const struct Case {
+        const char* name;
+        int nShown;
+        LPARAM lParam;
+        bool bTold;
+    } kCases[] = {
+        {"the page shown", 2, 0, true},
+        {"a page not shown", 0, 0, true},
+        {"a replay for the page shown", 2, 1, true},
+        {"a replay for a page not shown", 0, 1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument doc;
+        ASSERT_TRUE(doc.NewDocumentHeader());
+        doc.SetPageCount(4);
+        AnimView view;
+        view.AddDoc(&doc);
+        doc.AddView(&view);
+        view.SetMasterDoc(&doc);
+        doc.m_nCurPagePos = c.nShown;
+        CPDAnimContext context;
+        context.SetPageNo(2);
+        context.AddOneEffectStatus(new CPDEffectStatus({0, 1, 0, 0}));
+        doc.OnAnimEventReceive(2, 21, &context, c.lParam, 0);
+        EXPECT_EQ(c.bTold ? 2 : c.nShown, doc.m_nCurPagePos);
+        if (c.bTold) {
+            // The page shown anew replays its context (133) before the event.
+            ASSERT_EQ(c.nShown == 2 ? 1u : 2u, view.events.size());
+            for (const AnimView::Event& e : view.events) {
+                EXPECT_EQ(2, e.nPageNo);
+                EXPECT_EQ(2, e.nShown);
+            }
+            EXPECT_EQ(21, view.events.back().nEvent);
+            EXPECT_EQ(c.lParam, view.events.back().lParam);
+            ASSERT_NE(nullptr, doc.GetAnimEvents(2));
+            EXPECT_EQ(1u, doc.GetAnimEvents(2)->size());
+        } else {
+            EXPECT_TRUE(view.events.empty());
+            EXPECT_EQ(nullptr, doc.GetAnimEvents(2));
+        }
+        doc.RemoveView(&view);
+        view.RemoveDoc(&doc);
+    }
 }
 
 TEST_F(PDDocumentAnimationTest, ShowingAnimations)
