@@ -620,7 +620,13 @@ TEST_F(PDDocumentFileTest, ASavedImportingPageHandsBackTheWorkingPage)
     std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
     CPDWbPage* pCurrent = pDoc->LoadPage(0, 0);
     ASSERT_NE(nullptr, pCurrent);
-    ASSERT_NE(nullptr, pDoc->NewPage());
+    CPDWbPage* pNew = pDoc->NewPage();
+    ASSERT_NE(nullptr, pNew);
+    // The importing page handed again stays, neither saved nor deleted.
+    pDoc->SetImportingPage(pNew);
+    ASSERT_EQ(pNew, pDoc->GetImportingPage());
+    EXPECT_EQ(pNew, pDoc->GetWorkingPage());
+    EXPECT_EQ(1, pNew->GetPageNo());
     ASSERT_TRUE(pDoc->SaveImportingPage());
     EXPECT_EQ(nullptr, pDoc->GetImportingPage());
     auto* pString = new CPDStringObject;

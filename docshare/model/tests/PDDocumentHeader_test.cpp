@@ -242,6 +242,12 @@ TEST_F(PDDocumentHeaderTest, ExtraDataOfNewerWritersIsCarried)
     EXPECT_EQ(U32(again, 37), 88u);
     // A write without extra data leaves it out.
     EXPECT_EQ(Write(back, PD_POLICY_EARLY).size(), 83u);
+    // A record without extra data read into the same header takes none of
+    // the one read before.
+    Bytes plain = Write(h);
+    CPDMemArchive arPlain(plain.data(), static_cast<DWORD>(plain.size()), 0);
+    ASSERT_TRUE(back.SerializeFromArchive(arPlain, *m_pDoc));
+    EXPECT_EQ(Write(back).size(), 83u);
 }
 
 TEST_F(PDDocumentHeaderTest, ReaderRefusesWhatIsNotAWholeHeader)

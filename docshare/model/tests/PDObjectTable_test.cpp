@@ -442,6 +442,27 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
     }
     EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectTableHeaderError, strlen(kPDObjectTableHeaderError))),
               std::string::npos);
+    // The header alone, as a chain walk reads it: a header size that ends
+    // inside its fields or past the data is refused, not sought back to.
+    const struct {
+        const char* name;
+        const TableBytes& bytes;
+        bool ok;
+    } kHeaders[] = {
+        {"a whole header", header, true},
+        {"header shorter than its fields", shortHeader, false},
+        {"header past the end", pastEnd, false},
+    };
+    for (const auto& c : kHeaders) {
+        SCOPED_TRACE(c.name);
+        TableBytes copy(c.bytes);
+        CPDMemArchive in(copy.data(), DWORD(copy.size()), 0);
+        CPDObjectTable table;
+        EXPECT_EQ(table.ReadTableFromArchive(in, *m_pDoc, PD_POLICY_CURRENT), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(in.Tell(), int32_t(header.size()));
+        }
+    }
 
     // A large-object table announcing more items than the archive holds.
     TableBytes large(huge);
