@@ -897,6 +897,36 @@ TEST_F(PDDocumentFileTest, ALaterLoadKeepsNoPagesOfTheEarlierFile)
     }
 }
 
+// A document file that cannot take all its bytes is no save: both layouts
+// answer it and the document stays modified.
+TEST_F(PDDocumentFileTest, ASaveTheFileCannotTakeIsReported)
+{
+    std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+    const struct Case {
+        const char* name;
+        uint8_t nSaveType;
+    } kCases[] = {
+        {"current layout", 0},
+        {"early layout", 1},
+    };
+    const std::string path = m_home + "/cut-short.dkx";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        pDoc->SetModifiedFlag(1);
+        uint8_t nSaved = 0;
+        {
+            // Room for the header, not for the page behind it.
+            const PDTestFileSizeLimit limit(90);
+            nSaved = pDoc->Save(Wide(path).c_str(), c.nSaveType, nullptr);
+        }
+        EXPECT_EQ(0, nSaved);
+        EXPECT_TRUE(pDoc->IsModified());
+        EXPECT_EQ(1, pDoc->Save(Wide(path).c_str(), c.nSaveType, nullptr));
+        EXPECT_FALSE(pDoc->IsModified());
+        EXPECT_GT(ReadAll(path).size(), 90u);
+    }
+}
+
 TEST_F(PDDocumentFileTest, DamagedFilesStopAtTheirDamage)
 {
     std::vector<uint8_t> b = ReadAll(m_hi);
