@@ -447,6 +447,20 @@ TEST_F(PDDocumentPagesTest, ARecordThePageFileCannotTakeLeavesTheChainAsItWas)
     ASSERT_NE(pFirst, nullptr);
     EXPECT_EQ(pFirst->GetNextPageOffset(), m_pDoc->GetPageOffset(1));
     EXPECT_TRUE(m_pDoc->IsPageReady(1));
+
+    // A page file whose end a record would take past the 32-bit offsets
+    // (its bytes a hole up to there) takes none.
+    const std::string pages = m_pDoc->GetTempPgxFileName();
+    const off_t nNearlyFull = INT32_MAX - 16;
+    ASSERT_EQ(truncate(pages.c_str(), nNearlyFull), 0);
+    EXPECT_EQ(Deliver(102, PageRecord(*m_pDoc, 2)), 0);
+    EXPECT_FALSE(m_pDoc->IsPageReady(2));
+    struct stat st = {};
+    ASSERT_EQ(stat(pages.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, nNearlyFull);
+    pFirst.reset(m_pDoc->LoadPageHeader(1));
+    ASSERT_NE(pFirst, nullptr);
+    EXPECT_EQ(pFirst->GetNextPageOffset(), -1);
 }
 
 // A stored header that would not keep its size when written again is left
