@@ -161,6 +161,24 @@ TEST_F(PDDocumentNavigationTest, SlideListEdges)
     EXPECT_EQ(4, plain.GetSlideStatusCount());
     plain.ClearAllSlideStatus();
     EXPECT_EQ(0, plain.GetSlideStatusCount());
+
+    // A page count from a header makes no more entries than 16-bit page
+    // numbers tell apart, and one of all ones none.
+    const struct {
+        DWORD nPages;
+        int nEntries;
+    } kCounts[] = {{0x10000, 0x10000}, {0x10001, 0x10000}, {0x1000000, 0x10000}, {0xFFFFFFFF, 0}};
+    for (const auto& c : kCounts) {
+        SCOPED_TRACE(c.nPages);
+        plain.SetPageCount(c.nPages);
+        plain.IntializeSlieStatus();
+        EXPECT_EQ(c.nEntries, plain.GetSlideStatusCount());
+    }
+    // The extreme page numbers have no page past or before them.
+    plain.SetPageCount(4);
+    plain.IntializeSlieStatus();
+    EXPECT_EQ(INT32_MAX, plain.GetNextShowSlide(INT32_MAX));
+    EXPECT_EQ(INT32_MIN, plain.GetPrevShowSlide(INT32_MIN));
 }
 
 // The hidden slides' record holds 16-bit numbers and count: a list longer
