@@ -190,6 +190,12 @@ TEST_F(PDWbPageInputTest, MouseAndTagEvents)
     high->m_zpOption = 3;
     EXPECT_EQ(1, m_page->ZpSetProperty(L"box", 3, nullptr));
     EXPECT_EQ(0, m_page->ZpGetProperty(L"box", 2, nullptr));
+    // Through the document by page number; a number no page has, also one
+    // that would be this page's cut to 32 bits, reaches none.
+    EXPECT_EQ(1, m_doc.ZpSetProperty(2, L"box", 3, nullptr));
+    EXPECT_EQ(0, m_doc.ZpSetProperty(-1, L"box", 3, nullptr));
+    EXPECT_EQ(0, m_doc.ZpSetProperty((1L << 32) + 2, L"box", 3, nullptr));
+    EXPECT_EQ(0, m_doc.ZpGetProperty((1L << 32) + 2, L"box", 3, nullptr));
     EXPECT_TRUE(m_page->ClearUpCacheData());
     m_page->HighlightShapeGroup(nullptr, low);
     EXPECT_TRUE(low->m_highlighted);
