@@ -341,6 +341,9 @@ TEST_F(PDObjectTableTest, LargeObjectForm)
     table.SetObjectTableID(1);
     table.AddObject(NewBrush(*m_pDoc, 1, 0xC0040001));
     table.AddObject(NewBrush(*m_pDoc, 2, 0xC0040002));
+    // A count held from elsewhere (a read that kept fewer objects) is not
+    // written: the list that follows names every item.
+    table.SetObjectNumber(7);
     CPDMemArchive ar;
     ar << uint32_t(0);
     ASSERT_EQ(table.SerializeLargeObjectToArchive(ar, PD_POLICY_CURRENT, 0, false), 1);
