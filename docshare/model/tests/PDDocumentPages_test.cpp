@@ -49,6 +49,10 @@ public:
     bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
     void OnNewDocument(DWORD) override {}
     void SetRosterState(int32_t lState) override { calls.push_back("roster " + std::to_string(lState)); }
+    void OnDataDamaged(DWORD dwDocID, int nPageNo) override
+    {
+        calls.push_back("damaged " + std::to_string(dwDocID) + " " + std::to_string(nPageNo));
+    }
 
     std::vector<int> requests;
     std::vector<std::string> calls;
@@ -313,6 +317,24 @@ TEST_F(PDDocumentPagesTest, ACutPageRecordGivesNoBlock)
     ASSERT_NE(pWhole, nullptr);
     ASSERT_EQ(truncate(strPages.c_str(), st.st_size - 3), 0);
     EXPECT_EQ(m_pDoc->GetPageContentDataBlock(0), nullptr);
+}
+
+// A stored page that does not read whole is told to the session, once per
+// load, so that it can be asked for again; a whole one is not.
+TEST_F(PDDocumentPagesTest, AStoredPageThatDoesNotReadIsToldToTheSession)
+{
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
+    m_view.calls.clear();
+    ASSERT_NE(m_pDoc->LoadPage(0, 0), nullptr);
+    EXPECT_TRUE(m_view.calls.empty());
+    const std::string strPages = m_pDoc->GetTempPgxFileName();
+    struct stat st;
+    ASSERT_EQ(stat(strPages.c_str(), &st), 0);
+    ASSERT_EQ(truncate(strPages.c_str(), st.st_size - 3), 0);
+    ASSERT_NE(m_pDoc->LoadPage(1, 0), nullptr);
+    EXPECT_EQ(m_view.calls, std::vector<std::string>{"damaged " + std::to_string(m_pDoc->GetDocID()) + " 1"});
+    EXPECT_TRUE(m_view.requests.empty());
 }
 
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
