@@ -360,6 +360,15 @@ TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
     pOther->SetCurrentPage(pBare, 0);
     EXPECT_EQ(pOther->LoadPage(2, 1), pBare);
     EXPECT_EQ(pOther->GetCurrentPage(), pBare);
+    // As the focus page it has no header to take the wanted page's frame.
+    auto* pEntry = new tagPDPageOffsetItem;
+    pEntry->nPageNo = 2;
+    pEntry->dwPageOffset = -1;
+    pEntry->rtPageFrame = {0, 0, 10, 10};
+    ASSERT_TRUE(pOther->AddPageOffsetItem(pEntry));
+    pOther->m_nCurPagePos = 2;
+    EXPECT_EQ(pOther->GetFocusPage(), pBare);
+    EXPECT_EQ(pBare->GetPDPageHeader(), nullptr);
     // A thumbnail load asks for nothing and reuses the loading page.
     EXPECT_EQ(m_pDoc->LoadPage(2, 1), pLoading);
     EXPECT_EQ(m_view.requests, std::vector<int>{1});
