@@ -631,6 +631,19 @@ TEST_F(PDAnnotationPageTest, EditsWithoutAnAnnotationPage)
     m_view.notices.clear();
     EXPECT_TRUE(m_pDoc->ClearAllAnnotations(0));
     EXPECT_TRUE(m_view.notices.empty()) << "nothing was there";
+
+    // An object the focus page cannot take gets no id and no undo entry.
+    m_pDoc->m_nFocusPagePos = 5;
+    EXPECT_EQ(0u, m_pDoc->AddAnnotationObject(line.get()));
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    // Undoing the delete of an object whose page has gone since frees it
+    // and leaves nothing to redo.
+    std::unique_ptr<CPDAnnotLine> deleted(NewLine(78, 0));
+    m_pDoc->HandleDeleteObject(5, deleted.get());
+    ASSERT_TRUE(m_pDoc->CanUndo());
+    m_pDoc->Undo();
+    EXPECT_FALSE(m_pDoc->CanUndo());
+    EXPECT_FALSE(m_pDoc->CanRedo());
 }
 
 }  // namespace
