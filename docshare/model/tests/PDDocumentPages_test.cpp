@@ -53,6 +53,10 @@ public:
     {
         calls.push_back("damaged " + std::to_string(dwDocID) + " " + std::to_string(nPageNo));
     }
+    void OnPageNotKept(DWORD dwDocID, int nPageNo) override
+    {
+        calls.push_back("not kept " + std::to_string(dwDocID) + " " + std::to_string(nPageNo));
+    }
 
     std::vector<int> requests;
     std::vector<std::string> calls;
@@ -242,9 +246,21 @@ TEST_F(PDDocumentPagesTest, PageThatCannotBeStoredStaysWaiting)
     const std::string strShared = m_pDoc->GetTempFileName();
     ASSERT_EQ(mkdir(strPages.c_str(), 0700), 0);
     const std::vector<uint8_t> record = PageRecord(*m_pDoc, 0);
+    const std::string strDoc = std::to_string(m_pDoc->GetDocID());
+    m_view.calls.clear();
     EXPECT_EQ(Deliver(100, record), 0);
     EXPECT_FALSE(m_pDoc->IsPageReady(0));
     EXPECT_TRUE(m_app.commands.empty());
+    // The session hears which: a page file that cannot keep the page, a
+    // block that is no page record; no block at all files nothing.
+    EXPECT_EQ(m_view.calls, std::vector<std::string>{"not kept " + strDoc + " 0"});
+    m_view.calls.clear();
+    EXPECT_EQ(Deliver(100, {1, 2, 3}), 0);
+    EXPECT_EQ(m_view.calls, std::vector<std::string>{"damaged " + strDoc + " 0"});
+    m_view.calls.clear();
+    EXPECT_EQ(m_pDoc->UpdateSharedDataBlock(100, 0), 0);
+    EXPECT_FALSE(m_pDoc->IsPageReady(0));
+    EXPECT_TRUE(m_view.calls.empty());
 
     ASSERT_EQ(rmdir(strPages.c_str()), 0);
     EXPECT_EQ(Deliver(100, record), 1);
