@@ -137,6 +137,37 @@ TEST_F(PDObjectTableTest, BodiesWithAndWithoutItemListRoundTrip)
     }
 }
 
+// An object whose record fails once its bytes are half written leaves none
+// of them in the body: the table reads as if it had not been there.
+TEST_F(PDObjectTableTest, ARecordThatFailsHalfWayLeavesNothingInTheBody)
+{
+    struct HalfWrittenBrush : CPDBrush {
+        using CPDBrush::Do_Write;
+        bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override
+        {
+            CPDBrush::Do_Write(arFile, oDoc);
+            return false;
+        }
+    };
+    auto table = [this](bool bFailing) {
+        auto p = std::make_unique<CPDObjectTable>();
+        p->SetDocument(m_pDoc.get());
+        p->SetObjectSet(PD_OBJSET_SHARING);
+        p->SetObjectTableID(3);
+        p->AddObject(NewBrush(*m_pDoc, 10, (3u << 18) | 1));
+        if (bFailing) {
+            auto* pHalf = new HalfWrittenBrush;
+            pHalf->SetObjectID((3u << 18) | 3);
+            pHalf->SetPDDocument(m_pDoc.get());
+            p->AddObject(pHalf);
+        }
+        p->AddObject(NewBrush(*m_pDoc, 20, (3u << 18) | 2));
+        return p;
+    };
+    const std::unique_ptr<CPDObjectTable> pWhole = table(false), pFailing = table(true);
+    EXPECT_EQ(Write(*pFailing, PD_POLICY_CURRENT), Write(*pWhole, PD_POLICY_CURRENT));
+}
+
 TEST_F(PDObjectTableTest, ExtraHeaderBytesAreKept)
 {
     TableBytes rec = {30, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 1, 0, 4, 0, 0xFF, 0xFF, 0xFF, 0xFF};
