@@ -248,6 +248,22 @@ TEST_F(PDDocumentHeaderTest, ExtraDataOfNewerWritersIsCarried)
     CPDMemArchive arPlain(plain.data(), static_cast<DWORD>(plain.size()), 0);
     ASSERT_TRUE(back.SerializeFromArchive(arPlain, *m_pDoc));
     EXPECT_EQ(Write(back).size(), 83u);
+    // A header whose text lies past its size ends before the reading does:
+    // nothing behind it (here the next record's bytes) becomes extra data.
+    CPDDocumentHeader titled;
+    const auto title = Units(u"Late");
+    titled.SetTitle(title.data(), static_cast<int16_t>(title.size()));
+    Bytes late = Write(titled);
+    ASSERT_EQ(late.size(), 83u + 2 * title.size());
+    late[5] = 83;
+    late[6] = 0;
+    for (uint8_t x : {0xD1, 0xD2, 0xD3})
+        late.push_back(x);
+    CPDMemArchive arLate(late.data(), static_cast<DWORD>(late.size()), 0);
+    CPDDocumentHeader backLate;
+    ASSERT_TRUE(backLate.SerializeFromArchive(arLate, *m_pDoc));
+    EXPECT_EQ(arLate.Tell(), 83);
+    EXPECT_EQ(Write(backLate).size(), 83u + 2 * title.size());
 }
 
 TEST_F(PDDocumentHeaderTest, ReaderRefusesWhatIsNotAWholeHeader)
