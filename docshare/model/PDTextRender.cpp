@@ -42,15 +42,16 @@ bool IsDark(const PDColor& c)
     return c.red <= 15 && c.green <= 15 && c.blue <= 15;
 }
 
-// The first colour a fill element names: the solid colour, the pattern's
-// foreground, the gradient's (first) colour, the extended gradient's start
-// and the extended texture's colour. Elements without a colour give their
-// first three bytes.
+// The first colour a fill element names: the solid colour, the plain or
+// extended pattern's foreground, the gradient's (first) colour, the extended
+// gradient's start and the extended texture's colour. Elements without a
+// colour give their first three bytes.
 PDColor FirstFillColour(const tagPDFillFormat& f)
 {
     const auto& e = f.PDFillElement;
     switch (f.FillType) {
     case PD_FILL_PATTERN: return e.Pattern.ForegroundColor;
+    case PD_FILL_PATTERN_EX: return e.PatternEx.ForegroundColor;
     case PD_FILL_GRADIENT: return e.Gradient.PDGradient.GradientOneColor.GradientColor;
     case PD_FILL_GRADIENT_EX: return e.GradientEx.StartColor;
     case PD_FILL_TEXTURE_EX: return e.TextureEx.ForegroundColor;

@@ -603,6 +603,7 @@ TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
         {"font shadow, black gradient", 0x80, PD_FILL_GRADIENT, {0, 0, 0}, 0, {0xFF, 0xFF, 0xFF}},
         {"font shadow, red gradient", 0x80, PD_FILL_GRADIENT, {0xFF, 0, 0}, 0, {0x80, 0x80, 0x80}},
         {"font shadow, black pattern", 0x80, PD_FILL_PATTERN, {0, 0, 0}, 0, {0xFF, 0xFF, 0xFF}},
+        {"font shadow, black extended pattern", 0x80, PD_FILL_PATTERN_EX, {0, 0, 0}, 0, {0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -615,6 +616,9 @@ TEST(PDText, EmbossAndFontShadowColoursComeFromTheFillsNamedColour)
             f.PDFillElement.Gradient.GradientStyle = 5;
             f.PDFillElement.Gradient.GradientVariants = 6;
             f.PDFillElement.Gradient.PDGradient.GradientOneColor.GradientColor = c.colour;
+        } else if (c.nFillType == PD_FILL_PATTERN_EX) {
+            f.PDFillElement.PatternEx.PatternType = 3;
+            f.PDFillElement.PatternEx.ForegroundColor = c.colour;
         } else {
             f.PDFillElement.Pattern.PatternType = 3;
             f.PDFillElement.Pattern.ForegroundColor = c.colour;
