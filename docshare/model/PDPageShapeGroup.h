@@ -70,8 +70,8 @@ public:
     virtual bool ZpSetProperty(const wchar_t* lpName, int eOption, void* pValue) = 0;
     virtual bool ZpGetProperty(const wchar_t* lpName, int eOption, void* pValue) = 0;
 
-    // After-effects.
-    virtual void Dim(CPDWbPage* pPage) = 0;
+    // After-effects. Dimming takes the document's current page.
+    virtual void Dim() = 0;
     virtual void UnDim(CPDWbPage* pPage) = 0;
     virtual void Hide(CPDWbPage* pPage) = 0;
     virtual void UnHide(CPDWbPage* pPage) = 0;

@@ -7,6 +7,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDPPT.h"
@@ -273,7 +274,8 @@ bool CPDShapeGroup::Notify(unsigned long nNfc, unsigned long nCtrlID, LPARAM lPa
     CPDWbPage* pPage = PDModelDoc(m_pPDDocument) ? PDModelDoc(m_pPDDocument)->GetCurrentPage() : nullptr;
     if (!pPage)
         return false;
-    m_pCmdDistach = PDModelDoc(m_pPDDocument)->GetApp();
+    // The controls' commands go to the viewer application of the module.
+    m_pCmdDistach = PDModuleApp();
     switch (nNfc) {
     case 1:
     case 2:
@@ -450,15 +452,16 @@ void CPDShapeGroup::UnHide(CPDWbPage* pPage)
     });
 }
 
-void CPDShapeGroup::Dim(CPDWbPage* pPage)
+// The settings and text boxes of the document's current page.
+void CPDShapeGroup::Dim()
 {
     if (IsDimed())
         return;
-    CPDAnimationSettings* p = GetPDAnimationSettings(pPage);
+    CPDAnimationSettings* p = GetPDAnimationSettings(nullptr);
     if (!p || p->GetPDAnimationSettingsStru().AfterEffect != kAfterEffectDim)
         return;
     const PDColor c = p->GetPDAnimationSettingsStru().DimColor;
-    ForEachShape(pPage, [c](CPDShape& s, CPDTextBox* pBox) {
+    ForEachShape(nullptr, [c](CPDShape& s, CPDTextBox* pBox) {
         s.Dim(c);
         if (pBox)
             pBox->Dim(c);

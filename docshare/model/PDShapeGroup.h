@@ -178,7 +178,7 @@ public:
     bool IsVisible() override;
     void Hide(CPDWbPage* pPage) override;
     void UnHide(CPDWbPage* pPage) override;
-    void Dim(CPDWbPage* pPage) override;
+    void Dim() override;
     void UnDim(CPDWbPage* pPage) override;
     bool IsHidden();
     bool IsDimed();

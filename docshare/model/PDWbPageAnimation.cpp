@@ -29,7 +29,7 @@ bool ApplyAfterEffect(IPDPageShapeGroup* pGroup)
 {
     switch (pGroup->GetAfterEffect()) {
     case 2:
-        pGroup->Dim(nullptr);
+        pGroup->Dim();
         return true;
     case 3:
         pGroup->Hide(nullptr);

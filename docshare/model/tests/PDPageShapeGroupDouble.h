@@ -106,7 +106,7 @@ public:
         return eOption == m_zpOption;
     }
     bool ZpGetProperty(const wchar_t*, int eOption, void*) override { return eOption == m_zpOption; }
-    void Dim(CPDWbPage*) override { m_dimmed = true; }
+    void Dim() override { m_dimmed = true; }
     void UnDim(CPDWbPage*) override { m_dimmed = false; }
     void Hide(CPDWbPage*) override { m_hidden = true; }
     void UnHide(CPDWbPage*) override { m_hidden = false; }

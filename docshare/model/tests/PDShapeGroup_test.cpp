@@ -369,7 +369,7 @@ TEST(PDShapeGroup, TimerTriggerHideAndDim)
     // After-effect 2 dims; hiding does nothing.
     g->Hide(page.Page());
     EXPECT_FALSE(s->IsHidden());
-    g->Dim(page.Page());
+    g->Dim();
     EXPECT_TRUE(s->IsDimed());
     EXPECT_EQ(s->GetCPDFillFormat(nullptr)->GetPDFillFormatStru().PDFillElement.Color.Color.green, 6);
     g->UnDim(page.Page());
@@ -498,6 +498,18 @@ TEST(PDShapeGroup, NoticesReachThePageAndTheToolTip)
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"effect 1 0 0", "effect 20 1 1"}));
     CPDShapeGroup orphan;
     EXPECT_FALSE(orphan.Notify(1, 0, 0, 0));
+
+    // The controls' commands go to the module's viewer application, not to
+    // the one the document was given.
+    PDAppDouble docApp, moduleApp;
+    page.Doc().AttachApp(&docApp);
+    PDGlobal::SetApp(&moduleApp);
+    EXPECT_TRUE(g->Notify(6, 0, 0, 0));
+    EXPECT_EQ(g->m_pCmdDistach, static_cast<IPDApp*>(&moduleApp));
+    PDGlobal::SetApp(nullptr);
+    EXPECT_TRUE(g->Notify(6, 0, 0, 0));
+    EXPECT_EQ(g->m_pCmdDistach, nullptr);
+    page.Doc().AttachApp(nullptr);
 }
 
 // ---------------------------------------------------------------- tags
