@@ -662,8 +662,12 @@ void CPDShapeAutoFreeform::InflateByShadowFormat(PDRect* pRect)
     const tagPDShadowFormat s = pShadow->GetShadowFormatStru();
     if (InflateByClassicShadow(s, pRect) || s.XMLShadow.shadowType != 0x30)
         return;
-    if (m_nExPonitNum == 0 || !m_pPointDataEx)
+    // Without extended points there is no outline to join; the line still
+    // widens the rectangle as it does after an outline.
+    if (m_nExPonitNum == 0 || !m_pPointDataEx) {
+        InflateByLineFormat(pRect);
         return;
+    }
     const PDPoint p = GetShapePosition();
     const PDSize z = GetShapeSize();
     std::vector<GemIntPoint> pts(m_nExPonitNum);

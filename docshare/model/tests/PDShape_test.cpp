@@ -627,6 +627,21 @@ TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
     c.SetShapeShadowID(0x13);
     c.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
     EXPECT_EQ(c.GetDisplayBoundRect().right, 1000);
+    // A freeform without extended points has no outline to join, but its
+    // line still widens the rectangle once more, as for the box's corners.
+    pShadow->GetShadowFormatStru().XMLShadow.shadowType = 0x30;
+    page.Add(Line(30), 0x12);
+    CPDShapeAutoFreeform f;
+    f.SetPDDocument(&page.Doc());
+    f.SetShapeSize({1000, 1000});
+    f.SetShapeShadowID(0x13);
+    f.SetShapeFlag(PD_SHAPE_FLAG_SHADOW);
+    f.SetShapeStrokeLineID(0x12);
+    const PDRect rf = f.GetDisplayBoundRect();
+    EXPECT_EQ(rf.left, -60);
+    EXPECT_EQ(rf.top, -60);
+    EXPECT_EQ(rf.right, 1090);
+    EXPECT_EQ(rf.bottom, 1090);
 }
 
 // While animating, freeforms and lines under 30 twips both ways are not
