@@ -9,6 +9,7 @@
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDTextUnit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,32 +112,14 @@ PDPoint CPDText::GetOrgPosition(CPDWbPage* pPage)
     return m_struOrgTextPosition;
 }
 
-namespace {
-
-// The frame a run follows for a target, resolved once: a target that moves
-// the whole group (or its shapes) moves a run with the group's frame, any
-// other target with its text box's, paragraph's or unit's.
-struct RunFrame {
-    CPDShapeGroup* pGroup;
-    CPDTextBox* pBox;
-    PDAnimObject* pAnimObject;
-
-    template <typename T>
-    T Read(T (CPDShapeGroup::*fromGroup)() const, T (CPDTextBox::*fromText)(PDAnimObject*)) const
-    {
-        if (!pGroup)
-            return T{};
-        return PDIsAnimShape(pAnimObject) ? (pGroup->*fromGroup)() : (pBox->*fromText)(pAnimObject);
-    }
-};
-
-}  // namespace
-
-#define PD_TEXT_REF_GETTER(Type, Name)                                                  \
-    Type CPDText::Name(PDAnimObject* pAnimObject)                                        \
-    {                                                                                    \
-        const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};         \
-        return f.Read<Type>(&CPDShapeGroup::Name, &CPDTextBox::Name);                    \
+// The reference frame is the one the group gives for the target: its own
+// for the whole group, a shape's for its shapes, the target text box's for
+// its text.
+#define PD_TEXT_REF_GETTER(Type, Name)              \
+    Type CPDText::Name(PDAnimObject* pAnimObject)    \
+    {                                                \
+        CPDShapeGroup* g = GroupOf(OwnerShape());    \
+        return g ? g->Name(pAnimObject) : Type{};    \
     }
 PD_TEXT_REF_GETTER(PDPoint, GetOrgRefPosition)
 PD_TEXT_REF_GETTER(PDPoint, GetCurRefPosition)
@@ -146,20 +129,48 @@ PD_TEXT_REF_GETTER(int16_t, GetOrgRefRotation)
 PD_TEXT_REF_GETTER(int16_t, GetCurRefRotation)
 #undef PD_TEXT_REF_GETTER
 
+namespace {
+
+// The centre operations of each level, original or current.
+struct CentreOps {
+    PDPoint (CPDShapeGroup::*ofGroup)();
+    PDPoint (CPDTextBox::*ofTextBox)();
+    PDPoint (CPDParagraph::*ofParagraph)();
+    PDPoint (CPDTextUnit::*ofTextUnit)();
+};
+constexpr CentreOps kOrgCentre = {&CPDShapeGroup::GetOrgAnimCenter, &CPDTextBox::GetOrgAnimCenter,
+                                  &CPDParagraph::GetOrgAnimCenter, &CPDTextUnit::GetOrgAnimCenter};
+constexpr CentreOps kCurCentre = {&CPDShapeGroup::GetCurAnimCenter, &CPDTextBox::GetCurAnimCenter,
+                                  &CPDParagraph::GetCurAnimCenter, &CPDTextUnit::GetCurAnimCenter};
+
+// The centre a run turns and grows about for the target: the group's for
+// the whole group, its text box's for all of the text, its text unit's for
+// a unit target and its paragraph's for any other. A run has a group only
+// when its paragraph, text box and shape are there.
+PDPoint RunCentre(CPDShapeGroup* pGroup, CPDTextBox* pBox, CPDParagraph* pParagraph, CPDTextUnit* pUnit,
+                  const PDAnimObject* pAnimObject, const CentreOps& ops)
+{
+    if (!pGroup)
+        return {};
+    if (!pAnimObject || pAnimObject->nParagraphIndex == PD_ANIM_WHOLE_GROUP)
+        return (pGroup->*ops.ofGroup)();
+    if (pAnimObject->nParagraphIndex == PD_ANIM_TEXT_ONLY)
+        return (pBox->*ops.ofTextBox)();
+    if (pAnimObject->nCharIndexFrom < 0)
+        return (pParagraph->*ops.ofParagraph)();
+    return pUnit ? (pUnit->*ops.ofTextUnit)() : PDPoint{};
+}
+
+}  // namespace
+
 PDPoint CPDText::CalcOrgAnimCenter(PDAnimObject* pAnimObject)
 {
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    if (!g)
-        return {};
-    return PDIsAnimShape(pAnimObject) ? g->GetOrgAnimCenter() : OwnerTextBox()->CalcOrgAnimCenter(pAnimObject);
+    return RunCentre(GroupOf(OwnerShape()), OwnerTextBox(), m_pCPDParagraph, m_pCPDTextUnit, pAnimObject, kOrgCentre);
 }
 
 PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
 {
-    CPDShapeGroup* g = GroupOf(OwnerShape());
-    if (!g)
-        return {};
-    return PDIsAnimShape(pAnimObject) ? g->GetCurAnimCenter() : OwnerTextBox()->CalcCurAnimCenter(pAnimObject);
+    return RunCentre(GroupOf(OwnerShape()), OwnerTextBox(), m_pCPDParagraph, m_pCPDTextUnit, pAnimObject, kCurCentre);
 }
 
 void CPDText::Offset(int32_t, int32_t, PDAnimObject* pAnimObject)
@@ -223,11 +234,10 @@ void CPDText::AdjustLocation2(PDAnimObject* pAnimObject)
 
 void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
 {
-    const RunFrame f = {GroupOf(OwnerShape()), OwnerTextBox(), pAnimObject};
-    const PDPoint R0 = f.Read<PDPoint>(&CPDShapeGroup::GetOrgRefPosition, &CPDTextBox::GetOrgRefPosition);
-    const PDPoint R1 = f.Read<PDPoint>(&CPDShapeGroup::GetCurRefPosition, &CPDTextBox::GetCurRefPosition);
-    const PDSize S0 = f.Read<PDSize>(&CPDShapeGroup::GetOrgRefSize, &CPDTextBox::GetOrgRefSize);
-    const PDSize S1 = f.Read<PDSize>(&CPDShapeGroup::GetCurRefSize, &CPDTextBox::GetCurRefSize);
+    const PDPoint R0 = GetOrgRefPosition(pAnimObject);
+    const PDPoint R1 = GetCurRefPosition(pAnimObject);
+    const PDSize S0 = GetOrgRefSize(pAnimObject);
+    const PDSize S1 = GetCurRefSize(pAnimObject);
     if (S0.width == 0 || S0.height == 0)
         return;
     if (S1.width == S0.width && S1.height == S0.height) {
@@ -260,8 +270,8 @@ void CPDText::AdjustGeometry(PDAnimObject* pAnimObject, bool bFontSize)
         ScaleAxis(m_struOrgTextSize.width, m_dXFactor, m_struCurSize.width, m_struCurTextPosition.x);
         ScaleAxis(m_struOrgTextSize.height, m_dYFactor, m_struCurSize.height, m_struCurTextPosition.y);
     }
-    const int16_t A0 = f.Read<int16_t>(&CPDShapeGroup::GetOrgRefRotation, &CPDTextBox::GetOrgRefRotation);
-    const int16_t A1 = f.Read<int16_t>(&CPDShapeGroup::GetCurRefRotation, &CPDTextBox::GetCurRefRotation);
+    const int16_t A0 = GetOrgRefRotation(pAnimObject);
+    const int16_t A1 = GetCurRefRotation(pAnimObject);
     m_nCurRotation = static_cast<int16_t>(A1 + m_nOrgRotation - A0);
     const int32_t nChange = m_nCurRotation - m_nOrgRotation;
     if (!WholeTurns(nChange)) {

@@ -75,8 +75,9 @@ CPDText* NewRun(PDShapePage& page, const wchar_t* text, std::vector<int32_t> del
 }
 
 // The chain a run draws and animates in: paragraph, text box, shape, group.
+// The group can hold a shape without text before the run's.
 struct Frame {
-    explicit Frame(PDShapePage& page)
+    explicit Frame(PDShapePage& page, CPDShape* pLeading = nullptr)
     {
         pBox = page.Add(new CPDTextBox, 0x80);
         pShape = page.Add(new CPDShapeAutoBoxedShape, 0x81);
@@ -86,16 +87,18 @@ struct Frame {
         g.ShapeGroupSize = {1000, 1000};
         pGroup->SetPDShapeGroupStru(g);
         pGroup->SaveProperties();
+        if (pLeading)
+            pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pLeading});
         pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pShape});
         pBox->SetShape(pShape->GetTextBoxLink());
         paragraph.SetTextBox(pBox, page.Page());
     }
-    void Move(PDPoint pos, PDSize size)
+    // Animates the whole group by the offset and to the size (of 1000 x
+    // 1000 first).
+    void Move(PDPoint offset, PDSize size)
     {
-        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-        g.ShapeGroupPosition = pos;
-        g.ShapeGroupSize = size;
-        pGroup->SetPDShapeGroupStru(g);
+        pGroup->Offset(offset.x, offset.y, nullptr);
+        pGroup->Scale(size.width / 1000.0f, size.height / 1000.0f, nullptr);
     }
     CPDParagraph paragraph;
     CPDTextBox* pBox;
@@ -542,6 +545,44 @@ TEST(PDText, GeometryFollowsTheAnimatedFrame)
     // Writing stores the run where it was before the animation.
     const Bytes w = PDTestWriteObject(*t, PD_POLICY_CURRENT);
     EXPECT_EQ(w[5] | (w[6] << 8), 100);
+}
+
+// A run takes its frame from what the group gives for the target: the
+// first shape's for a shapes target, scaled about the run's paragraph (here
+// one without runs of its own, centred at the origin), and the first
+// shape's text box for a text target, so text in a later shape stays.
+TEST(PDText, TheGroupsTargetGivesTheRunItsFrame)
+{
+    struct Case {
+        const char* name;
+        int32_t nParagraphIndex;
+        float fXFactor;
+        PDPoint expected;
+    } const kCases[] = {
+        {"shapes, moved", -2, 1, {600, 100}},
+        // 500 + (0 - 0) / 1000 x (1000 - 2000) + 100 x 2
+        {"shapes, twice as wide", -2, 2, {700, 100}},
+        {"text of a later shape, moved", -3, 1, {100, 300}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDShapePage page;
+        auto* pLeading = page.Add(new CPDShapeAutoBoxedShape, 0x83);
+        pLeading->SetShapeSize({1000, 1000});
+        Frame frame(page, pLeading);
+        CPDText* t = NewRun(page, L"abcd", {50, 50, 50, 50}, {100, 300}, Descriptor(400));
+        t->SetParagraph(&frame.paragraph);
+        t->SaveProperties(nullptr, 0);
+        PDAnimObject target = {frame.pGroup, c.nParagraphIndex, 0, -1, -1};
+        frame.pGroup->Offset(500, -200, &target);
+        frame.pGroup->Scale(c.fXFactor, 1, &target);
+        // The run's own text box moves too (the fixture's shape does not
+        // name it, so the group does not reach it).
+        frame.pBox->Offset(500, -200, &target);
+        t->Scale(c.fXFactor, 1, &target);
+        EXPECT_EQ(t->GetPDTextStru().Position.x, c.expected.x);
+        EXPECT_EQ(t->GetPDTextStru().Position.y, c.expected.y);
+    }
 }
 
 TEST(PDText, EmbossDrawsThreeLayersAndFontShadowOneDevicePixelOff)
