@@ -249,12 +249,6 @@ int TextFontSize(Display* dpy, int16_t nHeight)
     return divisor > 0 ? std::abs(int(nHeight)) / divisor : std::abs(int(nHeight));
 }
 
-// A record's font weight as pango takes it, held to pango's 100 to 1000.
-PangoWeight PDPangoWeight(int nWeight)
-{
-    return PangoWeight(std::min(std::max(nWeight, 100), 1000));
-}
-
 // A line's width in pixels: where pango puts its end, or its bytes in core
 // font cells.
 int SegmentWidth(IPDPangoText* pPango, const std::string& segment, int nCharWidth)
@@ -284,7 +278,7 @@ void CPDAnnotText::Draw(PDGraphicContext* pGC, IPDPageContext*)
     if (pPango) {
         IPDApp* pApp = PDAppOf(*pGC);
         const double fZoom = pApp && pApp->GetActiveDoc() ? pApp->GetActiveDoc()->GetDocZoomFactor() : 1.0;
-        pPango->SetPangoLayoutAttr(int(nSize * fZoom), PDPangoWeight(fd.Weight),
+        pPango->SetPangoLayoutAttr(int(nSize * fZoom), PangoWeight(fd.Weight),
                                    fd.Style ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL, const_cast<char*>("Sans"));
         int nAscent = 0, nDescent = 0, nMaxWidth = 0;
         pPango->GetPangoLayoutFontInfo(&nAscent, &nDescent, &nMaxWidth);

@@ -634,6 +634,64 @@ TEST_F(AnnotationPango, TextLinesMatchPangoView)
     ReleaseWindowContext(hdc, context);
 }
 
+// The library's layout, with the weights it is handed kept.
+class WeightRecorder : public IPDPangoText {
+public:
+    explicit WeightRecorder(IPDPangoText* p) : m_p(p) {}
+    void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family) override
+    {
+        weights.push_back(int(weight));
+        m_p->SetPangoLayoutAttr(size, weight, style, family);
+    }
+    void SetPangoLayoutText(const char* text, int length) override { m_p->SetPangoLayoutText(text, length); }
+    void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth) override
+    {
+        m_p->GetPangoLayoutFontInfo(ascent, descent, maxwidth);
+    }
+    void GetPangoLayoutIndexPos(int index, PangoRectangle* pos) override { m_p->GetPangoLayoutIndexPos(index, pos); }
+    void RenderText(Window win, GC gc, int x, int y, const char* text, int length) override
+    {
+        m_p->RenderText(win, gc, x, y, text, length);
+    }
+
+    std::vector<int> weights;
+
+private:
+    IPDPangoText* m_p;
+};
+
+// A text's weight goes to pango as the record has it: pango draws one below
+// its range as its lightest and one above as its heaviest.
+TEST_F(AnnotationPango, TextWeightsGoToPangoAsTheyAre)
+{
+    IPDPangoText* pLibrary = m_app.GetPangoText();
+    WeightRecorder recorder(pLibrary);
+    m_app.SetPangoText(&recorder);
+    CGraphicContext context;
+    HDC hdc = WhiteWindow(context);
+    ASSERT_NE(0u, hdc);
+    auto drawn = [&](uint16_t nWeight) {
+        Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+        tagPDAnnotText rec = {};
+        rec.StartPoint = {Tw(20), Tw(30)};
+        rec.FontDescriptor.Height = 360;
+        rec.FontDescriptor.Weight = nWeight;
+        CPDAnnotText text;
+        text.SetPDAnnotTextStru(rec);
+        text.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
+        text.Draw(&hdc, nullptr);
+        return Pixels(m_win, 0, 0, kWidth, 120);
+    };
+    const std::vector<uint32_t> light = drawn(100), heavy = drawn(1000);
+    EXPECT_NE(light, heavy);
+    EXPECT_EQ(light, drawn(0));
+    EXPECT_EQ(heavy, drawn(5000));
+    EXPECT_EQ(heavy, drawn(65535));
+    EXPECT_EQ(recorder.weights, (std::vector<int>{100, 1000, 0, 5000, 65535}));
+    ReleaseWindowContext(hdc, context);
+    m_app.SetPangoText(pLibrary);
+}
+
 // The pointer's label in bold Courier 10: white text on its red body,
 // the body 30 pixels wider and 16 higher than pango's text, a long name
 // shortened to what pango measures within 80 pixels.

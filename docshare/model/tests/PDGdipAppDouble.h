@@ -33,6 +33,9 @@ public:
 
     PDGdipLib* GetGdipLib() const override { return m_pGdipLib.get(); }
     IPDPangoText* GetPangoText() const override { return m_pPangoText; }
+    // A test's layout in place of the library's (one that records what it
+    // is handed, say).
+    void SetPangoText(IPDPangoText* p) { m_pPangoText = p; }
 
 private:
     std::unique_ptr<PDGdipLib> m_pGdipLib;
