@@ -382,6 +382,42 @@ TEST_F(PDAnnotationPageTest, PlainAndEncipheredStorage)
     EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(12, 2));
 }
 
+// A pointer the cipher refuses is left out of an enciphered list, and the
+// list's count says the pointers that follow, so what comes after the list
+// reads as itself.
+TEST_F(PDAnnotationPageTest, AnEncipheredPointerListCountsThePointersItHolds)
+{
+    const wchar_t* kLabels[] = {L"a", L"bbb", L"c"};
+    std::vector<CPDPointer*> pointers;
+    for (DWORD n = 1; n <= 3; ++n) {
+        auto* p = new CPDPointer;
+        p->SetNodeID(n);
+        p->SetObjectID(10 + n);
+        p->SetPDPointerTextData(kLabels[n - 1], DWORD(wcslen(kLabels[n - 1])));
+        ASSERT_NE(0u, m_pPage->AddPointerObject(p));
+        pointers.push_back(p);
+    }
+    g_nPDTestCipherRefusedLength = DWORD(PDTestWriteObject(*pointers[1], PD_POLICY_CURRENT).size());
+    CPDMemArchive cipher;
+    ASSERT_TRUE(m_pPage->EncryptPointersToArchive(cipher, PD_POLICY_CURRENT));
+    cipher << uint32_t(0xC0DEC0DE);
+    g_nPDTestCipherRefusedLength = 0;
+    const std::vector<uint8_t> bytes(cipher.GetBuffer(), cipher.GetBuffer() + cipher.Tell());
+    CPDMemArchive in(const_cast<uint8_t*>(bytes.data()), DWORD(bytes.size()), 0);
+    int32_t nCount = 0;
+    in >> nCount;
+    EXPECT_EQ(2, nCount);
+    in.Seek(PDSEEK_BEGIN, 0);
+    CPDAnnotationPage deciphered(m_pDoc.get(), 0);
+    ASSERT_TRUE(deciphered.DecryptPointersFromArchive(in, PD_POLICY_CURRENT));
+    EXPECT_EQ(2, deciphered.GetPointerObjectCount());
+    EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(11, 1));
+    EXPECT_NE(nullptr, deciphered.GetPointerObjectByID(13, 3));
+    uint32_t nAfter = 0;
+    in >> nAfter;
+    EXPECT_EQ(0xC0DEC0DEu, nAfter);
+}
+
 // Tables whose chain names a next table the archive does not hold, in
 // either layout: the reading answers false with the tables it read, and
 // takes no empty table for the one that is missing.
