@@ -150,15 +150,31 @@ TEST_F(PDStringObjectTest, ATextTakenBeforeFollowsDataGivenOrReadAfterIt)
     }
 }
 
+// A string or font whose count claims more than its record holds is
+// refused before room is made for the claim.
 TEST_F(PDStringObjectTest, StringCountBeyondTheRecordIsRefused)
 {
-    // Count claims 1000 UTF-16 characters in a 16-byte record.
-    RecordBytes record = {5, 0, 48, 16, 1, 1, 0xE8, 0x03, 0, 0, 'a', 0, 'b', 0, 0, 0};
-    CPDMemArchive ar(record.data(), DWORD(record.size()), 0);
-    CPDStringObject s;
-    s.SetPDDocument(m_pDoc.get());
-    EXPECT_FALSE(s.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
-    EXPECT_EQ(s.GetStringData(), nullptr);
+    struct Case {
+        const char* name;
+        RecordBytes record;
+    } const kCases[] = {
+        // Count claims 1000 UTF-16 characters in a 16-byte record.
+        {"string", {5, 0, 48, 16, 1, 1, 0xE8, 0x03, 0, 0, 'a', 0, 'b', 0, 0, 0}},
+        // Size claims 1000 font bytes in a 17-byte record (descriptor 0).
+        {"font", {5, 0, 37, 17, 1, 0xE8, 0x03, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        RecordBytes record = c.record;
+        CPDMemArchive ar(record.data(), DWORD(record.size()), 0);
+        CPDStringObject s;
+        CPDFont f;
+        CPDIDObject& o = c.record[2] == 48 ? static_cast<CPDIDObject&>(s) : f;
+        o.SetPDDocument(m_pDoc.get());
+        EXPECT_FALSE(o.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(s.GetStringData(), nullptr);
+        EXPECT_EQ(f.GetFontData(), nullptr);
+    }
 }
 
 TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
@@ -356,6 +372,14 @@ TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)
         PDTestReadObject(*m_pDoc, PDTestWriteObject(repeated, PD_POLICY_CURRENT), PD_POLICY_CURRENT)));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(Held(r->GetSubset()), (std::vector<uint16_t>{0, 5, 7}));
+    // A subset count of 200 codes where the body holds 15 bytes behind it
+    // (the glyph-index mode and the wide name) is refused.
+    RecordBytes longSubset = whole;
+    const size_t nSubsetAt = nCountAt - 9;
+    ASSERT_EQ(longSubset[nSubsetAt], 3);
+    longSubset[nSubsetAt] = 200;
+    std::unique_ptr<CPDIDObject> pLong(PDTestReadObject(*m_pDoc, longSubset, PD_POLICY_CURRENT));
+    EXPECT_EQ(nullptr, dynamic_cast<CPDFontDesc*>(pLong.get()));
 
     // Version 6 documents carry the second subset.
     std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(6));

@@ -874,6 +874,25 @@ TEST(PDText, RunsServeAsTheTextOfWordUnits)
 // that what follows the record is read where it stands. A count of over 2^29
 // asks for more than the heap grants; the file is sparse, so the gigabyte of
 // advances costs no disk.
+// Advances the record cannot hold are refused before memory is taken for
+// them: 1000 announced, three behind the fields.
+TEST(PDText, AdvancesBeyondTheRecordAreRefused)
+{
+    Bytes body(4, 0);  // position
+    body.insert(body.end(), {1, 2, 3, 4, 5, 6});
+    body.push_back(PD_TEXT_MIX_DELTA);
+    body.insert(body.end(), {0, 0});
+    body.insert(body.end(), {0xE8, 0x03, 0, 0});  // 1000 characters
+    body.insert(body.end(), 4 * 3, 0);            // string, descriptor, font
+    body.insert(body.end(), {0, 0});              // alignment, usage
+    body.insert(body.end(), {10, 0, 20, 0, 30, 0});
+    CPDMemArchive ar(body.data(), DWORD(body.size()), 0);
+    CPDText text;
+    EXPECT_FALSE(text.ReadCoreData_Early(ar));
+    EXPECT_EQ(nullptr, text.GetDeltaBuffer());
+    EXPECT_EQ(0u, text.GetDeltaBufferSize());
+}
+
 TEST(PDText, EarlyRecordWithoutMemoryForTheAdvancesStillSkipsThem)
 {
     struct Case
