@@ -181,7 +181,8 @@ TEST_F(AnnotationDraw, ACheckMarkTurnedPastThreeQuartersDrawsNothing)
     }
 }
 
-// A stroke whose points cannot be had draws nothing.
+// A stroke whose points cannot be had draws nothing; one whose count passes
+// its points draws those it holds, no line on to the origin.
 TEST_F(AnnotationDraw, AStrokeWithoutMemoryForItsPointsDrawsNothing)
 {
     Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
@@ -199,6 +200,14 @@ TEST_F(AnnotationDraw, AStrokeWithoutMemoryForItsPointsDrawsNothing)
     stroke.Draw(&m_hdc, nullptr);
     px = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_GT(std::count(px.begin(), px.end(), Pixel(0, 0, 0)), 100);
+
+    Fill(m_px, 0, 0, kWidth, kHeight, 0xFFFFFF);
+    stroke.SetPDAnnotFreeHandStru({0, 150, {0, 0, 0}, 10});
+    stroke.Draw(&m_hdc, nullptr);
+    px = Pixels(m_px, 0, 0, kWidth, kHeight);
+    EXPECT_GT(std::count(px.begin(), px.end(), Pixel(0, 0, 0)), 100);
+    const std::vector<uint32_t> origin = Pixels(m_px, 0, 0, 10, 10);
+    EXPECT_EQ(0, std::count(origin.begin(), origin.end(), Pixel(0, 0, 0)));
 }
 
 // Texts: one line per carriage return, an extent of n + 2 line heights, no

@@ -348,6 +348,16 @@ TEST_F(PDAnnotationTest, BoundsAndHitTests)
     EXPECT_FALSE(hi.HitTest(50, 11, 0));
     hi.SetPDAnnotHilightStru({0, 30, {}, 1});
     EXPECT_FALSE(hi.HitTest(50, 0, 0)) << "fewer than two points";
+    // A count past the points held goes over the points held: no segment
+    // runs on from (200, 100) to the origin.
+    CPDAnnotFreeHand stroke;
+    stroke.SetPDAnnotFreeHandStru({0, 30, {}, 10});
+    pts.RemoveAll();
+    pts.Add({1500, 1500});
+    pts.Add({3000, 1500});
+    stroke.SetPDAnnotFreeHandData(pts);
+    EXPECT_TRUE(stroke.HitTest(150, 100, 0));
+    EXPECT_FALSE(stroke.HitTest(100, 50, 0));
 
     CPDAnnotText text;
     text.SetBoundRect({1500, 1500, 0, 0});
