@@ -445,6 +445,29 @@ protected:
     CPDWbPageHeader* m_pHeader = nullptr;
 };
 
+// Turned drawing needs a scratch pixmap of the extent: an empty extent, or
+// one with a side X cannot hold in its 16-bit coordinates, draws nothing.
+TEST_F(TurnedDraw, ExtentsWithoutARoomyPixmapAreRefused)
+{
+    struct Case {
+        const char* name;
+        tagPDRect rc;
+        bool bDrawn;
+    } const kCases[] = {
+        {"30 x 30", {10, 10, 40, 40}, true},
+        {"no width", {10, 10, 10, 40}, false},
+        {"upside down", {10, 40, 40, 10}, false},
+        {"40000 wide", {0, 0, 40000, 10}, false},
+        {"70000 high", {0, 0, 10, 70000}, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool bCalled = false;
+        EXPECT_EQ(c.bDrawn, PDDrawTurned(&m_hdc, c.rc, 90, [&](const PDTurnedTarget&) { bCalled = true; }));
+        EXPECT_EQ(c.bDrawn, bCalled);
+    }
+}
+
 // A pointer on a page shown turned: its label is drawn upright into a turned
 // copy of its extent on the output, so the output shows the unturned label
 // turned back, pixel for pixel.
