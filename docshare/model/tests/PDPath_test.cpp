@@ -215,6 +215,11 @@ TEST_F(PDPathTest, ExtraDataFromOneBlock)
     EXPECT_TRUE(path.UsesInlinePoints());
     EXPECT_EQ(path.GetControlPoints()[1].x, 9);
     EXPECT_EQ(path.GetControlPointTypes()[1], 5);
+    // No source leaves the path without points.
+    path.SetPDPathExtraData(nullptr, nullptr, 0);
+    EXPECT_EQ(path.GetControlPoints(), nullptr);
+    path.SetPDPathExtraData(static_cast<unsigned char*>(nullptr), DWORD(0));
+    EXPECT_EQ(path.GetControlPoints(), nullptr);
 }
 
 }  // namespace

@@ -469,6 +469,7 @@ TEST_F(PDStringObjectTest, FontReferencedOnThePage)
     pDesc->AddSubset(Codes({8, 9}));
     EXPECT_FALSE(f.IsFontReferenced(Codes({}), &page));
     EXPECT_FALSE(f.IsFontReferenced(Codes({0, 1}), &page));
+    EXPECT_FALSE(f.IsFontReferenced(Codes({9}), nullptr)) << "no page to look in";
     EXPECT_EQ(header.GetRefSharingObjectTableIDCount(), 0);
     EXPECT_TRUE(f.IsFontReferenced(Codes({9}), &page));
     ASSERT_EQ(header.GetRefSharingObjectTableIDCount(), 1);
