@@ -8,6 +8,7 @@
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -534,6 +535,16 @@ TEST(PDShape, DimTurnsAGradientIntoAPrivateSolidAndUnDimGivesItBack)
     s->UnDim();
     EXPECT_FALSE(s->IsDimed());
     EXPECT_EQ(s->GetCPDFillFormat(nullptr), pFill);
+
+    // Without memory for private copies the page's formats stay as they are.
+    CPDStrokeLineFormat* pLine = s->GetCPDStrokeLineFormat(nullptr);
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { s->Dim({200, 0, 0}); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(s->GetCPDFillFormat(nullptr), pFill);
+    EXPECT_EQ(pFill->GetPDFillFormatStru().FillType, PD_FILL_GRADIENT);
+    EXPECT_EQ(s->GetCPDStrokeLineFormat(nullptr), pLine);
+    EXPECT_EQ(pLine->GetPDStrokeLineFormatStru().FillStyle, 2);
 }
 
 TEST(PDShape, UnHideFollowsTheGroupsAfterEffect)
