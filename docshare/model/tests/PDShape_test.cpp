@@ -388,6 +388,17 @@ TEST(PDShape, CountsWrittenAreTheEntriesHeld)
     ASSERT_NE(pFree, nullptr);
     EXPECT_EQ(pFree->GetPDShapeAutoFreeformStru().PointNum, 2) << "as far as both buffers hold";
     EXPECT_EQ(pFree->GetSegmentTypeDataSize(), 2u);
+
+    // A general shape whose record names five tables and holds one.
+    CPDShapeGeneral general;
+    general.SetPDDocument(&page.Doc());
+    general.AddDrawingObject(new CPDStringObject);
+    general.SetPDShapeGeneralStru({5});
+    general.SetShapeSize({900, 900});
+    back.reset(PDTestReadBack(page.Doc(), general, PD_POLICY_CURRENT));
+    auto* pGeneral = dynamic_cast<CPDShapeGeneral*>(back.get());
+    ASSERT_NE(pGeneral, nullptr);
+    EXPECT_EQ(pGeneral->GetDrawingObjectTableCount(), 1);
 }
 
 // A count above the entries its buffers hold reaches the renderer as the
