@@ -172,14 +172,14 @@ TEST(PDLog, TheLogLiesInTheHomeAsLongAsItNeedsNoCut)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ScopedHome home(c.home);
+        TestScopedEnv home("HOME", c.home.c_str());
         if (!c.set)
             unsetenv("HOME");
         char path[256] = "stale";
         EXPECT_EQ(c.ok, PDLogFilePath(path, sizeof(path)));
         EXPECT_EQ(c.path, path);
     }
-    ScopedHome home("/home/u");
+    TestScopedEnv home("HOME", "/home/u");
     char small[16];
     EXPECT_FALSE(PDLogFilePath(small, sizeof(small)));
     EXPECT_STREQ("", small);
