@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDOS.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -110,8 +111,9 @@ int MultiByteToWideChar(unsigned int nCodePage, DWORD, const char* lpSrc, int nS
         return 0;
     if (nCodePage != PD_CP_UTF16 && nCodePage != PD_CP_UTF8 && nCodePage != PD_CP_ACP)
         return 0;
-    if (nSrcLen < 0)
-        nSrcLen = nCodePage == PD_CP_UTF16 ? Utf16Length(lpSrc) : ByteLength(lpSrc);
+    // UTF-16 text is converted by its count alone: a negative one converts nothing.
+    if (nSrcLen < 0 && nCodePage != PD_CP_UTF16)
+        nSrcLen = ByteLength(lpSrc);
     if (!lpDst) {
         if (nDstLen != 0)
             return 0;
@@ -129,7 +131,8 @@ int MultiByteToWideChar(unsigned int nCodePage, DWORD, const char* lpSrc, int nS
     ConversionResult result = conversionOK;
     if (nCodePage == PD_CP_UTF16) {
         const auto* pSource = reinterpret_cast<const UTF16*>(lpSrc);
-        result = ConvertUTF16toUTF32(&pSource, pSource + nSrcLen, &pTarget, lpDst + nDstLen, strictConversion);
+        result = ConvertUTF16toUTF32(&pSource, pSource + std::max(nSrcLen, 0), &pTarget, lpDst + nDstLen,
+                                     strictConversion);
     } else if (nCodePage == PD_CP_UTF8) {
         const auto* pSource = reinterpret_cast<const UTF8*>(lpSrc);
         result = ConvertUTF8toUTF32(&pSource, pSource + nSrcLen, &pTarget, lpDst + nDstLen, strictConversion);
@@ -151,7 +154,7 @@ int WideCharToMultiByte(unsigned int nCodePage, DWORD, const wchar_t* lpSrc, int
         return 0;
     if (nCodePage != PD_CP_UTF16 && nCodePage != PD_CP_UTF8 && nCodePage != PD_CP_ACP)
         return 0;
-    if (nSrcLen < 0)
+    if (nSrcLen < 0 && nCodePage != PD_CP_UTF16)
         nSrcLen = WideLength(lpSrc);
     if (!lpDst) {
         if (nDstLen != 0)
@@ -180,7 +183,8 @@ int WideCharToMultiByte(unsigned int nCodePage, DWORD, const wchar_t* lpSrc, int
     ConversionResult result = conversionOK;
     if (nCodePage == PD_CP_UTF16) {
         auto* pTarget = reinterpret_cast<UTF16*>(lpDst);
-        result = ConvertUTF32toUTF16(&pSource, lpSrc + nSrcLen, &pTarget, pTarget + nDstLen, strictConversion);
+        result = ConvertUTF32toUTF16(&pSource, lpSrc + std::max(nSrcLen, 0), &pTarget, pTarget + nDstLen,
+                                     strictConversion);
     } else if (nCodePage == PD_CP_UTF8) {
         auto* pTarget = reinterpret_cast<UTF8*>(lpDst);
         result = ConvertUTF32toUTF8(&pSource, lpSrc + nSrcLen, &pTarget, pTarget + nDstLen, strictConversion);

@@ -142,6 +142,23 @@ TEST_F(PDConvertTest, NegativeSizesAndEmptySequences)
     EXPECT_TRUE(isLegalUTF8Sequence(kA, kA + 1));
 }
 
+// UTF-16 conversions take their count as given: a negative one converts
+// nothing, leaves the destination zeroed and hands back its size.
+TEST_F(PDConvertTest, NegativeUtf16CountConvertsNothing)
+{
+    const char kUnits[] = "a\0b\0\0\0";
+    wchar_t wide[4];
+    std::memset(wide, 0x5A, sizeof(wide));
+    EXPECT_EQ(MultiByteToWideChar(PD_CP_UTF16, 0, kUnits, -1, wide, 4), 4);
+    for (wchar_t ch : wide)
+        EXPECT_EQ(ch, 0);
+    char units[8];
+    std::memset(units, 0x5A, sizeof(units));
+    EXPECT_EQ(WideCharToMultiByte(PD_CP_UTF16, 0, L"ab", -1, units, 4, nullptr, nullptr), 4);
+    for (char b : units)
+        EXPECT_EQ(b, 0);
+}
+
 // The code page 0 text equals what the iconv command line makes of the same
 // UTF-32, and converts back. The text mixes two-byte CJK characters with
 // characters that take four bytes (U+00C0, U+20000).
