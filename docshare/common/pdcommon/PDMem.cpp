@@ -159,8 +159,8 @@ void PDVariantClear(tagPDVariantEx& var)
 
 bool PDVariantCopy(tagPDVariantEx& dest, const tagPDVariantEx& src)
 {
-    if (&dest == &src)
-        return true;
+    // A copy onto itself gives the value a block of its own like any other
+    // copy; the block it held is left to whoever else holds it.
     dest.type = src.type;
     std::memcpy(dest.abRaw, src.abRaw, sizeof(dest.abRaw));
     switch (src.type) {
@@ -177,13 +177,16 @@ bool PDVariantCopy(tagPDVariantEx& dest, const tagPDVariantEx& src)
         }
         break;
     case PD_VAR_TYPE_CUSTOM:
-        dest.custVal.val = nullptr;
+    {
+        void* p = nullptr;
         if (src.custVal.len > 0 && src.custVal.val) {
-            dest.custVal.val = PDAllocMem(static_cast<DWORD>(src.custVal.len));
-            if (dest.custVal.val)
-                std::memcpy(dest.custVal.val, src.custVal.val, static_cast<size_t>(src.custVal.len));
+            p = PDAllocMem(static_cast<DWORD>(src.custVal.len));
+            if (p)
+                std::memcpy(p, src.custVal.val, static_cast<size_t>(src.custVal.len));
         }
+        dest.custVal.val = p;
         break;
+    }
     default:
         break;
     }

@@ -135,13 +135,27 @@ TEST(PDVariant, CopyGivesOwnedDataItsOwnBlock)
         EXPECT_EQ(dest.type, PD_VAR_TYPE_EMPTY);
     }
 
-    tagPDVariantEx same;
-    PDVariantInit(same);
-    same.type = PD_VAR_TYPE_STRING;
-    same.straVal = assignPDStringA("abc", 3);
-    EXPECT_TRUE(PDVariantCopy(same, same));
-    EXPECT_STREQ(same.straVal.pszVal, "abc");
-    PDVariantClear(same);
+    // Onto itself: a fresh block with the same bytes, the old one untouched.
+    tagPDVariantEx same[2];
+    for (auto& v : same)
+        PDVariantInit(v);
+    same[0].type = PD_VAR_TYPE_STRING;
+    same[0].straVal = assignPDStringA("abc", 3);
+    same[1].type = PD_VAR_TYPE_CUSTOM;
+    same[1].custVal.len = 2;
+    same[1].custVal.val = PDAllocMem(2);
+    std::memcpy(same[1].custVal.val, custom, 2);
+    for (auto& v : same) {
+        SCOPED_TRACE(v.type);
+        void* pOld = v.type == PD_VAR_TYPE_STRING ? static_cast<void*>(v.straVal.pszVal) : v.custVal.val;
+        EXPECT_TRUE(PDVariantCopy(v, v));
+        void* pNew = v.type == PD_VAR_TYPE_STRING ? static_cast<void*>(v.straVal.pszVal) : v.custVal.val;
+        ASSERT_NE(pNew, nullptr);
+        EXPECT_NE(pNew, pOld);
+        EXPECT_EQ(std::memcmp(pNew, pOld, v.type == PD_VAR_TYPE_STRING ? 4 : 2), 0);
+        PDFreeMem(pOld);
+        PDVariantClear(v);
+    }
 }
 
 TEST(PDVariant, BlobThatCannotBeCopiedEmptiesTheDestination)
