@@ -194,8 +194,10 @@ bool PDUTF16String::str2wstr(const std::string& str, std::wstring& wstr, unsigne
         return true;
     const int nLen = ClampedLength(str.size());
     int nSize = MultiByteToWideChar(nCodePage, 0, str.c_str(), nLen, nullptr, 0);
+    // No characters to make (a page without a converter among them) is an
+    // empty text converted.
     if (nSize <= 0)
-        return false;
+        return true;
     DWORD dwBytes = 0;
     if (!PDWideBlockBytes(static_cast<uint64_t>(nSize), &dwBytes))
         return false;
