@@ -26,6 +26,9 @@ TEST_F(PDUTF16StringTest, ConstructionAndComparison)
     EXPECT_TRUE(fromNull.empty());
     EXPECT_FALSE(fromNull == static_cast<const wchar_t*>(nullptr));
     EXPECT_TRUE(fromNull == PDUTF16String());
+    PDUTF16String assigned(L"abc");
+    assigned = static_cast<const wchar_t*>(nullptr);
+    EXPECT_TRUE(assigned.empty());
     EXPECT_TRUE(PDUTF16String(L"abc") == L"abc");
     EXPECT_FALSE(PDUTF16String(L"abc") == PDUTF16String(L"abC"));
     EXPECT_TRUE(PDUTF16String(static_cast<const char*>(nullptr), PD_CP_UTF8).empty());
