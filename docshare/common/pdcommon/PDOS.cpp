@@ -27,7 +27,8 @@ void* PDOS::LoadLibrary(const wchar_t* lpszName)
 
 void* PDOS::ProcAddress(void* hModule, const char* lpszName)
 {
-    if (!hModule || !lpszName)
+    // No handle looks the name up in the process's default scope.
+    if (!lpszName)
         return nullptr;
     return dlsym(hModule, lpszName);
 }
@@ -42,6 +43,7 @@ void* PDOS::ProcAddress(void* hModule, const wchar_t* lpszName)
 
 int PDOS::FreeLibrary(void* hModule)
 {
+    // The loader's close would crash on no handle.
     if (!hModule)
         return -1;
     return dlclose(hModule);

@@ -88,11 +88,13 @@ TEST(PDOS, DynamicLoader)
 {
     EXPECT_EQ(PDOS::LoadLibrary("no-such-module.so"), nullptr);
     EXPECT_EQ(PDOS::LoadLibrary(static_cast<const char*>(nullptr)), nullptr);
-    // No name is no library: the loader would hand back the program itself,
-    // look a name up in every library of the process, or close nothing.
+    // No name is no library (the loader would hand back the program itself);
+    // no handle looks a name up in the whole process; closing no handle fails
+    // where the loader would crash.
     EXPECT_EQ(PDOS::LoadLibrary(static_cast<const wchar_t*>(nullptr)), nullptr);
     EXPECT_EQ(PDOS::LoadLibrary(L""), nullptr);
-    EXPECT_EQ(PDOS::ProcAddress(nullptr, "malloc"), nullptr);
+    EXPECT_NE(PDOS::ProcAddress(nullptr, "malloc"), nullptr);
+    EXPECT_NE(PDOS::ProcAddress(nullptr, L"malloc"), nullptr);
     EXPECT_EQ(PDOS::FreeLibrary(nullptr), -1);
     void* h = PDOS::LoadLibrary(L"oxgzip.so");
     ASSERT_NE(h, nullptr);
