@@ -295,14 +295,24 @@ bool CPDIDObject::Do_Write(CPDArchive& arFile, CPDDoc&)
     return true;
 }
 
-bool CPDIDObject::Do_Read_Early(CPDArchive& arFile)
+bool CPDIDObject::Do_Read_Early(CPDArchive&)
 {
-    return m_oObjectHeader.ReadHeader_Early(arFile) != 0;
+    return true;
 }
 
-bool CPDIDObject::Do_Write_Early(CPDArchive& arFile)
+bool CPDIDObject::Do_Write_Early(CPDArchive&)
+{
+    return true;
+}
+
+bool CPDIDObject::WriteEarlyHeaderRecord(CPDArchive& arFile)
 {
     return WriteEarlyRecord(arFile, CPDObjectHeader::SizeWidth(GetObjectFlag()), [] { return true; });
+}
+
+bool CPDIDObject::ReadEarlyHeaderRecord(CPDArchive& arFile)
+{
+    return m_oObjectHeader.ReadHeader_Early(arFile) != 0;
 }
 
 DWORD CPDIDObject::FormObjectID(DWORD dwObjectTableIndex, DWORD dwObjectIndex, uint8_t bGlobal, uint8_t bLarge)

@@ -282,9 +282,10 @@ public:
     // The body in the current layout; nObjectSize is the count of body bytes.
     virtual bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage);
     // The placeholder header and the body in the current layout (a record
-    // without a body by default).
+    // without a body by default: the framing patches the header it finds in
+    // place, so a record is never written without one).
     virtual bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc);
-    // Header and body in the early layout (a record without a body by default).
+    // Header and body in the early layout (nothing read or written by default).
     virtual bool Do_Read_Early(CPDArchive& arFile);
     virtual bool Do_Write_Early(CPDArchive& arFile);
     virtual DWORD FormObjectID(DWORD dwObjectTableIndex, DWORD dwObjectIndex, uint8_t bGlobal, uint8_t bLarge);
@@ -357,6 +358,9 @@ protected:
             return false;
         return FinishRecord(arFile, nStart, true);
     }
+    // An early record of the header alone, and its reading.
+    bool WriteEarlyHeaderRecord(CPDArchive& arFile);
+    bool ReadEarlyHeaderRecord(CPDArchive& arFile);
     CPDDoc* GetDoc() const { return m_pPDDocument; }
 
     CPDDoc* m_pPDDocument = nullptr;

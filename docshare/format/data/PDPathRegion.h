@@ -166,6 +166,9 @@ public:
     bool Do_Write(CPDArchive& arFile) override;
     bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;
+    // The early layout carries the header alone.
+    bool Do_Read_Early(CPDArchive& arFile) override { return ReadEarlyHeaderRecord(arFile); }
+    bool Do_Write_Early(CPDArchive& arFile) override { return WriteEarlyHeaderRecord(arFile); }
     uint8_t GetBytesUsedByObjectSize() { return PDBytesForObjectSize(GetSerializeSize()); }
 
 protected:

@@ -24,10 +24,17 @@ protected:
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
 };
 
+// An object whose early record is its header alone.
+class CEarlyHeaderObject : public CPDIDObject {
+public:
+    bool Do_Read_Early(CPDArchive& ar) override { return ReadEarlyHeaderRecord(ar); }
+    bool Do_Write_Early(CPDArchive& ar) override { return WriteEarlyHeaderRecord(ar); }
+};
+
 // A bodiless object of the type and id, written in the layout.
 Bytes WriteBare(CPDDocument& oDoc, uint16_t nType, uint32_t nID, uint8_t nPolicy)
 {
-    CPDIDObject o;
+    CEarlyHeaderObject o;
     o.SetPDDocument(&oDoc);
     o.SetObjectType(nType);
     o.SetObjectID(nID);
@@ -71,6 +78,23 @@ TEST_F(PDObjectTest, WideTypeTakesTwoBytesInTheCurrentLayoutAndZeroInTheEarlyOne
     std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
     EXPECT_EQ(WriteBare(*pEarly, 6, 1, PD_POLICY_DOCUMENT), (Bytes{0x06, 0x00, 0x04, 0x01}));
     EXPECT_EQ(WriteBare(*m_pDoc, 6, 1, PD_POLICY_DOCUMENT), (Bytes{0x05, 0x00, 0x06, 0x05, 0x01}));
+}
+
+// Without an early form of its own an object writes and reads nothing of
+// the early layout; the current layout still gives it its header.
+TEST_F(PDObjectTest, EarlyLayoutOfAnObjectWithoutOneIsEmpty)
+{
+    CPDIDObject o;
+    o.SetPDDocument(m_pDoc.get());
+    o.SetObjectType(6);
+    o.SetObjectID(1);
+    CPDMemArchive out;
+    EXPECT_TRUE(o.SerializeToArchive(out, PD_POLICY_EARLY));
+    EXPECT_EQ(out.GetArchiveSize(), 0);
+    Bytes record = {0x06, 0x00, 0x04, 0x01};
+    CPDMemArchive in(record.data(), DWORD(record.size()), 0);
+    EXPECT_TRUE(o.SerializeFromArchive(in, PD_POLICY_EARLY, nullptr));
+    EXPECT_EQ(in.Tell(), 0);
 }
 
 TEST_F(PDObjectTest, NullObjectIsItsHeader)
