@@ -97,6 +97,25 @@ TEST_F(PDObjectTest, EarlyLayoutOfAnObjectWithoutOneIsEmpty)
     EXPECT_EQ(in.Tell(), 0);
 }
 
+// A header read with a 1-byte type that is given a type above 255 is
+// written with the wide-type bit and both type bytes, not a cut type.
+TEST_F(PDObjectTest, TypeGivenAboveTheReadWidthIsWrittenWhole)
+{
+    Bytes record = {0x05, 0x00, 0x06, 0x05, 0x01};
+    CPDMemArchive in(record.data(), DWORD(record.size()), 0);
+    CPDObjectHeader header;
+    ASSERT_TRUE(header.SerializeFromArchive(in, *m_pDoc));
+    header.Set_ObjectType(300);
+    CPDMemArchive out;
+    ASSERT_TRUE(header.SerializeToArchive(out, m_pDoc.get()));
+    Bytes written = PDTestBytes(out);
+    EXPECT_EQ(written, (Bytes{0x06, 0x10, 0x2C, 0x01, 0x05, 0x01}));
+    CPDMemArchive again(written.data(), DWORD(written.size()), 0);
+    CPDObjectHeader back;
+    ASSERT_TRUE(back.SerializeFromArchive(again, *m_pDoc));
+    EXPECT_EQ(back.Get_ObjectType(), 300);
+}
+
 TEST_F(PDObjectTest, NullObjectIsItsHeader)
 {
     CPDNullObject o;
@@ -142,6 +161,15 @@ TEST_F(PDObjectTest, ExtraHeaderAndBodyBytesSurviveReadAndWrite)
     ASSERT_NE(pUnknown, nullptr);
     EXPECT_EQ(pUnknown->GetObjectID(), 5u);
     EXPECT_EQ(PDTestWriteObject(*pUnknown, PD_POLICY_CURRENT), wideID);
+
+    // An object without a writer of its own still places its header first:
+    // the body it carried follows it instead of lying under it.
+    Bytes carried = {0x05, 0x00, 0x06, 0x09, 0x01, 0xC1, 0xC2, 0xC3, 0xC4};
+    CPDMemArchive carriedIn(carried.data(), DWORD(carried.size()), 0);
+    CPDIDObject bare;
+    bare.SetPDDocument(m_pDoc.get());
+    ASSERT_TRUE(bare.SerializeFromArchive(carriedIn, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(PDTestWriteObject(bare, PD_POLICY_CURRENT), carried);
 
     // A header written by its read size at an archive's end: the bytes
     // behind the fields are zeros and the header reads back at its size.
