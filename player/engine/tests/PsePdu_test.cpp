@@ -232,6 +232,31 @@ TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
     }
 }
 
+// An ASP record whose data or option block cannot be allocated does not
+// read: a record handed on without a block it holds would reach the
+// sharing module as another record (its option header missing).
+TEST(PsePdu, AspRecordsWhoseBlockCannotBeAllocatedDoNotRead)
+{
+    const uint8_t data[4] = {1, 2, 3, 4}, opt[3] = {7, 8, 9};
+    CPSESendASPPDU good;
+    good.SetRawInfo(3, 10, 1);
+    good.SetDataInfo(data, 4);
+    good.SetOptData(opt, 3);
+    const std::vector<uint8_t> bytes = WritePdu(good);
+    for (const int64_t failing : {int64_t(0), int64_t(1)}) {
+        SCOPED_TRACE(failing == 0 ? "data block" : "option block");
+        CPSESendASPPDU reader;
+        CmFailOneAllocationAfter(failing);
+        const int read = ReadPdu(reader, bytes);
+        const bool failed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(read, 0);
+        EXPECT_EQ(reader.GetOptData(), nullptr);
+        EXPECT_EQ(reader.GetOptDataLen(), 0u);
+    }
+}
+
 // A length or count that claims more than the record holds is refused
 // before anything is allocated for it: a lying field must not make the
 // reader reserve up to 4 GB.
