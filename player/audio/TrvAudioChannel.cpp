@@ -557,7 +557,9 @@ long CTrvAudioChannel::Record(unsigned char* data, unsigned long len)
     ChannelInfo& info = m_RecordChannelInfo;
     if (!data || !len || !info.bRunning || OpenMicrophone() != 0)
         return -1;
-    const TRV_AUDIO_FORMAT& act = info.ActFormat;
+    // The format the block is read in: a failed read reopens the device,
+    // which renegotiates ActFormat before the block is converted.
+    const TRV_AUDIO_FORMAT act = info.ActFormat;
     const TRV_AUDIO_FORMAT& req = info.Format;
     if (req.nChannels <= 0 || req.nBits <= 0 || req.nRates <= 0 || act.nRates <= 0)
         return -1;
@@ -584,10 +586,12 @@ long CTrvAudioChannel::Record(unsigned char* data, unsigned long len)
     if (!nCopy)
         return 0;
     // What was read, in the caller's format: the unread tail scaled as the
-    // conversion scaled the whole.
-    const unsigned long long unreadConv = static_cast<unsigned long long>(unread) * nConverted / n;
-    long result = unreadConv >= nCopy ? 0 : static_cast<long>(nCopy - unreadConv);
-    return result & ~1L;
+    // conversion scaled the whole, an odd count taken 1 lower, and counted
+    // from what was copied, never from len (a conversion that came out short
+    // left the rest of data as it was).
+    unsigned long long unreadConv = static_cast<unsigned long long>(unread) * nConverted / n;
+    unreadConv -= unreadConv & 1;
+    return unreadConv >= nCopy ? 0 : static_cast<long>(nCopy - unreadConv);
 }
 
 unsigned long CTrvAudioChannel::ConvertData(const unsigned char* in, unsigned long len, unsigned char** out,

@@ -326,12 +326,19 @@ int g_ossRate = 0;  // the rate the device grants; 0 grants the one asked for
 int g_ossChannels = 0;  // likewise the channels
 int g_ossBits = 0;      // and the sample size
 int g_ossReadLimit = 1 << 30;
+// Bytes the device gives before it fails for good (the PCM no longer opens).
+int g_ossReadable = 1 << 30;
 
 // Reads a ramp of samples 0, 1, 2, ..., at most g_ossReadLimit bytes a call.
 ssize_t ChanOssRead(int, void* buf, size_t n)
 {
     static int16_t next = 0;
-    n = std::min(n, static_cast<size_t>(g_ossReadLimit));
+    if (g_ossReadable <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    n = std::min({n, static_cast<size_t>(g_ossReadLimit), static_cast<size_t>(g_ossReadable)});
+    g_ossReadable -= static_cast<int>(n / 2 * 2);
     if (n == 0) {
         errno = EAGAIN;
         return -1;
@@ -344,7 +351,9 @@ ssize_t ChanOssRead(int, void* buf, size_t n)
 
 int ChanOssOpen(const char* path, int)
 {
-    return std::strstr(path, "mixer") ? 78 : 77;
+    if (std::strstr(path, "mixer"))
+        return 78;
+    return g_ossReadable > 0 ? 77 : -1;
 }
 
 int ChanOssClose(int)
@@ -528,6 +537,43 @@ TEST(TrvAudioChannelOss, RecordFromASlowerDevice)
     g_ossRate = 0;
     g_ossChannels = 0;
     g_ossBits = 0;
+}
+
+// Record reports what it handed over: the unread tail counted in the
+// caller's format (an odd count taken 1 lower), off the bytes copied.
+TEST(TrvAudioChannelOss, RecordCountsWhatItHandsOver)
+{
+    struct Case
+    {
+        const char* name;
+        int rate, devRate;  // asked, granted
+        int readable;       // device bytes before it fails
+        long result;
+        int copied;  // bytes written into the caller's buffer
+    } const kCases[] = {
+        // 640 device bytes make 320; 2 unread are 1 caller byte.
+        {"16 kHz for 8 kHz, one sample unread", 8000, 16000, 638, 320, 320},
+        {"16 kHz for 8 kHz, three samples unread", 8000, 16000, 634, 318, 320},
+        // 220 device bytes convert to 318: the last 2 stay the caller's.
+        {"11.025 kHz for 16 kHz, all read", 16000, 11025, 1 << 30, 318, 318},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ScopedBackend be;
+        InstallChanOss(be);
+        g_ossRate = c.devRate;
+        CTrvAudioChannel ch;
+        ch.SetDevices(kOss, kOss);
+        ch.InitRecord(1, c.rate, 16);
+        ch.StartRecord();
+        ASSERT_EQ(ch.GetRecordDeviceFormat().nRates, c.devRate);
+        g_ossReadable = c.readable;
+        std::vector<int16_t> buf(161, -1);
+        EXPECT_EQ(ch.Record(reinterpret_cast<unsigned char*>(buf.data()), 320), c.result);
+        EXPECT_EQ(buf[c.copied / 2], -1);
+        g_ossReadable = 1 << 30;
+    }
+    g_ossRate = 0;
 }
 
 TEST(TrvAudioChannelOss, EachSideRunsFromItsStartToItsStop)
