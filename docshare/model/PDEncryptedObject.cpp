@@ -21,6 +21,8 @@ void CPDEncryptedObject::SetEncryptedData(uint16_t nLength, const unsigned char*
 {
     PDFreeMem(m_pEncryptedData);
     m_pEncryptedData = nullptr;
+    // The length goes with the bytes: kept beside no cipher text it would
+    // size a record body that is never written.
     m_struPDEncryptedObject.EncryptedLength = 0;
     if (nLength == 0 || !pData)
         return;

@@ -79,6 +79,27 @@ TEST_F(PDEncryptedObjectTest, SizeWidthsAndEmptyBody)
     const Bytes record = PDTestWriteObject(empty, PD_POLICY_CURRENT);
     EXPECT_EQ(record, (Bytes{0x05, 0x00, 0xFD, 0x07, 0x01, 0x00, 0x00}));
     EXPECT_EQ(nullptr, Decrypt(record, PD_POLICY_CURRENT)) << "no cipher text";
+
+    // Cipher text replaced by none: the held bytes go and so does their
+    // length, or the header would size a body that is not written.
+    const Bytes held(300, 0xA5);
+    const struct {
+        const char* name;
+        uint16_t length;
+        const unsigned char* data;
+    } kEmptied[] = {{"no length", 0, held.data()}, {"no data", 300, nullptr}};
+    for (const auto& c : kEmptied) {
+        SCOPED_TRACE(c.name);
+        CPDEncryptedObject w;
+        w.SetPDDocument(m_pDoc.get());
+        w.SetObjectID(1);
+        w.SetEncryptedData(300, held.data());
+        w.SetEncryptedData(c.length, c.data);
+        EXPECT_EQ(w.GetEncryptedData(), nullptr);
+        EXPECT_EQ(w.GetEncryptedDataLength(), 0u);
+        EXPECT_EQ(w.GetSerializeSize(), 14u);
+        EXPECT_EQ(PDTestWriteObject(w, PD_POLICY_CURRENT), record);
+    }
 }
 
 // A body that claims more cipher text than it holds is refused; the record
