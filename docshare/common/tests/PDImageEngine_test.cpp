@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 
 using namespace imagetest;
@@ -334,6 +337,50 @@ TEST_F(ImageEngine, NarrowPicturesDecodeEachRowsOwnPixels)
                 EXPECT_NEAR(ref.At(x, y)[k], p[k], 2) << x << "," << y;
         }
     free(rows);
+}
+
+// Every operation refuses what it would have to read from or write through a
+// null pointer, with its failure value and nothing touched.
+TEST_F(ImageEngine, NullArgumentsAreRefused)
+{
+    const std::string jpg = Scratch("null.jpg");
+    ASSERT_EQ(0, Shell("convert -size 8x8 xc:orange -quality 80 " + jpg));
+    const std::vector<uint8_t> stream = Bytes(jpg);
+    const DWORD n = DWORD(stream.size());
+    const uint8_t rows4[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+    int w = 0, h = 0, stride = 0;
+    DWORD size = 0;
+    struct Case {
+        const char* name;
+        std::function<bool()> refused;
+    } const kCases[] = {
+        {"header without width", [&] { return ReadHeaderInfoFromJpg(stream.data(), n, nullptr, &h) == 0; }},
+        {"header without height", [&] { return ReadHeaderInfoFromJpg(stream.data(), n, &w, nullptr) == 0; }},
+        {"header of no stream", [&] { return ReadHeaderInfoFromJpg(nullptr, n, &w, &h) == 0; }},
+        {"rows of no stream", [&] { return JpegDecompressBitmap(nullptr, n, 24) == nullptr; }},
+        {"GDI+ rows of no stream",
+         [&] { return JpegDecompressBitmapForGDIPLUS(nullptr, n, &stride, &w, &h) == nullptr; }},
+        {"encode no rows", [&] { return JpegCompressBitmap(nullptr, 8, 8, 24, nullptr, 75, &size) == nullptr; }},
+        {"encode without a size",
+         [&] { return JpegCompressBitmap(stream.data(), 2, 2, 24, nullptr, 75, nullptr) == nullptr; }},
+        {"encode 4 bits without a table",
+         [&] { return JpegCompressBitmap(rows4, 8, 2, 4, nullptr, 75, &size) == nullptr; }},
+        {"line of 4 bits without a table",
+         [&] {
+             uint8_t line[3 * 8];
+             std::memset(line, 0x5A, sizeof(line));
+             ConvertWindowsDIBtoTrueColorJpegDIB(rows4, line, 0, 8, 2, 4, nullptr);
+             return std::all_of(line, line + sizeof(line), [](uint8_t b) { return b == 0x5A; });
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(c.refused());
+    }
+    EXPECT_EQ(0, w);
+    EXPECT_EQ(0, h);
+    EXPECT_EQ(0, stride);
+    EXPECT_EQ(0u, size);
 }
 
 TEST_F(ImageEngine, BrokenStreamsFailCleanly)
