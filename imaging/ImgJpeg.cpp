@@ -257,10 +257,14 @@ inline void DecodedPixel(j_decompress_ptr cinfo, const uint8_t* line, uint32_t x
     }
 }
 
-// Decoded line nScanLineNo (counted from 1) into its row of the picture.
-void ConvertJpegDIBtoWindowsDIB(j_decompress_ptr cinfo, const uint8_t* lpJpegBitmapBits, const ImgJpegPicture& pic,
-                                uint32_t nScanLineNo, int nBitCount, ImgJpegLayout layout)
+}  // namespace
+
+void ImgJpegConvertLine(jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits, const ImgJpegPicture& pic,
+                        uint32_t nScanLineNo, int nBitCount, ImgJpegLayout layout)
 {
+    if (!cinfo || !lpJpegBitmapBits || !pic.lpRows || nScanLineNo == 0 || nScanLineNo > pic.nHeight ||
+        (layout == kImgJpegDibRows && nBitCount != 16 && nBitCount != 24 && nBitCount != 32))
+        return;
     const uint32_t n = cinfo->output_width < pic.nWidth ? cinfo->output_width : pic.nWidth;
     uint8_t bgr[3];
     if (layout == kImgJpegTopDownBgra) {
@@ -297,8 +301,6 @@ void ConvertJpegDIBtoWindowsDIB(j_decompress_ptr cinfo, const uint8_t* lpJpegBit
         }
     }
 }
-
-}  // namespace
 
 bool ImgJpegReadSize(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
                      uint32_t nSize, uint32_t* pWidth, uint32_t* pHeight)
@@ -388,7 +390,7 @@ bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, 
         // No row is a source without data: the stream was cut.
         if (jpeg.jpeg_read_scanlines(&cinfo, &row, 1) == 0)
             return fail();
-        ConvertJpegDIBtoWindowsDIB(&cinfo, line, pic, cinfo.output_scanline, nBitCount, layout);
+        ImgJpegConvertLine(&cinfo, line, pic, cinfo.output_scanline, nBitCount, layout);
     }
     std::free(line);
     line = nullptr;

@@ -70,6 +70,13 @@ struct ImgJpegPicture {
 bool ImgJpegDecode(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,
                    uint32_t nSize, ImgJpegLayout layout, int nBitCount, ImgJpegPicture* pPicture);
 
+// Decoded line nScanLineNo (counted from 1, as libjpeg's scan-line counter
+// stands after the line is read) into its row of the picture, for callers
+// that drive libjpeg themselves; a line outside the picture, a null pointer
+// or a depth the layout does not take leaves the rows alone.
+void ImgJpegConvertLine(jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits, const ImgJpegPicture& pic,
+                        uint32_t nScanLineNo, int nBitCount, ImgJpegLayout layout);
+
 // The width and height from the stream's header; false when it cannot be
 // read or a side is 0.
 bool ImgJpegReadSize(const ImgJpegFunctions& jpeg, const ImgJpegOptions& options, const uint8_t* lpData,

@@ -82,6 +82,20 @@ void ConvertWindowsDIBtoTrueColorJpegDIB(const uint8_t* lpRawBitmapBits, uint8_t
     }
 }
 
+void ConvertJpegDIBtoWindowsDIB(jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits,
+                                uint8_t* lpRawBitmapBits, int nScanLineNo, int nBitmapWidth, int nBitmapHeight,
+                                int nBitCount)
+{
+    if (nBitmapWidth <= 0 || nBitmapHeight <= 0 || nScanLineNo <= 0)
+        return;
+    ImgJpegPicture pic{};
+    pic.lpRows = lpRawBitmapBits;
+    pic.nWidth = uint32_t(nBitmapWidth);
+    pic.nHeight = uint32_t(nBitmapHeight);
+    pic.nStride = PDDibStride(nBitCount, nBitmapWidth);
+    ImgJpegConvertLine(cinfo, lpJpegBitmapBits, pic, uint32_t(nScanLineNo), nBitCount, kImgJpegDibRows);
+}
+
 int ReadHeaderInfoFromJpg(const uint8_t* lpCompressedBits, DWORD CompressedBitsSize, int* pWidth, int* pHeight)
 {
     uint32_t w = 0, h = 0;

@@ -40,3 +40,9 @@ int PDJpegDecodeToRows(const uint8_t* lpCompressedBits, DWORD CompressedBitsSize
 void ConvertWindowsDIBtoTrueColorJpegDIB(const uint8_t* lpRawBitmapBits, uint8_t* lpJpegBitmapBits, int nScanLineNo,
                                          int nBitmapWidth, int nBitmapHeight, int nBitCount,
                                          const tagJpegColorRGB* colorTable);
+// Decoded line nScanLineNo (1 for the first) into bottom-up DIB rows of
+// nBitCount (16, 24 or 32) bits per pixel: the line counted from the top goes
+// to row (height - scan line).
+void ConvertJpegDIBtoWindowsDIB(jpeg_decompress_struct* cinfo, const uint8_t* lpJpegBitmapBits,
+                                uint8_t* lpRawBitmapBits, int nScanLineNo, int nBitmapWidth, int nBitmapHeight,
+                                int nBitCount);

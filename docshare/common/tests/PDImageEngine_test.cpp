@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+
+#include <jpeglib.h>
 
 using namespace imagetest;
 
@@ -381,6 +384,36 @@ TEST_F(ImageEngine, NullArgumentsAreRefused)
     EXPECT_EQ(0, h);
     EXPECT_EQ(0, stride);
     EXPECT_EQ(0u, size);
+}
+
+// A decoded RGB line of two pixels into a 2 x 2 DIB: the first scan line is
+// the last row, blue first, at the depth's stride; a line or depth outside
+// the picture writes nothing.
+TEST_F(ImageEngine, DecodedLinesGoToTheirDibRows)
+{
+    jpeg_decompress_struct cinfo{};
+    cinfo.output_width = 2;
+    cinfo.out_color_space = JCS_RGB;
+    const uint8_t line[6] = {0xF8, 0x80, 0x08, 0x10, 0x20, 0x30};
+    struct Case {
+        const char* name;
+        int nBitCount, nScanLineNo;
+        std::vector<uint8_t> rows;
+    } const kCases[] = {
+        {"24 bits, first line", 24, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x80, 0xF8, 0x30, 0x20, 0x10, 0, 0}},
+        {"24 bits, second line", 24, 2, {0x08, 0x80, 0xF8, 0x30, 0x20, 0x10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"32 bits", 32, 1, {0, 0, 0, 0, 0, 0, 0, 0, 0x08, 0x80, 0xF8, 0, 0x30, 0x20, 0x10, 0}},
+        // 5-5-5: blue 1, green 16, red 31; blue 6, green 4, red 2.
+        {"16 bits", 16, 1, {0, 0, 0, 0, 0x01, 0x7E, 0x86, 0x08}},
+        {"line past the picture", 24, 3, std::vector<uint8_t>(16, 0)},
+        {"8 bits", 8, 1, std::vector<uint8_t>(16, 0)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> rows(c.rows.size(), 0);
+        ConvertJpegDIBtoWindowsDIB(&cinfo, line, rows.data(), c.nScanLineNo, 2, 2, c.nBitCount);
+        EXPECT_EQ(c.rows, rows);
+    }
 }
 
 TEST_F(ImageEngine, BrokenStreamsFailCleanly)
