@@ -266,9 +266,10 @@ DWORD CPDArchive::RemainingOutsideWindow()
     return nPos >= 0 && nPos < nSize ? static_cast<DWORD>(nSize - nPos) : 0;
 }
 
-void* CPDArchive::ReadBlock(DWORD n, DWORD nExtra)
+void* CPDArchive::ReadBlock(DWORD n, DWORD nExtra, bool& bPastEnd)
 {
-    if (n > Remaining() || n > kLargestBlock) {
+    bPastEnd = n > Remaining() || n > kLargestBlock;
+    if (bPastEnd) {
         Seek(PDSEEK_END, 0);
         return nullptr;
     }
@@ -293,6 +294,10 @@ CPDArchive& CPDArchive::operator>>(tagPDVariantEx& var)
     *this >> var.type;
     if (VisitPlainFields(var, [this](auto& field) { *this >> field; }))
         return *this;
+    // A value past the end is dropped, its length 0; one whose block cannot
+    // be had keeps the length read beside a null pointer (every reader of a
+    // variant takes a null pointer for no data), its bytes passed over.
+    bool bPastEnd = false;
     switch (var.type) {
     case PD_VAR_TYPE_CUSTOM:
         *this >> var.custVal.Type >> var.custVal.len;
@@ -300,8 +305,8 @@ CPDArchive& CPDArchive::operator>>(tagPDVariantEx& var)
             var.custVal.len = 0;
             Seek(PDSEEK_END, 0);
         } else if (var.custVal.len > 0) {
-            var.custVal.val = ReadBlock(static_cast<DWORD>(var.custVal.len), 0);
-            if (!var.custVal.val)
+            var.custVal.val = ReadBlock(static_cast<DWORD>(var.custVal.len), 0, bPastEnd);
+            if (bPastEnd)
                 var.custVal.len = 0;
         }
         break;
@@ -311,16 +316,16 @@ CPDArchive& CPDArchive::operator>>(tagPDVariantEx& var)
             var.straVal.len = 0;
             Seek(PDSEEK_END, 0);
         } else if (var.straVal.len > 0) {
-            var.straVal.pszVal = static_cast<char*>(ReadBlock(static_cast<DWORD>(var.straVal.len), 1));
-            if (!var.straVal.pszVal)
+            var.straVal.pszVal = static_cast<char*>(ReadBlock(static_cast<DWORD>(var.straVal.len), 1, bPastEnd));
+            if (bPastEnd)
                 var.straVal.len = 0;
         }
         break;
     case PD_VAR_TYPE_VD_DATA:
         *this >> var.vdVal.nSize;
         if (var.vdVal.nSize > 0) {
-            var.vdVal.pvVal = ReadBlock(var.vdVal.nSize, 0);
-            if (!var.vdVal.pvVal)
+            var.vdVal.pvVal = ReadBlock(var.vdVal.nSize, 0, bPastEnd);
+            if (bPastEnd)
                 var.vdVal.nSize = 0;
         }
         break;
@@ -331,10 +336,10 @@ CPDArchive& CPDArchive::operator>>(tagPDVariantEx& var)
             Seek(PDSEEK_END, 0);
         } else if (var.struVal.len > 0) {
             const DWORD dwBytes = static_cast<DWORD>(var.struVal.len) * 2;
-            var.struVal.puszVal = static_cast<uint16_t*>(ReadBlock(dwBytes, 2));
-            if (!var.struVal.puszVal)
+            var.struVal.puszVal = static_cast<uint16_t*>(ReadBlock(dwBytes, 2, bPastEnd));
+            if (bPastEnd)
                 var.struVal.len = 0;
-            for (int32_t i = 0; i < var.struVal.len; ++i)
+            for (int32_t i = 0; var.struVal.puszVal && i < var.struVal.len; ++i)
                 Swap(&var.struVal.puszVal[i], 2);
         }
         break;

@@ -243,8 +243,8 @@ private:
 
     // Reads n bytes of a variant body into a new block of n + nExtra zeroed
     // bytes; null (and the archive moved past them, or to its end when they
-    // are not all there) when that cannot be done.
-    void* ReadBlock(DWORD n, DWORD nExtra);
+    // are not all there, bPastEnd then set) when that cannot be done.
+    void* ReadBlock(DWORD n, DWORD nExtra, bool& bPastEnd);
     DWORD RemainingOutsideWindow();
 
     void* m_lpvContext = nullptr;

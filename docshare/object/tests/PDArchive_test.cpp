@@ -402,6 +402,50 @@ TEST(CPDArchive, VariantsThatPassTheEndAreRefused)
     }
 }
 
+// A text whose block cannot be had (one byte more than the module heap gives)
+// keeps its length beside a null pointer; the archive passes over its bytes,
+// and the variant writes as an empty one.
+TEST(CPDArchive, AVariantWithoutItsBlockKeepsItsLength)
+{
+    struct Case {
+        const char* name;
+        uint8_t type;
+        uint32_t len;
+        uint32_t bytes;
+    } const kCases[] = {
+        {"string", PD_VAR_TYPE_STRING, 0x7FFFFFFF, 0x7FFFFFFF},
+        {"UTF-16 string", PD_VAR_TYPE_USTRING, 0x3FFFFFFF, 0x7FFFFFFE},
+    };
+    const std::string path = OXTestHome() + "/unallocatable.bin";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Type and length, then the text's bytes as a hole in the file.
+        const uint8_t head[8] = {c.type, 0, 0, 0, uint8_t(c.len), uint8_t(c.len >> 8), uint8_t(c.len >> 16),
+                                 uint8_t(c.len >> 24)};
+        ASSERT_TRUE(OXTestWriteFile(path, head, sizeof(head)));
+        ASSERT_EQ(0, truncate(path.c_str(), off_t(sizeof(head)) + c.bytes));
+        CPDFileArchive ar;
+        ASSERT_TRUE(ar.OpenFile(WidePath(path).c_str(), 3, 1));
+        tagPDVariantEx v;
+        PDVariantInit(v);
+        ar >> v;
+        EXPECT_EQ(ar.GetArchiveSize(), uint32_t(sizeof(head)) + c.bytes);
+        EXPECT_EQ(ar.Remaining(), 0u) << "the bytes passed over";
+        const int32_t len = c.type == PD_VAR_TYPE_STRING ? v.straVal.len : v.struVal.len;
+        const void* data = c.type == PD_VAR_TYPE_STRING ? static_cast<const void*>(v.straVal.pszVal)
+                                                         : static_cast<const void*>(v.struVal.puszVal);
+        EXPECT_EQ(len, int32_t(c.len));
+        EXPECT_EQ(data, nullptr);
+        uint8_t out[16] = {};
+        CPDMemArchive back(out, sizeof(out), 0);
+        back << v;
+        EXPECT_EQ(back.Tell(), 8);
+        EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{c.type, 0, 0, 0, 0, 0, 0, 0}));
+        PDVariantClear(v);
+    }
+    std::remove(path.c_str());
+}
+
 TEST(CPDArchive, VariantsWithoutDataAreWrittenEmpty)
 {
     // Null data, or a length below zero, is written as length 0 with no bytes
