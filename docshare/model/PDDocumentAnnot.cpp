@@ -280,6 +280,7 @@ bool CPDDocument::PushEntry(CPDObjStack& oStack, PDObjAction nAction, int nPageN
     auto* pItem = new (std::nothrow) tagPDObjStackItem{nAction, nPageNo, {}};
     if (!pItem)
         return false;
+    // An object without a document writes no record: its entry would give nothing back.
     if (!pObject->GetPDDocument())
         pObject->SetPDDocument(this);
     pItem->arMem << uint32_t(PDAnnotationNodeOf(pObject));
@@ -310,21 +311,20 @@ bool CPDDocument::PopEntry(CPDObjStack& oStack, PDObjAction& nAction, int& nPage
     pObject = nullptr;
     CPDMemArchive& ar = pItem->arMem;
     DWORD dwNode = 0;
-    if (ar.GetBufferSize() >= 4) {
-        ar >> dwNode;
-        // The factory does not make pointers.
-        const uint16_t nType = CPDObjectHeader::GetObjectTypeFromArchive(ar, *this, PD_POLICY_CURRENT);
-        CPDIDObject* p = nType == PD_OBJ_POINTER ? new (std::nothrow) CPDPointer
-                                    : CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
-        if (p) {
-            p->SetPDDocument(this);
-            if (p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr)) {
-                if (auto* pAnnotation = dynamic_cast<CPDAnnotation*>(p))
-                    pAnnotation->SetNodeID(dwNode);
-                pObject = p;
-            } else {
-                delete p;
-            }
+    ar >> dwNode;
+    // The factory does not make pointers.
+    const uint16_t nType = CPDObjectHeader::GetObjectTypeFromArchive(ar, *this, PD_POLICY_CURRENT);
+    CPDIDObject* p = nType == PD_OBJ_POINTER ? new (std::nothrow) CPDPointer
+                                : CPDObjectFactory::CreateObject(ar, *this, PD_POLICY_CURRENT, nullptr);
+    if (p) {
+        p->SetPDDocument(this);
+        // A half-read object is never handed out.
+        if (p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr)) {
+            if (auto* pAnnotation = dynamic_cast<CPDAnnotation*>(p))
+                pAnnotation->SetNodeID(dwNode);
+            pObject = p;
+        } else {
+            delete p;
         }
     }
     delete pItem;

@@ -16,6 +16,7 @@
 #include "docshare/model/DvRemoteView.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -558,6 +559,64 @@ TEST_F(PDAnnotationPageTest, UndoKeepsTenEntriesAndRedoFollowsIt)
     m_pDoc->AddAnnotationObject(pPointer);
     EXPECT_FALSE(m_pDoc->CanUndo());
     EXPECT_FALSE(m_pDoc->IsModified());
+}
+
+// A line whose record ends inside its points.
+class CutLine : public CPDAnnotLine {
+public:
+    bool WriteCoreData_Early(CPDArchive& ar) override
+    {
+        ar << uint8_t(0);
+        return true;
+    }
+};
+
+TEST_F(PDAnnotationPageTest, UndoEntriesGiveBackWhatWasPushed)
+{
+    struct Case {
+        const char* name;
+        std::function<CPDAnnotation*()> make;
+        bool bBack;
+    } const kCases[] = {
+        {"pointer",
+         [this] {
+             auto* p = new CPDPointer;
+             p->SetPDDocument(m_pDoc.get());
+             p->SetPDPointerStru({{1, 2, 3}, {40, 50}, 3});
+             p->SetNodeID(77);
+             return p;
+         },
+         true},
+        {"line of no document", [] { return NewLine(77, 30); }, true},
+        {"record that does not read back",
+         [this] {
+             auto* p = new CutLine;
+             p->SetPDDocument(m_pDoc.get());
+             p->SetNodeID(77);
+             return p;
+         },
+         false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDAnnotation> pPushed(c.make());
+        m_pDoc->PushToUndoStack(PDActCreateObject, 0, pPushed.get());
+        PDObjAction nAction = PDActDeleteObject;
+        int nPageNo = -1;
+        CPDIDObject* pPopped = nullptr;
+        ASSERT_TRUE(m_pDoc->PopFromUndoStack(nAction, nPageNo, pPopped));
+        std::unique_ptr<CPDIDObject> pBack(pPopped);
+        EXPECT_EQ(PDActCreateObject, nAction);
+        EXPECT_EQ(0, nPageNo);
+        if (!c.bBack) {
+            EXPECT_EQ(nullptr, pBack);
+            continue;
+        }
+        ASSERT_NE(nullptr, pBack);
+        EXPECT_EQ(pPushed->GetObjectType(), pBack->GetObjectType());
+        EXPECT_EQ(77u, PDAnnotationNodeOf(pBack.get()));
+        EXPECT_EQ(PDTestWriteObject(*pPushed, PD_POLICY_CURRENT), PDTestWriteObject(*pBack, PD_POLICY_CURRENT));
+    }
 }
 
 // A deletion reaches the slide sorter once the other views know of it (with
