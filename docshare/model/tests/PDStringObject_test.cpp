@@ -5,6 +5,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDStringObject.h"
+#include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -174,6 +175,39 @@ TEST_F(PDStringObjectTest, StringCountBeyondTheRecordIsRefused)
         EXPECT_FALSE(o.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
         EXPECT_EQ(s.GetStringData(), nullptr);
         EXPECT_EQ(f.GetFontData(), nullptr);
+    }
+}
+
+TEST_F(PDStringObjectTest, BodiesEndingInsideTheCoreAreNotRead)
+{
+    CPDStringObject string;
+    CPDFont font;
+    CPDFontDescriptor descriptor;
+    CPDFontDesc description;
+    CPDText text;
+    struct Case {
+        const char* name;
+        CPDIDObject& object;
+    } const kCases[] = {
+        {"string object", string}, {"font", font},      {"font descriptor", descriptor},
+        {"font description", description}, {"text run", text},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        c.object.SetPDDocument(m_pDoc.get());
+        RecordBytes record = PDTestWriteObject(c.object, PD_POLICY_CURRENT);
+        // One byte of the body is left; the size field (one or two bytes) says so.
+        const unsigned nSizeWidth = (record[1] & 3) + 1u;
+        ASSERT_LE(nSizeWidth, 2u);
+        record.resize(record[0] + 1u);
+        record[3] = uint8_t(record.size());
+        if (nSizeWidth == 2)
+            record[4] = 0;
+        CPDMemArchive ar(record.data(), DWORD(record.size()), 0);
+        std::unique_ptr<CPDIDObject> p(m_pDoc->CreateObjectFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetObjectType(), c.object.GetObjectType());
+        EXPECT_FALSE(p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
     }
 }
 
