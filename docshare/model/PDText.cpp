@@ -87,6 +87,7 @@ CPDText::~CPDText()
         delete m_pStringObject;
     if (m_pFontDescriptor != m_pFontDescriptorOrg)
         delete m_pFontDescriptor;
+    PDFreeMem(m_lpszTagName);
 }
 
 uint8_t CPDText::GetSizeWidth()

@@ -226,6 +226,12 @@ public:
     double m_dYFactor = 1.0;
     uint8_t m_bIsVisible = 1;
     PDColor m_crOrgTextColor = {};
+    // Carried for the text layout; the tag name is a PDAllocMem block the run frees.
+    uint8_t m_nUsage = 0;
+    int16_t m_nAdjustITFNLineNum = 0;
+    char* m_lpszTagName = nullptr;
+    uint32_t m_lpszTagLen = 0;
+    int32_t m_nTagIndex = 0;
 
 private:
     // Which drawing the layers are for: the whole run in its text box, a

@@ -431,6 +431,64 @@ TEST(PDText, FontChangesWithoutMemoryForACopyLeaveTheSharedDescriptor)
     EXPECT_EQ(pShared->GetPDFontDescriptorStru().Weight, 700);
 }
 
+// A string object that counts its deletions.
+class CountedString : public CPDStringObject {
+public:
+    explicit CountedString(int& nDeleted) : m_nDeleted(nDeleted) {}
+    ~CountedString() override { ++m_nDeleted; }
+
+private:
+    int& m_nDeleted;
+};
+
+// What a run owns is freed when something takes its place and with the run
+// (the leak checker sees the private descriptor and the tag name).
+TEST(PDText, ARunFreesWhatItOwns)
+{
+    PDShapePage page;
+    CPDFontDescriptor* pShared = Descriptor(400);
+    CPDText* t = NewRun(page, L"ab", {}, {0, 0}, pShared);
+    int nDeleted = 0;
+    t->SetStringObject(new CountedString(nDeleted));
+    t->SetStringObject(new CountedString(nDeleted));
+    EXPECT_EQ(nDeleted, 1);
+    t->SetStringObject(nullptr);
+    EXPECT_EQ(nDeleted, 2);
+    EXPECT_STREQ(t->GetString(), L"ab") << "the page's string, not the run's";
+
+    t->ResetFontWeight(700);
+    ASSERT_NE(t->GetFontDescriptor(nullptr), pShared);
+    t->SetFontDescriptor(pShared);
+    EXPECT_EQ(t->GetFontDescriptor(nullptr), pShared);
+
+    auto pTagged = std::make_unique<CPDText>();
+    pTagged->m_lpszTagName = static_cast<char*>(PDAllocMem0(6));
+    ASSERT_NE(pTagged->m_lpszTagName, nullptr);
+}
+
+// A record read into a run that has measured itself is measured again.
+TEST(PDText, ARecordReadIntoARunMovesItsRectangles)
+{
+    PDShapePage page;
+    CPDText* t = NewRun(page, L"ab", {100, 100}, {0, 0}, Descriptor(400));
+    EXPECT_EQ(t->GetTextRect().left, 0);
+    EXPECT_EQ(t->GetBoundRect().left, 0);
+    CPDText moved;
+    moved.SetPDDocument(&page.Doc());
+    PDText r = t->GetPDTextStru();
+    r.Position = {500, 0};
+    moved.SetPDTextStru(r);
+    const int32_t deltas[] = {100, 100};
+    moved.SetPDTextExtraData(deltas, sizeof(deltas));
+    CPDMemArchive ar;
+    ASSERT_TRUE(moved.SerializeToArchive(ar, PD_POLICY_CURRENT));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    ASSERT_TRUE(t->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(t->GetTextRect().left, 500);
+    EXPECT_EQ(t->GetTextRect().right, 700);
+    EXPECT_EQ(t->GetBoundRect().left, 500);
+}
+
 TEST(PDText, RedrawRectanglesTurnAndGrow)
 {
     PDRect r = {100, 100, 200, 150};
