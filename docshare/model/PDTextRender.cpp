@@ -154,6 +154,8 @@ bool CPDText::GetShapeShadow(PDGraphicContext*, CPDShape* pShape, const PDPoint*
 bool CPDText::GetFontShadowXML(PDGraphicContext*, CPDShape*, const PDPoint* pPosition, PDPoint* pShadowPosition,
                                PDColor* pShadowColor, CPDWbPage* pPage)
 {
+    GetCurRotation(pPage);
+    GetCurRotationCenter();
     CPDFontDescriptor* pDesc = GetFontDescriptor(pPage);
     if (!pDesc || !m_pPDDocument)
         return false;

@@ -192,3 +192,16 @@ void PDTestUseTextRecorder(bool bOn)
     PDTestTextCalls().clear();
     PDTestPresentation().pfTextDrawer = bOn ? &RecordText : nullptr;
 }
+
+CPDShadowFormat* PDTestOuterShadowXML(int16_t nDist)
+{
+    auto* p = new CPDShadowFormat;
+    tagPDShadowFormat s = {};
+    s.XMLShadow.valid = 1;
+    s.XMLShadow.shadowType = 0x30;
+    s.XMLShadow.dist = nDist;
+    s.XMLShadow.sx = 100;
+    s.XMLShadow.sy = 100;
+    p->SetShadowFormatStru(s);
+    return p;
+}

@@ -72,6 +72,9 @@ public:
     std::vector<PDPPTCall> calls;
 };
 
+// An XML outer shadow at the distance, unscaled.
+CPDShadowFormat* PDTestOuterShadowXML(int16_t nDist);
+
 // A document (version 14, the given source version) whose current page the
 // test fills with objects it keeps itself (PDTestPageAdd).
 class PDShapePage {

@@ -622,15 +622,7 @@ TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
 TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
 {
     PDShapePage page(100);
-    auto* pShadow = new CPDShadowFormat;
-    tagPDShadowFormat s = {};
-    s.XMLShadow.valid = 1;
-    s.XMLShadow.shadowType = 0x30;
-    s.XMLShadow.dist = 100;
-    s.XMLShadow.sx = 100;
-    s.XMLShadow.sy = 100;
-    pShadow->SetShadowFormatStru(s);
-    page.Add(pShadow, 0x13);
+    CPDShadowFormat* pShadow = page.Add(PDTestOuterShadowXML(100), 0x13);
     CPDShapeAutoBoxedShape b;
     b.SetPDDocument(&page.Doc());
     b.SetShapeSize({1000, 1000});

@@ -30,14 +30,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-CPDFontDescriptor* Descriptor(int16_t nHeight, uint8_t nStyle = 0, uint16_t nWeight = 400)
+CPDFontDescriptor* Descriptor(int16_t nHeight, uint8_t nStyle = 0, uint16_t nWeight = 400, int32_t nShadowID = -1)
 {
     auto* p = new CPDFontDescriptor;
     tagPDFontDescriptor d = p->GetPDFontDescriptorStru();
     d.Height = nHeight;
     d.Style = nStyle;
     d.Weight = nWeight;
-    d.ShadowID = -1;
+    d.ShadowID = nShadowID;
     p->SetPDFontDescriptorStru(d);
     return p;
 }
@@ -860,6 +860,28 @@ TEST(PDText, EmbossOnATextureAveragesOnlyADecodedPicture)
         }
         PDTestUseTextRecorder(false);
     }
+}
+
+// The font shadow of an XML document, asked for alone, saves the run's
+// properties first as every effect does: a restore puts the run back there.
+TEST(PDText, FontShadowOfAnXMLDocumentSavesTheRunFirst)
+{
+    PDShapePage page(100);
+    Frame frame(page);
+    page.Add(PDTestOuterShadowXML(40), 0x90);
+    CPDText* t = NewRun(page, L"ab", {}, {100, 200}, Descriptor(240, 0, 400, 0x90));
+    t->SetParagraph(&frame.paragraph);
+    const PDPoint pos = {100, 200};
+    PDPoint shadow = {};
+    PDColor colour = {};
+    ASSERT_TRUE(t->GetFontShadowXML(nullptr, nullptr, &pos, &shadow, &colour, page.Page()));
+    EXPECT_EQ(shadow.x, 100 + 20) << "half the distance";
+    PDText r = t->GetPDTextStru();
+    r.Position = {700, 700};
+    t->SetPDTextStru(r);
+    t->RestoreProperties();
+    EXPECT_EQ(t->GetPDTextStru().Position.x, 100);
+    EXPECT_EQ(t->GetPDTextStru().Position.y, 200);
 }
 
 TEST(PDText, ShapeShadowLayerOfAnEarlyDocument)
