@@ -668,14 +668,16 @@ void CPDShapeGroup::Draw(PDGraphicContext* pGC, uint8_t bForceShow, CPDWbPage* p
 
 // ---------------------------------------------------------------- record
 
-void CPDShapeGroup::WriteCore(CPDArchive& ar)
+void CPDShapeGroup::WriteCore(CPDArchive& ar, bool bEarly)
 {
     PDShapeGroup& g = m_struPDShapeGroup;
-    // The count written is that of the items that follow in the core.
+    // The count written is that of the items that follow in the core. Items
+    // beyond it go behind the core in the current layout; the early layout
+    // has no place for them, so there the core counts them all.
     if (m_aShapeItems.size() > 255) {
         g.nShapeNum = 255;
         g.Flag |= PD_GROUP_FLAG_MORE_ITEMS;
-    } else {
+    } else if (bEarly || m_aShapeItems.size() < g.nShapeNum) {
         g.nShapeNum = static_cast<uint8_t>(m_aShapeItems.size());
         g.Flag &= static_cast<uint8_t>(~PD_GROUP_FLAG_MORE_ITEMS);
     }
@@ -807,7 +809,7 @@ bool CPDShapeGroup::Do_Write(CPDArchive& arFile, CPDDoc&)
 {
     RestoreProperties();
     SeekObjectHeader(arFile, 4);
-    WriteCore(arFile);
+    WriteCore(arFile, false);
     const uint16_t nSlider = m_struPDShapeGroup.eSliderType > Slider_Notes ? 0 : m_struPDShapeGroup.eSliderType;
     arFile << m_struPDShapeGroup.Tags << nSlider;
     if (m_aShapeItems.size() > m_struPDShapeGroup.nShapeNum) {
@@ -853,7 +855,7 @@ bool CPDShapeGroup::Do_Write_Early(CPDArchive& arFile)
     const uint32_t nID = GetObjectID();
     return WriteEarlyRecord(arFile, 4, [&] {
         arFile << nType << nSize << nID;
-        WriteCore(arFile);
+        WriteCore(arFile, true);
         return true;
     });
 }

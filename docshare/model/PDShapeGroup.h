@@ -402,7 +402,7 @@ public:
     uint8_t m_bXPVisibleForZP = 1;
 
 private:
-    void WriteCore(CPDArchive& ar);
+    void WriteCore(CPDArchive& ar, bool bEarly);
     bool ReadCore(CPDArchive& ar, CPDWbPage* pPage);
     // Items of the 8-byte form, read as one block; false when the archive
     // does not hold them.

@@ -220,6 +220,7 @@ public:
         g.nZOrderPosition = z;
         g.eSliderType = eSlider;
         g.AnimationSettings = dwAnimation;
+        g.nShapeNum = 1;
         pGroup->SetPDShapeGroupStru(g);
         pGroup->AddShapeItem(new PDShapeItem{pos, pShape});
         Add(pGroup, PD_OBJSET_SHAPEGROUP);

@@ -235,6 +235,36 @@ TEST(PDShapeGroup, WriterCountsTheItemsItWritesAndReaderRefusesHugeCounts)
     EXPECT_NE(pBad, nullptr);
 }
 
+// A group counting three items while it holds five: the current layout
+// writes the two as further items behind the three of the core; the early
+// layout, which has no further items, counts all five in its core.
+TEST(PDShapeGroup, ItemsBeyondTheCountAreWrittenInBothLayouts)
+{
+    PDShapePage page;
+    AddShapes(page, 5);
+    auto g = std::make_unique<CPDShapeGroup>();
+    g->SetPDDocument(&page.Doc());
+    for (uint32_t nID = 1; nID <= 5; ++nID) {
+        auto* s = dynamic_cast<CPDShape*>(page.Page()->GetObjectByID(nID));
+        ASSERT_TRUE(g->AddShapeItem(new PDShapeItem{{int32_t(10 * nID), 0}, s}));
+    }
+    g->SetShapeNum(3);
+    const Bytes w = PDTestWriteObject(*g, PD_POLICY_CURRENT);
+    EXPECT_EQ(w[9], 3);
+    const Bytes further = {2, 0, 0, 0, 40, 0, 0, 0, 4, 0, 0, 0, 50, 0, 0, 0, 5, 0, 0, 0};
+    EXPECT_EQ(Bytes(w.end() - 20, w.end()), further);
+    const Bytes early = PDTestWriteObject(*g, PD_POLICY_EARLY);
+    for (const auto& [nPolicy, record] : {std::make_pair(PD_POLICY_CURRENT, w), std::make_pair(PD_POLICY_EARLY, early)}) {
+        SCOPED_TRACE(int(nPolicy));
+        std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(page.Doc(), record, nPolicy));
+        auto* gBack = dynamic_cast<CPDShapeGroup*>(pBack.get());
+        ASSERT_NE(gBack, nullptr);
+        ASSERT_EQ(gBack->GetItemCount(), 5u);
+        EXPECT_EQ(gBack->GetShapeItemAt(4)->pShape->GetObjectID(), 5u);
+        EXPECT_EQ(gBack->GetShapeItemAt(4)->ShapePosition.x, 50);
+    }
+}
+
 TEST(PDShapeGroup, ItemsRectanglesAndDrawing)
 {
     PDShapePage page;
