@@ -532,14 +532,14 @@ TEST(PDShapeGroup, NoticesReachThePageAndTheToolTip)
     // The controls' commands go to the module's viewer application, not to
     // the one the document was given.
     PDAppDouble docApp, moduleApp;
-    page.Doc().AttachApp(&docApp);
+    page.Doc().SetApp(&docApp);
     PDGlobal::SetApp(&moduleApp);
     EXPECT_TRUE(g->Notify(6, 0, 0, 0));
     EXPECT_EQ(g->m_pCmdDistach, static_cast<IPDApp*>(&moduleApp));
     PDGlobal::SetApp(nullptr);
     EXPECT_TRUE(g->Notify(6, 0, 0, 0));
     EXPECT_EQ(g->m_pCmdDistach, nullptr);
-    page.Doc().AttachApp(nullptr);
+    page.Doc().SetApp(nullptr);
 }
 
 // ---------------------------------------------------------------- tags
