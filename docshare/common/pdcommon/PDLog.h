@@ -4,6 +4,8 @@
 // to "oxpd.log" in the home folder.
 #pragma once
 
+#include <cstddef>
+
 #include "docshare/common/pdcommon/PDDef.h"
 
 class PDLog {
