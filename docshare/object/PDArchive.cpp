@@ -259,6 +259,20 @@ CPDArchive& CPDArchive::operator<<(const tagPDVariantEx& var)
     return *this;
 }
 
+void CPDArchive::PassOver(uint64_t n)
+{
+    if (n > Remaining()) {
+        Seek(PDSEEK_END, 0);
+        return;
+    }
+    // A file archive can hold more than one signed 32-bit move reaches.
+    while (n > 0) {
+        const int32_t nStep = static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX));
+        Seek(PDSEEK_CUR, nStep);
+        n -= static_cast<uint64_t>(nStep);
+    }
+}
+
 DWORD CPDArchive::RemainingOutsideWindow()
 {
     const int64_t nPos = Tell();

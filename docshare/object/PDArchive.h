@@ -55,6 +55,10 @@ public:
     // Reads the pair in the form that Flag records; returns the bytes read.
     virtual int ReadBackandForeColor(tagPDColor& BackgroundColor, tagPDColor& ForegroundColor, uint8_t Flag);
 
+    // Moves forward over n bytes, however many, in steps that Seek takes;
+    // to the end when fewer remain.
+    void PassOver(uint64_t n);
+
     uint8_t GetArchiveType() const { return m_ArchiveType; }
     // Bytes from the position to the end of the archive (0 past the end).
     DWORD Remaining()

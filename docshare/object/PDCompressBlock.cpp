@@ -82,13 +82,13 @@ unsigned char* PDCompressBlock::DecompressFromArchive(CPDArchive& ar, DWORD& dwS
     }
     if (dwRaw > kLargestBlock || (!bRaw && dwRaw > kLargestInflateRatio * dwStored)) {
         TraceBlockError("impossible size", dwRaw, dwStored);
-        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwBody));
+        ar.PassOver(dwBody);
         return nullptr;
     }
 
     auto* pData = new (std::nothrow) unsigned char[dwRaw];
     if (!pData) {
-        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwBody));
+        ar.PassOver(dwBody);
         return nullptr;
     }
     if (bRaw) {
@@ -97,7 +97,7 @@ unsigned char* PDCompressBlock::DecompressFromArchive(CPDArchive& ar, DWORD& dwS
         auto* pStream = new (std::nothrow) unsigned char[dwStored];
         if (!pStream) {
             delete[] pData;
-            ar.Seek(PDSEEK_CUR, static_cast<int32_t>(dwStored));
+            ar.PassOver(dwStored);
             return nullptr;
         }
         ar.Read(pStream, dwStored);

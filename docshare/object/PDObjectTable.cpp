@@ -358,7 +358,7 @@ bool CPDObjectTable::SerializeFromArchive(CPDArchive& arFile, IPDPageContext* pP
     if (m_struPDObjectTable.ObjectSet == PD_OBJSET_SHARING) {
         if (8ULL * nNumber > arFile.Remaining())
             return false;
-        arFile.Seek(PDSEEK_CUR, static_cast<int32_t>(8 * nNumber));
+        arFile.PassOver(8ULL * nNumber);
     }
     const DWORD nSize = arFile.GetArchiveSize();
     for (DWORD nTaken = 0; nTaken < nNumber && static_cast<DWORD>(arFile.Tell()) < nSize; ++nTaken) {

@@ -111,7 +111,7 @@ bool CPDStringObject::ReadCoreData_Early(CPDArchive& ar)
     if (!m_pStringData) {
         // Without room the characters are passed over, so that the next
         // record is read where it starts.
-        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(nSize));
+        ar.PassOver(nSize);
         return true;
     }
     m_dwStringBufferSize = static_cast<DWORD>(nSize);
@@ -329,7 +329,7 @@ bool CPDFont::ReadCoreData_Early(CPDArchive& ar)
         return false;
     m_pFontData = static_cast<unsigned char*>(PDAllocMem(m_struPDFont.Size));
     if (!m_pFontData) {
-        ar.Seek(PDSEEK_CUR, static_cast<int32_t>(m_struPDFont.Size));
+        ar.PassOver(m_struPDFont.Size);
         return true;
     }
     m_nFontDataSize = m_struPDFont.Size;

@@ -10,12 +10,16 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDRecordingTimeLine.h"
+#include "docshare/object/tests/ObjectTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+using object_test::OpenSparseFile;
 
 namespace {
 
@@ -166,6 +170,29 @@ TEST_F(PDObjectTableTest, ARecordThatFailsHalfWayLeavesNothingInTheBody)
     };
     const std::unique_ptr<CPDObjectTable> pWhole = table(false), pFailing = table(true);
     EXPECT_EQ(Write(*pFailing, PD_POLICY_CURRENT), Write(*pWhole, PD_POLICY_CURRENT));
+}
+
+// A sharing table's item list that a file archive holds past 2 GiB is
+// passed over forward to the records behind it.
+TEST_F(PDObjectTableTest, AnItemListPastTwoGigabytesIsPassedOver)
+{
+    const uint32_t nNumber = 0x14000000;  // 8 bytes an item: 2.5 GiB
+    const std::string path = OXTestHome() + "/sparse_table.bin";
+    CPDFileArchive ar;
+    ASSERT_TRUE(OpenSparseFile(ar, path, 23 + off_t(8) * nNumber));
+    CPDArchiveWriter(ar) << uint8_t(23) << nNumber << 0u << uint32_t(PD_OBJSET_SHARING) << uint16_t(0) << uint16_t(3)
+                         << uint16_t(1) << int32_t(-1);
+    // Where the list starts, a record of a code without a class that runs
+    // past the end: a reader that took it for the first record stops there.
+    const uint8_t kStopper[] = {8, 0x03, 13, 0xFF, 0xFF, 0xFF, 0xFF, 1};
+    ar.Write(kStopper, sizeof(kStopper));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    CPDObjectTable table;
+    table.SetDocument(m_pDoc.get());
+    EXPECT_TRUE(table.SerializeFromArchive(ar, nullptr, PD_POLICY_CURRENT));
+    EXPECT_EQ(static_cast<uint32_t>(ar.Tell()), 23 + 8 * nNumber);
+    ar.Close();
+    std::remove(path.c_str());
 }
 
 TEST_F(PDObjectTableTest, ExtraHeaderBytesAreKept)

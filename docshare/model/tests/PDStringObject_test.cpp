@@ -1,6 +1,7 @@
 // String objects, font descriptors, fonts and font descriptions: record
 // bodies in both layouts and by document version, size-field widths, the
 // tails of the current layout, glyph subsets and their operations.
+#include "base/tests/OXTestSupport.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDObjectTable.h"
@@ -9,14 +10,18 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/object/tests/ObjectTestUtil.h"
 #include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+using object_test::OpenSparseFile;
 
 namespace {
 
@@ -340,6 +345,40 @@ TEST_F(PDStringObjectTest, FontDataRoundTrip)
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(p->Compare(&f));
     }
+}
+
+// Characters or font bytes that a file archive holds past 2 GiB find no
+// room and are passed over forward whole, to where the next record starts.
+TEST_F(PDStringObjectTest, BodiesPastTwoGigabytesWithoutRoomArePassedOver)
+{
+    const std::string path = OXTestHome() + "/sparse_bodies.bin";
+    constexpr off_t kFileSize = off_t(3) << 30;
+    CPDStringObject text;
+    CPDFont font;
+    struct Case {
+        const char* name;
+        CPDCoreObject* pObject;
+        uint32_t nAfter;
+    } const kCases[] = {
+        {"characters", &text, 5 + 0xA0000000u + 1},
+        {"font bytes", &font, 8 + 0xA0000000u},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDFileArchive ar;
+        ASSERT_TRUE(OpenSparseFile(ar, path, kFileSize));
+        // A one-byte string of that many characters, or a font of that many bytes.
+        if (c.pObject == &text)
+            ar << uint8_t(0) << 0xA0000000u;
+        else
+            ar << 0xA0000000u << 0x40001u;
+        ar.Seek(PDSEEK_BEGIN, 0);
+        c.pObject->SetPDDocument(m_pDoc.get());
+        EXPECT_TRUE(c.pObject->ReadCoreData_Early(ar));
+        EXPECT_EQ(static_cast<uint32_t>(ar.Tell()), c.nAfter);
+    }
+    EXPECT_EQ(text.GetStringData(), nullptr);
+    std::remove(path.c_str());
 }
 
 TEST_F(PDStringObjectTest, FontDescriptionBodiesAndSubsets)

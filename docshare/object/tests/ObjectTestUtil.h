@@ -2,8 +2,12 @@
 #ifndef DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
 #define DOCSHARE_OBJECT_TESTS_OBJECTTESTUTIL_H
 
+#include "docshare/object/PDArchive.h"
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -40,6 +44,20 @@ private:
     struct rlimit m_old = {};
     void (*m_pfOldHandler)(int) = nullptr;
 };
+
+// Attaches the archive to a new sparse file of nBytes at path (zeros that
+// take no room), replacing any file there; false when it cannot be made.
+inline bool OpenSparseFile(CPDFileArchive& ar, const std::string& path, off_t nBytes)
+{
+    const int hFile = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (hFile < 0)
+        return false;
+    if (ftruncate(hFile, nBytes) != 0 || !ar.AttachFile(hFile)) {
+        close(hFile);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace object_test
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 using object_test::FileSizeLimit;
+using object_test::OpenSparseFile;
 using object_test::WidePath;
 
 namespace {
@@ -582,6 +583,34 @@ TEST(CPDFileArchive, OpenModesAndSizes)
         EXPECT_FALSE(none.OpenFile(name, 1, 3));
         EXPECT_EQ(none.GetArchiveSize(), 0xFFFFFFFFu) << "still closed";
     }
+}
+
+// Counts of any size move forward, in steps when one signed 32-bit move
+// does not reach; a count past the end stops there.
+TEST(CPDFileArchive, PassOverGoesForwardPastTwoGigabytes)
+{
+    const std::string path = OXTestHome() + "/sparse.bin";
+    constexpr off_t kFileSize = off_t(3) << 30;
+    CPDFileArchive ar;
+    ASSERT_TRUE(OpenSparseFile(ar, path, kFileSize));
+    struct Case {
+        const char* name;
+        uint64_t n;
+        uint32_t nAfter;
+    } const kCases[] = {
+        {"nothing", 0, 8},
+        {"past 2 GiB", 0xA0000000u, 8 + 0xA0000000u},
+        {"to the end", uint64_t(kFileSize) - 8, uint32_t(kFileSize)},
+        {"past the end", uint64_t(1) << 32, uint32_t(kFileSize)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ar.Seek(PDSEEK_BEGIN, 8);
+        ar.PassOver(c.n);
+        EXPECT_EQ(static_cast<uint32_t>(ar.Tell()), c.nAfter);
+    }
+    ar.Close();
+    std::remove(path.c_str());
 }
 
 TEST(CPDFileArchive, ChildProcessesDoNotHoldTheFile)

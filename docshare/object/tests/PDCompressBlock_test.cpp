@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+using object_test::OpenSparseFile;
 using object_test::WidePath;
 
 namespace {
@@ -203,6 +205,34 @@ TEST(PDCompressBlock, DamagedBlocksGiveNull)
     EXPECT_NE(trace.find(OXTestHex("ZivArirad", 9)), std::string::npos) << trace;
     const char kLine[] = "PDCompress::DecompressFromArchive, stream inflates to another size: size=3001";
     EXPECT_NE(trace.find(OXTestHex(kLine, sizeof(kLine) - 1)), std::string::npos) << trace;
+}
+
+// A block a file archive holds can claim more than a signed 32-bit move
+// reaches; refused, it is passed over forward whole.
+TEST(PDCompressBlock, RefusedBlocksPastTwoGigabytesArePassedOver)
+{
+    const std::string path = OXTestHome() + "/sparse_blocks.bin";
+    constexpr off_t kFileSize = off_t(3) << 30;
+    struct Case {
+        const char* name;
+        uint32_t dwRaw;
+        uint32_t dwStored;
+        uint32_t nBody;
+    } const kCases[] = {
+        {"raw bytes", 0xA0000000u, 0, 0xA0000000u},
+        {"stream", 0xF0000000u, 0x90000000u, 0x90000000u},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDFileArchive ar;
+        ASSERT_TRUE(OpenSparseFile(ar, path, kFileSize));
+        ar << c.dwRaw << c.dwStored;
+        ar.Seek(PDSEEK_BEGIN, 0);
+        DWORD dwSize = 77;
+        EXPECT_EQ(PDCompressBlock::DecompressFromArchive(ar, dwSize), nullptr);
+        EXPECT_EQ(static_cast<uint32_t>(ar.Tell()), 8 + c.nBody);
+    }
+    std::remove(path.c_str());
 }
 
 TEST(PDCompressBlock, EmptyArchivesAndEmptyBlocks)
