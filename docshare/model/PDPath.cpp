@@ -194,17 +194,22 @@ bool CPDControlPoint::WriteCoreData_Early(CPDArchive& ar)
 {
     tagControlPoint& counts = m_oPath.m_struPDPath.PathControlPoint;
     const DWORD n = counts.PointNumber;
-    ar << counts.PointNumber;
     const tagPDPoint* pPoints = m_oPath.m_pControlPoint;
     const uint8_t* pTypes = m_oPath.m_pControlPointType;
-    // A type byte per point, then at most 4 coordinate bytes per point.
+    // A type byte per point, then at most 4 coordinate bytes per point; the
+    // runs of type bytes take at most 2 bytes per point.
     std::unique_ptr<unsigned char, decltype(&PDFreeMem)> pWork(
         n && pPoints && pTypes ? static_cast<unsigned char*>(PDAllocMem(n * 5)) : nullptr, &PDFreeMem);
-    if (!pWork) {
+    std::unique_ptr<unsigned char, decltype(&PDFreeMem)> pRuns(
+        pWork ? static_cast<unsigned char*>(PDAllocMem(n * 2)) : nullptr, &PDFreeMem);
+    if (!pRuns) {
+        // A count without the points behind it would not read back: the
+        // path goes out as one without points.
         counts.ControlTypeSize = 0;
-        ar << counts.ControlTypeSize;
+        ar << static_cast<uint16_t>(0) << counts.ControlTypeSize;
         return true;
     }
+    ar << counts.PointNumber;
     unsigned char* pCoded = pWork.get();
     unsigned char* pCoordinates = pWork.get() + n;
     DWORD nCoordinates = 0;
@@ -246,13 +251,6 @@ bool CPDControlPoint::WriteCoreData_Early(CPDArchive& ar)
         previous = {x, y};
     }
     // Runs of equal type bytes: (count, type) pairs, a count at most 255.
-    std::unique_ptr<unsigned char, decltype(&PDFreeMem)> pRuns(static_cast<unsigned char*>(PDAllocMem(n * 2)),
-                                                              &PDFreeMem);
-    if (!pRuns) {
-        counts.ControlTypeSize = 0;
-        ar << counts.ControlTypeSize;
-        return true;
-    }
     DWORD nRuns = 0;
     for (DWORD i = 0; i < n;) {
         DWORD nRun = 1;

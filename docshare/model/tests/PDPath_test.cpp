@@ -3,6 +3,7 @@
 // brush field by path mode, malformed point data, and the hand-over to the
 // path drawer.
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectFactory.h"
 #include "docshare/model/PDPath.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDWbPage.h"
@@ -144,6 +145,43 @@ TEST_F(PDPathTest, CurrentLayoutNestsThePointRecord)
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(q->GetControlPoints(), nullptr);
     EXPECT_EQ(Bytes(record.end() - 4, record.end()), (Bytes{0, 0, 0, 0}));
+}
+
+// A path whose count names points it does not hold is stored without
+// points, and the record after it reads as itself.
+TEST_F(PDPathTest, CountWithoutPointsReadsBackAsNoPoints)
+{
+    for (uint8_t nPolicy : {PD_POLICY_EARLY, PD_POLICY_CURRENT}) {
+        SCOPED_TRACE(int(nPolicy));
+        CPDPath hollow;
+        Fill(hollow, {}, {}, 1);
+        tagPDPath stru = hollow.GetPDPathStru();
+        stru.PathControlPoint.PointNumber = 3;
+        hollow.SetPDPathStru(stru);
+        CPDPath next;
+        Fill(next, {{5, 6}, {7, 9}}, {1, 2}, 2);
+        next.SetObjectID(9);
+        CPDMemArchive ar;
+        ASSERT_TRUE(hollow.SerializeToArchive(ar, nPolicy));
+        ASSERT_TRUE(next.SerializeToArchive(ar, nPolicy));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        for (CPDPath* pWritten : {&hollow, &next}) {
+            std::unique_ptr<CPDIDObject> pObject(CPDObjectFactory::CreateObject(ar, *m_pDoc, nPolicy, nullptr));
+            ASSERT_NE(pObject, nullptr);
+            ASSERT_TRUE(pObject->SerializeFromArchive(ar, nPolicy, nullptr));
+            auto* pPath = dynamic_cast<CPDPath*>(pObject.get());
+            ASSERT_NE(pPath, nullptr);
+            EXPECT_EQ(pPath->GetObjectID(), pWritten->GetObjectID());
+            EXPECT_EQ(pPath->GetPDPathStru().Rop2, 13);
+            const bool bPoints = pWritten->GetControlPoints() != nullptr;
+            EXPECT_EQ(pPath->GetPDPathStru().PathControlPoint.PointNumber, bPoints ? 2 : 0);
+            ASSERT_EQ(pPath->GetControlPoints() != nullptr, bPoints);
+            if (bPoints) {
+                EXPECT_EQ(pPath->GetControlPoints()[1].y, 9);
+            }
+        }
+        EXPECT_EQ(ar.Remaining(), 0u);
+    }
 }
 
 TEST_F(PDPathTest, PointDataThatDisagreesWithItsCountsIsRefused)
