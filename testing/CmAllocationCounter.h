@@ -32,13 +32,13 @@ struct CmFailingRun
     bool bThrown;
 };
 
-// Calls call with the allocation after the next n ones failing, and every
-// one after it; allocations succeed again once it returns or throws.
+// Calls call with allocations failing as arm(n) sets them; allocations
+// succeed again once it returns or throws.
 template <class Call>
-CmFailingRun CmCallWithAllocationsFailingAfter(int64_t n, Call&& call)
+CmFailingRun CmCallWithAllocationsFailing(void (*arm)(int64_t), int64_t n, Call&& call)
 {
     CmFailingRun run{false, false};
-    CmFailAllocationsAfter(n);
+    arm(n);
     try {
         call();
     } catch (...) {
@@ -47,6 +47,21 @@ CmFailingRun CmCallWithAllocationsFailingAfter(int64_t n, Call&& call)
     run.bFailed = CmAllocationFailed();
     CmFailAllocationsAfter(-1);
     return run;
+}
+
+// Calls call with the allocation after the next n ones failing, and every
+// one after it.
+template <class Call>
+CmFailingRun CmCallWithAllocationsFailingAfter(int64_t n, Call&& call)
+{
+    return CmCallWithAllocationsFailing(CmFailAllocationsAfter, n, call);
+}
+
+// The same with only the allocation after the next n ones failing.
+template <class Call>
+CmFailingRun CmCallWithOneAllocationFailingAfter(int64_t n, Call&& call)
+{
+    return CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n, call);
 }
 
 // One step of a sweep that fails each allocation of one call in turn: the

@@ -370,13 +370,22 @@ int CRVNDATAParser::PackUserDataPDU()
     const uint32_t dwToken = m_pApp->GetRVNTokenTime();
     pdu.SetTimes(dwToken, m_pApp->GetRecordStartTime(), m_pApp->GetRecordEndTime(), m_pApp->GetPlayStartTime(),
                  m_pApp->GetPlayEndTime());
-    // The entries name their node records by handle.
+    // The entries name their node records by handle. A user list whose
+    // roster cannot be copied is not handed on: the modules would take it
+    // for a meeting without users.
     std::vector<tagConfRosterInfo> roster;
-    roster.reserve(m_roster.size());
+    try {
+        roster.reserve(m_roster.size());
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     for (const RosterEntry& e : m_roster)
         roster.push_back(e.info);
-    if (!roster.empty())
+    if (!roster.empty()) {
         pdu.SetRosterInfo(uint32_t(roster.size()), roster.data());
+        if (pdu.GetRosterCount() != roster.size())
+            return 1;
+    }
     if (!dwToken || !m_pApp->GetRecordStartTime() || !m_pApp->GetRecordEndTime()) {
         RVNPseLog(3, "Error : CRVNDATAParser::PackUserDataPDU, get time value zero, start time = %d, end time = %d",
                   int32_t(dwToken), int32_t(m_pApp->GetRecordStartTime()));
@@ -402,7 +411,10 @@ int CRVNDATAParser::PackHostInfoToPFW()
     TRVDataStream ds(out);
     for (const tagRosterChange& c : m_hostChanges)
         ds << c.dwKind << c.dwNodeId << c.dwTimeStamp;
-    std::vector<uint8_t> bytes = Written(out);
+    // Changes that could not be written whole or copied are not sent.
+    std::vector<uint8_t> bytes = ds.IsOk() ? Written(out) : std::vector<uint8_t>();
+    if (bytes.empty() && !m_hostChanges.empty())
+        return 0;
     m_pApp->SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_ROSTERCHG, uint32_t(bytes.size()),
                          bytes.empty() ? nullptr : bytes.data());
     return 1;

@@ -1151,18 +1151,10 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
             PseIntakeEngine e;
             make(c, e);
             e.pfw.pWhole = &whole;
-            CmFailOneAllocationAfter(k);
-            bool bThrown = false;
-            try {
-                c.send(e);
-            } catch (...) {
-                bThrown = true;
-            }
-            const bool bFailed = CmAllocationFailed();
-            CmFailAllocationsAfter(-1);
-            ASSERT_FALSE(bThrown) << "allocation " << k;
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { c.send(e); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
             EXPECT_EQ(e.pfw.nNotWhole, 0) << "allocation " << k;
-            if (!bFailed) {
+            if (!run.bFailed) {
                 EXPECT_EQ(e.pfw.nWhole, 1);
                 break;
             }
@@ -1170,6 +1162,71 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
         }
         EXPECT_GT(nHeldBack, 0);
     }
+}
+
+// The user list and the host changes reach the framework whole or not at
+// all when memory runs out while they are made, and the packer's answer
+// says which: the user list answers 1 and the host changes 0 for one held
+// back. Each allocation of the packer fails alone in turn.
+TEST(PseIntakeMemory, UserListAndHostChangesThatCannotBeMadeAreNotSent)
+{
+    PseIntakeEngine e(1000);
+    GCC_Node_Record nodes[2];
+    nodes[0].node_id = 1;
+    strcpy(nodes[0].node_name, "Ann");
+    nodes[1].node_id = 2;
+    strcpy(nodes[1].node_name, "Bob");
+    GCC_Node_Record* list[] = {&nodes[0], &nodes[1]};
+    e.arm.during = [&](IRVNARMSink* s) {
+        s->on_conference_roster_changed(2, 2, 0, 0, list);
+        s->on_conference_host_changed(1);
+        s->on_conference_host_changed(2);
+    };
+    ASSERT_EQ(e.Parse(PseDelivery(3, 1, {{100, 0, 0, PseRecord(Payload(4), 20000)}})), 0);
+    ASSERT_EQ(e.parser->GetRosterCount(), 1u);
+    ASSERT_EQ(e.parser->GetHostChanges().size(), 2u);
+    e.app->SetRecordStartTime(1000);
+    e.app->SetRecordEndTime(9000);
+    struct Case {
+        const char* name;
+        uint32_t code;
+        int (*pack)(CRVNDATAParser&);
+        int sent, heldBack;  // the answers
+    } const kCases[] = {
+        {"user list", RVN_PFW_PSE_INIT_DATA_TYPE_USERLIST, [](CRVNDATAParser& p) { return p.PackUserDataPDU(); }, 0,
+         1},
+        {"host changes", RVN_PFW_PSE_INIT_DATA_TYPE_ROSTERCHG,
+         [](CRVNDATAParser& p) { return p.PackHostInfoToPFW(); }, 1, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        e.pfw.pWhole = nullptr;
+        e.pfw.blobs.clear();
+        ASSERT_EQ(c.pack(*e.parser), c.sent);
+        ASSERT_EQ(e.pfw.blobs[c.code].size(), 1u);
+        const std::map<uint32_t, std::vector<uint8_t>> whole = {{c.code, e.pfw.blobs[c.code][0]}};
+        e.pfw.pWhole = &whole;
+        int nHeldBack = 0;
+        for (int64_t k = 0;; ++k) {
+            ASSERT_LT(k, 500);
+            e.pfw.nWhole = e.pfw.nNotWhole = 0;
+            int answer = -1;
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { answer = c.pack(*e.parser); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            EXPECT_EQ(e.pfw.nNotWhole, 0) << "allocation " << k;
+            if (!run.bFailed) {
+                EXPECT_EQ(answer, c.sent);
+                EXPECT_EQ(e.pfw.nWhole, 1);
+                break;
+            }
+            if (answer == c.heldBack) {
+                EXPECT_EQ(e.pfw.nWhole, 0) << "allocation " << k;
+                ++nHeldBack;
+            }
+        }
+        EXPECT_GT(nHeldBack, 0);
+    }
+    e.pfw.pWhole = nullptr;
 }
 
 // The session activity's first allocations (a time list's words, the
