@@ -160,6 +160,20 @@ TEST_F(ParserFixture, CancelCountsOnlyTheEntriesItWrites)
     delete requests[3];
 }
 
+// The init-data request plays as the engine does: a parser without an
+// engine sends none, the engine's own parser sends it.
+TEST_F(ParserFixture, InitDataRequestWithoutAnEngineSendsNothing)
+{
+    Open(1);
+    CRVNDATAParser orphan(nullptr);
+    orphan.Initialize(nullptr, app->GetPSESCCMgr());
+    const size_t before = Requests().size();
+    EXPECT_EQ(orphan.PackInitDataRequest(5), 1u);
+    EXPECT_EQ(Requests().size(), before);
+    app->GetDataParser()->PackInitDataRequest(5);
+    EXPECT_EQ(Requests().size(), before + 1);
+}
+
 // The provider's clean-up destroys the conference reader and empties the
 // parser's slot for it: conference data that comes later finds no reader
 // instead of a destroyed one.
