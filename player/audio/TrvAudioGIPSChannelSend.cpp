@@ -201,16 +201,19 @@ int CTrvAudioGIPSChannel::SendPacket(int, const void* data, int len)
 {
     if (len < 0 || !m_bRecordStarted.load())
         return 0;
-    unsigned long level = 0;
+    // Only the kit's volume control measures speech: without it the record
+    // level stays as it was.
+    unsigned long level = m_dwRecordLevel.load();
     if (m_pGIPSVoiceVolumeControl) {
         unsigned int nKitLevel = 0;
+        level = 0;
         if (m_pGIPSVoiceVolumeControl->GIPSVE_GetSpeechInputLevel(nKitLevel) < 0)
             TraceError("SendPacket", "GIPSVE_GetSpeechInputLevel");
         else
             level = nKitLevel;
+        AdjustLevel(len, m_nCodecType, level);
+        m_dwRecordLevel = static_cast<uint32_t>(level);
     }
-    AdjustLevel(len, m_nCodecType, level);
-    m_dwRecordLevel = static_cast<uint32_t>(level);
 
     AUDIO_DATA* pNode = new (std::nothrow) AUDIO_DATA();
     unsigned char* pData = (pNode && len > 0) ? new (std::nothrow) unsigned char[static_cast<size_t>(len)] : nullptr;

@@ -381,6 +381,28 @@ TEST(TrvAudioGIPSChannel, SendSideQueuesPacketsWithTheirLevel)
     EXPECT_EQ(f.driver->GetRecordIndicatorVolume(), 0u);
 }
 
+// Without the kit's volume control nothing measures speech: a full iLBC
+// frame keeps the record level it had (none) instead of being raised to 1.
+TEST(TrvAudioGIPSChannel, WithoutVolumeControlPacketsKeepTheRecordLevel)
+{
+    DriverFixture f;
+    f.driver.reset();
+    f.kit.missing = {"volume"};
+    f.driver = std::make_unique<CTrvAudioGIPSChannel>(0, kit_double::Binding());
+    f.driver->SetSyncThreadID(TrvAudioThreadID());
+    f.kit.codecs = {{102, "iLBC", 8000, 240, 1, 13300}};
+    f.kit.inputLevel = 9;
+    ASSERT_GE(f.driver->CreateRecordChannel(), 0);
+    f.driver->SetRecordCodec(11);
+    f.driver->StartRecord();
+    const unsigned char packet[62] = {0x80};
+    EXPECT_EQ(f.driver->SendPacket(0, packet, 62), 0);
+    ASSERT_EQ(f.driver->GetRecordQueue()->GetCount(), 1u);
+    EXPECT_EQ(f.driver->GetRecordQueue()->GetFirst()->byLevel, 0);
+    EXPECT_EQ(f.driver->GetRecordIndicatorVolume(), 0u);
+    f.driver->StopRecord();
+}
+
 // A kit codec whose name fills its field without an end, the fields behind
 // it with no zero byte either: the name is read within its field.
 TEST(TrvAudioGIPSChannel, AKitCodecNameWithoutItsEndIsReadWithinItsField)
