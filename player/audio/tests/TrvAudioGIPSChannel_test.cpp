@@ -381,6 +381,14 @@ TEST(TrvAudioGIPSChannel, SendSideQueuesPacketsWithTheirLevel)
     EXPECT_EQ(f.driver->GetRecordIndicatorVolume(), 0u);
 }
 
+// A device list asked for without a place to put it is none.
+TEST(TrvAudioGIPSChannel, ADeviceListWithoutItsPlaceIsNone)
+{
+    DriverFixture f;
+    EXPECT_EQ(f.driver->GetDeviceList(nullptr, 1), 0);
+    EXPECT_EQ(f.driver->GetDeviceList(nullptr, 0), 0);
+}
+
 // Without the kit's volume control nothing measures speech: a full iLBC
 // frame keeps the record level it had (none) instead of being raised to 1.
 TEST(TrvAudioGIPSChannel, WithoutVolumeControlPacketsKeepTheRecordLevel)
