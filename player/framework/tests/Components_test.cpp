@@ -378,6 +378,20 @@ TEST(ComponentDocView, ResizeOnSecondShowAndCanvasCommands)
     gtk_widget_destroy(window);
 }
 
+// A document view without its canvas only changes its visibility: there
+// is nothing to forward canvas events from, nor a size to resize to.
+TEST(ComponentDocView, WithoutACanvasOnlyItsVisibilityChanges)
+{
+    RecordingFrame frame;
+    frame.SetPDFlag(false);  // a later show, the one that resizes
+    PDCComponentUI doc(6);
+    doc.SetMainFrame(&frame);
+    doc.Enable(true);
+    EXPECT_TRUE(doc.IsVisible());
+    doc.Enable(false);
+    EXPECT_FALSE(doc.IsVisible());
+}
+
 TEST(ComponentList, RowsAndOkButton)
 {
     RecordingFrame frame;
