@@ -68,6 +68,15 @@ void ProbeVideo(CVideoUIFloat& video, CRVNMainFrame& frame)
     video.SetLibPath(PFW_PROBE_MODULE);
 }
 
+// A document view over canvas, bound to the probe module.
+void ProbeDocView(PDCComponentUI& doc, CRVNMainFrame& frame, GtkWidget* canvas)
+{
+    doc.SetMainFrame(&frame);
+    doc.SetFlag(0x1403);
+    doc.SetView(canvas);
+    doc.SetLibPath(PFW_PROBE_MODULE);
+}
+
 std::unique_ptr<CAudio> LoadedAudio(CRVNMainFrame& frame, uint32_t type)
 {
     std::unique_ptr<CAudio> audio(new CAudio(type));
@@ -249,14 +258,23 @@ TEST(ComponentBinding, OutputSizesAndMissingEntries)
     gtk_container_add(GTK_CONTAINER(window), canvas);
     gtk_widget_show_all(window);
     PDCComponentUI doc(6);
-    doc.SetMainFrame(&frame);
-    doc.SetFlag(0x1403);
-    doc.SetView(canvas);
-    doc.SetLibPath(PFW_PROBE_MODULE);
+    ProbeDocView(doc, frame, canvas);
     ASSERT_TRUE(doc.CreateObject());
     probe.Clear();
     EXPECT_TRUE(doc.InitRVNInterface(nullptr, nullptr, nullptr, nullptr));
     EXPECT_NE(std::string(probe.Log()).find(": 23 768 576\n"), std::string::npos);
+    // A canvas not on screen yet is realised for the window id its module
+    // draws into.
+    GtkWidget* unshownCanvas = gtk_drawcanvas_new();
+    GtkWidget* unshownWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(unshownWindow), unshownCanvas);
+    PDCComponentUI unshown(6);
+    ProbeDocView(unshown, frame, unshownCanvas);
+    ASSERT_TRUE(unshown.CreateObject());
+    EXPECT_NE(probe.Arg(probe.LastId(), 1), 0u);
+    ASSERT_NE(unshownCanvas->window, nullptr);
+    EXPECT_EQ(probe.Arg(probe.LastId(), 1), uintptr_t(GDK_WINDOW_XID(unshownCanvas->window)));
+    gtk_widget_destroy(unshownWindow);
 
     CAudio bare(20);
     bare.SetMainFrame(&frame);
