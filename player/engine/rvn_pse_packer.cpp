@@ -41,12 +41,15 @@ std::vector<uint8_t> Written(TRVMemoryOutputStream& out)
 }
 
 // The record written into room bytes at p, the size it says it has: the
-// bytes written, or 0 when it turns out larger.
+// bytes written, or 0 when it turns out larger. A record without its data
+// answers 0 once its head and fields are written; those bytes are the
+// record all the same (an empty record still carries its end flag).
 uint32_t WrittenInto(CRVNPduObject& pdu, uint8_t* p, uint32_t room)
 {
     TRVMemoryOutputStream fixed(p, room);
     TRVDataStream ds(fixed);
-    if (!pdu.SerializeTo(ds) || !ds.IsOk())
+    pdu.SerializeTo(ds);
+    if (!ds.IsOk())
         return 0;
     return fixed.GetOutputStreamBuffer()->GetBufferSize();
 }
@@ -70,7 +73,8 @@ std::vector<uint8_t> Serialized(CRVNPduObject& pdu)
     }
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
-    if (!pdu.SerializeTo(ds))
+    pdu.SerializeTo(ds);
+    if (!ds.IsOk())
         return {};
     return Written(out);
 }

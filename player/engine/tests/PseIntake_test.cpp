@@ -246,6 +246,25 @@ TEST(PseRecords, BufferedRecordsOfEachKindHoldWhatAGrowingStreamWrites)
     EXPECT_EQ(got, want);
 }
 
+// A record without data is still handed on, as its head and fields: the
+// voice record at once, the camera record (which ends its session) through
+// the session buffer.
+TEST(PseRecords, RecordsWithoutDataGoAsTheirHeadAndFields)
+{
+    PseIntakeEngine e;
+    e.Register({20, 21});
+    EXPECT_EQ(e.parser->PackRawDataPDU(nullptr, 20, 0, 3000, 3, 0), 1);
+    EXPECT_EQ(e.parser->PackRawDataPDU(nullptr, 21, 0, 5000, 3, 1), 0);
+    e.app->GetPSEBufferMgr()->CheckBufferData(6000);
+    // Version 1, length 18, session, time stamp, data flag 3, no data.
+    const std::vector<uint8_t> kVoice = {1, 0, 18, 0, 0, 0, 20, 0, 0, 0, 0xb8, 0x0b, 0, 0, 3, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> kCamera = {1, 0, 18, 0, 0, 0, 21, 0, 0, 0, 0x88, 0x13, 0, 0, 3, 0, 0, 0, 0, 0};
+    ASSERT_EQ(e.modules[20]->pdus.size(), 1u);
+    EXPECT_EQ(e.modules[20]->pdus[0].bytes, kVoice);
+    ASSERT_EQ(e.modules[21]->pdus.size(), 1u);
+    EXPECT_EQ(e.modules[21]->pdus[0].bytes, kCamera);
+}
+
 TEST(PseIndex, RecordsAndTagPayloads)
 {
     PseLogCapture log;
