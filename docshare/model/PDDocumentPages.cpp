@@ -239,9 +239,11 @@ bool CPDDocument::SetPageRotationDegreeByPageID(int nPageNo, int nDegree)
     IPDApp* pApp = GetApp();
     if (!pApp || IsPageNoOutside(nPageNo, GetPageCount()))
         return false;
-    // The shown page is m_nCurPagePos even while its object in memory still
-    // carries the loading number.
-    const bool bCurrent = nPageNo == m_nCurPagePos || nPageNo == GetCurrentPageNo();
+    // A page object still carrying the loading number stands for the page
+    // GetFocusPage is loading, and for no other.
+    const int nCurrent = GetCurrentPageNo();
+    const bool bCurrent = nPageNo == nCurrent ||
+        (nCurrent == PD_PAGE_LOADING && nPageNo == (m_bSynchronize ? m_nCurPagePos : m_nFocusPagePos));
     if (bCurrent && m_pCurrentPage && m_pCurrentPage->GetPDPageHeader())
         m_pCurrentPage->GetPDPageHeader()->SetDocumentRotationDegree(nDegree);
     CDvRemoteView* pRemote = GetRemoteView();

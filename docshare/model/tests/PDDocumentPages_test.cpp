@@ -550,6 +550,25 @@ TEST_F(PDDocumentPagesTest, TheShownPageArrivingTurnedIsLaidOutAgain)
     ASSERT_EQ(Deliver(101, PageRecord(*m_pDoc, 1)), 1);
     for (const auto& cmd : app.commands)
         EXPECT_NE(cmd.first, PD_CMD_LAYOUT_PAGE);
+
+    // Not synchronised, the loading object is the focus page's: turning
+    // the session's page leaves it, and turning the focus page reaches it.
+    m_pDoc->m_bSynchronize = 0;
+    m_pDoc->m_nFocusPagePos = 0;
+    ASSERT_NE(m_pDoc->GetFocusPage(), nullptr);
+    ASSERT_EQ(m_pDoc->GetCurrentPageNo(), PD_PAGE_LOADING);
+    const int nBefore = m_pDoc->GetCurrentPage()->GetPDPageHeader()->GetDocumentRotationDegree();
+    app.commands.clear();
+    ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(2, 180));
+    EXPECT_EQ(m_pDoc->GetCurrentPage()->GetPDPageHeader()->GetDocumentRotationDegree(), nBefore);
+    for (const auto& cmd : app.commands)
+        EXPECT_NE(cmd.first, PD_CMD_LAYOUT_PAGE);
+    ASSERT_TRUE(m_pDoc->SetPageRotationDegreeByPageID(0, 270));
+    EXPECT_EQ(m_pDoc->GetCurrentPage()->GetPDPageHeader()->GetDocumentRotationDegree(), 270);
+    nLayouts = 0;
+    for (const auto& cmd : app.commands)
+        nLayouts += cmd.first == PD_CMD_LAYOUT_PAGE;
+    EXPECT_EQ(nLayouts, 1);
     m_pDoc->SetApp(&m_app);
 }
 
