@@ -31,12 +31,15 @@ uint8_t* ImgZipCompress(const ImgZipModule& zip, const ImgZipOptions& options, c
     if (!zip.Compress || !lpData || !pCompressedSize)
         return nullptr;
     const uint64_t room = uint64_t(nSize) + kCompressRoom;
-    if (room > options.nMaxBytes || room > UINT32_MAX)
+    if (room > UINT32_MAX)
+        return nullptr;
+    // The room asked for is told even when it cannot be had.
+    *pCompressedSize = uint32_t(room);
+    if (room > options.nMaxBytes)
         return nullptr;
     uint8_t* out = static_cast<uint8_t*>(ImgBlock(options.pfnBlock, options.lpContext, "lpCompressedBits", nullptr, room));
     if (!out)
         return nullptr;
-    *pCompressedSize = uint32_t(room);
     const int rc = zip.Compress(const_cast<uint8_t*>(lpData), out, nSize, pCompressedSize);
     if (rc != 0 || *pCompressedSize == 0 || *pCompressedSize > nSize) {
         std::free(out);

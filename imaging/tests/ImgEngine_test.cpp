@@ -519,6 +519,14 @@ TEST_F(ImgEngine, CompressFailuresGiveNoBlock)
         EXPECT_EQ(c.bBlock, block != nullptr);
         std::free(block);
     }
+    // A block larger than allowed is refused, with the room it needed told.
+    ImgZipModule coder{};
+    coder.hModule = &coder;
+    coder.Compress = kCases[3].Compress;
+    options.nMaxBytes = 1000;
+    uint32_t n = 0;
+    EXPECT_EQ(ImgZipCompress(coder, options, data.data(), uint32_t(data.size()), &n), nullptr);
+    EXPECT_EQ(n, data.size() + 4096);
 }
 
 // An inflation the coder reports failed, or that makes fewer bytes than
