@@ -497,8 +497,9 @@ int InvertWindowsDIB(BITMAPINFOHEADER* bmi, uint8_t* bits)
         return 0;
     const int64_t height = -int64_t(bmi->biHeight);
     const uint32_t size = PDDibSize(bmi->biBitCount, bmi->biWidth, height);
+    // Rows of no bytes are already the other way up.
     if (size == 0)
-        return 0;
+        return 1;
     uint8_t* scratch = CopyBlock(bits, size);
     if (!scratch)
         return 0;

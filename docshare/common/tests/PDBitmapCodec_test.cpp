@@ -529,6 +529,13 @@ TEST(RunLength, InvertWindowsDib)
     const uint8_t expect[8] = {5, 6, 7, 8, 1, 2, 3, 4};
     EXPECT_EQ(0, memcmp(rows, expect, 8));
     EXPECT_EQ(-2, h.biHeight);
+    // Top-down rows of no bytes turn without a byte read or written.
+    for (const auto& dims : {std::make_pair(0, 24), std::make_pair(1, 0)}) {
+        h.biWidth = dims.first;
+        h.biBitCount = uint16_t(dims.second);
+        EXPECT_EQ(1, InvertWindowsDIB(&h, rows));
+        EXPECT_EQ(0, memcmp(rows, expect, 8));
+    }
 }
 
 TEST(PackedDib, Checks)
