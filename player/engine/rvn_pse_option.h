@@ -35,8 +35,9 @@ public:
     int Initialize();
     // Drops the record and every setting.
     void UnInitialize();
-    // Reads an option packet: 0, or -1 for no bytes, no record or a packet
-    // that does not read.
+    // Reads an option packet: 0, or -1 for no bytes or no record. A packet
+    // that does not read still answers 0, its panels listed from the record
+    // as far as it read.
     int HandleOptionData(const uint8_t* lpData, int32_t dwLen);
     void UpdatePlayStartEndTime(uint32_t dwStart, uint32_t dwEnd)
     {
