@@ -351,6 +351,11 @@ TEST_F(PDDocumentPagesTest, AStoredPageThatDoesNotReadIsToldToTheSession)
     ASSERT_NE(m_pDoc->LoadPage(1, 0), nullptr);
     EXPECT_EQ(m_view.calls, std::vector<std::string>{"damaged " + std::to_string(m_pDoc->GetDocID()) + " 1"});
     EXPECT_TRUE(m_view.requests.empty());
+    // A record cut inside its header gives no header; the page before it
+    // still gives its own.
+    ASSERT_EQ(truncate(strPages.c_str(), m_pDoc->GetPageOffset(1) + 4), 0);
+    EXPECT_EQ(std::unique_ptr<CPDWbPageHeader>(m_pDoc->LoadPageHeader(1)), nullptr);
+    EXPECT_NE(std::unique_ptr<CPDWbPageHeader>(m_pDoc->LoadPageHeader(0)), nullptr);
 }
 
 TEST_F(PDDocumentPagesTest, LoadingRequestsWhatHasNotArrivedOnce)
