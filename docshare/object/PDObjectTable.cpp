@@ -84,6 +84,24 @@ void CPDObjectTable::Draw(PDGraphicContext* pGC, double xFactor, double yFactor,
     }
 }
 
+void CPDObjectTable::Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage)
+{
+    for (int i = 0; i < m_aItems.GetCount(); ++i) {
+        if (CPDIDObject* pObject = m_aItems[i]->pObject)
+            pObject->Draw(oRendering, pPage);
+    }
+}
+
+void CPDObjectTable::Draw(IPDRenderingContext& oRendering, double xFactor, double yFactor, IPDPageContext* pPage)
+{
+    for (int i = 0; i < m_aItems.GetCount(); ++i) {
+        if (CPDIDObject* pObject = m_aItems[i]->pObject) {
+            SetTextFactors(pObject, xFactor, yFactor);
+            pObject->Draw(oRendering, pPage);
+        }
+    }
+}
+
 DWORD CPDObjectTable::GetSerializeSize()
 {
     DWORD nSize = 0;

@@ -62,6 +62,9 @@ public:
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
     // The same, with the factors stored in every text object first.
     void Draw(PDGraphicContext* pGC, double xFactor, double yFactor, IPDPageContext* pPage);
+    // Every object drawn through the rendering, in item order.
+    void Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage) override;
+    void Draw(IPDRenderingContext& oRendering, double xFactor, double yFactor, IPDPageContext* pPage);
     // The factors a drawing-object table hands its text objects (class code
     // 5) before it draws them.
     static void SetTextFactors(CPDIDObject* pObject, double xFactor, double yFactor);

@@ -4,7 +4,6 @@
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
 #include "docshare/format/data/PDRenderingTarget.h"
-#include "docshare/object/PDObjectTable.h"
 
 #include <cstring>
 
@@ -66,21 +65,6 @@ constexpr uint16_t kMatrixType = 50;
 } // namespace
 
 // --- Vector record ------------------------------------------------------------
-
-void PDDrawTableThroughRendering(CPDObjectTable& oTable, IPDRendering& oRendering, PDGraphicContext* pGC,
-                                 double xFactor, double yFactor, IPDPageContext* pPage)
-{
-    for (int i = 0; i < oTable.GetItemCount(); ++i) {
-        CPDIDObject* pObject = oTable.GetItemAt(i)->pObject;
-        if (!pObject)
-            continue;
-        CPDObjectTable::SetTextFactors(pObject, xFactor, yFactor);
-        if (auto* pData = dynamic_cast<CPDDataObject*>(pObject))
-            pData->Draw(oRendering, pGC, pPage);
-        else
-            pObject->Draw(pGC, pPage);
-    }
-}
 
 CPDVectorDraw::CPDVectorDraw() : m_rec{0, PD_NO_OBJECT, PD_NO_OBJECT, PD_NO_OBJECT, PD_NO_OBJECT}
 {

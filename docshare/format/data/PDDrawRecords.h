@@ -11,14 +11,7 @@
 class CPDVector;
 class CPDPen2;
 class CPDBrush2;
-class CPDObjectTable;
 class IPDRendering;
-
-// A drawing-object table's objects in order through the rendering of its
-// shape, each text object (class code 5) given the zoom factors first: the
-// drawing records draw onto the rendering, the other objects on pGC.
-void PDDrawTableThroughRendering(CPDObjectTable& oTable, IPDRendering& oRendering, PDGraphicContext* pGC,
-                                 double xFactor, double yFactor, IPDPageContext* pPage);
 
 // Object types of the records.
 constexpr uint16_t PD_OBJ_VECTOR_DRAW = 8;

@@ -1,6 +1,7 @@
 #include "docshare/format/data/PDPathRegion.h"
 
 #include "common/LittleEndian.h"
+#include "docshare/format/data/PDRenderingTarget.h"
 #include "docshare/object/PDDoc.h"
 
 #include <cstring>
@@ -462,6 +463,14 @@ uint8_t PDBytesForObjectSize(DWORD nEstimate)
 void CPDDataObject::Draw(IPDRendering&, PDGraphicContext* pGC, IPDPageContext* pPage)
 {
     Draw(pGC, pPage);
+}
+
+void CPDDataObject::Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage)
+{
+    if (auto* pRendering = dynamic_cast<IPDRendering*>(&oRendering))
+        Draw(*pRendering, oRendering.GetGraphicContext(), pPage);
+    else
+        Draw(oRendering.GetGraphicContext(), pPage);
 }
 
 bool CPDDataObject::Do_Write(CPDArchive& arFile)

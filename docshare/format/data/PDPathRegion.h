@@ -163,6 +163,9 @@ public:
     // pGC: the drawing records draw themselves onto it; the other objects
     // draw on pGC.
     virtual void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage);
+    // A rendering that is the drawing library's draws as above, any other
+    // on its graphic context.
+    void Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile) override;
     bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;

@@ -102,6 +102,6 @@ void PDDrawTablesThroughRendering(PDGraphicContext* pGC, IPDPageContext* pPage, 
     CPDRendering oRendering(pGC, pPage);
     for (size_t i = 0; i < nTables; ++i) {
         if (ppTables[i])
-            PDDrawTableThroughRendering(*ppTables[i], oRendering, pGC, xFactor, yFactor, pPage);
+            ppTables[i]->Draw(oRendering, xFactor, yFactor, pPage);
     }
 }
