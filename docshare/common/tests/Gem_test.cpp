@@ -271,7 +271,8 @@ TEST(GemConic, SineAndLineCrossings)
         {"upward along y", {2, 0, 360, {0, 0}, {0, -4}, 0}, 1, 4, "0,0 2,1 0,2 -2,3"},
         {"phases reversed", {10, 360, 0, {0, 0}, {100, 0}, 1}, 0, -1, ""},
         {"past the vertex bound", {10, 0, 360, {0, 0}, {kGemMaxVertices + 1, 0}, 1}, 0, kGemMaxVertices + 1, ""},
-        {"past 32 bits", {10, 0, 360, {0, INT32_MIN}, {0, INT32_MAX}, 0}, 0, -1, ""},
+        // Cut to 32 bits the span would read as a count of -11.
+        {"past 32 bits", {10, 0, 360, {0, INT32_MIN}, {0, INT32_MAX - 10}, 0}, 0, -1, ""},
     };
     for (const SineCase& c : kSines) {
         SCOPED_TRACE(c.name);
