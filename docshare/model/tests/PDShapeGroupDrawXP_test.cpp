@@ -6,9 +6,11 @@
 // mouse.
 #include "docshare/model/tests/PDPageShapesFixture.h"
 
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDAnimGeometry.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -341,6 +343,50 @@ namespace {
 
 // Shapes draw for the frames where their own fields say: the live place
 // after a move, nothing while hidden, the original place when crude.
+// The view origin each general shape's tables were drawn at.
+std::vector<POINT>& TablesOrigins()
+{
+    static std::vector<POINT> s;
+    return s;
+}
+
+void RecordTablesOrigin(PDGraphicContext* pGC, IPDPageContext*, CPDObjectTable* const*, size_t, double, double)
+{
+    const CGraphicContext* p = DvGetGraphicContext(*pGC);
+    TablesOrigins().push_back({p->m_nViewX, p->m_nViewY});
+}
+
+// A general shape drawn from its first place takes that place off, scaled by
+// how its size changed; a first size of 0 gives no scale, and the shape is
+// drawn where it is told, as one drawn without its first place.
+TEST_F(PDShapeGroupDrawXPTest, AGeneralShapeWithoutAFirstSizeIsDrawnWhereItIsTold)
+{
+    CPDShapeGeneral shape;
+    shape.SetPDDocument(&m_doc);
+    shape.SetShapeSize({1500, 1500});
+    shape.SaveProperties();
+    shape.SetOrgPosition({300, 300});
+    PDTestPresentation().pfTablesDrawer = &RecordTablesOrigin;
+    TablesOrigins().clear();
+    for (const PDSize org : {PDSize{1500, 1500}, PDSize{0, 0}}) {
+        PDShape r = shape.GetPDShapeStru();
+        r.Flag |= PD_SHAPE_FLAG_ORG_OFFSET;
+        shape.SetPDShapeStru(r);
+        shape.SetOrgSize(org);
+        shape.Draw(&m_hdc, {1800, 1800}, m_page);
+    }
+    PDShape r = shape.GetPDShapeStru();
+    r.Flag &= uint8_t(~PD_SHAPE_FLAG_ORG_OFFSET);
+    shape.SetPDShapeStru(r);
+    shape.Draw(&m_hdc, {1800, 1800}, m_page);
+    PDTestPresentation().pfTablesDrawer = nullptr;
+    const std::vector<POINT>& at = TablesOrigins();
+    ASSERT_EQ(at.size(), 3u);
+    EXPECT_NE(at[0].x, at[2].x) << "the first place is taken off";
+    EXPECT_EQ(at[1].x, at[2].x);
+    EXPECT_EQ(at[1].y, at[2].y);
+}
+
 TEST_F(PDShapeGroupDrawXPTest, ShapesDrawLiveOrInTheirOriginalState)
 {
     CPDShapeGroup* g = BlueSquare();
