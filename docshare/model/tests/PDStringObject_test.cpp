@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -260,6 +261,20 @@ TEST_F(PDStringObjectTest, TextsFollowTheirDataAndStayInTheirBuffers)
     arial.SetFaceName(L"Arial");
     EXPECT_FALSE(arial.IsSameFont(nullptr));
     EXPECT_TRUE(arial.IsSameFont(&arial));
+
+    // A face name stored without its closing zero reads as the bytes stored.
+    CPDFontDesc named;
+    named.SetPDDocument(m_pDoc.get());
+    named.SetFaceName(L"Arial");
+    RecordBytes bytes = PDTestWriteObject(named, PD_POLICY_CURRENT);
+    const uint8_t kArial[] = {6, 'A', 'r', 'i', 'a', 'l', 0};
+    const auto it = std::search(bytes.begin(), bytes.end(), std::begin(kArial), std::end(kArial));
+    ASSERT_NE(it, bytes.end());
+    it[6] = 'X';
+    std::unique_ptr<CPDFontDesc> pNamed(
+        dynamic_cast<CPDFontDesc*>(PDTestReadObject(*m_pDoc, bytes, PD_POLICY_CURRENT)));
+    ASSERT_NE(pNamed, nullptr);
+    EXPECT_STREQ(pNamed->GetFaceName(), "ArialX");
 
     // A font's size field names the bytes written behind it, not the size held.
     CPDFont f;
