@@ -189,16 +189,22 @@ TEST(PsePdu, ReadsFromABadStreamKeepTheOldContents)
     EXPECT_EQ(req.GetFileInfo()[1].dwLength, 30u);
 }
 
-// An ASP record whose data or option length claims more than its bytes
-// does not read, and holds neither block afterwards.
-TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
+// An ASP record at 10 ms of data {1, 2, 3, 4} and option bytes {7, 8, 9}.
+std::vector<uint8_t> AspBytes()
 {
     const uint8_t data[4] = {1, 2, 3, 4}, opt[3] = {7, 8, 9};
     CPSESendASPPDU good;
     good.SetRawInfo(3, 10, 1);
     good.SetDataInfo(data, 4);
     good.SetOptData(opt, 3);
-    const std::vector<uint8_t> bytes = WritePdu(good);
+    return WritePdu(good);
+}
+
+// An ASP record whose data or option length claims more than its bytes
+// does not read, and holds neither block afterwards.
+TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
+{
+    const std::vector<uint8_t> bytes = AspBytes();
     ASSERT_EQ(bytes.size(), 31u);
     struct Case {
         const char* name;
@@ -237,12 +243,7 @@ TEST(PsePdu, AspRecordsWhoseLengthsRunPastTheBytesDoNotRead)
 // sharing module as another record (its option header missing).
 TEST(PsePdu, AspRecordsWhoseBlockCannotBeAllocatedDoNotRead)
 {
-    const uint8_t data[4] = {1, 2, 3, 4}, opt[3] = {7, 8, 9};
-    CPSESendASPPDU good;
-    good.SetRawInfo(3, 10, 1);
-    good.SetDataInfo(data, 4);
-    good.SetOptData(opt, 3);
-    const std::vector<uint8_t> bytes = WritePdu(good);
+    const std::vector<uint8_t> bytes = AspBytes();
     for (const int64_t failing : {int64_t(0), int64_t(1)}) {
         SCOPED_TRACE(failing == 0 ? "data block" : "option block");
         CPSESendASPPDU reader;
