@@ -136,7 +136,6 @@ CPDObjectTable* CPDShapeGeneral::NewDrawingObjectTable()
         return nullptr;
     pTable->SetDocument(m_pPDDocument);
     pTable->SetObjectSet(2);
-    pTable->SetObjectTableID(static_cast<uint16_t>(m_aDrawingObjectTables.size()));
     if (!AddDrawingObjectTable(pTable)) {
         delete pTable;
         return nullptr;

@@ -601,6 +601,10 @@ TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
     const DWORD b = g1.AddDrawingObject(pB);
     EXPECT_EQ(b >> 18, 1u);
     EXPECT_EQ(g1.GetDrawingObjectTableCount(), 2);
+    // A drawing table is found by its place in the shape, not by a table
+    // id: each keeps the id of a new table, 0xFFFF, and is stored with it.
+    for (uint16_t i = 0; i < 2; ++i)
+        EXPECT_EQ(g1.GetDrawingObjectTableAt(i)->GetObjectTableID(), 0xFFFF) << i;
     // Each object adds its size to its table's, so the tables fill up.
     EXPECT_EQ(g1.GetDrawingObjectTableAt(1)->GetObjectTableSize(), pB->GetSerializeSize());
     EXPECT_NE(pB->GetSerializeSize(), 0u);
@@ -616,7 +620,10 @@ TEST(PDShape, GeneralShapeNumbersDrawingObjectsAcrossTables)
     // The tables read back with the shape.
     std::unique_ptr<CPDIDObject> p(PDTestReadBack(page.Doc(), g1, PD_POLICY_CURRENT));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(static_cast<CPDShapeGeneral*>(p.get())->GetDrawingObjectTableCount(), 2);
+    auto* pBack = static_cast<CPDShapeGeneral*>(p.get());
+    ASSERT_EQ(pBack->GetDrawingObjectTableCount(), 2);
+    for (uint16_t i = 0; i < 2; ++i)
+        EXPECT_EQ(pBack->GetDrawingObjectTableAt(i)->GetObjectTableID(), 0xFFFF) << i;
 }
 
 TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)

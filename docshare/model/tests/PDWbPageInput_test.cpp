@@ -225,6 +225,13 @@ TEST_F(PDWbPageInputTest, ATimelinePageHandsClicksAndKeysToItsTimeline)
     EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {60, 60}, 0, nullptr));
     EXPECT_EQ((std::vector<std::string>{"trigger"}), timeline.calls) << "the top-most group starts its sequence";
     timeline.calls.clear();
+    // The view names no group, or a stale one: the group under the pointer
+    // is the one the timeline acts on.
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {60, 60}, 0, low));
+    EXPECT_EQ((std::vector<std::string>{"trigger"}), timeline.calls);
+    timeline.calls.clear();
+    EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {10, 10}, 0, high));
+    EXPECT_TRUE(timeline.calls.empty()) << "the group named has a sequence, the one under the pointer none";
     EXPECT_EQ(1, m_page->OnMouseEvent(nullptr, 1, 1, {10, 10}, 0, nullptr));
     EXPECT_TRUE(timeline.calls.empty()) << "no sequence for this group";
     EXPECT_EQ(0, m_page->OnMouseEvent(nullptr, 1, 1, {500, 500}, 0, nullptr)) << "no group";

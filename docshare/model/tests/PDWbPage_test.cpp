@@ -516,6 +516,54 @@ TEST_F(PDWbPageTest, AnEarlyPageEndsItsChainAtTheLastTableItStores)
     EXPECT_EQ(empty.GetObjectTableCount(), 0);
 }
 
+// An early page's chain names the next table in each stored header and
+// leaves the count and size there as the table wrote them: a table holding
+// other values (objects left out, a size from another record) is read back
+// with its own objects only, and the next table with its own.
+TEST_F(PDWbPageTest, AnEarlyChainKeepsTheCountsAndSizesItsTablesWrote)
+{
+    CPDWbPage page(m_pDoc.get());
+    const DWORD dwShape = page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    const DWORD dwDesc = page.AddObject(NewPageTestFont(9, 3), PD_OBJSET_FONTDESC, 0);
+    ASSERT_EQ(page.GetObjectTableCount(), 2);
+    CPDObjectTable* pFirst = page.GetObjectTableAt(0);
+    pFirst->SetObjectNumber(5);
+    pFirst->SetObjectTableSize(99999);
+    CPDMemArchive ar;
+    ASSERT_EQ(page.SerializeToArchive(ar, PD_POLICY_EARLY), 1);
+    std::vector<uint8_t> record = PDTestBytes(ar);
+    EXPECT_EQ(pFirst->GetObjectNumber(), 5u) << "the table keeps what it holds";
+
+    const size_t at = size_t(page.GetPDPageHeader()->GetLocalObjectOffset());
+    ASSERT_LT(at + PD_OBJECT_TABLE_HEADER_EARLY, record.size());
+    EXPECT_EQ(PageTestLE32(record, at), 1u) << "count";
+    const uint32_t nNext = PageTestLE32(record, at + 12);
+    EXPECT_EQ(PageTestLE32(record, at + 4), nNext - at - PD_OBJECT_TABLE_HEADER_EARLY) << "size";
+
+    CPDWbPage back(m_pDoc.get());
+    CPDMemArchive in(record.data(), static_cast<DWORD>(record.size()), 0);
+    ASSERT_EQ(back.SerializeFromArchive(in, PD_POLICY_EARLY), 1);
+    ASSERT_EQ(back.GetObjectTableCount(), 2);
+    EXPECT_EQ(back.GetObjectTableAt(0)->GetItemCount(), 1);
+    EXPECT_EQ(back.GetObjectTableAt(1)->GetItemCount(), 1);
+    EXPECT_NE(back.GetObjectByID(dwShape), nullptr);
+    EXPECT_NE(back.GetObjectByID(dwDesc), nullptr);
+}
+
+// A page without a header stores its tables alone, as they stand behind the
+// header of a page that has one.
+TEST_F(PDWbPageTest, APageWithoutAHeaderStoresItsTablesAlone)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.AddObject(NewPageTestFont(0, 3), PD_OBJSET_SHAPE, 0);
+    const std::vector<uint8_t> whole = Store(page);
+    const size_t nHeader = page.GetPDPageHeader()->GetHeaderSize();
+    ASSERT_GT(whole.size(), nHeader);
+    page.SetPDPageHeader(nullptr, 0);
+    ASSERT_EQ(page.GetPDPageHeader(), nullptr);
+    EXPECT_EQ(Store(page), std::vector<uint8_t>(whole.begin() + long(nHeader), whole.end()));
+}
+
 // Timelines read with the page's tables: each is bound to the page as its
 // table reads it, the last one read is the page's timeline (kept by its
 // table) and only that one is initialised; a page that skips its animation
@@ -743,6 +791,12 @@ TEST_F(PDWbPageTest, ThumbnailIsABmpOfTheImagePlus54Bytes)
     EXPECT_EQ(PageTestLE32(head, 2), 10054u);
     EXPECT_EQ(PageTestLE32(head, 10), 54u);
     EXPECT_FALSE(page.IsThumbnailImageFileEmpty());
+    // Without the bitmap's header or its pixels nothing is written, and the
+    // thumbnail written before stays.
+    EXPECT_FALSE(page.WriteThumbnailImageFile(nullptr, bits.data()));
+    EXPECT_FALSE(page.WriteThumbnailImageFile(bmi, nullptr));
+    ASSERT_EQ(stat(strName.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 10054);
     page.DeleteThumbnailImageFile();
     EXPECT_FALSE(page.IsThumbnailImageFileExist());
 }
