@@ -63,7 +63,6 @@ void BeginOutputFrame(uint32_t uFlag)
         return;
     g_outputRGB->m_bDetectFullscreen = 0;
     g_outputRGB->m_bAutoSave = IsLastFrame(uFlag) ? 1 : 0;
-    g_outputRGB->m_bFrameOpen = 1;
 }
 
 void EndOutputFrame()
@@ -72,7 +71,6 @@ void EndOutputFrame()
     if (g_outputRGB) {
         g_outputRGB->m_bDetectFullscreen = 1;
         g_outputRGB->m_bAutoSave = 1;
-        g_outputRGB->m_bFrameOpen = 0;
     }
 }
 

@@ -136,7 +136,7 @@ public:
             return;
         // A copy that no frame of its own follows (auto-save off outside
         // an open frame) changes what a held frame would show.
-        if (!m_bAutoSave && !m_bFrameOpen)
+        if (!m_bAutoSave && !IsFrameOpen())
             XFrameHeld(1);
         CopyRows(at, image);
         // With auto-save every copy is a frame; full when detection is on
@@ -157,7 +157,12 @@ public:
     // Whether a copy into the output window now may wait for its read-back:
     // inside a batch and an open frame without auto-save, where the copy
     // neither sends a frame nor changes a held one.
-    bool MayDefer() const { return g_nRDCopyBatch > 0 && m_bFrameOpen && !m_bAutoSave && m_pRGBBuffer; }
+    bool MayDefer() const { return g_nRDCopyBatch > 0 && IsFrameOpen() && m_pRGBBuffer; }
+    // A frame is open while the page draws a frame whose sending it decides
+    // when the frame ends (BeginOutputFrame to EndOutputFrame): full-frame
+    // detection and auto-save both off. Its copies change no frame that a
+    // picture could take meanwhile.
+    bool IsFrameOpen() const { return !m_bDetectFullscreen && !m_bAutoSave; }
     // Keeps a copy's read-back for FlushCopies.
     void Defer(Display* dpy, Drawable src, int sx, int sy, unsigned w, unsigned h, int dx, int dy)
     {
@@ -202,10 +207,6 @@ public:
     // Both on from the start: every copy into the output window is a frame.
     int m_bDetectFullscreen = 1;
     int m_bAutoSave = 1;
-    // Set while a frame is drawn whose frame is sent when it ends
-    // (BeginOutputFrame to EndOutputFrame): its copies change no frame
-    // that a picture could take meanwhile.
-    int m_bFrameOpen = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nStride = 0;

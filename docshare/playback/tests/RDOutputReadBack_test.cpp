@@ -283,7 +283,9 @@ TEST_F(RDOutputReadBackTest, BatchedCopiesLeaveTheFrameOfCopiesReadOneByOne)
                 COutputRGB out(kWinW, kWinH, 32);
                 g_outputRGB = &out;
                 g_winID = uint32_t(s.win);
-                out.m_bFrameOpen = 1;
+                // An open frame, as the page sets the output's two flags
+                // for a frame it sends itself when the frame ends.
+                out.m_bDetectFullscreen = 0;
                 out.m_bAutoSave = 0;
                 const Pixmap source = XCreatePixmap(s.dpy, s.win, kPixW, kPixH, 24);
                 RD_XCopyArea(s.dpy, s.pixmap, source, gc, 0, 0, kPixW, kPixH, 0, 0);
