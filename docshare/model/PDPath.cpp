@@ -92,15 +92,16 @@ bool CPDControlPoint::Do_Write_Early(CPDArchive& arFile)
 bool CPDControlPoint::ReadCoreData_Early(CPDArchive& ar)
 {
     tagControlPoint& counts = m_oPath.m_struPDPath.PathControlPoint;
-    m_oPath.FreePoints();
     if (ar.Remaining() < 4) {
         counts = {};
         return false;
     }
     ar >> counts.PointNumber >> counts.ControlTypeSize;
     const DWORD n = counts.PointNumber;
+    // No points: the arrays held stay until points replace them.
     if (n == 0)
         return true;
+    m_oPath.FreePoints();
     // Every point takes a coordinate byte at least: the counts must fit the body.
     if (counts.ControlTypeSize > ar.Remaining() || n > ar.Remaining() - counts.ControlTypeSize) {
         counts = {};

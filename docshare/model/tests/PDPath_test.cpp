@@ -122,6 +122,44 @@ TEST_F(PDPathTest, InlineArraysHoldNinePoints)
     }
 }
 
+// A record of no points read into a path that holds points stops at its
+// counts: the arrays stay the path's until a record with points replaces
+// them, the path counts no points, draws none and writes none.
+TEST_F(PDPathTest, ARecordWithoutPointsLeavesTheArraysHeld)
+{
+    for (size_t n : {2u, 10u}) {
+        SCOPED_TRACE(n);
+        CPDPath full;
+        Fill(full, std::vector<tagPDPoint>(n, {4, 5}), std::vector<uint8_t>(n, 1), 2);
+        CPDPath empty;
+        Fill(empty, {}, {}, 2);
+        const Bytes fullRecord = PDTestWriteObject(full, PD_POLICY_EARLY);
+        const Bytes emptyRecord = PDTestWriteObject(empty, PD_POLICY_EARLY);
+        CPDPath path;
+        path.SetPDDocument(m_pDoc.get());
+        Bytes copy(fullRecord);
+        CPDMemArchive ar(copy.data(), DWORD(copy.size()), 0);
+        ASSERT_TRUE(path.SerializeFromArchive(ar, PD_POLICY_EARLY, nullptr));
+        const tagPDPoint* pHeld = path.GetControlPoints();
+        ASSERT_NE(pHeld, nullptr);
+        copy = emptyRecord;
+        CPDMemArchive none(copy.data(), DWORD(copy.size()), 0);
+        ASSERT_TRUE(path.SerializeFromArchive(none, PD_POLICY_EARLY, nullptr));
+        EXPECT_EQ(path.GetControlPoints(), pHeld);
+        EXPECT_EQ(path.GetPDPathStru().PathControlPoint.PointNumber, 0);
+        EXPECT_EQ(PDTestWriteObject(path, PD_POLICY_EARLY), emptyRecord);
+        PDTestDrawCalls().clear();
+        CPDWbPage page;
+        path.Draw(nullptr, &page);
+        for (const PDDrawCall& c : PDTestDrawCalls())
+            EXPECT_EQ(c.nPoints, 0);
+        copy = fullRecord;
+        CPDMemArchive again(copy.data(), DWORD(copy.size()), 0);
+        ASSERT_TRUE(path.SerializeFromArchive(again, PD_POLICY_EARLY, nullptr));
+        EXPECT_EQ(PDTestWriteObject(path, PD_POLICY_EARLY), fullRecord);
+    }
+}
+
 TEST_F(PDPathTest, CurrentLayoutNestsThePointRecord)
 {
     CPDPath path;
