@@ -210,13 +210,13 @@ void CPDAnnotStroke::DrawStroke(PDGraphicContext* pGC, int nFunction)
     AnnotTarget t;
     if (m_struRecord.PointCount < 2 || n < 2 || !TargetOf(pGC, t))
         return;
-    // Without memory for the points nothing is drawn.
+    SetPen(t, m_struRecord.Width, m_struRecord.Color, CapRound, JoinRound, nFunction);
+    // Without memory for the points nothing is drawn; the pen stays set.
     std::unique_ptr<XPoint[]> pts(new (std::nothrow) XPoint[n]);
     if (!pts)
         return;
     for (DWORD i = 0; i < n; ++i)
         pts[i] = StrokePoint(t, m_aPointArray[int(i)].x, m_aPointArray[int(i)].y);
-    SetPen(t, m_struRecord.Width, m_struRecord.Color, CapRound, JoinRound, nFunction);
     XDrawLines(t.dpy, t.d, t.gc, pts.get(), int(n), CoordModeOrigin);
 }
 

@@ -192,11 +192,21 @@ TEST_F(AnnotationDraw, AStrokeWithoutMemoryForItsPointsDrawsNothing)
     pts.Add({Tw(20), Tw(20)});
     pts.Add({Tw(200), Tw(100)});
     stroke.SetPDAnnotFreeHandData(pts);
+    GC gc = DvGetGraphicContext(m_hdc)->m_struXvAsce.gc;
+    XSetLineAttributes(m_dpy, gc, 0, LineSolid, CapButt, JoinMiter);
+    XSetFunction(m_dpy, gc, GXxor);
     const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { stroke.Draw(&m_hdc, nullptr); });
     EXPECT_TRUE(run.bFailed);
     EXPECT_FALSE(run.bThrown);
     std::vector<uint32_t> px = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_EQ(0, std::count(px.begin(), px.end(), Pixel(0, 0, 0)));
+    // The stroke's pen is set before its points are taken.
+    XGCValues values = {};
+    ASSERT_NE(0, XGetGCValues(m_dpy, gc, GCLineWidth | GCCapStyle | GCJoinStyle | GCFunction, &values));
+    EXPECT_EQ(10, values.line_width);
+    EXPECT_EQ(CapRound, values.cap_style);
+    EXPECT_EQ(JoinRound, values.join_style);
+    EXPECT_EQ(GXcopy, values.function);
     stroke.Draw(&m_hdc, nullptr);
     px = Pixels(m_px, 0, 0, kWidth, kHeight);
     EXPECT_GT(std::count(px.begin(), px.end(), Pixel(0, 0, 0)), 100);
