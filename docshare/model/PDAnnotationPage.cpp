@@ -36,19 +36,16 @@ CPDAnnotationPage::~CPDAnnotationPage()
 
 uint16_t CPDAnnotationPage::GetAnnotationTableCount()
 {
-    Materialise();
     return uint16_t(m_aAnnotationTables.GetCount());
 }
 
 CPDObjectTable* CPDAnnotationPage::GetAnnotationTableAt(uint16_t usPosition)
 {
-    Materialise();
     return usPosition < m_aAnnotationTables.GetCount() ? m_aAnnotationTables[usPosition] : nullptr;
 }
 
 CPDObjectTable* CPDAnnotationPage::GetCurrentAnnotationTable()
 {
-    Materialise();
     const int n = m_usCurrentAnnotationTable;
     return n >= 0 && n < m_aAnnotationTables.GetCount() ? m_aAnnotationTables[n] : nullptr;
 }
@@ -60,7 +57,6 @@ CPDPointer* CPDAnnotationPage::GetPointerAt(int nIndex) const
 
 bool CPDAnnotationPage::AddAnnotationTable(CPDObjectTable* pAnnotationTable)
 {
-    Materialise();
     if (!pAnnotationTable || m_aAnnotationTables.GetIndex(pAnnotationTable) >= 0)
         return false;
     return m_aAnnotationTables.Add(pAnnotationTable) != 0;
@@ -96,7 +92,6 @@ bool CPDAnnotationPage::IsLocal(CPDIDObject* pObject) const
 
 DWORD CPDAnnotationPage::GetAnnotationObjectID()
 {
-    Materialise();
     s_dwAnnotationObjectIndex = (s_dwAnnotationObjectIndex + 1) & kObjectIndexMask;
     if (s_dwAnnotationObjectIndex == 0)
         s_dwAnnotationObjectIndex = 1;
@@ -108,7 +103,6 @@ DWORD CPDAnnotationPage::AddAnnotationObject(CPDIDObject* pObject)
 {
     if (!pObject)
         return 0;
-    Materialise();
     CPDObjectTable* pTable = GetCurrentAnnotationTable();
     // The size a table was read with (0 for one made in memory): what is
     // added to the table since leaves it as it is.
@@ -139,7 +133,6 @@ DWORD CPDAnnotationPage::AddAnnotationObject(CPDIDObject* pObject)
 
 CPDIDObject* CPDAnnotationPage::GetAnnotationObjectByID(DWORD dwObjectID, DWORD dwNodeID)
 {
-    Materialise();
     const int nNamed = int(dwObjectID >> 18);
     for (int pass = 0; pass < 2; ++pass) {
         for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
@@ -194,7 +187,6 @@ bool CPDAnnotationPage::DeleteAnnotationObjectByID(DWORD dwObjectID, DWORD dwNod
 
 CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 {
-    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
@@ -208,7 +200,6 @@ CPDIDObject* CPDAnnotationPage::FindObjectFromPoint(int x, int y)
 
 bool CPDAnnotationPage::ClearAllAnnotationTable()
 {
-    m_aStored.clear();
     while (m_aAnnotationTables.GetCount() > 0)
         RemoveTable(0, true);
     return true;
@@ -216,7 +207,6 @@ bool CPDAnnotationPage::ClearAllAnnotationTable()
 
 bool CPDAnnotationPage::ClearMine(bool bDropEmptyTables)
 {
-    Materialise();
     const DWORD dwUser = m_pPDDocument->GetUserId();
     for (int t = m_aAnnotationTables.GetCount() - 1; t >= 0; --t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
@@ -253,7 +243,6 @@ bool CPDAnnotationPage::ClearPannelistAnnotationTable()
 
 bool CPDAnnotationPage::OwnsAnnotation(DWORD dwNodeID)
 {
-    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         for (int i = 0; i < pTable->GetItemCount(); ++i) {
@@ -381,7 +370,6 @@ bool CPDAnnotationPage::DeleteAllPointers()
 
 void CPDAnnotationPage::Draw(PDGraphicContext* pGC, unsigned char bDraw)
 {
-    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t)
         m_aAnnotationTables[t]->Draw(pGC, nullptr);
     if (bDraw)
@@ -410,7 +398,6 @@ void CPDAnnotationPage::ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPol
 
 bool CPDAnnotationPage::Do_Write(CPDArchive& arFile, uint8_t nPolicy, bool bChain)
 {
-    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         if (!pTable->GetDocument())
@@ -430,7 +417,6 @@ bool CPDAnnotationPage::Do_Read(CPDArchive& arFile, uint8_t nPolicy)
 {
     // At least one table; a table that does not read, or a chain that does
     // not end before the archive does, stops the reading.
-    Materialise();
     for (;;) {
         auto* pTable = new (std::nothrow) CPDObjectTable;
         if (!pTable)

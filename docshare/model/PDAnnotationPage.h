@@ -9,7 +9,6 @@
 #include "docshare/object/PDObjectNotice.h"
 
 #include <cstdint>
-#include <vector>
 
 class CPDDocument;
 class CPDObjectTable;
@@ -29,7 +28,7 @@ public:
     uint16_t GetAnnotationTableCount();
     CPDObjectTable* GetAnnotationTableAt(uint16_t usPosition);
     CPDObjectTable* GetCurrentAnnotationTable();
-    bool IsBlankPage() const { return m_aAnnotationTables.GetCount() == 0 && m_aStored.empty(); }
+    bool IsBlankPage() const { return m_aAnnotationTables.GetCount() == 0; }
     uint16_t GetPointerObjectCount() const { return uint16_t(m_aPointers.GetCount()); }
     CPDPointer* GetPointerAt(int nIndex) const;
     // False for null, a table already held, or when the list cannot grow.
@@ -72,14 +71,6 @@ public:
     // layout. False without a document.
     bool SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     bool SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
-    // As SerializeFromArchive for a document file's tables, which mostly
-    // stay untouched until the file is saved again: tables that frame
-    // cleanly are kept as the bytes read and become objects when anything
-    // first asks for them (PDAnnotationPageStore.cpp), a save included.
-    // Tables that do not frame cleanly are read at once.
-    bool LoadFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
-    // Whether the page holds its tables as stored bytes still.
-    bool IsHeldAsStored() const { return !m_aStored.empty(); }
     virtual bool SerializePointersToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     virtual bool SerializePointersFromArchive(CPDArchive& arFile, uint8_t nReadPolicy);
     // The tables with every annotation enciphered (PDAnnotationPageCrypto.cpp).
@@ -107,22 +98,10 @@ protected:
     // was read with one other than -1).
     void ChainTables(CPDArchive& arFile, int nIndex, uint8_t nPolicy, bool bKeepRead);
     bool ClearMine(bool bDropEmptyTables);
-    // Makes the objects of tables held as stored bytes; every use of the
-    // tables comes here first, so that a table once handed out is always
-    // written from its objects.
-    void Materialise();
-    // Whether the nBytes bytes at pBytes start tables that frame as a
-    // reader would take them whole; gives where they end. Reads the bytes
-    // alone, no object.
-    static bool ScanStoredTables(const unsigned char* pBytes, size_t nBytes, bool bEarly, size_t& nEnd);
 
     CPDDocument* m_pPDDocument;
     DWORD m_dwPageNo;
     CPDArrayBase<CPDObjectTable*, 16> m_aAnnotationTables;
     CPDArrayBase<CPDPointer*, 16> m_aPointers;
     int16_t m_usCurrentAnnotationTable = -1;
-    // Tables kept as read (LoadFromArchive): their bytes and the layout
-    // they were read in.
-    std::vector<unsigned char> m_aStored;
-    bool m_bStoredEarly = false;
 };

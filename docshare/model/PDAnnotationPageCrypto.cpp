@@ -13,7 +13,6 @@ bool CPDAnnotationPage::EncryptToArchive(CPDArchive& arFile, uint8_t nWritePolic
 {
     if (!m_pPDDocument)
         return false;
-    Materialise();
     for (int t = 0; t < m_aAnnotationTables.GetCount(); ++t) {
         CPDObjectTable* pTable = m_aAnnotationTables[t];
         if (!pTable->GetDocument())

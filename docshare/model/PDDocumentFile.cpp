@@ -285,7 +285,7 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
             CPDAnnotationPage* pPage = GetAnnotationPage(oHeader.GetPageNo());
             if (nAnnot != -1 && pPage && nAnnot >= 0 && uint32_t(nAnnot) < ar.GetArchiveSize()) {
                 ar.Seek(PDSEEK_BEGIN, nAnnot);
-                pPage->LoadFromArchive(ar, PD_POLICY_DOCUMENT);
+                pPage->SerializeFromArchive(ar, PD_POLICY_DOCUMENT);
             }
             return true;
         });

@@ -187,28 +187,6 @@ public:
             n = n << 8 | p[i - 1];
         return n;
     }
-    // The header fields of an object record at p, nLeft bytes from there
-    // (early layout: type and flag bytes; current: header size and flag,
-    // then the type), with the size and id at the flag's widths: how many
-    // bytes they take, or 0 when they do not fit. nHeader is the header's
-    // size as the record states it (early: the fields').
-    static uint32_t FieldsAt(const unsigned char* p, size_t nLeft, bool bEarly, uint32_t& nType, uint32_t& nHeader,
-                             uint32_t& nObjectSize)
-    {
-        if (nLeft < 2)
-            return 0;
-        const uint8_t nFlag = p[1];
-        const uint8_t nTypeWidth = bEarly ? 0 : TypeWidth(nFlag);
-        const uint8_t nSizeWidth = SizeWidth(nFlag);
-        const uint32_t nFields = 2u + nTypeWidth + nSizeWidth + IDWidth(nFlag);
-        if (nLeft < nFields)
-            return 0;
-        nType = bEarly ? p[0] : ValueAt(p + 2, nTypeWidth);
-        nHeader = bEarly ? nFields : p[0];
-        nObjectSize = ValueAt(p + 2 + nTypeWidth, nSizeWidth);
-        return nFields;
-    }
-
     // Count of the extra header bytes held in the store under this
     // object's own handle.
     uint8_t m_nAuxHeaderDataSize = 0;

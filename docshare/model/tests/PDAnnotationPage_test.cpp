@@ -449,9 +449,9 @@ TEST_F(PDAnnotationPageTest, AChainPastTheArchiveEndsTheReadingAsFailed)
     }
 }
 
-// Tables held as the bytes a file load read are saved as their objects
-// write them: a line read without its node id is written with one (0).
-TEST_F(PDAnnotationPageTest, HeldTablesAreSavedAsTheirObjectsWriteThem)
+// Tables read are saved as their objects write them: a line read without
+// its node id is written with one (0).
+TEST_F(PDAnnotationPageTest, ReadTablesAreSavedAsTheirObjectsWriteThem)
 {
     ASSERT_NE(0u, m_pPage->AddAnnotationObject(NewLine(77, 0)));
     CPDMemArchive written;
@@ -469,8 +469,7 @@ TEST_F(PDAnnotationPageTest, HeldTablesAreSavedAsTheirObjectsWriteThem)
 
     CPDAnnotationPage held(m_pDoc.get(), 1);
     CPDMemArchive in(cut.data(), DWORD(cut.size()), 0);
-    ASSERT_TRUE(held.LoadFromArchive(in, PD_POLICY_CURRENT));
-    ASSERT_TRUE(held.IsHeldAsStored());
+    ASSERT_TRUE(held.SerializeFromArchive(in, PD_POLICY_CURRENT));
     CPDMemArchive saved;
     ASSERT_TRUE(held.SerializeToArchive(saved, PD_POLICY_CURRENT));
     std::vector<uint8_t> expected = whole;

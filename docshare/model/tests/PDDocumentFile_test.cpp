@@ -1,7 +1,7 @@
 // Document files: a file made field by field in Python loads, saves and
 // reloads to the same bytes; the page records a load takes go to the page
 // file at the load; annotations
-// travel with their pages and are held as read until used; the version-13
+// travel with their pages and are read at the load; the version-13
 // writer re-encodes everything early; damaged files stop at their damage.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDNoticeRecorder.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <sys/stat.h>
 
@@ -438,19 +439,17 @@ void WriteTabled(const std::string& slides, const std::string& path, bool bEarly
 // A page's annotations as the writer gives them from its objects.
 std::vector<uint8_t> Encoded(CPDAnnotationPage& page)
 {
-    // Any use of the tables makes the objects of tables held as read.
-    page.GetAnnotationTableCount();
     CPDMemArchive ar;
     page.SerializeToArchive(ar, PD_POLICY_DOCUMENT);
     return PDTestBytes(ar);
 }
 
-// A document file's annotation tables are kept as read until something uses
-// them: a save before that writes what the same save from their objects
-// writes, in both layouts, also where the tables land elsewhere in the saved
-// file (a page added before them) and beside a page whose objects were
+// A document file's annotation tables are read into objects at the load: a
+// save writes what their objects write, in both layouts, whether or not the
+// tables were looked at first, also where the tables land elsewhere in the
+// saved file (a page added before them) and beside a page whose objects were
 // edited or deleted after the load.
-TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
+TEST_F(PDDocumentFileTest, LoadedAnnotationTablesSaveAsTheirObjects)
 {
     const std::string slides = m_home + "/slides.dkx";
     ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
@@ -474,13 +473,12 @@ TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        // The steps on tables still held, then on tables all made objects
-        // first.
+        // The steps on tables as loaded, then on tables all looked at first.
         auto saved = [&](bool bObjects) {
-            const std::string out = m_home + (bObjects ? "/objects.dkx" : "/held.dkx");
+            const std::string out = m_home + (bObjects ? "/objects.dkx" : "/loaded.dkx");
             std::unique_ptr<CPDDocument> pDoc = Loaded(c.file);
             CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
-            EXPECT_TRUE(pAnnot && pAnnot->IsHeldAsStored());
+            EXPECT_NE(nullptr, pAnnot);
             if (!pAnnot)
                 return std::vector<uint8_t>();
             if (bObjects) {
@@ -497,20 +495,19 @@ TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
             } else if (c.step == kStrokeDeleted) {
                 EXPECT_TRUE(pAnnot->DeleteAnnotationObjectByID(0x201, 0));
             }
-            EXPECT_EQ(!bObjects && (c.step == kNone || c.step == kPageAdded), pAnnot->IsHeldAsStored());
             EXPECT_EQ(1, pDoc->SaveAs(Wide(out).c_str()));
             return ReadAll(out);
         };
-        const std::vector<uint8_t> held = saved(false);
+        const std::vector<uint8_t> loaded = saved(false);
         const std::vector<uint8_t> objects = saved(true);
-        ASSERT_FALSE(held.empty());
-        EXPECT_TRUE(held == objects) << "saved from held tables and from their objects alike";
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_TRUE(loaded == objects) << "saved from tables as loaded and from tables looked at alike";
         if (c.step == kNone) {
-            EXPECT_TRUE(held == ReadAll(c.file));
+            EXPECT_TRUE(loaded == ReadAll(c.file));
         } else if (c.step == kPageAdded) {
-            EXPECT_GT(held.size(), ReadAll(c.file).size());
+            EXPECT_GT(loaded.size(), ReadAll(c.file).size());
         }
-        std::unique_ptr<CPDDocument> pBack = Loaded(m_home + "/held.dkx");
+        std::unique_ptr<CPDDocument> pBack = Loaded(m_home + "/loaded.dkx");
         CPDAnnotationPage* pAnnot = pBack->GetAnnotationPage(1);
         ASSERT_NE(nullptr, pAnnot);
         auto* pLine = dynamic_cast<CPDAnnotLine*>(pAnnot->GetAnnotationObjectByID(0x210, 0));
@@ -520,13 +517,12 @@ TEST_F(PDDocumentFileTest, HeldAnnotationTablesSaveAsTheirObjects)
     }
 }
 
-// Annotation tables that do not frame as the reader takes them (a count
-// beyond their records, another object set, a kind that is no annotation, a
-// record running past its table, a chain running on past the file) are read
-// at the load, as they always were: the page then holds what the reader
-// makes of the same bytes. A clean table is held, and what it becomes on
-// first use is that too.
-TEST_F(PDDocumentFileTest, DamagedAnnotationTablesAreReadAtTheLoad)
+// Annotation tables, clean or damaged (a count beyond their records, another
+// object set, a kind that is no annotation, a record running past its table,
+// a chain running on past the file), are read at the load: the page then
+// holds what the reader makes of the same bytes, and the file saves. Their
+// objects are made by the load: looking at the tables after it makes none.
+TEST_F(PDDocumentFileTest, CleanAndDamagedAnnotationTablesAreReadAtTheLoad)
 {
     const std::string slides = m_home + "/slides.dkx";
     ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
@@ -549,14 +545,13 @@ TEST_F(PDDocumentFileTest, DamagedAnnotationTablesAreReadAtTheLoad)
         size_t at;
         int32_t value;
         int bytes;
-        bool bHeld;
     } kCases[] = {
-        {"clean", 0, 0, 0, true},
-        {"count beyond the records", nAt + 1, 2, 4, false},
-        {"another object set", nSecond + 9, 8, 4, false},
-        {"a kind that is no annotation", nRecord + 2, 200, 1, false},
-        {"a record past its table", nRecord + 3, Le32(b, nRecord + 3) + 8, 4, false},
-        {"a chain past the file", nThird + 19, 0, 4, false},
+        {"clean", 0, 0, 0},
+        {"count beyond the records", nAt + 1, 2, 4},
+        {"another object set", nSecond + 9, 8, 4},
+        {"a kind that is no annotation", nRecord + 2, 200, 1},
+        {"a record past its table", nRecord + 3, Le32(b, nRecord + 3) + 8, 4},
+        {"a chain past the file", nThird + 19, 0, 4},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -568,7 +563,12 @@ TEST_F(PDDocumentFileTest, DamagedAnnotationTablesAreReadAtTheLoad)
         std::unique_ptr<CPDDocument> pDoc = Loaded(path);
         CPDAnnotationPage* pAnnot = pDoc->GetAnnotationPage(1);
         ASSERT_NE(nullptr, pAnnot);
-        EXPECT_EQ(c.bHeld, pAnnot->IsHeldAsStored());
+        const uint64_t nMade = CmAllocationCount();
+        const uint16_t nTables = pAnnot->GetAnnotationTableCount();
+        EXPECT_EQ(nMade, CmAllocationCount());
+        if (c.bytes == 0) {
+            EXPECT_EQ(3, nTables);
+        }
         CPDAnnotationPage read(pDoc.get(), 1);
         CPDMemArchive ar(bad.data(), DWORD(bad.size()), 0);
         ar.Seek(PDSEEK_BEGIN, int32_t(nAt));
