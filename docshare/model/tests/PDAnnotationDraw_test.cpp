@@ -601,6 +601,34 @@ TEST_F(TurnedDraw, TurnedTextIsTheUprightTextTurnedBack)
 // pango-view drawing the same lines at 96 dots per inch: each line where its
 // line height puts it, the extent from pango's widths, the label sized and
 // shortened by pango's measure.
+// The library's layout, with the weights and sizes it is handed kept.
+class WeightRecorder : public IPDPangoText {
+public:
+    explicit WeightRecorder(IPDPangoText* p) : m_p(p) {}
+    void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family) override
+    {
+        weights.push_back(int(weight));
+        sizes.push_back(size);
+        m_p->SetPangoLayoutAttr(size, weight, style, family);
+    }
+    void SetPangoLayoutText(const char* text, int length) override { m_p->SetPangoLayoutText(text, length); }
+    void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth) override
+    {
+        m_p->GetPangoLayoutFontInfo(ascent, descent, maxwidth);
+    }
+    void GetPangoLayoutIndexPos(int index, PangoRectangle* pos) override { m_p->GetPangoLayoutIndexPos(index, pos); }
+    void RenderText(Window win, GC gc, int x, int y, const char* text, int length) override
+    {
+        m_p->RenderText(win, gc, x, y, text, length);
+    }
+
+    std::vector<int> weights;
+    std::vector<int> sizes;
+
+private:
+    IPDPangoText* m_p;
+};
+
 class AnnotationPango : public AnnotationDraw {
 protected:
     void SetUp() override
@@ -610,6 +638,21 @@ protected:
             return;
         m_app.LoadDrawingLibrary();
         ASSERT_NE(nullptr, m_app.GetPangoText()) << "the shipped libgdiplus.so gave no pango layout";
+    }
+    void TearDown() override
+    {
+        if (m_pLibrary)
+            m_app.SetPangoText(m_pLibrary);
+        AnnotationDraw::TearDown();
+    }
+
+    // The library's layout behind the recorder until the test ends; the
+    // context of a white window to draw on.
+    HDC Recorded(WeightRecorder& recorder, CGraphicContext& context)
+    {
+        m_pLibrary = m_app.GetPangoText();
+        m_app.SetPangoText(&recorder);
+        return WhiteWindow(context);
     }
 
     // pango-view's picture of the text in the font and colours; its size.
@@ -639,6 +682,7 @@ protected:
     }
 
     GdipTestDir m_dir;
+    IPDPangoText* m_pLibrary = nullptr;
 };
 
 // "Hello" and "World" in Sans 12 on two lines: each line drawn with its top
@@ -676,41 +720,13 @@ TEST_F(AnnotationPango, TextLinesMatchPangoView)
     ReleaseWindowContext(hdc, context);
 }
 
-// The library's layout, with the weights it is handed kept.
-class WeightRecorder : public IPDPangoText {
-public:
-    explicit WeightRecorder(IPDPangoText* p) : m_p(p) {}
-    void SetPangoLayoutAttr(int size, PangoWeight weight, PangoStyle style, char* family) override
-    {
-        weights.push_back(int(weight));
-        m_p->SetPangoLayoutAttr(size, weight, style, family);
-    }
-    void SetPangoLayoutText(const char* text, int length) override { m_p->SetPangoLayoutText(text, length); }
-    void GetPangoLayoutFontInfo(int* ascent, int* descent, int* maxwidth) override
-    {
-        m_p->GetPangoLayoutFontInfo(ascent, descent, maxwidth);
-    }
-    void GetPangoLayoutIndexPos(int index, PangoRectangle* pos) override { m_p->GetPangoLayoutIndexPos(index, pos); }
-    void RenderText(Window win, GC gc, int x, int y, const char* text, int length) override
-    {
-        m_p->RenderText(win, gc, x, y, text, length);
-    }
-
-    std::vector<int> weights;
-
-private:
-    IPDPangoText* m_p;
-};
-
 // A text's weight goes to pango as the record has it: pango draws one below
 // its range as its lightest and one above as its heaviest.
 TEST_F(AnnotationPango, TextWeightsGoToPangoAsTheyAre)
 {
-    IPDPangoText* pLibrary = m_app.GetPangoText();
-    WeightRecorder recorder(pLibrary);
-    m_app.SetPangoText(&recorder);
+    WeightRecorder recorder(m_app.GetPangoText());
     CGraphicContext context;
-    HDC hdc = WhiteWindow(context);
+    HDC hdc = Recorded(recorder, context);
     ASSERT_NE(0u, hdc);
     auto drawn = [&](uint16_t nWeight) {
         Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
@@ -731,7 +747,34 @@ TEST_F(AnnotationPango, TextWeightsGoToPangoAsTheyAre)
     EXPECT_EQ(heavy, drawn(65535));
     EXPECT_EQ(recorder.weights, (std::vector<int>{100, 1000, 0, 5000, 65535}));
     ReleaseWindowContext(hdc, context);
-    m_app.SetPangoText(pLibrary);
+}
+
+// A text's size in pango is its point size at the active document's zoom;
+// with no document active, at its own size.
+TEST_F(AnnotationPango, TextSizesFollowTheActiveDocumentsZoom)
+{
+    WeightRecorder recorder(m_app.GetPangoText());
+    CGraphicContext context;
+    HDC hdc = Recorded(recorder, context);
+    ASSERT_NE(0u, hdc);
+    const int screen = DefaultScreen(m_dpy);
+    const int nPointTwips = DisplayHeightMM(m_dpy, screen) * 72 / DisplayHeight(m_dpy, screen);
+    ASSERT_GT(nPointTwips, 0);
+    tagPDAnnotText rec = {};
+    rec.StartPoint = {Tw(20), Tw(30)};
+    rec.FontDescriptor.Height = int16_t(-12 * nPointTwips);
+    rec.FontDescriptor.Weight = 400;
+    const double fZoom = m_doc.GetDocZoomFactor();
+    for (CPDDocument* pActive : {&m_doc, static_cast<CPDDocument*>(nullptr)}) {
+        m_app.m_pActiveDoc = pActive;
+        m_doc.SetDocZoomFactor(2.0);
+        CPDAnnotText text;
+        DrawAnnotText(text, hdc, rec, L"Hello");
+    }
+    m_app.m_pActiveDoc = &m_doc;
+    m_doc.SetDocZoomFactor(fZoom);
+    EXPECT_EQ(recorder.sizes, (std::vector<int>{24, 12}));
+    ReleaseWindowContext(hdc, context);
 }
 
 // The pointer's label in bold Courier 10: white text on its red body,

@@ -124,6 +124,13 @@ TEST_F(PDAnnotationPageTest, IdsAndWhoMayAdd)
     pRemotePointer->SetNodeID(5);
     pRemotePointer->SetObjectID(7);
     EXPECT_EQ(7u, m_pPage->AddPointerObject(pRemotePointer));
+    // An annotation of another kind is no pointer, with an id or without.
+    for (DWORD dwNode : {5u, 77u}) {
+        std::unique_ptr<CPDAnnotLine> pNotPointer(NewLine(dwNode, 0));
+        pNotPointer->SetObjectID(dwNode == 5 ? 8 : 0);
+        EXPECT_EQ(0u, m_pPage->AddPointerObject(pNotPointer.get()));
+    }
+    EXPECT_EQ(1, m_pPage->GetPointerObjectCount());
     CPDPointer localWithID;
     localWithID.SetNodeID(77);
     localWithID.SetObjectID(3);

@@ -190,6 +190,39 @@ TEST_F(PDAnnotationTest, DamagedBodiesAreBounded)
     EXPECT_FALSE(textBack.SerializeFromArchive(arText, PD_POLICY_CURRENT, nullptr));
 }
 
+// A stroke read again, in either layout, holds the points of the record
+// read last alone: its bound and what it writes are that record's.
+TEST_F(PDAnnotationTest, AStrokeReadAgainHoldsTheNewRecordsPointsAlone)
+{
+    CPDAnnotFreeHand later;
+    Bound(&later, 6)->SetPDAnnotFreeHandStru({1, 30, {4, 5, 6}, 2});
+    CPDPointArray points;
+    points.Add({500, 600});
+    points.Add({700, 900});
+    later.SetPDAnnotFreeHandData(points);
+    for (uint8_t nPolicy : {PD_POLICY_CURRENT, PD_POLICY_EARLY}) {
+        SCOPED_TRACE(int(nPolicy));
+        const Bytes first = Goldens().at("freehand");
+        CPDAnnotFreeHand hand;
+        hand.SetPDDocument(m_pDoc.get());
+        Bytes copy(first);
+        CPDMemArchive ar(copy.data(), DWORD(copy.size()), 0);
+        ASSERT_TRUE(hand.SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr));
+        ASSERT_EQ(3, hand.GetPoints().GetCount());
+        const Bytes second = PDTestWriteObject(later, nPolicy);
+        copy = second;
+        CPDMemArchive again(copy.data(), DWORD(copy.size()), 0);
+        ASSERT_TRUE(hand.SerializeFromArchive(again, nPolicy, nullptr));
+        ASSERT_EQ(2, hand.GetPoints().GetCount());
+        EXPECT_EQ(700, hand.GetPoints()[1].x);
+        tagPDRect rc = {};
+        hand.GetBound(rc);
+        EXPECT_EQ(500 - 30, rc.left);
+        EXPECT_EQ(900 + 30, rc.bottom);
+        EXPECT_EQ(second, PDTestWriteObject(hand, nPolicy));
+    }
+}
+
 // A body one byte shorter than its kind's fixed fields, or a text whose
 // length runs past the body, fails the record instead of reading fields
 // the record does not hold.
