@@ -23,6 +23,9 @@ void CRVNBase64Algorithm::InitDecodeTable()
 
 int CRVNBase64Algorithm::Encode(unsigned char* in, uint32_t len, unsigned char*& out, uint32_t& outLen)
 {
+    // Beyond it the buffer's size wraps and the groups would be written past it.
+    if (len > kMaxEncodeLen)
+        return 1;
     const uint32_t size = GetEncodeBufSize(len);
     unsigned char* buffer = new (std::nothrow) unsigned char[size_t(size) + 1]();
     if (!buffer)

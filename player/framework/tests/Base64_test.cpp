@@ -7,6 +7,7 @@
 #include "player/framework/rvn_addition_params.h"
 #include "player/framework/rvn_base64.h"
 #include "player/framework/tests/PfwTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -122,6 +123,22 @@ TEST(Base64, NullInputs)
     EXPECT_EQ(out, nullptr);
 }
 
+// A length whose text would not fit a 32-bit length is refused before
+// anything is allocated or read: its buffer's size would wrap to a few bytes.
+TEST(Base64, LengthsWhoseTextPassesThirtyTwoBitsAreRefused)
+{
+    EXPECT_EQ(CRVNBase64Algorithm::GetEncodeBufSize(CRVNBase64Algorithm::kMaxEncodeLen), 0xFFFFFFFCu);
+    unsigned char in[4] = {1, 2, 3, 4};
+    for (uint32_t len : {0xBFFFFFFDu, 0xC0000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(len);
+        unsigned char* out = nullptr;
+        uint32_t outLen = 7;
+        EXPECT_EQ(CRVNBase64Algorithm::Encode(in, len, out, outLen), 1);
+        EXPECT_EQ(out, nullptr);
+        EXPECT_EQ(outLen, 7u);
+    }
+}
+
 TEST(AdditionParams, SerialisedForm)
 {
     CRVNAdditionParams empty;
@@ -160,4 +177,34 @@ TEST(AdditionParams, SerialisedForm)
     TRVDataStream ds2(in2);
     CRVNAdditionParams r;
     EXPECT_EQ(r.SerializeFrom(ds2), 0);
+}
+
+// A text that finds no memory leaves its field empty, length and all: the
+// setters answer nothing, and the serialised form stays whole.
+TEST(AdditionParams, ATextWithoutMemoryLeavesItsFieldEmpty)
+{
+    struct Case {
+        const char* name;
+        void (*set)(CRVNAdditionParams&, const char*);
+    } const kCases[] = {
+        {"playback links", [](CRVNAdditionParams& p, const char* t) { p.SetPlaybackURLs(t, t); }},
+        {"home page", [](CRVNAdditionParams& p, const char* t) { p.SetHomePageURLs(t); }},
+        {"browser", [](CRVNAdditionParams& p, const char* t) { p.SetBrowserExec(t); }},
+        {"version", [](CRVNAdditionParams& p, const char* t) { p.SetClientBuildVersion(t); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CRVNAdditionParams p;
+        c.set(p, "http://old");
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { c.set(p, "http://new"); });
+        ASSERT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(p.GetBrowserExec(), nullptr);
+        TRVString u1, u2, home, version;
+        p.GetURLs(u1, u2, home);
+        p.GetClientBuildVersion(version);
+        EXPECT_TRUE(u1.IsEmpty() && u2.IsEmpty() && home.IsEmpty() && version.IsEmpty());
+        const std::vector<uint8_t> bytes = PfwWrite([&](TRVDataStream& ds) { p.SerializeTo(ds); });
+        EXPECT_EQ(bytes, std::vector<uint8_t>(24, 0));
+    }
 }
