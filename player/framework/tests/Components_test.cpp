@@ -572,6 +572,22 @@ TEST(WindowLayout, APanelPastTheScreenEdgeStaysWhereItIs)
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(-100, gdk_screen_height() - 50));
 }
 
+// No panel: nothing is listed, and laying it out moves nothing.
+TEST(WindowLayout, AnAbsentPanelIsNeitherListedNorPlaced)
+{
+    ShownPanel shown(1);
+    CWindowLayout& layout = shown.frame.GetWindowLayout();
+    layout.RegisterFloatComponent(nullptr);
+    EXPECT_EQ(layout.GetFloatComponentCount(), 1);
+    EXPECT_EQ(layout.GetFloatComponent(0), &shown.panel);
+    const std::pair<int, int> before = WindowPosition(shown.panel);
+    layout.RealSetPosition(nullptr, 0);
+    layout.LayoutFloatComponent();
+    pfwgtk::Pump(100);
+    EXPECT_EQ(WindowPosition(shown.panel), before);
+    EXPECT_EQ(layout.GetShowIndex(&shown.panel), 0);
+}
+
 TEST(WindowLayout, MovedPanelReturnsToItsPlaceAndCloseHides)
 {
     ShownPanel shown(1);

@@ -283,6 +283,29 @@ TEST(RgbBuffer, DocumentFramesHeldBackAndTheExtraFrameLeavingTheDocument)
     EXPECT_EQ(b.Row(CRgbBuffer::kRowAS).pix_data, nullptr);
     EXPECT_FALSE(b.IsSaveThumbnailPending());
     Free(q);
+
+    // Stepped, a frame time has one picture: neither a frame that comes
+    // nor the switch queues one, and the page goes alone.
+    CRgbBuffer s;
+    s.Initialize(4);
+    s.SetStepped(true);
+    s.SwitchView(CRgbBuffer::kViewDocument);
+    s.SetData(6, &doc.pd, 0, nullptr);
+    s.SetData(4, &doc.pd, 0, nullptr);
+    s.SaveThumbnail(1, 0, 0);
+    s.SetData(6, &doc.pd, 1, nullptr);
+    s.SaveThumbnail(0, 0, 0);
+    EXPECT_EQ(s.QueuedCount(), 0u);
+    s.SaveThumbnail(1, 0, 0);
+    s.SwitchView(CRgbBuffer::kViewInfo);
+    ASSERT_TRUE(s.Capture(21000));
+    q = Take(s);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0]->getWidth(), 64u);
+    EXPECT_EQ(q[0]->stamp, 21000u);
+    EXPECT_EQ(s.Row(CRgbBuffer::kRowPD).pix_data, nullptr);
+    EXPECT_EQ(s.Row(CRgbBuffer::kRowAS).pix_data, nullptr);
+    Free(q);
 }
 
 TEST(RgbBuffer, DocumentThumbnailMomentAfterASwitch)
