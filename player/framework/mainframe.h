@@ -391,6 +391,10 @@ private:
     uint32_t UICommand(uint32_t type, uintptr_t w, uintptr_t l, uint8_t* content);
     static void ProblemDialogGone(GtkWidget*, gpointer data);
     void UpdateTotal(uint32_t total);
+    // A text-less item of the frame's own into the table of contents; an
+    // item that finds no memory is told (and fails a conversion, whose
+    // exported table and snapshots would miss it): false then.
+    bool AddTocItem(tagRVNTOCItem& head);
     // Stops the encoder and removes every file this run's conversion wrote.
     void DiscardConversion();
     // After the window's end: the output's failures, or no picture at all,

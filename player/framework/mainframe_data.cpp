@@ -379,6 +379,22 @@ void CRVNMainFrame::UpdateDateAndTime()
     }
 }
 
+bool CRVNMainFrame::AddTocItem(tagRVNTOCItem& head)
+{
+    TRVString none;
+    bool bNoMemory = false;
+    if (m_pTOC->AddTOCItem(head, none, &bNoMemory) || !bNoMemory)
+        return true;
+    RVNPFWLOG("CRVNMainFrame::AddTocItem, no memory for the item of session %u, event %u at %u",
+              unsigned(head.dwSessionType), unsigned(head.dwEventType), unsigned(head.dwEventTime));
+    const char* text = "The table of contents is incomplete: there is not enough memory for all its items.";
+    if (RVNConverterMode())
+        FailConversion(RVN_PFW_STATUS_UNPLAYABLE, text);
+    else
+        ReportProblem(text);
+    return false;
+}
+
 void CRVNMainFrame::UpdateMeetingData(uint32_t dwNewEnd)
 {
     RVNPFWLOG("CRVNMainFrame::UpdateMeetingData, NewEnd=%d", int(dwNewEnd));
@@ -388,11 +404,10 @@ void CRVNMainFrame::UpdateMeetingData(uint32_t dwNewEnd)
     if (m_pTOC) {
         m_pTOC->RemoveSpecTOCItem(100, RVN2_EVENT_MEETING_BEGIN);
         m_pTOC->RemoveSpecTOCItem(100, RVN2_EVENT_MEETING_END);
-        TRVString none;
         tagRVNTOCItem begin = {RVN_TOC_ITEM_HEAD_SIZE, m_dwStart, 100, RVN2_EVENT_MEETING_BEGIN, 0, 0};
         tagRVNTOCItem end = {RVN_TOC_ITEM_HEAD_SIZE, m_dwEnd, 100, RVN2_EVENT_MEETING_END, 0, 0};
-        m_pTOC->AddTOCItem(begin, none);
-        m_pTOC->AddTOCItem(end, none);
+        if (AddTocItem(begin))
+            AddTocItem(end);
     }
     uint32_t total = m_bFullPlay ? m_dwEnd - m_dwStart : m_dwOptionEnd - m_dwOptionStart;
     const uint32_t pause = m_pPauseMgr ? m_pPauseMgr->GetTotalPauseTime(1) : 0;
@@ -506,7 +521,8 @@ uint32_t CRVNMainFrame::UpdateTOCTelData(uint32_t dwSessionID, uint32_t dwNum, c
     const uint32_t lo = m_dwOptionStart + m_dwStart;
     const uint32_t hi = m_dwOptionEnd + m_dwStart;
     bool added = false;
-    for (uint32_t i = 0; i < dwNum; ++i) {
+    bool whole = true;
+    for (uint32_t i = 0; i < dwNum && whole; ++i) {
         uint32_t start = pairs[i].dwStartTime, end = pairs[i].dwEndTime;
         if (!m_bFullPlay) {
             if (end < lo || start > hi)
@@ -514,16 +530,16 @@ uint32_t CRVNMainFrame::UpdateTOCTelData(uint32_t dwSessionID, uint32_t dwNum, c
             start = std::max(start, lo);
             end = std::min(end, hi);
         }
-        TRVString none;
         tagRVNTOCItem b = {RVN_TOC_ITEM_HEAD_SIZE, start, dwSessionID, RVN2_EVENT_CC_BEGIN, 0, 0};
         tagRVNTOCItem f = {RVN_TOC_ITEM_HEAD_SIZE, end, dwSessionID, RVN2_EVENT_CC_END, 0, 0};
-        m_pTOC->AddTOCItem(b, none);
-        m_pTOC->AddTOCItem(f, none);
-        added = true;
+        // The first item without memory ends the pairs: the rest would find
+        // none either, and each would be told again.
+        whole = AddTocItem(b) && AddTocItem(f);
+        added = added || whole;
     }
     UpdateTocUI();
     UpdateCCStatus(dwSessionID, added);
-    return 1;
+    return whole ? 1 : 0;
 }
 
 void CRVNMainFrame::UpdateCCStatus(uint32_t dwSessionID, bool bStatus)

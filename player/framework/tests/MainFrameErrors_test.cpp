@@ -20,6 +20,7 @@
 #include "player/framework/tests/MainFrameSupport.h"
 #include "player/framework/tests/PfwTestSupport.h"
 #include "player/framework/winutils.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/TestCapture.h"
 #include "testing/TestChild.h"
 #include "testing/TestTempFolder.h"
@@ -517,6 +518,81 @@ TEST(MainFrameBadInput, SessionTimeSizesTocTextAndLinks)
     EXPECT_EQ(p.frame->SetURLs(uint32_t(other.size()), other.data()), 0u);
     EXPECT_EQ(ReadFile(".version"), "9.9");
     EXPECT_STREQ(p.frame->GetClientVersion().c_str(), "9.9");
+}
+
+// The meeting's bounds and a session's times that find no memory for an item
+// of the table of contents are not left out without a word: playing, the
+// problem is shown; converting, the run ends with it, since the exported
+// table and the snapshots it plans would miss the item.
+TEST(MainFrameBadInput, TableOfContentsItemsWithoutMemoryAreTold)
+{
+    const char* kTold = "The table of contents is incomplete: there is not enough memory for all its items.";
+    static const tagSessWork kPairs[] = {{1000000, 2000000}, {5000000, 6000000}};
+    struct Case {
+        const char* name;
+        // Converting, the table alone: the modules a whole meeting loads
+        // are not at hand.
+        bool converting;
+        uint32_t (*add)(CRVNMainFrame&);
+        // Items the change leaves in the table when it has the memory.
+        uint32_t items;
+        // What the change answers when an item is left out.
+        uint32_t lostResult;
+    } const kCases[] = {
+        {"meeting bounds", false,
+         [](CRVNMainFrame& f) {
+             f.UpdateMeetingData(10000 + 3800000);
+             return 1u;
+         },
+         4, 1},
+        {"session times", false, [](CRVNMainFrame& f) { return f.UpdateTOCTelData(4, 2, kPairs); }, 8, 0},
+        {"session times, converting", true, [](CRVNMainFrame& f) { return f.UpdateTOCTelData(4, 2, kPairs); }, 8,
+         0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EnvGuard conv("H264_END_TIME", c.converting ? "600000" : nullptr);
+        int64_t lost = 0;
+        for (int64_t k = 0;; ++k) {
+            ASSERT_LT(k, 400);
+            Player p;
+            if (c.converting) {
+                p.Open();
+                p.Cmd(RVN_PLAY_UI_CMDTYPE_INIT_DATA, 2, 0,
+                      TocBlob({{10000, 100, 256, "Meeting started"}, {20000, 5, 0, "Telephone joined"},
+                               {70000, 6, 16, "Whiteboard opened"}, {10000 + 3724900, 100, 259, "Meeting ended"}}));
+            } else {
+                p.LoadMeeting();
+            }
+            ASSERT_FALSE(p.frame->IsRunEnded());
+            p.rec.cmds.clear();
+            TestCaptureStdout();
+            TestCaptureStderr();
+            uint32_t result = 0;
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { result = c.add(*p.frame); });
+            TestGetCapturedStdout();
+            const std::string err = TestGetCapturedStderr();
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            if (!run.bFailed) {
+                EXPECT_EQ(p.frame->GetTOC()->GetTocInfoItemCount(), c.items);
+                EXPECT_EQ(result, 1u);
+                break;
+            }
+            if (p.frame->GetTOC()->GetTocInfoItemCount() == c.items)
+                continue;
+            ++lost;
+            EXPECT_EQ(result, c.lostResult) << "allocation " << k;
+            if (c.converting) {
+                EXPECT_NE(err.find(kTold), std::string::npos) << "allocation " << k << ": " << err;
+                EXPECT_TRUE(p.rec.Has("301 " + std::to_string(RVN_PFW_STATUS_UNPLAYABLE) + " 0"))
+                    << "allocation " << k;
+            } else {
+                EXPECT_STREQ(p.frame->GetLastErrorText().c_str(), kTold) << "allocation " << k;
+                EXPECT_FALSE(p.frame->IsRunEnded()) << "allocation " << k;
+            }
+        }
+        EXPECT_GT(lost, 0);
+    }
 }
 
 // Engine notices whose content is not the size their record has.
