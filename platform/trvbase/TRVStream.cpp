@@ -2,6 +2,7 @@
 #include "platform/trvbase/TRVStream.h"
 
 #include <cstring>
+#include <utility>
 
 TRVMemoryInputStream::TRVMemoryInputStream(const void* pData, size_t nSize)
     : m_pData(static_cast<const uint8_t*>(pData)), m_nSize(pData ? nSize : 0)
@@ -36,6 +37,22 @@ size_t TRVMemoryOutputStream::Write(const void* pData, size_t n)
     // its write instead of unwinding through its caller.
     const uint8_t* p = static_cast<const uint8_t*>(pData);
     try {
+        if (n > m_grown.capacity() - m_grown.size()) {
+            // Bytes handed out before stay valid: the block outgrown is
+            // kept, and the new one takes a copy of it.
+            if (n > m_grown.max_size() - m_grown.size())
+                return 0;
+            const size_t nWanted = m_grown.size() + n;
+            const size_t nDouble = m_grown.capacity() * 2;
+            std::vector<uint8_t> larger;
+            larger.reserve(nDouble > nWanted ? nDouble : nWanted);
+            larger.assign(m_grown.begin(), m_grown.end());
+            if (m_grown.capacity()) {
+                m_outgrown.reserve(m_outgrown.size() + 1);
+                m_outgrown.push_back(std::move(m_grown));
+            }
+            m_grown = std::move(larger);
+        }
         m_grown.insert(m_grown.end(), p, p + n);
     } catch (...) {
         return 0;

@@ -59,7 +59,9 @@ class TRV_EXPORT TRVMemoryOutputStream : public TRVOutputStream {
 public:
     TRVMemoryOutputStream(void* pBuffer = nullptr, size_t nSize = 0);
     size_t Write(const void* pData, size_t n) override;
-    // The bytes written; valid until the stream is written again or destroyed.
+    // The bytes written; they stay where they are until the stream is
+    // destroyed, however much is written after (a grown buffer keeps the
+    // blocks it outgrew).
     TRVStreamBuffer* GetOutputStreamBuffer();
 
 private:
@@ -67,6 +69,7 @@ private:
     size_t m_nFixedSize;
     size_t m_nPos = 0;
     std::vector<uint8_t> m_grown;
+    std::vector<std::vector<uint8_t>> m_outgrown;
     TRVStreamBuffer m_view{nullptr, 0};
 };
 

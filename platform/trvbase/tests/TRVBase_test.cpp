@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/trvbase/TRVFileDLG.h"
@@ -218,6 +219,31 @@ TEST(TRVDataStream, GrowthThatCannotAllocateFailsTheWrite)
     EXPECT_FALSE(run.bThrown);
     EXPECT_FALSE(bAllocated);
     EXPECT_STREQ(s.c_str(), "keep");
+}
+
+// The bytes a growing stream hands out stay readable, as they were, until
+// the stream goes, however much is written after them: a caller that sends
+// an earlier blob after writing a later one reads no freed memory.
+TEST(TRVDataStream, BytesHandedOutOutliveLaterWrites)
+{
+    TRVMemoryOutputStream out;
+    TRVDataStream ds(out);
+    std::vector<std::pair<const uint8_t*, size_t>> handed;
+    for (uint32_t i = 0; i < 4096; ++i) {
+        ds << i;
+        TRVStreamBuffer* b = out.GetOutputStreamBuffer();
+        handed.emplace_back(b->GetBufferStart(), b->GetBufferSize());
+    }
+    ASSERT_TRUE(ds.IsOk());
+    for (size_t i = 0; i < handed.size(); i += 97) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(handed[i].second, 4 * (i + 1));
+        const uint8_t* p = handed[i].first;
+        for (size_t k = 0; k <= i; ++k)
+            ASSERT_EQ(uint32_t(p[4 * k]) | uint32_t(p[4 * k + 1]) << 8 | uint32_t(p[4 * k + 2]) << 16 |
+                          uint32_t(p[4 * k + 3]) << 24,
+                      uint32_t(k));
+    }
 }
 
 TEST(TRVPtrArr, KeepsOrder)
