@@ -244,9 +244,12 @@ int CRVNPSEApp::Initialize()
     m_pOptionMgr.reset(new (std::nothrow) CPSEOptionMgr(this));
     if (!m_pOptionMgr)
         return 0;
-    m_pEventRender.reset(new (std::nothrow) CRVNEventRender());
-    if (!m_pEventRender || !m_pEventRender->Initialize())
-        return 0;
+    // A renderer already made keeps what it holds.
+    if (!m_pEventRender) {
+        m_pEventRender.reset(new (std::nothrow) CRVNEventRender());
+        if (!m_pEventRender || !m_pEventRender->Initialize())
+            return 0;
+    }
     SetWorkStatus(RVN_PSE_STATUS_IDLE);
     return 1;
 }

@@ -643,6 +643,24 @@ TEST(PseClear, ARendererThatCannotBeRenewedIsEmptiedAndKept)
     }
 }
 
+// An engine initialised again keeps the event renderer it has, with the
+// events it holds.
+TEST(PseApp, InitialisedAgainKeepsItsRenderer)
+{
+    PseFakeFeeder::Get().Reset(0, 777);
+    CRVNPSECtrl ctrl;
+    ASSERT_EQ(ctrl.Initialize(0), 1);
+    CRVNPSEApp* app = ctrl.GetApp();
+    CRVNEventRender* kept = app->GetEventRender();
+    ASSERT_NE(kept, nullptr);
+    const tagRVNTOCItem item{24, 100500, 4, 0, 0, 0};
+    ASSERT_TRUE(kept->AddTagItem(&item, TRVString("sharing")));
+    EXPECT_EQ(app->Initialize(), 1);
+    EXPECT_EQ(app->GetEventRender(), kept);
+    EXPECT_EQ(kept->OrgEvents().size(), 1u);
+    EXPECT_EQ(app->GetWorkStatus(), RVN_PSE_STATUS_IDLE);
+}
+
 TEST(PseDownload, OnlineWindowsFollowTheDownloadsAndCompleteTheRecording)
 {
     PseEngineHarness h;
