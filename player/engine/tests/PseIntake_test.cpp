@@ -1098,6 +1098,49 @@ TEST(PseIntakeMemory, PackersThatCannotAllocateHandNothingOn)
     EXPECT_EQ(e.modules[20]->pdus.size(), 1u);
 }
 
+// A block for every module reaches each whole or not at all when the copy
+// of it made for one cannot be had: never as an empty record that a module
+// would take for the whole. Each allocation fails alone in turn.
+TEST(PseIntakeMemory, ABlockForEveryModuleReachesEachWholeOrNotAtAll)
+{
+    static const uint8_t data[6] = {9, 8, 7, 6, 5, 4};
+    // Counts what it is given without allocating.
+    struct Module : IRVNCCPSESink {
+        int nWhole = 0, nOther = 0;
+        uint32_t NotifyRequestData(uint32_t, uint32_t, uint32_t, uint32_t, RVNBOOL) override { return 0; }
+        uint32_t OnDataIndication(uint32_t, uint32_t, uint32_t type, uint32_t len, const uint8_t* p) override
+        {
+            const bool bWhole = type == 77 && len == sizeof data && p && std::memcmp(p, data, len) == 0;
+            ++(bWhole ? nWhole : nOther);
+            return 0;
+        }
+        void SetCurPlayTime(uint32_t) override {}
+    } modules[3];
+    PseIntakeEngine e;
+    tagCCPSESinks sinks[3] = {{1, &modules[0]}, {4, &modules[1]}, {20, &modules[2]}};
+    e.ctrl.SetCCPSESink(3, sinks);
+    const CPSEDataBlock block(0, 0, 77, 0, sizeof data, data);
+    int nHeldBack = 0;
+    for (int64_t k = 0;; ++k) {
+        ASSERT_LT(k, 50);
+        for (Module& m : modules)
+            m.nWhole = m.nOther = 0;
+        const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { e.app->SendPDUToAllCC(&block); });
+        ASSERT_FALSE(run.bThrown) << "allocation " << k;
+        int nWhole = 0;
+        for (const Module& m : modules) {
+            EXPECT_EQ(m.nOther, 0) << "allocation " << k;
+            nWhole += m.nWhole;
+        }
+        if (!run.bFailed) {
+            EXPECT_EQ(nWhole, 3);
+            break;
+        }
+        nHeldBack += nWhole < 3;
+    }
+    EXPECT_GT(nHeldBack, 0);
+}
+
 // The options, the pause list and the table of contents go to the
 // framework whole or not at all when memory runs out while they are made:
 // each allocation of the call that sends them fails alone in turn (an
