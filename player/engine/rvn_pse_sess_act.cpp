@@ -23,6 +23,29 @@ size_t Intervals(const CPSESessActMgr::TimeList& v)
     return (v.size() + 1) / 2;
 }
 
+// Room for n more times, so that appending them throws nothing; false when
+// memory runs out (the list is left as it was).
+bool Room(CPSESessActMgr::TimeList& v, size_t n)
+{
+    try {
+        v.reserve(v.size() + n);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The entry of a type, made empty where there is none; null when memory
+// runs out.
+std::unique_ptr<CPSESessActMgr::TimeList>* Slot(CPSESessActMgr::TimeMap& m, uint32_t dwType)
+{
+    try {
+        return &m[dwType];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 // A time list as the 32-bit little-endian words the blob and the records
 // carry; false when memory runs out.
 bool Words(const CPSESessActMgr::TimeList& v, std::vector<uint8_t>& bytes)
@@ -69,13 +92,19 @@ void CPSESessActMgr::AddTmpSADataInfo(uint32_t dwType, uint32_t dwTime, int bSta
         if (!bStart)
             return;
         std::unique_ptr<TimeList> list(new (std::nothrow) TimeList);
-        if (!list)
+        if (!list || !Room(*list, 1))
+            return;
+        std::unique_ptr<TimeList>* slot = Slot(m_mapTmpSAInfo, dwType);
+        if (!slot)
             return;
         pList = list.get();
-        m_mapTmpSAInfo[dwType] = std::move(list);
+        *slot = std::move(list);
     }
     // A creation while an interval is open closes it 1 ms before.
-    if (bStart && pList->size() % 2 == 1)
+    const bool bClose = bStart && pList->size() % 2 == 1;
+    if (!Room(*pList, bClose ? 2 : 1))
+        return;
+    if (bClose)
         pList->push_back(int32_t(dwTime - 1));
     pList->push_back(int32_t(dwTime));
 }
@@ -86,18 +115,27 @@ void CPSESessActMgr::CalSessionbeginTime(uint32_t dwType, uint32_t dwTime)
     if (tIt == m_mapTmpSAInfo.end() || !tIt->second)
         return;
     TimeList& T = *tIt->second;
-    std::unique_ptr<TimeList>& slot = m_mapSAInfo[dwType];
-    if (!slot) {
-        slot.reset(new (std::nothrow) TimeList);
-        if (!slot) {
+    std::unique_ptr<TimeList>* slot = Slot(m_mapSAInfo, dwType);
+    if (!slot)
+        return;
+    if (!*slot) {
+        slot->reset(new (std::nothrow) TimeList);
+        if (!*slot) {
             m_mapSAInfo.erase(dwType);
             return;
         }
     }
-    TimeList& F = *slot;
+    TimeList& F = **slot;
     const size_t nT = Intervals(T), nF = Intervals(F);
     if (nT <= nF)
         return;
+    // At most one interval is appended; without room for it the time is
+    // left for a later one.
+    if (!Room(F, 2)) {
+        if (F.empty())
+            m_mapSAInfo.erase(dwType);
+        return;
+    }
     const int32_t t = int32_t(dwTime);
     CRVNPSEApp* pApp = m_pParser ? m_pParser->GetPSEApp() : nullptr;
     const uint32_t dwPlayStart = pApp ? pApp->GetPlayStartTime() : 0;
@@ -167,14 +205,17 @@ void CPSESessActMgr::CheckSADataInfoMap(uint32_t dwType)
         }
         if (dwType == APPSVR_PROTOCOLTYPE_APPSHARE || dwType == APPSVR_PROTOCOLTYPE_TELEPHONY ||
             dwType == APPSVR_PROTOCOLTYPE_DOCSHARE || dwType == APPSVR_PROTOCOLTYPE_SECOND_VIDEO) {
-            m_mapSAInfo[dwType] = std::move(tIt->second);
+            std::unique_ptr<TimeList>* slot = Slot(m_mapSAInfo, dwType);
+            if (!slot)
+                return;
+            *slot = std::move(tIt->second);
             m_mapTmpSAInfo.erase(tIt);
         }
         return;
     }
     if (IsPanelSession(dwType) || dwType == APPSVR_PROTOCOLTYPE_AUDIO || dwType == APPSVR_PROTOCOLTYPE_VIDEO) {
         TimeList& F = *fIt->second;
-        if (F.size() % 2 == 1)
+        if (F.size() % 2 == 1 && Room(F, 1))
             F.push_back(int32_t(pApp->GetRecordEndTime()));
     }
 }
@@ -186,10 +227,18 @@ bool CPSESessActMgr::PrepareSAInfo()
     if (!pOption)
         return false;
     std::vector<uint32_t> kept;
+    try {
+        kept.reserve(m_mapTmpSAInfo.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (auto& entry : m_mapTmpSAInfo) {
         const uint32_t dwType = entry.first;
-        if (entry.second && entry.second->size() % 2 == 1)
+        if (entry.second && entry.second->size() % 2 == 1) {
+            if (!Room(*entry.second, 1))
+                return false;
             entry.second->push_back(int32_t(pApp->GetRecordEndTime()));
+        }
         if (m_pParser->IsEmptySession(dwType)) {
             RVNPseLog(2, "Warning! Empty session, id = %d", int32_t(dwType));
             m_mapSAInfo.erase(dwType);

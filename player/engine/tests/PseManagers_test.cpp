@@ -5,6 +5,7 @@
 
 #include "player/engine/tests/PseIntakeSupport.h"
 #include "player/framework/rvn_pause_mgr.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
     for (uint32_t w : words)
         le.u32(w);
     return le.b;
+}
+
+// The session activity manager of an engine with modules for the ids and a
+// recording played whole from 1000 to 9000.
+CPSESessActMgr* PlayedWhole(PseIntakeEngine& e, std::initializer_list<uint32_t> ids)
+{
+    e.Register(ids);
+    e.app->SetRecordStartTime(1000);
+    e.app->SetRecordEndTime(9000);
+    e.app->SetPlayStartEndTime(1000, 9000);
+    e.parser->CreateSessActMgr();
+    return e.parser->GetSessActMgr();
 }
 
 struct SessActTest : ::testing::Test {
@@ -87,6 +100,84 @@ TEST_F(SessActTest, FirstDataOpensTheFinalInterval)
     }
 }
 
+// A time that cannot be recorded for want of memory throws nothing to the
+// reader's callback or the tick and leaves the lists as they were, or as
+// they would be with memory to spare: never an interval half appended. Each
+// allocation of the call fails alone in turn.
+TEST_F(SessActTest, TimesThatCannotBeRecordedLeaveTheListsWhole)
+{
+    typedef std::map<uint32_t, Times> Lists;
+    auto lists = [](const CPSESessActMgr::TimeMap& m) {
+        Lists l;
+        for (const auto& entry : m)
+            if (entry.second)
+                l[entry.first] = *entry.second;
+        return l;
+    };
+    struct Case {
+        const char* name;
+        void (*setup)(CPSESessActMgr&);
+        void (*call)(CPSESessActMgr&);
+    } const kCases[] = {
+        {"first creation", [](CPSESessActMgr&) {}, [](CPSESessActMgr& m) { m.AddTmpSADataInfo(1, 1000, 1); }},
+        {"creation while one is open", [](CPSESessActMgr& m) { m.AddTmpSADataInfo(1, 1000, 1); },
+         [](CPSESessActMgr& m) { m.AddTmpSADataInfo(1, 5000, 1); }},
+        {"first data", [](CPSESessActMgr& m) {
+             m.AddTmpSADataInfo(1, 1000, 1);
+             m.AddTmpSADataInfo(1, 9000, 0);
+         },
+         [](CPSESessActMgr& m) { m.CalSessionbeginTime(1, 3000); }},
+        {"video from its creation", [](CPSESessActMgr& m) {
+             m.AddTmpSADataInfo(21, 1000, 1);
+             m.AddTmpSADataInfo(21, 9000, 0);
+         },
+         [](CPSESessActMgr& m) { m.CalSessionbeginTime(21, 500); }},
+        {"sharing taken as created", [](CPSESessActMgr& m) { m.AddTmpSADataInfo(4, 2000, 1); },
+         [](CPSESessActMgr& m) { m.CheckSADataInfoMap(4); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        sa->ClearSADataInfo();
+        c.setup(*sa);
+        const Lists before[2] = {lists(sa->Final()), lists(sa->Provisional())};
+        c.call(*sa);
+        const Lists after[2] = {lists(sa->Final()), lists(sa->Provisional())};
+        ASSERT_TRUE(after[0] != before[0] || after[1] != before[1]);
+        int nLeft = 0;
+        for (int64_t k = 0;; ++k) {
+            ASSERT_LT(k, 50);
+            sa->ClearSADataInfo();
+            c.setup(*sa);
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { c.call(*sa); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            const Lists now[2] = {lists(sa->Final()), lists(sa->Provisional())};
+            const bool bBefore = now[0] == before[0] && now[1] == before[1];
+            EXPECT_TRUE(bBefore || (now[0] == after[0] && now[1] == after[1])) << "allocation " << k;
+            if (!run.bFailed)
+                break;
+            nLeft += bBefore;
+        }
+        EXPECT_GT(nLeft, 0);
+    }
+    // Nor does making the intervals once the init data are in.
+    static const uint8_t data[4] = {1, 2, 3, 4};
+    // The framework's blobs are counted, not kept: its double allocates nothing.
+    const std::map<uint32_t, std::vector<uint8_t>> none;
+    CmFailingSweep sweep;
+    for (int64_t k = 0; !sweep.bComplete && k < 500; ++k) {
+        PseIntakeEngine one;
+        CPSESessActMgr* m = PlayedWhole(one, {1, 4});
+        m->AddTmpSADataInfo(1, 1000, 1);
+        m->AddTmpSADataInfo(4, 2000, 1);
+        one.parser->PackRawDataPDU(data, 1, 4, 3000, 0, 0);
+        one.parser->PackRawDataPDU(data, 4, 4, 4500, 0, 0);
+        one.pfw.pWhole = &none;
+        sweep.Run(true, k, [&] { m->PrepareSAInfo(); });
+        ASSERT_FALSE(sweep.bThrown) << "allocation " << k;
+    }
+    EXPECT_TRUE(sweep.bComplete);
+}
+
 // The shared documents' cache index is kept for session 6 as their own
 // index is: without their own, no page can be shown and the session is left
 // out (a conversion of its time then has nothing to convert).
@@ -105,12 +196,7 @@ TEST(SessActDocuments, DocumentsWithoutTheirOwnIndexAreLeftOut)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         PseIntakeEngine e;
-        e.Register({4, 6});
-        e.app->SetRecordStartTime(1000);
-        e.app->SetRecordEndTime(9000);
-        e.app->SetPlayStartEndTime(1000, 9000);
-        e.parser->CreateSessActMgr();
-        CPSESessActMgr* sa = e.parser->GetSessActMgr();
+        CPSESessActMgr* sa = PlayedWhole(e, {4, 6});
         ASSERT_NE(sa, nullptr);
         sa->AddTmpSADataInfo(6, 2500, 1);
         sa->AddTmpSADataInfo(4, 2000, 1);
