@@ -34,7 +34,12 @@ int CPSESessionBuffer::PutData(const CPSEDataBlock* pBlock)
     if (!m_pOwner || !pBlock)
         return 0;
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_blocks.emplace(pBlock->m_dwTimeStamp, pBlock);
+    try {
+        m_blocks.emplace(pBlock->m_dwTimeStamp, pBlock);
+    } catch (const std::bad_alloc&) {
+        // No room to keep it: the block taken is freed.
+        delete pBlock;
+    }
     return 0;
 }
 
@@ -152,8 +157,14 @@ CPSEBuffer* CRVNPSEBufferMgr::CreateSessionBuffer(uint32_t dwSessionId)
     if (CPSEBuffer* pBuffer = Find(dwSessionId))
         return pBuffer;
     CPSEBuffer* pBuffer = CPSEBufferFactory::CreatePSESessionBuffer(this, dwSessionId);
-    if (pBuffer)
+    if (!pBuffer)
+        return nullptr;
+    try {
         m_buffers[dwSessionId] = pBuffer;
+    } catch (const std::bad_alloc&) {
+        delete pBuffer;
+        return nullptr;
+    }
     return pBuffer;
 }
 

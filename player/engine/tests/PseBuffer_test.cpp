@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/engine/tests/PseFakeParser.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -227,6 +228,40 @@ TEST_F(BufferFixture, ClearingEmptiesBuffersAndDropsTheSkipMark)
     EXPECT_EQ(CmdStamps(), (CS{{2001, 10}, {2001, 20}}));
     mgr.ClearBufferMap();
     EXPECT_EQ(mgr.IsEmptySession(1), 1);
+}
+
+// A block put while memory runs out (for a new session's buffer, its place
+// in the map, or its place in the buffer) is freed, not leaked, and nothing
+// is thrown to the provider's thread; what was buffered before stays. Each
+// allocation fails alone in turn, for a new session and a known one.
+TEST_F(BufferFixture, BlocksThatFindNoRoomAreFreed)
+{
+    const uint8_t bytes[4] = {10, 0, 0, 0};
+    for (uint32_t session : {20u, 1u}) {
+        SCOPED_TRACE(session);
+        int nFreed = 0;
+        for (int64_t k = 0;; ++k) {
+            ASSERT_LT(k, 20);
+            mgr.ClearBufferMap();
+            Put(1, 5);
+            const CPSEDataBlock* block = new CPSEDataBlock(session, 10, RVN_PSE_SEND_CC_RAW_DATA, 0, 4, bytes);
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { mgr.PutDataIntoBuffer(block); });
+            ASSERT_FALSE(run.bThrown) << "allocation " << k;
+            // The block buffered before goes out, and the new one with it
+            // when it found room.
+            host.sent.clear();
+            mgr.CheckBufferData(100);
+            ASSERT_TRUE(host.sent.size() == 1 || host.sent.size() == 2) << "allocation " << k;
+            EXPECT_EQ(host.sent[0].session, 1u);
+            EXPECT_EQ(host.sent[0].stamp, 5u);
+            if (!run.bFailed) {
+                EXPECT_EQ(host.sent.size(), 2u);
+                break;
+            }
+            nFreed += host.sent.size() == 1;
+        }
+        EXPECT_GT(nFreed, 0);
+    }
 }
 
 struct StampRecorder : IPSESessBeginSink {
