@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -181,6 +182,40 @@ TEST(ReqRace, DownloadsEndedWhileTheirRequestsAreAnswered)
         mgr.OnDwonloadNotify(id);
     EXPECT_EQ(mgr.GetRequestCount(), 0u);
     EXPECT_EQ(host.GetSessionDownloadedTime(20), kRounds * 10);
+}
+
+// A download the provider ends while its request is still being sent (the
+// parser goes on with the record after registering the download) frees the
+// record only once the sending is over: the provider's thread waits for it.
+TEST(ReqRace, ADownloadEndedWhileItsRequestIsSentWaitsForTheSending)
+{
+    struct SlowParser : PseFakeParser {
+        std::thread provider;
+        uint32_t dwEndSeen = 0;
+        int PackRawDataDownloadRequest(PSE_REQUEST_INFO* p) override
+        {
+            p->dwDownloadCount = 1;
+            const uint32_t dwDownloadId = reqMgr->AddNewDownloadReqInfo(p->dwRequestId);
+            CRVNPSEReqMgr* pMgr = reqMgr;
+            provider = std::thread([pMgr, dwDownloadId] { pMgr->OnDwonloadNotify(dwDownloadId); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            dwEndSeen = p->dwEnd;
+            return 0;
+        }
+    };
+    ReqHostDouble host;
+    CRVNPSEReqMgr mgr{&host};
+    SlowParser parser;
+    parser.reqMgr = &mgr;
+    mgr.Initialize(&parser);
+    const uint8_t request[4] = {1, 2, 3, 4};
+    ASSERT_EQ(mgr.AddNewRequestInfo(1, 20, 0, 3000), 1u);
+    EXPECT_EQ(mgr.RequestRawData(1, 20, 0, 3000, 1100, sizeof request, request), 0u);
+    ASSERT_TRUE(parser.provider.joinable());
+    parser.provider.join();
+    EXPECT_EQ(parser.dwEndSeen, 3000u);
+    EXPECT_EQ(mgr.GetRequestCount(), 0u);
+    EXPECT_EQ(host.downloaded[20], 3000u);
 }
 
 TEST_F(ReqFixture, EmptyAnswersCompleteAtOnce)
