@@ -192,6 +192,11 @@ TEST(ReqRace, ADownloadEndedWhileItsRequestIsSentWaitsForTheSending)
     struct SlowParser : PseFakeParser {
         std::thread provider;
         uint32_t dwEndSeen = 0;
+        explicit SlowParser(CRVNPSEReqMgr& m)
+        {
+            reqMgr = &m;
+            m.Initialize(this);
+        }
         int PackRawDataDownloadRequest(PSE_REQUEST_INFO* p) override
         {
             p->dwDownloadCount = 1;
@@ -205,12 +210,10 @@ TEST(ReqRace, ADownloadEndedWhileItsRequestIsSentWaitsForTheSending)
     };
     ReqHostDouble host;
     CRVNPSEReqMgr mgr{&host};
-    SlowParser parser;
-    parser.reqMgr = &mgr;
-    mgr.Initialize(&parser);
-    const uint8_t request[4] = {1, 2, 3, 4};
+    SlowParser parser(mgr);
+    static const uint8_t kFileRange[2] = {5, 6};
     ASSERT_EQ(mgr.AddNewRequestInfo(1, 20, 0, 3000), 1u);
-    EXPECT_EQ(mgr.RequestRawData(1, 20, 0, 3000, 1100, sizeof request, request), 0u);
+    EXPECT_EQ(mgr.RequestRawData(1, 20, 0, 3000, 1100, sizeof kFileRange, kFileRange), 0u);
     ASSERT_TRUE(parser.provider.joinable());
     parser.provider.join();
     EXPECT_EQ(parser.dwEndSeen, 3000u);
