@@ -13,14 +13,7 @@ class CPDParagraph;
 class CPDTextUnit;
 class CPDWbPage;
 
-// The bullets of the model's paragraphs: the face animation and drawing use,
-// and the text unit that holds the bullet once the paragraph is cut.
-class IPDModelBullet : public IPDBullet {
-public:
-    virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
-};
-
-class CPDTextBullet : public IPDModelBullet {
+class CPDTextBullet : public IPDBullet {
 public:
     explicit CPDTextBullet(CPDText& oText) : m_PDText(oText) {}
     void SaveLocation() override { m_PDText.SaveTextLocation(); }
@@ -104,7 +97,7 @@ private:
     CPDText& m_PDText;
 };
 
-class CPDPictureBullet : public IPDModelBullet {
+class CPDPictureBullet : public IPDBullet {
 public:
     explicit CPDPictureBullet(CPDShapePicture& oPicture) : m_Picture(oPicture) {}
     // A picture keeps no text location or zoom.

@@ -59,8 +59,7 @@ void CPDParagraph::ApplyCuts(const std::vector<tagPDTextCut>& aCuts)
             pCurrent = m_aCPDTextUnit.back().get();
         }
         if (GetBullet() && !bBulletGiven) {
-            // The model's paragraphs make only the model's bullets.
-            static_cast<IPDModelBullet*>(GetBullet())->SetTextUnit(pCurrent);
+            GetBullet()->SetTextUnit(pCurrent);
             pCurrent->SetBullet(GetBullet());
             bBulletGiven = true;
         }

@@ -11,44 +11,12 @@
 #include "audio/engine/TrvAJBPolicy.h"
 #include "audio/engine/TrvAeMediaBlock.h"
 #include "audio/engine/TrvAudioEngine.h"
-
-namespace {
-
-// The vtable slot a pointer to a virtual member function names (Itanium C++
-// ABI: the pointer holds 1 + the slot's byte offset in the vtable).
-template <class Pmf>
-size_t SlotOf(Pmf pmf)
-{
-    struct
-    {
-        uintptr_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(pmf) == sizeof(raw), "pointer to member function layout");
-    std::memcpy(&raw, &pmf, sizeof(raw));
-    return (raw.ptr - 1) / sizeof(void*);
-}
-
-template <class... Pmf>
-std::vector<size_t> Slots(Pmf... pmf)
-{
-    return {SlotOf(pmf)...};
-}
-
-std::vector<size_t> Consecutive(size_t first, size_t count)
-{
-    std::vector<size_t> slots;
-    for (size_t i = 0; i < count; ++i)
-        slots.push_back(first + i);
-    return slots;
-}
-
-}  // namespace
+#include "testing/TestVtableSlots.h"
 
 TEST(TrvAudioEngineContract, EngineSlotsFollowTheDestructorPair)
 {
     typedef ITrvAudioEngine I;
-    const std::vector<size_t> got = Slots(
+    const std::vector<size_t> got = TestSlots(
         &I::GetDeviceEnumeratorInst, &I::GetPerformanceInst, &I::SetAudioEngineSink, &I::Init, &I::Terminate,
         &I::SetTraceFileName, &I::SetTraceFilter, &I::SetRecordDevice, &I::SetPlaybackDevice,
         &I::MaxNumOfRecordChannels, &I::CreateRecordChannel, &I::DeleteRecordChannel, &I::PauseRecordChannel,
@@ -62,33 +30,33 @@ TEST(TrvAudioEngineContract, EngineSlotsFollowTheDestructorPair)
         &I::SetSendCodec, &I::GetSendCodec, &I::GetInputSpeechLevel, &I::GetOutputSpeechLevel, &I::SetEncryptor,
         &I::SetQosOption, &I::GetQosOption, &I::SetQosSink, &I::SetExternalMediaProcessing, &I::EnableRedCoding,
         &I::SetWriteDebugInfo, &I::GetPlayBackRawData);
-    EXPECT_EQ(got, Consecutive(2, 57));
+    EXPECT_EQ(got, TestConsecutiveSlots(2, 57));
 }
 
 TEST(TrvAudioEngineContract, SmallInterfacesKeepTheirSlots)
 {
     // Faces without destructor slots start at slot 0.
-    EXPECT_EQ(Slots(&IInfoCollector::SetErrorMessage, &IInfoCollector::SetQosInfo, &IInfoCollector::AdjustMicVolume,
+    EXPECT_EQ(TestSlots(&IInfoCollector::SetErrorMessage, &IInfoCollector::SetQosInfo, &IInfoCollector::AdjustMicVolume,
                     &IInfoCollector::GetMicVolume, &IInfoCollector::AdjustDSpeakerVolume),
-              Consecutive(0, 5));
-    EXPECT_EQ(Slots(&IMixerSource::GetSource, &IMixerSource::GetFrameInterval, &IMixerSource::AlignSourceList),
-              Consecutive(0, 3));
+              TestConsecutiveSlots(0, 5));
+    EXPECT_EQ(TestSlots(&IMixerSource::GetSource, &IMixerSource::GetFrameInterval, &IMixerSource::AlignSourceList),
+              TestConsecutiveSlots(0, 3));
     // Caller interfaces and the engine's shared objects begin with the destructor pair.
-    EXPECT_EQ(Slots(&ITrvAudioEngineSink::OnError), Consecutive(2, 1));
-    EXPECT_EQ(Slots(&ITrvAeQosSink::OnQosReport), Consecutive(2, 1));
-    EXPECT_EQ(Slots(&ITrvAeTransport::SendPacket, &ITrvAeTransport::SendRTCPPacket), Consecutive(2, 2));
-    EXPECT_EQ(Slots(&ITrvMediaProcess::Process), Consecutive(2, 1));
-    EXPECT_EQ(Slots(&ITrvAe_Encryptor::Encrypt, &ITrvAe_Encryptor::Decrypt, &ITrvAe_Encryptor::FreeBlock),
-              Consecutive(2, 3));
-    EXPECT_EQ(Slots(&ITRVReference::AddRef, &ITRVReference::Release), Consecutive(2, 2));
-    EXPECT_EQ(Slots(&ITrvJitterPolicy::JitterPolicy, &ITrvJitterPolicy::GetJitterInformation,
+    EXPECT_EQ(TestSlots(&ITrvAudioEngineSink::OnError), TestConsecutiveSlots(2, 1));
+    EXPECT_EQ(TestSlots(&ITrvAeQosSink::OnQosReport), TestConsecutiveSlots(2, 1));
+    EXPECT_EQ(TestSlots(&ITrvAeTransport::SendPacket, &ITrvAeTransport::SendRTCPPacket), TestConsecutiveSlots(2, 2));
+    EXPECT_EQ(TestSlots(&ITrvMediaProcess::Process), TestConsecutiveSlots(2, 1));
+    EXPECT_EQ(TestSlots(&ITrvAe_Encryptor::Encrypt, &ITrvAe_Encryptor::Decrypt, &ITrvAe_Encryptor::FreeBlock),
+              TestConsecutiveSlots(2, 3));
+    EXPECT_EQ(TestSlots(&ITRVReference::AddRef, &ITRVReference::Release), TestConsecutiveSlots(2, 2));
+    EXPECT_EQ(TestSlots(&ITrvJitterPolicy::JitterPolicy, &ITrvJitterPolicy::GetJitterInformation,
                     &ITrvJitterPolicy::SetDelay, &ITrvJitterPolicy::Reset, &ITrvJitterPolicy::GetAverageDelay),
-              Consecutive(2, 5));
+              TestConsecutiveSlots(2, 5));
     typedef ITrvAdaptiveJitterBuffer J;
-    EXPECT_EQ(Slots(&J::InitialJitterBuffer, &J::SetExternalJitterPolicy, &J::InputPacket, &J::GetOutputPacket,
+    EXPECT_EQ(TestSlots(&J::InitialJitterBuffer, &J::SetExternalJitterPolicy, &J::InputPacket, &J::GetOutputPacket,
                     &J::GetPacketDataCopy, &J::RemoveFirstPacket, &J::AdjustPlaytime, &J::SetDelay, &J::Empty,
                     &J::Size, &J::GetStatus, &J::GetStatistics, &J::GetEstimationDelay, &J::Reset),
-              Consecutive(2, 14));
+              TestConsecutiveSlots(2, 14));
 }
 
 TEST(TrvAudioEngineContract, FormatRecordFieldsSitInOrder)

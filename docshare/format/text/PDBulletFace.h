@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class CPDParagraphRecord;
+class CPDTextUnit;
 
 enum PD_BULLET_TYPE { PD_TEXT_BULLET = 0, PD_PICTURE_BULLET = 1 };
 
@@ -69,6 +70,8 @@ public:
     virtual void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) = 0;
     virtual void ResetFontSize(const PDSize& szSize) = 0;
     virtual PDSize GetFontSize() = 0;
+    // The text unit that holds the bullet once its paragraph is cut.
+    virtual void SetTextUnit(CPDTextUnit* pUnit) = 0;
     virtual void SetParagraph(CPDParagraphRecord* pParagraph) = 0;
     virtual PD_BULLET_TYPE BulletType() = 0;
 };

@@ -1,7 +1,9 @@
-// Bullets: the text and picture adapters pass operations on to their run
-// or picture, with the picture's own exceptions.
+// Bullets: the face's slot order, and the text and picture adapters passing
+// operations on to their run or picture, with the picture's own exceptions.
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDTextUnit.h"
+#include "testing/TestVtableSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -95,4 +97,37 @@ TEST(PDBullet, TextBulletPassesOnToItsRun)
     uint32_t n = 5;
     EXPECT_EQ(b.GetCurColor(n, 63, nullptr).blue, 3);
     EXPECT_EQ(n, 5u) << "the count is left as passed";
+}
+
+// Animation and drawing meet the bullets through the face: its operations
+// keep their slots after the destructor pair, the text unit's among them, so
+// a holder of the face alone can give the bullet its unit.
+TEST(PDBullet, TheFaceKeepsItsSlotOrder)
+{
+    typedef IPDBullet I;
+    const std::vector<size_t> got = TestSlots(
+        &I::SaveLocation, &I::RestoreLocation, &I::ResetLocation, &I::AdjustZoomRatio, &I::GetBoundRect, &I::Dim,
+        &I::UnDim, &I::Hide, &I::UnHide, &I::IsDimed, &I::IsHidden, &I::SetFactor, &I::InflateByRotation,
+        &I::InflateByShadowFormat, &I::InflateByError, &I::GetCurDrawingRectXP, &I::GetOrgDrawingRectXP,
+        &I::GetCurDrawingRectWithOrgRotation,
+        static_cast<void (I::*)(PDGraphicContext*, uint8_t, PDAnimObject*, IPDPageContext*)>(&I::DrawXP),
+        &I::DrawCrude, static_cast<void (I::*)(PDGraphicContext*, PDAnimObject*, IPDPageContext*)>(&I::DrawXP),
+        &I::SaveProperties, &I::RestoreProperties, &I::SetVisibility, &I::GetVisibility, &I::Offset,
+        &I::GetOrgPosition, &I::GetOrgRefPosition, &I::GetCurRefPosition, &I::Scale, &I::GetOrgSize,
+        &I::GetOrgRefSize, &I::GetCurRefSize, &I::Rotate, &I::GetOrgRotation, &I::GetOrgRefRotation,
+        &I::GetCurRefRotation, &I::GetCurRotation, &I::GetOrgCentroid, &I::GetOrgRotationCenter,
+        &I::GetCurRotationCenter, &I::CalcOrgAnimCenter, &I::CalcCurAnimCenter, &I::AdjustPosition,
+        &I::AdjustLocation, &I::AdjustLocation2, &I::ResetColor, &I::GetCurColor, &I::OnGrayScale,
+        &I::GrayScaleColor, static_cast<void (I::*)(float, float, PDAnimObject*)>(&I::ResetFontSize),
+        static_cast<void (I::*)(const PDSize&)>(&I::ResetFontSize), &I::GetFontSize, &I::SetTextUnit,
+        &I::SetParagraph, &I::BulletType);
+    EXPECT_EQ(got, TestConsecutiveSlots(2, 56));
+
+    // Through the face, the text bullet hands the unit to its run.
+    CPDText text;
+    CPDTextBullet bullet(text);
+    CPDTextUnit unit(nullptr);
+    IPDBullet& face = bullet;
+    face.SetTextUnit(&unit);
+    EXPECT_EQ(text.GetTextUnit(), &unit);
 }
