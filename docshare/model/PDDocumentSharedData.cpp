@@ -133,9 +133,13 @@ CPDDataBlock* CPDDocument::GetPageContentDataBlock(int nPageNo)
     oHeader.SetNextPageOffset(-1);
     CPDMemArchive oOut;
     oHeader.SerializeToArchive(oOut, *this, PD_POLICY_CURRENT_AS_READ);
-    std::vector<unsigned char> aBody(nBody);
+    // A body as long as the file says finds no memory: no block, as for
+    // any other failure.
+    std::unique_ptr<unsigned char[]> pBody(new (std::nothrow) unsigned char[nBody ? nBody : 1]);
+    if (!pBody)
+        return nullptr;
     ar.Seek(PDSEEK_BEGIN, static_cast<int32_t>(nBodyStart));
-    if (nBody > 0 && (ar.Read(aBody.data(), nBody) != nBody || oOut.Write(aBody.data(), nBody) != nBody))
+    if (nBody > 0 && (ar.Read(pBody.get(), nBody) != nBody || oOut.Write(pBody.get(), nBody) != nBody))
         return nullptr;
     const DWORD nRecord = oOut.GetArchiveSize();
     std::unique_ptr<CPDDataBlock> pBlock(new (std::nothrow) CPDDataBlock);

@@ -24,6 +24,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "docshare/model/DvRemoteView.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -333,6 +334,53 @@ TEST_F(PDDocumentPagesTest, ACutPageRecordGivesNoBlock)
     ASSERT_NE(pWhole, nullptr);
     ASSERT_EQ(truncate(strPages.c_str(), st.st_size - 3), 0);
     EXPECT_EQ(m_pDoc->GetPageContentDataBlock(0), nullptr);
+}
+
+// Without memory for the page or its record, loading gives no page and
+// sending gives no block; neither throws out of the library, and the
+// document goes on as it was.
+TEST_F(PDDocumentPagesTest, PagesAndRecordsWithoutMemoryAreRefused)
+{
+    const std::vector<uint8_t> record = PageRecord(*m_pDoc, 1);
+    ASSERT_EQ(Deliver(100, PageRecord(*m_pDoc, 0)), 1);
+    ASSERT_EQ(Deliver(101, record), 1);
+    // The session's double records what it is told in memory of its own.
+    m_pDoc->RemoveView(&m_view);
+    CmFailingSweep loads;
+    for (int64_t k = 0; !loads.bComplete && k < 400; ++k) {
+        SCOPED_TRACE(k);
+        loads.Run(false, k, [&] { ASSERT_NE(m_pDoc->LoadPage(0, 0), nullptr); });
+        CPDWbPage* pBefore = m_pDoc->GetCurrentPage();
+        CPDWbPage* pLoaded = nullptr;
+        loads.Run(true, k, [&] { pLoaded = m_pDoc->LoadPage(1, 0); });
+        ASSERT_FALSE(loads.bThrown);
+        // No page made: the page before stays current, whole.
+        if (!pLoaded && m_pDoc->GetCurrentPage() == pBefore) {
+            EXPECT_EQ(pBefore->GetPageNo(), 0);
+        }
+        ASSERT_NE(m_pDoc->GetCurrentPage(), nullptr);
+    }
+    EXPECT_TRUE(loads.bComplete);
+    EXPECT_GE(loads.nFailures, 1);
+    CPDWbPage* pPage = m_pDoc->LoadPage(1, 0);
+    ASSERT_NE(pPage, nullptr);
+    EXPECT_EQ(pPage->GetPageNo(), 1);
+
+    CmFailingSweep sends;
+    for (int64_t k = 0; !sends.bComplete && k < 64; ++k) {
+        SCOPED_TRACE(k);
+        std::unique_ptr<CPDDataBlock> pBlock;
+        sends.Run(true, k, [&] { pBlock.reset(m_pDoc->GetPageContentDataBlock(1)); });
+        ASSERT_FALSE(sends.bThrown);
+        if (!pBlock)
+            continue;
+        std::vector<uint8_t> back(pBlock->GetSize());
+        pBlock->Read(0, back.data(), pBlock->GetSize());
+        EXPECT_EQ(back, record);
+    }
+    EXPECT_TRUE(sends.bComplete);
+    EXPECT_GE(sends.nFailures, 2) << "the body and the block";
+    m_pDoc->AddView(&m_view);
 }
 
 // A stored page that does not read whole is told to the session, once per

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 
 namespace {
 
@@ -69,9 +70,15 @@ int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
 {
     if (!mem_handle || dwSize == 0 || dwSize > 10000000)
         return OXMEM_INVALID_ARGUMENT;
-    MemoryBlock& b = Memory()[g_nNextHandle];
-    b.bytes.assign(dwSize, 0);
-    b.nRefs = 1;
+    // Without memory no entry is made, as the real table reports.
+    try {
+        MemoryBlock b;
+        b.bytes.assign(dwSize, 0);
+        b.nRefs = 1;
+        Memory().emplace(g_nNextHandle, std::move(b));
+    } catch (const std::bad_alloc&) {
+        return OXMEM_NO_MEMORY;
+    }
     *mem_handle = g_nNextHandle++;
     return OXMEM_OK;
 }
