@@ -12,6 +12,7 @@
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/DvRemoteView.h"
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +278,34 @@ TEST(PDRunTempDir, EachRunHasAFolderOfItsOwn)
     EXPECT_EQ(PDRunTempDir().rfind(home + "/.torva/tmpfile/run-", 0), 0u);
     EXPECT_NE(lstat(live.second.c_str(), &st), 0);
     PDRemoveRunTempDirs();
+}
+
+// A home near the longest that is taken gives names past 260 bytes: they
+// are kept whole, so the shared-object file and the page file stay two
+// files ("tmp.dkx" and "tmpw.dkx") in the run's folder.
+TEST(PDRunTempDir, LongNamesKeepBothFilesApart)
+{
+    std::string home = PDTestUseHome() + "/";
+    ASSERT_LT(home.size(), 236u);
+    home.append(236 - home.size(), 'h');
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    {
+        const TestScopedEnv env("HOME", home.c_str());
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        const std::string shared = pDoc->GetTempFileName();
+        const std::string pages = pDoc->GetTempPgxFileName();
+        ASSERT_EQ(shared.rfind(home + "/.torva/tmpfile/run-", 0), 0u) << shared;
+        EXPECT_GT(shared.size(), 260u);
+        EXPECT_EQ(shared.substr(shared.size() - 7), "tmp.dkx");
+        EXPECT_EQ(pages, shared.substr(0, shared.size() - 7) + "tmpw.dkx");
+        ASSERT_EQ(pDoc->SetRefSharingObjectTable(NewSharedTable(*pDoc, 0, 3)), 1);
+        EXPECT_TRUE(pDoc->IsTempFileExist());
+        EXPECT_FALSE(pDoc->IsTempPgxFileExist()) << "the page file is a file of its own";
+        pDoc.reset();
+        PDRemoveRunTempDirs();
+    }
+    for (const char* dir : {"/.torva/tmpfile", "/.torva", ""})
+        rmdir((home + dir).c_str());
 }
 
 // The header the document holds, handed to it again, stays its header.
