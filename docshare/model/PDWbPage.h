@@ -403,6 +403,7 @@ public:
 
     const std::vector<IPDPageShapeGroup*>& GetShapeGroupList() const { return m_aShapeGroupList; }
     const std::vector<IPDPageShapeGroup*>& GetAnimationShapeGroupList() const { return m_aAnimationShapeGroupList; }
+    const std::vector<IPDPageShapeGroup*>& GetNotesShapeGroupList() const { return m_aNotesShapeGroupList; }
     const std::vector<IPDPageShapeGroup*>& GetHighZOrderList() const
     {
         return m_aCurrentHighZOrderVisibleShapeGroupList;

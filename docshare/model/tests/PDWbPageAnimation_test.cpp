@@ -4,6 +4,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDPageShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -101,6 +102,23 @@ TEST_F(PDWbPageAnimationTest, GroupsAreListedByAnimationOrderStably)
                             ->GetObjectID());
     EXPECT_EQ(nullptr, m_page->GetNextAnimatingShapeGroup(m_page->GetLastAnimatingShapeGroup()));
     EXPECT_EQ(nullptr, m_page->GetPreviousAnimatingShapeGroup(m_page->GetFirstAnimatingShapeGroup()));
+}
+
+// The notes list holds the shape groups of the notes tables, by z-order;
+// another object there (a font description) is no group and is left out.
+TEST_F(PDWbPageAnimationTest, TheNotesListHoldsOnlyShapeGroups)
+{
+    CPDObjectTable* pTable = m_page->NewObjectTable(PD_OBJSET_NOTES);
+    pTable->AddObject(new FakeGroup(0x40001, 0, 0, 0, false, 5));
+    pTable->AddObject(new CPDFontDesc);
+    pTable->AddObject(new FakeGroup(0x40002, 0, 0, 0, false, 2));
+    pTable->AddObject(new CPDFontDesc);
+    m_page->AddObjectTable(pTable);
+    m_page->InitNotesShapeGroup();
+    std::vector<DWORD> ids;
+    for (IPDPageShapeGroup* g : m_page->GetNotesShapeGroupList())
+        ids.push_back(g->GetPageObject()->GetObjectID());
+    EXPECT_EQ((std::vector<DWORD>{0x40002, 0x40001}), ids);
 }
 
 TEST_F(PDWbPageAnimationTest, ARecordingBeingReplayedListsNoAnimations)
