@@ -336,8 +336,8 @@ TEST_F(PDDocumentPagesTest, ACutPageRecordGivesNoBlock)
     EXPECT_EQ(m_pDoc->GetPageContentDataBlock(0), nullptr);
 }
 
-// Without memory for the page or its record, loading gives no page and
-// sending gives no block; neither throws out of the library, and the
+// Without memory for the page or its record, loading gives no page (nor
+// header) and sending gives no block; neither throws out of the library, and the
 // document goes on as it was.
 TEST_F(PDDocumentPagesTest, PagesAndRecordsWithoutMemoryAreRefused)
 {
@@ -365,6 +365,19 @@ TEST_F(PDDocumentPagesTest, PagesAndRecordsWithoutMemoryAreRefused)
     CPDWbPage* pPage = m_pDoc->LoadPage(1, 0);
     ASSERT_NE(pPage, nullptr);
     EXPECT_EQ(pPage->GetPageNo(), 1);
+
+    CmFailingSweep headers;
+    for (int64_t k = 0; !headers.bComplete && k < 64; ++k) {
+        SCOPED_TRACE(k);
+        std::unique_ptr<CPDWbPageHeader> pHeader;
+        headers.Run(true, k, [&] { pHeader.reset(m_pDoc->LoadPageHeader(1)); });
+        ASSERT_FALSE(headers.bThrown);
+        if (pHeader) {
+            EXPECT_EQ(pHeader->GetPageNo(), 1);
+        }
+    }
+    EXPECT_TRUE(headers.bComplete);
+    EXPECT_GE(headers.nFailures, 1);
 
     CmFailingSweep sends;
     for (int64_t k = 0; !sends.bComplete && k < 64; ++k) {
