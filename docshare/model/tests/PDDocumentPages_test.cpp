@@ -337,8 +337,8 @@ TEST_F(PDDocumentPagesTest, ACutPageRecordGivesNoBlock)
 }
 
 // Without memory for the page or its record, loading gives no page (nor
-// header) and sending gives no block; neither throws out of the library, and the
-// document goes on as it was.
+// header) and sending gives no block; none of them throws out of the
+// library, and the document goes on as it was.
 TEST_F(PDDocumentPagesTest, PagesAndRecordsWithoutMemoryAreRefused)
 {
     const std::vector<uint8_t> record = PageRecord(*m_pDoc, 1);
@@ -366,33 +366,33 @@ TEST_F(PDDocumentPagesTest, PagesAndRecordsWithoutMemoryAreRefused)
     ASSERT_NE(pPage, nullptr);
     EXPECT_EQ(pPage->GetPageNo(), 1);
 
-    CmFailingSweep headers;
-    for (int64_t k = 0; !headers.bComplete && k < 64; ++k) {
-        SCOPED_TRACE(k);
-        std::unique_ptr<CPDWbPageHeader> pHeader;
-        headers.Run(true, k, [&] { pHeader.reset(m_pDoc->LoadPageHeader(1)); });
-        ASSERT_FALSE(headers.bThrown);
-        if (pHeader) {
-            EXPECT_EQ(pHeader->GetPageNo(), 1);
+    // A call run with each of its allocations failing in turn: it never
+    // throws, and what it gives is whole or nothing (check).
+    const auto sweep = [](auto call, auto check) {
+        CmFailingSweep run;
+        for (int64_t k = 0; !run.bComplete && k < 64; ++k) {
+            SCOPED_TRACE(k);
+            decltype(call()) pGot;
+            run.Run(true, k, [&] { pGot.reset(call().release()); });
+            if (run.bThrown)
+                break;
+            if (pGot)
+                check(*pGot);
         }
-    }
-    EXPECT_TRUE(headers.bComplete);
-    EXPECT_GE(headers.nFailures, 1);
-
-    CmFailingSweep sends;
-    for (int64_t k = 0; !sends.bComplete && k < 64; ++k) {
-        SCOPED_TRACE(k);
-        std::unique_ptr<CPDDataBlock> pBlock;
-        sends.Run(true, k, [&] { pBlock.reset(m_pDoc->GetPageContentDataBlock(1)); });
-        ASSERT_FALSE(sends.bThrown);
-        if (!pBlock)
-            continue;
-        std::vector<uint8_t> back(pBlock->GetSize());
-        pBlock->Read(0, back.data(), pBlock->GetSize());
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_TRUE(run.bComplete);
+        return run.nFailures;
+    };
+    EXPECT_GE(sweep([&] { return std::unique_ptr<CPDWbPageHeader>(m_pDoc->LoadPageHeader(1)); },
+                    [](CPDWbPageHeader& oHeader) { EXPECT_EQ(oHeader.GetPageNo(), 1); }),
+              1);
+    const auto whole = [&](CPDDataBlock& oBlock) {
+        std::vector<uint8_t> back(oBlock.GetSize());
+        oBlock.Read(0, back.data(), oBlock.GetSize());
         EXPECT_EQ(back, record);
-    }
-    EXPECT_TRUE(sends.bComplete);
-    EXPECT_GE(sends.nFailures, 2) << "the body and the block";
+    };
+    EXPECT_GE(sweep([&] { return std::unique_ptr<CPDDataBlock>(m_pDoc->GetPageContentDataBlock(1)); }, whole), 2)
+        << "the body and the block";
     m_pDoc->AddView(&m_view);
 }
 
