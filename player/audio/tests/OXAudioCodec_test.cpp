@@ -4,6 +4,8 @@
 // block operations through recording doubles of the play and record channels.
 #include "player/audio/OXAudioCodec.h"
 
+#include <dlfcn.h>
+#include <gsm.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,22 @@
 #include "player/audio/tests/CodecTestTools.h"
 
 using audcodectest::Bytes;
+
+namespace {
+
+// While set, libgsm gives no coder state, as when it cannot allocate one.
+bool g_bNoGsmState = false;
+
+}  // namespace
+
+extern "C" gsm gsm_create()
+{
+    if (g_bNoGsmState)
+        return nullptr;
+    using Create = gsm (*)();
+    static const Create real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "gsm_create"));
+    return real ? real() : nullptr;
+}
 
 namespace {
 
@@ -410,6 +428,8 @@ TEST(OXAudioCodec, DecodeBlockKeepsToTheBuffersArea)
     silentPair.resize(66, 0xD5);
     Bytes noDataPair(kNoData, kNoData + 4);
     noDataPair.resize(66, 0xD5);
+    // Two frames without libgsm's frame magic, which it refuses.
+    const Bytes damagedPair(66, 0x00);
     struct Case
     {
         const char* name;
@@ -431,6 +451,8 @@ TEST(OXAudioCodec, DecodeBlockKeepsToTheBuffersArea)
         {"GSM silence, buffers of 4000 bytes", &gsm, &silence, 4000, 160, {160}, true},
         {"GSM silence of two frames", &gsm, &silentPair, 4000, 320, {320}, true},
         {"GSM no data of two frames", &gsm, &noDataPair, 4000, 320, {320}, true},
+        {"GSM damaged frames", &gsm, &damagedPair, 4000, 320, {320}, true},
+        {"GSM damaged frames, buffers of 0 bytes", &gsm, &damagedPair, 0, 320, {160, 160}, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -577,6 +599,7 @@ TEST(OXAudioCodec, GsmFramesAndBlocks)
     EXPECT_EQ(0, gsm.EncodeBuf(SampleBytes(tone), outLen, frame));
     EXPECT_EQ(33, outLen);
     EXPECT_EQ(0xD0, frame[0] & 0xF0);  // libgsm's frame magic
+    const Bytes good(frame, frame + 33);
     EXPECT_EQ(1, gsm.EncodeBuf(nullptr, outLen, frame));
     gsm.SetSilenceDetect(1);
     const std::vector<int16_t> zeros(160, 0);
@@ -598,6 +621,14 @@ TEST(OXAudioCodec, GsmFramesAndBlocks)
     std::memset(out, 0x5A, sizeof(out));
     EXPECT_EQ(0, gsm.DecodeBuf(ten.get(), 10, out, 320));
     EXPECT_EQ(Bytes(320, 0), Bytes(out, out + 320));
+    // A wave form of a good frame and a damaged one: the damaged one's place
+    // is silent, not what the caller's buffer held.
+    Bytes pair(good);
+    pair.insert(pair.end(), bad.begin(), bad.end());
+    std::vector<short> wave(320, 0x5A5A);
+    EXPECT_EQ(0, gsm.GetWaveForm(pair.data(), 2, wave.data()));
+    EXPECT_NE(std::vector<short>(160, 0x5A5A), std::vector<short>(wave.begin(), wave.begin() + 160));
+    EXPECT_EQ(std::vector<short>(160, 0), std::vector<short>(wave.begin() + 160, wave.end()));
 
     Bytes speech(34, 0xD5);
     EXPECT_EQ(OX_CODEC_E_ARGUMENT, gsm.DecodeBlock(speech.data(), 34, 0));
@@ -624,4 +655,37 @@ TEST(OXAudioCodec, GsmFramesAndBlocks)
     EXPECT_EQ(33, outLen);
     EXPECT_EQ(tone, std::vector<int16_t>(copy.begin(), copy.end()));
     EXPECT_EQ(1, gsm.EncodeBlock(frame, outLen, nullptr));
+}
+
+// A codec whose coder state could not be made encodes and decodes nothing:
+// every operation reports it, and the outputs are silence or left alone.
+TEST(OXAudioCodec, GsmWithoutACoderState)
+{
+    g_bNoGsmState = true;
+    COXGSM610Codec gsm;
+    g_bNoGsmState = false;
+    const std::vector<int16_t> tone = Sine(160, 6000, 500);
+    Bytes frame(33, 0xA5);
+    int outLen = 77;
+    EXPECT_EQ(1, gsm.EncodeBuf(SampleBytes(tone), outLen, frame.data()));
+    EXPECT_EQ(77, outLen);
+    EXPECT_EQ(Bytes(33, 0xA5), frame);
+    RecordingRecordChannel rec({tone});
+    gsm.AttachRecordChannel(&rec);
+    EXPECT_EQ(OX_CODEC_E_ARGUMENT, gsm.EncodeBlock(frame.data(), outLen, nullptr));
+    EXPECT_EQ(77, outLen);
+    EXPECT_TRUE(rec.asked.empty());
+
+    const Bytes speech(33, 0xD5);
+    Bytes out(320, 0xA5);
+    EXPECT_EQ(0, gsm.DecodeBuf(speech.data(), 33, out.data(), 320));
+    EXPECT_EQ(Bytes(320, 0), out);
+    std::vector<short> wave(160, 0x5A5A);
+    EXPECT_EQ(OX_CODEC_E_ARGUMENT, gsm.GetWaveForm(speech.data(), 1, wave.data()));
+    RecordingPlayChannel play(1, 2652);
+    play.Fill(0x5A5A);
+    gsm.AttachPlayChannel(&play);
+    EXPECT_EQ(160, gsm.DecodeBlock(speech.data(), 33, 0));
+    ASSERT_EQ(1u, play.played.size());
+    EXPECT_EQ(std::vector<int16_t>(160, 0), play.played[0]);
 }
