@@ -13,6 +13,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 
 using namespace imagetest;
 
@@ -451,6 +452,18 @@ TEST(Colour, ConversionsAndGradients)
     EXPECT_FLOAT_EQ(240, hh);
     HSVToRGB(120, 1, 255, &r, &g, &b);
     EXPECT_EQ((std::vector<int>{0, 255, 0}), (std::vector<int>{r, g, b}));
+    // A grey has no hue: -1 as for black, never NaN, and it comes back as
+    // the same grey.
+    for (int grey : {0, 1, 128, 255}) {
+        SCOPED_TRACE(grey);
+        hh = ss = vv = 7;
+        RGBToHSV(uint8_t(grey), uint8_t(grey), uint8_t(grey), &hh, &ss, &vv);
+        EXPECT_EQ(-1.0f, hh);
+        EXPECT_EQ(0.0f, ss);
+        EXPECT_EQ(float(grey), vv);
+        HSVToRGB(hh, ss, vv, &r, &g, &b);
+        EXPECT_EQ((std::vector<int>{grey, grey, grey}), (std::vector<int>{r, g, b}));
+    }
 
     const ImgaeColorRGB red = {255, 0, 0}, blue = {0, 0, 255};
     ImgaeColorRGB out = {1, 2, 3};
@@ -463,6 +476,20 @@ TEST(Colour, ConversionsAndGradients)
     out = {1, 2, 3};
     GradientColor(&red, &blue, 0.5f, 2, &out);
     EXPECT_EQ((std::vector<int>{1, 2, 3}), (std::vector<int>{out.red, out.green, out.blue}));
+    // Without a start or an end colour there is no gradient: the output
+    // stays as it was.
+    struct Missing {
+        const char* name;
+        const ImgaeColorRGB* start;
+        const ImgaeColorRGB* end;
+    } const kMissing[] = {{"no start", nullptr, &blue}, {"no end", &red, nullptr}, {"neither", nullptr, nullptr}};
+    for (const Missing& m : kMissing)
+        for (int method : {0, 1, 32, 64}) {
+            SCOPED_TRACE(std::string(m.name) + ", method " + std::to_string(method));
+            out = {1, 2, 3};
+            GradientColor(m.start, m.end, 0.5f, method, &out);
+            EXPECT_EQ((std::vector<int>{1, 2, 3}), (std::vector<int>{out.red, out.green, out.blue}));
+        }
     // Hue 0.9 to hue 0.1 upward passes hue 0 (red) halfway.
     ImgaeColorRGB from, to;
     HSLToRGB(0.9, 1, 0.5, &from.red, &from.green, &from.blue);
