@@ -171,17 +171,20 @@ void CAudioCtrl::SyncPlayback(uint32_t dwNow)
                 break;
             sessionId = entry->sessionId;
             const uint32_t length = entry->length > 0 ? static_cast<uint32_t>(entry->length) : 0;
+            int nErrno = 0;
             {
-                // Every field and the data are read again from the copy.
+                // Every field and the data are read again from the copy;
+                // the trace tells what the reading itself left in errno.
                 TRVMemoryInputStream in(entry->data, length);
                 TRVDataStream ds(in);
+                errno = 0;
                 decoded = pdu.SerializeFrom(ds) != 0;
+                nErrno = errno;
             }
             delete[] entry->data;
             delete entry;
             if (!decoded)
-                OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, bad record of %u bytes",
-                         static_cast<unsigned>(length));
+                OX_TRACE(0, "CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, errno = %d", nErrno);
         }
         const uint32_t ts = pdu.GetTimeStamp();
         const bool late = ts < m_dwPlayFromTime;

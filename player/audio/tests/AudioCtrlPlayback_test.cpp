@@ -13,6 +13,7 @@
 
 #include "audio/engine/tests/TrvAeAllocCount.h"
 #include "player/audio/tests/AudioCtrlTestUtil.h"
+#include "player/audio/tests/TraceHome.h"
 #include "session/qos/AVSyncController.h"
 #include "tools/converter/sample/RecordingWriter.h"
 
@@ -58,9 +59,15 @@ TEST(AudioCtrlPacing, EntriesWaitForTheirTimeOnTheSyncPoint)
     g.ctrl.SyncPlayback(1);
     EXPECT_EQ(g.ctrl.GetDataTableSize(), 4);
     g.ctrl.HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    // The damaged record goes unplayed, with a trace line of its own.
+    const CTraceHomeForTest home("pacing_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
     g.ctrl.SyncPlayback(1);
     EXPECT_EQ(g.ctrl.GetDataTableSize(), 0);
     EXPECT_EQ(g.ctrl.GetAudioQueueLen(4), 3u);
+    EXPECT_TRUE(trace.Contains("CAudioCtrl::SyncPlayback ===> CPSESendRawPDU, errno = 0"));
 }
 
 TEST(AudioCtrlPacing, AWaitingRecordIsNotTakenForTheNextTablesFront)
