@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 
 namespace {
 
@@ -37,24 +36,18 @@ int32_t Truncated(double v)
     return int32_t(v);
 }
 
+// A tolerance of 0 is met only by pieces as small as doubles go, some 2^50
+// of them, and one below 0 or NaN by none: such a tolerance is taken as 0.01.
 float Tolerance(float e)
 {
-    return e >= 0.01f ? e : 0.01f;
+    return e > 0 ? e : 0.01f;
 }
 
-// Room of the caller's array: what it was promised, or more when the heap
-// block holding it (grown by an earlier call) is larger.
-int Room(const GemIntPoint* data, int promised)
-{
-    const size_t usable = malloc_usable_size(const_cast<GemIntPoint*>(data)) / sizeof(GemIntPoint);
-    return usable > size_t(promised) ? int(usable < size_t(INT32_MAX) ? usable : size_t(INT32_MAX)) : promised;
-}
-
-// Flattening shared by the cubic (4 points, buffer grows past 99) and the
-// quadratic (3 points, past 50) forms. The array grows by doubling, so a
-// curve of many pieces costs linear copying, not one move per piece. False
-// once the depth bound is reached: nothing more is added then.
-bool Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int* room, int depth)
+// Flattening shared by the cubic (4 points, the array grows past 99) and
+// the quadratic (3 points, past 50) forms; each growth is to exactly the new
+// count. False once the depth bound or kGemMaxVertices points are reached
+// (a tolerance far finer than the coordinates): nothing more is added then.
+bool Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int promised, int depth)
 {
     if (!*outdata)
         return false;
@@ -62,16 +55,16 @@ bool Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
     Lengths(curve, n, &polygon, &chord);
     if (polygon - chord <= e) {
         const int count = *pointnum + n;
-        if (count > *room) {
-            const int grown = count > *room * 2 ? count : *room * 2;
-            GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*outdata, sizeof(GemIntPoint) * size_t(grown)));
+        if (count > kGemMaxVertices)
+            return false;
+        if (count > promised) {
+            GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*outdata, sizeof(GemIntPoint) * size_t(count)));
             if (!g) {
                 std::free(*outdata);
                 *outdata = nullptr;
                 return false;
             }
             *outdata = g;
-            *room = grown;
         }
         for (int i = 0; i < n; ++i)
             (*outdata)[*pointnum + i] = {Truncated(curve[i].x), Truncated(curve[i].y)};
@@ -85,16 +78,8 @@ bool Flatten(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint**
         BezierSplit2(curve, left, right);
     else
         BezierSplit(curve, left, right);
-    return Flatten(left, n, pointnum, e, outdata, room, depth + 1) &&
-           Flatten(right, n, pointnum, e, outdata, room, depth + 1);
-}
-
-void FlattenInto(const GemPoint* curve, int n, int* pointnum, float e, GemIntPoint** outdata, int promised)
-{
-    if (!*outdata)
-        return;
-    int room = Room(*outdata, promised);
-    Flatten(curve, n, pointnum, e, outdata, &room, 0);
+    return Flatten(left, n, pointnum, e, outdata, promised, depth + 1) &&
+           Flatten(right, n, pointnum, e, outdata, promised, depth + 1);
 }
 
 void Walk(GemPoint* point, double* length, double* t, double* result, double error, int depth)
@@ -123,21 +108,16 @@ void Walk(GemPoint* point, double* length, double* t, double* result, double err
         Walk(right, length, t, result, error, depth + 1);
 }
 
-// Appends a rounded point, doubling the room when it runs out (long curves
-// at small steps reach many thousand points).
-bool AppendPoint(GemIntPoint** out, int* n, int* room, const GemPoint& p)
+// Appends a rounded point, the array growing by that one point.
+bool AppendPoint(GemIntPoint** out, int* n, const GemPoint& p)
 {
-    if (*n == *room) {
-        const int grown = *room < 16 ? 16 : 2 * *room;
-        GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*out, sizeof(GemIntPoint) * size_t(grown)));
-        if (!g) {
-            std::free(*out);
-            *out = nullptr;
-            return false;
-        }
-        *out = g;
-        *room = grown;
+    GemIntPoint* g = static_cast<GemIntPoint*>(std::realloc(*out, sizeof(GemIntPoint) * size_t(*n + 1)));
+    if (!g) {
+        std::free(*out);
+        *out = nullptr;
+        return false;
     }
+    *out = g;
     (*out)[*n] = {GemRound(p.x), GemRound(p.y)};
     ++*n;
     return true;
@@ -200,14 +180,14 @@ void BezierCircle2(const GemPoint* bezierdata, int* pointnum, float errorcontrol
 {
     if (!bezierdata || !pointnum || !outdata)
         return;
-    FlattenInto(bezierdata, 4, pointnum, Tolerance(errorcontrol), outdata, 99);
+    Flatten(bezierdata, 4, pointnum, Tolerance(errorcontrol), outdata, 99, 0);
 }
 
 void BezierCircle(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata)
 {
     if (!bezierdata || !pointnum || !outdata)
         return;
-    FlattenInto(bezierdata, 3, pointnum, Tolerance(errorcontrol), outdata, 50);
+    Flatten(bezierdata, 3, pointnum, Tolerance(errorcontrol), outdata, 50, 0);
 }
 
 void BezierToPolygon(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata)
@@ -217,7 +197,10 @@ void BezierToPolygon(const GemPoint* bezierdata, int* pointnum, float errorcontr
 
 GemIntPoint* BezierToPolyline2(const GemIntPoint* bezier, int controls, int* samplenum, double error)
 {
-    if (!bezier || !samplenum || controls < 4)
+    if (!bezier || !samplenum)
+        return nullptr;
+    *samplenum = 0;
+    if (controls < 4)
         return nullptr;
     const float tolerance = error < 2 ? 0.1f : 0.0f;
     GemIntPoint* work = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * 100));
@@ -227,17 +210,15 @@ GemIntPoint* BezierToPolyline2(const GemIntPoint* bezier, int controls, int* sam
                                {double(bezier[1].x), double(bezier[1].y)},
                                {double(bezier[2].x), double(bezier[2].y)},
                                {double(bezier[3].x), double(bezier[3].y)}};
-    int n = 0;
-    BezierCircle2(curve, &n, tolerance, &work);
+    BezierCircle2(curve, samplenum, tolerance, &work);
     if (!work)
         return nullptr;
+    const int n = *samplenum;
     work[0] = bezier[0];
     work[n - 1] = bezier[3];
     GemIntPoint* out = static_cast<GemIntPoint*>(std::malloc(sizeof(GemIntPoint) * size_t(n)));
-    if (out) {
+    if (out)
         std::memcpy(out, work, sizeof(GemIntPoint) * size_t(n));
-        *samplenum = n;
-    }
     std::free(work);
     return out;
 }
@@ -276,8 +257,8 @@ GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samp
     if (step > UINT32_MAX)
         step = UINT32_MAX;
     GemIntPoint* out = nullptr;
-    int n = 0, room = 0;
-    if (!AppendPoint(&out, &n, &room, {double(bezier[0].x), double(bezier[0].y)}))
+    int n = 0;
+    if (!AppendPoint(&out, &n, {double(bezier[0].x), double(bezier[0].y)}))
         return nullptr;
     uint32_t remaining = uint32_t(step);
     for (int i = 1; i + 2 < controls && n < kGemMaxVertices; i += 3) {
@@ -288,14 +269,11 @@ GemIntPoint* BezierToPolyline(const GemIntPoint* bezier, int controls, int* samp
             const double t = TAtLength(seg, &remaining);
             GemPoint piece[4];
             TSplit(seg, piece, t);
-            if (!AppendPoint(&out, &n, &room, piece[3]))
+            if (!AppendPoint(&out, &n, piece[3]))
                 return nullptr;
             if (remaining != 0)
                 break;
             remaining = uint32_t(step);
-            // A walk that made no headway would repeat itself.
-            if (t <= 0)
-                break;
         }
     }
     *samplenum = n;

@@ -175,12 +175,13 @@ int LineIntersectEllipse(const GemIntEllipse4* ellipse, const GemIntPoint* sp, c
                          GemIntPoint* intersection);
 int GetStartEndAngleOfArc(GemIntArc8* pArc, float* pStartAngle, float* pEndAngle);
 
-// Bézier subdivision and flattening; the flatness tolerance is at least 0.01.
-// After 41 halvings every piece of a curve with 32-bit coordinates has a
-// control polygon shorter than 0.01, so subdivision ends by itself long
-// before kGemMaxBezierDepth levels; the bound only stops a walk or a
-// flattening that nothing else ends (coordinates that are not finite or far
-// past 32 bits), which then adds nothing more.
+// Bézier subdivision and flattening; a flatness tolerance that is not above
+// 0 is taken as 0.01. After 41 halvings every piece of a curve with 32-bit
+// coordinates has a control polygon shorter than 0.01, so subdivision ends by
+// itself long before kGemMaxBezierDepth levels; the bound only stops a walk
+// or a flattening that nothing else ends (coordinates that are not finite or
+// far past 32 bits), which then adds nothing more. A flattening stops adding
+// too before its array would hold more than kGemMaxVertices points.
 constexpr int kGemMaxBezierDepth = 64;
 void BezierSplit(const GemPoint* point, GemPoint* left, GemPoint* right);
 void BezierSplit2(const GemPoint* point, GemPoint* left, GemPoint* right);
@@ -188,11 +189,13 @@ void Split(const GemPoint* point, GemPoint* left, GemPoint* right);
 void TSplit(GemPoint* source, GemPoint* dest, double t);
 // Append flat pieces to the caller's C-heap array at *outdata holding
 // *pointnum points, with room for at least 99 (cubic) or 50 (quadratic);
-// it grows past that and may move; null there when growing failed.
+// past that it grows to exactly the new count and may move; null there when
+// growing failed.
 void BezierCircle2(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata);
 void BezierCircle(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata);
 void BezierToPolygon(const GemPoint* bezierdata, int* pointnum, float errorcontrol, GemIntPoint** outdata);
-// Flattens the first cubic of a list of at least 4 points.
+// Flattens the first cubic of a list of at least 4 points; the count at
+// samplenum starts at 0 once both pointers are given.
 GemIntPoint* BezierToPolyline2(const GemIntPoint* bezier, int controls, int* samplenum, double error);
 void DoBezierPts(GemPoint* point, double* length, double* t, double* result, double error);
 double TAtLength(GemPoint* point, uint32_t* length);

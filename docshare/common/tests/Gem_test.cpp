@@ -7,6 +7,7 @@
 #include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -388,6 +389,63 @@ TEST(GemBezier, CubicsAppendedAcrossCallsKeepEveryPoint)
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all,
                            [](const GemIntPoint& a, const GemIntPoint& b) { return a == b; }));
     free(all);
+}
+
+// A finer tolerance is met with more pieces; one that no piece can meet (0,
+// below 0, NaN) is taken as 0.01, and one far finer than the coordinates
+// stops at kGemMaxVertices points. An array grown for the points holds
+// exactly them, however large the caller's block was.
+TEST(GemBezier, TolerancesAndArraySizes)
+{
+    const GemPoint curve[4] = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    // The count, and the bytes of the grown block, of the curve flattened
+    // into a block of room points.
+    auto flatten = [&](float e, int room, size_t* bytes) {
+        GemIntPoint* out = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * size_t(room)));
+        int n = 0;
+        BezierCircle2(curve, &n, e, &out);
+        EXPECT_NE(nullptr, out);
+        *bytes = malloc_usable_size(out);
+        free(out);
+        return n;
+    };
+    size_t bytes = 0;
+    const int coarse = flatten(0.01f, 99, &bytes);
+    ASSERT_GT(coarse, 99);
+    EXPECT_LT(bytes, sizeof(GemIntPoint) * size_t(coarse + 4));
+    const int fine = flatten(0.001f, 99, &bytes);
+    EXPECT_GT(fine, coarse);
+    EXPECT_GT(flatten(0.0001f, 99, &bytes), fine);
+    for (float e : {0.0f, -1.0f, float(NAN)}) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(coarse, flatten(e, 99, &bytes));
+    }
+    const int finest = flatten(1e-30f, 99, &bytes);
+    EXPECT_LE(finest, kGemMaxVertices);
+    EXPECT_GT(finest, kGemMaxVertices - 4);
+    EXPECT_EQ(coarse, flatten(0.01f, 4000, &bytes));
+    EXPECT_LT(bytes, sizeof(GemIntPoint) * size_t(coarse + 4)) << "a larger block is brought to the count";
+
+    // A quadratic past 50 points, and the points of a walk.
+    GemIntPoint* buf = static_cast<GemIntPoint*>(malloc(sizeof(GemIntPoint) * 50));
+    const GemPoint quad[3] = {{0, 0}, {500, 1000}, {1000, 0}};
+    int count = 0;
+    BezierToPolygon(quad, &count, 0.1f, &buf);
+    ASSERT_NE(nullptr, buf);
+    ASSERT_GT(count, 50);
+    EXPECT_LT(malloc_usable_size(buf), sizeof(GemIntPoint) * size_t(count + 4));
+    free(buf);
+    const GemIntPoint straight[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+    int n = 0;
+    GemIntPoint* walk = BezierToPolyline(straight, 4, &n, 0);
+    ASSERT_EQ(5, n);
+    EXPECT_LT(malloc_usable_size(walk), sizeof(GemIntPoint) * size_t(n + 4));
+    free(walk);
+
+    // The count starts at 0: a list too short for a cubic reports none.
+    n = 77;
+    EXPECT_EQ(nullptr, BezierToPolyline2(straight, 3, &n, 0));
+    EXPECT_EQ(0, n);
 }
 
 // Walks along curves on several threads at once come out as each does
