@@ -460,7 +460,9 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
         GetPageTableOffset() != -1 && SaveAnnotationPages(ar, GetPageTableOffset(), nullptr, PD_POLICY_DOCUMENT);
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     m_pPDDocumentHeader->SetDocumentSize(uint32_t(nEnd));
-    SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
+    // A file without notes keeps the annotation offset its header held.
+    if (bAnnot)
+        SetAnnotationObjectOffset(nAnnot);
     ar.Seek(PDSEEK_BEGIN, 0);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
     if (!ar.Flush()) {
@@ -607,7 +609,8 @@ bool CPDDocument::SaveAsOriginal(const wchar_t* lpszPathName)
     const int32_t nEnd = ar.Seek(PDSEEK_END, 0);
     pClone->SetVersion(13);
     pClone->SetDocumentSize(uint32_t(nEnd));
-    pClone->SetAnnotationObjectOffset(bAnnot ? nAnnot : -1);
+    if (bAnnot)
+        pClone->SetAnnotationObjectOffset(nAnnot);
     ar.Seek(PDSEEK_BEGIN, 0);
     pClone->SerializeToArchive(ar, *this, PD_POLICY_EARLY);
     if (!ar.Flush()) {

@@ -217,6 +217,20 @@ TEST_F(PDDocumentFileTest, AnnotationsTravelInBothLayouts)
     }
 }
 
+// A save that writes no notes leaves the header's annotation offset as it
+// was, in both layouts.
+TEST_F(PDDocumentFileTest, ASaveWithoutNotesKeepsTheAnnotationOffset)
+{
+    for (uint8_t nSaveType : {0, 1}) {
+        SCOPED_TRACE(int(nSaveType));
+        std::unique_ptr<CPDDocument> pDoc = Loaded(m_hi);
+        pDoc->SetAnnotationObjectOffset(0x1234);
+        const std::string path = m_home + "/plain.dkx";
+        ASSERT_EQ(1, pDoc->Save(Wide(path).c_str(), nSaveType, nullptr));
+        EXPECT_EQ(0x1234, Loaded(path)->GetAnnotationObjectOffset());
+    }
+}
+
 // An opened file tells the views of each of its pages in turn, with the
 // document's id, in the record the views read.
 TEST_F(PDDocumentFileTest, AnOpenedFileNamesEachOfItsPages)

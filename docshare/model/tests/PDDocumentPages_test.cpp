@@ -888,7 +888,7 @@ TEST_F(PDDocumentPagesTest, ClearingSharedDataCancelsOnlyWhatOthersOpened)
 TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
 {
     struct PageView : CPDView {
-        PageView() : CPDView(PD_VIEW_WB) {}
+        explicit PageView(int nType = PD_VIEW_WB) : CPDView(nType) {}
         int OnDocNotify(WPARAM w, LPARAM l) override
         {
             notices.push_back({static_cast<int>(w), static_cast<long>(l)});
@@ -909,6 +909,14 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     m_view.m_bRecord = 1;
     m_pDoc->NewDocument(0x30000);
     EXPECT_EQ(view.notices.size(), 2u);
+    // Without a page view the other views hear of it all the same.
+    m_pDoc->RemoveView(&view);
+    PageView sorter(PD_VIEW_SORT);
+    m_pDoc->AddView(&sorter);
+    m_pDoc->NewDocument(0x40000);
+    EXPECT_EQ(sorter.notices, (std::vector<std::pair<int, long>>{{10013, 0x40000}}));
+    m_pDoc->RemoveView(&sorter);
+    m_pDoc->AddView(&view);
     EXPECT_TRUE(m_pDoc->HandleCommand(PD_CMD_IGNORED_10313, 0));
     EXPECT_FALSE(m_pDoc->HandleCommand(PD_CMD_SESSION_CONTROL, 0));
 
