@@ -782,7 +782,8 @@ public:
     bool GetAllRefSharingObjectTableDataBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
                                                CPDArrayBase<uint16_t, 16>& aTableIDs, const CPDWbPageHeader* pHeader);
     // The sharing tables' indexes from a document archive (at the header's
-    // sharing-object offset) or from the shared-object file; the count.
+    // sharing-object offset), appended, or from the shared-object file in
+    // place of those held; the count read.
     int LoadAllSharingObjectTables(CPDArchive& ar);
     int ResetAllSharingObjectTables();
     bool LoadAllLargeObjectsData(CPDArchive& ar);
@@ -957,8 +958,8 @@ protected:
     // A table with its objects read from the archive at the offset.
     CPDObjectTable* ReadSharedTableAt(CPDArchive& ar, int32_t nOffset);
     bool ReadSharedTables(CPDArrayBase<CPDObjectTable*, 16>& aTables, const CPDWbPageHeader* pHeader);
-    // Replaces the sharing tables by the index-only tables of the chain
-    // starting at nBase; stops on a loop or a damaged table.
+    // Appends the index-only tables of the chain starting at nBase; stops on
+    // a loop or a damaged table; the count appended.
     int ReadTableIndexChain(CPDArchive& ar, int32_t nBase);
     // The type of an object of the shared-object file (its tables as
     // aRecords gives them) from its header; 0 when it is not there.

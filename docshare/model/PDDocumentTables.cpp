@@ -125,8 +125,9 @@ bool CPDDocument::GetAllRefSharingObjectTableDataBlocks(CPDArrayBase<CPDDataBloc
 
 int CPDDocument::DumpShareTableOfPage(CPDArchive& ar)
 {
-    if (!DumpObjectTableAvailable())
-        return 0;
+    // An open table the file cannot take stays open; the tables filed
+    // before it still go out.
+    DumpObjectTableAvailable();
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
     const std::vector<TableRecord> aRecords = pFile ? WalkSharedTables(*pFile, SIZE_MAX) : std::vector<TableRecord>();
     int nWritten = 0;
@@ -180,7 +181,7 @@ bool CPDDocument::SetAllSharingObjectTables(CPDArrayBase<CPDObjectTable*, 16>& a
 
 int CPDDocument::ReadTableIndexChain(CPDArchive& ar, int32_t nBase)
 {
-    ClearAllSharingObjectTables();
+    int nRead = 0;
     const int64_t nSize = ar.GetArchiveSize();
     int64_t nPos = nBase;
     std::set<int64_t> aSeen;
@@ -210,12 +211,13 @@ int CPDDocument::ReadTableIndexChain(CPDArchive& ar, int32_t nBase)
         if (!AddSharingObjectTable(pTable.get()))
             break;
         pTable.release();
+        ++nRead;
         if (nNext == -1)
             break;
         // The chain may run back; a table met before ends it.
         nPos = int64_t(nBase) + nNext;
     }
-    return m_aSharingObjectTables.GetCount();
+    return nRead;
 }
 
 int CPDDocument::LoadAllSharingObjectTables(CPDArchive& ar)
@@ -228,12 +230,9 @@ int CPDDocument::LoadAllSharingObjectTables(CPDArchive& ar)
 
 int CPDDocument::ResetAllSharingObjectTables()
 {
+    ClearAllSharingObjectTables();
     std::unique_ptr<CPDFileArchive> pFile(OpenSharedObjectFile());
-    if (!pFile) {
-        ClearAllSharingObjectTables();
-        return 0;
-    }
-    return ReadTableIndexChain(*pFile, 0);
+    return pFile ? ReadTableIndexChain(*pFile, 0) : 0;
 }
 
 bool CPDDocument::LoadAllLargeObjectsData(CPDArchive& ar)

@@ -193,6 +193,41 @@ TEST_F(PDDocumentTablesTest, ArchiveIndexesFollowTheChainAndStopOnALoop)
     file[10 + 22] = 0;
     CPDMemArchive loop(file.data(), static_cast<DWORD>(file.size()), 0);
     EXPECT_EQ(pOther->LoadAllSharingObjectTables(loop), 1);
+    // An archive's tables come after those held; the shared-object file's
+    // (none here) take their place.
+    EXPECT_EQ(pOther->GetSharingObjectTableCount(), 3);
+    EXPECT_EQ(pOther->ResetAllSharingObjectTables(), 0);
+    EXPECT_EQ(pOther->GetSharingObjectTableCount(), 0);
+}
+
+// The open table is filed once: handed again it stays open and is not also
+// filed; when the shared-object file cannot take it (the file size limit
+// reached) it stays open, and the tables filed before go out with the page
+// all the same.
+TEST_F(PDDocumentTablesTest, TheOpenTableIsFiledOnce)
+{
+    CPDObjectTable* pOpen = PDTestFontDescTable(*m_pDoc, PD_OBJSET_SHARING, 2, kGlobal, 9);
+    m_pDoc->SetObjectTableAvailable(pOpen);
+    m_pDoc->SetObjectTableAvailable(pOpen);
+    EXPECT_EQ(m_pDoc->GetObjectTableAvailable(), pOpen);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 2);
+
+    CPDMemArchive ar;
+    {
+        const PDTestFileSizeLimit limit(SharedFileBytes(*m_pDoc).size() + 8);
+        EXPECT_EQ(m_pDoc->DumpShareTableOfPage(ar), 2);
+    }
+    EXPECT_EQ(m_pDoc->GetObjectTableAvailable(), pOpen);
+    EXPECT_EQ(m_pDoc->DumpShareTableOfPage(ar), 1);
+    EXPECT_EQ(m_pDoc->GetObjectTableAvailable(), nullptr);
+    EXPECT_EQ(m_pDoc->GetSharingObjectTableCount(), 3);
+    CPDMemArchive in(ar.GetBuffer(), ar.GetArchiveSize(), 0);
+    for (uint16_t nID : {0, 1, 2}) {
+        CPDObjectTable back;
+        back.SetDocument(m_pDoc.get());
+        ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_DOCUMENT));
+        EXPECT_EQ(back.GetObjectTableID(), nID);
+    }
 }
 
 // A chain of sharing tables that runs back, first -> third -> second, is
