@@ -204,6 +204,8 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     const int32_t nBase = GetSharingObjectOffset();
     if (nBase == -1)
         return false;
+    // The file starts empty: what an earlier load left where this file's
+    // chain is cut would be read as the missing table.
     DeleteTempFile();
     CPDFileArchive shared;
     if (!OpenTempArchive(m_strTempFilename, shared))

@@ -81,6 +81,36 @@ TEST(PDDocumentChainsTest, ASharingChainRunningBackBeforeItsStartLoadsTheTablesF
     EXPECT_EQ(2, pDoc->GetSharingObjectTableCount()) << "the index stops at the same table";
 }
 
+// A file whose last sharing table is cut inside its objects, loaded over
+// the whole file: the shared-object file holds the two tables that are
+// whole and nothing of the earlier file's third, so the third table's
+// object is not found rather than taken from the earlier file.
+TEST(PDDocumentChainsTest, ACutSharingTableLoadedOverAWholeOneFindsNothingOfTheEarlierFile)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", path = home + "/cut.dkx";
+    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
+    const std::vector<uint8_t> b = OXTestReadFile(made);
+    const int32_t nBase = int32_t(LeRead32(b.data() + kSharingOffsetAt));
+    ASSERT_GT(nBase, 0);
+    const int32_t nSecond = nBase + int32_t(LeRead32(b.data() + size_t(nBase) + kTableNextAt));
+    const int32_t nThird = nBase + int32_t(LeRead32(b.data() + size_t(nSecond) + kTableNextAt));
+    ASSERT_GT(nThird, nSecond);
+    // The third table's header and index stay; its object is cut.
+    const size_t nCut = size_t(nThird) + b[size_t(nThird)] + 8 + 1;
+    ASSERT_LT(nCut + 8, b.size());
+    ASSERT_TRUE(OXTestWriteFile(path, b.data(), nCut));
+
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(WidePath(made).c_str()));
+    const DWORD dwThird = kGlobal | (2u << 18) | 1;
+    ASSERT_NE(nullptr, pDoc->GetSharingObjectByID(dwThird));
+    ASSERT_TRUE(pDoc->Load(WidePath(path).c_str()));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + nBase, b.begin() + nThird), OXTestReadFile(pDoc->GetTempFileName()));
+    EXPECT_EQ(nullptr, pDoc->GetSharingObjectByID(dwThird));
+    EXPECT_NE(nullptr, pDoc->GetSharingObjectByID(kGlobal | (1u << 18) | 1));
+}
+
 // Every object of a saved file's sharing tables reads back by its id once
 // the file is loaded again.
 TEST(PDDocumentChainsTest, TheSharingObjectsOfASavedFileReadBackByTheirIDsAfterALoad)
