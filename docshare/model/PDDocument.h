@@ -623,7 +623,8 @@ public:
 
     // Page titles: the last vertical tab of the caller's text becomes "-"
     // and a copy is stored; a text the caller cannot have changed gets the
-    // "-" in the copy only.
+    // "-" in the copy only. A null text stores an entry without text, which
+    // GetPageTitle passes over.
     bool AddPageTitle(int nPageNo, wchar_t* lpszTitle);
     bool AddPageTitle(int nPageNo, const wchar_t* lpszTitle);
     const wchar_t* GetPageTitle(int nPageNo) const;

@@ -15,12 +15,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
 constexpr uint32_t kNoStep = 0xFFFFFFFF;
 constexpr uint8_t kPresenterSide = 0;
+
+// The value put at the list's position; false, the list as it was, when
+// there is no memory for it.
+template <class List, class Value>
+bool InsertAt(List& aList, typename List::iterator it, Value&& value)
+{
+    try {
+        aList.insert(it, std::forward<Value>(value));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+template <class List, class Value>
+bool Append(List& aList, Value&& value)
+{
+    return InsertAt(aList, aList.end(), std::forward<Value>(value));
+}
 
 tagPDAnimatingItem* NewItem(int nPageNo, uint32_t dwGroupID, uint32_t nStep, uint8_t nAction, uint8_t bUsed,
                             uint8_t bIsClient)
@@ -44,22 +65,12 @@ void AddNewItem(CPDDocument& oDoc, int nPageNo, uint32_t dwGroupID, uint32_t nSt
 
 bool CPDDocument::AddAnimatingItem(tagPDAnimatingItem* pItem)
 {
-    if (!pItem)
-        return false;
-    try {
-        m_aAnimatingItem.push_back(pItem);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
+    return pItem && Append(m_aAnimatingItem, pItem);
 }
 
 bool CPDDocument::InsertAnimatingItem(tagPDAnimatingItem* pItem)
 {
-    if (!pItem)
-        return false;
-    m_aAnimatingItem.insert(m_aAnimatingItem.begin(), pItem);
-    return true;
+    return pItem && InsertAt(m_aAnimatingItem, m_aAnimatingItem.begin(), pItem);
 }
 
 uint16_t CPDDocument::GetAnimatingItemCount(int nPageNo, uint8_t bIsClient) const
@@ -218,7 +229,8 @@ void CPDDocument::SetAnimatingStatus(int nPageNo, uint32_t dwGroupID, int32_t nS
             return;
         }
     }
-    m_aAnimatingStatus.push_back({nPageNo, dwGroupID, nStep});
+    // Without memory for the entry the page keeps no status.
+    Append(m_aAnimatingStatus, tagPDAnimatingStatus{nPageNo, dwGroupID, nStep});
 }
 
 tagPDAnimatingStatus* CPDDocument::GetAnimatingStatus(int nPageNo) const
@@ -245,8 +257,9 @@ void CPDDocument::SetAnimContext(const CPDAnimContext* pContext, int nPageNo)
         pContext = &fresh;
     }
     ClearAllAnimatingItems(pContext->GetPageNo());
-    if (CPDAnimContext* pCopy = pContext->Clone())
-        m_aAnimContexts.push_back(pCopy);
+    std::unique_ptr<CPDAnimContext> pCopy(pContext->Clone());
+    if (pCopy && Append(m_aAnimContexts, pCopy.get()))
+        pCopy.release();
 }
 
 CPDAnimContext* CPDDocument::GetAnimContext(int nPageNo) const
@@ -286,7 +299,7 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
     if (pContext) {
         SetAnimContext(pContext, nPageNo);
         if (!IsNotPlayedPage(nPageNo))
-            m_aNoPlayedPageNo.push_back(nPageNo);
+            Append(m_aNoPlayedPageNo, nPageNo);
     }
     if (bFromServer)
         return;
@@ -313,10 +326,14 @@ void CPDDocument::OnAnimEventReceive(int nPageNo, int nEvent, const CPDAnimConte
     record.dwTime = PDGetReplayTime();
     if (pContext)
         record.pContext.reset(pContext->Clone());
-    // A context that could not be copied: the event is not kept, and the
-    // view plays it as it comes.
-    if (!pContext || record.pContext)
-        m_aAnimEvents[nPageNo].push_back(std::move(record));
+    // A context that could not be copied, or no memory to keep the event:
+    // the event is not kept, and the view plays it as it comes.
+    if (!pContext || record.pContext) {
+        try {
+            m_aAnimEvents[nPageNo].push_back(std::move(record));
+        } catch (const std::bad_alloc&) {
+        }
+    }
     pView->OnAnimEventReceive(nPageNo, nEvent, const_cast<CPDAnimContext*>(pContext), lParam);
 }
 

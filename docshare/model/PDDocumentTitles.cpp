@@ -27,15 +27,17 @@ bool CPDDocument::AddPageTitle(int nPageNo, const wchar_t* lpszTitle)
 
 bool CPDDocument::StorePageTitle(int nPageNo, const wchar_t* lpszTitle, bool bMarkCopy)
 {
-    const size_t n = lpszTitle ? std::wcslen(lpszTitle) : 0;
-    wchar_t* pCopy = new (std::nothrow) wchar_t[n + 1];
-    if (!pCopy)
-        return false;
-    if (n)
-        std::wmemcpy(pCopy, lpszTitle, n);
-    pCopy[n] = 0;
-    if (wchar_t* pTab = bMarkCopy ? std::wcsrchr(pCopy, 11) : nullptr)
-        *pTab = L'-';
+    // A null title makes an entry without text, which lookups pass over.
+    wchar_t* pCopy = nullptr;
+    if (lpszTitle) {
+        const size_t n = std::wcslen(lpszTitle);
+        pCopy = new (std::nothrow) wchar_t[n + 1];
+        if (!pCopy)
+            return false;
+        std::wmemcpy(pCopy, lpszTitle, n + 1);
+        if (wchar_t* pTab = bMarkCopy ? std::wcsrchr(pCopy, 11) : nullptr)
+            *pTab = L'-';
+    }
     try {
         m_aPageTitlesItem.push_back({pCopy, uint16_t(nPageNo)});
     } catch (const std::bad_alloc&) {

@@ -1,11 +1,14 @@
-// The document's information texts and animating items when memory runs
-// out: an entry the list cannot take is refused (false), nothing escapes,
-// the entries already held stay, and an item the document made itself is
-// freed (the leak checker would report it).
+// The document's information texts, animating items and status, animation
+// contexts and events, and its slide status record when memory runs out:
+// an entry the list cannot take is refused (false), nothing escapes, the
+// entries already held stay, and an item or copy the document made itself
+// is freed (the leak checker would report it).
 #include <gtest/gtest.h>
 
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/object/PDView.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "testing/CmAllocationCounter.h"
 
@@ -24,15 +27,19 @@ tagPDAnimatingItem* AllocatedItem(uint32_t nPageNo, uint32_t dwGroupID)
 
 TEST(PDDocumentListsTest, EntriesTheListCannotTakeAreRefused)
 {
+    // The entries of pages 0 to 2 that pass the test.
+    auto pages = [](const std::function<bool(int)>& has) { return int(has(0)) + has(1) + has(2); };
     const struct Case {
         const char* name;
         // Adds one entry for the page to the document; false when refused.
         std::function<bool(CPDDocument&, uint16_t)> add;
         std::function<int(const CPDDocument&)> count;
+        // Allocations that succeed before the one that fails.
+        int64_t nAfter;
     } kCases[] = {
         {"information text",
          [](CPDDocument& d, uint16_t n) { return d.AddInfoTextItem({uint8_t(n), 10u + n, 20u + n, n}); },
-         [](const CPDDocument& d) { return int(d.GetInfoTextItemCount()); }},
+         [](const CPDDocument& d) { return int(d.GetInfoTextItemCount()); }, 0},
         {"animating item",
          [](CPDDocument& d, uint16_t n) {
              tagPDAnimatingItem* p = AllocatedItem(n, 100u + n);
@@ -42,31 +49,108 @@ TEST(PDDocumentListsTest, EntriesTheListCannotTakeAreRefused)
                  PDFreeMem(p);
              return bAdded;
          },
-         [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }},
+         [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
+        {"animating item at the front",
+         [](CPDDocument& d, uint16_t n) {
+             tagPDAnimatingItem* p = AllocatedItem(n, 100u + n);
+             const bool bAdded = d.InsertAnimatingItem(p);
+             if (!bAdded)
+                 PDFreeMem(p);
+             return bAdded;
+         },
+         [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
         {"animating item of a received step",
          [](CPDDocument& d, uint16_t n) {
              const int nBefore = d.GetAnimatingItemCount();
              d.HandleAnimationPDU(n, 100u + n, 1, 7, 0, 1);
              return d.GetAnimatingItemCount() == nBefore + 1;
          },
-         [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }},
+         [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
+        {"animating status",
+         [](CPDDocument& d, uint16_t n) {
+             d.SetAnimatingStatus(n, 100u + n, 1);
+             return d.GetAnimatingStatus(n) != nullptr;
+         },
+         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.GetAnimatingStatus(n) != nullptr; }); },
+         0},
+        // The copy is made; the list cannot take it.
+        {"animation context",
+         [](CPDDocument& d, uint16_t n) {
+             d.SetPageCount(3);
+             CPDAnimContext c;
+             c.SetPageNo(n);
+             d.SetAnimContext(&c, n);
+             return d.GetAnimContext(n) != nullptr;
+         },
+         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.GetAnimContext(n) != nullptr; }); },
+         1},
+        // The context is kept; the list of pages still to play cannot take
+        // its page.
+        {"page still to play",
+         [](CPDDocument& d, uint16_t n) {
+             d.SetPageCount(3);
+             CPDAnimContext c;
+             c.SetPageNo(n);
+             d.OnAnimEventReceive(n, 20, &c, 0, 1);
+             return d.IsNotPlayedPage(n);
+         },
+         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.IsNotPlayedPage(n); }); }, 2},
+        // An event for the shown page, kept for its timeline.
+        {"animation event",
+         [](CPDDocument& d, uint16_t) {
+             const auto* pBefore = d.GetAnimEvents(0);
+             const size_t nBefore = pBefore ? pBefore->size() : 0;
+             d.OnAnimEventReceive(0, 20, nullptr, 0, 0);
+             const auto* pAfter = d.GetAnimEvents(0);
+             return pAfter && pAfter->size() == nBefore + 1;
+         },
+         [](const CPDDocument& d) {
+             const auto* p = d.GetAnimEvents(0);
+             return p ? int(p->size()) : 0;
+         },
+         0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        CPDView view(PD_VIEW_WB);
+        pDoc->AddView(&view);
+        view.SetMasterDoc(pDoc.get());
         ASSERT_TRUE(c.add(*pDoc, 0));
         // With no memory to grow, the second entry is refused; the first
         // stays, and the list takes entries again once memory is back.
         CmFailingSweep sweep;
         bool bAdded = true;
-        sweep.Run(true, 0, [&] { bAdded = c.add(*pDoc, 1); });
+        sweep.Run(true, c.nAfter, [&] { bAdded = c.add(*pDoc, 1); });
         EXPECT_FALSE(sweep.bThrown);
         EXPECT_EQ(1, sweep.nFailures);
         EXPECT_FALSE(bAdded);
         EXPECT_EQ(1, c.count(*pDoc));
         EXPECT_TRUE(c.add(*pDoc, 2));
         EXPECT_EQ(2, c.count(*pDoc));
+        pDoc->RemoveView(&view);
     }
+}
+
+// The slide status record: none to fill, or no memory for the hidden
+// slides' numbers, is a failure, and the record holds no numbers.
+TEST(PDDocumentListsTest, ASlideStatusRecordWithoutRoomForItsNumbersIsRefused)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->SetAllSlideToHide(3));
+    EXPECT_FALSE(pDoc->GetAllSlideStatus(nullptr));
+    tagDVSlideStatusPdu record = {};
+    bool bFilled = true;
+    CmFailingSweep sweep;
+    sweep.Run(true, 0, [&] { bFilled = pDoc->GetAllSlideStatus(&record); });
+    EXPECT_FALSE(sweep.bThrown);
+    EXPECT_EQ(1, sweep.nFailures);
+    EXPECT_FALSE(bFilled);
+    EXPECT_EQ(0, record.nRecordCount);
+    EXPECT_EQ(nullptr, record.pRecordUnits);
+    ASSERT_TRUE(pDoc->GetAllSlideStatus(&record));
+    EXPECT_EQ(3, record.nRecordCount);
+    delete[] record.pRecordUnits;
 }
 
 }  // namespace

@@ -179,6 +179,15 @@ TEST_F(PDDocumentNavigationTest, SlideListEdges)
     plain.IntializeSlieStatus();
     EXPECT_EQ(INT32_MAX, plain.GetNextShowSlide(INT32_MAX));
     EXPECT_EQ(INT32_MIN, plain.GetPrevShowSlide(INT32_MIN));
+
+    // A document without pages counts as a slide document with no shown
+    // slide listed: the next active page before its last is the page after.
+    CPDDocument empty;
+    ASSERT_TRUE(empty.NewDocumentHeader());
+    empty.SetPageCount(0);
+    ASSERT_TRUE(empty.IsPPTType());
+    ASSERT_EQ(0, empty.GetLastActivePage());
+    EXPECT_EQ(0, empty.FindNextActivePage(-1));
 }
 
 // The hidden slides' record holds 16-bit numbers and count: a list longer
@@ -280,6 +289,12 @@ TEST_F(PDDocumentNavigationTest, PageTitlesAndInformationTexts)
     EXPECT_STREQ(L"d\ve\vf", fixed);
     EXPECT_EQ(nullptr, m_doc.GetPageTitle(4));
     EXPECT_EQ(nullptr, m_doc.GetPageTitle(-1));
+    // A null title is an entry without text: the page's next entry answers.
+    ASSERT_TRUE(m_doc.AddPageTitle(5, static_cast<const wchar_t*>(nullptr)));
+    ASSERT_TRUE(m_doc.AddPageTitle(5, static_cast<wchar_t*>(nullptr)));
+    EXPECT_EQ(nullptr, m_doc.GetPageTitle(5));
+    ASSERT_TRUE(m_doc.AddPageTitle(5, L"five"));
+    EXPECT_STREQ(L"five", m_doc.GetPageTitle(5));
     EXPECT_TRUE(m_doc.ClearAllPageTitles());
     EXPECT_EQ(nullptr, m_doc.GetPageTitle(2));
 
