@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -25,39 +26,66 @@ tagPDAnimatingItem* AllocatedItem(uint32_t nPageNo, uint32_t dwGroupID)
     return p;
 }
 
+// Hands the document a new item of the page through pfAdd; a refused item
+// stays the caller's, who frees it.
+std::function<bool(CPDDocument&, uint16_t)> HandItem(bool (CPDDocument::*pfAdd)(tagPDAnimatingItem*))
+{
+    return [pfAdd](CPDDocument& d, uint16_t n) {
+        tagPDAnimatingItem* p = AllocatedItem(n, 100u + n);
+        const bool bAdded = (d.*pfAdd)(p);
+        if (!bAdded)
+            PDFreeMem(p);
+        return bAdded;
+    };
+}
+
+// A context of the page (the document given three pages) set, or brought
+// by a presenter's animation event.
+void SendContext(CPDDocument& d, uint16_t n, bool bEvent)
+{
+    d.SetPageCount(3);
+    CPDAnimContext c;
+    c.SetPageNo(n);
+    if (bEvent)
+        d.OnAnimEventReceive(n, 20, &c, 0, 1);
+    else
+        d.SetAnimContext(&c, n);
+}
+
 TEST(PDDocumentListsTest, EntriesTheListCannotTakeAreRefused)
 {
-    // The entries of pages 0 to 2 that pass the test.
-    auto pages = [](const std::function<bool(int)>& has) { return int(has(0)) + has(1) + has(2); };
-    const struct Case {
+    struct Case {
         const char* name;
         // Adds one entry for the page to the document; false when refused.
         std::function<bool(CPDDocument&, uint16_t)> add;
         std::function<int(const CPDDocument&)> count;
         // Allocations that succeed before the one that fails.
         int64_t nAfter;
-    } kCases[] = {
+        Case(const char* n, std::function<bool(CPDDocument&, uint16_t)> a, std::function<int(const CPDDocument&)> c,
+             int64_t k)
+            : name(n), add(std::move(a)), count(std::move(c)), nAfter(k)
+        {
+        }
+        // An entry kept per page: handed, then looked for on pages 0 to 2.
+        Case(const char* n, const std::function<void(CPDDocument&, uint16_t)>& hand,
+             const std::function<bool(const CPDDocument&, int)>& has, int64_t k)
+            : Case(
+                  n,
+                  [hand, has](CPDDocument& d, uint16_t nPage) {
+                      hand(d, nPage);
+                      return has(d, nPage);
+                  },
+                  [has](const CPDDocument& d) { return int(has(d, 0)) + has(d, 1) + has(d, 2); }, k)
+        {
+        }
+    };
+    const Case kCases[] = {
         {"information text",
          [](CPDDocument& d, uint16_t n) { return d.AddInfoTextItem({uint8_t(n), 10u + n, 20u + n, n}); },
          [](const CPDDocument& d) { return int(d.GetInfoTextItemCount()); }, 0},
-        {"animating item",
-         [](CPDDocument& d, uint16_t n) {
-             tagPDAnimatingItem* p = AllocatedItem(n, 100u + n);
-             // A refused item stays the caller's.
-             const bool bAdded = d.AddAnimatingItem(p);
-             if (!bAdded)
-                 PDFreeMem(p);
-             return bAdded;
-         },
+        {"animating item", HandItem(&CPDDocument::AddAnimatingItem),
          [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
-        {"animating item at the front",
-         [](CPDDocument& d, uint16_t n) {
-             tagPDAnimatingItem* p = AllocatedItem(n, 100u + n);
-             const bool bAdded = d.InsertAnimatingItem(p);
-             if (!bAdded)
-                 PDFreeMem(p);
-             return bAdded;
-         },
+        {"animating item at the front", HandItem(&CPDDocument::InsertAnimatingItem),
          [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
         {"animating item of a received step",
          [](CPDDocument& d, uint16_t n) {
@@ -66,35 +94,15 @@ TEST(PDDocumentListsTest, EntriesTheListCannotTakeAreRefused)
              return d.GetAnimatingItemCount() == nBefore + 1;
          },
          [](const CPDDocument& d) { return int(d.GetAnimatingItemCount()); }, 0},
-        {"animating status",
-         [](CPDDocument& d, uint16_t n) {
-             d.SetAnimatingStatus(n, 100u + n, 1);
-             return d.GetAnimatingStatus(n) != nullptr;
-         },
-         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.GetAnimatingStatus(n) != nullptr; }); },
-         0},
+        {"animating status", [](CPDDocument& d, uint16_t n) { d.SetAnimatingStatus(n, 100u + n, 1); },
+         [](const CPDDocument& d, int n) { return d.GetAnimatingStatus(n) != nullptr; }, 0},
         // The copy is made; the list cannot take it.
-        {"animation context",
-         [](CPDDocument& d, uint16_t n) {
-             d.SetPageCount(3);
-             CPDAnimContext c;
-             c.SetPageNo(n);
-             d.SetAnimContext(&c, n);
-             return d.GetAnimContext(n) != nullptr;
-         },
-         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.GetAnimContext(n) != nullptr; }); },
-         1},
+        {"animation context", [](CPDDocument& d, uint16_t n) { SendContext(d, n, false); },
+         [](const CPDDocument& d, int n) { return d.GetAnimContext(n) != nullptr; }, 1},
         // The context is kept; the list of pages still to play cannot take
         // its page.
-        {"page still to play",
-         [](CPDDocument& d, uint16_t n) {
-             d.SetPageCount(3);
-             CPDAnimContext c;
-             c.SetPageNo(n);
-             d.OnAnimEventReceive(n, 20, &c, 0, 1);
-             return d.IsNotPlayedPage(n);
-         },
-         [pages](const CPDDocument& d) { return pages([&d](int n) { return d.IsNotPlayedPage(n); }); }, 2},
+        {"page still to play", [](CPDDocument& d, uint16_t n) { SendContext(d, n, true); },
+         [](const CPDDocument& d, int n) { return d.IsNotPlayedPage(n); }, 2},
         // An event for the shown page, kept for its timeline.
         {"animation event",
          [](CPDDocument& d, uint16_t) {
