@@ -10,6 +10,16 @@
 #include <new>
 
 DWORD CPDDoc::s_dwDocIndex = 0;
+PFN_PDGlobalCallback CPDDoc::s_pfGlobalCallback = nullptr;
+
+bool CPDDoc::SendGlobalCallbackDocState()
+{
+    const uintptr_t nState = (IsEnableDoc() ? 1 : 0) | (IsVisibleDoc() ? 2 : 0);
+    if (s_pfGlobalCallback)
+        s_pfGlobalCallback(PD_CB_DOC, PD_CB_PS_DOC_STATE, reinterpret_cast<void*>(uintptr_t(GetDocID())),
+                           reinterpret_cast<void*>(nState));
+    return true;
+}
 
 bool CPDDocManager::EnableDoc(uint8_t bEnableDoc)
 {

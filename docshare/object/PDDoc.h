@@ -5,6 +5,7 @@
 
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/object/PDArray.h"
+#include "docshare/object/PDCallback.h"
 #include "docshare/object/PDContext.h"
 #include "docshare/object/PDObject.h"
 
@@ -114,6 +115,12 @@ public:
     bool IsEnableDoc() const { return m_DocManager.IsEnableDoc(); }
     bool VisibleDoc(uint8_t bVisible) { return m_DocManager.SetVisible(bVisible); }
     bool IsVisibleDoc() const { return m_DocManager.IsVisible(); }
+    // The state (1 enabled, plus 2 visible) with the id as PD_CB_PS_DOC_STATE
+    // of PD_CB_DOC through the global callback, when one is installed; true.
+    bool SendGlobalCallbackDocState();
+    // The global callback of every document (the viewer installs its own);
+    // null: none.
+    static void SetGlobalCallback(PFN_PDGlobalCallback pfCallback) { s_pfGlobalCallback = pfCallback; }
 
     // The store, created on the first call.
     CPDUnrecogManager* GetUnrecogManager();
@@ -124,6 +131,7 @@ public:
     IPDApp* GetApp() const { return m_pDvApp; }
 
     static DWORD s_dwDocIndex;
+    static PFN_PDGlobalCallback s_pfGlobalCallback;
 
 protected:
     uint8_t m_bModified = 0;

@@ -336,7 +336,7 @@ uint8_t SetDocState(CPDDoc* pDoc, bool (CPDDocManager::*pfSet)(uint8_t), int bVa
     if (!pDoc)
         return 0;
     const bool bResult = (pDoc->GetDocManager().*pfSet)(bValue ? 1 : 0);
-    SendGlobalCallbackDocState(*pDoc);
+    pDoc->SendGlobalCallbackDocState();
     return bResult ? 1 : 0;
 }
 

@@ -21,6 +21,10 @@ void Notify(int nCode, CPDMemArchive& ar)
 
 }  // namespace
 
+// Documents report their state through this channel from the program's
+// start on.
+static const bool s_bDocumentsReportHere = (CPDDoc::SetGlobalCallback(SendGlobalCallbackMessage), true);
+
 void DvNotifyUi(int nCode, CPDMemArchive& ar)
 {
     Notify(nCode, ar);
@@ -50,14 +54,6 @@ int SendGlobalCallbackMessage(PDCallbackType, PDCallbackCommand nCmd, void* pPar
         Notify(DV_UI_DOC_STATE, ar);
     }
     return 0;
-}
-
-bool SendGlobalCallbackDocState(CPDDoc& doc)
-{
-    const uintptr_t nState = (doc.IsEnableDoc() ? 1 : 0) | (doc.IsVisibleDoc() ? 2 : 0);
-    SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_PS_DOC_STATE, reinterpret_cast<void*>(uintptr_t(doc.GetDocID())),
-                              reinterpret_cast<void*>(nState));
-    return true;
 }
 
 void MessageBox(const char* ctitle, const char* message, int)

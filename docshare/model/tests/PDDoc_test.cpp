@@ -150,6 +150,38 @@ TEST(PDDoc, SharingState)
     EXPECT_TRUE(m.IsAgendaDoc(0));
 }
 
+// The document reports its state through the callback installed, and
+// answers true without one.
+TEST(PDDoc, StateGoesToTheGlobalCallback)
+{
+    struct Call {
+        int nType, nCmd;
+        uintptr_t nParam1, nParam2;
+        bool operator==(const Call& o) const
+        {
+            return nType == o.nType && nCmd == o.nCmd && nParam1 == o.nParam1 && nParam2 == o.nParam2;
+        }
+    };
+    static std::vector<Call> s_calls;
+    s_calls.clear();
+    CPDDoc::SetGlobalCallback([](PDCallbackType nType, PDCallbackCommand nCmd, void* p1, void* p2) {
+        s_calls.push_back({nType, nCmd, reinterpret_cast<uintptr_t>(p1), reinterpret_cast<uintptr_t>(p2)});
+        return 0;
+    });
+    CPDDoc doc;
+    const uintptr_t nID = doc.GetDocID();
+    EXPECT_TRUE(doc.SendGlobalCallbackDocState());
+    doc.EnableDoc(0);
+    doc.SendGlobalCallbackDocState();
+    doc.VisibleDoc(0);
+    doc.SendGlobalCallbackDocState();
+    CPDDoc::SetGlobalCallback(nullptr);
+    EXPECT_TRUE(doc.SendGlobalCallbackDocState());
+    EXPECT_EQ(s_calls, (std::vector<Call>{{PD_CB_DOC, PD_CB_PS_DOC_STATE, nID, 3},
+                                          {PD_CB_DOC, PD_CB_PS_DOC_STATE, nID, 2},
+                                          {PD_CB_DOC, PD_CB_PS_DOC_STATE, nID, 0}}));
+}
+
 TEST(PDDataBlock, StreamFormAndReferences)
 {
     const size_t nLive = PDTestLiveMemoryHandles();

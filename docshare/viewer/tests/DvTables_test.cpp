@@ -344,12 +344,12 @@ TEST(DvNotices, DocumentState)
     DvSetUiNotify([](int code, int n, uint8_t* p) { Notices().push_back({code, Bytes(p, p + n)}); });
     Notices().clear();
     CPDDoc doc;
-    EXPECT_TRUE(SendGlobalCallbackDocState(doc));
+    EXPECT_TRUE(doc.SendGlobalCallbackDocState());
     doc.VisibleDoc(0);
-    SendGlobalCallbackDocState(doc);
+    doc.SendGlobalCallbackDocState();
     doc.VisibleDoc(1);
     doc.EnableDoc(0);
-    SendGlobalCallbackDocState(doc);
+    doc.SendGlobalCallbackDocState();
     DvSetUiNotify(nullptr);
 
     ASSERT_EQ(Notices().size(), 3u);
