@@ -238,11 +238,11 @@ void drawcanvas_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
         gtk_adjustment_value_changed(canvas->vadjustment);
 }
 
-void drawcanvas_destroy(GtkObject* object)
+void drawcanvas_destroy(GtkObject* widget)
 {
-    g_return_if_fail(object != NULL);
-    g_return_if_fail(GTK_IS_DRAWCANVAS(object));
-    GtkDrawCanvas* canvas = GTK_DRAWCANVAS(object);
+    g_return_if_fail(widget != NULL);
+    g_return_if_fail(GTK_IS_DRAWCANVAS(widget));
+    GtkDrawCanvas* canvas = GTK_DRAWCANVAS(widget);
     for (GtkAdjustment** slot : {&canvas->hadjustment, &canvas->vadjustment}) {
         if (*slot) {
             g_signal_handlers_disconnect_by_func(*slot, gpointer(drawcanvas_adjustment_changed), canvas);
@@ -251,7 +251,7 @@ void drawcanvas_destroy(GtkObject* object)
         }
     }
     if (GTK_OBJECT_CLASS(g_canvasParent)->destroy)
-        GTK_OBJECT_CLASS(g_canvasParent)->destroy(object);
+        GTK_OBJECT_CLASS(g_canvasParent)->destroy(widget);
 }
 
 void drawcanvas_finalize(GObject* object)

@@ -394,7 +394,9 @@ void real_module_visible_event(GtkStreamState* ss, int index)
         RVNModule* m = static_cast<RVNModule*>(g_ptr_array_index(ss->pModuleArray, i));
         if (CCInfoIndex(gint32(m->type)) != index)
             continue;
+        // The row's check mark is shown at once, not at the next exposure.
         DrawModuleRow(ss, i);
+        CopyToWindow(ss, 1, kStripHeight + kRowHeight * i, 117, kRowHeight);
         for (guint r = 0; r < ss->pReceiverArray->len; ++r) {
             EventReceiver* box = static_cast<EventReceiver*>(g_ptr_array_index(ss->pReceiverArray, r));
             if (box->type == CHECKBOX && gint(box->subtype) == index)
@@ -419,10 +421,10 @@ void streamstate_get_property(GObject* object, guint id, GValue* value, GParamSp
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
 }
 
-void streamstate_destroy(GtkObject* object)
+void streamstate_destroy(GtkObject* widget)
 {
-    g_return_if_fail(GTK_IS_STREAMSTATE (object));
-    GtkStreamState* ss = GTK_STREAMSTATE(object);
+    g_return_if_fail(GTK_IS_STREAMSTATE (widget));
+    GtkStreamState* ss = GTK_STREAMSTATE(widget);
     if (ss->pModuleArray) {
         for (guint i = 0; i < ss->pModuleArray->len; ++i) {
             RVNModule* m = static_cast<RVNModule*>(g_ptr_array_index(ss->pModuleArray, i));
@@ -442,7 +444,7 @@ void streamstate_destroy(GtkObject* object)
     }
     g_free(ss->state_description);
     ss->state_description = nullptr;
-    GTK_OBJECT_CLASS(g_ssParent)->destroy(object);
+    GTK_OBJECT_CLASS(g_ssParent)->destroy(widget);
 }
 
 void streamstate_finalize(GObject* object)
@@ -651,7 +653,6 @@ void gtk_streamstate_add_module(GtkWidget* widget, RVNModule* module)
     const int i = ModuleCount(ss) - 1;
     const int y = kStripHeight + kRowHeight * i;
     const guint32 index = guint32(CCInfoIndex(gint32(module->type)));
-    RegisterReceiver(ss, CHECKBOX, index, 4, y + 2, 10, 10);
     RegisterReceiver(ss, MODULETITLE, index, 33, y, 85, kRowHeight);
     gtk_widget_queue_resize(widget);
 }

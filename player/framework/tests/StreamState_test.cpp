@@ -253,8 +253,12 @@ TEST(StreamState, PictureAndModuleRows)
     EXPECT_EQ(strip.ss->allocation.height, 28 + 2 * 15);
     EXPECT_EQ(gtk_streamstate_get_module_visible(strip.ss, 21), 0);
     EXPECT_EQ(gtk_streamstate_get_module_visible(strip.ss, 99), -1);
-    // The video row's check box: its component-table index is reported.
+    // The check box is drawn only: a click on it toggles nothing.
     strip.Click(9, 28 + 15 + 7);
+    EXPECT_TRUE(strip.toggles.empty());
+    EXPECT_EQ(gtk_streamstate_get_module_visible(strip.ss, 21), 0);
+    // The video row's title: its component-table index is reported.
+    strip.Click(60, 28 + 15 + 7);
     EXPECT_EQ(strip.toggles, std::vector<int>{CCInfoIndex(21)});
     EXPECT_EQ(gtk_streamstate_get_module_visible(strip.ss, 21), 1);
     strip.Click(60, 28 + 7);
@@ -263,4 +267,22 @@ TEST(StreamState, PictureAndModuleRows)
     gtk_streamstate_set_module_visible(strip.ss, 1, 1, FALSE);
     EXPECT_EQ(strip.toggles.size(), 2u);
     EXPECT_EQ(pfwgtk::CompareWithReference(strip.window, PFW_REF_DIR, "streamstate_modules"), 0);
+    // A row's new state reaches the window at once, with no exposure between:
+    // a point of the video row's check mark shows what the off-screen picture
+    // holds, and differs between the two states.
+    GtkStreamState* ss = GTK_STREAMSTATE(strip.ss);
+    const auto pixel = [](GdkDrawable* d) {
+        GdkImage* image = gdk_drawable_get_image(d, 8, 28 + 15 + 10, 1, 1);
+        const guint32 p = gdk_image_get_pixel(image, 0, 0);
+        g_object_unref(image);
+        return p;
+    };
+    std::vector<guint32> shown;
+    for (guint32 state : {0u, 1u}) {
+        SCOPED_TRACE(state);
+        gtk_streamstate_set_module_visible(strip.ss, 21, state, FALSE);
+        shown.push_back(pixel(strip.ss->window));
+        EXPECT_EQ(shown.back(), pixel(ss->offscreen_pixmap));
+    }
+    EXPECT_NE(shown[0], shown[1]);
 }

@@ -47,6 +47,14 @@ struct Bar {
     }
 };
 
+// Runs a widget class's destroy handler on what it is handed.
+void DestroyAs(GType type, GtkWidget* other)
+{
+    gpointer klass = g_type_class_ref(type);
+    GTK_OBJECT_CLASS(klass)->destroy(reinterpret_cast<GtkObject*>(other));
+    g_type_class_unref(klass);
+}
+
 } // namespace
 
 TEST(Toolbar, ButtonsOfThePanelsAndTheirArea)
@@ -184,6 +192,10 @@ TEST(WidgetChecks, TheWarningNamesTheFailedCheck)
         {"GTK_IS_DRAWCANVAS(drawcanvas)",
          [](GtkWidget* other) { gtk_drawcanvas_size(reinterpret_cast<GtkDrawCanvas*>(other), 1, 1); }},
         {"drawcanvas != NULL", [](GtkWidget*) { gtk_drawcanvas_size(nullptr, 1, 1); }},
+        // The destroy handlers name their argument as the other handlers do.
+        {"GTK_IS_STREAMSTATE (widget)", [](GtkWidget* other) { DestroyAs(gtk_streamstate_get_type(), other); }},
+        {"GTK_IS_DRAWCANVAS(widget)", [](GtkWidget* other) { DestroyAs(gtk_drawcanvas_get_type(), other); }},
+        {"widget != NULL", [](GtkWidget*) { DestroyAs(gtk_drawcanvas_get_type(), nullptr); }},
     };
     std::vector<std::string> messages;
     const GLogFunc keep = [](const gchar*, GLogLevelFlags, const gchar* message, gpointer data) {
