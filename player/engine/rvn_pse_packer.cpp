@@ -400,9 +400,13 @@ int CRVNDATAParser::PackUserDataPDU()
     std::vector<uint8_t> bytes = Serialized(pdu);
     if (bytes.empty())
         return 1;
+    // The modules' copy is made first: a list that cannot reach them is not
+    // handed to the framework either.
+    CPSEDataBlock block(0, 0, RVN_PSE_SEND_CC_USER_DATA, 0, uint32_t(bytes.size()), bytes.data());
+    if (!block.m_pData)
+        return 1;
     m_pApp->SendPDUToPFW(APPSVR_PROTOCOLTYPE_RVN2_CONF, RVN_PFW_PSE_INIT_DATA_TYPE_USERLIST, uint32_t(bytes.size()),
                          bytes.data());
-    CPSEDataBlock block(0, 0, RVN_PSE_SEND_CC_USER_DATA, 0, uint32_t(bytes.size()), bytes.data());
     m_pApp->SendPDUToAllCC(&block);
     return 0;
 }

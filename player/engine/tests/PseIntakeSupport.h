@@ -151,16 +151,25 @@ struct PseBlobSink : PseFrameworkSink {
     }
 };
 
-// A module sink that keeps each record's bytes.
+// A module sink that keeps each record's bytes. Given the whole record
+// instead, it only counts each record as whole or not and allocates nothing
+// (for runs in which allocations fail).
 struct PseByteModule : IRVNCCPSESink {
     struct Pdu {
         uint32_t cmd, type;
         std::vector<uint8_t> bytes;
     };
     std::vector<Pdu> pdus;
+    const std::vector<uint8_t>* pWhole = nullptr;
+    int nWhole = 0, nNotWhole = 0;
     uint32_t NotifyRequestData(uint32_t, uint32_t, uint32_t, uint32_t, RVNBOOL) override { return 0; }
     uint32_t OnDataIndication(uint32_t, uint32_t cmd, uint32_t type, uint32_t len, const uint8_t* p) override
     {
+        if (pWhole) {
+            const bool bWhole = p && pWhole->size() == len && (len == 0 || std::memcmp(pWhole->data(), p, len) == 0);
+            ++(bWhole ? nWhole : nNotWhole);
+            return 0;
+        }
         pdus.push_back({cmd, type, p ? std::vector<uint8_t>(p, p + len) : std::vector<uint8_t>()});
         return 0;
     }

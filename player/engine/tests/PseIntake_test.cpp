@@ -1229,7 +1229,9 @@ TEST(PseIntakeMemory, BlobsThatCannotBeWrittenWholeAreNotSent)
 // The user list and the host changes reach the framework whole or not at
 // all when memory runs out while they are made, and the packer's answer
 // says which: the user list answers 1 and the host changes 0 for one held
-// back. Each allocation of the packer fails alone in turn.
+// back. A user list said sent has reached the modules too, all but the one
+// whose own copy could not be had; one held back reached none. Each
+// allocation of the packer fails alone in turn.
 TEST(PseIntakeMemory, UserListAndHostChangesThatCannotBeMadeAreNotSent)
 {
     PseIntakeEngine e(1000);
@@ -1249,46 +1251,77 @@ TEST(PseIntakeMemory, UserListAndHostChangesThatCannotBeMadeAreNotSent)
     ASSERT_EQ(e.parser->GetHostChanges().size(), 2u);
     e.app->SetRecordStartTime(1000);
     e.app->SetRecordEndTime(9000);
+    e.Register({3, 4});
     struct Case {
         const char* name;
         uint32_t code;
         int (*pack)(CRVNDATAParser&);
         int sent, heldBack;  // the answers
+        bool bToModules;
     } const kCases[] = {
         {"user list", RVN_PFW_PSE_INIT_DATA_TYPE_USERLIST, [](CRVNDATAParser& p) { return p.PackUserDataPDU(); }, 0,
-         1},
+         1, true},
         {"host changes", RVN_PFW_PSE_INIT_DATA_TYPE_ROSTERCHG,
-         [](CRVNDATAParser& p) { return p.PackHostInfoToPFW(); }, 1, 0},
+         [](CRVNDATAParser& p) { return p.PackHostInfoToPFW(); }, 1, 0, false},
     };
+    const auto moduleCounts = [&](int PseByteModule::*count) {
+        int n = 0;
+        for (auto& m : e.modules)
+            n += (*m.second).*count;
+        return n;
+    };
+    const int nModules = int(e.modules.size());
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         e.pfw.pWhole = nullptr;
         e.pfw.blobs.clear();
+        for (auto& m : e.modules) {
+            m.second->pWhole = nullptr;
+            m.second->pdus.clear();
+        }
         ASSERT_EQ(c.pack(*e.parser), c.sent);
         ASSERT_EQ(e.pfw.blobs[c.code].size(), 1u);
         const std::map<uint32_t, std::vector<uint8_t>> whole = {{c.code, e.pfw.blobs[c.code][0]}};
         e.pfw.pWhole = &whole;
+        std::vector<uint8_t> record;
+        for (auto& m : e.modules) {
+            ASSERT_EQ(m.second->pdus.size(), c.bToModules ? 1u : 0u);
+            if (c.bToModules) {
+                EXPECT_EQ(m.second->pdus[0].type, uint32_t(RVN_PSE_SEND_CC_USER_DATA));
+                record = m.second->pdus[0].bytes;
+            }
+            m.second->pWhole = &record;
+        }
         int nHeldBack = 0;
         for (int64_t k = 0;; ++k) {
             ASSERT_LT(k, 500);
             e.pfw.nWhole = e.pfw.nNotWhole = 0;
+            for (auto& m : e.modules)
+                m.second->nWhole = m.second->nNotWhole = 0;
             int answer = -1;
             const CmFailingRun run = CmCallWithOneAllocationFailingAfter(k, [&] { answer = c.pack(*e.parser); });
             ASSERT_FALSE(run.bThrown) << "allocation " << k;
             EXPECT_EQ(e.pfw.nNotWhole, 0) << "allocation " << k;
+            EXPECT_EQ(moduleCounts(&PseByteModule::nNotWhole), 0) << "allocation " << k;
             if (!run.bFailed) {
                 EXPECT_EQ(answer, c.sent);
                 EXPECT_EQ(e.pfw.nWhole, 1);
+                EXPECT_EQ(moduleCounts(&PseByteModule::nWhole), c.bToModules ? nModules : 0);
                 break;
             }
             if (answer == c.heldBack) {
                 EXPECT_EQ(e.pfw.nWhole, 0) << "allocation " << k;
+                EXPECT_EQ(moduleCounts(&PseByteModule::nWhole), 0) << "allocation " << k;
                 ++nHeldBack;
+            } else if (c.bToModules) {
+                EXPECT_GE(moduleCounts(&PseByteModule::nWhole), nModules - 1) << "allocation " << k;
             }
         }
         EXPECT_GT(nHeldBack, 0);
     }
     e.pfw.pWhole = nullptr;
+    for (auto& m : e.modules)
+        m.second->pWhole = nullptr;
 }
 
 // The session activity's first allocations (a time list's words, the
