@@ -753,3 +753,43 @@ TEST(TrvAudioGIPSChannelPumps, APumpThatCannotRunEndsTheStartWait)
     kit_double::Current() = nullptr;
     EXPECT_EQ(kit.soundCard, nullptr);
 }
+
+// A pump whose thread cannot be made is traced with the reason the thread
+// call gives: it sets no errno, so errno would name whatever an earlier call
+// left (here the failed mapping of the stack, ENOMEM). Both pumps go on
+// without their thread.
+TEST(TrvAudioGIPSChannelPumps, APumpWithoutItsThreadIsTracedWithTheReasonItHasNone)
+{
+    const CTraceHomeForTest home("pump_trace_");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    Kit kit;
+    kit_double::Current() = &kit;
+    {
+        CTrvAudioGIPSChannel driver(0, kit_double::Binding(1));
+        ASSERT_NE(kit.soundCard, nullptr);
+        kit.soundCard->initPlayback();
+        kit.soundCard->initRecording();
+        // New threads ask for a stack no address space holds.
+        pthread_attr_t old, huge;
+        ASSERT_EQ(pthread_getattr_default_np(&old), 0);
+        pthread_attr_init(&huge);
+        ASSERT_EQ(pthread_attr_setstacksize(&huge, size_t(1) << 60), 0);
+        ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+        const uint32_t played = driver.CreatePlaybackChannel(2);
+        const int recorded = driver.CreateRecordChannel();
+        pthread_setattr_default_np(&old);
+        pthread_attr_destroy(&huge);
+        pthread_attr_destroy(&old);
+        EXPECT_EQ(played, 2u);
+        EXPECT_GE(recorded, 0);
+    }
+    kit_double::Current() = nullptr;
+    for (const char* pump : {"CreateExternalPlaybackThread ===> m_PlaybackThreadID",
+                             "CreateExternalRecordThread ===> m_RecordThreadID"}) {
+        SCOPED_TRACE(pump);
+        const std::string line = std::string("CTrvAudioGIPSChannel::") + pump + ", errno = ";
+        EXPECT_TRUE(trace.Contains(line + std::to_string(EAGAIN)));
+        EXPECT_FALSE(trace.Contains(line + std::to_string(ENOMEM)));
+    }
+}
