@@ -135,9 +135,11 @@ bool CPDPen::ReadCoreData_Early(CPDArchive& ar)
     ar >> m_struPDPen.PenStyle >> m_struPDPen.PenWidth;
     ReadColor(ar, m_struPDPen.PenColor);
     ar >> m_struPDPen.EndCapAndJoinStyle >> m_struPDPen.UserDefineLength;
-    SetPDPenExtraData(nullptr, 0);
-    const DWORD nCount = m_struPDPen.UserDefineLength;
-    if (m_struPDPen.PenStyle != PD_PEN_USER_DEFINED || nCount == 0 || nCount * 2 > ar.Remaining())
+    // A user-defined style has room for its dashes, held or not: the
+    // entries are read only where the body has them and memory allows.
+    const DWORD nCount = m_struPDPen.PenStyle == PD_PEN_USER_DEFINED ? m_struPDPen.UserDefineLength : 0;
+    SetPDPenExtraData(nullptr, nCount * 4);
+    if (nCount == 0 || nCount * 2 > ar.Remaining())
         return true;
     auto* pDashes = static_cast<int32_t*>(PDAllocMem(nCount * 4));
     if (!pDashes)
@@ -440,7 +442,7 @@ void CPDMediaObject<T, TYPE>::SetExtraData(unsigned char* pData, DWORD dwDataSiz
     if (pData != m_pData)
         PDFreeMem(m_pData);
     m_pData = pData;
-    m_dwDataSize = pData ? dwDataSize : 0;
+    m_dwDataSize = dwDataSize;
 }
 
 template <typename T, uint16_t TYPE>
@@ -470,7 +472,7 @@ bool CPDMediaObject<T, TYPE>::Compare(CPDObject* pObject)
         return false;
     return MediaFormat(m_struMedia) == MediaFormat(pOther->m_struMedia) && m_struMedia.TimeLength == pOther->m_struMedia.TimeLength &&
            m_struMedia.DataSize == pOther->m_struMedia.DataSize &&
-           SameBytes(m_pData, m_dwDataSize, pOther->m_pData, pOther->m_dwDataSize);
+           SameBytes(m_pData, m_pData ? m_dwDataSize : 0, pOther->m_pData, pOther->m_pData ? pOther->m_dwDataSize : 0);
 }
 
 template class CPDMediaObject<tagPDSound, PD_OBJ_SOUND>;

@@ -213,8 +213,10 @@ class CPDMediaObject : public CPDCoreObject {
 public:
     CPDMediaObject() { SetObjectType(TYPE); }
     ~CPDMediaObject() override { PDFreeMem(m_pData); }
-    DWORD GetSerializeSize() override { return 24 + m_dwDataSize; }
-    // Equal types, records and data.
+    // The data counted as its record says, held or not; a size past the
+    // width of the answer gives the widest.
+    DWORD GetSerializeSize() override { return DWORD(std::min<uint64_t>(24 + uint64_t(m_dwDataSize), 0xFFFFFFFF)); }
+    // Equal types, records and data (a buffer not held counts as no bytes).
     bool Compare(CPDObject* pObject) override;
     bool ReadCoreData_Early(CPDArchive& arFile) override;
     bool WriteCoreData_Early(CPDArchive& arFile) override;
@@ -222,7 +224,8 @@ public:
 
     const T& GetStru() const { return m_struMedia; }
     void SetStru(const T& stru) { m_struMedia = stru; }
-    // Takes the buffer (PDAllocMem); frees the old one.
+    // Takes the buffer (PDAllocMem); frees the old one. The size stays as
+    // given even without a buffer.
     void SetExtraData(unsigned char* pData, DWORD dwDataSize);
     const unsigned char* GetData() const { return m_pData; }
     DWORD GetDataSize() const { return m_dwDataSize; }

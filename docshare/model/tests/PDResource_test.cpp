@@ -186,6 +186,69 @@ TEST_F(PDResourceTest, CountsBeyondTheBodyLeaveTheBytesToTheFraming)
     }
     std::unique_ptr<CPDIDObject> p(PDTestReadObject(*m_pDoc, region, PD_POLICY_CURRENT));
     EXPECT_EQ(static_cast<CPDRegion*>(p.get())->GetRectList(), nullptr);
+    // The pen's expected size still counts the dashes its record claims.
+    std::unique_ptr<CPDIDObject> pPen(PDTestReadObject(*m_pDoc, pen, PD_POLICY_CURRENT));
+    ASSERT_NE(pPen, nullptr);
+    EXPECT_EQ(static_cast<CPDPen*>(pPen.get())->GetUserDefineBuffer(), nullptr);
+    EXPECT_EQ(static_cast<CPDPen*>(pPen.get())->GetUserDefineBufferSize(), 120u);
+    EXPECT_EQ(pPen->GetSerializeSize(), 22u + 120u);
+}
+
+TEST_F(PDResourceTest, MediaDataBeyondTheBodyIsCountedButNotHeld)
+{
+    // Sounds whose data size runs past the 3 bytes their records hold: the
+    // bytes stay with the framing, the expected size counts what the record
+    // says (the widest size where that does not fit), and two read from the
+    // same record are equal.
+    struct Case {
+        const char* name;
+        DWORD nDataSize, nExpected;
+    } const kCases[] = {
+        {"40 bytes", 40, 64},
+        {"near 4 GiB", 0xFFFFFFF0u, 0xFFFFFFFFu},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDSound sound;
+        sound.SetPDDocument(m_pDoc.get());
+        sound.SetObjectID(1);
+        sound.SetPDSoundStru({1, 500, c.nDataSize});
+        sound.SetPDSoundExtraData(NewBuffer<unsigned char>({7, 8, 9}), 3);
+        const Bytes record = PDTestWriteObject(sound, PD_POLICY_CURRENT);
+        std::unique_ptr<CPDIDObject> a(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT));
+        std::unique_ptr<CPDIDObject> b(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        const auto* pRead = static_cast<CPDSound*>(a.get());
+        EXPECT_EQ(pRead->GetData(), nullptr);
+        EXPECT_EQ(pRead->GetDataSize(), c.nDataSize);
+        EXPECT_EQ(a->GetSerializeSize(), c.nExpected);
+        EXPECT_TRUE(a->Compare(b.get()));
+        EXPECT_EQ(PDTestWriteObject(*a, PD_POLICY_CURRENT), record);
+    }
+}
+
+TEST_F(PDResourceTest, BitsBehindAColourTableNotReadAreLeftToo)
+{
+    // An 8-bit bitmap of 16 bytes of bits, its 768-byte colour table not in
+    // the record: the 16 bytes the body holds are not the bits (they stand
+    // where the table belongs), so no bits are taken and the record is
+    // written back as it came.
+    CPDBitmap bitmap;
+    bitmap.SetPDDocument(m_pDoc.get());
+    bitmap.SetObjectID(1);
+    bitmap.SetPDBitmapStru({4, 4, 8, 0, 0, 16});
+    bitmap.SetPDBitmapExtraData(nullptr, 0, NewBuffer<unsigned char>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+                                                                      15, 16}),
+                                16);
+    const Bytes record = PDTestWriteObject(bitmap, PD_POLICY_CURRENT);
+    std::unique_ptr<CPDIDObject> p(PDTestReadObject(*m_pDoc, record, PD_POLICY_CURRENT));
+    ASSERT_NE(p, nullptr);
+    const auto* pRead = static_cast<CPDBitmap*>(p.get());
+    EXPECT_EQ(pRead->GetColorTableBuffer(), nullptr);
+    EXPECT_EQ(pRead->GetBitsBuffer(), nullptr);
+    EXPECT_EQ(pRead->GetBitsBufferSize(), 0u);
+    EXPECT_EQ(PDTestWriteObject(*p, PD_POLICY_CURRENT), record);
 }
 
 TEST_F(PDResourceTest, CountsBeyondTheBuffersAreWrittenAsFarAsTheBuffersGo)
