@@ -17,6 +17,7 @@
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDApp.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,10 +40,88 @@ constexpr uint8_t kHiddenSlide = 16;
 // The largest document file a load reads whole, in one call, and takes its
 // many small fields from memory.
 constexpr DWORD kWholeReadLimit = 16u << 20;
+// Room a save held in memory takes beyond its temporary files' bytes at
+// once, for the header and the annotations.
+constexpr DWORD kHeldSlack = 256u << 10;
 
 void TraceFileError(const char* lpszText)
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
+}
+
+// A file of at most kWholeReadLimit bytes read whole into aBytes, and mem
+// over them, so that the many small fields of its records cost no system
+// call each; else, and when it does not read whole, the file itself, at its
+// start.
+CPDArchive& ReadWhole(CPDFileArchive& file, std::vector<unsigned char>& aBytes, CPDMemArchive& mem)
+{
+    const DWORD nSize = file.GetArchiveSize();
+    if (nSize == 0 || nSize > kWholeReadLimit)
+        return file;
+    try {
+        aBytes.resize(nSize);
+    } catch (const std::bad_alloc&) {
+        return file;
+    }
+    if (file.Read(aBytes.data(), nSize) != nSize) {
+        file.Seek(PDSEEK_BEGIN, 0);
+        return file;
+    }
+    mem.Attach(aBytes.data(), nSize, 0);
+    return mem;
+}
+
+// The bytes of a file of the name; 0 when there is none.
+int64_t FileSizeAt(const std::string& strPath)
+{
+    struct stat st;
+    return stat(strPath.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
+}
+
+// An archive composed in memory before its file takes it in one write: a
+// write the memory refuses fails the writer, as a byte the file refuses
+// does.
+class CHeldArchive : public CPDMemArchive {
+public:
+    DWORD Write(const unsigned char* lpData, DWORD dwLength) override
+    {
+        const DWORD dwDone = CPDMemArchive::Write(lpData, dwLength);
+        m_bRefused = m_bRefused || dwDone < dwLength;
+        return dwDone;
+    }
+    // Hands what was composed to the file, from its start; false when the
+    // memory or the file refused any of it.
+    bool WriteTo(CPDFileArchive& file)
+    {
+        const DWORD n = GetArchiveSize();
+        return !m_bRefused && file.Write(GetBuffer(), n) == n;
+    }
+
+private:
+    bool m_bRefused = false;
+};
+
+// Whether what a load copies out of ar from nBase on is composed in held: a
+// document read whole into memory, with room for its bytes from nBase on.
+bool HoldsFrom(CPDArchive& ar, int32_t nBase, CHeldArchive& held)
+{
+    const int64_t nFrom = int64_t(ar.GetArchiveSize()) - std::max<int32_t>(nBase, 0);
+    return ar.GetArchiveType() == PD_ARCHIVE_MEMORY && held.Reserve(DWORD(std::max<int64_t>(nFrom, 0)));
+}
+
+// Moves to nTo; an archive that ends before it gets zeros up to it, the
+// hole a file leaves there when written past its end (a memory archive
+// stops at its end).
+void SeekFilling(CPDArchive& ar, int32_t nTo)
+{
+    static const unsigned char s_abZeros[4096] = {};
+    int32_t nAt = ar.Seek(PDSEEK_BEGIN, nTo);
+    while (nAt >= 0 && nAt < nTo) {
+        const DWORD k = DWORD(std::min<int64_t>(int64_t(nTo) - nAt, int64_t(sizeof(s_abZeros))));
+        if (ar.Write(s_abZeros, k) != k)
+            return;
+        nAt += int32_t(k);
+    }
 }
 
 // Copies n bytes between archives in pieces, each straight from where the
@@ -102,7 +181,7 @@ bool CPDDocument::CopyPageRecord(CPDArchive& from, CPDArchive& to, int32_t nTo, 
         return false;
     if (bNoAnnotations)
         oHeader.SetAnnotationOffset(-1);
-    to.Seek(PDSEEK_BEGIN, nTo);
+    SeekFilling(to, nTo);
     return oHeader.SerializeToArchive(to, *this, PD_POLICY_CURRENT_AS_READ) &&
            CopyBytes(from, to, oHeader.GetPageSize());
 }
@@ -116,7 +195,7 @@ bool CPDDocument::CopyTableRecord(CPDArchive& from, int32_t nFrom, CPDArchive& t
     if (uint64_t(oTable.GetObjectTableSize()) > from.Remaining())
         return false;
     from.Seek(PDSEEK_BEGIN, nFrom);
-    to.Seek(PDSEEK_BEGIN, nTo);
+    SeekFilling(to, nTo);
     nNext = oTable.GetNextObjectTable();
     return CopyBytes(from, to, nHeader + oTable.GetObjectTableSize());
 }
@@ -144,9 +223,15 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
     const int nExpected = int(std::min<int64_t>(GetPageCount(), std::max<int64_t>(0, nMostRecords)));
     m_aPageOffsetItems.Reserve(nExpected);
     m_aAnnotationPages.Reserve(m_aAnnotationPages.GetCount() + nExpected);
-    CPDFileArchive pages;
-    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+    CPDFileArchive file;
+    if (!OpenTempArchive(m_strTempPgxFilename, file))
         return false;
+    // A document read whole has its page file composed in memory, no larger
+    // than the document's bytes from the table on, so that the headers' many
+    // small fields cost no system call each.
+    CHeldArchive held;
+    const bool bHeld = HoldsFrom(ar, nBase, held);
+    CPDArchive& pages = bHeld ? static_cast<CPDArchive&>(held) : file;
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
         // The record keeps its place relative to the page table, so the
         // chain's offsets hold in the page file as they are.
@@ -192,7 +277,7 @@ bool CPDDocument::LoadAllPagesData(CPDArchive& ar)
         nNext = h.NextPageOffset;
         return true;
     });
-    if (!pages.Flush()) {
+    if ((bHeld && !held.WriteTo(file)) || !file.Flush()) {
         TraceFileError("CPDDocument: the page file cannot be written");
         return false;
     }
@@ -207,9 +292,13 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
     // The file starts empty: what an earlier load left where this file's
     // chain is cut would be read as the missing table.
     DeleteTempFile();
-    CPDFileArchive shared;
-    if (!OpenTempArchive(m_strTempFilename, shared))
+    CPDFileArchive file;
+    if (!OpenTempArchive(m_strTempFilename, file))
         return false;
+    // Composed in memory as the page file is.
+    CHeldArchive held;
+    const bool bHeld = HoldsFrom(ar, nBase, held);
+    CPDArchive& shared = bHeld ? static_cast<CPDArchive&>(held) : file;
     // Tables keep their places relative to the first one; one before it has
     // no place in the shared-object file and would land on another's copy.
     WalkChain(ar, nBase, [&](int32_t nPos, int32_t& nNext) {
@@ -219,7 +308,7 @@ bool CPDDocument::LoadAllShareObjectsData(CPDArchive& ar)
         }
         return CopyTableRecord(ar, nPos, shared, nPos - nBase, nNext);
     });
-    if (!shared.Flush()) {
+    if ((bHeld && !held.WriteTo(file)) || !file.Flush()) {
         TraceFileError("CPDDocument: the shared-object file cannot be written");
         return false;
     }
@@ -239,12 +328,9 @@ bool CPDDocument::Load(const wchar_t* lpszPathName)
     CPDFileArchive file;
     if (!file.OpenFile(lpszPathName, kOpenReadOnly, kAccessRead))
         return false;
-    std::vector<unsigned char> aWhole(file.GetArchiveSize() <= kWholeReadLimit ? file.GetArchiveSize() : 0);
-    if (!aWhole.empty() && file.Read(aWhole.data(), DWORD(aWhole.size())) != aWhole.size())
-        aWhole.clear();
-    file.Seek(PDSEEK_BEGIN, 0);
-    CPDMemArchive whole(aWhole.data(), DWORD(aWhole.size()), 0);
-    CPDArchive& ar = aWhole.empty() ? static_cast<CPDArchive&>(file) : whole;
+    std::vector<unsigned char> aWhole;
+    CPDMemArchive whole;
+    CPDArchive& ar = ReadWhole(file, aWhole, whole);
     if (!NewDocumentHeader() || !m_pPDDocumentHeader->SerializeFromArchive(ar, *this)) {
         TraceFileError("CPDDocument: the document header does not read");
         return false;
@@ -338,9 +424,12 @@ bool CPDDocument::SaveAllPagesData(CPDArchive& ar)
     SaveImportingPage();
     if (IsTempPgxFileEmpty())
         return false;
-    CPDFileArchive pages;
-    if (!OpenTempArchive(m_strTempPgxFilename, pages))
+    CPDFileArchive file;
+    if (!OpenTempArchive(m_strTempPgxFilename, file))
         return false;
+    std::vector<unsigned char> aWhole;
+    CPDMemArchive whole;
+    CPDArchive& pages = ReadWhole(file, aWhole, whole);
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
     // The page file's offsets are the archive's offsets from the page
@@ -361,9 +450,12 @@ bool CPDDocument::SaveAllShareObjectsData(CPDArchive& ar)
 {
     if (!DumpObjectTableAvailable() || IsTempFileEmpty())
         return false;
-    CPDFileArchive shared;
-    if (!OpenTempArchive(m_strTempFilename, shared))
+    CPDFileArchive file;
+    if (!OpenTempArchive(m_strTempFilename, file))
         return false;
+    std::vector<unsigned char> aWhole;
+    CPDMemArchive whole;
+    CPDArchive& shared = ReadWhole(file, aWhole, whole);
     const int32_t nBase = ar.Tell();
     bool bWritten = false;
     WalkChain(shared, 0, [&](int32_t nPos, int32_t& nNext) {
@@ -448,9 +540,16 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
         return SaveAsOriginal(lpszPathName) ? 1 : 0;
     if (!IsCompleteForSave())
         return 0;
-    CPDFileArchive ar;
-    if (!ar.OpenFile(lpszPathName, kOpenReadWrite, kAccessReadWrite) || !ar.Truncate())
+    CPDFileArchive file;
+    if (!file.OpenFile(lpszPathName, kOpenReadWrite, kAccessReadWrite) || !file.Truncate())
         return 0;
+    // A document whose temporary files a load could read whole is composed
+    // in memory, so that its many small fields and the page headers read
+    // again cost no system call each, and goes to the file in one write.
+    const int64_t nHeld = FileSizeAt(m_strTempPgxFilename) + FileSizeAt(m_strTempFilename);
+    CHeldArchive held;
+    const bool bHeld = nHeld <= kWholeReadLimit && held.Reserve(DWORD(nHeld) + kHeldSlack);
+    CPDArchive& ar = bHeld ? static_cast<CPDArchive&>(held) : file;
     SetPathName(lpszPathName2 && (nSaveType & 16) ? lpszPathName2 : lpszPathName);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
     const int32_t nPages = ar.Tell();
@@ -467,11 +566,11 @@ uint8_t CPDDocument::Save(const wchar_t* lpszPathName, uint8_t nSaveType, const 
         SetAnnotationObjectOffset(nAnnot);
     ar.Seek(PDSEEK_BEGIN, 0);
     m_pPDDocumentHeader->SerializeToArchive(ar, *this, PD_POLICY_DOCUMENT);
-    if (!ar.Flush()) {
+    if ((bHeld && !held.WriteTo(file)) || !file.Flush()) {
         TraceFileError("CPDDocument: the document file cannot be written");
         return 0;
     }
-    ar.Close();
+    file.Close();
     SetModifiedFlag(0);
     return 1;
 }

@@ -827,6 +827,44 @@ TEST_F(PDDocumentFileTest, APageChainRunningBackBeforeThePageTableLoads)
     ASSERT_NO_FATAL_FAILURE(ExpectOnlyPageOne(*pAgain));
 }
 
+// A chain that passes over a record leaves it out: the record behind it
+// keeps its offset from the page table, in the page file and in the saved
+// file, with zeros where the record left out stood.
+TEST_F(PDDocumentFileTest, ARecordTheChainPassesOverLeavesZerosInItsPlace)
+{
+    const std::string slides = m_home + "/slides.dkx";
+    ASSERT_NO_FATAL_FAILURE(WriteSlides(slides));
+    std::vector<uint8_t> b = ReadAll(slides);
+    // The page table offset at 37, each header's next-record offset 69
+    // bytes in and its page number 6 bytes in.
+    const int32_t nFirst = Le32(b, 37);
+    const int32_t nSecond = nFirst + Le32(b, size_t(nFirst) + 69);
+    ASSERT_GT(nSecond, nFirst);
+    const int32_t nThird = nFirst + Le32(b, size_t(nSecond) + 69);
+    ASSERT_GT(nThird, nSecond);
+    ASSERT_LT(size_t(nThird) + 73, b.size());
+    const DWORD nThirdPage = DWORD(b[size_t(nThird) + 6] | b[size_t(nThird) + 7] << 8);
+    const int32_t nSkip = nThird - nFirst;
+    for (int i = 0; i < 4; ++i)
+        b[size_t(nFirst) + 69 + size_t(i)] = uint8_t(uint32_t(nSkip) >> (8 * i));
+    const std::string path = m_home + "/skip.dkx", saved = m_home + "/skip-saved.dkx";
+    ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+    std::unique_ptr<CPDDocument> pDoc = Loaded(path);
+    ASSERT_EQ(2, pDoc->GetPageOffsetItemCount());
+    EXPECT_NE(nullptr, pDoc->LoadPage(nThirdPage, 0)) << "the record behind the one left out, from the page file";
+    ASSERT_EQ(1, pDoc->SaveAs(Wide(saved).c_str()));
+    const std::vector<uint8_t> s = ReadAll(saved);
+    ASSERT_GT(s.size(), size_t(nThird) + 73);
+    EXPECT_EQ(nFirst, Le32(s, 37));
+    EXPECT_EQ(std::vector<uint8_t>(size_t(nThird - nSecond), 0),
+              std::vector<uint8_t>(s.begin() + nSecond, s.begin() + nThird));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + nThird, b.begin() + nThird + 69),
+              std::vector<uint8_t>(s.begin() + nThird, s.begin() + nThird + 69));
+    std::unique_ptr<CPDDocument> pAgain = Loaded(saved);
+    EXPECT_EQ(2, pAgain->GetPageOffsetItemCount());
+    EXPECT_NE(nullptr, pAgain->LoadPage(nThirdPage, 0)) << "the record behind the zeros, from the saved file";
+}
+
 // A page record whose body runs past the end of the file is not taken, and
 // neither are its annotations: they never reach the earlier page that
 // carries the same number.
