@@ -31,8 +31,13 @@ public:
     ~CTestTempFolder()
     {
         std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
+        if (!m_keep)
+            std::filesystem::remove_all(m_path, ec);
     }
+
+    // Leaves the folder in place when the object goes (to look at what a
+    // test wrote).
+    void Keep() { m_keep = true; }
 
     CTestTempFolder(const CTestTempFolder&) = delete;
     CTestTempFolder& operator=(const CTestTempFolder&) = delete;
@@ -60,4 +65,5 @@ public:
 
 private:
     std::string m_path;
+    bool m_keep = false;
 };

@@ -5,6 +5,7 @@
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/common/image/PDImageScale.h"
 #include "docshare/common/image/PDJpegAdapter.h"
+#include "testing/TestTempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,14 +19,11 @@
 
 namespace {
 
+// The pictures' folder, under TMPDIR (else /tmp), removed as the program ends.
 const std::string& Folder()
 {
-    static const std::string dir = [] {
-        char tmpl[] = "/tmp/pdimage-bench-XXXXXX";
-        const char* d = mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
+    static const CTestTempFolder folder("pdimage-bench-");
+    return folder.Path();
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path)

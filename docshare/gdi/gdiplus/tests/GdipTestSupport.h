@@ -5,6 +5,7 @@
 
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/tests/GdiX11Fixture.h"
+#include "testing/TestTempFolder.h"
 
 #include <sys/wait.h>
 
@@ -17,23 +18,20 @@
 
 class GdipTestDir {
 public:
-    GdipTestDir()
-    {
-        char tmpl[] = "/tmp/gdiptestXXXXXX";
-        if (mkdtemp(tmpl))
-            m_dir = tmpl;
-    }
+    // Under TMPDIR (else /tmp), removed with what it holds when the object
+    // goes unless GDIP_TEST_KEEP is set (to look at the pictures written).
+    GdipTestDir() : m_folder("gdiptest") {}
     ~GdipTestDir()
     {
-        if (!m_dir.empty() && !getenv("GDIP_TEST_KEEP"))
-            std::system(("rm -rf '" + m_dir + "'").c_str());
+        if (getenv("GDIP_TEST_KEEP"))
+            m_folder.Keep();
     }
     GdipTestDir(const GdipTestDir&) = delete;
     GdipTestDir& operator=(const GdipTestDir&) = delete;
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Path(const std::string& name) const { return m_folder.Path() + "/" + name; }
 
 private:
-    std::string m_dir;
+    CTestTempFolder m_folder;
 };
 
 // Pixels of a 24-bit TrueColor drawable (0x00RRGGBB) as a binary PPM.
