@@ -43,10 +43,12 @@ const char* const kSpeakerXpm[] = {"20 20 4 1", ". c None", "# c #000000", "+ c 
                                    RVN_SPEAKER_ROWS};
 const char* const kMutedXpm[] = {"20 20 4 1", ". c None", "# c #000000", "+ c #9c9c9c", "a c #d73a47",
                                  RVN_SPEAKER_ROWS};
-const char* const kCloseXpm[] = {"12 12 3 1", ". c None", "# c #3c3c3c", "+ c #8a8a8a", "............",
-                                 ".##......##.", ".+##....##+.", "..+##..##+..", "...+####+...", "....+##+....",
-                                 "....+##+....", "...+####+...", "..+##..##+..", ".+##....##+.", ".##......##.",
-                                 "............"};
+// 12 x 12 close cross, its edges shaded off in six lighter greys.
+const char* const kCloseXpm[] = {
+    "12 12 8 1",    ". c None",     "# c #3c3c3c",  "a c #4e4e4e",  "b c #606060",  "c c #727272",
+    "+ c #8a8a8a",  "d c #a4a4a4",  "e c #c0c0c0",  ".e........e.", "e#ad....da#e", ".a##+..+##a.",
+    ".d+##bb##+d.", "...b####b...", "....c##c....", "....c##c....", "...b####b...", ".d+##bb##+d.",
+    ".a##+..+##a.", "e#ad....da#e", ".e........e."};
 
 enum { ACTION, LAST_SIGNAL };
 guint g_playSignals[LAST_SIGNAL];

@@ -2,6 +2,7 @@
 // their tooltips, mute by click, volume and reset.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,36 @@ struct PlayRow {
     int muteSeen = -1;
 };
 
+// The colours a picture paints (its see-through points left out), as
+// 0xRRGGBB, and its size.
+std::set<guint32> PaintedColours(GtkWidget* image, int* width, int* height)
+{
+    std::set<guint32> colours;
+    GdkPixmap* pixmap = nullptr;
+    GdkBitmap* mask = nullptr;
+    gtk_image_get_pixmap(GTK_IMAGE(image), &pixmap, &mask);
+    if (!pixmap)
+        return colours;
+    gdk_drawable_get_size(pixmap, width, height);
+    GdkPixbuf* rgb = gdk_pixbuf_get_from_drawable(nullptr, pixmap, gtk_widget_get_colormap(image), 0, 0, 0, 0,
+                                                  *width, *height);
+    GdkImage* seen = mask ? gdk_drawable_get_image(mask, 0, 0, *width, *height) : nullptr;
+    const guchar* pixels = gdk_pixbuf_get_pixels(rgb);
+    const int stride = gdk_pixbuf_get_rowstride(rgb), step = gdk_pixbuf_get_n_channels(rgb);
+    for (int y = 0; y < *height; ++y) {
+        for (int x = 0; x < *width; ++x) {
+            if (seen && !gdk_image_get_pixel(seen, x, y))
+                continue;
+            const guchar* p = pixels + y * stride + x * step;
+            colours.insert(guint32(p[0]) << 16 | guint32(p[1]) << 8 | p[2]);
+        }
+    }
+    if (seen)
+        g_object_unref(seen);
+    g_object_unref(rgb);
+    return colours;
+}
+
 } // namespace
 
 TEST(PlayControl, NewRowHasOnlyCloseSensitive)
@@ -68,6 +99,40 @@ TEST(PlayControl, NewRowHasOnlyCloseSensitive)
         EXPECT_EQ(gtk_image_get_storage_type(GTK_IMAGE(image)), GTK_IMAGE_PIXMAP);
     }
     EXPECT_EQ(pfwgtk::CompareWithReference(row.window, PFW_REF_DIR, "playcontrol_new"), 0);
+}
+
+// Each picture has its size and its number of colours, the clear one
+// counted; where a colour is named, the picture paints it.
+TEST(PlayControl, PicturesHaveTheirSizesAndColours)
+{
+    PlayRow row;
+    GtkPlayControl* pc = row.Pc();
+    struct Case {
+        const char* name;
+        GtkWidget* image;
+        int side;
+        size_t colours;
+        std::set<guint32> named;
+    } const kCases[] = {
+        {"play", pc->play_pixmap[0], 12, 2, {0x000000}},
+        {"pause", pc->play_pixmap[1], 12, 2, {0x000000}},
+        {"grey stop", pc->stop_pixmap[0], 12, 3, {0x878787, 0xc7c7c7}},
+        {"black stop", pc->stop_pixmap[1], 12, 3, {0x000000, 0xc7c7c7}},
+        {"speaker", pc->volume0_pixmap[0], 20, 4, {}},
+        {"muted", pc->volume0_pixmap[1], 20, 4, {0xd73a47}},
+        {"close", gtk_bin_get_child(GTK_BIN(pc->close)), 12, 8, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(GTK_IS_IMAGE(c.image));
+        int width = 0, height = 0;
+        const std::set<guint32> painted = PaintedColours(c.image, &width, &height);
+        EXPECT_EQ(width, c.side);
+        EXPECT_EQ(height, c.side);
+        EXPECT_EQ(painted.size() + 1, c.colours);
+        for (guint32 colour : c.named)
+            EXPECT_EQ(painted.count(colour), 1u) << std::hex << colour;
+    }
 }
 
 TEST(PlayControl, PlayStateTransitions)
