@@ -139,6 +139,38 @@ TEST(LoginDialog, AnEndedDialogLeavesAnEarlierAnswerToItsTaker)
     }
 }
 
+// A prompt opened while another waits: an answer to the outer one does not
+// end the inner one's wait, which goes on to its own answer; the outer one
+// then returns with what it was answered.
+TEST(LoginDialog, AnOuterAnswerLeavesThePromptInsideItWaiting)
+{
+    RVNLoginDialog outer(nullptr, "outer");
+    RVNLoginDialog inner(nullptr, "inner");
+    std::vector<std::string> seen;
+    std::function<void()> answerOuter = [&] {
+        gtk_entry_set_text(GTK_ENTRY(outer.txtUserName), "alice");
+        gtk_button_clicked(GTK_BUTTON(outer.btnOK));
+        seen.push_back(outer.window ? "outer open" : "outer answered");
+    };
+    std::function<void()> answerInner = [&] {
+        seen.push_back(inner.window ? "inner waits" : "inner gone");
+        if (!inner.window)
+            return;
+        gtk_entry_set_text(GTK_ENTRY(inner.txtUserName), "bob");
+        gtk_button_clicked(GTK_BUTTON(inner.btnOK));
+    };
+    std::function<void()> openInner = [&] {
+        Later(50, &answerOuter);
+        Later(150, &answerInner);
+        seen.push_back("inner " + std::to_string(inner.GetDialogResult()));
+    };
+    Later(50, &openInner);
+    EXPECT_EQ(outer.GetDialogResult(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer answered", "inner waits", "inner 1"}));
+    EXPECT_STREQ(outer.login_name, "alice");
+    EXPECT_STREQ(inner.login_name, "bob");
+}
+
 // A dialog let go of without being run takes its window with it: nothing
 // is left on the screen that no button closes.
 TEST(LoginDialog, AnUnrunDialogTakesItsWindowWithIt)
