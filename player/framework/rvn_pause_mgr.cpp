@@ -192,8 +192,9 @@ uint32_t CRVNPauseMgr::PlusPauseDuration(const PauseVect& vectPause, uint32_t dw
 uint32_t CRVNPauseMgr::Convert(uint32_t dwTime, int bPlay, bool bPlus)
 {
     uint32_t base;
-    // The walks hold the lock over the list itself (a time report converts
-    // five times a second: no copy of the list).
+    // The walks hold the lock over the list itself: a copy taken before the
+    // lock would read the list while a pause is being added to it (nor is a
+    // copy made for every time report, five times a second).
     const PauseVect* list;
     if (bPlay == 1) {
         if (!m_dwPlayStartTime || !m_bChecked)

@@ -353,8 +353,9 @@ TEST(PauseMgr, BlobIntoAStreamTooSmallFails)
     EXPECT_FALSE(m.SerializeTo(ds));
 }
 
-// Pauses recorded while another thread converts and writes the blob: every
-// blob read back holds as many pauses as it counts, each whole.
+// Pauses recorded while another thread converts both ways and writes the
+// blob: every blob read back holds as many pauses as it counts, each whole,
+// and no conversion reads the list while a pause is being added.
 TEST(PauseMgr, BlobsWrittenWhilePausesArriveAreWhole)
 {
     CRVNPauseMgr m;
@@ -368,6 +369,7 @@ TEST(PauseMgr, BlobsWrittenWhilePausesArriveAreWhole)
     int blobs = 0;
     while (!done || blobs == 0) {
         m.ReCalcPlayTimeSubPause(20000, 0);
+        m.ReCalcPlayTimePlusPause(20000, 0);
         std::vector<uint8_t> blob = PauseBlob(m);
         // Failures break out rather than return: the adder must be joined.
         EXPECT_GE(blob.size(), 28u);
