@@ -171,6 +171,32 @@ TEST(LoginDialog, AnOuterAnswerLeavesThePromptInsideItWaiting)
     EXPECT_STREQ(inner.login_name, "bob");
 }
 
+// A quit meant for the loop the prompt was opened from ends that loop once
+// the prompt is answered, not the prompt's wait before any answer.
+TEST(LoginDialog, AQuitForTheLoopAroundDoesNotEndTheWait)
+{
+    RVNLoginDialog dialog(nullptr, "fw\nrealm");
+    std::vector<std::string> seen;
+    std::function<void()> quitAround = [&] {
+        gtk_main_quit();
+        seen.push_back(dialog.window ? "waits" : "ended");
+    };
+    std::function<void()> answer = [&] {
+        seen.push_back(dialog.window ? "waits" : "ended");
+        if (dialog.window)
+            gtk_button_clicked(GTK_BUTTON(dialog.btnOK));
+    };
+    std::function<void()> ask = [&] {
+        Later(50, &quitAround);
+        Later(150, &answer);
+        seen.push_back("result " + std::to_string(dialog.GetDialogResult()));
+    };
+    Later(20, &ask);
+    gtk_main();
+    EXPECT_EQ(seen, (std::vector<std::string>{"waits", "waits", "result 1"}));
+    EXPECT_STREQ(dialog.login_name, " ");
+}
+
 // A dialog let go of without being run takes its window with it: nothing
 // is left on the screen that no button closes.
 TEST(LoginDialog, AnUnrunDialogTakesItsWindowWithIt)
