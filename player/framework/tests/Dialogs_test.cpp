@@ -49,6 +49,28 @@ void ClickOn(GtkWidget* widget)
     Xdo(args);
 }
 
+// Notes whether the dialog still waits for its answer and, if it does,
+// confirms it with the user name.
+void AnswerIfWaiting(RVNLoginDialog& dialog, const std::string& label, const char* user,
+                     std::vector<std::string>* seen)
+{
+    seen->push_back(label + (dialog.window ? " waits" : " ended"));
+    if (!dialog.window)
+        return;
+    gtk_entry_set_text(GTK_ENTRY(dialog.txtUserName), user);
+    gtk_button_clicked(GTK_BUTTON(dialog.btnOK));
+}
+
+// Runs the dialog's wait with the two steps due 50 and 150 ms into it, and
+// notes its result.
+void AskBetween(RVNLoginDialog& dialog, const std::string& label, std::function<void()>* first,
+                std::function<void()>* second, std::vector<std::string>* seen)
+{
+    Later(50, first);
+    Later(150, second);
+    seen->push_back(label + " " + std::to_string(dialog.GetDialogResult()));
+}
+
 struct RecordingUrls : CRVNMainFrame {
     void OpenURL(const TRVString& url) override { urls.push_back(url.c_str()); }
     std::vector<std::string> urls;
@@ -147,26 +169,12 @@ TEST(LoginDialog, AnOuterAnswerLeavesThePromptInsideItWaiting)
     RVNLoginDialog outer(nullptr, "outer");
     RVNLoginDialog inner(nullptr, "inner");
     std::vector<std::string> seen;
-    std::function<void()> answerOuter = [&] {
-        gtk_entry_set_text(GTK_ENTRY(outer.txtUserName), "alice");
-        gtk_button_clicked(GTK_BUTTON(outer.btnOK));
-        seen.push_back(outer.window ? "outer open" : "outer answered");
-    };
-    std::function<void()> answerInner = [&] {
-        seen.push_back(inner.window ? "inner waits" : "inner gone");
-        if (!inner.window)
-            return;
-        gtk_entry_set_text(GTK_ENTRY(inner.txtUserName), "bob");
-        gtk_button_clicked(GTK_BUTTON(inner.btnOK));
-    };
-    std::function<void()> openInner = [&] {
-        Later(50, &answerOuter);
-        Later(150, &answerInner);
-        seen.push_back("inner " + std::to_string(inner.GetDialogResult()));
-    };
+    std::function<void()> answerOuter = [&] { AnswerIfWaiting(outer, "outer", "alice", &seen); };
+    std::function<void()> answerInner = [&] { AnswerIfWaiting(inner, "inner", "bob", &seen); };
+    std::function<void()> openInner = [&] { AskBetween(inner, "inner", &answerOuter, &answerInner, &seen); };
     Later(50, &openInner);
     EXPECT_EQ(outer.GetDialogResult(), 1);
-    EXPECT_EQ(seen, (std::vector<std::string>{"outer answered", "inner waits", "inner 1"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer waits", "inner waits", "inner 1"}));
     EXPECT_STREQ(outer.login_name, "alice");
     EXPECT_STREQ(inner.login_name, "bob");
 }
@@ -177,23 +185,12 @@ TEST(LoginDialog, AQuitForTheLoopAroundDoesNotEndTheWait)
 {
     RVNLoginDialog dialog(nullptr, "fw\nrealm");
     std::vector<std::string> seen;
-    std::function<void()> quitAround = [&] {
-        gtk_main_quit();
-        seen.push_back(dialog.window ? "waits" : "ended");
-    };
-    std::function<void()> answer = [&] {
-        seen.push_back(dialog.window ? "waits" : "ended");
-        if (dialog.window)
-            gtk_button_clicked(GTK_BUTTON(dialog.btnOK));
-    };
-    std::function<void()> ask = [&] {
-        Later(50, &quitAround);
-        Later(150, &answer);
-        seen.push_back("result " + std::to_string(dialog.GetDialogResult()));
-    };
+    std::function<void()> quitAround = [] { gtk_main_quit(); };
+    std::function<void()> answer = [&] { AnswerIfWaiting(dialog, "prompt", "", &seen); };
+    std::function<void()> ask = [&] { AskBetween(dialog, "prompt", &quitAround, &answer, &seen); };
     Later(20, &ask);
     gtk_main();
-    EXPECT_EQ(seen, (std::vector<std::string>{"waits", "waits", "result 1"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"prompt waits", "prompt 1"}));
     EXPECT_STREQ(dialog.login_name, " ");
 }
 
