@@ -456,7 +456,9 @@ bool CPDMemArchive::Room(DWORD dwSize)
 {
     if (!m_bUserBufferValid)
         return ReserveOwn(dwSize);
-    if (dwSize <= m_dwUserBufferSize)
+    // A caller's buffer that is not there holds no bytes, whatever size it
+    // was given with: the first write goes to the own storage.
+    if (m_lpUserBuffer && dwSize <= m_dwUserBufferSize)
         return true;
     if (dwSize > m_buffer.m_dwSize) {
         if (dwSize > kLargestBlock)

@@ -33,7 +33,9 @@ extern const tagPDColor g_clrDefaultColorTable[16];
 uint8_t SearchDefaultClrTable(const tagPDColor& Color);
 
 // Scalars go little-endian whatever the host. The long-sized words of the
-// original are 32 bits: write them as int32_t / uint32_t (no long overloads).
+// format are 32 bits: a long or unsigned long is read from its 4-byte field
+// (sign- or zero-extended), and written as the int32_t / uint32_t the writer
+// means, since a 64-bit long would lose its upper half on the way.
 // The operators ignore the counts Write and Read report; a short read leaves
 // the rest of the destination as it was.
 class CPDArchive {
@@ -89,6 +91,8 @@ public:
     CPDArchive& operator<<(int32_t v) { return Put(v); }
     CPDArchive& operator<<(float v) { return Put(v); }
     CPDArchive& operator<<(double v) { return Put(v); }
+    CPDArchive& operator<<(long v) = delete;
+    CPDArchive& operator<<(unsigned long v) = delete;
     CPDArchive& operator<<(const tagPDVariantEx& var);
 
     CPDArchive& operator>>(uint8_t& v) { return Get(v); }
@@ -100,6 +104,8 @@ public:
     CPDArchive& operator>>(int32_t& v) { return Get(v); }
     CPDArchive& operator>>(float& v) { return Get(v); }
     CPDArchive& operator>>(double& v) { return Get(v); }
+    CPDArchive& operator>>(long& v) { return GetWidened<int32_t>(v); }
+    CPDArchive& operator>>(unsigned long& v) { return GetWidened<uint32_t>(v); }
     // A value whose length wraps or passes the archive's end is refused: the
     // variant keeps its type with no data and the archive moves to its end.
     CPDArchive& operator>>(tagPDVariantEx& var);
@@ -209,6 +215,17 @@ private:
             return PutOutsideWindow(v);
         StoreField(m_pCursor, v);
         WroteInWindow(m_pCursor, m_pCursor + sizeof(T));
+        return *this;
+    }
+
+    // A 4-byte field into a wider variable; a short read leaves a value
+    // that fits the field as it was.
+    template <typename Field, typename T>
+    CPDArchive& GetWidened(T& v)
+    {
+        Field f = static_cast<Field>(v);
+        Get(f);
+        v = f;
         return *this;
     }
 

@@ -12,7 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 using object_test::FileSizeLimit;
@@ -307,6 +310,55 @@ TEST(CPDMemArchive, AttachedBufferMovesToOwnStorageWhenOutgrown)
     EXPECT_EQ(small[1], 0x01);
 }
 
+// A caller's buffer handed in as null with a size holds no bytes: reads
+// find none, and writes, within the size or past it, go to the own storage
+// with nothing copied from the missing buffer.
+TEST(CPDMemArchive, ANullCallerBufferHoldsNoBytes)
+{
+    struct Case {
+        const char* name;
+        bool bAttach;
+        unsigned char bOwned;
+    } const kCases[] = {
+        {"made over it", false, 0}, {"made over it, owned", false, 1},
+        {"attached", true, 0},      {"attached, owned", true, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDMemArchive> made;
+        CPDMemArchive plain;
+        if (!c.bAttach)
+            made.reset(new CPDMemArchive(nullptr, 16, c.bOwned));
+        else
+            ASSERT_TRUE(plain.Attach(nullptr, 16, c.bOwned));
+        CPDMemArchive& ar = made ? *made : plain;
+        EXPECT_EQ(ar.GetArchiveSize(), 16u);
+        unsigned char out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+        EXPECT_EQ(ar.Read(out, 8), 0u);
+        EXPECT_EQ(out[0], 9);
+        uint32_t v = 7;
+        ar >> v;
+        EXPECT_EQ(v, 7u);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        ar << 0x11223344u;
+        ASSERT_NE(ar.GetBuffer(), nullptr);
+        EXPECT_EQ(ar.GetBuffer()[0], 0x44);
+        EXPECT_EQ(ar.GetArchiveSize(), 16u);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        EXPECT_EQ(ar.Read(out, 8), 8u);
+        EXPECT_EQ(out[3], 0x11);
+        EXPECT_EQ(out[4], 0) << "the own storage's zeros, not the missing bytes";
+    }
+    // Outgrown at once: nothing is copied from the missing buffer.
+    CPDMemArchive past(nullptr, 16, 0);
+    EXPECT_TRUE(past.Reserve(32));
+    EXPECT_NE(past.GetBuffer(), nullptr);
+    DWORD dwSize = 0;
+    CPDMemArchive detached(nullptr, 16, 0);
+    EXPECT_EQ(detached.Detach(dwSize), nullptr);
+    EXPECT_EQ(dwSize, 0u);
+}
+
 TEST(CPDMemArchive, DetachHandsOverOrCopies)
 {
     CPDMemArchive own;
@@ -500,6 +552,37 @@ TEST(CPDArchive, VariantsWithoutDataAreWrittenEmpty)
         EXPECT_EQ(ar.Tell(), static_cast<int32_t>(expected.size()));
         PDVariantClear(back);
     }
+}
+
+template <typename T, typename = void>
+struct Writable : std::false_type {
+};
+template <typename T>
+struct Writable<T, std::void_t<decltype(std::declval<CPDArchive&>() << std::declval<T>())>> : std::true_type {
+};
+
+// A long takes its 4-byte field, sign- or zero-extended. It cannot be
+// written as it stands: a 64-bit long would lose its upper half, so a
+// writer names the 32-bit type it means.
+TEST(CPDArchive, LongsReadTheirFourByteFieldsAndAreNeverWrittenCut)
+{
+    EXPECT_FALSE(Writable<long>::value);
+    EXPECT_FALSE(Writable<unsigned long>::value);
+    EXPECT_TRUE(Writable<int32_t>::value);
+    EXPECT_TRUE(Writable<uint32_t>::value);
+
+    unsigned char bytes[] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0x01, 0x02, 0x03, 0x04};
+    CPDMemArchive ar(bytes, sizeof bytes, 0);
+    long lNegative = 0, lPositive = 0, lAfterEnd = 5;
+    unsigned long uHigh = 0, uAfterEnd = 6;
+    ar >> lNegative >> uHigh >> lPositive;
+    EXPECT_EQ(lNegative, -1);
+    EXPECT_EQ(uHigh, 0x80000000ul);
+    EXPECT_EQ(lPositive, 0x04030201l);
+    EXPECT_EQ(ar.Tell(), 12);
+    ar >> lAfterEnd >> uAfterEnd;
+    EXPECT_EQ(lAfterEnd, 5);
+    EXPECT_EQ(uAfterEnd, 6ul);
 }
 
 TEST(CPDArchive, ColourPairFlagsDescribeTheColoursWritten)
