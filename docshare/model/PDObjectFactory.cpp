@@ -249,9 +249,10 @@ CPDObject* CPDObjectFactory::CreateObject(uint8_t ObjectType, uint8_t ShapeType,
                         InRange(ObjectType, 64, 71) || InRange(ObjectType, 82, 92);
     if (ObjectType == PD_OBJ_SHAPE_GROUP)
         return new (std::nothrow) CPDShapeGroup;
+    // Autoshape types past the freeforms make no shape here, whatever the
+    // shape type.
     if (ObjectType == PD_OBJ_SHAPE)
-        return AutoShapeType > 203 && ShapeType == PD_SHAPE_AUTOSHAPE ? nullptr
-                                                                      : NewShape(ShapeType, AutoShapeType, true);
+        return AutoShapeType > 203 ? nullptr : NewShape(ShapeType, AutoShapeType, true);
     return bKnown ? NewTableObject(ObjectType, nullptr) : nullptr;
 }
 

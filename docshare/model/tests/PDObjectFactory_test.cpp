@@ -278,9 +278,20 @@ TEST_F(PDObjectFactoryTest, OlderFactoryKnowsFewerCodesAndNoPlaceholders)
     EXPECT_NE(dynamic_cast<CPDShapeAutoPolyline*>(pShape.get()), nullptr);
     for (uint8_t code : {0, 7, 12, 39, 50, 98, 128, 191, 14, 49})
         EXPECT_EQ(CPDObjectFactory::CreateObject(code, 0, 0), nullptr) << int(code);
-    EXPECT_EQ(CPDObjectFactory::CreateObject(81, 1, 225), nullptr);
     EXPECT_EQ(CPDObjectFactory::CreateObject(81, 1, 150), nullptr);
     EXPECT_EQ(CPDObjectFactory::CreateObject(81, 2, 0), nullptr);
+    // Autoshape types above 203 give nothing for any shape type; the
+    // general, picture and media shapes are made up to 203.
+    for (uint8_t shape : {0, 1, 13, 16})
+        for (uint8_t autoShape : {204, 225, 255})
+            EXPECT_EQ(CPDObjectFactory::CreateObject(81, shape, autoShape), nullptr)
+                << int(shape) << " " << int(autoShape);
+    std::unique_ptr<CPDObject> pGeneral(CPDObjectFactory::CreateObject(81, 0, 203));
+    std::unique_ptr<CPDObject> pPicture(CPDObjectFactory::CreateObject(81, 13, 0));
+    std::unique_ptr<CPDObject> pMedia(CPDObjectFactory::CreateObject(81, 16, 203));
+    EXPECT_NE(dynamic_cast<CPDShapeGeneral*>(pGeneral.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CPDShapePicture*>(pPicture.get()), nullptr);
+    EXPECT_NE(dynamic_cast<CPDShapeMedia*>(pMedia.get()), nullptr);
 }
 
 TEST(PDLargeObject, TypeBitsAndComparison)
