@@ -220,6 +220,10 @@ int CRVNDATAParser::PackSAInfoDataPDU(const uint8_t* lpInfo, uint32_t dwSessionI
         return 1;
     CPSESendSAInfoPDU pdu(RVN_PSE_PDU_VERSION_02);
     pdu.SetSessionInfo(dwSessionId, lpInfo, dwLen);
+    // A record whose copy of the intervals could not be had would tell the
+    // module the session was never active.
+    if (pdu.GetInfoSize() != dwLen)
+        return 1;
     const std::vector<uint8_t> bytes = Serialized(pdu);
     if (bytes.empty())
         return 1;

@@ -322,16 +322,19 @@ bool CPSESessActMgr::PackSAInfoDataPDU()
 {
     if (!m_pParser)
         return false;
+    // Each list goes out on its own: one that cannot be made or handed on
+    // leaves the others to go, and the answer says that one did not.
+    bool bAllSent = true;
     for (const auto& entry : m_mapSAInfo) {
         if ((entry.first != APPSVR_PROTOCOLTYPE_APPSHARE && entry.first != APPSVR_PROTOCOLTYPE_TELEPHONY) ||
             !entry.second || entry.second->empty())
             continue;
         std::vector<uint8_t> bytes;
-        if (!Words(*entry.second, bytes))
-            return false;
-        m_pParser->PackSAInfoDataPDU(bytes.data(), entry.first, uint32_t(bytes.size()));
+        if (!Words(*entry.second, bytes) ||
+            m_pParser->PackSAInfoDataPDU(bytes.data(), entry.first, uint32_t(bytes.size())) != 0)
+            bAllSent = false;
     }
-    return true;
+    return bAllSent;
 }
 
 void CPSESessActMgr::ClearSADataInfo()

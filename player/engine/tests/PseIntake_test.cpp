@@ -1359,6 +1359,61 @@ TEST(PseIntakeMemory, SessionActivityThatCannotBeBuiltIsNotSent)
     }
 }
 
+// The sharing and telephony intervals go to their modules each on its own
+// when memory runs out while they are made: a list that cannot be copied or
+// packed reaches its module not at all (never as an empty record, which
+// would say the session was never active), the other list still goes, and
+// the answer is a failure whenever one did not go. Each allocation fails
+// alone in turn.
+TEST(PseIntakeMemory, SessionActivityRecordsThatCannotBeMadeAreNotToldAsSent)
+{
+    PseIntakeEngine e;
+    e.Register({4, 5});
+    e.app->SetRecordStartTime(1000);
+    e.app->SetRecordEndTime(9000);
+    e.app->SetPlayStartEndTime(1000, 9000);
+    e.parser->CreateSessActMgr();
+    CPSESessActMgr* sa = e.parser->GetSessActMgr();
+    ASSERT_NE(sa, nullptr);
+    for (uint32_t type : {4u, 5u}) {
+        sa->AddTmpSADataInfo(type, 1000 * type, 1);
+        sa->AddTmpSADataInfo(type, 1000 * type + 500, 0);
+        sa->CheckSADataInfoMap(type);
+    }
+    ASSERT_EQ(e.parser->SendSAInfoDataPDU(), 0);
+    std::map<uint32_t, std::vector<uint8_t>> records;
+    for (uint32_t type : {4u, 5u}) {
+        PseByteModule& m = *e.modules[type];
+        ASSERT_EQ(m.pdus.size(), 1u);
+        EXPECT_EQ(m.pdus[0].type, uint32_t(RVN_PSE_SEND_CC_SESSION_INFO_DATA));
+        records[type] = m.pdus[0].bytes;
+        m.pWhole = &records[type];
+    }
+    int nLeftOut = 0;
+    for (int64_t k = 0;; ++k) {
+        ASSERT_LT(k, 100);
+        for (auto& m : e.modules)
+            m.second->nWhole = m.second->nNotWhole = 0;
+        int answer = 0;
+        const CmFailingRun run =
+            CmCallWithOneAllocationFailingAfter(k, [&] { answer = e.parser->SendSAInfoDataPDU(); });
+        ASSERT_FALSE(run.bThrown) << "allocation " << k;
+        const int nWhole = e.modules[4]->nWhole + e.modules[5]->nWhole;
+        EXPECT_EQ(e.modules[4]->nNotWhole + e.modules[5]->nNotWhole, 0) << "allocation " << k;
+        if (!run.bFailed) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(nWhole, 2);
+            break;
+        }
+        EXPECT_EQ(answer, nWhole == 2 ? 0 : -1) << "allocation " << k;
+        EXPECT_GE(nWhole, 1) << "allocation " << k;
+        nLeftOut += nWhole < 2;
+    }
+    EXPECT_GT(nLeftOut, 0);
+    for (auto& m : e.modules)
+        m.second->pWhole = nullptr;
+}
+
 // A record whose copy cannot be had ends the walk of its item: nothing is
 // thrown to the provider's callback, and with memory to spare both records
 // of the item reach the reader.

@@ -100,6 +100,26 @@ TEST_F(SessActTest, FirstDataOpensTheFinalInterval)
     }
 }
 
+// An index record's time opens the final interval of an audio or video
+// session only: the other sessions' intervals begin with their buffered
+// data, which the preparation runs through once the init data are in.
+TEST_F(SessActTest, IndexRecordsOpenOnlyTheAudioAndVideoIntervals)
+{
+    const uint32_t kTypes[] = {1, 3, 8, 10, 16, 20, 21};
+    for (uint32_t type : kTypes) {
+        sa->AddTmpSADataInfo(type, 1000, 1);
+        sa->AddTmpSADataInfo(type, 9000, 0);
+    }
+    std::vector<PseItem> indexes;
+    for (uint32_t type : kTypes)
+        indexes.push_back({uint8_t(type), type, 1, PseIndexRecord(3000, PseTag(0, "event"))});
+    EXPECT_EQ(e.Parse(PseDelivery(2, 1, indexes)), 0);
+    for (uint32_t type : kTypes) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(Final(*sa, type), type >= 20 ? (Times{3000, 9000}) : Times{});
+    }
+}
+
 // A time that cannot be recorded for want of memory throws nothing to the
 // reader's callback or the tick and leaves the lists as they were, or as
 // they would be with memory to spare: never an interval half appended. Each
