@@ -527,7 +527,7 @@ int32_t CPDTimeLine::GetAutoAnimationDuration(uint8_t bInitial)
 void CPDTimeLine::AdjustAdvanceRemaining(uint32_t nSeconds)
 {
     if (m_pCPDWbPage)
-        m_pCPDWbPage->AdjustAdvanceRemaining(static_cast<int32_t>(nSeconds));
+        m_pCPDWbPage->AdjustAdvanceRemaining(nSeconds);
 }
 
 // ---------------------------------------------------------------- registry

@@ -72,7 +72,7 @@ public:
     // application type); true when taken.
     virtual bool OnCommand(int nCmd, LPARAM lParam) = 0;
     // Restarts the advance countdown when the document is the advancing one.
-    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining) = 0;
+    virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) = 0;
     // Page changes a page asks for its document (nPage -1: the last page);
     // 0 without a document.
     virtual int AsyncNextPage(CPDDoc* pDoc) = 0;

@@ -611,7 +611,7 @@ public:
     void SendSyncCurrentPduToRemote();
     bool IsShowAnimation() const;
     // Passes the remaining advance to the application.
-    void AdjustAdvanceRemaining(int32_t nRemaining);
+    void AdjustAdvanceRemaining(uint32_t nRemaining);
     // The focus page's automatic animation: its length in milliseconds (0
     // without a focus page), started on a view (in the background without
     // showing it) and stopped.
@@ -922,6 +922,9 @@ protected:
     // its page's annotations; true when any was written.
     bool SaveAnnotationPages(CPDArchive& ar, int32_t nPageTable, const std::vector<int32_t>* pOffsets,
                              uint8_t nPolicy);
+    // The importing page deleted; objects without a page go to the current
+    // page again.
+    void DropImportingPage();
     // A temporary file opened into the archive; false when it cannot be had.
     bool OpenTempArchive(const std::string& strPath, CPDFileArchive& ar) const;
     // One page record (header and body) from the position of one archive to

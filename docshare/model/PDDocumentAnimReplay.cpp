@@ -115,7 +115,7 @@ bool CPDDocument::PlayAllContentofNextSlide(uint8_t bNext, CPDView* pView)
     return false;
 }
 
-void CPDDocument::AdjustAdvanceRemaining(int32_t nRemaining)
+void CPDDocument::AdjustAdvanceRemaining(uint32_t nRemaining)
 {
     if (IPDApp* pApp = GetApp())
         pApp->AdjustAdvanceRemaining(this, nRemaining);

@@ -765,8 +765,14 @@ CPDWbPage* CPDDocument::NewPage()
 
 void CPDDocument::SetImportingPage(CPDWbPage* pPage)
 {
-    if (m_pImportingPage && m_pImportingPage != pPage)
-        SaveImportingPage();
+    // A page with nothing new is dropped as it is: the sharing table being
+    // filled stays open.
+    if (m_pImportingPage && m_pImportingPage != pPage) {
+        if (m_pImportingPage->IsModified())
+            SaveImportingPage();
+        else
+            DropImportingPage();
+    }
     m_pImportingPage = pPage;
     m_pWorkingPage = pPage;
 }
@@ -787,9 +793,15 @@ bool CPDDocument::SaveImportingPage()
         bDone = block.Alloc(nSize) == 0 && block.Write(0, ar.GetBuffer(), nSize) == nSize &&
                 SavePageContentDataBlock(&block, pPage->GetPageNo());
     }
+    DropImportingPage();
+    return bDone;
+}
+
+void CPDDocument::DropImportingPage()
+{
+    CPDWbPage* pPage = m_pImportingPage;
     if (m_pWorkingPage == pPage)
         m_pWorkingPage = m_pCurrentPage;
     m_pImportingPage = nullptr;
     delete pPage;
-    return bDone;
 }

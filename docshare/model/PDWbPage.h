@@ -298,7 +298,7 @@ public:
     void StopAutoAnimation();
     void EnableAutoAnimationTimer(uint8_t bEnable, uint32_t nTickCount);
     void OnAutoAnimationTimer(void* pView, uint32_t nTickCount);
-    void AdjustAdvanceRemaining(int32_t nRemaining);
+    void AdjustAdvanceRemaining(uint32_t nRemaining);
     void HideCurrentShapeGroup(IPDPageShapeGroup* pGroup);
     bool DimOrHidePreviousShapeGroup(IPDPageShapeGroup* pGroup, uint8_t bForce);
     void RestorePreviousShapeGroup(IPDPageShapeGroup* pGroup);

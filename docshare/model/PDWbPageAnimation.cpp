@@ -389,7 +389,7 @@ void CPDWbPage::StopAutoAnimation()
     m_bAutoAnimationState = 0;
 }
 
-void CPDWbPage::AdjustAdvanceRemaining(int32_t nRemaining)
+void CPDWbPage::AdjustAdvanceRemaining(uint32_t nRemaining)
 {
     if (IsDocShowAnimation())
         m_pPDDocument->AdjustAdvanceRemaining(nRemaining);

@@ -652,7 +652,7 @@ public:
     // Restarts the advance countdown at nRemaining seconds when the document
     // is the advancing one (the module's application; programs of the
     // document model have none).
-    void AdjustAdvanceRemaining(CPDDocument* pDoc, int32_t nRemaining) override
+    void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) override
     {
         if (m_pfnAdjustAdvance && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
             m_pfnAdjustAdvance(*this, nRemaining);
@@ -834,7 +834,7 @@ private:
     void StopAddPageTimer();
     int (*m_pfnOldXErrorHandler)(Display*, XErrorEvent*) = nullptr;
     uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
-    void (*m_pfnAdjustAdvance)(CDvApp&, int32_t) = nullptr;
+    void (*m_pfnAdjustAdvance)(CDvApp&, uint32_t) = nullptr;
     void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
     void (*m_pfnStarted)(CDvApp&) = nullptr;
     PagePduWriter m_pfnWritePagePdu = nullptr;

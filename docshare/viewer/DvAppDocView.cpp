@@ -96,9 +96,9 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         app.m_pSortView = nullptr;
     };
     m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
-    m_pfnAdjustAdvance = [](CDvApp& app, int32_t nRemaining) {
+    m_pfnAdjustAdvance = [](CDvApp& app, uint32_t nRemaining) {
         if (app.m_pAdvancePageDlg)
-            app.m_pAdvancePageDlg->ResetSpareTime(nRemaining);
+            app.m_pAdvancePageDlg->ResetSpareTime(int(nRemaining));
     };
     m_pfnPracticeChanged = [](CDvApp& app) { app.ChangeDocStateForPracticeSession(); };
     m_pfnStarted = [](CDvApp& app) {

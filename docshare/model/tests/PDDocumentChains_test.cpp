@@ -1,10 +1,14 @@
 // Chains of a document file that run back before their start: the records
-// from the start on load as the file holds them, and the walk stops there.
+// from the start on load as the file holds them, and the walk stops there;
+// chains with gaps keep their records' places; temporary files the load
+// cannot write.
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
 #include "common/LittleEndian.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
@@ -20,6 +24,12 @@ constexpr DWORD kGlobal = 0x80000000u;
 constexpr size_t kSharingOffsetAt = 41;
 constexpr size_t kTableBodySizeAt = 5;
 constexpr size_t kTableNextAt = 19;
+// The page-table offset in the document header; a page header's next-page
+// offset.
+constexpr size_t kPageTableAt = 37;
+constexpr size_t kPageNextAt = 69;
+// Bytes put between two records of a chain, where no offset names them.
+constexpr size_t kGap = 7;
 
 std::wstring WidePath(const std::string& s)
 {
@@ -127,6 +137,102 @@ TEST(PDDocumentChainsTest, TheSharingObjectsOfASavedFileReadBackByTheirIDsAfterA
         ASSERT_NE(nullptr, pObject) << "table " << nID;
         EXPECT_EQ(dwID, pObject->GetObjectID());
         EXPECT_EQ(pObject, pDoc->GetSharingObjectByID(dwID)) << "kept once read";
+    }
+}
+
+// A chain whose second record is moved kGap bytes on, junk before it
+// (as a record appended and never linked leaves): the two next offsets
+// from the chain's start at nBase that lead past the gap name the records
+// where they are now.
+void OpenAGap(std::vector<uint8_t>& b, int32_t nBase, size_t nNextAt, int32_t& nSecond)
+{
+    nSecond = int32_t(LeRead32(b.data() + size_t(nBase) + nNextAt));
+    ASSERT_GT(nSecond, 0);
+    const int32_t nThird = int32_t(LeRead32(b.data() + size_t(nBase + nSecond) + nNextAt));
+    ASSERT_GT(nThird, nSecond);
+    b.insert(b.begin() + nBase + nSecond, kGap, 0xEE);
+    PutLe32(b, size_t(nBase) + nNextAt, nSecond + int32_t(kGap));
+    PutLe32(b, size_t(nBase + nSecond) + kGap + nNextAt, nThird + int32_t(kGap));
+}
+
+// A page chain and a sharing chain with a gap between their records: each
+// record keeps its offset from the chain's start in the page file or the
+// shared-object file and again in the file saved from it, so every page is
+// found where its entry and the chain say, and every object by its id.
+TEST(PDDocumentChainsTest, AChainWithAGapKeepsEveryRecordAtItsOffset)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", slides = home + "/slides.dkx";
+    const std::string path = home + "/gap.dkx", saved = home + "/gap-saved.dkx";
+    std::string out;
+    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
+                           &out))
+        << out;
+    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
+    for (const bool bPages : {true, false}) {
+        SCOPED_TRACE(bPages ? "page chain" : "sharing chain");
+        std::vector<uint8_t> b = OXTestReadFile(bPages ? slides : made);
+        const int32_t nBase = int32_t(LeRead32(b.data() + (bPages ? kPageTableAt : kSharingOffsetAt)));
+        ASSERT_GT(nBase, 0);
+        int32_t nSecond = 0;
+        ASSERT_NO_FATAL_FAILURE(OpenAGap(b, nBase, bPages ? kPageNextAt : kTableNextAt, nSecond));
+        ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
+        for (const std::string& file : {path, saved}) {
+            SCOPED_TRACE(file);
+            std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+            ASSERT_TRUE(pDoc->Load(WidePath(file).c_str()));
+            if (bPages) {
+                ASSERT_EQ(3, pDoc->GetPageOffsetItemCount());
+                EXPECT_EQ(nSecond + int32_t(kGap), pDoc->GetPageOffset(1));
+            } else {
+                ASSERT_EQ(3, pDoc->GetSharingObjectTableCount());
+            }
+            for (int n : {0, 1, 2}) {
+                if (bPages) {
+                    CPDWbPage* pPage = pDoc->LoadPage(n, 0);
+                    ASSERT_NE(nullptr, pPage) << n;
+                    EXPECT_EQ(n, pPage->GetPageNo());
+                    EXPECT_EQ(1, pPage->GetObjectTableCount()) << n;
+                    continue;
+                }
+                const DWORD dwID = kGlobal | (DWORD(n) << 18) | 1;
+                CPDIDObject* pObject = pDoc->GetSharingObjectByID(dwID);
+                ASSERT_NE(nullptr, pObject) << "table " << n;
+                EXPECT_EQ(dwID, pObject->GetObjectID());
+            }
+            if (file == path) {
+                ASSERT_EQ(1, pDoc->SaveAs(WidePath(saved).c_str()));
+            }
+        }
+    }
+}
+
+// A page file or shared-object file the load cannot write whole is no
+// load of it, whether the document was read into memory or is read from
+// its file: here the process may not grow a file past 8 bytes.
+TEST(PDDocumentChainsTest, ATemporaryFileTheLoadCannotWriteIsReported)
+{
+    const std::string home = PDTestUseHome();
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx";
+    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
+    std::vector<uint8_t> b = OXTestReadFile(made);
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    ASSERT_TRUE(pDoc->Load(WidePath(made).c_str()));
+    for (const bool bPages : {true, false}) {
+        for (const bool bInMemory : {true, false}) {
+            SCOPED_TRACE(std::string(bPages ? "pages" : "shared objects") + (bInMemory ? ", in memory" : ", from the file"));
+            auto load = [&](bool bLimited) {
+                CPDMemArchive mem(b.data(), DWORD(b.size()), 0);
+                CPDFileArchive file;
+                if (!bInMemory && !file.OpenFile(WidePath(made).c_str(), 3, 1))
+                    return false;
+                CPDArchive& ar = bInMemory ? static_cast<CPDArchive&>(mem) : file;
+                std::unique_ptr<PDTestFileSizeLimit> pLimit(bLimited ? new PDTestFileSizeLimit(8) : nullptr);
+                return bPages ? pDoc->LoadAllPagesData(ar) : pDoc->LoadAllShareObjectsData(ar);
+            };
+            EXPECT_FALSE(load(true));
+            EXPECT_TRUE(load(false));
+        }
     }
 }
 

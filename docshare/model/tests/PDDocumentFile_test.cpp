@@ -301,7 +301,8 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
     EXPECT_FALSE(pDoc->IsPageHidden(0));
     EXPECT_EQ(1, pDoc->GetActivePageCount());
 
-    // A new page takes the name part of its title, after ": ".
+    // A new page takes the name part of its title, after ": "; a colon
+    // without the space, also the title's last character, names nothing.
     const struct {
         const wchar_t* title;
         const char16_t* name;
@@ -309,6 +310,7 @@ TEST_F(PDDocumentFileTest, TitlesAndHiddenSlidesTravelWithThePages)
         {L"Slide 2: Summary", u"Summary"},
         {L"Time 10:30: Break", u"Break"},
         {L"Slide:Summary", nullptr},
+        {L"Slide 3:", nullptr},
         {L"No label", nullptr},
     };
     for (const auto& t : kTitles) {
@@ -647,6 +649,32 @@ TEST_F(PDDocumentFileTest, ASavedImportingPageHandsBackTheWorkingPage)
     const DWORD dwID = pDoc->AddObject(pString, 1, 0, nullptr);
     ASSERT_NE(0u, dwID);
     EXPECT_EQ(pString, pCurrent->GetObjectByID(dwID));
+}
+
+// The next importing page saves the one before only when it was changed:
+// an unchanged one is dropped without a record, and the sharing table
+// being filled stays open; a changed one closes it into the shared-object
+// file and gets its record.
+TEST_F(PDDocumentFileTest, AnUnchangedImportingPageIsDroppedWithTheOpenTableKept)
+{
+    for (const bool bChanged : {false, true}) {
+        SCOPED_TRACE(bChanged);
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        pDoc->SetPageCount(0);
+        CPDWbPage* pFirst = pDoc->NewPage();
+        ASSERT_NE(nullptr, pFirst);
+        pFirst->SetModifiedFlag(bChanged ? 1 : 0);
+        CPDObjectTable* pOpen = PDTestFontDescTable(*pDoc, PD_OBJSET_SHARING, 2, 0x80000000u, 9);
+        pDoc->SetObjectTableAvailable(pOpen);
+        const int nTables = pDoc->GetSharingObjectTableCount();
+        CPDWbPage* pSecond = pDoc->NewPage();
+        ASSERT_NE(nullptr, pSecond);
+        EXPECT_EQ(pSecond, pDoc->GetImportingPage());
+        EXPECT_EQ(pSecond, pDoc->GetWorkingPage());
+        EXPECT_EQ(bChanged ? nullptr : pOpen, pDoc->GetObjectTableAvailable());
+        EXPECT_EQ(nTables + (bChanged ? 1 : 0), pDoc->GetSharingObjectTableCount());
+        EXPECT_EQ(bChanged, pDoc->GetPageOffset(0) >= 0);
+    }
 }
 
 // The type bytes of the header make the document a presentation for "PPT"

@@ -70,7 +70,12 @@ public:
         commands.push_back({nCmd, static_cast<long>(lParam)});
         return true;
     }
+    void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) override
+    {
+        advances.push_back({pDoc, int64_t(nRemaining)});
+    }
     std::vector<std::pair<int, long>> commands;
+    std::vector<std::pair<CPDDocument*, int64_t>> advances;
 };
 
 // A page record as the session sends it: with bObject one font
@@ -946,6 +951,12 @@ TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
     EXPECT_EQ(m_app.commands, (std::vector<std::pair<int, long>>{{PD_CMD_SET_CMD_SET, 1}}));
     m_pDoc->SetFit(2);
     EXPECT_EQ(m_pDoc->GetFit(), 2);
+    // The remaining advance reaches the application as the count it is,
+    // also one past the signed range.
+    m_pDoc->AdjustAdvanceRemaining(5);
+    m_pDoc->AdjustAdvanceRemaining(0x80000005u);
+    EXPECT_EQ(m_app.advances,
+              (std::vector<std::pair<CPDDocument*, int64_t>>{{m_pDoc.get(), 5}, {m_pDoc.get(), int64_t(0x80000005u)}}));
     EXPECT_FALSE(m_pDoc->IsDocEmbedded());
     m_pDoc->RemoveView(&view);
 }

@@ -525,15 +525,27 @@ TEST_F(PDObjectTableTest, DamagedTablesAreRefusedOrCut)
         }
     }
 
-    // A large-object table announcing more items than the archive holds.
-    TableBytes large(huge);
-    large[9] = 0;
-    large[10] = 4;
-    CPDMemArchive in(large.data(), DWORD(large.size()), 0);
-    CPDObjectTable table;
-    table.SetDocument(m_pDoc.get());
-    EXPECT_FALSE(table.SerializeLargeObjectFromArchive(in, PD_POLICY_CURRENT));
-    EXPECT_EQ(table.GetItemCount(), 0);
+    // A large-object table announcing more items than the archive holds is
+    // refused and traced, before an item is read past the end: four
+    // billion of them, or a few hundred.
+    for (const uint32_t nCount : {0xFFFFFFFFu, 300u}) {
+        SCOPED_TRACE(nCount);
+        TableBytes large(header);
+        for (int i = 0; i < 4; ++i)
+            large[size_t(1 + i)] = uint8_t(nCount >> (8 * i));
+        large[9] = 0;
+        large[10] = 4;
+        large.resize(large.size() + 8 * 3, 0);
+        const size_t nTraced = PDTestModuleTrace().size();
+        CPDMemArchive in(large.data(), DWORD(large.size()), 0);
+        CPDObjectTable table;
+        table.SetDocument(m_pDoc.get());
+        EXPECT_FALSE(table.SerializeLargeObjectFromArchive(in, PD_POLICY_CURRENT));
+        EXPECT_EQ(table.GetItemCount(), 0);
+        EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kPDObjectTableHeaderError, strlen(kPDObjectTableHeaderError)),
+                                           nTraced),
+                  std::string::npos);
+    }
 }
 
 // Large-object items whose offset is none (-1) or lies past the archive

@@ -22,6 +22,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 
 #include <cstdio>
@@ -824,6 +825,39 @@ TEST_F(PDWbPageTest, AThumbnailCutShortIsNotWritten)
     std::signal(SIGXFSZ, pfOld);
     EXPECT_FALSE(bWritten);
     page.DeleteThumbnailImageFile();
+}
+
+// A link planted at a thumbnail's name is no thumbnail: it is not followed
+// to the file it names, which stays as it was when the page writes its
+// thumbnail there.
+TEST_F(PDWbPageTest, ALinkAtAThumbnailsNameIsNotFollowed)
+{
+    CPDWbPage page(m_pDoc.get());
+    page.SetPageNo(6);
+    page.DeleteThumbnailImageFile();
+    const std::string strName = page.GetThumbnailImageFileName();
+    ASSERT_FALSE(strName.empty());
+    const std::string strTarget = strName + ".target";
+    const std::vector<uint8_t> target(100, 0x42);
+    ASSERT_TRUE(OXTestWriteFile(strTarget, target.data(), target.size()));
+    unlink(strName.c_str());
+    ASSERT_EQ(0, symlink(strTarget.c_str(), strName.c_str()));
+    EXPECT_FALSE(page.IsThumbnailImageFileExist());
+    EXPECT_TRUE(page.IsThumbnailImageFileEmpty());
+    page.DeleteThumbnailImageFile();
+    uint8_t bmi[40] = {40};
+    bmi[20] = 16;
+    const std::vector<uint8_t> bits(16, 0x5A);
+    ASSERT_TRUE(page.WriteThumbnailImageFile(bmi, bits.data()));
+    EXPECT_EQ(target, OXTestReadFile(strTarget));
+    struct stat st;
+    ASSERT_EQ(0, lstat(strName.c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(70, st.st_size);
+    EXPECT_TRUE(page.IsThumbnailImageFileExist());
+    page.DeleteThumbnailImageFile();
+    EXPECT_NE(0, lstat(strName.c_str(), &st));
+    unlink(strTarget.c_str());
 }
 
 // Thumbnails of pages of different documents never share a file, also
