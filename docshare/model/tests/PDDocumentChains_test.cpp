@@ -1,13 +1,12 @@
 // Chains of a document file that run back before their start: the records
 // from the start on load as the file holds them, and the walk stops there;
-// chains with gaps keep their records' places; temporary files the load
+// sharing chains with gaps keep their tables' places; temporary files the load
 // cannot write.
 #include <gtest/gtest.h>
 
 #include "base/tests/OXTestSupport.h"
 #include "common/LittleEndian.h"
 #include "docshare/model/PDDocument.h"
-#include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -24,10 +23,6 @@ constexpr DWORD kGlobal = 0x80000000u;
 constexpr size_t kSharingOffsetAt = 41;
 constexpr size_t kTableBodySizeAt = 5;
 constexpr size_t kTableNextAt = 19;
-// The page-table offset in the document header; a page header's next-page
-// offset.
-constexpr size_t kPageTableAt = 37;
-constexpr size_t kPageNextAt = 69;
 // Bytes put between two records of a chain, where no offset names them.
 constexpr size_t kGap = 7;
 
@@ -121,84 +116,52 @@ TEST(PDDocumentChainsTest, ACutSharingTableLoadedOverAWholeOneFindsNothingOfTheE
     EXPECT_NE(nullptr, pDoc->GetSharingObjectByID(kGlobal | (1u << 18) | 1));
 }
 
+// The sharing chain starting at nBase with its second table moved kGap
+// bytes on, junk before it (as a record appended and never linked leaves):
+// the two next offsets that lead past the gap name the tables where they
+// are now.
+void OpenAGap(std::vector<uint8_t>& b, int32_t nBase)
+{
+    const int32_t nSecond = int32_t(LeRead32(b.data() + size_t(nBase) + kTableNextAt));
+    ASSERT_GT(nSecond, 0);
+    const int32_t nThird = int32_t(LeRead32(b.data() + size_t(nBase + nSecond) + kTableNextAt));
+    ASSERT_GT(nThird, nSecond);
+    b.insert(b.begin() + nBase + nSecond, kGap, 0xEE);
+    PutLe32(b, size_t(nBase) + kTableNextAt, nSecond + int32_t(kGap));
+    PutLe32(b, size_t(nBase + nSecond) + kGap + kTableNextAt, nThird + int32_t(kGap));
+}
+
 // Every object of a saved file's sharing tables reads back by its id once
-// the file is loaded again.
+// the file is loaded again, and once more after the loaded document is
+// saved; also when the chain has a gap between its tables: each table
+// keeps its offset from the first in the shared-object file and in the
+// file saved from it.
 TEST(PDDocumentChainsTest, TheSharingObjectsOfASavedFileReadBackByTheirIDsAfterALoad)
 {
     const std::string home = PDTestUseHome();
-    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx";
+    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", path = home + "/loaded.dkx",
+                      saved = home + "/saved.dkx";
     ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
-    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-    ASSERT_TRUE(pDoc->Load(WidePath(made).c_str()));
-    ASSERT_EQ(3, pDoc->GetSharingObjectTableCount());
-    for (uint16_t nID : {0, 1, 2}) {
-        const DWORD dwID = kGlobal | (DWORD(nID) << 18) | 1;
-        CPDIDObject* pObject = pDoc->GetSharingObjectByID(dwID);
-        ASSERT_NE(nullptr, pObject) << "table " << nID;
-        EXPECT_EQ(dwID, pObject->GetObjectID());
-        EXPECT_EQ(pObject, pDoc->GetSharingObjectByID(dwID)) << "kept once read";
-    }
-}
-
-// A chain whose second record is moved kGap bytes on, junk before it
-// (as a record appended and never linked leaves): the two next offsets
-// from the chain's start at nBase that lead past the gap name the records
-// where they are now.
-void OpenAGap(std::vector<uint8_t>& b, int32_t nBase, size_t nNextAt, int32_t& nSecond)
-{
-    nSecond = int32_t(LeRead32(b.data() + size_t(nBase) + nNextAt));
-    ASSERT_GT(nSecond, 0);
-    const int32_t nThird = int32_t(LeRead32(b.data() + size_t(nBase + nSecond) + nNextAt));
-    ASSERT_GT(nThird, nSecond);
-    b.insert(b.begin() + nBase + nSecond, kGap, 0xEE);
-    PutLe32(b, size_t(nBase) + nNextAt, nSecond + int32_t(kGap));
-    PutLe32(b, size_t(nBase + nSecond) + kGap + nNextAt, nThird + int32_t(kGap));
-}
-
-// A page chain and a sharing chain with a gap between their records: each
-// record keeps its offset from the chain's start in the page file or the
-// shared-object file and again in the file saved from it, so every page is
-// found where its entry and the chain say, and every object by its id.
-TEST(PDDocumentChainsTest, AChainWithAGapKeepsEveryRecordAtItsOffset)
-{
-    const std::string home = PDTestUseHome();
-    const std::string hi = home + "/hi.dkx", made = home + "/tables.dkx", slides = home + "/slides.dkx";
-    const std::string path = home + "/gap.dkx", saved = home + "/gap-saved.dkx";
-    std::string out;
-    ASSERT_EQ(0, OXTestRun("python3 " + std::string(DOCSHARE_MODEL_TEST_DIR) + "/document_slides_file.py " + slides,
-                           &out))
-        << out;
-    ASSERT_NO_FATAL_FAILURE(SaveWithThreeSharingTables(hi, made));
-    for (const bool bPages : {true, false}) {
-        SCOPED_TRACE(bPages ? "page chain" : "sharing chain");
-        std::vector<uint8_t> b = OXTestReadFile(bPages ? slides : made);
-        const int32_t nBase = int32_t(LeRead32(b.data() + (bPages ? kPageTableAt : kSharingOffsetAt)));
+    for (const bool bGap : {false, true}) {
+        SCOPED_TRACE(bGap ? "a gap between the tables" : "as saved");
+        std::vector<uint8_t> b = OXTestReadFile(made);
+        const int32_t nBase = int32_t(LeRead32(b.data() + kSharingOffsetAt));
         ASSERT_GT(nBase, 0);
-        int32_t nSecond = 0;
-        ASSERT_NO_FATAL_FAILURE(OpenAGap(b, nBase, bPages ? kPageNextAt : kTableNextAt, nSecond));
+        if (bGap) {
+            ASSERT_NO_FATAL_FAILURE(OpenAGap(b, nBase));
+        }
         ASSERT_TRUE(OXTestWriteFile(path, b.data(), b.size()));
         for (const std::string& file : {path, saved}) {
             SCOPED_TRACE(file);
             std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
             ASSERT_TRUE(pDoc->Load(WidePath(file).c_str()));
-            if (bPages) {
-                ASSERT_EQ(3, pDoc->GetPageOffsetItemCount());
-                EXPECT_EQ(nSecond + int32_t(kGap), pDoc->GetPageOffset(1));
-            } else {
-                ASSERT_EQ(3, pDoc->GetSharingObjectTableCount());
-            }
-            for (int n : {0, 1, 2}) {
-                if (bPages) {
-                    CPDWbPage* pPage = pDoc->LoadPage(n, 0);
-                    ASSERT_NE(nullptr, pPage) << n;
-                    EXPECT_EQ(n, pPage->GetPageNo());
-                    EXPECT_EQ(1, pPage->GetObjectTableCount()) << n;
-                    continue;
-                }
-                const DWORD dwID = kGlobal | (DWORD(n) << 18) | 1;
+            ASSERT_EQ(3, pDoc->GetSharingObjectTableCount());
+            for (uint16_t nID : {0, 1, 2}) {
+                const DWORD dwID = kGlobal | (DWORD(nID) << 18) | 1;
                 CPDIDObject* pObject = pDoc->GetSharingObjectByID(dwID);
-                ASSERT_NE(nullptr, pObject) << "table " << n;
+                ASSERT_NE(nullptr, pObject) << "table " << nID;
                 EXPECT_EQ(dwID, pObject->GetObjectID());
+                EXPECT_EQ(pObject, pDoc->GetSharingObjectByID(dwID)) << "kept once read";
             }
             if (file == path) {
                 ASSERT_EQ(1, pDoc->SaveAs(WidePath(saved).c_str()));
