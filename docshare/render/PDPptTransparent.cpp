@@ -62,7 +62,7 @@ XImage* ReadBox(tagXvAsce& t, POINT pt, SIZE sz, POINT* pAt)
 uint8_t PDDitherLevel(float fTransparency)
 {
     const int32_t n = PDPptTrunc(double(fTransparency) * 64.0 + 0.5);
-    return uint8_t(std::max(0, std::min(n, 64)));
+    return uint8_t(uint32_t(n) & 0xFFu);
 }
 
 uint8_t* CreateTransPackedDIB(uint8_t nOctalTransparency)
@@ -166,6 +166,8 @@ BOOL TransparentFillDither(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
     if (!t)
         return 0;
     const uint8_t nLevel = PDDitherLevel(fTransparency);
+    if (nLevel > 64)
+        return 0;
     POINT at;
     XImage* img = ReadBox(*t, ptPoint, szSize, &at);
     if (!img)

@@ -23,5 +23,6 @@ BOOL TransparentPolyline(HDC hDC, const POINT* pPoints, DWORD nPoints, POINT ptP
 // The 80-byte tile of a dither level 0..64 (64 - n of every 64 pixels take
 // the colour: a set bit); null above 64. The caller frees it with PDFreeMem.
 uint8_t* CreateTransPackedDIB(uint8_t nOctalTransparency);
-// The dither level of a transparency: trunc(t x 64 + 0.5), held to 0..64.
+// The dither level of a transparency: trunc(t x 64 + 0.5) kept in one byte
+// (0..64 for a transparency from 0 to 1; a dither refuses a level above 64).
 uint8_t PDDitherLevel(float fTransparency);

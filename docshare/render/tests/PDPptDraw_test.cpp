@@ -88,6 +88,18 @@ TEST_F(PDPptDraw, AlphaAndDither)
     EXPECT_EQ(std::vector<int>({40, 1}), Runs(10, 10, 51));
     EXPECT_EQ(std::vector<int>({0, 1, 1, 1, 1, 1, 1, 1, 1, 1}), std::vector<int>(Runs(11, 10, 19)));
 
+    // Dither level 0 (opaque colour) covers the whole box; a level past 64
+    // (a transparency beyond the range, kept in one byte) has no tile and is
+    // refused, drawing nothing.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, 0.0f, 0));
+    EXPECT_EQ(std::vector<int>({40, 1}), Runs(10, 10, 51));
+    EXPECT_EQ(std::vector<int>({40, 1}), Runs(49, 10, 51));
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    for (float t : {7.0f, -1.0f})
+        EXPECT_EQ(0, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, t, 0)) << t;
+    EXPECT_EQ(white, At(20, 20));
+
     // Method 3 draws nothing; others are refused.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
     EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x000000, 0.5f, 3));

@@ -348,8 +348,10 @@ TEST(PDPptShade, PatternAndDitherTilesMatchPython)
         EXPECT_EQ(i % 2 ? 0x55 : 0xAA, p[48 + 4 * i]);
     PDFreeMem(p);
     EXPECT_EQ(16, PDDitherLevel(0.25f));
-    EXPECT_EQ(64, PDDitherLevel(7.0f));
-    EXPECT_EQ(0, PDDitherLevel(-1.0f));
+    EXPECT_EQ(64, PDDitherLevel(1.0f));
+    // Kept in one byte: 448 and -63 wrap.
+    EXPECT_EQ(192, PDDitherLevel(7.0f));
+    EXPECT_EQ(193, PDDitherLevel(-1.0f));
 }
 
 class PDPptPictures : public PDPptPageFixture {
