@@ -88,6 +88,25 @@ TEST_F(PDPptDraw, AlphaAndDither)
     EXPECT_EQ(std::vector<int>({40, 1}), Runs(10, 10, 51));
     EXPECT_EQ(std::vector<int>({0, 1, 1, 1, 1, 1, 1, 1, 1, 1}), std::vector<int>(Runs(11, 10, 19)));
 
+    // Alpha with a transparency outside 0..1 is held to the range: 2 keeps
+    // the picture, -1 lays the colour (no channel wraps).
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, 2.0f, 2));
+    EXPECT_EQ(white, At(20, 20));
+    EXPECT_EQ(1, TransparentFill(m_hdc, rgn, {10, 10}, {40, 40}, 0x0000FF, -1.0f, 2));
+    EXPECT_EQ(red, At(20, 20));
+    // A box reaching past the drawable on every side fills the part inside,
+    // at its own place, by alpha and by dither.
+    const ULONG all = CreateRectRgn(-20, -20, kW + 20, kH + 20);
+    for (int method : {2, 0}) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        EXPECT_EQ(1, TransparentFill(m_hdc, all, {-10, -10}, {kW + 20, 40}, 0x000000, 0.0f, method)) << method;
+        EXPECT_EQ(Pixel(0, 0, 0), At(0, 0)) << method;
+        EXPECT_EQ(Pixel(0, 0, 0), At(kW - 1, 29)) << method;
+        EXPECT_EQ(white, At(0, 30)) << method;
+    }
+    DeleteObject(all);
+
     // Dither level 0 (opaque colour) covers the whole box; a level past 64
     // (a transparency beyond the range, kept in one byte) has no tile and is
     // refused, drawing nothing.
