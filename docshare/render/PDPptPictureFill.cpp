@@ -294,24 +294,26 @@ int ToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const Entry* pColor
     if (!ppUnionImage)
         return 0;
     *ppUnionImage = nullptr;
-    if (!pBits || nWidth <= 0 || nHeight <= 0 || !PDIsExpandableDepth(nBitCount) ||
-        (nBitCount <= 8 && !pColorTable))
+    // A side below 0 would make a wrapped size: refused. A side of 0 gives an
+    // image without pixels (a block of its own for the caller to free).
+    if (!pBits || nWidth < 0 || nHeight < 0 || !PDIsExpandableDepth(nBitCount) || (nBitCount <= 8 && !pColorTable))
         return 0;
-    const uint32_t nSize = PDDibSize(24, nWidth, nHeight);
-    if (nSize == 0)
+    const bool bEmpty = nWidth == 0 || nHeight == 0;
+    const uint32_t nSize = bEmpty ? 0 : PDDibSize(24, nWidth, nHeight);
+    if (!bEmpty && nSize == 0)
         return 0;
-    auto* p = static_cast<uint8_t*>(PDAllocMem(nSize));
+    auto* p = static_cast<uint8_t*>(PDAllocMem(std::max<uint32_t>(nSize, 1)));
     if (!p)
-        p = static_cast<uint8_t*>(PDAllocMem(nSize));
+        p = static_cast<uint8_t*>(PDAllocMem(std::max<uint32_t>(nSize, 1)));
     if (!p)
         return 0;
-    std::memset(p, 0, nSize);
+    std::memset(p, 0, std::max<uint32_t>(nSize, 1));
     PDBgrPalette pal = {};
     // The table holds 2^bits entries.
     if (nBitCount <= 8)
         fill(pColorTable, size_t(1) << nBitCount, &pal);
     const uint64_t nSrc = PDDibStride(nBitCount, nWidth), nDst = PDDibStride(24, nWidth);
-    for (int y = 0; y < nHeight; ++y)
+    for (int y = 0; !bEmpty && y < nHeight; ++y)
         PDExpandRow24(pBits + nSrc * uint64_t(y), uint32_t(nWidth), nBitCount, &pal, p + nDst * uint64_t(y));
     *ppUnionImage = p;
     return 1;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -242,6 +243,18 @@ TEST(PDPptPictureOps, UnionImage)
     EXPECT_EQ(nullptr, p);
     EXPECT_EQ(0, ConvertBitmapToUnionImage(2, 1, 2, table, nib, &p));
     EXPECT_EQ(0, ConvertBitmapToUnionImage(2, 1, 24, table, nullptr, &p));
+    // A side of 0 gives an image without pixels; a side below 0 is refused.
+    for (const auto& side : std::vector<std::pair<int, int>>{{0, 1}, {4, 0}, {0, 0}}) {
+        p = nullptr;
+        EXPECT_EQ(1, ConvertBitmapToUnionImage(side.first, side.second, 4, table, nib, &p)) << side.first;
+        EXPECT_NE(nullptr, p) << side.first;
+        PDFreeMem(p);
+    }
+    for (const auto& side : std::vector<std::pair<int, int>>{{-1, 1}, {2, -3}}) {
+        p = reinterpret_cast<uint8_t*>(&table);
+        EXPECT_EQ(0, ConvertBitmapToUnionImage(side.first, side.second, 4, table, nib, &p)) << side.first;
+        EXPECT_EQ(nullptr, p) << side.first;
+    }
 }
 
 }  // namespace
