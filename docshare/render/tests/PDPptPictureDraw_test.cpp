@@ -381,6 +381,20 @@ TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
     rec.struPicture.nPictureDataSize -= 50;
     EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {40, 40}));
     EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+    // A size far beyond any picture draws nothing and is no failure.
+    rec.struPicture.nPictureDataSize += 50;
+    rec.fCropLeft = 0;
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {1 << 20, 1 << 20}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+    // A width that is no multiple of 4 keeps every row at its place: the
+    // quadrants stay square, with no shear down the picture.
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {38, 40}));
+    for (int y : {10, 25})
+        EXPECT_EQ(std::vector<uint32_t>({Pixel(255, 0, 0), Pixel(0, 255, 0)}),
+                  std::vector<uint32_t>({At(10, y), At(47, y)})) << y;
+    for (int y : {35, 49})
+        EXPECT_EQ(std::vector<uint32_t>({Pixel(0, 0, 255), Pixel(255, 255, 0)}),
+                  std::vector<uint32_t>({At(10, y), At(47, y)})) << y;
 }
 
 // The picture transparency entries take each bit count to its blitter, and
