@@ -251,7 +251,10 @@ TEST_F(PDPptTransitionTest, CircleTableIsSymmetric)
 // Empty, inverted and wide slides play to their finish.
 TEST_F(PDPptTransitionTest, DegenerateSlidesFinish)
 {
-    const std::vector<std::pair<int32_t, int32_t>> kSlides = {{0, 0}, {-300, -200}, {65535, 1}, {-65535, 65535}};
+    // -20 x -10 gives strips squares of no size, -210 x -220 dissolve cells
+    // of no size, unless both are held to a unit.
+    const std::vector<std::pair<int32_t, int32_t>> kSlides = {{0, 0},         {-300, -200},   {65535, 1},
+                                                              {-65535, 65535}, {-20, -10},     {-210, -220}};
     PDSetRandomSource(CountingRandom);
     for (auto [w, h] : kSlides)
         for (uint16_t code : {0x0901, 0x0601, 0x0A05, 0x0B01, 0x0B02, 0x0C01, 0x0C02, 0x0E02, 0x0E04, 0x0301, 0x0402,
