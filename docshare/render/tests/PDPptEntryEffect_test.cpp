@@ -131,7 +131,10 @@ TEST_F(PDPptEntryEffectTest, CodesOutsideTheTablePlayNothing)
 // Groups turned inside out by the 16-bit cut and empty groups end.
 TEST_F(PDPptEntryEffectTest, DegenerateGroupsEnd)
 {
-    for (PDSize size : {PDSize{0, 0}, PDSize{-32768, -200}, PDSize{32767, 1}, PDSize{-5, 32767}})
+    // -12 x -8 and -6 x -6 give strips squares of no size (20 or 10 steps),
+    // -105 x -105 dissolve cells of no size, unless both are held to a unit.
+    for (PDSize size : {PDSize{0, 0}, PDSize{-32768, -200}, PDSize{32767, 1}, PDSize{-5, 32767}, PDSize{-12, -8},
+                        PDSize{-6, -6}, PDSize{-105, -105}})
         for (uint16_t code : {0x0601, 0x0901, 0x0902, 0x0A01, 0x0B02, 0x0C01, 0x0C02, 0x0E03, 0x0301, 0x0402}) {
             SCOPED_TRACE(::testing::Message() << code << " " << size.width << "x" << size.height);
             const RecordingSink s = Play(code, 1, {-32768, 32767}, size);
