@@ -503,7 +503,7 @@ private:
     uint8_t m_bStartedBehind = 0;
     uint8_t m_bAutoAnimationState = 0;
     uint8_t m_bIsAutoAnimationTimerEnabled = 0;
-    uint32_t m_nAutoAnimationTriggerTick = 0;
+    uint32_t m_nAutoAnimationTriggerTick = 0xFFFFFFF6;  // -10 in a new sequence
 };
 
 class CPDEffect : public CPDIDObject {

@@ -375,6 +375,7 @@ TEST(PDAnimReaders, EffectQueries)
     EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(pMain), 0);
     EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(pTimeLine->GetInteractiveSequenceAt(1)), 2);
     CPDSequence stray;
+    EXPECT_EQ(stray.GetAutoAnimationTriggerTick(), 0xFFFFFFF6u) << "a new sequence's automatic tick is -10";
     EXPECT_EQ(pTimeLine->GetGlobalIDBySequence(&stray), -1);
     EXPECT_EQ(pTimeLine->GetSequenceByGlobalID(3), nullptr);
     EXPECT_TRUE(pTimeLine->HasAnimationExist(1));
