@@ -28,7 +28,7 @@ uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* 
     if (!pGC || (nPointNum != 0 && !pPointData)) return 0;
     PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)), struCentroid,
                       struShapePosition, struShapeSize);
-    auto* pts = static_cast<POINT*>(PDAllocMem(DWORD(nPointNum ? nPointNum : 1) * DWORD(sizeof(POINT))));
+    auto* pts = static_cast<POINT*>(PDAllocMem(DWORD(nPointNum) * DWORD(sizeof(POINT))));
     if (!pts)
         return 0;
     PDPoints16LPtoDP(f.hDC, pPointData, nPointNum, pts);

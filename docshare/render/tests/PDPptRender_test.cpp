@@ -863,11 +863,20 @@ TEST_F(PDPptDispatch, FreeformPaintersCodesAndMatrix)
     EXPECT_EQ(pixels, g_points);
     EXPECT_EQ(50, g_centroid.x);
 
-    // No points: failure, nothing drawn, the context untouched.
+    // No points, or a missing point array, segment array or context:
+    // failure, nothing drawn, the context untouched.
     g_calls.clear();
     EXPECT_EQ(0, draw(0, nullptr));
+    PDGraphicContext gc = m_hdc;
+    EXPECT_EQ(0, RenderPDShapeAutoFreeform(m_drawers, &gc, 3, nullptr, seg, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0,
+                                           m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
+    EXPECT_EQ(0, RenderPDShapeAutoFreeform(m_drawers, &gc, 3, pts, nullptr, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0,
+                                           m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
+    EXPECT_EQ(0, RenderPDShapeAutoFreeform(m_drawers, nullptr, 3, pts, seg, 0, {750, 750}, {0, 0}, {150, 150}, 0, 0,
+                                           m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(8u, GetMapMode(m_hdc));
+    EXPECT_EQ(0, SaveDepth());
 }
 
 // Polylines: drawn open by the polyline painter of the line's style, a box
@@ -905,6 +914,22 @@ TEST_F(PDPptDispatch, PolylinesOpenWithTheirMatrix)
     g_calls.clear();
     EXPECT_EQ(1, draw(nullptr));
     EXPECT_EQ(std::vector<std::string>{"PolylineEx"}, Names());
+    // No points: drawn as a polyline of none. A missing point array with
+    // points, or a missing context: failure, nothing drawn.
+    g_calls.clear();
+    PDGraphicContext gc = m_hdc;
+    EXPECT_EQ(1, RenderPDShapeAutoPolyline(m_drawers, &gc, 0, nullptr, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line,
+                                           nullptr, nullptr, &m_doc, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"PolylineEx"}, Names());
+    EXPECT_TRUE(g_points.empty());
+    g_calls.clear();
+    EXPECT_EQ(0, RenderPDShapeAutoPolyline(m_drawers, &gc, 3, nullptr, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line,
+                                           nullptr, nullptr, &m_doc, nullptr));
+    EXPECT_EQ(0, RenderPDShapeAutoPolyline(m_drawers, nullptr, 3, pts, 0, {750, 750}, {0, 0}, {0, 0}, 0, 0, &line,
+                                           nullptr, nullptr, &m_doc, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(8u, GetMapMode(m_hdc));
+    EXPECT_EQ(0, SaveDepth());
     // No painters: nothing drawn, no failure.
     m_drawers = {};
     EXPECT_EQ(1, draw(nullptr));
