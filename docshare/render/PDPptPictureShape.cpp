@@ -56,15 +56,18 @@ uint8_t RenderPDShapePicture(const tagPDShapeDrawers& d, PDGraphicContext* pGC, 
                              int32_t nRotation, const tagPDPoint* pCentroid, uint8_t bHorizontalFlip,
                              uint8_t bVerticalFlip)
 {
-    if (!pGC || !pPicture) return 0;
-    const tagPDShapePicture& s = pPicture->GetPDShapePictureStru();
-    if (s.Bitmap == kNoBitmap) return 0;
+    if (!pGC) return 0;
+    // The context is prepared for the view before the picture is looked at;
+    // nothing is saved or allocated until there is one.
     PDPptShapeFrame f(*pGC, pDoc, pLine, ConvertPDRotationToWindowsRotation(int16_t(nRotation & 0xFFFF)),
                       pCentroid ? *pCentroid : tagPDPoint{}, pos, size);
     POINT ptCentroid = f.ptCentroid;
     if (!pCentroid)
         ptCentroid = {PDPptTrunc(double(f.ptPosition.x) + f.szSize.cx / 2),
                       PDPptTrunc(double(f.ptPosition.y) + f.szSize.cy / 2)};
+    if (!pPicture) return 0;
+    const tagPDShapePicture& s = pPicture->GetPDShapePictureStru();
+    if (s.Bitmap == kNoBitmap) return 0;
 
     tagPDPptShapePicture rec = {};
     rec.nColorType = s.ColorType;

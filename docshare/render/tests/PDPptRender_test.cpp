@@ -1008,13 +1008,29 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
     EXPECT_TRUE(g_calls.empty());
     m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
 
-    // No picture: 0, nothing drawn, the context untouched.
+    // No picture: 0, nothing drawn or saved; the context is still prepared
+    // for the view first, as for a picture. No context: 0.
+    class PreparingApp : public PDAppDouble {
+    public:
+        void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
+    } app;
+    m_doc.SetApp(&app);
     s.Bitmap = 0xFFFFFFFF;
     picture.SetPDShapePictureStru(s);
     g_calls.clear();
-    EXPECT_EQ(0, draw(nullptr));
+    for (CPDShapePicture* p : {&picture, static_cast<CPDShapePicture*>(nullptr)}) {
+        SCOPED_TRACE(p ? "no bitmap" : "no picture");
+        SetMapMode(m_hdc, 1);
+        PDGraphicContext gc = m_hdc;
+        EXPECT_EQ(0, RenderPDShapePicture(m_drawers, &gc, p, {150, 150}, {75, 75}, nullptr, &line, nullptr, &m_doc,
+                                          m_page, 0.0f, 0, nullptr, 0, 0));
+        EXPECT_EQ(8u, GetMapMode(m_hdc));
+    }
+    EXPECT_EQ(0, RenderPDShapePicture(m_drawers, nullptr, &picture, {150, 150}, {75, 75}, nullptr, &line, nullptr,
+                                      &m_doc, m_page, 0.0f, 0, nullptr, 0, 0));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(0, SaveDepth());
+    m_doc.SetApp(nullptr);
 }
 
 TEST_F(PDPptDispatch, RendererEntry)
