@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,52 @@ TEST(PDPptShade, ShadedFills)
     uint8_t jpeg[8] = {0xFF, 0xD8};
     texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 4, 4, 24, 2, 8, jpeg};
     EXPECT_EQ(0xFFFFFFu, BaseFillColor(&texture));
+    // No record: colour 0, and no fill.
+    EXPECT_EQ(0u, BaseFillColor(nullptr));
+    EXPECT_EQ(-2, AdjustFillFormat(nullptr, -5).nType);
+}
+
+// A texture's base colour is the average of its packed DIB; a block that
+// does not hold the palette and rows its header promises stands for white
+// and is not read past its end.
+TEST(PDPptShade, TextureBaseColourReadsOnlyAWholeDib)
+{
+    struct Case {
+        const char* name;
+        int32_t height;
+        uint16_t bits;
+        uint32_t clrUsed;
+        size_t size;  // bytes of the block, header included
+        uint32_t colour;
+    } const kCases[] = {
+        // Blue 0x10, green 0x20, red 0x30 in each pixel.
+        {"two 24-bit pixels of one colour", 1, 24, 0, 48, 0x102030},
+        {"bottom-up as top-down", -1, 24, 0, 48, 0x102030},
+        {"row cut short", 1, 24, 0, 44, 0xFFFFFF},
+        {"height past the rows", 1000, 24, 0, 48, 0xFFFFFF},
+        {"8 bits without their palette", 1, 8, 0, 44, 0xFFFFFF},
+        {"a palette of 2^24 entries", 1, 8, 0x1000000, 44, 0xFFFFFF},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFOHEADER h = {};
+        h.biSize = sizeof(h);
+        h.biWidth = 2;
+        h.biHeight = c.height;
+        h.biPlanes = 1;
+        h.biBitCount = c.bits;
+        h.biClrUsed = c.clrUsed;
+        // Exactly the block's bytes on the heap, so a read past it is caught.
+        std::unique_ptr<uint8_t[]> block(new uint8_t[c.size]);
+        std::memcpy(block.get(), &h, sizeof(h));
+        const uint8_t pixels[] = {0x10, 0x20, 0x30, 0x10, 0x20, 0x30, 0, 0};
+        std::memcpy(block.get() + sizeof(h), pixels, c.size - sizeof(h));
+        tagPDPptFillFormat texture = {};
+        texture.nType = 4;
+        texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 2, 1, c.bits, 0, int32_t(c.size),
+                                                                block.get()};
+        EXPECT_EQ(c.colour, BaseFillColor(&texture));
+    }
 }
 
 // Every pattern and dither tile, written for render_tables.py to compare
