@@ -120,15 +120,20 @@ int IPDPPT::RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PD
                                CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
                                CPDWbPage* pPage)
 {
+    // A media shape draws nothing: done, with a back end or without.
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
     return pRenderer
                ? pRenderer->RenderPDShapeMedia(pGC, pMedia, pos, size, pFill, pLine, pShadow, pDoc, pPage)
-               : 0;
+               : 1;
 }
 
 int IPDPPT::RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
                                tagPDPptFillFormat* pPptFill)
 {
+    // Nowhere to store the record: nothing to do. A record asked for
+    // without a back end to build it is a failure, not an empty success.
+    if (!pPptFill)
+        return 1;
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, nullptr);
     return pRenderer ? pRenderer->RenderPDFillFormat(pFill, pDoc, pPage, pPptFill) : 0;
 }

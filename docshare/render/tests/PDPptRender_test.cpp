@@ -1087,6 +1087,15 @@ TEST_F(PDPptDispatch, RendererEntry)
     PDGraphicContext gc = m_hdc;
     EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    // Without a back end a media shape is still done (it draws nothing), a
+    // fill record with nowhere to go is nothing to do, and one asked for
+    // cannot be built.
+    EXPECT_EQ(1, IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
+    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, nullptr));
+    tagPDPptFillFormat unbuilt = {};
+    unbuilt.nType = 7;
+    EXPECT_EQ(0, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, &unbuilt));
+    EXPECT_EQ(7, unbuilt.nType);
     CPDPPTRenderer renderer(m_drawers);
     PDTestPresentation().pRenderer = &renderer;
     EXPECT_EQ(1, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
