@@ -5,6 +5,7 @@
 // handed to the shipped drawing library.
 #include <gtest/gtest.h>
 
+#include "docshare/common/image/gembase.h"
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -326,6 +327,18 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
     EXPECT_EQ(100, pts[1].x);
     SetMapMode(m_hdc, 1);
     EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 1, {0, 0}, {1, 1}, &f, 0.0f, nullptr));
+
+    // No points, a count past the geometry's limit (the array holds three)
+    // or no fill record: no region, nothing read; the fills that would use
+    // one fail.
+    for (float turn : {0.0f, 0.5f}) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(0u, CreatePDPolygonRgn(m_hdc, nullptr, 3, 0, turn, nullptr));
+        std::unique_ptr<POINT[]> three(new POINT[3]{{0, 0}, {10, 0}, {0, 10}});
+        EXPECT_EQ(0u, CreatePDPolygonRgn(m_hdc, three.get(), DWORD(kGemMaxVertices) + 1, 0, turn, nullptr));
+        EXPECT_EQ(0, FillWindowsPolygon(m_hdc, nullptr, 3, {0, 0}, {10, 10}, &f, turn, nullptr, 0, 0));
+    }
+    EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 3, {0, 0}, {1, 1}, nullptr, 0.0f, nullptr));
 }
 
 // Legacy shadows: each copy filled and outlined where the shadow's offset
