@@ -99,6 +99,7 @@ TEST(PDPptGradientRamp, RefusedRecordsAndEmptySegments)
         EXPECT_EQ(0, RepairGradientData(ramp.data(), tr.data(), 8, &ex)) << type;
     }
     EXPECT_EQ(0, RepairOldVersonGradientData(ramp.data(), tr.data(), 8, nullptr));
+    EXPECT_EQ(0, RepairGradientData(ramp.data(), tr.data(), 8, nullptr));
     EXPECT_EQ(0, RepairPresetData(nullptr, tr.data(), 8, 0, 0, nullptr, 0));
     // A segment too short for one step writes nothing (no division by
     // its zero steps); the next segment still writes from entry 0.
