@@ -127,6 +127,8 @@ TEST(PDPathRegion, RunLengthStepsFromThePointAsRead)
         {"negative after a point past 32767", {{65328, 255}, {-211, 260}}, {{65328, 255}, {-211, 260}}},
         // 39990 is no byte step from 40000 as the reader sees it (-25536).
         {"near a point past 32767", {{40000, 10}, {39990, 12}}, {{40000, 10}, {39990, 12}}},
+        // Nor is 40003 a nibble step from it.
+        {"nibble near a point past 32767", {{40000, 10}, {40003, 12}}, {{40000, 10}, {40003, 12}}},
         {"far negative", {{0, 0}, {-1000, -2000}}, {{0, 0}, {65536 - 1000, 65536 - 2000}}},
         {"negative first point", {{-5, -128}, {-1000, 3}}, {{-5, -128}, {65536 - 1000, 3}}},
         {"beyond 16 bits", {{70000, -70000}, {70005, -69990}}, {{70000 - 65536, 131072 - 70000}, {70005 - 65536, 131072 - 69990}}},
@@ -176,25 +178,31 @@ TEST(PDPathRegion, RunLengthStepsFromThePointAsRead)
 }
 
 // Streams that break the limits read as empty data and never leave the
-// bytes or the arrays.
+// bytes or the arrays, in either coding.
 TEST(PDPathRegion, DamagedRunLengthStreams)
 {
     const struct {
         const char* name;
         const char* hex;
+        uint8_t nMethod;
     } cases[] = {
-        {"more codes than points", "02020300e803d007"},
-        {"fewer codes than points", "03020100e803d007"},
-        {"odd run table", "0203010001"},
-        {"negative table length", "027f0100"},
-        {"table past the end", "0240010001f1"},
-        {"data past the end", "0204010001f1e803"},
-        {"huge count", "fffffffff00201001122"},
+        {"more codes than points", "02020300e803d007", PD_PATH_RLE},
+        {"fewer codes than points", "03020100e803d007", PD_PATH_RLE},
+        {"odd run table", "0203010001", PD_PATH_RLE},
+        {"negative table length", "027f0100", PD_PATH_RLE},
+        {"table past the end", "0240010001f1", PD_PATH_RLE},
+        {"data past the end", "0204010001f1e803", PD_PATH_RLE},
+        {"huge count", "fffffffff00201001122", PD_PATH_RLE},
+        // Plain: 1000 points announced over the bytes of one.
+        {"plain count past the bytes", "8768010506", PD_PATH_PLAIN},
     };
     for (const auto& c : cases) {
         CPDPathData data;
         int32_t nUsed = 0;
-        EXPECT_FALSE(ReadPathHex(data, c.hex, PD_PATH_RLE, &nUsed)) << c.name;
+        const bool bOk = ReadPathHex(data, c.hex, c.nMethod, &nUsed);
+        if (c.nMethod == PD_PATH_RLE) {
+            EXPECT_FALSE(bOk) << c.name;
+        }
         EXPECT_EQ(data.GetPointsCount(), 0u) << c.name;
         EXPECT_EQ(data.GetPoints(), nullptr) << c.name;
         EXPECT_LE(nUsed, static_cast<int32_t>(std::string(c.hex).size() / 2)) << c.name;
