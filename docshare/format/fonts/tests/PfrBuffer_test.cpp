@@ -47,7 +47,11 @@ TEST(EnhanceBuf, BigEndianAppendsSetsAndReads)
     EXPECT_TRUE(buf.SetWord(0, 0x0102));
     EXPECT_TRUE(buf.Set3Bytes(7, 0x030405));
     EXPECT_TRUE(buf.SetByte(2, 0xFF));
-    EXPECT_FALSE(buf.Set3Bytes(8, 1));  // would pass the count
+    // Values that would pass the count are refused, nothing written.
+    EXPECT_FALSE(buf.Set3Bytes(8, 1));
+    EXPECT_FALSE(buf.SetWord(9, 1));
+    EXPECT_EQ(buf.GetBuffer()[8], 0x04);
+    EXPECT_EQ(buf.GetBuffer()[9], 0x05);
     EXPECT_FALSE(buf.SetByte(10, 1));
     EXPECT_EQ(ReadWord(buf.GetBuffer()), 0x0102);
     EXPECT_EQ(Read3Bytes(buf.GetBuffer() + 7), 0x030405u);
