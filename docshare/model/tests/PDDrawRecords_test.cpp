@@ -298,5 +298,19 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
 
     // Found objects are kept: the page may go.
     EXPECT_EQ(vd.GetVector(nullptr), &vector);
+
+    // Read again with other ids, the record finds what they name, not what
+    // it found before.
+    CPDVector other;
+    other.SetObjectID(0x44);
+    PDTestPageAdd(&page, &other);
+    CPDVectorDraw named;
+    named.SetVectorID(0x44);
+    std::vector<uint8_t> body = OXTestUnhex(RecordBody(named));
+    CPDMemArchive in(body.data(), static_cast<DWORD>(body.size()), 0);
+    CPDDoc doc;
+    ASSERT_TRUE(vd.Do_Read(in, doc, static_cast<DWORD>(body.size()), &page));
+    EXPECT_EQ(vd.GetVector(&page), &other);
+    EXPECT_EQ(vd.GetPen(&page), nullptr);
     PDTestPageClear(&page);
 }
