@@ -144,6 +144,13 @@ TEST(PathFlattening, FiguresAndPoints)
     EXPECT_EQ(XCalcPolygonPoints(7, pts, types, &index, out), 0);
     EXPECT_EQ(XReferenceFillBezier(7, types), 3);
 
+    // A Bezier segment cut short ends the path where it starts.
+    const tagTSPoint16 cut[] = {{0, 0}, {10, 0}, {20, 10}, {30, 30}};
+    const uint8_t cutTypes[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO};
+    index = 0;
+    EXPECT_EQ(XCalcPolygonPoints(4, cut, cutTypes, &index, out), 2);
+    EXPECT_EQ(index, 4);
+
     struct Rop2 {
         uint8_t rop2;
         int x;
