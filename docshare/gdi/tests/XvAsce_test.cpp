@@ -70,6 +70,14 @@ TEST_F(GdiX11Fixture24, OutputPixmapResizeKeepsTheCorner)
     EXPECT_EQ(px[199 * 50 + 49], white);
     EXPECT_EQ(stru_XvAsce.nHostDesktopWidth, 100);
     EXPECT_EQ(stru_XvAsce.nHostDesktopHeight, 200);
+
+    // Sizes X makes no pixmap of change nothing.
+    const int kRefused[][3] = {{0, 10, 1}, {10, 0, 1}, {-5, 10, 1}, {10, 10, 0}};
+    for (const auto& r : kRefused) {
+        EXPECT_EQ(XResizeOutputPixmaps(&t, m_dpy, m_win, r[0], r[1], r[2] ? t.visualDepth : 0), 1)
+            << r[0] << "x" << r[1] << " depth " << r[2];
+        EXPECT_EQ(stru_XvAsce.nHostDesktopWidth, 100);
+    }
     XFreePixmap(m_dpy, t.pxOutput);
 }
 
