@@ -181,6 +181,17 @@ TEST_F(Draw, RegionFillClipAndBitmap)
     EXPECT_EQ(XWindowsDrawRegion(m_hdc, m_target, 9, 0, 0, white, black, 13, &brush, 0, 0, 0, nullptr, nullptr, 1,
                                  nullptr, rgn),
               0);
+    // More rectangles than a short count holds draw nothing.
+    std::vector<uint8_t> big(32 + size_t(0x8000) * 16, 0);
+    RGNDATA* bigRgn = reinterpret_cast<RGNDATA*>(big.data());
+    bigRgn->rdh.nCount = 0x8000;
+    for (size_t i = 0; i < 0x8000; ++i)
+        std::memcpy(bigRgn->Buffer + i * 16, rc, sizeof(rc));
+    Fill(m_px, 0, 0, kSize, kSize, 0xFFFFFF);
+    EXPECT_EQ(XWindowsDrawRegion(m_hdc, m_target, 0, 0, 0, white, black, 13, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                                 nullptr, bigRgn),
+              0);
+    EXPECT_NE(Pixels(m_px, 0, 0, 1, 1)[0], ink);
 
     // Clip actions: save, a clip of the region, restore, offsets.
     EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 5, nullptr), 0);
