@@ -191,12 +191,12 @@ void CPDParagraphRecord::SetExtraData(const tagPDTextRun* pRuns, DWORD nRuns, un
     if (pData != m_pTextData)
         FreeTextData();
     m_pTextData = pData;
-    m_dwTextDataSize = pData ? nDataSize : 0;
+    m_dwTextDataSize = nDataSize;
 }
 
 DWORD CPDParagraphRecord::GetSerializeSize()
 {
-    return 80 + 16 * static_cast<DWORD>(m_aTextRunArray.size()) + (m_pTextData ? m_dwTextDataSize : 0);
+    return 80 + 16 * static_cast<DWORD>(m_struPDParagraph.TextRunNum) + 2 * m_struPDParagraph.TextCount;
 }
 
 bool CPDParagraphRecord::IntializeIDObject(CPDDoc& oDoc)
@@ -236,8 +236,9 @@ void CPDParagraphRecord::WriteBody(CPDArchive& ar, bool bEarly)
 bool CPDParagraphRecord::ReadTextData(PDBodyIn& in)
 {
     const uint64_t nSize = 2 * static_cast<uint64_t>(m_struPDParagraph.TextCount);
+    // No text values: the size becomes 0 and the data held stays with the record.
     if (nSize == 0) {
-        FreeTextData();
+        m_dwTextDataSize = 0;
         return true;
     }
     if (!in.Room(static_cast<int64_t>(nSize)))

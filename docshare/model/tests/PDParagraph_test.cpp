@@ -124,6 +124,35 @@ TEST(PDParagraph, ShortCurrentBodiesKeepWhatFollows)
     }
 }
 
+TEST(PDParagraph, SizeFollowsTheRecordAndAZeroTextCountKeepsTheData)
+{
+    // The estimate takes the counts the record announces.
+    CPDParagraph para;
+    tagPDParagraph rec = {};
+    rec.TextRunNum = 5;
+    rec.TextCount = 10;
+    para.SetPDParagraphStru(rec);
+    EXPECT_EQ(para.GetSerializeSize(), 80u + 5u * 16u + 20u);
+    // A size given without data is stored as given.
+    para.SetExtraData(nullptr, 0, nullptr, 8);
+    EXPECT_EQ(para.GetTextDataSize(), 8u);
+    // A body announcing no text values leaves the size 0 and the data held in place.
+    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    auto body = FormatGolden("paragraph_early");
+    const size_t nCount = 7 + 10 + 34;
+    body[nCount] = body[nCount + 1] = body[nCount + 2] = body[nCount + 3] = 0;
+    CPDMemArchive ar;
+    ar.Write(body.data(), static_cast<DWORD>(body.size()));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    auto p = SampleParagraph(*pEarly);
+    const unsigned char* pHeld = p->GetTextData();
+    ASSERT_TRUE(p->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(body.size()));
+    EXPECT_EQ(p->GetTextDataSize(), 0u);
+    EXPECT_EQ(p->GetTextData(), pHeld);
+    EXPECT_EQ(p->GetPDParagraphStru().TextCount, 0u);
+}
+
 TEST(PDParagraph, CountsPastTheBodyAreErrors)
 {
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14)), pEarly(PDTestNewDocument(13));
