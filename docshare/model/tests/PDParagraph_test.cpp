@@ -163,6 +163,20 @@ TEST(PDParagraph, CountsPastTheBodyAreErrors)
     auto text = FormatGolden("paragraph_early");
     text[7 + 10 + 34] = 200;
     EXPECT_EQ(PDTestReadObject(*pEarly, text, PD_POLICY_DOCUMENT), nullptr);
+    // Text values past the body are refused though the next record's bytes follow.
+    {
+        auto next = FormatGolden("paragraph_current");
+        next[8 + 10 + 44] = 4;
+        next.push_back(0xAB);
+        next.push_back(0);
+        CPDMemArchive ar;
+        ar.Write(next.data(), static_cast<DWORD>(next.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDParagraph para;
+        para.SetPDDocument(pDoc.get());
+        EXPECT_FALSE(para.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+        EXPECT_EQ(para.GetTextDataSize(), 0u);
+    }
     // A cut inside the format fails and keeps the record as it was.
     auto cut = CutCurrentBody(FormatGolden("paragraph_current"), 8 + 10 + 12);
     CPDMemArchive ar;
