@@ -124,6 +124,13 @@ TEST(PDParagraph, ShortCurrentBodiesKeepWhatFollows)
     }
 }
 
+// An archive holding the bytes, read from its start.
+void LoadArchive(CPDMemArchive& ar, const std::vector<uint8_t>& bytes)
+{
+    ar.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
+    ar.Seek(PDSEEK_BEGIN, 0);
+}
+
 TEST(PDParagraph, SizeFollowsTheRecordAndAZeroTextCountKeepsTheData)
 {
     // The estimate takes the counts the record announces.
@@ -142,8 +149,7 @@ TEST(PDParagraph, SizeFollowsTheRecordAndAZeroTextCountKeepsTheData)
     const size_t nCount = 7 + 10 + 34;
     body[nCount] = body[nCount + 1] = body[nCount + 2] = body[nCount + 3] = 0;
     CPDMemArchive ar;
-    ar.Write(body.data(), static_cast<DWORD>(body.size()));
-    ar.Seek(PDSEEK_BEGIN, 0);
+    LoadArchive(ar, body);
     auto p = SampleParagraph(*pEarly);
     const unsigned char* pHeld = p->GetTextData();
     ASSERT_TRUE(p->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
@@ -170,8 +176,7 @@ TEST(PDParagraph, CountsPastTheBodyAreErrors)
         next.push_back(0xAB);
         next.push_back(0);
         CPDMemArchive ar;
-        ar.Write(next.data(), static_cast<DWORD>(next.size()));
-        ar.Seek(PDSEEK_BEGIN, 0);
+        LoadArchive(ar, next);
         CPDParagraph para;
         para.SetPDDocument(pDoc.get());
         EXPECT_FALSE(para.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
