@@ -156,6 +156,10 @@ TEST(PDParagraph, SizeFollowsTheRecordAndAZeroTextCountKeepsTheData)
     EXPECT_EQ(ar.Tell(), static_cast<int32_t>(body.size()));
     EXPECT_EQ(p->GetTextDataSize(), 0u);
     EXPECT_EQ(p->GetTextData(), pHeld);
+    // Handing back the block held keeps it alive.
+    p->SetExtraData(nullptr, 0, const_cast<unsigned char*>(pHeld), 6);
+    ASSERT_EQ(p->GetTextData(), pHeld);
+    EXPECT_EQ(p->GetTextData()[4], 0x49);
     EXPECT_EQ(p->GetPDParagraphStru().TextCount, 0u);
 }
 
