@@ -173,6 +173,10 @@ TEST(PDParagraph, CountsPastTheBodyAreErrors)
     auto text = FormatGolden("paragraph_early");
     text[7 + 10 + 34] = 200;
     EXPECT_EQ(PDTestReadObject(*pEarly, text, PD_POLICY_DOCUMENT), nullptr);
+    // An early size reaching past the data is refused.
+    auto longer = FormatGolden("paragraph_early");
+    longer[2] = static_cast<uint8_t>(longer[2] + 40);
+    EXPECT_EQ(PDTestReadObject(*pEarly, longer, PD_POLICY_DOCUMENT), nullptr);
     // Text values past the body are refused though the next record's bytes follow.
     {
         auto next = FormatGolden("paragraph_current");
