@@ -45,7 +45,7 @@ IPDUnitText* CPDParagraphRecord::FindText(IPDPageContext* pPage, uint32_t dwID)
 
 void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, IPDPageContext* pPage)
 {
-    if (m_pTextBox || !pTextBox)
+    if (m_pTextBox)
         return;
     m_pTextBox = pTextBox;
     InitializeText(pPage);

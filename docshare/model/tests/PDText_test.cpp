@@ -950,6 +950,21 @@ TEST(PDText, RunsServeAsTheTextOfWordUnits)
     EXPECT_EQ(a->GetTextExtent(DWORD(3), nullptr), 30);
 }
 
+// A paragraph given no text box still links the texts its runs name.
+TEST(PDText, AParagraphWithoutATextBoxLinksItsRuns)
+{
+    PDShapePage page;
+    CPDText* a = NewRun(page, L"AB", {}, {0, 0}, Descriptor(400));
+    CPDParagraph paragraph;
+    paragraph.SetPDDocument(&page.Doc());
+    const tagPDTextRun run = {0, 2, {0, 0, 0}, 0x70};
+    paragraph.SetExtraData(&run, 1, nullptr, 0);
+    paragraph.SetTextBox(nullptr, page.Page());
+    ASSERT_EQ(paragraph.GetStringText().size(), 1u);
+    EXPECT_EQ(paragraph.GetStringText()[0], static_cast<IPDUnitText*>(a));
+    EXPECT_EQ(paragraph.GetTextBox(), nullptr);
+}
+
 // An early record whose advances find no memory still moves past them, so
 // that what follows the record is read where it stands. A count of over 2^29
 // asks for more than the heap grants; the file is sparse, so the gigabyte of
