@@ -950,8 +950,9 @@ TEST(PDText, RunsServeAsTheTextOfWordUnits)
     EXPECT_EQ(a->GetTextExtent(DWORD(3), nullptr), 30);
 }
 
-// A paragraph given no text box still links the texts its runs name.
-TEST(PDText, AParagraphWithoutATextBoxLinksItsRuns)
+// A paragraph given no text box still links the texts its runs name, and
+// counts no character past the end of their strings.
+TEST(PDText, AParagraphLinksItsRunsWithoutATextBoxAndCountsOnlyWhatTheirStringsHold)
 {
     PDShapePage page;
     CPDText* a = NewRun(page, L"AB", {}, {0, 0}, Descriptor(400));
@@ -963,6 +964,11 @@ TEST(PDText, AParagraphWithoutATextBoxLinksItsRuns)
     ASSERT_EQ(paragraph.GetStringText().size(), 1u);
     EXPECT_EQ(paragraph.GetStringText()[0], static_cast<IPDUnitText*>(a));
     EXPECT_EQ(paragraph.GetTextBox(), nullptr);
+    // A character count past the string's end counts only what the string holds.
+    PDText r = a->GetPDTextStru();
+    r.CharCount = 40;
+    a->SetPDTextStru(r);
+    EXPECT_EQ(paragraph.GetCharacterCount(page.Page()), 2u);
 }
 
 // An early record whose advances find no memory still moves past them, so
