@@ -368,7 +368,7 @@ int DecompressBitmap(int Width, int Height, int BitCount, const tagPDColor* Colo
 int DecompressWindowsDIB(int Width, int Height, int BitCount, const tagPDColor* ColorTable, DWORD ColorTableSize,
                          const uint8_t* Bits, DWORD BitsSize, int CompressionType, BITMAPINFO** bmi, uint8_t** bits)
 {
-    if (Width < 1 || Height < 1 || BitCount == 0 || BitCount > 32 || !Bits || !bmi || !bits)
+    if (Width < 1 || Height < 1 || BitCount == 0 || !Bits || !bmi || !bits)
         return 0;
     int rawBitCount = 0;
     tagPDColor* table = nullptr;

@@ -242,19 +242,25 @@ TEST_F(BitmapCodec, DibHeadersOfOddRecords)
     const uint8_t rows[16] = {};
     BITMAPINFO* bmi = nullptr;
     uint8_t* out = nullptr;
+    // Raw rows of more than 32 bits have no size.
     EXPECT_EQ(0, DecompressWindowsDIB(2, 2, 33, nullptr, 0, rows, sizeof(rows), kPDCodecRaw, &bmi, &out));
     EXPECT_EQ(nullptr, bmi);
     EXPECT_EQ(nullptr, out);
 
+    // A JPEG stream gives 24-bit rows whatever bit count its record gives,
+    // one above 32 too.
     const std::vector<uint8_t> pic = Rows(24, 20, 10, false);
     DWORD jsize = 0;
     uint8_t* jpg = JpegCompressBitmap(pic.data(), 20, 10, 24, nullptr, 90, &jsize);
     ASSERT_NE(nullptr, jpg);
-    ASSERT_EQ(1, DecompressWindowsDIB(20, 10, 8, nullptr, 0, jpg, jsize, kPDCodecJpeg, &bmi, &out));
-    EXPECT_EQ(24, bmi->bmiHeader.biBitCount);
-    EXPECT_EQ(Stride(24, 20) * 10, bmi->bmiHeader.biSizeImage);
-    free(bmi);
-    free(out);
+    for (int nRecordBits : {8, 40}) {
+        SCOPED_TRACE(nRecordBits);
+        ASSERT_EQ(1, DecompressWindowsDIB(20, 10, nRecordBits, nullptr, 0, jpg, jsize, kPDCodecJpeg, &bmi, &out));
+        EXPECT_EQ(24, bmi->bmiHeader.biBitCount);
+        EXPECT_EQ(Stride(24, 20) * 10, bmi->bmiHeader.biSizeImage);
+        free(bmi);
+        free(out);
+    }
     free(jpg);
 }
 

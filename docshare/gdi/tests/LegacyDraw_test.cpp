@@ -198,8 +198,39 @@ TEST_F(LegacyDraw, RegionAndBitmapRecords)
     ASSERT_EQ(xTable.size(), 16u);
     EXPECT_EQ(xTable[1].blue, 255);
 
+    // An 8-bit bitmap storing two colours and fewer bits than its record
+    // claims: the conversion reads only what it stores.
+    CPDBitmap shortOne;
+    tagPDBitmap r8 = r;
+    r8.BitmapBitCount = 8;
+    r8.BitmapBitsSize = 64;
+    shortOne.SetPDBitmapStru(r8);
+    pTable = static_cast<unsigned char*>(PDAllocMem(6));
+    std::memcpy(pTable, table, 6);
+    pBits = static_cast<unsigned char*>(PDAllocMem(4));
+    std::memcpy(pBits, bits, 4);
+    shortOne.SetPDBitmapExtraData(pTable, 6, pBits, 4);
     PDDibPtr info;
     PDBitsPtr out;
+    ASSERT_EQ(ConvertCPDBitmaptoBitmap(&shortOne, &info, &out), 1);
+    EXPECT_EQ(info->bmiColors[1].rgbBlue, 255);
+    EXPECT_EQ(info->bmiColors[2].rgbRed | info->bmiColors[255].rgbBlue, 0);
+    const uint8_t firstRow[8] = {0x01, 0x10, 0, 0};
+    EXPECT_EQ(std::memcmp(out.get(), firstRow, 8), 0);
+
+    // A record giving its bits fewer bytes than the bitmap stores: the
+    // packed DIB takes every stored row.
+    CPDBitmap longOne;
+    tagPDBitmap rLong = r;
+    rLong.BitmapBitsSize = 4;
+    longOne.SetPDBitmapStru(rLong);
+    pBits = static_cast<unsigned char*>(PDAllocMem(8));
+    std::memcpy(pBits, bits, 8);
+    longOne.SetPDBitmapExtraData(nullptr, 0, pBits, 8);
+    dib = PDBitmaptoWindowsBitmap(&longOne);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(dib.get()) + 40 + 64, bits, 8), 0);
+
     tagPDBitmap empty = r;
     empty.BitmapWidth = 0;
     EXPECT_EQ(ConvertPDBitmaptoBitmap(&empty, table, 6, bits, 8, &info, &out), 0);

@@ -159,8 +159,9 @@ PDDibPtr PDBitmaptoWindowsBitmap(const CPDBitmap* pCPDBitmap)
     if (!pCPDBitmap)
         return nullptr;
     const tagPDBitmap& rec = pCPDBitmap->GetPDBitmapStru();
+    // Both buffers as far as the bitmap stores them, whatever size the record gives its bits.
     const DWORD nTable = pCPDBitmap->GetColorTableBuffer() ? pCPDBitmap->GetColorTableBufferSize() : 0;
-    const DWORD nBits = std::min<DWORD>(rec.BitmapBitsSize, pCPDBitmap->GetBitsBufferSize());
+    const DWORD nBits = pCPDBitmap->GetBitsBufferSize();
     PDDibPtr pInfo;
     PDBitsPtr pRows;
     if (!ConvertPDBitmaptoBitmap(&rec, pCPDBitmap->GetColorTableBuffer(), nTable, pCPDBitmap->GetBitsBuffer(), nBits,

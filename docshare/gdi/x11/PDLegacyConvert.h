@@ -49,9 +49,11 @@ std::unique_ptr<tagTSBrush> PDBrushAndPDBitmaptoXWindowsTSBrush(const CPDBrush* 
 // decode.
 int ConvertPDBitmaptoBitmap(const tagPDBitmap* pPDBitmap, const uint8_t* ColorTable, DWORD ColorTableSize,
                             const uint8_t* Bits, DWORD BitsSize, PDDibPtr* pBmi, PDBitsPtr* pBits);
-// The same for a bitmap object: only the colour entries it stores are read.
+// The same for a bitmap object: only the colour entries and bits it stores are
+// read.
 int ConvertCPDBitmaptoBitmap(const CPDBitmap* pCPDBitmap, PDDibPtr* pBmi, PDBitsPtr* pBits);
-// Header, table and bits in one block; null when it cannot be made.
+// Header, table and bits in one block, from every stored byte of the table and
+// bits whatever size the record gives its bits; null when it cannot be made.
 PDDibPtr PDBitmaptoWindowsBitmap(const CPDBitmap* pCPDBitmap);
 
 // The rectangles of a region (buffer size / 16, modulo 65536) in a record
