@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,10 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
     EXPECT_GT(pSpace->FollowPen().x - first.x, (first.x - static_cast<int>(SIGNEDTWIPToX(900, hdc))) / 2);
     EXPECT_NE(Pixels(px, 0, 0, kW, kH), blank);
+    // A run's advances: one per character, none read past them.
+    const std::unique_ptr<int32_t[]> dx(new int32_t[5]{150, 150, 150, 150, 150});
+    p.pDx = dx.get();
+    EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
 
     PDTestPageClear(&page);
     DeleteDC(hdc);
