@@ -152,6 +152,9 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
                   1);
         ASSERT_EQ(pos.x, x);
         ASSERT_EQ(pos.y, y);
+        // The rotation centre is the caller's, in twips, for the run's next draw.
+        EXPECT_EQ(centre.x, 900);
+        EXPECT_EQ(centre.y, 2700);
         CFFSpace* sp = m_doc.GetFFSpace();
         const FFLogFontInfo_t m = sp->GetTextInfo();
         const int width = sp->FFGetUnderlineExtent(kText, static_cast<int32_t>(wcslen(kText)), nullptr);
