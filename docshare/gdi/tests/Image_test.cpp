@@ -210,6 +210,16 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
     uint8_t* out = reinterpret_cast<uint8_t*>(1);
     EXPECT_EQ(CreateDIB24FromXImage(m_dpy, nullptr, 2, 2, 10, bits.data(), &out, 8, 0, 1), DIB_NOT_SUPPORTED);
     EXPECT_EQ(out, nullptr);
+
+    // The 4-bit converter touches nothing without an image, bits or table.
+    XImage* img = nullptr;
+    ASSERT_EQ(XImageFromTsDIB(m_dpy, &stru_XvAsce.palDefault, 2, 2, 24, c, c, nullptr, bits.data(), &img, -1, 0),
+              DIB_OK);
+    const tagTSColorRGB table[16] = {};
+    EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, bits.data(), nullptr, -1, 0), 1);
+    EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, nullptr, img, -1, 0), 1);
+    EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, nullptr, bits.data(), img, -1, 0), 1);
+    XDestroyImage(img);
 }
 
 TEST_F(GdiX11Fixture24, PackedPixelsAndClippedReads)
