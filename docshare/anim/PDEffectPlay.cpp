@@ -76,11 +76,12 @@ void CPDEffect::SetTriggerTick(uint32_t nTick)
     m_aActiveBehaviors.RemoveAll();
     m_nActivedBehaviorCount = 0;
     m_bIsInAnimating = 1;
+    m_bIsAnimated = 0;
 }
 
 bool CPDEffect::AddOneActiveBehavior(CPDAnimationBehavior* p)
 {
-    return p && m_aActiveBehaviors.Add(p, 1) != 0;
+    return p && m_aActiveBehaviors.Add(p) != 0;
 }
 
 void CPDEffect::RemoveOneActiveBehavior(CPDAnimationBehavior* p)

@@ -356,6 +356,20 @@ TEST_F(PDEffectPlay, MonitorAndAnimate)
     EXPECT_EQ(pTwice->IsReversing(), 1);
     EXPECT_EQ(pTwice->GetTriggerTick(), 500u);
     EXPECT_EQ(pRepeat->GetActiveBehaviorCount(), 1);
+
+    // Triggered again, a finished effect runs and is no longer finished; an
+    // active behaviour is appended as given, and removed one entry at a time.
+    pRepeat->FinishAnimating(1);
+    ASSERT_TRUE(pRepeat->IsAnimated());
+    pRepeat->SetTriggerTick(9000);
+    EXPECT_TRUE(pRepeat->IsInAnimating());
+    EXPECT_FALSE(pRepeat->IsAnimated());
+    EXPECT_TRUE(pRepeat->AddOneActiveBehavior(pTwice));
+    EXPECT_TRUE(pRepeat->AddOneActiveBehavior(pTwice));
+    EXPECT_FALSE(pRepeat->AddOneActiveBehavior(nullptr));
+    EXPECT_EQ(pRepeat->GetActiveBehaviorCount(), 2);
+    pRepeat->RemoveOneActiveBehavior(pTwice);
+    EXPECT_EQ(pRepeat->GetActiveBehaviorCount(), 1);
 }
 
 // Flush: the final state each behaviour is left in; rewinding, hiding and

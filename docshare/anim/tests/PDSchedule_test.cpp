@@ -203,6 +203,18 @@ TEST_F(PDSchedule, RepeatUntilEndOfSlideIsCarriedIntoLaterSteps)
     Advance(1050);
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "only the repeating effect is left";
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
+
+    // A step formed afresh, or a finished sequence, carries nothing over: a
+    // count left from the step before would take the new step's own effects
+    // for carried-over ones.
+    m_pMain->BuildInTriggerEffects(c);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{c}));
+    EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
+    m_pMain->RepeatUntilEndOfSlide(0, 0, m_pTimeLine.get());
+    ASSERT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
+    m_pMain->FinishAnimating(0);
+    EXPECT_EQ(m_pMain->GetInTriggerEffectCount(), 0);
+    EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
 }
 
 // Passes of a repeated, auto-reversed effect: 6 half passes, reversing on
