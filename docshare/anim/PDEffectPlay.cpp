@@ -89,6 +89,22 @@ void CPDEffect::RemoveOneActiveBehavior(CPDAnimationBehavior* p)
     m_aActiveBehaviors.Remove(p);
 }
 
+void CPDEffect::RestoreAnimContext(PDGraphicContext*, tagPDRect*, uint32_t nPersistTime, uint32_t nRestoreTick)
+{
+    const int64_t nTotal = GetTotalDuration(0);
+    const uint32_t nPersist =
+        static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(nTotal, 0), int64_t(nPersistTime)));
+    m_bIsInAnimating = 1;
+    m_nTriggerTick = nRestoreTick - nPersist;
+    for (int i = 0; i < m_aActiveBehaviors.GetCount(); ++i) {
+        CPDAnimationBehavior* p = m_aActiveBehaviors[i];
+        if (!p)
+            continue;
+        const uint32_t nDelay = p->GetPDAnimationBehaviorStru().Timing.TriggerDelayTime;
+        p->RestoreAnimContext(nPersist > nDelay ? nPersist - nDelay : 1, nRestoreTick);
+    }
+}
+
 void CPDEffect::FinishAnimating(uint8_t bFinishChild)
 {
     m_aActiveBehaviors.RemoveAll();

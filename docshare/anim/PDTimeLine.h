@@ -580,6 +580,10 @@ public:
     // when another pass follows.
     uint8_t TimerEndAnimation(uint32_t nPersistTime, uint8_t& bHasMoreEffect, uint8_t& bNextIsReverse);
     void DelayTriggerTick(uint32_t nDelayDuration);
+    // Running as if started nPersistTime ms (at most its whole time) before
+    // nRestoreTick; each active behaviour as long past its own delay, or 1.
+    void RestoreAnimContext(PDGraphicContext* pGC, tagPDRect* pBackgroundRect, uint32_t nPersistTime,
+                            uint32_t nRestoreTick);
     int32_t GetRepeatIndex() const { return m_nRepeatIndex; }
     // Registers (or unregisters) the part each behaviour animates.
     void AddAnimObjects(CPDTimeLine* pTimeLine);

@@ -370,6 +370,26 @@ TEST_F(PDEffectPlay, MonitorAndAnimate)
     EXPECT_EQ(pRepeat->GetActiveBehaviorCount(), 2);
     pRepeat->RemoveOneActiveBehavior(pTwice);
     EXPECT_EQ(pRepeat->GetActiveBehaviorCount(), 1);
+
+    // Restored as if started a given time before a tick: the effect no
+    // earlier than its whole time, each active behaviour from its own delay
+    // (1 ms when the time has not reached it).
+    CPDEffect* pRestored = Effect(Plain(1100));
+    CPDAnimationBehavior* pEarly = Behaviour(pRestored, PD_BEHAVIOR_MOTION, Timing(1000, 0));
+    CPDAnimationBehavior* pLater = Behaviour(pRestored, PD_BEHAVIOR_SCALE, Timing(500, 600));
+    pRestored->ResetAnimating(1);
+    pRestored->AddOneActiveBehavior(pEarly);
+    pRestored->AddOneActiveBehavior(pLater);
+    pRestored->RestoreAnimContext(nullptr, &m_rcSlide, 400, 10000);
+    EXPECT_TRUE(pRestored->IsInAnimating());
+    EXPECT_EQ(pRestored->GetTriggerTick(), 9600u);
+    EXPECT_TRUE(pEarly->IsInAnimating());
+    EXPECT_EQ(pEarly->GetTriggerTick(), 9600u);
+    EXPECT_TRUE(pLater->IsInAnimating());
+    EXPECT_EQ(pLater->GetTriggerTick(), 9999u);
+    pRestored->RestoreAnimContext(nullptr, &m_rcSlide, 5000, 10000);
+    EXPECT_EQ(pRestored->GetTriggerTick(), 10000u - static_cast<uint32_t>(pRestored->GetTotalDuration(0)));
+    EXPECT_EQ(pLater->GetTriggerTick(), 10000u - static_cast<uint32_t>(pRestored->GetTotalDuration(0)) + 600u);
 }
 
 // Flush: the final state each behaviour is left in; rewinding, hiding and
