@@ -141,14 +141,19 @@ TEST_F(PDSchedule, StepsFollowClicksAndPreviousEffects)
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), -1) << "a first effect on click waits";
     EXPECT_TRUE(Step().empty());
 
+    const uint32_t nClick = g_nNow;
     Click();
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a, b}));
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 3);
     EXPECT_TRUE(m_pTimeLine->IsMainSequenceAnimating());
     Advance(600);
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a, b})) << "B is over, A is not";
-    Advance(450);
+    // A late tick: C starts where A's time ended, as a playback run through
+    // would have it, not at the tick that noticed.
+    g_nNow += 450;
+    Tick(*m_pMain);
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{c}));
+    EXPECT_EQ(m_pMain->GetTriggerTick(), nClick + 1000);
     Advance(1050);
     EXPECT_TRUE(Step().empty()) << "D waits for a click";
     EXPECT_FALSE(m_pTimeLine->IsMainSequenceAnimating());
