@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -369,6 +370,11 @@ TEST_F(PDSchedule, AutoAdvanceDuration)
     EXPECT_EQ(m_pTimeLine->GetAutoAnimationDuration(1), 0);
     CPDTimeLine oEmpty(m_page.Page());
     EXPECT_EQ(oEmpty.GetAutoAnimationDuration(0), 0);
+    // Effects without end sum past the 32-bit range: held at its top, not
+    // wrapped to a negative time.
+    for (int i = 0; i < 3; ++i)
+        Effect(3, PD_INDEFINITE_DURATION);
+    EXPECT_EQ(m_pTimeLine->GetAutoAnimationDuration(0), INT32_MAX);
 }
 
 // With automatic animation on, the end of a step arms the automatic step.
