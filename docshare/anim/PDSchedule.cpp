@@ -339,7 +339,8 @@ bool CPDSequence::Determine()
         const uint32_t nStart = bStartNext ? PDGetTickCount() : EndOfGroup(n - r);
         RemoveAnimObjects(0);
         BuildInTriggerEffects(pNext);
-        RepeatUntilEndOfSlide(0, IndexOf(pNext) - 1, m_pCPDTimeLine);
+        // Up to the effect's own number, as the document gives it.
+        RepeatUntilEndOfSlide(0, int32_t(pNext->GetPDEffectStru().Index) - 1, m_pCPDTimeLine);
         if (m_aInTriggerEffects.GetCount() == 0)
             return true;
         AddAnimObjects(1);
@@ -353,7 +354,7 @@ bool CPDSequence::Determine()
         m_aInTriggerEffects.RemoveAll();
         m_nRepeatingEffectsCount = 0;
         if (pLast) {
-            RepeatUntilEndOfSlide(0, IndexOf(pLast), m_pCPDTimeLine);
+            RepeatUntilEndOfSlide(0, pLast->GetPDEffectStru().Index, m_pCPDTimeLine);
             if (m_aInTriggerEffects.GetCount() != 0) {
                 AddAnimObjects(1);
                 m_nTriggerTick = PDGetTickCount();

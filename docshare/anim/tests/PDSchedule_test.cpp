@@ -223,6 +223,21 @@ TEST_F(PDSchedule, RepeatUntilEndOfSlideIsCarriedIntoLaterSteps)
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
 }
 
+// What is carried over runs up to the effect's number as the document gives
+// it, not its place in the list.
+TEST_F(PDSchedule, CarryOverFollowsTheEffectsStoredNumbers)
+{
+    Effect(1, 400, PD_REPEAT_UNTIL_END_OF_SLIDE);
+    CPDEffect* b = Effect(3, 1000);
+    tagPDEffect r = b->GetPDEffectStru();
+    r.Index = 0;
+    b->SetPDEffectStru(r);
+    Click();
+    Advance(450);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b})) << "nothing is numbered before B";
+    EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
+}
+
 // Passes of a repeated, auto-reversed effect: 6 half passes, reversing on
 // the odd ones; the last one ends it.
 TEST_F(PDSchedule, EndTestCountsRepeatedAndReversedPasses)
