@@ -277,14 +277,23 @@ bool CPDSequence::AfterEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw)
     const int nLast = m_aEffects.GetCount() - 1;
     int nEnd = nLast;
     if (pTriggerEffect)
-        nEnd = pTriggerEffect->IsTriggeredWithPrevious() ? -1 : IndexOf(pTriggerEffect) - 1;
+        nEnd = pTriggerEffect->IsTriggeredWithPrevious() ? -1
+                                                         : int32_t(pTriggerEffect->GetPDEffectStru().Index) - 1;
     nEnd = std::min(nEnd, nLast);
     if (nEnd < 0)
         return false;
+    // From the group's first effect, by the number the document gives it.
     int nStart = nEnd;
     while (nStart >= 0 && (!m_aEffects[nStart] || m_aEffects[nStart]->IsTriggeredWithPrevious()))
         --nStart;
-    nStart = std::max(nStart, 0);
+    if (nStart < 0) {
+        nStart = 0;
+    } else {
+        const int nNumber = m_aEffects[nStart]->GetPDEffectStru().Index;
+        if (nNumber > nEnd)
+            return false;
+        nStart = nNumber;
+    }
     bool bChanged = false;
     for (int i = nStart; i <= nEnd; ++i) {
         CPDEffect* p = m_aEffects[i];
@@ -306,7 +315,8 @@ bool CPDSequence::BeforeEffect(CPDEffect* pTriggerEffect, uint8_t bRedraw)
     const int nLast = m_aEffects.GetCount() - 1;
     int nStart = nLast;
     if (pTriggerEffect)
-        nStart = pTriggerEffect->IsTriggeredWithPrevious() ? -1 : IndexOf(pTriggerEffect) - 1;
+        nStart = pTriggerEffect->IsTriggeredWithPrevious() ? -1
+                                                           : int32_t(pTriggerEffect->GetPDEffectStru().Index) - 1;
     nStart = std::min(nStart, nLast);
     bool bChanged = false;
     for (int i = nStart; i >= 0; --i) {

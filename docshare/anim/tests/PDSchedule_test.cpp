@@ -551,6 +551,20 @@ TEST_F(PDSchedule, AfterEffectsOfAStepApplyAndUndoTogether)
     EXPECT_EQ(m_pGroup->m_bXPVisibleForZP, 0);
     EXPECT_TRUE(m_pMain->BeforeEffect(nullptr, 0));
     EXPECT_EQ(m_pGroup->m_bXPVisibleForZP, 1);
+
+    // By the numbers the document gives the effects: the last one numbered 2
+    // ends the step's dims before the third effect, and undoes from there;
+    // a step whose first effect is numbered past that end dims nothing.
+    SetInfo(v[3], [](tagPDEffect& r) { r.Index = 2; });
+    EXPECT_TRUE(m_pMain->AfterEffect(v[3], 0));
+    EXPECT_TRUE(v[2]->Dim(nullptr)) << "the third effect lies past the end";
+    EXPECT_TRUE(m_pMain->BeforeEffect(v[3], 0));
+    EXPECT_FALSE(v[0]->UnDim(nullptr));
+    EXPECT_FALSE(v[1]->UnDim(nullptr));
+    EXPECT_TRUE(v[2]->UnDim(nullptr)) << "the third effect is not undone";
+    SetInfo(v[0], [](tagPDEffect& r) { r.Index = 5; });
+    EXPECT_FALSE(m_pMain->AfterEffect(v[3], 0));
+    EXPECT_FALSE(v[0]->UnDim(nullptr));
 }
 
 // Word by word over 5 words, unit delay 50 % of a 1000 ms pass: four more
