@@ -481,8 +481,8 @@ void CFFSpace::DropOneFont()
         FF_FM_DeleteFont(m_pFM, nCurrent, nullptr);
     RemoveIndicator(nCurrent);
     ZeroFontRefCount(nCurrent);
-    if (m_pScaler)
-        T2K_PurgeMemory(m_pScaler, 1, nullptr);
+    // Deleting the current font has purged and freed its scalers in the kit:
+    // the space only forgets the one it held.
     m_pScaler = nullptr;
     m_nCurrentFontCode = FF_NO_FONT;
     m_pCurFontDesc = nullptr;

@@ -115,6 +115,28 @@ TEST_F(FontSpaceTest, The65thDescriptionDropsTheMostSelectedFont)
     EXPECT_EQ(m_space.GetClearFlag(), 0);
 }
 
+TEST_F(FontSpaceTest, DroppingTheCurrentFontLeavesNoScalerBehind)
+{
+    // The most selected font is the current one, so it is the one dropped:
+    // its scalers go with it and the next selection makes its own.
+    for (int16_t h = 10; h < 10 + 64; ++h) {
+        FFFontDesc_t d = Desc(L"Sans", h);
+        ASSERT_EQ(m_space.FFSelectFont(&d), 0) << h;
+    }
+    FFFontDesc_t last = Desc(L"Sans", 73);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_space.FFSelectFont(&last), 0);
+    ASSERT_EQ(m_space.GetFontCount(), 64);
+    FFFontDesc_t next = Desc(L"Sans", 80);
+    ASSERT_EQ(m_space.FFSelectFont(&next), 0);
+    EXPECT_EQ(m_space.GetFontCount(), 64);
+    EXPECT_EQ(m_space.FFFindFont(&last), FF_NO_FONT);
+    EXPECT_EQ(m_space.GetCurrentFontCode(), m_space.FFFindFont(&next));
+    EXPECT_NE(m_space.GetScaler(), nullptr);
+    ASSERT_EQ(m_space.FFSelectFont(&last), 0);
+    EXPECT_NE(m_space.FFFindFont(&last), FF_NO_FONT);
+}
+
 TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)
 {
     FFFontDesc_t d = Desc(L"Sans", 40);
