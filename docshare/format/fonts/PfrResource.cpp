@@ -80,8 +80,8 @@ int CPfrHeader::ReadHeader(const uint8_t* p, uint32_t nAvail, uint32_t& nRead)
 {
     nRead = 0;
     PfrCursor c{p, p + nAvail};
-    if (!c.Has(10) || std::memcmp(p, "PFR", 3) != 0)
-        return PFR_ERR_NO_HEADER;
+    if (!c.Has(10))
+        return PFR_ERR_NO_HEADER;  // the header is taken by its fields; finding one is the scan's task
     PfrHeader_tag& h = m_PfrHeaderStruc;
     std::memcpy(h.m_HeaderFormat, p, 8);
     h.m_Version = p[5];

@@ -208,6 +208,21 @@ TEST(PfrResource, DamagedResourcesGiveCodes)
     CPfr c;
     EXPECT_EQ(ReadAll(c, badLogical, n), PFR_ERR_LOGICAL_FONT);
 
+    // The signature's letters are not tested by the reader: only the scan
+    // looks for them.
+    PfrBytes otherLetters = b;
+    otherLetters[0] = 'Q';
+    otherLetters[2] = 'Z';
+    CPfr q;
+    EXPECT_EQ(ReadAll(q, otherLetters, n), 0);
+    EXPECT_EQ(n, b.size());
+    CPfr qm;
+    ASSERT_EQ(ReadAll(qm, b, n), 0);
+    PfrBytes otherMerge = BuildResource({'x'});
+    otherMerge[1] = 'Q';
+    uint32_t mergeSize = 0;
+    EXPECT_EQ(qm.MergeExtractData2(otherMerge.data(), static_cast<uint32_t>(otherMerge.size()), nullptr, mergeSize), 0);
+
     // Every cut short of the whole resource is refused with a code.
     for (size_t cut = 0; cut < b.size(); ++cut) {
         CPfr p;
