@@ -70,8 +70,6 @@ bool FieldPresent(const HeaderField& f, const PfrHeader_tag& h)
     return h.m_Version > f.minVersion && h.m_HeaderSize > f.minSize;
 }
 
-int32_t Signed24(uint32_t v) { return (v & 0x800000) ? static_cast<int32_t>(v | 0xFF000000u) : static_cast<int32_t>(v); }
-
 }  // namespace
 
 CPfrHeader::CPfrHeader() { std::memset(&m_PfrHeaderStruc, 0, sizeof(m_PfrHeaderStruc)); }
@@ -153,7 +151,7 @@ int CLogicalFont::ReadLogicalFont(const uint8_t* p, uint32_t nAvail, uint16_t nS
     for (int32_t& m : m_matrix) {
         if (!PfrTake(c, 3, v))
             return PFR_ERR_LOGICAL_FONT;
-        m = Signed24(v);
+        m = static_cast<int32_t>(v);  // an unsigned 24-bit value
     }
     if (!PfrTake(c, 1, v))
         return PFR_ERR_LOGICAL_FONT;

@@ -138,6 +138,16 @@ TEST(PfrResource, ReadsAndWritesBackByteForByte)
     // Twice: writing leaves the content as it was.
     EXPECT_EQ(WriteAll(pfr), b);
 
+    // Matrix entries are unsigned 24-bit values, held as read and written
+    // back as they were.
+    const uint32_t at = static_cast<uint32_t>(pfr.m_LogicalFontDir.m_RecordList[0].m_nLogicalFontOffset);
+    PfrBytes wide = b;
+    wide[at] = 0xFF;
+    CPfr w;
+    ASSERT_EQ(ReadAll(w, wide, n), 0);
+    EXPECT_EQ(w.m_LogicalFont.m_matrix[0], static_cast<int32_t>(0xFF0000u | (wide[at + 1] << 8) | wide[at + 2]));
+    EXPECT_EQ(WriteAll(w), wide);
+
     // A selection writes a smaller self-consistent resource.
     CPfrCharArray pick;
     pick.Add('c');
@@ -207,6 +217,16 @@ TEST(PfrResource, DamagedResourcesGiveCodes)
     badLogical[61] = 20;  // the directory's size for the logical font
     CPfr c;
     EXPECT_EQ(ReadAll(c, badLogical, n), PFR_ERR_LOGICAL_FONT);
+
+    // A directory of no logical fonts has no record 0 to size the font by.
+    CPfr parsed;
+    ASSERT_EQ(ReadAll(parsed, b, n), 0);
+    // The directory (a count and one record of 5 bytes) ends where the font starts.
+    const uint32_t nDir = static_cast<uint32_t>(parsed.m_LogicalFontDir.m_RecordList[0].m_nLogicalFontOffset) - 7;
+    PfrBytes emptyDir = b;
+    emptyDir[nDir] = emptyDir[nDir + 1] = 0;
+    CPfr e;
+    EXPECT_EQ(ReadAll(e, emptyDir, n), PFR_ERR_LOGICAL_FONT);
 
     // The signature's letters are not tested by the reader: only the scan
     // looks for them.
