@@ -173,8 +173,9 @@ int CLogicalFont::ReadLogicalFont(const uint8_t* p, uint32_t nAvail, uint16_t nS
     if (m_format & 0x40) {
         m_pLogExtraItem = std::make_unique<CExtraItem>();
         uint32_t n = 0;
-        if (m_pLogExtraItem->ReadBlockExtraItem(c.p, c.Left(), n))
-            return PFR_ERR_LOGICAL_FONT;
+        const int rc = m_pLogExtraItem->ReadBlockExtraItem(c.p, c.Left(), n);
+        if (rc)
+            return rc;
         c.p += n;
     }
     uint32_t low = 0, off = 0, high = 0;

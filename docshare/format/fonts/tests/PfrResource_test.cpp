@@ -228,6 +228,15 @@ TEST(PfrResource, DamagedResourcesGiveCodes)
     CPfr e;
     EXPECT_EQ(ReadAll(e, emptyDir, n), PFR_ERR_LOGICAL_FONT);
 
+    // Extra items that run past the logical font are the items' own error.
+    const uint32_t nLog = nDir + 7;
+    PfrBytes badItems = b;
+    badItems[nLog + 12] |= 0x40;
+    badItems[nLog + 13] = 1;
+    badItems[nLog + 14] = 0xFF;
+    CPfr x;
+    EXPECT_EQ(ReadAll(x, badItems, n), PFR_ERR_EXTRA_ITEM);
+
     // The signature's letters are not tested by the reader: only the scan
     // looks for them.
     PfrBytes otherLetters = b;
