@@ -230,12 +230,14 @@ CPfr::CPfr(const char* pszPath) : CPfr()
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0 && bytes.size() < 0x1000000)
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0 && bytes.size() <= 0xFFFFFFFFu)
         bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool bReadError = std::ferror(f) != 0;
     std::fclose(f);
+    if (bReadError || bytes.size() > 0xFFFFFFFFu)
+        return;  // bytes that cannot all be read leave the resource empty
     uint32_t nRead = 0;
-    if (bytes.size() > 0xFFFFFFFFu || ReadContent(bytes.data(), static_cast<uint32_t>(bytes.size()), nRead) != 0)
-        m_nPfrType = 0xFF;
+    ReadContent(bytes.data(), static_cast<uint32_t>(bytes.size()), nRead);  // what was read stays
 }
 
 int CPfr::ReadContent(const uint8_t* p, uint32_t nAvail, uint32_t& nRead)

@@ -101,8 +101,9 @@ public:
 class CPfr : public CPDObject {
 public:
     CPfr();
-    // Reads the whole file; a file that cannot be read leaves an empty
-    // resource (type 0xFF) that GetPfrType shows.
+    // Reads the whole file; a file that cannot be opened or read leaves an
+    // empty resource (type 0xFF) that GetPfrType shows, and a resource that
+    // fails part way keeps what was read.
     explicit CPfr(const char* pszPath);
     CPfr(const CPfr&) = delete;
     CPfr& operator=(const CPfr&) = delete;

@@ -1,4 +1,5 @@
 #include "docshare/format/fonts/PfrResource.h"
+#include "testing/TestTempFolder.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 
 #include <gtest/gtest.h>
@@ -284,6 +285,17 @@ TEST(PfrResource, HeaderScanAndFileConstructor)
 
     CPfr missing("/nonexistent/font.pfr");
     EXPECT_EQ(missing.GetPfrType(), 0xFF);
+
+    // A file whose resource fails to read keeps what was read: its type.
+    CTestTempFolder folder("pfr-file-");
+    const PfrBytes two = BuildResource({'a', 'b'});
+    const std::string cut = folder.NewFile(two.data(), two.size() - 5);
+    CPfr part(cut.c_str());
+    EXPECT_EQ(part.GetPfrType(), 0);
+    const std::string whole = folder.NewFile(two.data(), two.size());
+    CPfr full(whole.c_str());
+    EXPECT_EQ(full.GetPfrType(), 0);
+    EXPECT_EQ(full.m_PhysicalFont.m_charList.size(), 2u);
 }
 
 TEST(PfrResource, PythonWriterAgreesWithTheBuilder)
