@@ -139,6 +139,15 @@ TEST(PfrResource, ReadsAndWritesBackByteForByte)
     // Twice: writing leaves the content as it was.
     EXPECT_EQ(WriteAll(pfr), b);
 
+    // Written after other bytes, the trailer and the count are the
+    // resource's own size.
+    CEnhanceBuf after(16384, 4096);
+    ASSERT_TRUE(after.AppendDataFromBuffer(b.data(), 5));
+    uint32_t nAfter = 0;
+    ASSERT_EQ(pfr.WriteContent(after, nullptr, nAfter), 0);
+    EXPECT_EQ(nAfter, b.size());
+    EXPECT_EQ(PfrBytes(after.GetBuffer() + 5, after.GetBuffer() + after.GetCount()), b);
+
     // Matrix entries are unsigned 24-bit values, held as read and written
     // back as they were.
     const uint32_t at = static_cast<uint32_t>(pfr.m_LogicalFontDir.m_RecordList[0].m_nLogicalFontOffset);
