@@ -148,9 +148,9 @@ int CCompoundPfr::SeekToHeader(const uint8_t*& p, uint32_t& nSize)
 {
     if (nSize < 11)
         return PFR_ERR_SHORT_BLOCK;
-    uint8_t nType = 0;
+    CPfr scan;
     uint32_t nAt = 0;
-    if (PfrFindHeader(p, nSize, nType, nAt) != 0)
+    if (scan.FindHeader(p, nSize, nAt) != 0)
         return PFR_ERR_NO_RESOURCE;
     p += nAt;
     nSize -= nAt;

@@ -134,6 +134,10 @@ public:
 
     void SetPfrType(uint8_t n) { m_nPfrType = n; }
     uint8_t GetPfrType() const { return m_nPfrType; }
+    // Looks for a resource header in nSize bytes: 0 with this resource's
+    // type set from it and nAt its position, or PFR_ERR_NO_HEADER with both
+    // left as they were.
+    int FindHeader(const uint8_t* p, uint32_t nSize, uint32_t& nAt);
 
     CPfrHeader m_PfrHeader;
     CLogicalFontDir m_LogicalFontDir;
@@ -147,7 +151,3 @@ private:
     void ClearWrittenGlyphs();
     int AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray);
 };
-
-// Looks for a resource header in nSize bytes; 0 with the type set, or
-// PFR_ERR_NO_HEADER. nAt gets the header's position.
-int PfrFindHeader(const uint8_t* p, uint32_t nSize, uint8_t& nType, uint32_t& nAt);

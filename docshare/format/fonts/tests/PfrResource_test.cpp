@@ -283,14 +283,17 @@ TEST(PfrResource, HeaderScanAndFileConstructor)
     const PfrBytes r = BuildResource({'a'});
     b.insert(b.end(), r.begin(), r.begin() + 12);
     b[17 + 3] = '1';
-    uint8_t nType = 0xFF;
+    CPfr scan;
     uint32_t at = 0;
-    EXPECT_EQ(PfrFindHeader(b.data(), static_cast<uint32_t>(b.size()), nType, at), 0);
-    EXPECT_EQ(nType, 1);
+    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size()), at), 0);
+    EXPECT_EQ(scan.GetPfrType(), 1);
     EXPECT_EQ(at, 17u);
     b[17 + 3] = '3';
-    EXPECT_EQ(PfrFindHeader(b.data(), static_cast<uint32_t>(b.size()), nType, at), PFR_ERR_NO_HEADER);
-    EXPECT_EQ(PfrFindHeader(b.data(), 0, nType, at), PFR_ERR_NO_HEADER);
+    at = 5;
+    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size()), at), PFR_ERR_NO_HEADER);
+    EXPECT_EQ(scan.FindHeader(b.data(), 0, at), PFR_ERR_NO_HEADER);
+    EXPECT_EQ(scan.GetPfrType(), 1);
+    EXPECT_EQ(at, 5u);
 
     CPfr missing("/nonexistent/font.pfr");
     EXPECT_EQ(missing.GetPfrType(), 0xFF);
