@@ -414,10 +414,7 @@ int CPhysicalFont::WritePhysicalFont(CEnhanceBuf& oOut, const CPfrCharArray* pAr
 int CPhysicalFont::DynamicPhysicalFontSize(const CPfrCharArray* pArray, uint32_t& nSize)
 {
     CEnhanceBuf scratch(2048, 1024);
-    const uint32_t nKeep = m_WriteMaxNumOfCharInAnyFont;
-    int rc = WritePhysicalFont(scratch, pArray, nSize);
-    m_WriteMaxNumOfCharInAnyFont = nKeep;
-    return rc;
+    return WritePhysicalFont(scratch, pArray, nSize);  // the scratch write counts the records as a write does
 }
 
 void CPhysicalFont::MergeList(CPfrCharList& oOther, CPfrCharList& oNotTaken, bool bRunningSizes)

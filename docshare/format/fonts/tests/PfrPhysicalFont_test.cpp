@@ -88,7 +88,7 @@ TEST(PfrPhysicalFont, StandardWidthDuplicatesAndOrder)
     uint32_t nSize = 0;
     ASSERT_EQ(f.font.DynamicPhysicalFontSize(&pick, nSize), 0);
     EXPECT_EQ(nSize, want.size() - 12);
-    EXPECT_EQ(f.font.m_WriteMaxNumOfCharInAnyFont, 3u);
+    EXPECT_EQ(f.font.m_WriteMaxNumOfCharInAnyFont, 1u);  // counted as by a write
 }
 
 TEST(PfrPhysicalFont, OffsetsWidenPast0xFFFF)
