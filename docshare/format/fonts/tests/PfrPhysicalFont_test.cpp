@@ -123,6 +123,13 @@ TEST(PfrPhysicalFont, TypeOneAndTwoRecords)
     EXPECT_EQ(r.m_gpsOffset, 0x100);
     PfrCursor cut{rec.data(), rec.data() + 5};
     EXPECT_FALSE(r.ReadCharRecord(cut, 0, 0, n));
+    // Its glyph was never read: writing the glyph section keeps its values.
+    CEnhanceBuf glyphs(8, 8);
+    EXPECT_EQ(r.WriteCharGlyphString(glyphs, 0, n), 0);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(glyphs.GetCount(), 0u);
+    EXPECT_EQ(r.m_gpsSize, 0x110);
+    EXPECT_EQ(r.m_gpsOffset, 0x100);
 
     // Width code 2: the negative width; offset 0x2A5F0 takes offset bits 3.
     const FontBytes neg = {0x49, 0x41, 0x0A, 0x05, 0x10, 0x00};
