@@ -150,6 +150,12 @@ TEST(PfrPhysicalFont, TypeOneAndTwoRecords)
     ASSERT_EQ(t.WriteCharRecord(out2, 0, n), 0);
     EXPECT_EQ(out2.GetBuffer()[0], 0xB9);
     EXPECT_EQ(ReadWord(out2.GetBuffer() + 3), 300);
+    // Offsets that three bytes cannot hold are refused, not cut.
+    for (int32_t bad : {-1, 0x1000000}) {
+        t.m_gpsOffset = bad;
+        CEnhanceBuf out3(8, 8);
+        EXPECT_EQ(t.WriteCharRecord(out3, 0, n), PFR_ERR_PHYSICAL_FONT) << bad;
+    }
 }
 
 TEST(PfrPhysicalFont, MergingTakesNewCodesAndUnitesTheBox)
