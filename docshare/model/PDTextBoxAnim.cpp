@@ -44,12 +44,10 @@ bool CPDTextBox::IsAnimAllParagraph(const std::vector<PDAnimObject*>& aAnimObjec
 namespace {
 
 // The paragraph where running number n falls, n made local to it; -1 past
-// the last one.
+// the last one. A negative number falls in the first paragraph there is.
 template <typename Count>
 int32_t LocateRunning(const CPDTextBox& box, int32_t& n, Count&& count)
 {
-    if (n < 0)
-        return -1;
     int64_t nBefore = 0;
     for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i) {
         CPDParagraph* p = box.GetBoundParagraph(i);

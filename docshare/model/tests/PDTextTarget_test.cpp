@@ -219,7 +219,7 @@ TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
     } const kCases[] = {
         {0, 0, 0, 0, 0}, {1, 0, 1, 0, 1}, {2, 1, 0, 0, 2}, {4, 1, 2, 0, 4}, {5, 2, 0, 0, 5},
         {6, -1, 6, 0, 6}, {10, -1, 10, 1, 0}, {13, -1, 13, 1, 3}, {14, -1, 14, 2, 0}, {15, -1, 15, -1, 15},
-        {-1, -1, -1, -1, -1},
+        {-1, 0, -1, 0, -1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.n);
@@ -233,6 +233,11 @@ TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
         b->GetCharIndexInParagraphByCharIndex(k2);
         EXPECT_EQ(k2, c.nCharLocal);
     }
+    // A negative word number names the first word.
+    int32_t nFrom = 77, nTo = 77;
+    b->GetCharIndicesByWordIndex(-1, nFrom, nTo);
+    EXPECT_EQ(nFrom, 0);
+    EXPECT_EQ(nTo, 4);
     // The group answers the same for its one shape.
     int32_t w = 3;
     EXPECT_EQ(tp.group->GetParagraphIndexByWordIndex(w), 1);
