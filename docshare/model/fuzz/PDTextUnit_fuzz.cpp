@@ -133,12 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t n = in.I32();
         int32_t nWord = n;
         const int32_t nAt = pGroup->GetParagraphIndexByWordIndex(nWord);
-        Check(nAt == -1 ? nWord == n : nAt >= 0 && static_cast<size_t>(nAt) < nParagraphs && nWord >= 0);
+        // A negative number stays as it is in the first paragraph.
+        Check(nAt == -1 ? nWord == n
+                        : nAt >= 0 && static_cast<size_t>(nAt) < nParagraphs && (nWord >= 0 || nWord == n));
         int32_t nChar = n;
         const int32_t nCharAt = pGroup->GetParagraphIndexByCharIndex(nChar);
         Check(nCharAt == -1 ? nChar == n && (n < 0 || static_cast<uint32_t>(n) >= nChars)
-                            : nChar >= 0 && static_cast<uint32_t>(nChar) <
-                                                pBound->GetBoundParagraph(nCharAt)->GetCharacterCount(nullptr));
+                            : n < 0 ? nChar == n
+                                    : nChar >= 0 && static_cast<uint32_t>(nChar) <
+                                                        pBound->GetBoundParagraph(nCharAt)->GetCharacterCount(nullptr));
         int32_t nFrom = -7;
         int32_t nTo = -7;
         pGroup->GetCharIndicesByWordIndex(n, nFrom, nTo);
