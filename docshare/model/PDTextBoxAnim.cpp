@@ -113,9 +113,6 @@ void CPDTextBox::SaveProperties(CPDWbPage* pPage)
     m_struOrgSize = GetOrgSize();
     m_nOrgRotation = GetOrgRotation();
     SaveReference(PDTextBoxGroup(this));
-    for (CPDParagraph* p : BoundParagraphs())
-        if (p)
-            p->SaveProperties();
 }
 
 void CPDTextBox::ResaveProperties(CPDWbPage* pPage)

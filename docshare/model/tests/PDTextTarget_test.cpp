@@ -350,6 +350,21 @@ TEST(PDTextTarget, OffsetsAreAbsoluteAtEveryTextLevel)
     EXPECT_EQ(run1->GetPDTextStru().Position.x, 800);
 }
 
+TEST(PDTextTarget, TheTextBoxSavesOnlyItsOwnFrame)
+{
+    // A paragraph takes the group's frame when it is first asked, not when
+    // its text box saved.
+    TextPage tp({{{L"ab"}}});
+    tp.box->SaveProperties(nullptr);
+    PDShapeGroup rec = tp.group->GetPDShapeGroupStru();
+    const PDPoint before = rec.ShapeGroupPosition;
+    rec.ShapeGroupPosition.x += 700;
+    tp.group->SetPDShapeGroupStru(rec);
+    tp.group->ResaveProperties();
+    EXPECT_EQ(tp.box->GetOrgRefPosition(nullptr).x, before.x);
+    EXPECT_EQ(tp.Paragraph(0)->GetOrgRefPosition(nullptr).x, before.x + 700);
+}
+
 TEST(PDTextTarget, UnitsAndParagraphsRoundNegativeScalesDifferently)
 {
     TextPage tp({{{L"ab"}}}, {3, 10});
