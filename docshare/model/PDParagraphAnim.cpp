@@ -291,7 +291,7 @@ PDRect CPDParagraph::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWit
 {
     if (!PDIsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
-        return pUnit ? pUnit->GetCurDrawingRectXP(pAnimObject, 0) : PDRect{};
+        return pUnit ? pUnit->GetCurDrawingRectXP(pAnimObject, bWithSkew) : PDRect{};
     }
     const PDRect r = PDTextPartsRect(GetBullet(), GetTextArray(), pAnimObject, PDTextRectKind::kCurrent);
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;

@@ -640,6 +640,12 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     }
     tp.group->ResetSkew(3600, 0, &para1);
     EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&para1, 1), r1));
+    // The paragraph asked for one unit skews by the unit's skew.
+    const PDRect u0 = p0->GetCurDrawingRectXP(&unit0, 0);
+    tp.group->ResetSkew(450, 0, &unit0);
+    const PDRect su = p0->GetCurDrawingRectXP(&unit0, 1);
+    EXPECT_EQ(su.right - u0.right, u0.bottom - u0.top);
+    EXPECT_EQ(su.left, u0.left);
 
     // A paragraph of spaces only has one unit without runs and no rectangle.
     TextPage spaces({{{L"   "}}});
