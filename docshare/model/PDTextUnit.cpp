@@ -385,8 +385,14 @@ void CPDTextUnit::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly
 void CPDTextUnit::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly)
 {
     nUsed = 0;
-    if (!pNames || bBulletOnly)
+    if (!pNames)
         return;
+    if (bBulletOnly) {
+        // No bullet text takes it, but the bullet's name is spent.
+        if (nCount >= 2)
+            nUsed = 1;
+        return;
+    }
     for (const auto& p : m_aCPDText)
         if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
             p->ResetFontName(*n);

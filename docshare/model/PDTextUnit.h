@@ -162,7 +162,7 @@ public:
                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
     // A unit holds no bullet text of its own: for the bullet alone it has no
-    // name and takes none.
+    // name, and of a list of several names it spends one on the bullet.
     void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly);
     void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly);
     void GetFontWeight(std::vector<uint16_t>& aWeights);

@@ -519,6 +519,16 @@ TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
     uint32_t* names = tp.group->GetFontName(n, 1, &text);
     EXPECT_EQ(names, nullptr);  // no bullet texts
     EXPECT_EQ(n, 0u);
+    // For the bullet alone a unit spends one name of a list of several,
+    // though it has no bullet text to give it to.
+    CPDTextUnit* u = tp.Paragraph(0)->GetTextUnit(0);
+    const uint32_t aNames[] = {5, 6};
+    for (uint32_t nCount : {1u, 2u}) {
+        uint32_t nUsed = 9;
+        u->ResetFontName(aNames, nCount, nUsed, 1);
+        EXPECT_EQ(nUsed, nCount >= 2 ? 1u : 0u) << nCount;
+    }
+    EXPECT_NE(u->GetText(0)->GetFontName(), 5u);
 }
 
 TEST(PDTextTarget, TextOperationsNeedAGroupOfOneShape)
