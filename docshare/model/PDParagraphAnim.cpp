@@ -17,7 +17,6 @@
 namespace {
 
 constexpr uint32_t kNoPicture = 0xFFFFFFFF;
-constexpr DWORD kPictureType = 3;
 
 // How many characters of a run can be read: its count, cut at the end of
 // its string.
@@ -172,8 +171,7 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageCont
     if (!pPage && GetDoc())
         pPage = GetDoc()->GetCurrentPageContext();
     CPDIDObject* pObject = PDPageObjectByID(pPage, dwPicture);
-    auto* pPicture = pObject && pObject->GetObjectType() == kPictureType ? dynamic_cast<CPDShapePicture*>(pObject)
-                                                                          : nullptr;
+    auto* pPicture = dynamic_cast<CPDShapePicture*>(pObject);
     CPDShapeGroup* pGroup = PDTextBoxGroup(GetTextBox());
     if (!pPicture || !pGroup)
         return nullptr;

@@ -714,6 +714,15 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     // Only spaces: the one unit never gets the bullet.
     ASSERT_EQ(p1->GetTextUnitCount(), 1u);
     EXPECT_EQ(p1->GetTextUnit(0)->GetBullet(), nullptr);
+    // A picture bullet is the picture its identifier names, whatever type
+    // the object's header gives.
+    auto* pPicture = new CPDShapePicture;
+    pPicture->SetObjectType(5);
+    tagPDParagraph rec = p1->GetPDParagraphStru();
+    rec.ParagraphFormat.BulletFormat.Picture = tp.Add(pPicture);
+    p1->SetPDParagraphStru(rec);
+    EXPECT_NE(p1->CreateBullet(3, tp.Page()), nullptr);
+    pPicture->SetShapeGroup(nullptr);  // the picture outlives the group
 
     // Colours: the bullet's first, then the runs'.
     PDAnimObject para0 = TextTarget(tp.group, 0);
