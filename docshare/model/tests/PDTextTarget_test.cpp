@@ -795,6 +795,9 @@ TEST(PDTextDrawXP, RestAndNamedParts)
         EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, c.list, t.Page()); }), c.chars) << c.name;
     EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, &unit0, t.Page()); }), (std::vector<uint32_t>{5}));
     EXPECT_TRUE(drawn([&] { t.box->DrawXP(nullptr, 0, &unit5, t.Page()); }).empty()) << "a unit it does not have";
+    // A character range with a negative end names the whole paragraph.
+    PDAnimObject openEnd = {t.group, 0, 0, 0, -1};
+    EXPECT_EQ(drawn([&] { t.Paragraph(0)->DrawXP(nullptr, 0, &openEnd, t.Page()); }), (std::vector<uint32_t>{5, 6}));
     EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, &whole1, t.Page()); }), (std::vector<uint32_t>{3}));
     EXPECT_EQ(drawn([&] { t.box->DrawXP(nullptr, 0, static_cast<PDAnimObject*>(nullptr), t.Page()); }),
               (std::vector<uint32_t>{5, 6, 3, 4}));
