@@ -3,7 +3,7 @@
 // state, and the rest of the text box drawn around the parts that animate.
 #include "docshare/model/PDTextObjects.h"
 
-#include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
@@ -63,7 +63,7 @@ void CPDTextBox::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject*
 {
     SaveProperties(pPage);
     if (BoundParagraphs().empty()) {
-        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "In CPDTextBox::DrawXP, m_aParagraph.GetHead() is NULL!");
+        PDLog::DebugError(L"In CPDTextBox::DrawXP, m_aParagraph.GetHead() is NULL!");
         return;
     }
     if (IsAnimAllParagraph(pAnimObject)) {

@@ -803,9 +803,9 @@ TEST(PDTextDrawXP, RestAndNamedParts)
               (std::vector<uint32_t>{5, 6, 3, 4}));
 }
 
-// A text box without paragraphs draws nothing and says so in the module's
-// trace.
-TEST(PDTextDrawXP, ATextBoxWithoutParagraphsSaysSo)
+// A text box without paragraphs draws nothing; its debug line stays out of
+// the module's trace.
+TEST(PDTextDrawXP, ATextBoxWithoutParagraphsDrawsNothing)
 {
     static const char kLine[] = "In CPDTextBox::DrawXP, m_aParagraph.GetHead() is NULL!";
     const size_t nTraced = PDTestModuleTrace().size();
@@ -814,5 +814,5 @@ TEST(PDTextDrawXP, ATextBoxWithoutParagraphsSaysSo)
     box.DrawXP(nullptr, 0, static_cast<PDAnimObject*>(nullptr), nullptr);
     EXPECT_TRUE(PDTestTextCalls().empty());
     PDTestUseTextRecorder(false);
-    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(kLine, sizeof(kLine) - 1), nTraced), std::string::npos);
+    EXPECT_EQ(PDTestModuleTrace().find(OXTestHex(kLine, sizeof(kLine) - 1), nTraced), std::string::npos);
 }
