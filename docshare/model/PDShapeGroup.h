@@ -341,6 +341,7 @@ public:
     bool HasAnyTextBox();
     // The same counts under the engine's names.
     bool HasTextBox() override { return HasAnyTextBox(); }
+    DWORD GetParagraphCount() { return GetParagraphCountXP(); }
     DWORD GetWordCount() override { return GetWordCountXP(); }
     DWORD GetCharacterCount() override { return GetCharacterCountXP(); }
     DWORD GetWordCountAtParagraph(int32_t nParagraph) override { return GetWordCountAtParagraphXP(nParagraph); }

@@ -244,6 +244,7 @@ TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
     EXPECT_EQ(w, 1);
     EXPECT_EQ(tp.group->GetWordCountXP(), 6u);
     EXPECT_EQ(tp.group->GetParagraphCountXP(), 3u);
+    EXPECT_EQ(tp.group->GetParagraphCount(), 3u);
 }
 
 TEST(PDTextUnit, CharacterIndexesOfWords)
