@@ -235,6 +235,12 @@ public:
     PDSize GetOrgRefSize() const;
     PDSize GetCurRefSize() const { return m_struPDShapeGroup.ShapeGroupSize; }
     int16_t GetOrgRefRotation() const;
+    // The rotation saved at the first asking.
+    int16_t GetOrgRotation()
+    {
+        SaveProperties();
+        return m_nOrgRotation;
+    }
     int16_t GetCurRefRotation() const { return m_struPDShapeGroup.Rotation; }
     // The centre of the shapes' original union (turned with an originally
     // turned group), cached at the first request; the current one moves

@@ -288,6 +288,18 @@ TEST(PDShapeGroupTarget, FreeformsOfNewerDocumentsHoldTheirTurnedOutline)
     }
 }
 
+TEST(PDShapeGroupTarget, TheOriginalRotationIsKeptFromTheFirstAsking)
+{
+    GroupPage gp(1);
+    PDShapeGroup rec = gp.g->GetPDShapeGroupStru();
+    rec.Rotation = 90;
+    gp.g->SetPDShapeGroupStru(rec);
+    EXPECT_EQ(gp.g->GetOrgRotation(), 90);
+    rec.Rotation = 45;
+    gp.g->SetPDShapeGroupStru(rec);
+    EXPECT_EQ(gp.g->GetOrgRotation(), 90);
+}
+
 TEST(PDShapeGroupTarget, GroupRectanglesJoinTheShapes)
 {
     GroupPage gp(2);
