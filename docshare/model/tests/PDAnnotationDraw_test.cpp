@@ -735,9 +735,7 @@ TEST_F(AnnotationPango, TextWeightsGoToPangoAsTheyAre)
         rec.FontDescriptor.Height = 360;
         rec.FontDescriptor.Weight = nWeight;
         CPDAnnotText text;
-        text.SetPDAnnotTextStru(rec);
-        text.SetPDAnnotTextExtraData(PDUTF16String(L"Hello"));
-        text.Draw(&hdc, nullptr);
+        DrawAnnotText(text, hdc, rec, L"Hello");
         return Pixels(m_win, 0, 0, kWidth, 120);
     };
     const std::vector<uint32_t> light = drawn(100), heavy = drawn(1000);
