@@ -27,9 +27,9 @@ int CPfr::ExtractContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_
     // Lay out the glyph part first: the records and tables take their
     // offsets from it.
     CEnhanceBuf glyphs(1024, 0x40000);
-    ClearWrittenGlyphs();
+    ResetSharedGlyphWrittenFlag();
     int rc = AdjustGlyphOffset(glyphs, pArray);
-    ClearWrittenGlyphs();
+    ResetSharedGlyphWrittenFlag();
     if (rc)
         return rc;
     if (glyphs.GetCount() > 0xFFFFFF)

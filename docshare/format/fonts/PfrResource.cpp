@@ -329,10 +329,23 @@ int CPfr::MergeExtractData2(const uint8_t* p, uint32_t nAvail, const CPfrCharArr
     return 0;
 }
 
-void CPfr::ClearWrittenGlyphs()
+CPfr::~CPfr()
+{
+    m_SharedCompoundGlyphList.clear();
+}
+
+void CPfr::ResetSharedGlyphWrittenFlag()
 {
     for (auto& g : m_SharedCompoundGlyphList)
         g->m_bWritten = 0;
+}
+
+uint32_t CPfr::GetTotalGPSSize() const
+{
+    uint32_t nTotal = 0;
+    for (const auto& g : m_SharedCompoundGlyphList)
+        nTotal += g->m_GlyphData.m_nSize;
+    return nTotal;
 }
 
 int CPfr::AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray)
@@ -358,19 +371,15 @@ int CPfr::WriteContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t&
     CPfrHeader header;
     header.m_PfrHeaderStruc = m_PfrHeader.m_PfrHeaderStruc;
     PfrHeader_tag& h = header.m_PfrHeaderStruc;
-    uint64_t nTotal = 0;
-    for (auto& g : m_SharedCompoundGlyphList) {
-        nTotal += g->m_GlyphData.m_nSize;
-        g->m_bWritten = 0;
-    }
-    const uint32_t nInit = static_cast<uint32_t>(std::min<uint64_t>(nTotal + 0x2000, 0x1000000));
+    const uint32_t nInit = GetTotalGPSSize() + 0x2000;
     CEnhanceBuf glyphs(nInit, 0x40000);
+    ResetSharedGlyphWrittenFlag();
     int rc = AdjustGlyphOffset(glyphs, pArray);
     if (rc)
         return rc;
 
     CEnhanceBuf font(nInit, 0x40000);
-    ClearWrittenGlyphs();
+    ResetSharedGlyphWrittenFlag();
     uint32_t S = 0;
     rc = m_PhysicalFont.WritePhysicalFont(font, pArray, S);
     if (rc)

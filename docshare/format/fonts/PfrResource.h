@@ -105,6 +105,8 @@ public:
     // empty resource (type 0xFF) that GetPfrType shows, and a resource that
     // fails part way keeps what was read.
     explicit CPfr(const char* pszPath);
+    // The glyphs of the shared list go first, then the members.
+    ~CPfr() override;
     CPfr(const CPfr&) = delete;
     CPfr& operator=(const CPfr&) = delete;
 
@@ -138,6 +140,11 @@ public:
     // type set from it and nAt its position, or PFR_ERR_NO_HEADER with both
     // left as they were.
     int FindHeader(const uint8_t* p, uint32_t nSize, uint32_t& nAt);
+    // Marks every glyph of the shared list as not yet in the section being
+    // written.
+    void ResetSharedGlyphWrittenFlag();
+    // The sum of the sizes of the shared list's glyphs.
+    uint32_t GetTotalGPSSize() const;
 
     CPfrHeader m_PfrHeader;
     CLogicalFontDir m_LogicalFontDir;
@@ -148,6 +155,5 @@ public:
     uint8_t m_nPfrType = 0xFF;
 
 private:
-    void ClearWrittenGlyphs();
     int AdjustGlyphOffset(CEnhanceBuf& oGlyphs, const CPfrCharArray* pArray);
 };

@@ -166,6 +166,30 @@ TEST(PfrResource, ReadsAndWritesBackByteForByte)
     EXPECT_EQ(sub, BuildResource({'c', 'q'}));
 }
 
+TEST(PfrResource, SharedGlyphsWrittenFlagsAndTotalSize)
+{
+    const std::vector<uint16_t> codes = CodeRange('a', 'h');
+    const PfrBytes b = BuildResource(codes);
+    CPfr pfr;
+    uint32_t n = 0;
+    ASSERT_EQ(ReadAll(pfr, b, n), 0);
+    uint32_t nTotal = 0;
+    for (uint16_t c : codes)
+        nTotal += static_cast<uint32_t>(GlyphOf(c).size());
+    EXPECT_EQ(pfr.GetTotalGPSSize(), nTotal);
+
+    for (auto& g : pfr.m_SharedCompoundGlyphList)
+        g->m_bWritten = 1;
+    pfr.ResetSharedGlyphWrittenFlag();
+    for (const auto& g : pfr.m_SharedCompoundGlyphList)
+        EXPECT_EQ(g->m_bWritten, 0);
+
+    // Flags left set by an earlier layout do not keep glyphs out of a write.
+    for (auto& g : pfr.m_SharedCompoundGlyphList)
+        g->m_bWritten = 1;
+    EXPECT_EQ(WriteAll(pfr), b);
+}
+
 TEST(PfrResource, MergingAddsTheMissingCharacters)
 {
     const PfrBytes lower = BuildResource(CodeRange('a', 'z'));
