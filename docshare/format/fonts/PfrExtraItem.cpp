@@ -43,9 +43,9 @@ int CExtraItem::ReadBlockExtraItem(const uint8_t* p, uint32_t nAvail, uint32_t& 
     m_nExtraItems = p[0];
     uint32_t nAt = 1;
     for (int i = 0; i < m_nExtraItems; ++i) {
-        CBlockSubExtraItem item;
+        auto item = std::make_unique<CBlockSubExtraItem>();
         uint32_t n = 0;
-        int rc = item.ReadBlockSubExtraItem(p + nAt, nAvail - nAt, n);
+        int rc = item->ReadBlockSubExtraItem(p + nAt, nAvail - nAt, n);
         if (rc)
             return rc;
         nAt += n;
@@ -63,7 +63,8 @@ int CExtraItem::WriteBlockExtraItem(CEnhanceBuf& oOut, uint32_t& nWritten) const
     uint32_t nTotal = 1;
     for (const auto& item : m_subitemList) {
         uint32_t n = 0;
-        int rc = item.WriteBlockSubExtraItem(oOut, n);
+        const auto* pBlock = dynamic_cast<const CBlockSubExtraItem*>(item.get());
+        int rc = pBlock ? pBlock->WriteBlockSubExtraItem(oOut, n) : PFR_ERR_EXTRA_ITEM;
         if (rc)
             return rc;
         nTotal += n;

@@ -44,13 +44,14 @@ public:
     CDataBlock m_ItemData;
 };
 
-// A count byte and that many items, all kept raw.
+// A count byte and that many items: kept raw by the block reader, typed by
+// the physical font's reader.
 class CExtraItem : public CPDObject {
 public:
     int ReadBlockExtraItem(const uint8_t* p, uint32_t nAvail, uint32_t& nRead);
     int WriteBlockExtraItem(CEnhanceBuf& oOut, uint32_t& nWritten) const;
     uint8_t m_nExtraItems = 0;
-    std::vector<CBlockSubExtraItem> m_subitemList;
+    std::vector<std::unique_ptr<CSubExtraItem>> m_subitemList;
 };
 
 // Typed items 2 to 5 read and write exactly size + 2 bytes or fail with

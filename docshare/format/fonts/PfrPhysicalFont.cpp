@@ -179,12 +179,12 @@ int CPhysicalFont::ReadPhysicalExtraItem(PfrCursor& c, uint32_t& nRead)
 {
     nRead = 0;
     const uint8_t* p0 = c.p;
-    m_physicalItems.clear();
     m_pBctIndexTable = nullptr;
+    m_pPhysicalExtraItem = std::make_unique<CExtraItem>();
     if (!c.Has(1))
         return PFR_ERR_EXTRA_ITEM;
-    m_nExtraItems = ReadByteEx(c.p);
-    for (int i = 0; i < m_nExtraItems; ++i) {
+    m_pPhysicalExtraItem->m_nExtraItems = ReadByteEx(c.p);
+    for (int i = 0; i < m_pPhysicalExtraItem->m_nExtraItems; ++i) {
         if (!c.Has(2))
             return PFR_ERR_EXTRA_ITEM;
         const uint8_t type = c.p[1];
@@ -217,7 +217,7 @@ int CPhysicalFont::ReadPhysicalExtraItem(PfrCursor& c, uint32_t& nRead)
         c.p += n;
         if (type == 1)
             m_pBctIndexTable = static_cast<CPhysicalSubExtraItemType1*>(item.get());
-        m_physicalItems.push_back(std::move(item));
+        m_pPhysicalExtraItem->m_subitemList.push_back(std::move(item));
     }
     nRead = static_cast<uint32_t>(c.p - p0);
     return 0;
@@ -227,9 +227,14 @@ int CPhysicalFont::WritePhysicalExtraItem(CEnhanceBuf& oOut, const CPfrCharArray
 {
     nWritten = 0;
     const uint32_t nStart = oOut.GetCount();
-    if (!oOut.AppendByte(static_cast<uint8_t>(m_physicalItems.size())))
+    const uint8_t nCount = m_pPhysicalExtraItem ? m_pPhysicalExtraItem->m_nExtraItems : 0;
+    if (!oOut.AppendByte(nCount))
         return PFR_ERR_EXTRA_ITEM;
-    for (const auto& item : m_physicalItems) {
+    if (!m_pPhysicalExtraItem) {
+        nWritten = 1;
+        return 0;
+    }
+    for (const auto& item : m_pPhysicalExtraItem->m_subitemList) {
         uint32_t n = 0;
         int rc;
         if (item.get() == m_pBctIndexTable)
@@ -284,8 +289,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
             return PFR_ERR_PHYSICAL_FONT;
         m_standardSetWidth = static_cast<int16_t>(n);
     }
-    m_bHasExtraItems = (m_format & PFR_PF_EXTRA_ITEMS) != 0;
-    if (m_bHasExtraItems) {
+    if (m_format & PFR_PF_EXTRA_ITEMS) {
         int rc = ReadPhysicalExtraItem(c, n);
         if (rc)
             return rc;
@@ -302,6 +306,7 @@ int CPhysicalFont::ReadPhysicalFont(const uint8_t* p, uint32_t nAvail, uint32_t&
     uint32_t nBlue = 0;
     if (!PfrTake(c, 1, nBlue) || !c.Has(2 * nBlue + 2 + 4 + 2))
         return PFR_ERR_PHYSICAL_FONT;
+    m_nBlueValues = static_cast<uint8_t>(nBlue);
     m_pBlueValues.clear();
     for (uint32_t i = 0; i < nBlue; ++i)
         m_pBlueValues.push_back(ReadWordEx(c.p));
@@ -392,9 +397,9 @@ int CPhysicalFont::WritePhysicalFont(CEnhanceBuf& oOut, const CPfrCharArray* pAr
     }
     const uint32_t nAux = m_pAuxData ? m_pAuxData->m_nSize : 0;
     ok = oOut.Append3Bytes(nAux) && (!m_pAuxData || m_pAuxData->Write(oOut)) &&
-         oOut.AppendByte(static_cast<uint8_t>(m_pBlueValues.size()));
-    for (uint16_t b : m_pBlueValues)
-        ok = ok && oOut.AppendWord(b);
+         oOut.AppendByte(m_nBlueValues);
+    for (uint32_t i = 0; i < m_nBlueValues && i < m_pBlueValues.size(); ++i)
+        ok = ok && oOut.AppendWord(m_pBlueValues[i]);
     ok = ok && oOut.AppendByte(m_blueFuzzValue) && oOut.AppendByte(m_blueScale) &&
          oOut.AppendWord(m_standardVStrokeWeight) && oOut.AppendWord(m_standardHStrokeWeight);
     const uint32_t nCountAt = oOut.GetCount();

@@ -95,12 +95,12 @@ public:
     int16_t m_xmin = 0, m_ymin = 0, m_xmax = 0, m_ymax = 0;
     uint8_t m_format = 0;
     int16_t m_standardSetWidth = 0;
-    // The extra items in file order: typed items 1 to 5 or raw blocks.
-    std::vector<std::unique_ptr<CSubExtraItem>> m_physicalItems;
-    bool m_bHasExtraItems = false;
-    uint8_t m_nExtraItems = 0;
+    // The extra items in file order, typed items 1 to 5 or raw blocks; null
+    // when the record has none.
+    std::unique_ptr<CExtraItem> m_pPhysicalExtraItem;
     CPhysicalSubExtraItemType1* m_pBctIndexTable = nullptr;
     std::unique_ptr<CDataBlock> m_pAuxData;
+    uint8_t m_nBlueValues = 0;
     std::vector<uint16_t> m_pBlueValues;
     uint8_t m_blueFuzzValue = 0;
     uint8_t m_blueScale = 0;

@@ -221,7 +221,9 @@ TEST(PfrCompound, StrikesTravelInTheReadersOrderAndAddOnlyOutlines)
     item->m_bctList.push_back(strike);
     item->m_nBmpSizes = 1;
     pfr.m_PhysicalFont.m_pBctIndexTable = item.get();
-    pfr.m_PhysicalFont.m_physicalItems.push_back(std::move(item));
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem = std::make_unique<CExtraItem>();
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem->m_subitemList.push_back(std::move(item));
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem->m_nExtraItems = 1;
     pfr.m_PhysicalFont.m_format |= PFR_PF_EXTRA_ITEMS;
 
     CPfrCharArray sel;

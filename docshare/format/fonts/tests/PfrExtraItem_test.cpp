@@ -148,7 +148,7 @@ TEST(PfrExtraItem, BlockItemsCountTheirBytes)
     ASSERT_EQ(e.ReadBlockExtraItem(items.data(), static_cast<uint32_t>(items.size()), nRead), 0);
     EXPECT_EQ(nRead, 13u);
     ASSERT_EQ(e.m_subitemList.size(), 2u);
-    EXPECT_EQ(e.m_subitemList[1].m_extraItemType, 7);
+    EXPECT_EQ(e.m_subitemList[1]->m_extraItemType, 7);
     CEnhanceBuf buf(4, 4);
     uint32_t nWritten = 0;
     ASSERT_EQ(e.WriteBlockExtraItem(buf, nWritten), 0);

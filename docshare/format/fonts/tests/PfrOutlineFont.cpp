@@ -187,9 +187,9 @@ bool PfrFontFromOutlines(const std::string& strFontPath, const std::vector<uint3
     }
     id->m_extraItemSize = static_cast<uint8_t>(id->m_pFontStringID.size());
     id->m_extraItemType = 2;
-    phys.m_physicalItems.push_back(std::move(id));
-    phys.m_bHasExtraItems = true;
-    phys.m_nExtraItems = 1;
+    phys.m_pPhysicalExtraItem = std::make_unique<CExtraItem>();
+    phys.m_pPhysicalExtraItem->m_subitemList.push_back(std::move(id));
+    phys.m_pPhysicalExtraItem->m_nExtraItems = 1;
     phys.m_blueFuzzValue = 1;
     phys.m_blueScale = 2;
 

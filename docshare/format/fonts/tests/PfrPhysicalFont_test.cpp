@@ -204,7 +204,8 @@ TEST(PfrPhysicalFont, ExtraItemsRawAndTyped)
     FontFixture f(0);
     uint32_t n = 0;
     ASSERT_EQ(f.Read(b, n), 0);
-    EXPECT_EQ(f.font.m_physicalItems.size(), 3u);
+    ASSERT_NE(f.font.m_pPhysicalExtraItem, nullptr);
+    EXPECT_EQ(f.font.m_pPhysicalExtraItem->m_subitemList.size(), 3u);
     ASSERT_NE(f.font.GetBctIndexTable(), nullptr);
     EXPECT_TRUE(f.font.DoesBitmapExists());
     // The raw and kerning items come back byte for byte; the strike without

@@ -369,7 +369,9 @@ TEST(PfrResource, BitmapForwardsGoToTheBitmapSizeTable)
     auto table = std::make_unique<CPhysicalSubExtraItemType1>();
     ASSERT_EQ(table->ReadSubExtraItem(item.data(), static_cast<uint32_t>(item.size()), n), 0);
     pfr.m_PhysicalFont.m_pBctIndexTable = table.get();
-    pfr.m_PhysicalFont.m_physicalItems.push_back(std::move(table));
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem = std::make_unique<CExtraItem>();
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem->m_subitemList.push_back(std::move(table));
+    pfr.m_PhysicalFont.m_pPhysicalExtraItem->m_nExtraItems = 1;
     ASSERT_EQ(pfr.ReadBitmapCharTable(tables.data(), static_cast<uint32_t>(tables.size()), n), 0);
     EXPECT_EQ(n, tables.size());
     ASSERT_EQ(pfr.ReadBitmapCharGlyphProgString(glyphs.data(), static_cast<uint32_t>(glyphs.size()), n), 0);
