@@ -236,6 +236,17 @@ TEST(PfrResource, LargePhysicalFontUsesTheExtraByte)
     EXPECT_EQ(out[41], 0x01);
     EXPECT_EQ(out[58 + 7 + 18], 0x01);  // the logical font's last byte
     EXPECT_EQ(out, b);
+
+    // A record that merging grows past three bytes of size cannot be
+    // announced and is refused rather than written with a cut size.
+    const PfrBytes full = BuildResource(CodeRange('a', 'e'), 0xFFFFFF);
+    const PfrBytes more = BuildResource(CodeRange('A', 'E'));
+    CPfr big;
+    uint32_t size = 0;
+    ASSERT_EQ(ReadAll(big, full, n), 0);
+    ASSERT_EQ(big.MergeExtractData2(more.data(), static_cast<uint32_t>(more.size()), nullptr, size), 0);
+    CEnhanceBuf over(16384, 4096);
+    EXPECT_EQ(big.WriteContent(over, nullptr, n), PFR_ERR_OUTSIDE);
 }
 
 TEST(PfrResource, DamagedResourcesGiveCodes)
