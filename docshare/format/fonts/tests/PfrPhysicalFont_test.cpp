@@ -108,6 +108,36 @@ TEST(PfrPhysicalFont, OffsetsWidenPast0xFFFF)
     EXPECT_EQ(FontBytes(out.end() - 3, out.end()), FontBytes({0x01, 0x00, 0x00}));
 }
 
+TEST(PfrPhysicalFont, CodesAndSizesPast0xFFWidenTheirFields)
+{
+    // A record merged from a font of another type (its own font format 0)
+    // or one whose glyph string grew: the written record still holds them.
+    struct WideCase {
+        uint16_t nCode;
+        uint16_t nSize;
+        uint8_t nFlag;
+    };
+    for (const WideCase& k : {WideCase{0x141, 3, PFR_PF_2BYTE_CODE}, WideCase{0x41, 0x120, PFR_PF_2BYTE_SIZE}}) {
+        FontBytes b = FontHead(PFR_PF_SET_WIDTHS, {0, 0, 10, 10});
+        Word(b, 1);
+        b.insert(b.end(), {0x41, 0x01, 0x00, 3, 0, 0});
+        FontFixture f(0);
+        uint32_t n = 0;
+        ASSERT_EQ(f.Read(b, n), 0);
+        auto& r = *f.font.m_charList[0];
+        r.m_fontFormat = 0;
+        r.m_charCode = k.nCode;
+        r.m_gpsSize = k.nSize;
+        EXPECT_EQ(f.font.DynamicFormat(nullptr) & k.nFlag, k.nFlag) << k.nCode;
+        const FontBytes out = Written(f.font);
+        FontFixture g(0);
+        ASSERT_EQ(g.Read(out, n), 0);
+        ASSERT_EQ(g.font.m_charList.size(), 1u);
+        EXPECT_EQ(g.font.m_charList[0]->m_charCode, k.nCode);
+        EXPECT_EQ(g.font.m_charList[0]->m_gpsSize, k.nSize);
+    }
+}
+
 TEST(PfrPhysicalFont, TypeOneAndTwoRecords)
 {
     // 0x9C: no code, 2-byte width, size byte + 256, 2-byte offset.
@@ -150,6 +180,28 @@ TEST(PfrPhysicalFont, TypeOneAndTwoRecords)
     ASSERT_EQ(t.WriteCharRecord(out2, 0, n), 0);
     EXPECT_EQ(out2.GetBuffer()[0], 0xB9);
     EXPECT_EQ(ReadWord(out2.GetBuffer() + 3), 300);
+    // Whatever its size code, a written record reads back with its size: a
+    // size outside the code's range (grown or shrunk) takes the 2-byte form.
+    struct SizeCase {
+        uint8_t nFormat;
+        uint16_t nSize;
+        uint8_t nSizeBits;
+    };
+    for (const SizeCase& k : {SizeCase{0x49, 300, 3}, SizeCase{0x9C, 0x20, 3}, SizeCase{0x9C, 0x180, 1},
+                              SizeCase{0x49, 0x7F, 0}, SizeCase{0x69, 0x201, 2}}) {
+        CPhysicalCharTableRecord w(1, nullptr);
+        w.m_charFormat = k.nFormat;
+        w.m_charCode = 0x41;
+        w.m_gpsSize = k.nSize;
+        w.m_gpsOffset = 5;
+        CEnhanceBuf o(8, 8);
+        ASSERT_EQ(w.WriteCharRecord(o, 0, n), 0);
+        EXPECT_EQ((o.GetBuffer()[0] >> 4) & 3, k.nSizeBits) << k.nSize;
+        CPhysicalCharTableRecord back(1, nullptr);
+        PfrCursor cb{o.GetBuffer(), o.GetBuffer() + o.GetCount()};
+        ASSERT_TRUE(back.ReadCharRecord(cb, 0, 0, n));
+        EXPECT_EQ(back.m_gpsSize, k.nSize);
+    }
     // Offsets that three bytes cannot hold are refused, not cut.
     for (int32_t bad : {-1, 0x1000000}) {
         t.m_gpsOffset = bad;
