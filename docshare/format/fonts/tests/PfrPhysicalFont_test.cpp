@@ -106,35 +106,28 @@ TEST(PfrPhysicalFont, OffsetsWidenPast0xFFFF)
     const FontBytes out = Written(f.font);
     ASSERT_EQ(out.size(), b.size() + 1);
     EXPECT_EQ(FontBytes(out.end() - 3, out.end()), FontBytes({0x01, 0x00, 0x00}));
-}
 
-TEST(PfrPhysicalFont, CodesAndSizesPast0xFFWidenTheirFields)
-{
     // A record merged from a font of another type (its own font format 0)
-    // or one whose glyph string grew: the written record still holds them.
+    // with a code past one byte, or one whose glyph string grew: the written
+    // record still holds them.
     struct WideCase {
         uint16_t nCode;
         uint16_t nSize;
         uint8_t nFlag;
     };
     for (const WideCase& k : {WideCase{0x141, 3, PFR_PF_2BYTE_CODE}, WideCase{0x41, 0x120, PFR_PF_2BYTE_SIZE}}) {
-        FontBytes b = FontHead(PFR_PF_SET_WIDTHS, {0, 0, 10, 10});
-        Word(b, 1);
-        b.insert(b.end(), {0x41, 0x01, 0x00, 3, 0, 0});
-        FontFixture f(0);
-        uint32_t n = 0;
-        ASSERT_EQ(f.Read(b, n), 0);
-        auto& r = *f.font.m_charList[0];
+        FontFixture w(0);
+        ASSERT_EQ(w.Read(b, n), 0);
+        auto& r = *w.font.m_charList[0];
         r.m_fontFormat = 0;
         r.m_charCode = k.nCode;
         r.m_gpsSize = k.nSize;
-        EXPECT_EQ(f.font.DynamicFormat(nullptr) & k.nFlag, k.nFlag) << k.nCode;
-        const FontBytes out = Written(f.font);
-        FontFixture g(0);
-        ASSERT_EQ(g.Read(out, n), 0);
-        ASSERT_EQ(g.font.m_charList.size(), 1u);
-        EXPECT_EQ(g.font.m_charList[0]->m_charCode, k.nCode);
-        EXPECT_EQ(g.font.m_charList[0]->m_gpsSize, k.nSize);
+        EXPECT_EQ(w.font.DynamicFormat(nullptr) & k.nFlag, k.nFlag) << k.nCode;
+        FontFixture back(0);
+        ASSERT_EQ(back.Read(Written(w.font), n), 0);
+        ASSERT_EQ(back.font.m_charList.size(), 1u);
+        EXPECT_EQ(back.font.m_charList[0]->m_charCode, k.nCode);
+        EXPECT_EQ(back.font.m_charList[0]->m_gpsSize, k.nSize);
     }
 }
 
