@@ -79,8 +79,8 @@ bool CSingleGlyph::ReadSingleGlyph(const uint8_t* pElem, const uint8_t* pSection
     return true;
 }
 
-int CSingleGlyph::WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, uint32_t nElemBase,
-                                   uint32_t& nWritten) const
+int CSingleGlyph::WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, const CEnhanceBuf& oOut,
+                                   uint32_t nStart, uint32_t& nWritten) const
 {
     nWritten = 0;
     const uint32_t nAt = oElems.GetCount();
@@ -99,7 +99,7 @@ int CSingleGlyph::WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oCom
              ((nFormat & 0x80) ? oElems.Append3Bytes(O) : oElems.AppendWord(static_cast<uint16_t>(O)));
     } else {
         // Shortest code first; the relative ones measure back from the element.
-        const int64_t E = static_cast<int64_t>(nElemBase) + nAt;
+        const int64_t E = static_cast<int64_t>(oOut.GetCount()) - nStart + nAt;
         const int64_t back = E - static_cast<int64_t>(O);
         int code;
         if (back == S && S <= 0xFF) {
@@ -230,10 +230,9 @@ int CCompoundGlyph::WriteCompoundGlyphElement(CEnhanceBuf& oOut, uint32_t nStart
         comp.m_bWritten = 1;
         nCompWritten += comp.m_GlyphData.m_nSize;
     }
-    const uint32_t nBase = oOut.GetCount() - nStart;
     for (const auto& elem : m_CompoundGlyphs) {
         uint32_t n = 0;
-        int rc = elem.WriteSingleGlyph(oElems, *list[elem.m_pos - 1], nBase, n);
+        int rc = elem.WriteSingleGlyph(oElems, *list[elem.m_pos - 1], oOut, nStart, n);
         if (rc)
             return rc;
     }

@@ -79,9 +79,11 @@ public:
     // Reads the element at pElem, which must end by pLimit; the component
     // offset is taken relative to pSection. False when the bytes run out.
     bool ReadSingleGlyph(const uint8_t* pElem, const uint8_t* pSection, const uint8_t* pLimit, uint32_t& nRead);
-    // Writes the element for oComp's size and new offset into oElems, whose
-    // first byte lies nElemBase bytes into the glyph section.
-    int WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, uint32_t nElemBase, uint32_t& nWritten) const;
+    // Writes the element for oComp's size and new offset into oElems. The
+    // glyph section starts nStart bytes into oOut, and the string of oElems
+    // is appended to oOut as it stands (after all its missing components).
+    int WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, const CEnhanceBuf& oOut, uint32_t nStart,
+                         uint32_t& nWritten) const;
     // The length of a type 0 element's x and y position fields.
     static uint32_t SkipGpsArgs(uint8_t nFormat);
     void SetGlyphPos(size_t nPos) { m_pos = nPos; }

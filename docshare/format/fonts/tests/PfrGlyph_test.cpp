@@ -106,22 +106,31 @@ TEST(PfrGlyph, TypeZeroOffsetsWidenPast0xFFFF)
     const GlyphBytes e = {0x0F, 3, 0x00, 0x00};
     uint32_t n = 0;
     ASSERT_TRUE(elem.ReadSingleGlyph(e.data(), e.data(), e.data() + e.size(), n));
-    CSimpleGlyph comp;
-    const uint8_t bytes[] = {7, 7, 7};
-    comp.ReadGlyphProgString(bytes, 3);
+    // A component that grew past one size byte takes the 2-byte size; sizes
+    // and offsets that no field holds are refused rather than cut.
     struct Case {
+        uint32_t size;
         int32_t offset;
+        int rc;
         GlyphBytes want;
     };
     const std::vector<Case> cases = {
-        {0xFFFF, {0x0F, 3, 0xFF, 0xFF}},
-        {0x10000, {0x8F, 3, 0x01, 0x00, 0x00}},
+        {3, 0xFFFF, 0, {0x0F, 3, 0xFF, 0xFF}},
+        {3, 0x10000, 0, {0x8F, 3, 0x01, 0x00, 0x00}},
+        {300, 5, 0, {0x4F, 0x01, 0x2C, 0x00, 0x05}},
+        {0x10000, 5, PFR_ERR_GLYPH_STRING, {}},
+        {3, 0x1000000, PFR_ERR_GLYPH_STRING, {}},
     };
     for (const auto& c : cases) {
+        CSimpleGlyph comp;
+        const GlyphBytes bytes(c.size, 7);
+        comp.ReadGlyphProgString(bytes.data(), c.size);
         comp.m_nNewOffset = c.offset;
-        CEnhanceBuf out(8, 8);
-        ASSERT_EQ(elem.WriteSingleGlyph(out, comp, 0, n), 0);
-        EXPECT_EQ(GlyphOut(out), c.want) << c.offset;
+        CEnhanceBuf out(8, 8), section(8, 8);
+        ASSERT_EQ(elem.WriteSingleGlyph(out, comp, section, 0, n), c.rc) << c.size << " " << c.offset;
+        if (c.rc == 0) {
+            EXPECT_EQ(GlyphOut(out), c.want) << c.size << " " << c.offset;
+        }
     }
     // One x position byte, no y bytes: codes 0 and 3.
     EXPECT_EQ(CSingleGlyph::SkipGpsArgs(0x0C), 1u);
@@ -224,5 +233,32 @@ TEST(PfrGlyph, DamagedStringsFail)
         CompoundFixture f;
         uint32_t n = 0;
         EXPECT_NE(f.Read(c.section, c.at, c.size, 0, n), 0) << c.what;
+    }
+}
+
+TEST(PfrGlyph, CompoundsThatCannotBeWrittenAreRefused)
+{
+    // A 4-byte component, then a type 0 compound naming it.
+    const GlyphBytes section = {1, 2, 3, 4, 0x81, 0x0F, 4, 0x00, 0x00};
+    struct Case {
+        const char* what;
+        size_t pos;
+        uint32_t tail;
+    };
+    const std::vector<Case> cases = {
+        {"element naming no component", 0, 0},
+        {"element naming a position past the list", 9, 0},
+        {"string past two size bytes", 1, 0x10000},
+    };
+    for (const auto& c : cases) {
+        CompoundFixture f;
+        uint32_t n = 0, own = 0;
+        ASSERT_EQ(f.Read(section, 4, 5, 0, n), 0);
+        f.glyph.m_CompoundGlyphs[0].SetGlyphPos(c.pos);
+        const GlyphBytes tail(c.tail, 0);
+        if (c.tail)
+            f.glyph.m_AppendData.Read(tail.data(), c.tail);
+        CEnhanceBuf out(16, 16);
+        EXPECT_EQ(f.glyph.WriteGlyphProgString(out, 0, n, own), PFR_ERR_GLYPH_STRING) << c.what;
     }
 }
