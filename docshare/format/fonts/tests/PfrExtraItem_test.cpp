@@ -137,6 +137,16 @@ TEST(PfrExtraItem, DamagedItemsFailWithTheirCode)
     EXPECT_EQ(ItemOut(buf), simple);
     const ItemBytes cut = {5, 1, 1, 0, 10, 0, 20};
     EXPECT_EQ(s.ReadSimpleCharExtraItem(cut.data(), 7, nRead), PFR_ERR_SIMPLE_EXTRA_ITEM);
+
+    // Whole items given one byte short: the size byte runs past the bytes
+    // available, whatever lies behind them.
+    const ItemBytes id = {6, 2, 'A', 'r', 'i', 'a', 'l', 0};
+    CPhysicalSubExtraItemType2 a;
+    EXPECT_EQ(a.ReadSubExtraItem(id.data(), 7, nRead), PFR_ERR_EXTRA_ITEM);
+    EXPECT_EQ(s.ReadSimpleCharExtraItem(simple.data(), 7, nRead), PFR_ERR_SIMPLE_EXTRA_ITEM);
+    const ItemBytes strikes(std::begin(kPfrStrikeItem), std::end(kPfrStrikeItem));
+    CPhysicalSubExtraItemType1 t;
+    EXPECT_EQ(t.ReadSubExtraItem(strikes.data(), static_cast<uint32_t>(strikes.size() - 1), nRead), PFR_ERR_EXTRA_ITEM);
 }
 
 TEST(PfrExtraItem, BlockItemsCountTheirBytes)
