@@ -165,6 +165,7 @@ TEST(PfrExtraItem, BlockItemsCountTheirBytes)
     EXPECT_EQ(ItemOut(buf), ItemBytes(items.begin(), items.end() - 1));
     // The second item's size passes the bytes given.
     EXPECT_EQ(e.ReadBlockExtraItem(items.data(), 9, nRead), PFR_ERR_EXTRA_ITEM);
+    EXPECT_EQ(e.ReadBlockExtraItem(items.data(), 0, nRead), PFR_ERR_EXTRA_ITEM);
 }
 
 TEST(PfrBitmapTable, ReadsStrikesTablesAndGlyphBytes)
@@ -240,6 +241,26 @@ TEST(PfrBitmapTable, WidthsFollowTheSelectedContent)
     ASSERT_EQ(bct.WriteTable(table, nullptr, n), 0);
     EXPECT_EQ(n, 10u);
     EXPECT_EQ(Read3Bytes(table.GetBuffer() + 7), 0x10000u);
+
+    // A bitmap glyph or a strike's pixel size past one byte takes the wide
+    // field, and both read back whole.
+    bct.m_bmpcharList[0].m_gpsSize = 300;
+    EXPECT_EQ(bct.DynamicCharFormat(nullptr) & 0x02, 0x02);
+    CEnhanceBuf wide(16, 16);
+    ASSERT_EQ(bct.WriteTable(wide, nullptr, n), 0);
+    CBct back;
+    ASSERT_EQ(back.ReadTable(wide.GetBuffer(), wide.GetCount(), 2, bct.DynamicCharFormat(nullptr), n), 0);
+    EXPECT_EQ(back.m_bmpcharList[0].m_gpsSize, 300);
+    t.m_bctList[0].m_xppm = 300;
+    t.m_bctList[0].m_yppm = 400;
+    EXPECT_EQ(t.DynamicSizeFormat(nullptr) & 0x03, 0x03);
+    CEnhanceBuf ppm(16, 16);
+    ASSERT_EQ(t.WriteSubExtraItem(ppm, nullptr, n), 0);
+    CPhysicalSubExtraItemType1 again;
+    ASSERT_EQ(again.ReadSubExtraItem(ppm.GetBuffer(), ppm.GetCount(), n), 0);
+    ASSERT_EQ(again.m_bctList.size(), 1u);
+    EXPECT_EQ(again.m_bctList[0].m_xppm, 300);
+    EXPECT_EQ(again.m_bctList[0].m_yppm, 400);
 
     // 300 records set the wide count flag and a 2-byte count.
     CPhysicalSubExtraItemType1 big = StrikesWith({300});
