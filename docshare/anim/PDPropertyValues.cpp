@@ -89,7 +89,7 @@ float CPDPropertyFormula::ToFloat(uint16_t nProperty, const tagPDVariant& v, con
     if (!pParser)
         return 0.0f;
     uint8_t bWithBaseUnit = 0;
-    const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 0);
+    const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 1);
     return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
 }
 
@@ -101,7 +101,7 @@ float CPDPropertyFormula::Parse(uint16_t nProperty, const char* lpszFormula, flo
         return 0.0f;
     pParser->SetVar(fPercent);
     uint8_t bWithBaseUnit = 0;
-    const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 0);
+    const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 1);
     return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
 }
 

@@ -176,6 +176,10 @@ TEST_F(PDPropertyValues, Conversions)
     EXPECT_FLOAT_EQ(e.ConvertPDVariantToFloat(formula, "unknown", &rcSlide, &m_target), 0.0f);
     EXPECT_FLOAT_EQ(e.ConvertPDVariantToFloat(formula, std::string(127, '1').c_str(), &rcSlide, &m_target), 0.0f);
     EXPECT_FLOAT_EQ(e.ParseFormula("$*2", 0.25f, &rcSlide, &m_target), 4800.0f);
+    // Every number of a sum takes the unit as it is read (0.1 x 9600 + 1.2 x
+    // 9600), not the rounded sum afterwards, which lands a float step off.
+    EXPECT_EQ(e.ConvertPDVariantToFloat(formula, "0.1+0.1+1.1", &rcSlide, &m_target), 12480.0f);
+    EXPECT_EQ(e.ParseFormula("0.1+0.1+1.1", 0.25f, &rcSlide, &m_target), 12480.0f);
     // The variable stays from the last formula.
     EXPECT_FLOAT_EQ(e.ConvertPDVariantToFloat(formula, "$", &rcSlide, &m_target), 2400.0f);
     // A string id is the value word, whatever the kind.
