@@ -270,7 +270,14 @@ float CPDFormulaParser::ParseBracketString(const char* lpszText, uint8_t& bWithB
     std::string inner(pOpen + 1, std::min(std::strlen(pOpen + 1), kMaxBracket));
     if (!inner.empty() && inner.back() == ')')
         inner.pop_back();
-    tagPDFormulaPara para = {0, 0, nullptr, nullptr};
+    tagPDFormulaPara para = {0, 6, static_cast<float*>(PDAllocMem(6 * sizeof(float))),
+                             static_cast<uint8_t*>(PDAllocMem(6))};
+    if (!para.pParaList || !para.pWithBaseUnit) {
+        // Without its first entries the list starts empty and grows on use.
+        PDFreeMem(para.pParaList);
+        PDFreeMem(para.pWithBaseUnit);
+        para = {0, 0, nullptr, nullptr};
+    }
     float fValue = ParseXYFormula(inner.c_str(), bWithBaseUnit, &para, 1, 0);
     if (pOpen != lpszText) {
         const std::string name(lpszText, static_cast<size_t>(pOpen - lpszText));
@@ -348,12 +355,20 @@ bool CPDFormulaParser::ParseVMLPath(const char* lpszPath, uint16_t& nPoints, tag
                                     uint8_t*& pTypes) const
 {
     nPoints = 0;
-    pPoints = nullptr;
-    pTypes = nullptr;
+    pPoints = static_cast<tagPDPoint16*>(PDAllocMem(0));
+    pTypes = static_cast<uint8_t*>(PDAllocMem(0));
+    const auto fail = [&] {
+        nPoints = 0;
+        PDFreeMem(pPoints);
+        PDFreeMem(pTypes);
+        pPoints = nullptr;
+        pTypes = nullptr;
+        return false;
+    };
+    if (!pPoints || !pTypes)
+        return fail();
     if (!lpszPath)
         return true;
-    std::vector<tagPDPoint16> points;
-    std::vector<uint8_t> types;
     uint8_t nType = 255;
     bool bHaveX = false;
     std::string number;
@@ -364,15 +379,28 @@ bool CPDFormulaParser::ParseVMLPath(const char* lpszPath, uint16_t& nPoints, tag
         const double v = std::strtod(number.c_str(), nullptr);
         number.clear();
         if (!bHaveX) {
-            if (points.size() >= 0xFFFF) {
+            // The count is 16 bits: a further point would wrap it.
+            if (nPoints == 0xFFFF) {
                 bFailed = true;
                 return;
             }
-            points.push_back({TruncateTo16(v * m_fSlideWidth + m_fOrgLeft + 0.5), 0});
-            types.push_back(nType);
+            const DWORD n = nPoints + 1u;
+            auto* pNewPoints = static_cast<tagPDPoint16*>(PDReallocMem(pPoints, n * sizeof(tagPDPoint16)));
+            if (pNewPoints)
+                pPoints = pNewPoints;
+            auto* pNewTypes = pNewPoints ? static_cast<uint8_t*>(PDReallocMem(pTypes, n)) : nullptr;
+            if (pNewTypes)
+                pTypes = pNewTypes;
+            if (!pNewPoints || !pNewTypes) {
+                bFailed = true;
+                return;
+            }
+            pPoints[nPoints] = {TruncateTo16(v * m_fSlideWidth + m_fOrgLeft + 0.5), 0};
+            pTypes[nPoints] = nType;
+            ++nPoints;
             bHaveX = true;
         } else {
-            points.back().y = TruncateTo16(v * m_fSlideHeight + m_fOrgTop + 0.5);
+            pPoints[nPoints - 1].y = TruncateTo16(v * m_fSlideHeight + m_fOrgTop + 0.5);
             bHaveX = false;
         }
     };
@@ -400,21 +428,7 @@ bool CPDFormulaParser::ParseVMLPath(const char* lpszPath, uint16_t& nPoints, tag
     if (!bFailed)
         finishNumber();
     if (bFailed || bHaveX)
-        return false;
-    if (points.empty())
-        return true;
-    pPoints = static_cast<tagPDPoint16*>(PDAllocMem(static_cast<DWORD>(points.size() * sizeof(tagPDPoint16))));
-    pTypes = static_cast<uint8_t*>(PDAllocMem(static_cast<DWORD>(types.size())));
-    if (!pPoints || !pTypes) {
-        PDFreeMem(pPoints);
-        PDFreeMem(pTypes);
-        pPoints = nullptr;
-        pTypes = nullptr;
-        return false;
-    }
-    std::memcpy(pPoints, points.data(), points.size() * sizeof(tagPDPoint16));
-    std::memcpy(pTypes, types.data(), types.size());
-    nPoints = static_cast<uint16_t>(points.size());
+        return fail();
     return true;
 }
 

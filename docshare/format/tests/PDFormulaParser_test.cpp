@@ -124,18 +124,28 @@ TEST(PDFormulaParser, MotionPaths)
     PDFreeMem(pTypes);
     p.SetPPTInfo(10, 20, 0, 0, 0, 0, 0, 0, 1000, 750, 0, 0);
 
+    // 65535 points are the most the 16-bit count holds; one more fails.
+    std::string most;
+    for (int i = 0; i < 0xFFFF; ++i)
+        most += "0 0 ";
+    const std::string tooMany = most + "1 1";
     struct Case {
         const char* path;
         bool ok;
         uint16_t points;
-    } const kCases[] = {{"M 0 L 1 1", false, 0}, {"M 0 0 L 1", false, 0}, {"", true, 0},
-                        {"0.5 0.5", true, 1},    {"m 0 0 c 1 1 2 2 z", true, 3}};
+    } const kCases[] = {{"M 0 L 1 1", false, 0},  {"M 0 0 L 1", false, 0},    {"", true, 0},
+                        {"0.5 0.5", true, 1},     {"m 0 0 c 1 1 2 2 z", true, 3}, {nullptr, true, 0},
+                        {most.c_str(), true, 0xFFFF}, {tooMany.c_str(), false, 0}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.path ? std::string(c.path).substr(0, 20) : "null");
         EXPECT_EQ(p.ParseVMLPath(c.path, n, pPoints, pTypes), c.ok);
         EXPECT_EQ(n, c.points);
         if (!c.ok) {
             EXPECT_EQ(pPoints, nullptr);
+        } else {
+            // Arrays come back, empty ones too, for the caller to free.
+            EXPECT_NE(pPoints, nullptr);
+            EXPECT_NE(pTypes, nullptr);
         }
         PDFreeMem(pPoints);
         PDFreeMem(pTypes);
