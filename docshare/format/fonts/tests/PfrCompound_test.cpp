@@ -255,12 +255,58 @@ TEST(PfrCompound, StrikesTravelInTheReadersOrderAndAddOnlyOutlines)
     ASSERT_EQ(same.MergeExtractData(out.GetBuffer(), out.GetCount(), nRead), 0);
     EXPECT_EQ(WriteOne(same), lower);
 
-    // Strikes announced by the header without their table cannot be extracted.
-    CPfr flagged;
-    ASSERT_EQ(flagged.ReadContent(lower.data(), static_cast<uint32_t>(lower.size()), n), 0);
-    flagged.m_PfrHeader.m_PfrHeaderStruc.m_BitmapFlags = 1;
-    CEnhanceBuf none(64, 4096);
-    EXPECT_EQ(flagged.ExtractContent(none, nullptr, n), PFR_ERR_NO_RESOURCE);
+    // Strikes announced by the header without their table cannot be
+    // extracted, whether or not the font has other extra items; nothing is
+    // written.
+    for (bool bOtherItems : {false, true}) {
+        CPfr flagged;
+        ASSERT_EQ(flagged.ReadContent(lower.data(), static_cast<uint32_t>(lower.size()), n), 0);
+        flagged.m_PfrHeader.m_PfrHeaderStruc.m_BitmapFlags = 1;
+        if (bOtherItems) {
+            auto kern = std::make_unique<CPhysicalSubExtraItemType5>();
+            kern->m_extraItemType = 5;
+            kern->m_extraItemSize = 1;
+            flagged.m_PhysicalFont.m_pPhysicalExtraItem = std::make_unique<CExtraItem>();
+            flagged.m_PhysicalFont.m_pPhysicalExtraItem->m_subitemList.push_back(std::move(kern));
+            flagged.m_PhysicalFont.m_pPhysicalExtraItem->m_nExtraItems = 1;
+            flagged.m_PhysicalFont.m_format |= PFR_PF_EXTRA_ITEMS;
+        }
+        CEnhanceBuf none(64, 4096);
+        EXPECT_EQ(flagged.ExtractContent(none, nullptr, n), PFR_ERR_NO_RESOURCE) << bOtherItems;
+        EXPECT_EQ(none.GetCount(), 0u) << bOtherItems;
+    }
+
+    // A record whose strike part holds anything but one bitmap size table.
+    const uint32_t nItemAt = 5;
+    for (uint32_t at : {nItemAt - 1, nItemAt + 1}) {
+        CompoundBytes bad = Bytes(out);
+        bad[at] = 2;  // two items, or an item of type 2
+        CPfr target;
+        ASSERT_EQ(target.ReadContent(upper.data(), static_cast<uint32_t>(upper.size()), n), 0);
+        EXPECT_EQ(target.MergeExtractData(bad.data(), static_cast<uint32_t>(bad.size()), nRead), PFR_ERR_EXTRA_ITEM)
+            << at;
+        EXPECT_EQ(CodesOf(target).size(), 26u) << at;
+    }
+}
+
+TEST(PfrCompound, SizesNoFieldOrBlockHoldsAreRefused)
+{
+    // A glyph part past the 3 bytes of its size.
+    const CompoundBytes lower = LowerSeed();
+    CPfr pfr;
+    uint32_t n = 0;
+    ASSERT_EQ(pfr.ReadContent(lower.data(), static_cast<uint32_t>(lower.size()), n), 0);
+    const CompoundBytes huge(0x1000000, 0x10);
+    pfr.m_SharedCompoundGlyphList[0]->m_GlyphData.Read(huge.data(), static_cast<uint32_t>(huge.size()));
+    CEnhanceBuf out(64, 4096);
+    EXPECT_EQ(pfr.ExtractContent(out, nullptr, n), PFR_ERR_OUTSIDE);
+
+    // A resource whose header places its end past the block.
+    CompoundBytes far = lower;
+    far[35] = far[36] = far[37] = 0xFF;
+    CCompoundPfr block;
+    EXPECT_EQ(ReadBlock(block, far), PFR_ERR_OUTSIDE);
+    EXPECT_EQ(block.m_nPfrCount, 0);
 }
 
 TEST(PfrCompound, SkeletonIsTheFirstCharacter)
