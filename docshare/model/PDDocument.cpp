@@ -30,7 +30,7 @@ CPDDocument* PDModelDoc(CPDDoc* pDoc)
 
 CPDDocument::CPDDocument(IPDApp* pDvApp) : CPDDoc(pDvApp), m_pPDDocumentHeader(new CPDDocumentHeader)
 {
-    m_oRuntimeFont.SetDoc(this, this);
+    m_oRuntimeFont.SetDoc(this);
     InitTempFileNames();
     m_lRosterState = 0;
     SetRosterState(3);

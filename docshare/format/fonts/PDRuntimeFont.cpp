@@ -72,7 +72,6 @@ void CPDRuntimeFont::Reset()
     DeleteAll();
     m_pCurrentFontDesc = nullptr;
     m_pDoc = nullptr;
-    m_pSpaceOwner = nullptr;
     m_hPfr = nullptr;
 }
 
@@ -89,6 +88,12 @@ CPDFontModule* CPDRuntimeFont::GetModuleAt(int nIndex) const
 {
     const DWORD pos = m_ModuleList.FindIndex(nIndex);
     return pos ? static_cast<CPDFontModule*>(m_ModuleList.GetAt(pos)) : nullptr;
+}
+
+CFFSpace* CPDRuntimeFont::FontSpace() const
+{
+    auto* pOwner = dynamic_cast<IPDFontSpaceOwner*>(m_pDoc);
+    return pOwner ? pOwner->GetFFSpace() : nullptr;
 }
 
 bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
@@ -131,7 +136,7 @@ bool CPDRuntimeFont::FFMergeFont(DWORD dwFontObjectID)
     if (bPresent)
         return true;
 
-    CFFSpace* pSpace = m_pSpaceOwner ? m_pSpaceOwner->GetFFSpace() : nullptr;
+    CFFSpace* pSpace = FontSpace();
     if (!pSpace)
         return true;
     // A face starts only from bytes that read as a whole resource: a later
@@ -176,7 +181,7 @@ bool CPDRuntimeFont::FFSetupFont()
         pModule->m_Buff.Reset();
         if (!pModule->m_Buff.AppendDataFromBuffer(oOut.GetBuffer(), oOut.GetCount()))
             return false;
-        CFFSpace* pSpace = m_pSpaceOwner ? m_pSpaceOwner->GetFFSpace() : nullptr;
+        CFFSpace* pSpace = FontSpace();
         const FFDELIVERYSPECS specs = MemorySpecs(pModule->m_Buff.GetBuffer(), pModule->m_Buff.GetCount());
         if (pModule->GetStreamPos()) {
             if (pSpace)

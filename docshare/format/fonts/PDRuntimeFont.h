@@ -16,7 +16,8 @@ class CPDDoc;
 class CPfr;
 
 // What the runtime fonts ask of their document besides its shared objects:
-// its font space, made on first need; null when it cannot be.
+// its font space, made on first need; null when it cannot be. The document
+// given to SetDoc offers it through this interface.
 class IPDFontSpaceOwner {
 public:
     virtual CFFSpace* GetFFSpace() = 0;
@@ -51,13 +52,9 @@ public:
     CPDRuntimeFont(const CPDRuntimeFont&) = delete;
     CPDRuntimeFont& operator=(const CPDRuntimeFont&) = delete;
 
-    // The document whose shared font objects are merged, and what gives its
-    // font space.
-    void SetDoc(CPDDoc* pDoc, IPDFontSpaceOwner* pSpaceOwner)
-    {
-        m_pDoc = pDoc;
-        m_pSpaceOwner = pSpaceOwner;
-    }
+    // The document whose shared font objects are merged and whose font
+    // space receives the faces.
+    void SetDoc(CPDDoc* pDoc) { m_pDoc = pDoc; }
     CPDDoc* GetDoc() const { return m_pDoc; }
     void SetCurrentFontDesc(CPDFontDesc* pDesc) { m_pCurrentFontDesc = pDesc; }
     CPDFontDesc* GetCurrentFontDesc() const { return m_pCurrentFontDesc; }
@@ -81,11 +78,12 @@ public:
 
 private:
     void DeleteAll();
+    // The document's font space, made on first need; null without one.
+    CFFSpace* FontSpace() const;
 
     CPDObList m_ModuleList{10};
     CPDFontDesc* m_pCurrentFontDesc = nullptr;
     CPDObList m_FontDescList{10};
     CPDDoc* m_pDoc = nullptr;
-    IPDFontSpaceOwner* m_pSpaceOwner = nullptr;
     void* m_hPfr = nullptr;
 };
