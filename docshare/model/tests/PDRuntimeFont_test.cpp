@@ -190,6 +190,14 @@ TEST_F(RuntimeFontTest, MissingOrDamagedFontsAreRefused)
     EXPECT_FALSE(Rt().FFMergeFont(damaged));
     EXPECT_FALSE(Rt().GetModuleAt(0)->m_bMergedNewData);
     EXPECT_FALSE(Rt().FFSetupFont());
+
+    // A changed face whose parsed PFR was dropped before its set-up has
+    // nothing to write: the set-up fails and the face stays changed.
+    ASSERT_TRUE(Rt().FFMergeFont(AddFont("sans_upper", L"Good", 400, 'A', 'Z')));
+    ASSERT_TRUE(Rt().GetModuleAt(0)->m_bMergedNewData);
+    Rt().DeletePfr();
+    EXPECT_FALSE(Rt().FFSetupFont());
+    EXPECT_TRUE(Rt().GetModuleAt(0)->m_bMergedNewData);
 }
 
 // A font whose description has not arrived does not keep the document's
