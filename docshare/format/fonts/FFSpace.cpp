@@ -251,8 +251,10 @@ uint32_t CFFSpace::FFAddFont(uint8_t nDeliveryType, FFDELIVERYSPECS deliverySpec
         return 0;
     int err = 0;
     if (nDeliveryType == 1) {
+        // A file that cannot be sought to the stream's bytes would deliver
+        // others.
         FILE* f = deliverySpecs.file.pDeliveryFile;
-        if (!f || std::fseek(f, deliverySpecs.file.nFileOffset, SEEK_SET) != 0)
+        if (f && std::fseek(f, deliverySpecs.file.nFileOffset, SEEK_SET) != 0)
             err = FF_ERR_FILE_READ;
         else
             p->ReadStream(m_pFM, m_pMemHandler, nullptr, f, deliverySpecs.file.nSize, &err);
@@ -281,8 +283,10 @@ bool CFFSpace::FFReloadFont(uint8_t nDeliveryType, FFDELIVERYSPECS deliverySpecs
         return false;
     int err = 0;
     if (nDeliveryType == 1) {
+        // A file that cannot be sought to the stream's bytes would deliver
+        // others.
         FILE* f = deliverySpecs.file.pDeliveryFile;
-        if (!f || std::fseek(f, deliverySpecs.file.nFileOffset, SEEK_SET) != 0)
+        if (f && std::fseek(f, deliverySpecs.file.nFileOffset, SEEK_SET) != 0)
             err = FF_ERR_FILE_READ;
         else
             p->ReloadStream(m_pFM, m_pMemHandler, nullptr, f, deliverySpecs.file.nSize, &err);
@@ -312,6 +316,7 @@ bool CFFSpace::FFSetCurGlyphindex(uint16_t nCurGlyphindex)
 
 void CFFSpace::AddIndicator(CFFFontIndicator* pIndicator)
 {
+    IntialCacheData();
     const int slot = SlotOf(pIndicator->m_nFontCode);
     if (slot == FF_SLOT_UNTRACKED) {
         delete pIndicator;
@@ -323,6 +328,7 @@ void CFFSpace::AddIndicator(CFFFontIndicator* pIndicator)
 
 void CFFSpace::RemoveIndicator(uint16_t nFontCode)
 {
+    IntialCacheData();
     const int slot = SlotOf(nFontCode);
     if (slot == FF_SLOT_UNTRACKED)
         return;
@@ -330,14 +336,16 @@ void CFFSpace::RemoveIndicator(uint16_t nFontCode)
     m_FontIndicatorList[slot] = nullptr;
 }
 
-bool CFFSpace::IsUseing(uint16_t nFontCode) const
+bool CFFSpace::IsUseing(uint16_t nFontCode)
 {
+    IntialCacheData();
     const int slot = SlotOf(nFontCode);
     return nFontCode != FF_NO_FONT && slot != FF_SLOT_UNTRACKED && m_FontIndicatorList[slot] != nullptr;
 }
 
 void CFFSpace::AddFontRefCount(uint16_t nFontCode)
 {
+    IntialCacheData();
     const int slot = SlotOf(nFontCode);
     if (slot == FF_SLOT_UNTRACKED)
         return;
@@ -350,14 +358,16 @@ void CFFSpace::AddFontRefCount(uint16_t nFontCode)
 
 void CFFSpace::ZeroFontRefCount(uint16_t nFontCode)
 {
+    IntialCacheData();
     const int slot = SlotOf(nFontCode);
     if (nFontCode == FF_NO_FONT || slot == FF_SLOT_UNTRACKED)
         return;
     m_pFontRefArray[slot] = {0, 0};
 }
 
-uint16_t CFFSpace::FindMaxCountFont() const
+uint16_t CFFSpace::FindMaxCountFont()
 {
+    IntialCacheData();
     uint16_t nMax = 0;
     int found = -1;
     for (int i = 0; i < FF_TRACKED_FONTS; ++i) {

@@ -193,10 +193,10 @@ public:
     // Bookkeeping by slot (code modulo 129; slot 128 is never tracked).
     void AddIndicator(CFFFontIndicator* pIndicator);
     void RemoveIndicator(uint16_t nFontCode);
-    bool IsUseing(uint16_t nFontCode) const;
+    bool IsUseing(uint16_t nFontCode);
     void AddFontRefCount(uint16_t nFontCode);
     void ZeroFontRefCount(uint16_t nFontCode);
-    uint16_t FindMaxCountFont() const;
+    uint16_t FindMaxCountFont();
     bool IsNeedDeleteFont(FF_FM_Class* pFM) const;
 
     // Measurement and layout.

@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 FFDELIVERYSPECS Mem(const std::vector<uint8_t>& b)
@@ -113,6 +115,28 @@ TEST_F(FontSpaceTest, The65thDescriptionDropsTheMostSelectedFont)
     EXPECT_EQ(m_space.GetClearFlag(), 1);
     ASSERT_EQ(m_space.FFSelectFont(&first), 0);
     EXPECT_EQ(m_space.GetClearFlag(), 0);
+
+    // Every slot operation makes the cache again first.
+    const uint16_t code = m_space.GetCurrentFontCode();
+    const std::vector<void (*)(CFFSpace&, uint16_t)> ops = {
+        [](CFFSpace& sp, uint16_t c) { sp.IsUseing(c); },
+        [](CFFSpace& sp, uint16_t c) { sp.AddFontRefCount(c); },
+        [](CFFSpace& sp, uint16_t c) { sp.ZeroFontRefCount(c); },
+        [](CFFSpace& sp, uint16_t) { sp.FindMaxCountFont(); },
+        [](CFFSpace& sp, uint16_t c) { sp.RemoveIndicator(c); },
+        [](CFFSpace& sp, uint16_t c) {
+            auto* p = new CFFFontIndicator;
+            p->m_nFontCode = c;
+            sp.AddIndicator(p);
+        },
+    };
+    for (size_t i = 0; i < ops.size(); ++i) {
+        ASSERT_TRUE(m_space.ClearUpCacheData());
+        ASSERT_EQ(m_space.GetClearFlag(), 1);
+        ops[i](m_space, code);
+        EXPECT_EQ(m_space.GetClearFlag(), 0) << i;
+        EXPECT_NE(m_space.GetGlyphCache(), nullptr) << i;
+    }
 }
 
 TEST_F(FontSpaceTest, DroppingTheCurrentFontLeavesNoScalerBehind)
@@ -179,6 +203,28 @@ TEST_F(FontSpaceTest, StreamsOfOtherKindsAndBadReloads)
     EXPECT_EQ(m_space.GetFontCount(), 0);  // every kit font was dropped first
     ASSERT_EQ(m_space.FFSelectFont(&d), 0);
     EXPECT_NE(m_space.GetScaler(), nullptr);
+}
+
+TEST_F(FontSpaceTest, AFileThatCannotBeSoughtDeliversNothing)
+{
+    // A pipe holds other bytes ahead of the stream's: read from where it
+    // stands, it would hand those over as the stream.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<uint8_t> bytes(5, 'x');
+    bytes.insert(bytes.end(), m_upper.begin(), m_upper.end());
+    ASSERT_EQ(write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fds[1]);
+    FILE* f = fdopen(fds[0], "rb");
+    ASSERT_NE(f, nullptr);
+    FFDELIVERYSPECS s;
+    s.file.pDeliveryFile = f;
+    s.file.nFileOffset = 5;
+    s.file.nSize = static_cast<uint32_t>(m_upper.size());
+    const size_t nStreams = m_space.GetFontManager()->streams.size();
+    EXPECT_EQ(m_space.FFAddFont(1, s), 0u);
+    EXPECT_EQ(m_space.GetFontManager()->streams.size(), nStreams);
+    std::fclose(f);
 }
 
 TEST_F(FontSpaceTest, RefusedReloadsKeepTheStreamTheKitReads)
