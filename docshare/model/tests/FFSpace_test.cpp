@@ -185,6 +185,21 @@ TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)
     const int thick = static_cast<int>(std::trunc(200.0 * fi->underlineThickness / 2048 + 0.5));
     EXPECT_EQ(n.nUnderlineThickness, thick > 1 ? thick / 2 : 1);
     EXPECT_EQ(n.nAscent, 156 + n.nInternalLeading);
+
+    // The space's own document decides, not the one the application has
+    // active: the fonts of a plain document keep their full thickness.
+    std::unique_ptr<CPDDocument> pPlain(PDTestNewDocument(15));
+    PDAppDouble app;
+    app.m_pActiveDoc = pDoc.get();
+    IPDAppObject* pWas = PDGlobal::GetApp();
+    PDGlobal::SetApp(&app);
+    CFFSpace plain{pPlain.get()};
+    ASSERT_NE(plain.FFAddFont(2, Mem(m_upper)), 0u);
+    plain.FFSetAspectRatio(1.0);
+    FFFontDesc_t same = Desc(L"Sans", -200);
+    ASSERT_EQ(plain.FFSelectFont(&same), 0);
+    EXPECT_EQ(plain.GetTextInfo().nUnderlineThickness, thick);
+    PDGlobal::SetApp(pWas);
 }
 
 TEST_F(FontSpaceTest, StreamsOfOtherKindsAndBadReloads)
