@@ -45,16 +45,17 @@ int32_t CFFSpace::FFGetTextExtent(const wchar_t* pCodes, int32_t nCount, const i
     }
     if (!pCodes || nCount <= 0 || m_nCurrentFontCode == FF_NO_FONT || m_nCurrentFontCode % FF_FONT_SLOTS == 128)
         return 0;
-    FF_CreatedFont* f = FF_FM_FindCreated(m_pFM, m_nCurrentFontCode);
-    if (!f || f->scalers.empty())
-        return 0;
     // The glyph test reads the characters measured, not past them.
     std::vector<uint16_t> text(static_cast<size_t>(nCount) + 1, 0);
     std::vector<int16_t> kern(static_cast<size_t>(nCount), 0);
     for (int32_t i = 0; i < nCount; ++i)
         text[i] = static_cast<uint16_t>(pCodes[i] & 0xFFFF);
+    // The first fragment with every character measures; else the current
+    // scaler does.
     T2K* pMeasure = nullptr;
-    for (T2K* t : f->scalers) {
+    static const std::vector<T2K*> kNoFragments;
+    const FF_CreatedFont* f = FF_FM_FindCreated(m_pFM, m_nCurrentFontCode);
+    for (T2K* t : f ? f->scalers : kNoFragments) {
         bool bAll = true;
         for (int32_t i = 0; i < nCount && text[i] && bAll; ++i)
             bAll = GetSfntClassGlyphIndex(t->font, text[i]) != 0;
@@ -64,7 +65,7 @@ int32_t CFFSpace::FFGetTextExtent(const wchar_t* pCodes, int32_t nCount, const i
         }
     }
     if (!pMeasure)
-        pMeasure = m_pScaler ? m_pScaler : f->scalers.back();
+        pMeasure = m_pScaler;
     return T2K_MeasureTextInX(pMeasure, text.data(), kern.data(), nCount);
 }
 

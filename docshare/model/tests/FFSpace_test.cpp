@@ -370,6 +370,10 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
     EXPECT_EQ(m_space.FFGetTextExtent(L"ABC", 3, w3), 3);
     EXPECT_EQ(m_space.FFGetUnderlineExtent(L"AB  ", 4, nullptr), m_space.FFGetTextExtent(L"AB", 2, nullptr));
     EXPECT_EQ(m_space.FFGetUnderlineExtent(L" ", 1, nullptr), m_space.FFGetTextExtent(L" ", 1, nullptr));
+    // A run that is no zero-terminated string is measured by its count.
+    const std::unique_ptr<wchar_t[]> run(new wchar_t[3]{L'A', L'B', L'C'});
+    EXPECT_EQ(m_space.FFGetTextExtent(run.get(), 3, nullptr), m_space.FFGetTextExtent(L"ABC", 3, nullptr));
+    EXPECT_EQ(m_space.FFGetUnderlineExtent(run.get(), 3, nullptr), m_space.FFGetTextExtent(L"ABC", 3, nullptr));
 
     const HDC hdc = CreateCompatibleDC(0, nullptr);
     ASSERT_NE(hdc, 0u);
