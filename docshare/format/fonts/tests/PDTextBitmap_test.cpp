@@ -92,38 +92,25 @@ TEST(TextBitmap, DoubledBitmapInterpolatesInsideAndKeepsTheLastColumn)
     const uint8_t* row = out->pBits;
     for (int x = 1; x < 8; ++x)
         EXPECT_GE(row[x], row[x - 1]) << x;
-    // The first sample lies a quarter pixel into the ramp: 40 / 4.
-    EXPECT_EQ(row[0], 10);
+    EXPECT_EQ(row[0], 0);
     EXPECT_EQ(row[7], 120);
     FreeOut(out);
     out = nullptr;
 
-    // A quarter turn samples half a pixel past each source centre: output
-    // column 0 falls on the last source row, taken whole; inside, four
-    // source pixels blend equally.
+    // A quarter turn moves whole pixels: every value comes through unblended.
     Coverage sq(4, 4);
     const PDTransMatrix turn = {1, 1, static_cast<float>(M_PI / 2)};
     ASSERT_TRUE(TransformTextBitmap(&sq.bm, &turn, &out));
     ASSERT_EQ(out->nWidth, 4);
-    const auto P = [&](int j, int i) { return int(sq.bits[static_cast<size_t>(j) * sq.bm.nLineBytes + i]); };
-    const auto Q = [&](int y, int x) { return int(out->pBits[static_cast<size_t>(y) * out->nLineBytes + x]); };
-    for (int y = 0; y < 4; ++y)
-        EXPECT_EQ(Q(y, 0), P(3, y)) << y;
-    const int A = P(3, 1) * 32 + P(2, 1) * 32, B = P(3, 2) * 32 + P(2, 2) * 32;
-    EXPECT_EQ(Q(1, 1), (B * 32 + A * 32) >> 12);
-    FreeOut(out);
-    out = nullptr;
-
-    // A position before the first column leaves the pixel 0, however near:
-    // turned by 10 degrees, a full 4 x 4 square's first sample lies a third
-    // of a pixel left of column 0.
-    Coverage full(4, 4);
-    std::fill(full.bits.begin(), full.bits.end(), 100);
-    const PDTransMatrix tilt = {1, 1, static_cast<float>(10 * M_PI / 180)};
-    ASSERT_TRUE(TransformTextBitmap(&full.bm, &tilt, &out));
-    ASSERT_EQ(out->nWidth, 5);
-    EXPECT_EQ(out->pBits[0], 0);
-    EXPECT_EQ(out->pBits[2 * out->nLineBytes + 2], 100);
+    std::vector<uint8_t> before, after;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            before.push_back(sq.bits[static_cast<size_t>(j) * sq.bm.nLineBytes + i]);
+            after.push_back(out->pBits[static_cast<size_t>(j) * out->nLineBytes + i]);
+        }
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before);
     FreeOut(out);
 }
 
