@@ -296,7 +296,6 @@ bool CPDParagraphRecord::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize,
     r.BoundSize = {cx, cy};
     r.TextCount = nTextCount;
     r.TextRunNum = nRuns;
-    m_struBoundRect = {};
     // A body that ends here keeps the runs and text data held before.
     if (in.AtEnd())
         return true;
@@ -320,7 +319,6 @@ bool CPDParagraphRecord::Do_Read_Early(CPDArchive& arFile)
     if (bRead) {
         r.BoundPosition = {x, y};
         r.BoundSize = {cx, cy};
-        m_struBoundRect = {};
         in >> r.TextCount >> r.TextRunNum;
         bRead = in.Ok() && PDReadPartItems(in, GetPDDocument(), m_aTextRunArray, r.TextRunNum, true) &&
                 ReadTextData(in);

@@ -241,6 +241,31 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     EXPECT_EQ(r.right, 100);
 }
 
+// The rectangle a paragraph worked out from its texts stays through a body
+// read again in either form; only a new record clears it.
+TEST_F(PDTextBoxTextTest, ABodyReadAgainKeepsTheParagraphRectangle)
+{
+    std::unique_ptr<CPDTextBox> box = NewTextBox({AddParagraph(1, {"ab"}, 0)});
+    box->SetPrintingShape(&m_shape, &m_page);
+    CPDParagraph& para = *m_paragraphs[0];
+    EXPECT_EQ(para.GetBoundRect().right, 103);
+    m_texts[0]->m_rect.right = 420;
+    std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
+    for (CPDDocument* d : {m_pDoc.get(), pEarly.get()}) {
+        SCOPED_TRACE(d == pEarly.get() ? "early" : "current");
+        para.SetPDDocument(d);
+        const std::vector<uint8_t> body = PDTestWriteObject(para, PD_POLICY_DOCUMENT);
+        CPDMemArchive ar;
+        ar.Write(body.data(), static_cast<DWORD>(body.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        ASSERT_TRUE(para.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+        EXPECT_EQ(para.GetBoundRect().right, 103);
+    }
+    para.SetPDDocument(m_pDoc.get());
+    para.SetPDParagraphStru(para.GetPDParagraphStru());
+    EXPECT_EQ(para.GetBoundRect().right, 420 + (420 >> 5));
+}
+
 TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
 {
     auto* pText = new TextDouble("abc", {0, 0, 150, 64}, &m_log);
