@@ -157,6 +157,11 @@ void CPDParagraph::OnStringTextChanged()
             m_aOwnRuns.push_back(pText);
 }
 
+std::vector<IPDUnitText*> CPDParagraph::GetSplitTexts() const
+{
+    return std::vector<IPDUnitText*>(m_aCPDText.begin(), m_aCPDText.end());
+}
+
 std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageContext* pPage)
 {
     if (nType == 1 || nType == 2) {

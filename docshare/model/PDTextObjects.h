@@ -110,6 +110,7 @@ protected:
     // begins, turned with it about the centre of its text box's shape.
     bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage) override;
     void OnStringTextChanged() override;
+    std::vector<IPDUnitText*> GetSplitTexts() const override;
 
 private:
     // A target naming one unit goes to that unit (to none when it does not

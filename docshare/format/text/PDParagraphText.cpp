@@ -72,6 +72,12 @@ void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
     m_pBulletText = FindText(pPage, m_struPDParagraph.ParagraphFormat.BulletFormat.Font);
     if (m_pBulletText)
         m_pBulletText->SetParagraph(this);
+    // Units may hold the bullet: it is made once.
+    if (!m_pBullet && HasBullet()) {
+        m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
+        if (m_pBullet)
+            m_pBullet->SetParagraph(this);
+    }
     m_aStringText.clear();
     for (const auto& pRun : m_aTextRunArray) {
         IPDUnitText* pText = pRun ? FindText(pPage, pRun->m_struTextRun.Font) : nullptr;
@@ -82,12 +88,6 @@ void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
         m_aStringText.push_back(pText);
     }
     OnStringTextChanged();
-    // Units may hold the bullet: it is made once.
-    if (!m_pBullet && HasBullet()) {
-        m_pBullet = CreateBullet(m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType, pPage);
-        if (m_pBullet)
-            m_pBullet->SetParagraph(this);
-    }
     IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
     if (!pShape || !pShape->HasShapeGroup() || !pShape->HasAnimationSettings())
         return;
@@ -102,6 +102,11 @@ DWORD CPDParagraphRecord::GetWordCount()
 {
     InitializeWordData(nullptr);
     return static_cast<DWORD>(m_aCPDWord.size());
+}
+
+std::vector<IPDUnitText*> CPDParagraphRecord::GetSplitTexts() const
+{
+    return {};
 }
 
 tagPDRect CPDParagraphRecord::GetBoundRect()
@@ -347,6 +352,9 @@ int CPDParagraphRecord::DeleteTextByUsageID(IPDUnitText* pKeep, uint16_t nUsage,
 
 void CPDParagraphRecord::RestoreStringText()
 {
+    if (!m_aOrgCPDText.empty())
+        return;
+    m_aOrgCPDText = GetSplitTexts();
     if (m_aOrgCPDText.empty())
         m_aOrgCPDText = m_aStringText;
 }

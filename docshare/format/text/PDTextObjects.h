@@ -539,7 +539,8 @@ public:
     void InializeTag(IPDPageContext*) {}
     void UnInitializeTagData() {}
     bool HasTagName() const { return false; }
-    // Keeps a copy of the run-text list, once.
+    // Keeps a copy of the texts the paragraph was cut into, or of the
+    // run-text list when it was not cut, once.
     void RestoreStringText();
     const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
     void SaveTextLocation();
@@ -569,6 +570,8 @@ protected:
     virtual std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage);
     virtual bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage);
     virtual void OnStringTextChanged() {}
+    // The texts the model cut the run texts into; none here.
+    virtual std::vector<IPDUnitText*> GetSplitTexts() const;
 
 private:
     // The counts written are those of the runs and text data written.

@@ -3,6 +3,7 @@
 // group counters the tests set: binding, rectangles, the build-up steps,
 // drawing of the animating and the visible part, the after-effects and
 // zoom placement.
+#include "docshare/format/text/PDBulletFace.h"
 #include "docshare/format/text/PDTextBuild.h"
 #include "docshare/model/PDTextObjects.h"
 
@@ -264,6 +265,32 @@ TEST_F(PDTextBoxTextTest, ABodyReadAgainKeepsTheParagraphRectangle)
     para.SetPDDocument(m_pDoc.get());
     para.SetPDParagraphStru(para.GetPDParagraphStru());
     EXPECT_EQ(para.GetBoundRect().right, 420 + (420 >> 5));
+}
+
+// The bullet is made from the bullet text before the run texts are listed
+// again.
+TEST_F(PDTextBoxTextTest, TheBulletIsMadeBeforeTheRunTextsAreListed)
+{
+    struct BulletParagraph : CPDParagraph {
+        std::unique_ptr<IPDBullet> CreateBullet(int32_t, IPDPageContext*) override
+        {
+            aListed.push_back(GetStringText().size());
+            return nullptr;
+        }
+        std::vector<size_t> aListed;
+    } para;
+    const tagPDTextRun run = {0, 2, {}, m_page.AddObject(new TextDouble("ab", {}, &m_log), PD_OBJSET_SHAPE, 0)};
+    para.SetPDDocument(m_pDoc.get());
+    tagPDParagraph rec = {};
+    rec.ParagraphFormat.BulletFormat.BulletType = 1;
+    rec.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
+    rec.TextRunNum = 1;
+    para.SetPDParagraphStru(rec);
+    para.SetExtraData(&run, 1, nullptr, 0);
+    para.InitializeText(&m_page);
+    para.InitializeText(&m_page);
+    EXPECT_EQ(para.aListed, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(para.GetStringText().size(), 1u);
 }
 
 TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
@@ -562,6 +589,9 @@ TEST_F(PDTextBoxTextTest, LineHeightGapsAndMovesOfTheRunTexts)
     EXPECT_EQ(cd.m_rect.top, 581);
     EXPECT_EQ(ab.m_rect.top, 0);
     EXPECT_EQ(para.GetBoundRect().bottom, 645 + (645 >> 5));
+    // Without a reference text nothing moves.
+    para.AdjustPositionForReplaceText(nullptr, {0, 0}, {0, 500});
+    EXPECT_EQ(cd.m_rect.top, 581);
 
     // The moves of an animation reach every run text.
     box->SaveTextLocation();

@@ -712,6 +712,19 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     ASSERT_EQ(p0->GetTextUnitCount(), 2u);
     EXPECT_EQ(p0->GetTextUnit(0)->GetBullet(), p0->GetBullet());
     EXPECT_EQ(p0->GetTextUnit(1)->GetBullet(), nullptr);
+    // Binding the texts again keeps the bullet the unit holds.
+    IPDBullet* pHeld = p0->GetBullet();
+    p0->InitializeText(tp.Page());
+    EXPECT_EQ(p0->GetBullet(), pHeld);
+    EXPECT_EQ(p0->GetTextUnit(0)->GetBullet(), p0->GetBullet());
+    // The texts kept are those the paragraph was cut into; without cut
+    // texts, its run texts.
+    p0->RestoreStringText();
+    ASSERT_EQ(p0->GetOrgStringText().size(), 3u);
+    EXPECT_EQ(p0->GetOrgStringText()[1], static_cast<IPDUnitText*>(p0->GetTextUnit(0)->GetText(1)));
+    CPDParagraph* p2 = tp.Paragraph(1);
+    p2->RestoreStringText();
+    EXPECT_EQ(p2->GetOrgStringText(), p2->GetStringText());
     // Only spaces: the one unit never gets the bullet.
     ASSERT_EQ(p1->GetTextUnitCount(), 1u);
     EXPECT_EQ(p1->GetTextUnit(0)->GetBullet(), nullptr);
