@@ -676,6 +676,11 @@ bool CPDText::IsItalic()
     return p && (p->GetPDFontDescriptorStru().Style & kStyleItalic);
 }
 
+void CPDText::DrawWhole(void* pGC, IPDPageContext* pPage)
+{
+    Draw(static_cast<PDGraphicContext*>(pGC), pPage);
+}
+
 void CPDText::Draw(void* pGC, DWORD nFirst, DWORD nCount)
 {
     Draw(static_cast<PDGraphicContext*>(pGC), nullptr, nFirst, nCount, nullptr);

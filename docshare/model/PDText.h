@@ -197,6 +197,7 @@ public:
     int32_t GetTextExtent(DWORD n, IPDPageContext* pPage) override;
     bool IsItalic() override;
     bool IsVertical() override { return (m_struPDText.TextAlign & PD_TEXT_ALIGN_VERTICAL) != 0; }
+    void DrawWhole(void* pGC, IPDPageContext* pPage) override;
     void Draw(void* pGC, DWORD nFirst, DWORD nCount) override;
     void DrawAt(void* pGC, const tagPDPoint& pt, DWORD nFirst, DWORD nCount) override;
     // The height of the font in use, twips (0 without a descriptor).

@@ -145,13 +145,13 @@ void CPDParagraphRecord::DrawPictureBullet(void* pGC, IPDPageContext* pPage)
     }
 }
 
-void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text)
+void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage)
 {
     tagPDPoint pt;
     if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, &text, &pt))
         text.DrawAt(pGC, pt, 0, text.GetCharCount());
     else
-        text.Draw(pGC, 0, text.GetCharCount());
+        text.DrawWhole(pGC, pPage);
 }
 
 void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
@@ -165,11 +165,11 @@ void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
         UnHide();
     }
     if (m_pBulletText)
-        DrawText(pGC, *m_pBulletText);
+        DrawText(pGC, *m_pBulletText, pPage);
     DrawPictureBullet(pGC, pPage);
     for (IPDUnitText* p : m_aStringText)
         if (p)
-            DrawText(pGC, *p);
+            DrawText(pGC, *p, pPage);
     m_zoom.bIsCustomDraw = false;
     if (bWasHidden)
         Hide();

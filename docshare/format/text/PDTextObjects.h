@@ -579,7 +579,8 @@ private:
     bool ReadTextData(PDBodyIn& in);
     void FreeTextData();
     IPDUnitText* FindText(IPDPageContext* pPage, uint32_t dwID);
-    void DrawText(void* pGC, IPDUnitText& text);
+    // Placed by the zoom placement when one is set, else as the page shows it.
+    void DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage);
     // Documents imported at original version 100 and later hand the picture
     // to the renderer at the paragraph's bound; older ones draw the picture
     // object.

@@ -28,6 +28,9 @@ public:
     virtual int32_t GetTextExtent(DWORD n, IPDPageContext* pPage) = 0;
     virtual bool IsItalic() = 0;
     virtual bool IsVertical() = 0;  // text-align bit 3
+    // Draws all of the text as its page shows it (nothing while hidden),
+    // its string and font looked up on pPage.
+    virtual void DrawWhole(void* pGC, IPDPageContext* pPage) = 0;
     // Draws nCount characters from nFirst at the text's own position.
     virtual void Draw(void* pGC, DWORD nFirst, DWORD nCount) = 0;
     // Draws them from a placed point, at the scale last given.

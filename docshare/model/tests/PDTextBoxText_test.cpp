@@ -34,6 +34,11 @@ public:
     int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return false; }
     bool IsVertical() override { return false; }
+    void DrawWhole(void*, IPDPageContext* pPage) override
+    {
+        m_pLog->push_back(m_strText);
+        m_pDrawnOn = pPage;
+    }
     void Draw(void*, DWORD nFirst, DWORD nCount) override { m_pLog->push_back(m_strText.substr(nFirst, nCount)); }
     void DrawAt(void*, const tagPDPoint& pt, DWORD nFirst, DWORD nCount) override
     {
@@ -73,6 +78,7 @@ public:
     uint16_t m_nUsage = 0;
     int m_nFirst = -1, m_nDimRed = -1, m_nDims = 0;
     CPDParagraphRecord* m_pParagraph = nullptr;
+    IPDPageContext* m_pDrawnOn = nullptr;
     bool m_bHidden = false;
 };
 
@@ -520,8 +526,11 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     box->AdjustCurParagraphLocation(1, 0, {true, 1, 0, 0, 2.0f, 1.0f});
     m_paragraphs[1]->DrawParagraph(&gc, nullptr);
     EXPECT_EQ(TakeLog(), Log{"ef@3,100"});
-    m_paragraphs[1]->DrawParagraph(&gc, nullptr);
+    EXPECT_EQ(m_texts[2]->m_pDrawnOn, nullptr);
+    // Unplaced, the text draws as the page shows it.
+    m_paragraphs[1]->DrawParagraph(&gc, &m_page);
     EXPECT_EQ(TakeLog(), Log{"ef"});
+    EXPECT_EQ(m_texts[2]->m_pDrawnOn, &m_page);
 
     // Word 1 of all ("cd") placed about its own corner: at its place.
     m_shape.nChild = 2;

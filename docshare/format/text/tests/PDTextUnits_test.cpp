@@ -22,6 +22,7 @@ public:
     int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return m_bItalic; }
     bool IsVertical() override { return m_bVertical; }
+    void DrawWhole(void*, IPDPageContext*) override { m_log.push_back("whole"); }
     void Draw(void*, DWORD nFirst, DWORD nCount) override
     {
         m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount));
