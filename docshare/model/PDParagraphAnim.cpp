@@ -129,24 +129,27 @@ CPDText* CPDParagraph::BulletRun() const
     return dynamic_cast<CPDText*>(GetBulletText());
 }
 
-bool CPDParagraph::DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage)
+void CPDParagraph::DrawPictureBullet(PDGraphicContext* pGC, uint8_t, PDAnimObject*, CPDWbPage* pPage)
 {
     const uint32_t dwPicture = GetPDParagraphStru().ParagraphFormat.BulletFormat.Picture;
     CPDDocument* pDoc = PDModelDoc(GetPDDocument());
-    if (!pDoc || pDoc->GetOriginalDocVersion() <= 99)
-        return false;
-    if (dwPicture == kNoPicture)
-        return true;
-    CPDWbPage* pLookup = pPage ? PDModelPage(pPage) : pDoc->GetCurrentPage();
+    if (!pDoc || dwPicture == kNoPicture)
+        return;
+    CPDWbPage* pLookup = pPage ? pPage : pDoc->GetCurrentPage();
+    if (pDoc->GetOriginalDocVersion() <= 99) {
+        CPDIDObject* pObject = pLookup ? pLookup->GetObjectByIDandType(dwPicture, 3) : nullptr;
+        if (pObject)
+            pObject->Draw(pGC, nullptr);
+        return;
+    }
     IPDTextBoxShape* pShape = GetTextBox() ? GetTextBox()->GetShape() : nullptr;
     auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
     if (!pShape || !pPicture)
-        return true;
+        return;
     PDPoint ptCentre = pShape->GetShapeCentroid();
     IPDPPT::RenderPDShapePicture(pGC, pPicture, GetPDParagraphStru().BoundPosition, pPicture->GetShapeSize(), nullptr,
                                  nullptr, nullptr, pDoc, pLookup, 0.0f,
                                  static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0, 0);
-    return true;
 }
 
 void CPDParagraph::OnStringTextChanged()

@@ -105,10 +105,13 @@ public:
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage);
 
+    // The picture bullet alone: imported documents (original version 100
+    // and later) place the picture where the paragraph's bound begins,
+    // turned with it about the centre of its text box's shape; older ones
+    // have the picture object (type 3) draw itself.
+    void DrawPictureBullet(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+
 protected:
-    // Imported documents place the picture where the paragraph's bound
-    // begins, turned with it about the centre of its text box's shape.
-    bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage) override;
     void OnStringTextChanged() override;
     std::vector<IPDUnitText*> GetSplitTexts() const override;
 

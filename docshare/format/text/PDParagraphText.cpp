@@ -56,11 +56,6 @@ std::unique_ptr<IPDBullet> CPDParagraphRecord::CreateBullet(int32_t, IPDPageCont
     return nullptr;
 }
 
-bool CPDParagraphRecord::DrawImportedPictureBullet(void*, IPDPageContext*)
-{
-    return false;
-}
-
 bool CPDParagraphRecord::HasBullet() const
 {
     const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
@@ -132,17 +127,15 @@ bool CPDParagraphRecord::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText,
     return PDPlaceText(*pText, GetBoundRect(), z, 0, pResult);
 }
 
-void CPDParagraphRecord::DrawPictureBullet(void* pGC, IPDPageContext* pPage)
+void CPDParagraphRecord::DrawPictureObject(void* pGC, IPDPageContext* pPage)
 {
     const uint32_t dwPicture = m_struPDParagraph.ParagraphFormat.BulletFormat.Picture;
-    if (DrawImportedPictureBullet(pGC, pPage))
+    if (dwPicture == kNoText)
         return;
-    if (dwPicture != kNoText) {
-        IPDPageContext* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPageContext() : nullptr);
-        CPDIDObject* pPicture = PDPageObjectByID(pLookup, dwPicture);
-        if (pPicture && pPicture->GetObjectType() == kPictureType)
-            pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
-    }
+    IPDPageContext* pLookup = pPage ? pPage : (GetDoc() ? GetDoc()->GetCurrentPageContext() : nullptr);
+    CPDIDObject* pPicture = PDPageObjectByID(pLookup, dwPicture);
+    if (pPicture && pPicture->GetObjectType() == kPictureType)
+        pPicture->Draw(static_cast<PDGraphicContext*>(pGC), nullptr);
 }
 
 void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage)
@@ -166,7 +159,7 @@ void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
     }
     if (m_pBulletText)
         DrawText(pGC, *m_pBulletText, pPage);
-    DrawPictureBullet(pGC, pPage);
+    DrawPictureObject(pGC, pPage);
     for (IPDUnitText* p : m_aStringText)
         if (p)
             DrawText(pGC, *p, pPage);
@@ -234,7 +227,7 @@ void CPDParagraphRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, IPDPage
 {
     if (m_pBulletText)
         m_pBulletText->Shadow(pGC, pAnimObject);
-    DrawPictureBullet(pGC, pPage);
+    DrawPictureObject(pGC, pPage);
     for (IPDUnitText* p : m_aStringText)
         if (p)
             p->Shadow(pGC, pAnimObject);

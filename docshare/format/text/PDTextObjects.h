@@ -563,12 +563,9 @@ protected:
     // Made only as the model's paragraph, which the object factory creates.
     CPDParagraphRecord();
     // What the model's paragraph answers for: the bullet it draws (types 1
-    // and 2 its bullet run, 3 a picture of the page), null here; whether the
-    // document is an imported one, whose picture bullets it draws (or leaves
-    // out) itself, false here, which leaves the drawing to this record; and
-    // that the run texts bound changed.
+    // and 2 its bullet run, 3 a picture of the page), null here; and that
+    // the run texts bound changed.
     virtual std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage);
-    virtual bool DrawImportedPictureBullet(void* pGC, IPDPageContext* pPage);
     virtual void OnStringTextChanged() {}
     // The texts the model cut the run texts into; none here.
     virtual std::vector<IPDUnitText*> GetSplitTexts() const;
@@ -581,10 +578,8 @@ private:
     IPDUnitText* FindText(IPDPageContext* pPage, uint32_t dwID);
     // Placed by the zoom placement when one is set, else as the page shows it.
     void DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage);
-    // Documents imported at original version 100 and later hand the picture
-    // to the renderer at the paragraph's bound; older ones draw the picture
-    // object.
-    void DrawPictureBullet(void* pGC, IPDPageContext* pPage);
+    // The picture object (type 3) the bullet format names draws itself.
+    void DrawPictureObject(void* pGC, IPDPageContext* pPage);
     template <typename F>
     void ForTexts(F f);
     // Passes f to every text when the state changes, then sets it.

@@ -290,8 +290,9 @@ public:
 
 }  // namespace
 
-// An imported document's picture bullet is drawn at the paragraph's bound,
-// in the picture's size and turn, about the centre of the text's shape.
+// An imported document's picture bullet alone is drawn at the paragraph's
+// bound, in the picture's size and turn, about the centre of the text's
+// shape; drawn with its paragraph, the picture object draws itself.
 TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
 {
     PictureRenderer renderer;
@@ -316,6 +317,9 @@ TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
     m_doc.SetPDDocumentHeader(pHeader);
     renderer.calls.clear();
     g->Draw(&m_hdc, m_page);
+    EXPECT_TRUE(renderer.calls.empty() || renderer.calls[0].pos.x != 450) << "not at the paragraph's bound";
+    renderer.calls.clear();
+    pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, m_page);
     ASSERT_EQ(1u, renderer.calls.size());
     const PictureRenderer::Call& c = renderer.calls[0];
     EXPECT_EQ(pPicture, c.pPicture);
@@ -331,11 +335,11 @@ TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
     // picture object themselves.
     renderer.calls.clear();
     pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
-    g->Draw(&m_hdc, m_page);
+    pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, m_page);
     EXPECT_TRUE(renderer.calls.empty());
     pHeader->SetOriginalDocVersion(99);
     pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = dwPicture;
-    g->Draw(&m_hdc, m_page);
+    pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, m_page);
     EXPECT_TRUE(renderer.calls.empty() || renderer.calls[0].pos.x != 450) << "not at the paragraph's bound";
 }
 
