@@ -78,16 +78,33 @@ TEST(PDRuler, ShortCurrentBodyKeepsItemsAndCountsFollowItems)
 TEST(PDRuler, EarlyRecordEndsAtItsRecordedSize)
 {
     std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
-    auto golden = FormatGolden("ruler_early");
-    golden[2] = static_cast<uint8_t>(golden.size() + 3);
-    golden.insert(golden.end(), {0xEE, 0xEE, 0xEE, 0x91});
-    CPDMemArchive ar;
-    ar.Write(golden.data(), static_cast<DWORD>(golden.size()));
-    ar.Seek(PDSEEK_BEGIN, 0);
-    CPDRuler ruler;
-    ruler.SetPDDocument(pEarly.get());
-    ASSERT_TRUE(ruler.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
-    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(golden.size() - 1));
+    const auto golden = FormatGolden("ruler_early");
+    const size_t nHeader = 7;
+    // Four bytes follow the record; a size reaching past them is refused and
+    // leaves the archive where the header ended.
+    struct Case {
+        const char* name;
+        size_t nSize;
+        bool bRead;
+        size_t nEnd;
+    } const kCases[] = {
+        {"larger than its content", golden.size() + 3, true, golden.size() + 3},
+        {"past the archive's end", golden.size() + 5, false, nHeader},
+        {"smaller than its header", nHeader - 1, false, nHeader},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = golden;
+        bytes[2] = static_cast<uint8_t>(c.nSize);
+        bytes.insert(bytes.end(), {0xEE, 0xEE, 0xEE, 0x91});
+        CPDMemArchive ar;
+        ar.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDRuler ruler;
+        ruler.SetPDDocument(pEarly.get());
+        EXPECT_EQ(ruler.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr), c.bRead);
+        EXPECT_EQ(ar.Tell(), static_cast<int32_t>(c.nEnd));
+    }
 }
 
 TEST(PDRuler, ItemsCompareByValue)
