@@ -348,15 +348,31 @@ DWORD CPDParagraphRecord::GetCharacterCount(IPDPageContext* pPage)
 
 void CPDParagraphRecord::InitializeWordData(IPDPageContext* pPage)
 {
-    if (m_aCPDWord.empty() && !m_aStringText.empty())
-        m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
+    if (!m_aCPDWord.empty() || m_aStringText.empty())
+        return;
+    m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
+    for (auto& p : m_aCPDWord)
+        p->SetParagraph(this);
 }
 
 void CPDParagraphRecord::InitializeCharacterData(IPDPageContext* pPage)
 {
     GetCharacterCount(pPage);
-    if (m_aCPDCharacter.empty() && !m_aStringText.empty())
-        m_aCPDCharacter = PDBuildCharacters(m_aStringText, m_pBulletText, pPage);
+    if (!m_aCPDCharacter.empty() || m_aStringText.empty())
+        return;
+    m_aCPDCharacter = PDBuildCharacters(m_aStringText, m_pBulletText, pPage);
+    for (auto& p : m_aCPDCharacter)
+        p->SetParagraph(this);
+}
+
+void CPDParagraphRecord::UnInitializeWordData()
+{
+    m_aCPDWord.clear();
+}
+
+void CPDParagraphRecord::UnInitializeCharacterData()
+{
+    m_aCPDCharacter.clear();
 }
 
 void CPDParagraphRecord::DrawWordAt(void* pGC, long nIndex)

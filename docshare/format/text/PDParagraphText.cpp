@@ -19,16 +19,6 @@ bool IsZero(const tagPDRect& r)
 
 }  // namespace
 
-template <typename F>
-void CPDParagraphRecord::ForTexts(F f)
-{
-    if (m_pBulletText)
-        f(*m_pBulletText);
-    for (IPDUnitText* p : m_aStringText)
-        if (p)
-            f(*p);
-}
-
 IPDUnitText* CPDParagraphRecord::FindText(IPDPageContext* pPage, uint32_t dwID)
 {
     if (dwID == 0 || dwID == kNoText)
@@ -350,20 +340,4 @@ void CPDParagraphRecord::RestoreStringText()
     m_aOrgCPDText = GetSplitTexts();
     if (m_aOrgCPDText.empty())
         m_aOrgCPDText = m_aStringText;
-}
-
-void CPDParagraphRecord::SaveTextLocation()
-{
-    ForTexts([](IPDUnitText& t) { t.SaveTextLocation(); });
-}
-
-void CPDParagraphRecord::RestoreTextLocation()
-{
-    ForTexts([](IPDUnitText& t) { t.RestoreTextLocation(); });
-}
-
-void CPDParagraphRecord::ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor,
-                                     const tagPDPoint* pRefPoint)
-{
-    ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });
 }

@@ -431,7 +431,7 @@ public:
 // One paragraph of a text box (type 92): where its text sits, its format
 // with the bullet, the runs naming the texts that draw its characters and
 // its text data.
-class CPDParagraphRecord : public CPDIDObject {
+class CPDParagraphRecord : public CPDIDObject, public CPDTextLocationMoves<CPDParagraphRecord> {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -466,6 +466,9 @@ public:
     // Build the word or character units once, when there are run texts.
     void InitializeWordData(IPDPageContext* pPage);
     void InitializeCharacterData(IPDPageContext* pPage);
+    // Delete every unit, so that the next build cuts the texts again.
+    void UnInitializeWordData();
+    void UnInitializeCharacterData();
     size_t GetWordUnitCount() const { return m_aCPDWord.size(); }
     size_t GetCharacterUnitCount() const { return m_aCPDCharacter.size(); }
     // Nothing is drawn, and the rectangle is all zero, for an index past the units.
@@ -543,9 +546,6 @@ public:
     // run-text list when it was not cut, once.
     void RestoreStringText();
     const std::vector<IPDUnitText*>& GetOrgStringText() const { return m_aOrgCPDText; }
-    void SaveTextLocation();
-    void RestoreTextLocation();
-    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint);
 
     // The paragraph's bullet object (owned), made from the bullet format
     // when the runs are bound.
@@ -580,8 +580,12 @@ private:
     void DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage);
     // The picture object (type 3) the bullet format names draws itself.
     void DrawPictureObject(void* pGC, IPDPageContext* pPage);
+    friend class CPDTextLocationMoves<CPDParagraphRecord>;
     template <typename F>
-    void ForTexts(F f);
+    void ForTexts(F f)
+    {
+        PDForBulletAndTexts(m_pBulletText, m_aStringText, f);
+    }
     // Passes f to every text when the state changes, then sets it.
     template <typename F>
     void SwitchTexts(bool& bState, bool bOn, F f);

@@ -35,6 +35,30 @@ tagPDRect SliceRect(IPDUnitText& text, DWORD nFirst, DWORD nCount)
     return r;
 }
 
+// A text's point placed under the zoom flag about a unit's rectangle.
+bool PlaceUnitText(IPDUnitText* pText, const tagPDRect& r, tagPDZoomPlacement z, long nZoomFlag, int32_t nAdvance,
+                   tagPDPoint* pResult)
+{
+    if (!pText || !pResult || nZoomFlag == 0)
+        return false;
+    z.nZoomFlag = static_cast<int32_t>(nZoomFlag);
+    return PDPlaceText(*pText, r, z, nAdvance, pResult);
+}
+
+// The bullet text of a unit: placed when the unit's placement is on and
+// succeeds, else drawn whole where it stands.
+template <typename Unit>
+void DrawUnitBullet(void* pGC, Unit& unit, IPDUnitText* pBullet, const tagPDZoomPlacement& z)
+{
+    if (!pBullet)
+        return;
+    tagPDPoint pt;
+    if (z.bIsCustomDraw && unit.GetAdjustedBulletPosition(z.nZoomFlag, pBullet, &pt))
+        pBullet->DrawAt(pGC, pt, 0, pBullet->GetCharCount());
+    else
+        pBullet->DrawWhole(pGC, nullptr);
+}
+
 template <typename Unit>
 Unit* AppendUnit(std::vector<std::unique_ptr<Unit>>& units)
 {
@@ -80,16 +104,6 @@ bool PDPlaceText(IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement
     return true;
 }
 
-void PDDrawTextPlaced(void* pGC, IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement* z,
-                      int32_t nAdvance, DWORD nFirst, DWORD nCount)
-{
-    tagPDPoint pt;
-    if (z && z->bIsCustomDraw && PDPlaceText(text, r, *z, nAdvance, &pt))
-        text.DrawAt(pGC, pt, nFirst, nCount);
-    else
-        text.Draw(pGC, nFirst, nCount);
-}
-
 void CPDWord::InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet)
 {
     if (bBullet) {
@@ -124,17 +138,36 @@ tagPDRect CPDWord::GetBoundRect()
     return r;
 }
 
+bool CPDWord::GetAdjustedPosition(long nZoomFlag, long nPiece, tagPDPoint* pResult)
+{
+    if (nPiece < 0 || static_cast<size_t>(nPiece) >= m_aStringText.size())
+        return false;
+    IPDUnitText* p = m_aStringText[nPiece];
+    if (!p || !pResult || nZoomFlag == 0)
+        return false;
+    return PlaceUnitText(p, GetBoundRect(), m_zoom, nZoomFlag, p->GetTextExtent(m_aStartCharIndex[nPiece], nullptr),
+                         pResult);
+}
+
+bool CPDWord::GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult)
+{
+    if (!pBulletText || !pResult || nZoomFlag == 0)
+        return false;
+    return PlaceUnitText(pBulletText, GetBoundRect(), m_zoom, nZoomFlag, 0, pResult);
+}
+
 void CPDWord::Draw(void* pGC)
 {
-    const tagPDRect r = m_zoom.bIsCustomDraw ? GetBoundRect() : tagPDRect{};
-    if (m_pBulletText)
-        PDDrawTextPlaced(pGC, *m_pBulletText, r, &m_zoom, 0, 0, m_pBulletText->GetCharCount());
+    DrawUnitBullet(pGC, *this, m_pBulletText, m_zoom);
     for (size_t i = 0; i < m_aStringText.size(); ++i) {
         IPDUnitText* p = m_aStringText[i];
         if (!p)
             continue;
-        const int32_t e = m_zoom.bIsCustomDraw ? p->GetTextExtent(m_aStartCharIndex[i], nullptr) : 0;
-        PDDrawTextPlaced(pGC, *p, r, &m_zoom, e, m_aStartCharIndex[i], m_aCharCount[i]);
+        tagPDPoint pt;
+        if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, static_cast<long>(i), &pt))
+            p->DrawAt(pGC, pt, m_aStartCharIndex[i], m_aCharCount[i]);
+        else
+            p->Draw(pGC, m_aStartCharIndex[i], m_aCharCount[i]);
     }
     m_zoom.bIsCustomDraw = false;
 }
@@ -162,14 +195,30 @@ tagPDRect CPDCharacter::GetBoundRect()
     return r;
 }
 
+bool CPDCharacter::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult)
+{
+    if (!pText || !pResult || nZoomFlag == 0)
+        return false;
+    return PlaceUnitText(pText, GetBoundRect(), m_zoom, nZoomFlag, pText->GetTextExtent(m_dwCharIndex, nullptr),
+                         pResult);
+}
+
+bool CPDCharacter::GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult)
+{
+    if (!pBulletText || !pResult || nZoomFlag == 0)
+        return false;
+    return PlaceUnitText(pBulletText, GetBoundRect(), m_zoom, nZoomFlag, 0, pResult);
+}
+
 void CPDCharacter::Draw(void* pGC)
 {
-    const tagPDRect r = m_zoom.bIsCustomDraw ? GetBoundRect() : tagPDRect{};
-    if (m_pBulletText)
-        PDDrawTextPlaced(pGC, *m_pBulletText, r, &m_zoom, 0, 0, m_pBulletText->GetCharCount());
+    DrawUnitBullet(pGC, *this, m_pBulletText, m_zoom);
     if (m_pStringText) {
-        const int32_t e = m_zoom.bIsCustomDraw ? m_pStringText->GetTextExtent(m_dwCharIndex, nullptr) : 0;
-        PDDrawTextPlaced(pGC, *m_pStringText, r, &m_zoom, e, m_dwCharIndex, 1);
+        tagPDPoint pt;
+        if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, m_pStringText, &pt))
+            m_pStringText->DrawAt(pGC, pt, m_dwCharIndex, 1);
+        else
+            m_pStringText->Draw(pGC, m_dwCharIndex, 1);
     }
     m_zoom.bIsCustomDraw = false;
 }

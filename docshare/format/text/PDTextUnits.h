@@ -64,25 +64,56 @@ public:
     virtual void AdjustPositionForReplaceText(const tagPDPoint& offset) = 0;
 };
 
+// f on the bullet text, when there is one, then on each text of the list.
+template <typename F>
+void PDForBulletAndTexts(IPDUnitText* pBullet, const std::vector<IPDUnitText*>& texts, F& f)
+{
+    if (pBullet)
+        f(*pBullet);
+    for (IPDUnitText* p : texts)
+        if (p)
+            f(*p);
+}
+
+// The moves of an animation and their undoing, passed to every text an
+// owner reaches with its ForTexts (the bullet text first).
+template <typename Owner>
+class CPDTextLocationMoves {
+public:
+    void SaveTextLocation()
+    {
+        Self().ForTexts([](IPDUnitText& t) { t.SaveTextLocation(); });
+    }
+    void RestoreTextLocation()
+    {
+        Self().ForTexts([](IPDUnitText& t) { t.RestoreTextLocation(); });
+    }
+    void ResetTextLocation(long nXOffset, long nYOffset, float fXFactor, float fYFactor, const tagPDPoint* pRefPoint)
+    {
+        Self().ForTexts([&](IPDUnitText& t) { t.ResetTextLocation(nXOffset, nYOffset, fXFactor, fYFactor, pRefPoint); });
+    }
+
+private:
+    Owner& Self() { return static_cast<Owner&>(*this); }
+};
+
 // Where zoom placement puts a text point: p (the text's corner already moved
 // by the offsets) placed about the anchor of r, plus nAdvance along the line
 // (down the column for vertical text, whose x then moves by the font's
 // height); the text is told the factors. False for zoom flag 0.
 bool PDPlaceText(IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement& z, int32_t nAdvance,
                  tagPDPoint* pResult);
-// Draws nCount characters from nFirst of a text where it stands, or placed
-// about the anchor of r when z asks for it and the placement succeeds.
-void PDDrawTextPlaced(void* pGC, IPDUnitText& text, const tagPDRect& r, const tagPDZoomPlacement* z,
-                      int32_t nAdvance, DWORD nFirst, DWORD nCount);
 
 // The union of two rectangles (minimum left and top, maximum right and bottom).
 tagPDRect PDUnionRect(const tagPDRect& a, const tagPDRect& b);
 // The rectangle grown on each side by a 32nd of its width and height.
 tagPDRect PDGrowRect32(const tagPDRect& r);
 
-class CPDWord {
+class CPDWord : public CPDTextLocationMoves<CPDWord> {
 public:
     virtual ~CPDWord() = default;
+    void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
+    CPDParagraphRecord* GetParagraph() const { return m_pCPDParagraph; }
     // With bBullet the text becomes the word's bullet text; otherwise a
     // piece of nCount characters from nFirst is appended.
     void InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet);
@@ -92,12 +123,27 @@ public:
     DWORD GetPieceCount(size_t i) const { return m_aCharCount[i]; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     tagPDRect GetBoundRect();
+    // Where piece i starts under the zoom flag and the word's placement,
+    // about the word's rectangle; false for zoom flag 0, a null result, a
+    // piece index past the pieces or a piece without a text.
+    bool GetAdjustedPosition(long nZoomFlag, long nPiece, tagPDPoint* pResult);
+    // Where the bullet text starts, placed the same way; false for zoom
+    // flag 0 or a null text or result.
+    bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
     // Draws the bullet and pieces, zoom-placed when asked since the last draw.
     void Draw(void* pGC);
     void AdjustWordLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
+    friend class CPDTextLocationMoves<CPDWord>;
+    template <typename F>
+    void ForTexts(F f)
+    {
+        PDForBulletAndTexts(m_pBulletText, m_aStringText, f);
+    }
+
+    CPDParagraphRecord* m_pCPDParagraph = nullptr;
     tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
@@ -106,19 +152,37 @@ private:
     tagPDRect m_struBoundRect = {};
 };
 
-class CPDCharacter {
+class CPDCharacter : public CPDTextLocationMoves<CPDCharacter> {
 public:
     virtual ~CPDCharacter() = default;
+    void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
+    CPDParagraphRecord* GetParagraph() const { return m_pCPDParagraph; }
     void InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet);
     IPDUnitText* GetText() const { return m_pStringText; }
     DWORD GetCharIndex() const { return m_dwCharIndex; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     tagPDRect GetBoundRect();
+    // Where the unit's character of pText starts under the zoom flag and
+    // the unit's placement, about the unit's rectangle; false for zoom flag
+    // 0 or a null text or result.
+    bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
+    bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
     void Draw(void* pGC);
     void AdjustCharacterLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
+    friend class CPDTextLocationMoves<CPDCharacter>;
+    template <typename F>
+    void ForTexts(F f)
+    {
+        if (m_pBulletText)
+            f(*m_pBulletText);
+        if (m_pStringText)
+            f(*m_pStringText);
+    }
+
+    CPDParagraphRecord* m_pCPDParagraph = nullptr;
     tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     IPDUnitText* m_pStringText = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ public:
     int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return m_bItalic; }
     bool IsVertical() override { return m_bVertical; }
-    void DrawWhole(void*, IPDPageContext*) override { m_log.push_back("whole"); }
+    void DrawWhole(void*, IPDPageContext*) override
+    {
+        m_log.push_back("whole " + std::string(m_aChars.begin(), m_aChars.end()));
+    }
     void Draw(void*, DWORD nFirst, DWORD nCount) override
     {
         m_log.push_back(std::string(m_aChars.begin() + nFirst, m_aChars.begin() + nFirst + nCount));
@@ -46,9 +50,12 @@ public:
     uint16_t GetUsage() override { return 0; }
     DWORD GetTextObjectID() override { return 0; }
     const uint32_t* GetAdvances() override { return nullptr; }
-    void SaveTextLocation() override {}
-    void RestoreTextLocation() override {}
-    void ResetTextLocation(long, long, float, float, const tagPDPoint*) override {}
+    void SaveTextLocation() override { m_log.push_back("save"); }
+    void RestoreTextLocation() override { m_log.push_back("restore"); }
+    void ResetTextLocation(long x, long, float, float, const tagPDPoint*) override
+    {
+        m_log.push_back("reset " + std::to_string(x));
+    }
     void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;
@@ -122,6 +129,12 @@ TEST(PDTextUnits, BoundRectsFollowAdvancesAndItalicLean)
     const tagPDRect rv = v.GetBoundRect();
     EXPECT_EQ(rv.top, 100);
     EXPECT_EQ(rv.bottom, 150 + 47);
+    // A unit holding only the bullet text takes the bullet's rectangle.
+    UnitTextDouble bullet("*", {-40, 5, -30, 15});
+    CPDCharacter alone;
+    alone.InitializeText(&bullet, 0, true);
+    const tagPDRect rb = alone.GetBoundRect();
+    EXPECT_EQ(std::vector<int32_t>({rb.left, rb.top, rb.right, rb.bottom}), std::vector<int32_t>({-40, 5, -30, 15}));
 
     UnitTextDouble a("Hel", {0, 0, 150, 100}), b("lo wor", {150, 0, 450, 100});
     const auto words = PDBuildWords({&a, &b}, nullptr, nullptr);
@@ -145,12 +158,89 @@ TEST(PDTextUnits, DrawingAWordDrawsItsBulletAndPieces)
     ASSERT_EQ(words.size(), 2u);
     words[0]->Draw(nullptr);
     words[1]->Draw(nullptr);
-    EXPECT_EQ(bullet.m_log, std::vector<std::string>{"*"});
+    // Unplaced, the bullet text draws whole where it stands.
+    EXPECT_EQ(bullet.m_log, std::vector<std::string>{"whole *"});
     EXPECT_EQ(a.m_log, std::vector<std::string>{"Hel"});
     EXPECT_EQ(b.m_log, (std::vector<std::string>{"lo", "wor"}));
     auto chars = PDBuildCharacters({&b}, nullptr, nullptr);
     chars[2]->Draw(nullptr);
     EXPECT_EQ(b.m_log.back(), "w");
+
+    // The moves of an animation reach the bullet text and every piece.
+    bullet.m_log.clear();
+    a.m_log.clear();
+    b.m_log.clear();
+    words[0]->SaveTextLocation();
+    words[0]->ResetTextLocation(7, 0, 1.0f, 1.0f, nullptr);
+    words[0]->RestoreTextLocation();
+    const std::vector<std::string> moves = {"save", "reset 7", "restore"};
+    EXPECT_EQ(bullet.m_log, moves);
+    EXPECT_EQ(a.m_log, moves);
+    EXPECT_EQ(b.m_log, moves);
+    b.m_log.clear();
+    chars[2]->SaveTextLocation();
+    chars[2]->ResetTextLocation(3, 0, 1.0f, 1.0f, nullptr);
+    chars[2]->RestoreTextLocation();
+    EXPECT_EQ(b.m_log, (std::vector<std::string>{"save", "reset 3", "restore"}));
+}
+
+// A unit places a text at its corner plus the advance before the piece or
+// character (flag 1 at factor 1 keeps the point); vertical text moves right
+// by the font's height. What cannot be placed is refused.
+TEST(PDTextUnits, UnitsPlaceTheirTextsAndBullets)
+{
+    UnitTextDouble a("Hel", {0, 0, 150, 100}), b("lo wor", {150, 0, 450, 100}), bullet("*", {-40, 5, -30, 15});
+    UnitTextDouble vertical("xyz", {500, 0, 600, 150}, false, true);
+    auto words = PDBuildWords({&a, &b}, &bullet, nullptr);
+    auto chars = PDBuildCharacters({&b, &vertical}, nullptr, nullptr);
+    ASSERT_EQ(words.size(), 2u);
+    ASSERT_EQ(chars.size(), 8u);
+    CPDWord blank;
+    blank.InitializeText(nullptr, 0, 1, false);
+    const tagPDZoomPlacement z = {false, 0, 0, 0, 1.0f, 1.0f};
+    for (auto* w : {words[0].get(), words[1].get(), &blank})
+        w->AdjustWordLocation(z);
+    for (auto& c : chars)
+        c->AdjustCharacterLocation(z);
+    const tagPDPoint kNone = {-1, -1};
+    struct Case {
+        const char* name;
+        std::function<bool(tagPDPoint*)> place;
+        bool bPlaced;
+        tagPDPoint at;
+    } const kCases[] = {
+        {"a word's first piece", [&](tagPDPoint* p) { return words[0]->GetAdjustedPosition(1, 0, p); }, true, {0, 0}},
+        {"a piece after three characters", [&](tagPDPoint* p) { return words[1]->GetAdjustedPosition(1, 0, p); },
+         true, {300, 0}},
+        {"the bullet text", [&](tagPDPoint* p) { return words[0]->GetAdjustedBulletPosition(1, &bullet, p); }, true,
+         {-40, 5}},
+        {"a character after three", [&](tagPDPoint* p) { return chars[2]->GetAdjustedPosition(1, &b, p); }, true,
+         {300, 0}},
+        {"a vertical character", [&](tagPDPoint* p) { return chars[6]->GetAdjustedPosition(1, &vertical, p); },
+         true, {600, 50}},
+        {"a vertical bullet", [&](tagPDPoint* p) { return chars[6]->GetAdjustedBulletPosition(1, &vertical, p); },
+         true, {600, 0}},
+        {"zoom flag 0", [&](tagPDPoint* p) { return words[0]->GetAdjustedPosition(0, 0, p); }, false, kNone},
+        {"a piece index at the count", [&](tagPDPoint* p) { return words[0]->GetAdjustedPosition(1, 2, p); }, false,
+         kNone},
+        {"a negative piece index", [&](tagPDPoint* p) { return words[0]->GetAdjustedPosition(1, -1, p); }, false,
+         kNone},
+        {"a piece without a text", [&](tagPDPoint* p) { return blank.GetAdjustedPosition(1, 0, p); }, false, kNone},
+        {"no result", [&](tagPDPoint*) { return words[0]->GetAdjustedPosition(1, 0, nullptr); }, false, kNone},
+        {"no bullet text", [&](tagPDPoint* p) { return words[0]->GetAdjustedBulletPosition(1, nullptr, p); }, false,
+         kNone},
+        {"a character without a text", [&](tagPDPoint* p) { return chars[0]->GetAdjustedPosition(1, nullptr, p); },
+         false, kNone},
+        {"a character at zoom flag 0", [&](tagPDPoint* p) { return chars[0]->GetAdjustedBulletPosition(0, &b, p); },
+         false, kNone},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        tagPDPoint pt = kNone;
+        EXPECT_EQ(c.place(&pt), c.bPlaced);
+        EXPECT_EQ(pt.x, c.at.x);
+        EXPECT_EQ(pt.y, c.at.y);
+    }
 }
 
 TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
@@ -164,8 +254,19 @@ TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
     para.InitializeCharacterData(nullptr);
     ASSERT_EQ(para.GetWordUnitCount(), 3u);
     ASSERT_EQ(para.GetCharacterUnitCount(), 4u);
+    EXPECT_EQ(para.GetWordUnit(2)->GetParagraph(), &para);
+    EXPECT_EQ(para.GetCharacterUnit(3)->GetParagraph(), &para);
     para.InitializeWordData(nullptr);
     EXPECT_EQ(para.GetWordUnitCount(), 3u);
+    // Deleted units are cut again on the next build.
+    para.UnInitializeWordData();
+    para.UnInitializeCharacterData();
+    EXPECT_EQ(para.GetWordUnitCount(), 0u);
+    EXPECT_EQ(para.GetCharacterUnitCount(), 0u);
+    para.InitializeWordData(nullptr);
+    para.InitializeCharacterData(nullptr);
+    ASSERT_EQ(para.GetWordUnitCount(), 3u);
+    EXPECT_EQ(para.GetCharacterUnitCount(), 4u);
     para.DrawWordAt(nullptr, 3);
     para.DrawWordAt(nullptr, -1);
     para.DrawCharacterAt(nullptr, 4);
