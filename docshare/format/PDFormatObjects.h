@@ -653,6 +653,12 @@ class CPDAnimationSettings;
 class CPDAnimationSetting : public CPDFormatPart {
 public:
     explicit CPDAnimationSetting(CPDAnimationSettings& oOwner) : m_oAnimationSeetings(oOwner) {}
+    // The bytes of the body from the archive; false when it ends before them.
+    bool ReadCoreData_Early(CPDArchive& ar)
+    {
+        PDBodyIn in(ar, static_cast<int64_t>(ar.GetArchiveSize()));
+        return ReadEarly(in);
+    }
 
 protected:
     CPDAnimationSettings& m_oAnimationSeetings;
@@ -662,20 +668,18 @@ class CPDTextAnimation : public CPDAnimationSetting {
 public:
     explicit CPDTextAnimation(CPDAnimationSettings& oOwner) : CPDAnimationSetting(oOwner) {}
     void WriteCoreData_Early(CPDArchive& ar);
-    void ReadCoreData_Early(PDBodyIn& in);
 
     void WriteCore(CPDArchive& ar) override { WriteCoreData_Early(ar); }
-    void ReadCore(PDBodyIn& in) override { ReadCoreData_Early(in); }
+    void ReadCore(PDBodyIn& in) override;
 };
 
 class CPDCharAnimation : public CPDAnimationSetting {
 public:
     explicit CPDCharAnimation(CPDAnimationSettings& oOwner) : CPDAnimationSetting(oOwner) {}
     void WriteCoreData_Early(CPDArchive& ar);
-    void ReadCoreData_Early(PDBodyIn& in);
 
     void WriteCore(CPDArchive& ar) override { WriteCoreData_Early(ar); }
-    void ReadCore(PDBodyIn& in) override { ReadCoreData_Early(in); }
+    void ReadCore(PDBodyIn& in) override;
 };
 
 class CPDAnimationSettings : public CPDIDObject {

@@ -134,7 +134,7 @@ void CPDTextAnimation::WriteCoreData_Early(CPDArchive& ar)
     ar << r.TextLevelEffect << r.TextUnitEffect << r.AnimateTextInReverse << r.AnimateBackground;
 }
 
-void CPDTextAnimation::ReadCoreData_Early(PDBodyIn& in)
+void CPDTextAnimation::ReadCore(PDBodyIn& in)
 {
     tagPDTextAnimation& r = m_oAnimationSeetings.GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect;
     in >> r.TextLevelEffect >> r.TextUnitEffect >> r.AnimateTextInReverse >> r.AnimateBackground;
@@ -147,7 +147,7 @@ void CPDCharAnimation::WriteCoreData_Early(CPDArchive& ar)
     ar << r.ChartUnitEffect << r.AnimateGrid;
 }
 
-void CPDCharAnimation::ReadCoreData_Early(PDBodyIn& in)
+void CPDCharAnimation::ReadCore(PDBodyIn& in)
 {
     tagPDChartAnimation& r = m_oAnimationSeetings.GetPDAnimationSettingsStru().AdditionalAnimation.ChartAnimation;
     in >> r.ChartUnitEffect >> r.AnimateGrid;

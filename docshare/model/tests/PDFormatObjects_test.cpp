@@ -514,6 +514,43 @@ TEST_F(FormatTest, ChartAnimationRecordIsTwoBytes)
     CPDMemArchive ar;
     chart.Do_Write_Early(ar);
     EXPECT_EQ(ar.GetArchiveSize(), 2u);
+
+    // The bare bytes read from an archive, as far as it holds them.
+    CPDTextAnimation text(*a);
+    struct Case {
+        const char* name;
+        CPDAnimationSetting* pRecord;
+        std::vector<uint8_t> bytes;
+        bool bRead;
+        std::vector<int> fields;
+    } const kCases[] = {
+        {"text build", &text, {3, 1, 1, 0}, true, {3, 1, 1, 0}},
+        {"chart build", &chart, {7, 0}, true, {7, 0, 1, 0}},
+        {"text build cut short", &text, {2, 2}, false, {2, 2, 1, 0}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        a->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect = {9, 9, 1, 0};
+        CPDMemArchive in;
+        in.Write(c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        in.Seek(PDSEEK_BEGIN, 0);
+        EXPECT_EQ(c.pRecord->ReadCoreData_Early(in), c.bRead);
+        const tagPDTextAnimation& t = a->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect;
+        EXPECT_EQ(std::vector<int>({t.TextLevelEffect, t.TextUnitEffect, t.AnimateTextInReverse, t.AnimateBackground}),
+                  c.fields);
+    }
+    // A current record whose body holds two of the four bytes fails and
+    // takes nothing of the next record's bytes.
+    a->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect = {3, 1, 1, 0};
+    text.SetPDDocument(m_pDoc.get());
+    std::vector<uint8_t> cut = PDTestWriteObject(text, PD_POLICY_CURRENT);
+    cut[3] = static_cast<uint8_t>(cut.size() - 2);
+    cut.insert(cut.end() - 2, {0xEE, 0xEE});
+    CPDMemArchive next;
+    next.Write(cut.data(), static_cast<DWORD>(cut.size()));
+    next.Seek(PDSEEK_BEGIN, 0);
+    EXPECT_FALSE(text.SerializeFromArchive(next, PD_POLICY_CURRENT, nullptr));
+    EXPECT_NE(a->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect.AnimateTextInReverse, 0xEE);
 }
 
 }  // namespace
