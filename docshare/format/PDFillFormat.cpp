@@ -277,19 +277,30 @@ public:
 class CPDXMLPicFill : public CPDXMLFill {
 public:
     using CPDXMLFill::CPDXMLFill;
+    // The body within nObjectSize bytes: the effect only when bytes remain
+    // after the placement.
+    bool Do_Read(CPDArchive& arFile, DWORD nObjectSize) override
+    {
+        PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
+        ReadCore(in);
+        return in.Ok();
+    }
+    bool Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*) override
+    {
+        return Do_Read(arFile, nObjectSize);
+    }
+    // The header, the core and the placement, without the effect.
+    bool Do_Write(CPDArchive& arFile) override
+    {
+        SeekObjectHeader(arFile, HeaderSizeWidth());
+        WritePlaced(arFile);
+        return true;
+    }
+    using CPDXMLFill::Do_Write;
     void WriteCore(CPDArchive& ar) override
     {
         const tagPDXMLPicFill& r = Rec().PDFillElement.XMLPicFill;
-        ar << r.FillType << r.PicType << r.PictrueID;
-        WriteColor(ar, r.TransparencyColor);
-        ar << r.Transparency << r.Brightness << r.Contrast << r.RotateWithShape;
-        WriteFillRect(ar, r.srcRect);
-        ar << r.dstFillType;
-        if (r.dstFillType == 1)
-            WriteFillRect(ar, r.dstFill.stretch);
-        else
-            ar << r.dstFill.tile.algn << r.dstFill.tile.flip << r.dstFill.tile.sx << r.dstFill.tile.sy
-               << r.dstFill.tile.tx << r.dstFill.tile.ty;
+        WritePlaced(ar);
         // An effect byte that was read stays, even 0, so that bytes the
         // framing keeps behind it are not read as an effect next time.
         if (r.effectType == 0 && !m_bEffectRead)
@@ -325,6 +336,21 @@ public:
     }
 
 private:
+    // The core and the placement.
+    void WritePlaced(CPDArchive& ar)
+    {
+        const tagPDXMLPicFill& r = Rec().PDFillElement.XMLPicFill;
+        ar << r.FillType << r.PicType << r.PictrueID;
+        WriteColor(ar, r.TransparencyColor);
+        ar << r.Transparency << r.Brightness << r.Contrast << r.RotateWithShape;
+        WriteFillRect(ar, r.srcRect);
+        ar << r.dstFillType;
+        if (r.dstFillType == 1)
+            WriteFillRect(ar, r.dstFill.stretch);
+        else
+            ar << r.dstFill.tile.algn << r.dstFill.tile.flip << r.dstFill.tile.sx << r.dstFill.tile.sy
+               << r.dstFill.tile.tx << r.dstFill.tile.ty;
+    }
     static void WriteFillRect(CPDArchive& ar, const tagXMLFillRect& rc) { ar << rc.l << rc.r << rc.t << rc.b; }
     bool m_bEffectRead = false;
     static void ReadFillRect(PDBodyIn& in, tagXMLFillRect& rc) { in >> rc.l >> rc.r >> rc.t >> rc.b; }
@@ -493,7 +519,8 @@ CPDFill* CPDFillFormat::FillForWrite()
 
 void CPDFillFormat::SetFillType(uint8_t nType)
 {
-    FreeStops();
+    // The union keeps its bytes: stops the format owns stay where the
+    // record points until they are read again or the format goes.
     m_struPDFillFormat.FillType = nType;
 }
 

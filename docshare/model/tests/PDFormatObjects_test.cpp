@@ -153,6 +153,17 @@ TEST_F(FormatTest, XmlGradientStopsAreOwnedCopies)
     ASSERT_EQ(x.gsCount, 2);
     EXPECT_EQ(x.pGs[1].Color.green, 20);
     EXPECT_EQ(x.pGs[1].Position, 100);
+    // A body of a type without a fill object leaves the union, stops
+    // included, as it was.
+    auto pNone = Make<CPDFillFormat>(*m_pDoc);
+    const auto none = PDTestWriteObject(*pNone, PD_POLICY_DOCUMENT);
+    CPDMemArchive arNone;
+    arNone.Write(none.data(), static_cast<DWORD>(none.size()));
+    arNone.Seek(PDSEEK_BEGIN, 0);
+    ASSERT_TRUE(pClone->SerializeFromArchive(arNone, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(pClone->GetPDFillFormatStru().FillType, 0);
+    ASSERT_EQ(x.gsCount, 2);
+    EXPECT_EQ(x.pGs[1].Color.green, 20);
 
     // Without a stop array the count written, and kept, is 0.
     tagPDFillFormat bare;
@@ -228,6 +239,44 @@ TEST_F(FormatTest, XmlPictureEffectFollowsItsType)
             ASSERT_TRUE(pRead->SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
             EXPECT_EQ(pRead->GetPDFillFormatStru().PDFillElement.XMLPicFill.effectType, 3);
         }
+        // An effect byte of 0 that was read is written again.
+        if (c.effect == 2) {
+            auto zero = bytes;
+            zero.back() = 0;
+            std::unique_ptr<CPDIDObject> pZero(PDTestReadObject(*m_pDoc, zero, PD_POLICY_DOCUMENT));
+            ASSERT_NE(pZero, nullptr);
+            EXPECT_EQ(PDTestWriteObject(*pZero, PD_POLICY_DOCUMENT), zero);
+        }
+    }
+    // The fill object's own writer without the effect, and its reader that
+    // takes the effect only when the size leaves room for it.
+    rec.PDFillElement.XMLPicFill.effectType = 3;
+    auto p = Make<CPDFillFormat>(*m_pDoc);
+    p->SetPDFillFormatStru(rec);
+    CPDFill* pFill = p->CreateFillObject(14);
+    ASSERT_NE(pFill, nullptr);
+    CPDMemArchive placed, whole, body;
+    ASSERT_TRUE(pFill->Do_Write(placed));
+    ASSERT_TRUE(pFill->Do_Write(whole, *m_pDoc));
+    EXPECT_EQ(whole.GetArchiveSize() - placed.GetArchiveSize(), 5u);
+    pFill->WriteCore(body);
+    const DWORD nBody = body.GetArchiveSize();
+    struct Read {
+        const char* name;
+        DWORD nSize;
+        bool bFour;
+        int8_t effect;
+    } const kReads[] = {
+        {"room for the placement only", nBody - 5, false, 0},
+        {"room for the effect", nBody, false, 3},
+        {"through the full reader", nBody, true, 3},
+    };
+    for (const Read& r : kReads) {
+        SCOPED_TRACE(r.name);
+        p->GetPDFillFormatStru().PDFillElement.XMLPicFill.effectType = 0;
+        body.Seek(PDSEEK_BEGIN, 0);
+        EXPECT_TRUE(r.bFour ? pFill->Do_Read(body, *m_pDoc, r.nSize, nullptr) : pFill->Do_Read(body, r.nSize));
+        EXPECT_EQ(p->GetPDFillFormatStru().PDFillElement.XMLPicFill.effectType, r.effect);
     }
 }
 
@@ -238,6 +287,30 @@ TEST_F(FormatTest, FillBodyThatClaimsTooMuchIsAnError)
     std::vector<uint8_t> bad = golden.at("fill13_current");
     bad[bad.size() - 11] = 0xFF;
     EXPECT_EQ(PDTestReadObject(*m_pDoc, bad, PD_POLICY_DOCUMENT), nullptr);
+    // Read into a format, such a count leaves no stops and a count of 0.
+    auto pInto = Make<CPDFillFormat>(*m_pDoc);
+    CPDMemArchive arBad;
+    arBad.Write(bad.data(), static_cast<DWORD>(bad.size()));
+    arBad.Seek(PDSEEK_BEGIN, 0);
+    EXPECT_FALSE(pInto->SerializeFromArchive(arBad, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(pInto->GetPDFillFormatStru().PDFillElement.XMLGradFill.gsCount, 0);
+    EXPECT_EQ(pInto->GetPDFillFormatStru().PDFillElement.XMLGradFill.pGs, nullptr);
+    // An early record larger than its content ends at its recorded size.
+    std::vector<uint8_t> longer = golden.at("fill1_early");
+    const size_t nLonger = longer.size() + 3;
+    longer[2] = static_cast<uint8_t>(nLonger);
+    longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0x5A});
+    CPDMemArchive arLonger;
+    arLonger.Write(longer.data(), static_cast<DWORD>(longer.size()));
+    arLonger.Seek(PDSEEK_BEGIN, 0);
+    auto pEarlyFill = Make<CPDFillFormat>(*m_pEarly);
+    ASSERT_TRUE(pEarlyFill->SerializeFromArchive(arLonger, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(arLonger.Tell(), static_cast<int32_t>(nLonger));
+    // A colour fill whose own size leaves two of its four bytes in it.
+    std::vector<uint8_t> shortPart = golden.at("fill1_current");
+    ASSERT_EQ(shortPart[8 + 1 + 3], 9);
+    shortPart[8 + 1 + 3] = 7;
+    EXPECT_EQ(PDTestReadObject(*m_pDoc, shortPart, PD_POLICY_DOCUMENT), nullptr);
     // A colour fill cut inside its fields.
     std::vector<uint8_t> cut = golden.at("fill1_early");
     cut[2] = static_cast<uint8_t>(cut.size() - 2);
