@@ -5,6 +5,8 @@
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/data/tests/PDRenderingDouble.h"
 #include "docshare/object/PDDoc.h"
+#include "docshare/object/PDObjectTable.h"
+#include "docshare/object/PDResource.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -167,6 +169,58 @@ TEST(PDDrawRecords, EarlyFramingHasNoBody)
     EXPECT_EQ(pRec->GetRawBitmapID(), PD_NO_OBJECT);
     EXPECT_EQ(pRec->GetTransformID(), PD_NO_OBJECT);
     EXPECT_EQ(pRec->GetSrcSize().width, 0);
+}
+
+// In an early table every drawing-data object keeps a record of its header:
+// the table's count and its records agree, so the reader neither stops at
+// the object nor runs into what lies behind the table (the next table, the
+// page's early timeline).
+TEST(PDDrawRecords, AnEarlyTableReadsEveryObjectAndStopsAtItsEnd)
+{
+    PDTestUseHome();
+    std::unique_ptr<CPDDocument> pOld(PDTestNewDocument(13));
+    const std::function<CPDIDObject*()> kMakers[] = {
+        [] { return new CPDRegion2; },    [] { return new CPDBitmap2; },     [] { return new CPDMatrix; },
+        [] { return new CPDPen2; },       [] { return new CPDVector; },      [] { return new CPDVectorDraw; },
+        [] { return new CPDRegionDraw2; }, [] { return new CPDClipDraw; },   [] { return new CPDGraphicsMode; },
+        [] { return new CPDBitmapDraw; },
+    };
+    auto brush = [&](uint8_t red, DWORD dwID) {
+        auto* p = new CPDBrush;
+        tagPDBrush stru = {};
+        stru.BrushColor = {red, 2, 3};
+        p->SetPDBrushStru(stru);
+        p->SetObjectID(dwID);
+        p->SetPDDocument(pOld.get());
+        return p;
+    };
+    for (const auto& make : kMakers) {
+        CPDObjectTable table;
+        table.SetDocument(pOld.get());
+        table.SetObjectSet(PD_OBJSET_SHAPEGROUP);
+        table.SetObjectTableID(1);
+        table.AddObject(brush(5, (1u << 18) | 1));
+        CPDIDObject* pData = make();
+        SCOPED_TRACE(pData->GetObjectType());
+        pData->SetObjectID((1u << 18) | 2);
+        pData->SetPDDocument(pOld.get());
+        table.AddObject(pData);
+        table.AddObject(brush(6, (1u << 18) | 3));
+        CPDMemArchive out;
+        ASSERT_EQ(table.SerializeToArchive(out, PD_POLICY_EARLY), 1);
+        const int32_t nTableEnd = out.Tell();
+        out << uint32_t(0x11223344) << uint32_t(0x55667788);
+        std::vector<uint8_t> bytes = PDTestBytes(out);
+        CPDMemArchive in(bytes.data(), DWORD(bytes.size()), 0);
+        CPDObjectTable back;
+        back.SetDocument(pOld.get());
+        ASSERT_TRUE(back.SerializeFromArchive(in, nullptr, PD_POLICY_EARLY));
+        EXPECT_FALSE(back.HasLostObjects());
+        EXPECT_EQ(in.Tell(), nTableEnd);
+        ASSERT_EQ(back.GetItemCount(), 3);
+        EXPECT_EQ(back.GetItemAt(1)->pObject->GetObjectType(), pData->GetObjectType());
+        EXPECT_TRUE(back.GetItemAt(2)->pObject->Compare(table.GetItemAt(2)->pObject));
+    }
 }
 
 // Each record finds the objects it names on the page (of the right kind
