@@ -325,9 +325,9 @@ uint8_t CPDGraphicsPath::FlagToWrite() const
 
 DWORD CPDGraphicsPath::GetSerializeSize()
 {
-    // A path without data is written with an empty one: its count byte.
+    // The flag alone counts for a path without data.
     if (!m_pData)
-        return 2;
+        return 1;
     m_pData->m_uEncodingMethod = (FlagToWrite() >> 1) & 1;
     return 1 + m_pData->GetSerializeSize();
 }

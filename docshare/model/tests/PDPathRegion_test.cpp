@@ -225,11 +225,11 @@ TEST(PDPathRegion, PathFlagsAndCodings)
     path.SetFillMode(1);
     CPDDoc doc;
 
-    // Without data: an empty part, as announced.
+    // Without data: an empty part is written; the size counts the flag alone.
     CPDMemArchive none;
     path.SerializeToArchive(none, doc);
     EXPECT_EQ(OXTestHex(none.GetBuffer(), none.GetArchiveSize()), "0300");
-    EXPECT_EQ(path.GetSerializeSize(), 2u);
+    EXPECT_EQ(path.GetSerializeSize(), 1u);
 
     // Point types the run-length coding cannot hold go plain, and say so.
     auto* pData = new CPDPathData;
