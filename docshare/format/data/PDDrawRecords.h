@@ -37,6 +37,7 @@ class CPDVectorDraw : public CPDDataObject {
 public:
     CPDVectorDraw();
 
+    using CPDDataObject::Draw;
     void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
@@ -97,6 +98,7 @@ class CPDRegionDraw2 : public CPDDataObject {
 public:
     CPDRegionDraw2();
 
+    using CPDDataObject::Draw;
     void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
@@ -152,6 +154,7 @@ class CPDClipDraw : public CPDDataObject {
 public:
     CPDClipDraw();
 
+    using CPDDataObject::Draw;
     void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
@@ -208,6 +211,7 @@ public:
     CPDGraphicsMode();
     explicit CPDGraphicsMode(const tagPDGraphicsMode& rec);
 
+    using CPDDataObject::Draw;
     void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}
@@ -266,6 +270,7 @@ class CPDBitmapDraw : public CPDDataObject {
 public:
     CPDBitmapDraw();
 
+    using CPDDataObject::Draw;
     void Draw(IPDRendering& oRendering, PDGraphicContext* pGC, IPDPageContext* pPage) override;
     DWORD GetSerializeSize() override;
     void GetBound(tagPDRect&) override {}

@@ -153,6 +153,7 @@ bool PDReadBody(CPDArchive& ar, DWORD nBodySize, F&& fnRead)
 // field width comes from the estimate; the body is written behind a
 // placeholder header and read from the bytes the framing gives, no further.
 class IPDRendering;
+class CPDRendering;
 
 class CPDDataObject : public CPDIDObject {
 public:
@@ -166,6 +167,10 @@ public:
     // A rendering that is the drawing library's draws as above, any other
     // on its graphic context.
     void Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage) override;
+    // Onto the drawing library's rendering of a shape on its graphic
+    // context, the objects named found on pPage (defined with the document
+    // model, which knows both).
+    void Draw(CPDRendering& oRendering, CPDWbPage* pPage);
     bool Do_Write(CPDArchive& arFile) override;
     bool Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext* pPage) override;
     bool Do_Write(CPDArchive& arFile, CPDDoc& oDoc) override;

@@ -4,6 +4,7 @@
 // double) for the objects it finds on the page.
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/format/data/tests/PDRenderingDouble.h"
+#include "docshare/gdi/gdiplus/PDRendering.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/object/PDResource.h"
@@ -31,6 +32,37 @@ std::string RecordBody(CPDIDObject& rec)
     const DWORD nHeader = out.GetArchiveSize() ? out.GetBuffer()[0] : 0;
     return OXTestHex(out.GetBuffer() + nHeader, out.GetArchiveSize() - nHeader);
 }
+
+// The drawing library's rendering with its requests handed to the recording
+// double instead of the library.
+class CPDRecordedRendering : public CPDRendering {
+public:
+    CPDRecordedRendering() : CPDRendering(nullptr, nullptr) {}
+    bool DrawVector(const CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, const CPDMatrix* pMatrix,
+                    IPDPageContext* pPage) override
+    {
+        return m_oRecord.DrawVector(pVector, pPen, pBrush, pMatrix, pPage);
+    }
+    bool DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
+                    const CPDMatrix* pMatrix, IPDPageContext* pPage) override
+    {
+        return m_oRecord.DrawRegion(uAction, pRegion, pBrush, pMatrix, pPage);
+    }
+    bool DrawClip(unsigned char uAction, const CPDRegion2* pRegion, const tagPDPoint& offset,
+                  const CPDMatrix* pMatrix) override
+    {
+        return m_oRecord.DrawClip(uAction, pRegion, offset, pMatrix);
+    }
+    bool DrawImage(const CPDBitmap2* pBitmap, const CPDMatrix* pMatrix, const tagPDPoint& UpperLeftPos,
+                   const tagPDPoint& UpperRightPos, const tagPDPoint& LowerLeftPos, const tagPDPoint& OrgPosition,
+                   const tagPDSize& OrgSize) override
+    {
+        return m_oRecord.DrawImage(pBitmap, pMatrix, UpperLeftPos, UpperRightPos, LowerLeftPos, OrgPosition, OrgSize);
+    }
+    bool SetDrawingMode(unsigned char uMode, void* pMode) override { return m_oRecord.SetDrawingMode(uMode, pMode); }
+
+    CPDTestRendering m_oRecord;
+};
 
 } // namespace
 
@@ -352,6 +384,28 @@ TEST(PDDrawRecords, DrawOntoTheRenderer)
 
     // Found objects are kept: the page may go.
     EXPECT_EQ(vd.GetVector(nullptr), &vector);
+
+    // The drawing library's rendering with the model's page: each record
+    // makes the same request, with the objects found on that page.
+    CPDRecordedRendering library;
+    CPDVectorDraw vdAgain;
+    vdAgain.SetVectorID(0x41);
+    CPDBitmapDraw bdAgain;
+    bdAgain.SetBitmapID(0x43);
+    vdAgain.Draw(library, &page);
+    rd.Draw(library, &page);
+    clipRegion.Draw(library, &page);
+    smoothing.Draw(library, &page);
+    bdAgain.Draw(library, &page);
+    const std::vector<PDRenderCall>& got = library.m_oRecord.calls;
+    ASSERT_EQ(got.size(), 5u);
+    const char* kNames[] = {"DrawVector", "DrawRegion", "DrawClip", "SetDrawingMode", "DrawImage"};
+    const void* kObjects[] = {&vector, &region, &region, nullptr, &bitmap};
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].name, kNames[i]);
+        EXPECT_EQ(got[i].pObject, kObjects[i]) << kNames[i];
+    }
+    EXPECT_EQ(got[0].pPage, &page);
 
     // Read again with other ids, the record finds what they name, not what
     // it found before.
