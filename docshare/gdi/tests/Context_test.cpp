@@ -183,6 +183,45 @@ TEST_F(GdiX11Fixture24, CreateDeleteAndSelect)
     XSync(m_dpy, False);
 }
 
+// A memory context takes none of the module target's GC, pixmaps or
+// regions: deleting it leaves them to the target.
+TEST_F(GdiX11Fixture24, AMemoryContextLeavesTheModuleTargetItsOwn)
+{
+    XRectangle rc = {1, 2, 3, 4};
+    stru_XvAsce.rgnClip = XCreateRegion();
+    XUnionRectWithRegion(&rc, stru_XvAsce.rgnClip, stru_XvAsce.rgnClip);
+    const HDC hdc = CreateCompatibleDC(0, &m_drawApp);
+    const tagXvAsce& own = DvGetGraphicContext(hdc)->m_struXvAsce;
+    EXPECT_EQ(own.rgnClip, nullptr);
+    EXPECT_EQ(own.rgnUpdate, nullptr);
+    EXPECT_NE(own.gc, stru_XvAsce.gc);
+    EXPECT_EQ(own.pxOutput, 0u);
+    EXPECT_EQ(DeleteDC(hdc), 1);
+    XRectangle box = {0, 0, 0, 0};
+    XClipBox(stru_XvAsce.rgnClip, &box);
+    EXPECT_EQ(box.width, 3);
+    XDestroyRegion(stru_XvAsce.rgnClip);
+    stru_XvAsce.rgnClip = nullptr;
+}
+
+// Without an application of its own a memory context is made on the module
+// application's page view window; with neither that nor an output window
+// there is nothing to make its GC on.
+TEST_F(GdiX11Fixture24, AMemoryContextWithoutAnApplicationTakesTheModulesView)
+{
+    const Window winOutput = stru_XvAsce.winOutput;
+    stru_XvAsce.winOutput = 0;
+    const HDC hNone = CreateCompatibleDC(0);
+    EXPECT_EQ(DvGetGraphicContext(hNone)->m_struXvAsce.gc, nullptr);
+    PDGlobal::SetApp(&m_drawApp);
+    const HDC hModule = CreateCompatibleDC(0);
+    PDGlobal::SetApp(nullptr);
+    stru_XvAsce.winOutput = winOutput;
+    EXPECT_NE(DvGetGraphicContext(hModule)->m_struXvAsce.gc, nullptr);
+    DeleteDC(hNone);
+    DeleteDC(hModule);
+}
+
 // The clip a context has after each restore, as a region box.
 XRectangle ClipBox(HDC hdc)
 {
@@ -191,6 +230,22 @@ XRectangle ClipBox(HDC hdc)
     if (rgn)
         XClipBox(rgn, &box);
     return box;
+}
+
+// A context without a GC cannot take a saved clip over: a restore lets the
+// saved region go with its entry instead of keeping it nowhere.
+TEST(GraphicContext, ARestoreWithoutAGCLetsTheSavedClipGo)
+{
+    CGraphicContext gc;
+    XRectangle rc = {0, 0, 5, 5};
+    gc.m_struXvAsce.rgnClip = XCreateRegion();
+    XUnionRectWithRegion(&rc, gc.m_struXvAsce.rgnClip, gc.m_struXvAsce.rgnClip);
+    for (int i = 0; i < 3; ++i)
+        gc.SaveDC();
+    EXPECT_EQ(gc.RestoreDC(-1), 1);
+    EXPECT_EQ(gc.RestoreDC(1), 1);
+    EXPECT_EQ(gc.m_xHDCStack.GetCount(), 0);
+    EXPECT_EQ(gc.m_xHDC.hClipRgn, nullptr);
 }
 
 TEST_F(GdiX11Fixture24, SaveDCTableWithClips)

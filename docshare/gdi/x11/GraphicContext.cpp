@@ -357,10 +357,14 @@ HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp)
             XCopyGC(dpy, pSrc->m_struXvAsce.gc, 0xF7FFFF, gc);
         pGC->m_struXvAsce.gc = gc;
     } else if (g_pDvDisplay) {
-        // The window of the page view the context draws for, or the
-        // module's output window when it has none.
+        // The window of the page view the context draws for, else of the
+        // module's application, or the module's output window when neither
+        // has one.
         IPDDrawApp* pViewApp = pGC->m_pDrawApp;
         Window win = pViewApp ? pViewApp->GetWbViewWindow() : 0;
+        const IPDDrawApp* pModuleApp = dynamic_cast<const IPDDrawApp*>(PDGlobal::GetApp());
+        if (!win && pModuleApp)
+            win = pModuleApp->GetWbViewWindow();
         if (!win)
             win = stru_XvAsce.winOutput;
         if (win)

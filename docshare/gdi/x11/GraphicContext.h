@@ -210,8 +210,9 @@ ULONG DvAttachRegion(Region rgn);
 bool DvIsRegionHandle(ULONG h);
 
 // A memory context on the output of hDC (its X GC copied), without one on
-// the whiteboard view's window of the application it draws for, else on
-// the module's output window. It draws for pApp; a null pApp leaves it the
+// the whiteboard view's window of the application it draws for, else of
+// the module's application (PDGlobal::GetApp), else on the module's output
+// window. It draws for pApp; a null pApp leaves it the
 // application hDC's context was given (none: DvGetDrawApp's module
 // application).
 HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp);
