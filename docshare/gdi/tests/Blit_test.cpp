@@ -68,6 +68,15 @@ TEST_F(Blit, SourceCopyToTheWindowWithTheViewOrigin)
         }
     EXPECT_EQ(output.m_pRGBBuffer[size_t(49) * output.m_nStride + 50 * 4], 0xFF) << "outside stays white";
 
+    // A window context given no application takes the module application's
+    // view origin.
+    windowGC.m_pDrawApp = nullptr;
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    PDGlobal::SetApp(&m_drawApp);
+    EXPECT_EQ(BitBlt(win, 150, 100, 40, 30, mem, 5, 7, SRCCOPY, 0), 1);
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(Area(m_win, 50, 50, 40, 30), Area(px, 5, 7, 40, 30)) << "the module's origin";
+
     g_outputRGB = nullptr;
     g_winID = 0;
     ReleaseWindowContext(win, windowGC);

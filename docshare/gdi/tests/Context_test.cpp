@@ -5,6 +5,8 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 
+#include <functional>
+
 namespace {
 
 // A caller without a drawing context finds the application in the module
@@ -84,6 +86,33 @@ TEST(GraphicContext, HandlesOfContextsAndRegions)
     EXPECT_EQ(DeleteObject(rgn), 0) << "deleting twice touches nothing";
 }
 
+// Without a display an inch is 96 pixels; results beyond the range of int
+// are held to its ends, and a conversion without a value gives 0.
+TEST(GraphicContext, MappingWithoutADisplayAndPastTheIntRange)
+{
+    ASSERT_EQ(g_pDvDisplay, nullptr);
+    CGraphicContext gc;
+    const HDC h = DvAttachGraphicContext(&gc);
+    struct Case {
+        const char* name;
+        float vz;
+        std::function<int()> convert;
+        int expected;
+    } const kCases[] = {
+        {"length x", 1.0f, [] { return TWIPX(1440, HDC(0)); }, 96},
+        {"length y", 1.0f, [] { return TWIPY(-1440, HDC(0)); }, 96},
+        {"to x past the top", 100.0f, [h] { return TWIPToX(INT32_MAX, h); }, INT32_MAX},
+        {"to twips past the top", 0.001f, [h] { return XToTWIP(h, INT32_MAX); }, INT32_MAX},
+        {"signed to twips past the bottom", 0.001f, [h] { return SIGNEDYToTWIP(-INT32_MAX, h); }, INT32_MIN},
+        {"no view zoom and no value", 0.0f, [h] { return XToTWIP(h, 0); }, 0},
+    };
+    for (const Case& c : kCases) {
+        gc.m_viewzoomXFactor = gc.m_viewzoomYFactor = c.vz;
+        EXPECT_EQ(c.convert(), c.expected) << c.name;
+    }
+    DvDetachGraphicContext(h);
+}
+
 class Mapping : public GdiX11Fixture24 {};
 
 TEST_F(Mapping, TwipsOnTheScreen)
@@ -112,6 +141,17 @@ TEST_F(Mapping, TwipsOnTheScreen)
     const HDC hCopy = CreateCompatibleDC(hApp);
     EXPECT_EQ(TWIPX(1440, hCopy), 192) << "a copy draws for its source's application";
     EXPECT_EQ(TWIPX(1440, HDC(0)), 96) << "handle 0 draws for no application";
+    // Handle 0 and a context given no application draw at the module
+    // application's zoom; a context's own application comes first.
+    GdiDrawAppDouble module;
+    module.m_dZoom = 3.0;
+    PDGlobal::SetApp(&module);
+    const HDC hNone = CreateCompatibleDC(0);
+    EXPECT_EQ(TWIPX(1440, HDC(0)), 288);
+    EXPECT_EQ(TWIPX(1440, hNone), 288);
+    EXPECT_EQ(TWIPX(1440, hApp), 192);
+    PDGlobal::SetApp(nullptr);
+    DeleteDC(hNone);
     DeleteDC(hCopy);
     DeleteDC(hApp);
     m_drawApp.m_dZoom = 1.0;
@@ -148,6 +188,21 @@ TEST_F(Mapping, TwipsOnTheScreen)
     ASSERT_NE(xp, nullptr);
     EXPECT_EQ(xp[0].x, int16_t(TWIPToX(1440 * 400, h))) << "the low 16 bits";
     delete[] xp;
+    // No points give an empty array; points missing or a negative count
+    // give none.
+    struct ArrayCase {
+        const tagPDPoint* pts;
+        int n;
+        bool bArray;
+    } const kArrays[] = {{far, 0, true}, {nullptr, 0, true}, {nullptr, 2, false}, {far, -1, false}};
+    for (const ArrayCase& c : kArrays) {
+        tagTSPoint16* p1 = PDPointsToXPoints(h, c.pts, c.n, 1);
+        tagTSPoint16* p2 = PDPointsToXPoints16(c.pts, c.n);
+        EXPECT_EQ(p1 != nullptr, c.bArray) << c.n;
+        EXPECT_EQ(p2 != nullptr, c.bArray) << c.n;
+        delete[] p1;
+        delete[] p2;
+    }
     DvDetachGraphicContext(h);
 
     // The view origin of the shown document, in pixels, as the application
@@ -157,6 +212,12 @@ TEST_F(Mapping, TwipsOnTheScreen)
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(&m_drawApp);
     EXPECT_EQ(o.x, 96);
     EXPECT_EQ(o.y, 48);
+    EXPECT_EQ(PDGetCurrentXWindowRefCoordinate().x, 0) << "no module application";
+    PDGlobal::SetApp(&m_drawApp);
+    const tagPDPoint16 om = PDGetCurrentXWindowRefCoordinate();
+    PDGlobal::SetApp(nullptr);
+    EXPECT_EQ(om.x, 96);
+    EXPECT_EQ(om.y, 48);
 }
 
 TEST_F(GdiX11Fixture24, CreateDeleteAndSelect)

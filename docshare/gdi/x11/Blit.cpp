@@ -73,7 +73,7 @@ BOOL BitBlt(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int y
     Display* dpy = src.dpyOutput;
     const Drawable dSrc = XvGetOutput(&src);
     const Drawable dDst = XvGetOutput(&dst);
-    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(hdcDest));
+    const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvDrawAppOf(hdcDest));
     if (dst.nDrawableType == 0) {
         x -= o.x;
         y -= o.y;

@@ -307,6 +307,13 @@ IPDDrawApp* DvGetDrawApp(HDC hDC)
     return pGC ? pGC->m_pDrawApp : nullptr;
 }
 
+IPDDrawApp* DvDrawAppOf(HDC hDC)
+{
+    if (IPDDrawApp* pApp = DvGetDrawApp(hDC))
+        return pApp;
+    return dynamic_cast<IPDDrawApp*>(PDGlobal::GetApp());
+}
+
 void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp)
 {
     if (CGraphicContext* pGC = DvGetGraphicContext(hDC))

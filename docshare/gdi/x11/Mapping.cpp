@@ -304,7 +304,7 @@ BOOL DPtoLP(HDC hDC, POINT* pts, int n)
 
 tagTSPoint16* PDPointsToXPoints(HDC hDC, const tagPDPoint* pts, int n, int flags)
 {
-    if (!pts || n <= 0)
+    if (n < 0 || (!pts && n > 0))
         return nullptr;
     tagTSPoint16* out = new (std::nothrow) tagTSPoint16[size_t(n)]();
     if (!out)
@@ -323,7 +323,7 @@ tagTSPoint16* PDPointsToXPoints(HDC hDC, const tagPDPoint* pts, int n, int flags
 
 tagTSPoint16* PDPointsToXPoints16(const tagPDPoint* pts, int n)
 {
-    if (!pts || n <= 0)
+    if (n < 0 || (!pts && n > 0))
         return nullptr;
     tagTSPoint16* out = new (std::nothrow) tagTSPoint16[size_t(n)]();
     if (!out)
@@ -355,6 +355,11 @@ tagPDPoint16 PDGetCurrentXWindowRefCoordinate(const IPDDrawApp* pApp)
     if (!pApp || !pApp->GetWbViewOrg(x, y))
         return {0, 0};
     return {int16_t(x), int16_t(y)};
+}
+
+tagPDPoint16 PDGetCurrentXWindowRefCoordinate()
+{
+    return PDGetCurrentXWindowRefCoordinate(dynamic_cast<const IPDDrawApp*>(PDGlobal::GetApp()));
 }
 
 void AdjustPointData(POINT* pts, int n)

@@ -40,8 +40,9 @@ BOOL LPtoDP(HDC hDC, POINT* pts, int n);
 // In place, whatever the map mode. Returns 1.
 BOOL DPtoLP(HDC hDC, POINT* pts, int n);
 
-// New arrays (array delete) of device points cut to 16 bits: signed
-// conversions with flags set, else the unsigned ones; null when out of memory.
+// New arrays (array delete) of n device points cut to 16 bits: signed
+// conversions with flags set, else the unsigned ones; n of 0 gives an empty
+// array; null when out of memory, for a negative n, or for points missing.
 tagTSPoint16* PDPointsToXPoints(HDC hDC, const tagPDPoint* pts, int n, int flags);
 tagTSPoint16* PDPointsToXPoints16(const tagPDPoint* pts, int n);
 
@@ -51,4 +52,6 @@ DWORD GetMapMode(HDC hDC);
 // The origin of the application's whiteboard view in device pixels, each
 // value cut to 16 bits; 0, 0 without an application or view.
 tagPDPoint16 PDGetCurrentXWindowRefCoordinate(const IPDDrawApp* pApp);
+// The same of the module's application (PDGlobal::GetApp).
+tagPDPoint16 PDGetCurrentXWindowRefCoordinate();
 void AdjustPointData(POINT* pts, int n);

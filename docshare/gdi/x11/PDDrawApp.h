@@ -3,11 +3,10 @@
 // origin, and the annotation font. The model's application interface (IPDApp,
 // docshare/model/PDApp.h) extends it. A drawing context carries the one it
 // draws for (DvGetDrawApp), which its creator gives it, or a memory context
-// takes from its source; a context given none draws for none, as in
-// programs without a viewer, and every caller holds to that. Nothing about
-// it is process-wide, so two viewers can draw in one process (the module
-// globals name the viewer's application too, for the model's callers that
-// have no context: PDGlobal::GetApp).
+// takes from its source. The mapping and the blits of a context given none
+// (or of no context) take the module's application (PDGlobal::GetApp, the
+// viewer's; none in programs without a viewer), so a viewer's own contexts
+// still draw for their viewer when two share one process.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
@@ -51,6 +50,10 @@ IPDDrawApp* DvGetDrawApp(HDC hDC);
 // handle that names no context.
 void DvSetDrawApp(HDC hDC, IPDDrawApp* pApp);
 
+// The application hDC's context draws for, else the module's application;
+// null when neither is there.
+IPDDrawApp* DvDrawAppOf(HDC hDC);
+
 // The shown document's zoom as the application gives it; 1 without an
 // application.
 inline double PDAppDocZoom(const IPDDrawApp* pApp)
@@ -58,8 +61,9 @@ inline double PDAppDocZoom(const IPDDrawApp* pApp)
     return pApp ? pApp->GetActiveDocZoom() : 1.0;
 }
 
-// The same of the application the context behind hDC draws for.
+// The same of the application the context behind hDC draws for, else of
+// the module's application.
 inline double PDActiveDocZoom(HDC hDC)
 {
-    return PDAppDocZoom(DvGetDrawApp(hDC));
+    return PDAppDocZoom(DvDrawAppOf(hDC));
 }
