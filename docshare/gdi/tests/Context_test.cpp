@@ -353,6 +353,14 @@ TEST_F(GdiX11Fixture24, SaveDCTableWithClips)
     EXPECT_EQ(ExtSelectClipRgn(hdc, 0, 1), 0);
     EXPECT_EQ(ExtSelectClipRgn(hdc, 0, 0), 2);
     EXPECT_EQ(pGC->m_struXvAsce.rgnClip, nullptr);
+    // A handle that names no region changes nothing.
+    EXPECT_EQ(ExtSelectClipRgn(hdc, rgn, 0), 3);
+    const ULONG stale = CreateRectRgn(0, 0, 5, 5);
+    DeleteObject(stale);
+    for (int mode : {0, 1, 3}) {
+        EXPECT_EQ(ExtSelectClipRgn(hdc, stale, mode), 0) << mode;
+        EXPECT_EQ(ClipBox(hdc).width, 20) << mode;
+    }
     CGraphicContext bare;
     const HDC hBare = DvAttachGraphicContext(&bare);
     EXPECT_EQ(ExtSelectClipRgn(hBare, rgn, 3), 0) << "no GC";

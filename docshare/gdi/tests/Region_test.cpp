@@ -152,6 +152,13 @@ TEST(Regions, CombineModes)
     const ULONG dest = CreateRectRgn(0, 0, 1, 1);
     EXPECT_EQ(CombineRgn(dest, a, b, 5), 1);
     EXPECT_TRUE(XPointInRegion(DvGetRegion(dest), 0, 0));
+    // A handle that names no region leaves the destination as it is.
+    const ULONG stale = CreateRectRgn(0, 0, 1, 1);
+    DeleteObject(stale);
+    EXPECT_EQ(CombineRgn(dest, a, stale, 1), 1);
+    EXPECT_EQ(CombineRgn(dest, stale, b, 2), 1);
+    EXPECT_TRUE(XPointInRegion(DvGetRegion(dest), 0, 0));
+    EXPECT_FALSE(XPointInRegion(DvGetRegion(dest), 17, 17));
     for (ULONG h : {a, b, dest})
         DeleteObject(h);
 
@@ -164,6 +171,16 @@ TEST(Regions, CombineModes)
     EXPECT_TRUE(XPointInRegion(r, 12, 2));
     EXPECT_FALSE(XPointInRegion(r, 7, 2));
     XDestroyRegion(r);
+    // Rectangles without width or height add nothing, inverted ones too.
+    const tagTSRect16 kEmpty[] = {{20, 0, 10, 5}, {0, 8, 5, 2}, {0, 0, 5, 0}};
+    for (const tagTSRect16& rc : kEmpty) {
+        Region made = AS_MakeRgnData(1, &rc, &flag);
+        Region created = XvCreateRegion(nullptr, 1, &rc);
+        EXPECT_TRUE(XEmptyRegion(made)) << rc.left << "," << rc.top;
+        EXPECT_TRUE(XEmptyRegion(created)) << rc.left << "," << rc.top;
+        XDestroyRegion(made);
+        XDestroyRegion(created);
+    }
 }
 
 }  // namespace
