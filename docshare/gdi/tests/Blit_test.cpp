@@ -107,6 +107,27 @@ TEST_F(Blit, ClippingAndRasterOperations)
         EXPECT_EQ(Area(dstPx, 0, 0, 64, 64), before) << std::hex << rop;
     }
 
+    // Areas clipped to nothing, and handles without a context, draw nothing.
+    struct Empty {
+        int x, w, xSrc, h;
+    } const kEmpty[] = {{-30, 20, 0, 10}, {0, 20, -25, 10}, {0, 20, 0, 0}, {0, -4, 0, 10}};
+    for (const Empty& e : kEmpty)
+        for (DWORD rop : {DWORD(SRCCOPY), DWORD(SRCAND)}) {
+            EXPECT_EQ(BitBlt(dst, e.x, 0, e.w, e.h, src, e.xSrc, 0, rop, 0), 1);
+            EXPECT_EQ(Area(dstPx, 0, 0, 64, 64), before) << e.x << "," << e.w << "," << e.xSrc << "," << e.h;
+        }
+    EXPECT_EQ(BitBlt(dst, 0, 0, 10, 10, HDC(0x40FFFFFF), 0, 0, SRCCOPY, 0), 1);
+    EXPECT_EQ(BitBlt(HDC(0), 0, 0, 10, 10, src, 0, 0, SRCCOPY, 0), 1);
+    EXPECT_EQ(Area(dstPx, 0, 0, 64, 64), before);
+    // A source context without a GC gives no source pixels to an operation
+    // that reads them.
+    CGraphicContext noGC;
+    noGC.m_struXvAsce = DvGetGraphicContext(src)->m_struXvAsce;
+    noGC.m_struXvAsce.gc = nullptr;
+    const HDC hNoGC = DvAttachGraphicContext(&noGC);
+    EXPECT_EQ(BitBlt(dst, 0, 0, 8, 8, hNoGC, 0, 0, SRCAND, 0), 1);
+    DvDetachGraphicContext(hNoGC);
+
     // AND of source and destination.
     Fill(dstPx, 0, 0, 64, 64, 0x0F0F0F);
     BitBlt(dst, 4, 4, 16, 16, src, 8, 8, SRCAND, 0);
