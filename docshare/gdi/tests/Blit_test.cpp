@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 
@@ -252,6 +253,29 @@ TEST_F(Blit, DibTransfers)
         << "a source beyond the DIB is refused";
     EXPECT_EQ(StretchDIBits(hdc, 0, 0, 0, 4, 0, 0, 33, 10, dib.data(), &info, 0, SRCCOPY), 0)
         << "scaling below a pixel is refused";
+    // A part of the DIB at its own size is read with the DIB's own rows.
+    const std::vector<uint32_t> part = Pixels(px, 3, 1, 4, 2);
+    EXPECT_EQ(StretchDIBits(hdc, 20, 5, 4, 2, 3, 1, 4, 2, dib.data(), &info, 0, SRCCOPY), 1);
+    EXPECT_EQ(Pixels(px, 20, 5, 4, 2), part);
+    SetDIBitsToDevice(hdc, 0, 0, 33, 10, 0, 0, 0, 10, dib.data(), &info, 0);
+
+    // Reading back: a header larger than the pixmap is refused; a larger
+    // image size than the picture has copies the picture alone.
+    struct ReadBack {
+        int32_t width;
+        DWORD sizeImage;
+        int result;
+        size_t copied;
+    } const kReads[] = {{40, 1400, 0, 0}, {33, 1400, 10, 1000}, {33, 600, 10, 600}};
+    for (const ReadBack& r : kReads) {
+        BITMAPINFO h = bmi;
+        h.bmiHeader.biWidth = r.width;
+        h.bmiHeader.biSizeImage = r.sizeImage;
+        std::vector<uint8_t> got(1400, 0xEE);
+        EXPECT_EQ(GetDIBits(hdc, HBITMAP(px), 0, 10, got.data(), &h, 0), r.result) << r.width << "," << r.sizeImage;
+        const size_t untouched = size_t(std::count(got.begin() + std::ptrdiff_t(r.copied), got.end(), 0xEE));
+        EXPECT_EQ(untouched, got.size() - r.copied) << r.width << "," << r.sizeImage;
+    }
 
     // A 4-bit DIB takes a 16-entry colour table from the header.
     std::vector<uint8_t> info4(sizeof(BITMAPINFOHEADER) + 16 * sizeof(RGBQUAD), 0);
@@ -268,6 +292,28 @@ TEST_F(Blit, DibTransfers)
     ASSERT_NE(compatible, 0u);
     EXPECT_EQ(Pixels(compatible, 3, 3, 1, 1)[0] & 0xFFFFFF, 0xFFFFFFu);
     DeleteObject(compatible);
+    for (const int wh : {0, -3}) {
+        EXPECT_EQ(CreateCompatibleBitmap(hdc, wh, 4), 0u) << wh;
+        EXPECT_EQ(CreateCompatibleBitmap(hdc, 4, wh), 0u) << wh;
+    }
+
+    // XBlt draws nothing for a size without pixels.
+    const std::vector<uint32_t> before = Pixels(px, 0, 0, 33, 10);
+    const tagTSColor black = {0, 0, 0}, white = {255, 255, 255};
+    tagTSBrush solid;
+    std::memset(&solid, 0, sizeof(solid));
+    GC gc = XCreateGC(m_dpy, px, 0, nullptr);
+    for (const short wh : {short(0), short(-2)})
+        for (const uint8_t rop : {uint8_t(0xCC), uint8_t(0xF0)}) {
+            EXPECT_EQ(XBlt(m_dpy, gc, px, 0, &stru_XvAsce.palDefault, 0, 0, wh, 4, rop, 0, 0, black, white, &solid, 8,
+                           8, 1, nullptr, 33, 10, 24, nullptr, dib.data()),
+                      0);
+            EXPECT_EQ(XBlt(m_dpy, gc, px, 0, &stru_XvAsce.palDefault, 0, 0, 4, wh, rop, 0, 0, black, white, &solid, 8,
+                           8, 1, nullptr, 33, 10, 24, nullptr, dib.data()),
+                      0);
+        }
+    XFreeGC(m_dpy, gc);
+    EXPECT_EQ(Pixels(px, 0, 0, 33, 10), before);
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
 }
