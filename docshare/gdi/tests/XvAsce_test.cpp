@@ -3,7 +3,11 @@
 // pixmap and the update region.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
+#include "docshare/gdi/x11/XColor.h"
+
 #include <X11/Xutil.h>
+
+#include <cstring>
 
 namespace {
 
@@ -18,6 +22,38 @@ uint32_t ExpectedPixel(const XVisualInfo& vi, uint8_t r, uint8_t g, uint8_t b)
         return uint32_t(v >> (8 - bits)) << shift;
     };
     return channel(vi.red_mask, r) | channel(vi.green_mask, g) | channel(vi.blue_mask, b);
+}
+
+// Without a display nothing is set up and nothing asks X; taking a target
+// down still lets its regions go, and colour lookups without a palette on an
+// 8-bit screen give pixel 0.
+TEST(XvAsce, WithoutADisplayOrPalette)
+{
+    XvInitialize(nullptr, 0);
+    EXPECT_EQ(stru_XvAsce.dpyOutput, nullptr);
+    EXPECT_EQ(stru_XvAsce.width, 0);
+    EXPECT_EQ(g_palette, nullptr);
+    EXPECT_EQ(XAsInitVisualInfo(nullptr, 0), 1);
+
+    tagXvAsce target;
+    std::memset(&target, 0, sizeof(target));
+    XRectangle rc = {0, 0, 4, 4};
+    target.rgnUpdate = XCreateRegion();
+    target.rgnClip = XCreateRegion();
+    XUnionRectWithRegion(&rc, target.rgnClip, target.rgnClip);
+    target.pxOutput = 5;
+    XvUnInitialize(&target);
+    EXPECT_EQ(target.rgnUpdate, nullptr);
+    EXPECT_EQ(target.rgnClip, nullptr);
+    EXPECT_EQ(target.pxOutput, 0u);
+
+    EXPECT_EQ(XColorForDepth(8, nullptr, 10, 20, 30), 0u);
+    const int depth = g_xVisualInfo.depth;
+    g_xVisualInfo.depth = 8;
+    uint8_t r = 1, g = 2, b = 3;
+    XGetColorRGB(nullptr, nullptr, 7, r, g, b);
+    g_xVisualInfo.depth = depth;
+    EXPECT_EQ(r + g + b, 6) << "left as they were";
 }
 
 template <typename Fixture>

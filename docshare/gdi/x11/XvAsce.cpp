@@ -95,16 +95,19 @@ void XvInitialize(Display* dpy, Window win)
 
 void XvUnInitialize(tagXvAsce* pXvAsce)
 {
-    if (pXvAsce && pXvAsce->dpyOutput) {
-        Display* dpy = pXvAsce->dpyOutput;
-        if (pXvAsce->cmap)
-            XFreeColormap(dpy, pXvAsce->cmap);
+    if (pXvAsce) {
+        // The server's resources go through the display; without one there
+        // is nothing to ask it, while the regions are the target's own.
+        if (Display* dpy = pXvAsce->dpyOutput) {
+            if (pXvAsce->cmap)
+                XFreeColormap(dpy, pXvAsce->cmap);
+            if (pXvAsce->pxOutput)
+                XFreePixmap(dpy, pXvAsce->pxOutput);
+            if (pXvAsce->pxTempOutput)
+                XFreePixmap(dpy, pXvAsce->pxTempOutput);
+        }
         pXvAsce->cmap = 0;
-        if (pXvAsce->pxOutput)
-            XFreePixmap(dpy, pXvAsce->pxOutput);
         pXvAsce->pxOutput = 0;
-        if (pXvAsce->pxTempOutput)
-            XFreePixmap(dpy, pXvAsce->pxTempOutput);
         pXvAsce->pxTempOutput = 0;
         FreeRegion(pXvAsce->rgnUpdate);
         FreeRegion(pXvAsce->rgnClip);
