@@ -3,6 +3,7 @@
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
 #include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XDraw.h"
 
@@ -122,6 +123,55 @@ TEST_F(Draw, PathFill)
                                kPath, kTypes, 0, nullptr),
               0);
     Compare("pathfill");
+}
+
+// Whether an id names a pixmap the server still holds.
+bool PixmapAlive(Display* dpy, Pixmap px)
+{
+    static bool s_bError;
+    s_bError = false;
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
+        s_bError = true;
+        return 0;
+    });
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    const Status ok = XGetGeometry(dpy, px, &root, &x, &y, &w, &h, &border, &depth);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return ok && !s_bError;
+}
+
+// A brush's stipple is handed to the GC and released at once, so a set-up
+// that is never undone leaves nothing on the server; a bitmap pattern of
+// depth 1 without a colour table takes the two colours given.
+TEST_F(Draw, BrushSetUpsLeaveNoPixmapBehind)
+{
+    GC gc = m_target->gc;
+    tagXvPalette* pal = &m_target->palDefault;
+    const tagTSColor fg = {255, 0, 0}, bg = {0, 0, 255};
+    const uint8_t bits[32] = {0xAA, 0, 0, 0, 0x55};
+    struct Case {
+        uint8_t style;
+        short w, h;
+        uint8_t bpp;
+        const uint8_t* data;
+    } const kCases[] = {{1, 0, 0, 0, nullptr}, {2, 0, 0, 0, nullptr}, {3, 8, 8, 1, nullptr}, {4, 8, 8, 1, bits}};
+    for (const Case& c : kCases) {
+        tagTSBrush brush = {0, 0, c.style, 0, {0, 255, 0}, {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}};
+        ASSERT_EQ(XCreateTsBrush(m_dpy, m_px, gc, pal, bg, fg, &brush, c.w, c.h, c.bpp, nullptr, c.data), 0)
+            << int(c.style);
+        XGCValues v;
+        ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCStipple | GCForeground | GCBackground, &v));
+        EXPECT_FALSE(PixmapAlive(m_dpy, v.stipple)) << int(c.style);
+        if (c.style == 4) {
+            EXPECT_EQ(v.foreground, Pixel(255, 0, 0));
+            EXPECT_EQ(v.background, Pixel(0, 0, 255));
+        }
+        XDestroyTsBrush(m_dpy, gc, &brush, c.bpp);
+    }
 }
 
 TEST(PathFlattening, FiguresAndPoints)
