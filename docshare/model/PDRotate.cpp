@@ -175,7 +175,7 @@ uint32_t TurnedBitmap(IPDDrawApp* pApp, uint32_t hSrcBmp, int nAngle, int nWidth
     uint8_t* pSrc = nullptr;
     const int rcRead =
         img->width == nWidth && img->height == nHeight
-            ? RotateCreateDIB32FromXImage(DvXBaseModule(), nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
+            ? RotateCreateDIB32FromXImage(nWidth, nHeight, img->bits_per_pixel, img->bytes_per_line,
                                           reinterpret_cast<const uint8_t*>(img->data), &pSrc)
             : 1;
     XDestroyImage(img);

@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/DibConvert.h"
+#include "docshare/gdi/x11/XBaseModule.h"
 #include "docshare/common/image/FastScale.h"
 
 #include <cstdlib>
@@ -176,46 +177,105 @@ TYPED_TEST(ImageDepths, PalettedAndMonochromeSources)
     XDestroyImage(img);
 }
 
+bool FitsAny(int64_t, int64_t, const char*)
+{
+    return true;
+}
+bool FitsNone(int64_t, int64_t, const char*)
+{
+    return false;
+}
+void* NoMemory(uint32_t)
+{
+    return nullptr;
+}
+
 TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
 {
     const tagTSColor c = {0, 0, 0};
-    std::vector<uint8_t> bits(64, 0x55);
+    // Bits enough for two rows of a picture 0x8000 pixels wide.
+    std::vector<uint8_t> bits(size_t(0x8000) * 4 * 2, 0x55);
+    // Palettes whose modules take any size, refuse every picture, or have
+    // no memory to give.
+    static const tagXBaseModule kAny = {FitsAny, nullptr, nullptr, nullptr};
+    static const tagXBaseModule kNone = {FitsNone, nullptr, nullptr, nullptr};
+    static const tagXBaseModule kNoMemory = {nullptr, NoMemory, nullptr, nullptr};
+    tagXvPalette any = stru_XvAsce.palDefault, none = any, noMemory = any;
+    any.pModule = &kAny;
+    none.pModule = &kNone;
+    noMemory.pModule = &kNoMemory;
+    const tagTSColorRGB table[256] = {};
     struct Case {
         const char* name;
         int w, h, bits, stride;
         const uint8_t* data;
         int expected;
+        tagXvPalette* pal = nullptr;
+        const tagTSColorRGB* table = nullptr;
+        bool noDisplay = false;
     } const kCases[] = {
         {"32-bit on depth 15", 2, 2, 32, -1, bits.data(), DIB_NOT_SUPPORTED},
         {"16-bit on depth 15", 2, 2, 16, -1, bits.data(), DIB_NOT_SUPPORTED},
         {"24-bit on depth 15", 2, 2, 24, -1, bits.data(), DIB_OK},
         {"2 bits", 2, 2, 2, -1, bits.data(), DIB_NOT_SUPPORTED},
         {"10 bits", 2, 2, 10, -1, bits.data(), DIB_NOT_SUPPORTED},
+        {"10 bits, no image can be made", 2, 2, 10, -1, bits.data(), DIB_NO_IMAGE, nullptr, nullptr, true},
+        {"2 bits with a short stride", 40, 2, 2, 1, bits.data(), DIB_NOT_SUPPORTED},
         {"zero width", 0, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"negative height", 2, -2, 24, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"negative bit count", 2, 2, -1, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"short stride", 4, 2, 24, 11, bits.data(), DIB_BAD_ARGUMENT},
         {"no bits", 2, 2, 24, -1, nullptr, DIB_BAD_ARGUMENT},
+        {"side beyond 16 bits", 0x8000, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT, &any},
+        {"side of 16 bits", 0x7FFF, 2, 24, -1, bits.data(), DIB_OK, &any},
+        {"a picture the module refuses", 2, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT, &none},
+        {"4 bits without a table", 2, 2, 4, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"8 bits without a table", 2, 2, 8, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"8 bits with a table", 2, 2, 8, -1, bits.data(), DIB_OK, nullptr, table},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
         XImage* img = reinterpret_cast<XImage*>(1);
-        EXPECT_EQ(XImageFromTsDIB(m_dpy, &stru_XvAsce.palDefault, k.w, k.h, k.bits, c, c, nullptr, k.data, &img,
-                                  k.stride, 0),
+        EXPECT_EQ(XImageFromTsDIB(k.noDisplay ? nullptr : m_dpy, k.pal ? k.pal : &stru_XvAsce.palDefault, k.w, k.h,
+                                  k.bits, c, c, k.table, k.data, &img, k.stride, 0),
                   k.expected);
         EXPECT_EQ(img != nullptr, k.expected == DIB_OK);
         if (img)
             XDestroyImage(img);
     }
-    uint8_t* out = reinterpret_cast<uint8_t*>(1);
-    EXPECT_EQ(CreateDIB24FromXImage(m_dpy, nullptr, 2, 2, 10, bits.data(), &out, 8, 0, 1), DIB_NOT_SUPPORTED);
-    EXPECT_EQ(out, nullptr);
+
+    // Back to a 24-bit DIB: the output is made first, then the pixel size
+    // and the source rows are looked at.
+    const Case kBack[] = {
+        {"10 bits", 2, 2, 10, 8, bits.data(), DIB_NOT_SUPPORTED},
+        {"10 bits, no memory", 2, 2, 10, 8, bits.data(), DIB_NO_MEMORY, &noMemory},
+        {"24 bits, no memory", 2, 2, 24, 8, bits.data(), DIB_NO_MEMORY, &noMemory},
+        {"no bits", 2, 2, 24, 8, nullptr, DIB_BAD_ARGUMENT},
+        {"zero height", 2, 0, 24, 8, bits.data(), DIB_BAD_ARGUMENT},
+        {"side beyond 16 bits", 0x8000, 1, 32, 0x20000, bits.data(), DIB_BAD_ARGUMENT, &any},
+        {"a picture the module refuses", 2, 2, 24, 8, bits.data(), DIB_BAD_ARGUMENT, &none},
+        {"stride shorter than a row", 3, 2, 24, 8, bits.data(), DIB_BAD_ARGUMENT},
+        {"stride of a row", 3, 2, 24, 9, bits.data(), DIB_OK},
+    };
+    for (const Case& k : kBack) {
+        SCOPED_TRACE(k.name);
+        uint8_t* out = reinterpret_cast<uint8_t*>(1);
+        EXPECT_EQ(CreateDIB24FromXImage(m_dpy, k.pal, k.w, k.h, k.bits, k.data, &out, k.stride, 0, 1), k.expected);
+        EXPECT_EQ(out != nullptr, k.expected == DIB_OK);
+        PDFreeMem(out);
+    }
+
+    // A 5-5-5 visual's pixels come as 16 bits a pixel: pure red, green and blue.
+    const uint8_t units[6] = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00};
+    uint8_t* out = nullptr;
+    ASSERT_EQ(CreateDIB24FromXImage(m_dpy, nullptr, 3, 1, 16, units, &out, 6, 1, 1), DIB_OK);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 9), (std::vector<uint8_t>{0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0}));
+    PDFreeMem(out);
 
     // The 4-bit converter touches nothing without an image, bits or table.
     XImage* img = nullptr;
     ASSERT_EQ(XImageFromTsDIB(m_dpy, &stru_XvAsce.palDefault, 2, 2, 24, c, c, nullptr, bits.data(), &img, -1, 0),
               DIB_OK);
-    const tagTSColorRGB table[16] = {};
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, bits.data(), nullptr, -1, 0), 1);
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, nullptr, img, -1, 0), 1);
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, nullptr, bits.data(), img, -1, 0), 1);
@@ -252,10 +312,28 @@ TEST_F(GdiX11Fixture24, PackedPixelsAndClippedReads)
     EXPECT_EQ(XRotateByte(0x01), 0x80);
     EXPECT_EQ(XRotateByte(0xC4), 0x23);
 
-    // The rotation repacking carries pixel values through unchanged.
+    // The rotation repacking carries pixel values through unchanged; it
+    // refuses what would read past the source rows.
     const uint8_t pixels[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint8_t* cells = nullptr;
-    ASSERT_EQ(RotateCreateDIB32FromXImage(nullptr, 2, 1, 32, 8, pixels, &cells), 0);
+    struct Refused {
+        const char* name;
+        int w, h, bits, stride;
+        const uint8_t* data;
+    } const kRefused[] = {
+        {"stride shorter than a row", 2, 1, 32, 7, pixels},
+        {"4 bits a pixel", 2, 1, 4, 8, pixels},
+        {"40 bits a pixel", 1, 1, 40, 8, pixels},
+        {"no bits", 2, 1, 32, 8, nullptr},
+        {"zero width", 0, 1, 32, 8, pixels},
+        {"side beyond 16 bits", 1, 0x8000, 8, 0, pixels},
+    };
+    for (const Refused& k : kRefused) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(RotateCreateDIB32FromXImage(k.w, k.h, k.bits, k.stride, k.data, &cells), 1);
+        EXPECT_EQ(cells, nullptr);
+    }
+    ASSERT_EQ(RotateCreateDIB32FromXImage(2, 1, 32, 8, pixels, &cells), 0);
     Pixmap rotated = 0;
     EXPECT_EQ(RotateXPixmapFromDIB32(m_dpy, m_win, 2, 1, cells, &rotated), 0);
     PDFreeMem(cells);

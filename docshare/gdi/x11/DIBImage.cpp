@@ -2,6 +2,7 @@
 #include "docshare/gdi/x11/DIBImage.h"
 
 #include "base/OXTrace.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DibConvert.h"
 #include "docshare/gdi/x11/XBaseModule.h"
 
@@ -218,19 +219,22 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    if (!supported) {
-        TraceLine(pCTable, "XImageFromTsDIB not support");
-        return DIB_NOT_SUPPORTED;
-    }
     if ((bits == 4 || bits == 8) && !pTsClrTable)
         return DIB_BAD_ARGUMENT;
-    if (nTsBytesPerLine >= 0 && nTsBytesPerLine < RowBytes(nWidth, bits))
+    if (supported && nTsBytesPerLine >= 0 && nTsBytesPerLine < RowBytes(nWidth, bits))
         return DIB_BAD_ARGUMENT;
     const int stride = nTsBytesPerLine < 0 ? int(DefaultStride(nWidth, bits)) : nTsBytesPerLine;
 
+    // The image comes first: without one even a bit count no converter
+    // serves answers that no image could be made.
     XImage* img = NewXImage(display, nWidth, nHeight);
     if (!img)
         return DIB_NO_IMAGE;
+    if (!supported) {
+        TraceLine(pCTable, "XImageFromTsDIB not support");
+        XDestroyImage(img);
+        return DIB_NOT_SUPPORTED;
+    }
 
     if (bits == 1) {
         const uint32_t bg = XGetColor(display, pCTable, backgroundColor.c1, backgroundColor.c2, backgroundColor.c3);
@@ -281,6 +285,13 @@ int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, i
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.
     const int bits = (nBitsPerPixel == 16 && vi.depth == 15) ? 15 : nBitsPerPixel;
+    // The output is made before the pixel size is looked at: when memory
+    // runs out that is the answer, whatever the size.
+    const int64_t outStride = DefaultStride(nWidth, 24);
+    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(XvPaletteModule(pCTable), uint32_t(outStride * nHeight)));
+    if (!out)
+        return DIB_NO_MEMORY;
+    std::memset(out, 0, size_t(outStride * nHeight));
     const dib_conversions& t = bLbFirst ? dib_normal : dib_src_byteswap;
     DibConvertFn fn = nullptr;
     switch (bits) {
@@ -299,21 +310,18 @@ int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, i
         fn = vi.red_mask == 0xFF0000 ? t.Convert_0888_to_888_asis : t.Convert_0888_to_888_reverse;
         break;
     default:
-        TraceLine(pCTable, "not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
-        return DIB_NOT_SUPPORTED;
+        break;
     }
     if (bits != 8 && !fn) {
         TraceLine(pCTable, "not support for nBitsPerPixel=" + std::to_string(nBitsPerPixel));
+        PDFreeMem(out);
         return DIB_NOT_SUPPORTED;
     }
     const int srcPixelBits = bits == 15 ? 16 : bits;
-    if (nTsBytesPerLine < RowBytes(nWidth, srcPixelBits))
+    if (nTsBytesPerLine < RowBytes(nWidth, srcPixelBits)) {
+        PDFreeMem(out);
         return DIB_BAD_ARGUMENT;
-    const int64_t outStride = DefaultStride(nWidth, 24);
-    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(XvPaletteModule(pCTable), uint32_t(outStride * nHeight)));
-    if (!out)
-        return DIB_NO_MEMORY;
-    std::memset(out, 0, size_t(outStride * nHeight));
+    }
     const RowWalk rows = Rows(lpTsBits, nHeight, nTsBytesPerLine, bOrder != 0);
     if (bits == 8) {
         uint8_t r = 0, g = 0, b = 0;
@@ -414,8 +422,8 @@ uint8_t XRotateByte(uint8_t src)
     return out;
 }
 
-int RotateCreateDIB32FromXImage(const tagXBaseModule* pModule, int nWidth, int nHeight, int nBitsPerPixel,
-                                int nTsBytesPerLine, const uint8_t* lpTsBits, uint8_t** pOutBits)
+int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int nTsBytesPerLine,
+                                const uint8_t* lpTsBits, uint8_t** pOutBits)
 {
     if (!pOutBits)
         return 1;
@@ -425,7 +433,7 @@ int RotateCreateDIB32FromXImage(const tagXBaseModule* pModule, int nWidth, int n
         nTsBytesPerLine < int64_t(nWidth) * b)
         return 1;
     const size_t size = size_t(4) * size_t(nWidth) * size_t(nHeight);
-    uint8_t* out = static_cast<uint8_t*>(XBaseAlloc(pModule, uint32_t(size)));
+    uint8_t* out = static_cast<uint8_t*>(PDAllocMem(DWORD(size)));
     if (!out)
         return 2;
     std::memset(out, 0, size);

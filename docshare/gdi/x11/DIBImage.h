@@ -49,10 +49,11 @@ int XCreateBitmapFromDIB(Display* display, Drawable drawable, int bitmapWidth, i
                          const uint8_t* bitmapData, Pixmap* pPixmap);
 uint8_t XRotateByte(uint8_t src);
 
-// The rows repacked into a new 32-bit block from the module's memory
-// (XBaseAlloc of pModule; the defaults for none).
-int RotateCreateDIB32FromXImage(const tagXBaseModule* pModule, int nWidth, int nHeight, int nBitsPerPixel,
-                                int nTsBytesPerLine, const uint8_t* lpTsBits, uint8_t** pOutBits);
+// The rows repacked into a new 32-bit block (PDAllocMem). 2 when out of
+// memory, 1 for bad sizes, missing bits, a pixel size outside 8-32 bits or a
+// stride shorter than a row.
+int RotateCreateDIB32FromXImage(int nWidth, int nHeight, int nBitsPerPixel, int nTsBytesPerLine,
+                                const uint8_t* lpTsBits, uint8_t** pOutBits);
 int RotateXPixmapFromDIB32(Display* display, Drawable drawable, int nWidth, int nHeight, const uint8_t* lpTsBits,
                            Pixmap* pPixmap);
 

@@ -85,7 +85,7 @@ class CDvPalette;
 // within the document's limit (PDPictureFits), memory from PDAllocMem,
 // failures into the document trace. The palette of the module's output
 // target (stru_XvAsce.palDefault, and so of every context's copy) carries
-// it; RotateCreateDIB32FromXImage takes it as it is.
+// it.
 const tagXBaseModule* DvXBaseModule();
 
 // Module-wide X state, set by XvInitialize; its palette carries the
