@@ -9,6 +9,7 @@
 #include "docshare/common/image/FastScale.h"
 
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 namespace {
@@ -83,6 +84,69 @@ TEST(DibConvert, TablesAndPixels)
     std::vector<uint8_t> back(16, 0);
     dib_src_byteswap.Convert_888_asis(5, 1, dst.data(), 16, back.data(), 16);
     EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + 15), row);
+
+    // A row whose stride is not rounded to words: the swapped words go no
+    // further than the stride, written or read (five pixels in 15 bytes).
+    std::vector<uint8_t> tightOut(15, 0xEE);
+    dib_dst_byteswap.Convert_888_asis(5, 1, row.data(), 15, tightOut.data(), 15);
+    EXPECT_EQ(tightOut, (std::vector<uint8_t>{3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 0, 14, 13}));
+    const std::vector<uint8_t> tightIn(dst.begin(), dst.begin() + 15);
+    std::vector<uint8_t> tightBack(15, 0);
+    dib_src_byteswap.Convert_888_asis(5, 1, tightIn.data(), 15, tightBack.data(), 15);
+    EXPECT_EQ(std::vector<uint8_t>(tightBack.begin(), tightBack.begin() + 12),
+              std::vector<uint8_t>(row.begin(), row.begin() + 12));
+
+    // The 16-bit members and the 3-byte to 16-bit members give, for every
+    // width, what each pixel gives alone.
+    auto unitOf = [](const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); };
+    auto swapped = [](uint16_t v) { return uint16_t(v >> 8 | v << 8); };
+    auto rev565 = [](uint16_t v) { return uint16_t((v & 0x1F) << 11 | v >> 11 | (v & 0x07E0)); };
+    auto to565 = [](const uint8_t* p) { return uint16_t((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3); };
+    auto to555 = [](const uint8_t* p) { return uint16_t((p[2] >> 3) << 10 | (p[1] >> 3) << 5 | p[0] >> 3); };
+    auto flip = [](const uint8_t* p, uint8_t* q) {
+        q[0] = p[2];
+        q[1] = p[1];
+        q[2] = p[0];
+        return q;
+    };
+    struct Member {
+        const char* name;
+        DibConvertFn fn;
+        int srcBytes;
+        std::function<uint16_t(const uint8_t*)> unit;
+    } const kMembers[] = {
+        {"5x5 swapped out", dib_dst_byteswap.Convert_5x5_asis, 2, [&](const uint8_t* p) { return swapped(unitOf(p)); }},
+        {"5x5 swapped in", dib_src_byteswap.Convert_5x5_asis, 2, [&](const uint8_t* p) { return swapped(unitOf(p)); }},
+        {"565 reverse", dib_normal.Convert_565_reverse, 2, [&](const uint8_t* p) { return rev565(unitOf(p)); }},
+        {"565 reverse swapped out", dib_dst_byteswap.Convert_565_reverse, 2,
+         [&](const uint8_t* p) { return swapped(rev565(unitOf(p))); }},
+        {"565 reverse swapped in", dib_src_byteswap.Convert_565_reverse, 2,
+         [&](const uint8_t* p) { return rev565(swapped(unitOf(p))); }},
+        {"888 to 565", dib_normal.Convert_888_to_565_asis, 3, to565},
+        {"888 to 565 reverse", dib_normal.Convert_888_to_565_reverse, 3,
+         [&](const uint8_t* p) {
+             uint8_t q[3];
+             return to565(flip(p, q));
+         }},
+        {"888 to 555", dib_normal.Convert_888_to_555_asis, 3, to555},
+        {"888 to 555 reverse swapped out", dib_dst_byteswap.Convert_888_to_555_reverse, 3,
+         [&](const uint8_t* p) {
+             uint8_t q[3];
+             return swapped(to555(flip(p, q)));
+         }},
+        {"888 to 565 swapped out", dib_dst_byteswap.Convert_888_to_565_asis, 3,
+         [&](const uint8_t* p) { return swapped(to565(p)); }},
+    };
+    for (const Member& m : kMembers)
+        for (int n = 1; n <= 9; ++n) {
+            SCOPED_TRACE(std::string(m.name) + ", width " + std::to_string(n));
+            const std::vector<uint8_t> in = RandomBytes(size_t(n) * m.srcBytes, unsigned(n));
+            std::vector<uint8_t> out(size_t(n) * 2 + 2, 0xEE);
+            m.fn(n, 1, in.data(), n * m.srcBytes, out.data(), n * 2);
+            for (int x = 0; x < n; ++x)
+                EXPECT_EQ(unitOf(&out[size_t(x) * 2]), m.unit(&in[size_t(x) * m.srcBytes])) << x;
+            EXPECT_EQ(out[size_t(n) * 2], 0xEE);
+        }
 
     // A negative stride from the last row reads the picture bottom-up; a
     // zero size writes nothing.

@@ -91,6 +91,18 @@ inline void Write(uint8_t* p, const Pixel& px, bool swap)
     }
 }
 
+// Two 16-bit units in one word, each with its bytes reversed.
+inline uint32_t SwapUnits(uint32_t v)
+{
+    return (v & 0x00FF00FF) << 8 | (v >> 8 & 0x00FF00FF);
+}
+
+// Two 5-6-5 units in one word, their 5-bit fields exchanged.
+inline uint32_t Reverse565Units(uint32_t v)
+{
+    return (v & 0x001F001F) << 11 | (v >> 11 & 0x001F001F) | (v & 0x07E007E0);
+}
+
 // Reverses the bytes of every 32-bit word that holds pixel bytes of a
 // 3-byte row; the last word takes the padding bytes that complete it, as far
 // as the stride reaches.
@@ -137,7 +149,29 @@ void Convert(int width, int height, const void* srcbits, int srclinebytes, void*
             s = tmp;
         }
         uint8_t* d = dst;
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+        if (S == F565 && D == F565 && Rev) {
+            // Two pixels a word.
+            for (; x + 2 <= width; x += 2, s += 4, d += 4) {
+                uint32_t v = LeRead32(s);
+                if (srcSwap)
+                    v = SwapUnits(v);
+                v = Reverse565Units(v);
+                LeWrite32(d, dstSwap ? SwapUnits(v) : v);
+            }
+        } else if (S == F888 && (D == F555 || D == F565)) {
+            // Four pixels from three words.
+            for (; x + 4 <= width; x += 4, s += 12, d += 8) {
+                const uint32_t w0 = LeRead32(s), w1 = LeRead32(s + 4), w2 = LeRead32(s + 8);
+                const uint32_t four[4] = {w0 & 0xFFFFFF, w0 >> 24 | (w1 & 0xFFFF) << 8, w1 >> 16 | (w2 & 0xFF) << 16,
+                                          w2 >> 8};
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t h = four[k] >> 16, l = four[k] & 0xFF;
+                    Write<D>(d + 2 * k, {Rev ? l : h, four[k] >> 8 & 0xFF, Rev ? h : l, 0}, dstSwap);
+                }
+            }
+        }
+        for (; x < width; ++x) {
             Pixel px = Read<S>(s, srcSwap && S != F888);
             if (Rev) {
                 const uint32_t h = px.h;
@@ -167,6 +201,15 @@ void CopyUnits(int width, int height, const void* srcbits, int srclinebytes, voi
     for (int y = 0; y < height; ++y) {
         if (W == kNoSwap) {
             std::memcpy(dst, src, size_t(width) * UnitSize);
+        } else if (UnitSize == 2) {
+            // Two units a word, the odd last one alone.
+            int x = 0;
+            for (; x + 2 <= width; x += 2)
+                LeWrite32(dst + 2 * x, SwapUnits(LeRead32(src + 2 * x)));
+            if (x < width) {
+                dst[2 * x] = src[2 * x + 1];
+                dst[2 * x + 1] = src[2 * x];
+            }
         } else {
             for (int x = 0; x < width; ++x)
                 for (int b = 0; b < UnitSize; ++b)
