@@ -493,6 +493,10 @@ TEST(FastScaleImage, BoxesNearestAndRefusals)
         {"width below a pixel", 2, 2, 24, nullptr, 0, 4, SCALE_BAD_SOURCE},
         {"height below a pixel", 2, 2, 24, nullptr, 4, 0, SCALE_BAD_SOURCE},
         {"empty source", 0, 2, 24, nullptr, 4, 4, SCALE_BAD_SOURCE},
+        {"source beyond 16-bit sides", 0x8000, 1, 24, nullptr, 4, 1, SCALE_BAD_SOURCE},
+        {"1-bit source beyond 16-bit sides", 1, 0x8000, 1, two, 4, 1, SCALE_EXPAND_FAILED},
+        {"width beyond 16 bits once rounded", 2, 2, 24, nullptr, 0x7FFD, 4, SCALE_BAD_SOURCE},
+        {"height beyond 16 bits", 2, 2, 24, nullptr, 4, 0x8000, SCALE_BAD_SOURCE},
     };
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.name);
