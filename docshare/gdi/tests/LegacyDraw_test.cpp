@@ -9,6 +9,10 @@
 #include "docshare/gdi/x11/PDLegacyDraw.h"
 #include "docshare/object/PDResource.h"
 
+#include "testing/CmAllocationCounter.h"
+
+#include <sys/mman.h>
+
 #include <cstring>
 
 namespace {
@@ -67,6 +71,21 @@ void SetBlack2x2(CPDBitmap* pBitmap)
     auto* pBits = static_cast<unsigned char*>(PDAllocMem(16));
     std::memset(pBits, 0, 16);
     pBitmap->SetPDBitmapExtraData(nullptr, 0, pBits, 16);
+}
+
+// A page of memory above 32 bits whose address ends in 0xFE000000, the bits
+// a colour given in place of a brush has; null when none can be mapped.
+void* WideAddressWithColourBits()
+{
+    for (uintptr_t hi = 0x5A00; hi < 0x5A40; ++hi) {
+        void* want = reinterpret_cast<void*>(hi << 32 | 0xFE000000u);
+        void* p = mmap(want, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == want)
+            return p;
+        if (p != MAP_FAILED)
+            munmap(p, 4096);
+    }
+    return nullptr;
 }
 
 class LegacyDraw : public GdiX11Fixture24 {
@@ -256,6 +275,8 @@ TEST(LegacyPie, ArcAngles)
         // Straight right is 2 pi less nothing: just under a full circle.
         {"right to above wraps", {{0, 0}, {100, 100}, {100, 50}, {50, 0}}, 23039, 5760},
         {"below to right", {{0, 0}, {100, 100}, {50, 100}, {100, 50}}, 17280, 5759},
+        // At the centre itself the angle is 0.
+        {"centre to above", {{0, 0}, {100, 100}, {50, 50}, {50, 0}}, 0, 5760},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +334,44 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
     const size_t nDot = Count(ink);
     EXPECT_GE(nDot, 1u);
     EXPECT_LE(nDot, 4u);
+    Clear();
+
+    // A colour in place of the brush fills as a solid brush of it; a brush
+    // whose address ends in such bits is still that brush.
+    EXPECT_EQ(Path(11, square, {}, 0x20, 13, nullptr, reinterpret_cast<CPDBrush*>(uintptr_t(0xFE0000FF))), 1);
+    EXPECT_EQ(At(30, 30), ink);
+    Clear();
+    void* page = WideAddressWithColourBits();
+    ASSERT_NE(page, nullptr);
+    CPDBrush* green = new (page) CPDBrush(tagPDColor{0, 255, 0});
+    EXPECT_EQ(Path(11, square, {}, 0x20, 13, nullptr, green), 1);
+    EXPECT_EQ(At(30, 30), Pixel(0, 255, 0));
+    green->~CPDBrush();
+    munmap(page, 4096);
+    Clear();
+
+    // A rectangle outline from its lower right corner to its upper left
+    // covers the same box; shapes given fewer points than they read, or
+    // none, draw nothing.
+    EXPECT_EQ(Path(5, {Twips(60, 60), Twips(10, 10)}, {}, 0x00, 13, pen.get(), nullptr), 1);
+    EXPECT_EQ(At(10, 30), Pixel(0, 0, 0));
+    EXPECT_EQ(At(60, 30), Pixel(0, 0, 0));
+    EXPECT_EQ(At(30, 30), white);
+    Clear();
+    const struct {
+        uint8_t shape;
+        size_t points;
+    } kShort[] = {{2, 3}, {6, 2}, {1, 1}, {5, 1}, {8, 1}, {11, 0}};
+    for (const auto& k : kShort) {
+        SCOPED_TRACE(int(k.shape));
+        // Only the points given are in memory.
+        const std::vector<tagPDPoint> few(square.begin(), square.begin() + long(std::max<size_t>(k.points, 1)));
+        const std::vector<uint8_t> types(few.size(), PT_LINETO);
+        EXPECT_EQ(DrawPath(&m_hdc, k.shape, uint16_t(k.points), types.data(), few.data(), 2, 0, 0, {255, 255, 255},
+                           {0, 0, 0}, 13, pen.get(), red.get()),
+                  1);
+        EXPECT_EQ(Count(white), all);
+    }
 }
 
 // Clip mode combines the path's figures (overlaps cancelling out) into the
@@ -337,6 +396,24 @@ TEST_F(LegacyDraw, ClipModeCombinesFigures)
     // Exclusive or with the same figure empties it again.
     EXPECT_EQ(Path(10, once, types, 0x40, 3, nullptr, nullptr), 1);
     EXPECT_TRUE(XEmptyRegion(m_target->rgnClip));
+
+    // A target without a clip gets one of its whole surface before the
+    // figures are walked: it stays when memory for them runs out.
+    bool bLeftWhole = false;
+    for (int64_t n = 0; n < 8 && !bLeftWhole; ++n) {
+        if (m_target->rgnClip)
+            XDestroyRegion(m_target->rgnClip);
+        m_target->rgnClip = nullptr;
+        int rc = -1;
+        CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n,
+                                     [&] { rc = Path(10, once, types, 0x40, 2, nullptr, nullptr); });
+        if (rc == 0 && m_target->rgnClip) {
+            XClipBox(m_target->rgnClip, &box);
+            bLeftWhole = box.x == 0 && box.y == 0 && box.width == m_target->width &&
+                         box.height == m_target->height;
+        }
+    }
+    EXPECT_TRUE(bLeftWhole);
 }
 
 // A bitmap blit with a negative height covers the rectangle of the positive

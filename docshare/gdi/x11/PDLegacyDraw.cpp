@@ -230,15 +230,19 @@ Region PathRegion(const tagTSPoint16* pts, uint16_t n, const uint8_t* types)
 
 int ClipPath(const LegacyTarget& t, const tagTSPoint16* pts, uint16_t n, const uint8_t* types, uint8_t Rop2)
 {
-    Region path = PathRegion(pts, n, types);
-    if (!path)
-        return 0;
+    // A target without a clip gets one of its whole surface first; it stays
+    // when the path's region cannot be made.
     tagXvAsce* pXv = t.pXv;
     if (!pXv->rgnClip) {
         pXv->rgnClip = XCreateRegion();
+        if (!pXv->rgnClip)
+            return 0;
         XRectangle all = {0, 0, static_cast<unsigned short>(pXv->width), static_cast<unsigned short>(pXv->height)};
         XUnionRectWithRegion(&all, pXv->rgnClip, pXv->rgnClip);
     }
+    Region path = PathRegion(pts, n, types);
+    if (!path)
+        return 0;
     Region clip = pXv->rgnClip;
     switch (Rop2) {
     case 0:
@@ -263,6 +267,15 @@ int ClipPath(const LegacyTarget& t, const tagTSPoint16* pts, uint16_t n, const u
     XSetRegion(t.dpy, t.gc, clip);
     XDestroyRegion(path);
     return 1;
+}
+
+// A brush argument that is a 32-bit value with its top seven bits set is a
+// colour (red in bits 0-7, green 8-15, blue 16-23) standing for a solid
+// brush. A wider value is the address of a brush, whatever its low bits.
+bool IsInlineColour(const CPDBrush* p)
+{
+    const uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    return v <= 0xFFFFFFFFu && (v & 0xFE000000u) == 0xFE000000u;
 }
 
 // The points each shape needs before it reads them.
@@ -320,6 +333,14 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
     std::unique_ptr<tagTSPen> pen = pPen ? PDPentoXWindowsTSPen(pPen, s.t.hDC)
                                          : std::unique_ptr<tagTSPen>(new (std::nothrow) tagTSPen{5, 1, 2, 1, {}});
     s.pen = pen.get();
+    std::unique_ptr<CPDBrush> solid;
+    if (IsInlineColour(pBrush)) {
+        const uintptr_t v = reinterpret_cast<uintptr_t>(pBrush);
+        solid.reset(new (std::nothrow) CPDBrush(tagPDColor{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)}));
+        if (!solid)
+            return 0;
+        pBrush = solid.get();
+    }
     PDXBrushMaterial material;
     if (!PDMakeXBrushMaterial(s.t.hDC, pBrush, material))
         return 1;

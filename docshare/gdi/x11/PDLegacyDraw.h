@@ -21,9 +21,10 @@ inline CPDRegion* PDClipRemoveMarker()
 
 // Fill mode = bits 0-1, mix mode = bits 2-3, path mode = bits 4-7.
 void DetachMode(uint8_t PathModeAndFillAndMixMode, uint8_t* pPathMode, uint8_t* pFillMode, uint8_t* pMixMode);
-// A path's figure from its points and point types. A brush named inline by
-// the record comes as a solid brush of its colour. 1 when done, 0 when
-// memory runs out.
+// A path's figure from its points and point types. pBrush is null, a brush,
+// or a colour in its place: a 32-bit value whose top seven bits are set
+// (0xFEBBGGRR), standing for a solid brush of that colour. 1 when done, 0
+// when memory runs out.
 int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber, const uint8_t* pControlType,
              const tagPDPoint* pControlPoint, uint8_t PathMode, uint8_t FillMode, uint8_t MixMode, tagPDColor BkColor,
              tagPDColor FrColor, uint8_t Rop2, CPDPen* pPen, CPDBrush* pBrush);
