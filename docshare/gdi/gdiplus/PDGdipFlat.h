@@ -101,8 +101,13 @@ constexpr int UnitPixel = 2;
 constexpr int MatrixOrderPrepend = 0;
 constexpr int MatrixOrderAppend = 1;
 constexpr int FillModeAlternate = 0;
-constexpr int WrapModeTile = 0;
-constexpr int WrapModeClamp = 4;
+enum GpWrapMode : int {
+    WrapModeTile = 0,
+    WrapModeTileFlipX = 1,
+    WrapModeTileFlipY = 2,
+    WrapModeTileFlipXY = 3,
+    WrapModeClamp = 4,
+};
 constexpr int CombineModeReplace = 0;
 constexpr int CombineModeIntersect = 1;
 constexpr int CombineModeUnion = 2;

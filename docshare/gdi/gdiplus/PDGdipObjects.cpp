@@ -65,26 +65,36 @@ GpStatus PDGdipGraphics::InitGraphicsObj(unsigned long hDC)
         return fn(m_pGraphics, __VA_ARGS__);                                                                       \
     } while (0)
 
+// The world transform calls hand the handle over as it is, null or not: the
+// library answers for a graphics object it was not given.
+#define PD_TRANSFORM_CALL(name, ...)                                                                               \
+    do {                                                                                                           \
+        auto fn = PDGDIP_FN(name);                                                                                 \
+        return fn ? fn(m_pGraphics, __VA_ARGS__) : GenericError;                                                   \
+    } while (0)
+
 GpStatus PDGdipGraphics::TranslateTransform(REAL dx, REAL dy, int order)
 {
-    PD_GRAPHICS_CALL(GdipTranslateWorldTransform, GenericError, dx, dy, order);
+    PD_TRANSFORM_CALL(GdipTranslateWorldTransform, dx, dy, order);
 }
 
 GpStatus PDGdipGraphics::ScaleWorldTransform(REAL sx, REAL sy, int order)
 {
-    PD_GRAPHICS_CALL(GdipScaleWorldTransform, GenericError, sx, sy, order);
+    PD_TRANSFORM_CALL(GdipScaleWorldTransform, sx, sy, order);
 }
 
 GpStatus PDGdipGraphics::SetWorldTransform(const GpMatrix* matrix)
 {
-    PD_GRAPHICS_CALL(GdipSetWorldTransform, GenericError, matrix);
+    PD_TRANSFORM_CALL(GdipSetWorldTransform, matrix);
 }
 
 GpStatus PDGdipGraphics::ReSetWorldTransform()
 {
     auto fn = PDGDIP_FN(GdipResetWorldTransform);
-    return m_pGraphics && fn ? fn(m_pGraphics) : GenericError;
+    return fn ? fn(m_pGraphics) : GenericError;
 }
+
+#undef PD_TRANSFORM_CALL
 
 GpStatus PDGdipGraphics::SetPixelOffsetMode(int mode)
 {
@@ -600,7 +610,13 @@ PDGdipTextureBrush::PDGdipTextureBrush(PDGdipImage* image, const GpRect& rc, PDG
 
 void PDGdipTextureBrush::SetWrapMode(unsigned int wrap)
 {
-    PD_BRUSH_CALL(GdipSetTextureWrapMode, wrap >= 1 && wrap <= 4 ? int(wrap) : WrapModeTile);
+    PD_BRUSH_CALL(GdipSetTextureWrapMode, wrap >= 1 && wrap <= 4 ? int(wrap) : int(WrapModeTile));
+}
+
+void PDGdipTextureBrush::SetWrapMode(GpWrapMode wrap)
+{
+    if (auto fn = PDGDIP_FN(GdipSetTextureWrapMode))
+        fn(m_pBrush, wrap);
 }
 
 // Texture transforms hand the handle over untested.

@@ -167,6 +167,8 @@ public:
     PDGdipTextureBrush(PDGdipImage* image, const GpRect& rc, PDGdipImageAttri* attr);
     // 1 to 4 kept, anything else WrapModeTile.
     void SetWrapMode(unsigned int wrap);
+    // The mode as it is, to the library, with or without a brush.
+    void SetWrapMode(GpWrapMode wrap);
     void SetTransform(const GpMatrix* matrix);
     GpStatus MultiplyTransform(const GpMatrix* matrix, int order);
     void RotateTransform(REAL angle, int order);

@@ -17,11 +17,19 @@
 #include "base/tests/OXTestSupport.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
+#include "testing/TestTempFolder.h"
+
 #include <dlfcn.h>
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <memory>
+
+// The bytes the sanitizer's allocator holds for the program (every run of
+// these tests is under one).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
@@ -284,6 +292,54 @@ TEST_F(GdipLibTest, WrapperEdges)
     texture.SetWrapMode(4u);
     ASSERT_EQ(Ok, wrap(texture.m_pBrush, &mode));
     EXPECT_EQ(WrapModeClamp, mode);
+    // A mode of the library's own kind goes to it as it is.
+    texture.SetWrapMode(GpWrapMode(7));
+    ASSERT_EQ(Ok, wrap(texture.m_pBrush, &mode));
+    EXPECT_NE(WrapModeTile, mode);
+    PDGdipTextureBrush(nullptr, WrapModeTile).SetWrapMode(WrapModeClamp);
+
+    // The world transform calls hand a missing graphics object to the
+    // library, which answers for it.
+    PDGdipGraphics noGraphics;
+    const std::function<GpStatus()> kTransforms[] = {
+        [&] { return noGraphics.TranslateTransform(1, 1, 0); },
+        [&] { return noGraphics.ScaleWorldTransform(2, 2, 0); },
+        [&] { return noGraphics.SetWorldTransform(nullptr); },
+        [&] { return noGraphics.ReSetWorldTransform(); },
+    };
+    for (const auto& call : kTransforms)
+        EXPECT_EQ(InvalidParameter, call());
+
+    // A clone replaces the image the wrapper held, which goes back to the
+    // library: cloning over and over keeps no more memory.
+    std::vector<uint32_t> big(64 * 64, 0xFF102030u);
+    PDGdipImage wide;
+    ASSERT_EQ(Ok, wide.LoadImageFromScan0(64, 64, 64 * 4, Format32bppArgb, big.data()));
+    PDGdipBitmap src(wide), held;
+    ASSERT_EQ(Ok, held.Clone(0, 0, 64, 64, Format32bppArgb, &src));
+    const size_t before = __sanitizer_get_current_allocated_bytes();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(Ok, held.Clone(0, 0, 64, 64, Format32bppArgb, &src));
+    EXPECT_LT(__sanitizer_get_current_allocated_bytes(), before + 3 * 64 * 64 * 4);
+
+    // A file name reaches the library in UTF-16, a character beyond 16 bits
+    // as its surrogate pair.
+    CTestTempFolder folder("gdipfile");
+    const uint8_t kBmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
+                            1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0x10, 0x20, 0x30, 0};
+    for (const char* name : {"/one.bmp", "/\xF0\x9F\x98\x80.bmp"}) {
+        SCOPED_TRACE(name);
+        std::ofstream(folder.Path() + name, std::ios::binary).write(reinterpret_cast<const char*>(kBmp), sizeof(kBmp));
+        std::wstring path;
+        for (char c : folder.Path())
+            path += wchar_t(c);
+        path += name[1] == 'o' ? std::wstring(L"/one.bmp") : std::wstring(L"/\U0001F600.bmp");
+        PDGdipImage file;
+        EXPECT_EQ(Ok, file.LoadImageFromFile(path.c_str()));
+        EXPECT_NE(nullptr, file.m_pImage);
+        EXPECT_EQ(1u, file.GetWidth());
+    }
 
     PDGdipLineBrush line(GpPoint{0, 0}, GpPoint{10, 0}, 0xFF000000u, 0xFFFFFFFFu);
     const ARGB colors[2] = {0xFF000000u, 0xFFFFFFFFu};
