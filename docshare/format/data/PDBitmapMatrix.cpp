@@ -34,8 +34,6 @@ void CPDBitmap2::SetColortableA(CPDColorTableA* pTable)
 
 bool CPDBitmap2::SetBits(uint32_t nSize, const uint8_t* pBits)
 {
-    // New bits may come at the old bits' address: what they decoded to goes.
-    DropDecoded();
     PDFreeMem(m_pBits);
     m_pBits = nullptr;
     m_nBitsSize = 0;
@@ -56,35 +54,6 @@ void CPDBitmap2::Cleanup()
     m_pColorTable = nullptr;
     m_pColorTableA = nullptr;
     SetBits(0, nullptr);
-}
-
-const tagPDDecodedBitmap* CPDBitmap2::GetDecoded()
-{
-    const bool bSame = m_bDecoded && m_bDecodedFlag == (m_bFlag & PD_BMP_MEMORY) && m_bDecodedType == m_bType &&
-                       m_bDecodedPixelFormat == m_bPixelFormat && m_nDecodedStride == m_nStride &&
-                       m_decodedSize.width == m_size.width && m_decodedSize.height == m_size.height;
-    if (!bSame)
-        DropDecoded();
-    return m_bDecoded ? &m_decoded : nullptr;
-}
-
-void CPDBitmap2::KeepDecoded(const tagPDDecodedBitmap& d)
-{
-    DropDecoded();
-    m_decoded = d;
-    m_bDecoded = true;
-    m_bDecodedFlag = m_bFlag & PD_BMP_MEMORY;
-    m_bDecodedType = m_bType;
-    m_bDecodedPixelFormat = m_bPixelFormat;
-    m_nDecodedStride = m_nStride;
-    m_decodedSize = m_size;
-}
-
-void CPDBitmap2::DropDecoded()
-{
-    std::free(m_decoded.pRows);
-    m_decoded = tagPDDecodedBitmap();
-    m_bDecoded = false;
 }
 
 DWORD CPDBitmap2::GetSerializeSize()

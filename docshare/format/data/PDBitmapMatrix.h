@@ -13,18 +13,6 @@ constexpr uint8_t PD_BMP_COLORTABLE_A = 0x04;
 constexpr uint8_t PD_BMP_RAW = 0;
 constexpr uint8_t PD_BMP_JPEG = 1;
 
-// Pixels that a bitmap's bits decode to, kept with the bitmap by the
-// renderer so that the bits are decoded once and not for every draw: rows of
-// nStride bytes, top row first, in the drawing library's pixel format
-// nFormat. pRows is a C-heap block, null when the bits do not decode.
-struct tagPDDecodedBitmap {
-    uint8_t* pRows = nullptr;
-    int32_t nWidth = 0;
-    int32_t nHeight = 0;
-    int32_t nStride = 0;
-    uint32_t nFormat = 0;
-};
-
 class CPDBitmap2 : public CPDDataObject {
 public:
     CPDBitmap2() : m_size() { SetObjectType(43); }
@@ -73,12 +61,6 @@ public:
     // A copy of the bits; none (false when memory ran out) otherwise.
     bool SetBits(uint32_t nSize, const uint8_t* pBits);
     void Cleanup();
-    // What KeepDecoded was last given, while the bits, their kind, size,
-    // stride and pixel format are as they were then; null otherwise.
-    const tagPDDecodedBitmap* GetDecoded();
-    // Keeps d with the bitmap, its rows taken over; rows that are null keep
-    // the fact that the bits do not decode.
-    void KeepDecoded(const tagPDDecodedBitmap& d);
 
 protected:
     // A flag that announces a table not held writes an empty one.
@@ -98,15 +80,6 @@ private:
     uint32_t m_nBitsSize = 0;
     uint8_t* m_pBits = nullptr;
 
-    void DropDecoded();
-    // The decoded pixels, and what the bitmap said when they were kept.
-    bool m_bDecoded = false;
-    tagPDDecodedBitmap m_decoded;
-    uint8_t m_bDecodedFlag = 0;
-    uint8_t m_bDecodedType = 0;
-    uint8_t m_bDecodedPixelFormat = 0;
-    uint32_t m_nDecodedStride = 0;
-    tagPDSize m_decodedSize = {};
 };
 
 struct tagPDMatrix {

@@ -3,6 +3,7 @@
 #include "docshare/gdi/gdiplus/PDDrawing.h"
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
@@ -250,6 +251,24 @@ void TrimFigure(std::vector<GpPoint>& pts, bool atEnd, double cut)
     if (!atEnd)
         std::reverse(pts.begin(), pts.end());
 }
+
+// A bitmap's image for one request and the rows it reads: both go when the
+// request ends.
+struct BitmapImage {
+    BitmapImage(CPDDrawing* pDrawing, const CPDBitmap2* pBitmap) : pImage(pDrawing->CreateGdipImage(pBitmap, &pPixels))
+    {
+    }
+    ~BitmapImage()
+    {
+        pImage.reset();
+        PDFreeMem(pPixels);
+    }
+    BitmapImage(const BitmapImage&) = delete;
+    BitmapImage& operator=(const BitmapImage&) = delete;
+
+    uint8_t* pPixels = nullptr;
+    std::unique_ptr<PDGdipImage> pImage;
+};
 
 }  // namespace
 
@@ -659,10 +678,10 @@ PDGdipBrush* CPDDrawing::CreateGdipTextureBrush(CPDBrush2* pBrush, IPDPageContex
     CPDTextureBrush* t = pBrush->GetTextureBrush();
     if (!t)
         return nullptr;
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(t->GetBitmap(pPage)));
+    BitmapImage image(this, t->GetBitmap(pPage));
     PDGdipTextureBrush* b = nullptr;
-    if (image) {
-        b = new (std::nothrow) PDGdipTextureBrush(image.get(), GdipWrapMode(t->GetWrapMode()));
+    if (image.pImage) {
+        b = new (std::nothrow) PDGdipTextureBrush(image.pImage.get(), GdipWrapMode(t->GetWrapMode()));
         if (b && t->IsThereTransform())
             SetMatrix(b, t->GetTransform(pPage));
     }
@@ -795,28 +814,31 @@ tagPDDecodedBitmap CPDDrawing::DecodeBitmap(CPDBitmap2* pBitmap)
     d.nWidth = w;
     d.nHeight = h;
     d.nStride = stride;
-    // Four bytes a pixel: blue, green, red and one the format ignores.
-    d.nFormat = Format32bppRgb;
+    // Four bytes a pixel (blue, green, red, 255): the library reads this
+    // format's rows so, the fourth byte ignored.
+    d.nFormat = Format24bppRgb;
     return d;
 }
 
-PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst)
+PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst, uint8_t** ppPixels)
 {
+    if (!ppPixels)
+        return nullptr;
+    *ppPixels = nullptr;
     CPDBitmap2* pBitmap = const_cast<CPDBitmap2*>(pBitmapConst);
     if (!pBitmap || !pBitmap->GetBits() || pBitmap->GetBitsSize() == 0)
         return nullptr;
     if (pBitmap->IsMemoryBitmap() || pBitmap->GetType() == PD_BMP_JPEG) {
-        // Decoded once and kept with the bitmap, for this draw and the next.
-        const tagPDDecodedBitmap* d = pBitmap->GetDecoded();
-        if (!d) {
-            pBitmap->KeepDecoded(DecodeBitmap(pBitmap));
-            d = pBitmap->GetDecoded();
-        }
-        if (!d || !d->pRows)
+        const tagPDDecodedBitmap d = DecodeBitmap(pBitmap);
+        if (!d.pRows)
             return nullptr;
         PDGdipImage* image = new (std::nothrow) PDGdipImage();
-        if (image)
-            image->LoadImageFromScan0(d->nWidth, d->nHeight, d->nStride, PixelFormat(d->nFormat), d->pRows);
+        if (!image) {
+            PDFreeMem(d.pRows);
+            return nullptr;
+        }
+        image->LoadImageFromScan0(d.nWidth, d.nHeight, d.nStride, PixelFormat(d.nFormat), d.pRows);
+        *ppPixels = d.pRows;
         return image;
     }
     std::unique_ptr<PDGdipImage> image(new (std::nothrow) PDGdipImage());
@@ -828,11 +850,11 @@ PDGdipImage* CPDDrawing::CreateGdipImage(const CPDBitmap2* pBitmapConst)
 bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR,
                            const tagPDPoint& LL, const tagPDPoint& OrgPosition, const tagPDSize& OrgSize)
 {
-    std::unique_ptr<PDGdipImage> image(CreateGdipImage(pBitmap));
-    if (!image)
+    BitmapImage image(this, pBitmap);
+    if (!image.pImage)
         return false;
     const GpPoint pts[3] = {PointOf(UL), PointOf(UR), PointOf(LL)};
-    return m_oGraphics.DrawImage(image.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width, OrgSize.height,
+    return m_oGraphics.DrawImage(image.pImage.get(), pts, 3, OrgPosition.x, OrgPosition.y, OrgSize.width, OrgSize.height,
                                  UnitPixel, nullptr) == Ok;
 }
 

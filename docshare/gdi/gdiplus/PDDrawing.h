@@ -16,7 +16,16 @@ class CPDMatrix;
 class CPDRegion2;
 class CPDRegionUnit;
 class CPDBitmap2;
-struct tagPDDecodedBitmap;
+// Pixels that a bitmap's bits decode to: rows of nStride bytes, top row
+// first, in the drawing library's pixel format nFormat. pRows comes from
+// PDAllocMem (null when the bits do not decode).
+struct tagPDDecodedBitmap {
+    uint8_t* pRows = nullptr;
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    int32_t nStride = 0;
+    uint32_t nFormat = 0;
+};
 class CPDGraphicsPath;
 class CPDCustomLineCap;
 class CPDVector;
@@ -51,10 +60,11 @@ public:
     PDGdipPath* CreateGdipGraphicsPath(CPDGraphicsPath* pPath);
     PDGdipRegion* CreateGdipRegion(const CPDRegion2* pRegion);
     PDGdipRegion* CreateGdipRegion(CPDRegionUnit* pUnit);
-    // A gzip-coded memory bitmap or a JPEG stream is decoded once and kept
-    // with the bitmap: the image reads those rows, and must be gone before
-    // the bitmap changes or goes.
-    PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap);
+    // A gzip-coded memory bitmap or a JPEG stream is decoded for each call:
+    // the image reads the rows that come back through ppPixels, which the
+    // caller frees with PDFreeMem once the image is gone (null for other
+    // bitmaps, and when no image is made).
+    PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap, uint8_t** ppPixels);
 
     // Document values to the library's enumerations.
     static int GdipFillMode(uint8_t v);

@@ -10,6 +10,7 @@
 
 #include "docshare/common/bench/PDBenchPair.h"
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDBrush.h"
 #include "docshare/format/data/PDPen.h"
@@ -159,8 +160,8 @@ void BM_ShapeDirect(benchmark::State& state)
 BENCHMARK(BM_ShapeDirect)->Unit(benchmark::kMillisecond);
 
 // A page-sized rectangle filled with the texture of the memory bitmap
-// through the renderer (which keeps the inflated bitmap with its object),
-// and beside it in each iteration the same library calls made directly from
+// through the renderer (which inflates the bitmap for each request), and
+// beside it in each iteration the same library calls made directly from
 // the bitmap's rows, under the renderer's modes and its mapping of twips to
 // this display's pixels: "ratio" is the renderer over the direct fill.
 void BM_Texture(benchmark::State& state)
@@ -176,12 +177,14 @@ void BM_Texture(benchmark::State& state)
         state, 0,
         [&] {
             CPDRendering r(&p.hdc, nullptr);
-            std::unique_ptr<PDGdipImage> image(r.m_pDrawing->CreateGdipImage(&p.bitmap));
+            uint8_t* pixels = nullptr;
+            std::unique_ptr<PDGdipImage> image(r.m_pDrawing->CreateGdipImage(&p.bitmap, &pixels));
             PDGdipTextureBrush brush(image.get(), WrapModeTile);
             const GpMatrix scale{15, 0, 0, 15, 0, 0};
             brush.SetTransform(&scale);
             benchmark::DoNotOptimize(r.m_pDrawing->m_oGraphics.FillRectangle(&brush, 0, 0, kW * 15, kH * 15));
             image.reset();
+            PDFreeMem(pixels);
             XSync(p.dpy, False);
         },
         [&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/data/PDBitmapMatrix.h"
 #include "docshare/format/data/PDPen.h"
 #include "docshare/format/data/PDVector.h"
@@ -367,6 +368,20 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     ASSERT_NE(nullptr, rendering.m_pDrawing);
     ASSERT_NE(nullptr, rendering.m_pDrawing->m_oGraphics.m_pGraphics);
 
+    // A screen that gives no size in millimetres is taken as 96 pixels to
+    // the inch: twips to pixels by 96 / 1440, not by a division by zero.
+    {
+        Screen* screen = ScreenOfDisplay(m_dpy, DefaultScreen(m_dpy));
+        const int mw = screen->mwidth, mh = screen->mheight;
+        screen->mwidth = screen->mheight = 0;
+        CPDRendering unsized(&hdc, nullptr);
+        screen->mwidth = mw;
+        screen->mheight = mh;
+        const float zoom = float(PDActiveDocZoom(hdc));
+        EXPECT_FLOAT_EQ(96.0f / 1440 * zoom, unsized.m_pDrawing->m_fhFactor);
+        EXPECT_FLOAT_EQ(96.0f / 1440 * zoom, unsized.m_pDrawing->m_fvFactor);
+    }
+
     CPDPen2 pen;
     pen.SetMeterLimit(1000);
     pen.SetWidth(20);
@@ -387,8 +402,8 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     EXPECT_EQ(SmoothingModeNone, mode);
 
     // A gzip-coded memory bitmap of pixel format code 20, 32 x 8 pixels:
-    // inflated once and kept with the bitmap for the next draw, again only
-    // once the bitmap changes.
+    // inflated for each request into rows the caller frees, nothing kept
+    // with the bitmap.
     const std::vector<uint8_t> rows(32 * 4 * 8, 0x80);
     DWORD zipped = 0;
     uint8_t* z = ZipCompress(rows.data(), DWORD(rows.size()), &zipped);
@@ -400,24 +415,27 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     bitmap.SetStride(128);
     ASSERT_TRUE(bitmap.SetBits(zipped, z));
     free(z);
-    std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
-    ASSERT_NE(nullptr, image);
-    EXPECT_EQ(Format32bppArgb, image->GetPixelFormat());
-    EXPECT_EQ(32u, image->GetWidth());
-    image.reset();
-    ASSERT_NE(nullptr, bitmap.GetDecoded());
-    const uint8_t* kept = bitmap.GetDecoded()->pRows;
-    ASSERT_NE(nullptr, kept);
-    image.reset(rendering.m_pDrawing->CreateGdipImage(&bitmap));
-    ASSERT_NE(nullptr, image);
-    EXPECT_EQ(kept, bitmap.GetDecoded()->pRows);
-    image.reset();
+    uint8_t* pixels[2] = {};
+    for (uint8_t*& p : pixels) {
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &p));
+        ASSERT_NE(nullptr, image);
+        EXPECT_EQ(Format32bppArgb, image->GetPixelFormat());
+        EXPECT_EQ(32u, image->GetWidth());
+        ASSERT_NE(nullptr, p);
+        EXPECT_EQ(0x80, p[32 * 4 * 8 - 1]);
+    }
+    EXPECT_NE(pixels[0], pixels[1]);
+    PDFreeMem(pixels[0]);
+    PDFreeMem(pixels[1]);
 
-    // Rows that the stride cannot hold, and fewer bytes than the rows: no image.
+    // Rows that the stride cannot hold, and fewer bytes than the rows: no
+    // image and no rows.
+    uint8_t* none = reinterpret_cast<uint8_t*>(1);
     bitmap.SetStride(124);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &none));
+    EXPECT_EQ(nullptr, none);
     bitmap.SetStride(132);
-    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+    EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &none));
 
     // Sizes the record claims but cannot be: more pixels than a page shows,
     // and rows its few bytes cannot inflate to. Refused with a trace line,
@@ -436,7 +454,7 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
         const size_t before = CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line)));
         bitmap.SetSize(tagPDSize{c.w, c.h});
         bitmap.SetStride(c.stride);
-        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &none));
         EXPECT_EQ(before + 1, CountOf(PDTestModuleTrace(), OXTestHex(c.line, strlen(c.line))));
     }
     DeleteDC(hdc);
@@ -444,7 +462,7 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
 }
 
 // Bitmaps of the other two kinds: a JPEG stream decoded by the image engine
-// into 4-byte rows the library reads as Format32bppRgb, and a PNG handed to
+// into 4-byte rows the library reads as Format24bppRgb, and a PNG handed to
 // the library's buffer loader.
 TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
 {
@@ -479,17 +497,22 @@ TEST_F(GdipLibTest, JpegAndEncodedBitmapsBecomeImages)
         CPDBitmap2 bitmap;
         bitmap.SetType(c.type);
         ASSERT_TRUE(bitmap.SetBits(uint32_t(bytes.size()), bytes.data()));
-        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap));
+        uint8_t* pixels = nullptr;
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
         ASSERT_NE(nullptr, image);
         EXPECT_EQ(c.width, image->GetWidth());
+        if (c.type == PD_BMP_JPEG) {
+            EXPECT_EQ(Format24bppRgb, image->GetPixelFormat());
+        }
         ARGB v = 0;
         ASSERT_EQ(Ok, getPixel(image->m_pImage, c.x, c.y, &v));
         for (int shift = 0; shift < 32; shift += 8)
             EXPECT_NEAR(int((c.color >> shift) & 0xFF), int((v >> shift) & 0xFF), c.tolerance) << std::hex << v;
         image.reset();
+        PDFreeMem(pixels);
         // Cut short, neither decodes.
         bitmap.SetBits(20, bytes.data());
-        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap));
+        EXPECT_EQ(nullptr, rendering.m_pDrawing->CreateGdipImage(&bitmap, &pixels));
     }
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
