@@ -166,6 +166,14 @@ TEST_F(PDPptUnits, FillRecords)
     EXPECT_EQ(g.pGs, PDPptFillOwnedBlock(r));
     PDFreeMem(PDPptFillOwnedBlock(r));
 
+    // A count without stops behind it has no stops.
+    f.PDFillElement.XMLGradFill.pGs = nullptr;
+    fill.SetPDFillFormatStru(f);
+    r = RenderPDFillFormat(&fill, &m_doc, m_page);
+    EXPECT_EQ(0, r.PDPptFillElement.struPptXMLGradFill.gsCount);
+    EXPECT_EQ(nullptr, r.PDPptFillElement.struPptXMLGradFill.pGs);
+    f.PDFillElement.XMLGradFill.pGs = stops;
+
     f.PDFillElement.XMLGradFill.GradientStyle = 18;
     f.PDFillElement.XMLGradFill.gradientMode.path.filltoRect = {10, 20, 30, 40};
     fill.SetPDFillFormatStru(f);
@@ -424,6 +432,10 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     EXPECT_EQ(nullptr, none.pPictureData);
     EXPECT_EQ(0, none.nPictureDataSize);
     EXPECT_EQ(nullptr, RenderPDBitmapID(12345, &m_doc, m_page).pPictureData);
+    // An id that names a pen is no bitmap.
+    const DWORD pen = Add(new CPDPen);
+    EXPECT_EQ(nullptr, RenderPDBitmapID(pen, &m_doc, m_page).pPictureData);
+    EXPECT_EQ(nullptr, RenderPDBitmapIDXML(pen, &m_doc, m_page).pPictureData);
 
     // Stored coding 9 passes through: as 2, or as 9 for the XML fills.
     const DWORD png = Bitmap(4, 4, 24, 9, {0x89, 'P', 'N', 'G'});
@@ -466,11 +478,15 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     PDFreeMem(p.pPictureData);
     EXPECT_EQ(nullptr, RenderPDBitmapID(rle, &m_doc, m_page).pPictureData);
 
-    // A colour table beside a 24-bit picture is no palette.
-    const DWORD rgb = Bitmap(1, 1, 24, 0, {1, 2, 3, 0}, {9, 9, 9});
-    p = RenderPDBitmapID(rgb, &m_doc, m_page);
-    EXPECT_EQ(40 + 4, p.nPictureDataSize);
-    PDFreeMem(p.pPictureData);
+    // A colour table beside a 24- or 32-bit picture is no palette: no table
+    // of 2^24 or 2^32 entries is made for it.
+    for (uint8_t bits : {24, 32}) {
+        SCOPED_TRACE(int(bits));
+        const DWORD rgb = Bitmap(1, 1, bits, 0, {1, 2, 3, 0}, {9, 9, 9});
+        p = RenderPDBitmapID(rgb, &m_doc, m_page);
+        EXPECT_EQ(40 + 4, p.nPictureDataSize);
+        PDFreeMem(p.pPictureData);
+    }
 
     // Headers no DIB can carry give no picture.
     struct Hostile {
@@ -695,11 +711,13 @@ protected:
         g_calls.clear();
         g_noPolygon = false;
     }
-    // Draws a 1500 x 750 twip shape at (3000, 1500) of the type.
-    uint8_t Draw(uint8_t type, std::vector<int32_t> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0)
+    // Draws a 1500 x 750 twip shape at (3000, 1500) of the type; a count
+    // of values other than the list's may be announced.
+    uint8_t Draw(uint8_t type, std::vector<int32_t> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0,
+                 int announced = -1)
     {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapeAutoShape(m_drawers, &gc, type, uint8_t(adjust.size()),
+        return RenderPDShapeAutoShape(m_drawers, &gc, type, uint8_t(announced < 0 ? adjust.size() : announced),
                                       adjust.empty() ? nullptr : adjust.data(), 0, {3000, 1500}, {3000, 1500}, size,
                                       hflip, 0, m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr);
     }
@@ -726,6 +744,7 @@ TEST_F(PDPptDispatch, PaintersByTypeAndVariant)
         uint8_t version;
         bool extended;
         std::vector<std::string> calls;
+        int announced = -1;
     } const kCases[] = {
         {"rectangle", 1, {}, 0, false, {"Rectangle"}},
         {"rectangle, extended line", 61, {}, 0, true, {"RectangleEx"}},
@@ -736,6 +755,7 @@ TEST_F(PDPptDispatch, PaintersByTypeAndVariant)
         {"plaque at 0.01 is a rectangle", 28, {100000}, 0, false, {"Rectangle"}},
         {"plaque at 0.0101", 28, {101000}, 0, false, {"Plaque"}},
         {"plaque without values is a rectangle", 28, {}, 0, false, {"Rectangle"}},
+        {"plaque of a count without values is a rectangle", 28, {}, 0, false, {"Rectangle"}, 3},
         {"polygon group", 4, {}, 0, false, {"Polygon"}},
         {"polygon group, extended line", 4, {}, 0, true, {"Polygon2Ex"}},
         {"pentagon, extended line", 51, {}, 0, true, {"PolygonEx"}},
@@ -758,7 +778,7 @@ TEST_F(PDPptDispatch, PaintersByTypeAndVariant)
         line.GetPDStrokeLineFormatStru().LineStyle = c.extended ? 6 : 1;
         m_pLine = &line;
         const int depth = SaveDepth();
-        EXPECT_EQ(1, Draw(c.type, c.adjust));
+        EXPECT_EQ(1, Draw(c.type, c.adjust, {1500, 750}, 0, c.announced));
         EXPECT_EQ(c.calls, Names());
         // The context comes back in twips at its old depth.
         EXPECT_EQ(8u, GetMapMode(m_hdc));
