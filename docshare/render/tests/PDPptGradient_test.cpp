@@ -220,6 +220,35 @@ TEST(PDPptBandLayout, LinesAndRings)
     EXPECT_GT(tl.x, 15);
     EXPECT_GT(tl.y, 7);
 
+    // The corner the rings close on follows the variant, turned over by a
+    // negative width or height: every shape covers (0, 0)-(20, 10).
+    struct CornerCase {
+        const char* name;
+        POINT pt;
+        SIZE sz;
+        int32_t variant;
+        POINT target;
+    } const kCorners[] = {
+        {"plain, variant 1", {0, 0}, {20, 10}, 1, {0, 0}},
+        {"plain, variant 2", {0, 0}, {20, 10}, 2, {20, 0}},
+        {"plain, variant 3", {0, 0}, {20, 10}, 3, {0, 10}},
+        {"negative width", {20, 0}, {-20, 10}, 1, {20, 0}},
+        {"negative height", {0, 10}, {20, -10}, 1, {0, 10}},
+        {"both negative", {20, 10}, {-20, -10}, 1, {20, 10}},
+        {"both negative, variant 4", {20, 10}, {-20, -10}, 4, {0, 0}},
+        {"negative width, variant 2", {20, 0}, {-20, 10}, 2, {0, 0}},
+    };
+    for (const CornerCase& cc : kCorners) {
+        SCOPED_TRACE(cc.name);
+        Recorded r;
+        ASSERT_EQ(1, PDPptLayBandGradient(5, cc.variant, cc.pt, cc.sz, 0.0f, {10, 5}, 20, nullptr, 0, r));
+        ASSERT_EQ(10u, r.strokes.size());
+        for (const POINT& p : r.strokes.back().pts) {
+            EXPECT_LE(std::abs(p.x - cc.target.x), 2) << p.x;
+            EXPECT_LE(std::abs(p.y - cc.target.y), 1) << p.y;
+        }
+    }
+
     // Outline rings shrink from the outline onto the centre.
     const POINT tri[3] = {{0, 0}, {40, 0}, {0, 40}};
     Recorded o;
