@@ -41,37 +41,39 @@ public:
     typedef int (*PFN_TransitSlide)(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
                                     uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
 
-    // The page application's transition player; 0 without one.
-    static int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
-                            uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
+    // The page application's transition player; false without one, or
+    // when it does not answer 1.
+    static bool TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
+                             unsigned long hCurrentPageBitmap, CPDWbPage* pPage, void* pView);
 
     // The drawing back end (PDPPTRender.h) of the application of the
-    // document, else of the page, else of the context; each entry answers 0
-    // and draws nothing without one.
+    // document, else of the page, else of the context; each entry is true
+    // when the back end answers 1, and false, drawing nothing, without one.
 
-    static int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
-                                      PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
-                                      unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
-                                      CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
-                                      CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize);
-    static int RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent,
-                                         PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
-                                         CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDThreeDFormat* p3D,
-                                         CPDDocument* pDoc, void* matrix);
-    static int RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
-                                         PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
-                                         unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
-                                         CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
-                                         CPDWbPage* pPage, void* matrix, unsigned char drawFlag);
-    static int RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
-                                    CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                                    CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
-                                    unsigned char hflip, unsigned char vflip);
-    static int RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
-                                  CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
-                                  CPDWbPage* pPage);
-    static int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
-                                  tagPDPptFillFormat* pPptFill);
-    static int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
-                                 CPDWbPage* pPage, void* pView);
+    static bool RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, int32_t* data,
+                                       uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                       unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                       CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                       CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize);
+    static bool RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t n, PDPoint16* data, uint16_t rot,
+                                          PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                          unsigned char vflip, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                          CPDThreeDFormat* p3D, CPDDocument* pDoc, void* matrix);
+    static bool RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t n, PDPoint16* data, unsigned char* seg,
+                                          uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                          unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                          CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                          CPDWbPage* pPage, void* matrix, unsigned char drawFlag);
+    static bool RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
+                                     CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                     CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
+                                     unsigned char hflip, unsigned char vflip);
+    // Draws nothing: true, whatever the back end.
+    static bool RenderPDShapeMedia(PDGraphicContext* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size,
+                                   CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                   CPDDocument* pDoc, CPDWbPage* pPage);
+    static bool RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
+                                   tagPDPptFillFormat* pPptFill);
+    static bool AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
+                                  CPDWbPage* pPage, void* pView);
 };

@@ -60,87 +60,83 @@ bool IPDPPT::DoWeUseOurSizeImage(int nSrcWidth, int nSrcHeight, int nNewWidth, i
     return ::DoWeUseOurSizeImage(nSrcWidth, nSrcHeight, nNewWidth, nNewHeight);
 }
 
-int IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
-                         uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView)
+bool IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
+                          unsigned long hCurrentPageBitmap, CPDWbPage* pPage, void* pView)
 {
+    // Bitmap handles are 32-bit values.
     const tagPDPresentation* p = PDPresentationOf(nullptr, pPage, nullptr);
-    return p && p->pfTransitSlide ? p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, pPage, pView)
-                                  : 0;
+    return p && p->pfTransitSlide &&
+           p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, uint32_t(hCurrentPageBitmap), pPage, pView) == 1;
 }
 
-int IPDPPT::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
-                                   PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
-                                   CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                                   CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox* pTextBox,
-                                   PDSize* oSize)
+bool IPDPPT::RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, int32_t* data,
+                                    uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                    unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                    CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                    CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize)
 {
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
-    return pRenderer ? pRenderer->RenderPDShapeAutoShape(pGC, type, n, data, rot, cent, pos, size, hflip,
-                                                                    vflip, pFill, pLine, pShadow, p3D, pDoc, pPage,
-                                                                    pTextBox, oSize)
-                          : 0;
+    return pRenderer && pRenderer->RenderPDShapeAutoShape(pGC, type, n, data, rot, cent, pos, size, hflip, vflip,
+                                                          pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox,
+                                                          oSize) == 1;
 }
 
-int IPDPPT::RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent,
-                                      PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
-                                      CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDThreeDFormat* p3D,
-                                      CPDDocument* pDoc, void* matrix)
+bool IPDPPT::RenderPDShapeAutoPolyline(PDGraphicContext* pGC, uint16_t n, PDPoint16* data, uint16_t rot,
+                                       PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                       unsigned char vflip, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                       CPDThreeDFormat* p3D, CPDDocument* pDoc, void* matrix)
 {
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, nullptr, pGC);
-    return pRenderer ? pRenderer->RenderPDShapeAutoPolyline(pGC, n, data, rot, cent, pos, size, hflip,
-                                                                       vflip, pLine, pShadow, p3D, pDoc, matrix)
-                          : 0;
+    return pRenderer && pRenderer->RenderPDShapeAutoPolyline(pGC, n, data, rot, cent, pos, size, hflip, vflip, pLine,
+                                                             pShadow, p3D, pDoc, matrix) == 1;
 }
 
-int IPDPPT::RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
-                                      PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
-                                      unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
-                                      CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
-                                      CPDWbPage* pPage, void* matrix, unsigned char drawFlag)
+bool IPDPPT::RenderPDShapeAutoFreeform(PDGraphicContext* pGC, uint16_t n, PDPoint16* data, unsigned char* seg,
+                                       uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
+                                       unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
+                                       CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
+                                       CPDWbPage* pPage, void* matrix, unsigned char drawFlag)
 {
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
-    return pRenderer ? pRenderer->RenderPDShapeAutoFreeform(pGC, n, data, seg, rot, cent, pos, size, hflip,
-                                                                       vflip, pFill, pLine, pShadow, p3D, pDoc,
-                                                                       pPage, matrix, drawFlag)
-                          : 0;
+    return pRenderer && pRenderer->RenderPDShapeAutoFreeform(pGC, n, data, seg, rot, cent, pos, size, hflip, vflip,
+                                                             pFill, pLine, pShadow, p3D, pDoc, pPage, matrix,
+                                                             drawFlag) == 1;
 }
 
-int IPDPPT::RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
-                                 CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                                 CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
-                                 unsigned char hflip, unsigned char vflip)
+bool IPDPPT::RenderPDShapePicture(PDGraphicContext* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
+                                  CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                  CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
+                                  unsigned char hflip, unsigned char vflip)
 {
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
-    return pRenderer ? pRenderer->RenderPDShapePicture(pGC, pPicture, pos, size, pFill, pLine, pShadow,
-                                                                  pDoc, pPage, transp, rot, cent, hflip, vflip)
-                          : 0;
+    return pRenderer && pRenderer->RenderPDShapePicture(pGC, pPicture, pos, size, pFill, pLine, pShadow, pDoc, pPage,
+                                                        transp, rot, cent, hflip, vflip) == 1;
 }
 
-int IPDPPT::RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
-                               CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
-                               CPDWbPage* pPage)
+bool IPDPPT::RenderPDShapeMedia(PDGraphicContext* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size,
+                                CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
+                                CPDDocument* pDoc, CPDWbPage* pPage)
 {
     // A media shape draws nothing: done, with a back end or without.
-    IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC);
-    return pRenderer
-               ? pRenderer->RenderPDShapeMedia(pGC, pMedia, pos, size, pFill, pLine, pShadow, pDoc, pPage)
-               : 1;
+    if (IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, pGC))
+        pRenderer->RenderPDShapeMedia(pGC, pMedia, pos, size, pFill, pLine, pShadow, pDoc, pPage);
+    return true;
 }
 
-int IPDPPT::RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
-                               tagPDPptFillFormat* pPptFill)
+bool IPDPPT::RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
+                                tagPDPptFillFormat* pPptFill)
 {
     // Nowhere to store the record: nothing to do. A record asked for
     // without a back end to build it is a failure, not an empty success.
     if (!pPptFill)
-        return 1;
+        return true;
     IPDPPTRenderer* pRenderer = RendererOf(pDoc, pPage, nullptr);
-    return pRenderer ? pRenderer->RenderPDFillFormat(pFill, pDoc, pPage, pPptFill) : 0;
+    return pRenderer && pRenderer->RenderPDFillFormat(pFill, pDoc, pPage, pPptFill) == 1;
 }
 
-int IPDPPT::AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage,
-                              void* pView)
+bool IPDPPT::AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC, CPDWbPage* pPage,
+                               void* pView)
 {
     IPDPPTRenderer* pRenderer = RendererOf(nullptr, pPage, pGC);
-    return pRenderer ? pRenderer->AnimateShapeGroup(pGroup, nEntryEffect, pGC, pPage, pView) : 0;
+    return pRenderer && pRenderer->AnimateShapeGroup(pGroup, nEntryEffect, pGC, pPage, pView) == 1;
 }

@@ -147,8 +147,8 @@ void CPDParagraph::DrawPictureBullet(PDGraphicContext* pGC, uint8_t, PDAnimObjec
     if (!pShape || !pPicture)
         return;
     PDPoint ptCentre = pShape->GetShapeCentroid();
-    IPDPPT::RenderPDShapePicture(pGC, pPicture, GetPDParagraphStru().BoundPosition, pPicture->GetShapeSize(), nullptr,
-                                 nullptr, nullptr, pDoc, pLookup, 0.0f,
+    IPDPPT::RenderPDShapePicture(static_cast<PDGraphicContext*>(pGC), pPicture, GetPDParagraphStru().BoundPosition,
+                                 pPicture->GetShapeSize(), nullptr, nullptr, nullptr, pDoc, pLookup, 0.0f,
                                  static_cast<const CPDShapePicture*>(pPicture)->GetShapeRotation(), &ptCentre, 0, 0);
 }
 

@@ -331,7 +331,7 @@ int CPDWbPage::StartSlideTransition(uint32_t& hPreviousPageSnapShot, PDGraphicCo
         DrawSnapShot(&m_hCurrentGC);
     if (g_outputRGB)
         g_outputRGB->m_bAutoSave = 1;
-    const int result = IPDPPT::TransitSlide(&m_hBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, this, pView);
+    const bool result = IPDPPT::TransitSlide(&m_hBackgroundGC, pCurrentPageGC, hCurrentPageSnapShot, this, pView);
     if (result) {
         FinishSlideTransition(pView);
         if (hPreviousPageSnapShot == m_hCurrentSnapShotBitmap)

@@ -284,14 +284,20 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
     EXPECT_EQ(1, output.m_bDetectFullscreen);
     g_outputRGB = nullptr;
 
-    // Without a renderer nothing runs and the caller keeps its pixmap.
+    // Without a renderer, or with one that does not answer 1, nothing ran
+    // and the caller keeps its pixmap.
+    const IPDPPT::PFN_TransitSlide kUnplayed[] = {
+        nullptr, [](PDGraphicContext*, PDGraphicContext*, uint32_t, CPDWbPage*, void*) { return 2; }};
+    for (IPDPPT::PFN_TransitSlide pfn : kUnplayed) {
+        PDTestPresentation().pfTransitSlide = pfn;
+        Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
+        uint32_t hOther = uint32_t(other);
+        EXPECT_EQ(0, m_page->StartSlideTransition(hOther, nullptr, 0, nullptr));
+        EXPECT_EQ(uint32_t(other), hOther);
+        EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
+        XFreePixmap(m_dpy, other);
+    }
     PDTestPresentation().pfTransitSlide = nullptr;
-    Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
-    uint32_t hOther = uint32_t(other);
-    EXPECT_EQ(0, m_page->StartSlideTransition(hOther, nullptr, 0, nullptr));
-    EXPECT_EQ(uint32_t(other), hOther);
-    EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
-    XFreePixmap(m_dpy, other);
 }
 
 TEST_F(PDWbPageDrawTest, GroupsAboveTheAnimatedOne)

@@ -1132,6 +1132,30 @@ TEST_F(PDPptDispatch, RendererEntry)
     tagPDPptFillFormat r = {};
     EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
     EXPECT_EQ(1, r.nType);
+
+    // Only a back end's 1 is a success; a media shape is done whatever the
+    // back end answers.
+    struct OddAnswers : CPDPPTRenderer {
+        using CPDPPTRenderer::CPDPPTRenderer;
+        int RenderPDShapeAutoShape(void*, unsigned char, unsigned char, int32_t*, uint16_t, PDPoint, PDPoint, PDSize,
+                                   unsigned char, unsigned char, CPDFillFormat*, CPDStrokeLineFormat*,
+                                   CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, CPDTextBox*,
+                                   PDSize*) override
+        {
+            return 2;
+        }
+        int RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
+                               CPDShadowFormat*, CPDDocument*, CPDWbPage*) override
+        {
+            return 0;
+        }
+        int RenderPDFillFormat(CPDFillFormat*, CPDDocument*, CPDWbPage*, tagPDPptFillFormat*) override { return 2; }
+    } odd(m_drawers);
+    PDTestPresentation().pRenderer = &odd;
+    EXPECT_FALSE(IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_TRUE(IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
+    EXPECT_FALSE(IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
     PDTestPresentation().pRenderer = nullptr;
     m_doc.SetApp(nullptr);
 }
