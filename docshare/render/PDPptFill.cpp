@@ -71,7 +71,7 @@ BOOL FillOutline(HDC hDC, GemIntPoint* poly, int n, POINT ptPoint, SIZE szSize, 
                  float fRotation, const POINT* pCentroid, uint8_t bHFlip, uint8_t bVFlip)
 {
     GemPoints owned(poly);
-    if (!poly || n < 1)
+    if (!poly)
         return 0;
     return FillWindowsPolygon(hDC, PDPoints(poly), DWORD(n), ptPoint, szSize, pFill, fRotation,
                               pCentroid, bHFlip, bVFlip);

@@ -8,6 +8,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptFill.h"
@@ -339,6 +340,81 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
         EXPECT_EQ(0, FillWindowsPolygon(m_hdc, nullptr, 3, {0, 0}, {10, 10}, &f, turn, nullptr, 0, 0));
     }
     EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 3, {0, 0}, {1, 1}, nullptr, 0.0f, nullptr));
+
+    // A fill releases the region it made through the handle table (its slot
+    // is free again for the next region), and leaves a region it is given
+    // to the caller.
+    constexpr ULONG kSlot = 0xFFFFF;
+    const ULONG hFreed = CreateRectRgn(0, 0, 10, 10);
+    ASSERT_TRUE(DeleteObject(hFreed));
+    EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {10, 20, 60, 50}, {10, 20}, {50, 30}, &f, 0.0f, nullptr, 0, 0));
+    const ULONG hNext = CreateRectRgn(0, 0, 10, 10);
+    EXPECT_EQ(hFreed & kSlot, hNext & kSlot);
+    EXPECT_EQ(1, FillWindowsRegion(m_hdc, hNext, {0, 0}, {10, 10}, 0.0f, {5, 5}, &f, nullptr, 0, 0, 0));
+    EXPECT_NE(nullptr, DvGetRegion(hNext));
+
+    // No fill record is no fill: every entry succeeds, drawing nothing.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    const RECT box = {0, 0, 100, 100};
+    const POINT ptA = {100, 0}, ptB = {0, 100};
+    struct Entry {
+        const char* name;
+        BOOL (*fill)(HDC, const RECT&, POINT, POINT);
+    } const kEntries[] = {
+        {"polygon", [](HDC h, const RECT& r, POINT, POINT) {
+             POINT pts[3] = {{r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}};
+             return FillWindowsPolygon(h, pts, 3, {0, 0}, {100, 100}, nullptr, 0.0f, nullptr, 0, 0);
+         }},
+        {"pie", [](HDC h, const RECT& r, POINT a, POINT b) {
+             return FillWindowsPies(h, r, a, b, {0, 0}, {100, 100}, nullptr, 0.0f, nullptr, 1, 0, 0);
+         }},
+        {"chord", [](HDC h, const RECT& r, POINT a, POINT b) {
+             return FillWindowsChords(h, r, a, b, {0, 0}, {100, 100}, nullptr, 0.0f, nullptr, 0, 0);
+         }},
+        {"ellipse", [](HDC h, const RECT& r, POINT, POINT) {
+             return FillWindowsEllipse(h, r, {0, 0}, {100, 100}, nullptr, 0.0f, nullptr, 0, 0);
+         }},
+        {"round rectangle", [](HDC h, const RECT& r, POINT, POINT) {
+             return FillWindowsRoundRect(h, r, 20, 20, {0, 0}, {100, 100}, nullptr, 0.0f, nullptr, 0, 0);
+         }},
+        {"region", [](HDC h, const RECT& r, POINT, POINT) {
+             const ULONG rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+             const BOOL ok = FillWindowsRegion(h, rgn, {0, 0}, {100, 100}, 0.0f, {50, 50}, nullptr, nullptr, 0, 0, 0);
+             DeleteObject(rgn);
+             return ok;
+         }},
+    };
+    for (const Entry& e : kEntries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(1, e.fill(m_hdc, box, ptA, ptB));
+    }
+    EXPECT_EQ(Pixel(255, 255, 255), At(20, 20));
+
+    // A solid fill needs a colour, a context that draws and a region: else
+    // it fails.
+    tagPDPptColorFill green = {};
+    green.crForeColor = 0x00FF00;
+    EXPECT_EQ(0, SolidWindowsRegion(m_hdc, hNext, {0, 0}, {10, 10}, nullptr));
+    EXPECT_EQ(0, SolidWindowsRegion(0, hNext, {0, 0}, {10, 10}, &green));
+    EXPECT_EQ(0, SolidWindowsRegion(m_hdc, 12345, {0, 0}, {10, 10}, &green));
+    EXPECT_EQ(1, SolidWindowsRegion(m_hdc, hNext, {0, 0}, {10, 10}, &green));
+    EXPECT_EQ(Pixel(0, 255, 0), At(5, 5));
+    DeleteObject(hNext);
+
+    // A corner wider than a signed size is the widest corner, not a
+    // negative one: the bound's corners stay unfilled.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    f.nType = 1;
+    f.PDPptFillElement.struColorFill = green;
+    EXPECT_EQ(1, FillWindowsRoundRect(m_hdc, {10, 10, 110, 110}, 0xFFFFFFFF, 0xFFFFFFFF, {10, 10}, {100, 100}, &f,
+                                      0.0f, nullptr, 0, 0));
+    EXPECT_EQ(Pixel(255, 255, 255), At(12, 12));
+    EXPECT_EQ(Pixel(0, 255, 0), At(60, 60));
+    const ULONG hRound = CreatePDRoundRectRgn(m_hdc, {10, 10, 110, 110}, 0xFFFFFFFF, 0xFFFFFFFF, 0.0f, nullptr);
+    ASSERT_NE(0u, hRound);
+    EXPECT_TRUE(XPointInRegion(DvGetRegion(hRound), 60, 60));
+    EXPECT_FALSE(XPointInRegion(DvGetRegion(hRound), 12, 12));
+    DeleteObject(hRound);
 }
 
 // Legacy shadows: each copy filled and outlined where the shadow's offset
