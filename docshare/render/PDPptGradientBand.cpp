@@ -6,6 +6,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/gdi/x11/XDraw.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/PDPptGradient.h"
 #include "docshare/render/PDPptMath.h"
@@ -199,32 +200,50 @@ bool OutlineRings(const POINT* pPointData, DWORD nPointNum, SIZE sz, float fAngl
 {
     const int64_t nMaxDistance = std::max<int64_t>(std::llabs(int64_t(sz.cx)), std::llabs(int64_t(sz.cy))) / 2;
     const int64_t half = std::max<int64_t>(n >> 1, 1);
-    std::vector<POINT> outline(pPointData, pPointData + nPointNum);
-    if (!Turn(outline.data(), int(nPointNum), fAngle, centre, fAngle > 0.01f))
-        return false;
+    const POINT* outline = pPointData;
+    PDPptOwned<GemIntPoint> turned;
+    if (fAngle > 0.01f) {
+        turned.reset(RotatePointByDegree(PDGem(pPointData), int(nPointNum), PDGem(&centre), double(fAngle)));
+        if (!turned)
+            return false;
+        outline = PDPoints(turned.get());
+    }
     // A bound under two pixels has no ring.
     if (nMaxDistance < 1)
         return true;
     const int64_t count = nMaxDistance == 1 ? 2 : nMaxDistance;
     const double ratio = nMaxDistance == 1 ? 1.0 : 1.0 / double(nMaxDistance - 1);
-    std::vector<POINT> ring(size_t(nPointNum) + 1);
+    // Every ring is built ahead, closed on its first point; rings that
+    // cannot all be held fail the fill.
+    const int64_t perRing = int64_t(nPointNum) + 1;
+    const int64_t bytes = count * perRing * int64_t(sizeof(POINT));
+    if (bytes > int64_t(UINT32_MAX))
+        return false;
+    auto* rings = static_cast<POINT*>(PDAllocMem0(DWORD(bytes)));
+    if (!rings)
+        return false;
+    for (int64_t j = 0; j < count; ++j) {
+        POINT* ring = rings + j * perRing;
+        for (DWORD i = 0; i < nPointNum; ++i) {
+            const POINT p = outline[i];
+            ring[i] = {PDPptTrunc(p.x + double((int64_t(centre.x) - p.x) * j) * ratio),
+                       PDPptTrunc(p.y + double((int64_t(centre.y) - p.y) * j) * ratio)};
+        }
+        ring[nPointNum] = ring[0];
+    }
+    turned.reset();
     int64_t index = 0, acc = 0;
     for (int64_t k = 0; k <= half; k += 2) {
         const int64_t j = std::min(acc / half, count - 1);
-        const double f = double(j) * ratio;
-        for (DWORD i = 0; i < nPointNum; ++i) {
-            const POINT p = outline[i];
-            ring[i] = {PDPptTrunc(p.x + (double(centre.x) - p.x) * f), PDPptTrunc(p.y + (double(centre.y) - p.y) * f)};
-        }
-        ring[nPointNum] = ring[0];
-        sink.Stroke(ring.data(), int(nPointNum) + 1, Entry(index, n, bFromFirst), 3);
+        sink.Stroke(rings + j * perRing, int(perRing), Entry(index, n, bFromFirst), 3);
         acc += 2 * nMaxDistance;
         index = std::min<int64_t>(2 * k, n);
     }
+    PDFreeMem(rings);
     return true;
 }
 
-bool KnownLayout(int32_t nStyle, int32_t nVariant, const POINT* pPointData, DWORD nPointNum)
+bool KnownLayout(int32_t nStyle, int32_t nVariant, const POINT* pPointData)
 {
     switch (nStyle) {
     case 1:
@@ -234,37 +253,43 @@ bool KnownLayout(int32_t nStyle, int32_t nVariant, const POINT* pPointData, DWOR
     case 5: return nVariant >= 1 && nVariant <= 4;
     case 6:
     case 7: return nVariant == 1 || nVariant == 2;
-    case 9: return pPointData && nPointNum > 0 && (nVariant == 1 || nVariant == 2);
+    case 9: return pPointData && (nVariant == 1 || nVariant == 2);
     default: return false;
     }
 }
 
-// Strokes drawn on the context's X output in the ramp's colours.
+// Strokes drawn on the context's X output in the ramp's colours: a band
+// line with one line request, a ring segment by segment (its corners
+// capped, not joined), each with its own line attributes. Coordinates are
+// held to what X's 16-bit wire coordinates reach.
 class XBandSink : public PDPptBandSink {
 public:
-    XBandSink(tagXvAsce& t, const tagPDColor* pRamp) : m_t(t), m_d(XvGetOutput(&t)), m_pRamp(pRamp) {}
+    XBandSink(HDC hDC, tagXvAsce& t, const tagPDColor* pRamp)
+        : m_hDC(hDC), m_t(t), m_d(XvGetOutput(&t)), m_pRamp(pRamp)
+    {
+    }
     void Stroke(const POINT* pts, int nPoints, int32_t nEntry, int nWidth) override
     {
         const tagPDColor c = m_pRamp[nEntry];
         XSetForeground(m_t.dpyOutput, m_t.gc, XGetColor(m_t.dpyOutput, &m_t.palDefault, c.red, c.green, c.blue));
-        if (nWidth != m_width) {
-            XSetLineAttributes(m_t.dpyOutput, m_t.gc, unsigned(nWidth), LineSolid, CapRound, JoinMiter);
-            m_width = nWidth;
-        }
+        XSetLineAttributes(m_t.dpyOutput, m_t.gc, unsigned(nWidth), LineSolid, CapRound, JoinMiter);
         m_points.resize(size_t(nPoints));
         for (int i = 0; i < nPoints; ++i)
-            m_points[size_t(i)] = {short(std::clamp<int32_t>(pts[i].x, SHRT_MIN, SHRT_MAX)),
-                                   short(std::clamp<int32_t>(pts[i].y, SHRT_MIN, SHRT_MAX))};
-        XDrawLines(m_t.dpyOutput, m_d, m_t.gc, m_points.data(), nPoints, CoordModeOrigin);
+            m_points[size_t(i)] = {std::clamp<LONG>(pts[i].x, SHRT_MIN, SHRT_MAX),
+                                   std::clamp<LONG>(pts[i].y, SHRT_MIN, SHRT_MAX)};
+        if (nPoints == 2)
+            XDrawLine(m_t.dpyOutput, m_d, m_t.gc, m_points[0].x, m_points[0].y, m_points[1].x, m_points[1].y);
+        else
+            Polyline(m_hDC, m_points.data(), nPoints);
     }
     bool Ok() const { return m_d != 0; }
 
 private:
+    HDC m_hDC;
     tagXvAsce& m_t;
     Drawable m_d;
     const tagPDColor* m_pRamp;
-    int m_width = -1;
-    std::vector<XPoint> m_points;
+    std::vector<POINT> m_points;
 };
 
 // The ramp of a record, zeroed first, and the band gradient drawn with it
@@ -273,7 +298,7 @@ template <typename Record, typename Fill>
 BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle, POINT ptCentroid,
                const Record& g, const POINT* pPointData, DWORD nPointNum, Fill fill)
 {
-    if (!KnownLayout(g.nGradientStyle, g.nGradientVariants, pPointData, nPointNum))
+    if (!KnownLayout(g.nGradientStyle, g.nGradientVariants, pPointData))
         return 0;
     tagXvAsce* t = PDPptTarget(hDC);
     if (!t)
@@ -286,7 +311,7 @@ BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle
     auto* pTransparency = static_cast<float*>(PDAllocMem0(DWORD(4 * n)));
     BOOL result = 0;
     if (pRamp && pTransparency && fill(pRamp, pTransparency, uint32_t(n), &g)) {
-        XBandSink sink(*t, pRamp);
+        XBandSink sink(hDC, *t, pRamp);
         SelectClipRgn(hDC, hFillRgn);
         XSetFunction(t->dpyOutput, t->gc, GXcopy);
         result = sink.Ok() && PDPptLayBandGradient(g.nGradientStyle, g.nGradientVariants, ptPoint, szSize, fAngle,
@@ -311,7 +336,7 @@ BOOL PDPptLayBandGradient(int32_t nStyle, int32_t nVariant, POINT ptPoint, SIZE 
                           POINT ptCentroid, int32_t nColors, const POINT* pPointData, DWORD nPointNum,
                           PDPptBandSink& sink)
 {
-    if (!KnownLayout(nStyle, nVariant, pPointData, nPointNum))
+    if (!KnownLayout(nStyle, nVariant, pPointData))
         return 0;
     if (nColors < 1)
         return 1;

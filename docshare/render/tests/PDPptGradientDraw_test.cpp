@@ -84,6 +84,26 @@ TEST_F(PDPptGradientDraw, BandRowsAndRings)
                                      Grey(102), Grey(102), Grey(51)}),
               Row(50, 100, 10));
 
+    // Rings are drawn segment by segment: the sharp corner of a turned
+    // ring ends in the segments' round caps, with no mitre beyond them.
+    Fill(m_px, 0, 0, kW, kH, 0xFF0000);
+    const ULONG all = CreateRectRgn(0, 0, kW, kH);
+    f = Legacy(5, 1);
+    ASSERT_EQ(1, GradientWindowsRegion(m_hdc, all, {50, 50}, {20, 20}, 0.5f, {60, 60},
+                                       &f.PDPptFillElement.struGradientFill, nullptr, 0));
+    EXPECT_EQ(Pixel(255, 0, 0), At(56, 44));
+    EXPECT_EQ(Pixel(255, 0, 0), At(53, 47));
+    EXPECT_NE(Pixel(255, 0, 0), At(54, 47));
+
+    // Bands beyond X's 16-bit coordinates are held at their edge, not
+    // wrapped onto the page (65586 would wrap to 50).
+    Fill(m_px, 0, 0, kW, kH, 0xFF0000);
+    f = Legacy(2, 1);
+    ASSERT_EQ(1, GradientWindowsRegion(m_hdc, all, {65586, 20}, {10, 10}, 0.0f, {65591, 25},
+                                       &f.PDPptFillElement.struGradientFill, nullptr, 0));
+    EXPECT_EQ(std::vector<uint32_t>(20, Pixel(255, 0, 0)), Row(25, 45, 20));
+    DeleteObject(all);
+
     // Bounds of no size draw nothing and succeed.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
     ASSERT_EQ(1, FillWindowsRectangle(m_hdc, {20, 20, 20, 20}, {20, 20}, {0, 0}, &f, 0.0f, nullptr, 0, 0));

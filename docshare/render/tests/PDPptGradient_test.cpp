@@ -258,6 +258,24 @@ TEST(PDPptBandLayout, LinesAndRings)
     EXPECT_EQ(40, o.strokes[0].pts[1].x);
     EXPECT_LT(o.strokes.back().pts[1].x, 20);
     EXPECT_EQ(0, PDPptLayBandGradient(9, 1, {0, 0}, {40, 40}, 0.0f, {10, 10}, 40, nullptr, 0, o));
+    // An outline of no points still has its rings, each its closing point.
+    Recorded none;
+    ASSERT_EQ(1, PDPptLayBandGradient(9, 2, {0, 0}, {40, 40}, 0.0f, {10, 10}, 40, tri, 0, none));
+    ASSERT_EQ(11u, none.strokes.size());
+    EXPECT_EQ(1u, none.strokes[0].pts.size());
+
+    // Ring j lies at j / (rings - 1) of the way to the centre, each
+    // coordinate truncated from p + (c - p) x j x ratio: over a bound of 24
+    // (12 rings, ratio 1/11) rings 0, 2, ... 10 and 11 of (0, 0) towards
+    // (55, 0); ring 6 at 330 x (1/11) = 30, where 55 x (6 x (1/11)) would
+    // give 29.
+    const POINT one[1] = {{0, 0}};
+    Recorded r;
+    ASSERT_EQ(1, PDPptLayBandGradient(9, 1, {0, 0}, {24, 24}, 0.0f, {55, 0}, 24, one, 1, r));
+    std::vector<int> xs;
+    for (const auto& st : r.strokes)
+        xs.push_back(st.pts[0].x);
+    EXPECT_EQ(std::vector<int>({0, 10, 20, 30, 40, 50, 55}), xs);
 }
 
 TEST(PDPptBandLayout, TurnsStylesAndSizes)
@@ -300,6 +318,24 @@ TEST(PDPptBandLayout, TurnsStylesAndSizes)
     legacy.nGradientStyle = 8;
     legacy.nGradientVariants = 1;
     EXPECT_EQ(0, GradientWindowsRegion(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &legacy, nullptr, 0));
+    // A known style on a context that cannot draw fails.
+    legacy.nGradientStyle = 1;
+    EXPECT_EQ(0, GradientWindowsRegion(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &legacy, nullptr, 0));
+    ex.nGradientStyle = 5;
+    EXPECT_EQ(0, GradientWindowsRegionEx(0, 0, {0, 0}, {10, 10}, 0, {5, 5}, &ex, nullptr, 0));
+
+    // A shape turned half round sweeps its bands backwards: the steps keep
+    // their sign and the bands stay on the shape.
+    for (int32_t style : {1, 2, 3, 4}) {
+        SCOPED_TRACE(style);
+        Recorded back;
+        ASSERT_EQ(1, PDPptLayBandGradient(style, 1, {0, 0}, {40, 40}, 3.0f, {20, 20}, 40, nullptr, 0, back));
+        for (const auto& st : back.strokes)
+            for (const POINT& p : st.pts) {
+                EXPECT_LT(std::abs(p.x - 20), 100) << p.x;
+                EXPECT_LT(std::abs(p.y - 20), 100) << p.y;
+            }
+    }
 
     // One entry per pixel of the longer side (a negative side counts by
     // its length), held to what X coordinates reach; a ramp of one entry
