@@ -49,10 +49,72 @@ int RepairGradientData(tagPDColor* pcrFillColor, float* pfFillTransparency, uint
 BOOL GradientWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
                            POINT ptCentroid, const tagPDPptGradientFill* pGradient, const POINT* pPointData,
                            DWORD nPointNum);
-// Styles 1 to 7 and 9 drawn; 17 to 22 succeed undrawn; others fail.
+// Styles 1 to 7 and 9 drawn (GradientWindowsRegionExPPT); 17 to 22
+// succeed undrawn (GradientWindowsRegionExSO); others fail.
 BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
                              POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
                              DWORD nPointNum);
+BOOL GradientWindowsRegionExPPT(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                                POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                                DWORD nPointNum);
+// The second family of extended styles and its shapes draw nothing: 1.
+BOOL GradientWindowsRegionExSO(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                               POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                               DWORD nPointNum);
+BOOL GradientExRadial(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
+                      const tagPDPptGradientFillEx* pGradient);
+BOOL GradientExEllipsoid(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
+                         const tagPDPptGradientFillEx* pGradient);
+BOOL GradientExSquare(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
+                      const tagPDPptGradientFillEx* pGradient);
+BOOL GradientExRectangular(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                           POINT ptCentroid, const tagPDPptGradientFillEx* pGradient);
+
+// One style of band gradient in a ramp of nColorNums entries over the
+// bound, by its variant (1 to 4), on the context's X output under the
+// region's clip; a negative width or height turns the variant over. 0 for
+// a null ramp or an unknown variant. The transparency ramp is not used.
+BOOL FillWithHorizontalGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                  POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                  const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithVerticalGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithDiaUpGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                             POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                             const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithDiaDownGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                               POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                               const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithCorneGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                             POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                             const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithCenterGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                              POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                              const float* pfFillTransparency, int32_t nColorNums);
+BOOL FillWithCustomCenterGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                    POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                    const float* pfFillTransparency, int32_t nColorNums, const POINT* pPointData,
+                                    DWORD nPointNum);
+
+// The drawers under the variants, over the bound as given: nOrder 1 reads
+// the ramp from its first colour, 0 from its last. 0 for a null ramp, a
+// context that cannot draw, or a turned copy that cannot be made.
+BOOL FillHorizontalEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                      const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder);
+BOOL FillVerticalEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                    const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder);
+BOOL FillDiaUpEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                 int32_t nDiaDistance, const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder);
+BOOL FillDiaDownEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                   int32_t nDiaDistance, const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder);
+BOOL FillCorneEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                 const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder, unsigned char nFillDirect);
+BOOL FillCenterEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                  const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder);
+BOOL FillCustomCenterEx(HDC hDC, ULONG hFillRgn, const POINT* pPointData, DWORD nPointNum, POINT ptPoint,
+                        SIZE szSize, float fRotateRadian, POINT ptCenroid, const tagPDColor* pcrFillColors,
+                        int32_t nNumColors, int32_t nOrder);
 
 // Where a band gradient's strokes go: each is a line (two points) or a
 // closed ring in one entry of the ramp, at a width in pixels.

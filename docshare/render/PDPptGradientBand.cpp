@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -292,16 +293,63 @@ private:
     std::vector<POINT> m_points;
 };
 
-// The ramp of a record, zeroed first, and the band gradient drawn with it
-// under the region's clip.
+// A context's X output under a region's clip with the copy function, for
+// the time of one drawing; false when the context cannot draw or there is
+// no ramp.
+class XBands {
+public:
+    XBands(HDC hDC, ULONG hFillRgn, const tagPDColor* pRamp) : m_hDC(hDC)
+    {
+        tagXvAsce* t = PDPptTarget(hDC);
+        if (!t || !pRamp)
+            return;
+        m_sink.emplace(hDC, *t, pRamp);
+        if (!m_sink->Ok())
+            return;
+        SelectClipRgn(hDC, hFillRgn);
+        XSetFunction(t->dpyOutput, t->gc, GXcopy);
+        m_ok = true;
+    }
+    ~XBands()
+    {
+        if (m_ok)
+            SelectClipRgn(m_hDC, 0);
+    }
+    XBands(const XBands&) = delete;
+    XBands& operator=(const XBands&) = delete;
+    explicit operator bool() const { return m_ok; }
+    PDPptBandSink& Sink() { return *m_sink; }
+
+private:
+    HDC m_hDC;
+    std::optional<XBandSink> m_sink;
+    bool m_ok = false;
+};
+
+// One style's variant drawn on the context.
+BOOL FillWithStyle(int32_t nStyle, HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle, POINT centre,
+                   int32_t nVariant, const tagPDColor* pRamp, int32_t nColors, const POINT* pPointData = nullptr,
+                   DWORD nPointNum = 0)
+{
+    if (!pRamp)
+        return 0;
+    XBands x(hDC, hFillRgn, pRamp);
+    if (!x)
+        return 0;
+    return PDPptLayBandGradient(nStyle, nVariant, ptPoint, szSize, fAngle, centre, nColors, pPointData, nPointNum,
+                                x.Sink());
+}
+
+// The ramp of a record, zeroed first, handed to the drawer of its style
+// under the region's clip. The legacy record's transparency ramp is
+// dropped as soon as it is made.
 template <typename Record, typename Fill>
 BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle, POINT ptCentroid,
-               const Record& g, const POINT* pPointData, DWORD nPointNum, Fill fill)
+               const Record& g, const POINT* pPointData, DWORD nPointNum, Fill fill, bool bKeepTransparency)
 {
     if (!KnownLayout(g.nGradientStyle, g.nGradientVariants, pPointData))
         return 0;
-    tagXvAsce* t = PDPptTarget(hDC);
-    if (!t)
+    if (!PDPptTarget(hDC))
         return 0;
     const int32_t n = PDPptBandRampLength(szSize);
     // A bound of no size has no ramp: nothing to draw.
@@ -311,11 +359,42 @@ BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle
     auto* pTransparency = static_cast<float*>(PDAllocMem0(DWORD(4 * n)));
     BOOL result = 0;
     if (pRamp && pTransparency && fill(pRamp, pTransparency, uint32_t(n), &g)) {
-        XBandSink sink(hDC, *t, pRamp);
-        SelectClipRgn(hDC, hFillRgn);
-        XSetFunction(t->dpyOutput, t->gc, GXcopy);
-        result = sink.Ok() && PDPptLayBandGradient(g.nGradientStyle, g.nGradientVariants, ptPoint, szSize, fAngle,
-                                                   ptCentroid, n, pPointData, nPointNum, sink);
+        if (!bKeepTransparency) {
+            PDFreeMem(pTransparency);
+            pTransparency = nullptr;
+        }
+        const int32_t v = g.nGradientVariants;
+        switch (g.nGradientStyle) {
+        case 1:
+            result = FillWithHorizontalGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                                  pTransparency, n);
+            break;
+        case 2:
+            result = FillWithVerticalGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                                pTransparency, n);
+            break;
+        case 3:
+            result = FillWithDiaUpGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                             pTransparency, n);
+            break;
+        case 4:
+            result = FillWithDiaDownGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                               pTransparency, n);
+            break;
+        case 5:
+            result = FillWithCorneGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                             pTransparency, n);
+            break;
+        case 6:
+        case 7:
+            result = FillWithCenterGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                              pTransparency, n);
+            break;
+        default:
+            result = FillWithCustomCenterGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
+                                                    pTransparency, n, pPointData, nPointNum);
+            break;
+        }
     }
     PDFreeMem(pTransparency);
     PDFreeMem(pRamp);
@@ -394,7 +473,7 @@ BOOL GradientWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
     if (!pGradient)
         return 0;
     return DrawBands(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, *pGradient, pPointData, nPointNum,
-                     RepairOldVersonGradientData);
+                     RepairOldVersonGradientData, false);
 }
 
 BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
@@ -403,9 +482,179 @@ BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
 {
     if (!pGradient || uint32_t(pGradient->nGradientStyle) > 22)
         return 0;
-    // The second family of styles is not drawn.
-    if (pGradient->nGradientStyle >= 17)
-        return 1;
+    const int32_t style = pGradient->nGradientStyle;
+    if ((style >= 1 && style <= 7) || style == 9)
+        return GradientWindowsRegionExPPT(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient,
+                                          pPointData, nPointNum);
+    if (style >= 17)
+        return GradientWindowsRegionExSO(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient,
+                                         pPointData, nPointNum);
+    return 0;
+}
+
+BOOL GradientWindowsRegionExPPT(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                                POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                                DWORD nPointNum)
+{
+    if (!pGradient)
+        return 0;
     return DrawBands(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, *pGradient, pPointData, nPointNum,
-                     RepairGradientData);
+                     RepairGradientData, true);
+}
+
+BOOL GradientWindowsRegionExSO(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*, const POINT*,
+                               DWORD)
+{
+    return 1;
+}
+
+BOOL GradientExRadial(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*)
+{
+    return 1;
+}
+
+BOOL GradientExEllipsoid(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*)
+{
+    return 1;
+}
+
+BOOL GradientExSquare(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*)
+{
+    return 1;
+}
+
+BOOL GradientExRectangular(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*)
+{
+    return 1;
+}
+
+BOOL FillWithHorizontalGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                  POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                  const float*, int32_t nColorNums)
+{
+    return FillWithStyle(1, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithVerticalGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                const float*, int32_t nColorNums)
+{
+    return FillWithStyle(2, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithDiaUpGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                             POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                             const float*, int32_t nColorNums)
+{
+    return FillWithStyle(3, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithDiaDownGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                               POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                               const float*, int32_t nColorNums)
+{
+    return FillWithStyle(4, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithCorneGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                             POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                             const float*, int32_t nColorNums)
+{
+    return FillWithStyle(5, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithCenterGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                              POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                              const float*, int32_t nColorNums)
+{
+    return FillWithStyle(6, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums);
+}
+
+BOOL FillWithCustomCenterGradientEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateChord,
+                                    POINT ptCenroid, int32_t nGradientVariants, const tagPDColor* pcrFillColor,
+                                    const float*, int32_t nColorNums, const POINT* pPointData, DWORD nPointNum)
+{
+    return FillWithStyle(9, hDC, hFillRgn, ptPoint, szSize, fRotateChord, ptCenroid, nGradientVariants,
+                         pcrFillColor, nColorNums, pPointData, nPointNum);
+}
+
+namespace {
+
+// One drawer on the context: nothing to draw for an empty ramp.
+template <typename Lay>
+BOOL DrawOne(HDC hDC, ULONG hFillRgn, const tagPDColor* pRamp, int32_t nColors, Lay lay)
+{
+    XBands x(hDC, hFillRgn, pRamp);
+    if (!x)
+        return 0;
+    return nColors < 1 || lay(x.Sink()) ? 1 : 0;
+}
+
+}  // namespace
+
+BOOL FillHorizontalEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                      const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return LineBands(kHorizontal, ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, 0, nOrder == 1, sink);
+    });
+}
+
+BOOL FillVerticalEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                    const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return LineBands(kVertical, ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, 0, nOrder == 1, sink);
+    });
+}
+
+BOOL FillDiaUpEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                 int32_t nDiaDistance, const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return LineBands(kDiaUp, ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, nDiaDistance, nOrder == 1,
+                         sink);
+    });
+}
+
+BOOL FillDiaDownEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                   int32_t nDiaDistance, const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return LineBands(kDiaDown, ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, nDiaDistance,
+                         nOrder == 1, sink);
+    });
+}
+
+BOOL FillCorneEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                 const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder, unsigned char nFillDirect)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return CornerRings(ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, nFillDirect, nOrder == 1, sink);
+    });
+}
+
+BOOL FillCenterEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCenroid,
+                  const tagPDColor* pcrFillColors, int32_t nNumColors, int32_t nOrder)
+{
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return CentreRings(ptPoint, szSize, fRotateRadian, ptCenroid, nNumColors, nOrder == 1, sink);
+    });
+}
+
+BOOL FillCustomCenterEx(HDC hDC, ULONG hFillRgn, const POINT* pPointData, DWORD nPointNum, POINT, SIZE szSize,
+                        float fRotateRadian, POINT ptCenroid, const tagPDColor* pcrFillColors, int32_t nNumColors,
+                        int32_t nOrder)
+{
+    if (!pPointData)
+        return 0;
+    return DrawOne(hDC, hFillRgn, pcrFillColors, nNumColors, [&](PDPptBandSink& sink) {
+        return OutlineRings(pPointData, nPointNum, szSize, fRotateRadian, ptCenroid, nNumColors, nOrder == 1, sink);
+    });
 }

@@ -110,6 +110,92 @@ TEST_F(PDPptGradientDraw, BandRowsAndRings)
     EXPECT_EQ(Grey(255), At(20, 20));
 }
 
+// Every style's drawer and variant paints the bound in its ramp on the
+// context; without a ramp, or on a context that cannot draw, it fails.
+TEST_F(PDPptGradientDraw, StyleDrawersAndVariants)
+{
+    const std::vector<tagPDColor> ramp(20, tagPDColor{0, 255, 0});
+    const POINT square[4] = {{40, 40}, {60, 40}, {60, 60}, {40, 60}};
+    const POINT pt = {40, 40}, c = {50, 50};
+    const SIZE sz = {20, 20};
+    using Draw = BOOL (*)(HDC, ULONG, const tagPDColor*, const POINT*);
+    struct Case {
+        const char* name;
+        Draw draw;
+    } const kCases[] = {
+        {"horizontal", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillHorizontalEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, p, 20, 1);
+         }},
+        {"vertical", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillVerticalEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, p, 20, 0);
+         }},
+        {"diagonal up", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillDiaUpEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 20, p, 20, 1);
+         }},
+        {"diagonal down", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillDiaDownEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 20, p, 20, 0);
+         }},
+        {"corner", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillCorneEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, p, 20, 0, 3);
+         }},
+        {"centre", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillCenterEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, p, 20, 1);
+         }},
+        {"outline", [](HDC h, ULONG r, const tagPDColor* p, const POINT* o) {
+             return FillCustomCenterEx(h, r, o, 4, {40, 40}, {20, 20}, 0.0f, {50, 50}, p, 20, 0);
+         }},
+        {"horizontal variant 3", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithHorizontalGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 3, p, nullptr, 20);
+         }},
+        {"vertical variant 4", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithVerticalGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 4, p, nullptr, 20);
+         }},
+        {"diagonal up variant 1", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithDiaUpGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 1, p, nullptr, 20);
+         }},
+        {"diagonal down variant 2", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithDiaDownGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 2, p, nullptr, 20);
+         }},
+        {"corner variant 4", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithCorneGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 4, p, nullptr, 20);
+         }},
+        {"centre variant 2", [](HDC h, ULONG r, const tagPDColor* p, const POINT*) {
+             return FillWithCenterGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 2, p, nullptr, 20);
+         }},
+        {"outline variant 1", [](HDC h, ULONG r, const tagPDColor* p, const POINT* o) {
+             return FillWithCustomCenterGradientEx(h, r, {40, 40}, {20, 20}, 0.0f, {50, 50}, 1, p, nullptr, 20, o,
+                                                   4);
+         }},
+    };
+    const ULONG all = CreateRectRgn(0, 0, kW, kH);
+    for (const Case& cs : kCases) {
+        SCOPED_TRACE(cs.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFF0000);
+        EXPECT_EQ(1, cs.draw(m_hdc, all, ramp.data(), square));
+        EXPECT_EQ(Pixel(0, 255, 0), At(50, 50));
+        Fill(m_px, 0, 0, kW, kH, 0xFF0000);
+        EXPECT_EQ(0, cs.draw(m_hdc, all, nullptr, square));
+        EXPECT_EQ(0, cs.draw(0, all, ramp.data(), square));
+        EXPECT_EQ(Pixel(255, 0, 0), At(50, 50));
+    }
+    // Variants a style does not have fail; so does an outline drawer
+    // without an outline.
+    EXPECT_EQ(0, FillWithCenterGradientEx(m_hdc, all, pt, sz, 0.0f, c, 3, ramp.data(), nullptr, 20));
+    EXPECT_EQ(0, FillWithHorizontalGradientEx(m_hdc, all, pt, sz, 0.0f, c, 5, ramp.data(), nullptr, 20));
+    EXPECT_EQ(0, FillCustomCenterEx(m_hdc, all, nullptr, 4, pt, sz, 0.0f, c, ramp.data(), 20, 0));
+    // The second family and its shapes draw nothing and succeed.
+    tagPDPptGradientFillEx ex = {};
+    ex.nGradientStyle = 19;
+    EXPECT_EQ(1, GradientWindowsRegionExSO(m_hdc, all, pt, sz, 0.0f, c, &ex, nullptr, 0));
+    EXPECT_EQ(1, GradientExRadial(m_hdc, all, pt, sz, 0.0f, c, &ex));
+    EXPECT_EQ(1, GradientExEllipsoid(m_hdc, all, pt, sz, 0.0f, c, &ex));
+    EXPECT_EQ(1, GradientExSquare(m_hdc, all, pt, sz, 0.0f, c, &ex));
+    EXPECT_EQ(1, GradientExRectangular(m_hdc, all, pt, sz, 0.0f, c, &ex));
+    EXPECT_EQ(0, GradientWindowsRegionExPPT(m_hdc, all, pt, sz, 0.0f, c, nullptr, nullptr, 0));
+    EXPECT_EQ(Pixel(255, 0, 0), At(50, 50));
+    DeleteObject(all);
+}
+
 TEST_F(PDPptGradientDraw, LinearThroughTheLibraryAgainstCairo)
 {
     ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
