@@ -8,6 +8,7 @@
 
 #include "docshare/common/pdcommon/PDDef.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/gdi/gdiplus/PDGdipFlat.h"
 #include "docshare/model/PDPptRecords.h"
 
 #include <X11/Xlib.h>
@@ -148,17 +149,41 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
 // The record's stops as the library's blend: sorted by position (ascending
 // for linear gradients, descending for the others, whose positions are
 // inverted), padded with 0.0 and 1.0 ends when the first or last stop lies
-// inside. False for no stops.
+// inside. False for no stops or no memory; the arrays go back with
+// PDFreeMem.
 bool PDPptXmlBlend(const tagPDPptXMLGradFill* pGradient, bool bDescending, uint32_t** ppColors, float** ppPositions,
                    uint16_t* pCount);
+// One ARGB colour, or one position, per stop in stop order, in a new
+// PDAllocMem array; at most 32767 stops (the sorts index with 16-bit
+// signed values). False for a null record, no stops or no memory.
+bool GenerateColorArr(const tagPDPptXMLGradFill* pGradient, uint32_t** ppColors, uint16_t* pCount);
+bool GeneratePositionArr(const tagPDPptXMLGradFill* pGradient, uint16_t** ppPositions, uint16_t* pCount);
+// Sorts positions and their colours together between the two indices,
+// ascending or descending, by in-place partition.
+void QuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast);
+void ReverseQuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast);
+// The sorted percent positions as fractions (1 - p / 100 when inverted),
+// with 0.0 before a first and 1.0 after a last position inside 1 to 99; the
+// colours padded alike. New PDAllocMem arrays; false for no input or no
+// memory. Only the unreversed paths are taken.
+bool AdjustPositionInfo(const tagPDPptXMLGradFill* pGradient, const uint16_t* pPositions, uint16_t nCount,
+                        float** ppfPositions, uint16_t* pfCount, bool bInvert, bool bReverse);
+bool AdjustColorInfo(const tagPDPptXMLGradFill* pGradient, const uint32_t* pColors, uint16_t nCount,
+                     const uint16_t* pPositions, uint16_t nPositions, const float* pfPositions, uint16_t nfPositions,
+                     uint32_t** ppColors, uint16_t* pColorCount, bool bReverse);
 // An ARGB colour of a stop (alpha from its transparency); null is white.
 uint32_t MakeARGB(const tagPDPptgs* pStop);
-// The focus corner of a path gradient: 0 bottom right, 1 bottom left, 2
-// centre, 3 top right, 4 top left, -1 none of them.
-int GetFillDirection(const tagPDPptXMLGradFill* pGradient);
-// The focus point within the bound; a gradient without a focus corner
-// takes the bound's centre.
-POINT CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient);
+// The focus corner of a path gradient over the bound: 0 bottom right, 1
+// bottom left, 2 centre, 3 top right, 4 top left, -1 none of them.
+int GetFillDirection(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData);
+// The focus point within the bound; left as it was without a focus
+// corner.
+void CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                       POINT* pFocus);
+// The square of a circle about the focus that reaches every corner of the
+// bound; its corner left as it was without a focus corner.
+void CalCircleRect(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                   GpRect* pRect);
 
 // ---- outline rasteriser ----
 

@@ -3,6 +3,7 @@
 // the outline through the own rasteriser; without the library the record
 // goes to the band fills as an extended gradient record.
 #include "docshare/common/image/gembase.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptGradient.h"
@@ -52,6 +53,24 @@ bool Inner(uint16_t p)
     return p >= 1 && p <= 99;
 }
 
+// One value per stop in a new array; the sorts index the stops with
+// 16-bit signed values, which reach 32767 of them.
+template <typename T, typename Value>
+bool StopArray(const tagPDPptXMLGradFill* g, T** pp, uint16_t* pCount, Value value)
+{
+    if (!g || g->gsCount < 1 || !g->pGs || !pp || !pCount)
+        return false;
+    const int n = std::min<int32_t>(g->gsCount, INT16_MAX);
+    auto* p = static_cast<T*>(PDAllocMem(DWORD(sizeof(T) * size_t(n))));
+    if (!p)
+        return false;
+    for (int i = 0; i < n; ++i)
+        p[i] = value(g->pGs[i]);
+    *pp = p;
+    *pCount = uint16_t(n);
+    return true;
+}
+
 // The library is there when its graphics can be made.
 bool LibraryLoaded()
 {
@@ -71,35 +90,31 @@ POINT TurnedPoint(POINT p, float fRotation, POINT ptCentroid)
     return t ? POINT{t->x, t->y} : p;
 }
 
-// The square of a circle about the focus reaching every corner of the
-// bound.
-GpRect CalCircleRect(POINT pt, SIZE sz, const tagPDPptXMLGradFill& g)
+// Where a focus that is none of the corners lies: the bound's centre, and
+// the circle about it that reaches the corners.
+POINT BoundCentre(POINT pt, SIZE sz)
 {
-    const double x = pt.x, y = pt.y, cx = sz.cx, cy = sz.cy;
-    double r = std::sqrt(cx * cx + cy * cy), ox, oy;
-    switch (GetFillDirection(&g)) {
-    case 0: ox = x + cx - r, oy = y + cy - r; break;
-    case 1: ox = x - r, oy = y + cy - r; break;
-    case 3: ox = x + cx - r, oy = y - r; break;
-    case 4: ox = x - r, oy = y - r; break;
-    default:
-        // The centre, also for a focus that is none of the corners.
-        r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
-        ox = x + cx * 0.5 - r, oy = y + cy * 0.5 - r;
-        break;
-    }
-    const int32_t side = PDPptTrunc(2 * r);
-    return {PDPptTrunc(ox), PDPptTrunc(oy), side, side};
+    return {PDPptTrunc(pt.x + sz.cx * 0.5), PDPptTrunc(pt.y + sz.cy * 0.5)};
 }
 
+GpRect CircleAboutCentre(POINT pt, SIZE sz)
+{
+    const double cx = sz.cx, cy = sz.cy;
+    const double r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
+    const int32_t side = PDPptTrunc(2 * r);
+    return {PDPptTrunc(pt.x + cx * 0.5 - r), PDPptTrunc(pt.y + cy * 0.5 - r), side, side};
+}
+
+// The stop arrays of a fill; an array that could not be made stays null
+// and the blend empty.
 struct Blend {
     uint32_t* colors = nullptr;
     float* positions = nullptr;
     uint16_t count = 0;
     ~Blend()
     {
-        std::free(colors);
-        std::free(positions);
+        PDFreeMem(colors);
+        PDFreeMem(positions);
     }
 };
 
@@ -196,10 +211,14 @@ void FillWithPathBrush(PDGdipGraphics& screen, const GpRect& bound, bool bOffscr
 // inverted blend does on the ellipse.
 constexpr bool kRectangleBlendDescending = false;
 
+// A record with stops starts a fill; its blend is made as far as memory
+// allows.
 bool Frame(const tagPDPptXMLGradFill* g, Blend& blend, bool bDescending)
 {
-    return g && g->gsCount > 0 &&
-           PDPptXmlBlend(g, bDescending, &blend.colors, &blend.positions, &blend.count);
+    if (!g || g->gsCount < 1 || !g->pGs)
+        return false;
+    PDPptXmlBlend(g, bDescending, &blend.colors, &blend.positions, &blend.count);
+    return true;
 }
 
 BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
@@ -241,9 +260,14 @@ BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
     Blend blend;
     if (!Frame(g, blend, true))
         return 0;
-    const GpRect s1 = CalCircleRect(pt, sz, *g);
+    GpRect s1 = CircleAboutCentre(pt, sz);
+    CalCircleRect(pt, sz, g, nullptr, &s1);
     Turned(pt, sz, fRotation, ptCentroid);
-    GpRect ellipse = fRotation > 0.0f ? CalCircleRect(pt, sz, *g) : s1;
+    GpRect ellipse = s1;
+    if (fRotation > 0.0f) {
+        ellipse = CircleAboutCentre(pt, sz);
+        CalCircleRect(pt, sz, g, nullptr, &ellipse);
+    }
     GpPointF centre = {float(ellipse.X + ellipse.Width * 0.5), float(ellipse.Y + ellipse.Height * 0.5)};
     if (g->rotWithShape) {
         const POINT c = TurnedPoint({PDPptTrunc(s1.X + s1.Width * 0.5), PDPptTrunc(s1.Y + s1.Height * 0.5)},
@@ -277,9 +301,14 @@ BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float f
     Blend blend;
     if (!Frame(g, blend, kRectangleBlendDescending))
         return 0;
-    const POINT unturned = CalRctangleCenter(pt, sz, g);
+    POINT unturned = BoundCentre(pt, sz);
+    CalRctangleCenter(pt, sz, g, nullptr, &unturned);
     Turned(pt, sz, fRotation, ptCentroid);
-    POINT focus = fRotation > 0.0f ? CalRctangleCenter(pt, sz, g) : unturned;
+    POINT focus = unturned;
+    if (fRotation > 0.0f) {
+        focus = BoundCentre(pt, sz);
+        CalRctangleCenter(pt, sz, g, nullptr, &focus);
+    }
     if (g->rotWithShape)
         focus = TurnedPoint(unturned, fRotation, ptCentroid);
     const GpRect bound = {pt.x, pt.y, sz.cx, sz.cy};
@@ -318,50 +347,105 @@ uint32_t MakeARGB(const tagPDPptgs* pStop)
     return alpha << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
 }
 
-bool PDPptXmlBlend(const tagPDPptXMLGradFill* pGradient, bool bDescending, uint32_t** ppColors, float** ppPositions,
-                   uint16_t* pCount)
+bool GenerateColorArr(const tagPDPptXMLGradFill* pGradient, uint32_t** ppColors, uint16_t* pCount)
 {
-    if (!pGradient || pGradient->gsCount < 1 || !pGradient->pGs || !ppColors || !ppPositions || !pCount)
+    return StopArray(pGradient, ppColors, pCount, [](const tagPDPptgs& gs) { return MakeARGB(&gs); });
+}
+
+bool GeneratePositionArr(const tagPDPptXMLGradFill* pGradient, uint16_t** ppPositions, uint16_t* pCount)
+{
+    return StopArray(pGradient, ppPositions, pCount, [](const tagPDPptgs& gs) { return uint16_t(gs.Position); });
+}
+
+void QuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast)
+{
+    if (pPositions && pColors && nFirst >= 0 && nFirst <= nLast)
+        SortStops(pPositions, pColors, nFirst, nLast, false);
+}
+
+void ReverseQuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast)
+{
+    if (pPositions && pColors && nFirst >= 0 && nFirst <= nLast)
+        SortStops(pPositions, pColors, nFirst, nLast, true);
+}
+
+bool AdjustPositionInfo(const tagPDPptXMLGradFill*, const uint16_t* pPositions, uint16_t nCount, float** ppfPositions,
+                        uint16_t* pfCount, bool bInvert, bool)
+{
+    if (!pPositions || nCount == 0 || !ppfPositions || !pfCount)
         return false;
-    // The counts are 16-bit.
-    const int n = std::min<int32_t>(pGradient->gsCount, 0xFFFF - 2);
-    std::vector<uint16_t> pos(static_cast<size_t>(n));
-    std::vector<uint32_t> colors(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        colors[size_t(i)] = MakeARGB(&pGradient->pGs[i]);
-        pos[size_t(i)] = uint16_t(pGradient->pGs[i].Position);
-    }
-    SortStops(pos.data(), colors.data(), 0, n - 1, bDescending);
-    const bool bPadFirst = Inner(pos.front()), bPadLast = Inner(pos.back());
-    const int out = n + (bPadFirst ? 1 : 0) + (bPadLast ? 1 : 0);
-    auto* pc = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(out)));
-    auto* pp = static_cast<float*>(std::malloc(sizeof(float) * size_t(out)));
-    if (!pc || !pp) {
-        std::free(pc);
-        std::free(pp);
+    const bool bPadFirst = Inner(pPositions[0]), bPadLast = Inner(pPositions[nCount - 1]);
+    const int out = nCount + (bPadFirst ? 1 : 0) + (bPadLast ? 1 : 0);
+    auto* pp = static_cast<float*>(PDAllocMem(DWORD(sizeof(float) * size_t(out))));
+    if (!pp)
         return false;
-    }
     int k = 0;
-    if (bPadFirst) {
-        pc[k] = colors.front();
+    if (bPadFirst)
         pp[k++] = 0.0f;
+    for (int i = 0; i < nCount; ++i) {
+        const float p = float(pPositions[i]) / 100.0f;
+        pp[k++] = bInvert ? 1.0f - p : p;
     }
-    for (int i = 0; i < n; ++i) {
-        const float p = float(pos[size_t(i)]) / 100.0f;
-        pc[k] = colors[size_t(i)];
-        pp[k++] = bDescending ? 1.0f - p : p;
-    }
-    if (bPadLast) {
-        pc[k] = colors.back();
+    if (bPadLast)
         pp[k++] = 1.0f;
-    }
-    *ppColors = pc;
-    *ppPositions = pp;
-    *pCount = uint16_t(out);
+    *ppfPositions = pp;
+    *pfCount = uint16_t(out);
     return true;
 }
 
-int GetFillDirection(const tagPDPptXMLGradFill* pGradient)
+bool AdjustColorInfo(const tagPDPptXMLGradFill*, const uint32_t* pColors, uint16_t nCount,
+                     const uint16_t* pPositions, uint16_t nPositions, const float*, uint16_t, uint32_t** ppColors,
+                     uint16_t* pColorCount, bool)
+{
+    if (!pColors || nCount == 0 || !pPositions || nPositions < nCount || !ppColors || !pColorCount)
+        return false;
+    const bool bPadFirst = Inner(pPositions[0]), bPadLast = Inner(pPositions[nCount - 1]);
+    const int out = nCount + (bPadFirst ? 1 : 0) + (bPadLast ? 1 : 0);
+    auto* pc = static_cast<uint32_t*>(PDAllocMem(DWORD(sizeof(uint32_t) * size_t(out))));
+    if (!pc)
+        return false;
+    int k = 0;
+    if (bPadFirst)
+        pc[k++] = pColors[0];
+    for (int i = 0; i < nCount; ++i)
+        pc[k++] = pColors[i];
+    if (bPadLast)
+        pc[k++] = pColors[nCount - 1];
+    *ppColors = pc;
+    *pColorCount = uint16_t(out);
+    return true;
+}
+
+bool PDPptXmlBlend(const tagPDPptXMLGradFill* pGradient, bool bDescending, uint32_t** ppColors, float** ppPositions,
+                   uint16_t* pCount)
+{
+    if (!ppColors || !ppPositions || !pCount)
+        return false;
+    uint32_t* colors = nullptr;
+    uint16_t* positions = nullptr;
+    uint16_t n = 0, np = 0;
+    bool ok = GenerateColorArr(pGradient, &colors, &n) && GeneratePositionArr(pGradient, &positions, &np);
+    if (ok) {
+        (bDescending ? ReverseQuickSort : QuickSort)(positions, colors, 0, int16_t(n - 1));
+        float* pf = nullptr;
+        uint32_t* pc = nullptr;
+        uint16_t nf = 0, nc = 0;
+        ok = AdjustPositionInfo(pGradient, positions, np, &pf, &nf, bDescending, false) &&
+             AdjustColorInfo(pGradient, colors, n, positions, np, pf, nf, &pc, &nc, false);
+        if (ok) {
+            *ppColors = pc;
+            *ppPositions = pf;
+            *pCount = nc;
+        } else {
+            PDFreeMem(pf);
+        }
+    }
+    PDFreeMem(colors);
+    PDFreeMem(positions);
+    return ok;
+}
+
+int GetFillDirection(POINT, SIZE, const tagPDPptXMLGradFill* pGradient, const POINT*)
 {
     if (!pGradient)
         return -1;
@@ -379,20 +463,46 @@ int GetFillDirection(const tagPDPptXMLGradFill* pGradient)
     return -1;
 }
 
-POINT CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient)
+void CalRctangleCenter(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                       POINT* pFocus)
 {
+    if (!pFocus)
+        return;
     const int64_t x = ptPoint.x, y = ptPoint.y, cx = szSize.cx, cy = szSize.cy;
     auto at = [](int64_t px, int64_t py) {
         return POINT{int32_t(std::clamp<int64_t>(px, INT32_MIN, INT32_MAX)),
                      int32_t(std::clamp<int64_t>(py, INT32_MIN, INT32_MAX))};
     };
-    switch (GetFillDirection(pGradient)) {
-    case 0: return at(x + cx, y + cy);
-    case 1: return at(x, y + cy);
-    case 3: return at(x + cx, y);
-    case 4: return at(x, y);
-    default: return {PDPptTrunc(x + cx * 0.5), PDPptTrunc(y + cy * 0.5)};
+    switch (GetFillDirection(ptPoint, szSize, pGradient, pPointData)) {
+    case 0: *pFocus = at(x + cx, y + cy); break;
+    case 1: *pFocus = at(x, y + cy); break;
+    case 2: *pFocus = {PDPptTrunc(x + cx * 0.5), PDPptTrunc(y + cy * 0.5)}; break;
+    case 3: *pFocus = at(x + cx, y); break;
+    case 4: *pFocus = at(x, y); break;
+    default: break;
     }
+}
+
+void CalCircleRect(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
+                   GpRect* pRect)
+{
+    if (!pRect)
+        return;
+    const double x = ptPoint.x, y = ptPoint.y, cx = szSize.cx, cy = szSize.cy;
+    double r = std::sqrt(cx * cx + cy * cy), ox = pRect->X, oy = pRect->Y;
+    switch (GetFillDirection(ptPoint, szSize, pGradient, pPointData)) {
+    case 0: ox = x + cx - r, oy = y + cy - r; break;
+    case 1: ox = x - r, oy = y + cy - r; break;
+    case 2:
+        r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
+        ox = x + cx * 0.5 - r, oy = y + cy * 0.5 - r;
+        break;
+    case 3: ox = x + cx - r, oy = y - r; break;
+    case 4: ox = x - r, oy = y - r; break;
+    default: break;
+    }
+    const int32_t side = PDPptTrunc(2 * r);
+    *pRect = {PDPptTrunc(ox), PDPptTrunc(oy), side, side};
 }
 
 BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotation,

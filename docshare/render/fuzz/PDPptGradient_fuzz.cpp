@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const POINT centre = {in.I16() % 300, in.I16() % 300};
         DrawXMLPathGradient(hdc, pos, sz, centre, pts.data(), DWORD(pts.size()), fRotation);
     }
-    std::free(pColors);
-    std::free(pPositions);
+    PDFreeMem(pColors);
+    PDFreeMem(pPositions);
     XSync(dpy, False);
     DeleteDC(hdc);
     XFreePixmap(dpy, px);

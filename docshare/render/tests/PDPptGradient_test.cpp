@@ -372,8 +372,8 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
             out.colors.assign(c, c + n);
             out.positions.assign(p, p + n);
         }
-        std::free(c);
-        std::free(p);
+        PDFreeMem(c);
+        PDFreeMem(p);
         return out;
     };
     // Red (opaque) and blue (half transparent) as ARGB.
@@ -410,11 +410,79 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
     for (const Case& c : cases) {
         tagPDPptXMLGradFill g = {};
         g.gradientMode.path.filltoRect = {c.left, 0, c.top, 0};
-        EXPECT_EQ(c.code, GetFillDirection(&g)) << c.left << " " << c.top;
-        const POINT f = CalRctangleCenter({10, 20}, {100, 50}, &g);
+        EXPECT_EQ(c.code, GetFillDirection({10, 20}, {100, 50}, &g, nullptr)) << c.left << " " << c.top;
+        POINT f = {60, 45};
+        CalRctangleCenter({10, 20}, {100, 50}, &g, nullptr, &f);
         EXPECT_EQ(c.focus.x, f.x) << c.left << " " << c.top;
         EXPECT_EQ(c.focus.y, f.y) << c.left << " " << c.top;
     }
+    // Without a focus corner the point and the square's corner stay as
+    // the caller had them.
+    tagPDPptXMLGradFill none = {};
+    none.gradientMode.path.filltoRect = {30, 0, 30, 0};
+    POINT kept = {-7, -9};
+    CalRctangleCenter({10, 20}, {30, 40}, &none, nullptr, &kept);
+    EXPECT_EQ(-7, kept.x);
+    EXPECT_EQ(-9, kept.y);
+    GpRect square = {-7, -9, 0, 0};
+    CalCircleRect({10, 20}, {30, 40}, &none, nullptr, &square);
+    EXPECT_EQ(-7, square.X);
+    EXPECT_EQ(-9, square.Y);
+    EXPECT_EQ(100, square.Width);
+    // Code 0: a circle of the diagonal (50) about the bottom right corner.
+    none.gradientMode.path.filltoRect = {100, 0, 100, 0};
+    CalCircleRect({10, 20}, {30, 40}, &none, nullptr, &square);
+    EXPECT_EQ((std::vector<int32_t>{-10, 10, 100, 100}),
+              (std::vector<int32_t>{square.X, square.Y, square.Width, square.Height}));
+
+    // The stop arrays step by step: stop order, a sort of both arrays,
+    // the padded fractions and colours.
+    std::vector<tagPDPptgs> three = {{0x0000FF, 0.0f, 80}, {0x00FF00, 0.0f, 20}, {0xFF0000, 0.0f, 50}};
+    tagPDPptXMLGradFill g3 = Stops(three, 19);
+    uint32_t* pc = nullptr;
+    uint16_t* pp = nullptr;
+    uint16_t nc = 0, np = 0;
+    ASSERT_TRUE(GenerateColorArr(&g3, &pc, &nc));
+    ASSERT_TRUE(GeneratePositionArr(&g3, &pp, &np));
+    ASSERT_EQ(3, nc);
+    EXPECT_EQ((std::vector<uint16_t>{80, 20, 50}), std::vector<uint16_t>(pp, pp + np));
+    ReverseQuickSort(pp, pc, 0, 2);
+    EXPECT_EQ((std::vector<uint16_t>{80, 50, 20}), std::vector<uint16_t>(pp, pp + np));
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFF00FF00}), std::vector<uint32_t>(pc, pc + nc));
+    QuickSort(pp, pc, 0, 2);
+    EXPECT_EQ((std::vector<uint16_t>{20, 50, 80}), std::vector<uint16_t>(pp, pp + np));
+    float* pf = nullptr;
+    uint16_t nf = 0;
+    ASSERT_TRUE(AdjustPositionInfo(&g3, pp, np, &pf, &nf, true, false));
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f - 0.2f, 1.0f - 0.5f, 1.0f - 0.8f, 1.0f}), std::vector<float>(pf, pf + nf));
+    uint32_t* padded = nullptr;
+    uint16_t npad = 0;
+    ASSERT_TRUE(AdjustColorInfo(&g3, pc, nc, pp, np, pf, nf, &padded, &npad, false));
+    EXPECT_EQ((std::vector<uint32_t>{0xFF00FF00, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000, 0xFFFF0000}),
+              std::vector<uint32_t>(padded, padded + npad));
+    EXPECT_FALSE(AdjustPositionInfo(&g3, pp, 0, &pf, &nf, false, false));
+    EXPECT_FALSE(AdjustColorInfo(&g3, nullptr, nc, pp, np, pf, nf, &padded, &npad, false));
+    PDFreeMem(padded);
+    PDFreeMem(pf);
+    PDFreeMem(pp);
+    PDFreeMem(pc);
+    EXPECT_FALSE(GenerateColorArr(nullptr, &pc, &nc));
+    three.clear();
+    tagPDPptXMLGradFill g0 = Stops(three, 19);
+    EXPECT_FALSE(GeneratePositionArr(&g0, &pp, &np));
+
+    // A record of more stops than a 16-bit signed index reaches keeps the
+    // first 32767: the sort never indexes before its arrays.
+    std::vector<tagPDPptgs> many(40000, tagPDPptgs{0x123456, 0.0f, 50});
+    many[39999].Position = 0;
+    tagPDPptXMLGradFill gm = Stops(many, 19);
+    uint32_t* mc = nullptr;
+    float* mp = nullptr;
+    uint16_t mn = 0;
+    ASSERT_TRUE(PDPptXmlBlend(&gm, true, &mc, &mp, &mn));
+    EXPECT_EQ(32767 + 2, mn);
+    PDFreeMem(mc);
+    PDFreeMem(mp);
 }
 
 TEST(PDPptOutlineRaster, ColourTableAndDistances)
