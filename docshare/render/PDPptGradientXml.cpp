@@ -71,12 +71,6 @@ bool StopArray(const tagPDPptXMLGradFill* g, T** pp, uint16_t* pCount, Value val
     return true;
 }
 
-// The library is there when its graphics can be made.
-bool LibraryLoaded()
-{
-    return gfGdipCreateFromXDrawable != nullptr;
-}
-
 // The box of the bound turned about the centre.
 void Turned(POINT& pt, SIZE& sz, float fRotation, POINT ptCentroid)
 {
@@ -511,7 +505,7 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
 {
     if (!pGradient)
         return 0;
-    if (!LibraryLoaded()) {
+    if (!PDPptGdipLoaded(hDC)) {
         // Without stops there is no first or last colour: nothing to draw.
         if (pGradient->gsCount < 1 || !pGradient->pGs)
             return 0;

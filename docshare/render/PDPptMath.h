@@ -7,7 +7,9 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/common/pdcommon/DvWinTypes.h"
+#include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDApp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -113,6 +115,15 @@ private:
 };
 
 // The X output of a context; null without a display or graphic context.
+// Whether the application the context draws for holds a loaded drawing
+// library.
+inline bool PDPptGdipLoaded(HDC hDC)
+{
+    IPDApp* pApp = PDAppOf(hDC);
+    PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
+    return pLib && pLib->GetHandle();
+}
+
 inline tagXvAsce* PDPptTarget(HDC hDC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hDC);

@@ -36,14 +36,6 @@ constexpr int kCompressionGif = 57;
 constexpr uint32_t kFrameDelayTag = 0x5100;
 constexpr unsigned kLockRead = 1, kLockWrite = 2;
 
-// Whether the application the context draws for loaded the drawing library.
-bool LibraryLoaded(HDC hDC)
-{
-    IPDApp* pApp = PDAppOf(hDC);
-    PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
-    return pLib && pLib->GetHandle();
-}
-
 // The loaded picture and the pixel memory it is made over.
 struct LoadedPicture {
     std::unique_ptr<PDGdipBitmap> bitmap;
@@ -455,7 +447,7 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
 {
     if (!pFill)
         return 0;
-    if (LibraryLoaded(hDC)) {
+    if (PDPptGdipLoaded(hDC)) {
         if (pPointData && nPointNum != 0) {
             GemIntPoint pos;
             GemIntSize size;

@@ -336,9 +336,8 @@ TEST_F(PDPptGradientDraw, PathTurnedAndFlippedGradients)
 
 TEST_F(PDPptGradientDraw, WithoutTheLibrary)
 {
-    // The library's graphics maker stands for the loaded library.
-    const PFN_GdipCreateFromXDrawable_linux saved = gfGdipCreateFromXDrawable;
-    gfGdipCreateFromXDrawable = nullptr;
+    // An application that holds no drawing library.
+    m_app.m_pLib = nullptr;
     std::vector<tagPDPptgs> stops = {{0xFF0000, 0.0f, 0}, {0x0000FF, 0.0f, 100}};
     for (int32_t style : {17, 19, 22}) {
         tagPDPptFillFormat f = Xml(style, stops);
@@ -352,7 +351,7 @@ TEST_F(PDPptGradientDraw, WithoutTheLibrary)
     stops.clear();
     f = Xml(17, stops);
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
-    gfGdipCreateFromXDrawable = saved;
+    m_app.m_pLib = m_lib.get();
 }
 
 TEST_F(PDPptGradientDraw, OutlineRasteriser)

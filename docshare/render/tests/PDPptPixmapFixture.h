@@ -1,9 +1,10 @@
 // The drawing tests' fixture: the X fixture of depth 24 with the shipped
-// drawing library loaded, and a white W x H pixmap selected into a memory
-// device context.
+// drawing library loaded, held by the application the fixture's contexts
+// draw for, and a white W x H pixmap selected into a memory device context.
 #pragma once
 
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
+#include "docshare/model/tests/PDAppDouble.h"
 
 #include <cstdint>
 
@@ -15,6 +16,8 @@ protected:
         GdipX11Fixture::SetUp();
         if (HasFatalFailure())
             return;
+        m_app.m_pLib = m_lib.get();
+        m_pFixtureApp = &m_app;
         m_hdc = MemoryContext(W, H, &m_px);
     }
     void TearDown() override
@@ -28,6 +31,11 @@ protected:
 
     uint32_t At(int x, int y) { return Pixels(m_px, x, y, 1, 1).at(0); }
 
+    struct LibraryApp : PDAppDouble {
+        PDGdipLib* GetGdipLib() const override { return m_pLib; }
+        PDGdipLib* m_pLib = nullptr;
+    };
+    LibraryApp m_app;
     HDC m_hdc = 0;
     Pixmap m_px = 0;
 };
