@@ -330,8 +330,14 @@ void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const 
         if (a.x == b.x && a.y == b.y)
             continue;
         const int64_t dist = DistancePointLine(center, a, b, nullptr);
+        // Ring l is the parallel to the edge at l pixels from the centre,
+        // cut by the rays from the centre through the edge's ends: the ends
+        // moved towards the centre by l over the edge's true distance.
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        const double along = std::fabs(dx * (double(a.y) - cy) - dy * (double(a.x) - cx));
+        const double reach = along / std::sqrt(dx * dx + dy * dy);
         for (int64_t l = 1; l <= dist; ++l) {
-            const double f = double(l) / double(dist);
+            const double f = double(l) / reach;
             const POINT e1 = place(cx + (a.x - cx) * f, cy + (a.y - cy) * f);
             const POINT e2 = place(cx + (b.x - cx) * f, cy + (b.y - cy) * f);
             // An end outside the picture stops the whole gradient.
@@ -344,8 +350,7 @@ void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const 
                 Run(r.img, r.back, e1, e2, argb);
         }
     }
-    unsigned long value;
-    if (ValueAt(colorTable[1023], r.back, int64_t(center.x) - r.x0, int64_t(center.y) - r.y0, value))
-        Put(r.img, int64_t(center.x) - r.x0, int64_t(center.y) - r.y0, value);
+    // The centre takes the table's last colour as it stands.
+    Put(r.img, int64_t(center.x) - r.x0, int64_t(center.y) - r.y0, Opaque(colorTable[1023]));
     r.End();
 }

@@ -393,6 +393,20 @@ TEST_F(PDPptGradientDraw, OutlineRasteriser)
     EXPECT_EQ(0, g);
     EXPECT_EQ(Grey(255), At(62, 12));
     EXPECT_EQ(Grey(255), At(138, 88));
+    // The rings step by the edge's true distance: the outermost one lies
+    // just inside the lower left edge (35.4 pixels from the centre), whose
+    // outline pixel stays as it was.
+    EXPECT_EQ(Grey(255), At(62, 43));
+    EXPECT_NE(Grey(255), At(63, 43));
+
+    // The centre takes the table's last colour as it stands, also when it
+    // is translucent.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    const uint32_t clear[2] = {0xFFFF0000, 0x800000FF};
+    RepaireXMLColors(clear, pos, 2);
+    DrawXMLPathGradient(m_hdc, {60, 10}, {80, 80}, {100, 50}, penta, 5, 0.0f);
+    EXPECT_EQ(Pixel(0, 0, 254), At(100, 50));
+    RepaireXMLColors(colors, pos, 2);
 
     // Four points make a rectangular gradient by the nearest edge.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
