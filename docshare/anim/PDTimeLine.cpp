@@ -16,12 +16,6 @@
 
 namespace {
 
-IPDAnimEventSender*& Sender()
-{
-    static IPDAnimEventSender* s_pSender = nullptr;
-    return s_pSender;
-}
-
 // The smallest early bodies: a sequence (its count) and an effect (its
 // fixed fields without behaviours).
 constexpr int64_t kEarlySequenceMinimum = 2;
@@ -100,11 +94,6 @@ CPDTimeLine::~CPDTimeLine()
 {
     FinishCompositing();
     DeleteOwnedSequences();
-}
-
-void CPDTimeLine::SetAnimEventSender(IPDAnimEventSender* pSender)
-{
-    Sender() = pSender;
 }
 
 void CPDTimeLine::DeleteOwnedSequences()
@@ -435,12 +424,8 @@ bool CPDTimeLine::OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAni
 {
     if (!m_pCPDWbPage)
         return false;
-    CPDDocument* pDoc = m_pCPDWbPage->GetPDDocument();
-    // Only the presenter's side tells the others, and only while the
-    // document shows animations.
-    if (pDoc && Sender() && pDoc->IsPresenter() && m_pCPDWbPage->IsDocShowAnimation())
-        Sender()->OnAnimEventSend(*pDoc, m_pCPDWbPage->GetPageNo(), nEventType,
-                                  PDAnimEventCarriesContext(nEventType) ? pAnimContext : nullptr, nParam);
+    m_pCPDWbPage->OnAnimEventSend(nEventType, PDAnimEventCarriesContext(nEventType) ? pAnimContext : nullptr,
+                                  nParam);
     return false;
 }
 

@@ -48,16 +48,6 @@ constexpr uint8_t PD_RECORD_REMOVE = 4;
 // The effect duration that marks an effect without end.
 constexpr uint32_t PD_INDEFINITE_DURATION = 1048575000;
 
-// Where the presenter's animation events go: the layer that builds the
-// animation-event message installs it (the context is the message's
-// stored form, CPDAnimContext::SerializeToArchive).
-class IPDAnimEventSender {
-public:
-    virtual ~IPDAnimEventSender() = default;
-    virtual void OnAnimEventSend(CPDDocument& oDoc, int nPageNo, uint8_t nEventType, const CPDAnimContext* pContext,
-                                 uint32_t nParam) = 0;
-};
-
 // What the page view gives a playing timeline: its animation timer and the
 // frames. The view installs it; without one no timer runs and nothing is
 // composed (the dirty rectangles stay pending).
@@ -123,7 +113,6 @@ public:
     explicit CPDTimeLine(CPDWbPage* pPage);
     ~CPDTimeLine() override;
 
-    static void SetAnimEventSender(IPDAnimEventSender* pSender);
     // The view that shows the timeline's frames (null: none), given by the
     // makers that make the timeline (CPDAnimObjectMakers).
     void SetAnimDisplay(IPDAnimDisplay* pDisplay) { m_pDisplay = pDisplay; }
@@ -262,7 +251,8 @@ public:
     void RecordEffectStatus(CPDEffect* pEffect, CPDSequence* pSequence, uint8_t nRecordType, uint32_t nPersistTime);
     // Records what the sequences were doing at leaving; the context.
     CPDAnimContext* SaveAnimContext() override;
-    // Hands the event to the page's document for the presenter; false.
+    // Hands the event to the page (CPDWbPage::OnAnimEventSend), the context
+    // only for the events that carry one; false.
     bool OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam);
     // The document stores an empty context for the page.
     void OnAnimEventClearAnimContext(int nPageNo);

@@ -327,6 +327,10 @@ public:
     // load to take up.
     void SaveAnimContext();
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
+    // An animation event of the page's timeline for the others (with the
+    // context it carries, or none): sent by the presenter's document only,
+    // and only while it shows animations.
+    void OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam);
     // Plays on the timeline the events the document kept for the page that
     // it has not played yet, each as at its record's time (the tick reads
     // back by the play clock's lead over it), once the timeline can take

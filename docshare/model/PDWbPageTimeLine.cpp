@@ -227,6 +227,14 @@ void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsig
     m_pCPDTimeLine->OnAnimEventReceive(nEventType, pAnimContext, &rc, static_cast<uint32_t>(nParam));
 }
 
+void CPDWbPage::OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam)
+{
+    // Only the presenter's side tells the others, and only while the
+    // document shows animations.
+    if (m_pPDDocument && m_pPDDocument->IsPresenter() && IsDocShowAnimation())
+        m_pPDDocument->OnAnimEventSend(GetPageNo(), nEventType, pAnimContext, nParam);
+}
+
 void CPDWbPage::PlayAnimEvents()
 {
     if (!m_pCPDTimeLine || !m_pPDDocument || !m_pCPDTimeLine->IsReadyForEvents())

@@ -8,6 +8,9 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDNotices.h"
+#include "docshare/model/tests/PDNoticeRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +374,58 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
     const tagPDRect rc = pPage->GetPageRect();
     EXPECT_EQ(std::vector<int>({rc.left, rc.top, rc.right, rc.bottom}),
               std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
+}
+
+// The presenter's steps reach the document's views as animation events of
+// the page, with the context for the events that carry one; another side,
+// a document whose header hides animations, or one with animations off,
+// sends nothing.
+TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
+{
+    CPDSequence* s = NewSequence(false);
+    Effect(1);
+    Effect(1, 0, s);
+    struct Case {
+        const char* name;
+        uint8_t bPresenter;
+        uint32_t nHeaderBits;
+        uint8_t bEnable;
+        bool bSent;
+    };
+    const Case cases[] = {
+        {"presenter", 1, 0, 1, true},
+        {"another side", 0, 0, 1, false},
+        {"hidden by the header", 1, 0x04, 1, false},
+        {"animations off", 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PDNoticeRecorder<tagPDAnimEventNotice> view(PD_NOTIFY_ANIM_EVENT);
+        CPDDocument& doc = m_page.Doc();
+        doc.SetPresenter(c.bPresenter);
+        doc.m_bEnableAnimation = c.bEnable;
+        ASSERT_NE(doc.GetPDDocumentHeader(), nullptr);
+        doc.GetPDDocumentHeader()->GetDocHeaderStruct()->Reserved1 = c.nHeaderBits;
+        doc.AddView(&view);
+        m_pTimeLine->PrepareAnimation();
+        m_pTimeLine->OnForwardOne(&m_rc);
+        m_pTimeLine->OnShapeTrigger(&m_rc, s);
+        m_pTimeLine->OnFlushAll(&m_rc);
+        doc.RemoveView(&view);
+        if (!c.bSent) {
+            EXPECT_TRUE(view.records.empty());
+            continue;
+        }
+        std::vector<std::vector<uint32_t>> got;
+        for (const tagPDAnimEventNotice& n : view.records)
+            got.push_back({n.Action, n.PageID, n.Param, n.pContext == m_pTimeLine->GetAnimContext()});
+        EXPECT_EQ(got, (std::vector<std::vector<uint32_t>>{{PD_ANIM_EVENT_STEP_FORWARD, 0, 0, 1},
+                                                            {PD_ANIM_EVENT_TRIGGER, 0, 1, 1},
+                                                            {PD_ANIM_EVENT_FLUSHED, 0, 0, 0},
+                                                            {PD_ANIM_EVENT_EFFECT_STATUS, 0, 0, 1},
+                                                            {PD_ANIM_EVENT_EFFECT_STATUS, 0, 0, 1}}))
+            << "the flushed effect's finish is told, then the flush's end";
+    }
 }
 
 // Everything at once from the page (as the document asks for all of a
