@@ -55,7 +55,7 @@ struct CPDEffect {
 
 uint8_t AnimateAppear(CPDEffect& e)
 {
-    e.sink.DrawGroup();
+    e.DrawRevealed();
     return e.End();
 }
 

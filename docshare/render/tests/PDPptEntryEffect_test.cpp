@@ -57,7 +57,8 @@ TEST_F(PDPptEntryEffectTest, FramesByCodeAndChildSteps)
         int frames;
         int shownPerFrame;
     } const kCases[] = {
-        {"appear", 0x0101, 1, 0, 0},       {"wipe", 0x0B01, 1, 20, 1},
+        {"appear", 0x0101, 1, 0, 0},       {"appear, flash code", 0x0F04, 1, 0, 0},
+        {"wipe", 0x0B01, 1, 20, 1},
         {"wipe, child steps", 0x0B03, 2, 10, 1}, {"split", 0x0E01, 1, 26, 2},
         {"split, child steps", 0x0E04, 3, 13, 2}, {"strips", 0x0A05, 1, 21, 0},
         {"blinds", 0x0301, 1, 9, 6},       {"blinds, child steps", 0x0302, 2, 4, 6},
@@ -70,6 +71,7 @@ TEST_F(PDPptEntryEffectTest, FramesByCodeAndChildSteps)
         const RecordingSink s = Play(c.code, c.childSteps, {1000, 500}, {2000, 1200});
         EXPECT_EQ(1, m_result);
         EXPECT_EQ(1, s.draws);
+        EXPECT_EQ(1, s.highers) << "the groups above are drawn again over the revealed one";
         EXPECT_EQ(c.frames, s.frames);
         if (c.shownPerFrame) {
             EXPECT_EQ(size_t(c.frames * c.shownPerFrame + 1), s.shown.size());
