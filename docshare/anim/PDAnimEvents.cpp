@@ -81,8 +81,12 @@ void CPDTimeLine::PrepareAnimation()
 
 void CPDTimeLine::FinishAnimation()
 {
+    // A working background that arrived without a view's display made the
+    // contexts here (SetBackgroundBitmap): they are released here too.
     if (m_pDisplay)
         m_pDisplay->FinishAnimation(*this);
+    else
+        FinishCompositing();
     m_hOffscreenGC = 0;
 }
 

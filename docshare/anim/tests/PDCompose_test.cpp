@@ -235,6 +235,21 @@ TEST_F(PDCompose, ContextsComeFromTheViewAndGoBack)
     EXPECT_TRUE(g_aLog.empty()) << "nothing left to release";
 }
 
+// A working background that arrives makes the contexts even without a
+// view's display; finishing (as freezing does) releases them again.
+TEST_F(PDCompose, WithoutADisplayFinishingReleasesWhatTheBackgroundMade)
+{
+    m_timeline.SetAnimDisplay(nullptr);
+    m_timeline.SetRealBackgroundBitmap(kRealBackground);
+    m_timeline.SetBackgroundBitmap(kWorkingBackground, 0);
+    ASSERT_TRUE(m_timeline.IsAnimationPrepared());
+    g_aLog.clear();
+    m_timeline.FreezeAnimation(1);
+    EXPECT_FALSE(m_timeline.IsAnimationPrepared());
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"delete gc 101", "select 102 0", "delete gc 102", "delete bitmap 701",
+                                                "release 900", "delete gc 103", "delete bitmap 702"}));
+}
+
 TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
 {
     m_page.Doc().RemoveView(&m_view);
