@@ -182,6 +182,97 @@ TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
     }
 }
 
+// A page of groups with legacy entry effects of every kind (reveals, random
+// reveals, picture slides, fade, flash, moves and scales), some overlapping
+// and some dimmed or hidden when the next starts: a play started at any
+// group (sent there, as a seek or a page loaded again does, the view then
+// showing the page as it stands) leaves the screen, the page's snapshot
+// and the page as drawn at each step as the play from the page's start
+// left them there.
+TEST_F(PDPptPage, AnimatedPageShowsTheSameWherePlayStarted)
+{
+    constexpr int kW = 320, kH = 240;
+    PDGdipViewAppDouble app(kW, kH);
+    ShowPage(app, 4800, 3600);
+    struct Effect {
+        uint16_t code;
+        uint8_t after;
+    };
+    // after: 0 stays, 2 dims, 3 hides when the next group starts. The
+    // spiral plays last: its frames leave traces on the window that the
+    // groups after it would be compared over.
+    const Effect effects[] = {{0x0B03, 2}, {0x0101, 0}, {0x0601, 3}, {0x0901, 0}, {0x0501, 2}, {0x0701, 0},
+                              {0x0F01, 0}, {0x0D01, 2}, {0x0D11, 0}, {0x0D17, 3}, {0x0D1C, 0}, {0x0C02, 0},
+                              {0x0E01, 0}, {0x0D1D, 0}};
+    const PDColor colours[] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {200, 200, 0}, {0, 200, 200}, {200, 0, 200}};
+    std::vector<CPDShapeGroup*> groups;
+    uint32_t nOrder = 1;
+    for (const Effect& e : effects) {
+        const int i = int(nOrder) - 1;
+        // Rows of five, each group overlapping its left neighbour.
+        const PDPoint pos = {int32_t(300 + (i % 5) * 800), int32_t(300 + (i / 5) * 1000)};
+        CPDShape* pShape = Shape(1, pos, {1100, 800}, uint16_t(nOrder), Fill(colours[i % 6]), PD_NO_OBJECT);
+        CPDShapeGroup* pGroup = pShape->GetShapeGroup();
+        ASSERT_NE(nullptr, pGroup);
+        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+        g.AnimationSettings = Animation(nOrder++, e.code, e.after);
+        pGroup->SetPDShapeGroupStru(g);
+        groups.push_back(pGroup);
+    }
+    m_page->InitializeShapeGroup();
+    ASSERT_EQ(groups.size(), m_page->GetAnimationShapeGroupList().size());
+    Pixmap px;
+    HDC hdc = MemoryContext(kW, kH, &px);
+    // What each step leaves: the window, the snapshot, the page drawn anew.
+    auto shown = [&] {
+        std::vector<uint32_t> v = Pixels(stru_XvAsce.winOutput, 0, 0, kW, kH);
+        const uint32_t snap = m_page->GetCurrentSnapShot();
+        const std::vector<uint32_t> s = snap ? Pixels(snap, 0, 0, kW, kH) : std::vector<uint32_t>();
+        v.insert(v.end(), s.begin(), s.end());
+        PDX11Fixture24::Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+        m_page->Draw(&hdc, 0, 0, m_page);
+        const std::vector<uint32_t> d = Pixels(px, 0, 0, kW, kH);
+        v.insert(v.end(), d.begin(), d.end());
+        return v;
+    };
+    auto playFrom = [&](size_t nFirst) {
+        m_page->GotoFirstAnimating(nullptr);
+        if (nFirst)
+            m_page->GotoAnimatingShape(nullptr, groups[nFirst], 0);
+        // The view shows the page as it stands, as after a seek.
+        m_page->InvalidSnapShot(0);
+        m_page->CreateSnapShot(&m_view);
+        PDGraphicContext hWindow = app.CreateGC(nullptr);
+        m_page->DrawSnapShot(&hWindow);
+        app.ReleaseGC(nullptr, hWindow);
+        std::vector<std::vector<uint32_t>> steps;
+        while (m_page->GetCurrentAnimatingShapeGroup()) {
+            m_page->StartOneAnimating(&m_view, 0);
+            steps.push_back(shown());
+        }
+        return steps;
+    };
+    const std::vector<std::vector<uint32_t>> fromStart = playFrom(0);
+    ASSERT_EQ(groups.size(), fromStart.size());
+    for (size_t nFirst = 1; nFirst < groups.size(); ++nFirst) {
+        SCOPED_TRACE(nFirst);
+        const std::vector<std::vector<uint32_t>> fromInside = playFrom(nFirst);
+        ASSERT_EQ(fromStart.size() - nFirst, fromInside.size());
+        for (size_t i = 0; i < fromInside.size(); ++i) {
+            const std::vector<uint32_t>& a = fromStart[nFirst + i];
+            const std::vector<uint32_t>& b = fromInside[i];
+            size_t nDiffer = 0, nFirstDiffer = a.size();
+            for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+                if (a[k] != b[k] && nDiffer++ == 0)
+                    nFirstDiffer = k;
+            EXPECT_EQ(0u, nDiffer) << "step " << nFirst + i << ": first at " << nFirstDiffer / (kW * kH) << " ("
+                                   << nFirstDiffer % kW << ", " << nFirstDiffer / kW % kH << ")";
+        }
+    }
+    DeleteDC(hdc);
+    XFreePixmap(m_dpy, px);
+}
+
 // A rectangle of the page filled with a two-stop XML linear gradient (red
 // to blue, left to right) through the shipped drawing library, against
 // pycairo's gradient over the same pixels (tests/gradient_cairo.py).
