@@ -4,11 +4,13 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptMath.h"
+#include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptUnits.h"
 
@@ -109,33 +111,9 @@ BOOL TransparentFillAlpha(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, u
     const int w = img->width, h = img->height;
     const int32_t alpha = std::max(0, std::min(PDPptTrunc(double(fTransparency) * 1024.0 + 0.5), 1024));
     const int32_t delta = 1024 - alpha;
-    // Blue, green, red: the byte order of the 24-bit rows and of 32-bit
-    // pixels of an 8-8-8 visual in least-significant-byte-first order.
+    // Blue, green, red: the byte order of the 24-bit rows.
     const int32_t colour[3] = {int32_t((crColor >> 16) & 0xFF) * delta, int32_t((crColor >> 8) & 0xFF) * delta,
                                int32_t(crColor & 0xFF) * delta};
-    auto blend = [&](uint8_t* row, int step) {
-        for (int x = 0; x < w; ++x, row += step)
-            for (int c = 0; c < 3; ++c)
-                row[c] = uint8_t((row[c] * alpha + colour[c]) >> 10);
-    };
-    auto put = [&](XImage* out) {
-        SelectClipRgn(hDC, hFillRgn);
-        XSetFunction(t->dpyOutput, t->gc, GXcopy);
-        XPutImage(t->dpyOutput, XvGetOutput(t), t->gc, out, 0, 0, at.x, at.y, unsigned(w), unsigned(h));
-        SelectClipRgn(hDC, 0);
-    };
-    // The usual true-colour picture is blended where it was read; any
-    // other goes through a 24-bit copy.
-    // Images of pixmaps carry no channel masks: the module's visual has them.
-    if (img->bits_per_pixel == 32 && img->depth == 24 && img->byte_order == LSBFirst &&
-        g_xVisualInfo.red_mask == 0xFF0000 && g_xVisualInfo.green_mask == 0xFF00 &&
-        g_xVisualInfo.blue_mask == 0xFF) {
-        for (int y = 0; y < h; ++y)
-            blend(reinterpret_cast<uint8_t*>(img->data) + size_t(y) * size_t(img->bytes_per_line), 4);
-        put(img);
-        XDestroyImage(img);
-        return 1;
-    }
     uint8_t* bits = nullptr;
     const int rc = CreateDIB24FromXImage(t->dpyOutput, &t->palDefault, w, h, img->bits_per_pixel,
                                          reinterpret_cast<const uint8_t*>(img->data), &bits, img->bytes_per_line, 0,
@@ -144,18 +122,18 @@ BOOL TransparentFillAlpha(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, u
     if (rc != DIB_OK || !bits)
         return 0;
     const size_t stride = size_t(PDDibStride(24, w));
-    for (int y = 0; y < h; ++y)
-        blend(bits + stride * size_t(y), 3);
-    XImage* out = nullptr;
-    const tagTSColor black = {0, 0, 0};
-    if (XImageFromTsDIB(t->dpyOutput, &t->palDefault, w, h, 24, black, black, nullptr, bits, &out, -1, 0) != DIB_OK ||
-        !out) {
-        PDFreeMem(bits);
-        return 0;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = bits + stride * size_t(y);
+        for (int x = 0; x < w; ++x, row += 3)
+            for (int c = 0; c < 3; ++c)
+                row[c] = uint8_t((row[c] * alpha + colour[c]) >> 10);
     }
+    const BITMAPINFOHEADER bmi = PDPptHeader24(w, h);
+    SelectClipRgn(hDC, hFillRgn);
+    SetDIBitsToDevice(hDC, at.x, at.y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), bits,
+                      reinterpret_cast<const BITMAPINFO*>(&bmi), 0);
+    SelectClipRgn(hDC, 0);
     PDFreeMem(bits);
-    put(out);
-    XDestroyImage(out);
     return 1;
 }
 
@@ -172,8 +150,6 @@ BOOL TransparentFillDither(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
     XImage* img = ReadBox(*t, ptPoint, szSize, &at);
     if (!img)
         return 0;
-    const unsigned long pixel = XGetColor(t->dpyOutput, &t->palDefault, uint8_t(crColor), uint8_t(crColor >> 8),
-                                          uint8_t(crColor >> 16));
     // The tile repeats from the box's top-left corner.
     const int64_t dx = int64_t(at.x) - ptPoint.x, dy = int64_t(at.y) - ptPoint.y;
     uint8_t stored[8];
@@ -185,7 +161,9 @@ BOOL TransparentFillDither(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
             const int64_t bx = x + dx;
             const bool set = nLevel == 32 ? ((bx + by) & 1) != 0 : ((row >> (7 - (bx & 7))) & 1) != 0;
             if (set)
-                XPutPixel(img, x, y, pixel);
+                XPutPixel(img, x, y,
+                          XGetColor(t->dpyOutput, &t->palDefault, uint8_t(crColor), uint8_t(crColor >> 8),
+                                    uint8_t(crColor >> 16)));
         }
     }
     SelectClipRgn(hDC, hFillRgn);
