@@ -28,11 +28,13 @@ double CodeFactor(int32_t nCode)
 }
 
 
-// Quadratic Bezier samples at t = k x step, the last at t = 1, truncated.
+// Quadratic Bezier samples at t = k x step (6 samples a step of 0.2, 11 of
+// 0.1, 21 of 0.05), the last at t = 1, truncated.
 void Quadratic(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, int nSamples)
 {
+    const double step = nSamples == 6 ? 0.2 : nSamples == 11 ? 0.1 : 0.05;
     for (int k = 0; k < nSamples; ++k) {
-        const double t = k == nSamples - 1 ? 1.0 : double(k) / (nSamples - 1);
+        const double t = k == nSamples - 1 ? 1.0 : k * step;
         const double a = (1 - t) * (1 - t), b = 2 * t * (1 - t), c = t * t;
         out.push_back({PDPptTrunc(a * p0.x + b * p1.x + c * p2.x), PDPptTrunc(a * p0.y + b * p1.y + c * p2.y)});
     }

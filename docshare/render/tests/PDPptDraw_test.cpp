@@ -256,11 +256,34 @@ TEST_F(PDPptDraw, ArrowheadOutlines)
     expect("diamond", 17, 0, 10, 1, {20, 60}, {100, 60}, {{90, 60}, {95, 65}, {100, 60}, {95, 55}});
     // Code 8 (size 10): a bar of 10 x 10 behind the tip.
     expect("bar", 8, 0, 10, 1, {20, 60}, {100, 60}, {{90, 55}, {90, 65}, {100, 65}, {100, 55}});
+    // Code 18 (size 81): 21 curve samples at t = k x 0.05 behind the tip;
+    // the fourth from each end lands on whole units only there.
+    expect("concave back", 18, 0, 81, 1, {20, 97}, {199, 97},
+           {{86, 57},   {89, 61},   {91, 65},  {94, 68},  {96, 73},  {98, 77},  {99, 81},  {100, 84},
+            {101, 89},  {101, 93},  {102, 97}, {101, 101}, {101, 105}, {100, 109}, {99, 113}, {98, 117},
+            {96, 121},  {94, 125},  {91, 129}, {89, 133}, {86, 137}, {199, 97}});
 
     tagTSBrush brush = {};
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 19, 1, 1));
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 2, 4, 1));
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 1, 1, 1));
+    // Sizes and tips far beyond any drawable (a hostile record): the
+    // outline's arithmetic stays within range.
+    struct Far {
+        const char* name;
+        int code, len, width;
+        uint32_t weight;
+        POINT tip;
+    } const kFar[] = {
+        {"diamond of the largest weight", 5, 3, 3, 0xFFFFFFFFu, {0x7FFFFFF0, 0x7FFFFFF0}},
+        {"triangle of the largest size", 13, 0, 0x7FFFFFFF, 1, {-0x7FFFFFF0, 10}},
+        {"bar of the smallest size", 8, 0, INT32_MIN, 1, {0x7FFFFFF0, -0x7FFFFFF0}},
+    };
+    for (const Far& f : kFar) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(1, StrokeWindowsArrowhead(m_hdc, {f.tip.x - 10, f.tip.y}, f.tip, f.weight, &brush, f.code, f.len,
+                                            f.width));
+    }
     // No direction: refused, except the circle, which draws nothing.
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {10, 0}, {10, 0}, 3, &brush, 2, 1, 1));
     EXPECT_EQ(1, StrokeWindowsArrowhead(m_hdc, {10, 0}, {10, 0}, 3, &brush, 16, 0, 10));
