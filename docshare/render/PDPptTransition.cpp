@@ -484,9 +484,13 @@ uint8_t TransitPlusOut(CPDTransit& t)
 template <class ShowUnit>
 uint8_t RevealRandomUnits(CPDTransit& t, int64_t nCount, ShowUnit show)
 {
+    // A count below 0 or past 32 bits (a slide of negative or outsized
+    // sides) asks for more flags than can be had: nothing is shown.
+    if (nCount < 0 || nCount > int64_t(UINT32_MAX))
+        return 0;
     uint8_t* pFlags = nullptr;
     if (nCount > 0) {
-        if (nCount > int64_t(UINT32_MAX) || !(pFlags = static_cast<uint8_t*>(PDAllocMem(DWORD(nCount)))))
+        if (!(pFlags = static_cast<uint8_t*>(PDAllocMem(DWORD(nCount)))))
             return 0;
         std::memset(pFlags, 0, size_t(nCount));
         t.Units(
@@ -519,7 +523,7 @@ uint8_t TransitDissolve(CPDTransit& t)
     // A slide turned inside out would give cells of no size.
     const int32_t cell = std::max<int32_t>(std::min(t.w, t.h) / 40 + 5, 1);
     const int32_t nXGrid = t.w / cell + 1, nYGrid = t.h / cell + 1;
-    const int64_t nGridsCount = nXGrid > 0 && nYGrid > 0 ? int64_t(nXGrid) * nYGrid : 0;
+    const int64_t nGridsCount = int64_t(nXGrid) * nYGrid;
     return RevealRandomUnits(t, nGridsCount, [&](int64_t i) {
         t.Show(t.left + int32_t(i % nXGrid) * cell, t.top + int32_t(i / nXGrid) * cell, cell, cell);
     });

@@ -261,10 +261,20 @@ TEST_F(PDPptTransitionTest, DegenerateSlidesFinish)
                               0x0F07, 0x0F0B}) {
             SCOPED_TRACE(::testing::Message() << code << " " << w << "x" << h);
             const std::vector<Frame> frames = Play(code, w, h);
+            // Random reveals of fewer than no units (rows of a negative
+            // height, a grid of sides of opposite signs) are refused.
+            const int32_t cell = std::max(std::min(w, h) / 40 + 5, 1);
+            if ((code == 0x0901 && h < 0) || (code == 0x0601 && int64_t(w / cell + 1) * (h / cell + 1) < 0)) {
+                EXPECT_TRUE(frames.empty());
+                EXPECT_EQ(0, m_result);
+                continue;
+            }
             ASSERT_FALSE(frames.empty());
             EXPECT_EQ(code == 0x0C02 ? PD_TRANSIT_FINISH : PD_TRANSIT_FINISH_HIDDEN, frames.back().flags);
         }
     EXPECT_EQ(1u, Play(0x0901, 300, 0).size());  // no row to show
+    // -20 x -10: cells of 5 in a grid of -3 x -1, three cells and the finish.
+    EXPECT_EQ(4u, Play(0x0601, -20, -10).size());
 }
 
 }  // namespace
