@@ -273,6 +273,16 @@ TEST_F(PDPptTransitionTest, DegenerateSlidesFinish)
             EXPECT_EQ(code == 0x0C02 ? PD_TRANSIT_FINISH : PD_TRANSIT_FINISH_HIDDEN, frames.back().flags);
         }
     EXPECT_EQ(1u, Play(0x0901, 300, 0).size());  // no row to show
+    // Blinds on a slide of negative sides: bands no thicker than a sixth of
+    // the slide, the offset never wrapping below 0.
+    for (uint16_t code : {0x0301, 0x0302}) {
+        SCOPED_TRACE(code);
+        std::vector<Frame> frames = Play(code, -300, -200);
+        frames.pop_back();
+        ASSERT_FALSE(frames.empty());
+        for (const Frame& f : frames)
+            ASSERT_LE(std::llabs(code == 0x0301 ? int64_t(f.rc.bottom) - f.rc.top : int64_t(f.rc.right) - f.rc.left), 51);
+    }
     // -20 x -10: cells of 5 in a grid of -3 x -1, three cells and the finish.
     EXPECT_EQ(4u, Play(0x0601, -20, -10).size());
 }
