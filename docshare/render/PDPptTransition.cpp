@@ -9,6 +9,7 @@
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -186,9 +187,21 @@ uint8_t TransitCut(CPDTransit& t)
 
 uint8_t TransitCutThroughBlack(CPDTransit& t)
 {
-    PDColor black = {0, 0, 0};
-    PDRect rc = t.m_play.rcSlide;
-    SolidFill(t.m_play.pBackgroundGC, &black, &rc);
+    // A solid black brush, whatever fill the working picture held.
+    CGraphicContext* pBack = t.m_play.pBackgroundGC ? DvGetGraphicContext(*t.m_play.pBackgroundGC) : nullptr;
+    if (pBack && pBack->m_struXvAsce.dpyOutput && pBack->m_struXvAsce.gc) {
+        tagXvAsce& as = pBack->m_struXvAsce;
+        tagTSBrush brush = {};
+        const tagTSColor black = {0, 0, 0};
+        XCreateTsBrush(as.dpyOutput, XvGetOutput(&as), as.gc, &as.palDefault, black, black, &brush, 0, 0, 0, nullptr,
+                       nullptr);
+        const PDRect& rc = t.m_play.rcSlide;
+        const unsigned w = unsigned(std::abs(int64_t(rc.right) - rc.left));
+        const unsigned h = unsigned(std::abs(int64_t(rc.bottom) - rc.top));
+        if (w && h)
+            XFillRectangle(as.dpyOutput, XvGetOutput(&as), as.gc, rc.left, rc.top, w, h);
+        XDestroyTsBrush(as.dpyOutput, as.gc, &brush, 0);
+    }
     t.Finish(PD_TRANSIT_SHOW);
     if (g_pDvDisplay)
         XSync(g_pDvDisplay, False);

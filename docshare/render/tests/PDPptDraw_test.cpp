@@ -14,6 +14,7 @@
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptStroke.h"
+#include "docshare/render/PDPptTransition.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/tests/PDPptPixmapFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
@@ -227,6 +228,27 @@ TEST_F(PDPptDraw, CompoundLinesAndPullBack)
     EXPECT_EQ(1, StrokeWindowsLine(m_hdc, pts, 2, &a, 0));
     EXPECT_EQ(115, pts[1].x);
     EXPECT_EQ(Pixel(0, 0, 0), At(119, 200));
+}
+
+// Cut through black paints the slide black with a solid brush, also over a
+// working picture whose context was left with a stipple that draws nothing.
+TEST_F(PDPptDraw, CutThroughBlackFillsSolid)
+{
+    tagXvAsce& as = DvGetGraphicContext(m_hdc)->m_struXvAsce;
+    const char zeros[8] = {};
+    Pixmap stipple = XCreateBitmapFromData(m_dpy, m_px, zeros, 8, 8);
+    XSetStipple(m_dpy, as.gc, stipple);
+    XSetFillStyle(m_dpy, as.gc, FillStippled);
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    PDGraphicContext gc = m_hdc;
+    tagPDTransitPlay play = {&gc, &gc, 0, 0x0102, 0, {10, 10, 60, 40}, [](void*, PDRect*, uint32_t) { return 1; },
+                             nullptr};
+    EXPECT_EQ(1, PDPlayTransition(play));
+    EXPECT_EQ(Pixel(0, 0, 0), At(35, 25));
+    EXPECT_EQ(Pixel(0, 0, 0), At(59, 39));
+    EXPECT_EQ(Pixel(255, 255, 255), At(60, 40));
+    XSetFillStyle(m_dpy, as.gc, FillSolid);
+    XFreePixmap(m_dpy, stipple);
 }
 
 TEST_F(PDPptDraw, ArrowheadOutlines)
