@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <time.h>
 #include <vector>
 
@@ -1026,7 +1027,11 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
         return 0;
     RECT rc = {0, 0, pCurPage->GetPageWidth(), pCurPage->GetPageHeight()};
     PDRectLPtoDP(*pBackgroundGC, &rc);
-    const CPDDevicePixels currentPagePixels(*pCurrentPageGC), backgroundPixels(*pBackgroundGC);
+    // Device pixels for the background's context, then the new page's; the
+    // background's is put back first.
+    std::optional<CPDDevicePixels> backgroundPixels, currentPagePixels;
+    backgroundPixels.emplace(*pBackgroundGC);
+    currentPagePixels.emplace(*pCurrentPageGC);
     tagPageSink sink = {pCurPage, pView};
     // The random code's pick and the cells of a dissolve or random bars
     // depend on the page as the recording shows it only.
@@ -1044,5 +1049,7 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
     play.pfnShow = ShowOnPage;
     play.pSink = &sink;
     PDPlayTransition(play);
+    backgroundPixels.reset();
+    currentPagePixels.reset();
     return 1;
 }
