@@ -507,8 +507,9 @@ private:
 
 int32_t Nearest16(double v) { return int16_t(uint16_t(uint32_t(PDPptRound(v)))); }
 
-// Fly and crawl: in a straight line from beyond the slide's edge.
-uint8_t AnimateFly(CPDEffect& e)
+// Fly and crawl: in a straight line from beyond the slide's edge, crawl
+// in more frames.
+uint8_t FlyIn(CPDEffect& e)
 {
     CPDMotion m(e);
     if (!m.Ok())
@@ -520,14 +521,16 @@ uint8_t AnimateFly(CPDEffect& e)
     static const uint8_t kCrawlX[4] = {1, 0, 2, 0}, kCrawlY[4] = {0, 1, 0, 2};
     const int i0 = bCrawl ? e.code - 0x0D0D : e.code - 0x0D01;
     const uint8_t mx = bCrawl ? kCrawlX[i0] : kFlyX[i0], my = bCrawl ? kCrawlY[i0] : kFlyY[i0];
-    const double fStepX = mx == 1 ? double(e.x + e.w) / STEP : double(e.x - e.slide.right) / STEP;
-    const double fStepY = my == 1 ? double(e.y + e.h) / STEP : double(e.y - e.slide.bottom) / STEP;
+    // The steps are single-precision floats.
+    const float fStepX = mx == 1 ? float(e.x + e.w) / float(STEP) : float(e.x - e.slide.right) / float(STEP);
+    const float fStepY = my == 1 ? float(e.y + e.h) / float(STEP) : float(e.y - e.slide.bottom) / float(STEP);
     const int32_t ldif = int16_t(m.loc.struShapeGroupPosition.x - e.x);
     const int32_t tdif = int16_t(m.loc.struShapeGroupPosition.y - e.y);
     int32_t prevX = mx == 1 ? -e.w : e.slide.right, prevY = my == 1 ? -e.h : e.slide.bottom;
     for (int i = 0; i < STEP; ++i) {
         const int k = STEP - 1 - i;
-        const int32_t x = mx ? Nearest16(e.x - k * fStepX) : e.x, y = my ? Nearest16(e.y - k * fStepY) : e.y;
+        const int32_t x = mx ? Nearest16(float(e.x) - float(k) * fStepX) : e.x;
+        const int32_t y = my ? Nearest16(float(e.y) - float(k) * fStepY) : e.y;
         PDRect rc;
         rc.left = mx == 1 ? prevX : mx == 2 ? x : e.x;
         rc.right = mx == 1 ? x + e.w : mx == 2 ? prevX + e.w : e.x + e.w;
@@ -541,6 +544,16 @@ uint8_t AnimateFly(CPDEffect& e)
         prevY = y;
     }
     return 1;
+}
+
+uint8_t AnimateFly(CPDEffect& e)
+{
+    return e.code >= 0x0D01 && e.code <= 0x0D08 ? FlyIn(e) : 0;
+}
+
+uint8_t AnimateCrawl(CPDEffect& e)
+{
+    return e.code >= 0x0D0D && e.code <= 0x0D10 ? FlyIn(e) : 0;
 }
 
 // Peek: into the group's own box from one of its edges.
@@ -790,7 +803,7 @@ uint8_t PDPlayEntryEffect(const tagPDEffectPlay& play, IPDEffectSink& sink)
         {0x0801, 0x0808, AnimateUnCover},   {0x0901, 0x0902, AnimateRandomBars},
         {0x0A01, 0x0A08, AnimateStrips},    {0x0B01, 0x0B04, AnimateWipe},
         {0x0C01, 0x0C02, AnimateBox},       {0x0D01, 0x0D08, AnimateFly},
-        {0x0D09, 0x0D0C, AnimatePeek},      {0x0D0D, 0x0D10, AnimateFly},
+        {0x0D09, 0x0D0C, AnimatePeek},      {0x0D0D, 0x0D10, AnimateCrawl},
         {0x0D11, 0x0D16, AnimateZoom},      {0x0D17, 0x0D1B, AnimateStretch},
         {0x0D1C, 0x0D1C, AnimateSwivel},    {0x0D1D, 0x0D1D, AnimateSpiral},
         {0x9000, 0x9003, AnimateStretch},

@@ -225,6 +225,18 @@ TEST_F(PDPptGroupMotionTest, FlyFromTheRightStartsNearTheSlideEdge)
     EXPECT_EQ(50u, Play(0x0D0D, {1000, 500}, {2000, 1200}, 2).groupX.size());
 }
 
+// The fly's step is a single-precision float: from the left at x = 1 over
+// 2000 units, the eighth frame is nearest(1 - 7 x 143.0714f) = -1000 (a
+// double step gives -999).
+TEST_F(PDPptGroupMotionTest, FlyStepsInSinglePrecision)
+{
+    Place({1, 500}, {2000, 1200});
+    const MovingSink s = Play(0x0D01, {1, 500}, {2000, 1200});
+    ASSERT_EQ(14u, s.groupX.size());
+    EXPECT_EQ(-1000, s.groupX[6]);
+    EXPECT_EQ(1, s.groupX.back());
+}
+
 TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
 {
     struct Case {
