@@ -232,6 +232,10 @@ uint8_t AnimateRandomBars(CPDEffect& e)
     const bool bRows = e.code == 0x0901;
     const int32_t extent = bRows ? e.h : e.w;
     const int32_t nTarget = extent / 8;
+    // The flags of a side below -15 units would be a block of a negative
+    // size: none can be had, and nothing is shown.
+    if (nTarget + 1 < 0)
+        return 0;
     if (nTarget > 0) {
         const uint32_t nUnits = uint32_t(extent) + 1;
         auto* pFillFlag = static_cast<uint8_t*>(PDAllocMem(nUnits));
@@ -258,7 +262,11 @@ uint8_t AnimateDissolve(CPDEffect& e)
     // Sides cut to 16 bits may wrap negative: cells of at least a unit.
     const int32_t cell = std::max<int32_t>(std::min(e.w, e.h) / 10 + 10, 1);
     const int32_t nXGrid = e.w / cell + 1, nYGrid = e.h / cell + 1;
-    const int64_t nGridsCount = nXGrid > 0 && nYGrid > 0 ? int64_t(nXGrid) * nYGrid : 0;
+    // A grid of sides of opposite signs has fewer than no cells: no flags
+    // can be had for it, and nothing is shown.
+    const int64_t nGridsCount = int64_t(nXGrid) * nYGrid;
+    if (nGridsCount < 0 || nGridsCount > int64_t(UINT32_MAX))
+        return 0;
     if (nGridsCount > 0) {
         auto* pFillFlag = static_cast<uint8_t*>(PDAllocMem(DWORD(nGridsCount)));
         if (!pFillFlag)

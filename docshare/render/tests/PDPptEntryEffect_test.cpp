@@ -140,9 +140,21 @@ TEST_F(PDPptEntryEffectTest, DegenerateGroupsEnd)
         for (uint16_t code : {0x0601, 0x0901, 0x0902, 0x0A01, 0x0B02, 0x0C01, 0x0C02, 0x0E03, 0x0301, 0x0402}) {
             SCOPED_TRACE(::testing::Message() << code << " " << size.width << "x" << size.height);
             const RecordingSink s = Play(code, 1, {-32768, 32767}, size);
+            // Random reveals of fewer than no units (bars over a side below
+            // -15, a grid of sides of opposite signs) show nothing.
+            const int32_t extent = code == 0x0901 ? size.height : size.width;
+            const int32_t cell = std::max(std::min(size.width, size.height) / 10 + 10, 1);
+            if (((code == 0x0901 || code == 0x0902) && extent / 8 + 1 < 0) ||
+                (code == 0x0601 && int64_t(size.width / cell + 1) * (size.height / cell + 1) < 0)) {
+                EXPECT_TRUE(s.shown.empty());
+                EXPECT_EQ(0, m_result);
+                continue;
+            }
             ASSERT_FALSE(s.shown.empty());
             EXPECT_EQ(PD_EFFECT_END, s.shown.back().flags);
         }
+    // -30 x -40: cells of 6 in a grid of -4 x -5, twenty cells and the end.
+    EXPECT_EQ(21u, Play(0x0601, 1, {0, 0}, {-30, -40}).shown.size());
 }
 
 // A group of two boxed shapes whose geometry the motion effects move.
