@@ -313,6 +313,12 @@ public:
     void SendAnimatingCommand(IPDPageShapeGroup* pGroup, uint8_t nAction);
     // The document shows animations (header bit 0x04 clear, animations on).
     bool IsDocShowAnimation() const;
+    // The page's header says it has a timeline (0 without a header).
+    uint8_t GetTimeLineFlag() const;
+    // The presentation program version the document was imported from (the
+    // low byte of the document header's Reserved3; 0 without a document or
+    // header).
+    uint8_t GetImportPPTVersion() const;
     // Slide animations of the page's timeline: the view's animation timer
     // (PD_PAGE_ANIM_TIMER), navigation keys, clicks on trigger shapes, all
     // played at once, received animation events and the stored context.

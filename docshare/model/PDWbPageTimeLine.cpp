@@ -6,6 +6,7 @@
 
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/object/PDObjectTable.h"
@@ -225,6 +226,17 @@ void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsig
         return;
     tagPDRect rc = GetPageRect();
     m_pCPDTimeLine->OnAnimEventReceive(nEventType, pAnimContext, &rc, static_cast<uint32_t>(nParam));
+}
+
+uint8_t CPDWbPage::GetTimeLineFlag() const
+{
+    return m_pPDPageHeader && m_pPDPageHeader->GetTimeLineFlag() ? 1 : 0;
+}
+
+uint8_t CPDWbPage::GetImportPPTVersion() const
+{
+    CPDDocumentHeader* pHeader = m_pPDDocument ? m_pPDDocument->GetPDDocumentHeader() : nullptr;
+    return pHeader ? pHeader->GetOriginalDocVersion() : 0;
 }
 
 void CPDWbPage::OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAnimContext, uint32_t nParam)

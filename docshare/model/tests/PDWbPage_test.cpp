@@ -4,6 +4,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDObjectMakers.h"
 #include "docshare/model/PDShapeEffect.h"
 #include "docshare/object/PDObjectTable.h"
@@ -113,6 +114,7 @@ TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
         other.SetPDPageHeader(nullptr, 0);
         EXPECT_EQ(other.GetPageNo(), 65534);
         EXPECT_EQ(other.GetPageWidth(), 0);
+        EXPECT_EQ(other.GetTimeLineFlag(), 0);
         other.SetPageTransition({1, 2, 3, 4, 5, {6, 7}});
         EXPECT_EQ(other.GetPageTransition().TransitionSpeed, 0);
         other.SetPDPageHeader(pHeader, 0);
@@ -123,6 +125,16 @@ TEST_F(PDWbPageTest, NewPageAndHeaderlessNeutralValues)
     pHeader->SetPageNo(3);
     EXPECT_EQ(pHeader->GetPageNo(), 3);
     delete pHeader;
+
+    // The timeline flag is the page header's; the import version the low
+    // byte of the document header's Reserved3.
+    page.GetPDPageHeader()->SetTimeLineFlag(true);
+    EXPECT_EQ(page.GetTimeLineFlag(), 1);
+    ASSERT_NE(m_pDoc->GetPDDocumentHeader(), nullptr);
+    m_pDoc->GetPDDocumentHeader()->GetDocHeaderStruct()->Reserved3 = 0x1234;
+    EXPECT_EQ(page.GetImportPPTVersion(), 0x34);
+    CPDWbPage loose(nullptr);
+    EXPECT_EQ(loose.GetImportPPTVersion(), 0);
 
     // The header the page owns, handed to it again, stays alive and owned.
     CPDWbPage owner(m_pDoc.get());
