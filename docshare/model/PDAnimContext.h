@@ -78,6 +78,8 @@ public:
                p->m_struPDEffectStatus.nEffectIndex == m_struPDEffectStatus.nEffectIndex;
     }
     CPDEffectStatus* Clone() const { return new (std::nothrow) CPDEffectStatus(m_struPDEffectStatus); }
+    // A diagnostic dump: this build has none.
+    void Trace() const {}
     void SetPDEffectStatusStru(const tagPDEffectStatus& s) { m_struPDEffectStatus = s; }
     const tagPDEffectStatus& GetPDEffectStatusStru() const { return m_struPDEffectStatus; }
 
@@ -113,6 +115,8 @@ public:
         return p && p->m_struPDSequenceStatus.nSequenceIndex == m_struPDSequenceStatus.nSequenceIndex;
     }
     CPDSequenceStatus* Clone() const { return new (std::nothrow) CPDSequenceStatus(m_struPDSequenceStatus); }
+    // A diagnostic dump: this build has none.
+    void Trace() const {}
     void SetPDSequenceStatusStru(const tagSequenceStatus& s) { m_struPDSequenceStatus = s; }
     const tagSequenceStatus& GetPDSequenceStatusStru() const { return m_struPDSequenceStatus; }
 
@@ -216,6 +220,8 @@ public:
     }
 
     // A deep copy owned by the caller; null when out of memory.
+    // A diagnostic dump: this build has none.
+    void Trace() const {}
     CPDAnimContext* Clone() const
     {
         CPDAnimContext* p = new (std::nothrow) CPDAnimContext;
