@@ -438,13 +438,14 @@ void CPDTimeLine::OnAnimEventClearAnimContext(int nPageNo)
 
 void CPDTimeLine::AddOneDirtyRect(const tagPDRect* pRect)
 {
-    if (!pRect)
+    if (!pRect || pRect->right == pRect->left || pRect->bottom == pRect->top)
         return;
     tagPDRect r = *pRect;
+    // Clipped to the page: one that does not meet it is kept as the empty
+    // rectangle (it still counts toward the merge).
     if (m_pCPDWbPage)
-        r = RectAnd(r, {0, 0, m_pCPDWbPage->GetPageWidth(), m_pCPDWbPage->GetPageHeight()});
-    if (r.right > r.left && r.bottom > r.top)
-        m_aDirtyRects.Add(r);
+        r = RectAnd(r, m_pCPDWbPage->GetPageRect());
+    m_aDirtyRects.Add(r);
 }
 
 // ---------------------------------------------------------------- sequence

@@ -491,6 +491,15 @@ TEST(PDAnimDirtyRects, TenthRectangleMergesIntoDisjointUnion)
     t.FreeDirtyRects();
     t.AddOneDirtyRect(&thin);
     EXPECT_EQ(t.GetDirtyRectCount(), 0) << "zero width is not stored";
+    // Clipped to the page; one beside the page is kept as the empty
+    // rectangle.
+    const tagPDRect across = {-50, -40, 60, 30}, beside = {-50, -40, -10, -5};
+    t.AddOneDirtyRect(&across);
+    t.AddOneDirtyRect(&beside);
+    ASSERT_EQ(t.GetDirtyRectCount(), 2);
+    const tagPDRect a = t.GetDirtyRectAt(0), b = t.GetDirtyRectAt(1);
+    EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom}),
+              std::vector<int>({0, 0, 60, 30, 0, 0, 0, 0}));
 }
 
 // ---------------------------------------------------------------- preparation and after-effects
