@@ -90,9 +90,15 @@ void CPDTimeLine::FinishAnimation()
     m_hOffscreenGC = 0;
 }
 
+// Pending rectangles wait for a display and both backgrounds.
+bool CPDTimeLine::ReadyToCompose() const
+{
+    return m_pDisplay && m_aDirtyRects.GetCount() != 0 && m_hRealBackgroundBitmap && m_hBackgroundBitmap;
+}
+
 void CPDTimeLine::Animate()
 {
-    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!ReadyToCompose())
         return;
     CombineRectangles();
     m_pDisplay->Compose(*this, PD_COMPOSE_FRAME);
@@ -102,7 +108,7 @@ void CPDTimeLine::Animate()
 
 void CPDTimeLine::UpdateDirty()
 {
-    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!ReadyToCompose())
         return;
     if (m_aAnimObjects.GetCount() != 0) {
         // The next frame copies them.
@@ -117,7 +123,7 @@ void CPDTimeLine::UpdateDirty()
 
 void CPDTimeLine::RestoreDisplay()
 {
-    if (!m_pDisplay || m_aDirtyRects.GetCount() == 0)
+    if (!ReadyToCompose())
         return;
     CombineRectangles();
     m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);

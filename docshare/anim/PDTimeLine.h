@@ -310,6 +310,7 @@ public:
     static bool IsPlaybackMode();
 
 private:
+    bool ReadyToCompose() const;
     void InitializeSerialize();
     bool ReadEarlyBody(PDBodyIn& in);
     // Registers a sequence the timeline holds on its page; the id, or

@@ -63,6 +63,9 @@ protected:
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
         m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
         m_pTimeLine->SetAnimDisplay(&m_display);
+        // The page's backgrounds, without which no frame is composed.
+        m_pTimeLine->SetRealBackgroundBitmap(1);
+        m_pTimeLine->SetBackgroundBitmapForZP(2);
         m_pTimeLine->SetPDDocument(&m_page.Doc());
         m_pMain = NewSequence(true);
     }

@@ -260,6 +260,7 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
 
     // Without a working background the frame bitmaps cannot be cloned.
     CPDTimeLine t(m_page.Page());
+    t.SetAnimDisplay(&m_display);
     t.SetRealBackgroundBitmap(kRealBackground);
     t.PrepareCompositing();
     EXPECT_FALSE(t.IsAnimationPrepared());
@@ -267,7 +268,10 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
     t.AddOneDirtyRect(&r);
     g_aCopies.clear();
     t.Animate();
+    t.UpdateDirty();
+    t.RestoreDisplay();
     EXPECT_TRUE(g_aCopies.empty()) << "no frame without both backgrounds";
+    EXPECT_EQ(t.GetDirtyRectCount(), 1) << "the rectangle waits for a frame that can be composed";
     t.FinishCompositing();
 }
 
