@@ -233,6 +233,19 @@ TEST_F(PDCompose, ContextsComeFromTheViewAndGoBack)
     g_aLog.clear();
     m_timeline.FinishCompositing();
     EXPECT_TRUE(g_aLog.empty()) << "nothing left to release";
+
+    // The view gone (the page left, the window closed): the memory contexts
+    // and bitmaps are released all the same; the window's context is the
+    // view's to release.
+    m_timeline.PrepareCompositing();
+    ASSERT_TRUE(m_timeline.IsAnimationPrepared());
+    m_page.Doc().RemoveView(&m_view);
+    g_aLog.clear();
+    m_timeline.FinishCompositing();
+    EXPECT_FALSE(m_timeline.IsAnimationPrepared());
+    EXPECT_EQ(g_aLog, (std::vector<std::string>{"delete gc 104", "select 105 0", "delete gc 105", "delete bitmap 703",
+                                                "delete gc 106", "delete bitmap 704"}));
+    m_page.Doc().AddView(&m_view);
 }
 
 // A working background that arrives makes the contexts even without a
