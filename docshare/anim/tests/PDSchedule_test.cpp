@@ -491,6 +491,25 @@ TEST(PDAnimDirtyRects, TenthRectangleMergesIntoDisjointUnion)
     t.FreeDirtyRects();
     t.AddOneDirtyRect(&thin);
     EXPECT_EQ(t.GetDirtyRectCount(), 0) << "zero width is not stored";
+    // On a page wider than 16-bit coordinates reach, the merge keeps a
+    // rectangle across 32767 up to there.
+    page.Page()->GetPDPageHeader()->SetPageFrame({0, 0, 40000, 20000});
+    t.FreeDirtyRects();
+    for (int i = 0; i < 9; ++i) {
+        const tagPDRect r = {i * 30, 0, i * 30 + 20, 20};
+        t.AddOneDirtyRect(&r);
+    }
+    const tagPDRect wide = {30000, 100, 34000, 200};
+    t.AddOneDirtyRect(&wide);
+    t.CombineRectangles();
+    bool bKept = false;
+    for (int i = 0; i < t.GetDirtyRectCount(); ++i) {
+        const tagPDRect r = t.GetDirtyRectAt(i);
+        bKept = bKept || (r.left == 30000 && r.top == 100 && r.right == 32767 && r.bottom == 200);
+    }
+    EXPECT_TRUE(bKept);
+    page.Page()->GetPDPageHeader()->SetPageFrame({0, 0, 9600, 7200});
+    t.FreeDirtyRects();
     // Clipped to the page; one beside the page is kept as the empty
     // rectangle.
     const tagPDRect across = {-50, -40, 60, 30}, beside = {-50, -40, -10, -5};
