@@ -7,7 +7,9 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/model/PDPageShapeGroup.h"
 
 #include <algorithm>
@@ -17,8 +19,6 @@
 #include <new>
 
 namespace {
-
-bool g_bPlaybackMode = false;
 
 // An after-previous step that starts more than this many ms before now is
 // caught up at once.
@@ -212,7 +212,7 @@ void CPDSequence::ResetAnimating(uint8_t bResetChild)
     m_nActivedEffectCount = 0;
     // With the step gone the sequence no longer plays one.
     m_bIsInAnimating = 0;
-    if (CPDTimeLine::IsPlaybackMode())
+    if (m_pCPDTimeLine && m_pCPDTimeLine->IsPlaybackMode())
         m_nNextToClickEffectIndex = -1;
     for (int i = 0; bResetChild && i < m_aEffects.GetCount(); ++i) {
         if (CPDEffect* p = m_aEffects[i])
@@ -434,14 +434,10 @@ void CPDSequence::RemoveAnimObjects(uint8_t bRebuildBackground)
 
 // ---------------------------------------------------------------- timeline
 
-void CPDTimeLine::SetPlaybackMode(bool bPlayback)
+bool CPDTimeLine::IsPlaybackMode() const
 {
-    g_bPlaybackMode = bPlayback;
-}
-
-bool CPDTimeLine::IsPlaybackMode()
-{
-    return g_bPlaybackMode;
+    const IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
+    return pApp && pApp->IsRvnPlayingMode();
 }
 
 void CPDTimeLine::InitializeTrigger()

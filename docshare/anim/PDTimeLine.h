@@ -304,10 +304,10 @@ public:
     int32_t GetAutoAdvanceDuration() const { return m_nAutoAdvanceDuration; }
     // The page shortens what is left of its automatic advance.
     void AdjustAdvanceRemaining(uint32_t nSeconds);
-    // While a recording plays, a reset sequence waits for its first step
-    // again (set by the layer that replays recordings).
-    static void SetPlaybackMode(bool bPlayback);
-    static bool IsPlaybackMode();
+    // Whether the application of the timeline's document replays a
+    // recording: a reset sequence then waits for its first step again.
+    // False without a document or application.
+    bool IsPlaybackMode() const;
 
 private:
     bool ReadyToCompose() const;

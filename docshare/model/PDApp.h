@@ -67,6 +67,9 @@ public:
     virtual bool IsBackgroundMode() const = 0;
     virtual bool IsOnlineWorkMode() const = 0;
     virtual bool IsPanelist() const = 0;
+    // Whether the application replays a recording (its recorder is in
+    // playing mode).
+    virtual bool IsRvnPlayingMode() const = 0;
 
     // A command of a document (page layout, fit mode, page data arrived,
     // application type); true when taken.

@@ -480,6 +480,11 @@ public:
             m_pfnPracticeChanged(*this);
     }
     bool IsPanelist() const override { return m_bPanelist != 0; }
+    bool IsRvnPlayingMode() const override
+    {
+        const CDvRemoteView* pRemote = GetRemoteView();
+        return pRemote && pRemote->IsReplay();
+    }
     void ChangeDocStateForPracticeSession();
     void InitializeDocFace(CPDDoc* pDoc, long nIndex);
     void NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue);

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_nTick = 1000;
     Reader in{data, size};
     const uint8_t nShape = in.Byte();
-    CPDTimeLine::SetPlaybackMode(nShape & 1);
+    s_app.m_bRvnPlayingMode = nShape & 1;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetApp(&s_app);
     pDoc->SetPageCount(2);
@@ -150,6 +150,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             CheckIndices(t);
         }
     }
-    CPDTimeLine::SetPlaybackMode(false);
     return 0;
 }

@@ -73,7 +73,7 @@ protected:
     {
         m_pTimeLine.reset();
         PDSetTickCountSource(nullptr);
-        CPDTimeLine::SetPlaybackMode(false);
+        PDAnimSetPlaybackMode(false);
     }
 
     CPDSequence* NewSequence(bool bMain)
@@ -336,7 +336,7 @@ TEST_F(PDAnimEvents, RestoringAContextReplaysItsState)
 // sequences that do not wait; an empty one over a full one resets first.
 TEST_F(PDAnimEvents, PlaybackRestoreOfEmptyContexts)
 {
-    CPDTimeLine::SetPlaybackMode(true);
+    PDAnimSetPlaybackMode(true);
     CPDEffect* a = Effect(3);
     m_pTimeLine->PrepareAnimation();
     CPDAnimContext empty;

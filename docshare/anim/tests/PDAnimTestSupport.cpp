@@ -77,14 +77,26 @@ tagPDTiming PDAnimTiming()
     return t;
 }
 
-CPDDocument* PDAnimNewDocument(uint8_t nVersion)
+namespace {
+PDAppDouble& AnimApp()
 {
     static CPDAnimObjectMakers s_makers;
     static PDAppDouble s_app;
     s_app.m_pObjectMakers = &s_makers;
+    return s_app;
+}
+}  // namespace
+
+CPDDocument* PDAnimNewDocument(uint8_t nVersion)
+{
     CPDDocument* pDoc = PDTestNewDocument(nVersion);
-    pDoc->SetApp(&s_app);
+    pDoc->SetApp(&AnimApp());
     return pDoc;
+}
+
+void PDAnimSetPlaybackMode(bool bPlaying)
+{
+    AnimApp().m_bRvnPlayingMode = bPlaying ? 1 : 0;
 }
 
 PDAnimPage::PDAnimPage(uint8_t nVersion) : m_pDoc(PDAnimNewDocument(nVersion))

@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         PDSetTickCountSource(nullptr);
-        CPDTimeLine::SetPlaybackMode(false);
+        PDAnimSetPlaybackMode(false);
     }
 
     // An effect on the group at the end of the sequence; trigger 1 click,
@@ -341,7 +341,7 @@ TEST_F(PDSchedule, ResetInPlaybackWaitsForTheFirstStepAgain)
     m_pMain->ResetAnimating(1);
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 1);
     EXPECT_FALSE(m_pMain->IsInAnimating());
-    CPDTimeLine::SetPlaybackMode(true);
+    PDAnimSetPlaybackMode(true);
     m_pMain->ResetAnimating(1);
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), -1);
     EXPECT_EQ(m_pTimeLine->GetAnimObjectCount(), 1);

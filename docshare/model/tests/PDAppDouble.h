@@ -48,6 +48,7 @@ public:
     bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
     bool IsOnlineWorkMode() const override { return m_bOnlineWorkMode != 0; }
     bool IsPanelist() const override { return m_bPanelist != 0; }
+    bool IsRvnPlayingMode() const override { return m_bRvnPlayingMode != 0; }
     void GetAnnoFont(int& nSize, int& nWeight, int& nStyle) const override
     {
         nSize = m_nAnnoFontSize;
@@ -92,6 +93,7 @@ public:
     mutable std::wstring m_strAskedType;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
+    uint8_t m_bRvnPlayingMode = 0;
     uint8_t m_bOnlineWorkMode = 0;
     // The viewer's defaults.
     int m_nAnnoFontSize = 20;

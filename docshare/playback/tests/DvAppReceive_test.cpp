@@ -133,10 +133,13 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(DvGetApp(), &app);
     EXPECT_EQ(app.RVN2_Initialize(nullptr), 0);
     EXPECT_FALSE(Remote().IsPlayingMode());
+    EXPECT_FALSE(app.IsRvnPlayingMode());
     EXPECT_EQ(app.RVN2_Initialize(&sink), 1);
     ASSERT_EQ(sink.m_pView, app.GetDocView());
     EXPECT_EQ(sink.m_nInitArm, 1);
     EXPECT_TRUE(Remote().IsPlayingMode());
+    // The animation engine asks the application whether a recording plays.
+    EXPECT_TRUE(app.IsRvnPlayingMode());
     EXPECT_EQ(Remote().GetArmEngine(), &arm);
     // The cipher reaches the transport through the same controller, until
     // the view leaves it.
