@@ -46,15 +46,24 @@ bool HoldsNoStatus(const CPDAnimContext& c)
 
 uint32_t CPDTimeLine::CreateTimer()
 {
-    m_nAnimateTimer = m_pDisplay ? m_pDisplay->CreateTimer(*this) : 0;
+    void* pView = m_pDisplay ? m_pDisplay->TimerView(*this) : nullptr;
+    // A timer left on another view (before or after full screen) goes.
+    if (pView != m_pTimerView)
+        DestroyTimer();
+    if (!pView)
+        return 0;
+    m_nAnimateTimer = m_pDisplay->CreateTimer(*this, pView);
+    m_pTimerView = pView;
     return m_nAnimateTimer;
 }
 
 void CPDTimeLine::DestroyTimer()
 {
-    if (m_pDisplay && m_nAnimateTimer)
-        m_pDisplay->DestroyTimer(*this);
-    m_nAnimateTimer = 0;
+    if (m_pDisplay && m_nAnimateTimer && m_pTimerView) {
+        m_pDisplay->DestroyTimer(*this, m_pTimerView);
+        m_nAnimateTimer = 0;
+        m_pTimerView = nullptr;
+    }
 }
 
 void CPDTimeLine::FreezeAnimation(uint8_t bReleaseAnimationResource)
@@ -501,40 +510,28 @@ void CPDTimeLine::FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pR
 
 // ---------------------------------------------------------------- sequence
 
+uint32_t CPDSequence::PassStart(CPDEffect& e, uint32_t nTick) const
+{
+    // Where the pass the effect enters begins on the group's time, not
+    // later than now: passes noticed late (a group started as at its
+    // record's time after a jump) keep their places.
+    const int64_t nAt =
+        int64_t(e.GetPDEffectStru().Timing.TriggerDelayTime) + int64_t(e.GetOneDuration()) * e.GetRepeatIndex();
+    const uint32_t nStart = m_nTriggerTick + uint32_t(std::min<int64_t>(std::max<int64_t>(nAt, 0), INT32_MAX));
+    return int32_t(nTick - nStart) < 0 ? nTick : nStart;
+}
+
 uint8_t CPDSequence::OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTick, tagPDRect* pRect, CPDTimeLine* pTimeLine)
 {
     const int n = m_aInTriggerEffects.GetCount();
     if (m_nActivedEffectCount >= n)
         return 1;
-    const uint32_t nPersist = nTick - m_nTriggerTick;
     for (int i = 0; i < n; ++i) {
         CPDEffect* e = m_aInTriggerEffects[i];
-        if (!e || e->IsAnimated())
-            continue;
-        uint8_t bMore = 0, bReverse = 0;
-        if (!e->TimerEndAnimation(nPersist, bMore, bReverse)) {
-            if (e->TimerTrigAnimation(nPersist)) {
-                AfterEffect(e, 1);
-                AddOneActiveEffect(e);
-                e->SetReverse(0, 1);
-                // It starts on the group's time, its delay after the
-                // group's start, however late this tick comes (a group
-                // started as at its record's time after a jump).
-                e->SetTriggerTick(m_nTriggerTick + e->GetPDEffectStru().Timing.TriggerDelayTime);
-            }
-        } else if (bMore) {
-            if (!e->IsInAnimating())
-                AddOneActiveEffect(e);
-            e->SetReverse(bReverse, 0);
-            e->SetTriggerTick(nTick);
-        } else {
-            if (!e->IsInAnimating() && !e->IsAnimated())
-                AfterEffect(e, 1);
-            e->Flush(pGC, pRect, pTimeLine, 1);
-            RemoveOneActiveEffect(e);
-            ++m_nActivedEffectCount;
-            if (IndexOf(e) == m_aEffects.GetCount() - 1)
-                FinishAllAnimating();
+        // Passes that ended before this tick (a group started as at its
+        // record's time after a jump) are passed in this tick as well.
+        for (int k = 0; k < kCatchUpSteps && e && !e->IsAnimated() && MonitorEffect(*e, pGC, nTick, pRect, pTimeLine);
+             ++k) {
         }
     }
     for (int i = 0; i < m_aActiveEffects.GetCount(); ++i) {
@@ -542,6 +539,45 @@ uint8_t CPDSequence::OnMonitorTimer(PDGraphicContext* pGC, uint32_t nTick, tagPD
             e->OnMonitorTimer(pGC, nTick, pRect, pTimeLine);
     }
     return 1;
+}
+
+bool CPDSequence::MonitorEffect(CPDEffect& oEffect, PDGraphicContext* pGC, uint32_t nTick, tagPDRect* pRect,
+                                CPDTimeLine* pTimeLine)
+{
+    CPDEffect* e = &oEffect;
+    const uint32_t nPersist = nTick - m_nTriggerTick;
+    uint8_t bMore = 0, bReverse = 0;
+    if (!e->TimerEndAnimation(nPersist, bMore, bReverse)) {
+        if (e->TimerTrigAnimation(nPersist)) {
+            AfterEffect(e, 1);
+            AddOneActiveEffect(e);
+            e->SetReverse(0, 1);
+            // It starts on the group's time, its delay after the
+            // group's start, however late this tick comes (a group
+            // started as at its record's time after a jump).
+            e->SetTriggerTick(m_nTriggerTick + e->GetPDEffectStru().Timing.TriggerDelayTime);
+        }
+    } else if (bMore) {
+        if (!e->IsInAnimating())
+            AddOneActiveEffect(e);
+        e->SetReverse(bReverse, 0);
+        e->SetTriggerTick(PassStart(*e, nTick));
+    } else {
+        if (!e->IsInAnimating() && !e->IsAnimated())
+            AfterEffect(e, 1);
+        e->Flush(pGC, pRect, pTimeLine, 1);
+        RemoveOneActiveEffect(e);
+        ++m_nActivedEffectCount;
+        if (IndexOf(e) == m_aEffects.GetCount() - 1)
+            FinishAllAnimating();
+        return false;
+    }
+    // Again when the pass it now plays is over already.
+    if (!e->IsInAnimating())
+        return false;
+    const int64_t nPassEnd = int64_t(e->GetPDEffectStru().Timing.TriggerDelayTime) +
+                             int64_t(e->GetOneDuration()) * (int64_t(e->GetRepeatIndex()) + 1);
+    return int64_t(nPersist) >= nPassEnd;
 }
 
 uint8_t CPDSequence::OnAnimateTimer(PDGraphicContext* pGC, uint32_t nTick, tagPDRect* pRect, CPDTimeLine* pTimeLine)

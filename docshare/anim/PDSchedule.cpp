@@ -325,6 +325,31 @@ uint32_t CPDSequence::EndOfGroup(int nOwn)
     return int32_t(nNow - nEnd) < 0 ? nNow : nEnd;
 }
 
+uint32_t CPDSequence::EarlyStartOfNext(int nOwn)
+{
+    // When the group first let the effect after it start before it ended:
+    // its ordinary effects over and their durations passed, the longest
+    // pass of those repeating until the end played; not later than now.
+    const uint32_t nNow = PDGetTickCount();
+    int64_t nAt = 0;
+    for (int i = 0; i < nOwn; ++i) {
+        CPDEffect* p = m_aInTriggerEffects[i];
+        if (!p || IsIndefinite(*p))
+            continue;
+        const int64_t nDuration = p->GetPDEffectStru().Timing.Duration;
+        if (RepeatsUntilEnd(*p)) {
+            nAt = std::max<int64_t>(nAt, nDuration + 1);
+            continue;
+        }
+        if (RepeatsUntilNextClickOrEnd(*p))
+            return nNow;
+        nAt = std::max<int64_t>(nAt, std::max<int64_t>(nDuration, int64_t(p->GetPDEffectStru().Timing.TriggerDelayTime) +
+                                                                      p->GetTotalDuration(0)));
+    }
+    const uint32_t nStart = m_nTriggerTick + uint32_t(std::min<int64_t>(nAt, INT32_MAX));
+    return int32_t(nNow - nStart) < 0 ? nNow : nStart;
+}
+
 bool CPDSequence::Determine()
 {
     const int n = m_aInTriggerEffects.GetCount();
@@ -336,7 +361,7 @@ bool CPDSequence::Determine()
     CPDEffect* pLast = LastOwnInTriggerEffect();
     CPDEffect* pNext = GetNextEffect(pLast);
     if (pNext && pNext->IsTriggeredAfterPrevious()) {
-        const uint32_t nStart = bStartNext ? PDGetTickCount() : EndOfGroup(n - r);
+        const uint32_t nStart = bStartNext ? EarlyStartOfNext(n - r) : EndOfGroup(n - r);
         RemoveAnimObjects(0);
         BuildInTriggerEffects(pNext);
         // Up to the effect's own number, as the document gives it.
@@ -352,7 +377,6 @@ bool CPDSequence::Determine()
     if (r != 0) {
         RemoveAnimObjects(0);
         m_aInTriggerEffects.RemoveAll();
-        m_nRepeatingEffectsCount = 0;
         if (pLast) {
             RepeatUntilEndOfSlide(0, pLast->GetPDEffectStru().Index, m_pCPDTimeLine);
             if (m_aInTriggerEffects.GetCount() != 0) {

@@ -65,10 +65,14 @@ enum ePDCompose : uint8_t {
 class IPDAnimDisplay {
 public:
     virtual ~IPDAnimDisplay() = default;
-    // Timer PD_ANIM_TIMER_ID every PD_ANIM_TIMER_PERIOD ms on the document's
-    // current view (again when that view changed); its id, 0 without a view.
-    virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine) = 0;
-    virtual void DestroyTimer(CPDTimeLine& oTimeLine) = 0;
+    // The view a timer of the timeline goes on now (the document's current
+    // view); null for none.
+    virtual void* TimerView(CPDTimeLine& oTimeLine) = 0;
+    // Timer PD_ANIM_TIMER_ID every PD_ANIM_TIMER_PERIOD ms on that view: its
+    // id, 0 when it cannot be made; and the timer deleted on the view it was
+    // made on.
+    virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
+    virtual void DestroyTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
     // The frames' drawing contexts and bitmaps, made once; the off-screen
     // context, 0 while they cannot be made.
     virtual PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) = 0;
@@ -345,6 +349,8 @@ private:
     uint8_t m_bIsAnimationPrepared = 0;
     IPDAnimDisplay* m_pDisplay = nullptr;
     uint32_t m_nAnimateTimer = 0;
+    // The view the timer runs on.
+    void* m_pTimerView = nullptr;
     uint32_t m_nFreezeTick = 0;
     uint32_t m_nMonitorCount = 0;
 };
@@ -423,6 +429,16 @@ public:
     // The tick at which the group's first nOwn effects (all finished) ended;
     // now for a group without end, or one whose end is not yet.
     uint32_t EndOfGroup(int nOwn);
+    // When the group's effects first let the after-previous effect that
+    // follows start before they all ended (not later than now).
+    uint32_t EarlyStartOfNext(int nOwn);
+    // The tick the pass the effect now enters begins at, on the group's
+    // time (not later than nTick).
+    uint32_t PassStart(CPDEffect& e, uint32_t nTick) const;
+    // Starts, passes or ends one effect of the step as the tick finds it;
+    // whether its pass is over already, so that it is looked at again.
+    bool MonitorEffect(CPDEffect& oEffect, PDGraphicContext* pGC, uint32_t nTick, tagPDRect* pRect,
+                       CPDTimeLine* pTimeLine);
     void InitializeTrigger(CPDTimeLine* pTimeLine, uint8_t bMainSequence);
     // Carries the unfinished effects that repeat until the end of the slide
     // among the indices into the step.

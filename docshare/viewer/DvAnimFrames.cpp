@@ -21,15 +21,16 @@ CDvWbPageView* PageViewOf(CPDTimeLine& oTimeLine)
 
 class CDvAnimFrames final : public CPDAnimFramesDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine& oTimeLine) override
+    void* TimerView(CPDTimeLine& oTimeLine) override { return PageViewOf(oTimeLine); }
+    uint32_t CreateTimer(CPDTimeLine&, void* pView) override
     {
-        CDvWbPageView* pView = PageViewOf(oTimeLine);
-        return pView ? uint32_t(pView->CreateTimer(DV_TIMER_ANIMATION, PD_ANIM_TIMER_PERIOD, nullptr)) : 0;
+        auto* pPageView = static_cast<CDvWbPageView*>(pView);
+        return pPageView ? uint32_t(pPageView->CreateTimer(DV_TIMER_ANIMATION, PD_ANIM_TIMER_PERIOD, nullptr)) : 0;
     }
-    void DestroyTimer(CPDTimeLine& oTimeLine) override
+    void DestroyTimer(CPDTimeLine&, void* pView) override
     {
-        if (CDvWbPageView* pView = PageViewOf(oTimeLine))
-            pView->DeleteTimer(DV_TIMER_ANIMATION);
+        if (auto* pPageView = static_cast<CDvWbPageView*>(pView))
+            pPageView->DeleteTimer(DV_TIMER_ANIMATION);
     }
 };
 

@@ -150,8 +150,9 @@ struct Bench {
 // The timeline's own frames with a timer that is never due.
 class FramesDisplay : public CPDAnimFramesDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&) override {}
+    void* TimerView(CPDTimeLine&) override { return this; }
+    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&, void*) override {}
 };
 
 void BM_AnimateTicks(benchmark::State& state)

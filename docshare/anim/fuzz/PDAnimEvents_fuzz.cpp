@@ -29,8 +29,9 @@ uint32_t Tick()
 
 class PDFuzzDisplay : public IPDAnimDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&) override {}
+    void* TimerView(CPDTimeLine&) override { return this; }
+    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&, void*) override {}
     PDGraphicContext PrepareAnimation(CPDTimeLine&) override { return 1; }
     void FinishAnimation(CPDTimeLine&) override {}
     void Compose(CPDTimeLine&, ePDCompose) override {}

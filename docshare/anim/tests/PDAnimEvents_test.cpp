@@ -29,12 +29,18 @@ uint32_t Clock()
 // Records what the timeline asks of its view.
 class PDRecordingDisplay : public IPDAnimDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine&) override
+    void* TimerView(CPDTimeLine&) override { return view; }
+    uint32_t CreateTimer(CPDTimeLine&, void* pView) override
     {
         calls.push_back("timer");
+        timers.push_back(pView);
         return PD_ANIM_TIMER_ID;
     }
-    void DestroyTimer(CPDTimeLine&) override { calls.push_back("no timer"); }
+    void DestroyTimer(CPDTimeLine&, void* pView) override
+    {
+        calls.push_back("no timer");
+        timers.push_back(pView);
+    }
     PDGraphicContext PrepareAnimation(CPDTimeLine&) override
     {
         calls.push_back("prepare");
@@ -51,6 +57,9 @@ public:
         return false;
     }
     std::vector<std::string> calls;
+    // The current view, and the view of each timer made or deleted.
+    void* view = this;
+    std::vector<void*> timers;
 };
 
 class PDAnimEvents : public ::testing::Test {
@@ -477,6 +486,69 @@ TEST_F(PDAnimEvents, ReceivedIndexPastTheEffectsReadsAsPlayedThrough)
         m_pTimeLine->RestoreAnimContext(&ctx, &m_rc);
         EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), nIndex > 0 ? 2 : -1) << nIndex;
     }
+}
+
+// A tick that comes late (a click played as at its record's time after a
+// jump) finds a repeated effect in the pass of its time, the pass started
+// where the one before ended; after the last pass it is over.
+TEST_F(PDAnimEvents, LateTickFindsThePassOfItsTime)
+{
+    CPDEffect* a = Effect(1);
+    tagPDEffect r = a->GetPDEffectStru();
+    r.Timing.RepeatCount = 3;
+    a->SetPDEffectStru(r);
+    m_pTimeLine->PrepareAnimation();
+    const uint32_t nClick = g_nClock;
+    ASSERT_TRUE(m_pTimeLine->OnForwardOne(&m_rc));
+    const struct {
+        uint32_t nAt;
+        int32_t nPass;
+        uint32_t nPassStart;
+    } kCases[] = {{2300, 2, 2000}, {2400, 2, 2000}, {3100, 0, 0}};
+    for (const auto& c : kCases) {
+        g_nClock = nClick + c.nAt;
+        m_pTimeLine->OnTimer(&m_rc);
+        if (!c.nPassStart) {
+            EXPECT_TRUE(a->IsAnimated()) << c.nAt;
+            continue;
+        }
+        EXPECT_EQ(a->GetRepeatIndex(), c.nPass) << c.nAt;
+        EXPECT_EQ(a->GetTriggerTick(), nClick + c.nPassStart) << c.nAt;
+    }
+}
+
+// The timer runs on the view that was current when it was made: a full
+// screen change moves it to the new view (deleted on the old one first), a
+// timer made again on the same view stays alone, and it is deleted on its
+// own view; without a view none is made.
+TEST_F(PDAnimEvents, TimerFollowsTheCurrentView)
+{
+    int a = 0, b = 0;
+    CPDWbPage* pPage = m_page.Page();
+    const PDLentTimeLine lent(pPage, m_pTimeLine.get());
+    m_display.view = &a;
+    pPage->StartTimer();
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&a}));
+    m_pTimeLine->CreateTimer();
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&a, &a})) << "made again on the same view";
+    m_display.view = &b;
+    m_display.calls.clear();
+    m_display.timers.clear();
+    pPage->FullScreenNotify(1);
+    EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "timer"}));
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&a, &b}));
+    m_display.view = &a;
+    m_display.timers.clear();
+    m_pTimeLine->DestroyTimer();
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&b})) << "deleted where it runs";
+    EXPECT_EQ(m_pTimeLine->GetTimerID(), 0u);
+    m_pTimeLine->DestroyTimer();
+    EXPECT_EQ(m_display.timers.size(), 1u) << "once";
+    m_pTimeLine->CreateTimer();
+    m_display.view = nullptr;
+    m_display.timers.clear();
+    EXPECT_EQ(m_pTimeLine->CreateTimer(), 0u);
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&a})) << "no view: the old timer goes, none is made";
 }
 
 // The view's update events: 1 freezes (timer stopped, resources released),

@@ -20,8 +20,9 @@ public:
 // The timeline's own frames with a timer that is never due.
 class PDFramesDisplay : public CPDAnimFramesDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&) override {}
+    void* TimerView(CPDTimeLine&) override { return this; }
+    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&, void*) override {}
 };
 
 // (below x (1024 - k) + drawing x k) / 1024 per channel, k = a x 1024 + 0.5.

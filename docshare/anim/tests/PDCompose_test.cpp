@@ -152,8 +152,9 @@ private:
 // The timeline's own frames with a timer that is never due.
 class PDForwardingDisplay : public CPDAnimFramesDisplay {
 public:
-    uint32_t CreateTimer(CPDTimeLine&) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&) override {}
+    void* TimerView(CPDTimeLine&) override { return this; }
+    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
+    void DestroyTimer(CPDTimeLine&, void*) override {}
 };
 
 std::vector<std::string> Drawn()

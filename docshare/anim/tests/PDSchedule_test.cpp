@@ -190,6 +190,34 @@ TEST_F(PDSchedule, IndefiniteEffectLetsTheNextStepStartWhenTheOthersAreOver)
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{c, d})) << "B over: C (and D behind it) go on";
 }
 
+// A late tick starts the after-previous step where the group first let it
+// start, as a playback run through would have it: after the first pass of
+// an effect repeating until the end, after the ordinary effect beside one
+// without end.
+TEST_F(PDSchedule, LateTickStartsAnEarlyStepOnTheGroupsTime)
+{
+    const struct {
+        uint32_t nFirst, nFirstRepeat, nWith, nLate, nStart;
+    } kCases[] = {
+        {400, uint32_t(PD_REPEAT_UNTIL_END_OF_SLIDE), 0, 700, 401},
+        {PD_INDEFINITE_DURATION, 1, 500, 900, 500},
+    };
+    for (const auto& c : kCases) {
+        SetUp();
+        Effect(1, c.nFirst, int32_t(c.nFirstRepeat));
+        if (c.nWith)
+            Effect(2, c.nWith);
+        CPDEffect* pNext = Effect(3, 1000);
+        const uint32_t nClick = g_nNow;
+        Click();
+        g_nNow += c.nLate;
+        Tick(*m_pMain);
+        ASSERT_FALSE(Step().empty()) << c.nFirst;
+        EXPECT_EQ(Step()[0], pNext) << c.nFirst;
+        EXPECT_EQ(m_pMain->GetTriggerTick(), nClick + c.nStart) << c.nFirst;
+    }
+}
+
 // An effect repeating until the end of the slide is carried into later
 // steps and starts again with each.
 TEST_F(PDSchedule, RepeatUntilEndOfSlideIsCarriedIntoLaterSteps)

@@ -8,7 +8,8 @@ A page is a name, its shapes (position and size in twips, colour) and its
 main sequence of effects: an entrance by a wipe from the left or a fly-in
 from the left, an emphasis that turns the shape by 45 degrees, an exit
 that flies it out to the right and hides it; each triggered on click, with
-the previous effect or after it, with its duration and delay. A page
+the previous effect or after it, with its duration and delay, a turn
+played twice (back and forth) or until the slide ends. A page
 without effects has no timeline. The events: new_document, append_page N,
 switch_document, page N (a page change) and click (one step forward on the
 page shown, event 129 of an animation-event PDU, with the presenter's
@@ -88,7 +89,8 @@ def timeline(effects):
         tids = [next(ids) for _ in parts]
         head = struct.pack("<IH", (1 << 18) | (e["shape"] + 2), index)
         timing = ag.timing(Duration=e["duration"], TriggerType=TRIGGERS[e["trigger"]],
-                           TriggerDelayTime=e.get("delay", 0))
+                           TriggerDelayTime=e.get("delay", 0), RepeatCount=e.get("repeat", 1),
+                           AutoReverse=e.get("reverse", 0))
         recs.append(ag.record(130, eid, head + ag.nested(timing) + struct.pack("<H", kind) +
                               ag.nested(ag.parameters()) + ag.nested(ag.information()) +
                               struct.pack("<HHHB", 0, 0, 0, exit_) + struct.pack("<H", len(bids)) +
@@ -107,6 +109,14 @@ def page_record(n, page):
     return sp.page_record(page["name"], tables, FRAME, n), tables
 
 
+def length(e):
+    """How long an effect plays: each pass (there and back when it
+    reverses) for its passes; one repeating until the slide ends hands over
+    to an after-previous one after its first."""
+    passes = e.get("repeat", 1)
+    return e["duration"] * (2 if e.get("reverse") else 1) * (passes if passes > 0 else 1)
+
+
 def groups_of(effects):
     """The main sequence's click groups: [[(index, start, end)]], each
     effect's start and end in ms from its group's click."""
@@ -120,7 +130,7 @@ def groups_of(effects):
         else:
             start = max(x[2] for x in out[-1]) if out[-1] else 0
         begin = start + e.get("delay", 0)
-        out[-1].append((i, begin, begin + e["duration"]))
+        out[-1].append((i, begin, begin + length(e)))
     return out
 
 
@@ -197,12 +207,34 @@ def issue_meeting():
     return {"pages": [slide, plain], "events": events, "end": 11000}
 
 
+def repeats_meeting():
+    """A slide whose turns repeat: one until the slide ends, starting with
+    an entrance and carried on through the later steps (an after-previous
+    fly-in takes over after its first pass), one back and forth twice on
+    a later click; played through, away to a plain page and back."""
+    slide = {"name": "Repeats",
+             "shapes": [((1500, 1500), (3000, 3000), (255, 0, 0)), ((6000, 6000), (6000, 1500), (0, 0, 255)),
+                        ((9500, 1500), (3000, 2500), (200, 120, 0))],
+             "effects": [dict(shape=0, kind="wipe", trigger="click", duration=800),
+                         dict(shape=0, kind="spin", trigger="with", duration=600, repeat=-2),
+                         dict(shape=1, kind="fly", trigger="after", duration=800, delay=200),
+                         dict(shape=2, kind="wipe", trigger="click", duration=500),
+                         dict(shape=2, kind="spin", trigger="after", duration=500, repeat=2, reverse=1),
+                         dict(shape=1, kind="out", trigger="click", duration=600)]}
+    plain = {"name": "Plain", "shapes": [((2000, 2000), (8000, 6000), (0, 160, 0))]}
+    events = [[0, "new_document"], [100, "append_page", 0], [200, "append_page", 1], [400, "switch_document"],
+              [500, "page", 0], [1000, "click"], [3500, "click"], [6500, "click"], [8000, "page", 1],
+              [8800, "page", 0], [9300, "click"], [10300, "click"]]
+    return {"pages": [slide, plain], "events": events, "end": 13000}
+
+
 COLOURS = [(255, 0, 0), (0, 0, 255), (0, 160, 0), (200, 120, 0), (150, 0, 150), (0, 150, 150)]
 
 
 def generate(seed):
     """A meeting of its own for the seed (see the module's text)."""
     rnd = random.Random(seed)
+    passes = random.Random(seed + 1000)
     pages = []
     kinds = ["wipe", "fly", "spin", "out"]
     for n in range(rnd.choice((2, 3))):
@@ -218,6 +250,12 @@ def generate(seed):
         for i in rnd.sample(range(len(shapes)), rnd.randint(1, len(shapes))):
             effects.append(dict(shape=i, kind=rnd.choice(["spin", "out"]), trigger="click",
                                 duration=rnd.choice((600, 1000))))
+        # Some turns play twice (back and forth), or until the slide ends
+        # (drawn apart, so that the rest of the meeting stays the seed's).
+        for e in effects:
+            if e["kind"] == "spin" and passes.random() < 0.6:
+                e["repeat"] = passes.choice((2, 2, -2))
+                e["reverse"] = passes.choice((0, 1))
         # With-previous and after-previous effects join the groups.
         for e in effects[1:]:
             r = rnd.random()

@@ -4,12 +4,15 @@
 Meetings whose shared document has slides animated by their timelines
 (anim_meeting.py): the slide of replay_anim_test.py played as a presenter
 plays it (two clicks, away to a plain page and back, a click on each
-return), and meetings generated from seeds (entrances, turns and exits on
+return), a slide whose turns repeat (until the slide ends, carried through
+the later steps, and back and forth twice), and meetings generated from
+seeds (entrances, turns and exits on
 click, with and after the previous effect, a page change that cuts an
 effect under way). Each is converted whole by rvnplay (no DISPLAY: it
 starts an X server of its own) at 10 pictures a second, then in windows
-that begin on the same grid of picture times: before the share, inside an
-effect, after some clicks, on a page shown again, on a page change.
+that begin on the same grid of picture times: before the share, inside
+every step (a click's or an after-previous effect's), after some clicks,
+on a page shown again, on a page change.
 
 Checks:
 - the whole conversion shows every shape as the meeting says wherever no
@@ -187,14 +190,34 @@ def compare(whole, window, name):
 
 def window_starts(meeting, start, rnd, count):
     """Starts on the grid of the whole conversion's picture times: inside
-    effects, just after clicks and page changes."""
+    effects, just after page changes; and inside every step a click or
+    the end of an effect starts."""
     begin = start - LEAD
     out = set()
     events = [(t + start, kind) for t, kind, *_ in meeting["events"] if kind in ("click", "page")]
     for t, kind in rnd.sample(events, min(count, len(events))):
         t += rnd.choice((0, 100, 300, 500)) if kind == "click" else rnd.choice((0, 100))
         out.add(begin + (t - begin) // STEP * STEP)
+    for t in steps(meeting, start):
+        t += rnd.choice((0, 100, 200))
+        out.add(begin + (t - begin) // STEP * STEP)
     return sorted(out)
+
+
+def steps(meeting, start):
+    """When each step of the meeting starts: at a click, and where an
+    after-previous effect takes over."""
+    pages = meeting["pages"]
+    out, current, played = [], None, 0
+    for t, kind, *a in meeting["events"]:
+        t += start
+        if kind == "page":
+            current, played = a[0], 0
+        elif kind == "click":
+            effects = pages[current]["effects"]
+            out += sorted({t + b for i, b, _ in am.groups_of(effects)[played] if effects[i]["trigger"] != "with"})
+            played += 1
+    return out
 
 
 def ppm(path):
@@ -268,6 +291,8 @@ def main():
     # the fly-in, on the pages shown again) and generated meetings.
     # Every 100 ms of the slide's life, from its first showing.
     cases = [("slide", am.issue_meeting(), SLIDE_START, list(range(SLIDE_START + 500, SLIDE_START + 10600, STEP)))]
+    repeats = am.repeats_meeting()
+    cases.append(("repeats", repeats, GENERATED_START, window_starts(repeats, GENERATED_START, random.Random(0), 4)))
     for seed in range(1, args.seeds + 1):
         meeting = am.generate(seed)
         cases.append(("seed%d" % seed, meeting, GENERATED_START,
