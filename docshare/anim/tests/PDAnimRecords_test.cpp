@@ -269,6 +269,13 @@ TEST(PDAnimGeometry, Examples)
     }
     at = LocatePointAtPath(0.5f, 3, bend, nullptr, 20);
     EXPECT_EQ(at.x, 0);
+    // A repeated point: the segment between has no length, its point is
+    // the answer.
+    const tagPDPoint16 still[] = {{3, 4}, {3, 4}, {10, 4}};
+    const float stillLengths[] = {0, 7};
+    at = LocatePointAtPath(-0.5f, 3, still, stillLengths, 7);
+    EXPECT_EQ(at.x, 3);
+    EXPECT_EQ(at.y, 4);
     at = LocatePointAtPath(0.5f, 0, nullptr, nullptr, 0);
     EXPECT_EQ(at.x, 0);
 

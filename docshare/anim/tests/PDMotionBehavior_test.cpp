@@ -80,6 +80,7 @@ TEST_F(PDMotionBehavior, StraightForms)
         {"from/to half way", Straight(0, 0, 1000, 0, 3000, 10000), 0.5f, {2020, 3700}},
         {"from/to at the start", Straight(0, 0, 1000, 0, 3000, 10000), 0.0f, {1060, 100}},
         {"from/to ignores by", Straight(5000, 5000, 0, 0, 10000, 0), 1.0f, {9700, 100}},
+        {"by the integers' ends: held far off the slide", Straight(INT32_MAX, INT32_MIN), 1.0f, {1 << 24, -(1 << 24)}},
     };
     for (const PDStraightCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,6 +256,14 @@ TEST_F(PDMotionBehavior, BezierPath)
     m.Animate(1.0f, &kSlide, &m_timeLine, &m_target);
     EXPECT_EQ(m_pGroup->m_ptPos.x, 1000);
     EXPECT_EQ(m_pGroup->m_ptPos.y, 0);
+    // The same curve whose first point is of a kind passed over starts
+    // there all the same.
+    CPDMotionEffect after;
+    SetPath(after, aPoints, {3, 1, 1, 1});
+    ASSERT_EQ(after.FitPathToPolyline(), 1);
+    ASSERT_EQ(after.GetPolyline().size(), aLine.size());
+    EXPECT_EQ(after.GetPolyline().front().x, 0);
+    EXPECT_EQ(after.GetPolyline().front().y, 0);
 }
 
 // A curve kind without a point before it or two after it joins the path by
@@ -275,6 +284,7 @@ TEST_F(PDMotionBehavior, PathsWithoutRoomForACurve)
         {"count past the stored points", {{0, 0}, {10, 0}}, {0, 1}, 5, 1, {{0, 0}, {10, 0}}},
         {"curve cut by a short count", {{0, 0}, {1, 9}, {9, 9}, {10, 0}}, {0, 1, 1, 1}, 3, 1, {{0, 0}, {1, 9}, {9, 9}}},
         {"only ignored kinds", {{0, 0}, {10, 0}}, {3, 9}, -1, 1, {}},
+        {"a repeated point", {{0, 0}, {0, 0}, {10, 0}}, {0, 0, 0}, -1, 1, {{0, 0}, {0, 0}, {10, 0}}},
         {"no points", {}, {}, -1, 0, {}},
     };
     for (const auto& c : cases) {
@@ -294,6 +304,14 @@ TEST_F(PDMotionBehavior, PathsWithoutRoomForACurve)
             EXPECT_LE(pt.x, 10);
         }
     }
+    // Before the start of a path whose first point repeats, the segment
+    // found has no length: its end is the point.
+    CPDMotionEffect still;
+    SetPath(still, {{3, 4}, {3, 4}, {10, 4}}, {0, 0, 0});
+    ASSERT_EQ(still.FitPathToPolyline(), 1);
+    const PDPoint pt = still.PointOnPolyline(-0.5f);
+    EXPECT_EQ(pt.x, 3);
+    EXPECT_EQ(pt.y, 4);
 }
 
 // A new path replaces the flattened one at the next step.
