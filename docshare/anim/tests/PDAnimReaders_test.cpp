@@ -182,6 +182,12 @@ TEST(PDAnimReaders, BehaviourKindsWithoutATypedBehaviour)
         CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
         CPDAnimationBehavior earlyRead;
         EXPECT_FALSE(earlyRead.Do_Read_Early(in));
+
+        // One given a typed behaviour all the same frees it with itself.
+        CPDAnimationBehavior holder;
+        holder.SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), nKind, PD_ANIM_NO_ID});
+        holder.SetBehaviorEffect(PDNewBehaviorEffect(3, &holder));
+        EXPECT_NE(holder.GetBehaviorEffect(), nullptr);
     }
 
     // An effect whose second behaviour has none writes one behaviour early.
@@ -355,6 +361,41 @@ TEST(PDAnimReaders, CloneOfARegisteredBehaviour)
     EXPECT_EQ(pOriginal->GetBehaviorEffect(), pTyped);
     EXPECT_EQ(pTyped->GetPDAnimationBehavior(), pOriginal);
     EXPECT_EQ(page.WriteTable(PD_OBJSET_ANIMATION), PDAnimGolden().at("table_current"));
+}
+
+// Read again, in either layout, a behaviour whose typed behaviour is the
+// page's leaves that one to the page, and its durations follow the timing
+// read; linked again it detaches before it looks its typed behaviour up.
+TEST(PDAnimReaders, ALinkedBehaviourReadAgain)
+{
+    // The first motion behaviour (500 ms), as a record of each layout.
+    std::vector<uint8_t> current;
+    for (const std::vector<uint8_t>& record : Records(PDAnimGolden().at("table_current"))) {
+        if (record[2] == PD_OBJ_BEHAVIOR && current.empty())
+            current = record;
+    }
+    ASSERT_FALSE(current.empty());
+    for (bool bEarly : {false, true}) {
+        SCOPED_TRACE(bEarly ? "early" : "current");
+        PDAnimPage page;
+        ASSERT_TRUE(page.AddTable(PDAnimGolden().at("table_current")));
+        CPDTimeLine* pTimeLine = page.LinkTimeLine();
+        ASSERT_NE(pTimeLine, nullptr);
+        CPDMemArchive early;
+        ASSERT_TRUE(pTimeLine->GetMainSequence()->GetEffectAt(0)->GetBehaviorAt(0)->Do_Write_Early(early));
+        std::vector<uint8_t> bytes = bEarly ? PDAnimBytes(early) : current;
+        CPDAnimationBehavior* pBehaviour = pTimeLine->GetMainSequence()->GetEffectAt(1)->GetBehaviorAt(1);
+        pBehaviour->InitializeObject(page.Doc());
+        CPDBehaviorEffect* pTyped = pBehaviour->GetBehaviorEffect();
+        ASSERT_NE(pTyped, nullptr);
+        const DWORD dwTyped = pBehaviour->GetPDAnimationBehaviorStru().BehaviorEffectID;
+        EXPECT_EQ(pBehaviour->GetOneDuration(), 2000);
+        CPDMemArchive in(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        ASSERT_TRUE(bEarly ? pBehaviour->Do_Read_Early(in)
+                           : pBehaviour->SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr));
+        EXPECT_EQ(pBehaviour->GetOneDuration(), 500);
+        EXPECT_EQ(page.Page()->GetObjectByIDandType(dwTyped, PD_OBJ_BEHAVIOR + 5), pTyped);
+    }
 }
 
 TEST(PDAnimReaders, EffectQueries)
