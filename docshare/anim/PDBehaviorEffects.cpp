@@ -298,11 +298,12 @@ CPDBehaviorEffect* CPDMotionEffect::Clone() const
 
 bool CPDMotionEffect::ReadBody(PDBodyIn& in, bool bEarly)
 {
+    // The path held goes before anything is read.
+    SetPathData(nullptr, 0, nullptr, 0);
     tagPDMotionEffect r = m_struPDMotionEffect;
     in >> r.ByX >> r.ByY >> r.FromX >> r.FromY >> r.ToX >> r.ToY;
     if (!in.Ok())
         return false;
-    SetPathData(nullptr, 0, nullptr, 0);
     r.Path.PointNum = 0;
     m_struPDMotionEffect = r;
     return bEarly ? m_oMotionPath.ReadEarly(in) : pdformat::ReadEmbedded(m_oMotionPath, GetPDDocument(), in);

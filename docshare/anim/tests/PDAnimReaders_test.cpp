@@ -4,6 +4,8 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "base/tests/OXTestSupport.h"
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/PDFormatObjects.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
@@ -276,6 +278,44 @@ TEST(PDAnimReaders, RecordRules)
     motion.WriteBody(m, true);
     EXPECT_EQ(PDAnimBytes(m).size(), 24u + 2u);
     EXPECT_EQ(PDTestWriteObject(motion, PD_POLICY_CURRENT).size(), 11u + 24u + 8u + 2u);
+    // The count written is that of the points held, each with a kind (0
+    // for kinds not held), whatever the record's count says.
+    const struct {
+        uint16_t nPointNum;
+        bool bKinds;
+    } kHeld[] = {{5, true}, {1, true}, {2, false}};
+    for (const auto& c : kHeld) {
+        SCOPED_TRACE(c.nPointNum);
+        CPDMotionEffect held;
+        held.SetPDMotionEffectStru({1, 2, 3, 4, 5, 6, {c.nPointNum}});
+        auto* pPoints = static_cast<tagPDPoint16*>(PDAllocMem(8));
+        auto* pKinds = c.bKinds ? static_cast<uint8_t*>(PDAllocMem(2)) : nullptr;
+        ASSERT_NE(pPoints, nullptr);
+        pPoints[0] = {7, 8};
+        pPoints[1] = {9, 10};
+        if (pKinds)
+            pKinds[0] = pKinds[1] = 2;
+        held.SetPathData(pPoints, 8, pKinds, pKinds ? 2 : 0);
+        CPDMemArchive out;
+        held.WriteBody(out, true);
+        const std::vector<uint8_t> bytes = PDAnimBytes(out);
+        ASSERT_EQ(bytes.size(), 24u + 2u + 8u + 2u);
+        EXPECT_EQ(bytes[24], 2);
+        EXPECT_EQ(bytes[34], c.bKinds ? 2 : 0);
+    }
+    // A count whose points and kinds the body cannot hold reads none, and
+    // nothing of what follows the body.
+    std::vector<uint8_t> over(24, 0);
+    over.insert(over.end(), {3, 0, 1, 0, 1, 0, 2, 0, 2, 0, 0, 0});
+    const size_t nBody = over.size();
+    over.insert(over.end(), 20, 0x55);
+    CPDMemArchive overAr(over.data(), DWORD(over.size()), 0);
+    PDBodyIn overIn(overAr, int64_t(nBody));
+    CPDMotionEffect overRead;
+    overRead.ReadBody(overIn, true);
+    EXPECT_EQ(overRead.GetPDMotionEffectStru().Path.PointNum, 0);
+    EXPECT_EQ(overRead.GetPathPointData(), nullptr);
+    EXPECT_EQ(overRead.GetPathSegmentTypeData(), nullptr);
 
     // Estimates of the serialised sizes.
     EXPECT_EQ(motion.GetSerializeSize(), 38u);

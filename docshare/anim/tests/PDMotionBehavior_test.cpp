@@ -6,6 +6,7 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/format/PDFormatObjects.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/tests/PDTextTestPage.h"
@@ -314,7 +315,8 @@ TEST_F(PDMotionBehavior, PathsWithoutRoomForACurve)
     EXPECT_EQ(pt.y, 4);
 }
 
-// A new path replaces the flattened one at the next step.
+// A new path replaces the flattened one at the next step; a body read
+// again lets the old path go first, even when it is cut inside its values.
 TEST_F(PDMotionBehavior, NewPathIsFlattenedAgain)
 {
     CPDMotionEffect m;
@@ -325,6 +327,13 @@ TEST_F(PDMotionBehavior, NewPathIsFlattenedAgain)
     m.Animate(1.0f, &kSlide, &m_timeLine, &m_target);
     EXPECT_EQ(m_pGroup->m_ptPos.x, 0);
     EXPECT_EQ(m_pGroup->m_ptPos.y, 50);
+    std::vector<uint8_t> cut(10, 0);
+    CPDMemArchive ar(cut.data(), DWORD(cut.size()), 0);
+    PDBodyIn in(ar, int64_t(cut.size()));
+    EXPECT_FALSE(m.ReadBody(in, true));
+    EXPECT_EQ(m.GetPathPointData(), nullptr);
+    EXPECT_EQ(m.GetPathPointDataSize(), 0u);
+    EXPECT_EQ(m.GetPathSegmentTypeData(), nullptr);
 }
 
 // Through the animator installed for the kind, on a shape group of the
