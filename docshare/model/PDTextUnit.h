@@ -178,6 +178,9 @@ public:
 
 private:
     CPDParagraph* m_pCPDParagraph;
+    // A bullet text item the unit may carry beside its runs; the splitting
+    // never sets it and the unit does not own it.
+    CPDText* m_pBulletText = nullptr;
     std::vector<std::unique_ptr<CPDText>> m_aCPDText;
     IPDBullet* m_pBullet = nullptr;  // the paragraph's; not owned
 };
