@@ -7,11 +7,11 @@
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
+#include "docshare/model/PDWbPage.h"
 
 #include <algorithm>
 #include <memory>
 
-class CPDWbPage;
 
 // Colour flags that concern text: the runs' colours and the bullet's.
 constexpr uint16_t PD_TEXT_COLOR_TEXT = 0x10;
@@ -45,7 +45,7 @@ inline CPDText& PDTextOf(const std::unique_ptr<CPDText>& p)
 template <typename Texts>
 PDPoint PDTextPartsOrgPosition(IPDBullet* pBullet, const Texts& aTexts, CPDWbPage* pPage)
 {
-    PDPoint r = pBullet ? pBullet->GetOrgPosition(nullptr) : PDPoint{};
+    PDPoint r = pBullet ? pBullet->GetOrgPosition(pPage) : PDPoint{};
     for (const auto& p : aTexts) {
         const PDPoint q = PDTextOf(p).GetOrgPosition(pPage);
         if (r.x == 0 && r.y == 0)

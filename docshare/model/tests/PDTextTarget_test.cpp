@@ -776,6 +776,23 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     PDFreeMem(pNames);
 }
 
+TEST(PDTextTarget, AParagraphPlacesItsBulletOnThePageItIsGiven)
+{
+    // A vertical bullet stands left of its anchor by its height, which only
+    // its font on the given page tells: the run knows no document.
+    TextPage tp({{{L"ab"}}}, {1000, 500}, L"*");
+    CPDParagraph* p = tp.Paragraph(0);
+    auto* pBulletRun = dynamic_cast<CPDText*>(p->GetBulletText());
+    ASSERT_NE(pBulletRun, nullptr);
+    PDText rec = pBulletRun->GetPDTextStru();
+    rec.TextAlign |= PD_TEXT_ALIGN_VERTICAL;
+    pBulletRun->SetPDTextStru(rec);
+    pBulletRun->SetFontDescriptor(nullptr);
+    pBulletRun->SetPDDocument(nullptr);
+    ASSERT_NE(p->GetBullet(), nullptr);
+    EXPECT_LT(p->GetOrgPosition(tp.Page()).x, 800);
+}
+
 // While animating: the rest of a text box around the parts a list names,
 // and the part one target names, as the runs and units it draws.
 TEST(PDTextDrawXP, RestAndNamedParts)
