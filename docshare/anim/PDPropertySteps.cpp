@@ -315,7 +315,7 @@ void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_BULLET_STYLE:
     case PD_PROP_BULLET_TYPE:
         v = MakePDVariant(nProperty == PD_PROP_BULLET_CHAR ? PD_VT_WORD : PD_VT_BYTE,
-                          BulletField(nProperty, pTarget->GetCurBulletFormat(pAnimObject)));
+                          BulletField(nProperty, pTarget->GetCurBulletFormat(BulletFlag(nProperty), pAnimObject)));
         break;
     default:
         if (const uint8_t nStyle = PDPropertyFontStyle(nProperty))

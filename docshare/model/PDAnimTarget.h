@@ -118,7 +118,7 @@ public:
                                    PDAnimObject* pAnimObject) = 0;
     // The bullet format of the text; the change flags pick fields (1
     // character, 2 number, 4 relative size, 8 numbering style, 16 type).
-    virtual tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) = 0;
+    virtual tagPDBulletFormat GetCurBulletFormat(uint8_t nGetFor, PDAnimObject* pAnimObject) = 0;
     virtual void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange,
                                    PDAnimObject* pAnimObject) = 0;
     // The two skew angles, or null without skew.

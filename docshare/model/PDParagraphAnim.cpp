@@ -371,9 +371,24 @@ void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal,
 
 // ---------------------------------------------------------------- colours and fonts
 
-void CPDParagraph::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+// A value list of the part a target names; null with the count untouched
+// when it names a unit that is missing.
+template <typename T, typename F>
+static T* NamedList(CPDParagraph& paragraph, const PDAnimObject* pAnimObject, uint32_t& nCount, F&& fAppend)
 {
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetCurColor(aColors, nGetFor, pAnimObject); }))
+    if (!PDIsAnimAllText(pAnimObject) && !paragraph.TargetUnit(pAnimObject))
+        return nullptr;
+    return PDCollectList<T>(nCount, fAppend);
+}
+
+PDColor* CPDParagraph::GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    return NamedList<PDColor>(*this, pAnimObject, nCount, [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
+}
+
+void CPDParagraph::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.AppendCurColor(aColors, nGetFor, pAnimObject); }))
         return;
     if ((nGetFor & PD_TEXT_COLOR_BULLET) && GetBullet()) {
         uint32_t n = 0;
@@ -408,9 +423,14 @@ void CPDParagraph::OnGrayScale(uint8_t bRestore)
         [&](CPDText& t) { t.OnGrayScale(bRestore); });
 }
 
-void CPDParagraph::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+uint32_t* CPDParagraph::GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
 {
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontName(aNames, bBulletOnly); }))
+    return NamedList<uint32_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
+}
+
+void CPDParagraph::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.AppendFontName(aNames, bBulletOnly); }))
         return;
     if (CPDText* pRun = BulletRun())
         aNames.push_back(pRun->GetFontName());
@@ -436,9 +456,14 @@ void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32
                 p->ResetFontName(*n);
 }
 
-void CPDParagraph::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+uint16_t* CPDParagraph::GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject)
 {
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.GetFontWeight(aWeights); }))
+    return NamedList<uint16_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontWeight(a, pAnimObject); });
+}
+
+void CPDParagraph::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+{
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.AppendFontWeight(aWeights); }))
         return;
     if (CPDText* pRun = BulletRun())
         aWeights.push_back(pRun->GetFontWeight());

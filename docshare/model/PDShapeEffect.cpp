@@ -289,7 +289,7 @@ void CPDShapeEffect::HoverText(PDColor* pColors, unsigned long nCount, bool bBut
     PDAnimObject change = {m_pShape, bButton ? PD_ANIM_TEXT_ONLY : 0, -1, -1, -1};
     if (nCount == 0) {
         std::vector<PDColor> saved;
-        pBox->GetCurColor(saved, kHoverColours, &read);
+        pBox->AppendCurColor(saved, kHoverColours, &read);
         if (bButton && !saved.empty() && SameColour(saved[0], pColors[0])) {
             // The text already shows the hover colour: the button's own
             // colour is what it returns to.

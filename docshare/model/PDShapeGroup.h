@@ -365,7 +365,7 @@ public:
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject) override;
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject) override;
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject) override;
-    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject) override;
+    tagPDBulletFormat GetCurBulletFormat(uint8_t nGetFor, PDAnimObject* pAnimObject) override;
     void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject) override;
     // The size of a text target is its reference size.
     PDSize GetFontSize(PDAnimObject* pAnimObject) override { return GetCurRefSize(pAnimObject); }

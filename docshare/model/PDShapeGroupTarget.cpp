@@ -471,7 +471,7 @@ PDColor* CPDShapeGroup::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDA
             a.insert(a.end(), p, p + (p ? n : 0));
             PDFreeMem(p);
         },
-        [&](CPDTextBox& b) { b.GetCurColor(a, nGetFor, pAnimObject); });
+        [&](CPDTextBox& b) { b.AppendCurColor(a, nGetFor, pAnimObject); });
     return PDAllocList(a, nColorCount);
 }
 
@@ -666,7 +666,7 @@ uint32_t* CPDShapeGroup::GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnl
 {
     std::vector<uint32_t> a;
     if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
-        b->GetFontName(a, bForBulletOnly, pAnimObject);
+        b->AppendFontName(a, bForBulletOnly, pAnimObject);
     return PDAllocList(a, nFontCount);
 }
 
@@ -683,7 +683,7 @@ uint16_t* CPDShapeGroup::GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAn
 {
     std::vector<uint16_t> a;
     if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
-        b->GetFontWeight(a, pAnimObject);
+        b->AppendFontWeight(a, pAnimObject);
     return PDAllocList(a, nWeightCount);
 }
 
@@ -713,10 +713,10 @@ void CPDShapeGroup::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* 
         b->ResetFontSize(fXFactor, fYFactor, pAnimObject);
 }
 
-tagPDBulletFormat CPDShapeGroup::GetCurBulletFormat(PDAnimObject* pAnimObject)
+tagPDBulletFormat CPDShapeGroup::GetCurBulletFormat(uint8_t nGetFor, PDAnimObject* pAnimObject)
 {
     CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
-    return b ? b->GetCurBulletFormat(pAnimObject) : tagPDBulletFormat{};
+    return b ? b->GetCurBulletFormat(nGetFor, pAnimObject) : tagPDBulletFormat{};
 }
 
 void CPDShapeGroup::ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject)

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "docshare/model/PDAnimGeometry.h"
+#include "docshare/model/PDAnimSelect.h"
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDText.h"
 #include "docshare/model/PDWbPage.h"
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 
 // Colour flags that concern text: the runs' colours and the bullet's.
@@ -29,6 +31,16 @@ const T* PDTakeValue(const T* pValues, uint32_t nCount, uint32_t& nUsed)
     if (nCount <= 1)
         return pValues;
     return nUsed < nCount ? &pValues[nUsed++] : nullptr;
+}
+
+// A value list built by fAppend, handed out as PDAllocMem (null with a count
+// of 0 when empty).
+template <typename T, typename F>
+T* PDCollectList(uint32_t& nCount, F&& fAppend)
+{
+    std::vector<T> a;
+    fAppend(a);
+    return PDAllocList(a, nCount);
 }
 
 inline CPDText& PDTextOf(CPDText* p)

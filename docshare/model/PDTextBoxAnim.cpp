@@ -512,9 +512,24 @@ static void ReadOut(CPDTextBox& box, const PDAnimObject* pAnimObject, F&& f)
             f(*p);
 }
 
-void CPDTextBox::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+// A value list of the text a target names; null with the count untouched
+// when it names a paragraph that is missing.
+template <typename T, typename F>
+static T* NamedList(CPDTextBox& box, const PDAnimObject* pAnimObject, uint32_t& nCount, F&& fAppend)
 {
-    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetCurColor(aColors, nGetFor, pAnimObject); });
+    if (!CPDTextBox::IsAnimAllParagraph(pAnimObject) && !box.TargetParagraph(pAnimObject))
+        return nullptr;
+    return PDCollectList<T>(nCount, fAppend);
+}
+
+PDColor* CPDTextBox::GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    return NamedList<PDColor>(*this, pAnimObject, nCount, [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
+}
+
+void CPDTextBox::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.AppendCurColor(aColors, nGetFor, pAnimObject); });
 }
 
 void CPDTextBox::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
@@ -533,9 +548,14 @@ void CPDTextBox::OnGrayScale(uint8_t bRestore)
             p->OnGrayScale(bRestore);
 }
 
-void CPDTextBox::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+uint32_t* CPDTextBox::GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
 {
-    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetFontName(aNames, bBulletOnly, pAnimObject); });
+    return NamedList<uint32_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
+}
+
+void CPDTextBox::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.AppendFontName(aNames, bBulletOnly, pAnimObject); });
 }
 
 void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
@@ -547,9 +567,14 @@ void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t
               });
 }
 
-void CPDTextBox::GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+uint16_t* CPDTextBox::GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject)
 {
-    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.GetFontWeight(aWeights, pAnimObject); });
+    return NamedList<uint16_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontWeight(a, pAnimObject); });
+}
+
+void CPDTextBox::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)
+{
+    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.AppendFontWeight(aWeights, pAnimObject); });
 }
 
 void CPDTextBox::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
@@ -578,33 +603,8 @@ void CPDTextBox::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* p
     ReadOut(*this, pAnimObject, [&](CPDParagraph& p) { p.ResetFontStyle(nValue, nStyles, pAnimObject); });
 }
 
-tagPDBulletFormat CPDTextBox::GetCurBulletFormat(PDAnimObject* pAnimObject)
-{
-    tagPDBulletFormat f = {};
-    bool bFound = false;
-    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) {
-        if (!bFound)
-            f = p.GetPDParagraphStru().ParagraphFormat.BulletFormat;
-        bFound = true;
-    });
-    return f;
-}
-
 void CPDTextBox::ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject)
 {
-    ReadOut(*this, pAnimObject, [&](CPDParagraph& p) {
-        tagPDParagraph r = p.GetPDParagraphStru();
-        tagPDBulletFormat& b = r.ParagraphFormat.BulletFormat;
-        if (nChange & 1)
-            b.Char = struBullet.Char;
-        if (nChange & 2)
-            b.Number = struBullet.Number;
-        if (nChange & 4)
-            b.RelativeSize = struBullet.RelativeSize;
-        if (nChange & 8)
-            b.NumberedStyle = struBullet.NumberedStyle;
-        if (nChange & 16)
-            b.BulletType = struBullet.BulletType;
-        p.SetPDParagraphStru(r);
-    });
+    ReadOut(*this, pAnimObject,
+            [&](CPDParagraph& p) { p.ResetBulletFormat(struBullet, nChange, pAnimObject); });
 }

@@ -73,6 +73,10 @@ public:
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // Font sizes are not read back: always a zero size.
+    PDSize16 GetFontSize(PDAnimObject*) { return {}; }
+    tagPDBulletFormat GetCurBulletFormat(uint8_t, PDAnimObject*) { return {}; }
+    void ResetBulletFormat(const tagPDBulletFormat&, uint8_t, PDAnimObject*) {}
 
     PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
     PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject);
@@ -86,14 +90,18 @@ public:
     CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject);
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
 
-    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    // Null with the count untouched when the named part is missing.
+    PDColor* GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
-    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                        PDAnimObject* pAnimObject);
-    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
+    uint16_t* GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject);
+    void AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
     void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
@@ -204,6 +212,7 @@ public:
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    PDSize GetFontSize(PDAnimObject*) { return {}; }
     // Where a run should turn and scale about for a target: the text box's,
     // paragraph's or unit's centre.
     PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
@@ -231,23 +240,24 @@ public:
     PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
     PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
-    // Value lists are appended to the vectors given.
-    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    // Null with the count untouched when the named part is missing.
+    PDColor* GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
-    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                        PDAnimObject* pAnimObject);
-    void GetFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
+    uint16_t* GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject);
+    void AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
     void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
-    // The bullet format of the paragraph named (the first for the whole
-    // text), and its fields set in every paragraph named as the change flags
-    // pick them (1 character, 2 number, 4 relative size, 8 numbering style,
-    // 16 type).
-    tagPDBulletFormat GetCurBulletFormat(PDAnimObject* pAnimObject);
+    // Bullet formats are not animated: the reading gives zeros at every
+    // level and a change reaches the paragraphs named, which keep theirs.
+    tagPDBulletFormat GetCurBulletFormat(uint8_t, PDAnimObject*) { return {}; }
     void ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject);
 
 

@@ -340,7 +340,12 @@ uint8_t CPDTextUnit::GetVisibility(PDAnimObject* pAnimObject)
     return PDTextPartsVisibility(m_pBullet, m_aCPDText, pAnimObject);
 }
 
-void CPDTextUnit::GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
+PDColor* CPDTextUnit::GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
+{
+    return PDCollectList<PDColor>(nCount, [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
+}
+
+void CPDTextUnit::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
 {
     // Only a text bullet lists a colour here.
     if ((nGetFor & PD_TEXT_COLOR_BULLET) && m_pBullet && m_pBullet->BulletType() == PD_TEXT_BULLET) {
@@ -376,9 +381,16 @@ void CPDTextUnit::OnGrayScale(uint8_t bRestore)
         [&](CPDText& t) { t.OnGrayScale(bRestore); });
 }
 
-void CPDTextUnit::GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly)
+uint32_t* CPDTextUnit::GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject*)
 {
-    if (!bBulletOnly && !m_aCPDText.empty())
+    return PDCollectList<uint32_t>(nCount, [&](auto& a) { AppendFontName(a, bBulletOnly); });
+}
+
+void CPDTextUnit::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly)
+{
+    if (bBulletOnly && m_pBulletText)
+        aNames.push_back(m_pBulletText->GetFontName());
+    else if (!m_aCPDText.empty())
         aNames.push_back(m_aCPDText.front()->GetFontName());
 }
 
@@ -388,7 +400,8 @@ void CPDTextUnit::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_
     if (!pNames)
         return;
     if (bBulletOnly) {
-        // No bullet text takes it, but the bullet's name is spent.
+        if (m_pBulletText)
+            m_pBulletText->ResetFontName(pNames[0]);
         if (nCount >= 2)
             nUsed = 1;
         return;
@@ -398,7 +411,12 @@ void CPDTextUnit::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_
             p->ResetFontName(*n);
 }
 
-void CPDTextUnit::GetFontWeight(std::vector<uint16_t>& aWeights)
+uint16_t* CPDTextUnit::GetFontWeight(uint32_t& nCount, PDAnimObject*)
+{
+    return PDCollectList<uint16_t>(nCount, [&](auto& a) { AppendFontWeight(a); });
+}
+
+void CPDTextUnit::AppendFontWeight(std::vector<uint16_t>& aWeights)
 {
     for (const auto& p : m_aCPDText)
         aWeights.push_back(p->GetFontWeight());
@@ -412,6 +430,11 @@ void CPDTextUnit::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uin
     for (const auto& p : m_aCPDText)
         if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
             p->ResetFontWeight(*w);
+}
+
+tagPDBulletFormat CPDTextUnit::GetCurBulletFormat(uint8_t, PDAnimObject*)
+{
+    return {};
 }
 
 uint8_t CPDTextUnit::GetFontStyle(uint8_t nStyles)

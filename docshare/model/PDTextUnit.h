@@ -19,6 +19,7 @@ class CPDWbPage;
 class CPDShapeGroup;
 class CPDTextBox;
 class IPDBullet;
+struct tagPDBulletFormat;
 struct tagPDAnimObject;
 typedef tagPDAnimObject PDAnimObject;
 
@@ -148,6 +149,11 @@ public:
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // Font sizes are not read back: always a zero size.
+    PDSize GetFontSize(PDAnimObject*) { return {}; }
+    // Bullet formats are not animated.
+    tagPDBulletFormat GetCurBulletFormat(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    void ResetBulletFormat(const tagPDBulletFormat&, uint8_t, PDAnimObject*) {}
 
     // ---- rectangles
     PDRect GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew);
@@ -157,15 +163,21 @@ public:
     // ---- appearance
     void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
     uint8_t GetVisibility(PDAnimObject* pAnimObject);
-    void GetCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    // Value lists as PDAllocMem lists the caller frees, null with a count
+    // of 0 when empty; the Append forms add to a list being built.
+    PDColor* GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
-    // A unit holds no bullet text of its own: for the bullet alone it has no
-    // name, and of a list of several names it spends one on the bullet.
-    void GetFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly);
+    // For the bullet alone: the bullet text's name when the unit has one,
+    // else its first run's; of a list of several names it spends one on the
+    // bullet.
+    uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
+    void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly);
     void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly);
-    void GetFontWeight(std::vector<uint16_t>& aWeights);
+    uint16_t* GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject);
+    void AppendFontWeight(std::vector<uint16_t>& aWeights);
     void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed);
     uint8_t GetFontStyle(uint8_t nStyles);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles);

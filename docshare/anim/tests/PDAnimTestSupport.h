@@ -211,7 +211,7 @@ public:
         if (nFlags & 16)
             m_shadow.Transparency = s.Transparency;
     }
-    tagPDBulletFormat GetCurBulletFormat(PDAnimObject*) override { return m_bullet; }
+    tagPDBulletFormat GetCurBulletFormat(uint8_t, PDAnimObject*) override { return m_bullet; }
     void ResetBulletFormat(const tagPDBulletFormat& b, uint8_t nChange, PDAnimObject*) override
     {
         if (nChange & 1)

@@ -109,7 +109,7 @@ std::vector<int64_t> Read(IPDAnimTarget& t, uint16_t nProperty, PDAnimObject* p)
     case 115:
     case 116:
     case 117: {
-        const tagPDBulletFormat b = t.GetCurBulletFormat(p);
+        const tagPDBulletFormat b = t.GetCurBulletFormat(0x1F, p);
         return {b.Char, b.Number, b.RelativeSize, b.NumberedStyle, b.BulletType};
     }
     default:
@@ -521,8 +521,10 @@ TEST(PDSetOnShapeGroup, Applied)
         {101, MakePDVariantColor({1, 2, 3}), {0x010203, 0x010203}},
         {103, OnOff(1), {1}},
         {100, OnOff(1), {800, 800}},
-        {117, Num(2), {0, 0, 0, 0, 2}},
-        {111, Num(0x25CF), {0x25CF, 0, 0, 0, 0}},
+        // Bullet formats are not animated: they read as zeros and the
+        // paragraphs keep theirs.
+        {117, Num(2), {0, 0, 0, 0, 0}},
+        {111, Num(0x25CF), {0, 0, 0, 0, 0}},
     };
     const std::vector<uint8_t> bytes = PageBytes(page.Page());
     for (const Case& c : cases) {
@@ -531,10 +533,8 @@ TEST(PDSetOnShapeGroup, Applied)
         set.SetPDSetEffectStru({c.nProperty, c.to});
         set.Animate(0.5f, &kPropSlide, &timeLine, &target);
         EXPECT_EQ(Read(*pGroup, c.nProperty, &target), c.expected);
-        // The bullet is the paragraph's stored format: the page's bytes
-        // differ while it is set.
-        if (c.nProperty == 117) {
-            EXPECT_NE(PageBytes(page.Page()), bytes);
+        if (c.nProperty == 117 || c.nProperty == 111) {
+            EXPECT_EQ(PageBytes(page.Page()), bytes);
         }
         set.Animate(-1.0f, &kPropSlide, &timeLine, &target);
     }

@@ -20,6 +20,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 
 #include <cmath>
+#include <functional>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -530,6 +531,68 @@ TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
         EXPECT_EQ(nUsed, nCount >= 2 ? 1u : 0u) << nCount;
     }
     EXPECT_NE(u->GetText(0)->GetFontName(), 5u);
+}
+
+TEST(PDTextTarget, EveryTextLevelHandsOutItsOwnLists)
+{
+    TextPage tp({{{L"ab cd", false, kRed}}, {{L"xy", false, kBlue}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    CPDTextUnit* u1 = p0->GetTextUnit(1);
+    PDAnimObject farUnit = TextTarget(tp.group, 0, 9);
+    PDAnimObject farParagraph = TextTarget(tp.group, 9);
+    struct Case {
+        const char* name;
+        std::function<void*(uint32_t&)> get;
+        uint32_t nExpected;  // 9: null with the count untouched
+    } const kCases[] = {
+        {"unit colours", [&](uint32_t& n) { return u1->GetCurColor(n, PD_TEXT_COLOR_TEXT, nullptr); }, 1},
+        {"paragraph colours", [&](uint32_t& n) { return p0->GetCurColor(n, PD_TEXT_COLOR_TEXT, nullptr); }, 2},
+        {"text box colours", [&](uint32_t& n) { return tp.box->GetCurColor(n, PD_TEXT_COLOR_TEXT, nullptr); }, 3},
+        {"no colour selected", [&](uint32_t& n) { return tp.box->GetCurColor(n, 0, nullptr); }, 0},
+        {"unit names", [&](uint32_t& n) { return u1->GetFontName(n, 0, nullptr); }, 1},
+        // Without a bullet text the unit names its first run's font.
+        {"unit bullet name", [&](uint32_t& n) { return u1->GetFontName(n, 1, nullptr); }, 1},
+        {"text box names", [&](uint32_t& n) { return tp.box->GetFontName(n, 0, nullptr); }, 3},
+        {"unit weights", [&](uint32_t& n) { return u1->GetFontWeight(n, nullptr); }, 1},
+        {"paragraph weights", [&](uint32_t& n) { return p0->GetFontWeight(n, nullptr); }, 2},
+        {"missing unit", [&](uint32_t& n) { return p0->GetFontName(n, 0, &farUnit); }, 9},
+        {"missing paragraph", [&](uint32_t& n) { return tp.box->GetFontWeight(n, &farParagraph); }, 9},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        uint32_t n = 9;
+        void* p = c.get(n);
+        EXPECT_EQ(n, c.nExpected);
+        EXPECT_EQ(p != nullptr, c.nExpected != 0 && c.nExpected != 9);
+        PDFreeMem(p);
+    }
+    // Font sizes read as zero at every level.
+    EXPECT_EQ(u1->GetFontSize(nullptr).width, 0);
+    EXPECT_EQ(p0->GetFontSize(nullptr).height, 0);
+    EXPECT_EQ(tp.box->GetFontSize(nullptr).width, 0);
+}
+
+TEST(PDTextTarget, BulletFormatsAreNotAnimated)
+{
+    TextPage tp({{{L"ab"}}}, {1000, 500}, L"*");
+    CPDParagraph* p = tp.Paragraph(0);
+    tagPDParagraph rec = p->GetPDParagraphStru();
+    rec.ParagraphFormat.BulletFormat.Char = 0x2022;
+    rec.ParagraphFormat.BulletFormat.RelativeSize = 90;
+    p->SetPDParagraphStru(rec);
+    PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+    PDAnimObject para = TextTarget(tp.group, 0);
+    for (PDAnimObject* o : {&text, &para}) {
+        const tagPDBulletFormat b = tp.group->GetCurBulletFormat(0x1F, o);
+        EXPECT_EQ(b.Char, 0);
+        EXPECT_EQ(b.RelativeSize, 0);
+        EXPECT_EQ(b.BulletType, 0);
+        tagPDBulletFormat change = {};
+        change.Char = 'x';
+        tp.group->ResetBulletFormat(change, 0x1F, o);
+        EXPECT_EQ(p->GetPDParagraphStru().ParagraphFormat.BulletFormat.Char, 0x2022);
+    }
 }
 
 TEST(PDTextTarget, TextOperationsNeedAGroupOfOneShape)
