@@ -798,7 +798,24 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     tagPDParagraph rec = p1->GetPDParagraphStru();
     rec.ParagraphFormat.BulletFormat.Picture = tp.Add(pPicture);
     p1->SetPDParagraphStru(rec);
-    EXPECT_NE(p1->CreateBullet(3, tp.Page()), nullptr);
+    std::unique_ptr<IPDBullet> pPictureBullet = p1->CreateBullet(3, tp.Page());
+    ASSERT_NE(pPictureBullet, nullptr);
+    {
+        // A picture bullet lists no colour in a unit, so it takes none: the
+        // runs keep their places in the list.
+        CPDTextUnit* u = p0->GetTextUnit(1);
+        u->SetBullet(pPictureBullet.get());
+        uint32_t nListed = 0;
+        PDColor* pListed = u->GetCurColor(nListed, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, nullptr);
+        EXPECT_EQ(nListed, 1u);
+        PDFreeMem(pListed);
+        const PDColor two[] = {kGreen, kRed};
+        uint32_t nUsed = 0;
+        u->ResetColor(two, 2, nUsed, PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, nullptr);
+        EXPECT_EQ(nUsed, 1u);
+        EXPECT_TRUE(SameRgb(u->GetText(0)->GetCurColor(), kGreen));
+        u->SetBullet(nullptr);
+    }
     pPicture->SetShapeGroup(nullptr);  // the picture outlives the group
 
     // Colours: the bullet's first, then the runs'.
