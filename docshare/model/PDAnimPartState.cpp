@@ -11,7 +11,10 @@ DWORD PDDrawingMaskBytes(uint32_t nWidth, uint32_t nHeight)
 
 bool PDInitDrawingMask(PDDrawingMask& struMask, const PDRect& rcDevice, uint8_t bReveal)
 {
-    PDFreeDrawingMask(struMask);
+    if (struMask.pMaskBits)
+        return true;
+    struMask.nMaskWidth = 0;
+    struMask.nMaskHeight = 0;
     const int64_t w = static_cast<int64_t>(rcDevice.right) - rcDevice.left;
     const int64_t h = static_cast<int64_t>(rcDevice.bottom) - rcDevice.top;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)

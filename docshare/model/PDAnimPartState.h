@@ -32,10 +32,12 @@ typedef tagPDDrawingMask PDDrawingMask;
 // Bytes of the bits of a w x h mask: rows of one bit a pixel padded to 16
 // bits, h rows and room for two more.
 DWORD PDDrawingMaskBytes(uint32_t nWidth, uint32_t nHeight);
-// Creates the bits for a device rectangle, freeing any the mask held. A
-// rectangle that is empty or wider or taller than 65535 pixels (more than
-// the renderer draws) gets no bits: the part then draws unmasked. False
-// then, or when the memory cannot be had.
+// Creates the bits for a device rectangle and sets the reveal bit when
+// asked (the flag's other bits stay); a mask that has bits keeps them, and
+// its sizes, until it is freed. A rectangle that is empty or wider or
+// taller than 65535 pixels (more than the renderer draws) gets no bits and
+// sizes 0: the part then draws unmasked. False then, or when the memory
+// cannot be had.
 bool PDInitDrawingMask(PDDrawingMask& struMask, const PDRect& rcDevice, uint8_t bReveal);
 // Takes the record given (the part owns the bits it is handed, and frees
 // its earlier bits when they are not the same).

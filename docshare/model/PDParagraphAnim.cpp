@@ -361,9 +361,10 @@ void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal,
 {
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.InitializeDrawingMask(pGC, bReveal, pAnimObject); }))
         return;
+    if (m_struDrawingMask.pMaskBits)
+        return;
     PDRect r = GetOrgDrawingRectXP(pAnimObject);
     // The whole paragraph's flag becomes exactly the reveal bit.
-    PDFreeDrawingMask(m_struDrawingMask);
     m_struDrawingMask = {};
     if (PDRectLPtoDP(pGC, &r))
         PDInitDrawingMask(m_struDrawingMask, r, bReveal);

@@ -144,8 +144,6 @@ uint8_t CPDShape::GetAnimStatus(PDAnimObject*)
 
 void CPDShape::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
 {
-    if (m_struDrawingMask.pMaskBits)
-        return;
     PDRect r = GetOrgDrawingRectXP(pAnimObject);
     if (PDRectLPtoDP(pGC, &r))
         PDInitDrawingMask(m_struDrawingMask, r, bReveal);

@@ -177,8 +177,6 @@ int16_t* CPDShapeGroup::GetSkew(PDAnimObject* pAnimObject)
 void CPDShapeGroup::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
 {
     if (PDIsWholeGroup(pAnimObject)) {
-        if (m_struDrawingMask.pMaskBits)
-            return;
         PDRect r = GetOrgDrawingRectXP();
         if (PDRectLPtoDP(pGC, &r))
             PDInitDrawingMask(m_struDrawingMask, r, bReveal);

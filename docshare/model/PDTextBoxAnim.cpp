@@ -378,54 +378,18 @@ uint8_t CPDTextBox::GetVisibleForXP()
     return 0;
 }
 
-namespace {
-
-// The part state of the level a target names: the text box's own for all
-// of the text; null where the paragraph or unit does not exist.
-CPDAnimPartState* StateOf(CPDTextBox& box, CPDAnimPartState& own, const PDAnimObject* pAnimObject)
+CPDAnimPartState* CPDTextBox::TargetState(const PDAnimObject* pAnimObject)
 {
-    if (CPDTextBox::IsAnimAllParagraph(pAnimObject))
-        return &own;
-    CPDParagraph* p = box.TargetParagraph(pAnimObject);
+    if (IsAnimAllParagraph(pAnimObject))
+        return this;
+    CPDParagraph* p = TargetParagraph(pAnimObject);
     return p ? p->TargetState(pAnimObject) : nullptr;
 }
 
-}  // namespace
-
-void CPDTextBox::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)
+PDDrawingMask CPDTextBox::MaskOfMissing(const PDAnimObject* pAnimObject)
 {
-    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
-        s->StoreStatus(nAnimStatus, bTrue);
-}
-
-uint8_t CPDTextBox::GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject)
-{
-    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
-    return s ? s->StatusBits(nAnimStatus) : 0;
-}
-
-void CPDTextBox::ResetOpacity(float fOpacity, PDAnimObject* pAnimObject)
-{
-    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
-        s->StoreOpacity(fOpacity);
-}
-
-float CPDTextBox::GetOpacity(PDAnimObject* pAnimObject)
-{
-    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
-    return s ? s->m_fOpacity : 1.0f;
-}
-
-void CPDTextBox::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject)
-{
-    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
-        s->StoreSkew(nSkewX, nSkewY);
-}
-
-int16_t* CPDTextBox::GetSkew(PDAnimObject* pAnimObject)
-{
-    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
-    return s ? s->m_aSkew : nullptr;
+    CPDParagraph* p = TargetParagraph(pAnimObject);
+    return p ? p->m_struDrawingMask : m_struDrawingMask;
 }
 
 void CPDTextBox::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
@@ -438,35 +402,6 @@ void CPDTextBox::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, P
     PDRect r = GetOrgDrawingRectXP();
     if (PDRectLPtoDP(pGC, &r))
         PDInitDrawingMask(m_struDrawingMask, r, bReveal);
-}
-
-void CPDTextBox::UninitializeDrawingMask(PDAnimObject* pAnimObject)
-{
-    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
-        PDFreeDrawingMask(s->m_struDrawingMask);
-}
-
-void CPDTextBox::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject)
-{
-    if (CPDAnimPartState* s = StateOf(*this, *this, pAnimObject))
-        PDTakeDrawingMask(s->m_struDrawingMask, struDrawingMask);
-}
-
-PDDrawingMask CPDTextBox::GetDrawingMask(PDAnimObject* pAnimObject)
-{
-    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
-    if (s)
-        return s->m_struDrawingMask;
-    // A missing unit gives its paragraph's record, a missing paragraph the
-    // text box's.
-    CPDParagraph* p = TargetParagraph(pAnimObject);
-    return p ? p->m_struDrawingMask : m_struDrawingMask;
-}
-
-PDColor CPDTextBox::GetTransparencyColor(PDGraphicContext*, PDAnimObject* pAnimObject)
-{
-    CPDAnimPartState* s = StateOf(*this, *this, pAnimObject);
-    return s ? s->KeyColor() : PD_ANIM_SENTINEL_COLOR;
 }
 
 // ---------------------------------------------------------------- colours and fonts

@@ -87,7 +87,7 @@ public:
     uint8_t GetVisibleForXP();
     // The part state of the level a target names (the paragraph's own for
     // the whole paragraph); null for a unit outside the units.
-    CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject);
+    CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject) override;
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
 
     // Null with the count untouched when the named part is missing.
@@ -227,18 +227,10 @@ public:
     void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
     uint8_t GetVisibility(PDAnimObject* pAnimObject);
     uint8_t GetVisibleForXP();
-    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
-    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
-    uint8_t GetAnimStatus(PDAnimObject* pAnimObject) { return GetAnimStatus(0xFF, pAnimObject); }
-    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
-    float GetOpacity(PDAnimObject* pAnimObject);
-    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
-    int16_t* GetSkew(PDAnimObject* pAnimObject);
+    // The part state of the level a target names: the text box's own for
+    // all of the text; null where the paragraph or unit does not exist.
+    CPDAnimPartState* TargetState(const PDAnimObject* pAnimObject) override;
     void InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject);
-    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
-    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
-    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
-    PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
     // Null with the count untouched when the named part is missing.
     PDColor* GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
@@ -267,6 +259,9 @@ public:
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage);
+
+protected:
+    PDDrawingMask MaskOfMissing(const PDAnimObject* pAnimObject) override;
 
 private:
     IPDTextBoxShape* m_pOwnerLink = nullptr;

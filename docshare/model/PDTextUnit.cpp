@@ -167,6 +167,66 @@ CPDShapeGroup* PDTextBoxGroup(CPDTextBox* pTextBox)
     return pShape ? pShape->GetShapeGroup() : nullptr;
 }
 
+void CPDTextAnimLevel::SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = TargetState(pAnimObject))
+        s->StoreStatus(nAnimStatus, bTrue);
+}
+
+uint8_t CPDTextAnimLevel::GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = TargetState(pAnimObject);
+    return s ? s->StatusBits(nAnimStatus) : 0;
+}
+
+void CPDTextAnimLevel::ResetOpacity(float fOpacity, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = TargetState(pAnimObject))
+        s->StoreOpacity(fOpacity);
+}
+
+float CPDTextAnimLevel::GetOpacity(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = TargetState(pAnimObject);
+    return s ? s->m_fOpacity : 1.0f;
+}
+
+void CPDTextAnimLevel::ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = TargetState(pAnimObject))
+        s->StoreSkew(nSkewX, nSkewY);
+}
+
+int16_t* CPDTextAnimLevel::GetSkew(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = TargetState(pAnimObject);
+    return s ? s->m_aSkew : nullptr;
+}
+
+void CPDTextAnimLevel::UninitializeDrawingMask(PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = TargetState(pAnimObject))
+        PDFreeDrawingMask(s->m_struDrawingMask);
+}
+
+void CPDTextAnimLevel::SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject)
+{
+    if (CPDAnimPartState* s = TargetState(pAnimObject))
+        PDTakeDrawingMask(s->m_struDrawingMask, struDrawingMask);
+}
+
+PDDrawingMask CPDTextAnimLevel::GetDrawingMask(PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = TargetState(pAnimObject);
+    return s ? s->m_struDrawingMask : MaskOfMissing(pAnimObject);
+}
+
+PDColor CPDTextAnimLevel::GetTransparencyColor(PDGraphicContext*, PDAnimObject* pAnimObject)
+{
+    CPDAnimPartState* s = TargetState(pAnimObject);
+    return s ? s->KeyColor() : PD_ANIM_SENTINEL_COLOR;
+}
+
 void CPDTextAnimLevel::SaveReference(CPDShapeGroup* pGroup)
 {
     if (m_bIsPropertiesSaved || !pGroup)

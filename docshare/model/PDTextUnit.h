@@ -108,6 +108,28 @@ public:
     // the level's original rotation; cached.
     PDPoint OrgAnimCenter(PDPoint struPosition, PDSize struSize, CPDShape* pShape);
     PDPoint CurAnimCenter(PDPoint struOrgCenter) const;
+
+    // ---- status, opacity, skew, mask and key colour of the level a target
+    // names; a setter reaches nothing and a getter gives its default where
+    // the named paragraph or unit is missing.
+    // The part state a target names (a unit's own); null where it is missing.
+    virtual CPDAnimPartState* TargetState(const PDAnimObject*) { return this; }
+    void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
+    uint8_t GetAnimStatus(PDAnimObject* pAnimObject) { return GetAnimStatus(0xFF, pAnimObject); }
+    void ResetOpacity(float fOpacity, PDAnimObject* pAnimObject);
+    float GetOpacity(PDAnimObject* pAnimObject);
+    void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
+    int16_t* GetSkew(PDAnimObject* pAnimObject);
+    void UninitializeDrawingMask(PDAnimObject* pAnimObject);
+    void SetDrawingMask(PDDrawingMask& struDrawingMask, PDAnimObject* pAnimObject);
+    PDDrawingMask GetDrawingMask(PDAnimObject* pAnimObject);
+    PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+
+protected:
+    // The record a missing part answers with: that of the nearest level
+    // above it that exists.
+    virtual PDDrawingMask MaskOfMissing(const PDAnimObject*) { return m_struDrawingMask; }
 };
 
 // The group and the shape a paragraph's text box belongs to (null when missing).

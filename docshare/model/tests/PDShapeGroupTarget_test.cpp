@@ -177,9 +177,20 @@ TEST(PDShapeGroupTarget, MasksAreSizedFreedAndRefused)
     EXPECT_EQ(m.nMaskWidth, 17);
     EXPECT_EQ(m.nMaskHeight, 10);
     EXPECT_EQ(m.nMaskFlag, PD_MASK_FLAG_REVEAL);
-    // Initialising again frees the earlier bits (ASan reports a leak else).
+    // A mask with bits keeps them, its sizes and its flag until it is freed.
+    unsigned char* const pFirst = m.pMaskBits;
     ASSERT_TRUE(PDInitDrawingMask(m, {0, 0, 8, 8}, 0));
+    EXPECT_EQ(m.pMaskBits, pFirst);
+    EXPECT_EQ(m.nMaskWidth, 17);
+    EXPECT_EQ(m.nMaskFlag, PD_MASK_FLAG_REVEAL);
+    PDFreeDrawingMask(m);
     EXPECT_EQ(m.nMaskFlag, 0);
+    // Without reveal the flag's bits stay as they were.
+    m.nMaskFlag = 0x81;
+    ASSERT_TRUE(PDInitDrawingMask(m, {0, 0, 8, 8}, 0));
+    EXPECT_EQ(m.nMaskFlag, 0x81);
+    EXPECT_EQ(m.nMaskWidth, 8);
+    PDFreeDrawingMask(m);
     // Past what the renderer draws, or empty: no bits, the part draws unmasked.
     EXPECT_FALSE(PDInitDrawingMask(m, {0, 0, 65536, 4}, 1));
     EXPECT_EQ(m.pMaskBits, nullptr);

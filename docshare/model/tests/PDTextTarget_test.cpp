@@ -423,6 +423,24 @@ TEST(PDTextTarget, StatusOpacitySkewAndKeyColourStayAtTheirLevel)
     EXPECT_TRUE(SameRgb(tp.group->GetTransparencyColor(nullptr, &unit1), PD_ANIM_SENTINEL_COLOR));
     EXPECT_TRUE(SameRgb(tp.Paragraph(0)->GetTextUnit(1)->m_crTransparencyColor, PD_ANIM_SENTINEL_COLOR));
     EXPECT_TRUE(SameRgb(tp.Paragraph(0)->m_crTransparencyColor, PDColor{}));
+
+    // The paragraph and the unit answer for themselves too, a missing unit
+    // with the defaults.
+    CPDParagraph* p0 = tp.Paragraph(0);
+    CPDTextUnit* u1 = p0->GetTextUnit(1);
+    u1->ResetOpacity(0.5f, nullptr);
+    EXPECT_EQ(p0->GetOpacity(&unit1), 0.5f);
+    EXPECT_EQ(p0->GetAnimStatus(PD_ANIM_STATUS_OPACITY, &unit1), PD_ANIM_STATUS_OPACITY);
+    p0->SetAnimStatus(PD_ANIM_STATUS_FINISHED, 1, nullptr);
+    EXPECT_EQ(p0->GetAnimStatus(&para0), PD_ANIM_STATUS_FINISHED);
+    EXPECT_EQ(u1->GetAnimStatus(nullptr), PD_ANIM_STATUS_OPACITY | PD_ANIM_STATUS_RUNNING);
+    p0->ResetSkew(9, 9, &unit7);
+    EXPECT_EQ(p0->GetSkew(&unit7), nullptr);
+    EXPECT_EQ(u1->GetSkew(nullptr)[0], 0);
+    EXPECT_EQ(p0->GetOpacity(&unit7), 1.0f);
+    EXPECT_EQ(p0->GetAnimStatus(&unit7), 0);
+    EXPECT_TRUE(SameRgb(p0->GetTransparencyColor(nullptr, &unit7), PD_ANIM_SENTINEL_COLOR));
+    EXPECT_TRUE(SameRgb(u1->GetTransparencyColor(nullptr, nullptr), PD_ANIM_SENTINEL_COLOR));
 }
 
 TEST(PDTextTarget, VisibilityLivesInTheRuns)
@@ -755,6 +773,10 @@ TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
     PDDrawingMask c = Mask(2, 2);
     tp.group->SetDrawingMask(c, &para0);
     EXPECT_EQ(tp.group->GetDrawingMask(&unit9).pMaskBits, c.pMaskBits);
+    // A level that has bits keeps them when it is initialised again.
+    tp.Paragraph(0)->InitializeDrawingMask(nullptr, 0, &para0);
+    EXPECT_EQ(tp.group->GetDrawingMask(&para0).pMaskBits, c.pMaskBits);
+    EXPECT_EQ(tp.group->GetDrawingMask(&para0).nMaskFlag, PD_MASK_FLAG_REVEAL);
     tp.group->UninitializeDrawingMask(&unit1);
     const PDDrawingMask gone = tp.group->GetDrawingMask(&unit1);
     EXPECT_EQ(gone.pMaskBits, nullptr);
