@@ -298,19 +298,17 @@ bool CPDShape::GetVisibility(void*)
 }
 
 // The reference frame of a shape is its group's original rectangle, and its
-// reference rotation counts from zero. A shape outside a group (a picture
-// bullet) keeps its own originals but no frame, so placing it moves nothing.
+// reference rotation counts from zero. A shape outside a group saves
+// nothing: it has no frame to be placed in.
 void CPDShape::SaveProperties()
 {
-    if (m_bIsPropertiesSaved)
+    if (m_bIsPropertiesSaved || !m_pShapeGroup)
         return;
     m_struOrgPosition = m_struShapePosition;
     m_struOrgSize = m_struPDShape.ShapeSize;
     m_nOrgRotation = m_struPDShape.Rotation;
-    if (m_pShapeGroup) {
-        m_struOrgRefPosition = m_struCurRefPosition = m_pShapeGroup->GetOrgRefPosition(nullptr);
-        m_struOrgRefSize = m_struCurRefSize = m_pShapeGroup->GetOrgRefSize(nullptr);
-    }
+    m_struOrgRefPosition = m_struCurRefPosition = m_pShapeGroup->GetOrgRefPosition(nullptr);
+    m_struOrgRefSize = m_struCurRefSize = m_pShapeGroup->GetOrgRefSize(nullptr);
     m_nOrgRefRotation = m_nCurRefRotation = 0;
     m_bIsPropertiesSaved = 1;
 }

@@ -216,8 +216,18 @@ public:
     void SetOrgSize(PDSize sz) { m_struOrgSize = sz; }
     virtual void RestoreProperties();
     virtual PDPoint GetOrgAnimCenter();
-    PDPoint GetOrgPosition() const { return m_struOrgPosition; }
-    PDSize GetOrgSize() const { return m_struOrgSize; }
+    // The saved placement (saving first); a shape outside a group never
+    // saves, so it answers with what its original fields hold.
+    PDPoint GetOrgPosition()
+    {
+        SaveProperties();
+        return m_struOrgPosition;
+    }
+    PDSize GetOrgSize()
+    {
+        SaveProperties();
+        return m_struOrgSize;
+    }
     bool IsPropertiesSaved() const { return m_bIsPropertiesSaved != 0; }
     // Set by the animation engine: the next draw turns about m_struCentroid.
     void SetCustomDraw(uint8_t b) { m_bIsCustomDraw = b; }
@@ -239,7 +249,11 @@ public:
     virtual PDPoint GetCurRefPosition(void* pAnimObject);
     virtual PDSize GetOrgRefSize(void* pAnimObject);
     virtual PDSize GetCurRefSize(void* pAnimObject);
-    virtual int16_t GetOrgRotation() { return m_bIsPropertiesSaved ? m_nOrgRotation : m_struPDShape.Rotation; }
+    virtual int16_t GetOrgRotation()
+    {
+        SaveProperties();
+        return m_nOrgRotation;
+    }
     virtual int16_t GetOrgRefRotation();
     virtual int16_t GetCurRefRotation();
     virtual PDPoint GetCurAnimCenter();
@@ -675,6 +689,11 @@ public:
     void SetPDShapePictureStru(const tagPDShapePicture& rec) { m_struPDShapePicture = rec; }
     void SetParagraph(CPDParagraphRecord* p) { m_pParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
+    void SetShapeOrgPosition(const PDPoint& ptOrgPos) { SetOrgPosition(ptOrgPos); }
+    // A bullet picture scales and turns with its text for a text target:
+    // about its unit's centre for a character range, else its paragraph's.
+    PDPoint CalcOrgAnimCenter(void* pAnimObject) override;
+    PDPoint CalcCurAnimCenter(void* pAnimObject) override;
     float GetCurContrast() const { return m_fCurContrast; }
     bool IsChangingContrast() const { return m_bIsChangingContrast != 0; }
     // Also turns the picture to its grey colour mode, or back.
@@ -692,6 +711,8 @@ protected:
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
 private:
+    PDPoint TextCentre(const tagPDAnimObject* pAnimObject, bool bCurrent) const;
+
     tagPDShapePicture m_struPDShapePicture = {};
     uint8_t m_bIsChangingContrast = 0;
     float m_fCurContrast = 0.5f;

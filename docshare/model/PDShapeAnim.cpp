@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDTextObjects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,6 +454,31 @@ PDPoint CPDShape::CalcCurAnimCenter(void* pAnimObject)
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetCurAnimCenter() : PDPoint{};
     return PDIsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
+}
+
+PDPoint CPDShapePicture::TextCentre(const PDAnimObject* pAnimObject, bool bCurrent) const
+{
+    if (pAnimObject->nCharIndexFrom >= 0) {
+        if (!m_pTextUnit)
+            return {};
+        return bCurrent ? m_pTextUnit->GetCurAnimCenter() : m_pTextUnit->GetOrgAnimCenter();
+    }
+    auto* pParagraph = static_cast<CPDParagraph*>(m_pParagraph);
+    if (!pParagraph)
+        return {};
+    return bCurrent ? pParagraph->GetCurAnimCenter() : pParagraph->GetOrgAnimCenter();
+}
+
+PDPoint CPDShapePicture::CalcOrgAnimCenter(void* pAnimObject)
+{
+    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
+    return PDIsAnimShape(p) ? CPDShape::CalcOrgAnimCenter(pAnimObject) : TextCentre(p, false);
+}
+
+PDPoint CPDShapePicture::CalcCurAnimCenter(void* pAnimObject)
+{
+    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
+    return PDIsAnimShape(p) ? CPDShape::CalcCurAnimCenter(pAnimObject) : TextCentre(p, true);
 }
 
 tagDMatrix CPDShape::DMatrixGet(void*)

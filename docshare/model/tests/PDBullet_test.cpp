@@ -2,6 +2,7 @@
 // operations on to their run or picture, with the picture's own exceptions.
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDTextUnit.h"
 #include "testing/TestVtableSlots.h"
 
@@ -35,7 +36,10 @@ public:
 
 TEST(PDBullet, PictureBulletPassesOnWithItsExceptions)
 {
+    // A bullet picture belongs to its text's group, and saves there.
+    CPDShapeGroup group;
     RecordingPicture pic;
+    pic.SetShapeGroup(&group);
     pic.SetShapeSize({101, 7});
     pic.SetShapeRotation(450);
     pic.SaveProperties();

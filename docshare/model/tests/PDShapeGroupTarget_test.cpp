@@ -282,8 +282,10 @@ TEST(PDShapeGroupTarget, FreeformsOfNewerDocumentsHoldTheirTurnedOutline)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        CPDShapeGroup group;  // a shape saves its placement only in a group
         PDShapePage page(c.nVersion);
         auto* s = page.Add(new CPDShapeAutoFreeform, 1);
+        s->SetShapeGroup(&group);
         s->SetShapePosition({0, 0});
         s->SetShapeSize({2000, 1000});
         const PDPoint16 ex[] = {{0, 0}, {3000, 500}, {0, 1000}};
@@ -309,6 +311,28 @@ TEST(PDShapeGroupTarget, TheOriginalRotationIsKeptFromTheFirstAsking)
     rec.Rotation = 45;
     gp.g->SetPDShapeGroupStru(rec);
     EXPECT_EQ(gp.g->GetOrgRotation(), 90);
+}
+
+TEST(PDShapeGroupTarget, AShapeSavesOnlyInAGroupAndWhenFirstAsked)
+{
+    GroupPage gp(1);
+    CPDShape* s = gp.shapes[0];
+    s->SetShapePosition({300, 200});
+    s->SetShapeRotation(450);
+    // The first asking saves what the shape holds then.
+    EXPECT_EQ(s->GetOrgSize().width, 1000);
+    s->SetShapePosition({5, 5});
+    s->SetShapeRotation(0);
+    EXPECT_EQ(s->GetOrgPosition().x, 300);
+    EXPECT_EQ(s->GetOrgRotation(), 450);
+    // Outside a group a shape has no frame and saves nothing.
+    CPDShapeAutoBoxedShape loose;
+    loose.SetShapePosition({100, 200});
+    loose.SetShapeRotation(450);
+    loose.SaveProperties();
+    EXPECT_FALSE(loose.IsPropertiesSaved());
+    EXPECT_EQ(loose.GetOrgPosition().x, 0);
+    EXPECT_EQ(loose.GetOrgRotation(), 0);
 }
 
 TEST(PDShapeGroupTarget, GroupRectanglesJoinTheShapes)

@@ -591,6 +591,29 @@ TEST(PDTextTarget, EveryTextLevelHandsOutItsOwnLists)
     EXPECT_EQ(tp.box->GetFontSize(nullptr).width, 0);
 }
 
+TEST(PDTextTarget, ABulletPictureTurnsWithItsText)
+{
+    TextPage tp({{{L"ab cd"}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    CPDTextUnit* u1 = p0->GetTextUnit(1);
+    CPDShapePicture picture;
+    picture.SetParagraph(p0);
+    picture.SetTextUnit(u1);
+    PDAnimObject para0 = TextTarget(tp.group, 0);
+    PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
+    const PDPoint paragraph = p0->GetOrgAnimCenter();
+    const PDPoint unit = u1->GetCurAnimCenter();
+    ASSERT_NE(paragraph.x, 0);
+    EXPECT_EQ(picture.CalcOrgAnimCenter(&para0).x, paragraph.x);
+    EXPECT_EQ(picture.CalcOrgAnimCenter(&para0).y, paragraph.y);
+    EXPECT_EQ(picture.CalcCurAnimCenter(&unit1).x, unit.x);
+    EXPECT_EQ(picture.CalcCurAnimCenter(&unit1).y, unit.y);
+    // Without its text it has no centre.
+    picture.SetTextUnit(nullptr);
+    EXPECT_EQ(picture.CalcOrgAnimCenter(&unit1).x, 0);
+}
+
 TEST(PDTextTarget, BulletFormatsAreNotAnimated)
 {
     TextPage tp({{{L"ab"}}}, {1000, 500}, L"*");
