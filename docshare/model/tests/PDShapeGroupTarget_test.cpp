@@ -214,6 +214,11 @@ TEST(PDShapeGroupTarget, MasksAreSizedFreedAndRefused)
     EXPECT_EQ(gp.g->GetDrawingMask(nullptr).nMaskHeight, 4);
     PDAnimObject text = Target(gp.g, -3);
     EXPECT_EQ(gp.g->GetDrawingMask(&text).pMaskBits, given.pMaskBits);
+    // Other bits handed over replace the earlier ones, which are freed.
+    PDDrawingMask other = {};
+    ASSERT_TRUE(PDInitDrawingMask(other, {0, 0, 4, 4}, 0));
+    gp.g->SetDrawingMask(other, nullptr);
+    EXPECT_EQ(gp.g->GetDrawingMask(nullptr).pMaskBits, other.pMaskBits);
     gp.g->UninitializeDrawingMask(nullptr);
     const PDDrawingMask gone = gp.g->GetDrawingMask(nullptr);
     EXPECT_EQ(gone.pMaskBits, nullptr);
@@ -702,9 +707,9 @@ TEST(PDShapeGroupTarget, LineWeightAndTransparencyGoToPrivateCopies)
 
 TEST(PDShapeGroupTarget, GroupColourListsRunShapeAfterShape)
 {
-    GroupPage gp(2);
-    const PDColor kFills[] = {{1, 2, 3}, {4, 5, 6}};
-    for (uint32_t i = 0; i < 2; ++i) {
+    GroupPage gp(3);
+    const PDColor kFills[] = {{1, 2, 3}, {4, 5, 6}, {13, 14, 15}};
+    for (uint32_t i = 0; i < 3; ++i) {
         tagPDFillFormat f = {};
         f.FillType = PD_FILL_COLOR;
         f.PDFillElement.Color.Color = kFills[i];
@@ -719,17 +724,20 @@ TEST(PDShapeGroupTarget, GroupColourListsRunShapeAfterShape)
         return a;
     };
     std::vector<PDColor> a = colours(0x01, nullptr);
-    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(a.size(), 3u);
     EXPECT_TRUE(Same(a[1], kFills[1]));
     EXPECT_TRUE(colours(0x01 | 0x400, nullptr).empty());
     PDAnimObject text = Target(gp.g, -3);
     EXPECT_TRUE(colours(0x01, &text).empty());
 
-    const PDColor kNew[] = {{7, 8, 9}, {10, 11, 12}};
-    gp.g->ResetColor(kNew, 2, 0x01, nullptr);
+    // A list shorter than the shapes leaves the last as it is: no shape
+    // reads past the list.
+    const std::vector<PDColor> kNew = {{7, 8, 9}, {10, 11, 12}};
+    gp.g->ResetColor(kNew.data(), 2, 0x01, nullptr);
     a = colours(0x01, nullptr);
     EXPECT_TRUE(Same(a[0], kNew[0]));
     EXPECT_TRUE(Same(a[1], kNew[1]));
+    EXPECT_TRUE(Same(a[2], kFills[2]));
     // One colour paints every shape; a shape flagged to keep its colour
     // stops the run.
     gp.shapes[1]->SetShapeFlag(PD_SHAPE_FLAG_KEEP_COLOR);
