@@ -13,7 +13,6 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDTags.h"
-#include "docshare/model/PDTextBoxTexts.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDObjectMakers.h"
@@ -370,6 +369,8 @@ void CPDShapeGroup::OnGrayScale(uint8_t bRestore)
         if (!p)
             continue;
         p->OnGrayScale(bRestore);
-        PDForEachTextBoxText(p->GetCPDTextBox(nullptr), [bRestore](CPDText& t, bool) { t.OnGrayScale(bRestore); });
+        // The text as it draws now: the cut runs of a split paragraph.
+        if (CPDTextBox* pBox = p->HasTextBox() ? p->GetCPDTextBox(nullptr) : nullptr)
+            pBox->OnGrayScale(bRestore);
     }
 }

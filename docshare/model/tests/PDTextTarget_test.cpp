@@ -614,6 +614,21 @@ TEST(PDTextTarget, ABulletPictureTurnsWithItsText)
     EXPECT_EQ(picture.CalcOrgAnimCenter(&unit1).x, 0);
 }
 
+TEST(PDTextTarget, GreyScaleReachesTheRunsThatDraw)
+{
+    TextPage tp({{{L"ab cd", false, kRed}}});
+    CPDParagraph* p0 = tp.Paragraph(0);
+    p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
+    tp.group->OnGrayScale(0);
+    for (int i = 0; i < 2; ++i) {
+        const PDColor c = p0->GetTextUnit(i)->GetText(0)->GetCurColor();
+        EXPECT_TRUE(c.red == c.green && c.green == c.blue) << i;
+        EXPECT_FALSE(SameRgb(c, kRed)) << i;
+    }
+    tp.group->OnGrayScale(1);
+    EXPECT_TRUE(SameRgb(p0->GetTextUnit(1)->GetText(0)->GetCurColor(), kRed));
+}
+
 TEST(PDTextTarget, BulletFormatsAreNotAnimated)
 {
     TextPage tp({{{L"ab"}}}, {1000, 500}, L"*");
