@@ -543,10 +543,8 @@ void CPDShapeGroup::SaveAllProperties()
     SaveProperties();
     ForEachShape(nullptr, [](CPDShape& s, CPDTextBox* pBox) {
         s.SaveProperties();
-        if (pBox) {
-            pBox->SaveTextLocation();
+        if (pBox && s.HasTextBox())
             pBox->SaveProperties(nullptr);
-        }
     });
 }
 

@@ -367,6 +367,21 @@ TEST(PDTextTarget, TheTextBoxSavesOnlyItsOwnFrame)
     EXPECT_EQ(tp.Paragraph(0)->GetOrgRefPosition(nullptr).x, before.x + 700);
 }
 
+TEST(PDTextTarget, SavingTheGroupLeavesWhereItsRunsGoBack)
+{
+    // A run goes back where it stood when it saved itself, not where it
+    // stands when its group saves.
+    TextPage tp({{{L"ab"}}});
+    CPDText* run = tp.Runs()[0];
+    run->GetOrgPosition(tp.Page());
+    PDText rec = run->GetPDTextStru();
+    rec.Position.x = 1500;
+    run->SetPDTextStru(rec);
+    tp.group->SaveAllProperties();
+    run->RestoreTextLocation();
+    EXPECT_EQ(run->GetPDTextStru().Position.x, 1000);
+}
+
 TEST(PDTextTarget, UnitsAndParagraphsRoundNegativeScalesDifferently)
 {
     TextPage tp({{{L"ab"}}}, {3, 10});
