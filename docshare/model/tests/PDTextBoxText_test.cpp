@@ -246,6 +246,15 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     EXPECT_EQ(r.left, -30);
     EXPECT_EQ(r.bottom, 145);
     EXPECT_EQ(r.right, 100);
+
+    // A count past the ids held binds only the ids there are.
+    std::unique_ptr<CPDTextBox> shortList = NewTextBox({p0, p1});
+    tagPDTextBox rec = shortList->GetPDTextBoxStru();
+    rec.ParagraphNum = 5;
+    shortList->SetPDTextBoxStru(rec);
+    ShapeDouble third;
+    shortList->SetPrintingShape(&third, &m_page);
+    EXPECT_EQ(shortList->GetBoundParagraphCount(), 2u);
 }
 
 // The rectangle a paragraph worked out from its texts stays through a body

@@ -75,6 +75,10 @@ TEST(PDTextBox, EmptyListKeepsBufferAndCountsFollowIdsHeld)
     EXPECT_EQ(p->GetParagraphCount(), 0u);
     EXPECT_EQ(p->GetParagraphDataSize(), 8u);
     EXPECT_EQ(p->GetPDTextBoxStru().Ruler, 0x5555u);
+    // Handing the held buffer back keeps it.
+    p->SetExtraData(const_cast<unsigned char*>(p->GetParagraphData()), p->GetParagraphDataSize());
+    EXPECT_EQ(p->GetParagraphDataSize(), 8u);
+    EXPECT_EQ(p->GetParagraphData()[0], 1000 & 0xFF);
     // A count without ids behind it is written as the ids held.
     tagPDTextBox rec = p->GetPDTextBoxStru();
     rec.ParagraphNum = 9;
