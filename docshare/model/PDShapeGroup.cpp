@@ -516,11 +516,12 @@ uint32_t CPDShapeGroup::TextBoxAnimatingSteps(const tagPDTextAnimation& anim)
     return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingSteps(anim)) : 1;
 }
 
-uint32_t CPDShapeGroup::TextBoxAnimatingChildSteps(uint32_t, const tagPDTextAnimation& anim)
+uint32_t CPDShapeGroup::TextBoxAnimatingChildSteps(uint32_t nStep, const tagPDTextAnimation& anim)
 {
     // The text box reads the current step through its shape.
-    CPDTextBox* pBox = GetAnimatingTextBox();
-    return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingChildSteps(anim)) : 1;
+    CPDShape* pShape = FirstShape();
+    CPDTextBox* pBox = pShape ? pShape->GetCPDTextBox(nullptr) : nullptr;
+    return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingChildSteps(*pShape->GetTextBoxLink(), static_cast<long>(nStep), anim)) : 1;
 }
 
 int CPDShapeGroup::TextBoxBuildAnimInfo()

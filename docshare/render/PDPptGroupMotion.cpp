@@ -134,7 +134,7 @@ void AdjustTextLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32
             {pItem->ShapePosition.x + z.width / 2, pItem->ShapePosition.y + z.height / 2});
         pItem->pShape->SetCustomDraw(1);
         if (CPDTextBox* pBox = TextBoxOf(pItem->pShape))
-            pBox->AdjustCurObjectLocation({true, bScaleDirect, dx, dy, fx, fy});
+            pBox->AdjustCurObjectLocation(1, bScaleDirect, dx, dy, fx, fy);
     });
 }
 

@@ -26,17 +26,17 @@ bool IsZero(const tagPDRect& r)
 
 void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
 {
-    if (m_pShape || !pShape)
+    if (m_pCPDShape || !pShape)
         return;
-    m_pShape = pShape;
+    m_pCPDShape = pShape;
     InitializeParagraph(nullptr);
 }
 
 void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage)
 {
-    if (m_pShape || !pShape || !pPage)
+    if (m_pCPDShape || !pShape || !pPage)
         return;
-    m_pShape = pShape;
+    m_pCPDShape = pShape;
     InitializeParagraph(pPage);
 }
 
@@ -61,7 +61,7 @@ void CPDTextBoxRecord::InitializeParagraph(IPDPageContext* pPage)
 
 bool CPDTextBoxRecord::HasGroup() const
 {
-    return m_pShape && m_pShape->HasShapeGroup();
+    return m_pCPDShape && m_pCPDShape->HasShapeGroup();
 }
 
 std::vector<uint8_t> CPDTextBoxRecord::Levels() const
@@ -75,8 +75,8 @@ std::vector<uint8_t> CPDTextBoxRecord::Levels() const
 
 DWORD CPDTextBoxRecord::TextStep()
 {
-    return PDTextStep(m_pShape->GetCurrentAnimatingStep(), m_pShape->GetPDTextAnimation(),
-                      m_pShape->IsVisibleFrame());
+    return PDTextStep(m_pCPDShape->GetCurrentAnimatingStep(), m_pCPDShape->GetPDTextAnimation(),
+                      m_pCPDShape->IsVisibleFrame());
 }
 
 CPDParagraphRecord* CPDTextBoxRecord::ParagraphAt(long nIndex, uint8_t bReverse) const
@@ -162,8 +162,8 @@ void CPDTextBoxRecord::DrawTextBox(void* pGC, IPDPageContext* pPage)
 {
     if (!HasGroup())
         return;
-    if (m_pShape->HasTextBoxAnimation() && !m_pShape->IsAnimatingOver()) {
-        if (m_pShape->IsAnimating())
+    if (m_pCPDShape->HasTextBoxAnimation() && !m_pCPDShape->IsAnimatingOver()) {
+        if (m_pCPDShape->IsAnimating())
             DrawCurrentAnimatingTextPart(pGC);
         else
             DrawVisibleTextPart(pGC);
@@ -174,9 +174,9 @@ void CPDTextBoxRecord::DrawTextBox(void* pGC, IPDPageContext* pPage)
 
 void CPDTextBoxRecord::DrawWholeTextBox(void* pGC, IPDPageContext* pPage)
 {
-    if (m_zoom.bIsCustomDraw) {
+    if (m_bIsCustomDraw) {
         DrawCustomTextBox(pGC);
-        m_zoom.bIsCustomDraw = false;
+        m_bIsCustomDraw = 0;
         return;
     }
     const size_t n = static_cast<uint16_t>(m_aParagraph.size());
@@ -188,18 +188,19 @@ bool CPDTextBoxRecord::DrawCustomTextBox(void* pGC)
 {
     if (IsZero(m_struTextBoxBound))
         GetDisplayBoundRect();
+    const tagPDZoomPlacement zoom = GetZoomPlacement();
     tagPDPoint anchor;
-    if (!PDZoomAnchor(m_struTextBoxBound, m_zoom, &anchor))
+    if (!PDZoomAnchor(m_struTextBoxBound, zoom, &anchor))
         return false;
     for (CPDParagraphRecord* pParagraph : m_aParagraph) {
         for (IPDUnitText* pText : pParagraph->GetStringText()) {
             if (!pText)
                 continue;
             const tagPDRect t = pText->GetBoundRect();
-            const tagPDPoint p = {(pText->IsVertical() ? t.right : t.left) + m_zoom.nXOffset, t.top + m_zoom.nYOffset};
+            const tagPDPoint p = {(pText->IsVertical() ? t.right : t.left) + zoom.nXOffset, t.top + zoom.nYOffset};
             tagPDPoint placed;
-            PDZoomPlace(m_struTextBoxBound, m_zoom, p, &placed);
-            pText->AdjustZoomRatio(m_zoom.fXFactor, m_zoom.fYFactor);
+            PDZoomPlace(m_struTextBoxBound, zoom, p, &placed);
+            pText->AdjustZoomRatio(m_fXFactor, m_fYFactor);
             pText->DrawAt(pGC, placed, 0, pText->GetCharCount());
         }
     }
@@ -233,11 +234,11 @@ void CPDTextBoxRecord::SetDisplayBoundRect()
 
 void CPDTextBoxRecord::InflateDisplayBoundRect(tagPDRect* pRect)
 {
-    if (!m_pShape || !pRect)
+    if (!m_pCPDShape || !pRect)
         return;
-    if (const int32_t nRotation = m_pShape->GetShapeRotation())
-        *pRect = PDRotateBoundRect(*pRect, nRotation, m_pShape->GetShapeCentroid());
-    if (const tagPDShadowFormat* pShadow = m_pShape->GetShadowFormat())
+    if (const int32_t nRotation = m_pCPDShape->GetShapeRotation())
+        *pRect = PDRotateBoundRect(*pRect, nRotation, m_pCPDShape->GetShapeCentroid());
+    if (const tagPDShadowFormat* pShadow = m_pCPDShape->GetShadowFormat())
         *pRect = PDAddShadowRect(*pRect, pShadow->ShadowType, pShadow->OffsetShadowX, pShadow->OffsetShadowY);
 }
 
@@ -293,7 +294,7 @@ tagPDRect CPDTextBoxRecord::GetWordBoundRectAtParagraph(long nParagraph, long nW
 {
     return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
                            [&](CPDParagraphRecord& p, DWORD) {
-                               return nWord < 0 ? tagPDRect{} : p.GetWordBoundRectAt(static_cast<DWORD>(nWord));
+                               return p.GetWordBoundRectAt(static_cast<DWORD>(nWord));
                            });
 }
 
@@ -301,7 +302,7 @@ tagPDRect CPDTextBoxRecord::GetCharacterBoundRectAtParagraph(long nParagraph, lo
 {
     return RunningUnitRect(*this, [&](DWORD*) { return ParagraphAt(nParagraph, bReverse); },
                            [&](CPDParagraphRecord& p, DWORD) {
-                               return nChar < 0 ? tagPDRect{} : p.GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
+                               return p.GetCharacterBoundRectAt(static_cast<DWORD>(nChar));
                            });
 }
 
@@ -330,7 +331,7 @@ tagPDRect CPDTextBoxRecord::GetCurrentDisplayBoundRect()
 {
     if (!HasGroup())
         return {};
-    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
         case 0: return GetDisplayBoundRect();
@@ -407,7 +408,7 @@ long CPDTextBoxRecord::GetCurAnimParagraphStart(uint8_t bRebuild)
     }
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDTextStepStart(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
+    return PDTextStepStart(Levels(), m_pCPDShape->GetPDTextAnimation(), TextStep());
 }
 
 long CPDTextBoxRecord::GetCurAnimParagraphEnd(uint8_t bRebuild)
@@ -419,7 +420,7 @@ long CPDTextBoxRecord::GetCurAnimParagraphEnd(uint8_t bRebuild)
     }
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDTextStepEnd(Levels(), m_pShape->GetPDTextAnimation(), TextStep());
+    return PDTextStepEnd(Levels(), m_pCPDShape->GetPDTextAnimation(), TextStep());
 }
 
 bool CPDTextBoxRecord::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
@@ -438,7 +439,7 @@ bool CPDTextBoxRecord::BuildAnimInfo()
     const DWORD s = TextStep();
     if (s == 0)
         return true;
-    if (BuildCurAnimObject(s, m_pShape->GetPDTextAnimation()))
+    if (BuildCurAnimObject(s, m_pCPDShape->GetPDTextAnimation()))
         m_bIsBuildPragraphs = true;
     return m_bIsBuildPragraphs;
 }
@@ -456,7 +457,7 @@ void CPDTextBoxRecord::ClearAnimInfo()
     m_bIsBuildPragraphs = false;
 }
 
-DWORD CPDTextBoxRecord::GetAnimatingChildSteps(const tagPDTextAnimation& anim)
+DWORD CPDTextBoxRecord::GetAnimatingChildSteps(const IPDTextBoxShape&, long, const tagPDTextAnimation& anim)
 {
     if (anim.TextUnitEffect != 1 && anim.TextUnitEffect != 2)
         return 1;
@@ -470,24 +471,24 @@ long CPDTextBoxRecord::GetCurrentWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDCurrentUnitIndex(m_pShape->GetCurrentAnimatingChildStep(), m_pShape->GetPDTextAnimation(),
-                              m_pShape->IsVisibleFrame());
+    return PDCurrentUnitIndex(m_pCPDShape->GetCurrentAnimatingChildStep(), m_pCPDShape->GetPDTextAnimation(),
+                              m_pCPDShape->IsVisibleFrame());
 }
 
 long CPDTextBoxRecord::GetCurAnimWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDCurAnimUnitIndex(m_pShape->GetCurrentAnimatingChildStep(), m_pShape->GetCurrentAnimatingStep(),
-                              m_pShape->GetPDTextAnimation(), m_pShape->IsVisibleFrame());
+    return PDCurAnimUnitIndex(m_pCPDShape->GetCurrentAnimatingChildStep(), m_pCPDShape->GetCurrentAnimatingStep(),
+                              m_pCPDShape->GetPDTextAnimation(), m_pCPDShape->IsVisibleFrame());
 }
 
 long CPDTextBoxRecord::GetCurrentParagraphIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    long n = static_cast<long>(m_pShape->GetCurrentAnimatingStep()) - 1;
-    if (m_pShape->GetPDTextAnimation().AnimateBackground && m_pShape->IsVisibleFrame())
+    long n = static_cast<long>(m_pCPDShape->GetCurrentAnimatingStep()) - 1;
+    if (m_pCPDShape->GetPDTextAnimation().AnimateBackground && m_pCPDShape->IsVisibleFrame())
         --n;
     return n;
 }
@@ -498,7 +499,7 @@ void CPDTextBoxRecord::DrawCurrentAnimatingTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
-    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
         case 0: DrawWholeTextBox(pGC, nullptr); break;
@@ -524,13 +525,13 @@ void CPDTextBoxRecord::DrawVisibleTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
-    if (m_pShape->HasCompletedAllAnimatingSteps()) {
+    if (m_pCPDShape->HasCompletedAllAnimatingSteps()) {
         DrawWholeTextBox(pGC, nullptr);
         return;
     }
     const long nCount = static_cast<long>(m_aParagraph.size());
     long nFirst = 0, nLast = -1;
-    if (m_pShape->GetPDTextAnimation().AnimateTextInReverse) {
+    if (m_pCPDShape->GetPDTextAnimation().AnimateTextInReverse) {
         nFirst = GetCurAnimParagraphStart(1);
         nLast = nCount - 1;
     } else {
@@ -616,7 +617,7 @@ bool CPDTextBoxRecord::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bo
     *pWhole = true;
     if (bAllAtOnce)
         return true;
-    if (m_pShape->GetPDTextAnimation().AnimateTextInReverse) {
+    if (m_pCPDShape->GetPDTextAnimation().AnimateTextInReverse) {
         *pFirst = GetCurAnimParagraphStart(1);
         *pWhole = *pFirst == 0;
         return *pFirst >= 0 && *pFirst <= nLast;
@@ -631,7 +632,7 @@ void CPDTextBoxRecord::Dim(const tagPDColor& color)
     long nFirst = 0, nEnd = 0;
     bool bWhole = false;
     if (!HasGroup() || m_bIsDimed ||
-        !EffectRange(m_pShape->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
+        !EffectRange(m_pCPDShape->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
         return;
     for (long i = nFirst; i <= nEnd; ++i)
         m_aParagraph[i]->Dim(color);
@@ -644,7 +645,7 @@ void CPDTextBoxRecord::Hide()
     bool bWhole = false;
     if (!HasGroup() || m_bIsHidden)
         return;
-    const uint8_t nLevel = m_pShape->GetPDTextAnimation().TextLevelEffect;
+    const uint8_t nLevel = m_pCPDShape->GetPDTextAnimation().TextLevelEffect;
     if (!EffectRange(nLevel == kAllAtOnce || nLevel == 0, &nFirst, &nEnd, &bWhole))
         return;
     ForRange(nFirst, nEnd, &CPDParagraphRecord::Hide);
@@ -672,7 +673,7 @@ bool UndoRange(CPDTextBoxRecord& box, IPDTextBoxShape& shape, long nCount, long*
 void CPDTextBoxRecord::UnDim()
 {
     long nFirst = 0, nLast = 0;
-    if (!HasGroup() || !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+    if (!HasGroup() || !UndoRange(*this, *m_pCPDShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
     ForRange(nFirst, nLast, &CPDParagraphRecord::UnDim);
     m_bIsDimed = false;
@@ -682,8 +683,8 @@ void CPDTextBoxRecord::UnHide()
 {
     long nFirst = 0, nLast = 0;
     // A group whose after-effect hides it once its animation ends stays hidden.
-    if (!HasGroup() || m_pShape->GetAfterEffect() == 1 ||
-        !UndoRange(*this, *m_pShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+    if (!HasGroup() || m_pCPDShape->GetAfterEffect() == 1 ||
+        !UndoRange(*this, *m_pCPDShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
     ForRange(nFirst, nLast, &CPDParagraphRecord::UnHide);
     m_bIsHidden = false;
@@ -691,16 +692,36 @@ void CPDTextBoxRecord::UnHide()
 
 // ---------------------------------------------------------------- placement
 
-void CPDTextBoxRecord::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
+namespace {
+
+tagPDZoomPlacement ZoomOf(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
+{
+    return {bIsCustomDraw != 0, static_cast<int32_t>(nZoomFlag), static_cast<int32_t>(nXOffset),
+            static_cast<int32_t>(nYOffset), fXFactor, fYFactor};
+}
+
+}  // namespace
+
+void CPDTextBoxRecord::AdjustCurTextBoxLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
+{
+    m_bIsCustomDraw = bIsCustomDraw;
+    m_nZoomFlag = nZoomFlag;
+    m_nXOffset = nXOffset;
+    m_nYOffset = nYOffset;
+    m_fXFactor = fXFactor;
+    m_fYFactor = fYFactor;
+}
+
+void CPDTextBoxRecord::AdjustCurObjectLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
     if (!HasGroup())
         return;
-    const tagPDTextAnimation anim = m_pShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
-        case 0: AdjustCurTextBoxLocation(z); break;
-        case 1: AdjustCurWordLocation(-1, GetCurrentWordIndex(), 0, z); break;
-        case 2: AdjustCurCharaterLocation(-1, GetCurrentCharacterIndex(), 0, z); break;
+        case 0: AdjustCurTextBoxLocation(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
+        case 1: AdjustCurWordLocation(-1, GetCurrentWordIndex(), 0, bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
+        case 2: AdjustCurCharaterLocation(-1, GetCurrentCharacterIndex(), 0, bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
         default: break;
         }
         return;
@@ -708,24 +729,26 @@ void CPDTextBoxRecord::AdjustCurObjectLocation(const tagPDZoomPlacement& z)
     const bool bBuilt = m_bIsBuildPragraphs;
     const std::vector<DWORD> list = GetCurAnimParagraphs();
     switch (anim.TextUnitEffect) {
-    case 0: AdjustCurAnimParagraphsPos(list, z); break;
-    case 1: AdjustCurAnimWordPos(list, GetCurAnimWordIndex(), z); break;
-    case 2: AdjustCurAnimCharPos(list, GetCurAnimCharIndex(), z); break;
+    case 0: AdjustCurAnimParagraphsPos(list, bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
+    case 1: AdjustCurAnimWordPos(list, GetCurAnimWordIndex(), bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
+    case 2: AdjustCurAnimCharPos(list, GetCurAnimCharIndex(), bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;
     default: break;
     }
     if (!bBuilt)
         ClearAnimInfo();
 }
 
-void CPDTextBoxRecord::AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     for (DWORD i : list)
         if (i < m_aParagraph.size())
             m_aParagraph[i]->AdjustParagraphLocation(z);
 }
 
-void CPDTextBoxRecord::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     if (nIndex < 0) {
         for (CPDParagraphRecord* p : m_aParagraph)
             p->AdjustParagraphLocation(z);
@@ -734,8 +757,9 @@ void CPDTextBoxRecord::AdjustCurParagraphLocation(long nIndex, uint8_t bReverse,
     }
 }
 
-void CPDTextBoxRecord::AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     DWORD n = 0;
     if (nParagraph >= 0) {
         if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
@@ -745,9 +769,9 @@ void CPDTextBoxRecord::AdjustCurWordLocation(long nParagraph, long k, uint8_t bR
     }
 }
 
-void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse,
-                                                 const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     DWORD n = 0;
     if (nParagraph >= 0) {
         if (CPDParagraphRecord* p = ParagraphAt(nParagraph, bReverse))
@@ -757,15 +781,17 @@ void CPDTextBoxRecord::AdjustCurCharaterLocation(long nParagraph, long k, uint8_
     }
 }
 
-void CPDTextBoxRecord::AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     DWORD n = 0;
     if (CPDParagraphRecord* p = FindUnit(&list, true, k, &n))
         p->AdjustCurWordLocation(static_cast<long>(n), z);
 }
 
-void CPDTextBoxRecord::AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z)
+void CPDTextBoxRecord::AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
+    const tagPDZoomPlacement z = ZoomOf(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     DWORD n = 0;
     if (CPDParagraphRecord* p = FindUnit(&list, false, k, &n))
         p->AdjustCurCharacterLocation(static_cast<long>(n), z);

@@ -102,7 +102,7 @@ public:
     // Binds the paragraphs of the ids in order; ids that name no paragraph
     // are left out.
     void InitializeParagraph(IPDPageContext* pPage = nullptr);
-    IPDTextBoxShape* GetShape() const { return m_pShape; }
+    IPDTextBoxShape* GetShape() const { return m_pCPDShape; }
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraphRecord* GetBoundParagraph(size_t i) const
     {
@@ -153,7 +153,8 @@ public:
     const std::vector<DWORD>& GetCurAnimParagraphs();
     void ClearAnimInfo();
     bool IsAnimInfoBuilt() const { return m_bIsBuildPragraphs; }
-    DWORD GetAnimatingChildSteps(const tagPDTextAnimation& anim);
+    // The shape and the step are not consulted.
+    DWORD GetAnimatingChildSteps(const IPDTextBoxShape& oShape, long nStep, const tagPDTextAnimation& anim);
     long GetCurrentWordIndex();
     long GetCurrentCharacterIndex() { return GetCurrentWordIndex(); }
     long GetCurAnimWordIndex();
@@ -178,15 +179,21 @@ public:
     bool IsDimed() const { return m_bIsDimed; }
     bool IsHidden() const { return m_bIsHidden; }
 
-    void AdjustCurObjectLocation(const tagPDZoomPlacement& z);
-    void AdjustCurTextBoxLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
-    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
-    void AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, const tagPDZoomPlacement& z);
-    void AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, const tagPDZoomPlacement& z);
-    void AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z);
-    void AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, const tagPDZoomPlacement& z);
-    void AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z);
-    void AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, const tagPDZoomPlacement& z);
+    // The placement operations take the six zoom-placement values: the
+    // custom-draw flag, the anchor, the x and y offsets and factors.
+    void AdjustCurObjectLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurTextBoxLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    tagPDZoomPlacement GetZoomPlacement() const
+    {
+        return {m_bIsCustomDraw != 0, static_cast<int32_t>(m_nZoomFlag), static_cast<int32_t>(m_nXOffset),
+                static_cast<int32_t>(m_nYOffset), m_fXFactor, m_fYFactor};
+    }
+    void AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurCharaterLocation(long nParagraph, long k, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurAnimWordPos(const std::vector<DWORD>& list, long k, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
+    void AdjustCurAnimCharPos(const std::vector<DWORD>& list, long k, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
 
     tagPDRect GetCurrentDisplayBoundRect();
     tagPDRect GetCurAnimParagraphBoundRect(const std::vector<DWORD>& list);
@@ -228,17 +235,23 @@ private:
     tagPDTextBox m_struPDTextBox = {};
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
-    IPDTextBoxShape* m_pShape = nullptr;
+    IPDTextBoxShape* m_pCPDShape = nullptr;
     std::vector<CPDParagraphRecord*> m_aParagraph;  // owned by the page
     bool m_bIsBuildPragraphs = false;
     std::vector<DWORD> m_aCurAnimParagraphs;
     tagPDRect m_struDisplayBoundRect = {};
-    tagPDRect m_struTextBoxBound = {};
+    DWORD m_dwParagraphCount = 0;  // kept at 0
     DWORD m_dwWordCount = 0;
     DWORD m_dwCharacterCount = 0;
     bool m_bIsDimed = false;
     bool m_bIsHidden = false;
-    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
+    uint8_t m_bIsCustomDraw = 0;
+    long m_nZoomFlag = 0;
+    long m_nXOffset = 0;
+    long m_nYOffset = 0;
+    float m_fXFactor = 1.0f;
+    float m_fYFactor = 1.0f;
+    tagPDRect m_struTextBoxBound = {};
 };
 
 

@@ -409,12 +409,14 @@ TEST_F(PDTextBoxTextTest, DrawsTheAnimatingPartAndWhatIsAlreadyShown)
     // Word by word: three and four words make seven child steps; the third
     // word of the step is "c".
     m_shape.anim = {16, 1, 0, 0};
-    EXPECT_EQ(box->GetAnimatingChildSteps(m_shape.anim), 7u);
+    // The shape and the step passed are not consulted.
+    const ShapeDouble unused;
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 7u);
     m_shape.anim = {1, 1, 0, 0};
     Step(*box, 2);
-    EXPECT_EQ(box->GetAnimatingChildSteps(m_shape.anim), 4u);
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 4u);
     m_shape.anim = {1, 2, 0, 0};
-    EXPECT_EQ(box->GetAnimatingChildSteps(m_shape.anim), 4u);
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 4u);
     box->ClearAnimInfo();
     m_shape.anim = {1, 1, 0, 0};
     m_shape.bAnimating = true;
@@ -517,7 +519,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     int gc = 0;
     // The texts' union (-7, -2, 257, 166) grown from (0, 0, 250, 164);
     // its centre is the anchor of any flag past 8.
-    box->AdjustCurTextBoxLocation({true, 9, 10, 0, 2.0f, 1.0f});
+    box->AdjustCurTextBoxLocation(1, 9, 10, 0, 2.0f, 1.0f);
     box->DrawWholeTextBox(&gc, nullptr);
     const tagPDRect tb = box->GetTextBoxBound();
     const int32_t cx = (tb.right - tb.left) / 2 + tb.left + 10;
@@ -526,13 +528,13 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     EXPECT_FLOAT_EQ(m_texts[0]->m_fZoom, 2.0f);
     EXPECT_FALSE(box->GetZoomPlacement().bIsCustomDraw);
     // Flag 0 draws nothing, and the flag is still cleared.
-    box->AdjustCurTextBoxLocation({true, 0, 0, 0, 1.0f, 1.0f});
+    box->AdjustCurTextBoxLocation(1, 0, 0, 0, 1.0f, 1.0f);
     box->DrawWholeTextBox(&gc, nullptr);
     EXPECT_TRUE(TakeLog().empty());
     EXPECT_FALSE(box->GetZoomPlacement().bIsCustomDraw);
 
     // A paragraph placed about its top left corner at double width.
-    box->AdjustCurParagraphLocation(1, 0, {true, 1, 0, 0, 2.0f, 1.0f});
+    box->AdjustCurParagraphLocation(1, 0, 1, 1, 0, 0, 2.0f, 1.0f);
     m_paragraphs[1]->DrawParagraph(&gc, nullptr);
     EXPECT_EQ(TakeLog(), Log{"ef@3,100"});
     EXPECT_EQ(m_texts[2]->m_pDrawnOn, nullptr);
@@ -543,14 +545,14 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
 
     // Word 1 of all ("cd") placed about its own corner: at its place.
     m_shape.nChild = 2;
-    box->AdjustCurObjectLocation({true, 1, 0, 0, 3.0f, 1.0f});
+    box->AdjustCurObjectLocation(1, 1, 0, 0, 3.0f, 1.0f);
     box->DrawWordAt(&gc, 1);
     const tagPDRect w = m_paragraphs[0]->GetWordUnit(1)->GetBoundRect();
     EXPECT_EQ(TakeLog(), Log{"cd@" + std::to_string(w.left + static_cast<int32_t>((150 - w.left) * 3.0f)) + ",0"});
 
     // Index -1 places every character of a paragraph.
     m_paragraphs[0]->InitializeCharacterData(nullptr);
-    box->AdjustCurCharaterLocation(0, -1, 0, {true, 5, 0, 0, 1.0f, 1.0f});
+    box->AdjustCurCharaterLocation(0, -1, 0, 1, 5, 0, 0, 1.0f, 1.0f);
     ASSERT_EQ(m_paragraphs[0]->GetCharacterUnitCount(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(m_paragraphs[0]->GetCharacterUnit(i)->GetZoomPlacement().nZoomFlag, 5) << i;
