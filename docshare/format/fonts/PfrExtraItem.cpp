@@ -444,15 +444,27 @@ int CPhysicalSubExtraItemType1::ReadSubExtraItem(const uint8_t* p, uint32_t nAva
     return 0;
 }
 
+int CExtraItemType1Bct::ReadBmpCharTable(const uint8_t* pTables, uint32_t nAvail, uint32_t& nRead)
+{
+    nRead = 0;
+    const uint32_t off = static_cast<uint32_t>(m_bctOffset);
+    if (off > nAvail)
+        return PFR_ERR_EXTRA_ITEM;
+    return m_BctObj.ReadTable(pTables + off, nAvail - off, m_nBmapChars, m_charFormat, nRead);
+}
+
+int CExtraItemType1Bct::WriteBmpCharTable(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten) const
+{
+    nWritten = 0;
+    return m_BctObj.DynamicRecordCount(pArray) == 0 ? 0 : m_BctObj.WriteTable(oOut, pArray, nWritten);
+}
+
 int CPhysicalSubExtraItemType1::ReadBmpCharTable(const uint8_t* pTables, uint32_t nAvail, uint32_t& nRead)
 {
     nRead = 0;
     for (auto& s : m_bctList) {
-        const uint32_t off = static_cast<uint32_t>(s.m_bctOffset);
-        if (off > nAvail)
-            return PFR_ERR_EXTRA_ITEM;
         uint32_t n = 0;
-        int rc = s.m_BctObj.ReadTable(pTables + off, nAvail - off, s.m_nBmapChars, s.m_charFormat, n);
+        int rc = s.ReadBmpCharTable(pTables, nAvail, n);
         if (rc)
             return rc;
         nRead += n;
@@ -465,7 +477,7 @@ int CPhysicalSubExtraItemType1::ReadBmpGlyphData(const uint8_t* pSection, uint32
     nRead = 0;
     for (auto& s : m_bctList) {
         uint32_t n = 0;
-        int rc = s.m_BctObj.ReadBmpGlyphDataBlocks(pSection, nAvail, n);
+        int rc = s.ReadBmpCharGlyphData(pSection, nAvail, n);
         if (rc)
             return rc;
         nRead += n;
@@ -479,7 +491,7 @@ int CPhysicalSubExtraItemType1::WriteBmpGlyphData(CEnhanceBuf& oOut, uint32_t nS
     nWritten = 0;
     for (auto& s : m_bctList) {
         uint32_t n = 0;
-        int rc = s.m_BctObj.WriteBmpGlyphDataBlocks(oOut, nStart, pArray, n);
+        int rc = s.WriteBmpCharGlyphData(oOut, nStart, pArray, n);
         if (rc)
             return rc;
         nWritten += n;
@@ -492,10 +504,8 @@ int CPhysicalSubExtraItemType1::WriteBmpCharTable(CEnhanceBuf& oOut, const CPfrC
 {
     nWritten = 0;
     for (const auto& s : m_bctList) {
-        if (s.m_BctObj.DynamicRecordCount(pArray) == 0)
-            continue;
         uint32_t n = 0;
-        int rc = s.m_BctObj.WriteTable(oOut, pArray, n);
+        int rc = s.WriteBmpCharTable(oOut, pArray, n);
         if (rc)
             return rc;
         nWritten += n;

@@ -174,6 +174,18 @@ public:
     int Read(PfrCursor& c, uint8_t nSizeFormat, uint32_t& nBctSize);
     int Write(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nOffset, uint8_t nSizeFormat,
               uint32_t& nWritten) const;
+    // The strike's table at its offset in the tables section of nAvail bytes.
+    int ReadBmpCharTable(const uint8_t* pTables, uint32_t nAvail, uint32_t& nRead);
+    int WriteBmpCharTable(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_t& nWritten) const;
+    int ReadBmpCharGlyphData(const uint8_t* pSection, uint32_t nAvail, uint32_t& nRead)
+    {
+        return m_BctObj.ReadBmpGlyphDataBlocks(pSection, nAvail, nRead);
+    }
+    int WriteBmpCharGlyphData(CEnhanceBuf& oOut, uint32_t nStart, const CPfrCharArray* pArray, uint32_t& nWritten)
+    {
+        return m_BctObj.WriteBmpGlyphDataBlocks(oOut, nStart, pArray, nWritten);
+    }
+    uint8_t DynamicCharFormat(const CPfrCharArray* pArray) const { return m_BctObj.DynamicCharFormat(pArray); }
 
     uint16_t m_xppm = 0;
     uint16_t m_yppm = 0;
