@@ -201,6 +201,21 @@ CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& byt
     return pObject;
 }
 
+bool PDTestReadLongEarlyRecord(CPDIDObject& oObject, std::vector<uint8_t> record, int32_t* pEnd, int32_t* pRecordEnd)
+{
+    if (record.size() < 3 || record[2] > 252)
+        return false;
+    record[2] = static_cast<uint8_t>(record[2] + 3);
+    record.insert(record.end(), {0xEE, 0xEE, 0xEE, 0x5A});
+    CPDMemArchive ar;
+    ar.Write(record.data(), static_cast<DWORD>(record.size()));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    const bool bRead = oObject.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr);
+    *pEnd = ar.Tell();
+    *pRecordEnd = static_cast<int32_t>(record.size() - 1);
+    return bRead;
+}
+
 std::vector<uint8_t> PDTestWriteObject(CPDIDObject& oObject, uint8_t nPolicy)
 {
     CPDMemArchive ar;

@@ -79,6 +79,11 @@ private:
 // The object the factory makes for the record at the start of the bytes,
 // read with the policy; null when there is none or it fails to read.
 CPDIDObject* PDTestReadObject(CPDDocument& oDoc, const std::vector<uint8_t>& bytes, uint8_t nPolicy);
+// Reads into the object (its document set) an early record whose one-byte
+// size field says three bytes more than it holds, those three bytes added
+// and one more byte after them: true when it reads, with *pEnd the archive
+// position afterwards and *pRecordEnd the record's end.
+bool PDTestReadLongEarlyRecord(CPDIDObject& oObject, std::vector<uint8_t> record, int32_t* pEnd, int32_t* pRecordEnd);
 // A table of the set and id holding one font description whose subset is
 // the code, its id the bits with the table's index and number 1.
 class CPDObjectTable;

@@ -105,18 +105,12 @@ TEST(PDTextBox, IdsPastTheBodyAreAnError)
 TEST(PDTextBox, EarlyReadEndsWhereTheRecordEnds)
 {
     std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
-    auto early = FormatGolden("textbox_31_early");
-    ASSERT_LT(early[2], 250);
-    early[2] = static_cast<uint8_t>(early[2] + 3);  // the size field
-    early.insert(early.end(), {0xEE, 0xEE, 0xEE, 0x42});
-    CPDMemArchive ar;
-    ar.Write(early.data(), static_cast<DWORD>(early.size()));
-    ar.Seek(PDSEEK_BEGIN, 0);
     CPDTextBox box;
     box.SetPDDocument(pEarly.get());
-    ASSERT_TRUE(box.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr));
+    int32_t nEnd = 0, nRecordEnd = 0;
+    ASSERT_TRUE(PDTestReadLongEarlyRecord(box, FormatGolden("textbox_31_early"), &nEnd, &nRecordEnd));
     EXPECT_EQ(box.GetParagraphCount(), 31u);
-    EXPECT_EQ(ar.Tell(), static_cast<int32_t>(early.size() - 1));
+    EXPECT_EQ(nEnd, nRecordEnd);
 }
 
 }  // namespace
