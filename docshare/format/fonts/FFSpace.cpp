@@ -608,7 +608,7 @@ int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)
     return 0;
 }
 
-tagTSColor CFFSpace::GetBkColor(const tagXvAsce& xv) const { return xv.font_bkcolor; }
+tagTSColor CFFSpace::GetBkColor(tagXvAsce xv) const { return xv.font_bkcolor; }
 
 void CFFSpace::FFPixelSizeToPointSize(FFSIZE& size) const
 {
@@ -625,4 +625,4 @@ void CFFSpace::GetDIBits(const uint8_t* pInfo, uint8_t* pBits, uint32_t nSize)
         std::memcpy(pBits, pInfo + 40, nSize);
 }
 
-uint32_t CFFSpace::TSCOLORTOCOLOREF(const tagTSColorRGB& c) { return c.red; }
+uint32_t CFFSpace::TSCOLORTOCOLOREF(tagTSColorRGB c) { return c.red; }

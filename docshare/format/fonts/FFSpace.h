@@ -223,12 +223,12 @@ public:
     void FFMakeDIB(int32_t x, int32_t y, T2K* pScaler, int nBitCount, uint8_t* pBits, uint32_t nSize,
                    uint32_t nLineBytes, uint8_t red, uint8_t green, uint8_t blue, uint8_t nTransparency);
 
-    tagTSColor GetBkColor(const tagXvAsce& xv) const;
+    tagTSColor GetBkColor(tagXvAsce xv) const;
     // Divides cx and cy by the horizontal and vertical factors, rounded half
     // away from zero; unchanged when a factor is below 0.001 in magnitude.
     void FFPixelSizeToPointSize(FFSIZE& size) const;
     // The red byte as a colour value.
-    static uint32_t TSCOLORTOCOLOREF(const tagTSColorRGB& c);
+    static uint32_t TSCOLORTOCOLOREF(tagTSColorRGB c);
     // Copies nSize bytes of the pixel data after a bitmap information
     // record's 40-byte header.
     static void GetDIBits(const uint8_t* pInfo, uint8_t* pBits, uint32_t nSize);
