@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -488,6 +489,118 @@ TEST_F(FormatTest, ShadowAndThreeDMatchGolden)
     EXPECT_TRUE(pClone->Compare(p3.get()));
 }
 
+// Bodies of the line, shadow, 3-D and settings records cut inside a field,
+// their sizes patched: each read is an error, in both forms.
+TEST_F(FormatTest, FormatBodiesCutInsideAFieldAreErrors)
+{
+    const auto& golden = FormatGoldenRecords();
+    struct Case {
+        const char* name;
+        bool bEarly;
+        size_t nKeep;  // bytes of the record kept; 0 for all but the last two
+        bool bBytesStay = false;  // only the size is cut: the bytes follow
+    } const kCases[] = {
+        {"line_heads", false, 5 + 4},        // inside LineWeight
+        {"line_heads", false, 5 + 10 + 3},   // inside the arrowhead part
+        {"line_heads", false, 5 + 10 + 3, true},
+        {"line_heads", true, 0},
+        {"shadow_plain", false, 5 + 6},
+        {"shadow_ext", false, 0},            // a partial extended part
+        {"shadow", true, 0},
+        {"threed", false, 5 + 10},
+        {"threed", true, 0},
+        {"action", false, 5 + 10},
+        {"action", true, 0},
+        {"anim", false, 5 + 6},
+        {"anim", true, 0},                   // inside the text build
+    };
+    for (const Case& c : kCases) {
+        const std::string name = std::string(c.name) + (c.bEarly ? "_early" : "_current");
+        SCOPED_TRACE(name + " " + std::to_string(c.nKeep));
+        std::vector<uint8_t> cut = golden.at(name);
+        ASSERT_LT(cut.size(), 256u);
+        const size_t nSize = c.nKeep ? c.nKeep : cut.size() - 2;
+        if (!c.bBytesStay)
+            cut.resize(nSize);
+        cut[c.bEarly ? 2 : 3] = static_cast<uint8_t>(nSize);
+        EXPECT_EQ(PDTestReadObject(c.bEarly ? *m_pEarly : *m_pDoc, cut, PD_POLICY_DOCUMENT), nullptr);
+    }
+}
+
+// Records that differ only in bytes no field holds compare equal: a record
+// read over one whose every byte was 0xFF equals the same record read fresh.
+TEST_F(FormatTest, FormatsCompareFieldsNotPadding)
+{
+    const auto& golden = FormatGoldenRecords();
+    auto readInto = [](CPDIDObject& o, const std::vector<uint8_t>& bytes) {
+        CPDMemArchive ar;
+        ar.Write(bytes.data(), static_cast<DWORD>(bytes.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        return o.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr);
+    };
+    auto spoiled = [](auto rec) {
+        std::memset(&rec, 0xFF, sizeof(rec));
+        return rec;
+    };
+    struct Case {
+        const char* name;
+        std::function<CPDIDObject*()> make;
+    } const kCases[] = {
+        {"shadow_ext_current",
+         [&] {
+             auto* p = new CPDShadowFormat;
+             p->SetShadowFormatStru(spoiled(tagPDShadowFormat{}));
+             return p;
+         }},
+        {"threed_current",
+         [&] {
+             auto* p = new CPDThreeDFormat;
+             p->SetPDThreeDFormatStru(spoiled(tagPDThreeDFormat{}));
+             return p;
+         }},
+        {"action_current",
+         [&] {
+             auto* p = new CPDActionSettings;
+             p->SetPDActionSettingsStru(spoiled(tagPDActionSettings{}));
+             return p;
+         }},
+        {"anim_current",
+         [&] {
+             auto* p = new CPDAnimationSettings;
+             p->SetPDAnimationSettingsStru(spoiled(tagPDAnimationSettings{}));
+             return p;
+         }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDIDObject> pFresh(PDTestReadObject(*m_pDoc, golden.at(c.name), PD_POLICY_DOCUMENT));
+        ASSERT_NE(pFresh, nullptr);
+        std::unique_ptr<CPDIDObject> pOver(c.make());
+        pOver->SetPDDocument(m_pDoc.get());
+        ASSERT_TRUE(readInto(*pOver, golden.at(c.name)));
+        EXPECT_TRUE(pOver->Compare(pFresh.get()));
+        EXPECT_TRUE(pFresh->Compare(pOver.get()));
+    }
+    // A line record set field by field over zero and over 0xFF bytes.
+    auto fields = [](tagPDStrokeLineFormat r) {
+        r.FillStyle = 2;
+        r.LineDashStyle = 1;
+        r.LineStyle = 1;
+        r.LineWeight = 300;
+        r.PDLineFillPattern.FillPattern = {1, {2, 3, 4}, {5, 6, 7}};
+        r.LineArrowhead = 0;
+        r.LineJoinStyle = 1;
+        r.LineCapStyle = 2;
+        return r;
+    };
+    tagPDStrokeLineFormat zero;
+    std::memset(&zero, 0, sizeof(zero));
+    CPDStrokeLineFormat a, b;
+    a.SetPDStrokeLineFormatStru(fields(zero));
+    b.SetPDStrokeLineFormatStru(fields(spoiled(zero)));
+    EXPECT_TRUE(a.Compare(&b));
+}
+
 tagPDActionSettings SampleActions()
 {
     tagPDActionSettings s = {};
@@ -558,6 +671,18 @@ TEST_F(FormatTest, AnimationSettingsMatchGoldenAndKeepTheTextBuild)
     EXPECT_EQ(ar.Tell(), static_cast<int32_t>(cut.size()));
     EXPECT_EQ(c->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect.TextLevelEffect, 16);
     EXPECT_EQ(c->GetPDAnimationSettingsStru().AfterEffect, 1);
+    // So does an early body that ends after the dim colour.
+    std::vector<uint8_t> earlyCut = golden.at("anim_early");
+    earlyCut.resize(earlyCut.size() - 4);
+    earlyCut[2] = static_cast<uint8_t>(earlyCut.size());
+    CPDMemArchive arEarly;
+    arEarly.Write(earlyCut.data(), static_cast<DWORD>(earlyCut.size()));
+    arEarly.Seek(PDSEEK_BEGIN, 0);
+    auto pEarlyRead = Make<CPDAnimationSettings>(*m_pEarly);
+    pEarlyRead->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect.TextLevelEffect = 16;
+    ASSERT_TRUE(pEarlyRead->SerializeFromArchive(arEarly, PD_POLICY_DOCUMENT, nullptr));
+    EXPECT_EQ(pEarlyRead->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect.TextLevelEffect, 16);
+    EXPECT_EQ(pEarlyRead->GetPDAnimationSettingsStru().AfterEffect, 1);
     EXPECT_EQ(c->GetAnimationSetting(), nullptr);
 
     // An early settings object written without a build still writes one.
