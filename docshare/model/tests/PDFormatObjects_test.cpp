@@ -527,6 +527,19 @@ TEST_F(FormatTest, FormatBodiesCutInsideAFieldAreErrors)
     }
 }
 
+// A new object whose record was set from bytes all 0xFF.
+template <typename T, typename Rec>
+std::function<CPDIDObject*()> SpoiledObject(void (T::*pSet)(const Rec&))
+{
+    return [pSet] {
+        auto* p = new T;
+        Rec r;
+        std::memset(&r, 0xFF, sizeof(r));
+        (p->*pSet)(r);
+        return static_cast<CPDIDObject*>(p);
+    };
+}
+
 // Records that differ only in bytes no field holds compare equal: a record
 // read over one whose every byte was 0xFF equals the same record read fresh.
 TEST_F(FormatTest, FormatsCompareFieldsNotPadding)
@@ -538,38 +551,14 @@ TEST_F(FormatTest, FormatsCompareFieldsNotPadding)
         ar.Seek(PDSEEK_BEGIN, 0);
         return o.SerializeFromArchive(ar, PD_POLICY_DOCUMENT, nullptr);
     };
-    auto spoiled = [](auto rec) {
-        std::memset(&rec, 0xFF, sizeof(rec));
-        return rec;
-    };
     struct Case {
         const char* name;
         std::function<CPDIDObject*()> make;
     } const kCases[] = {
-        {"shadow_ext_current",
-         [&] {
-             auto* p = new CPDShadowFormat;
-             p->SetShadowFormatStru(spoiled(tagPDShadowFormat{}));
-             return p;
-         }},
-        {"threed_current",
-         [&] {
-             auto* p = new CPDThreeDFormat;
-             p->SetPDThreeDFormatStru(spoiled(tagPDThreeDFormat{}));
-             return p;
-         }},
-        {"action_current",
-         [&] {
-             auto* p = new CPDActionSettings;
-             p->SetPDActionSettingsStru(spoiled(tagPDActionSettings{}));
-             return p;
-         }},
-        {"anim_current",
-         [&] {
-             auto* p = new CPDAnimationSettings;
-             p->SetPDAnimationSettingsStru(spoiled(tagPDAnimationSettings{}));
-             return p;
-         }},
+        {"shadow_ext_current", SpoiledObject(&CPDShadowFormat::SetShadowFormatStru)},
+        {"threed_current", SpoiledObject(&CPDThreeDFormat::SetPDThreeDFormatStru)},
+        {"action_current", SpoiledObject(&CPDActionSettings::SetPDActionSettingsStru)},
+        {"anim_current", SpoiledObject(&CPDAnimationSettings::SetPDAnimationSettingsStru)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -593,11 +582,12 @@ TEST_F(FormatTest, FormatsCompareFieldsNotPadding)
         r.LineCapStyle = 2;
         return r;
     };
-    tagPDStrokeLineFormat zero;
+    tagPDStrokeLineFormat zero, full;
     std::memset(&zero, 0, sizeof(zero));
+    std::memset(&full, 0xFF, sizeof(full));
     CPDStrokeLineFormat a, b;
     a.SetPDStrokeLineFormatStru(fields(zero));
-    b.SetPDStrokeLineFormatStru(fields(spoiled(zero)));
+    b.SetPDStrokeLineFormatStru(fields(full));
     EXPECT_TRUE(a.Compare(&b));
 }
 
