@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -468,6 +469,22 @@ TEST_F(FormatTest, ShadowAndThreeDMatchGolden)
     rec.XMLShadow.reserver3 = 10;
     pOther->SetShadowFormatStru(rec);
     EXPECT_FALSE(pPlain->Compare(pOther.get()));
+
+    // A read extended part is written again even with valid and reserver1 0.
+    rec.XMLShadow.reserver1 = 0;
+    rec.XMLShadow.valid = 1;
+    pPlain->SetShadowFormatStru(rec);
+    std::vector<uint8_t> ext = PDTestWriteObject(*pPlain, PD_POLICY_DOCUMENT);
+    rec.XMLShadow.valid = 2;
+    pPlain->SetShadowFormatStru(rec);
+    const std::vector<uint8_t> ext2 = PDTestWriteObject(*pPlain, PD_POLICY_DOCUMENT);
+    ASSERT_EQ(ext.size(), ext2.size());
+    const size_t nValid = static_cast<size_t>(std::mismatch(ext.begin(), ext.end(), ext2.begin()).first - ext.begin());
+    ASSERT_LT(nValid, ext.size());
+    ext[nValid] = 0;
+    std::unique_ptr<CPDIDObject> pExtBack(PDTestReadObject(*m_pDoc, ext, PD_POLICY_DOCUMENT));
+    ASSERT_NE(pExtBack, nullptr);
+    EXPECT_EQ(PDTestWriteObject(*pExtBack, PD_POLICY_DOCUMENT), ext);
 
     // An early body leaves the extended part as it was.
     auto pKeep = Make<CPDShadowFormat>(*m_pEarly);
