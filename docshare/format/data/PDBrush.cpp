@@ -629,7 +629,7 @@ void CPDBrush2::ReadBody(CPDArchive& ar, CPDDoc& oDoc)
 {
     Cleanup();
     m_bType = 0;
-    m_color = {};
+    // Only a solid brush reads its colour; the others keep the one held.
     ar >> m_bType;
     switch (m_bType) {
     case PD_BRUSH_SOLID: CPDColorA::Read(ar, m_color); break;

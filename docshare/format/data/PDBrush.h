@@ -69,6 +69,10 @@ public:
     void SetTransformID(DWORD id);
     void SetTransformExisting() { m_bFlag |= 1; }
     bool IsThereTransform() const { return (m_bFlag & 1) != 0; }
+    // The bitmap and matrix are named by id only: objects given here are
+    // not taken.
+    void SetBitmap(CPDBitmap2*) {}
+    void SetTransform(CPDMatrix*) {}
     // Found by id on first use and cached (they belong to the page).
     CPDBitmap2* GetBitmap(IPDPageContext* pPage);
     CPDMatrix* GetTransform(IPDPageContext* pPage);

@@ -90,6 +90,9 @@ TEST(PDBrush, SolidHatchTextureBodies)
     ReadBrush(texture, "0001020304");
     EXPECT_EQ(texture.GetHatchBrush(), nullptr);
     EXPECT_EQ(texture.GetTextureBrush(), nullptr);
+    // A brush read as another kind keeps the colour it held.
+    ReadBrush(texture, "01050908070601010101");
+    EXPECT_EQ(OXTestHex(&texture.GetColor(), sizeof(tagPDColorAlpha)), "01020304");
 
     // Equal hatch brushes holding different texture parts compare equal.
     hatchBack.SetTextureBrush(new CPDTextureBrush(&hatchBack));
