@@ -6,10 +6,12 @@
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/gdi/x11/XDraw.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -60,6 +62,70 @@ TEST_F(Draw, Polyline)
     const POINT pts[] = {{20, 20}, {180, 40}, {100, 180}, {30, 120}};
     EXPECT_EQ(Polyline(m_hdc, pts, 4), 1);
     Compare("polyline");
+}
+
+// The line and shape calls with no points, a missing list or target, and
+// without memory; the path and region calls without a target.
+TEST_F(Draw, CallsWithoutPointsMemoryOrTarget)
+{
+    POINT pts[] = {{20, 20}, {180, 40}, {100, 180}, {30, 120}};
+    const std::vector<uint32_t> blank = Pixels(m_px, 0, 0, kSize, kSize);
+    struct Call {
+        const char* name;
+        std::function<BOOL(HDC, POINT*, int)> call;
+        BOOL withoutMemory;
+    } const kCalls[] = {
+        {"Polyline", [](HDC h, POINT* p, int n) { return Polyline(h, p, n); }, 0},
+        {"PolyBezierTo", [](HDC h, POINT* p, int n) { return PolyBezierTo(h, p, n); }, 0},
+        {"Polygon", [](HDC h, POINT* p, int n) { return Polygon(h, p, n); }, 1},
+    };
+    SetMapMode(m_hdc, 1);
+    for (const Call& c : kCalls) {
+        EXPECT_EQ(c.call(m_hdc, pts, 0), 1) << c.name << ": no points";
+        EXPECT_EQ(c.call(m_hdc, nullptr, 0), 1) << c.name;
+        EXPECT_EQ(c.call(m_hdc, nullptr, 3), 0) << c.name << ": points missing";
+        EXPECT_EQ(c.call(HDC(0), pts, 4), 0) << c.name << ": no context";
+        EXPECT_EQ(pts[0].x, 20) << c.name;
+        BOOL result = 7;
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { result = c.call(m_hdc, pts, 4); });
+        EXPECT_TRUE(run.bFailed) << c.name;
+        EXPECT_FALSE(run.bThrown) << c.name;
+        EXPECT_EQ(result, c.withoutMemory) << c.name;
+    }
+    EXPECT_EQ(Pixels(m_px, 0, 0, kSize, kSize), blank);
+
+    const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
+    const tagTSPoint16 path[] = {{10, 10}, {100, 10}, {100, 100}};
+    const uint8_t types[] = {PT_MOVETO, PT_LINETO, PT_LINETO};
+    int filled = 7;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
+        filled = XFillPath(m_dpy, m_target->gc, m_px, &m_target->palDefault, 0, white, black, &brush, 0, 0, 0,
+                           nullptr, nullptr, 3, path, types, nullptr, 13);
+    });
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(filled, 2) << "no memory";
+
+    EXPECT_EQ(XWindowsDrawPath(nullptr, 2, 2, 0, white, black, 13, nullptr, 0, &brush, 0, 0, 0, nullptr, nullptr, 3,
+                               path, types, 0, nullptr),
+              0);
+    XRoundRect(nullptr, 2, 0, 0, white, black, 13, nullptr, 0, &brush, 0, 0, 0, nullptr, nullptr, 10, 10, 50, 50, 8,
+               8);
+    std::vector<uint8_t> record(32 + 16, 0);
+    RGNDATA* rgn = reinterpret_cast<RGNDATA*>(record.data());
+    rgn->rdh.nCount = 1;
+    EXPECT_EQ(XWindowsDrawRegion(m_hdc, nullptr, 0, 0, 0, white, black, 13, &brush, 0, 0, 0, nullptr, nullptr, 1,
+                                 nullptr, rgn),
+              0);
+    // Without a pen the rounded rectangle is filled and has no outline.
+    XRoundRect(m_target, 2, 0, 0, white, black, 13, nullptr, 0, &brush, 0, 0, 0, nullptr, nullptr, 10, 10, 50, 50, 8,
+               8);
+    EXPECT_EQ(Pixels(m_px, 30, 30, 1, 1)[0], Pixel(0, 0, 0));
+    // Clip action 8 takes its offsets from a rectangle the record holds.
+    m_target->ClipXOffset = 3;
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, m_target, 8, nullptr), 0);
+    EXPECT_EQ(m_target->ClipXOffset, 3);
+    EXPECT_EQ(XWindowsDrawClip(m_hdc, nullptr, 8, rgn), 1);
 }
 
 TEST_F(Draw, PolyBezierTo)

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -34,10 +36,10 @@ uint8_t Rop2ToRop3(uint8_t rop)
     return rop >= 1 && rop <= 16 ? kMap[rop - 1] : 0x00;
 }
 
-// Every figure of a path, flattened.
+// Every figure of a path, flattened; false when memory runs out.
 bool FlattenPath(unsigned short count, const tagTSPoint16* pts, const uint8_t* types, std::vector<XPoint>& out,
                  std::vector<int>* pCounts)
-{
+try {
     int index = 0;
     for (;;) {
         int probe = index;
@@ -52,6 +54,8 @@ bool FlattenPath(unsigned short count, const tagTSPoint16* pts, const uint8_t* t
         if (index >= count)
             return true;
     }
+} catch (const std::bad_alloc&) {
+    return false;
 }
 
 struct Target {
@@ -118,7 +122,10 @@ int XFillPath(Display* display, GC, Drawable d, tagXvPalette* pal, char fillPath
         return 1;
     std::vector<XPoint> points;
     std::vector<int> counts;
-    FlattenPath(pointCount, pointList, typeList, points, &counts);
+    if (!FlattenPath(pointCount, pointList, typeList, points, &counts)) {
+        XFreeGC(display, gc);
+        return 2;
+    }
     if (points.empty()) {
         XFreeGC(display, gc);
         return -1;
@@ -174,8 +181,10 @@ void XRoundRect(tagXvAsce* pXvAsce, uint8_t backMixMode, char, char, tagTSColor 
                 const tagTSPen* pen, uint8_t, DV_BRUSH_ARGS, int left, int top, int right, int bottom,
                 int ell_width, int ell_height)
 {
-    if (!pXvAsce)
+    if (!pXvAsce) {
+        OXAssert("pXvAsce", kUnit, __LINE__);
         return;
+    }
     Display* dpy = pXvAsce->dpyOutput;
     const Drawable d = XvGetOutput(pXvAsce);
     GC gc = pXvAsce->gc;
@@ -446,22 +455,31 @@ int XWindowsDrawBitmap(tagXvAsce* pXvAsce, short destLeft, short destTop, short 
 BOOL Polyline(HDC hDC, const POINT* pts, int n)
 {
     Target t;
-    if (!TargetOf(hDC, t) || !pts || n <= 0)
+    if (!TargetOf(hDC, t) || (!pts && n > 0))
         return 0;
-    std::vector<XPoint> xp(static_cast<size_t>(n));
+    if (n <= 0)
+        return 1;
+    std::unique_ptr<XPoint[]> xp(new (std::nothrow) XPoint[size_t(n)]);
+    if (!xp)
+        return 0;
     for (int i = 0; i < n; ++i)
         xp[size_t(i)] = {short(pts[i].x), short(pts[i].y)};
-    XDrawPolygon(t.dpy, t.d, t.gc, xp.data(), n, false);
+    XDrawPolygon(t.dpy, t.d, t.gc, xp.get(), n, false);
     return 1;
 }
 
 BOOL PolyBezierTo(HDC hDC, const POINT* pts, int n)
 {
     Target t;
-    if (!TargetOf(hDC, t) || !pts || n <= 0 || n > 0xFFFE)
+    if (!TargetOf(hDC, t) || (!pts && n > 0) || n > 0xFFFE)
         return 0;
-    std::vector<tagTSPoint16> path(size_t(n) + 1);
-    std::vector<uint8_t> types(size_t(n) + 1, PT_BEZIERTO);
+    if (n <= 0)
+        return 1;
+    std::unique_ptr<tagTSPoint16[]> path(new (std::nothrow) tagTSPoint16[size_t(n) + 1]);
+    std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[size_t(n) + 1]);
+    if (!path || !types)
+        return 0;
+    std::fill(types.get(), types.get() + n + 1, uint8_t(PT_BEZIERTO));
     POINTL cur;
     t.pGC->GetCurrentPoint(&cur);
     path[0] = {int16_t(cur.x), int16_t(cur.y)};
@@ -469,7 +487,8 @@ BOOL PolyBezierTo(HDC hDC, const POINT* pts, int n)
     for (int i = 0; i < n; ++i)
         path[size_t(i) + 1] = {int16_t(pts[i].x), int16_t(pts[i].y)};
     std::vector<XPoint> flat;
-    FlattenPath(static_cast<unsigned short>(n + 1), path.data(), types.data(), flat, nullptr);
+    if (!FlattenPath(static_cast<unsigned short>(n + 1), path.get(), types.get(), flat, nullptr))
+        return 0;
     XDrawPolygon(t.dpy, t.d, t.gc, flat.data(), int(flat.size()), false);
     return 1;
 }
@@ -507,15 +526,21 @@ int Ellipse(HDC hDC, int left, int top, int right, int bottom)
 BOOL Polygon(HDC hDC, POINT* pts, int n)
 {
     Target t;
-    if (!TargetOf(hDC, t) || !pts || n <= 0 || n > 0xFFFF)
+    if (!TargetOf(hDC, t) || (!pts && n > 0) || n > 0xFFFF)
         return 0;
+    if (n <= 0)
+        return 1;
     SIGNEDLPtoDP(hDC, pts, n);
-    std::vector<tagTSPoint16> path(static_cast<size_t>(n));
-    std::vector<uint8_t> types(static_cast<size_t>(n), PT_LINETO);
+    std::unique_ptr<tagTSPoint16[]> path(new (std::nothrow) tagTSPoint16[size_t(n)]);
+    std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[size_t(n)]);
+    if (!path || !types)
+        return 1;
+    std::fill(types.get(), types.get() + n, uint8_t(PT_LINETO));
     for (int i = 0; i < n; ++i)
         path[size_t(i)] = {int16_t(pts[i].x), int16_t(pts[i].y)};
     std::vector<XPoint> flat;
-    FlattenPath(static_cast<unsigned short>(n), path.data(), types.data(), flat, nullptr);
+    if (!FlattenPath(static_cast<unsigned short>(n), path.get(), types.get(), flat, nullptr))
+        return 1;
     if (!flat.empty())
         XFillPolygon(t.dpy, t.d, t.gc, flat.data(), int(flat.size()), Complex, CoordModeOrigin);
     return 1;

@@ -53,9 +53,15 @@ int XWindowsDrawBitmap(tagXvAsce* pXvAsce, short destLeft, short destTop, short 
                        short bitmapHeight, uint8_t bitmapBitsPerPixel, const tagTSColorRGB* colorTable,
                        const uint8_t* bitmapData);
 
+// 1, also for no points; 0 when memory runs out, and for a context without
+// display, drawable or GC, a missing point list or (PolyBezierTo) more points
+// than a path holds.
 BOOL Polyline(HDC hDC, const POINT* pts, int n);
 BOOL PolyBezierTo(HDC hDC, const POINT* pts, int n);
 BOOL LineToEx(HDC hDC, int x1, int y1, int x2, int y2);
 BOOL MoveToEx(HDC hDC, int x, int y, POINT*);
 int Ellipse(HDC hDC, int left, int top, int right, int bottom);
+// 1 once the points are converted, also for none; 0 (points untouched) for a
+// context without display, drawable or GC, a missing point list or more
+// points than a path holds.
 BOOL Polygon(HDC hDC, POINT* pts, int n);
