@@ -102,13 +102,23 @@ TEST(XUtil, DebugTraceOnlyIntoAnExistingFile)
     EXPECT_NE(stat(file.c_str(), &st), 0) << "never created";
     std::ofstream(file).close();
     XSessionDebugTrace("kept %d", 2);
+    XSessionDebugTrace(nullptr);
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("XASCLI:"), std::string::npos);
     EXPECT_NE(text.str().find("===>kept 2\n"), std::string::npos);
     EXPECT_EQ(text.str().find("lost"), std::string::npos);
+    // A trace file that is a link is not written through.
     unlink(file.c_str());
+    const std::string target = std::string(dir) + "/elsewhere";
+    std::ofstream(target).close();
+    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+    XSessionDebugTrace("linked %d", 3);
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    unlink(file.c_str());
+    unlink(target.c_str());
     rmdir(dir);
     if (old)
         setenv("HOME", saved.c_str(), 1);
@@ -130,6 +140,26 @@ TEST_F(GdiX11Fixture24, CoreFontOfTheViewer)
     font = GetMatchFont(&m_drawApp, 0, 0, -1, -1);
     ASSERT_NE(font, nullptr);
     XFreeFont(m_dpy, font);
+
+    // Without an application given, the module's: its zoom sizes the font.
+    m_drawApp.m_dZoom = 2.0;
+    XFontStruct* given = GetMatchFont(&m_drawApp, 0, 12, 700, 0);
+    PDGlobal::SetApp(&m_drawApp);
+    XFontStruct* module = GetMatchFont(0, 12, 700, 0);
+    PDGlobal::SetApp(nullptr);
+    XFontStruct* none = GetMatchFont(0, 12, 700, 0);
+    ASSERT_TRUE(given && module && none);
+    EXPECT_EQ(module->ascent, given->ascent);
+    EXPECT_LT(none->ascent, given->ascent);
+    for (XFontStruct* f : {given, module, none})
+        XFreeFont(m_dpy, f);
+}
+
+TEST(XUtil, NoCoreFontWithoutTheDisplay)
+{
+    ASSERT_EQ(g_pDvDisplay, nullptr);
+    EXPECT_EQ(GetMatchFont(nullptr, 0, 12, 700, 0), nullptr);
+    EXPECT_EQ(GetMatchFont(0, 12, 700, 0), nullptr);
 }
 
 }  // namespace

@@ -227,6 +227,11 @@ XFontStruct* GetMatchFont(const IPDDrawApp* pApp, int, int size, int nweight, in
     return XLoadQueryFont(g_pDvDisplay, "9x15");
 }
 
+XFontStruct* GetMatchFont(int isSortView, int size, int nweight, int style)
+{
+    return GetMatchFont(dynamic_cast<const IPDDrawApp*>(PDGlobal::GetApp()), isSortView, size, nweight, style);
+}
+
 int X_ErrorHandler(Display* dpy, XErrorEvent* ev)
 {
     char text[256];

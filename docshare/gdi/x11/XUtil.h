@@ -38,6 +38,9 @@ void XAsMatchFontName(int nAttempt, int px, int nweight, int style, char* buf, i
 // the zoom of the application's shown document. Negative weight or style
 // and size 0 take the application's defaults.
 XFontStruct* GetMatchFont(const IPDDrawApp* pApp, int isSortView, int size, int nweight, int style);
+// The same for the module's application (PDGlobal::GetApp). Both give null
+// without the module's display.
+XFontStruct* GetMatchFont(int isSortView, int size, int nweight, int style);
 
 int X_ErrorHandler(Display* dpy, XErrorEvent* ev);
 void Xt_ErrorHandler(char*);
