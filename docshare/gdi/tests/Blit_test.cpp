@@ -287,6 +287,14 @@ TEST_F(Blit, DibTransfers)
     const uint8_t nib[4] = {0xF0, 0, 0, 0};
     EXPECT_EQ(StretchDIBits(hdc, 5, 5, 2, 1, 0, 0, 2, 1, nib, pInfo4, 0, 0x460000), 1);
     EXPECT_EQ(Pixels(px, 5, 5, 1, 1)[0] & 0xFFFFFF, 0x102030u);
+    // A window context, which has no output pixmap, draws on its window.
+    ASSERT_EQ(stru_XvAsce.pxOutput, 0u);
+    CGraphicContext windowGC;
+    const HDC win = WindowContext(windowGC);
+    Fill(m_win, 0, 0, 8, 8, 0xFFFFFF);
+    EXPECT_EQ(StretchDIBits(win, 3, 4, 2, 1, 0, 0, 2, 1, nib, pInfo4, 0, SRCCOPY), 1);
+    EXPECT_EQ(Pixels(m_win, 3, 4, 1, 1)[0] & 0xFFFFFF, 0x102030u);
+    ReleaseWindowContext(win, windowGC);
 
     const HBITMAP compatible = CreateCompatibleBitmap(hdc, 4, 4);
     ASSERT_NE(compatible, 0u);
