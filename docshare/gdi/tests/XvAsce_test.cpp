@@ -130,7 +130,17 @@ TEST_F(GdiX11Fixture24, UpdateRegionTakesTheClampedRectangle)
     EXPECT_EQ(box.y, 70);
     EXPECT_EQ(box.width, 99);
     EXPECT_EQ(box.height, 9);
+    // An inverted rectangle adds nothing; a target without an update region
+    // is left alone.
+    XasInvalidateUpdateRegion(&t, 60, 10, 20, 30);
+    XasInvalidateUpdateRegion(&t, 10, 50, 20, 5);
+    XClipBox(t.rgnUpdate, &box);
+    EXPECT_EQ(box.y, 70);
+    EXPECT_EQ(box.height, 9);
     XDestroyRegion(t.rgnUpdate);
+    t.rgnUpdate = nullptr;
+    EXPECT_EQ(XasInvalidateUpdateRegion(&t, 0, 0, 10, 10), 0);
+    EXPECT_EQ(t.rgnUpdate, nullptr);
 }
 
 TEST_F(GdiX11Fixture8, DefaultPaletteAndItsCache)

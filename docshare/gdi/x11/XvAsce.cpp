@@ -215,6 +215,10 @@ int XasInvalidateUpdateRegion(tagXvAsce* pXvAsce, long left, long top, long righ
     right = clamp(right, pXvAsce->width - 1);
     top = clamp(top, pXvAsce->height - 1);
     bottom = clamp(bottom, pXvAsce->height - 1);
+    // An inverted rectangle covers nothing; its negative size read as 16
+    // unsigned bits would cover most of the area.
+    if (right < left || bottom < top)
+        return 0;
     XRectangle rc;
     rc.x = short(left);
     rc.y = short(top);
