@@ -100,6 +100,18 @@ bool HasArrowCap(const CPDPen2* pPen)
     return ArrowOf(caps[0]) || ArrowOf(caps[1]);
 }
 
+// Whether the pen strokes in dashes: a custom pattern, or a dash style other
+// than solid.
+bool IsDashed(const CPDPen2* pPenConst)
+{
+    CPDPen2* pPen = const_cast<CPDPen2*>(pPenConst);
+    CPDDash* dash = pPen && pPen->IsThereDash() ? pPen->GetLineDash() : nullptr;
+    if (!dash)
+        return false;
+    CPDCustomDash* custom = dash->IsThereCustomDash() ? dash->GetCustomDash() : nullptr;
+    return (custom && custom->GetPatterns()) || CPDDrawing::GdipDashStyle(dash->GetDashStyle()) != DashStyleSolid;
+}
+
 // The curved figures whose arrow caps the renderer draws itself are
 // flattened here, in page units (twips), into polylines whose chords are
 // about 8 units: well under a device pixel at any zoom the viewer offers,
@@ -861,8 +873,8 @@ bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, cons
 // --- Vectors ------------------------------------------------------------------------
 
 // The library draws an arrow cap as a path stroked with the pen, dashes
-// and all: a dashed line ends in a notched blob. The renderer draws the
-// arrow itself instead, as a polygon filled (or, for an open arrow,
+// and all: a dashed line ends in a notched blob. For a dashed pen the
+// renderer draws the arrow itself instead, as a polygon filled (or, for an open arrow,
 // outlined with the pen undashed) the way polygon fills are drawn, and the
 // dashes end where the arrow's middle begins. Sizes are in pen widths times
 // the cap's width scale, the tip at the line's end.
@@ -968,12 +980,13 @@ bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const C
                        kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
     if (kind > PD_VEC_RECTS || (!fills && !pPenData))
         return false;
-    // Open figures draw their arrows themselves (StrokeWithArrows): lines
-    // as they are, curves, arcs and paths flattened.
+    // Open figures under a dashed pen draw their arrows themselves
+    // (StrokeWithArrows): lines as they are, curves, arcs and paths
+    // flattened. Any other pen carries its arrows as the library's caps.
     const bool arrowsApart = (kind == PD_VEC_LINE || kind == PD_VEC_LINES || kind == PD_VEC_ARC ||
                               kind == PD_VEC_BEZIER || kind == PD_VEC_BEZIERS || kind == PD_VEC_CURVE ||
                               kind == PD_VEC_PATH) &&
-                             HasArrowCap(pPenData);
+                             HasArrowCap(pPenData) && IsDashed(pPenData);
     std::unique_ptr<PDGdipPen> pen(arrowsApart ? nullptr : CreateGdipPen(pPenData, pPage));
     const bool stroking = pen || arrowsApart;
     std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);

@@ -114,16 +114,16 @@ void SetArrowFigure(CPDVector& v, const std::string& kind)
     }
 }
 
-// A dashed figure 60 twips wide with a filled arrow of 3 x 3 pen widths at
-// its end, (1800, 1500); the line runs from (600, 1500).
-bool DrawDashedArrow(CPDRendering& r, const std::string& kind = "line")
+// A pen 60 twips wide, dashed unless asked otherwise, with a filled arrow of
+// 3 x 3 pen widths at its end.
+std::unique_ptr<CPDPen2> ArrowPen(bool bDashed)
 {
-    CPDVector line;
-    SetArrowFigure(line, kind);
-    std::unique_ptr<CPDPen2> dashed(SolidPen(Rgba(0, 0, 0), 60));
-    CPDDash* dash = new CPDDash();
-    dash->SetDashStyle(1);
-    dashed->SetLineDash(dash);
+    std::unique_ptr<CPDPen2> pen(SolidPen(Rgba(0, 0, 0), 60));
+    if (bDashed) {
+        CPDDash* dash = new CPDDash();
+        dash->SetDashStyle(1);
+        pen->SetLineDash(dash);
+    }
     CPDLineCap* caps = new CPDLineCap();
     CPDCustomLineCap* arrowCap = new CPDCustomLineCap();
     CPDArrowCap* arrow = new CPDArrowCap();
@@ -134,8 +134,17 @@ bool DrawDashedArrow(CPDRendering& r, const std::string& kind = "line")
     arrowCap->SetWidthStyle(100);
     caps->SetEndCapStyle(PD_CAP_CUSTOM);
     caps->SetEndCustomCap(arrowCap);
-    dashed->SetLineCap(caps);
-    return r.DrawVector(&line, dashed.get(), nullptr, nullptr, nullptr);
+    pen->SetLineCap(caps);
+    return pen;
+}
+
+// A figure under that pen ending at (1800, 1500); the line runs from
+// (600, 1500).
+bool DrawDashedArrow(CPDRendering& r, const std::string& kind = "line", bool bDashed = true)
+{
+    CPDVector line;
+    SetArrowFigure(line, kind);
+    return r.DrawVector(&line, ArrowPen(bDashed).get(), nullptr, nullptr, nullptr);
 }
 
 class GdipRenderTest : public GdipX11Fixture {
@@ -297,6 +306,32 @@ TEST_F(GdipRenderTest, DashedFiguresEndInAWholeArrow)
         DeleteDC(hdc);
         XFreePixmap(m_dpy, px);
     }
+}
+
+// Under a solid pen the arrow is the library's own cap: the line draws as
+// the library draws it with the renderer's pen.
+TEST_F(GdipRenderTest, SolidFiguresEndInTheLibrarysArrow)
+{
+    Pixmap ours, direct;
+    HDC hOurs = Page(100, 50, &ours);
+    HDC hDirect = Page(100, 50, &direct);
+    {
+        CPDRendering r(&hOurs, m_page.get());
+        EXPECT_TRUE(DrawDashedArrow(r, "line", false));
+    }
+    {
+        // The same pen built by the renderer, drawn by the library.
+        CPDRendering r(&hDirect, m_page.get());
+        std::unique_ptr<PDGdipPen> gpen(r.m_pDrawing->CreateGdipPen(ArrowPen(false).get(), nullptr));
+        EXPECT_EQ(Ok, r.m_pDrawing->m_oGraphics.DrawLine(gpen.get(), GpPoint{600, 1500}, GpPoint{1800, 1500}));
+    }
+    const std::vector<uint32_t> a1 = Pixels(ours, 0, 0, kW, kH), a2 = Pixels(direct, 0, 0, kW, kH);
+    EXPECT_EQ(a1, a2);
+    EXPECT_NE(std::count(a1.begin(), a1.end(), a1[0]), long(a1.size()));
+    DeleteDC(hOurs);
+    DeleteDC(hDirect);
+    XFreePixmap(m_dpy, ours);
+    XFreePixmap(m_dpy, direct);
 }
 
 // The renderer's stored values against the same figure drawn with the
