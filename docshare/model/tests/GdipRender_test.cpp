@@ -165,6 +165,17 @@ protected:
         m_pDoc.reset();
         GdipX11Fixture::TearDown();
     }
+    // The two pages hold the same pixels, not all of one colour; both go.
+    void ExpectSameDrawing(HDC hOurs, Pixmap ours, HDC hDirect, Pixmap direct)
+    {
+        const std::vector<uint32_t> a1 = Pixels(ours, 0, 0, kW, kH), a2 = Pixels(direct, 0, 0, kW, kH);
+        EXPECT_EQ(a1, a2);
+        EXPECT_NE(std::count(a1.begin(), a1.end(), a1[0]), long(a1.size()));
+        DeleteDC(hOurs);
+        DeleteDC(hDirect);
+        XFreePixmap(m_dpy, ours);
+        XFreePixmap(m_dpy, direct);
+    }
     // A white memory context with the view origin at (x, y).
     HDC Page(int x, int y, Pixmap* px)
     {
@@ -325,13 +336,7 @@ TEST_F(GdipRenderTest, SolidFiguresEndInTheLibrarysArrow)
         std::unique_ptr<PDGdipPen> gpen(r.m_pDrawing->CreateGdipPen(ArrowPen(false).get(), nullptr));
         EXPECT_EQ(Ok, r.m_pDrawing->m_oGraphics.DrawLine(gpen.get(), GpPoint{600, 1500}, GpPoint{1800, 1500}));
     }
-    const std::vector<uint32_t> a1 = Pixels(ours, 0, 0, kW, kH), a2 = Pixels(direct, 0, 0, kW, kH);
-    EXPECT_EQ(a1, a2);
-    EXPECT_NE(std::count(a1.begin(), a1.end(), a1[0]), long(a1.size()));
-    DeleteDC(hOurs);
-    DeleteDC(hDirect);
-    XFreePixmap(m_dpy, ours);
-    XFreePixmap(m_dpy, direct);
+    ExpectSameDrawing(hOurs, ours, hDirect, direct);
 }
 
 // The renderer's stored values against the same figure drawn with the
@@ -368,13 +373,7 @@ TEST_F(GdipRenderTest, StoredArcAndTensionDrawAsTheLibraryValues)
         const GpPoint gp[4] = {{3000, 300}, {4200, 900}, {3600, 2700}, {3000, 1500}};
         EXPECT_EQ(Ok, g.DrawClosedCurve(gpen.get(), gp, 4, 0.5f));
     }
-    const std::vector<uint32_t> a1 = Pixels(ours, 0, 0, kW, kH), a2 = Pixels(direct, 0, 0, kW, kH);
-    EXPECT_EQ(a1, a2);
-    EXPECT_NE(std::count(a1.begin(), a1.end(), a1[0]), long(a1.size()));
-    DeleteDC(hOurs);
-    DeleteDC(hDirect);
-    XFreePixmap(m_dpy, ours);
-    XFreePixmap(m_dpy, direct);
+    ExpectSameDrawing(hOurs, ours, hDirect, direct);
 }
 
 TEST_F(GdipRenderTest, ClipsRegionsAndModes)
