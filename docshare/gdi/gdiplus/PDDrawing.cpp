@@ -798,6 +798,30 @@ PDGdipPen* CPDDrawing::BuildPen(const CPDPen2* pPenConst, IPDPageContext* pPage,
 
 // --- Images -----------------------------------------------------------------------
 
+// The library reads Format24bppRgb rows as 4 bytes a pixel: 3-byte rows
+// are spread into 4-byte cells (blue, green, red, 255), which it would
+// otherwise read askew and past their end. No rows when memory runs out.
+void CPDDrawing::WidenRgbRows(tagPDDecodedBitmap& d)
+{
+    const uint64_t nWide = 4 * uint64_t(d.nWidth) * uint64_t(d.nHeight);
+    auto* wide = nWide <= 0x7FFFFFFF ? static_cast<uint8_t*>(PDAllocMem(DWORD(nWide))) : nullptr;
+    if (wide) {
+        for (int32_t y = 0; y < d.nHeight; ++y) {
+            const uint8_t* s = d.pRows + int64_t(y) * d.nStride;
+            uint8_t* o = wide + int64_t(y) * 4 * d.nWidth;
+            for (int32_t x = 0; x < d.nWidth; ++x, s += 3, o += 4) {
+                o[0] = s[0];
+                o[1] = s[1];
+                o[2] = s[2];
+                o[3] = 0xFF;
+            }
+        }
+    }
+    PDFreeMem(d.pRows);
+    d.pRows = wide;
+    d.nStride = 4 * d.nWidth;
+}
+
 // The rows a gzip-coded memory bitmap or a JPEG stream decodes to (none when
 // they do not), bounded by what a page shows and, for the gzip stream, by
 // what its bytes can inflate to.
@@ -819,6 +843,8 @@ tagPDDecodedBitmap CPDDrawing::DecodeBitmap(CPDBitmap2* pBitmap)
         d.nHeight = height;
         d.nStride = int32_t(stride);
         d.nFormat = format;
+        if (format == Format24bppRgb && d.pRows)
+            WidenRgbRows(d);
         return d;
     }
     int stride = 0, w = 0, h = 0;

@@ -99,4 +99,5 @@ private:
     GpStatus StrokeWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, std::vector<GpPoint> pts);
     GpStatus StrokePathWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, CPDGraphicsPath* pPath);
     static tagPDDecodedBitmap DecodeBitmap(CPDBitmap2* pBitmap);
+    static void WidenRgbRows(tagPDDecodedBitmap& d);
 };

@@ -428,6 +428,35 @@ TEST_F(GdipLibTest, StoredValuesReachTheLibraryScaled)
     PDFreeMem(pixels[0]);
     PDFreeMem(pixels[1]);
 
+    // 24-bit RGB rows of 3 bytes a pixel, 8 x 8 pixels: the library is given
+    // them in the 4-byte cells it reads that format in.
+    {
+        std::vector<uint8_t> rgb(24 * 8);
+        for (size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = uint8_t(i % 24 + 1);
+        DWORD n = 0;
+        uint8_t* zRgb = ZipCompress(rgb.data(), DWORD(rgb.size()), &n);
+        ASSERT_NE(nullptr, zRgb);
+        CPDBitmap2 rgbBitmap;
+        rgbBitmap.SetIsMemoryBitmap(true);
+        rgbBitmap.SetSize(tagPDSize{8, 8});
+        rgbBitmap.SetPixelFormat(7);
+        rgbBitmap.SetStride(24);
+        ASSERT_TRUE(rgbBitmap.SetBits(n, zRgb));
+        free(zRgb);
+        uint8_t* cells = nullptr;
+        std::unique_ptr<PDGdipImage> image(rendering.m_pDrawing->CreateGdipImage(&rgbBitmap, &cells));
+        ASSERT_NE(nullptr, image);
+        auto getPixel = Extra<GpStatus (*)(GpImage*, int, int, ARGB*)>("GdipBitmapGetPixel");
+        for (int x : {0, 1, 7}) {
+            ARGB v = 0;
+            ASSERT_EQ(Ok, getPixel(image->m_pImage, x, 7, &v));
+            EXPECT_EQ(0xFF000000u | uint32_t(3 * x + 3) << 16 | uint32_t(3 * x + 2) << 8 | uint32_t(3 * x + 1), v) << x;
+        }
+        image.reset();
+        PDFreeMem(cells);
+    }
+
     // Rows that the stride cannot hold, and fewer bytes than the rows: no
     // image and no rows.
     uint8_t* none = reinterpret_cast<uint8_t*>(1);
