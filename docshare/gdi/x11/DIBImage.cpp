@@ -223,7 +223,6 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         return DIB_BAD_ARGUMENT;
     if (supported && nTsBytesPerLine >= 0 && nTsBytesPerLine < RowBytes(nWidth, bits))
         return DIB_BAD_ARGUMENT;
-    const int stride = nTsBytesPerLine < 0 ? int(DefaultStride(nWidth, bits)) : nTsBytesPerLine;
 
     // The image comes first: without one even a bit count no converter
     // serves answers that no image could be made.
@@ -235,6 +234,7 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         XDestroyImage(img);
         return DIB_NOT_SUPPORTED;
     }
+    const int stride = nTsBytesPerLine < 0 ? int(DefaultStride(nWidth, bits)) : nTsBytesPerLine;
 
     if (bits == 1) {
         const uint32_t bg = XGetColor(display, pCTable, backgroundColor.c1, backgroundColor.c2, backgroundColor.c3);
