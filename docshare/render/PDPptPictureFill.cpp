@@ -85,8 +85,6 @@ BOOL TextureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, c
     if (!rgn || !SelectClipRgn(hDC, hFillRgn))
         return 0;
     ClipGuard clip(hDC);
-    if (szSize.cx <= 0 || szSize.cy <= 0)
-        return 1;
     const int64_t pw = dib.nWidth, ph = dib.nHeight;
     const int64_t rows = szSize.cy / ph + 1, cols = szSize.cx / pw + 1;
     // Tiles outside the region's box are cut away by the clip: start and
@@ -164,10 +162,10 @@ BOOL TextureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize,
 {
     if (!pFill)
         return 0;
-    // Translucent textures are not drawn.
-    if (pFill->fTransparency > 0.01f)
-        return 1;
     const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, pFill->fTransparency, pFill->nRotateByShape};
+    if (param.fTransparency > 0.01f)
+        return FillTransparentPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture,
+                                      &param);
     return FillSolidPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture, &param);
 }
 
@@ -176,17 +174,33 @@ BOOL PictureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize,
 {
     if (!pFill)
         return 0;
-    // Kind 2 is a second picture kind that is not drawn.
     if (pFill->nPictureFillType == 2)
-        return 1;
+        return PictureWindowsRegionSO(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pFill);
     if (pFill->nPictureFillType != 1)
         return 0;
     const tagPDPptPictureParam param = {pFill->nColorType,          pFill->fBrightless,
                                         pFill->fContrast,           pFill->crTransparencyColor,
                                         pFill->fTransparency,       pFill->nRotateByShape_LockShape};
     if (param.fTransparency > 0.01f)
-        return 1;
+        return FillTransparentPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture,
+                                      &param);
     return FillSolidPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture, &param);
+}
+
+BOOL FillTransparentPicture(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptPicture*,
+                            const tagPDPptPictureParam*)
+{
+    return 1;
+}
+
+BOOL DoTransparencyFill(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptPicture*, const tagPDPptPictureParam*)
+{
+    return 1;
+}
+
+BOOL PictureWindowsRegionSO(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptPictureFillEx*)
+{
+    return 1;
 }
 
 BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
@@ -238,9 +252,10 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         szSize.cy = -szSize.cy;
         bMirrorY = true;
     }
-    // A bound of no pixels, or more than a picture may have, draws nothing.
+    // A bound of no pixels cannot be zoomed to, nor one of more than a
+    // picture may have: failures both.
     if (szSize.cx == 0 || szSize.cy == 0)
-        return 1;
+        return 0;
     if (!PDPictureFits(szSize.cx, szSize.cy, "processed picture"))
         return 0;
     PDPptImageChain img;

@@ -32,6 +32,14 @@ BOOL TextureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize,
                             POINT ptCentroid, const tagPDPptTextureFillEx* pFill);
 BOOL PictureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
                             POINT ptCentroid, const tagPDPptPictureFillEx* pFill);
+// Translucent pictures and textures, and the second picture kind of the
+// extended fill, are not drawn: 1.
+BOOL FillTransparentPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                            POINT ptCentroid, const tagPDPptPicture* pPicture, const tagPDPptPictureParam* pParam);
+BOOL DoTransparencyFill(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
+                        const tagPDPptPicture* pPicture, const tagPDPptPictureParam* pParam);
+BOOL PictureWindowsRegionSO(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                            POINT ptCentroid, const tagPDPptPictureFillEx* pFill);
 BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian, POINT ptCentroid,
                       const tagPDPptPicture* pPicture, const tagPDPptPictureParam* pParam);
 

@@ -317,13 +317,24 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
     const ULONG rgn2 = CreateRectRgn(200, 100, 300, 150);
     EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
     EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {0, 50}, &pic));
+    // A bound of no width still lays its first tile at its corner, cut
+    // only by the region.
+    EXPECT_EQ(Pixel(0, 0, 77), At(200, 100));
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
     // Translucent extended textures draw nothing and succeed.
     tagPDPptTextureFillEx ex = {};
     ex.struPicture = pic;
     ex.fTransparency = 0.5f;
     EXPECT_EQ(1, TextureWindowsRegionEx(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &ex));
+    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, 0.0f, 0};
+    EXPECT_EQ(1, FillTransparentPicture(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &pic, &param));
+    EXPECT_EQ(1, DoTransparencyFill(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &pic, &param));
+    tagPDPptPictureFillEx second = {};
+    second.struPicture = pic;
+    EXPECT_EQ(1, PictureWindowsRegionSO(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &second));
     DeleteObject(rgn2);
     EXPECT_EQ(Pixel(255, 255, 255), At(250, 125));
+    EXPECT_EQ(Pixel(255, 255, 255), At(200, 100));
 }
 
 TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
@@ -335,7 +346,9 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
     struct Case {
         const char* name;
         RECT box;
-    } const kCases[] = {{"own scaler", {10, 10, 30, 30}}, {"device context", {20, 40, 100, 120}}};
+    } const kCases[] = {{"own scaler", {10, 10, 30, 30}},
+                        {"own scaler, a width of no multiple of 4", {150, 10, 163, 23}},
+                        {"device context", {20, 40, 100, 120}}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const ULONG rgn = CreateRectRgn(c.box.left, c.box.top, c.box.right, c.box.bottom);
@@ -344,7 +357,15 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
         DeleteObject(rgn);
         EXPECT_EQ(Pixel(255, 0, 0), At(c.box.left, c.box.top));
         EXPECT_EQ(Pixel(255, 255, 0), At(c.box.right - 1, c.box.bottom - 1));
+        EXPECT_EQ(Pixel(0, 255, 0), At(c.box.right - 1, c.box.top));
+        EXPECT_EQ(Pixel(0, 0, 255), At(c.box.left, c.box.bottom - 1));
     }
+    // A block shorter than its rows is refused before anything is read.
+    std::vector<uint8_t> cut(data.begin(), data.end() - 8);
+    tagPDPptPicture shortPic = PictureOf(cut, 8, 8, 24, 0);
+    const ULONG rgnCut = CreateRectRgn(10, 10, 30, 30);
+    EXPECT_EQ(0, PictureWindowsRegion(m_hdc, rgnCut, {10, 10}, {20, 20}, &shortPic));
+    DeleteObject(rgnCut);
     tagPDPptPictureFillEx ex = {};
     ex.nPictureFillType = 1;
     ex.struPicture = pic;
@@ -354,6 +375,8 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
     EXPECT_EQ(1, PictureWindowsRegionEx(m_hdc, rgn, {100, 20}, {40, 40}, 0.0f, {120, 40}, &ex));
     // Greyscale red: 255 x 77 / 256 = 76.
     EXPECT_EQ(Pixel(76, 76, 76), At(105, 25));
+    // A bound of no width cannot be zoomed to.
+    EXPECT_EQ(0, PictureWindowsRegionEx(m_hdc, rgn, {100, 20}, {0, 40}, 0.0f, {120, 40}, &ex));
     // Kind 2 is not drawn, other kinds fail.
     ex.nPictureFillType = 2;
     EXPECT_EQ(1, PictureWindowsRegionEx(m_hdc, rgn, {200, 20}, {40, 40}, 0.0f, {220, 40}, &ex));
