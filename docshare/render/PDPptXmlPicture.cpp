@@ -76,11 +76,15 @@ bool LoadPicture(const tagPDPptXMLPicFill& f, LoadedPicture& out)
 
 // The crop as a new bitmap of its own pixels (transparent where the crop
 // reaches outside the picture); null when the crop leaves no pixel.
-bool CropPicture(LoadedPicture& lp, int x1, int y1, int x2, int y2)
+// The picture cut to (x1, y1)-(x2, y2), fractional edges as the crop gives
+// them: a bitmap of the truncated size takes source pixel trunc(x) at
+// x - x1 for x from the first edge inside the picture on.
+bool CropPicture(LoadedPicture& lp, double x1, double y1, double x2, double y2)
 {
-    const int64_t cw = int64_t(x2) - x1, ch = int64_t(y2) - y1;
-    if (cw <= 0 || ch <= 0 || !PDPictureFits(cw, ch, "picture crop"))
+    const double fw = x2 - x1, fh = y2 - y1;
+    if (!(fw >= 1.0) || !(fh >= 1.0) || !PDPictureFits(int64_t(fw), int64_t(fh), "picture crop"))
         return false;
+    const int64_t cw = int64_t(fw), ch = int64_t(fh);
     const int W = int(lp.bitmap->GetWidth()), H = int(lp.bitmap->GetHeight());
     std::vector<uint32_t> pixels;
     try {
@@ -88,7 +92,8 @@ bool CropPicture(LoadedPicture& lp, int x1, int y1, int x2, int y2)
     } catch (...) {
         return false;
     }
-    const int sx0 = std::max(x1, 0), sy0 = std::max(y1, 0), sx1 = std::min(x2, W), sy1 = std::min(y2, H);
+    const double sx0 = std::max(x1, 0.0), sy0 = std::max(y1, 0.0);
+    const double sx1 = std::min(x2, double(W)), sy1 = std::min(y2, double(H));
     if (sx1 > sx0 && sy1 > sy0) {
         // The whole picture is locked (the distribution's library copies
         // part rectangles of some pictures onto themselves).
@@ -97,10 +102,20 @@ bool CropPicture(LoadedPicture& lp, int x1, int y1, int x2, int y2)
         if (lp.bitmap->LockBits(&rc, kLockRead, Format32bppArgb, &data) != Ok || !data.Scan0 ||
             int64_t(data.Stride) < 4 * int64_t(W))
             return false;
-        for (int y = sy0; y < sy1; ++y)
-            std::memcpy(&pixels[size_t(y - y1) * size_t(cw) + size_t(sx0 - x1)],
-                        static_cast<const uint8_t*>(data.Scan0) + int64_t(y) * data.Stride + 4 * int64_t(sx0),
-                        4 * size_t(sx1 - sx0));
+        const auto* base = static_cast<const uint8_t*>(data.Scan0);
+        for (int64_t j = 0; sy0 + double(j) < sy1; ++j) {
+            const double y = sy0 + double(j);
+            const int64_t dy = int64_t(double(j) + (sy0 - y1));
+            if (dy >= ch)
+                break;
+            for (int64_t i = 0; sx0 + double(i) < sx1; ++i) {
+                const double x = sx0 + double(i);
+                const int64_t dx = int64_t(double(i) + (sx0 - x1));
+                if (dx >= cw)
+                    break;
+                std::memcpy(&pixels[size_t(dy * cw + dx)], base + int64_t(y) * data.Stride + 4 * int64_t(x), 4);
+            }
+        }
         lp.bitmap->UnlockBits(&data);
     }
     std::unique_ptr<PDGdipBitmap> cropped(new (std::nothrow) PDGdipBitmap());
@@ -276,8 +291,10 @@ int ProcessBitmap(PDGdipBitmap* pBitmap, const uint8_t* pLut, PDPptEffectType nT
         if (pBitmap->LockBits(&rc, kLockRead | kLockWrite, fmt, &data) != Ok || !data.Scan0)
             return 0;
         const int nPixel = nBits / 8;
+        // Rows lie a padded DIB row apart.
+        const int64_t stride = (int64_t(nBits) * w + 31) / 32 * 4;
         for (int y = 0; y < h; ++y) {
-            uint8_t* row = static_cast<uint8_t*>(data.Scan0) + int64_t(y) * data.Stride;
+            uint8_t* row = static_cast<uint8_t*>(data.Scan0) + int64_t(y) * stride;
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = row + x * nPixel;
                 apply(p[0], p[1], p[2]);
@@ -324,10 +341,9 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
     const double cr = pFill->srcRect.right * 0.01, cb = pFill->srcRect.bottom * 0.01;
     if (std::fabs(cl) > 0.000001 || std::fabs(ct) > 0.000001 || std::fabs(cr) > 0.000001 ||
         std::fabs(cb) > 0.000001) {
-        const int x1 = PDPptTrunc(cl * W), y1 = PDPptTrunc(ct * H);
-        const int x2 = PDPptTrunc(W - cr * W), y2 = PDPptTrunc(H - cb * H);
+        const double x1 = cl * W, y1 = ct * H, x2 = W - cr * W, y2 = H - cb * H;
         if (bGif) {
-            src = {x1, y1, PDPptTrunc(double(x2) - x1), PDPptTrunc(double(y2) - y1)};
+            src = {PDPptTrunc(x1), PDPptTrunc(y1), PDPptTrunc(x2 - x1), PDPptTrunc(y2 - y1)};
         } else {
             // A crop that leaves nothing (sides past 100 %) draws nothing.
             if (!CropPicture(lp, x1, y1, x2, y2))

@@ -247,6 +247,26 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
             EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
         }
     }
+
+    // A crop of 30 % from the top of 8 rows starts at row 2.4: 5 rows (2,
+    // 3, 4, 5, 6: two red, three blue) stretched over 150 pixels from y 10,
+    // red down to 70, where whole-row edges (6 rows from row 2) would turn
+    // blue at 60.
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    std::vector<uint8_t> data = PackedDib24(8, 8, quad);
+    tagPDPptXMLPicFill f = Xml(PictureOf(data, 8, 8, 24, 0));
+    f.srcRect = {0, 0, 30, 0};
+    const ULONG rgn = CreateRectRgn(10, 10, 50, 160);
+    EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 150}, 0.0f, {30, 85}, &f, nullptr, 0, 0, 0));
+    DeleteObject(rgn);
+    // The stretch blends neighbouring rows: the sides of the edge by which
+    // colour leads.
+    auto redder = [this](int y) {
+        const uint32_t p = At(15, y);
+        return (p >> 16 & 0xFF) > (p & 0xFF);
+    };
+    EXPECT_TRUE(redder(65));
+    EXPECT_FALSE(redder(75));
 }
 
 TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)

@@ -49,11 +49,15 @@ def check(args):
     x, y, w, h, l, t, r, b, effect = map(int, args[2:11])
     clr1, clr2 = int(args[11], 0), int(args[12], 0)
     W, H = src.size
-    if l or t or r or b:
-        x1, y1 = int(l * 0.01 * W), int(t * 0.01 * H)
-        x2, y2 = int(W - r * 0.01 * W), int(H - b * 0.01 * H)
-        src = src.crop((x1, y1, x2, y2))
     a = np.asarray(src).astype(int)
+    if l or t or r or b:
+        # Fractional edges: a picture of the truncated size whose pixel k
+        # is source pixel trunc(edge + k), as far as the source reaches.
+        x1, y1 = l * 0.01 * W, t * 0.01 * H
+        x2, y2 = W - r * 0.01 * W, H - b * 0.01 * H
+        cols = [int(x1 + k) for k in range(int(x2 - x1)) if x1 + k < min(x2, W)]
+        rows = [int(y1 + k) for k in range(int(y2 - y1)) if y1 + k < min(y2, H)]
+        a = a[np.ix_(rows, cols)]
     if effect in (2, 4):
         grey = np.minimum((0.306 * a[..., 2] + 0.601 * a[..., 1] + 0.117 * a[..., 0]).astype(int), 255)
         if effect == 2:
