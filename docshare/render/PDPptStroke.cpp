@@ -229,6 +229,9 @@ BOOL StrokeRoundRectT(HDC hDC, RECT r, DWORD ew, DWORD eh, Line* pLine, float fR
 {
     if (!pLine)
         return 0;
+    // No line: nothing to convert.
+    if (NoLine(pLine->nDashStyle, pLine->nPattern))
+        return 1;
     const GemIntRoundRect6 rr = {r.left, r.top, r.right, r.bottom, int32_t(std::min<DWORD>(ew, INT32_MAX)),
                                  int32_t(std::min<DWORD>(eh, INT32_MAX))};
     int n = 0;
@@ -244,6 +247,9 @@ BOOL StrokeEllipseT(HDC hDC, RECT r, Line* pLine, float fRotation, const POINT* 
 {
     if (!pLine)
         return 0;
+    // No line: nothing to convert.
+    if (NoLine(pLine->nDashStyle, pLine->nPattern))
+        return 1;
     const GemIntEllipse4 e = {r.left, r.top, r.right, r.bottom};
     int n = 0;
     GemIntPoint* p = fRotation == 0.0f
@@ -258,6 +264,9 @@ BOOL StrokePieT(HDC hDC, RECT r, POINT a, POINT b, Line* pLine, float fRotation,
 {
     if (!pLine)
         return 0;
+    // No line: nothing to convert.
+    if (NoLine(pLine->nDashStyle, pLine->nPattern))
+        return 1;
     const GemIntArc8 arc = PDPptArc(r, a, b, true);
     const GemIntPoint* c = pCentroid ? PDGem(pCentroid) : nullptr;
     int n = 0;
@@ -275,6 +284,9 @@ BOOL StrokeArcT(HDC hDC, RECT r, POINT a, POINT b, Line* pLine, float fRotation,
 {
     if (!pLine)
         return 0;
+    // No line: nothing to convert.
+    if (NoLine(pLine->nDashStyle, pLine->nPattern))
+        return 1;
     const GemIntArc8 arc = PDPptArc(r, a, b, bClockwise);
     int n = 0;
     GemIntPoint* p = fRotation == 0.0f
