@@ -216,10 +216,11 @@ void BoundedCorners(POINT ptPoint, SIZE szSize, const tagPDPptFillFormat* pFill,
     double l = ptPoint.x, t = ptPoint.y, r = double(ptPoint.x) + szSize.cx, b = double(ptPoint.y) + szSize.cy;
     if (pFill && pFill->nType == PD_PPT_FILL_XML_PICTURE) {
         const tagPDPptFillRect& in = pFill->PDPptFillElement.struPptXMLPicFill.dstFill.stretch;
-        l = ptPoint.x + PDPptTrunc(in.left / 100.0 * szSize.cx);
-        t = ptPoint.y + PDPptTrunc(in.top / 100.0 * szSize.cy);
-        r = double(ptPoint.x) + szSize.cx - PDPptTrunc(in.right / 100.0 * szSize.cx);
-        b = double(ptPoint.y) + szSize.cy - PDPptTrunc(in.bottom / 100.0 * szSize.cy);
+        // Each edge truncated as a whole, inset and all.
+        l = ptPoint.x + in.left / 100.0 * szSize.cx;
+        t = ptPoint.y + in.top / 100.0 * szSize.cy;
+        r = double(ptPoint.x) + szSize.cx - in.right / 100.0 * szSize.cx;
+        b = double(ptPoint.y) + szSize.cy - in.bottom / 100.0 * szSize.cy;
     }
     corners[0] = {PDPptTrunc(l), PDPptTrunc(t)};
     corners[1] = {PDPptTrunc(r), PDPptTrunc(t)};

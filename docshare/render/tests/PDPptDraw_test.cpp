@@ -540,6 +540,17 @@ TEST_F(PDPptDraw, XmlShadowsNeedAFill)
     EXPECT_EQ(1, WindowsRenderPolygonShadow(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, nullptr, &s, 0.0f, nullptr));
     EXPECT_EQ(Pixel(127, 127, 127), At(70, 30));
     EXPECT_EQ(Pixel(255, 255, 255), At(20, 30));
+    // A picture fill's shadow keeps to the picture's stretch: a right inset
+    // of 5 % of 50 ends the box at 57.5, truncated to 57 as a whole (the
+    // shadow's last column 76), not at 60 - trunc(2.5) = 58.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    tagPDPptFillFormat picture = {};
+    picture.nType = PD_PPT_FILL_XML_PICTURE;
+    picture.PDPptFillElement.struPptXMLPicFill.dstFill.stretch.right = 5;
+    EXPECT_EQ(1, WindowsRenderPolygonShadow(m_hdc, box, 4, {10, 10}, {50, 40}, &picture, nullptr, &s, 0.0f,
+                                            nullptr));
+    EXPECT_EQ(Pixel(127, 127, 127), At(76, 30));
+    EXPECT_EQ(Pixel(255, 255, 255), At(77, 30));
 }
 
 TEST_F(PDPptDraw, RegionThroughTheDrawingLibrary)
