@@ -121,6 +121,21 @@ int CompoundParts(int32_t nStyle, uint32_t w, bool bClosed, Part parts[3])
     }
 }
 
+// Control points (first a move-to, all others Bezier-to) as one solid path
+// of the path drawer in the pen, clipped to the drawable.
+void SolidBezierPath(tagXvAsce& t, const POINT* p, DWORD count, tagTSPen& pen, tagTSColorRGB c)
+{
+    std::vector<tagTSPoint16> path(count);
+    std::vector<uint8_t> types(count, PT_BEZIERTO);
+    for (DWORD i = 0; i < count; ++i)
+        path[i] = {int16_t(p[i].x), int16_t(p[i].y)};
+    types[0] = PT_MOVETO;
+    tagTSBrush brush = {0, 0, 0, 0, c, {}};
+    const tagTSRect16 clip = {0, 0, int16_t(std::min(t.width, 0x7FFF)), int16_t(std::min(t.height, 0x7FFF))};
+    XWindowsDrawPath(&t, 0, 1, 0, {0, 0, 0}, pen.color, 0xCC, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr,
+                     uint16_t(count), path.data(), types.data(), 1, &clip);
+}
+
 // One compound part of a plain stroke, offset and dashed.
 void DrawPart(HDC hDC, const POINT* pts, DWORD n, const Part& part, const tagPDPptLineFormat& line, bool bClosed,
               bool bBezier)
@@ -151,15 +166,7 @@ void DrawPart(HDC hDC, const POINT* pts, DWORD n, const Part& part, const tagPDP
         const tagTSColorRGB c = RGBOf(line.crForeColor);
         pen.color = {c.red, c.green, c.blue};
         if (nRuns == 1) {
-            std::vector<tagTSPoint16> path(count);
-            std::vector<uint8_t> types(count, PT_BEZIERTO);
-            for (DWORD i = 0; i < count; ++i)
-                path[i] = {int16_t(p[i].x), int16_t(p[i].y)};
-            types[0] = PT_MOVETO;
-            tagTSBrush brush = {0, 0, 0, 0, c, {}};
-            const tagTSRect16 clip = {0, 0, int16_t(std::min(t->width, 0x7FFF)), int16_t(std::min(t->height, 0x7FFF))};
-            XWindowsDrawPath(t, 0, 1, 0, {0, 0, 0}, pen.color, 0xCC, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr,
-                             uint16_t(count), path.data(), types.data(), 1, &clip);
+            SolidBezierPath(*t, p, count, pen, c);
         } else {
             XSetLineAttr(t->dpyOutput, t->gc, &t->palDefault, &pen, 1);
             DashBezier(PDGem(p), int(count), runs, nRuns, bRound, &hDC);
@@ -671,9 +678,10 @@ BOOL StrokeWindowsBezierEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, ta
         DashLineEx(hDC, pts, nPointNum, bClosed, pLine->LineDashType, pLine->LineDashDots1, pLine->LineDashDotsLen1,
                    pLine->LineDashDots2, pLine->LineDashDotsLen2, pLine->LineDashDistance);
     } else {
-        MoveToEx(hDC, pts[0].x, pts[0].y, nullptr);
-        if (nPointNum > 1)
-            PolyBezierTo(hDC, pts + 1, int(nPointNum - 1));
+        const std::vector<POINT> held = HeldCopy(pts, nPointNum, false);
+        const tagTSColorRGB c = RGBOf(pLine->crForeColor);
+        tagTSPen pen = {0, PDPenWidthByte(w), 2, 1, {c.red, c.green, c.blue}};
+        SolidBezierPath(*t, held.data(), nPointNum, pen, c);
     }
     return 1;
 }

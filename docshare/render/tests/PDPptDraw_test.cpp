@@ -163,6 +163,20 @@ TEST_F(PDPptDraw, DashesAndWeights)
     runs.resize(6);
     EXPECT_EQ(std::vector<int>({16, 6, 2, 6, 2, 6}), runs);
 
+    // A solid extended Bezier is one path of the path drawer: a wide curve
+    // without the gaps of thick segments joined one by one.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    tagPDPptLineFormatEx bz = {};
+    bz.nDashStyle = 1;
+    bz.nStyle = 1;
+    bz.nPattern = 1;
+    bz.fWeight = 5.0f;
+    bz.nBeginArrowheadStyle = bz.nEndArrowheadStyle = -2;
+    const POINT c4[4] = {{20, 150}, {60, 100}, {100, 200}, {140, 150}};
+    EXPECT_EQ(1, StrokeWindowsBezierEx(m_hdc, c4, 4, &bz, 0, 0.0f, nullptr));
+    EXPECT_NE(Pixel(255, 255, 255), At(46, 133));
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+
     // A custom dash of two 10-pixel dots and one of 30, 5 apart.
     tagPDPptLineFormatEx x = {};
     x.nDashStyle = 9;
