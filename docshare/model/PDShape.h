@@ -231,6 +231,7 @@ public:
     bool IsPropertiesSaved() const { return m_bIsPropertiesSaved != 0; }
     // Set by the animation engine: the next draw turns about m_struCentroid.
     void SetCustomDraw(uint8_t b) { m_bIsCustomDraw = b; }
+    uint8_t GetCustomDraw() const { return m_bIsCustomDraw; }
     // The members the animation engine drives; the model's own forms follow
     // the group's reference frame and redraw the display rectangle.
     virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);

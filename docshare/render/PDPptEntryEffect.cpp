@@ -494,6 +494,17 @@ public:
             RestoreShapeGroupLocation(m_pGroup, &loc);
     }
     bool Ok() const { return m_bSaved; }
+    // Lets the saved geometry go without putting it back.
+    void Forget()
+    {
+        if (!m_bSaved)
+            return;
+        PDFreeMem(loc.pShapePosition);
+        PDFreeMem(loc.pShapeSize);
+        loc.pShapePosition = nullptr;
+        loc.pShapeSize = nullptr;
+        m_bSaved = false;
+    }
     void MoveTo(PDPoint pos) { ResetShapeGroupLocation(m_pGroup, &loc, &pos, nullptr); }
     void Scale(int32_t dx, int32_t dy, float sx, float sy, uint8_t anchor)
     {
@@ -692,8 +703,14 @@ PDRect Enlarged(const CPDEffect& e)
 uint8_t AnimateStretch(CPDEffect& e)
 {
     CPDMotion m(e);
-    if (!m.Ok() || e.code < 0x0D17 || e.code > 0x0D1B)
+    if (!m.Ok())
         return 0;
+    // A code of the table's stretch range that is not a stretch: the group
+    // is left as it is.
+    if (e.code < 0x0D17 || e.code > 0x0D1B) {
+        m.Forget();
+        return 0;
+    }
     const int STEP = e.Steps(12, 6);
     const bool bHorizontal = e.code != 0x0D19 && e.code != 0x0D1B;
     static const uint8_t kAnchor[5] = {9, 8, 2, 4, 6};

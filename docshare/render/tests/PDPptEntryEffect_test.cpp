@@ -249,6 +249,21 @@ TEST_F(PDPptGroupMotionTest, FlyStepsInSinglePrecision)
     EXPECT_EQ(1, s.groupX.back());
 }
 
+// The codes of the stretch's range that are no stretch leave the group as
+// it is: its shapes keep their own drawing.
+TEST_F(PDPptGroupMotionTest, StretchCodesThatAreNoStretchLeaveTheGroup)
+{
+    for (uint16_t code : {0x9000, 0x9003}) {
+        SCOPED_TRACE(code);
+        for (auto& sh : m_shapes)
+            sh->SetCustomDraw(1);
+        const MovingSink s = Play(code, {1000, 500}, {2000, 1200});
+        EXPECT_TRUE(s.shown.empty());
+        for (auto& sh : m_shapes)
+            EXPECT_EQ(1, sh->GetCustomDraw());
+    }
+}
+
 TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
 {
     struct Case {
