@@ -610,7 +610,8 @@ uint8_t AnimatePeek(CPDEffect& e)
 }
 
 // Zoom: grows or shrinks into place. A group of no size has nothing to
-// scale against: only the last frame is drawn.
+// scale against: only the last frame is drawn, except for the growth from
+// nothing, whose factors do not depend on the size.
 uint8_t AnimateZoom(CPDEffect& e)
 {
     CPDMotion m(e);
@@ -619,7 +620,8 @@ uint8_t AnimateZoom(CPDEffect& e)
     const int STEP = e.Steps(6, 3);
     const PDPoint l = m.loc.struShapeGroupPosition;
     const PDSize ls = m.loc.struShapeGroupSize;
-    const bool bEmpty = e.w == 0 || e.h == 0 || (e.code == 0x0D15 && (ls.width == 0 || ls.height == 0));
+    const bool bEmpty = e.code != 0x0D11 &&
+                        (e.w == 0 || e.h == 0 || (e.code == 0x0D15 && (ls.width == 0 || ls.height == 0)));
     const PDSize szDirty = {e.w + 300, e.h + 300};
     const PDRect rcDirty = {e.x + e.w / 2 - szDirty.width / 2, e.y + e.h / 2 - szDirty.height / 2,
                             e.x + e.w / 2 - szDirty.width / 2 + szDirty.width,
