@@ -61,6 +61,17 @@ uint8_t RestoreShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* p
 void ResetShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t nXOffset, int32_t nYOffset,
                              float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t bTextAnimFlag,
                              PDPoint* pRefCentroid);
+// Its three cases: the whole group moves and scales as one; each shape
+// about its own anchor; the text only (the shapes back at their saved
+// places). Nothing without a saved geometry.
+void AdjustShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t nXOffset, int32_t nYOffset,
+                              float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t bTextAnimFlag,
+                              PDPoint* pRefCentroid);
+void AdjustShapeLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t nXOffset, int32_t nYOffset,
+                         float fXFactor, float fYFactor, uint8_t bScaleDirect, PDPoint* pRefCentroid);
+void AdjustTextLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t nXOffset, int32_t nYOffset,
+                        float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t bTextAnimFlag,
+                        PDPoint* pRefCentroid);
 // Places the group at a new position and/or size (null: unchanged).
 void ResetShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, PDPoint* pNewSGPos,
                              PDSize* pNewSGSize);

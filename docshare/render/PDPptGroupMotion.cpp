@@ -63,9 +63,13 @@ PDPoint AnchorOf(uint8_t bScaleDirect, int32_t x, int32_t y, int32_t w, int32_t 
     }
 }
 
+}  // namespace
+
 void AdjustShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t dx, int32_t dy, float fx,
-                              float fy, uint8_t bScaleDirect, PDPoint* pRef)
+                              float fy, uint8_t bScaleDirect, uint8_t, PDPoint* pRef)
 {
+    if (!pGroup || !pLoc || !pLoc->pShapePosition)
+        return;
     const PDShapeGroup& rec = pGroup->GetPDShapeGroupStru();
     const int32_t gx = rec.ShapeGroupPosition.x + dx, gy = rec.ShapeGroupPosition.y + dy;
     PDPoint ref = AnchorOf(bScaleDirect, gx, gy, Cut16(int64_t(rec.ShapeGroupSize.width)),
@@ -90,6 +94,8 @@ void AdjustShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc,
 void AdjustShapeLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t dx, int32_t dy, float fx,
                          float fy, uint8_t bScaleDirect, PDPoint* pRef)
 {
+    if (!pGroup || !pLoc || !pLoc->pShapePosition)
+        return;
     ForEachShapeItem(pGroup, pLoc, [&](size_t i, PDShapeItem& item) {
         PDShapeItem* pItem = &item;
         const PDPoint p = {pLoc->pShapePosition[i].x + dx, pLoc->pShapePosition[i].y + dy};
@@ -123,8 +129,10 @@ void AdjustShapeLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int3
 }
 
 void AdjustTextLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t dx, int32_t dy, float fx,
-                        float fy, uint8_t bScaleDirect)
+                        float fy, uint8_t bScaleDirect, uint8_t, PDPoint*)
 {
+    if (!pGroup || !pLoc || !pLoc->pShapePosition)
+        return;
     ForEachShapeItem(pGroup, pLoc, [&](size_t i, PDShapeItem& item) {
         PDShapeItem* pItem = &item;
         const PDSize z = pLoc->pShapeSize[i];
@@ -137,8 +145,6 @@ void AdjustTextLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32
             pBox->AdjustCurObjectLocation(1, bScaleDirect, dx, dy, fx, fy);
     });
 }
-
-}  // namespace
 
 uint8_t SaveShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc)
 {
@@ -203,16 +209,19 @@ uint8_t RestoreShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* p
 }
 
 void ResetShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, int32_t nXOffset, int32_t nYOffset,
-                             float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t, PDPoint* pRefCentroid)
+                             float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t bTextAnimFlag,
+                             PDPoint* pRefCentroid)
 {
     if (!pGroup || !pLoc || !pLoc->pShapePosition)
         return;
     if (pGroup->IsAnimtingShapeGroup())
-        AdjustShapeGroupLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect, pRefCentroid);
+        AdjustShapeGroupLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect, bTextAnimFlag,
+                                 pRefCentroid);
     else if (pGroup->IsAnimtingShape())
         AdjustShapeLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect, pRefCentroid);
     else if (pGroup->IsAnimtingText())
-        AdjustTextLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect);
+        AdjustTextLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect, bTextAnimFlag,
+                           pRefCentroid);
 }
 
 void ResetShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, PDPoint* pNewSGPos,
