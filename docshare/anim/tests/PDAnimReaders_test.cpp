@@ -204,6 +204,32 @@ TEST(PDAnimReaders, BehaviourKindsWithoutATypedBehaviour)
     EXPECT_EQ(PDAnimBytes(ar), PDAnimGolden().at("timeline_early"));
 }
 
+// Ids handed to a timeline built in memory take the place of the children
+// it made and owned (they are let go: an id array's children are the
+// page's); a timeline takes no more interactive ids than its count byte
+// holds.
+TEST(PDAnimReaders, IdsGivenToABuiltTimelineReplaceItsChildren)
+{
+    PDAnimPage page;
+    std::unique_ptr<CPDTimeLine> pTimeLine(PDAnimBuildScenario(page.Doc()));
+    ASSERT_GT(pTimeLine->GetInteractiveSequenceCount(), 0);
+    CPDSequence* pMain = pTimeLine->GetMainSequence();
+    ASSERT_NE(pMain, nullptr);
+    CPDEffect* pEffect = pMain->GetEffectAt(0);
+    ASSERT_NE(pEffect, nullptr);
+    ASSERT_GT(pEffect->GetBehaviorCount(), 0);
+    const std::vector<uint32_t> ids(256, 0x3FFFF);
+    EXPECT_FALSE(pTimeLine->SetInterSequenceIDs(ids.data(), 256)) << "256 ids do not fit the count byte";
+    EXPECT_GT(pTimeLine->GetInteractiveSequenceCount(), 0) << "a refusal changes nothing";
+    EXPECT_TRUE(pTimeLine->SetInterSequenceIDs(ids.data(), 255));
+    EXPECT_EQ(pTimeLine->GetInteractiveSequenceCount(), 0);
+    EXPECT_EQ(pTimeLine->GetPDTimeLineStru().InteractiveSequencesNum, 255);
+    EXPECT_TRUE(pEffect->SetBehaviorIDs(ids.data(), 2));
+    EXPECT_EQ(pEffect->GetBehaviorCount(), 0);
+    EXPECT_TRUE(pMain->SetEffectIDs(ids.data(), 3));
+    EXPECT_EQ(pMain->GetEffectCount(), 0);
+}
+
 // Ids that name nothing or an object of another type leave the parent
 // without that child; the lists are shorter and every access checks.
 TEST(PDAnimReaders, IdsOfTheWrongTypeAreSkipped)
