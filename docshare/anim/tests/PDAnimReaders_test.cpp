@@ -230,6 +230,28 @@ TEST(PDAnimReaders, IdsGivenToABuiltTimelineReplaceItsChildren)
     EXPECT_EQ(pMain->GetEffectCount(), 0);
 }
 
+// A timeline built in memory (its stored counts left at 0 by the Add
+// operations) is written with the ids of the children it registers, the
+// count naming them.
+TEST(PDAnimReaders, ABuiltTimelineWritesTheIdsItRegisters)
+{
+    PDAnimPage page;
+    CPDTimeLine timeline(page.Page());
+    timeline.SetPDDocument(&page.Doc());
+    for (int i = 0; i < 2; ++i) {
+        auto* s = new CPDSequence(&timeline);
+        s->SetPDDocument(&page.Doc());
+        timeline.AddInteractiveSequence(s);
+    }
+    ASSERT_EQ(timeline.GetPDTimeLineStru().InteractiveSequencesNum, 0);
+    CPDMemArchive ar;
+    ASSERT_TRUE(timeline.Do_Write(ar, page.Doc()));
+    const std::vector<uint8_t> bytes = PDAnimBytes(ar);
+    ASSERT_GE(bytes.size(), 9u);
+    EXPECT_EQ(bytes[bytes.size() - 9], 2) << "the count byte before two ids";
+    EXPECT_EQ(timeline.GetInterSequenceIDs().GetCount(), 2u);
+}
+
 // Ids that name nothing or an object of another type leave the parent
 // without that child; the lists are shorter and every access checks.
 TEST(PDAnimReaders, IdsOfTheWrongTypeAreSkipped)
