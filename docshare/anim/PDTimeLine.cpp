@@ -22,6 +22,13 @@ constexpr int64_t kEarlySequenceMinimum = 2;
 constexpr int64_t kEarlyEffectMinimum = 4 + 2 + PD_TIMING_BODY + 2 + PD_PARAMETERS_BODY + PD_INFORMATION_BODY + 2 + 2 +
                                         2 + 1 + 2;
 
+// A stored adjustment as the fraction the shapes use (the renderer's own
+// conversion does the same).
+[[maybe_unused]] float ConvertPDAdjustmentToPPTAdjustment(long nAdjust)
+{
+    return float(nAdjust / 10000000.0);
+}
+
 template <typename T>
 CPDIDObject* Make()
 {

@@ -232,7 +232,7 @@ TEST(PDAnimReaders, IdsGivenToABuiltTimelineReplaceItsChildren)
 
 // A timeline built in memory (its stored counts left at 0 by the Add
 // operations) is written with the ids of the children it registers, the
-// count naming them.
+// count naming them, and with its main sequence registered.
 TEST(PDAnimReaders, ABuiltTimelineWritesTheIdsItRegisters)
 {
     PDAnimPage page;
@@ -243,13 +243,22 @@ TEST(PDAnimReaders, ABuiltTimelineWritesTheIdsItRegisters)
         s->SetPDDocument(&page.Doc());
         timeline.AddInteractiveSequence(s);
     }
+    // A main sequence with an effect and its stored count left at 0.
+    auto* pMain = new CPDSequence(&timeline);
+    pMain->SetPDDocument(&page.Doc());
+    timeline.SetMainSequence(pMain);
+    auto* pEffect = new CPDEffect(pMain);
+    pEffect->SetPDDocument(&page.Doc());
+    pMain->AddEffect(pEffect);
     ASSERT_EQ(timeline.GetPDTimeLineStru().InteractiveSequencesNum, 0);
+    ASSERT_EQ(pMain->GetPDSequenceStru().EffectsNum, 0);
     CPDMemArchive ar;
     ASSERT_TRUE(timeline.Do_Write(ar, page.Doc()));
     const std::vector<uint8_t> bytes = PDAnimBytes(ar);
     ASSERT_GE(bytes.size(), 9u);
     EXPECT_EQ(bytes[bytes.size() - 9], 2) << "the count byte before two ids";
     EXPECT_EQ(timeline.GetInterSequenceIDs().GetCount(), 2u);
+    EXPECT_NE(timeline.GetPDTimeLineStru().MainSequenceID, PD_ANIM_NO_ID) << "the main sequence is registered";
 }
 
 // Ids that name nothing or an object of another type leave the parent
