@@ -8,6 +8,7 @@
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
@@ -57,6 +58,51 @@ XImage* ReadBox(tagXvAsce& t, POINT pt, SIZE sz, POINT* pAt)
     *pAt = {int32_t(x0), int32_t(y0)};
     return SafeXGetImage(t.dpyOutput, XvGetOutput(&t), int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0),
                          AllPlanes, ZPixmap);
+}
+
+// The pixels of the image under the set bits of the level's tile, laid
+// over a one-bit pixmap of the image's size with a pattern brush whose
+// origin keeps the tile's phase at the box's top-left corner (dx, dy from
+// it); false when the pixmap, the tile or the mask cannot be had.
+template <class Colour>
+bool SetByTile(tagXvAsce& t, XImage* img, uint8_t nLevel, int64_t dx, int64_t dy, Colour colour)
+{
+    Display* dpy = t.dpyOutput;
+    const unsigned w = unsigned(img->width), h = unsigned(img->height);
+    const Pixmap mask = XCreatePixmap(dpy, RootWindow(dpy, DefaultScreen(dpy)), w, h, 1);
+    if (!mask)
+        return false;
+    uint8_t* pTile = CreateTransPackedDIB(nLevel);
+    if (!pTile) {
+        XFreePixmap(dpy, mask);
+        return false;
+    }
+    GC gc = XCreateGC(dpy, mask, 0, nullptr);
+    tagTSBrush brush = {};
+    brush.style = 3;
+    brush.originX = uint8_t((8 - (dx & 7)) & 7);
+    brush.originY = uint8_t((8 - (dy & 7)) & 7);
+    // The tile's rows are stored bottom-up after its header and colours.
+    for (int i = 0; i < 8; ++i)
+        brush.pattern[i] = pTile[48 + 4 * (7 - i)];
+    const tagTSColor black = {0, 0, 0}, white = {255, 255, 255};
+    const tagTSColorRGB table[2] = {{0, 0, 0}, {255, 255, 255}};
+    XCreateTsBrush(dpy, mask, gc, &t.palDefault, black, white, &brush, 8, 8, 1, table, nullptr);
+    XSetFunction(dpy, gc, GXcopy);
+    XFillRectangle(dpy, mask, gc, 0, 0, w, h);
+    XDestroyTsBrush(dpy, gc, &brush, 1);
+    XFreeGC(dpy, gc);
+    PDFreeMem(pTile);
+    XImage* bits = XGetImage(dpy, mask, 0, 0, w, h, 1, XYPixmap);
+    XFreePixmap(dpy, mask);
+    if (!bits)
+        return false;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            if (XGetPixel(bits, int(x), int(y)))
+                XPutPixel(img, int(x), int(y), colour());
+    XDestroyImage(bits);
+    return true;
 }
 
 }  // namespace
@@ -152,19 +198,18 @@ BOOL TransparentFillDither(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
         return 0;
     // The tile repeats from the box's top-left corner.
     const int64_t dx = int64_t(at.x) - ptPoint.x, dy = int64_t(at.y) - ptPoint.y;
-    uint8_t stored[8];
-    DitherRows(nLevel, stored);
-    for (int y = 0; y < img->height; ++y) {
-        const int64_t by = y + dy;
-        const uint8_t row = stored[7 - (by & 7)];
-        for (int x = 0; x < img->width; ++x) {
-            const int64_t bx = x + dx;
-            const bool set = nLevel == 32 ? ((bx + by) & 1) != 0 : ((row >> (7 - (bx & 7))) & 1) != 0;
-            if (set)
-                XPutPixel(img, x, y,
-                          XGetColor(t->dpyOutput, &t->palDefault, uint8_t(crColor), uint8_t(crColor >> 8),
-                                    uint8_t(crColor >> 16)));
-        }
+    Display* dpy = t->dpyOutput;
+    auto colour = [&] {
+        return XGetColor(dpy, &t->palDefault, uint8_t(crColor), uint8_t(crColor >> 8), uint8_t(crColor >> 16));
+    };
+    if (nLevel == 32) {
+        for (int y = 0; y < img->height; ++y)
+            for (int x = 0; x < img->width; ++x)
+                if (((x + dx + y + dy) & 1) != 0)
+                    XPutPixel(img, x, y, colour());
+    } else if (!SetByTile(*t, img, nLevel, dx, dy, colour)) {
+        XDestroyImage(img);
+        return 0;
     }
     SelectClipRgn(hDC, hFillRgn);
     XSetFunction(t->dpyOutput, t->gc, GXcopy);

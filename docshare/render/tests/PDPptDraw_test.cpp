@@ -108,6 +108,13 @@ TEST_F(PDPptDraw, AlphaAndDither)
         EXPECT_EQ(Pixel(0, 0, 0), At(kW - 1, 29)) << method;
         EXPECT_EQ(white, At(0, 30)) << method;
     }
+    // The tile keeps its phase from the box's corner beyond the drawable:
+    // box row 5 (0x55, odd columns) is the drawable's first, row 6 (full)
+    // its second; box column 3 is its first.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, TransparentFill(m_hdc, all, {-3, -5}, {60, 40}, 0x000000, 0.25f, 0));
+    EXPECT_EQ(std::vector<int>({1, 1, 1, 1, 1, 1, 1, 1, 1}), Runs(0, 0, 9));
+    EXPECT_EQ(std::vector<int>({57, 3}), Runs(1, 0, 60));
     DeleteObject(all);
 
     // Dither level 0 (opaque colour) covers the whole box; a level past 64

@@ -280,8 +280,10 @@ TEST_F(PDPptTransitionTest, DegenerateSlidesFinish)
         std::vector<Frame> frames = Play(code, -300, -200);
         frames.pop_back();
         ASSERT_FALSE(frames.empty());
-        for (const Frame& f : frames)
-            ASSERT_LE(std::llabs(code == 0x0301 ? int64_t(f.rc.bottom) - f.rc.top : int64_t(f.rc.right) - f.rc.left), 51);
+        for (const Frame& f : frames) {
+            const int64_t n = code == 0x0301 ? int64_t(f.rc.bottom) - f.rc.top : int64_t(f.rc.right) - f.rc.left;
+            ASSERT_LE(std::llabs(n), 51);
+        }
     }
     // -20 x -10: cells of 5 in a grid of -3 x -1, three cells and the finish.
     EXPECT_EQ(4u, Play(0x0601, -20, -10).size());
