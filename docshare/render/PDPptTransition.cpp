@@ -1053,3 +1053,254 @@ int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPage
     currentPagePixels.reset();
     return 1;
 }
+
+// ---------------------------------------------------------------- one transition
+
+namespace {
+
+int ShowNowhere(void*, PDRect*, uint32_t)
+{
+    return 1;
+}
+
+// One transition function on its own, its frames shown on the page (on no
+// page: nowhere).
+uint8_t PlayOneTransition(uint8_t (*pfn)(CPDTransit&), PDGraphicContext* pBackgroundGC,
+                          PDGraphicContext* pCurrentPageGC, uint16_t nEntryEffect, uint8_t nTransitionSpeed,
+                          PDRect* pSlideRect, CPDWbPage* pPage, void* pView)
+{
+    if (!pBackgroundGC || !pCurrentPageGC || !pSlideRect)
+        return 0;
+    tagPageSink sink = {pPage, pView};
+    tagPDTransitPlay play = {pBackgroundGC, pCurrentPageGC, pPage ? pPage->GetCurrentPageGC() : 0, nEntryEffect,
+                             nTransitionSpeed, *pSlideRect, pPage ? ShowOnPage : ShowNowhere, &sink};
+    CPDTransit t(play);
+    return pfn(t);
+}
+
+uint8_t Wheel1Spoke(CPDTransit& t)
+{
+    return TransitWheelSpoke(t, 19, 1);
+}
+
+uint8_t Wheel2Spoke(CPDTransit& t)
+{
+    return TransitWheelSpoke(t, 26, 2);
+}
+
+uint8_t Wheel3Spoke(CPDTransit& t)
+{
+    return TransitWheelSpoke(t, 32, 3);
+}
+
+uint8_t Wheel4Spoke(CPDTransit& t)
+{
+    return TransitWheelSpoke(t, 38, 4);
+}
+
+uint8_t Wheel8Spoke(CPDTransit& t)
+{
+    return TransitWheelSpoke(t, 50, 8);
+}
+
+}  // namespace
+
+uint8_t TransitNone(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView)
+{
+    return PlayOneTransition(TransitNone, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                   uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                   void* pView)
+{
+    return PlayOneTransition(TransitCut, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCutThroughBlack(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                               uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                               void* pView)
+{
+    return PlayOneTransition(TransitCutThroughBlack, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitBlinds(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                      uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                      void* pView)
+{
+    return PlayOneTransition(TransitBlinds, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCheckerboard(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                            uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                            void* pView)
+{
+    return PlayOneTransition(TransitCheckerboard, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCover(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView)
+{
+    return PlayOneTransition(TransitCover, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitDissolve(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                        uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                        void* pView)
+{
+    return PlayOneTransition(TransitDissolve, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitFade(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView)
+{
+    return PlayOneTransition(TransitFade, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitUnCover(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView)
+{
+    return PlayOneTransition(TransitUnCover, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitRandomBars(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                          uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                          void* pView)
+{
+    return PlayOneTransition(TransitRandomBars, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitStrips(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                      uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                      void* pView)
+{
+    return PlayOneTransition(TransitStrips, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWipe(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView)
+{
+    return PlayOneTransition(TransitWipe, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitBox(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                   uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                   void* pView)
+{
+    return PlayOneTransition(TransitBox, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitSplit(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView)
+{
+    return PlayOneTransition(TransitSplit, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCircleOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                         uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                         void* pView)
+{
+    return PlayOneTransition(TransitCircleOut, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitDiamondOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                          uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                          void* pView)
+{
+    return PlayOneTransition(TransitDiamondOut, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitCombOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView)
+{
+    return PlayOneTransition(TransitCombOut, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitNewsFlash(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                         uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                         void* pView)
+{
+    return PlayOneTransition(TransitNewsFlash, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitPlusOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView)
+{
+    return PlayOneTransition(TransitPlusOut, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWedge(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView)
+{
+    return PlayOneTransition(TransitWedge, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWheel1Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView)
+{
+    return PlayOneTransition(Wheel1Spoke, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWheel2Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView)
+{
+    return PlayOneTransition(Wheel2Spoke, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWheel3Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView)
+{
+    return PlayOneTransition(Wheel3Spoke, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWheel4Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView)
+{
+    return PlayOneTransition(Wheel4Spoke, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}
+
+uint8_t TransitWheel8Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView)
+{
+    return PlayOneTransition(Wheel8Spoke, pBackgroundGC, pCurrentPageGC, nEntryEffect, nTransitionSpeed,
+                             pSlideRect, pPage, pView);
+}

@@ -49,6 +49,87 @@ uint16_t PDResolveTransitionEffect(uint16_t nEntryEffect);
 // catch-up of several) go to *pFrames when given.
 uint8_t PDPlayTransition(const tagPDTransitPlay& play, uint32_t* pFrames = nullptr);
 
+// The transition functions one by one, on the working picture
+// (pBackgroundGC) and the new page's picture (pCurrentPageGC, at (0, 0)),
+// their frames shown through the page (none without one; the new page's
+// bitmap handle is not used); 1 when it ran to the end, 0 when the code is
+// not the function's own or a resource failed.
+uint8_t TransitNone(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView);
+uint8_t TransitCut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                   uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                   void* pView);
+uint8_t TransitCutThroughBlack(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                               uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                               void* pView);
+uint8_t TransitBlinds(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                      uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                      void* pView);
+uint8_t TransitCheckerboard(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                            uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                            void* pView);
+uint8_t TransitCover(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView);
+uint8_t TransitDissolve(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                        uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                        void* pView);
+uint8_t TransitFade(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView);
+uint8_t TransitUnCover(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView);
+uint8_t TransitRandomBars(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                          uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                          void* pView);
+uint8_t TransitStrips(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                      uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                      void* pView);
+uint8_t TransitWipe(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                    uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                    void* pView);
+uint8_t TransitBox(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                   uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                   void* pView);
+uint8_t TransitSplit(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView);
+uint8_t TransitCircleOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                         uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                         void* pView);
+uint8_t TransitDiamondOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                          uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                          void* pView);
+uint8_t TransitCombOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView);
+uint8_t TransitNewsFlash(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                         uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                         void* pView);
+uint8_t TransitPlusOut(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                       uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                       void* pView);
+uint8_t TransitWedge(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                     uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                     void* pView);
+uint8_t TransitWheel1Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView);
+uint8_t TransitWheel2Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView);
+uint8_t TransitWheel3Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView);
+uint8_t TransitWheel4Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView);
+uint8_t TransitWheel8Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long,
+                           uint16_t nEntryEffect, uint8_t nTransitionSpeed, PDRect* pSlideRect, CPDWbPage* pPage,
+                           void* pView);
+
 // The page's transition from the snapshot selected into pBackgroundGC to
 // the picture in pCurrentPageGC; 0 when a handle or the page is missing,
 // else 1 once played.

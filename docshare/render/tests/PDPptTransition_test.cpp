@@ -248,6 +248,32 @@ TEST_F(PDPptTransitionTest, CircleTableIsSymmetric)
         EXPECT_TRUE(p[i].x == 500 && p[i].y == 400);
 }
 
+// Each transition function plays on its own: its codes to the end (1),
+// another's not at all (0); a wheel without a screen to clip ends at once.
+TEST_F(PDPptTransitionTest, TransitionFunctionsPlayTheirOwnCodes)
+{
+    using Fn = uint8_t (*)(PDGraphicContext*, PDGraphicContext*, unsigned long, uint16_t, uint8_t, PDRect*,
+                           CPDWbPage*, void*);
+    struct Case {
+        const char* name;
+        Fn pfn;
+        uint16_t own, other;
+    } const kCases[] = {
+        {"wipe", TransitWipe, 0x0B03, 0x0101},     {"split", TransitSplit, 0x0E02, 0x0B01},
+        {"blinds", TransitBlinds, 0x0302, 0x0401}, {"box", TransitBox, 0x0C01, 0x0301},
+        {"strips", TransitStrips, 0x0A06, 0x0901}, {"random bars", TransitRandomBars, 0x0902, 0x0601},
+    };
+    PDRect slide = {0, 0, 300, 100};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(1, c.pfn(&m_hdc, &m_hdc, 1, c.own, 0, &slide, nullptr, nullptr));
+        EXPECT_EQ(0, c.pfn(&m_hdc, &m_hdc, 1, c.other, 0, &slide, nullptr, nullptr));
+    }
+    EXPECT_EQ(1, TransitCut(&m_hdc, &m_hdc, 1, 0x0101, 0, &slide, nullptr, nullptr));
+    EXPECT_EQ(0, TransitWheel8Spoke(&m_hdc, &m_hdc, 1, 0x0F15, 0, &slide, nullptr, nullptr)) << "no screen to clip";
+    EXPECT_EQ(0, TransitCut(&m_hdc, &m_hdc, 1, 0x0101, 0, nullptr, nullptr, nullptr)) << "no slide";
+}
+
 // Empty, inverted and wide slides play to their finish.
 TEST_F(PDPptTransitionTest, DegenerateSlidesFinish)
 {
