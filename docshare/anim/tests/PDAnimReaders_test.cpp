@@ -397,6 +397,16 @@ TEST(PDAnimReaders, RecordRules)
     ASSERT_NE(property.GetAnimationPointAt(299), nullptr);
     EXPECT_EQ(GetWordFromPDVariant(property.GetAnimationPointAt(299)->GetPDAnimationPointStru().Value), 299);
     EXPECT_EQ(property.GetAnimationPointAt(300), nullptr);
+    // The count written is that of the points that follow, whatever the
+    // record's says.
+    CPDMemArchive propertyOut;
+    property.WriteBody(propertyOut, true);
+    std::vector<uint8_t> propertyBytes = PDAnimBytes(propertyOut);
+    CPDMemArchive propertyAr(propertyBytes.data(), DWORD(propertyBytes.size()), 0);
+    PDBodyIn propertyIn(propertyAr, int64_t(propertyBytes.size()));
+    CPDPropertyEffect propertyBack;
+    ASSERT_TRUE(propertyBack.ReadBody(propertyIn, true));
+    EXPECT_EQ(propertyBack.GetAnimationPointCount(), 300);
 }
 
 // Strings named by key points and values come from the page's string
@@ -419,6 +429,18 @@ TEST(PDAnimReaders, FormulasAndStringsFromThePage)
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetFormula(), "sin(#ppt_t)");
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetValueString(), "#ppt_x+0.5");
     EXPECT_EQ(pProperty->GetAnimationPointAt(2)->GetValueString(), nullptr);
+    // Read again naming another string, the one looked up before is let go.
+    tagPDPropertyEffect again = pProperty->GetPDPropertyEffectStru();
+    again.To = pProperty->GetAnimationPointAt(1)->GetPDAnimationPointStru().Value;
+    CPDPropertyEffect other;
+    other.SetPDPropertyEffectStru(again);
+    CPDMemArchive otherOut;
+    other.WriteBody(otherOut, true);
+    std::vector<uint8_t> otherBytes = PDAnimBytes(otherOut);
+    CPDMemArchive otherAr(otherBytes.data(), DWORD(otherBytes.size()), 0);
+    PDBodyIn otherIn(otherAr, int64_t(otherBytes.size()));
+    ASSERT_TRUE(pProperty->ReadBody(otherIn, true));
+    EXPECT_STREQ(pProperty->GetToString(), "#ppt_x+0.5");
 
     CPDAnimationPoint point(pProperty);
     point.SetPDAnimationPointStru({10, MakePDVariant(PD_VT_FLOAT, 0), PD_ANIM_NO_ID});
