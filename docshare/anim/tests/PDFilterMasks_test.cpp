@@ -238,6 +238,16 @@ TEST(PDFilterBackup, RevertPutsBackTheMaskOrOpacity)
     EXPECT_EQ(pGroup->m_nMaskHeight, 2);
     EXPECT_TRUE(pGroup->GetAnimStatus(PD_ANIM_STATUS_MASK, nullptr));
 
+    // A mask that shrank while the filter ran (the target resized) keeps
+    // its bits, which the saved ones would overrun; the size goes back.
+    filter.Backup(&target);
+    pGroup->m_nMaskHeight = 0;
+    pGroup->m_aMaskBits.assign(4, 0xEE);
+    filter.Revert(&target);
+    EXPECT_EQ(pGroup->m_aMaskBits, (std::vector<uint8_t>(4, 0xEE)));
+    EXPECT_EQ(pGroup->m_nMaskHeight, 2);
+    pGroup->m_aMaskBits = {1, 2, 3, 4, 5, 6, 7, 8};
+
     // No mask before: the revert removes the one the filter used.
     pGroup->SetAnimStatus(PD_ANIM_STATUS_MASK, 0, nullptr);
     pGroup->m_aMaskBits.clear();
