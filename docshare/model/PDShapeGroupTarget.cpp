@@ -19,10 +19,13 @@ bool IsAllZero(const PDRect& r)
     return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
 }
 
-// Joins the rectangles of every shape in item order; the first one that is
-// not all zero starts the union.
-template <typename F>
-PDRect UnionOfShapes(const std::vector<PDShapeItem*>& aItems, F&& rectOf)
+CPDTextBox* TextBoxOf(CPDShape* pShape);
+
+// Joins the rectangles of every shape in item order, each followed by its
+// text box's (text may reach outside its shape); the first one that is not
+// all zero starts the union, and a text box without text adds nothing.
+template <typename F, typename G>
+PDRect UnionOfShapes(const std::vector<PDShapeItem*>& aItems, F&& rectOf, G&& textRectOf)
 {
     PDRect u = {};
     for (PDShapeItem* pItem : aItems) {
@@ -31,6 +34,10 @@ PDRect UnionOfShapes(const std::vector<PDShapeItem*>& aItems, F&& rectOf)
         const bool bFirst = IsAllZero(u);
         const PDRect r = rectOf(*pItem->pShape, bFirst);
         u = bFirst ? r : RectOr(u, r);
+        CPDTextBox* pBox = TextBoxOf(pItem->pShape);
+        const PDRect t = pBox ? textRectOf(*pBox) : PDRect{};
+        if (!IsAllZero(t))
+            u = IsAllZero(u) ? t : RectOr(u, t);
     }
     return u;
 }
@@ -227,13 +234,16 @@ PDColor CPDShapeGroup::GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject*
 
 PDRect CPDShapeGroup::GetOrgDrawingRectXP()
 {
-    return UnionOfShapes(m_aShapeItems, [](CPDShape& s, bool) { return s.GetOrgDrawingRectXP(nullptr); });
+    return UnionOfShapes(
+        m_aShapeItems, [](CPDShape& s, bool) { return s.GetOrgDrawingRectXP(nullptr); },
+        [](CPDTextBox& b) { return b.GetOrgDrawingRectXP(); });
 }
 
 PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation()
 {
-    PDRect r = UnionOfShapes(m_aShapeItems,
-                             [](CPDShape& s, bool) { return s.GetCurDrawingRectWithOrgRotation(nullptr); });
+    PDRect r = UnionOfShapes(
+        m_aShapeItems, [](CPDShape& s, bool) { return s.GetCurDrawingRectWithOrgRotation(nullptr); },
+        [](CPDTextBox& b) { return b.GetCurDrawingRectWithOrgRotation(); });
     PDNormalizeRect(&r);
     return r;
 }
@@ -241,9 +251,9 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation()
 PDRect CPDShapeGroup::GetCurDrawingRectXP(uint8_t bWithSkew)
 {
     // The shape that starts the union is asked without its skew.
-    const PDRect r = UnionOfShapes(m_aShapeItems, [&](CPDShape& s, bool bFirst) {
-        return s.GetCurDrawingRectXP(bFirst ? 0 : bWithSkew);
-    });
+    const PDRect r = UnionOfShapes(
+        m_aShapeItems, [&](CPDShape& s, bool bFirst) { return s.GetCurDrawingRectXP(bFirst ? 0 : bWithSkew); },
+        [](CPDTextBox& b) { return b.GetCurDrawingRectXP(0); });
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
 }
 
@@ -432,12 +442,19 @@ PDPoint CPDShapeGroup::GetOrgAnimCenter()
 {
     if (m_struOrgCentroid.x != 0 || m_struOrgCentroid.y != 0)
         return m_struOrgCentroid;
-    const PDRect u = UnionOfShapes(m_aShapeItems, [](CPDShape& s, bool) {
-        s.SaveProperties();
-        const PDPoint p = s.GetOrgPosition();
-        const PDSize z = s.GetOrgSize();
-        return PDRect{p.x, p.y, p.x + z.width, p.y + z.height};
-    });
+    const PDRect u = UnionOfShapes(
+        m_aShapeItems,
+        [](CPDShape& s, bool) {
+            const PDPoint p = s.GetOrgPosition();
+            const PDSize z = s.GetOrgSize();
+            return PDRect{p.x, p.y, p.x + z.width, p.y + z.height};
+        },
+        [](CPDTextBox& b) {
+            PDAnimObject* const pAll = nullptr;
+            const PDPoint p = b.GetOrgPosition(pAll);
+            const PDSize z = b.GetOrgSize(pAll);
+            return PDRect{p.x, p.y, p.x + z.width, p.y + z.height};
+        });
     m_struOrgCentroid = {PDRoundHalfAway((u.left + u.right) * 0.5), PDRoundHalfAway((u.top + u.bottom) * 0.5)};
     if (m_nOrgRotation % 3600 != 0) {
         const PDPoint p = GetOrgPosition(nullptr);

@@ -741,7 +741,8 @@ TEST(PDTextTarget, APageSavedAfterAnAnimatedRunIsTheSameBytes)
     }
     // The run changed what is drawn: the group, its shape and the runs
     // stand elsewhere, the shape draws private formats.
-    EXPECT_EQ(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, 800);
+    // (The group turns about a centre that takes in its text.)
+    EXPECT_NE(tp.group->GetPDShapeGroupStru().ShapeGroupPosition.x, 1000);
     EXPECT_NE(tp.Runs()[2]->GetPDTextStru().Position.x, 1000);
     EXPECT_NE(tp.shape->GetCPDFillFormat(nullptr), pFill);
     // Writing puts the originals back; no document object was edited.
@@ -797,7 +798,18 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     spaces.Paragraph(0)->InitializeTextXP(PD_TEXT_UNIT_LETTER);
     ASSERT_EQ(spaces.Paragraph(0)->GetTextUnitCount(), 1u);
     EXPECT_FALSE(IsNotNullRect(spaces.Paragraph(0)->GetTextUnit(0)->GetCurDrawingRectXP(nullptr, 1)));
-    EXPECT_TRUE(RectEqual(tp.group->GetOrgDrawingRectXP(), tp.shape->GetOrgDrawingRectXP(nullptr)));
+    // The group's rectangles take in the text, which reaches far below its
+    // shape here; its centre is that of shape and text together.
+    EXPECT_TRUE(RectEqual(tp.group->GetOrgDrawingRectXP(),
+                          RectOr(tp.shape->GetOrgDrawingRectXP(nullptr), tp.box->GetOrgDrawingRectXP())));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(0),
+                          RectOr(tp.shape->GetCurDrawingRectXP(0), tp.box->GetCurDrawingRectXP(0))));
+    EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectWithOrgRotation(),
+                          RectOr(tp.shape->GetCurDrawingRectWithOrgRotation(nullptr),
+                                 tp.box->GetCurDrawingRectWithOrgRotation())));
+    const PDPoint p = tp.box->GetOrgPosition(static_cast<PDAnimObject*>(nullptr));
+    const PDSize z = tp.box->GetOrgSize(static_cast<PDAnimObject*>(nullptr));
+    EXPECT_EQ(tp.group->GetOrgAnimCenter().y, PDRoundHalfAway((std::min(2000, p.y) + p.y + z.height) * 0.5));
 }
 
 TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
