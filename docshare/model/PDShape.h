@@ -24,6 +24,9 @@ class CPDParagraphRecord;
 class CPDTextUnit;
 struct tagDMatrix;
 struct tagPDShadowFormat;
+struct tagPDFillFormat;
+struct tagPDStrokeLineFormat;
+struct tagPDThreeDFormat;
 class CPDWbPage;
 
 // Shape types of the record's first body byte.
@@ -282,6 +285,16 @@ public:
     // it is.
     virtual void ScaleLine(float fXFactor, float fYFactor);
     virtual void ScaleFill(float fXFactor, float fYFactor);
+    // A line change only makes the private copy; the record stays.
+    virtual void ResetLineFormat(tagPDStrokeLineFormat& struLine, uint8_t nChangeFor);
+    // Formats are not saved aside, and fills and 3-D formats are not
+    // changed whole: these do nothing.
+    virtual void SaveFillFormat() {}
+    virtual void SaveLineFormat() {}
+    virtual void SaveShadowFormat() {}
+    virtual void SaveThreeDFormat() {}
+    virtual void ResetFillFormat(tagPDFillFormat&, uint8_t) {}
+    virtual void ResetThreeDFormat(tagPDThreeDFormat&, uint8_t) {}
     // Bit 1 the fill, bit 2 the line, each made solid with the transparency.
     virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
     // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
@@ -291,6 +304,9 @@ public:
     virtual void OnGrayScale(uint8_t bRestore);
     void GrayScaleFill(uint8_t bRestore);
     void GrayScaleLine(uint8_t bRestore);
+    // Shadows and 3-D formats keep their colours in grey scale.
+    virtual void GrayScaleShadow(uint8_t) {}
+    virtual void GrayScale3D(uint8_t) {}
     // Faces: 1 fill, 2 line, 3 shadow, 4 3-D. Switching a face off keeps its
     // type aside in a private copy; switching it on gives it back, or makes
     // the default format when the shape has none.

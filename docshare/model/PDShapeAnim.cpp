@@ -641,34 +641,34 @@ void CPDShape::ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, boo
                                        pOrg->PDFillElement.XMLGradFill.gsCount > 0 &&
                                        pOrg->PDFillElement.XMLGradFill.pGs &&
                                        SameColor(*c, pOrg->PDFillElement.XMLGradFill.pGs[0].Color);
-            if ((IsSentinel(*c) || bOrgFirstStop) && m_pCPDFillFormatOrg) {
-                RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
-            } else {
-                PDFillFormat& f = pFill->GetPDFillFormatStru();
-                if (f.FillType != PD_FILL_COLOR) {
-                    m_BackupFillType = f.FillType;
-                    f.FillType = PD_FILL_COLOR;
-                    f.PDFillElement.Color.Transparency = 0;
-                }
-                f.PDFillElement.Color.Color = *c;
+            // Made solid first, also when the sentinel then puts the
+            // document's fill back.
+            PDFillFormat& f = pFill->GetPDFillFormatStru();
+            if (f.FillType != PD_FILL_COLOR) {
+                m_BackupFillType = f.FillType;
+                f.FillType = PD_FILL_COLOR;
+                f.PDFillElement.Color.Transparency = 0;
             }
+            if ((IsSentinel(*c) || bOrgFirstStop) && m_pCPDFillFormatOrg)
+                RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+            else
+                f.PDFillElement.Color.Color = *c;
         }
     }
     if ((nChangeFor & 0x02) && GetCPDStrokeLineFormat(nullptr)) {
         CPDStrokeLineFormat* pLine = PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
         const PDColor* c = next();
         if (pLine && c && (pLine->GetPDStrokeLineFormatStru().FillStyle != 0 || (nChangeFor & 0x2000))) {
-            if (IsSentinel(*c) && m_pCPDStrokeLineFormatOrg) {
-                RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
-            } else {
-                PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
-                if (l.FillStyle != 1) {
-                    m_BackupLineType = l.FillStyle;
-                    l.FillStyle = 1;
-                    l.PDLineFillPattern.FillColor.Transparency = 0;
-                }
-                l.PDLineFillPattern.FillColor.Color = *c;
+            PDStrokeLineFormat& l = pLine->GetPDStrokeLineFormatStru();
+            if (l.FillStyle != 1) {
+                m_BackupLineType = l.FillStyle;
+                l.FillStyle = 1;
+                l.PDLineFillPattern.FillColor.Transparency = 0;
             }
+            if (IsSentinel(*c) && m_pCPDStrokeLineFormatOrg)
+                RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
+            else
+                l.PDLineFillPattern.FillColor.Color = *c;
         }
     }
     if ((nChangeFor & 0x04) && GetCPDShadowFormat(nullptr)) {
@@ -735,6 +735,12 @@ void CPDShape::ScaleFill(float, float)
 {
     if (GetCPDFillFormat(nullptr))
         PrivateCopy(m_pCPDFillFormat, m_pCPDFillFormatOrg);
+}
+
+void CPDShape::ResetLineFormat(tagPDStrokeLineFormat&, uint8_t)
+{
+    if (GetCPDStrokeLineFormat(nullptr))
+        PrivateCopy(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg);
 }
 
 void CPDShape::ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject*)
@@ -834,6 +840,8 @@ void CPDShape::OnGrayScale(uint8_t bRestore)
 {
     GrayScaleLine(bRestore);
     GrayScaleFill(bRestore);
+    GrayScaleShadow(bRestore);
+    GrayScale3D(bRestore);
 }
 
 void CPDShapePicture::OnGrayScale(uint8_t bRestore)

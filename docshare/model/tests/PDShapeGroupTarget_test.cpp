@@ -693,6 +693,13 @@ TEST(PDShapeGroupTarget, LineWeightAndTransparencyGoToPrivateCopies)
     fs.s->ScaleLine(0, 5);
     EXPECT_EQ(fs.s->GetCPDStrokeLineFormat(nullptr)->GetPDStrokeLineFormatStru().LineWeight, 15);
     EXPECT_EQ(fs.line->GetPDStrokeLineFormatStru().LineWeight, 10);
+    // A line change makes the private copy and leaves its record alone.
+    FormattedShape other;
+    tagPDStrokeLineFormat asked = {};
+    asked.LineWeight = 99;
+    other.s->ResetLineFormat(asked, 0xFF);
+    EXPECT_NE(other.s->GetCPDStrokeLineFormat(nullptr), other.line);
+    EXPECT_EQ(other.s->GetCPDStrokeLineFormat(nullptr)->GetPDStrokeLineFormatStru().LineWeight, 10);
 
     EXPECT_EQ(fs.s->GetCurTransparency(2, nullptr), 0);
     fs.s->ResetTransparency(40, 1 | 2, nullptr);
