@@ -836,6 +836,14 @@ TEST(PDShapeGroupTarget, AShapeWithoutShadowGetsTheDefaultGreyOne)
     EXPECT_EQ(s->GetPDShapeStru().PDShadowOr3D, PD_RUNTIME_FORMAT);
     s->RestoreShadowFormat();
     EXPECT_EQ(g->GetFace(3, nullptr), 1);
+    // The sentinel colour, or greying undone, leaves a run-time format in
+    // place: it has no document format to go back to.
+    s->FaceOn(1, nullptr);
+    ASSERT_NE(s->GetCPDFillFormat(nullptr), nullptr);
+    uint32_t nSet = 0;
+    s->ResetColor(&PD_ANIM_SENTINEL_COLOR, 1, nSet, 0x01, nullptr);
+    s->GrayScaleFill(1);
+    EXPECT_EQ(s->GetFace(1, nullptr), 1);
     // Switched off and on again, the run-time shadow keeps its type.
     g->FaceOff(3, 0, nullptr);
     EXPECT_EQ(g->GetFace(3, nullptr), 0);
