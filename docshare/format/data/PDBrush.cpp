@@ -222,17 +222,19 @@ bool CPDCountedPair<TFirst>::SerializeFromArchive(CPDArchive& ar, CPDDoc&)
     m_nCount = CPDUInt32::Read(ar);
     if (m_nCount == 0)
         return true;
-    if (BodyHolds(ar, m_nCount, 8)) {
-        m_pFirst = NewEntries<TFirst>(m_nCount);
-        m_pPositions = m_pFirst ? NewEntries<float>(m_nCount) : nullptr;
-    }
-    if (!m_pPositions) {
-        Cleanup();
+    // Each array is taken and read in turn; one that cannot be taken leaves
+    // the part empty and what follows unread.
+    if (!BodyHolds(ar, m_nCount, 8) || !(m_pFirst = NewEntries<TFirst>(m_nCount))) {
         m_nCount = 0;
         return true;
     }
     for (uint32_t i = 0; i < m_nCount; ++i)
         ReadEntry(ar, m_pFirst[i]);
+    if (!(m_pPositions = NewEntries<float>(m_nCount))) {
+        Cleanup();
+        m_nCount = 0;
+        return true;
+    }
     for (uint32_t i = 0; i < m_nCount; ++i)
         ReadEntry(ar, m_pPositions[i]);
     return true;
@@ -252,46 +254,45 @@ template class CPDCountedPair<float>;
 
 void CPDGradientBase::SetGammaCorrection(uint8_t bOn)
 {
-    m_bFlag = static_cast<uint8_t>(bOn ? (m_bFlag | PD_GRAD_GAMMA) : (m_bFlag & ~PD_GRAD_GAMMA));
+    if (bOn)
+        m_bFlag |= PD_GRAD_GAMMA;
 }
 
-void CPDGradientBase::SetBlendType(uint8_t nType)
+void CPDGradientBase::AddBlendType(uint8_t nType)
 {
-    const uint8_t mask = static_cast<uint8_t>(3 << m_nBlendShift);
-    m_bFlag = static_cast<uint8_t>((m_bFlag & ~mask) | (nType << m_nBlendShift));
+    m_bFlag = static_cast<uint8_t>(m_bFlag | (nType << m_nBlendShift));
 }
 
 void CPDGradientBase::SetInterpColors(CPDInterpColors* p)
 {
+    if (!p)
+        return;
     PDReplacePart(m_pInterpColors, p);
-    m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_GRAD_INTERP) : (m_bFlag & ~PD_GRAD_INTERP));
+    m_bFlag |= PD_GRAD_INTERP;
 }
 
 void CPDGradientBase::SetBellShapeBlend(CPDScaleColors* p)
 {
+    if (!p)
+        return;
     PDReplacePart(m_pBell, p);
-    if (p)
-        SetBlendType(PD_BLEND_BELL);
-    else if (GetBlendType() == PD_BLEND_BELL)
-        SetBlendType(PD_BLEND_NONE);
+    AddBlendType(PD_BLEND_BELL);
 }
 
 void CPDGradientBase::SetTriangularShapeBlend(CPDScaleColors* p)
 {
+    if (!p)
+        return;
     PDReplacePart(m_pTriangular, p);
-    if (p)
-        SetBlendType(PD_BLEND_TRIANGULAR);
-    else if (GetBlendType() == PD_BLEND_TRIANGULAR)
-        SetBlendType(PD_BLEND_NONE);
+    AddBlendType(PD_BLEND_TRIANGULAR);
 }
 
 void CPDGradientBase::SetFactorsBlend(CPDFactorsBlend* p)
 {
+    if (!p)
+        return;
     PDReplacePart(m_pFactors, p);
-    if (p)
-        SetBlendType(PD_BLEND_FACTORS);
-    else if (GetBlendType() == PD_BLEND_FACTORS)
-        SetBlendType(PD_BLEND_NONE);
+    AddBlendType(PD_BLEND_FACTORS);
 }
 
 void CPDGradientBase::SetTransformID(DWORD id)
@@ -406,15 +407,11 @@ bool CPDGradientBase::SameFieldsAs(const CPDGradientBase& o) const
     return o.m_bFlag == m_bFlag && o.m_bWrapMode == m_bWrapMode && o.m_dwTransform == m_dwTransform;
 }
 
-bool CPDGradientBase::SamePartsAs(const CPDGradientBase& o) const
+bool CPDGradientBase::SameInterpColorsAs(const CPDGradientBase& o) const
 {
-    if (IsThereInterpColors()) {
-        if (!m_pInterpColors != !o.m_pInterpColors || (m_pInterpColors && !m_pInterpColors->Compare(o.m_pInterpColors)))
-            return false;
-    }
-    if (GetBlendType() == PD_BLEND_FACTORS)
-        return !m_pFactors == !o.m_pFactors && (!m_pFactors || m_pFactors->Compare(o.m_pFactors));
-    return true;
+    if (!IsThereInterpColors())
+        return true;
+    return !m_pInterpColors == !o.m_pInterpColors && (!m_pInterpColors || m_pInterpColors->Compare(o.m_pInterpColors));
 }
 
 // --- Linear gradient --------------------------------------------------------
@@ -456,7 +453,9 @@ bool CPDLinearGradientBrush::Compare(const CPDLinearGradientBrush* p) const
 {
     return p && SameFieldsAs(*p) && SamePoint(m_start, p->m_start) && SamePoint(m_end, p->m_end) &&
            CPDColorA::Equal(m_startColor, p->m_startColor) && CPDColorA::Equal(m_endColor, p->m_endColor) &&
-           SamePartsAs(*p);
+           SameInterpColorsAs(*p) &&
+           (GetBlendType() != PD_BLEND_FACTORS ||
+            (!m_pFactors == !p->m_pFactors && (!m_pFactors || m_pFactors->Compare(p->m_pFactors))));
 }
 
 // --- Path gradient ----------------------------------------------------------
@@ -480,13 +479,16 @@ bool CPDPathGradientBrush::SetSurroundColors(uint32_t nCount, const tagPDColorAl
 
 void CPDPathGradientBrush::SetPath(CPDGraphicsPath* p)
 {
-    PDReplacePart(m_pPath, p);
+    if (p)
+        PDReplacePart(m_pPath, p);
 }
 
 void CPDPathGradientBrush::SetScaleColors(CPDScaleColors* p)
 {
+    if (!p)
+        return;
     PDReplacePart(m_pScales, p);
-    m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_GRAD_SCALES) : (m_bFlag & ~PD_GRAD_SCALES));
+    m_bFlag |= PD_GRAD_SCALES;
 }
 
 uint8_t CPDPathGradientBrush::PathFlagToWrite() const
@@ -502,7 +504,8 @@ DWORD CPDPathGradientBrush::GetSerializeSize()
     const uint8_t b = PathFlagToWrite();
     const uint32_t n = m_pSurround ? m_nSurround : 0;
     uint64_t nSize = 2 + CPDPoint::Estimate(m_center.x, m_center.y) + 4 + CPDUInt32::Estimate(n) + 4ull * n;
-    nSize += m_pPath ? m_pPath->GetSerializeSize() : 2;
+    if (m_pPath)
+        nSize += m_pPath->GetSerializeSize();
     nSize += EstimateParts(b, m_pScales);
     return nSize > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(nSize);
 }
@@ -551,7 +554,8 @@ bool CPDPathGradientBrush::Compare(const CPDPathGradientBrush* p) const
         return false;
     if (!m_pPath != !p->m_pPath || (m_pPath && !m_pPath->Compare(p->m_pPath)))
         return false;
-    return SamePartsAs(*p);
+    // Focus scales and blends are not compared.
+    return SameInterpColorsAs(*p);
 }
 
 // --- The brush ----------------------------------------------------------------

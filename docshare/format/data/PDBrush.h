@@ -182,23 +182,24 @@ public:
     void SetWrapMode(uint8_t n) { m_bWrapMode = n; }
     uint8_t GetBlendType() const { return (m_bFlag >> m_nBlendShift) & 3; }
     uint8_t GetGammaCorrection() const { return m_bFlag & PD_GRAD_GAMMA; }
-    // Turns gamma correction on or off.
+    // Turns gamma correction on; it is never turned off.
     void SetGammaCorrection(uint8_t bOn);
 
     CPDInterpColors* GetInterpColors() { return m_pInterpColors; }
     CPDScaleColors* GetBellShapeBlend() { return m_pBell; }
     CPDScaleColors* GetTriangularShapeBlend() { return m_pTriangular; }
     CPDFactorsBlend* GetFactorsBlend() { return m_pFactors; }
-    // Each replaces (and frees) the part held; a part sets its bits, null
-    // clears them. A blend setter makes its blend the one blend type.
+    // Each replaces (and frees) the part held and adds its bits to the
+    // flag by an or; null changes nothing. Bits are never cleared: a bell
+    // blend set after a triangular one reads as blend type 3.
     void SetInterpColors(CPDInterpColors* p);
     void SetBellShapeBlend(CPDScaleColors* p);
     void SetTriangularShapeBlend(CPDScaleColors* p);
     void SetFactorsBlend(CPDFactorsBlend* p);
     void SetInterpColorsExisting() { m_bFlag |= PD_GRAD_INTERP; }
-    void SetBellShapeBlendExisting() { SetBlendType(PD_BLEND_BELL); }
-    void SetTriangularShapeBlendExisting() { SetBlendType(PD_BLEND_TRIANGULAR); }
-    void SetFactorsBlendExisting() { SetBlendType(PD_BLEND_FACTORS); }
+    void SetBellShapeBlendExisting() { AddBlendType(PD_BLEND_BELL); }
+    void SetTriangularShapeBlendExisting() { AddBlendType(PD_BLEND_TRIANGULAR); }
+    void SetFactorsBlendExisting() { AddBlendType(PD_BLEND_FACTORS); }
     bool IsThereInterpColors() const { return (m_bFlag & PD_GRAD_INTERP) != 0; }
     bool IsThereBellShapeBlend() const { return GetBlendType() == PD_BLEND_BELL; }
     bool IsThereTriangularShapeBlend() const { return GetBlendType() == PD_BLEND_TRIANGULAR; }
@@ -211,7 +212,7 @@ public:
     CPDMatrix* GetTransform(IPDPageContext* pPage);
 
 protected:
-    void SetBlendType(uint8_t nType);
+    void AddBlendType(uint8_t nType);
     void CleanupBlends();
     // The flag as written: bits of parts not held cleared.
     uint8_t FlagToWrite() const;
@@ -222,8 +223,8 @@ protected:
     DWORD EstimateParts(uint8_t bFlag, CPDScaleColors* pScales);
     void WriteTransform(CPDArchive& ar, uint8_t bFlag);
     void ReadTransform(CPDArchive& ar);
-    // Interpolation colours and, for blend type 3, factor blends.
-    bool SamePartsAs(const CPDGradientBase& o) const;
+    // The interpolation colours, when the flag announces them.
+    bool SameInterpColorsAs(const CPDGradientBase& o) const;
     // The shared fields, equal.
     bool SameFieldsAs(const CPDGradientBase& o) const;
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,20 +122,65 @@ TEST(PDBrush, KindWithoutItsPartIsRefused)
 
 TEST(PDBrush, GradientFlagSetters)
 {
+    // The setters add their bits by an or and never clear one; null
+    // changes nothing. Blends: linear 2, 4, 6; path 4, 8, 12.
+    using Set = std::function<void(CPDGradientBase&)>;
+    const Set triangular = [](CPDGradientBase& g) { g.SetTriangularShapeBlend(new CPDScaleColors); };
+    const Set bell = [](CPDGradientBase& g) { g.SetBellShapeBlend(new CPDScaleColors); };
+    struct Case {
+        const char* name;
+        std::vector<Set> steps;
+        uint8_t nLinear, nPath;
+    } const kCases[] = {
+        {"triangular then bell", {triangular, bell}, 2 | 4, 4 | 8},
+        {"a null bell changes nothing", {bell, [](CPDGradientBase& g) { g.SetBellShapeBlend(nullptr); }}, 2, 4},
+        {"factors", {[](CPDGradientBase& g) { g.SetFactorsBlend(new CPDFactorsBlend); }}, 6, 12},
+        {"existing bell and triangular", {[](CPDGradientBase& g) { g.SetBellShapeBlendExisting(); },
+                                          [](CPDGradientBase& g) { g.SetTriangularShapeBlendExisting(); }},
+         2 | 4, 4 | 8},
+        {"gamma stays on", {[](CPDGradientBase& g) { g.SetGammaCorrection(1); },
+                            [](CPDGradientBase& g) { g.SetGammaCorrection(0); }}, 16, 16},
+        {"a null interpolation part changes nothing",
+         {[](CPDGradientBase& g) { g.SetInterpColors(NewInterp(2)); },
+          [](CPDGradientBase& g) { g.SetInterpColors(nullptr); }}, 1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDLinearGradientBrush linear;
+        CPDPathGradientBrush path;
+        for (const Set& step : c.steps) {
+            step(linear);
+            step(path);
+        }
+        EXPECT_EQ(linear.GetFlag(), c.nLinear);
+        EXPECT_EQ(path.GetFlag(), c.nPath);
+    }
     CPDLinearGradientBrush linear;
-    linear.SetTriangularShapeBlend(new CPDScaleColors);
-    linear.SetBellShapeBlend(new CPDScaleColors);
-    EXPECT_EQ(linear.GetBlendType(), PD_BLEND_BELL);
-    linear.SetBellShapeBlend(nullptr);
-    EXPECT_EQ(linear.GetBlendType(), PD_BLEND_NONE);
-    linear.SetGammaCorrection(1);
-    EXPECT_NE(linear.GetGammaCorrection(), 0);
-    linear.SetGammaCorrection(0);
-    EXPECT_EQ(linear.GetGammaCorrection(), 0);
-    linear.SetInterpColors(NewInterp(2));
-    EXPECT_TRUE(linear.IsThereInterpColors());
-    linear.SetInterpColors(nullptr);
-    EXPECT_FALSE(linear.IsThereInterpColors());
+    triangular(linear);
+    bell(linear);
+    EXPECT_EQ(linear.GetBlendType(), PD_BLEND_FACTORS);
+    CPDPathGradientBrush path;
+    path.SetScaleColors(new CPDScaleColors);
+    path.SetScaleColors(nullptr);
+    EXPECT_TRUE(path.IsThereScaleColors());
+    ASSERT_EQ(path.GetPath(), nullptr);
+    auto* pPath = new CPDGraphicsPath;
+    path.SetPath(pPath);
+    path.SetPath(nullptr);
+    EXPECT_EQ(path.GetPath(), pPath);
+    // Path parts differing only in their factor blends compare equal.
+    CPDPathGradientBrush factors1, factors2;
+    auto* pFactors = new CPDFactorsBlend;
+    const float fHalf = 0.5f;
+    pFactors->SetBlendCount(1);
+    pFactors->SetBlendFactors(&fHalf);
+    pFactors->SetBlendPositions(&fHalf);
+    factors1.SetFactorsBlend(pFactors);
+    factors2.SetFactorsBlend(new CPDFactorsBlend);
+    EXPECT_TRUE(factors1.Compare(&factors2));
+    // Without a path the estimate counts none: flag, wrap, centre, colour, count.
+    CPDPathGradientBrush bare;
+    EXPECT_EQ(bare.GetSerializeSize(), 2u + CPDPoint::Estimate(0, 0) + 4 + CPDUInt32::Estimate(0u));
 
     // Flag 0: flag, wrap mode, two points, two colours and nothing more.
     CPDDoc doc;
