@@ -60,18 +60,10 @@ void CPDVector::Cleanup()
 
 DWORD CPDVector::GetSerializeSize()
 {
-    if (m_bType < PD_VEC_TEXT) {
-        CPDObject* p = m_slots[m_bType];
-        if (p)
-            return 14 + p->GetSerializeSize();
-        CPDObject* pEmpty = Ops(m_bType).pfnNew();
-        const DWORD n = 14 + (pEmpty ? pEmpty->GetSerializeSize() : 0);
-        delete pEmpty;
-        return n;
-    }
-    if (m_bType == PD_VEC_TEXT && m_slots[PD_VEC_TEXT])
-        return 14 + m_slots[PD_VEC_TEXT]->GetSerializeSize();
-    return 14;
+    // Only a primitive held counts (the writer puts an empty one in place
+    // of one missing).
+    CPDObject* p = m_bType <= PD_VEC_TEXT ? m_slots[m_bType] : nullptr;
+    return p ? 14 + p->GetSerializeSize() : 14;
 }
 
 bool CPDVector::WriteBody(CPDArchive& ar, CPDDoc& oDoc)

@@ -79,9 +79,11 @@ TEST(PDVector, LineTextAndUnknownKinds)
     ReadVector(k14Back, "030e");
     EXPECT_TRUE(k14Back.Compare(&k14));
 
-    // A new vector is an arc without one: it writes an empty arc.
+    // A new vector is an arc without one: it writes an empty arc, and its
+    // estimate counts nothing held.
     CPDVector fresh;
     EXPECT_TRUE(fresh.IsThereArc());
+    EXPECT_EQ(fresh.GetSerializeSize(), 14u);
     const std::string hex = VectorBody(fresh);
     EXPECT_EQ(hex, "0000" "00000000" "0000000000000000");
     CPDVector freshBack;
