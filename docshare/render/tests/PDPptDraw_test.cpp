@@ -376,6 +376,13 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
     EXPECT_EQ(black, At(150, 151));
     f.PDPptFillElement.struPatternFill.nPattern = 49;
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {100, 100, 200, 200}, {100, 100}, {100, 100}, &f, 0.0f, nullptr, 0, 0));
+    // No record fails; a context that cannot draw leaves the pattern
+    // undrawn.
+    const ULONG hPattern = CreateRectRgn(100, 100, 200, 200);
+    EXPECT_EQ(0, PatternWindowsRegion(m_hdc, hPattern, {100, 100}, {100, 100}, nullptr));
+    const tagPDPptPatternFill checker = {7, 0x000000, 0xFFFFFF};
+    EXPECT_EQ(1, PatternWindowsRegion(0, hPattern, {100, 100}, {100, 100}, &checker));
+    DeleteObject(hPattern);
 
     // Hatches and unknown types draw nothing and succeed.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
