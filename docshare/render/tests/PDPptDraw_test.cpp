@@ -221,6 +221,12 @@ TEST_F(PDPptDraw, DashesAndWeights)
     EXPECT_EQ(Pixel(255, 255, 255), At(250, 105));
     heavy.fWeight = 1584.0f;
     EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, v, 2, &heavy, 0.0f, nullptr));
+    // A line of no points has no end for its arrowhead; one of more points
+    // than the geometry takes (the array holds two) is not read.
+    tagPDPptLineFormat arrowed = Line(1, 1, 2.0f);
+    arrowed.nEndArrowheadStyle = 2;
+    EXPECT_EQ(0, StrokeWindowsLine(m_hdc, const_cast<POINT*>(v), 0, &arrowed, 0));
+    EXPECT_EQ(0, StrokeWindowsLine(m_hdc, const_cast<POINT*>(v), DWORD(kGemMaxVertices) + 1, &arrowed, 0));
     // No line at all: nothing drawn, no failure.
     tagPDPptLineFormat none = Line(-2, 1, 1.0f);
     EXPECT_EQ(1, StrokeWindowsPolyline(m_hdc, v, 2, &none, 0.0f, nullptr));
@@ -579,6 +585,16 @@ TEST_F(PDPptDraw, XmlShadowsNeedAFill)
                                             nullptr));
     EXPECT_EQ(Pixel(127, 127, 127), At(76, 30));
     EXPECT_EQ(Pixel(255, 255, 255), At(77, 30));
+
+    // No shadow record, no points, or more than the geometry takes (the
+    // array holds four): nothing read, nothing drawn.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(0, WindowsRenderPolygonShadow(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, nullptr, nullptr, 0.0f,
+                                            nullptr));
+    EXPECT_EQ(0, WindowsRenderPolygonShadow(m_hdc, box, 0, {10, 10}, {50, 40}, &fill, nullptr, &s, 0.0f, nullptr));
+    EXPECT_EQ(0, WindowsRenderPolygonShadow(m_hdc, box, DWORD(kGemMaxVertices) + 1, {10, 10}, {50, 40}, &fill,
+                                            nullptr, &s, 0.0f, nullptr));
+    EXPECT_EQ(Pixel(255, 255, 255), At(70, 30));
 }
 
 TEST_F(PDPptDraw, RegionThroughTheDrawingLibrary)
