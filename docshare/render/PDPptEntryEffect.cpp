@@ -696,10 +696,16 @@ uint8_t AnimateZoom(CPDEffect& e)
 }
 
 // Stretch and swivel show the group's box enlarged by 300 about its centre.
-PDRect Enlarged(const CPDEffect& e)
+// The effect's place enlarged by 300 about its centre, in place; the
+// rectangle it now covers.
+PDRect Enlarge(CPDEffect& e)
 {
     const int32_t cx = e.x + e.w / 2, cy = e.y + e.h / 2, w = e.w + 300, h = e.h + 300;
-    return {cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h};
+    e.x = cx - w / 2;
+    e.y = cy - h / 2;
+    e.w = w;
+    e.h = h;
+    return {e.x, e.y, e.x + w, e.y + h};
 }
 
 uint8_t AnimateStretch(CPDEffect& e)
@@ -707,6 +713,8 @@ uint8_t AnimateStretch(CPDEffect& e)
     CPDMotion m(e);
     if (!m.Ok())
         return 0;
+    const int32_t w = e.w, h = e.h;
+    const PDRect rc = Enlarge(e);
     // A code of the table's stretch range that is not a stretch: the group
     // is left as it is.
     if (e.code < 0x0D17 || e.code > 0x0D1B) {
@@ -716,8 +724,7 @@ uint8_t AnimateStretch(CPDEffect& e)
     const int STEP = e.Steps(12, 6);
     const bool bHorizontal = e.code != 0x0D19 && e.code != 0x0D1B;
     static const uint8_t kAnchor[5] = {9, 8, 2, 4, 6};
-    const PDRect rc = Enlarged(e);
-    const bool bEmpty = (bHorizontal ? e.w : e.h) == 0;
+    const bool bEmpty = (bHorizontal ? w : h) == 0;
     for (int i = bEmpty ? STEP - 1 : 0; i < STEP; ++i) {
         const float t = float(i + 1) / STEP;
         m.Scale(0, 0, bHorizontal ? t : 1.0f, bHorizontal ? 1.0f : t, kAnchor[e.code - 0x0D17]);
@@ -736,11 +743,12 @@ uint8_t AnimateSwivel(CPDEffect& e)
     if (!m.Ok())
         return 0;
     const int STEP = e.Steps(15, 7), TOTAL_STEP = 5 * STEP;
-    const PDRect rc = Enlarged(e);
-    for (int j = e.w == 0 ? TOTAL_STEP - 1 : 0; j < TOTAL_STEP; ++j) {
+    const int32_t hfac = e.w;
+    const PDRect rc = Enlarge(e);
+    for (int j = hfac == 0 ? TOTAL_STEP - 1 : 0; j < TOTAL_STEP; ++j) {
         const int i = j % STEP, q = j / STEP;
         const int mm = q % 2 == 0 ? 2 * (STEP - 1 - i) : 2 * i;
-        m.Scale(0, 0, float(1 - mm * (double(e.w) / (2 * STEP)) / e.w), 1.0f, 9);
+        m.Scale(0, 0, float(1 - mm * (double(hfac) / (2 * STEP)) / hfac), 1.0f, 9);
         m.Frame(rc, j == TOTAL_STEP - 1);
         e.sink.EndFrame();
     }
@@ -869,4 +877,186 @@ uint8_t AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphi
     if (bMapModeChanged)
         RestoreDC(hDC, -1);
     return 1;
+}
+
+// ---------------------------------------------------------------- one effect
+
+namespace {
+
+// One effect function on its own for the group, shown through the page; the
+// caller's place takes what the effect made of it.
+uint8_t PlayOneEffect(uint8_t (*pfn)(CPDEffect&), CPDShapeGroup* pGroup, CPDWbPage* pPage, void* pView,
+                      uint16_t nEntryEffect, PDGraphicContext* pGC, PDPoint* pPos, PDSize* pSize, PDRect16* pSlide)
+{
+    if (!pGroup || !pGC || !pPos || !pSize || !pSlide)
+        return 0;
+    const tagPDEffectPlay play = {pGC, nEntryEffect, pGroup->GetAnimatingChildSteps(), *pPos, *pSize, *pSlide};
+    CPDPageEffectSink sink(pGroup, pGC, pPage, pView);
+    CPDEffect e(play, sink);
+    const uint8_t result = pfn(e);
+    *pPos = {e.x, e.y};
+    *pSize = {e.w, e.h};
+    return result;
+}
+
+}  // namespace
+
+uint8_t AnimateAppear(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateAppear, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateBlinds(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateBlinds, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateCheckerboard(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                            PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                            PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateCheckerboard, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateCover(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateCover, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateDissolve(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                        PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                        PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateDissolve, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateFade(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateFade, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateUnCover(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                       PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                       PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateUnCover, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateRandomBars(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                          PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                          PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateRandomBars, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateStrips(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateStrips, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateWipe(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateWipe, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateBox(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                   PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                   PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateBox, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateFly(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                   PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                   PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateFly, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimatePeek(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimatePeek, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateCrawl(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateCrawl, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateZoom(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateZoom, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateStretch(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                       PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                       PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateStretch, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateSwivel(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateSwivel, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateSpiral(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateSpiral, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateSplit(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateSplit, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
+}
+
+uint8_t AnimateFlashOnce(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                         PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                         PDRect16* pSlideRect)
+{
+    return PlayOneEffect(AnimateFlashOnce, pCPDShapeGroup, pPage, pView, nEntryEffect, pGC, pDrawingPosition,
+                         pDrawingSize, pSlideRect);
 }

@@ -90,6 +90,72 @@ struct tagPDEffectPlay {
     PDRect16 slide;
 };
 
+// The effect functions one by one for the group on the working picture
+// (pGC, in page units), shown through the page; 1 when played, 0 for a
+// code not the function's own or a resource failure. Flash once, stretch
+// and swivel leave the place they enlarged in *pDrawingPosition and
+// *pDrawingSize.
+uint8_t AnimateAppear(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect);
+uint8_t AnimateBlinds(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect);
+uint8_t AnimateCheckerboard(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                            PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                            PDRect16* pSlideRect);
+uint8_t AnimateCover(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect);
+uint8_t AnimateDissolve(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                        PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                        PDRect16* pSlideRect);
+uint8_t AnimateFade(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect);
+uint8_t AnimateUnCover(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                       PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                       PDRect16* pSlideRect);
+uint8_t AnimateRandomBars(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                          PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                          PDRect16* pSlideRect);
+uint8_t AnimateStrips(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect);
+uint8_t AnimateWipe(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect);
+uint8_t AnimateBox(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                   PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                   PDRect16* pSlideRect);
+uint8_t AnimateFly(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                   PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                   PDRect16* pSlideRect);
+uint8_t AnimatePeek(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect);
+uint8_t AnimateCrawl(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect);
+uint8_t AnimateZoom(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                    PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                    PDRect16* pSlideRect);
+uint8_t AnimateStretch(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                       PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                       PDRect16* pSlideRect);
+uint8_t AnimateSwivel(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect);
+uint8_t AnimateSpiral(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                      PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                      PDRect16* pSlideRect);
+uint8_t AnimateSplit(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                     PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                     PDRect16* pSlideRect);
+uint8_t AnimateFlashOnce(CPDShapeGroup* pCPDShapeGroup, CPDWbPage* pPage, void* pView, uint16_t nEntryEffect,
+                         PDGraphicContext* pGC, PDPoint* pDrawingPosition, PDSize* pDrawingSize,
+                         PDRect16* pSlideRect);
+
 // Plays the effect to its end; 1 when played, 0 for a code it does not
 // play or a resource failure (then without the ending frame).
 uint8_t PDPlayEntryEffect(const tagPDEffectPlay& play, IPDEffectSink& sink);

@@ -264,6 +264,37 @@ TEST_F(PDPptGroupMotionTest, StretchCodesThatAreNoStretchLeaveTheGroup)
     }
 }
 
+// The effect functions one by one: their own codes play, others' do not;
+// stretch (also for a code that is no stretch) leaves the caller's place
+// enlarged by 300 about its centre, and the group as it was.
+TEST_F(PDPptGroupMotionTest, EffectFunctionsOnTheirOwn)
+{
+    const std::vector<int32_t> saved = Geometry();
+    PDGraphicContext gc = 0;
+    PDRect16 slide = {0, 0, 9600, 7200};
+    struct Case {
+        uint16_t code;
+        uint8_t result;
+    } const kStretch[] = {{0x0D17, 1}, {0x9000, 0}};
+    for (const Case& c : kStretch) {
+        SCOPED_TRACE(c.code);
+        PDPoint pos = {1000, 500};
+        PDSize size = {2000, 1200};
+        EXPECT_EQ(c.result, AnimateStretch(&m_group, nullptr, nullptr, c.code, &gc, &pos, &size, &slide));
+        EXPECT_EQ(std::vector<int32_t>({850, 350, 2300, 1500}),
+                  std::vector<int32_t>({pos.x, pos.y, size.width, size.height}));
+        EXPECT_EQ(saved, Geometry());
+    }
+    PDPoint pos = {1000, 500};
+    PDSize size = {2000, 1200};
+    EXPECT_EQ(0, AnimateWipe(&m_group, nullptr, nullptr, 0x0101, &gc, &pos, &size, &slide));
+    EXPECT_EQ(1, AnimateWipe(&m_group, nullptr, nullptr, 0x0B01, &gc, &pos, &size, &slide));
+    EXPECT_EQ(1, AnimateFly(&m_group, nullptr, nullptr, 0x0D02, &gc, &pos, &size, &slide));
+    EXPECT_EQ(0, AnimateCrawl(&m_group, nullptr, nullptr, 0x0D02, &gc, &pos, &size, &slide));
+    EXPECT_EQ(1000, pos.x);
+    EXPECT_EQ(saved, Geometry());
+}
+
 TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
 {
     struct Case {
