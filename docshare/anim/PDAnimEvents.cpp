@@ -139,7 +139,7 @@ void CPDTimeLine::RestoreDisplay()
     FreeDirtyRects();
 }
 
-void CPDTimeLine::RebuildBackground()
+void CPDTimeLine::RebuildBackground(const void*)
 {
     if (m_pDisplay)
         m_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);

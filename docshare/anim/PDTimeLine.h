@@ -162,7 +162,8 @@ public:
     void Animate();
     void UpdateDirty();
     void RestoreDisplay();
-    void RebuildBackground();
+    // The animated objects given are not used: the registered ones are.
+    void RebuildBackground(const void* pAnimObjects = nullptr);
     void UpdateSnapshot();
     // The timeline's own snapshot of a frame: none is kept, built or sent
     // (the page's snapshot is the view's); each answers true.
