@@ -368,9 +368,8 @@ bool CPDTimeLine::Do_Write_Early(CPDArchive& arFile)
 
 void CPDTimeLine::StoreContextOnPage()
 {
-    CPDDocument* pDoc = m_pCPDWbPage ? m_pCPDWbPage->GetPDDocument() : nullptr;
-    if (pDoc && m_pAnimContext)
-        pDoc->SetAnimContext(m_pAnimContext.get(), m_pCPDWbPage->GetPageNo());
+    if (m_pCPDWbPage && m_pAnimContext)
+        m_pCPDWbPage->SetAnimContext(m_pAnimContext.get());
 }
 
 void CPDTimeLine::RecordSequenceStatus(CPDSequence* pSequence, int32_t nTriggerEffectIndex, uint32_t nPersistTime)

@@ -332,6 +332,10 @@ public:
     // The document keeps what the timeline was doing, for the page's next
     // load to take up.
     void SaveAnimContext();
+    // The context the document keeps for the page (none without a
+    // document); a copy of the one given is kept (nothing without one).
+    CPDAnimContext* GetAnimContext() const;
+    void SetAnimContext(const CPDAnimContext* pAnimContext);
     void OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam);
     // An animation event of the page's timeline for the others (with the
     // context it carries, or none): sent by the presenter's document only,

@@ -217,6 +217,17 @@ void CPDWbPage::SaveAnimContext()
         m_pPDDocument->SetAnimContext(m_pCPDTimeLine->SaveAnimContext(), GetPageNo());
 }
 
+CPDAnimContext* CPDWbPage::GetAnimContext() const
+{
+    return m_pPDDocument ? m_pPDDocument->GetAnimContext(GetPageNo()) : nullptr;
+}
+
+void CPDWbPage::SetAnimContext(const CPDAnimContext* pAnimContext)
+{
+    if (m_pPDDocument)
+        m_pPDDocument->SetAnimContext(pAnimContext, GetPageNo());
+}
+
 void CPDWbPage::OnAnimEventReceive(uint8_t nEventType, void* pAnimContext, unsigned long nParam)
 {
     if (!m_pCPDTimeLine || !m_pPDDocument)

@@ -440,6 +440,26 @@ TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
     }
 }
 
+// A step's record goes to the page, which keeps a copy in the document for
+// its number; a page without a document keeps none.
+TEST_F(PDAnimEvents, ThePageKeepsTheTimelinesContextInTheDocument)
+{
+    Effect(1);
+    CPDWbPage* pPage = m_page.Page();
+    EXPECT_EQ(pPage->GetAnimContext(), nullptr);
+    m_pTimeLine->PrepareAnimation();
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    CPDAnimContext* pKept = pPage->GetAnimContext();
+    ASSERT_NE(pKept, nullptr);
+    EXPECT_NE(pKept, m_pTimeLine->GetAnimContext()) << "a copy";
+    EXPECT_EQ(pKept, m_page.Doc().GetAnimContext(pPage->GetPageNo()));
+    EXPECT_EQ(pKept->GetEffectStatusCount(), m_pTimeLine->GetAnimContext()->GetEffectStatusCount());
+    CPDWbPage loose(nullptr);
+    loose.SetAnimContext(pKept);
+    EXPECT_EQ(loose.GetAnimContext(), nullptr);
+}
+
 // Everything at once from the page (as the document asks for all of a
 // slide): every effect of the main sequence ends in its final state and the
 // page is shown as they leave it, the background rebuilt under their
