@@ -423,6 +423,19 @@ TEST_F(PDPptGroupMotionTest, GroupPlacedAtANewPositionAndSize)
     EXPECT_EQ(before, Geometry());
     ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
     EXPECT_EQ(saved, Geometry());
+
+    // A group recorded with no size (its shapes have theirs) has nothing
+    // to scale against: a new size leaves the shapes as they were.
+    PDShapeGroup rec = m_group.GetPDShapeGroupStru();
+    rec.ShapeGroupSize = {0, 0};
+    m_group.SetPDShapeGroupStru(rec);
+    ASSERT_EQ(1, SaveShapeGroupLocation(&m_group, &loc));
+    ResetShapeGroupLocation(&m_group, &loc, nullptr, &size);
+    const PDShapeItem* pItem = m_group.GetShapeItemAt(1);
+    EXPECT_EQ(std::vector<int32_t>({2000, 500, 1000, 600}),
+              std::vector<int32_t>({pItem->ShapePosition.x, pItem->ShapePosition.y,
+                                    pItem->pShape->GetShapeSize().width, pItem->pShape->GetShapeSize().height}));
+    ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
 }
 
 }  // namespace
