@@ -616,7 +616,8 @@ void CPDTimeLine::CombineRectangles()
     ULONG hUnion = CreateRectRgn(0, 0, 0, 0);
     for (int i = 0; hUnion && i < nCount; ++i) {
         const tagPDRect r = m_aDirtyRects[i];
-        const ULONG hRect = CreateRectRgn(Clip16(r.left), Clip16(r.top), Clip16(r.right), Clip16(r.bottom));
+        const tagTSRect16 r16 = {Clip16(r.left), Clip16(r.top), Clip16(r.right), Clip16(r.bottom)};
+        const ULONG hRect = DvAttachRegion(XvCreateRegion(nullptr, 1, &r16));
         if (hRect)
             CombineRgn(hUnion, hUnion, hRect, 2);
         DeleteObject(hRect);
