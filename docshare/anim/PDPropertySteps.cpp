@@ -166,6 +166,21 @@ tagPDBulletFormat Bullet(uint16_t nProperty, int64_t n)
     return b;
 }
 
+// The saved values as a plain array; false, and that property left as it
+// is, when memory runs short.
+template <typename T, typename Convert>
+bool PlainList(const std::vector<tagPDVariant>& aSaved, std::vector<T>& out, Convert convert)
+{
+    try {
+        out.reserve(aSaved.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (const tagPDVariant& v : aSaved)
+        out.push_back(convert(v));
+    return true;
+}
+
 uint32_t BulletField(uint16_t nProperty, const tagPDBulletFormat& b)
 {
     switch (BulletFlag(nProperty)) {
@@ -362,9 +377,8 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_LINE_COLOR:
         if (nCount != 0) {
             std::vector<PDColor> a;
-            for (const tagPDVariant& c : m_aPreProperties)
-                a.push_back(GetColorFromPDVariant(c));
-            pTarget->ResetColor(a.data(), nCount, PDPropertyColorSlots(nProperty), pAnimObject);
+            if (PlainList(m_aPreProperties, a, [](const tagPDVariant& c) { return GetColorFromPDVariant(c); }))
+                pTarget->ResetColor(a.data(), nCount, PDPropertyColorSlots(nProperty), pAnimObject);
         }
         break;
     case PD_PROP_VISIBILITY: {
@@ -376,18 +390,17 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_FONT_BOLD:
         if (nCount != 0) {
             std::vector<uint16_t> a;
-            for (const tagPDVariant& w : m_aPreProperties)
-                a.push_back(GetBoolFromPDVariant(w) ? kBold : kNotBold);
-            pTarget->ResetFontWeight(a.data(), nCount, pAnimObject);
+            if (PlainList(m_aPreProperties, a,
+                          [](const tagPDVariant& w) { return GetBoolFromPDVariant(w) ? kBold : kNotBold; }))
+                pTarget->ResetFontWeight(a.data(), nCount, pAnimObject);
         }
         break;
     case PD_PROP_FONT_NAME:
     case PD_PROP_BULLET_FONT_NAME:
         if (nCount != 0) {
             std::vector<uint32_t> a;
-            for (const tagPDVariant& n : m_aPreProperties)
-                a.push_back(GetPDVariantWord(n));
-            pTarget->ResetFontName(a.data(), nCount, nProperty == PD_PROP_BULLET_FONT_NAME, pAnimObject);
+            if (PlainList(m_aPreProperties, a, [](const tagPDVariant& n) { return GetPDVariantWord(n); }))
+                pTarget->ResetFontName(a.data(), nCount, nProperty == PD_PROP_BULLET_FONT_NAME, pAnimObject);
         }
         break;
     case PD_PROP_FONT_SIZE:

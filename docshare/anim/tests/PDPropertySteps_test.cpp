@@ -8,6 +8,7 @@
 
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/tests/PDPageBuilder.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <functional>
 #include <string>
@@ -328,6 +329,30 @@ TEST_F(PDPropertySteps, KeyPoints)
 // (bold comes back as 800 or 500: only "is 800" is saved); a second revert
 // and a revert before any step change nothing; the redrawn area is the
 // union before and after.
+// Memory short while a saved list is put back: that property is left as
+// the step left it, and nothing is thrown.
+TEST_F(PDPropertySteps, ListRestoreWithoutMemoryLeavesTheProperty)
+{
+    for (uint16_t nCode : {uint16_t(1005), uint16_t(100), uint16_t(104)}) {
+        SCOPED_TRACE(nCode);
+        SetUp();
+        const tagPDVariant v = nCode == 1005 ? MakePDVariantColor({1, 2, 3}) : Num(0.3f);
+        Step(nCode, v, v, 0.7f);
+        const std::vector<int64_t> stepped = Read(*m_pGroup, nCode, &m_target);
+        ASSERT_TRUE(m_effect->GetSaved().IsBackuped());
+        CmFailAllocationsAfter(0);
+        bool bThrew = false;
+        try {
+            m_effect->Revert(&m_target);
+        } catch (...) {
+            bThrew = true;
+        }
+        CmFailAllocationsAfter(-1);
+        EXPECT_FALSE(bThrew);
+        EXPECT_EQ(Read(*m_pGroup, nCode, &m_target), stepped);
+    }
+}
+
 TEST_F(PDPropertySteps, EveryCodeRestores)
 {
     const tagPDVariant to[] = {Num(0.3f), MakePDVariantColor({1, 2, 3})};
