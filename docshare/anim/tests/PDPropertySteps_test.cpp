@@ -10,6 +10,7 @@
 #include "docshare/model/tests/PDPageBuilder.h"
 #include "testing/CmAllocationCounter.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -351,6 +352,36 @@ TEST_F(PDPropertySteps, ListRestoreWithoutMemoryLeavesTheProperty)
         EXPECT_FALSE(bThrew);
         EXPECT_EQ(Read(*m_pGroup, nCode, &m_target), stepped);
     }
+}
+
+// At the values' edges: a negative picture attribute comes back whole; a
+// font size factor of no number keeps the size, a huge one is held at
+// 2^15; an original font size of 0 saves the size as unchanged.
+TEST_F(PDPropertySteps, ValuesAtTheirEdges)
+{
+    m_pGroup->m_aPicture[4] = uint32_t(-5);
+    Step(1002, Num(0), Num(0.5f), 1.0f);
+    m_effect->Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target);
+    EXPECT_EQ(int32_t(m_pGroup->m_aPicture[4]), -5);
+
+    const struct {
+        float f;
+        int32_t nWidth;
+    } kFactors[] = {{std::nanf(""), 200}, {1.5f, 300}, {1e9f, 200 * 32768}};
+    for (const auto& c : kFactors) {
+        SCOPED_TRACE(c.f);
+        SetUp();
+        CPDSetEffect set;
+        set.SetPDSetEffectStru({106, Num(c.f)});
+        set.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
+        EXPECT_EQ(m_pGroup->m_szFont.width, c.nWidth);
+    }
+
+    SetUp();
+    m_pGroup->m_szOrgFont = {0, 0};
+    Step(106, Num(2), Num(2), 1.0f);
+    ASSERT_FALSE(m_effect->GetSaved().GetSaved().empty());
+    EXPECT_EQ(GetLongFromPDVariant(m_effect->GetSaved().GetSaved()[0]), 10000);
 }
 
 TEST_F(PDPropertySteps, EveryCodeRestores)
