@@ -469,19 +469,41 @@ public:
     // Eases the progress (50 % acceleration and deceleration, whole percents).
     static void SmoothPoints(float& fPercent);
     // The string id or colour of the key points at the progress.
-    uint32_t LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
-    PDColor LocateColorPointAtAnimationPoints(float fPercent, uint8_t bSmooth);
-    // Colour and font-name properties: 1 when applied, 0 without a target.
-    uint8_t AnimColor(float fPercent, PDAnimObject* pAnimObject) { return AnimColorSlots(fPercent, 0x3F, pAnimObject); }
-    uint8_t AnimTextFontColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x430, p); }
-    uint8_t AnimTextBulletColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x420, p); }
-    uint8_t AnimShapeFillColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x440, p); }
-    uint8_t AnimShapeFillBackColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x480, p); }
-    uint8_t AnimShapeLineColor(float fPercent, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x500, p); }
-    uint8_t AnimTextFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
-    uint8_t AnimTextBulletFontName(float fPercent, PDAnimObject* p) { return AnimFontName(fPercent, 1, p); }
+    // (The slide's rectangle and the target are not needed for these.)
+    uint32_t LocateStringIDPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                                  PDAnimObject* pAnimObject);
+    PDColor LocateColorPointAtAnimationPoints(float fPercent, const tagPDRect* pSlideRect, uint8_t bSmooth,
+                                              PDAnimObject* pAnimObject);
+    // Colour and font-name properties: 1 when applied, 0 without a target
+    // (the background's rectangle is not needed for these).
+    uint8_t AnimColor(float fPercent, const tagPDRect*, PDAnimObject* p) { return AnimColorSlots(fPercent, 0x3F, p); }
+    uint8_t AnimTextFontColor(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimColorSlots(fPercent, 0x430, p);
+    }
+    uint8_t AnimTextBulletColor(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimColorSlots(fPercent, 0x420, p);
+    }
+    uint8_t AnimShapeFillColor(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimColorSlots(fPercent, 0x440, p);
+    }
+    uint8_t AnimShapeFillBackColor(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimColorSlots(fPercent, 0x480, p);
+    }
+    uint8_t AnimShapeLineColor(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimColorSlots(fPercent, 0x500, p);
+    }
+    uint8_t AnimTextFontName(float fPercent, const tagPDRect*, PDAnimObject* p) { return AnimFontName(fPercent, 0, p); }
+    uint8_t AnimTextBulletFontName(float fPercent, const tagPDRect*, PDAnimObject* p)
+    {
+        return AnimFontName(fPercent, 1, p);
+    }
     // The shadow's colour, as the other colour properties.
-    uint8_t AnimShapeShadowColor(float fPercent, PDAnimObject* pAnimObject);
+    uint8_t AnimShapeShadowColor(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
 
     // The number and the on/off value of the key points at the progress
     // (formulas of the points with the progress as their variable).

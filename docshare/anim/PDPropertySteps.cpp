@@ -746,10 +746,10 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
                                pAnimObject);
         return;
     case PD_PROP_FONT_NAME:
-        AnimTextFontName(fPercent, pAnimObject);
+        AnimTextFontName(fPercent, pRect, pAnimObject);
         return;
     case PD_PROP_BULLET_FONT_NAME:
-        AnimTextBulletFontName(fPercent, pAnimObject);
+        AnimTextBulletFontName(fPercent, pRect, pAnimObject);
         return;
     case PD_PROP_FONT_SIZE: {
         // From and To count when they are text (formulas of factors); a
@@ -783,7 +783,7 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
         return;
     }
     case PD_PROP_SHADOW_COLOR:
-        AnimShapeShadowColor(fPercent, pAnimObject);
+        AnimShapeShadowColor(fPercent, pRect, pAnimObject);
         return;
     case PD_PROP_SHADOW_OPACITY:
         ApplyWhole(*pTarget, nProperty, PDTruncated((1.0 - ContinuousValue(fPercent, pRect, pAnimObject)) * 100),

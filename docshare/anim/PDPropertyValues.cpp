@@ -195,7 +195,8 @@ int CPDPropertyEffect::LocateSegment(float fPercent, float& t0, float& t1)
     return -1;
 }
 
-uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent, uint8_t bSmooth)
+uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent, const tagPDRect*, uint8_t bSmooth,
+                                                                 PDAnimObject*)
 {
     const int nPoints = m_struPDPropertyEffect.PointsNum;
     if (nPoints < 2)
@@ -215,7 +216,8 @@ uint32_t CPDPropertyEffect::LocateStringIDPointAtAnimationPoints(float fPercent,
     return 0xFFFFFFFF;
 }
 
-PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, uint8_t bSmooth)
+PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, const tagPDRect*, uint8_t bSmooth,
+                                                             PDAnimObject*)
 {
     const int nPoints = m_struPDPropertyEffect.PointsNum;
     if (nPoints < 2)
@@ -251,7 +253,7 @@ PDColor CPDPropertyEffect::LocateColorPointAtAnimationPoints(float fPercent, uin
 PDColor CPDPropertyEffect::ColorValue(float fPercent)
 {
     const tagPDPropertyEffect& r = m_struPDPropertyEffect;
-    return r.PointsNum != 0 ? LocateColorPointAtAnimationPoints(fPercent, r.Smooth)
+    return r.PointsNum != 0 ? LocateColorPointAtAnimationPoints(fPercent, nullptr, r.Smooth, nullptr)
                             : Mixed(GetColorFromPDVariant(r.From), GetColorFromPDVariant(r.To), fPercent);
 }
 
@@ -265,7 +267,7 @@ uint8_t CPDPropertyEffect::AnimColorSlots(float fPercent, uint16_t nSlots, PDAni
     return 1;
 }
 
-uint8_t CPDPropertyEffect::AnimShapeShadowColor(float fPercent, PDAnimObject* pAnimObject)
+uint8_t CPDPropertyEffect::AnimShapeShadowColor(float fPercent, const tagPDRect*, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget)
@@ -282,7 +284,7 @@ uint8_t CPDPropertyEffect::AnimFontName(float fPercent, uint8_t bBullet, PDAnimO
     if (!pTarget)
         return 0;
     const tagPDPropertyEffect& r = m_struPDPropertyEffect;
-    const uint32_t nID = r.PointsNum != 0 ? LocateStringIDPointAtAnimationPoints(fPercent, 0)
+    const uint32_t nID = r.PointsNum != 0 ? LocateStringIDPointAtAnimationPoints(fPercent, nullptr, 0, pAnimObject)
                                           : GetPDVariantWord(fPercent < 0.5f ? r.From : r.To);
     pTarget->ResetFontName(&nID, 1, bBullet, pAnimObject);
     return 1;

@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     float fSmoothed = fPercent;
     CPDPropertyEffect::SmoothPoints(fSmoothed);
-    e.LocateStringIDPointAtAnimationPoints(fPercent, 1);
-    e.LocateColorPointAtAnimationPoints(fPercent, 1);
+    e.LocateStringIDPointAtAnimationPoints(fPercent, nullptr, 1, nullptr);
+    e.LocateColorPointAtAnimationPoints(fPercent, nullptr, 1, nullptr);
     PDAnimTestGroup* pGroup = new PDAnimTestGroup;
     PDAnimObject target = {pGroup, -1, -1, -1, -1};
-    if (e.AnimColor(fPercent, &target) != 1 || pGroup->m_aColors.size() != 1)
+    if (e.AnimColor(fPercent, nullptr, &target) != 1 || pGroup->m_aColors.size() != 1)
         abort();
-    if (e.AnimTextFontName(fPercent, &target) != 1 || pGroup->m_aFontNames.size() != 1)
+    if (e.AnimTextFontName(fPercent, nullptr, &target) != 1 || pGroup->m_aFontNames.size() != 1)
         abort();
     const tagPDRect rcSlide = {0, 0, 9600, 7200};
     for (uint8_t bSmooth : {0, 1}) {

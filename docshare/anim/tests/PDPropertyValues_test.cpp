@@ -78,7 +78,7 @@ TEST_F(PDPropertyValues, ColourKeyPoints)
         SCOPED_TRACE(c.name);
         CPDPropertyEffect e;
         Points(e, c.points, c.bSmooth);
-        const PDColor color = e.LocateColorPointAtAnimationPoints(c.f, c.bSmooth);
+        const PDColor color = e.LocateColorPointAtAnimationPoints(c.f, nullptr, c.bSmooth, nullptr);
         EXPECT_EQ(color.red, c.nRed);
         EXPECT_EQ(color.green, 0);
     }
@@ -94,18 +94,18 @@ TEST_F(PDPropertyValues, StringIdKeyPoints)
                                                 {0.55f, 8}, {0.6f, 8}, {0.9f, 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        EXPECT_EQ(e.LocateStringIDPointAtAnimationPoints(c.first, 0), c.second);
+        EXPECT_EQ(e.LocateStringIDPointAtAnimationPoints(c.first, nullptr, 0, nullptr), c.second);
     }
     CPDPropertyEffect one;
     Points(one, {{0, Id(7)}});
-    EXPECT_EQ(one.LocateStringIDPointAtAnimationPoints(0.5f, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(one.LocateStringIDPointAtAnimationPoints(0.5f, nullptr, 0, nullptr), 0xFFFFFFFFu);
 }
 
 // Every colour property sets one colour in its slots; without key points
 // the colour is mixed from From to To.
 TEST_F(PDPropertyValues, ColourProperties)
 {
-    using Handler = uint8_t (CPDPropertyEffect::*)(float, PDAnimObject*);
+    using Handler = uint8_t (CPDPropertyEffect::*)(float, const tagPDRect*, PDAnimObject*);
     const std::pair<Handler, uint16_t> cases[] = {
         {&CPDPropertyEffect::AnimColor, 0x3F},          {&CPDPropertyEffect::AnimTextFontColor, 0x430},
         {&CPDPropertyEffect::AnimTextBulletColor, 0x420}, {&CPDPropertyEffect::AnimShapeFillColor, 0x440},
@@ -115,18 +115,18 @@ TEST_F(PDPropertyValues, ColourProperties)
         SCOPED_TRACE(c.second);
         CPDPropertyEffect e;
         e.SetPDPropertyEffectStru({7, MakePDVariantColor({0, 0, 0}), MakePDVariantColor({200, 101, 50}), 0, 0});
-        EXPECT_EQ((e.*c.first)(0.5f, &m_target), 1);
+        EXPECT_EQ((e.*c.first)(0.5f, nullptr, &m_target), 1);
         ASSERT_EQ(m_pGroup->m_aColors.size(), 1u);
         EXPECT_EQ(m_pGroup->m_aColors[0].red, 100);
         EXPECT_EQ(m_pGroup->m_aColors[0].green, 50);
         EXPECT_EQ(m_pGroup->m_aColors[0].blue, 25);
         EXPECT_EQ(m_pGroup->m_nColorSlots, c.second);
         PDAnimObject nobody = {nullptr, -1, -1, -1, -1};
-        EXPECT_EQ((e.*c.first)(0.5f, &nobody), 0);
+        EXPECT_EQ((e.*c.first)(0.5f, nullptr, &nobody), 0);
     }
     CPDPropertyEffect keyed;
     Points(keyed, {{0, Red(200)}, {100, Red(100)}});
-    keyed.AnimShapeLineColor(0.5f, &m_target);
+    keyed.AnimShapeLineColor(0.5f, nullptr, &m_target);
     EXPECT_EQ(m_pGroup->m_aColors[0].red, 150);
 }
 
@@ -139,7 +139,7 @@ TEST_F(PDPropertyValues, FontNames)
     const std::pair<float, uint32_t> cases[] = {{0.0f, 11}, {0.4999f, 11}, {0.5f, 22}, {1.0f, 22}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
-        EXPECT_EQ(e.AnimTextFontName(c.first, &m_target), 1);
+        EXPECT_EQ(e.AnimTextFontName(c.first, nullptr, &m_target), 1);
         ASSERT_EQ(m_pGroup->m_aFontNames.size(), 1u);
         EXPECT_EQ(m_pGroup->m_aFontNames[0], c.second);
         EXPECT_EQ(m_pGroup->m_bFontForBullet, 0);
@@ -148,9 +148,9 @@ TEST_F(PDPropertyValues, FontNames)
     keyed.SetPDPropertyEffectStru({112, Id(11), Id(22), 1, 0});
     Points(keyed, {{0, Id(7)}, {30, Id(8)}, {100, Id(9)}}, 1);
     // 0.25 smoothed would be 0.13, in the first interval.
-    keyed.AnimTextBulletFontName(0.29f, &m_target);
+    keyed.AnimTextBulletFontName(0.29f, nullptr, &m_target);
     EXPECT_EQ(m_pGroup->m_aBulletFontNames[0], 7u);
-    keyed.AnimTextBulletFontName(0.31f, &m_target);
+    keyed.AnimTextBulletFontName(0.31f, nullptr, &m_target);
     EXPECT_EQ(m_pGroup->m_aBulletFontNames[0], 8u);
     EXPECT_EQ(m_pGroup->m_bFontForBullet, 1);
 }
