@@ -168,6 +168,10 @@ TEST_F(PDPropertyValues, Conversions)
     EXPECT_EQ(e.ConvertPDVariantToLong(MakePDVariantFloat(-2.7f), nullptr, &rcSlide, &m_target), -2);
     EXPECT_EQ(e.ConvertPDVariantToWord(MakePDVariantFloat(65537.0f), nullptr, &rcSlide, &m_target), 1);
     EXPECT_EQ(e.ConvertPDVariantToByte(MakePDVariant(PD_VT_LONG, 0x1FF), nullptr, &rcSlide, &m_target), 0xFF);
+    // A string id is read as an integer; the value keeps its kind.
+    tagPDVariant asFormula = MakePDVariant(4, 0x21);
+    EXPECT_EQ(e.ConvertPDVariantToStringID(asFormula, &rcSlide, &m_target), 0x21u);
+    EXPECT_EQ(asFormula.vt, 4);
     // A plain number is in the property's own unit; a formula's number is a
     // fraction of the slide's width for x.
     EXPECT_FLOAT_EQ(e.ConvertPDVariantToFloat(MakePDVariantFloat(0.5f), nullptr, &rcSlide, &m_target), 0.5f);
