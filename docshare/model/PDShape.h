@@ -368,6 +368,12 @@ protected:
     // formats in the original state.
     virtual void DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage);
     void DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage);
+    // What both states hand the renderer at the position given: the
+    // document drawing, unless a kind draws differently while animating.
+    virtual void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool /*bLive*/, CPDWbPage* pPage)
+    {
+        Draw(pGC, pos, pPage);
+    }
     virtual bool KeepsFormatsWhenOriginal() const { return false; }
     // A kind's own part of the record behind the core; nEnd is the archive
     // position where the record ends (current layout) or -1 (early layout).
@@ -612,7 +618,12 @@ protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
+    // Live, the line is placed through the shape's drawing matrix.
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+
 private:
+    void Render(PDGraphicContext* pGC, PDPoint pos, void* pMatrix);
+
     tagPDShapeAutoPolyline m_struPDShapeAutoPolyline = {};
     unsigned char* m_pPointData = nullptr;
     DWORD m_dwPointDataSize = 0;
@@ -661,7 +672,11 @@ protected:
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
+    // Live, the outline is placed through the shape's drawing matrix.
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+
 private:
+    void Render(PDGraphicContext* pGC, PDPoint pos, PDPoint centre, CPDWbPage* pPage, void* pMatrix);
     bool UsesExtendedList();
     void FreeExtended();
 
@@ -729,6 +744,9 @@ protected:
 
 private:
     PDPoint TextCentre(const tagPDAnimObject* pAnimObject, bool bCurrent) const;
+    // While animating: about the box's middle (halves cut towards zero),
+    // see-through only as a paragraph's bullet, never as a dimmed box.
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
     tagPDShapePicture m_struPDShapePicture = {};
     uint8_t m_bIsChangingContrast = 0;
@@ -758,5 +776,8 @@ protected:
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
 private:
+    // While animating the media is drawn without its formats.
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+
     tagPDShapeMedia m_struPDShapeMedia = {};
 };

@@ -204,9 +204,9 @@ void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, void* 
         DrawLiveXP(pGC, pAnimObject, pPage);
 }
 
-void CPDShape::DrawLiveXP(PDGraphicContext* pGC, void*, CPDWbPage* pPage)
+void CPDShape::DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage)
 {
-    Draw(pGC, m_struShapePosition, pPage);
+    RenderForXP(pGC, m_struShapePosition, pAnimObject, true, pPage);
 }
 
 void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
@@ -236,7 +236,7 @@ void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
     m_struPDShape.ShapeSize = m_struOrgSize;
     m_struPDShape.Rotation = m_nOrgRotation;
-    Draw(pGC, m_struOrgPosition, pPage);
+    RenderForXP(pGC, m_struOrgPosition, nullptr, false, pPage);
     m_struPDShape.ShapeSize = size;
     m_struPDShape.Rotation = nRotation;
     if (bOriginalFormats) {

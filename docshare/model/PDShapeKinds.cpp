@@ -469,6 +469,20 @@ void CPDShapeAutoPolyline::WriteKindPart(CPDArchive& ar, bool)
 
 void CPDShapeAutoPolyline::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage*)
 {
+    Render(pGC, ShapePosition, nullptr);
+}
+
+void CPDShapeAutoPolyline::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive,
+                                       CPDWbPage*)
+{
+    tagDMatrix matrix = {};
+    if (bLive)
+        matrix = DMatrixGet(pAnimObject);
+    Render(pGC, pos, bLive ? &matrix : nullptr);
+}
+
+void CPDShapeAutoPolyline::Render(PDGraphicContext* pGC, PDPoint ShapePosition, void* pMatrix)
+{
     if (SkipDrawing())
         return;
     const PDPoint c = DrawingCentre(ShapePosition);
@@ -477,7 +491,7 @@ void CPDShapeAutoPolyline::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
         reinterpret_cast<PDPoint16*>(m_pPointData), static_cast<uint16_t>(m_struPDShape.Rotation), c, ShapePosition,
         m_struPDShape.ShapeSize, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
         (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, GetCPDStrokeLineFormat(nullptr),
-        GetCPDShadowFormat(nullptr), GetCPDThreeDFormat(nullptr), PDModelDoc(m_pPDDocument), nullptr);
+        GetCPDShadowFormat(nullptr), GetCPDThreeDFormat(nullptr), PDModelDoc(m_pPDDocument), pMatrix);
 }
 
 // ---------------------------------------------------------------- freeform
@@ -640,6 +654,24 @@ void CPDShapeAutoFreeform::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
     } else {
         c = DrawingCentre(ShapePosition, true);
     }
+    Render(pGC, ShapePosition, c, pPage, pMatrix);
+}
+
+void CPDShapeAutoFreeform::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive,
+                                       CPDWbPage* pPage)
+{
+    if (SkipDrawing())
+        return;
+    tagDMatrix matrix = {};
+    if (bLive)
+        matrix = DMatrixGet(pAnimObject);
+    Render(pGC, pos, DrawingCentre(pos, true), pPage, bLive ? &matrix : nullptr);
+}
+
+void CPDShapeAutoFreeform::Render(PDGraphicContext* pGC, PDPoint ShapePosition, PDPoint c, CPDWbPage* pPage,
+                                  void* pMatrix)
+{
+    const PDSize size = m_struPDShape.ShapeSize;
     CPDFillFormat* pFill = GetCPDFillFormat(pPage);
     CPDStrokeLineFormat* pLine = GetCPDStrokeLineFormat(pPage);
     CPDShadowFormat* pShadow = GetCPDShadowFormat(pPage);
@@ -680,6 +712,19 @@ void CPDShapePicture::WriteKindPart(CPDArchive& ar, bool)
     ar << r.TransparencyColor.red << r.TransparencyColor.green << r.TransparencyColor.blue << r.PictureWidth
        << r.PicturepHeight << r.CropLeft << r.CropTop << r.CropRight << r.CropBottom << r.ColorType << r.Brightless
        << r.Contrast << r.Bitmap;
+}
+
+void CPDShapePicture::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool, CPDWbPage* pPage)
+{
+    if (SkipDrawing())
+        return;
+    const PDSize& size = m_struPDShape.ShapeSize;
+    PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
+    IPDPPT::RenderPDShapePicture(pGC, this, pos, size, GetCPDFillFormat(pPage), GetCPDStrokeLineFormat(pPage),
+                                 GetCPDShadowFormat(pPage), PDModelDoc(m_pPDDocument), pPage,
+                                 m_pParagraph ? 0.0f : 1.0f, m_struPDShape.Rotation, &c,
+                                 (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
+                                 (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0);
 }
 
 void CPDShapePicture::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)
@@ -726,6 +771,18 @@ void CPDShapeMedia::WriteKindPart(CPDArchive& ar, bool)
     ar << m_struPDShapeMedia.MediaType;
     if (m_struPDShapeMedia.MediaType == 1 || m_struPDShapeMedia.MediaType == 2)
         ar << m_struPDShapeMedia.Media;
+}
+
+void CPDShapeMedia::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool, CPDWbPage* pPage)
+{
+    if (SkipDrawing())
+        return;
+    // The formats are loaded, not handed over.
+    GetCPDFillFormat(nullptr);
+    GetCPDStrokeLineFormat(nullptr);
+    GetCPDShadowFormat(nullptr);
+    IPDPPT::RenderPDShapeMedia(pGC, this, pos, m_struPDShape.ShapeSize, nullptr, nullptr, nullptr,
+                               PDModelDoc(m_pPDDocument), pPage);
 }
 
 void CPDShapeMedia::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)

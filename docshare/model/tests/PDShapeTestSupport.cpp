@@ -115,11 +115,12 @@ int PDRenderRecorder::RenderPDShapeAutoFreeform(void*, uint16_t n, PDPoint16* da
 
 int PDRenderRecorder::RenderPDShapePicture(void*, CPDShapePicture*, PDPoint pos, PDSize size, CPDFillFormat* pFill,
                                            CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument*,
-                                           CPDWbPage*, float, int32_t rot, PDPoint* cent, unsigned char hflip,
+                                           CPDWbPage*, float transp, int32_t rot, PDPoint* cent, unsigned char hflip,
                                            unsigned char vflip)
 {
     PDPPTCall c;
     c.name = "picture";
+    c.transp = transp;
     c.rot = rot;
     c.cent = cent ? *cent : PDPoint{};
     c.pos = pos;

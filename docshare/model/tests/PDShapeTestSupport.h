@@ -38,6 +38,7 @@ struct PDPPTCall {
     bool bOrgSize = false;
     bool bMatrix = false;
     int drawFlag = -1;
+    float transp = -1.0f;
     std::vector<int32_t> values;
 };
 

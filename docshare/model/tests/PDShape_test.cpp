@@ -5,6 +5,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
@@ -706,4 +707,44 @@ TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
     rec.calls.clear();
     pGroup->DrawXP(nullptr, 0, 1, nullptr, page.Page());
     EXPECT_EQ(rec.calls.size(), std::size(kCases)) << "crude: every shape";
+}
+
+// While animating, lines and freeforms are placed through their drawing
+// matrix, pictures turn about their middle (halves cut towards zero) and
+// show through only as a bullet, and media go without formats.
+TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    page.Add(SolidFill({1, 2, 3}), 0x11);
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+    g.ShapeGroupSize = {1000, 1000};
+    pGroup->SetPDShapeGroupStru(g);
+    CPDParagraph paragraph;
+    CPDShape* const shapes[] = {page.Add(new CPDShapeAutoFreeform, 1), page.Add(new CPDShapeAutoPolyline, 2),
+                                page.Add(new CPDShapePicture, 3), page.Add(new CPDShapePicture, 4),
+                                page.Add(new CPDShapeMedia, 5)};
+    static_cast<CPDShapePicture*>(shapes[3])->SetParagraph(&paragraph);
+    for (CPDShape* p : shapes) {
+        p->SetShapePosition({1000, 0});
+        p->SetShapeSize({-101, 51});
+        p->SetShapeFillID(0x11);
+        ASSERT_TRUE(pGroup->AddShapeItem(Item(p, 0, 0)));
+    }
+    pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+    ASSERT_EQ(rec.calls.size(), 5u);
+    EXPECT_TRUE(rec.calls[0].bMatrix);
+    EXPECT_TRUE(rec.calls[1].bMatrix);
+    EXPECT_EQ(rec.calls[2].transp, 1.0f);
+    EXPECT_EQ(rec.calls[2].cent.x, 1000 - 50);
+    EXPECT_EQ(rec.calls[3].transp, 0.0f);
+    EXPECT_EQ(rec.calls[4].name, "media");
+    EXPECT_EQ(rec.calls[4].pFill, nullptr);
+    // In their original state no matrix places them.
+    rec.calls.clear();
+    pGroup->DrawXP(nullptr, 0, 1, nullptr, page.Page());
+    ASSERT_EQ(rec.calls.size(), 5u);
+    EXPECT_FALSE(rec.calls[0].bMatrix);
+    EXPECT_FALSE(rec.calls[1].bMatrix);
 }
