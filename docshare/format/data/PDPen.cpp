@@ -23,11 +23,11 @@ void WriteOrEmpty(T* p, CPDArchive& ar, CPDDoc& oDoc)
     (p ? p : &empty)->SerializeToArchive(ar, oDoc);
 }
 
+// What a held part adds to an estimate; nothing for one not held.
 template <typename T>
-DWORD EstimateOrEmpty(T* p)
+DWORD EstimateHeld(T* p)
 {
-    T empty;
-    return (p ? p : &empty)->GetSerializeSize();
+    return p ? p->GetSerializeSize() : 0;
 }
 
 template <typename T>
@@ -73,7 +73,7 @@ void CPDPathCap::Cleanup()
 
 DWORD CPDPathCap::GetSerializeSize()
 {
-    return 1 + CPDInt32::Estimate(m_nInset) + EstimateOrEmpty(m_pPath);
+    return 1 + CPDInt32::Estimate(m_nInset) + EstimateHeld(m_pPath);
 }
 
 bool CPDPathCap::SerializeToArchive(CPDArchive& ar, CPDDoc& oDoc)
@@ -121,7 +121,7 @@ void CPDCustomLineCap::Cleanup()
 
 DWORD CPDCustomLineCap::GetSerializeSize()
 {
-    return 8 + (IsTherePathCap() ? EstimateOrEmpty(m_pPathCap) : EstimateOrEmpty(m_pArrow));
+    return 8 + (IsTherePathCap() ? EstimateHeld(m_pPathCap) : EstimateHeld(m_pArrow));
 }
 
 bool CPDCustomLineCap::SerializeToArchive(CPDArchive& ar, CPDDoc& oDoc)
@@ -179,9 +179,9 @@ DWORD CPDLineCap::GetSerializeSize()
 {
     DWORD n = 2;
     if (IsThereStartCustomCap())
-        n += EstimateOrEmpty(m_pStart);
+        n += EstimateHeld(m_pStart);
     if (IsThereEndCustomCap())
-        n += EstimateOrEmpty(m_pEnd);
+        n += EstimateHeld(m_pEnd);
     return n;
 }
 
@@ -295,7 +295,7 @@ void CPDDash::Cleanup()
 
 DWORD CPDDash::GetSerializeSize()
 {
-    return 1 + CPDInt32::Estimate(m_nOffset) + (IsThereCustomDash() ? EstimateOrEmpty(m_pCustom) : 0);
+    return 1 + CPDInt32::Estimate(m_nOffset) + (IsThereCustomDash() ? EstimateHeld(m_pCustom) : 0);
 }
 
 bool CPDDash::SerializeToArchive(CPDArchive& ar, CPDDoc& oDoc)
@@ -338,22 +338,33 @@ void CPDPen2::SetColor(const tagPDColorAlpha& c)
     m_bStyle = 0;
 }
 
+namespace {
+
+// The held part is replaced; a new part sets its flag bit, which is never
+// cleared.
+template <typename T>
+void SetPenPart(T*& pHeld, T* p, uint8_t& bFlag, uint8_t nBit)
+{
+    PDReplacePart(pHeld, p);
+    if (p)
+        bFlag |= nBit;
+}
+
+}  // namespace
+
 void CPDPen2::SetLineCap(CPDLineCap* p)
 {
-    PDReplacePart(m_pLineCap, p);
-    m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_PEN_LINECAP) : (m_bFlag & ~PD_PEN_LINECAP));
+    SetPenPart(m_pLineCap, p, m_bFlag, PD_PEN_LINECAP);
 }
 
 void CPDPen2::SetLineDash(CPDDash* p)
 {
-    PDReplacePart(m_pDash, p);
-    m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_PEN_DASH) : (m_bFlag & ~PD_PEN_DASH));
+    SetPenPart(m_pDash, p, m_bFlag, PD_PEN_DASH);
 }
 
 void CPDPen2::SetLineCompound(CPDCompound* p)
 {
-    PDReplacePart(m_pCompound, p);
-    m_bFlag = static_cast<uint8_t>(p ? (m_bFlag | PD_PEN_COMPOUND) : (m_bFlag & ~PD_PEN_COMPOUND));
+    SetPenPart(m_pCompound, p, m_bFlag, PD_PEN_COMPOUND);
 }
 
 CPDBrush2* CPDPen2::GetBrush(IPDPageContext* pPage)

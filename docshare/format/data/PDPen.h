@@ -245,7 +245,8 @@ public:
     CPDLineCap* GetLineCap() { return m_pLineCap; }
     CPDDash* GetLineDash() { return m_pDash; }
     CPDCompound* GetLineCompound() { return m_pCompound; }
-    // Each replaces (and frees) the part; a part sets its bit, null clears it.
+    // Each replaces (and frees) the part; a part sets its bit, which is
+    // never cleared.
     void SetLineCap(CPDLineCap* p);
     void SetLineDash(CPDDash* p);
     void SetLineCompound(CPDCompound* p);
@@ -255,6 +256,10 @@ public:
     bool IsThereDash() const { return (m_bFlag & PD_PEN_DASH) != 0; }
     bool IsThereCompound() const { return (m_bFlag & PD_PEN_COMPOUND) != 0; }
     bool IsThereTransform() const { return (m_bFlag & PD_PEN_TRANSFORM) != 0; }
+    // The brush and matrix are named by id only: objects given here are not
+    // taken.
+    void SetBrush(CPDBrush2*) {}
+    void SetTransform(CPDMatrix*) {}
     // Found by id on first use and cached (they belong to the page).
     CPDBrush2* GetBrush(IPDPageContext* pPage);
     CPDMatrix* GetTransform(IPDPageContext* pPage);

@@ -256,6 +256,15 @@ TEST(PDBrush, TextureFindsItsBitmapOnThePage)
     EXPECT_EQ(pTexture->GetBitmap(&page), &bitmap);
     pTexture->SetTransformID(0x45);
     EXPECT_EQ(pTexture->GetTransform(&page), &matrix);
+    // A pen looks its brush and matrix up by id and type too.
+    CPDPen2 pen;
+    pen.SetStyle(1);
+    pen.SetBrushID(0x44);  // the id of a bitmap
+    EXPECT_EQ(pen.GetBrush(&page), nullptr);
+    pen.SetTransformID(0x44);
+    EXPECT_EQ(pen.GetTransform(&page), nullptr);
+    pen.SetTransformID(0x45);
+    EXPECT_EQ(pen.GetTransform(&page), &matrix);
     PDTestPageClear(&page);
 }
 

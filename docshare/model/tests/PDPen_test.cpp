@@ -139,11 +139,29 @@ TEST(PDPen, ComparisonRulesAndDroppedParts)
     EXPECT_EQ(pen.GetBrush(nullptr), nullptr);
     pen.SetBrushID(PD_NO_OBJECT);
     EXPECT_EQ(pen.GetBrushID(), PD_NO_OBJECT);
+    // A null part replaces the one held; the flag bit stays.
     pen.SetLineCap(new CPDLineCap);
-    EXPECT_TRUE(pen.IsThereLineCap());
+    pen.SetLineDash(new CPDDash);
+    pen.SetLineCompound(new CPDCompound);
     pen.SetLineCap(nullptr);
-    EXPECT_FALSE(pen.IsThereLineCap());
+    pen.SetLineDash(nullptr);
+    pen.SetLineCompound(nullptr);
+    EXPECT_TRUE(pen.IsThereLineCap() && pen.IsThereDash() && pen.IsThereCompound());
+    EXPECT_TRUE(!pen.GetLineCap() && !pen.GetLineDash() && !pen.GetLineCompound());
     EXPECT_FALSE(pen.Compare(nullptr));
+
+    // Parts announced but not held add nothing to the estimates.
+    CPDLineCap caps;
+    caps.SetStartCapStyle(PD_CAP_CUSTOM);
+    caps.SetEndCapStyle(PD_CAP_CUSTOM);
+    EXPECT_EQ(caps.GetSerializeSize(), 2u);
+    CPDCustomLineCap custom;
+    EXPECT_EQ(custom.GetSerializeSize(), 8u);
+    CPDPathCap pathCap;
+    EXPECT_EQ(pathCap.GetSerializeSize(), 1u + CPDInt32::Estimate(0));
+    CPDDash dash;
+    dash.SetDashStyle(PD_DASH_CUSTOM);
+    EXPECT_EQ(dash.GetSerializeSize(), 1u + CPDInt32::Estimate(0));
 
     // A damaged count reads as an empty list.
     for (const char* hex : {"fffffffff0", "8f80808000", "0a00000000"}) {
