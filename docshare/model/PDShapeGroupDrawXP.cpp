@@ -86,6 +86,7 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
 {
     if (HasNothingToDrawXP(pAnimObject))
         return;
+    SaveProperties();
     std::function<void(CPDTextBox&)> drawText;
     if (PDIsAnimText(pAnimObject))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, pAnimObject, pPage); };
@@ -95,6 +96,7 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                            const std::vector<PDAnimObject*>& aAnimObjects, CPDWbPage* pPage)
 {
+    SaveProperties();
     std::vector<PDAnimObject*> aMine;
     if (pAnimObject && pAnimObject->pShapeGroup == static_cast<CPDIDObject*>(this))
         aMine.push_back(pAnimObject);
@@ -113,8 +115,10 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bC
 {
     if (HasNothingToDrawXP(pAnimObject))
         return;
+    SaveProperties();
+    // Forced, the whole group shows as it was before any animation.
     if (bForceShow) {
-        Draw(pGC, 1, pPage);
+        DrawXP(pGC, 1, nullptr, pPage);
         return;
     }
     if (!bCrudeShow) {

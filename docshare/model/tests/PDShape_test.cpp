@@ -63,6 +63,16 @@ PDShapeItem* Item(CPDShape* p, int32_t x, int32_t y)
     return new PDShapeItem{{x, y}, p};
 }
 
+// A group of 1000 x 1000 twips on the page, which animated drawing draws.
+CPDShapeGroup* AnimatedGroup(PDShapePage& page)
+{
+    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+    g.ShapeGroupSize = {1000, 1000};
+    pGroup->SetPDShapeGroupStru(g);
+    return pGroup;
+}
+
 }  // namespace
 
 TEST(PDShape, GoldenRecordsOfEveryKindReadAndRewriteIdentically)
@@ -672,10 +682,7 @@ TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
 {
     PDShapePage page(99);
     PDRenderRecorder rec;
-    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
-    PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-    g.ShapeGroupSize = {1000, 1000};
-    pGroup->SetPDShapeGroupStru(g);
+    CPDShapeGroup* pGroup = AnimatedGroup(page);
     struct Case {
         const char* name;
         const char* call;
@@ -709,6 +716,43 @@ TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
     EXPECT_EQ(rec.calls.size(), std::size(kCases)) << "crude: every shape";
 }
 
+// Forced to show, a group draws as it was before any animation, whatever
+// its target's status; every drawing saves the group's placement first.
+TEST(PDShape, AForcedGroupShowsItsOriginalState)
+{
+    PDShapePage page(99);
+    PDRenderRecorder rec;
+    CPDShapeGroup* pGroup = AnimatedGroup(page);
+    auto* pShape = page.Add(new CPDShapeAutoBoxedShape, 1);
+    pShape->SetShapePosition({100, 0});
+    pShape->SetShapeSize({100, 100});
+    ASSERT_TRUE(pGroup->AddShapeItem(Item(pShape, 100, 0)));
+    pGroup->Scale(2.0f, 2.0f, nullptr);
+    pGroup->ResetOpacity(0.5f, nullptr);
+    rec.calls.clear();
+    pGroup->DrawXP(nullptr, 1, 0, nullptr, page.Page());
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].size.width, 100);
+
+    // A group without shapes saves for itself.
+    for (int nForm = 0; nForm < 3; ++nForm) {
+        SCOPED_TRACE(nForm);
+        CPDShapeGroup* pEmpty = page.Add(new CPDShapeGroup, 0x200 + nForm);
+        PDShapeGroup e = pGroup->GetPDShapeGroupStru();
+        e.Rotation = 0;
+        pEmpty->SetPDShapeGroupStru(e);
+        if (nForm == 0)
+            pEmpty->DrawXP(nullptr, 0, nullptr, page.Page());
+        else if (nForm == 1)
+            pEmpty->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+        else
+            pEmpty->DrawXP(nullptr, 0, nullptr, {}, page.Page());
+        e.Rotation = 900;
+        pEmpty->SetPDShapeGroupStru(e);
+        EXPECT_EQ(pEmpty->GetOrgRotation(), 0);
+    }
+}
+
 // While animating, lines and freeforms are placed through their drawing
 // matrix, pictures turn about their middle (halves cut towards zero) and
 // show through only as a bullet, and media go without formats.
@@ -717,10 +761,7 @@ TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
     PDShapePage page(99);
     PDRenderRecorder rec;
     page.Add(SolidFill({1, 2, 3}), 0x11);
-    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
-    PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-    g.ShapeGroupSize = {1000, 1000};
-    pGroup->SetPDShapeGroupStru(g);
+    CPDShapeGroup* pGroup = AnimatedGroup(page);
     CPDParagraph paragraph;
     CPDShape* const shapes[] = {page.Add(new CPDShapeAutoFreeform, 1), page.Add(new CPDShapeAutoPolyline, 2),
                                 page.Add(new CPDShapePicture, 3), page.Add(new CPDShapePicture, 4),
