@@ -100,7 +100,20 @@ void CPDColorEffect::Revert(PDAnimObject* pAnimObject)
 
 uint8_t CPDColorEffect::Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
-    return PDAnimStepOrRevert(*this, fPercent, pTimeLine, pAnimObject, [&] { Forward(fPercent, pAnimObject); });
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return 0;
+    Backup(pAnimObject);
+    if (fPercent == -1.0f)
+        Revert(pAnimObject);
+    else
+        Forward(fPercent, pAnimObject);
+    // A colour leaves the target where it is: what it covers now is redrawn.
+    if (pTimeLine) {
+        const tagPDRect rc = pTarget->GetCurDrawingRectXP(pAnimObject, 1);
+        pTimeLine->AddOneDirtyRect(&rc);
+    }
+    return 1;
 }
 
 // ---------------------------------------------------------------- scale

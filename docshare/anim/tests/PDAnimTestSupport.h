@@ -241,9 +241,12 @@ public:
     {
         m_aColors.assign(p, p + nCount);
         m_nColorSlots = nFor;
+        m_rcDrawing.right += m_nColorWidens;
     }
 
     uint8_t m_nShapes = 1;
+    // How far a colour change moves the drawing's right edge.
+    int32_t m_nColorWidens = 0;
     bool m_bTextBox = true;
     std::vector<DWORD> m_aWords = {3, 2};
     std::vector<DWORD> m_aChars = {10, 6};

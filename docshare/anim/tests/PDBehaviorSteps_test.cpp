@@ -132,6 +132,14 @@ TEST_F(PDBehaviorSteps, Colour)
         e.Animate(-1.0f, &m_timeLine, &m_target);
         ExpectColors(m_pGroup->m_aColors, before);
     }
+    // The timeline redraws what the target covers after the change.
+    m_pGroup->m_nColorWidens = -100;
+    m_timeLine.FreeDirtyRects();
+    CPDColorEffect e;
+    e.SetPDColorEffectStru(cases[0].r);
+    e.Animate(1.0f, &m_timeLine, &m_target);
+    ASSERT_EQ(m_timeLine.GetDirtyRectCount(), 1);
+    EXPECT_EQ(m_timeLine.GetDirtyRectAt(0).right, m_pGroup->m_rcDrawing.right);
 }
 
 // Nothing to change: all black without 0x800; a group colour effect (type
