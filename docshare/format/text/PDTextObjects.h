@@ -493,6 +493,18 @@ public:
     // negative index gives it to every unit.
     void AdjustCurWordLocation(long nIndex, const tagPDZoomPlacement& z);
     void AdjustCurCharacterLocation(long nIndex, const tagPDZoomPlacement& z);
+    void AdjustCurWordLocation(long nIndex, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset,
+                               float fXFactor, float fYFactor)
+    {
+        AdjustCurWordLocation(nIndex,
+                              PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor));
+    }
+    void AdjustCurCharacterLocation(long nIndex, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset,
+                                    float fXFactor, float fYFactor)
+    {
+        AdjustCurCharacterLocation(nIndex,
+                                   PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor));
+    }
     CPDWord* GetWordUnit(size_t i) const { return i < m_aCPDWord.size() ? m_aCPDWord[i].get() : nullptr; }
     CPDCharacter* GetCharacterUnit(size_t i) const
     {
@@ -524,6 +536,11 @@ public:
     bool IsDimed() const { return m_bIsDimed; }
     bool IsHidden() const { return m_bIsHidden; }
     void AdjustParagraphLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustParagraphLocation(uint8_t bIsCurstomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
+                                 float fYFactor)
+    {
+        m_zoom = PDMakeZoomPlacement(bIsCurstomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+    }
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
     // A text's point placed about the anchor of the paragraph's rectangle.
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);

@@ -16,6 +16,13 @@ struct tagPDZoomPlacement {
     float fXFactor;
     float fYFactor;
 };
+// The six placement values as the callers of the units pass them.
+inline tagPDZoomPlacement PDMakeZoomPlacement(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset,
+                                              float fXFactor, float fYFactor)
+{
+    return {bIsCustomDraw != 0, static_cast<int32_t>(nZoomFlag), static_cast<int32_t>(nXOffset),
+            static_cast<int32_t>(nYOffset), fXFactor, fYFactor};
+}
 // Drawn where it stands, at scale 1.
 constexpr tagPDZoomPlacement kPDNoZoomPlacement = {false, 0, 0, 0, 1.0f, 1.0f};
 

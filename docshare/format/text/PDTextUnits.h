@@ -133,6 +133,11 @@ public:
     // Draws the bullet and pieces, zoom-placed when asked since the last draw.
     void Draw(void* pGC);
     void AdjustWordLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustWordLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
+                            float fYFactor)
+    {
+        m_zoom = PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+    }
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
@@ -169,6 +174,11 @@ public:
     bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
     void Draw(void* pGC);
     void AdjustCharacterLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustCharacterLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
+                                 float fYFactor)
+    {
+        m_zoom = PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+    }
     const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:

@@ -197,11 +197,10 @@ TEST(PDTextUnits, UnitsPlaceTheirTextsAndBullets)
     ASSERT_EQ(chars.size(), 8u);
     CPDWord blank;
     blank.InitializeText(nullptr, 0, 1, false);
-    const tagPDZoomPlacement z = {false, 0, 0, 0, 1.0f, 1.0f};
     for (auto* w : {words[0].get(), words[1].get(), &blank})
-        w->AdjustWordLocation(z);
+        w->AdjustWordLocation(0, 0, 0, 0, 1.0f, 1.0f);
     for (auto& c : chars)
-        c->AdjustCharacterLocation(z);
+        c->AdjustCharacterLocation(0, 0, 0, 0, 1.0f, 1.0f);
     const tagPDPoint kNone = {-1, -1};
     struct Case {
         const char* name;
@@ -280,6 +279,15 @@ TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
     EXPECT_EQ(c.left, 149);
     EXPECT_EQ(c.right, 201);
     EXPECT_EQ(c.top, -3);
+    // The placement given as its six values.
+    para.AdjustCurWordLocation(-1, 1, 5, 10, 20, 2.0f, 1.0f);
+    para.AdjustCurCharacterLocation(3, 1, 6, 0, 0, 1.0f, 1.0f);
+    para.AdjustParagraphLocation(1, 7, 0, 0, 1.0f, 1.0f);
+    EXPECT_EQ(para.GetWordUnit(2)->GetZoomPlacement().nZoomFlag, 5);
+    EXPECT_EQ(para.GetWordUnit(0)->GetZoomPlacement().nYOffset, 20);
+    EXPECT_EQ(para.GetCharacterUnit(3)->GetZoomPlacement().nZoomFlag, 6);
+    EXPECT_EQ(para.GetCharacterUnit(2)->GetZoomPlacement().nZoomFlag, 0);
+    EXPECT_EQ(para.GetZoomPlacement().nZoomFlag, 7);
 }
 
 }  // namespace
