@@ -8,6 +8,7 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +516,25 @@ TEST(PDAnimReaders, ALinkedBehaviourReadAgain)
         EXPECT_EQ(pBehaviour->GetOneDuration(), 500);
         EXPECT_EQ(page.Page()->GetObjectByIDandType(dwTyped, PD_OBJ_BEHAVIOR + 5), pTyped);
     }
+}
+
+// A typed behaviour the page cannot take for want of memory stays the
+// behaviour's own: its id stays none, and it goes with the behaviour.
+TEST(PDAnimReaders, RegistrationWithoutMemory)
+{
+    PDAnimPage page;
+    CPDAnimationBehavior behaviour;
+    behaviour.SetPDDocument(&page.Doc());
+    behaviour.SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), 3, PD_ANIM_NO_ID});
+    behaviour.SetBehaviorEffect(PDNewBehaviorEffect(3, &behaviour));
+    CPDMemArchive ar;
+    ar << uint32_t(0) << uint32_t(0) << uint32_t(0) << uint32_t(0);
+    ar.Seek(PDSEEK_BEGIN, 0);
+    CmFailAllocationsAfter(0);
+    behaviour.Do_Write(ar, page.Doc());
+    CmFailAllocationsAfter(-1);
+    EXPECT_EQ(behaviour.GetPDAnimationBehaviorStru().BehaviorEffectID, PD_ANIM_NO_ID);
+    EXPECT_NE(behaviour.GetBehaviorEffect(), nullptr);
 }
 
 TEST(PDAnimReaders, EffectQueries)
