@@ -99,6 +99,8 @@ CPDTimeLine::CPDTimeLine(CPDWbPage* pPage) : CPDTimeLine()
 
 CPDTimeLine::~CPDTimeLine()
 {
+    // No timer of the view is left to tick for it.
+    DestroyTimer();
     FinishCompositing();
     DeleteOwnedSequences();
 }

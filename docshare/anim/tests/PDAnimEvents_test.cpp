@@ -569,6 +569,14 @@ TEST_F(PDAnimEvents, TimerFollowsTheCurrentView)
     m_display.timers.clear();
     EXPECT_EQ(m_pTimeLine->CreateTimer(), 0u);
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&a})) << "no view: the old timer goes, none is made";
+    // A timeline that goes takes its timer with it.
+    std::unique_ptr<CPDTimeLine> pGone(new CPDTimeLine(pPage));
+    pGone->SetAnimDisplay(&m_display);
+    m_display.view = &b;
+    pGone->CreateTimer();
+    m_display.timers.clear();
+    pGone.reset();
+    EXPECT_EQ(m_display.timers, (std::vector<void*>{&b}));
 }
 
 // The view's update events: 1 freezes (timer stopped, resources released),
