@@ -203,6 +203,30 @@ void ExcludeGCClipRect(PDGraphicContext* pGC, int32_t nLeft, int32_t nTop, int32
     DeleteObject(rgn);
 }
 
+int SaveGCState(PDGraphicContext* pGC)
+{
+    const HDC hdc = HandleOf(pGC);
+    return hdc ? SaveDC(hdc) : 0;
+}
+
+void RestoreGCState(PDGraphicContext* pGC, int nSaved)
+{
+    if (const HDC hdc = HandleOf(pGC))
+        RestoreDC(hdc, nSaved);
+}
+
+void IntersectGCClipSignedRect(PDGraphicContext* pGC, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom)
+{
+    const HDC hdc = HandleOf(pGC);
+    if (!hdc)
+        return;
+    auto x = [&](int32_t v) { return int16_t(SIGNEDTWIPToX(v, hdc)); };
+    auto y = [&](int32_t v) { return int16_t(SIGNEDTWIPToY(v, hdc)); };
+    const ULONG rgn = CreateRectRgn(x(nLeft), y(nTop), x(nRight), y(nBottom));
+    ExtSelectClipRgn(hdc, rgn, 3);
+    DeleteObject(rgn);
+}
+
 void RemoveClipRgn(PDGraphicContext* pGC)
 {
     if (pGC)

@@ -21,6 +21,11 @@ int PDRectLPtoDP(PDGraphicContext* pGC, PDRect* pRect);
 void IntersectGCClipRect(PDGraphicContext* pGC, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
 void ExcludeGCClipRect(PDGraphicContext* pGC, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
 void RemoveClipRgn(PDGraphicContext* pGC);
+// The clip narrowed to a rectangle in twips, signed and cut to 16 bits,
+// between a saving of the context's state and its restoring.
+int SaveGCState(PDGraphicContext* pGC);
+void RestoreGCState(PDGraphicContext* pGC, int nSaved);
+void IntersectGCClipSignedRect(PDGraphicContext* pGC, int32_t nLeft, int32_t nTop, int32_t nRight, int32_t nBottom);
 // The rectangle in device pixels (absolute width and height from left, top),
 // or the whole output without one.
 void SolidFill(PDGraphicContext* pGC, PDColor* pFillColor, PDRect* pFillRect);

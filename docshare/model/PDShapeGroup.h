@@ -423,8 +423,12 @@ private:
     bool HasNothingToDrawXP(PDAnimObject* pAnimObject) const;
     // Every item's shape without its text when bShapes, and its text box
     // through drawText when given.
+    // In a presentation a shape that clips to its frame and is not turned
+    // draws clipped to its live box. With bTargetWhenTurned the shape gets
+    // the target only when it draws clipped or turned.
     void DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
-                     const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage);
+                     const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage,
+                     bool bTargetWhenTurned = false);
     // The first shape's text box for a target that selects text but not
     // the whole group.
     CPDTextBox* TargetTextBox(const PDAnimObject* pAnimObject) const;

@@ -5,6 +5,7 @@
 #include "docshare/common/image/PDImageGeom.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
+#include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -66,14 +67,30 @@ bool CPDShapeGroup::HasNothingToDrawXP(PDAnimObject* pAnimObject) const
 }
 
 void CPDShapeGroup::DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
-                                const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage)
+                                const std::function<void(CPDTextBox&)>& drawText, CPDWbPage* pPage,
+                                bool bTargetWhenTurned)
 {
+    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
+    const bool bPresentation = pDoc && pDoc->IsPresentation();
     for (PDShapeItem* pItem : m_aShapeItems) {
-        if (!pItem->pShape)
+        CPDShape* s = pItem->pShape;
+        if (!s)
             continue;
         if (bShapes) {
             DrawnParts parts(*this, PD_DRAW_SHAPE);
-            pItem->pShape->DrawXP(pGC, pItem->ShapePosition, bCrudeShow, pAnimObject, pPage);
+            const bool bTurned = s->GetShapeRotation() % 3600 != 0;
+            const bool bClip = bPresentation && s->IsShapeGeneralClip() && !bTurned;
+            PDAnimObject* pTarget = !bTargetWhenTurned || bClip || bTurned ? pAnimObject : nullptr;
+            if (bClip) {
+                const PDPoint p = s->GetShapePosition();
+                const PDSize z = s->GetShapeSize();
+                const int nSaved = SaveGCState(pGC);
+                IntersectGCClipSignedRect(pGC, p.x, p.y, p.x + z.width + 1, p.y + z.height + 1);
+                s->DrawXP(pGC, pItem->ShapePosition, bCrudeShow, pTarget, pPage);
+                RestoreGCState(pGC, nSaved);
+            } else {
+                s->DrawXP(pGC, pItem->ShapePosition, bCrudeShow, pTarget, pPage);
+            }
         }
         if (drawText && pItem->pShape->HasTextBox()) {
             if (CPDTextBox* pBox = pItem->pShape->GetCPDTextBox(pPage))
@@ -107,7 +124,7 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
     std::function<void(CPDTextBox&)> drawText;
     if (PDIsAnimText(aMine))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, aMine, pPage); };
-    DrawItemsXP(pGC, bCrudeShow, nullptr, PDIsAnimShape(aMine), drawText, pPage);
+    DrawItemsXP(pGC, bCrudeShow, pAnimObject, PDIsAnimShape(aMine), drawText, pPage, true);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,

@@ -391,6 +391,42 @@ TEST_F(PDShapeGroupDrawXPTest, AGeneralShapeWithoutAFirstSizeIsDrawnWhereItIsTol
     EXPECT_EQ(at[1].y, at[2].y);
 }
 
+// A drawing that paints everywhere, as a general shape's tables may.
+void PaintEverywhere(PDGraphicContext* pGC, IPDPageContext*, CPDObjectTable* const*, size_t, double, double)
+{
+    PDColor blue = {0, 0, 255};
+    PDRect all = {0, 0, 4000, 4000};
+    SolidFill(pGC, &blue, &all);
+}
+
+// In a presentation a general shape that clips to its frame draws only
+// inside its box; elsewhere it draws unclipped.
+TEST_F(PDShapeGroupDrawXPTest, APresentationClipsAGeneralShapeToItsBox)
+{
+    CPDShapeGroup* g = General({300, 300}, {1500, 1500}, 1, {});
+    CPDShape* s = g->GetShapeItemAt(0)->pShape;
+    s->SetShapeGeneralClip();
+    PDTestPresentation().pfTablesDrawer = &PaintEverywhere;
+    struct Case {
+        const char* name;
+        int nAppType;
+        uint32_t nOutside;
+    } const kCases[] = {
+        {"presentation", 1, kWhite},
+        {"other document", 0, Pixel(0, 0, 255)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_doc.OnSetAppType(c.nAppType);
+        Fill(m_px, 0, 0, kW, kH, kWhite);
+        g->DrawXP(&m_hdc, 0, nullptr, m_page);
+        EXPECT_EQ(Pixel(0, 0, 255), At(m_px, 60, 60));
+        EXPECT_EQ(c.nOutside, At(m_px, 5, 5));
+    }
+    PDTestPresentation().pfTablesDrawer = nullptr;
+    m_doc.OnSetAppType(0);
+}
+
 TEST_F(PDShapeGroupDrawXPTest, ShapesDrawLiveOrInTheirOriginalState)
 {
     CPDShapeGroup* g = BlueSquare();
