@@ -745,7 +745,8 @@ protected:
 private:
     PDPoint TextCentre(const tagPDAnimObject* pAnimObject, bool bCurrent) const;
     // While animating: about the box's middle (halves cut towards zero),
-    // see-through only as a paragraph's bullet, never as a dimmed box.
+    // see-through only as a paragraph's bullet (a dimmed group's picture
+    // draws as the document draws it).
     void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
     tagPDShapePicture m_struPDShapePicture = {};

@@ -718,6 +718,10 @@ void CPDShapePicture::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, boo
 {
     if (SkipDrawing())
         return;
+    if (m_pShapeGroup && m_pShapeGroup->IsDimed()) {
+        Draw(pGC, pos, pPage);
+        return;
+    }
     const PDSize& size = m_struPDShape.ShapeSize;
     PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
     IPDPPT::RenderPDShapePicture(pGC, this, pos, size, GetCPDFillFormat(pPage), GetCPDStrokeLineFormat(pPage),
