@@ -313,9 +313,11 @@ void CFFSpace::FFGetTextBestAdvance(const wchar_t* pCodes, int32_t nCount, int32
     }
     FF_LayoutString(cArr.data(), goal, pOut);
     for (int32_t i = 0; i < nCount; ++i) {
-        const int64_t q = static_cast<int64_t>(pOut[i].BestAdvanceWidth16Dot16[axis]) * 100;
-        const int32_t v = q > INT32_MAX ? INT32_MAX : q < INT32_MIN ? INT32_MIN : static_cast<int32_t>(q);
-        lpdx[i] = util_FixDiv(v, factor) >> 16;
+        // 64 bits hold advance x 100 in 16.16 of any advance, so wide advances keep their true width; only
+        // a width past the 32-bit range is capped.
+        const int64_t q = (static_cast<int64_t>(pOut[i].BestAdvanceWidth16Dot16[axis]) * 100 * 65536) / factor;
+        const int64_t w = q >> 16;
+        lpdx[i] = w > INT32_MAX ? INT32_MAX : w < INT32_MIN ? INT32_MIN : static_cast<int32_t>(w);
     }
 }
 

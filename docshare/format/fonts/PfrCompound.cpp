@@ -148,13 +148,16 @@ int CCompoundPfr::SeekToHeader(const uint8_t*& p, uint32_t& nSize)
 {
     if (nSize < 11)
         return PFR_ERR_SHORT_BLOCK;
+    // Each start is tested on its own window of ten bytes, the first that holds a header wins.
     CPfr scan;
-    uint32_t nAt = 0;
-    if (scan.FindHeader(p, nSize, nAt) != 0)
-        return PFR_ERR_NO_RESOURCE;
-    p += nAt;
-    nSize -= nAt;
-    return 0;
+    for (uint32_t nAt = 0; nAt <= nSize - 10; ++nAt) {
+        if (scan.FindHeader(p + nAt, 10) == 0) {
+            p += nAt;
+            nSize -= nAt;
+            return 0;
+        }
+    }
+    return PFR_ERR_NO_RESOURCE;
 }
 
 int CCompoundPfr::Read(const uint8_t* p, uint32_t nSize)

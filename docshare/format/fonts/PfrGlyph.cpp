@@ -31,7 +31,10 @@ uint32_t PositionBytes(int nCode) { return nCode == 1 ? 2 : nCode == 3 ? 0 : 1; 
 
 }  // namespace
 
-uint32_t CSingleGlyph::SkipGpsArgs(uint8_t nFormat) { return PositionBytes(nFormat & 3) + PositionBytes((nFormat >> 2) & 3); }
+void CSingleGlyph::SkipGpsArgs(const uint8_t*, uint8_t nFormat, uint32_t& nLength)
+{
+    nLength = PositionBytes(nFormat & 3) + PositionBytes((nFormat >> 2) & 3);
+}
 
 bool CSingleGlyph::ReadSingleGlyph(const uint8_t* pElem, const uint8_t* pSection, const uint8_t* pLimit, uint32_t& nRead)
 {
@@ -41,7 +44,10 @@ bool CSingleGlyph::ReadSingleGlyph(const uint8_t* pElem, const uint8_t* pSection
         return false;
     m_format = ReadByteEx(c.p);
     if (m_nPfrType == 0) {
-        const uint32_t nHead = ((m_format & 0x10) ? 2 : 0) + ((m_format & 0x20) ? 2 : 0) + SkipGpsArgs(m_format);
+        const uint32_t nScales = ((m_format & 0x10) ? 2 : 0) + ((m_format & 0x20) ? 2 : 0);
+        uint32_t nPos = 0;
+        SkipGpsArgs(c.p + nScales, m_format, nPos);
+        const uint32_t nHead = nScales + nPos;
         const uint32_t nTail = ((m_format & 0x40) ? 2 : 1) + ((m_format & 0x80) ? 3 : 2);
         if (!c.Has(nHead + nTail))
             return false;

@@ -84,8 +84,8 @@ public:
     // is appended to oOut as it stands (after all its missing components).
     int WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, const CEnhanceBuf& oOut, uint32_t nStart,
                          uint32_t& nWritten) const;
-    // The length of a type 0 element's x and y position fields.
-    static uint32_t SkipGpsArgs(uint8_t nFormat);
+    // The length of a type 0 element's x and y position fields starting at p.
+    static void SkipGpsArgs(const uint8_t* p, uint8_t nFormat, uint32_t& nLength);
     void SetGlyphPos(size_t nPos) { m_pos = nPos; }
 
     uint8_t m_format = 0;

@@ -446,7 +446,7 @@ int CPfr::WriteBitmapCharGlyphProgString(CEnhanceBuf& oOut, uint32_t nStart, con
     return pBct ? pBct->WriteBmpGlyphData(oOut, nStart, pArray, nWritten) : 0;
 }
 
-int CPfr::FindHeader(const uint8_t* p, uint32_t nSize, uint32_t& nAt)
+int CPfr::FindHeader(const uint8_t* p, uint32_t nSize)
 {
     for (uint32_t i = 0; nSize >= 10 && i <= nSize - 10; ++i) {
         const uint8_t* q = p + i;
@@ -456,7 +456,6 @@ int CPfr::FindHeader(const uint8_t* p, uint32_t nSize, uint32_t& nAt)
         if (q[3] < '0' || q[3] > '2')
             continue;
         m_nPfrType = static_cast<uint8_t>(q[3] - '0');
-        nAt = i;
         return 0;
     }
     return PFR_ERR_NO_HEADER;

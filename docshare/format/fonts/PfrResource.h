@@ -139,7 +139,7 @@ public:
     // Looks for a resource header in nSize bytes: 0 with this resource's
     // type set from it and nAt its position, or PFR_ERR_NO_HEADER with both
     // left as they were.
-    int FindHeader(const uint8_t* p, uint32_t nSize, uint32_t& nAt);
+    int FindHeader(const uint8_t* p, uint32_t nSize);
     // Marks every glyph of the shared list as not yet in the section being
     // written.
     void ResetSharedGlyphWrittenFlag();

@@ -425,6 +425,20 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
     EXPECT_TRUE(m_space.IsNeedAdjust(m_space.GetScaler(), L"ABC", 3, packed));
     const int32_t wide[] = {9000, 2000, 2000};
     EXPECT_FALSE(m_space.IsNeedAdjust(m_space.GetScaler(), L"ABC", 3, wide));
+
+    // Best advances are in hundredths of a pixel, also for glyphs far wider
+    // than 327 pixels (whose hundredths pass 32 bits in 16.16).
+    for (int16_t h : {40, 900}) {
+        FFFontDesc_t big = Desc(L"Sans", h);
+        ASSERT_EQ(m_space.FFSelectFont(&big), 0) << h;
+        FFTextOutInfo_t fit = {};
+        fit.nTextWidth = m_space.FFGetTextExtent(L"HH", 2, nullptr);
+        int32_t dx[2] = {0, 0};
+        T2KLayout layout[2] = {};
+        m_space.FFGetTextBestAdvance(L"HH", 2, dx, &fit, layout);
+        EXPECT_NEAR(dx[0] + dx[1], fit.nTextWidth * 100, 200) << h;
+        EXPECT_GT(dx[0], h * 30) << h;
+    }
 }
 
 TEST(FontLayout, ThreePixelsAreSpreadOverTenCharacters)

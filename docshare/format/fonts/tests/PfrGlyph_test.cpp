@@ -133,8 +133,12 @@ TEST(PfrGlyph, TypeZeroOffsetsWidenPast0xFFFF)
         }
     }
     // One x position byte, no y bytes: codes 0 and 3.
-    EXPECT_EQ(CSingleGlyph::SkipGpsArgs(0x0C), 1u);
-    EXPECT_EQ(CSingleGlyph::SkipGpsArgs(0x05), 4u);
+    const uint8_t fields[4] = {};
+    uint32_t nLength = 9;
+    CSingleGlyph::SkipGpsArgs(fields, 0x0C, nLength);
+    EXPECT_EQ(nLength, 1u);
+    CSingleGlyph::SkipGpsArgs(fields, 0x05, nLength);
+    EXPECT_EQ(nLength, 4u);
 }
 
 TEST(PfrGlyph, TypeOneSizeAndOffsetCodes)

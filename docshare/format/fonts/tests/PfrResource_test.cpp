@@ -319,16 +319,12 @@ TEST(PfrResource, HeaderScanAndFileConstructor)
     b.insert(b.end(), r.begin(), r.begin() + 12);
     b[17 + 3] = '1';
     CPfr scan;
-    uint32_t at = 0;
-    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size()), at), 0);
+    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size())), 0);
     EXPECT_EQ(scan.GetPfrType(), 1);
-    EXPECT_EQ(at, 17u);
     b[17 + 3] = '3';
-    at = 5;
-    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size()), at), PFR_ERR_NO_HEADER);
-    EXPECT_EQ(scan.FindHeader(b.data(), 0, at), PFR_ERR_NO_HEADER);
+    EXPECT_EQ(scan.FindHeader(b.data(), static_cast<uint32_t>(b.size())), PFR_ERR_NO_HEADER);
+    EXPECT_EQ(scan.FindHeader(b.data(), 0), PFR_ERR_NO_HEADER);
     EXPECT_EQ(scan.GetPfrType(), 1);
-    EXPECT_EQ(at, 5u);
 
     CPfr missing("/nonexistent/font.pfr");
     EXPECT_EQ(missing.GetPfrType(), 0xFF);
