@@ -260,6 +260,9 @@ public:
     void DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, const std::vector<PDAnimObject*>& aAnimObjects,
                 CPDWbPage* pPage);
 
+    // The client rectangle the animation keeps with the text box; zero at construction.
+    PDRect m_rcClient = {0, 0, 0, 0};
+
 protected:
     PDDrawingMask MaskOfMissing(const PDAnimObject* pAnimObject) override;
 

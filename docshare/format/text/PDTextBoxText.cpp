@@ -26,7 +26,7 @@ bool IsZero(const tagPDRect& r)
 
 void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
 {
-    if (m_pCPDShape || !pShape)
+    if (m_pCPDShape)
         return;
     m_pCPDShape = pShape;
     InitializeParagraph(nullptr);
@@ -34,7 +34,7 @@ void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
 
 void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage)
 {
-    if (m_pCPDShape || !pShape || !pPage)
+    if (m_pCPDShape || !pPage)
         return;
     m_pCPDShape = pShape;
     InitializeParagraph(pPage);

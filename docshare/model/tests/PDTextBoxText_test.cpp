@@ -200,6 +200,15 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     std::unique_ptr<CPDTextBox> box = NewTextBox({p0, dwText, p1});
     m_shape.nRotation = 900;
     m_shape.centroid = {1100, 1050};
+    {
+        // Without a shape the paragraphs are bound all the same; a shape given later is still taken.
+        std::unique_ptr<CPDTextBox> bare = NewTextBox({AddParagraph(1, {"gh"}, 200)});
+        bare->SetPrintingShape(nullptr, &m_page);
+        EXPECT_EQ(bare->GetShape(), nullptr);
+        EXPECT_EQ(bare->GetBoundParagraphCount(), 1u);
+        bare->SetPrintingShape(&m_shape, &m_page);
+        EXPECT_EQ(bare->GetShape(), &m_shape);
+    }
     box->SetPrintingShape(&m_shape, nullptr);
     EXPECT_EQ(box->GetShape(), nullptr);
     box->SetPrintingShape(&m_shape, &m_page);
