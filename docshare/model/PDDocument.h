@@ -214,7 +214,7 @@ constexpr DWORD PD_QUICKSTART_DOC_ID = 0xffe0000;
 //   PDDocumentAnimSync.cpp      what it tells the others of its animations
 //   PDDocumentRecord.cpp        recorded and captured state for a recording
 //   PDObjectFactory.cpp         the objects it makes for records and texts
-class CPDDocument : public CPDDoc, public IPDFontSpaceOwner {
+class CPDDocument : public CPDDoc {
 public:
     // The application that shows the document; null in a program without
     // a viewer.
@@ -695,7 +695,7 @@ public:
     CPDRuntimeFont& GetRuntimeFont() { return m_oRuntimeFont; }
     // The document's font space, made on first use (with its cache data
     // initialised); null when it cannot be made.
-    CFFSpace* GetFFSpace() override;
+    CFFSpace* GetFFSpace();
     CFFSpace* GetFFSpaceIfAny() const { return m_pFFSpace; }
     // The font space's cache data; false without a font space.
     bool IntialCacheData();

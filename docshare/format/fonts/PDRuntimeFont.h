@@ -12,19 +12,9 @@
 #include <cstdint>
 
 class CFFSpace;
+class CPDDocument;
 class CPDDoc;
 class CPfr;
-
-// What the runtime fonts ask of their document besides its shared objects:
-// its font space, made on first need; null when it cannot be. The document
-// given to SetDoc offers it through this interface.
-class IPDFontSpaceOwner {
-public:
-    virtual CFFSpace* GetFFSpace() = 0;
-
-protected:
-    ~IPDFontSpaceOwner() = default;
-};
 
 // One face (name, weight, character set, glyph-index mode): the union of the
 // subsets merged so far and the face's complete PFR bytes.
@@ -54,8 +44,8 @@ public:
 
     // The document whose shared font objects are merged and whose font
     // space receives the faces.
-    void SetDoc(CPDDoc* pDoc) { m_pDoc = pDoc; }
-    CPDDoc* GetDoc() const { return m_pDoc; }
+    void SetDoc(CPDDocument* pDoc) { m_pDoc = pDoc; }
+    CPDDocument* GetDoc() const { return m_pDoc; }
     void SetCurrentFontDesc(CPDFontDesc* pDesc) { m_pCurrentFontDesc = pDesc; }
     CPDFontDesc* GetCurrentFontDesc() const { return m_pCurrentFontDesc; }
     void SetPfr(void* hPfr) { m_hPfr = hPfr; }
@@ -84,6 +74,6 @@ private:
     CPDObList m_ModuleList{10};
     CPDFontDesc* m_pCurrentFontDesc = nullptr;
     CPDObList m_FontDescList{10};
-    CPDDoc* m_pDoc = nullptr;
+    CPDDocument* m_pDoc = nullptr;
     void* m_hPfr = nullptr;
 };
