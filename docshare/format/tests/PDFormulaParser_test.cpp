@@ -72,6 +72,13 @@ TEST(PDFormulaParser, RulesOfTheEvaluator)
     EXPECT_EQ(p.ParseXYFormula(longText.c_str(), flag, nullptr, 1, 0), 0.0f);
     EXPECT_EQ(flag, 7);
     EXPECT_EQ(p.ParseXYFormula(nullptr, flag, nullptr, 1, 0), 0.0f);
+    // A function handed a list of no values gives 0 and leaves the flag.
+    tagPDFormulaPara none = {0, 0, nullptr, nullptr};
+    for (const char* name : {"sin", "max", "sqrt"}) {
+        flag = 7;
+        EXPECT_EQ(p.ParseCFunction(name, none, flag), 0.0f) << name;
+        EXPECT_EQ(flag, 7) << name;
+    }
 }
 
 TEST(PDFormulaParser, ArithmeticAgreesWithPython)

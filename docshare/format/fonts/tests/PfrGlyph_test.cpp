@@ -132,6 +132,13 @@ TEST(PfrGlyph, TypeZeroOffsetsWidenPast0xFFFF)
             EXPECT_EQ(GlyphOut(out), c.want) << c.size << " " << c.offset;
         }
     }
+    // An element never read has no format and position bytes to write.
+    {
+        CSingleGlyph blank(0, 0);
+        CSimpleGlyph comp;
+        CEnhanceBuf out(8, 8), section(8, 8);
+        EXPECT_EQ(blank.WriteSingleGlyph(out, comp, section, 0, n), PFR_ERR_GLYPH_STRING);
+    }
     // One x position byte, no y bytes: codes 0 and 3.
     const uint8_t fields[4] = {};
     uint32_t nLength = 9;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <vector>
 
 namespace {
@@ -291,6 +293,15 @@ TEST(PfrPhysicalFont, GlyphsReadAndTakeNewOffsets)
     EXPECT_EQ(FontBytes(out.GetBuffer(), out.GetBuffer() + out.GetCount()), want);
     EXPECT_EQ(f.font.m_charList[1]->m_gpsOffset, 6);
     EXPECT_EQ(f.font.m_charList[1]->m_gpsSize, 5);
+
+    // An empty glyph at the very end of the bytes is simple: the byte past
+    // them is not looked at.
+    const std::unique_ptr<uint8_t[]> three(new uint8_t[3]{0x01, 0x02, 0x03});
+    f.font.m_charList[0]->m_gpsOffset = 3;
+    f.font.m_charList[0]->m_gpsSize = 0;
+    EXPECT_EQ(f.font.m_charList[0]->ReadCharGlyphString(three.get(), 3, n), 0);
+    EXPECT_EQ(f.font.m_charList[0]->m_bIsCompountGPS, 0);
+    f.font.m_charList[0]->m_gpsSize = 3;
 
     // A glyph offset past the section is an error, not a read.
     f.font.m_charList[0]->m_gpsOffset = 7;
