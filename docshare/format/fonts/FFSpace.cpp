@@ -492,10 +492,10 @@ void CFFSpace::DropOneFont()
     RemoveIndicator(nCurrent);
     ZeroFontRefCount(nCurrent);
     // Deleting the current font has purged and freed its scalers in the kit:
-    // the space only forgets the one it held.
+    // the space only forgets the one it held. Its description is read only
+    // while a font is current, and the next selection sets it anew.
     m_pScaler = nullptr;
     m_nCurrentFontCode = FF_NO_FONT;
-    m_pCurFontDesc = nullptr;
 }
 
 int CFFSpace::FFSelectFont(FFFontDesc_t* pFontDesc)

@@ -159,6 +159,10 @@ TEST_F(FontSpaceTest, DroppingTheCurrentFontLeavesNoScalerBehind)
     EXPECT_NE(m_space.GetScaler(), nullptr);
     ASSERT_EQ(m_space.FFSelectFont(&last), 0);
     EXPECT_NE(m_space.FFFindFont(&last), FF_NO_FONT);
+    // No description selects nothing and keeps the current font.
+    const uint16_t nCurrent = m_space.GetCurrentFontCode();
+    EXPECT_EQ(m_space.FFSelectFont(nullptr), 1);
+    EXPECT_EQ(m_space.GetCurrentFontCode(), nCurrent);
 }
 
 TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)

@@ -242,6 +242,17 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     p.pDx = dx.get();
     EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
 
+    // Handed no description or no text, the space draws nothing, in either
+    // output.
+    const std::vector<uint32_t> drawn = Pixels(px, 0, 0, kW, kH);
+    FFFontDesc_t desc = {};
+    desc.fXFactor = desc.fYFactor = 1.0;
+    FFPOINT pen = {0, 0};
+    pSpace->FFTextOut(100, 100, L"QUICK", 5, nullptr, &pen, nullptr, {0, 0}, 0);
+    for (uint8_t bCustom : {0, 1})
+        pSpace->FFTextOut(100, 100, nullptr, 5, nullptr, &pen, &desc, {0, 0}, bCustom);
+    EXPECT_EQ(Pixels(px, 0, 0, kW, kH), drawn);
+
     PDTestPageClear(&page);
     DeleteDC(hdc);
     XFreePixmap(m_dpy, px);
