@@ -516,12 +516,24 @@ uint32_t CPDShapeGroup::TextBoxAnimatingSteps(const tagPDTextAnimation& anim)
     return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingSteps(anim)) : 1;
 }
 
+// The text box's child steps are defined here, where the shape it names is
+// known; level effect 16 animates the whole text at once.
+DWORD CPDTextBoxRecord::GetAnimatingChildSteps(const CPDShape&, long, const tagPDTextAnimation& anim)
+{
+    if (anim.TextUnitEffect != 1 && anim.TextUnitEffect != 2)
+        return 1;
+    if (anim.TextLevelEffect == 16)
+        return anim.TextUnitEffect == 1 ? GetWordCount() : GetCharacterCount();
+    const std::vector<DWORD> list = m_aCurAnimParagraphs;
+    return anim.TextUnitEffect == 1 ? GetCurAnimWordCount(list) : GetCurAnimCharCount(list);
+}
+
 uint32_t CPDShapeGroup::TextBoxAnimatingChildSteps(uint32_t nStep, const tagPDTextAnimation& anim)
 {
     // The text box reads the current step through its shape.
     CPDShape* pShape = FirstShape();
     CPDTextBox* pBox = pShape ? pShape->GetCPDTextBox(nullptr) : nullptr;
-    return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingChildSteps(*pShape->GetTextBoxLink(), static_cast<long>(nStep), anim)) : 1;
+    return pBox ? std::max<uint32_t>(1, pBox->GetAnimatingChildSteps(*pShape, static_cast<long>(nStep), anim)) : 1;
 }
 
 int CPDShapeGroup::TextBoxBuildAnimInfo()

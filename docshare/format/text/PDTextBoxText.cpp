@@ -457,16 +457,6 @@ void CPDTextBoxRecord::ClearAnimInfo()
     m_bIsBuildPragraphs = false;
 }
 
-DWORD CPDTextBoxRecord::GetAnimatingChildSteps(const IPDTextBoxShape&, long, const tagPDTextAnimation& anim)
-{
-    if (anim.TextUnitEffect != 1 && anim.TextUnitEffect != 2)
-        return 1;
-    if (anim.TextLevelEffect == kAllAtOnce)
-        return anim.TextUnitEffect == 1 ? GetWordCount() : GetCharacterCount();
-    const std::vector<DWORD> list = m_aCurAnimParagraphs;
-    return anim.TextUnitEffect == 1 ? GetCurAnimWordCount(list) : GetCurAnimCharCount(list);
-}
-
 long CPDTextBoxRecord::GetCurrentWordIndex()
 {
     if (!HasGroup())

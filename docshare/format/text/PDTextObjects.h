@@ -52,6 +52,7 @@ bool PDReadPartItems(PDBodyIn& in, CPDDoc* pDoc, std::vector<std::unique_ptr<T>>
     return in.Ok();
 }
 
+class CPDShape;
 class CPDParagraphRecord;
 class IPDBullet;
 struct tagPDBulletFormat;
@@ -154,7 +155,7 @@ public:
     void ClearAnimInfo();
     bool IsAnimInfoBuilt() const { return m_bIsBuildPragraphs; }
     // The shape and the step are not consulted.
-    DWORD GetAnimatingChildSteps(const IPDTextBoxShape& oShape, long nStep, const tagPDTextAnimation& anim);
+    DWORD GetAnimatingChildSteps(const CPDShape& oShape, long nStep, const tagPDTextAnimation& anim);
     long GetCurrentWordIndex();
     long GetCurrentCharacterIndex() { return GetCurrentWordIndex(); }
     long GetCurAnimWordIndex();

@@ -8,6 +8,7 @@
 #include "docshare/model/PDTextObjects.h"
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDShape.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -419,7 +420,7 @@ TEST_F(PDTextBoxTextTest, DrawsTheAnimatingPartAndWhatIsAlreadyShown)
     // word of the step is "c".
     m_shape.anim = {16, 1, 0, 0};
     // The shape and the step passed are not consulted.
-    const ShapeDouble unused;
+    const CPDShape unused;
     EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 7u);
     m_shape.anim = {1, 1, 0, 0};
     Step(*box, 2);
