@@ -38,8 +38,8 @@ public:
     // Plays the page's transition from the snapshot in the background
     // context to the new look, calling the page back once per frame; true
     // when it ran.
-    typedef int (*PFN_TransitSlide)(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
-                                    uint32_t hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
+    typedef uint8_t (*PFN_TransitSlide)(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
+                                        unsigned long hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
 
     // The page application's transition player; false without one, or
     // when it does not answer 1.

@@ -63,10 +63,8 @@ bool IPDPPT::DoWeUseOurSizeImage(int nSrcWidth, int nSrcHeight, int nNewWidth, i
 bool IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
                           unsigned long hCurrentPageBitmap, CPDWbPage* pPage, void* pView)
 {
-    // Bitmap handles are 32-bit values.
     const tagPDPresentation* p = PDPresentationOf(nullptr, pPage, nullptr);
-    return p && p->pfTransitSlide &&
-           p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, uint32_t(hCurrentPageBitmap), pPage, pView) == 1;
+    return p && p->pfTransitSlide && p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageBitmap, pPage, pView) == 1;
 }
 
 bool IPDPPT::RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, int32_t* data,

@@ -306,12 +306,13 @@ template <typename Entry>
 int ToUnionImage(int nWidth, int nHeight, uint8_t nBitCount, const Entry* pColorTable, const uint8_t* pBits,
                  uint8_t** ppUnionImage, void (*fill)(const Entry*, size_t, PDBgrPalette*))
 {
-    if (!ppUnionImage)
+    // Without source bits nothing is made and the caller's pointer is left.
+    if (!ppUnionImage || !pBits)
         return 0;
     *ppUnionImage = nullptr;
     // A side below 0 would make a wrapped size: refused. A side of 0 gives an
     // image without pixels (a block of its own for the caller to free).
-    if (!pBits || nWidth < 0 || nHeight < 0 || !PDIsExpandableDepth(nBitCount) || (nBitCount <= 8 && !pColorTable))
+    if (nWidth < 0 || nHeight < 0 || !PDIsExpandableDepth(nBitCount) || (nBitCount <= 8 && !pColorTable))
         return 0;
     const bool bEmpty = nWidth == 0 || nHeight == 0;
     const uint32_t nSize = bEmpty ? 0 : PDDibSize(24, nWidth, nHeight);

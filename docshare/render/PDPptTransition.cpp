@@ -317,9 +317,9 @@ uint8_t TransitSplit(CPDTransit& t)
 
 uint8_t TransitStrips(CPDTransit& t)
 {
+    t.CopyNewPage();
     if (t.code < 0x0A01 || t.code > 0x0A08)
         return 0;
-    t.CopyNewPage();
     const int variant = (t.code - 0x0A01) % 4;
     // A slide whose sides sum below zero would give squares of no size.
     const int32_t n = std::max<int32_t>((t.w + t.h) / 20 + 1, 1);
@@ -1020,8 +1020,8 @@ int ShowOnPage(void* pSink, PDRect* pRect, uint32_t uFlags)
 
 }  // namespace
 
-int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, uint32_t hCurrentPageBitmap,
-                 CPDWbPage* pCurPage, void* pView)
+uint8_t TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long hCurrentPageBitmap,
+                     CPDWbPage* pCurPage, void* pView)
 {
     if (!pBackgroundGC || !pCurrentPageGC || !hCurrentPageBitmap || !pCurPage)
         return 0;

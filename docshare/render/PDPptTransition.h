@@ -133,8 +133,8 @@ uint8_t TransitWheel8Spoke(PDGraphicContext* pBackgroundGC, PDGraphicContext* pC
 // The page's transition from the snapshot selected into pBackgroundGC to
 // the picture in pCurrentPageGC; 0 when a handle or the page is missing,
 // else 1 once played.
-int TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, uint32_t hCurrentPageBitmap,
-                 CPDWbPage* pCurPage, void* pView);
+uint8_t TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC, unsigned long hCurrentPageBitmap,
+                     CPDWbPage* pCurPage, void* pView);
 
 // The wedge's and the wheel's circle about (cx, cy) of radius R: the
 // centre, 361 points a degree apart clockwise from straight up (the last

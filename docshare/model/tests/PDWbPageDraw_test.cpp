@@ -223,7 +223,7 @@ TEST_F(PDWbPageDrawTest, SnapshotsAreTheBackgroundsOfTheAnimations)
 
 // The renderer's transition: two frames, the last one flagged 6.
 PDRect g_lastFrame;
-int PlayTransition(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t, CPDWbPage* pPage, void*)
+uint8_t PlayTransition(PDGraphicContext* pBackgroundGC, PDGraphicContext*, unsigned long, CPDWbPage* pPage, void*)
 {
     PDColor red = {255, 0, 0};
     PDRect half = {0, 0, kW / 2, kH};
@@ -240,7 +240,7 @@ int PlayTransition(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t,
 // nothing is copied from beyond the pictures, where X would paint the
 // window's background (white, in the player) instead.
 constexpr int kHalfW = kW / 2, kHalfH = kH / 2;
-int PlayOversizedFrames(PDGraphicContext* pBackgroundGC, PDGraphicContext*, uint32_t, CPDWbPage* pPage, void*)
+uint8_t PlayOversizedFrames(PDGraphicContext* pBackgroundGC, PDGraphicContext*, unsigned long, CPDWbPage* pPage, void*)
 {
     PDColor green = {0, 255, 0};
     PDRect all = {0, 0, kHalfW, kHalfH};
@@ -287,7 +287,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
     // Without a renderer, or with one that does not answer 1, nothing ran
     // and the caller keeps its pixmap.
     const IPDPPT::PFN_TransitSlide kUnplayed[] = {
-        nullptr, [](PDGraphicContext*, PDGraphicContext*, uint32_t, CPDWbPage*, void*) { return 2; }};
+        nullptr, [](PDGraphicContext*, PDGraphicContext*, unsigned long, CPDWbPage*, void*) -> uint8_t { return 2; }};
     for (IPDPPT::PFN_TransitSlide pfn : kUnplayed) {
         PDTestPresentation().pfTransitSlide = pfn;
         Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));

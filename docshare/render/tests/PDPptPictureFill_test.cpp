@@ -237,12 +237,15 @@ TEST(PDPptPictureOps, UnionImage)
     ASSERT_EQ(1, ConvertBitmapToUnionImage(1, 1, 16, static_cast<const RGBQUAD*>(nullptr), w16, &p));
     EXPECT_EQ(std::vector<uint8_t>({248, 248, 248}), std::vector<uint8_t>(p, p + 3));
     PDFreeMem(p);
-    // Refused: 1 bit without a table (the out pointer nulled), 2 bits, no bits.
+    // Refused: 1 bit without a table (the out pointer nulled), 2 bits, no bits
+    // (the out pointer left as it was).
     p = reinterpret_cast<uint8_t*>(&table);
     EXPECT_EQ(0, ConvertBitmapToUnionImage(8, 1, 1, static_cast<const tagPDColor*>(nullptr), nib, &p));
     EXPECT_EQ(nullptr, p);
     EXPECT_EQ(0, ConvertBitmapToUnionImage(2, 1, 2, table, nib, &p));
+    p = reinterpret_cast<uint8_t*>(&table);
     EXPECT_EQ(0, ConvertBitmapToUnionImage(2, 1, 24, table, nullptr, &p));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(&table), p);
     // A side of 0 gives an image without pixels; a side below 0 is refused.
     for (const auto& side : std::vector<std::pair<int, int>>{{0, 1}, {4, 0}, {0, 0}}) {
         p = nullptr;

@@ -218,6 +218,36 @@ TEST_F(PDPptTransitionPage, EveryCodeEndsOnTheNewPage)
     }
 }
 
+// A reveal called on its own with a code that is not its own still puts
+// the new page into the working picture first, then refuses.
+TEST_F(PDPptTransitionPage, RevealsGivenAForeignCodeHoldTheNewPage)
+{
+    using Fn = uint8_t (*)(PDGraphicContext*, PDGraphicContext*, unsigned long, uint16_t, uint8_t, PDRect*,
+                           CPDWbPage*, void*);
+    struct Case {
+        const char* name;
+        Fn pfn;
+        uint16_t other;
+    } const kCases[] = {
+        {"wipe", TransitWipe, 0x0101},   {"split", TransitSplit, 0x0B01}, {"box", TransitBox, 0x0301},
+        {"strips", TransitStrips, 0x0901}, {"random bars", TransitRandomBars, 0x0601},
+    };
+    PDRect slide = {0, 0, kW, kH};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Pixmap working, next;
+        PDGraphicContext hWorking = MemoryContext(kW, kH, &working), hNew = MemoryContext(kW, kH, &next);
+        Paint(working, false);
+        Paint(next, true);
+        EXPECT_EQ(0, c.pfn(&hWorking, &hNew, uint32_t(next), c.other, 0, &slide, m_page, nullptr));
+        EXPECT_TRUE(Pixels(working, 0, 0, kW, kH) == Pixels(next, 0, 0, kW, kH));
+        DeleteDC(hWorking);
+        DeleteDC(hNew);
+        XFreePixmap(m_dpy, working);
+        XFreePixmap(m_dpy, next);
+    }
+}
+
 // The eight-spoke wheel opens its sectors in 49 steps and ends after 51
 // frames, one wait of 10 ms each.
 TEST_F(PDPptTransitionPage, EightSpokeWheelTakesFiftyOneFrames)

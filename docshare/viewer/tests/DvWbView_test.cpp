@@ -256,7 +256,7 @@ TEST_F(DvWbViewTest, PageImagesTooLargeAreRefusedBeforeAPixmap)
 // The transitions the page view starts: their count (the renderer's part
 // is left out, so the page is copied at once).
 int g_nTransitions = 0;
-int CountTransition(PDGraphicContext*, PDGraphicContext*, uint32_t, CPDWbPage*, void*)
+uint8_t CountTransition(PDGraphicContext*, PDGraphicContext*, unsigned long, CPDWbPage*, void*)
 {
     ++g_nTransitions;
     return 0;
