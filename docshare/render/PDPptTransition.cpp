@@ -901,25 +901,19 @@ uint8_t TransitFade(CPDTransit& t)
 
 }  // namespace
 
-// A random unit not drawn yet, marked drawn. A source stuck on drawn units
-// would never end the transition, so after many misses in a row the next
-// undrawn unit after the last pick is taken.
+// A random unit not drawn yet, marked drawn: the source is drawn again
+// while it names a drawn unit. The page's generator runs through every
+// 31-bit value in its period, so each unit comes up in the end.
 int64_t PDPickUndrawn(uint8_t* pFlags, uint32_t nCount)
 {
-    uint32_t r = 0;
-    for (uint64_t miss = 0; miss < 16ull * nCount + 64; ++miss) {
+    if (!nCount || !std::memchr(pFlags, 0, nCount))
+        return -1;
+    uint32_t r;
+    do
         r = uint32_t(PDRandom()) % nCount;
-        if (!pFlags[r]) {
-            pFlags[r] = 1;
-            return r;
-        }
-    }
-    for (uint32_t i = 0; i < nCount; ++i, r = (r + 1) % nCount)
-        if (!pFlags[r]) {
-            pFlags[r] = 1;
-            return r;
-        }
-    return -1;
+    while (pFlags[r]);
+    pFlags[r] = 1;
+    return r;
 }
 
 void PDSetTransitionWait(PFN_PDTransitWait pfn) { g_pfWait = pfn ? pfn : SleepMilliseconds; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/model/PDFrameSync.h"
+#include "docshare/model/PDRandomDraw.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 #include "docshare/render/PDPptTransition.h"
 
@@ -187,10 +188,11 @@ TEST_F(PDPptTransitionTest, RandomTransitionPicksFromTheTable)
         EXPECT_TRUE(code != 0x0201 && (code < 0x0F0C || code > 0x0F0F)) << code;
 }
 
-// Random reveals show every unit once, even from a source stuck on one value.
+// Random reveals show every unit once, from a test's source and from the
+// page's own.
 TEST_F(PDPptTransitionTest, RandomRevealsShowEveryUnitOnce)
 {
-    for (int (*source)() : {CountingRandom, FixedRandom}) {
+    for (int (*source)() : {CountingRandom, static_cast<int (*)()>(nullptr)}) {
         PDSetRandomSource(source);
         std::vector<Frame> frames = Play(0x0601, 100, 100);
         frames.pop_back();
@@ -208,6 +210,29 @@ TEST_F(PDPptTransitionTest, RandomRevealsShowEveryUnitOnce)
         for (const Frame& f : frames)
             columns.insert(f.rc.left);
         EXPECT_EQ(80u, columns.size());
+    }
+}
+
+// A pick draws the source again for as long as it names a drawn unit, however
+// long that takes: the unit shown is the one the source names. The page's
+// own source comes to every unit of any count.
+TEST_F(PDPptTransitionTest, PicksFollowTheSourcePastDrawnUnits)
+{
+    g_counter = 0;
+    PDSetRandomSource([]() { return g_counter++ < 1000 ? 4 : 6; });
+    uint8_t flags[4] = {1, 0, 0, 0};
+    EXPECT_EQ(2, PDPickUndrawn(flags, 4));  // 4 and 6 name units 0 and 2
+    EXPECT_EQ(1, flags[2]);
+    PDSetRandomSource(nullptr);
+    for (uint32_t count : {1u, 2u, 3u, 53u, 64u, 645u, 4096u}) {
+        SCOPED_TRACE(count);
+        CPDRandomScope scope(PDRandomSeed({PD_RANDOM_TRANSITION, count}));
+        std::vector<uint8_t> drawn(count);
+        std::set<int64_t> picks;
+        for (uint32_t i = 0; i < count; ++i)
+            picks.insert(PDPickUndrawn(drawn.data(), count));
+        EXPECT_EQ(count, picks.size());
+        EXPECT_EQ(-1, PDPickUndrawn(drawn.data(), count));
     }
 }
 
