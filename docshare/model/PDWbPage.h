@@ -258,9 +258,13 @@ public:
     void FinishAnimatingShapeGroup(void* pView);
     int OnBeforeAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect* pRect, void* param, uint32_t uFlag);
     int OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect* pRect, void* param, uint32_t uFlag);
+    int OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDPoint* pPoint, PDSize* pSize, void* param,
+                                        uint32_t uFlag);
     int OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, int32_t nLeft, int32_t nTop, int32_t nWidth,
                                         int32_t nHeight, void* param, uint32_t uFlag);
-    int DrawHighZOrderShapeGroup(PDGraphicContext* pGC, PDRect* pClipRect);
+    // Redraws the higher groups that may overlap the box at pPoint of pSize
+    // (every one without a box).
+    int DrawHighZOrderShapeGroup(PDGraphicContext* pGC, PDPoint* pPoint, PDSize* pSize);
     bool EstimateAnimatingIntersectPossibility(IPDPageShapeGroup* pGroup, IPDPageShapeGroup* pAnimating);
     bool IntersectWithHighZGroupPossibility(const std::vector<IPDPageShapeGroup*>& aList,
                                             IPDPageShapeGroup* pGroup);

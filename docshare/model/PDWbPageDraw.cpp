@@ -442,8 +442,14 @@ void CPDWbPage::FinishAnimatingShapeGroup(void* pView)
     ReleaseGCs(pView);
 }
 
-int CPDWbPage::DrawHighZOrderShapeGroup(PDGraphicContext* pGC, PDRect* pClipRect)
+int CPDWbPage::DrawHighZOrderShapeGroup(PDGraphicContext* pGC, PDPoint* pPoint, PDSize* pSize)
 {
+    PDRect clip = {};
+    const PDRect* pClipRect = nullptr;
+    if (pPoint && pSize) {
+        clip = {pPoint->x, pPoint->y, pPoint->x + pSize->width, pPoint->y + pSize->height};
+        pClipRect = &clip;
+    }
     std::vector<IPDPageShapeGroup*> aDraw;
     for (IPDPageShapeGroup* p : m_aCurrentHighZOrderVisibleShapeGroupList) {
         if (pClipRect) {
@@ -482,8 +488,11 @@ int CPDWbPage::OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect
 {
     BeginOutputFrame(uFlag);
     if (!(uFlag & kFrameNothing) && pRect) {
-        if (!(uFlag & kFrameNoHighGroups))
-            DrawHighZOrderShapeGroup(&m_hBackgroundGC, pRect);
+        if (!(uFlag & kFrameNoHighGroups)) {
+            PDPoint at = {pRect->left, pRect->top};
+            PDSize size = {pRect->right - pRect->left, pRect->bottom - pRect->top};
+            DrawHighZOrderShapeGroup(&m_hBackgroundGC, &at, &size);
+        }
         pRect->left = std::max(pRect->left, 0);
         pRect->top = std::max(pRect->top, 0);
         pRect->right = std::max(std::min(pRect->right, int32_t(GetPageWidth())), pRect->left);
@@ -512,6 +521,14 @@ int CPDWbPage::OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDRect
     }
     EndOutputFrame();
     return 1;
+}
+
+int CPDWbPage::OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, PDPoint* pPoint, PDSize* pSize,
+                                                void* param, uint32_t uFlag)
+{
+    if (!pPoint || !pSize)
+        return OnAfterAnimatingOneStepCallback(pGroup, static_cast<PDRect*>(nullptr), param, uFlag);
+    return OnAfterAnimatingOneStepCallback(pGroup, pPoint->x, pPoint->y, pSize->width, pSize->height, param, uFlag);
 }
 
 int CPDWbPage::OnAfterAnimatingOneStepCallback(IPDPageShapeGroup* pGroup, int32_t nLeft, int32_t nTop, int32_t nWidth,

@@ -793,8 +793,11 @@ public:
     void DrawGroup() override { m_pGroup->Draw(m_pGC, static_cast<CPDWbPage*>(nullptr)); }
     void DrawHigherGroups(PDRect rc) override
     {
-        if (m_pPage)
-            m_pPage->DrawHighZOrderShapeGroup(m_pGC, &rc);
+        if (!m_pPage)
+            return;
+        PDPoint at = {rc.left, rc.top};
+        PDSize size = {rc.right - rc.left, rc.bottom - rc.top};
+        m_pPage->DrawHighZOrderShapeGroup(m_pGC, &at, &size);
     }
     void Show(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t uFlags) override
     {

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <optional>
 #include <time.h>
+#include <type_traits>
 #include <vector>
 
 const uint16_t aTransitionEntryEffect[PD_TRANSITION_RANDOM_COUNT] = {
@@ -130,17 +131,24 @@ public:
     void Finish(uint32_t uFlags = PD_TRANSIT_FINISH_HIDDEN) { ShowRect(m_play.rcSlide, uFlags); }
 
     // Frames until the steps reach the end count: frame(f, d) with f the
-    // steps due and d those since the last frame.
+    // steps due and d those since the last frame. A frame that answers
+    // false ends them at once: false.
     template <class Frame>
-    void Frames(double fSteps, double fEndCount, Frame frame)
+    bool Frames(double fSteps, double fEndCount, Frame frame)
     {
         CPDTransitClock clock(m_play.nTransitionSpeed, fSteps);
         while (clock.Actual() < fEndCount) {
             const double f = clock.WaitForStep();
             ++m_nFrames;
-            frame(f, f - clock.Actual());
+            if constexpr (std::is_same_v<decltype(frame(f, f)), bool>) {
+                if (!frame(f, f - clock.Actual()))
+                    return false;
+            } else {
+                frame(f, f - clock.Actual());
+            }
             clock.SetActual(f);
         }
+        return true;
     }
     // One unit per due step while more(count drawn): unit() answers whether
     // it drew one (a random pick of a unit already drawn does not count).
@@ -686,14 +694,11 @@ uint8_t TransitCircleOut(CPDTransit& t)
     t.CopyNewPage();
     const int32_t cx = t.left + t.w / 2, cy = t.top + t.h / 2;
     const int32_t dwHorizonRadii = int32_t(t.w * 1.4143 * 0.5), dwVeticalRadii = int32_t(0.5 * 1.4143 * t.h);
-    bool ok = true;
-    t.Frames(18, 19, [&](double f, double) {
-        if (!ok)
-            return;
+    const bool ok = t.Frames(18, 19, [&](double f, double) {
         const int32_t rx = f < 18 ? int32_t(f * dwHorizonRadii / 17) : dwHorizonRadii;
         const int32_t ry = f < 18 ? int32_t(dwVeticalRadii * f / 17) : dwVeticalRadii;
         const RECT rc = {cx - rx, cy - ry, cx + rx, cy + ry};
-        ok = ShowThroughRegion(t, CreateEllipticRgnIndirect(&rc), {rc.left, rc.top, rc.right, rc.bottom});
+        return ShowThroughRegion(t, CreateEllipticRgnIndirect(&rc), {rc.left, rc.top, rc.right, rc.bottom});
     });
     if (!ok)
         return 0;
@@ -707,14 +712,11 @@ uint8_t TransitDiamondOut(CPDTransit& t)
 {
     t.CopyNewPage();
     const int32_t cx = t.left + t.w / 2, cy = t.top + t.h / 2;
-    bool ok = true;
-    t.Frames(19, 20, [&](double f, double) {
-        if (!ok)
-            return;
+    const bool ok = t.Frames(19, 20, [&](double f, double) {
         const int32_t hw = f < 19 ? int32_t(2.0 * t.w * f / 18) : 2 * t.w;
         const int32_t hh = f < 19 ? int32_t(2.0 * t.h * f / 18) : 2 * t.h;
         const PDPoint pts[4] = {{cx - hw, cy}, {cx, cy - hh}, {cx + hw, cy}, {cx, cy + hh}};
-        ok = ShowThroughRegion(t, PolygonRegion(pts, 4), {cx - hw, cy - hh, cx + hw, cy + hh});
+        return ShowThroughRegion(t, PolygonRegion(pts, 4), {cx - hw, cy - hh, cx + hw, cy + hh});
     });
     if (!ok)
         return 0;
@@ -736,12 +738,9 @@ uint8_t RevealThroughCircle(CPDTransit& t, double fSteps, double fEndCount, Poly
     PDPoint ptPointData[PD_TRANSITION_CIRCLE_POINTS];
     PDTransitionCircleTable(cx, cy, R, ptPointData);
     std::vector<PDPoint> ptRgnPoint(ptPointData, ptPointData + PD_TRANSITION_CIRCLE_POINTS);
-    bool ok = true;
-    t.Frames(fSteps, fEndCount, [&](double f, double) {
-        if (!ok)
-            return;
+    const bool ok = t.Frames(fSteps, fEndCount, [&](double f, double) {
         const int n = polygon(f, ptPointData, ptRgnPoint);
-        ok = ShowThroughRegion(t, PolygonRegion(ptRgnPoint.data(), n), t.m_play.rcSlide, slide.h);
+        return ShowThroughRegion(t, PolygonRegion(ptRgnPoint.data(), n), t.m_play.rcSlide, slide.h);
     });
     if (!ok)
         return 0;
@@ -803,10 +802,7 @@ uint8_t TransitNewsFlash(CPDTransit& t)
     const RECT rcSlide = {t.left, t.top, t.right, t.bottom};
     PDPptRgn slide(CreateRectRgnIndirect(&rcSlide));
     const int32_t cx = t.left + int32_t(uint32_t(t.w) >> 1), cy = t.top + int32_t(uint32_t(t.h) >> 1);
-    bool ok = slide.h != 0;
-    t.Frames(36, 37, [&](double f, double) {
-        if (!ok)
-            return;
+    const bool ok = slide.h && t.Frames(36, 37, [&](double f, double) {
         // The page keeps its screen context in page units, which would shrink
         // the picture and the region given in pixels into a corner.
         CPDDevicePixels pixels(hScreen);
@@ -821,14 +817,13 @@ uint8_t TransitNewsFlash(CPDTransit& t)
         }
         // Too early for a pixel of the page: nothing to draw yet.
         if (cw <= 0 || ch <= 0)
-            return;
+            return true;
         tagPDImage* pZoomed = nullptr;
         tagPDImage* pRotated = nullptr;
         if (ZoomImage(&back, &pZoomed, cw, ch) != 1 || RotateImage(pZoomed, &pRotated, fRotateRadian, 0) != 1) {
             PDFreeImage(pZoomed);
             PDFreeImage(pRotated);
-            ok = false;
-            return;
+            return false;
         }
         PDFreeImage(pZoomed);
         POINT corners[4] = {{px, py}, {px + cw, py}, {px + cw, py + ch}, {px, py + ch}};
@@ -840,8 +835,7 @@ uint8_t TransitNewsFlash(CPDTransit& t)
         BoundBox(&pos, &size, -fRotateRadian, &c);
         if (!rgn.h || !SelectClipRgn(hScreen, (CombineRgn(rgn.h, rgn.h, slide.h, 1), rgn.h))) {
             PDFreeImage(pRotated);
-            ok = false;
-            return;
+            return false;
         }
         BITMAPINFO bmi = Dib24Header(pRotated->nWidth, pRotated->nHeight);
         SetDIBitsToDevice(hScreen, pos.x - 1, pos.y, DWORD(size.cx), DWORD(size.cy), 0, 0, 0, pRotated->nHeight,
@@ -849,6 +843,7 @@ uint8_t TransitNewsFlash(CPDTransit& t)
         PDFreeImage(pRotated);
         SelectClipRgn(hScreen, 0);
         DoSyncRecord();
+        return true;
     });
     PDFreeMem(pDCBits);
     if (!ok)

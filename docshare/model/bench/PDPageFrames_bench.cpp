@@ -105,7 +105,7 @@ void BM_AnimationStepWholeFrames(benchmark::State& state)
         HDC hWin = b.page->GetCurrentPageGC();
         for (int k = 0; k < kFrames; ++k) {
             b.Frame(k);
-            b.page->DrawHighZOrderShapeGroup(&b.page->m_hBackgroundGC, nullptr);
+            b.page->DrawHighZOrderShapeGroup(&b.page->m_hBackgroundGC, nullptr, nullptr);
             DisplayBitmap(&hWin, &b.page->m_hBackgroundGC, b.page->GetBackgroundSnapshot(), nullptr, 0);
             CopyBitmap(&b.page->m_hBackgroundGC, b.page->GetBackgroundSnapshot(), &b.page->m_hBackgroundTempGC,
                        b.page->GetCurrentSnapShot(), nullptr, 0);

@@ -237,13 +237,15 @@ TEST_F(PDPptTransitionTest, PicksFollowTheSourcePastDrawnUnits)
 }
 
 // Without a screen context to clip the shaped reveals end at once, without
-// the finishing frame.
+// the finishing frame and without waiting out the rest of their time.
 TEST_F(PDPptTransitionTest, ShapedRevealsWithoutAClipEndWithoutFinishing)
 {
     for (uint16_t code : {0x0F05, 0x0F06, 0x0F10, 0x0F11, 0x0F15}) {
         SCOPED_TRACE(code);
+        g_now = 0;
         EXPECT_TRUE(Play(code, 300, 100).empty());
         EXPECT_EQ(0, m_result);
+        EXPECT_LT(g_now, 100u) << "ms waited";
     }
 }
 
