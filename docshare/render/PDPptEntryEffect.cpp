@@ -578,6 +578,8 @@ uint8_t AnimateCrawl(CPDEffect& e)
 // Peek: into the group's own box from one of its edges.
 uint8_t AnimatePeek(CPDEffect& e)
 {
+    if (e.code < 0x0D09 || e.code > 0x0D0C)
+        return 0;
     CPDMotion m(e);
     if (!m.Ok())
         return 0;
@@ -614,6 +616,8 @@ uint8_t AnimatePeek(CPDEffect& e)
 // nothing, whose factors do not depend on the size.
 uint8_t AnimateZoom(CPDEffect& e)
 {
+    if (e.code < 0x0D11 || e.code > 0x0D16)
+        return 0;
     CPDMotion m(e);
     if (!m.Ok())
         return 0;
@@ -739,6 +743,8 @@ uint8_t AnimateStretch(CPDEffect& e)
 
 uint8_t AnimateSwivel(CPDEffect& e)
 {
+    if (e.code != 0x0D1C)
+        return 0;
     CPDMotion m(e);
     if (!m.Ok())
         return 0;
@@ -757,6 +763,8 @@ uint8_t AnimateSwivel(CPDEffect& e)
 
 uint8_t AnimateSpiral(CPDEffect& e)
 {
+    if (e.code != 0x0D1D)
+        return 0;
     CPDMotion m(e);
     if (!m.Ok())
         return 0;

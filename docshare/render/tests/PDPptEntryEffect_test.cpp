@@ -291,6 +291,23 @@ TEST_F(PDPptGroupMotionTest, EffectFunctionsOnTheirOwn)
     EXPECT_EQ(0, AnimateCrawl(&m_group, nullptr, nullptr, 0x0D02, &gc, &pos, &size, &slide));
     EXPECT_EQ(1000, pos.x);
     EXPECT_EQ(saved, Geometry());
+    // Each motion effect plays its own codes only.
+    using Fn = uint8_t (*)(CPDShapeGroup*, CPDWbPage*, void*, uint16_t, PDGraphicContext*, PDPoint*, PDSize*,
+                           PDRect16*);
+    struct Motion {
+        Fn pfn;
+        uint16_t own, other;
+    } const kMotions[] = {{AnimatePeek, 0x0D0A, 0x0D02},
+                          {AnimateZoom, 0x0D13, 0x0D0C},
+                          {AnimateSwivel, 0x0D1C, 0x0D1D},
+                          {AnimateSpiral, 0x0D1D, 0x0D1C}};
+    for (const Motion& c : kMotions) {
+        SCOPED_TRACE(c.own);
+        EXPECT_EQ(0, c.pfn(&m_group, nullptr, nullptr, c.other, &gc, &pos, &size, &slide));
+        EXPECT_EQ(saved, Geometry());
+        EXPECT_EQ(1, c.pfn(&m_group, nullptr, nullptr, c.own, &gc, &pos, &size, &slide));
+        EXPECT_EQ(saved, Geometry());
+    }
 }
 
 TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
