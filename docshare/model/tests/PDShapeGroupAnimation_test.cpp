@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -29,6 +30,7 @@ public:
         uint32_t step, child;
         uint16_t effect;
         uint8_t drawFlag;
+        int draw;  // a random number the child step drew
     };
     std::vector<Played> played;
     int begins = 0, undims = 0;
@@ -49,7 +51,7 @@ protected:
     void OnStepBegins(CPDWbPage*, void*) override { ++begins; }
     void AnimateChildStep(uint16_t e, PDGraphicContext*, CPDWbPage*, void*) override
     {
-        played.push_back({GetCurAnimatingStep(), GetCurrentAnimatingChildStep(), e, GetDrawFlag()});
+        played.push_back({GetCurAnimatingStep(), GetCurrentAnimatingChildStep(), e, GetDrawFlag(), PDRandom()});
     }
     void UnDimGroup(CPDWbPage*) override { ++undims; }
     void UnHideGroup(CPDWbPage*) override {}
@@ -138,6 +140,30 @@ TEST_F(PDShapeGroupAnimationTest, TheRandomEntryEffectIsChosenOncePerStep)
     ASSERT_EQ(2u, g.played.size());
     EXPECT_EQ(0x0601, g.played[0].effect);
     EXPECT_EQ(0x0601, g.played[1].effect);
+}
+
+// A step's effect draws the same random numbers (a dissolve's cells) each
+// time the step plays, whatever the process drew meanwhile, so a play
+// started inside the page shows what the play from the start showed.
+TEST_F(PDShapeGroupAnimationTest, AStepDrawsTheSameRandomNumbersEveryTime)
+{
+    PDSetRandomSource(nullptr);
+    auto draws = [&]() {
+        StepGroup g;
+        g.effect = 0x0601;
+        g.Animating(&m_gc, &m_page, &m_view);
+        std::vector<int> d;
+        for (const StepGroup::Played& p : g.played)
+            d.push_back(p.draw);
+        return d;
+    };
+    const std::vector<int> first = draws();
+    ASSERT_EQ(2u, first.size());
+    EXPECT_NE(first[0], first[1]);
+    std::srand(7);
+    for (int i = 0; i < 100; ++i)
+        (void)(std::rand() + PDRandom());
+    EXPECT_EQ(first, draws());
 }
 
 TEST_F(PDShapeGroupAnimationTest, NothingWithoutAView)
