@@ -216,6 +216,10 @@ TEST_F(PDPptTransitionPage, EveryCodeEndsOnTheNewPage)
         Switch(code, bSmall ? kSmallW : kW, bSmall ? kSmallH : kH);
         ExpectNewPage(bSmall ? kSmallW : kW, bSmall ? kSmallH : kH);
     }
+    // A news flash on a slide narrower than its step count begins with
+    // frames too small for a pixel of the page.
+    Switch(0x0F0A, 20, 14);
+    ExpectNewPage(20, 14);
 }
 
 // A reveal called on its own with a code that is not its own still puts
