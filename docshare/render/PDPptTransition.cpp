@@ -878,17 +878,21 @@ uint8_t TransitFade(CPDTransit& t)
     const uint32_t stride = uint32_t(PDDibStride(24, t.w));
     const tagPDImage back = {uint32_t(t.w), uint32_t(t.h), pBackBits, stride, stride * uint32_t(t.h)};
     BITMAPINFO bmi = Dib24Header(uint32_t(t.w), uint32_t(t.h));
-    // A frame that cannot be composed still counts, so the fade ends.
-    t.Frames(11, 11, [&](double f, double) {
+    // A frame that cannot be composed ends the fade.
+    const bool ok = t.Frames(11, 11, [&](double f, double) {
         const float fTransparency = f < 10 ? float(f / 10) : 1.0f;
         CPDDevicePixels pixels(hScreen);
-        if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) == 1)
-            SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits,
-                              &bmi, 0);
+        if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) != 1)
+            return false;
+        SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits, &bmi,
+                          0);
         DoSyncRecord();
+        return true;
     });
     PDFreeImage(pTrans);
     PDFreeMem(pBackBits);
+    if (!ok)
+        return 0;
     t.CopyNewPage();
     t.Finish(PD_TRANSIT_FINISH);
     return 1;

@@ -451,6 +451,13 @@ TEST_F(PDPptGroupMotionTest, GroupPlacedAtANewPositionAndSize)
               std::vector<int32_t>({pItem->ShapePosition.x, pItem->ShapePosition.y,
                                     pItem->pShape->GetShapeSize().width, pItem->pShape->GetShapeSize().height}));
     ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
+
+    // A record that holds nothing (a save that failed or never ran) puts
+    // nothing back: the group keeps its place and size.
+    const std::vector<int32_t> now = Geometry();
+    PDShapeGroupLocation none = {};
+    EXPECT_EQ(1, RestoreShapeGroupLocation(&m_group, &none));
+    EXPECT_EQ(now, Geometry());
 }
 
 }  // namespace
