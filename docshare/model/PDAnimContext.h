@@ -51,13 +51,13 @@ public:
     explicit CPDEffectStatus(const tagPDEffectStatus& s) : m_struPDEffectStatus(s) {}
     ~CPDEffectStatus() override = default;
 
-    void SerializeToArchive(CPDArchive& ar) const
+    virtual void SerializeToArchive(CPDArchive& ar) const
     {
         const tagPDEffectStatus& s = m_struPDEffectStatus;
         ar << s.nSequenceIndex << s.nEffectIndex << s.bAnimated << s.nPersistTime;
     }
     // False (nothing read) when the archive holds less than a status.
-    bool SerializeFromArchive(CPDArchive& ar)
+    virtual bool SerializeFromArchive(CPDArchive& ar)
     {
         if (ar.Remaining() < PD_EFFECT_STATUS_SIZE)
             return false;
@@ -92,12 +92,12 @@ public:
     explicit CPDSequenceStatus(const tagSequenceStatus& s) : m_struPDSequenceStatus(s) {}
     ~CPDSequenceStatus() override = default;
 
-    void SerializeToArchive(CPDArchive& ar) const
+    virtual void SerializeToArchive(CPDArchive& ar) const
     {
         const tagSequenceStatus& s = m_struPDSequenceStatus;
         ar << s.nSequenceIndex << s.nTriggerEffectIndex << s.nPersistTime;
     }
-    bool SerializeFromArchive(CPDArchive& ar)
+    virtual bool SerializeFromArchive(CPDArchive& ar)
     {
         if (ar.Remaining() < PD_SEQUENCE_STATUS_SIZE)
             return false;
