@@ -211,10 +211,11 @@ void CPDWbPage::RestoreAnimContext()
 
 void CPDWbPage::SaveAnimContext()
 {
-    // A document being torn down has let go of its header and of the
-    // contexts it kept: nothing is kept for it any more.
-    if (m_pCPDTimeLine && m_pPDDocument && m_pPDDocument->GetPDDocumentHeader())
-        m_pPDDocument->SetAnimContext(m_pCPDTimeLine->SaveAnimContext(), GetPageNo());
+    if (!m_pCPDTimeLine)
+        return;
+    CPDAnimContext* pContext = m_pCPDTimeLine->SaveAnimContext();
+    if (m_pPDDocument)
+        m_pPDDocument->SetAnimContext(pContext, GetPageNo());
 }
 
 CPDAnimContext* CPDWbPage::GetAnimContext() const

@@ -148,6 +148,18 @@ protected:
     tagPDRect m_rc = {0, 0, 9600, 7200};
 };
 
+// A page without a document still has its timeline record its sequences'
+// state into the timeline's own context when it saves.
+TEST_F(PDAnimEvents, APageWithoutADocumentStillRecordsItsTimeline)
+{
+    Effect(1);
+    CPDWbPage loose(nullptr);
+    const PDLentTimeLine lent(&loose, m_pTimeLine.get());
+    const uint32_t nBefore = m_pTimeLine->GetAnimContext()->GetSequenceStatusCount();
+    loose.SaveAnimContext();
+    EXPECT_GT(m_pTimeLine->GetAnimContext()->GetSequenceStatusCount(), nBefore);
+}
+
 }  // namespace
 
 // Ticks play a click step to its end, the after-previous step follows, the
