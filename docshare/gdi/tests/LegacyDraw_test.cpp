@@ -372,6 +372,38 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
                   1);
         EXPECT_EQ(Count(white), all);
     }
+
+    // Shapes drawn from their points alone need no type list; the stored
+    // paths read it and draw nothing without one.
+    const std::vector<tagPDPoint> box = {Twips(10, 10), Twips(60, 60)};
+    const struct {
+        const char* name;
+        uint8_t shape;
+        CPDPen* pen;
+        CPDBrush* brush;
+        bool drawn;
+    } kNoTypes[] = {
+        {"ellipse", 1, nullptr, red.get(), true},
+        {"rectangle", 5, pen.get(), nullptr, true},
+        {"line", 8, pen.get(), nullptr, true},
+        {"stored path", 10, pen.get(), red.get(), false},
+    };
+    for (const auto& k : kNoTypes) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(DrawPath(&m_hdc, k.shape, uint16_t(box.size()), nullptr, box.data(), 2, 0, 0, {255, 255, 255},
+                           {0, 0, 0}, 13, k.pen, k.brush),
+                  1);
+        EXPECT_EQ(Count(white) < all, k.drawn);
+        Clear();
+    }
+
+    // An ellipse whose pen is refused still gets its outline in the
+    // document's foreground colour.
+    std::unique_ptr<CPDPen> refused(NewPen(8, 15, {0, 0, 255}, 0));
+    EXPECT_EQ(Path(1, box, {}, 0x00, 13, refused.get(), nullptr), 1);
+    EXPECT_GT(Count(Pixel(0, 0, 0)), 0u);
+    EXPECT_EQ(Count(Pixel(0, 0, 0)) + Count(white), all);
+    Clear();
 }
 
 // Clip mode combines the path's figures (overlaps cancelling out) into the

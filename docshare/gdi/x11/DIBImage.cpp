@@ -262,6 +262,8 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
             if (!fn) {
                 TraceLine(pCTable, "XImageFromDIB" + std::to_string(bits) + " not support for nBitsPerPixel=" +
                                        std::to_string(img->bits_per_pixel) + " depth=" + std::to_string(img->depth));
+                if (bits == 16)
+                    OXAssert("FALSE", kUnit, __LINE__);
                 XDestroyImage(img);
                 return DIB_NOT_SUPPORTED;
             }

@@ -146,8 +146,9 @@ int ConvertCPDBitmaptoBitmap(const CPDBitmap* pCPDBitmap, PDDibPtr* pBmi, PDBits
     if (!pCPDBitmap)
         return 0;
     const tagPDBitmap& rec = pCPDBitmap->GetPDBitmapStru();
-    // The table of the bit count, as far as the bitmap stores it.
-    DWORD nTable = rec.BitmapBitCount < 24 ? 3 * DibEntries(rec.BitmapBitCount) : 0;
+    // The table of the bit count (three bytes an entry, every count below 24),
+    // as far as the bitmap stores it.
+    DWORD nTable = rec.BitmapBitCount < 24 ? 3u << rec.BitmapBitCount : 0;
     nTable = std::min(nTable, pCPDBitmap->GetColorTableBuffer() ? pCPDBitmap->GetColorTableBufferSize() : 0);
     const DWORD nBits = std::min<DWORD>(rec.BitmapBitsSize, pCPDBitmap->GetBitsBufferSize());
     return ConvertPDBitmaptoBitmap(&rec, nTable ? pCPDBitmap->GetColorTableBuffer() : nullptr, nTable,

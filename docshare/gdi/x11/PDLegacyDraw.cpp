@@ -148,7 +148,8 @@ void DrawArcShape(PathState& s, bool bPie, bool bBrush, bool bDocPen, const tagT
         if (bPie)
             return;
     }
-    if (!bDocPen || !s.pen)
+    // The ellipse's outline takes the document colours, so it needs no X pen.
+    if (!bDocPen || (bPie && !s.pen))
         return;
     XSetForeground(s.t.dpy, s.t.gc, bPie ? PixelOf(s.t, s.pen->color) : PixelOf(s.t, s.fg));
     XSetBackground(s.t.dpy, s.t.gc, PixelOf(s.t, s.bg));
@@ -309,7 +310,11 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
              tagPDColor FrColor, uint8_t Rop2, CPDPen* pPen, CPDBrush* pBrush)
 {
     PathState s;
-    if (!LegacyTargetOf(pGC, s.t) || PointNumber == 0 || !pControlPoint || !pControlType)
+    // The type bytes are read by the stored paths and the clip only; the
+    // other shapes are drawn from their points alone.
+    const bool bReadsTypes = PathMode == 4 || OriginalShape == kShapePath10 || OriginalShape == kShapePath12 ||
+                             OriginalShape == kShapePath15;
+    if (!LegacyTargetOf(pGC, s.t) || PointNumber == 0 || !pControlPoint || (bReadsTypes && !pControlType))
         return 1;
     s.bg = XColorOf(BkColor);
     s.fg = XColorOf(FrColor);
