@@ -7,7 +7,6 @@
 #include "imaging/DvModulePath.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -41,28 +40,6 @@ void TraceLoadError(const char* lpszPrefix)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, line.c_str());
 }
 
-// What the library that the module expects adds to the GDI+ flat interface.
-// A library without them (the distribution's own, met on the search path
-// ahead of ours) would start and leave text layout and encoded pictures
-// silently empty.
-constexpr PDGdipSlot kAddedSlots[] = {
-    PD_SLOT_render_text,           PD_SLOT_make_pango_layout,     PD_SLOT_delete_pango_layout,
-    PD_SLOT_get_pangolayout_font_info, PD_SLOT_set_pango_layout_attr, PD_SLOT_set_pango_layout_text,
-    PD_SLOT_get_pango_layout_index_to_pos, PD_SLOT_GdipLoadImageFromBuffer,
-};
-
-// The names of the additions handle lacks, separated by blanks; empty when
-// it has them all.
-std::string MissingAdditions(void* handle)
-{
-    std::string missing;
-    for (PDGdipSlot slot : kAddedSlots) {
-        if (!dlsym(handle, g_apszGdipSlotNames[slot]))
-            missing += std::string(missing.empty() ? "" : " ") + g_apszGdipSlotNames[slot];
-    }
-    return missing;
-}
-
 // The file the loader opens: a bare name is looked for beside this module
 // first, so that neither a caller's search path (LD_LIBRARY_PATH, a missing
 // run path) nor a library of the same name elsewhere takes its place; the
@@ -80,15 +57,6 @@ std::string LibPath()
     char achPath[kDvPathSize];
     DvGetDllFilePath(name.c_str(), achPath, sizeof(achPath));
     return achPath;
-}
-
-// The path the system loader gave a loaded library.
-std::string LoadedPath(void* handle)
-{
-    struct link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0])
-        return map->l_name;
-    return LibName();
 }
 
 }  // namespace
@@ -143,22 +111,11 @@ void* PDGdipLib::LoadGdiplusLib()
 {
     if (m_hGdiPlusLib)
         return m_hGdiPlusLib;
-    // A library refused once is the one the search finds again.
-    if (m_hRefusedLib)
-        return nullptr;
+    // A library that lacks some names is used all the same: only their slots
+    // stay empty, and the wrappers that need them skip their calls.
     m_hGdiPlusLib = dlopen(LibPath().c_str(), RTLD_LAZY);
-    if (!m_hGdiPlusLib) {
+    if (!m_hGdiPlusLib)
         TraceLoadError("PD_GDIPLUS_MODULE_NAME error=");
-    } else {
-        const std::string missing = MissingAdditions(m_hGdiPlusLib);
-        if (!missing.empty()) {
-            const std::string line = "PD_GDIPLUS_MODULE_NAME error=" + LoadedPath(m_hGdiPlusLib) +
-                                     " lacks " + missing;
-            g_traceObjZivArirad.TraceString(PD_TRACE_INFO, line.c_str());
-            m_hRefusedLib = m_hGdiPlusLib;
-            m_hGdiPlusLib = nullptr;
-        }
-    }
     // pango's X libraries that the drawing library brought in are opened
     // once more by their full paths, so that they stay for the process.
     static const struct {

@@ -1,8 +1,8 @@
 // The loader of the drawing library "libgdiplus.so": opens the one beside
 // this module (the system loader's search path only when there is none),
-// refuses a library without the eight functions this build of it adds,
 // starts it, binds its functions into the process-wide table and stops and
-// unloads it again. A missing or refused library, or a missing function,
+// unloads it again. A missing library, or a function it lacks (the text
+// layout and buffer pictures of the distribution's build among them),
 // leaves its slots empty, and every call that needs one does nothing.
 #pragma once
 
@@ -33,12 +33,6 @@ public:
     uintptr_t m_uToken = 0;
     uint32_t m_uFlag = 0;
     PDGdipPango* m_pPangoModule = nullptr;
-
-private:
-    // A library that loaded without the additions: not searched for again,
-    // and never unloaded, since the GLib types that it and the libraries it
-    // brought in registered cannot be registered again.
-    void* m_hRefusedLib = nullptr;
 };
 
 // The file name the loader opens, "libgdiplus.so" unless a test set another

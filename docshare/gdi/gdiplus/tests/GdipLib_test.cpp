@@ -138,31 +138,23 @@ TEST_F(GdipLibNoDisplay, LibraryThatDoesNotStartIsTriedAgain)
     dlclose(again);
 }
 
-// The functions the loader requires of the library, as its trace line
-// lists them when they are missing.
-constexpr char kLacksAll[] =
-    " lacks render_text make_pango_layout delete_pango_layout get_pangolayout_font_info set_pango_layout_attr "
-    "set_pango_layout_text get_pango_layout_index_to_pos GdipLoadImageFromBuffer";
-
-size_t LacksAllLines()
+// The distribution's library has none of the additions: it is kept all
+// the same (whether it starts is its own affair), the additions' slots
+// empty, so that the text helper has no layout.
+TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsUsed)
 {
-    return CountOf(PDTestModuleTrace(), OXTestHex(kLacksAll, sizeof(kLacksAll) - 1));
-}
-
-// The distribution's library has none of the additions: refused with one
-// line, not bound, and not searched for again.
-TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsRefused)
-{
-    const size_t before = LacksAllLines();
     PDGdipSetLibName("libgdiplus.so.0");
     std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
-    EXPECT_EQ(nullptr, lib->m_hGdiPlusLib);
-    EXPECT_EQ(nullptr, lib->m_pPangoModule);
-    EXPECT_EQ(nullptr, lib->GetHandle());
-    EXPECT_EQ(0u, lib->m_uFlag);
-    for (void* slot : gfGDIPLUSTable)
-        EXPECT_EQ(nullptr, slot);
-    EXPECT_EQ(before + 1, LacksAllLines());
+    ASSERT_NE(nullptr, lib->m_hGdiPlusLib);
+    // Held for the process: what that library allocates as it loads stays
+    // reachable from it after the loader's own close.
+    EXPECT_NE(nullptr, dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD));
+    EXPECT_EQ(lib->m_hGdiPlusLib, lib->GetHandle());
+    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_make_pango_layout]);
+    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_GdipLoadImageFromBuffer]);
+    ASSERT_NE(nullptr, lib->m_pPangoModule);
+    lib->m_pPangoModule->MakePangoLayout();
+    EXPECT_EQ(nullptr, lib->m_pPangoModule->m_pPangoLayout);
     lib.reset();
     PDGdipSetLibName(nullptr);
 }
@@ -171,14 +163,14 @@ TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsRefused)
 // (as modules ship) it binds the library beside the module, also when the
 // caller's search path puts the distribution's library first; in a program
 // without run path and nothing beside it, the search finds the
-// distribution's library, which is refused with a line naming what it lacks.
+// distribution's library, which is used without the additions.
 TEST(GdipLibPlacement, LoaderBindsTheLibraryBesideItsModule)
 {
     const std::string probe = GDIP_PROBE;
     const std::string module = GDIP_PROBE_MODULE_FILE;
     const std::string beside = module.substr(0, module.rfind('/')) + "/libgdiplus.so";
-    // Only where the library comes from is watched here: what the refused
-    // library allocates when it loads is not the probe's to free.
+    // Only where the library comes from is watched here: what the
+    // distribution's library allocates when it loads is not the probe's to free.
     const std::string env = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 ";
     struct Case {
         const char* name;
@@ -187,17 +179,16 @@ TEST(GdipLibPlacement, LoaderBindsTheLibraryBesideItsModule)
     } const kCases[] = {
         {"module, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe + " " + module, beside},
         {"module", env + probe + " " + module, beside},
-        {"program", env + probe, "refused"},
-        {"program, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe, "refused"},
+        {"program", env + probe, "without GdipLoadImageFromBuffer"},
+        {"program, search path on /usr/lib", env + "LD_LIBRARY_PATH=/usr/lib " + probe,
+         "without GdipLoadImageFromBuffer"},
     };
-    const size_t before = LacksAllLines();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::string out;
         ASSERT_EQ(0, OXTestRun(c.command, &out)) << out;
         EXPECT_EQ(c.result + "\n", out);
     }
-    EXPECT_EQ(before + 2, LacksAllLines());
     char achReal[PATH_MAX];
     ASSERT_NE(nullptr, realpath(beside.c_str(), achReal));
     EXPECT_EQ(std::string(DOCSHARE_OUT_DIR) + "/libgdiplus.so", achReal);
