@@ -36,12 +36,17 @@ tagPDPptPicture PassThrough(const CPDBitmap& bmp, int32_t nCompression)
 {
     tagPDPptPicture pic = {};
     const DWORD nSize = bmp.GetBitsBufferSize();
-    if (!bmp.GetBitsBuffer() || nSize == 0 || nSize > kPDMaxImageBytes)
+    // A size without its bits gives nothing; no bits give a record of 0
+    // data bytes.
+    if (!bmp.GetBitsBuffer() && nSize != 0)
         return pic;
-    auto* p = static_cast<uint8_t*>(PDAllocMem(nSize));
-    if (!p)
-        return pic;
-    std::memcpy(p, bmp.GetBitsBuffer(), nSize);
+    uint8_t* p = nullptr;
+    if (nSize != 0) {
+        p = static_cast<uint8_t*>(PDAllocMem(nSize));
+        if (!p)
+            return pic;
+        std::memcpy(p, bmp.GetBitsBuffer(), nSize);
+    }
     const tagPDBitmap& s = bmp.GetPDBitmapStru();
     pic.nPictureWidth = s.BitmapWidth;
     pic.nPictureHeight = s.BitmapHeight;
@@ -80,9 +85,7 @@ tagPDPptPicture Decode(const CPDBitmap& bmp)
     const uint32_t nEntries = h.biBitCount <= 8 ? 1u << h.biBitCount : 0;
     const uint64_t nRows = PDDibStride(h.biBitCount, h.biWidth) * uint64_t(h.biHeight > 0 ? h.biHeight : 0);
     const uint64_t nBlock = sizeof(BITMAPINFOHEADER) + 4ull * nEntries + nRows;
-    // The decoder's rows must hold what the header promises.
-    if (pBits && h.biWidth > 0 && h.biHeight > 0 && nRows != 0 && nRows <= h.biSizeImage &&
-        nBlock <= kPDMaxImageBytes) {
+    if (pBits && h.biWidth > 0 && h.biHeight > 0 && nRows != 0) {
         if (auto* p = static_cast<uint8_t*>(PDAllocMem(DWORD(nBlock)))) {
             BITMAPINFOHEADER out = h;
             out.biClrUsed = 0;

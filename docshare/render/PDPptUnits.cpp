@@ -12,25 +12,53 @@ namespace {
 // origin drops out.
 using PointConversion = BOOL (*)(HDC, POINT*, int);
 
-LONG Length(HDC hDC, PointConversion convert, int32_t v, bool bHorizontal)
+// Each gives the conversion's result and its value (left as it was when the
+// conversion fails).
+BOOL Length(HDC hDC, PointConversion convert, int32_t v, bool bHorizontal, LONG* pOut)
 {
     POINT pts[2] = {{0, 0}, {bHorizontal ? v : 0, bHorizontal ? 0 : v}};
-    convert(hDC, pts, 2);
-    return bHorizontal ? pts[1].x - pts[0].x : pts[1].y - pts[0].y;
+    if (!convert(hDC, pts, 2))
+        return 0;
+    *pOut = bHorizontal ? pts[1].x - pts[0].x : pts[1].y - pts[0].y;
+    return 1;
+}
+
+LONG Length(HDC hDC, PointConversion convert, int32_t v, bool bHorizontal)
+{
+    LONG n = v;
+    Length(hDC, convert, v, bHorizontal, &n);
+    return n;
+}
+
+BOOL Size(HDC hDC, PointConversion convert, int32_t cx, int32_t cy, SIZE* pOut)
+{
+    POINT pts[2] = {{0, 0}, {cx, cy}};
+    if (!convert(hDC, pts, 2))
+        return 0;
+    *pOut = {pts[1].x - pts[0].x, pts[1].y - pts[0].y};
+    return 1;
 }
 
 SIZE Size(HDC hDC, PointConversion convert, int32_t cx, int32_t cy)
 {
-    POINT pts[2] = {{0, 0}, {cx, cy}};
-    convert(hDC, pts, 2);
-    return {pts[1].x - pts[0].x, pts[1].y - pts[0].y};
+    SIZE size = {cx, cy};
+    Size(hDC, convert, cx, cy, &size);
+    return size;
+}
+
+BOOL Rect(HDC hDC, PointConversion convert, RECT* pRect)
+{
+    POINT pts[2] = {{pRect->left, pRect->top}, {pRect->right, pRect->bottom}};
+    if (!convert(hDC, pts, 2))
+        return 0;
+    *pRect = {pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+    return 1;
 }
 
 RECT Rect(HDC hDC, PointConversion convert, RECT rc)
 {
-    POINT pts[2] = {{rc.left, rc.top}, {rc.right, rc.bottom}};
-    convert(hDC, pts, 2);
-    return {pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+    Rect(hDC, convert, &rc);
+    return rc;
 }
 
 }  // namespace
@@ -60,9 +88,7 @@ BOOL PDPoints16LPtoDP(HDC hDC, const tagPDPoint16* lpPoints, int nCount, POINT* 
 
 BOOL PDRectLPtoDP(HDC hDC, RECT* lpRect)
 {
-    if (lpRect)
-        *lpRect = Rect(hDC, SIGNEDLPtoDP, *lpRect);
-    return 1;
+    return lpRect ? Rect(hDC, SIGNEDLPtoDP, lpRect) : 1;
 }
 
 RECT PDRect16LPtoDP(HDC hDC, const tagPDRect16* lpRect)
@@ -88,25 +114,17 @@ LONG PDLow16WidthLPtoDP(HDC hDC, int32_t nWidth)
 
 BOOL PDWidthLPtoDP(HDC hDC, LONG* lpWidth)
 {
-    if (lpWidth)
-        *lpWidth = Length(hDC, LPtoDP, *lpWidth, true);
-    return 1;
+    return lpWidth ? Length(hDC, LPtoDP, *lpWidth, true, lpWidth) : 1;
 }
 
 BOOL PDHeightLPtoDP(HDC hDC, LONG* lpHeight)
 {
-    if (lpHeight)
-        *lpHeight = Length(hDC, LPtoDP, *lpHeight, false);
-    return 1;
+    return lpHeight ? Length(hDC, LPtoDP, *lpHeight, false, lpHeight) : 1;
 }
 
 BOOL PDSizeLPtoDP(HDC hDC, SIZE* lpSize)
 {
-    if (lpSize) {
-        const tagPDSize size = {lpSize->cx, lpSize->cy};
-        *lpSize = IPDPPT::PDSizeLPtoDP(hDC, &size);
-    }
-    return 1;
+    return lpSize ? Size(hDC, LPtoDP, lpSize->cx, lpSize->cy, lpSize) : 1;
 }
 
 SIZE PDSizeLPtoDP(HDC hDC, const tagPDSize* lpSize)
@@ -135,9 +153,7 @@ BOOL PDPoints16DPtoLP(HDC hDC, const tagPDPoint* lpPoints, int nCount, POINT* lp
 
 BOOL PDRectDPtoLP(HDC hDC, RECT* lpRect)
 {
-    if (lpRect)
-        *lpRect = Rect(hDC, DPtoLP, *lpRect);
-    return 1;
+    return lpRect ? Rect(hDC, DPtoLP, lpRect) : 1;
 }
 
 RECT PDRect16DPtoLP(HDC hDC, const tagPDRect16* lpRect)
@@ -152,28 +168,23 @@ LONG PDWidth16DPtoLP(HDC hDC, const int16_t* lpWidth)
 
 LONG PDHeight16DPtoLP(HDC hDC, const int16_t* lpHeight)
 {
-    return Length(hDC, DPtoLP, *lpHeight, false);
+    LONG n = 0;
+    return Length(hDC, DPtoLP, *lpHeight, false, &n) ? n : 0;
 }
 
 BOOL PDWidthDPtoLP(HDC hDC, LONG* lpWidth)
 {
-    if (lpWidth)
-        *lpWidth = Length(hDC, DPtoLP, *lpWidth, true);
-    return 1;
+    return lpWidth ? Length(hDC, DPtoLP, *lpWidth, true, lpWidth) : 1;
 }
 
 BOOL PDHeightDPtoLP(HDC hDC, LONG* lpHeight)
 {
-    if (lpHeight)
-        *lpHeight = Length(hDC, DPtoLP, *lpHeight, false);
-    return 1;
+    return lpHeight ? Length(hDC, DPtoLP, *lpHeight, false, lpHeight) : 1;
 }
 
 BOOL PDSizeDPtoLP(HDC hDC, SIZE* lpSize)
 {
-    if (lpSize)
-        *lpSize = Size(hDC, DPtoLP, lpSize->cx, lpSize->cy);
-    return 1;
+    return lpSize ? Size(hDC, DPtoLP, lpSize->cx, lpSize->cy, lpSize) : 1;
 }
 
 SIZE PDSizeDPtoLP(HDC hDC, const tagPDSize* lpSize)

@@ -419,8 +419,9 @@ protected:
         auto* pTable = table.empty() ? nullptr : static_cast<unsigned char*>(PDAllocMem(DWORD(table.size())));
         if (pTable)
             std::memcpy(pTable, table.data(), table.size());
-        auto* pBits = static_cast<unsigned char*>(PDAllocMem(DWORD(data.size())));
-        std::memcpy(pBits, data.data(), data.size());
+        auto* pBits = data.empty() ? nullptr : static_cast<unsigned char*>(PDAllocMem(DWORD(data.size())));
+        if (pBits)
+            std::memcpy(pBits, data.data(), data.size());
         p->SetPDBitmapExtraData(pTable, DWORD(table.size()), pBits, DWORD(data.size()));
         return Add(p);
     }
@@ -447,6 +448,17 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     EXPECT_EQ(9, p.nPictureCompression);
     ASSERT_NE(nullptr, p.pPictureData);
     EXPECT_EQ('P', p.pPictureData[1]);
+    PDFreeMem(p.pPictureData);
+    // Stored coding 9 with a size but no bits gives nothing; without either,
+    // its sizes and 0 data bytes.
+    auto* pBare = new CPDBitmap;
+    pBare->SetPDBitmapStru({4, 3, 24, 9, 0, 4});
+    pBare->SetPDBitmapExtraData(nullptr, 0, nullptr, 4);
+    EXPECT_EQ(0, RenderPDBitmapID(Add(pBare), &m_doc, m_page).nPictureWidth);
+    p = RenderPDBitmapID(Bitmap(4, 3, 24, 9, {}), &m_doc, m_page);
+    EXPECT_EQ(std::vector<int>({4, 3, 24, 2, 0}), (std::vector<int>{p.nPictureWidth, p.nPictureHeight,
+                                                                   p.nPictureBitCount, p.nPictureCompression,
+                                                                   p.nPictureDataSize}));
     PDFreeMem(p.pPictureData);
 
     // An 8-bit picture 3 wide: header, 256 palette entries, rows of 4.
