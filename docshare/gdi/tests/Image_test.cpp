@@ -343,6 +343,32 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, bits.data(), nullptr, -1, 0), 1);
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, table, nullptr, img, -1, 0), 1);
     EXPECT_EQ(XImageFromDIB4(m_dpy, nullptr, 2, 2, 4, nullptr, bits.data(), img, -1, 0), 1);
+
+    // What a call cannot take is refused before it is used: no place for
+    // the result, no image or bits, sides outside 1..0x7FFF (read from
+    // bits of one short row).
+    Pixmap px = 0;
+    const std::vector<uint8_t> narrow(8, 0);
+    const struct {
+        const char* name;
+        int result;
+    } kRefused[] = {
+        {"image without its output",
+         XImageFromTsDIB(m_dpy, &stru_XvAsce.palDefault, 2, 2, 24, c, c, nullptr, bits.data(), nullptr, -1, 0)},
+        {"DIB without its output", CreateDIB24FromXImage(m_dpy, nullptr, 2, 2, 24, bits.data(), nullptr, 8, 0, 1)},
+        {"pixmap of no image", XPixmapFromImage(m_dpy, m_win, 2, 2, nullptr, &px)},
+        {"pixmap of zero width", XPixmapFromImage(m_dpy, m_win, 0, 2, img, &px)},
+        {"bitmap of negative width", XCreateBitmapFromDIB(m_dpy, m_win, -8, 1, bits.data(), &px)},
+        {"bitmap beyond 16 bits", XCreateBitmapFromDIB(m_dpy, m_win, 0x8000, 1, narrow.data(), &px)},
+        {"rotation without bits", RotateXPixmapFromDIB32(m_dpy, m_win, 2, 1, nullptr, &px)},
+        {"rotation of negative width", RotateXPixmapFromDIB32(m_dpy, m_win, -2, 1, bits.data(), &px)},
+        {"rotation beyond 16 bits", RotateXPixmapFromDIB32(m_dpy, m_win, 0x8000, 1, narrow.data(), &px)},
+    };
+    for (const auto& k : kRefused) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(k.result, DIB_BAD_ARGUMENT);
+    }
+    EXPECT_EQ(px, 0u);
     XDestroyImage(img);
 }
 
