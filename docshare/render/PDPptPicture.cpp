@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -62,16 +63,19 @@ tagPDPptPicture Decode(const CPDBitmap& bmp)
 {
     tagPDPptPicture pic = {};
     const tagPDBitmap& s = bmp.GetPDBitmapStru();
-    // A colour table stands for a palette only up to 8 bits; it is passed
-    // as exactly 2^bits entries, zeros past the stored ones.
-    uint8_t table[3 * 256] = {};
+    // A stored colour table is passed as exactly 2^bits entries, zeros past
+    // the stored ones (the decoder reads one only up to 8 bits). From 24
+    // bits on that would be a block of 48 MiB up to gigabytes for nothing.
+    std::vector<uint8_t> table;
     const tagPDColor* pTable = nullptr;
     DWORD nTableSize = 0;
     if (bmp.GetColorTableBuffer() && bmp.GetColorTableBufferSize() != 0 && s.BitmapBitCount >= 1 &&
-        s.BitmapBitCount <= 8) {
+        s.BitmapBitCount < 24) {
         nTableSize = 3u << s.BitmapBitCount;
-        std::memcpy(table, bmp.GetColorTableBuffer(), std::min<DWORD>(nTableSize, bmp.GetColorTableBufferSize()));
-        pTable = reinterpret_cast<const tagPDColor*>(table);
+        table.assign(nTableSize, 0);
+        std::memcpy(table.data(), bmp.GetColorTableBuffer(),
+                    std::min<DWORD>(nTableSize, bmp.GetColorTableBufferSize()));
+        pTable = reinterpret_cast<const tagPDColor*>(table.data());
     }
     BITMAPINFO* pBmi = nullptr;
     uint8_t* pBits = nullptr;
