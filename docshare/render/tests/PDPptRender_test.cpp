@@ -864,6 +864,18 @@ TEST_F(PDPptDispatch, FailuresAndHatchDistance)
     g_noPolygon = false;
     EXPECT_EQ(1, Draw(4));
     EXPECT_EQ(1, Draw(28, {200000}));
+
+    // No context is a failure; no document leaves a context that is not
+    // prepared as it stands.
+    m_drawers = RecordingDrawers();
+    m_pFill = nullptr;
+    EXPECT_EQ(0, RenderPDShapeAutoShape(m_drawers, nullptr, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr,
+                                        nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    SetMapMode(m_hdc, 7);
+    PDGraphicContext gc = m_hdc;
+    EXPECT_EQ(1, RenderPDShapeAutoShape(m_drawers, &gc, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, m_page, nullptr, nullptr));
+    EXPECT_EQ(7u, GetMapMode(m_hdc));
 }
 
 // Freeforms: the painter by version and line, the codes as the painter
