@@ -188,6 +188,12 @@ TEST_F(LegacyDraw, RegionAndBitmapRecords)
     const RECT& e = PDRegionData(rec)->rdh.rcBound;
     EXPECT_EQ(std::vector<int32_t>({e.left, e.top, e.right, e.bottom}), (std::vector<int32_t>{10000, 10000, 0, 0}));
     EXPECT_EQ(PDRegiontoWindowsRegion(nullptr), nullptr);
+    // A size without its list: no rectangles.
+    std::unique_ptr<CPDRegion> bare(new CPDRegion);
+    bare->SetPDRegionExtraData(nullptr, 32);
+    rec = PDRegiontoWindowsRegion(bare.get());
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(PDRegionData(rec)->rdh.nCount, 0u);
 
     // A 4-bit bitmap of 3 x 2 storing two colours: the DIB has 16 entries,
     // black past the stored ones, and its rows after them.
@@ -397,6 +403,21 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
         Clear();
     }
 
+    // A handle with no context behind it, or no points: nothing is read or
+    // drawn (a bitmap through no context is not drawn).
+    HDC noContext = 0;
+    EXPECT_EQ(DrawPath(&noContext, 1, 2, nullptr, box.data(), 2, 0, 0, {255, 255, 255}, {0, 0, 0}, 13, nullptr,
+                       red.get()),
+              1);
+    EXPECT_EQ(DrawPath(&m_hdc, 1, 2, nullptr, nullptr, 2, 0, 0, {255, 255, 255}, {0, 0, 0}, 13, nullptr, red.get()),
+              1);
+    CPDBitmap black;
+    SetBlack2x2(&black);
+    EXPECT_EQ(DrawBitmap(&noContext, Twips(10, 10), {0, 0}, {600, 600}, {0, 0}, {255, 255, 255}, {0, 0, 0}, 0xCC,
+                         nullptr, &black),
+              0);
+    EXPECT_EQ(Count(white), all);
+
     // An ellipse whose pen is refused still gets its outline in the
     // document's foreground colour.
     std::unique_ptr<CPDPen> refused(NewPen(8, 15, {0, 0, 255}, 0));
@@ -501,15 +522,23 @@ TEST_F(LegacyDraw, PatternRegionAndMissingPatternBitmap)
     tagPDBrush rec = pattern->GetPDBrushStru();
     rec.BrushPattern.Bitmap = 0x1234;
     pattern->SetPDBrushStru(rec);
-    pos = Twips(10, 20);
-    size = {40 * kTwipsPerPixel, 30 * kTwipsPerPixel};
-    EXPECT_EQ(DrawPattern(&m_hdc, pos, size, {255, 255, 255}, {0, 0, 0}, 0xF0, pattern.get()), 1);
-    EXPECT_EQ(DrawRegion(&m_hdc, 0, 0, 0, {255, 255, 255}, {0, 0, 0}, 13, pattern.get(), region.get()), 1);
-    EXPECT_EQ(Path(11, {Twips(10, 10), Twips(60, 10), Twips(10, 60)}, {}, 0x20, 13, nullptr, pattern.get()), 1);
-    EXPECT_EQ(DrawBitmap(&m_hdc, Twips(10, 10), {0, 0}, {600, 600}, {0, 0}, {255, 255, 255}, {0, 0, 0}, 0xF0,
-                         pattern.get(), nullptr),
-              0);
-    EXPECT_EQ(Count(Pixel(255, 255, 255)), size_t(kLegacySize) * kLegacySize);
+    // The id names nothing, or an object that is no bitmap.
+    std::unique_ptr<CPDPen> pen(NewPen(0, 15, {0, 0, 255}, 0));
+    for (CPDPen* pNamed : {static_cast<CPDPen*>(nullptr), pen.get()}) {
+        SCOPED_TRACE(pNamed ? "a pen" : "nothing");
+        if (pNamed)
+            m_drawApp.m_objects[0x1234] = pNamed;
+        pos = Twips(10, 20);
+        size = {40 * kTwipsPerPixel, 30 * kTwipsPerPixel};
+        EXPECT_EQ(DrawPattern(&m_hdc, pos, size, {255, 255, 255}, {0, 0, 0}, 0xF0, pattern.get()), 1);
+        EXPECT_EQ(DrawRegion(&m_hdc, 0, 0, 0, {255, 255, 255}, {0, 0, 0}, 13, pattern.get(), region.get()), 1);
+        EXPECT_EQ(Path(11, {Twips(10, 10), Twips(60, 10), Twips(10, 60)}, {}, 0x20, 13, nullptr, pattern.get()), 1);
+        EXPECT_EQ(DrawBitmap(&m_hdc, Twips(10, 10), {0, 0}, {600, 600}, {0, 0}, {255, 255, 255}, {0, 0, 0}, 0xF0,
+                             pattern.get(), nullptr),
+                  0);
+        EXPECT_EQ(Count(Pixel(255, 255, 255)), size_t(kLegacySize) * kLegacySize);
+        m_drawApp.m_objects.clear();
+    }
 }
 
 // A bitmap-pattern brush whose bitmap the shown document holds tiles the
