@@ -224,15 +224,19 @@ TYPED_TEST(ImageDepths, PalettedAndMonochromeSources)
 {
     Display* dpy = this->m_dpy;
     const tagTSColorRGB table[16] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-    // 1 bit: a set bit takes the background; rows always in memory order.
+    // 1 bit (0 bits reads as 1, its rows as far apart): a set bit takes the
+    // background; rows always in memory order.
     const uint8_t mono[8] = {0x80, 0, 0, 0, 0x00, 0, 0, 0};
     XImage* img = nullptr;
     const tagTSColor bg = {255, 0, 0}, fg = {0, 0, 255};
-    ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, 2, 2, 1, bg, fg, nullptr, mono, &img, -1, 0), 0);
-    EXPECT_EQ(XGetPixel(img, 0, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 255, 0, 0));
-    EXPECT_EQ(XGetPixel(img, 1, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
-    EXPECT_EQ(XGetPixel(img, 0, 1), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
-    XDestroyImage(img);
+    for (int bits : {1, 0}) {
+        SCOPED_TRACE(bits);
+        ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, 2, 2, bits, bg, fg, nullptr, mono, &img, -1, 0), 0);
+        EXPECT_EQ(XGetPixel(img, 0, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 255, 0, 0));
+        EXPECT_EQ(XGetPixel(img, 1, 0), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
+        EXPECT_EQ(XGetPixel(img, 0, 1), XGetColor(dpy, &stru_XvAsce.palDefault, 0, 0, 255));
+        XDestroyImage(img);
+    }
     // 4 bits: the high nibble is the left pixel; bottom-up by default.
     const uint8_t nib[8] = {0x01, 0, 0, 0, 0x23, 0, 0, 0};
     ASSERT_EQ(XImageFromTsDIB(dpy, &stru_XvAsce.palDefault, 2, 2, 4, bg, fg, table, nib, &img, -1, 0), 0);
