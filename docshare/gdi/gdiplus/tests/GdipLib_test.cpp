@@ -290,6 +290,19 @@ TEST_F(GdipLibTest, WrapperEdges)
     EXPECT_NE(WrapModeTile, mode);
     PDGdipTextureBrush(nullptr, WrapModeTile).SetWrapMode(WrapModeClamp);
 
+    // Surround colours: a negative count copies nothing and calls nothing.
+    PDGdipPath outline;
+    ASSERT_EQ(Ok, outline.AddRectangle({0, 0, 4, 4}));
+    PDGdipPathBrush gradient(&outline);
+    ASSERT_NE(nullptr, gradient.m_pBrush);
+    const ARGB surround[2] = {0xFF0000FFu, 0xFF00FF00u};
+    int count = 1;
+    EXPECT_EQ(Ok, gradient.SetSurroundColors(surround, &count));
+    EXPECT_EQ(1, count);
+    count = -1;
+    EXPECT_EQ(OutOfMemory, gradient.SetSurroundColors(surround, &count));
+    EXPECT_EQ(-1, count);
+
     // The world transform calls hand a missing graphics object to the
     // library, which answers for it.
     PDGdipGraphics noGraphics;
