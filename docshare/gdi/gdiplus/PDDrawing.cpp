@@ -218,6 +218,9 @@ struct Figure
 {
     std::vector<GpPoint> points;
     bool closed = false;
+    // Where the figure stands among the stored points and types.
+    size_t first = 0;
+    size_t count = 0;
 };
 
 std::vector<Figure> PathFigures(const std::vector<GpPoint>& pts, const uint8_t* types)
@@ -225,8 +228,10 @@ std::vector<Figure> PathFigures(const std::vector<GpPoint>& pts, const uint8_t* 
     std::vector<Figure> out;
     for (size_t i = 0; i < pts.size(); ++i) {
         const uint8_t kind = types[i] & 0x07;
-        if (kind == 0 || out.empty() || out.back().closed)
+        if (kind == 0 || out.empty() || out.back().closed) {
             out.emplace_back();
+            out.back().first = i;
+        }
         Figure& f = out.back();
         if (kind == 3 && !f.points.empty() && i + 2 < pts.size() && (types[i + 1] & 0x07) == 3 &&
             (types[i + 2] & 0x07) == 3) {
@@ -237,6 +242,7 @@ std::vector<Figure> PathFigures(const std::vector<GpPoint>& pts, const uint8_t* 
         }
         if (types[i] & 0x80)
             f.closed = true;
+        f.count = i + 1 - f.first;
     }
     return out;
 }
@@ -971,7 +977,8 @@ GpStatus CPDDrawing::StrokeWithArrows(const CPDPen2* pPenData, IPDPageContext* p
 }
 
 // A path's figures under a pen with arrow caps: an open figure ends in its
-// arrows (StrokeWithArrows); a closed one has no ends and is outlined whole.
+// arrows (StrokeWithArrows); a closed one has no ends and is stroked as a
+// path of its own with the pen.
 GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContext* pPage, CPDGraphicsPath* pPath)
 {
     CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
@@ -979,7 +986,7 @@ GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContex
         return GenericError;
     const std::vector<GpPoint> pts = PointsOf(data->GetPoints(), data->GetPointsCount());
     GpStatus st = Ok;
-    std::unique_ptr<PDGdipPen> outline;
+    std::unique_ptr<PDGdipPen> pen;
     for (const Figure& f : PathFigures(pts, data->GetTypes())) {
         if (f.points.size() < 2)
             continue;
@@ -987,10 +994,13 @@ GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContex
         if (!f.closed) {
             s = StrokeWithArrows(pPenData, pPage, f.points);
         } else {
-            if (!outline)
-                outline.reset(BuildPen(pPenData, pPage, true));
-            if (outline)
-                s = m_oGraphics.DrawPolygon(outline.get(), f.points.data(), int(f.points.size()));
+            if (!pen)
+                pen.reset(CreateGdipPen(pPenData, pPage));
+            std::vector<uint8_t> types(data->GetTypes() + f.first, data->GetTypes() + f.first + f.count);
+            types[0] = uint8_t(types[0] & ~0x07);
+            PDGdipPath figure(pts.data() + f.first, types.data(), int(f.count), GdipFillMode(pPath->GetFillMode()));
+            if (pen)
+                s = m_oGraphics.DrawPath(pen.get(), &figure);
         }
         if (st == Ok)
             st = s;

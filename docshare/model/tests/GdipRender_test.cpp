@@ -319,6 +319,37 @@ TEST_F(GdipRenderTest, DashedFiguresEndInAWholeArrow)
     }
 }
 
+// A closed figure has no ends: under the dashed arrow pen it strokes as the
+// library strokes its path with the renderer's pen.
+TEST_F(GdipRenderTest, ClosedFiguresOfADashedArrowPenStrokeAsPaths)
+{
+    const tagPDPoint pts[] = {{300, 300}, {1500, 300}, {1500, 1500}, {300, 300}};
+    const uint8_t types[] = {0, 3, 3, 0x83};
+    auto closedPath = [&](CPDGraphicsPath* path) {
+        CPDPathData* d = new CPDPathData();
+        d->SetPoints(4, pts, types);
+        path->SetPathData(d);
+        return path;
+    };
+    Pixmap ours, direct;
+    HDC hOurs = Page(100, 50, &ours);
+    HDC hDirect = Page(100, 50, &direct);
+    {
+        CPDRendering r(&hOurs, m_page.get());
+        CPDVector v;
+        v.SetPath(closedPath(new CPDGraphicsPath()));
+        EXPECT_TRUE(r.DrawVector(&v, ArrowPen(true).get(), nullptr, nullptr, nullptr));
+    }
+    {
+        CPDRendering r(&hDirect, m_page.get());
+        CPDGraphicsPath path;
+        std::unique_ptr<PDGdipPath> gpath(r.m_pDrawing->CreateGdipGraphicsPath(closedPath(&path)));
+        std::unique_ptr<PDGdipPen> gpen(r.m_pDrawing->CreateGdipPen(ArrowPen(true).get(), nullptr));
+        EXPECT_EQ(Ok, r.m_pDrawing->m_oGraphics.DrawPath(gpen.get(), gpath.get()));
+    }
+    ExpectSameDrawing(hOurs, ours, hDirect, direct);
+}
+
 // Under a solid pen the arrow is the library's own cap: the line draws as
 // the library draws it with the renderer's pen.
 TEST_F(GdipRenderTest, SolidFiguresEndInTheLibrarysArrow)
