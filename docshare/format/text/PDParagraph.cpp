@@ -169,6 +169,10 @@ CPDParagraphRecord::CPDParagraphRecord() : m_oParagraphFormat(*this)
 CPDParagraphRecord::~CPDParagraphRecord()
 {
     FreeTextData();
+    // Notes text is the paragraph's own; other run texts are the page's.
+    if (m_bNotesText)
+        for (IPDUnitText* p : m_aStringText)
+            delete p;
 }
 
 void CPDParagraphRecord::FreeTextData()
@@ -335,11 +339,8 @@ DWORD CPDParagraphRecord::GetCharacterCount(IPDPageContext* pPage)
         return m_dwCharacterCount;
     DWORD n = 0;
     for (IPDUnitText* pText : m_aStringText) {
-        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
-        if (!s)
-            continue;
-        // A count past the end of the string stops at its end.
-        for (DWORD i = 0, nChars = pText->GetCharCount(); i < nChars && s[i] != 0; ++i)
+        const uint32_t* s = nullptr;
+        for (DWORD i = 0, nChars = pText ? PDStringCharCount(*pText, pPage, s) : 0; i < nChars; ++i)
             n += s[i] != 0x20;
     }
     m_dwCharacterCount = n;

@@ -280,9 +280,9 @@ int16_t CPDParagraphRecord::GetSpaceBeforeText(IPDUnitText* pText)
     // The advances of the previous text's trailing spaces.
     int32_t nSpaces = 0;
     const uint32_t* pAdvances = pPrev->GetAdvances();
-    const uint32_t* s = pPrev->GetString(nullptr);
-    if (pAdvances && s)
-        for (DWORD i = pPrev->GetCharCount(); i > 0 && s[i - 1] == 0x20; --i)
+    const uint32_t* s = nullptr;
+    if (pAdvances)
+        for (DWORD i = PDStringCharCount(*pPrev, nullptr, s); i > 0 && s[i - 1] == 0x20; --i)
             nSpaces += static_cast<uint16_t>(pAdvances[i - 1]);
     const int32_t nLeft = pText->GetBoundRect().left, nPrevRight = pPrev->GetBoundRect().right;
     return static_cast<int16_t>(nLeft <= nPrevRight ? nSpaces : nLeft - nPrevRight + nSpaces);

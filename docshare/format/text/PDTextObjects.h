@@ -635,7 +635,13 @@ private:
     tagPDRect m_struBoundRect = {};
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
+    DWORD m_dwWordCount = 0;
     DWORD m_dwCharacterCount = 0;
+    // Set when the paragraph owns its run texts (notes text); never here.
+    bool m_bNotesText = false;
+    // Tag state; the tag operations fill none of it.
+    std::vector<IPDUnitText*> m_aTagCPDText;
+    bool m_bSetTag = false;
     std::vector<std::unique_ptr<CPDWord>> m_aCPDWord;
     std::vector<std::unique_ptr<CPDCharacter>> m_aCPDCharacter;
     std::unique_ptr<IPDBullet> m_pBullet;

@@ -223,6 +223,16 @@ void CPDCharacter::Draw(void* pGC)
     m_zoom.bIsCustomDraw = false;
 }
 
+DWORD PDStringCharCount(IPDUnitText& text, IPDPageContext* pPage, const uint32_t*& s)
+{
+    s = text.GetString(pPage);
+    DWORD n = 0;
+    if (s)
+        for (const DWORD nCount = text.GetCharCount(); n < nCount && s[n] != 0;)
+            ++n;
+    return n;
+}
+
 std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,
                                                    IPDPageContext* pPage)
 {
@@ -241,8 +251,8 @@ std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText
         }
     };
     for (IPDUnitText* pText : texts) {
-        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
-        const DWORD n = s ? pText->GetCharCount() : 0;
+        const uint32_t* s = nullptr;
+        const DWORD n = pText ? PDStringCharCount(*pText, pPage, s) : 0;
         if (n == 0)
             continue;
         DWORD nStart = 0, nCount = 0;
@@ -269,10 +279,8 @@ std::vector<std::unique_ptr<CPDCharacter>> PDBuildCharacters(const std::vector<I
 {
     std::vector<std::unique_ptr<CPDCharacter>> chars;
     for (IPDUnitText* pText : texts) {
-        const uint32_t* s = pText ? pText->GetString(pPage) : nullptr;
-        if (!s)
-            continue;
-        for (DWORD i = 0, n = pText->GetCharCount(); i < n; ++i) {
+        const uint32_t* s = nullptr;
+        for (DWORD i = 0, n = pText ? PDStringCharCount(*pText, pPage, s) : 0; i < n; ++i) {
             if (s[i] == kSpace)
                 continue;
             CPDCharacter* p = AppendUnit(chars);

@@ -200,6 +200,10 @@ private:
     tagPDRect m_struBoundRect = {};
 };
 
+// The characters of a text's string within its count: a count larger than
+// the string stops at the string's end.
+DWORD PDStringCharCount(IPDUnitText& text, IPDPageContext* pPage, const uint32_t*& s);
+
 // Cuts the run texts into words at spaces; a word that runs on from one
 // text into the next gets a piece in each. The first word gets the bullet.
 std::vector<std::unique_ptr<CPDWord>> PDBuildWords(const std::vector<IPDUnitText*>& texts, IPDUnitText* pBullet,

@@ -955,7 +955,8 @@ TEST(PDText, RunsServeAsTheTextOfWordUnits)
 TEST(PDText, AParagraphLinksItsRunsWithoutATextBoxAndCountsOnlyWhatTheirStringsHold)
 {
     PDShapePage page;
-    CPDText* a = NewRun(page, L"AB", {}, {0, 0}, Descriptor(400));
+    CPDText* a = NewRun(page, L"AB ", {10, 20, 30}, {0, 0}, Descriptor(400));
+    CPDText next;  // a text after it on the same line
     CPDParagraph paragraph;
     paragraph.SetPDDocument(&page.Doc());
     const tagPDTextRun run = {0, 2, {0, 0, 0}, 0x70};
@@ -969,6 +970,15 @@ TEST(PDText, AParagraphLinksItsRunsWithoutATextBoxAndCountsOnlyWhatTheirStringsH
     r.CharCount = 40;
     a->SetPDTextStru(r);
     EXPECT_EQ(paragraph.GetCharacterCount(page.Page()), 2u);
+    // So do the word and letter units, and the trailing spaces that a text
+    // after it on the same line is spaced by.
+    paragraph.InitializeWordData(page.Page());
+    paragraph.InitializeCharacterData(page.Page());
+    EXPECT_EQ(paragraph.GetWordUnitCount(), 1u);
+    EXPECT_EQ(paragraph.GetCharacterUnitCount(), 2u);
+    next.SetPDTextStru(r);
+    paragraph.AddText(&next);
+    EXPECT_EQ(paragraph.GetSpaceBeforeText(&next), 30);
 }
 
 // An early record whose advances find no memory still moves past them, so
