@@ -213,7 +213,12 @@ TEST(PDParagraph, PartsCompareFieldByField)
     EXPECT_FALSE(a.Compare(&b));
     CPDParagraph p1, p2;
     EXPECT_TRUE(p1.GetParagraphFormat().Compare(&p2.GetParagraphFormat()));
+    // The parts share one object type: another class is never equal.
+    CPDBulletFormat& bullet = p1.GetParagraphFormat().GetBulletFormat();
     EXPECT_FALSE(p1.GetParagraphFormat().Compare(&a));
+    EXPECT_FALSE(bullet.Compare(&a));
+    EXPECT_FALSE(a.Compare(&bullet));
+    EXPECT_FALSE(a.Compare(&p1.GetParagraphFormat()));
     p2.PDParagraphStru().ParagraphFormat.BulletFormat.Picture = 5;
     EXPECT_FALSE(p1.GetParagraphFormat().Compare(&p2.GetParagraphFormat()));
     EXPECT_FALSE(p1.GetParagraphFormat().GetBulletFormat().Compare(&p2.GetParagraphFormat().GetBulletFormat()));

@@ -116,8 +116,13 @@ TEST(PDRuler, ItemsCompareByValue)
     EXPECT_FALSE(a.Compare(nullptr));
     b.m_struTabStop.Position = 101;
     EXPECT_FALSE(a.Compare(&b));
+    // Levels, tab stops and the paragraph's parts share one object type.
     CPDRulerLevel l;
+    CPDTextRun run;
     EXPECT_FALSE(l.Compare(&a));
+    EXPECT_FALSE(a.Compare(&l));
+    EXPECT_FALSE(l.Compare(&run));
+    EXPECT_FALSE(a.Compare(&run));
 }
 
 }  // namespace
