@@ -202,6 +202,39 @@ TEST(PDParagraph, CountsPastTheBodyAreErrors)
     EXPECT_EQ(p->GetPDParagraphStru().BoundPosition.x, -5);
 }
 
+// A body cut inside its bounds, its format, its counts or a run is an error
+// though the rest of the record's bytes follow it in the archive; a cut
+// before the runs keeps the record held.
+TEST(PDParagraph, CurrentBodyCutInsideAFieldIsAnError)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    const auto golden = FormatGolden("paragraph_current");
+    const std::vector<uint8_t> body(golden.begin() + 8, golden.end());
+    struct Case {
+        const char* name;
+        DWORD nCut;
+        bool bKeepsRecord;
+    } const kCases[] = {
+        {"bounds", 5, true},
+        {"format", 10 + 12, true},
+        {"counts", 10 + 44 + 3, true},
+        {"run", 10 + 44 + 6 + 10, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDMemArchive ar;
+        LoadArchive(ar, body);
+        auto p = SampleParagraph(*pDoc);
+        p->PDParagraphStru().ParagraphFormat.SpaceAfter = 777;
+        p->PDParagraphStru().BoundPosition.x = 1234;
+        EXPECT_FALSE(p->Do_Read(ar, *pDoc, c.nCut, nullptr));
+        if (c.bKeepsRecord) {
+            EXPECT_EQ(p->GetPDParagraphStru().ParagraphFormat.SpaceAfter, 777);
+            EXPECT_EQ(p->GetPDParagraphStru().BoundPosition.x, 1234);
+        }
+    }
+}
+
 TEST(PDParagraph, PartsCompareFieldByField)
 {
     CPDTextRun a, b;

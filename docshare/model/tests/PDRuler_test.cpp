@@ -75,6 +75,24 @@ TEST(PDRuler, ShortCurrentBodyKeepsItemsAndCountsFollowItems)
     EXPECT_EQ(PDTestReadObject(*pDoc, bad, PD_POLICY_DOCUMENT), nullptr);
 }
 
+// A body cut inside its record, a level or a tab stop is an error though the
+// rest of the record's bytes follow it in the archive.
+TEST(PDRuler, CurrentBodyCutInsideAnItemIsAnError)
+{
+    std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+    const auto golden = FormatGolden("ruler_current");
+    const std::vector<uint8_t> body(golden.begin() + 8, golden.end());
+    for (DWORD nCut : {3u, 6u + 2u, 6u + 8u + 1u}) {
+        SCOPED_TRACE(nCut);
+        CPDMemArchive ar;
+        ar.Write(body.data(), static_cast<DWORD>(body.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        CPDRuler ruler;
+        ruler.SetPDDocument(pDoc.get());
+        EXPECT_FALSE(ruler.Do_Read(ar, *pDoc, nCut, nullptr));
+    }
+}
+
 TEST(PDRuler, EarlyRecordEndsAtItsRecordedSize)
 {
     std::unique_ptr<CPDDocument> pEarly(PDTestNewDocument(13));
@@ -91,6 +109,7 @@ TEST(PDRuler, EarlyRecordEndsAtItsRecordedSize)
         {"larger than its content", golden.size() + 3, true, golden.size() + 3},
         {"past the archive's end", golden.size() + 5, false, nHeader},
         {"smaller than its header", nHeader - 1, false, nHeader},
+        {"ending inside the last tab stop", golden.size() - 1, false, golden.size() - 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
