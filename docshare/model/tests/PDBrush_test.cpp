@@ -197,6 +197,19 @@ TEST(PDBrush, GradientFlagSetters)
     CPDMemArchive ar2;
     plain.SerializeToArchive(ar2, doc);
     EXPECT_EQ(ar2.GetBuffer()[0], 0);
+    CPDPathGradientBrush scales;
+    scales.SetScaleColorsExisting();
+    CPDMemArchive arPath;
+    scales.SerializeToArchive(arPath, doc);
+    EXPECT_EQ(arPath.GetBuffer()[0], 0);
+    // Colours without their positions: no entries, so a count of 0.
+    CPDInterpColors half;
+    const tagPDColorAlpha colour = {1, 2, 3, 4};
+    half.SetCount(1);
+    half.SetColors(&colour);
+    CPDMemArchive arHalf;
+    half.SerializeToArchive(arHalf, doc);
+    EXPECT_EQ(OXTestHex(arHalf.GetBuffer(), arHalf.GetArchiveSize()), "00");
     CPDLinearGradientBrush other;
     other.SetFactorsBlendExisting();
     other.SetInterpColorsExisting();
