@@ -709,6 +709,47 @@ TEST_F(FormatTest, AnimationSettingsMatchGoldenAndKeepTheTextBuild)
     EXPECT_EQ(t.AdditionalAnimation.TextEffect.AnimateTextInReverse, 1);
 }
 
+// A record the file cannot take is not reported written: an early record
+// where the file takes nothing, and a current record cut before the header
+// of its last embedded part (fill object, arrowhead, sound, action, text
+// build) ends.
+TEST_F(FormatTest, WritesTheFileCannotTakeAreFailures)
+{
+    const std::string home = PDTestUseHome();
+    const std::string path = home + "/format.dkx";
+    const std::wstring wide(path.begin(), path.end());
+    auto write = [&](CPDIDObject& o, uint64_t nLimit) {
+        CPDFileArchive file;
+        if (!file.OpenFile(wide.c_str(), 1, 3) || !file.Truncate()) {
+            ADD_FAILURE() << "no file";
+            return true;
+        }
+        PDTestFileSizeLimit limit(nLimit);
+        return o.SerializeToArchive(file, PD_POLICY_DOCUMENT);
+    };
+    struct Case {
+        const char* name;
+        DWORD nBodyBytesToLastPartHeader;  // 0: no embedded part
+    } const kCases[] = {
+        {"fill1", 5}, {"line_heads", 14}, {"shadow_ext", 0}, {"threed", 0}, {"action", 52}, {"anim", 30},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDIDObject> pEarly(
+            PDTestReadObject(*m_pEarly, FormatGolden(std::string(c.name) + "_early"), PD_POLICY_DOCUMENT));
+        ASSERT_NE(pEarly, nullptr);
+        EXPECT_FALSE(write(*pEarly, 0));
+        if (!c.nBodyBytesToLastPartHeader)
+            continue;
+        const auto cur = FormatGolden(std::string(c.name) + "_current");
+        std::unique_ptr<CPDIDObject> pCur(PDTestReadObject(*m_pDoc, cur, PD_POLICY_DOCUMENT));
+        ASSERT_NE(pCur, nullptr);
+        const DWORD nHeader = pCur->GetObjectHeaderSize();
+        for (DWORD n = nHeader; n < nHeader + c.nBodyBytesToLastPartHeader; ++n)
+            EXPECT_FALSE(write(*pCur, n)) << n;
+    }
+}
+
 TEST_F(FormatTest, ChartAnimationRecordIsTwoBytes)
 {
     auto a = Make<CPDAnimationSettings>(*m_pDoc);
