@@ -340,6 +340,11 @@ void CPDShape::DrawTextBox(PDGraphicContext*, CPDWbPage*) {}
 
 PDPoint CPDShape::DrawingCentre(PDPoint pos, bool bTruncateHalves)
 {
+    if (m_nAnimatedDrawing) {
+        const PDPoint c = Centroid(&pos, &m_struPDShape.ShapeSize);
+        SetShapeCentroid(c);
+        return c;
+    }
     if (m_bIsCustomDraw) {
         m_bIsCustomDraw = 0;
         return m_struCentroid;
@@ -353,6 +358,8 @@ PDPoint CPDShape::DrawingCentre(PDPoint pos, bool bTruncateHalves)
 
 bool CPDShape::SkipDrawing()
 {
+    if (m_nAnimatedDrawing == 2)
+        return false;
     if (m_bIsHidden && !(m_pShapeGroup && m_pShapeGroup->IsAnimating()))
         return true;
     return !GetVisibility(nullptr);

@@ -380,10 +380,11 @@ protected:
     virtual bool ReadKindPart(CPDArchive&, bool /*bEarly*/, int64_t /*nEnd*/) { return true; }
     virtual void WriteKindPart(CPDArchive&, bool /*bEarly*/) {}
     // The middle of the box (halves floored, or truncated toward zero when
-    // asked), or the custom centre once; the result is also the shape's
-    // centroid.
+    // asked), or the custom centre once; while animating the middle rounded
+    // to the nearest unit. The result is also the shape's centroid.
     PDPoint DrawingCentre(PDPoint pos, bool bTruncateHalves = false);
-    // Hidden while the group is not animating, or invisible.
+    // Hidden while the group is not animating, or invisible; the original
+    // state of the animated drawing always draws.
     bool SkipDrawing();
     // Under 30 twips wide and high, whichever way it is flipped.
     bool IsTinyForXP() const;
@@ -424,6 +425,9 @@ protected:
     uint8_t m_bIsDimed = 0;
     uint8_t m_bIsHidden = 0;
     uint8_t m_bIsCustomDraw = 0;
+    // Set while the animated drawing draws: 1 the live state, 2 the
+    // original one (which shows the shape whether visible or not).
+    uint8_t m_nAnimatedDrawing = 0;
     uint8_t m_bIsVisible = 1;
     PDPoint m_struOrgPosition = {};
     PDSize m_struOrgSize = {};
@@ -745,8 +749,7 @@ protected:
 private:
     PDPoint TextCentre(const tagPDAnimObject* pAnimObject, bool bCurrent) const;
     // While animating: about the box's middle (halves cut towards zero),
-    // see-through only as a paragraph's bullet (a dimmed group's picture
-    // draws as the document draws it).
+    // see-through only as a paragraph's bullet, dimmed or not.
     void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
     tagPDShapePicture m_struPDShapePicture = {};

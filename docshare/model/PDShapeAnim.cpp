@@ -206,7 +206,9 @@ void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, void* 
 
 void CPDShape::DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage)
 {
+    m_nAnimatedDrawing = 1;
     RenderForXP(pGC, m_struShapePosition, pAnimObject, true, pPage);
+    m_nAnimatedDrawing = 0;
 }
 
 void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
@@ -236,7 +238,9 @@ void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
     m_struPDShape.ShapeSize = m_struOrgSize;
     m_struPDShape.Rotation = m_nOrgRotation;
+    m_nAnimatedDrawing = 2;
     RenderForXP(pGC, m_struOrgPosition, nullptr, false, pPage);
+    m_nAnimatedDrawing = 0;
     m_struPDShape.ShapeSize = size;
     m_struPDShape.Rotation = nRotation;
     if (bOriginalFormats) {

@@ -294,11 +294,11 @@ void CPDShapeGeneral::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPa
 
 uint8_t CPDShape::PartsToDraw()
 {
-    if (!m_pShapeGroup || !GetVisibility(nullptr))
+    if (!m_pShapeGroup || (m_nAnimatedDrawing != 2 && !GetVisibility(nullptr)))
         return 0;
     // What the step shows, of the parts the frame being drawn takes.
     uint8_t nParts = static_cast<uint8_t>(m_pShapeGroup->GetDrawFlag() & m_pShapeGroup->GetDrawParts());
-    if (m_bIsHidden && !m_pShapeGroup->IsAnimating())
+    if (m_bIsHidden && !m_pShapeGroup->IsAnimating() && m_nAnimatedDrawing != 2)
         nParts &= static_cast<uint8_t>(~1);
     return nParts;
 }
@@ -718,10 +718,6 @@ void CPDShapePicture::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, boo
 {
     if (SkipDrawing())
         return;
-    if (m_pShapeGroup && m_pShapeGroup->IsDimed()) {
-        Draw(pGC, pos, pPage);
-        return;
-    }
     const PDSize& size = m_struPDShape.ShapeSize;
     PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
     IPDPPT::RenderPDShapePicture(pGC, this, pos, size, GetCPDFillFormat(pPage), GetCPDStrokeLineFormat(pPage),

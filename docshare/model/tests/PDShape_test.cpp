@@ -459,7 +459,7 @@ TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
     PDRenderRecorder rec;
     page.Add(SolidFill({1, 2, 3}), 0x11);
     page.Add(Line(0), 0x12);
-    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    CPDShapeGroup* pGroup = AnimatedGroup(page);
     auto* pPic = page.Add(new CPDShapePicture, 1);
     pPic->SetShapeFillID(0x11);
     pPic->SetShapeStrokeLineID(0x12);
@@ -480,6 +480,15 @@ TEST(PDShape, PictureInADimmedGroupDrawsAPlainRectangle)
     // The rectangle is drawn with the picture's own (dimmed) fill.
     ASSERT_NE(rec.calls[1].pFill, nullptr);
     EXPECT_EQ(static_cast<CPDFillFormat*>(rec.calls[1].pFill)->GetPDFillFormatStru().PDFillElement.Color.Color.red, 7);
+    // While animating it stays a picture, live and original.
+    for (uint8_t bCrude : {0, 1}) {
+        SCOPED_TRACE(bCrude);
+        rec.calls.clear();
+        pGroup->DrawXP(nullptr, 0, bCrude, nullptr, page.Page());
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].name, "picture");
+        EXPECT_EQ(rec.calls[0].rot, 300);
+    }
 }
 
 TEST(PDShape, DisplayBoundsGrowByShadowLineRotationAndAutoshape60)
@@ -765,7 +774,7 @@ TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
     CPDParagraph paragraph;
     CPDShape* const shapes[] = {page.Add(new CPDShapeAutoFreeform, 1), page.Add(new CPDShapeAutoPolyline, 2),
                                 page.Add(new CPDShapePicture, 3), page.Add(new CPDShapePicture, 4),
-                                page.Add(new CPDShapeMedia, 5)};
+                                page.Add(new CPDShapeMedia, 5), page.Add(new CPDShapeAutoBoxedShape, 6)};
     static_cast<CPDShapePicture*>(shapes[3])->SetParagraph(&paragraph);
     for (CPDShape* p : shapes) {
         p->SetShapePosition({1000, 0});
@@ -774,7 +783,14 @@ TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
         ASSERT_TRUE(pGroup->AddShapeItem(Item(p, 0, 0)));
     }
     pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
-    ASSERT_EQ(rec.calls.size(), 5u);
+    ASSERT_EQ(rec.calls.size(), 6u);
+    // Lines, freeforms and boxes turn about their middle rounded to the
+    // nearest unit.
+    for (size_t i : {0, 1, 5}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rec.calls[i].cent.x, 1000 - 50);
+        EXPECT_EQ(rec.calls[i].cent.y, 26);
+    }
     EXPECT_TRUE(rec.calls[0].bMatrix);
     EXPECT_TRUE(rec.calls[1].bMatrix);
     EXPECT_EQ(rec.calls[2].transp, 1.0f);
@@ -785,7 +801,15 @@ TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
     // In their original state no matrix places them.
     rec.calls.clear();
     pGroup->DrawXP(nullptr, 0, 1, nullptr, page.Page());
-    ASSERT_EQ(rec.calls.size(), 5u);
+    ASSERT_EQ(rec.calls.size(), 6u);
     EXPECT_FALSE(rec.calls[0].bMatrix);
     EXPECT_FALSE(rec.calls[1].bMatrix);
+    // Made invisible, every kind still shows its original state.
+    for (CPDShape* p : shapes)
+        p->SetVisibility(0, nullptr);
+    rec.calls.clear();
+    pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+    EXPECT_EQ(rec.calls.size(), 0u) << "live";
+    pGroup->DrawXP(nullptr, 0, 1, nullptr, page.Page());
+    EXPECT_EQ(rec.calls.size(), std::size(shapes)) << "crude";
 }
