@@ -3,6 +3,7 @@
 // compositing steps of an animated target (reveal mask, opacity, skew),
 // each over a saved copy of the background under the target.
 #include "docshare/common/image/PDImageGeom.h"
+#include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDDocument.h"
@@ -148,22 +149,25 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bC
             return;
         }
         if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject)) {
-            Mask(pGC, pAnimObject, pPage);
+            Mask(pGC, pAnimObject);
             return;
         }
     }
     DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
 }
 
-void CPDShapeGroup::Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDShapeGroup::Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
 {
     const PDDrawingMask m = GetDrawingMask(pAnimObject);
     if (!m.pMaskBits || !m.nMaskWidth || !m.nMaskHeight)
         return;
     PDRect r = GetCurDrawingRectWithOrgRotation(pAnimObject);
+    // The size the mask must cover, from the logical size (not the rounded
+    // device edges).
+    const int w = static_cast<int>(SIGNEDTWIPToX(r.right - r.left, HDC(0)));
+    const int h = static_cast<int>(SIGNEDTWIPToY(r.bottom - r.top, HDC(0)));
     if (!PDRectLPtoDP(pGC, &r))
         return;
-    const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return;
     const uint8_t* pBits = m.pMaskBits;
@@ -183,7 +187,7 @@ void CPDShapeGroup::Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWb
     {
         SavedBackground saved(pGC, r);
         if (saved.Ok()) {
-            DrawXP(pGC, 0, pAnimObject, pPage);
+            DrawXP(pGC, 0, pAnimObject, nullptr);
             MaskBitmap(pGC, saved.GC(), &r, nWidth, nHeight, pBits, m.nMaskFlag & 1);
         }
     }
@@ -200,7 +204,7 @@ void CPDShapeGroup::Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CP
     if (!saved.Ok())
         return;
     if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject))
-        Mask(pGC, pAnimObject, pPage);
+        Mask(pGC, pAnimObject);
     else
         DrawXP(pGC, 0, pAnimObject, pPage);
     AlphaBlend(pGC, saved.GC(), &r, fOpacity);
@@ -221,7 +225,7 @@ void CPDShapeGroup::Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWb
     if (GetAnimStatus(PD_ANIM_STATUS_OPACITY, pAnimObject))
         Opacity(pGC, pAnimObject, pPage);
     else if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject))
-        Mask(pGC, pAnimObject, pPage);
+        Mask(pGC, pAnimObject);
     else
         DrawXP(pGC, 0, pAnimObject, pPage);
     PDRect u = GetCurDrawingRectXP(pAnimObject, 0);

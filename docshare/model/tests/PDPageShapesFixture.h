@@ -43,10 +43,11 @@ public:
     ~FillingRenderer() override { PDTestPresentation().pRenderer = nullptr; }
     int RenderPDShapeAutoShape(void* pGC, unsigned char, unsigned char, int32_t*, uint16_t, PDPoint, PDPoint pos,
                                PDSize size, unsigned char, unsigned char, CPDFillFormat* pFill, CPDStrokeLineFormat*,
-                               CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, CPDTextBox* pTextBox,
+                               CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage* pPage, CPDTextBox* pTextBox,
                                PDSize*) override
     {
         ++shapes;
+        page = pPage;
         if (pTextBox)
             textBox = pTextBox;
         if (!pFill || pFill->GetPDFillFormatStru().FillType != PD_FILL_COLOR)
@@ -112,6 +113,7 @@ public:
     std::vector<Bounds> bounds;
     int shapes = 0;
     CPDTextBox* textBox = nullptr;
+    CPDWbPage* page = nullptr;  // of the last autoshape
 };
 
 // Paints each character of a run as a 6 x 10 pixel cell in its colour.

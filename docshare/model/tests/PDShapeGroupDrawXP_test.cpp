@@ -106,6 +106,7 @@ TEST_F(PDShapeGroupDrawXPTest, ARevealMaskShowsWhatItUncovers)
     g->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, nullptr);
     Fill(m_px, 0, 0, kW, kH, 0x00FF00);
     g->DrawXP(&m_hdc, 0, 0, nullptr, m_page);
+    EXPECT_EQ(nullptr, m_renderer.page) << "the masked target draws without a page";
     EXPECT_EQ(Pixel(0, 0, 255), At(m_px, 22, 60));
     EXPECT_EQ(Pixel(0, 0, 255), At(m_px, nHalf - 2, 60));
     EXPECT_EQ(Pixel(0, 255, 0), At(m_px, nHalf + 2, 60)) << "the background back under the cover";
@@ -129,6 +130,34 @@ TEST_F(PDShapeGroupDrawXPTest, ARevealMaskShowsWhatItUncovers)
     EXPECT_EQ(Pixel(0, 0, 255), At(m_px, rcShape.left + 2, 60));
     EXPECT_EQ(Pixel(0, 0, 255), At(m_px, nMid - 2, 60));
     EXPECT_EQ(Pixel(0, 255, 0), At(m_px, nMid + 2, 60));
+    g->UninitializeDrawingMask(nullptr);
+}
+
+// The size a mask must cover comes from the target's logical size, not
+// from its rounded device edges: a mask 2 pixels narrower than that is
+// used as it stands, not stretched.
+TEST_F(PDShapeGroupDrawXPTest, AMaskCoversTheLogicalSizeOfItsTarget)
+{
+    CPDShapeGroup* g = Group({307, 300}, {1493, 1500}, FillFormat({0, 0, 255}), PD_NO_OBJECT, 1);
+    PDRect r = g->GetCurDrawingRectWithOrgRotation(nullptr);
+    const int nLogical = int(SIGNEDTWIPToX(r.right - r.left, HDC(0)));
+    PDRectLPtoDP(&m_hdc, &r);
+    ASSERT_EQ(r.right - r.left, nLogical + 1) << "the edges round the other way";
+    const uint16_t w = uint16_t(nLogical - 2), h = uint16_t(r.bottom - r.top);
+    PDDrawingMask m = {w, h, PD_MASK_FLAG_REVEAL, static_cast<unsigned char*>(PDAllocMem(PDDrawingMaskBytes(w, h)))};
+    ASSERT_NE(nullptr, m.pMaskBits);
+    // The left half revealed.
+    const size_t nStride = size_t((w + 15) / 16) * 2;
+    std::fill(m.pMaskBits, m.pMaskBits + PDDrawingMaskBytes(w, h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x)
+            m.pMaskBits[y * nStride + x / 8] |= uint8_t(0x80 >> (x % 8));
+    g->SetDrawingMask(m, nullptr);
+    g->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, nullptr);
+    Fill(m_px, 0, 0, kW, kH, 0x00FF00);
+    g->DrawXP(&m_hdc, 0, 0, nullptr, m_page);
+    EXPECT_EQ(Pixel(0, 0, 255), At(m_px, r.left + w / 2 - 2, 60));
+    EXPECT_EQ(Pixel(0, 255, 0), At(m_px, r.left + w / 2 + 1, 60)) << "a stretched mask reveals more";
     g->UninitializeDrawingMask(nullptr);
 }
 
