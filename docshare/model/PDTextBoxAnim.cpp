@@ -131,11 +131,15 @@ void CPDTextBox::ResaveProperties(CPDWbPage* pPage)
 
 PDPoint CPDTextBox::GetOrgPosition(CPDWbPage* pPage)
 {
+    // A missing first paragraph starts from (0, 0); a missing later one
+    // adds nothing.
     PDPoint r = {};
     bool bFirst = true;
     for (CPDParagraph* p : BoundParagraphs()) {
-        const PDPoint q = p ? p->GetOrgPosition(pPage) : PDPoint{};
-        r = bFirst ? q : PDPoint{std::min(r.x, q.x), std::min(r.y, q.y)};
+        if (p) {
+            const PDPoint q = p->GetOrgPosition(pPage);
+            r = bFirst ? q : PDPoint{std::min(r.x, q.x), std::min(r.y, q.y)};
+        }
         bFirst = false;
     }
     return r;

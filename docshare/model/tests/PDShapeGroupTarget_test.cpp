@@ -338,6 +338,13 @@ TEST(PDShapeGroupTarget, AShapeSavesOnlyInAGroupAndWhenFirstAsked)
     EXPECT_FALSE(loose.IsPropertiesSaved());
     EXPECT_EQ(loose.GetOrgPosition().x, 0);
     EXPECT_EQ(loose.GetOrgRotation(), 0);
+    // Never animated, its original rectangle and centre are where it stands.
+    loose.SetShapeSize({50, 40});
+    EXPECT_EQ(loose.GetOrgAnimCenter().x, 125);
+    EXPECT_EQ(loose.GetOrgAnimCenter().y, 220);
+    const PDRect r = loose.GetOrgDrawingRectXP(nullptr);
+    EXPECT_EQ((r.left + r.right) / 2, 125);
+    EXPECT_EQ((r.top + r.bottom) / 2, 220);
 }
 
 TEST(PDShapeGroupTarget, GroupRectanglesJoinTheShapes)
