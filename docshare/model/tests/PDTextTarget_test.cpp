@@ -810,6 +810,16 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     const PDPoint p = tp.box->GetOrgPosition(static_cast<PDAnimObject*>(nullptr));
     const PDSize z = tp.box->GetOrgSize(static_cast<PDAnimObject*>(nullptr));
     EXPECT_EQ(tp.group->GetOrgAnimCenter().y, PDRoundHalfAway((std::min(2000, p.y) + p.y + z.height) * 0.5));
+    // A text box without text leaves the group's rectangles and centre to
+    // its shape rather than stretching them to the page's origin.
+    TextPage empty({});
+    ASSERT_NE(empty.box, nullptr);
+    ASSERT_FALSE(IsNotNullRect(empty.box->GetOrgDrawingRectXP()));
+    EXPECT_TRUE(RectEqual(empty.group->GetOrgDrawingRectXP(), empty.shape->GetOrgDrawingRectXP(nullptr)));
+    EXPECT_TRUE(RectEqual(empty.group->GetCurDrawingRectXP(0), empty.shape->GetCurDrawingRectXP(0)));
+    EXPECT_TRUE(RectEqual(empty.group->GetCurDrawingRectWithOrgRotation(),
+                          empty.shape->GetCurDrawingRectWithOrgRotation(nullptr)));
+    EXPECT_EQ(empty.group->GetOrgAnimCenter().x, empty.shape->GetOrgAnimCenter().x);
 }
 
 TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
