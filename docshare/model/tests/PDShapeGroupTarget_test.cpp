@@ -690,6 +690,19 @@ TEST(PDShapeGroupTarget, ColourListsRoundTripWithoutTouchingTheDocument)
     // A list shorter than the slots leaves the later slots as they are.
     fs.s->ResetColor(two, 2, nSet, 0x01 | 0x02 | 0x04, nullptr);
     EXPECT_TRUE(Same(fs.Colors(0x04)[0], green));
+
+    // An XML gradient that counts stops it holds no storage for reads and
+    // compares as no colour of its own.
+    FormattedShape xml;
+    tagPDFillFormat x = xml.fill->GetPDFillFormatStru();
+    x.FillType = PD_FILL_XML_GRADIENT;
+    x.PDFillElement.XMLGradFill.gsCount = 2;
+    x.PDFillElement.XMLGradFill.pGs = nullptr;
+    xml.fill->SetPDFillFormatStru(x);
+    EXPECT_TRUE(Same(xml.Colors(0x01)[0], PD_ANIM_SENTINEL_COLOR));
+    xml.s->ResetColor(&green, 1, nSet, 0x01, nullptr);
+    EXPECT_TRUE(Same(xml.Colors(0x01)[0], green));
+    EXPECT_EQ(xml.fill->GetPDFillFormatStru().FillType, PD_FILL_XML_GRADIENT);
 }
 
 TEST(PDShapeGroupTarget, LineWeightAndTransparencyGoToPrivateCopies)
