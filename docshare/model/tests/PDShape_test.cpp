@@ -418,7 +418,7 @@ TEST(PDShape, CountsDrawnAreTheEntriesHeld)
 {
     PDShapePage page(99);
     PDRenderRecorder rec;
-    CPDShapeGroup* pGroup = page.Add(new CPDShapeGroup, 0x100);
+    CPDShapeGroup* pGroup = AnimatedGroup(page);
     auto* pAuto = page.Add(new CPDShapeAutoShape, 1);
     pAuto->SetPDShapeAutoShapeStru({5, 4});
     auto* pAdj = static_cast<unsigned char*>(PDAllocMem(4));
@@ -439,17 +439,27 @@ TEST(PDShape, CountsDrawnAreTheEntriesHeld)
     ASSERT_TRUE(pGroup->AddShapeItem(Item(pAuto, 0, 0)));
     ASSERT_TRUE(pGroup->AddShapeItem(Item(pPoly, 0, 0)));
     ASSERT_TRUE(pGroup->AddShapeItem(Item(pFree, 0, 0)));
-    pGroup->Draw(nullptr, page.Page());
+    for (CPDShape* p : {static_cast<CPDShape*>(pAuto), static_cast<CPDShape*>(pPoly), static_cast<CPDShape*>(pFree)})
+        p->SetShapeSize({100, 100});
 
     struct Case {
         const char* name;
         int n;
     } const kCases[] = {{"autoshape", 1}, {"polyline", 3}, {"freeform", 2}};
-    ASSERT_EQ(rec.calls.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        SCOPED_TRACE(kCases[i].name);
-        EXPECT_EQ(rec.calls[i].name, kCases[i].name);
-        EXPECT_EQ(rec.calls[i].n, kCases[i].n);
+    // The document's drawing, then the animated one, live and original.
+    for (int nForm = 0; nForm < 3; ++nForm) {
+        SCOPED_TRACE(nForm);
+        rec.calls.clear();
+        if (nForm == 0)
+            pGroup->Draw(nullptr, page.Page());
+        else
+            pGroup->DrawXP(nullptr, 0, uint8_t(nForm - 1), nullptr, page.Page());
+        ASSERT_EQ(rec.calls.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(kCases[i].name);
+            EXPECT_EQ(rec.calls[i].name, kCases[i].name);
+            EXPECT_EQ(rec.calls[i].n, kCases[i].n);
+        }
     }
 }
 
