@@ -134,6 +134,9 @@ protected:
 class CPDColorEffect : public CPDRecordEffect<tagPDColorEffect, PD_OBJ_COLOR> {
 public:
     explicit CPDColorEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    ~CPDColorEffect() override;
+    CPDColorEffect(const CPDColorEffect&) = delete;
+    CPDColorEffect& operator=(const CPDColorEffect&) = delete;
     void SetPDColorEffectStru(const tagPDColorEffect& r) { m_struRecord = r; }
     const tagPDColorEffect& GetPDColorEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
@@ -145,8 +148,9 @@ public:
     void Revert(PDAnimObject* pAnimObject);
 
 private:
-    // The target's colours of the slots before the first step.
-    std::vector<PDColor> m_aPreColors;
+    // The target's colours of the slots before the first step (owned).
+    PDColor* m_pstruPreColors = nullptr;
+    uint32_t m_nPreColorsCount = 0;
     uint8_t m_bIsBackuped = 0;
 };
 
@@ -196,6 +200,10 @@ public:
     CPDBehaviorEffect* Clone() const override;
     // Type 127 redraws the target without changing it; 1 always.
     uint8_t Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
+    // A command changes nothing of the target: nothing to step, save or put back.
+    void Forward(float, PDAnimObject*) {}
+    void Backup(PDAnimObject*) {}
+    void Revert(PDAnimObject*) {}
 };
 
 class CPDFilterEffect : public CPDRecordEffect<tagPDFilterEffect, PD_OBJ_FILTER> {

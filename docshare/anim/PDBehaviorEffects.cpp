@@ -49,10 +49,9 @@ CPDBehaviorEffect::CPDBehaviorEffect(uint16_t nObjectType, CPDAnimationBehavior*
 
 CPDWbPage* CPDBehaviorEffect::GetOwnPage() const
 {
-    if (m_pCPDAnimationBehavior)
-        return m_pCPDAnimationBehavior->GetOwnPage();
-    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
-    return pDoc ? pDoc->GetCurrentPage() : nullptr;
+    // Strings are found only through the owner chain: an unowned object
+    // names none, not those of whatever page is current.
+    return m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetOwnPage() : nullptr;
 }
 
 CPDBehaviorEffect* CPDBehaviorEffect::Adopted(CPDBehaviorEffect* pClone) const
@@ -364,10 +363,9 @@ void CPDMotionPath::WriteCore(CPDArchive& ar)
 
 CPDWbPage* CPDAnimationPoint::GetOwnPage() const
 {
-    if (m_pCPDPropertyEffect)
-        return m_pCPDPropertyEffect->GetOwnPage();
-    CPDDocument* pDoc = PDModelDoc(GetPDDocument());
-    return pDoc ? pDoc->GetCurrentPage() : nullptr;
+    // Strings are found only through the owner chain: an unowned object
+    // names none, not those of whatever page is current.
+    return m_pCPDPropertyEffect ? m_pCPDPropertyEffect->GetOwnPage() : nullptr;
 }
 
 const char* CPDAnimationPoint::GetFormula()

@@ -36,22 +36,21 @@ uint8_t ChannelBy(uint8_t nChannel, uint8_t nBy, float fPercent)
 
 // ---------------------------------------------------------------- colour
 
+CPDColorEffect::~CPDColorEffect()
+{
+    PDFreeMem(m_pstruPreColors);
+}
+
 void CPDColorEffect::Backup(PDAnimObject* pAnimObject)
 {
     if (m_bIsBackuped)
         return;
     if (IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject)) {
-        uint32_t n = 0;
-        std::unique_ptr<PDColor, PDMemFree> p(
-            pTarget->GetCurColor(n, uint16_t(m_struRecord.ForWhat & 0xFFFF), pAnimObject));
-        m_aPreColors.clear();
-        if (p) {
-            try {
-                m_aPreColors.assign(p.get(), p.get() + n);
-            } catch (const std::bad_alloc&) {
-                m_aPreColors.clear();
-            }
-        }
+        PDFreeMem(m_pstruPreColors);
+        m_nPreColorsCount = 0;
+        m_pstruPreColors = pTarget->GetCurColor(m_nPreColorsCount, uint16_t(m_struRecord.ForWhat & 0xFFFF), pAnimObject);
+        if (!m_pstruPreColors)
+            m_nPreColorsCount = 0;
     }
     m_bIsBackuped = 1;
 }
@@ -59,21 +58,21 @@ void CPDColorEffect::Backup(PDAnimObject* pAnimObject)
 void CPDColorEffect::Forward(float fPercent, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget || m_aPreColors.empty())
+    if (!pTarget || !m_pstruPreColors || m_nPreColorsCount == 0)
         return;
     const tagPDColorEffect& r = m_struRecord;
     const bool bFromCurrent = (r.ForWhat & kColorFromCurrent) != 0;
     std::vector<PDColor> aColors;
     try {
         if (!IsBlack(r.From) || !IsBlack(r.To)) {
-            aColors.push_back(Gradient(bFromCurrent ? m_aPreColors.front() : r.From, r.To, fPercent, r.Method));
+            aColors.push_back(Gradient(bFromCurrent ? m_pstruPreColors[0] : r.From, r.To, fPercent, r.Method));
         } else if (!IsBlack(r.By)) {
-            aColors = m_aPreColors;
+            aColors.assign(m_pstruPreColors, m_pstruPreColors + m_nPreColorsCount);
             for (PDColor& c : aColors)
                 c = {ChannelBy(c.red, r.By.red, fPercent), ChannelBy(c.green, r.By.green, fPercent),
                      ChannelBy(c.blue, r.By.blue, fPercent)};
         } else if (bFromCurrent) {
-            aColors.push_back(Gradient(m_aPreColors.front(), r.To, fPercent, r.Method));
+            aColors.push_back(Gradient(m_pstruPreColors[0], r.To, fPercent, r.Method));
         } else {
             return;
         }
@@ -89,21 +88,22 @@ void CPDColorEffect::Forward(float fPercent, PDAnimObject* pAnimObject)
 
 void CPDColorEffect::Revert(PDAnimObject* pAnimObject)
 {
-    if (!m_bIsBackuped || m_aPreColors.empty())
+    if (!m_bIsBackuped || !m_pstruPreColors)
         return;
     if (IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject))
-        pTarget->ResetColor(m_aPreColors.data(), uint32_t(m_aPreColors.size()),
-                            uint16_t(m_struRecord.ForWhat & 0xFFFF), pAnimObject);
-    m_aPreColors.clear();
+        pTarget->ResetColor(m_pstruPreColors, m_nPreColorsCount, uint16_t(m_struRecord.ForWhat & 0xFFFF), pAnimObject);
+    PDFreeMem(m_pstruPreColors);
+    m_pstruPreColors = nullptr;
+    m_nPreColorsCount = 0;
     m_bIsBackuped = 0;
 }
 
 uint8_t CPDColorEffect::Animate(float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject)
 {
+    Backup(pAnimObject);
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget)
         return 0;
-    Backup(pAnimObject);
     if (fPercent == -1.0f)
         Revert(pAnimObject);
     else

@@ -35,13 +35,13 @@ int32_t CPDEffect::ExtraPass()
 {
     if (!HasShapePass(m_struPDEffect.EffectType) || !m_struPDEffect.EffectInformation.AnimateBackground)
         return 0;
-    return std::max(0, CPDTimingHelper(m_struPDEffect.Timing).GetOneDuration());
+    return CPDTimingHelper(m_struPDEffect.Timing).GetOneDuration();
 }
 
 int32_t CPDEffect::GetOneDuration()
 {
     if (m_nOneDuration == PD_ANIM_NOT_COMPUTED)
-        m_nOneDuration = SaturatedSum(std::max(0, Helper().GetOneDuration()), ExtraPass());
+        m_nOneDuration = SaturatedSum(Helper().GetOneDuration(), ExtraPass());
     return m_nOneDuration;
 }
 

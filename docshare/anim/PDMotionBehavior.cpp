@@ -140,7 +140,7 @@ void CPDMotionEffect::Forward(float fPercent, const tagPDRect* pBackgroundRect, 
     if (m.Path.PointNum != 0) {
         if (m_aPolyline.empty())
             FitPathToPolyline();
-        pt = PointOnPolyline(PDProgressWithin(fPercent));
+        pt = PointOnPolyline(fPercent);
     } else if (m.FromX == 0 && m.FromY == 0 && m.ToX == 0 && m.ToY == 0) {
         pt = {PDRoundHalfAway(m_struPrePosition.x + fWidth * fPercent * m.ByX / 10000.0),
               PDRoundHalfAway(m_struPrePosition.y + fHeight * fPercent * m.ByY / 10000.0)};

@@ -430,6 +430,15 @@ TEST(PDAnimReaders, FormulasAndStringsFromThePage)
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetFormula(), "sin(#ppt_t)");
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetValueString(), "#ppt_x+0.5");
     EXPECT_EQ(pProperty->GetAnimationPointAt(2)->GetValueString(), nullptr);
+    // Without an owner there is no page to name the strings.
+    CPDPropertyEffect loose;
+    loose.SetPDDocument(pProperty->GetPDDocument());
+    loose.SetPDPropertyEffectStru(pProperty->GetPDPropertyEffectStru());
+    EXPECT_EQ(loose.GetToString(), nullptr);
+    CPDAnimationPoint loosePoint;
+    loosePoint.SetPDDocument(pProperty->GetPDDocument());
+    loosePoint.SetPDAnimationPointStru(pProperty->GetAnimationPointAt(1)->GetPDAnimationPointStru());
+    EXPECT_EQ(loosePoint.GetFormula(), nullptr);
     // Read again naming another string, the one looked up before is let go.
     tagPDPropertyEffect again = pProperty->GetPDPropertyEffectStru();
     again.To = pProperty->GetAnimationPointAt(1)->GetPDAnimationPointStru().Value;

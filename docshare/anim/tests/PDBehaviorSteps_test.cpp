@@ -174,6 +174,14 @@ TEST_F(PDBehaviorSteps, ColourLeftAlone)
     EXPECT_TRUE(m_pGroup->m_aColors.empty());
     PDAnimObject nobody = {nullptr, -1, -1, -1, -1};
     EXPECT_EQ(none.Animate(1.0f, &m_timeLine, &nobody), 0);
+    // A step without a target still counts as the backup: the target found
+    // later has no saved colours and keeps its own.
+    CPDColorEffect late;
+    late.SetPDColorEffectStru({0x3, 0, {10, 0, 0}, {}, {}});
+    EXPECT_EQ(late.Animate(1.0f, &m_timeLine, &nobody), 0);
+    m_pGroup->m_aColors = before;
+    EXPECT_EQ(late.Animate(1.0f, &m_timeLine, &m_target), 1);
+    ExpectColors(m_pGroup->m_aColors, before);
 }
 
 // What each step gives the timeline: the union before and after for scale

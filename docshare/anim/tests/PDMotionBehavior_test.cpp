@@ -177,7 +177,7 @@ TEST_F(PDMotionBehavior, RedrawnRectangle)
 }
 
 // Two points: the point part of the way along, each coordinate plus 0.5
-// truncated; the ends exactly at 0 and 1.
+// truncated; the ends exactly at 0 and 1; past the end the line runs on.
 TEST_F(PDMotionBehavior, TwoPointPath)
 {
     struct {
@@ -185,6 +185,7 @@ TEST_F(PDMotionBehavior, TwoPointPath)
         PDPoint expected;
     } const cases[] = {
         {0.0f, {10, 20}}, {0.25f, {35, 30}}, {0.5f, {60, 40}}, {1.0f, {110, 60}}, {0.3f, {40, 32}},
+        {1.5f, {160, 80}},
     };
     CPDMotionEffect m;
     SetPath(m, {{10, 20}, {110, 60}}, {0, 2});

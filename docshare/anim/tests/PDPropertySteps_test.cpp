@@ -253,15 +253,19 @@ TEST_F(PDPropertySteps, ColoursAndFontSize)
     PDPageBuilder b{m_page.Page()};
     const tagPDVariant one = MakePDVariant(PD_VT_FORMULA, b.String(L"1"));
     const tagPDVariant three = MakePDVariant(PD_VT_FORMULA, b.String(L"3"));
+    // The strings are the page's through the owning behaviour.
+    CPDAnimationBehavior owner;
+    owner.SetPDDocument(&m_page.Doc());
     for (const auto& c : {std::make_tuple(one, three, 400), std::make_tuple(Num(7), three, 400)}) {
         SetUp();
-        m_effect.reset(new CPDPropertyEffect);
+        m_effect.reset(new CPDPropertyEffect(&owner));
         m_effect->SetPDDocument(&m_page.Doc());
         m_effect->SetPDPropertyEffectStru({106, std::get<0>(c), std::get<1>(c), 0, 0});
         m_effect->Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
         EXPECT_EQ(m_pGroup->m_szFont.width, std::get<2>(c));
         EXPECT_EQ(m_pGroup->m_szFont.height, std::get<2>(c));
     }
+    m_effect.reset();
 }
 
 // A revert before any step takes the backup first and puts back the same.

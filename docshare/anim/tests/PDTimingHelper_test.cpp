@@ -181,4 +181,13 @@ TEST(PDTimingHelper, EffectValuesAreCached)
     still.SetPDEffectStru(r);
     EXPECT_EQ(still.GetOneDuration(), 0);
     EXPECT_EQ(still.GetTotalRepeatCount(), 0);
+
+    // A negative speed gives a negative pass, the shape's pass as well; only
+    // the timing's total is held to 0.
+    r.Timing = Timing(1000, 1, -1000);
+    r.EffectType = 19;
+    CPDEffect backwards;
+    backwards.SetPDEffectStru(r);
+    EXPECT_EQ(backwards.GetOneDuration(), -2000);
+    EXPECT_EQ(backwards.GetTotalDuration(0), -1000);
 }
