@@ -306,6 +306,9 @@ private:
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
 public:
     explicit CPDSetEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    ~CPDSetEffect() override { PDFreeFormulaParser(m_pCPDFormulaParser); }
+    CPDSetEffect(const CPDSetEffect&) = delete;
+    CPDSetEffect& operator=(const CPDSetEffect&) = delete;
     void SetPDSetEffectStru(const tagPDSetEffect& r) { m_struRecord = r; }
     const tagPDSetEffect& GetPDSetEffectStru() const { return m_struRecord; }
     // The text of a formula or string To, from the page's string objects.
@@ -317,7 +320,27 @@ public:
     float ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
                                   PDAnimObject* pAnimObject)
     {
-        return m_oFormula.ToFloat(m_struRecord.Property, v, lpszString, pSlideRect, pAnimObject);
+        return Formula().ToFloat(v, lpszString, pSlideRect, pAnimObject);
+    }
+    int32_t ConvertPDVariantToLong(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject)
+    {
+        return Formula().ToLong(v, lpszString, pSlideRect, pAnimObject);
+    }
+    uint16_t ConvertPDVariantToWord(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                    PDAnimObject* pAnimObject)
+    {
+        return Formula().ToWord(v, lpszString, pSlideRect, pAnimObject);
+    }
+    uint8_t ConvertPDVariantToByte(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject)
+    {
+        return Formula().ToByte(v, lpszString, pSlideRect, pAnimObject);
+    }
+    uint8_t ConvertPDVariantToBool(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                   PDAnimObject* pAnimObject)
+    {
+        return Formula().ToBool(v, lpszString, pSlideRect, pAnimObject);
     }
     // One step: saves the property before the first, applies To, -1.0
     // exactly restores it; the union of the target's drawing rectangles
@@ -330,8 +353,11 @@ public:
     const CPDSavedProperty& GetSaved() const { return m_oSaved; }
 
 private:
+    CPDPropertyFormula Formula() { return CPDPropertyFormula(m_pCPDFormulaParser, m_struRecord.Property); }
+
     CPDIDObject* m_pToString = nullptr;
-    CPDPropertyFormula m_oFormula;
+    // Owned; made on first need.
+    CPDFormulaParser* m_pCPDFormulaParser = nullptr;
     CPDSavedProperty m_oSaved;
 };
 
@@ -559,7 +585,10 @@ private:
     // times; -1 when none does.
     int LocateSegment(float fPercent, float& t0, float& t1);
 
-    CPDPropertyFormula m_oFormula;
+    CPDPropertyFormula Formula() { return CPDPropertyFormula(m_pCPDFormulaParser, m_struPDPropertyEffect.Property); }
+
+    // Owned; made on first need.
+    CPDFormulaParser* m_pCPDFormulaParser = nullptr;
     CPDSavedProperty m_oSaved;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};

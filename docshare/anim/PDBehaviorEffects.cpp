@@ -419,6 +419,7 @@ CPDPropertyEffect::CPDPropertyEffect(CPDAnimationBehavior* pOwner) : CPDBehavior
 CPDPropertyEffect::~CPDPropertyEffect()
 {
     DestroyAnimationPoints();
+    PDFreeFormulaParser(m_pCPDFormulaParser);
 }
 
 void CPDPropertyEffect::DestroyAnimationPoints()

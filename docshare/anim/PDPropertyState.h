@@ -71,23 +71,29 @@ int64_t PDTruncated(double f);
 int64_t PDRounded(double f);
 
 // Values of one behaviour's property: numbers as they are, formulas (kind 4
-// with their text) through a parser made on first need with the target's
-// geometry of that first use.
+// with their text) through the behaviour's parser, made on first need with
+// the target's geometry of that first use. The helper works on the parser
+// pointer the behaviour owns; `PDFreeFormulaParser` lets it go.
 class CPDPropertyFormula {
 public:
-    CPDPropertyFormula();
-    ~CPDPropertyFormula();
+    CPDPropertyFormula(CPDFormulaParser*& rParser, uint16_t nProperty) : m_rParser(rParser), m_nProperty(nProperty) {}
     // The value in the property's unit; 0 without a target.
-    float ToFloat(uint16_t nProperty, const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
-                  PDAnimObject* pAnimObject);
+    float ToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The value truncated toward zero, then cut to 32, 16 or 8 bits; a
+    // boolean is a non-zero byte.
+    int32_t ToLong(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    uint16_t ToWord(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    uint8_t ToByte(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    uint8_t ToBool(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
     // The formula with the progress as its variable.
-    float Parse(uint16_t nProperty, const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
-                PDAnimObject* pAnimObject);
+    float Parse(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
 
 private:
-    CPDFormulaParser* Parser(uint16_t nProperty, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
-    std::unique_ptr<CPDFormulaParser> m_pParser;
+    CPDFormulaParser* Parser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    CPDFormulaParser*& m_rParser;
+    uint16_t m_nProperty;
 };
+void PDFreeFormulaParser(CPDFormulaParser*& pParser);
 
 // The values a property had before a behaviour changed it: one variant, or
 // one per run for colours, weights and font names, and the other half of a

@@ -50,18 +50,20 @@ PDColor Mixed(const PDColor& a, const PDColor& b, double f)
 
 } // namespace
 
-CPDPropertyFormula::CPDPropertyFormula() = default;
-CPDPropertyFormula::~CPDPropertyFormula() = default;
+void PDFreeFormulaParser(CPDFormulaParser*& pParser)
+{
+    delete pParser;
+    pParser = nullptr;
+}
 
-CPDFormulaParser* CPDPropertyFormula::Parser(uint16_t nProperty, const tagPDRect* pSlideRect,
-                                             PDAnimObject* pAnimObject)
+CPDFormulaParser* CPDPropertyFormula::Parser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     if (!pTarget)
         return nullptr;
-    if (!m_pParser) {
-        m_pParser.reset(new (std::nothrow) CPDFormulaParser);
-        if (!m_pParser)
+    if (!m_rParser) {
+        m_rParser = new (std::nothrow) CPDFormulaParser;
+        if (!m_rParser)
             return nullptr;
         const PDPoint org = pTarget->GetOrgRefPosition(pAnimObject);
         const PDSize orgSize = pTarget->GetOrgRefSize(pAnimObject);
@@ -70,39 +72,39 @@ CPDFormulaParser* CPDPropertyFormula::Parser(uint16_t nProperty, const tagPDRect
         const PDSize own = pTarget->GetOrgSize(pAnimObject);
         const float fSlideWidth = pSlideRect ? float(pSlideRect->right - pSlideRect->left) : 0.0f;
         const float fSlideHeight = pSlideRect ? float(pSlideRect->bottom - pSlideRect->top) : 0.0f;
-        m_pParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height), float(cur.x),
+        m_rParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height), float(cur.x),
                               float(cur.y), float(curSize.width), float(curSize.height), fSlideWidth, fSlideHeight,
                               float(own.width), float(own.height));
-        m_pParser->SetBaseUnit(BaseUnit(nProperty, pSlideRect), 1.0f);
+        m_rParser->SetBaseUnit(BaseUnit(m_nProperty, pSlideRect), 1.0f);
     }
-    return m_pParser.get();
+    return m_rParser;
 }
 
-float CPDPropertyFormula::ToFloat(uint16_t nProperty, const tagPDVariant& v, const char* lpszString,
-                                  const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+float CPDPropertyFormula::ToFloat(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
+                                  PDAnimObject* pAnimObject)
 {
     if (!PDAnimTargetOf(pAnimObject))
         return 0.0f;
     if (v.vt != PD_VT_FORMULA || !lpszString)
         return GetFloatFromPDVariant(v);
-    CPDFormulaParser* pParser = Parser(nProperty, pSlideRect, pAnimObject);
+    CPDFormulaParser* pParser = Parser(pSlideRect, pAnimObject);
     if (!pParser)
         return 0.0f;
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 1);
-    return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(m_nProperty, pSlideRect);
 }
 
-float CPDPropertyFormula::Parse(uint16_t nProperty, const char* lpszFormula, float fPercent,
-                                const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
+float CPDPropertyFormula::Parse(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
+                                PDAnimObject* pAnimObject)
 {
-    CPDFormulaParser* pParser = Parser(nProperty, pSlideRect, pAnimObject);
+    CPDFormulaParser* pParser = Parser(pSlideRect, pAnimObject);
     if (!pParser || !lpszFormula)
         return 0.0f;
     pParser->SetVar(fPercent);
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 1);
-    return bWithBaseUnit ? f : f * BaseUnit(nProperty, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(m_nProperty, pSlideRect);
 }
 
 int64_t PDTruncated(double f)
@@ -122,37 +124,57 @@ int64_t PDRounded(double f)
 float CPDPropertyEffect::ConvertPDVariantToFloat(const tagPDVariant& v, const char* lpszString,
                                                  const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
-    return m_oFormula.ToFloat(m_struPDPropertyEffect.Property, v, lpszString, pSlideRect, pAnimObject);
+    return Formula().ToFloat(v, lpszString, pSlideRect, pAnimObject);
 }
 
 float CPDPropertyEffect::ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
                                       PDAnimObject* pAnimObject)
 {
-    return m_oFormula.Parse(m_struPDPropertyEffect.Property, lpszFormula, fPercent, pSlideRect, pAnimObject);
+    return Formula().Parse(lpszFormula, fPercent, pSlideRect, pAnimObject);
+}
+
+int32_t CPDPropertyFormula::ToLong(const tagPDVariant& v, const char* s, const tagPDRect* r, PDAnimObject* p)
+{
+    return int32_t(uint32_t(PDTruncated(ToFloat(v, s, r, p))));
+}
+
+uint16_t CPDPropertyFormula::ToWord(const tagPDVariant& v, const char* s, const tagPDRect* r, PDAnimObject* p)
+{
+    return uint16_t(PDTruncated(ToFloat(v, s, r, p)) & 0xFFFF);
+}
+
+uint8_t CPDPropertyFormula::ToByte(const tagPDVariant& v, const char* s, const tagPDRect* r, PDAnimObject* p)
+{
+    return uint8_t(PDTruncated(ToFloat(v, s, r, p)) & 0xFF);
+}
+
+uint8_t CPDPropertyFormula::ToBool(const tagPDVariant& v, const char* s, const tagPDRect* r, PDAnimObject* p)
+{
+    return ToByte(v, s, r, p) != 0;
 }
 
 int32_t CPDPropertyEffect::ConvertPDVariantToLong(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                   PDAnimObject* p)
 {
-    return int32_t(uint32_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p))));
+    return Formula().ToLong(v, s, r, p);
 }
 
 uint16_t CPDPropertyEffect::ConvertPDVariantToWord(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                    PDAnimObject* p)
 {
-    return uint16_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFFFF);
+    return Formula().ToWord(v, s, r, p);
 }
 
 uint8_t CPDPropertyEffect::ConvertPDVariantToByte(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                   PDAnimObject* p)
 {
-    return uint8_t(PDTruncated(ConvertPDVariantToFloat(v, s, r, p)) & 0xFF);
+    return Formula().ToByte(v, s, r, p);
 }
 
 uint8_t CPDPropertyEffect::ConvertPDVariantToBool(const tagPDVariant& v, const char* s, const tagPDRect* r,
                                                   PDAnimObject* p)
 {
-    return ConvertPDVariantToByte(v, s, r, p) != 0;
+    return Formula().ToBool(v, s, r, p);
 }
 
 uint32_t CPDPropertyEffect::ConvertPDVariantToStringID(const tagPDVariant& v, const tagPDRect* pSlideRect,

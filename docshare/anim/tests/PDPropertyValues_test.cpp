@@ -163,11 +163,18 @@ TEST_F(PDPropertyValues, Conversions)
     const tagPDRect rcSlide = {0, 0, 9600, 7200};
     CPDPropertyEffect e;
     e.SetPDPropertyEffectStru({1, {}, {}, 0, 0});
-    EXPECT_EQ(e.ConvertPDVariantToBool(MakePDVariantFloat(256.0f), nullptr, &rcSlide, &m_target), 0);
-    EXPECT_EQ(e.ConvertPDVariantToBool(MakePDVariantFloat(255.9f), nullptr, &rcSlide, &m_target), 1);
-    EXPECT_EQ(e.ConvertPDVariantToLong(MakePDVariantFloat(-2.7f), nullptr, &rcSlide, &m_target), -2);
-    EXPECT_EQ(e.ConvertPDVariantToWord(MakePDVariantFloat(65537.0f), nullptr, &rcSlide, &m_target), 1);
-    EXPECT_EQ(e.ConvertPDVariantToByte(MakePDVariant(PD_VT_LONG, 0x1FF), nullptr, &rcSlide, &m_target), 0xFF);
+    CPDSetEffect set;
+    set.SetPDSetEffectStru({1, {}});
+    // The property and the set behaviour narrow alike.
+    auto narrowed = [&](auto& b) {
+        EXPECT_EQ(b.ConvertPDVariantToBool(MakePDVariantFloat(256.0f), nullptr, &rcSlide, &m_target), 0);
+        EXPECT_EQ(b.ConvertPDVariantToBool(MakePDVariantFloat(255.9f), nullptr, &rcSlide, &m_target), 1);
+        EXPECT_EQ(b.ConvertPDVariantToLong(MakePDVariantFloat(-2.7f), nullptr, &rcSlide, &m_target), -2);
+        EXPECT_EQ(b.ConvertPDVariantToWord(MakePDVariantFloat(65537.0f), nullptr, &rcSlide, &m_target), 1);
+        EXPECT_EQ(b.ConvertPDVariantToByte(MakePDVariant(PD_VT_LONG, 0x1FF), nullptr, &rcSlide, &m_target), 0xFF);
+    };
+    narrowed(e);
+    narrowed(set);
     // A string id is read as an integer; the value keeps its kind.
     tagPDVariant asFormula = MakePDVariant(4, 0x21);
     EXPECT_EQ(e.ConvertPDVariantToStringID(asFormula, &rcSlide, &m_target), 0x21u);
