@@ -169,10 +169,12 @@ void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
 
 void CPDFilterEffect::Revert(PDAnimObject* pAnimObject)
 {
+    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
+    if (!pTarget)
+        return;
     // The random masks start their next run with no cell shown.
     std::vector<uint8_t>().swap(m_aFillFlag);
-    IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget || !m_bIsBackuped)
+    if (!m_bIsBackuped)
         return;
     if (m_struRecord.Type == kFade) {
         pTarget->ResetOpacity(m_nPreMaskWidth / 1000.0f, pAnimObject);

@@ -337,8 +337,17 @@ TEST(PDRandomMasks, Counts)
         EXPECT_EQ(CountBits(row), 25u) << y;
         EXPECT_EQ(row, std::vector<uint8_t>(bars.begin(), bars.begin() + LineBytes(100)));
     }
-    // A revert forgets the cells shown.
+    // A revert without a target does nothing; with one it forgets the cells
+    // shown, backed up or not.
+    const uint32_t nShown = filter.GetFillFlagCount();
+    ASSERT_NE(nShown, 0u);
     filter.Revert(nullptr);
+    EXPECT_EQ(filter.GetFillFlagCount(), nShown);
+    PDAnimPage page;
+    auto* pGroup = new PDAnimTestGroup;
+    ASSERT_NE(page.Page()->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0), 0u);
+    PDAnimObject target = {pGroup, -1, -1, -1, -1};
+    filter.Revert(&target);
     EXPECT_EQ(filter.GetFillFlagCount(), 0u);
 }
 
