@@ -209,6 +209,9 @@ public:
 class CPDFilterEffect : public CPDRecordEffect<tagPDFilterEffect, PD_OBJ_FILTER> {
 public:
     explicit CPDFilterEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
+    ~CPDFilterEffect() override;
+    CPDFilterEffect(const CPDFilterEffect&) = delete;
+    CPDFilterEffect& operator=(const CPDFilterEffect&) = delete;
     void SetPDFilterEffectStru(const tagPDFilterEffect& r) { m_struRecord = r; }
     const tagPDFilterEffect& GetPDFilterEffectStru() const { return m_struRecord; }
     CPDBehaviorEffect* Clone() const override;
@@ -269,7 +272,7 @@ public:
     uint8_t Animate(PDGraphicContext* pGC, float fPercent, CPDTimeLine* pTimeLine, PDAnimObject* pAnimObject);
     void Forward(PDGraphicContext* pGC, float fPercent, PDAnimObject* pAnimObject);
     // Cells the random masks have shown in this run.
-    uint32_t GetFillFlagCount() const { return uint32_t(m_aFillFlag.size()); }
+    uint32_t GetFillFlagCount() const { return m_nFlagTotalNum; }
 
     // Saves the target's mask (the fade kind: its opacity) once; puts it
     // back, or removes the mask when there was none.
@@ -281,11 +284,16 @@ private:
     // width holds the opacity x 1000.
     uint16_t m_nPreMaskWidth = 0;
     uint16_t m_nPreMaskHeight = 0;
-    std::vector<uint8_t> m_aPreMaskBits;
+    // Owned; (height + 2) x row bytes of the saved size.
+    uint8_t* m_pPreMaskBits = nullptr;
     uint8_t m_bIsBackuped = 0;
 
-    // Per cell of a random mask: shown already in this run.
-    std::vector<uint8_t> m_aFillFlag;
+    // Per cell of a random mask (owned, m_nFlagTotalNum of them): shown
+    // already in this run.
+    uint8_t* m_pFillFlag = nullptr;
+    uint32_t m_nFlagTotalNum = 0;
+    void FreeFillFlags();
+    void FreePreMaskBits();
     // The random masks' draws of this run, seeded as it starts by the page
     // as the recording shows it, the effect and the run's number.
     CPDRandom m_oRandom;

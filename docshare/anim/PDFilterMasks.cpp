@@ -4,6 +4,7 @@
 #include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDMaskBits.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,25 @@ constexpr uint16_t kFade = 8;
 
 } // namespace
 
+CPDFilterEffect::~CPDFilterEffect()
+{
+    FreeFillFlags();
+    FreePreMaskBits();
+}
+
+void CPDFilterEffect::FreeFillFlags()
+{
+    PDFreeMem(m_pFillFlag);
+    m_pFillFlag = nullptr;
+    m_nFlagTotalNum = 0;
+}
+
+void CPDFilterEffect::FreePreMaskBits()
+{
+    PDFreeMem(m_pPreMaskBits);
+    m_pPreMaskBits = nullptr;
+}
+
 void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
 {
     if (m_bIsBackuped)
@@ -154,14 +174,12 @@ void CPDFilterEffect::Backup(PDAnimObject* pAnimObject)
         const PDDrawingMask mask = pTarget->GetDrawingMask(pAnimObject);
         m_nPreMaskWidth = mask.nMaskWidth;
         m_nPreMaskHeight = mask.nMaskHeight;
-        m_aPreMaskBits.clear();
-        if (mask.pMaskBits) {
-            try {
-                const DWORD n = PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight);
-                m_aPreMaskBits.assign(mask.pMaskBits, mask.pMaskBits + n);
-            } catch (const std::bad_alloc&) {
-                m_aPreMaskBits.clear();
-            }
+        FreePreMaskBits();
+        const DWORD n = PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight);
+        if (mask.pMaskBits && n != 0) {
+            m_pPreMaskBits = static_cast<uint8_t*>(PDAllocMem(n));
+            if (m_pPreMaskBits)
+                std::memcpy(m_pPreMaskBits, mask.pMaskBits, n);
         }
     }
     m_bIsBackuped = 1;
@@ -173,23 +191,23 @@ void CPDFilterEffect::Revert(PDAnimObject* pAnimObject)
     if (!pTarget)
         return;
     // The random masks start their next run with no cell shown.
-    std::vector<uint8_t>().swap(m_aFillFlag);
+    FreeFillFlags();
     if (!m_bIsBackuped)
         return;
     if (m_struRecord.Type == kFade) {
         pTarget->ResetOpacity(m_nPreMaskWidth / 1000.0f, pAnimObject);
     } else {
-        if (!m_aPreMaskBits.empty()) {
+        if (m_pPreMaskBits) {
             PDDrawingMask mask = pTarget->GetDrawingMask(pAnimObject);
             // The saved bits go back only into a mask of room for them.
-            if (mask.pMaskBits &&
-                PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight) >= DWORD(m_aPreMaskBits.size()))
-                std::memcpy(mask.pMaskBits, m_aPreMaskBits.data(), m_aPreMaskBits.size());
+            const DWORD nSaved = PDDrawingMaskBytes(m_nPreMaskWidth, m_nPreMaskHeight);
+            if (mask.pMaskBits && PDDrawingMaskBytes(mask.nMaskWidth, mask.nMaskHeight) >= nSaved)
+                std::memcpy(mask.pMaskBits, m_pPreMaskBits, nSaved);
             mask.nMaskWidth = m_nPreMaskWidth;
             mask.nMaskHeight = m_nPreMaskHeight;
             pTarget->SetDrawingMask(mask, pAnimObject);
             pTarget->SetAnimStatus(PD_ANIM_STATUS_MASK, 1, pAnimObject);
-            m_aPreMaskBits.clear();
+            FreePreMaskBits();
         } else {
             pTarget->UninitializeDrawingMask(pAnimObject);
             pTarget->SetAnimStatus(PD_ANIM_STATUS_MASK, 0, pAnimObject);

@@ -78,7 +78,7 @@ void CPDFilterEffect::Forward(PDGraphicContext* pGC, float fPercent, PDAnimObjec
     std::memset(mask.pMaskBits, 0, size_t(mask.nMaskHeight + 2) * L);
     DrawMask(mask.nMaskWidth, mask.nMaskHeight, mask.pMaskBits, L, fPercent);
     if (fPercent >= 1.0f) {
-        std::vector<uint8_t>().swap(m_aFillFlag);
+        FreeFillFlags();
         pTarget->UninitializeDrawingMask(pAnimObject);
         pTarget->SetAnimStatus(PD_ANIM_STATUS_MASK, 0, pAnimObject);
     }

@@ -6,6 +6,7 @@
 #include "docshare/anim/PDBehaviorStep.h"
 #include "docshare/anim/PDMaskBits.h"
 #include "docshare/anim/PDTimeLine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
 
 #include <algorithm>
@@ -32,14 +33,13 @@ uint32_t TargetCount(uint32_t nCells, float fPercent)
 
 bool CPDFilterEffect::PrepareFillFlags(uint32_t nCells, float fPercent)
 {
-    if ((!m_aFillFlag.empty() && fPercent <= 0.0f) || m_aFillFlag.size() != nCells)
-        std::vector<uint8_t>().swap(m_aFillFlag);
-    if (m_aFillFlag.empty() && nCells != 0) {
-        try {
-            m_aFillFlag.assign(nCells, 0);
-        } catch (const std::bad_alloc&) {
+    if ((m_pFillFlag && fPercent <= 0.0f) || m_nFlagTotalNum != nCells)
+        FreeFillFlags();
+    if (!m_pFillFlag && nCells != 0) {
+        m_pFillFlag = static_cast<uint8_t*>(PDAllocMem0(nCells));
+        if (!m_pFillFlag)
             return false;
-        }
+        m_nFlagTotalNum = nCells;
         const CPDEffect* pEffect = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetPDEffect() : nullptr;
         const tagPDEffect effect = pEffect ? pEffect->GetPDEffectStru() : tagPDEffect{};
         const CPDWbPage* pPage = m_pCPDAnimationBehavior ? m_pCPDAnimationBehavior->GetOwnPage() : nullptr;
@@ -52,10 +52,10 @@ bool CPDFilterEffect::PrepareFillFlags(uint32_t nCells, float fPercent)
 template <typename DrawCell>
 void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell drawCell)
 {
-    const uint32_t nCells = uint32_t(m_aFillFlag.size());
+    const uint32_t nCells = m_nFlagTotalNum;
     uint32_t nShown = 0;
     for (uint32_t n = 0; n < nCells; ++n)
-        if (m_aFillFlag[n]) {
+        if (m_pFillFlag[n]) {
             drawCell(n);
             ++nShown;
         }
@@ -69,18 +69,18 @@ void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell
             --nDraws;
             n = uint32_t(unsigned(PDRandomFrom(m_oRandom)) % nCells);
         } else {
-            while (m_aFillFlag[nNext])
+            while (m_pFillFlag[nNext])
                 ++nNext;
             n = nNext;
         }
-        if (m_aFillFlag[n])
+        if (m_pFillFlag[n])
             continue;
-        m_aFillFlag[n] = 1;
+        m_pFillFlag[n] = 1;
         drawCell(n);
         ++nShown;
     }
     if (fPercent >= 1.0f)
-        std::vector<uint8_t>().swap(m_aFillFlag);
+        FreeFillFlags();
 }
 
 uint8_t CPDFilterEffect::Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
@@ -102,7 +102,7 @@ uint8_t CPDFilterEffect::Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uin
     try {
         aRow.assign(nLineBytes, 0);
     } catch (const std::bad_alloc&) {
-        std::vector<uint8_t>().swap(m_aFillFlag);
+        FreeFillFlags();
         return 0;
     }
     FillRandomCells(TargetCount(N, fPercent), fPercent, [&](uint32_t n) {
