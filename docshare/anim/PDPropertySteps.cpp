@@ -829,7 +829,8 @@ void CPDSetEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject*
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
     const tagPDVariant& to = m_struRecord.To;
-    if (!pTarget || !KnownKind(to))
+    // A To of no or an unknown kind reads as 0.
+    if (!pTarget)
         return;
     const uint16_t nProperty = m_struRecord.Property;
     const double v = ConvertPDVariantToFloat(to, GetToString(), pRect, pAnimObject);

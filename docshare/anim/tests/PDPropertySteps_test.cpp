@@ -476,11 +476,17 @@ TEST_F(PDPropertySteps, SetBehaviour)
     fill.SetPDSetEffectStru({1006, Num(0.9f)});
     fill.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
     EXPECT_EQ(fill.GetSaved().GetSaved()[0].vt, PD_VT_BYTE);
-    // A To of an unknown kind changes nothing.
-    CPDSetEffect odd;
-    odd.SetPDSetEffectStru({1, MakePDVariant(0, 5000)});
-    odd.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
-    EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
+    // A To of no or an unknown kind is 0; the revert puts the value back.
+    for (uint8_t nKind : {0, 9, 255}) {
+        SCOPED_TRACE(int(nKind));
+        CPDSetEffect odd;
+        odd.SetPDSetEffectStru({1, MakePDVariant(nKind, 5000)});
+        const int32_t nBefore = m_pGroup->m_ptPos.x;
+        odd.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
+        EXPECT_EQ(m_pGroup->m_ptPos.x, 0);
+        odd.Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target);
+        EXPECT_EQ(m_pGroup->m_ptPos.x, nBefore);
+    }
     // An effect of type 62 ends fully shown.
     CPDEffect effect;
     tagPDEffect er = {};
