@@ -160,6 +160,8 @@ void CPDEffect::CreateExtraBehaviors()
     const uint32_t nUnits = GetAnimUnitCount();
     if (nUnits == 0)
         return;
+    // A negative speed's pass counts as none: a negative delay would wrap
+    // the copies' unsigned delays past the end of the tick count.
     int64_t nPass = std::max(0, CPDTimingHelper(m_struPDEffect.Timing).GetOneDuration());
     const double fUnitDelay = m_struPDEffect.EffectInformation.TextUnitDelay / 100.0;
     const int nBehaviors = m_aBehaviors.GetCount();

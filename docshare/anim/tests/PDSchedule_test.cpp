@@ -632,10 +632,22 @@ TEST_F(PDSchedule, TextUnitsGetDelayedCopiesOfTheBehaviours)
         r.EffectInformation.TextUnitEffect = 2;
         r.EffectInformation.TextUnitDelay = 50;
     });
-    m_pMain->SetPDSequenceStru({1});
+    // A negative speed's pass counts as none: the copies are not pushed
+    // back past the end of the tick count.
+    CPDEffect* backwards = Effect(2);
+    SetInfo(backwards, [](tagPDEffect& r) {
+        r.EffectInformation.TextUnitEffect = 2;
+        r.EffectInformation.TextUnitDelay = 50;
+        r.Timing.Speed = -1000;
+    });
+    m_pMain->SetPDSequenceStru({2});
     m_pTimeLine->InitializeAnimation();
     ASSERT_EQ(e->GetExtraBehaviorCount(), 4);
-    EXPECT_EQ(m_pGroup->m_aSplits, (std::vector<std::pair<int32_t, uint8_t>>{{-1, 2}}));
+    ASSERT_EQ(backwards->GetExtraBehaviorCount(), 4);
+    for (int i = 0; i < backwards->GetExtraBehaviorCount(); ++i)
+        EXPECT_EQ(backwards->GetExtraBehaviorAt(i)->GetPDAnimationBehaviorStru().Timing.TriggerDelayTime, 0u) << i;
+    // Each effect splits the text into words.
+    EXPECT_EQ(m_pGroup->m_aSplits, (std::vector<std::pair<int32_t, uint8_t>>{{-1, 2}, {-1, 2}}));
     EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
     m_pTimeLine->InitializeAnimation();
     EXPECT_EQ(e->GetExtraBehaviorCount(), 4) << "once per timeline";
