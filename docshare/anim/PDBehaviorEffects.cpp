@@ -479,6 +479,8 @@ CPDBehaviorEffect* CPDPropertyEffect::Clone() const
         return nullptr;
     p->m_struPDPropertyEffect = m_struPDPropertyEffect;
     for (int i = 0; i < m_aAnimationPoints.GetCount(); ++i) {
+        // The copy's points belong to the copy: points of this behaviour
+        // would reach their page through it after it is gone.
         CPDAnimationPoint* pPoint = m_aAnimationPoints[i]->Clone();
         if (pPoint)
             pPoint->SetPDPropertyEffect(p);

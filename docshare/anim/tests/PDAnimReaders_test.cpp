@@ -430,6 +430,18 @@ TEST(PDAnimReaders, FormulasAndStringsFromThePage)
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetFormula(), "sin(#ppt_t)");
     EXPECT_STREQ(pProperty->GetAnimationPointAt(1)->GetValueString(), "#ppt_x+0.5");
     EXPECT_EQ(pProperty->GetAnimationPointAt(2)->GetValueString(), nullptr);
+    // A copy's points belong to the copy: they still find their strings
+    // once the behaviour copied from is gone.
+    {
+        std::unique_ptr<CPDBehaviorEffect> pOriginal(pProperty->Clone());
+        ASSERT_NE(pOriginal, nullptr);
+        std::unique_ptr<CPDBehaviorEffect> pCopy(pOriginal->Clone());
+        ASSERT_NE(pCopy, nullptr);
+        pOriginal.reset();
+        auto* pCopied = static_cast<CPDPropertyEffect*>(pCopy.get());
+        EXPECT_EQ(pCopied->GetAnimationPointAt(1)->GetPDPropertyEffect(), pCopied);
+        EXPECT_STREQ(pCopied->GetAnimationPointAt(1)->GetFormula(), "sin(#ppt_t)");
+    }
     // Without an owner there is no page to name the strings.
     CPDPropertyEffect loose;
     loose.SetPDDocument(pProperty->GetPDDocument());
