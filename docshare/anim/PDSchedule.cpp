@@ -207,6 +207,8 @@ void CPDSequence::ResetAnimating(uint8_t bResetChild)
 {
     m_aInTriggerEffects.RemoveAll();
     m_aActiveEffects.RemoveAll();
+    // Empty lists carry nothing over: a count left would make the next
+    // step's own effects a negative number.
     m_nRepeatingEffectsCount = 0;
     m_nTriggerTick = 0;
     m_nActivedEffectCount = 0;

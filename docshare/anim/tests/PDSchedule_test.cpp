@@ -249,6 +249,14 @@ TEST_F(PDSchedule, RepeatUntilEndOfSlideIsCarriedIntoLaterSteps)
     m_pMain->FinishAnimating(0);
     EXPECT_EQ(m_pMain->GetInTriggerEffectCount(), 0);
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
+    // A reset sequence neither: with its lists empty a count left over would
+    // make the step's own effects a negative number.
+    m_pMain->BuildInTriggerEffects(c);
+    m_pMain->RepeatUntilEndOfSlide(0, 0, m_pTimeLine.get());
+    ASSERT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
+    m_pMain->ResetAnimating(0);
+    EXPECT_EQ(m_pMain->GetInTriggerEffectCount(), 0);
+    EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
 }
 
 // What is carried over runs up to the effect's number as the document gives
