@@ -363,8 +363,13 @@ typedef tagPDPptThreeDFormat PDPptThreeDFormat;
 // contrast (0.5 neutral), crops in device pixels of the destination, the
 // colour drawn transparent and the picture (compression 2: a whole PNG or
 // GIF file, otherwise a packed DIB).
+struct tagPDPptShapeContentType {
+    int32_t nNative;
+};
+typedef tagPDPptShapeContentType PDPptShapeContentType;
+
 struct tagPDPptShapePicture {
-    int32_t nNative;  // content type
+    PDPptShapeContentType ContentType;
     int32_t nColorType;
     float fBrightness;
     float fContrast;

@@ -34,16 +34,16 @@ uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC
                                CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);
 
 // A freeform: 0 for no points or no memory, else 1 (drawn, or nothing to
-// draw). The matrix, when given, moves the points (a copy of it converted
-// to device pixels and radians; the caller's stays as it was); the
-// context's state is restored before returning.
+// draw). The matrix, when given, moves the points (it is converted in
+// place to device pixels and radians; the caller's matrix keeps the
+// converted values); the context's state is restored before returning.
 uint8_t RenderPDShapeAutoFreeform(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
                                   const tagPDPoint16* pPointData, const uint8_t* pSegmentTypeData, uint16_t nRotation,
                                   tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
                                   uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
-                                  const tagDMatrix* pDMatrix);
+                                  tagDMatrix* pDMatrix);
 
 // A polyline: 0 for no memory, else 1. The matrix as for the freeform.
 uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint16_t nPointNum,
@@ -51,7 +51,7 @@ uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* 
                                   tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
                                   uint8_t bVerticalFlip, CPDStrokeLineFormat* pCPDLineFormat,
                                   CPDShadowFormat* pCPDShadowFormat, CPDThreeDFormat* pCPDThreeDFormat,
-                                  CPDDocument* pDoc, const tagDMatrix* pDMatrix);
+                                  CPDDocument* pDoc, tagDMatrix* pDMatrix);
 
 // A picture shape: 0 when it has no picture, else 1. fTransparency is the
 // whole picture's; pCentroid may be null (the box's middle).
@@ -63,4 +63,4 @@ uint8_t RenderPDShapePicture(const tagPDShapeDrawers& d, PDGraphicContext* pGC, 
                              uint8_t bVerticalFlip);
 
 // The animation matrix applied to points in device pixels (see the freeform).
-void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid);
+void PDPptApplyMatrix(HDC hDC, tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid);

@@ -18,17 +18,16 @@
 #include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
 
-// The matrix arrives in twips and tenths of a degree; a copy of it is
-// converted to device pixels and radians (the caller's matrix is kept, so
-// a shape redrawn with it lands in the same place); its centre, when it
-// scales or turns, becomes the centre of rotation.
-void PDPptApplyMatrix(HDC hDC, const tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid)
+// The matrix arrives in twips and tenths of a degree and is converted in
+// place to device pixels and radians: the caller's matrix keeps the
+// converted values. Its centre, when it scales or turns, becomes the centre
+// of rotation.
+void PDPptApplyMatrix(HDC hDC, tagDMatrix* pMatrix, bool bXml, POINT* pts, DWORD n, POINT* pCentroid)
 {
     if (!pMatrix || (pMatrix->xo == 0 && pMatrix->yo == 0 && pMatrix->xs == 1.0 && pMatrix->ys == 1.0 &&
                      pMatrix->rt == 0.0))
         return;
-    tagDMatrix copy = *pMatrix;
-    tagDMatrix* m = &copy;
+    tagDMatrix* m = pMatrix;
     if (m->xo != 0 || m->yo != 0) {
         POINT o = {m->xo, m->yo};
         PDPointsLPtoDP(hDC, &o, 1);
@@ -58,7 +57,7 @@ uint8_t RenderPDShapeAutoFreeform(const tagPDShapeDrawers& d, PDGraphicContext* 
                                   uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                   CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                   CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
-                                  const tagDMatrix* pDMatrix)
+                                  tagDMatrix* pDMatrix)
 {
     if (nPointNum == 0 || !pPointData || !pSegmentTypeData || !pGC) return 0;
     PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)),

@@ -23,7 +23,7 @@ uint8_t RenderPDShapeAutoPolyline(const tagPDShapeDrawers& d, PDGraphicContext* 
                                   tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
                                   uint8_t bVerticalFlip, CPDStrokeLineFormat* pCPDLineFormat,
                                   CPDShadowFormat* pCPDShadowFormat, CPDThreeDFormat* pCPDThreeDFormat,
-                                  CPDDocument* pDoc, const tagDMatrix* pDMatrix)
+                                  CPDDocument* pDoc, tagDMatrix* pDMatrix)
 {
     if (!pGC || (nPointNum != 0 && !pPointData)) return 0;
     PDPptShapeFrame f(*pGC, pDoc, pCPDLineFormat, ConvertPDRotationToWindowsRotation(int16_t(nRotation)), struCentroid,

@@ -38,7 +38,7 @@ int CPDPPTRenderer::RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* 
 {
     return ::RenderPDShapeAutoPolyline(m_drawers, static_cast<PDGraphicContext*>(pGC), n, data, rot, cent, pos, size,
                                        hflip, vflip, pLine, pShadow, p3D, pDoc,
-                                       static_cast<const tagDMatrix*>(matrix)) == 1;
+                                       static_cast<tagDMatrix*>(matrix)) == 1;
 }
 
 int CPDPPTRenderer::RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,

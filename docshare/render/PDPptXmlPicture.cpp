@@ -481,7 +481,7 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
         szSize = {r.right, r.bottom};
     }
     tagPDPptShapePicture shape = {};
-    shape.nNative = 255;
+    shape.ContentType.nNative = 255;
     shape.nColorType = 1;
     shape.fBrightness = pFill->Brightness * 0.01f;
     shape.fContrast = pFill->Contrast * 0.01f;
