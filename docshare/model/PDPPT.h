@@ -50,7 +50,7 @@ public:
     // document, else of the page, else of the context; each entry is true
     // when the back end answers 1, and false, drawing nothing, without one.
 
-    static bool RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, int32_t* data,
+    static bool RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, long* data,
                                        uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                        unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
                                        CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,

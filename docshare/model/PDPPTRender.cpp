@@ -67,7 +67,7 @@ bool IPDPPT::TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCu
     return p && p->pfTransitSlide && p->pfTransitSlide(pBackgroundGC, pCurrentPageGC, hCurrentPageBitmap, pPage, pView) == 1;
 }
 
-bool IPDPPT::RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, int32_t* data,
+bool IPDPPT::RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, long* data,
                                     uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                     unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
                                     CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,

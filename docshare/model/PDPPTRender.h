@@ -25,7 +25,7 @@ class CPDWbPage;
 class IPDPPTRenderer {
 public:
     virtual ~IPDPPTRenderer() = default;
-    virtual int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+    virtual int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                        PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                        unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
                                        CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,

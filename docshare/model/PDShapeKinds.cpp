@@ -364,10 +364,17 @@ void CPDShapeAutoShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, 
 {
     const PDPoint c = DrawingCentre(ShapePosition);
     PDSize oSize = m_struOrgSize;
-    IPDPPT::RenderPDShapeAutoShape(pGC, m_struPDShapeAutoShape.AutoShapeType,
-                                   static_cast<unsigned char>(std::min<DWORD>(m_struPDShapeAutoShape.AdjustmentsNum,
-                                                                              m_dwAdjustmentsDataSize / 4)),
-                                   reinterpret_cast<int32_t*>(m_pAdjustmentsData),
+    // The stored 32-bit values are widened into the renderer's longs.
+    const unsigned char nAdjust =
+        static_cast<unsigned char>(std::min<DWORD>(m_struPDShapeAutoShape.AdjustmentsNum, m_dwAdjustmentsDataSize / 4));
+    long adjust[255];
+    for (unsigned i = 0; m_pAdjustmentsData && i < nAdjust; ++i) {
+        int32_t v;
+        std::memcpy(&v, m_pAdjustmentsData + 4 * i, 4);
+        adjust[i] = v;
+    }
+    IPDPPT::RenderPDShapeAutoShape(pGC, m_struPDShapeAutoShape.AutoShapeType, nAdjust,
+                                   m_pAdjustmentsData ? adjust : nullptr,
                                    static_cast<uint16_t>(m_struPDShape.Rotation), c, ShapePosition,
                                    m_struPDShape.ShapeSize, (m_struPDShape.Flag & PD_SHAPE_FLAG_HFLIP) ? 1 : 0,
                                    (m_struPDShape.Flag & PD_SHAPE_FLAG_VFLIP) ? 1 : 0, GetCPDFillFormat(pPage),

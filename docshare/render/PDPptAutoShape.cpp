@@ -446,7 +446,7 @@ uint8_t Dispatch(uint8_t t, Shape& s, const tagPDShapeDrawers& d)
 }  // namespace
 
 uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
-                               uint8_t nAdjustmentsNum, const int32_t* pAdjustmentsData, uint16_t nRotation,
+                               uint8_t nAdjustmentsNum, const long* pAdjustmentsData, uint16_t nRotation,
                                tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
                                uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
@@ -483,7 +483,7 @@ uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC
         if (!s.pAdj)
             return 0;
         for (int i = 0; i < s.nAdj; ++i)
-            s.pAdj[i] = ConvertPDAdjustmentToPPTAdjustment(pAdjustmentsData[i]);
+            s.pAdj[i] = ConvertPDAdjustmentToPPTAdjustment(int32_t(pAdjustmentsData[i]));
     }
     s.fRotation = ConvertPDRotationToWindowsRotation(int16_t(nRotation));
     PDPointsLPtoDP(s.hDC, &struCentroid, 1, &s.ptCentroid);

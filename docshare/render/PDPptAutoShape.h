@@ -26,7 +26,7 @@ struct tagPDShapeDrawers;
 // context's state is restored before returning; a hatch fill's distance in
 // pixels is left in its fill format object.
 uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
-                               uint8_t nAdjustmentsNum, const int32_t* pAdjustmentsData, uint16_t nRotation,
+                               uint8_t nAdjustmentsNum, const long* pAdjustmentsData, uint16_t nRotation,
                                tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
                                uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,

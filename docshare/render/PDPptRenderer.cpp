@@ -8,7 +8,7 @@
 
 CPDPPTRenderer::CPDPPTRenderer(const tagPDShapeDrawers& drawers) : m_drawers(drawers) {}
 
-int CPDPPTRenderer::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+int CPDPPTRenderer::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                            PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                            unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
                                            CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,

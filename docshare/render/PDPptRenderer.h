@@ -17,7 +17,7 @@ public:
     const tagPDShapeDrawers& Drawers() const { return m_drawers; }
     void SetDrawers(const tagPDShapeDrawers& drawers) { m_drawers = drawers; }
 
-    int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+    int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
                                CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
                                CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox* pTextBox,

@@ -29,7 +29,7 @@ struct Call {
 // Counts the autoshape calls and, when asked, records them.
 class CountingRenderer : public IPDPPTRenderer {
 public:
-    int RenderPDShapeAutoShape(void*, unsigned char type, unsigned char, int32_t*, uint16_t rot, PDPoint cent,
+    int RenderPDShapeAutoShape(void*, unsigned char type, unsigned char, long*, uint16_t rot, PDPoint cent,
                                PDPoint pos, PDSize size, unsigned char, unsigned char, CPDFillFormat*,
                                CPDStrokeLineFormat*, CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*,
                                CPDTextBox*, PDSize*) override

@@ -41,7 +41,7 @@ class FillingRenderer : public IPDPPTRenderer {
 public:
     FillingRenderer() { PDTestPresentation().pRenderer = this; }
     ~FillingRenderer() override { PDTestPresentation().pRenderer = nullptr; }
-    int RenderPDShapeAutoShape(void* pGC, unsigned char, unsigned char, int32_t*, uint16_t, PDPoint, PDPoint pos,
+    int RenderPDShapeAutoShape(void* pGC, unsigned char, unsigned char, long*, uint16_t, PDPoint, PDPoint pos,
                                PDSize size, unsigned char, unsigned char, CPDFillFormat* pFill, CPDStrokeLineFormat*,
                                CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage* pPage, CPDTextBox* pTextBox,
                                PDSize*) override

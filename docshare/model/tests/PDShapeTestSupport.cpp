@@ -30,7 +30,7 @@ const std::map<std::string, std::vector<uint8_t>>& PDShapeGolden()
     return s_golden;
 }
 
-int PDRenderRecorder::RenderPDShapeAutoShape(void*, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+int PDRenderRecorder::RenderPDShapeAutoShape(void*, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                              PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                              unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
                                              CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument*,

@@ -46,7 +46,7 @@ class PDRenderRecorder : public IPDPPTRenderer {
 public:
     PDRenderRecorder() { PDTestPresentation().pRenderer = this; }
     ~PDRenderRecorder() override { PDTestPresentation().pRenderer = nullptr; }
-    int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, int32_t* data, uint16_t rot,
+    int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
                                CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
                                CPDThreeDFormat* p3D, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox* pTextBox,

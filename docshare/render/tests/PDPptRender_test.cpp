@@ -725,7 +725,7 @@ protected:
     }
     // Draws a 1500 x 750 twip shape at (3000, 1500) of the type; a count
     // of values other than the list's may be announced.
-    uint8_t Draw(uint8_t type, std::vector<int32_t> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0,
+    uint8_t Draw(uint8_t type, std::vector<long> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0,
                  int announced = -1)
     {
         PDGraphicContext gc = m_hdc;
@@ -752,7 +752,7 @@ TEST_F(PDPptDispatch, PaintersByTypeAndVariant)
     struct Case {
         const char* name;
         uint8_t type;
-        std::vector<int32_t> adjust;
+        std::vector<long> adjust;
         uint8_t version;
         bool extended;
         std::vector<std::string> calls;
@@ -1157,7 +1157,7 @@ TEST_F(PDPptDispatch, RendererEntry)
     // back end answers.
     struct OddAnswers : CPDPPTRenderer {
         using CPDPPTRenderer::CPDPPTRenderer;
-        int RenderPDShapeAutoShape(void*, unsigned char, unsigned char, int32_t*, uint16_t, PDPoint, PDPoint, PDSize,
+        int RenderPDShapeAutoShape(void*, unsigned char, unsigned char, long*, uint16_t, PDPoint, PDPoint, PDSize,
                                    unsigned char, unsigned char, CPDFillFormat*, CPDStrokeLineFormat*,
                                    CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, CPDTextBox*,
                                    PDSize*) override

@@ -95,7 +95,7 @@ tagPDPoint* CountedOutline(uint8_t nType, PD_ADJ_COMMON, DWORD* pPointNum, SIZE*
 struct Kind {
     const char* name;
     uint8_t type;
-    std::vector<int32_t> adjust;  // ten-millionths
+    std::vector<long> adjust;  // ten-millionths
 };
 
 const Kind kKinds[] = {
