@@ -457,8 +457,9 @@ BOOL PDPptLayBandGradient(int32_t nStyle, int32_t nVariant, POINT ptPoint, SIZE 
     case 2: ok = lines(kVertical, b.invX); break;
     case 3: ok = lines(kDiaUp, b.invY); break;
     case 4: ok = lines(kDiaDown, b.invY); break;
-    // The corner rings turn their target over by the bound's own signs.
-    case 5: ok = CornerRings(ptPoint, szSize, a, c, n, nVariant, false, sink); break;
+    // The corner rings close on the variant's corner of the normalised
+    // bound, whatever the signs of the shape's sides.
+    case 5: ok = CornerRings(b.pt, b.sz, a, c, n, nVariant, false, sink); break;
     case 6:
     case 7: ok = CentreRings(b.pt, b.sz, a, c, n, nVariant == 2, sink); break;
     default: ok = OutlineRings(pPointData, nPointNum, b.sz, a, c, n, nVariant == 2, sink); break;

@@ -220,8 +220,8 @@ TEST(PDPptBandLayout, LinesAndRings)
     EXPECT_GT(tl.x, 15);
     EXPECT_GT(tl.y, 7);
 
-    // The corner the rings close on follows the variant, turned over by a
-    // negative width or height: every shape covers (0, 0)-(20, 10).
+    // The corner the rings close on follows the variant alone, a negative
+    // width or height normalised first: every shape covers (0, 0)-(20, 10).
     struct CornerCase {
         const char* name;
         POINT pt;
@@ -232,11 +232,11 @@ TEST(PDPptBandLayout, LinesAndRings)
         {"plain, variant 1", {0, 0}, {20, 10}, 1, {0, 0}},
         {"plain, variant 2", {0, 0}, {20, 10}, 2, {20, 0}},
         {"plain, variant 3", {0, 0}, {20, 10}, 3, {0, 10}},
-        {"negative width", {20, 0}, {-20, 10}, 1, {20, 0}},
-        {"negative height", {0, 10}, {20, -10}, 1, {0, 10}},
-        {"both negative", {20, 10}, {-20, -10}, 1, {20, 10}},
-        {"both negative, variant 4", {20, 10}, {-20, -10}, 4, {0, 0}},
-        {"negative width, variant 2", {20, 0}, {-20, 10}, 2, {0, 0}},
+        {"negative width", {20, 0}, {-20, 10}, 1, {0, 0}},
+        {"negative height", {0, 10}, {20, -10}, 1, {0, 0}},
+        {"both negative", {20, 10}, {-20, -10}, 1, {0, 0}},
+        {"both negative, variant 4", {20, 10}, {-20, -10}, 4, {20, 10}},
+        {"negative width, variant 2", {20, 0}, {-20, 10}, 2, {20, 0}},
     };
     for (const CornerCase& cc : kCorners) {
         SCOPED_TRACE(cc.name);
