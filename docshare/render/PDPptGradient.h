@@ -122,6 +122,7 @@ BOOL FillCustomCenterEx(HDC hDC, ULONG hFillRgn, const POINT* pPointData, DWORD 
 class PDPptBandSink {
 public:
     virtual ~PDPptBandSink() = default;
+    // nWidth 0: drawn with the line attributes already in place.
     virtual void Stroke(const POINT* pts, int nPoints, int32_t nEntry, int nWidth) = 0;
 };
 

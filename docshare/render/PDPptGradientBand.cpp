@@ -122,7 +122,9 @@ bool LineBands(LineKind kind, POINT pt, SIZE sz, float fAngle, POINT centre, int
         line[0] = At(a0.x + (accX >> 8), a0.y + (accY >> 8));
         line[1] = At(b0.x + (accX >> 8), b0.y + (accY >> 8));
     }
-    const int closing = kind == kHorizontal && bFromFirst ? 3 : 2;
+    // The horizontal sweep's closing line keeps the line attributes in
+    // place (width 0 to the sink); the others are drawn 2 wide.
+    const int closing = kind == kHorizontal && bFromFirst ? 0 : 2;
     const POINT last[2] = {kind == kVertical ? p[1] : p[3], p[2]};
     sink.Stroke(last, 2, bFromFirst ? n - 1 : 0, closing);
     return true;
@@ -273,7 +275,8 @@ public:
     {
         const tagPDColor c = m_pRamp[nEntry];
         XSetForeground(m_t.dpyOutput, m_t.gc, XGetColor(m_t.dpyOutput, &m_t.palDefault, c.red, c.green, c.blue));
-        XSetLineAttributes(m_t.dpyOutput, m_t.gc, unsigned(nWidth), LineSolid, CapRound, JoinMiter);
+        if (nWidth > 0)
+            XSetLineAttributes(m_t.dpyOutput, m_t.gc, unsigned(nWidth), LineSolid, CapRound, JoinMiter);
         m_points.resize(size_t(nPoints));
         for (int i = 0; i < nPoints; ++i)
             m_points[size_t(i)] = {std::clamp<LONG>(pts[i].x, SHRT_MIN, SHRT_MAX),

@@ -174,7 +174,8 @@ struct Recorded : PDPptBandSink {
 TEST(PDPptBandLayout, LinesAndRings)
 {
     // Horizontal variant 1 over 10 x 4: every second entry, stepping
-    // 204/256 of a pixel, then the closing line along the bottom.
+    // 204/256 of a pixel, then the closing line along the bottom, drawn
+    // with the line attributes already in place (no width of its own).
     Recorded h;
     ASSERT_EQ(1, PDPptLayBandGradient(1, 1, {0, 0}, {10, 4}, 0.0f, {5, 2}, 10, nullptr, 0, h));
     EXPECT_EQ(std::vector<int32_t>({0, 2, 4, 6, 8, 9}), h.Entries());
@@ -185,7 +186,7 @@ TEST(PDPptBandLayout, LinesAndRings)
         ys.push_back(s.pts[0].y);
     }
     EXPECT_EQ(std::vector<int>({0, 0, 1, 2, 3, 4}), ys);
-    EXPECT_EQ(3, h.strokes.back().width);
+    EXPECT_EQ(0, h.strokes.back().width);
 
     // Variant 3: two halves, the first colour at the top and bottom edges.
     Recorded v3;
