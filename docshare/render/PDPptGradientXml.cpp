@@ -95,7 +95,7 @@ GpRect CircleAboutCentre(POINT pt, SIZE sz)
 {
     const double cx = sz.cx, cy = sz.cy;
     const double r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
-    const int32_t side = PDPptTrunc(2 * r);
+    const int32_t side = PDPptTrunc(2.0 * r);
     return {PDPptTrunc(pt.x + cx * 0.5 - r), PDPptTrunc(pt.y + cy * 0.5 - r), side, side};
 }
 
@@ -483,19 +483,21 @@ void CalCircleRect(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradi
     if (!pRect)
         return;
     const double x = ptPoint.x, y = ptPoint.y, cx = szSize.cx, cy = szSize.cy;
-    double r = std::sqrt(cx * cx + cy * cy), ox = pRect->X, oy = pRect->Y;
+    // The radius is held as a float.
+    float r = float(std::sqrt(cx * cx + cy * cy));
+    double ox = pRect->X, oy = pRect->Y;
     switch (GetFillDirection(ptPoint, szSize, pGradient, pPointData)) {
     case 0: ox = x + cx - r, oy = y + cy - r; break;
     case 1: ox = x - r, oy = y + cy - r; break;
     case 2:
-        r = std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5);
+        r = float(std::sqrt(cx * 0.5 * cx * 0.5 + cy * 0.5 * cy * 0.5));
         ox = x + cx * 0.5 - r, oy = y + cy * 0.5 - r;
         break;
     case 3: ox = x + cx - r, oy = y - r; break;
     case 4: ox = x - r, oy = y - r; break;
     default: break;
     }
-    const int32_t side = PDPptTrunc(2 * r);
+    const int32_t side = PDPptTrunc(2.0 * r);
     *pRect = {PDPptTrunc(ox), PDPptTrunc(oy), side, side};
 }
 

@@ -435,6 +435,11 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
     CalCircleRect({10, 20}, {30, 40}, &none, nullptr, &square);
     EXPECT_EQ((std::vector<int32_t>{-10, 10, 100, 100}),
               (std::vector<int32_t>{square.X, square.Y, square.Width, square.Height}));
+    // The radius is a float: the diagonal of 46 x 2116 (2116.49994...)
+    // rounds to 2116.5, a side of 4233.
+    CalCircleRect({10, 20}, {46, 2116}, &none, nullptr, &square);
+    EXPECT_EQ(4233, square.Width);
+    EXPECT_EQ(4233, square.Height);
 
     // The stop arrays step by step: stop order, a sort of both arrays,
     // the padded fractions and colours.
