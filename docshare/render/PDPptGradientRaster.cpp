@@ -308,7 +308,7 @@ void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, 
 void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const POINT* pPointData, DWORD nPointNum,
                          float fAngle)
 {
-    if (nPointNum == 4 && pPointData) {
+    if (nPointNum == 4) {
         DrawXMLGradient(hDC, 22, offset, nSize, center, fAngle);
         return;
     }

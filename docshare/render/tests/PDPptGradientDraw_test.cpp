@@ -408,15 +408,19 @@ TEST_F(PDPptGradientDraw, OutlineRasteriser)
     EXPECT_EQ(Pixel(0, 0, 254), At(100, 50));
     RepaireXMLColors(colors, pos, 2);
 
-    // Four points make a rectangular gradient by the nearest edge.
-    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    // Four points make a rectangular gradient by the nearest edge, whether
+    // the points are handed or not (the rectangle reads none).
     const POINT quad[4] = {{20, 20}, {60, 20}, {60, 60}, {20, 60}};
-    DrawXMLPathGradient(m_hdc, {20, 20}, {40, 40}, {40, 40}, quad, 4, 0.0f);
-    EXPECT_EQ(Pixel(255, 0, 0), At(20, 20));
-    Rgb(At(39, 39), r, g, b);
-    EXPECT_GT(b, 200);
-    EXPECT_LT(r, 60);
-    EXPECT_EQ(Grey(255), At(60, 40));
+    for (const POINT* points : {quad, static_cast<const POINT*>(nullptr)}) {
+        SCOPED_TRACE(points ? "points" : "no points");
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        DrawXMLPathGradient(m_hdc, {20, 20}, {40, 40}, {40, 40}, points, 4, 0.0f);
+        EXPECT_EQ(Pixel(255, 0, 0), At(20, 20));
+        Rgb(At(39, 39), r, g, b);
+        EXPECT_GT(b, 200);
+        EXPECT_LT(r, 60);
+        EXPECT_EQ(Grey(255), At(60, 40));
+    }
 
     // A bound from x = -10 of width 50 is drawn from 0 with width 40; the
     // cut bound's pixels past the doubled centre take the outline colour.
