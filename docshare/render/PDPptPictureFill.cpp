@@ -162,7 +162,7 @@ BOOL TextureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize,
 {
     if (!pFill)
         return 0;
-    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, pFill->fTransparency, pFill->nRotateByShape};
+    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, pFill->fTransparency, pFill->nRotateByShape, 0, 0, 0, 0};
     if (param.fTransparency > 0.01f)
         return FillTransparentPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture,
                                       &param);
@@ -180,7 +180,7 @@ BOOL PictureWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize,
         return 0;
     const tagPDPptPictureParam param = {pFill->nColorType,          pFill->fBrightless,
                                         pFill->fContrast,           pFill->crTransparencyColor,
-                                        pFill->fTransparency,       pFill->nRotateByShape_LockShape};
+                                        pFill->fTransparency,       pFill->nRotateByShape_LockShape, 0, 0, 0, 0};
     if (param.fTransparency > 0.01f)
         return FillTransparentPicture(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, &pFill->struPicture,
                                       &param);

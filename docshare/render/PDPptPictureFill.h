@@ -24,6 +24,12 @@ struct tagPDPptPictureParam {
     uint32_t crTransparencyColor;
     float fTransparency;
     int32_t nRotateByShape_LockShape;
+    // The picture's crop, carried for the record's sake; the processed
+    // picture does not read it.
+    float fCropLeft;
+    float fCropTop;
+    float fCropRight;
+    float fCropBottom;
 };
 
 BOOL TextureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, const tagPDPptPicture* pPicture);
@@ -52,8 +58,8 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
                  const tagPDPptXMLPicFill* pFill, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
 
 // Picture effects of the XML fill, in place.
-enum PDPptEffectType { PD_BLACKANDWHITE = 0, PD_GRAYSCALE = 1, PD_DUOTONE = 2, PD_USELUT = 3 };
-int ProcessBitmap(PDGdipBitmap* pBitmap, const uint8_t* pLut, PDPptEffectType nType, uint32_t clr1, uint32_t clr2);
+enum EffectType { PD_BLACKANDWHITE = 0, PD_GRAYSCALE = 1, PD_DUOTONE = 2, PD_USELUT = 3 };
+int ProcessBitmap(PDGdipBitmap* pBitmap, const uint8_t* pLut, EffectType nType, uint32_t clr1, uint32_t clr2);
 
 // The frame of an animated picture shown elapsed ms after it started: the
 // first frame whose end lies beyond the elapsed time, taken modulo the whole

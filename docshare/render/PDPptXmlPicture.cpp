@@ -142,8 +142,6 @@ void SelectGifFrame(PDGdipBitmap& bmp, uint32_t nStart)
     unsigned nFrames = 0;
     if (bmp.GetFrameCount(&dims[0], &nFrames) != Ok || nFrames < 2)
         return;
-    // Frames of an outside file: the count is bounded before it sizes anything.
-    nFrames = std::min(nFrames, 65536u);
     std::vector<uint32_t> times(nFrames, 0);
     for (unsigned i = 0; i < nFrames; ++i) {
         if (bmp.SelectActiveFrame(&dims[0], i) != Ok)
@@ -161,7 +159,7 @@ void SelectGifFrame(PDGdipBitmap& bmp, uint32_t nStart)
         const auto* v = static_cast<const uint8_t*>(item->value);
         const uint32_t nAt = item->length / 4 >= nFrames ? 4 * i : 0;
         const uint32_t d = LeRead32(v + nAt);
-        times[i] = uint32_t(std::min<uint64_t>(uint64_t(d) * 10, UINT32_MAX / 65536));
+        times[i] = uint32_t(std::min<uint64_t>(uint64_t(d) * 10, UINT32_MAX));
     }
     bmp.SelectActiveFrame(&dims[0], PDPptGifFrameAt(times.data(), nFrames, PDGetTickCount() - nStart));
 }
@@ -250,7 +248,7 @@ RECT PDPptStretchRect(POINT ptPoint, SIZE szSize, const tagPDPptFillRect& s)
     return {x, y, w, h};
 }
 
-int ProcessBitmap(PDGdipBitmap* pBitmap, const uint8_t* pLut, PDPptEffectType nType, uint32_t clr1, uint32_t clr2)
+int ProcessBitmap(PDGdipBitmap* pBitmap, const uint8_t* pLut, EffectType nType, uint32_t clr1, uint32_t clr2)
 {
     if (!pBitmap || !pBitmap->m_pImage)
         return 0;
@@ -498,7 +496,9 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
         return WindowPlayPng(hDC, &shape, ptPoint, szSize, fRotation, &ptCentroid, 0, 0);
     case kCompressionJpeg: {
         const tagPDPptPictureParam param = {0, pFill->Brightness * 0.01f, pFill->Contrast * 0.01f,
-                                            pFill->crTransparencyColor, pFill->Transparency * 0.01f, 0};
+                                            pFill->crTransparencyColor, pFill->Transparency * 0.01f, 0,
+                                            float(pFill->srcRect.left), float(pFill->srcRect.top),
+                                            float(pFill->srcRect.right), float(pFill->srcRect.bottom)};
         pFill->struPicture.nPictureCompression = 8;
         return FillSolidPicture(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, &pFill->struPicture, &param);
     }

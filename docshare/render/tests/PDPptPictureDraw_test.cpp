@@ -204,6 +204,25 @@ TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
         DeleteObject(rgn);
         EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)), At(26, 26));
     }
+
+    // A first frame of 70 s (its control block's delay) still shows after
+    // 66 s, the second after 70.1 s.
+    for (size_t i = 0; i + 5 < data.size(); ++i)
+        if (data[i] == 0x21 && data[i + 1] == 0xF9 && data[i + 2] == 4) {
+            data[i + 4] = 7000 & 0xFF;
+            data[i + 5] = 7000 >> 8;
+            break;
+        }
+    f = Xml(PictureOf(data, 16, 16, 8, 57));
+    f.reserve0 = 5000;
+    for (const Case& c : {Case{66000, 0xFF0000}, Case{70100, 0x00FF00}}) {
+        SCOPED_TRACE(c.elapsed);
+        g_pictureTick = 5000 + c.elapsed;
+        const ULONG rgn = CreateRectRgn(10, 10, 42, 42);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {32, 32}, 0.0f, {26, 26}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)), At(26, 26));
+    }
 }
 
 TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
@@ -346,7 +365,7 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
     ex.struPicture = pic;
     ex.fTransparency = 0.5f;
     EXPECT_EQ(1, TextureWindowsRegionEx(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &ex));
-    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, 0.0f, 0};
+    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, 0.0f, 0, 0, 0, 0, 0};
     EXPECT_EQ(1, FillTransparentPicture(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &pic, &param));
     EXPECT_EQ(1, DoTransparencyFill(m_hdc, rgn2, {200, 100}, {100, 50}, 0.0f, {250, 125}, &pic, &param));
     tagPDPptPictureFillEx second = {};

@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 0: TextureWindowsRegion(t.hdc, rgn, pt, sz, &pic); break;
     case 1: PictureWindowsRegion(t.hdc, rgn, pt, sz, &pic); break;
     case 2: {
-        const tagPDPptPictureParam param = {nColorType, shape.fBrightness, shape.fContrast, 0, 0.0f, 0};
+        const tagPDPptPictureParam param = {nColorType, shape.fBrightness, shape.fContrast, 0, 0.0f, 0, 0, 0, 0, 0};
         FillSolidPicture(t.hdc, rgn, pt, sz, fRotation, centre, &pic, &param);
         break;
     }
