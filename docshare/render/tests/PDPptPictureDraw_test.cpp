@@ -267,6 +267,18 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
         }
     }
 
+    // A stretch past X's coordinates (the drawing library stops the
+    // process on one) draws nothing and is no failure.
+    {
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        std::vector<uint8_t> wide = PackedDib24(8, 8, quad);
+        tagPDPptXMLPicFill f = Xml(PictureOf(wide, 8, 8, 24, 0));
+        const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {70000, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(255, 255, 255), At(20, 20));
+    }
+
     // A crop of 30 % from the top of 8 rows starts at row 2.4: 5 rows (2,
     // 3, 4, 5, 6: two red, three blue) stretched over 150 pixels from y 10,
     // red down to 70, where whole-row edges (6 rows from row 2) would turn
