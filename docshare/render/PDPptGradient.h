@@ -163,6 +163,8 @@ bool GeneratePositionArr(const tagPDPptXMLGradFill* pGradient, uint16_t** ppPosi
 // ascending or descending, by in-place partition.
 void QuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast);
 void ReverseQuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast);
+// The ascending sort on fractional positions.
+void QuickSortF(float* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast);
 // The sorted percent positions as fractions (1 - p / 100 when inverted),
 // with 0.0 before a first and 1.0 after a last position inside 1 to 99; the
 // colours padded alike. New PDAllocMem arrays; false for no input or no

@@ -23,11 +23,12 @@ constexpr int64_t kMostFramePixels = int64_t(1) << 26;
 
 // The in-place partition sort of positions with their colours, ascending
 // or descending.
-void SortStops(uint16_t* pos, uint32_t* colors, int first, int last, bool bDescending)
+template <typename Position>
+void SortStops(Position* pos, uint32_t* colors, int first, int last, bool bDescending)
 {
-    const uint16_t pivot = pos[(first + last) / 2];
+    const Position pivot = pos[(first + last) / 2];
     int i = first, j = last;
-    auto before = [bDescending](uint16_t a, uint16_t b) { return bDescending ? a > b : a < b; };
+    auto before = [bDescending](Position a, Position b) { return bDescending ? a > b : a < b; };
     for (;;) {
         while (before(pos[i], pivot) && i < last)
             ++i;
@@ -361,6 +362,12 @@ void ReverseQuickSort(uint16_t* pPositions, uint32_t* pColors, int16_t nFirst, i
 {
     if (pPositions && pColors && nFirst >= 0 && nFirst <= nLast)
         SortStops(pPositions, pColors, nFirst, nLast, true);
+}
+
+void QuickSortF(float* pPositions, uint32_t* pColors, int16_t nFirst, int16_t nLast)
+{
+    if (pPositions && pColors && nFirst >= 0 && nFirst <= nLast)
+        SortStops(pPositions, pColors, nFirst, nLast, false);
 }
 
 bool AdjustPositionInfo(const tagPDPptXMLGradFill*, const uint16_t* pPositions, uint16_t nCount, float** ppfPositions,

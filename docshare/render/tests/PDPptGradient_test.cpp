@@ -457,6 +457,12 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
     EXPECT_EQ((std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFF00FF00}), std::vector<uint32_t>(pc, pc + nc));
     QuickSort(pp, pc, 0, 2);
     EXPECT_EQ((std::vector<uint16_t>{20, 50, 80}), std::vector<uint16_t>(pp, pp + np));
+    // The same sort on fractions keeps each colour with its position.
+    float fractions[3] = {0.8f, 0.2f, 0.5f};
+    uint32_t fracColors[3] = {1, 2, 3};
+    QuickSortF(fractions, fracColors, 0, 2);
+    EXPECT_EQ((std::vector<float>{0.2f, 0.5f, 0.8f}), std::vector<float>(fractions, fractions + 3));
+    EXPECT_EQ((std::vector<uint32_t>{2, 3, 1}), std::vector<uint32_t>(fracColors, fracColors + 3));
     float* pf = nullptr;
     uint16_t nf = 0;
     ASSERT_TRUE(AdjustPositionInfo(&g3, pp, np, &pf, &nf, true, false));
