@@ -309,6 +309,25 @@ TEST(GraphicContext, ARestoreWithoutAGCLetsTheSavedClipGo)
     EXPECT_EQ(gc.m_xHDC.hClipRgn, nullptr);
 }
 
+// The copy a save alone makes belongs to the context: a restore that pops an
+// entry over it and the destructor both let it go.
+TEST(GraphicContext, ASaveAloneLeavesNoRegionBehind)
+{
+    for (const bool restore : {false, true}) {
+        CGraphicContext gc;
+        XRectangle rc = {0, 0, 5, 5};
+        gc.m_struXvAsce.rgnClip = XCreateRegion();
+        XUnionRectWithRegion(&rc, gc.m_struXvAsce.rgnClip, gc.m_struXvAsce.rgnClip);
+        if (restore)
+            gc.SaveDC();
+        gc.SaveXHDC();
+        EXPECT_NE(gc.m_xHDC.hClipRgn, nullptr);
+        if (restore) {
+            EXPECT_EQ(gc.RestoreDC(-1), 1);
+        }
+    }
+}
+
 TEST_F(GdiX11Fixture24, SaveDCTableWithClips)
 {
     const HDC hdc = CreateCompatibleDC(0, &m_drawApp);
