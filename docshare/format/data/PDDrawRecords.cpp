@@ -100,32 +100,32 @@ void CPDVectorDraw::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDVector* CPDVectorDraw::GetVector(IPDPageContext* pPage)
+CPDVector* CPDVectorDraw::FindVector(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pVector, pPage, m_rec.Vector, true, kVectorType);
 }
 
-CPDPen2* CPDVectorDraw::GetPen(IPDPageContext* pPage)
+CPDPen2* CPDVectorDraw::FindPen(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pPen, pPage, m_rec.VectorPen, IsTherePen(), kPenType);
 }
 
-CPDBrush2* CPDVectorDraw::GetBrush(IPDPageContext* pPage)
+CPDBrush2* CPDVectorDraw::FindBrush(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBrush, pPage, m_rec.VectorBrush, IsThereBrush(), kBrushType);
 }
 
-CPDMatrix* CPDVectorDraw::GetTransform(IPDPageContext* pPage)
+CPDMatrix* CPDVectorDraw::FindTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.VectorTransform, IsThereTransform(), kMatrixType);
 }
 
 void CPDVectorDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
-    CPDVector* pVector = GetVector(pPage);
-    CPDPen2* pPen = GetPen(pPage);
-    CPDBrush2* pBrush = GetBrush(pPage);
-    CPDMatrix* pMatrix = GetTransform(pPage);
+    CPDVector* pVector = FindVector(pPage);
+    CPDPen2* pPen = FindPen(pPage);
+    CPDBrush2* pBrush = FindBrush(pPage);
+    CPDMatrix* pMatrix = FindTransform(pPage);
     if (pVector)
         oRendering.DrawVector(pVector, pPen, pBrush, pMatrix, pPage);
 }
@@ -187,17 +187,17 @@ void CPDRegionDraw2::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDRegion2* CPDRegionDraw2::GetRegion(IPDPageContext* pPage)
+CPDRegion2* CPDRegionDraw2::FindRegion(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRegion, pPage, m_rec.Region, true, kRegionType);
 }
 
-CPDBrush2* CPDRegionDraw2::GetBrush(IPDPageContext* pPage)
+CPDBrush2* CPDRegionDraw2::FindBrush(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBrush, pPage, m_rec.ActionData, IsThereBrush(), kBrushType);
 }
 
-CPDMatrix* CPDRegionDraw2::GetTransform(IPDPageContext* pPage)
+CPDMatrix* CPDRegionDraw2::FindTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.RegionTransform, IsThereTransform(), kMatrixType);
 }
@@ -205,9 +205,9 @@ CPDMatrix* CPDRegionDraw2::GetTransform(IPDPageContext* pPage)
 void CPDRegionDraw2::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     const uint8_t nAction = GetAction();
-    CPDRegion2* pRegion = GetRegion(pPage);
-    CPDBrush2* pBrush = GetBrush(pPage);
-    CPDMatrix* pMatrix = GetTransform(pPage);
+    CPDRegion2* pRegion = FindRegion(pPage);
+    CPDBrush2* pBrush = FindBrush(pPage);
+    CPDMatrix* pMatrix = FindTransform(pPage);
     // The renderer's own lookups fall back to the document's current page.
     if (pRegion)
         oRendering.DrawRegion(nAction, pRegion, pBrush, pMatrix, nullptr);
@@ -261,12 +261,12 @@ void CPDClipDraw::SetTransformID(uint32_t id)
     SetTransformExisting();
 }
 
-CPDRegion2* CPDClipDraw::GetRegion(IPDPageContext* pPage)
+CPDRegion2* CPDClipDraw::FindRegion(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRegion, pPage, GetRegionID(), IsThereRegion(), kRegionType);
 }
 
-CPDMatrix* CPDClipDraw::GetTransform(IPDPageContext* pPage)
+CPDMatrix* CPDClipDraw::FindTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.ClipTransform, IsThereTransform(), kMatrixType);
 }
@@ -274,9 +274,9 @@ CPDMatrix* CPDClipDraw::GetTransform(IPDPageContext* pPage)
 void CPDClipDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
     const uint8_t nAction = GetAction();
-    CPDRegion2* pRegion = IsThereRegion() ? GetRegion(pPage) : nullptr;
+    CPDRegion2* pRegion = IsThereRegion() ? FindRegion(pPage) : nullptr;
     const tagPDPoint offset = m_rec.Region;
-    CPDMatrix* pMatrix = GetTransform(pPage);
+    CPDMatrix* pMatrix = FindTransform(pPage);
     oRendering.DrawClip(nAction, pRegion, offset, pMatrix);
 }
 
@@ -433,27 +433,27 @@ void CPDBitmapDraw::SetRawBitmapID(uint32_t id)
     StoreID(m_rec.RawBitmap, id);
 }
 
-CPDBitmap2* CPDBitmapDraw::GetBitmap(IPDPageContext* pPage)
+CPDBitmap2* CPDBitmapDraw::FindBitmap(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pBitmap, pPage, m_rec.Bitmap, true, kBitmapType);
 }
 
-CPDBitmap2* CPDBitmapDraw::GetRawBitmap(IPDPageContext* pPage)
+CPDBitmap2* CPDBitmapDraw::FindRawBitmap(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pRawBitmap, pPage, m_rec.RawBitmap, true, kBitmapType);
 }
 
-CPDMatrix* CPDBitmapDraw::GetTransform(IPDPageContext* pPage)
+CPDMatrix* CPDBitmapDraw::FindTransform(IPDPageContext* pPage)
 {
     return PDRecordLookup(this, m_pTransform, pPage, m_rec.Transform, true, kMatrixType);
 }
 
 void CPDBitmapDraw::Draw(IPDRendering& oRendering, PDGraphicContext*, IPDPageContext* pPage)
 {
-    CPDBitmap2* pBitmap = GetBitmap(pPage);
+    CPDBitmap2* pBitmap = FindBitmap(pPage);
     if (!pBitmap)
         return;
-    oRendering.DrawImage(pBitmap, GetTransform(pPage), m_rec.DstUpperLeftPosition, m_rec.DstUpperRightPosition,
+    oRendering.DrawImage(pBitmap, FindTransform(pPage), m_rec.DstUpperLeftPosition, m_rec.DstUpperRightPosition,
                          m_rec.DstLowerLeftPosition, m_rec.SrcPosition, m_rec.SrcSize);
 }
 

@@ -59,11 +59,11 @@ public:
     bool IsThereTransform() const { return (m_rec.Flag & PD_VD_TRANSFORM) != 0; }
 
     // The objects named, found on the page (or the document's current page)
-    // and kept; null for none.
-    CPDVector* GetVector(IPDPageContext* pPage);
-    CPDPen2* GetPen(IPDPageContext* pPage);
-    CPDBrush2* GetBrush(IPDPageContext* pPage);
-    CPDMatrix* GetTransform(IPDPageContext* pPage);
+    // and kept; null for none. The model, which knows its page, defines them.
+    CPDVector* GetVector(CPDWbPage* pPage);
+    CPDPen2* GetPen(CPDWbPage* pPage);
+    CPDBrush2* GetBrush(CPDWbPage* pPage);
+    CPDMatrix* GetTransform(CPDWbPage* pPage);
     // The objects are named by id only: these change nothing.
     void SetVector(CPDVector*) {}
     void SetPen(CPDPen2*) {}
@@ -75,6 +75,11 @@ protected:
     void ReadBody(CPDArchive& ar, CPDDoc& oDoc) override;
 
 private:
+    // The lookups on any page context, as the drawing makes them.
+    CPDVector* FindVector(IPDPageContext* pPage);
+    CPDPen2* FindPen(IPDPageContext* pPage);
+    CPDBrush2* FindBrush(IPDPageContext* pPage);
+    CPDMatrix* FindTransform(IPDPageContext* pPage);
     tagPDVectorDraw m_rec;
     CPDVector* m_pVector = nullptr;
     CPDPen2* m_pPen = nullptr;
@@ -118,9 +123,9 @@ public:
     void SetTransformExisting() { m_rec.Flag |= PD_RD_TRANSFORM; }
     bool IsThereTransform() const { return (m_rec.Flag & PD_RD_TRANSFORM) != 0; }
 
-    CPDRegion2* GetRegion(IPDPageContext* pPage);
-    CPDBrush2* GetBrush(IPDPageContext* pPage);
-    CPDMatrix* GetTransform(IPDPageContext* pPage);
+    CPDRegion2* GetRegion(CPDWbPage* pPage);
+    CPDBrush2* GetBrush(CPDWbPage* pPage);
+    CPDMatrix* GetTransform(CPDWbPage* pPage);
     void SetRegion(CPDRegion2*) {}
     void SetBrush(CPDBrush2*) {}
     void SetTransform(CPDMatrix*) {}
@@ -130,6 +135,10 @@ protected:
     void ReadBody(CPDArchive& ar, CPDDoc& oDoc) override;
 
 private:
+    // The lookups on any page context, as the drawing makes them.
+    CPDRegion2* FindRegion(IPDPageContext* pPage);
+    CPDBrush2* FindBrush(IPDPageContext* pPage);
+    CPDMatrix* FindTransform(IPDPageContext* pPage);
     tagPDRegionDraw2 m_rec;
     CPDRegion2* m_pRegion = nullptr;
     CPDBrush2* m_pBrush = nullptr;
@@ -175,8 +184,8 @@ public:
     void SetTransformExisting() { m_rec.Flag |= PD_CD_TRANSFORM; }
     bool IsThereTransform() const { return (m_rec.Flag & PD_CD_TRANSFORM) != 0; }
 
-    CPDRegion2* GetRegion(IPDPageContext* pPage);
-    CPDMatrix* GetTransform(IPDPageContext* pPage);
+    CPDRegion2* GetRegion(CPDWbPage* pPage);
+    CPDMatrix* GetTransform(CPDWbPage* pPage);
     void SetRegion(CPDRegion2*) {}
     void SetTransform(CPDMatrix*) {}
 
@@ -185,6 +194,9 @@ protected:
     void ReadBody(CPDArchive& ar, CPDDoc& oDoc) override;
 
 private:
+    // The lookups on any page context, as the drawing makes them.
+    CPDRegion2* FindRegion(IPDPageContext* pPage);
+    CPDMatrix* FindTransform(IPDPageContext* pPage);
     tagPDClipDraw m_rec;
     CPDRegion2* m_pRegion = nullptr;
     CPDMatrix* m_pTransform = nullptr;
@@ -297,9 +309,9 @@ public:
     uint32_t GetTransformID() const { return m_rec.Transform; }
     void SetTransformID(uint32_t id) { m_rec.Transform = id; }
 
-    CPDBitmap2* GetBitmap(IPDPageContext* pPage);
-    CPDBitmap2* GetRawBitmap(IPDPageContext* pPage);
-    CPDMatrix* GetTransform(IPDPageContext* pPage);
+    CPDBitmap2* GetBitmap(CPDWbPage* pPage);
+    CPDBitmap2* GetRawBitmap(CPDWbPage* pPage);
+    CPDMatrix* GetTransform(CPDWbPage* pPage);
     void SetBitmap(CPDBitmap2*) {}
 
 protected:
@@ -307,6 +319,10 @@ protected:
     void ReadBody(CPDArchive& ar, CPDDoc& oDoc) override;
 
 private:
+    // The lookups on any page context, as the drawing makes them.
+    CPDBitmap2* FindBitmap(IPDPageContext* pPage);
+    CPDBitmap2* FindRawBitmap(IPDPageContext* pPage);
+    CPDMatrix* FindTransform(IPDPageContext* pPage);
     tagPDBitmapDraw m_rec;
     CPDBitmap2* m_pBitmap = nullptr;
     CPDBitmap2* m_pRawBitmap = nullptr;
