@@ -135,21 +135,22 @@ TEST_F(Mapping, TwipsOnTheScreen)
     m_drawApp.m_dZoom = 2.0;
     EXPECT_EQ(TWIPX(1440, &m_drawApp), 192);
     EXPECT_EQ(XToTWIP(&m_drawApp, 192), int(192 / scale / 2.0 + 0.5));
+    // A context converts at the module application's zoom, not at that of
+    // the application it was given.
     const HDC hApp = CreateCompatibleDC(0, &m_drawApp);
-    EXPECT_EQ(TWIPX(1440, hApp), 192) << "a context draws at its application's zoom";
-    EXPECT_EQ(XToTWIP(hApp, 192), int(192 / scale / 2.0 + 0.5));
+    EXPECT_EQ(TWIPX(1440, hApp), 96) << "no module application: zoom 1";
+    EXPECT_EQ(XToTWIP(hApp, 192), int(192 / scale + 0.5));
     const HDC hCopy = CreateCompatibleDC(hApp);
-    EXPECT_EQ(TWIPX(1440, hCopy), 192) << "a copy draws for its source's application";
+    EXPECT_EQ(TWIPX(1440, hCopy), 96);
     EXPECT_EQ(TWIPX(1440, HDC(0)), 96) << "handle 0 draws for no application";
-    // Handle 0 and a context given no application draw at the module
-    // application's zoom; a context's own application comes first.
     GdiDrawAppDouble module;
     module.m_dZoom = 3.0;
     PDGlobal::SetApp(&module);
     const HDC hNone = CreateCompatibleDC(0);
     EXPECT_EQ(TWIPX(1440, HDC(0)), 288);
     EXPECT_EQ(TWIPX(1440, hNone), 288);
-    EXPECT_EQ(TWIPX(1440, hApp), 192);
+    EXPECT_EQ(TWIPX(1440, hApp), 288);
+    EXPECT_EQ(TWIPX(1440, hCopy), 288);
     PDGlobal::SetApp(nullptr);
     DeleteDC(hNone);
     DeleteDC(hCopy);

@@ -61,9 +61,9 @@ inline double PDAppDocZoom(const IPDDrawApp* pApp)
     return pApp ? pApp->GetActiveDocZoom() : 1.0;
 }
 
-// The same of the application the context behind hDC draws for, else of
-// the module's application.
-inline double PDActiveDocZoom(HDC hDC)
+// The zoom every conversion of a context takes: that of the module's
+// application, whichever application the context was given.
+inline double PDActiveDocZoom(HDC)
 {
-    return PDAppDocZoom(DvDrawAppOf(hDC));
+    return PDAppDocZoom(DvDrawAppOf(HDC(0)));
 }
