@@ -105,6 +105,23 @@ TEST_F(Draw, CallsWithoutPointsMemoryOrTarget)
     });
     EXPECT_FALSE(run.bThrown);
     EXPECT_EQ(filled, 2) << "no memory";
+    // Memory running out at any later step: 2 while flattening, -1 once the
+    // region cannot be made, nothing thrown.
+    CmFailingSweep sweep;
+    bool regionRefused = false;
+    for (int64_t k = 0; !sweep.bComplete && k < 200; ++k) {
+        filled = 7;
+        sweep.Run(true, k, [&] {
+            filled = XFillPath(m_dpy, m_target->gc, m_px, &m_target->palDefault, 0, white, black, &brush, 0, 0, 0,
+                               nullptr, nullptr, 3, path, types, nullptr, 13);
+        });
+        EXPECT_FALSE(sweep.bThrown) << "allocation " << k;
+        if (!sweep.bComplete) {
+            EXPECT_TRUE(filled == 2 || filled == -1) << "allocation " << k << ": " << filled;
+        }
+        regionRefused = regionRefused || filled == -1;
+    }
+    EXPECT_TRUE(regionRefused);
 
     EXPECT_EQ(XWindowsDrawPath(nullptr, 2, 2, 0, white, black, 13, nullptr, 0, &brush, 0, 0, 0, nullptr, nullptr, 3,
                                path, types, 0, nullptr),

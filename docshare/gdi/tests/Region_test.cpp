@@ -6,6 +6,7 @@
 #include "docshare/gdi/x11/Region.h"
 
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "testing/CmAllocationCounter.h"
 
 
 #include <X11/Xregion.h>
@@ -76,6 +77,22 @@ TEST(PolygonRegion, SeveralPolygonsAndShortcuts)
     r = PD_PolygonRegion(flat, &four, 1, 0);
     EXPECT_TRUE(XEmptyRegion(r));
     XDestroyRegion(r);
+
+    // Each allocation of the scan failing in turn: null, nothing thrown.
+    const XPoint star[] = {{50, 0}, {80, 100}, {0, 35}, {100, 35}, {20, 100}};
+    CmFailingSweep sweep;
+    for (int64_t k = 0; !sweep.bComplete && k < 100; ++k) {
+        Region got = reinterpret_cast<Region>(1);
+        sweep.Run(true, k, [&] { got = PD_PolygonRegion(star, &five, 1, 1); });
+        EXPECT_FALSE(sweep.bThrown) << "allocation " << k;
+        if (!sweep.bComplete) {
+            EXPECT_EQ(got, nullptr) << "allocation " << k;
+        }
+        if (got && got != reinterpret_cast<Region>(1))
+            XDestroyRegion(got);
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
 }
 
 TEST(Regions, ConstructorsAndQueries)

@@ -224,10 +224,14 @@ private:
         }
         if (!pSLL || pSLL->scanline > scanline) {
             if (m_nextFree == kScanLineBlock || m_blocks.empty()) {
+                // The slot first: a block is never held by nothing.
+                m_blocks.push_back(nullptr);
                 ScanLineList* block = new (std::nothrow) ScanLineList[kScanLineBlock];
-                if (!block)
+                if (!block) {
+                    m_blocks.pop_back();
                     return false;
-                m_blocks.push_back(block);
+                }
+                m_blocks.back() = block;
                 m_nextFree = 0;
             }
             ScanLineList* tmp = &m_blocks.back()[m_nextFree++];
@@ -585,8 +589,10 @@ int SelectClipRgn(HDC hDC, ULONG rgn)
     return ExtSelectClipRgn(hDC, rgn, 0);
 }
 
+// Null, its memory released, when the edge table, the end points or the
+// spans cannot be allocated.
 Region PD_PolygonRegion(const XPoint* pts, const int* count, int nbpolygons, int rule)
-{
+try {
     if (!pts || !count || nbpolygons <= 0)
         return XCreateRegion();
     if (nbpolygons == 1 && IsAxisBox(pts, count[0])) {
@@ -626,4 +632,6 @@ Region PD_PolygonRegion(const XPoint* pts, const int* count, int nbpolygons, int
     if (spans.empty())
         return XCreateRegion();
     return UnionRects(spans, 0, spans.size());
+} catch (const std::bad_alloc&) {
+    return nullptr;
 }
