@@ -284,6 +284,16 @@ TEST(PathFlattening, FiguresAndPoints)
     EXPECT_EQ(XCalcPolygonPoints(4, cut, cutTypes, &index, out), 2);
     EXPECT_EQ(index, 4);
 
+    // A point of no known kind is skipped, yet its bit 0 closes the figure.
+    const tagTSPoint16 odd[] = {{5, 5}, {10, 0}, {20, 20}, {40, 40}};
+    for (const uint8_t type : {uint8_t(0x01), uint8_t(0x09)}) {
+        const uint8_t oddTypes[] = {PT_MOVETO, PT_LINETO, type, PT_LINETO};
+        index = 0;
+        EXPECT_EQ(XCalcPolygonPoints(4, odd, oddTypes, &index, out), 3) << int(type);
+        EXPECT_EQ(out[2].x, 5) << int(type) << ": closed with the start";
+        EXPECT_EQ(index, 3) << int(type);
+    }
+
     struct Rop2 {
         uint8_t rop2;
         int x;

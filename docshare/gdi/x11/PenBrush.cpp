@@ -281,10 +281,11 @@ int XCalcPolygonPoints(unsigned short count, const tagTSPoint16* points, const u
             continue;
         }
         default:
+            // Skipped, yet its close bit still finishes the figure.
             XBaseDrawFailed(pModule, kXBasePathPointType, type);
             OXAssert("FALSE", kUnit, __LINE__);
             ++i;
-            continue;
+            break;
         }
         if ((type & PT_CLOSEFIGURE) && haveStart) {
             emit(start);
