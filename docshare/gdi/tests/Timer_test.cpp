@@ -174,6 +174,11 @@ TEST_F(Timers, ListGrowsByFourRecords)
     EXPECT_EQ(CXPDTimer::s_sinkList.GetCapacity(), 8);
     CXhDynamicMemory mem;
     EXPECT_EQ(mem.Realloc(16), 16);
+    mem.m_lpBuffer[15] = 7;
+    EXPECT_EQ(mem.Realloc(-1), 0);
+    ASSERT_NE(mem.m_lpBuffer, nullptr) << "a negative size keeps the bytes held";
+    EXPECT_EQ(mem.m_lSize, 16);
+    EXPECT_EQ(mem.m_lpBuffer[15], 7);
     EXPECT_EQ(mem.Realloc(0), 0);
     EXPECT_EQ(mem.m_lpBuffer, nullptr);
 }

@@ -33,7 +33,10 @@ CXhDynamicMemory::~CXhDynamicMemory()
 
 int32_t CXhDynamicMemory::Realloc(int32_t lSize)
 {
-    if (lSize <= 0) {
+    // No block has a negative size: the request fails and the bytes held stay.
+    if (lSize < 0)
+        return 0;
+    if (lSize == 0) {
         std::free(m_lpBuffer);
         m_lpBuffer = nullptr;
         m_lSize = 0;
