@@ -53,6 +53,12 @@ TEST(XUtil, KeysRectanglesAndStrings)
     EXPECT_EQ(bytes[0], 4);
     EXPECT_EQ(swap(bytes, 4), 4);
     EXPECT_EQ(bytes[0], 1);
+
+    // A block of 0 bytes is malloc's own (a pointer that can be freed here).
+    void* pEmpty = XAllocMem(0);
+    EXPECT_NE(pEmpty, nullptr);
+    XFreeMem(pEmpty);
+    EXPECT_EQ(XAllocMem(-1), nullptr);
 }
 
 TEST(XUtil, UniversalTime)

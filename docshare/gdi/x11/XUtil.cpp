@@ -261,9 +261,11 @@ int swap(void* lpData, int nBytes)
     return nBytes;
 }
 
+// malloc's own answer, a block of 0 bytes included; a negative size fails as
+// malloc would for a size that large.
 void* XAllocMem(int size)
 {
-    return size > 0 ? std::malloc(size_t(size)) : nullptr;
+    return size >= 0 ? std::malloc(size_t(size)) : nullptr;
 }
 
 void XFreeMem(void* p)
