@@ -93,6 +93,11 @@ TEST(GraphicContext, MappingWithoutADisplayAndPastTheIntRange)
     ASSERT_EQ(g_pDvDisplay, nullptr);
     CGraphicContext gc;
     const HDC h = DvAttachGraphicContext(&gc);
+    const auto farPoint = [h] {
+        POINT p = {INT32_MAX, -INT32_MAX};
+        SIGNEDLPtoDP(h, &p, 1);
+        return p;
+    };
     struct Case {
         const char* name;
         float vz;
@@ -105,6 +110,8 @@ TEST(GraphicContext, MappingWithoutADisplayAndPastTheIntRange)
         {"to twips past the top", 0.001f, [h] { return XToTWIP(h, INT32_MAX); }, INT32_MAX},
         {"signed to twips past the bottom", 0.001f, [h] { return SIGNEDYToTWIP(-INT32_MAX, h); }, INT32_MIN},
         {"no view zoom and no value", 0.0f, [h] { return XToTWIP(h, 0); }, 0},
+        {"signed points past the top", 100.0f, [&] { return farPoint().x; }, INT32_MAX},
+        {"signed points past the bottom", 100.0f, [&] { return farPoint().y; }, INT32_MIN},
     };
     for (const Case& c : kCases) {
         gc.m_viewzoomXFactor = gc.m_viewzoomYFactor = c.vz;

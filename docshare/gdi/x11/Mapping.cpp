@@ -171,6 +171,11 @@ int YToTwip(int y, double zoom, const View& view)
 
 }  // namespace
 
+int32_t SIGNEDTWIPToInt(float v)
+{
+    return SaturatedInt(double(v));
+}
+
 float SIGNEDTWIPToX(int x, HDC hDC)
 {
     return SignedTwipToX(x, PDActiveDocZoom(hDC), ViewOf(hDC));
@@ -276,8 +281,8 @@ BOOL SIGNEDLPtoDP(HDC hDC, POINT* pts, int n)
     if (!pts || !ConvertsLogical(hDC, n))
         return 1;
     for (int i = 0; i < n; ++i) {
-        pts[i].x = int32_t(SIGNEDTWIPToX(pts[i].x, hDC));
-        pts[i].y = int32_t(SIGNEDTWIPToY(pts[i].y, hDC));
+        pts[i].x = SIGNEDTWIPToInt(SIGNEDTWIPToX(pts[i].x, hDC));
+        pts[i].y = SIGNEDTWIPToInt(SIGNEDTWIPToY(pts[i].y, hDC));
     }
     return 1;
 }
@@ -311,8 +316,8 @@ tagTSPoint16* PDPointsToXPoints(HDC hDC, const tagPDPoint* pts, int n, int flags
         return nullptr;
     for (int i = 0; i < n; ++i) {
         if (flags) {
-            out[i].x = int16_t(int32_t(SIGNEDTWIPToX(pts[i].x, hDC)));
-            out[i].y = int16_t(int32_t(SIGNEDTWIPToY(pts[i].y, hDC)));
+            out[i].x = int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToX(pts[i].x, hDC)));
+            out[i].y = int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToY(pts[i].y, hDC)));
         } else {
             out[i].x = int16_t(TWIPToX(pts[i].x, hDC));
             out[i].y = int16_t(TWIPToY(pts[i].y, hDC));

@@ -1,8 +1,7 @@
 // Twips to device pixels and back: the screen's pixels per millimetre, the
-// zoom of the active document of the application a context draws for (or
-// of the application given), a context's view zoom and view origin; the
-// point
-// list conversions and the map mode of a context.
+// zoom of the module application's active document (or of the application
+// given), a context's view zoom and view origin; the point list conversions
+// and the map mode of a context.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
@@ -12,6 +11,9 @@ class IPDDrawApp;
 
 float SIGNEDTWIPToX(int x, HDC hDC);
 float SIGNEDTWIPToY(int y, HDC hDC);
+// A signed conversion's value as a 32-bit coordinate: toward zero, held to
+// the range (a far point or a large zoom does not make the cast undefined).
+int32_t SIGNEDTWIPToInt(float v);
 int SIGNEDXToTWIP(int x, HDC hDC);
 int SIGNEDYToTWIP(int y, HDC hDC);
 int TWIPX(int x, HDC hDC);

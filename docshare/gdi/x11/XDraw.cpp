@@ -400,8 +400,10 @@ int XWindowsDrawClip(HDC hDC, tagXvAsce* pXvAsce, uint8_t Action, const RGNDATA*
     std::vector<tagTSRect16> rects(n);
     for (uint32_t i = 0; i < n; ++i) {
         const tagTSRect16 r = RectFromRecord(pRgnData, i);
-        rects[i] = {int16_t(int32_t(SIGNEDTWIPToX(r.left, hDC))), int16_t(int32_t(SIGNEDTWIPToY(r.top, hDC))),
-                    int16_t(int32_t(SIGNEDTWIPToX(r.right, hDC))), int16_t(int32_t(SIGNEDTWIPToY(r.bottom, hDC)))};
+        rects[i] = {int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToX(r.left, hDC))),
+                    int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToY(r.top, hDC))),
+                    int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToX(r.right, hDC))),
+                    int16_t(SIGNEDTWIPToInt(SIGNEDTWIPToY(r.bottom, hDC)))};
     }
     Region rgn = XvCreateRegion(pXvAsce, short(n), rects.data());
     if (!rgn)
