@@ -320,6 +320,32 @@ TEST_F(Blit, DibTransfers)
                            8, 1, nullptr, 33, 10, 24, nullptr, dib.data()),
                       0);
         }
+
+    // The operands are set up in the order the steps first need them; the
+    // first that cannot be is the failure told. Both fail here: a brush of
+    // no known style, a source of no known depth.
+    static std::vector<XBaseDrawFailure> s_told;
+    tagXBaseModule module = {};
+    module.pfnDrawFailed = [](XBaseDrawFailure what, int64_t, int64_t, const void*) { s_told.push_back(what); };
+    tagXvPalette pal = stru_XvAsce.palDefault;
+    pal.pModule = &module;
+    tagTSBrush odd = solid;
+    odd.style = 9;
+    struct Order {
+        uint8_t rop;
+        XBaseDrawFailure told;
+    } const kOrders[] = {{0x03, kXBaseBltSource} /* S, then P */, {0x12, kXBaseBltBrush} /* P, then S */};
+    for (const Order& o : kOrders) {
+        s_told.clear();
+        EXPECT_EQ(XBlt(m_dpy, gc, px, 0, &pal, 0, 0, 4, 4, o.rop, 0, 0, black, white, &odd, 8, 8, 1, nullptr, 33,
+                       10, 7, nullptr, dib.data()),
+                  0);
+        EXPECT_EQ(std::count(s_told.begin(), s_told.end(), o.told), 1) << int(o.rop);
+        EXPECT_EQ(std::count(s_told.begin(), s_told.end(),
+                             o.told == kXBaseBltSource ? kXBaseBltBrush : kXBaseBltSource),
+                  0)
+            << int(o.rop) << ": the call ends at the first failure";
+    }
     XFreeGC(m_dpy, gc);
     EXPECT_EQ(Pixels(px, 0, 0, 33, 10), before);
     DeleteDC(hdc);

@@ -9,12 +9,9 @@ namespace {
 
 constexpr char kUnit[] = "XBlt.cpp";
 
-bool Reads(const tagXRopTable& row, uint8_t operand)
+bool Uses(const tagXRop& step, uint8_t operand)
 {
-    for (int i = 0; i < row.nRops; ++i)
-        if (row.pRops[i].src == operand || row.pRops[i].dest == operand)
-            return true;
-    return false;
+    return step.src == operand || step.dest == operand;
 }
 
 }  // namespace
@@ -83,21 +80,29 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
     if (row.nRops == 0 || !display || !gc)
         return 0;
     XImage* image = nullptr;
+    bool imageTried = false;
     bool brushSet = false;
     bool ok = true;
     const tagXBaseModule* module = XvPaletteModule(pal);
-    if (Reads(row, XROP_S)) {
-        ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
-                             foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;
-        if (!ok)
-            XBaseDrawFailed(module, kXBaseBltSource);
-    }
-    if (ok && Reads(row, XROP_P)) {
-        ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush, brushBitmapWidth,
-                            brushBitmapHeight, brushBitmapBitsPerPixel, colorTable, brushBitmapData) == 0;
-        brushSet = ok;
-        if (!ok)
-            XBaseDrawFailed(module, kXBaseBltBrush);
+    // The source image and the brush are set up as the steps first need
+    // them; the first that cannot be ends the call.
+    for (int i = 0; ok && i < row.nRops; ++i) {
+        const tagXRop& step = row.pRops[i];
+        if (!imageTried && Uses(step, XROP_S)) {
+            imageTried = true;
+            ok = XImageFromTsDIB(display, pal, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, backgroundColor,
+                                 foregroundColor, colorTable, bitmapData, &image, -1, 0) == DIB_OK;
+            if (!ok)
+                XBaseDrawFailed(module, kXBaseBltSource);
+        }
+        if (ok && !brushSet && Uses(step, XROP_P)) {
+            ok = XCreateTsBrush(display, drawable, gc, pal, backgroundColor, foregroundColor, brush,
+                                brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
+                                brushBitmapData) == 0;
+            brushSet = ok;
+            if (!ok)
+                XBaseDrawFailed(module, kXBaseBltBrush);
+        }
     }
     if (ok)
         XBltSteps(display, gc, drawable, resultDrawable, destLeft, destTop, destWidth, destHeight, rop3, sourceX,
