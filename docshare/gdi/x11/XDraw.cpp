@@ -298,6 +298,15 @@ int XWindowsDrawFrame(tagXvAsce* pXvAsce, short numOfRectFrame, const tagTSRect1
     const Drawable d = XvGetOutput(pXvAsce);
     if (!d)
         return 1;
+    // The region of the clip rectangles, within the target's clip and moved
+    // by the clip offsets; the frames themselves take the plain list.
+    Region rgn = XvCreateRegion(pXvAsce, numOfRect, pRectList);
+    if (!rgn)
+        return 2;
+    if (pXvAsce->rgnClip)
+        XIntersectRegion(rgn, pXvAsce->rgnClip, rgn);
+    if (pXvAsce->ClipXOffset && pXvAsce->ClipYOffset)
+        XOffsetRegion(rgn, pXvAsce->ClipXOffset, pXvAsce->ClipYOffset);
     const int rc = XFrameRegion(pXvAsce->dpyOutput, pXvAsce->gc, d, 0, &pXvAsce->palDefault, numOfRectFrame,
                                 pRectFrameList, Width, Height, rop3, bg, fg, brush, brushBitmapWidth,
                                 brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable, brushBitmapData,
@@ -305,6 +314,7 @@ int XWindowsDrawFrame(tagXvAsce* pXvAsce, short numOfRectFrame, const tagTSRect1
     for (int i = 0; pRectFrameList && i < numOfRectFrame; ++i)
         XasInvalidateUpdateRegion(pXvAsce, pRectFrameList[i].left, pRectFrameList[i].top, pRectFrameList[i].right,
                                   pRectFrameList[i].bottom);
+    XDestroyRegion(rgn);
     return rc;
 }
 
