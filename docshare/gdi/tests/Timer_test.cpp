@@ -87,6 +87,13 @@ TEST_F(Timers, FiresOnTheThirdPollOfAHundredMilliseconds)
     EXPECT_EQ(timer.GetCount(), 1);
     timer.StopTimer(7);
     EXPECT_EQ(timer.GetCount(), 0);
+
+    // A timer set without a sink has no one to call: its period still runs.
+    timer.SetTimer(8, 10, nullptr);
+    g_now += 11;
+    CXPDTimer::TimerTick();
+    EXPECT_EQ(CXPDTimer::s_sinkList[0].dwLastTick, g_now);
+    timer.StopTimer(8);
 }
 
 // A sink whose timer, when it fires, sets another: a repaint that asks

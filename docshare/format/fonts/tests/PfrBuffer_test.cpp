@@ -23,6 +23,17 @@ TEST(EnhanceBuf, GrowsOnlyWhenTheNeedReachesTheAllocation)
     ASSERT_TRUE(small.AppendDataFromBuffer(bytes.data(), 40));
     EXPECT_EQ(small.GetAllocSize(), 48u);
     EXPECT_EQ(small.GetCursor(), small.GetBuffer() + 40);
+
+    // A step of 0 grows a byte at a time; a null source appends nothing and
+    // a null destination is given nothing; past 4 GB nothing grows.
+    CEnhanceBuf noStep(8, 0);
+    ASSERT_TRUE(noStep.AppendDataFromBuffer(bytes.data(), 9));
+    EXPECT_EQ(noStep.GetAllocSize(), 10u);
+    EXPECT_FALSE(noStep.AppendDataFromBuffer(nullptr, 4));
+    EXPECT_EQ(noStep.GetCount(), 9u);
+    EXPECT_EQ(noStep.DumpData(nullptr), 9u);
+    EXPECT_FALSE(noStep.Expand(0xFFFFFFFFu));
+    EXPECT_EQ(noStep.GetAllocSize(), 10u);
 }
 
 TEST(EnhanceBuf, BigEndianAppendsSetsAndReads)
