@@ -103,6 +103,13 @@ TEST(Regions, ConstructorsAndQueries)
     EXPECT_EQ(GetRgnBox(a, &box), 20);
     EXPECT_EQ(box.left, 10);
     EXPECT_EQ(box.right, 20);
+    // Rectangles, boxes and points that are not there: nothing read or written.
+    EXPECT_EQ(CreateRectRgnIndirect(nullptr), 0u);
+    EXPECT_EQ(CreateEllipticRgnIndirect(nullptr), 0u);
+    EXPECT_EQ(GetRgnBox(a, nullptr), 0);
+    const ULONG none = CreatePolygonRgn(nullptr, 3, 0);
+    EXPECT_EQ(GetRgnBox(none, &box), 0) << "an empty region";
+    DeleteObject(none);
 
     const ULONG plain = CreateRoundRectRgn(0, 0, 40, 20, 1, 10);
     EXPECT_EQ(GetRgnBox(plain, &box), 20);
