@@ -117,6 +117,10 @@ TEST(GraphicContext, MappingWithoutADisplayAndPastTheIntRange)
         gc.m_viewzoomXFactor = gc.m_viewzoomYFactor = c.vz;
         EXPECT_EQ(c.convert(), c.expected) << c.name;
     }
+    // A point list that is not there converts nothing.
+    for (BOOL (*convert)(HDC, POINT*, int) : {SIGNEDLPtoDP, LPtoDP, DPtoLP})
+        EXPECT_EQ(convert(h, nullptr, 3), 1);
+    AdjustPointData(nullptr, 3);
     DvDetachGraphicContext(h);
 }
 
