@@ -196,14 +196,17 @@ TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
         uint32_t elapsed;
         uint32_t colour;
     } const kCases[] = {{0, 0xFF0000}, {150, 0x00FF00}, {450, 0x0000FF}, {650, 0xFF0000}, {900, 0x0000FF}};
-    for (const Case& c : kCases) {
+    // The picture drawn at the case's time shows the case's colour.
+    const auto expectShown = [&](const Case& c) {
         SCOPED_TRACE(c.elapsed);
         g_pictureTick = 5000 + c.elapsed;
         const ULONG rgn = CreateRectRgn(10, 10, 42, 42);
         EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {32, 32}, 0.0f, {26, 26}, &f, nullptr, 0, 0, 0));
         DeleteObject(rgn);
         EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)), At(26, 26));
-    }
+    };
+    for (const Case& c : kCases)
+        expectShown(c);
 
     // A first frame of 70 s (its control block's delay) still shows after
     // 66 s, the second after 70.1 s.
@@ -215,14 +218,8 @@ TEST_F(PDPptPictureDraw, GifFrameDueAtThePageClock)
         }
     f = Xml(PictureOf(data, 16, 16, 8, 57));
     f.reserve0 = 5000;
-    for (const Case& c : {Case{66000, 0xFF0000}, Case{70100, 0x00FF00}}) {
-        SCOPED_TRACE(c.elapsed);
-        g_pictureTick = 5000 + c.elapsed;
-        const ULONG rgn = CreateRectRgn(10, 10, 42, 42);
-        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {32, 32}, 0.0f, {26, 26}, &f, nullptr, 0, 0, 0));
-        DeleteObject(rgn);
-        EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)), At(26, 26));
-    }
+    for (const Case& c : {Case{66000, 0xFF0000}, Case{70100, 0x00FF00}})
+        expectShown(c);
 }
 
 TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
