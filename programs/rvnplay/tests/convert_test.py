@@ -466,8 +466,11 @@ def killed(args, tmp, svk):
     leaves only its own finished pair."""
     p = Player(args, tmp, "killed")
     p.start(svk["sharing"], {"H264_BEGIN_TIME": "2000", "H264_END_TIME": "40000"})
+    # The stream and its index are made one after the other: the kill waits
+    # for both, so that a loaded machine cannot kill between the two.
     end = time.time() + RUN_TIMEOUT
-    while time.time() < end and not any(f.endswith(".avc") for f in p.outputs()) and p.proc.poll() is None:
+    while (time.time() < end and p.proc.poll() is None
+           and not all(any(f.endswith(e) for f in p.outputs()) for e in (".avc", ".off"))):
         time.sleep(0.05)
     p.proc.kill()
     p.finish()
