@@ -142,7 +142,7 @@ void CPDParagraph::DrawPictureBullet(PDGraphicContext* pGC, uint8_t, PDAnimObjec
             pObject->Draw(pGC, nullptr);
         return;
     }
-    IPDTextBoxShape* pShape = GetTextBox() ? GetTextBox()->GetShape() : nullptr;
+    CPDShape* pShape = GetTextBox() ? GetTextBox()->GetShape() : nullptr;
     auto* pPicture = pLookup ? dynamic_cast<CPDShapePicture*>(pLookup->GetObjectByID(dwPicture)) : nullptr;
     if (!pShape || !pPicture)
         return;

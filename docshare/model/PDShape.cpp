@@ -159,9 +159,9 @@ CPDTextBox* CPDShape::GetCPDTextBox(CPDWbPage* pPage)
     m_pCPDTextBox = dynamic_cast<CPDTextBox*>(pLookup->GetObjectByIDandType(m_struPDShape.TextBox, 90));
     if (m_pCPDTextBox) {
         if (pPage)
-            m_pCPDTextBox->SetPrintingShape(&m_textBoxLink, pPage);
+            m_pCPDTextBox->SetPrintingShape(this, pPage);
         else
-            m_pCPDTextBox->SetShape(&m_textBoxLink);
+            m_pCPDTextBox->SetShape(this);
     }
     return m_pCPDTextBox;
 }
@@ -688,6 +688,31 @@ PDRect CPDShapeAutoShape::GetDisplayBoundRect()
 {
     FillDisplayBoundRect(GetAutoShapeType() == 60);
     return m_struDisplayBoundRect;
+}
+
+// The text box's binding to its shape is defined here, where the shape
+// is known: the text asks the shape through the shape's link.
+void CPDTextBoxRecord::SetShape(CPDShape* pShape)
+{
+    if (m_pCPDShape)
+        return;
+    m_pCPDShape = pShape;
+    m_pShapeLink = pShape ? pShape->GetTextBoxLink() : nullptr;
+    InitializeParagraph(nullptr);
+}
+
+void CPDTextBoxRecord::SetPrintingShape(CPDShape* pShape, CPDWbPage* pPage)
+{
+    if (m_pCPDShape || !pPage)
+        return;
+    m_pCPDShape = pShape;
+    m_pShapeLink = pShape ? pShape->GetTextBoxLink() : nullptr;
+    InitializeParagraph(pPage);
+}
+
+void CPDTextBoxRecord::Draw(void* pGC, CPDWbPage* pPage)
+{
+    DrawTextBox(pGC, pPage);
 }
 
 // The text box's questions about the group are answered as "no group" while

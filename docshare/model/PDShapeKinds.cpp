@@ -306,7 +306,7 @@ uint8_t CPDShape::PartsToDraw()
 void CPDShape::DrawOwnTextBox(PDGraphicContext* pGC, CPDWbPage* pPage)
 {
     if (CPDTextBox* pTextBox = GetCPDTextBox(pPage))
-        pTextBox->Draw(pGC, pPage);
+        pTextBox->Draw(static_cast<void*>(pGC), pPage);
 }
 
 CPDShapeAutoShape::CPDShapeAutoShape()

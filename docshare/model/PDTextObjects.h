@@ -159,7 +159,7 @@ public:
     class Paragraphs;
     Paragraphs BoundParagraphs() const;
 
-    // The model's shape behind the link, found once for each link.
+    // The owning shape.
     CPDShape* GetOwnerShape();
 
     // ---- animation units and their numbering
@@ -265,10 +265,6 @@ public:
 
 protected:
     PDDrawingMask MaskOfMissing(const PDAnimObject* pAnimObject) override;
-
-private:
-    IPDTextBoxShape* m_pOwnerLink = nullptr;
-    CPDShape* m_pOwnerShape = nullptr;
 };
 
 // The bound paragraphs of a text box in order, null entries included.

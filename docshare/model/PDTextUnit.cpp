@@ -148,12 +148,7 @@ CPDTextAnimLevel::~CPDTextAnimLevel() = default;
 
 CPDShape* CPDTextBox::GetOwnerShape()
 {
-    if (m_pOwnerLink != GetShape()) {
-        auto* pLink = dynamic_cast<CPDShapeTextBoxLink*>(GetShape());
-        m_pOwnerShape = pLink ? pLink->Shape() : nullptr;
-        m_pOwnerLink = GetShape();
-    }
-    return m_pOwnerShape;
+    return GetShape();
 }
 
 CPDShape* PDTextBoxShape(CPDTextBox* pTextBox)

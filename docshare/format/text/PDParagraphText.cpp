@@ -73,7 +73,7 @@ void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
         m_aStringText.push_back(pText);
     }
     OnStringTextChanged();
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
+    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
     if (!pShape || !pShape->HasShapeGroup() || !pShape->HasAnimationSettings())
         return;
     const uint8_t nUnit = pShape->GetPDTextAnimation().TextUnitEffect;
@@ -139,7 +139,7 @@ void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text, IPDPageContext* 
 
 void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
 {
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
+    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
     const bool bAnimating = pShape && pShape->HasShapeGroup() && pShape->IsAnimating();
     const bool bWasHidden = m_bIsHidden;
     if (bWasHidden) {
@@ -239,7 +239,7 @@ tagPDRect CPDParagraphRecord::GetTextRect()
 
 tagPDRect CPDParagraphRecord::GetTextAlignRect()
 {
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShape() : nullptr;
+    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
     if (!IsZero(m_struTextRect) || !pShape)
         return m_struTextRect;
     const tagPDRect r = pShape->GetShapeRect();

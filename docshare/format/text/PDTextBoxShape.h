@@ -1,7 +1,7 @@
 // What a text box asks of the shape it belongs to and of that shape's group:
 // the group's text animation word and step counters, its animation state,
-// and the shape's rotation, centroid and shadow. The shape hands the text
-// box an implementation of this when it first looks its text box up.
+// and the shape's rotation, centroid and shadow. The text box takes the
+// shape's implementation of this as its shape is set.
 #pragma once
 
 #include "docshare/format/PDFormatObjects.h"

@@ -24,22 +24,6 @@ bool IsZero(const tagPDRect& r)
 
 // ---------------------------------------------------------------- binding
 
-void CPDTextBoxRecord::SetShape(IPDTextBoxShape* pShape)
-{
-    if (m_pCPDShape)
-        return;
-    m_pCPDShape = pShape;
-    InitializeParagraph(nullptr);
-}
-
-void CPDTextBoxRecord::SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage)
-{
-    if (m_pCPDShape || !pPage)
-        return;
-    m_pCPDShape = pShape;
-    InitializeParagraph(pPage);
-}
-
 void CPDTextBoxRecord::InitializeParagraph(IPDPageContext* pPage)
 {
     m_aParagraph.clear();
@@ -61,7 +45,7 @@ void CPDTextBoxRecord::InitializeParagraph(IPDPageContext* pPage)
 
 bool CPDTextBoxRecord::HasGroup() const
 {
-    return m_pCPDShape && m_pCPDShape->HasShapeGroup();
+    return m_pShapeLink && m_pShapeLink->HasShapeGroup();
 }
 
 std::vector<uint8_t> CPDTextBoxRecord::Levels() const
@@ -75,8 +59,8 @@ std::vector<uint8_t> CPDTextBoxRecord::Levels() const
 
 DWORD CPDTextBoxRecord::TextStep()
 {
-    return PDTextStep(m_pCPDShape->GetCurrentAnimatingStep(), m_pCPDShape->GetPDTextAnimation(),
-                      m_pCPDShape->IsVisibleFrame());
+    return PDTextStep(m_pShapeLink->GetCurrentAnimatingStep(), m_pShapeLink->GetPDTextAnimation(),
+                      m_pShapeLink->IsVisibleFrame());
 }
 
 CPDParagraphRecord* CPDTextBoxRecord::ParagraphAt(long nIndex, uint8_t bReverse) const
@@ -162,8 +146,8 @@ void CPDTextBoxRecord::DrawTextBox(void* pGC, IPDPageContext* pPage)
 {
     if (!HasGroup())
         return;
-    if (m_pCPDShape->HasTextBoxAnimation() && !m_pCPDShape->IsAnimatingOver()) {
-        if (m_pCPDShape->IsAnimating())
+    if (m_pShapeLink->HasTextBoxAnimation() && !m_pShapeLink->IsAnimatingOver()) {
+        if (m_pShapeLink->IsAnimating())
             DrawCurrentAnimatingTextPart(pGC);
         else
             DrawVisibleTextPart(pGC);
@@ -234,11 +218,11 @@ void CPDTextBoxRecord::SetDisplayBoundRect()
 
 void CPDTextBoxRecord::InflateDisplayBoundRect(tagPDRect* pRect)
 {
-    if (!m_pCPDShape || !pRect)
+    if (!m_pShapeLink || !pRect)
         return;
-    if (const int32_t nRotation = m_pCPDShape->GetShapeRotation())
-        *pRect = PDRotateBoundRect(*pRect, nRotation, m_pCPDShape->GetShapeCentroid());
-    if (const tagPDShadowFormat* pShadow = m_pCPDShape->GetShadowFormat())
+    if (const int32_t nRotation = m_pShapeLink->GetShapeRotation())
+        *pRect = PDRotateBoundRect(*pRect, nRotation, m_pShapeLink->GetShapeCentroid());
+    if (const tagPDShadowFormat* pShadow = m_pShapeLink->GetShadowFormat())
         *pRect = PDAddShadowRect(*pRect, pShadow->ShadowType, pShadow->OffsetShadowX, pShadow->OffsetShadowY);
 }
 
@@ -331,7 +315,7 @@ tagPDRect CPDTextBoxRecord::GetCurrentDisplayBoundRect()
 {
     if (!HasGroup())
         return {};
-    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pShapeLink->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
         case 0: return GetDisplayBoundRect();
@@ -408,7 +392,7 @@ long CPDTextBoxRecord::GetCurAnimParagraphStart(uint8_t bRebuild)
     }
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDTextStepStart(Levels(), m_pCPDShape->GetPDTextAnimation(), TextStep());
+    return PDTextStepStart(Levels(), m_pShapeLink->GetPDTextAnimation(), TextStep());
 }
 
 long CPDTextBoxRecord::GetCurAnimParagraphEnd(uint8_t bRebuild)
@@ -420,7 +404,7 @@ long CPDTextBoxRecord::GetCurAnimParagraphEnd(uint8_t bRebuild)
     }
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDTextStepEnd(Levels(), m_pCPDShape->GetPDTextAnimation(), TextStep());
+    return PDTextStepEnd(Levels(), m_pShapeLink->GetPDTextAnimation(), TextStep());
 }
 
 bool CPDTextBoxRecord::BuildCurAnimObject(DWORD nStep, const tagPDTextAnimation& anim)
@@ -439,7 +423,7 @@ bool CPDTextBoxRecord::BuildAnimInfo()
     const DWORD s = TextStep();
     if (s == 0)
         return true;
-    if (BuildCurAnimObject(s, m_pCPDShape->GetPDTextAnimation()))
+    if (BuildCurAnimObject(s, m_pShapeLink->GetPDTextAnimation()))
         m_bIsBuildPragraphs = true;
     return m_bIsBuildPragraphs;
 }
@@ -461,24 +445,24 @@ long CPDTextBoxRecord::GetCurrentWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDCurrentUnitIndex(m_pCPDShape->GetCurrentAnimatingChildStep(), m_pCPDShape->GetPDTextAnimation(),
-                              m_pCPDShape->IsVisibleFrame());
+    return PDCurrentUnitIndex(m_pShapeLink->GetCurrentAnimatingChildStep(), m_pShapeLink->GetPDTextAnimation(),
+                              m_pShapeLink->IsVisibleFrame());
 }
 
 long CPDTextBoxRecord::GetCurAnimWordIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    return PDCurAnimUnitIndex(m_pCPDShape->GetCurrentAnimatingChildStep(), m_pCPDShape->GetCurrentAnimatingStep(),
-                              m_pCPDShape->GetPDTextAnimation(), m_pCPDShape->IsVisibleFrame());
+    return PDCurAnimUnitIndex(m_pShapeLink->GetCurrentAnimatingChildStep(), m_pShapeLink->GetCurrentAnimatingStep(),
+                              m_pShapeLink->GetPDTextAnimation(), m_pShapeLink->IsVisibleFrame());
 }
 
 long CPDTextBoxRecord::GetCurrentParagraphIndex()
 {
     if (!HasGroup())
         return kPDNoTextStep;
-    long n = static_cast<long>(m_pCPDShape->GetCurrentAnimatingStep()) - 1;
-    if (m_pCPDShape->GetPDTextAnimation().AnimateBackground && m_pCPDShape->IsVisibleFrame())
+    long n = static_cast<long>(m_pShapeLink->GetCurrentAnimatingStep()) - 1;
+    if (m_pShapeLink->GetPDTextAnimation().AnimateBackground && m_pShapeLink->IsVisibleFrame())
         --n;
     return n;
 }
@@ -489,7 +473,7 @@ void CPDTextBoxRecord::DrawCurrentAnimatingTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
-    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pShapeLink->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
         case 0: DrawWholeTextBox(pGC, nullptr); break;
@@ -515,13 +499,13 @@ void CPDTextBoxRecord::DrawVisibleTextPart(void* pGC)
 {
     if (!HasGroup())
         return;
-    if (m_pCPDShape->HasCompletedAllAnimatingSteps()) {
+    if (m_pShapeLink->HasCompletedAllAnimatingSteps()) {
         DrawWholeTextBox(pGC, nullptr);
         return;
     }
     const long nCount = static_cast<long>(m_aParagraph.size());
     long nFirst = 0, nLast = -1;
-    if (m_pCPDShape->GetPDTextAnimation().AnimateTextInReverse) {
+    if (m_pShapeLink->GetPDTextAnimation().AnimateTextInReverse) {
         nFirst = GetCurAnimParagraphStart(1);
         nLast = nCount - 1;
     } else {
@@ -607,7 +591,7 @@ bool CPDTextBoxRecord::EffectRange(bool bAllAtOnce, long* pFirst, long* pEnd, bo
     *pWhole = true;
     if (bAllAtOnce)
         return true;
-    if (m_pCPDShape->GetPDTextAnimation().AnimateTextInReverse) {
+    if (m_pShapeLink->GetPDTextAnimation().AnimateTextInReverse) {
         *pFirst = GetCurAnimParagraphStart(1);
         *pWhole = *pFirst == 0;
         return *pFirst >= 0 && *pFirst <= nLast;
@@ -622,7 +606,7 @@ void CPDTextBoxRecord::Dim(const tagPDColor& color)
     long nFirst = 0, nEnd = 0;
     bool bWhole = false;
     if (!HasGroup() || m_bIsDimed ||
-        !EffectRange(m_pCPDShape->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
+        !EffectRange(m_pShapeLink->GetPDTextAnimation().TextLevelEffect == kAllAtOnce, &nFirst, &nEnd, &bWhole))
         return;
     for (long i = nFirst; i <= nEnd; ++i)
         m_aParagraph[i]->Dim(color);
@@ -635,7 +619,7 @@ void CPDTextBoxRecord::Hide()
     bool bWhole = false;
     if (!HasGroup() || m_bIsHidden)
         return;
-    const uint8_t nLevel = m_pCPDShape->GetPDTextAnimation().TextLevelEffect;
+    const uint8_t nLevel = m_pShapeLink->GetPDTextAnimation().TextLevelEffect;
     if (!EffectRange(nLevel == kAllAtOnce || nLevel == 0, &nFirst, &nEnd, &bWhole))
         return;
     ForRange(nFirst, nEnd, &CPDParagraphRecord::Hide);
@@ -663,7 +647,7 @@ bool UndoRange(CPDTextBoxRecord& box, IPDTextBoxShape& shape, long nCount, long*
 void CPDTextBoxRecord::UnDim()
 {
     long nFirst = 0, nLast = 0;
-    if (!HasGroup() || !UndoRange(*this, *m_pCPDShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+    if (!HasGroup() || !UndoRange(*this, *m_pShapeLink, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
     ForRange(nFirst, nLast, &CPDParagraphRecord::UnDim);
     m_bIsDimed = false;
@@ -673,8 +657,8 @@ void CPDTextBoxRecord::UnHide()
 {
     long nFirst = 0, nLast = 0;
     // A group whose after-effect hides it once its animation ends stays hidden.
-    if (!HasGroup() || m_pCPDShape->GetAfterEffect() == 1 ||
-        !UndoRange(*this, *m_pCPDShape, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
+    if (!HasGroup() || m_pShapeLink->GetAfterEffect() == 1 ||
+        !UndoRange(*this, *m_pShapeLink, static_cast<long>(m_aParagraph.size()), &nFirst, &nLast))
         return;
     ForRange(nFirst, nLast, &CPDParagraphRecord::UnHide);
     m_bIsHidden = false;
@@ -706,7 +690,7 @@ void CPDTextBoxRecord::AdjustCurObjectLocation(uint8_t bIsCustomDraw, long nZoom
 {
     if (!HasGroup())
         return;
-    const tagPDTextAnimation anim = m_pCPDShape->GetPDTextAnimation();
+    const tagPDTextAnimation anim = m_pShapeLink->GetPDTextAnimation();
     if (anim.TextLevelEffect == kAllAtOnce) {
         switch (anim.TextUnitEffect) {
         case 0: AdjustCurTextBoxLocation(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor); break;

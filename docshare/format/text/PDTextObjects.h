@@ -53,6 +53,7 @@ bool PDReadPartItems(PDBodyIn& in, CPDDoc* pDoc, std::vector<std::unique_ptr<T>>
 }
 
 class CPDShape;
+class CPDWbPage;
 class CPDParagraphRecord;
 class IPDBullet;
 struct tagPDBulletFormat;
@@ -94,16 +95,19 @@ public:
     bool Do_Read_Early(CPDArchive& arFile) override;
     bool Do_Write_Early(CPDArchive& arFile) override;
 
-    // ---- binding
+    // ---- binding (defined with the shape, docshare/model/PDShape.cpp)
     // Only the first shape is taken; the paragraphs its ids name are then
     // looked up on the document's current page.
-    void SetShape(IPDTextBoxShape* pShape);
+    void SetShape(CPDShape* pShape);
     // The same with the paragraphs looked up on pPage; nothing without a page.
-    void SetPrintingShape(IPDTextBoxShape* pShape, IPDPageContext* pPage);
+    void SetPrintingShape(CPDShape* pShape, CPDWbPage* pPage);
     // Binds the paragraphs of the ids in order; ids that name no paragraph
     // are left out.
     void InitializeParagraph(IPDPageContext* pPage = nullptr);
-    IPDTextBoxShape* GetShape() const { return m_pCPDShape; }
+    CPDShape* GetShape() const { return m_pCPDShape; }
+    // What the text asks of the shape and its group, taken from the shape
+    // as it is set; null without a shape.
+    IPDTextBoxShape* GetShapeLink() const { return m_pShapeLink; }
     size_t GetBoundParagraphCount() const { return m_aParagraph.size(); }
     CPDParagraphRecord* GetBoundParagraph(size_t i) const
     {
@@ -121,6 +125,8 @@ public:
 
     // ---- drawing
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override { DrawTextBox(pGC, pPage); }
+    // What the shape draws its text with (defined with the shape).
+    void Draw(void* pGC, CPDWbPage* pPage);
     // Whole, or as far as its group's text animation has come.
     void DrawTextBox(void* pGC, IPDPageContext* pPage);
     void DrawWholeTextBox(void* pGC, IPDPageContext* pPage);
@@ -236,7 +242,8 @@ private:
     tagPDTextBox m_struPDTextBox = {};
     unsigned char* m_pParagraphData = nullptr;
     DWORD m_dwParagraphDataSize = 0;
-    IPDTextBoxShape* m_pCPDShape = nullptr;
+    CPDShape* m_pCPDShape = nullptr;
+    IPDTextBoxShape* m_pShapeLink = nullptr;
     std::vector<CPDParagraphRecord*> m_aParagraph;  // owned by the page
     bool m_bIsBuildPragraphs = false;
     std::vector<DWORD> m_aCurAnimParagraphs;

@@ -32,7 +32,7 @@ TEST_F(PDPageShapesTest, APageDrawsItsShapesAndTheirTextInZOrder)
     EXPECT_EQ(Pixel(255, 255, 255), At(px, 200, 200));
 
     // The text box reaches its shape and group through the shape's link.
-    IPDTextBoxShape* pLink = m_renderer.textBox->GetShape();
+    IPDTextBoxShape* pLink = m_renderer.textBox->GetShapeLink();
     ASSERT_NE(nullptr, pLink);
     EXPECT_TRUE(pLink->HasShapeGroup());
     EXPECT_FALSE(pLink->HasAnimationSettings());

@@ -1,6 +1,6 @@
 // A text box bound on a page to its paragraphs and their run texts (doubles
-// that log what is drawn, dimmed and hidden), under a shape double whose
-// group counters the tests set: binding, rectangles, the build-up steps,
+// that log what is drawn, dimmed and hidden), under a shape of a group whose
+// settings and steps the tests set: binding, rectangles, the build-up steps,
 // drawing of the animating and the visible part, the after-effects and
 // zoom placement.
 #include "docshare/format/text/PDBulletFace.h"
@@ -9,6 +9,7 @@
 
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
@@ -83,36 +84,63 @@ public:
     bool m_bHidden = false;
 };
 
-struct ShapeDouble : IPDTextBoxShape {
-    bool HasShapeGroup() override { return bGroup; }
+// The group of the text's shape, with the text animation and after-effect
+// its settings would give as the tests set them; it keeps its own steps and
+// counts them by the text box.
+struct GroupDouble : CPDShapeGroup {
     bool HasAnimationSettings() override { return true; }
-    tagPDTextAnimation GetPDTextAnimation() override { return anim; }
+    tagPDTextAnimation GetTextAnimation() override { return anim; }
     uint8_t GetAfterEffect() override { return nAfterEffect; }
-    DWORD GetCurrentAnimatingStep() override { return nStep; }
-    DWORD GetCurrentAnimatingChildStep() override { return nChild; }
-    bool IsAnimating() override { return bAnimating; }
-    bool IsAnimatingOver() override { return bOver; }
-    bool HasTextBoxAnimation() override { return true; }
-    bool HasCompletedAllAnimatingSteps() override { return bCompleted; }
-    bool IsAnimationTriggedByTimer() override { return false; }
-    bool IsVisibleFrame() override { return bFrame; }
-    int32_t GetShapeRotation() override { return nRotation; }
-    tagPDPoint GetShapeCentroid() override { return centroid; }
-    tagPDRect GetShapeRect() override { return {1000, 2000, 5000, 4000}; }
-    const tagPDShadowFormat* GetShadowFormat() override { return bShadow ? &shadow : nullptr; }
+    uint32_t TextBoxAnimatingSteps(const tagPDTextAnimation& a) override
+    {
+        return pBox ? pBox->GetAnimatingSteps(a) : 1;
+    }
+    void SetStep(DWORD n) { SetCurrentAnimatingStep(n, GetCurrentAnimatingChildStep()); }
+    void SetChildStep(DWORD n) { SetCurrentAnimatingStep(GetCurrentAnimatingStep(), n); }
 
-    bool bGroup = true, bAnimating = false, bOver = false, bCompleted = false, bFrame = false, bShadow = false;
     tagPDTextAnimation anim = {16, 0, 0, 0};
     uint8_t nAfterEffect = 0;
-    DWORD nStep = 0, nChild = 0;
-    int32_t nRotation = 0;
-    tagPDPoint centroid = {0, 0};
-    tagPDShadowFormat shadow = {};
+    CPDTextBox* pBox = nullptr;
 };
 
 class PDTextBoxTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { PDTestUseHome(); }
+    void SetUp() override
+    {
+        PDTestUseHome();
+        // The group's only shape, holding text.
+        PDShape rec = m_shape.GetPDShapeStru();
+        rec.TextBox = 1;
+        m_shape.SetPDShapeStru(rec);
+        m_group.AddShapeItem(new PDShapeItem{{0, 0}, &m_shape});
+    }
+
+    // A shadow format of the shape on the page.
+    tagPDShadowFormat& AddShadow()
+    {
+        auto* p = new CPDShadowFormat;
+        PDShape rec = m_shape.GetPDShapeStru();
+        rec.PDShadowOr3D = m_page.AddObject(p, PD_OBJSET_SHAPE, 0);
+        rec.Flag |= PD_SHAPE_FLAG_SHADOW;
+        m_shape.SetPDShapeStru(rec);
+        m_shape.GetCPDShadowFormat(&m_page);
+        return p->GetShadowFormatStru();
+    }
+
+    // The shape's frame drawn (filled) or not.
+    void SetFrame(bool bVisible)
+    {
+        if (!m_pFill) {
+            m_pFill = new CPDFillFormat;
+            PDShape rec = m_shape.GetPDShapeStru();
+            rec.FillFormat = m_page.AddObject(m_pFill, PD_OBJSET_SHAPE, 0);
+            rec.StrokeLineFormat = m_page.AddObject(new CPDStrokeLineFormat, PD_OBJSET_SHAPE, 0);
+            m_shape.SetPDShapeStru(rec);
+            m_shape.GetCPDFillFormat(&m_page);
+            m_shape.GetCPDStrokeLineFormat(&m_page);
+        }
+        m_pFill->GetPDFillFormatStru().FillType = bVisible ? 1 : 0;
+    }
 
     // A paragraph at an outline level whose words are run texts on one line
     // (row y), each named by a run.
@@ -168,7 +196,7 @@ protected:
 
     std::vector<DWORD> Step(CPDTextBox& box, DWORD nStep)
     {
-        m_shape.nStep = nStep;
+        m_group.SetStep(nStep);
         box.ClearAnimInfo();
         return box.GetCurAnimParagraphs();
     }
@@ -182,7 +210,9 @@ protected:
 
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
     CPDWbPage m_page{m_pDoc.get()};
-    ShapeDouble m_shape;
+    GroupDouble m_group;
+    CPDShape m_shape;
+    CPDFillFormat* m_pFill = nullptr;
     std::vector<std::string> m_log;
     std::vector<TextDouble*> m_texts;
     std::vector<CPDParagraph*> m_paragraphs;
@@ -199,8 +229,8 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     const DWORD p1 = AddParagraph(1, {"cdef"}, 100);
     const DWORD dwText = m_page.AddObject(new TextDouble("x", {}, &m_log), PD_OBJSET_SHAPE, 0);
     std::unique_ptr<CPDTextBox> box = NewTextBox({p0, dwText, p1});
-    m_shape.nRotation = 900;
-    m_shape.centroid = {1100, 1050};
+    m_shape.SetShapeRotation(900);
+    m_shape.SetShapeCentroid({1100, 1050});
     {
         // Without a shape the paragraphs are bound all the same; a shape given later is still taken.
         std::unique_ptr<CPDTextBox> bare = NewTextBox({AddParagraph(1, {"gh"}, 200)});
@@ -213,7 +243,7 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     box->SetPrintingShape(&m_shape, nullptr);
     EXPECT_EQ(box->GetShape(), nullptr);
     box->SetPrintingShape(&m_shape, &m_page);
-    ShapeDouble other;
+    CPDShape other;
     box->SetPrintingShape(&other, &m_page);
     EXPECT_EQ(box->GetShape(), &m_shape);
     ASSERT_EQ(box->GetBoundParagraphCount(), 2u);
@@ -242,16 +272,16 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     EXPECT_EQ(r.top, 950);
     EXPECT_EQ(r.right, 1150);
     EXPECT_EQ(r.bottom, 1150);
-    m_shape.nRotation = 0;
-    m_shape.bShadow = true;
-    m_shape.shadow.ShadowType = 3;
-    m_shape.shadow.OffsetShadowX = -30;
-    m_shape.shadow.OffsetShadowY = 45;
+    m_shape.SetShapeRotation(0);
+    tagPDShadowFormat& shadow = AddShadow();
+    shadow.ShadowType = 3;
+    shadow.OffsetShadowX = -30;
+    shadow.OffsetShadowY = 45;
     r = {0, 0, 100, 100};
     box->InflateDisplayBoundRect(&r);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.bottom, 100);
-    m_shape.shadow.ShadowType = 14;
+    shadow.ShadowType = 14;
     box->InflateDisplayBoundRect(&r);
     EXPECT_EQ(r.left, -30);
     EXPECT_EQ(r.bottom, 145);
@@ -262,7 +292,7 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     tagPDTextBox rec = shortList->GetPDTextBoxStru();
     rec.ParagraphNum = 5;
     shortList->SetPDTextBoxStru(rec);
-    ShapeDouble third;
+    CPDShape third;
     shortList->SetPrintingShape(&third, &m_page);
     EXPECT_EQ(shortList->GetBoundParagraphCount(), 2u);
 }
@@ -331,7 +361,7 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
     p->SetExtraData(runs, 3, nullptr, 0);
     const DWORD dwPara = m_page.AddObject(p, PD_OBJSET_SHAPE, 0);
     std::unique_ptr<CPDTextBox> box = NewTextBox({dwPara});
-    m_shape.anim = {16, 1, 0, 0};
+    m_group.anim = {16, 1, 0, 0};
     box->SetPrintingShape(&m_shape, &m_page);
     ASSERT_EQ(p->GetStringText().size(), 1u);
     EXPECT_EQ(p->GetStringText()[0], static_cast<IPDUnitText*>(pText));
@@ -351,8 +381,8 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
 TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
 {
     std::unique_ptr<CPDTextBox> box = FiveLevels();
-    m_shape.anim = {1, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_shape.anim), 2u);
+    m_group.anim = {1, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 2u);
     EXPECT_EQ(Step(*box, 1), (Ids{0, 1, 2}));
     EXPECT_EQ(box->GetCurAnimParagraphStart(0), 0);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(0), 2);
@@ -360,20 +390,20 @@ TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), 3);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(1), 4);
 
-    m_shape.anim = {1, 0, 1, 0};
+    m_group.anim = {1, 0, 1, 0};
     EXPECT_EQ(Step(*box, 1), (Ids{3, 4}));
     EXPECT_EQ(Step(*box, 2), (Ids{0, 1, 2}));
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), 0);
 
-    m_shape.anim = {2, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_shape.anim), 5u);
+    m_group.anim = {2, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 5u);
     EXPECT_EQ(Step(*box, 4), Ids{3});
 
     // The frame animates first: no text step has begun at group step 1.
-    m_shape.anim = {1, 1, 0, 1};
-    m_shape.bFrame = true;
-    m_shape.nStep = 1;
-    m_shape.nChild = 1;
+    m_group.anim = {1, 1, 0, 1};
+    SetFrame(true);
+    m_group.SetStep(1);
+    m_group.SetChildStep(1);
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), kPDNoTextStep);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(1), kPDNoTextStep);
     EXPECT_TRUE(box->BuildAnimInfo());
@@ -383,9 +413,9 @@ TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
     EXPECT_EQ(box->GetCurrentParagraphIndex(), 0);
 
     // Level 7 builds everything at once.
-    m_shape.bFrame = false;
-    m_shape.anim = {7, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_shape.anim), 1u);
+    SetFrame(false);
+    m_group.anim = {7, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 1u);
     EXPECT_EQ(Step(*box, 1), (Ids{0, 1, 2, 3, 4}));
 }
 
@@ -396,41 +426,42 @@ TEST_F(PDTextBoxTextTest, DrawsTheAnimatingPartAndWhatIsAlreadyShown)
     ids.push_back(AddParagraph(1, {"a ", "b ", "c ", "d"}, 100));
     std::unique_ptr<CPDTextBox> box = NewTextBox(ids);
     box->SetPrintingShape(&m_shape, &m_page);
+    m_group.pBox = box.get();
     int gc = 0;
 
     // Not animating: the whole text.
-    m_shape.anim = {1, 0, 0, 0};
-    m_shape.bOver = true;
+    m_group.anim = {1, 0, 0, 0};
+    m_group.SetAnimatingOver(1);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"one ", "two ", "six", "a ", "b ", "c ", "d"}));
 
     // Step 2 animating paragraph by paragraph, then waiting after step 1.
-    m_shape.bOver = false;
-    m_shape.bAnimating = true;
-    m_shape.nStep = 2;
+    m_group.SetAnimatingOver(0);
+    m_group.SetAnimating(1);
+    m_group.SetStep(2);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"a ", "b ", "c ", "d"}));
     EXPECT_FALSE(box->IsAnimInfoBuilt());
-    m_shape.bAnimating = false;
-    m_shape.nStep = 1;
+    m_group.SetAnimating(0);
+    m_group.SetStep(1);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"one ", "two ", "six"}));
 
     // Word by word: three and four words make seven child steps; the third
     // word of the step is "c".
-    m_shape.anim = {16, 1, 0, 0};
+    m_group.anim = {16, 1, 0, 0};
     // The shape and the step passed are not consulted.
     const CPDShape unused;
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 7u);
-    m_shape.anim = {1, 1, 0, 0};
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 7u);
+    m_group.anim = {1, 1, 0, 0};
     Step(*box, 2);
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 4u);
-    m_shape.anim = {1, 2, 0, 0};
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_shape.anim), 4u);
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 4u);
+    m_group.anim = {1, 2, 0, 0};
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 4u);
     box->ClearAnimInfo();
-    m_shape.anim = {1, 1, 0, 0};
-    m_shape.bAnimating = true;
-    m_shape.nChild = 3;
+    m_group.anim = {1, 1, 0, 0};
+    m_group.SetAnimating(1);
+    m_group.SetChildStep(3);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), Log{"c"});
     const tagPDRect c = box->GetCurrentDisplayBoundRect();
@@ -452,15 +483,15 @@ TEST_F(PDTextBoxTextTest, DimAndHideFollowTheSteps)
 {
     std::unique_ptr<CPDTextBox> box = FiveLevels();
     const tagPDColor grey = {128, 128, 128};
-    m_shape.anim = {1, 0, 0, 0};
+    m_group.anim = {1, 0, 0, 0};
 
     // Forward: the first step dims its group, the second all of them.
-    m_shape.nStep = 1;
+    m_group.SetStep(1);
     box->Dim(grey);
     EXPECT_FALSE(box->IsDimed());
     EXPECT_EQ(m_texts[2]->m_nDimRed, 128);
     EXPECT_EQ(m_texts[3]->m_nDimRed, -1);
-    m_shape.nStep = 2;
+    m_group.SetStep(2);
     box->Dim({7, 7, 7});
     EXPECT_TRUE(box->IsDimed());
     EXPECT_EQ(m_texts[3]->m_nDimRed, 7);
@@ -473,33 +504,33 @@ TEST_F(PDTextBoxTextTest, DimAndHideFollowTheSteps)
     EXPECT_EQ(m_texts[0]->m_nDimRed, 128);
 
     // Before any step, level 7 hides nothing; 16 hides every paragraph.
-    m_shape.nStep = 0;
-    m_shape.anim = {7, 0, 0, 0};
+    m_group.SetStep(0);
+    m_group.anim = {7, 0, 0, 0};
     box->Hide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[0]->m_bHidden);
-    m_shape.anim = {16, 0, 0, 0};
+    m_group.anim = {16, 0, 0, 0};
     box->Hide();
     EXPECT_TRUE(box->IsHidden());
     for (TextDouble* t : m_texts)
         EXPECT_TRUE(t->m_bHidden);
 
     // A group that hides itself after its animation stays hidden.
-    m_shape.nAfterEffect = 1;
+    m_group.nAfterEffect = 1;
     box->UnHide();
     EXPECT_TRUE(box->IsHidden());
     EXPECT_TRUE(m_texts[4]->m_bHidden);
-    m_shape.nAfterEffect = 0;
+    m_group.nAfterEffect = 0;
     box->UnHide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[4]->m_bHidden);
 
     // By level, un-hiding takes back the current step only.
-    m_shape.anim = {1, 0, 0, 0};
-    m_shape.nStep = 2;
+    m_group.anim = {1, 0, 0, 0};
+    m_group.SetStep(2);
     box->Hide();
     EXPECT_TRUE(box->IsHidden());
-    m_shape.nStep = 1;
+    m_group.SetStep(1);
     box->UnHide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[1]->m_bHidden);
@@ -508,10 +539,10 @@ TEST_F(PDTextBoxTextTest, DimAndHideFollowTheSteps)
     // A hidden paragraph draws only while its group animates, and is
     // hidden again afterwards.
     int gc = 0;
-    m_shape.bAnimating = false;
+    m_group.SetAnimating(0);
     m_paragraphs[3]->DrawParagraph(&gc, nullptr);
     EXPECT_TRUE(TakeLog().empty());
-    m_shape.bAnimating = true;
+    m_group.SetAnimating(1);
     m_paragraphs[3]->DrawParagraph(&gc, nullptr);
     EXPECT_EQ(TakeLog(), Log{"p3"});
     EXPECT_TRUE(m_paragraphs[3]->IsHidden());
@@ -524,7 +555,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     ids.push_back(AddParagraph(1, {"ab ", "cd"}, 0));
     ids.push_back(AddParagraph(1, {"ef"}, 100));
     std::unique_ptr<CPDTextBox> box = NewTextBox(ids);
-    m_shape.anim = {16, 1, 0, 0};
+    m_group.anim = {16, 1, 0, 0};
     box->SetPrintingShape(&m_shape, &m_page);
     int gc = 0;
     // The texts' union (-7, -2, 257, 166) grown from (0, 0, 250, 164);
@@ -554,7 +585,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     EXPECT_EQ(m_texts[2]->m_pDrawnOn, &m_page);
 
     // Word 1 of all ("cd") placed about its own corner: at its place.
-    m_shape.nChild = 2;
+    m_group.SetChildStep(2);
     box->AdjustCurObjectLocation(1, 1, 0, 0, 3.0f, 1.0f);
     box->DrawWordAt(&gc, 1);
     const tagPDRect w = m_paragraphs[0]->GetWordUnit(1)->GetBoundRect();
@@ -602,7 +633,10 @@ TEST_F(PDTextBoxTextTest, LineHeightGapsAndMovesOfTheRunTexts)
     EXPECT_EQ(para.GetSpaceBeforeText(&cd), 0);
     cd.m_rect.top -= 100;
 
-    // Text rectangles, and the align rectangle sharing their store.
+    // Text rectangles, and the align rectangle sharing their store: the
+    // shape's rectangle (1000, 2000, 5000, 4000) less the margins.
+    m_shape.SetShapePosition({1000, 2000});
+    m_shape.SetShapeSize({4000, 2000});
     const tagPDRect t = para.GetTextRect();
     EXPECT_EQ(t.top, 10);
     EXPECT_EQ(t.right, 300);

@@ -91,7 +91,7 @@ TEST_F(TextRunDrawTest, FontShadowMatchesPillowDrawingTheRunTwice)
     CPDShapeGroup group;
     group.AddShapeItem(new PDShapeItem{{0, 0}, &shape});
     CPDTextBox box;
-    box.SetShape(shape.GetTextBoxLink());
+    box.SetShape(&shape);
     CPDParagraph paragraph;
     paragraph.SetTextBox(&box, nullptr);
     CPDText run;

@@ -90,7 +90,7 @@ struct Frame {
         if (pLeading)
             pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pLeading});
         pGroup->AddShapeItem(new PDShapeItem{{0, 0}, pShape});
-        pBox->SetShape(pShape->GetTextBoxLink());
+        pBox->SetShape(pShape);
         paragraph.SetTextBox(pBox, page.Page());
     }
     // Animates the whole group by the offset and to the size (of 1000 x
