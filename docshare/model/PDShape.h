@@ -87,7 +87,6 @@ public:
     explicit CPDShapeTextBoxLink(CPDShape* pShape) : m_pShape(pShape) {}
     CPDShapeTextBoxLink(const CPDShapeTextBoxLink&) = delete;
     CPDShapeTextBoxLink& operator=(const CPDShapeTextBoxLink&) = delete;
-    CPDShape* Shape() const { return m_pShape; }
 
     bool HasShapeGroup() override;
     bool HasAnimationSettings() override;

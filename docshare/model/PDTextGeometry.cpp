@@ -40,7 +40,7 @@ CPDTextBox* CPDText::OwnerTextBox() const
 CPDShape* CPDText::OwnerShape() const
 {
     CPDTextBox* pBox = OwnerTextBox();
-    return pBox ? pBox->GetOwnerShape() : nullptr;
+    return pBox ? pBox->GetShape() : nullptr;
 }
 
 namespace {

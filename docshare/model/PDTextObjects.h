@@ -159,9 +159,6 @@ public:
     class Paragraphs;
     Paragraphs BoundParagraphs() const;
 
-    // The owning shape.
-    CPDShape* GetOwnerShape();
-
     // ---- animation units and their numbering
     // Splits the paragraph of that index, or every paragraph for a negative
     // index, by the mode (PD_TEXT_UNIT_WORD or _LETTER) unless it has units.

@@ -146,14 +146,9 @@ bool PDIsAnimAllText(const PDAnimObject* pAnimObject)
 
 CPDTextAnimLevel::~CPDTextAnimLevel() = default;
 
-CPDShape* CPDTextBox::GetOwnerShape()
-{
-    return GetShape();
-}
-
 CPDShape* PDTextBoxShape(CPDTextBox* pTextBox)
 {
-    return pTextBox ? pTextBox->GetOwnerShape() : nullptr;
+    return pTextBox ? pTextBox->GetShape() : nullptr;
 }
 
 CPDShapeGroup* PDTextBoxGroup(CPDTextBox* pTextBox)

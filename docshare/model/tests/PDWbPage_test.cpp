@@ -943,7 +943,7 @@ TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
         ASSERT_NE(pShape, nullptr);
         ASSERT_NE(pBox, nullptr);
         EXPECT_EQ(pShape->GetShapeGroup(), page->GetObjectByID(dwGroup));
-        EXPECT_EQ(bInfo, pBox->GetOwnerShape() == pShape);
+        EXPECT_EQ(bInfo, pBox->GetShape() == pShape);
     }
     m_pDoc->SetApp(nullptr);
 }
