@@ -486,8 +486,12 @@ bool CPDMemArchive::Reserve(DWORD dwSize)
 
 DWORD CPDMemArchive::Write(const unsigned char* lpData, DWORD dwLength)
 {
-    if (dwLength == 0 || dwLength > kLargestBlock || !lpData)
+    if (dwLength == 0)
         return 0;
+    if (dwLength > kLargestBlock || !lpData) {
+        NoteWrite(0, dwLength);
+        return 0;
+    }
     Settle();
     // The position is a signed 32-bit value and stays one.
     const uint64_t nEnd = static_cast<uint64_t>(m_lCurrentPos) + dwLength;
@@ -498,6 +502,7 @@ DWORD CPDMemArchive::Write(const unsigned char* lpData, DWORD dwLength)
         m_dwArchiveSize = std::max(m_dwArchiveSize, static_cast<DWORD>(nEnd));
     }
     Open();
+    NoteWrite(bRoom ? dwLength : 0, dwLength);
     return bRoom ? dwLength : 0;
 }
 
@@ -714,11 +719,15 @@ DWORD CPDFileArchive::Read(unsigned char* lpData, DWORD dwLength)
 
 DWORD CPDFileArchive::Write(const unsigned char* lpData, DWORD dwLength)
 {
-    if (m_hFile == -1 || !lpData || !m_bWritable)
+    if (m_hFile == -1 || !lpData || !m_bWritable) {
+        NoteWrite(0, dwLength);
         return 0;
+    }
     const DWORD dwDone = TransferHere(m_hFile, lpData, dwLength, ::write);
-    // The operators drop the count: Flush and Close still tell.
+    // The operators drop the count: Flush and Close still tell, and so does
+    // the count of refused writes.
     m_bFailed = m_bFailed || dwDone < dwLength;
+    NoteWrite(dwDone, dwLength);
     return dwDone;
 }
 

@@ -62,6 +62,9 @@ public:
     void PassOver(uint64_t n);
 
     uint8_t GetArchiveType() const { return m_ArchiveType; }
+    // Writes the archive took short of the length asked since it was made:
+    // a record whose writing moves this count is cut.
+    uint64_t RefusedWrites() const { return m_nRefusedWrites; }
     // Bytes from the position to the end of the archive (0 past the end).
     DWORD Remaining()
     {
@@ -158,6 +161,13 @@ protected:
             return false;
         m_pCursor = m_pWindowBase + nOffset;
         return true;
+    }
+
+    // Counts a write that took dwDone of dwLength bytes when it fell short.
+    void NoteWrite(DWORD dwDone, DWORD dwLength)
+    {
+        if (dwDone < dwLength)
+            ++m_nRefusedWrites;
     }
 
     uint8_t m_ArchiveType = 0;
@@ -269,6 +279,7 @@ private:
     DWORD RemainingOutsideWindow();
 
     void* m_lpvContext = nullptr;
+    uint64_t m_nRefusedWrites = 0;
     unsigned char* m_pWindowBase = nullptr;
     unsigned char* m_pCursor = nullptr;
     unsigned char* m_pReadEnd = nullptr;

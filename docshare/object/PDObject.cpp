@@ -410,13 +410,15 @@ bool CPDIDObject::SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy)
     CPDDoc* pDoc = GetDoc();
     if (!pDoc)
         return false;
+    // A write the archive refused anywhere in the record cuts it.
+    const uint64_t nRefused = arFile.RefusedWrites();
     if (CPDObjectHeader::IsEarlyLayout(*pDoc, nWritePolicy))
-        return Do_Write_Early(arFile);
+        return Do_Write_Early(arFile) && arFile.RefusedWrites() == nRefused;
     const int32_t nStart = arFile.Tell();
     if (!Do_Write(arFile, *pDoc))
         return false;
     SerializeExtraToArchive(arFile, *pDoc);
-    return FinishRecord(arFile, nStart, false);
+    return FinishRecord(arFile, nStart, false) && arFile.RefusedWrites() == nRefused;
 }
 
 bool CPDIDObject::SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage)

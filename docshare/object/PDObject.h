@@ -300,7 +300,8 @@ public:
     // the bytes its body reader leaves as extra bytes.
     bool SerializeFromArchive(CPDArchive& arFile, uint8_t nReadPolicy, IPDPageContext* pPage);
     // The record, its size patched behind the body; a size that outgrows the
-    // width chosen for it widens the header.
+    // width chosen for it widens the header. False when the archive refused
+    // any of it.
     bool SerializeToArchive(CPDArchive& arFile, uint8_t nWritePolicy);
     // Writes a placeholder header with the size width asked; returns its length.
     int SeekObjectHeader(CPDArchive& arFile, uint8_t nByteSizeOfObjectSize);
@@ -326,15 +327,17 @@ protected:
     // behind the record. False when the archive cannot take the record.
     bool FinishRecord(CPDArchive& arFile, int32_t nStart, bool bEarly);
     // The early record protocol: header of the size width, the body through
-    // the caller, then the size patched.
+    // the caller, then the size patched; false when the archive refused any
+    // of it.
     template <typename F>
     bool WriteEarlyRecord(CPDArchive& arFile, uint8_t nSizeBytes, F&& writeBody)
     {
         const int32_t nStart = arFile.Tell();
+        const uint64_t nRefused = arFile.RefusedWrites();
         m_oObjectHeader.WriteHeader_Early(arFile, nSizeBytes);
         if (!writeBody())
             return false;
-        return FinishRecord(arFile, nStart, true);
+        return FinishRecord(arFile, nStart, true) && arFile.RefusedWrites() == nRefused;
     }
     // An early record of the header alone, and its reading.
     bool WriteEarlyHeaderRecord(CPDArchive& arFile);

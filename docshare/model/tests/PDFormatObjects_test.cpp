@@ -709,44 +709,46 @@ TEST_F(FormatTest, AnimationSettingsMatchGoldenAndKeepTheTextBuild)
     EXPECT_EQ(t.AdditionalAnimation.TextEffect.AnimateTextInReverse, 1);
 }
 
-// A record the file cannot take is not reported written: an early record
-// where the file takes nothing, and a current record cut before the header
-// of its last embedded part (fill object, arrowhead, sound, action, text
-// build) ends.
+// A record the file cannot take whole is not reported written, wherever the
+// file cuts it: in the header, in an embedded part or in the plain fields
+// before, between or behind the parts, in either form.
 TEST_F(FormatTest, WritesTheFileCannotTakeAreFailures)
 {
     const std::string home = PDTestUseHome();
     const std::string path = home + "/format.dkx";
     const std::wstring wide(path.begin(), path.end());
-    auto write = [&](CPDIDObject& o, uint64_t nLimit) {
+    // Whether the record was reported written into a file of at most nLimit
+    // bytes; nSize takes the bytes the file then holds.
+    auto write = [&](CPDIDObject& o, uint64_t nLimit, DWORD& nSize) {
         CPDFileArchive file;
         if (!file.OpenFile(wide.c_str(), 1, 3) || !file.Truncate()) {
             ADD_FAILURE() << "no file";
             return true;
         }
         PDTestFileSizeLimit limit(nLimit);
-        return o.SerializeToArchive(file, PD_POLICY_DOCUMENT);
+        const bool bWritten = o.SerializeToArchive(file, PD_POLICY_DOCUMENT);
+        nSize = file.GetArchiveSize();
+        return bWritten;
     };
-    struct Case {
-        const char* name;
-        DWORD nBodyBytesToLastPartHeader;  // 0: no embedded part
-    } const kCases[] = {
-        {"fill1", 5}, {"line_heads", 14}, {"shadow_ext", 0}, {"threed", 0}, {"action", 52}, {"anim", 30},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<CPDIDObject> pEarly(
-            PDTestReadObject(*m_pEarly, FormatGolden(std::string(c.name) + "_early"), PD_POLICY_DOCUMENT));
-        ASSERT_NE(pEarly, nullptr);
-        EXPECT_FALSE(write(*pEarly, 0));
-        if (!c.nBodyBytesToLastPartHeader)
+    // Every golden record of a shape format or settings kind.
+    const char* const kKinds[] = {"fill", "line_", "shadow_", "threed_", "action_", "anim_"};
+    for (const auto& [name, bytes] : FormatGoldenRecords()) {
+        if (std::none_of(std::begin(kKinds), std::end(kKinds),
+                         [&](const char* k) { return name.rfind(k, 0) == 0; }))
             continue;
-        const auto cur = FormatGolden(std::string(c.name) + "_current");
-        std::unique_ptr<CPDIDObject> pCur(PDTestReadObject(*m_pDoc, cur, PD_POLICY_DOCUMENT));
-        ASSERT_NE(pCur, nullptr);
-        const DWORD nHeader = pCur->GetObjectHeaderSize();
-        for (DWORD n = nHeader; n < nHeader + c.nBodyBytesToLastPartHeader; ++n)
-            EXPECT_FALSE(write(*pCur, n)) << n;
+        const bool bEarly = name.size() > 6 && name.compare(name.size() - 6, 6, "_early") == 0;
+        SCOPED_TRACE(name);
+        std::unique_ptr<CPDIDObject> p(PDTestReadObject(bEarly ? *m_pEarly : *m_pDoc, bytes, PD_POLICY_DOCUMENT));
+        ASSERT_NE(p, nullptr);
+        DWORD nWhole = 0;
+        ASSERT_TRUE(write(*p, 1 << 20, nWhole));
+        for (DWORD n = 0; n < nWhole; ++n) {
+            DWORD nHeld = 0;
+            EXPECT_FALSE(write(*p, n, nHeld)) << "cut at " << n;
+        }
+        DWORD nHeld = 0;
+        EXPECT_TRUE(write(*p, nWhole, nHeld));
+        EXPECT_EQ(nHeld, nWhole);
     }
 }
 
