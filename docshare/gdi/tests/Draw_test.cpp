@@ -92,12 +92,46 @@ TEST_F(Draw, CallsWithoutPointsMemoryOrTarget)
         EXPECT_FALSE(run.bThrown) << c.name;
         EXPECT_EQ(result, c.withoutMemory) << c.name;
     }
-    EXPECT_EQ(Pixels(m_px, 0, 0, kSize, kSize), blank);
 
     const tagTSBrush brush = {0, 0, 0, 0, {0, 0, 0}, {0}};
+    const tagTSPen pen = {0, 1, 0, 0, {0, 0, 0}};
     const tagTSColor white = {255, 255, 255}, black = {0, 0, 0};
     const tagTSPoint16 path[] = {{10, 10}, {100, 10}, {100, 100}};
     const uint8_t types[] = {PT_MOVETO, PT_LINETO, PT_LINETO};
+    const tagTSRect16 box[] = {{60, 60, 10, 10}};
+    // A target without its display, drawable or GC draws nothing; the
+    // region fill says so with its refusal code.
+    struct Missing {
+        const char* name;
+        void (*clear)(tagXvAsce&);
+    } const kMissing[] = {
+        {"display", [](tagXvAsce& t) { t.dpyOutput = nullptr; }},
+        {"drawable", [](tagXvAsce& t) { t.pxOutput = t.winOutput = 0; }},
+        {"GC", [](tagXvAsce& t) { t.gc = nullptr; }},
+    };
+    const tagXvAsce whole = *m_target;
+    for (const Missing& m : kMissing) {
+        m.clear(*m_target);
+        EXPECT_EQ(XWindowsDrawPath(m_target, 2, 3, 0, white, black, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr,
+                                   3, path, types, 0, nullptr),
+                  0)
+            << m.name;
+        XRoundRect(m_target, 2, 0, 0, white, black, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 10, 10, 50, 50,
+                   8, 8);
+        EXPECT_EQ(LineToEx(m_hdc, 0, 0, 100, 100), 1) << m.name;
+        EXPECT_EQ(Ellipse(m_hdc, 10, 10, 100, 100), 0) << m.name;
+        EXPECT_EQ(XFillRegionss(m_target->dpyOutput, m_target->gc, XvGetOutput(m_target), 0, &m_target->palDefault,
+                                1, box, 0xF0, white, black, &brush, 0, 0, 0, nullptr, nullptr, nullptr),
+                  3)
+            << m.name;
+        *m_target = whole;
+    }
+    EXPECT_EQ(Pixels(m_px, 0, 0, kSize, kSize), blank);
+    // Without a clip region the fill is not clipped.
+    EXPECT_EQ(XFillRegionss(m_dpy, m_target->gc, m_px, 0, &m_target->palDefault, 1, box, 0xF0, white, black, &brush,
+                            0, 0, 0, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(Pixels(m_px, 65, 65, 1, 1)[0], Pixel(0, 0, 0));
     int filled = 7;
     const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] {
         filled = XFillPath(m_dpy, m_target->gc, m_px, &m_target->palDefault, 0, white, black, &brush, 0, 0, 0,

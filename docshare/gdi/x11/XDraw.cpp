@@ -269,8 +269,9 @@ int XFillRegionss(Display* display, GC gc, Drawable d, Drawable, tagXvPalette* p
                   const tagTSRect16* pRectFrameList, uint8_t rop3, tagTSColor backgroundColor,
                   tagTSColor foregroundColor, DV_BRUSH_ARGS, Region clipRegion)
 {
+    // Nothing to fill with is refused as a brush that cannot be set up is.
     if (!display || !gc || !d)
-        return 0;
+        return 3;
     if (clipRegion)
         XSetRegion(display, gc, clipRegion);
     if (XCreateTsBrush(display, d, gc, pal, foregroundColor, backgroundColor, brush, brushBitmapWidth,
