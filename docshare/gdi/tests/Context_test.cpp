@@ -49,6 +49,9 @@ TEST(GraphicContext, DefaultsAndStack)
     ASSERT_EQ(gc.InitializeClipRgn(), 1);
     EXPECT_EQ(gc.GetCurrentClipRgnSize(), 48u);
     EXPECT_EQ(gc.GetCurrentClipRgnData()->rdh.rcBound.right, 640);
+    // Handing back the record held keeps it.
+    gc.SetCurrentClipRgnData(gc.GetCurrentClipRgnData());
+    EXPECT_EQ(gc.GetCurrentClipRgnData()->rdh.nCount, 1u);
 }
 
 TEST(GraphicContext, ExtentsByMapMode)
@@ -84,6 +87,20 @@ TEST(GraphicContext, HandlesOfContextsAndRegions)
     EXPECT_EQ(DeleteObject(rgn), 1);
     EXPECT_EQ(DvGetRegion(rgn), nullptr);
     EXPECT_EQ(DeleteObject(rgn), 0) << "deleting twice touches nothing";
+}
+
+// Without the module's display a pixmap is not freed and a memory context
+// gets no GC, whatever window there is.
+TEST(GraphicContext, NothingAskedOfAMissingDisplay)
+{
+    ASSERT_EQ(g_pDvDisplay, nullptr);
+    EXPECT_EQ(DeleteObject(0x1234), 1);
+    stru_XvAsce.winOutput = 0x1234;
+    const HDC hdc = CreateCompatibleDC(0);
+    stru_XvAsce.winOutput = 0;
+    ASSERT_NE(hdc, 0u);
+    EXPECT_EQ(DvGetGraphicContext(hdc)->m_struXvAsce.gc, nullptr);
+    EXPECT_EQ(DeleteDC(hdc), 1);
 }
 
 // Without a display an inch is 96 pixels; results beyond the range of int
@@ -293,6 +310,52 @@ TEST_F(GdiX11Fixture24, AMemoryContextWithoutAnApplicationTakesTheModulesView)
     EXPECT_NE(DvGetGraphicContext(hModule)->m_struXvAsce.gc, nullptr);
     DeleteDC(hNone);
     DeleteDC(hModule);
+}
+
+// A source without a display counts as none, one without a GC gives a fresh
+// GC; with no view at all the GC is made on the module's output window. A GC
+// that has no display to be freed on stays with its maker, and one made for
+// a context that cannot be kept is freed on the display it was made on.
+TEST_F(GdiX11Fixture24, MemoryContextsOfIncompleteSourcesAndTargets)
+{
+    CGraphicContext bare;
+    CGraphicContext noGC;
+    noGC.m_struXvAsce = stru_XvAsce;
+    CGraphicContext full;
+    const HDC hFull = WindowContext(full);
+    struct Case {
+        const char* name;
+        HDC source;
+    } const kCases[] = {
+        {"source without a display", DvAttachGraphicContext(&bare)},
+        {"source without a GC", DvAttachGraphicContext(&noGC)},
+        {"no source, no view", 0},
+    };
+    for (const Case& c : kCases) {
+        const HDC hdc = CreateCompatibleDC(c.source);
+        ASSERT_NE(hdc, 0u) << c.name;
+        EXPECT_NE(DvGetGraphicContext(hdc)->m_struXvAsce.gc, nullptr) << c.name;
+        EXPECT_EQ(DeleteDC(hdc), 1) << c.name;
+        DvDetachGraphicContext(c.source);
+    }
+
+    const HDC hdc = CreateCompatibleDC(0, &m_drawApp);
+    tagXvAsce& target = DvGetGraphicContext(hdc)->m_struXvAsce;
+    GC gc = target.gc;
+    target.dpyOutput = nullptr;
+    EXPECT_EQ(DeleteDC(hdc), 1);
+    XFreeGC(m_dpy, gc);
+
+    std::vector<HDC> held;
+    for (HDC h; (h = DvAttachGraphicContext(&bare)) != 0;)
+        held.push_back(h);
+    stru_XvAsce.dpyOutput = nullptr;
+    EXPECT_EQ(CreateCompatibleDC(hFull), 0u) << "no handle left";
+    stru_XvAsce.dpyOutput = m_dpy;
+    for (const HDC h : held)
+        DvDetachGraphicContext(h);
+    ReleaseWindowContext(hFull, full);
+    XSync(m_dpy, False);
 }
 
 // The clip a context has after each restore, as a region box.

@@ -357,8 +357,12 @@ HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp)
 
     CGraphicContext* pSrc = DvGetGraphicContext(hDC);
     pGC->m_pDrawApp = pApp ? pApp : pSrc ? pSrc->m_pDrawApp : nullptr;
+    // The display the GC is made on, which frees it if the context cannot
+    // be kept.
+    Display* gcDisplay = nullptr;
     if (pSrc && pSrc->m_struXvAsce.dpyOutput) {
         Display* dpy = pSrc->m_struXvAsce.dpyOutput;
+        gcDisplay = dpy;
         GC gc = XCreateGC(dpy, pSrc->m_struXvAsce.winOutput, 0, nullptr);
         if (gc && pSrc->m_struXvAsce.gc)
             XCopyGC(dpy, pSrc->m_struXvAsce.gc, 0xF7FFFF, gc);
@@ -376,11 +380,12 @@ HDC CreateCompatibleDC(HDC hDC, IPDDrawApp* pApp)
             win = stru_XvAsce.winOutput;
         if (win)
             pGC->m_struXvAsce.gc = XCreateGC(g_pDvDisplay, win, 0, nullptr);
+        gcDisplay = g_pDvDisplay;
     }
     const HDC h = DvAttachGraphicContext(pGC);
     if (!h) {
         if (pGC->m_struXvAsce.gc)
-            XFreeGC(pGC->m_struXvAsce.dpyOutput, pGC->m_struXvAsce.gc);
+            XFreeGC(gcDisplay, pGC->m_struXvAsce.gc);
         delete pGC;
     }
     return h;
