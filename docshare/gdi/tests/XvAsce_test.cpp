@@ -46,6 +46,19 @@ TEST(XvAsce, WithoutADisplayOrPalette)
     EXPECT_EQ(target.rgnUpdate, nullptr);
     EXPECT_EQ(target.rgnClip, nullptr);
     EXPECT_EQ(target.pxOutput, 0u);
+    // A clean-up frees nothing through a display it does not have, and a
+    // clear asks nothing of one either.
+    EXPECT_EQ(XvCleanup(nullptr), 0);
+    target.gc = reinterpret_cast<GC>(&target);
+    target.pxOutput = 5;
+    target.pxTempOutput = 6;
+    target.nDrawableType = 1;
+    XvClearOutputDrawable(nullptr, 10, 10);
+    XvClearOutputDrawable(&target, 10, 10);
+    EXPECT_EQ(XvCleanup(&target), 0);
+    EXPECT_EQ(target.gc, nullptr);
+    EXPECT_EQ(target.pxOutput, 0u);
+    EXPECT_EQ(target.pxTempOutput, 0u);
 
     EXPECT_EQ(XColorForDepth(8, nullptr, 10, 20, 30), 0u);
     const int depth = g_xVisualInfo.depth;
@@ -114,6 +127,19 @@ TEST_F(GdiX11Fixture24, OutputPixmapResizeKeepsTheCorner)
             << r[0] << "x" << r[1] << " depth " << r[2];
         EXPECT_EQ(stru_XvAsce.nHostDesktopWidth, 100);
     }
+    // A clear of no size leaves the pixmap as it is.
+    t.nDrawableType = 1;
+    Fill(t.pxOutput, 0, 0, 50, 200, 0x102030);
+    const int kNoSize[][2] = {{0, 20}, {-1, 20}, {20, -1}};
+    for (const auto& n : kNoSize)
+        XvClearOutputDrawable(&t, n[0], n[1]);
+    EXPECT_EQ(Pixels(t.pxOutput, 10, 10, 1, 1)[0], kept);
+    XvClearOutputDrawable(&t, 20, 20);
+    EXPECT_EQ(Pixels(t.pxOutput, 10, 10, 1, 1)[0], white);
+    EXPECT_EQ(Pixels(t.pxOutput, 30, 30, 1, 1)[0], kept);
+    for (const auto& n : kNoSize)
+        EXPECT_EQ(NewXImage(m_dpy, n[0], n[1]), nullptr) << n[0] << "x" << n[1];
+    EXPECT_EQ(NewXImage(nullptr, 4, 4), nullptr) << "no display";
     XFreePixmap(m_dpy, t.pxOutput);
 }
 
@@ -183,6 +209,25 @@ TEST_F(GdiX11Fixture8, DefaultPaletteAndItsCache)
     EXPECT_EQ(p.cache.nAvail, 10);
     EXPECT_EQ(p.cache.color[0].peRed, 1) << "the oldest entry (50) was dropped";
     EXPECT_EQ(p.cache.color[9].peRed, 10);
+
+    // A cache never set up keeps nothing, one holding more than its size is
+    // full, and a table claiming more than 256 entries is read to 256.
+    p.cache.nItems = 0;
+    p.cache.nAvail = 0;
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_EQ(XDither8(&p, uint8_t(i + 100), 0, 0), 11u);
+    EXPECT_EQ(p.cache.nAvail, 0);
+    p.cache.nItems = 5;
+    p.cache.nAvail = 9;
+    XDither8(&p, 77, 0, 0);
+    EXPECT_EQ(p.cache.nAvail, 5);
+    EXPECT_EQ(p.cache.color[4].peRed, 77);
+    p.nEntries = 1000;
+    p.cache.nAvail = 0;
+    EXPECT_EQ(XDither8(&p, 255, 255, 255), 12u);
+    uint8_t r = 1, g = 2, b = 3;
+    XGetColorRGB(m_dpy, &p, 0x7777, r, g, b);
+    EXPECT_EQ(r + g + b, 6) << "no such pixel";
 }
 
 TEST_F(GdiX11Fixture16, ColourOfAPixelOnlyOnEightBitScreens)
