@@ -445,14 +445,33 @@ uint8_t Dispatch(uint8_t t, Shape& s, const tagPDShapeDrawers& d)
 
 }  // namespace
 
-uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
-                               uint8_t nAdjustmentsNum, const long* pAdjustmentsData, uint16_t nRotation,
-                               tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
-                               uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+namespace {
+
+// The table of this thread's innermost scope, or none.
+thread_local const tagPDShapeDrawers* t_pDrawers = nullptr;
+
+}  // namespace
+
+CPDShapeDrawersScope::CPDShapeDrawersScope(const tagPDShapeDrawers& drawers) : m_pPrevious(t_pDrawers)
+{
+    t_pDrawers = &drawers;
+}
+
+CPDShapeDrawersScope::~CPDShapeDrawersScope()
+{
+    t_pDrawers = m_pPrevious;
+}
+
+uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, uint8_t nAdjustmentsNum,
+                               long* pAdjustmentsData, uint16_t nRotation, tagPDPoint struCentroid,
+                               tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                               uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage, CPDTextBox*,
-                               const tagPDSize* struShapeSizeOrgnl)
+                               tagPDSize* struShapeSizeOrgnl)
 {
+    static const tagPDShapeDrawers s_none = {};
+    const tagPDShapeDrawers& d = t_pDrawers ? *t_pDrawers : s_none;
     if (struShapeSize.width == 0 || struShapeSize.height == 0) return 1;
     if (!pGC)
         return 0;

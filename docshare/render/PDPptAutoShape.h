@@ -1,8 +1,10 @@
 // The autoshape dispatch: one preset autoshape of a page converted from
 // twips to device pixels with its render records, then drawn by the
-// geometry builder and painter of its type from the table of builders and
-// painters each entry is given (docshare/render/PDShapeDrawers.h; the
-// renderer's own, CPDPPTRenderer).
+// geometry builder and painter of its type from a table of builders and
+// painters (docshare/render/PDShapeDrawers.h): the freeform, polyline and
+// picture entries are given theirs, the autoshape entry draws through the
+// table set on its thread (the renderer's own, CPDPPTRenderer, sets its
+// table around each call).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -21,17 +23,31 @@ class CPDTextBox;
 struct tagDMatrix;
 struct tagPDShapeDrawers;
 
+// Sets the table the autoshape entry draws through on this thread for as
+// long as it lives, the one set before coming back after it. With no table
+// set no shape that needs a builder or painter is drawn.
+class CPDShapeDrawersScope {
+public:
+    explicit CPDShapeDrawersScope(const tagPDShapeDrawers& drawers);
+    ~CPDShapeDrawersScope();
+    CPDShapeDrawersScope(const CPDShapeDrawersScope&) = delete;
+    CPDShapeDrawersScope& operator=(const CPDShapeDrawersScope&) = delete;
+
+private:
+    const tagPDShapeDrawers* m_pPrevious;
+};
+
 // 1 when the shape was handled (drawn, or nothing to draw), 0 on failure
 // (no adjust array, or a geometry builder that gave no outline). The
 // context's state is restored before returning; a hatch fill's distance in
 // pixels is left in its fill format object.
-uint8_t RenderPDShapeAutoShape(const tagPDShapeDrawers& d, PDGraphicContext* pGC, uint8_t nAutoShapeType,
-                               uint8_t nAdjustmentsNum, const long* pAdjustmentsData, uint16_t nRotation,
-                               tagPDPoint struCentroid, tagPDPoint struShapePosition, tagPDSize struShapeSize,
-                               uint8_t bHorizontalFlip, uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
+uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, uint8_t nAdjustmentsNum,
+                               long* pAdjustmentsData, uint16_t nRotation, tagPDPoint struCentroid,
+                               tagPDPoint struShapePosition, tagPDSize struShapeSize, uint8_t bHorizontalFlip,
+                               uint8_t bVerticalFlip, CPDFillFormat* pCPDFillFormat,
                                CPDStrokeLineFormat* pCPDLineFormat, CPDShadowFormat* pCPDShadowFormat,
                                CPDThreeDFormat* pCPDThreeDFormat, CPDDocument* pDoc, CPDWbPage* pPage,
-                               CPDTextBox* pCPDTextBox, const tagPDSize* struShapeSizeOrgnl);
+                               CPDTextBox* pCPDTextBox, tagPDSize* struShapeSizeOrgnl);
 
 // A freeform: 0 for no points or no memory, else 1 (drawn, or nothing to
 // draw). The matrix, when given, moves the points (it is converted in

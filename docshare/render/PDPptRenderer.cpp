@@ -14,9 +14,9 @@ int CPDPPTRenderer::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsign
                                            CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
                                            CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize)
 {
-    return ::RenderPDShapeAutoShape(m_drawers, static_cast<PDGraphicContext*>(pGC), type, n, data, rot, cent, pos,
-                                    size, hflip, vflip, pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox,
-                                    oSize) == 1;
+    const CPDShapeDrawersScope scope(m_drawers);
+    return ::RenderPDShapeAutoShape(static_cast<PDGraphicContext*>(pGC), type, n, data, rot, cent, pos, size, hflip,
+                                    vflip, pFill, pLine, pShadow, p3D, pDoc, pPage, pTextBox, oSize) == 1;
 }
 
 int CPDPPTRenderer::RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg,

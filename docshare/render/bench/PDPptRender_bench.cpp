@@ -133,11 +133,12 @@ const CairoTimes& Cairo()
 void BM_FiftyShapes(benchmark::State& state)
 {
     Slide& s = TheSlide();
+    const CPDShapeDrawersScope scope(s.drawers);
     for (auto _ : state) {
         for (const Shape& sh : s.shapes) {
             PDGraphicContext gc = s.target.hdc;
             const PDPoint c = {sh.pos.x + sh.size.width / 2, sh.pos.y + sh.size.height / 2};
-            RenderPDShapeAutoShape(s.drawers, &gc, sh.type, 0, nullptr, sh.rotation, c, sh.pos, sh.size, 0, 0, sh.fill,
+            RenderPDShapeAutoShape(&gc, sh.type, 0, nullptr, sh.rotation, c, sh.pos, sh.size, 0, 0, sh.fill,
                                    sh.line, sh.shadow, nullptr, &s.doc, nullptr, nullptr, nullptr);
         }
         XSync(s.target.dpy, False);

@@ -91,8 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tagPDPptShadowFormat rs = RenderPDShadowFormat(hdc, &shadow, &doc);
     PDGraphicContext gc = hdc;
     // The dispatch alone: no builders or painters.
-    const tagPDShapeDrawers none = {};
-    RenderPDShapeAutoShape(none, &gc, nType, 0, nullptr, nRotation, {0, 0}, {150, 150}, shapeSize, 0, 0, &fill, &line,
+    RenderPDShapeAutoShape(&gc, nType, 0, nullptr, nRotation, {0, 0}, {150, 150}, shapeSize, 0, 0, &fill, &line,
                            &shadow, nullptr, &doc, page, nullptr, nullptr);
     SetMapMode(hdc, 1);
 

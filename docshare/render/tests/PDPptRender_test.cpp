@@ -728,8 +728,15 @@ protected:
     uint8_t Draw(uint8_t type, std::vector<long> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0,
                  int announced = -1)
     {
+        const CPDShapeDrawersScope scope(m_drawers);
+        return DrawUnscoped(type, adjust, size, hflip, announced);
+    }
+    // The same through whichever table is set on the thread.
+    uint8_t DrawUnscoped(uint8_t type, std::vector<long> adjust = {}, PDSize size = {1500, 750}, uint8_t hflip = 0,
+                         int announced = -1)
+    {
         PDGraphicContext gc = m_hdc;
-        return RenderPDShapeAutoShape(m_drawers, &gc, type, uint8_t(announced < 0 ? adjust.size() : announced),
+        return RenderPDShapeAutoShape(&gc, type, uint8_t(announced < 0 ? adjust.size() : announced),
                                       adjust.empty() ? nullptr : adjust.data(), 0, {3000, 1500}, {3000, 1500}, size,
                                       hflip, 0, m_pFill, m_pLine, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr);
     }
@@ -865,16 +872,37 @@ TEST_F(PDPptDispatch, FailuresAndHatchDistance)
     EXPECT_EQ(1, Draw(4));
     EXPECT_EQ(1, Draw(28, {200000}));
 
+    // The table drawn through is the thread's innermost one; none is set
+    // outside a scope, and a scope ending gives back the one before it.
+    m_drawers = RecordingDrawers();
+    g_calls.clear();
+    EXPECT_EQ(1, DrawUnscoped(1));
+    EXPECT_TRUE(g_calls.empty());
+    {
+        const CPDShapeDrawersScope outer(m_drawers);
+        {
+            const tagPDShapeDrawers empty = {};
+            const CPDShapeDrawersScope inner(empty);
+            EXPECT_EQ(1, DrawUnscoped(1));
+            EXPECT_TRUE(g_calls.empty());
+        }
+        EXPECT_EQ(1, DrawUnscoped(1));
+        EXPECT_EQ(std::vector<std::string>{"Rectangle"}, Names());
+    }
+    g_calls.clear();
+    EXPECT_EQ(1, DrawUnscoped(1));
+    EXPECT_TRUE(g_calls.empty());
+
     // No context is a failure; no document leaves a context that is not
     // prepared as it stands.
-    m_drawers = RecordingDrawers();
+    const CPDShapeDrawersScope scope(m_drawers);
     m_pFill = nullptr;
-    EXPECT_EQ(0, RenderPDShapeAutoShape(m_drawers, nullptr, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr,
-                                        nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_EQ(0, RenderPDShapeAutoShape(nullptr, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr, nullptr,
+                                        nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
     SetMapMode(m_hdc, 7);
     PDGraphicContext gc = m_hdc;
-    EXPECT_EQ(1, RenderPDShapeAutoShape(m_drawers, &gc, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, m_page, nullptr, nullptr));
+    EXPECT_EQ(1, RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, m_page, nullptr, nullptr));
     EXPECT_EQ(7u, GetMapMode(m_hdc));
 }
 

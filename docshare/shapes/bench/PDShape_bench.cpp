@@ -141,9 +141,11 @@ struct Slide {
         const PDSize size = {450, 420};
         const PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
         PDGraphicContext gc = target.hdc;
-        RenderPDShapeAutoShape(drawers, &gc, k.type, uint8_t(k.adjust.size()),
-                               k.adjust.empty() ? nullptr : k.adjust.data(), 0, c, pos, size, 0, 0, fill.get(),
-                               line.get(), nullptr, nullptr, &doc, nullptr, nullptr, nullptr);
+        std::vector<long> adjust = k.adjust;
+        const CPDShapeDrawersScope scope(drawers);
+        RenderPDShapeAutoShape(&gc, k.type, uint8_t(adjust.size()), adjust.empty() ? nullptr : adjust.data(), 0, c,
+                               pos, size, 0, 0, fill.get(), line.get(), nullptr, nullptr, &doc, nullptr, nullptr,
+                               nullptr);
     }
 
     // The family's table, its polygon builder counted.
