@@ -16,7 +16,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/render/PDPptPictureFile.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "imaging/PDImageTone.h"
 
 #include <X11/Xutil.h>
@@ -210,7 +210,7 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         return 0;
     const int32_t nKind = pPicture->nPictureCompression & 15;
     if (nKind == 9) {
-        // A PNG file, which the image engine's drawing module decodes itself.
+        // A PNG file, which the picture painter draws itself.
         tagPDPptShapePicture shape = {};
         shape.nColorType = pParam->nColorType;
         shape.fBrightness = pParam->fBrightless;
@@ -218,7 +218,10 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         shape.crTransparencyColor = pParam->crTransparencyColor;
         shape.struPicture = *pPicture;
         shape.struPicture.nPictureCompression = 2;
-        return WindowPlayPng(hDC, &shape, ptPoint, szSize, fRotateRadian, &ptCentroid, 0, 0);
+        if (PFN_PlayPicture play = PDPptShapeDrawers().WindowsPlayPicture)
+            play(hDC, &shape, ptPoint, szSize, nullptr, nullptr, nullptr, pParam->fTransparency, fRotateRadian,
+                 &ptCentroid, 0, 0, 0);
+        return 1;
     }
     int32_t w = 0, h = 0, nBits = 0;
     const uint8_t* pRows = nullptr;

@@ -6,6 +6,26 @@
 #include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptFormats.h"
 
+namespace {
+
+tagPDShapeDrawers& InstalledDrawers()
+{
+    static tagPDShapeDrawers s_drawers = {};
+    return s_drawers;
+}
+
+}  // namespace
+
+const tagPDShapeDrawers& PDPptShapeDrawers()
+{
+    return InstalledDrawers();
+}
+
+void PDPptInstallShapeDrawers(const tagPDShapeDrawers& drawers)
+{
+    InstalledDrawers() = drawers;
+}
+
 CPDPPTRenderer::CPDPPTRenderer(const tagPDShapeDrawers& drawers) : m_drawers(drawers) {}
 
 int CPDPPTRenderer::RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,

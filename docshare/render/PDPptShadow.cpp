@@ -11,6 +11,7 @@
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptStroke.h"
 #include "docshare/render/PDPptTransparent.h"
+#include "docshare/render/PDShapeDrawers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,17 +138,20 @@ void DoubleCopies(const tagPDPptFillFormat* pFill, const tagPDPptShadowFormat& s
     }
 }
 
-// One copy as the autoshapes' polygon painter paints a shape without a
-// shadow or depth: the fill (unless none or background), then the outline
-// (unless it has none), unturned about the centre.
-template <typename Line, typename Outline>
+// One copy by the autoshapes' polygon painter: unturned, about the
+// shape's corner, with no shadow or depth of its own.
 void PaintCopy(HDC hDC, DWORD n, POINT* pts, POINT ptCentroid, POINT ptPosition, SIZE szSize,
-               tagPDPptFillFormat* pFill, Line* pLine, Outline outline)
+               tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine)
 {
-    if (pFill->nType != -2 && pFill->nType != 5)
-        FillWindowsPolygon(hDC, pts, n, ptPosition, szSize, pFill, 0.0f, &ptCentroid, 0, 0);
-    if (pLine->nDashStyle != -2 || pLine->nPattern != -2)
-        outline(hDC, pts, n, pLine, 0.0f, &ptCentroid);
+    if (PFN_PlayPolygon play = PDPptShapeDrawers().WindowsPlayPolygon)
+        play(hDC, n, pts, 0.0f, ptCentroid, ptPosition, szSize, 0, 0, pFill, pLine, nullptr, nullptr);
+}
+
+void PaintCopy(HDC hDC, DWORD n, POINT* pts, POINT ptCentroid, POINT ptPosition, SIZE szSize,
+               tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine)
+{
+    if (PFN_PlayPolygonEx play = PDPptShapeDrawers().WindowsPlayPolygonEx)
+        play(hDC, n, pts, 0.0f, ptCentroid, ptPosition, szSize, 0, 0, pFill, pLine, nullptr, nullptr);
 }
 
 // Paints the copies with the plain or the extended line record.
@@ -203,8 +207,7 @@ BOOL DrawLegacy(HDC hDC, const POINT* pts, DWORD n, POINT ptPoint, SIZE szSize, 
         GemIntPoint pos = {};
         GemIntSize size = {};
         MiniBoundBox(PDGem(copy), int(n), &pos, &size);
-        PaintCopy(hDC, n, copy, ptPoint, POINT{pos.x, pos.y}, SIZE{size.cx, size.cy}, &copies[i].fill, &line,
-                  outline);
+        PaintCopy(hDC, n, copy, ptPoint, POINT{pos.x, pos.y}, SIZE{size.cx, size.cy}, &copies[i].fill, &line);
     }
     return 1;
 }

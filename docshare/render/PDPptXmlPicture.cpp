@@ -18,6 +18,7 @@
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptPackedDib.h"
 #include "docshare/render/PDPptPictureFile.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
 
 #include <algorithm>
@@ -490,10 +491,13 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
     shape.crTransparencyColor = pFill->crTransparencyColor;
     shape.struPicture = pFill->struPicture;
     switch (pFill->struPicture.nPictureCompression & 0xFFFF) {
-    case kCompressionShapePicture:
-        // A PNG file, which the image engine's drawing module decodes.
+    case kCompressionShapePicture: {
+        // A PNG file, which the picture painter draws itself.
         shape.struPicture.nPictureCompression = 2;
-        return WindowPlayPng(hDC, &shape, ptPoint, szSize, fRotation, &ptCentroid, 0, 0);
+        PFN_PlayPictureEx play = PDPptShapeDrawers().WindowsPlayPictureEx;
+        return play && play(hDC, &shape, ptPoint, szSize, nullptr, nullptr, nullptr, pFill->Transparency * 0.01f,
+                            fRotation, &ptCentroid);
+    }
     case kCompressionJpeg: {
         const tagPDPptPictureParam param = {0, pFill->Brightness * 0.01f, pFill->Contrast * 0.01f,
                                             pFill->crTransparencyColor, pFill->Transparency * 0.01f, 0,

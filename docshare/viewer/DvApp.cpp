@@ -87,6 +87,7 @@ int CDvApp::Initialize()
     InitCryptoEngine();
     m_bEnginesStarted = true;
     m_presentation.pRenderer = &ViewerRenderer();
+    PDPptInstallShapeDrawers(ViewerRenderer().Drawers());
     m_presentation.pfTransitSlide = TransitSlide;
     // Text runs draw through the document's font space.
     m_presentation.pfTextDrawer = &DrawPDText;

@@ -17,6 +17,7 @@
 #include "docshare/render/PDPptTransition.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/tests/PDPptPixmapFixture.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 #include <cmath>
@@ -496,10 +497,29 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
     DeleteObject(hRound);
 }
 
-// Legacy shadows: each copy filled and outlined where the shadow's offset
-// puts it, the shape itself left to its painter.
+// The autoshapes' polygon painter as far as a shadow copy needs it: the
+// fill, then the outline, each call's turn and centre noted.
+std::vector<std::pair<float, POINT>> g_polygonTurns;
+
+BOOL PaintPolygon(HDC hDC, DWORD n, POINT* pts, float fRotation, POINT c, POINT pos, SIZE size, BOOL, BOOL,
+                  tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
+{
+    g_polygonTurns.push_back({fRotation, c});
+    if (pFill->nType != PD_PPT_FILL_NONE && pFill->nType != PD_PPT_FILL_BACKGROUND)
+        FillWindowsPolygon(hDC, pts, n, pos, size, pFill, fRotation, &c, 0, 0);
+    if (pLine->nDashStyle != -2 || pLine->nPattern != -2)
+        StrokeWindowsPolygon(hDC, pts, n, pLine, fRotation, &c);
+    return 1;
+}
+
+// Legacy shadows: each copy filled and outlined by the polygon painter
+// where the shadow's offset puts it, the shape itself left to its painter.
 TEST_F(PDPptDraw, LegacyShadows)
 {
+    tagPDShapeDrawers painters = {};
+    painters.WindowsPlayPolygon = PaintPolygon;
+    PDPptInstallShapeDrawers(painters);
+    g_polygonTurns.clear();
     const uint32_t white = Pixel(255, 255, 255), grey = Pixel(128, 128, 128);
     const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
     tagPDPptFillFormat fill = {};
@@ -552,6 +572,12 @@ TEST_F(PDPptDraw, LegacyShadows)
     EXPECT_EQ(grey, At(14, 127));
     EXPECT_EQ(grey, At(40, 107));
     EXPECT_EQ(white, At(40, 127));
+    // Every copy unturned about the shape's corner: one, two, one.
+    ASSERT_EQ(4u, g_polygonTurns.size());
+    EXPECT_EQ(0.0f, g_polygonTurns[1].first);
+    EXPECT_EQ(110, g_polygonTurns[1].second.x);
+    EXPECT_EQ(110, g_polygonTurns[3].second.y);
+    PDPptInstallShapeDrawers({});
 }
 
 TEST_F(PDPptDraw, XmlShadowsNeedAFill)

@@ -13,8 +13,10 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFormats.h"
+#include "docshare/render/PDPptPictureFill.h"
 #include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptShade.h"
+#include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptTransparent.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/render/tests/PDPptRenderTestSupport.h"
@@ -541,6 +543,10 @@ POINT g_centroid = {};
 // What the last picture painter was given.
 tagPDPptShapePicture g_picture = {};
 uint8_t g_contrastFlag = 0;
+float g_pictureTransparency = 0.0f;
+float g_pictureRotation = 0.0f;
+// No fill, line or shadow record came with the picture.
+bool g_pictureBare = false;
 
 void RecordPicture(const char* name, const tagPDPptShapePicture* p, POINT pos, SIZE size, const POINT* c,
                    uint8_t hf, uint8_t vf, uint8_t contrast)
@@ -700,15 +706,22 @@ tagPDShapeDrawers RecordingDrawers()
     POLYLINE_PAINTER(WindowsPlayPolyline, "Polyline", tagPDPptLineFormat);
     POLYLINE_PAINTER(WindowsPlayPolylineEx, "PolylineEx", tagPDPptLineFormatEx);
 #undef POLYLINE_PAINTER
-    d.WindowsPlayPicture = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat*,
-                              tagPDPptLineFormat*, tagPDPptShadowFormat*, float, float, POINT* c, uint8_t contrast,
-                              uint8_t hf, uint8_t vf) -> BOOL {
+    d.WindowsPlayPicture = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat* pFill,
+                              tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, float fTransparency,
+                              float fRotation, POINT* c, uint8_t contrast, uint8_t hf, uint8_t vf) -> BOOL {
         RecordPicture("Picture", p, pos, size, c, hf, vf, contrast);
+        g_pictureTransparency = fTransparency;
+        g_pictureRotation = fRotation;
+        g_pictureBare = !pFill && !pLine && !pShadow;
         return 1;
     };
-    d.WindowsPlayPictureEx = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat*,
-                                tagPDPptLineFormatEx*, tagPDPptShadowFormat*, float, float, POINT* c) -> BOOL {
+    d.WindowsPlayPictureEx = [](HDC, tagPDPptShapePicture* p, POINT pos, SIZE size, tagPDPptFillFormat* pFill,
+                                tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow, float fTransparency,
+                                float fRotation, POINT* c) -> BOOL {
         RecordPicture("PictureEx", p, pos, size, c, 0, 0, 0);
+        g_pictureTransparency = fTransparency;
+        g_pictureRotation = fRotation;
+        g_pictureBare = !pFill && !pLine && !pShadow;
         return 1;
     };
     return d;
@@ -1146,6 +1159,76 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(0, SaveDepth());
     m_doc.SetApp(nullptr);
+}
+
+// A picture the picture painter draws itself and the legacy shadow's
+// copies go back to the painters of the installed table; without one
+// nothing is drawn.
+TEST_F(PDPptDispatch, FillsHandShapesBackToThePainters)
+{
+    uint8_t png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    tagPDPptPicture pic = {};
+    pic.nPictureWidth = pic.nPictureHeight = 4;
+    pic.nPictureBitCount = 24;
+    pic.nPictureCompression = 0x19;
+    pic.nPictureDataSize = sizeof(png);
+    pic.pPictureData = png;
+    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, 0.005f, 0, 0, 0, 0, 0};
+    tagPDPptXMLPicFill xml = {};
+    xml.struPicture = pic;
+    xml.struPicture.nPictureCompression = 56;
+    xml.Transparency = 30;
+    xml.dstFillType = 1;
+    const POINT box[4] = {{10, 10}, {10, 50}, {60, 50}, {60, 10}};
+    tagPDPptFillFormat fill = {};
+    fill.nType = PD_PPT_FILL_SOLID;
+    tagPDPptLineFormat line = {};
+    tagPDPptLineFormatEx lineEx = {};
+    tagPDPptShadowFormat shadow = {};
+    shadow.nType = 13;
+    shadow.fOffsetX = 4.0f;
+    shadow.fOffsetY = 3.0f;
+    for (const bool bInstalled : {true, false}) {
+        SCOPED_TRACE(bInstalled ? "installed" : "none");
+        PDPptInstallShapeDrawers(bInstalled ? m_drawers : tagPDShapeDrawers{});
+        g_calls.clear();
+        g_pictureBare = false;
+        EXPECT_EQ(1, FillSolidPicture(m_hdc, 0, {20, 30}, {40, 50}, 0.25f, {40, 55}, &pic, &param));
+        EXPECT_EQ(bInstalled ? 1 : 0,
+                  PictureXmlWindowsRegion(m_hdc, 0, {20, 30}, {40, 50}, 0.5f, {40, 55}, &xml, nullptr, 0, 0, 0));
+        EXPECT_EQ(1, ShadowWindowsPolygon(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &line, &shadow, 0.0f, nullptr));
+        EXPECT_EQ(1, ShadowWindowsPolygonEx(m_hdc, box, 4, {10, 10}, {50, 40}, &fill, &lineEx, &shadow, 0.0f,
+                                            nullptr));
+        if (!bInstalled) {
+            EXPECT_TRUE(g_calls.empty());
+            continue;
+        }
+        ASSERT_EQ((std::vector<std::string>{"Picture", "PictureEx", "Polygon", "Polygon", "PolygonEx", "PolygonEx"}),
+                  Names());
+        // The picture as a PNG of the shape painter, over the bound, turned
+        // about the centre, with no flip, no changed contrast and no records.
+        EXPECT_EQ(20, g_calls[0].position.x);
+        EXPECT_EQ(50, g_calls[0].size.cy);
+        EXPECT_EQ(0, g_calls[0].hflip);
+        EXPECT_EQ(2, g_picture.struPicture.nPictureCompression);
+        EXPECT_EQ(55, g_centroid.y);
+        EXPECT_FLOAT_EQ(0.3f, g_pictureTransparency);
+        EXPECT_FLOAT_EQ(0.5f, g_pictureRotation);
+        EXPECT_TRUE(g_pictureBare);
+        EXPECT_EQ(0x19, pic.nPictureCompression);
+        // The copy twice as far out first, at its own box.
+        EXPECT_EQ(18, g_calls[2].position.x);
+        EXPECT_EQ(16, g_calls[2].position.y);
+        EXPECT_EQ(50, g_calls[2].size.cx);
+        EXPECT_EQ(14, g_calls[3].position.x);
+    }
+    // The processed picture's own answer for kind 9.
+    PDPptInstallShapeDrawers(m_drawers);
+    g_calls.clear();
+    EXPECT_EQ(1, FillSolidPicture(m_hdc, 0, {20, 30}, {40, 50}, 0.0f, {40, 55}, &pic, &param));
+    EXPECT_FLOAT_EQ(0.005f, g_pictureTransparency);
+    EXPECT_FLOAT_EQ(0.0f, g_pictureRotation);
+    PDPptInstallShapeDrawers({});
 }
 
 TEST_F(PDPptDispatch, RendererEntry)

@@ -33,6 +33,7 @@ inline int PDPptStartDrawing(PDGdipAppDouble& app, const tagPDShapeDrawers& draw
     LoadIconv();
     app.LoadDrawingLibrary();
     PDPptTestRenderer().SetDrawers(drawers);
+    PDPptInstallShapeDrawers(drawers);
     PDTestPresentation().pRenderer = &PDPptTestRenderer();
     PDTestPresentation().pfTransitSlide = TransitSlide;
     PDTestPresentation().pfTextDrawer = &DrawPDText;

@@ -14,6 +14,7 @@
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/render/PDPptFill.h"
 #include "docshare/render/PDPptPictureFill.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/render/fuzz/PDPptFuzzInput.h"
 #include "docshare/shapes/PDShapeFamily.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
@@ -40,6 +41,8 @@ Display* TheDisplay()
         PDPptFuzzLoadDrawingLibrary();
         PDSetPngBlit(&PDBlitArgb);
         InitImageEngine(nullptr);
+        // The fills hand PNG pictures to the family's picture painters.
+        PDPptInstallShapeDrawers(PDShapeFamilyDrawers());
     }
     return dpy;
 }
