@@ -4,6 +4,7 @@
 
 #include "docshare/common/image/PDDibRows.h"
 #include "docshare/common/image/PDImageGeom.h"
+#include "docshare/common/image/PDBitmapCodec.h"
 #include "docshare/common/image/PDJpegAdapter.h"
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
@@ -113,8 +114,6 @@ BOOL PictureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, c
     ColorTableOf(dib, table);
     SelectClipRgn(hDC, hFillRgn);
     ClipGuard clip(hDC);
-    if (szSize.cx <= 0 || szSize.cy <= 0)
-        return 1;
     if (DoWeUseOurSizeImage(dib.nWidth, dib.nHeight, szSize.cx, szSize.cy)) {
         if (!PDPictureFits(szSize.cx, szSize.cy, "picture fill"))
             return 0;
@@ -148,7 +147,9 @@ BOOL PictureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, c
     bmi.biPlanes = 1;
     bmi.biBitCount = uint16_t(dib.nBitCount);
     bmi.biSizeImage = uint32_t(PDDibStride(dib.nBitCount, dib.nWidth) * uint64_t(dib.nHeight));
-    bmi.biClrUsed = bmi.biClrImportant = dib.nPaletteEntries;
+    // 2^bit count for every depth (the stretch reads a palette only up to
+    // 8 bits, of 2^bit count entries, whatever these say).
+    bmi.biClrUsed = bmi.biClrImportant = uint32_t(uint64_t(1) << dib.nBitCount);
     std::memcpy(info.data(), &bmi, 40);
     if (dib.nPaletteEntries)
         std::memcpy(info.data() + 40, dib.pPalette, 4 * size_t(dib.nPaletteEntries));
@@ -226,15 +227,25 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
     int32_t w = 0, h = 0, nBits = 0;
     const uint8_t* pRows = nullptr;
     tagPaletteTable table[256] = {};
+    PDPptOwned<BITMAPINFO> jpegInfo;
     PDPptOwned<uint8_t> jpegRows;
     if (nKind == 8) {
+        // Decoded at the picture's bit count, at the size the stream names.
+        const DWORD nSize = DWORD(pPicture->nPictureDataSize);
+        int jw = 0, jh = 0;
+        BITMAPINFO* pInfo = nullptr;
         uint8_t* p = nullptr;
         if (!pPicture->pPictureData || pPicture->nPictureDataSize <= 0 ||
-            !PDJpegDecodeToRows(pPicture->pPictureData, DWORD(pPicture->nPictureDataSize), 24, &p, &w, &h) || !p)
+            !ReadHeaderInfoFromJpg(pPicture->pPictureData, nSize, &jw, &jh))
             return 0;
+        const int rc = DecompressWindowsDIB(jw, jh, pPicture->nPictureBitCount, nullptr, 0, pPicture->pPictureData,
+                                            nSize, kPDCodecJpeg, &pInfo, &p);
+        jpegInfo.reset(pInfo);
         jpegRows.reset(p);
+        if (!rc || !pInfo || !p)
+            return 0;
+        w = pInfo->bmiHeader.biWidth, h = pInfo->bmiHeader.biHeight, nBits = pInfo->bmiHeader.biBitCount;
         pRows = p;
-        nBits = 24;
     } else {
         tagPDPptDibView dib;
         if (!PDPptReadPackedDib(pPicture, 0, &dib))
@@ -265,6 +276,7 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
     if (!PreProcessImage(bMirrorX ? -w : w, bMirrorY ? -h : h, nBits, table, pRows, &img.p) || !img.p)
         return 0;
     jpegRows.reset();
+    jpegInfo.reset();
     auto zoom = [&]() {
         tagPDImage* next = nullptr;
         if (ZoomImage(img.p, &next, szSize.cx, szSize.cy) != kPDImageOk || !next)

@@ -316,6 +316,13 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
     DeleteObject(rgn);
     // The record now says JPEG in the older coding.
     EXPECT_EQ(8, f.struPicture.nPictureCompression);
+    // The stream is decoded at the picture's bit count: none is refused.
+    tagPDPptXMLPicFill noBits = Xml(PictureOf(jpeg, 64, 48, 0, 55));
+    rgn = CreateRectRgn(130, 10, 194, 58);
+    EXPECT_EQ(0, PictureXmlWindowsRegion(m_hdc, rgn, {130, 10}, {64, 48}, 0.0f, {162, 34}, &noBits, nullptr, 0, 0,
+                                         0));
+    DeleteObject(rgn);
+    EXPECT_EQ(Pixel(255, 255, 255), At(160, 30));
 
     // A GIF goes to the image engine's drawing module with the time since it
     // started on the page clock: 150 ms in, the second (green) frame.
@@ -408,6 +415,10 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
         EXPECT_EQ(Pixel(0, 255, 0), At(c.box.right - 1, c.box.top));
         EXPECT_EQ(Pixel(0, 0, 255), At(c.box.left, c.box.bottom - 1));
     }
+    // A bound of no width goes to the own scaler as it is, which refuses it.
+    const ULONG rgnFlat = CreateRectRgn(10, 10, 30, 30);
+    EXPECT_EQ(0, PictureWindowsRegion(m_hdc, rgnFlat, {10, 10}, {0, 20}, &pic));
+    DeleteObject(rgnFlat);
     // A block shorter than its rows is refused before anything is read.
     std::vector<uint8_t> cut(data.begin(), data.end() - 8);
     tagPDPptPicture shortPic = PictureOf(cut, 8, 8, 24, 0);

@@ -325,6 +325,17 @@ TEST(PDPptShade, ShadedFills)
     uint8_t jpeg[8] = {0xFF, 0xD8};
     texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 4, 4, 24, 2, 8, jpeg};
     EXPECT_EQ(0xFFFFFFu, BaseFillColor(&texture));
+    // An XML gradient's base is its first stop; a count of stops without
+    // the stops stands for white, as no stops do.
+    tagPDPptgs stops[2] = {};
+    stops[0].Color = 0x123456;
+    tagPDPptFillFormat xml = {};
+    xml.nType = PD_PPT_FILL_XML_GRADIENT;
+    xml.PDPptFillElement.struPptXMLGradFill.gsCount = 2;
+    xml.PDPptFillElement.struPptXMLGradFill.pGs = stops;
+    EXPECT_EQ(0x123456u, BaseFillColor(&xml));
+    xml.PDPptFillElement.struPptXMLGradFill.pGs = nullptr;
+    EXPECT_EQ(0xFFFFFFu, BaseFillColor(&xml));
     // No record: colour 0, and no fill.
     EXPECT_EQ(0u, BaseFillColor(nullptr));
     EXPECT_EQ(-2, AdjustFillFormat(nullptr, -5).nType);
