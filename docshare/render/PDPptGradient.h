@@ -147,6 +147,15 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
                               POINT ptCentroid, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
                               DWORD nPointNum, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
 
+// The fills under the entry, taking its parameters: 1 drawn, 0 for a null
+// record or one without stops. The library's three (under the fill
+// region's clip) do not read the outline; the outline fill draws with the
+// own rasteriser under the clip in force and does not read the flips.
+using PDPptXmlFill = BOOL(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotation, POINT ptCentroid,
+                          const tagPDPptXMLGradFill* pGradient, const POINT* pPointData, DWORD nPointNum,
+                          uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
+PDPptXmlFill GradientLinearFill, GradientRadialFill, GradientRectangularFill, GradientPathFill;
+
 // The record's stops as the library's blend: sorted by position (ascending
 // for linear gradients, descending for the others, whose positions are
 // inverted), padded with 0.0 and 1.0 ends when the first or last stop lies
@@ -174,6 +183,12 @@ bool AdjustPositionInfo(const tagPDPptXMLGradFill* pGradient, const uint16_t* pP
 bool AdjustColorInfo(const tagPDPptXMLGradFill* pGradient, const uint32_t* pColors, uint16_t nCount,
                      const uint16_t* pPositions, uint16_t nPositions, const float* pfPositions, uint16_t nfPositions,
                      uint32_t** ppColors, uint16_t* pColorCount, bool bReverse);
+// The padded blend in one pass over the stops as they stand (no sort):
+// percent positions as fractions (1 - p / 100 when inverted), 0.0 before a
+// first and 1.0 after a last stop inside 1 to 99 with its colour doubled.
+// New PDAllocMem arrays; false for a null record, no stops or no memory.
+bool MakeColorPosInfo(const tagPDPptXMLGradFill* pGradient, uint32_t** ppColors, float** ppPositions,
+                      uint16_t* pCount, bool bInvert);
 // An ARGB colour of a stop (alpha from its transparency); null is white.
 uint32_t MakeARGB(const tagPDPptgs* pStop);
 // The focus corner of a path gradient over the bound: 0 bottom right, 1

@@ -18,8 +18,15 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The largest off-screen frame a flipped gradient is drawn in.
-constexpr int64_t kMostFramePixels = int64_t(1) << 26;
+// The longest side of an off-screen bitmap the drawing library can draw
+// into: it makes a longer one, then aborts the process on the first
+// drawing into it. One of no size it refuses.
+constexpr int64_t kMostBitmapSide = 32767;
+
+bool WithinLibrarySides(int64_t w, int64_t h)
+{
+    return w <= kMostBitmapSide && h <= kMostBitmapSide;
+}
 
 // The in-place partition sort of positions with their colours, ascending
 // or descending.
@@ -176,8 +183,7 @@ void FillWithPathBrush(PDGdipGraphics& screen, const GpRect& bound, bool bOffscr
     x1 = std::max<int64_t>(x1, int64_t(bound.X) + bound.Width);
     y1 = std::max<int64_t>(y1, int64_t(bound.Y) + bound.Height);
     const int64_t fw = x1 - x0, fh = y1 - y0;
-    if (fw < 1 || fh < 1 || bound.Width < 1 || bound.Height < 1 || fw * fh > kMostFramePixels ||
-        int64_t(bound.Width) * bound.Height > kMostFramePixels)
+    if (!WithinLibrarySides(fw, fh) || !WithinLibrarySides(bound.Width, bound.Height))
         return;
     Offscreen whole(screen, static_cast<int>(fw), static_cast<int>(fh));
     Offscreen part(screen, bound.Width, bound.Height);
@@ -216,8 +222,10 @@ bool Frame(const tagPDPptXMLGradFill* g, Blend& blend, bool bDescending)
     return true;
 }
 
+}  // namespace
+
 BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
-                        const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+                        const tagPDPptXMLGradFill* g, const POINT*, DWORD, uint8_t bH, uint8_t bV)
 {
     Blend blend;
     if (!Frame(g, blend, false))
@@ -235,8 +243,6 @@ BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
         c.g.FillRectangle(&brush, pt.x, pt.y, sz.cx, sz.cy);
         return 1;
     }
-    if (sz.cx < 1 || sz.cy < 1 || int64_t(sz.cx) * sz.cy > kMostFramePixels)
-        return 1;
     Offscreen bitmap(c.g, sz.cx, sz.cy);
     if (!bitmap.m_pImage)
         return 1;
@@ -250,7 +256,7 @@ BOOL GradientLinearFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
 }
 
 BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
-                        const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+                        const tagPDPptXMLGradFill* g, const POINT*, DWORD, uint8_t bH, uint8_t bV)
 {
     Blend blend;
     if (!Frame(g, blend, true))
@@ -291,7 +297,7 @@ BOOL GradientRadialFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotat
 }
 
 BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
-                             const tagPDPptXMLGradFill* g, uint8_t bH, uint8_t bV)
+                             const tagPDPptXMLGradFill* g, const POINT*, DWORD, uint8_t bH, uint8_t bV)
 {
     Blend blend;
     if (!Frame(g, blend, kRectangleBlendDescending))
@@ -318,8 +324,10 @@ BOOL GradientRectangularFill(HDC hDC, ULONG hFillRgn, POINT pt, SIZE sz, float f
     return 1;
 }
 
-BOOL GradientPathFill(HDC hDC, POINT pt, SIZE sz, float fRotation, POINT ptCentroid, const tagPDPptXMLGradFill* g,
-                      const POINT* pPointData, DWORD nPointNum)
+// The fill region's clip already selected on the context stays in force;
+// the flips are not read.
+BOOL GradientPathFill(HDC hDC, ULONG, POINT pt, SIZE sz, float fRotation, POINT ptCentroid,
+                      const tagPDPptXMLGradFill* g, const POINT* pPointData, DWORD nPointNum, uint8_t, uint8_t)
 {
     Blend blend;
     if (!Frame(g, blend, true))
@@ -330,8 +338,6 @@ BOOL GradientPathFill(HDC hDC, POINT pt, SIZE sz, float fRotation, POINT ptCentr
     DrawXMLPathGradient(hDC, pt, sz, centre, pPointData, nPointNum, fRotation);
     return 1;
 }
-
-}  // namespace
 
 uint32_t MakeARGB(const tagPDPptgs* pStop)
 {
@@ -414,6 +420,38 @@ bool AdjustColorInfo(const tagPDPptXMLGradFill*, const uint32_t* pColors, uint16
         pc[k++] = pColors[nCount - 1];
     *ppColors = pc;
     *pColorCount = uint16_t(out);
+    return true;
+}
+
+bool MakeColorPosInfo(const tagPDPptXMLGradFill* pGradient, uint32_t** ppColors, float** ppPositions,
+                      uint16_t* pCount, bool bInvert)
+{
+    if (!pGradient || pGradient->gsCount < 1 || !pGradient->pGs || !ppColors || !ppPositions || !pCount)
+        return false;
+    const int n = std::min<int32_t>(pGradient->gsCount, INT16_MAX);
+    const tagPDPptgs* gs = pGradient->pGs;
+    const bool bPadFirst = Inner(uint16_t(gs[0].Position)), bPadLast = Inner(uint16_t(gs[n - 1].Position));
+    const int out = n + (bPadFirst ? 1 : 0) + (bPadLast ? 1 : 0);
+    auto* pc = static_cast<uint32_t*>(PDAllocMem(DWORD(sizeof(uint32_t) * size_t(out))));
+    auto* pp = static_cast<float*>(PDAllocMem(DWORD(sizeof(float) * size_t(out))));
+    if (!pc || !pp) {
+        PDFreeMem(pc);
+        PDFreeMem(pp);
+        return false;
+    }
+    int k = 0;
+    auto put = [&](uint32_t c, float p) { pc[k] = c, pp[k++] = p; };
+    if (bPadFirst)
+        put(MakeARGB(&gs[0]), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        const float p = float(uint16_t(gs[i].Position)) / 100.0f;
+        put(MakeARGB(&gs[i]), bInvert ? 1.0f - p : p);
+    }
+    if (bPadLast)
+        put(MakeARGB(&gs[n - 1]), 1.0f);
+    *ppColors = pc;
+    *ppPositions = pp;
+    *pCount = uint16_t(out);
     return true;
 }
 
@@ -539,13 +577,16 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
         ptPoint = {lo.x, lo.y};
         szSize = {PDPptTrunc(double(hi.x) - lo.x), PDPptTrunc(double(hi.y) - lo.y)};
     }
-    const uint8_t h = bHorizontalFlip, v = bVerticalFlip;
+    PDPptXmlFill* fill = nullptr;
     switch (pGradient->GradientStyle) {
-    case 17: GradientLinearFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
-    case 19: GradientRadialFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
-    case 22: GradientRectangularFill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, h, v); break;
-    case 23: GradientPathFill(hDC, ptPoint, szSize, fRotation, ptCentroid, pGradient, pPointData, nPointNum); break;
+    case 17: fill = GradientLinearFill; break;
+    case 19: fill = GradientRadialFill; break;
+    case 22: fill = GradientRectangularFill; break;
+    case 23: fill = GradientPathFill; break;
     default: break;
     }
+    if (fill)
+        fill(hDC, hFillRgn, ptPoint, szSize, fRotation, ptCentroid, pGradient, pPointData, nPointNum, bHorizontalFlip,
+             bVerticalFlip);
     return 1;
 }

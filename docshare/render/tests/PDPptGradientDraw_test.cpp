@@ -334,6 +334,75 @@ TEST_F(PDPptGradientDraw, PathTurnedAndFlippedGradients)
     EXPECT_NE(turned[50 * kW + 90], turned[50 * kW + 110]);
 }
 
+// Each fill on its own draws the record's stops over the bound; a null
+// record, or one without stops (none counted, or counted but absent),
+// draws nothing and fails.
+TEST_F(PDPptGradientDraw, FillsOnTheirOwn)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    struct Case {
+        const char* name;
+        PDPptXmlFill* fill;
+        int32_t style;
+    } const kCases[] = {{"linear", GradientLinearFill, 17},
+                        {"radial", GradientRadialFill, 19},
+                        {"rectangular", GradientRectangularFill, 22},
+                        {"outline", GradientPathFill, 23}};
+    const POINT penta[5] = {{100, 10}, {140, 40}, {125, 90}, {75, 90}, {60, 40}};
+    const ULONG all = CreateRectRgn(0, 0, kW, kH);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<tagPDPptgs> stops = {{0x0000FF, 0.0f, 0}, {0xFF0000, 0.0f, 100}};
+        tagPDPptFillFormat f = Xml(c.style, stops);
+        tagPDPptXMLGradFill& g = f.PDPptFillElement.struPptXMLGradFill;
+        g.gradientMode.path.filltoRect = {50, 50, 50, 50};
+        auto fill = [&](const tagPDPptXMLGradFill* p) {
+            Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+            const BOOL ok = c.fill(m_hdc, all, {60, 10}, {80, 80}, 0.0f, {100, 50}, p, penta, 5, 0, 0);
+            XSync(m_dpy, False);
+            return ok;
+        };
+        EXPECT_EQ(1, fill(&g));
+        EXPECT_NE(Grey(255), At(100, 50));
+        EXPECT_EQ(Grey(255), At(59, 50));
+        EXPECT_EQ(0, fill(nullptr));
+        g.pGs = nullptr;
+        EXPECT_EQ(0, fill(&g));
+        g.gsCount = 0;
+        EXPECT_EQ(0, fill(&g));
+        EXPECT_EQ(Grey(255), At(100, 50));
+    }
+    DeleteObject(all);
+}
+
+// Gradients turning with a flipped shape are drawn through off-screen
+// bitmaps of the bound's (and the frame's) size: one of many pixels is
+// drawn; one of no size, or with a side the library cannot draw into,
+// draws nothing and still succeeds.
+TEST_F(PDPptGradientDraw, FlippedBitmapSizes)
+{
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    std::vector<tagPDPptgs> stops = {{0x0000FF, 0.0f, 0}, {0xFF0000, 0.0f, 100}};
+    struct Case {
+        int32_t style;
+        SIZE size;
+        bool bDrawn;
+    } const kCases[] = {{17, {8193, 8193}, true}, {17, {0, 20}, false},    {19, {0, 20}, false},
+                        {22, {0, 20}, false},     {17, {32768, 10}, false}, {22, {32768, 10}, false},
+                        {22, {10, 32768}, false}, {17, {-5, 20}, false},   {22, {20, -5}, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.style) + " " + std::to_string(c.size.cx) + " x " + std::to_string(c.size.cy));
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptFillFormat f = Xml(c.style, stops);
+        f.PDPptFillElement.struPptXMLGradFill.gradientMode.path.filltoRect = {50, 50, 50, 50};
+        f.PDPptFillElement.struPptXMLGradFill.rotWithShape = 1;
+        EXPECT_EQ(1, GradientXmlWindowsRegion(m_hdc, 0, {0, 0}, c.size, 0.0f, {0, 0},
+                                              &f.PDPptFillElement.struPptXMLGradFill, nullptr, 0, 1, 0));
+        XSync(m_dpy, False);
+        EXPECT_EQ(c.bDrawn, At(5, 5) != Grey(255));
+    }
+}
+
 TEST_F(PDPptGradientDraw, WithoutTheLibrary)
 {
     // An application that holds no drawing library.
@@ -347,7 +416,9 @@ TEST_F(PDPptGradientDraw, WithoutTheLibrary)
     EXPECT_EQ(Grey(255), At(100, 50));
     tagPDPptFillFormat f = Xml(23, stops);
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
-    // No stops: no colour to hand on.
+    // No stops: no colour to hand on; nor with a count but no stops.
+    f.PDPptFillElement.struPptXMLGradFill.pGs = nullptr;
+    EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
     stops.clear();
     f = Xml(17, stops);
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));

@@ -463,6 +463,28 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
     QuickSortF(fractions, fracColors, 0, 2);
     EXPECT_EQ((std::vector<float>{0.2f, 0.5f, 0.8f}), std::vector<float>(fractions, fractions + 3));
     EXPECT_EQ((std::vector<uint32_t>{2, 3, 1}), std::vector<uint32_t>(fracColors, fracColors + 3));
+    // In one pass over the stops as they stand: 80, 20, 50 inverted, the
+    // first and last padded with their colours.
+    uint32_t* onc = nullptr;
+    float* onp = nullptr;
+    uint16_t on = 0;
+    ASSERT_TRUE(MakeColorPosInfo(&g3, &onc, &onp, &on, true));
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f - 0.8f, 1.0f - 0.2f, 1.0f - 0.5f, 1.0f}), std::vector<float>(onp, onp + on));
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0000FF}),
+              std::vector<uint32_t>(onc, onc + on));
+    PDFreeMem(onc);
+    PDFreeMem(onp);
+    // Ends at 0 and 100 uninverted: no padding.
+    std::vector<tagPDPptgs> ends = {{0x0000FF, 0.0f, 0}, {0xFF0000, 0.0f, 100}};
+    tagPDPptXMLGradFill gEnds = Stops(ends, 17);
+    ASSERT_TRUE(MakeColorPosInfo(&gEnds, &onc, &onp, &on, false));
+    EXPECT_EQ((std::vector<float>{0.0f, 1.0f}), std::vector<float>(onp, onp + on));
+    EXPECT_EQ((std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF}), std::vector<uint32_t>(onc, onc + on));
+    PDFreeMem(onc);
+    PDFreeMem(onp);
+    gEnds.pGs = nullptr;
+    EXPECT_FALSE(MakeColorPosInfo(&gEnds, &onc, &onp, &on, false));
+    EXPECT_FALSE(MakeColorPosInfo(nullptr, &onc, &onp, &on, false));
     float* pf = nullptr;
     uint16_t nf = 0;
     ASSERT_TRUE(AdjustPositionInfo(&g3, pp, np, &pf, &nf, true, false));
@@ -481,6 +503,11 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
     EXPECT_FALSE(GenerateColorArr(nullptr, &pc, &nc));
     three.clear();
     tagPDPptXMLGradFill g0 = Stops(three, 19);
+    EXPECT_FALSE(GeneratePositionArr(&g0, &pp, &np));
+    // Counted stops that are not there.
+    g0.gsCount = 3;
+    g0.pGs = nullptr;
+    EXPECT_FALSE(GenerateColorArr(&g0, &pc, &nc));
     EXPECT_FALSE(GeneratePositionArr(&g0, &pp, &np));
 
     // A record of more stops than a 16-bit signed index reaches keeps the
