@@ -147,14 +147,20 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
                               POINT ptCentroid, const tagPDPptXMLGradFill* pGradient, const POINT* pPointData,
                               DWORD nPointNum, uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
 
-// The fills under the entry, taking its parameters: 1 drawn, 0 for a null
-// record or one without stops. The library's three (under the fill
-// region's clip) do not read the outline; the outline fill draws with the
-// own rasteriser under the clip in force and does not read the flips.
-using PDPptXmlFill = BOOL(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotation, POINT ptCentroid,
-                          const tagPDPptXMLGradFill* pGradient, const POINT* pPointData, DWORD nPointNum,
-                          uint8_t bHorizontalFlip, uint8_t bVerticalFlip);
-PDPptXmlFill GradientLinearFill, GradientRadialFill, GradientRectangularFill, GradientPathFill;
+// The fills under the entry, taking its parameters in its order: 1 drawn,
+// 0 for a null record or one without stops. The library's three (under
+// the fill region's clip) do not read the outline; the outline fill draws
+// with the own rasteriser under the clip in force, without the flips.
+BOOL GradientLinearFill(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptXMLGradFill*, const POINT*, DWORD, uint8_t,
+                        uint8_t);
+BOOL GradientRadialFill(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptXMLGradFill*, const POINT*, DWORD, uint8_t,
+                        uint8_t);
+BOOL GradientRectangularFill(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptXMLGradFill*, const POINT*, DWORD,
+                             uint8_t, uint8_t);
+BOOL GradientPathFill(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptXMLGradFill*, const POINT*, DWORD, uint8_t,
+                      uint8_t);
+// A fill of the set, as the entry hands the record on.
+using PDPptXmlFill = decltype(GradientLinearFill);
 
 // The record's stops as the library's blend: sorted by position (ascending
 // for linear gradients, descending for the others, whose positions are
