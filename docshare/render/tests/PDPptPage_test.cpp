@@ -23,6 +23,18 @@
 
 namespace {
 
+// As the page view, which prepares every context it lends for drawing the
+// page in logical twips.
+class PDPreparedViewApp : public PDGdipViewAppDouble {
+public:
+    using PDGdipViewAppDouble::PDGdipViewAppDouble;
+    void PrepareGC(void*, HDC h) override
+    {
+        if (h)
+            SetMapMode(h, 8);
+    }
+};
+
 class PDPptPage : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void SetUp() override
@@ -96,6 +108,101 @@ protected:
         const double kx = DisplayWidth(m_dpy, s) * 25.4 / (DisplayWidthMM(m_dpy, s) * 1440.0);
         const double ky = DisplayHeight(m_dpy, s) * 25.4 / (DisplayHeightMM(m_dpy, s) * 1440.0);
         return std::to_string(kx) + " " + std::to_string(ky);
+    }
+
+    struct Effect {
+        uint16_t code;
+        uint8_t after;  // 0 stays, 2 dims, 3 hides when the next group starts
+    };
+
+    // A page of 320 x 240 pixels with a group for each effect, played from
+    // its start: each step leaves no trace of its frames (the window shows
+    // the snapshot, which is the page as drawn). With bFromInside, a play
+    // started at any group (sent there, as a seek or a page loaded again
+    // does, the view then showing the page as it stands) leaves the screen,
+    // the page's snapshot and the page as drawn at each step as the play
+    // from the page's start left them there.
+    void PlayAnimatedPage(const std::vector<Effect>& effects, bool bFromInside)
+    {
+        constexpr int kW = 320, kH = 240;
+        PDPreparedViewApp app(kW, kH);
+        ShowPage(app, 4800, 3600);
+        const PDColor colours[] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {200, 200, 0}, {0, 200, 200}, {200, 0, 200}};
+        std::vector<CPDShapeGroup*> groups;
+        uint32_t nOrder = 1;
+        for (const Effect& e : effects) {
+            const int i = int(nOrder) - 1;
+            // Rows of five, each group overlapping its left neighbour.
+            const PDPoint pos = {int32_t(300 + (i % 5) * 800), int32_t(300 + (i / 5 % 3) * 1000)};
+            CPDShape* pShape = Shape(1, pos, {1100, 800}, uint16_t(nOrder), Fill(colours[i % 6]), PD_NO_OBJECT);
+            CPDShapeGroup* pGroup = pShape->GetShapeGroup();
+            ASSERT_NE(nullptr, pGroup);
+            PDShapeGroup g = pGroup->GetPDShapeGroupStru();
+            g.AnimationSettings = Animation(nOrder++, e.code, e.after);
+            pGroup->SetPDShapeGroupStru(g);
+            groups.push_back(pGroup);
+        }
+        m_page->InitializeShapeGroup();
+        ASSERT_EQ(groups.size(), m_page->GetAnimationShapeGroupList().size());
+        Pixmap px;
+        HDC hdc = MemoryContext(kW, kH, &px);
+        SetMapMode(hdc, 8);
+        // What each step leaves: the window, the snapshot, the page drawn anew.
+        auto shown = [&] {
+            std::vector<uint32_t> v = Pixels(stru_XvAsce.winOutput, 0, 0, kW, kH);
+            const uint32_t snap = m_page->GetCurrentSnapShot();
+            const std::vector<uint32_t> s = snap ? Pixels(snap, 0, 0, kW, kH) : std::vector<uint32_t>();
+            v.insert(v.end(), s.begin(), s.end());
+            PDX11Fixture24::Fill(px, 0, 0, kW, kH, 0xFFFFFF);
+            m_page->Draw(&hdc, 0, 0, m_page);
+            const std::vector<uint32_t> d = Pixels(px, 0, 0, kW, kH);
+            v.insert(v.end(), d.begin(), d.end());
+            return v;
+        };
+        auto playFrom = [&](size_t nFirst) {
+            m_page->GotoFirstAnimating(nullptr);
+            if (nFirst)
+                m_page->GotoAnimatingShape(nullptr, groups[nFirst], 0);
+            // The view shows the page as it stands, as after a seek.
+            m_page->InvalidSnapShot(0);
+            m_page->CreateSnapShot(&m_view);
+            PDGraphicContext hWindow = app.CreateGC(nullptr);
+            m_page->DrawSnapShot(&hWindow);
+            app.ReleaseGC(nullptr, hWindow);
+            std::vector<std::vector<uint32_t>> steps;
+            while (m_page->GetCurrentAnimatingShapeGroup()) {
+                m_page->StartOneAnimating(&m_view, 0);
+                steps.push_back(shown());
+            }
+            return steps;
+        };
+        // Pixels that differ in the parts ka of a and kb of b.
+        auto differ = [&](const std::vector<uint32_t>& a, size_t ka, const std::vector<uint32_t>& b, size_t kb,
+                          const std::string& what) {
+            const size_t n = size_t(kW * kH);
+            size_t nDiffer = 0, nFirstDiffer = 0;
+            for (size_t j = 0; j < n && ka * n + j < a.size() && kb * n + j < b.size(); ++j)
+                if (a[ka * n + j] != b[kb * n + j] && nDiffer++ == 0)
+                    nFirstDiffer = j;
+            EXPECT_EQ(0u, nDiffer) << what << " first at (" << nFirstDiffer % kW << ", " << nFirstDiffer / kW << ")";
+        };
+        const std::vector<std::vector<uint32_t>> fromStart = playFrom(0);
+        ASSERT_EQ(groups.size(), fromStart.size());
+        for (size_t i = 0; i < fromStart.size(); ++i) {
+            SCOPED_TRACE(effects[i].code);
+            differ(fromStart[i], 0, fromStart[i], 1, "step " + std::to_string(i) + ": window and snapshot");
+            differ(fromStart[i], 1, fromStart[i], 2, "step " + std::to_string(i) + ": snapshot and page");
+        }
+        for (size_t nFirst = 1; bFromInside && nFirst < groups.size(); ++nFirst) {
+            SCOPED_TRACE(nFirst);
+            const std::vector<std::vector<uint32_t>> fromInside = playFrom(nFirst);
+            ASSERT_EQ(fromStart.size() - nFirst, fromInside.size());
+            for (size_t i = 0; i < fromInside.size(); ++i)
+                for (size_t k = 0; k < 3; ++k)
+                    differ(fromStart[nFirst + i], k, fromInside[i], k, "step " + std::to_string(nFirst + i));
+        }
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
     }
 };
 
@@ -182,95 +289,25 @@ TEST_F(PDPptPage, EntryEffectsDrawTheGroupThroughThePage)
     }
 }
 
-// A page of groups with legacy entry effects of every kind (reveals, random
-// reveals, picture slides, fade, flash, moves and scales), some overlapping
-// and some dimmed or hidden when the next starts: a play started at any
-// group (sent there, as a seek or a page loaded again does, the view then
-// showing the page as it stands) leaves the screen, the page's snapshot
-// and the page as drawn at each step as the play from the page's start
-// left them there.
+// Groups with legacy entry effects of every kind (reveals, random reveals,
+// picture slides, fade, flash, moves and scales), some overlapping and some
+// dimmed or hidden when the next starts, played from the start and from
+// inside the page.
 TEST_F(PDPptPage, AnimatedPageShowsTheSameWherePlayStarted)
 {
-    constexpr int kW = 320, kH = 240;
-    PDGdipViewAppDouble app(kW, kH);
-    ShowPage(app, 4800, 3600);
-    struct Effect {
-        uint16_t code;
-        uint8_t after;
-    };
-    // after: 0 stays, 2 dims, 3 hides when the next group starts. The
-    // spiral plays last: its frames leave traces on the window that the
-    // groups after it would be compared over.
-    const Effect effects[] = {{0x0B03, 2}, {0x0101, 0}, {0x0601, 3}, {0x0901, 0}, {0x0501, 2}, {0x0701, 0},
-                              {0x0F01, 0}, {0x0D01, 2}, {0x0D11, 0}, {0x0D17, 3}, {0x0D1C, 0}, {0x0C02, 0},
-                              {0x0E01, 0}, {0x0D1D, 0}};
-    const PDColor colours[] = {{255, 0, 0}, {0, 160, 0}, {0, 0, 255}, {200, 200, 0}, {0, 200, 200}, {200, 0, 200}};
-    std::vector<CPDShapeGroup*> groups;
-    uint32_t nOrder = 1;
-    for (const Effect& e : effects) {
-        const int i = int(nOrder) - 1;
-        // Rows of five, each group overlapping its left neighbour.
-        const PDPoint pos = {int32_t(300 + (i % 5) * 800), int32_t(300 + (i / 5) * 1000)};
-        CPDShape* pShape = Shape(1, pos, {1100, 800}, uint16_t(nOrder), Fill(colours[i % 6]), PD_NO_OBJECT);
-        CPDShapeGroup* pGroup = pShape->GetShapeGroup();
-        ASSERT_NE(nullptr, pGroup);
-        PDShapeGroup g = pGroup->GetPDShapeGroupStru();
-        g.AnimationSettings = Animation(nOrder++, e.code, e.after);
-        pGroup->SetPDShapeGroupStru(g);
-        groups.push_back(pGroup);
-    }
-    m_page->InitializeShapeGroup();
-    ASSERT_EQ(groups.size(), m_page->GetAnimationShapeGroupList().size());
-    Pixmap px;
-    HDC hdc = MemoryContext(kW, kH, &px);
-    // What each step leaves: the window, the snapshot, the page drawn anew.
-    auto shown = [&] {
-        std::vector<uint32_t> v = Pixels(stru_XvAsce.winOutput, 0, 0, kW, kH);
-        const uint32_t snap = m_page->GetCurrentSnapShot();
-        const std::vector<uint32_t> s = snap ? Pixels(snap, 0, 0, kW, kH) : std::vector<uint32_t>();
-        v.insert(v.end(), s.begin(), s.end());
-        PDX11Fixture24::Fill(px, 0, 0, kW, kH, 0xFFFFFF);
-        m_page->Draw(&hdc, 0, 0, m_page);
-        const std::vector<uint32_t> d = Pixels(px, 0, 0, kW, kH);
-        v.insert(v.end(), d.begin(), d.end());
-        return v;
-    };
-    auto playFrom = [&](size_t nFirst) {
-        m_page->GotoFirstAnimating(nullptr);
-        if (nFirst)
-            m_page->GotoAnimatingShape(nullptr, groups[nFirst], 0);
-        // The view shows the page as it stands, as after a seek.
-        m_page->InvalidSnapShot(0);
-        m_page->CreateSnapShot(&m_view);
-        PDGraphicContext hWindow = app.CreateGC(nullptr);
-        m_page->DrawSnapShot(&hWindow);
-        app.ReleaseGC(nullptr, hWindow);
-        std::vector<std::vector<uint32_t>> steps;
-        while (m_page->GetCurrentAnimatingShapeGroup()) {
-            m_page->StartOneAnimating(&m_view, 0);
-            steps.push_back(shown());
-        }
-        return steps;
-    };
-    const std::vector<std::vector<uint32_t>> fromStart = playFrom(0);
-    ASSERT_EQ(groups.size(), fromStart.size());
-    for (size_t nFirst = 1; nFirst < groups.size(); ++nFirst) {
-        SCOPED_TRACE(nFirst);
-        const std::vector<std::vector<uint32_t>> fromInside = playFrom(nFirst);
-        ASSERT_EQ(fromStart.size() - nFirst, fromInside.size());
-        for (size_t i = 0; i < fromInside.size(); ++i) {
-            const std::vector<uint32_t>& a = fromStart[nFirst + i];
-            const std::vector<uint32_t>& b = fromInside[i];
-            size_t nDiffer = 0, nFirstDiffer = a.size();
-            for (size_t k = 0; k < a.size() && k < b.size(); ++k)
-                if (a[k] != b[k] && nDiffer++ == 0)
-                    nFirstDiffer = k;
-            EXPECT_EQ(0u, nDiffer) << "step " << nFirst + i << ": first at " << nFirstDiffer / (kW * kH) << " ("
-                                   << nFirstDiffer % kW << ", " << nFirstDiffer / kW % kH << ")";
-        }
-    }
-    DeleteDC(hdc);
-    XFreePixmap(m_dpy, px);
+    PlayAnimatedPage({{0x0B03, 2}, {0x0101, 0}, {0x0601, 3}, {0x0901, 0}, {0x0501, 2}, {0x0D1D, 0}, {0x0701, 0},
+                      {0x0F01, 0}, {0x0D01, 2}, {0x0D11, 0}, {0x0D17, 3}, {0x0D1C, 0}, {0x0C02, 0}, {0x0E01, 0}},
+                     true);
+}
+
+// Every effect that moves or scales the group puts the page back behind
+// each of its frames.
+TEST_F(PDPptPage, MovingEntryEffectsLeaveNoTraces)
+{
+    std::vector<Effect> effects;
+    for (uint16_t code = 0x0D01; code <= 0x0D1D; ++code)
+        effects.push_back({code, 0});
+    PlayAnimatedPage(effects, false);
 }
 
 // A rectangle of the page filled with a two-stop XML linear gradient (red
