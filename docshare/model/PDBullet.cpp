@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDModelContext.h"
 
 PDRect CPDPictureBullet::GetBoundRect()
@@ -109,14 +110,14 @@ PDPoint CPDPictureBullet::GetOrgPosition(IPDPageContext*)
     return m_Picture.GetOrgPosition();
 }
 
-PDPoint CPDPictureBullet::GetOrgRefPosition(PDAnimObject* p)
+PDPoint CPDPictureBullet::GetOrgRefPosition(PDAnimObject*)
 {
-    return m_Picture.GetOrgRefPosition(p);
+    return m_Picture.GetOrgRefPosition();
 }
 
-PDPoint CPDPictureBullet::GetCurRefPosition(PDAnimObject* p)
+PDPoint CPDPictureBullet::GetCurRefPosition(PDAnimObject*)
 {
-    return m_Picture.GetCurRefPosition(p);
+    return m_Picture.GetCurRefPosition();
 }
 
 void CPDPictureBullet::Scale(float x, float y, PDAnimObject* p)
@@ -129,14 +130,14 @@ PDSize CPDPictureBullet::GetOrgSize(IPDPageContext*)
     return m_Picture.GetOrgSize();
 }
 
-PDSize CPDPictureBullet::GetOrgRefSize(PDAnimObject* p)
+PDSize CPDPictureBullet::GetOrgRefSize(PDAnimObject*)
 {
-    return m_Picture.GetOrgRefSize(p);
+    return m_Picture.GetOrgRefSize();
 }
 
-PDSize CPDPictureBullet::GetCurRefSize(PDAnimObject* p)
+PDSize CPDPictureBullet::GetCurRefSize(PDAnimObject*)
 {
-    return m_Picture.GetCurRefSize(p);
+    return m_Picture.GetCurRefSize();
 }
 
 void CPDPictureBullet::Rotate(int16_t n, PDAnimObject* p)
@@ -219,7 +220,9 @@ void CPDPictureBullet::SetTextUnit(CPDTextUnit* pUnit)
     m_Picture.SetTextUnit(pUnit);
 }
 
+// Only a paragraph of the animated model has the centre a bullet picture
+// turns about; any other record leaves the picture without one.
 void CPDPictureBullet::SetParagraph(CPDParagraphRecord* pParagraph)
 {
-    m_Picture.SetParagraph(pParagraph);
+    m_Picture.SetParagraph(dynamic_cast<CPDParagraph*>(pParagraph));
 }

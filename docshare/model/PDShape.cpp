@@ -287,12 +287,12 @@ void CPDShape::UnHide()
         m_bIsHidden = 0;
 }
 
-void CPDShape::SetVisibility(uint8_t bVisible, void*)
+void CPDShape::SetVisibility(uint8_t bVisible, PDAnimObject*)
 {
     m_bIsVisible = bVisible;
 }
 
-bool CPDShape::GetVisibility(void*)
+bool CPDShape::GetVisibility(PDAnimObject*)
 {
     return m_bIsVisible != 0;
 }

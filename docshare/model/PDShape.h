@@ -20,7 +20,7 @@ class CPDThreeDFormat;
 class CPDTextBox;
 class CPDShapeGroup;
 class CPDObjectTable;
-class CPDParagraphRecord;
+class CPDParagraph;
 class CPDTextUnit;
 struct tagDMatrix;
 struct tagPDShadowFormat;
@@ -205,8 +205,8 @@ public:
     bool IsHidden() const { return m_bIsHidden != 0; }
 
     // What the animation engine keeps of a shape before it animates it.
-    virtual void SetVisibility(uint8_t bVisible, void* pAnimObject);
-    virtual bool GetVisibility(void* pAnimObject);
+    virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    virtual bool GetVisibility(PDAnimObject* pAnimObject);
     virtual void SaveProperties();
     // Takes the current geometry as the saved one anew.
     void ResaveProperties()
@@ -220,12 +220,12 @@ public:
     virtual PDPoint GetOrgAnimCenter();
     // The saved placement (saving first); a shape outside a group never
     // saves, so it answers with what its original fields hold.
-    PDPoint GetOrgPosition()
+    virtual PDPoint GetOrgPosition()
     {
         SaveProperties();
         return m_struOrgPosition;
     }
-    PDSize GetOrgSize()
+    virtual PDSize GetOrgSize()
     {
         SaveProperties();
         return m_struOrgSize;
@@ -237,21 +237,21 @@ public:
     // The members the animation engine drives; the model's own forms follow
     // the group's reference frame and redraw the display rectangle.
     virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
-    virtual PDRect GetOrgDrawingRectXP(void* pAnimObject);
-    virtual PDRect GetCurDrawingRectWithOrgRotation(void* pAnimObject);
+    virtual PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject);
+    virtual PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
     // Draws the shape for a frame of a slide animation where its own fields
     // say (the point is not used): crude in its original state (placement
     // and formats of before any animation), otherwise in its live state
     // when visible. A width or height of 0 draws nothing.
-    virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage);
-    virtual void Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject);
-    virtual void Scale(float fXFactor, float fYFactor, void* pAnimObject);
-    virtual void Rotate(int16_t nRotatedDegree, void* pAnimObject);
-    virtual void AdjustLocation(void* pAnimObject);
-    virtual PDPoint GetOrgRefPosition(void* pAnimObject);
-    virtual PDPoint GetCurRefPosition(void* pAnimObject);
-    virtual PDSize GetOrgRefSize(void* pAnimObject);
-    virtual PDSize GetCurRefSize(void* pAnimObject);
+    virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    virtual void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    virtual void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject);
+    virtual void AdjustLocation(PDAnimObject* pAnimObject);
+    virtual PDPoint GetOrgRefPosition();
+    virtual PDPoint GetCurRefPosition();
+    virtual PDSize GetOrgRefSize();
+    virtual PDSize GetCurRefSize();
     virtual int16_t GetOrgRotation()
     {
         SaveProperties();
@@ -261,25 +261,23 @@ public:
     virtual int16_t GetCurRefRotation();
     virtual PDPoint GetCurAnimCenter();
     // The anchor of the shape's placement for a target.
-    virtual PDPoint CalcOrgAnimCenter(void* pAnimObject);
-    virtual PDPoint CalcCurAnimCenter(void* pAnimObject);
+    virtual PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
+    virtual PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
     // The placement as the polyline and freeform drawers take it (saves
     // first): how far the current centre lies from the original one (xo,
     // yo, 16 bits), current over original size (1.0 for a zero original
     // side), the current centre, and the animated turn in tenths of a degree.
-    virtual tagDMatrix DMatrixGet(void* pAnimObject);
+    virtual tagDMatrix DMatrixGet(PDAnimObject* pAnimObject);
     // The colours of the slots the flags name (0x01 fill, 0x02 line, 0x04
     // shadow, 0x08 3-D, 0x40/0x80 fill fore- and background, 0x100/0x200
     // line fore- and background) in that order, the sentinel where a slot
     // has no single colour; PDAllocMem, the caller frees it. Null when empty.
-    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void* pAnimObject);
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    // The same slots written back: a list of one colour paints every slot,
+    // a longer one gives each slot its own and slots past its end keep
+    // their colours; nColorsSet is how many of the list were used.
     virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
-                            void* pAnimObject);
-    // The colours available from pNewColor; bAdvance: one colour a slot
-    // (else the one colour paints every slot). Slots past the list keep
-    // their colours.
-    void ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, bool bAdvance, uint32_t& nColorsSet,
-                       uint16_t nChangeFor);
+                            PDAnimObject* pAnimObject);
     // Scaling follows into private copies: the line's weight, the fill as
     // it is.
     virtual void ScaleLine(float fXFactor, float fYFactor);
@@ -365,11 +363,11 @@ protected:
     // The live state's drawing (the general shape turns a rotated drawing
     // itself) and the original state's; a picture keeps its current
     // formats in the original state.
-    virtual void DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage);
+    virtual void DrawLiveXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
     void DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage);
     // What both states hand the renderer at the position given: the
     // document drawing, unless a kind draws differently while animating.
-    virtual void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool /*bLive*/, CPDWbPage* pPage)
+    virtual void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject*, bool /*bLive*/, CPDWbPage* pPage)
     {
         Draw(pGC, pos, pPage);
     }
@@ -512,7 +510,7 @@ public:
     static uint32_t s_dwGeneralShapeObjectIndex;
 
 protected:
-    void DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage) override;
+    void DrawLiveXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage) override;
     bool KeepsFormatsWhenOriginal() const override { return true; }
     bool ReadKindPart(CPDArchive& ar, bool bEarly, int64_t nEnd) override;
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
@@ -606,7 +604,7 @@ public:
     DWORD GetSerializeSize() override { return 44 + 4 + 4 * static_cast<DWORD>(m_struPDShapeAutoPolyline.PointNum); }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
     // While animating, a line smaller than 30 twips both ways is not drawn.
-    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage) override;
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override;
 
     const tagPDShapeAutoPolyline& GetPDShapeAutoPolylineStru() const { return m_struPDShapeAutoPolyline; }
     void SetPDShapeAutoPolylineStru(const tagPDShapeAutoPolyline& rec) { m_struPDShapeAutoPolyline = rec; }
@@ -622,7 +620,7 @@ protected:
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
     // Live, the line is placed through the shape's drawing matrix.
-    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
 private:
     void Render(PDGraphicContext* pGC, PDPoint pos, void* pMatrix);
@@ -648,7 +646,7 @@ public:
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
     // While animating, a freeform smaller than 30 twips both ways is not
     // drawn.
-    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage) override;
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override;
     void InflateByShadowFormat(PDRect* pRect) override;
     // Documents of the newer source format also take in the extended
     // outline turned with the shape (and 20 twips more): it can reach past
@@ -676,7 +674,7 @@ protected:
     void WriteKindPart(CPDArchive& ar, bool bEarly) override;
 
     // Live, the outline is placed through the shape's drawing matrix.
-    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
 private:
     void Render(PDGraphicContext* pGC, PDPoint pos, PDPoint centre, CPDWbPage* pPage, void* pMatrix);
@@ -722,13 +720,13 @@ public:
 
     const tagPDShapePicture& GetPDShapePictureStru() const { return m_struPDShapePicture; }
     void SetPDShapePictureStru(const tagPDShapePicture& rec) { m_struPDShapePicture = rec; }
-    void SetParagraph(CPDParagraphRecord* p) { m_pParagraph = p; }
+    void SetParagraph(CPDParagraph* p) { m_pParagraph = p; }
     void SetTextUnit(CPDTextUnit* p) { m_pTextUnit = p; }
     void SetShapeOrgPosition(const PDPoint& ptOrgPos) { SetOrgPosition(ptOrgPos); }
     // A bullet picture scales and turns with its text for a text target:
     // about its unit's centre for a character range, else its paragraph's.
-    PDPoint CalcOrgAnimCenter(void* pAnimObject) override;
-    PDPoint CalcCurAnimCenter(void* pAnimObject) override;
+    PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject) override;
+    PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject) override;
     float GetCurContrast() const { return m_fCurContrast; }
     bool IsChangingContrast() const { return m_bIsChangingContrast != 0; }
     // Also turns the picture to its grey colour mode, or back.
@@ -749,12 +747,12 @@ private:
     PDPoint TextCentre(const tagPDAnimObject* pAnimObject, bool bCurrent) const;
     // While animating: about the box's middle (halves cut towards zero),
     // see-through only as a paragraph's bullet, dimmed or not.
-    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
     tagPDShapePicture m_struPDShapePicture = {};
     uint8_t m_bIsChangingContrast = 0;
     float m_fCurContrast = 0.5f;
-    CPDParagraphRecord* m_pParagraph = nullptr;
+    CPDParagraph* m_pParagraph = nullptr;
     CPDTextUnit* m_pTextUnit = nullptr;
 };
 
@@ -780,7 +778,7 @@ protected:
 
 private:
     // While animating the media is drawn without its formats.
-    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
 
     tagPDShapeMedia m_struPDShapeMedia = {};
 };

@@ -96,7 +96,7 @@ PDRect CPDShape::CurDrawingRectFrom(PDRect r, uint8_t bWithSkew)
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
 }
 
-PDRect CPDShape::GetOrgDrawingRectXP(void*)
+PDRect CPDShape::GetOrgDrawingRectXP(PDAnimObject*)
 {
     SaveProperties();
     const PDPoint p = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
@@ -111,7 +111,7 @@ PDRect CPDShape::GetOrgDrawingRectXP(void*)
     return r;
 }
 
-PDRect CPDShape::GetCurDrawingRectWithOrgRotation(void*)
+PDRect CPDShape::GetCurDrawingRectWithOrgRotation(PDAnimObject*)
 {
     PDRect r = ShapeBox();
     InflateByError(&r);
@@ -190,7 +190,7 @@ PDColor CPDShape::GetTransparencyColor(PDGraphicContext*, PDAnimObject*)
     return KeyColor();
 }
 
-void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, void* pAnimObject, CPDWbPage* pPage)
+void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     SaveProperties();
     if (bCrudeShow) {
@@ -198,13 +198,13 @@ void CPDShape::DrawXP(PDGraphicContext* pGC, PDPoint, uint8_t bCrudeShow, void* 
             DrawOriginalXP(pGC, pPage);
         return;
     }
-    if (!GetVisibility(static_cast<PDAnimObject*>(pAnimObject)))
+    if (!GetVisibility(pAnimObject))
         return;
     if (m_struPDShape.ShapeSize.width != 0 && m_struPDShape.ShapeSize.height != 0)
         DrawLiveXP(pGC, pAnimObject, pPage);
 }
 
-void CPDShape::DrawLiveXP(PDGraphicContext* pGC, void* pAnimObject, CPDWbPage* pPage)
+void CPDShape::DrawLiveXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     m_nAnimatedDrawing = 1;
     RenderForXP(pGC, m_struShapePosition, pAnimObject, true, pPage);
@@ -251,7 +251,7 @@ void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDShapeGeneral::DrawLiveXP(PDGraphicContext* pGC, void*, CPDWbPage* pPage)
+void CPDShapeGeneral::DrawLiveXP(PDGraphicContext* pGC, PDAnimObject*, CPDWbPage* pPage)
 {
     const int16_t nRotation = m_struPDShape.Rotation;
     if (nRotation % 3600 == 0)
@@ -313,7 +313,7 @@ bool CPDShape::IsTinyForXP() const
     return std::abs(s.width) < 30 && std::abs(s.height) < 30;
 }
 
-void CPDShapeAutoPolyline::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject,
+void CPDShapeAutoPolyline::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                                   CPDWbPage* pPage)
 {
     if (!bCrudeShow && IsTinyForXP())
@@ -321,7 +321,7 @@ void CPDShapeAutoPolyline::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCr
     CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
 }
 
-void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, void* pAnimObject,
+void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                                   CPDWbPage* pPage)
 {
     if (!bCrudeShow && IsTinyForXP())
@@ -331,14 +331,14 @@ void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCr
 
 // The reference frame is absolute: each call replaces the last one's
 // displacement, factor or angle.
-void CPDShape::Offset(int32_t nXOffset, int32_t nYOffset, void* pAnimObject)
+void CPDShape::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     m_struCurRefPosition = {m_struOrgRefPosition.x + nXOffset, m_struOrgRefPosition.y + nYOffset};
     AdjustLocation(pAnimObject);
 }
 
-void CPDShape::Scale(float fXFactor, float fYFactor, void* pAnimObject)
+void CPDShape::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     m_struCurRefSize = {PDTruncFloat(m_struOrgRefSize.width * static_cast<double>(fXFactor) + 0.5),
@@ -348,7 +348,7 @@ void CPDShape::Scale(float fXFactor, float fYFactor, void* pAnimObject)
     ScaleFill(fXFactor, fYFactor);
 }
 
-void CPDShape::Rotate(int16_t nRotatedDegree, void* pAnimObject)
+void CPDShape::Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     m_nCurRefRotation = static_cast<int16_t>(m_nOrgRefRotation + nRotatedDegree);
@@ -366,7 +366,7 @@ void PDTurnAbout(PDPoint* pPoint, PDPoint centre, int16_t nRotation)
 // The shape keeps its place inside its group's frame: a scaled frame scales
 // the shape's offset and size about the anchor, a turned frame turns the
 // shape about its own centre while that centre orbits the animation centre.
-void CPDShape::AdjustLocation(void* pAnimObject)
+void CPDShape::AdjustLocation(PDAnimObject* pAnimObject)
 {
     const PDSize S0 = m_struOrgRefSize;
     const PDSize S1 = m_struCurRefSize;
@@ -400,25 +400,25 @@ void CPDShape::AdjustLocation(void* pAnimObject)
     m_struShapePosition.y += turned.y - C.y;
 }
 
-PDPoint CPDShape::GetOrgRefPosition(void*)
+PDPoint CPDShape::GetOrgRefPosition()
 {
     SaveProperties();
     return m_struOrgRefPosition;
 }
 
-PDPoint CPDShape::GetCurRefPosition(void*)
+PDPoint CPDShape::GetCurRefPosition()
 {
     SaveProperties();
     return m_struCurRefPosition;
 }
 
-PDSize CPDShape::GetOrgRefSize(void*)
+PDSize CPDShape::GetOrgRefSize()
 {
     SaveProperties();
     return m_struOrgRefSize;
 }
 
-PDSize CPDShape::GetCurRefSize(void*)
+PDSize CPDShape::GetCurRefSize()
 {
     SaveProperties();
     return m_struCurRefSize;
@@ -444,17 +444,15 @@ PDPoint CPDShape::GetCurAnimCenter()
 
 // A whole group turns and scales about the group's centre, the shapes alone
 // each about their own; the text targets do not move the shape.
-PDPoint CPDShape::CalcOrgAnimCenter(void* pAnimObject)
+PDPoint CPDShape::CalcOrgAnimCenter(PDAnimObject* p)
 {
-    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetOrgAnimCenter() : PDPoint{};
     return PDIsAnimShape(p) ? GetOrgAnimCenter() : PDPoint{};
 }
 
-PDPoint CPDShape::CalcCurAnimCenter(void* pAnimObject)
+PDPoint CPDShape::CalcCurAnimCenter(PDAnimObject* p)
 {
-    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetCurAnimCenter() : PDPoint{};
     return PDIsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
@@ -467,25 +465,22 @@ PDPoint CPDShapePicture::TextCentre(const PDAnimObject* pAnimObject, bool bCurre
             return {};
         return bCurrent ? m_pTextUnit->GetCurAnimCenter() : m_pTextUnit->GetOrgAnimCenter();
     }
-    auto* pParagraph = static_cast<CPDParagraph*>(m_pParagraph);
-    if (!pParagraph)
+    if (!m_pParagraph)
         return {};
-    return bCurrent ? pParagraph->GetCurAnimCenter() : pParagraph->GetOrgAnimCenter();
+    return bCurrent ? m_pParagraph->GetCurAnimCenter() : m_pParagraph->GetOrgAnimCenter();
 }
 
-PDPoint CPDShapePicture::CalcOrgAnimCenter(void* pAnimObject)
+PDPoint CPDShapePicture::CalcOrgAnimCenter(PDAnimObject* p)
 {
-    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
-    return PDIsAnimShape(p) ? CPDShape::CalcOrgAnimCenter(pAnimObject) : TextCentre(p, false);
+    return PDIsAnimShape(p) ? CPDShape::CalcOrgAnimCenter(p) : TextCentre(p, false);
 }
 
-PDPoint CPDShapePicture::CalcCurAnimCenter(void* pAnimObject)
+PDPoint CPDShapePicture::CalcCurAnimCenter(PDAnimObject* p)
 {
-    const auto* p = static_cast<const PDAnimObject*>(pAnimObject);
-    return PDIsAnimShape(p) ? CPDShape::CalcCurAnimCenter(pAnimObject) : TextCentre(p, true);
+    return PDIsAnimShape(p) ? CPDShape::CalcCurAnimCenter(p) : TextCentre(p, true);
 }
 
-tagDMatrix CPDShape::DMatrixGet(void*)
+tagDMatrix CPDShape::DMatrixGet(PDAnimObject*)
 {
     SaveProperties();
     const PDPoint c = CurrentCentroid();
@@ -553,7 +548,7 @@ PDColor* FillSlotColor(PDFillFormat& f, bool bBackground, bool bForWriting)
 
 // The colours follow the fixed slot order, so a list read with some flags
 // can be interpolated and written back with the same flags slot for slot.
-PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, void*)
+PDColor* CPDShape::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject*)
 {
     nColorCount = 0;
     std::vector<PDColor> a;
@@ -614,17 +609,13 @@ T* CPDShape::PrivateCopy(T*& pCur, T* pOrg)
 // The document's formats are never edited: a slot writes into the shape's
 // private copy, and the sentinel colour puts the document's object back.
 void CPDShape::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
-                          void*)
-{
-    ResetColorRun(pNewColor, nColorCount, nColorCount > 1, nColorsSet, nChangeFor);
-}
-
-void CPDShape::ResetColorRun(const PDColor* pNewColor, uint32_t nColorCount, bool bAdvance, uint32_t& nColorsSet,
-                             uint16_t nChangeFor)
+                          PDAnimObject*)
 {
     nColorsSet = 0;
     if (!pNewColor)
         return;
+    // One colour paints every slot; a longer list gives each slot its own.
+    const bool bAdvance = nColorCount > 1;
     uint32_t k = 0;
     // Hands out the slot's colour, or null once the list is used up.
     auto next = [&]() -> const PDColor* {

@@ -390,25 +390,25 @@ PDSize CPDShapeGroup::GetOrgSize(PDAnimObject* pAnimObject)
 
 PDPoint CPDShapeGroup::GetOrgRefPosition(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgRefPosition(pAnimObject); },
+    return SavedQuery(pAnimObject, m_struOrgPosition, [&](CPDShape& s) { return s.GetOrgRefPosition(); },
                       [&](CPDTextBox& b) { return b.GetOrgRefPosition(pAnimObject); });
 }
 
 PDPoint CPDShapeGroup::GetCurRefPosition(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struCurRefPosition, [&](CPDShape& s) { return s.GetCurRefPosition(pAnimObject); },
+    return SavedQuery(pAnimObject, m_struCurRefPosition, [&](CPDShape& s) { return s.GetCurRefPosition(); },
                       [&](CPDTextBox& b) { return b.GetCurRefPosition(pAnimObject); });
 }
 
 PDSize CPDShapeGroup::GetOrgRefSize(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgRefSize(pAnimObject); },
+    return SavedQuery(pAnimObject, m_struOrgSize, [&](CPDShape& s) { return s.GetOrgRefSize(); },
                       [&](CPDTextBox& b) { return b.GetOrgRefSize(pAnimObject); });
 }
 
 PDSize CPDShapeGroup::GetCurRefSize(PDAnimObject* pAnimObject)
 {
-    return SavedQuery(pAnimObject, m_struCurRefSize, [&](CPDShape& s) { return s.GetCurRefSize(pAnimObject); },
+    return SavedQuery(pAnimObject, m_struCurRefSize, [&](CPDShape& s) { return s.GetCurRefSize(); },
                       [&](CPDTextBox& b) { return b.GetCurRefSize(pAnimObject); });
 }
 
@@ -490,6 +490,29 @@ PDColor* CPDShapeGroup::GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDA
     return PDAllocList(a, nColorCount);
 }
 
+namespace {
+
+// The last colour of a longer list goes to the shape's first slot that takes
+// one; its later slots keep their colours. Handed on its own, a single
+// colour would paint every slot, so the slots are offered one at a time.
+void ResetLastColor(CPDShape& s, const PDColor& c, uint32_t& nSet, uint16_t nChangeFor, PDAnimObject* pAnimObject)
+{
+    static const uint16_t kSlots[] = {0x01, 0x02, 0x04, 0x08, 0x40, 0x80, 0x100, 0x200};
+    uint16_t nOther = nChangeFor;
+    for (uint16_t nSlot : kSlots)
+        nOther = static_cast<uint16_t>(nOther & ~nSlot);
+    nSet = 0;
+    for (uint16_t nSlot : kSlots) {
+        if (!(nChangeFor & nSlot))
+            continue;
+        s.ResetColor(&c, 1, nSet, static_cast<uint16_t>(nOther | nSlot), pAnimObject);
+        if (nSet)
+            return;
+    }
+}
+
+}  // namespace
+
 // Each part takes its colours from where the parts before it stopped, so a
 // list read with the same flags writes back slot for slot; a part is handed
 // only the colours left.
@@ -509,7 +532,11 @@ void CPDShapeGroup::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, u
             break;
         if (bShape) {
             uint32_t nSet = 0;
-            pItem->pShape->ResetColorRun(pNewColor + nUsed, nColorCount - nUsed, bMany, nSet, nChangeFor);
+            if (bMany && nColorCount - nUsed == 1)
+                ResetLastColor(*pItem->pShape, pNewColor[nUsed], nSet, nChangeFor, pAnimObject);
+            else
+                pItem->pShape->ResetColor(pNewColor + nUsed, bMany ? nColorCount - nUsed : nColorCount, nSet,
+                                          nChangeFor, pAnimObject);
             if (bMany)
                 nUsed += nSet;
         }

@@ -479,7 +479,7 @@ void CPDShapeAutoPolyline::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
     Render(pGC, ShapePosition, nullptr);
 }
 
-void CPDShapeAutoPolyline::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive,
+void CPDShapeAutoPolyline::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive,
                                        CPDWbPage*)
 {
     tagDMatrix matrix = {};
@@ -664,7 +664,7 @@ void CPDShapeAutoFreeform::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CP
     Render(pGC, ShapePosition, c, pPage, pMatrix);
 }
 
-void CPDShapeAutoFreeform::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void* pAnimObject, bool bLive,
+void CPDShapeAutoFreeform::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive,
                                        CPDWbPage* pPage)
 {
     if (SkipDrawing())
@@ -721,7 +721,7 @@ void CPDShapePicture::WriteKindPart(CPDArchive& ar, bool)
        << r.Contrast << r.Bitmap;
 }
 
-void CPDShapePicture::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool, CPDWbPage* pPage)
+void CPDShapePicture::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject*, bool, CPDWbPage* pPage)
 {
     if (SkipDrawing())
         return;
@@ -780,7 +780,7 @@ void CPDShapeMedia::WriteKindPart(CPDArchive& ar, bool)
         ar << m_struPDShapeMedia.Media;
 }
 
-void CPDShapeMedia::RenderForXP(PDGraphicContext* pGC, PDPoint pos, void*, bool, CPDWbPage* pPage)
+void CPDShapeMedia::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject*, bool, CPDWbPage* pPage)
 {
     if (SkipDrawing())
         return;

@@ -3,10 +3,13 @@
 #include "docshare/model/PDBullet.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
+#include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDTextUnit.h"
 #include "testing/TestVtableSlots.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -18,13 +21,13 @@ public:
         nSkew = bWithSkew;
         return {1, 2, 3, 4};
     }
-    void DrawXP(PDGraphicContext*, PDPoint pt, uint8_t bCrude, void*, CPDWbPage*) override
+    void DrawXP(PDGraphicContext*, PDPoint pt, uint8_t bCrude, PDAnimObject*, CPDWbPage*) override
     {
         drawn = pt;
         nCrude = bCrude;
         ++nDraws;
     }
-    void AdjustLocation(void*) override { ++nAdjusts; }
+    void AdjustLocation(PDAnimObject*) override { ++nAdjusts; }
     int nSkew = -1;
     PDPoint drawn = {-1, -1};
     int nCrude = -1;
@@ -74,6 +77,13 @@ TEST(PDBullet, PictureBulletPassesOnWithItsExceptions)
     PDRect r = {0, 0, 10, 10};
     b.InflateByError(&r);
     EXPECT_EQ(r.left, -90);
+    // A record that is no paragraph of the animated model gives the picture
+    // no centre to turn about.
+    struct PlainRecord : CPDParagraphRecord {};
+    auto record = std::make_unique<PlainRecord>();
+    b.SetParagraph(record.get());
+    PDAnimObject paragraph = {&group, 0, -1, -1, -1};
+    EXPECT_EQ(pic.CalcOrgAnimCenter(&paragraph).x, 0);
 }
 
 TEST(PDBullet, TextBulletPassesOnToItsRun)

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -774,6 +775,23 @@ TEST(PDShapeGroupTarget, GroupColourListsRunShapeAfterShape)
     EXPECT_TRUE(Same(a[1], kNew[1]));
     gp.g->ResetColor(kFills, 2, 0x01 | 0x400, nullptr);
     EXPECT_TRUE(Same(colours(0x01, nullptr)[0], kFills[0]));
+    // With lines as well, the last colour of a longer list goes to the fill
+    // of the shape it reaches, whose line keeps its colour.
+    gp.shapes[1]->SetShapeFlag(0);
+    for (uint32_t i = 0; i < 3; ++i) {
+        tagPDStrokeLineFormat l = {};
+        l.FillStyle = 1;
+        l.PDLineFillPattern.FillColor.Color = kFills[i];
+        gp.page.Add(new CPDStrokeLineFormat, 0x30 + i)->SetPDStrokeLineFormatStru(l);
+        gp.shapes[i]->SetShapeStrokeLineID(0x30 + i);
+    }
+    const std::vector<PDColor> kFive = {{21, 0, 0}, {22, 0, 0}, {23, 0, 0}, {24, 0, 0}, {25, 0, 0}};
+    gp.g->ResetColor(kFive.data(), 5, 0x03, nullptr);
+    a = colours(0x03, nullptr);
+    ASSERT_EQ(a.size(), 6u);
+    for (size_t i = 0; i < kFive.size(); ++i)
+        EXPECT_TRUE(Same(a[i], kFive[i])) << i;
+    EXPECT_TRUE(Same(a[5], kFills[2]));
 
     // Transparency reaches every shape of a shapes target, none of a text one.
     PDAnimObject shapes = Target(gp.g, -2);
@@ -783,6 +801,46 @@ TEST(PDShapeGroupTarget, GroupColourListsRunShapeAfterShape)
     EXPECT_EQ(gp.g->GetCurTransparency(1, &shapes), 30);
     EXPECT_EQ(gp.shapes[1]->GetCurTransparency(1, nullptr), 30);
     EXPECT_EQ(gp.g->GetCurTransparency(1, &text), 100);
+}
+
+// A kind with its own colour writing and its own saved placement, seen
+// through the group.
+class OwnKindShape : public CPDShapeAutoBoxedShape {
+public:
+    void ResetColor(const PDColor*, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
+                    PDAnimObject*) override
+    {
+        calls.push_back({nColorCount, nChangeFor});
+        nColorsSet = nColorCount > 1 ? 2 : 1;
+    }
+    PDPoint GetOrgPosition() override { return {7, 8}; }
+    PDSize GetOrgSize() override { return {9, 10}; }
+    std::vector<std::pair<uint32_t, uint16_t>> calls;
+};
+
+TEST(PDShapeGroupTarget, AKindsOwnColourWritingAndPlacementAreReached)
+{
+    GroupPage gp(0);
+    OwnKindShape* own[2] = {};
+    for (auto*& s : own) {
+        s = gp.page.Add(new OwnKindShape, static_cast<uint32_t>(gp.shapes.size() + 1));
+        gp.g->AddShapeItem(new PDShapeItem{{0, 0}, s});
+        gp.shapes.push_back(s);
+    }
+    // The first kind takes two of three colours; the one left is offered
+    // slot by slot (line and shadow asked, a solid fill forced), so it
+    // cannot paint every slot.
+    const PDColor kThree[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
+    gp.g->ResetColor(kThree, 3, 0x1006, nullptr);
+    // One colour goes to every kind whole.
+    gp.g->ResetColor(kThree, 1, 0x06, nullptr);
+    using Calls = std::vector<std::pair<uint32_t, uint16_t>>;
+    EXPECT_EQ(own[0]->calls, (Calls{{3, 0x1006}, {1, 0x06}}));
+    EXPECT_EQ(own[1]->calls, (Calls{{1, 0x1002}, {1, 0x06}}));
+
+    PDAnimObject shapes = Target(gp.g, -2);
+    EXPECT_EQ(gp.g->GetOrgPosition(&shapes).x, 7);
+    EXPECT_EQ(gp.g->GetOrgSize(&shapes).height, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // reached through a shape group (geometry, state, visibility, colours and
 // fonts), over real runs, paragraphs, text boxes, shapes and groups on a page.
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDBullet.h"
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/PDTextObjects.h"
 #include "docshare/model/PDAnimSelect.h"
@@ -613,7 +614,8 @@ TEST(PDTextTarget, ABulletPictureTurnsWithItsText)
     p0->InitializeTextXP(PD_TEXT_UNIT_WORD);
     CPDTextUnit* u1 = p0->GetTextUnit(1);
     CPDShapePicture picture;
-    picture.SetParagraph(p0);
+    CPDPictureBullet bullet(picture);
+    bullet.SetParagraph(p0);
     picture.SetTextUnit(u1);
     PDAnimObject para0 = TextTarget(tp.group, 0);
     PDAnimObject unit1 = TextTarget(tp.group, 0, 1);
