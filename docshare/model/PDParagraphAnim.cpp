@@ -114,9 +114,15 @@ CPDTextUnit* CPDParagraph::GetTextUnit(int32_t nIndex) const
     return m_aCPDTextUnit[nIndex].get();
 }
 
+bool CPDParagraph::IsAnimAllText(const PDAnimObject* pAnimObject)
+{
+    return !pAnimObject || pAnimObject->nParagraphIndex < 0 || pAnimObject->nCharIndexFrom < 0 ||
+           pAnimObject->nCharIndexTo < 0;
+}
+
 CPDTextUnit* CPDParagraph::TargetUnit(const PDAnimObject* pAnimObject) const
 {
-    return PDIsAnimAllText(pAnimObject) ? nullptr : GetTextUnit(pAnimObject->nTextUnitIndex);
+    return IsAnimAllText(pAnimObject) ? nullptr : GetTextUnit(pAnimObject->nTextUnitIndex);
 }
 
 void CPDParagraph::GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo)
@@ -163,6 +169,11 @@ void CPDParagraph::OnStringTextChanged()
 std::vector<IPDUnitText*> CPDParagraph::GetSplitTexts() const
 {
     return std::vector<IPDUnitText*>(m_aCPDText.begin(), m_aCPDText.end());
+}
+
+std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* pPage)
+{
+    return CreateBullet(nType, static_cast<IPDPageContext*>(pPage));
 }
 
 std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageContext* pPage)
@@ -213,7 +224,7 @@ PDSize CPDParagraph::GetOrgSize()
 PDPoint CPDParagraph::GetOrgPosition(PDAnimObject* pAnimObject)
 {
     CPDWbPage* const pNoPage = nullptr;
-    if (PDIsAnimAllText(pAnimObject))
+    if (IsAnimAllText(pAnimObject))
         return GetOrgPosition(pNoPage);
     CPDTextUnit* pUnit = TargetUnit(pAnimObject);
     return pUnit ? pUnit->GetOrgPosition() : PDPoint{};
@@ -221,7 +232,7 @@ PDPoint CPDParagraph::GetOrgPosition(PDAnimObject* pAnimObject)
 
 PDSize CPDParagraph::GetOrgSize(PDAnimObject* pAnimObject)
 {
-    if (PDIsAnimAllText(pAnimObject))
+    if (IsAnimAllText(pAnimObject))
         return GetOrgSize();
     CPDTextUnit* pUnit = TargetUnit(pAnimObject);
     return pUnit ? pUnit->GetOrgSize() : PDSize{};
@@ -295,7 +306,7 @@ void CPDParagraph::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* p
 
 PDRect CPDParagraph::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWithSkew)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetCurDrawingRectXP(pAnimObject, bWithSkew) : PDRect{};
     }
@@ -305,7 +316,7 @@ PDRect CPDParagraph::GetCurDrawingRectXP(PDAnimObject* pAnimObject, uint8_t bWit
 
 PDRect CPDParagraph::GetOrgDrawingRectXP(PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetOrgDrawingRectXP(pAnimObject) : PDRect{};
     }
@@ -314,7 +325,7 @@ PDRect CPDParagraph::GetOrgDrawingRectXP(PDAnimObject* pAnimObject)
 
 PDRect CPDParagraph::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
     }
@@ -332,7 +343,7 @@ void CPDParagraph::SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject)
 
 uint8_t CPDParagraph::GetVisibility(PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetVisibility(pAnimObject) : 1;
     }
@@ -351,7 +362,7 @@ uint8_t CPDParagraph::GetVisibleForXP()
 
 CPDAnimPartState* CPDParagraph::TargetState(const PDAnimObject* pAnimObject)
 {
-    if (PDIsAnimAllText(pAnimObject))
+    if (IsAnimAllText(pAnimObject))
         return this;
     CPDTextUnit* pUnit = TargetUnit(pAnimObject);
     return pUnit ? &pUnit->State() : nullptr;
@@ -377,7 +388,7 @@ void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal,
 template <typename T, typename F>
 static T* NamedList(CPDParagraph& paragraph, const PDAnimObject* pAnimObject, uint32_t& nCount, F&& fAppend)
 {
-    if (!PDIsAnimAllText(pAnimObject) && !paragraph.TargetUnit(pAnimObject))
+    if (!CPDParagraph::IsAnimAllText(pAnimObject) && !paragraph.TargetUnit(pAnimObject))
         return nullptr;
     return PDCollectList<T>(nCount, fAppend);
 }
@@ -490,7 +501,7 @@ void CPDParagraph::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, ui
 
 uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
         return pUnit ? pUnit->GetFontStyle(nStyles) : 0;
     }

@@ -491,7 +491,8 @@ public:
     // Turned by a rotation that is no multiple of 3600 (tenths of a
     // degree): drawn upright over the key colour into a bitmap of the live
     // rectangle and the turned one, then turned onto the background.
-    void DrawRotatedXP(PDGraphicContext* pGC, int16_t nRotation, CPDWbPage* pPage);
+    using CPDShape::DrawXP;
+    virtual void DrawXP(PDGraphicContext* pGC, int16_t nRotation, PDAnimObject* pAnimObject, CPDWbPage* pPage);
 
     const tagPDShapeGeneral& GetPDShapeGeneralStru() const { return m_struPDShapeGeneral; }
     void SetPDShapeGeneralStru(const tagPDShapeGeneral& rec) { m_struPDShapeGeneral = rec; }

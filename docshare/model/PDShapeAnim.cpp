@@ -251,16 +251,16 @@ void CPDShape::DrawOriginalXP(PDGraphicContext* pGC, CPDWbPage* pPage)
     }
 }
 
-void CPDShapeGeneral::DrawLiveXP(PDGraphicContext* pGC, PDAnimObject*, CPDWbPage* pPage)
+void CPDShapeGeneral::DrawLiveXP(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     const int16_t nRotation = m_struPDShape.Rotation;
     if (nRotation % 3600 == 0)
         Draw(pGC, m_struShapePosition, pPage);
     else
-        DrawRotatedXP(pGC, nRotation, pPage);
+        DrawXP(pGC, nRotation, pAnimObject, pPage);
 }
 
-void CPDShapeGeneral::DrawRotatedXP(PDGraphicContext* pGC, int16_t nRotation, CPDWbPage* pPage)
+void CPDShapeGeneral::DrawXP(PDGraphicContext* pGC, int16_t nRotation, PDAnimObject*, CPDWbPage* pPage)
 {
     const PDSize size = m_struPDShape.ShapeSize;
     PDRect R = {m_struShapePosition.x, m_struShapePosition.y, m_struShapePosition.x + size.width,

@@ -395,12 +395,12 @@ public:
     // background back where the mask is clear (zoomed to the target when
     // its size differs by more than 2 pixels), the drawing blended by the
     // opacity, and the skewed bound (1 pixel wider and taller) filled with
-    // the key colour under the drawing. The masked target draws without a
-    // page. The skew itself is not drawn: the
-    // engine's SkewBitmapX has no pixels of its own.
+    // the key colour under the drawing. The target draws without a page
+    // (its formats from the document's current page). The skew itself is
+    // not drawn: the engine's SkewBitmapX has no pixels of its own.
     void Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
-    void Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
-    void Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage);
+    void Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+    void Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
 
     // Whether the group shows of its own (quick-start visibility) and
     // whether the animation shows it.

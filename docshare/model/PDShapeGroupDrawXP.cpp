@@ -141,11 +141,11 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bC
     }
     if (!bCrudeShow) {
         if (GetAnimStatus(PD_ANIM_STATUS_SKEW, pAnimObject)) {
-            Skew(pGC, pAnimObject, pPage);
+            Skew(pGC, pAnimObject);
             return;
         }
         if (GetAnimStatus(PD_ANIM_STATUS_OPACITY, pAnimObject)) {
-            Opacity(pGC, pAnimObject, pPage);
+            Opacity(pGC, pAnimObject);
             return;
         }
         if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject)) {
@@ -194,7 +194,7 @@ void CPDShapeGroup::Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
     std::free(pZoomed);
 }
 
-void CPDShapeGroup::Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDShapeGroup::Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
 {
     const float fOpacity = GetOpacity(pAnimObject);
     PDRect r = GetCurDrawingRectXP(pAnimObject, 0);
@@ -206,11 +206,11 @@ void CPDShapeGroup::Opacity(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CP
     if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject))
         Mask(pGC, pAnimObject);
     else
-        DrawXP(pGC, 0, pAnimObject, pPage);
+        DrawXP(pGC, 0, pAnimObject, nullptr);
     AlphaBlend(pGC, saved.GC(), &r, fOpacity);
 }
 
-void CPDShapeGroup::Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWbPage* pPage)
+void CPDShapeGroup::Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
 {
     PDRect d = GetCurDrawingRectXP(pAnimObject, 1);
     if (!PDRectLPtoDP(pGC, &d) || d.right <= d.left || d.bottom <= d.top)
@@ -223,11 +223,11 @@ void CPDShapeGroup::Skew(PDGraphicContext* pGC, PDAnimObject* pAnimObject, CPDWb
     PDColor crKey = GetTransparencyColor(pGC, pAnimObject);
     SolidFill(pGC, &crKey, &d);
     if (GetAnimStatus(PD_ANIM_STATUS_OPACITY, pAnimObject))
-        Opacity(pGC, pAnimObject, pPage);
+        Opacity(pGC, pAnimObject);
     else if (GetAnimStatus(PD_ANIM_STATUS_MASK, pAnimObject))
         Mask(pGC, pAnimObject);
     else
-        DrawXP(pGC, 0, pAnimObject, pPage);
+        DrawXP(pGC, 0, pAnimObject, nullptr);
     PDRect u = GetCurDrawingRectXP(pAnimObject, 0);
     PDRectLPtoDP(pGC, &u);
     const int16_t* pSkew = GetSkew(pAnimObject);

@@ -22,7 +22,7 @@ void CPDTextUnit::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject
 void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage)
 {
     SaveProperties();
-    if (!PDIsAnimAllText(pAnimObject)) {
+    if (!IsAnimAllText(pAnimObject)) {
         // One unit; nothing for one the paragraph does not have.
         if (CPDTextUnit* pUnit = GetTextUnit(pAnimObject->nTextUnitIndex))
             pUnit->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);

@@ -40,6 +40,10 @@ public:
     DWORD GetAnimUnitCount(uint8_t nMode);
     size_t GetTextUnitCount() const { return m_aCPDTextUnit.size(); }
     CPDTextUnit* GetTextUnit(int32_t nIndex) const;
+    // Whether a target concerns the whole paragraph (no target, or no
+    // character range) rather than one of its units.
+    static bool IsAnimAllText(const PDAnimObject* pAnimObject);
+    static bool IsAnimOneTextUnit(const PDAnimObject* pAnimObject) { return !IsAnimAllText(pAnimObject); }
     // The unit a target names; null for the whole paragraph or an index
     // outside the units.
     CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
@@ -49,7 +53,9 @@ public:
     // The run texts that are the document's runs, as bound.
     const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
     // A text bullet (types 1 and 2) over the bullet text or a picture bullet
-    // (type 3) over the picture the format names; null otherwise.
+    // (type 3) over the picture the format names on the page (else on the
+    // document's current page); null otherwise.
+    std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, CPDWbPage* pPage);
     std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage) override;
 
     // ---- the paragraph as an animation target: for the whole paragraph
@@ -129,7 +135,7 @@ private:
     template <typename F>
     bool ToUnit(const PDAnimObject* pAnimObject, F&& f)
     {
-        if (PDIsAnimAllText(pAnimObject))
+        if (IsAnimAllText(pAnimObject))
             return false;
         if (CPDTextUnit* pUnit = TargetUnit(pAnimObject))
             f(*pUnit);

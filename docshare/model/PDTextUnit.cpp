@@ -136,12 +136,6 @@ uint32_t PDNonSpaceCount(const std::vector<tagPDSplitItem>& aItems)
     return n;
 }
 
-bool PDIsAnimAllText(const PDAnimObject* pAnimObject)
-{
-    return !pAnimObject || pAnimObject->nParagraphIndex < 0 || pAnimObject->nCharIndexFrom < 0 ||
-           pAnimObject->nCharIndexTo < 0;
-}
-
 // ---------------------------------------------------------------- levels
 
 CPDTextAnimLevel::~CPDTextAnimLevel() = default;

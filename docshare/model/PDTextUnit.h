@@ -66,14 +66,6 @@ uint32_t PDNonSpaceCount(const std::vector<tagPDSplitItem>& aItems);
 
 // ---------------------------------------------------------------- levels
 
-// Whether a target concerns a whole paragraph (no target, or no character
-// range) rather than one of its units.
-bool PDIsAnimAllText(const PDAnimObject* pAnimObject);
-inline bool PDIsAnimOneTextUnit(const PDAnimObject* pAnimObject)
-{
-    return !PDIsAnimAllText(pAnimObject);
-}
-
 // The state a text box, a paragraph and a unit keep for animation: status,
 // key colour, mask, opacity and skew (CPDAnimPartState), and geometry: the
 // original bounds and centre (computed on first use; (0, 0) counts as not

@@ -68,6 +68,7 @@ TEST_F(PDShapeGroupDrawXPTest, OpacityBlendsTheGroupOverWhatIsBelow)
         g->ResetOpacity(c.fOpacity, nullptr);
         g->SetAnimStatus(PD_ANIM_STATUS_OPACITY, 1, nullptr);
         g->DrawXP(&m_hdc, 0, 0, nullptr, m_page);
+        EXPECT_EQ(nullptr, m_renderer.page) << "the blended target draws without a page";
         EXPECT_EQ(c.nInside, At(m_px, 25, 25));
         EXPECT_EQ(c.nInside, At(m_px, 119, 119));
         EXPECT_EQ(Pixel(255, 255, 255), At(m_px, 121, 121));
@@ -167,6 +168,7 @@ TEST_F(PDShapeGroupDrawXPTest, ASkewedGroupShowsItsKeyColouredBound)
     g->ResetSkew(200, 0, nullptr);
     g->SetAnimStatus(PD_ANIM_STATUS_SKEW, 1, nullptr);
     g->DrawXP(&m_hdc, 0, 0, nullptr, m_page);
+    EXPECT_EQ(nullptr, m_renderer.page) << "the skewed target draws without a page";
     PDRect d = g->GetCurDrawingRectXP(nullptr, 1);
     PDRectLPtoDP(&m_hdc, &d);
     PDRect u = g->GetCurDrawingRectXP(nullptr, 0);

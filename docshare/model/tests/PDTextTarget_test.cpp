@@ -303,10 +303,10 @@ TEST(PDTextUnit, WhichTargetsConcernAllOfTheText)
     EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{}));
     EXPECT_TRUE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{nullptr, &shapes}));
     EXPECT_FALSE(CPDTextBox::IsAnimAllParagraph(std::vector<PDAnimObject*>{&shapes, &paragraph}));
-    EXPECT_TRUE(PDIsAnimAllText(nullptr));
-    EXPECT_TRUE(PDIsAnimAllText(&paragraph));
-    EXPECT_FALSE(PDIsAnimAllText(&unit));
-    EXPECT_TRUE(PDIsAnimOneTextUnit(&unit));
+    EXPECT_TRUE(CPDParagraph::IsAnimAllText(nullptr));
+    EXPECT_TRUE(CPDParagraph::IsAnimAllText(&paragraph));
+    EXPECT_FALSE(CPDParagraph::IsAnimAllText(&unit));
+    EXPECT_TRUE(CPDParagraph::IsAnimOneTextUnit(&unit));
 }
 
 TEST(PDTextTarget, OffsetsAreAbsoluteAtEveryTextLevel)
