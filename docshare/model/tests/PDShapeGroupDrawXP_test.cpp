@@ -8,6 +8,8 @@
 
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/model/PDAnimGeometry.h"
+#include "docshare/model/PDDrawOp.h"
+#include "docshare/model/tests/PDModelDoubles.h"
 
 #include <cmath>
 #include <vector>
@@ -372,6 +374,31 @@ TEST_F(PDShapeGroupDrawXPTest, PictureBulletsOfImportedDocuments)
     pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = dwPicture;
     pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, m_page);
     EXPECT_TRUE(renderer.calls.empty() || renderer.calls[0].pos.x != 450) << "not at the paragraph's bound";
+
+    // There the bullet is a bitmap object (type 3) that draws itself, found
+    // on the current page when no page is given; no other type is drawn.
+    auto* pBlit = new CPDBitmapBlt;
+    tagBitmapBlt blt = {};
+    blt.Size = {10, 10};
+    blt.Rop3 = 0xCC;
+    blt.Bitmap = PD_NO_OBJECT;
+    blt.Brush = PD_NO_OBJECT;
+    pBlit->SetPDBitmapBltStru(blt);
+    pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = Add(pBlit);
+    for (CPDWbPage* pPage : {m_page, static_cast<CPDWbPage*>(nullptr)}) {
+        SCOPED_TRACE(pPage ? "page" : "no page");
+        PDTestDrawCalls().clear();
+        pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, pPage);
+        ASSERT_EQ(1u, PDTestDrawCalls().size());
+        EXPECT_EQ("DrawBitmap", PDTestDrawCalls()[0].name);
+        EXPECT_EQ(10, PDTestDrawCalls()[0].size.width);
+    }
+    PDTestDrawCalls().clear();
+    renderer.calls.clear();
+    pParagraph->PDParagraphStru().ParagraphFormat.BulletFormat.Picture = dwPicture;
+    pParagraph->DrawPictureBullet(&m_hdc, 0, nullptr, nullptr);
+    EXPECT_TRUE(PDTestDrawCalls().empty());
+    EXPECT_TRUE(renderer.calls.empty()) << "the picture shape is not of type 3";
 }
 
 namespace {
