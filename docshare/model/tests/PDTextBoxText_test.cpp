@@ -84,36 +84,29 @@ public:
     bool m_bHidden = false;
 };
 
-// The group of the text's shape, with the text animation and after-effect
-// its settings would give as the tests set them; it keeps its own steps and
-// counts them by the text box.
-struct GroupDouble : CPDShapeGroup {
-    bool HasAnimationSettings() override { return true; }
-    tagPDTextAnimation GetTextAnimation() override { return anim; }
-    uint8_t GetAfterEffect() override { return nAfterEffect; }
-    uint32_t TextBoxAnimatingSteps(const tagPDTextAnimation& a) override
-    {
-        return pBox ? pBox->GetAnimatingSteps(a) : 1;
-    }
-    void SetStep(DWORD n) { SetCurrentAnimatingStep(n, GetCurrentAnimatingChildStep()); }
-    void SetChildStep(DWORD n) { SetCurrentAnimatingStep(GetCurrentAnimatingStep(), n); }
-
-    tagPDTextAnimation anim = {16, 0, 0, 0};
-    uint8_t nAfterEffect = 0;
-    CPDTextBox* pBox = nullptr;
-};
-
 class PDTextBoxTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PDTestUseHome();
-        // The group's only shape, holding text.
+        // The group's only shape, holding text; the group's animation
+        // settings on the page.
         PDShape rec = m_shape.GetPDShapeStru();
         rec.TextBox = 1;
         m_shape.SetPDShapeStru(rec);
         m_group.AddShapeItem(new PDShapeItem{{0, 0}, &m_shape});
+        m_pSettings = new CPDAnimationSettings;
+        PDShapeGroup g = m_group.GetPDShapeGroupStru();
+        g.AnimationSettings = m_page.AddObject(m_pSettings, PD_OBJSET_SHAPE, 0);
+        m_group.SetPDShapeGroupStru(g);
+        m_group.GetPDAnimationSettings(&m_page);
+        Anim() = {16, 0, 0, 0};
     }
+
+    tagPDTextAnimation& Anim() { return m_pSettings->GetPDAnimationSettingsStru().AdditionalAnimation.TextEffect; }
+    uint8_t& AfterEffect() { return m_pSettings->GetPDAnimationSettingsStru().AfterEffect; }
+    void GoToStep(DWORD n) { m_group.SetCurrentAnimatingStep(n, m_group.GetCurrentAnimatingChildStep()); }
+    void GoToChildStep(DWORD n) { m_group.SetCurrentAnimatingStep(m_group.GetCurrentAnimatingStep(), n); }
 
     // A shadow format of the shape on the page.
     tagPDShadowFormat& AddShadow()
@@ -196,7 +189,7 @@ protected:
 
     std::vector<DWORD> Step(CPDTextBox& box, DWORD nStep)
     {
-        m_group.SetStep(nStep);
+        GoToStep(nStep);
         box.ClearAnimInfo();
         return box.GetCurAnimParagraphs();
     }
@@ -210,8 +203,9 @@ protected:
 
     std::unique_ptr<CPDDocument> m_pDoc{PDTestNewDocument(14)};
     CPDWbPage m_page{m_pDoc.get()};
-    GroupDouble m_group;
+    CPDShapeGroup m_group;
     CPDShape m_shape;
+    CPDAnimationSettings* m_pSettings = nullptr;
     CPDFillFormat* m_pFill = nullptr;
     std::vector<std::string> m_log;
     std::vector<TextDouble*> m_texts;
@@ -361,7 +355,7 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
     p->SetExtraData(runs, 3, nullptr, 0);
     const DWORD dwPara = m_page.AddObject(p, PD_OBJSET_SHAPE, 0);
     std::unique_ptr<CPDTextBox> box = NewTextBox({dwPara});
-    m_group.anim = {16, 1, 0, 0};
+    Anim() = {16, 1, 0, 0};
     box->SetPrintingShape(&m_shape, &m_page);
     ASSERT_EQ(p->GetStringText().size(), 1u);
     EXPECT_EQ(p->GetStringText()[0], static_cast<IPDUnitText*>(pText));
@@ -381,8 +375,8 @@ TEST_F(PDTextBoxTextTest, RunsNameTheirTextsOnThePage)
 TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
 {
     std::unique_ptr<CPDTextBox> box = FiveLevels();
-    m_group.anim = {1, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 2u);
+    Anim() = {1, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(Anim()), 2u);
     EXPECT_EQ(Step(*box, 1), (Ids{0, 1, 2}));
     EXPECT_EQ(box->GetCurAnimParagraphStart(0), 0);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(0), 2);
@@ -390,20 +384,20 @@ TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), 3);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(1), 4);
 
-    m_group.anim = {1, 0, 1, 0};
+    Anim() = {1, 0, 1, 0};
     EXPECT_EQ(Step(*box, 1), (Ids{3, 4}));
     EXPECT_EQ(Step(*box, 2), (Ids{0, 1, 2}));
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), 0);
 
-    m_group.anim = {2, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 5u);
+    Anim() = {2, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(Anim()), 5u);
     EXPECT_EQ(Step(*box, 4), Ids{3});
 
     // The frame animates first: no text step has begun at group step 1.
-    m_group.anim = {1, 1, 0, 1};
+    Anim() = {1, 1, 0, 1};
     SetFrame(true);
-    m_group.SetStep(1);
-    m_group.SetChildStep(1);
+    GoToStep(1);
+    GoToChildStep(1);
     EXPECT_EQ(box->GetCurAnimParagraphStart(1), kPDNoTextStep);
     EXPECT_EQ(box->GetCurAnimParagraphEnd(1), kPDNoTextStep);
     EXPECT_TRUE(box->BuildAnimInfo());
@@ -414,8 +408,8 @@ TEST_F(PDTextBoxTextTest, StepsOfTheLevelTableForwardAndReverse)
 
     // Level 7 builds everything at once.
     SetFrame(false);
-    m_group.anim = {7, 0, 0, 0};
-    EXPECT_EQ(box->GetAnimatingSteps(m_group.anim), 1u);
+    Anim() = {7, 0, 0, 0};
+    EXPECT_EQ(box->GetAnimatingSteps(Anim()), 1u);
     EXPECT_EQ(Step(*box, 1), (Ids{0, 1, 2, 3, 4}));
 }
 
@@ -424,13 +418,18 @@ TEST_F(PDTextBoxTextTest, DrawsTheAnimatingPartAndWhatIsAlreadyShown)
     std::vector<DWORD> ids;
     ids.push_back(AddParagraph(1, {"one ", "two ", "six"}, 0));
     ids.push_back(AddParagraph(1, {"a ", "b ", "c ", "d"}, 100));
-    std::unique_ptr<CPDTextBox> box = NewTextBox(ids);
-    box->SetPrintingShape(&m_shape, &m_page);
-    m_group.pBox = box.get();
+    // The shape finds the text box on the page and binds it; the group
+    // counts its steps by it.
+    CPDTextBox* box = NewTextBox(ids).release();
+    PDShape rec = m_shape.GetPDShapeStru();
+    rec.TextBox = m_page.AddObject(box, PD_OBJSET_SHAPE, 0);
+    m_shape.SetPDShapeStru(rec);
+    ASSERT_EQ(m_shape.GetCPDTextBox(&m_page), box);
+    EXPECT_EQ(box->GetShape(), &m_shape);
     int gc = 0;
 
     // Not animating: the whole text.
-    m_group.anim = {1, 0, 0, 0};
+    Anim() = {1, 0, 0, 0};
     m_group.SetAnimatingOver(1);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"one ", "two ", "six", "a ", "b ", "c ", "d"}));
@@ -438,30 +437,30 @@ TEST_F(PDTextBoxTextTest, DrawsTheAnimatingPartAndWhatIsAlreadyShown)
     // Step 2 animating paragraph by paragraph, then waiting after step 1.
     m_group.SetAnimatingOver(0);
     m_group.SetAnimating(1);
-    m_group.SetStep(2);
+    GoToStep(2);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"a ", "b ", "c ", "d"}));
     EXPECT_FALSE(box->IsAnimInfoBuilt());
     m_group.SetAnimating(0);
-    m_group.SetStep(1);
+    GoToStep(1);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), (Log{"one ", "two ", "six"}));
 
     // Word by word: three and four words make seven child steps; the third
     // word of the step is "c".
-    m_group.anim = {16, 1, 0, 0};
+    Anim() = {16, 1, 0, 0};
     // The shape and the step passed are not consulted.
     const CPDShape unused;
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 7u);
-    m_group.anim = {1, 1, 0, 0};
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, Anim()), 7u);
+    Anim() = {1, 1, 0, 0};
     Step(*box, 2);
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 4u);
-    m_group.anim = {1, 2, 0, 0};
-    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, m_group.anim), 4u);
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, Anim()), 4u);
+    Anim() = {1, 2, 0, 0};
+    EXPECT_EQ(box->GetAnimatingChildSteps(unused, 0, Anim()), 4u);
     box->ClearAnimInfo();
-    m_group.anim = {1, 1, 0, 0};
+    Anim() = {1, 1, 0, 0};
     m_group.SetAnimating(1);
-    m_group.SetChildStep(3);
+    GoToChildStep(3);
     box->DrawTextBox(&gc, nullptr);
     EXPECT_EQ(TakeLog(), Log{"c"});
     const tagPDRect c = box->GetCurrentDisplayBoundRect();
@@ -483,15 +482,15 @@ TEST_F(PDTextBoxTextTest, DimAndHideFollowTheSteps)
 {
     std::unique_ptr<CPDTextBox> box = FiveLevels();
     const tagPDColor grey = {128, 128, 128};
-    m_group.anim = {1, 0, 0, 0};
+    Anim() = {1, 0, 0, 0};
 
     // Forward: the first step dims its group, the second all of them.
-    m_group.SetStep(1);
+    GoToStep(1);
     box->Dim(grey);
     EXPECT_FALSE(box->IsDimed());
     EXPECT_EQ(m_texts[2]->m_nDimRed, 128);
     EXPECT_EQ(m_texts[3]->m_nDimRed, -1);
-    m_group.SetStep(2);
+    GoToStep(2);
     box->Dim({7, 7, 7});
     EXPECT_TRUE(box->IsDimed());
     EXPECT_EQ(m_texts[3]->m_nDimRed, 7);
@@ -504,33 +503,33 @@ TEST_F(PDTextBoxTextTest, DimAndHideFollowTheSteps)
     EXPECT_EQ(m_texts[0]->m_nDimRed, 128);
 
     // Before any step, level 7 hides nothing; 16 hides every paragraph.
-    m_group.SetStep(0);
-    m_group.anim = {7, 0, 0, 0};
+    GoToStep(0);
+    Anim() = {7, 0, 0, 0};
     box->Hide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[0]->m_bHidden);
-    m_group.anim = {16, 0, 0, 0};
+    Anim() = {16, 0, 0, 0};
     box->Hide();
     EXPECT_TRUE(box->IsHidden());
     for (TextDouble* t : m_texts)
         EXPECT_TRUE(t->m_bHidden);
 
     // A group that hides itself after its animation stays hidden.
-    m_group.nAfterEffect = 1;
+    AfterEffect() = 1;
     box->UnHide();
     EXPECT_TRUE(box->IsHidden());
     EXPECT_TRUE(m_texts[4]->m_bHidden);
-    m_group.nAfterEffect = 0;
+    AfterEffect() = 0;
     box->UnHide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[4]->m_bHidden);
 
     // By level, un-hiding takes back the current step only.
-    m_group.anim = {1, 0, 0, 0};
-    m_group.SetStep(2);
+    Anim() = {1, 0, 0, 0};
+    GoToStep(2);
     box->Hide();
     EXPECT_TRUE(box->IsHidden());
-    m_group.SetStep(1);
+    GoToStep(1);
     box->UnHide();
     EXPECT_FALSE(box->IsHidden());
     EXPECT_FALSE(m_texts[1]->m_bHidden);
@@ -555,7 +554,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     ids.push_back(AddParagraph(1, {"ab ", "cd"}, 0));
     ids.push_back(AddParagraph(1, {"ef"}, 100));
     std::unique_ptr<CPDTextBox> box = NewTextBox(ids);
-    m_group.anim = {16, 1, 0, 0};
+    Anim() = {16, 1, 0, 0};
     box->SetPrintingShape(&m_shape, &m_page);
     int gc = 0;
     // The texts' union (-7, -2, 257, 166) grown from (0, 0, 250, 164);
@@ -585,7 +584,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     EXPECT_EQ(m_texts[2]->m_pDrawnOn, &m_page);
 
     // Word 1 of all ("cd") placed about its own corner: at its place.
-    m_group.SetChildStep(2);
+    GoToChildStep(2);
     box->AdjustCurObjectLocation(1, 1, 0, 0, 3.0f, 1.0f);
     box->DrawWordAt(&gc, 1);
     const tagPDRect w = m_paragraphs[0]->GetWordUnit(1)->GetBoundRect();
