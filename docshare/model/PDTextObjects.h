@@ -30,7 +30,7 @@ public:
     // ---- animation units
     // Build the unit list; only while it is empty. Without runs the
     // paragraph has one empty unit.
-    void SplitTextByWord();
+    void SplitTextByWord() override;
     void SplitTextByCharacter();
     // Splits by the mode unless there are units: the first split decides
     // whether the units are words or letters.

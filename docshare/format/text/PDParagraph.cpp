@@ -349,6 +349,7 @@ DWORD CPDParagraphRecord::GetCharacterCount(IPDPageContext* pPage)
 
 void CPDParagraphRecord::InitializeWordData(IPDPageContext* pPage)
 {
+    SplitTextByWord();
     if (!m_aCPDWord.empty() || m_aStringText.empty())
         return;
     m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);

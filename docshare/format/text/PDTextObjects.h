@@ -484,7 +484,8 @@ public:
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     // The characters of the run texts other than the space; kept once counted.
     DWORD GetCharacterCount(IPDPageContext* pPage);
-    // Build the word or character units once, when there are run texts.
+    // Build the word or character units once, when there are run texts; the
+    // word units come after the paragraph's word text units.
     void InitializeWordData(IPDPageContext* pPage);
     void InitializeCharacterData(IPDPageContext* pPage);
     // Delete every unit, so that the next build cuts the texts again.
@@ -527,8 +528,12 @@ public:
     // document's current page) and builds the units the group's text
     // animation steps through.
     void InitializeText(IPDPageContext* pPage);
-    // The word units, built when there are none.
+    // The word units, built when there are none: the units the text box's
+    // word steps count and draw.
     DWORD GetWordCount();
+    // Builds the word text units that an animation of the paragraph cuts
+    // its runs into, when it has none; a record alone has none to build.
+    virtual void SplitTextByWord() {}
     // The union of the run texts and the bullet text grown by a 32nd on
     // each side; kept once computed.
     tagPDRect GetBoundRect();

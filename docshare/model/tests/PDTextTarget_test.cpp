@@ -207,6 +207,44 @@ TEST(PDTextUnit, TheFirstSplitDecidesAndACountPastTheStringIsCut)
     EXPECT_EQ(longer.Paragraph(0)->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 3u);
 }
 
+// Building the word units builds the word text units first. The two cut
+// a run that begins with a space after a run ending in a word differently
+// (one text unit, two word units): the text box's word steps count and draw
+// the word units, so every word gets a step and a rectangle.
+TEST(PDTextUnit, WordUnitsComeAfterTheTextUnitsAndTheWordStepsCountThem)
+{
+    struct Case {
+        const char* name;
+        ParagraphSpec runs;
+        size_t nTextUnits, nWords;
+    } const kCases[] = {
+        {"a run starting with a space", {{L"ab"}, {L" cd"}}, 1, 2},
+        {"a run ending with a space", {{L"ab "}, {L"cd"}}, 2, 2},
+        {"a word across two runs", {{L"ab"}, {L"cd"}}, 1, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextPage tp({c.runs});
+        CPDParagraph* p = tp.Paragraph(0);
+        ASSERT_NE(p, nullptr);
+        p->UninitializeTextXP();
+        p->UnInitializeWordData();
+        p->InitializeWordData(tp.Page());
+        EXPECT_EQ(p->GetTextUnitCount(), c.nTextUnits);
+        EXPECT_EQ(p->GetWordUnitCount(), c.nWords);
+        // The first split decides: the text units stay words.
+        EXPECT_EQ(p->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), c.nTextUnits);
+
+        const tagPDTextAnimation byWord = {16, 1, 0, 0};
+        EXPECT_EQ(tp.box->GetWordCount(), c.nWords);
+        EXPECT_EQ(tp.box->GetAnimatingChildSteps(*tp.shape, 0, byWord), c.nWords);
+        for (size_t k = 0; k < c.nWords; ++k) {
+            const tagPDRect r = tp.box->GetWordBoundRectAt(static_cast<long>(k));
+            EXPECT_LT(r.left, r.right) << "word " << k;
+        }
+    }
+}
+
 TEST(PDTextUnit, WordAndCharacterNumbersAcrossParagraphs)
 {
     // Words: "Hello" " world" | "a" "  b" " cd" | "  x"; non-space
