@@ -49,7 +49,7 @@ int XAsGetHomeDirectory(char* lpPath)
             std::strlen(achFallback) + 1 + kLongestSuffix + 1 <= static_cast<size_t>(kDvPathSize)) {
             lpszHome = achFallback;
         } else {
-            lpPath[0] = '\0';
+            std::strcpy(lpPath, "/");
             return 0;
         }
     }

@@ -8,8 +8,9 @@ constexpr int kDvPathSize = 260;
 
 // HOME with a "/" appended unless it already ends in one. An unset or empty
 // HOME, or one too long for the longest path below to fit in kDvPathSize
-// bytes, gives the base runtime's private per-user folder instead (empty
-// when that folder is not safe to use). Returns 0.
+// bytes, gives the base runtime's private per-user folder instead ("/" when
+// that folder is not safe to use, so that no path is taken relative to the
+// current directory). Returns 0.
 int XAsGetHomeDirectory(char* lpPath);
 // The home directory followed by ".torva/", ".netscape/plugins/",
 // "oxascli.log" and "oxascli.tra", in buffers of kDvPathSize bytes.

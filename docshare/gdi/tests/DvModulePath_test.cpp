@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +106,48 @@ TEST_F(HomeTest, HomeAndModuleDirectories)
     std::memset(achSmall, 'x', sizeof(achSmall));
     GetTempPath(sizeof(achSmall), achSmall);
     EXPECT_STREQ(achSmall, "");
+}
+
+// When the private folder cannot be had either (a file of its name is in its
+// place) the home is the root, so that no path is taken relative to the
+// current directory. The child that looks has a /tmp of its own.
+TEST_F(HomeTest, NoSafeFolderGivesTheRoot)
+{
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    // The child keeps its own ids inside its user namespace.
+    const auto writeTo = [](const char* lpszFile, const std::string& text) {
+        FILE* pFile = std::fopen(lpszFile, "w");
+        const bool ok = pFile && std::fputs(text.c_str(), pFile) >= 0;
+        return pFile && std::fclose(pFile) == 0 && ok;
+    };
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeTo("/proc/self/setgroups", "deny") ||
+            !writeTo("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1") ||
+            !writeTo("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("none", "/tmp", "tmpfs", 0, nullptr) != 0)
+            _exit(2);
+        char achFallback[kDvPathSize];
+        if (!OXGetFallbackHome(achFallback, sizeof(achFallback), 1) || rmdir(achFallback) != 0)
+            _exit(3);
+        FILE* pFile = std::fopen(achFallback, "w");
+        if (!pFile)
+            _exit(3);
+        std::fclose(pFile);
+        unsetenv("HOME");
+        char achPath[kDvPathSize];
+        XAsGetDebugTraceFilename(achPath);
+        _exit(std::strcmp(achPath, "/oxascli.tra") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no private /tmp for a child here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(DvGetDllFilePath, BareNameWithinTheBuffer)
