@@ -68,6 +68,9 @@ protected:
     {
         g_nClock = 50000;
         PDSetTickCountSource(Clock);
+        // Whether this side presents is the process's, not the document's:
+        // each test starts on a side that is shown the presenter's events.
+        m_page.Doc().SetPresenter(0);
         m_pGroup = new PDAnimTestGroup;
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
         m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
@@ -83,6 +86,7 @@ protected:
         m_pTimeLine.reset();
         PDSetTickCountSource(nullptr);
         PDAnimSetPlaybackMode(false);
+        m_page.Doc().SetPresenter(0);
     }
 
     CPDSequence* NewSequence(bool bMain)
