@@ -86,7 +86,7 @@ void PDPptDibToArgb(const tagPDPptDibView& dib, uint32_t* pArgb)
                 break;
             }
             case 24: b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2]; break;
-            default: b = src[4 * x], g = src[4 * x + 1], r = src[4 * x + 2]; break;
+            default: dst[x] = 0; continue;
             }
             dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
         }

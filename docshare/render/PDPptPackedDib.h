@@ -43,11 +43,11 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
 // beyond the stored entries.
 void PDPptDibPaletteTable(const tagPDPptDibView& dib, tagPaletteTable table[256]);
 
-// Top-down opaque pixels 0xAARRGGBB (alpha 255) of width x height: 1, 4 and 8
-// bits through the palette, 16 bits as 5-6-5 (blue = low byte x 8, green =
-// high byte x 32 | (low byte & 0xE0) >> 3, red = high byte & 0xF8, each in 8
-// bits), 24 bits as stored, 32 bits the first three bytes of each pixel and
-// opaque (the fourth byte is not an alpha in these blocks).
+// Top-down pixels 0xAARRGGBB of width x height: opaque (alpha 255) for 1, 4
+// and 8 bits through the palette, 16 bits as 5-6-5 (blue = low byte x 8,
+// green = high byte x 32 | (low byte & 0xE0) >> 3, red = high byte & 0xF8,
+// each in 8 bits) and 24 bits as stored; 32-bit blocks are not converted and
+// give zero pixels (fully transparent), whatever their bytes hold.
 void PDPptDibToArgb(const tagPDPptDibView& dib, uint32_t* pArgb);
 
 // The 40-byte header of a bottom-up 24-bit picture of w x h.

@@ -49,10 +49,13 @@ std::vector<uint32_t> Quadrants()
     return px;
 }
 
-// A packed DIB of w x h at 24 bits from 0x00RRGGBB pixels (top row first).
-std::vector<uint8_t> PackedDib24(int w, int h, const std::vector<uint32_t>& px, uint32_t nSizeImage = 0)
+// A packed DIB of w x h at 24 or 32 bits from 0x00RRGGBB pixels (top row
+// first); a 32-bit pixel's fourth byte is 0xFF.
+std::vector<uint8_t> PackedDib(int w, int h, const std::vector<uint32_t>& px, uint32_t nSizeImage = 0,
+                               int nBits = 24)
 {
-    const uint32_t stride = uint32_t((24 * w + 31) / 32 * 4);
+    const int nBytes = nBits / 8;
+    const uint32_t stride = uint32_t((nBits * w + 31) / 32 * 4);
     std::vector<uint8_t> d(40, 0);
     auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -62,15 +65,17 @@ std::vector<uint8_t> PackedDib24(int w, int h, const std::vector<uint32_t>& px, 
     put32(4, uint32_t(w));
     put32(8, uint32_t(h));
     d[12] = 1;
-    d[14] = 24;
+    d[14] = uint8_t(nBits);
     put32(20, nSizeImage ? nSizeImage : stride * uint32_t(h));
     for (int y = h - 1; y >= 0; --y) {
         std::vector<uint8_t> row(stride, 0);
         for (int x = 0; x < w; ++x) {
             const uint32_t c = px[size_t(y * w + x)];
-            row[size_t(3 * x)] = uint8_t(c);
-            row[size_t(3 * x + 1)] = uint8_t(c >> 8);
-            row[size_t(3 * x + 2)] = uint8_t(c >> 16);
+            row[size_t(nBytes * x)] = uint8_t(c);
+            row[size_t(nBytes * x + 1)] = uint8_t(c >> 8);
+            row[size_t(nBytes * x + 2)] = uint8_t(c >> 16);
+            if (nBytes == 4)
+                row[size_t(nBytes * x + 3)] = 0xFF;
         }
         d.insert(d.end(), row.begin(), row.end());
     }
@@ -247,7 +252,7 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
-        std::vector<uint8_t> data = PackedDib24(8, 8, quad, c.nSizeImage);
+        std::vector<uint8_t> data = PackedDib(8, 8, quad, c.nSizeImage);
         tagPDPptPicture pic = PictureOf(data, c.recordWidth, 8, c.bits, c.compression);
         tagPDPptXMLPicFill f = Xml(pic);
         const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
@@ -264,11 +269,23 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
         }
     }
 
+    // A 32-bit packed DIB is drawn fully transparent: the page stays white.
+    {
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        std::vector<uint8_t> dib32 = PackedDib(8, 8, quad, 0, 32);
+        tagPDPptXMLPicFill f = Xml(PictureOf(dib32, 8, 8, 32, 0));
+        const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+        EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        for (int p : {20, 40})
+            EXPECT_EQ(Pixel(255, 255, 255), At(p, p));
+    }
+
     // A stretch past X's coordinates (the drawing library stops the
     // process on one) draws nothing and is no failure.
     {
         Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
-        std::vector<uint8_t> wide = PackedDib24(8, 8, quad);
+        std::vector<uint8_t> wide = PackedDib(8, 8, quad);
         tagPDPptXMLPicFill f = Xml(PictureOf(wide, 8, 8, 24, 0));
         const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
         EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {70000, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
@@ -281,7 +298,7 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
     // red down to 70, where whole-row edges (6 rows from row 2) would turn
     // blue at 60.
     Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
-    std::vector<uint8_t> data = PackedDib24(8, 8, quad);
+    std::vector<uint8_t> data = PackedDib(8, 8, quad);
     tagPDPptXMLPicFill f = Xml(PictureOf(data, 8, 8, 24, 0));
     f.srcRect = {0, 0, 30, 0};
     const ULONG rgn = CreateRectRgn(10, 10, 50, 160);
@@ -301,7 +318,7 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
 {
     // No drawing library in the application: a DIB goes to the extended
     // picture fill, JPEG data to the processed picture.
-    std::vector<uint8_t> dib = PackedDib24(8, 8, Quadrants());
+    std::vector<uint8_t> dib = PackedDib(8, 8, Quadrants());
     tagPDPptXMLPicFill f = Xml(PictureOf(dib, 8, 8, 24, 0));
     ULONG rgn = CreateRectRgn(10, 10, 50, 50);
     EXPECT_EQ(1, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
@@ -350,7 +367,7 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x)
             tex.push_back(uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | 77);
-    std::vector<uint8_t> data = PackedDib24(40, 30, tex);
+    std::vector<uint8_t> data = PackedDib(40, 30, tex);
     tagPDPptPicture pic = PictureOf(data, 40, 30, 24, 0);
     const ULONG rgn = CreateRectRgn(20, 10, 120, 60);
     EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn, {20, 10}, {100, 50}, &pic));
@@ -367,7 +384,7 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
     EXPECT_EQ(0, wrong);
 
     // A header that does not describe the record, and a bound of no size.
-    std::vector<uint8_t> lying = PackedDib24(40, 30, tex);
+    std::vector<uint8_t> lying = PackedDib(40, 30, tex);
     tagPDPptPicture bad = PictureOf(lying, 41, 30, 24, 0);
     const ULONG rgn2 = CreateRectRgn(200, 100, 300, 150);
     EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
@@ -394,7 +411,7 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
 
 TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
 {
-    std::vector<uint8_t> data = PackedDib24(8, 8, Quadrants());
+    std::vector<uint8_t> data = PackedDib(8, 8, Quadrants());
     tagPDPptPicture pic = PictureOf(data, 8, 8, 24, 0);
     // By the own scaler (small source) and by the device context (a large
     // enlargement), and the extended picture through its processing.
@@ -448,7 +465,7 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
 // drawn from x + 10 with the scaled picture's columns from 10 on.
 TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
 {
-    std::vector<uint8_t> data = PackedDib24(8, 8, Quadrants());
+    std::vector<uint8_t> data = PackedDib(8, 8, Quadrants());
     tagPDPptShapePicture rec = {};
     rec.struPicture = PictureOf(data, 8, 8, 24, 0);
     rec.fCropLeft = 10;
@@ -543,7 +560,7 @@ TEST_F(PDPptPictureDraw, XmlTilesRepeatAndMirror)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             px.push_back(Quadrants()[size_t((y / 2) * 8 + x / 2)]);
-    std::vector<uint8_t> data = PackedDib24(16, 16, px);
+    std::vector<uint8_t> data = PackedDib(16, 16, px);
     struct Case {
         uint8_t flip;
         uint32_t secondTile;  // the colour 4 pixels into the second tile's top row

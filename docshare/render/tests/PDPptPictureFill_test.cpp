@@ -136,18 +136,23 @@ TEST(PDPptPackedDib, PixelsTopDownAndOpaque)
     EXPECT_EQ(0xFF220000u, out[0]);
     EXPECT_EQ(0xFF0000F0u, out[1]);
 
-    // 16 bits as 5-6-5; 32 bits keep their colour and are opaque whatever
-    // the fourth byte holds; rows come top row first.
+    // 16 bits as 5-6-5; 24 bits as stored, top row first; 32 bits are left
+    // zero (fully transparent) whatever their bytes hold.
     Dib w16(1, 1, 16, {0xFF, 0x7F, 0, 0});
     ASSERT_TRUE(PDPptReadPackedDib(&w16.pic, 0, &v));
     PDPptDibToArgb(v, out.data());
     // blue (0xFF x 8) & 0xFF, green (0x7F x 32 | 0xE0 >> 3) & 0xFF, red 0x7F & 0xF8.
     EXPECT_EQ(0xFF78FCF8u, out[0]);
-    Dib w32(1, 2, 32, {1, 2, 3, 0, 4, 5, 6, 0});
-    ASSERT_TRUE(PDPptReadPackedDib(&w32.pic, 0, &v));
+    Dib w24(1, 2, 24, {1, 2, 3, 0, 4, 5, 6, 0});
+    ASSERT_TRUE(PDPptReadPackedDib(&w24.pic, 0, &v));
     PDPptDibToArgb(v, out.data());
     EXPECT_EQ(0xFF060504u, out[0]);
     EXPECT_EQ(0xFF030201u, out[1]);
+    Dib w32(1, 2, 32, {1, 2, 3, 0, 4, 5, 6, 0xFF});
+    ASSERT_TRUE(PDPptReadPackedDib(&w32.pic, 0, &v));
+    out.assign(2, 0xFFFFFFFF);
+    PDPptDibToArgb(v, out.data());
+    EXPECT_EQ(std::vector<uint32_t>({0, 0}), out);
 }
 
 TEST(PDPptPictureFill, ScalerChoice)
