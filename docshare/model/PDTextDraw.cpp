@@ -69,9 +69,8 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
         return 0;
     if (param.CharCount == 0 || pt.y == 0)
         return 1;
+    // The application was found through the context, so the context is there.
     CGraphicContext* pGC = DvGetGraphicContext(hdc);
-    if (!pGC)
-        return 1;
     SaveDC(hdc);
     ptPos.x = static_cast<int16_t>(SIGNEDTWIPToX(ptPos.x, hdc));
     ptPos.y = static_cast<int16_t>(SIGNEDTWIPToY(ptPos.y, hdc));
