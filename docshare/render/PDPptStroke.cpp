@@ -136,7 +136,8 @@ void SolidBezierPath(tagXvAsce& t, const POINT* p, DWORD count, tagTSPen& pen, t
                      uint16_t(count), path.data(), types.data(), 1, &clip);
 }
 
-// One compound part of a plain stroke, offset and dashed.
+// One compound part of a plain stroke, offset and dashed, drawn by the
+// single-line or the single-Bezier drawer.
 void DrawPart(HDC hDC, const POINT* pts, DWORD n, const Part& part, const tagPDPptLineFormat& line, bool bClosed,
               bool bBezier)
 {
@@ -157,21 +158,10 @@ void DrawPart(HDC hDC, const POINT* pts, DWORD n, const Part& part, const tagPDP
     BOOL bRound = 0;
     if (!GetDashLineStyleData(line.nDashStyle, part.width, &runs, &nRuns, &bRound))
         return;
-    if (!bBezier) {
+    if (bBezier)
+        Dash9xSingleBezier(hDC, p, count, part.width, line.crForeColor, runs, nRuns, bRound);
+    else
         Dash9xSingleLine(hDC, p, count, part.width, line.crForeColor, runs, nRuns, bRound, bClosed);
-    } else if (tagXvAsce* t = PDPptTarget(hDC)) {
-        const std::vector<POINT> held = HeldCopy(p, count, false);
-        p = held.data();
-        tagTSPen pen = {0, PDPenWidthByte(part.width), 2, 1, {0, 0, 0}};
-        const tagTSColorRGB c = RGBOf(line.crForeColor);
-        pen.color = {c.red, c.green, c.blue};
-        if (nRuns == 1) {
-            SolidBezierPath(*t, p, count, pen, c);
-        } else {
-            XSetLineAttr(t->dpyOutput, t->gc, &t->palDefault, &pen, 1);
-            DashBezier(PDGem(p), int(count), runs, nRuns, bRound, &hDC);
-        }
-    }
     PDFreeMem(runs);
 }
 
@@ -206,17 +196,32 @@ bool DrawArrowheads(HDC hDC, POINT* pts, DWORD n, const tagPDPptLineFormat& line
     return true;
 }
 
-BOOL StrokeWindows9xDashLine(HDC hDC, POINT* pts, DWORD n, tagPDPptLineFormat* pLine, BOOL bClosed)
+// The dashed plain stroke: arrowheads, then each part of the compound
+// style. A Bezier's arrowheads take the weight as it is and pull nothing
+// back, and its parts are offset as for an open outline.
+BOOL DashStroke(HDC hDC, POINT* pts, DWORD n, tagPDPptLineFormat* pLine, bool bClosed, bool bBezier)
 {
+    if (!pts || !pLine || n == 0 || n > DWORD(kGemMaxVertices))
+        return 0;
     const uint32_t w = uint32_t(pLine->fWeight);
-    DrawArrowheads(hDC, pts, n, *pLine, w, true);
+    DrawArrowheads(hDC, pts, n, *pLine, w, !bBezier);
     Part parts[3];
-    const int nParts = CompoundParts(pLine->nStyle, w, bClosed != 0, parts);
+    const int nParts = CompoundParts(pLine->nStyle, w, bClosed, parts);
     if (nParts == 0)
         return 0;
     for (int i = 0; i < nParts; ++i)
-        DrawPart(hDC, pts, n, parts[i], *pLine, bClosed != 0, false);
+        DrawPart(hDC, pts, n, parts[i], *pLine, bClosed, bBezier);
     return 1;
+}
+
+// Dash style -2 (no line) to the patterned stroke, any other to the dashed.
+BOOL ByDashStyle(BOOL (*patterned)(HDC, POINT*, DWORD, tagPDPptLineFormat*, BOOL),
+                 BOOL (*dashed)(HDC, POINT*, DWORD, tagPDPptLineFormat*, BOOL), HDC hDC, POINT* pts, DWORD n,
+                 tagPDPptLineFormat* pLine, BOOL bClosed)
+{
+    if (!pLine)
+        return 0;
+    return (pLine->nDashStyle == -2 ? patterned : dashed)(hDC, pts, n, pLine, bClosed);
 }
 
 // The pieces of an outline of the conversion functions, as a polygon or
@@ -421,6 +426,62 @@ BOOL Dash9xSingleLine(HDC hDC, const POINT* pPointData, DWORD nPointNum, uint32_
     return 1;
 }
 
+BOOL Dash9xSingleBezier(HDC hDC, const POINT* pPointData, DWORD nPointNum, uint32_t nWidth, uint32_t crColor,
+                        const uint32_t* pRuns, int nRunCount, BOOL bRound)
+{
+    if (!pPointData || nPointNum == 0 || nPointNum > DWORD(kGemMaxVertices))
+        return 0;
+    tagXvAsce* t = PDPptTarget(hDC);
+    if (!t)
+        return 0;
+    const std::vector<POINT> held = HeldCopy(pPointData, nPointNum, false);
+    const tagTSColorRGB c = RGBOf(crColor);
+    tagTSPen pen = {0, PDPenWidthByte(nWidth), 2, 1, {c.red, c.green, c.blue}};
+    if (nRunCount == 1) {
+        SolidBezierPath(*t, held.data(), nPointNum, pen, c);
+    } else if (pRuns && nRunCount > 1) {
+        XSetLineAttr(t->dpyOutput, t->gc, &t->palDefault, &pen, 1);
+        DashBezier(PDGem(held.data()), int(nPointNum), pRuns, nRunCount, bRound, &hDC);
+    }
+    return 1;
+}
+
+BOOL StrokeWindows9xPatternedLine(HDC, POINT*, DWORD, tagPDPptLineFormat*, BOOL)
+{
+    return 1;
+}
+
+BOOL StrokeWindows9xDashLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed)
+{
+    return DashStroke(hDC, pPointData, nPointNum, pLine, bClosed != 0, false);
+}
+
+BOOL StrokeWindows9xLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed)
+{
+    return ByDashStyle(StrokeWindows9xPatternedLine, StrokeWindows9xDashLine, hDC, pPointData, nPointNum, pLine,
+                       bClosed);
+}
+
+BOOL StrokeWindows9xPatternedBezier(HDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat*, BOOL)
+{
+    if (pPointData && nPointNum <= DWORD(kGemMaxVertices)) {
+        int n = 0;
+        const GemPoints flat(BezierToPolyline(PDGem(pPointData), int(nPointNum), &n, 0));
+    }
+    return 1;
+}
+
+BOOL StrokeWindows9xDashBezier(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL)
+{
+    return DashStroke(hDC, pPointData, nPointNum, pLine, false, true);
+}
+
+BOOL StrokeWindows9xBezier(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed)
+{
+    return ByDashStyle(StrokeWindows9xPatternedBezier, StrokeWindows9xDashBezier, hDC, pPointData, nPointNum, pLine,
+                       bClosed);
+}
+
 BOOL StrokeWindowsLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed)
 {
     if (!pPointData)
@@ -429,11 +490,9 @@ BOOL StrokeWindowsLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLine
         return 1;
     if (!CheckWeight(pLine))
         return 0;
-    if (pLine->nDashStyle == -2)
-        return 1;
-    if (nPointNum == 0 || nPointNum > DWORD(kGemMaxVertices))
+    if (pLine->nDashStyle != -2 && (nPointNum == 0 || nPointNum > DWORD(kGemMaxVertices)))
         return 0;
-    return StrokeWindows9xDashLine(hDC, pPointData, nPointNum, pLine, bClosed);
+    return StrokeWindows9xLine(hDC, pPointData, nPointNum, pLine, bClosed);
 }
 
 BOOL StrokeWindowsLineEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, tagPDPptLineFormatEx* pLine,
@@ -626,17 +685,7 @@ BOOL StrokeWindowsBezier(HDC hDC, const POINT* pPointData, DWORD nPointNum, tagP
                                           fRotation));
     if (!turned)
         return 0;
-    if (pLine->nDashStyle == -2)
-        return 1;
-    const uint32_t w = uint32_t(pLine->fWeight);
-    DrawArrowheads(hDC, PDPoints(turned.get()), nPointNum, *pLine, w, false);
-    Part parts[3];
-    const int nParts = CompoundParts(pLine->nStyle, w, false, parts);
-    if (nParts == 0)
-        return 0;
-    for (int i = 0; i < nParts; ++i)
-        DrawPart(hDC, PDPoints(turned.get()), nPointNum, parts[i], *pLine, bClosed != 0, true);
-    return 1;
+    return StrokeWindows9xBezier(hDC, PDPoints(turned.get()), nPointNum, pLine, bClosed);
 }
 
 BOOL StrokeWindowsBezierEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, tagPDPptLineFormatEx* pLine,

@@ -57,6 +57,24 @@ BOOL StrokeWindowsLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLine
 BOOL StrokeWindowsLineEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, tagPDPptLineFormatEx* pLine,
                          BOOL bClosed);
 
+// Below the weight check: the plain stroke of a line record (dash style -2
+// is no line: the patterned stroke, which draws nothing) and of a
+// poly-Bezier's control points (dash style -2: the patterned stroke, which
+// flattens the curve and draws nothing). The dashed strokes draw the
+// arrowheads (a Bezier's from its first and last control points, at the
+// weight, no pull-back) and the parallel lines of the compound style (a
+// Bezier's always as for an open outline); 0 for a compound style outside
+// 1..5, the arrowheads drawn staying.
+BOOL StrokeWindows9xLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed);
+BOOL StrokeWindows9xPatternedLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine,
+                                  BOOL bClosed);
+BOOL StrokeWindows9xDashLine(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed);
+BOOL StrokeWindows9xBezier(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine, BOOL bClosed);
+BOOL StrokeWindows9xPatternedBezier(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine,
+                                    BOOL bClosed);
+BOOL StrokeWindows9xDashBezier(HDC hDC, POINT* pPointData, DWORD nPointNum, tagPDPptLineFormat* pLine,
+                               BOOL bClosed);
+
 // The runs (drawn and skipped alternately) of a preset dash style 1..8 at
 // unit width w: a new PDAllocMem list (none for the solid style 1, whose
 // run count is 1) and the round-dot flag. 0 for any other style.
@@ -65,6 +83,11 @@ BOOL GetDashLineStyleData(int32_t nDashStyle, uint32_t w, uint32_t** ppRuns, int
 // or dashed.
 BOOL Dash9xSingleLine(HDC hDC, const POINT* pPointData, DWORD nPointNum, uint32_t nWidth, uint32_t crColor,
                       const uint32_t* pRuns, int nRunCount, BOOL bRound, BOOL bClosed);
+// One part of a plain Bezier stroke in the width and colour: solid (run
+// count 1) as one path of the path drawer, else dashed along the curve in
+// the line attributes of the pen.
+BOOL Dash9xSingleBezier(HDC hDC, const POINT* pPointData, DWORD nPointNum, uint32_t nWidth, uint32_t crColor,
+                        const uint32_t* pRuns, int nRunCount, BOOL bRound);
 // The custom dash of the extended record along the polyline.
 BOOL DashLineEx(HDC hDC, const POINT* pPointData, DWORD nPointNum, BOOL bClosed, int32_t nDashType, int32_t nDots1,
                 int32_t nDotsLen1, int32_t nDots2, int32_t nDotsLen2, int32_t nDistance);

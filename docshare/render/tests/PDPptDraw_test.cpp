@@ -20,6 +20,7 @@
 #include "docshare/render/PDShapeDrawers.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -52,6 +53,14 @@ protected:
         }
         runs.push_back(n);
         return runs;
+    }
+    // A column of n pixels from y0 at x: '#' painted, '.' white.
+    std::string Column(int x, int y0, int n)
+    {
+        std::string out;
+        for (uint32_t p : Pixels(m_px, x, y0, 1, n))
+            out += p == Pixel(255, 255, 255) ? '.' : '#';
+        return out;
     }
 
     tagPDPptLineFormat Line(int32_t dash, int32_t style, float weight)
@@ -256,6 +265,79 @@ TEST_F(PDPptDraw, CompoundLinesAndPullBack)
     EXPECT_EQ(1, StrokeWindowsLine(m_hdc, pts, 2, &a, 0));
     EXPECT_EQ(115, pts[1].x);
     EXPECT_EQ(Pixel(0, 0, 0), At(119, 200));
+}
+
+// The plain strokes below the weight check, on a straight outline along
+// y = 50 from x = 10 to 160: a row's runs from x = 10, a column at x = 100
+// (y 45..54) and where the last point ends up.
+TEST_F(PDPptDraw, PlainStrokeLayers)
+{
+    enum Kind { kLine, kPatternedLine, kDashLine, kBezier, kPatternedBezier, kDashBezier };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int32_t dash, style;
+        float weight;
+        BOOL closed;
+        int32_t endArrow;
+        BOOL result;
+        std::vector<int> runs;
+        const char* column;
+        LONG lastX;
+    };
+    const Case cases[] = {
+        {"line, no line", kLine, -2, 1, 2.0f, 0, 2, 1, {0, 60}, "..........", 160},
+        {"patterned line", kPatternedLine, 4, 1, 2.0f, 0, 2, 1, {0, 60}, "..........", 160},
+        {"line, dashed", kLine, 4, 1, 2.0f, 0, -2, 1, {8, 6, 8, 6, 8, 6, 8, 6, 4}, "....##....", 160},
+        {"dash line, pulled back", kDashLine, 1, 1, 3.0f, 0, 2, 1, {60}, "....###...", 155},
+        {"dash line, compound 0", kDashLine, 1, 0, 2.0f, 0, -2, 0, {0, 60}, "..........", 160},
+        {"Bezier, no line", kBezier, -2, 1, 2.0f, 0, 2, 1, {0, 60}, "..........", 160},
+        {"patterned Bezier", kPatternedBezier, 4, 1, 2.0f, 0, 2, 1, {0, 60}, "..........", 160},
+        {"Bezier, dashed", kBezier, 4, 1, 2.0f, 0, -2, 1, {9, 4, 10, 4, 9, 5, 10, 4, 5}, "....##....", 160},
+        {"Bezier, closed thin-thin", kDashBezier, 1, 2, 6.0f, 1, -2, 1, {0, 60}, "..##..##..", 160},
+        {"dash Bezier, arrowhead", kDashBezier, 1, 1, 3.0f, 0, 2, 1, {60}, "....###...", 160},
+        {"dash Bezier, compound 0", kDashBezier, 1, 0, 2.0f, 0, -2, 0, {0, 60}, "..........", 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptLineFormat l = Line(c.dash, c.style, c.weight);
+        l.nEndArrowheadStyle = c.endArrow;
+        l.nEndArrowheadLength = l.nEndArrowheadWidth = 2;
+        POINT pts[4] = {{10, 50}, {60, 50}, {110, 50}, {160, 50}};
+        BOOL r = 0;
+        switch (c.kind) {
+        case kLine: r = StrokeWindows9xLine(m_hdc, pts, 4, &l, c.closed); break;
+        case kPatternedLine: r = StrokeWindows9xPatternedLine(m_hdc, pts, 4, &l, c.closed); break;
+        case kDashLine: r = StrokeWindows9xDashLine(m_hdc, pts, 4, &l, c.closed); break;
+        case kBezier: r = StrokeWindows9xBezier(m_hdc, pts, 4, &l, c.closed); break;
+        case kPatternedBezier: r = StrokeWindows9xPatternedBezier(m_hdc, pts, 4, &l, c.closed); break;
+        case kDashBezier: r = StrokeWindows9xDashBezier(m_hdc, pts, 4, &l, c.closed); break;
+        }
+        EXPECT_EQ(c.result, r);
+        EXPECT_EQ(c.runs, Runs(50, 10, 70));
+        EXPECT_EQ(c.column, Column(100, 45, 10));
+        EXPECT_EQ(c.lastX, pts[3].x);
+        // A blank row and column is a blank picture: no arrowhead either.
+        if (std::string(c.column) == "..........") {
+            const std::vector<uint32_t> all = Pixels(m_px, 0, 0, kW, kH);
+            EXPECT_EQ(all.size(), size_t(std::count(all.begin(), all.end(), Pixel(255, 255, 255))));
+        }
+    }
+
+    // One part of a Bezier stroke in its colour: solid in one path, dashed
+    // along the curve.
+    const POINT bz[4] = {{10, 50}, {60, 50}, {110, 50}, {160, 50}};
+    const uint32_t dashes[2] = {8, 6};
+    for (int n : {1, 2}) {
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        EXPECT_EQ(1, Dash9xSingleBezier(m_hdc, bz, 4, 3, 0x0000FF, n == 1 ? nullptr : dashes, n, 0));
+        EXPECT_EQ(n == 1 ? std::vector<int>({60}) : std::vector<int>({10, 3, 11, 3, 10, 4, 11, 3, 5}),
+                  Runs(50, 10, 70));
+        EXPECT_EQ("....###...", Column(100, 45, 10));
+        EXPECT_EQ(Pixel(255, 0, 0), At(12, 50));
+    }
+    EXPECT_EQ(0, Dash9xSingleBezier(m_hdc, nullptr, 4, 2, 0, nullptr, 1, 0));
 }
 
 // Cut through black paints the slide black with a solid brush, also over a
