@@ -58,6 +58,21 @@ BOOL GradientWindowsRegionEx(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
 BOOL GradientWindowsRegionExPPT(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
                                 POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
                                 DWORD nPointNum);
+// The second family's region entry (styles 17 to 22, 0 for any other):
+// the whole output under the region's clip in the end colour (style 18)
+// or the start colour, then linear (17) or axial (18) lines, the other
+// shapes drawing nothing. Nothing calls it.
+BOOL GradientExWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                             POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,
+                             DWORD nPointNum);
+// Lines 2 pixels wide along the record's angle (tenths of a degree), laid
+// side by side across the bound from its leading side over the share
+// 1 - border / 100 of its extent, from the start to the end colour
+// (bLinear) or to the end colour in the middle and back; the angle and the
+// bound turn with the shape when the record says so. 0 without a record
+// or a target.
+BOOL GradientExLinearAxial(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                           POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, BOOL bLinear);
 // The second family of extended styles and its shapes draw nothing: 1.
 BOOL GradientWindowsRegionExSO(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
                                POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT* pPointData,

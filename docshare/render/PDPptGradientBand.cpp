@@ -91,6 +91,12 @@ int32_t Entry(int64_t i, int32_t n, bool bFromFirst)
     return int32_t(std::clamp<int64_t>(e, 0, n - 1));
 }
 
+// A record's colour 0x00BBGGRR as its channels.
+tagPDColor ColourOf(uint32_t cr)
+{
+    return {uint8_t(cr), uint8_t(cr >> 8), uint8_t(cr >> 16)};
+}
+
 enum LineKind { kHorizontal, kVertical, kDiaUp, kDiaDown };
 
 // Lines sweeping the bound, every second ramp entry, then the closing line.
@@ -529,6 +535,96 @@ BOOL GradientExSquare(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradi
 
 BOOL GradientExRectangular(HDC, ULONG, POINT, SIZE, float, POINT, const tagPDPptGradientFillEx*)
 {
+    return 1;
+}
+
+BOOL GradientExWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                             POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, const POINT*, DWORD)
+{
+    if (!pGradient || pGradient->nGradientStyle < 17 || pGradient->nGradientStyle > 22)
+        return 0;
+    tagXvAsce* t = PDPptTarget(hDC);
+    const Drawable d = t ? XvGetOutput(t) : 0;
+    if (!d)
+        return 0;
+    const int32_t style = pGradient->nGradientStyle;
+    SelectClipRgn(hDC, hFillRgn);
+    XSetFunction(t->dpyOutput, t->gc, GXcopy);
+    const tagPDColor c = ColourOf(style == 18 ? pGradient->crEndColor : pGradient->crStartColor);
+    XSetForeground(t->dpyOutput, t->gc, XGetColor(t->dpyOutput, &t->palDefault, c.red, c.green, c.blue));
+    XFillRectangle(t->dpyOutput, d, t->gc, 0, 0, unsigned(std::max(t->width, 0)), unsigned(std::max(t->height, 0)));
+    BOOL result = 0;
+    switch (style) {
+    case 17:
+    case 18:
+        result = GradientExLinearAxial(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient,
+                                       style == 17);
+        break;
+    case 19: result = GradientExRadial(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient); break;
+    case 20:
+        result = GradientExEllipsoid(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient);
+        break;
+    case 21: result = GradientExSquare(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient); break;
+    default:
+        result = GradientExRectangular(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, pGradient);
+        break;
+    }
+    SelectClipRgn(hDC, 0);
+    return result;
+}
+
+BOOL GradientExLinearAxial(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRotateRadian,
+                           POINT ptCentroid, const tagPDPptGradientFillEx* pGradient, BOOL bLinear)
+{
+    if (!pGradient)
+        return 0;
+    tagXvAsce* t = PDPptTarget(hDC);
+    const Drawable d = t ? XvGetOutput(t) : 0;
+    if (!d)
+        return 0;
+    const Bound b = Normalised(ptPoint, szSize);
+    // The lines run along the angle and lie side by side across it, from
+    // the bound's middle; a gradient that turns with the shape turns the
+    // middle and the angle about the shape's centre.
+    const double angle = double(pGradient->nAngle) * M_PI / 1800.0;
+    double dx = std::cos(angle), dy = std::sin(angle);
+    double mx = b.pt.x + b.sz.cx / 2.0, my = b.pt.y + b.sz.cy / 2.0;
+    if (pGradient->nRotateByShape && std::fabs(fRotateRadian) > 0.01f) {
+        constexpr double kArm = 4096.0;
+        POINT p[2] = {At(PDPptRound(mx), PDPptRound(my)), At(PDPptRound(mx + dx * kArm), PDPptRound(my + dy * kArm))};
+        if (!Turn(p, 2, fRotateRadian, ptCentroid, true))
+            return 0;
+        mx = p[0].x, my = p[0].y;
+        const double ax = double(p[1].x) - p[0].x, ay = double(p[1].y) - p[0].y;
+        const double len = std::hypot(ax, ay);
+        dx = ax / len, dy = ay / len;
+    }
+    // The extent across the angle, of which the lines cover the share
+    // 1 - border / 100 from its leading side; no drawable is wider than X's
+    // 16-bit coordinates reach.
+    const double ext = std::fabs(double(b.sz.cx) * dy) + std::fabs(double(b.sz.cy) * dx);
+    const double share = 1.0 - std::clamp(pGradient->nBorder, 0, 100) / 100.0;
+    const int64_t covered = std::min<int64_t>(int64_t(ext * share), int64_t(1) << 16);
+    const double reach = (double(b.sz.cx) + b.sz.cy) / 2.0 + 2.0;
+    const tagPDColor c0 = ColourOf(pGradient->crStartColor), c1 = ColourOf(pGradient->crEndColor);
+    auto channel = [](uint8_t a, uint8_t z, double f) { return uint8_t(PDPptRound(a + (double(z) - a) * f)); };
+    SelectClipRgn(hDC, hFillRgn);
+    XSetFunction(t->dpyOutput, t->gc, GXcopy);
+    XSetLineAttributes(t->dpyOutput, t->gc, 2, LineSolid, CapRound, JoinMiter);
+    for (int64_t k = 0; k < covered; k += 2) {
+        const double f = covered > 1 ? double(k) / double(covered - 1) : 0.0;
+        // Axial: to the end colour in the middle and back.
+        const double g = bLinear ? f : 1.0 - std::fabs(2.0 * f - 1.0);
+        XSetForeground(t->dpyOutput, t->gc,
+                       XGetColor(t->dpyOutput, &t->palDefault, channel(c0.red, c1.red, g),
+                                 channel(c0.green, c1.green, g), channel(c0.blue, c1.blue, g)));
+        const double o = -ext / 2.0 + double(k) + 1.0;
+        const double cx = mx - dy * o, cy = my + dx * o;
+        auto held = [](double v) { return int(std::clamp<double>(std::floor(v + 0.5), SHRT_MIN, SHRT_MAX)); };
+        XDrawLine(t->dpyOutput, d, t->gc, held(cx - dx * reach), held(cy - dy * reach), held(cx + dx * reach),
+                  held(cy + dy * reach));
+    }
+    SelectClipRgn(hDC, 0);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -194,6 +195,68 @@ TEST_F(PDPptGradientDraw, StyleDrawersAndVariants)
     EXPECT_EQ(0, GradientWindowsRegionExPPT(m_hdc, all, pt, sz, 0.0f, c, nullptr, nullptr, 0));
     EXPECT_EQ(Pixel(255, 0, 0), At(50, 50));
     DeleteObject(all);
+}
+
+// The second family's region entry over a 100 x 60 bound at (40, 20), red
+// to blue: the output under the clip in the start colour (the end colour
+// for axial), then 2-pixel lines along the angle across the bound's share
+// without the border.
+TEST_F(PDPptGradientDraw, SecondFamilyLinesAndBackground)
+{
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    struct Case {
+        const char* name;
+        int32_t style, angle, border, turnWithShape;
+        float rotation;
+        BOOL result;
+        std::vector<Probe> probes;
+    } const kCases[] = {
+        {"linear across y", 17, 0, 0, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0x7D0082}, {90, 79, 0x0400FB}}},
+        {"axial across y", 18, 0, 0, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0x0400FB}, {90, 79, 0xF60009}}},
+        {"linear, half border", 17, 0, 50, 0, 0.0f, 1, {{90, 49, 0x0900F6}, {90, 50, 0xFF0000}, {90, 79, 0xFF0000}}},
+        {"axial, half border", 18, 0, 50, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0x0000FF}, {90, 79, 0x0000FF}}},
+        {"linear at 90 degrees", 17, 900, 0, 0, 0.0f, 1, {{139, 50, 0xFF0000}, {40, 50, 0x0300FC}}},
+        {"turned with the shape", 17, 0, 0, 1, float(M_PI / 2), 1, {{139, 50, 0xFF0000}, {40, 50, 0x0300FC}}},
+        {"not turned without the flag", 17, 0, 0, 0, float(M_PI / 2), 1, {{90, 20, 0xFF0000}, {90, 79, 0x0400FB}}},
+        {"radial: background only", 19, 0, 0, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 79, 0xFF0000}}},
+        {"rectangular: background only", 22, 0, 0, 0, 0.0f, 1, {{90, 50, 0xFF0000}}},
+        {"style 16 refused", 16, 0, 0, 0, 0.0f, 0, {{90, 50, 0xFFFFFF}}},
+        {"style 23 refused", 23, 0, 0, 0, 0.0f, 0, {{90, 50, 0xFFFFFF}}},
+    };
+    const ULONG bound = CreateRectRgn(40, 20, 140, 80);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        tagPDPptGradientFillEx ex = {};
+        ex.nGradientStyle = c.style;
+        ex.crStartColor = 0x0000FF;
+        ex.crEndColor = 0xFF0000;
+        ex.nAngle = c.angle;
+        ex.nBorder = c.border;
+        ex.nRotateByShape = c.turnWithShape;
+        EXPECT_EQ(c.result, GradientExWindowsRegion(m_hdc, bound, {40, 20}, {100, 60}, c.rotation, {90, 50}, &ex,
+                                                    nullptr, 0));
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(Pixel(uint8_t(p.rgb >> 16), uint8_t(p.rgb >> 8), uint8_t(p.rgb)), At(p.x, p.y))
+                << p.x << "," << p.y;
+        }
+        // Nothing outside the clip.
+        EXPECT_EQ(Pixel(255, 255, 255), At(30, 50));
+        EXPECT_EQ(Pixel(255, 255, 255), At(90, 10));
+    }
+    // No record or no target: refused, nothing drawn.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(0, GradientExWindowsRegion(m_hdc, bound, {40, 20}, {100, 60}, 0.0f, {90, 50}, nullptr, nullptr, 0));
+    EXPECT_EQ(0, GradientExLinearAxial(m_hdc, bound, {40, 20}, {100, 60}, 0.0f, {90, 50}, nullptr, 1));
+    tagPDPptGradientFillEx ex = {};
+    ex.nGradientStyle = 17;
+    EXPECT_EQ(0, GradientExWindowsRegion(0, bound, {40, 20}, {100, 60}, 0.0f, {90, 50}, &ex, nullptr, 0));
+    EXPECT_EQ(0, GradientExLinearAxial(0, bound, {40, 20}, {100, 60}, 0.0f, {90, 50}, &ex, 1));
+    EXPECT_EQ(Pixel(255, 255, 255), At(90, 50));
+    DeleteObject(bound);
 }
 
 TEST_F(PDPptGradientDraw, LinearThroughTheLibraryAgainstCairo)
