@@ -237,8 +237,11 @@ void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_
 // rectangular gradient by the distance to the nearest edge.
 void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const POINT* pPointData, DWORD nPointNum,
                          float fAngle);
-// The rectangular gradient (type 22); other types fill with entry 0.
-void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, float fAngle);
+// The rectangular gradient (type 22) by the distance to the nearest edge,
+// the radial one (19) by the distance to the centre over half the width of
+// pRect (of the bound without one), the linear one (17) across the bound
+// at fAngle (radians); other types fill with entry 0.
+void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, float fAngle, const RECT* pRect);
 // A line of 2 x 2 blocks in an ARGB colour, blended over the background
 // image where its alpha is below 255; a block outside the image ends it.
 void DrawLine(XImage* image, int StartX, int StartY, int EndX, int EndY, uint32_t SrcColor, XImage* backxim);

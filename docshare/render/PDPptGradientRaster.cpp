@@ -200,7 +200,9 @@ void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_
     float t = float(begin + 1) / 1024.0f;
     int s = 0;
     for (int32_t i = begin + 1; i < end; ++i) {
-        const int s1 = std::min(s + 1, n - 1);
+        // The entry never passes the last stop's (t stays at or below its
+        // position), so s + 1 names a stop.
+        const int s1 = s + 1;
         const float dist = pfPosBase[s1] - pfPosBase[s];
         const int32_t w = dist == 0.0f ? 0 : std::clamp(PDPptTrunc(double(t - pfPosBase[s]) * 256.0 / dist), 0, 256);
         const uint32_t c0 = pClrsBase[s], c1 = pClrsBase[s1];
@@ -210,7 +212,7 @@ void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_
             (((c0 & 0x00FF00FFu) * uint32_t(256 - w) + (c1 & 0x00FF00FFu) * uint32_t(w)) >> 8) & 0x00FF00FFu;
         colorTable[i] = ag + rb;
         t += 0.0009765625f;
-        if (t > pfPosBase[s1] && s + 1 < n - 1)
+        if (t > pfPosBase[s1])
             ++s;
     }
     for (int32_t i = end; i < 1024; ++i)
@@ -281,7 +283,7 @@ void DrawLine(XImage* image, int StartX, int StartY, int EndX, int EndY, uint32_
         Put(image, EndX, EndY, value);
 }
 
-void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, float)
+void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, float fAngle, const RECT* pRect)
 {
     Raster r;
     if (!r.Begin(hDC, offset, nSize) || !(r.img = NewXImage(r.t->dpyOutput, r.w, r.h)))
@@ -289,14 +291,40 @@ void DrawXMLGradient(HDC hDC, int type, POINT offset, SIZE nSize, POINT center, 
     const int64_t w2 = center.x == r.x0 ? 2 * int64_t(r.w) : 2 * std::llabs(int64_t(center.x) - r.x0);
     const int64_t h2 = center.y == r.y0 ? 2 * int64_t(r.h) : 2 * std::llabs(int64_t(center.y) - r.y0);
     const int64_t area = std::max<int64_t>(w2 * h2, 1);
+    // Radial: entry 1023 at the centre down to 0 at half the rectangle's
+    // width (the bound's without one) and beyond.
+    const double half = (pRect ? double(pRect->right) - pRect->left : double(nSize.cx)) / 2.0;
+    // Linear: entry 0 where the bound's corners reach least along the
+    // angle, 1023 where they reach most.
+    const double cosA = std::cos(double(fAngle)), sinA = std::sin(double(fAngle));
+    double lo = 0.0, hi = 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const double along = cosA * (double(offset.x) + (k & 1 ? nSize.cx : 0)) +
+                             sinA * (double(offset.y) + (k & 2 ? nSize.cy : 0));
+        lo = k ? std::min(lo, along) : along;
+        hi = k ? std::max(hi, along) : along;
+    }
+    auto entry = [&](int i, int j) -> int64_t {
+        const double x = double(r.x0) + i, y = double(r.y0) + j;
+        switch (type) {
+        case 22: {
+            const int64_t a = std::min<int64_t>(i, w2 - 1 - i) * h2, b = std::min<int64_t>(j, h2 - 1 - j) * w2;
+            // A bound cut by the output's edge reaches past the table.
+            return std::clamp<int64_t>((std::min(a, b) * 2048 - 1) / area, 0, 1023);
+        }
+        case 19: {
+            const double d = std::hypot(x - center.x, y - center.y);
+            return half > 0.0 && d < half ? std::clamp<int64_t>(1023 - PDPptTrunc(d * 1024.0 / half), 0, 1023) : 0;
+        }
+        case 17:
+            return hi > lo ? std::clamp<int64_t>(PDPptTrunc((cosA * x + sinA * y - lo) * 1023.0 / (hi - lo)), 0, 1023)
+                           : 0;
+        default: return 0;
+        }
+    };
     for (int j = 0; j < r.h; ++j)
         for (int i = 0; i < r.w; ++i) {
-            uint32_t argb = colorTable[0];
-            if (type == 22) {
-                const int64_t a = std::min<int64_t>(i, w2 - 1 - i) * h2, b = std::min<int64_t>(j, h2 - 1 - j) * w2;
-                // A bound cut by the output's edge reaches past the table.
-                argb = colorTable[std::clamp<int64_t>((std::min(a, b) * 2048 - 1) / area, 0, 1023)];
-            }
+            const uint32_t argb = colorTable[entry(i, j)];
             unsigned long value = Opaque(argb);
             if ((argb >> 24) < 255)
                 value = Blend(argb, GetPx(r.back, i, j));
@@ -309,7 +337,7 @@ void DrawXMLPathGradient(HDC hDC, POINT offset, SIZE nSize, POINT center, const 
                          float fAngle)
 {
     if (nPointNum == 4) {
-        DrawXMLGradient(hDC, 22, offset, nSize, center, fAngle);
+        DrawXMLGradient(hDC, 22, offset, nSize, center, fAngle, nullptr);
         return;
     }
     Raster r;

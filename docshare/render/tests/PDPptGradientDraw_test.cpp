@@ -559,9 +559,54 @@ TEST_F(PDPptGradientDraw, OutlineRasteriser)
     // A bound from x = -10 of width 50 is drawn from 0 with width 40; the
     // cut bound's pixels past the doubled centre take the outline colour.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
-    DrawXMLGradient(m_hdc, 22, {-10, 0}, {50, 20}, {15, 10}, 0.0f);
+    DrawXMLGradient(m_hdc, 22, {-10, 0}, {50, 20}, {15, 10}, 0.0f, nullptr);
     EXPECT_EQ(Pixel(255, 0, 0), At(39, 5));
     EXPECT_EQ(Grey(255), At(40, 5));
+    // One reaching past the right and bottom edges is cut at them: its
+    // translucent colours are blended with what lies under the cut bound.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    RepaireXMLColors(clear, pos, 2);
+    DrawXMLGradient(m_hdc, 22, {190, 90}, {40, 20}, {210, 100}, 0.0f, nullptr);
+    EXPECT_EQ(Pixel(255, 0, 0), At(190, 90));
+    Rgb(At(199, 99), r, g, b);
+    EXPECT_GT(g, 0);
+    RepaireXMLColors(colors, pos, 2);
+
+    // Radial by the distance to the centre over half the rectangle's width
+    // (the bound's without one), linear across the bound at the angle,
+    // any other type in the outline colour: the table entry at a pixel.
+    const RECT square = {30, 30, 70, 70};
+    struct Case {
+        const char* name;
+        int type;
+        POINT offset;
+        SIZE size;
+        float angle;
+        const RECT* rect;
+        POINT at;
+        int entry;
+    } const kCases[] = {
+        {"radial centre", 19, {20, 20}, {60, 60}, 0.0f, &square, {50, 50}, 1023},
+        {"radial half way", 19, {20, 20}, {60, 60}, 0.0f, &square, {60, 50}, 511},
+        {"radial three quarters", 19, {20, 20}, {60, 60}, 0.0f, &square, {50, 35}, 255},
+        {"radial at half the width", 19, {20, 20}, {60, 60}, 0.0f, &square, {70, 50}, 0},
+        {"radial over the bound", 19, {20, 20}, {60, 60}, 0.0f, nullptr, {65, 50}, 511},
+        {"linear start", 17, {20, 20}, {40, 10}, 0.0f, nullptr, {20, 25}, 0},
+        {"linear middle", 17, {20, 20}, {40, 10}, 0.0f, nullptr, {40, 21}, 511},
+        {"linear middle lower", 17, {20, 20}, {40, 10}, 0.0f, nullptr, {40, 29}, 511},
+        {"linear end", 17, {20, 20}, {40, 10}, 0.0f, nullptr, {59, 25}, 997},
+        {"linear down", 17, {20, 20}, {40, 10}, 1.57079633f, nullptr, {30, 25}, 511},
+        {"linear down right", 17, {20, 20}, {40, 10}, 1.57079633f, nullptr, {55, 25}, 511},
+        {"linear down top", 17, {20, 20}, {40, 10}, 1.57079633f, nullptr, {30, 20}, 0},
+        {"other type", 18, {20, 20}, {60, 60}, 0.0f, &square, {50, 50}, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        DrawXMLGradient(m_hdc, c.type, c.offset, c.size, {50, 50}, c.angle, c.rect);
+        const uint32_t e = colorTable[c.entry];
+        EXPECT_EQ(Pixel(uint8_t(e >> 16), uint8_t(e >> 8), uint8_t(e)), At(c.at.x, c.at.y));
+    }
 }
 
 }  // namespace

@@ -545,6 +545,17 @@ TEST(PDPptOutlineRaster, ColourTableAndDistances)
     const float wild[2] = {-3.0f, 700.0f};
     RepaireXMLColors(colors, wild, 2);
     EXPECT_EQ(0xFFFF0000u, colorTable[0]);
+    // Both at the far end: every entry the first colour, none past the
+    // table.
+    const float far[2] = {1.0f, 1.0f};
+    RepaireXMLColors(colors, far, 2);
+    EXPECT_EQ(0xFFFF0000u, colorTable[1023]);
+    // A stop closer than an entry to the first: its mix is held to the
+    // stop's own colour, none outside the two.
+    const uint32_t three[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    const float close[3] = {0.0f, 0.0005f, 1.0f};
+    RepaireXMLColors(three, close, 3);
+    EXPECT_EQ(0xFF00FF00u, colorTable[1]);
 
     struct Case {
         POINT p, a, b;
