@@ -314,7 +314,11 @@ private:
 class CPDSetEffect : public CPDRecordEffect<tagPDSetEffect, PD_OBJ_SET> {
 public:
     explicit CPDSetEffect(CPDAnimationBehavior* pOwner = nullptr) : CPDRecordEffect(pOwner) {}
-    ~CPDSetEffect() override { PDFreeFormulaParser(m_pCPDFormulaParser); }
+    ~CPDSetEffect() override
+    {
+        PDFreeFormulaParser(m_pCPDFormulaParser);
+        Saved().Free();
+    }
     CPDSetEffect(const CPDSetEffect&) = delete;
     CPDSetEffect& operator=(const CPDSetEffect&) = delete;
     void SetPDSetEffectStru(const tagPDSetEffect& r) { m_struRecord = r; }
@@ -358,15 +362,30 @@ public:
     void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
     void Backup(PDAnimObject* pAnimObject);
     void Revert(PDAnimObject* pAnimObject);
-    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
+    // What Backup saved: the variants and their count; whether saved.
+    const tagPDVariant* GetPreProperties(uint32_t& nCount) const
+    {
+        nCount = m_nPropertiesCount;
+        return m_pstruPreProperties;
+    }
+    uint8_t IsBackuped() const { return m_bIsBackuped; }
 
 private:
     CPDPropertyFormula Formula() { return CPDPropertyFormula(m_pCPDFormulaParser, m_struRecord.Property); }
+    CPDSavedProperty Saved()
+    {
+        return CPDSavedProperty(m_pstruPreProperties, m_nPropertiesCount, m_nCoupleCoord, m_bIsBackuped);
+    }
 
     CPDIDObject* m_pToString = nullptr;
     // Owned; made on first need.
     CPDFormulaParser* m_pCPDFormulaParser = nullptr;
-    CPDSavedProperty m_oSaved;
+    // Saved by Backup, put back and freed by Revert: owned PDAllocMem
+    // variants, the other half of a two-part value.
+    tagPDVariant* m_pstruPreProperties = nullptr;
+    uint32_t m_nPropertiesCount = 0;
+    int32_t m_nCoupleCoord = 0;
+    uint8_t m_bIsBackuped = 0;
 };
 
 class CPDMotionEffect;
@@ -480,6 +499,8 @@ class CPDPropertyEffect : public CPDBehaviorEffect {
 public:
     explicit CPDPropertyEffect(CPDAnimationBehavior* pOwner = nullptr);
     ~CPDPropertyEffect() override;
+    CPDPropertyEffect(const CPDPropertyEffect&) = delete;
+    CPDPropertyEffect& operator=(const CPDPropertyEffect&) = delete;
 
     void SetPDPropertyEffectStru(const tagPDPropertyEffect& r) { m_struPDPropertyEffect = r; }
     const tagPDPropertyEffect& GetPDPropertyEffectStru() const { return m_struPDPropertyEffect; }
@@ -564,7 +585,13 @@ public:
     void Forward(float fPercent, const tagPDRect* pBackgroundRect, PDAnimObject* pAnimObject);
     void Backup(PDAnimObject* pAnimObject);
     void Revert(PDAnimObject* pAnimObject);
-    const CPDSavedProperty& GetSaved() const { return m_oSaved; }
+    // What Backup saved: the variants and their count; whether saved.
+    const tagPDVariant* GetPreProperties(uint32_t& nCount) const
+    {
+        nCount = m_nPropertiesCount;
+        return m_pstruPreProperties;
+    }
+    uint8_t IsBackuped() const { return m_bIsBackuped; }
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDoc& oDoc) override;
@@ -594,10 +621,19 @@ private:
     int LocateSegment(float fPercent, float& t0, float& t1);
 
     CPDPropertyFormula Formula() { return CPDPropertyFormula(m_pCPDFormulaParser, m_struPDPropertyEffect.Property); }
+    CPDSavedProperty Saved()
+    {
+        return CPDSavedProperty(m_pstruPreProperties, m_nPropertiesCount, m_nCoupleCoord, m_bIsBackuped);
+    }
 
     // Owned; made on first need.
     CPDFormulaParser* m_pCPDFormulaParser = nullptr;
-    CPDSavedProperty m_oSaved;
+    // Saved by Backup, put back and freed by Revert: owned PDAllocMem
+    // variants, the other half of a two-part value.
+    tagPDVariant* m_pstruPreProperties = nullptr;
+    uint32_t m_nPropertiesCount = 0;
+    int32_t m_nCoupleCoord = 0;
+    uint8_t m_bIsBackuped = 0;
 
     tagPDPropertyEffect m_struPDPropertyEffect = {};
     CPDArrayBase<CPDAnimationPoint*, 16> m_aAnimationPoints;

@@ -420,6 +420,7 @@ CPDPropertyEffect::~CPDPropertyEffect()
 {
     DestroyAnimationPoints();
     PDFreeFormulaParser(m_pCPDFormulaParser);
+    Saved().Free();
 }
 
 void CPDPropertyEffect::DestroyAnimationPoints()

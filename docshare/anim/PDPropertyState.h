@@ -95,21 +95,31 @@ private:
 };
 void PDFreeFormulaParser(CPDFormulaParser*& pParser);
 
-// The values a property had before a behaviour changed it: one variant, or
-// one per run for colours, weights and font names, and the other half of a
+// The values a property had before a behaviour changed it, kept in the
+// behaviour's own members: an owned PDAllocMem array of one variant, or one
+// per run for colours, weights and font names, and the other half of a
 // two-part value. Saved once; restored once.
 class CPDSavedProperty {
 public:
+    CPDSavedProperty(tagPDVariant*& pPreProperties, uint32_t& nPropertiesCount, int32_t& nCoupleCoord,
+                     uint8_t& bIsBackuped)
+        : m_rPre(pPreProperties), m_rCount(nPropertiesCount), m_rCouple(nCoupleCoord), m_rBackuped(bIsBackuped)
+    {
+    }
     // The fill opacity is saved as the fill's transparency, which is what
     // it changes, for both behaviours.
     void Backup(uint16_t nProperty, PDAnimObject* pAnimObject);
     void Revert(uint16_t nProperty, PDAnimObject* pAnimObject);
-    bool IsBackuped() const { return m_bIsBackuped != 0; }
-    const std::vector<tagPDVariant>& GetSaved() const { return m_aPreProperties; }
-    int32_t GetCoupleCoord() const { return m_nCoupleCoord; }
+    // The saved values freed, nothing saved.
+    void Free();
 
 private:
-    std::vector<tagPDVariant> m_aPreProperties;
-    int32_t m_nCoupleCoord = 0;
-    uint8_t m_bIsBackuped = 0;
+    // An array of n empty variants in place of the saved values; false
+    // without memory.
+    bool Make(uint32_t n);
+
+    tagPDVariant*& m_rPre;
+    uint32_t& m_rCount;
+    int32_t& m_rCouple;
+    uint8_t& m_rBackuped;
 };

@@ -169,15 +169,15 @@ tagPDBulletFormat Bullet(uint16_t nProperty, int64_t n)
 // The saved values as a plain array; false, and that property left as it
 // is, when memory runs short.
 template <typename T, typename Convert>
-bool PlainList(const std::vector<tagPDVariant>& aSaved, std::vector<T>& out, Convert convert)
+bool PlainList(const tagPDVariant* pSaved, uint32_t nCount, std::vector<T>& out, Convert convert)
 {
     try {
-        out.reserve(aSaved.size());
+        out.reserve(nCount);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (const tagPDVariant& v : aSaved)
-        out.push_back(convert(v));
+    for (uint32_t i = 0; i < nCount; ++i)
+        out.push_back(convert(pSaved[i]));
     return true;
 }
 
@@ -203,40 +203,36 @@ uint32_t BulletField(uint16_t nProperty, const tagPDBulletFormat& b)
 
 void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
 {
-    if (m_bIsBackuped)
+    if (m_rBackuped)
         return;
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget)
+    if (!pTarget || !Make(1))
         return;
-    m_aPreProperties.assign(1, tagPDVariant{});
-    m_nCoupleCoord = 0;
-    tagPDVariant& v = m_aPreProperties[0];
+    m_rCouple = 0;
+    tagPDVariant& v = m_rPre[0];
     auto list = [&](uint32_t n, auto make) {
-        // A getter without a list leaves the one empty value.
-        if (n == 0)
-            return;
-        try {
-            m_aPreProperties.resize(n);
-        } catch (const std::bad_alloc&) {
-            m_aPreProperties.assign(1, tagPDVariant{});
+        // A getter without a list, or a list without memory, leaves one
+        // empty value.
+        if (n == 0 || !Make(n)) {
+            Make(1);
             return;
         }
         for (uint32_t i = 0; i < n; ++i)
-            m_aPreProperties[i] = make(i);
+            m_rPre[i] = make(i);
     };
     switch (nProperty) {
     case PD_PROP_X:
     case PD_PROP_Y: {
         const PDPoint pt = pTarget->GetCurRefPosition(pAnimObject);
         v = MakePDVariant(PD_VT_LONG, uint32_t(nProperty == PD_PROP_X ? pt.x : pt.y));
-        m_nCoupleCoord = nProperty == PD_PROP_X ? pt.y : pt.x;
+        m_rCouple = nProperty == PD_PROP_X ? pt.y : pt.x;
         break;
     }
     case PD_PROP_WIDTH:
     case PD_PROP_HEIGHT: {
         const PDSize sz = pTarget->GetCurRefSize(pAnimObject);
         v = MakePDVariant(PD_VT_LONG, uint32_t(nProperty == PD_PROP_WIDTH ? sz.width : sz.height));
-        m_nCoupleCoord = nProperty == PD_PROP_WIDTH ? sz.height : sz.width;
+        m_rCouple = nProperty == PD_PROP_WIDTH ? sz.height : sz.width;
         break;
     }
     case PD_PROP_OPACITY:
@@ -280,7 +276,7 @@ void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
             return o != 0 ? int32_t(PDRounded(10000.0 * c / o)) : 10000;
         };
         v = MakePDVariant(PD_VT_LONG, uint32_t(factor(cur.width, org.width)));
-        m_nCoupleCoord = factor(cur.height, org.height);
+        m_rCouple = factor(cur.height, org.height);
         break;
     }
     case PD_PROP_PICTURE_CONTRAST:
@@ -321,7 +317,7 @@ void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
         const int16_t* pSkew = pTarget->GetSkew(pAnimObject);
         const int32_t x = pSkew ? pSkew[0] : 0, y = pSkew ? pSkew[1] : 0;
         v = MakePDVariant(PD_VT_LONG, uint32_t(nProperty == PD_PROP_SKEW_X ? x : y));
-        m_nCoupleCoord = nProperty == PD_PROP_SKEW_X ? y : x;
+        m_rCouple = nProperty == PD_PROP_SKEW_X ? y : x;
         break;
     }
     case PD_PROP_BULLET_CHAR:
@@ -337,31 +333,31 @@ void CPDSavedProperty::Backup(uint16_t nProperty, PDAnimObject* pAnimObject)
             v = MakePDVariant(PD_VT_BYTE, pTarget->GetFontStyle(nStyle, pAnimObject));
         break;
     }
-    m_bIsBackuped = 1;
+    m_rBackuped = 1;
 }
 
 void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!m_bIsBackuped || !pTarget || m_aPreProperties.empty())
+    if (!m_rBackuped || !pTarget || !m_rPre || m_rCount == 0)
         return;
-    const tagPDVariant& v = m_aPreProperties[0];
+    const tagPDVariant& v = m_rPre[0];
     const int32_t nSaved = GetLongFromPDVariant(v);
     // The saved list's length; a getter without a list left one empty value
     // and restores nothing.
-    const uint32_t nCount = v.vt != 0 ? uint32_t(m_aPreProperties.size()) : 0;
+    const uint32_t nCount = v.vt != 0 ? m_rCount : 0;
     switch (nProperty) {
     case PD_PROP_X:
-        pTarget->ResetPosition(nSaved, m_nCoupleCoord, pAnimObject);
+        pTarget->ResetPosition(nSaved, m_rCouple, pAnimObject);
         break;
     case PD_PROP_Y:
-        pTarget->ResetPosition(m_nCoupleCoord, nSaved, pAnimObject);
+        pTarget->ResetPosition(m_rCouple, nSaved, pAnimObject);
         break;
     case PD_PROP_WIDTH:
-        pTarget->ResetSize(nSaved, m_nCoupleCoord, pAnimObject);
+        pTarget->ResetSize(nSaved, m_rCouple, pAnimObject);
         break;
     case PD_PROP_HEIGHT:
-        pTarget->ResetSize(m_nCoupleCoord, nSaved, pAnimObject);
+        pTarget->ResetSize(m_rCouple, nSaved, pAnimObject);
         break;
     case PD_PROP_OPACITY:
         pTarget->ResetOpacity(GetFloatFromPDVariant(v), pAnimObject);
@@ -377,7 +373,7 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_LINE_COLOR:
         if (nCount != 0) {
             std::vector<PDColor> a;
-            if (PlainList(m_aPreProperties, a, [](const tagPDVariant& c) { return GetColorFromPDVariant(c); }))
+            if (PlainList(m_rPre, m_rCount, a, [](const tagPDVariant& c) { return GetColorFromPDVariant(c); }))
                 pTarget->ResetColor(a.data(), nCount, PDPropertyColorSlots(nProperty), pAnimObject);
         }
         break;
@@ -390,7 +386,7 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_FONT_BOLD:
         if (nCount != 0) {
             std::vector<uint16_t> a;
-            if (PlainList(m_aPreProperties, a,
+            if (PlainList(m_rPre, m_rCount, a,
                           [](const tagPDVariant& w) { return GetBoolFromPDVariant(w) ? kBold : kNotBold; }))
                 pTarget->ResetFontWeight(a.data(), nCount, pAnimObject);
         }
@@ -399,12 +395,12 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     case PD_PROP_BULLET_FONT_NAME:
         if (nCount != 0) {
             std::vector<uint32_t> a;
-            if (PlainList(m_aPreProperties, a, [](const tagPDVariant& n) { return GetPDVariantWord(n); }))
+            if (PlainList(m_rPre, m_rCount, a, [](const tagPDVariant& n) { return GetPDVariantWord(n); }))
                 pTarget->ResetFontName(a.data(), nCount, nProperty == PD_PROP_BULLET_FONT_NAME, pAnimObject);
         }
         break;
     case PD_PROP_FONT_SIZE:
-        pTarget->ResetFontSize(nSaved / 10000.0f, m_nCoupleCoord / 10000.0f, pAnimObject);
+        pTarget->ResetFontSize(nSaved / 10000.0f, m_rCouple / 10000.0f, pAnimObject);
         break;
     case PD_PROP_PICTURE_CONTRAST:
     case PD_PROP_PICTURE_BRIGHTNESS:
@@ -450,19 +446,40 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
         pTarget->ResetBulletFormat(Bullet(nProperty, GetPDVariantWord(v)), BulletFlag(nProperty), pAnimObject);
         break;
     case PD_PROP_SKEW_X:
-        pTarget->ResetSkew(int16_t(nSaved), int16_t(m_nCoupleCoord), pAnimObject);
+        pTarget->ResetSkew(int16_t(nSaved), int16_t(m_rCouple), pAnimObject);
         break;
     case PD_PROP_SKEW_Y:
-        pTarget->ResetSkew(int16_t(m_nCoupleCoord), int16_t(nSaved), pAnimObject);
+        pTarget->ResetSkew(int16_t(m_rCouple), int16_t(nSaved), pAnimObject);
         break;
     default:
         break;
     }
     if (const uint8_t nStyle = PDPropertyFontStyle(nProperty))
         pTarget->ResetFontStyle(GetByteFromPDVariant(v), nStyle, pAnimObject);
-    std::vector<tagPDVariant>().swap(m_aPreProperties);
-    m_nCoupleCoord = 0;
-    m_bIsBackuped = 0;
+    Free();
+}
+
+void CPDSavedProperty::Free()
+{
+    PDFreeMem(m_rPre);
+    m_rPre = nullptr;
+    m_rCount = 0;
+    m_rCouple = 0;
+    m_rBackuped = 0;
+}
+
+bool CPDSavedProperty::Make(uint32_t n)
+{
+    PDFreeMem(m_rPre);
+    m_rPre = nullptr;
+    m_rCount = 0;
+    if (n > UINT32_MAX / sizeof(tagPDVariant))
+        return false;
+    m_rPre = static_cast<tagPDVariant*>(PDAllocMem0(DWORD(n * sizeof(tagPDVariant))));
+    if (!m_rPre)
+        return false;
+    m_rCount = n;
+    return true;
 }
 
 // ---------------------------------------------------------------- property behaviour
@@ -808,12 +825,12 @@ void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimOb
 
 void CPDPropertyEffect::Backup(PDAnimObject* pAnimObject)
 {
-    m_oSaved.Backup(m_struPDPropertyEffect.Property, pAnimObject);
+    Saved().Backup(m_struPDPropertyEffect.Property, pAnimObject);
 }
 
 void CPDPropertyEffect::Revert(PDAnimObject* pAnimObject)
 {
-    m_oSaved.Revert(m_struPDPropertyEffect.Property, pAnimObject);
+    Saved().Revert(m_struPDPropertyEffect.Property, pAnimObject);
 }
 
 uint8_t CPDPropertyEffect::Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,
@@ -908,12 +925,12 @@ void CPDSetEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject*
 
 void CPDSetEffect::Backup(PDAnimObject* pAnimObject)
 {
-    m_oSaved.Backup(m_struRecord.Property, pAnimObject);
+    Saved().Backup(m_struRecord.Property, pAnimObject);
 }
 
 void CPDSetEffect::Revert(PDAnimObject* pAnimObject)
 {
-    m_oSaved.Revert(m_struRecord.Property, pAnimObject);
+    Saved().Revert(m_struRecord.Property, pAnimObject);
 }
 
 uint8_t CPDSetEffect::Animate(float fPercent, const tagPDRect* pBackgroundRect, CPDTimeLine* pTimeLine,

@@ -276,7 +276,7 @@ TEST_F(PDPropertySteps, RevertFirst)
     EXPECT_EQ(e.Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target), 1);
     EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
     EXPECT_EQ(m_pGroup->m_ptPos.y, 100);
-    EXPECT_FALSE(e.GetSaved().IsBackuped());
+    EXPECT_FALSE(e.IsBackuped());
 }
 
 // Key points: between two (200 and 100 give 150 half way), equal times,
@@ -344,7 +344,7 @@ TEST_F(PDPropertySteps, ListRestoreWithoutMemoryLeavesTheProperty)
         const tagPDVariant v = nCode == 1005 ? MakePDVariantColor({1, 2, 3}) : Num(0.3f);
         Step(nCode, v, v, 0.7f);
         const std::vector<int64_t> stepped = Read(*m_pGroup, nCode, &m_target);
-        ASSERT_TRUE(m_effect->GetSaved().IsBackuped());
+        ASSERT_TRUE(m_effect->IsBackuped());
         CmFailAllocationsAfter(0);
         bool bThrew = false;
         try {
@@ -384,8 +384,10 @@ TEST_F(PDPropertySteps, ValuesAtTheirEdges)
     SetUp();
     m_pGroup->m_szOrgFont = {0, 0};
     Step(106, Num(2), Num(2), 1.0f);
-    ASSERT_FALSE(m_effect->GetSaved().GetSaved().empty());
-    EXPECT_EQ(GetLongFromPDVariant(m_effect->GetSaved().GetSaved()[0]), 10000);
+    uint32_t nSaved = 0;
+    const tagPDVariant* pSaved = m_effect->GetPreProperties(nSaved);
+    ASSERT_NE(nSaved, 0u);
+    EXPECT_EQ(GetLongFromPDVariant(pSaved[0]), 10000);
 }
 
 TEST_F(PDPropertySteps, EveryCodeRestores)
@@ -403,7 +405,7 @@ TEST_F(PDPropertySteps, EveryCodeRestores)
             if (nCode == 100)
                 expected = {800, 500, 800};
             EXPECT_EQ(Read(*m_pGroup, nCode, &m_target), expected);
-            EXPECT_FALSE(m_effect->GetSaved().IsBackuped());
+            EXPECT_FALSE(m_effect->IsBackuped());
         }
     // Twice: restored once; the second step saves anew.
     Step(1, Num(0), Num(4000), 1.0f);
@@ -475,7 +477,10 @@ TEST_F(PDPropertySteps, SetBehaviour)
     CPDSetEffect fill;
     fill.SetPDSetEffectStru({1006, Num(0.9f)});
     fill.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
-    EXPECT_EQ(fill.GetSaved().GetSaved()[0].vt, PD_VT_BYTE);
+    uint32_t nSaved = 0;
+    const tagPDVariant* pSaved = fill.GetPreProperties(nSaved);
+    ASSERT_EQ(nSaved, 1u);
+    EXPECT_EQ(pSaved[0].vt, PD_VT_BYTE);
     // A To of no or an unknown kind is 0; the revert puts the value back.
     for (uint8_t nKind : {0, 9, 255}) {
         SCOPED_TRACE(int(nKind));
