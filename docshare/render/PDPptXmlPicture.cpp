@@ -48,7 +48,9 @@ bool LoadPicture(const tagPDPptXMLPicFill& f, LoadedPicture& out)
 {
     const tagPDPptPicture& pic = f.struPicture;
     out.bitmap.reset(new (std::nothrow) PDGdipBitmap());
-    if (!out.bitmap || !pic.pPictureData || pic.nPictureDataSize <= 0)
+    // A negative size is no byte count: read as one, the decoders would run
+    // past the data. Missing data or a size of 0 the loaders refuse themselves.
+    if (!out.bitmap || pic.nPictureDataSize < 0)
         return false;
     if (pic.nPictureCompression == kCompressionJpeg) {
         int stride = 0, w = 0, h = 0;
@@ -76,14 +78,15 @@ bool LoadPicture(const tagPDPptXMLPicFill& f, LoadedPicture& out)
 }
 
 // The crop as a new bitmap of its own pixels (transparent where the crop
-// reaches outside the picture); null when the crop leaves no pixel.
+// reaches outside the picture); false when the bitmap of the crop's size
+// cannot be made (as for a crop that leaves no pixel).
 // The picture cut to (x1, y1)-(x2, y2), fractional edges as the crop gives
 // them: a bitmap of the truncated size takes source pixel trunc(x) at
 // x - x1 for x from the first edge inside the picture on.
 bool CropPicture(LoadedPicture& lp, double x1, double y1, double x2, double y2)
 {
     const double fw = x2 - x1, fh = y2 - y1;
-    if (!(fw >= 1.0) || !(fh >= 1.0) || !PDPictureFits(int64_t(fw), int64_t(fh), "picture crop"))
+    if (!PDPictureFits(int64_t(fw), int64_t(fh), "picture crop"))
         return false;
     const int64_t cw = int64_t(fw), ch = int64_t(fh);
     const int W = int(lp.bitmap->GetWidth()), H = int(lp.bitmap->GetHeight());
@@ -322,6 +325,7 @@ BOOL FillPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fRot
     const int32_t nCompression = pFill->struPicture.nPictureCompression;
     if (nCompression == 53 || nCompression == 54 || nCompression == 58)
         return 0;
+    // A context without graphics draws nothing: a failure, not a picture.
     PDGdipGraphics g(hDC);
     if (!g.m_pGraphics)
         return 0;

@@ -269,6 +269,57 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
         }
     }
 
+    // Pictures without data, or with fewer bytes than a picture needs, do
+    // not load: 0, nothing drawn. A negative size is not read as a byte
+    // count (the JPEG here is cut short: a decoder told of 4 GiB would read
+    // past it).
+    std::vector<uint8_t> jpeg = ReadBytes(m_dir.Path("src.jpg"));
+    jpeg.resize(jpeg.size() / 2);
+    struct NoData {
+        int32_t compression;
+        bool bNull;
+        int32_t nSize;
+    } const kNoData[] = {{0, true, 400}, {2, true, 400}, {55, true, 400}, {57, true, 400},
+                         {0, false, 0},  {2, false, 0},  {55, false, 0},  {57, false, 0},
+                         {0, false, -1}, {2, false, -1}, {55, false, -1}, {57, false, -1}};
+    for (const NoData& c : kNoData) {
+        SCOPED_TRACE(testing::Message() << "compression " << c.compression << " size " << c.nSize
+                                        << (c.bNull ? " no data" : ""));
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        tagPDPptXMLPicFill f = Xml(PictureOf(jpeg, 64, 48, 24, c.compression));
+        f.struPicture.pPictureData = c.bNull ? nullptr : jpeg.data();
+        f.struPicture.nPictureDataSize = c.nSize;
+        const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+        EXPECT_EQ(0, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+    }
+
+    // A crop that leaves less than a pixel on a side (sides of 100 % or more
+    // together, or 90 % of 8 pixels) makes no bitmap: 0, nothing drawn.
+    const tagPDPptFillRect kEmptyCrops[] = {{50, 50, 0, 0}, {60, 60, 0, 0}, {0, 0, 45, 45}, {60, 60, 60, 60}};
+    for (const tagPDPptFillRect& crop : kEmptyCrops) {
+        SCOPED_TRACE(testing::Message() << "crop " << crop.left << " " << crop.right << " " << crop.top << " "
+                                        << crop.bottom);
+        Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+        std::vector<uint8_t> dib = PackedDib(8, 8, quad);
+        tagPDPptXMLPicFill f = Xml(PictureOf(dib, 8, 8, 24, 0));
+        f.srcRect = crop;
+        const ULONG rgn = CreateRectRgn(10, 10, 50, 50);
+        EXPECT_EQ(0, PictureXmlWindowsRegion(m_hdc, rgn, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+        DeleteObject(rgn);
+        EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+    }
+
+    // A context with no surface to draw on gives no graphics: 0.
+    {
+        std::vector<uint8_t> dib = PackedDib(8, 8, quad);
+        tagPDPptXMLPicFill f = Xml(PictureOf(dib, 8, 8, 24, 0));
+        const HDC bare = CreateCompatibleDC(0, m_pFixtureApp);
+        EXPECT_EQ(0, PictureXmlWindowsRegion(bare, 0, {10, 10}, {40, 40}, 0.0f, {30, 30}, &f, nullptr, 0, 0, 0));
+        DeleteDC(bare);
+    }
+
     // A 32-bit packed DIB is drawn fully transparent: the page stays white.
     {
         Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
