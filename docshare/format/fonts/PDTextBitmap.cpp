@@ -89,24 +89,21 @@ bool TransformTextBitmap(const PDTextScaleBitmap* pIn, const PDTransMatrix* pMat
     const float a = -(Wn - 1) / 2.0f, b = -(Hn - 1) / 2.0f;
     const float X0 = (W - 1) / 2.0f + a * c / fX + b * s / fY;
     const float Y0 = (H - 1) / 2.0f - a * s / fX + b * c / fY;
-    // The first output pixel's centre on the source, whose pixel centres are
-    // the whole numbers: sampling there, not half a pixel further, keeps a
-    // quarter turn an exact copy and the text where it belongs.
-    int32_t rowX = static_cast<int32_t>(std::floor(32768 * X0));
-    int32_t rowY = static_cast<int32_t>(std::floor(32768 * Y0));
+    // The first output pixel's centre on the source, moved on by half a
+    // source pixel.
+    int32_t rowX = static_cast<int32_t>(32768 * (X0 + 0.5f));
+    int32_t rowY = static_cast<int32_t>(32768 * (Y0 + 0.5f));
     const uint8_t* P = pIn->pBits;
     for (int y = 0; y < Hn; ++y, rowX += rowDx, rowY += rowDy) {
         uint8_t* dst = p->pBits + static_cast<size_t>(y) * Ln;
         int32_t sx = rowX, sy = rowY;
         for (int x = 0; x < Wn; ++x, sx += colDx, sy += colDy) {
-            // Positions are pixel centres; within half a pixel before the
-            // first column or row the edge pixel itself is taken.
-            const int32_t px = sx < 0 && sx >= -16384 ? 0 : sx, py = sy < 0 && sy >= -16384 ? 0 : sy;
-            const int i = px >> 15, j = py >> 15;
+            // A position before the first column or row leaves the pixel 0.
+            const int i = sx >> 15, j = sy >> 15;
             if (i < 0 || i >= W || j < 0 || j >= H)
                 continue;
             if (i + 1 < W && j + 1 < H) {
-                const int wx = (px >> 9) - 64 * i, wy = (py >> 9) - 64 * j;
+                const int wx = (sx >> 9) - 64 * i, wy = (sy >> 9) - 64 * j;
                 const uint8_t* r0 = P + rows[j];
                 const uint8_t* r1 = P + rows[j + 1];
                 const int A = r1[i] * wy + r0[i] * (64 - wy);

@@ -79,7 +79,9 @@ TEST(TextBitmap, TransformSizesAndCopies)
 TEST(TextBitmap, DoubledBitmapInterpolatesInsideAndKeepsTheLastColumn)
 {
     // A 4 x 2 ramp doubled: samples between source pixels are interpolated
-    // with 6-bit weights; the last column and row are taken as they are.
+    // with 6-bit weights, the first a quarter of a source pixel in (the
+    // first output pixel's centre, moved on by half a source pixel); the
+    // last column and row are taken as they are.
     Coverage in(4, 2);
     const uint8_t ramp[2][4] = {{0, 40, 80, 120}, {0, 40, 80, 120}};
     for (int j = 0; j < 2; ++j)
@@ -90,27 +92,45 @@ TEST(TextBitmap, DoubledBitmapInterpolatesInsideAndKeepsTheLastColumn)
     ASSERT_TRUE(TransformTextBitmap(&in.bm, &m, &out));
     ASSERT_EQ(out->nWidth, 8);
     const uint8_t* row = out->pBits;
-    for (int x = 1; x < 8; ++x)
-        EXPECT_GE(row[x], row[x - 1]) << x;
-    EXPECT_EQ(row[0], 0);
-    EXPECT_EQ(row[7], 120);
+    EXPECT_EQ(std::vector<uint8_t>(row, row + 8), (std::vector<uint8_t>{10, 30, 50, 70, 90, 110, 120, 120}));
+    // The last row: its pixels as they are, not interpolated.
+    const uint8_t* last = out->pBits + static_cast<size_t>(3) * out->nLineBytes;
+    EXPECT_EQ(std::vector<uint8_t>(last, last + 8), (std::vector<uint8_t>{0, 0, 40, 40, 80, 80, 120, 120}));
     FreeOut(out);
     out = nullptr;
 
-    // A quarter turn moves whole pixels: every value comes through unblended.
+    // A quarter turn samples half a source pixel off the pixel centres too:
+    // a lone pixel spreads evenly over a 2 x 2 block at its turned place.
     Coverage sq(4, 4);
+    std::fill(sq.bits.begin(), sq.bits.end(), 0);
+    sq.bits[static_cast<size_t>(1) * sq.bm.nLineBytes + 1] = 128;
     const PDTransMatrix turn = {1, 1, static_cast<float>(M_PI / 2)};
     ASSERT_TRUE(TransformTextBitmap(&sq.bm, &turn, &out));
     ASSERT_EQ(out->nWidth, 4);
-    std::vector<uint8_t> before, after;
+    std::vector<std::vector<int>> turned(4);
     for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) {
-            before.push_back(sq.bits[static_cast<size_t>(j) * sq.bm.nLineBytes + i]);
-            after.push_back(out->pBits[static_cast<size_t>(j) * out->nLineBytes + i]);
-        }
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    EXPECT_EQ(after, before);
+        for (int i = 0; i < 4; ++i)
+            turned[j].push_back(out->pBits[static_cast<size_t>(j) * out->nLineBytes + i]);
+    EXPECT_EQ(turned, (std::vector<std::vector<int>>{{0, 0, 32, 32}, {0, 0, 32, 32}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
+    FreeOut(out);
+    out = nullptr;
+
+    // Turned a twelfth: a sample before the first column or row, however
+    // close, leaves its pixel empty.
+    std::fill(sq.bits.begin(), sq.bits.end(), 100);
+    const PDTransMatrix twelfth = {1, 1, static_cast<float>(M_PI / 6)};
+    ASSERT_TRUE(TransformTextBitmap(&sq.bm, &twelfth, &out));
+    ASSERT_EQ(out->nWidth, 5);
+    ASSERT_EQ(out->nHeight, 5);
+    std::vector<std::vector<int>> leaning(5);
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 5; ++i)
+            leaning[j].push_back(out->pBits[static_cast<size_t>(j) * out->nLineBytes + i]);
+    EXPECT_EQ(leaning, (std::vector<std::vector<int>>{{0, 100, 100, 0, 0},
+                                                      {0, 100, 100, 100, 100},
+                                                      {100, 100, 100, 100, 100},
+                                                      {100, 100, 100, 100, 0},
+                                                      {0, 0, 100, 100, 0}}));
     FreeOut(out);
 }
 
