@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -38,27 +39,6 @@ GpRect RectOf(const tagPDRect& rc)
 GpPoint PointOf(const tagPDPoint& p)
 {
     return GpPoint{p.x, p.y};
-}
-
-std::vector<GpPoint> PointsOf(const tagPDPoint* pts, uint32_t n)
-{
-    std::vector<GpPoint> out;
-    if (!pts)
-        return out;
-    out.reserve(ListCount(n));
-    for (uint32_t i = 0; i < ListCount(n); ++i)
-        out.push_back(PointOf(pts[i]));
-    return out;
-}
-
-std::vector<ARGB> ColorsOf(const tagPDColorAlpha* c, uint32_t n)
-{
-    std::vector<ARGB> out;
-    if (!c)
-        return out;
-    for (uint32_t i = 0; i < ListCount(n); ++i)
-        out.push_back(CPDDrawing::GdipColor(c[i]));
-    return out;
 }
 
 GpMatrix MatrixOf(CPDMatrix* pMatrix)
@@ -485,7 +465,7 @@ PDGdipPath* CPDDrawing::CreateGdipGraphicsPath(CPDGraphicsPath* pPath)
     CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
     if (!data || !data->GetPoints() || !data->GetTypes())
         return nullptr;
-    const std::vector<GpPoint> pts = PointsOf(data->GetPoints(), data->GetPointsCount());
+    const std::vector<GpPoint> pts = CreateGdipPoints(data->GetPoints(), data->GetPointsCount());
     return new (std::nothrow) PDGdipPath(pts.data(), data->GetTypes(), int(pts.size()),
                                          GdipFillMode(pPath->GetFillMode()));
 }
@@ -597,7 +577,7 @@ void SetInterpolation(Brush* b, CPDGradientBase* g)
     CPDInterpColors* ic = g->IsThereInterpColors() ? g->GetInterpColors() : nullptr;
     if (!ic || !ic->GetColors())
         return;
-    const std::vector<ARGB> colors = ColorsOf(ic->GetColors(), ic->GetCount());
+    const std::vector<ARGB> colors = CPDDrawing::CreateGdipColors(ic->GetColors(), ic->GetCount());
     if (!colors.empty() && ic->GetBlendPositions())
         b->SetInterpolationColors(colors.data(), ic->GetBlendPositions(), int(colors.size()));
 }
@@ -679,7 +659,7 @@ PDGdipBrush* CPDDrawing::CreateGdipPathGradientBrush(CPDBrush2* pBrush, IPDPageC
         return nullptr;
     b->SetCenterColor(GdipColor(g->GetCenterColor()));
     b->SetCenterPoint(GpPointF{REAL(g->GetCenterPoint().x), REAL(g->GetCenterPoint().y)});
-    const std::vector<ARGB> surround = ColorsOf(g->GetSurroundColors(), g->GetSurroundColorsCount());
+    const std::vector<ARGB> surround = CreateGdipColors(g->GetSurroundColors(), g->GetSurroundColorsCount());
     if (!surround.empty()) {
         int n = int(surround.size());
         b->SetSurroundColors(surround.data(), &n);
@@ -902,6 +882,39 @@ bool CPDDrawing::DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, cons
                                  UnitPixel, nullptr) == Ok;
 }
 
+namespace {
+
+// The library's form of each item of a list (at most kMaxListItems); none
+// for a missing list.
+template <class Out, class In, class Convert>
+std::vector<Out> ListOf(const In* items, uint32_t n, Convert convert)
+{
+    std::vector<Out> out;
+    if (!items)
+        return out;
+    out.reserve(ListCount(n));
+    for (uint32_t i = 0; i < ListCount(n); ++i)
+        out.push_back(convert(items[i]));
+    return out;
+}
+
+}  // namespace
+
+std::vector<GpPoint> CPDDrawing::CreateGdipPoints(const tagPDPoint* pts, uint32_t n)
+{
+    return ListOf<GpPoint>(pts, n, PointOf);
+}
+
+std::vector<GpRect> CPDDrawing::CreateGdipRects(const tagPDRect* rects, uint32_t n)
+{
+    return ListOf<GpRect>(rects, n, RectOf);
+}
+
+std::vector<ARGB> CPDDrawing::CreateGdipColors(const tagPDColorAlpha* colors, uint32_t n)
+{
+    return ListOf<ARGB>(colors, n, GdipColor);
+}
+
 // --- Vectors ------------------------------------------------------------------------
 
 // The library draws an arrow cap as a path stroked with the pen, dashes
@@ -984,7 +997,7 @@ GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContex
     CPDPathData* data = pPath ? pPath->GetPathData() : nullptr;
     if (!data || !data->GetPoints() || !data->GetTypes())
         return GenericError;
-    const std::vector<GpPoint> pts = PointsOf(data->GetPoints(), data->GetPointsCount());
+    const std::vector<GpPoint> pts = CreateGdipPoints(data->GetPoints(), data->GetPointsCount());
     GpStatus st = Ok;
     std::unique_ptr<PDGdipPen> pen;
     for (const Figure& f : PathFigures(pts, data->GetTypes())) {
@@ -1008,170 +1021,206 @@ GpStatus CPDDrawing::StrokePathWithArrows(const CPDPen2* pPenData, IPDPageContex
     return st;
 }
 
-bool CPDDrawing::DrawVector(CPDVector* pVector, const CPDPen2* pPenData, const CPDBrush2* pBrushData,
-                            IPDPageContext* pPage)
+namespace {
+
+// Whether a pen's arrow caps are drawn apart from its stroke (StrokeWithArrows):
+// a dashed pen with an arrow at an end. Any other pen carries its arrows as
+// the library's caps.
+bool ArrowsApart(const CPDPen2* pPen)
 {
-    const uint8_t kind = pVector->GetType();
-    const bool fills = kind == PD_VEC_CLOSED_CURVE || kind == PD_VEC_ELLIPSE || kind == PD_VEC_PATH ||
-                       kind == PD_VEC_PIE || kind == PD_VEC_POLYGON || kind == PD_VEC_RECT || kind == PD_VEC_RECTS;
-    if (kind > PD_VEC_RECTS || (!fills && !pPenData))
+    return HasArrowCap(pPen) && IsDashed(pPen);
+}
+
+}  // namespace
+
+// An open figure: its polyline with the arrows drawn apart, or the library's
+// figure with the pen. False without a pen.
+bool CPDDrawing::StrokeOpenFigure(const CPDPen2* pPenData, IPDPageContext* pPage,
+                                  const std::function<GpStatus(PDGdipPen*)>& draw,
+                                  const std::function<std::vector<GpPoint>()>& polyline)
+{
+    if (!pPenData)
         return false;
-    // Open figures under a dashed pen draw their arrows themselves
-    // (StrokeWithArrows): lines as they are, curves, arcs and paths
-    // flattened. Any other pen carries its arrows as the library's caps.
-    const bool arrowsApart = (kind == PD_VEC_LINE || kind == PD_VEC_LINES || kind == PD_VEC_ARC ||
-                              kind == PD_VEC_BEZIER || kind == PD_VEC_BEZIERS || kind == PD_VEC_CURVE ||
-                              kind == PD_VEC_PATH) &&
-                             HasArrowCap(pPenData) && IsDashed(pPenData);
-    std::unique_ptr<PDGdipPen> pen(arrowsApart ? nullptr : CreateGdipPen(pPenData, pPage));
-    const bool stroking = pen || arrowsApart;
-    std::unique_ptr<PDGdipBrush> brush(fills ? CreateGdipBrush(pBrushData, pPage) : nullptr);
-    // The last operation's status decides; none ran: false.
+    if (ArrowsApart(pPenData))
+        return StrokeWithArrows(pPenData, pPage, polyline()) == Ok;
+    std::unique_ptr<PDGdipPen> pen(CreateGdipPen(pPenData, pPage));
+    return pen && draw(pen.get()) == Ok;
+}
+
+// A figure with an inside: filled when the brush can be made, then stroked
+// when the pen can; the last operation's status decides, false when neither
+// ran.
+bool CPDDrawing::FillAndStroke(const CPDPen2* pPenData, const CPDBrush2* pBrushData, IPDPageContext* pPage,
+                               const std::function<GpStatus(PDGdipBrush*)>& fill,
+                               const std::function<GpStatus(PDGdipPen*)>& stroke)
+{
+    std::unique_ptr<PDGdipPen> pen(CreateGdipPen(pPenData, pPage));
+    std::unique_ptr<PDGdipBrush> brush(CreateGdipBrush(pBrushData, pPage));
     GpStatus st = GenericError;
-    bool ran = false;
-    auto stroke = [&](GpStatus s) {
-        st = s;
-        ran = true;
-    };
-    auto fill = stroke;
-    switch (kind) {
-    case PD_VEC_ARC: {
-        CPDArc2* a = pVector->GetArc();
-        if (!a || !stroking)
-            break;
-        const tagPDArc2& arc = a->GetArc();
-        if (arrowsApart)
-            stroke(StrokeWithArrows(pPenData, pPage,
-                                    ArcPolyline(RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
-                                                arc.SweepAngle * 0.01f)));
-        else
-            stroke(m_oGraphics.DrawArc(pen.get(), RectOf(arc.BoundRectangle), arc.StartAngle * 0.01f,
-                                       arc.SweepAngle * 0.01f));
-        break;
-    }
-    case PD_VEC_BEZIER: {
-        CPDBezier* b = pVector->GetBezier();
-        if (!b || !stroking)
-            break;
-        const tagPDPoint* p = b->GetBezier().ControlPoint;
-        if (arrowsApart)
-            stroke(StrokeWithArrows(pPenData, pPage,
-                                    BeziersPolyline({PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])})));
-        else
-            stroke(m_oGraphics.DrawBezier(pen.get(), PointOf(p[0]), PointOf(p[1]), PointOf(p[2]), PointOf(p[3])));
-        break;
-    }
-    case PD_VEC_BEZIERS:
-    case PD_VEC_LINES: {
-        CPDPointList* l = kind == PD_VEC_BEZIERS ? static_cast<CPDPointList*>(pVector->GetBeziers())
-                                                 : static_cast<CPDPointList*>(pVector->GetLines());
-        if (!l || !l->GetPoints() || !stroking)
-            break;
-        const std::vector<GpPoint> pts = PointsOf(l->GetPoints(), l->GetPointsNum());
-        if (arrowsApart)
-            stroke(StrokeWithArrows(pPenData, pPage, kind == PD_VEC_BEZIERS ? BeziersPolyline(pts) : pts));
-        else
-            stroke(kind == PD_VEC_BEZIERS ? m_oGraphics.DrawBeziers(pen.get(), pts.data(), int(pts.size()))
-                                          : m_oGraphics.DrawLines(pen.get(), pts.data(), int(pts.size())));
-        break;
-    }
-    case PD_VEC_CLOSED_CURVE: {
-        CPDClosedCurve* c = pVector->GetClosedCurve();
-        if (!c || !c->GetPoints())
-            break;
-        const std::vector<GpPoint> pts = PointsOf(c->GetPoints(), c->GetPointsNum());
-        if (brush)
-            fill(m_oGraphics.FillClosedCurve(brush.get(), pts.data(), int(pts.size())));
-        if (pen)
-            stroke(m_oGraphics.DrawClosedCurve(pen.get(), pts.data(), int(pts.size()), c->GetTension() * 0.01f));
-        break;
-    }
-    case PD_VEC_CURVE: {
-        CPDCurve* c = pVector->GetCurve();
-        if (!c || !c->GetPoints() || !stroking)
-            break;
-        const std::vector<GpPoint> pts = PointsOf(c->GetPoints(), c->GetPointsNum());
-        if (arrowsApart)
-            stroke(StrokeWithArrows(pPenData, pPage,
-                                    CurvePolyline(pts, int(c->GetOffset()), int(c->GetSegmentsNum()),
-                                                  c->GetTension() * 0.01f)));
-        else
-            stroke(m_oGraphics.DrawCurve(pen.get(), pts.data(), int(pts.size()), int(c->GetOffset()),
-                                         int(c->GetSegmentsNum()), c->GetTension() * 0.01f));
-        break;
-    }
-    case PD_VEC_ELLIPSE:
-    case PD_VEC_RECT: {
-        CPDRect* r = kind == PD_VEC_ELLIPSE ? pVector->GetEllipse() : pVector->GetRect();
-        if (!r)
-            break;
-        const GpRect rc = RectOf(r->GetRect());
-        if (brush)
-            fill(kind == PD_VEC_ELLIPSE ? m_oGraphics.FillEllipse(brush.get(), rc.X, rc.Y, rc.Width, rc.Height)
-                                        : m_oGraphics.FillRectangle(brush.get(), rc));
-        if (pen)
-            stroke(kind == PD_VEC_ELLIPSE ? m_oGraphics.DrawEllipse(pen.get(), rc.X, rc.Y, rc.Width, rc.Height)
-                                          : m_oGraphics.DrawRectangle(pen.get(), rc));
-        break;
-    }
-    case PD_VEC_LINE: {
-        CPDLine* l = pVector->GetLine();
-        if (!l || !stroking)
-            break;
-        const GpPoint a = PointOf(l->GetLine().Point[0]), b = PointOf(l->GetLine().Point[1]);
-        stroke(arrowsApart ? StrokeWithArrows(pPenData, pPage, {a, b}) : m_oGraphics.DrawLine(pen.get(), a, b));
-        break;
-    }
-    case PD_VEC_PATH: {
-        std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(pVector->GetPath()));
-        if (!path)
-            break;
-        if (brush)
-            fill(m_oGraphics.FillPath(brush.get(), path.get()));
-        if (pen)
-            stroke(m_oGraphics.DrawPath(pen.get(), path.get()));
-        if (arrowsApart)
-            stroke(StrokePathWithArrows(pPenData, pPage, pVector->GetPath()));
-        break;
-    }
-    case PD_VEC_PIE: {
-        CPDPie* p = pVector->GetPie();
-        if (!p)
-            break;
-        const tagPDArc2& arc = p->GetArc();
-        const GpRect rc = RectOf(arc.BoundRectangle);
-        if (brush)
-            fill(m_oGraphics.FillPie(brush.get(), rc, arc.StartAngle, arc.SweepAngle));
-        if (pen)
-            stroke(m_oGraphics.DrawPie(pen.get(), rc, arc.StartAngle, arc.SweepAngle));
-        break;
-    }
-    case PD_VEC_POLYGON: {
-        CPDPolygon* p = pVector->GetPolygon();
-        if (!p || !p->GetPoints())
-            break;
-        const std::vector<GpPoint> pts = PointsOf(p->GetPoints(), p->GetPointsNum());
-        if (brush)
-            fill(m_oGraphics.FillPolygon(brush.get(), pts.data(), int(pts.size()), FillModeAlternate));
-        if (pen)
-            stroke(m_oGraphics.DrawPolygon(pen.get(), pts.data(), int(pts.size())));
-        break;
-    }
-    case PD_VEC_RECTS: {
-        CPDRects* r = pVector->GetRects();
-        if (!r || !r->GetRects())
-            break;
-        std::vector<GpRect> rcs;
-        for (uint32_t i = 0; i < ListCount(r->GetRectsNum()); ++i)
-            rcs.push_back(RectOf(r->GetRects()[i]));
-        if (brush)
-            fill(m_oGraphics.FillRectangles(brush.get(), rcs.data(), int(rcs.size())));
-        if (pen)
-            stroke(m_oGraphics.DrawRectangles(pen.get(), rcs.data(), int(rcs.size())));
-        break;
-    }
-    default:
-        break;
-    }
-    return ran && st == Ok;
+    if (brush)
+        st = fill(brush.get());
+    if (pen)
+        st = stroke(pen.get());
+    return (brush || pen) && st == Ok;
+}
+
+bool CPDDrawing::DrawArc(CPDArc2* pArc, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pArc)
+        return false;
+    const tagPDArc2& arc = pArc->GetArc();
+    const GpRect rc = RectOf(arc.BoundRectangle);
+    const float start = arc.StartAngle * 0.01f, sweep = arc.SweepAngle * 0.01f;
+    return StrokeOpenFigure(
+        pPen, pPage, [&](PDGdipPen* pen) { return m_oGraphics.DrawArc(pen, rc, start, sweep); },
+        [&] { return ArcPolyline(rc, start, sweep); });
+}
+
+bool CPDDrawing::DrawBezier(CPDBezier* pBezier, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pBezier)
+        return false;
+    const tagPDPoint* p = pBezier->GetBezier().ControlPoint;
+    const GpPoint a = PointOf(p[0]), b = PointOf(p[1]), c = PointOf(p[2]), d = PointOf(p[3]);
+    return StrokeOpenFigure(
+        pPen, pPage, [&](PDGdipPen* pen) { return m_oGraphics.DrawBezier(pen, a, b, c, d); },
+        [&] { return BeziersPolyline({a, b, c, d}); });
+}
+
+bool CPDDrawing::DrawBeziers(CPDBeziers* pBeziers, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pBeziers || !pBeziers->GetPoints())
+        return false;
+    const std::vector<GpPoint> pts = CreateGdipPoints(pBeziers->GetPoints(), pBeziers->GetPointsNum());
+    return StrokeOpenFigure(
+        pPen, pPage, [&](PDGdipPen* pen) { return m_oGraphics.DrawBeziers(pen, pts.data(), int(pts.size())); },
+        [&] { return BeziersPolyline(pts); });
+}
+
+bool CPDDrawing::DrawClosedCurve(CPDClosedCurve* pCurve, const CPDPen2* pPen, const CPDBrush2* pBrush,
+                                 IPDPageContext* pPage)
+{
+    if (!pCurve || !pCurve->GetPoints())
+        return false;
+    const std::vector<GpPoint> pts = CreateGdipPoints(pCurve->GetPoints(), pCurve->GetPointsNum());
+    const float tension = pCurve->GetTension() * 0.01f;
+    return FillAndStroke(
+        pPen, pBrush, pPage,
+        [&](PDGdipBrush* brush) { return m_oGraphics.FillClosedCurve(brush, pts.data(), int(pts.size())); },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawClosedCurve(pen, pts.data(), int(pts.size()), tension); });
+}
+
+bool CPDDrawing::DrawCurve(CPDCurve* pCurve, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pCurve || !pCurve->GetPoints())
+        return false;
+    const std::vector<GpPoint> pts = CreateGdipPoints(pCurve->GetPoints(), pCurve->GetPointsNum());
+    const int offset = int(pCurve->GetOffset()), segments = int(pCurve->GetSegmentsNum());
+    const float tension = pCurve->GetTension() * 0.01f;
+    return StrokeOpenFigure(
+        pPen, pPage,
+        [&](PDGdipPen* pen) {
+            return m_oGraphics.DrawCurve(pen, pts.data(), int(pts.size()), offset, segments, tension);
+        },
+        [&] { return CurvePolyline(pts, offset, segments, tension); });
+}
+
+bool CPDDrawing::DrawEllipse(CPDEllipse* pEllipse, const CPDPen2* pPen, const CPDBrush2* pBrush,
+                             IPDPageContext* pPage)
+{
+    if (!pEllipse)
+        return false;
+    const GpRect rc = RectOf(pEllipse->GetRect());
+    return FillAndStroke(
+        pPen, pBrush, pPage,
+        [&](PDGdipBrush* brush) { return m_oGraphics.FillEllipse(brush, rc.X, rc.Y, rc.Width, rc.Height); },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawEllipse(pen, rc.X, rc.Y, rc.Width, rc.Height); });
+}
+
+bool CPDDrawing::DrawLine(CPDLine* pLine, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pLine)
+        return false;
+    const GpPoint a = PointOf(pLine->GetLine().Point[0]), b = PointOf(pLine->GetLine().Point[1]);
+    return StrokeOpenFigure(
+        pPen, pPage, [&](PDGdipPen* pen) { return m_oGraphics.DrawLine(pen, a, b); },
+        [&] { return std::vector<GpPoint>{a, b}; });
+}
+
+bool CPDDrawing::DrawLines(CPDLines* pLines, const CPDPen2* pPen, IPDPageContext* pPage)
+{
+    if (!pLines || !pLines->GetPoints())
+        return false;
+    const std::vector<GpPoint> pts = CreateGdipPoints(pLines->GetPoints(), pLines->GetPointsNum());
+    return StrokeOpenFigure(
+        pPen, pPage, [&](PDGdipPen* pen) { return m_oGraphics.DrawLines(pen, pts.data(), int(pts.size())); },
+        [&] { return pts; });
+}
+
+// A path's open figures under a dashed pen with arrow caps end in arrows
+// drawn apart (StrokePathWithArrows), after the fill.
+bool CPDDrawing::DrawPath(CPDGraphicsPath* pPath, const CPDPen2* pPen, const CPDBrush2* pBrush,
+                          IPDPageContext* pPage)
+{
+    const bool arrowsApart = ArrowsApart(pPen);
+    std::unique_ptr<PDGdipPen> pen(arrowsApart ? nullptr : CreateGdipPen(pPen, pPage));
+    std::unique_ptr<PDGdipBrush> brush(CreateGdipBrush(pBrush, pPage));
+    std::unique_ptr<PDGdipPath> path(CreateGdipGraphicsPath(pPath));
+    if (!path)
+        return false;
+    GpStatus st = GenericError;
+    if (brush)
+        st = m_oGraphics.FillPath(brush.get(), path.get());
+    if (pen)
+        st = m_oGraphics.DrawPath(pen.get(), path.get());
+    if (arrowsApart)
+        st = StrokePathWithArrows(pPen, pPage, pPath);
+    return (brush || pen || arrowsApart) && st == Ok;
+}
+
+bool CPDDrawing::DrawPie(CPDPie* pPie, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage)
+{
+    if (!pPie)
+        return false;
+    const tagPDArc2& arc = pPie->GetArc();
+    const GpRect rc = RectOf(arc.BoundRectangle);
+    return FillAndStroke(
+        pPen, pBrush, pPage,
+        [&](PDGdipBrush* brush) { return m_oGraphics.FillPie(brush, rc, arc.StartAngle, arc.SweepAngle); },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawPie(pen, rc, arc.StartAngle, arc.SweepAngle); });
+}
+
+bool CPDDrawing::DrawPolygon(CPDPolygon* pPolygon, const CPDPen2* pPen, const CPDBrush2* pBrush,
+                             IPDPageContext* pPage)
+{
+    if (!pPolygon || !pPolygon->GetPoints())
+        return false;
+    const std::vector<GpPoint> pts = CreateGdipPoints(pPolygon->GetPoints(), pPolygon->GetPointsNum());
+    return FillAndStroke(
+        pPen, pBrush, pPage,
+        [&](PDGdipBrush* brush) {
+            return m_oGraphics.FillPolygon(brush, pts.data(), int(pts.size()), FillModeAlternate);
+        },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawPolygon(pen, pts.data(), int(pts.size())); });
+}
+
+bool CPDDrawing::DrawRect(CPDRect* pRect, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage)
+{
+    if (!pRect)
+        return false;
+    const GpRect rc = RectOf(pRect->GetRect());
+    return FillAndStroke(
+        pPen, pBrush, pPage, [&](PDGdipBrush* brush) { return m_oGraphics.FillRectangle(brush, rc); },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawRectangle(pen, rc); });
+}
+
+bool CPDDrawing::DrawRects(CPDRects* pRects, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage)
+{
+    if (!pRects || !pRects->GetRects())
+        return false;
+    const std::vector<GpRect> rcs = CreateGdipRects(pRects->GetRects(), pRects->GetRectsNum());
+    return FillAndStroke(
+        pPen, pBrush, pPage,
+        [&](PDGdipBrush* brush) { return m_oGraphics.FillRectangles(brush, rcs.data(), int(rcs.size())); },
+        [&](PDGdipPen* pen) { return m_oGraphics.DrawRectangles(pen, rcs.data(), int(rcs.size())); });
 }

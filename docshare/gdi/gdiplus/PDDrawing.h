@@ -8,6 +8,7 @@
 #include "docshare/gdi/gdiplus/PDGdipObjects.h"
 #include "docshare/object/PDObject.h"
 
+#include <functional>
 #include <vector>
 
 class CPDPen2;
@@ -28,7 +29,18 @@ struct tagPDDecodedBitmap {
 };
 class CPDGraphicsPath;
 class CPDCustomLineCap;
-class CPDVector;
+class CPDArc2;
+class CPDBezier;
+class CPDBeziers;
+class CPDClosedCurve;
+class CPDCurve;
+class CPDEllipse;
+class CPDLine;
+class CPDLines;
+class CPDPie;
+class CPDPolygon;
+class CPDRect;
+class CPDRects;
 struct tagPDColorAlpha;
 
 class CPDDrawing {
@@ -49,8 +61,25 @@ public:
     bool TranslateClip(const tagPDPoint& offset);
     bool FillRegion(const CPDRegion2* pRegion, const CPDBrush2* pBrush, IPDPageContext* pPage);
 
-    // One vector kind each; pens and brushes may be null.
-    bool DrawVector(CPDVector* pVector, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    // One vector kind each; pens and brushes may be null. The open figures
+    // (arc, Bezier, Beziers, curve, line, lines) are stroked only: false
+    // without a pen. The others are filled with the brush, then stroked with
+    // the pen, each when it can be made; the last operation's status decides,
+    // false when none ran or the vector's part is missing.
+    bool DrawArc(CPDArc2* pArc, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawBezier(CPDBezier* pBezier, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawBeziers(CPDBeziers* pBeziers, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawClosedCurve(CPDClosedCurve* pCurve, const CPDPen2* pPen, const CPDBrush2* pBrush,
+                         IPDPageContext* pPage);
+    bool DrawCurve(CPDCurve* pCurve, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawEllipse(CPDEllipse* pEllipse, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    bool DrawLine(CPDLine* pLine, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawLines(CPDLines* pLines, const CPDPen2* pPen, IPDPageContext* pPage);
+    bool DrawPath(CPDGraphicsPath* pPath, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    bool DrawPie(CPDPie* pPie, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    bool DrawPolygon(CPDPolygon* pPolygon, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    bool DrawRect(CPDRect* pRect, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
+    bool DrawRects(CPDRects* pRects, const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage);
     bool DrawImage(const CPDBitmap2* pBitmap, const tagPDPoint& UL, const tagPDPoint& UR, const tagPDPoint& LL,
                    const tagPDPoint& OrgPosition, const tagPDSize& OrgSize);
 
@@ -65,6 +94,11 @@ public:
     // caller frees with PDFreeMem once the image is gone (null for other
     // bitmaps, and when no image is made).
     PDGdipImage* CreateGdipImage(const CPDBitmap2* pBitmap, uint8_t** ppPixels);
+    // The library's arrays of a list of the drawing data (at most 65535
+    // items; empty for a missing list).
+    static std::vector<GpRect> CreateGdipRects(const tagPDRect* pRects, uint32_t n);
+    static std::vector<GpPoint> CreateGdipPoints(const tagPDPoint* pPoints, uint32_t n);
+    static std::vector<ARGB> CreateGdipColors(const tagPDColorAlpha* pColors, uint32_t n);
 
     // Document values to the library's enumerations.
     static int GdipFillMode(uint8_t v);
@@ -98,6 +132,11 @@ private:
     PDGdipPen* BuildPen(const CPDPen2* pPen, IPDPageContext* pPage, bool bArrowsApart);
     GpStatus StrokeWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, std::vector<GpPoint> pts);
     GpStatus StrokePathWithArrows(const CPDPen2* pPen, IPDPageContext* pPage, CPDGraphicsPath* pPath);
+    bool StrokeOpenFigure(const CPDPen2* pPen, IPDPageContext* pPage, const std::function<GpStatus(PDGdipPen*)>& draw,
+                          const std::function<std::vector<GpPoint>()>& polyline);
+    bool FillAndStroke(const CPDPen2* pPen, const CPDBrush2* pBrush, IPDPageContext* pPage,
+                       const std::function<GpStatus(PDGdipBrush*)>& fill,
+                       const std::function<GpStatus(PDGdipPen*)>& stroke);
     static tagPDDecodedBitmap DecodeBitmap(CPDBitmap2* pBitmap);
     static void WidenRgbRows(tagPDDecodedBitmap& d);
 };

@@ -50,7 +50,38 @@ bool CPDRendering::DrawVector(const CPDVector* pVector, const CPDPen2* pPen, con
     if (!m_pDrawing || !pVector || (!pPen && !pBrush))
         return false;
     MatrixBracket bracket(m_pDrawing, pMatrix);
-    return m_pDrawing->DrawVector(const_cast<CPDVector*>(pVector), pPen, pBrush, pPage);
+    CPDVector* v = const_cast<CPDVector*>(pVector);
+    CPDDrawing& d = *m_pDrawing;
+    switch (v->GetType()) {
+    case PD_VEC_ARC:
+        return d.DrawArc(v->GetArc(), pPen, pPage);
+    case PD_VEC_BEZIER:
+        return d.DrawBezier(v->GetBezier(), pPen, pPage);
+    case PD_VEC_BEZIERS:
+        return d.DrawBeziers(v->GetBeziers(), pPen, pPage);
+    case PD_VEC_CLOSED_CURVE:
+        return d.DrawClosedCurve(v->GetClosedCurve(), pPen, pBrush, pPage);
+    case PD_VEC_CURVE:
+        return d.DrawCurve(v->GetCurve(), pPen, pPage);
+    case PD_VEC_ELLIPSE:
+        return d.DrawEllipse(v->GetEllipse(), pPen, pBrush, pPage);
+    case PD_VEC_LINE:
+        return d.DrawLine(v->GetLine(), pPen, pPage);
+    case PD_VEC_LINES:
+        return d.DrawLines(v->GetLines(), pPen, pPage);
+    case PD_VEC_PATH:
+        return d.DrawPath(v->GetPath(), pPen, pBrush, pPage);
+    case PD_VEC_PIE:
+        return d.DrawPie(v->GetPie(), pPen, pBrush, pPage);
+    case PD_VEC_POLYGON:
+        return d.DrawPolygon(v->GetPolygon(), pPen, pBrush, pPage);
+    case PD_VEC_RECT:
+        return d.DrawRect(v->GetRect(), pPen, pBrush, pPage);
+    case PD_VEC_RECTS:
+        return d.DrawRects(v->GetRects(), pPen, pBrush, pPage);
+    default:
+        return false;
+    }
 }
 
 bool CPDRendering::DrawRegion(unsigned char uAction, const CPDRegion2* pRegion, const CPDBrush2* pBrush,
