@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <chrono>
 #include <vector>
 
 namespace {
@@ -535,6 +536,15 @@ TEST_F(PDPptPictureDraw, PicturePlayerCutsItsCrop)
     rec.struPicture.nPictureDataSize += 50;
     rec.fCropLeft = 0;
     EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {10, 10}, {1 << 20, 1 << 20}));
+    EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
+    // A size past the picture limit, which the blitter would refuse after
+    // all, is refused before a scaled copy is made: no pixel drawn and no
+    // time spent on hundreds of megabytes.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, PlayWindowsPicture(m_hdc, rec, {-10970, -10970}, {11000, 11000}));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+              250);
+    EXPECT_EQ(Pixel(255, 255, 255), At(10, 10));
     EXPECT_EQ(Pixel(255, 255, 255), At(30, 30));
     // A width that is no multiple of 4 keeps every row at its place: the
     // quadrants stay square, with no shear down the picture.
