@@ -54,6 +54,11 @@ TEST(EnhanceBuf, BigEndianAppendsSetsAndReads)
     EXPECT_EQ(Read3BytesEx(p), 0x345678u);
     EXPECT_EQ(ReadUInt32Ex(p), 0x9ABCDEF0u);
     EXPECT_EQ(p, buf.GetCursor());
+    // The reader that stays put takes a pointer variable as well: the one
+    // that moves has a name of its own.
+    const uint8_t* q = buf.GetBuffer() + 6;
+    EXPECT_EQ(ReadUInt32(q), 0x9ABCDEF0u);
+    EXPECT_EQ(q, buf.GetBuffer() + 6);
 
     EXPECT_TRUE(buf.SetWord(0, 0x0102));
     EXPECT_TRUE(buf.Set3Bytes(7, 0x030405));
@@ -66,9 +71,15 @@ TEST(EnhanceBuf, BigEndianAppendsSetsAndReads)
     EXPECT_FALSE(buf.SetByte(10, 1));
     EXPECT_EQ(ReadWord(buf.GetBuffer()), 0x0102);
     EXPECT_EQ(Read3Bytes(buf.GetBuffer() + 7), 0x030405u);
+    // With one byte of the allocation left past the count, three bytes set
+    // at the last index would pass the allocation.
+    ASSERT_TRUE(WriteByteEx(buf, 0x77));
+    ASSERT_EQ(buf.GetAllocSize(), buf.GetCount() + 1);
+    EXPECT_FALSE(buf.Set3Bytes(buf.GetCount() - 1, 0x010203));
+    EXPECT_EQ(buf.GetBuffer()[buf.GetCount() - 1], 0x77);
 
     std::vector<uint8_t> dump(buf.GetCount());
-    EXPECT_EQ(buf.DumpData(dump.data()), 10u);
+    EXPECT_EQ(buf.DumpData(dump.data()), 11u);
     EXPECT_EQ(dump[2], 0xFF);
 }
 
