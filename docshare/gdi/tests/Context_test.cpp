@@ -4,6 +4,7 @@
 
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/Region.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <functional>
 
@@ -346,14 +347,33 @@ TEST_F(GdiX11Fixture24, MemoryContextsOfIncompleteSourcesAndTargets)
     EXPECT_EQ(DeleteDC(hdc), 1);
     XFreeGC(m_dpy, gc);
 
+    // A table that cannot grow gives no handle and throws nothing; one that
+    // is full gives none either.
     std::vector<HDC> held;
+    for (;;) {
+        HDC h = 0;
+        const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] { h = DvAttachGraphicContext(&bare); });
+        EXPECT_FALSE(run.bThrown);
+        if (!h) {
+            EXPECT_TRUE(run.bFailed) << "the table grows only here";
+            break;
+        }
+        held.push_back(h);
+    }
     for (HDC h; (h = DvAttachGraphicContext(&bare)) != 0;)
         held.push_back(h);
     stru_XvAsce.dpyOutput = nullptr;
     EXPECT_EQ(CreateCompatibleDC(hFull), 0u) << "no handle left";
     stru_XvAsce.dpyOutput = m_dpy;
-    for (const HDC h : held)
-        DvDetachGraphicContext(h);
+    // Detaching goes on when the list of free slots cannot grow.
+    bool freeListRefused = false;
+    for (const HDC h : held) {
+        const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] { DvDetachGraphicContext(h); });
+        EXPECT_FALSE(run.bThrown);
+        freeListRefused = freeListRefused || run.bFailed;
+        EXPECT_EQ(DvGetGraphicContext(h), nullptr);
+    }
+    EXPECT_TRUE(freeListRefused);
     ReleaseWindowContext(hFull, full);
     XSync(m_dpy, False);
 }

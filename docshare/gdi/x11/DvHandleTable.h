@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 template <typename T, uint32_t Tag>
@@ -16,7 +17,7 @@ public:
 
     static bool IsHandle(uint32_t h) { return (h & kTagMask) == Tag && (h & kIndexMask) != 0; }
 
-    // 0 when the table is full or p is null.
+    // 0 when the table is full, cannot grow, or p is null.
     uint32_t Add(T* p)
     {
         if (!p)
@@ -29,7 +30,11 @@ public:
             if (m_slots.size() >= kIndexMask)
                 return 0;
             index = uint32_t(m_slots.size());
-            m_slots.push_back({nullptr, 0});
+            try {
+                m_slots.push_back({nullptr, 0});
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
         }
         m_slots[index].p = p;
         return Tag | (m_slots[index].generation << kIndexBits) | (index + 1);
@@ -51,7 +56,11 @@ public:
         T* p = s->p;
         s->p = nullptr;
         s->generation = (s->generation + 1) & kGenerationMask;
-        m_free.push_back((h & kIndexMask) - 1);
+        // Without memory for the free list the slot is only not used again.
+        try {
+            m_free.push_back((h & kIndexMask) - 1);
+        } catch (const std::bad_alloc&) {
+        }
         return p;
     }
 
