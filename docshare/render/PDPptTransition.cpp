@@ -7,6 +7,7 @@
 #include "docshare/common/image/gembase.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PenBrush.h"
@@ -855,6 +856,98 @@ uint8_t TransitNewsFlash(CPDTransit& t)
     return 1;
 }
 
+// The fade's pictures: two pixmaps at the working picture's depth on its
+// drawable and a context for them, the first holding the new page; both
+// read back as 24-bit pixels, the new page's and the frame's buffer. A
+// frame goes to the screen through an X image of the frame's buffer and a
+// pixmap made from it.
+class CPDFadeBuffers {
+public:
+    CPDFadeBuffers(tagXvAsce* pAs, int32_t w, int32_t h) : m_pAs(pAs), m_w(w), m_h(h) {}
+    ~CPDFadeBuffers()
+    {
+        PDFreeMem(pBackBits);
+        PDFreeMem(pTransparencyBits);
+        if (m_hMemDC)
+            DeleteDC(m_hMemDC);
+        for (Pixmap px : m_px)
+            if (px)
+                XFreePixmap(m_pAs->dpyOutput, px);
+    }
+    CPDFadeBuffers(const CPDFadeBuffers&) = delete;
+    CPDFadeBuffers& operator=(const CPDFadeBuffers&) = delete;
+
+    // The pixmaps, the context and both buffers, the new page's slide
+    // rectangle copied from (left, top) into the first; false when any of
+    // them cannot be had.
+    bool Begin(HDC hNew, int32_t left, int32_t top)
+    {
+        // X pixmap sides are 16 bits; a size X refuses is an X error, not a
+        // failure answered.
+        if (!m_pAs || m_w < 1 || m_h < 1 || m_w > 32767 || m_h > 32767 ||
+            PDDibStride(24, m_w) * uint64_t(m_h) + 10 >= kPDMaxImageBytes)
+            return false;
+        Display* dpy = m_pAs->dpyOutput;
+        const Drawable onto = XvGetOutput(m_pAs);
+        if (!onto)
+            return false;
+        for (Pixmap& px : m_px)
+            if (!(px = XCreatePixmap(dpy, onto, unsigned(m_w), unsigned(m_h), unsigned(m_pAs->visualDepth))))
+                return false;
+        if (!(m_hMemDC = CreateCompatibleDC(hNew)))
+            return false;
+        {
+            CPDDevicePixels newPixels(hNew), memPixels(m_hMemDC);
+            SelectObject(m_hMemDC, ULONG(m_px[0]));
+            BitBlt(m_hMemDC, 0, 0, m_w, m_h, hNew, left, top, SRCCOPY, 0);
+            SelectObject(m_hMemDC, ULONG(m_px[1]));
+        }
+        return Read(m_px[0], &pBackBits) && Read(m_px[1], &pTransparencyBits);
+    }
+    // The frame's buffer on the screen at (left, top); nothing when its
+    // picture cannot be made.
+    void Show(HDC hScreen, int32_t left, int32_t top)
+    {
+        Display* dpy = m_pAs->dpyOutput;
+        const tagTSColor black = {0, 0, 0};
+        XImage* img = nullptr;
+        if (XImageFromTsDIB(dpy, &m_pAs->palDefault, m_w, m_h, 24, black, black, nullptr, pTransparencyBits, &img, -1,
+                            0) != DIB_OK ||
+            !img)
+            return;
+        Pixmap px = 0;
+        if (XPixmapFromImage(dpy, XvGetOutput(m_pAs), m_w, m_h, img, &px) == 0 && px) {
+            SelectObject(m_hMemDC, ULONG(px));
+            BitBlt(hScreen, left, top, m_w, m_h, m_hMemDC, 0, 0, SRCCOPY, 0);
+            SelectObject(m_hMemDC, ULONG(m_px[0]));
+            XFreePixmap(dpy, px);
+        }
+        XDestroyImage(img);
+    }
+
+    uint8_t* pBackBits = nullptr;
+    uint8_t* pTransparencyBits = nullptr;
+
+private:
+    bool Read(Pixmap px, uint8_t** ppBits)
+    {
+        Display* dpy = m_pAs->dpyOutput;
+        XImage* img = XGetImage(dpy, px, 0, 0, unsigned(m_w), unsigned(m_h), AllPlanes, ZPixmap);
+        if (!img)
+            return false;
+        const int rc = CreateDIB24FromXImage(dpy, &m_pAs->palDefault, m_w, m_h, img->bits_per_pixel,
+                                             reinterpret_cast<uint8_t*>(img->data), ppBits, img->bytes_per_line, 0,
+                                             img->byte_order == LSBFirst);
+        XDestroyImage(img);
+        return rc == DIB_OK && *ppBits;
+    }
+
+    tagXvAsce* m_pAs;
+    int32_t m_w, m_h;
+    Pixmap m_px[2] = {0, 0};
+    HDC m_hMemDC = 0;
+};
+
 // The new page fades in from black on the screen. The working picture
 // takes the new page at the end and is shown with the finish, so that the
 // screen and the page's snapshot end on the new page.
@@ -869,28 +962,26 @@ uint8_t TransitFade(CPDTransit& t)
         t.Finish();
         return 1;
     }
-    uint8_t* pBackBits = PDReadArea24(t.m_play.pCurrentPageGC, t.w, t.h);
-    tagPDImage* pTrans = pBackBits ? PDCreateImage(uint32_t(t.w), uint32_t(t.h)) : nullptr;
-    if (!pTrans) {
-        PDFreeMem(pBackBits);
+    tagXvAsce* pAs = pBack && pBack->m_struXvAsce.dpyOutput ? &pBack->m_struXvAsce : nullptr;
+    CPDFadeBuffers fade(pAs, t.w, t.h);
+    const HDC hNew = *t.m_play.pCurrentPageGC;
+    if (!fade.Begin(hNew, t.left, t.top))
         return 0;
-    }
     const uint32_t stride = uint32_t(PDDibStride(24, t.w));
-    const tagPDImage back = {uint32_t(t.w), uint32_t(t.h), pBackBits, stride, stride * uint32_t(t.h)};
-    BITMAPINFO bmi = Dib24Header(uint32_t(t.w), uint32_t(t.h));
-    // A frame that cannot be composed ends the fade.
+    const tagPDImage back = {uint32_t(t.w), uint32_t(t.h), fade.pBackBits, stride, stride * uint32_t(t.h)};
+    tagPDImage trans = {uint32_t(t.w), uint32_t(t.h), fade.pTransparencyBits, stride, stride * uint32_t(t.h)};
+    // A frame that cannot be composed ends the fade. One whose picture
+    // cannot be made for the screen still counts: counted only once made,
+    // a conversion that fails every time would never end the fade.
     const bool ok = t.Frames(11, 11, [&](double f, double) {
         const float fTransparency = f < 10 ? float(f / 10) : 1.0f;
-        CPDDevicePixels pixels(hScreen);
-        if (AdjustTransparencyWithColor(0, &back, pTrans, fTransparency) != 1)
+        if (AdjustTransparencyWithColor(0, &back, &trans, fTransparency) != 1)
             return false;
-        SetDIBitsToDevice(hScreen, t.left, t.top, DWORD(t.w), DWORD(t.h), 0, 0, 0, UINT(t.h), pTrans->pBits, &bmi,
-                          0);
+        CPDDevicePixels pixels(hScreen);
+        fade.Show(hScreen, t.left, t.top);
         DoSyncRecord();
         return true;
     });
-    PDFreeImage(pTrans);
-    PDFreeMem(pBackBits);
     if (!ok)
         return 0;
     t.CopyNewPage();
