@@ -59,20 +59,10 @@ void CPDFilterEffect::FillRandomCells(uint32_t nTarget, float fPercent, DrawCell
             drawCell(n);
             ++nShown;
         }
-    // A source that keeps answering shown cells would never end the loop:
-    // after a generous number of draws the rest are taken in order.
-    uint64_t nDraws = 16 * uint64_t(nCells) + 64;
-    uint32_t nNext = 0;
+    // A draw that names a shown cell is drawn again: the generator runs
+    // through every 31-bit value in its period, so each cell comes up.
     while (nShown < nTarget) {
-        uint32_t n;
-        if (nDraws > 0) {
-            --nDraws;
-            n = uint32_t(unsigned(PDRandomFrom(m_oRandom)) % nCells);
-        } else {
-            while (m_pFillFlag[nNext])
-                ++nNext;
-            n = nNext;
-        }
+        const uint32_t n = uint32_t(unsigned(PDRandomFrom(m_oRandom)) % nCells);
         if (m_pFillFlag[n])
             continue;
         m_pFillFlag[n] = 1;

@@ -351,24 +351,49 @@ TEST(PDRandomMasks, Counts)
     EXPECT_EQ(filter.GetFillFlagCount(), 0u);
 }
 
-// A random source that keeps naming a shown cell still ends the step, with
-// the cells the progress asks for.
-int AlwaysZero()
+// A draw that names a shown cell is drawn again, however often: the cells
+// shown are the ones the source names. The filter's own generator comes to
+// every cell of masks of any size.
+int g_nDraws = 0;
+int ZeroThenFive()
 {
-    return 0;
+    return g_nDraws++ < 1000 ? 0 : 5;
 }
 
-TEST(PDRandomMasks, StuckSourceStillEnds)
+TEST(PDRandomMasks, DrawsAgainPastShownCells)
 {
     PDRandomMaskShape shape(1);
-    PDSetRandomSource(AlwaysZero);
+    g_nDraws = 0;
+    PDSetRandomSource(ZeroThenFive);
     CPDFilterEffect filter;
-    std::vector<uint8_t> bits(size_t(34) * 8);
-    EXPECT_EQ(filter.Dissolve(64, 32, bits.data(), 8, 0.5f), 1);
-    EXPECT_EQ(CountBits(bits), 32u * 32u);
+    // Eight cells of one pixel on 4 x 2: a quarter is cells 0 and 5.
+    std::vector<uint8_t> bits(size_t(4) * 4);
+    EXPECT_EQ(filter.Dissolve(4, 2, bits.data(), 4, 0.25f), 1);
+    EXPECT_EQ(CountBits(bits), 2u);
+    EXPECT_TRUE(Bit(bits, 4, 0, 0));
+    EXPECT_TRUE(Bit(bits, 4, 1, 1));
     PDSetRandomSource(nullptr);
+
+    struct Size {
+        uint16_t W, H;
+    } const kSizes[] = {{1, 1}, {2, 1}, {3, 1}, {7, 3}, {64, 32}, {100, 37}, {645, 1}, {1000, 999}};
+    for (const Size& c : kSizes) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        const uint32_t L = LineBytes(c.W);
+        std::vector<uint8_t> mask(size_t(c.H + 2) * L);
+        EXPECT_EQ(filter.Dissolve(c.W, c.H, mask.data(), L, 1.0f), 1);
+        EXPECT_EQ(CountBits(mask), uint32_t(c.W) * c.H);
+        tagPDFilterEffect r = {};
+        r.SubType = 6;
+        filter.SetPDFilterEffectStru(r);
+        std::fill(mask.begin(), mask.end(), uint8_t(0));
+        EXPECT_EQ(filter.RandomBar(c.W, c.H, mask.data(), L, 1.0f), 1);
+        EXPECT_EQ(CountBits(mask), uint32_t(c.W) * c.H);
+        filter.SetPDFilterEffectStru(tagPDFilterEffect{});
+    }
     // Rows shorter than the width are refused.
-    EXPECT_EQ(filter.Dissolve(64, 32, bits.data(), 4, 0.5f), 0);
+    std::vector<uint8_t> rows(size_t(34) * 8);
+    EXPECT_EQ(filter.Dissolve(64, 32, rows.data(), 4, 0.5f), 0);
 }
 
 // The checkerboards as stated: across on 448 pixels (rows of 56 bytes) has
