@@ -801,6 +801,46 @@ TEST(CPDFileArchive, RefusedBytesAreReported)
     EXPECT_EQ(ro.Tell(), 0);
 }
 
+// Every write an archive takes short of its length is counted, in memory
+// and in files, through Write and through the field operators; empty writes
+// and writes taken whole are not.
+TEST(CPDArchive, WritesTakenShortAreCounted)
+{
+    const unsigned char ab[4] = {1, 2, 3, 4};
+    CPDMemArchive mem;
+    CPDFileArchive full, ro;
+    ASSERT_TRUE(full.OpenFile(L"/dev/full", 1, 3));
+    const std::string path = OXTestHome() + "/counted.bin";
+    ASSERT_TRUE(OXTestWriteFile(path, "abcd", 4));
+    ASSERT_TRUE(ro.OpenFile(WidePath(path).c_str(), 3, 1));
+    struct Case {
+        const char* name;
+        CPDArchive& ar;
+        const unsigned char* p;
+        DWORD n;
+        uint64_t nCounted;
+    } const kCases[] = {
+        {"memory, whole", mem, ab, 4, 0},
+        {"memory, empty", mem, ab, 0, 0},
+        {"memory, no bytes given", mem, nullptr, 4, 1},
+        {"memory, past the largest block", mem, ab, 0x80000000u, 1},
+        {"full file", full, ab, 4, 1},
+        {"read-only file", ro, ab, 2, 1},
+        {"read-only file, empty", ro, ab, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t n = c.ar.RefusedWrites();
+        c.ar.Write(c.p, c.n);
+        EXPECT_EQ(c.ar.RefusedWrites() - n, c.nCounted);
+    }
+    const uint64_t n = full.RefusedWrites();
+    full << 7u << uint8_t(1);
+    EXPECT_EQ(full.RefusedWrites() - n, 2u);
+    mem << 7u;
+    EXPECT_EQ(mem.RefusedWrites(), 2u);
+}
+
 // Bytes the file refuses past its size limit are refused at the Write that
 // writes them, and Flush and Close still fail after a read far away, another
 // archive on the file or a flush of every archive; the file keeps the bytes
