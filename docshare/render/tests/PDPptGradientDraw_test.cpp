@@ -13,6 +13,7 @@
 
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -247,6 +248,15 @@ TEST_F(PDPptGradientDraw, SecondFamilyLinesAndBackground)
         EXPECT_EQ(Pixel(255, 255, 255), At(30, 50));
         EXPECT_EQ(Pixel(255, 255, 255), At(90, 10));
     }
+    // A bound far past any drawable lays no more lines than a drawable
+    // holds pixels across: the call ends at once.
+    tagPDPptGradientFillEx wide = {};
+    wide.nGradientStyle = 17;
+    wide.nAngle = 900;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(1, GradientExLinearAxial(m_hdc, bound, {0, 0}, {1 << 28, 60}, 0.0f, {0, 0}, &wide, 1));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count(),
+              1000);
     // No record or no target: refused, nothing drawn.
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
     EXPECT_EQ(0, GradientExWindowsRegion(m_hdc, bound, {40, 20}, {100, 60}, 0.0f, {90, 50}, nullptr, nullptr, 0));
