@@ -98,7 +98,8 @@ struct Kind {
     std::vector<long> adjust;  // ten-millionths
 };
 
-const Kind kKinds[] = {
+// Not const: the autoshape entry takes the adjust values by a plain pointer.
+Kind kKinds[] = {
     {"rectangle", 1, {}},
     {"parallelogram", 2, {2500000}},
     {"diamond", 4, {}},
@@ -136,16 +137,15 @@ struct Slide {
     // the pixel), the kinds in turn.
     void Draw(int i)
     {
-        const Kind& k = kKinds[i % kKindCount];
+        Kind& k = kKinds[i % kKindCount];
         const PDPoint pos = {300 + (i % 25) * 600, 300 + (i / 25) * 570};
         const PDSize size = {450, 420};
         const PDPoint c = {pos.x + size.width / 2, pos.y + size.height / 2};
         PDGraphicContext gc = target.hdc;
-        std::vector<long> adjust = k.adjust;
         const CPDShapeDrawersScope scope(drawers);
-        RenderPDShapeAutoShape(&gc, k.type, uint8_t(adjust.size()), adjust.empty() ? nullptr : adjust.data(), 0, c,
-                               pos, size, 0, 0, fill.get(), line.get(), nullptr, nullptr, &doc, nullptr, nullptr,
-                               nullptr);
+        RenderPDShapeAutoShape(&gc, k.type, uint8_t(k.adjust.size()), k.adjust.empty() ? nullptr : k.adjust.data(),
+                               0, c, pos, size, 0, 0, fill.get(), line.get(), nullptr, nullptr, &doc, nullptr,
+                               nullptr, nullptr);
     }
 
     // The family's table, its polygon builder counted.
