@@ -252,6 +252,29 @@ TEST_F(PDPptTransitionPage, RevealsGivenAForeignCodeHoldTheNewPage)
     }
 }
 
+// A fade over a slide of no size, or of a side longer than an X pixmap
+// holds, ends at once with 0, the screen and the working picture as they
+// were.
+TEST_F(PDPptTransitionPage, FadesOfSizesNoPixmapHoldsEndAtOnce)
+{
+    Pixmap working, next;
+    PDGraphicContext hWorking = MemoryContext(kW, kH, &working);
+    PDGraphicContext hNew = MemoryContext(kW, kH, &next);
+    Paint(working, false);
+    Paint(next, true);
+    const std::vector<uint32_t> before = Pixels(working, 0, 0, kW, kH);
+    for (PDRect slide : {PDRect{0, 0, 0, 10}, PDRect{0, 0, 10, 0}, PDRect{10, 0, 0, 10}, PDRect{0, 0, 40000, 10}}) {
+        SCOPED_TRACE(::testing::Message() << slide.right - slide.left << " x " << slide.bottom - slide.top);
+        EXPECT_EQ(0, TransitFade(&hWorking, &hNew, uint32_t(next), 0x0701, 0, &slide, m_page, nullptr));
+        XSync(m_dpy, False);
+        EXPECT_TRUE(Pixels(working, 0, 0, kW, kH) == before);
+    }
+    DeleteDC(hWorking);
+    DeleteDC(hNew);
+    XFreePixmap(m_dpy, working);
+    XFreePixmap(m_dpy, next);
+}
+
 // The eight-spoke wheel opens its sectors in 49 steps and ends after 51
 // frames, one wait of 10 ms each.
 TEST_F(PDPptTransitionPage, EightSpokeWheelTakesFiftyOneFrames)
