@@ -218,7 +218,9 @@ bool CPDTimeLine::InitializeObject(CPDDocument& oDoc)
             m_pMainSequence->SetPDTimeLine(this);
             m_pMainSequence->InitializeObject(oDoc);
         }
-    } else if (m_pMainSequence && (m_pMainSequence->GetEffectCount() > 0 || m_pMainSequence->GetPDSequenceStru().EffectsNum)) {
+    } else if (m_pMainSequence && m_pMainSequence->GetPDSequenceStru().EffectsNum) {
+        // Held (early form), by its stored count; one left at 0 is
+        // registered when the timeline is written.
         m_pMainSequence->InitializeObject(oDoc);
         m_struPDTimeLine.MainSequenceID = Register(m_pMainSequence);
     }

@@ -84,3 +84,38 @@ TEST(PDTimeLineLayouts, TimelineBuiltInMemoryRegistersAndWritesBothLayouts)
     EXPECT_EQ(back.WriteTable(PD_OBJSET_ANIMATION), table);
     EXPECT_EQ(Early(*pRead), PDAnimGolden().at("timeline_early"));
 }
+
+// Linking registers a held main sequence (no id yet) by its stored count
+// only; one whose count was left at 0 is registered when the timeline is
+// written, so its effects reach the file either way.
+TEST(PDTimeLineLayouts, AHeldMainSequenceIsRegisteredByItsStoredCount)
+{
+    for (uint16_t nStored : {uint16_t(0), uint16_t(1)}) {
+        SCOPED_TRACE(nStored);
+        PDAnimPage page;
+        CPDTimeLine* pTimeLine = new CPDTimeLine(page.Page());
+        pTimeLine->SetPDDocument(&page.Doc());
+        auto* pMain = new CPDSequence(pTimeLine);
+        pMain->SetPDDocument(&page.Doc());
+        pTimeLine->SetMainSequence(pMain);
+        auto* pEffect = new CPDEffect(pMain);
+        pEffect->SetPDDocument(&page.Doc());
+        tagPDEffect r = {};
+        r.Timing = PDAnimTiming();
+        r.Shape = PD_ANIM_NO_ID;
+        pEffect->SetPDEffectStru(r);
+        pMain->AddEffect(pEffect);
+        pMain->SetPDSequenceStru({nStored});
+        ASSERT_TRUE(pTimeLine->InitializeObject(page.Doc()));
+        EXPECT_EQ(pTimeLine->GetPDTimeLineStru().MainSequenceID != PD_ANIM_NO_ID, nStored != 0);
+        ASSERT_NE(page.Page()->AddObject(pTimeLine, PD_OBJSET_ANIMATION, 0), 0u);
+        const std::vector<uint8_t> table = page.WriteTable(PD_OBJSET_ANIMATION);
+        EXPECT_NE(pTimeLine->GetPDTimeLineStru().MainSequenceID, PD_ANIM_NO_ID);
+        PDAnimPage back;
+        ASSERT_TRUE(back.AddTable(table));
+        CPDTimeLine* pRead = back.LinkTimeLine();
+        ASSERT_NE(pRead, nullptr);
+        ASSERT_NE(pRead->GetMainSequence(), nullptr);
+        EXPECT_EQ(pRead->GetMainSequence()->GetEffectCount(), 1);
+    }
+}
