@@ -394,6 +394,10 @@ TEST(PDRandomMasks, DrawsAgainPastShownCells)
     // Rows shorter than the width are refused.
     std::vector<uint8_t> rows(size_t(34) * 8);
     EXPECT_EQ(filter.Dissolve(64, 32, rows.data(), 4, 0.5f), 0);
+    // Cells of one pixel on 65535 x 32769 are more than the generator's 2^31
+    // values name (the last would never come up): their flags are more than
+    // one allocation takes, and the mask is refused before a cell is drawn.
+    EXPECT_EQ(filter.Dissolve(65535, 32769, rows.data(), 8192, 0.0f), 0);
 }
 
 // The checkerboards as stated: across on 448 pixels (rows of 56 bytes) has
