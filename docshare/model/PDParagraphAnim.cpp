@@ -414,17 +414,24 @@ void CPDParagraph::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFo
 void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                               PDAnimObject* pAnimObject)
 {
+    WriteColors(pColors, nCount, nCount > 1, nUsed, nChangeFor, pAnimObject);
+}
+
+void CPDParagraph::WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                               uint16_t nChangeFor, PDAnimObject* pAnimObject)
+{
     nUsed = 0;
     if (!pColors)
         return;
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetColor(pColors, nCount, nUsed, nChangeFor, pAnimObject); }))
+    if (ToUnit(pAnimObject,
+               [&](CPDTextUnit& u) { u.WriteColors(pColors, nCount, bAdvance, nUsed, nChangeFor, pAnimObject); }))
         return;
     if ((nChangeFor & PD_TEXT_COLOR_BULLET) && GetBullet())
-        if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+        if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
             GetBullet()->ResetColor(*c);
     if (nChangeFor & PD_TEXT_COLOR_TEXT)
         for (CPDText* p : GetTextArray())
-            if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+            if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
                 p->ResetColor(*c);
 }
 
@@ -454,17 +461,23 @@ void CPDParagraph::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBullet
 void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                                  PDAnimObject* pAnimObject)
 {
+    WriteFontNames(pNames, nCount, nCount > 1, nUsed, bBulletOnly, pAnimObject);
+}
+
+void CPDParagraph::WriteFontNames(const uint32_t* pNames, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                                  uint8_t bBulletOnly, PDAnimObject* pAnimObject)
+{
     nUsed = 0;
     if (!pNames)
         return;
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontName(pNames, nCount, nUsed, bBulletOnly); }))
         return;
     if (CPDText* pRun = BulletRun())
-        if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
+        if (const uint32_t* n = PDTakeValue(pNames, nCount, bAdvance, nUsed))
             pRun->ResetFontName(*n);
     if (!bBulletOnly)
         for (CPDText* p : GetTextArray())
-            if (const uint32_t* n = PDTakeValue(pNames, nCount, nUsed))
+            if (const uint32_t* n = PDTakeValue(pNames, nCount, bAdvance, nUsed))
                 p->ResetFontName(*n);
 }
 
@@ -486,16 +499,22 @@ void CPDParagraph::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObjec
 void CPDParagraph::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
                                    PDAnimObject* pAnimObject)
 {
+    WriteFontWeights(pWeights, nCount, nCount > 1, nUsed, pAnimObject);
+}
+
+void CPDParagraph::WriteFontWeights(const uint16_t* pWeights, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                                    PDAnimObject* pAnimObject)
+{
     nUsed = 0;
     if (!pWeights)
         return;
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontWeight(pWeights, nCount, nUsed); }))
         return;
     if (CPDText* pRun = BulletRun())
-        if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
+        if (const uint16_t* w = PDTakeValue(pWeights, nCount, bAdvance, nUsed))
             pRun->ResetFontWeight(*w);
     for (CPDText* p : GetTextArray())
-        if (const uint16_t* w = PDTakeValue(pWeights, nCount, nUsed))
+        if (const uint16_t* w = PDTakeValue(pWeights, nCount, bAdvance, nUsed))
             p->ResetFontWeight(*w);
 }
 

@@ -543,8 +543,8 @@ void CPDShapeGroup::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, u
         CPDTextBox* pBox = bText ? TextBoxOf(pItem->pShape) : nullptr;
         if (pBox && (!bMany || nUsed < nColorCount)) {
             uint32_t nSet = 0;
-            pBox->ResetColor(pNewColor + nUsed, bMany ? nColorCount - nUsed : nColorCount, nSet, nChangeFor,
-                             pAnimObject);
+            pBox->WriteColors(pNewColor + nUsed, bMany ? nColorCount - nUsed : nColorCount, bMany, nSet, nChangeFor,
+                              pAnimObject);
             if (bMany)
                 nUsed += nSet;
         }

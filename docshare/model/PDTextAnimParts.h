@@ -19,18 +19,25 @@
 constexpr uint16_t PD_TEXT_COLOR_TEXT = 0x10;
 constexpr uint16_t PD_TEXT_COLOR_BULLET = 0x20;
 
-// The value an element takes from a list of nCount: with one value (or
-// none) every element takes the first and nothing is used up; otherwise
-// each element takes the next and uses it. Null once the list is used up
-// (the element keeps its value).
+// The value an element takes from a list of nCount: without advancing
+// every element takes the first and nothing is used up; advancing, each
+// element takes the next and uses it. Null once the list is used up (the
+// element keeps its value). A list of its own advances when it holds more
+// than one value; the rest of a longer list advances even when one is left,
+// so that its last value goes to one element only.
 template <typename T>
-const T* PDTakeValue(const T* pValues, uint32_t nCount, uint32_t& nUsed)
+const T* PDTakeValue(const T* pValues, uint32_t nCount, bool bAdvance, uint32_t& nUsed)
 {
     if (!pValues)
         return nullptr;
-    if (nCount <= 1)
+    if (!bAdvance)
         return pValues;
     return nUsed < nCount ? &pValues[nUsed++] : nullptr;
+}
+template <typename T>
+const T* PDTakeValue(const T* pValues, uint32_t nCount, uint32_t& nUsed)
+{
+    return PDTakeValue(pValues, nCount, nCount > 1, nUsed);
 }
 
 // A value list built by fAppend, handed out as PDAllocMem (null with a count

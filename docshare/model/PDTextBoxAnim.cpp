@@ -415,25 +415,23 @@ void CPDTextBox::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, P
 // reads past the list; otherwise only the named paragraph takes them.
 template <typename T, typename F>
 static void WriteBack(CPDTextBox& box, const PDAnimObject* pAnimObject, const T* pValues, uint32_t nCount,
-                      uint32_t& nUsed, F&& f)
+                      bool bAdvance, uint32_t& nUsed, F&& f)
 {
     nUsed = 0;
     if (!pValues)
         return;
     if (!CPDTextBox::IsAnimAllParagraph(pAnimObject)) {
         if (CPDParagraph* p = box.TargetParagraph(pAnimObject))
-            f(*p, pValues, nCount, nUsed);
+            f(*p, pValues, nCount, bAdvance, nUsed);
         return;
     }
+    // Each paragraph goes on from where the one before stopped.
     for (size_t i = 0; i < box.GetBoundParagraphCount(); ++i) {
         CPDParagraph* p = box.GetBoundParagraph(i);
-        if (!p || (nCount > 1 && nUsed >= nCount))
+        if (!p || (bAdvance && nUsed >= nCount))
             continue;
         uint32_t nHere = 0;
-        if (nCount > 1)
-            f(*p, pValues + nUsed, nCount - nUsed, nHere);
-        else
-            f(*p, pValues, nCount, nHere);
+        f(*p, pValues + nUsed, nCount - nUsed, bAdvance, nHere);
         nUsed += nHere;
     }
 }
@@ -474,9 +472,15 @@ void CPDTextBox::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor,
 void CPDTextBox::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                             PDAnimObject* pAnimObject)
 {
-    WriteBack(*this, pAnimObject, pColors, nCount, nUsed,
-              [&](CPDParagraph& p, const PDColor* v, uint32_t n, uint32_t& nHere) {
-                  p.ResetColor(v, n, nHere, nChangeFor, pAnimObject);
+    WriteColors(pColors, nCount, nCount > 1, nUsed, nChangeFor, pAnimObject);
+}
+
+void CPDTextBox::WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                             uint16_t nChangeFor, PDAnimObject* pAnimObject)
+{
+    WriteBack(*this, pAnimObject, pColors, nCount, bAdvance, nUsed,
+              [&](CPDParagraph& p, const PDColor* v, uint32_t n, bool bOn, uint32_t& nHere) {
+                  p.WriteColors(v, n, bOn, nHere, nChangeFor, pAnimObject);
               });
 }
 
@@ -500,9 +504,9 @@ void CPDTextBox::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOn
 void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                                PDAnimObject* pAnimObject)
 {
-    WriteBack(*this, pAnimObject, pNames, nCount, nUsed,
-              [&](CPDParagraph& p, const uint32_t* v, uint32_t n, uint32_t& nHere) {
-                  p.ResetFontName(v, n, nHere, bBulletOnly, pAnimObject);
+    WriteBack(*this, pAnimObject, pNames, nCount, nCount > 1, nUsed,
+              [&](CPDParagraph& p, const uint32_t* v, uint32_t n, bool bOn, uint32_t& nHere) {
+                  p.WriteFontNames(v, n, bOn, nHere, bBulletOnly, pAnimObject);
               });
 }
 
@@ -519,9 +523,9 @@ void CPDTextBox::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject*
 void CPDTextBox::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
                                  PDAnimObject* pAnimObject)
 {
-    WriteBack(*this, pAnimObject, pWeights, nCount, nUsed,
-              [&](CPDParagraph& p, const uint16_t* v, uint32_t n, uint32_t& nHere) {
-                  p.ResetFontWeight(v, n, nHere, pAnimObject);
+    WriteBack(*this, pAnimObject, pWeights, nCount, nCount > 1, nUsed,
+              [&](CPDParagraph& p, const uint16_t* v, uint32_t n, bool bOn, uint32_t& nHere) {
+                  p.WriteFontWeights(v, n, bOn, nHere, pAnimObject);
               });
 }
 

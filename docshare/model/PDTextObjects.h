@@ -101,14 +101,23 @@ public:
     void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
+    // The Write forms are told apart from the count whether each element
+    // uses up its value: the rest of a longer list goes on advancing when
+    // one value is left.
+    void WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed, uint16_t nChangeFor,
+                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
     uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
                        PDAnimObject* pAnimObject);
+    void WriteFontNames(const uint32_t* pNames, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                        uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     uint16_t* GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject);
     void AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject);
     void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
+    void WriteFontWeights(const uint16_t* pWeights, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                          PDAnimObject* pAnimObject);
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
@@ -240,6 +249,9 @@ public:
     void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
+    // The rest of a longer list, its advancing told apart from the count.
+    void WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed, uint16_t nChangeFor,
+                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
     uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject);

@@ -402,7 +402,13 @@ void CPDTextUnit::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor
 }
 
 void CPDTextUnit::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
-                             PDAnimObject*)
+                             PDAnimObject* pAnimObject)
+{
+    WriteColors(pColors, nCount, nCount > 1, nUsed, nChangeFor, pAnimObject);
+}
+
+void CPDTextUnit::WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed,
+                              uint16_t nChangeFor, PDAnimObject*)
 {
     nUsed = 0;
     if (!pColors)
@@ -410,11 +416,11 @@ void CPDTextUnit::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& 
     // The bullet takes a colour where it lists one, so that a list read
     // with the same flags writes back element for element.
     if ((nChangeFor & PD_TEXT_COLOR_BULLET) && m_pBullet && m_pBullet->BulletType() == PD_TEXT_BULLET)
-        if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+        if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
             m_pBullet->ResetColor(*c);
     if (nChangeFor & PD_TEXT_COLOR_TEXT)
         for (const auto& p : m_aCPDText)
-            if (const PDColor* c = PDTakeValue(pColors, nCount, nUsed))
+            if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
                 p->ResetColor(*c);
 }
 

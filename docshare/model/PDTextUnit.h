@@ -183,6 +183,10 @@ public:
     void AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject);
     void ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
                     PDAnimObject* pAnimObject);
+    // As ResetColor, told apart from the count whether each element uses
+    // up its colour.
+    void WriteColors(const PDColor* pColors, uint32_t nCount, bool bAdvance, uint32_t& nUsed, uint16_t nChangeFor,
+                     PDAnimObject* pAnimObject);
     void OnGrayScale(uint8_t bRestore);
     // For the bullet alone: the bullet text's name when the unit has one,
     // else its first run's; of a list of several names it spends one on the

@@ -14,6 +14,7 @@
 #include "docshare/model/tests/PDTextTestPage.h"
 #include "docshare/model/tests/PDShapeTestSupport.h"
 #include "docshare/common/tests/PDTraceTestSupport.h"
+#include "docshare/format/PDFormatObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -570,6 +572,143 @@ TEST(PDTextTarget, ColourListsRoundTripOverShapesAndText)
     EXPECT_TRUE(SameRgb(p[1], kBlue));
     EXPECT_TRUE(SameRgb(p[2], kRed));
     PDFreeMem(p);
+}
+
+// Shapes with a fill each and text boxes of several paragraphs, some with a
+// text bullet; a list of each length up to one past the slots is written
+// over the group and every slot is read back. A list of one colour paints
+// every slot; a longer one gives slot i colour i, once each, the slots past
+// its end keeping their colours.
+TEST(PDTextTarget, ColourListsRunPartAfterPartOnceEach)
+{
+    struct ShapeSpec {
+        std::vector<int> aRuns;  // runs of each paragraph; none: no text box
+        bool bBullet;
+    } const kShapes[] = {{{2, 1}, true}, {{1, 3}, false}, {{}, false}, {{2}, true}};
+    struct Case {
+        const char* name;
+        uint16_t nFlags;
+        int32_t nParagraph;  // 0x7FFF: the whole group
+        int32_t nUnit;       // the paragraphs cut into words when one is named
+    } const kCases[] = {
+        {"fills and runs", 0x01 | PD_TEXT_COLOR_TEXT, 0x7FFF, -1},
+        {"fills, bullets and runs", 0x01 | PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, 0x7FFF, -1},
+        {"text only", PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, PD_ANIM_TEXT_ONLY, -1},
+        {"second paragraph of each", PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, 1, -1},
+        {"first unit of each", PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        for (uint32_t nLength = 1;; ++nLength) {
+            PDTextTestPage page;
+            PDModelDoc(page.Page()->GetPDDocument())->SetApp(&PDTestApp());
+            std::vector<CPDShape*> aShapes;
+            int32_t y = 0;
+            for (size_t i = 0; i < std::size(kShapes); ++i) {
+                std::vector<uint32_t> aParagraphs;
+                for (int nRuns : kShapes[i].aRuns) {
+                    std::vector<tagPDTextRun> aRuns;
+                    for (int r = 0; r < nRuns; ++r, y += 1000)
+                        aRuns.push_back({0, 3, kRed, page.Run(L"ab ", {0, y}, false, kRed)});
+                    aParagraphs.push_back(kShapes[i].bBullet
+                                              ? page.Paragraph(aRuns, 1, page.Run(L"*", {0, y}, false, kBulletColour))
+                                              : page.Paragraph(aRuns));
+                }
+                CPDShape* s = page.Shape({0, 0}, {1000, 500},
+                                         aParagraphs.empty() ? PD_NO_OBJECT : page.TextBox(aParagraphs));
+                auto* pFill = new CPDFillFormat;
+                tagPDFillFormat f = {};
+                f.FillType = PD_FILL_COLOR;
+                f.PDFillElement.Color.Color = kGreen;
+                pFill->SetPDFillFormatStru(f);
+                s->SetShapeFillID(page.Add(pFill));
+                if (CPDTextBox* pBox = s->GetCPDTextBox(nullptr); pBox && c.nUnit >= 0)
+                    for (size_t k = 0; k < pBox->GetBoundParagraphCount(); ++k)
+                        pBox->GetBoundParagraph(k)->InitializeTextXP(PD_TEXT_UNIT_WORD);
+                aShapes.push_back(s);
+            }
+            CPDShapeGroup* g = page.Group({0, 0}, {1000, 500}, aShapes);
+            PDAnimObject target = TextTarget(g, c.nParagraph, c.nUnit);
+            PDAnimObject* pTarget = c.nParagraph == 0x7FFF ? nullptr : &target;
+            auto slots = [&]() {
+                uint32_t n = 0;
+                PDColor* p = g->GetCurColor(n, c.nFlags, pTarget);
+                std::vector<PDColor> a(p, p + n);
+                PDFreeMem(p);
+                return a;
+            };
+            const std::vector<PDColor> aBefore = slots();
+            ASSERT_GT(aBefore.size(), 2u) << c.name;
+            std::vector<PDColor> aList;
+            for (uint32_t k = 0; k < nLength; ++k)
+                aList.push_back({static_cast<uint8_t>(100 + k), static_cast<uint8_t>(k), 7});
+            g->ResetColor(aList.data(), nLength, c.nFlags, pTarget);
+            const std::vector<PDColor> aAfter = slots();
+            ASSERT_EQ(aAfter.size(), aBefore.size()) << c.name;
+            for (size_t i = 0; i < aAfter.size(); ++i) {
+                const PDColor want = nLength == 1 ? aList[0] : i < nLength ? aList[i] : aBefore[i];
+                EXPECT_TRUE(SameRgb(aAfter[i], want))
+                    << c.name << ", " << nLength << " colours, slot " << i << " got " << int(aAfter[i].red) << ","
+                    << int(aAfter[i].green);
+            }
+            if (nLength > aBefore.size())
+                break;
+        }
+    }
+}
+
+// The same walk for font names and weights over the paragraphs of a text
+// box, each with its bullet text.
+TEST(PDTextTarget, FontListsRunParagraphAfterParagraphOnceEach)
+{
+    using Values = std::vector<uint32_t>;
+    struct Case {
+        const char* name;
+        std::function<Values(CPDShapeGroup*, PDAnimObject*)> get;
+        std::function<void(CPDShapeGroup*, const Values&, PDAnimObject*)> set;
+    } const kCases[] = {
+        {"weights",
+         [](CPDShapeGroup* g, PDAnimObject* o) {
+             uint32_t n = 0;
+             uint16_t* p = g->GetFontWeight(n, o);
+             Values a(p, p + n);
+             PDFreeMem(p);
+             return a;
+         },
+         [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
+             std::vector<uint16_t> w(a.begin(), a.end());
+             g->ResetFontWeight(w.data(), static_cast<uint32_t>(w.size()), o);
+         }},
+        {"names",
+         [](CPDShapeGroup* g, PDAnimObject* o) {
+             uint32_t n = 0;
+             uint32_t* p = g->GetFontName(n, 0, o);
+             Values a(p, p + n);
+             PDFreeMem(p);
+             return a;
+         },
+         [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
+             g->ResetFontName(a.data(), static_cast<uint32_t>(a.size()), 0, o);
+         }},
+    };
+    for (const Case& c : kCases) {
+        for (uint32_t nLength = 1;; ++nLength) {
+            TextPage tp({{{L"ab"}, {L"cd"}}, {{L"ef"}}, {{L"gh"}, {L"ij"}}}, {1000, 500}, L"*");
+            PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
+            const Values aBefore = c.get(tp.group, &text);
+            ASSERT_EQ(aBefore.size(), 8u) << c.name;
+            Values aList;
+            for (uint32_t k = 0; k < nLength; ++k)
+                aList.push_back(900 + k);
+            c.set(tp.group, aList, &text);
+            const Values aAfter = c.get(tp.group, &text);
+            ASSERT_EQ(aAfter.size(), aBefore.size()) << c.name;
+            for (size_t i = 0; i < aAfter.size(); ++i)
+                EXPECT_EQ(aAfter[i], nLength == 1 ? aList[0] : i < nLength ? aList[i] : aBefore[i])
+                    << c.name << ", " << nLength << " values, element " << i;
+            if (nLength > aBefore.size())
+                break;
+        }
+    }
 }
 
 TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
