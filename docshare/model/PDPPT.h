@@ -1,7 +1,6 @@
-// The presentation renderer as the model reaches it: its slide-transition
-// player and its drawing back end (PDPPTRender.h) are what the document's
-// application lends (IPDApp::GetPresentation); without them no transition
-// runs and no shape is drawn.
+// The presentation renderer's entry as the model calls it: a class of
+// static operations, the drawing ones the renderer's own functions of the
+// same name (docshare/render/PDPptEntry.cpp), true when they answer 1.
 #pragma once
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
@@ -19,7 +18,6 @@ class CPDTextBox;
 class CPDShapePicture;
 class CPDShapeMedia;
 class CPDShapeGroup;
-class IPDPPTRenderer;
 struct tagPDPptFillFormat;
 
 class IPDPPT {
@@ -35,21 +33,12 @@ public:
     // The picture fills' choice of scaler (FastScale.h's DoWeUseOurSizeImage).
     static bool DoWeUseOurSizeImage(int nSrcWidth, int nSrcHeight, int nNewWidth, int nNewHeight);
 
-    // Plays the page's transition from the snapshot in the background
-    // context to the new look, calling the page back once per frame; true
-    // when it ran.
-    typedef uint8_t (*PFN_TransitSlide)(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
-                                        unsigned long hCurrentPageSnapShot, CPDWbPage* pPage, void* pView);
-
-    // The page application's transition player; false without one, or
-    // when it does not answer 1.
+    // Plays the page's whole transition from the snapshot in the background
+    // context to the new look, calling the page back once per frame.
     static bool TransitSlide(PDGraphicContext* pBackgroundGC, PDGraphicContext* pCurrentPageGC,
                              unsigned long hCurrentPageBitmap, CPDWbPage* pPage, void* pView);
 
-    // The drawing back end (PDPPTRender.h) of the application of the
-    // document, else of the page, else of the context; each entry is true
-    // when the back end answers 1, and false, drawing nothing, without one.
-
+    // The shape renderers, each true when it answers 1.
     static bool RenderPDShapeAutoShape(PDGraphicContext* pGC, unsigned char type, unsigned char n, long* data,
                                        uint16_t rot, PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
                                        unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
@@ -68,7 +57,7 @@ public:
                                      CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
                                      CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
                                      unsigned char hflip, unsigned char vflip);
-    // Draws nothing: true, whatever the back end.
+    // Draws nothing: true.
     static bool RenderPDShapeMedia(PDGraphicContext* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size,
                                    CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
                                    CPDDocument* pDoc, CPDWbPage* pPage);

@@ -1,9 +1,9 @@
-// The presentation renderer's entry points as the shapes and text runs call
-// them, and the two drawing services of the GDI emulation they use (text
-// output through the font space, and drawing-object tables through a
-// rendering context). These live above the document model: the application
-// lends them to its documents (tagPDPresentation, IPDApp::GetPresentation);
-// without them nothing is drawn.
+// The renderer entry's records as the shapes hand them on, and the two
+// drawing services of the GDI emulation the model uses (text output through
+// the font space, and drawing-object tables through a rendering context).
+// These live above the document model: the application lends them to its
+// documents (tagPDPresentation, IPDApp::GetPresentation); without them no
+// text run or drawing-object table is drawn.
 #pragma once
 
 #include "docshare/object/PDObject.h"
@@ -20,39 +20,6 @@ class CPDShapeMedia;
 class CPDShapeGroup;
 class CPDDocument;
 class CPDWbPage;
-
-// The renderer's back end; every result is the renderer's own.
-class IPDPPTRenderer {
-public:
-    virtual ~IPDPPTRenderer() = default;
-    virtual int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
-                                       PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
-                                       unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
-                                       CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
-                                       CPDWbPage* pPage, CPDTextBox* pTextBox, PDSize* oSize) = 0;
-    virtual int RenderPDShapeAutoPolyline(void* pGC, uint16_t n, PDPoint16* data, uint16_t rot, PDPoint cent,
-                                          PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
-                                          CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                                          CPDThreeDFormat* p3D, CPDDocument* pDoc, void* matrix) = 0;
-    virtual int RenderPDShapeAutoFreeform(void* pGC, uint16_t n, PDPoint16* data, unsigned char* seg, uint16_t rot,
-                                          PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip,
-                                          unsigned char vflip, CPDFillFormat* pFill, CPDStrokeLineFormat* pLine,
-                                          CPDShadowFormat* pShadow, CPDThreeDFormat* p3D, CPDDocument* pDoc,
-                                          CPDWbPage* pPage, void* matrix, unsigned char drawFlag) = 0;
-    virtual int RenderPDShapePicture(void* pGC, CPDShapePicture* pPicture, PDPoint pos, PDSize size,
-                                     CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,
-                                     CPDDocument* pDoc, CPDWbPage* pPage, float transp, int32_t rot, PDPoint* cent,
-                                     unsigned char hflip, unsigned char vflip) = 0;
-    virtual int RenderPDShapeMedia(void* pGC, CPDShapeMedia* pMedia, PDPoint pos, PDSize size, CPDFillFormat* pFill,
-                                   CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow, CPDDocument* pDoc,
-                                   CPDWbPage* pPage) = 0;
-    // Stores the fill's render record; the caller frees the block the
-    // record owns (PDPptFillOwnedBlock) with PDFreeMem.
-    virtual int RenderPDFillFormat(CPDFillFormat* pFill, CPDDocument* pDoc, CPDWbPage* pPage,
-                                   tagPDPptFillFormat* pPptFill) = 0;
-    virtual int AnimateShapeGroup(CPDShapeGroup* pGroup, uint16_t nEntryEffect, PDGraphicContext* pGC,
-                                  CPDWbPage* pPage, void* pView) = 0;
-};
 
 // The matrix a custom-drawn freeform hands on.
 struct tagDMatrix {
@@ -78,10 +45,8 @@ using PDTablesDrawFn = void (*)(PDGraphicContext* pGC, IPDPageContext* pPage, CP
                                 size_t nTables, double xFactor, double yFactor);
 
 // What an application lends its documents to draw with; a null entry draws
-// nothing (no shape, transition, text or drawing-object table).
+// nothing (no text or drawing-object table).
 struct tagPDPresentation {
-    IPDPPTRenderer* pRenderer = nullptr;
-    IPDPPT::PFN_TransitSlide pfTransitSlide = nullptr;
     PDTextDrawFn pfTextDrawer = nullptr;
     PDTablesDrawFn pfTablesDrawer = nullptr;
 };

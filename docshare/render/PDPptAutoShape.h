@@ -3,8 +3,8 @@
 // geometry builder and painter of its type from a table of builders and
 // painters (docshare/render/PDShapeDrawers.h): the freeform, polyline and
 // picture entries are given theirs, the autoshape entry draws through the
-// table set on its thread (the renderer's own, CPDPPTRenderer, sets its
-// table around each call).
+// table set on its thread (the renderer entry, IPDPPT, sets the installed
+// one, PDPptShapeDrawers, around each call).
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"

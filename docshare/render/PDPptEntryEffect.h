@@ -1,6 +1,6 @@
 // Legacy entry effects of shape groups: the group drawn into the page's
 // working picture and revealed, frame by frame, through the page's
-// animation-step callback. The renderer's back end forwards
+// animation-step callback. The renderer entry forwards
 // IPDPPT::AnimateShapeGroup here.
 #pragma once
 

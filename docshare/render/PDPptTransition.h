@@ -1,6 +1,6 @@
 // Slide transitions: the page's change from the old picture to the new one,
 // composed in the working picture and handed to the page frame by frame.
-// The renderer installs TransitSlide as IPDPPT's transition player.
+// The renderer entry forwards IPDPPT::TransitSlide here.
 #pragma once
 
 #include "docshare/object/PDObject.h"

@@ -1,11 +1,10 @@
 // The table of autoshape geometry builders and painters that the
-// renderer's autoshape, freeform, polyline and picture entries call. The
-// renderer holds one (CPDPPTRenderer, PDPptRenderer.h): the viewer makes it
-// with the autoshape family's table (PDShapeFamilyDrawers,
-// docshare/shapes/PDShapeFamily.h), a test with painters of its own, and
-// installs it for the fills that hand a shape back to a painter
-// (PDPptShapeDrawers). A slot left empty makes the renderer draw nothing
-// for the shapes that need it.
+// renderer's autoshape, freeform, polyline and picture entries call and
+// the fills hand a shape back to. A program installs one
+// (PDPptInstallShapeDrawers): the viewer the autoshape family's table
+// (PDShapeFamilyDrawers, docshare/shapes/PDShapeFamily.h), a test painters
+// of its own. A slot left empty makes the renderer draw nothing for the
+// shapes that need it.
 #pragma once
 
 #include "docshare/common/pdcommon/PDDef.h"
@@ -242,8 +241,8 @@ struct tagPDShapeDrawers {
     PFN_PlayPictureEx WindowsPlayPictureEx;
 };
 
-// The table the fills reach the painters through: a picture the picture
-// painter draws itself, the legacy shadow's copies by the polygon painter.
-// Empty until a program installs its renderer's table.
+// The installed table (IPDPPT's shape operations, a picture the picture
+// painter draws itself, the legacy shadow's copies); empty until a program
+// installs one.
 const tagPDShapeDrawers& PDPptShapeDrawers();
 void PDPptInstallShapeDrawers(const tagPDShapeDrawers& drawers);

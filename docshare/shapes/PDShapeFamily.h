@@ -3,7 +3,7 @@
 // painters (WindowsPlay...) that lay down a shape's shadow, fill and
 // outline through the presentation renderer's helpers. PDShapeFamilyDrawers
 // gives them as the renderer's table (PDShapeDrawers.h), which the viewer
-// hands to the renderer it makes (CPDPPTRenderer, PDPptRenderer.h).
+// installs (PDPptInstallShapeDrawers).
 #pragma once
 
 #include "docshare/render/PDPptPictureFile.h"

@@ -13,8 +13,7 @@
 #include "docshare/model/PDTextDraw.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
-#include "docshare/render/PDPptRenderer.h"
-#include "docshare/render/PDPptTransition.h"
+#include "docshare/render/PDShapeDrawers.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
 #include <algorithm>
@@ -40,18 +39,6 @@ bool CDvApp::IsPowerPoint2007File(const wchar_t* lpszType) const
 {
     return ::IsPowerPoint2007File(lpszType) != 0;
 }
-
-namespace {
-
-// The renderer every viewer of the program draws through. It holds nothing
-// of a viewer, only the autoshape family's table, so one serves them all.
-CPDPPTRenderer& ViewerRenderer()
-{
-    static CPDPPTRenderer s_renderer(PDShapeFamilyDrawers());
-    return s_renderer;
-}
-
-}  // namespace
 
 void CDvApp::LoadGDIPLUS()
 {
@@ -86,9 +73,8 @@ int CDvApp::Initialize()
     LoadGDIPLUS();
     InitCryptoEngine();
     m_bEnginesStarted = true;
-    m_presentation.pRenderer = &ViewerRenderer();
-    PDPptInstallShapeDrawers(ViewerRenderer().Drawers());
-    m_presentation.pfTransitSlide = TransitSlide;
+    // Every viewer of the program draws autoshapes with the family's table.
+    PDPptInstallShapeDrawers(PDShapeFamilyDrawers());
     // Text runs draw through the document's font space.
     m_presentation.pfTextDrawer = &DrawPDText;
     // The module's page view paints into the module's output window.

@@ -95,11 +95,11 @@ void BM_DrawPageThroughRenderer(benchmark::State& state)
 {
     Page page;
     CountingRenderer r;
-    PDTestPresentation().pRenderer = &r;
+    PDTestRenderer().pRenderer = &r;
     for (auto _ : state)
         page.group.Draw(nullptr, page.pPage);
     benchmark::DoNotOptimize(r.sum);
-    PDTestPresentation().pRenderer = nullptr;
+    PDTestRenderer().pRenderer = nullptr;
     state.SetItemsProcessed(state.iterations() * kShapes);
 }
 BENCHMARK(BM_DrawPageThroughRenderer);
@@ -110,9 +110,9 @@ void BM_ReplayRecordedCalls(benchmark::State& state)
     CountingRenderer r;
     std::vector<Call> calls;
     r.pRecord = &calls;
-    PDTestPresentation().pRenderer = &r;
+    PDTestRenderer().pRenderer = &r;
     page.group.Draw(nullptr, page.pPage);
-    PDTestPresentation().pRenderer = nullptr;
+    PDTestRenderer().pRenderer = nullptr;
     r.pRecord = nullptr;
     IPDPPTRenderer& renderer = r;
     for (auto _ : state) {

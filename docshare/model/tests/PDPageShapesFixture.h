@@ -39,8 +39,8 @@ PDRect ToPixels(HDC hdc, PDPoint pos, PDSize size)
 // Paints autoshapes as their rectangle in the fill's colour.
 class FillingRenderer : public IPDPPTRenderer {
 public:
-    FillingRenderer() { PDTestPresentation().pRenderer = this; }
-    ~FillingRenderer() override { PDTestPresentation().pRenderer = nullptr; }
+    FillingRenderer() { PDTestRenderer().pRenderer = this; }
+    ~FillingRenderer() override { PDTestRenderer().pRenderer = nullptr; }
     int RenderPDShapeAutoShape(void* pGC, unsigned char, unsigned char, long*, uint16_t, PDPoint, PDPoint pos,
                                PDSize size, unsigned char, unsigned char, CPDFillFormat* pFill, CPDStrokeLineFormat*,
                                CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage* pPage, CPDTextBox* pTextBox,

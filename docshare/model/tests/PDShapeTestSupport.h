@@ -44,8 +44,8 @@ struct PDPPTCall {
 
 class PDRenderRecorder : public IPDPPTRenderer {
 public:
-    PDRenderRecorder() { PDTestPresentation().pRenderer = this; }
-    ~PDRenderRecorder() override { PDTestPresentation().pRenderer = nullptr; }
+    PDRenderRecorder() { PDTestRenderer().pRenderer = this; }
+    ~PDRenderRecorder() override { PDTestRenderer().pRenderer = nullptr; }
     int RenderPDShapeAutoShape(void* pGC, unsigned char type, unsigned char n, long* data, uint16_t rot,
                                PDPoint cent, PDPoint pos, PDSize size, unsigned char hflip, unsigned char vflip,
                                CPDFillFormat* pFill, CPDStrokeLineFormat* pLine, CPDShadowFormat* pShadow,

@@ -52,7 +52,7 @@ protected:
     void TearDown() override
     {
         delete m_page;
-        PDTestPresentation().pfTransitSlide = nullptr;
+        PDTestRenderer().pfTransitSlide = nullptr;
         PDX11Fixture24::TearDown();
     }
     FakeGroup* Group(DWORD id, uint16_t z, PDRect rc, uint32_t fill)
@@ -256,7 +256,7 @@ uint8_t PlayOversizedFrames(PDGraphicContext* pBackgroundGC, PDGraphicContext*, 
 TEST_F(PDWbPageDrawTest, TransitionFramesBeyondThePageShowThePageOnly)
 {
     m_page->GetPDPageHeader()->SetPageFrame({0, 0, 2400, 1800});
-    PDTestPresentation().pfTransitSlide = PlayOversizedFrames;
+    PDTestRenderer().pfTransitSlide = PlayOversizedFrames;
     Fill(m_win, 0, 0, kW, kH, 0x000000);
     uint32_t hPrevious = PreviousPicture(kHalfW, kHalfH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
@@ -271,7 +271,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
 {
     COutputRGB output(kW, kH, 32);
     g_outputRGB = &output;
-    PDTestPresentation().pfTransitSlide = PlayTransition;
+    PDTestRenderer().pfTransitSlide = PlayTransition;
     uint32_t hPrevious = PreviousPicture(kW, kH, 0x0000FF);
     ASSERT_EQ(1, m_page->StartSlideTransition(hPrevious, nullptr, 0, nullptr));
     EXPECT_EQ(0u, hPrevious);  // the last frame replaced (and released) it
@@ -286,10 +286,10 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
 
     // Without a renderer, or with one that does not answer 1, nothing ran
     // and the caller keeps its pixmap.
-    const IPDPPT::PFN_TransitSlide kUnplayed[] = {
+    const PDTransitPlayer kUnplayed[] = {
         nullptr, [](PDGraphicContext*, PDGraphicContext*, unsigned long, CPDWbPage*, void*) -> uint8_t { return 2; }};
-    for (IPDPPT::PFN_TransitSlide pfn : kUnplayed) {
-        PDTestPresentation().pfTransitSlide = pfn;
+    for (PDTransitPlayer pfn : kUnplayed) {
+        PDTestRenderer().pfTransitSlide = pfn;
         Pixmap other = XCreatePixmap(m_dpy, m_win, 4, 4, unsigned(stru_XvAsce.visualDepth));
         uint32_t hOther = uint32_t(other);
         EXPECT_EQ(0, m_page->StartSlideTransition(hOther, nullptr, 0, nullptr));
@@ -297,7 +297,7 @@ TEST_F(PDWbPageDrawTest, ATransitionEndsWithItsLastFrameAsTheSnapshot)
         EXPECT_EQ(0u, m_page->GetCurrentSnapShot());
         XFreePixmap(m_dpy, other);
     }
-    PDTestPresentation().pfTransitSlide = nullptr;
+    PDTestRenderer().pfTransitSlide = nullptr;
 }
 
 TEST_F(PDWbPageDrawTest, GroupsAboveTheAnimatedOne)

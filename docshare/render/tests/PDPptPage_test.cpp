@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        PDTestPresentation().pRenderer = nullptr;
+        PDPptInstallShapeDrawers({});
         PDTestPresentation().pfTablesDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
@@ -56,7 +56,6 @@ protected:
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, PDPptStartDrawing(app, PDPptStandInPainters()));
-        ASSERT_NE(nullptr, PDTestPresentation().pRenderer);
     }
 
     DWORD Line(PDColor c, uint16_t nWeight)

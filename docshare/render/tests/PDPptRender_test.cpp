@@ -14,7 +14,6 @@
 #include "docshare/render/PDPptAutoShape.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptPictureFill.h"
-#include "docshare/render/PDPptRenderer.h"
 #include "docshare/render/PDPptShade.h"
 #include "docshare/render/PDPptShadow.h"
 #include "docshare/render/PDPptTransparent.h"
@@ -1242,64 +1241,46 @@ TEST_F(PDPptDispatch, FillsHandShapesBackToThePainters)
     PDPptInstallShapeDrawers({});
 }
 
+// The entry forwards straight to the renderer's functions with the
+// installed table: true exactly for their 1.
 TEST_F(PDPptDispatch, RendererEntry)
 {
-    m_doc.SetApp(&PDTestApp());
-    PDTestPresentation().pRenderer = nullptr;
     PDGraphicContext gc = m_hdc;
-    EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+    // No table: nothing drawn, and no failure; no context: the renderer's
+    // 0 is false.
+    PDPptInstallShapeDrawers({});
+    EXPECT_TRUE(IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                               nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_FALSE(IPDPPT::RenderPDShapeAutoShape(nullptr, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
-    // Without a back end a media shape is still done (it draws nothing), a
-    // fill record with nowhere to go is nothing to do, and one asked for
-    // cannot be built.
-    EXPECT_EQ(1, IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
-    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, nullptr));
-    tagPDPptFillFormat unbuilt = {};
-    unbuilt.nType = 7;
-    EXPECT_EQ(0, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, &unbuilt));
-    EXPECT_EQ(7, unbuilt.nType);
-    CPDPPTRenderer renderer(m_drawers);
-    PDTestPresentation().pRenderer = &renderer;
-    EXPECT_EQ(1, IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
-                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_TRUE(g_calls.empty());
+    PDPptInstallShapeDrawers(m_drawers);
+    EXPECT_TRUE(IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+                                               nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
+    EXPECT_EQ(std::vector<std::string>{"Rectangle"}, Names());
     g_noPolygon = true;
-    EXPECT_EQ(0, IPDPPT::RenderPDShapeAutoShape(&gc, 7, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
+    EXPECT_FALSE(IPDPPT::RenderPDShapeAutoShape(&gc, 7, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
                                                 nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
-    EXPECT_EQ(1, IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
-    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, nullptr));
+    // A freeform of no points is the renderer's 0; a picture shape without
+    // a picture too.
+    EXPECT_FALSE(IPDPPT::RenderPDShapeAutoFreeform(&gc, 0, nullptr, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0,
+                                                   nullptr, nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, 0));
+    EXPECT_FALSE(IPDPPT::RenderPDShapePicture(&gc, nullptr, {0, 0}, {150, 150}, nullptr, nullptr, nullptr, &m_doc,
+                                              m_page, 0.0f, 0, nullptr, 0, 0));
+    // A media shape is done, drawing nothing; a fill record with nowhere
+    // to go is nothing to do; one asked for is built.
+    g_calls.clear();
+    EXPECT_TRUE(IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_TRUE(IPDPPT::RenderPDFillFormat(nullptr, &m_doc, m_page, nullptr));
     CPDFillFormat fill;
     tagPDFillFormat f = {};
     f.FillType = PD_FILL_COLOR;
     fill.SetPDFillFormatStru(f);
     tagPDPptFillFormat r = {};
-    EXPECT_EQ(1, IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
+    EXPECT_TRUE(IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
     EXPECT_EQ(1, r.nType);
-
-    // Only a back end's 1 is a success; a media shape is done whatever the
-    // back end answers.
-    struct OddAnswers : CPDPPTRenderer {
-        using CPDPPTRenderer::CPDPPTRenderer;
-        int RenderPDShapeAutoShape(void*, unsigned char, unsigned char, long*, uint16_t, PDPoint, PDPoint, PDSize,
-                                   unsigned char, unsigned char, CPDFillFormat*, CPDStrokeLineFormat*,
-                                   CPDShadowFormat*, CPDThreeDFormat*, CPDDocument*, CPDWbPage*, CPDTextBox*,
-                                   PDSize*) override
-        {
-            return 2;
-        }
-        int RenderPDShapeMedia(void*, CPDShapeMedia*, PDPoint, PDSize, CPDFillFormat*, CPDStrokeLineFormat*,
-                               CPDShadowFormat*, CPDDocument*, CPDWbPage*) override
-        {
-            return 0;
-        }
-        int RenderPDFillFormat(CPDFillFormat*, CPDDocument*, CPDWbPage*, tagPDPptFillFormat*) override { return 2; }
-    } odd(m_drawers);
-    PDTestPresentation().pRenderer = &odd;
-    EXPECT_FALSE(IPDPPT::RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {150, 150}, 0, 0, nullptr,
-                                                nullptr, nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
-    EXPECT_TRUE(IPDPPT::RenderPDShapeMedia(&gc, nullptr, {}, {}, nullptr, nullptr, nullptr, &m_doc, m_page));
-    EXPECT_FALSE(IPDPPT::RenderPDFillFormat(&fill, &m_doc, m_page, &r));
-    PDTestPresentation().pRenderer = nullptr;
-    m_doc.SetApp(nullptr);
+    PDPptInstallShapeDrawers({});
 }
 
 }  // namespace

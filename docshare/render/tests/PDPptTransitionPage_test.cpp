@@ -103,8 +103,7 @@ protected:
         PDSetTransitionWait(nullptr);
         PDSetRandomSource(nullptr);
         delete m_page;
-        PDTestPresentation().pfTransitSlide = nullptr;
-        PDTestPresentation().pRenderer = nullptr;
+        PDPptInstallShapeDrawers({});
         PDX11Fixture24::TearDown();
     }
 

@@ -28,7 +28,7 @@ class PDShapePage : public PDX11Fixture24, public PDPageBuilder {
 protected:
     void TearDown() override
     {
-        PDTestPresentation().pRenderer = nullptr;
+        PDPptInstallShapeDrawers({});
         PDTestPresentation().pfTablesDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
@@ -40,7 +40,6 @@ protected:
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, PDPptStartDrawing(app, PDShapeFamilyDrawers()));
-        ASSERT_NE(nullptr, PDTestPresentation().pRenderer);
     }
 
     // A solid line of one pixel in the colour.

@@ -114,6 +114,7 @@ protected:
         DvSetUiNotify(nullptr);
         g_winID = 0;
         XAsSetTickSource(nullptr);
+        PDTestRenderer() = {};
         DvX11Fixture24::TearDown();
     }
 
@@ -272,7 +273,7 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
     tagPDTransition t = m_page->GetPageTransition();
     t.EntryEffect = 0x0701;  // fade
     m_page->SetPageTransition(t);
-    m_app.m_presentation.pfTransitSlide = CountTransition;
+    PDTestRenderer().pfTransitSlide = CountTransition;
     tagPDPageOffsetItem* pItem = m_doc.GetPageOffsetItem(0);
     ASSERT_NE(nullptr, pItem);
     // With a header of its own an entry is ready by its flag alone.
@@ -760,7 +761,7 @@ protected:
         DvWbViewTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_app.m_presentation.pRenderer = &m_renderer;
+        PDTestRenderer().pRenderer = &m_renderer;
         PDSetTickCountSource(FakeTick);
         PDPageBuilder::m_page = DvWbViewTest::m_page;
         // Ids of the page's groups name their table.
