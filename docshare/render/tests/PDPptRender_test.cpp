@@ -8,7 +8,6 @@
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/tests/PDAppDouble.h"
-#include "docshare/model/tests/PDTestPresentation.h"
 #include "docshare/object/PDResource.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/render/PDPptAutoShape.h"
