@@ -82,16 +82,17 @@ void CPDTimeLine::MeltAnimation(uint8_t bRebuildAnimationResource)
     DelayTriggerTick(PDGetTickCount() - m_nFreezeTick);
 }
 
+// Each missing context and bitmap is made, nothing once all are; a view's
+// display may make them its own way.
 void CPDTimeLine::PrepareAnimation()
 {
-    if (m_pDisplay && !m_hOffscreenGC)
-        m_hOffscreenGC = m_pDisplay->PrepareAnimation(*this);
+    if (m_bIsAnimationPrepared)
+        return;
+    m_hOffscreenGC = m_pDisplay ? m_pDisplay->PrepareAnimation(*this) : PrepareCompositing();
 }
 
 void CPDTimeLine::FinishAnimation()
 {
-    // A working background that arrived without a view's display made the
-    // contexts here (SetBackgroundBitmap): they are released here too.
     if (m_pDisplay)
         m_pDisplay->FinishAnimation(*this);
     else
@@ -99,10 +100,19 @@ void CPDTimeLine::FinishAnimation()
     m_hOffscreenGC = 0;
 }
 
-// Pending rectangles wait for a display and both backgrounds.
+// Pending rectangles wait for both backgrounds.
 bool CPDTimeLine::ReadyToCompose() const
 {
-    return m_pDisplay && m_aDirtyRects.GetCount() != 0 && m_hRealBackgroundBitmap && m_hBackgroundBitmap;
+    return m_aDirtyRects.GetCount() != 0 && m_hRealBackgroundBitmap && m_hBackgroundBitmap;
+}
+
+// The timeline composes its frames itself unless a view's display does.
+void CPDTimeLine::Compose(ePDCompose eKind)
+{
+    if (m_pDisplay)
+        m_pDisplay->Compose(*this, eKind);
+    else
+        ComposeFrames(eKind);
 }
 
 void CPDTimeLine::Animate()
@@ -110,7 +120,7 @@ void CPDTimeLine::Animate()
     if (!ReadyToCompose())
         return;
     CombineRectangles();
-    m_pDisplay->Compose(*this, PD_COMPOSE_FRAME);
+    Compose(PD_COMPOSE_FRAME);
     FreeDirtyRects();
     SendSnapshot();
 }
@@ -121,11 +131,11 @@ void CPDTimeLine::UpdateDirty()
         return;
     if (m_aAnimObjects.GetCount() != 0) {
         // The next frame copies them.
-        m_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
+        Compose(PD_COMPOSE_REBUILD);
         return;
     }
     CombineRectangles();
-    m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
+    Compose(PD_COMPOSE_REBUILT_FRAME);
     FreeDirtyRects();
     SendSnapshot();
 }
@@ -135,20 +145,21 @@ void CPDTimeLine::RestoreDisplay()
     if (!ReadyToCompose())
         return;
     CombineRectangles();
-    m_pDisplay->Compose(*this, PD_COMPOSE_REBUILT_FRAME);
+    Compose(PD_COMPOSE_REBUILT_FRAME);
     FreeDirtyRects();
 }
 
 void CPDTimeLine::RebuildBackground(const void*)
 {
-    if (m_pDisplay)
-        m_pDisplay->Compose(*this, PD_COMPOSE_REBUILD);
+    Compose(PD_COMPOSE_REBUILD);
 }
 
 void CPDTimeLine::UpdateSnapshot()
 {
     if (m_pDisplay)
         m_pDisplay->UpdateSnapshot(*this);
+    else
+        ShowNewSnapshot();
 }
 
 // The page's snapshot is taken by the view (UpdateSnapshot); the timeline

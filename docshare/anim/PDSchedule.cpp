@@ -631,13 +631,25 @@ void CPDTimeLine::CombineRectangles()
     std::unique_ptr<char[]> pData(nSize >= sizeof(RGNDATAHEADER) ? new (std::nothrow) char[nSize] : nullptr);
     auto* pRgnData = reinterpret_cast<RGNDATA*>(pData.get());
     if (pRgnData && GetRegionData(hUnion, nSize, pRgnData) == nSize) {
-        const uint32_t nRects = std::min<uint32_t>(pRgnData->rdh.nCount, (nSize - sizeof(RGNDATAHEADER)) / 8);
-        for (uint32_t i = 0; i < nRects; ++i) {
-            // Each entry: left, top, right, bottom as the region layer writes them.
-            int16_t v[4];
-            std::memcpy(v, pRgnData->Buffer + 8 * i, sizeof(v));
-            m_aDirtyRects.Add({v[0], v[1], v[2], v[3]});
-        }
+        for (const tagPDRect& r : PDRegionDataRects(pRgnData, nSize))
+            m_aDirtyRects.Add(r);
     }
     DeleteObject(hUnion);
+}
+
+std::vector<tagPDRect> PDRegionDataRects(const void* pData, DWORD nSize)
+{
+    std::vector<tagPDRect> a;
+    if (!pData || nSize < sizeof(RGNDATAHEADER))
+        return a;
+    const auto* pRgnData = static_cast<const RGNDATA*>(pData);
+    // A count beyond the entries the data holds reads no further.
+    const uint32_t nRects = std::min<uint32_t>(pRgnData->rdh.nCount, (nSize - sizeof(RGNDATAHEADER)) / 8);
+    for (uint32_t i = 0; i < nRects; ++i) {
+        // Each entry: left, top, right, bottom as the region layer writes them.
+        int16_t v[4];
+        std::memcpy(v, pRgnData->Buffer + 8 * i, sizeof(v));
+        a.push_back({v[0], v[1], v[2], v[3]});
+    }
+    return a;
 }

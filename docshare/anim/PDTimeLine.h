@@ -109,6 +109,11 @@ public:
     void UpdateSnapshot(CPDTimeLine& oTimeLine) override;
 };
 
+// The rectangles of region data (a 32-byte header whose third field is the
+// count, then 8 bytes an entry) of nSize bytes: as many as the count names
+// and the data holds.
+std::vector<tagPDRect> PDRegionDataRects(const void* pData, DWORD nSize);
+
 class CPDTimeLine : public CPDPageTimeLine {
 public:
     using CPDIDObject::Do_Read;
@@ -316,6 +321,7 @@ public:
 
 private:
     bool ReadyToCompose() const;
+    void Compose(ePDCompose eKind);
     void InitializeSerialize();
     bool ReadEarlyBody(PDBodyIn& in);
     // Registers a sequence the timeline holds on its page; the id, or

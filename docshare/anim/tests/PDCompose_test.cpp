@@ -264,6 +264,50 @@ TEST_F(PDCompose, WithoutADisplayFinishingReleasesWhatTheBackgroundMade)
                                                 "release 900", "delete gc 103", "delete bitmap 702"}));
 }
 
+// With or without a view's display the timeline makes what is missing:
+// a preparation before the working background arrived makes the rest once
+// it is there; without a display the timeline composes, rebuilds and
+// snapshots itself.
+TEST_F(PDCompose, PreparationMakesWhatIsMissingAndComposesWithoutADisplay)
+{
+    for (bool bDisplay : {true, false}) {
+        SCOPED_TRACE(bDisplay);
+        CPDTimeLine t(m_page.Page());
+        t.SetAnimDisplay(bDisplay ? &m_display : nullptr);
+        t.SetRealBackgroundBitmap(kRealBackground);
+        t.PrepareAnimation();
+        EXPECT_FALSE(t.IsAnimationPrepared()) << "no working background to clone";
+        t.SetBackgroundBitmapForZP(kWorkingBackground);
+        t.PrepareAnimation();
+        EXPECT_TRUE(t.IsAnimationPrepared());
+        const struct {
+            const char* name;
+            void (*run)(CPDTimeLine&);
+            int nLeft;
+        } kSteps[] = {
+            {"Animate", [](CPDTimeLine& o) { o.Animate(); }, 0},
+            {"UpdateDirty", [](CPDTimeLine& o) { o.UpdateDirty(); }, 0},
+            {"RestoreDisplay", [](CPDTimeLine& o) { o.RestoreDisplay(); }, 0},
+            {"RebuildBackground", [](CPDTimeLine& o) { o.RebuildBackground(); }, 1},
+        };
+        const tagPDRect r = {0, 0, 100, 100};
+        for (const auto& c : kSteps) {
+            SCOPED_TRACE(c.name);
+            t.FreeDirtyRects();
+            t.AddOneDirtyRect(&r);
+            g_aCopies.clear();
+            c.run(t);
+            EXPECT_FALSE(g_aCopies.empty());
+            EXPECT_EQ(t.GetDirtyRectCount(), c.nLeft);
+        }
+        g_aLog.clear();
+        t.UpdateSnapshot();
+        EXPECT_FALSE(g_aLog.empty()) << "the page's snapshot made on the view";
+        t.FinishAnimation();
+        EXPECT_FALSE(t.IsAnimationPrepared());
+    }
+}
+
 TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
 {
     m_page.Doc().RemoveView(&m_view);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -555,6 +557,33 @@ TEST(PDAnimDirtyRects, TenthRectangleMergesIntoDisjointUnion)
     const tagPDRect a = t.GetDirtyRectAt(0), b = t.GetDirtyRectAt(1);
     EXPECT_EQ(std::vector<int>({a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom}),
               std::vector<int>({0, 0, 60, 30, 0, 0, 0, 0}));
+}
+
+// The merge's region data: the entries its count names, as far as the
+// data holds them; a count beyond the data reads no further.
+TEST(PDAnimDirtyRects, RegionDataGivesTheEntriesItHolds)
+{
+    const struct {
+        uint32_t nCount;
+        size_t nEntries;
+        size_t nWant;
+    } kCases[] = {{2, 2, 2}, {1, 2, 1}, {5, 2, 2}, {0xFFFFFFFF, 1, 1}, {3, 0, 0}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCount);
+        std::vector<uint32_t> data(8 + 2 * c.nEntries, 0);
+        data[0] = 32;
+        data[2] = c.nCount;
+        for (size_t i = 0; i < c.nEntries; ++i) {
+            const int16_t v[4] = {int16_t(10 * i), int16_t(10 * i + 1), int16_t(10 * i + 2), int16_t(10 * i + 3)};
+            std::memcpy(&data[8 + 2 * i], v, sizeof(v));
+        }
+        const std::vector<tagPDRect> a = PDRegionDataRects(data.data(), DWORD(data.size() * 4));
+        ASSERT_EQ(a.size(), c.nWant);
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(std::vector<int>({a[i].left, a[i].top, a[i].right, a[i].bottom}),
+                      std::vector<int>({int(10 * i), int(10 * i + 1), int(10 * i + 2), int(10 * i + 3)}));
+    }
+    EXPECT_TRUE(PDRegionDataRects(nullptr, 64).empty());
 }
 
 // ---------------------------------------------------------------- preparation and after-effects
