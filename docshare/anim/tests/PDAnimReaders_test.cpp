@@ -558,6 +558,50 @@ TEST(PDAnimReaders, RegistrationWithoutMemory)
     EXPECT_NE(behaviour.GetBehaviorEffect(), nullptr);
 }
 
+// A timeline held in memory (the early form: children, no ids) linked
+// while one registration on the page fails, wherever it fails: the child
+// the page did not take is dropped and freed, none stays listed beside the
+// ids with no id of its own (nobody would free it).
+TEST(PDAnimReaders, LinkingKeepsOnlyWhatThePageTook)
+{
+    // Listed children, and the ids held, of each parent that has ids.
+    auto check = [](const char* what, int nListed, const CPDAnimIDList& ids) {
+        if (!ids.IsPresent())
+            return;
+        int nTaken = 0;
+        for (uint32_t i = 0; i < ids.GetCount(); ++i)
+            nTaken += ids.GetAt(i) != PD_ANIM_NO_ID;
+        EXPECT_EQ(nListed, nTaken) << what;
+    };
+    bool bFailed = true;
+    int nFailures = 0;
+    for (int64_t n = 0; bFailed && n < 2000; ++n) {
+        SCOPED_TRACE(n);
+        PDAnimPage page;
+        std::unique_ptr<CPDTimeLine> pTimeLine(PDAnimBuildScenario(page.Doc()));
+        pTimeLine->SetPDWbPage(page.Page());
+        CmFailOneAllocationAfter(n);
+        pTimeLine->InitializeObject(page.Doc());
+        bFailed = CmAllocationFailed();
+        CmFailAllocationsAfter(-1);
+        nFailures += bFailed;
+        check("timeline", pTimeLine->GetInteractiveSequenceCount(), pTimeLine->GetInterSequenceIDs());
+        std::vector<CPDSequence*> aSequences;
+        if (pTimeLine->GetMainSequence())
+            aSequences.push_back(pTimeLine->GetMainSequence());
+        for (int i = 0; i < pTimeLine->GetInteractiveSequenceCount(); ++i)
+            aSequences.push_back(pTimeLine->GetInteractiveSequenceAt(uint8_t(i)));
+        for (CPDSequence* s : aSequences) {
+            check("sequence", s->GetEffectCount(), s->GetEffectIDs());
+            for (int i = 0; i < s->GetEffectCount(); ++i)
+                check("effect", s->GetEffectAt(uint16_t(i))->GetBehaviorCount(),
+                      s->GetEffectAt(uint16_t(i))->GetBehaviorIDs());
+        }
+    }
+    EXPECT_GT(nFailures, 0);
+    EXPECT_FALSE(bFailed) << "every allocation of the linking was made to fail once";
+}
+
 TEST(PDAnimReaders, EffectQueries)
 {
     PDAnimPage page;
