@@ -383,19 +383,16 @@ void CPDParagraph::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal,
 
 // ---------------------------------------------------------------- colours and fonts
 
-// A value list of the part a target names; null with the count untouched
-// when it names a unit that is missing.
-template <typename T, typename F>
-static T* NamedList(CPDParagraph& paragraph, const PDAnimObject* pAnimObject, uint32_t& nCount, F&& fAppend)
+// Whether a target names a unit that is missing.
+static bool NamesMissingUnit(CPDParagraph& paragraph, const PDAnimObject* pAnimObject)
 {
-    if (!CPDParagraph::IsAnimAllText(pAnimObject) && !paragraph.TargetUnit(pAnimObject))
-        return nullptr;
-    return PDCollectList<T>(nCount, fAppend);
+    return !CPDParagraph::IsAnimAllText(pAnimObject) && !paragraph.TargetUnit(pAnimObject);
 }
 
 PDColor* CPDParagraph::GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
 {
-    return NamedList<PDColor>(*this, pAnimObject, nCount, [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
+    return PDNamedList<PDColor>(NamesMissingUnit(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
 }
 
 void CPDParagraph::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
@@ -444,7 +441,8 @@ void CPDParagraph::OnGrayScale(uint8_t bRestore)
 
 uint32_t* CPDParagraph::GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
 {
-    return NamedList<uint32_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
+    return PDNamedList<uint32_t>(NamesMissingUnit(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
 }
 
 void CPDParagraph::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
@@ -483,7 +481,8 @@ void CPDParagraph::WriteFontNames(const uint32_t* pNames, uint32_t nCount, bool 
 
 uint16_t* CPDParagraph::GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject)
 {
-    return NamedList<uint16_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontWeight(a, pAnimObject); });
+    return PDNamedList<uint16_t>(NamesMissingUnit(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendFontWeight(a, pAnimObject); });
 }
 
 void CPDParagraph::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)

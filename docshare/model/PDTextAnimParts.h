@@ -50,6 +50,14 @@ T* PDCollectList(uint32_t& nCount, F&& fAppend)
     return PDAllocList(a, nCount);
 }
 
+// The list of the part a target names, built by fAppend; null with the
+// count untouched when the level has no part of that number.
+template <typename T, typename F>
+T* PDNamedList(bool bNamedPartMissing, uint32_t& nCount, F&& fAppend)
+{
+    return bNamedPartMissing ? nullptr : PDCollectList<T>(nCount, fAppend);
+}
+
 inline CPDText& PDTextOf(CPDText* p)
 {
     return *p;

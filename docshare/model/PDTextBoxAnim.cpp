@@ -449,19 +449,16 @@ static void ReadOut(CPDTextBox& box, const PDAnimObject* pAnimObject, F&& f)
             f(*p);
 }
 
-// A value list of the text a target names; null with the count untouched
-// when it names a paragraph that is missing.
-template <typename T, typename F>
-static T* NamedList(CPDTextBox& box, const PDAnimObject* pAnimObject, uint32_t& nCount, F&& fAppend)
+// Whether a target names a paragraph that is missing.
+static bool NamesMissingParagraph(CPDTextBox& box, const PDAnimObject* pAnimObject)
 {
-    if (!CPDTextBox::IsAnimAllParagraph(pAnimObject) && !box.TargetParagraph(pAnimObject))
-        return nullptr;
-    return PDCollectList<T>(nCount, fAppend);
+    return !CPDTextBox::IsAnimAllParagraph(pAnimObject) && !box.TargetParagraph(pAnimObject);
 }
 
 PDColor* CPDTextBox::GetCurColor(uint32_t& nCount, uint16_t nGetFor, PDAnimObject* pAnimObject)
 {
-    return NamedList<PDColor>(*this, pAnimObject, nCount, [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
+    return PDNamedList<PDColor>(NamesMissingParagraph(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendCurColor(a, nGetFor, pAnimObject); });
 }
 
 void CPDTextBox::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFor, PDAnimObject* pAnimObject)
@@ -493,7 +490,8 @@ void CPDTextBox::OnGrayScale(uint8_t bRestore)
 
 uint32_t* CPDTextBox::GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
 {
-    return NamedList<uint32_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
+    return PDNamedList<uint32_t>(NamesMissingParagraph(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendFontName(a, bBulletOnly, pAnimObject); });
 }
 
 void CPDTextBox::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly, PDAnimObject* pAnimObject)
@@ -512,7 +510,8 @@ void CPDTextBox::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t
 
 uint16_t* CPDTextBox::GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject)
 {
-    return NamedList<uint16_t>(*this, pAnimObject, nCount, [&](auto& a) { AppendFontWeight(a, pAnimObject); });
+    return PDNamedList<uint16_t>(NamesMissingParagraph(*this, pAnimObject), nCount,
+                                [&](auto& a) { AppendFontWeight(a, pAnimObject); });
 }
 
 void CPDTextBox::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObject* pAnimObject)

@@ -117,6 +117,16 @@ PDAnimObject TextTarget(CPDShapeGroup* g, int32_t nParagraph, int32_t nUnit = -1
     return {g, nParagraph, nUnit, nUnit < 0 ? -1 : 0, nUnit < 0 ? -1 : 0};
 }
 
+// A list handed out with PDAllocMem, as values; the list is freed. The
+// count is read once the list is made.
+template <typename T>
+std::vector<T> Taken(T* p, const uint32_t& n)
+{
+    std::vector<T> a(p, p + (p ? n : 0));
+    PDFreeMem(p);
+    return a;
+}
+
 bool SameRgb(const PDColor& a, const PDColor& b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -631,10 +641,7 @@ TEST(PDTextTarget, ColourListsRunPartAfterPartOnceEach)
             PDAnimObject* pTarget = c.nParagraph == 0x7FFF ? nullptr : &target;
             auto slots = [&]() {
                 uint32_t n = 0;
-                PDColor* p = g->GetCurColor(n, c.nFlags, pTarget);
-                std::vector<PDColor> a(p, p + n);
-                PDFreeMem(p);
-                return a;
+                return Taken(g->GetCurColor(n, c.nFlags, pTarget), n);
             };
             const std::vector<PDColor> aBefore = slots();
             ASSERT_GT(aBefore.size(), 2u) << c.name;
@@ -669,10 +676,8 @@ TEST(PDTextTarget, FontListsRunParagraphAfterParagraphOnceEach)
         {"weights",
          [](CPDShapeGroup* g, PDAnimObject* o) {
              uint32_t n = 0;
-             uint16_t* p = g->GetFontWeight(n, o);
-             Values a(p, p + n);
-             PDFreeMem(p);
-             return a;
+             const std::vector<uint16_t> a = Taken(g->GetFontWeight(n, o), n);
+             return Values(a.begin(), a.end());
          },
          [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
              std::vector<uint16_t> w(a.begin(), a.end());
@@ -681,10 +686,7 @@ TEST(PDTextTarget, FontListsRunParagraphAfterParagraphOnceEach)
         {"names",
          [](CPDShapeGroup* g, PDAnimObject* o) {
              uint32_t n = 0;
-             uint32_t* p = g->GetFontName(n, 0, o);
-             Values a(p, p + n);
-             PDFreeMem(p);
-             return a;
+             return Taken(g->GetFontName(n, 0, o), n);
          },
          [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
              g->ResetFontName(a.data(), static_cast<uint32_t>(a.size()), 0, o);
