@@ -22,13 +22,14 @@ constexpr uint16_t PD_TEXT_COLOR_BULLET = 0x20;
 // The value an element takes from a list of nCount: without advancing
 // every element takes the first and nothing is used up; advancing, each
 // element takes the next and uses it. Null once the list is used up (the
-// element keeps its value). A list of its own advances when it holds more
-// than one value; the rest of a longer list advances even when one is left,
-// so that its last value goes to one element only.
+// element keeps its value); an empty list gives none. A list of its own
+// advances when it holds more than one value; the rest of a longer list
+// advances even when one is left, so that its last value goes to one
+// element only.
 template <typename T>
 const T* PDTakeValue(const T* pValues, uint32_t nCount, bool bAdvance, uint32_t& nUsed)
 {
-    if (!pValues)
+    if (!pValues || nCount == 0)
         return nullptr;
     if (!bAdvance)
         return pValues;

@@ -585,10 +585,10 @@ TEST(PDTextTarget, ColourListsRoundTripOverShapesAndText)
 }
 
 // Shapes with a fill each and text boxes of several paragraphs, some with a
-// text bullet; a list of each length up to one past the slots is written
-// over the group and every slot is read back. A list of one colour paints
-// every slot; a longer one gives slot i colour i, once each, the slots past
-// its end keeping their colours.
+// text bullet; a list of each length from none to one past the slots is
+// written over the group and every slot is read back. A list of one colour
+// paints every slot; a longer one gives slot i colour i, once each, the
+// slots past its end keeping their colours; an empty one changes nothing.
 TEST(PDTextTarget, ColourListsRunPartAfterPartOnceEach)
 {
     struct ShapeSpec {
@@ -608,7 +608,7 @@ TEST(PDTextTarget, ColourListsRunPartAfterPartOnceEach)
         {"first unit of each", PD_TEXT_COLOR_TEXT | PD_TEXT_COLOR_BULLET, 0, 0},
     };
     for (const Case& c : kCases) {
-        for (uint32_t nLength = 1;; ++nLength) {
+        for (uint32_t nLength = 0;; ++nLength) {
             PDTextTestPage page;
             PDModelDoc(page.Page()->GetPDDocument())->SetApp(&PDTestApp());
             std::vector<CPDShape*> aShapes;
@@ -646,7 +646,8 @@ TEST(PDTextTarget, ColourListsRunPartAfterPartOnceEach)
             const std::vector<PDColor> aBefore = slots();
             ASSERT_GT(aBefore.size(), 2u) << c.name;
             std::vector<PDColor> aList;
-            for (uint32_t k = 0; k < nLength; ++k)
+            // One colour more than the count, which no slot may take.
+            for (uint32_t k = 0; k <= nLength; ++k)
                 aList.push_back({static_cast<uint8_t>(100 + k), static_cast<uint8_t>(k), 7});
             g->ResetColor(aList.data(), nLength, c.nFlags, pTarget);
             const std::vector<PDColor> aAfter = slots();
@@ -671,7 +672,7 @@ TEST(PDTextTarget, FontListsRunParagraphAfterParagraphOnceEach)
     struct Case {
         const char* name;
         std::function<Values(CPDShapeGroup*, PDAnimObject*)> get;
-        std::function<void(CPDShapeGroup*, const Values&, PDAnimObject*)> set;
+        std::function<void(CPDShapeGroup*, const Values&, uint32_t, PDAnimObject*)> set;
     } const kCases[] = {
         {"weights",
          [](CPDShapeGroup* g, PDAnimObject* o) {
@@ -679,29 +680,29 @@ TEST(PDTextTarget, FontListsRunParagraphAfterParagraphOnceEach)
              const std::vector<uint16_t> a = Taken(g->GetFontWeight(n, o), n);
              return Values(a.begin(), a.end());
          },
-         [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
+         [](CPDShapeGroup* g, const Values& a, uint32_t n, PDAnimObject* o) {
              std::vector<uint16_t> w(a.begin(), a.end());
-             g->ResetFontWeight(w.data(), static_cast<uint32_t>(w.size()), o);
+             g->ResetFontWeight(w.data(), n, o);
          }},
         {"names",
          [](CPDShapeGroup* g, PDAnimObject* o) {
              uint32_t n = 0;
              return Taken(g->GetFontName(n, 0, o), n);
          },
-         [](CPDShapeGroup* g, const Values& a, PDAnimObject* o) {
-             g->ResetFontName(a.data(), static_cast<uint32_t>(a.size()), 0, o);
+         [](CPDShapeGroup* g, const Values& a, uint32_t n, PDAnimObject* o) {
+             g->ResetFontName(a.data(), n, 0, o);
          }},
     };
     for (const Case& c : kCases) {
-        for (uint32_t nLength = 1;; ++nLength) {
+        for (uint32_t nLength = 0;; ++nLength) {
             TextPage tp({{{L"ab"}, {L"cd"}}, {{L"ef"}}, {{L"gh"}, {L"ij"}}}, {1000, 500}, L"*");
             PDAnimObject text = TextTarget(tp.group, PD_ANIM_TEXT_ONLY);
             const Values aBefore = c.get(tp.group, &text);
             ASSERT_EQ(aBefore.size(), 8u) << c.name;
             Values aList;
-            for (uint32_t k = 0; k < nLength; ++k)
+            for (uint32_t k = 0; k <= nLength; ++k)
                 aList.push_back(900 + k);
-            c.set(tp.group, aList, &text);
+            c.set(tp.group, aList, nLength, &text);
             const Values aAfter = c.get(tp.group, &text);
             ASSERT_EQ(aAfter.size(), aBefore.size()) << c.name;
             for (size_t i = 0; i < aAfter.size(); ++i)
