@@ -1,8 +1,8 @@
 // How a page's timeline reacts to the outside: the 30 ms animation timer,
 // steps forward and back, a click on a trigger shape, playing everything at
 // once, the automatic step, the animation events a presenter sends or a
-// recording holds, and the restoring of a saved animation context. The view
-// side (timer, frames) is reached through IPDAnimDisplay.
+// recording holds, and the restoring of a saved animation context. The
+// view's timer is reached through IPDAnimDisplay.
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDFrameSync.h"
@@ -82,37 +82,10 @@ void CPDTimeLine::MeltAnimation(uint8_t bRebuildAnimationResource)
     DelayTriggerTick(PDGetTickCount() - m_nFreezeTick);
 }
 
-// Each missing context and bitmap is made, nothing once all are; a view's
-// display may make them its own way.
-void CPDTimeLine::PrepareAnimation()
-{
-    if (m_bIsAnimationPrepared)
-        return;
-    m_hOffscreenGC = m_pDisplay ? m_pDisplay->PrepareAnimation(*this) : PrepareCompositing();
-}
-
-void CPDTimeLine::FinishAnimation()
-{
-    if (m_pDisplay)
-        m_pDisplay->FinishAnimation(*this);
-    else
-        FinishCompositing();
-    m_hOffscreenGC = 0;
-}
-
 // Pending rectangles wait for both backgrounds.
 bool CPDTimeLine::ReadyToCompose() const
 {
     return m_aDirtyRects.GetCount() != 0 && m_hRealBackgroundBitmap && m_hBackgroundBitmap;
-}
-
-// The timeline composes its frames itself unless a view's display does.
-void CPDTimeLine::Compose(ePDCompose eKind)
-{
-    if (m_pDisplay)
-        m_pDisplay->Compose(*this, eKind);
-    else
-        ComposeFrames(eKind);
 }
 
 void CPDTimeLine::Animate()
@@ -120,7 +93,10 @@ void CPDTimeLine::Animate()
     if (!ReadyToCompose())
         return;
     CombineRectangles();
-    Compose(PD_COMPOSE_FRAME);
+    UpdateOffscreenFromBackground();
+    DrawAllAnimObjects();
+    DrawAnnotation();
+    UpdateScreenFromOffscreen();
     FreeDirtyRects();
     SendSnapshot();
 }
@@ -131,11 +107,14 @@ void CPDTimeLine::UpdateDirty()
         return;
     if (m_aAnimObjects.GetCount() != 0) {
         // The next frame copies them.
-        Compose(PD_COMPOSE_REBUILD);
+        RebuildBackground();
         return;
     }
     CombineRectangles();
-    Compose(PD_COMPOSE_REBUILT_FRAME);
+    RebuildBackground();
+    UpdateOffscreenFromBackground();
+    DrawAnnotation();
+    UpdateScreenFromOffscreen();
     FreeDirtyRects();
     SendSnapshot();
 }
@@ -145,21 +124,27 @@ void CPDTimeLine::RestoreDisplay()
     if (!ReadyToCompose())
         return;
     CombineRectangles();
-    Compose(PD_COMPOSE_REBUILT_FRAME);
+    RebuildBackground();
+    UpdateOffscreenFromBackground();
+    DrawAnnotation();
+    UpdateScreenFromOffscreen();
     FreeDirtyRects();
 }
 
 void CPDTimeLine::RebuildBackground(const void*)
 {
-    Compose(PD_COMPOSE_REBUILD);
+    RebuildWorkingBackground();
 }
 
 void CPDTimeLine::UpdateSnapshot()
 {
-    if (m_pDisplay)
-        m_pDisplay->UpdateSnapshot(*this);
-    else
-        ShowNewSnapshot();
+    CPDWbPage* pPage = GetOwnPage();
+    void* pView = GetDvWbView();
+    if (!pPage || !pView)
+        return;
+    pPage->CreateSnapShot(pView);
+    if (m_hScreenGC)
+        pPage->DrawSnapShot(&m_hScreenGC);
 }
 
 // The page's snapshot is taken by the view (UpdateSnapshot); the timeline

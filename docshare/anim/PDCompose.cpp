@@ -58,15 +58,15 @@ void* CPDTimeLine::GetDvWbView() const
     return pDoc ? pDoc->GetWbView() : nullptr;
 }
 
-PDGraphicContext CPDTimeLine::PrepareCompositing()
+void CPDTimeLine::PrepareAnimation()
 {
     if (m_bIsAnimationPrepared)
-        return m_hOffscreenGC;
+        return;
     void* pView = GetDvWbView();
     CPDWbPage* pPage = GetOwnPage();
     IPDApp* pApp = pPage ? pPage->GetApp() : nullptr;
     if (!pView || !pApp)
-        return m_hOffscreenGC;
+        return;
     if (!m_hBackgroundGC) {
         m_hBackgroundGC = pApp->CreateMemoryGC(pView);
         pApp->PrepareGC(pView, m_hBackgroundGC);
@@ -90,10 +90,9 @@ PDGraphicContext CPDTimeLine::PrepareCompositing()
         m_hTempBitmap = g_pOps->CloneBitmap(&m_hBackgroundGC, m_hBackgroundBitmap);
     m_bIsAnimationPrepared =
         m_hBackgroundGC && m_hOffscreenGC && m_hOffscreenBitmap && m_hScreenGC && m_hTempGC && m_hTempBitmap;
-    return m_hOffscreenGC;
 }
 
-void CPDTimeLine::FinishCompositing()
+void CPDTimeLine::FinishAnimation()
 {
     if (m_hBackgroundGC)
         g_pOps->DeleteGC(&m_hBackgroundGC);
@@ -148,11 +147,11 @@ void CPDTimeLine::SetBackgroundBitmap(uint32_t hBitmap, uint8_t bZPDoc)
     if (!hBitmap)
         return;
     if (bZPDoc) {
-        FinishCompositing();
-        RebuildWorkingBackground();
+        FinishAnimation();
+        RebuildBackground();
     } else if (!hBefore) {
-        FinishCompositing();
-        PrepareCompositing();
+        FinishAnimation();
+        PrepareAnimation();
     }
 }
 
@@ -231,7 +230,7 @@ void CPDTimeLine::RebuildWorkingBackground()
         return;
     CPDWbPage* pPage = GetOwnPage();
     const size_t nFirst = pPage ? pPage->GetIndexOfAnimSG() : 1;
-    PrepareCompositing();
+    PrepareAnimation();
     if (!m_hTempGC || !m_hTempBitmap)
         return;
     const uint32_t hKept = g_pOps->SelectGCObject(&m_hTempGC, m_hTempBitmap);
@@ -254,7 +253,7 @@ void CPDTimeLine::RebuildWorkingBackground()
 
 void CPDTimeLine::DrawAllAnimObjects()
 {
-    PrepareCompositing();
+    PrepareAnimation();
     if (m_aDrawingObjects.size() < 2)
         return;
     CPDWbPage* pPage = GetOwnPage();
@@ -301,52 +300,6 @@ void CPDTimeLine::DrawAnnotation()
         pApp->DrawAnnotation(pView, m_hOffscreenGC);
 }
 
-void CPDTimeLine::ComposeFrames(ePDCompose eKind)
-{
-    if (!m_hRealBackgroundBitmap || !m_hBackgroundBitmap)
-        return;
-    if (eKind != PD_COMPOSE_FRAME)
-        RebuildWorkingBackground();
-    if (eKind == PD_COMPOSE_REBUILD)
-        return;
-    UpdateOffscreenFromBackground();
-    if (eKind == PD_COMPOSE_FRAME)
-        DrawAllAnimObjects();
-    DrawAnnotation();
-    UpdateScreenFromOffscreen();
-}
-
-void CPDTimeLine::ShowNewSnapshot()
-{
-    CPDWbPage* pPage = GetOwnPage();
-    void* pView = GetDvWbView();
-    if (!pPage || !pView)
-        return;
-    pPage->CreateSnapShot(pView);
-    if (m_hScreenGC)
-        pPage->DrawSnapShot(&m_hScreenGC);
-}
-
-PDGraphicContext CPDAnimFramesDisplay::PrepareAnimation(CPDTimeLine& oTimeLine)
-{
-    return oTimeLine.PrepareCompositing();
-}
-
-void CPDAnimFramesDisplay::FinishAnimation(CPDTimeLine& oTimeLine)
-{
-    oTimeLine.FinishCompositing();
-}
-
-void CPDAnimFramesDisplay::Compose(CPDTimeLine& oTimeLine, ePDCompose eKind)
-{
-    oTimeLine.ComposeFrames(eKind);
-}
-
-void CPDAnimFramesDisplay::UpdateSnapshot(CPDTimeLine& oTimeLine)
-{
-    oTimeLine.ShowNewSnapshot();
-}
-
 // ---------------------------------------------------------------- effects
 
 namespace {
@@ -361,13 +314,13 @@ public:
     }
     void SetRealBackgroundBitmap(uint32_t hBitmap) override { m_oTimeLine.SetRealBackgroundBitmap(hBitmap); }
     void SetBackgroundBitmapForZP(uint32_t hBitmap) override { m_oTimeLine.SetBackgroundBitmapForZP(hBitmap); }
-    void FinishAnimation() override { m_oTimeLine.FinishCompositing(); }
-    void PrepareAnimation() override { m_oTimeLine.PrepareCompositing(); }
+    void FinishAnimation() override { m_oTimeLine.FinishAnimation(); }
+    void PrepareAnimation() override { m_oTimeLine.PrepareAnimation(); }
     void AddOneDirtyRect(const PDRect& rc) override { m_oTimeLine.AddOneDirtyRect(&rc); }
     void FreeDirtyRects() override { m_oTimeLine.FreeDirtyRects(); }
     void AddOneAnimObject(PDAnimObject* pObject) override { m_oTimeLine.AddOneAnimObject(pObject); }
     void RemoveOneAnimObject(PDAnimObject* pObject) override { m_oTimeLine.RemoveOneAnimObject(pObject); }
-    void RebuildBackground() override { m_oTimeLine.RebuildWorkingBackground(); }
+    void RebuildBackground() override { m_oTimeLine.RebuildBackground(); }
     void UpdateOffscreenFromBackground() override { m_oTimeLine.UpdateOffscreenFromBackground(); }
     void DrawAllAnimObjects() override { m_oTimeLine.DrawAllAnimObjects(); }
     void DrawAnnotation() override { m_oTimeLine.DrawAnnotation(); }

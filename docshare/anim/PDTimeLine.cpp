@@ -101,7 +101,7 @@ CPDTimeLine::~CPDTimeLine()
 {
     // No timer of the view is left to tick for it.
     DestroyTimer();
-    FinishCompositing();
+    FinishAnimation();
     DeleteOwnedSequences();
 }
 

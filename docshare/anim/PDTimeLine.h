@@ -48,20 +48,11 @@ constexpr uint8_t PD_RECORD_REMOVE = 4;
 // The effect duration that marks an effect without end.
 constexpr uint32_t PD_INDEFINITE_DURATION = 1048575000;
 
-// What the page view gives a playing timeline: its animation timer and the
-// frames. The view installs it; without one no timer runs and nothing is
-// composed (the dirty rectangles stay pending).
+// What the page view gives a playing timeline: its animation timer. The
+// view installs it; without one no timer runs. The frames are the
+// timeline's own (contexts from the application for the page view).
 constexpr uint32_t PD_ANIM_TIMER_ID = 200001;
 constexpr uint32_t PD_ANIM_TIMER_PERIOD = 30;
-enum ePDCompose : uint8_t {
-    // Background under the dirty rectangles, animated parts, annotations, to
-    // the screen.
-    PD_COMPOSE_FRAME = 1,
-    // The background without the parts now animating, drawn again.
-    PD_COMPOSE_REBUILD = 2,
-    // Both: the background rebuilt, then copied to the screen under them.
-    PD_COMPOSE_REBUILT_FRAME = 3,
-};
 class IPDAnimDisplay {
 public:
     virtual ~IPDAnimDisplay() = default;
@@ -73,14 +64,6 @@ public:
     // made on.
     virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
     virtual void DestroyTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
-    // The frames' drawing contexts and bitmaps, made once; the off-screen
-    // context, 0 while they cannot be made.
-    virtual PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) = 0;
-    virtual void FinishAnimation(CPDTimeLine& oTimeLine) = 0;
-    // Composes the timeline's pending dirty rectangles.
-    virtual void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) = 0;
-    // The page's snapshot taken again and shown.
-    virtual void UpdateSnapshot(CPDTimeLine& oTimeLine) = 0;
 };
 
 // The bitmap copies and handles the frames go through: the model's drawing
@@ -98,17 +81,6 @@ struct PDAnimBitmapOps {
                       uint32_t hSrcBitmap, PDRect* pRect, int32_t nMargin);
 };
 
-// The frames of a display composed by the timeline itself (contexts from
-// the application for the document's page view); a view adds its timer.
-class CPDAnimFramesDisplay : public IPDAnimDisplay {
-public:
-    PDGraphicContext PrepareAnimation(CPDTimeLine& oTimeLine) override;
-    void FinishAnimation(CPDTimeLine& oTimeLine) override;
-    void Compose(CPDTimeLine& oTimeLine, ePDCompose eKind) override;
-    // The page's snapshot made again on the view and drawn to its window.
-    void UpdateSnapshot(CPDTimeLine& oTimeLine) override;
-};
-
 // The rectangles of region data (a 32-byte header whose third field is the
 // count, then 8 bytes an entry) of nSize bytes: as many as the count names
 // and the data holds.
@@ -122,7 +94,7 @@ public:
     explicit CPDTimeLine(CPDWbPage* pPage);
     ~CPDTimeLine() override;
 
-    // The view that shows the timeline's frames (null: none), given by the
+    // The view that runs the timeline's timer (null: none), given by the
     // makers that make the timeline (CPDAnimObjectMakers).
     void SetAnimDisplay(IPDAnimDisplay* pDisplay) { m_pDisplay = pDisplay; }
     IPDAnimDisplay* GetAnimDisplay() const { return m_pDisplay; }
@@ -155,20 +127,30 @@ public:
     void FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
     void RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pBackgroundRect);
 
-    // The view's side (IPDAnimDisplay).
+    // The view's timer (IPDAnimDisplay).
     uint32_t CreateTimer() override;
     void DestroyTimer();
     uint32_t GetTimerID() const { return m_nAnimateTimer; }
     void FreezeAnimation(uint8_t bReleaseAnimationResource) override;
     void MeltAnimation(uint8_t bRebuildAnimationResource) override;
+    // Makes what is missing of the six contexts and bitmaps (nothing
+    // without view, page, document or application), and releases them.
     void PrepareAnimation();
     void FinishAnimation() override;
+    bool IsAnimationPrepared() const { return m_bIsAnimationPrepared != 0; }
     PDGraphicContext* GetOffscreenGC() { return &m_hOffscreenGC; }
+    // Composing the pending dirty rectangles (nothing without one or
+    // without both backgrounds): the frame (background, animated parts,
+    // annotations, to the window); the background rebuilt, then the frame
+    // without animated parts (UpdateDirty keeps the rectangles for the next
+    // frame while parts animate); the background rebuilt and shown.
     void Animate();
     void UpdateDirty();
     void RestoreDisplay();
     // The animated objects given are not used: the registered ones are.
     void RebuildBackground(const void* pAnimObjects = nullptr);
+    // The page's snapshot made again on the page view and drawn to its
+    // window.
     void UpdateSnapshot();
     // The timeline's own snapshot of a frame: none is kept, built or sent
     // (the page's snapshot is the view's); each answers true.
@@ -186,13 +168,6 @@ public:
     // view's window under them. The contexts come from the application that
     // shows the page's document, for its page view.
     static void SetBitmapOps(const PDAnimBitmapOps* pOps);
-    // Makes what is missing of the six contexts and bitmaps; the off-screen
-    // context (0 without view, page, document or application).
-    PDGraphicContext PrepareCompositing();
-    void FinishCompositing();
-    bool IsAnimationPrepared() const { return m_bIsAnimationPrepared != 0; }
-    // What a display does for the event driver's frames.
-    void ComposeFrames(ePDCompose eKind);
     void SetRealBackgroundBitmap(uint32_t hBitmap) override { m_hRealBackgroundBitmap = hBitmap; }
     uint32_t GetRealBackgroundBitmap() const { return m_hRealBackgroundBitmap; }
     void SetBackgroundBitmapForZP(uint32_t hBitmap) { m_hBackgroundBitmap = hBitmap; }
@@ -222,8 +197,6 @@ public:
     void DrawAnnotation();
     // The page view of the timeline's document; null without one.
     void* GetDvWbView() const;
-    // The page's snapshot made again on that view and drawn to the window.
-    void ShowNewSnapshot();
 
     void SetPDTimeLineStru(const tagPDTimeLine& r) { m_struPDTimeLine = r; }
     const tagPDTimeLine& GetPDTimeLineStru() const { return m_struPDTimeLine; }
@@ -321,7 +294,6 @@ public:
 
 private:
     bool ReadyToCompose() const;
-    void Compose(ePDCompose eKind);
     void InitializeSerialize();
     bool ReadEarlyBody(PDBodyIn& in);
     // Registers a sequence the timeline holds on its page; the id, or

@@ -19,7 +19,7 @@ CDvWbPageView* PageViewOf(CPDTimeLine& oTimeLine)
     return dynamic_cast<CDvWbPageView*>(static_cast<CPDView*>(oTimeLine.GetDvWbView()));
 }
 
-class CDvAnimFrames final : public CPDAnimFramesDisplay {
+class CDvAnimFrames final : public IPDAnimDisplay {
 public:
     void* TimerView(CPDTimeLine& oTimeLine) override { return PageViewOf(oTimeLine); }
     uint32_t CreateTimer(CPDTimeLine&, void* pView) override
@@ -139,7 +139,6 @@ void CDvWbPageView::StopPageAnimation()
     if (auto* pTimeLine = pPage ? dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine) : nullptr) {
         pTimeLine->DestroyTimer();
         pTimeLine->FinishAnimation();
-        pTimeLine->FinishCompositing();
         pTimeLine->SetBackgroundBitmap(0, 0);
     }
     if (pPage)

@@ -148,7 +148,7 @@ struct Bench {
 };
 
 // The timeline's own frames with a timer that is never due.
-class FramesDisplay : public CPDAnimFramesDisplay {
+class FramesDisplay : public IPDAnimDisplay {
 public:
     void* TimerView(CPDTimeLine&) override { return this; }
     uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }

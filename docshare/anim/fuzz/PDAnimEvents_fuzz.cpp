@@ -13,6 +13,7 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/object/PDView.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -32,11 +33,37 @@ public:
     void* TimerView(CPDTimeLine&) override { return this; }
     uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
     void DestroyTimer(CPDTimeLine&, void*) override {}
-    PDGraphicContext PrepareAnimation(CPDTimeLine&) override { return 1; }
-    void FinishAnimation(CPDTimeLine&) override {}
-    void Compose(CPDTimeLine&, ePDCompose) override {}
-    void UpdateSnapshot(CPDTimeLine&) override {}
 };
+
+// The application lends contexts for the page view; the frames' bitmap
+// operations draw nothing.
+class PDFuzzApp : public PDAppDouble {
+public:
+    HDC CreateGC(void*) override { return 900; }
+    HDC CreateMemoryGC(void*) override { return ++m_nLast; }
+
+private:
+    HDC m_nLast = 100;
+};
+uint32_t NoSelect(PDGraphicContext*, uint32_t)
+{
+    return 0;
+}
+void NoDeleteGC(PDGraphicContext*) {}
+void NoDeleteObject(uint32_t) {}
+uint32_t NoClone(PDGraphicContext*, uint32_t)
+{
+    return 700;
+}
+int NoDisplay(PDGraphicContext*, PDGraphicContext*, uint32_t, PDRect*, int32_t, void*, uint32_t)
+{
+    return 1;
+}
+int NoCopy(PDGraphicContext*, uint32_t, PDGraphicContext*, uint32_t, PDRect*, int32_t)
+{
+    return 1;
+}
+constexpr PDAnimBitmapOps kNoOps = {NoSelect, NoDeleteGC, NoDeleteObject, NoClone, NoDisplay, NoCopy};
 
 struct Reader {
     const uint8_t* p;
@@ -70,9 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static PDFuzzDisplay s_display;
     static CPDAnimObjectMakers s_makers(&s_display);
-    static PDAppDouble s_app;
+    static PDFuzzApp s_app;
+    static CPDView s_view{PD_VIEW_WB};
     static const bool s_bReady = [] {
         s_app.m_pObjectMakers = &s_makers;
+        CPDTimeLine::SetBitmapOps(&kNoOps);
         PDSetTickCountSource(Tick);
         return !PDTestUseHome().empty();
     }();
@@ -83,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     s_app.m_bRvnPlayingMode = nShape & 1;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetApp(&s_app);
+    // The document shows on the view until the timeline has gone.
+    struct ViewShown {
+        CPDDocument* pDoc;
+        ~ViewShown() { pDoc->RemoveView(&s_view); }
+    } shown{pDoc.get()};
+    pDoc->AddView(&s_view);
     pDoc->SetPageCount(2);
     auto* pPage = new CPDWbPage(pDoc.get());
     pPage->SetPageNo(0);
@@ -92,6 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPDTimeLine t(pPage);
     t.SetAnimDisplay(&s_display);
     t.SetPDDocument(pDoc.get());
+    t.SetRealBackgroundBitmap(1);
+    t.SetBackgroundBitmapForZP(2);
     // Up to 3 sequences of up to 6 effects: trigger, duration, repeat,
     // after-effect, target from the input.
     const int nSequences = 1 + (nShape >> 1) % 3;

@@ -3,6 +3,9 @@
 // played through, at index 0), trigger shapes (a second click, a restart),
 // flush all, the automatic step (2000 ms, not 1999), received events (codes
 // and sequence ids that name nothing, contexts), and restoring a context.
+// gtest before the X11 headers the application brings (None, Bool).
+#include <gtest/gtest.h>
+
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
@@ -10,9 +13,9 @@
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDNotices.h"
+#include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDNoticeRecorder.h"
-
-#include <gtest/gtest.h>
+#include "docshare/object/PDView.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +29,9 @@ uint32_t Clock()
     return g_nClock;
 }
 
-// Records what the timeline asks of its view.
+// Records what the timeline asks of its view (the timer), of the
+// application that lends it contexts for the view, and of the bitmap
+// operations its frames go through.
 class PDRecordingDisplay : public IPDAnimDisplay {
 public:
     void* TimerView(CPDTimeLine&) override { return view; }
@@ -41,14 +46,6 @@ public:
         calls.push_back("no timer");
         timers.push_back(pView);
     }
-    PDGraphicContext PrepareAnimation(CPDTimeLine&) override
-    {
-        calls.push_back("prepare");
-        return 7;
-    }
-    void FinishAnimation(CPDTimeLine&) override { calls.push_back("finish"); }
-    void Compose(CPDTimeLine&, ePDCompose e) override { calls.push_back("compose " + std::to_string(int(e))); }
-    void UpdateSnapshot(CPDTimeLine&) override { calls.push_back("snapshot"); }
     bool Saw(const std::string& s) const
     {
         for (const std::string& c : calls)
@@ -62,6 +59,75 @@ public:
     std::vector<void*> timers;
 };
 
+PDRecordingDisplay* g_pRecorder = nullptr;
+void Note(const char* lpsz)
+{
+    g_pRecorder->calls.push_back(lpsz);
+}
+
+// The page's backgrounds, and the window's context the application lends.
+constexpr uint32_t kRealBackground = 1;
+constexpr uint32_t kWorkingBackground = 2;
+constexpr PDGraphicContext kWindow = 900;
+
+// "frame": background to frame; "show": to the window; "rebuild": the
+// working background drawn again; "release": a context deleted.
+uint32_t RecSelect(PDGraphicContext*, uint32_t)
+{
+    return 0;
+}
+void RecDeleteGC(PDGraphicContext*)
+{
+    Note("release");
+}
+void RecDeleteObject(uint32_t)
+{
+    Note("free bitmap");
+}
+uint32_t RecClone(PDGraphicContext*, uint32_t)
+{
+    static uint32_t s_nNext = 700;
+    return ++s_nNext;
+}
+int RecDisplay(PDGraphicContext* pGC, PDGraphicContext*, uint32_t, PDRect*, int32_t, void*, uint32_t)
+{
+    if (*pGC == kWindow)
+        Note("show");
+    return 1;
+}
+int RecCopy(PDGraphicContext*, uint32_t hDest, PDGraphicContext*, uint32_t, PDRect*, int32_t)
+{
+    Note(hDest == kWorkingBackground ? "rebuild" : "frame");
+    return 1;
+}
+constexpr PDAnimBitmapOps kRecordingOps = {RecSelect, RecDeleteGC, RecDeleteObject, RecClone, RecDisplay, RecCopy};
+
+// "context": a memory context lent; "window": the window's context lent,
+// "window back" given back; "snapshot": the page's snapshot made anew (the
+// working background it was).
+class PDLendingApp : public PDAppDouble {
+public:
+    HDC CreateGC(void*) override
+    {
+        Note("window");
+        return kWindow;
+    }
+    HDC CreateMemoryGC(void*) override
+    {
+        Note("context");
+        return m_nNext++;
+    }
+    void ReleaseGC(void*, HDC) override { Note("window back"); }
+    uint32_t CreateSnapShot(void*) override
+    {
+        Note("snapshot");
+        return kWorkingBackground;
+    }
+
+private:
+    HDC m_nNext = 101;
+};
+
 class PDAnimEvents : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,21 +137,27 @@ protected:
         // Whether this side presents is the process's, not the document's:
         // each test starts on a side that is shown the presenter's events.
         m_page.Doc().SetPresenter(0);
+        g_pRecorder = &m_display;
+        m_app.m_pObjectMakers = &m_makers;
+        m_page.Doc().SetApp(&m_app);
+        m_page.Doc().AddView(&m_view);
+        CPDTimeLine::SetBitmapOps(&kRecordingOps);
         m_pGroup = new PDAnimTestGroup;
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
         m_pTimeLine.reset(new CPDTimeLine(m_page.Page()));
         m_pTimeLine->SetAnimDisplay(&m_display);
         // The page's backgrounds, without which no frame is composed.
-        m_pTimeLine->SetRealBackgroundBitmap(1);
-        m_pTimeLine->SetBackgroundBitmapForZP(2);
+        m_pTimeLine->SetRealBackgroundBitmap(kRealBackground);
+        m_pTimeLine->SetBackgroundBitmapForZP(kWorkingBackground);
         m_pTimeLine->SetPDDocument(&m_page.Doc());
         m_pMain = NewSequence(true);
     }
     void TearDown() override
     {
         m_pTimeLine.reset();
+        m_page.Doc().RemoveView(&m_view);
+        CPDTimeLine::SetBitmapOps(nullptr);
         PDSetTickCountSource(nullptr);
-        PDAnimSetPlaybackMode(false);
         m_page.Doc().SetPresenter(0);
     }
 
@@ -143,6 +215,9 @@ protected:
         return v;
     }
 
+    PDLendingApp m_app;
+    CPDAnimObjectMakers m_makers;
+    CPDView m_view{PD_VIEW_WB};
     PDAnimPage m_page;
     PDRecordingDisplay m_display;
     PDAnimTestGroup* m_pGroup = nullptr;
@@ -190,8 +265,9 @@ TEST_F(PDAnimEvents, TimerPlaysStepsToTheirEnd)
     EXPECT_TRUE(c->IsAnimated());
     EXPECT_TRUE(Step().empty());
     EXPECT_FALSE(d->IsInAnimating());
-    EXPECT_TRUE(m_display.Saw("compose 1"));
-    EXPECT_TRUE(m_display.Saw("compose 2")) << "the background follows the animated parts";
+    EXPECT_TRUE(m_display.Saw("frame"));
+    EXPECT_TRUE(m_display.Saw("show"));
+    EXPECT_TRUE(m_display.Saw("rebuild")) << "the background follows the animated parts";
 }
 
 // A forward step while a step plays completes it (and what follows it up to
@@ -229,7 +305,8 @@ TEST_F(PDAnimEvents, PlayedThroughStepsApplyThenLeave)
     m_display.calls.clear();
     EXPECT_FALSE(m_pTimeLine->OnForwardOne(&m_rc));
     EXPECT_TRUE(m_display.Saw("no timer"));
-    EXPECT_TRUE(m_display.Saw("finish"));
+    EXPECT_TRUE(m_display.Saw("release"));
+    EXPECT_FALSE(m_pTimeLine->IsAnimationPrepared());
 
     m_pTimeLine->PrepareAnimation();
     EXPECT_TRUE(m_pTimeLine->OnBackwardOne(&m_rc)) << "the dim is undone";
@@ -361,7 +438,7 @@ TEST_F(PDAnimEvents, RestoringAContextReplaysItsState)
 // sequences that do not wait; an empty one over a full one resets first.
 TEST_F(PDAnimEvents, PlaybackRestoreOfEmptyContexts)
 {
-    PDAnimSetPlaybackMode(true);
+    m_app.m_bRvnPlayingMode = 1;
     CPDEffect* a = Effect(3);
     m_pTimeLine->PrepareAnimation();
     CPDAnimContext empty;
@@ -495,7 +572,7 @@ TEST_F(PDAnimEvents, FlushAllFromThePageShowsTheFinalState)
     EXPECT_TRUE(a->IsAnimated());
     EXPECT_TRUE(b->IsAnimated());
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 2);
-    EXPECT_TRUE(m_display.Saw("compose 3")) << "rebuilt and shown";
+    EXPECT_TRUE(m_display.Saw("rebuild") && m_display.Saw("show")) << "rebuilt and shown";
     EXPECT_EQ(m_pTimeLine->GetDirtyRectCount(), 0);
 
     m_pTimeLine->ResetAnimating(1);
@@ -504,7 +581,7 @@ TEST_F(PDAnimEvents, FlushAllFromThePageShowsTheFinalState)
     m_display.calls.clear();
     pPage->OnAnimEventReceive(136, nullptr, 0);
     EXPECT_TRUE(a->IsAnimated());
-    EXPECT_FALSE(m_display.Saw("compose 3"));
+    EXPECT_FALSE(m_display.Saw("rebuild") && m_display.Saw("show"));
     EXPECT_EQ(m_pTimeLine->GetDirtyRectCount(), 1) << "left to the next frame";
 }
 
@@ -613,11 +690,13 @@ TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
     Run(510);
     m_display.calls.clear();
     EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 1, 0));
-    EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "finish"}));
+    EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "release", "release", "free bitmap",
+                                                         "window back", "release", "free bitmap"}));
     g_nClock += 2000;
     EXPECT_TRUE(pPage->OnUpdateEvent(nullptr, 2, 0));
     EXPECT_TRUE(m_display.Saw("timer"));
-    EXPECT_TRUE(m_display.Saw("prepare"));
+    EXPECT_TRUE(m_display.Saw("context"));
+    EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
     EXPECT_FALSE(pPage->OnUpdateEvent(nullptr, 3, 0));
     Run(450);
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "960 ms played, not 2960";

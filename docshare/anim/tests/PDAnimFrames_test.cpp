@@ -18,7 +18,7 @@ public:
 };
 
 // The timeline's own frames with a timer that is never due.
-class PDFramesDisplay : public CPDAnimFramesDisplay {
+class PDFramesDisplay : public IPDAnimDisplay {
 public:
     void* TimerView(CPDTimeLine&) override { return this; }
     uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
@@ -110,7 +110,7 @@ TEST_F(PDAnimFramesTest, AFrameBlendsTheAnimatedGroupUnderItsDirtyRectangle)
     EXPECT_EQ(Pixel(255, 255, 255), WindowAt(300, 220));
 
     t.RemoveOneAnimObject(&red);
-    t.FinishCompositing();
+    t.FinishAnimation();
     DeleteGCObject(hWorking);
     DeleteDC(hdc);
     XFreePixmap(m_dpy, pxReal);

@@ -150,7 +150,7 @@ private:
 };
 
 // The timeline's own frames with a timer that is never due.
-class PDForwardingDisplay : public CPDAnimFramesDisplay {
+class PDForwardingDisplay : public IPDAnimDisplay {
 public:
     void* TimerView(CPDTimeLine&) override { return this; }
     uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
@@ -186,7 +186,7 @@ protected:
     {
         // A test that returned early may leave the document shown.
         m_app.m_pActiveDoc = nullptr;
-        m_timeline.FinishCompositing();
+        m_timeline.FinishAnimation();
         m_page.Doc().RemoveView(&m_view);
         CPDTimeLine::SetBitmapOps(nullptr);
         PDGlobal::SetApp(nullptr);
@@ -217,32 +217,34 @@ protected:
 TEST_F(PDCompose, ContextsComeFromTheViewAndGoBack)
 {
     Backgrounds();
-    const PDGraphicContext hOffscreen = m_timeline.PrepareCompositing();
+    m_timeline.PrepareAnimation();
+    const PDGraphicContext hOffscreen = *m_timeline.GetOffscreenGC();
     EXPECT_TRUE(m_timeline.IsAnimationPrepared());
     EXPECT_EQ(hOffscreen, 102u) << "background, then off-screen context";
     EXPECT_EQ(g_aLog, (std::vector<std::string>{"memory gc 101", "prepare 101", "memory gc 102", "prepare 102",
                                                 "clone 600", "select 102 701", "screen gc", "memory gc 103",
                                                 "prepare 103", "clone 600"}));
     g_aLog.clear();
-    EXPECT_EQ(m_timeline.PrepareCompositing(), 102u);
+    m_timeline.PrepareAnimation();
+    EXPECT_EQ(*m_timeline.GetOffscreenGC(), 102u);
     EXPECT_TRUE(g_aLog.empty()) << "prepared once";
 
-    m_timeline.FinishCompositing();
+    m_timeline.FinishAnimation();
     EXPECT_FALSE(m_timeline.IsAnimationPrepared());
     EXPECT_EQ(g_aLog, (std::vector<std::string>{"delete gc 101", "select 102 0", "delete gc 102", "delete bitmap 701",
                                                 "release 900", "delete gc 103", "delete bitmap 702"}));
     g_aLog.clear();
-    m_timeline.FinishCompositing();
+    m_timeline.FinishAnimation();
     EXPECT_TRUE(g_aLog.empty()) << "nothing left to release";
 
     // The view gone (the page left, the window closed): the memory contexts
     // and bitmaps are released all the same; the window's context is the
     // view's to release.
-    m_timeline.PrepareCompositing();
+    m_timeline.PrepareAnimation();
     ASSERT_TRUE(m_timeline.IsAnimationPrepared());
     m_page.Doc().RemoveView(&m_view);
     g_aLog.clear();
-    m_timeline.FinishCompositing();
+    m_timeline.FinishAnimation();
     EXPECT_FALSE(m_timeline.IsAnimationPrepared());
     EXPECT_EQ(g_aLog, (std::vector<std::string>{"delete gc 104", "select 105 0", "delete gc 105", "delete bitmap 703",
                                                 "delete gc 106", "delete bitmap 704"}));
@@ -264,10 +266,9 @@ TEST_F(PDCompose, WithoutADisplayFinishingReleasesWhatTheBackgroundMade)
                                                 "release 900", "delete gc 103", "delete bitmap 702"}));
 }
 
-// With or without a view's display the timeline makes what is missing:
-// a preparation before the working background arrived makes the rest once
-// it is there; without a display the timeline composes, rebuilds and
-// snapshots itself.
+// With or without a view's timer the timeline makes what is missing: a
+// preparation before the working background arrived makes the rest once it
+// is there; the timeline composes, rebuilds and snapshots itself.
 TEST_F(PDCompose, PreparationMakesWhatIsMissingAndComposesWithoutADisplay)
 {
     for (bool bDisplay : {true, false}) {
@@ -312,7 +313,8 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
 {
     m_page.Doc().RemoveView(&m_view);
     Backgrounds();
-    EXPECT_EQ(m_timeline.PrepareCompositing(), 0u);
+    m_timeline.PrepareAnimation();
+    EXPECT_EQ(*m_timeline.GetOffscreenGC(), 0u);
     EXPECT_TRUE(g_aLog.empty());
     m_page.Doc().AddView(&m_view);
 
@@ -320,7 +322,7 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
     CPDTimeLine t(m_page.Page());
     t.SetAnimDisplay(&m_display);
     t.SetRealBackgroundBitmap(kRealBackground);
-    t.PrepareCompositing();
+    t.PrepareAnimation();
     EXPECT_FALSE(t.IsAnimationPrepared());
     const tagPDRect r = {0, 0, 100, 100};
     t.AddOneDirtyRect(&r);
@@ -330,7 +332,7 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
     t.RestoreDisplay();
     EXPECT_TRUE(g_aCopies.empty()) << "no frame without both backgrounds";
     EXPECT_EQ(t.GetDirtyRectCount(), 1) << "the rectangle waits for a frame that can be composed";
-    t.FinishCompositing();
+    t.FinishAnimation();
 }
 
 // Up to nine rectangles are copied one by one as given, background to
@@ -398,7 +400,7 @@ TEST_F(PDCompose, FramesCopyTheDirtyRectangles)
 TEST_F(PDCompose, SingleCopiesAndTheirDirections)
 {
     Backgrounds();
-    m_timeline.PrepareCompositing();
+    m_timeline.PrepareAnimation();
     const tagPDRect r = {10, 20, 30, 40};
     const tagPDRect listed = {50, 60, 70, 80};
     m_timeline.AddOneDirtyRect(&listed);
@@ -452,7 +454,7 @@ TEST_F(PDCompose, AnimatedPartsAndTheGroupsAboveThem)
     const tagPDRect r = {150, 150, 160, 160};
     m_timeline.AddOneDirtyRect(&r);
     Backgrounds();
-    m_timeline.PrepareCompositing();
+    m_timeline.PrepareAnimation();
     g_aLog.clear();
     m_timeline.DrawAllAnimObjects();
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"text static @102", "text part 1 @102", "text part 0 @102",
@@ -479,7 +481,7 @@ TEST_F(PDCompose, RebuildLeavesTransparentGroupsToTheFrames)
         glassAbove("glass above", 4, true);
     Groups({&bg, &glassBelow, &anim, &plain, &glassAbove});
     Backgrounds();
-    m_timeline.PrepareCompositing();
+    m_timeline.PrepareAnimation();
     g_aLog.clear();
     g_aCopies.clear();
     m_timeline.RebuildWorkingBackground();
@@ -635,7 +637,8 @@ TEST_F(PDCompose, ControlEffectDrawsOverTheAnimatingFrame)
         m_timeline.SetRealBackgroundBitmap(kRealBackground);
         m_timeline.SetBackgroundBitmapForZP(c.bFrame ? kWorkingBackground : 0);
         g_nNextClone = kFrame;
-        const PDGraphicContext hPageOffscreen = m_timeline.PrepareCompositing();
+        m_timeline.PrepareAnimation();
+        const PDGraphicContext hPageOffscreen = *m_timeline.GetOffscreenGC();
         ASSERT_EQ(c.bFrame ? kFrame : 0u, Selected(hPageOffscreen));
         m_app.m_pActiveDoc = c.bShown ? &m_page.Doc() : nullptr;
         {
@@ -666,7 +669,7 @@ TEST_F(PDCompose, ControlEffectDrawsOverTheAnimatingFrame)
                 << "the page's working background made again";
         }
         m_app.m_pActiveDoc = nullptr;
-        m_timeline.FinishCompositing();
+        m_timeline.FinishAnimation();
         g_aSelected.clear();
     }
     pPage->m_hCurrentSnapShotBitmap = 0;

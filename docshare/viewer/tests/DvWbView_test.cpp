@@ -745,7 +745,7 @@ TEST_F(DvWbViewTest, TimelineFramesRunOnThePageViewsTimer)
     pTimeLine->DestroyTimer();
     EXPECT_EQ(before, CXPDTimer::s_sinkList.GetCount());
     m_page->m_pCPDTimeLine = nullptr;
-    pTimeLine->FinishCompositing();
+    pTimeLine->FinishAnimation();
     delete pTimeLine;
     DeleteDC(hdc);
     XFreePixmap(m_dpy, pxBackground);
