@@ -46,13 +46,14 @@ bool HoldsNoStatus(const CPDAnimContext& c)
 
 uint32_t CPDTimeLine::CreateTimer()
 {
-    void* pView = m_pDisplay ? m_pDisplay->TimerView(*this) : nullptr;
-    // A timer left on another view (before or after full screen) goes.
+    // The document's current view; a timer left on another view (before or
+    // after full screen) goes.
+    void* pView = m_pDisplay ? GetDvWbView() : nullptr;
     if (pView != m_pTimerView)
         DestroyTimer();
     if (!pView)
         return 0;
-    m_nAnimateTimer = m_pDisplay->CreateTimer(*this, pView);
+    m_nAnimateTimer = m_pDisplay->CreateTimer(pView, PD_ANIM_TIMER_ID, PD_ANIM_TIMER_PERIOD, nullptr);
     m_pTimerView = pView;
     return m_nAnimateTimer;
 }
@@ -60,7 +61,7 @@ uint32_t CPDTimeLine::CreateTimer()
 void CPDTimeLine::DestroyTimer()
 {
     if (m_pDisplay && m_nAnimateTimer && m_pTimerView) {
-        m_pDisplay->DestroyTimer(*this, m_pTimerView);
+        m_pDisplay->DeleteTimer(m_pTimerView, m_nAnimateTimer);
         m_nAnimateTimer = 0;
         m_pTimerView = nullptr;
     }

@@ -56,14 +56,11 @@ constexpr uint32_t PD_ANIM_TIMER_PERIOD = 30;
 class IPDAnimDisplay {
 public:
     virtual ~IPDAnimDisplay() = default;
-    // The view a timer of the timeline goes on now (the document's current
-    // view); null for none.
-    virtual void* TimerView(CPDTimeLine& oTimeLine) = 0;
-    // Timer PD_ANIM_TIMER_ID every PD_ANIM_TIMER_PERIOD ms on that view: its
-    // id, 0 when it cannot be made; and the timer deleted on the view it was
-    // made on.
-    virtual uint32_t CreateTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
-    virtual void DestroyTimer(CPDTimeLine& oTimeLine, void* pView) = 0;
+    // Timer nIDEvent every nElapse ms on the page view pView (its ticks
+    // reach the page's OnTimerXP through the view): nIDEvent, 0 when it
+    // cannot be made; and the timer deleted on that view (1).
+    virtual uint32_t CreateTimer(void* pView, uint32_t nIDEvent, uint32_t nElapse, void* pTimerFunc) = 0;
+    virtual uint32_t DeleteTimer(void* pView, uint32_t nIDEvent) = 0;
 };
 
 // The bitmap copies and handles the frames go through: the model's drawing

@@ -13,24 +13,23 @@ static_assert(DV_TIMER_ANIMATION == PD_ANIM_TIMER_ID, "the page view runs the ti
 
 namespace {
 
-// The page view of the timeline's document, if it is the module's.
-CDvWbPageView* PageViewOf(CPDTimeLine& oTimeLine)
+// The view of a timeline's document, if it is the module's page view.
+CDvWbPageView* AsPageView(void* pView)
 {
-    return dynamic_cast<CDvWbPageView*>(static_cast<CPDView*>(oTimeLine.GetDvWbView()));
+    return dynamic_cast<CDvWbPageView*>(static_cast<CPDView*>(pView));
 }
 
 class CDvAnimFrames final : public IPDAnimDisplay {
 public:
-    void* TimerView(CPDTimeLine& oTimeLine) override { return PageViewOf(oTimeLine); }
-    uint32_t CreateTimer(CPDTimeLine&, void* pView) override
+    uint32_t CreateTimer(void* pView, uint32_t nIDEvent, uint32_t nElapse, void* pTimerFunc) override
     {
-        auto* pPageView = static_cast<CDvWbPageView*>(pView);
-        return pPageView ? uint32_t(pPageView->CreateTimer(DV_TIMER_ANIMATION, PD_ANIM_TIMER_PERIOD, nullptr)) : 0;
+        CDvWbPageView* pPageView = AsPageView(pView);
+        return pPageView ? uint32_t(pPageView->CreateTimer(nIDEvent, nElapse, pTimerFunc)) : 0;
     }
-    void DestroyTimer(CPDTimeLine&, void* pView) override
+    uint32_t DeleteTimer(void* pView, uint32_t nIDEvent) override
     {
-        if (auto* pPageView = static_cast<CDvWbPageView*>(pView))
-            pPageView->DeleteTimer(DV_TIMER_ANIMATION);
+        CDvWbPageView* pPageView = AsPageView(pView);
+        return pPageView ? uint32_t(pPageView->DeleteTimer(nIDEvent)) : 1;
     }
 };
 

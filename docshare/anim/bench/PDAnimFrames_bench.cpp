@@ -150,9 +150,8 @@ struct Bench {
 // The timeline's own frames with a timer that is never due.
 class FramesDisplay : public IPDAnimDisplay {
 public:
-    void* TimerView(CPDTimeLine&) override { return this; }
-    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&, void*) override {}
+    uint32_t CreateTimer(void*, uint32_t nIDEvent, uint32_t, void*) override { return nIDEvent; }
+    uint32_t DeleteTimer(void*, uint32_t) override { return 1; }
 };
 
 void BM_AnimateTicks(benchmark::State& state)

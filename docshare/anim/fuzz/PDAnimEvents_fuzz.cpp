@@ -30,9 +30,8 @@ uint32_t Tick()
 
 class PDFuzzDisplay : public IPDAnimDisplay {
 public:
-    void* TimerView(CPDTimeLine&) override { return this; }
-    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&, void*) override {}
+    uint32_t CreateTimer(void*, uint32_t nIDEvent, uint32_t, void*) override { return nIDEvent; }
+    uint32_t DeleteTimer(void*, uint32_t) override { return 1; }
 };
 
 // The application lends contexts for the page view; the frames' bitmap

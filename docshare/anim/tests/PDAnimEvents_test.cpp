@@ -34,17 +34,19 @@ uint32_t Clock()
 // operations its frames go through.
 class PDRecordingDisplay : public IPDAnimDisplay {
 public:
-    void* TimerView(CPDTimeLine&) override { return view; }
-    uint32_t CreateTimer(CPDTimeLine&, void* pView) override
+    uint32_t CreateTimer(void* pView, uint32_t nIDEvent, uint32_t nElapse, void*) override
     {
         calls.push_back("timer");
         timers.push_back(pView);
-        return PD_ANIM_TIMER_ID;
+        elapse = nElapse;
+        return nIDEvent;
     }
-    void DestroyTimer(CPDTimeLine&, void* pView) override
+    uint32_t DeleteTimer(void* pView, uint32_t nIDEvent) override
     {
         calls.push_back("no timer");
         timers.push_back(pView);
+        deleted = nIDEvent;
+        return 1;
     }
     bool Saw(const std::string& s) const
     {
@@ -54,9 +56,11 @@ public:
         return false;
     }
     std::vector<std::string> calls;
-    // The current view, and the view of each timer made or deleted.
-    void* view = this;
+    // The view of each timer made or deleted; the last period asked for and
+    // the last timer deleted.
     std::vector<void*> timers;
+    uint32_t elapse = 0;
+    uint32_t deleted = 0;
 };
 
 PDRecordingDisplay* g_pRecorder = nullptr;
@@ -140,7 +144,7 @@ protected:
         g_pRecorder = &m_display;
         m_app.m_pObjectMakers = &m_makers;
         m_page.Doc().SetApp(&m_app);
-        m_page.Doc().AddView(&m_view);
+        ShowOn(&m_view);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         m_pGroup = new PDAnimTestGroup;
         m_nGroupID = m_page.Page()->AddObject(m_pGroup, PD_OBJSET_SHAPEGROUP, 0);
@@ -155,10 +159,20 @@ protected:
     void TearDown() override
     {
         m_pTimeLine.reset();
-        m_page.Doc().RemoveView(&m_view);
+        ShowOn(nullptr);
         CPDTimeLine::SetBitmapOps(nullptr);
         PDSetTickCountSource(nullptr);
         m_page.Doc().SetPresenter(0);
+    }
+
+    // The document's current view becomes p (none for null).
+    void ShowOn(CPDView* p)
+    {
+        if (m_pShown)
+            m_page.Doc().RemoveView(m_pShown);
+        m_pShown = p;
+        if (p)
+            m_page.Doc().AddView(p);
     }
 
     CPDSequence* NewSequence(bool bMain)
@@ -218,6 +232,7 @@ protected:
     PDLendingApp m_app;
     CPDAnimObjectMakers m_makers;
     CPDView m_view{PD_VIEW_WB};
+    CPDView* m_pShown = nullptr;
     PDAnimPage m_page;
     PDRecordingDisplay m_display;
     PDAnimTestGroup* m_pGroup = nullptr;
@@ -636,40 +651,44 @@ TEST_F(PDAnimEvents, LateTickFindsThePassOfItsTime)
 // own view; without a view none is made.
 TEST_F(PDAnimEvents, TimerFollowsTheCurrentView)
 {
-    int a = 0, b = 0;
+    CPDView a{PD_VIEW_WB}, b{PD_VIEW_WB};
     CPDWbPage* pPage = m_page.Page();
     const PDLentTimeLine lent(pPage, m_pTimeLine.get());
-    m_display.view = &a;
+    ShowOn(&a);
     pPage->StartTimer();
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&a}));
+    EXPECT_EQ(m_display.elapse, PD_ANIM_TIMER_PERIOD);
+    EXPECT_EQ(m_pTimeLine->GetTimerID(), PD_ANIM_TIMER_ID);
     m_pTimeLine->CreateTimer();
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&a, &a})) << "made again on the same view";
-    m_display.view = &b;
+    ShowOn(&b);
     m_display.calls.clear();
     m_display.timers.clear();
     pPage->FullScreenNotify(1);
     EXPECT_EQ(m_display.calls, (std::vector<std::string>{"no timer", "timer"}));
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&a, &b}));
-    m_display.view = &a;
+    ShowOn(&a);
     m_display.timers.clear();
     m_pTimeLine->DestroyTimer();
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&b})) << "deleted where it runs";
+    EXPECT_EQ(m_display.deleted, PD_ANIM_TIMER_ID);
     EXPECT_EQ(m_pTimeLine->GetTimerID(), 0u);
     m_pTimeLine->DestroyTimer();
     EXPECT_EQ(m_display.timers.size(), 1u) << "once";
     m_pTimeLine->CreateTimer();
-    m_display.view = nullptr;
+    ShowOn(nullptr);
     m_display.timers.clear();
     EXPECT_EQ(m_pTimeLine->CreateTimer(), 0u);
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&a})) << "no view: the old timer goes, none is made";
     // A timeline that goes takes its timer with it.
     std::unique_ptr<CPDTimeLine> pGone(new CPDTimeLine(pPage));
     pGone->SetAnimDisplay(&m_display);
-    m_display.view = &b;
+    ShowOn(&b);
     pGone->CreateTimer();
     m_display.timers.clear();
     pGone.reset();
     EXPECT_EQ(m_display.timers, (std::vector<void*>{&b}));
+    ShowOn(&m_view);
 }
 
 // The view's update events: 1 freezes (timer stopped, resources released),

@@ -20,9 +20,8 @@ public:
 // The timeline's own frames with a timer that is never due.
 class PDFramesDisplay : public IPDAnimDisplay {
 public:
-    void* TimerView(CPDTimeLine&) override { return this; }
-    uint32_t CreateTimer(CPDTimeLine&, void*) override { return PD_ANIM_TIMER_ID; }
-    void DestroyTimer(CPDTimeLine&, void*) override {}
+    uint32_t CreateTimer(void*, uint32_t nIDEvent, uint32_t, void*) override { return nIDEvent; }
+    uint32_t DeleteTimer(void*, uint32_t) override { return 1; }
 };
 
 // (below x (1024 - k) + drawing x k) / 1024 per channel, k = a x 1024 + 0.5.
