@@ -311,6 +311,10 @@ uint8_t CBct::DynamicCharFormat(const CPfrCharArray* pArray) const
     uint8_t f = static_cast<uint8_t>(m_charFormat & ~0x04);
     if (DynamicMaxOffsetOfAnyBmpGlyph(pArray) >= 0x10000)
         f |= 0x04;
+    // A code past one byte (records joined from another table) needs the wide code field.
+    if (MaxOfSelected(m_bmpcharList, pArray, [](const CBctRecord& r) { return static_cast<uint32_t>(r.m_charCode); }) >
+        0xFF)
+        f |= 0x01;
     // A glyph that grew past one byte of size needs the wide size field.
     if (DynamicMaxSizeOfAnyBmpGlyphDataBlock(pArray) > 0xFF)
         f |= 0x02;

@@ -65,6 +65,12 @@ TEST(PfrExtraItem, TypedItemsRoundTripByteForByte)
     EXPECT_EQ(k.m_pairs[0].adjustment, -50);
     EXPECT_EQ(k.m_pairs[2].left, 0x100);
     EXPECT_EQ(k.m_baseAdjustment, -16);
+    // Counts are written from the lists, not the ones read.
+    k.m_nKernPairs = 9;
+    CEnhanceBuf pairs(16, 16);
+    uint32_t nWritten = 0;
+    ASSERT_EQ(k.WriteSubExtraItem(pairs, nWritten), 0);
+    EXPECT_EQ(ItemOut(pairs), kerning);
 
     // Format 0: 1-byte codes and signed 1-byte adjustments.
     const ItemBytes narrow = {7, 4, 1, 0x00, 0x00, 0x00, 0x41, 0x56, 0xF6};
@@ -80,6 +86,10 @@ TEST(PfrExtraItem, TypedItemsRoundTripByteForByte)
     ASSERT_EQ(RoundTrip(tracks, t, out), 0);
     EXPECT_EQ(out, tracks);
     EXPECT_EQ(t.m_tracks[1].maxAdjustment, -256);
+    t.m_nKernTracks = 0;
+    CEnhanceBuf trackOut(16, 16);
+    ASSERT_EQ(t.WriteSubExtraItem(trackOut, nWritten), 0);
+    EXPECT_EQ(ItemOut(trackOut), tracks);
 
     const ItemBytes stems = {7, 3, 0x21, 0, 50, 0, 60, 0xFF, 0x9C};
     CPhysicalSubExtraItemType3 st;
@@ -163,6 +173,22 @@ TEST(PfrExtraItem, BlockItemsCountTheirBytes)
     uint32_t nWritten = 0;
     ASSERT_EQ(e.WriteBlockExtraItem(buf, nWritten), 0);
     EXPECT_EQ(ItemOut(buf), ItemBytes(items.begin(), items.end() - 1));
+    // The count written is the list's, not the one read.
+    e.m_nExtraItems = 9;
+    e.m_subitemList.pop_back();
+    CEnhanceBuf one(4, 4);
+    ASSERT_EQ(e.WriteBlockExtraItem(one, nWritten), 0);
+    EXPECT_EQ(ItemOut(one), (ItemBytes{1, 3, 9, 1, 2, 3}));
+    // Items the record cannot frame are refused: held bytes that disagree
+    // with the size byte, or an item that is not a block of bytes.
+    auto* pFirst = static_cast<CBlockSubExtraItem*>(e.m_subitemList[0].get());
+    pFirst->m_extraItemSize = 4;
+    CEnhanceBuf bad(4, 4);
+    EXPECT_EQ(pFirst->WriteBlockSubExtraItem(bad, nWritten), PFR_ERR_EXTRA_ITEM);
+    EXPECT_EQ(e.WriteBlockExtraItem(bad, nWritten), PFR_ERR_EXTRA_ITEM);
+    pFirst->m_extraItemSize = 3;
+    e.m_subitemList.push_back(std::make_unique<CPhysicalSubExtraItemType2>());
+    EXPECT_EQ(e.WriteBlockExtraItem(bad, nWritten), PFR_ERR_EXTRA_ITEM);
     // The second item's size passes the bytes given.
     EXPECT_EQ(e.ReadBlockExtraItem(items.data(), 9, nRead), PFR_ERR_EXTRA_ITEM);
     EXPECT_EQ(e.ReadBlockExtraItem(items.data(), 0, nRead), PFR_ERR_EXTRA_ITEM);
@@ -251,6 +277,16 @@ TEST(PfrBitmapTable, WidthsFollowTheSelectedContent)
     CBct back;
     ASSERT_EQ(back.ReadTable(wide.GetBuffer(), wide.GetCount(), 2, bct.DynamicCharFormat(nullptr), n), 0);
     EXPECT_EQ(back.m_bmpcharList[0].m_gpsSize, 300);
+    // So does a code past one byte in a table of 1-byte codes.
+    EXPECT_EQ(bct.DynamicCharFormat(nullptr) & 0x01, 0);
+    bct.m_bmpcharList[1].m_charCode = 0x1234;
+    EXPECT_EQ(bct.DynamicCharFormat(nullptr) & 0x01, 0x01);
+    CEnhanceBuf code(16, 16);
+    ASSERT_EQ(bct.WriteTable(code, nullptr, n), 0);
+    EXPECT_EQ(n, bct.DynamicTableSize(nullptr));
+    ASSERT_EQ(back.ReadTable(code.GetBuffer(), code.GetCount(), 2, bct.DynamicCharFormat(nullptr), n), 0);
+    EXPECT_EQ(back.m_bmpcharList[1].m_charCode, 0x1234);
+    EXPECT_EQ(back.m_bmpcharList[0].m_charCode, 0x20);
     t.m_bctList[0].m_xppm = 300;
     t.m_bctList[0].m_yppm = 400;
     EXPECT_EQ(t.DynamicSizeFormat(nullptr) & 0x03, 0x03);
