@@ -81,12 +81,14 @@ void AppendPara(tagPDFormulaPara* pPara, float fValue, uint8_t bFlag)
     ++pPara->nParaNum;
 }
 
-// A double as the low 16 bits of its integer part, without overflowing.
+// A double as the low 16 bits of its integer part, however large; a value
+// that is not a number or infinite has none and gives 0.
 int16_t TruncateTo16(double v)
 {
-    if (!(v > -2147483648.0 && v < 2147483648.0))
+    if (!std::isfinite(v))
         return 0;
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(v))));
+    const double fLow = std::fmod(std::trunc(v), 65536.0);  // within +-65535
+    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(fLow)));
 }
 
 }  // namespace
@@ -209,7 +211,9 @@ float CPDFormulaParser::ParseSectionofXYFormula(const char* lpszText, uint8_t& b
     std::vector<float> values(operands.size());
     std::vector<uint8_t> flags(operands.size(), 0);
     for (size_t i = 0; i < operands.size(); ++i) {
-        if (operands[i].empty())
+        // An empty operand before an operator is 1; one after the last
+        // operator reads as the number it spells, 0.
+        if (operands[i].empty() && i < ops.size())
             values[i] = 1.0f;
         else
             values[i] = PPTStringToFloat(operands[i].c_str(), flags[i]);

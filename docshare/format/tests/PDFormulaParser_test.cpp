@@ -41,6 +41,12 @@ TEST(PDFormulaParser, RulesOfTheEvaluator)
         {"10-4-1", 1, 100, 1},
         {"2*-3", 0, -6, 0},
         {"1/0", 0, 10, 0},
+        {"*3", 0, 3, 0},
+        {"2*", 0, 0, 0},
+        {"2/", 0, 20, 0},
+        {"1-+2+3", 0, 2, 0},
+        {"min(1,-2)", 0, -2, 0},
+        {"max(-1,+2)", 0, 2, 0},
         {"#ppt_w*#ppt_h", 0, 8.0f * 6 / 20 / 20, 0},
         {"max(#ppt_w,0.5)", 0, 10, 1},
         {"min(1,2,3)", 0, 1, 0},
@@ -127,6 +133,14 @@ TEST(PDFormulaParser, MotionPaths)
     ASSERT_EQ(n, 1);
     EXPECT_EQ(pPoints[0].x, 4454);
     EXPECT_EQ(pTypes[0], 2);
+    PDFreeMem(pPoints);
+    PDFreeMem(pTypes);
+    // So do coordinates past what 32 bits hold: 9999999998990.5 and
+    // -7499999999249.5.
+    ASSERT_TRUE(p.ParseVMLPath("M 9999999999 -9999999999", n, pPoints, pTypes));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(pPoints[0].x, -25586);
+    EXPECT_EQ(pPoints[0].y, 2799);
     PDFreeMem(pPoints);
     PDFreeMem(pTypes);
     p.SetPPTInfo(10, 20, 0, 0, 0, 0, 0, 0, 1000, 750, 0, 0);
