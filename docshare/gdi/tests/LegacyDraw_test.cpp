@@ -512,6 +512,13 @@ TEST_F(LegacyDraw, PatternRegionAndMissingPatternBitmap)
     EXPECT_EQ(At(50, 49), Pixel(255, 255, 255));
     EXPECT_EQ(Count(ink), 40u * 30u);
     Clear();
+    // A handle with no context behind it still gets the pixel rectangle back.
+    HDC noContext = 0;
+    pos = Twips(10, 20);
+    size = {40 * kTwipsPerPixel, 30 * kTwipsPerPixel};
+    EXPECT_EQ(DrawPattern(&noContext, pos, size, {255, 255, 255}, {0, 0, 0}, 0xF0, green.get()), 1);
+    EXPECT_EQ(std::vector<int32_t>({pos.x, pos.y, size.width, size.height}), (std::vector<int32_t>{10, 20, 40, 30}));
+    EXPECT_EQ(Count(ink), 0u);
 
     std::unique_ptr<CPDRegion> region(NewRegion({0, 0, 300, 150, 600, 600, 900, 750}, 32));
     EXPECT_EQ(DrawRegion(&m_hdc, 0, 0, 0, {255, 255, 255}, {0, 0, 0}, 13, green.get(), region.get()), 1);

@@ -415,13 +415,18 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
 int DrawPattern(PDGraphicContext* pGC, tagPDPoint& PatternPosition, tagPDSize& PatternSize, tagPDColor BkColor,
                 tagPDColor ForeColor, uint8_t pdRop3, CPDBrush* pCPDBrush)
 {
+    if (!pGC)
+        return 1;
+    // The pixel rectangle goes back to the caller even when there is nothing
+    // to draw it on: the conversion needs only the handle.
+    const HDC hDC = *pGC;
+    PatternPosition.x = int16_t(int32_t(SIGNEDTWIPToX(PatternPosition.x, hDC)));
+    PatternPosition.y = int16_t(int32_t(SIGNEDTWIPToY(PatternPosition.y, hDC)));
+    PatternSize.width = std::abs(int32_t(0.5f + SIGNEDTWIPToX(PatternSize.width, hDC)));
+    PatternSize.height = std::abs(int32_t(0.5f + SIGNEDTWIPToY(PatternSize.height, hDC)));
     LegacyTarget t;
     if (!LegacyTargetOf(pGC, t))
         return 1;
-    PatternPosition.x = int16_t(int32_t(SIGNEDTWIPToX(PatternPosition.x, t.hDC)));
-    PatternPosition.y = int16_t(int32_t(SIGNEDTWIPToY(PatternPosition.y, t.hDC)));
-    PatternSize.width = std::abs(int32_t(0.5f + SIGNEDTWIPToX(PatternSize.width, t.hDC)));
-    PatternSize.height = std::abs(int32_t(0.5f + SIGNEDTWIPToY(PatternSize.height, t.hDC)));
     PDXBrushMaterial m;
     if (!PDMakeXBrushMaterial(t.hDC, pCPDBrush, m))
         return 1;
