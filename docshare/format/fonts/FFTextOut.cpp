@@ -34,13 +34,14 @@ struct BackgroundCopy {
 
     ~BackgroundCopy()
     {
-        PDFreeMem(pBits);
-        if (hMem) {
+        // The pixmap goes before the memory context it was selected into.
+        if (hMem)
             SelectObject(hMem, previous);
-            DeleteDC(hMem);
-        }
         if (pixmap)
-            XFreePixmap(dpy, pixmap);
+            DeleteObject(static_cast<ULONG>(pixmap));
+        if (hMem)
+            DeleteDC(hMem);
+        PDFreeMem(pBits);
     }
 
     bool Read(HDC hdc, tagXvAsce& xv, int x, int y, int w, int h)
@@ -82,7 +83,7 @@ struct BackgroundCopy {
         SelectObject(hMem, static_cast<ULONG>(out));
         BitBlt(hdc, x, y, w, h, hMem, 0, 0, kSrcCopy, 0);
         SelectObject(hMem, static_cast<ULONG>(pixmap));
-        XFreePixmap(dpy, out);
+        DeleteObject(static_cast<ULONG>(out));
         return true;
     }
 };

@@ -242,25 +242,6 @@ TEST_F(Draw, PathFill)
     Compare("pathfill");
 }
 
-// Whether an id names a pixmap the server still holds.
-bool PixmapAlive(Display* dpy, Pixmap px)
-{
-    static bool s_bError;
-    s_bError = false;
-    XSync(dpy, False);
-    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
-        s_bError = true;
-        return 0;
-    });
-    Window root;
-    int x, y;
-    unsigned w, h, border, depth;
-    const Status ok = XGetGeometry(dpy, px, &root, &x, &y, &w, &h, &border, &depth);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    return ok && !s_bError;
-}
-
 // A brush's stipple is handed to the GC and released at once, so a set-up
 // that is never undone leaves nothing on the server; a bitmap pattern of
 // depth 1 without a colour table takes the two colours given.

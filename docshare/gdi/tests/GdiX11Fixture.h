@@ -187,6 +187,25 @@ typedef GdiX11FixtureT<16> GdiX11Fixture16;
 typedef GdiX11FixtureT<15> GdiX11Fixture15;
 typedef GdiX11FixtureT<8> GdiX11Fixture8;
 
+// Whether an id names a pixmap the server still holds.
+inline bool PixmapAlive(Display* dpy, Pixmap px)
+{
+    static bool s_bError;
+    s_bError = false;
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
+        s_bError = true;
+        return 0;
+    });
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    const Status ok = XGetGeometry(dpy, px, &root, &x, &y, &w, &h, &border, &depth);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return ok && !s_bError;
+}
+
 // Runs a shell command with Debian's tools first on the path; its exit
 // status, output in *pOut.
 inline int RunTool(const std::string& command, std::string* pOut)

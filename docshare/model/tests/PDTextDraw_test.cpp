@@ -176,6 +176,40 @@ TEST_F(TextDrawTest, RunsMatchPillowDrawingTheSameFont)
     }
 }
 
+// The pixmaps a run reads the background into and writes it back from are
+// freed through the module's display, none left behind, in either output.
+TEST_F(TextDrawTest, TemporaryPixmapsAreFreedThroughTheModuleDisplay)
+{
+    Display* module = XOpenDisplay(s_server->Display().c_str());
+    ASSERT_NE(module, nullptr);
+    for (uint8_t custom : {0, 1}) {
+        SCOPED_TRACE(int(custom));
+        Pixmap px = 0;
+        const HDC hdc = MemoryContext(kW, kH, &px);
+        const PDTextParameter p = Param(0, 1, 0, 0);
+        tagTSPoint16 pos = {900, 2700}, cell = {0, 610};
+        tagPDPoint centre = {900, 2700};
+        // Ids the output's display hands out next: the run's own resources.
+        const XID first = XAllocID(m_dpy);
+        g_pDvDisplay = module;
+        EXPECT_EQ(XWindowsDrawTextFFusion(hdc, pos, cell, centre, {0, 0, 255}, {200, 30, 10}, L"Sans", p, custom), 1);
+        g_pDvDisplay = m_dpy;
+        const auto alive = [&] {
+            int n = 0;
+            for (XID id = first + 1; id < first + 32; ++id)
+                n += PixmapAlive(m_dpy, id);
+            return n;
+        };
+        // Held until the module's display sends its requests.
+        EXPECT_GT(alive(), 0);
+        XSync(module, False);
+        EXPECT_EQ(alive(), 0);
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
+    }
+    XCloseDisplay(module);
+}
+
 TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
 {
     CPDWbPage page(&m_doc);
