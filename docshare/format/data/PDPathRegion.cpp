@@ -158,9 +158,18 @@ void CPDPathData::ReadPlain(CPDArchive& ar)
     Free();
     const uint32_t n = CPDUInt32::Read(ar);
     // A type byte and two coordinate bytes at least per point.
-    if (n == 0 || static_cast<uint64_t>(n) * 3 > ar.Remaining() || !Alloc(n))
+    if (n == 0 || static_cast<uint64_t>(n) * 3 > ar.Remaining())
+        return;
+    m_pTypes = static_cast<uint8_t*>(PDAllocMem(n));
+    if (!m_pTypes)
         return;
     ar.Read(m_pTypes, n);
+    m_pPoints = CPDPointList::AllocPoints(n);
+    if (!m_pPoints) {
+        Free();
+        return;
+    }
+    m_nCount = n;
     for (uint32_t i = 0; i < n; ++i) {
         m_pPoints[i].x = CPDInt32::Read(ar);
         m_pPoints[i].y = CPDInt32::Read(ar);
@@ -485,12 +494,11 @@ bool CPDDataObject::Do_Write(CPDArchive& arFile, CPDDoc& oDoc)
     return WriteBody(arFile, oDoc);
 }
 
-bool CPDDataObject::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD nObjectSize, IPDPageContext*)
+bool CPDDataObject::Do_Read(CPDArchive& arFile, CPDDoc& oDoc, DWORD, IPDPageContext*)
 {
-    return PDReadBody(arFile, nObjectSize, [&](CPDArchive& body) {
-        ReadBody(body, oDoc);
-        return true;
-    });
+    // The framing measures what the body took against the record's size.
+    ReadBody(arFile, oDoc);
+    return true;
 }
 
 void CPDRegion2::Cleanup()

@@ -133,25 +133,10 @@ private:
 // estimate: 1 below 255, 2 below 65535, 3 below 0xFFFFFF, else 4.
 uint8_t PDBytesForObjectSize(DWORD nEstimate);
 
-// Reads a body through fnRead from a copy of at most nBodySize bytes, so that
-// no reader passes the body; the archive moves past what was used.
-template <typename F>
-bool PDReadBody(CPDArchive& ar, DWORD nBodySize, F&& fnRead)
-{
-    const DWORD n = nBodySize < ar.Remaining() ? nBodySize : ar.Remaining();
-    const int32_t nStart = ar.Tell();
-    std::vector<unsigned char> body(n);
-    if (n)
-        ar.Read(body.data(), n);
-    CPDMemArchive bodyAr(body.data(), n, 0);
-    const bool bOk = fnRead(static_cast<CPDArchive&>(bodyAr));
-    ar.Seek(PDSEEK_BEGIN, nStart + bodyAr.Tell());
-    return bOk;
-}
-
 // The protocol of the drawing-data objects with an id: the header's size
 // field width comes from the estimate; the body is written behind a
-// placeholder header and read from the bytes the framing gives, no further.
+// placeholder header and read on from the header; the framing checks
+// its size afterwards.
 class IPDRendering;
 class CPDRendering;
 

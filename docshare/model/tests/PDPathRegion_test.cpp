@@ -4,6 +4,7 @@
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDObjectFactory.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include "base/tests/OXTestSupport.h"
@@ -301,7 +302,7 @@ TEST(PDPathRegion, RegionThroughTheFactory)
     EXPECT_FALSE(region.Compare(nullptr));
 }
 
-TEST(PDPathRegion, RegionReaderStopsAtTheBody)
+TEST(PDPathRegion, RegionReadPastItsRecordIsRefusedAndTheNextOneRead)
 {
     PDTestUseHome();
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
@@ -311,17 +312,26 @@ TEST(PDPathRegion, RegionReaderStopsAtTheBody)
     std::vector<uint8_t> bytes = PDTestWriteObject(region, PD_POLICY_CURRENT);
     ASSERT_GE(bytes.size(), 3u);
     EXPECT_EQ(OXTestHex(&bytes[bytes.size() - 3], 3), "010104");
-    // The body now announces 100 units in its three bytes; a record that
-    // follows is not read into it.
-    bytes[bytes.size() - 3] = 0x64;
+    // The body now announces 100 units in its three bytes: it reads on into
+    // the record that follows, is refused for it, and that record is read
+    // from its own start.
     const std::vector<uint8_t> next = bytes;
+    bytes[bytes.size() - 3] = 0x64;
+    const int32_t nEnd = static_cast<int32_t>(bytes.size());
     bytes.insert(bytes.end(), next.begin(), next.end());
-    std::unique_ptr<CPDIDObject> p(PDTestReadObject(*pDoc, bytes, PD_POLICY_CURRENT));
-    ASSERT_NE(p, nullptr);
-    auto* pRegion = dynamic_cast<CPDRegion2*>(p.get());
-    ASSERT_NE(pRegion, nullptr);
-    EXPECT_EQ(pRegion->GetUnitCount(), 1u);
-    EXPECT_EQ(pRegion->GetActionAt(0), 4);
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    for (const bool bDamaged : {true, false}) {
+        std::unique_ptr<CPDIDObject> p(CPDObjectFactory::CreateObject(ar, *pDoc, PD_POLICY_CURRENT, nullptr));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->SerializeFromArchive(ar, PD_POLICY_CURRENT, nullptr), !bDamaged);
+        EXPECT_EQ(ar.Tell(), bDamaged ? nEnd : 2 * nEnd);
+        auto* pRegion = dynamic_cast<CPDRegion2*>(p.get());
+        ASSERT_NE(pRegion, nullptr);
+        if (!bDamaged) {
+            EXPECT_EQ(pRegion->GetUnitCount(), 1u);
+            EXPECT_EQ(pRegion->GetActionAt(0), 4);
+        }
+    }
 }
 
 TEST(PDPathRegion, BytesForObjectSize)
