@@ -298,16 +298,27 @@ TEST_F(FormatTest, FillBodyThatClaimsTooMuchIsAnError)
     EXPECT_EQ(pInto->GetPDFillFormatStru().PDFillElement.XMLGradFill.gsCount, 0);
     EXPECT_EQ(pInto->GetPDFillFormatStru().PDFillElement.XMLGradFill.pGs, nullptr);
     // An early record larger than its content ends at its recorded size.
-    std::vector<uint8_t> longer = golden.at("fill1_early");
-    const size_t nLonger = longer.size() + 3;
-    longer[2] = static_cast<uint8_t>(nLonger);
-    longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0x5A});
-    CPDMemArchive arLonger;
-    arLonger.Write(longer.data(), static_cast<DWORD>(longer.size()));
-    arLonger.Seek(PDSEEK_BEGIN, 0);
-    auto pEarlyFill = Make<CPDFillFormat>(*m_pEarly);
-    ASSERT_TRUE(pEarlyFill->SerializeFromArchive(arLonger, PD_POLICY_DOCUMENT, nullptr));
-    EXPECT_EQ(arLonger.Tell(), static_cast<int32_t>(nLonger));
+    struct Longer {
+        const char* name;
+        std::unique_ptr<CPDIDObject> pRead;
+    } const kLonger[] = {
+        {"fill1_early", Make<CPDFillFormat>(*m_pEarly)},
+        {"action_early", Make<CPDActionSettings>(*m_pEarly)},
+        {"anim_early", Make<CPDAnimationSettings>(*m_pEarly)},
+    };
+    for (const Longer& c : kLonger) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> longer = golden.at(c.name);
+        const size_t nLonger = longer.size() + 3;
+        ASSERT_LT(nLonger, 256u);
+        longer[2] = static_cast<uint8_t>(nLonger);
+        longer.insert(longer.end(), {0xEE, 0xEE, 0xEE, 0x5A});
+        CPDMemArchive arLonger;
+        arLonger.Write(longer.data(), static_cast<DWORD>(longer.size()));
+        arLonger.Seek(PDSEEK_BEGIN, 0);
+        ASSERT_TRUE(c.pRead->SerializeFromArchive(arLonger, PD_POLICY_DOCUMENT, nullptr));
+        EXPECT_EQ(arLonger.Tell(), static_cast<int32_t>(nLonger));
+    }
     // A colour fill whose own size leaves two of its four bytes in it.
     std::vector<uint8_t> shortPart = golden.at("fill1_current");
     ASSERT_EQ(shortPart[8 + 1 + 3], 9);
