@@ -460,17 +460,19 @@ void CPDFillFormat::SetPDFillFormatStru(const tagPDFillFormat& rec)
 {
     if (&rec == &m_struPDFillFormat)
         return;
+    // The stops are copied before the old ones are let go: the record may
+    // be a copy of this format's own, pointing at the stops it holds.
+    const tagPDXMLGradFill& src = rec.PDFillElement.XMLGradFill;
+    const bool bStops = rec.FillType == PD_FILL_XML_GRADIENT && src.pGs;
+    const uint16_t nCount = bStops ? src.gsCount : 0;
+    tagPDgs* pCopy =
+        nCount ? static_cast<tagPDgs*>(PDAllocMem(static_cast<DWORD>(nCount) * sizeof(tagPDgs))) : nullptr;
+    if (pCopy)
+        std::memcpy(pCopy, src.pGs, nCount * sizeof(tagPDgs));
     FreeStops();
     std::memcpy(&m_struPDFillFormat, &rec, sizeof(rec));
-    const tagPDXMLGradFill& src = rec.PDFillElement.XMLGradFill;
-    if (rec.FillType != PD_FILL_XML_GRADIENT || !src.pGs)
-        return;
-    tagPDgs* pCopy = src.gsCount
-                         ? static_cast<tagPDgs*>(PDAllocMem(static_cast<DWORD>(src.gsCount) * sizeof(tagPDgs)))
-                         : nullptr;
-    if (pCopy)
-        std::memcpy(pCopy, src.pGs, src.gsCount * sizeof(tagPDgs));
-    AdoptStops(pCopy, src.gsCount);
+    if (bStops)
+        AdoptStops(pCopy, nCount);
 }
 
 CPDFillFormat* CPDFillFormat::Clone()

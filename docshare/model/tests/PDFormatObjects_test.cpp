@@ -148,6 +148,15 @@ TEST_F(FormatTest, XmlGradientStopsAreOwnedCopies)
     auto pFormat = Make<CPDFillFormat>(*m_pDoc);
     pFormat->SetPDFillFormatStru(rec);
     EXPECT_NE(pFormat->GetPDFillFormatStru().PDFillElement.XMLGradFill.pGs, stops);
+    // A copy of the format's own record, edited and handed back, keeps its
+    // stops: they are copied before the old ones are let go.
+    tagPDFillFormat own = pFormat->GetPDFillFormatStru();
+    own.PDFillElement.XMLGradFill.GradientStyle = 2;
+    pFormat->SetPDFillFormatStru(own);
+    ASSERT_EQ(pFormat->GetPDFillFormatStru().PDFillElement.XMLGradFill.gsCount, 2);
+    EXPECT_NE(pFormat->GetPDFillFormatStru().PDFillElement.XMLGradFill.pGs, own.PDFillElement.XMLGradFill.pGs);
+    EXPECT_EQ(pFormat->GetPDFillFormatStru().PDFillElement.XMLGradFill.pGs[1].Position, 100);
+    EXPECT_EQ(pFormat->GetPDFillFormatStru().PDFillElement.XMLGradFill.GradientStyle, 2);
     std::unique_ptr<CPDFillFormat> pClone(pFormat->Clone());
     EXPECT_TRUE(pClone->Compare(pFormat.get()));
     pFormat.reset();
