@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -63,24 +64,16 @@ tagPDPptPicture Decode(const CPDBitmap& bmp)
 {
     tagPDPptPicture pic = {};
     const tagPDBitmap& s = bmp.GetPDBitmapStru();
-    // A stored colour table is passed as exactly 2^bits entries, zeros past
-    // the stored ones (the decoder reads one only up to 8 bits). From 24
-    // bits on that would be a block of 48 MiB up to gigabytes for nothing.
-    std::vector<uint8_t> table;
-    const tagPDColor* pTable = nullptr;
+    uint8_t* pTableBytes = nullptr;
     DWORD nTableSize = 0;
-    if (bmp.GetColorTableBuffer() && bmp.GetColorTableBufferSize() != 0 && s.BitmapBitCount >= 1 &&
-        s.BitmapBitCount < 24) {
-        nTableSize = 3u << s.BitmapBitCount;
-        table.assign(nTableSize, 0);
-        std::memcpy(table.data(), bmp.GetColorTableBuffer(),
-                    std::min<DWORD>(nTableSize, bmp.GetColorTableBufferSize()));
-        pTable = reinterpret_cast<const tagPDColor*>(table.data());
-    }
+    if (!PDPptBitmapColorTable(bmp, pTableBytes, nTableSize))
+        return pic;
+    std::unique_ptr<uint8_t, void (*)(void*)> table(pTableBytes, PDFreeMem);
     BITMAPINFO* pBmi = nullptr;
     uint8_t* pBits = nullptr;
-    if (!DecompressWindowsDIB(s.BitmapWidth, s.BitmapHeight, s.BitmapBitCount, pTable, nTableSize,
-                              bmp.GetBitsBuffer(), bmp.GetBitsBufferSize(), s.BitmapCompression, &pBmi, &pBits) ||
+    if (!DecompressWindowsDIB(s.BitmapWidth, s.BitmapHeight, s.BitmapBitCount,
+                              reinterpret_cast<const tagPDColor*>(table.get()), nTableSize, bmp.GetBitsBuffer(),
+                              bmp.GetBitsBufferSize(), s.BitmapCompression, &pBmi, &pBits) ||
         !pBmi) {
         std::free(pBits);
         return pic;
@@ -111,6 +104,22 @@ tagPDPptPicture Decode(const CPDBitmap& bmp)
 }
 
 }  // namespace
+
+bool PDPptBitmapColorTable(const CPDBitmap& bmp, uint8_t*& pTable, DWORD& nSize)
+{
+    pTable = nullptr;
+    nSize = 0;
+    const uint8_t nBits = bmp.GetPDBitmapStru().BitmapBitCount;
+    if (!bmp.GetColorTableBuffer() || bmp.GetColorTableBufferSize() == 0 || nBits < 1 || nBits >= 30)
+        return true;
+    const DWORD n = 3u << nBits;
+    pTable = static_cast<uint8_t*>(PDAllocMem0(n));
+    if (!pTable)
+        return false;
+    std::memcpy(pTable, bmp.GetColorTableBuffer(), std::min<DWORD>(n, bmp.GetColorTableBufferSize()));
+    nSize = n;
+    return true;
+}
 
 tagPDPptPicture RenderPDBitmapID(uint32_t nBitmapID, CPDDocument* pDoc, CPDWbPage* pPage)
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+class CPDBitmap;
 class CPDDocument;
 class CPDWbPage;
 struct tagDMatrix;
@@ -78,6 +79,12 @@ void DMatrixPoints(POINT* pPoint, LONG nPointNum, const tagDMatrix* pDMatrix);
 // the XML format).
 tagPDPptPicture RenderPDBitmapID(uint32_t nBitmapID, CPDDocument* pDoc, CPDWbPage* pPage);
 tagPDPptPicture RenderPDBitmapIDXML(uint32_t nBitmapID, CPDDocument* pDoc, CPDWbPage* pPage);
+// The colour table a stored bitmap goes to its decoder with: exactly 2^bits
+// entries of 3 bytes, the stored ones first and zeros after them. None (null,
+// 0) without a stored table or from 30 bits on, where 3 x 2^bits bytes pass
+// the largest block the heap hands out (and 3 << 32 passes 32 bits). False
+// when memory is short. The caller frees pTable with PDFreeMem.
+bool PDPptBitmapColorTable(const CPDBitmap& bmp, uint8_t*& pTable, DWORD& nSize);
 
 // Media and fonts are not resolved by this renderer: all-zero records.
 struct tagPDPptVideo {

@@ -501,8 +501,8 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
     PDFreeMem(p.pPictureData);
     EXPECT_EQ(nullptr, RenderPDBitmapID(rle, &m_doc, m_page).pPictureData);
 
-    // A colour table beside a 24- or 32-bit picture is no palette: no table
-    // of 2^24 or 2^32 entries is made for it.
+    // A colour table beside a 24- or 32-bit picture is no palette: the
+    // pictures are their pixels alone.
     for (uint8_t bits : {24, 32}) {
         SCOPED_TRACE(int(bits));
         const DWORD rgb = Bitmap(1, 1, bits, 0, {1, 2, 3, 0}, {9, 9, 9});
@@ -510,6 +510,37 @@ TEST_F(PDPptPictures, ResolvedBitmaps)
         EXPECT_EQ(40 + 4, p.nPictureDataSize);
         PDFreeMem(p.pPictureData);
     }
+    // The decoder gets a stored table as exactly 2^bits entries, the stored
+    // ones first, up to 29 bits; from 30 bits on the block would pass what
+    // the heap hands out (and 3 << 32 wraps), so none goes.
+    struct Table {
+        uint8_t bits;
+        DWORD size;
+    } const kTables[] = {{1, 6}, {8, 768}, {24, 3u << 24}, {30, 0}, {32, 0}, {0, 0}};
+    for (const Table& c : kTables) {
+        SCOPED_TRACE(int(c.bits));
+        auto* pObject = static_cast<CPDBitmap*>(m_page->GetObjectByID(Bitmap(1, 1, c.bits, 0, {1, 2, 3, 0},
+                                                                              {9, 8, 7, 6, 5, 4, 3})));
+        uint8_t* pTable = nullptr;
+        DWORD nSize = 7;
+        ASSERT_TRUE(PDPptBitmapColorTable(*pObject, pTable, nSize));
+        EXPECT_EQ(c.size, nSize);
+        ASSERT_EQ(c.size == 0, pTable == nullptr);
+        if (pTable) {
+            EXPECT_EQ(std::vector<uint8_t>({9, 8, 7, 6, 5, 4}), std::vector<uint8_t>(pTable, pTable + 6));
+            if (nSize > 7) {
+                EXPECT_EQ(3, pTable[6]);
+                EXPECT_EQ(0, pTable[nSize - 1]);
+            }
+        }
+        PDFreeMem(pTable);
+    }
+    uint8_t* pNoTable = nullptr;
+    DWORD nNoTable = 7;
+    auto* pPlain = static_cast<CPDBitmap*>(m_page->GetObjectByID(Bitmap(1, 1, 8, 0, {1, 2, 3, 0})));
+    ASSERT_TRUE(PDPptBitmapColorTable(*pPlain, pNoTable, nNoTable));
+    EXPECT_EQ(nullptr, pNoTable);
+    EXPECT_EQ(0u, nNoTable);
 
     // Headers no DIB can carry give no picture.
     struct Hostile {
