@@ -71,7 +71,7 @@ void ModuleDrawFailed(XBaseDrawFailure what, int64_t a, int64_t b, const void* p
     }
 }
 
-constexpr tagXBaseModule kModuleXBase = {nullptr, nullptr, ModuleTrace, ModuleDrawFailed};
+constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed};
 
 }  // namespace
 

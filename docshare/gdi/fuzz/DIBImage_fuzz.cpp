@@ -1,6 +1,5 @@
 // DIBs of any size, bit count and stride into X images of a 16-bit screen,
 // and X image memory back into 24-bit DIBs, on a private Xvfb.
-#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "testing/MvxX11TestSupport.h"
@@ -14,6 +13,9 @@
 #include <vector>
 
 namespace {
+
+// The largest picture converted here, to keep a run short.
+constexpr uint64_t kFuzzPixels = 1u << 22;
 
 Display* TheDisplay()
 {
@@ -32,9 +34,10 @@ Display* TheDisplay()
 // Input: width and height (signed 16-bit, little-endian), bit count (signed
 // byte), stride (a signed byte: -128 for the default stride, else the
 // difference from it), order and byte-order flags, then the pixel bytes.
-// Sizes reach past the X limit and the picture limit: the rows the call may
-// read are provided up to the picture limit, and past it only the input's
-// bytes, which a call that reads despite refusing would overrun.
+// Sizes reach past the X limit: the rows the call may read are provided for
+// pictures of up to kFuzzPixels pixels (larger ones of 16-bit sides are
+// left out), and past the X limit only the input's bytes, which a call that
+// reads despite refusing would overrun.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 8)
@@ -50,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Depths past 32 bits are refused before any row is read.
     const int readBits = bits > 32 ? 32 : (bits > 0 ? bits : 1);
     const int64_t used = stride < 0 ? (int64_t(w) * readBits + 31) / 32 * 4 : stride;
-    const bool fits = w > 0 && h > 0 && uint64_t(w) * uint64_t(h) <= kPDMaxPicturePixels;
+    // Sides past 16 bits are refused before any row is read; the rest are
+    // kept small enough to run often.
+    const bool fits = w > 0 && h > 0;
+    if (fits && uint64_t(w) * uint64_t(h) > kFuzzPixels)
+        return 0;
     const size_t need = fits ? size_t(used) * size_t(h) : 0;
     std::vector<uint8_t> bits8(std::max(need, size));
     std::memcpy(bits8.data(), data, size);

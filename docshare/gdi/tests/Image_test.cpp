@@ -245,14 +245,6 @@ TYPED_TEST(ImageDepths, PalettedAndMonochromeSources)
     XDestroyImage(img);
 }
 
-bool FitsAny(int64_t, int64_t, const char*)
-{
-    return true;
-}
-bool FitsNone(int64_t, int64_t, const char*)
-{
-    return false;
-}
 void* NoMemory(uint32_t)
 {
     return nullptr;
@@ -263,14 +255,9 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
     const tagTSColor c = {0, 0, 0};
     // Bits enough for two rows of a picture 0x8000 pixels wide.
     std::vector<uint8_t> bits(size_t(0x8000) * 4 * 2, 0x55);
-    // Palettes whose modules take any size, refuse every picture, or have
-    // no memory to give.
-    static const tagXBaseModule kAny = {FitsAny, nullptr, nullptr, nullptr};
-    static const tagXBaseModule kNone = {FitsNone, nullptr, nullptr, nullptr};
-    static const tagXBaseModule kNoMemory = {nullptr, NoMemory, nullptr, nullptr};
-    tagXvPalette any = stru_XvAsce.palDefault, none = any, noMemory = any;
-    any.pModule = &kAny;
-    none.pModule = &kNone;
+    // A palette whose module has no memory to give.
+    static const tagXBaseModule kNoMemory = {NoMemory, nullptr, nullptr};
+    tagXvPalette noMemory = stru_XvAsce.palDefault;
     noMemory.pModule = &kNoMemory;
     const tagTSColorRGB table[256] = {};
     struct Case {
@@ -294,9 +281,11 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
         {"negative bit count", 2, 2, -1, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"short stride", 4, 2, 24, 11, bits.data(), DIB_BAD_ARGUMENT},
         {"no bits", 2, 2, 24, -1, nullptr, DIB_BAD_ARGUMENT},
-        {"side beyond 16 bits", 0x8000, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT, &any},
-        {"side of 16 bits", 0x7FFF, 2, 24, -1, bits.data(), DIB_OK, &any},
-        {"a picture the module refuses", 2, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT, &none},
+        {"side beyond 16 bits", 0x8000, 2, 24, -1, bits.data(), DIB_BAD_ARGUMENT},
+        {"side of 16 bits", 0x7FFF, 2, 24, -1, bits.data(), DIB_OK},
+        // Sides of 16 bits convert whatever their product: only the image
+        // is missing here.
+        {"both sides of 16 bits", 0x7FFF, 0x7FFF, 24, -1, bits.data(), DIB_NO_IMAGE, nullptr, nullptr, true},
         {"4 bits without a table", 2, 2, 4, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"8 bits without a table", 2, 2, 8, -1, bits.data(), DIB_BAD_ARGUMENT},
         {"8 bits with a table", 2, 2, 8, -1, bits.data(), DIB_OK, nullptr, table},
@@ -320,8 +309,8 @@ TEST_F(GdiX11Fixture15, UnsupportedPairsAreErrors)
         {"24 bits, no memory", 2, 2, 24, 8, bits.data(), DIB_NO_MEMORY, &noMemory},
         {"no bits", 2, 2, 24, 8, nullptr, DIB_BAD_ARGUMENT},
         {"zero height", 2, 0, 24, 8, bits.data(), DIB_BAD_ARGUMENT},
-        {"side beyond 16 bits", 0x8000, 1, 32, 0x20000, bits.data(), DIB_BAD_ARGUMENT, &any},
-        {"a picture the module refuses", 2, 2, 24, 8, bits.data(), DIB_BAD_ARGUMENT, &none},
+        {"side beyond 16 bits", 0x8000, 1, 32, 0x20000, bits.data(), DIB_BAD_ARGUMENT},
+        {"both sides of 16 bits, no memory", 0x7FFF, 0x7FFF, 32, 0x20000, bits.data(), DIB_NO_MEMORY, &noMemory},
         {"stride shorter than a row", 3, 2, 24, 8, bits.data(), DIB_BAD_ARGUMENT},
         {"stride of a row", 3, 2, 24, 9, bits.data(), DIB_OK},
     };
@@ -396,6 +385,14 @@ TEST_F(GdiX11Fixture24, PackedPixelsAndClippedReads)
     EXPECT_EQ(img->height, 3);
     XDestroyImage(img);
     EXPECT_EQ(SafeXGetImage(m_dpy, px, 11, 0, 4, 3, AllPlanes, ZPixmap), nullptr);
+    // A start past the drawable leaves nothing to read: no image is asked
+    // for, as for an empty height.
+    const auto requests = [&](int x, unsigned h) {
+        const unsigned long before = NextRequest(m_dpy);
+        EXPECT_EQ(SafeXGetImage(m_dpy, px, x, 0, 4, h, AllPlanes, ZPixmap), nullptr);
+        return NextRequest(m_dpy) - before;
+    };
+    EXPECT_EQ(requests(11, 3), requests(0, 0));
     XFreePixmap(m_dpy, px);
     XSync(m_dpy, False);
     EXPECT_EQ(SafeXGetImage(m_dpy, px, 0, 0, 4, 3, AllPlanes, ZPixmap), nullptr) << "a trapped X error";

@@ -215,7 +215,7 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         return DIB_BAD_ARGUMENT;
     *pImage = nullptr;
     if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || nBitsPerPixel < 0 ||
-        !lpTsBits || !XBasePictureFits(XvPaletteModule(pCTable), nWidth, nHeight, "XImageFromTsDIB"))
+        !lpTsBits)
         return DIB_BAD_ARGUMENT;
     const int bits = nBitsPerPixel == 0 ? 1 : nBitsPerPixel;
     const bool supported = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -281,8 +281,7 @@ int CreateDIB24FromXImage(Display* display, tagXvPalette* pCTable, int nWidth, i
     if (!pOutBits)
         return DIB_BAD_ARGUMENT;
     *pOutBits = nullptr;
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits ||
-        !XBasePictureFits(XvPaletteModule(pCTable), nWidth, nHeight, "CreateDIB24FromXImage"))
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxSide || nHeight > kMaxSide || !lpTsBits)
         return DIB_BAD_ARGUMENT;
     const XVisualInfo& vi = g_xVisualInfo;
     // A 5-5-5 visual stores its pixels in 16-bit units.

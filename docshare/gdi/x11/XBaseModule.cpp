@@ -3,13 +3,6 @@
 
 #include <cstdlib>
 
-bool XBasePictureFits(const tagXBaseModule* pModule, int64_t nWidth, int64_t nHeight, const char* lpszWhat)
-{
-    if (pModule && pModule->pfnPictureFits)
-        return pModule->pfnPictureFits(nWidth, nHeight, lpszWhat);
-    return nWidth >= 1 && nHeight >= 1 && nWidth <= 0x7FFF && nHeight <= 0x7FFF;
-}
-
 void* XBaseAlloc(const tagXBaseModule* pModule, uint32_t size)
 {
     if (pModule && pModule->pfnAlloc)

@@ -1,17 +1,15 @@
-// What a module asks of the X base's picture conversions: whether a picture
-// of a size may be converted (the module traces a refusal itself), the
-// memory of the bitmaps they hand out, and where their failures are traced;
+// What a module asks of the X base's picture conversions: the memory of the
+// bitmaps they hand out, and where their failures are traced;
 // and where the failures of its drawing operations are told.
 // A module hands its own to the conversions with the palette it converts
 // with (tagXvPalette::pModule, XvAsce.h): the document module's
 // (DvXBaseModule, XvAsce.h) and the sharing module's differ. A palette
-// without one, or none, keeps the defaults: pictures of 16-bit sides fit,
-// memory comes from malloc and failures are not traced.
+// without one, or none, keeps the defaults: memory comes from malloc and
+// failures are not traced.
 #pragma once
 
 #include <cstdint>
 
-typedef bool (*PFN_XBASE_PICTURE_FITS)(int64_t nWidth, int64_t nHeight, const char* lpszWhat);
 typedef void* (*PFN_XBASE_ALLOC)(uint32_t size);
 typedef void (*PFN_XBASE_TRACE)(const char* text);
 
@@ -39,7 +37,6 @@ typedef void (*PFN_XBASE_DRAW_FAILED)(XBaseDrawFailure what, int64_t a, int64_t 
 
 // Null members keep the defaults.
 struct tagXBaseModule {
-    PFN_XBASE_PICTURE_FITS pfnPictureFits;
     PFN_XBASE_ALLOC pfnAlloc;
     PFN_XBASE_TRACE pfnTrace;
     // The drawing operations' failures; without it they are not told.
@@ -47,7 +44,6 @@ struct tagXBaseModule {
 };
 
 // The module's answers, the defaults for a null module.
-bool XBasePictureFits(const tagXBaseModule* pModule, int64_t nWidth, int64_t nHeight, const char* lpszWhat);
 void* XBaseAlloc(const tagXBaseModule* pModule, uint32_t size);
 void XBaseTrace(const tagXBaseModule* pModule, const char* text);
 void XBaseDrawFailed(const tagXBaseModule* pModule, XBaseDrawFailure what, int64_t a = 0, int64_t b = 0,

@@ -3,7 +3,6 @@
 #include "docshare/gdi/x11/XvAsce.h"
 
 #include "base/OXTrace.h"
-#include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/XColor.h"
@@ -30,7 +29,7 @@ void DocTrace(const char* text)
 }
 
 // The document module's drawing failures are not traced.
-constexpr tagXBaseModule kDocXBase = {PDPictureFits, DocAlloc, DocTrace, nullptr};
+constexpr tagXBaseModule kDocXBase = {DocAlloc, DocTrace, nullptr};
 
 // The output target before XvInitialize and as it begins: empty, its
 // palette the document module's.
