@@ -120,12 +120,50 @@ TEST_F(Draw, CallsWithoutPointsMemoryOrTarget)
                    8, 8);
         EXPECT_EQ(LineToEx(m_hdc, 0, 0, 100, 100), 1) << m.name;
         EXPECT_EQ(Ellipse(m_hdc, 10, 10, 100, 100), 0) << m.name;
+        // The polygon still converts the caller's points to device ones.
+        SetMapMode(m_hdc, 8);
+        POINT want[] = {{1440, 2880}, {-1440, 720}}, got[] = {{1440, 2880}, {-1440, 720}};
+        SIGNEDLPtoDP(m_hdc, want, 2);
+        ASSERT_NE(want[0].x, 1440);
+        EXPECT_EQ(Polygon(m_hdc, got, 2), 0) << m.name;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(got[i].x == want[i].x && got[i].y == want[i].y) << m.name << " point " << i;
+        SetMapMode(m_hdc, 1);
         EXPECT_EQ(XFillRegionss(m_target->dpyOutput, m_target->gc, XvGetOutput(m_target), 0, &m_target->palDefault,
                                 1, box, 0xF0, white, black, &brush, 0, 0, 0, nullptr, nullptr, nullptr),
                   3)
             << m.name;
         *m_target = whole;
     }
+    // The stroke and frame calls refuse a missing display or GC, the path
+    // fill (which makes its own GC) a missing display or drawable.
+    GC gc = m_target->gc;
+    tagXvPalette* pal = &m_target->palDefault;
+    auto stroke = [&](Display* dpy, GC g) {
+        return XStrokePath(dpy, g, m_px, pal, 2, white, black, 13, &pen, 0, 3, path, types, true);
+    };
+    auto frame = [&](Display* dpy, GC g) {
+        return XFrameRegion(dpy, g, m_px, 0, pal, 1, box, 2, 3, 0xF0, white, black, &brush, 0, 0, 0, nullptr,
+                            nullptr, 1, box);
+    };
+    auto fill = [&](Display* dpy, Drawable d) {
+        return XFillPath(dpy, gc, d, pal, 0, white, black, &brush, 0, 0, 0, nullptr, nullptr, 3, path, types,
+                         nullptr, 13);
+    };
+    struct Refused {
+        const char* name;
+        std::function<int()> call;
+        int result;
+    } const kRefused[] = {
+        {"stroke without display", [&] { return stroke(nullptr, gc); }, 0},
+        {"stroke without GC", [&] { return stroke(m_dpy, nullptr); }, 0},
+        {"frame without display", [&] { return frame(nullptr, gc); }, 0},
+        {"frame without GC", [&] { return frame(m_dpy, nullptr); }, 0},
+        {"fill without display", [&] { return fill(nullptr, m_px); }, 1},
+        {"fill without drawable", [&] { return fill(m_dpy, 0); }, 1},
+    };
+    for (const Refused& c : kRefused)
+        EXPECT_EQ(c.call(), c.result) << c.name;
     EXPECT_EQ(Pixels(m_px, 0, 0, kSize, kSize), blank);
     // Without a clip region the fill is not clipped.
     EXPECT_EQ(XFillRegionss(m_dpy, m_target->gc, m_px, 0, &m_target->palDefault, 1, box, 0xF0, white, black, &brush,
@@ -204,6 +242,13 @@ TEST_F(Draw, RoundRect)
     XRoundRect(m_target, 2, 0, 0, white, black, 13, &pen, 0, &brush, 0, 0, 0, nullptr, nullptr, 180, 30, 20, 170, 40,
                30);
     Compare("roundrect");
+
+    // A rectangle one pixel wide leaves nothing beside it: its middle fill
+    // has no width left.
+    Fill(m_px, 0, 0, kSize, kSize, 0xFFFFFF);
+    XRoundRect(m_target, 2, 0, 0, white, black, 13, nullptr, 0, &brush, 0, 0, 0, nullptr, nullptr, 10, 10, 11, 60, 8,
+               8);
+    EXPECT_EQ(Pixels(m_px, 100, 35, 1, 1)[0], Pixel(255, 255, 255));
 }
 
 TEST_F(Draw, FrameRegion)

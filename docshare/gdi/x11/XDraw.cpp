@@ -539,11 +539,16 @@ int Ellipse(HDC hDC, int left, int top, int right, int bottom)
 BOOL Polygon(HDC hDC, POINT* pts, int n)
 {
     Target t;
-    if (!TargetOf(hDC, t) || (!pts && n > 0) || n > 0xFFFF)
+    const bool bTarget = TargetOf(hDC, t);
+    if (!t.pGC || (!pts && n > 0) || n > 0xFFFF)
+        return 0;
+    // The caller's points are left in device coordinates whether or not
+    // the context can draw them.
+    SIGNEDLPtoDP(hDC, pts, n);
+    if (!bTarget)
         return 0;
     if (n <= 0)
         return 1;
-    SIGNEDLPtoDP(hDC, pts, n);
     std::unique_ptr<tagTSPoint16[]> path(new (std::nothrow) tagTSPoint16[size_t(n)]);
     std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[size_t(n)]);
     if (!path || !types)

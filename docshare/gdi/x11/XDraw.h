@@ -61,7 +61,8 @@ BOOL PolyBezierTo(HDC hDC, const POINT* pts, int n);
 BOOL LineToEx(HDC hDC, int x1, int y1, int x2, int y2);
 BOOL MoveToEx(HDC hDC, int x, int y, POINT*);
 int Ellipse(HDC hDC, int left, int top, int right, int bottom);
-// 1 once the points are converted, also for none; 0 (points untouched) for a
-// context without display, drawable or GC, a missing point list or more
-// points than a path holds.
+// Converts the caller's points to device ones in place, then fills them: 1,
+// also for none; 0 for a context without display, drawable or GC (the
+// points converted all the same); 0 (points untouched) for no context, a
+// missing point list or more points than a path holds.
 BOOL Polygon(HDC hDC, POINT* pts, int n);
