@@ -407,6 +407,17 @@ TEST_F(GdipRenderTest, StoredArcAndTensionDrawAsTheLibraryValues)
     ExpectSameDrawing(hOurs, ours, hDirect, direct);
 }
 
+// A handle that names no context gives a rendering that draws nothing
+// (and reads no display, zoom or view of a context that is not there).
+TEST_F(GdipRenderTest, NoContextDrawsNothing)
+{
+    HDC none = 0, unknown = HDC(0x7FFF1234);
+    for (PDGraphicContext* pGC : {static_cast<PDGraphicContext*>(nullptr), &none, &unknown}) {
+        CPDRendering r(pGC, nullptr);
+        EXPECT_FALSE(DrawDashedArrow(r, "line", false));
+    }
+}
+
 TEST_F(GdipRenderTest, ClipsRegionsAndModes)
 {
     Pixmap px;
