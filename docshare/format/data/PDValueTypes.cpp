@@ -162,8 +162,10 @@ DWORD CPDInt32::Estimate(int32_t v)
 
 void CPDPoint::Write(CPDArchive& ar, int32_t a, int32_t b)
 {
-    CPDInt32::Write(ar, a);
-    CPDInt32::Write(ar, Step(a, b));
+    // The step is taken from a as stored, so b reads back whole.
+    const int32_t x = CPDInt32::Clamp(a);
+    CPDInt32::Write(ar, x);
+    CPDInt32::Write(ar, Step(x, b));
 }
 
 void CPDPoint::Read(CPDArchive& ar, int32_t& a, int32_t& b)
@@ -174,7 +176,8 @@ void CPDPoint::Read(CPDArchive& ar, int32_t& a, int32_t& b)
 
 DWORD CPDPoint::Estimate(int32_t a, int32_t b)
 {
-    return CPDInt32::Estimate(CPDInt32::Clamp(a)) + CPDInt32::Estimate(Step(a, b));
+    const int32_t x = CPDInt32::Clamp(a);
+    return CPDInt32::Estimate(x) + CPDInt32::Estimate(Step(x, b));
 }
 
 void CPDRect::Write(CPDArchive& ar, const tagPDRect& rc)
@@ -727,11 +730,10 @@ bool CPDVariant::SerializeToArchive(CPDArchive& ar, CPDDoc&)
 
 bool CPDVariant::SerializeFromArchive(CPDArchive& ar, CPDDoc&)
 {
-    uint8_t vt = 0;
-    ar >> vt;
-    Set(vt);
-    // The kind's value bytes, never more than the four held.
-    DWORD n = VariantValueBytes(vt);
+    ar >> m_var.vt;
+    // The kind's value bytes, never more than the four held; the bytes past
+    // them stay as they were.
+    DWORD n = VariantValueBytes(m_var.vt);
     for (uint8_t& b : m_var.Value) {
         if (n-- == 0)
             break;

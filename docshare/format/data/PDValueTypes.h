@@ -128,10 +128,16 @@ public:
     tagPDPoint& GetPoint() { return m_pt; }
     void SetPoint(const tagPDPoint& pt) { m_pt = pt; }
     DWORD GetSerializeSize() override { return Estimate(m_pt.x, m_pt.y); }
-    bool SerializeToArchive(CPDArchive& ar, CPDDoc&) { Write(ar, m_pt.x, m_pt.y); return true; }
+    // x is written as a compact signed integer: the field takes its clamped value.
+    bool SerializeToArchive(CPDArchive& ar, CPDDoc&)
+    {
+        m_pt.x = CPDInt32::Clamp(m_pt.x);
+        Write(ar, m_pt.x, m_pt.y);
+        return true;
+    }
     bool SerializeFromArchive(CPDArchive& ar, CPDDoc&) { Read(ar, m_pt.x, m_pt.y); return true; }
 
-    // The pair (a, b) as a, then b - a.
+    // The pair (a, b) as a, then b - a from a as clamped.
     static void Write(CPDArchive& ar, int32_t a, int32_t b);
     static void Read(CPDArchive& ar, int32_t& a, int32_t& b);
     static DWORD Estimate(int32_t a, int32_t b);
@@ -146,7 +152,12 @@ public:
     tagPDSize& GetSize() { return m_sz; }
     void SetSize(const tagPDSize& sz) { m_sz = sz; }
     DWORD GetSerializeSize() override { return CPDPoint::Estimate(m_sz.width, m_sz.height); }
-    bool SerializeToArchive(CPDArchive& ar, CPDDoc&) { CPDPoint::Write(ar, m_sz.width, m_sz.height); return true; }
+    bool SerializeToArchive(CPDArchive& ar, CPDDoc&)
+    {
+        m_sz.width = CPDInt32::Clamp(m_sz.width);
+        CPDPoint::Write(ar, m_sz.width, m_sz.height);
+        return true;
+    }
     bool SerializeFromArchive(CPDArchive& ar, CPDDoc&) { CPDPoint::Read(ar, m_sz.width, m_sz.height); return true; }
 
 private:

@@ -107,6 +107,38 @@ TEST(PDValueTypes, PointPolygonVariantExamples)
     CPDDoc doc;
     tagPDPoint pt = {1000, 2000};
     EXPECT_EQ(HexOf([&](CPDArchive& ar) { CPDPoint(pt).SerializeToArchive(ar, doc); }), "87688768");
+    // An x past the compact range is clamped in the field and y - x taken
+    // from the clamped x, so y reads back whole; a size does the same.
+    const struct {
+        bool size;
+        int32_t x, y;
+        const char* hex;
+        int32_t storedX;
+        DWORD estimate;
+    } kClamped[] = {
+        {false, (1 << 28) + 100, (1 << 28) + 100, "bfffffff8065", (1 << 28) - 1, 6},
+        {true, (1 << 28) + 100, (1 << 28) + 100, "bfffffff8065", (1 << 28) - 1, 6},
+        {false, INT32_MIN, -(1 << 28) - 5, "c08080007b", -(1 << 28), 6},
+    };
+    for (const auto& c : kClamped) {
+        SCOPED_TRACE(c.hex);
+        tagPDPoint p = {c.x, c.y};
+        tagPDSize sz = {c.x, c.y};
+        const std::string hex = HexOf([&](CPDArchive& ar) {
+            if (c.size)
+                CPDSize(sz).SerializeToArchive(ar, doc);
+            else
+                CPDPoint(p).SerializeToArchive(ar, doc);
+        });
+        EXPECT_EQ(hex, c.hex);
+        EXPECT_EQ(c.size ? sz.width : p.x, c.storedX);
+        EXPECT_EQ(CPDPoint::Estimate(c.x, c.y), c.estimate);
+        ValueBytes in(c.hex);
+        tagPDPoint back = {};
+        CPDPoint(back).SerializeFromArchive(in.ar, doc);
+        EXPECT_EQ(back.x, c.storedX);
+        EXPECT_EQ(back.y, c.y);
+    }
 
     CPDPolygon poly;
     poly.SetFillMode(1);
@@ -136,6 +168,12 @@ TEST(PDValueTypes, PointPolygonVariantExamples)
     vback.SerializeFromArchive(vin.ar, doc);
     EXPECT_EQ(vback.GetVariantType(), 12);
     EXPECT_EQ(vin.ar.Tell(), 1);
+    // A one-byte kind read over a held integer replaces only the low byte.
+    vback.SetLongValue(0x11223344);
+    ValueBytes vbyte("0755");
+    vback.SerializeFromArchive(vbyte.ar, doc);
+    EXPECT_EQ(vback.GetVariantType(), 7);
+    EXPECT_EQ(vback.GetLongValue(), 0x11223355);
 }
 
 // The Python codec of tests/value_codec.py against ours, over seeded random

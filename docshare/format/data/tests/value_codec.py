@@ -4,7 +4,7 @@ tables alone. Reads one case per line from standard input and prints the
 encoded bytes of each as one line of hex:
   u V            compact unsigned
   s V            compact signed (clamped to -2^28 .. 2^28 - 1 first)
-  p X Y          point: x, then y - x
+  p X Y          point: x, then y - x (x clamped)
   poly F X Y ... polygon: fill byte, count, first point, steps
   var VT V       variant of kind VT with value V
 """
@@ -45,7 +45,8 @@ def clamp(v):
 
 
 def point(x, y):
-    return s32(x) + s32(clamp(y - x))
+    # y - x is taken from x as stored (clamped).
+    return s32(x) + s32(clamp(y - clamp(x)))
 
 
 def wrap(v):
