@@ -133,17 +133,18 @@ CDataBlock& CDataBlock::operator=(const CDataBlock& o)
 
 bool CDataBlock::Read(const uint8_t* p, uint32_t nSize)
 {
+    // No start gives an empty block. The copy is made before the old bytes
+    // go, as the start may lie in them.
+    uint8_t* pCopy = nullptr;
+    if (nSize != 0 && p) {
+        pCopy = static_cast<uint8_t*>(std::malloc(nSize));
+        if (pCopy)
+            std::memcpy(pCopy, p, nSize);
+    }
     std::free(m_pData);
-    m_pData = nullptr;
-    m_nSize = 0;
-    if (nSize == 0 || !p)
-        return true;
-    m_pData = static_cast<uint8_t*>(std::malloc(nSize));
-    if (!m_pData)
-        return false;
-    std::memcpy(m_pData, p, nSize);
-    m_nSize = nSize;
-    return true;
+    m_pData = pCopy;
+    m_nSize = pCopy ? nSize : 0;
+    return pCopy || nSize == 0 || !p;
 }
 
 bool CDataBlock::Write(CEnhanceBuf& oOut) const { return oOut.AppendDataBlock(*this); }

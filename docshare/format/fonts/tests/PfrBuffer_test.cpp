@@ -107,6 +107,15 @@ TEST(DataBlock, CopiesComparesAndWrites)
     EXPECT_TRUE(a == b);
     b.m_pData[2] = 9;
     EXPECT_FALSE(a == b);
+    // A block read from its own bytes keeps them; no start empties it.
+    ASSERT_TRUE(b.Read(b.m_pData + 1, 2));
+    ASSERT_EQ(b.m_nSize, 2u);
+    EXPECT_EQ(b.m_pData[0], 2);
+    EXPECT_EQ(b.m_pData[1], 9);
+    EXPECT_TRUE(b.Read(nullptr, 3));
+    EXPECT_EQ(b.m_nSize, 0u);
+    EXPECT_EQ(b.m_pData, nullptr);
+    EXPECT_TRUE(b == empty1);
 
     CEnhanceBuf out(2, 2);
     EXPECT_TRUE(a.Write(out));
