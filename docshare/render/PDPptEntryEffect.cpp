@@ -717,7 +717,6 @@ uint8_t AnimateStretch(CPDEffect& e)
     CPDMotion m(e);
     if (!m.Ok())
         return 0;
-    const int32_t w = e.w, h = e.h;
     const PDRect rc = Enlarge(e);
     // A code of the table's stretch range that is not a stretch: the group
     // is left as it is.
@@ -728,8 +727,9 @@ uint8_t AnimateStretch(CPDEffect& e)
     const int STEP = e.Steps(12, 6);
     const bool bHorizontal = e.code != 0x0D19 && e.code != 0x0D1B;
     static const uint8_t kAnchor[5] = {9, 8, 2, 4, 6};
-    const bool bEmpty = (bHorizontal ? w : h) == 0;
-    for (int i = bEmpty ? STEP - 1 : 0; i < STEP; ++i) {
+    // k x (extent / STEP) / extent is k / STEP: no extent divides, so a group
+    // of no extent plays all its frames too.
+    for (int i = 0; i < STEP; ++i) {
         const float t = float(i + 1) / STEP;
         m.Scale(0, 0, bHorizontal ? t : 1.0f, bHorizontal ? 1.0f : t, kAnchor[e.code - 0x0D17]);
         const bool bLast = i == STEP - 1;
@@ -751,10 +751,13 @@ uint8_t AnimateSwivel(CPDEffect& e)
     const int STEP = e.Steps(15, 7), TOTAL_STEP = 5 * STEP;
     const int32_t hfac = e.w;
     const PDRect rc = Enlarge(e);
-    for (int j = hfac == 0 ? TOTAL_STEP - 1 : 0; j < TOTAL_STEP; ++j) {
+    for (int j = 0; j < TOTAL_STEP; ++j) {
         const int i = j % STEP, q = j / STEP;
         const int mm = q % 2 == 0 ? 2 * (STEP - 1 - i) : 2 * i;
-        m.Scale(0, 0, float(1 - mm * (double(hfac) / (2 * STEP)) / hfac), 1.0f, 9);
+        // m x (hfac / (2 STEP)) / hfac is m / (2 STEP), the form a group of
+        // no width takes.
+        const double fSx = hfac == 0 ? 1 - mm / (2.0 * STEP) : 1 - mm * (double(hfac) / (2 * STEP)) / hfac;
+        m.Scale(0, 0, float(fSx), 1.0f, 9);
         m.Frame(rc, j == TOTAL_STEP - 1);
         e.sink.EndFrame();
     }

@@ -336,8 +336,8 @@ TEST_F(PDPptGroupMotionTest, EveryMotionEffectRestoresTheGroup)
 }
 
 // Groups of no size, and groups whose 16-bit cut wraps, play without a
-// fault; the scaling effects that divide by the size draw only their last
-// frame for no size.
+// fault; the zooms that divide by the size draw only their last frame for
+// no size.
 TEST_F(PDPptGroupMotionTest, EmptyAndFarGroupsPlay)
 {
     Place({0, 0}, {0, 0});
@@ -345,9 +345,11 @@ TEST_F(PDPptGroupMotionTest, EmptyAndFarGroupsPlay)
         SCOPED_TRACE(code);
         const MovingSink s = Play(code, {0, 0}, {0, 0});
         ASSERT_FALSE(s.shown.empty());
-        // The growth from nothing scales by k / STEP alone: all its frames.
+        // The growth from nothing, the stretches and the swivel scale by
+        // k / STEP alone: all their frames.
         if (code >= 0x0D11 && code != 0x0D1D) {
-            EXPECT_EQ(code == 0x0D11 ? 6u : 1u, s.shown.size());
+            const size_t nFrames = code == 0x0D11 ? 6u : code < 0x0D17 ? 1u : code < 0x0D1C ? 12u : 75u;
+            EXPECT_EQ(nFrames, s.shown.size());
         }
     }
     Place({32000, 32000}, {3000, 3000});
