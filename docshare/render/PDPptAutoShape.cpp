@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptMath.h"
 #include "docshare/render/PDPptFormats.h"
+#include "docshare/render/PDPptShapeFrame.h"
 #include "docshare/render/PDPptUnits.h"
 #include "docshare/render/PDShapeDrawers.h"
 #include "docshare/model/PDApp.h"
@@ -489,9 +490,7 @@ uint8_t RenderPDShapeAutoShape(PDGraphicContext* pGC, uint8_t nAutoShapeType, ui
     s.bExtended =
         pCPDLineFormat && pCPDLineFormat->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
     s.hDC = *pGC;
-    if (GetMapMode(s.hDC) != 8)
-        if (IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr)
-            pApp->PrepareGC(pDoc->GetWbView(), s.hDC);
+    PDPptPrepareForView(s.hDC, pDoc);
     s.szSize = PDSizeLPtoDP(s.hDC, &struShapeSize);
     if (s.szSize.cx == 0 || s.szSize.cy == 0)
         return 1;

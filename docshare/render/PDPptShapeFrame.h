@@ -9,10 +9,20 @@
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/model/PDApp.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/render/PDPptFormats.h"
 #include "docshare/render/PDPptUnits.h"
-#include "docshare/model/PDApp.h"
+
+// A context not in twips is prepared for the document's current view by the
+// module's application; without a document there is no view to prepare for.
+inline void PDPptPrepareForView(HDC hDC, CPDDocument* pDoc)
+{
+    if (!pDoc || GetMapMode(hDC) == 8)
+        return;
+    if (IPDApp* pApp = dynamic_cast<IPDApp*>(PDGlobal::GetApp()))
+        pApp->PrepareGC(pDoc->GetCurrentView(), hDC);
+}
 
 struct PDPptShapeFrame {
     PDPptShapeFrame(HDC h, CPDDocument* pDoc, CPDStrokeLineFormat* pLine, float fRot, const tagPDPoint& centroid,
@@ -20,9 +30,7 @@ struct PDPptShapeFrame {
         : hDC(h), fRotation(fRot)
     {
         bExtended = pLine && pLine->GetPDStrokeLineFormatStru().LineStyle == PD_LINE_STYLE_ARROWHEAD_EX;
-        if (GetMapMode(hDC) != 8)
-            if (IPDApp* pApp = pDoc ? pDoc->GetApp() : nullptr)
-                pApp->PrepareGC(pDoc->GetWbView(), hDC);
+        PDPptPrepareForView(hDC, pDoc);
         bXml = pDoc && pDoc->GetOriginalDocVersion() > 99;
         PDPointsLPtoDP(hDC, &centroid, 1, &ptCentroid);
         PDPointsLPtoDP(hDC, &position, 1, &ptPosition);

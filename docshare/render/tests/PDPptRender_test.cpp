@@ -3,6 +3,7 @@
 // and dither tiles (against a table Python builds), bitmaps resolved into
 // packed DIBs, and the autoshape dispatch through a recording table of
 // painters.
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/format/PDFormatObjects.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
@@ -767,6 +768,13 @@ tagPDShapeDrawers RecordingDrawers()
     return d;
 }
 
+// An application that prepares a context for twips, as the viewer's does
+// for its page view.
+class PreparingApp : public PDAppDouble {
+public:
+    void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
+};
+
 class PDPptDispatch : public PDPptPageFixture {
 protected:
     void SetUp() override
@@ -946,17 +954,28 @@ TEST_F(PDPptDispatch, FailuresAndHatchDistance)
     EXPECT_EQ(1, DrawUnscoped(1));
     EXPECT_TRUE(g_calls.empty());
 
-    // No context is a failure; no document leaves a context that is not
-    // prepared as it stands.
+    // No context is a failure. A context not in twips is prepared for the
+    // document's view by the module's application, whatever application
+    // the document names; no document leaves it as it stands.
     const CPDShapeDrawersScope scope(m_drawers);
     m_pFill = nullptr;
     EXPECT_EQ(0, RenderPDShapeAutoShape(nullptr, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr, nullptr,
                                         nullptr, nullptr, &m_doc, m_page, nullptr, nullptr));
-    SetMapMode(m_hdc, 7);
-    PDGraphicContext gc = m_hdc;
-    EXPECT_EQ(1, RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr, nullptr,
-                                        nullptr, nullptr, nullptr, m_page, nullptr, nullptr));
-    EXPECT_EQ(7u, GetMapMode(m_hdc));
+    PreparingApp app;
+    PDAppDouble other;
+    m_doc.SetApp(&other);
+    IPDAppObject* const pBefore = PDGlobal::GetApp();
+    PDGlobal::SetApp(&app);
+    for (CPDDocument* pDoc : {&m_doc, static_cast<CPDDocument*>(nullptr)}) {
+        SCOPED_TRACE(pDoc ? "document" : "no document");
+        SetMapMode(m_hdc, 7);
+        PDGraphicContext gc = m_hdc;
+        EXPECT_EQ(1, RenderPDShapeAutoShape(&gc, 1, 0, nullptr, 0, {}, {0, 0}, {1500, 750}, 0, 0, nullptr, nullptr,
+                                            nullptr, nullptr, pDoc, m_page, nullptr, nullptr));
+        EXPECT_EQ(pDoc ? 8u : 7u, GetMapMode(m_hdc));
+    }
+    PDGlobal::SetApp(pBefore);
+    m_doc.SetApp(nullptr);
 }
 
 // Freeforms: the painter by version and line, the codes as the painter
@@ -1177,12 +1196,11 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
     m_doc.GetPDDocumentHeader()->SetOriginalDocVersion(0);
 
     // No picture: 0, nothing drawn or saved; the context is still prepared
-    // for the view first, as for a picture. No context: 0.
-    class PreparingApp : public PDAppDouble {
-    public:
-        void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
-    } app;
-    m_doc.SetApp(&app);
+    // for the view first, as for a picture, by the module's application.
+    // No context: 0.
+    PreparingApp app;
+    IPDAppObject* const pBefore = PDGlobal::GetApp();
+    PDGlobal::SetApp(&app);
     s.Bitmap = 0xFFFFFFFF;
     picture.SetPDShapePictureStru(s);
     g_calls.clear();
@@ -1198,7 +1216,7 @@ TEST_F(PDPptDispatch, PictureRecordsAndPainters)
                                       &m_doc, m_page, 0.0f, 0, nullptr, 0, 0));
     EXPECT_TRUE(g_calls.empty());
     EXPECT_EQ(0, SaveDepth());
-    m_doc.SetApp(nullptr);
+    PDGlobal::SetApp(pBefore);
 }
 
 // A picture the picture painter draws itself and the legacy shadow's
