@@ -351,29 +351,37 @@ BOOL FillWithStyle(int32_t nStyle, HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE 
 
 // The ramp of a record, zeroed first, handed to the drawer of its style
 // under the region's clip. The legacy record's transparency ramp is
-// dropped as soon as it is made.
+// dropped as soon as it is made, and the legacy entry takes the clip before
+// anything else, the extended one once its ramps are filled. A style or
+// variant without a drawer, style 9 without an outline, or a context that
+// cannot draw fails after the ramps; every way out frees them and clears
+// the clip.
 template <typename Record, typename Fill>
 BOOL DrawBands(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float fAngle, POINT ptCentroid,
                const Record& g, const POINT* pPointData, DWORD nPointNum, Fill fill, bool bKeepTransparency)
 {
-    if (!KnownLayout(g.nGradientStyle, g.nGradientVariants, pPointData))
-        return 0;
-    if (!PDPptTarget(hDC))
-        return 0;
+    const bool bLegacy = !bKeepTransparency;
+    if (bLegacy)
+        SelectClipRgn(hDC, hFillRgn);
     const int32_t n = PDPptBandRampLength(szSize);
     // A bound of no size has no ramp: nothing to draw.
-    if (n < 1)
+    if (n < 1) {
+        SelectClipRgn(hDC, 0);
         return 1;
+    }
     auto* pRamp = static_cast<tagPDColor*>(PDAllocMem0(DWORD(3 * n)));
     auto* pTransparency = static_cast<float*>(PDAllocMem0(DWORD(4 * n)));
     BOOL result = 0;
     if (pRamp && pTransparency && fill(pRamp, pTransparency, uint32_t(n), &g)) {
-        if (!bKeepTransparency) {
+        if (bLegacy) {
             PDFreeMem(pTransparency);
             pTransparency = nullptr;
+        } else {
+            SelectClipRgn(hDC, hFillRgn);
         }
         const int32_t v = g.nGradientVariants;
-        switch (g.nGradientStyle) {
+        switch (KnownLayout(g.nGradientStyle, v, pPointData) && PDPptTarget(hDC) ? g.nGradientStyle : 0) {
+        case 0: break;
         case 1:
             result = FillWithHorizontalGradientEx(hDC, hFillRgn, ptPoint, szSize, fAngle, ptCentroid, v, pRamp,
                                                   pTransparency, n);
@@ -480,8 +488,10 @@ BOOL GradientWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
                            POINT ptCentroid, const tagPDPptGradientFill* pGradient, const POINT* pPointData,
                            DWORD nPointNum)
 {
-    if (!pGradient)
+    if (!pGradient) {
+        SelectClipRgn(hDC, 0);
         return 0;
+    }
     return DrawBands(hDC, hFillRgn, ptPoint, szSize, fRotateRadian, ptCentroid, *pGradient, pPointData, nPointNum,
                      RepairOldVersonGradientData, false);
 }
@@ -603,7 +613,7 @@ BOOL GradientExLinearAxial(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, 
     // 1 - border / 100 from its leading side; no drawable is wider than X's
     // 16-bit coordinates reach.
     const double ext = std::fabs(double(b.sz.cx) * dy) + std::fabs(double(b.sz.cy) * dx);
-    const double share = 1.0 - std::clamp(pGradient->nBorder, 0, 100) / 100.0;
+    const double share = 1.0 - pGradient->nBorder / 100.0;
     const int64_t covered = std::min<int64_t>(int64_t(ext * share), int64_t(1) << 16);
     const double reach = (double(b.sz.cx) + b.sz.cy) / 2.0 + 2.0;
     const tagPDColor c0 = ColourOf(pGradient->crStartColor), c1 = ColourOf(pGradient->crEndColor);

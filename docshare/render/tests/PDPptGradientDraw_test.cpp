@@ -185,6 +185,32 @@ TEST_F(PDPptGradientDraw, StyleDrawersAndVariants)
     EXPECT_EQ(0, FillWithCenterGradientEx(m_hdc, all, pt, sz, 0.0f, c, 3, ramp.data(), nullptr, 20));
     EXPECT_EQ(0, FillWithHorizontalGradientEx(m_hdc, all, pt, sz, 0.0f, c, 5, ramp.data(), nullptr, 20));
     EXPECT_EQ(0, FillCustomCenterEx(m_hdc, all, nullptr, 4, pt, sz, 0.0f, c, ramp.data(), 20, 0));
+    // Through the region entries such a record fails after its ramps: the
+    // clip the caller had is cleared, nothing drawn.
+    struct Refused {
+        const char* name;
+        int32_t style, variant;
+    } const kRefused[] = {{"variant 5", 1, 5}, {"centre variant 3", 6, 3}, {"style 9 without an outline", 9, 1},
+                          {"style 8", 8, 1}};
+    const auto clip = [&] { return DvGetGraphicContext(m_hdc)->m_struXvAsce.rgnClip; };
+    for (const Refused& r : kRefused) {
+        SCOPED_TRACE(r.name);
+        tagPDPptGradientFill legacy = {};
+        legacy.nGradientStyle = r.style;
+        legacy.nGradientVariants = r.variant;
+        tagPDPptGradientFillEx ext = {};
+        ext.nGradientStyle = r.style;
+        ext.nGradientVariants = r.variant;
+        const ULONG part = CreateRectRgn(0, 0, 10, 10);
+        for (bool bLegacy : {true, false}) {
+            SelectClipRgn(m_hdc, part);
+            ASSERT_NE(clip(), nullptr);
+            EXPECT_EQ(0, bLegacy ? GradientWindowsRegion(m_hdc, all, pt, sz, 0.0f, c, &legacy, nullptr, 0)
+                                 : GradientWindowsRegionExPPT(m_hdc, all, pt, sz, 0.0f, c, &ext, nullptr, 0));
+            EXPECT_EQ(clip(), nullptr) << bLegacy;
+        }
+        DeleteObject(part);
+    }
     // The second family and its shapes draw nothing and succeed.
     tagPDPptGradientFillEx ex = {};
     ex.nGradientStyle = 19;
@@ -219,6 +245,9 @@ TEST_F(PDPptGradientDraw, SecondFamilyLinesAndBackground)
         {"axial across y", 18, 0, 0, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0x0400FB}, {90, 79, 0xF60009}}},
         {"linear, half border", 17, 0, 50, 0, 0.0f, 1, {{90, 49, 0x0900F6}, {90, 50, 0xFF0000}, {90, 79, 0xFF0000}}},
         {"axial, half border", 18, 0, 50, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0x0000FF}, {90, 79, 0x0000FF}}},
+        // A negative border stretches the lines past the extent: the colours
+        // spread over twice its width.
+        {"linear, border -100", 17, 0, -100, 0, 0.0f, 1, {{90, 20, 0xFF0000}, {90, 50, 0xBF0040}, {90, 79, 0x83007C}}},
         {"linear at 90 degrees", 17, 900, 0, 0, 0.0f, 1, {{139, 50, 0xFF0000}, {40, 50, 0x0300FC}}},
         {"turned with the shape", 17, 0, 0, 1, float(M_PI / 2), 1, {{139, 50, 0xFF0000}, {40, 50, 0x0300FC}}},
         {"not turned without the flag", 17, 0, 0, 0, float(M_PI / 2), 1, {{90, 20, 0xFF0000}, {90, 79, 0x0400FB}}},
