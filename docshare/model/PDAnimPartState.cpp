@@ -19,16 +19,15 @@ bool PDInitDrawingMask(PDDrawingMask& struMask, const PDRect& rcDevice, uint8_t 
     const int64_t h = static_cast<int64_t>(rcDevice.bottom) - rcDevice.top;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
         return false;
-    auto* pBits = static_cast<unsigned char*>(
-        PDAllocMem(PDDrawingMaskBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
-    if (!pBits)
-        return false;
+    // Sizes and reveal bit come first: bits that cannot be had leave them
+    // with no bits, which every reader of a mask takes as no mask.
     struMask.nMaskWidth = static_cast<uint16_t>(w);
     struMask.nMaskHeight = static_cast<uint16_t>(h);
     if (bReveal)
         struMask.nMaskFlag |= PD_MASK_FLAG_REVEAL;
-    struMask.pMaskBits = pBits;
-    return true;
+    struMask.pMaskBits = static_cast<unsigned char*>(
+        PDAllocMem(PDDrawingMaskBytes(static_cast<uint32_t>(w), static_cast<uint32_t>(h))));
+    return struMask.pMaskBits != nullptr;
 }
 
 void PDTakeDrawingMask(PDDrawingMask& struMask, const PDDrawingMask& struGiven)

@@ -37,7 +37,8 @@ DWORD PDDrawingMaskBytes(uint32_t nWidth, uint32_t nHeight);
 // its sizes, until it is freed. A rectangle that is empty or wider or
 // taller than 65535 pixels (more than the renderer draws) gets no bits and
 // sizes 0: the part then draws unmasked. False then, or when the memory
-// cannot be had.
+// cannot be had: the sizes and reveal bit are set all the same, without
+// bits.
 bool PDInitDrawingMask(PDDrawingMask& struMask, const PDRect& rcDevice, uint8_t bReveal);
 // Takes the record given (the part owns the bits it is handed, and frees
 // its earlier bits when they are not the same).
