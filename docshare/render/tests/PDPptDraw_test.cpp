@@ -359,6 +359,18 @@ TEST_F(PDPptDraw, CutThroughBlackFillsSolid)
     EXPECT_EQ(Pixel(255, 255, 255), At(60, 40));
     XSetFillStyle(m_dpy, as.gc, FillSolid);
     XFreePixmap(m_dpy, stipple);
+
+    // A context without its display or GC is painted nothing.
+    const tagXvAsce whole = as;
+    void (*const kClear[])(tagXvAsce&) = {[](tagXvAsce& a) { a.dpyOutput = nullptr; },
+                                          [](tagXvAsce& a) { a.gc = nullptr; }};
+    for (auto clear : kClear) {
+        clear(as);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        EXPECT_EQ(1, PDPlayTransition(play));
+        as = whole;
+        EXPECT_EQ(Pixel(255, 255, 255), At(35, 25));
+    }
 }
 
 TEST_F(PDPptDraw, ArrowheadOutlines)

@@ -298,7 +298,20 @@ TEST_F(PDPptTransitionTest, TransitionFunctionsPlayTheirOwnCodes)
     }
     EXPECT_EQ(1, TransitCut(&m_hdc, &m_hdc, 1, 0x0101, 0, &slide, nullptr, nullptr));
     EXPECT_EQ(0, TransitWheel8Spoke(&m_hdc, &m_hdc, 1, 0x0F15, 0, &slide, nullptr, nullptr)) << "no screen to clip";
-    EXPECT_EQ(0, TransitCut(&m_hdc, &m_hdc, 1, 0x0101, 0, nullptr, nullptr, nullptr)) << "no slide";
+    // Without either context or the slide nothing is played.
+    struct Missing {
+        const char* name;
+        PDGraphicContext *back, *page;
+        PDRect* slide;
+    } const kMissing[] = {
+        {"no slide", &m_hdc, &m_hdc, nullptr},
+        {"no background", nullptr, &m_hdc, &slide},
+        {"no page context", &m_hdc, nullptr, &slide},
+    };
+    for (const Missing& m : kMissing) {
+        EXPECT_EQ(0, TransitCut(m.back, m.page, 1, 0x0101, 0, m.slide, nullptr, nullptr)) << m.name;
+        EXPECT_EQ(0, TransitCutThroughBlack(m.back, m.page, 1, 0x0102, 0, m.slide, nullptr, nullptr)) << m.name;
+    }
 }
 
 // Empty, inverted and wide slides play to their finish.
