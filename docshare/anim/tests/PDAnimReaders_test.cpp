@@ -78,13 +78,22 @@ TEST(PDAnimReaders, BodiesCutAnywhereAreRefused)
         const size_t nBody = record.size() - nHeader;
         std::set<size_t> cuts = {nHeader, nHeader + 1u, nHeader + nBody / 3, nHeader + 2 * nBody / 3,
                                  record.size() - 2, record.size() - 1, size_t(nHeader) + 15};
-        for (size_t n : cuts) {
+        // Each cut also with only its size field cut, the rest of the body
+        // following as the next object's bytes would: none of them is read.
+        std::vector<std::pair<size_t, bool>> tries;
+        for (size_t n : cuts)
+            for (bool bBytesStay : {false, true})
+                tries.emplace_back(n, bBytesStay);
+        for (const auto& [n, bBytesStay] : tries) {
             if (n < nHeader || n >= record.size())
                 continue;
-            std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), Cut(record, n), PD_POLICY_CURRENT));
+            std::vector<uint8_t> bytes = Cut(record, n);
+            if (bBytesStay)
+                bytes.insert(bytes.end(), record.begin() + n, record.end());
+            std::unique_ptr<CPDIDObject> p(PDTestReadObject(page.Doc(), bytes, PD_POLICY_CURRENT));
             const bool bPropertyWithoutPoints = nType == PD_OBJ_PROPERTY && record.size() > n + 12 &&
                                                 n == size_t(nHeader) + 2 + 5 + 5 + 1 + 2;
-            EXPECT_EQ(p != nullptr, bPropertyWithoutPoints) << "cut at " << n;
+            EXPECT_EQ(p != nullptr, bPropertyWithoutPoints) << "cut at " << n << (bBytesStay ? ", bytes after" : "");
             nRefused += p == nullptr;
             if (p && bPropertyWithoutPoints) {
                 auto* pProperty = dynamic_cast<CPDPropertyEffect*>(p.get());
@@ -106,7 +115,7 @@ TEST(PDAnimReaders, BodiesCutAnywhereAreRefused)
         ASSERT_NE(pLonger, nullptr);
         EXPECT_EQ(PDTestWriteObject(*pLonger, PD_POLICY_CURRENT), longer);
     }
-    EXPECT_GT(nRefused, 150);
+    EXPECT_GT(nRefused, 300);
     // The refusals go to the module's debug log, not to its trace.
     const char kReadError[] = "Object Do Read error";
     EXPECT_EQ(PDTestModuleTrace().find(OXTestHex(kReadError, strlen(kReadError))), std::string::npos);
