@@ -346,29 +346,31 @@ TEST(PDAnimReaders, RecordRules)
     EXPECT_EQ(PDAnimBytes(m).size(), 24u + 2u);
     EXPECT_EQ(PDTestWriteObject(motion, PD_POLICY_CURRENT).size(), 11u + 24u + 8u + 2u);
     // The count written is that of the points held, each with a kind (0
-    // for kinds not held), whatever the record's count says.
+    // for kinds not held, also past a shorter kind list), whatever the
+    // record's count says.
     const struct {
         uint16_t nPointNum;
-        bool bKinds;
-    } kHeld[] = {{5, true}, {1, true}, {2, false}};
+        uint8_t nKinds;
+    } kHeld[] = {{5, 2}, {1, 2}, {2, 1}, {2, 0}};
     for (const auto& c : kHeld) {
-        SCOPED_TRACE(c.nPointNum);
+        SCOPED_TRACE(::testing::Message() << c.nPointNum << " " << int(c.nKinds));
         CPDMotionEffect held;
         held.SetPDMotionEffectStru({1, 2, 3, 4, 5, 6, {c.nPointNum}});
         auto* pPoints = static_cast<tagPDPoint16*>(PDAllocMem(8));
-        auto* pKinds = c.bKinds ? static_cast<uint8_t*>(PDAllocMem(2)) : nullptr;
+        auto* pKinds = c.nKinds ? static_cast<uint8_t*>(PDAllocMem(c.nKinds)) : nullptr;
         ASSERT_NE(pPoints, nullptr);
         pPoints[0] = {7, 8};
         pPoints[1] = {9, 10};
-        if (pKinds)
-            pKinds[0] = pKinds[1] = 2;
-        held.SetPathData(pPoints, 8, pKinds, pKinds ? 2 : 0);
+        for (uint8_t i = 0; pKinds && i < c.nKinds; ++i)
+            pKinds[i] = 2;
+        held.SetPathData(pPoints, 8, pKinds, c.nKinds);
         CPDMemArchive out;
         held.WriteBody(out, true);
         const std::vector<uint8_t> bytes = PDAnimBytes(out);
         ASSERT_EQ(bytes.size(), 24u + 2u + 8u + 2u);
         EXPECT_EQ(bytes[24], 2);
-        EXPECT_EQ(bytes[34], c.bKinds ? 2 : 0);
+        EXPECT_EQ(bytes[34], c.nKinds > 0 ? 2 : 0);
+        EXPECT_EQ(bytes[35], c.nKinds > 1 ? 2 : 0);
     }
     // A count whose points and kinds the body cannot hold reads none, and
     // nothing of what follows the body.
