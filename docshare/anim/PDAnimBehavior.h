@@ -106,7 +106,11 @@ public:
         return pOther && pOther->GetObjectType() == GetObjectType() &&
                pdanim::RecordEqual(m_struRecord, pOther->m_struRecord);
     }
-    bool ReadBody(PDBodyIn& in, bool) override
+    bool ReadBody(PDBodyIn& in, bool) override { return ReadCoreData_Early(in); }
+    void WriteBody(CPDArchive& ar, bool) override { WriteCoreData_Early(ar); }
+    // The record's fields, the same in both layouts; false, with the record
+    // unchanged, when they pass the end.
+    bool ReadCoreData_Early(PDBodyIn& in)
     {
         Record r = m_struRecord;
         pdanim::ReadRecord(in, r);
@@ -115,7 +119,7 @@ public:
         m_struRecord = r;
         return true;
     }
-    void WriteBody(CPDArchive& ar, bool) override { pdanim::WriteRecord(ar, m_struRecord); }
+    void WriteCoreData_Early(CPDArchive& ar) { pdanim::WriteRecord(ar, m_struRecord); }
 
 protected:
     explicit CPDRecordEffect(CPDAnimationBehavior* pOwner) : CPDBehaviorEffect(kObjectType, pOwner) {}
@@ -396,8 +400,12 @@ class CPDMotionEffect;
 class CPDMotionPath : public CPDFormatPart {
 public:
     explicit CPDMotionPath(CPDMotionEffect& oMotionEffect) : m_oMotionEffect(oMotionEffect) {}
-    void WriteCore(CPDArchive& ar) override;
-    void ReadCore(PDBodyIn& in) override;
+    void WriteCore(CPDArchive& ar) override { WriteCoreData_Early(ar); }
+    void ReadCore(PDBodyIn& in) override { ReadCoreData_Early(in); }
+    // The count, points and kinds, the same in both layouts; false when the
+    // count passes the end (no path is then held).
+    bool ReadCoreData_Early(PDBodyIn& in);
+    void WriteCoreData_Early(CPDArchive& ar);
 
     CPDMotionEffect& m_oMotionEffect;
 
@@ -425,6 +433,10 @@ public:
     CPDBehaviorEffect* Clone() const override;
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
+    // The by, from and to fields, the same in both layouts; false, with the
+    // record unchanged, when they pass the end.
+    bool ReadCoreData_Early(PDBodyIn& in);
+    void WriteCoreData_Early(CPDArchive& ar);
 
     // One step of the move: -1.0 exactly puts the target back. The union of
     // the target's drawing rectangles before and after goes to the timeline.
@@ -483,8 +495,12 @@ public:
     const char* GetValueString();
     CPDAnimationPoint* Clone() const;
 
-    void WriteCore(CPDArchive& ar) override;
-    void ReadCore(PDBodyIn& in) override;
+    void WriteCore(CPDArchive& ar) override { WriteCoreData_Early(ar); }
+    void ReadCore(PDBodyIn& in) override { ReadCoreData_Early(in); }
+    // The time, value and formula, the same in both layouts; false, with
+    // the record unchanged, when they pass the end.
+    bool ReadCoreData_Early(PDBodyIn& in);
+    void WriteCoreData_Early(CPDArchive& ar);
 
 private:
     CPDWbPage* GetOwnPage() const;
@@ -598,6 +614,11 @@ public:
     CPDBehaviorEffect* Clone() const override;
     bool ReadBody(PDBodyIn& in, bool bEarly) override;
     void WriteBody(CPDArchive& ar, bool bEarly) override;
+    // The property, from, to and smooth fields, the same in both layouts
+    // (the point count and points follow them); false, with the record
+    // unchanged, when they pass the end.
+    bool ReadCoreData_Early(PDBodyIn& in);
+    void WriteCoreData_Early(CPDArchive& ar);
 
 protected:
     uint8_t HeaderSizeWidth() const override { return 4; }

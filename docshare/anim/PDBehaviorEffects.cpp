@@ -299,33 +299,45 @@ bool CPDMotionEffect::ReadBody(PDBodyIn& in, bool bEarly)
 {
     // The path held goes before anything is read.
     SetPathData(nullptr, 0, nullptr, 0);
-    tagPDMotionEffect r = m_struPDMotionEffect;
-    in >> r.ByX >> r.ByY >> r.FromX >> r.FromY >> r.ToX >> r.ToY;
-    if (!in.Ok())
+    if (!ReadCoreData_Early(in))
         return false;
-    r.Path.PointNum = 0;
-    m_struPDMotionEffect = r;
+    m_struPDMotionEffect.Path.PointNum = 0;
     return bEarly ? m_oMotionPath.ReadEarly(in) : pdformat::ReadEmbedded(m_oMotionPath, GetPDDocument(), in);
 }
 
 void CPDMotionEffect::WriteBody(CPDArchive& ar, bool bEarly)
 {
-    const tagPDMotionEffect& r = m_struPDMotionEffect;
-    ar << r.ByX << r.ByY << r.FromX << r.FromY << r.ToX << r.ToY;
+    WriteCoreData_Early(ar);
     if (bEarly)
         m_oMotionPath.WriteCore(ar);
     else
         pdformat::WriteEmbedded(m_oMotionPath, GetPDDocument(), ar);
 }
 
-void CPDMotionPath::ReadCore(PDBodyIn& in)
+bool CPDMotionEffect::ReadCoreData_Early(PDBodyIn& in)
+{
+    tagPDMotionEffect r = m_struPDMotionEffect;
+    in >> r.ByX >> r.ByY >> r.FromX >> r.FromY >> r.ToX >> r.ToY;
+    if (!in.Ok())
+        return false;
+    m_struPDMotionEffect = r;
+    return true;
+}
+
+void CPDMotionEffect::WriteCoreData_Early(CPDArchive& ar)
+{
+    const tagPDMotionEffect& r = m_struPDMotionEffect;
+    ar << r.ByX << r.ByY << r.FromX << r.FromY << r.ToX << r.ToY;
+}
+
+bool CPDMotionPath::ReadCoreData_Early(PDBodyIn& in)
 {
     uint16_t n = 0;
     in >> n;
     // Points and kinds take 5 bytes a point: a count the body cannot hold
     // allocates nothing.
     if (!in.Ok() || !in.Room(5 * int64_t(n)))
-        return;
+        return false;
     tagPDPoint16* pPoints = nullptr;
     uint8_t* pKinds = nullptr;
     if (n > 0) {
@@ -344,9 +356,10 @@ void CPDMotionPath::ReadCore(PDBodyIn& in)
     }
     m_oMotionEffect.m_struPDMotionEffect.Path.PointNum = n;
     m_oMotionEffect.SetPathData(pPoints, pPoints ? 4u * n : 0, pKinds, pKinds ? n : 0);
+    return in.Ok();
 }
 
-void CPDMotionPath::WriteCore(CPDArchive& ar)
+void CPDMotionPath::WriteCoreData_Early(CPDArchive& ar)
 {
     // The count is that of the points held, so that every count written is
     // followed by its points and kinds.
@@ -394,20 +407,21 @@ CPDAnimationPoint* CPDAnimationPoint::Clone() const
     return p;
 }
 
-void CPDAnimationPoint::ReadCore(PDBodyIn& in)
+bool CPDAnimationPoint::ReadCoreData_Early(PDBodyIn& in)
 {
     tagPDAnimationPoint r = m_struPDAnimationPoint;
     in >> r.Time;
     SerializePDVariantFromArchive(r.Value, in);
     in >> r.Formula;
     if (!in.Ok())
-        return;
+        return false;
     if (r.Formula == PD_ANIM_NO_ID)
         r.Formula = 0;
     m_struPDAnimationPoint = r;
+    return true;
 }
 
-void CPDAnimationPoint::WriteCore(CPDArchive& ar)
+void CPDAnimationPoint::WriteCoreData_Early(CPDArchive& ar)
 {
     ar << m_struPDAnimationPoint.Time;
     SerializePDVariantToArchive(m_struPDAnimationPoint.Value, ar);
@@ -494,24 +508,45 @@ CPDBehaviorEffect* CPDPropertyEffect::Clone() const
     return Adopted(p);
 }
 
-bool CPDPropertyEffect::ReadBody(PDBodyIn& in, bool bEarly)
+bool CPDPropertyEffect::ReadCoreData_Early(PDBodyIn& in)
 {
     tagPDPropertyEffect r = m_struPDPropertyEffect;
     in >> r.Property;
     SerializePDVariantFromArchive(r.From, in);
     SerializePDVariantFromArchive(r.To, in);
-    in >> r.Smooth >> r.PointsNum;
+    in >> r.Smooth;
     if (!in.Ok())
         return false;
     m_struPDPropertyEffect = r;
+    return true;
+}
+
+void CPDPropertyEffect::WriteCoreData_Early(CPDArchive& ar)
+{
+    const tagPDPropertyEffect& r = m_struPDPropertyEffect;
+    ar << r.Property;
+    SerializePDVariantToArchive(r.From, ar);
+    SerializePDVariantToArchive(r.To, ar);
+    ar << r.Smooth;
+}
+
+bool CPDPropertyEffect::ReadBody(PDBodyIn& in, bool bEarly)
+{
+    const tagPDPropertyEffect old = m_struPDPropertyEffect;
+    uint16_t nPoints = 0;
+    if (!ReadCoreData_Early(in) || !(in >> nPoints).Ok()) {
+        m_struPDPropertyEffect = old;
+        return false;
+    }
+    m_struPDPropertyEffect.PointsNum = nPoints;
     m_pFromString = m_pToString = nullptr;
     DestroyAnimationPoints();
     // Writers that kept no points ended the body after the count.
     if (!bEarly && in.AtEnd())
         return true;
-    if (!in.Room((bEarly ? kPointMinimumEarly : kPointMinimum) * r.PointsNum))
+    if (!in.Room((bEarly ? kPointMinimumEarly : kPointMinimum) * nPoints))
         return false;
-    for (uint16_t i = 0; i < r.PointsNum; ++i) {
+    for (uint16_t i = 0; i < nPoints; ++i) {
         std::unique_ptr<CPDAnimationPoint> pPoint(new (std::nothrow) CPDAnimationPoint(this));
         // Without memory for the point its record is still read, so that
         // the body stays in step.
@@ -534,10 +569,8 @@ void CPDPropertyEffect::WriteBody(CPDArchive& ar, bool bEarly)
     // without points keeps its count, since its body ends before any.
     const int nPoints = m_aAnimationPoints.GetCount();
     const uint16_t nCount = nPoints > 0 || bEarly ? static_cast<uint16_t>(std::min(nPoints, 0xFFFF)) : r.PointsNum;
-    ar << r.Property;
-    SerializePDVariantToArchive(r.From, ar);
-    SerializePDVariantToArchive(r.To, ar);
-    ar << r.Smooth << nCount;
+    WriteCoreData_Early(ar);
+    ar << nCount;
     for (int i = 0; i < nPoints && i < 0xFFFF; ++i) {
         if (bEarly)
             m_aAnimationPoints[i]->WriteCore(ar);
