@@ -40,11 +40,15 @@ int XAsGetHomeDirectory(char* lpPath)
     if (!lpPath)
         return 0;
     const char* lpszHome = std::getenv("HOME");
-    // Room for the home, a "/", the longest suffix and the terminator.
-    const bool usable = lpszHome && *lpszHome &&
-                        std::strlen(lpszHome) + 1 + kLongestSuffix + 1 <= static_cast<size_t>(kDvPathSize);
+    // An unset or empty home is the root.
+    if (!lpszHome || !*lpszHome) {
+        std::strcpy(lpPath, "/");
+        return 0;
+    }
+    // A home without room for a "/", the longest suffix and the terminator
+    // is replaced by the private per-user folder, else the root.
     char achFallback[kDvPathSize];
-    if (!usable) {
+    if (std::strlen(lpszHome) + 1 + kLongestSuffix + 1 > static_cast<size_t>(kDvPathSize)) {
         if (OXGetFallbackHome(achFallback, sizeof(achFallback), 1) &&
             std::strlen(achFallback) + 1 + kLongestSuffix + 1 <= static_cast<size_t>(kDvPathSize)) {
             lpszHome = achFallback;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -51,7 +52,8 @@ protected:
 
 TEST_F(HomeTest, HomeAndModuleDirectories)
 {
-    // Without a usable HOME the paths go to the private per-user folder.
+    // An unset or empty HOME is the root; one too long for the paths is
+    // replaced by the private per-user folder.
     const COXFallbackHomeGuard fallbackGuard;
     char achFallback[kDvPathSize];
     ASSERT_TRUE(OXGetFallbackHome(achFallback, sizeof(achFallback), 1));
@@ -66,8 +68,8 @@ TEST_F(HomeTest, HomeAndModuleDirectories)
     } const kCases[] = {
         {"plain", "/home/u", "/home/u/"},
         {"with slash", "/home/u/", "/home/u/"},
-        {"unset", nullptr, fallback},
-        {"empty", "", fallback},
+        {"unset", nullptr, "/"},
+        {"empty", "", "/"},
         {"longest that fits", longest.c_str(), longest + "/"},
         {"one too long", tooLong.c_str(), fallback},
         {"4 KiB", fourKiB.c_str(), fallback},
@@ -108,9 +110,10 @@ TEST_F(HomeTest, HomeAndModuleDirectories)
     EXPECT_STREQ(achSmall, "");
 }
 
-// When the private folder cannot be had either (a file of its name is in its
-// place) the home is the root, so that no path is taken relative to the
-// current directory. The child that looks has a /tmp of its own.
+// When a home too long for the paths cannot be replaced by the private
+// folder either (a file of its name is in its place) the home is the root,
+// so that no path is taken relative to the current directory. The child
+// that looks has a /tmp of its own.
 TEST_F(HomeTest, NoSafeFolderGivesTheRoot)
 {
     const uid_t uid = getuid();
@@ -137,7 +140,7 @@ TEST_F(HomeTest, NoSafeFolderGivesTheRoot)
         if (!pFile)
             _exit(3);
         std::fclose(pFile);
-        unsetenv("HOME");
+        setenv("HOME", ("/" + std::string(size_t(kDvPathSize), 'h')).c_str(), 1);
         char achPath[kDvPathSize];
         XAsGetDebugTraceFilename(achPath);
         _exit(std::strcmp(achPath, "/oxascli.tra") == 0 ? 0 : 1);
@@ -163,6 +166,27 @@ TEST(DvGetDllFilePath, BareNameWithinTheBuffer)
     EXPECT_STREQ(achSmall, "oxgzi");
     EXPECT_EQ(DvGetDllFilePath(nullptr, achSmall, sizeof(achSmall)), 0);
     EXPECT_STREQ(achSmall, "");
+}
+
+// No buffer, or a size of 0 or below, leaves everything as it was.
+TEST(DvGetDllFilePath, NoBufferOrNoRoomDoesNothing)
+{
+    void* self = dlopen(nullptr, RTLD_NOW);
+    ASSERT_NE(self, nullptr);
+    for (const int nSize : {0, -1}) {
+        SCOPED_TRACE(nSize);
+        char achKept[] = "kept";
+        EXPECT_EQ(DvGetDllFilePath("oxgzip.so", achKept, nSize), 0);
+        EXPECT_STREQ(achKept, "kept");
+        GetTempPath(nSize, achKept);
+        EXPECT_STREQ(achKept, "kept");
+        EXPECT_EQ(findlibpath(self, "libX11", achKept, nSize), 0);
+        EXPECT_STREQ(achKept, "kept");
+    }
+    EXPECT_EQ(DvGetDllFilePath("oxgzip.so", nullptr, kDvPathSize), 0);
+    GetTempPath(kDvPathSize, nullptr);
+    EXPECT_EQ(findlibpath(self, "libX11", nullptr, kDvPathSize), 0);
+    dlclose(self);
 }
 
 }  // namespace
