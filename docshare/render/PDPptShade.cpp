@@ -52,23 +52,44 @@ constexpr uint8_t kPatternRows[48][8] = {
     {0x03, 0x84, 0x48, 0x30, 0x10, 0x10, 0x20, 0xC0}, {0x60, 0x92, 0x0C, 0x00, 0x60, 0x92, 0x0C, 0x00},
 };
 
-// The average colour of a texture's packed DIB; white for data that are
-// not a DIB or do not hold the rows their header promises.
+// The average colour of a texture's packed DIB, its pixels after the header
+// and the palette; white for no data and for data that do not hold the
+// palette and the rows the average reads.
 uint32_t TextureColor(const tagPDPptPicture& pic)
 {
     if (!pic.pPictureData || pic.nPictureCompression != 0 || pic.nPictureDataSize < int32_t(sizeof(BITMAPINFOHEADER)))
         return kWhite;
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, pic.pPictureData, sizeof(h));
+    const uint64_t nData = uint64_t(pic.nPictureDataSize);
+    const BITMAPINFOHEADER h = PDReadDibHeader(pic.pPictureData);
+    // The palette of the record's depth: biClrUsed entries, or one per
+    // value of biBitCount; a depth that wide puts the pixels past any data.
     uint64_t nColors = 0;
-    if (pic.nPictureBitCount <= 8)
-        nColors = h.biClrUsed ? h.biClrUsed : (h.biBitCount <= 8 ? 1u << h.biBitCount : 0);
+    if (pic.nPictureBitCount <= 8) {
+        if (h.biClrUsed)
+            nColors = h.biClrUsed;
+        else if (h.biBitCount < 32)
+            nColors = uint64_t(1) << h.biBitCount;
+        else
+            return kWhite;
+    }
     const uint64_t nOffset = sizeof(BITMAPINFOHEADER) + 4 * nColors;
-    const int64_t nRows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
-    const uint64_t nNeed = nOffset + PDDibStride(h.biBitCount, h.biWidth) * uint64_t(nRows);
-    if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || nRows == 0 || h.biBitCount == 0 ||
-        h.biBitCount > 32 || h.biCompression != 0 || nNeed > uint64_t(pic.nPictureDataSize))
+    if (nOffset > nData)
         return kWhite;
+    // The average reads a table of 2^biBitCount entries (fewer when
+    // biClrUsed says so) for depths up to 8, and the rows, of the DIBs it
+    // averages; it answers black for others without reading them.
+    const int64_t nRows = h.biHeight < 0 ? -int64_t(h.biHeight) : int64_t(h.biHeight);
+    if ((h.biCompression == 0 || h.biCompression == 3) && PDIsExpandableDepth(h.biBitCount) && h.biWidth > 0 &&
+        nRows > 0) {
+        uint64_t nTable = 0;
+        if (h.biBitCount <= 8) {
+            const uint32_t nFull = 1u << h.biBitCount;
+            nTable = h.biClrUsed != 0 && h.biClrUsed < nFull ? h.biClrUsed : nFull;
+        }
+        if (sizeof(BITMAPINFOHEADER) + 4 * nTable > nData ||
+            PDDibStride(h.biBitCount, h.biWidth) * uint64_t(nRows) > nData - nOffset)
+            return kWhite;
+    }
     return AverageDIBColor(reinterpret_cast<const BITMAPINFO*>(pic.pPictureData), pic.pPictureData + nOffset);
 }
 

@@ -340,35 +340,52 @@ TEST(PDPptShade, ShadedFills)
     EXPECT_EQ(-2, AdjustFillFormat(nullptr, -5).nType);
 }
 
-// A texture's base colour is the average of its packed DIB; a block that
-// does not hold the palette and rows its header promises stands for white
-// and is not read past its end.
+// A texture's base colour is the average of its packed DIB, whose pixels
+// follow the header and the palette of the record's depth; a block that does
+// not hold the palette and rows the average reads stands for white and is
+// not read past its end. Headers the average does not take answer black.
 TEST(PDPptShade, TextureBaseColourReadsOnlyAWholeDib)
 {
     struct Case {
         const char* name;
+        uint32_t headerSize;
+        int32_t width;
         int32_t height;
         uint16_t bits;
+        int32_t recordBits;
+        uint32_t compression;
         uint32_t clrUsed;
         size_t size;  // bytes of the block, header included
         uint32_t colour;
     } const kCases[] = {
         // Blue 0x10, green 0x20, red 0x30 in each pixel.
-        {"two 24-bit pixels of one colour", 1, 24, 0, 48, 0x102030},
-        {"bottom-up as top-down", -1, 24, 0, 48, 0x102030},
-        {"row cut short", 1, 24, 0, 44, 0xFFFFFF},
-        {"height past the rows", 1000, 24, 0, 48, 0xFFFFFF},
-        {"8 bits without their palette", 1, 8, 0, 44, 0xFFFFFF},
-        {"a palette of 2^24 entries", 1, 8, 0x1000000, 44, 0xFFFFFF},
+        {"two 24-bit pixels of one colour", 40, 2, 1, 24, 24, 0, 0, 48, 0x102030},
+        {"bottom-up as top-down", 40, 2, -1, 24, 24, 0, 0, 48, 0x102030},
+        {"row cut short", 40, 2, 1, 24, 24, 0, 0, 44, 0xFFFFFF},
+        {"height past the rows", 40, 2, 1000, 24, 24, 0, 0, 48, 0xFFFFFF},
+        {"8 bits without their palette", 40, 2, 1, 8, 8, 0, 0, 44, 0xFFFFFF},
+        {"a palette of 2^24 entries", 40, 2, 1, 8, 8, 0, 0x1000000, 44, 0xFFFFFF},
+        {"a header that names another size", 108, 2, 1, 24, 24, 0, 0, 48, 0x102030},
+        // 32-bit pixels 10 20 30 10 and 20 30 00 00: red 18, green 28, blue 18.
+        {"bit fields averaged as they come", 40, 2, 1, 32, 32, 3, 0, 48, 0x182818},
+        {"run-length rows", 40, 2, 1, 24, 24, 1, 0, 48, 0},
+        {"no width", 40, 0, 1, 24, 24, 0, 0, 48, 0},
+        {"no height", 40, 2, 0, 24, 24, 0, 0, 48, 0},
+        {"no depth, one palette entry", 40, 2, 1, 0, 0, 0, 0, 48, 0},
+        {"a depth above 32", 40, 2, 1, 48, 24, 0, 0, 48, 0},
+        // The record's depth decides the palette, the header's its size.
+        {"24-bit header in an 8-bit record", 40, 2, 1, 24, 8, 0, 0, 48, 0xFFFFFF},
+        {"8-bit header in a 24-bit record", 40, 2, 1, 8, 24, 0, 0, 48, 0xFFFFFF},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         BITMAPINFOHEADER h = {};
-        h.biSize = sizeof(h);
-        h.biWidth = 2;
+        h.biSize = c.headerSize;
+        h.biWidth = c.width;
         h.biHeight = c.height;
         h.biPlanes = 1;
         h.biBitCount = c.bits;
+        h.biCompression = c.compression;
         h.biClrUsed = c.clrUsed;
         // Exactly the block's bytes on the heap, so a read past it is caught.
         std::unique_ptr<uint8_t[]> block(new uint8_t[c.size]);
@@ -377,7 +394,7 @@ TEST(PDPptShade, TextureBaseColourReadsOnlyAWholeDib)
         std::memcpy(block.get() + sizeof(h), pixels, c.size - sizeof(h));
         tagPDPptFillFormat texture = {};
         texture.nType = 4;
-        texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 2, 1, c.bits, 0, int32_t(c.size),
+        texture.PDPptFillElement.struTextureFill.struPicture = {0, 0, 0, 0, 2, 1, c.recordBits, 0, int32_t(c.size),
                                                                 block.get()};
         EXPECT_EQ(c.colour, BaseFillColor(&texture));
     }
