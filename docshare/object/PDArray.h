@@ -123,10 +123,11 @@ public:
         m_nUsed = 0;
     }
 
-    // The element, or the zero value of T when i is out of range.
+    // The element, or the zero value of T when i is out of range. An array
+    // that counts elements but has no storage is asserted.
     T operator[](int i) const
     {
-        if (!m_ppHead)
+        if (!m_ppHead && m_nUsed > 0)
             OXAssert("m_ppHead != NULL", "PDArray.h", __LINE__);
         if (!m_ppHead || i < 0 || i >= m_nUsed)
             return T();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -244,6 +245,32 @@ TEST(CPDArrayBase, InsertionOutsideTheArrayIsAsserted)
         EXPECT_EQ(array.InsertAt(c.at, 9), c.result);
         EXPECT_EQ(array.GetCount(), nBefore + c.result);
         EXPECT_EQ(count(), nAsserted + c.asserted);
+    }
+}
+
+// A read from an array that counts elements but has no storage is asserted
+// and gives the zero value; an array that counts none reads quietly.
+TEST(CPDArrayBase, ReadsWithoutStorageAreAssertedOnlyForCountedElements)
+{
+    const std::string kLine = "Assertion (m_ppHead != NULL) failed at file PDArray.h line ";
+    auto count = [&kLine]() { return PDTestCountLine(PDTestAssertionLog(), kLine); };
+    struct Case {
+        const char* name;
+        std::function<void(CPDDWordArray&)> make;
+        size_t asserted;
+    } const kCases[] = {
+        {"never filled", [](CPDDWordArray&) {}, 0},
+        {"emptied", [](CPDDWordArray& a) { a.Add(5); a.RemoveAll(); }, 0},
+        {"counted without storage", [](CPDDWordArray& a) { a.m_nUsed = 3; }, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDDWordArray array;
+        c.make(array);
+        const size_t nAsserted = count();
+        EXPECT_EQ(array[0], 0u);
+        EXPECT_EQ(count(), nAsserted + c.asserted);
+        array.m_nUsed = 0;
     }
 }
 
