@@ -7,6 +7,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDStringObject.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDApp.h"
 
 #include <cstdlib>
@@ -33,7 +34,7 @@ int DrawPDText(HDC* pGC, const tagPDPoint& ptPosition, const tagPDPoint& ptCurRo
     const tagPDFontDescriptor& fd = struTextParameter.pFontDescriptor->GetPDFontDescriptorStru();
     tagTSPoint16 ptCell = {fd.AveCharWidth, fd.Height};
     if (!pPage) {
-        IPDApp* pApp = pGC ? PDAppOf(*pGC) : nullptr;
+        IPDApp* pApp = PDModuleApp();
         CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
         pPage = pDoc ? pDoc->GetCurrentPage() : nullptr;
     }
@@ -62,25 +63,23 @@ int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagP
                             tagTSColor clrBg, tagTSColor clrFg, const wchar_t* pFontName,
                             const PDTextParameter& param, uint8_t bIsCustom)
 {
-    IPDApp* pApp = PDAppOf(hdc);
+    IPDApp* pApp = PDModuleApp();
     CPDDocument* pDoc = pApp ? pApp->GetActiveDoc() : nullptr;
     CFFSpace* pSpace = pDoc ? pDoc->GetFFSpace() : nullptr;
-    if (!pSpace)
+    CGraphicContext* pGC = DvGetGraphicContext(hdc);
+    if (!pSpace || !pGC)
         return 0;
     if (param.CharCount == 0 || pt.y == 0)
         return 1;
-    // The application was found through the context, so the context is there.
-    CGraphicContext* pGC = DvGetGraphicContext(hdc);
     SaveDC(hdc);
     ptPos.x = static_cast<int16_t>(SIGNEDTWIPToX(ptPos.x, hdc));
     ptPos.y = static_cast<int16_t>(SIGNEDTWIPToY(ptPos.y, hdc));
     const tagPDPoint centre = {static_cast<int32_t>(SIGNEDTWIPToX(ptCurRotateCenter.x, hdc)),
                                static_cast<int32_t>(SIGNEDTWIPToY(ptCurRotateCenter.y, hdc))};
-    // The run's offset is a length: the zoom of the context's application
-    // without its view.
-    const IPDDrawApp* pDrawApp = DvGetDrawApp(hdc);
-    pt.x = static_cast<int16_t>(SIGNEDTWIPToX(pt.x * 100, pDrawApp));
-    pt.y = static_cast<int16_t>(SIGNEDTWIPToX(pt.y * 100, pDrawApp));
+    // The font cell is converted with no context: the module application's
+    // zoom without a view.
+    pt.x = static_cast<int16_t>(SIGNEDTWIPToX(pt.x * 100, HDC(0)));
+    pt.y = static_cast<int16_t>(SIGNEDTWIPToX(pt.y * 100, HDC(0)));
 
     std::unique_ptr<int32_t[]> advances;
     if (param.pDx) {

@@ -29,14 +29,14 @@ typedef tagPDTextParameter PDTextParameter;
 
 // 0 when the record has no font descriptor, else 1 (drawn or not). Without
 // a page the face name is looked up on the current page of the active
-// document of the application the context draws for (PDAppOf,
-// docshare/model/PDApp.h).
+// document of the module's application (PDModuleApp,
+// docshare/model/PDAnnotTurned.h).
 int DrawPDText(HDC* pGC, const tagPDPoint& ptPosition, const tagPDPoint& ptCurRotationCenter, tagPDColor BkColor,
                tagPDColor ForeColor, const PDTextParameter& struTextParameter, uint8_t bIsCustom, CPDWbPage* pPage);
 // 1 when drawn or when there is nothing to draw; 0 without a font space (the
-// active document's of the application hdc draws for) or when no font can be
-// selected. ptPos and pt (font cell, twips) are
-// converted in place.
+// active document's of the module's application), without a context or when
+// no font can be selected. ptPos and pt (font cell, twips, converted with no
+// context) are converted in place.
 int XWindowsDrawTextFFusion(HDC hdc, tagTSPoint16& ptPos, tagTSPoint16& pt, tagPDPoint& ptCurRotateCenter,
                             tagTSColor clrBg, tagTSColor clrFg, const wchar_t* pFontName,
                             const PDTextParameter& param, uint8_t bIsCustom);

@@ -2,6 +2,7 @@
 // PFR font, compared with Pillow drawing the same font file at the same pixel
 // size and baseline (text_pillow.py).
 #include "base/tests/OXTestSupport.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/tests/PDX11Fixture.h"
@@ -48,6 +49,13 @@ protected:
         ASSERT_NE(f, nullptr);
         std::fwrite(m_pfr.data(), 1, m_pfr.size(), f);
         std::fclose(f);
+        // Runs are drawn with the module's application's document.
+        PDGlobal::SetApp(&m_app);
+    }
+    void TearDown() override
+    {
+        PDGlobal::SetApp(nullptr);
+        PDX11Fixture24::TearDown();
     }
 
     // The face name "Sans" as the string object of id 0x41.
@@ -208,6 +216,75 @@ TEST_F(TextDrawTest, TemporaryPixmapsAreFreedThroughTheModuleDisplay)
         XFreePixmap(m_dpy, px);
     }
     XCloseDisplay(module);
+}
+
+// A run takes its font space, the zoom of its font cell and, without a
+// page, its face name from the module's application, whatever application
+// the context was given: the same pixels as through the module's own.
+TEST_F(TextDrawTest, RunsDrawWithTheModuleApplicationsDocument)
+{
+    // The document owns its current page.
+    CPDWbPage* pPage = new CPDWbPage(&m_doc);
+    m_doc.SetCurrentPage(pPage, 0);
+    ASSERT_EQ(m_doc.GetCurrentPage(), pPage);
+    CPDStringObject name;
+    SansFaceName(name);
+    PDTestPageAdd(pPage, &name);
+    tagPDFontDescriptor fd = m_desc.GetPDFontDescriptorStru();
+    fd.FontName = 0x41;
+    m_desc.SetPDFontDescriptorStru(fd);
+    const PDTextParameter p = Param(0, 1, 0, 0);
+    const tagPDPoint at = {900, 2700};
+    // Another application shows a document of its own at zoom 2, with the
+    // same font but no page.
+    CPDDocument otherDoc;
+    FFDELIVERYSPECS specs;
+    specs.mem.pMem = m_pfr.data();
+    specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
+    ASSERT_NE(otherDoc.GetFFSpace(), nullptr);
+    ASSERT_NE(otherDoc.GetFFSpace()->FFAddFont(2, specs), 0u);
+    otherDoc.SetDocZoomFactor(2);
+    PDGdipPageViewApp other;
+    other.m_pActiveDoc = &otherDoc;
+    const auto draw = [&](IPDDrawApp* pApp, bool bPage, std::vector<uint32_t>* pPixels) {
+        Pixmap px = 0;
+        HDC hdc = MemoryContext(kW, kH, &px);
+        DvSetDrawApp(hdc, pApp);
+        const int rc = DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, bPage ? pPage : nullptr);
+        *pPixels = Pixels(px, 0, 0, kW, kH);
+        DeleteDC(hdc);
+        XFreePixmap(m_dpy, px);
+        return rc;
+    };
+    std::vector<uint32_t> want;
+    ASSERT_EQ(draw(&m_app, true, &want), 1);
+    Pixmap pxBlank = 0;
+    const HDC hBlank = MemoryContext(kW, kH, &pxBlank);
+    ASSERT_NE(want, Pixels(pxBlank, 0, 0, kW, kH));
+    DeleteDC(hBlank);
+    XFreePixmap(m_dpy, pxBlank);
+    struct Case {
+        const char* name;
+        IPDDrawApp* app;
+        bool page;
+    } const kCases[] = {
+        {"module's, no page", &m_app, false},
+        {"none, no page", nullptr, false},
+        {"another, page", &other, true},
+        {"another, no page", &other, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> got;
+        EXPECT_EQ(draw(c.app, c.page, &got), 1);
+        EXPECT_EQ(got, want);
+    }
+    // A handle that names no context draws nothing.
+    tagTSPoint16 pos = {900, 2700}, cell = {0, 610};
+    tagPDPoint centre = at;
+    EXPECT_EQ(XWindowsDrawTextFFusion(HDC(0x7ffffff0), pos, cell, centre, {0, 0, 0}, {0, 0, 0}, L"Sans", p, 0), 0);
+
+    PDTestPageClear(pPage);
 }
 
 TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)

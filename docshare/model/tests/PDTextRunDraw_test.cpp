@@ -6,6 +6,7 @@
 #include "docshare/format/fonts/FFSpace.h"
 #include "docshare/format/fonts/tests/PfrTestSeed.h"
 #include "docshare/model/PDTextObjects.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/tests/PDX11Fixture.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -56,9 +57,12 @@ protected:
         std::fwrite(m_pfr.data(), 1, m_pfr.size(), f);
         std::fclose(f);
         PDTestPresentation().pfTextDrawer = &DrawPDText;
+        // Runs are drawn with the module's application's document.
+        PDGlobal::SetApp(&m_app);
     }
     void TearDown() override
     {
+        PDGlobal::SetApp(nullptr);
         PDTestPresentation().pfTextDrawer = nullptr;
         PDX11Fixture24::TearDown();
     }
