@@ -58,6 +58,15 @@ protected:
         PDX11Fixture24::TearDown();
     }
 
+    // The test font in another document's font space.
+    bool AddTestFont(CPDDocument& doc)
+    {
+        FFDELIVERYSPECS specs;
+        specs.mem.pMem = m_pfr.data();
+        specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
+        return doc.GetFFSpace() && doc.GetFFSpace()->FFAddFont(2, specs) != 0;
+    }
+
     // The face name "Sans" as the string object of id 0x41.
     static void SansFaceName(CPDStringObject& name)
     {
@@ -238,11 +247,7 @@ TEST_F(TextDrawTest, RunsDrawWithTheModuleApplicationsDocument)
     // Another application shows a document of its own at zoom 2, with the
     // same font but no page.
     CPDDocument otherDoc;
-    FFDELIVERYSPECS specs;
-    specs.mem.pMem = m_pfr.data();
-    specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
-    ASSERT_NE(otherDoc.GetFFSpace(), nullptr);
-    ASSERT_NE(otherDoc.GetFFSpace()->FFAddFont(2, specs), 0u);
+    ASSERT_TRUE(AddTestFont(otherDoc));
     otherDoc.SetDocZoomFactor(2);
     PDGdipPageViewApp other;
     other.m_pActiveDoc = &otherDoc;
@@ -334,11 +339,7 @@ TEST_F(TextDrawTest, FaceNamesComeFromThePageAndRunsFollowTheCurrentPoint)
     // position starts afresh, and leaves this document's pen where it was.
     {
         CPDDocument other;
-        FFDELIVERYSPECS specs;
-        specs.mem.pMem = m_pfr.data();
-        specs.mem.nSize = static_cast<uint32_t>(m_pfr.size());
-        ASSERT_NE(other.GetFFSpace(), nullptr);
-        ASSERT_NE(other.GetFFSpace()->FFAddFont(2, specs), 0u);
+        ASSERT_TRUE(AddTestFont(other));
         other.GetFFSpace()->FollowStart() = {-1, -1};
         m_app.m_pActiveDoc = &other;
         EXPECT_EQ(DrawPDText(&hdc, at, at, {255, 255, 255}, {0, 0, 0}, p, 0, &page), 1);
