@@ -58,10 +58,11 @@ void ConvertArc(HDC hDC, RECT& r, POINT* a, POINT* b, POINT* pCentroid)
         PDPointsLPtoDP(hDC, pCentroid, 1);
 }
 
+// An outline of no points is the empty region.
 ULONG RegionOf(GemIntPoint* poly, int n)
 {
     GemPoints owned(poly);
-    if (!poly || n < 1)
+    if (!poly)
         return 0;
     return CreatePolygonRgn(PDPoints(poly), n, 0);
 }

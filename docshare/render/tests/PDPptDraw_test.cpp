@@ -512,6 +512,12 @@ TEST_F(PDPptDraw, RegionAndPatternFills)
         std::unique_ptr<POINT[]> three(new POINT[3]{{0, 0}, {10, 0}, {0, 10}});
         EXPECT_EQ(0u, CreatePDPolygonRgn(m_hdc, three.get(), DWORD(kGemMaxVertices) + 1, 0, turn, nullptr));
         EXPECT_EQ(0, FillWindowsPolygon(m_hdc, nullptr, 3, {0, 0}, {10, 10}, &f, turn, nullptr, 0, 0));
+        // An outline of no points, turned or not, is the empty region, filled.
+        const ULONG hEmpty = CreatePDPolygonRgn(m_hdc, three.get(), 0, 0, turn, nullptr);
+        ASSERT_NE(0u, hEmpty);
+        EXPECT_TRUE(XEmptyRegion(DvGetRegion(hEmpty)));
+        DeleteObject(hEmpty);
+        EXPECT_EQ(1, FillWindowsPolygon(m_hdc, three.get(), 0, {0, 0}, {10, 10}, &f, turn, nullptr, 0, 0));
     }
     EXPECT_EQ(0u, CreatePolygonRegion(m_hdc, pts, 3, {0, 0}, {1, 1}, nullptr, 0.0f, nullptr));
 
