@@ -524,6 +524,8 @@ TEST_F(PDPptGradientDraw, WithoutTheLibrary)
     stops.clear();
     f = Xml(17, stops);
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    // No record: no stops to read.
+    EXPECT_EQ(0, GradientXmlWindowsRegion(m_hdc, 0, {20, 10}, {160, 80}, 0.0f, {0, 0}, nullptr, nullptr, 0, 0, 0));
     m_app.m_pLib = m_lib.get();
 }
 

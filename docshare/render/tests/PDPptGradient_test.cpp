@@ -417,6 +417,19 @@ TEST(PDPptXmlGradient, BlendsAndFocus)
         EXPECT_EQ(c.focus.x, f.x) << c.left << " " << c.top;
         EXPECT_EQ(c.focus.y, f.y) << c.left << " " << c.top;
     }
+    // A bound reaching past the 32-bit range puts the focus at its edge.
+    for (const Case& c : cases) {
+        tagPDPptXMLGradFill g = {};
+        g.gradientMode.path.filltoRect = {c.left, 0, c.top, 0};
+        POINT f = {60, 45};
+        CalRctangleCenter({INT32_MAX - 10, INT32_MIN + 20}, {100, -50}, &g, nullptr, &f);
+        if (c.code == 0 || c.code == 3) {
+            EXPECT_EQ(INT32_MAX, f.x) << c.left << " " << c.top;
+        }
+        if (c.code == 0 || c.code == 1) {
+            EXPECT_EQ(INT32_MIN, f.y) << c.left << " " << c.top;
+        }
+    }
     // Without a focus corner the point and the square's corner stay as
     // the caller had them.
     tagPDPptXMLGradFill none = {};
