@@ -230,6 +230,9 @@ void CalCircleRect(POINT ptPoint, SIZE szSize, const tagPDPptXMLGradFill* pGradi
 // 1023 at the centre; one for the module, overwritten by every outline
 // gradient (the renderer runs on one thread).
 extern uint32_t colorTable[1024];
+// The table index of the last stop, trunc(1024 x its position), as the last
+// table was filled; nothing reads it.
+extern int32_t colorSum;
 // Fills colorTable from ascending positions (0.0 to 1.0) and their colours.
 void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_t uColorNum);
 // The area between the outline and the centre in the table's colours,

@@ -15,11 +15,9 @@
 #include <cstdlib>
 
 uint32_t colorTable[1024];
+int32_t colorSum = 0;
 
 namespace {
-
-// The table index of the last stop; kept for whoever reads the table.
-int32_t colorSum = 0;
 
 // One 8-bit channel in the visual's bits, and back.
 unsigned long PackChannel(uint32_t c, int shift, int range)
@@ -189,7 +187,7 @@ void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_
     auto index = [](float pos) { return std::clamp(PDPptTrunc(1024.0 * double(pos)), 0, 1024); };
     const int32_t begin = std::min(index(pfPosBase[0]), 1023);
     const int32_t end = index(pfPosBase[n - 1]);
-    colorSum = end;
+    colorSum = PDPptTrunc(1024.0 * double(pfPosBase[n - 1]));
     for (int32_t i = 0; i <= begin; ++i)
         colorTable[i] = pClrsBase[0];
     if (end <= begin + 1) {

@@ -546,9 +546,11 @@ TEST(PDPptOutlineRaster, ColourTableAndDistances)
     EXPECT_EQ(0xFFFF0000u, colorTable[0]);
     EXPECT_EQ(0xFF7F007Fu, colorTable[512]);
     EXPECT_EQ(0xFF0000FEu, colorTable[1023]);
+    EXPECT_EQ(1024, colorSum);
     // Stops at 0.25 and 0.75: flat ends.
     const float inner[2] = {0.25f, 0.75f};
     RepaireXMLColors(colors, inner, 2);
+    EXPECT_EQ(768, colorSum);
     for (int i : {0, 100, 256})
         EXPECT_EQ(0xFFFF0000u, colorTable[i]) << i;
     for (int i : {768, 900, 1023})
@@ -558,6 +560,7 @@ TEST(PDPptOutlineRaster, ColourTableAndDistances)
     const float wild[2] = {-3.0f, 700.0f};
     RepaireXMLColors(colors, wild, 2);
     EXPECT_EQ(0xFFFF0000u, colorTable[0]);
+    EXPECT_EQ(716800, colorSum) << "the last stop's index as it is";
     // Both at the far end: every entry the first colour, none past the
     // table.
     const float far[2] = {1.0f, 1.0f};
