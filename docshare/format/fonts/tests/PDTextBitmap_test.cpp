@@ -74,6 +74,16 @@ TEST(TextBitmap, TransformSizesAndCopies)
     in.bm.nBitCount = 24;
     PDTextScaleBitmap* out = nullptr;
     EXPECT_FALSE(TransformTextBitmap(&in.bm, &m, &out));
+    // No place for the output, or an input without bits, is refused too,
+    // turned or not.
+    const PDTransMatrix turn = {1, 1, static_cast<float>(M_PI / 2)};
+    for (const PDTransMatrix* pm : {&m, &turn}) {
+        Coverage ok(4, 4);
+        EXPECT_FALSE(TransformTextBitmap(&ok.bm, pm, nullptr));
+        ok.bm.pBits = nullptr;
+        EXPECT_FALSE(TransformTextBitmap(&ok.bm, pm, &out));
+        EXPECT_EQ(out, nullptr);
+    }
 }
 
 TEST(TextBitmap, DoubledBitmapInterpolatesInsideAndKeepsTheLastColumn)
@@ -150,8 +160,32 @@ TEST(TextBitmap, BlendWeighsCoverageInTheTextColour)
     EXPECT_EQ(bg[3], 200);
     EXPECT_EQ(bg[6], (200 * 129 + 30 * 127) >> 8);
     EXPECT_EQ(PDCoverageWeight(1), 2);
-    text.bm.nBitCount = 24;
-    EXPECT_FALSE(MakeDisplayBitmap(&out, &m, &text.bm, 0, 0, 0, 0));
+    // A 24-bit text, or either bitmap without bits, is refused and nothing
+    // is blended.
+    const std::vector<uint8_t> before = bg;
+    const PDTransMatrix turn = {1, 1, static_cast<float>(M_PI / 2)};
+    struct Bad {
+        const char* name;
+        int textBits;
+        bool textNull, outNull;
+    } const kBad[] = {
+        {"24-bit text", 24, false, false},
+        {"text without bits", 8, true, false},
+        {"output without bits", 8, false, true},
+    };
+    for (const Bad& b : kBad) {
+        for (const PDTransMatrix* pm : {&m, &turn}) {
+            SCOPED_TRACE(b.name);
+            PDTextScaleBitmap t = text.bm, o = out;
+            t.nBitCount = b.textBits;
+            if (b.textNull)
+                t.pBits = nullptr;
+            if (b.outNull)
+                o.pBits = nullptr;
+            EXPECT_FALSE(MakeDisplayBitmap(&o, pm, &t, 0, 0, 0, 0));
+            EXPECT_EQ(bg, before);
+        }
+    }
 }
 
 TEST(TextBitmap, RectanglesZoomAndRotate)
