@@ -33,12 +33,13 @@ CPDEffect::~CPDEffect()
 {
     DeleteOwnedBehaviors();
     DestroyExtraBehaviors();
+    PDFreeMem(m_pPDAnimObject);
     PDFreeMem(m_pstruPreColors);
 }
 
 void CPDEffect::DeleteOwnedBehaviors()
 {
-    if (!m_aBehaviorIDs.IsPresent()) {
+    if (!m_pBehaviorIDs.IsPresent()) {
         for (int i = 0; i < m_aBehaviors.GetCount(); ++i)
             delete m_aBehaviors[i];
     }
@@ -91,9 +92,9 @@ bool CPDEffect::SetBehaviorIDs(const uint32_t* pID, uint32_t nIDCount)
 {
     if (!pID)
         return false;
-    if (!m_aBehaviorIDs.IsPresent())
+    if (!m_pBehaviorIDs.IsPresent())
         DeleteOwnedBehaviors();
-    return m_aBehaviorIDs.Set(pID, nIDCount);
+    return m_pBehaviorIDs.Set(pID, nIDCount);
 }
 
 uint32_t CPDEffect::Register(CPDAnimationBehavior* pBehavior)
@@ -108,12 +109,12 @@ uint32_t CPDEffect::Register(CPDAnimationBehavior* pBehavior)
 bool CPDEffect::InitializeObject(CPDDocument& oDoc)
 {
     CPDWbPage* pPage = GetOwnPage();
-    if (m_aBehaviorIDs.IsPresent()) {
+    if (m_pBehaviorIDs.IsPresent()) {
         m_aBehaviors.RemoveAll();
         m_aActiveBehaviors.RemoveAll();
-        for (uint32_t i = 0; i < m_aBehaviorIDs.GetCount(); ++i) {
+        for (uint32_t i = 0; i < m_pBehaviorIDs.GetCount(); ++i) {
             auto* pBehavior = pPage ? dynamic_cast<CPDAnimationBehavior*>(
-                                          pPage->GetObjectByIDandType(m_aBehaviorIDs.GetAt(i), PD_OBJ_BEHAVIOR))
+                                          pPage->GetObjectByIDandType(m_pBehaviorIDs.GetAt(i), PD_OBJ_BEHAVIOR))
                                     : nullptr;
             if (!pBehavior)
                 continue;
@@ -123,24 +124,23 @@ bool CPDEffect::InitializeObject(CPDDocument& oDoc)
         }
         return true;
     }
-    // Held behaviours: their typed behaviours are registered first.
-    for (int i = 0; i < m_aBehaviors.GetCount(); ++i)
-        m_aBehaviors[i]->InitializeObject(oDoc);
+    // Held behaviours (the stored count is left as it is): each is
+    // initialised, which registers its typed behaviour, then registered.
     if (!pPage || m_aBehaviors.GetCount() == 0)
         return true;
     CPDArrayBase<CPDAnimationBehavior*, 16> aHeld = m_aBehaviors;
     if (aHeld.GetCount() != m_aBehaviors.GetCount() ||
-        !m_aBehaviorIDs.Allocate(static_cast<uint32_t>(std::min(aHeld.GetCount(), 0xFFFF))))
+        !m_pBehaviorIDs.Allocate(static_cast<uint32_t>(std::min(aHeld.GetCount(), 0xFFFF))))
         return true;
     m_aBehaviors.RemoveAll();
-    m_struPDEffect.BehaviorsNum = static_cast<uint16_t>(m_aBehaviorIDs.GetCount());
     for (int i = 0; i < aHeld.GetCount(); ++i) {
-        const uint32_t nID = static_cast<uint32_t>(i) < m_aBehaviorIDs.GetCount() ? Register(aHeld[i]) : PD_ANIM_NO_ID;
+        aHeld[i]->InitializeObject(oDoc);
+        const uint32_t nID = static_cast<uint32_t>(i) < m_pBehaviorIDs.GetCount() ? Register(aHeld[i]) : PD_ANIM_NO_ID;
         if (nID == PD_ANIM_NO_ID) {
             delete aHeld[i];
             continue;
         }
-        m_aBehaviorIDs.SetAt(static_cast<uint32_t>(i), nID);
+        m_pBehaviorIDs.SetAt(static_cast<uint32_t>(i), nID);
         m_aBehaviors.Add(aHeld[i]);
     }
     return true;
@@ -157,8 +157,9 @@ bool CPDEffect::IntializeIDObject(CPDDoc& oDoc)
 bool CPDEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DeleteOwnedBehaviors();
-    m_aBehaviorIDs.Clear();
-    m_pPDAnimObject.reset();
+    m_pBehaviorIDs.Clear();
+    PDFreeMem(m_pPDAnimObject);
+    m_pPDAnimObject = nullptr;
     m_nAnimUnitCount = 0;
     m_nOneDuration = m_nTotalDuration = m_nTotalRepeatCount = PD_ANIM_NOT_COMPUTED;
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
@@ -172,16 +173,16 @@ bool CPDEffect::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageC
     in >> r.TextRangeStart >> r.TextRangeLength >> r.Paragraph >> r.Exit >> r.BehaviorsNum;
     if (r.Timing.RepeatCount == 0)
         r.Timing.RepeatCount = PD_REPEAT_UNTIL_END_OF_SLIDE;
-    return in.Ok() && m_aBehaviorIDs.Read(in, r.BehaviorsNum);
+    return in.Ok() && m_pBehaviorIDs.Read(in, r.BehaviorsNum);
 }
 
 bool CPDEffect::Do_Write(CPDArchive& arFile, CPDDoc&)
 {
-    if (!m_aBehaviorIDs.IsPresent() && GetOwnPage() && m_aBehaviors.GetCount() > 0 &&
-        m_aBehaviorIDs.Allocate(static_cast<uint32_t>(std::min(m_aBehaviors.GetCount(), 0xFFFF)))) {
-        for (uint32_t i = 0; i < m_aBehaviorIDs.GetCount(); ++i)
-            m_aBehaviorIDs.SetAt(i, Register(m_aBehaviors[static_cast<int>(i)]));
-        m_struPDEffect.BehaviorsNum = static_cast<uint16_t>(m_aBehaviorIDs.GetCount());
+    if (!m_pBehaviorIDs.IsPresent() && GetOwnPage() && m_aBehaviors.GetCount() > 0 &&
+        m_pBehaviorIDs.Allocate(static_cast<uint32_t>(std::min(m_aBehaviors.GetCount(), 0xFFFF)))) {
+        for (uint32_t i = 0; i < m_pBehaviorIDs.GetCount(); ++i)
+            m_pBehaviorIDs.SetAt(i, Register(m_aBehaviors[static_cast<int>(i)]));
+        m_struPDEffect.BehaviorsNum = static_cast<uint16_t>(m_pBehaviorIDs.GetCount());
     }
     CPDDocument* pDoc = PDModelDoc(GetPDDocument());
     const tagPDEffect& r = m_struPDEffect;
@@ -194,10 +195,10 @@ bool CPDEffect::Do_Write(CPDArchive& arFile, CPDDoc&)
         !pdformat::WriteEmbedded(m_oEffectInformation, pDoc, arFile))
         return false;
     arFile << r.TextRangeStart << r.TextRangeLength << r.Paragraph << r.Exit;
-    const uint16_t nCount = static_cast<uint16_t>(std::min<uint32_t>(m_aBehaviorIDs.GetCount(), 0xFFFF));
+    const uint16_t nCount = static_cast<uint16_t>(std::min<uint32_t>(m_pBehaviorIDs.GetCount(), 0xFFFF));
     arFile << nCount;
     for (uint32_t i = 0; i < nCount; ++i)
-        arFile << m_aBehaviorIDs.GetAt(i);
+        arFile << m_pBehaviorIDs.GetAt(i);
     return true;
 }
 
@@ -210,8 +211,9 @@ bool CPDEffect::Do_Read_Early(CPDArchive& arFile)
 bool CPDEffect::ReadEarlyBody(PDBodyIn& in)
 {
     DeleteOwnedBehaviors();
-    m_aBehaviorIDs.Clear();
-    m_pPDAnimObject.reset();
+    m_pBehaviorIDs.Clear();
+    PDFreeMem(m_pPDAnimObject);
+    m_pPDAnimObject = nullptr;
     m_nAnimUnitCount = 0;
     m_nOneDuration = m_nTotalDuration = m_nTotalRepeatCount = PD_ANIM_NOT_COMPUTED;
     tagPDEffect& r = m_struPDEffect;
@@ -306,11 +308,11 @@ bool CPDEffect::IsInInitialTrigger() const
 PDAnimObject* CPDEffect::GetAnimObject()
 {
     if (m_pPDAnimObject)
-        return m_pPDAnimObject.get();
+        return m_pPDAnimObject;
     if (m_struPDEffect.Shape == PD_ANIM_NO_ID)
         return nullptr;
-    m_pPDAnimObject.reset(new (std::nothrow) PDAnimObject);
-    PDAnimObject* r = m_pPDAnimObject.get();
+    m_pPDAnimObject = static_cast<PDAnimObject*>(PDAllocMem(sizeof(PDAnimObject)));
+    PDAnimObject* r = m_pPDAnimObject;
     if (!r)
         return nullptr;
     *r = {nullptr, PD_ANIM_NOT_COMPUTED, PD_ANIM_NOT_COMPUTED, PD_ANIM_NOT_COMPUTED, PD_ANIM_NOT_COMPUTED};

@@ -110,7 +110,7 @@ void CPDTimeLine::DeleteOwnedSequences()
     if (m_struPDTimeLine.MainSequenceID == PD_ANIM_NO_ID)
         delete m_pMainSequence;
     m_pMainSequence = nullptr;
-    if (!m_aInterSequenceIDs.IsPresent()) {
+    if (!m_pInterSequenceIDs.IsPresent()) {
         for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
             delete m_aInteractiveSequences[i];
     }
@@ -190,12 +190,12 @@ bool CPDTimeLine::SetInterSequenceIDs(const uint32_t* pID, uint32_t nIDCount)
 {
     if (!pID || nIDCount > 0xFF)
         return false;
-    if (!m_aInterSequenceIDs.IsPresent()) {
+    if (!m_pInterSequenceIDs.IsPresent()) {
         for (int i = 0; i < m_aInteractiveSequences.GetCount(); ++i)
             delete m_aInteractiveSequences[i];
         m_aInteractiveSequences.RemoveAll();
     }
-    if (!m_aInterSequenceIDs.Set(pID, nIDCount))
+    if (!m_pInterSequenceIDs.Set(pID, nIDCount))
         return false;
     m_struPDTimeLine.InteractiveSequencesNum = static_cast<uint8_t>(nIDCount);
     return true;
@@ -225,11 +225,11 @@ bool CPDTimeLine::InitializeObject(CPDDocument& oDoc)
         m_struPDTimeLine.MainSequenceID = Register(m_pMainSequence);
     }
 
-    if (m_aInterSequenceIDs.IsPresent()) {
+    if (m_pInterSequenceIDs.IsPresent()) {
         m_aInteractiveSequences.RemoveAll();
-        for (uint32_t i = 0; i < m_aInterSequenceIDs.GetCount(); ++i) {
+        for (uint32_t i = 0; i < m_pInterSequenceIDs.GetCount(); ++i) {
             CPDSequence* pSequence =
-                pPage ? dynamic_cast<CPDSequence*>(pPage->GetObjectByIDandType(m_aInterSequenceIDs.GetAt(i), PD_OBJ_SEQUENCE))
+                pPage ? dynamic_cast<CPDSequence*>(pPage->GetObjectByIDandType(m_pInterSequenceIDs.GetAt(i), PD_OBJ_SEQUENCE))
                       : nullptr;
             if (!pSequence)
                 continue;
@@ -240,10 +240,9 @@ bool CPDTimeLine::InitializeObject(CPDDocument& oDoc)
     } else if (pPage && m_aInteractiveSequences.GetCount() > 0) {
         const int nHeld = std::min(m_aInteractiveSequences.GetCount(), 0xFF);
         CPDArrayBase<CPDSequence*, 16> aHeld = m_aInteractiveSequences;
-        if (aHeld.GetCount() != m_aInteractiveSequences.GetCount() || !m_aInterSequenceIDs.Allocate(nHeld))
+        if (aHeld.GetCount() != m_aInteractiveSequences.GetCount() || !m_pInterSequenceIDs.Allocate(nHeld))
             return true;
         m_aInteractiveSequences.RemoveAll();
-        m_struPDTimeLine.InteractiveSequencesNum = static_cast<uint8_t>(nHeld);
         for (int i = 0; i < aHeld.GetCount(); ++i) {
             CPDSequence* pSequence = aHeld[i];
             pSequence->InitializeObject(oDoc);
@@ -253,7 +252,7 @@ bool CPDTimeLine::InitializeObject(CPDDocument& oDoc)
                 delete pSequence;
                 continue;
             }
-            m_aInterSequenceIDs.SetAt(static_cast<uint32_t>(i), nID);
+            m_pInterSequenceIDs.SetAt(static_cast<uint32_t>(i), nID);
             m_aInteractiveSequences.Add(pSequence);
         }
     }
@@ -264,7 +263,7 @@ void CPDTimeLine::InitializeSerialize()
 {
     DeleteOwnedSequences();
     m_struPDTimeLine.MainSequenceID = PD_ANIM_NO_ID;
-    m_aInterSequenceIDs.Clear();
+    m_pInterSequenceIDs.Clear();
 }
 
 DWORD CPDTimeLine::GetSerializeSize()
@@ -283,7 +282,7 @@ bool CPDTimeLine::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPag
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     tagPDTimeLine r = {0, PD_ANIM_NO_ID, 0};
     in >> r.Version >> r.MainSequenceID >> r.InteractiveSequencesNum;
-    if (!in.Ok() || !m_aInterSequenceIDs.Read(in, r.InteractiveSequencesNum))
+    if (!in.Ok() || !m_pInterSequenceIDs.Read(in, r.InteractiveSequencesNum))
         return false;
     m_struPDTimeLine = r;
     return true;
@@ -295,22 +294,22 @@ bool CPDTimeLine::Do_Write(CPDArchive& arFile, CPDDoc&)
     if (m_struPDTimeLine.MainSequenceID == PD_ANIM_NO_ID && m_pMainSequence && pPage &&
         (m_pMainSequence->GetEffectCount() > 0 || m_pMainSequence->GetPDSequenceStru().EffectsNum))
         m_struPDTimeLine.MainSequenceID = Register(m_pMainSequence);
-    bool bIDs = m_aInterSequenceIDs.IsPresent();
+    bool bIDs = m_pInterSequenceIDs.IsPresent();
     if (!bIDs && pPage && m_aInteractiveSequences.GetCount() > 0) {
         const int nHeld = std::min(m_aInteractiveSequences.GetCount(), 0xFF);
-        bIDs = m_aInterSequenceIDs.Allocate(nHeld);
+        bIDs = m_pInterSequenceIDs.Allocate(nHeld);
         for (int i = 0; bIDs && i < nHeld; ++i)
-            m_aInterSequenceIDs.SetAt(static_cast<uint32_t>(i), Register(m_aInteractiveSequences[i]));
+            m_pInterSequenceIDs.SetAt(static_cast<uint32_t>(i), Register(m_aInteractiveSequences[i]));
         if (bIDs)
             m_struPDTimeLine.InteractiveSequencesNum = static_cast<uint8_t>(nHeld);
     }
     SeekObjectHeader(arFile, 4);
     arFile << m_struPDTimeLine.Version << m_struPDTimeLine.MainSequenceID;
     // The count written is that of the ids that follow.
-    const uint8_t nCount = bIDs ? static_cast<uint8_t>(std::min<uint32_t>(m_aInterSequenceIDs.GetCount(), 0xFF)) : 0;
+    const uint8_t nCount = bIDs ? static_cast<uint8_t>(std::min<uint32_t>(m_pInterSequenceIDs.GetCount(), 0xFF)) : 0;
     arFile << nCount;
     for (uint32_t i = 0; i < nCount; ++i)
-        arFile << m_aInterSequenceIDs.GetAt(i);
+        arFile << m_pInterSequenceIDs.GetAt(i);
     return true;
 }
 
@@ -473,7 +472,7 @@ CPDSequence::~CPDSequence()
 
 void CPDSequence::DeleteOwnedEffects()
 {
-    if (!m_aEffectIDs.IsPresent()) {
+    if (!m_pEffectIDs.IsPresent()) {
         for (int i = 0; i < m_aEffects.GetCount(); ++i)
             delete m_aEffects[i];
     }
@@ -511,9 +510,9 @@ bool CPDSequence::SetEffectIDs(const uint32_t* pID, uint32_t nIDCount)
 {
     if (!pID)
         return false;
-    if (!m_aEffectIDs.IsPresent())
+    if (!m_pEffectIDs.IsPresent())
         DeleteOwnedEffects();
-    return m_aEffectIDs.Set(pID, nIDCount);
+    return m_pEffectIDs.Set(pID, nIDCount);
 }
 
 uint32_t CPDSequence::Register(CPDEffect* pEffect)
@@ -524,11 +523,11 @@ uint32_t CPDSequence::Register(CPDEffect* pEffect)
 bool CPDSequence::InitializeObject(CPDDocument& oDoc)
 {
     CPDWbPage* pPage = GetOwnPage();
-    if (m_aEffectIDs.IsPresent()) {
+    if (m_pEffectIDs.IsPresent()) {
         m_aEffects.RemoveAll();
-        for (uint32_t i = 0; i < m_aEffectIDs.GetCount(); ++i) {
+        for (uint32_t i = 0; i < m_pEffectIDs.GetCount(); ++i) {
             CPDEffect* pEffect =
-                pPage ? dynamic_cast<CPDEffect*>(pPage->GetObjectByIDandType(m_aEffectIDs.GetAt(i), PD_OBJ_EFFECT))
+                pPage ? dynamic_cast<CPDEffect*>(pPage->GetObjectByIDandType(m_pEffectIDs.GetAt(i), PD_OBJ_EFFECT))
                       : nullptr;
             if (!pEffect)
                 continue;
@@ -541,10 +540,9 @@ bool CPDSequence::InitializeObject(CPDDocument& oDoc)
     if (!pPage || m_aEffects.GetCount() == 0)
         return true;
     CPDArrayBase<CPDEffect*, 16> aHeld = m_aEffects;
-    if (aHeld.GetCount() != m_aEffects.GetCount() || !m_aEffectIDs.Allocate(static_cast<uint32_t>(aHeld.GetCount())))
+    if (aHeld.GetCount() != m_aEffects.GetCount() || !m_pEffectIDs.Allocate(static_cast<uint32_t>(aHeld.GetCount())))
         return true;
     m_aEffects.RemoveAll();
-    m_struPDSequence.EffectsNum = static_cast<uint16_t>(std::min(aHeld.GetCount(), 0xFFFF));
     for (int i = 0; i < aHeld.GetCount(); ++i) {
         CPDEffect* pEffect = aHeld[i];
         pEffect->InitializeObject(oDoc);
@@ -553,7 +551,7 @@ bool CPDSequence::InitializeObject(CPDDocument& oDoc)
             delete pEffect;
             continue;
         }
-        m_aEffectIDs.SetAt(static_cast<uint32_t>(i), nID);
+        m_pEffectIDs.SetAt(static_cast<uint32_t>(i), nID);
         m_aEffects.Add(pEffect);
     }
     return true;
@@ -570,11 +568,11 @@ DWORD CPDSequence::GetSerializeSize()
 bool CPDSequence::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPageContext*)
 {
     DeleteOwnedEffects();
-    m_aEffectIDs.Clear();
+    m_pEffectIDs.Clear();
     PDBodyIn in(arFile, arFile.Tell() + static_cast<int64_t>(nObjectSize));
     uint16_t n = 0;
     in >> n;
-    if (!in.Ok() || !m_aEffectIDs.Read(in, n))
+    if (!in.Ok() || !m_pEffectIDs.Read(in, n))
         return false;
     m_struPDSequence.EffectsNum = n;
     return true;
@@ -582,17 +580,17 @@ bool CPDSequence::Do_Read(CPDArchive& arFile, CPDDoc&, DWORD nObjectSize, IPDPag
 
 bool CPDSequence::Do_Write(CPDArchive& arFile, CPDDoc&)
 {
-    if (!m_aEffectIDs.IsPresent() && GetOwnPage() && m_aEffects.GetCount() > 0 &&
-        m_aEffectIDs.Allocate(static_cast<uint32_t>(std::min(m_aEffects.GetCount(), 0xFFFF)))) {
-        for (uint32_t i = 0; i < m_aEffectIDs.GetCount(); ++i)
-            m_aEffectIDs.SetAt(i, Register(m_aEffects[static_cast<int>(i)]));
-        m_struPDSequence.EffectsNum = static_cast<uint16_t>(m_aEffectIDs.GetCount());
+    if (!m_pEffectIDs.IsPresent() && GetOwnPage() && m_aEffects.GetCount() > 0 &&
+        m_pEffectIDs.Allocate(static_cast<uint32_t>(std::min(m_aEffects.GetCount(), 0xFFFF)))) {
+        for (uint32_t i = 0; i < m_pEffectIDs.GetCount(); ++i)
+            m_pEffectIDs.SetAt(i, Register(m_aEffects[static_cast<int>(i)]));
+        m_struPDSequence.EffectsNum = static_cast<uint16_t>(m_pEffectIDs.GetCount());
     }
     SeekObjectHeader(arFile, 4);
-    const uint16_t nCount = static_cast<uint16_t>(std::min<uint32_t>(m_aEffectIDs.GetCount(), 0xFFFF));
+    const uint16_t nCount = static_cast<uint16_t>(std::min<uint32_t>(m_pEffectIDs.GetCount(), 0xFFFF));
     arFile << nCount;
     for (uint32_t i = 0; i < nCount; ++i)
-        arFile << m_aEffectIDs.GetAt(i);
+        arFile << m_pEffectIDs.GetAt(i);
     return true;
 }
 
@@ -605,7 +603,7 @@ bool CPDSequence::Do_Read_Early(CPDArchive& arFile)
 bool CPDSequence::ReadEarlyBody(PDBodyIn& in)
 {
     DeleteOwnedEffects();
-    m_aEffectIDs.Clear();
+    m_pEffectIDs.Clear();
     uint16_t n = 0;
     in >> n;
     if (!in.Ok() || !in.Room(n * kEarlyEffectMinimum))

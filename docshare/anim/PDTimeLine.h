@@ -215,7 +215,7 @@ public:
     int32_t GetGlobalIDBySequence(const CPDSequence* pSequence) const;
     bool HasAnimationExist(uint8_t bNext) const override;
     bool SetInterSequenceIDs(const uint32_t* pID, uint32_t nIDCount);
-    const CPDAnimIDList& GetInterSequenceIDs() const { return m_aInterSequenceIDs; }
+    const CPDAnimIDList& GetInterSequenceIDs() const { return m_pInterSequenceIDs; }
     bool InitializeObject(CPDDocument& oDoc) override;
 
     DWORD GetSerializeSize() override;
@@ -300,7 +300,7 @@ private:
     void StoreContextOnPage();
 
     tagPDTimeLine m_struPDTimeLine = {0, PD_ANIM_NO_ID, 0};
-    CPDAnimIDList m_aInterSequenceIDs;
+    CPDAnimIDList m_pInterSequenceIDs;
     CPDSequence* m_pMainSequence = nullptr;
     CPDArrayBase<CPDSequence*, 16> m_aInteractiveSequences;
     CPDWbPage* m_pCPDWbPage = nullptr;
@@ -348,7 +348,7 @@ public:
     CPDWbPage* GetOwnPage() const;
     bool IsMainSequence() const;
     bool SetEffectIDs(const uint32_t* pID, uint32_t nIDCount);
-    const CPDAnimIDList& GetEffectIDs() const { return m_aEffectIDs; }
+    const CPDAnimIDList& GetEffectIDs() const { return m_pEffectIDs; }
     bool InitializeObject(CPDDocument& oDoc);
 
     DWORD GetSerializeSize() override;
@@ -472,7 +472,7 @@ private:
     void RestartCarriedOver();
 
     tagPDSequence m_struPDSequence = {0};
-    CPDAnimIDList m_aEffectIDs;
+    CPDAnimIDList m_pEffectIDs;
     CPDArrayBase<CPDEffect*, 16> m_aEffects;
     CPDTimeLine* m_pCPDTimeLine;
     CPDArrayBase<CPDEffect*, 16> m_aInTriggerEffects;
@@ -511,7 +511,7 @@ public:
     CPDTimeLine* GetTimeLine() const;
     bool IsBelongtoMainSequence() const;
     bool SetBehaviorIDs(const uint32_t* pID, uint32_t nIDCount);
-    const CPDAnimIDList& GetBehaviorIDs() const { return m_aBehaviorIDs; }
+    const CPDAnimIDList& GetBehaviorIDs() const { return m_pBehaviorIDs; }
     bool InitializeObject(CPDDocument& oDoc);
 
     DWORD GetSerializeSize() override { return 75 + 4 * DWORD(m_struPDEffect.BehaviorsNum); }
@@ -617,12 +617,13 @@ private:
     CPDTiming m_oTiming{m_struPDEffect.Timing};
     CPDEffectParameters m_oEffectParameters{m_struPDEffect.EffectParameters};
     CPDEffectInformation m_oEffectInformation{m_struPDEffect.EffectInformation};
-    CPDAnimIDList m_aBehaviorIDs;
+    CPDAnimIDList m_pBehaviorIDs;
     CPDArrayBase<CPDAnimationBehavior*, 16> m_aBehaviors;
     CPDSequence* m_pCPDSequence;
     CPDArrayBase<CPDAnimationBehavior*, 16> m_aExtraBehaviors;
     uint32_t m_nAnimUnitCount = 0;
-    std::unique_ptr<PDAnimObject> m_pPDAnimObject;
+    // The descriptor, owned (PDAllocMem).
+    PDAnimObject* m_pPDAnimObject = nullptr;
     CPDArrayBase<CPDAnimationBehavior*, 16> m_aActiveBehaviors;
     uint8_t m_bIsInAnimating = 0;
     uint8_t m_bIsAnimated = 0;

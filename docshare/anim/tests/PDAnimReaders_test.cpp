@@ -550,6 +550,38 @@ TEST(PDAnimReaders, ALinkedBehaviourReadAgain)
     }
 }
 
+// An effect read again works out its duration and what it animates from
+// the record read, not from the one before.
+TEST(PDAnimReaders, AnEffectReadAgainForgetsWhatItWorkedOut)
+{
+    std::vector<std::vector<uint8_t>> effects;
+    for (const std::vector<uint8_t>& record : Records(PDAnimGolden().at("table_current"))) {
+        if (record[2] == PD_OBJ_EFFECT)
+            effects.push_back(record);
+    }
+    ASSERT_GE(effects.size(), 2u);
+    PDAnimPage page;
+    std::unique_ptr<CPDIDObject> pFirst(PDTestReadObject(page.Doc(), effects[0], PD_POLICY_CURRENT));
+    std::unique_ptr<CPDIDObject> pSecond(PDTestReadObject(page.Doc(), effects[1], PD_POLICY_CURRENT));
+    auto* pEffect = dynamic_cast<CPDEffect*>(pFirst.get());
+    auto* pOther = dynamic_cast<CPDEffect*>(pSecond.get());
+    ASSERT_TRUE(pEffect && pOther);
+    ASSERT_NE(pEffect->GetOneDuration(), pOther->GetOneDuration());
+    ASSERT_NE(pEffect->GetAnimObject(), nullptr);
+    // The second record with no target.
+    tagPDEffect r = pOther->GetPDEffectStru();
+    r.Shape = PD_ANIM_NO_ID;
+    pOther->SetPDEffectStru(r);
+    const std::vector<uint8_t> bytes = PDTestWriteObject(*pOther, PD_POLICY_CURRENT);
+    const int32_t nTotal = pOther->GetTotalDuration(1);
+    std::vector<uint8_t> copy(bytes);
+    CPDMemArchive in(copy.data(), static_cast<DWORD>(copy.size()), 0);
+    ASSERT_TRUE(pEffect->SerializeFromArchive(in, PD_POLICY_CURRENT, nullptr));
+    EXPECT_EQ(pEffect->GetOneDuration(), pOther->GetOneDuration());
+    EXPECT_EQ(pEffect->GetTotalDuration(1), nTotal);
+    EXPECT_EQ(pEffect->GetAnimObject(), nullptr);
+}
+
 // A typed behaviour the page cannot take for want of memory stays the
 // behaviour's own: its id stays none, and it goes with the behaviour.
 TEST(PDAnimReaders, RegistrationWithoutMemory)
@@ -611,6 +643,52 @@ TEST(PDAnimReaders, LinkingKeepsOnlyWhatThePageTook)
     }
     EXPECT_GT(nFailures, 0);
     EXPECT_FALSE(bFailed) << "every allocation of the linking was made to fail once";
+}
+
+// Linking what a timeline holds registers it and leaves the stored counts
+// as they were set (0 here: the Add operations leave them); the ids held
+// say what was taken.
+TEST(PDAnimReaders, LinkingHeldChildrenLeavesTheStoredCounts)
+{
+    PDAnimPage page;
+    CPDTimeLine timeline(page.Page());
+    timeline.SetPDDocument(&page.Doc());
+    auto* pSequence = new CPDSequence(&timeline);
+    pSequence->SetPDDocument(&page.Doc());
+    timeline.AddInteractiveSequence(pSequence);
+    auto* pEffect = new CPDEffect(pSequence);
+    pEffect->SetPDDocument(&page.Doc());
+    pSequence->AddEffect(pEffect);
+    auto* pBehaviour = new CPDAnimationBehavior(pEffect);
+    pBehaviour->SetPDDocument(&page.Doc());
+    pBehaviour->SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), 3, PD_ANIM_NO_ID});
+    pEffect->AddBehavior(pBehaviour);
+    ASSERT_TRUE(timeline.InitializeObject(page.Doc()));
+    EXPECT_EQ(timeline.GetPDTimeLineStru().InteractiveSequencesNum, 0);
+    EXPECT_EQ(pSequence->GetPDSequenceStru().EffectsNum, 0);
+    EXPECT_EQ(pEffect->GetPDEffectStru().BehaviorsNum, 0);
+    EXPECT_EQ(timeline.GetInterSequenceIDs().GetCount(), 1u);
+    EXPECT_EQ(pSequence->GetEffectIDs().GetCount(), 1u);
+    EXPECT_EQ(pEffect->GetBehaviorIDs().GetCount(), 1u);
+}
+
+// An effect with no page to register on leaves its held behaviours as they
+// are: none registers its typed behaviour on a page it reaches by itself.
+TEST(PDAnimReaders, AnEffectWithoutAPageInitialisesNoBehaviour)
+{
+    PDAnimPage page;
+    CPDEffect effect;
+    auto* pBehaviour = new CPDAnimationBehavior(&effect);
+    pBehaviour->SetPDDocument(&page.Doc());
+    pBehaviour->SetPDAnimationBehaviorStru({0, 0, PDAnimTiming(), 3, PD_ANIM_NO_ID});
+    pBehaviour->SetBehaviorEffect(PDNewBehaviorEffect(3, pBehaviour));
+    effect.AddBehavior(pBehaviour);
+    ASSERT_EQ(effect.GetOwnPage(), nullptr);
+    ASSERT_NE(pBehaviour->GetOwnPage(), nullptr);
+    ASSERT_TRUE(effect.InitializeObject(page.Doc()));
+    EXPECT_EQ(pBehaviour->GetPDAnimationBehaviorStru().BehaviorEffectID, PD_ANIM_NO_ID);
+    EXPECT_FALSE(effect.GetBehaviorIDs().IsPresent());
+    EXPECT_EQ(effect.GetBehaviorCount(), 1);
 }
 
 TEST(PDAnimReaders, EffectQueries)

@@ -137,6 +137,13 @@ TEST(PDAnimRecords, VariantsByKind)
     tagPDVariant kept = MakePDVariant(PD_VT_BYTE, 9);
     EXPECT_FALSE(ReadAll({PD_VT_LONG, 1, 2}, [&](PDBodyIn& in) { SerializePDVariantFromArchive(kept, in); }));
     EXPECT_TRUE(PDVariantEqual(kept, MakePDVariant(PD_VT_BYTE, 9)));
+    // So is one whose body ends inside the value: the bytes behind it
+    // belong to what follows.
+    std::vector<uint8_t> behind = {PD_VT_LONG, 1, 2, 0xAA, 0xBB};
+    CPDMemArchive ar(behind.data(), static_cast<DWORD>(behind.size()), 0);
+    PDBodyIn in(ar, 3);
+    EXPECT_FALSE(SerializePDVariantFromArchive(kept, in));
+    EXPECT_TRUE(PDVariantEqual(kept, MakePDVariant(PD_VT_BYTE, 9)));
 }
 
 TEST(PDAnimContext, StoredFormAndStatusRules)
