@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDAnimDrawing.h"
 #include "docshare/model/PDAnimGeometry.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPageShapeGroup.h"
@@ -62,9 +63,10 @@ void CPDTimeLine::PrepareAnimation()
 {
     if (m_bIsAnimationPrepared)
         return;
+    // The contexts are lent by the module's viewer application for the
+    // current view of the page's document.
     void* pView = GetDvWbView();
-    CPDWbPage* pPage = GetOwnPage();
-    IPDApp* pApp = pPage ? pPage->GetApp() : nullptr;
+    IPDApp* pApp = PDModuleApp();
     if (!pView || !pApp)
         return;
     if (!m_hBackgroundGC) {
@@ -111,8 +113,7 @@ void CPDTimeLine::FinishAnimation()
         // The window's context goes back to the view that lent it; without
         // one it is left for the view to release.
         void* pView = GetDvWbView();
-        CPDWbPage* pPage = GetOwnPage();
-        if (IPDApp* pApp = pPage ? pPage->GetApp() : nullptr; pApp && pView)
+        if (IPDApp* pApp = PDModuleApp(); pApp && pView)
             pApp->ReleaseGC(pView, m_hScreenGC);
     }
     m_hScreenGC = 0;
@@ -295,7 +296,7 @@ void CPDTimeLine::DrawAnnotation()
 {
     CPDWbPage* pPage = GetOwnPage();
     void* pView = GetDvWbView();
-    IPDApp* pApp = pPage ? pPage->GetApp() : nullptr;
+    IPDApp* pApp = PDModuleApp();
     if (m_hOffscreenGC && pPage && pView && pApp)
         pApp->DrawAnnotation(pView, m_hOffscreenGC);
 }

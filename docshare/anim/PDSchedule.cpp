@@ -7,6 +7,7 @@
 #include "docshare/anim/PDTimeLine.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDDoc.h"
@@ -462,7 +463,8 @@ void CPDSequence::RemoveAnimObjects(uint8_t bRebuildBackground)
 
 bool CPDTimeLine::IsPlaybackMode() const
 {
-    const IPDApp* pApp = m_pPDDocument ? m_pPDDocument->GetApp() : nullptr;
+    // Whether a recording is played back is the module's viewer's.
+    const IPDApp* pApp = PDModuleApp();
     return pApp && pApp->IsRvnPlayingMode();
 }
 

@@ -552,7 +552,7 @@ BOOL GradientXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSiz
 {
     if (!pGradient)
         return 0;
-    if (!PDPptGdipLoaded(hDC)) {
+    if (!PDPptGdipLoaded()) {
         // Without stops there is no first or last colour: nothing to draw.
         if (pGradient->gsCount < 1 || !pGradient->pGs)
             return 0;

@@ -9,6 +9,7 @@
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/gdi/x11/GraphicContext.h"
+#include "docshare/model/PDAnnotTurned.h"
 #include "docshare/model/PDApp.h"
 
 #include <cstdint>
@@ -114,16 +115,15 @@ private:
     ULONG m_hOld = 0;
 };
 
-// The X output of a context; null without a display or graphic context.
-// Whether the application the context draws for holds a loaded drawing
-// library.
-inline bool PDPptGdipLoaded(HDC hDC)
+// Whether the module's viewer application holds a loaded drawing library.
+inline bool PDPptGdipLoaded()
 {
-    IPDApp* pApp = PDAppOf(hDC);
+    IPDApp* pApp = PDModuleApp();
     PDGdipLib* pLib = pApp ? pApp->GetGdipLib() : nullptr;
     return pLib && pLib->GetHandle();
 }
 
+// The X output of a context; null without a display or graphic context.
 inline tagXvAsce* PDPptTarget(HDC hDC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hDC);

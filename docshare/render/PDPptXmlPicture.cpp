@@ -466,7 +466,7 @@ BOOL PictureXmlWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize
 {
     if (!pFill)
         return 0;
-    if (PDPptGdipLoaded(hDC)) {
+    if (PDPptGdipLoaded()) {
         if (pPointData && nPointNum != 0) {
             GemIntPoint pos;
             GemIntSize size;

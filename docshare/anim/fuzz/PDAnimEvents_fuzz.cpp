@@ -109,6 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in{data, size};
     const uint8_t nShape = in.Byte();
     s_app.m_bRvnPlayingMode = nShape & 1;
+    // The viewer's application is the module's while an input plays: it
+    // lends the contexts and tells whether a recording plays.
+    struct ModuleApp {
+        ModuleApp() { PDGlobal::SetApp(&s_app); }
+        ~ModuleApp() { PDGlobal::SetApp(nullptr); }
+    } moduleApp;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     pDoc->SetApp(&s_app);
     // The document shows on the view until the timeline has gone.

@@ -144,6 +144,7 @@ protected:
         g_pRecorder = &m_display;
         m_app.m_pObjectMakers = &m_makers;
         m_page.Doc().SetApp(&m_app);
+        PDGlobal::SetApp(&m_app);
         ShowOn(&m_view);
         CPDTimeLine::SetBitmapOps(&kRecordingOps);
         m_pGroup = new PDAnimTestGroup;
@@ -163,6 +164,7 @@ protected:
         CPDTimeLine::SetBitmapOps(nullptr);
         PDSetTickCountSource(nullptr);
         m_page.Doc().SetPresenter(0);
+        PDGlobal::SetApp(nullptr);
     }
 
     // The document's current view becomes p (none for null).

@@ -40,6 +40,7 @@ protected:
             return;
         m_pFixtureApp = &m_framesApp;
         m_doc.SetApp(&m_framesApp);
+        PDGlobal::SetApp(&m_framesApp);
         if (!m_doc.GetWbView())
             m_doc.AddView(&m_view);
         Fill(m_win, 0, 0, kW, kH, 0xFFFFFF);
@@ -47,6 +48,7 @@ protected:
     void TearDown() override
     {
         m_doc.RemoveView(&m_view);
+        PDGlobal::SetApp(nullptr);
         PDPageShapesTest::TearDown();
     }
     uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }

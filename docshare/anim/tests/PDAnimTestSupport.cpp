@@ -96,7 +96,9 @@ CPDDocument* PDAnimNewDocument(uint8_t nVersion)
 
 void PDAnimSetPlaybackMode(bool bPlaying)
 {
+    // The flag is read from the module's viewer application.
     AnimApp().m_bRvnPlayingMode = bPlaying ? 1 : 0;
+    PDGlobal::SetApp(bPlaying ? &AnimApp() : nullptr);
 }
 
 PDAnimPage::PDAnimPage(uint8_t nVersion) : m_pDoc(PDAnimNewDocument(nVersion))

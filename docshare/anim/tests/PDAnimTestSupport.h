@@ -32,7 +32,8 @@ std::string PDAnimPythonDump(const std::vector<uint8_t>& bytes, const char* lpsz
 // A new document of the version (the caller owns it) whose application lends
 // the engine's makers, as the viewer's application does.
 CPDDocument* PDAnimNewDocument(uint8_t nVersion);
-// Whether the application of those documents replays a recording.
+// Whether the application of those documents replays a recording; while
+// it does, it is the module's application too (none after).
 void PDAnimSetPlaybackMode(bool bPlaying);
 
 class PDAnimPage {

@@ -334,6 +334,51 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
     t.FinishAnimation();
 }
 
+// The contexts are lent, annotated and given back by the module's viewer
+// application, whichever application the document holds.
+TEST_F(PDCompose, TheModulesApplicationLendsTheContexts)
+{
+    Backgrounds();
+    PDAppDouble other;  // lends nothing
+    const std::vector<std::string> kLent = {"memory gc 101", "prepare 101", "memory gc 102", "prepare 102",
+                                            "clone 600",     "select 102 701", "screen gc",   "memory gc 103",
+                                            "prepare 103",   "clone 600",     "annotations 102", "delete gc 101",
+                                            "select 102 0",  "delete gc 102", "delete bitmap 701", "release 900",
+                                            "delete gc 103", "delete bitmap 702"};
+    // The document holds none, another application, or the one that lends.
+    enum { kNone, kOther, kLender };
+    const struct {
+        const char* name;
+        int nDocApp;
+        bool bModuleApp;
+    } kCases[] = {
+        {"the document holds none", kNone, true},
+        {"the document holds another", kOther, true},
+        {"no module's application", kLender, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        PDComposeApp lender;
+        IPDApp* const pDocApp[] = {nullptr, &other, &lender};
+        m_page.Doc().SetApp(pDocApp[c.nDocApp]);
+        PDGlobal::SetApp(c.bModuleApp ? &lender : nullptr);
+        g_aLog.clear();
+        g_nNextClone = 701;
+        {
+            CPDTimeLine t(m_page.Page());
+            t.SetRealBackgroundBitmap(kRealBackground);
+            t.SetBackgroundBitmapForZP(kWorkingBackground);
+            t.PrepareAnimation();
+            EXPECT_EQ(t.IsAnimationPrepared(), c.bModuleApp);
+            t.DrawAnnotation();
+            t.FinishAnimation();
+        }
+        EXPECT_EQ(g_aLog, c.bModuleApp ? kLent : std::vector<std::string>());
+    }
+    m_page.Doc().SetApp(&m_app);
+    PDGlobal::SetApp(&m_app);
+}
+
 // Up to nine rectangles are copied one by one as given, background to
 // frame and frame to window, 4 pixels wider; a tenth merges them into the
 // disjoint rectangles of their union.

@@ -379,8 +379,13 @@ TEST_F(PDSchedule, ResetInPlaybackWaitsForTheFirstStepAgain)
     m_pMain->ResetAnimating(1);
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), 1);
     EXPECT_FALSE(m_pMain->IsInAnimating());
+    // Whether a recording plays is the module's viewer application's, not
+    // that of the document (here: none).
+    IPDApp* pOwn = m_page.Doc().GetApp();
+    m_page.Doc().SetApp(nullptr);
     PDAnimSetPlaybackMode(true);
     m_pMain->ResetAnimating(1);
+    m_page.Doc().SetApp(pOwn);
     EXPECT_EQ(m_pMain->GetNextToClickEffectIndex(), -1);
     EXPECT_EQ(m_pTimeLine->GetAnimObjectCount(), 1);
     m_pTimeLine->ResetAnimating(0);

@@ -507,8 +507,10 @@ TEST_F(PDPptGradientDraw, FlippedBitmapSizes)
 
 TEST_F(PDPptGradientDraw, WithoutTheLibrary)
 {
-    // An application that holds no drawing library.
-    m_app.m_pLib = nullptr;
+    // The module's viewer application holds no drawing library (the one
+    // the context draws for does): the fills fall back.
+    LibraryApp bare;
+    PDGlobal::SetApp(&bare);
     std::vector<tagPDPptgs> stops = {{0xFF0000, 0.0f, 0}, {0x0000FF, 0.0f, 100}};
     for (int32_t style : {17, 19, 22}) {
         tagPDPptFillFormat f = Xml(style, stops);
@@ -526,7 +528,19 @@ TEST_F(PDPptGradientDraw, WithoutTheLibrary)
     EXPECT_EQ(0, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
     // No record: no stops to read.
     EXPECT_EQ(0, GradientXmlWindowsRegion(m_hdc, 0, {20, 10}, {160, 80}, 0.0f, {0, 0}, nullptr, nullptr, 0, 0, 0));
-    m_app.m_pLib = m_lib.get();
+
+    // The other way round: the module's application holds the library, the
+    // context's none: the library draws.
+    ASSERT_NE(nullptr, m_lib->GetHandle()) << "the shipped libgdiplus.so did not load";
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    PDGlobal::SetApp(&m_app);
+    DvSetDrawApp(m_hdc, &bare);
+    stops = {{0xFF0000, 0.0f, 0}, {0x0000FF, 0.0f, 100}};
+    f = Xml(17, stops);
+    EXPECT_EQ(1, FillWindowsRectangle(m_hdc, {20, 10, 180, 90}, {20, 10}, {160, 80}, &f, 0.0f, nullptr, 0, 0));
+    XSync(m_dpy, False);
+    EXPECT_NE(Grey(255), At(100, 50));
+    DvSetDrawApp(m_hdc, &m_app);
 }
 
 TEST_F(PDPptGradientDraw, OutlineRasteriser)

@@ -45,6 +45,7 @@ protected:
     {
         PDPptInstallShapeDrawers({});
         PDTestPresentation().pfTablesDrawer = nullptr;
+        PDGlobal::SetApp(nullptr);
         PDX11Fixture24::TearDown();
     }
 
@@ -53,6 +54,8 @@ protected:
     {
         m_page = app.ShowNewPage(&m_doc, &m_view);
         m_pFixtureApp = &app;
+        // The viewer's application is the module's.
+        PDGlobal::SetApp(&app);
         m_page->GetPDPageHeader()->SetPageFrame({0, 0, nWidthTwips, nHeightTwips});
         m_doc.SetCurrentPage(m_page, 0);
         ASSERT_EQ(1, PDPptStartDrawing(app, PDPptStandInPainters()));

@@ -105,6 +105,7 @@ protected:
         m_pFixtureApp = &m_drawingApp;
         m_hdc = MemoryContext(kSurfW, kSurfH, &m_px);
         m_doc.SetApp(&m_drawingApp);
+        PDGlobal::SetApp(&m_drawingApp);
         // The viewer binds the image engine's modules when it starts.
         PDSetPngBlit(&PDBlitArgb);
         ASSERT_EQ(0, InitImageEngine(nullptr));
@@ -119,6 +120,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
+        PDGlobal::SetApp(nullptr);
         PDGdipX11Fixture::TearDown();
     }
 

@@ -18,6 +18,7 @@ protected:
             return;
         m_app.m_pLib = m_lib.get();
         m_pFixtureApp = &m_app;
+        PDGlobal::SetApp(&m_app);
         m_hdc = MemoryContext(W, H, &m_px);
     }
     void TearDown() override
@@ -26,6 +27,7 @@ protected:
             DeleteDC(m_hdc);
             XFreePixmap(m_dpy, m_px);
         }
+        PDGlobal::SetApp(nullptr);
         GdipX11Fixture::TearDown();
     }
 
