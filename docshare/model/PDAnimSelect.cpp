@@ -1,21 +1,28 @@
 // Target selection: which parts of a shape group a target reaches.
 #include "docshare/model/PDAnimSelect.h"
 
+#include "docshare/model/PDShapeGroup.h"
+
 #include "docshare/common/pdcommon/PDMem.h"
 
 #include <algorithm>
 
 
-bool PDIsAnimShape(const PDAnimObject* pAnimObject)
+bool CPDShapeGroup::IsAnimShape(const PDAnimObject* pAnimObject)
 {
     return !pAnimObject || pAnimObject->nParagraphIndex == PD_ANIM_WHOLE_GROUP ||
            pAnimObject->nParagraphIndex == PD_ANIM_SHAPES_ONLY;
 }
 
-bool PDIsAnimText(const PDAnimObject* pAnimObject)
+bool CPDShapeGroup::IsAnimText(const PDAnimObject* pAnimObject)
 {
     return !pAnimObject ||
            (pAnimObject->nParagraphIndex != PD_ANIM_SHAPES_ONLY && pAnimObject->nParagraphIndex != PD_ANIM_NOTHING);
+}
+
+bool PDIsWholeGroup(const PDAnimObject* pAnimObject)
+{
+    return CPDShapeGroup::IsAnimShape(pAnimObject) && CPDShapeGroup::IsAnimText(pAnimObject);
 }
 
 namespace {
@@ -31,12 +38,12 @@ bool NoneClaims(const std::vector<PDAnimObject*>& aObjects, int32_t nPart)
 
 }  // namespace
 
-bool PDIsAnimShape(const std::vector<PDAnimObject*>& aExcludeAnimObjects)
+bool CPDShapeGroup::IsAnimShape(const std::vector<PDAnimObject*>& aExcludeAnimObjects)
 {
     return NoneClaims(aExcludeAnimObjects, PD_ANIM_SHAPES_ONLY);
 }
 
-bool PDIsAnimText(const std::vector<PDAnimObject*>& aExcludeAnimObjects)
+bool CPDShapeGroup::IsAnimText(const std::vector<PDAnimObject*>& aExcludeAnimObjects)
 {
     return NoneClaims(aExcludeAnimObjects, PD_ANIM_TEXT_ONLY);
 }

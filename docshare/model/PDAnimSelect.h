@@ -35,15 +35,6 @@ T* PDAllocList(const std::vector<T>& aValues, uint32_t& nCount)
     return p;
 }
 
-// A null target is the whole group.
-bool PDIsAnimShape(const PDAnimObject* pAnimObject);
-bool PDIsAnimText(const PDAnimObject* pAnimObject);
-// Whether the whole group is the target (both parts selected).
-inline bool PDIsWholeGroup(const PDAnimObject* pAnimObject)
-{
-    return PDIsAnimShape(pAnimObject) && PDIsAnimText(pAnimObject);
-}
-// For the static drawing of a page: whether no target of the list claims
-// the shapes (-1, -2) or the text (-1, -3). Null entries are skipped.
-bool PDIsAnimShape(const std::vector<PDAnimObject*>& aExcludeAnimObjects);
-bool PDIsAnimText(const std::vector<PDAnimObject*>& aExcludeAnimObjects);
+// Whether the whole group is the target (both parts selected: a null
+// target or -1; the group's IsAnimShape and IsAnimText select the parts).
+bool PDIsWholeGroup(const PDAnimObject* pAnimObject);

@@ -468,7 +468,7 @@ void CPDParagraph::WriteFontNames(const uint32_t* pNames, uint32_t nCount, bool 
     nUsed = 0;
     if (!pNames)
         return;
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontName(pNames, nCount, nUsed, bBulletOnly); }))
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontName(pNames, nCount, nUsed, bBulletOnly, pAnimObject); }))
         return;
     if (CPDText* pRun = BulletRun())
         if (const uint32_t* n = PDTakeValue(pNames, nCount, bAdvance, nUsed))
@@ -507,7 +507,7 @@ void CPDParagraph::WriteFontWeights(const uint16_t* pWeights, uint32_t nCount, b
     nUsed = 0;
     if (!pWeights)
         return;
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontWeight(pWeights, nCount, nUsed); }))
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontWeight(pWeights, nCount, nUsed, pAnimObject); }))
         return;
     if (CPDText* pRun = BulletRun())
         if (const uint16_t* w = PDTakeValue(pWeights, nCount, bAdvance, nUsed))
@@ -521,7 +521,7 @@ uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
 {
     if (!IsAnimAllText(pAnimObject)) {
         CPDTextUnit* pUnit = TargetUnit(pAnimObject);
-        return pUnit ? pUnit->GetFontStyle(nStyles) : 0;
+        return pUnit ? pUnit->GetFontStyle(nStyles, pAnimObject) : 0;
     }
     if (CPDText* pRun = BulletRun())
         return pRun->GetFontStyle(nStyles);
@@ -531,7 +531,7 @@ uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
 
 void CPDParagraph::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
 {
-    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontStyle(nValue, nStyles); }))
+    if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.ResetFontStyle(nValue, nStyles, pAnimObject); }))
         return;
     // The bullet is never underlined.
     constexpr uint8_t kUnderline = 0x08;

@@ -546,6 +546,9 @@ public:
     void CalculateForCallout(PDRect& rcDrawingRect);
     void CalculateForCalloutXML(PDRect& rcDrawingRect);
     virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
+    // Picture attributes have no effect on an autoshape.
+    virtual void ResetPictureAtrr(uint32_t, uint8_t) {}
+    virtual uint32_t GetCurPictureAtrr(uint8_t) { return 0; }
 
     const tagPDShapeAutoShape& GetPDShapeAutoShapeStru() const { return m_struPDShapeAutoShape; }
     void SetPDShapeAutoShapeStru(const tagPDShapeAutoShape& rec) { m_struPDShapeAutoShape = rec; }
@@ -578,6 +581,9 @@ public:
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
     void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
     virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
+    // Picture attributes have no effect on a boxed shape.
+    virtual void ResetPictureAtrr(uint32_t, uint8_t) {}
+    virtual uint32_t GetCurPictureAtrr(uint8_t) { return 0; }
 
     const tagPDShapeAutoBoxedShape& GetPDShapeAutoBoxedShapeStru() const { return m_struPDShapeAutoBoxedShape; }
     void SetPDShapeAutoBoxedShapeStru(const tagPDShapeAutoBoxedShape& rec) { m_struPDShapeAutoBoxedShape = rec; }

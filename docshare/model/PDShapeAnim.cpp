@@ -10,6 +10,7 @@
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDPPTRender.h"
 #include "docshare/model/PDShape.h"
+#include "docshare/model/PDShapeGroup.h"
 
 #include <cstdlib>
 #include "docshare/model/PDShapeGroup.h"
@@ -448,14 +449,14 @@ PDPoint CPDShape::CalcOrgAnimCenter(PDAnimObject* p)
 {
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetOrgAnimCenter() : PDPoint{};
-    return PDIsAnimShape(p) ? GetOrgAnimCenter() : PDPoint{};
+    return CPDShapeGroup::IsAnimShape(p) ? GetOrgAnimCenter() : PDPoint{};
 }
 
 PDPoint CPDShape::CalcCurAnimCenter(PDAnimObject* p)
 {
     if (PDIsWholeGroup(p))
         return m_pShapeGroup ? m_pShapeGroup->GetCurAnimCenter() : PDPoint{};
-    return PDIsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
+    return CPDShapeGroup::IsAnimShape(p) ? GetCurAnimCenter() : PDPoint{};
 }
 
 PDPoint CPDShapePicture::TextCentre(const PDAnimObject* pAnimObject, bool bCurrent) const
@@ -472,12 +473,12 @@ PDPoint CPDShapePicture::TextCentre(const PDAnimObject* pAnimObject, bool bCurre
 
 PDPoint CPDShapePicture::CalcOrgAnimCenter(PDAnimObject* p)
 {
-    return PDIsAnimShape(p) ? CPDShape::CalcOrgAnimCenter(p) : TextCentre(p, false);
+    return CPDShapeGroup::IsAnimShape(p) ? CPDShape::CalcOrgAnimCenter(p) : TextCentre(p, false);
 }
 
 PDPoint CPDShapePicture::CalcCurAnimCenter(PDAnimObject* p)
 {
-    return PDIsAnimShape(p) ? CPDShape::CalcCurAnimCenter(p) : TextCentre(p, true);
+    return CPDShapeGroup::IsAnimShape(p) ? CPDShape::CalcCurAnimCenter(p) : TextCentre(p, true);
 }
 
 tagDMatrix CPDShape::DMatrixGet(PDAnimObject*)

@@ -97,6 +97,16 @@ public:
     CPDShapeGroup();
     ~CPDShapeGroup() override;
 
+    // Which parts a target reaches: the shapes for a null target, -1 and
+    // -2; the text for every target but -2 and -4.
+    static bool IsAnimShape(const PDAnimObject* pAnimObject);
+    static bool IsAnimText(const PDAnimObject* pAnimObject);
+    // For the static drawing of a page: whether no target of the list
+    // claims the shapes (-1, -2) or the text (-1, -3). Null entries are
+    // skipped.
+    static bool IsAnimShape(const std::vector<PDAnimObject*>& aExcludeAnimObjects);
+    static bool IsAnimText(const std::vector<PDAnimObject*>& aExcludeAnimObjects);
+
     // The page services of every group (null: none).
     static void SetPageActions(IPDShapeGroupPage* pActions);
 

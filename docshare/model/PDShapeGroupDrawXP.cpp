@@ -64,7 +64,7 @@ private:
 bool CPDShapeGroup::HasNothingToDrawXP(PDAnimObject* pAnimObject) const
 {
     const PDSize& s = m_struPDShapeGroup.ShapeGroupSize;
-    return !PDIsAnimText(pAnimObject) && (s.width == 0 || s.height == 0);
+    return !IsAnimText(pAnimObject) && (s.width == 0 || s.height == 0);
 }
 
 void CPDShapeGroup::DrawItemsXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject, bool bShapes,
@@ -106,9 +106,9 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
         return;
     SaveProperties();
     std::function<void(CPDTextBox&)> drawText;
-    if (PDIsAnimText(pAnimObject))
+    if (IsAnimText(pAnimObject))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, pAnimObject, pPage); };
-    DrawItemsXP(pGC, bCrudeShow, pAnimObject, PDIsAnimShape(pAnimObject), drawText, pPage);
+    DrawItemsXP(pGC, bCrudeShow, pAnimObject, IsAnimShape(pAnimObject), drawText, pPage);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
@@ -123,9 +123,9 @@ void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObje
             aMine.push_back(p);
     }
     std::function<void(CPDTextBox&)> drawText;
-    if (PDIsAnimText(aMine))
+    if (IsAnimText(aMine))
         drawText = [&](CPDTextBox& b) { b.DrawXP(pGC, bCrudeShow, aMine, pPage); };
-    DrawItemsXP(pGC, bCrudeShow, pAnimObject, PDIsAnimShape(aMine), drawText, pPage, true);
+    DrawItemsXP(pGC, bCrudeShow, pAnimObject, IsAnimShape(aMine), drawText, pPage, true);
 }
 
 void CPDShapeGroup::DrawXP(PDGraphicContext* pGC, uint8_t bForceShow, uint8_t bCrudeShow, PDAnimObject* pAnimObject,

@@ -46,7 +46,7 @@ PDRect UnionOfShapes(const std::vector<PDShapeItem*>& aItems, F&& rectOf, G&& te
 
 CPDShape* CPDShapeGroup::TargetShape(const PDAnimObject* pAnimObject) const
 {
-    return PDIsAnimShape(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? FirstShape() : nullptr;
+    return IsAnimShape(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? FirstShape() : nullptr;
 }
 
 namespace {
@@ -60,7 +60,7 @@ CPDTextBox* TextBoxOf(CPDShape* pShape)
 
 CPDTextBox* CPDShapeGroup::TargetTextBox(const PDAnimObject* pAnimObject) const
 {
-    return PDIsAnimText(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+    return IsAnimText(pAnimObject) && !PDIsWholeGroup(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
 }
 
 // Every shape the target selects, and after each its text box when the
@@ -68,8 +68,8 @@ CPDTextBox* CPDShapeGroup::TargetTextBox(const PDAnimObject* pAnimObject) const
 template <typename FShape, typename FText>
 void CPDShapeGroup::FanOut(const PDAnimObject* pAnimObject, FShape&& fShape, FText&& fText)
 {
-    const bool bShape = PDIsAnimShape(pAnimObject);
-    const bool bText = PDIsAnimText(pAnimObject);
+    const bool bShape = IsAnimShape(pAnimObject);
+    const bool bText = IsAnimText(pAnimObject);
     for (PDShapeItem* pItem : m_aShapeItems) {
         if (!pItem->pShape)
             continue;
@@ -289,7 +289,7 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject
 void CPDShapeGroup::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (PDIsAnimShape(pAnimObject)) {
+    if (IsAnimShape(pAnimObject)) {
         m_struCurRefPosition = {m_struOrgPosition.x + nXOffset, m_struOrgPosition.y + nYOffset};
         AdjustLocation(pAnimObject);
     }
@@ -307,7 +307,7 @@ void CPDShapeGroup::ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObje
 void CPDShapeGroup::Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (PDIsAnimShape(pAnimObject)) {
+    if (IsAnimShape(pAnimObject)) {
         m_struCurRefSize = {PDRoundHalfAway(m_struOrgSize.width * static_cast<double>(fXFactor)),
                             PDRoundHalfAway(m_struOrgSize.height * static_cast<double>(fYFactor))};
         AdjustLocation(pAnimObject);
@@ -327,7 +327,7 @@ void CPDShapeGroup::ResetSize(int32_t nNewWidth, int32_t nNewHeight, PDAnimObjec
 void CPDShapeGroup::Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    if (PDIsAnimShape(pAnimObject)) {
+    if (IsAnimShape(pAnimObject)) {
         m_nCurRefRotation = static_cast<int16_t>(m_nOrgRotation + nRotatedDegree);
         AdjustLocation(pAnimObject);
     }
@@ -521,8 +521,8 @@ void CPDShapeGroup::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, u
 {
     if (!pNewColor || ((nChangeFor & 0x400) && m_aShapeItems.size() > 1))
         return;
-    const bool bShape = PDIsAnimShape(pAnimObject);
-    const bool bText = PDIsAnimText(pAnimObject);
+    const bool bShape = IsAnimShape(pAnimObject);
+    const bool bText = IsAnimText(pAnimObject);
     const bool bMany = nColorCount > 1;
     uint32_t nUsed = 0;
     for (PDShapeItem* pItem : m_aShapeItems) {
@@ -553,7 +553,7 @@ void CPDShapeGroup::ResetColor(const PDColor* pNewColor, uint32_t nColorCount, u
 
 void CPDShapeGroup::ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject)
 {
-    if (!PDIsAnimShape(pAnimObject))
+    if (!IsAnimShape(pAnimObject))
         return;
     for (PDShapeItem* pItem : m_aShapeItems)
         if (pItem->pShape)
@@ -562,7 +562,7 @@ void CPDShapeGroup::ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor,
 
 uint8_t CPDShapeGroup::GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject)
 {
-    CPDShape* p = PDIsAnimShape(pAnimObject) ? FirstShape() : nullptr;
+    CPDShape* p = IsAnimShape(pAnimObject) ? FirstShape() : nullptr;
     return p ? p->GetCurTransparency(nGetFor, pAnimObject) : 100;
 }
 
@@ -570,7 +570,7 @@ uint8_t CPDShapeGroup::GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimOb
 
 CPDShape* CPDShapeGroup::SingleShape(const PDAnimObject* pAnimObject) const
 {
-    return m_struPDShapeGroup.nShapeNum == 1 && PDIsAnimShape(pAnimObject) ? FirstShape() : nullptr;
+    return m_struPDShapeGroup.nShapeNum == 1 && IsAnimShape(pAnimObject) ? FirstShape() : nullptr;
 }
 
 void CPDShapeGroup::FaceOff(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject)
@@ -600,8 +600,13 @@ void CPDShapeGroup::ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t 
 // Autoshapes and boxed shapes take picture attributes without effect.
 void CPDShapeGroup::ResetPictureAtrr(uint32_t nValue, uint8_t nChangeFor, PDAnimObject* pAnimObject)
 {
-    if (auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject)))
+    CPDShape* s = SingleShape(pAnimObject);
+    if (auto* p = dynamic_cast<CPDShapePicture*>(s))
         p->ResetPictureAtrr(nValue, nChangeFor);
+    else if (auto* a = dynamic_cast<CPDShapeAutoShape*>(s))
+        a->ResetPictureAtrr(nValue, nChangeFor);
+    else if (auto* b = dynamic_cast<CPDShapeAutoBoxedShape*>(s))
+        b->ResetPictureAtrr(nValue, nChangeFor);
 }
 
 void CPDShapeGroup::ResetPictureContrast(float fValue, PDAnimObject* pAnimObject)
@@ -612,8 +617,13 @@ void CPDShapeGroup::ResetPictureContrast(float fValue, PDAnimObject* pAnimObject
 
 uint32_t CPDShapeGroup::GetCurPictureAtrr(uint8_t nGetFor, PDAnimObject* pAnimObject)
 {
-    auto* p = dynamic_cast<CPDShapePicture*>(SingleShape(pAnimObject));
-    return p ? p->GetCurPictureAtrr(nGetFor) : 0;
+    CPDShape* s = SingleShape(pAnimObject);
+    if (auto* p = dynamic_cast<CPDShapePicture*>(s))
+        return p->GetCurPictureAtrr(nGetFor);
+    if (auto* a = dynamic_cast<CPDShapeAutoShape*>(s))
+        return a->GetCurPictureAtrr(nGetFor);
+    auto* b = dynamic_cast<CPDShapeAutoBoxedShape*>(s);
+    return b ? b->GetCurPictureAtrr(nGetFor) : 0;
 }
 
 // ---------------------------------------------------------------- text
@@ -707,7 +717,7 @@ bool CPDShapeGroup::HasAnyTextBox()
 uint32_t* CPDShapeGroup::GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnly, PDAnimObject* pAnimObject)
 {
     std::vector<uint32_t> a;
-    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
+    if (CPDTextBox* b = IsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
         b->AppendFontName(a, bForBulletOnly, pAnimObject);
     return PDAllocList(a, nFontCount);
 }
@@ -715,7 +725,7 @@ uint32_t* CPDShapeGroup::GetFontName(uint32_t& nFontCount, uint8_t bForBulletOnl
 void CPDShapeGroup::ResetFontName(const uint32_t* pFontName, uint32_t nFontCount, uint8_t bForBulletOnly,
                                   PDAnimObject* pAnimObject)
 {
-    CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
+    CPDTextBox* b = IsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
     uint32_t nUsed = 0;
     if (b && pFontName)
         b->ResetFontName(pFontName, nFontCount, nUsed, bForBulletOnly, pAnimObject);
@@ -724,14 +734,14 @@ void CPDShapeGroup::ResetFontName(const uint32_t* pFontName, uint32_t nFontCount
 uint16_t* CPDShapeGroup::GetFontWeight(uint32_t& nWeightCount, PDAnimObject* pAnimObject)
 {
     std::vector<uint16_t> a;
-    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
+    if (CPDTextBox* b = IsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr)
         b->AppendFontWeight(a, pAnimObject);
     return PDAllocList(a, nWeightCount);
 }
 
 void CPDShapeGroup::ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCount, PDAnimObject* pAnimObject)
 {
-    CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
+    CPDTextBox* b = IsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr;
     uint32_t nUsed = 0;
     if (b && pWeight)
         b->ResetFontWeight(pWeight, nWeightCount, nUsed, pAnimObject);
@@ -739,30 +749,30 @@ void CPDShapeGroup::ResetFontWeight(const uint16_t* pWeight, uint32_t nWeightCou
 
 uint8_t CPDShapeGroup::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
 {
-    CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+    CPDTextBox* b = IsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
     return b ? b->GetFontStyle(nStyles, pAnimObject) : 0;
 }
 
 void CPDShapeGroup::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
 {
-    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+    if (CPDTextBox* b = IsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
         b->ResetFontStyle(nValue, nStyles, pAnimObject);
 }
 
 void CPDShapeGroup::ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject)
 {
-    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+    if (CPDTextBox* b = IsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
         b->ResetFontSize(fXFactor, fYFactor, pAnimObject);
 }
 
 tagPDBulletFormat CPDShapeGroup::GetCurBulletFormat(uint8_t nGetFor, PDAnimObject* pAnimObject)
 {
-    CPDTextBox* b = PDIsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
+    CPDTextBox* b = IsAnimText(pAnimObject) ? TextBoxOf(FirstShape()) : nullptr;
     return b ? b->GetCurBulletFormat(nGetFor, pAnimObject) : tagPDBulletFormat{};
 }
 
 void CPDShapeGroup::ResetBulletFormat(const tagPDBulletFormat& struBullet, uint8_t nChange, PDAnimObject* pAnimObject)
 {
-    if (CPDTextBox* b = PDIsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
+    if (CPDTextBox* b = IsAnimText(pAnimObject) ? SingleTextBox(false) : nullptr)
         b->ResetBulletFormat(struBullet, nChange, pAnimObject);
 }

@@ -444,7 +444,8 @@ void CPDTextUnit::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletO
         aNames.push_back(m_aCPDText.front()->GetFontName());
 }
 
-void CPDTextUnit::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly)
+void CPDTextUnit::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                                PDAnimObject*)
 {
     nUsed = 0;
     if (!pNames)
@@ -472,7 +473,7 @@ void CPDTextUnit::AppendFontWeight(std::vector<uint16_t>& aWeights)
         aWeights.push_back(p->GetFontWeight());
 }
 
-void CPDTextUnit::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed)
+void CPDTextUnit::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject*)
 {
     nUsed = 0;
     if (!pWeights)
@@ -487,12 +488,12 @@ tagPDBulletFormat CPDTextUnit::GetCurBulletFormat(uint8_t, PDAnimObject*)
     return {};
 }
 
-uint8_t CPDTextUnit::GetFontStyle(uint8_t nStyles)
+uint8_t CPDTextUnit::GetFontStyle(uint8_t nStyles, PDAnimObject*)
 {
     return m_aCPDText.empty() ? 0 : m_aCPDText.front()->GetFontStyle(nStyles);
 }
 
-void CPDTextUnit::ResetFontStyle(uint8_t nValue, uint8_t nStyles)
+void CPDTextUnit::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject*)
 {
     for (const auto& p : m_aCPDText)
         p->ResetFontStyle(nValue, nStyles);

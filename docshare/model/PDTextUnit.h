@@ -193,12 +193,13 @@ public:
     // bullet.
     uint32_t* GetFontName(uint32_t& nCount, uint8_t bBulletOnly, PDAnimObject* pAnimObject);
     void AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBulletOnly);
-    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly);
+    void ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
+                       PDAnimObject* pAnimObject);
     uint16_t* GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject);
     void AppendFontWeight(std::vector<uint16_t>& aWeights);
-    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed);
-    uint8_t GetFontStyle(uint8_t nStyles);
-    void ResetFontStyle(uint8_t nValue, uint8_t nStyles);
+    void ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed, PDAnimObject* pAnimObject);
+    uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
+    void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
     // ---- status, opacity, skew, mask, key colour (the unit's own)
     CPDAnimPartState& State() { return *this; }

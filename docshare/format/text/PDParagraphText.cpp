@@ -46,7 +46,7 @@ std::unique_ptr<IPDBullet> CPDParagraphRecord::CreateBullet(int32_t, IPDPageCont
     return nullptr;
 }
 
-bool CPDParagraphRecord::HasBullet() const
+unsigned char CPDParagraphRecord::HasBullet() const
 {
     const uint8_t t = m_struPDParagraph.ParagraphFormat.BulletFormat.BulletType;
     return t >= 1 && t <= 3;

@@ -593,7 +593,7 @@ public:
     // The paragraph's bullet object (owned), made from the bullet format
     // when the runs are bound.
     IPDBullet* GetBullet() const { return m_pBullet.get(); }
-    bool HasBullet() const;
+    unsigned char HasBullet() const;
 
     DWORD GetSerializeSize() override;
     bool IntializeIDObject(CPDDoc& oDoc) override;

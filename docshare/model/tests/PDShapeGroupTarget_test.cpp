@@ -96,8 +96,8 @@ TEST(PDShapeGroupTarget, SelectorsPickTheGroupsParts)
         SCOPED_TRACE(c.name);
         PDAnimObject o = Target(gp.g, c.nParagraph);
         PDAnimObject* p = c.bNull ? nullptr : &o;
-        EXPECT_EQ(PDIsAnimShape(p), c.bShape);
-        EXPECT_EQ(PDIsAnimText(p), c.bText);
+        EXPECT_EQ(CPDShapeGroup::IsAnimShape(p), c.bShape);
+        EXPECT_EQ(CPDShapeGroup::IsAnimText(p), c.bText);
         EXPECT_EQ(gp.g->GetOpacity(p), c.fOpacity);
         EXPECT_EQ(gp.g->GetSkew(p) != nullptr, c.bShape);
         EXPECT_EQ(gp.g->GetVisibility(p), 1);
@@ -109,12 +109,12 @@ TEST(PDShapeGroupTarget, SelectorsPickTheGroupsParts)
     // The list forms ask whether no target claims the part.
     PDAnimObject text = Target(gp.g, -3);
     PDAnimObject para = Target(gp.g, 2);
-    EXPECT_TRUE(PDIsAnimShape(std::vector<PDAnimObject*>{}));
-    EXPECT_TRUE(PDIsAnimText(std::vector<PDAnimObject*>{nullptr, &para}));
-    EXPECT_FALSE(PDIsAnimShape(std::vector<PDAnimObject*>{&para, &shapes}));
-    EXPECT_TRUE(PDIsAnimText(std::vector<PDAnimObject*>{&shapes}));
-    EXPECT_FALSE(PDIsAnimText(std::vector<PDAnimObject*>{&text}));
-    EXPECT_FALSE(PDIsAnimText(std::vector<PDAnimObject*>{&whole}));
+    EXPECT_TRUE(CPDShapeGroup::IsAnimShape(std::vector<PDAnimObject*>{}));
+    EXPECT_TRUE(CPDShapeGroup::IsAnimText(std::vector<PDAnimObject*>{nullptr, &para}));
+    EXPECT_FALSE(CPDShapeGroup::IsAnimShape(std::vector<PDAnimObject*>{&para, &shapes}));
+    EXPECT_TRUE(CPDShapeGroup::IsAnimText(std::vector<PDAnimObject*>{&shapes}));
+    EXPECT_FALSE(CPDShapeGroup::IsAnimText(std::vector<PDAnimObject*>{&text}));
+    EXPECT_FALSE(CPDShapeGroup::IsAnimText(std::vector<PDAnimObject*>{&whole}));
 }
 
 TEST(PDShapeGroupTarget, StatusOpacityAndSkewBitsFollowTheValues)

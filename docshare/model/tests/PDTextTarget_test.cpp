@@ -741,7 +741,7 @@ TEST(PDTextTarget, FontsReachTheRunsOfTheNamedLevel)
     const uint32_t aNames[] = {5, 6};
     for (uint32_t nCount : {1u, 2u}) {
         uint32_t nUsed = 9;
-        u->ResetFontName(aNames, nCount, nUsed, 1);
+        u->ResetFontName(aNames, nCount, nUsed, 1, nullptr);
         EXPECT_EQ(nUsed, nCount >= 2 ? 1u : 0u) << nCount;
     }
     EXPECT_NE(u->GetText(0)->GetFontName(), 5u);
@@ -1125,7 +1125,7 @@ TEST(PDTextTarget, TheBulletGoesWithTheFirstUnitThatGetsText)
     EXPECT_EQ(p0->GetBullet()->GetVisibility(nullptr), false);
     EXPECT_EQ(tp.group->GetVisibility(&para0), 0);
     tp.group->ResetFontStyle(8, 8, &para0);
-    EXPECT_EQ(p0->GetTextUnit(1)->GetFontStyle(8), 8);
+    EXPECT_EQ(p0->GetTextUnit(1)->GetFontStyle(8, nullptr), 8);
     auto* pBulletRun = dynamic_cast<CPDText*>(p0->GetBulletText());
     ASSERT_NE(pBulletRun, nullptr);
     EXPECT_EQ(pBulletRun->GetFontStyle(8), 0);
