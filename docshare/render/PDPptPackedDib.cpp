@@ -17,7 +17,8 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
     if (!pPicture || !pOut || !pPicture->pPictureData || pPicture->nPictureDataSize < int32_t(kHeaderBytes))
         return false;
     const int32_t w = pPicture->nPictureWidth, h = pPicture->nPictureHeight, bits = pPicture->nPictureBitCount;
-    if (w <= 0 || h <= 0 || !PDIsExpandableDepth(bits) || !PDPictureFits(w, h, "packed DIB"))
+    if (w <= 0 || h <= 0 || !PDIsExpandableDepth(bits) ||
+        (!(nFlags & PD_DIB_ANY_SIZE) && !PDPictureFits(w, h, "packed DIB")))
         return false;
     const uint8_t* p = pPicture->pPictureData;
     const uint64_t nSize = uint64_t(pPicture->nPictureDataSize);
@@ -33,10 +34,21 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
         if (nStride < nRow)
             return false;
     }
-    // Every row whole, the last one with its padding: the drawers read rows
-    // by the stride.
-    if (nRowsAt > nSize || nStride * uint64_t(h - 1) + nRow > nSize - nRowsAt || nStride > UINT32_MAX)
+    if (nRowsAt > nSize || nStride > UINT32_MAX)
         return false;
+    if (nFlags & PD_DIB_STORED_ROWS) {
+        const uint32_t hb = header.biBitCount;
+        if (hb <= 8 && kHeaderBytes + (4ull << hb) > nSize)
+            return false;
+        if (header.biWidth >= w && header.biHeight >= h &&
+            (!PDIsExpandableDepth(int(hb)) || header.biWidth > INT16_MAX || header.biHeight > INT16_MAX ||
+             PDDibStride(int(hb), header.biWidth) * uint64_t(header.biHeight) > nSize - nRowsAt))
+            return false;
+    } else if (nStride * uint64_t(h - 1) + nRow > nSize - nRowsAt) {
+        // Every row whole, the last one with its padding: the drawers read
+        // rows by the stride.
+        return false;
+    }
     pOut->header = header;
     pOut->nWidth = w;
     pOut->nHeight = h;

@@ -31,12 +31,22 @@ enum : uint32_t {
     // The row stride is the header's image size / height (at least a whole
     // row); otherwise the rows are packed to 4 bytes.
     PD_DIB_STRIDE_FROM_HEADER = 2,
+    // The rows are read as the stored header lays them out (readers that
+    // hand the stored header on with a source rectangle of the record's
+    // sides): the table of 2^biBitCount entries up to 8 bits lies in the
+    // data, and, where the header is at least the record's sides, its
+    // depth is one the readers know, its sides fit 16 bits and its rows lie
+    // in the data after the record's palette. The record's own rows are not
+    // asked for.
+    PD_DIB_STORED_ROWS = 4,
+    // Sides beyond kPDMaxPicturePixels are taken.
+    PD_DIB_ANY_SIZE = 8,
 };
 
 // True when the record's data hold a whole packed DIB: positive sides of at
-// most kPDMaxPicturePixels pixels, 1, 4, 8, 16, 24 or 32 bits (the record's),
-// the header, the palette and every row within nPictureDataSize. Nothing is
-// written on false.
+// most kPDMaxPicturePixels pixels (any with PD_DIB_ANY_SIZE), 1, 4, 8, 16,
+// 24 or 32 bits (the record's), the header, the palette and every row within
+// nPictureDataSize. Nothing is written on false.
 bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDPptDibView* pOut);
 
 // The palette as the picture operations take it (red, green, blue); black

@@ -78,8 +78,9 @@ void ColorTableOf(const tagPDPptDibView& dib, BitmapColor table[256])
 BOOL TextureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, const tagPDPptPicture* pPicture)
 {
     tagPDPptDibView dib;
-    // StretchDIBits reads the stored header: it must describe the rows.
-    if (!pPicture || !pPicture->pPictureData || !PDPptReadPackedDib(pPicture, PD_DIB_MATCH_HEADER, &dib))
+    // StretchDIBits reads the rows as the stored header lays them out.
+    if (!pPicture || !pPicture->pPictureData ||
+        !PDPptReadPackedDib(pPicture, PD_DIB_STORED_ROWS | PD_DIB_ANY_SIZE, &dib))
         return 0;
     DeviceFrame frame(hDC, ptPoint, szSize);
     Region rgn = DvGetRegion(hFillRgn);
@@ -107,7 +108,7 @@ BOOL TextureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, c
 BOOL PictureWindowsRegion(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, const tagPDPptPicture* pPicture)
 {
     tagPDPptDibView dib;
-    if (!pPicture || !pPicture->pPictureData || !PDPptReadPackedDib(pPicture, 0, &dib))
+    if (!pPicture || !pPicture->pPictureData || !PDPptReadPackedDib(pPicture, PD_DIB_ANY_SIZE, &dib))
         return 0;
     DeviceFrame frame(hDC, ptPoint, szSize);
     BitmapColor table[256];
@@ -248,7 +249,7 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         pRows = p;
     } else {
         tagPDPptDibView dib;
-        if (!PDPptReadPackedDib(pPicture, 0, &dib))
+        if (!PDPptReadPackedDib(pPicture, PD_DIB_ANY_SIZE, &dib))
             return 0;
         w = dib.nWidth, h = dib.nHeight, nBits = dib.nBitCount;
         pRows = dib.pRows;
@@ -266,11 +267,8 @@ BOOL FillSolidPicture(HDC hDC, ULONG hFillRgn, POINT ptPoint, SIZE szSize, float
         szSize.cy = -szSize.cy;
         bMirrorY = true;
     }
-    // A bound of no pixels cannot be zoomed to, nor one of more than a
-    // picture may have: failures both.
+    // A bound of no pixels cannot be zoomed to: a failure.
     if (szSize.cx == 0 || szSize.cy == 0)
-        return 0;
-    if (!PDPictureFits(szSize.cx, szSize.cy, "processed picture"))
         return 0;
     PDPptImageChain img;
     if (!PreProcessImage(bMirrorX ? -w : w, bMirrorY ? -h : h, nBits, table, pRows, &img.p) || !img.p)

@@ -437,10 +437,21 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
         }
     EXPECT_EQ(0, wrong);
 
-    // A header that does not describe the record, and a bound of no size.
+    // The rows are read as the stored header lays them out: a record
+    // narrower than its header tiles its own width of the header's rows; a
+    // record wider than the header is not drawn; a header whose rows the
+    // block does not hold is refused.
     std::vector<uint8_t> lying = PackedDib(40, 30, tex);
     tagPDPptPicture bad = PictureOf(lying, 41, 30, 24, 0);
     const ULONG rgn2 = CreateRectRgn(200, 100, 300, 150);
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
+    EXPECT_EQ(Pixel(255, 255, 255), At(200, 100));
+    bad.nPictureWidth = 39;
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
+    EXPECT_EQ(Pixel(0, 0, 77), At(239, 100)) << "the second tile starts at column 0";
+    EXPECT_EQ(Pixel(228, 0, 77), At(238, 100));
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    bad.nPictureDataSize -= 1;
     EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
     EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {0, 50}, &pic));
     // A bound of no width still lays its first tile at its corner, cut
@@ -512,6 +523,37 @@ TEST_F(PDPptPictureDraw, PicturesStretchOverTheBound)
     EXPECT_EQ(1, PictureWindowsRegionEx(m_hdc, rgn, {200, 20}, {40, 40}, 0.0f, {220, 40}, &ex));
     ex.nPictureFillType = 3;
     EXPECT_EQ(0, PictureWindowsRegionEx(m_hdc, rgn, {200, 20}, {40, 40}, 0.0f, {220, 40}, &ex));
+    DeleteObject(rgn);
+}
+
+// Pictures and bounds of more pixels than 8192 x 8192 are drawn as any
+// other.
+TEST_F(PDPptPictureDraw, LargePicturesAndBoundsAreDrawn)
+{
+    // 8193 x 8192 at one bit: every pixel entry 0, green.
+    const int kW = 8193, kH = 8192;
+    const uint32_t nStride = (kW + 31) / 32 * 4;
+    std::vector<uint8_t> big(40 + 8 + size_t(nStride) * kH, 0);
+    const uint32_t header[5] = {40, uint32_t(kW), uint32_t(kH), 1u | 1u << 16, 0};
+    std::memcpy(big.data(), header, sizeof(header));
+    big[40 + 1] = 0xFF;
+    tagPDPptPicture pic = PictureOf(big, kW, kH, 1, 0);
+    const ULONG rgn = CreateRectRgn(10, 10, 110, 60);
+    // The tiles go to the device context, which puts no image of so many
+    // pixels on its output.
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn, {10, 10}, {100, 50}, &pic));
+    EXPECT_EQ(1, PictureWindowsRegion(m_hdc, rgn, {10, 10}, {100, 50}, &pic));
+    EXPECT_EQ(Pixel(0, 255, 0), At(60, 30));
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    const tagPDPptPictureParam param = {1, 0.5f, 0.5f, 0, 0.0f, 0, 0, 0, 0, 0};
+    EXPECT_EQ(1, FillSolidPicture(m_hdc, rgn, {10, 10}, {100, 50}, 0.0f, {60, 35}, &pic, &param));
+    EXPECT_EQ(Pixel(0, 255, 0), At(60, 30));
+    Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
+    // A small picture is zoomed to a bound of as many pixels (which the
+    // device context then leaves off its output).
+    std::vector<uint8_t> quad = PackedDib(8, 8, Quadrants());
+    tagPDPptPicture small = PictureOf(quad, 8, 8, 24, 0);
+    EXPECT_EQ(1, FillSolidPicture(m_hdc, rgn, {10, 10}, {kW, kH}, 0.0f, {10, 11}, &small, &param));
     DeleteObject(rgn);
 }
 

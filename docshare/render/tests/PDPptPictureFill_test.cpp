@@ -82,6 +82,10 @@ TEST(PDPptPackedDib, ReaderChecksEveryPartAgainstTheData)
         {"stride from the header", 3, 2, 24, 0, PD_DIB_STRIDE_FROM_HEADER, 0, 24, true},
         {"stride shorter than a row", 3, 2, 24, 0, PD_DIB_STRIDE_FROM_HEADER, 0, 16, false},
         {"stride past the data", 3, 2, 24, 0, PD_DIB_STRIDE_FROM_HEADER, 0, 400, false},
+        {"stored rows as the record", 3, 2, 24, 0, PD_DIB_STORED_ROWS, 0, 0, true},
+        {"stored rows, record narrower", 3, 2, 24, 0, PD_DIB_STORED_ROWS, 2, 0, true},
+        {"stored rows, record wider: none read", 3, 2, 24, 0, PD_DIB_STORED_ROWS, 5, 0, true},
+        {"stored rows past the data", 3, 2, 24, 1, PD_DIB_STORED_ROWS, 2, 0, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
