@@ -394,6 +394,16 @@ TEST_F(PDPptPictureDraw, WithoutTheLibraryTheOlderFillsDraw)
                                          0));
     DeleteObject(rgn);
     EXPECT_EQ(Pixel(255, 255, 255), At(160, 30));
+    // A negative size is not handed to the decoder as a byte count (the
+    // stream here is cut short: one told of 4 GiB would read past it).
+    std::vector<uint8_t> half(jpeg.begin(), jpeg.begin() + std::ptrdiff_t(jpeg.size() / 2));
+    tagPDPptPicture negative = PictureOf(half, 64, 48, 24, 8);
+    negative.nPictureDataSize = -1;
+    const tagPDPptPictureParam keep = {1, 0.5f, 0.5f, 0, 0.0f, 0, 0, 0, 0, 0};
+    rgn = CreateRectRgn(130, 10, 194, 58);
+    EXPECT_EQ(0, FillSolidPicture(m_hdc, rgn, {130, 10}, {64, 48}, 0.0f, {162, 34}, &negative, &keep));
+    DeleteObject(rgn);
+    EXPECT_EQ(Pixel(255, 255, 255), At(160, 30));
 
     // A GIF goes to the image engine's drawing module with the time since it
     // started on the page clock: 150 ms in, the second (green) frame.
