@@ -65,14 +65,14 @@ PDRect CPDPictureBullet::GetCurDrawingRectXP(PDAnimObject*)
     return m_Picture.GetCurDrawingRectXP(1);
 }
 
-PDRect CPDPictureBullet::GetOrgDrawingRectXP(PDAnimObject* p)
+PDRect CPDPictureBullet::GetOrgDrawingRectXP(PDAnimObject*)
 {
-    return m_Picture.GetOrgDrawingRectXP(p);
+    return m_Picture.GetOrgDrawingRectXP();
 }
 
-PDRect CPDPictureBullet::GetCurDrawingRectWithOrgRotation(PDAnimObject* p)
+PDRect CPDPictureBullet::GetCurDrawingRectWithOrgRotation(PDAnimObject*)
 {
-    return m_Picture.GetCurDrawingRectWithOrgRotation(p);
+    return m_Picture.GetCurDrawingRectWithOrgRotation();
 }
 
 void CPDPictureBullet::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObject* p, IPDPageContext* pPage)

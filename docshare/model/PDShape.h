@@ -204,10 +204,9 @@ public:
     bool IsDimed() const { return m_bIsDimed != 0; }
     bool IsHidden() const { return m_bIsHidden != 0; }
 
-    // What the animation engine keeps of a shape before it animates it.
-    virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
-    virtual bool GetVisibility(PDAnimObject* pAnimObject);
-    virtual void SaveProperties();
+    // Grows the rectangle by 90 twips on every side, upside-down axes too,
+    // and normalises it.
+    virtual void InflateByError(PDRect* pRect);
     // Takes the current geometry as the saved one anew.
     void ResaveProperties()
     {
@@ -216,128 +215,33 @@ public:
     }
     void SetOrgPosition(PDPoint pt) { m_struOrgPosition = pt; }
     void SetOrgSize(PDSize sz) { m_struOrgSize = sz; }
-    virtual void RestoreProperties();
-    virtual PDPoint GetOrgAnimCenter();
-    // The saved placement (saving first); a shape outside a group never
-    // saves, so it answers with what its original fields hold.
-    virtual PDPoint GetOrgPosition()
-    {
-        SaveProperties();
-        return m_struOrgPosition;
-    }
-    virtual PDSize GetOrgSize()
-    {
-        SaveProperties();
-        return m_struOrgSize;
-    }
     bool IsPropertiesSaved() const { return m_bIsPropertiesSaved != 0; }
     // Set by the animation engine: the next draw turns about m_struCentroid.
     void SetCustomDraw(uint8_t b) { m_bIsCustomDraw = b; }
     uint8_t GetCustomDraw() const { return m_bIsCustomDraw; }
-    // The members the animation engine drives; the model's own forms follow
-    // the group's reference frame and redraw the display rectangle.
+
+    // The operations the animation engine drives, in their slot order; the
+    // model's own forms follow the group's reference frame and redraw the
+    // display rectangle. The status, mask, opacity and skew operations act
+    // on the shape itself (the group decides which parts a target
+    // reaches).
+    virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject);
+    virtual bool GetVisibility(PDAnimObject* pAnimObject);
+    // The bounds of the rectangle turned about the centre; whole turns leave
+    // it as it is.
+    virtual void InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid);
     virtual PDRect GetCurDrawingRectXP(uint8_t bWithSkew);
-    virtual PDRect GetOrgDrawingRectXP(PDAnimObject* pAnimObject);
-    virtual PDRect GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject);
+    virtual PDRect GetOrgDrawingRectXP();
+    virtual PDRect GetCurDrawingRectWithOrgRotation();
     // Draws the shape for a frame of a slide animation where its own fields
     // say (the point is not used): crude in its original state (placement
     // and formats of before any animation), otherwise in its live state
     // when visible. A width or height of 0 draws nothing.
     virtual void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage);
-    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
-    virtual void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
-    virtual void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject);
-    virtual void AdjustLocation(PDAnimObject* pAnimObject);
-    virtual PDPoint GetOrgRefPosition();
-    virtual PDPoint GetCurRefPosition();
-    virtual PDSize GetOrgRefSize();
-    virtual PDSize GetCurRefSize();
-    virtual int16_t GetOrgRotation()
-    {
-        SaveProperties();
-        return m_nOrgRotation;
-    }
-    virtual int16_t GetOrgRefRotation();
-    virtual int16_t GetCurRefRotation();
-    virtual PDPoint GetCurAnimCenter();
-    // The anchor of the shape's placement for a target.
-    virtual PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
-    virtual PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
-    // The placement as the polyline and freeform drawers take it (saves
-    // first): how far the current centre lies from the original one (xo,
-    // yo, 16 bits), current over original size (1.0 for a zero original
-    // side), the current centre, and the animated turn in tenths of a degree.
-    virtual tagDMatrix DMatrixGet(PDAnimObject* pAnimObject);
-    // The colours of the slots the flags name (0x01 fill, 0x02 line, 0x04
-    // shadow, 0x08 3-D, 0x40/0x80 fill fore- and background, 0x100/0x200
-    // line fore- and background) in that order, the sentinel where a slot
-    // has no single colour; PDAllocMem, the caller frees it. Null when empty.
-    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
-    // The same slots written back: a list of one colour paints every slot,
-    // a longer one gives each slot its own and slots past its end keep
-    // their colours; nColorsSet is how many of the list were used.
-    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
-                            PDAnimObject* pAnimObject);
-    // Scaling follows into private copies: the line's weight, the fill as
-    // it is.
-    virtual void ScaleLine(float fXFactor, float fYFactor);
-    virtual void ScaleFill(float fXFactor, float fYFactor);
-    // A line change only makes the private copy; the record stays.
-    virtual void ResetLineFormat(tagPDStrokeLineFormat& struLine, uint8_t nChangeFor);
-    // Formats are not saved aside, and fills and 3-D formats are not
-    // changed whole: these do nothing.
-    virtual void SaveFillFormat() {}
-    virtual void SaveLineFormat() {}
-    virtual void SaveShadowFormat() {}
-    virtual void SaveThreeDFormat() {}
-    virtual void ResetFillFormat(tagPDFillFormat&, uint8_t) {}
-    virtual void ResetThreeDFormat(tagPDThreeDFormat&, uint8_t) {}
-    // Bit 1 the fill, bit 2 the line, each made solid with the transparency.
-    virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
-    // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
-    virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
-    // Lines and fills greyed in private copies (solid and pattern colours,
-    // picture fills to their grey mode), or the document's formats again.
-    virtual void OnGrayScale(uint8_t bRestore);
-    void GrayScaleFill(uint8_t bRestore);
-    void GrayScaleLine(uint8_t bRestore);
-    // Shadows and 3-D formats keep their colours in grey scale.
-    virtual void GrayScaleShadow(uint8_t) {}
-    virtual void GrayScale3D(uint8_t) {}
-    // Faces: 1 fill, 2 line, 3 shadow, 4 3-D. Switching a face off keeps its
-    // type aside in a private copy; switching it on gives it back, or makes
-    // the default format when the shape has none.
-    void FaceOffAttribute(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
-    void FaceOff(uint8_t nAttribute, PDAnimObject* pAnimObject);
-    void FaceOn(uint8_t nAttribute, PDAnimObject* pAnimObject);
-    uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
-    // Default formats that exist only while the page animates (once each,
-    // only where the shape has none); the record names them with
-    // PD_RUNTIME_FORMAT and is written with the document's own ids.
-    void NewFillFormat();
-    void NewLineFormat();
-    void NewShadowFormat();
-    void NewThreeDFormat();
-    // Drop a private copy and point back at the document's format; a
-    // run-time format stays.
-    void RestoreFillFormat() { RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg); }
-    void RestoreLineFormat() { RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg); }
-    void RestoreShadowFormat() { RestoreFormat(m_pCPDShadowFormat, m_pCPDShadowFormatOrg); }
-    void RestoreThreeDFormat() { RestoreFormat(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg); }
-    // The current shadow record (all zero without a shadow), and changes to
-    // it in a private copy: ChangeType 1 type, 2 colour, 4 x offset, 8 y
-    // offset, 16 transparency.
-    PDShadowFormat GetCurShadowFormat();
-    void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType);
-    // Grows the rectangle by 90 twips on every side, upside-down axes too,
-    // and normalises it.
-    virtual void InflateByError(PDRect* pRect);
-    // The bounds of the rectangle turned about the centre; whole turns leave
-    // it as it is.
-    virtual void InflateByRotationXP(PDRect* pRect, int16_t nRotation, PDPoint& struCentroid);
-
-    // Status, opacity, skew, reveal mask and key colour of the shape itself
-    // (the group decides which parts a target reaches).
+    virtual PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+    // What the animation engine keeps of a shape before it animates it.
+    virtual void SaveProperties();
+    virtual void RestoreProperties();
     virtual void SetAnimStatus(uint8_t nAnimStatus, uint8_t bTrue, PDAnimObject* pAnimObject);
     virtual uint8_t GetAnimStatus(uint8_t nAnimStatus, PDAnimObject* pAnimObject);
     virtual uint8_t GetAnimStatus(PDAnimObject* pAnimObject);
@@ -352,7 +256,104 @@ public:
     virtual void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The shape's two skew values, horizontal then vertical.
     virtual int16_t* GetSkew(PDAnimObject* pAnimObject);
-    virtual PDColor GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject* pAnimObject);
+    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    // The saved placement (saving first); a shape outside a group never
+    // saves, so it answers with what its original fields hold.
+    virtual PDPoint GetOrgPosition()
+    {
+        SaveProperties();
+        return m_struOrgPosition;
+    }
+    virtual PDPoint GetOrgRefPosition();
+    virtual PDPoint GetCurRefPosition();
+    virtual void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
+    // Scaling follows into private copies: the line's weight, the fill as
+    // it is.
+    virtual void ScaleLine(float fXFactor, float fYFactor);
+    virtual void ScaleFill(float fXFactor, float fYFactor);
+    virtual PDSize GetOrgSize()
+    {
+        SaveProperties();
+        return m_struOrgSize;
+    }
+    virtual PDSize GetOrgRefSize();
+    virtual PDSize GetCurRefSize();
+    virtual void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject);
+    virtual int16_t GetOrgRotation()
+    {
+        SaveProperties();
+        return m_nOrgRotation;
+    }
+    virtual int16_t GetOrgRefRotation();
+    virtual int16_t GetCurRefRotation();
+    virtual PDPoint GetOrgAnimCenter();
+    virtual PDPoint GetCurAnimCenter();
+    // The anchor of the shape's placement for a target.
+    virtual PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
+    virtual PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
+    virtual void AdjustLocation(PDAnimObject* pAnimObject);
+    // The placement as the polyline and freeform drawers take it (saves
+    // first): how far the current centre lies from the original one (xo,
+    // yo, 16 bits), current over original size (1.0 for a zero original
+    // side), the current centre, and the animated turn in tenths of a degree.
+    virtual tagDMatrix DMatrixGet(PDAnimObject* pAnimObject);
+    // The colour slots (0x01 fill, 0x02 line, 0x04 shadow, 0x08 3-D,
+    // 0x40/0x80 fill fore- and background, 0x100/0x200 line fore- and
+    // background) written back: a list of one colour paints every slot, a
+    // longer one gives each slot its own and slots past its end keep their
+    // colours; nColorsSet is how many of the list were used.
+    virtual void ResetColor(const PDColor* pNewColor, uint32_t nColorCount, uint32_t& nColorsSet, uint16_t nChangeFor,
+                            PDAnimObject* pAnimObject);
+    // The colours of the slots the flags name in that order, the sentinel
+    // where a slot has no single colour; PDAllocMem, the caller frees it.
+    // Null when empty.
+    virtual PDColor* GetCurColor(uint32_t& nColorCount, uint16_t nGetFor, PDAnimObject* pAnimObject);
+    // Lines and fills greyed in private copies (solid and pattern colours,
+    // picture fills to their grey mode), or the document's formats again.
+    virtual void OnGrayScale(uint8_t bRestore);
+    virtual void GrayScaleLine(uint8_t bRestore);
+    virtual void GrayScaleFill(uint8_t bRestore);
+    // Shadows and 3-D formats keep their colours in grey scale.
+    virtual void GrayScaleShadow(uint8_t) {}
+    virtual void GrayScale3D(uint8_t) {}
+    // Formats are not saved aside, and fills and 3-D formats are not
+    // changed whole: those do nothing. A line change only makes the
+    // private copy; the record stays. Restoring drops a private copy and
+    // points back at the document's format; a run-time format stays.
+    virtual void SaveFillFormat() {}
+    virtual void ResetFillFormat(tagPDFillFormat&, uint8_t) {}
+    virtual void RestoreFillFormat() { RestoreFormat(m_pCPDFillFormat, m_pCPDFillFormatOrg); }
+    virtual void SaveLineFormat() {}
+    virtual void ResetLineFormat(tagPDStrokeLineFormat& struLine, uint8_t nChangeFor);
+    virtual void RestoreLineFormat() { RestoreFormat(m_pCPDStrokeLineFormat, m_pCPDStrokeLineFormatOrg); }
+    virtual void SaveShadowFormat() {}
+    // Changes to the shadow in a private copy: ChangeType 1 type, 2
+    // colour, 4 x offset, 8 y offset, 16 transparency; the current shadow
+    // record (all zero without a shadow).
+    virtual void ResetShadowFormat(const PDShadowFormat& struShadow, uint8_t nChangeType);
+    virtual PDShadowFormat GetCurShadowFormat();
+    virtual void RestoreShadowFormat() { RestoreFormat(m_pCPDShadowFormat, m_pCPDShadowFormatOrg); }
+    virtual void SaveThreeDFormat() {}
+    virtual void ResetThreeDFormat(tagPDThreeDFormat&, uint8_t) {}
+    virtual void RestoreThreeDFormat() { RestoreFormat(m_pCPDThreeDFormat, m_pCPDThreeDFormatOrg); }
+    // Bit 1 the fill, bit 2 the line, each made solid with the transparency.
+    virtual void ResetTransparency(uint8_t nTransparency, uint8_t nChangeFor, PDAnimObject* pAnimObject);
+    // The fill's (bit 1) or else the line's (bit 2) transparency; 100 without.
+    virtual uint8_t GetCurTransparency(uint8_t nGetFor, PDAnimObject* pAnimObject);
+    // Faces: 1 fill, 2 line, 3 shadow, 4 3-D. Switching a face off keeps its
+    // type aside in a private copy; switching it on gives it back, or makes
+    // the default format when the shape has none.
+    virtual void FaceOffAttribute(uint8_t nAttribute, uint8_t bOn, PDAnimObject* pAnimObject);
+    virtual uint8_t GetFace(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    virtual void FaceOn(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    virtual void FaceOff(uint8_t nAttribute, PDAnimObject* pAnimObject);
+    // Default formats that exist only while the page animates (once each,
+    // only where the shape has none); the record names them with
+    // PD_RUNTIME_FORMAT and is written with the document's own ids.
+    virtual void NewFillFormat();
+    virtual void NewLineFormat();
+    virtual void NewShadowFormat();
+    virtual void NewThreeDFormat();
 
     bool ReadShapeObjectFromArchive(CPDArchive& arFile, CPDDoc& oDoc, uint8_t nReadPolicy);
     // False when the archive ends inside the core.
@@ -491,7 +492,11 @@ public:
     // Turned by a rotation that is no multiple of 3600 (tenths of a
     // degree): drawn upright over the key colour into a bitmap of the live
     // rectangle and the turned one, then turned onto the background.
-    using CPDShape::DrawXP;
+    // A frame's drawing as every shape's (the kind draws through the hooks).
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
+    {
+        CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+    }
     virtual void DrawXP(PDGraphicContext* pGC, int16_t nRotation, PDAnimObject* pAnimObject, CPDWbPage* pPage);
 
     const tagPDShapeGeneral& GetPDShapeGeneralStru() const { return m_struPDShapeGeneral; }
@@ -535,6 +540,11 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoShape.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 2 + 4 * static_cast<DWORD>(m_struPDShapeAutoShape.AdjustmentsNum); }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // A frame's drawing as every shape's (the kind draws through the hooks).
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
+    {
+        CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+    }
     void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
     PDRect GetDisplayBoundRect() override;
     // Starts from the box grown for a callout's leader points.
@@ -579,6 +589,11 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoBoxedShape.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 1; }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // A frame's drawing as every shape's (the kind draws through the hooks).
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
+    {
+        CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+    }
     void DrawTextBox(PDGraphicContext* pGC, CPDWbPage* pPage) override;
     virtual void DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage);
     // Picture attributes have no effect on a boxed shape.
@@ -724,6 +739,11 @@ public:
 
     DWORD GetSerializeSize() override { return 44 + 24; }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // A frame's drawing as every shape's (the kind draws through the hooks).
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
+    {
+        CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+    }
 
     const tagPDShapePicture& GetPDShapePictureStru() const { return m_struPDShapePicture; }
     void SetPDShapePictureStru(const tagPDShapePicture& rec) { m_struPDShapePicture = rec; }
@@ -775,6 +795,11 @@ public:
 
     DWORD GetSerializeSize() override { return 44 + 8; }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    // A frame's drawing as every shape's (the kind draws through the hooks).
+    void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
+    {
+        CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
+    }
 
     const tagPDShapeMedia& GetPDShapeMediaStru() const { return m_struPDShapeMedia; }
     void SetPDShapeMediaStru(const tagPDShapeMedia& rec) { m_struPDShapeMedia = rec; }

@@ -97,7 +97,7 @@ PDRect CPDShape::CurDrawingRectFrom(PDRect r, uint8_t bWithSkew)
     return bWithSkew ? RectSkewXTenths(r, m_aSkew[0]) : r;
 }
 
-PDRect CPDShape::GetOrgDrawingRectXP(PDAnimObject*)
+PDRect CPDShape::GetOrgDrawingRectXP()
 {
     SaveProperties();
     const PDPoint p = m_bIsPropertiesSaved ? m_struOrgPosition : m_struShapePosition;
@@ -112,7 +112,7 @@ PDRect CPDShape::GetOrgDrawingRectXP(PDAnimObject*)
     return r;
 }
 
-PDRect CPDShape::GetCurDrawingRectWithOrgRotation(PDAnimObject*)
+PDRect CPDShape::GetCurDrawingRectWithOrgRotation()
 {
     PDRect r = ShapeBox();
     InflateByError(&r);
@@ -144,9 +144,9 @@ uint8_t CPDShape::GetAnimStatus(PDAnimObject*)
     return m_nAnimStatus;
 }
 
-void CPDShape::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject* pAnimObject)
+void CPDShape::InitializeDrawingMask(PDGraphicContext* pGC, uint8_t bReveal, PDAnimObject*)
 {
-    PDRect r = GetOrgDrawingRectXP(pAnimObject);
+    PDRect r = GetOrgDrawingRectXP();
     if (PDRectLPtoDP(pGC, &r))
         PDInitDrawingMask(m_struDrawingMask, r, bReveal);
 }

@@ -235,14 +235,14 @@ PDColor CPDShapeGroup::GetTransparencyColor(PDGraphicContext* pGC, PDAnimObject*
 PDRect CPDShapeGroup::GetOrgDrawingRectXP()
 {
     return UnionOfShapes(
-        m_aShapeItems, [](CPDShape& s, bool) { return s.GetOrgDrawingRectXP(nullptr); },
+        m_aShapeItems, [](CPDShape& s, bool) { return s.GetOrgDrawingRectXP(); },
         [](CPDTextBox& b) { return b.GetOrgDrawingRectXP(); });
 }
 
 PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation()
 {
     PDRect r = UnionOfShapes(
-        m_aShapeItems, [](CPDShape& s, bool) { return s.GetCurDrawingRectWithOrgRotation(nullptr); },
+        m_aShapeItems, [](CPDShape& s, bool) { return s.GetCurDrawingRectWithOrgRotation(); },
         [](CPDTextBox& b) { return b.GetCurDrawingRectWithOrgRotation(); });
     PDNormalizeRect(&r);
     return r;
@@ -280,7 +280,7 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject
         return GetCurDrawingRectWithOrgRotation();
     CPDShape* p = TargetShape(pAnimObject);
     CPDTextBox* b = p ? nullptr : TargetTextBox(pAnimObject);
-    PDRect r = p ? p->GetCurDrawingRectWithOrgRotation(pAnimObject)
+    PDRect r = p ? p->GetCurDrawingRectWithOrgRotation()
                  : b ? b->GetCurDrawingRectWithOrgRotation(pAnimObject) : PDRect{};
     PDNormalizeRect(&r);
     return r;

@@ -343,7 +343,7 @@ TEST(PDShapeGroupTarget, AShapeSavesOnlyInAGroupAndWhenFirstAsked)
     loose.SetShapeSize({50, 40});
     EXPECT_EQ(loose.GetOrgAnimCenter().x, 125);
     EXPECT_EQ(loose.GetOrgAnimCenter().y, 220);
-    const PDRect r = loose.GetOrgDrawingRectXP(nullptr);
+    const PDRect r = loose.GetOrgDrawingRectXP();
     EXPECT_EQ((r.left + r.right) / 2, 125);
     EXPECT_EQ((r.top + r.bottom) / 2, 220);
 }

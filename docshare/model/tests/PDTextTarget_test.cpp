@@ -983,11 +983,11 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     // The group's rectangles take in the text, which reaches far below its
     // shape here; its centre is that of shape and text together.
     EXPECT_TRUE(RectEqual(tp.group->GetOrgDrawingRectXP(),
-                          RectOr(tp.shape->GetOrgDrawingRectXP(nullptr), tp.box->GetOrgDrawingRectXP())));
+                          RectOr(tp.shape->GetOrgDrawingRectXP(), tp.box->GetOrgDrawingRectXP())));
     EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(0),
                           RectOr(tp.shape->GetCurDrawingRectXP(0), tp.box->GetCurDrawingRectXP(0))));
     EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectWithOrgRotation(),
-                          RectOr(tp.shape->GetCurDrawingRectWithOrgRotation(nullptr),
+                          RectOr(tp.shape->GetCurDrawingRectWithOrgRotation(),
                                  tp.box->GetCurDrawingRectWithOrgRotation())));
     const PDPoint p = tp.box->GetOrgPosition(static_cast<PDAnimObject*>(nullptr));
     const PDSize z = tp.box->GetOrgSize(static_cast<PDAnimObject*>(nullptr));
@@ -997,10 +997,10 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     TextPage empty({});
     ASSERT_NE(empty.box, nullptr);
     ASSERT_FALSE(IsNotNullRect(empty.box->GetOrgDrawingRectXP()));
-    EXPECT_TRUE(RectEqual(empty.group->GetOrgDrawingRectXP(), empty.shape->GetOrgDrawingRectXP(nullptr)));
+    EXPECT_TRUE(RectEqual(empty.group->GetOrgDrawingRectXP(), empty.shape->GetOrgDrawingRectXP()));
     EXPECT_TRUE(RectEqual(empty.group->GetCurDrawingRectXP(0), empty.shape->GetCurDrawingRectXP(0)));
     EXPECT_TRUE(RectEqual(empty.group->GetCurDrawingRectWithOrgRotation(),
-                          empty.shape->GetCurDrawingRectWithOrgRotation(nullptr)));
+                          empty.shape->GetCurDrawingRectWithOrgRotation()));
     EXPECT_EQ(empty.group->GetOrgAnimCenter().x, empty.shape->GetOrgAnimCenter().x);
 }
 
