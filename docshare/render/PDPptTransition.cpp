@@ -790,12 +790,54 @@ BITMAPINFO Dib24Header(uint32_t w, uint32_t h)
     return bmi;
 }
 
+// The new page's slide rectangle from (left, top) as a bottom-up 24-bit
+// DIB, through a bitmap of a context compatible with the page's; null when
+// any part cannot be had.
+uint8_t* ReadSlide24(HDC hNew, int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    CGraphicContext* pNew = DvGetGraphicContext(hNew);
+    if (!pNew || !pNew->m_struXvAsce.dpyOutput || w < 1 || h < 1 || w > 32767 || h > 32767 ||
+        PDDibStride(24, w) * uint64_t(h) + 10 >= kPDMaxImageBytes)
+        return nullptr;
+    Display* dpy = pNew->m_struXvAsce.dpyOutput;
+    const HDC hMem = CreateCompatibleDC(hNew);
+    if (!hMem)
+        return nullptr;
+    const HBITMAP hBitmap = CreateCompatibleBitmap(hNew, w, h);
+    uint8_t* pBits = nullptr;
+    if (hBitmap) {
+        {
+            CPDDevicePixels newPixels(hNew), memPixels(hMem);
+            const ULONG old = SelectObject(hMem, hBitmap);
+            BitBlt(hMem, 0, 0, w, h, hNew, left, top, SRCCOPY, 0);
+            SelectObject(hMem, old);
+        }
+        BITMAPINFO bmi;
+        std::memset(&bmi, 0, sizeof bmi);
+        bmi.bmiHeader.biSize = 40;
+        if (GetDIBits(hMem, hBitmap, 0, UINT(h), nullptr, &bmi, 0)) {
+            if (bmi.bmiHeader.biBitCount != 24) {
+                bmi.bmiHeader.biBitCount = 24;
+                bmi.bmiHeader.biSizeImage = uint32_t(PDDibStride(24, w) * uint32_t(h));
+            }
+            pBits = static_cast<uint8_t*>(PDAllocMem(bmi.bmiHeader.biSizeImage + 10));
+            if (pBits && !GetDIBits(hMem, hBitmap, 0, UINT(h), pBits, &bmi, 0)) {
+                PDFreeMem(pBits);
+                pBits = nullptr;
+            }
+        }
+        XFreePixmap(dpy, Pixmap(hBitmap));
+    }
+    DeleteDC(hMem);
+    return pBits;
+}
+
 // The new page grows out of the centre turning ten degrees a step, drawn
 // straight onto the screen.
 uint8_t TransitNewsFlash(CPDTransit& t)
 {
     const HDC hScreen = t.m_play.hScreenGC;
-    uint8_t* pDCBits = PDReadArea24(t.m_play.pCurrentPageGC, t.w, t.h);
+    uint8_t* pDCBits = ReadSlide24(*t.m_play.pCurrentPageGC, t.left, t.top, t.w, t.h);
     if (!pDCBits)
         return 0;
     const uint32_t stride = uint32_t(PDDibStride(24, t.w));

@@ -277,36 +277,49 @@ TEST_F(PDPptTransitionPage, FadesOfSizesNoPixmapHoldsEndAtOnce)
 // A fade over a slide away from the page's corner shows the new page's
 // slide rectangle where it lies: at full strength (the tenth frame) the
 // screen holds the new page's pixels at the slide's own places.
+// The picture transitions take the new page's slide rectangle from where
+// the slide lies: the fade's last frame shows it in place; the news flash's
+// last frame draws the whole picture, one row lower than the slide's, from
+// the screen's top left, clipped to the slide (what lies in both).
 TEST_F(PDPptTransitionPage, AFadeShowsTheNewPageWhereTheSlideLies)
 {
-    Pixmap working, next, screen;
-    PDGraphicContext hWorking = MemoryContext(kW, kH, &working), hNew = MemoryContext(kW, kH, &next);
-    const HDC hScreen = MemoryContext(kW, kH, &screen);
-    Paint(working, false);
-    Paint(next, true);
-    const std::vector<uint32_t> page = Pixels(next, 0, 0, kW, kH);
-    std::vector<uint32_t> shown;
-    g_onWait = [&](int n) {
-        if (n == 11)
-            shown = Pixels(screen, 0, 0, kW, kH);
-    };
-    g_waits = 0;
-    tagPDTransitPlay play = {&hWorking, &hNew, hScreen, 0x0701, 0, {8, 4, 40, 28},
-                             [](void*, PDRect*, uint32_t) { return 1; }, nullptr};
-    EXPECT_EQ(1, PDPlayTransition(play));
-    g_onWait = nullptr;
-    ASSERT_EQ(size_t(kW * kH), shown.size());
-    int wrong = 0;
-    for (int y = 4; y < 28; ++y)
-        for (int x = 8; x < 40; ++x)
-            wrong += shown[size_t(y * kW + x)] != page[size_t(y * kW + x)];
-    EXPECT_EQ(0, wrong);
-    DeleteDC(hWorking);
-    DeleteDC(hNew);
-    DeleteDC(hScreen);
-    XFreePixmap(m_dpy, working);
-    XFreePixmap(m_dpy, next);
-    XFreePixmap(m_dpy, screen);
+    struct Case {
+        uint16_t code;
+        int lastWait;
+        int dx, dy;         // the page pixel shown at (x, y) is (x + dx, y + dy)
+        int right, bottom;  // the end of the box compared, from (8, 4)
+    } const kCases[] = {{0x0701, 11, 0, 0, 40, 28}, {0x0F0A, 37, 8, 5, 31, 23}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code);
+        Pixmap working, next, screen;
+        PDGraphicContext hWorking = MemoryContext(kW, kH, &working), hNew = MemoryContext(kW, kH, &next);
+        const HDC hScreen = MemoryContext(kW, kH, &screen);
+        Paint(working, false);
+        Paint(next, true);
+        const std::vector<uint32_t> page = Pixels(next, 0, 0, kW, kH);
+        std::vector<uint32_t> shown;
+        g_onWait = [&](int n) {
+            if (n == c.lastWait)
+                shown = Pixels(screen, 0, 0, kW, kH);
+        };
+        g_waits = 0;
+        tagPDTransitPlay play = {&hWorking, &hNew, hScreen, c.code, 0, {8, 4, 40, 28},
+                                 [](void*, PDRect*, uint32_t) { return 1; }, nullptr};
+        EXPECT_EQ(1, PDPlayTransition(play));
+        g_onWait = nullptr;
+        ASSERT_EQ(size_t(kW * kH), shown.size());
+        int wrong = 0;
+        for (int y = 4; y < c.bottom; ++y)
+            for (int x = 8; x < c.right; ++x)
+                wrong += shown[size_t(y * kW + x)] != page[size_t((y + c.dy) * kW + x + c.dx)];
+        EXPECT_EQ(0, wrong);
+        DeleteDC(hWorking);
+        DeleteDC(hNew);
+        DeleteDC(hScreen);
+        XFreePixmap(m_dpy, working);
+        XFreePixmap(m_dpy, next);
+        XFreePixmap(m_dpy, screen);
+    }
 }
 
 // The eight-spoke wheel opens its sectors in 49 steps and ends after 51
