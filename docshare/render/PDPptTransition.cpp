@@ -806,12 +806,9 @@ uint8_t* ReadSlide24(HDC hNew, int32_t left, int32_t top, int32_t w, int32_t h)
     const HBITMAP hBitmap = CreateCompatibleBitmap(hNew, w, h);
     uint8_t* pBits = nullptr;
     if (hBitmap) {
-        {
-            CPDDevicePixels newPixels(hNew), memPixels(hMem);
-            const ULONG old = SelectObject(hMem, hBitmap);
-            BitBlt(hMem, 0, 0, w, h, hNew, left, top, SRCCOPY, 0);
-            SelectObject(hMem, old);
-        }
+        const ULONG old = SelectObject(hMem, hBitmap);
+        BitBlt(hMem, 0, 0, w, h, hNew, left, top, SRCCOPY, 0);
+        SelectObject(hMem, old);
         BITMAPINFO bmi;
         std::memset(&bmi, 0, sizeof bmi);
         bmi.bmiHeader.biSize = 40;

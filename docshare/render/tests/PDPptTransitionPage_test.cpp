@@ -280,7 +280,8 @@ TEST_F(PDPptTransitionPage, FadesOfSizesNoPixmapHoldsEndAtOnce)
 // The picture transitions take the new page's slide rectangle from where
 // the slide lies: the fade's last frame shows it in place; the news flash's
 // last frame draws the whole picture, one row lower than the slide's, from
-// the screen's top left, clipped to the slide (what lies in both).
+// the screen's top left, clipped to the slide (what lies in both), also
+// with the contexts in page units.
 TEST_F(PDPptTransitionPage, AFadeShowsTheNewPageWhereTheSlideLies)
 {
     struct Case {
@@ -288,12 +289,17 @@ TEST_F(PDPptTransitionPage, AFadeShowsTheNewPageWhereTheSlideLies)
         int lastWait;
         int dx, dy;         // the page pixel shown at (x, y) is (x + dx, y + dy)
         int right, bottom;  // the end of the box compared, from (8, 4)
-    } const kCases[] = {{0x0701, 11, 0, 0, 40, 28}, {0x0F0A, 37, 8, 5, 31, 23}};
+        int mode;           // the mapping mode of the screen's and the new page's contexts
+    } const kCases[] = {{0x0701, 11, 0, 0, 40, 28, 1}, {0x0F0A, 37, 8, 5, 31, 23, 1},
+                        // Contexts kept in page units draw and read in pixels all the same.
+                        {0x0701, 11, 0, 0, 40, 28, 8}, {0x0F0A, 37, 8, 5, 31, 23, 8}};
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(std::to_string(c.code) + " mode " + std::to_string(c.mode));
         Pixmap working, next, screen;
         PDGraphicContext hWorking = MemoryContext(kW, kH, &working), hNew = MemoryContext(kW, kH, &next);
         const HDC hScreen = MemoryContext(kW, kH, &screen);
+        SetMapMode(hScreen, c.mode);
+        SetMapMode(hNew, c.mode);
         Paint(working, false);
         Paint(next, true);
         const std::vector<uint32_t> page = Pixels(next, 0, 0, kW, kH);
