@@ -300,7 +300,10 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
 
     // A crop that leaves less than a pixel on a side (sides of 100 % or more
     // together, or 90 % of 8 pixels) makes no bitmap: 0, nothing drawn.
-    const tagPDPptFillRect kEmptyCrops[] = {{50, 50, 0, 0}, {60, 60, 0, 0}, {0, 0, 45, 45}, {60, 60, 60, 60}};
+    // Nor does one reaching so far outside the picture that its bitmap
+    // (here of 1.7e8 x 1.7e8 pixels) could not be held.
+    const tagPDPptFillRect kEmptyCrops[] = {{50, 50, 0, 0},   {60, 60, 0, 0}, {0, 0, 45, 45},
+                                            {60, 60, 60, 60}, {INT32_MIN, 0, INT32_MIN, 0}};
     for (const tagPDPptFillRect& crop : kEmptyCrops) {
         SCOPED_TRACE(testing::Message() << "crop " << crop.left << " " << crop.right << " " << crop.top << " "
                                         << crop.bottom);
