@@ -247,6 +247,10 @@ TEST_F(PDPptPictureDraw, XmlDibsAndRefusedPictures)
         {"header wider than the record", 7, 24, 0, 0, 0},
         {"bit count 33", 8, 33, 0, 0, 0},
         {"stride past the data", 8, 24, 4000, 0, 0},
+        // An image size of 1: a stride of 0 would show the bottom row over
+        // the whole picture.
+        {"stride of no bytes", 8, 24, 1, 0, 0},
+        {"stride shorter than a row", 8, 24, 8 * 20, 0, 0},
         {"compression 53", 8, 24, 0, 53, 0},
         {"compression 54", 8, 24, 0, 54, 0},
         {"compression 58", 8, 24, 0, 58, 0},
