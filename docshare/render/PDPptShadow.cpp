@@ -185,7 +185,7 @@ BOOL DrawLegacy(HDC hDC, const POINT* pts, DWORD n, POINT ptPoint, SIZE szSize, 
             own.nPattern = -2;
             own.fTransparency = s.fTransparency;
             own.fWeight = 1.0f;
-            own.nBeginArrowheadStyle = own.nEndArrowheadStyle = -2;
+            own.nBeginArrowheadStyle = own.nEndArrowheadStyle = 1;
             outline(hDC, pts, n, &own, fRotation, pCentroid);
             c.fill = Solid(s.crForeColor, s.fTransparency);
         }
