@@ -40,9 +40,10 @@ bool PDPptReadPackedDib(const tagPDPptPicture* pPicture, uint32_t nFlags, tagPDP
         const uint32_t hb = header.biBitCount;
         if (hb <= 8 && kHeaderBytes + (4ull << hb) > nSize)
             return false;
+        // stride x rows within what follows the palette, without forming
+        // the product (a depth of up to 65535 bits).
         if (header.biWidth >= w && header.biHeight >= h &&
-            (!PDIsExpandableDepth(int(hb)) || header.biWidth > INT16_MAX || header.biHeight > INT16_MAX ||
-             PDDibStride(int(hb), header.biWidth) * uint64_t(header.biHeight) > nSize - nRowsAt))
+            PDDibStride(int(hb), header.biWidth) > (nSize - nRowsAt) / uint64_t(header.biHeight))
             return false;
     } else if (nStride * uint64_t(h - 1) + nRow > nSize - nRowsAt) {
         // Every row whole, the last one with its padding: the drawers read

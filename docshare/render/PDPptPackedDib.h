@@ -34,10 +34,9 @@ enum : uint32_t {
     // The rows are read as the stored header lays them out (readers that
     // hand the stored header on with a source rectangle of the record's
     // sides): the table of 2^biBitCount entries up to 8 bits lies in the
-    // data, and, where the header is at least the record's sides, its
-    // depth is one the readers know, its sides fit 16 bits and its rows lie
-    // in the data after the record's palette. The record's own rows are not
-    // asked for.
+    // data, and, where the header is at least the record's sides, its rows
+    // lie in the data after the record's palette. The record's own rows are
+    // not asked for.
     PD_DIB_STORED_ROWS = 4,
     // Sides beyond kPDMaxPicturePixels are taken.
     PD_DIB_ANY_SIZE = 8,

@@ -470,6 +470,13 @@ TEST_F(PDPptPictureDraw, TexturesTileFromTheCorner)
     Fill(m_px, 0, 0, kSurfW, kSurfH, 0xFFFFFF);
     bad.nPictureDataSize -= 1;
     EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
+    // A header of a depth the device context does not draw is handed on
+    // all the same; its rows must lie in the data too.
+    bad.nPictureDataSize += 1;
+    lying[14] = 2;
+    EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
+    lying[14] = 48;
+    EXPECT_EQ(0, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {100, 50}, &bad));
     EXPECT_EQ(1, TextureWindowsRegion(m_hdc, rgn2, {200, 100}, {0, 50}, &pic));
     // A bound of no width still lays its first tile at its corner, cut
     // only by the region.
