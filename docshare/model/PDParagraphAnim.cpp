@@ -176,6 +176,65 @@ std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, CPDWbPage* 
     return CreateBullet(nType, static_cast<IPDPageContext*>(pPage));
 }
 
+void CPDParagraph::Draw(void* pGC, CPDWbPage* pPage)
+{
+    DrawParagraph(pGC, pPage);
+}
+
+void CPDParagraph::Draw(PDGraphicContext* pGC, IPDPageContext* pPage)
+{
+    auto* pWbPage = dynamic_cast<CPDWbPage*>(pPage);
+    if (pPage && !pWbPage)
+        DrawParagraph(pGC, pPage);
+    else
+        Draw(static_cast<void*>(pGC), pWbPage);
+}
+
+void CPDParagraphRecord::SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage)
+{
+    SetTextBox(static_cast<CPDTextBoxRecord*>(pTextBox), static_cast<IPDPageContext*>(pPage));
+}
+
+void CPDParagraphRecord::InitializeText(CPDWbPage* pPage)
+{
+    InitializeText(static_cast<IPDPageContext*>(pPage));
+}
+
+DWORD CPDParagraphRecord::GetCharacterCount(CPDWbPage* pPage)
+{
+    return GetCharacterCount(static_cast<IPDPageContext*>(pPage));
+}
+
+void CPDParagraphRecord::AddText(CPDText* pText)
+{
+    AddText(static_cast<IPDUnitText*>(pText));
+}
+
+int CPDParagraphRecord::DeleteTextByUsageID(CPDText* pKeep, unsigned short nUsage, CPDWbPage* pPage)
+{
+    return DeleteTextByUsageID(static_cast<IPDUnitText*>(pKeep), nUsage, static_cast<IPDPageContext*>(pPage));
+}
+
+void CPDParagraphRecord::Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage)
+{
+    Shadow(pGC, pAnimObject, static_cast<IPDPageContext*>(pPage));
+}
+
+bool CPDParagraphRecord::GetAdjustedPosition(long nZoomFlag, CPDText* pAdjustText, tagPDPoint* pZoomedPosition)
+{
+    return GetAdjustedPosition(nZoomFlag, static_cast<IPDUnitText*>(pAdjustText), pZoomedPosition);
+}
+
+int16_t CPDParagraphRecord::GetSpaceBeforeText(CPDText* pText)
+{
+    return GetSpaceBeforeText(static_cast<IPDUnitText*>(pText));
+}
+
+void CPDParagraphRecord::AdjustPositionForReplaceText(CPDText* pRefText, tagPDPoint refPoint, tagPDPoint offset)
+{
+    AdjustPositionForReplaceText(static_cast<IPDUnitText*>(pRefText), refPoint, offset);
+}
+
 std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageContext* pPage)
 {
     if (nType == 1 || nType == 2) {

@@ -72,7 +72,7 @@ int32_t CPDTextBox::GetParagraphIndexByWordIndex(int32_t& nWord)
 
 int32_t CPDTextBox::GetParagraphIndexByCharIndex(int32_t& nIndex)
 {
-    return LocateRunning(*this, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(nullptr); });
+    return LocateRunning(*this, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(); });
 }
 
 void CPDTextBox::GetCharIndexInParagraphByCharIndex(int32_t& nIndex)

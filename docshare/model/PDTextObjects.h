@@ -121,6 +121,13 @@ public:
     uint8_t GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject);
     void ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject);
 
+    // ---- drawing
+    // On the page given, else on the document's current page.
+    void Draw(void* pGC, CPDWbPage* pPage) override;
+    // A page's draw, taken to the one above: on the page when it is the
+    // model's, else (a page context of another kind) on that context.
+    void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override;
+
     // ---- drawing while the page animates
     // A unit (character index 0 or more) or the whole paragraph; the rest
     // of it around the parts a list names.

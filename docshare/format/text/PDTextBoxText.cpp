@@ -87,7 +87,7 @@ DWORD CPDTextBoxRecord::GetCharacterCount()
 {
     if (!m_dwCharacterCount)
         for (CPDParagraphRecord* p : m_aParagraph)
-            m_dwCharacterCount += p->GetCharacterCount(nullptr);
+            m_dwCharacterCount += p->GetCharacterCount();
     return m_dwCharacterCount;
 }
 
@@ -100,7 +100,7 @@ DWORD CPDTextBoxRecord::GetWordCountAtParagraph(long nIndex)
 DWORD CPDTextBoxRecord::GetCharacterCountAtParagraph(long nIndex)
 {
     CPDParagraphRecord* p = ParagraphAt(nIndex, 0);
-    return p ? p->GetCharacterCount(nullptr) : 0;
+    return p ? p->GetCharacterCount() : 0;
 }
 
 DWORD CPDTextBoxRecord::GetCurAnimWordCount(const std::vector<DWORD>& list)
@@ -117,7 +117,7 @@ DWORD CPDTextBoxRecord::GetCurAnimCharCount(const std::vector<DWORD>& list)
     DWORD n = 0;
     for (DWORD i : list)
         if (i < m_aParagraph.size())
-            n += m_aParagraph[i]->GetCharacterCount(nullptr);
+            n += m_aParagraph[i]->GetCharacterCount();
     return n;
 }
 
@@ -133,7 +133,7 @@ CPDParagraphRecord* CPDTextBoxRecord::FindUnit(const std::vector<DWORD>* pList, 
     }
     std::vector<DWORD> counts;
     for (CPDParagraphRecord* p : run)
-        counts.push_back(bWords ? p->GetWordCount() : p->GetCharacterCount(nullptr));
+        counts.push_back(bWords ? p->GetWordCount() : p->GetCharacterCount());
     size_t nAt = 0;
     if (!PDFindRunningUnit(counts, k, &nAt, pUnit))
         return nullptr;

@@ -53,6 +53,8 @@ bool PDReadPartItems(PDBodyIn& in, CPDDoc* pDoc, std::vector<std::unique_ptr<T>>
 }
 
 class CPDShape;
+class CPDText;
+class CPDTextBox;
 class CPDWbPage;
 class CPDParagraphRecord;
 class IPDBullet;
@@ -483,7 +485,7 @@ public:
     void SetBulletText(IPDUnitText* pText) { m_pBulletText = pText; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
     // The characters of the run texts other than the space; kept once counted.
-    DWORD GetCharacterCount(IPDPageContext* pPage);
+    DWORD GetCharacterCount(IPDPageContext* pPage = nullptr);
     // Build the word or character units once, when there are run texts; the
     // word units come after the paragraph's word text units.
     void InitializeWordData(IPDPageContext* pPage);
@@ -538,7 +540,23 @@ public:
     // each side; kept once computed.
     tagPDRect GetBoundRect();
 
+    // ---- the same over the model's text box, page and texts (defined with
+    // the model's paragraph, docshare/model/PDParagraphAnim.cpp)
+    void SetTextBox(CPDTextBox* pTextBox, CPDWbPage* pPage);
+    void InitializeText(CPDWbPage* pPage);
+    DWORD GetCharacterCount(CPDWbPage* pPage);
+    void AddText(CPDText* pText);
+    int DeleteTextByUsageID(CPDText* pKeep, unsigned short nUsage, CPDWbPage* pPage);
+    void Shadow(void* pGC, tagPDAnimObject* pAnimObject, CPDWbPage* pPage);
+    bool GetAdjustedPosition(long nZoomFlag, CPDText* pAdjustText, tagPDPoint* pZoomedPosition);
+    int16_t GetSpaceBeforeText(CPDText* pText);
+    void AdjustPositionForReplaceText(CPDText* pRefText, tagPDPoint refPoint, tagPDPoint offset);
+
     // ---- drawing and after-effects
+    // What a page draws the paragraph with: the model's paragraph draws it
+    // on that page, and takes the page objects' draw to it; a record alone
+    // knows no model page and draws on the document's current page.
+    virtual void Draw(void* pGC, CPDWbPage*) { DrawParagraph(pGC, nullptr); }
     void Draw(PDGraphicContext* pGC, IPDPageContext* pPage) override { DrawParagraph(pGC, pPage); }
     // Hidden paragraphs are drawn only while their group animates.
     void DrawParagraph(void* pGC, IPDPageContext* pPage);

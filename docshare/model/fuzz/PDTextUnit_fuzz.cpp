@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < pBound->GetBoundParagraphCount(); ++i) {
         CPDParagraph* p = pBound->GetBoundParagraph(i);
         CheckUnits(*p, bLetters);
-        nChars += p->GetCharacterCount(nullptr);
+        nChars += p->GetCharacterCount();
     }
 
     while (!in.Empty()) {
@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(nCharAt == -1 ? nChar == n && (n < 0 || static_cast<uint32_t>(n) >= nChars)
                             : n < 0 ? nChar == n
                                     : nChar >= 0 && static_cast<uint32_t>(nChar) <
-                                                        pBound->GetBoundParagraph(nCharAt)->GetCharacterCount(nullptr));
+                                                        pBound->GetBoundParagraph(nCharAt)->GetCharacterCount());
         int32_t nFrom = -7;
         int32_t nTo = -7;
         pGroup->GetCharIndicesByWordIndex(n, nFrom, nTo);

@@ -582,6 +582,23 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     m_paragraphs[1]->DrawParagraph(&gc, &m_page);
     EXPECT_EQ(TakeLog(), Log{"ef"});
     EXPECT_EQ(m_texts[2]->m_pDrawnOn, &m_page);
+    // The paragraph's draw, and a page objects' draw taken to it, draw on
+    // the page given; a paragraph drawing otherwise is reached the same way.
+    m_paragraphs[1]->Draw(static_cast<void*>(&gc), &m_page);
+    EXPECT_EQ(TakeLog(), Log{"ef"});
+    CPDObject& object = *m_paragraphs[1];
+    object.Draw(reinterpret_cast<PDGraphicContext*>(&gc), &m_page);
+    EXPECT_EQ(TakeLog(), Log{"ef"});
+    EXPECT_EQ(m_texts[2]->m_pDrawnOn, &m_page);
+    struct OwnDraw : CPDParagraph {
+        using CPDParagraph::Draw;
+        void Draw(void*, CPDWbPage* pPage) override { aPages.push_back(pPage); }
+        std::vector<CPDWbPage*> aPages;
+    } own;
+    CPDObject& ownObject = own;
+    ownObject.Draw(reinterpret_cast<PDGraphicContext*>(&gc), &m_page);
+    ownObject.Draw(reinterpret_cast<PDGraphicContext*>(&gc), nullptr);
+    EXPECT_EQ(own.aPages, (std::vector<CPDWbPage*>{&m_page, nullptr}));
 
     // Word 1 of all ("cd") placed about its own corner: at its place.
     GoToChildStep(2);
@@ -653,7 +670,7 @@ TEST_F(PDTextBoxTextTest, LineHeightGapsAndMovesOfTheRunTexts)
     EXPECT_EQ(ab.m_rect.top, 0);
     EXPECT_EQ(para.GetBoundRect().bottom, 645 + (645 >> 5));
     // Without a reference text nothing moves.
-    para.AdjustPositionForReplaceText(nullptr, {0, 0}, {0, 500});
+    para.AdjustPositionForReplaceText(static_cast<CPDText*>(nullptr), {0, 0}, {0, 500});
     EXPECT_EQ(cd.m_rect.top, 581);
 
     // The moves of an animation reach every run text.

@@ -215,7 +215,7 @@ TEST(PDTextUnit, TheFirstSplitDecidesAndACountPastTheStringIsCut)
     PDText r = pRun->GetPDTextStru();
     r.CharCount = 400;
     pRun->SetPDTextStru(r);
-    EXPECT_EQ(longer.Paragraph(0)->GetCharacterCount(nullptr), 3u);
+    EXPECT_EQ(longer.Paragraph(0)->GetCharacterCount(), 3u);
     EXPECT_EQ(longer.Paragraph(0)->GetAnimUnitCount(PD_TEXT_UNIT_LETTER), 3u);
 }
 

@@ -248,7 +248,7 @@ TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
     ParagraphRecord para;
     para.AddText(&a);
     para.AddText(&b);
-    EXPECT_EQ(para.GetCharacterCount(nullptr), 4u);
+    EXPECT_EQ(para.GetCharacterCount(), 4u);
     para.InitializeWordData(nullptr);
     para.InitializeCharacterData(nullptr);
     ASSERT_EQ(para.GetWordUnitCount(), 3u);
