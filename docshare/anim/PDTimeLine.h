@@ -613,11 +613,13 @@ private:
     void RecordStatus(uint8_t nRecordType);
     void ShowTarget(bool bShow, CPDTimeLine* pTimeLine);
 
-    tagPDEffect m_struPDEffect = {};
+    // The three parts serialise the record in place (it is zeroed below,
+    // after they took their references).
     CPDTiming m_oTiming{m_struPDEffect.Timing};
     CPDEffectParameters m_oEffectParameters{m_struPDEffect.EffectParameters};
     CPDEffectInformation m_oEffectInformation{m_struPDEffect.EffectInformation};
     CPDAnimIDList m_pBehaviorIDs;
+    tagPDEffect m_struPDEffect = {};
     CPDArrayBase<CPDAnimationBehavior*, 16> m_aBehaviors;
     CPDSequence* m_pCPDSequence;
     CPDArrayBase<CPDAnimationBehavior*, 16> m_aExtraBehaviors;
