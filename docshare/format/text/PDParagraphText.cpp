@@ -35,9 +35,9 @@ IPDUnitText* CPDParagraphRecord::FindText(IPDPageContext* pPage, uint32_t dwID)
 
 void CPDParagraphRecord::SetTextBox(CPDTextBoxRecord* pTextBox, IPDPageContext* pPage)
 {
-    if (m_pTextBox)
+    if (m_pCPDTextBox)
         return;
-    m_pTextBox = pTextBox;
+    m_pCPDTextBox = pTextBox;
     InitializeText(pPage);
 }
 
@@ -73,7 +73,7 @@ void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
         m_aStringText.push_back(pText);
     }
     OnStringTextChanged();
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
+    IPDTextBoxShape* pShape = m_pCPDTextBox ? m_pCPDTextBox->GetShapeLink() : nullptr;
     if (!pShape || !pShape->HasShapeGroup() || !pShape->HasAnimationSettings())
         return;
     const uint8_t nUnit = pShape->GetPDTextAnimation().TextUnitEffect;
@@ -112,7 +112,7 @@ bool CPDParagraphRecord::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText,
 {
     if (!pText || !pResult || nZoomFlag == 0)
         return false;
-    tagPDZoomPlacement z = m_zoom;
+    tagPDZoomPlacement z = GetZoomPlacement();
     z.nZoomFlag = static_cast<int32_t>(nZoomFlag);
     return PDPlaceText(*pText, GetBoundRect(), z, 0, pResult);
 }
@@ -131,7 +131,7 @@ void CPDParagraphRecord::DrawPictureObject(void* pGC, IPDPageContext* pPage)
 void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text, IPDPageContext* pPage)
 {
     tagPDPoint pt;
-    if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, &text, &pt))
+    if (m_bIsCustomDraw && GetAdjustedPosition(m_nZoomFlag, &text, &pt))
         text.DrawAt(pGC, pt, 0, text.GetCharCount());
     else
         text.DrawWhole(pGC, pPage);
@@ -139,7 +139,7 @@ void CPDParagraphRecord::DrawText(void* pGC, IPDUnitText& text, IPDPageContext* 
 
 void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
 {
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
+    IPDTextBoxShape* pShape = m_pCPDTextBox ? m_pCPDTextBox->GetShapeLink() : nullptr;
     const bool bAnimating = pShape && pShape->HasShapeGroup() && pShape->IsAnimating();
     const bool bWasHidden = m_bIsHidden;
     if (bWasHidden) {
@@ -153,7 +153,7 @@ void CPDParagraphRecord::DrawParagraph(void* pGC, IPDPageContext* pPage)
     for (IPDUnitText* p : m_aStringText)
         if (p)
             DrawText(pGC, *p, pPage);
-    m_zoom.bIsCustomDraw = false;
+    m_bIsCustomDraw = 0;
     if (bWasHidden)
         Hide();
 }
@@ -239,11 +239,11 @@ tagPDRect CPDParagraphRecord::GetTextRect()
 
 tagPDRect CPDParagraphRecord::GetTextAlignRect()
 {
-    IPDTextBoxShape* pShape = m_pTextBox ? m_pTextBox->GetShapeLink() : nullptr;
+    IPDTextBoxShape* pShape = m_pCPDTextBox ? m_pCPDTextBox->GetShapeLink() : nullptr;
     if (!IsZero(m_struTextRect) || !pShape)
         return m_struTextRect;
     const tagPDRect r = pShape->GetShapeRect();
-    const tagPDRect16& m = m_pTextBox->GetPDTextBoxStru().Margin;
+    const tagPDRect16& m = m_pCPDTextBox->GetPDTextBoxStru().Margin;
     m_struTextRect = {r.left + m.left, r.top + m.top, r.right - m.right, r.bottom - m.bottom};
     return m_struTextRect;
 }

@@ -454,7 +454,9 @@ public:
 // One paragraph of a text box (type 92): where its text sits, its format
 // with the bullet, the runs naming the texts that draw its characters and
 // its text data.
-class CPDParagraphRecord : public CPDIDObject, public CPDTextLocationMoves<CPDParagraphRecord> {
+class CPDParagraphRecord : public CPDIDObject,
+                           public CPDTextLocationMoves<CPDParagraphRecord>,
+                           public CPDZoomPlacementState {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -525,7 +527,7 @@ public:
     // ---- binding to the text box and the run texts
     // Only the first text box is taken; then the texts are bound.
     void SetTextBox(CPDTextBoxRecord* pTextBox, IPDPageContext* pPage);
-    CPDTextBoxRecord* GetTextBox() const { return m_pTextBox; }
+    CPDTextBoxRecord* GetTextBox() const { return m_pCPDTextBox; }
     // Looks the bullet text and the run texts up (on pPage, else the
     // document's current page) and builds the units the group's text
     // animation steps through.
@@ -566,13 +568,12 @@ public:
     void UnHide();
     bool IsDimed() const { return m_bIsDimed; }
     bool IsHidden() const { return m_bIsHidden; }
-    void AdjustParagraphLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustParagraphLocation(const tagPDZoomPlacement& z) { SetZoomPlacement(z); }
     void AdjustParagraphLocation(uint8_t bIsCurstomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
                                  float fYFactor)
     {
-        m_zoom = PDMakeZoomPlacement(bIsCurstomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+        SetZoomPlacement(bIsCurstomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     }
-    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
     // A text's point placed about the anchor of the paragraph's rectangle.
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
     // The bullet text, the picture bullet and the run texts' shadows.
@@ -651,12 +652,11 @@ private:
     template <typename F>
     void SwitchTexts(bool& bState, bool bOn, F f);
 
-    CPDTextBoxRecord* m_pTextBox = nullptr;
+    CPDTextBoxRecord* m_pCPDTextBox = nullptr;
     std::vector<IPDUnitText*> m_aOrgCPDText;
     tagPDRect m_struTextRect = {};
     bool m_bIsDimed = false;
     bool m_bIsHidden = false;
-    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     CPDParagraphFormat m_oParagraphFormat;
     std::vector<std::unique_ptr<CPDTextRun>> m_aTextRunArray;
     tagPDParagraph m_struPDParagraph = {};

@@ -26,6 +26,38 @@ inline tagPDZoomPlacement PDMakeZoomPlacement(uint8_t bIsCustomDraw, long nZoomF
 // Drawn where it stands, at scale 1.
 constexpr tagPDZoomPlacement kPDNoZoomPlacement = {false, 0, 0, 0, 1.0f, 1.0f};
 
+// The zoom placement a paragraph, word or character keeps for its next
+// draw, as its six values; the factors start at 1.
+class CPDZoomPlacementState {
+public:
+    void SetZoomPlacement(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
+                          float fYFactor)
+    {
+        m_bIsCustomDraw = bIsCustomDraw;
+        m_nZoomFlag = nZoomFlag;
+        m_nXOffset = nXOffset;
+        m_nYOffset = nYOffset;
+        m_fXFactor = fXFactor;
+        m_fYFactor = fYFactor;
+    }
+    void SetZoomPlacement(const tagPDZoomPlacement& z)
+    {
+        SetZoomPlacement(z.bIsCustomDraw, z.nZoomFlag, z.nXOffset, z.nYOffset, z.fXFactor, z.fYFactor);
+    }
+    tagPDZoomPlacement GetZoomPlacement() const
+    {
+        return PDMakeZoomPlacement(m_bIsCustomDraw, m_nZoomFlag, m_nXOffset, m_nYOffset, m_fXFactor, m_fYFactor);
+    }
+
+protected:
+    uint8_t m_bIsCustomDraw = 0;
+    long m_nZoomFlag = 0;
+    long m_nXOffset = 0;
+    long m_nYOffset = 0;
+    float m_fXFactor = 1.0f;
+    float m_fYFactor = 1.0f;
+};
+
 // The anchor on rectangle r moved by the offsets; false for zoom flag 0.
 bool PDZoomAnchor(const tagPDRect& r, const tagPDZoomPlacement& z, tagPDPoint* pAnchor);
 // Point p (already moved by the offsets) scaled about the anchor of r.

@@ -145,7 +145,8 @@ bool CPDWord::GetAdjustedPosition(long nZoomFlag, long nPiece, tagPDPoint* pResu
     IPDUnitText* p = m_aStringText[nPiece];
     if (!p || !pResult || nZoomFlag == 0)
         return false;
-    return PlaceUnitText(p, GetBoundRect(), m_zoom, nZoomFlag, p->GetTextExtent(m_aStartCharIndex[nPiece], nullptr),
+    return PlaceUnitText(p, GetBoundRect(), GetZoomPlacement(), nZoomFlag,
+                         p->GetTextExtent(m_aStartCharIndex[nPiece], nullptr),
                          pResult);
 }
 
@@ -153,23 +154,23 @@ bool CPDWord::GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText
 {
     if (!pBulletText || !pResult || nZoomFlag == 0)
         return false;
-    return PlaceUnitText(pBulletText, GetBoundRect(), m_zoom, nZoomFlag, 0, pResult);
+    return PlaceUnitText(pBulletText, GetBoundRect(), GetZoomPlacement(), nZoomFlag, 0, pResult);
 }
 
 void CPDWord::Draw(void* pGC)
 {
-    DrawUnitBullet(pGC, *this, m_pBulletText, m_zoom);
+    DrawUnitBullet(pGC, *this, m_pBulletText, GetZoomPlacement());
     for (size_t i = 0; i < m_aStringText.size(); ++i) {
         IPDUnitText* p = m_aStringText[i];
         if (!p)
             continue;
         tagPDPoint pt;
-        if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, static_cast<long>(i), &pt))
+        if (m_bIsCustomDraw && GetAdjustedPosition(m_nZoomFlag, static_cast<long>(i), &pt))
             p->DrawAt(pGC, pt, m_aStartCharIndex[i], m_aCharCount[i]);
         else
             p->Draw(pGC, m_aStartCharIndex[i], m_aCharCount[i]);
     }
-    m_zoom.bIsCustomDraw = false;
+    m_bIsCustomDraw = 0;
 }
 
 void CPDCharacter::InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet)
@@ -199,7 +200,8 @@ bool CPDCharacter::GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPD
 {
     if (!pText || !pResult || nZoomFlag == 0)
         return false;
-    return PlaceUnitText(pText, GetBoundRect(), m_zoom, nZoomFlag, pText->GetTextExtent(m_dwCharIndex, nullptr),
+    return PlaceUnitText(pText, GetBoundRect(), GetZoomPlacement(), nZoomFlag,
+                         pText->GetTextExtent(m_dwCharIndex, nullptr),
                          pResult);
 }
 
@@ -207,20 +209,20 @@ bool CPDCharacter::GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulle
 {
     if (!pBulletText || !pResult || nZoomFlag == 0)
         return false;
-    return PlaceUnitText(pBulletText, GetBoundRect(), m_zoom, nZoomFlag, 0, pResult);
+    return PlaceUnitText(pBulletText, GetBoundRect(), GetZoomPlacement(), nZoomFlag, 0, pResult);
 }
 
 void CPDCharacter::Draw(void* pGC)
 {
-    DrawUnitBullet(pGC, *this, m_pBulletText, m_zoom);
+    DrawUnitBullet(pGC, *this, m_pBulletText, GetZoomPlacement());
     if (m_pStringText) {
         tagPDPoint pt;
-        if (m_zoom.bIsCustomDraw && GetAdjustedPosition(m_zoom.nZoomFlag, m_pStringText, &pt))
+        if (m_bIsCustomDraw && GetAdjustedPosition(m_nZoomFlag, m_pStringText, &pt))
             m_pStringText->DrawAt(pGC, pt, m_dwCharIndex, 1);
         else
             m_pStringText->Draw(pGC, m_dwCharIndex, 1);
     }
-    m_zoom.bIsCustomDraw = false;
+    m_bIsCustomDraw = 0;
 }
 
 DWORD PDStringCharCount(IPDUnitText& text, IPDPageContext* pPage, const uint32_t*& s)

@@ -109,7 +109,7 @@ tagPDRect PDUnionRect(const tagPDRect& a, const tagPDRect& b);
 // The rectangle grown on each side by a 32nd of its width and height.
 tagPDRect PDGrowRect32(const tagPDRect& r);
 
-class CPDWord : public CPDTextLocationMoves<CPDWord> {
+class CPDWord : public CPDTextLocationMoves<CPDWord>, public CPDZoomPlacementState {
 public:
     virtual ~CPDWord() = default;
     void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
@@ -132,13 +132,12 @@ public:
     bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
     // Draws the bullet and pieces, zoom-placed when asked since the last draw.
     void Draw(void* pGC);
-    void AdjustWordLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustWordLocation(const tagPDZoomPlacement& z) { SetZoomPlacement(z); }
     void AdjustWordLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
                             float fYFactor)
     {
-        m_zoom = PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+        SetZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     }
-    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
     friend class CPDTextLocationMoves<CPDWord>;
@@ -149,7 +148,6 @@ private:
     }
 
     CPDParagraphRecord* m_pCPDParagraph = nullptr;
-    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
     std::vector<DWORD> m_aStartCharIndex;
@@ -157,7 +155,7 @@ private:
     tagPDRect m_struBoundRect = {};
 };
 
-class CPDCharacter : public CPDTextLocationMoves<CPDCharacter> {
+class CPDCharacter : public CPDTextLocationMoves<CPDCharacter>, public CPDZoomPlacementState {
 public:
     virtual ~CPDCharacter() = default;
     void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
@@ -173,13 +171,12 @@ public:
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
     bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
     void Draw(void* pGC);
-    void AdjustCharacterLocation(const tagPDZoomPlacement& z) { m_zoom = z; }
+    void AdjustCharacterLocation(const tagPDZoomPlacement& z) { SetZoomPlacement(z); }
     void AdjustCharacterLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
                                  float fYFactor)
     {
-        m_zoom = PDMakeZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
+        SetZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
     }
-    const tagPDZoomPlacement& GetZoomPlacement() const { return m_zoom; }
 
 private:
     friend class CPDTextLocationMoves<CPDCharacter>;
@@ -193,7 +190,6 @@ private:
     }
 
     CPDParagraphRecord* m_pCPDParagraph = nullptr;
-    tagPDZoomPlacement m_zoom = kPDNoZoomPlacement;
     IPDUnitText* m_pBulletText = nullptr;
     IPDUnitText* m_pStringText = nullptr;
     DWORD m_dwCharIndex = 0;
