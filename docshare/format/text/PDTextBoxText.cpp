@@ -678,12 +678,7 @@ tagPDZoomPlacement ZoomOf(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, 
 
 void CPDTextBoxRecord::AdjustCurTextBoxLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)
 {
-    m_bIsCustomDraw = bIsCustomDraw;
-    m_nZoomFlag = nZoomFlag;
-    m_nXOffset = nXOffset;
-    m_nYOffset = nYOffset;
-    m_fXFactor = fXFactor;
-    m_fYFactor = fYFactor;
+    SetZoomPlacement(bIsCustomDraw, nZoomFlag, nXOffset, nYOffset, fXFactor, fYFactor);
 }
 
 void CPDTextBoxRecord::AdjustCurObjectLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor)

@@ -72,7 +72,7 @@ struct tagPDTextBox {
 
 // The text frame of a shape (type 90): its margins, layout bytes and the
 // ids of its paragraphs.
-class CPDTextBoxRecord : public CPDIDObject {
+class CPDTextBoxRecord : public CPDIDObject, public CPDZoomPlacementState {
 public:
     using CPDIDObject::Do_Read;
     using CPDIDObject::Do_Write;
@@ -192,11 +192,6 @@ public:
     // custom-draw flag, the anchor, the x and y offsets and factors.
     void AdjustCurObjectLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
     void AdjustCurTextBoxLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
-    tagPDZoomPlacement GetZoomPlacement() const
-    {
-        return {m_bIsCustomDraw != 0, static_cast<int32_t>(m_nZoomFlag), static_cast<int32_t>(m_nXOffset),
-                static_cast<int32_t>(m_nYOffset), m_fXFactor, m_fYFactor};
-    }
     void AdjustCurAnimParagraphsPos(const std::vector<DWORD>& list, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
     void AdjustCurParagraphLocation(long nIndex, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
     void AdjustCurWordLocation(long nParagraph, long k, uint8_t bReverse, uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor, float fYFactor);
@@ -255,12 +250,6 @@ private:
     DWORD m_dwCharacterCount = 0;
     bool m_bIsDimed = false;
     bool m_bIsHidden = false;
-    uint8_t m_bIsCustomDraw = 0;
-    long m_nZoomFlag = 0;
-    long m_nXOffset = 0;
-    long m_nYOffset = 0;
-    float m_fXFactor = 1.0f;
-    float m_fYFactor = 1.0f;
     tagPDRect m_struTextBoxBound = {};
 };
 

@@ -26,8 +26,8 @@ inline tagPDZoomPlacement PDMakeZoomPlacement(uint8_t bIsCustomDraw, long nZoomF
 // Drawn where it stands, at scale 1.
 constexpr tagPDZoomPlacement kPDNoZoomPlacement = {false, 0, 0, 0, 1.0f, 1.0f};
 
-// The zoom placement a paragraph, word or character keeps for its next
-// draw, as its six values; the factors start at 1.
+// The zoom placement a text box, paragraph, word or character keeps for its
+// next draw, as its six values; the factors start at 1.
 class CPDZoomPlacementState {
 public:
     void SetZoomPlacement(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
