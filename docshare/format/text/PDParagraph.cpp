@@ -213,7 +213,7 @@ bool CPDParagraphRecord::IntializeIDObject(CPDDoc& oDoc)
 
 void CPDParagraphRecord::WriteBody(CPDArchive& ar, bool bEarly)
 {
-    tagPDParagraph& r = m_struPDParagraph;
+    const tagPDParagraph& r = m_struPDParagraph;
     // The bounds keep their low 16 bits on the stream.
     ar << static_cast<int16_t>(r.BoundPosition.x) << static_cast<int16_t>(r.BoundPosition.y)
        << static_cast<int16_t>(r.BoundSize.width) << static_cast<int16_t>(r.BoundSize.height) << r.IndentLevel
@@ -222,19 +222,20 @@ void CPDParagraphRecord::WriteBody(CPDArchive& ar, bool bEarly)
         m_oParagraphFormat.WriteCore(ar);
     else
         pdformat::WriteEmbedded(m_oParagraphFormat, GetPDDocument(), ar);
-    // Announce only the runs and text values written.
-    r.TextRunNum = static_cast<uint16_t>(std::min<size_t>(m_aTextRunArray.size(), 0xFFFF));
-    r.TextCount = m_pTextData ? m_dwTextDataSize / 2 : 0;
-    ar << r.TextCount << r.TextRunNum;
-    for (uint16_t i = 0; i < r.TextRunNum; ++i) {
+    // Announce only the runs and text values written; the record keeps
+    // what it says.
+    const uint16_t nRuns = static_cast<uint16_t>(std::min<size_t>(m_aTextRunArray.size(), 0xFFFF));
+    const uint32_t nTextCount = m_pTextData ? m_dwTextDataSize / 2 : 0;
+    ar << nTextCount << nRuns;
+    for (uint16_t i = 0; i < nRuns; ++i) {
         CPDTextRun& run = *m_aTextRunArray[i];
         if (bEarly)
             run.WriteCore(ar);
         else
             pdformat::WriteEmbedded(run, GetPDDocument(), ar);
     }
-    if (r.TextCount)
-        ar.Write(m_pTextData, 2 * r.TextCount);
+    if (nTextCount)
+        ar.Write(m_pTextData, 2 * nTextCount);
 }
 
 bool CPDParagraphRecord::ReadTextData(PDBodyIn& in)

@@ -114,9 +114,15 @@ TEST(PDParagraph, ShortCurrentBodiesKeepWhatFollows)
         } else {
             EXPECT_EQ(para.GetTextRunCount(), 2u);
         }
-        // The writer announces the runs and text values it writes.
+        // The writer announces the runs and text values it writes, and
+        // leaves the record (and the size it gives) as it was.
+        const tagPDParagraph before = para.GetPDParagraphStru();
+        const DWORD nSize = para.GetSerializeSize();
         std::unique_ptr<CPDIDObject> pBack(PDTestReadObject(*pDoc, PDTestWriteObject(para, PD_POLICY_DOCUMENT),
                                                             PD_POLICY_DOCUMENT));
+        EXPECT_EQ(para.GetPDParagraphStru().TextRunNum, before.TextRunNum);
+        EXPECT_EQ(para.GetPDParagraphStru().TextCount, before.TextCount);
+        EXPECT_EQ(para.GetSerializeSize(), nSize);
         ASSERT_NE(pBack, nullptr);
         auto* pBackPara = static_cast<CPDParagraph*>(pBack.get());
         EXPECT_EQ(pBackPara->GetPDParagraphStru().TextRunNum, para.GetTextRunCount());
