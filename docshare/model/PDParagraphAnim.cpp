@@ -235,6 +235,42 @@ void CPDParagraphRecord::AdjustPositionForReplaceText(CPDText* pRefText, tagPDPo
     AdjustPositionForReplaceText(static_cast<IPDUnitText*>(pRefText), refPoint, offset);
 }
 
+void CPDParagraphRecord::InitializeWordData(CPDWbPage* pPage)
+{
+    InitializeWordData(static_cast<IPDPageContext*>(pPage));
+}
+
+void CPDParagraphRecord::InitializeCharacterData(CPDWbPage* pPage)
+{
+    InitializeCharacterData(static_cast<IPDPageContext*>(pPage));
+}
+
+void CPDWord::InitializeText(CPDText* pText, unsigned long nFirst, unsigned long nCount, unsigned char bBullet)
+{
+    InitializeText(static_cast<IPDUnitText*>(pText), static_cast<DWORD>(nFirst), static_cast<DWORD>(nCount),
+                   bBullet != 0);
+}
+
+bool CPDWord::GetAdjustedBulletPosition(long nZoomFlag, CPDText* pBulletText, tagPDPoint* pResult)
+{
+    return GetAdjustedBulletPosition(nZoomFlag, static_cast<IPDUnitText*>(pBulletText), pResult);
+}
+
+void CPDCharacter::InitializeText(CPDText* pText, unsigned long nIndex, unsigned char bBullet)
+{
+    InitializeText(static_cast<IPDUnitText*>(pText), static_cast<DWORD>(nIndex), bBullet != 0);
+}
+
+bool CPDCharacter::GetAdjustedPosition(long nZoomFlag, CPDText* pText, tagPDPoint* pResult)
+{
+    return GetAdjustedPosition(nZoomFlag, static_cast<IPDUnitText*>(pText), pResult);
+}
+
+bool CPDCharacter::GetAdjustedBulletPosition(long nZoomFlag, CPDText* pBulletText, tagPDPoint* pResult)
+{
+    return GetAdjustedBulletPosition(nZoomFlag, static_cast<IPDUnitText*>(pBulletText), pResult);
+}
+
 std::unique_ptr<IPDBullet> CPDParagraph::CreateBullet(int32_t nType, IPDPageContext* pPage)
 {
     if (nType == 1 || nType == 2) {

@@ -143,6 +143,7 @@ public:
 
 protected:
     void OnStringTextChanged() override;
+    CPDParagraph* GetModelParagraph() override { return this; }
     std::vector<IPDUnitText*> GetSplitTexts() const override;
 
 private:

@@ -355,7 +355,7 @@ void CPDParagraphRecord::InitializeWordData(IPDPageContext* pPage)
         return;
     m_aCPDWord = PDBuildWords(m_aStringText, m_pBulletText, pPage);
     for (auto& p : m_aCPDWord)
-        p->SetParagraph(this);
+        p->SetParagraph(GetModelParagraph());
 }
 
 void CPDParagraphRecord::InitializeCharacterData(IPDPageContext* pPage)
@@ -365,7 +365,7 @@ void CPDParagraphRecord::InitializeCharacterData(IPDPageContext* pPage)
         return;
     m_aCPDCharacter = PDBuildCharacters(m_aStringText, m_pBulletText, pPage);
     for (auto& p : m_aCPDCharacter)
-        p->SetParagraph(this);
+        p->SetParagraph(GetModelParagraph());
 }
 
 void CPDParagraphRecord::UnInitializeWordData()

@@ -85,7 +85,7 @@ void CPDParagraphRecord::InitializeText(IPDPageContext* pPage)
 
 DWORD CPDParagraphRecord::GetWordCount()
 {
-    InitializeWordData(nullptr);
+    InitializeWordData();
     return static_cast<DWORD>(m_aCPDWord.size());
 }
 

@@ -52,6 +52,7 @@ bool PDReadPartItems(PDBodyIn& in, CPDDoc* pDoc, std::vector<std::unique_ptr<T>>
     return in.Ok();
 }
 
+class CPDParagraph;
 class CPDShape;
 class CPDText;
 class CPDTextBox;
@@ -479,8 +480,11 @@ public:
     DWORD GetCharacterCount(IPDPageContext* pPage = nullptr);
     // Build the word or character units once, when there are run texts; the
     // word units come after the paragraph's word text units.
-    void InitializeWordData(IPDPageContext* pPage);
-    void InitializeCharacterData(IPDPageContext* pPage);
+    void InitializeWordData(IPDPageContext* pPage = nullptr);
+    void InitializeCharacterData(IPDPageContext* pPage = nullptr);
+    // The same on the model's page (defined with the model's paragraph).
+    void InitializeWordData(CPDWbPage* pPage);
+    void InitializeCharacterData(CPDWbPage* pPage);
     // Delete every unit, so that the next build cuts the texts again.
     void UnInitializeWordData();
     void UnInitializeCharacterData();
@@ -618,6 +622,9 @@ protected:
     // the run texts bound changed.
     virtual std::unique_ptr<IPDBullet> CreateBullet(int32_t nType, IPDPageContext* pPage);
     virtual void OnStringTextChanged() {}
+    // The paragraph as the model's, which the word and character units
+    // name; null for a record alone.
+    virtual CPDParagraph* GetModelParagraph() { return nullptr; }
     // The texts the model cut the run texts into; none here.
     virtual std::vector<IPDUnitText*> GetSplitTexts() const;
 

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+class CPDParagraph;
 class CPDParagraphRecord;
+class CPDText;
 class IPDPageContext;
 
 // What the text model needs of a run text: its string, its bound rectangle,
@@ -112,11 +114,13 @@ tagPDRect PDGrowRect32(const tagPDRect& r);
 class CPDWord : public CPDTextLocationMoves<CPDWord>, public CPDZoomPlacementState {
 public:
     virtual ~CPDWord() = default;
-    void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
-    CPDParagraphRecord* GetParagraph() const { return m_pCPDParagraph; }
+    void SetParagraph(CPDParagraph* pParagraph) { m_pCPDParagraph = pParagraph; }
+    CPDParagraph* GetParagraph() const { return m_pCPDParagraph; }
     // With bBullet the text becomes the word's bullet text; otherwise a
     // piece of nCount characters from nFirst is appended.
     void InitializeText(IPDUnitText* pText, DWORD nFirst, DWORD nCount, bool bBullet);
+    // The same with a run text of the model (defined with it).
+    void InitializeText(CPDText* pText, unsigned long nFirst, unsigned long nCount, unsigned char bBullet);
     size_t GetPieceCount() const { return m_aStringText.size(); }
     IPDUnitText* GetPieceText(size_t i) const { return m_aStringText[i]; }
     DWORD GetPieceStart(size_t i) const { return m_aStartCharIndex[i]; }
@@ -130,6 +134,7 @@ public:
     // Where the bullet text starts, placed the same way; false for zoom
     // flag 0 or a null text or result.
     bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
+    bool GetAdjustedBulletPosition(long nZoomFlag, CPDText* pBulletText, tagPDPoint* pResult);
     // Draws the bullet and pieces, zoom-placed when asked since the last draw.
     void Draw(void* pGC);
     void AdjustWordLocation(const tagPDZoomPlacement& z) { SetZoomPlacement(z); }
@@ -147,7 +152,7 @@ private:
         PDForBulletAndTexts(m_pBulletText, m_aStringText, f);
     }
 
-    CPDParagraphRecord* m_pCPDParagraph = nullptr;
+    CPDParagraph* m_pCPDParagraph = nullptr;
     IPDUnitText* m_pBulletText = nullptr;
     std::vector<IPDUnitText*> m_aStringText;
     std::vector<DWORD> m_aStartCharIndex;
@@ -158,9 +163,11 @@ private:
 class CPDCharacter : public CPDTextLocationMoves<CPDCharacter>, public CPDZoomPlacementState {
 public:
     virtual ~CPDCharacter() = default;
-    void SetParagraph(CPDParagraphRecord* pParagraph) { m_pCPDParagraph = pParagraph; }
-    CPDParagraphRecord* GetParagraph() const { return m_pCPDParagraph; }
+    void SetParagraph(CPDParagraph* pParagraph) { m_pCPDParagraph = pParagraph; }
+    CPDParagraph* GetParagraph() const { return m_pCPDParagraph; }
     void InitializeText(IPDUnitText* pText, DWORD nIndex, bool bBullet);
+    // The same with a run text of the model (defined with it).
+    void InitializeText(CPDText* pText, unsigned long nIndex, unsigned char bBullet);
     IPDUnitText* GetText() const { return m_pStringText; }
     DWORD GetCharIndex() const { return m_dwCharIndex; }
     IPDUnitText* GetBulletText() const { return m_pBulletText; }
@@ -169,7 +176,9 @@ public:
     // the unit's placement, about the unit's rectangle; false for zoom flag
     // 0 or a null text or result.
     bool GetAdjustedPosition(long nZoomFlag, IPDUnitText* pText, tagPDPoint* pResult);
+    bool GetAdjustedPosition(long nZoomFlag, CPDText* pText, tagPDPoint* pResult);
     bool GetAdjustedBulletPosition(long nZoomFlag, IPDUnitText* pBulletText, tagPDPoint* pResult);
+    bool GetAdjustedBulletPosition(long nZoomFlag, CPDText* pBulletText, tagPDPoint* pResult);
     void Draw(void* pGC);
     void AdjustCharacterLocation(const tagPDZoomPlacement& z) { SetZoomPlacement(z); }
     void AdjustCharacterLocation(uint8_t bIsCustomDraw, long nZoomFlag, long nXOffset, long nYOffset, float fXFactor,
@@ -189,7 +198,7 @@ private:
             f(*m_pStringText);
     }
 
-    CPDParagraphRecord* m_pCPDParagraph = nullptr;
+    CPDParagraph* m_pCPDParagraph = nullptr;
     IPDUnitText* m_pBulletText = nullptr;
     IPDUnitText* m_pStringText = nullptr;
     DWORD m_dwCharIndex = 0;

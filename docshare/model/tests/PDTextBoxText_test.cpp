@@ -608,9 +608,12 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     EXPECT_EQ(TakeLog(), Log{"cd@" + std::to_string(w.left + static_cast<int32_t>((150 - w.left) * 3.0f)) + ",0"});
 
     // Index -1 places every character of a paragraph.
-    m_paragraphs[0]->InitializeCharacterData(nullptr);
+    m_paragraphs[0]->InitializeCharacterData();
     box->AdjustCurCharaterLocation(0, -1, 0, 1, 5, 0, 0, 1.0f, 1.0f);
     ASSERT_EQ(m_paragraphs[0]->GetCharacterUnitCount(), 4u);
+    // The units name the paragraph they were cut from.
+    EXPECT_EQ(m_paragraphs[0]->GetWordUnit(1)->GetParagraph(), m_paragraphs[0]);
+    EXPECT_EQ(m_paragraphs[0]->GetCharacterUnit(3)->GetParagraph(), m_paragraphs[0]);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(m_paragraphs[0]->GetCharacterUnit(i)->GetZoomPlacement().nZoomFlag, 5) << i;
 }

@@ -196,7 +196,7 @@ TEST(PDTextUnits, UnitsPlaceTheirTextsAndBullets)
     ASSERT_EQ(words.size(), 2u);
     ASSERT_EQ(chars.size(), 8u);
     CPDWord blank;
-    blank.InitializeText(nullptr, 0, 1, false);
+    blank.InitializeText(static_cast<IPDUnitText*>(nullptr), 0, 1, false);
     for (auto* w : {words[0].get(), words[1].get(), &blank})
         w->AdjustWordLocation(0, 0, 0, 0, 1.0f, 1.0f);
     for (auto& c : chars)
@@ -226,9 +226,11 @@ TEST(PDTextUnits, UnitsPlaceTheirTextsAndBullets)
          kNone},
         {"a piece without a text", [&](tagPDPoint* p) { return blank.GetAdjustedPosition(1, 0, p); }, false, kNone},
         {"no result", [&](tagPDPoint*) { return words[0]->GetAdjustedPosition(1, 0, nullptr); }, false, kNone},
-        {"no bullet text", [&](tagPDPoint* p) { return words[0]->GetAdjustedBulletPosition(1, nullptr, p); }, false,
+        {"no bullet text",
+         [&](tagPDPoint* p) { return words[0]->GetAdjustedBulletPosition(1, static_cast<IPDUnitText*>(nullptr), p); },
+         false,
          kNone},
-        {"a character without a text", [&](tagPDPoint* p) { return chars[0]->GetAdjustedPosition(1, nullptr, p); },
+        {"a character without a text", [&](tagPDPoint* p) { return chars[0]->GetAdjustedPosition(1, static_cast<IPDUnitText*>(nullptr), p); },
          false, kNone},
         {"a character at zoom flag 0", [&](tagPDPoint* p) { return chars[0]->GetAdjustedBulletPosition(0, &b, p); },
          false, kNone},
@@ -249,21 +251,22 @@ TEST(PDTextUnits, ParagraphBuildsItsUnitsOnceAndAddressesThemByIndex)
     para.AddText(&a);
     para.AddText(&b);
     EXPECT_EQ(para.GetCharacterCount(), 4u);
-    para.InitializeWordData(nullptr);
-    para.InitializeCharacterData(nullptr);
+    para.InitializeWordData();
+    para.InitializeCharacterData();
     ASSERT_EQ(para.GetWordUnitCount(), 3u);
     ASSERT_EQ(para.GetCharacterUnitCount(), 4u);
-    EXPECT_EQ(para.GetWordUnit(2)->GetParagraph(), &para);
-    EXPECT_EQ(para.GetCharacterUnit(3)->GetParagraph(), &para);
-    para.InitializeWordData(nullptr);
+    // A record alone is no paragraph of the model: its units name none.
+    EXPECT_EQ(para.GetWordUnit(2)->GetParagraph(), nullptr);
+    EXPECT_EQ(para.GetCharacterUnit(3)->GetParagraph(), nullptr);
+    para.InitializeWordData();
     EXPECT_EQ(para.GetWordUnitCount(), 3u);
     // Deleted units are cut again on the next build.
     para.UnInitializeWordData();
     para.UnInitializeCharacterData();
     EXPECT_EQ(para.GetWordUnitCount(), 0u);
     EXPECT_EQ(para.GetCharacterUnitCount(), 0u);
-    para.InitializeWordData(nullptr);
-    para.InitializeCharacterData(nullptr);
+    para.InitializeWordData();
+    para.InitializeCharacterData();
     ASSERT_EQ(para.GetWordUnitCount(), 3u);
     EXPECT_EQ(para.GetCharacterUnitCount(), 4u);
     para.DrawWordAt(nullptr, 3);
