@@ -18,7 +18,7 @@ public:
     {
     }
     const uint32_t* GetString(IPDPageContext*) override { return m_aChars.empty() ? nullptr : m_aChars.data(); }
-    DWORD GetCharCount() override { return static_cast<DWORD>(m_aChars.size()); }
+    DWORD GetCharCount() override { return static_cast<DWORD>(m_aChars.size()) + m_nCountPast; }
     tagPDRect GetBoundRect() override { return m_rect; }
     int32_t GetTextExtent(DWORD n, IPDPageContext*) override { return 50 * static_cast<int32_t>(n); }
     bool IsItalic() override { return m_bItalic; }
@@ -59,6 +59,8 @@ public:
     void AdjustPositionForReplaceText(const tagPDPoint&) override {}
 
     std::vector<uint32_t> m_aChars;
+    // Characters the count announces past the string.
+    DWORD m_nCountPast = 0;
     tagPDRect m_rect;
     bool m_bItalic, m_bVertical;
     std::vector<std::string> m_log;
@@ -81,17 +83,26 @@ TEST(PDTextUnits, WordsRunOnAcrossTextsAndSplitAtSpaces)
         std::vector<std::string> texts;
         std::vector<std::vector<std::string>> words;
         size_t nChars;
+        // A string shorter than its text's count: it ends at its NUL.
+        DWORD nCountPast = 0;
     } kCases[] = {
         {{"Hel", "lo wor", "ld"}, {{"Hel", "lo"}, {"wor", "ld"}}, 10},
         {{"ab ", " cd"}, {{"ab"}, {"cd"}}, 4},
         {{" x  y"}, {{"x"}, {"y"}}, 2},
         {{"", "   "}, {}, 0},
+        {{"ab c", "d"}, {{"ab"}, {"c", "d"}}, 4, 8},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.texts[0]);
         std::vector<UnitTextDouble> texts;
-        for (const auto& s : c.texts)
+        for (const auto& s : c.texts) {
             texts.emplace_back(s, tagPDRect{0, 0, 1000, 100});
+            if (c.nCountPast) {
+                texts.back().m_aChars.push_back(0);
+                texts.back().m_aChars.shrink_to_fit();
+                texts.back().m_nCountPast = c.nCountPast - 1;
+            }
+        }
         std::vector<IPDUnitText*> ptrs;
         for (auto& t : texts)
             ptrs.push_back(&t);
