@@ -306,6 +306,18 @@ TEST(PfrPhysicalFont, GlyphsReadAndTakeNewOffsets)
     // A glyph offset past the section is an error, not a read.
     f.font.m_charList[0]->m_gpsOffset = 7;
     EXPECT_EQ(f.font.m_charList[0]->ReadCharGlyphString(section.data(), 8, n), PFR_ERR_PHYSICAL_FONT);
+
+    // A record given no shared glyph list is refused, simple or compound,
+    // before any glyph is read.
+    for (int32_t offset : {0, 3}) {
+        CPhysicalCharTableRecord& r = *f.font.m_charList[1];
+        r.SetSharedCompoundGlyphList(nullptr);
+        r.m_gpsOffset = offset;
+        r.m_gpsSize = 3;
+        EXPECT_EQ(r.ReadCharGlyphString(section.data(), static_cast<uint32_t>(section.size()), n), PFR_ERR_PHYSICAL_FONT)
+            << offset;
+        EXPECT_EQ(n, 0u) << offset;
+    }
 }
 
 TEST(PfrPhysicalFont, TruncatedRecordsFail)
