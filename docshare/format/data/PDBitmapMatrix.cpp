@@ -61,10 +61,11 @@ DWORD CPDBitmap2::GetSerializeSize()
     uint64_t n = 12 + 3 + CPDPoint::Estimate(m_size.width, m_size.height);
     if (m_bType == PD_BMP_RAW)
         n += 1 + CPDUInt32::Estimate(m_nStride);
-    if (m_bFlag & PD_BMP_COLORTABLE)
-        n += m_pColorTable ? m_pColorTable->GetSerializeSize() : 1;
-    else if (m_bFlag & PD_BMP_COLORTABLE_A)
-        n += m_pColorTableA ? m_pColorTableA->GetSerializeSize() : 1;
+    // The tables held count, whichever the flag announces.
+    if (m_pColorTable)
+        n += m_pColorTable->GetSerializeSize();
+    if (m_pColorTableA)
+        n += m_pColorTableA->GetSerializeSize();
     if (m_bCompression)
         n += CPDUInt32::Estimate(m_nUnzippedSize);
     const uint32_t nBits = m_pBits ? m_nBitsSize : 0;

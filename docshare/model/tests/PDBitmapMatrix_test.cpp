@@ -94,6 +94,51 @@ TEST(PDBitmapMatrix, BitmapBodies)
     EXPECT_FALSE(bmp.Compare(&matrix));
 }
 
+// The estimate counts the tables the bitmap holds, whatever the flag says;
+// a table handed in again while held is kept, not deleted under itself.
+TEST(PDBitmapMatrix, BitmapEstimateCountsHeldTables)
+{
+    CPDBitmap2 plain;
+    FillMemoryBitmap(plain);
+    const DWORD nPlain = plain.GetSerializeSize();
+    const tagPDColor colours[] = {{1, 2, 3}, {4, 5, 6}};
+    const tagPDColorAlpha alpha[] = {{1, 2, 3, 4}};
+    const struct {
+        const char* name;
+        bool table, tableA, dropBoth;
+        DWORD extra;
+    } cases[] = {
+        {"table", true, false, false, 7},
+        {"table with alpha", false, true, false, 1 + sizeof(tagPDColorAlpha)},
+        {"both", true, true, false, 8 + sizeof(tagPDColorAlpha)},
+        {"flags kept, tables dropped", true, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        CPDBitmap2 bmp;
+        FillMemoryBitmap(bmp);
+        CPDColorTable* pTable = c.table ? new CPDColorTable : nullptr;
+        CPDColorTableA* pTableA = c.tableA ? new CPDColorTableA : nullptr;
+        for (int twice = 0; twice < 2; ++twice) {
+            if (pTable) {
+                pTable->SetColors(2, colours);
+                bmp.SetColortable(pTable);
+            }
+            if (pTableA) {
+                pTableA->SetColors(1, alpha);
+                bmp.SetColortableA(pTableA);
+            }
+        }
+        EXPECT_EQ(bmp.GetColortable(), pTable) << c.name;
+        EXPECT_EQ(bmp.GetColortableA(), pTableA) << c.name;
+        if (c.dropBoth) {
+            bmp.SetColortable(nullptr);
+            bmp.SetColortableA(nullptr);
+            EXPECT_TRUE(bmp.IsThereColorTable() && bmp.IsThereColorTableA()) << c.name;
+        }
+        EXPECT_EQ(bmp.GetSerializeSize(), nPlain + c.extra) << c.name;
+    }
+}
+
 TEST(PDBitmapMatrix, BitmapDamagedSizes)
 {
     const char* cases[] = {
