@@ -7,6 +7,7 @@
 #include "docshare/gdi/x11/DibConvert.h"
 #include "docshare/gdi/x11/XBaseModule.h"
 #include "docshare/common/image/FastScale.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <cstdlib>
 #include <functional>
@@ -158,6 +159,27 @@ TEST(DibConvert, TablesAndPixels)
     uint8_t untouched[4] = {9, 9, 9, 9};
     dib_normal.Convert_888_to_0888_asis(0, 5, two, 3, untouched, 4);
     EXPECT_EQ(untouched[0], 9);
+
+    // A missing picture on either side converts nothing, in every member.
+    for (const dib_conversions* t : {&dib_normal, &dib_dst_byteswap, &dib_src_byteswap}) {
+        const DibConvertFn* p = reinterpret_cast<const DibConvertFn*>(t);
+        for (size_t i = 0; i < sizeof(*t) / sizeof(DibConvertFn); ++i) {
+            if (!p[i])
+                continue;
+            std::vector<uint8_t> out(32, 0xEE);
+            const std::vector<uint8_t> in(32, 0x5A);
+            p[i](2, 2, nullptr, 16, out.data(), 16);
+            p[i](2, 2, in.data(), 16, nullptr, 16);
+            EXPECT_EQ(out, std::vector<uint8_t>(32, 0xEE)) << i;
+        }
+    }
+    // 3-byte pixels read as swapped words with no memory for the row copy
+    // are not converted unswapped: nothing is written.
+    std::vector<uint8_t> noCopy(16, 0xEE);
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(
+        0, [&] { dib_src_byteswap.Convert_888_asis(5, 1, dst.data(), 16, noCopy.data(), 16); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_EQ(noCopy, std::vector<uint8_t>(16, 0xEE));
 }
 
 template <typename Fixture>
