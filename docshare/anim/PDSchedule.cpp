@@ -194,7 +194,6 @@ void CPDSequence::FinishAnimating(uint8_t bFinishChild)
 {
     m_aInTriggerEffects.RemoveAll();
     m_aActiveEffects.RemoveAll();
-    m_nRepeatingEffectsCount = 0;
     m_nTriggerTick = 0;
     m_nActivedEffectCount = 0;
     m_bIsInAnimating = 0;

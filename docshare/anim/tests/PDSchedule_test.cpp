@@ -240,16 +240,21 @@ TEST_F(PDSchedule, RepeatUntilEndOfSlideIsCarriedIntoLaterSteps)
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{a})) << "only the repeating effect is left";
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
 
-    // A step formed afresh, or a finished sequence, carries nothing over: a
-    // count left from the step before would take the new step's own effects
-    // for carried-over ones.
+    // A step formed afresh carries nothing over: a count left from the step
+    // before would take the new step's own effects for carried-over ones.
     m_pMain->BuildInTriggerEffects(c);
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{c}));
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
     m_pMain->RepeatUntilEndOfSlide(0, 0, m_pTimeLine.get());
     ASSERT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
+    // A finish empties the lists and keeps the count, which nothing reads
+    // from empty lists: no step follows, and the next step starts from none.
     m_pMain->FinishAnimating(0);
     EXPECT_EQ(m_pMain->GetInTriggerEffectCount(), 0);
+    EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 1);
+    EXPECT_FALSE(m_pMain->Determine());
+    EXPECT_FALSE(m_pMain->IsInAnimating());
+    m_pMain->BuildInTriggerEffects(c);
     EXPECT_EQ(m_pMain->GetRepeatingEffectsCount(), 0);
     // A reset sequence neither: with its lists empty a count left over would
     // make the step's own effects a negative number.
