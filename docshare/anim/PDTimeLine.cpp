@@ -653,12 +653,25 @@ void CPDSequence::BuildInTriggerEffects(CPDEffect* pEffect)
     const int nFirst = m_aEffects.GetIndex(pEffect);
     if (nFirst < 0)
         return;
-    int i = nFirst + 1;
-    while (i < m_aEffects.GetCount() && m_aEffects[i]->IsTriggeredAfterPrevious() &&
-           m_aEffects[i - 1]->GetPDEffectStru().Timing.Duration == PD_INDEFINITE_DURATION)
-        m_aInTriggerEffects.Add(m_aEffects[i++]);
-    while (i < m_aEffects.GetCount() && m_aEffects[i]->IsTriggeredWithPrevious())
-        m_aInTriggerEffects.Add(m_aEffects[i++]);
+    // Absent effects are passed over; the one before is the last present.
+    const int nCount = m_aEffects.GetCount();
+    auto present = [&](int k) {
+        while (k < nCount && !m_aEffects[k])
+            ++k;
+        return k;
+    };
+    const CPDEffect* pPrevious = pEffect;
+    int i = present(nFirst + 1);
+    while (i < nCount && m_aEffects[i]->IsTriggeredAfterPrevious() &&
+           pPrevious->GetPDEffectStru().Timing.Duration == PD_INDEFINITE_DURATION) {
+        pPrevious = m_aEffects[i];
+        m_aInTriggerEffects.Add(m_aEffects[i]);
+        i = present(i + 1);
+    }
+    while (i < nCount && m_aEffects[i]->IsTriggeredWithPrevious()) {
+        m_aInTriggerEffects.Add(m_aEffects[i]);
+        i = present(i + 1);
+    }
 }
 
 uint32_t CPDSequence::PersistTime(uint32_t nExitTick) const
