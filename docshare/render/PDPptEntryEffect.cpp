@@ -148,7 +148,9 @@ uint8_t AnimateBlinds(CPDEffect& e)
     int32_t offset = 0;
     for (int i = 0; i < STEP; ++i, offset += unit) {
         for (int b = 0; b < 6; ++b) {
-            const int32_t at = PDPptRound(double((bRows ? e.y : e.x) + offset) + b * double(delta));
+            // The band's start is summed in single precision, as the delta is held.
+            const float start = float((bRows ? e.y : e.x) + offset) + float(b) * delta;
+            const int32_t at = PDPptRound(double(start));
             if (bRows)
                 e.Show(e.x, at, e.w + 1, unit);
             else

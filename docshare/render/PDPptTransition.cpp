@@ -363,14 +363,16 @@ uint8_t TransitBlinds(CPDTransit& t)
         if (n > delta)
             n = int32_t(delta + 1);
         if (double(dwOffset) + n > delta)
-            n = int32_t(delta - double(dwOffset) + 1);
+            n = int32_t(delta - float(dwOffset) + 1.0f);
         // A slide of negative size (a hostile one) would take the offset
         // below 0, where it wraps: a frame shows a row at least and the
         // offset never goes back.
         if (n < 1)
             n = 1;
         for (int i = 0; i < 6; ++i) {
-            const int32_t at = PDPptRound(double(bRows ? t.top : t.left) + double(dwOffset) + i * double(delta));
+            // Summed in single precision, as the delta is held.
+            const float start = float(int64_t(bRows ? t.top : t.left) + dwOffset) + float(i) * delta;
+            const int32_t at = PDPptRound(double(start));
             if (bRows)
                 t.Show(t.left, at, t.w, n);
             else

@@ -93,6 +93,20 @@ TEST_F(PDPptEntryEffectTest, WipeStripsFollowEachOther)
     }
 }
 
+// A band's start is summed in single precision: a third of a 32767 high
+// group falls on a half there and is rounded up, where a double sum stays
+// below the half.
+TEST_F(PDPptEntryEffectTest, BlindsBandStartsInSinglePrecision)
+{
+    for (uint16_t code : {0x0301, 0x0302}) {
+        SCOPED_TRACE(code);
+        const RecordingSink s = Play(code, 1, {0, 0}, {32767, 32767});
+        ASSERT_LT(3u, s.shown.size());
+        const PDRect& band = s.shown[3].rc;
+        EXPECT_EQ(16384, code == 0x0301 ? band.top : band.left);
+    }
+}
+
 TEST_F(PDPptEntryEffectTest, RandomUnits)
 {
     // Dissolve on 100 x 50: cells of 15 in a 7 x 4 grid, each once.

@@ -161,6 +161,19 @@ TEST_F(PDPptTransitionTest, WipeStripsCoverTheSlide)
 }
 
 // A clock that falls behind: each frame covers several steps.
+// A band's start is summed in single precision: a third of a 32767 high
+// slide falls on a half there and is rounded up, where a double sum stays
+// below the half.
+TEST_F(PDPptTransitionTest, BlindsBandStartsInSinglePrecision)
+{
+    for (uint16_t code : {0x0301, 0x0302}) {
+        SCOPED_TRACE(code);
+        const std::vector<Frame> frames = Play(code, 32767, 32767);
+        ASSERT_LT(3u, frames.size());
+        EXPECT_EQ(16384, code == 0x0301 ? frames[3].rc.top : frames[3].rc.left);
+    }
+}
+
 TEST_F(PDPptTransitionTest, ASlowClockGivesFewWideStrips)
 {
     g_stepMs = 100;  // ten steps of 10 ms per wait
