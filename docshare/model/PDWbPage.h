@@ -431,7 +431,7 @@ public:
     // 0xFFFFFFFF, a table of the page otherwise.
     CPDPageTimeLine* m_pCPDTimeLine = nullptr;
     CPDShapeEffect* m_pShapeEffect = nullptr;
-    size_t m_nIndexOfAnimSG = 0;
+    size_t m_nIndexOfAnimSG = 1;
     uint32_t m_hRealBackgroundBitmap = 0;
     // The recorded quick-start layout, one record per listed group.
     std::vector<tagCentZpPDShapeGroup>* pZpShapeGroups = nullptr;

@@ -242,6 +242,7 @@ TEST_F(PDShapeGroupDrawXPTest, RealBackgroundOfBackgroundAndMasterGroups)
     GroupOf(BoxedShape({900, 900}, FillFormat({0, 0, 255}), PD_NO_OBJECT), {3000, 0}, {900, 900}, 3, Slider_Shape);
     m_page->InitializeShapeGroupXP();
     ASSERT_EQ(3u, m_page->GetShapeGroupList().size());
+    EXPECT_EQ(1u, m_page->GetIndexOfAnimSG()) << "before any background is drawn";
     m_page->DrawRealBackground(&m_hdc, 1);
     EXPECT_EQ(2u, m_page->GetIndexOfAnimSG());
     EXPECT_EQ(Pixel(255, 0, 0), At(m_px, 10, 10));
