@@ -188,12 +188,14 @@ int CCompoundGlyph::ReadGlyphProgString(const uint8_t* pString, const uint8_t* p
             return rc;
         p += n;
     }
+    // The elements are read whatever the declared size; it only decides
+    // which bytes after them the string carries along.
     uint32_t nElems = 0, nComps = 0;
-    int rc = ReadCompoundGlyphElement(p, pLimit, pSection, nSection, m_format & 63, nElems, nComps);
+    int rc = ReadCompoundGlyphElement(p, pSection + nSection, pSection, nSection, m_format & 63, nElems, nComps);
     if (rc)
         return rc;
     p += nElems;
-    if (!m_AppendData.Read(p, static_cast<uint32_t>(pLimit - p)))
+    if (!m_AppendData.Read(p, p < pLimit ? static_cast<uint32_t>(pLimit - p) : 0))
         return PFR_ERR_GLYPH_STRING;
     m_nTotalCompSize = nComps;
     nCompRead = nComps;

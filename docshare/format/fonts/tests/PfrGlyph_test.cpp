@@ -233,18 +233,46 @@ TEST(PfrGlyph, DamagedStringsFail)
         GlyphBytes section;
         uint32_t at;
         uint16_t size;
+        bool bList;
+        int rc;
     };
     const std::vector<Case> cases = {
-        {"element past the string", {0x81, 0x0F, 4}, 0, 3},
-        {"component past the section", {0x81, 0x0F, 4, 0x00, 0x03}, 0, 5},
-        {"string past the section", {0x81, 0x0F}, 0, 5},
-        {"extra items past the string", {0xC1, 1, 9, 1}, 0, 4},
+        {"element past the section", {0x81, 0x0F, 4}, 0, 3, true, PFR_ERR_GLYPH_STRING},
+        {"component past the section", {0x81, 0x0F, 4, 0x00, 0x03}, 0, 5, true, PFR_ERR_GLYPH_STRING},
+        {"string past the section", {0x81, 0x0F}, 0, 5, true, PFR_ERR_GLYPH_STRING},
+        {"string starting past the section", {0x81, 0x0F, 4, 0x00, 0x00}, 6, 1, true, PFR_ERR_GLYPH_STRING},
+        {"string of no bytes at the section's end", {0x81, 0x0F, 4, 0x00, 0x00}, 5, 0, true, PFR_ERR_GLYPH_STRING},
+        {"extra items past the string", {0xC1, 1, 9, 1}, 0, 4, true, PFR_ERR_EXTRA_ITEM},
+        {"no shared list to take the components", {0x81, 0x0F, 4, 0x00, 0x00}, 0, 5, false, PFR_ERR_GLYPH_STRING},
     };
     for (const auto& c : cases) {
         CompoundFixture f;
         uint32_t n = 0;
-        EXPECT_NE(f.Read(c.section, c.at, c.size, 0, n), 0) << c.what;
+        f.glyph.SetPfr(0);
+        const int rc = c.bList ? f.Read(c.section, c.at, c.size, 0, n)
+                               : f.glyph.ReadGlyphProgString(c.section.data() + c.at, c.section.data(),
+                                                             static_cast<uint32_t>(c.section.size()), c.size, n);
+        EXPECT_EQ(rc, c.rc) << c.what;
+        EXPECT_TRUE(f.list.empty()) << c.what;
     }
+}
+
+TEST(PfrGlyph, ElementsMayRunPastTheDeclaredSizeInsideTheSection)
+{
+    // A 4-byte component, then a type 0 compound declared 3 bytes long whose
+    // one element takes 5: the element is read, nothing is carried after it.
+    const GlyphBytes section = {1, 2, 3, 4, 0x81, 0x0F, 4, 0x00, 0x00};
+    CompoundFixture f;
+    uint32_t nComp = 0;
+    ASSERT_EQ(f.Read(section, 4, 3, 0, nComp), 0);
+    EXPECT_EQ(nComp, 4u);
+    ASSERT_EQ(f.glyph.m_CompoundGlyphs.size(), 1u);
+    EXPECT_EQ(f.glyph.m_AppendData.m_nSize, 0u);
+    CEnhanceBuf out(16, 16);
+    uint32_t n = 0, own = 0;
+    ASSERT_EQ(f.glyph.WriteGlyphProgString(out, 0, n, own), 0);
+    EXPECT_EQ(GlyphOut(out), section);
+    EXPECT_EQ(own, 5u);
 }
 
 TEST(PfrGlyph, CompoundsThatCannotBeWrittenAreRefused)
