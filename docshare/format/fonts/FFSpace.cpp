@@ -379,8 +379,9 @@ uint16_t CFFSpace::FindMaxCountFont()
     return found < 0 ? GetCurrentFontCode() : m_pFontRefArray[found].nFontCode;
 }
 
-bool CFFSpace::IsNeedDeleteFont(FF_FM_Class* pFM) const
+bool CFFSpace::IsNeedDeleteFont(FF_FM_Class* pFM)
 {
+    IntialCacheData();
     return pFM && pFM->mem && pFM->mem->numPointers > pFM->mem->maxPointers / 2;
 }
 

@@ -197,7 +197,7 @@ public:
     void AddFontRefCount(uint16_t nFontCode);
     void ZeroFontRefCount(uint16_t nFontCode);
     uint16_t FindMaxCountFont();
-    bool IsNeedDeleteFont(FF_FM_Class* pFM) const;
+    bool IsNeedDeleteFont(FF_FM_Class* pFM);
 
     // Measurement and layout.
     int32_t FFGetTextExtent(const wchar_t* pCodes, int32_t nCount, const int32_t* lpdx);

@@ -9,6 +9,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/model/tests/PDAppDouble.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -123,11 +124,21 @@ TEST_F(FontSpaceTest, The65thDescriptionDropsTheMostSelectedFont)
         [](CFFSpace& sp, uint16_t c) { sp.AddFontRefCount(c); },
         [](CFFSpace& sp, uint16_t c) { sp.ZeroFontRefCount(c); },
         [](CFFSpace& sp, uint16_t) { sp.FindMaxCountFont(); },
+        [](CFFSpace& sp, uint16_t) { sp.IsNeedDeleteFont(nullptr); },
         [](CFFSpace& sp, uint16_t c) { sp.RemoveIndicator(c); },
         [](CFFSpace& sp, uint16_t c) {
             auto* p = new CFFFontIndicator;
             p->m_nFontCode = c;
             sp.AddIndicator(p);
+        },
+        [](CFFSpace& sp, uint16_t c) {
+            // A second indicator in the same slot frees the one it replaces.
+            for (int n = 0; n < 2; ++n) {
+                auto* p = new CFFFontIndicator;
+                p->m_nFontCode = c;
+                p->m_pFontDesc = new FFFontDesc_t{};
+                sp.AddIndicator(p);
+            }
         },
     };
     for (size_t i = 0; i < ops.size(); ++i) {
@@ -163,6 +174,28 @@ TEST_F(FontSpaceTest, DroppingTheCurrentFontLeavesNoScalerBehind)
     const uint16_t nCurrent = m_space.GetCurrentFontCode();
     EXPECT_EQ(m_space.FFSelectFont(nullptr), 1);
     EXPECT_EQ(m_space.GetCurrentFontCode(), nCurrent);
+
+    // A selection that drops the current font and then stops short keeps no
+    // scaler of the dropped font, whichever allocation fails.
+    bool bDroppedAndStopped = false;
+    for (int64_t n = 0; n < 40 && !bDroppedAndStopped; ++n) {
+        CFFSpace space{nullptr};
+        ASSERT_NE(space.FFAddFont(2, Mem(m_upper)), 0u);
+        space.FFSetAspectRatio(1.0);
+        for (int16_t h = 10; h < 10 + 64; ++h) {
+            FFFontDesc_t d = Desc(L"Sans", h);
+            ASSERT_EQ(space.FFSelectFont(&d), 0) << h;
+        }
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(space.FFSelectFont(&last), 0);
+        int nResult = 0;
+        CmCallWithOneAllocationFailingAfter(n, [&] { nResult = space.FFSelectFont(&next); });
+        if (nResult != 0 && space.FFFindFont(&last) == FF_NO_FONT) {
+            bDroppedAndStopped = true;
+            EXPECT_EQ(space.GetScaler(), nullptr) << n;
+        }
+    }
+    EXPECT_TRUE(bDroppedAndStopped);
 }
 
 TEST_F(FontSpaceTest, MetricsFollowTheFaceAndTheDocumentType)
