@@ -21,8 +21,6 @@ int CPfr::ExtractContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_
     nWritten = 0;
     CPhysicalSubExtraItemType1* pBct = m_PhysicalFont.GetBctIndexTable();
     const bool bStrikes = pBct || (m_PfrHeader.m_PfrHeaderStruc.m_BitmapFlags & 1);
-    if (bStrikes && !pBct)
-        return PFR_ERR_NO_RESOURCE;
 
     // Lay out the glyph part first: the records and tables take their
     // offsets from it.
@@ -37,8 +35,13 @@ int CPfr::ExtractContent(CEnhanceBuf& oOut, const CPfrCharArray* pArray, uint32_
 
     const uint32_t nStart = oOut.GetCount();
     uint32_t n = 0;
-    bool ok = oOut.Append3Bytes(0) && oOut.AppendByte(bStrikes ? 1 : 0);
-    if (!ok)
+    if (!oOut.Append3Bytes(0))
+        return PFR_ERR_OUTSIDE;
+    // Strikes without their size table are refused once the size field is
+    // down, as any later failure leaves the bytes written so far.
+    if (bStrikes && !pBct)
+        return PFR_ERR_NO_RESOURCE;
+    if (!oOut.AppendByte(bStrikes ? 1 : 0))
         return PFR_ERR_OUTSIDE;
     if (bStrikes) {
         if (!oOut.AppendByte(1))

@@ -78,6 +78,21 @@ TEST(PolygonRegion, SeveralPolygonsAndShortcuts)
     EXPECT_TRUE(XEmptyRegion(r));
     XDestroyRegion(r);
 
+    // A polygon of no points, or a negative count, adds no edge and takes
+    // no points: the square after it is filled alone.
+    const XPoint square[] = {{10, 20}, {50, 20}, {50, 60}, {10, 60}};
+    for (int empty : {0, -2, -1000000}) {
+        const int withEmpty[] = {empty, 4};
+        r = PD_PolygonRegion(square, withEmpty, 2, 0);
+        ASSERT_NE(r, nullptr) << empty;
+        XClipBox(r, &rc);
+        EXPECT_EQ(rc.x, 10) << empty;
+        EXPECT_EQ(rc.y, 20) << empty;
+        EXPECT_EQ(rc.width, 40) << empty;
+        EXPECT_EQ(rc.height, 40) << empty;
+        XDestroyRegion(r);
+    }
+
     // Each allocation of the scan failing in turn: null, nothing thrown.
     const XPoint star[] = {{50, 0}, {80, 100}, {0, 35}, {100, 35}, {20, 100}};
     CmFailingSweep sweep;
@@ -110,6 +125,14 @@ TEST(Regions, ConstructorsAndQueries)
     const ULONG none = CreatePolygonRgn(nullptr, 3, 0);
     EXPECT_EQ(GetRgnBox(none, &box), 0) << "an empty region";
     DeleteObject(none);
+    // No points, or a negative count of them: an empty region, nothing read.
+    const POINT tri[] = {{0, 0}, {30, 0}, {0, 30}};
+    for (int n : {0, -1, -70000}) {
+        const ULONG noPoints = CreatePolygonRgn(tri, n, 0);
+        ASSERT_NE(noPoints, 0u) << n;
+        EXPECT_EQ(GetRgnBox(noPoints, &box), 0) << n;
+        DeleteObject(noPoints);
+    }
 
     const ULONG plain = CreateRoundRectRgn(0, 0, 40, 20, 1, 10);
     EXPECT_EQ(GetRgnBox(plain, &box), 20);

@@ -256,8 +256,8 @@ TEST(PfrCompound, StrikesTravelInTheReadersOrderAndAddOnlyOutlines)
     EXPECT_EQ(WriteOne(same), lower);
 
     // Strikes announced by the header without their table cannot be
-    // extracted, whether or not the font has other extra items; nothing is
-    // written.
+    // extracted, whether or not the font has other extra items; only the
+    // zero size field is written.
     for (bool bOtherItems : {false, true}) {
         CPfr flagged;
         ASSERT_EQ(flagged.ReadContent(lower.data(), static_cast<uint32_t>(lower.size()), n), 0);
@@ -273,7 +273,8 @@ TEST(PfrCompound, StrikesTravelInTheReadersOrderAndAddOnlyOutlines)
         }
         CEnhanceBuf none(64, 4096);
         EXPECT_EQ(flagged.ExtractContent(none, nullptr, n), PFR_ERR_NO_RESOURCE) << bOtherItems;
-        EXPECT_EQ(none.GetCount(), 0u) << bOtherItems;
+        ASSERT_EQ(none.GetCount(), 3u) << bOtherItems;
+        EXPECT_EQ(Bytes(none), CompoundBytes(3, 0)) << bOtherItems;
     }
 
     // A record whose strike part holds anything but one bitmap size table.
