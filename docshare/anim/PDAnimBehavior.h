@@ -343,6 +343,8 @@ public:
     {
         return Formula().ToLong(v, lpszString, pSlideRect, pAnimObject);
     }
+    // The unit the property's numbers count in on the slide (1 without it).
+    float GetBaseUnitFromSetEffect(const tagPDRect* pSlideRect) { return Formula().BaseUnit(pSlideRect); }
     uint16_t ConvertPDVariantToWord(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect,
                                     PDAnimObject* pAnimObject)
     {
@@ -543,6 +545,8 @@ public:
                                    PDAnimObject* pAnimObject);
     // The value word read as a signed integer; the variant is not changed.
     uint32_t ConvertPDVariantToStringID(const tagPDVariant& v, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The unit the property's numbers count in on the slide (1 without it).
+    float GetBaseUnitFromPropertyEffect(const tagPDRect* pSlideRect);
     // The formula with the progress as its variable.
     float ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
     // Eases the progress (50 % acceleration and deceleration, whole percents).

@@ -87,6 +87,8 @@ public:
     uint8_t ToBool(const tagPDVariant& v, const char* lpszString, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
     // The formula with the progress as its variable.
     float Parse(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);
+    // The unit the property's numbers count in on the slide (1 without it).
+    float BaseUnit(const tagPDRect* pSlideRect) const;
 
 private:
     CPDFormulaParser* Parser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject);

@@ -11,26 +11,6 @@
 
 namespace {
 
-// The unit a property's numbers count in: the slide's width or height for
-// x, y, width and height, tenths of a degree for rotation.
-float BaseUnit(uint16_t nProperty, const tagPDRect* pSlideRect)
-{
-    if (!pSlideRect)
-        return 1.0f;
-    switch (nProperty) {
-    case 1:
-    case 3:
-        return float(pSlideRect->right - pSlideRect->left);
-    case 2:
-    case 4:
-        return float(pSlideRect->bottom - pSlideRect->top);
-    case 6:
-        return 10.0f;
-    default:
-        return 1.0f;
-    }
-}
-
 uint8_t Channel(double f)
 {
     // Values no integer can hold (not a number, past 2^63) give 0.
@@ -56,6 +36,26 @@ void PDFreeFormulaParser(CPDFormulaParser*& pParser)
     pParser = nullptr;
 }
 
+// The unit a property's numbers count in: the slide's width or height for
+// x, y, width and height, tenths of a degree for rotation.
+float CPDPropertyFormula::BaseUnit(const tagPDRect* pSlideRect) const
+{
+    if (!pSlideRect)
+        return 1.0f;
+    switch (m_nProperty) {
+    case 1:
+    case 3:
+        return float(pSlideRect->right - pSlideRect->left);
+    case 2:
+    case 4:
+        return float(pSlideRect->bottom - pSlideRect->top);
+    case 6:
+        return 10.0f;
+    default:
+        return 1.0f;
+    }
+}
+
 CPDFormulaParser* CPDPropertyFormula::Parser(const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
@@ -75,7 +75,7 @@ CPDFormulaParser* CPDPropertyFormula::Parser(const tagPDRect* pSlideRect, PDAnim
         m_rParser->SetPPTInfo(float(org.x), float(org.y), float(orgSize.width), float(orgSize.height), float(cur.x),
                               float(cur.y), float(curSize.width), float(curSize.height), fSlideWidth, fSlideHeight,
                               float(own.width), float(own.height));
-        m_rParser->SetBaseUnit(BaseUnit(m_nProperty, pSlideRect), 1.0f);
+        m_rParser->SetBaseUnit(BaseUnit(pSlideRect), 1.0f);
     }
     return m_rParser;
 }
@@ -92,19 +92,20 @@ float CPDPropertyFormula::ToFloat(const tagPDVariant& v, const char* lpszString,
         return 0.0f;
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszString, bWithBaseUnit, nullptr, 1, 1);
-    return bWithBaseUnit ? f : f * BaseUnit(m_nProperty, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(pSlideRect);
 }
 
 float CPDPropertyFormula::Parse(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,
                                 PDAnimObject* pAnimObject)
 {
     CPDFormulaParser* pParser = Parser(pSlideRect, pAnimObject);
-    if (!pParser || !lpszFormula)
+    if (!pParser)
         return 0.0f;
+    // The variable is set whatever the text; the parser refuses no text.
     pParser->SetVar(fPercent);
     uint8_t bWithBaseUnit = 0;
     const float f = pParser->ParseXYFormula(lpszFormula, bWithBaseUnit, nullptr, 1, 1);
-    return bWithBaseUnit ? f : f * BaseUnit(m_nProperty, pSlideRect);
+    return bWithBaseUnit ? f : f * BaseUnit(pSlideRect);
 }
 
 int64_t PDTruncated(double f)
@@ -125,6 +126,11 @@ float CPDPropertyEffect::ConvertPDVariantToFloat(const tagPDVariant& v, const ch
                                                  const tagPDRect* pSlideRect, PDAnimObject* pAnimObject)
 {
     return Formula().ToFloat(v, lpszString, pSlideRect, pAnimObject);
+}
+
+float CPDPropertyEffect::GetBaseUnitFromPropertyEffect(const tagPDRect* pSlideRect)
+{
+    return Formula().BaseUnit(pSlideRect);
 }
 
 float CPDPropertyEffect::ParseFormula(const char* lpszFormula, float fPercent, const tagPDRect* pSlideRect,

@@ -172,6 +172,11 @@ TEST_F(PDPropertyValues, Conversions)
         EXPECT_EQ(b.ConvertPDVariantToLong(MakePDVariantFloat(-2.7f), nullptr, &rcSlide, &m_target), -2);
         EXPECT_EQ(b.ConvertPDVariantToWord(MakePDVariantFloat(65537.0f), nullptr, &rcSlide, &m_target), 1);
         EXPECT_EQ(b.ConvertPDVariantToByte(MakePDVariant(PD_VT_LONG, 0x1FF), nullptr, &rcSlide, &m_target), 0xFF);
+        // Past 32 bits the value is truncated whole and its low bits kept,
+        // not cut to an integer that cannot hold it.
+        EXPECT_EQ(b.ConvertPDVariantToLong(MakePDVariantFloat(3e9f), nullptr, &rcSlide, &m_target), -1294967296);
+        EXPECT_EQ(b.ConvertPDVariantToLong(MakePDVariantFloat(-5e9f), nullptr, &rcSlide, &m_target), -705032704);
+        EXPECT_EQ(b.ConvertPDVariantToWord(MakePDVariantFloat(5e9f), nullptr, &rcSlide, &m_target), 0xF200);
     };
     narrowed(e);
     narrowed(set);
@@ -198,16 +203,27 @@ TEST_F(PDPropertyValues, Conversions)
     PDAnimObject nobody = {nullptr, -1, -1, -1, -1};
     EXPECT_EQ(e.ConvertPDVariantToFloat(MakePDVariantFloat(3.0f), nullptr, &rcSlide, &nobody), 0.0f);
     EXPECT_EQ(e.ParseFormula("1", 0.5f, &rcSlide, &nobody), 0.0f);
+    // No formula text still sets the variable; the text evaluates to 0.
+    EXPECT_EQ(e.ParseFormula(nullptr, 0.75f, &rcSlide, &m_target), 0.0f);
+    EXPECT_FLOAT_EQ(e.ConvertPDVariantToFloat(formula, "$", &rcSlide, &m_target), 7200.0f);
 
-    // Rotation counts in tenths of a degree; other codes in units of 1.
+    // Rotation counts in tenths of a degree; other codes in units of 1, as
+    // does every code without a slide. Both behaviours give the same unit.
     struct {
         uint16_t nProperty;
         float fExpected;
-    } const units[] = {{2, 3600}, {3, 4800}, {4, 3600}, {6, 5}, {7, 0.5f}};
+        float fUnit;
+    } const units[] = {{1, 4800, 9600}, {2, 3600, 7200}, {3, 4800, 9600}, {4, 3600, 7200}, {6, 5, 10}, {7, 0.5f, 1}};
     for (const auto& u : units) {
         SCOPED_TRACE(u.nProperty);
         CPDPropertyEffect p;
         p.SetPDPropertyEffectStru({u.nProperty, {}, {}, 0, 0});
         EXPECT_FLOAT_EQ(p.ConvertPDVariantToFloat(formula, "0.5", &rcSlide, &m_target), u.fExpected);
+        CPDSetEffect s;
+        s.SetPDSetEffectStru({u.nProperty, {}});
+        EXPECT_EQ(p.GetBaseUnitFromPropertyEffect(&rcSlide), u.fUnit);
+        EXPECT_EQ(s.GetBaseUnitFromSetEffect(&rcSlide), u.fUnit);
+        EXPECT_EQ(p.GetBaseUnitFromPropertyEffect(nullptr), 1.0f);
+        EXPECT_EQ(s.GetBaseUnitFromSetEffect(nullptr), 1.0f);
     }
 }
