@@ -100,7 +100,7 @@ bool CPDPictureBullet::GetVisibility(PDAnimObject* p)
     return m_Picture.GetVisibility(p);
 }
 
-void CPDPictureBullet::Offset(int32_t x, int32_t y, PDAnimObject* p)
+void CPDPictureBullet::Offset(long x, long y, PDAnimObject* p)
 {
     m_Picture.Offset(x, y, p);
 }

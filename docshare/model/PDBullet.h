@@ -61,7 +61,7 @@ public:
     void RestoreProperties() override { m_PDText.RestoreProperties(); }
     void SetVisibility(uint8_t bVisible, PDAnimObject*) override { m_PDText.m_bIsVisible = bVisible; }
     bool GetVisibility(PDAnimObject*) override { return m_PDText.m_bIsVisible != 0; }
-    void Offset(int32_t x, int32_t y, PDAnimObject* p) override { m_PDText.Offset(x, y, p); }
+    void Offset(long x, long y, PDAnimObject* p) override { m_PDText.Offset(x, y, p); }
     PDPoint GetOrgPosition(IPDPageContext* pPage) override { return m_PDText.GetOrgPosition(PDModelPage(pPage)); }
     PDPoint GetOrgRefPosition(PDAnimObject* p) override { return m_PDText.GetOrgRefPosition(p); }
     PDPoint GetCurRefPosition(PDAnimObject* p) override { return m_PDText.GetCurRefPosition(p); }
@@ -126,7 +126,7 @@ public:
     void RestoreProperties() override;
     void SetVisibility(uint8_t bVisible, PDAnimObject* p) override;
     bool GetVisibility(PDAnimObject* p) override;
-    void Offset(int32_t x, int32_t y, PDAnimObject* p) override;
+    void Offset(long x, long y, PDAnimObject* p) override;
     PDPoint GetOrgPosition(IPDPageContext*) override;
     PDPoint GetOrgRefPosition(PDAnimObject* p) override;
     PDPoint GetCurRefPosition(PDAnimObject* p) override;

@@ -361,7 +361,7 @@ PD_PARAGRAPH_REF_GETTER(int16_t, GetOrgRefRotation, m_nOrgRefRotation)
 PD_PARAGRAPH_REF_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
 #undef PD_PARAGRAPH_REF_GETTER
 
-void CPDParagraph::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+void CPDParagraph::Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     if (ToUnit(pAnimObject, [&](CPDTextUnit& u) { u.Offset(nXOffset, nYOffset, pAnimObject); }))

@@ -256,7 +256,7 @@ public:
     virtual void ResetSkew(int16_t nSkewX, int16_t nSkewY, PDAnimObject* pAnimObject);
     // The shape's two skew values, horizontal then vertical.
     virtual int16_t* GetSkew(PDAnimObject* pAnimObject);
-    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    virtual void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     // The saved placement (saving first); a shape outside a group never
     // saves, so it answers with what its original fields hold.
     virtual PDPoint GetOrgPosition()

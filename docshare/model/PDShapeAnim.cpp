@@ -332,10 +332,10 @@ void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCr
 
 // The reference frame is absolute: each call replaces the last one's
 // displacement, factor or angle.
-void CPDShape::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+void CPDShape::Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
-    m_struCurRefPosition = {m_struOrgRefPosition.x + nXOffset, m_struOrgRefPosition.y + nYOffset};
+    m_struCurRefPosition = {static_cast<int32_t>(m_struOrgRefPosition.x + nXOffset), static_cast<int32_t>(m_struOrgRefPosition.y + nYOffset)};
     AdjustLocation(pAnimObject);
 }
 

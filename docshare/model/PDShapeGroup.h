@@ -297,7 +297,7 @@ public:
     // Placement. The setters are absolute (a second call replaces the
     // first): the reference frame becomes the original one moved, scaled or
     // turned, and the group and its shapes are placed from it.
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     void ResetPosition(int32_t nNewXPos, int32_t nNewYPos, PDAnimObject* pAnimObject) override;
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     // A zero original side counts as 1.

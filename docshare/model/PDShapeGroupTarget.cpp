@@ -286,11 +286,11 @@ PDRect CPDShapeGroup::GetCurDrawingRectWithOrgRotation(PDAnimObject* pAnimObject
     return r;
 }
 
-void CPDShapeGroup::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+void CPDShapeGroup::Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     if (IsAnimShape(pAnimObject)) {
-        m_struCurRefPosition = {m_struOrgPosition.x + nXOffset, m_struOrgPosition.y + nYOffset};
+        m_struCurRefPosition = {static_cast<int32_t>(m_struOrgPosition.x + nXOffset), static_cast<int32_t>(m_struOrgPosition.y + nYOffset)};
         AdjustLocation(pAnimObject);
     }
     FanOut(

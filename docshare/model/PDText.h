@@ -159,7 +159,7 @@ public:
     int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
     PDPoint CalcOrgAnimCenter(PDAnimObject* pAnimObject);
     PDPoint CalcCurAnimCenter(PDAnimObject* pAnimObject);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int16_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);

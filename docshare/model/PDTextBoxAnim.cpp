@@ -260,7 +260,7 @@ static void MoveText(CPDTextBox& box, const PDAnimObject* pAnimObject, Own&& own
             down(*p);
 }
 
-void CPDTextBox::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+void CPDTextBox::Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject)
 {
     MoveText(
         *this, pAnimObject, [&] { OffsetReference(nXOffset, nYOffset); },

@@ -173,7 +173,7 @@ PDPoint CPDText::CalcCurAnimCenter(PDAnimObject* pAnimObject)
     return RunCentre(GroupOf(OwnerShape()), OwnerTextBox(), m_pCPDParagraph, m_pCPDTextUnit, pAnimObject, kCurCentre);
 }
 
-void CPDText::Offset(int32_t, int32_t, PDAnimObject* pAnimObject)
+void CPDText::Offset(long, long, PDAnimObject* pAnimObject)
 {
     SaveProperties(nullptr, 0);
     AdjustLocation(pAnimObject);

@@ -75,7 +75,7 @@ public:
     PDSize GetCurRefSize(PDAnimObject* pAnimObject);
     int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
     int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
@@ -228,7 +228,7 @@ public:
     PDSize GetCurRefSize(PDAnimObject* pAnimObject);
     int16_t GetOrgRefRotation(PDAnimObject* pAnimObject);
     int16_t GetCurRefRotation(PDAnimObject* pAnimObject);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);

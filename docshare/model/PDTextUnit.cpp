@@ -330,7 +330,7 @@ PD_UNIT_REF_GETTER(int16_t, GetOrgRefRotation, m_nOrgRefRotation)
 PD_UNIT_REF_GETTER(int16_t, GetCurRefRotation, m_nCurRefRotation)
 #undef PD_UNIT_REF_GETTER
 
-void CPDTextUnit::Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject)
+void CPDTextUnit::Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject)
 {
     SaveProperties();
     OffsetReference(nXOffset, nYOffset);

@@ -159,7 +159,7 @@ public:
     PDSize GetCurRefSize(PDAnimObject*);
     int16_t GetOrgRefRotation(PDAnimObject*);
     int16_t GetCurRefRotation(PDAnimObject*);
-    void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject);
+    void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject);
     void Scale(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);
     void Rotate(int32_t nRotatedDegree, PDAnimObject* pAnimObject);
     void ResetFontSize(float fXFactor, float fYFactor, PDAnimObject* pAnimObject);

@@ -42,7 +42,7 @@ public:
     virtual void RestoreProperties() = 0;
     virtual void SetVisibility(uint8_t bVisible, PDAnimObject* pAnimObject) = 0;
     virtual bool GetVisibility(PDAnimObject* pAnimObject) = 0;
-    virtual void Offset(int32_t nXOffset, int32_t nYOffset, PDAnimObject* pAnimObject) = 0;
+    virtual void Offset(long nXOffset, long nYOffset, PDAnimObject* pAnimObject) = 0;
     virtual PDPoint GetOrgPosition(IPDPageContext* pPage) = 0;
     virtual PDPoint GetOrgRefPosition(PDAnimObject* pAnimObject) = 0;
     virtual PDPoint GetCurRefPosition(PDAnimObject* pAnimObject) = 0;
