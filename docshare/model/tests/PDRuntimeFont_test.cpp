@@ -231,6 +231,7 @@ TEST_F(RuntimeFontTest, DescriptionsAreFoundIgnoringCaseAndResetEmptiesAll)
     s.lfWeight = 700;
     s.tmCharSet = 2;
     pDesc->SetPDFontDescStru(s);
+    Rt().AddFontDesc(nullptr);  // no entry: the lookup walks past nothing
     Rt().AddFontDesc(pDesc);
     EXPECT_EQ(Rt().PositionFontDesc(L"SANS", 700, 2, 0), pDesc);
     EXPECT_EQ(Rt().PositionFontDesc(L"SANS", 400, 2, 0), nullptr);
