@@ -314,6 +314,8 @@ TEST_F(FormatTest, FillBodyThatClaimsTooMuchIsAnError)
         {"fill1_early", Make<CPDFillFormat>(*m_pEarly)},
         {"action_early", Make<CPDActionSettings>(*m_pEarly)},
         {"anim_early", Make<CPDAnimationSettings>(*m_pEarly)},
+        {"shadow_early", Make<CPDShadowFormat>(*m_pEarly)},
+        {"threed_early", Make<CPDThreeDFormat>(*m_pEarly)},
     };
     for (const Longer& c : kLonger) {
         SCOPED_TRACE(c.name);
