@@ -105,7 +105,7 @@ int CSingleGlyph::WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oCom
              ((nFormat & 0x80) ? oElems.Append3Bytes(O) : oElems.AppendWord(static_cast<uint16_t>(O)));
     } else {
         // Shortest code first; the relative ones measure back from the element.
-        const int64_t E = static_cast<int64_t>(oOut.GetCount()) - nStart + nAt;
+        const int64_t E = static_cast<uint32_t>(oOut.GetCount() - nStart + nAt);
         const int64_t back = E - static_cast<int64_t>(O);
         int code;
         if (back == S && S <= 0xFF) {
@@ -226,21 +226,30 @@ int CCompoundGlyph::WriteCompoundGlyphElement(CEnhanceBuf& oOut, uint32_t nStart
     for (const auto& elem : m_CompoundGlyphs)
         if (elem.m_pos == 0 || elem.m_pos > list.size())
             return PFR_ERR_GLYPH_STRING;
-    // Every missing component first: the elements that measure back to their
-    // component must know where the string itself will start.
-    for (const auto& elem : m_CompoundGlyphs) {
+    // Each missing component goes out just before its element is written.
+    // An element that measures back to its component is placed after every
+    // component of the string, so it counts those still to come as written.
+    for (size_t i = 0; i < m_CompoundGlyphs.size(); ++i) {
+        const CSingleGlyph& elem = m_CompoundGlyphs[i];
         CSimpleGlyph& comp = *list[elem.m_pos - 1];
-        if (comp.m_bWritten)
-            continue;
-        comp.m_nNewOffset = static_cast<int32_t>(oOut.GetCount() - nStart);
-        if (!comp.WriteGlyphProgString(oOut))
-            return PFR_ERR_GLYPH_STRING;
-        comp.m_bWritten = 1;
-        nCompWritten += comp.m_GlyphData.m_nSize;
-    }
-    for (const auto& elem : m_CompoundGlyphs) {
+        if (!comp.m_bWritten) {
+            comp.m_nNewOffset = static_cast<int32_t>(oOut.GetCount() - nStart);
+            if (!comp.WriteGlyphProgString(oOut))
+                return PFR_ERR_GLYPH_STRING;
+            comp.m_bWritten = 1;
+            nCompWritten += comp.m_GlyphData.m_nSize;
+        }
+        uint32_t nToCome = 0;
+        for (size_t j = i + 1; j < m_CompoundGlyphs.size(); ++j) {
+            const size_t pos = m_CompoundGlyphs[j].m_pos;
+            bool bCounted = list[pos - 1]->m_bWritten != 0;
+            for (size_t k = i + 1; k < j && !bCounted; ++k)
+                bCounted = m_CompoundGlyphs[k].m_pos == pos;
+            if (!bCounted)
+                nToCome += list[pos - 1]->m_GlyphData.m_nSize;
+        }
         uint32_t n = 0;
-        int rc = elem.WriteSingleGlyph(oElems, *list[elem.m_pos - 1], oOut, nStart, n);
+        int rc = elem.WriteSingleGlyph(oElems, comp, oOut, nStart - nToCome, n);
         if (rc)
             return rc;
     }

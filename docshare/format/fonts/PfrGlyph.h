@@ -80,8 +80,9 @@ public:
     // offset is taken relative to pSection. False when the bytes run out.
     bool ReadSingleGlyph(const uint8_t* pElem, const uint8_t* pSection, const uint8_t* pLimit, uint32_t& nRead);
     // Writes the element for oComp's size and new offset into oElems. The
-    // glyph section starts nStart bytes into oOut, and the string of oElems
-    // is appended to oOut as it stands (after all its missing components).
+    // glyph section starts nStart bytes into oOut, less the bytes of the
+    // components still to be appended before it, and the string of oElems
+    // follows those in oOut.
     int WriteSingleGlyph(CEnhanceBuf& oElems, const CSimpleGlyph& oComp, const CEnhanceBuf& oOut, uint32_t nStart,
                          uint32_t& nWritten) const;
     // The length of a type 0 element's x and y position fields starting at p.
@@ -105,7 +106,7 @@ public:
 
     int ReadCompoundGlyphElement(const uint8_t* pElem, const uint8_t* pLimit, const uint8_t* pSection, uint32_t nSection,
                                  int nCount, uint32_t& nElemBytes, uint32_t& nCompBytes);
-    // Appends the missing components to oOut, then the elements to oElems.
+    // Appends each missing component to oOut, then its element to oElems.
     int WriteCompoundGlyphElement(CEnhanceBuf& oOut, uint32_t nStart, CEnhanceBuf& oElems, uint32_t& nCompWritten);
     static int WriteBlockExtraItemToEnhanceBuf(CEnhanceBuf& oOut, const CExtraItem& oItem);
     static size_t GetSharedGlyphPos(const CPfrSharedGlyphList& list, const CSimpleGlyph& oGlyph);

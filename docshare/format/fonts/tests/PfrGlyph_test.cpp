@@ -188,6 +188,24 @@ TEST(PfrGlyph, TypeOneSizeAndOffsetCodes)
     EXPECT_EQ(elem.m_gpsOffset, 38);
 }
 
+TEST(PfrGlyph, EachComponentGoesOutJustBeforeItsElement)
+{
+    // Components of 4 and 2 bytes, then a type 0 compound naming both; the
+    // first grows past what an element can name, so its element fails.
+    const GlyphBytes section = {1, 2, 3, 4, 5, 6, 0x82, 0x0F, 4, 0x00, 0x00, 0x0F, 2, 0x00, 0x04};
+    CompoundFixture f;
+    uint32_t n = 0, own = 0;
+    ASSERT_EQ(f.Read(section, 6, 9, 0, n), 0);
+    ASSERT_EQ(f.list.size(), 2u);
+    const GlyphBytes big(0x10000, 7);
+    f.list[0]->m_GlyphData.Read(big.data(), 0x10000);
+    CEnhanceBuf out(16, 16);
+    EXPECT_EQ(f.glyph.WriteGlyphProgString(out, 0, n, own), PFR_ERR_GLYPH_STRING);
+    EXPECT_EQ(out.GetCount(), 0x10000u) << "the second component is not written ahead of its element";
+    EXPECT_EQ(f.list[0]->m_bWritten, 1);
+    EXPECT_EQ(f.list[1]->m_bWritten, 0);
+}
+
 TEST(PfrGlyph, TypeOneWriterPicksCodesThatDecodeBack)
 {
     // Components of 3, 300 and 1000 bytes, then a type 1 compound of three
