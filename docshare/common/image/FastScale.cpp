@@ -3,13 +3,14 @@
 
 #include "docshare/common/image/PDDibRows.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Largest side accepted: keeps every product of the 16.16 steps and every
-// buffer size within 32 bits.
+// Largest source side accepted: keeps every product of the 16.16 steps
+// within 32 bits.
 constexpr int kMaxSide = 0x7FFF;
 
 bool SideOk(int v)
@@ -81,8 +82,10 @@ uint8_t Size24BitsImage(int nSrcWidth, int nSrcHeight, uint16_t nSrcBitCount, co
 {
     if (!pSrcBits || (nSrcBitCount != 24 && nSrcBitCount != 32) || !nScaledWidth || !ppScaledBits)
         return SCALE_BAD_SOURCE;
-    if (!SideOk(nSrcWidth) || !SideOk(nSrcHeight) || *nScaledWidth < 1 || *nScaledWidth > kMaxSide - 3 ||
-        !SideOk(nScaledHeight))
+    // The wanted sides only need their rounding to fit; the steps stay
+    // within 32 bits and the output's size within 64 for any of them.
+    if (!SideOk(nSrcWidth) || !SideOk(nSrcHeight) || *nScaledWidth < 1 || *nScaledWidth > INT32_MAX - 3 ||
+        nScaledHeight < 1)
         return SCALE_BAD_SOURCE;
     if (ppScaledColorTable)
         *ppScaledColorTable = nullptr;
@@ -103,7 +106,7 @@ uint8_t Size24BitsImage(int nSrcWidth, int nSrcHeight, uint16_t nSrcBitCount, co
     if (nSrcWidth > W && H < nSrcHeight) {
         const int xCount = (xStep >> 16) + (nSrcWidth % W ? 1 : 0);
         const int yCount = (yStep >> 16) + (nSrcHeight % H ? 1 : 0);
-        const int count = xCount * yCount;
+        const int64_t count = int64_t(xCount) * yCount;
         int sy = 0;
         for (int j = 0; j < H; ++j, sy += yStep) {
             const int row0 = sy >> 16;
@@ -112,7 +115,8 @@ uint8_t Size24BitsImage(int nSrcWidth, int nSrcHeight, uint16_t nSrcBitCount, co
             for (int i = 0; i < W; ++i, sx += xStep) {
                 const int col0 = sx >> 16;
                 for (int c = 0; c < b; ++c) {
-                    uint32_t sum = 0;
+                    // A box may hold more pixels than a 32-bit sum of bytes can.
+                    uint64_t sum = 0;
                     for (int r = 0; r < yCount; ++r) {
                         // A box that reaches past the picture's last row or
                         // column reads that row or column again.
@@ -123,7 +127,7 @@ uint8_t Size24BitsImage(int nSrcWidth, int nSrcHeight, uint16_t nSrcBitCount, co
                             sum += s[size_t(col) * b + c];
                         }
                     }
-                    d[size_t(i) * b + c] = uint8_t(sum / uint32_t(count));
+                    d[size_t(i) * b + c] = uint8_t(sum / uint64_t(count));
                 }
             }
         }

@@ -544,9 +544,25 @@ TEST(FastScaleImage, BoxesNearestAndRefusals)
         {"empty source", 0, 2, 24, nullptr, 4, 4, SCALE_BAD_SOURCE},
         {"source beyond 16-bit sides", 0x8000, 1, 24, nullptr, 4, 1, SCALE_BAD_SOURCE},
         {"1-bit source beyond 16-bit sides", 1, 0x8000, 1, two, 4, 1, SCALE_EXPAND_FAILED},
-        {"width beyond 16 bits once rounded", 2, 2, 24, nullptr, 0x7FFD, 4, SCALE_BAD_SOURCE},
-        {"height beyond 16 bits", 2, 2, 24, nullptr, 4, 0x8000, SCALE_BAD_SOURCE},
+        {"width past the largest once rounded", 2, 2, 24, nullptr, INT32_MAX - 2, 4, SCALE_BAD_SOURCE},
     };
+    // Wanted sides past 16 bits are scaled to.
+    struct Wide {
+        const char* name;
+        int wantW, wantH, gotW;
+    } const kWide[] = {
+        {"width beyond 16 bits once rounded", 0x7FFD, 4, 0x8000},
+        {"height beyond 16 bits", 4, 0x8000, 4},
+    };
+    for (const Wide& c : kWide) {
+        SCOPED_TRACE(c.name);
+        w = c.wantW;
+        out = nullptr;
+        ASSERT_EQ(FastScaleImage(2, 2, 24, nullptr, four.data(), &w, c.wantH, 0, &bits, &table, &out), SCALE_OK);
+        EXPECT_EQ(w, c.gotW);
+        EXPECT_EQ(out[size_t(c.gotW) * size_t(c.wantH) * 3 - 1], four[size_t(8) + 5]) << "the last pixel is the source's last";
+        std::free(out);
+    }
     for (const Refusal& r : kRefusals) {
         SCOPED_TRACE(r.name);
         w = r.wantW;
@@ -556,6 +572,21 @@ TEST(FastScaleImage, BoxesNearestAndRefusals)
                   r.expected);
         EXPECT_EQ(out, nullptr);
     }
+}
+
+TEST(FastScaleImage, BoxesOfMorePixelsThanA32BitSumHolds)
+{
+    // 2057 x 32767 white to 4 x 1: boxes of 515 x 32767 pixels, whose bytes
+    // add up past 32 bits.
+    const int sw = 2057, sh = 0x7FFF;
+    const std::vector<uint8_t> src(size_t((sw * 3 + 3) / 4 * 4) * sh, 0xFF);
+    int w = 4;
+    uint16_t bits = 0;
+    uint8_t* out = nullptr;
+    ASSERT_EQ(FastScaleImage(sw, sh, 24, nullptr, src.data(), &w, 1, 0, &bits, nullptr, &out), SCALE_OK);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(out[i], 0xFF) << i;
+    std::free(out);
 }
 
 }  // namespace
