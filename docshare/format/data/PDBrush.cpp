@@ -504,8 +504,8 @@ DWORD CPDPathGradientBrush::GetSerializeSize()
     const uint8_t b = PathFlagToWrite();
     const uint32_t n = m_pSurround ? m_nSurround : 0;
     uint64_t nSize = 2 + CPDPoint::Estimate(m_center.x, m_center.y) + 4 + CPDUInt32::Estimate(n) + 4ull * n;
-    if (m_pPath)
-        nSize += m_pPath->GetSerializeSize();
+    CPDGraphicsPath empty;
+    nSize += (m_pPath ? m_pPath : &empty)->GetSerializeSize();
     nSize += EstimateParts(b, m_pScales);
     return nSize > 0xFFFFFFFFull ? 0xFFFFFFFF : static_cast<DWORD>(nSize);
 }

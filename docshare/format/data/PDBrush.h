@@ -209,6 +209,8 @@ public:
     void SetTransformID(DWORD id);
     void SetTransformExisting() { m_bFlag |= PD_GRAD_TRANSFORM; }
     bool IsThereTransform() const { return (m_bFlag & PD_GRAD_TRANSFORM) != 0; }
+    // The matrix is named by id only: one given here is not taken.
+    void SetTransform(CPDMatrix*) {}
     CPDMatrix* GetTransform(IPDPageContext* pPage);
 
 protected:

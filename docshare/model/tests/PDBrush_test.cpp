@@ -178,9 +178,10 @@ TEST(PDBrush, GradientFlagSetters)
     factors1.SetFactorsBlend(pFactors);
     factors2.SetFactorsBlend(new CPDFactorsBlend);
     EXPECT_TRUE(factors1.Compare(&factors2));
-    // Without a path the estimate counts none: flag, wrap, centre, colour, count.
+    // Without a path the estimate counts the empty path written in its place:
+    // flag, wrap, centre, colour, count and the path's flag.
     CPDPathGradientBrush bare;
-    EXPECT_EQ(bare.GetSerializeSize(), 2u + CPDPoint::Estimate(0, 0) + 4 + CPDUInt32::Estimate(0u));
+    EXPECT_EQ(bare.GetSerializeSize(), 2u + CPDPoint::Estimate(0, 0) + 4 + CPDUInt32::Estimate(0u) + 1);
 
     // Flag 0: flag, wrap mode, two points, two colours and nothing more.
     CPDDoc doc;
