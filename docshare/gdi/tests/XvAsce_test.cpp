@@ -24,15 +24,22 @@ uint32_t ExpectedPixel(const XVisualInfo& vi, uint8_t r, uint8_t g, uint8_t b)
     return channel(vi.red_mask, r) | channel(vi.green_mask, g) | channel(vi.blue_mask, b);
 }
 
-// Without a display nothing is set up and nothing asks X; taking a target
-// down still lets its regions go, and colour lookups without a palette on an
-// 8-bit screen give pixel 0.
+// Without a display nothing asks X, while the window, the drawing area and
+// the palette are set; taking a target down still lets its regions go, and
+// colour lookups without a palette on an 8-bit screen give pixel 0.
 TEST(XvAsce, WithoutADisplayOrPalette)
 {
-    XvInitialize(nullptr, 0);
+    XvInitialize(nullptr, 77);
     EXPECT_EQ(stru_XvAsce.dpyOutput, nullptr);
-    EXPECT_EQ(stru_XvAsce.width, 0);
-    EXPECT_EQ(g_palette, nullptr);
+    EXPECT_EQ(stru_XvAsce.winOutput, 77u);
+    EXPECT_EQ(stru_XvAsce.width, 4000);
+    EXPECT_EQ(stru_XvAsce.height, 3200);
+    EXPECT_EQ(stru_XvAsce.cmap, 0u);
+    EXPECT_NE(g_palette, nullptr);
+    // No target: nothing is read or changed.
+    EXPECT_EQ(XvGetOutput(nullptr), 0u);
+    EXPECT_EQ(XvSetOutput(nullptr, 5), 1);
+    EXPECT_EQ(XasInvalidateUpdateRegion(nullptr, 0, 0, 10, 10), 0);
     EXPECT_EQ(XAsInitVisualInfo(nullptr, 0), 1);
 
     tagXvAsce target;

@@ -63,7 +63,14 @@ void XvInitialize(Display* dpy, Window win)
     stru_XvAsce = EmptyXvAsce();
     g_pDvDisplay = dpy;
     if (!dpy) {
+        // Without a display there is no screen, visual or colour map to ask
+        // for; the window, the drawing area and the palette are set all the
+        // same.
         OXAssert("dpy", kUnit, __LINE__);
+        stru_XvAsce.winOutput = win;
+        stru_XvAsce.width = 4000;
+        stru_XvAsce.height = 3200;
+        g_palette = new CDvPalette();
         return;
     }
     const int screen = DefaultScreen(dpy);
