@@ -280,7 +280,9 @@ class PDGdipBitmap : public PDGdipImage {
 public:
     PDGdipBitmap() = default;
     PDGdipBitmap(int width, int height);
-    // Takes over the image of the given wrapper, which is left without one.
+    // Wraps the image of the given wrapper. Each wrapper disposes what it
+    // holds, so the caller makes the given one drop its handle before
+    // either is destroyed.
     explicit PDGdipBitmap(PDGdipImage& image);
     GpStatus Clone(int x, int y, int width, int height, PixelFormat format, PDGdipBitmap* source);
     GpStatus LockBits(const GpRect* rc, unsigned flags, PixelFormat format, GdipBitmapData* data);
