@@ -9,7 +9,7 @@ void CPDTextBoxRecord::SetExtraData(unsigned char* pParagraphData, DWORD dwParag
     if (pParagraphData != m_pParagraphData)
         PDFreeMem(m_pParagraphData);
     m_pParagraphData = pParagraphData;
-    m_dwParagraphDataSize = pParagraphData ? dwParagraphDataSize : 0;
+    m_dwParagraphDataSize = dwParagraphDataSize;
 }
 
 uint8_t CPDTextBoxRecord::HeaderSizeWidth(DWORD nParagraphs)

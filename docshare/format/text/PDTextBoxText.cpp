@@ -9,6 +9,7 @@
 #include "docshare/object/PDDoc.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -39,7 +40,11 @@ void CPDTextBoxRecord::InitializeParagraph(IPDPageContext* pPage)
             continue;
         auto* pParagraph = static_cast<CPDParagraphRecord*>(pObject);
         pParagraph->SetTextBox(this, pPage);
-        m_aParagraph.push_back(pParagraph);
+        // A paragraph the list has no room for is left out; the others still bind.
+        try {
+            m_aParagraph.push_back(pParagraph);
+        } catch (const std::bad_alloc&) {
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,28 @@ TEST_F(PDTextBoxTextTest, BindsItsParagraphsOnceAndMergesTheirRectangles)
     CPDShape third;
     shortList->SetPrintingShape(&third, &m_page);
     EXPECT_EQ(shortList->GetBoundParagraphCount(), 2u);
+
+    // Paragraphs bound already make no allocation of their own: the list's
+    // growth is all there is, and a paragraph it has no room for is skipped.
+    const DWORD p2 = AddParagraph(1, {"ij"}, 300);
+    NewTextBox({p2})->SetPrintingShape(&third, &m_page);
+    struct Case {
+        const char* name;
+        void (*arm)(int64_t);
+        int64_t n;
+        size_t nBound;
+    } const kCases[] = {
+        {"no room at all", CmFailAllocationsAfter, 0, 0},
+        {"no room for the second", CmFailOneAllocationAfter, 1, 2},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDTextBox> tight = NewTextBox({p0, p1, p2});
+        const CmFailingRun run = CmCallWithAllocationsFailing(c.arm, c.n, [&] { tight->InitializeParagraph(&m_page); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(tight->GetBoundParagraphCount(), c.nBound);
+    }
 }
 
 // The rectangle a paragraph worked out from its texts stays through a body

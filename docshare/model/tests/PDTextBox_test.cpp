@@ -79,6 +79,11 @@ TEST(PDTextBox, EmptyListKeepsBufferAndCountsFollowIdsHeld)
     p->SetExtraData(const_cast<unsigned char*>(p->GetParagraphData()), p->GetParagraphDataSize());
     EXPECT_EQ(p->GetParagraphDataSize(), 8u);
     EXPECT_EQ(p->GetParagraphData()[0], 1000 & 0xFF);
+    // A null buffer is held with the size given; nothing is read from it.
+    auto pNull = SampleTextBox(*pDoc, 2);
+    pNull->SetExtraData(nullptr, 12);
+    EXPECT_EQ(pNull->GetParagraphDataSize(), 12u);
+    EXPECT_EQ(PDTestWriteObject(*pNull, PD_POLICY_DOCUMENT).size(), 5u + 14u);
     // A count without ids behind it is written as the ids held.
     tagPDTextBox rec = p->GetPDTextBoxStru();
     rec.ParagraphNum = 9;
