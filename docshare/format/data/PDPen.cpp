@@ -140,8 +140,6 @@ bool CPDCustomLineCap::SerializeFromArchive(CPDArchive& ar, CPDDoc& oDoc)
     ar >> m_bFlag >> m_bJoin >> m_bStartCap >> m_bEndCap >> m_fWidthScale;
     if (IsTherePathCap()) {
         m_pPathCap = ReadNew<CPDPathCap>(ar, oDoc);
-        if (m_pPathCap)
-            m_pPathCap->m_bIsFillPath = (m_bFlag & 2) == 0;
     } else {
         m_pArrow = ReadNew<CPDArrowCap>(ar, oDoc);
     }
@@ -177,12 +175,7 @@ void CPDLineCap::Cleanup()
 
 DWORD CPDLineCap::GetSerializeSize()
 {
-    DWORD n = 2;
-    if (IsThereStartCustomCap())
-        n += EstimateHeld(m_pStart);
-    if (IsThereEndCustomCap())
-        n += EstimateHeld(m_pEnd);
-    return n;
+    return 2 + EstimateHeld(m_pStart) + EstimateHeld(m_pEnd);
 }
 
 bool CPDLineCap::SerializeToArchive(CPDArchive& ar, CPDDoc& oDoc)
@@ -276,7 +269,7 @@ bool CPDFloatList::Compare(const CPDFloatList* p) const
     if (!p || p->m_nCount != m_nCount || !m_pValues != !p->m_pValues)
         return false;
     for (uint32_t i = 0; m_pValues && i < m_nCount; ++i)
-        if (!PDSameFloat(m_pValues[i], p->m_pValues[i]))
+        if (m_pValues[i] != p->m_pValues[i])
             return false;
     return true;
 }

@@ -62,7 +62,7 @@ public:
     bool SerializeFromArchive(CPDArchive& ar, CPDDoc& oDoc);
     bool Compare(const CPDPathCap* p) const;
 
-    bool m_bIsFillPath = true;
+    bool m_bIsFillPath = false;
 
 private:
     uint8_t m_bBaseCap = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,21 @@ TEST(PDPen, ComparisonRulesAndDroppedParts)
     EXPECT_TRUE(d1.Compare(&d2));
     CPDCustomDash empty;
     EXPECT_FALSE(empty.Compare(&d1));
+    // Values compare as numbers: a negative zero equals zero, a NaN nothing.
+    struct FloatCase {
+        float a, b;
+        bool bEqual;
+    } const kFloatCases[] = {
+        {0.0f, -0.0f, true},
+        {std::nanf(""), std::nanf(""), false},
+        {1.0f, 1.5f, false},
+    };
+    for (const FloatCase& c : kFloatCases) {
+        CPDCompound x, y;
+        x.SetCompounds(1, &c.a);
+        y.SetCompounds(1, &c.b);
+        EXPECT_EQ(x.Compare(&y), c.bEqual) << c.a << " " << c.b;
+    }
 
     CPDPen2 pen;
     EXPECT_EQ(pen.GetBrush(nullptr), nullptr);
@@ -149,6 +165,10 @@ TEST(PDPen, ComparisonRulesAndDroppedParts)
     EXPECT_TRUE(pen.IsThereLineCap() && pen.IsThereDash() && pen.IsThereCompound());
     EXPECT_TRUE(!pen.GetLineCap() && !pen.GetLineDash() && !pen.GetLineCompound());
     EXPECT_FALSE(pen.Compare(nullptr));
+    // An object of the pen's type that is no pen is another object.
+    CPDUnknownObject notAPen;
+    notAPen.SetObjectType(pen.GetObjectType());
+    EXPECT_FALSE(pen.Compare(&notAPen));
 
     // Parts announced but not held add nothing to the estimates.
     CPDLineCap caps;
@@ -157,8 +177,20 @@ TEST(PDPen, ComparisonRulesAndDroppedParts)
     EXPECT_EQ(caps.GetSerializeSize(), 2u);
     CPDCustomLineCap custom;
     EXPECT_EQ(custom.GetSerializeSize(), 8u);
+    // Custom caps held count whatever the styles say.
+    caps.SetStartCustomCap(new CPDCustomLineCap);
+    caps.SetStartCapStyle(0);
+    caps.SetEndCapStyle(0);
+    EXPECT_EQ(caps.GetSerializeSize(), 2u + 8u);
     CPDPathCap pathCap;
     EXPECT_EQ(pathCap.GetSerializeSize(), 1u + CPDInt32::Estimate(0));
+    // A new path cap is not a fill path: holding it marks the stroke bit.
+    EXPECT_FALSE(pathCap.IsFillPath());
+    CPDCustomLineCap stroked;
+    stroked.SetPathCap(new CPDPathCap);
+    bool bFill = true;
+    stroked.GetPathCap(bFill);
+    EXPECT_FALSE(bFill);
     CPDDash dash;
     dash.SetDashStyle(PD_DASH_CUSTOM);
     EXPECT_EQ(dash.GetSerializeSize(), 1u + CPDInt32::Estimate(0));
@@ -188,6 +220,22 @@ TEST(PDPen, EveryPartThroughTheFactory)
     ASSERT_NE(pBack->GetLineCap()->GetEndCustomCap(), nullptr);
     ASSERT_NE(pBack->GetLineCap()->GetEndCustomCap()->GetPathCap(bFill), nullptr);
     EXPECT_FALSE(bFill);
+    {
+        // A fill path read back: the flag tells it, the path cap read holds only its path.
+        CPDCustomLineCap filled;
+        auto* pFilledCap = new CPDPathCap;
+        pFilledCap->SetFillOrStrokePath(new CPDGraphicsPath, true);
+        filled.SetPathCap(pFilledCap);
+        const std::vector<uint8_t> bytes = OXTestUnhex(PartHex(filled));
+        CPDMemArchive in(const_cast<uint8_t*>(bytes.data()), static_cast<DWORD>(bytes.size()), 0);
+        CPDDoc doc;
+        CPDCustomLineCap read;
+        read.SerializeFromArchive(in, doc);
+        bool bReadFill = false;
+        ASSERT_NE(read.GetPathCap(bReadFill), nullptr);
+        EXPECT_TRUE(bReadFill);
+        EXPECT_FALSE(read.GetPathCap(bReadFill)->IsFillPath());
+    }
     EXPECT_EQ(pBack->GetLineDash()->GetCapStyle(), 2);
     EXPECT_EQ(pBack->GetWidth(), -70000);
 
