@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -43,37 +45,51 @@ int32_t CFFSpace::FFGetTextExtent(const wchar_t* pCodes, int32_t nCount, const i
             sum += lpdx[i];
         return static_cast<int32_t>(sum / 100 + 0.5);
     }
-    if (!pCodes || nCount <= 0 || m_nCurrentFontCode == FF_NO_FONT || m_nCurrentFontCode % FF_FONT_SLOTS == 128)
+    return MeasureText(pCodes, nCount, nCount);
+}
+
+int32_t CFFSpace::MeasureText(const wchar_t* pCodes, int32_t nMeasured, int32_t nTested)
+{
+    if (!pCodes || nMeasured <= 0 || m_nCurrentFontCode == FF_NO_FONT || m_nCurrentFontCode % FF_FONT_SLOTS == 128)
         return 0;
-    // The glyph test reads the characters measured, not past them.
-    std::vector<uint16_t> text(static_cast<size_t>(nCount) + 1, 0);
-    std::vector<int16_t> kern(static_cast<size_t>(nCount), 0);
-    for (int32_t i = 0; i < nCount; ++i)
+    // The glyph test reads the characters given, not past them. Without
+    // memory for the copies there is no width.
+    const int32_t nCopy = std::max(nMeasured, nTested);
+    std::unique_ptr<uint16_t[]> text(new (std::nothrow) uint16_t[static_cast<size_t>(nCopy) + 1]());
+    std::unique_ptr<int16_t[]> kern(new (std::nothrow) int16_t[static_cast<size_t>(nCopy)]());
+    if (!text || !kern)
+        return 0;
+    for (int32_t i = 0; i < nCopy; ++i)
         text[i] = static_cast<uint16_t>(pCodes[i] & 0xFFFF);
     // The first fragment with every character measures; else the current
     // scaler does.
     T2K* pMeasure = nullptr;
-    static const std::vector<T2K*> kNoFragments;
     const FF_CreatedFont* f = FF_FM_FindCreated(m_pFM, m_nCurrentFontCode);
-    for (T2K* t : f ? f->scalers : kNoFragments) {
+    const size_t nFragments = f ? f->scalers.size() : 0;
+    for (size_t k = 0; k < nFragments && !pMeasure; ++k) {
+        T2K* t = f->scalers[k];
         bool bAll = true;
-        for (int32_t i = 0; i < nCount && text[i] && bAll; ++i)
+        for (int32_t i = 0; i < nTested && text[i] && bAll; ++i)
             bAll = GetSfntClassGlyphIndex(t->font, text[i]) != 0;
-        if (bAll) {
+        if (bAll)
             pMeasure = t;
-            break;
-        }
     }
     if (!pMeasure)
         pMeasure = m_pScaler;
-    return T2K_MeasureTextInX(pMeasure, text.data(), kern.data(), nCount);
+    text[nMeasured] = 0;
+    return T2K_MeasureTextInX(pMeasure, text.get(), kern.get(), nMeasured);
 }
 
 int32_t CFFSpace::FFGetUnderlineExtent(const wchar_t* pCodes, int32_t nCount, const int32_t* lpdx)
 {
+    const int32_t nWhole = nCount;
     while (pCodes && nCount > 1 && pCodes[nCount - 1] == L' ')
         --nCount;
-    return FFGetTextExtent(pCodes, nCount, lpdx);
+    if (lpdx)
+        return FFGetTextExtent(pCodes, nCount, lpdx);
+    // The fragment is chosen by the whole string, trailing spaces too.
+    IntialCacheData();
+    return MeasureText(pCodes, nCount, nWhole);
 }
 
 uint32_t CFFSpace::FFGetTextAlign(HDC hDC)
@@ -263,7 +279,10 @@ void CFFSpace::FFGetTextBestAdvance(const wchar_t* pCodes, int32_t nCount, int32
 {
     if (!m_pScaler || !m_pCM || !pOut || !pCodes || !lpdx || nCount <= 0)
         return;
-    std::vector<T2KCharInfo> cArr(static_cast<size_t>(nCount) + 1);
+    // Without memory for the characters the widths stay as given.
+    std::unique_ptr<T2KCharInfo[]> cArr(new (std::nothrow) T2KCharInfo[static_cast<size_t>(nCount) + 1]());
+    if (!cArr)
+        return;
     for (int32_t i = 0; i < nCount; ++i) {
         if (RenderChar(pCodes[i]) != 0 || !m_pScaler)
             return;
@@ -285,7 +304,7 @@ void CFFSpace::FFGetTextBestAdvance(const wchar_t* pCodes, int32_t nCount, int32
     }
     cArr[nCount] = {};
     int32_t ideal[2] = {0, 0};
-    T2K_GetIdealLineWidth(m_pScaler, cArr.data(), ideal, pOut);
+    T2K_GetIdealLineWidth(m_pScaler, cArr.get(), ideal, pOut);
 
     const int32_t s = m_Platform.m_sinrot65536, c = m_Platform.m_cosrot65536;
     int axis = 0;
@@ -311,7 +330,7 @@ void CFFSpace::FFGetTextBestAdvance(const wchar_t* pCodes, int32_t nCount, int32
     } else {
         goal[axis] = static_cast<int32_t>((static_cast<int64_t>(factor) * pInfo->nTextWidth) >> 16);
     }
-    FF_LayoutString(cArr.data(), goal, pOut);
+    FF_LayoutString(cArr.get(), goal, pOut);
     for (int32_t i = 0; i < nCount; ++i) {
         // 64 bits hold advance x 100 in 16.16 of any advance, so wide advances keep their true width; only
         // a width past the 32-bit range is capped.

@@ -250,6 +250,9 @@ private:
     bool SameDesc(const FFFontDesc_t& a, const FFFontDesc_t& b) const;
     // Renders one character of the current font (command 19).
     int RenderChar(wchar_t c);
+    // The width of the first nMeasured characters, measured by the first
+    // fragment with a glyph for each of the first nTested ones.
+    int32_t MeasureText(const wchar_t* pCodes, int32_t nMeasured, int32_t nTested);
     // The target of the text output's device context; null without one.
     tagXvAsce* Target() const;
     // The advance pair of character i: from its width when widths are given.

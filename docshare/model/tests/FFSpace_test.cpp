@@ -478,6 +478,45 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
     }
 }
 
+TEST_F(FontSpaceTest, TheUnderlineFragmentIsChosenByTheWholeString)
+{
+    // Two fragments of one face: capitals, then small letters; neither has
+    // a space, so a run with trailing spaces is measured by the current
+    // (last) scaler, also for its underline without those spaces: without
+    // the capitals' pair kerning.
+    const std::vector<uint8_t> lower = PfrLoadSeed("sans_lower");
+    ASSERT_NE(m_space.FFAddFont(2, Mem(lower)), 0u);
+    FFFontDesc_t d = Desc(L"Sans", 40);
+    ASSERT_EQ(m_space.FFSelectFont(&d), 0);
+    const uint16_t av[] = {'A', 'V', 0};
+    int16_t kern[2] = {0, 0};
+    const int32_t byCurrent = T2K_MeasureTextInX(m_space.GetScaler(), av, kern, 2);
+    ASSERT_NE(byCurrent, m_space.FFGetTextExtent(L"AV", 2, nullptr));
+    EXPECT_EQ(m_space.FFGetUnderlineExtent(L"AV  ", 4, nullptr), byCurrent);
+    EXPECT_EQ(m_space.FFGetUnderlineExtent(L"AV", 2, nullptr), m_space.FFGetTextExtent(L"AV", 2, nullptr));
+}
+
+TEST_F(FontSpaceTest, WithoutMemoryThereIsNoWidthAndTheWidthsStay)
+{
+    FFFontDesc_t d = Desc(L"Sans", 40);
+    ASSERT_EQ(m_space.FFSelectFont(&d), 0);
+    int32_t nWidth = -1;
+    CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { nWidth = m_space.FFGetTextExtent(L"HEX", 3, nullptr); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(nWidth, 0);
+
+    FFTextOutInfo_t fit = {};
+    fit.nTextWidth = m_space.FFGetTextExtent(L"HH", 2, nullptr);
+    int32_t dx[2] = {7, 9};
+    T2KLayout layout[2] = {};
+    run = CmCallWithAllocationsFailingAfter(0, [&] { m_space.FFGetTextBestAdvance(L"HH", 2, dx, &fit, layout); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(dx[0], 7);
+    EXPECT_EQ(dx[1], 9);
+}
+
 TEST(FontLayout, ThreePixelsAreSpreadOverTenCharacters)
 {
     T2KCharInfo chars[11] = {};
