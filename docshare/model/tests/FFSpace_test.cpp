@@ -476,6 +476,12 @@ TEST_F(FontSpaceTest, LayoutOfWidthsAlignmentAndFitting)
         EXPECT_NEAR(dx[0] + dx[1], fit.nTextWidth * 100, 200) << h;
         EXPECT_GT(dx[0], h * 30) << h;
     }
+    // No widths to fit: nothing is laid out.
+    FFTextOutInfo_t fit = {};
+    fit.nTextWidth = 50;
+    T2KLayout layout[2] = {};
+    m_space.FFGetTextBestAdvance(L"HH", 2, nullptr, &fit, layout);
+    EXPECT_EQ(layout[0].BestAdvanceWidth16Dot16[0], 0);
 }
 
 TEST_F(FontSpaceTest, TheUnderlineFragmentIsChosenByTheWholeString)
