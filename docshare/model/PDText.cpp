@@ -3,6 +3,7 @@
 // dimming and grey scale, measuring through the font space, and copies of
 // the whole run or a slice of it.
 #include "docshare/model/PDText.h"
+#include "docshare/format/data/PDVector.h"
 
 #include "docshare/common/image/PDColorSpace.h"
 #include "docshare/common/pdcommon/PDMem.h"
@@ -718,3 +719,13 @@ void CPDText::ReplaceText(const wchar_t*, uint32_t, int32_t, CPDWbPage*) {}
 void CPDText::GetTelphoneText(PDUTF16String&) {}
 
 void CPDText::CreateLinkText(const wchar_t*) {}
+
+void CPDVector::SetText(CPDText* p)
+{
+    Set(PD_VEC_TEXT, p);
+}
+
+CPDText* CPDVector::GetText()
+{
+    return dynamic_cast<CPDText*>(m_slots[PD_VEC_TEXT]);
+}

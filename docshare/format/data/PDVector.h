@@ -4,6 +4,8 @@
 
 #include "docshare/format/data/PDPathRegion.h"
 
+class CPDText;
+
 // Kinds of primitive.
 enum PDVectorKind : uint8_t {
     PD_VEC_ARC = 0,
@@ -52,8 +54,8 @@ public:
     void SetPolygon(CPDPolygon* p) { Set(PD_VEC_POLYGON, p); }
     void SetRect(CPDRect* p) { Set(PD_VEC_RECT, p); }
     void SetRects(CPDRects* p) { Set(PD_VEC_RECTS, p); }
-    // A text run (the model's CPDText).
-    void SetText(CPDIDObject* p) { Set(PD_VEC_TEXT, p); }
+    // A text run of the model (defined with the model's text).
+    void SetText(CPDText* p);
 
     CPDArc2* GetArc() { return Get<CPDArc2>(PD_VEC_ARC); }
     CPDBezier* GetBezier() { return Get<CPDBezier>(PD_VEC_BEZIER); }
@@ -68,7 +70,7 @@ public:
     CPDPolygon* GetPolygon() { return Get<CPDPolygon>(PD_VEC_POLYGON); }
     CPDRect* GetRect() { return Get<CPDRect>(PD_VEC_RECT); }
     CPDRects* GetRects() { return Get<CPDRects>(PD_VEC_RECTS); }
-    CPDIDObject* GetText() { return Get<CPDIDObject>(PD_VEC_TEXT); }
+    CPDText* GetText();
 
     bool IsThereArc() const { return m_bType == PD_VEC_ARC; }
     bool IsThereBezier() const { return m_bType == PD_VEC_BEZIER; }

@@ -3,6 +3,7 @@
 #include "docshare/format/data/PDDataObjects.h"
 #include "docshare/object/PDDoc.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDText.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 
 #include "base/tests/OXTestSupport.h"
@@ -16,11 +17,11 @@
 
 namespace {
 
-// A document whose text runs are bare identified objects.
+// A document whose text runs are the model's runs.
 class CTextRunDocument : public CPDDoc {
 public:
     CTextRunDocument() : CPDDoc() {}
-    CPDIDObject* CreateTextObject() override { return new CPDIDObject; }
+    CPDIDObject* CreateTextObject() override { return new CPDText; }
 };
 
 std::string VectorBody(CPDVector& v)
@@ -56,9 +57,15 @@ TEST(PDVector, LineTextAndUnknownKinds)
     ReadVector(back, "00068064008064" "4e");
     EXPECT_TRUE(back.IsThereLine());
     EXPECT_TRUE(back.Compare(&line));
+    // Setting the primitive held again keeps it.
+    line.SetLine(pLine);
+    EXPECT_EQ(line.GetLine(), pLine);
+    EXPECT_EQ(VectorBody(line), "0006806400806" "44e");
 
     CPDVector text;
-    text.SetText(new CPDIDObject);
+    CPDText* pRun = new CPDText;
+    text.SetText(pRun);
+    EXPECT_EQ(text.GetText(), pRun);
     EXPECT_EQ(VectorBody(text), "000d");
     CPDVector textBack;
     ReadVector(textBack, "000d");
