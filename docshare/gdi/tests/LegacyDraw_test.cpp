@@ -418,6 +418,25 @@ TEST_F(LegacyDraw, ShapesOfThePathTable)
               0);
     EXPECT_EQ(Count(white), all);
 
+    // Each allocation of a polygon or a Bezier curve failing in turn:
+    // nothing thrown, 0 or done.
+    const std::vector<tagPDPoint> curve = {Twips(10, 10), Twips(60, 10), Twips(60, 60), Twips(10, 60)};
+    for (uint8_t shape : {11, 13}) {
+        CmFailingSweep sweep;
+        for (int64_t k = 0; !sweep.bComplete && k < 200; ++k) {
+            int rc = -1;
+            sweep.Run(true, k, [&] {
+                rc = DrawPath(&m_hdc, shape, uint16_t(curve.size()), nullptr, curve.data(), 2, 0, 0,
+                              {255, 255, 255}, {0, 0, 0}, 13, pen.get(), red.get());
+            });
+            EXPECT_FALSE(sweep.bThrown) << int(shape) << " allocation " << k;
+            EXPECT_TRUE(rc == 0 || rc == 1) << int(shape) << " allocation " << k;
+            Clear();
+        }
+        EXPECT_TRUE(sweep.bComplete) << int(shape);
+        EXPECT_GT(sweep.nFailures, 0) << int(shape);
+    }
+
     // An ellipse whose pen is refused still gets its outline in the
     // document's foreground colour.
     std::unique_ptr<CPDPen> refused(NewPen(8, 15, {0, 0, 255}, 0));
@@ -467,6 +486,29 @@ TEST_F(LegacyDraw, ClipModeCombinesFigures)
         }
     }
     EXPECT_TRUE(bLeftWhole);
+
+    // No points, or no type bytes: the path region is empty and is still
+    // combined into the clip.
+    const struct {
+        const char* name;
+        uint16_t points;
+        bool bTypes;
+        uint8_t rop2;
+        bool bEmptied;
+    } kEmptyPath[] = {
+        {"no points, replace", 0, true, 0, true},     {"no points, intersect", 0, true, 2, true},
+        {"no points, subtract", 0, true, 4, false},   {"no points, union", 0, false, 1, false},
+        {"no types, replace", 4, false, 0, true},     {"no types, subtract", 4, false, 4, false},
+    };
+    for (const auto& k : kEmptyPath) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(Path(10, once, types, 0x40, 0, nullptr, nullptr), 1);
+        EXPECT_EQ(DrawPath(&m_hdc, 10, k.points, k.bTypes ? types.data() : nullptr, once.data(), 4, 0, 0,
+                           {255, 255, 255}, {0, 0, 0}, k.rop2, nullptr, nullptr),
+                  1);
+        ASSERT_NE(m_target->rgnClip, nullptr);
+        EXPECT_EQ(bool(XEmptyRegion(m_target->rgnClip)), k.bEmptied);
+    }
 }
 
 // A bitmap blit with a negative height covers the rectangle of the positive

@@ -10,6 +10,7 @@
 #include "docshare/gdi/x11/XDraw.h"
 #include "docshare/object/PDResource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -177,26 +178,33 @@ void DrawLines(PathState& s, bool bClose, bool bPointWhenEqual)
         XDrawLine(s.t.dpy, s.t.d, s.t.gc, p[0].x, p[0].y, p[s.n - 1].x, p[s.n - 1].y);
 }
 
-void DrawPolygonShape(PathState& s, uint8_t MixMode, uint8_t FillMode)
+// False when memory runs out.
+bool DrawPolygonShape(PathState& s, uint8_t MixMode, uint8_t FillMode)
 {
     const tagTSBrush* b = s.pMaterial->brush.get();
     if (b && b->style == 4) {
-        std::vector<uint8_t> types(s.n, PT_LINETO);
-        PathCall(s, MixMode, char(s.pathMode), char(FillMode), s.pts, s.n, types.data());
-        return;
+        std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[s.n]);
+        if (!types)
+            return false;
+        std::fill(types.get(), types.get() + s.n, uint8_t(PT_LINETO));
+        PathCall(s, MixMode, char(s.pathMode), char(FillMode), s.pts, s.n, types.get());
+        return true;
     }
     XSetBackground(s.t.dpy, s.t.gc, PixelOf(s.t, s.bg));
     SetFunction(s);
     if (b && b->style != 1) {
         XSetFillRule(s.t.dpy, s.t.gc, s.fillRule ? WindingRule : EvenOddRule);
         XSetForeground(s.t.dpy, s.t.gc, b->hatch == 2 ? PixelOf(s.t, s.bg) : PixelOf(s.t, b->color));
-        std::vector<XPoint> xp(s.n);
+        std::unique_ptr<XPoint[]> xp(new (std::nothrow) XPoint[s.n]);
+        if (!xp)
+            return false;
         for (uint16_t i = 0; i < s.n; ++i)
             xp[i] = {s.pts[i].x, s.pts[i].y};
-        XFillPolygon(s.t.dpy, s.t.d, s.t.gc, xp.data(), s.n, Complex, CoordModeOrigin);
+        XFillPolygon(s.t.dpy, s.t.d, s.t.gc, xp.get(), s.n, Complex, CoordModeOrigin);
     }
     if (s.pen && s.pen->style != 5)
         DrawLines(s, true, false);
+    return true;
 }
 
 // The path's figures (types as stored) as one X region, overlaps cancelling
@@ -310,11 +318,14 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
              tagPDColor FrColor, uint8_t Rop2, CPDPen* pPen, CPDBrush* pBrush)
 {
     PathState s;
-    // The type bytes are read by the stored paths and the clip only; the
-    // other shapes are drawn from their points alone.
-    const bool bReadsTypes = PathMode == 4 || OriginalShape == kShapePath10 || OriginalShape == kShapePath12 ||
-                             OriginalShape == kShapePath15;
-    if (!LegacyTargetOf(pGC, s.t) || PointNumber == 0 || !pControlPoint || (bReadsTypes && !pControlType))
+    if (!LegacyTargetOf(pGC, s.t))
+        return 1;
+    // A clip of no points is an empty path region, combined all the same.
+    if (PathMode == 4 && PointNumber == 0)
+        return ClipPath(s.t, nullptr, 0, pControlType, Rop2);
+    // The type bytes go to the X layer as given: a figure walk without them
+    // finds no figure.
+    if (PointNumber == 0 || !pControlPoint)
         return 1;
     s.bg = XColorOf(BkColor);
     s.fg = XColorOf(FrColor);
@@ -391,12 +402,16 @@ int DrawPath(PDGraphicContext* pGC, uint8_t OriginalShape, uint16_t PointNumber,
             DrawLines(s, false, false);
             break;
         case kShapePolygon:
-            DrawPolygonShape(s, MixMode, FillMode);
+            if (!DrawPolygonShape(s, MixMode, FillMode))
+                return 0;
             break;
         case kShapeBezier: {
-            std::vector<uint8_t> types(PointNumber, PT_BEZIERTO);
+            std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[PointNumber]);
+            if (!types)
+                return 0;
+            std::fill(types.get(), types.get() + PointNumber, uint8_t(PT_BEZIERTO));
             types[0] = PT_MOVETO;
-            PathCall(s, s.mixCode, char(PathMode), char(s.fillRule), s.pts, s.n, types.data());
+            PathCall(s, s.mixCode, char(PathMode), char(s.fillRule), s.pts, s.n, types.get());
             break;
         }
         case kShapePath10:
