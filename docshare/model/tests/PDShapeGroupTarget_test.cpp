@@ -267,6 +267,20 @@ TEST(PDShapeGroupTarget, ShapeRectanglesGrowByMarginRotationAndSkew)
     EXPECT_TRUE(Same(s->GetCurDrawingRectXP(0), {-90, -90, 1090, 1090}));
     s->ResetSkew(3600, 0, nullptr);
     EXPECT_TRUE(Same(s->GetCurDrawingRectXP(1), {-90, -90, 1090, 1090}));
+
+    // Missing points, sizes and rectangles are read as nothing: the origin
+    // or an all-zero rectangle; a turn about no centre leaves the rectangle.
+    const tagPDPoint at = {10, 20};
+    const tagPDSize size = {100, 50};
+    const tagPDRect box = {10, 20, 110, 70};
+    for (const tagPDPoint& c : {Centroid(nullptr, &size), Centroid(&at, nullptr)}) {
+        EXPECT_EQ(c.x, 0);
+        EXPECT_EQ(c.y, 0);
+    }
+    EXPECT_TRUE(Same(RectSkewX(nullptr, 45), {0, 0, 0, 0}));
+    EXPECT_TRUE(Same(RectSkewY(nullptr, 45), {0, 0, 0, 0}));
+    EXPECT_TRUE(Same(RectRotate(nullptr, &at, 30), {0, 0, 0, 0}));
+    EXPECT_TRUE(Same(RectRotate(&box, nullptr, 30), box));
 }
 
 // A freeform of a document of the newer source format (version 100 on)

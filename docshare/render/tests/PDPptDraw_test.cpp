@@ -411,6 +411,8 @@ TEST_F(PDPptDraw, ArrowheadOutlines)
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 19, 1, 1));
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 2, 4, 1));
     EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, &brush, 1, 1, 1));
+    // No brush record to take the colour from: refused, nothing read.
+    EXPECT_EQ(0, StrokeWindowsArrowhead(m_hdc, {0, 0}, {10, 0}, 3, nullptr, 2, 1, 1));
     // Sizes and tips far beyond any drawable (a hostile record): the
     // outline's arithmetic stays within range.
     struct Far {
