@@ -687,14 +687,29 @@ TEST_F(PDSchedule, TextUnitsGetDelayedCopiesOfTheBehaviours)
         r.EffectInformation.TextUnitDelay = 50;
         r.Timing.Speed = -1000;
     });
-    m_pMain->SetPDSequenceStru({2});
+    // A behaviour that starts late: its later copies are held at the last
+    // tick instead of wrapping round to the start.
+    CPDEffect* late = Effect(2);
+    SetInfo(late, [](tagPDEffect& r) {
+        r.EffectInformation.TextUnitEffect = 2;
+        r.EffectInformation.TextUnitDelay = 50;
+    });
+    tagPDAnimationBehavior lateStru = late->GetBehaviorAt(0)->GetPDAnimationBehaviorStru();
+    lateStru.Timing.TriggerDelayTime = 0xFFFFFFFFu - 700;
+    late->GetBehaviorAt(0)->SetPDAnimationBehaviorStru(lateStru);
+    m_pMain->SetPDSequenceStru({3});
     m_pTimeLine->InitializeAnimation();
     ASSERT_EQ(e->GetExtraBehaviorCount(), 4);
     ASSERT_EQ(backwards->GetExtraBehaviorCount(), 4);
     for (int i = 0; i < backwards->GetExtraBehaviorCount(); ++i)
         EXPECT_EQ(backwards->GetExtraBehaviorAt(i)->GetPDAnimationBehaviorStru().Timing.TriggerDelayTime, 0u) << i;
+    ASSERT_EQ(late->GetExtraBehaviorCount(), 4);
+    std::vector<uint32_t> lateDelays;
+    for (int i = 0; i < late->GetExtraBehaviorCount(); ++i)
+        lateDelays.push_back(late->GetExtraBehaviorAt(i)->GetPDAnimationBehaviorStru().Timing.TriggerDelayTime);
+    EXPECT_EQ(lateDelays, (std::vector<uint32_t>{0xFFFFFFFFu - 200, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
     // Each effect splits the text into words.
-    EXPECT_EQ(m_pGroup->m_aSplits, (std::vector<std::pair<int32_t, uint8_t>>{{-1, 2}, {-1, 2}}));
+    EXPECT_EQ(m_pGroup->m_aSplits, (std::vector<std::pair<int32_t, uint8_t>>{{-1, 2}, {-1, 2}, {-1, 2}}));
     EXPECT_TRUE(m_pTimeLine->IsAnimationInitialized());
     m_pTimeLine->InitializeAnimation();
     EXPECT_EQ(e->GetExtraBehaviorCount(), 4) << "once per timeline";
