@@ -294,6 +294,26 @@ TEST_F(Blit, DibTransfers)
     Fill(m_win, 0, 0, 8, 8, 0xFFFFFF);
     EXPECT_EQ(StretchDIBits(win, 3, 4, 2, 1, 0, 0, 2, 1, nib, pInfo4, 0, SRCCOPY), 1);
     EXPECT_EQ(Pixels(m_win, 3, 4, 1, 1)[0] & 0xFFFFFF, 0x102030u);
+    // On the module's output window the DIB reaches its frame buffer too,
+    // drawn over the buffer's picture (the window need not be shown, as
+    // while converting), the context's clip kept in window coordinates:
+    // of the two pixels only the first, inside the clip, arrives.
+    COutputRGB frame(kWindowWidth, kWindowHeight, 32);
+    g_outputRGB = &frame;
+    g_winID = uint32_t(m_win);
+    XRectangle clipRect = {3, 4, 1, 1};
+    XSetClipRectangles(m_dpy, windowGC.m_struXvAsce.gc, 0, 0, &clipRect, 1, Unsorted);
+    EXPECT_EQ(StretchDIBits(win, 3, 4, 2, 1, 0, 0, 2, 1, nib, pInfo4, 0, SRCCOPY), 1);
+    auto framePixel = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, frame.m_pRGBBuffer + size_t(y) * size_t(frame.m_nStride) + size_t(x) * 4, 4);
+        return v & 0xFFFFFF;
+    };
+    EXPECT_EQ(framePixel(3, 4), 0x102030u);
+    EXPECT_EQ(framePixel(4, 4), 0xFFFFFFu) << "outside the clip";
+    g_winID = 0;
+    g_outputRGB = nullptr;
+    XSetClipMask(m_dpy, windowGC.m_struXvAsce.gc, None);
     ReleaseWindowContext(win, windowGC);
 
     const HBITMAP compatible = CreateCompatibleBitmap(hdc, 4, 4);
