@@ -84,10 +84,10 @@ uint8_t CPDFilterEffect::Dissolve(uint16_t nMaskWidth, uint16_t nMaskHeight, uin
     if (C == 0)
         C = 1;
     const uint32_t CW = (W + C - 1) / C, CH = (H + C - 1) / C, N = CW * CH;
-    if (N == 0)
-        return 1;
     if (!PrepareFillFlags(N, fPercent))
         return 0;
+    if (N == 0)
+        return 1;
     std::vector<uint8_t> aRow;
     try {
         aRow.assign(nLineBytes, 0);
@@ -120,10 +120,10 @@ uint8_t CPDFilterEffect::RandomBar(uint16_t nMaskWidth, uint16_t nMaskHeight, ui
         return 0;
     const uint32_t H = nMaskHeight;
     const uint32_t N = nSubType == kBarRows ? nMaskHeight : nMaskWidth;
-    if (N == 0)
-        return 1;
     if (!PrepareFillFlags(N, fPercent))
         return 0;
+    if (N == 0)
+        return 1;
     FillRandomCells(TargetCount(N, fPercent), fPercent, [&](uint32_t n) {
         if (nSubType == kBarRows) {
             std::memset(pMaskBits + size_t(n) * nLineBytes, 0xFF, nLineBytes);

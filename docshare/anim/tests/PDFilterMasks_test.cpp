@@ -322,6 +322,9 @@ TEST(PDRandomMasks, Counts)
             ASSERT_EQ(bits[i] & before[i], before[i]) << i;
         before = bits;
     }
+    // A mask of no cells drops the cells of the earlier size.
+    ASSERT_EQ(filter.Dissolve(0, 480, bits.data(), L, 0.5f), 1);
+    EXPECT_EQ(filter.GetFillFlagCount(), 0u);
     std::fill(bits.begin(), bits.end(), uint8_t(0));
     ASSERT_EQ(filter.Dissolve(640, 480, bits.data(), L, 1.0f), 1);
     EXPECT_EQ(CountBits(bits), 640u * 480u);
@@ -348,6 +351,10 @@ TEST(PDRandomMasks, Counts)
     ASSERT_NE(page.Page()->AddObject(pGroup, PD_OBJSET_SHAPEGROUP, 0), 0u);
     PDAnimObject target = {pGroup, -1, -1, -1, -1};
     filter.Revert(&target);
+    EXPECT_EQ(filter.GetFillFlagCount(), 0u);
+    ASSERT_EQ(filter.RandomBar(100, 5, bars.data(), LineBytes(100), 0.25f), 1);
+    ASSERT_NE(filter.GetFillFlagCount(), 0u);
+    ASSERT_EQ(filter.RandomBar(0, 5, bars.data(), LineBytes(100), 0.5f), 1);
     EXPECT_EQ(filter.GetFillFlagCount(), 0u);
 }
 
