@@ -432,6 +432,15 @@ TEST(PDCheckerBoard, Patterns)
             EXPECT_EQ(Bit(m, 56, 40, y), y % 20 < 5 || y % 20 >= 10) << y;
         }
     }
+    {
+        // Grid rows of 11 on 55 rows: the last column's odd rows start half
+        // a grid row (6) down and run 6 rows, so its last run stops at the
+        // mask's end instead of one row past it.
+        const std::vector<uint8_t> m = Draw({"checker", 25, 0, 64, 55, 0.75f});
+        EXPECT_TRUE(Bit(m, 8, 63, 54));
+        for (int x = 0; x < 64; ++x)
+            EXPECT_FALSE(Bit(m, 8, x, 55)) << x;
+    }
     CPDFilterEffect lone;
     tagPDFilterEffect r = {};
     r.SubType = 9;
