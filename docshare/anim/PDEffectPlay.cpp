@@ -60,7 +60,16 @@ int32_t CPDEffect::GetTotalRepeatCount()
         return m_nTotalRepeatCount;
     const int64_t nOne = GetOneDuration();
     const int64_t nTotal = GetTotalDuration(0);
-    m_nTotalRepeatCount = nOne == 0 ? 0 : static_cast<int32_t>((nTotal + nOne - 1) / nOne);
+    if (nOne == 0) {
+        m_nTotalRepeatCount = 0;
+    } else {
+        // The ceiling of the quotient, whatever the signs (a negative speed
+        // gives a negative pass).
+        int64_t nCount = nTotal / nOne;
+        if (nTotal % nOne != 0 && (nTotal < 0) == (nOne < 0))
+            ++nCount;
+        m_nTotalRepeatCount = static_cast<int32_t>(nCount);
+    }
     return m_nTotalRepeatCount;
 }
 

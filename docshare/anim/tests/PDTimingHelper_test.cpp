@@ -190,4 +190,11 @@ TEST(PDTimingHelper, EffectValuesAreCached)
     backwards.SetPDEffectStru(r);
     EXPECT_EQ(backwards.GetOneDuration(), -2000);
     EXPECT_EQ(backwards.GetTotalDuration(0), -1000);
+    EXPECT_EQ(backwards.GetTotalRepeatCount(), 1) << "the ceiling of 0.5";
+    r.EffectType = 0;
+    CPDEffect backwardsAlone;
+    backwardsAlone.SetPDEffectStru(r);
+    EXPECT_EQ(backwardsAlone.GetOneDuration(), -1000);
+    EXPECT_EQ(backwardsAlone.GetTotalDuration(0), 0);
+    EXPECT_EQ(backwardsAlone.GetTotalRepeatCount(), 0) << "the ceiling of 0";
 }
