@@ -212,7 +212,8 @@ void ResetShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc, 
                              float fXFactor, float fYFactor, uint8_t bScaleDirect, uint8_t bTextAnimFlag,
                              PDPoint* pRefCentroid)
 {
-    if (!pGroup || !pLoc || !pLoc->pShapePosition)
+    // Each way of moving checks the record's arrays itself.
+    if (!pGroup || !pLoc)
         return;
     if (pGroup->IsAnimtingShapeGroup())
         AdjustShapeGroupLocation(pGroup, pLoc, nXOffset, nYOffset, fXFactor, fYFactor, bScaleDirect, bTextAnimFlag,

@@ -474,6 +474,30 @@ TEST_F(PDPptGroupMotionTest, GroupPlacedAtANewPositionAndSize)
     PDShapeGroupLocation none = {};
     EXPECT_EQ(1, RestoreShapeGroupLocation(&m_group, &none));
     EXPECT_EQ(now, Geometry());
+    // Nor is a record of items without their arrays read: nothing moves.
+    none.nShapeNum = 2;
+    none.struShapeGroupSize = {2000, 1200};
+    PDPoint newPos = {10, 10};
+    PDSize newSize = {100, 100};
+    const std::vector<void (*)(CPDShapeGroup*, PDShapeGroupLocation*, PDPoint*, PDSize*)> kMoves = {
+        [](CPDShapeGroup* g, PDShapeGroupLocation* l, PDPoint* p, PDSize* sz) { ResetShapeGroupLocation(g, l, p, sz); },
+        [](CPDShapeGroup* g, PDShapeGroupLocation* l, PDPoint*, PDSize*) {
+            ResetShapeGroupLocation(g, l, 5, 5, 2.0f, 2.0f, 0, 0, nullptr);
+        },
+        [](CPDShapeGroup* g, PDShapeGroupLocation* l, PDPoint*, PDSize*) {
+            AdjustShapeGroupLocation(g, l, 5, 5, 2.0f, 2.0f, 0, 0, nullptr);
+        },
+        [](CPDShapeGroup* g, PDShapeGroupLocation* l, PDPoint*, PDSize*) {
+            AdjustShapeLocation(g, l, 5, 5, 2.0f, 2.0f, 0, nullptr);
+        },
+        [](CPDShapeGroup* g, PDShapeGroupLocation* l, PDPoint*, PDSize*) {
+            AdjustTextLocation(g, l, 5, 5, 2.0f, 2.0f, 0, 1, nullptr);
+        },
+    };
+    for (size_t i = 0; i < kMoves.size(); ++i) {
+        kMoves[i](&m_group, &none, &newPos, &newSize);
+        EXPECT_EQ(now, Geometry()) << i;
+    }
 }
 
 }  // namespace
