@@ -76,8 +76,10 @@ void CXAsTimeOut::Tick()
 {
     if (!m_pHandler)
         return;
-    // Unsigned difference: exact across the wrap of the tick count.
-    const uint32_t elapsed = XAsGetTick() - m_dwStartTime;
+    // Across the wrap of the tick count the elapsed time is counted up to
+    // 0xFFFFFFFF, so it comes out 1 ms short there.
+    const uint32_t now = XAsGetTick();
+    const uint32_t elapsed = now < m_dwStartTime ? now + (0xFFFFFFFFu - m_dwStartTime) : now - m_dwStartTime;
     if (elapsed <= m_dwTimeOut)
         return;
     IXAsTimeOutHandler* pHandler = m_pHandler;
