@@ -128,7 +128,7 @@ void CPDTimeLine::FinishAnimation()
 
 uint32_t CPDTimeLine::ExtractOffScreeBitMap()
 {
-    if (!m_hOffscreenGC || !m_hOffscreenBitmap)
+    if (!m_hOffscreenGC)
         return 0;
     g_pOps->SelectGCObject(&m_hOffscreenGC, m_hSavedOsBitmap);
     return m_hOffscreenBitmap;
@@ -166,11 +166,10 @@ std::vector<PDAnimObject*> CPDTimeLine::GetAnimObjectList() const
 
 void CPDTimeLine::InitializeDrawingObjects(const std::vector<IPDPageShapeGroup*>& aGroups)
 {
+    // A missing group keeps its place, so the others keep the page's indexes.
     m_aDrawingObjects.clear();
-    for (IPDPageShapeGroup* g : aGroups) {
-        if (g)
-            m_aDrawingObjects.push_back(g->GetPageObject());
-    }
+    for (IPDPageShapeGroup* g : aGroups)
+        m_aDrawingObjects.push_back(g ? g->GetPageObject() : nullptr);
 }
 
 // ---------------------------------------------------------------- copies

@@ -331,6 +331,12 @@ TEST_F(PDCompose, NothingIsMadeWithoutViewOrBackground)
     t.RestoreDisplay();
     EXPECT_TRUE(g_aCopies.empty()) << "no frame without both backgrounds";
     EXPECT_EQ(t.GetDirtyRectCount(), 1) << "the rectangle waits for a frame that can be composed";
+    // Without a frame bitmap a bitmap lent to the off-screen context is still taken back.
+    ASSERT_NE(*t.GetOffscreenGC(), 0u);
+    t.RestoreOffScreeBitMap(777);
+    ASSERT_EQ(Selected(*t.GetOffscreenGC()), 777u);
+    EXPECT_EQ(t.ExtractOffScreeBitMap(), 0u);
+    EXPECT_NE(Selected(*t.GetOffscreenGC()), 777u);
     t.FinishAnimation();
 }
 
@@ -513,6 +519,14 @@ TEST_F(PDCompose, AnimatedPartsAndTheGroupsAboveThem)
     m_timeline.DrawAllAnimObjects();
     EXPECT_EQ(Drawn(), (std::vector<std::string>{"text static @102", "text part 1 @102", "text part 0 @102",
                                                  "shape part -3 @102", "glass whole @102", "near whole @102"}));
+
+    // A missing group keeps its place: the one after it is no lowest group.
+    Groups({nullptr, &text, &shape});
+    EXPECT_EQ(m_timeline.GetDrawingObjectCount(), 3);
+    g_aLog.clear();
+    m_timeline.DrawAllAnimObjects();
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"text static @102", "text part 1 @102", "text part 0 @102",
+                                                 "shape part -3 @102"}));
 }
 
 // The working background: the real one, then every group from the first
