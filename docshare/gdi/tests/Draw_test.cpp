@@ -317,6 +317,34 @@ TEST_F(Draw, BrushSetUpsLeaveNoPixmapBehind)
     }
 }
 
+// Undoing a brush puts back the solid fill only for the styles whose set-up
+// changed it; no brush or no pen leaves the GC alone.
+TEST_F(Draw, UndoingABrushRestoresOnlyWhatItsSetUpChanged)
+{
+    GC gc = m_target->gc;
+    struct Case {
+        uint8_t style;
+        int fillAfter;
+    } const kCases[] = {{0, FillStippled}, {1, FillSolid}, {3, FillSolid}, {4, FillSolid}, {5, FillStippled},
+                        {9, FillStippled}};
+    for (const Case& c : kCases) {
+        XSetFillStyle(m_dpy, gc, FillStippled);
+        const tagTSBrush brush = {0, 0, c.style, 0, {0, 0, 0}, {0}};
+        EXPECT_EQ(XDestroyTsBrush(m_dpy, gc, &brush, 1), 0) << int(c.style);
+        XGCValues v;
+        ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCFillStyle, &v));
+        EXPECT_EQ(v.fill_style, c.fillAfter) << int(c.style);
+    }
+    XSetFillStyle(m_dpy, gc, FillStippled);
+    EXPECT_EQ(XDestroyTsBrush(m_dpy, gc, nullptr, 1), 0);
+    XSetForeground(m_dpy, gc, Pixel(1, 2, 3));
+    EXPECT_EQ(XSetLineAttr(m_dpy, gc, &m_target->palDefault, nullptr, 2), 1);
+    XGCValues v;
+    ASSERT_TRUE(XGetGCValues(m_dpy, gc, GCFillStyle | GCForeground, &v));
+    EXPECT_EQ(v.fill_style, FillStippled);
+    EXPECT_EQ(v.foreground, Pixel(1, 2, 3));
+}
+
 TEST(PathFlattening, FiguresAndPoints)
 {
     // Move, three Bezier points, a closing line: 1 + 10 + 1 + 1 points.

@@ -204,7 +204,8 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
 
 int XDestroyTsBrush(Display* display, GC gc, const tagTSBrush* brush, uint8_t)
 {
-    if (brush && brush->style != 0)
+    // Only the styles whose set-up changed the fill style are undone.
+    if (brush && brush->style >= 1 && brush->style <= 4)
         XSetFillStyle(display, gc, FillSolid);
     return 0;
 }
