@@ -4,6 +4,7 @@
 #include "docshare/model/PDTextAnimParts.h"
 #include "docshare/model/PDTextObjects.h"
 
+#include "docshare/model/PDAnimGeometry.h"
 #include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
@@ -147,11 +148,20 @@ PDPoint CPDTextBox::GetOrgPosition(CPDWbPage* pPage)
 
 PDSize CPDTextBox::GetOrgSize()
 {
+    // The first paragraph sets the rectangle (all zero when it is missing);
+    // every further one widens it, from a zero start too.
     CPDWbPage* const pNoPage = nullptr;
     PDRect r = {};
-    for (CPDParagraph* p : BoundParagraphs())
-        if (p)
-            PDGrowBounds(r, p->GetOrgPosition(pNoPage), p->GetOrgSize());
+    bool bFirst = true;
+    for (CPDParagraph* p : BoundParagraphs()) {
+        if (p) {
+            const PDPoint at = p->GetOrgPosition(pNoPage);
+            const PDSize size = p->GetOrgSize();
+            const PDRect q = {at.x, at.y, at.x + size.width, at.y + size.height};
+            r = bFirst ? q : RectOr(r, q);
+        }
+        bFirst = false;
+    }
     return {r.right - r.left, r.bottom - r.top};
 }
 

@@ -1002,6 +1002,18 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     EXPECT_TRUE(RectEqual(empty.group->GetCurDrawingRectWithOrgRotation(),
                           empty.shape->GetCurDrawingRectWithOrgRotation()));
     EXPECT_EQ(empty.group->GetOrgAnimCenter().x, empty.shape->GetOrgAnimCenter().x);
+
+    // A first paragraph of no text sets the box's rectangle at (0, 0) all
+    // the same: the box reaches from there to the end of the second.
+    TextPage emptyFirst({{}, {{L"ab"}}});
+    CPDParagraph* pSecond = emptyFirst.Paragraph(1);
+    ASSERT_NE(pSecond, nullptr);
+    const PDPoint at = pSecond->GetOrgPosition(static_cast<CPDWbPage*>(nullptr));
+    const PDSize size = pSecond->GetOrgSize();
+    ASSERT_GT(at.x, 0);
+    const PDSize boxSize = emptyFirst.box->GetOrgSize();
+    EXPECT_EQ(boxSize.width, at.x + size.width);
+    EXPECT_EQ(boxSize.height, at.y + size.height);
 }
 
 TEST(PDTextTarget, MasksAreOwnedByTheirLevel)
