@@ -611,6 +611,24 @@ TEST_F(LegacyDraw, PatternBitmapOfTheShownDocument)
     EXPECT_EQ(At(49, 49), ink);
     EXPECT_EQ(At(50, 49), Pixel(255, 255, 255));
     EXPECT_EQ(Count(ink), 40u * 30u);
+
+    // A pattern the X layer cannot make still fills an ellipse or a pie,
+    // with what the GC holds.
+    CPDBitmap odd;
+    SetBlack2x2(&odd);
+    tagPDBitmap oddRec = odd.GetPDBitmapStru();
+    oddRec.BitmapBitCount = 2;
+    odd.SetPDBitmapStru(oddRec);
+    m_drawApp.m_objects[0x1234] = &odd;
+    for (uint8_t shape : {1, 2}) {
+        SCOPED_TRACE(int(shape));
+        Clear();
+        EXPECT_EQ(Path(shape, {Twips(10, 10), Twips(110, 110), Twips(60, 10), Twips(10, 60)}, {}, 0x20, 13, nullptr,
+                       pattern.get()),
+                  1);
+        EXPECT_NE(At(40, 40), Pixel(255, 255, 255));
+    }
+    m_drawApp.m_objects.clear();
 }
 
 }  // namespace

@@ -104,12 +104,17 @@ void PathCall(PathState& s, uint8_t mix, char drawMode, char fillMode, const tag
                      m.height, m.bitsPerPixel, m.Table(), m.bits, n, pts, types, 1, s.pRects);
 }
 
-// Brush set up on the GC for an arc fill; false when it cannot be.
+// Brush set up on the GC for an arc fill; false when there is no X brush.
+// A brush whose stipple or pattern cannot be made still fills, with what
+// the GC holds.
 bool FillSetUp(PathState& s)
 {
     const PDXBrushMaterial& m = *s.pMaterial;
-    return m.brush && XCreateTsBrush(s.t.dpy, s.t.d, s.t.gc, s.t.pal, s.bg, s.fg, m.brush.get(), m.width, m.height,
-                                     m.bitsPerPixel, m.Table(), m.bits) == 0;
+    if (!m.brush)
+        return false;
+    XCreateTsBrush(s.t.dpy, s.t.d, s.t.gc, s.t.pal, s.bg, s.fg, m.brush.get(), m.width, m.height, m.bitsPerPixel,
+                   m.Table(), m.bits);
+    return true;
 }
 
 void FillTearDown(PathState& s)
