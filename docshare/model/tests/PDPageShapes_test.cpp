@@ -285,6 +285,11 @@ TEST_F(PDPageShapesTest, APageNotShownDimsAGroupWithItsOwnTextBox)
     EXPECT_TRUE(pBox->IsDimed());
     other.RestorePreviousShapeGroup(pSecond);
     EXPECT_FALSE(pBox->IsDimed());
+
+    // A text-box ID that names an object of another kind finds no text box.
+    const DWORD dwFill = FillFormat({1, 2, 3});
+    CPDShapeGroup* pWrong = Group({300, 2400}, {600, 600}, dwFill, dwFill, 3);
+    EXPECT_EQ(nullptr, pWrong->GetShapeItemAt(0)->pShape->GetCPDTextBox(pShown));
 }
 
 // A group hidden after its animation hides what each of its steps built as
