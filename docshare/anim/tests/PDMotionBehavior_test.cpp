@@ -174,6 +174,16 @@ TEST_F(PDMotionBehavior, RedrawnRectangle)
     EXPECT_EQ(other.Animate(0.5f, &kSlide, &m_timeLine, &none), 0);
     EXPECT_EQ(m_timeLine.GetDirtyRectCount(), 1);
     EXPECT_EQ(other.Animate(0.5f, &kSlide, &m_timeLine, nullptr), 0);
+
+    // Without a timeline the target moves and no rectangle is given; without
+    // the slide's rectangle nothing moves.
+    CPDMotionEffect alone;
+    alone.SetPDMotionEffectStru(Straight(10000, 0));
+    const PDPoint before = m_pGroup->m_ptPos;
+    EXPECT_EQ(alone.Animate(0.5f, nullptr, &m_timeLine, &m_target), 1);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, before.x);
+    EXPECT_EQ(alone.Animate(0.5f, &kSlide, nullptr, &m_target), 1);
+    EXPECT_NE(m_pGroup->m_ptPos.x, before.x);
 }
 
 // Two points: the point part of the way along, each coordinate plus 0.5
@@ -266,6 +276,16 @@ TEST_F(PDMotionBehavior, BezierPath)
     ASSERT_EQ(after.GetPolyline().size(), aLine.size());
     EXPECT_EQ(after.GetPolyline().front().x, 0);
     EXPECT_EQ(after.GetPolyline().front().y, 0);
+    // A curve after a point passed over goes on from the polyline's last
+    // point: each length is that of the segment it stands for.
+    CPDMotionEffect joined;
+    SetPath(joined, {{0, 0}, {500, 0}, {500, 1000}, {1000, 1000}, {1000, 0}}, {0, 3, 1, 1, 1});
+    ASSERT_EQ(joined.FitPathToPolyline(), 1);
+    const std::vector<PDPoint16>& aJoined = joined.GetPolyline();
+    double fSum = 0;
+    for (size_t i = 1; i < aJoined.size(); ++i)
+        fSum += std::hypot(double(aJoined[i].x) - aJoined[i - 1].x, double(aJoined[i].y) - aJoined[i - 1].y);
+    EXPECT_NEAR(joined.GetPolylineLength(), fSum, 1.0);
 }
 
 // A curve kind without a point before it or two after it joins the path by
