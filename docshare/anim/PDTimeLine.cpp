@@ -47,13 +47,6 @@ uint32_t RegisterOn(CPDWbPage* pPage, CPDIDObject* pObject)
 
 }  // namespace
 
-bool PDAnimEventCarriesContext(uint8_t nEventType)
-{
-    return nEventType == PD_ANIM_EVENT_STEP_FORWARD || nEventType == PD_ANIM_EVENT_STEP_BACK ||
-           nEventType == PD_ANIM_EVENT_TRIGGER || nEventType == PD_ANIM_EVENT_RESTORED ||
-           nEventType == PD_ANIM_EVENT_EFFECT_STATUS || nEventType == PD_ANIM_EVENT_IGNORED;
-}
-
 CPDIDObject* CPDAnimObjectMakers::MakeObject(uint16_t nObjectType)
 {
     switch (nObjectType) {
@@ -433,8 +426,7 @@ bool CPDTimeLine::OnAnimEventSend(uint8_t nEventType, const CPDAnimContext* pAni
 {
     if (!m_pCPDWbPage)
         return false;
-    m_pCPDWbPage->OnAnimEventSend(nEventType, PDAnimEventCarriesContext(nEventType) ? pAnimContext : nullptr,
-                                  nParam);
+    m_pCPDWbPage->OnAnimEventSend(nEventType, pAnimContext, nParam);
     return false;
 }
 

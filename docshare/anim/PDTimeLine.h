@@ -37,7 +37,6 @@ constexpr uint8_t PD_ANIM_EVENT_EFFECT_STATUS = 134;
 // Carries a context but is ignored where it arrives.
 constexpr uint8_t PD_ANIM_EVENT_IGNORED = 135;
 constexpr uint8_t PD_ANIM_EVENT_FLUSHED = 136;
-bool PDAnimEventCarriesContext(uint8_t nEventType);
 
 // Record types of CPDTimeLine::RecordEffectStatus.
 constexpr uint8_t PD_RECORD_ADD = 1;

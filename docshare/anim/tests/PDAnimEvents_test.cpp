@@ -499,7 +499,7 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
 }
 
 // The presenter's steps reach the document's views as animation events of
-// the page, with the context for the events that carry one; another side,
+// the page, with the context they are given; another side,
 // a document whose header hides animations, or one with animations off,
 // sends nothing.
 TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
@@ -533,6 +533,8 @@ TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
         m_pTimeLine->OnForwardOne(&m_rc);
         m_pTimeLine->OnShapeTrigger(&m_rc, s);
         m_pTimeLine->OnFlushAll(&m_rc);
+        // An event of any type is handed on with the context given.
+        m_pTimeLine->OnAnimEventSend(PD_ANIM_EVENT_FLUSHED, m_pTimeLine->GetAnimContext(), 7);
         doc.RemoveView(&view);
         if (!c.bSent) {
             EXPECT_TRUE(view.records.empty());
@@ -545,7 +547,8 @@ TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
                                                             {PD_ANIM_EVENT_TRIGGER, 0, 1, 1},
                                                             {PD_ANIM_EVENT_FLUSHED, 0, 0, 0},
                                                             {PD_ANIM_EVENT_EFFECT_STATUS, 0, 0, 1},
-                                                            {PD_ANIM_EVENT_EFFECT_STATUS, 0, 0, 1}}))
+                                                            {PD_ANIM_EVENT_EFFECT_STATUS, 0, 0, 1},
+                                                            {PD_ANIM_EVENT_FLUSHED, 0, 7, 1}}))
             << "the flushed effect's finish is told, then the flush's end";
     }
 }
