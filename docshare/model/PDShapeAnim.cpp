@@ -317,16 +317,22 @@ bool CPDShape::IsTinyForXP() const
 void CPDShapeAutoPolyline::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                                   CPDWbPage* pPage)
 {
-    if (!bCrudeShow && IsTinyForXP())
+    // The properties are saved before the size decides whether to draw.
+    if (!bCrudeShow && IsTinyForXP()) {
+        SaveProperties();
         return;
+    }
     CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
 }
 
 void CPDShapeAutoFreeform::DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject,
                                   CPDWbPage* pPage)
 {
-    if (!bCrudeShow && IsTinyForXP())
+    // The properties are saved before the size decides whether to draw.
+    if (!bCrudeShow && IsTinyForXP()) {
+        SaveProperties();
         return;
+    }
     CPDShape::DrawXP(pGC, pt, bCrudeShow, pAnimObject, pPage);
 }
 

@@ -697,6 +697,7 @@ TEST(PDShape, ExtendedShadowJoinsTheOutlineOfTheMovedBox)
 
 // While animating, freeforms and lines under 30 twips both ways are not
 // drawn (flipped ones by their size), unless drawn crude; other kinds are.
+// Each still saves its properties first.
 TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
 {
     PDShapePage page(99);
@@ -721,6 +722,8 @@ TEST(PDShape, TinyLinesAndFreeformsVanishWhileAnimating)
         ASSERT_TRUE(pGroup->AddShapeItem(Item(c.pShape, 0, 0)));
     }
     pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+    for (const Case& c : kCases)
+        EXPECT_TRUE(c.pShape->IsPropertiesSaved()) << c.name << ": saved before the size is looked at";
     std::vector<std::string> drawn;
     for (const PDPPTCall& call : rec.calls)
         drawn.push_back(call.name + " " + std::to_string(call.size.width) + "x" + std::to_string(call.size.height));
