@@ -7,7 +7,10 @@
 #include "docshare/render/PDPptEntryEffect.h"
 #include "docshare/render/PDPptMath.h"
 
+#include "docshare/model/PDDocument.h"
+#include "docshare/model/PDModelContext.h"
 #include "docshare/model/PDTextObjects.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/format/text/PDTextPlacement.h"
 
 #include <algorithm>
@@ -25,6 +28,18 @@ int32_t Nearest16(double v) { return Cut16(int64_t(PDPptRound(v))); }
 CPDTextBox* TextBoxOf(CPDShape* pShape)
 {
     return pShape->GetTextBoxID() != kNoTextBox ? pShape->GetCPDTextBox(nullptr) : nullptr;
+}
+
+// The text box of the shape's ID on the document's current page, looked up
+// afresh (not the box the shape holds) and only when that object is a text
+// box.
+CPDTextBox* CurrentPageTextBox(CPDShape* pShape)
+{
+    if (pShape->GetTextBoxID() == kNoTextBox)
+        return nullptr;
+    CPDDocument* pDoc = PDModelDoc(pShape->GetPDDocument());
+    CPDWbPage* pPage = pDoc ? pDoc->GetCurrentPage() : nullptr;
+    return pPage ? dynamic_cast<CPDTextBox*>(pPage->GetObjectByIDandType(pShape->GetTextBoxID(), 90)) : nullptr;
 }
 
 // The items the record and the group both have.
@@ -173,7 +188,7 @@ uint8_t SaveShapeGroupLocation(CPDShapeGroup* pGroup, PDShapeGroupLocation* pLoc
         pLoc->pShapePosition[i] = pItem->ShapePosition;
         if (pItem->pShape) {
             pLoc->pShapeSize[i] = pItem->pShape->GetShapeSize();
-            if (CPDTextBox* pBox = TextBoxOf(pItem->pShape))
+            if (CPDTextBox* pBox = CurrentPageTextBox(pItem->pShape))
                 pBox->SaveTextLocation();
         }
     }

@@ -2,11 +2,18 @@
 // flags by code and by the group's number of child steps.
 #include <gtest/gtest.h>
 
+#include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/model/PDDocument.h"
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDShapeGroupAnimation.h"
+#include "docshare/model/PDText.h"
+#include "docshare/model/PDTextObjects.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDObjectTable.h"
 #include "docshare/render/PDPptEntryEffect.h"
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -425,6 +432,62 @@ TEST_F(PDPptGroupMotionTest, GroupPlacementByAnchor)
         ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
         EXPECT_EQ(saved, Geometry());
     }
+}
+
+// Saving the group's geometry saves the text box of the shape's ID on the
+// document's current page, not a box the shape still holds from another
+// page.
+TEST_F(PDPptGroupMotionTest, SaveTakesTheTextBoxOfTheCurrentPage)
+{
+    CPDDocument doc;
+    CPDWbPage other(&doc);
+    auto* pCurrent = new CPDWbPage(&doc);
+    doc.SetCurrentPage(pCurrent, 0);
+    CPDShapeAutoBoxedShape& shape = *m_shapes[0];
+    shape.SetPDDocument(&doc);
+
+    // A box on the other page, held by the shape.
+    PDShape rec = shape.GetPDShapeStru();
+    rec.TextBox = other.AddObject(new CPDTextBox, PD_OBJSET_SHAPE, 0);
+    shape.SetPDShapeStru(rec);
+    ASSERT_NE(nullptr, shape.GetCPDTextBox(&other));
+
+    // A box of one text at (100, 200) on the current page, named by the
+    // shape's ID from now on.
+    auto* pText = new CPDText;
+    PDText text = pText->GetPDTextStru();
+    text.Position = {100, 200};
+    pText->SetPDTextStru(text);
+    const tagPDTextRun run = {0, 1, {}, pCurrent->AddObject(pText, PD_OBJSET_SHAPE, 0)};
+    auto* pPara = new CPDParagraph;
+    pPara->SetPDDocument(&doc);
+    tagPDParagraph para = {};
+    para.ParagraphFormat.BulletFormat.Picture = 0xFFFFFFFF;
+    para.TextRunNum = 1;
+    pPara->SetPDParagraphStru(para);
+    pPara->SetExtraData(&run, 1, nullptr, 0);
+    const DWORD dwPara = pCurrent->AddObject(pPara, PD_OBJSET_SHAPE, 0);
+    auto* pBox = new CPDTextBox;
+    pBox->SetPDDocument(&doc);
+    tagPDTextBox box = {};
+    box.ParagraphNum = 1;
+    pBox->SetPDTextBoxStru(box);
+    auto* pIds = static_cast<unsigned char*>(PDAllocMem(4));
+    std::memcpy(pIds, &dwPara, 4);
+    pBox->SetExtraData(pIds, 4);
+    rec.TextBox = pCurrent->AddObject(pBox, PD_OBJSET_SHAPE, 0);
+    shape.SetPDShapeStru(rec);
+    pBox->SetPrintingShape(m_shapes[1].get(), pCurrent);
+
+    PDShapeGroupLocation loc = {};
+    ASSERT_EQ(1, SaveShapeGroupLocation(&m_group, &loc));
+    text.Position = {7, 7};
+    pText->SetPDTextStru(text);
+    pBox->RestoreTextLocation();
+    EXPECT_EQ(100, pText->GetPDTextStru().Position.x);
+    EXPECT_EQ(200, pText->GetPDTextStru().Position.y);
+    ASSERT_EQ(1, RestoreShapeGroupLocation(&m_group, &loc));
+    shape.SetPDDocument(nullptr);
 }
 
 // A new position and size for the whole group, relative to the saved one.
