@@ -720,6 +720,14 @@ void CPDText::GetTelphoneText(PDUTF16String&) {}
 
 void CPDText::CreateLinkText(const wchar_t*) {}
 
+namespace {
+
+// A vector read with a text kind holds a new run of this text.
+const bool g_bVectorTextMaker =
+    (CPDVector::SetTextMaker([]() -> CPDObject* { return new (std::nothrow) CPDText; }), true);
+
+} // namespace
+
 void CPDVector::SetText(CPDText* p)
 {
     Set(PD_VEC_TEXT, p);

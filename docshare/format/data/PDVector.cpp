@@ -39,7 +39,15 @@ const KindOps& Ops(uint8_t nKind)
     return kOps[nKind];
 }
 
+// How a new text run is made, named by the model's text.
+CPDObject* (*g_pfnMakeText)() = nullptr;
+
 } // namespace
+
+void CPDVector::SetTextMaker(CPDObject* (*pfnMake)())
+{
+    g_pfnMakeText = pfnMake;
+}
 
 void CPDVector::Set(uint8_t nKind, CPDObject* p)
 {
@@ -84,7 +92,7 @@ void CPDVector::ReadBody(CPDArchive& ar, CPDDoc& oDoc)
         if (m_slots[m_bType])
             Ops(m_bType).pfnRead(m_slots[m_bType], ar, oDoc);
     } else if (m_bType == PD_VEC_TEXT) {
-        m_slots[PD_VEC_TEXT] = oDoc.CreateTextObject();
+        m_slots[PD_VEC_TEXT] = g_pfnMakeText ? g_pfnMakeText() : oDoc.CreateTextObject();
     }
 }
 

@@ -56,6 +56,9 @@ public:
     void SetRects(CPDRects* p) { Set(PD_VEC_RECTS, p); }
     // A text run of the model (defined with the model's text).
     void SetText(CPDText* p);
+    // The model's text names here how a new run is made; a text kind read
+    // holds a new run from it (the document's own maker where none is named).
+    static void SetTextMaker(CPDObject* (*pfnMake)());
 
     CPDArc2* GetArc() { return Get<CPDArc2>(PD_VEC_ARC); }
     CPDBezier* GetBezier() { return Get<CPDBezier>(PD_VEC_BEZIER); }

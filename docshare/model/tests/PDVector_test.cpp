@@ -17,13 +17,6 @@
 
 namespace {
 
-// A document whose text runs are the model's runs.
-class CTextRunDocument : public CPDDoc {
-public:
-    CTextRunDocument() : CPDDoc() {}
-    CPDIDObject* CreateTextObject() override { return new CPDText; }
-};
-
 std::string VectorBody(CPDVector& v)
 {
     CPDDoc doc;
@@ -38,7 +31,8 @@ void ReadVector(CPDVector& v, const std::string& hex)
 {
     std::vector<uint8_t> bytes = OXTestUnhex(hex);
     CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
-    CTextRunDocument doc;
+    // A bare document makes no text runs of its own.
+    CPDDoc doc;
     v.Do_Read(ar, doc, static_cast<DWORD>(bytes.size()), nullptr);
     EXPECT_EQ(ar.Tell(), static_cast<int32_t>(bytes.size())) << hex;
 }
