@@ -23,12 +23,7 @@ PFN_GdipGraphicsClear gfGdipGraphicsClear;
 
 namespace {
 
-constexpr char kDefaultLibName[] = "libgdiplus.so";
-std::string& LibName()
-{
-    static std::string s_name = kDefaultLibName;
-    return s_name;
-}
+constexpr char kLibName[] = "libgdiplus.so";
 
 typedef GpStatus (*PFN_GdiplusStartup)(uintptr_t* token, const void* input, void* output);
 typedef void (*PFN_GdiplusShutdown)(uintptr_t token);
@@ -46,16 +41,13 @@ void TraceLoadError(const char* lpszPrefix)
 // system loader's search applies only when nothing of that name stands there.
 std::string LibPath()
 {
-    const std::string name = LibName();
-    if (name.find('/') == std::string::npos) {
-        char achDir[kDvPathSize];
-        PDTorvaModulePathName(achDir, sizeof(achDir));
-        const std::string beside = std::string(achDir) + name;
-        if (achDir[0] && beside.size() < size_t(kDvPathSize) && access(beside.c_str(), F_OK) == 0)
-            return beside;
-    }
+    char achDir[kDvPathSize];
+    PDTorvaModulePathName(achDir, sizeof(achDir));
+    const std::string beside = std::string(achDir) + kLibName;
+    if (achDir[0] && beside.size() < size_t(kDvPathSize) && access(beside.c_str(), F_OK) == 0)
+        return beside;
     char achPath[kDvPathSize];
-    DvGetDllFilePath(name.c_str(), achPath, sizeof(achPath));
+    DvGetDllFilePath(kLibName, achPath, sizeof(achPath));
     return achPath;
 }
 
@@ -63,12 +55,7 @@ std::string LibPath()
 
 const char* PDGdipLibName()
 {
-    return LibName().c_str();
-}
-
-void PDGdipSetLibName(const char* lpszName)
-{
-    LibName() = lpszName ? lpszName : kDefaultLibName;
+    return kLibName;
 }
 
 PDGdipLib::PDGdipLib()

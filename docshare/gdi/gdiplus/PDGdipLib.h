@@ -35,8 +35,5 @@ public:
     PDGdipPango* m_pPangoModule = nullptr;
 };
 
-// The file name the loader opens, "libgdiplus.so" unless a test set another
-// (one that is nowhere on the search path stands for a missing library); a
-// name with a "/" is opened as it is.
+// The file name the loader opens, "libgdiplus.so".
 const char* PDGdipLibName();
-void PDGdipSetLibName(const char* lpszName);

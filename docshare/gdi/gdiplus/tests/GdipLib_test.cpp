@@ -42,30 +42,14 @@ size_t CountOf(const std::string& text, const std::string& needle)
     return n;
 }
 
-size_t LoadErrorLines()
-{
-    static const char kLine[] = "PD_GDIPLUS_MODULE_NAME error=";
-    return CountOf(PDTestModuleTrace(), OXTestHex(kLine, sizeof(kLine) - 1));
-}
+class GdipLibNoDisplay : public ::testing::Test {};
 
-class GdipLibNoDisplay : public ::testing::Test {
-protected:
-    void TearDown() override { PDGdipSetLibName(nullptr); }
-};
-
+// With no library held (none was loaded, or the loader closed it) every
+// slot is empty and the wrappers make no object and fail their calls.
 TEST_F(GdipLibNoDisplay, MissingLibraryLeavesEveryWrapperWithoutObject)
 {
-    PDGdipSetLibName("libgdiplus-not-installed.so");
-    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
-    EXPECT_EQ(nullptr, lib->m_pPangoModule);
-    EXPECT_EQ(nullptr, lib->GetHandle());
-    EXPECT_EQ(nullptr, lib->GetHandle());
-    EXPECT_EQ(0u, lib->m_uFlag);
-    // One line at construction and one per GetHandle (the test program's
-    // trace file is its own).
-    EXPECT_EQ(3u, LoadErrorLines());
     for (void* slot : gfGDIPLUSTable)
-        EXPECT_EQ(nullptr, slot);
+        ASSERT_EQ(nullptr, slot);
 
     PDGdipGraphics g;
     PDGdipPen pen(ARGB(0xFF0000FF), 2.0f);
@@ -109,54 +93,35 @@ TEST_F(GdipLibNoDisplay, MissingLibraryLeavesEveryWrapperWithoutObject)
     EXPECT_EQ(&hdc, object.m_pGC);
 }
 
-// A library that loads and refuses to start: loaded, the table empty, and
-// every GetHandle tries the start again; destroying the loader stops it with
-// the token of the start.
-TEST_F(GdipLibNoDisplay, LibraryThatDoesNotStartIsTriedAgain)
+// What the loader holds when the file beside its module is no library (as
+// good as none: no handle, nothing started, no text helper, every later
+// GetHandle tries again and finds none), a library that loads and refuses
+// to start (kept; the table empty; every GetHandle tries the start again;
+// the close stops it once with the token of the start), or the
+// distribution's library (kept, without the additions, so that the text
+// helper has no layout).
+TEST(GdipLibPlacement, LoaderHoldsWhatStandsBesideItsModule)
 {
-    PDGdipSetLibName(GDIP_FAILING_LIB);
-    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
-    void* handle = lib->m_hGdiPlusLib;
-    ASSERT_NE(nullptr, handle);
-    ASSERT_NE(nullptr, lib->m_pPangoModule);
-    EXPECT_EQ(nullptr, lib->m_pPangoModule->m_pPangoLayout);
-    EXPECT_EQ(0u, lib->m_uFlag);
-    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_GdipDeletePen]);
-    EXPECT_EQ(handle, lib->GetHandle());
-    EXPECT_EQ(handle, lib->GetHandle());
-    auto counts = reinterpret_cast<int (*)(int*, int*)>(dlsym(handle, "GdipFailingCounts"));
-    ASSERT_NE(nullptr, counts);
-    int starts = 0, shutdowns = 0;
-    counts(&starts, &shutdowns);
-    EXPECT_EQ(3, starts);
-    // Kept open here, so that the counters can be read after the loader's
-    // own close.
-    void* again = dlopen(GDIP_FAILING_LIB, RTLD_LAZY);
-    lib.reset();
-    counts(&starts, &shutdowns);
-    EXPECT_EQ(1, shutdowns);
-    dlclose(again);
-}
-
-// The distribution's library has none of the additions: it is kept all
-// the same (whether it starts is its own affair), the additions' slots
-// empty, so that the text helper has no layout.
-TEST(GdipLibPlacement, LibraryWithoutTheAdditionsIsUsed)
-{
-    PDGdipSetLibName("libgdiplus.so.0");
-    std::unique_ptr<PDGdipLib> lib(new PDGdipLib());
-    ASSERT_NE(nullptr, lib->m_hGdiPlusLib);
-    // Held for the process: what that library allocates as it loads stays
-    // reachable from it after the loader's own close.
-    EXPECT_NE(nullptr, dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD));
-    EXPECT_EQ(lib->m_hGdiPlusLib, lib->GetHandle());
-    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_make_pango_layout]);
-    EXPECT_EQ(nullptr, gfGDIPLUSTable[PD_SLOT_GdipLoadImageFromBuffer]);
-    ASSERT_NE(nullptr, lib->m_pPangoModule);
-    lib->m_pPangoModule->MakePangoLayout();
-    EXPECT_EQ(nullptr, lib->m_pPangoModule->m_pPangoLayout);
-    lib.reset();
-    PDGdipSetLibName(nullptr);
+    const std::string probe = GDIP_PROBE;
+    const std::string module = GDIP_PROBE_MODULE_FILE;
+    const size_t slash = module.rfind('/');
+    const std::string dir = module.substr(0, slash);
+    const std::string file = module.substr(slash);
+    const std::string env = "ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 ";
+    struct Case {
+        const char* variant;
+        const char* report;
+    } const kCases[] = {
+        {"missing", "handle=0 flag=0 pango=0 slots=0 additions=0 kept=1 after=0"},
+        {"failing", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0 starts=3 shutdowns=1"},
+        {"distribution", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.variant);
+        std::string out;
+        ASSERT_EQ(0, OXTestRun(env + probe + " " + dir + "-" + c.variant + file + " report", &out)) << out;
+        EXPECT_EQ(std::string(c.report) + "\n", out);
+    }
 }
 
 // Where the loader finds the library: in a module with the run path $ORIGIN
