@@ -358,7 +358,8 @@ PDPoint CPDShape::DrawingCentre(PDPoint pos, bool bTruncateHalves)
 
 bool CPDShape::SkipDrawing()
 {
-    if (m_nAnimatedDrawing == 2)
+    // Either state of an animation's drawing has made its own tests.
+    if (m_nAnimatedDrawing)
         return false;
     if (m_bIsHidden && !(m_pShapeGroup && m_pShapeGroup->IsAnimating()))
         return true;

@@ -540,6 +540,7 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoShape.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 2 + 4 * static_cast<DWORD>(m_struPDShapeAutoShape.AdjustmentsNum); }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
     // A frame's drawing as every shape's (the kind draws through the hooks).
     void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
     {
@@ -589,6 +590,7 @@ public:
     uint8_t GetAutoShapeType() override { return m_struPDShapeAutoBoxedShape.AutoShapeType; }
     DWORD GetSerializeSize() override { return 44 + 1; }
     void Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage) override;
+    void RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject* pAnimObject, bool bLive, CPDWbPage* pPage) override;
     // A frame's drawing as every shape's (the kind draws through the hooks).
     void DrawXP(PDGraphicContext* pGC, PDPoint pt, uint8_t bCrudeShow, PDAnimObject* pAnimObject, CPDWbPage* pPage) override
     {

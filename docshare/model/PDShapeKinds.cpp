@@ -292,6 +292,21 @@ void CPDShapeGeneral::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPa
 
 // ---------------------------------------------------------------- autoshapes
 
+namespace {
+
+// The live state of an autoshape is the shape alone, whatever the group's
+// parts to draw; the original state draws as the document does.
+template <typename Shape>
+void RenderAutoShapeForXP(Shape& shape, PDGraphicContext* pGC, PDPoint pos, bool bLive, CPDWbPage* pPage)
+{
+    if (bLive)
+        shape.DrawShape(pGC, pos, pPage);
+    else
+        shape.Draw(pGC, pos, pPage);
+}
+
+}  // namespace
+
 uint8_t CPDShape::PartsToDraw()
 {
     if (!m_pShapeGroup || (m_nAnimatedDrawing != 2 && !GetVisibility(nullptr)))
@@ -360,6 +375,11 @@ void CPDShapeAutoShape::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWb
         DrawTextBox(pGC, pPage);
 }
 
+void CPDShapeAutoShape::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject*, bool bLive, CPDWbPage* pPage)
+{
+    RenderAutoShapeForXP(*this, pGC, pos, bLive, pPage);
+}
+
 void CPDShapeAutoShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)
 {
     const PDPoint c = DrawingCentre(ShapePosition);
@@ -412,6 +432,11 @@ void CPDShapeAutoBoxedShape::Draw(PDGraphicContext* pGC, PDPoint ShapePosition, 
         DrawShape(pGC, ShapePosition, pPage);
     if (nParts & 2)
         DrawTextBox(pGC, pPage);
+}
+
+void CPDShapeAutoBoxedShape::RenderForXP(PDGraphicContext* pGC, PDPoint pos, PDAnimObject*, bool bLive, CPDWbPage* pPage)
+{
+    RenderAutoShapeForXP(*this, pGC, pos, bLive, pPage);
 }
 
 void CPDShapeAutoBoxedShape::DrawShape(PDGraphicContext* pGC, PDPoint ShapePosition, CPDWbPage* pPage)

@@ -817,6 +817,19 @@ TEST(PDShape, AnimatedKindsHandTheRendererTheirLiveState)
     ASSERT_EQ(rec.calls.size(), 6u);
     EXPECT_FALSE(rec.calls[0].bMatrix);
     EXPECT_FALSE(rec.calls[1].bMatrix);
+    // Hidden the old way while the group stands still, or with none of
+    // the group's parts to draw, every kind still shows its live state.
+    const uint8_t nParts = pGroup->GetDrawParts();
+    for (int nForm = 0; nForm < 2; ++nForm) {
+        SCOPED_TRACE(nForm);
+        for (CPDShape* p : shapes)
+            nForm == 0 ? p->Hide() : p->UnHide();
+        pGroup->SetDrawParts(nForm == 0 ? nParts : 0);
+        rec.calls.clear();
+        pGroup->DrawXP(nullptr, 0, 0, nullptr, page.Page());
+        EXPECT_EQ(rec.calls.size(), std::size(shapes));
+    }
+    pGroup->SetDrawParts(nParts);
     // Made invisible, every kind still shows its original state.
     for (CPDShape* p : shapes)
         p->SetVisibility(0, nullptr);
