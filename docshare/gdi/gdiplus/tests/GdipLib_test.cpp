@@ -111,16 +111,21 @@ TEST(GdipLibPlacement, LoaderHoldsWhatStandsBesideItsModule)
     struct Case {
         const char* variant;
         const char* report;
+        size_t errors;  // load errors traced (the probe's trace file is this program's)
     } const kCases[] = {
-        {"missing", "handle=0 flag=0 pango=0 slots=0 additions=0 kept=1 after=0"},
-        {"failing", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0 starts=3 shutdowns=1"},
-        {"distribution", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0"},
+        {"missing", "handle=0 flag=0 pango=0 slots=0 additions=0 kept=1 after=0", 3},
+        {"failing", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0 starts=3 shutdowns=1", 0},
+        {"distribution", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0", 0},
     };
+    static const char kError[] = "PD_GDIPLUS_MODULE_NAME error=";
+    const std::string error = OXTestHex(kError, sizeof(kError) - 1);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.variant);
+        const size_t before = CountOf(PDTestModuleTrace(), error);
         std::string out;
         ASSERT_EQ(0, OXTestRun(env + probe + " " + dir + "-" + c.variant + file + " report", &out)) << out;
         EXPECT_EQ(std::string(c.report) + "\n", out);
+        EXPECT_EQ(before + c.errors, CountOf(PDTestModuleTrace(), error));
     }
 }
 
