@@ -113,9 +113,9 @@ TEST(GdipLibPlacement, LoaderHoldsWhatStandsBesideItsModule)
         const char* report;
         size_t errors;  // load errors traced (the probe's trace file is this program's)
     } const kCases[] = {
-        {"missing", "handle=0 flag=0 pango=0 slots=0 additions=0 kept=1 after=0", 3},
-        {"failing", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0 starts=3 shutdowns=1", 0},
-        {"distribution", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 after=0", 0},
+        {"missing", "handle=0 flag=0 pango=0 slots=0 additions=0 kept=1 distribution=0 after=0", 3},
+        {"failing", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 distribution=0 after=0 starts=3 shutdowns=1", 0},
+        {"distribution", "handle=1 flag=0 pango=1 layout=0 slots=0 additions=0 kept=1 distribution=1 after=0", 0},
     };
     static const char kError[] = "PD_GDIPLUS_MODULE_NAME error=";
     const std::string error = OXTestHex(kError, sizeof(kError) - 1);

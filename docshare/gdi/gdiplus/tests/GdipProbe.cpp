@@ -29,7 +29,8 @@ extern "C" __attribute__((visibility("default"))) void GdipProbeLoad(char* lpBuf
 
 // One line: whether a library is held, the start flag, the text helper and
 // its layout, how many slots are bound, whether the additions are, whether
-// later GetHandle calls keep the handle, and (for a library that counts its
+// later GetHandle calls keep the handle, whether the distribution's library
+// was loaded, and (for a library that counts its
 // starts) the starts before and the shutdowns after the loader's close.
 extern "C" __attribute__((visibility("default"))) void GdipProbeReport(char* lpBuf, int nSize)
 {
@@ -60,6 +61,11 @@ extern "C" __attribute__((visibility("default"))) void GdipProbeReport(char* lpB
     int starts = 0, shutdowns = 0;
     if (counts)
         counts(&starts, &shutdowns);
+    // Whether the distribution's library is in the process.
+    void* distribution = dlopen("libgdiplus.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    add("distribution", distribution != nullptr);
+    if (distribution)
+        dlclose(distribution);
     delete lib;
     long after = 0;
     for (void* slot : gfGDIPLUSTable)
