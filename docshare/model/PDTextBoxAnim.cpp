@@ -73,7 +73,8 @@ int32_t CPDTextBox::GetParagraphIndexByWordIndex(int32_t& nWord)
 
 int32_t CPDTextBox::GetParagraphIndexByCharIndex(int32_t& nIndex)
 {
-    return LocateRunning(*this, nIndex, [](CPDParagraph& p) { return p.GetCharacterCount(); });
+    return LocateRunning(*this, nIndex,
+                         [](CPDParagraph& p) { return p.GetCharacterCount(static_cast<CPDWbPage*>(nullptr)); });
 }
 
 void CPDTextBox::GetCharIndexInParagraphByCharIndex(int32_t& nIndex)

@@ -122,11 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(pBound != nullptr);
 
     pGroup->InitializeTextXP(-1, bLetters ? PD_TEXT_UNIT_LETTER : PD_TEXT_UNIT_WORD);
+    // Counts over the current page.
+    CPDWbPage* const pNoPage = nullptr;
     uint32_t nChars = 0;
     for (size_t i = 0; i < pBound->GetBoundParagraphCount(); ++i) {
         CPDParagraph* p = pBound->GetBoundParagraph(i);
         CheckUnits(*p, bLetters);
-        nChars += p->GetCharacterCount();
+        nChars += p->GetCharacterCount(pNoPage);
     }
 
     while (!in.Empty()) {
@@ -141,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(nCharAt == -1 ? nChar == n && (n < 0 || static_cast<uint32_t>(n) >= nChars)
                             : n < 0 ? nChar == n
                                     : nChar >= 0 && static_cast<uint32_t>(nChar) <
-                                                        pBound->GetBoundParagraph(nCharAt)->GetCharacterCount());
+                                                        pBound->GetBoundParagraph(nCharAt)->GetCharacterCount(pNoPage));
         int32_t nFrom = -7;
         int32_t nTo = -7;
         pGroup->GetCharIndicesByWordIndex(n, nFrom, nTo);

@@ -631,7 +631,7 @@ TEST_F(PDTextBoxTextTest, ZoomPlacementOfTheBoxParagraphsAndWords)
     EXPECT_EQ(TakeLog(), Log{"cd@" + std::to_string(w.left + static_cast<int32_t>((150 - w.left) * 3.0f)) + ",0"});
 
     // Index -1 places every character of a paragraph.
-    m_paragraphs[0]->InitializeCharacterData();
+    m_paragraphs[0]->InitializeCharacterData(static_cast<CPDWbPage*>(nullptr));
     box->AdjustCurCharaterLocation(0, -1, 0, 1, 5, 0, 0, 1.0f, 1.0f);
     ASSERT_EQ(m_paragraphs[0]->GetCharacterUnitCount(), 4u);
     // The units name the paragraph they were cut from.
