@@ -168,8 +168,8 @@ void CPDShapeGroup::Mask(PDGraphicContext* pGC, PDAnimObject* pAnimObject)
     const int h = static_cast<int>(SIGNEDTWIPToY(r.bottom - r.top, HDC(0)));
     if (!PDRectLPtoDP(pGC, &r))
         return;
-    if (w <= 0 || h <= 0)
-        return;
+    // A size within 2 of the mask's takes the mask as it is, even an empty
+    // one; any other is zoomed, and the zoom refuses a side below 1.
     const uint8_t* pBits = m.pMaskBits;
     uint8_t* pZoomed = nullptr;
     uint16_t nWidth = m.nMaskWidth, nHeight = m.nMaskHeight;
