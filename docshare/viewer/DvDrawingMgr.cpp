@@ -112,12 +112,10 @@ CDvDrawingMgr::~CDvDrawingMgr()
         delete pTool;
     }
     m_aTools.clear();
-    if (m_pGCDisplay) {
-        if (m_toolGC)
-            XFreeGC(m_pGCDisplay, m_toolGC);
-        if (m_cursor)
-            XFreeCursor(m_pGCDisplay, m_cursor);
-    }
+    if (m_pGCDisplay && m_toolGC)
+        XFreeGC(m_pGCDisplay, m_toolGC);
+    if (m_cursor && g_pDvDisplay)
+        XFreeCursor(g_pDvDisplay, m_cursor);
 }
 
 void CDvDrawingMgr::AddStandardTools()
@@ -268,16 +266,6 @@ LRESULT CDv2PointDrawingTool::OnMessage(CDvDrawingContext* pContext, unsigned uM
     }
 }
 
-void CDv2PointDrawingTool::Reset()
-{
-    if (!m_bCapture)
-        return;
-    DrawFeedback(m_hDC);
-    m_hDC = 0;
-    m_bCapture = 0;
-    m_pDrawingContext = nullptr;
-}
-
 LRESULT CDv2PointDrawingTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
     if (m_bCapture)
@@ -409,22 +397,21 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonUp(CDvDrawingContext* pContext)
     CPDObject* pObject = CreateObject();
     if (!pObject)
         return 0;
-    // The stroke's points turned back to the unrotated page.
-    if (PDRotate::GetCurrentPageDegree() != 0) {
-        auto turn = [](CPDPointArray* pPoints) {
-            CPDPointArray aTurned;
-            for (int i = 0; pPoints && i < pPoints->GetCount(); ++i)
-                aTurned.Add(DvToolRotateBackTwips((*pPoints)[i]));
-            delete pPoints;
-            return aTurned;
-        };
-        if (m_eToolType == PD_TOOL_ANNOTATION_PEN_HIGHLIGHTER) {
-            if (auto* pHilight = dynamic_cast<CPDAnnotHilight*>(pObject))
-                pHilight->SetPDAnnotHilightData(turn(pHilight->GetPDAnnotHilightData()));
-        } else if (m_eToolType == PD_TOOL_ANNOTATION_PEN_PENCIL) {
-            if (auto* pFree = dynamic_cast<CPDAnnotFreeHand*>(pObject))
-                pFree->SetPDAnnotFreeHandData(turn(pFree->GetPDAnnotFreeHandData()));
-        }
+    // The stroke's points turned back to the unrotated page, each through
+    // its page pixel.
+    auto turn = [](CPDPointArray* pPoints) {
+        CPDPointArray aTurned;
+        for (int i = 0; pPoints && i < pPoints->GetCount(); ++i)
+            aTurned.Add(DvToolRotateBackTwips((*pPoints)[i]));
+        delete pPoints;
+        return aTurned;
+    };
+    if (m_eToolType == PD_TOOL_ANNOTATION_PEN_HIGHLIGHTER) {
+        if (auto* pHilight = dynamic_cast<CPDAnnotHilight*>(pObject))
+            pHilight->SetPDAnnotHilightData(turn(pHilight->GetPDAnnotHilightData()));
+    } else if (m_eToolType == PD_TOOL_ANNOTATION_PEN_PENCIL) {
+        if (auto* pFree = dynamic_cast<CPDAnnotFreeHand*>(pObject))
+            pFree->SetPDAnnotFreeHandData(turn(pFree->GetPDAnnotFreeHandData()));
     }
     if (pContext)
         pContext->OnDrawFinish(pObject);
@@ -481,9 +468,10 @@ LRESULT CDvLaserPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMs
     return OnMouseMove(pContext, m_pt.x, m_pt.y);
 }
 
-LRESULT CDvLaserPointerTool::OnMouseMove(CDvDrawingContext* pContext, int nX, int nY)
+LRESULT CDvLaserPointerTool::OnMouseMove(CDvDrawingContext*, int nX, int nY)
 {
-    CDvWbView* pView = DvToolView(pContext);
+    CDvApp* pApp = DvGetApp();
+    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
     if (!pView) {
         OXAssert("pView", __FILE__, __LINE__);
         return 0;

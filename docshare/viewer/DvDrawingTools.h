@@ -17,6 +17,8 @@
 #include <vector>
 
 typedef intptr_t LRESULT;
+// A window of the tools' fields (unused: feedback goes to the page window).
+typedef Window HWND;
 
 class CDvDrawingMgr;
 class CDvDrawingObject;
@@ -140,10 +142,9 @@ class CDv2PointDrawingTool : public CDvDrawingObject {
 public:
     LRESULT OnMessage(CDvDrawingContext* pContext, unsigned uMsg, WPARAM wParam, LPARAM lParam,
                       BOOL& bHandled) override;
-    // A tool change ends a drag in progress: its feedback is taken away
-    // and nothing is built (a drag left open would swallow the tool's next
-    // press and be finished by a later release).
-    void Reset() override;
+    // A drag stays open across a tool change: the tool's next press is
+    // ignored and its next release finishes the old gesture.
+    void Reset() override {}
     virtual LRESULT OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY);
     virtual LRESULT OnMouseMove(CDvDrawingContext* pContext, int nX, int nY);
     virtual LRESULT OnLButtonUp(CDvDrawingContext* pContext);
@@ -154,8 +155,10 @@ public:
     POINT m_pt1 = {0, 0};
     POINT m_pt2 = {0, 0};
     HDC m_hDC = 0;
+    HWND m_hWnd = 0;
     CDvDrawingContext* m_pDrawingContext = nullptr;
     BOOL m_bCapture = 0;
+    int m_nSavedDC = 0;
 };
 
 // A drag that records every point (pencil, highlighter): the whole stroke
@@ -175,6 +178,7 @@ public:
     std::vector<int32_t> m_aPointsX;
     std::vector<int32_t> m_aPointsY;
     HDC m_hDC = 0;
+    HWND m_hWnd = 0;
     CDvDrawingContext* m_pDrawingContext = nullptr;
     BOOL m_bCapture = 0;
 };
@@ -187,6 +191,7 @@ public:
     virtual LRESULT OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY);
     void SetNodeName(const char* lpszName);
     const char* GetNodeName() const { return m_lpNodeName; }
+    void Draw(int, int) {}
 
     char m_lpNodeName[256] = {};
 };

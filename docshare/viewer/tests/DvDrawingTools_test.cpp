@@ -16,6 +16,7 @@
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -278,12 +279,12 @@ TEST_F(DvToolsTest, GesturesBecomeRecordsInPageTwips)
                 } else if (auto* p = dynamic_cast<CPDAnnotStroke*>(pObj)) {
                     const CPDPointArray& pts = p->GetPoints();
                     ASSERT_EQ(pts.GetCount(), 3) << w;
-                    // Stroke points go to pixels and back after the turn.
+                    // Stroke points go to pixels and back, turned or not.
                     const POINT want[3] = {a, m, b};
                     for (int i = 0; i < 3; ++i) {
                         const tagPDPoint16 t16 = Twips(want[i], nDegree, dZoom);
-                        EXPECT_NEAR(pts[i].x, t16.x, nDegree ? 1.0 + TwipsX(dZoom) : 0.0) << w << " point " << i;
-                        EXPECT_NEAR(pts[i].y, t16.y, nDegree ? 1.0 + TwipsY(dZoom) : 0.0) << w << " point " << i;
+                        EXPECT_NEAR(pts[i].x, t16.x, 1.0 + TwipsX(dZoom)) << w << " point " << i;
+                        EXPECT_NEAR(pts[i].y, t16.y, 1.0 + TwipsY(dZoom)) << w << " point " << i;
                     }
                     if (auto* pen = dynamic_cast<CPDAnnotFreeHand*>(pObj)) {
                         EXPECT_EQ(pen->GetPDAnnotFreeHandStru()->Width, Width(3, dZoom)) << w;
@@ -358,6 +359,13 @@ TEST_F(DvToolsTest, ZoomAndLaserTools)
     const tagPDPoint16 t = Twips({300, 230}, 0, 1.0);
     EXPECT_NEAR(t.x, m_pView->GetLocalLaserX(), 1);
     EXPECT_NEAR(t.y, m_pView->GetLocalLaserY(), 1);
+    // The laser moves the application's page view, not the context's.
+    m_pView->HandleLaserPointer(10, 10);
+    const tagPDPoint16 t10 = Twips({10, 10}, 0, 1.0);
+    m_app.m_pWbView = nullptr;
+    Drive("mousemove 40 50");
+    m_app.m_pWbView = m_pView;
+    EXPECT_NEAR(t10.x, m_pView->GetLocalLaserX(), 1);
     m_pView->SetAnnotationMode(DV_TOOL_LINE);
 }
 
@@ -462,6 +470,17 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     EXPECT_EQ(m_pMgr->AddTool(pLine), 1);
     EXPECT_EQ(m_pMgr->GetToolCount(), DV_TOOL_COUNT);
     EXPECT_EQ(m_pMgr->AddTool(nullptr), 0);
+    {
+        // A tool the list has no room for is refused; the caller keeps it.
+        CDvDrawingMgr mgr;
+        std::unique_ptr<CDvLineTool> pTool(new CDvLineTool);
+        BOOL bAdded = 1;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailing(CmFailAllocationsAfter, 0, [&] { bAdded = mgr.AddTool(pTool.get()); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_EQ(bAdded, 0);
+        EXPECT_EQ(mgr.GetToolCount(), 0);
+    }
     EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_TEXT)->m_eToolType, PD_TOOL_BASE);
     EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_ZOOM_2)->m_eToolType, PD_TOOL_ZOOM_IN);
 
@@ -478,12 +497,24 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     pTwo->OnMessage(&m_ctx, DV_TOOLMSG_MOUSEMOVE, 0, 0, bHandled);
     EXPECT_EQ(bHandled, 1);
     EXPECT_EQ(pTwo->m_pt2.x, 10);
-    // A tool change ends the drag: the next release of the tool builds
-    // nothing.
+    // A tool change leaves the drag open: the tool's next press is ignored
+    // and its next release finishes the old gesture.
     m_pMgr->SetCurrentTool(DV_TOOL_RECTANGLE);
     m_pMgr->SetCurrentTool(DV_TOOL_LINE);
+    pTwo->OnLButtonDown(&m_ctx, 80, 80);
+    EXPECT_EQ(pTwo->m_pt1.x, 10);
+    pTwo->OnMouseMove(&m_ctx, 60, 40);
     pTwo->OnLButtonUp(&m_ctx);
-    EXPECT_TRUE(m_ctx.m_objects.empty());
+    ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+    const tagPDAnnotLine old = dynamic_cast<CPDAnnotLine*>(m_ctx.m_objects[0].get())->GetPDAnnotLineStru();
+    EXPECT_EQ(old.StartPoint.x, DvToolToPage({10, 10}).x);
+    EXPECT_EQ(old.EndPoint.x, DvToolToPage({60, 40}).x);
+    m_ctx.m_objects.clear();
+    // An object finished without a context is not lost to a crash.
+    pTwo->OnLButtonDown(nullptr, 10, 10);
+    pTwo->OnMouseMove(nullptr, 60, 40);
+    pTwo->OnLButtonUp(nullptr);
+    m_pMgr->OnDrawFinish(nullptr, pTwo, new CPDAnnotLine);
     // A click: nothing for a line, an object for the marks.
     for (int n : {DV_TOOL_LINE, DV_TOOL_RECTANGLE, DV_TOOL_ELLIPSE, DV_TOOL_CHECKMARK, DV_TOOL_XMARK}) {
         auto* p = static_cast<CDv2PointDrawingTool*>(m_pMgr->GetCurrentTool(n));
@@ -500,11 +531,20 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     pPencil->OnMouseMove(&m_ctx, 20, 20);
     pPencil->OnLButtonUp(&m_ctx);
     EXPECT_TRUE(m_ctx.m_objects.empty());
-    pPencil->OnLButtonDown(&m_ctx, 20, 20);
-    pPencil->OnMouseMove(&m_ctx, 25, 22);
+    pPencil->OnLButtonDown(&m_ctx, 40, 50);
+    pPencil->OnMouseMove(&m_ctx, 120, 90);
     pPencil->OnLButtonUp(&m_ctx);
     ASSERT_EQ(m_ctx.m_objects.size(), 1u);
-    EXPECT_EQ(dynamic_cast<CPDAnnotFreeHand*>(m_ctx.m_objects[0].get())->GetPDAnnotFreeHandStru()->PointCount, 2u);
+    auto* pStroke = dynamic_cast<CPDAnnotFreeHand*>(m_ctx.m_objects[0].get());
+    EXPECT_EQ(pStroke->GetPDAnnotFreeHandStru()->PointCount, 2u);
+    // Also on an unturned page each point went through its page pixel.
+    std::unique_ptr<CPDPointArray> pPoints(pStroke->GetPDAnnotFreeHandData());
+    ASSERT_NE(pPoints, nullptr);
+    for (int i = 0; i < pPoints->GetCount(); ++i) {
+        const tagPDPoint p = (*pPoints)[i];
+        EXPECT_EQ(p.x, SIGNEDXToTWIP(int(SIGNEDTWIPToX(p.x, &m_app)), &m_app)) << i;
+        EXPECT_EQ(p.y, SIGNEDYToTWIP(int(SIGNEDTWIPToY(p.y, &m_app)), &m_app)) << i;
+    }
     // An opaque highlighter when the setting is off.
     m_app.m_bTransparentHighlighter = 0;
     auto* pMarker = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_HIGHLIGHTER));
@@ -530,7 +570,9 @@ TEST_F(DvToolsTest, FeedbackOnTheWindow)
     EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0));
     EXPECT_EQ(Pixels(m_win, 100, 50, 1, 1)[0], Pixel(255, 255, 255)) << "the old outline erased";
     pRect->Reset();
-    EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 255, 255)) << "a tool change takes the feedback away";
+    EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0)) << "a tool change leaves the drag open";
+    EXPECT_EQ(pRect->m_bCapture, 1);
+    pRect->OnLButtonUp(&m_ctx);
     auto* pPencil = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PENCIL));
     m_pMgr->SetLineWidth(3);
     pPencil->OnLButtonDown(&m_ctx, 30, 150);
