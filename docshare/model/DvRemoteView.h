@@ -40,9 +40,11 @@ public:
     virtual void ClearCommSharedData(DWORD dwEntityID) = 0;
     virtual void ClearAllCommSharedData(DWORD dwDocID) = 0;
     // Announce a document, or one of its pages with its tables and content,
-    // to the recording; the page form answers whether it succeeded.
-    virtual void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) = 0;
-    virtual bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) = 0;
+    // to the recording: 1 when done (or done before), 0 when it could not
+    // be (no document; for a page also not recording, no node controller or
+    // no page header).
+    virtual int RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bNormal) = 0;
+    virtual int RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal) = 0;
     virtual void OnNewDocument(DWORD dwDocID) = 0;
     virtual void SetRosterState(int32_t lState) = 0;
     // The local presenter's laser pointer at twips (x, y), shown or removed,

@@ -118,7 +118,7 @@ bool CPDDocument::RvnRecordPage(const DWORD* pPage, CDvRemoteView* pRemoteView, 
     const int nPageNo = static_cast<int>(pPage[1]);
     if (RvnIsPageRecorded(nPageNo))
         return true;
-    const bool bDone = pRemoteView->RVN2OnNewPage(this, nPageNo, bTOC);
+    const bool bDone = pRemoteView->RVN2OnNewPage(this, pPage[1], bTOC) != 0;
     RvnSetPageRecordedFlag(nPageNo, bDone);
     return true;
 }

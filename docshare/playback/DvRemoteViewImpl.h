@@ -280,10 +280,8 @@ public:
     // Recording of a new document and its pages, asked by the document
     // model (DvRemoteViewRecordState.cpp): nothing unless the view records. bTOC 0
     // selects the extended event types.
-    void RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC) override;
-    bool RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC) override;
-    int RVN2NewDocument(CPDDocument* pDoc, uint8_t bNormal);
-    int RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal);
+    int RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bNormal) override;
+    int RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal) override;
     int RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uint8_t bRecordDoc, uint8_t bNormal);
     int RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHeader, uint8_t bNormal);
     int RVN2OnChangeCurrentZoom(float& fZoom);

@@ -52,17 +52,7 @@ bool IsBlankTitle(const wchar_t* psz)
 
 } // namespace
 
-void CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bTOC)
-{
-    RVN2NewDocument(pDoc, bTOC);
-}
-
-bool CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, int nPageNo, uint8_t bTOC)
-{
-    return RVN2NewPage(pDoc, static_cast<uint32_t>(nPageNo), bTOC) != 0;
-}
-
-int CDvRemoteViewImpl::RVN2NewDocument(CPDDocument* pDoc, uint8_t bNormal)
+int CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bNormal)
 {
     if (!pDoc)
         return 0;
@@ -207,7 +197,7 @@ int CDvRemoteViewImpl::RVN2OnAnnotPage(CPDDocument* pDoc, uint32_t dwPageID)
     return 1;
 }
 
-int CDvRemoteViewImpl::RVN2NewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal)
+int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal)
 {
     if (!m_pArmEngine || !pDoc)
         return 0;

@@ -479,7 +479,7 @@ void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
     if (!m_pArmEngine || !pDoc || !pDoc->GetPDDocumentHeader() || (pDoc->m_dwCourseMaterial & DV_COURSE_COUNT_PAGES))
         return;
     FlushTransactionQueue(3);
-    RVN2NewDocument(pDoc, 1);
+    RVN2OnNewDocument(pDoc, 1);
     CPDMemArchive ar;
     if (!DvEncodeNewDocument(m_App, *pDoc, ar, E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED))
         return;

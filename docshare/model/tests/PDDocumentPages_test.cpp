@@ -46,8 +46,8 @@ public:
     void CancelAllRequestSharedData(DWORD) override { calls.push_back("cancel all"); }
     void ClearCommSharedData(DWORD dwEntityID) override { calls.push_back("clear " + std::to_string(dwEntityID)); }
     void ClearAllCommSharedData(DWORD) override { calls.push_back("clear all"); }
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 1; }
+    int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 1; }
     void OnNewDocument(DWORD) override {}
     void SetRosterState(int32_t lState) override { calls.push_back("roster " + std::to_string(lState)); }
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override

@@ -14,11 +14,15 @@ namespace {
 
 class AnnouncedPagesView : public PDIdleRemoteView {
 public:
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override { ++nDocuments; }
-    bool RVN2OnNewPage(CPDDocument*, int nPageNo, uint8_t) override
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override
     {
-        aPages.push_back(nPageNo);
-        return true;
+        ++nDocuments;
+        return 1;
+    }
+    int RVN2OnNewPage(CPDDocument*, uint32_t dwPageID, uint8_t) override
+    {
+        aPages.push_back(static_cast<int>(dwPageID));
+        return 1;
     }
     int nDocuments = 0;
     std::vector<int> aPages;

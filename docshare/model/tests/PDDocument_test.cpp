@@ -39,11 +39,15 @@ public:
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}
     void ClearAllCommSharedData(DWORD) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override { ++documents; }
-    bool RVN2OnNewPage(CPDDocument*, int nPageNo, uint8_t) override
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override
     {
-        pages.push_back(nPageNo);
-        return nPageNo != failPage;
+        ++documents;
+        return 1;
+    }
+    int RVN2OnNewPage(CPDDocument*, uint32_t dwPageID, uint8_t) override
+    {
+        pages.push_back(static_cast<int>(dwPageID));
+        return static_cast<int>(dwPageID) != failPage;
     }
     void OnNewDocument(DWORD) override {}
     void SetRosterState(int32_t) override {}

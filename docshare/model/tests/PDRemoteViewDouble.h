@@ -14,8 +14,8 @@ public:
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}
     void ClearAllCommSharedData(DWORD) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return true; }
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 1; }
+    int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 1; }
     void OnNewDocument(DWORD) override {}
     void SetRosterState(int32_t) override {}
 

@@ -109,8 +109,8 @@ class RemoteView : public CDvRemoteViewImpl {
 public:
     explicit RemoteView(CDvApp& app) : CDvRemoteViewImpl(app) {}
     void RequestDocDataFirst(DWORD, int) override {}
-    void RVN2OnNewDocument(CPDDocument*, uint8_t) override {}
-    bool RVN2OnNewPage(CPDDocument*, int, uint8_t) override { return false; }
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 0; }
+    int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 0; }
     void OnNewDocument(DWORD) override {}
 };
 

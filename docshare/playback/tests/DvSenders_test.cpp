@@ -398,7 +398,7 @@ TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
         }
         Record();
         arm.Clear();
-        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
         size_t nPage = 0, nObjects = 0, nPageNew = 0;
         for (const Payload& p : Recorded()) {
             nPage += p.nEvent == 5;
@@ -415,9 +415,31 @@ TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
         EXPECT_EQ(nObjects, c.nObjectPayloads) << c.nLines;
         // A page is recorded once.
         arm.Clear();
-        EXPECT_TRUE(View().RVN2OnNewPage(pDoc, 0, 1));
+        EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
         EXPECT_TRUE(arm.m_recorded.empty());
     }
+}
+
+// What the recording of a document and of a page answer: 0 for no document
+// and, for a page, while not recording or without a header; 1 otherwise,
+// also for a document while not recording.
+TEST_F(Senders, RecordingOfDocumentAndPageAnswers)
+{
+    EXPECT_EQ(0, View().RVN2OnNewDocument(nullptr, 1));
+    EXPECT_EQ(0, View().RVN2OnNewPage(nullptr, 0, 1));
+    EXPECT_EQ(1, View().RVN2OnNewDocument(doc, 1));
+    EXPECT_EQ(0, View().RVN2OnNewPage(doc, 0, 1));
+    EXPECT_TRUE(arm.m_recorded.empty());
+    Record();
+    CPDDocument* pDoc = app.CreateDocument(0, 1);
+    ASSERT_NE(nullptr, pDoc);
+    pDoc->SetDocID(0x60000);
+    pDoc->SetPageCount(1);
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnNewDocument(pDoc, 1));
+    EXPECT_EQ(1u, arm.m_recorded.size());
+    EXPECT_EQ(0, View().RVN2OnNewPage(pDoc, 0, 1)) << "a page without a header";
+    EXPECT_EQ(1u, arm.m_recorded.size());
 }
 
 // What a switch records for the table of contents.
