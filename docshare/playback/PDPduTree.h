@@ -239,6 +239,8 @@ public:
     // Closes in the view the shared documents created after t.
     void ClearDocs(IRVNDocView& view, uint32_t t);
     void OnCaptureCmd(uint8_t bFlag);
+    // What the viewer sends in a replay goes nowhere.
+    bool OnDataIndication(const uint8_t*, uint32_t, int16_t, uint32_t) { return false; }
 
     // The time list, in arrival order.
     const std::vector<std::unique_ptr<CPDPduIntp>>& GetPdus() const { return m_aPdus; }

@@ -3,6 +3,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDRandomDraw.h"
+#include "docshare/playback/PDPduDkx.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/viewer/IRVNDocView.h"
 #include "docshare/model/PDFrameSync.h"
@@ -36,6 +37,29 @@ void PDSetAfterTick(PFN_PDAfterTick pfn)
 void PDSetClockRebased(PFN_PDClockRebased pfn)
 {
     g_pfnClockRebased = pfn;
+}
+
+CPduEntry::CPduEntry(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSenderId)
+    : m_nPriority(nPriority), m_nSenderId(nSenderId)
+{
+    if (!pData || !nLength)
+        return;
+    m_lpData = static_cast<uint8_t*>(PDAllocMem(nLength));
+    if (!m_lpData)
+        return;
+    std::memcpy(m_lpData, pData, nLength);
+    m_nLength = nLength;
+}
+
+CPduEntry::~CPduEntry()
+{
+    PDFreeMem(m_lpData);
+}
+
+void CPduEntry::operator()(CPDRvnPlayer& player)
+{
+    if (m_lpData && m_nLength)
+        player.OnDataIndication(m_lpData, m_nLength, m_nPriority, m_nSenderId);
 }
 
 CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
@@ -207,9 +231,8 @@ uint8_t CPDRvnPlayer::Stop(uint32_t)
     if (!m_pDocView)
         return 0;
     RestorePageDegree(0);
+    // Idle again, as after Initialize.
     Unitialize();
-    // The reset above makes the player idle; it reports being stopped.
-    m_nStatus = PD_PLAYER_STOPPED;
     ShowInformation();
     return 1;
 }
@@ -217,6 +240,7 @@ uint8_t CPDRvnPlayer::Stop(uint32_t)
 uint8_t CPDRvnPlayer::Clear()
 {
     m_oPduMgr.ClearAll();
+    m_oPduIntpVector.clear();
     if (m_pDocView)
         m_pDocView->RVN_ClearAllDocuments();
     m_oSink.OnNotifyInfo(1);
@@ -224,9 +248,20 @@ uint8_t CPDRvnPlayer::Clear()
     return 1;
 }
 
-bool CPDRvnPlayer::OnReceivePdu(const uint8_t*, uint32_t, int16_t, uint32_t)
+bool CPDRvnPlayer::OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender)
 {
+    std::unique_ptr<CPduEntry> pEntry(new (std::nothrow) CPduEntry(pData, nLength, nPriority, nSender));
+    if (!pEntry)
+        return false;
+    m_oPduQueue.push_back(std::move(pEntry));
     return true;
+}
+
+uint8_t CPDRvnPlayer::OnDataIndication(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender)
+{
+    if (!m_pDocView)
+        return 0;
+    return m_oPduMgr.OnDataIndication(pData, nLength, nPriority, nSender) ? 1 : 0;
 }
 
 uint8_t CPDRvnPlayer::Synchronize(uint32_t nTime, uint32_t nDocID, IRVNDocView& view, uint8_t bSwitchDoc,
@@ -276,6 +311,43 @@ uint8_t CPDRvnPlayer::SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view)
     }
 }
 
+uint8_t CPDRvnPlayer::SynchronizeObjectRecord(CPDPduIntp& intp, IRVNDocView& view)
+{
+    const bool bCommand = intp.GetType() == kTypeNodeCommand && intp.GetEventType() == PD_EVENT_DK_COMMAND;
+    if (bCommand && intp.GetExParam2() == kStateOnly)
+        return 1;
+    if (CPDPduDkxObj* pNode = m_oPduMgr.GetNodeByPath(intp.GetDocID(), intp.GetPageID(), intp.GetObjectID())) {
+        // A command for an object the view does not have yet replays now
+        // and again once the object is there.
+        if (bCommand && !view.RVN_IsDKXObjectExist(intp.GetDocID(), int32_t(intp.GetPageID()), intp.GetObjectID())) {
+            m_oPduIntpVector.push_back(&intp);
+            return 0;
+        }
+        if (pNode->Synchronize(intp.GetTime(), view, 1))
+            return 0;
+    }
+    // A record already replayed is not replayed again.
+    return intp.GetDirty() ? 0 : 1;
+}
+
+void CPDRvnPlayer::RetryPendingObjects(IRVNDocView& view)
+{
+    CPDPduTarget target(view);
+    for (auto it = m_oPduIntpVector.begin(); it != m_oPduIntpVector.end();) {
+        CPDPduIntp& intp = **it;
+        if (!view.RVN_IsDKXObjectExist(intp.GetDocID(), int32_t(intp.GetPageID()), intp.GetObjectID())) {
+            ++it;
+            continue;
+        }
+        if (CPDPduDkxObj* pNode = m_oPduMgr.GetNodeByPath(intp.GetDocID(), intp.GetPageID(), intp.GetObjectID())) {
+            pNode->Synchronize(intp.GetTime(), view, 1);
+            if (intp.GetExParam2() != kStateOnly)
+                intp.Interpret(&target);
+        }
+        it = m_oPduIntpVector.erase(it);
+    }
+}
+
 uint8_t CPDRvnPlayer::Synchronize(CPDPduIntp* pIntp, IRVNDocView& view)
 {
     if (!pIntp)
@@ -284,13 +356,8 @@ uint8_t CPDRvnPlayer::Synchronize(CPDPduIntp* pIntp, IRVNDocView& view)
     const uint8_t nType = intp.GetType();
     if (nType == kTypeDocument || nType == kTypePage)
         return SynchronizeDocRecord(intp, view);
-    if (nType == kTypeDkxForRvn || nType == kTypeNodeCommand) {
-        // No record makes embedded objects here: a node record replays once.
-        if (nType == kTypeNodeCommand && intp.GetEventType() == PD_EVENT_DK_COMMAND &&
-            intp.GetExParam2() == kStateOnly)
-            return 1;
-        return intp.GetDirty() ? 0 : 1;
-    }
+    if (nType == kTypeDkxForRvn || nType == kTypeNodeCommand)
+        return SynchronizeObjectRecord(intp, view);
     const uint32_t nDoc = intp.GetDocID(), nPage = intp.GetPageID();
     CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nDoc);
     if (nDoc != PD_NO_ID && !view.RVN_IsDocExist(nDoc) && pDoc)
@@ -317,6 +384,15 @@ void CPDRvnPlayer::OnTimer()
         --CRVNAntiReenter::m_uEnterTimes;
         return;
     }
+    // What the viewer sent, and the node commands whose object may have
+    // come, whether playing or not.
+    while (!m_oPduQueue.empty()) {
+        std::unique_ptr<CPduEntry> pEntry = std::move(m_oPduQueue.front());
+        m_oPduQueue.pop_front();
+        (*pEntry)(*this);
+    }
+    if (m_pDocView)
+        RetryPendingObjects(*m_pDocView);
     if (!m_bPause && m_pDocView && m_nStatus == PD_PLAYER_PLAYING) {
         IRVNDocView& view = *m_pDocView;
         CPDPduTarget target(view);

@@ -9,6 +9,7 @@
 #include "player/framework/rvn_clock.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,28 @@ enum : uint32_t {
     PD_PLAYER_STOPPED = 4,
 };
 
+class CPDRvnPlayer;
+
+// An owned copy of a PDU the viewer sent (PDAllocMem; no data and length 0
+// when the copy cannot be made), handed to the player at its next tick.
+class CPduEntry {
+public:
+    CPduEntry(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSenderId);
+    ~CPduEntry();
+    CPduEntry(const CPduEntry&) = delete;
+    CPduEntry& operator=(const CPduEntry&) = delete;
+    // A copy with data goes to the player's OnDataIndication.
+    void operator()(CPDRvnPlayer& player);
+
+    uint8_t* m_lpData = nullptr;
+    uint32_t m_nLength = 0;
+    int16_t m_nPriority;
+    uint32_t m_nSenderId;
+};
+
+typedef std::deque<std::unique_ptr<CPduEntry>> STD_PDU_QUEUE;
+typedef std::vector<CPDPduIntp*> STD_PDU_INTP_VECTOR;
+
 class CPDRvnPlayer : private IPDBlockSink {
 public:
     explicit CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock = nullptr);
@@ -92,9 +115,12 @@ public:
     uint32_t GetLastPduTime() const { return m_oPduMgr.GetLastPduTime(); }
     void OnCaptureCmd(uint8_t bFlag) { m_oPduMgr.OnCaptureCmd(bFlag); }
 
-    // A PDU the viewer sends: a replay has no peer to send it to, so it is
-    // dropped. Always true.
+    // A PDU the viewer sends: a copy is queued for the next tick; false
+    // only when no entry can be made.
     bool OnReceivePdu(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender);
+    // A queued PDU to the record tree (a replay has no peer: nothing comes
+    // of it); 0 without a view.
+    uint8_t OnDataIndication(const uint8_t* pData, uint32_t nLength, int16_t nPriority, uint32_t nSender);
 
     // Brings the view to the state the record needs: true when the record
     // is dealt with, false when it is to be replayed.
@@ -116,6 +142,9 @@ public:
     uint32_t GetOnceTime() const { return m_nOnceTime; }
     bool IsPaused() const { return m_bPause != 0; }
     bool IsTimerRunning() const { return m_oTimer.IsRunning(); }
+    size_t GetQueuedPduCount() const { return m_oPduQueue.size(); }
+    // Node commands waiting for their object to exist in the view.
+    const STD_PDU_INTP_VECTOR& GetPendingPdus() const { return m_oPduIntpVector; }
     CPDPduMgr& GetPduMgr() { return m_oPduMgr; }
 
 private:
@@ -141,6 +170,10 @@ private:
     // The seek's work on the view at t; the play clock stays.
     uint8_t JumpView(uint32_t t);
     uint8_t SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view);
+    uint8_t SynchronizeObjectRecord(CPDPduIntp& intp, IRVNDocView& view);
+    // The pending node commands whose object has come: their node brought
+    // to the record's time and the record replayed.
+    void RetryPendingObjects(IRVNDocView& view);
 
     uint8_t m_bPause = 0;
     uint32_t m_nStatus = PD_PLAYER_IDLE;
@@ -157,4 +190,7 @@ private:
     CPlayTimer m_oTimer;
     IRVNDocView* m_pDocView = nullptr;
     IPDRvnPlayerSink& m_oSink;
+    STD_PDU_QUEUE m_oPduQueue;
+    // Node commands waiting for their object; the tree owns them.
+    STD_PDU_INTP_VECTOR m_oPduIntpVector;
 };

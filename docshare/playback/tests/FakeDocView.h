@@ -17,6 +17,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,10 @@ public:
     uint8_t RVN_IsDocExist(DWORD doc) override { return docs.count(doc) ? 1 : 0; }
     uint8_t RVN_IsPageExist(DWORD doc, int32_t page) override { return pages.count({doc, uint32_t(page)}) ? 1 : 0; }
     uint8_t RVN_IsPageReady(DWORD doc, int32_t page) override { return RVN_IsPageExist(doc, page); }
-    uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) override { return 0; }
+    uint8_t RVN_IsDKXObjectExist(DWORD doc, int32_t page, DWORD object) override
+    {
+        return objects.count({doc, uint32_t(page), object}) ? 1 : 0;
+    }
     uint8_t RVN_SwitchDocument(DWORD doc, uint8_t) override
     {
         Log("switch " + std::to_string(doc));
@@ -133,6 +137,8 @@ public:
     std::vector<uintptr_t> senders;
     std::set<uint32_t> docs;
     std::set<std::pair<uint32_t, uint32_t>> pages;
+    // Embedded objects by document, page and object id.
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> objects;
     std::map<uint32_t, intptr_t> current;
     uintptr_t active = 0xFFFFFFFF;
     int nAnswer = -1;

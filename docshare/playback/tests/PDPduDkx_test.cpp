@@ -41,6 +41,11 @@ public:
         ids.push_back(7000);
         return true;
     }
+    bool Synchronize(uint32_t t, IRVNDocView&, uint8_t bSwitch) override
+    {
+        calls.push_back("sync " + std::to_string(t) + " " + std::to_string(bSwitch));
+        return true;
+    }
 
 protected:
     bool OnPackCommandData(int nOpCode, const uint8_t* p, uint32_t n, IRVNDocView&) override
@@ -266,6 +271,83 @@ TEST(PDPduDkx, VideoWaitsForAFileWithBothParameters)
     both->SetExParam2(8);
     f.video->AddPduIntp(both);
     EXPECT_TRUE(f.video->IsNeedWait());
+}
+
+CPDPduIntp* ObjectRecord(uint8_t type, uint8_t event, uint32_t t, uint32_t object, uint32_t param2 = PD_NO_ID)
+{
+    CPDPduIntp* p = MakeFakeIntp(Rec(type, event, t, kFakeDoc, 0));
+    p->SetObjectID(object);
+    p->SetExParam2(param2);
+    return p;
+}
+
+// Due object records against the video 42 of the shown page: a command
+// for it before the view has it replays when due and again, its node
+// brought to the record's time, on the first tick the object is there,
+// playing or not; one that only stands for the state is not replayed; a
+// record already replayed plays again only through its node.
+TEST(PDPduDkx, ObjectRecordsGoThroughTheirNode)
+{
+    Fixture f;
+    f.player.AddPduIntp(ObjectRecord(34, 44, 200, 42));
+    f.player.AddPduIntp(ObjectRecord(34, 44, 205, 42, 0xFFFFFFFE));
+    CPDPduIntp* replayed = ObjectRecord(80, 7, 206, 42);
+    CPDPduIntp* noNode = ObjectRecord(80, 7, 207, 43);
+    f.player.AddPduIntp(replayed);
+    f.player.AddPduIntp(noNode);
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    // The page shown (which makes its records wait), then two of them
+    // taken as replayed.
+    f.player.Play(150);
+    for (int i = 0; i < 3; ++i)
+        f.player.OnTimer();
+    replayed->SetDirty(0);
+    noNode->SetDirty(0);
+    f.player.Play(210);
+    f.view.Take();
+    std::vector<std::string> log;
+    for (int i = 0; i < 5; ++i) {
+        f.player.OnTimer();
+        const auto l = f.view.Take();
+        log.insert(log.end(), l.begin(), l.end());
+    }
+    auto count = [&](const char* s) { return std::count(log.begin(), log.end(), s); };
+    EXPECT_EQ(count("pdu 200"), 1);
+    EXPECT_EQ(count("pdu 205"), 0);
+    EXPECT_EQ(count("pdu 206"), 1);
+    EXPECT_EQ(count("pdu 207"), 0);
+    EXPECT_EQ(std::count(f.video->calls.begin(), f.video->calls.end(), "sync 206 1"), 1);
+    EXPECT_EQ(std::count(f.video->calls.begin(), f.video->calls.end(), "sync 200 1"), 0);
+    ASSERT_EQ(f.player.GetPendingPdus().size(), 1u);
+    // The object comes while paused.
+    f.player.PauseEx(0);
+    f.view.objects.insert({kFakeDoc, 0, 42});
+    f.player.OnTimer();
+    EXPECT_EQ(f.view.Take(), std::vector<std::string>{"pdu 200"});
+    EXPECT_EQ(f.video->calls.back(), "sync 200 1");
+    EXPECT_TRUE(f.player.GetPendingPdus().empty());
+    f.player.OnTimer();
+    EXPECT_TRUE(f.view.Take().empty());
+}
+
+// Clearing the player forgets the waiting commands with their records.
+TEST(PDPduDkx, ClearForgetsWaitingCommands)
+{
+    Fixture f;
+    f.player.AddPduIntp(ObjectRecord(34, 44, 200, 42));
+    f.player.Initialize(f.view);
+    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+    f.player.Play(210);
+    for (int i = 0; i < 4; ++i)
+        f.player.OnTimer();
+    ASSERT_EQ(f.player.GetPendingPdus().size(), 1u);
+    f.player.Clear();
+    EXPECT_TRUE(f.player.GetPendingPdus().empty());
+    f.view.objects.insert({kFakeDoc, 0, 42});
+    f.view.Take();
+    f.player.OnTimer();
+    EXPECT_TRUE(f.view.Take().empty());
 }
 
 TEST(PDPduDkx, ObjectsFollowTheirPage)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -360,8 +361,9 @@ TEST(PDRvnApp, PlayCommandsAndBufferReports)
         {"buffer full while paused", 0, 100, 1, 2, 2, false},
         {"seek while paused", 5, 0, 1, 5, 2, false},
         {"play after the seek", 1, 0, 1, 1, 1, false},
-        {"stop", 4, 0, 1, 4, 4, false},
-        {"command 7", 7, 0, 1, 4, 4, false},
+        // The player is reset by its stop: idle.
+        {"stop", 4, 0, 1, 4, 0, false},
+        {"command 7", 7, 0, 1, 4, 0, false},
         {"play after stop", 1, 0, 1, 1, 1, false},
     };
     for (const Step& s : kSteps) {
@@ -466,3 +468,85 @@ TEST(PDRvnApp, TheModuleStandsInForTheNodeController)
 }
 
 }  // namespace
+
+namespace {
+
+// An animated page through the engine's deliveries: a document with pages 1
+// and 2 (made at 30 and 35), page 1 shown at 40 with animation events at
+// 100, 200 and 300 and an annotation at 250, page 2 shown at 400, page 1
+// again at 500 with events at 600 and 700.
+const uint32_t kAnimEvents[] = {100, 200, 300, 600, 700};
+
+void AnimatedPage(App& a)
+{
+    auto rec = [](uint32_t t, uint8_t event, uint8_t type, uint32_t page, char kind) {
+        return IndexRecord(t, event, type, kFakeDoc, page, PD_NO_ID,
+                           FakeDocView::Pdu(kind, kFakeDoc, page == PD_NO_ID ? 0 : page, t));
+    };
+    Bytes all = Concat({rec(10, 18, 2, PD_NO_ID, 'D'), rec(20, 20, 2, PD_NO_ID, '-'), rec(30, 21, 3, 1, 'P'),
+                        rec(35, 21, 3, 2, 'P'), rec(40, 23, 3, 1, '-')});
+    for (const Bytes& b : {rec(100, 1, 24, 1, '-'), rec(200, 1, 24, 1, '-'), rec(250, 1, 4, 1, '-'),
+                           rec(300, 1, 24, 1, '-'), rec(400, 23, 3, 2, '-'), rec(500, 23, 3, 1, '-'),
+                           rec(600, 1, 24, 1, '-'), rec(700, 1, 24, 1, '-')})
+        all.insert(all.end(), b.begin(), b.end());
+    a.Deliver(6, 1001, InitPdu(6, 1, true, all));
+}
+
+// The animation events page 1 shows at the end of the log: those replayed
+// since the page was last made current or its animations cleared.
+std::vector<uint32_t> ShownEvents(const std::vector<std::string>& log)
+{
+    std::vector<uint32_t> shown;
+    for (const std::string& s : log) {
+        if (s == "page 131077 1" || s == "clear animations 131077 1") {
+            shown.clear();
+            continue;
+        }
+        for (uint32_t t : kAnimEvents) {
+            if (s == "pdu " + std::to_string(t))
+                shown.push_back(t);
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+// Play started inside the animated page (a seek) replays the page's
+// animation events as continuous play up to that time has them shown: only
+// those of the page's latest showing, in their recorded order; the
+// annotation of its first showing is drawn once all the same.
+TEST(PDRvnApp, ASeekIntoAnAnimatedPageReplaysWhatPlayFromTheStartShows)
+{
+    const struct {
+        uint32_t t;
+        std::vector<uint32_t> shown;
+    } kCases[] = {{260, {100, 200}}, {350, {100, 200, 300}}, {650, {600}}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.t);
+        App played;
+        AnimatedPage(played);
+        played.ctl->HandlePlayCmd(1, 0);
+        for (uint32_t t = 0; t <= c.t; t += 20) {
+            played.Deliver(6, 1005, SyncPdu(t));
+            played.app.GetPlayer().OnTimer();
+        }
+        played.Deliver(6, 1005, SyncPdu(c.t));
+        for (int i = 0; i < 5; ++i)
+            played.app.GetPlayer().OnTimer();
+        const std::vector<std::string> playedLog = played.view.Take();
+        EXPECT_EQ(ShownEvents(playedLog), c.shown) << "played from the start";
+
+        App sought;
+        AnimatedPage(sought);
+        sought.ctl->HandlePlayCmd(5, c.t - 1);
+        sought.ctl->HandlePlayCmd(1, c.t);
+        sought.Deliver(6, 1005, SyncPdu(c.t));
+        for (int i = 0; i < 5; ++i)
+            sought.app.GetPlayer().OnTimer();
+        const std::vector<std::string> soughtLog = sought.view.Take();
+        EXPECT_EQ(ShownEvents(soughtLog), c.shown) << "sought";
+        EXPECT_EQ(std::count(soughtLog.begin(), soughtLog.end(), "pdu 250"), c.t > 250 ? 1 : 0);
+        EXPECT_EQ(sought.view.current[kFakeDoc], 1);
+    }
+}

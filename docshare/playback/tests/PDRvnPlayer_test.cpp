@@ -149,7 +149,8 @@ TEST(PDRvnPlayer, SeeksUndoLaterRotationsOncePerPage)
     EXPECT_EQ(std::count_if(stop.begin(), stop.end(), [](const std::string& s) { return s.rfind("gen", 0) == 0; }),
               2);
     EXPECT_EQ(stop.back(), "switch 65536");
-    EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_STOPPED));
+    // Reset as by Initialize: idle.
+    EXPECT_EQ(f.player.GetStatus(), uint32_t(PD_PLAYER_IDLE));
     EXPECT_EQ(f.sink.shown, (std::vector<int>{0, 1}));
 }
 
@@ -179,6 +180,8 @@ TEST(PDRvnPlayer, SeeksWithoutASharedDocument)
     EXPECT_FALSE(lone.Jump(100));
     EXPECT_FALSE(lone.Stop(0));
     EXPECT_EQ(lone.GetStatus(), uint32_t(PD_PLAYER_STOPPED));
+    const uint8_t pdu[] = {1};
+    EXPECT_EQ(lone.OnDataIndication(pdu, 1, 0, 7), 0);
 }
 
 TEST(PDRvnPlayer, DueRecordsBringTheirDocumentAndPage)
@@ -270,11 +273,15 @@ TEST(PDRvnPlayer, ClearEmptiesTreeAndView)
     Rotations(f);
     f.player.Initialize(f.view);
     f.view.docs = {kFakeDoc};
-    // What the viewer sends is dropped: a replay has no peer.
+    // What the viewer sends is queued as a copy and handed on at the next
+    // tick, playing or not; a replay has no peer, so nothing comes of it.
     const uint8_t pdu[] = {1, 2, 3};
     EXPECT_TRUE(f.player.OnReceivePdu(pdu, 3, 0, 7));
     EXPECT_TRUE(f.player.OnReceivePdu(nullptr, 0, 0, 7));
+    EXPECT_EQ(f.player.GetQueuedPduCount(), 2u);
     f.player.OnTimer();
+    EXPECT_EQ(f.player.GetQueuedPduCount(), 0u);
+    EXPECT_EQ(f.player.OnDataIndication(pdu, 3, 0, 7), 0);
     EXPECT_TRUE(f.player.Clear());
     EXPECT_TRUE(f.player.GetPduMgr().GetPdus().empty());
     EXPECT_EQ(f.player.GetPduMgr().GetDocCount(), 0u);
