@@ -75,42 +75,41 @@ void CPDRvnRecord::MarkDocuments(CDvApp& app, bool bRecorded, bool bCaptured, CD
     }
 }
 
-bool CPDRvnRecord::StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp)
+void CPDRvnRecord::StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp)
 {
-    m_bIsPaused = 0;
-    if (m_bRvnPlayingMode || !pView || !pView->GetArmEngine()) {
-        TraceLine("(Rvn2) CPDRvnRecord::StartRecording, replaying or no conference: not recording");
-        StopRecording(hConferenceID, nullptr, nullptr);
-        return false;
-    }
-    if (GetMeetingSession() == DV_MEETING_SESSION_BREAKOUT) {
-        TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - Unsupport BO session\n");
-        StopRecording(hConferenceID, nullptr, nullptr);
-        return false;
+    // A player is the view's node controller: what it recorded would come
+    // back to it as received data, so in playing mode nothing starts.
+    if (m_bRvnPlayingMode) {
+        TraceLine("(Rvn2) CPDRvnRecord::StartRecording,m_bRvnPlayingMode is true \n");
+        return;
     }
     m_nConferenceID = hConferenceID;
     m_pRemoteView = pView;
     m_bIsRecording = 1;
+    m_bIsPaused = 0;
     if (!pApp) {
         TraceLine("(Rvn2) CPDRvnRecord::StartRecording,pApp is NULL \n");
-        return true;
+        return;
+    }
+    if (!pView) {
+        TraceLine("(Rvn2) CPDRvnRecord::StartRecording,pRemoteView is NULL \n");
+        return;
     }
     // A presenter's recording starts without the drawings recorded before.
     MarkDocuments(*pApp, false, false, pView->RVN2IsPresenter() ? pView : nullptr);
     char achLine[256];
     std::snprintf(achLine, sizeof(achLine),
-                  "(Rvn2) CPDRvnRecord::StartRecording,m_bIsRecording=%u,m_nConferenceID=%u,pInfoDoc=%p,"
-                  "pZephraDoc=%p,nDocCount=%d,pRemoteView=%p,pApp=%p \n",
-                  unsigned(m_bIsRecording), unsigned(m_nConferenceID), static_cast<void*>(pApp->m_pInfoDoc),
-                  static_cast<void*>(pApp->m_pZpDoc), pApp->GetDocumentCount(), static_cast<void*>(pView),
-                  static_cast<void*>(pApp));
+                  "(Rvn2) CPDRvnRecord::StartRecording,m_bIsRecording=%d,m_nConferenceID=%d,pInfoDoc=%" PRIxPTR
+                  ",pZephraDoc=%" PRIxPTR ",nDocCount=%d,pRemoteView=%" PRIxPTR ",pApp=%" PRIxPTR " \n",
+                  int(m_bIsRecording), int(m_nConferenceID), reinterpret_cast<uintptr_t>(pApp->m_pInfoDoc),
+                  reinterpret_cast<uintptr_t>(pApp->m_pZpDoc), pApp->GetDocumentCount(),
+                  reinterpret_cast<uintptr_t>(pView), reinterpret_cast<uintptr_t>(pApp));
     TraceLine(achLine);
     if (!pView->IsConnected()) {
         TraceLine("(Rvn2) CPDRvnRecord::StartRecording,pRemoteView->GetConnectionStatus() is false \n");
-        return true;
+        return;
     }
     OnStartRecord(hConferenceID, pView, pApp);
-    return true;
 }
 
 bool CPDRvnRecord::OnStartRecord(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pApp)
@@ -157,7 +156,8 @@ bool CPDRvnRecord::OnStartRecord(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pAp
     }
     pView->RVN2StartRecord();
     pView->RVN2OnSwitchPage(dwDocID, static_cast<uint32_t>(nCurPage), 0, 0);
-    float fZoom = pDoc->GetFit() ? static_cast<float>(pDoc->GetFit()) : static_cast<float>(pDoc->GetDocZoomFactor());
+    float fZoom = pDoc->GetFit() ? static_cast<float>(pDoc->GetFit())
+                                 : pDoc->GetCurrentPageZoomContext(nCurPage)->m_zoomFactor;
     pView->RVN2OnChangeCurrentZoom(fZoom);
 
     rec.nType = E_RVN_INFO_TYPE_START;
@@ -187,11 +187,11 @@ void CPDRvnRecord::StopRecording(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pAp
         MarkDocuments(*pApp, false, true, nullptr);
         char achLine[256];
         std::snprintf(achLine, sizeof(achLine),
-                      "(Rvn2) CPDRvnRecord::StopRecording,m_bIsRecording=%u,m_nConferenceID=%u,pInfoDoc=%p,"
-                      "pZephraDoc=%p,nDocCount=%d,pRemoteView=%p,pApp=%p \n",
-                      unsigned(m_bIsRecording), unsigned(m_nConferenceID), static_cast<void*>(pApp->m_pInfoDoc),
-                      static_cast<void*>(pApp->m_pZpDoc), pApp->GetDocumentCount(), static_cast<void*>(pView),
-                      static_cast<void*>(pApp));
+                      "(Rvn2) CPDRvnRecord::StopRecording,m_bIsRecording=%d,m_nConferenceID=%d,pInfoDoc=%" PRIxPTR
+                      ",pZephraDoc=%" PRIxPTR ",nDocCount=%d,pRemoteView=%" PRIxPTR ",pApp=%" PRIxPTR " \n",
+                      int(m_bIsRecording), int(m_nConferenceID), reinterpret_cast<uintptr_t>(pApp->m_pInfoDoc),
+                      reinterpret_cast<uintptr_t>(pApp->m_pZpDoc), pApp->GetDocumentCount(),
+                      reinterpret_cast<uintptr_t>(pView), reinterpret_cast<uintptr_t>(pApp));
         TraceLine(achLine);
     }
     m_nConferenceID = 0xFFFFFFFF;
@@ -260,7 +260,7 @@ bool CPDRvnRecord::RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority)
     const uint32_t hApe = m_pRemoteView->GetArmContext().GetApeHandle();
     CPDMemArchive ar;
     if (!oPayload.SerializeTo(ar)) {
-        TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - payload not encoded\n");
+        TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - capture a exception \n");
         return false;
     }
     uint32_t aConfig[2] = {hApe, 40};

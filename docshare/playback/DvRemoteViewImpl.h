@@ -69,10 +69,9 @@ struct CPDRvnRecord {
     void SetRvnPlayingMode(uint8_t bPlaying);
     // Records the view's conference: the documents' recorded and captured
     // state cleared (the presenter's recorded drawings cleared first), then,
-    // once the view is connected, the start state. Refused (false) in
-    // playing mode, in a breakout session, or without a view holding a
-    // controller: with none every payload would fail.
-    bool StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
+    // once the view is connected, the start state. In playing mode nothing
+    // starts.
+    void StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
     // Recording ends and the view is forgotten; paused.
     void PauseRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
     // Recording ends; with an application every document counts as

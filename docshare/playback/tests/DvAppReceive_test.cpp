@@ -785,9 +785,12 @@ TEST_F(App, RecordingCommands)
     CDvRemoteViewImpl& view = Remote();
     EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(2, 0, 0), 0);
     EXPECT_EQ(view.GetRecorder().m_bIsPaused, 1);
-    // Nothing here records: starting leaves recording off, and unpauses.
+    // Starting without a controller still runs the recording, and
+    // unpauses; stopping ends it.
     EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), 0);
     EXPECT_EQ(view.GetRecorder().m_bIsPaused, 0);
+    EXPECT_TRUE(view.IsRecording());
+    EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(1, 0, 0), 0);
     EXPECT_FALSE(view.IsRecording());
     view.SetCmdTarget(nullptr);
     EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), -1);

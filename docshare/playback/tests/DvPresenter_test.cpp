@@ -14,6 +14,7 @@
 #include "docshare/viewer/DvWbView.h"
 #include "testing/TestTempFolder.h"
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -524,6 +525,10 @@ TEST_F(Presenter, RosterTable)
 // page and the zoom, and tells every node it started.
 TEST_F(Presenter, RecordingStartState)
 {
+    // Without a fit mode the zoom recorded is the current page's.
+    app.SetFit(0);
+    doc->SetDocZoomFactor(1.5);
+    doc->GetCurrentPageZoomContext(2)->m_zoomFactor = 2.5f;
     Record();
     std::vector<uint8_t> events;
     for (const Payload& p : Recorded())
@@ -532,6 +537,11 @@ TEST_F(Presenter, RecordingStartState)
     // four pages, the page shown and the zoom.
     const std::vector<uint8_t> expected = {7, 7, 7, 7, 128, 129, 130, 130, 130, 130, 131, 255};
     EXPECT_EQ(events, expected);
+    const std::vector<uint8_t> zoom = Recorded().back().aData;
+    ASSERT_GE(zoom.size(), 4u);
+    float fZoom = 0;
+    std::memcpy(&fZoom, zoom.data() + zoom.size() - 4, 4);
+    EXPECT_EQ(fZoom, 2.5f);
     std::vector<ArmMessage> infos = SentOfType(arm, PD_PDU_TYPE_RVNINFO);
     ASSERT_EQ(infos.size(), 1u);
     CPDRvnInfo info;

@@ -285,14 +285,18 @@ TEST_F(Senders, CourseMaterialsAndPanelistsAnnounced)
     app.m_bPanelist = 0;
 }
 
-// Nothing is recorded in a breakout session: recording does not start, and
-// one that runs when the session becomes one records nothing more. The
-// conference still gets the change.
+// Nothing is recorded in a breakout session: a start runs but writes no
+// start state, and one that runs when the session becomes one records
+// nothing more. The conference still gets the change.
 TEST_F(Senders, NothingRecordedInABreakoutSession)
 {
     CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
     app.GetRemoteLink()->RvnDoCommand(0, 0, 0);
-    EXPECT_FALSE(View().IsRecording());
+    EXPECT_TRUE(View().IsRecording());
+    EXPECT_TRUE(arm.m_recorded.empty());
+    EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_RVNINFO).empty());
+    EXPECT_FALSE(View().GetRecorder().OnStartRecord(0, &View(), &app));
+    app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
     CPDRvnRecord::SetMeetingSession(0);
     Record();
     CPDRvnRecord::SetMeetingSession(DV_MEETING_SESSION_BREAKOUT);
@@ -666,6 +670,39 @@ TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), line)) << line;
     const std::string size = ", size=" + std::to_string(arm.m_recorded[0].aBytes.size());
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), size)) << size;
+}
+
+// Without a node controller a recording still runs; its payloads fail in
+// the recorder and a shared block's configuration is skipped.
+TEST(SendersWithoutController, RecordingRunsButSendsNothing)
+{
+    CDvApp app{0, &DvMakeRemoteView};
+    auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
+    view.SetRvnPlayingMode(0);
+    ASSERT_EQ(view.GetArmEngine(), nullptr);
+    EXPECT_EQ(0, app.RvnDoCommand(0, 0, 0));
+    EXPECT_TRUE(view.IsRecording());
+    EXPECT_EQ(view.GetRecorder().m_pRemoteView, &view);
+    EXPECT_TRUE(view.GetRecorder().SendData(5, 0));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=5, "
+                                             "m_bRvnPlayingMode=0, nRet=-1"));
+    CRVNPayLoad payload;
+    EXPECT_FALSE(view.GetRecorder().RecordPdu(payload, 2));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(),
+                        "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView->GetArmEngine() is NULL \n"));
+}
+
+// A payload that cannot be written goes nowhere and fails with its line.
+TEST_F(Senders, PayloadThatCannotBeWrittenIsNotSent)
+{
+    Record();
+    arm.Clear();
+    CRVNPayLoad payload;
+    payload.m_oData.m_nMemLen = 0x80000000u;
+    EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2));
+    payload.m_oData.m_nMemLen = 0;
+    EXPECT_TRUE(arm.m_recorded.empty());
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - capture a exception \n"));
 }
 
 }  // namespace dvsenders
