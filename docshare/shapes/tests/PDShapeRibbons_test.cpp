@@ -170,4 +170,31 @@ TEST(PDShapeRibbons, CurvedRibbonEdgeCases)
     EXPECT_FALSE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, nullptr, &p));
 }
 
+// A band count that computes to 1 (a0 = 0.479 on the 24-point bow) is used
+// as 2: the band's two edges of two points each and the closing point; its
+// second point is the first mirrored.
+TEST(PDShapeRibbons, CurvedRibbonCountOfOneIsTwo)
+{
+    const float narrow[3] = {0.479f, 0.75f, 0.125f};
+    tagPDCurvedRibbonParts p;
+    ASSERT_TRUE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, narrow, &p));
+    EXPECT_EQ(std::make_tuple(24, 2, 11), std::make_tuple(p.N, p.m1, p.s0));
+    ASSERT_EQ(5u, p.band.size());
+    EXPECT_EQ(1000 - p.band[0].x, p.band[1].x);
+    EXPECT_EQ(p.band[0].y, p.band[1].y);
+}
+
+// A band wider than the box (a0 a little below 0, outside the design's
+// range) counts more band points than the bow has (26 or 25 of 24), the
+// ends still a few: nothing is drawn instead of reading past the bow.
+TEST(PDShapeRibbons, CurvedRibbonCountsPastTheBowDrawNothing)
+{
+    const float kWide[][3] = {{-0.05f, 0.75f, 0.125f}, {-0.02f, 0.75f, 0.125f}, {-0.05f, 0.25f, 0.875f}};
+    for (const auto& adj : kWide) {
+        tagPDCurvedRibbonParts p;
+        EXPECT_FALSE(PDCurvedRibbonParts(99, {500, 300}, {0, 0}, {1000, 600}, adj, &p)) << adj[0];
+        EXPECT_FALSE(PDCurvedRibbonParts(100, {500, 300}, {0, 0}, {1000, 600}, adj, &p)) << adj[0];
+    }
+}
+
 }  // namespace
