@@ -813,6 +813,10 @@ void CPDSequence::RestoreAnimContext(PDGraphicContext* pGC, tagPDRect* pRect, CP
     const int32_t nIndex = std::clamp<int32_t>(s.nTriggerEffectIndex, -1, nCount);
     m_nNextToClickEffectIndex = nIndex;
     m_aInTriggerEffects.RemoveAll();
+    // The step that played before goes with its list of started effects:
+    // the monitor would go on driving effects the restore just reverted.
+    m_aActiveEffects.RemoveAll();
+    m_nActivedEffectCount = 0;
     m_nRepeatingEffectsCount = 0;
     bool bBuilt = false;
     if (s.nPersistTime != 0) {

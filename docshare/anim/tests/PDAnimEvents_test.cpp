@@ -728,3 +728,141 @@ TEST_F(PDAnimEvents, FreezeDelaysThePlayingStep)
     EXPECT_TRUE(a->IsAnimated());
     EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b}));
 }
+
+namespace {
+
+// What a timeline's play stands at: each effect's and behaviour's state and
+// start, and each sequence's click index and playing step.
+std::string PlayState(CPDTimeLine& t)
+{
+    std::string s;
+    auto sequence = [&](CPDSequence* q) {
+        s += "seq " + std::to_string(q->GetNextToClickEffectIndex()) + " step";
+        for (int i = 0; i < q->GetInTriggerEffectCount(); ++i)
+            s += " " + std::to_string(q->GetInTriggerEffectAt(i)->GetPDEffectStru().Index);
+        s += " active " + std::to_string(q->GetActiveEffectCount()) + ";";
+        for (int i = 0; i < q->GetEffectCount(); ++i) {
+            CPDEffect* e = q->GetEffectAt(uint16_t(i));
+            s += " e" + std::to_string(i) + (e->IsAnimated() ? "=done" : e->IsInAnimating() ? "=from" : "=idle");
+            if (e->IsInAnimating())
+                s += std::to_string(e->GetTriggerTick());
+            for (int k = 0; k < e->GetBehaviorCount(); ++k) {
+                CPDAnimationBehavior* b = e->GetBehaviorAt(uint16_t(k));
+                if (b && b->IsInAnimating())
+                    s += "/b" + std::to_string(b->GetTriggerTick());
+            }
+        }
+        s += "\n";
+    };
+    s += "parts " + std::to_string(t.GetAnimObjectList().size()) + "\n";
+    if (t.GetMainSequence())
+        sequence(t.GetMainSequence());
+    for (int i = 0; i < t.GetInteractiveSequenceCount(); ++i)
+        sequence(t.GetInteractiveSequenceAt(uint8_t(i)));
+    return s;
+}
+
+}  // namespace
+
+// A page's events played as at their times on a timeline started over (a
+// play that begins inside the page) leave every effect where the play from
+// the page's start has it, at every tick after, whatever the step under way
+// when the play begins: a click step, the after-previous step behind it, a
+// step that a second click cut short, a step stepped back from.
+TEST_F(PDAnimEvents, APlayStartedInsideThePageStandsWhereThePlayFromItsStartStands)
+{
+    Effect(1);
+    Effect(3);
+    Effect(1);
+    Effect(2, 0, nullptr, 1500);
+    Effect(3);
+    Effect(1, 1);
+    CPDEffect* pTurning = Effect(2, 0, nullptr, 700);
+    tagPDEffect r = pTurning->GetPDEffectStru();
+    r.Timing.RepeatCount = PD_REPEAT_UNTIL_END_OF_SLIDE;
+    pTurning->SetPDEffectStru(r);
+    CPDSequence* pTriggered = NewSequence(false);
+    Effect(1, 0, pTriggered);
+    Effect(3, 0, pTriggered, 400);
+    m_pTimeLine->PrepareAnimation();
+    const uint32_t t0 = g_nClock;
+    // The recorded events: code and time after t0 (on the timer's 30 ms),
+    // each with the context the sending side had.
+    struct Event {
+        uint8_t nCode;
+        uint32_t nAt;
+        std::unique_ptr<CPDAnimContext> pContext;
+    };
+    std::vector<Event> events;
+    for (const auto& e : std::vector<std::pair<uint8_t, uint32_t>>{
+             {129, 300}, {131, 1200}, {129, 3000}, {133, 3300}, {129, 3600}, {130, 5100}, {131, 5490},
+             {129, 6000}, {131, 6300}, {129, 9000}, {129, 9510}, {130, 9990}})
+        events.push_back({e.first, e.second, nullptr});
+    // From the start: each event at its time, the timer every 30 ms.
+    std::vector<std::pair<uint32_t, std::string>> whole;
+    size_t next = 0;
+    for (uint32_t t = 0; t <= 11000; t += 30) {
+        g_nClock = t0 + t;
+        while (next < events.size() && events[next].nAt <= t) {
+            // The restore brings back the context of the click before it.
+            events[next].pContext.reset(events[next].nCode == 133 ? events[next - 1].pContext->Clone()
+                                                                  : m_pTimeLine->GetAnimContext()->Clone());
+            m_pTimeLine->OnAnimEventReceive(events[next].nCode, events[next].pContext.get(), &m_rc,
+                                            events[next].nCode == 131 ? 1 : 0);
+            ++next;
+        }
+        m_pTimeLine->OnTimer(&m_rc);
+        whole.push_back({t, PlayState(*m_pTimeLine)});
+    }
+    for (uint32_t nBegin : {600u, 1500u, 3300u, 3510u, 3900u, 5400u, 5700u, 6600u, 9300u, 9690u, 10500u}) {
+        SCOPED_TRACE(nBegin);
+        g_nClock = t0 + nBegin;
+        m_pTimeLine->ResetToStart(&m_rc);
+        size_t nNext = 0;
+        for (; nNext < events.size() && events[nNext].nAt <= nBegin; ++nNext) {
+            PDSetTickLag(nBegin - events[nNext].nAt);
+            m_pTimeLine->OnAnimEventReceive(events[nNext].nCode, events[nNext].pContext.get(), &m_rc,
+                                            events[nNext].nCode == 131 ? 1 : 0);
+            PDSetTickLag(0);
+        }
+        int nWrong = 0;
+        for (const auto& w : whole) {
+            if (w.first < nBegin)
+                continue;
+            g_nClock = t0 + w.first;
+            for (; nNext < events.size() && events[nNext].nAt <= w.first; ++nNext)
+                m_pTimeLine->OnAnimEventReceive(events[nNext].nCode, events[nNext].pContext.get(), &m_rc,
+                                                events[nNext].nCode == 131 ? 1 : 0);
+            m_pTimeLine->OnTimer(&m_rc);
+            const std::string s = PlayState(*m_pTimeLine);
+            if (s != w.second && nWrong++ < 2)
+                ADD_FAILURE() << "at " << w.first << ":\n" << s << "from the start:\n" << w.second;
+        }
+    }
+}
+
+// A context restored while a step plays, into a later step under way with
+// an after-previous effect behind it: the effects of the step that played
+// are reverted and stay so; only the after-previous effect plays on.
+TEST_F(PDAnimEvents, ARestoreLeavesTheStepThatPlayedBehind)
+{
+    // a click, b with it; c click, d after it.
+    CPDEffect* const e[] = {Effect(1), Effect(2), Effect(1), Effect(3)};
+    CPDEffect *a = e[0], *b = e[1], *c = e[2], *d = e[3];
+    m_pTimeLine->PrepareAnimation();
+    CPDAnimContext ctx;
+    ctx.SetPageNo(0);
+    // Left while c's step played 400 ms.
+    ctx.AddOneSequenceStatus(new CPDSequenceStatus({0, 2, 400}));
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(300);
+    ASSERT_TRUE(a->IsInAnimating());
+    m_pTimeLine->RestoreAnimContext(&ctx, &m_rc);
+    Run(300);
+    EXPECT_TRUE(c->IsAnimated());
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{d}));
+    EXPECT_TRUE(d->IsInAnimating());
+    EXPECT_EQ(m_pMain->GetActiveEffectCount(), 1);
+    for (CPDEffect* p : {a, b})
+        EXPECT_TRUE(!p->IsAnimated() && !p->IsInAnimating()) << p->GetPDEffectStru().Index;
+}
