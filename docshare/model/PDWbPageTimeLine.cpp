@@ -180,10 +180,9 @@ uint8_t CPDWbPage::OnMouseEventXP(void* pView, uint16_t nMouseEvent, uint16_t, P
         return 0;
     if (!pShapeGroup)
         return 1;
-    if (pShapeGroup->DoesNeedMouseClick()) {
-        pShapeGroup->OnMouseClickAboveShape(this, pView);
+    // A click the group's action did not take may still start its sequence.
+    if (pShapeGroup->DoesNeedMouseClick() && pShapeGroup->OnMouseClickAboveShape(this, pView))
         return 1;
-    }
     CPDIDObject* pObject = pShapeGroup->GetPageObject();
     IPDInteractiveSequence* pSequence = pObject ? m_pCPDTimeLine->GetSequenceTriggeredBy(pObject->GetObjectID()) : nullptr;
     if (pSequence && IsDocShowAnimation()) {

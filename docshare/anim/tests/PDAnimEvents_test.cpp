@@ -15,6 +15,7 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDNoticeRecorder.h"
+#include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/object/PDView.h"
 
 #include <memory>
@@ -865,4 +866,43 @@ TEST_F(PDAnimEvents, ARestoreLeavesTheStepThatPlayedBehind)
     EXPECT_EQ(m_pMain->GetActiveEffectCount(), 1);
     for (CPDEffect* p : {a, b})
         EXPECT_TRUE(!p->IsAnimated() && !p->IsInAnimating()) << p->GetPDEffectStru().Index;
+}
+
+// The page's mouse events: a move is taken, events other than a click are
+// not; a click is taken in every case, and starts the interactive sequence
+// its group triggers unless the group's own click action took it.
+TEST_F(PDAnimEvents, ClicksOnTriggerShapesStartTheirSequence)
+{
+    CPDSequence* s = NewSequence(false);
+    CPDEffect* x = Effect(1, 0, s);
+    tagPDEffect r = x->GetPDEffectStru();
+    r.Timing.TriggerShape = 77;
+    x->SetPDEffectStru(r);
+    m_pTimeLine->PrepareAnimation();
+    CPDWbPage* pPage = m_page.Page();
+    FakeGroup trigger(77, 0, 0, 0, false, 1);
+    EXPECT_EQ(pPage->OnMouseEventXP(nullptr, 1, 1, {0, 0}, 0, &trigger), 0) << "no timeline";
+    const PDLentTimeLine lent(pPage, m_pTimeLine.get());
+    EXPECT_EQ(pPage->OnMouseEventXP(nullptr, 4, 0, {0, 0}, 0, &trigger), 1);
+    EXPECT_EQ(pPage->OnMouseEventXP(nullptr, 2, 1, {0, 0}, 0, &trigger), 0);
+    EXPECT_TRUE(Step(s).empty());
+    const struct {
+        const char* name;
+        bool bNeedsClick, bTaken, bStarts;
+    } kCases[] = {
+        {"the group's action takes the click", true, true, false},
+        {"the group's action does not take it", true, false, true},
+        {"the group has no click action", false, false, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        s->ResetAnimating(1);
+        s->SetNextToClickEffectIndex(0);
+        trigger.m_clicks = c.bNeedsClick;
+        trigger.m_clickTaken = c.bTaken;
+        trigger.m_clicked = 0;
+        EXPECT_EQ(pPage->OnMouseEventXP(nullptr, 1, 1, {0, 0}, 0, &trigger), 1);
+        EXPECT_EQ(trigger.m_clicked, c.bNeedsClick ? 1 : 0);
+        EXPECT_EQ(Step(s), c.bStarts ? std::vector<CPDEffect*>{x} : std::vector<CPDEffect*>{});
+    }
 }

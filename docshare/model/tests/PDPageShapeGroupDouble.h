@@ -87,7 +87,7 @@ public:
             m_over = true;
     }
     bool DoesNeedMouseClick() override { return m_clicks; }
-    bool OnMouseClickAboveShape(CPDWbPage*, void*) override { return ++m_clicked, true; }
+    bool OnMouseClickAboveShape(CPDWbPage*, void*) override { return ++m_clicked, m_clickTaken; }
     void Highlight() override { m_highlighted = true; }
     void Unhighlight() override { m_highlighted = false; }
     bool HasTags() override { return m_tags; }
@@ -119,6 +119,8 @@ public:
     bool m_over = false, m_dimmed = false, m_hidden = false, m_override = false;
     int m_played = 0;
     bool m_clicks = false, m_tags = false, m_highlighted = false;
+    // Whether a click is taken for the group's action.
+    bool m_clickTaken = true;
     int m_clicked = 0, m_zpOption = 0;
     std::vector<int> m_zpValues;
     PDRect m_bounds = {0, 0, 100, 100};
