@@ -18,11 +18,6 @@ int16_t Narrow16(int64_t n)
     return int16_t(uint16_t(uint64_t(n) & 0xFFFF));
 }
 
-bool KnownKind(const tagPDVariant& v)
-{
-    return v.vt >= PD_VT_BOOL && v.vt <= PD_VT_WORD;
-}
-
 // Weight of bold text and of text that is not bold.
 constexpr uint16_t kBold = 800;
 constexpr uint16_t kNotBold = 500;
@@ -606,24 +601,6 @@ uint8_t CPDPropertyEffect::OnOffWordValue(float fPercent, const tagPDRect* pRect
 
 namespace {
 
-// Values of unknown kinds, and key points past 100 %, leave the target as
-// it is.
-bool UsableValues(CPDPropertyEffect& effect)
-{
-    const tagPDPropertyEffect& r = effect.GetPDPropertyEffectStru();
-    if (r.PointsNum == 0)
-        return KnownKind(r.From) && KnownKind(r.To);
-    for (int i = 0; i < r.PointsNum; ++i)
-        if (const CPDAnimationPoint* p = effect.GetAnimationPointAt(uint16_t(i)))
-            if (!KnownKind(p->GetPDAnimationPointStru().Value) || p->GetPDAnimationPointStru().Time > 100)
-                return false;
-    return true;
-}
-
-} // namespace
-
-namespace {
-
 // What the two behaviours apply alike, from a value each reads its own
 // way. On/off properties: visibility (shown only while the group itself
 // is), bold, font styles, grey scale and faces; false for other codes.
@@ -723,7 +700,7 @@ bool ApplyNumber(IPDAnimTarget& t, uint16_t nProperty, double v, PDAnimObject* p
 void CPDPropertyEffect::Forward(float fPercent, const tagPDRect* pRect, PDAnimObject* pAnimObject)
 {
     IPDAnimTarget* pTarget = PDAnimTargetOf(pAnimObject);
-    if (!pTarget || !UsableValues(*this))
+    if (!pTarget)
         return;
     const uint16_t nProperty = m_struPDPropertyEffect.Property;
     if (PDPropertyColorSlots(nProperty)) {

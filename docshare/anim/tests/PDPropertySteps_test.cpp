@@ -281,8 +281,8 @@ TEST_F(PDPropertySteps, RevertFirst)
 
 // Key points: between two (200 and 100 give 150 half way), equal times,
 // before the first (growing from nothing) and after the last, eased, and
-// the on/off form; key points past 100 % and values of unknown kinds
-// change nothing.
+// the on/off form; a key point past 100 % is a point like the others, and
+// a value of an unknown kind reads as 0.
 TEST_F(PDPropertySteps, KeyPoints)
 {
     struct Case {
@@ -324,10 +324,10 @@ TEST_F(PDPropertySteps, KeyPoints)
     CPDPropertyEffect late;
     late.SetPDPropertyEffectStru({1, {}, {}, 0, 0});
     Points(late, {{0, Num(200)}, {101, Num(100)}});
-    late.Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
-    EXPECT_EQ(m_pGroup->m_ptPos.x, 150);
-    Step(1, MakePDVariant(12, 0), Num(1000), 0.5f);
-    EXPECT_EQ(m_pGroup->m_ptPos.x, 150);
+    late.Animate(0.9f, &kPropSlide, &m_timeLine, &m_target);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 111) << "200 to 100 over 0 .. 1.01";
+    Step(1, MakePDVariant(12, 7), Num(1000), 0.5f);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 500) << "from 0";
 }
 
 // Every code: stepped, then reverted, the recording group reads as before
