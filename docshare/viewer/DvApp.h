@@ -120,6 +120,8 @@ struct CDvAppContext {
     DWORD m_dwJpegCompressionSize = 409600;
     int m_bPresenter = 0;
     int m_bUpdateSessionCtrlInfo = 1;
+    // 0 while the viewer works alone: the tabs then switch nothing.
+    int32_t m_lOnlineWorkMode = 0;
 };
 
 // The id of a document opened from an agenda file.
@@ -318,6 +320,8 @@ public:
     // (the active one too with bForce).
     void SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce);
     void SetCurrentDocument(CPDDoc* pDoc);
+    // The page view, the slide sorter and the remote view show the document.
+    void SetViewsMasterDoc(CPDDoc* pDoc);
     // Asks the player layer to select the tab of a visible document (259).
     void SetCurrentDocumentByDocID(DWORD dwDocID);
     // The tab's new title, told to the player layer (260) and, with
@@ -713,7 +717,7 @@ public:
     int GetFit() const override { return m_nFit; }
     bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
     // The application context's online work mode.
-    bool IsOnlineWorkMode() const override { return m_bOnlineWorkMode != 0; }
+    bool IsOnlineWorkMode() const override { return m_AppContext.m_lOnlineWorkMode != 0; }
 
     // Starts the viewer's drawing: the drawing library (LoadGDIPLUS) and the
     // presentation renderer behind the renderer entry (IPDPPT). 1.
@@ -795,7 +799,6 @@ public:
     int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
-    uint8_t m_bOnlineWorkMode = 0;
 
     CPDDocument* m_pActiveDoc = nullptr;
     CDvWbView* m_pWbView = nullptr;

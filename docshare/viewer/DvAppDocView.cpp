@@ -110,7 +110,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     };
     m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
     m_nFit = 1;
-    m_bOnlineWorkMode = 1;
+    m_AppContext.m_lOnlineWorkMode = 1;
     // The page view: the frame's active view, painting into the module
     // window once Initialize hands it over.
     if (auto* pWbView = new (std::nothrow) CDvWbPageView()) {
@@ -193,7 +193,7 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
     if (m_pRemote)
         m_pRemote->SetRvnPlayingMode(1);
     m_AppContext.m_bPresenter = 0;
-    m_bOnlineWorkMode = 1;
+    m_AppContext.m_lOnlineWorkMode = 1;
     if (m_pDocView)
         pPlaySink->AttachDocView(*m_pDocView);
     return 1;

@@ -122,25 +122,29 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
         delete pDoc;
         return nullptr;
     }
-    if (bOpenByPanelist)
-        pDoc->m_bOpenedByPanelist = bOpenByPanelist;
-    CDvRemoteView* pRemote = GetRemoteView();
     if (m_pSortView)
         pDoc->AddView(m_pSortView);
     if (m_pWbView)
         pDoc->AddView(m_pWbView);
-    if (pRemote)
+    if (CDvRemoteView* pRemote = GetRemoteView())
         pDoc->AddView(pRemote);
+    if (bOpenByPanelist)
+        pDoc->m_bOpenedByPanelist = bOpenByPanelist;
     if (bActivate) {
-        if (m_pSortView)
-            m_pSortView->SetMasterDoc(pDoc);
-        if (m_pWbView)
-            m_pWbView->SetMasterDoc(pDoc);
-        if (pRemote)
-            pRemote->SetMasterDoc(pDoc);
+        SetViewsMasterDoc(pDoc);
         SetActiveDoc(pDoc);
     }
     return pDoc;
+}
+
+void CDvApp::SetViewsMasterDoc(CPDDoc* pDoc)
+{
+    if (m_pWbView)
+        m_pWbView->SetMasterDoc(pDoc);
+    if (m_pSortView)
+        m_pSortView->SetMasterDoc(pDoc);
+    if (CDvRemoteView* pRemote = GetRemoteView())
+        pRemote->SetMasterDoc(pDoc);
 }
 
 void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
@@ -148,15 +152,10 @@ void CDvApp::SetCurrentDocument(CPDDoc* pDoc)
     if (!pDoc)
         return;
     SetActiveDoc(pDoc);
-    if (m_pSortView)
-        m_pSortView->SetMasterDoc(pDoc);
-    if (CDvRemoteView* pRemote = GetRemoteView())
-        pRemote->SetMasterDoc(pDoc);
+    SetViewsMasterDoc(pDoc);
     // The page view shows it from its next paint on.
-    if (m_pWbView) {
-        m_pWbView->SetMasterDoc(pDoc);
+    if (m_pWbView)
         m_pWbView->InvalidateClient(nullptr, 0);
-    }
     ResetComboxContent();
 }
 
@@ -180,27 +179,41 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
         CPDDoc* pDoc = dwDocID == PD_INFO_DOC_ID ? m_pInfoDoc : m_pZpDoc;
         if (!pDoc)
             return;
-        SetCurrentDocument(pDoc);
+        SetActiveDoc(pDoc);
+        SetViewsMasterDoc(pDoc);
+        // The page view would go on showing the document left.
+        if (m_pWbView)
+            m_pWbView->InvalidateClient(nullptr, 0);
         if (bHost)
             pDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwDocID));
+        // The quick-start document has no page list of its own.
+        if (dwDocID == PD_INFO_DOC_ID)
+            ResetComboxContent();
         return;
     }
     for (size_t i = 0; i < m_aDocs.size(); ++i) {
         CPDDocument* pDoc = m_aDocs[i];
         if (!pDoc || (pDoc == m_pActiveDoc && !bForce) || pDoc->GetDocID() != dwDocID)
             continue;
-        SetCurrentDocument(pDoc);
+        SetActiveDoc(pDoc);
+        SetViewsMasterDoc(pDoc);
         if (bDoAnimation)
             pDoc->HandleAnimatingStep(static_cast<int16_t>(pDoc->m_nCurPagePos));
         if (bHost) {
+            // The others learn of the switch with the page when they cannot
+            // follow it from the page alone.
+            const bool bAdvancing = m_pAdvancePageDlg && m_pAdvancePageDlg->GetStartAdvance() && m_pAdvanceDoc == pDoc;
             const bool bRecording = m_pRemote && m_pRemote->IsRecording();
-            if (pDoc->m_nCurPagePos < 0 || bRecording)
+            if (bAdvancing || !pDoc->GetCurrentPage() || bRecording)
                 pDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwDocID));
             pDoc->NotifyViews(nullptr, PD_NOTIFY_CHANGE_PAGE, static_cast<LPARAM>(pDoc->m_nCurPagePos));
         } else {
             tagNS_LAYOUTPAGE layout = {dwDocID, pDoc->GetDocFitMode()};
             OnCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout));
         }
+        if (m_pWbView)
+            m_pWbView->InvalidateClient(nullptr, 0);
+        ResetComboxContent();
         return;
     }
 }
@@ -395,7 +408,7 @@ int CDvApp::GetNextDocumentPosition(DWORD nFrom) const
 
 int CDvApp::SetCurrentTab(long nTab)
 {
-    if (!m_bOnlineWorkMode)
+    if (!m_AppContext.m_lOnlineWorkMode)
         return 1;
     if (nTab == 0 && m_pInfoDoc) {
         SetCurrentDocumentByDocID(PD_INFO_DOC_ID);

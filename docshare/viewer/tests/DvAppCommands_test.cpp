@@ -11,6 +11,8 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvModuleCommand.h"
+#include "docshare/viewer/DvAdvancePage.h"
+#include "docshare/viewer/tests/DvOnePageDocument.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
 
 #include <string>
@@ -246,6 +248,79 @@ TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
     pLoading->SetDocLoadingStatus(2);
     EXPECT_EQ(0, app.ClearCurrentDocument(0x20003, 1));
     EXPECT_EQ(pLoading, app.GetDocByDocID(0x20003));
+}
+
+// The presenter tells the others of a switch beside the page only when the
+// page alone does not say it: no current page, or the advance countdown
+// runs on that document.
+TEST_F(AppCommands, SwitchingAsPresenterTellsTheSwitchWhereThePageDoesNot)
+{
+    auto* pInfo = static_cast<CPDDocument*>(app.m_pInfoDoc);
+    ASSERT_NE(nullptr, pInfo);
+    pInfo->SetPresenter(1);
+    CPDDocument* pBare = Document(0x20006);
+    CPDDocument* pPaged = Document(0x20007);
+    CPDWbPage* pPage = DvAddOnePage(*pPaged);
+    ASSERT_NE(nullptr, pPage);
+    pPaged->SetCurrentPage(pPage, 0);
+    pPaged->m_nCurPagePos = 0;
+    CPDAdvancePageDlg& dlg = *app.GetAdvancePageDlg();
+    // In a meeting of type 3 the countdown outlives the switch.
+    app.m_bMeetingType3 = 1;
+    struct Case {
+        const char* name;
+        DWORD dwDocID;
+        bool bCountdown;
+        CPDDocument* pAdvancing;
+        bool bSwitchNotice;
+    } const kCases[] = {
+        {"no current page", 0x20006, false, nullptr, true},
+        {"a current page, the recorder idle", 0x20007, false, nullptr, false},
+        {"the countdown on that document", 0x20007, true, pPaged, true},
+        {"the countdown on another document", 0x20007, true, pBare, false},
+        {"that document advancing, no countdown", 0x20007, false, pPaged, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        app.SwitchDocument(0x10000, 0, 0);
+        dlg.SetStartAdvance(c.bCountdown);
+        app.SetAdvanceDoc(c.pAdvancing);
+        notes.m_notes.clear();
+        app.SwitchDocument(c.dwDocID, 0, 0);
+        std::vector<std::pair<int, long>> want;
+        if (c.bSwitchNotice)
+            want.push_back({PD_NOTIFY_SWITCH_DOCUMENT, long(c.dwDocID)});
+        want.push_back({PD_NOTIFY_CHANGE_PAGE, long(c.dwDocID == 0x20007 ? 0 : -1)});
+        EXPECT_EQ(want, notes.m_notes);
+    }
+    dlg.SetStartAdvance(false);
+    app.SetAdvanceDoc(nullptr);
+    app.m_bMeetingType3 = 0;
+    pInfo->SetPresenter(0);
+}
+
+// The built-in documents are shown at once; only the information document
+// has a page list to rebuild.
+TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
+{
+    CPDDocument* pDoc = Document(0x20008);
+    NoteView page;
+    CDvWbView* pOwn = app.m_pWbView;
+    app.m_pWbView = &page;
+    for (DWORD dwDocID : {0x10000u, 0xFFE0000u}) {
+        SCOPED_TRACE(dwDocID);
+        app.SwitchDocument(0x20008, 0, 0);
+        ASSERT_EQ(pDoc, app.GetActiveDoc());
+        g_ui.clear();
+        page.m_nRepaints = 0;
+        app.SwitchDocument(dwDocID, 0, 0);
+        EXPECT_EQ(dwDocID, app.GetActiveDoc()->GetDocID());
+        EXPECT_EQ(app.GetActiveDoc(), app.GetRemoteView() ? app.GetRemoteView()->GetMasterDoc() : app.GetActiveDoc());
+        EXPECT_EQ(app.GetActiveDoc(), page.GetMasterDoc());
+        EXPECT_LT(0, page.m_nRepaints);
+        EXPECT_EQ(dwDocID == 0x10000 ? 1u : 0u, Notices(513).size());
+    }
+    app.m_pWbView = pOwn;
 }
 
 // A new title goes to the user interface, and with the views flag to the
