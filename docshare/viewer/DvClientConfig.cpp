@@ -3,6 +3,7 @@
 // text is rebuilt and replaces the file as a whole.
 #include "docshare/viewer/DvClientConfig.h"
 
+#include "base/OXTrace.h"
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -200,8 +202,10 @@ bool PDReplaceFileText(const std::string& path, const std::string& text)
 
 char* PDTrimString(char* text)
 {
-    if (text == nullptr)
+    if (text == nullptr) {
+        OXAssert("lpszString", __FILE__, __LINE__);
         return nullptr;
+    }
     size_t n = std::strlen(text);
     while (n > 0 && IsBlank(text[n - 1]))
         text[--n] = '\0';
@@ -219,24 +223,55 @@ bool PDIsCommentLine(const char* line)
     return *line == '#';
 }
 
-int PDReadIni(FILE* file, const char* section, const char* key, char* buffer, long size)
+namespace {
+
+// The wanted entry from the file's position on: inside the section, before
+// the next section header.
+bool FindIni(FILE* file, const char* section, const char* key, IniLine& found)
 {
     if (file == nullptr || section == nullptr || key == nullptr)
-        return 0;
+        return false;
     char line[PD_INI_LINE_MAX + 1];
     bool inSection = false;
     while (std::fgets(line, sizeof line, file) != nullptr) {
         IniLine l = ClassifyLine(line);
         if (l.kind == IniLine::Header) {
             if (inSection)
-                return 0;
+                return false;
             inSection = SameName(l.name, section);
         } else if (inSection && l.kind == IniLine::Entry && SameName(l.name, key)) {
-            CopyOut(l.value, buffer, size);
-            return 1;
+            found = l;
+            return true;
         }
     }
-    return 0;
+    return false;
+}
+
+} // namespace
+
+int PDReadIni(FILE* file, const char* section, const char* key, char* buffer, long size)
+{
+    IniLine l;
+    if (!FindIni(file, section, key, l))
+        return 0;
+    CopyOut(l.value, buffer, size);
+    return 1;
+}
+
+int PDWriteIni(FILE* file, const char* section, const char* key, const char* /*value*/, int /*size*/,
+               int32_t* offset)
+{
+    IniLine l;
+    if (!FindIni(file, section, key, l))
+        return 0;
+    // Where the value starts in a line that ends with it and one line feed.
+    const long end = std::ftell(file);
+    const long start = end - long(l.value.size()) - 1;
+    if (end < 0 || start < 0 || start > INT32_MAX)
+        return 0;
+    if (offset != nullptr)
+        *offset = int32_t(start);
+    return 1;
 }
 
 int PDGetPrivateProfileString(const char* section, const char* key, const char* def, char* buffer, long size,

@@ -4,6 +4,7 @@
 // replacement that every configuration writer of the viewer uses.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -39,12 +40,17 @@ int PDSetPrivateProfileString(const char* section, const char* key, const char* 
 int PDSetPrivateProfileInt(const char* section, const char* key, int value, const char* path);
 
 // Cuts trailing blanks (space, tab, CR, LF) in place and returns the first
-// non-blank character.
+// non-blank character; null (and the assertion "lpszString") for null.
 char* PDTrimString(char* text);
 bool PDIsCommentLine(const char* line);
 // Looks the key up from the file's position: 1 and the value (trimmed, one
 // pair of matching quotes removed) in the buffer, else 0.
 int PDReadIni(FILE* file, const char* section, const char* key, char* buffer, long size);
+// The same lookup for a writer: 1 and, in offset, where the value starts
+// in a line that ends with the value and one line feed (the file position
+// after the line, less the value's length and 1); else 0. The value and
+// size are the writer's and not read here.
+int PDWriteIni(FILE* file, const char* section, const char* key, const char* value, int size, int32_t* offset);
 
 // Appends the file's whole content to text; false when it cannot be read.
 bool PDReadFileText(const std::string& path, std::string& text);

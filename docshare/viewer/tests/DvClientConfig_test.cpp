@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/viewer/ClientCfgFile.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/viewer/DvClientConfig.h"
 
 #include <sys/stat.h>
@@ -124,6 +125,10 @@ TEST_F(ConfigFiles, IniBuildingBlocks)
 {
     char text[] = " \t value \r\n";
     EXPECT_STREQ("value", PDTrimString(text));
+    const std::string kTrimAssert = "Assertion (lpszString) failed at file ";
+    const size_t nAsserted = PDTestCountLine(PDTestAssertionLog(), kTrimAssert);
+    EXPECT_EQ(nullptr, PDTrimString(nullptr));
+    EXPECT_EQ(nAsserted + 1, PDTestCountLine(PDTestAssertionLog(), kTrimAssert));
     EXPECT_TRUE(PDIsCommentLine("  # x"));
     EXPECT_FALSE(PDIsCommentLine("   "));
     EXPECT_FALSE(PDIsCommentLine("a=#"));
@@ -137,6 +142,39 @@ TEST_F(ConfigFiles, IniBuildingBlocks)
     FILE* f = std::fopen(path.c_str(), "r");
     EXPECT_EQ(1, PDReadIni(f, "S", "Key", buf, sizeof buf));
     EXPECT_EQ(0, PDReadIni(f, "S", "Key", buf, sizeof buf)); // from the file's position on
+    std::fclose(f);
+}
+
+// The writer's lookup: where the value starts in its line, in the section
+// only, from the file's position on.
+TEST_F(ConfigFiles, IniWriterLookupGivesTheValuesOffset)
+{
+    const std::string text = "[A]\nKey=in a\n[B]\n  Key = 12345\nOther=1\n";
+    const std::string path = Write("offset.cfg", text);
+    struct Case {
+        const char* section;
+        const char* key;
+        int result;
+        int32_t offset;
+    } const kCases[] = {
+        {"A", "Key", 1, int32_t(text.find("in a"))},
+        {"b", "KEY", 1, int32_t(text.find("12345"))},
+        {"B", "Missing", 0, -1},
+        {"C", "Key", 0, -1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        FILE* f = std::fopen(path.c_str(), "r");
+        ASSERT_NE(nullptr, f);
+        int32_t offset = -1;
+        EXPECT_EQ(c.result, PDWriteIni(f, c.section, c.key, "v", 2, &offset));
+        EXPECT_EQ(c.offset, offset);
+        std::fclose(f);
+    }
+    FILE* f = std::fopen(path.c_str(), "r");
+    int32_t offset = -1;
+    EXPECT_EQ(1, PDWriteIni(f, "A", "Key", nullptr, 0, &offset));
+    EXPECT_EQ(0, PDWriteIni(f, "A", "Key", nullptr, 0, &offset)); // the file's position has passed it
     std::fclose(f);
 }
 
