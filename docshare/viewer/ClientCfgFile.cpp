@@ -37,7 +37,7 @@ std::string LineAt(const std::string& text, const std::vector<size_t>& starts, s
     std::string line = text.substr(starts[i], starts[i + 1] - starts[i]);
     if (!line.empty() && line.back() == '\n')
         line.pop_back();
-    return WithoutCr(line);
+    return line;
 }
 
 struct Found {
@@ -55,9 +55,9 @@ Found Find(const std::string& text, const std::string& section, const std::strin
     const std::string header = "[" + section + "]";
     const std::string prefix = key + "=";
     for (size_t i = 0; i + 1 < starts.size(); ++i) {
-        std::string line = LineAt(text, starts, i);
+        const std::string line = LineAt(text, starts, i);
         if (!f.header) {
-            if (line == header) {
+            if (WithoutCr(line) == header) {
                 f.header = true;
                 f.afterHeader = starts[i + 1];
             }
@@ -75,6 +75,9 @@ Found Find(const std::string& text, const std::string& section, const std::strin
     }
     return f;
 }
+
+constexpr int kSectionAdded = -1;
+constexpr int kNotWritten = -2;
 
 } // namespace
 
@@ -99,7 +102,7 @@ int CClientCfgFile::WriteItem(const char* section, const char* key, const char* 
 {
     if (section == nullptr || key == nullptr || value == nullptr || std::strpbrk(value, "\r\n") != nullptr ||
         std::strpbrk(key, "\r\n=") != nullptr || std::strpbrk(section, "\r\n]") != nullptr)
-        return -1;
+        return kNotWritten;
     std::string text;
     PDReadFileText(m_strConfigFilename, text);
     const std::string line = std::string(key) + "=" + value + "\n";
@@ -115,7 +118,24 @@ int CClientCfgFile::WriteItem(const char* section, const char* key, const char* 
     } else {
         if (!text.empty() && text.back() != '\n')
             text += "\n";
-        text += "[" + std::string(section) + "]\n" + line;
+        text += "[" + std::string(section) + "]\n";
+        return PDReplaceFileText(m_strConfigFilename, text) ? kSectionAdded : kNotWritten;
     }
-    return PDReplaceFileText(m_strConfigFilename, text) ? 0 : -1;
+    return PDReplaceFileText(m_strConfigFilename, text) ? 0 : kNotWritten;
+}
+
+int CClientCfgFile::WriteItem(const char* section, const char* key, const char* value)
+{
+    // A section just added is found on the second round.
+    int rc = WriteItem(section, key, value, 0);
+    for (int round = 0; rc == kSectionAdded && round < 2; ++round)
+        rc = WriteItem(section, key, value, 0);
+    return rc;
+}
+
+unsigned char* CClientCfgFile::TrimString(unsigned char* text)
+{
+    while (text != nullptr && (*text == '\n' || *text == '\r'))
+        ++text;
+    return text;
 }

@@ -11,15 +11,19 @@ public:
 
     // 0 and a new copy of the value (freed with delete[]) in *value, or -1
     // with *value null. Only entries between "[section]" and the next
-    // section header count, the key must be the entry's whole name, and a
-    // carriage return ending the line is not part of the value.
+    // section header count and the key must be the entry's whole name; the
+    // value is taken as it stands, a carriage return ending it included.
     int ReadItem(const char* section, const char* key, char** value);
-    // Replaces the entry's line or adds it right after its section header,
-    // adding the section at the end when missing; the file (mode 0600) is
-    // replaced whole. 0 written, -1 not (no file could be written, or the
-    // value holds a line break).
+    // Replaces the entry's line or adds it right after its section header;
+    // the file (mode 0600) is replaced whole. 0 written; -1 the section was
+    // missing and only its header has been added; -2 nothing written (no
+    // file could be written, or a part holds a line break).
     int WriteItem(const char* section, const char* key, const char* value, int);
-    int WriteItem(const char* section, const char* key, const char* value) { return WriteItem(section, key, value, 0); }
+    // The four-argument form again while it reports a section it has just
+    // added, so that a missing section is made and then filled.
+    int WriteItem(const char* section, const char* key, const char* value);
+    // The first character after any leading line feeds and carriage returns.
+    static unsigned char* TrimString(unsigned char* text);
 
 private:
     std::string m_strConfigFilename;

@@ -47,7 +47,6 @@ constexpr useconds_t kSuitePoll = 500000;
 constexpr DWORD kStatusOpening = 1;
 constexpr DWORD kStatusMayOpen = 2;
 constexpr DWORD kStatusLoaded = 4;
-constexpr int kUiTabRemoved = 258;
 // The opening gives the application a document's page layout, a document
 // shown and a document closed with its views told (PD_CMD_UPDATE_PAGE_LAYOUT,
 // PD_CMD_SWITCH_DOCUMENT, PD_CMD_CLOSE_DOCUMENT, lParam a document id). Its
@@ -620,10 +619,7 @@ void CDvDocOpener::OnMessageBoxClosed()
     if (!pDoc)
         return;
     const DWORD dwID = pDoc->GetDocID();
-    CPDMemArchive ar;
-    ar << int32_t(dwID);
-    Trace("KPQZ_NOTIFY_DOCUMENT_TAB_REMOVE, docid=" + std::to_string(dwID));
-    DvNotifyUi(kUiTabRemoved, ar);
+    m_app.HandleAppCommand(PD_CMD_TAB_REMOVED, LPARAM(dwID));
     m_app.OnDocumentLoaded(dwID);
     const bool bActive = m_app.GetActiveDoc() == pDoc;
     const int nPos = m_app.GetDocumentPosition(pDoc);
@@ -637,7 +633,7 @@ void CDvDocOpener::OnMessageBoxClosed()
     if (bActive) {
         m_app.SetActiveDoc(nullptr);
         if (pNeighbour) {
-            m_app.OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(pNeighbour->GetDocID()));
+            m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
             m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
         }
     }

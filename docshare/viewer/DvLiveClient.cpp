@@ -71,7 +71,7 @@ int CDvLiveClient::GetImageQuality() const { return CDvDocOpener::Of(m_app).GetI
 
 void CDvLiveClient::CloseDocument(DWORD dwDocID)
 {
-    m_app.ClearCurrentDocument(dwDocID, 1);
+    m_app.HandleAppCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
 }
 
 void CDvLiveClient::ApplyKeyMaterial()
@@ -127,7 +127,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     switch (nAction) {
     case KPQZ_ACTION_DOCUMENT_SWITCH:
         SelectTab(int32_t(value(0)));
-        m_app.SwitchDocument(DWORD(value(0)), 1, 0);
+        m_app.HandleAppCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(DWORD(value(0))));
         break;
     case KPQZ_ACTION_DOCUMENT_CLOSE: {
         const DWORD dwCurrent = pActive ? pActive->GetDocID() : 0;
@@ -136,7 +136,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
               ", currdocid=" + std::to_string(dwCurrent));
         if (DWORD(value(0)) != dwCurrent) {
             SelectTab(int32_t(dwCurrent));
-            m_app.SwitchDocument(dwCurrent, 1, 0);
+            m_app.HandleAppCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(dwCurrent));
         }
         break;
     }

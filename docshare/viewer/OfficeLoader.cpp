@@ -151,7 +151,8 @@ void COfficeLoaderConfig::ReadClientConfig()
     ReadTorvaConfig();
 }
 
-void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes, const char* jvm)
+void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes, const char* jvm, const char*,
+                                         const char*)
 {
     if (m_strDestFilePath.empty())
         return;

@@ -63,8 +63,10 @@ public:
     // Whether a conversion can start: all three locations known; they are
     // then written back into "client.cfg".
     bool CheckClientConfig();
-    // Writes the non-null locations into "client.cfg".
-    void WriteClientCfg(const char* office, const char* classes, const char* jvm);
+    // Writes the non-null locations into "client.cfg"; the last two are not
+    // used.
+    void WriteClientCfg(const char* office, const char* classes, const char* jvm, const char* = nullptr,
+                        const char* = nullptr);
 
     const char* GetJVMLocation() const { return m_strJVMLocation.c_str(); }
     const char* GetStarOfficeLocation() const { return m_strStarOfficeLocation.c_str(); }

@@ -314,7 +314,7 @@ TEST_F(ConfigFiles, ItemReaderTable)
         const char* want; // null: not found
     } const kCases[] = {
         {"StarOffice", "StarOfficeApplication", nullptr}, // only in another section or inside a longer name
-        {"StarOffice", "JVMLocation", "/usr/lib/jvm"},    // CR dropped
+        {"StarOffice", "JVMLocation", "/usr/lib/jvm\r"},  // the carriage return stays
         {"StarOffice", "TITLE1", nullptr},                // not a prefix of TITLE10
         {"StarOffice", "TITLE10", "ten"},
         {"StarOffice", "Spaced ", " kept as is "},
@@ -364,12 +364,25 @@ TEST_F(ConfigFiles, ItemWriter)
     EXPECT_EQ(2, PDGetPrivateProfileString("StarOffice", "JVMLocation", "", buf, sizeof buf, path.c_str()));
     // Refused, nothing changed: line breaks in any part, an unwritable folder.
     const std::string before = Read(path);
-    EXPECT_EQ(-1, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
-    EXPECT_EQ(-1, file.WriteItem("StarOffice", "A\nB", "x"));
-    EXPECT_EQ(-1, file.WriteItem("Star]Office", "A", "x"));
+    EXPECT_EQ(-2, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
+    EXPECT_EQ(-2, file.WriteItem("StarOffice", "A\nB", "x"));
+    EXPECT_EQ(-2, file.WriteItem("Star]Office", "A", "x"));
     EXPECT_EQ(before, Read(path));
     CClientCfgFile nowhere((m_dir + "/no/such/dir/client.cfg").c_str());
-    EXPECT_EQ(-1, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
+    EXPECT_EQ(-2, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
+    EXPECT_EQ(-2, nowhere.WriteItem("StarOffice", "JVMLocation", "/j", 0)) << "a failed write is not success";
+
+    // One round of the four-argument form: a missing section gets only its
+    // header (-1), the next round the entry.
+    Write("client.cfg", "[Conf]\nA=1\n");
+    EXPECT_EQ(-1, file.WriteItem("StarOffice", "JVMLocation", "/j", 0));
+    EXPECT_EQ("[Conf]\nA=1\n[StarOffice]\n", Read(path));
+    EXPECT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j", 0));
+    EXPECT_EQ("[Conf]\nA=1\n[StarOffice]\nJVMLocation=/j\n", Read(path));
+
+    unsigned char text[] = "\r\n\nkey=1\n";
+    EXPECT_EQ(text + 3, CClientCfgFile::TrimString(text));
+    EXPECT_EQ(text + 3, CClientCfgFile::TrimString(text + 3));
 }
 
 } // namespace

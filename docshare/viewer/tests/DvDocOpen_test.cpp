@@ -409,9 +409,11 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
         At(g_now + 5000);
         EXPECT_EQ(0u, next->GetDocLoadingStatus()) << "nothing opens while the answer is awaited";
 
+        m_app.SetActiveDoc(bad);
         m_opener->OnMessageBoxClosed();
         EXPECT_FALSE(m_opener->IsWaiting());
         EXPECT_FALSE(InList(bad)) << "the refused document leaves (and is freed)";
+        EXPECT_EQ(next, m_app.GetActiveDoc()) << "the one after it shows in its place";
         EXPECT_EQ(1, Count(258));
         EXPECT_EQ(next->GetDocID(), m_app.m_dwLoadingDocID);
         EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(badID));

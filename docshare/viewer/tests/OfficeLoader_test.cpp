@@ -88,7 +88,9 @@ TEST_F(OfficeLoaderConfig, CustomerFileFirstUserFileAsFallback)
         std::string wantOffice, wantClasses, wantJvm;
     } const kCases[] = {
         {"customer file passes the checks", Cfg(office, classes, jvm), user, office, classes, jvm},
-        {"customer CRLF file", Cfg(office, classes, jvm, "\r\n"), user, office, classes, jvm},
+        // Values keep their carriage returns, so no such path is found.
+        {"customer CRLF file", Cfg(office, classes, jvm, "\r\n"), user, "/user/office", "/user/classes",
+         "/user/jvm"},
         {"customer office missing", Cfg(m_home + "nothing", classes, jvm), user, "/user/office", "/user/classes",
          "/user/jvm"},
         {"customer Java missing", Cfg(office, classes, m_home + "nothing"), user, "/user/office", "/user/classes",
