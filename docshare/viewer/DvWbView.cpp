@@ -15,9 +15,13 @@
 #include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -31,6 +35,20 @@ constexpr int kAppTypeScreenVideo = 4;
 bool ImageSizeFits(int64_t w, int64_t h)
 {
     return w > 0 && h > 0 && w <= DV_MAX_IMAGE_SIDE && h <= DV_MAX_IMAGE_SIDE && w * h <= DV_MAX_IMAGE_PIXELS;
+}
+
+void Trace(const char* pLine) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, pLine); }
+
+// A trace line of the text and a page's address in hexadecimal; a text
+// that does not end in "0x" gets the prefix before the digits.
+void TracePage(const char* pText, const void* pPage)
+{
+    const size_t n = std::strlen(pText);
+    const bool bPrefixed = n >= 2 && std::strcmp(pText + n - 2, "0x") == 0;
+    char achLine[96];
+    std::snprintf(achLine, sizeof achLine, "%s%s%" PRIxPTR, pText, bPrefixed ? "" : "0x",
+                  reinterpret_cast<uintptr_t>(pPage));
+    Trace(achLine);
 }
 
 Pixmap NewPixmap(Window win, int w, int h)
@@ -88,6 +106,7 @@ CDvWbPageView::CDvWbPageView(Window hWnd)
 
 CDvWbPageView::~CDvWbPageView()
 {
+    Trace("CDvWbView::~CDvWbView() Begin");
     Cleanup();
     ClearZoomStack();
     m_hWnd = 0;
@@ -107,6 +126,7 @@ CDvWbPageView::~CDvWbPageView()
     StopPageAnimation();
     ReleasePreviousPageSnapShot();
     m_bIsSwitchPage = 0;
+    Trace("CDvWbView::~CDvWbView() End");
 }
 
 void CDvWbPageView::SetApp(CDvApp* pApp)
@@ -174,8 +194,11 @@ void CDvWbPageView::OnResize()
     DropAllSnapshots(m_pDvApp);
     m_bIsSwitchPage = 0;
     SetPreviousPageSnapShot();
-    if (Doc())
+    if (Doc()) {
+        if (m_pDvApp)
+            m_pDvApp->OnUpdatePageLayout(0);
         InvalidateClient(nullptr, 1);
+    }
 }
 
 void CDvWbPageView::SetNewWindow(Window win)
@@ -211,8 +234,10 @@ void CDvWbPageView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidt
     if (!pDoc || !pDoc->IsVisibleDoc())
         return;
     CPDWbPage* pPage = pDoc->GetFocusPage();
-    if (!pPage)
+    if (!pPage) {
+        TracePage("CDvWbView::OnPaint, pDocPage=", nullptr);
         return;
+    }
     if (pPage->GetCurrentSnapShot() && !m_bHaveRealPaint) {
         DrawScreenFromSnapShot(x, y, nWidth, nHeight);
         if (nViewWidth == nWidth && nViewHeight == nHeight)
@@ -258,6 +283,7 @@ void CDvWbPageView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
 
 int CDvWbPageView::OnRealPaint()
 {
+    Trace("OnRealPaint begin...");
     if (m_bStartZoomTimer && m_pZoomTimer) {
         m_pZoomTimer->StopTimer(DV_TIMER_REAL_PAINT);
         m_bStartZoomTimer = 0;
@@ -273,6 +299,8 @@ int CDvWbPageView::OnRealPaint()
     // complete, so the page is then drawn again in full.
     const bool bReady = pDoc->IsFocusPageReady();
     CPDWbPage* pPage = pDoc->GetFocusPage();
+    if (!pPage)
+        TracePage("CDvWbView::OnPaint GetFocusPage=", nullptr);
     if (!pPage || !m_hScreenDC || !g_pDvDisplay)
         return 0;
     CalculatePage(pDoc->m_ZoomContext.m_lFitToWindow);
@@ -417,10 +445,10 @@ int CDvWbPageView::OnRealPaint()
         XFreePixmap(g_pDvDisplay, hAnnotated);
     DrawLaserPointer();
     EndDCUsage(&hScreen);
+    HandleTextInput(1);
     AdjustViewInfo();
     StartPageAnimation(pPage, W, H);
     ReleasePreviousPageSnapShot();
-    HandleTextInput(1);
     return 1;
 }
 
@@ -829,6 +857,7 @@ void CDvWbPageView::OnTimerTick(unsigned long dwID)
 int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam)
 {
     CPDWbPage* pPage = GetFocusPage();
+    TracePage("CDvWbView::OnAnimationAction pDocPage0x", pPage);
     if (!pPage)
         return 0;
     return pPage->OnAnimationAction(this, nAction, DWORD(dwShapeGroupID), DWORD(dwParam)) ? 1 : 0;
@@ -870,14 +899,14 @@ void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 
 void CDvWbPageView::Cleanup()
 {
+    delete m_pDrawingMgr;
+    m_pDrawingMgr = nullptr;
     StopAndDelete(m_pLaserTimer, DV_TIMER_LASER);
     StopAndDelete(m_pCursorTimer, DV_TIMER_CURSOR);
     StopAndDelete(m_pXpAnimationTimer, DV_TIMER_ANIMATION);
     StopAndDelete(m_pAnimationTimer, DV_TIMER_PAGE);
     StopAndDelete(m_pZoomTimer, DV_TIMER_REAL_PAINT);
     m_bStartZoomTimer = 0;
-    delete m_pDrawingMgr;
-    m_pDrawingMgr = nullptr;
 }
 
 void CDvWbPageView::ResetCurrentTool()

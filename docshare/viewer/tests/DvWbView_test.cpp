@@ -151,8 +151,12 @@ TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
     FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
     g_nProbeX = 40;
     g_nProbeY = 50;
-    // The output size: the view paints at once.
+    // The output size: the application lays its pages out again and the
+    // view paints at once.
+    const size_t nTraced = PDTestModuleTrace().size();
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const std::string layout = "CDvApp::OnUpdatePageLayout, dwDocID=0";
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(layout.data(), layout.size()), nTraced), std::string::npos);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
     // The page with its annotations drawn into a copy of it: one frame.
