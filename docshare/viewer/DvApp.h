@@ -27,6 +27,7 @@ class CDvWbSortView;
 class CDvDrawingMgr;
 class PDGdipLib;
 class IPDPangoText;
+class CGraphicContext;
 class CXPDTimer;
 struct CDvAppTimerSink;
 
@@ -98,6 +99,9 @@ public:
     virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
     virtual void OnToolZoom(POINT, POINT) {}
     virtual void HandleLaserPointer(int, int) {}
+    // The graphic context of the page window, which the tools draw their
+    // feedback with; none here.
+    virtual CGraphicContext* GetScreenGC() const { return nullptr; }
     // Ends the text annotation being typed (the live client's text tool).
     virtual void FinishAnnotationText() {}
 

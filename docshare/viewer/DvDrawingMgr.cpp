@@ -112,8 +112,6 @@ CDvDrawingMgr::~CDvDrawingMgr()
         delete pTool;
     }
     m_aTools.clear();
-    if (m_pGCDisplay && m_toolGC)
-        XFreeGC(m_pGCDisplay, m_toolGC);
     if (m_cursor && g_pDvDisplay)
         XFreeCursor(g_pDvDisplay, m_cursor);
 }
@@ -217,19 +215,6 @@ void CDvDrawingMgr::OnDrawCancel(CDvDrawingContext* pDrawingContext, CDvDrawingO
         return;
     }
     pDrawingContext->OnDrawCancel();
-}
-
-GC CDvDrawingMgr::GetToolGC(Display* dpy, Window win)
-{
-    if (!dpy || !win)
-        return nullptr;
-    if (m_toolGC && m_pGCDisplay != dpy)
-        return nullptr;
-    if (!m_toolGC) {
-        m_toolGC = XCreateGC(dpy, win, 0, nullptr);
-        m_pGCDisplay = m_toolGC ? dpy : nullptr;
-    }
-    return m_toolGC;
 }
 
 // Tool base

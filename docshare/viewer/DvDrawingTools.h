@@ -315,11 +315,6 @@ public:
                               CPDObject* pObject);
     virtual void OnDrawCancel(CDvDrawingContext* pDrawingContext, CDvDrawingObject* pDrawingObject);
 
-    // The context the tools draw their feedback with: the page window's GC
-    // of the manager's own (so that XOR feedback leaves the view's drawing
-    // state alone), made on first use.
-    GC GetToolGC(Display* dpy, Window win);
-
 private:
     std::vector<CDvDrawingObject*> m_aTools;
     int m_nCurTool = -1;
@@ -331,8 +326,6 @@ private:
     int m_nCurPointerType = 0;
     tagDvLogFont m_lf;
     Cursor m_cursor = 0;
-    Display* m_pGCDisplay = nullptr;
-    GC m_toolGC = nullptr;
 };
 
 // The active document's zoom (1 without one).

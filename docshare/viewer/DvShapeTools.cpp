@@ -5,6 +5,7 @@
 #include "docshare/viewer/DvDrawingTools.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
@@ -12,6 +13,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/model/DvCheckMark.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvWbView.h"
 
 #include "base/OXTrace.h"
 
@@ -23,8 +25,8 @@
 
 namespace {
 
-// Where feedback goes: the page window with the manager's own GC set up
-// for one drawing.
+// Where feedback goes: the page window through the page view's screen
+// graphic context, set up for one drawing.
 struct Feedback {
     Display* dpy = nullptr;
     Window win = 0;
@@ -32,29 +34,42 @@ struct Feedback {
     explicit operator bool() const { return dpy && win && gc; }
 };
 
+bool TransparentHighlighter()
+{
+    CDvApp* pApp = DvGetApp();
+    return !pApp || pApp->m_bTransparentHighlighter != 0;
+}
+
+// The highlighter's function: copy on an 8-bit visual, else AND while the
+// highlighter is transparent.
+constexpr int kHilightFunction = -1;
+
 Feedback StartFeedback(CDvDrawingMgr* pMgr, CDvDrawingContext* pContext, int nWidth, COLORREF clr, bool bInvert,
                        int nFunction)
 {
-    Feedback f;
     CDvWbView* pView = DvToolView(pContext);
-    f.dpy = g_pDvDisplay;
-    f.win = pView && pView->m_hWnd ? pView->m_hWnd : stru_XvAsce.winOutput;
-    if (!pMgr || !f.dpy || !f.win)
+    CGraphicContext* pGC = pView ? pView->GetScreenGC() : nullptr;
+    if (!pMgr || !pGC)
         return {};
-    f.gc = pMgr->GetToolGC(f.dpy, f.win);
-    if (!f.gc)
+    tagXvAsce& out = pGC->m_struXvAsce;
+    Feedback f;
+    f.dpy = out.dpyOutput;
+    f.win = out.winOutput;
+    f.gc = out.gc;
+    if (!f)
         return {};
     // Over white, XOR with the inverted colour shows the colour itself.
-    if (bInvert && stru_XvAsce.visualDepth == 24)
+    if (bInvert && out.visualDepth == 24)
         clr ^= 0x00FFFFFF;
-    const uint32_t pixel = XGetColor(f.dpy, &stru_XvAsce.palDefault, uint8_t(clr & 0xFF), uint8_t((clr >> 8) & 0xFF),
+    if (nFunction == kHilightFunction)
+        nFunction = out.visualDepth == 8 ? GXcopy : TransparentHighlighter() ? GXand : GXcopy;
+    const uint32_t pixel = XGetColor(f.dpy, &out.palDefault, uint8_t(clr & 0xFF), uint8_t((clr >> 8) & 0xFF),
                                      uint8_t((clr >> 16) & 0xFF));
     XSetForeground(f.dpy, f.gc, pixel);
     XSetLineAttributes(f.dpy, f.gc, unsigned(std::max(nWidth, 0)), LineSolid, CapRound, JoinRound);
     XSetFunction(f.dpy, f.gc, nFunction);
     return f;
 }
-
 
 // A new annotation of the kind with its record; null when it cannot be made.
 template <typename Annot, typename Record>
@@ -102,12 +117,6 @@ Feedback XorFeedback(const CDv2PointDrawingTool& tool)
     CDvDrawingMgr* pMgr = tool.m_pDrawingMgr;
     return StartFeedback(pMgr, tool.m_pDrawingContext, pMgr ? pMgr->GetLineWidth() : 0,
                          pMgr ? pMgr->GetForeColor() : 0, true, GXxor);
-}
-
-bool TransparentHighlighter()
-{
-    CDvApp* pApp = DvGetApp();
-    return !pApp || pApp->m_bTransparentHighlighter != 0;
 }
 
 bool HasManager(CDvDrawingMgr* pMgr)
@@ -257,9 +266,8 @@ void CDvHilightTool::DrawFeedback(HDC)
 {
     if (!m_pDrawingMgr)
         return;
-    const int nFunction = stru_XvAsce.visualDepth == 8 ? GXcopy : TransparentHighlighter() ? GXand : GXcopy;
     DrawStroke(StartFeedback(m_pDrawingMgr, m_pDrawingContext, int(DvToolZoom() * 20), m_pDrawingMgr->GetHilightColor(),
-                             false, nFunction),
+                             false, kHilightFunction),
                m_aPointsX, m_aPointsY);
 }
 

@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDRotate.h"
 #include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/XUtil.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -90,7 +91,9 @@ Window CDvTextTool::Win() const
 
 GC CDvTextTool::Gc()
 {
-    return m_pDrawingMgr ? m_pDrawingMgr->GetToolGC(Dpy(), Win()) : nullptr;
+    CDvWbView* pView = DvToolView(m_pDrawingContext);
+    CGraphicContext* pGC = pView ? pView->GetScreenGC() : nullptr;
+    return pGC ? pGC->m_struXvAsce.gc : nullptr;
 }
 
 XFontStruct* CDvTextTool::CoreFont()

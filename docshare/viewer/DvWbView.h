@@ -311,6 +311,7 @@ public:
     // Whether the page's drawing shows the shared screen.
     int IsSvsScreen() const { return m_bSVSScreen; }
     const tagPDRect16& GetClipRect() const { return m_ClipRect; }
+    CGraphicContext* GetScreenGC() const override { return m_pScreenGC; }
 
     int GetDrawWidth() const { return m_drawWidth; }
     int GetDrawHeight() const { return m_drawHeight; }

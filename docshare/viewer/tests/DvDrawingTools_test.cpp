@@ -7,6 +7,7 @@
 // text box typed by xdotool; the manager's list and the gestures' edge cases
 // without input; the feedback drawn in XOR on the window.
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
@@ -523,6 +524,17 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
         p->OnLButtonUp(&m_ctx);
         EXPECT_EQ(m_ctx.m_objects.size(), n == DV_TOOL_CHECKMARK || n == DV_TOOL_XMARK ? 1u : 0u) << n;
     }
+    {
+        // A tool no manager took builds nothing.
+        CDvRectangleTool rect;
+        rect.m_pt1 = {10, 10};
+        rect.m_pt2 = {50, 50};
+        EXPECT_EQ(rect.CreateObject(), nullptr);
+        CDvPolylineTool pen;
+        pen.m_aPointsX = {10, 50};
+        pen.m_aPointsY = {10, 50};
+        EXPECT_EQ(pen.CreateObject(), nullptr);
+    }
     // A pencil stroke that never moved builds nothing; two points do.
     auto* pPencil = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PENCIL));
     m_ctx.m_objects.clear();
@@ -569,6 +581,11 @@ TEST_F(DvToolsTest, FeedbackOnTheWindow)
     pRect->OnMouseMove(&m_ctx, 120, 90);
     EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0));
     EXPECT_EQ(Pixels(m_win, 100, 50, 1, 1)[0], Pixel(255, 255, 255)) << "the old outline erased";
+    // Drawn through the page window's own context, left in XOR.
+    const tagXvAsce& out = m_pView->GetScreenGC()->m_struXvAsce;
+    XGCValues gcv = {};
+    ASSERT_NE(0, XGetGCValues(out.dpyOutput, out.gc, GCFunction, &gcv));
+    EXPECT_EQ(gcv.function, GXxor);
     pRect->Reset();
     EXPECT_EQ(Pixels(m_win, 20, 50, 1, 1)[0], Pixel(255, 0, 0)) << "a tool change leaves the drag open";
     EXPECT_EQ(pRect->m_bCapture, 1);
