@@ -68,14 +68,14 @@ bool AssertLine(bool bValid)
 CDvTextTool::CDvTextTool()
 {
     m_aLines.emplace_back();
-    CDvApp* pApp = App();
-    m_pPango = pApp ? pApp->GetPangoText() : nullptr;
-    m_bHasPango = m_pPango ? 1 : 0;
+    m_pPango = new (std::nothrow) PDGdipPango();
+    m_bHasPango = m_pPango && m_pPango->m_pPangoLayout ? 1 : 0;
 }
 
 CDvTextTool::~CDvTextTool()
 {
     DropCoreFont();
+    delete m_pPango;
 }
 
 Display* CDvTextTool::Dpy() const
@@ -455,8 +455,6 @@ void CDvTextTool::InsertString(const PDUTF16String* pText)
     // Characters up to the first zero; no line breaks enter a line.
     std::wstring strText(pText->c_str());
     const int k = int(strText.size());
-    if (k == 0)
-        return;
     std::wstring& line = m_aLines[size_t(m_nCurLine)];
     const int n = int(line.size());
     if (n < m_nCurCol) {
@@ -499,9 +497,12 @@ void CDvTextTool::NewLine()
     std::wstring& line = m_aLines[size_t(m_nCurLine)];
     const int n = int(line.size());
     const int nCol = std::min(m_nCurCol, n);
+    const int nIndex = m_nCurLine + 1;
+    if (nIndex < 0 || nIndex > GetLineCount())
+        OXAssert("nIndex >= 0 && nIndex <= m_nUsed", __FILE__, __LINE__);
     try {
         std::wstring strRest = line.substr(size_t(nCol));
-        m_aLines.insert(m_aLines.begin() + m_nCurLine + 1, std::move(strRest));
+        m_aLines.insert(m_aLines.begin() + nIndex, std::move(strRest));
     } catch (const std::bad_alloc&) {
         return;
     }

@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
-class IPDPangoText;
+class PDGdipPango;
+struct tagTSRect16;
+
+// A font handle of the tool's fields (unused: the text draws with the
+// application's annotation font).
+typedef uint32_t HFONT;
 
 class CDvTextTool : public CDvDrawingObject {
 public:
@@ -39,6 +44,7 @@ public:
     }
     // Lines 0 to the caret line of an open box that is not empty.
     virtual void Draw(HDC);
+    void TestDraw(tagTSRect16*) { Draw(0); }
     // Builds the annotation, hands it to the box's context and returns it
     // (the context owns it); null when it cannot be made.
     virtual CPDObject* CreateObject();
@@ -85,6 +91,21 @@ public:
     void InvalidateLineBelow(int nLine, BOOL bErase);
 
     bool IsOpen() const { return m_pDrawingContext != nullptr; }
+    BOOL IsCaptured() const { return IsOpen() ? 1 : 0; }
+    BOOL IsShowTextCursor() const { return m_bShowTextCursor; }
+    BOOL IsInputState() const { return m_bInputState; }
+    // What the text's own window context would give; the text draws on the
+    // page window with the application's font instead.
+    HFONT CreateFont(HDC) { return 0; }
+    int GetLineHeight(HDC, BOOL) { return 0; }
+    int GetCharWidth(HDC) { return 0; }
+    int GetEditWidth(HDC) { return 0; }
+    int GetLineDisplayPos(int nLine) { return m_nStartY + GetLineHeight(0, 0) * nLine; }
+    void GetCaretPos(long&, long&) {}
+    void SetupToolDC() {}
+    void RestoreToolDC() {}
+    void CreateToolCaret() {}
+    void DestroyToolCaret() {}
     bool HasPango() const { return m_bHasPango != 0; }
     int GetCurLine() const { return m_nCurLine; }
     int GetCurCol() const { return m_nCurCol; }
@@ -95,6 +116,9 @@ public:
     int32_t m_nStartX = 0;
     int32_t m_nStartY = 0;
     CDvDrawingContext* m_pDrawingContext = nullptr;
+    HDC m_hDC = 0;
+    HWND m_hWnd = 0;
+    HFONT m_hFont = 0;
     int m_nSavedDC = -1;
     int m_nCurX = 0;
     int m_nCurY = 0;
@@ -111,7 +135,8 @@ public:
     BOOL m_bInputState = 0;
     BOOL m_bShowTextCursor = 0;
     BOOL m_bHasPango = 0;
-    IPDPangoText* m_pPango = nullptr;
+    // The tool's own text layout, made and deleted with it.
+    PDGdipPango* m_pPango = nullptr;
 
 private:
     // The window, the manager's GC and the core font of the text.

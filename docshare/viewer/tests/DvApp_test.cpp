@@ -3,6 +3,8 @@
 // with the "RENDER" extension (as Xvfb has) still gets one.
 #include "docshare/gdi/gdiplus/PDGdipLib.h"
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/gdi/gdiplus/PDGdipPango.h"
+#include "docshare/viewer/DvTextTool.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 
 namespace {
@@ -17,6 +19,13 @@ void ExpectOneLoader(CDvApp& app)
     EXPECT_EQ(1u, pLib->m_uFlag);
     app.LoadGDIPLUS();
     EXPECT_EQ(pLib, app.GetGdipLib()) << "a second call keeps the one loader";
+    // The text tool makes a layout of its own when the library gives one.
+    CDvTextTool tool;
+    EXPECT_NE(app.GetPangoText(), nullptr);
+    EXPECT_EQ(tool.HasPango(), app.GetPangoText() != nullptr);
+    if (tool.HasPango()) {
+        EXPECT_NE(static_cast<IPDPangoText*>(tool.m_pPango), app.GetPangoText());
+    }
 }
 
 class DvAppGdiplus24 : public DvX11Fixture24 {};

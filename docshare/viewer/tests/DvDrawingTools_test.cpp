@@ -434,6 +434,13 @@ TEST_F(DvToolsTest, TextBoxEditing)
     BOOL b = 0;
     pText->OnMessage(&m_ctx, DV_TOOLMSG_TEXTINPUT, reinterpret_cast<WPARAM>(&composed), 0, b);
     EXPECT_EQ(pText->GetLine(0), L"5/xy\u00e9t\u00e9");
+    // Empty composed text still ends with the caret drawn.
+    if (pText->m_bShowTextCursor)
+        pText->UpdateCaretPos(1);
+    const PDUTF16String none(L"");
+    pText->OnMessage(&m_ctx, DV_TOOLMSG_TEXTINPUT, reinterpret_cast<WPARAM>(&none), 0, b);
+    EXPECT_EQ(pText->m_bShowTextCursor, 1);
+    EXPECT_EQ(pText->GetLineDisplayPos(3), pText->m_nStartY);
     // A new press makes the annotation of the old text, turned: 900.
     pText->OnLButtonDown(&m_ctx, 0, 90);
     ASSERT_EQ(m_ctx.m_objects.size(), 1u);
