@@ -254,6 +254,34 @@ TEST(PDNetworkPDU, BodyLengthsOfTheFamily)
     EXPECT_EQ(impBack->GetBodyBytesSkipped(), 28u);
 }
 
+// A count set apart from what the PDU holds is written as the count of what
+// it holds, so that no PDU announces bytes it does not carry (nor reads
+// them from beyond its own buffer).
+TEST(PDNetworkPDU, WrittenCountsAreThoseOfTheHeldData)
+{
+    CPDGeneralPDU general;
+    general.SetBufferLen(4);
+    const uint8_t abData[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(general.SetBuffer(abData));
+    general.SetBufferLen(40);
+    const Bytes b = Write(general);
+    ASSERT_EQ(b.size(), 16u + 24 + 4);
+    EXPECT_EQ(U32At(b, 16 + 20), 4u);
+
+    CPDSlideStatusPdu status;
+    status.SetRecordCount(3);
+    const Bytes s = Write(status);
+    ASSERT_EQ(s.size(), 16u + 9);
+    EXPECT_EQ(s[16 + 7] | s[16 + 8] << 8, 0);
+
+    CPDReorderDocPDU reorder;
+    reorder.AddDocID(0x20000);
+    reorder.SetDocNumber(5);
+    const Bytes r = Write(reorder);
+    ASSERT_EQ(r.size(), 16u + 6 + 4);
+    EXPECT_EQ(r[16] | r[17] << 8, 1);
+}
+
 TEST(PDNetworkPDU, DamagedHeadersAndCountsAreReported)
 {
     struct Case {
