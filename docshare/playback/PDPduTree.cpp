@@ -834,7 +834,7 @@ void CPDPduMgr::ClearDocs(IRVNDocView& view, uint32_t t)
     for (CPDPduIntp* k : m_aKeyDocs) {
         const uint32_t nDoc = k->GetDocID();
         if (k->GetType() != kTypeDocument || k->GetEventType() != PD_EVENT_DOC_NEW || k->GetTime() <= t ||
-            nDoc == 0 || !PDIsSharedDoc(nDoc))
+            nDoc == 0 || nDoc == PD_INFO_DOC_ID || nDoc == PD_QUICKSTART_DOC_ID)
             continue;
         view.RVN_CloseDocument(nDoc);
         k->SetDirty(0);

@@ -231,16 +231,19 @@ TEST(PDPduTree, ClosingDocumentsCreatedLater)
 {
     CPDPduMgr mgr;
     Session(mgr);
-    Add(mgr, {Rec(2, 18, 800, 0x30000, PD_NO_ID, 'D'), Rec(2, 18, 900, PD_INFO_DOC_ID, PD_NO_ID)});
+    // A document-new record naming no document is closed as it names it.
+    Add(mgr, {Rec(2, 18, 800, 0x30000, PD_NO_ID, 'D'), Rec(2, 18, 900, PD_INFO_DOC_ID, PD_NO_ID),
+              Rec(2, 18, 950, PD_NO_ID, PD_NO_ID)});
     FakeDocView view;
     view.docs = {kFakeDoc, 0x30000, PD_INFO_DOC_ID};
     mgr.ClearDocs(view, 500);
-    EXPECT_EQ(view.Take(), Log{"close 196608"});
+    EXPECT_EQ(view.Take(), (Log{"close 196608", "close 4294967295"}));
     EXPECT_EQ(view.docs, (std::set<uint32_t>{kFakeDoc, PD_INFO_DOC_ID}));
     // The tree's pages of a closed document are reset with it.
     mgr.ClearDocs(view, 50);
     EXPECT_EQ(view.Take(), (Log{"close 131077", "clear animations 131077 0", "clear annotations 131077 0",
-                                "clear animations 131077 1", "clear annotations 131077 1", "close 196608"}));
+                                "clear animations 131077 1", "clear annotations 131077 1", "close 196608",
+                                "close 4294967295"}));
 }
 
 // An object-table PDU for a page with its entries {u16, u32 id}; nCount

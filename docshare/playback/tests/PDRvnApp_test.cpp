@@ -515,15 +515,17 @@ std::vector<uint32_t> ShownEvents(const std::vector<std::string>& log)
 // Play started inside the animated page (a seek) replays the page's
 // animation events as continuous play up to that time has them shown: only
 // those of the page's latest showing, in their recorded order; the
-// annotation of its first showing is drawn once all the same.
+// annotation of its first showing is drawn once all the same. A seek from
+// the first showing on into the second starts the page's animation over.
 TEST(PDRvnApp, ASeekIntoAnAnimatedPageReplaysWhatPlayFromTheStartShows)
 {
     const struct {
         uint32_t t;
         std::vector<uint32_t> shown;
-    } kCases[] = {{260, {100, 200}}, {350, {100, 200, 300}}, {650, {600}}};
+        uint32_t nSeekBefore;  // 0: none
+    } kCases[] = {{260, {100, 200}, 0}, {350, {100, 200, 300}, 0}, {650, {600}, 0}, {650, {600}, 350}};
     for (const auto& c : kCases) {
-        SCOPED_TRACE(c.t);
+        SCOPED_TRACE(std::to_string(c.t) + " after " + std::to_string(c.nSeekBefore));
         App played;
         AnimatedPage(played);
         played.ctl->HandlePlayCmd(1, 0);
@@ -539,6 +541,12 @@ TEST(PDRvnApp, ASeekIntoAnAnimatedPageReplaysWhatPlayFromTheStartShows)
 
         App sought;
         AnimatedPage(sought);
+        if (c.nSeekBefore) {
+            sought.ctl->HandlePlayCmd(5, c.nSeekBefore - 1);
+            sought.ctl->HandlePlayCmd(1, c.nSeekBefore);
+            sought.Deliver(6, 1005, SyncPdu(c.nSeekBefore));
+            sought.app.GetPlayer().OnTimer();
+        }
         sought.ctl->HandlePlayCmd(5, c.t - 1);
         sought.ctl->HandlePlayCmd(1, c.t);
         sought.Deliver(6, 1005, SyncPdu(c.t));
@@ -546,7 +554,9 @@ TEST(PDRvnApp, ASeekIntoAnAnimatedPageReplaysWhatPlayFromTheStartShows)
             sought.app.GetPlayer().OnTimer();
         const std::vector<std::string> soughtLog = sought.view.Take();
         EXPECT_EQ(ShownEvents(soughtLog), c.shown) << "sought";
-        EXPECT_EQ(std::count(soughtLog.begin(), soughtLog.end(), "pdu 250"), c.t > 250 ? 1 : 0);
+        // Drawn once since the page's annotations were last cleared.
+        const auto cleared = std::find(soughtLog.rbegin(), soughtLog.rend(), "clear annotations 131077 1");
+        EXPECT_EQ(std::count(soughtLog.rbegin(), cleared, "pdu 250"), c.t > 250 ? 1 : 0);
         EXPECT_EQ(sought.view.current[kFakeDoc], 1);
     }
 }
