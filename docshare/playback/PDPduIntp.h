@@ -38,8 +38,9 @@ public:
     CPDPduIntp& operator=(const CPDPduIntp&) = delete;
 
     // Without a target nothing happens (false); otherwise the record counts
-    // as replayed and the target's answer is returned.
-    virtual bool Interpret(CPDPduTarget* pTarget);
+    // as replayed and the target's answer is returned. Each class of the
+    // family replays through this one body.
+    virtual bool Interpret(CPDPduTarget* pTarget) = 0;
     virtual bool operator()(CPDPduTarget* pTarget) { return Interpret(pTarget); }
 
     // Takes the block (a PDAllocMem block) in place of the held one; a
@@ -90,6 +91,8 @@ protected:
 // player what a record stands for.
 #define PD_INTP_CLASS(Name, Base) \
     class Name : public Base { \
+    public: \
+        bool Interpret(CPDPduTarget* pTarget) override { return CPDPduIntp::Interpret(pTarget); } \
     };
 
 PD_INTP_CLASS(CPDUnknownPduIntp, CPDPduIntp)
@@ -165,6 +168,7 @@ PD_INTP_CLASS(CPDRequestUpdateSessionDataPduIntp, CPDDataPduIntp)
 // made).
 class CDKNodeCommandPduIntpEx : public CDKNodePduIntp {
 public:
+    bool Interpret(CPDPduTarget* pTarget) override { return CPDPduIntp::Interpret(pTarget); }
     // Copy the state out and in; both answer true.
     virtual bool GetStatus(CVideoStatus& oStatus);
     virtual bool SetStatus(CVideoStatus& oStatus);

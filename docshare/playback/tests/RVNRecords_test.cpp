@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -782,6 +783,9 @@ TEST(PDPduIntp, ClassesNoRecordMakesReplayAlike)
     }
 }
 
+// Only the family's classes replay.
+static_assert(std::is_abstract<CPDPduIntp>::value, "a bare interpreter is not made");
+
 TEST(PDPduIntp, HoldsItsBlock)
 {
     CPDDocumentNewPduIntp p;
@@ -799,6 +803,11 @@ TEST(PDPduIntp, HoldsItsBlock)
     // A new block replaces (and frees) the old one.
     ASSERT_TRUE(p.SetPduData(Block({4, 5}), 2));
     EXPECT_EQ(p.GetPduSize(), 2u);
+    // The held block given again (cut to one byte) stays held, not freed.
+    uint8_t* held = const_cast<uint8_t*>(p.GetPduBytes());
+    ASSERT_TRUE(p.SetPduData(held, 1));
+    EXPECT_EQ(p.GetPduSize(), 1u);
+    EXPECT_EQ(p.GetPduBytes()[0], 4);
     EXPECT_FALSE(p.SyncPage(1, 2));
 }
 
