@@ -410,27 +410,25 @@ DWORD PDWalkFreeformPaths(DWORD nPointNum, const LONG* pSegmentTypeData, tagPDFr
     if (!pSegmentTypeData)
         return 0;
     DWORD nPaths = 0;
-    DWORD i = 0;
-    while (i < nPointNum) {
+    bool bOpen = false;
+    DWORD s = 0;
+    for (DWORD i = 0; i < nPointNum; ++i) {
         const LONG code = pSegmentTypeData[i];
-        if (code == 8)
-            return nPaths;  // an end without a start
-        if (code != 7) {
-            ++i;
+        if (code == 7) {
+            // A later 7 starts the path over, among the flags too.
+            s = i;
+            bOpen = true;
             continue;
         }
-        const DWORD s = i;
-        if (nPointNum - s < 4)
-            return nPaths;  // the path's entries run past the list
-        DWORD e = s + 4;
-        while (e < nPointNum && pSegmentTypeData[e] != 7 && pSegmentTypeData[e] != 8)
-            ++e;
-        if (e == nPointNum || pSegmentTypeData[e] != 8)
-            return nPaths;  // no end before the next start or the list's end
+        // An 8 among the three flag entries after the 7 would end the path
+        // before its first point, and one with no 7 open has no path: both
+        // are ignored.
+        if (code != 8 || !bOpen || i < s + 4)
+            continue;
+        bOpen = false;
         if (nPaths == nMax)
             return nPaths;
-        pPaths[nPaths++] = {s, s + 4, e, pSegmentTypeData[s + 1] == 0, pSegmentTypeData[s + 3] == 0};
-        i = e + 1;
+        pPaths[nPaths++] = {s, s + 4, i, pSegmentTypeData[s + 1] == 0, pSegmentTypeData[s + 3] == 0};
     }
     return nPaths;
 }

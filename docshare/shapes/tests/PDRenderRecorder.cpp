@@ -327,11 +327,14 @@ BOOL StrokeWindowsRoundRectEx(HDC, RECT, DWORD, DWORD, tagPDPptLineFormatEx* pLi
     return 1;
 }
 
-BOOL WindowsRenderFreeformShadow(HDC, const pathData*, int32_t nPathCount, POINT, const LONG*, SIZE,
+BOOL WindowsRenderFreeformShadow(HDC, const pathData* pPaths, int32_t nPathCount, POINT, const LONG*, SIZE,
                                  tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                                  float, const POINT*)
 {
     Note("WindowsRenderFreeformShadow", pFill, pLine, pShadow, DWORD(nPathCount));
+    // Per path: whether it still holds its region, and its sub-paths.
+    for (int32_t k = 0; pPaths && k < nPathCount; ++k)
+        PDRenderCalls().back().pts.push_back({pPaths[k].hRgn ? 1 : 0, pPaths[k].nFreeformCount});
     return 1;
 }
 

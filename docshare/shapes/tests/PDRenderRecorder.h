@@ -16,7 +16,9 @@ struct tagPDRenderCall {
     int32_t nEndArrowhead = 99;
     bool bShadow = false;
     DWORD nPoints = 0;  // points (paths for the freeform shadow) given
-    std::vector<POINT> pts;  // the polygon and polyline helpers' points
+    // The polygon and polyline helpers' points; for the freeform shadow per
+    // path {holds a region, sub-paths}.
+    std::vector<POINT> pts;
 };
 
 std::vector<tagPDRenderCall>& PDRenderCalls();

@@ -196,6 +196,25 @@ TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
         Paint(c.painter, r);
         EXPECT_EQ(c.want, Calls());
     }
+    // The shadows of a multi-path freeform read the paths' regions: the
+    // inner one, drawn after the fill, finds them too.
+    for (ShadowKind k : {kOuter, kInner}) {
+        SCOPED_TRACE(k == kOuter ? "outer" : "inner");
+        Records r;
+        r.shadow = Shadow(k);
+        Paint(kFreeformV2, r);
+        const std::vector<POINT> want = {{1, 2}};
+        bool bSeen = false;
+        for (const tagPDRenderCall& c : PDRenderCalls()) {
+            if (c.name != ffShadow)
+                continue;
+            bSeen = true;
+            ASSERT_EQ(want.size(), c.pts.size());
+            EXPECT_EQ(want[0].x, c.pts[0].x);
+            EXPECT_EQ(want[0].y, c.pts[0].y);
+        }
+        EXPECT_TRUE(bSeen);
+    }
 }
 
 TEST(PDShapeOrder, FillAndLineRecordsThatTakeAStepAway)
