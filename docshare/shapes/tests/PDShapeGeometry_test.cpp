@@ -29,6 +29,7 @@ Points Outline(uint8_t nType, tagPDRect r, std::vector<float> adj, uint8_t h = 0
 TEST(PDShapeGeometry, PolygonOutlines)
 {
     SIZE square = {100, 100};
+    SIZE noWidth = {0, 100};
     struct Case {
         const char* name;
         uint8_t type;
@@ -43,6 +44,10 @@ TEST(PDShapeGeometry, PolygonOutlines)
          {{25, 0}, {175, 0}, {200, 25}, {200, 75}, {175, 100}, {25, 100}, {0, 75}, {0, 25}}},
         {"octagon, original 100 x 100", 6, {0, 0, 200, 100}, {0.25f}, 0, 0, &square,
          {{50, 0}, {150, 0}, {200, 25}, {200, 75}, {150, 100}, {50, 100}, {0, 75}, {0, 25}}},
+        // An original size of no width or height would divide by zero: the
+        // box alone counts.
+        {"octagon, original of no width", 6, {0, 0, 200, 100}, {0.25f}, 0, 0, &noWidth,
+         {{25, 0}, {175, 0}, {200, 25}, {200, 75}, {175, 100}, {25, 100}, {0, 75}, {0, 25}}},
         {"right triangle", 8, {0, 0, 10, 20}, {}, 0, 0, nullptr, {{0, 0}, {0, 20}, {10, 20}}},
         {"right triangle H", 8, {0, 0, 10, 20}, {}, 1, 0, nullptr, {{0, 20}, {10, 20}, {10, 0}}},
         {"right triangle V", 8, {0, 0, 10, 20}, {}, 0, 1, nullptr, {{0, 0}, {0, 20}, {10, 0}}},
@@ -142,6 +147,12 @@ TEST(PDShapeGeometry, CornersInsetsAndArcEnds)
     SIZE orgnl = {100, 50};
     GetAdjRoundRect(62, {0, 0, 200, 100}, 0, nullptr, 0, 0, &w, &h, &orgnl);  // n = 22
     EXPECT_EQ(std::make_pair(44u, 44u), std::make_pair(w, h));
+    // An original size of no height: measured on the box (2 * 100 * 0.22).
+    SIZE noHeight = {100, 0};
+    GetAdjRoundRect(62, {0, 0, 200, 100}, 0, nullptr, 0, 0, &w, &h, &noHeight);
+    EXPECT_EQ(std::make_pair(44u, 44u), std::make_pair(w, h));
+    GetAdjRoundRect(5, {0, 0, 200, 100}, 1, &a, 0, 0, &w, &h, &noHeight);
+    EXPECT_EQ(std::make_pair(33u, 33u), std::make_pair(w, h));
     w = h = 9;
     GetAdjRoundRect(5, {0, 0, 200, 100}, 0, nullptr, 0, 0, &w, &h, nullptr);
     GetAdjRoundRect(4, {0, 0, 200, 100}, 1, &a, 0, 0, &w, &h, nullptr);
