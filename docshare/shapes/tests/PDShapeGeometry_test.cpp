@@ -308,6 +308,10 @@ TEST(PDShapeGeometry, ShadedShapeOutlines)
     SIZE orgnl = {200, 100};
     GetAdjCube({0, 0, 100, 60}, 1, &a, 0, 0, &base, &w, &h, &orgnl);  // n = 25
     EXPECT_EQ(std::make_pair(13, 15), std::make_pair(w, h));
+    // An original size of no height is not used: min(100, 60) * 0.25.
+    SIZE noHeight = {200, 0};
+    GetAdjCube({0, 0, 100, 60}, 1, &a, 0, 0, &base, &w, &h, &noHeight);
+    EXPECT_EQ(std::make_pair(15, 15), std::make_pair(w, h));
 }
 
 TEST(PDShapeGeometry, BracketCorners)

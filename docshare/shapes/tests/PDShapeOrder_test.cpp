@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -629,6 +630,81 @@ TEST(PDShapeOrder, CurvedRibbonFaces)
         EXPECT_EQ(c.want, Calls()) << c.a1;
         EXPECT_EQ(53u, PDRenderCalls()[0].nPoints);
     }
+}
+
+// The shaded shapes' own geometry about the centre (0, 0), as their fills
+// receive it.
+TEST(PDShapeOrder, ShadedShapesGeometry)
+{
+    using Pts = std::vector<std::pair<LONG, LONG>>;
+    auto Fills = [] {
+        std::vector<Pts> out;
+        for (const tagPDRenderCall& call : PDRenderCalls()) {
+            if (call.name != "FillWindowsPolygon")
+                continue;
+            out.emplace_back();
+            for (const POINT& q : call.pts)
+                out.back().push_back({q.x, q.y});
+        }
+        return out;
+    };
+    Records r;
+    r.shadow = Shadow(kNone);
+    const POINT c = {0, 0}, pos = {-50, -30};
+
+    // A newer document's cube shades its faces for a solid fill only; any
+    // other fill fills the six-point outline once.
+    for (int32_t nFill : {1, 3}) {
+        r.fill.nType = nFill;
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayCubeXML(0, RECT{}, 20, 20, 0, c, pos, {100, 60}, 0, 0, &r.fill, &r.line, &r.shadow,
+                                        &r.threeD));
+        const std::vector<Pts> fills = Fills();
+        ASSERT_EQ(nFill == 1 ? 3u : 1u, fills.size()) << nFill;
+        EXPECT_EQ(nFill == 1 ? 4u : 6u, fills[0].size()) << nFill;
+    }
+    r.fill.nType = 1;
+
+    // The bevel's inset measured on an original size of 200 x 120: 20 there
+    // is 10 on a box of 100 x 60, so the left face's inner corner is at
+    // (-40, -20). An original size of no width is not used (no division by
+    // zero): the inset stays 20.
+    SIZE orgnl = {200, 120}, noWidth = {0, 120};
+    const struct {
+        SIZE* pOrgnl;
+        std::pair<LONG, LONG> inner;
+    } kBevels[] = {{&orgnl, {-40, -20}}, {&noWidth, {-30, -10}}, {nullptr, {-30, -10}}};
+    for (const auto& b : kBevels) {
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayBevel(0, 20, 0, c, pos, {100, 60}, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD,
+                                      b.pOrgnl));
+        const std::vector<Pts> fills = Fills();
+        ASSERT_EQ(5u, fills.size());
+        ASSERT_EQ(4u, fills[1].size());
+        EXPECT_EQ(b.inner, fills[1][3]);
+    }
+
+    // Folded corners on 160 x 80: the body's cut corner, and the newer
+    // documents' fold of min(cx, cy) * a0 = 20 with its tip at 0.8 of it.
+    float older = 0.875f, newer = 0.25f;
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayFoldedCorner(0, 1, &older, 0, c, pos, {160, 80}, 0, 0, &r.fill, &r.line, &r.shadow,
+                                         &r.threeD));
+    std::vector<Pts> fills = Fills();
+    ASSERT_EQ(2u, fills.size());
+    ASSERT_EQ(5u, fills[0].size());
+    EXPECT_EQ((std::pair<LONG, LONG>{60, 40}), fills[0][2]);
+    EXPECT_EQ((std::pair<LONG, LONG>{80, 30}), fills[0][3]);
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayFoldedCornerXML(0, 1, &newer, 0, c, pos, {160, 80}, 0, 0, &r.fill, &r.line, &r.shadow,
+                                            &r.threeD));
+    fills = Fills();
+    ASSERT_EQ(2u, fills.size());
+    ASSERT_EQ(5u, fills[0].size());
+    EXPECT_EQ((std::pair<LONG, LONG>{60, 40}), fills[0][2]);
+    EXPECT_EQ((std::pair<LONG, LONG>{80, 20}), fills[0][3]);
+    EXPECT_EQ((std::pair<LONG, LONG>{60, 40}), fills[1].front());
+    EXPECT_NE(fills[1].end(), std::find(fills[1].begin(), fills[1].end(), std::pair<LONG, LONG>{64, 24}));
 }
 
 // The builders no drawing path calls give the geometry their painters draw:
