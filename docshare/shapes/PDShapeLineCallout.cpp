@@ -163,26 +163,28 @@ tagPDPoint* GetAdjPolyPolyline(uint8_t nType, tagPDRect r, uint8_t nAdj, float* 
         return nullptr;
     if (!PDShapeHasAdjust("line callout", nAdj, pAdj, uint8_t(2 * nLeader)))
         return nullptr;
+    // The count array is the caller's from the moment it is handed out,
+    // also when the points cannot be had after it (the caller frees it).
     const DWORD nLines = nBar < 0 ? 1 : 2;
+    *pCount = nLines;
     auto* pNum = static_cast<DWORD*>(PDAllocMem(nLines * DWORD(sizeof(DWORD))));
-    auto* p = static_cast<tagPDPoint*>(PDAllocMem(DWORD(nLeader + (nBar < 0 ? 0 : 2)) * DWORD(sizeof(tagPDPoint))));
-    if (!pNum || !p) {
-        PDFreeMem(pNum);
-        PDFreeMem(p);
+    if (!pNum)
         return nullptr;
-    }
+    *ppPointNum = pNum;
+    pNum[0] = DWORD(nLeader);
+    if (nBar >= 0)
+        pNum[1] = 2;
+    auto* p = static_cast<tagPDPoint*>(PDAllocMem(DWORD(nLeader + (nBar < 0 ? 0 : 2)) * DWORD(sizeof(tagPDPoint))));
+    if (!p)
+        return nullptr;
     const double w = double(r.right) - r.left, h = double(r.bottom) - r.top;
     for (int k = 0; k < nLeader; ++k)
         p[k] = {PDShapeRound(r.left + double(PDShapeRound(w * double(pAdj[2 * k])))),
                 PDShapeRound(r.top + double(PDShapeRound(h * double(pAdj[2 * k + 1]))))};
-    pNum[0] = DWORD(nLeader);
     if (nBar >= 0) {
-        pNum[1] = 2;
         p[nLeader] = {p[nBar].x, r.top};
         p[nLeader + 1] = {p[nBar].x, PDShapeRound(r.top + h)};
     }
-    *ppPointNum = pNum;
-    *pCount = nLines;
     return p;
 }
 

@@ -786,6 +786,103 @@ TEST(PDShapeOrder, UncalledBuildersGiveWhatThePaintersDraw)
     EXPECT_EQ(0.5f, bent[0]);
 }
 
+// The line callouts and captions: the box, then the leader, then the accent
+// bar. The plain callouts take the arrowheads off after the leader (the
+// caller's record keeps the change); their extended twins and the
+// captions keep them. A caption whose shadow is offset first strokes the
+// leader moved by the offset (toward zero).
+TEST(PDShapeOrder, LineCalloutsLeaderAccentBarAndShadowCopy)
+{
+    using Plain = BOOL (*)(HDC, POINT*, DWORD*, DWORD, PD_PLAY_COMMON);
+    using Extended = BOOL (*)(HDC, POINT*, DWORD*, DWORD, PD_PLAY_COMMON_EX);
+    const Plain rounded = [](HDC hDC, POINT* p, DWORD* n, DWORD k, float f, POINT c, POINT pos, SIZE sz, BOOL h,
+                             BOOL v, tagPDPptFillFormat* fill, tagPDPptLineFormat* line, tagPDPptShadowFormat* shadow,
+                             tagPDPptThreeDFormat* threeD) {
+        return WindowsPlayRoundedCaption(hDC, p, n, k, 8, 8, f, c, pos, sz, h, v, fill, line, shadow, threeD);
+    };
+    struct Case {
+        const char* name;
+        Plain plain;
+        Extended extended;
+        const char* box;  // the first helper the box calls
+        bool bCaption;
+    } const kCases[] = {
+        {"bordered callout", WindowsPlayBorderCallout, nullptr, "FillWindowsPolygon", false},
+        {"bordered callout, extended", nullptr, WindowsPlayBorderCalloutEx, "FillWindowsPolygon", false},
+        {"borderless callout", WindowsPlayNoBorderCallout, nullptr, "FillWindowsRectangle", false},
+        {"borderless callout, extended", nullptr, WindowsPlayNoBorderCalloutEx, "FillWindowsRectangle", false},
+        {"bordered caption", WindowsPlayBorderCaption, nullptr, "FillWindowsPolygon", true},
+        {"bordered caption, extended", nullptr, WindowsPlayBorderCaptionEx, "FillWindowsPolygon", true},
+        {"rounded caption", rounded, nullptr, "FillWindowsRoundRect", true},
+    };
+    for (const Case& k : kCases) {
+        for (bool bOffset : {false, true}) {
+            SCOPED_TRACE(std::string(k.name) + (bOffset ? ", shadow offset (3.7, 0)" : ""));
+            Records r;
+            r.line.nBeginArrowheadStyle = r.lineEx.nBeginArrowheadStyle = 2;
+            r.line.nEndArrowheadStyle = r.lineEx.nEndArrowheadStyle = 3;
+            r.shadow = Shadow(kNone);
+            r.shadow.fOffsetX = bOffset ? 3.7f : 0.0f;
+            POINT pts[] = {{-5, 10}, {30, 50}, {-5, 0}, {-5, 40}};
+            DWORD counts[] = {2, 2};
+            const POINT c = {20, 20}, pos = {0, 0};
+            const SIZE size = {40, 40};
+            PDRenderCalls().clear();
+            EXPECT_EQ(1, k.plain ? k.plain(0, pts, counts, 2, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow,
+                                           &r.threeD)
+                                 : k.extended(0, pts, counts, 2, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx,
+                                              &r.shadow, &r.threeD));
+            const bool bEx = k.extended != nullptr;
+            const bool bCopy = bOffset && k.bCaption;
+            // The plain callouts alone take the bar's arrowheads off.
+            const bool bBarArrowheads = bEx || k.bCaption;
+            const std::string stroke = bEx ? "StrokeWindowsPolylineEx" : "StrokeWindowsPolyline";
+            std::vector<tagPDRenderCall> lines;
+            const std::vector<tagPDRenderCall>& calls = PDRenderCalls();
+            size_t nBox = calls.size(), nFirstLine = 0;
+            for (size_t i = 0; i < calls.size(); ++i) {
+                if (calls[i].name == stroke) {
+                    if (lines.empty())
+                        nFirstLine = i;
+                    lines.push_back(calls[i]);
+                } else if (calls[i].name == k.box && nBox == calls.size()) {
+                    nBox = i;
+                }
+            }
+            ASSERT_EQ(bCopy ? 3u : 2u, lines.size());
+            ASSERT_LT(nBox, calls.size()) << "the box is filled";
+            // The copy goes under the box, the leader and bar over it.
+            EXPECT_EQ(bCopy, nFirstLine < nBox);
+            const tagPDRenderCall& bar = lines.back();
+            EXPECT_EQ(bBarArrowheads ? 2 : -2, bar.nBeginArrowhead);
+            EXPECT_EQ(bBarArrowheads ? 3 : -2, bar.nEndArrowhead);
+            EXPECT_EQ(2, lines[bCopy ? 1 : 0].nBeginArrowhead) << "the leader keeps its arrowheads";
+            if (!bEx) {
+                EXPECT_EQ(bBarArrowheads ? 2 : -2, r.line.nBeginArrowheadStyle);
+                if (bCopy) {
+                    // -5 + 3.7 is -1.3, toward zero -1; 30 + 3.7 gives 33.
+                    ASSERT_EQ(2u, lines[0].pts.size());
+                    EXPECT_EQ(std::make_pair(-1, 33), std::make_pair(lines[0].pts[0].x, lines[0].pts[1].x));
+                    EXPECT_EQ(std::make_pair(10, 50), std::make_pair(lines[0].pts[0].y, lines[0].pts[1].y));
+                }
+            }
+        }
+    }
+    // No points or no counts handed in (the geometry gave none): nothing is
+    // drawn and the painters still answer true.
+    Records r;
+    DWORD counts[] = {2};
+    POINT pts[] = {{0, 0}, {10, 10}};
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayBorderCallout(0, nullptr, counts, 1, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill,
+                                          &r.line, &r.shadow, &r.threeD));
+    EXPECT_EQ(1, WindowsPlayBorderCaption(0, pts, nullptr, 1, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill, &r.line,
+                                          &r.shadow, &r.threeD));
+    EXPECT_EQ(1, WindowsPlayNoBorderCalloutEx(0, pts, counts, 256, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill,
+                                              &r.lineEx, &r.shadow, &r.threeD));
+    EXPECT_TRUE(PDRenderCalls().empty());
+}
+
 // Ids 106, 107, 108 and 137 draw nothing: their painters answer true and
 // call no helper; the oval callout's pointer is three zero points.
 TEST(PDShapeOrder, CalloutsThatDrawNothing)
