@@ -408,6 +408,19 @@ TEST(PDShapeGeometry, MeasureGuidesAndConnectors)
     // Coinciding ends: the dimension line alone, no division by zero.
     EXPECT_EQ((Points{{50, 50}, {50, 50}}), measure({0.5f, 0.5f, 0.5f, 0.5f, 0.2f, 0.1f, 0, 0, 0}));
     EXPECT_TRUE(measure({0, 0, 1, 0, 0.2f, 0.1f, 0, 0}).empty());
+    // Ends 60000 pixels apart: the squared length (3.6e9) and the guide's
+    // product (40000 x 60000) leave 32 bits and are formed wider.
+    {
+        float wide[9] = {0, 0, 0.6f, 0, 0.4f, 0.1f, 0, 0, 0};
+        DWORD nWide = 0;
+        tagPDPoint* p = GetAdjMeasure({0, 0, 100000, 100000}, 9, wide, 0, 0, 0, &nWide);
+        ASSERT_NE(nullptr, p);
+        Points got;
+        for (DWORD i = 0; i < nWide; ++i)
+            got.push_back({p[i].x, p[i].y});
+        EXPECT_EQ((Points{{0, -10000}, {0, 40000}, {60000, 40000}, {60000, -10000}, {0, 0}, {60000, 0}}), got);
+        PDFreeMem(p);
+    }
 
     float a = 0.25f;
     DWORD n = 0;
@@ -442,6 +455,10 @@ TEST(PDShapeGeometry, MeasureGivesTheArrowheadsBack)
     EXPECT_EQ(1, WindowsPlayMeasure(0, 6, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, &line, nullptr, &flat));
     EXPECT_EQ(std::make_pair(2, 3), std::make_pair(line.nBeginArrowheadStyle, line.nEndArrowheadStyle));
     EXPECT_EQ(0, WindowsPlayMeasure(0, 6, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, nullptr, nullptr, &flat));
+    // Fewer than two points have no segment to give them back before; the
+    // record gets them back all the same.
+    EXPECT_EQ(1, WindowsPlayMeasure(0, 1, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, &line, nullptr, &flat));
+    EXPECT_EQ(std::make_pair(2, 3), std::make_pair(line.nBeginArrowheadStyle, line.nEndArrowheadStyle));
     tagPDPptThreeDFormat deep = {};
     deep.nPresetThreeDFormat = 1;
     EXPECT_EQ(1, WindowsPlayMeasure(0, 6, pts, 0, {50, 5}, {0, 0}, {100, 30}, 0, 0, nullptr, nullptr, &deep));
