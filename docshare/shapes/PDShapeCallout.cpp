@@ -2,6 +2,7 @@
 // pointer toward a tip placed by the adjust values, as one closed
 // outline), the rounded callout's pointer and the cloud's bubbles.
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeOutline.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
 
@@ -46,8 +47,9 @@ tagPDPoint* GetAdjRectangularCallout(tagPDRect r, uint8_t nAdj, float* pAdj, uin
             side = 1, b1 = {r.right, X(r.bottom - k2 * hh)}, b2 = {r.right, X(r.bottom - k1 * hh)};
     }
     // Without a pointer the outline is the box alone: four points, nothing
-    // left unset.
-    tagPDPoint* p = static_cast<tagPDPoint*>(PDAllocMem(DWORD((side < 0 ? 4 : 7) * sizeof(tagPDPoint))));
+    // left unset. The count stands before the allocation, as every
+    // builder's does.
+    tagPDPoint* p = PDShapeNewOutline(side < 0 ? 4 : 7, pn);
     if (!p)
         return nullptr;
     const tagPDPoint corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
@@ -60,7 +62,6 @@ tagPDPoint* GetAdjRectangularCallout(tagPDRect r, uint8_t nAdj, float* pAdj, uin
             p[n++] = b2;
         }
     }
-    *pn = n;
     return p;
 }
 
