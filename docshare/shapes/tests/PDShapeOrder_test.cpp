@@ -564,6 +564,19 @@ TEST(PDShapeOrder, ActionButtonGlyphs)
     // The custom button is the bevel alone.
     g = Glyph(WindowsPlayCustom, r, &result);
     EXPECT_TRUE(g.empty());
+
+    // An original size with a side of 0 gives no ratio to stretch by: the
+    // glyph keeps the box's square frame instead of points at infinity.
+    r.fill.nType = 1;
+    for (SIZE orgnl : {SIZE{0, 500000}, SIZE{500000, 0}}) {
+        PDRenderCalls().clear();
+        WindowsPlayForwardorNext(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, &orgnl);
+        const auto head = std::find_if(PDRenderCalls().begin(), PDRenderCalls().end(),
+                                       [&](const tagPDRenderCall& x) { return x.name == fill && x.pts.size() == 3; });
+        ASSERT_NE(PDRenderCalls().end(), head);
+        EXPECT_EQ(357800, head->pts[1].x);
+        EXPECT_EQ(-357800, head->pts[0].y);
+    }
 }
 
 // The ribbons: the legacy shadow of the silhouette, both ends, both folds
