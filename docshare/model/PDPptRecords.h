@@ -382,3 +382,29 @@ struct tagPDPptShapePicture {
     tagPDPptPicture struPicture;
 };
 typedef tagPDPptShapePicture PDPptShapePicture;
+
+// A media shape's clip, a sound or a video (nMediaType says which), as its
+// drawers take it: its format, its length in milliseconds and its data.
+struct tagPDPptMediaSound {
+    int32_t nSoundFormat;
+    int32_t nTimeLength;
+    uint32_t nDataSize;
+    uint8_t* pStream;
+};
+
+struct tagPDPptMediaVideo {
+    int32_t nVideoFormat;
+    int32_t nTimeLength;
+    uint32_t nDataSize;
+    uint8_t* pStream;
+};
+
+struct tagPDPptShapeMedia {
+    PDPptShapeContentType ContentType;
+    int32_t nMediaType;
+    union {
+        tagPDPptMediaSound struSound;
+        tagPDPptMediaVideo struVideo;
+    };
+};
+typedef tagPDPptShapeMedia PDPptShapeMedia;

@@ -270,3 +270,8 @@ BOOL WindowsPlayPicture(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPositio
 BOOL WindowsPlayPictureEx(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SIZE szSize,
                           tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow,
                           float fTransparency, float fRotation, POINT* pCentroid);
+// Media shapes (sound and video clips) draw nothing; nothing calls these.
+BOOL WindowsPlayMedia(HDC hDC, tagPDPptShapeMedia* pMedia, POINT ptPosition, SIZE szSize, tagPDPptFillFormat* pFill,
+                      tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow);
+BOOL WindowsPlayMediaEx(HDC hDC, tagPDPptShapeMedia* pMedia, POINT ptPosition, SIZE szSize,
+                        tagPDPptFillFormat* pFill, tagPDPptLineFormatEx* pLine, tagPDPptShadowFormat* pShadow);

@@ -225,3 +225,15 @@ BOOL WindowsPlayPictureEx(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosit
         StrokeWindowsRectangleEx(hDC, rtlRect, pLine, fRotation, pCentroid);
     return PlayBitmap(hDC, {true, pPicture, ptPosition, szSize, fRotation, pCentroid, 0, 0, 0});
 }
+
+BOOL WindowsPlayMedia(HDC, tagPDPptShapeMedia*, POINT, SIZE, tagPDPptFillFormat*, tagPDPptLineFormat*,
+                      tagPDPptShadowFormat*)
+{
+    return 1;
+}
+
+BOOL WindowsPlayMediaEx(HDC, tagPDPptShapeMedia*, POINT, SIZE, tagPDPptFillFormat*, tagPDPptLineFormatEx*,
+                        tagPDPptShadowFormat*)
+{
+    return 1;
+}

@@ -896,8 +896,9 @@ TEST(PDShapeOrder, LineCalloutsLeaderAccentBarAndShadowCopy)
     EXPECT_TRUE(PDRenderCalls().empty());
 }
 
-// Ids 106, 107, 108 and 137 draw nothing: their painters answer true and
-// call no helper; the oval callout's pointer is three zero points.
+// Ids 106, 107, 108 and 137 and the media shapes draw nothing: their
+// painters answer true and call no helper; the oval callout's pointer is
+// three zero points.
 TEST(PDShapeOrder, CalloutsThatDrawNothing)
 {
     struct Case {
@@ -917,6 +918,14 @@ TEST(PDShapeOrder, CalloutsThatDrawNothing)
         EXPECT_EQ(1, k.paint(0, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
         EXPECT_TRUE(PDRenderCalls().empty());
     }
+    // Media shapes draw nothing either.
+    Records r;
+    tagPDPptShapeMedia clip = {};
+    clip.struVideo.nTimeLength = 1000;
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayMedia(0, &clip, {0, 0}, {40, 40}, &r.fill, &r.line, &r.shadow));
+    EXPECT_EQ(1, WindowsPlayMediaEx(0, &clip, {0, 0}, {40, 40}, &r.fill, &r.lineEx, &r.shadow));
+    EXPECT_TRUE(PDRenderCalls().empty());
     EXPECT_EQ(nullptr, GetAdjOvalCallout({0, 0, 200, 100}, 0, nullptr, 0, 0));
     float adj[2] = {0.25f, 1.5f};
     tagPDPoint* p = GetAdjOvalCallout({0, 0, 200, 100}, 2, adj, 0, 0);
