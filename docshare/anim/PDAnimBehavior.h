@@ -264,6 +264,11 @@ public:
     uint8_t Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                    float fPercent);
     uint8_t Wheel(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes, float fPercent);
+    // Bit runs of nBits bits (nothing for 0): SetMemory sets (bSet) or
+    // clears them from the first bit of p on; SetMemoryByte sets them from
+    // the first bit of p on (bForward) or so that they end just before p.
+    static void SetMemory(uint32_t nBits, uint8_t* p, uint8_t bSet);
+    static void SetMemoryByte(uint32_t nBits, uint8_t* p, uint8_t bForward);
     // The mask function of the filter's kind; an unknown kind draws
     // nothing and answers 1.
     uint8_t DrawMask(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,

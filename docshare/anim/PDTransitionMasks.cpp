@@ -52,10 +52,28 @@ public:
         if (a < b)
             PDMaskRun(m_pBits + size_t(y) * m_nLineBytes, uint32_t(a), uint32_t(b), bSet);
     }
-    void Left(int64_t y, int64_t c, bool bSet = true) { Run(y, 0, Count(c), bSet); }
-    void Right(int64_t y, int64_t c, bool bSet = true) { Run(y, RB - Count(c), RB, bSet); }
-    void RightOfMiddle(int64_t y, int64_t c, bool bSet = true) { Run(y, m_nMiddle, m_nMiddle + Count(c), bSet); }
-    void LeftOfMiddle(int64_t y, int64_t c, bool bSet = true) { Run(y, m_nMiddle - Count(c), m_nMiddle, bSet); }
+    // Runs from a byte of row y forward, or ending just before it, held to
+    // the row; a cleared run clears just the bits the set run would set.
+    void Forward(int64_t y, int64_t nFrom, int64_t c, bool bSet)
+    {
+        c = std::min(Count(c), RB - nFrom);
+        if (!bSet)
+            Run(y, nFrom, nFrom + c, false);
+        else if (y >= 0 && y < m_nRows && c > 0)
+            CPDFilterEffect::SetMemoryByte(uint32_t(c), Row(y) + nFrom / 8, 1);
+    }
+    void Backward(int64_t y, int64_t nTo, int64_t c, bool bSet)
+    {
+        c = std::min(Count(c), nTo);
+        if (!bSet)
+            Run(y, nTo - c, nTo, false);
+        else if (y >= 0 && y < m_nRows && c > 0)
+            CPDFilterEffect::SetMemoryByte(uint32_t(c), Row(y) + nTo / 8, 0);
+    }
+    void Left(int64_t y, int64_t c, bool bSet = true) { Forward(y, 0, c, bSet); }
+    void Right(int64_t y, int64_t c, bool bSet = true) { Backward(y, RB, c, bSet); }
+    void RightOfMiddle(int64_t y, int64_t c, bool bSet = true) { Forward(y, m_nMiddle, c, bSet); }
+    void LeftOfMiddle(int64_t y, int64_t c, bool bSet = true) { Backward(y, m_nMiddle, c, bSet); }
     void AroundMiddle(int64_t y, int64_t c)
     {
         RightOfMiddle(y, c);
@@ -81,6 +99,8 @@ public:
     }
 
 private:
+    uint8_t* Row(int64_t y) const { return m_pBits + size_t(y) * m_nLineBytes; }
+
     uint8_t* m_pBits;
     uint32_t m_nLineBytes;
     int64_t m_nRows;
@@ -119,6 +139,34 @@ void Taper(int64_t y0, int64_t k, Bits bits, Draw draw)
 }
 
 } // namespace
+
+void CPDFilterEffect::SetMemory(uint32_t nBits, uint8_t* p, uint8_t bSet)
+{
+    const uint32_t q = nBits / 8, r = nBits % 8;
+    if (nBits == 0)
+        return;
+    std::memset(p, bSet ? 0xFF : 0x00, q);
+    if (r == 0)
+        return;
+    if (bSet)
+        p[q] = uint8_t(p[q] | (0xFF << (8 - r)));
+    else
+        p[q] = uint8_t(p[q] & (0xFF >> r));
+}
+
+void CPDFilterEffect::SetMemoryByte(uint32_t nBits, uint8_t* p, uint8_t bForward)
+{
+    if (bForward) {
+        SetMemory(nBits, p, 1);
+        return;
+    }
+    const uint32_t q = nBits / 8, r = nBits % 8;
+    if (nBits == 0)
+        return;
+    std::memset(p - q, 0xFF, q);
+    if (r)
+        p[-int64_t(q) - 1] = uint8_t(p[-int64_t(q) - 1] | (0xFF >> (8 - r)));
+}
 
 uint8_t CPDFilterEffect::Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)

@@ -148,6 +148,39 @@ TEST(PDTransitionMasks, Plainly)
 // (39); sub-kind 15 without Reveal starts at the top left and reaches row 39
 // last; the same with Reveal starts at the bottom right, row 39 first. An
 // empty mask answers 0; a square under 14 pixels stays in its rows.
+// The bit runs over four bytes of 0x5A, the run's place at byte 2: 13 bits
+// set forward (whole bytes, then the high bits of the next), set backward
+// (ending just before byte 2, the low bits of the byte before the whole
+// ones), cleared forward; 0 bits touch nothing.
+TEST(PDTransitionMasks, BitRuns)
+{
+    // bByte: SetMemoryByte, else SetMemory; bFlag its last argument.
+    const struct {
+        const char* name;
+        bool bByte;
+        uint8_t bFlag;
+        uint32_t nBits;
+        std::vector<uint8_t> expected;  // the six bytes after
+    } kCases[] = {
+        {"set", false, 1, 13, {0x5A, 0x5A, 0xFF, 0xFA, 0x5A, 0x5A}},
+        {"set, by bytes", true, 1, 13, {0x5A, 0x5A, 0xFF, 0xFA, 0x5A, 0x5A}},
+        {"set backward", true, 0, 13, {0x5F, 0xFF, 0x5A, 0x5A, 0x5A, 0x5A}},
+        {"cleared", false, 0, 13, {0x5A, 0x5A, 0x00, 0x02, 0x5A, 0x5A}},
+        {"nothing", false, 1, 0, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
+        {"nothing backward", true, 0, 0, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0x5A}},
+        {"whole bytes backward", true, 0, 16, {0xFF, 0xFF, 0x5A, 0x5A, 0x5A, 0x5A}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(6, 0x5A);
+        if (c.bByte)
+            CPDFilterEffect::SetMemoryByte(c.nBits, bytes.data() + 2, c.bFlag);
+        else
+            CPDFilterEffect::SetMemory(c.nBits, bytes.data() + 2, c.bFlag);
+        EXPECT_EQ(bytes, c.expected);
+    }
+}
+
 TEST(PDTransitionMasks, Strips)
 {
     const uint32_t L = LineBytes(100);  // 14 bytes, RB 112
