@@ -148,6 +148,21 @@ TEST(PDTransitionMasks, Plainly)
 // (39); sub-kind 15 without Reveal starts at the top left and reaches row 39
 // last; the same with Reveal starts at the bottom right, row 39 first. An
 // empty mask answers 0; a square under 14 pixels stays in its rows.
+// A progress past either end (a repeating or late step's sum) draws the
+// mask of that end: past 1 the box would reach into the spare rows, the
+// wheels' and the wedge's phases run past their last.
+TEST(PDTransitionMasks, ProgressPastItsEndsDrawsTheEnd)
+{
+    const std::pair<const char*, uint16_t> kinds[] = {{"wipe", 23},  {"barn", 3},   {"box", 7},     {"plus", 8},
+                                                      {"wedge", 0},  {"wheel", 18}, {"wheel", 20},  {"strips", 15}};
+    for (const auto& k : kinds)
+        for (const auto& ends : {std::make_pair(1.0f, 3.5f), std::make_pair(0.0f, -2.0f)}) {
+            SCOPED_TRACE(std::string(k.first) + " " + std::to_string(k.second) + " at " + std::to_string(ends.second));
+            EXPECT_EQ(Hex(DrawTransition({k.first, k.second, 1, 33, 17, ends.second})),
+                      Hex(DrawTransition({k.first, k.second, 1, 33, 17, ends.first})));
+        }
+}
+
 // The bit runs over four bytes of 0x5A, the run's place at byte 2: 13 bits
 // set forward (whole bytes, then the high bits of the next), set backward
 // (ending just before byte 2, the low bits of the byte before the whole
