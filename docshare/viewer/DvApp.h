@@ -164,8 +164,6 @@ public:
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
     // The chosen files waiting their turn; none by default.
     virtual size_t GetPendingCount() const { return 0; }
-    // Whether an office conversion fills the document (it reports its end).
-    virtual bool IsConverting(DWORD dwDocID) const = 0;
     // A document file read into a new document (a course material), not
     // shared with the session; *ppDoc the document, null when not read.
     virtual int OpenDocumentFile(const char* /*lpFilename*/, CPDDocument** ppDoc, unsigned long /*nPreDownload*/)

@@ -134,9 +134,8 @@ void CDvApp::OnComboxAddPage(LPARAM lParam)
         if (m_pActiveDoc && m_pActiveDoc->GetDocID() == m_dwLoadingDocID)
             SwitchDocument(m_dwLoadingDocID, 1, 1);
     }
-    // An office conversion made here reports its own end.
-    const bool bConverting = m_pDocOpening && m_pDocOpening->IsConverting(dwDocID);
-    if (int64_t(nIndex) + 1 == int64_t(pDoc->GetPageCount()) && !bConverting)
+    // An office document's conversion reports its own end.
+    if (int64_t(nIndex) + 1 == int64_t(pDoc->GetPageCount()) && std::wstring(pDoc->m_strDocTypeX) != L"SXI")
         OnDocumentLoaded(dwDocID);
 }
 

@@ -25,18 +25,11 @@ namespace {
 
 constexpr int kAppWhiteboard = 3;
 
-// The new importing page saved, announced to the views and focused; false
-// when the document made none.
-bool ShowNewPage(CPDDocument& doc)
+// The views told that the document's last page was added.
+void AnnounceLastPage(CPDDocument& doc)
 {
-    const DWORD nCount = doc.GetPageCount();
-    if (nCount == 0 || nCount == 0xFFFFFFFF)
-        return false;
-    doc.SaveImportingPage();
-    DWORD rec[2] = {doc.GetDocID(), nCount - 1};
+    DWORD rec[2] = {doc.GetDocID(), doc.GetPageCount() - 1};
     doc.NotifyViews(nullptr, PD_NOTIFY_NEW_PAGE, reinterpret_cast<LPARAM>(rec));
-    doc.ChangeFocusPage(int(nCount - 1));
-    return true;
 }
 
 } // namespace
@@ -468,8 +461,10 @@ void CDvApp::NewBlankPage()
                 pNew->SetPageFrame(w, h);
         }
     }
+    pDoc->SaveImportingPage();
     pDoc->SetModifiedFlag(1);
-    ShowNewPage(*pDoc);
+    AnnounceLastPage(*pDoc);
+    pDoc->ChangeFocusPage(int(nCount - 1));
     if (bEmbeddedFrame)
         OnUpdatePageLayout(pDoc->GetDocID());
 }
@@ -489,7 +484,10 @@ void CDvApp::ShareWhiteBoard()
     if (!pDoc->NewPage()) {
         OXAssert("pImportingPage", __FILE__, __LINE__);
     } else {
-        ShowNewPage(*pDoc);
+        // The board is on its page before the others hear of the page.
+        pDoc->SaveImportingPage();
+        pDoc->ChangeFocusPage(int(pDoc->GetPageCount()) - 1);
+        AnnounceLastPage(*pDoc);
         pDoc->ChangeFocusPage(int(pDoc->GetPageCount()) - 1);
     }
     SetCurrentDocumentByDocID(pDoc->GetDocID());

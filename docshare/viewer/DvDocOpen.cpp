@@ -262,7 +262,9 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
             ext = name.substr(dot + 1);
     }
     pDoc->SetTabTitle(Wide(title).c_str());
-    pDoc->SetOriginalDocType(DvIsOfficeExtension(ext) ? L"SXI" : L"DKX");
+    const wchar_t* lpszType = DvIsOfficeExtension(ext) ? L"SXI" : L"DKX";
+    pDoc->SetOriginalDocType(lpszType);
+    pDoc->m_strDocTypeX = lpszType;
     m_app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     // Waiting slide names become the titles of the new document's pages.
     if (!m_aSlideNames.empty()) {
@@ -281,9 +283,8 @@ int CDvDocOpener::FileOpen(const char* lpstrFilename)
     const std::string base = BaseName(path);
     const uint8_t bOffice = DvIsOfficeExtension(Extension(base)) ? 1 : 0;
     CPDDocument* pDoc = NewDocument(path.c_str(), bOffice, base.c_str(), nullptr, 0, 0, 0);
-    char achDoc[32];
-    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(pDoc));
-    Trace("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) + ", pDocument=" + achDoc);
+    Trace("CDvApp::FileOpen, m_aDocs.GetCount=" + std::to_string(m_app.GetDocumentCount()) +
+          ", pDocument=" + DvHexAddress(pDoc));
     if (pDoc) {
         Trace("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
         m_dqPendingDocs.push_back({path, pDoc->GetDocID()});
@@ -331,12 +332,15 @@ int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint
     m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
     ClearAllSlidesName();
     m_app.m_strFilePath = path;
-    // The type follows from the extension, as for the queue; the whole path
-    // is not searched (a folder named "x.ppt" made any file an office file).
-    const std::string ext = dotPos == std::string::npos ? "" : Upper(base.substr(dotPos + 1));
-    if (ext == "DKX")
+    // The kind is told by its mark anywhere in the path.
+    const std::string upper = Upper(path);
+    if (upper.find(".DKX") != std::string::npos)
         return OpenDkx(path, ppDoc, bSyncRemote, nPreDownload, dwKeyID);
-    if (!DvIsOfficeExtension(ext)) {
+    static const char* const kOfficeMarks[] = {".SXI", ".SXD", ".ODP", ".ODG", ".PPT", ".PPTX"};
+    bool bOffice = false;
+    for (const char* lpszMark : kOfficeMarks)
+        bOffice = bOffice || upper.find(lpszMark) != std::string::npos;
+    if (!bOffice) {
         MessageBox(kShareTitle, kMsgUnsupported, 0);
         return 0;
     }
@@ -368,6 +372,7 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         CPDDocManager& manager = pDoc->GetDocManager();
         manager.SetAgendaDoc(1);
         manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
+        pDoc->m_strDocTypeX = L"DKX";
     }
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());
@@ -405,6 +410,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     Trace("StarOffice Loader PortID = " + std::to_string(nPort));
     m_app.m_dwLoadingDocID = dwKeyID;
     pDoc->SetOriginalDocType(L"SXI");
+    pDoc->m_strDocTypeX = L"SXI";
 
     COfficeLoaderConfig config;
     config.ReadClientConfig();
@@ -563,6 +569,7 @@ bool CDvDocOpener::OfficeImportEnsureDocument()
     if (!pDoc)
         return false;
     pDoc->SetOriginalDocType(L"SXI");
+    pDoc->m_strDocTypeX = L"SXI";
     m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
     m_app.SetDocPathName(pDoc);
     m_app.OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(pDoc->GetDocID()));
@@ -610,10 +617,8 @@ void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
 void CDvDocOpener::OnMessageBoxClosed()
 {
     CPDDocument* pDoc = m_bWaiting ? DocByID(m_dwWaitingDocID) : nullptr;
-    char achDoc[32];
-    std::snprintf(achDoc, sizeof achDoc, "0x%p", static_cast<void*>(pDoc));
     Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_bWaiting ? 1 : 0) +
-          ", m_pWaitingDoc=" + achDoc);
+          ", m_pWaitingDoc=" + DvHexAddress(pDoc));
     m_dwWaitingDocID = 0;
     m_bWaiting = false;
     if (!pDoc)

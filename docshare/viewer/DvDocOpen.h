@@ -110,10 +110,6 @@ public:
     // What the application tells the opening.
     void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) override;
     void OnDocumentLoaded(DWORD dwDocID) override;
-    bool IsConverting(DWORD dwDocID) const override
-    {
-        return m_bOfficeImporting && m_dwImportDocID == dwDocID;
-    }
 
     // What the import asks of the application.
     bool OfficeImportEnsureDocument() override;

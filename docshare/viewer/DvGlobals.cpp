@@ -13,6 +13,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "imaging/DvModulePath.h"
 
+#include <cinttypes>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -208,6 +209,13 @@ std::string DvUtf8(const wchar_t* lpszText)
         PDFreeMem(p);
     }
     return out;
+}
+
+std::string DvHexAddress(const void* p)
+{
+    char achText[24];
+    std::snprintf(achText, sizeof achText, "0x%" PRIxPTR, reinterpret_cast<uintptr_t>(p));
+    return achText;
 }
 
 std::string DvCutUtf8(const std::string& s, size_t n)

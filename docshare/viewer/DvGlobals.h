@@ -35,6 +35,8 @@ int DvGetMeetingSession();
 std::string DvUtf8(const wchar_t* lpszText);
 // At most n bytes of a UTF-8 text, cut at a character boundary.
 std::string DvCutUtf8(const std::string& s, size_t n);
+// An address as trace lines give it: "0x" and its hexadecimal digits.
+std::string DvHexAddress(const void* p);
 
 // COLORREF (red in bits 0-7, green 8-15, blue 16-23) to a document colour.
 tagPDColor XWindowColorToPDColor(uint32_t XWindowColor);

@@ -215,10 +215,9 @@ int XAddJpgPage(const char* path, CPDDocument* doc, CPDShapeGeneral* shape)
 
 int CDvApp::AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc)
 {
-    char achLine[512];
-    std::snprintf(achLine, sizeof(achLine), "CDvApp::AddNewPageFromJpgFile, pImportingDoc=0x%p, lpszJpgFile=%s",
-                  static_cast<void*>(pDoc), lpszJpgFile ? lpszJpgFile : "");
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    const std::string strLine = "CDvApp::AddNewPageFromJpgFile, pImportingDoc=" + DvHexAddress(pDoc) +
+                                ", lpszJpgFile=" + (lpszJpgFile ? lpszJpgFile : "");
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, strLine.c_str());
     if (!lpszJpgFile)
         return 0;
     if (!pDoc)

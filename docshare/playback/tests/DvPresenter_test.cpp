@@ -655,7 +655,6 @@ public:
     explicit CourseOpening(CDvApp& app) : m_app(app) {}
     void OnDocumentClosed(DWORD, CPDDoc*) override {}
     void OnDocumentLoaded(DWORD) override {}
-    bool IsConverting(DWORD) const override { return false; }
     int OpenDocumentFile(const char* lpFilename, CPDDocument** ppDoc, unsigned long nPreDownload) override
     {
         m_files.push_back(lpFilename);

@@ -323,6 +323,34 @@ TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
     app.m_pWbView = pOwn;
 }
 
+// A new whiteboard is on its page before the views hear of the page; a
+// blank page added later is announced, then focused.
+TEST_F(AppCommands, NewPagesAreFocusedAndAnnouncedInTurn)
+{
+    NoteView page;
+    CDvWbView* pOwn = app.m_pWbView;
+    app.m_pWbView = &page;
+    auto codes = [&page]() {
+        std::vector<int> out;
+        for (auto& n : page.m_notes)
+            if (n.first == PD_NOTIFY_NEW_PAGE || n.first == PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE)
+                out.push_back(n.first);
+        return out;
+    };
+    app.ShareWhiteBoard();
+    CPDDocument* pBoard = app.GetActiveDoc();
+    ASSERT_NE(nullptr, pBoard);
+    EXPECT_STREQ(L"Whiteboard", pBoard->GetTabTitle());
+    EXPECT_EQ((std::vector<int>{PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE, PD_NOTIFY_NEW_PAGE, PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE}),
+              codes());
+    page.m_notes.clear();
+    app.NewBlankPage();
+    EXPECT_EQ(2u, pBoard->GetPageCount());
+    EXPECT_EQ((std::vector<int>{PD_NOTIFY_NEW_PAGE, PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE}), codes());
+    EXPECT_EQ(1, pBoard->m_nFocusPagePos);
+    app.m_pWbView = pOwn;
+}
+
 // A new title goes to the user interface, and with the views flag to the
 // active document's views, but the page view.
 TEST_F(AppCommands, RenamingTellsTheViewsButThePageView)

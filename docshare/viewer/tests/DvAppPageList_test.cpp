@@ -154,7 +154,14 @@ TEST_F(PageList, ArrivingPagesAdvanceTheLoadingStatus)
     EXPECT_EQ(2050, g_notices[2].code);
     EXPECT_EQ(3u, U32(g_notices[2].bytes, 4));
 
+    // The last page of an office document does not end its loading: its
+    // conversion reports that.
     DWORD last[2] = {0x20001, 2};
+    doc->m_strDocTypeX = L"SXI";
+    app.OnComboxAddPage(reinterpret_cast<LPARAM>(last));
+    EXPECT_EQ(3u, doc->GetDocLoadingStatus()) << "last page of an office document";
+    EXPECT_EQ(0x20001u, app.m_dwLoadingDocID);
+    doc->m_strDocTypeX = L"DKX";
     app.OnComboxAddPage(reinterpret_cast<LPARAM>(last));
     EXPECT_EQ(4u, doc->GetDocLoadingStatus()) << "last page";
     EXPECT_EQ(0u, app.m_dwLoadingDocID);

@@ -224,6 +224,7 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
         ASSERT_NE(nullptr, pDoc);
         EXPECT_STREQ(c.title, pDoc->GetTabTitle());
         EXPECT_STREQ(c.type, pDoc->GetOriginalDocType());
+        EXPECT_STREQ(c.type, pDoc->m_strDocTypeX.c_str());
         EXPECT_EQ(std::wstring(c.path, c.path + std::strlen(c.path)), pDoc->GetPathName());
         EXPECT_NE(pDoc, m_app.GetActiveDoc());
     }
@@ -308,7 +309,8 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
     for (const std::string& line :
          {"CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(id1) + ", pendingSize=1",
           "CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(id2) + ", pendingSize=0",
-          "CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(id2) + ", dwStatus=2"})
+          "CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(id2) + ", dwStatus=2",
+          "CDvApp::FileOpen, m_aDocs.GetCount=2, pDocument=" + DvHexAddress(second)})
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 }
 
@@ -375,6 +377,10 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
         return path;
     };
     std::ofstream(m_dir + "plain.txt") << "text";
+    // The type is read from the whole path: a folder's ".dkx" makes the
+    // file a document file.
+    mkdir((m_dir + "old.dkx.d").c_str(), 0700);
+    std::ofstream(m_dir + "old.dkx.d/plain.txt") << "text";
     struct Case {
         const char* name;
         std::string path;
@@ -386,6 +392,8 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
         {"another signature", patched("sig.dkx", 0, 'X'), "Meeting",
          "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
         {"missing", m_dir + "none.dkx", "Meeting",
+         "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
+        {"a document file's folder", m_dir + "old.dkx.d/plain.txt", "Meeting",
          "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
         {"not supported", m_dir + "plain.txt", "Share Presentation or Document",
          "The selected file is not supported. Please select only\nTorva DKX, StarOffice/OpenOffice Presentation or "
@@ -702,6 +710,7 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
 
     ASSERT_EQ(3u, deck->GetPageCount());
     EXPECT_STREQ(L"SXI", deck->GetOriginalDocType());
+    EXPECT_STREQ(L"SXI", deck->m_strDocTypeX.c_str());
     EXPECT_EQ(2, m_app.m_AppContext.m_nAppType);
     // Each page takes its picture's frame: a 28 x 21 cm slide drawn at 96
     // dpi is 1058 x 794 pixels, in twips on this 1280 x 1024 pixel, 339 x
