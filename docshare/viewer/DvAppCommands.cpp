@@ -104,7 +104,7 @@ void CDvApp::NotifyTabAdded(CPDDocument* pDoc)
     std::string strName = DvUtf8(pDoc->GetTabTitle());
     if (strName.empty())
         strName.assign(10, ' ');
-    const std::string strType = DvUtf8(pDoc->GetOriginalDocType());
+    const std::string strType = DvUtf8(pDoc->m_strDocTypeX.c_str());
     const bool bMine = pDoc->GetAppType() != kAppTypeWhiteboard && pDoc->m_bOpenedByMe &&
                        !pDoc->GetDocManager().IsAgendaDoc(1);
     CPDMemArchive ar;
@@ -116,6 +116,8 @@ void CDvApp::NotifyTabAdded(CPDDocument* pDoc)
                           std::to_string(pDoc->m_bOpenedByMe ? 1 : 0);
     Trace(strLine.c_str());
     DvNotifyUi(kUiTabAdded, ar);
+    // A tab added while the practice session runs shows as the session says.
+    ChangeDocStateForPracticeSession();
 }
 
 void CDvApp::NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc, const std::string& strTrace)

@@ -270,6 +270,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
 
     NotifyFileInfo(0, pDoc, "KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(dwDocID) +
                                 ", filename=" + DvUtf8(pDoc->GetPathName()));
+    pDoc->m_bInClearCourse = 1;
     if (bNotifyViews)
         pDoc->NotifyViews(nullptr, PD_NOTIFY_CLOSE_DOCUMENT, static_cast<LPARAM>(dwDocID));
     if (bActive) {

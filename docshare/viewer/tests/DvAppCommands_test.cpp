@@ -202,7 +202,8 @@ TEST_F(AppCommands, TabAddedNotices)
         doc.SetTabTitle(c.title);
         doc.OnSetAppType(c.nAppType);
         doc.m_bOpenedByMe = c.bOpenedByMe;
-        doc.SetOriginalDocType(c.type);
+        doc.SetOriginalDocType(L"DKX");
+        doc.m_strDocTypeX = c.type;
         doc.GetDocManager().SetVisible(c.bVisible);
         EXPECT_TRUE(app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(&doc)));
         const std::vector<Bytes> got = Notices(257);
@@ -216,6 +217,16 @@ TEST_F(AppCommands, TabAddedNotices)
     g_ui.clear();
     EXPECT_TRUE(app.OnCommand(PD_CMD_TAB_ADDED, 0));
     EXPECT_TRUE(g_ui.empty());
+    // During the practice session a new tab is one of its documents: shown
+    // to panelists only.
+    app.m_bPracticeSession = 1;
+    app.m_nLastDocIndex = 0;
+    CPDDocument* pPractice = Document(0x20009);
+    ASSERT_TRUE(pPractice->IsVisibleDoc());
+    EXPECT_TRUE(app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pPractice)));
+    EXPECT_EQ(1u, Notices(257).size());
+    EXPECT_FALSE(pPractice->IsVisibleDoc());
+    app.m_bPracticeSession = 0;
 }
 
 TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
