@@ -14,6 +14,7 @@
 
 #include "base/OXTrace.h"
 
+class CDvApp;
 class CPDFrame;
 
 // View types: the whiteboard page view, the slide sorter, the network view.
@@ -191,13 +192,16 @@ protected:
     CPDScrollContext* m_pScrollContext = nullptr;
     DWORD m_dwLockCount = 0;
     int m_nViewType;
+    // The application; the base leaves it to the view that keeps one.
+    CDvApp* m_pDvApp = nullptr;
 };
 
 // The frame that owns the views: its active view takes a command first, its
 // own handler decides what the view leaves.
 class CPDFrame : public CPDObject {
 public:
-    CPDFrame() { m_nAuxObjectDataID = PD_NO_OBJECT; }
+    // The application is not kept by the constructor (SetApp).
+    explicit CPDFrame(CDvApp* = nullptr) { m_nAuxObjectDataID = PD_NO_OBJECT; }
     bool OnCommand(int nCmd, LPARAM lParam) override
     {
         if (m_pActiveView && m_pActiveView->OnCommand(nCmd, lParam))
@@ -206,9 +210,12 @@ public:
     }
     CPDView* GetActiveView() const { return m_pActiveView; }
     void SetActiveView(CPDView* pView) { m_pActiveView = pView; }
+    CDvApp* GetApp() const { return m_pDvApp; }
+    void SetApp(CDvApp* pDvApp) { m_pDvApp = pDvApp; }
 
 protected:
     CPDView* m_pActiveView = nullptr;
+    CDvApp* m_pDvApp = nullptr;
 };
 
 inline bool CPDView::FrameHandleCommand(int nCmd, LPARAM lParam)

@@ -60,7 +60,7 @@ public:
     void InvalidateRect(RECT*, BOOL, BOOL) {}
     void InvalidateBitmap() {}
     void DrawThumbnailImage(CPDWbPage*) {}
-    void OnObjectCreate(void*) {}
+    void OnObjectCreate(tagNS_OBJCREATE*) {}
     void OnClearDrawing(int) {}
     void UpdateJustOnePage(int) {}
     void GetClientRect(RECT*) {}

@@ -354,7 +354,6 @@ private:
     CXPDTimer* m_pZoomTimer = nullptr;
     CGraphicContext* m_pScreenGC = nullptr;
     CDvDrawingMgr* m_pDrawingMgr = nullptr;
-    CDvApp* m_pDvApp = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};
     tagPDRect16 m_ClipRect = {0, 0, 0, 0};
