@@ -17,13 +17,7 @@ CDvWbSortView::~CDvWbSortView()
     if (m_exposeBitmap && g_pDvDisplay)
         XFreePixmap(g_pDvDisplay, m_exposeBitmap);
     m_exposeBitmap = 0;
-    if (m_pMemGC) {
-        if (m_pMemGC->m_struXvAsce.gc && g_pDvDisplay)
-            XFreeGC(g_pDvDisplay, m_pMemGC->m_struXvAsce.gc);
-        m_pMemGC->m_struXvAsce.gc = nullptr;
-        delete m_pMemGC;
-        m_pMemGC = nullptr;
-    }
+    DvDeleteGraphicContext(m_pMemGC);
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "end CDvWbSortView::~CDvWbSortView()");
 }
 

@@ -116,13 +116,7 @@ CDvWbPageView::~CDvWbPageView()
     if (m_hScreenDC)
         DvDetachGraphicContext(m_hScreenDC);
     m_hScreenDC = 0;
-    if (m_pScreenGC) {
-        if (m_pScreenGC->m_struXvAsce.gc && g_pDvDisplay)
-            XFreeGC(g_pDvDisplay, m_pScreenGC->m_struXvAsce.gc);
-        m_pScreenGC->m_struXvAsce.gc = nullptr;
-        delete m_pScreenGC;
-        m_pScreenGC = nullptr;
-    }
+    DvDeleteGraphicContext(m_pScreenGC);
     StopPageAnimation();
     ReleasePreviousPageSnapShot();
     m_bIsSwitchPage = 0;

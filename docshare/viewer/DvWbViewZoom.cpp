@@ -182,10 +182,8 @@ void CDvWbPageView::OnZoomContextChanged()
 
 BOOL CDvWbPageView::PushZoomContext(CDvZoomContext* pContext)
 {
-    if (!pContext) {
+    if (!pContext)
         OXAssert("pContext", "DvWbViewZoom.cpp", __LINE__);
-        return 0;
-    }
     try {
         m_zoomStack.push_back(pContext);
     } catch (const std::bad_alloc&) {

@@ -301,6 +301,17 @@ void DvDetachGraphicContext(HDC hDC)
     ContextTable().Remove(hDC);
 }
 
+void DvDeleteGraphicContext(CGraphicContext*& pGC)
+{
+    if (!pGC)
+        return;
+    if (pGC->m_struXvAsce.gc && g_pDvDisplay)
+        XFreeGC(g_pDvDisplay, pGC->m_struXvAsce.gc);
+    pGC->m_struXvAsce.gc = nullptr;
+    delete pGC;
+    pGC = nullptr;
+}
+
 IPDDrawApp* DvGetDrawApp(HDC hDC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hDC);

@@ -202,6 +202,9 @@ CGraphicContext* DvGetGraphicContext(HDC hDC);
 HDC DvAttachGraphicContext(CGraphicContext* pGC);
 // Forgets the HDC of an attached context without touching the context.
 void DvDetachGraphicContext(HDC hDC);
+// Frees a context made elsewhere with its own X graphics context, and nulls
+// the pointer; null does nothing.
+void DvDeleteGraphicContext(CGraphicContext*& pGC);
 
 // The region behind a region handle, and new handles for regions; the
 // handle table owns nothing, DeleteObject destroys the region it names.

@@ -1289,6 +1289,9 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     m_pView->OnToolZoom({10, 10}, {170, 90});
     EXPECT_DOUBLE_EQ(kStart * kWindowWidth / 160.0, m_doc.GetDocZoomFactor());
     EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    // The drag's corner is the window's corner at the new zoom.
+    EXPECT_NEAR(10.0 * kWindowWidth / 160.0, double(m_pView->GetViewOrgX()), 1.0);
+    EXPECT_NEAR(10.0 * kWindowWidth / 160.0, double(m_pView->GetViewOrgY()), 1.0);
     m_pView->OnToolZoom({10, 10}, {13, 90});
     EXPECT_GT(m_doc.GetDocZoomFactor(), kStart * kWindowWidth / 160.0) << "a step in";
     m_doc.SetDocZoomFactor(3.0);
@@ -1297,6 +1300,20 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
     m_pView->OnToolZoom({0, 0}, {200, 200});
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
+}
+
+// The zoom stack keeps what it is given, a null entry too (taken back as
+// nothing), and frees what it holds when cleared.
+TEST_F(DvWbViewTest, ZoomStackTakesNullEntries)
+{
+    EXPECT_EQ(1, m_pView->PushZoomContext(nullptr));
+    EXPECT_EQ(1, m_pView->GetZoomStackSize());
+    EXPECT_EQ(nullptr, m_pView->PopZoomContext());
+    EXPECT_EQ(0, m_pView->GetZoomStackSize());
+    EXPECT_EQ(1, m_pView->PushZoomContext(new CDvZoomContext(m_doc.m_ZoomContext)));
+    EXPECT_EQ(1, m_pView->PushZoomContext(nullptr));
+    m_pView->ClearZoomStack();
+    EXPECT_EQ(0, m_pView->GetZoomStackSize());
 }
 
 // A zoom change (notice 10023) sizes the annotation pens at twice the zoom,
