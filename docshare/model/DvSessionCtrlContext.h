@@ -23,8 +23,8 @@ public:
         SetCanDo(1, 0xFFFFFFFF, 1);
     }
 
-    static bool IsPresenter() { return s_bPresenter != 0; }
-    static void SetPresenter(uint8_t bPresenter) { s_bPresenter = bPresenter; }
+    static bool IsPresenter() { return m_bPresenter != 0; }
+    static void SetPresenter(uint8_t bPresenter) { m_bPresenter = bPresenter; }
     // True when every bit of dwWhat is granted to the side.
     static bool CanDo(uint8_t bPresenter, uint32_t dwWhat) { return (Mask(bPresenter) & dwWhat) == dwWhat; }
     // Grants (bEnable) or withdraws the bits in the side's mask.
@@ -33,13 +33,13 @@ public:
         uint32_t& n = Mask(bPresenter);
         n = bEnable ? (n | dwWhat) : (n & ~dwWhat);
     }
-    static uint32_t GetPresenterFlags() { return s_dwPresenterFlags; }
-    static uint32_t GetClientFlags() { return s_dwClientFlags; }
+    static uint32_t GetPresenterFlags() { return m_dwPresenterFlags; }
+    static uint32_t GetClientFlags() { return m_dwClientFlags; }
 
     // The presenter mask, then the others' mask.
     bool SerializeToArchive(CPDArchive& ar) const
     {
-        ar << s_dwPresenterFlags << s_dwClientFlags;
+        ar << m_dwPresenterFlags << m_dwClientFlags;
         return true;
     }
     // A presenting side keeps its own presenter mask.
@@ -48,15 +48,15 @@ public:
         uint32_t dwPresenter = 0, dwClient = 0;
         ar >> dwPresenter >> dwClient;
         if (!IsPresenter())
-            s_dwPresenterFlags = dwPresenter;
-        s_dwClientFlags = dwClient;
+            m_dwPresenterFlags = dwPresenter;
+        m_dwClientFlags = dwClient;
         return true;
     }
 
 private:
-    static uint32_t& Mask(uint8_t bPresenter) { return bPresenter ? s_dwPresenterFlags : s_dwClientFlags; }
+    static uint32_t& Mask(uint8_t bPresenter) { return bPresenter ? m_dwPresenterFlags : m_dwClientFlags; }
 
-    static inline uint8_t s_bPresenter = 0;
-    static inline uint32_t s_dwPresenterFlags = 0;
-    static inline uint32_t s_dwClientFlags = 0;
+    static inline uint8_t m_bPresenter = 0;
+    static inline uint32_t m_dwPresenterFlags = 0;
+    static inline uint32_t m_dwClientFlags = 0;
 };

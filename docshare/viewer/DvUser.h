@@ -26,8 +26,31 @@ class CDvUser : public CPDObject, public CArmUser {
 public:
     CDvUser();
 
-    void SetClientID(uint32_t n) { m_armClientID = n; }
-    uint32_t GetClientID() const { return m_armClientID; }
+    // Virtual, so that the record a kind of user writes is what its own
+    // getters answer.
+    virtual void SetUserType(uint32_t n) { CArmUser::SetUserType(n); }
+    virtual uint32_t GetUserType() const { return CArmUser::GetUserType(); }
+    virtual void SetNodeID(uint32_t n) { CArmUser::SetNodeID(n); }
+    virtual uint32_t GetNodeID() const { return CArmUser::GetNodeID(); }
+    virtual void SetUserID(uint32_t n) { CArmUser::SetUserID(n); }
+    virtual uint32_t GetUserID() const { return CArmUser::GetUserID(); }
+    virtual void SetOsType(uint32_t n) { CArmUser::SetOsType(n); }
+    virtual uint32_t GetOsType() const { return CArmUser::GetOsType(); }
+    virtual void SetOsVersion(uint32_t n) { CArmUser::SetOsVersion(n); }
+    virtual uint32_t GetOsVersion() const { return CArmUser::GetOsVersion(); }
+    virtual void SetDesktopResolution(int32_t nWidth, int32_t nHeight)
+    {
+        CArmUser::SetDesktopResolution(nWidth, nHeight);
+    }
+    virtual int32_t GetDesktopXResolution() const { return CArmUser::GetDesktopXResolution(); }
+    virtual int32_t GetDesktopYResolution() const { return CArmUser::GetDesktopYResolution(); }
+    virtual void SetDesktopSize(int32_t nWidth, int32_t nHeight) { CArmUser::SetDesktopSize(nWidth, nHeight); }
+    virtual int32_t GetDesktopXSize() const { return CArmUser::GetDesktopXSize(); }
+    virtual int32_t GetDesktopYSize() const { return CArmUser::GetDesktopYSize(); }
+    virtual void SetColorNumber(int32_t nBitCount) { CArmUser::SetColorNumber(nBitCount); }
+    virtual int32_t GetColorNumber() const { return CArmUser::GetColorNumber(); }
+    virtual void SetClientID(uint32_t n) { m_armClientID = n; }
+    virtual uint32_t GetClientID() const { return m_armClientID; }
     // The 46-byte record through the getters; the client id is not in it.
     virtual bool SerializeToArchive(CPDArchive& ar);
     // False, after its first six bytes, for a record of another size or

@@ -87,6 +87,14 @@ TEST(DvUser, TheDefaultRecordAndRefusedOnes)
         EXPECT_EQ(u.GetUserID(), 99u);
     }
 
+    // The record takes each value through the getter of the user's kind.
+    struct GuestUser : CDvUser {
+        uint32_t GetUserType() const override { return 3; }
+    } guest;
+    CPDMemArchive guestAr;
+    ASSERT_TRUE(guest.SerializeToArchive(guestAr));
+    EXPECT_EQ(ArchiveBytes(guestAr)[6], 3);
+
     uint8_t swap[5] = {1, 2, 3, 4, 5};
     DvSwap(swap, 5);
     EXPECT_EQ(Bytes(swap, swap + 5), (Bytes{5, 4, 3, 2, 1}));
