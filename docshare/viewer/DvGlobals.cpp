@@ -196,8 +196,12 @@ int DvGetDllModulePath(char* Path, int PathSize)
     std::memset(Path, 0, size_t(PathSize));
     const int nResult = PDTorvaModulePathName(Path, PathSize);
     char achLine[532];
-    std::snprintf(achLine, sizeof(achLine), "DvGetDllModulePath -%.492s%s", Path, nResult ? "- failed !!!" : "");
+    std::snprintf(achLine, sizeof(achLine), "DvGetDllModulePath -%.492s", Path);
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    if (nResult != 0) {
+        std::snprintf(achLine, sizeof(achLine), "DvGetDllModulePath -%.492s- failed !!!", Path);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
+    }
     return nResult;
 }
 

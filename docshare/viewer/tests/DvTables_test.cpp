@@ -396,6 +396,14 @@ TEST(DvGeometry, ArrowHeadsCheckMarksAndHitTests)
     EXPECT_FALSE(DvHitTestLine({0, 0}, {100, 0}, {50, 4}, 3));
     EXPECT_FALSE(DvHitTestLine({0, 0}, {100, 0}, {104, 0}, 3));
     EXPECT_FALSE(DvHitTestLine({5, 5}, {5, 5}, {5, 5}, 3));
+    // Against a vector of no length the normal is the vector itself.
+    const tagDVVECTOR2D a = {3, 4}, zero = {0, 0};
+    EXPECT_DOUBLE_EQ(DvGetLengthOfNormal(&a, &zero), 5.0);
+    // No buffer, or none of any size: -1, nothing written.
+    char achPath[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(DvGetDllModulePath(nullptr, 16), -1);
+    EXPECT_EQ(DvGetDllModulePath(achPath, 0), -1);
+    EXPECT_EQ(achPath[0], 'x');
     EXPECT_EQ(LongToShort(0x12345678), 0x5678);
     EXPECT_EQ(LongToShort(0x18000), -32768);
 }
