@@ -484,6 +484,17 @@ TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
         for (int bit = 0; bit < 32; ++bit)
             EXPECT_EQ((dwExpected >> bit) & 1, CDvSessionCtrlContext::CanDo(0, 1u << bit) ? 1u : 0u) << bit;
     }
+    {
+        // A privilege PDU cut inside its body takes no right away.
+        SCOPED_TRACE("cut short");
+        target.m_bSessionCtrl = 1;
+        CPDPriviledgePDU pdu;
+        pdu.SetPriviledge(0);
+        w = Wire(pdu);
+        w.resize(w.size() - 1);
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING));
+        EXPECT_EQ(dwExpected, CDvSessionCtrlContext::GetClientFlags());
+    }
     view.RemoveDoc(&doc);
     CDvSessionCtrlContext::SetCanDo(0, 0xFFFFFFFF, 0);
     CDvSessionCtrlContext::SetCanDo(0, dwClientBefore, 1);
