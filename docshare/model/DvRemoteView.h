@@ -35,10 +35,12 @@ public:
     virtual DWORD GetLocalNodeID() const { return 0; }
     // Asks for the page's content and the tables it refers to, first.
     virtual void RequestDocDataFirst(DWORD dwDocID, int nPageNo) = 0;
-    virtual void CancelRequestSharedData(DWORD dwEntityID) = 0;
+    // 0 (the request is dropped), 1 without a node controller.
+    virtual int CancelRequestSharedData(DWORD dwEntityID) = 0;
     virtual void CancelAllRequestSharedData(DWORD dwDocID) = 0;
     virtual void ClearCommSharedData(DWORD dwEntityID) = 0;
-    virtual void ClearAllCommSharedData(DWORD dwDocID) = 0;
+    // The node controller's result; 1 when not connected.
+    virtual int ClearAllCommSharedData(DWORD dwDocID) = 0;
     // Announce a document, or one of its pages with its tables and content,
     // to the recording: 1 when done (or done before), 0 when it could not
     // be (no document; for a page also not recording, no node controller or
@@ -46,7 +48,8 @@ public:
     virtual int RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bNormal) = 0;
     virtual int RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8_t bNormal) = 0;
     virtual void OnNewDocument(DWORD dwDocID) = 0;
-    virtual void SetRosterState(int32_t lState) = 0;
+    // Enrols the local user again (1), or 0 without a node controller.
+    virtual int SetRosterState(int32_t lState) = 0;
     // The local presenter's laser pointer at twips (x, y), shown or removed,
     // for the others.
     virtual void OnSendLaserPointer(int /*x*/, int /*y*/, int /*bShow*/) {}

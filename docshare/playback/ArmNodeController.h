@@ -40,6 +40,7 @@ public:
 
     void SetNodeID(uint32_t nodeId) { m_node_id = nodeId; }
     uint32_t GetNodeID() const { return m_node_id; }
+    uint16_t GetNextSharedDataID() const { return m_next_shared_data_id; }
     int32_t Initialize(IArmNodeControllerSink*) { return 0; }
     // The player layer's request functions (copied); null removes them.
     void SetRequests(const tagArmRequests* pRequests);
@@ -67,6 +68,8 @@ public:
 
 private:
     uint32_t m_node_id = 0;
+    // The next id of shared data this node names (from 1).
+    uint16_t m_next_shared_data_id = 1;
     tagArmRequests m_requests = {};
 };
 

@@ -67,10 +67,7 @@ void CDvRemoteViewImpl::Cleanup()
         m_pArmEngine->ConferenceLeaveRequest(pszName, m_ArmContext.GetConferenceHandle(), this);
         PDFreeMem(pszName);
         m_pArmEngine->Disconnect(this, 1);
-        // Destroy is the controller's own release; the player layer's
-        // controller of playback stays the player layer's.
-        if (!IsReplay())
-            m_pArmEngine->Destroy();
+        m_pArmEngine->Destroy();
     }
     if (m_pArmEngine && PDGetArmEngine() == m_pArmEngine)
         PDSetArmEngine(nullptr, 0);
@@ -85,6 +82,11 @@ void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
     while (!m_aUsers.empty())
         m_aUsers.pop_back();
     std::vector<std::unique_ptr<CDvUser>>().swap(m_aUsers);
+    for (int nPriority = 0; nPriority < DV_PRIORITIES; ++nPriority)
+        FlushJavaChannelTransactionQueue(nPriority);
+    for (int nPriority = 0; nPriority < DV_PRIORITIES; ++nPriority)
+        FlushTransactionQueue(nPriority);
+    FlushAllDataBlockQueues();
 }
 
 int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
@@ -169,7 +171,7 @@ int32_t CDvRemoteViewImpl::ConferenceJoinConfirm(uint16_t, char*, int16_t result
     return 0;
 }
 
-int32_t CDvRemoteViewImpl::Enroll()
+int32_t CDvRemoteViewImpl::Enroll(bool bAttendeeOnly)
 {
     auto* pDoc = dynamic_cast<CPDDocument*>(GetMasterDoc());
     CDvWinUser user;
@@ -177,7 +179,7 @@ int32_t CDvRemoteViewImpl::Enroll()
         user.SetUserType(DV_USER_PRESENTER);
         m_nPresenterID = m_ArmContext.GetUserId();
     } else {
-        user.SetUserType(m_bAttendeeType ? DV_USER_ATTENDEE_ONLY : DV_USER_ATTENDEE);
+        user.SetUserType(bAttendeeOnly ? DV_USER_ATTENDEE_ONLY : DV_USER_ATTENDEE);
     }
     user.SetNodeID(m_ArmContext.GetNodeId());
     user.SetUserID(m_ArmContext.GetUserId());
@@ -201,7 +203,7 @@ int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint3
         if (m_ArmContext.GetApeHandle() == 0)
             m_ArmContext.SetApeHandle(hApe);
         RegisterWithCipher();
-        if (Enroll() != 0)
+        if (Enroll(m_bAttendeeType != 0) != 0)
             DvReportCommError(DV_ERR_ENROLL);
     } else if (result != ARM_SUCCESSFUL) {
         DvReportCommError(DV_ERR_ATTACH);
@@ -210,10 +212,15 @@ int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint3
     return 0;
 }
 
-void CDvRemoteViewImpl::SetRosterState(int32_t)
+int CDvRemoteViewImpl::SetRosterState(int32_t)
 {
-    if (m_pArmEngine && Enroll() != 0)
+    if (!m_pArmEngine)
+        return 0;
+    // Enrolled again as presenter or attendee; the attendee-only type is the
+    // first enrolment's.
+    if (Enroll(false) != 0)
         DvReportCommError(DV_ERR_ENROLL);
+    return 1;
 }
 
 int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nCount, ARMSessionResource* pResources)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CDvApp;
+class CDvSessionCtrlContext;
 class CPDAnnotationPDU;
 class CPDPointerPDU;
 class CPDDocumentPDU;
@@ -224,16 +225,27 @@ public:
     int RVN2OnClearDrawing(CPDDocument* pDoc);
     int RVN2OnDelDocument(DWORD dwDocID);
 
-    // Outgoing PDUs: queued by priority and sent by the pump while live. In
-    // playing mode nothing is kept (1 all the same): a replay never sends,
-    // and keeping them would grow with the recording.
+    // Outgoing PDUs: queued by priority and sent by the pump while live; in
+    // playing mode they stay queued until the view is released.
     int SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority, uint32_t dwChannel);
     int SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel, uint8_t bCrack);
-    // Live: hands bytes to the controller; -1 when not connected.
+    // Live: hands bytes to the controller (through the pre-send hook); -1
+    // when not connected.
     int SendData(int16_t nPriority, const uint8_t* pData, uint32_t dwSize, uint32_t dwChannel);
+    // The pre-send hook: 0 sends the bytes as given, 1 takes them (nothing
+    // sent), 2 puts the bytes to send into arScratch. Here it always
+    // answers 0.
+    int PreSendData(int16_t* pPriority, const uint8_t* pData, uint32_t dwSize, uint32_t dwChannel,
+                    CPDArchive& arScratch);
+    // The queue of a priority 0 to 3 (null, with an assertion, for another).
+    std::vector<std::unique_ptr<CPDTransaction>>* GetTransactions(int nPriority);
+    std::vector<std::unique_ptr<CPDTransaction>>* GetJavaTransactions(int nPriority);
     int GetTransactionQueueLength(int nPriority) const;
     uint32_t GetTransactionQueueByteLength(int nPriority) const;
     void FlushTransactionQueue(int nPriority);
+    void FlushJavaChannelTransactionQueue(int nPriority);
+    // Every block of the four data-block queues deleted.
+    void FlushAllDataBlockQueues();
     // The pump: in playing mode only the request queues move; live, the
     // transactions by priority, then the blocks to send and to request.
     void Crack(int nParam) override;
@@ -246,6 +258,7 @@ public:
     // Queues every block of the list that holds no data yet; the others
     // stay the caller's.
     int RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks);
+    int RequestDataBlocksFromRemoteFirst(std::vector<CPDDataBlock*>& aBlocks);
     size_t GetRequestBlockCount() const { return m_aRequestBlocks.size(); }
     size_t GetRequestBlockFirstCount() const { return m_aRequestBlocksFirst.size(); }
     // Blocks to send (the queue takes them): any block with data, or for the
@@ -357,6 +370,13 @@ public:
     CDvArmContext& GetArmContext() { return m_ArmContext; }
 
     void NotifyAttendeeWhenSelectViewMode(uint8_t b) { m_bNotifyAttendeeViewMode = b; }
+    // Operations of the live client that do nothing here.
+    int RvnConfigure(DWORD, DWORD, long, long, DWORD, wchar_t*) { return 1; }
+    void OnReorderDocument() {}
+    void OnClearAllDrawing(long) {}
+    void OnUpdateSessionCtrlInfo(CDvSessionCtrlContext*) {}
+    void OnSendDocObjectFirst(int) {}
+    void OnRequestDocObjectFirst(int) {}
     uint8_t GetNotifyAttendeeViewMode() const { return m_bNotifyAttendeeViewMode; }
     static bool IsFilterZpAndInfo(DWORD dwDocID) { return dwDocID == DV_INFO_DOC_ID || dwDocID == DV_QUICKSTART_DOC_ID; }
     CPDDoc* GetWbDoc() const { return GetMasterDoc(); }
@@ -395,17 +415,21 @@ public:
     int RequestSharedDataFirst(uint32_t dwEntityID);
     int SendSharedDataFirst(uint32_t dwEntityID);
     int SendSharedData(uint32_t dwEntityID, uint32_t hMem, uint32_t dwGroupID, uint8_t bRVN2Record);
-    void CancelRequestSharedData(DWORD dwEntityID) override;
+    int CancelRequestSharedData(DWORD dwEntityID) override;
     // Only while connected.
     void CancelAllRequestsForSharedData();
     void CancelAllRequestSharedData(DWORD dwGroupID) override;
     int CancelAllRequestSharedDatas(uint32_t dwGroupID);
     void ClearCommSharedData(DWORD dwEntityID) override;
-    void ClearAllCommSharedData(DWORD dwGroupID) override;
-    int ClearAllCommSharedDatas(uint32_t dwGroupID);
+    // Every shared block of the node (group 0); nothing calls it.
+    void ClearCommSharedData();
+    int ClearAllCommSharedData(DWORD dwGroupID) override;
+    // Asks the controller to drop what it still holds of the priority
+    // (only while connected); nothing calls it.
+    void ClearCommStackQueuedData(int16_t nPriority);
 
     // Enrolls again with the document's roster state.
-    void SetRosterState(int32_t lState) override;
+    int SetRosterState(int32_t lState) override;
 
     // Node-controller sink.
     int32_t ConnectConfirm(int16_t result, uint32_t value) override;
@@ -572,8 +596,9 @@ protected:
     // The PDU cipher reaches the transport through this view's controller.
     void RegisterWithCipher();
     void RecomputeRoster();
-    // Enrolls the local user with the conference; the controller's result.
-    int32_t Enroll();
+    // Enrols the local user with the conference as presenter, else as
+    // attendee (attendee-only when bAttendeeOnly); the controller's result.
+    int32_t Enroll(bool bAttendeeOnly);
     void SendCommand(int nCmd, LPARAM lParam);
 
     CPDObject* m_pCmdTarget = nullptr;
@@ -604,6 +629,8 @@ protected:
     CPDRvnRecord m_RvnRecord;
     std::vector<tagPDCachedPDUItem> m_aCachedPDUs;
     std::vector<std::unique_ptr<CPDTransaction>> m_aTransactions[DV_PRIORITIES];
+    // The Java channel's transactions: flushed at release, never filled.
+    std::vector<std::unique_ptr<CPDTransaction>> m_aJavaTransactions[DV_PRIORITIES];
     std::vector<std::unique_ptr<CPDDataBlock>> m_aSendBlocks;
     std::vector<std::unique_ptr<CPDDataBlock>> m_aSendBlocksFirst;
     std::vector<std::unique_ptr<CPDDataBlock>> m_aRequestBlocks;

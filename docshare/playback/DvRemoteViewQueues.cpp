@@ -57,24 +57,20 @@ int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nP
         OXAssert("lpData && dwSize", __FILE__, __LINE__);
         return 0;
     }
-    if (IsPlayingMode()) {
-        DvRemoteViewTrace("CDvRemoteView::SendPdu, playing a recording: %u bytes not kept", dwSize);
-        return 1;
-    }
-    if (nPriority < 0 || nPriority >= DV_PRIORITIES) {
-        OXAssert("paTransactions", __FILE__, __LINE__);
-        return 1;
-    }
     std::unique_ptr<CPDTransaction> pTrans(new (std::nothrow) CPDTransaction);
     if (!pTrans)
         return 0;
     pTrans->m_nPriority = nPriority;
     pTrans->m_dwChannel = dwChannel ? dwChannel : m_ArmContext.GetChannelId();
-    try {
-        pTrans->m_aData.assign(pData, pData + dwSize);
-        m_aTransactions[nPriority].push_back(std::move(pTrans));
-    } catch (const std::bad_alloc&) {
-        DvRemoteViewTrace("CDvRemoteView::SendPdu, the queue cannot grow: %u bytes dropped", dwSize);
+    if (std::vector<std::unique_ptr<CPDTransaction>>* paTransactions = GetTransactions(nPriority)) {
+        try {
+            pTrans->m_aData.assign(pData, pData + dwSize);
+            paTransactions->push_back(std::move(pTrans));
+        } catch (const std::bad_alloc&) {
+            DvRemoteViewTrace("CDvRemoteView::SendPdu, the queue cannot grow: %u bytes dropped", dwSize);
+        }
+    } else {
+        OXAssert("paTransactions", __FILE__, __LINE__);
     }
     if (bCrack)
         Crack(0);
@@ -85,8 +81,55 @@ int CDvRemoteViewImpl::SendData(int16_t nPriority, const uint8_t* pData, uint32_
 {
     if (!m_bConnection || !m_pArmEngine)
         return -1;
+    CPDMemArchive arScratch;
+    switch (PreSendData(&nPriority, pData, dwSize, dwChannel, arScratch)) {
+    case 0:
+        break;
+    case 1:
+        return 0;
+    case 2:
+        pData = arScratch.GetBuffer();
+        dwSize = static_cast<uint32_t>(arScratch.GetArchiveSize());
+        break;
+    default:
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return 0;
+    }
     PDEncryptEntirePDU(false);
     return m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), dwChannel, nPriority, pData, dwSize, 0, 1);
+}
+
+int CDvRemoteViewImpl::PreSendData(int16_t*, const uint8_t*, uint32_t, uint32_t, CPDArchive&)
+{
+    return 0;
+}
+
+void CDvRemoteViewImpl::ClearCommStackQueuedData(int16_t nPriority)
+{
+    if (!m_bConnection || !m_pArmEngine)
+        return;
+    PDEncryptEntirePDU(false);
+    const int32_t nReturn = m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), m_ArmContext.GetChannelId(),
+                                                      nPriority, nullptr, 0xFFFFFFFF, 0, 1);
+    OX_ASSERT("DvRemoteViewQueues.cpp", nReturn == 0);
+}
+
+std::vector<std::unique_ptr<CPDTransaction>>* CDvRemoteViewImpl::GetTransactions(int nPriority)
+{
+    if (nPriority < 0 || nPriority >= DV_PRIORITIES) {
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return &m_aTransactions[nPriority];
+}
+
+std::vector<std::unique_ptr<CPDTransaction>>* CDvRemoteViewImpl::GetJavaTransactions(int nPriority)
+{
+    if (nPriority < 0 || nPriority >= DV_PRIORITIES) {
+        OXAssert("FALSE", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return &m_aJavaTransactions[nPriority];
 }
 
 int CDvRemoteViewImpl::GetTransactionQueueLength(int nPriority) const
@@ -108,14 +151,34 @@ uint32_t CDvRemoteViewImpl::GetTransactionQueueByteLength(int nPriority) const
     return nBytes;
 }
 
-void CDvRemoteViewImpl::FlushTransactionQueue(int nPriority)
+namespace {
+
+void FlushQueue(std::vector<std::unique_ptr<CPDTransaction>>* paQueue)
 {
-    if (nPriority < 0 || nPriority >= DV_PRIORITIES)
+    if (!paQueue)
         return;
-    for (const std::unique_ptr<CPDTransaction>& pTransaction : m_aTransactions[nPriority])
+    for (const std::unique_ptr<CPDTransaction>& pTransaction : *paQueue)
         if (!pTransaction)
             OXAssert("pTransaction", __FILE__, __LINE__);
-    std::vector<std::unique_ptr<CPDTransaction>>().swap(m_aTransactions[nPriority]);
+    std::vector<std::unique_ptr<CPDTransaction>>().swap(*paQueue);
+}
+
+} // namespace
+
+void CDvRemoteViewImpl::FlushTransactionQueue(int nPriority)
+{
+    FlushQueue(GetTransactions(nPriority));
+}
+
+void CDvRemoteViewImpl::FlushJavaChannelTransactionQueue(int nPriority)
+{
+    FlushQueue(GetJavaTransactions(nPriority));
+}
+
+void CDvRemoteViewImpl::FlushAllDataBlockQueues()
+{
+    for (auto* paQueue : {&m_aSendBlocks, &m_aSendBlocksFirst, &m_aRequestBlocks, &m_aRequestBlocksFirst})
+        std::vector<std::unique_ptr<CPDDataBlock>>().swap(*paQueue);
 }
 
 void CDvRemoteViewImpl::Crack(int)

@@ -9,6 +9,7 @@
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -129,7 +130,11 @@ bool CDvRemoteViewImpl::SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
     return true;
 }
 
-int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks)
+namespace {
+
+// Queues every block of the list that holds no data yet; the others stay
+// the caller's.
+int RequestBlocks(std::vector<CPDDataBlock*>& aBlocks, const std::function<int(CPDDataBlock*)>& request)
 {
     for (CPDDataBlock*& pBlock : aBlocks) {
         if (!pBlock) {
@@ -137,11 +142,23 @@ int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& a
             continue;
         }
         if (pBlock->GetHandle() == 0) {
-            RequestDataBlock(pBlock);
+            request(pBlock);
             pBlock = nullptr;
         }
     }
     return 0;
+}
+
+} // namespace
+
+int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks)
+{
+    return RequestBlocks(aBlocks, [this](CPDDataBlock* p) { return RequestDataBlock(p); });
+}
+
+int CDvRemoteViewImpl::RequestDataBlocksFromRemoteFirst(std::vector<CPDDataBlock*>& aBlocks)
+{
+    return RequestBlocks(aBlocks, [this](CPDDataBlock* p) { return RequestDataBlockFirst(p); });
 }
 
 void CDvRemoteViewImpl::RequestPageDataFromServer(uint16_t nPageID, uint32_t dwDocID, uint32_t dwParam)
@@ -267,10 +284,12 @@ int CDvRemoteViewImpl::SendSharedDataFirst(uint32_t dwEntityID)
     return 0;
 }
 
-void CDvRemoteViewImpl::CancelRequestSharedData(DWORD dwEntityID)
+int CDvRemoteViewImpl::CancelRequestSharedData(DWORD dwEntityID)
 {
-    if (m_pArmEngine)
-        m_pArmEngine->ApeCancelRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
+    if (!m_pArmEngine)
+        return 1;
+    m_pArmEngine->ApeCancelRequestSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
+    return 0;
 }
 
 void CDvRemoteViewImpl::CancelAllRequestsForSharedData()
@@ -299,12 +318,15 @@ void CDvRemoteViewImpl::ClearCommSharedData(DWORD dwEntityID)
         m_pArmEngine->ApeDeleteSharedData(m_ArmContext.GetApeHandle(), dwEntityID);
 }
 
-void CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
+void CDvRemoteViewImpl::ClearCommSharedData()
 {
-    ClearAllCommSharedDatas(dwGroupID);
+    if (!m_pArmEngine || !m_bConnection)
+        return;
+    const int32_t nReturn = m_pArmEngine->ApeDeleteAllSharedData(m_ArmContext.GetApeHandle(), 0);
+    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
 }
 
-int CDvRemoteViewImpl::ClearAllCommSharedDatas(uint32_t dwGroupID)
+int CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
 {
     if (!m_pArmEngine || !m_bConnection)
         return 1;

@@ -42,14 +42,26 @@ class SessionViewDouble : public CDvRemoteView {
 public:
     DWORD GetUserId() override { return 5; }
     void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
-    void CancelRequestSharedData(DWORD dwEntityID) override { calls.push_back("cancel " + std::to_string(dwEntityID)); }
+    int CancelRequestSharedData(DWORD dwEntityID) override
+    {
+        calls.push_back("cancel " + std::to_string(dwEntityID));
+        return 0;
+    }
     void CancelAllRequestSharedData(DWORD) override { calls.push_back("cancel all"); }
     void ClearCommSharedData(DWORD dwEntityID) override { calls.push_back("clear " + std::to_string(dwEntityID)); }
-    void ClearAllCommSharedData(DWORD) override { calls.push_back("clear all"); }
+    int ClearAllCommSharedData(DWORD) override
+    {
+        calls.push_back("clear all");
+        return 0;
+    }
     int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 1; }
     int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 1; }
     void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t lState) override { calls.push_back("roster " + std::to_string(lState)); }
+    int SetRosterState(int32_t lState) override
+    {
+        calls.push_back("roster " + std::to_string(lState));
+        return 1;
+    }
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override
     {
         calls.push_back("damaged " + std::to_string(dwDocID) + " " + std::to_string(nPageNo));

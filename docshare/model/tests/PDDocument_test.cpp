@@ -35,10 +35,10 @@ class RecordingRemoteView : public CDvRemoteView {
 public:
     DWORD GetUserId() override { return 77; }
     void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
-    void CancelRequestSharedData(DWORD) override {}
+    int CancelRequestSharedData(DWORD) override { return 0; }
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}
-    void ClearAllCommSharedData(DWORD) override {}
+    int ClearAllCommSharedData(DWORD) override { return 0; }
     int RVN2OnNewDocument(CPDDocument*, uint8_t) override
     {
         ++documents;
@@ -50,7 +50,7 @@ public:
         return static_cast<int>(dwPageID) != failPage;
     }
     void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
+    int SetRosterState(int32_t) override { return 1; }
 
     std::vector<int> requests;
     std::vector<int> pages;

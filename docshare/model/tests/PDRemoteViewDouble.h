@@ -10,14 +10,14 @@ public:
     explicit PDIdleRemoteView(DWORD dwUserId = 1) : m_dwUserId(dwUserId) {}
     DWORD GetUserId() override { return m_dwUserId; }
     void RequestDocDataFirst(DWORD, int) override {}
-    void CancelRequestSharedData(DWORD) override {}
+    int CancelRequestSharedData(DWORD) override { return 0; }
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}
-    void ClearAllCommSharedData(DWORD) override {}
+    int ClearAllCommSharedData(DWORD) override { return 0; }
     int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 1; }
     int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 1; }
     void OnNewDocument(DWORD) override {}
-    void SetRosterState(int32_t) override {}
+    int SetRosterState(int32_t) override { return 1; }
 
 private:
     DWORD m_dwUserId;

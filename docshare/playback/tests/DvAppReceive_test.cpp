@@ -489,10 +489,12 @@ TEST_F(App, PumpInPlayingMode)
     EXPECT_EQ(view.GetCrackDepth(), 0);
     EXPECT_EQ(arm.m_log, (std::vector<std::string>{"Request 7"}));
     EXPECT_EQ(view.GetRequestBlockCount(), 1u);
-    // Sending in playing mode keeps nothing.
+    // Sending in playing mode queues the transaction and never sends it.
+    arm.m_log.clear();
     const uint8_t bytes[] = {1, 2, 3};
     EXPECT_EQ(view.SendPdu(bytes, sizeof(bytes), 2, 0, 1), 1);
-    EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+    EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
+    EXPECT_TRUE(arm.m_log.empty());
 }
 
 uint32_t g_nNow = 0;
@@ -642,7 +644,7 @@ TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
 }
 
 // Live (not playing), a received viewing PDU sends its sync-end reply and
-// nothing else sends; while playing, nothing is queued or sent at all.
+// nothing else sends; while playing, that reply is queued and not sent.
 TEST_F(App, OnlySyncEndRepliesAreQueued)
 {
     app.RVN2_Initialize(&sink);
@@ -670,7 +672,9 @@ TEST_F(App, OnlySyncEndRepliesAreQueued)
     };
     receiveAll(DV_SENDER_RECORDING);
     for (int p = 0; p < DV_PRIORITIES; ++p)
-        EXPECT_EQ(view.GetTransactionQueueLength(p), 0) << p;
+        EXPECT_EQ(view.GetTransactionQueueLength(p), p == 2 ? 1 : 0) << p;
+    EXPECT_TRUE(arm.m_log.empty());
+    view.FlushTransactionQueue(2);
 
     // Live, the sender's reply goes out at once: a sync-end viewing PDU
     // naming the page the viewing PDU showed, from the local user.

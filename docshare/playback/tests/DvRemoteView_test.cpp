@@ -149,13 +149,40 @@ TEST_F(Fixture, PlaybackConnectionOnlyWhileReplaying)
     EXPECT_EQ(UINT32_MAX, view.GetPresenterID());
     EXPECT_EQ(7, view.TimeTick());
 
-    // The player layer's controller is left to it: left, disconnected, never
-    // destroyed.
+    // The player layer's controller is left, disconnected and destroyed, but
+    // not deleted: it is the player layer's.
     arm.m_calls.clear();
     view.Cleanup();
     EXPECT_EQ(nullptr, view.GetArmEngine());
     EXPECT_FALSE(view.IsConnected());
-    EXPECT_EQ((std::vector<std::string>{"CancelAll 0", "Leave  0", "Disconnect 1"}), arm.m_calls);
+    EXPECT_EQ((std::vector<std::string>{"CancelAll 0", "Leave  0", "Disconnect 1", "Destroy"}), arm.m_calls);
+    EXPECT_EQ(0, view.SetRosterState(3)) << "no controller to enrol with";
+}
+
+// In playing mode transactions are queued and never sent; releasing the
+// view frees them and the blocks still queued.
+TEST_F(Fixture, PlayingModeKeepsTransactionsUntilRelease)
+{
+    RemoteView view(app);
+    view.SetRvnPlayingMode(1);
+    view.RVN_InitArm(&arm);
+    const uint8_t abBytes[] = {1, 2, 3};
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(1, view.SendPdu(abBytes, 3, 2, 0, 1));
+        EXPECT_EQ(i, view.GetTransactionQueueLength(2));
+    }
+    EXPECT_EQ(9u, view.GetTransactionQueueByteLength(2));
+    ASSERT_NE(nullptr, view.GetTransactions(2));
+    EXPECT_EQ(3u, view.GetTransactions(2)->size());
+    EXPECT_EQ(nullptr, view.GetTransactions(4));
+    EXPECT_EQ(nullptr, view.GetJavaTransactions(-1));
+    // A block without an entity id is never asked for: it stays queued.
+    EXPECT_EQ(1, view.RequestDataBlock(new CPDDataBlock));
+    view.Crack(0);
+    EXPECT_EQ(1u, view.GetRequestBlockCount());
+    view.ReleaseDvRemoteViewData();
+    EXPECT_EQ(0, view.GetTransactionQueueLength(2));
+    EXPECT_EQ(0u, view.GetRequestBlockCount());
 }
 
 TEST_F(Fixture, UsersCountFindAndSyncList)
@@ -252,6 +279,12 @@ TEST_F(Fixture, LiveSequenceUpToEnrolment)
         EXPECT_EQ(5u, user.GetUserID());
         EXPECT_EQ(3u, user.GetNodeID());
         EXPECT_FALSE(view.IsConnected());
+        // A roster change enrols again, as attendee (type 8) whatever the
+        // first enrolment's type.
+        EXPECT_EQ(1, view.SetRosterState(5));
+        ASSERT_EQ(4u, ctl.m_calls.size());
+        EXPECT_EQ("Enroll 77 6 0 1 0", ctl.m_calls[3]);
+        EXPECT_EQ(8u, ReadUser(ctl.m_userBytes).GetUserType());
 
         ARMSessionResource resource = {c.nFirstResourceType, "c_session_id", 1, 42, 0};
         view.ApeEnrollConfirm(77, ARM_SUCCESSFUL, 1, &resource);
@@ -310,7 +343,7 @@ TEST_F(Fixture, SharedDataRequestsReachTheController)
     EXPECT_EQ(1, view.RequestSharedData(4));
     EXPECT_EQ(1, view.RequestSharedDataFirst(4));
     EXPECT_EQ(1, view.CancelAllRequestSharedDatas(2));
-    EXPECT_EQ(1, view.ClearAllCommSharedDatas(2));
+    EXPECT_EQ(1, view.ClearAllCommSharedData(2));
 
     view.m_bReplay = 1;
     view.RVN_InitArm(&arm);

@@ -446,6 +446,23 @@ TEST_F(Senders, RecordingOfDocumentAndPageAnswers)
     EXPECT_EQ(1u, arm.m_recorded.size());
 }
 
+// Dropping what the controller still holds of a priority: a send of no
+// bytes and length 0xFFFFFFFF on the session channel, only while connected.
+TEST_F(Senders, ClearCommStackQueuedDataWhileConnected)
+{
+    arm.Clear();
+    View().ClearCommStackQueuedData(2);
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    EXPECT_EQ(arm.m_sent[0].nPriority, 2);
+    EXPECT_EQ(arm.m_sent[0].nSize, 0xFFFFFFFFu);
+    EXPECT_TRUE(arm.m_sent[0].aBytes.empty());
+    View().SetConnectionStatus(0);
+    arm.Clear();
+    View().ClearCommStackQueuedData(2);
+    EXPECT_TRUE(arm.m_sent.empty());
+}
+
 // What a switch records for the table of contents.
 TEST_F(Senders, SwitchesTableOfContents)
 {

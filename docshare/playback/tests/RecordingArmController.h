@@ -16,6 +16,8 @@ struct ArmMessage {
     uint32_t dwChannel = 0;
     int16_t nPriority = 0;
     std::vector<uint8_t> aBytes;
+    // The length asked (0xFFFFFFFF without bytes: drop what is queued).
+    uint32_t nSize = 0;
 };
 
 // A shared block handed to the controller, and whether the recording was
@@ -41,7 +43,9 @@ public:
         ArmMessage m;
         m.dwChannel = dwChannel;
         m.nPriority = nPriority;
-        m.aBytes.assign(pData, pData + nSize);
+        m.nSize = nSize;
+        if (pData)
+            m.aBytes.assign(pData, pData + nSize);
         (m_bNextIsRecord ? m_recorded : m_sent).push_back(std::move(m));
         m_bNextIsRecord = false;
         return 0;
