@@ -120,6 +120,18 @@ struct tagPDCachedPDUItem {
     uint16_t nPrevParam = 0;
 };
 
+// The PDUs held back while recording is paused, in the order they came
+// (appended at the end, erased by position).
+template <typename T>
+class CPDRvnCachedPDUMgr {
+public:
+    virtual ~CPDRvnCachedPDUMgr() = default;
+    std::vector<T>& GetItems() { return m_aItems; }
+
+private:
+    std::vector<T> m_aItems;
+};
+
 // One queued outgoing message: the bytes, their priority (0 top to 3 low)
 // and destination (0 the session channel, 65535 the server node, else a
 // user or channel id).
@@ -194,7 +206,7 @@ public:
     // command target, else 0.
     int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) override;
     CPDRvnRecord& GetRecorder() { return m_RvnRecord; }
-    std::vector<tagPDCachedPDUItem>& GetCachedPDUs() { return m_aCachedPDUs; }
+    std::vector<tagPDCachedPDUItem>& GetCachedPDUs() { return m_CachedPDUMgr.GetItems(); }
 
     // Recorded state of a document from a PDU's recording flag: the whole
     // document, its header, one page or the pages firstPage to endPage - 1
@@ -627,7 +639,7 @@ protected:
     uint8_t m_bNotifyAttendeeViewMode = 1;
 
     CPDRvnRecord m_RvnRecord;
-    std::vector<tagPDCachedPDUItem> m_aCachedPDUs;
+    CPDRvnCachedPDUMgr<tagPDCachedPDUItem> m_CachedPDUMgr;
     std::vector<std::unique_ptr<CPDTransaction>> m_aTransactions[DV_PRIORITIES];
     // The Java channel's transactions: flushed at release, never filled.
     std::vector<std::unique_ptr<CPDTransaction>> m_aJavaTransactions[DV_PRIORITIES];

@@ -102,8 +102,14 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnSendAllSlidesStatus(reinterpret_cast<const tagDVSlideStatusPdu*>(lParam));
         break;
     case PD_NOTIFY_CLEAR_ALL_DRAWING:
+        OnClearAllDrawing(static_cast<long>(lParam));
+        break;
     case PD_NOTIFY_SESSION_CTRL:
+        OnUpdateSessionCtrlInfo(reinterpret_cast<CDvSessionCtrlContext*>(lParam));
+        break;
     case PD_NOTIFY_REORDER_DOCUMENT:
+        OnReorderDocument();
+        break;
     default:
         break;
     }

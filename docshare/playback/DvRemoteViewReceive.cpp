@@ -358,7 +358,7 @@ void CDvRemoteViewImpl::OnRvnInfoPdu(CPDArchive& ar)
             if (CPDDocument* pDoc = FindDocument(info.nDocID))
                 RVN2SynchoFlag(pDoc, nFlag, info.nPageID, info.nParam0, info.nParam1);
         }
-        m_aCachedPDUs.clear();
+        GetCachedPDUs().clear();
     } else if (info.nType == E_RVN_INFO_TYPE_RECORD || info.nType == E_RVN_INFO_TYPE_RECORD_PAFE) {
         if (nFlag && info.nDocID != 0xFFFFFFFF) {
             if (CPDDocument* pDoc = FindDocument(info.nDocID))

@@ -62,12 +62,12 @@ int CDvRemoteViewImpl::RVN2StartRecord()
         CPDDocument* pDoc = m_App.GetDocAt(i);
         if (!pDoc || IsFilterZpAndInfo(pDoc->GetDocID()))
             continue;
-        for (auto it = m_aCachedPDUs.begin(); it != m_aCachedPDUs.end();) {
+        for (auto it = GetCachedPDUs().begin(); it != GetCachedPDUs().end();) {
             if (!RVN2GetDocument(it->dwDocID)) {
-                it = m_aCachedPDUs.erase(it);
+                it = GetCachedPDUs().erase(it);
             } else if (it->dwDocID == pDoc->GetDocID()) {
                 RVN2RecordPDU(*it);
-                it = m_aCachedPDUs.erase(it);
+                it = GetCachedPDUs().erase(it);
             } else {
                 ++it;
             }

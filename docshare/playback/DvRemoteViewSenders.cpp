@@ -301,15 +301,15 @@ void CDvRemoteViewImpl::OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, 
     item.nPageID = static_cast<uint16_t>(nPageID);
     item.nParam = static_cast<uint16_t>(nDegree);
     item.nPrevParam = static_cast<uint16_t>(nOldDegree);
-    for (auto it = m_aCachedPDUs.begin(); it != m_aCachedPDUs.end(); ++it) {
+    for (auto it = GetCachedPDUs().begin(); it != GetCachedPDUs().end(); ++it) {
         if (it->nPDUType == item.nPDUType && it->nAction == item.nAction && it->dwDocID == item.dwDocID &&
             it->nPageID == item.nPageID) {
             item.nPrevParam = it->nPrevParam;
-            m_aCachedPDUs.erase(it);
+            GetCachedPDUs().erase(it);
             break;
         }
     }
-    m_aCachedPDUs.push_back(item);
+    GetCachedPDUs().push_back(item);
 }
 
 void CDvRemoteViewImpl::OnSendLaserPointer(int x, int y, int bShow)

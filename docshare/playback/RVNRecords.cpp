@@ -143,7 +143,7 @@ bool CTocString::Write(CPDArchive& ar) const
 }
 
 template <typename CMemTrait>
-void CRvnMemPtrT<CMemTrait>::Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn)
+bool CRvnMemPtrT<CMemTrait>::Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn)
 {
     PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::Attach,pData = %" PRIxPTR ",nSize = %d,bOwner =%d \n",
                Address(pMem), int(nLen), int(bOwn));
@@ -152,6 +152,7 @@ void CRvnMemPtrT<CMemTrait>::Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn)
     m_pMem = pMem;
     m_nMemLen = nLen;
     m_bOwn = bOwn;
+    return true;
 }
 
 template <typename CMemTrait>

@@ -58,8 +58,8 @@ public:
     // nothing allocated. The block read is not owned by the holder.
     virtual bool SerializeFrom(CPDArchive& ar, uint32_t nLimit) = 0;
     virtual bool SerializeTo(CPDArchive& ar) const = 0;
-    // Takes the block, freeing an owned one first.
-    virtual void Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) = 0;
+    // Takes the block, freeing an owned one first; true.
+    virtual bool Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) = 0;
     virtual uint8_t* GetMem() const = 0;
     virtual uint32_t GetSize() const = 0;
 
@@ -91,7 +91,7 @@ public:
     bool SerializeFrom(CPDArchive& ar, uint32_t nLimit) override;
     bool SerializeTo(CPDArchive& ar) const override;
     // A block attached again to the pointer it holds is not freed first.
-    void Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) override;
+    bool Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) override;
     uint8_t* GetMem() const override { return m_pMem; }
     uint32_t GetSize() const override { return m_nMemLen; }
 

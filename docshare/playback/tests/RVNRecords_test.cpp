@@ -372,8 +372,8 @@ TEST(RVNRecords, AttachingTheHeldBlockAgainKeepsIt)
     std::memcpy(p, "\x01\x02\x03\x04", 4);
     {
         CRvnMemPtr m;
-        m.Attach(p, 4, 1);
-        m.Attach(p, 4, 1);
+        EXPECT_TRUE(m.Attach(p, 4, 1));
+        EXPECT_TRUE(m.Attach(p, 4, 1));
         ASSERT_EQ(m.GetMem(), p);
         EXPECT_EQ(m.GetMem()[3], 4);
         // Another block frees the held one, which it owns.
