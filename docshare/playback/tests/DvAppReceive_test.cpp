@@ -280,6 +280,27 @@ TEST_F(App, BlankPagesFromTheServerCountForCourseMaterials)
 
 // A whiteboard with one blank page received and shown: its rotation turns
 // a quarter either way, each turn undoable; the rights shown follow it.
+// Document settings apply only from a PDU read whole: one cut inside its
+// body (its size says 20 of the 21 bytes) leaves the document as it was,
+// instead of taking a default for the field it lacks.
+TEST_F(App, DocumentSettingsCutShortAreNotApplied)
+{
+    app.RVN2_Initialize(&sink);
+    CPDDocument* pDoc = Document(0x20001, 0, 0);
+    pDoc->m_bEnableAnimation = 1;
+    CPDDocumentSettingsPDU settings;
+    settings.SetDocumentID(0x20001);
+    settings.SetEnableAnimation(0);
+    std::vector<uint8_t> bytes = Bytes(settings);
+    ASSERT_EQ(bytes.size(), 21u);
+    bytes.resize(20);
+    bytes[4] = 20;
+    app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), DV_SENDER_RECORDING);
+    EXPECT_EQ(pDoc->m_bEnableAnimation, 1);
+    EXPECT_EQ(Receive(settings), 0);
+    EXPECT_EQ(pDoc->m_bEnableAnimation, 0);
+}
+
 TEST_F(App, RotationZoomAndRights)
 {
     app.RVN2_Initialize(&sink);
