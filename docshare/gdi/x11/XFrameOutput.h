@@ -7,13 +7,16 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDMem.h"
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/XOutputReadBack.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cinttypes>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -127,7 +130,8 @@ public:
     }
 
     // Copies the image into the buffer at (x, y), clipped to both; with
-    // auto-save the buffer then leaves as a frame.
+    // auto-save the buffer then leaves as a frame, also when the image held
+    // nothing for the area.
     void SetPDRGBData(uint8_t*, int x, int y, int width, int height, XImage* image)
     {
         FlushCopies();
@@ -138,12 +142,29 @@ public:
         // an open frame) changes what a held frame would show.
         if (!m_bAutoSave && !IsFrameOpen())
             XFrameHeld(1);
-        CopyRows(at, image);
+        if (at.cw > 0 && at.ch > 0)
+            CopyRows(at, image);
         // With auto-save every copy is a frame; full when detection is on
         // and the copy covered the whole buffer.
         const bool whole = at.x == 0 && at.y == 0 && at.cw == m_nWidth && at.ch == m_nHeight;
         if (m_bAutoSave)
             SaveData(m_bDetectFullscreen && whole ? 1 : 0);
+    }
+
+    // The buffer into an image of its size and depth (the area under a
+    // drawing kept and put back): 0, or -1 without either or when they
+    // differ.
+    int LoadPDRGBData(XImage* image)
+    {
+        if (!image || !m_pRGBBuffer || image->bits_per_pixel != m_nBitCount || image->width != m_nWidth ||
+            image->height != m_nHeight)
+            return -1;
+        FlushCopies();
+        const int n = m_nStride < image->bytes_per_line ? m_nStride : image->bytes_per_line;
+        for (int r = 0; r < m_nHeight; ++r)
+            std::memcpy(image->data + size_t(r) * size_t(image->bytes_per_line), m_pRGBBuffer + size_t(r) * m_nStride,
+                        size_t(n));
+        return 0;
     }
 
     // Sends the buffer as a frame, marked full when asked.
@@ -195,7 +216,7 @@ public:
             for (size_t k = 0; k < images.size(); ++k) {
                 const PendingCopy& p = pending[i + k];
                 Placement at;
-                if (Place(p.dx, p.dy, int(p.rect.w), int(p.rect.h), images[k], at))
+                if (Place(p.dx, p.dy, int(p.rect.w), int(p.rect.h), images[k], at) && at.cw > 0 && at.ch > 0)
                     CopyRows(at, images[k]);
                 RDReadBack().Done(images[k]);
             }
@@ -221,7 +242,9 @@ private:
     };
 
     // Where an image copied to (x, y) lands in the buffer, clipped to both:
-    // the buffer's origin, the size, and the image's part left out.
+    // the buffer's origin, the size (none when the image holds nothing for
+    // it), and the image's part left out. False when the area misses the
+    // buffer.
     struct Placement {
         int x, y, cw, ch, skipX, skipY;
     };
@@ -238,7 +261,7 @@ private:
         at.y = y + at.skipY;
         at.cw = (at.x + w < m_nWidth ? at.x + w : m_nWidth) - at.x;
         at.ch = (at.y + h < m_nHeight ? at.y + h : m_nHeight) - at.y;
-        return at.cw > 0 && at.ch > 0;
+        return true;
     }
 
     void CopyRows(const Placement& at, const XImage* image)
@@ -360,6 +383,13 @@ inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int
 inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src_x, int src_y, int dst_x, int dst_y,
                          unsigned w, unsigned h)
 {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "RD_XPutImage display=0x%" PRIxPTR " d=%lu gc=0x%" PRIxPTR " image=0x%" PRIxPTR
+                  " src_x=%d src_y=%d dest_x=%d dest_y=%d width=%u height=%u",
+                  reinterpret_cast<uintptr_t>(dpy), static_cast<unsigned long>(d), reinterpret_cast<uintptr_t>(gc),
+                  reinterpret_cast<uintptr_t>(image), src_x, src_y, dst_x, dst_y, w, h);
+    g_traceObjZivArirad.TraceString(PD_TRACE_FUNCTION, line);
     if (g_outputRGB && g_outputRGB->Pending(d))
         g_outputRGB->FlushCopies();
     XPutImage(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, w, h);

@@ -5,6 +5,7 @@
 
 #include "docshare/playback/RDOutput.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,6 +113,36 @@ TEST_F(RDOutputTest, CopiesAreClippedToTheBuffer)
             EXPECT_EQ(g_seen[0].full, c.full);
         }
     }
+    // An area on the buffer whose image holds nothing for it (5 columns,
+    // all left of the buffer) copies nothing and still sends the frame.
+    g_seen.clear();
+    COutputRGB out(100, 10, 32);
+    Image narrow(5, 4);
+    out.SetPDRGBData(nullptr, -10, 2, 50, 4, &narrow.image);
+    EXPECT_EQ(Pixel(out, 0, 2), 0xFFFFFFFFu);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].code, 900u);
+}
+
+// The buffer read into an image of its own size and depth, row by row; an
+// image of another size or depth, or none, is refused and left as it is.
+TEST_F(RDOutputTest, TheBufferLoadsIntoAnImageOfItsSize)
+{
+    COutputRGB out(6, 3, 32);
+    Image src(6, 3);
+    out.SetPDRGBData(nullptr, 0, 0, 6, 3, &src.image);
+    Image same(6, 3);
+    std::fill(same.pixels.begin(), same.pixels.end(), 0u);
+    EXPECT_EQ(out.LoadPDRGBData(&same.image), 0);
+    EXPECT_EQ(same.pixels, src.pixels);
+    Image wider(7, 3), shallow(6, 3);
+    shallow.image.bits_per_pixel = 24;
+    for (Image* other : {&wider, &shallow}) {
+        const std::vector<uint32_t> before = other->pixels;
+        EXPECT_EQ(out.LoadPDRGBData(&other->image), -1);
+        EXPECT_EQ(other->pixels, before);
+    }
+    EXPECT_EQ(out.LoadPDRGBData(nullptr), -1);
 }
 
 // Sizes whose bytes do not fit the allocator's 32-bit count leave no buffer
