@@ -351,4 +351,42 @@ TEST_F(RDOutputReadBackTest, ADisplayOpenedAfterAClosedOneAttachesAfresh)
         EXPECT_TRUE(before.frames[i].bytes == after.frames[i].bytes) << "frame " << i;
 }
 
+// A picture put into the output window reaches the frame buffer from the
+// picture itself, also with the window not mapped (as when converting),
+// where the window cannot be read back; its part outside the picture is
+// left out.
+TEST_F(RDOutputReadBackTest, PicturesPutIntoTheWindowReachTheBuffer)
+{
+    Screen s(kLocal);
+    ASSERT_TRUE(s.Open());
+    COutputRGB out(64, 32, 32);
+    g_outputRGB = &out;
+    g_winID = uint32_t(s.win);
+    std::vector<uint32_t> pixels(16 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            pixels[size_t(y) * 16 + size_t(x)] = Pattern(x, y);
+    XImage* image = XCreateImage(s.dpy, DefaultVisual(s.dpy, DefaultScreen(s.dpy)), 24, ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels.data()), 16, 8, 32, 16 * 4);
+    ASSERT_NE(image, nullptr);
+    GC gc = XCreateGC(s.dpy, s.win, 0, nullptr);
+    // From the picture's (2, 1), 20 x 4 asked: 14 columns of it exist.
+    RD_XPutImage(s.dpy, s.win, gc, image, 2, 1, 5, 6, 20, 4);
+    XFreeGC(s.dpy, gc);
+    image->data = nullptr;
+    XDestroyImage(image);
+    g_outputRGB = nullptr;
+    g_winID = 0;
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, out.m_pRGBBuffer + size_t(y) * size_t(out.m_nStride) + size_t(x) * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(Pattern(2, 1), at(5, 6));
+    EXPECT_EQ(Pattern(15, 4), at(18, 9));
+    EXPECT_EQ(0xFFFFFFFFu, at(19, 6));
+    EXPECT_EQ(0xFFFFFFFFu, at(5, 10));
+    g_frames.clear();
+}
+
 }  // namespace
