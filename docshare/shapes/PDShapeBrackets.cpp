@@ -99,6 +99,8 @@ BOOL DrawOpen(HDC hDC, std::vector<POINT> line, bool bHalves, float fRotation, P
 }
 
 // Square single shapes: device points mirrored about the centre, stroked.
+// There is no fill, so the answer is 0 as for any shape whose fill step
+// was not drawn.
 BOOL SquareOpen(HDC hDC, std::vector<POINT> line, float fRotation, POINT c, BOOL bH, BOOL bV,
                 tagPDPptLineFormat* pLine)
 {
@@ -108,9 +110,9 @@ BOOL SquareOpen(HDC hDC, std::vector<POINT> line, float fRotation, POINT c, BOOL
         if (bV)
             p.y = PDShapeRound(2.0 * c.y - p.y);
     }
-    if (PDShapeNoLine(pLine))
-        return 0;
-    return PDShapeStroke(hDC, line, false, pLine, fRotation, c);
+    if (!PDShapeNoLine(pLine))
+        PDShapeStroke(hDC, line, false, pLine, fRotation, c);
+    return 0;
 }
 
 }  // namespace

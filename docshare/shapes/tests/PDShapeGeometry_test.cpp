@@ -323,6 +323,10 @@ TEST(PDShapeGeometry, BracketCorners)
     SIZE square = {100, 100};
     GetAdjPlaque({0, 0, 200, 100}, 1, &a, 0, 0, &w, &h, &square);
     EXPECT_EQ(std::make_pair(68, 34), std::make_pair(w, h));
+    // An original size of no width is not used: 2 round(100 * 0.1667).
+    SIZE noWidth = {0, 100};
+    GetAdjPlaque({0, 0, 200, 100}, 1, &a, 0, 0, &w, &h, &noWidth);
+    EXPECT_EQ(std::make_pair(34, 34), std::make_pair(w, h));
     float small = 0.02f;
     GetAdjDoubleBrace({0, 0, 100, 40}, 1, &small, 0, 0, &w, &h, nullptr);
     EXPECT_EQ(std::make_pair(2, 2), std::make_pair(w, h));

@@ -429,6 +429,73 @@ TEST(PDShapeOrder, StripedArrowStripesAndBody)
     }
 }
 
+// What the corner shapes answer: 1 only when the fill and every stroke were
+// drawn (a skipped step counts as 0). Square corners (a size below 3) fill
+// the double shapes' box; the single shapes then have no fill, so 0.
+TEST(PDShapeOrder, CornerShapesAnswers)
+{
+    const std::string fill = "FillWindowsPolygon", line = "StrokeWindowsPolyline";
+    enum Kind { kDoubleBracket, kDoubleBrace, kSingleBracket, kSingleBrace };
+    struct Case {
+        const char* name;
+        Kind kind;
+        DWORD ew;
+        int32_t fillType;
+        bool bNoLine;
+        BOOL result;
+        Names want;
+    } const kCases[] = {
+        {"double bracket, square", kDoubleBracket, 2, 1, false, 1, {fill, line, line}},
+        {"double bracket, square, no line", kDoubleBracket, 2, 1, true, 0, {fill}},
+        {"double bracket, square, no fill", kDoubleBracket, 2, 5, false, 0, {line, line}},
+        {"double bracket", kDoubleBracket, 20, 1, false, 1, {fill, line, line}},
+        {"double brace, no fill", kDoubleBrace, 20, -2, false, 0, {line, line}},
+        {"single bracket, square: stroked, no fill", kSingleBracket, 2, 1, false, 0, {line}},
+        {"single bracket", kSingleBracket, 20, 1, false, 1, {fill, line}},
+        {"single brace, square: stroked, no fill", kSingleBrace, 2, 1, false, 0, {line}},
+        {"single brace, no line", kSingleBrace, 20, 1, true, 0, {fill}},
+        {"single brace", kSingleBrace, 20, 1, false, 1, {fill, line}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Records r;
+        r.fill.nType = c.fillType;
+        if (c.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        const POINT centre = {100, 80}, pos = {20, 30};
+        const SIZE size = {160, 100};
+        PDRenderCalls().clear();
+        BOOL result = 0;
+        switch (c.kind) {
+        case kDoubleBracket:
+            result = WindowsPlayDoubleBracket(0, c.ew, c.ew, 0, centre, pos, size, 0, 0, &r.fill, &r.line, &r.shadow,
+                                              &r.threeD);
+            break;
+        case kDoubleBrace:
+            result = WindowsPlayDoubleBrace(0, c.ew, c.ew, 0, centre, pos, size, 0, 0, &r.fill, &r.line, &r.shadow,
+                                            &r.threeD);
+            break;
+        case kSingleBracket:
+            result = WindowsPlaySingleBracket(0, c.ew, c.ew, 0, centre, pos, size, 0, 0, &r.fill, &r.line, &r.shadow,
+                                              &r.threeD);
+            break;
+        case kSingleBrace:
+            result = WindowsPlaySingleBrace(0, c.ew, c.ew, 40, 0, centre, pos, size, 0, 0, &r.fill, &r.line,
+                                            &r.shadow, &r.threeD);
+            break;
+        }
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.want, Calls());
+    }
+    // Corner sizes far past any box are held where the corner arithmetic
+    // stays within 32 bits.
+    Records r;
+    EXPECT_EQ(1, WindowsPlayDoubleBrace(0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill,
+                                        &r.line, &r.shadow, &r.threeD));
+    EXPECT_EQ(1, WindowsPlaySingleBrace(0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0,
+                                        &r.fill, &r.line, &r.shadow, &r.threeD));
+}
+
 // The braces' outlines as the painters lay them down, against pycairo
 // drawing the same braces from their corner ellipses
 // (brace_outline_cairo.py): the double brace's curls as wide as the corner
