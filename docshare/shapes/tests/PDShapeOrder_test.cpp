@@ -43,7 +43,8 @@ tagPDPptShadowFormat Shadow(ShadowKind k)
 // The painters under test on one square (a freeform's list holds one path
 // of two sub-paths for the newer documents' forms).
 enum Painter { kPolygon, kPolygon2Ex, kPolygonEx, kRectangle, kRoundRect, kRoundRectEx, kFreeform, kFreeformEx,
-               kFreeformV2, kFreeformExV2, kRoundCaption, kRoundCaptionEx };
+               kFreeformV2, kFreeformExV2, kRoundCaption, kRoundCaptionEx, kEllipse, kEllipseEx, kArc, kPie,
+               kChordEx };
 
 struct Records {
     tagPDPptFillFormat fill = {};
@@ -115,6 +116,22 @@ void Paint(Painter p, Records& r, std::vector<LONG> codes = {7, 1, 0, 1, 2, 0, 0
         break;
     case kRoundCaptionEx:
         WindowsPlayRoundCaptionEx(0, box, 8, 8, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    case kEllipse:
+        WindowsPlayEllipse(0, box, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kEllipseEx:
+        WindowsPlayEllipseEx(0, box, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        break;
+    case kArc:
+        WindowsPlayArc(0, box, {20, 0}, {40, 20}, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, 1);
+        break;
+    case kPie:
+        WindowsPlayPie(0, box, {20, 0}, {40, 20}, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        break;
+    case kChordEx:
+        WindowsPlayChordEx(0, box, {20, 0}, {40, 20}, 0, c, pos, size, 0, 0, &r.fill, &r.lineEx, &r.shadow,
+                           &r.threeD);
         break;
     }
 }
@@ -188,6 +205,20 @@ TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
         {"extended caption box, legacy", kRoundCaptionEx, kLegacy, false,
          {"ShadowWindowsRoundCaptionEx", "FillWindowsRoundRect", "StrokeWindowsRoundRectEx"}},
         {"extended caption box, none, 3-D: nothing", kRoundCaptionEx, kNone, true, {}},
+        {"ellipse, outer", kEllipse, kOuter, false,
+         {"ShadowWindowsEllipse", "FillWindowsEllipse", "StrokeWindowsEllipse"}},
+        {"ellipse, inner", kEllipse, kInner, false,
+         {"FillWindowsEllipse", "ShadowWindowsEllipse", "StrokeWindowsEllipse"}},
+        {"ellipse, perspective: none", kEllipse, kPerspective, false, {"FillWindowsEllipse", "StrokeWindowsEllipse"}},
+        {"ellipse, outer, 3-D: the shadow alone", kEllipse, kOuter, true, {"ShadowWindowsEllipse"}},
+        {"ellipse, inner, 3-D: nothing", kEllipse, kInner, true, {}},
+        {"extended ellipse, inner: legacy under", kEllipseEx, kInner, false,
+         {"ShadowWindowsEllipseEx", "FillWindowsEllipse", "StrokeWindowsEllipseEx"}},
+        // Arcs, pies and chords: the legacy shadow only, no 3-D stop.
+        {"arc, inner: legacy", kArc, kInner, true, {"ShadowWindowsArc", "FillWindowsArc", "StrokeWindowsArc"}},
+        {"pie, none", kPie, kNone, false, {"FillWindowsPies", "StrokeWindowsPies"}},
+        {"extended chord, outer, 3-D", kChordEx, kOuter, true,
+         {"ShadowWindowsChordsEx", "FillWindowsChords", "StrokeWindowsChordsEx"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -237,6 +268,9 @@ TEST(PDShapeOrder, FillAndLineRecordsThatTakeAStepAway)
         {"freeform, fill -2", kFreeform, -2, 1, 0, {"StrokeWindowsPolyline"}},
         {"freeform, dash and pattern -2", kFreeform, 1, -2, -2, {fill}},
         {"multi-path, fill 5: no regions", kFreeformV2, 5, 1, 0, {"StrokeWindowsPolyline", "StrokeWindowsPolyline"}},
+        {"ellipse, fill 5", kEllipse, 5, 1, 0, {"StrokeWindowsEllipse"}},
+        {"ellipse, dash -2 with a pattern: stroked", kEllipse, 1, -2, 0, {"FillWindowsEllipse", "StrokeWindowsEllipse"}},
+        {"pie, dash and pattern -2", kPie, -2, -2, -2, {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
