@@ -95,9 +95,6 @@ BOOL WindowsPlayMoon(HDC hDC, DWORD nLength, float fRotation, POINT c, POINT pos
                      tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                      tagPDPptThreeDFormat* p3D)
 {
-    // No thickness: the geometry was never computed (or is empty).
-    if (nLength == 0)
-        return 0;
     const int32_t w = R(0.5 * sz.cx), h = R(0.5 * sz.cy);
     const int32_t n = std::max(-(1 << 24), std::min(int32_t(nLength), 1 << 24));
     std::vector<POINT> pts;
@@ -312,8 +309,10 @@ void GetAdjNoSymbol(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint8_t 
 namespace {
 
 // Where an edge of the bar crosses the inner ellipse, ordered from the
-// edge's top end; false when it does not cross it twice.
-bool BarEdge(const RECT& inner, GemIntPoint sp, GemIntPoint ep, float fOffset, bool bFromRight, POINT* p1, POINT* p2)
+// edge's top end, counted into *pCrossings when it crosses it twice; false
+// when the edge cannot be made.
+bool BarEdge(const RECT& inner, GemIntPoint sp, GemIntPoint ep, float fOffset, bool bFromRight, POINT* p1, POINT* p2,
+             int* pCrossings)
 {
     GemIntPoint* edge = CalculateParallelLine(&sp, &ep, fOffset);
     if (!edge)
@@ -323,10 +322,11 @@ bool BarEdge(const RECT& inner, GemIntPoint sp, GemIntPoint ep, float fOffset, b
     const int n = LineIntersectEllipse(&e, &edge[0], &edge[1], cross);
     std::free(edge);
     if (n < 2)
-        return false;
+        return true;
     const int first = bFromRight ? 1 : 0;
     *p1 = {cross[first].x, cross[first].y};
     *p2 = {cross[1 - first].x, cross[1 - first].y};
+    *pCrossings += 2;
     return true;
 }
 
@@ -344,28 +344,37 @@ BOOL WindowsPlayNoSymbol(HDC hDC, RECT outer, RECT inner, float fAngle, float fR
     const GemIntPoint ep = {bOneFlip ? outer.left : outer.right, outer.bottom};
     const double ow = double(outer.right) - outer.left, oh = double(outer.bottom) - outer.top;
     const double d = ow > oh ? oh - (double(inner.bottom) - inner.top) : ow - (double(inner.right) - inner.left);
-    const float fHalf = float(R(0.5 * d)) / 2.0f;
-    POINT a1, a2, b1, b2;
-    if (!BarEdge(inner, sp, ep, -fHalf, bOneFlip, &a1, &a2) || !BarEdge(inner, sp, ep, fHalf, bOneFlip, &b1, &b2))
+    // The bar's width in whole pixels; its edges lie half of it, in whole
+    // pixels, to either side of its centre line.
+    const int32_t nWeight = R(0.5 * d);
+    const float fHalf = float(nWeight / 2);
+    POINT a1 = {}, a2 = {}, b1 = {}, b2 = {};
+    int nCross = 0;
+    if (!BarEdge(inner, sp, ep, -fHalf, bOneFlip, &a1, &a2, &nCross) ||
+        !BarEdge(inner, sp, ep, fHalf, bOneFlip, &b1, &b2, &nCross))
         return 0;
     if (p3D && p3D->nPresetThreeDFormat)
         return 1;
     const uint8_t h = bH ? 1 : 0, v = bV ? 1 : 0;
-    const bool bLine = !PDShapeNoLine(pLine);
     if (fAdjustRatio > 0.3333f) {
-        // A ring this thick is a disc with a small ring in its middle third.
+        // A ring this thick is a disc with a small ring in its middle third;
+        // the bar's edges are not used. The stroke routine skips a record
+        // without a line.
         if (const ULONG disc = CreatePDEllipticRgn(hDC, outer, fRotation, &c)) {
             FillWindowsRegion(hDC, disc, pos, sz, fRotation, c, pFill, nullptr, 0, h, v);
             DeleteObject(disc);
         }
-        if (bLine) {
-            const int32_t t = int32_t(0.33334f * float(ow)), u = int32_t(0.33334f * float(oh));
-            StrokeWindowsEllipse(hDC, outer, pLine, fRotation, &c);
-            const RECT mid = {outer.left + t, outer.top + u, outer.left + 2 * t, outer.top + 2 * u};
-            StrokeWindowsEllipse(hDC, mid, pLine, fRotation, &c);
-        }
+        const int32_t t = int32_t(0.33334f * float(ow)), u = int32_t(0.33334f * float(oh));
+        StrokeWindowsEllipse(hDC, outer, pLine, fRotation, &c);
+        const RECT mid = {outer.left + t, outer.top + u, outer.left + 2 * t, outer.top + 2 * u};
+        StrokeWindowsEllipse(hDC, mid, pLine, fRotation, &c);
         return 1;
     }
+    // An edge that does not cross the inner ellipse twice leaves no chord
+    // to cut.
+    if (nCross < 4)
+        return 0;
+    const bool bLine = !PDShapeNoLine(pLine);
     const bool b135 = fAngle == 135.0f;
     const POINT as = b135 ? a2 : a1, ae = b135 ? a1 : a2, bs = b135 ? b1 : b2, be = b135 ? b2 : b1;
     if (!PDShapeNoFill(pFill)) {

@@ -241,9 +241,11 @@ BOOL StrokeWindowsArcEx(HDC, RECT, POINT, POINT, tagPDPptLineFormatEx* pLine, fl
     return 1;
 }
 
-BOOL StrokeWindowsChords(HDC, RECT, POINT, POINT, tagPDPptLineFormat* pLine, float, const POINT*)
+BOOL StrokeWindowsChords(HDC, RECT, POINT a, POINT b, tagPDPptLineFormat* pLine, float, const POINT*)
 {
     Note("StrokeWindowsChords", nullptr, pLine);
+    const POINT ends[2] = {a, b};
+    KeepPoints(ends, 2);
     return 1;
 }
 

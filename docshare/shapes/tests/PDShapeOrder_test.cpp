@@ -530,6 +530,62 @@ TEST(PDShapeOrder, CornerShapesAnswers)
                                         &r.fill, &r.line, &r.shadow, &r.threeD));
 }
 
+// The no symbol and the moon in a 100 x 100 box centred on (50, 50).
+TEST(PDShapeOrder, NoSymbolAndMoon)
+{
+    const POINT c = {50, 50}, pos = {0, 0};
+    const SIZE size = {100, 100};
+    auto PlayNoSymbol = [&](float a0, Records& r, BOOL* pResult) {
+        tagPDRect outer = {}, inner = {};
+        float angle = 0;
+        GetAdjNoSymbol({0, 0, 100, 100}, 1, &a0, 0, 0, &outer, &inner, &angle);
+        PDRenderCalls().clear();
+        *pResult = WindowsPlayNoSymbol(0, {outer.left, outer.top, outer.right, outer.bottom},
+                                       {inner.left, inner.top, inner.right, inner.bottom}, angle, 0, c, pos, size, 0,
+                                       0, &r.fill, &r.line, &r.shadow, &r.threeD, a0);
+    };
+    const std::string ellipse = "StrokeWindowsEllipse", chord = "StrokeWindowsChords";
+    // A thick ring is a disc with a small ring in its middle third; its bar
+    // (17 either side of the diagonal) passes beside the inner ellipse of
+    // radius 16, which the disc does not need. The stroke routine decides
+    // about a record without a line.
+    for (bool bNoLine : {false, true}) {
+        Records r;
+        if (bNoLine)
+            r.line.nDashStyle = r.line.nPattern = -2;
+        BOOL result = 0;
+        PlayNoSymbol(0.34f, r, &result);
+        EXPECT_EQ(1, result) << bNoLine;
+        EXPECT_EQ((Names{"CreatePDEllipticRgn", "FillWindowsRegion", ellipse, ellipse}), Calls()) << bNoLine;
+    }
+    // The thin form cuts two chords off the inner ellipse (radius 25) along
+    // the bar's edges, 25 / 2 = 12 whole pixels either side of the diagonal.
+    Records r;
+    BOOL result = 0;
+    PlayNoSymbol(0.25f, r, &result);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ((Names{"CreatePDEllipticRgn", "CreatePDChordRgn", "CreatePDChordRgn", "FillWindowsRegion", ellipse,
+                     chord, chord}),
+              Calls());
+    std::vector<std::vector<std::pair<LONG, LONG>>> ends;
+    for (const tagPDRenderCall& call : PDRenderCalls())
+        if (call.name == chord)
+            ends.push_back({{call.pts[0].x, call.pts[0].y}, {call.pts[1].x, call.pts[1].y}});
+    // (Edges 12.5 off the diagonal would cut them at (56, 74) and (26, 44).)
+    const std::vector<std::vector<std::pair<LONG, LONG>>> wantEnds = {{{58, 74}, {26, 42}}, {{42, 26}, {74, 58}}};
+    EXPECT_EQ(wantEnds, ends);
+    // A thin ring whose bar misses the inner ellipse has no chord to cut.
+    PDRenderCalls().clear();
+    EXPECT_EQ(0, WindowsPlayNoSymbol(0, {0, 0, 100, 100}, {45, 45, 55, 55}, 135.0f, 0, c, pos, size, 0, 0, &r.fill,
+                                     &r.line, &r.shadow, &r.threeD, 0.1f));
+    EXPECT_TRUE(PDRenderCalls().empty());
+
+    // A moon of no thickness is its outer arc drawn there and back.
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayMoon(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    EXPECT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolygon"}), Calls());
+}
+
 // The braces' outlines as the painters lay them down, against pycairo
 // drawing the same braces from their corner ellipses
 // (brace_outline_cairo.py): the double brace's curls as wide as the corner
