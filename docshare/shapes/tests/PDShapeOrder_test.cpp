@@ -586,6 +586,51 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
     EXPECT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolygon"}), Calls());
 }
 
+// Flowchart symbols about the centre (0, 0) of a 100 x 60 box: which inner
+// strokes take the shadow, the delay's half ellipse, the summing
+// junction's lines ending inside its ellipse.
+TEST(PDShapeOrder, FlowchartSymbols)
+{
+    const POINT c = {0, 0}, pos = {-50, -30};
+    const SIZE size = {100, 60};
+    auto Shadows = [] {
+        int n = 0;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            n += call.name.find("Shadow") != std::string::npos;
+        return n;
+    };
+    Records r;
+    r.shadow = Shadow(kOuter);
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayPredefinedProcess(0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    EXPECT_EQ(1, Shadows()) << "the outline's shadow alone";
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayInternalStorage(0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    EXPECT_EQ(3, Shadows()) << "the outline's and both inner lines'";
+
+    r.shadow = Shadow(kNone);
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayDelay(0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    ASSERT_FALSE(PDRenderCalls().empty());
+    const std::vector<POINT>& delay = PDRenderCalls()[0].pts;
+    ASSERT_GE(delay.size(), 4u);
+    const std::vector<std::pair<LONG, LONG>> ends = {{delay.front().x, delay.front().y},
+                                                     {delay[delay.size() - 3].x, delay[delay.size() - 3].y},
+                                                     {delay[delay.size() - 2].x, delay[delay.size() - 2].y},
+                                                     {delay.back().x, delay.back().y}};
+    EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{0, -30}, {0, 30}, {-50, 30}, {-50, -30}}), ends);
+    EXPECT_NE(delay.end(), std::find_if(delay.begin(), delay.end(), [](const POINT& q) { return q.x == 50; }));
+
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlaySummingJunction(0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+    std::vector<std::pair<LONG, LONG>> lines;
+    for (const tagPDRenderCall& call : PDRenderCalls())
+        if (call.name == "StrokeWindowsPolyline")
+            for (const POINT& q : call.pts)
+                lines.push_back({q.x, q.y});
+    EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{-35, -21}, {35, 21}, {-35, 21}, {35, -21}}), lines);
+}
+
 // The braces' outlines as the painters lay them down, against pycairo
 // drawing the same braces from their corner ellipses
 // (brace_outline_cairo.py): the double brace's curls as wide as the corner
