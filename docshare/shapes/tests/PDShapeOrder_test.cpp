@@ -1098,6 +1098,52 @@ TEST(PDShapeOrder, LineCalloutsLeaderAccentBarAndShadowCopy)
     EXPECT_TRUE(PDRenderCalls().empty());
 }
 
+// The painters that read adjust values draw nothing and answer 0 for a
+// shape recorded with one value fewer than they read (or none).
+TEST(PDShapeOrder, PaintersRecordedWithTooFewValuesDrawNothing)
+{
+    using Play = BOOL (*)(HDC, BYTE, float*, PD_PLAY_COMMON);
+    const Play striped = [](HDC hDC, BYTE n, float* a, float f, POINT c, POINT pos, SIZE sz, BOOL h, BOOL v,
+                            tagPDPptFillFormat* fill, tagPDPptLineFormat* line, tagPDPptShadowFormat* shadow,
+                            tagPDPptThreeDFormat* threeD) {
+        return WindowsPlayStripedRightArrow(hDC, n, a, f, c, pos, sz, h, v, fill, line, shadow, threeD, 0);
+    };
+    const Play scroll = [](HDC hDC, BYTE n, float* a, float f, POINT c, POINT pos, SIZE sz, BOOL h, BOOL v,
+                           tagPDPptFillFormat* fill, tagPDPptLineFormat* line, tagPDPptShadowFormat* shadow,
+                           tagPDPptThreeDFormat* threeD) {
+        return WindowsPlayVerticalScroll(hDC, n, a, f, c, pos, sz, h, v, fill, line, shadow, threeD, nullptr);
+    };
+    struct Case {
+        const char* name;
+        Play play;
+        BYTE nReads;
+    } const kCases[] = {
+        {"curved right arrow", WindowsPlayCurvedRightArrow, 3}, {"curved left arrow", WindowsPlayCurvedLeftArrow, 3},
+        {"curved up arrow", WindowsPlayCurvedUpArrow, 3},       {"curved down arrow", WindowsPlayCurvedDownArrow, 3},
+        {"circular arrow", WindowsPlayCircularArrowCallout, 3}, {"bent arrow", WindowsPlayBentArrow, 2},
+        {"striped right arrow", striped, 2},                    {"up ribbon", WindowsPlayUpRibbon, 2},
+        {"down ribbon", WindowsPlayDownRibbon, 2},              {"curved up ribbon", WindowsPlayCurvedUpRibbon, 3},
+        {"curved down ribbon", WindowsPlayCurvedDownRibbon, 3}, {"vertical scroll", scroll, 1},
+        {"wave", WindowsPlayWave, 2},                           {"double wave", WindowsPlayDoubleWave, 2},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        float adj[3] = {0.25f, 0.75f, 0.125f};
+        PDRenderCalls().clear();
+        EXPECT_EQ(0, k.play(0, BYTE(k.nReads - 1), adj, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line,
+                            &r.shadow, &r.threeD));
+        EXPECT_EQ(0, k.play(0, k.nReads, nullptr, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line,
+                            &r.shadow, &r.threeD));
+        EXPECT_TRUE(PDRenderCalls().empty());
+        // With every value recorded the shape is drawn.
+        EXPECT_EQ(1, k.play(0, k.nReads, adj, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line, &r.shadow,
+                            &r.threeD));
+        EXPECT_FALSE(PDRenderCalls().empty());
+    }
+}
+
 // Ids 106, 107, 108 and 137 and the media shapes draw nothing: their
 // painters answer true and call no helper; the oval callout's pointer is
 // three zero points.
