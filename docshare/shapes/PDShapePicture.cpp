@@ -10,6 +10,7 @@
 #include "docshare/common/image/PDPictureLimit.h"
 #include "docshare/common/image/gembase.h"
 #include "docshare/gdi/x11/Blit.h"
+#include "docshare/gdi/x11/DIBImage.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Region.h"
 #include "docshare/render/PDPptFill.h"
@@ -46,27 +47,80 @@ tagPDImage* SizeByDib(const tagPDImage* in, int nWidth, int nHeight)
     return out;
 }
 
-// Pixels of the picture that are not the key laid over what the context
-// shows at the point (the key's pixels keep the background).
-void DrawOverBackground(HDC hDC, POINT pt, const tagPDImage& img, uint32_t crKey)
+// Every pixel of the picture whose colour is not the key copied into the
+// background of its size (both 24-bit, rows alike); 1 done, 0 when the
+// sizes differ.
+int TransparencyBackground(const tagPDImage& pic, tagPDImage& dst, uint32_t crKey)
 {
-    const uint32_t w = img.nWidth, h = img.nHeight;
-    std::vector<uint32_t> argb;
-    try {
-        argb.resize(size_t(w) * h);
-    } catch (...) {
-        return;
-    }
+    if (pic.nWidth != dst.nWidth || pic.nHeight != dst.nHeight || pic.nLineBytes != dst.nLineBytes)
+        return 0;
     const uint8_t kb = uint8_t(crKey >> 16), kg = uint8_t(crKey >> 8), kr = uint8_t(crKey);
-    for (uint32_t y = 0; y < h; ++y) {
-        const uint8_t* row = img.pBits + size_t(h - 1 - y) * img.nLineBytes;
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-            const uint32_t a = (b == kb && g == kg && r == kr) ? 0 : 0xFF000000u;
-            argb[size_t(y) * w + x] = a | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    for (uint32_t y = 0; y < pic.nHeight; ++y) {
+        const uint8_t* s = pic.pBits + size_t(y) * pic.nLineBytes;
+        uint8_t* d = dst.pBits + size_t(y) * dst.nLineBytes;
+        for (uint32_t x = 0; x < pic.nWidth; ++x, s += 3, d += 3) {
+            if (s[0] != kb || s[1] != kg || s[2] != kr)
+                std::memcpy(d, s, 3);
         }
     }
-    PDBlitArgb(hDC, pt.x, pt.y, int(w), int(h), argb.data());
+    return 1;
+}
+
+// The picture laid over what the context shows at the point, the key's
+// pixels keeping the background: the area under the picture is copied
+// into a pixmap through a memory context, read back, the picture's other
+// pixels laid over it, and the result copied back to the context (under
+// its clip). A step that fails draws nothing.
+void DrawOverBackground(HDC hDC, POINT pt, const tagPDImage& img, uint32_t crKey)
+{
+    CGraphicContext* pGC = DvGetGraphicContext(hDC);
+    if (!pGC || img.nWidth == 0 || img.nHeight == 0)
+        return;
+    tagXvAsce& as = pGC->m_struXvAsce;
+    Display* dpy = as.dpyOutput;
+    const Drawable out = XvGetOutput(&as);
+    if (!dpy || !out || as.visualDepth <= 0)
+        return;
+    const int w = int(img.nWidth), h = int(img.nHeight);
+    const Pixmap hTmpPixmap = XCreatePixmap(dpy, out, unsigned(w), unsigned(h), unsigned(as.visualDepth));
+    if (!hTmpPixmap)
+        return;
+    const HDC hMemDC = CreateCompatibleDC(hDC);
+    if (!hMemDC) {
+        XFreePixmap(dpy, hTmpPixmap);
+        return;
+    }
+    const ULONG hOldMemBitmap = SelectObject(hMemDC, ULONG(hTmpPixmap));
+    BitBlt(hMemDC, 0, 0, w, h, hDC, pt.x, pt.y, 0xCC0020, 0);
+    SelectObject(hMemDC, hOldMemBitmap);
+    XImage* tmpxim = SafeXGetImage(dpy, hTmpPixmap, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    XFreePixmap(dpy, hTmpPixmap);
+    uint8_t* pMemBits = nullptr;
+    if (tmpxim) {
+        const int rc = CreateDIB24FromXImage(dpy, &as.palDefault, w, h, tmpxim->bits_per_pixel,
+                                             reinterpret_cast<const uint8_t*>(tmpxim->data), &pMemBits,
+                                             tmpxim->bytes_per_line, 0, tmpxim->byte_order == LSBFirst);
+        XDestroyImage(tmpxim);
+        tagPDImage DstImage = img;
+        DstImage.pBits = pMemBits;
+        XImage* xim = nullptr;
+        Pixmap hMemBitmap = 0;
+        const tagTSColor black = {0, 0, 0};
+        if (rc == DIB_OK && pMemBits && TransparencyBackground(img, DstImage, crKey) == 1 &&
+            XImageFromTsDIB(dpy, &as.palDefault, w, h, 24, black, black, nullptr, pMemBits, &xim, -1, 0) == DIB_OK &&
+            xim) {
+            const int made = XPixmapFromImage(dpy, out, w, h, xim, &hMemBitmap);
+            XDestroyImage(xim);
+            if (made == 0 && hMemBitmap) {
+                const ULONG hOld = SelectObject(hMemDC, ULONG(hMemBitmap));
+                BitBlt(hDC, pt.x, pt.y, w, h, hMemDC, 0, 0, 0xCC0020, 0);
+                SelectObject(hMemDC, hOld);
+                XFreePixmap(dpy, hMemBitmap);
+            }
+        }
+    }
+    PDFreeMem(pMemBits);
+    DeleteDC(hMemDC);
 }
 
 struct PictureCall {
