@@ -75,6 +75,9 @@ TEST_F(OfficeImportLoop, StatusFilesTickedByHand)
          99},
         {"no document yet", "1|deck.odp|100|3|TITLE1|{F}a.jpg|", false, {}, 0, false, 99},
         {"a page outside the folder", "1|deck.odp|100|2|TITLE1|/etc/hostname|", true, {}, 0, false, 99},
+        // "TITLE1" begins "TITLE10" too: page 1 is not page 10's image.
+        {"page 10 listed before page 1", "1|deck.odp|100|1|TITLE10|{F}b.jpg|TITLE1|{F}a.jpg|", true, {"0:a.jpg"}, 1,
+         false, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
