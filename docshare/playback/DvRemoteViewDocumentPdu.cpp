@@ -197,7 +197,7 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
         return;
     }
     const int nFit = pHeader && pHeader->GetDocAppType() == 1 ? 1 : 2;
-    m_App.m_nFit = nFit;
+    m_App.m_AppContext.m_lFitToWindow = nFit;
     pDoc->m_ZoomContext.m_lFitToWindow = nFit;
     pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
 }

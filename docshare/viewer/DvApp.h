@@ -121,11 +121,20 @@ struct CDvAppContext {
     bool IsUseJpegCompress(DWORD dwSize) const { return m_dwJpegCompressionSize != 0 && m_dwJpegCompressionSize <= dwSize; }
 
     int m_nAppType = 1;
+    // Kept at its default; nothing reads it.
+    int m_bNewPageAfterCancelOpenFile = 0;
     DWORD m_dwJpegCompressionSize = 409600;
+    // Kept at their defaults; nothing reads them.
+    int m_nJpegQuality = -1;
+    int32_t m_lShowSpeedBarOnFullScreen = 0;
+    // The fit mode new documents are given.
+    int32_t m_lFitToWindow = 1;
     int m_bPresenter = 0;
+    // Presenter rotations are sent only while it is nonzero.
+    int32_t m_lOnlineWorkMode = 1;
+    // Kept at its default; nothing reads it.
+    int32_t m_lMeetingType = 0;
     int m_bUpdateSessionCtrlInfo = 1;
-    // 0 while the viewer works alone: the tabs then switch nothing.
-    int32_t m_lOnlineWorkMode = 0;
 };
 
 // The id of a document opened from an agenda file.
@@ -613,7 +622,8 @@ public:
     // Documents send their commands (page layout, fit mode, page data
     // arrived, application type) through the frame's OnCommand; the base
     // application handles none.
-    void SetFit(int nFit) override { m_nFit = nFit; }
+    // The active document's fit mode and the one new documents are given.
+    void SetFit(int nFit) override;
 
     // Graphic contexts and snapshots of the whiteboard view; 0 (and
     // nothing done) for another view.
@@ -716,7 +726,7 @@ public:
         if (m_pfnAddPageTimer)
             m_pfnAddPageTimer(*this, nFirst, nPageCount, dwDocID);
     }
-    int GetFit() const override { return m_nFit; }
+    int GetFit() const override { return m_AppContext.m_lFitToWindow; }
     bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
     // The application context's online work mode.
     bool IsOnlineWorkMode() const override { return m_AppContext.m_lOnlineWorkMode != 0; }
@@ -798,7 +808,6 @@ public:
 
     CPDDoc* m_pInfoDoc = nullptr;
     CPDDoc* m_pZpDoc = nullptr;
-    int m_nFit = 0;
     uint8_t m_bBackgroundMode = 0;
     uint8_t m_bPanelist = 0;
 

@@ -92,13 +92,20 @@ int CDvApp::IsDocModified()
     return HasPages(*m_pActiveDoc) && m_pActiveDoc->IsModified() ? 1 : 0;
 }
 
+void CDvApp::SetFit(int nFit)
+{
+    if (m_pActiveDoc)
+        m_pActiveDoc->m_ZoomContext.m_lFitToWindow = nFit;
+    m_AppContext.m_lFitToWindow = nFit;
+}
+
 void CDvApp::OnZoomFitToWindow(int nMode)
 {
     if (!m_pActiveDoc) {
         OXAssert("pActiveDoc", __FILE__, __LINE__);
         return;
     }
-    m_nFit = nMode;
+    m_AppContext.m_lFitToWindow = nMode;
     m_pActiveDoc->m_ZoomContext.m_lFitToWindow = nMode;
     if (nMode)
         OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, static_cast<LPARAM>(m_pActiveDoc->GetDocID()));

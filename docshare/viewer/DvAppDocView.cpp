@@ -109,8 +109,6 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         app.StartAddPageTimer(nFirst, nCount, dwDocID);
     };
     m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
-    m_nFit = 1;
-    m_AppContext.m_lOnlineWorkMode = 1;
     // The page view: the frame's active view, painting into the module
     // window once Initialize hands it over.
     if (auto* pWbView = new (std::nothrow) CDvWbPageView()) {

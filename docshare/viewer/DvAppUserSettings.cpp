@@ -62,15 +62,15 @@ void CDvApp::SetCurrentCmdSet(int nSet)
     case 1:
     case 5:
         m_AppContext.SetAppType(1);
-        m_nFit = 1;
+        m_AppContext.m_lFitToWindow = 1;
         break;
     case 2:
         m_AppContext.SetAppType(2);
-        m_nFit = 2;
+        m_AppContext.m_lFitToWindow = 2;
         break;
     case 3:
         m_AppContext.SetAppType(3);
-        m_nFit = 0;
+        m_AppContext.m_lFitToWindow = 0;
         break;
     default:
         break;

@@ -88,6 +88,30 @@ TEST_F(AppViews, ColourSetAndAnnotationFont)
     EXPECT_EQ(app.m_nAnnoFontStyle, 1);
 }
 
+// The fit mode: the settings record's (1 from the start), which the
+// command sets give and SetFit hands to the active document as well.
+TEST_F(AppViews, FitModes)
+{
+    const CDvAppContext& c = app.GetAppContext();
+    EXPECT_EQ(c.m_lFitToWindow, 1);
+    EXPECT_EQ(c.m_lOnlineWorkMode, 1);
+    EXPECT_EQ(app.GetFit(), 1);
+    const struct {
+        int nSet, nFit;
+    } kSets[] = {{1, 1}, {2, 2}, {3, 0}, {5, 1}, {4, 1}};
+    for (const auto& k : kSets) {
+        SCOPED_TRACE(k.nSet);
+        app.SetCurrentCmdSet(k.nSet);
+        EXPECT_EQ(app.GetFit(), k.nFit);
+    }
+    CPDDocument* pDoc = Document(0x20000, 1);
+    app.SetActiveDoc(pDoc);
+    pDoc->m_ZoomContext.m_lFitToWindow = 0;
+    app.SetFit(2);
+    EXPECT_EQ(app.GetFit(), 2);
+    EXPECT_EQ(pDoc->m_ZoomContext.m_lFitToWindow, 2) << "the active document's too";
+}
+
 TEST_F(AppViews, DocumentsByJob)
 {
     CPDDocument* pA = Document(0x20000, 3);
