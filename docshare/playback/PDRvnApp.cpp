@@ -29,10 +29,11 @@ uint8_t CPDRvnApp::Initialize(uint32_t, IRVNCCPSECtl* pEngine, IRVNPlayCCSink* p
     return 1;
 }
 
-void CPDRvnApp::AttachDocView(IRVNDocView& view)
+uint8_t CPDRvnApp::AttachDocView(IRVNDocView& view)
 {
     m_oPlayer.Initialize(view);
     view.RVN_OnInitArm(static_cast<IArmNodeController*>(this));
+    return 1;
 }
 
 RVNBOOL CPDRvnApp::HandlePlayCmd(uint32_t nCommand, uint32_t nTime)
@@ -158,9 +159,9 @@ int32_t CPDRvnApp::ParserIndexCallBack(CPDPduIntp* pIntp, int32_t)
 
 uint32_t CPDRvnApp::OnUserIndication(uint32_t nLength, const uint8_t* pData)
 {
+    // A user PDU that does not read gives no record times: both 0.
     uint32_t nStart = 0, nEnd = 0;
-    if (!PDReadEngineUser(pData, nLength, nStart, nEnd))
-        return 0;
+    PDReadEngineUser(pData, nLength, nStart, nEnd);
     m_nRecordStartTime = nStart;
     m_nRecordEndTime = nEnd;
     return 0;
@@ -284,6 +285,12 @@ void CPDRvnApp::OnNotifyInfo(uint8_t bShow)
         return;
     tagCCNotifyInfo info = {100, 24, 1, bShow ? 1u : 0u, 0, nullptr};
     m_pPFWSink->NotifyInfo(1, &info);
+}
+
+int32_t CPDRvnApp::ApeSendDataEx(ArmHandle hApe, uint32_t nChannel, int16_t nPriority, const uint8_t* pData,
+                                 uint32_t nLength, const uint8_t*, uint32_t, int32_t bUniform)
+{
+    return ApeSendData(hApe, nChannel, nPriority, pData, nLength, bUniform, 1);
 }
 
 int32_t CPDRvnApp::ApeSendData(ArmHandle, uint32_t nChannel, int16_t nPriority, const uint8_t* pData,

@@ -83,7 +83,7 @@ public:
 
     // IRVNPlaySink: the timeline player starts on the view, and the view's
     // remote view attaches to this node controller.
-    void AttachDocView(IRVNDocView& view) override;
+    uint8_t AttachDocView(IRVNDocView& view) override;
     // Shared data that do not read: the user hears of each page once, and
     // once of the document's shared objects.
     void OnDataDamaged(DWORD dwDocID, int nPageNo) override;
@@ -100,6 +100,10 @@ public:
     // nothing); 0 for no data.
     int32_t ApeSendData(ArmHandle, uint32_t nChannel, int16_t nPriority, const uint8_t* pData, uint32_t nLength,
                         int32_t, uint32_t) override;
+    // The short form: the second buffer is not sent; ApeSendData's answer.
+    using IArmNodeController::ApeSendDataEx;
+    int32_t ApeSendDataEx(ArmHandle hApe, uint32_t nChannel, int16_t nPriority, const uint8_t* pData,
+                          uint32_t nLength, const uint8_t* pData2, uint32_t nLength2, int32_t bUniform);
     // The stored block at once, else the sink waits for its request.
     int32_t ApeRequestSharedData(ArmHandle, uint32_t nID, IArmSharedDataSink* pSink) override;
     int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t nID) override;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "docshare/common/pdcommon/PDGlobal.h"
+#include "docshare/object/PDCallback.h"
 
 #include <cstdint>
 
@@ -52,7 +53,10 @@ public:
 class IRVNPlaySink {
 public:
     virtual ~IRVNPlaySink() = default;
-    virtual void AttachDocView(IRVNDocView& docView) = 0;
+    // 1 once the view is bound.
+    virtual uint8_t AttachDocView(IRVNDocView& docView) = 0;
+    // The document engine's callbacks: nothing is done with them.
+    virtual void CBNotify(PDCallbackType, PDCallbackCommand, void*, void*) {}
     virtual void OnDataDamaged(DWORD /*dwDocID*/, int /*nPageNo*/) {}
     // A page that could not be kept in the module's page file.
     virtual void OnPageNotKept(DWORD /*dwDocID*/, int /*nPageNo*/) {}

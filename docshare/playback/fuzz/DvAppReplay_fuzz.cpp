@@ -38,7 +38,11 @@ public:
 class ReplaySink : public IRVNPlaySink {
 public:
     explicit ReplaySink(IArmNodeController& arm) : m_arm(arm) {}
-    void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(&m_arm); }
+    uint8_t AttachDocView(IRVNDocView& view) override
+    {
+        view.RVN_OnInitArm(&m_arm);
+        return 1;
+    }
 
 private:
     IArmNodeController& m_arm;

@@ -38,7 +38,11 @@ public:
 class Sink : public IRVNPlaySink {
 public:
     explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
-    void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(m_pArm); }
+    uint8_t AttachDocView(IRVNDocView& view) override
+    {
+        view.RVN_OnInitArm(m_pArm);
+        return 1;
+    }
     IArmNodeController* m_pArm;
 };
 

@@ -74,10 +74,11 @@ public:
 class Sink : public IRVNPlaySink {
 public:
     explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
-    void AttachDocView(IRVNDocView& view) override
+    uint8_t AttachDocView(IRVNDocView& view) override
     {
         m_pView = &view;
         m_nInitArm = view.RVN_OnInitArm(m_pArm);
+        return 1;
     }
     IRVNDocView* m_pView = nullptr;
     int m_nInitArm = -1;

@@ -160,10 +160,11 @@ private:
 class ReplaySink : public IRVNPlaySink {
 public:
     explicit ReplaySink(IArmNodeController& arm) : m_arm(arm) {}
-    void AttachDocView(IRVNDocView& docView) override
+    uint8_t AttachDocView(IRVNDocView& docView) override
     {
         m_pDocView = &docView;
         docView.RVN_OnInitArm(&m_arm);
+        return 1;
     }
     IRVNDocView* m_pDocView = nullptr;
 

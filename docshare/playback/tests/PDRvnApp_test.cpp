@@ -8,6 +8,7 @@
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/tests/EngineFakes.h"
 #include "docshare/playback/tests/FakeDocView.h"
+#include "player/audio/tests/PseRecordBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,23 @@ TEST(PDRvnApp, PlayCommandsAndBufferReports)
     EXPECT_EQ(a.ctl->HandleCtlInfo(4, 50, 0, nullptr), 0);
 }
 
+// The record times of the user PDU; one that does not read gives none.
+TEST(PDRvnApp, UserPdusGiveTheRecordTimes)
+{
+    App a;
+    CPSESendUserPDU user;
+    user.SetTimes(5, 1000, 9000, 0, 0);
+    const std::string b = PseRecordBytes(user);
+    Bytes bytes(b.begin(), b.end());
+    EXPECT_EQ(a.Deliver(6, 1003, bytes), 1u);
+    EXPECT_EQ(a.app.GetRecordStartTime(), 1000u);
+    EXPECT_EQ(a.app.GetRecordEndTime(), 9000u);
+    bytes.resize(9);
+    a.Deliver(6, 1003, bytes);
+    EXPECT_EQ(a.app.GetRecordStartTime(), 0u);
+    EXPECT_EQ(a.app.GetRecordEndTime(), 0u);
+}
+
 TEST(PDRvnApp, SyncPdusMoveTheClockAndEndFarBlocks)
 {
     App a;
@@ -446,6 +464,16 @@ TEST(PDRvnApp, TheModuleStandsInForTheNodeController)
     EXPECT_EQ(a.app.ApeSendData(0, 1, 0, pdu, 3, 0, 1), 1);
     EXPECT_EQ(a.app.ApeSendData(0, 1, 0, nullptr, 3, 0, 1), 0);
     EXPECT_EQ(a.app.ApeSendData(0, 1, 0, pdu, 0, 0, 1), 0);
+    EXPECT_EQ(a.app.GetPlayer().GetQueuedPduCount(), 1u);
+    // The short form sends the first buffer only, the long one nothing.
+    const uint8_t extra[] = {9};
+    EXPECT_EQ(a.app.ApeSendDataEx(0, 1, 0, pdu, 3, extra, 1, 0), 1);
+    EXPECT_EQ(a.app.ApeSendDataEx(0, 1, 0, nullptr, 0, extra, 1, 0), 0);
+    EXPECT_EQ(a.app.GetPlayer().GetQueuedPduCount(), 2u);
+    IArmNodeController& arm = a.app;
+    EXPECT_EQ(arm.ApeSendDataEx(0, 1, 0, pdu, 3, extra, 1, 0, 0, 0), 0);
+    EXPECT_EQ(a.app.GetPlayer().GetQueuedPduCount(), 2u);
+    EXPECT_EQ(a.app.AttachDocView(a.view), 1);
     // Clear forgets records, index and blocks, and shows the information.
     a.PageOne();
     a.Deliver(99, 1006, CachePdu(0x55, {1}));

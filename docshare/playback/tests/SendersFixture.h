@@ -63,7 +63,11 @@ inline std::vector<uint8_t> Pdu(uint8_t nType, const Le& body)
 class Sink : public IRVNPlaySink {
 public:
     explicit Sink(IArmNodeController* pArm) : m_pArm(pArm) {}
-    void AttachDocView(IRVNDocView& view) override { view.RVN_OnInitArm(m_pArm); }
+    uint8_t AttachDocView(IRVNDocView& view) override
+    {
+        view.RVN_OnInitArm(m_pArm);
+        return 1;
+    }
 
 private:
     IArmNodeController* m_pArm;
