@@ -12,6 +12,7 @@
 #include "docshare/viewer/DvDrawingTools.h"
 #include "docshare/viewer/DvGlobals.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +111,21 @@ TEST_F(AppViews, FitModes)
     app.SetFit(2);
     EXPECT_EQ(app.GetFit(), 2);
     EXPECT_EQ(pDoc->m_ZoomContext.m_lFitToWindow, 2) << "the active document's too";
+}
+
+// The module lives in the host's process: making the application leaves
+// the child-termination signal as the host set it (a no-wait action would
+// take the exit status of the host's own children from it).
+TEST(AppProcess, TheChildSignalStaysTheHosts)
+{
+    struct sigaction before = {}, after = {};
+    ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &before));
+    {
+        CDvApp app(0, nullptr);
+        ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &after));
+    }
+    EXPECT_EQ(before.sa_handler, after.sa_handler);
+    EXPECT_EQ(before.sa_flags & SA_NOCLDWAIT, after.sa_flags & SA_NOCLDWAIT);
 }
 
 TEST_F(AppViews, DocumentsByJob)
