@@ -51,7 +51,7 @@ DWORD CDvApp::GetSessionCtrlInfo(int nKind)
         dwRights = CDvSessionCtrlContext::GetPresenterFlags();
         if (bInfo)
             dwRights &= 1;
-        else if (!HasPages(*pDoc) || pDoc->GetPageCount() < 2)
+        else if (pDoc->GetPageCount() < 2)
             dwRights &= 0xFFFFFF;
         else
             dwRights |= DV_RIGHT_PAGES;

@@ -361,6 +361,12 @@ TEST_F(App, RotationZoomAndRights)
     EXPECT_EQ(app.PromptSaveDocument(), 1);
     EXPECT_EQ(app.IsDocModified(), 1);
     EXPECT_EQ(app.GetSessionCtrlInfo(9), 0x1000000u);
+    // The page rights: not for one page; a count not known is no count
+    // below 2.
+    EXPECT_EQ(app.GetSessionCtrlInfo(0) & 0x2000000u, 0u);
+    pDoc->GetPDDocumentHeader()->SetPageCount(0xFFFFFFFF);
+    EXPECT_EQ(app.GetSessionCtrlInfo(0) & 0x2000000u, 0x2000000u);
+    pDoc->GetPDDocumentHeader()->SetPageCount(1);
     app.SwitchDocument(0x10000, 0, 0);
     EXPECT_EQ(app.GetSessionCtrlInfo(1), 0u);
     EXPECT_EQ(app.GetSessionCtrlInfo(4), 0u);
