@@ -80,6 +80,8 @@ int CDvApp::Initialize()
     // The module's page view paints into the module's output window.
     if (m_pOwnWbView)
         m_pOwnWbView->InitView(stru_XvAsce.winOutput);
+    // An X error of the module's drawing is traced, not the host's end.
+    XInitialize();
     // The module's application pumps its remote view from the idle timer.
     if (m_pfnCleanup)
         CreateTimers();

@@ -36,6 +36,20 @@ TEST_F(DvAppGdiplus24, LoadsTheDrawingLibraryOnce)
     ExpectOneLoader(m_app);
 }
 
+// The start puts the module's X error handler in; the clean-up gives the
+// earlier one back.
+TEST_F(DvAppGdiplus24, StartTakesTheXErrorsAndCleanupGivesThemBack)
+{
+    auto* pfnBefore = XSetErrorHandler(nullptr);
+    XSetErrorHandler(pfnBefore);
+    EXPECT_EQ(1, m_app.Initialize());
+    auto* pfnModule = XSetErrorHandler(nullptr);
+    XSetErrorHandler(pfnModule);
+    EXPECT_NE(pfnBefore, pfnModule);
+    m_app.Cleanup();
+    EXPECT_EQ(pfnBefore, XSetErrorHandler(pfnBefore));
+}
+
 TEST_F(DvAppGdiplus8, EightBitScreenWithRenderStillLoads)
 {
     int nOpcode = 0, nEvent = 0, nError = 0;
