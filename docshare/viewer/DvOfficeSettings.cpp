@@ -111,8 +111,6 @@ bool DvOfficeSettingsMessage(int nCode, const char** ppTitle, const char** ppTex
 
 int DvSaveOfficeSettings(const DvOfficeSettings& s, COfficeLoaderConfig& config)
 {
-    Trace("CDvApp::SaveOfficeParam, OfficePath=" + s.strOffice + ", ClassesPath=" + s.strClasses +
-          ", JavaPath=" + s.strJava + ", nQuality=" + std::to_string(s.nQuality));
     int code = DvCheckOfficeSettings(s);
     if (code == 0)
         config.WriteClientCfg(s.strOffice.c_str(), s.strClasses.c_str(), s.strJava.c_str());
