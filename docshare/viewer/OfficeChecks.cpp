@@ -206,13 +206,11 @@ bool OfficeIsSuiteProcess(pid_t pid, uid_t uid)
     std::string cmdline;
     if (!PDReadFileText(dir + "/cmdline", cmdline))
         return false;
-    std::string first = cmdline.substr(0, cmdline.find('\0'));
     std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
     if (cmdline.find("soffice.bin") == std::string::npos)
         return false;
-    size_t slash = first.rfind('/');
-    std::string command = first.substr(slash == std::string::npos ? 0 : slash + 1);
-    command = command.substr(0, command.find(' '));
+    // The command is the command line's first word as it stands.
+    const std::string command = cmdline.substr(0, cmdline.find(' '));
     return command != "sh" && command != "grep";
 }
 

@@ -34,7 +34,8 @@ int OfficeRunConfig(const std::string& helperDir, const char* args);
 // command line and its command is neither "sh" nor "grep".
 int IsStarOfficeRunning();
 // Whether one process counts as the office suite: owned by uid, "soffice.bin"
-// in its command line, its command neither "sh" nor "grep".
+// in its command line, its command (the line's first word as it stands)
+// neither "sh" nor "grep".
 bool OfficeIsSuiteProcess(pid_t pid, uid_t uid);
 // The user id of LOGNAME's user; false without one.
 bool OfficeUserId(uid_t& uid);

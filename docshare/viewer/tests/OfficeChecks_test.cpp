@@ -163,7 +163,8 @@ TEST_F(OfficePaths, RunningSuiteOfThisUser)
     ASSERT_TRUE(OfficeUserId(uid));
     EXPECT_EQ(geteuid(), uid);
 
-    pid_t sh = OfficeStartChild({"/bin/sh", "-c", "sleep 30; : soffice.bin"}, "");
+    // A shell whose command line starts with the word "sh".
+    pid_t sh = OfficeStartChild({"/bin/bash", "-c", "exec -a sh /bin/sh -c 'sleep 30; : soffice.bin'"}, "");
     ASSERT_GT(sh, 0);
     std::string dummy = Put("bin/soffice.bin", "", 0755);
     ASSERT_EQ(0, std::system(("cp /bin/sleep '" + dummy + "'").c_str()));
@@ -178,7 +179,16 @@ TEST_F(OfficePaths, RunningSuiteOfThisUser)
         return false;
     };
     ASSERT_TRUE(shown(sh, "soffice.bin"));
+    // Until bash's exec shows, the command line is bash's own.
+    for (int i = 0; i < 500 && Read("/proc/" + std::to_string(sh) + "/cmdline").rfind("sh", 0) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(OfficeIsSuiteProcess(sh, uid));
+    // The first word is taken as it stands: "/bin/sh" is not "sh".
+    pid_t wrapper = OfficeStartChild({"/bin/sh", "-c", "sleep 30; : soffice.bin"}, "");
+    ASSERT_GT(wrapper, 0);
+    ASSERT_TRUE(shown(wrapper, "soffice.bin"));
+    EXPECT_TRUE(OfficeIsSuiteProcess(wrapper, uid));
+    OfficeStopChild(wrapper);
 
     pid_t bin = OfficeStartChild({dummy, "30"}, "");
     ASSERT_GT(bin, 0);
