@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class CPDView;
+
 enum : unsigned {
     // The current page changed; the page number.
     PD_NOTIFY_CHANGE_PAGE = 10001,
@@ -40,6 +42,8 @@ enum : unsigned {
     PD_NOTIFY_NEW_PAGE = 10014,
     // The document asks the application to take it up.
     PD_NOTIFY_DOCUMENT_READY = 10015,
+    // A page chosen in the slide sorter for one view; a tagNS_SLIDESORT.
+    PD_NOTIFY_SLIDE_SORT = 10016,
     // The presenter's viewport; the viewport record.
     PD_NOTIFY_SYNC_VIEWPORT = 10017,
     // The page needs repainting.
@@ -96,4 +100,10 @@ struct tagNS_NEWPAGE {
 struct tagNS_CHANGEPAGE {
     DWORD dwDocID;
     int32_t nPageNo;
+};
+// The page chosen in the slide sorter (PD_NOTIFY_SLIDE_SORT) and the view
+// that is to show it.
+struct tagNS_SLIDESORT {
+    int nPagePos;
+    CPDView* pTargetView;
 };

@@ -23,7 +23,6 @@ void CPDAdvancePageDlg::ResetSpareTime(int nSeconds)
 bool CPDAdvancePageDlg::DecreaseSpareTime(int nTime, int nIntervalTime)
 {
     const int nRest = nTime != 0 ? nTime : nIntervalTime;
-    m_nSpareTime = nRest;
     if (m_pApp) {
         m_pApp->NotifyAdvancePage(1, nRest, m_pApp->GetAppContext().m_nAppType == 1 ? 1 : 0);
         m_pApp->SendAdvancePageInfo(DV_UI_ADVANCE_TEXT, 0, nRest);

@@ -216,6 +216,14 @@ int IsPowerPoint2007File(const wchar_t* ext);
 //   DvAppAgendaOpen.cpp    the agenda's start (docshare_viewer_open)
 //   DvCourseMaterials.cpp  the course materials handed over before
 //   DvJpgImport.cpp        a JPEG picture as a page (docshare_viewer_import)
+// The live client's user actions (DvLiveClient.*), which the application
+// owns from its first action on.
+class IDvUserActions {
+public:
+    virtual ~IDvUserActions() = default;
+    virtual void OnUserAction(int nAction, int nSize, const uint8_t* pData) = 0;
+};
+
 class CDvApp : public CPDFrame, public IPDApp {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
@@ -229,6 +237,8 @@ public:
         // The opening goes first: it stops an import and its timers.
         delete m_pDocOpening;
         m_pDocOpening = nullptr;
+        delete m_pUserActions;
+        m_pUserActions = nullptr;
         // The module's application stops its timers and leaves the
         // conference first (Cleanup, through a pointer so that programs of
         // the document model link without this library).
@@ -787,6 +797,12 @@ public:
     uint8_t m_bLoading = 0;
     // Owned; made by the opening's first use.
     IDvDocOpening* m_pDocOpening = nullptr;
+    // The live client's user interface drives the viewer with one action:
+    // a code and its little-endian payload (DvLiveClient.cpp). Unknown
+    // codes are ignored.
+    void OnUserAction(int nAction, int nSize, unsigned char* pData);
+    // Owned; made by the first action.
+    IDvUserActions* m_pUserActions = nullptr;
 
     // Course materials: files handed over in advance that may stand in for
     // a shared document's download. The message is u32 count, then count

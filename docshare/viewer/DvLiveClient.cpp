@@ -62,6 +62,21 @@ uint32_t Annotations(CPDDocument* pDoc, uint8_t nKind) { return pDoc ? pDoc->IsE
 
 } // namespace
 
+CDvLiveClient& CDvLiveClient::Of(CDvApp& app)
+{
+    if (auto* p = dynamic_cast<CDvLiveClient*>(app.m_pUserActions))
+        return *p;
+    delete app.m_pUserActions;
+    auto* p = new CDvLiveClient(app);
+    app.m_pUserActions = p;
+    return *p;
+}
+
+void CDvApp::OnUserAction(int nAction, int nSize, unsigned char* pData)
+{
+    CDvLiveClient::Of(*this).OnUserAction(nAction, nSize, pData);
+}
+
 CDvLiveClient::~CDvLiveClient()
 {
     CPDCrypto::ClearKeyMaterial();

@@ -33,16 +33,18 @@ enum : int {
 // Notice of the tab to select (u32 document id).
 constexpr int DV_UI_SELECT_TAB = 259;
 
-class CDvLiveClient {
+class CDvLiveClient : public IDvUserActions {
 public:
     explicit CDvLiveClient(CDvApp& app) : m_app(app) {}
-    ~CDvLiveClient();
+    // The application's own, made on first use.
+    static CDvLiveClient& Of(CDvApp& app);
+    ~CDvLiveClient() override;
     CDvLiveClient(const CDvLiveClient&) = delete;
     CDvLiveClient& operator=(const CDvLiveClient&) = delete;
 
     // Performs one action; unknown codes, payloads that do not hold what
     // their code needs and actions whose target is missing do nothing.
-    void OnUserAction(int nAction, int nSize, const uint8_t* pData);
+    void OnUserAction(int nAction, int nSize, const uint8_t* pData) override;
     // One query; the request is read from the archive's position, the
     // answer written there or over the archive from its start. Unknown
     // codes change nothing.

@@ -19,6 +19,7 @@
 class CGraphicContext;
 class IPDObjectMakers;
 struct tagNS_OBJCREATE;
+struct tagNS_SLIDESORT;
 class CPDWbPage;
 class CXPDTimer;
 
@@ -298,6 +299,9 @@ public:
     void OnCurrentPageChanged(int nNewPagePos);
     void OnFocusPageChanged(int nNewPagePos);
     void OnFocusPageZoomChanged();
+    // A page chosen in the slide sorter for this view becomes the current
+    // and the focus page; one for another view changes nothing.
+    void OnSlideSortNotify(const tagNS_SLIDESORT* pSort);
     // Dirty rectangles of annotation objects of the shown page.
     void OnObjectCreate(const tagNS_OBJCREATE* pParam);
     void OnObjectDelete(tagNS_OBJDELETE* pParam) override;

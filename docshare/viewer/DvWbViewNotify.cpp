@@ -106,6 +106,9 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
         if (m_pDvApp)
             m_pDvApp->OnCommand(PD_CMD_DOCUMENT_READY, reinterpret_cast<LPARAM>(Doc()));
         return 1;
+    case PD_NOTIFY_SLIDE_SORT:
+        OnSlideSortNotify(reinterpret_cast<const tagNS_SLIDESORT*>(data));
+        return 1;
     case PD_NOTIFY_SYNC_VIEWPORT:
         OnSyncViewportNotify(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(data));
         return 1;
@@ -155,6 +158,15 @@ void CDvWbPageView::OnFocusPageChanged(int nNewPagePos)
     CPDDocument* pDoc = Doc();
     if (m_pDvApp && pDoc && pDoc->m_nCurPagePos == pDoc->m_nFocusPagePos)
         m_pDvApp->SetComboxPos(nNewPagePos);
+}
+
+void CDvWbPageView::OnSlideSortNotify(const tagNS_SLIDESORT* pSort)
+{
+    CPDDocument* pDoc = Doc();
+    if (!pDoc || !pSort || pSort->pTargetView != this)
+        return;
+    pDoc->m_nCurPagePos = pSort->nPagePos;
+    pDoc->ChangeFocusPage(pSort->nPagePos);
 }
 
 void CDvWbPageView::OnFocusPageZoomChanged()

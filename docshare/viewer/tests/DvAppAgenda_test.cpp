@@ -176,6 +176,7 @@ TEST_F(AppAgenda, CountdownNoticesAndTheRecordForTheOthers)
 
     // As an attendee the countdown only shows: 12 seconds left, not yet up.
     EXPECT_FALSE(dlg.DecreaseSpareTime(12, 30));
+    EXPECT_EQ(0, dlg.GetSpareTime()) << "the step only reports the time; the record keeps its own";
     ASSERT_EQ(1u, Notices(1538).size());
     EXPECT_EQ("Automatically advance to the next Page in 0 minutes(s) 12 second(s)", TextOf(Notices(1538)[0]));
     EXPECT_TRUE(remote->advances.empty());

@@ -188,6 +188,25 @@ TEST_F(LiveClient, KeyMaterialAndCryptoModule)
     Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(0).bytes);
 }
 
+// The application's own entry: one live client of its own, which keeps the
+// key material from one action to the next.
+TEST_F(LiveClient, TheApplicationsEntryKeepsItsClient)
+{
+    std::vector<uint8_t> key(16, 0x11), iv(16, 0x44);
+    m_app.OnUserAction(KPQZ_ACTION_SET_SESSION_KEY, int(key.size()), key.data());
+    m_app.OnUserAction(KPQZ_ACTION_SET_IVEC, int(iv.size()), iv.data());
+    m_app.OnUserAction(0x7FFFFFFF, 0, nullptr);
+    CDvLiveClient& own = CDvLiveClient::Of(m_app);
+    EXPECT_EQ(&own, &CDvLiveClient::Of(m_app));
+    EXPECT_EQ(key, own.GetSessionKeys().GetSessionKey());
+    EXPECT_EQ(iv, own.GetSessionKeys().GetIVec());
+    std::vector<uint8_t> session = Payload().I32(9).bytes;
+    m_app.OnUserAction(KPQZ_ACTION_SET_MEETING_SESSION, int(session.size()), session.data());
+    EXPECT_EQ(9, DvGetMeetingSession());
+    session = Payload().I32(0).bytes;
+    m_app.OnUserAction(KPQZ_ACTION_SET_MEETING_SESSION, int(session.size()), session.data());
+}
+
 TEST_F(LiveClient, QueryAnswers)
 {
     CPDDocument* pFirst = m_app.GetDocAt(0);

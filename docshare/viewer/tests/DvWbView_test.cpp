@@ -428,6 +428,26 @@ TEST_F(DvWbViewTest, LaserPointerFollowsItsSector)
     }
 }
 
+// A page chosen in the slide sorter (10016) is shown by the view it names.
+TEST_F(DvWbViewTest, SlideSorterChoiceReachesItsView)
+{
+    // A second page the document knows of, not read yet.
+    m_doc.SetPageCount(2);
+    auto* pItem = new tagPDPageOffsetItem;
+    pItem->nPageNo = 1;
+    m_doc.AddPageOffsetItem(pItem);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CDvWbPageView other;
+    tagNS_SLIDESORT toOther = {1, &other};
+    m_doc.NotifyViews(nullptr, PD_NOTIFY_SLIDE_SORT, reinterpret_cast<LPARAM>(&toOther));
+    EXPECT_EQ(0, m_doc.m_nCurPagePos) << "another view's choice";
+    EXPECT_EQ(0, m_doc.m_nFocusPagePos);
+    tagNS_SLIDESORT toThis = {1, m_pView};
+    EXPECT_EQ(1, m_pView->OnDocNotify(PD_NOTIFY_SLIDE_SORT, reinterpret_cast<LPARAM>(&toThis)));
+    EXPECT_EQ(1, m_doc.m_nCurPagePos);
+    EXPECT_EQ(1, m_doc.m_nFocusPagePos);
+}
+
 TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
 {
     // A 960 x 960 pixel page: a third (320 pixels) is taller than the
