@@ -224,6 +224,19 @@ public:
     virtual void OnUserAction(int nAction, int nSize, const uint8_t* pData) = 0;
 };
 
+// The helper object of type T an application keeps in one of its slots:
+// the one there, else a new one made for the application in its place.
+template <class T, class Slot, class App>
+T& DvHelperOf(App& app, Slot*& pSlot)
+{
+    if (auto* p = dynamic_cast<T*>(pSlot))
+        return *p;
+    delete pSlot;
+    auto* p = new T(app);
+    pSlot = p;
+    return *p;
+}
+
 class CDvApp : public CPDFrame, public IPDApp {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);

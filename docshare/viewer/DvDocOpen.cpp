@@ -132,15 +132,7 @@ int CDvDocOpener::ClearAllSlidesName()
     return 1;
 }
 
-CDvDocOpener& CDvDocOpener::Of(CDvApp& app)
-{
-    if (auto* p = dynamic_cast<CDvDocOpener*>(app.m_pDocOpening))
-        return *p;
-    delete app.m_pDocOpening;
-    auto* p = new CDvDocOpener(app);
-    app.m_pDocOpening = p;
-    return *p;
-}
+CDvDocOpener& CDvDocOpener::Of(CDvApp& app) { return DvHelperOf<CDvDocOpener>(app, app.m_pDocOpening); }
 
 CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelperDir()) {}
 

@@ -118,7 +118,10 @@ public:
     void OfficeImportEnded(bool bFail, int nState) override;
 
 private:
+    // Made only as the application's own (Of).
     explicit CDvDocOpener(CDvApp& app);
+    template <class T, class Slot, class App>
+    friend T& DvHelperOf(App& app, Slot*& pSlot);
 
     // Documents are kept by id: the application may delete them (all
     // documents cleared) without telling.

@@ -62,15 +62,7 @@ uint32_t Annotations(CPDDocument* pDoc, uint8_t nKind) { return pDoc ? pDoc->IsE
 
 } // namespace
 
-CDvLiveClient& CDvLiveClient::Of(CDvApp& app)
-{
-    if (auto* p = dynamic_cast<CDvLiveClient*>(app.m_pUserActions))
-        return *p;
-    delete app.m_pUserActions;
-    auto* p = new CDvLiveClient(app);
-    app.m_pUserActions = p;
-    return *p;
-}
+CDvLiveClient& CDvLiveClient::Of(CDvApp& app) { return DvHelperOf<CDvLiveClient>(app, app.m_pUserActions); }
 
 void CDvApp::OnUserAction(int nAction, int nSize, unsigned char* pData)
 {
