@@ -35,6 +35,16 @@ void CDvRemoteViewImpl::ShowDocument(DWORD dwDocID)
     SendGlobalCallbackMessage(PD_CB_DOC, PD_CB_DOC_ACTIVE, reinterpret_cast<void*>(uintptr_t(dwDocID)), nullptr);
 }
 
+void CDvRemoteViewImpl::NotifyDocPage(DWORD dwDocID, uint16_t nPage)
+{
+    struct {
+        uint32_t dwDocID;
+        uint16_t nPage;
+        uint16_t nRest;
+    } rec = {dwDocID, nPage, 0};
+    m_App.NotifyChangeDocPage(0, reinterpret_cast<LPARAM>(&rec));
+}
+
 bool CDvRemoteViewImpl::ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle)
 {
     if (nLength > ar.Remaining()) {
@@ -90,6 +100,12 @@ void CDvRemoteViewImpl::OnSwitchDocumentReceive(const CPDDocumentPDU& pdu, uint3
 {
     const DWORD dwDocID = pdu.GetDocumentID();
     CPDDocument* pDoc = FindDocument(dwDocID);
+    // While the agenda runs it decides what is shown.
+    if (m_App.GetAgendaState()) {
+        if (pDoc)
+            RVN2SynchoFlag(pDoc, pdu);
+        return;
+    }
     if (!pDoc)
         return;
     if (!IsEnabledAndVisible(*pDoc)) {
@@ -99,14 +115,19 @@ void CDvRemoteViewImpl::OnSwitchDocumentReceive(const CPDDocumentPDU& pdu, uint3
     if (m_App.IsPracticeExcluded())
         return;
     CPDDocument* pActive = m_App.GetActiveDoc();
-    if (!pActive || pActive->GetDocID() != dwDocID)
+    const bool bSwitched = !pActive || pActive->GetDocID() != dwDocID;
+    if (bSwitched)
         ShowDocument(dwDocID);
+    if (dwSenderID == m_nServerID)
+        m_App.ResetComboxContent();
     pDoc = FindDocument(dwDocID);
     if (!pDoc)
         return;
     RVN2SynchoFlag(pDoc, pdu);
     if (dwSenderID != m_nServerID && !m_bViewingReceived && pdu.GetParam() != 1)
         pDoc->HandleAnimatingStep(pDoc->m_nFocusPagePos);
+    if (bSwitched)
+        NotifyDocPage(dwDocID, static_cast<uint16_t>(pDoc->GetCurrentPageNo()));
     m_App.SetCurrentDocumentByDocID(dwDocID);
 }
 
@@ -194,10 +215,12 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
 
     if (m_App.m_bPresenter && pDoc->GetAppType() == 4) {
         m_App.ClearCurrentDocument(dwDocID, 1);
+        OnClearDocument(dwDocID);
         return;
     }
     const int nFit = pHeader && pHeader->GetDocAppType() == 1 ? 1 : 2;
     m_App.m_AppContext.m_lFitToWindow = nFit;
     pDoc->m_ZoomContext.m_lFitToWindow = nFit;
+    NotifyDocPage(dwDocID, 0);
     pDoc->OnCommand(PD_CMD_NEW_DOCUMENT, static_cast<LPARAM>(dwDocID));
 }

@@ -564,6 +564,9 @@ protected:
     void OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArchive& ar, uint32_t dwSenderID);
     // The document becomes the shown one and the player layer selects it.
     void ShowDocument(DWORD dwDocID);
+    // The application told of the document and page now shown (a record of
+    // the document id and the page number, the rest zero).
+    void NotifyDocPage(DWORD dwDocID, uint16_t nPage);
     // A u32 counted title behind the PDU; false when it cannot be read
     // whole (nothing is read past the PDU).
     bool ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle);

@@ -88,6 +88,7 @@ void CDvRemoteViewImpl::OnChangePageReceive(const CPDPagePDU& pdu, CPDDocument* 
     const bool bFollow = nPage < 0;
     nPage &= 0x7FFFFFFF;
     const DWORD dwDocID = pDoc->GetDocID();
+    NotifyDocPage(dwDocID, static_cast<uint16_t>(nPage & 0xFFFF));
     // The presenter's page change with bit 31 brings the document along;
     // in a meeting of type 3 not while the attendee's own advance runs on
     // it.

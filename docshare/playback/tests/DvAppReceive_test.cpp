@@ -196,6 +196,33 @@ TEST_F(App, SwitchClearAndClose)
     EXPECT_EQ(app.GetRemoteView()->GetMasterDoc(), app.m_pInfoDoc);
 }
 
+// While the agenda runs a switch PDU shows nothing; the server's switch
+// sends the page list afresh.
+TEST_F(App, SwitchPdusUnderTheAgendaAndFromTheServer)
+{
+    Document(0x20001, 1, 1);
+    Document(0x20002, 1, 1);
+    app.SwitchDocument(0x20001, 0, 0);
+    DvSetUiNotify(dv_test::LogUiNotice);
+    CPDDocumentPDU sw;
+    sw.SetAction(3);
+    sw.SetDocumentID(0x20002);
+    app.m_bAgendaStarted = 1;
+    EXPECT_EQ(Receive(sw, 5), 0);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x20001u);
+    app.m_bAgendaStarted = 0;
+    dv_test::UiLog().clear();
+    EXPECT_EQ(Receive(sw, 5), 0);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x20002u);
+    const size_t nLists = dv_test::UiNotices(513).size();
+    sw.SetDocumentID(0x20001);
+    dv_test::UiLog().clear();
+    EXPECT_EQ(Receive(sw, DV_NO_SERVER_ID), 0);
+    EXPECT_EQ(app.RVN_GetActiveDocID(), 0x20001u);
+    EXPECT_EQ(dv_test::UiNotices(513).size(), nLists + 1);
+    DvSetUiNotify(nullptr);
+}
+
 TEST_F(App, ShowingEnablingAndPositions)
 {
     std::vector<CPDDocument*> docs;

@@ -645,6 +645,30 @@ TEST_F(Presenter, NewDocumentFromTheSessionAnsweredForTheServer)
     EXPECT_EQ(View().GetViewingParam(), 0u);
 }
 
+// A presenter does not keep a received document of application type 4: it
+// closes it and tells the others so.
+TEST_F(Presenter, NewDocumentOfTypeFourClosedForAll)
+{
+    CPDDocument* pNew = app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pNew);
+    pNew->SetDocID(kOther);
+    pNew->OnSetAppType(4);
+    CPDMemArchive ar;
+    ASSERT_TRUE(DvEncodeNewDocument(app, *pNew, ar, 0));
+    const std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+    app.ClearCurrentDocument(kOther, 0);
+    app.m_pActiveDoc = doc;
+    app.m_bPresenter = 1;
+    arm.Clear();
+    EXPECT_EQ(View().DataIndication(0, bytes.data(), uint32_t(bytes.size()), 21), 0);
+    std::vector<ArmMessage> docs = SentOfType(arm, PD_PDU_TYPE_DOCUMENT);
+    ASSERT_FALSE(docs.empty());
+    CPDDocumentPDU pdu;
+    Read(docs[0], pdu);
+    EXPECT_EQ(pdu.GetAction(), 2);
+    EXPECT_EQ(pdu.GetDocumentID(), kOther);
+}
+
 // Course materials: a new document whose header carries the course-material
 // creation time and matches a file handed over opens from that file (the
 // opening makes the document), takes the announced id and title and is
