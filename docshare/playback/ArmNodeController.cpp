@@ -8,32 +8,6 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-IArmNodeController* s_pArm = nullptr;
-uint32_t s_nApeHandle = 0;
-
-}  // namespace
-
-void PDSetArmEngine(IArmNodeController* pArm, uint32_t nApeHandle)
-{
-    s_pArm = pArm;
-    s_nApeHandle = nApeHandle;
-}
-
-IArmNodeController* PDGetArmEngine()
-{
-    return s_pArm;
-}
-
-void PDEncryptEntirePDU(bool bEncrypt)
-{
-    if (!s_pArm)
-        return;
-    uint32_t aData[2] = {s_nApeHandle, 4};
-    s_pArm->Config(bEncrypt ? PD_ARM_CONFIG_ENCRYPT_ON : PD_ARM_CONFIG_ENCRYPT_OFF, aData);
-}
-
 void C_IArmNodeController::SetRequests(const tagArmRequests* pRequests)
 {
     m_requests = pRequests ? *pRequests : tagArmRequests{};

@@ -73,10 +73,3 @@ private:
     tagArmRequests m_requests = {};
 };
 
-// The node controller of the remote view and its application-entity handle,
-// whose whole-PDU encryption the module switches; null while there is none.
-void PDSetArmEngine(IArmNodeController* pArm, uint32_t nApeHandle);
-IArmNodeController* PDGetArmEngine();
-// Asks that controller to switch whole-PDU encryption of the conference
-// transport on or off; nothing without one.
-void PDEncryptEntirePDU(bool bEncrypt);

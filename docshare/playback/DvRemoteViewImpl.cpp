@@ -24,8 +24,41 @@ void DvRemoteViewTrace(const char* lpszFormat, ...)
     va_end(args);
 }
 
+// The cipher's view of the remote view: its node controller and its
+// context's application entity.
+CDvRemoteView* CPDCrypto::s_pRemoteView = nullptr;
+CDvArmContext* CPDCrypto::s_pArmContext = nullptr;
+
+void CPDCrypto::SetRemoteView(CDvRemoteView* pRemoteView)
+{
+    auto* pView = dynamic_cast<CDvRemoteViewImpl*>(pRemoteView);
+    s_pRemoteView = pView;
+    s_pArmContext = pView ? &pView->GetArmContext() : nullptr;
+}
+
+void CPDCrypto::Initialize()
+{
+    GetArmEngine();
+}
+
+IArmNodeController* CPDCrypto::GetArmEngine()
+{
+    auto* pView = static_cast<CDvRemoteViewImpl*>(s_pRemoteView);
+    return pView ? pView->GetArmEngine() : nullptr;
+}
+
+void CPDCrypto::EncryptEntirePDU(bool bEncrypt)
+{
+    IArmNodeController* pArm = GetArmEngine();
+    if (!pArm || !s_pArmContext)
+        return;
+    uint32_t aData[2] = {s_pArmContext->GetApeHandle(), 4};
+    pArm->Config(bEncrypt ? PD_ARM_CONFIG_ENCRYPT_ON : PD_ARM_CONFIG_ENCRYPT_OFF, aData);
+}
+
 CDvRemoteViewImpl::CDvRemoteViewImpl(CDvApp& app) : m_App(app)
 {
+    CPDCrypto::SetRemoteView(this);
     InitializeDvRemoteViewData();
     m_nServerUserIndex = -1;
     m_bNotifyAttendeeViewMode = 1;
@@ -34,6 +67,9 @@ CDvRemoteViewImpl::CDvRemoteViewImpl(CDvApp& app) : m_App(app)
 CDvRemoteViewImpl::~CDvRemoteViewImpl()
 {
     ReleaseDvRemoteViewData();
+    // The cipher forgets a view that goes.
+    if (CPDCrypto::s_pRemoteView == this)
+        CPDCrypto::SetRemoteView(nullptr);
 }
 
 void CDvRemoteViewImpl::InitializeDvRemoteViewData()
@@ -69,8 +105,6 @@ void CDvRemoteViewImpl::Cleanup()
         m_pArmEngine->Disconnect(this, 1);
         m_pArmEngine->Destroy();
     }
-    if (m_pArmEngine && PDGetArmEngine() == m_pArmEngine)
-        PDSetArmEngine(nullptr, 0);
     m_pArmEngine = nullptr;
     // The live controller this view made goes with the connection.
     m_pOwnArm.reset();
@@ -95,17 +129,8 @@ int CDvRemoteViewImpl::RVN_InitArm(IArmNodeController* pArm)
         return 0;
     m_pArmEngine = pArm;
     SetConnectionStatus(pArm ? 1 : 0);
-    RegisterWithCipher();
     m_nPresenterID = UINT32_MAX;
     return 1;
-}
-
-void CDvRemoteViewImpl::RegisterWithCipher()
-{
-    // Whole-PDU encryption of the transport goes through this view's
-    // controller and application entity.
-    if (m_pArmEngine)
-        PDSetArmEngine(m_pArmEngine, m_ArmContext.GetApeHandle());
 }
 
 void CDvRemoteViewImpl::SetConnectionStatus(int bConnection)
@@ -141,16 +166,18 @@ int32_t CDvRemoteViewImpl::ConnectConfirm(int16_t result, uint32_t value)
     if (result != ARM_SUCCESSFUL) {
         OXAssert("result==ARM_SUCCESSFUL", "DvRemoteViewImpl.cpp", __LINE__);
         DvReportCommError(DV_ERR_CONNECT);
-        return 0;
+    } else {
+        char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
+        const int32_t nRet = m_pArmEngine
+                                 ? m_pArmEngine->ConferenceJoinRequest(pszName, m_ArmContext.GetConferenceHandle(), this, 3)
+                                 : -1;
+        if (nRet == ARM_ALREADY_JOINED)
+            ConferenceJoinConfirm(m_ArmContext.GetConferenceHandle(), pszName, ARM_SUCCESSFUL, value);
+        else if (nRet != 0)
+            DvReportCommError(DV_ERR_JOIN);
+        PDFreeMem(pszName);
     }
-    char* pszName = WcharToUtf8(m_ArmContext.GetConferenceName());
-    const int32_t nRet =
-        m_pArmEngine ? m_pArmEngine->ConferenceJoinRequest(pszName, m_ArmContext.GetConferenceHandle(), this, 3) : -1;
-    if (nRet == ARM_ALREADY_JOINED)
-        ConferenceJoinConfirm(m_ArmContext.GetConferenceHandle(), pszName, ARM_SUCCESSFUL, value);
-    else if (nRet != 0)
-        DvReportCommError(DV_ERR_JOIN);
-    PDFreeMem(pszName);
+    CPDCrypto::Initialize();
     return 0;
 }
 
@@ -164,7 +191,6 @@ int32_t CDvRemoteViewImpl::ConferenceJoinConfirm(uint16_t, char*, int16_t result
     ArmHandle hApe = 0;
     if (m_pArmEngine->ApeAttach(this, pszName, m_ArmContext.GetConferenceHandle(), &hApe) == 0) {
         m_ArmContext.SetApeHandle(hApe);
-        RegisterWithCipher();
     } else
         DvReportCommError(DV_ERR_ATTACH);
     PDFreeMem(pszName);
@@ -202,7 +228,6 @@ int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint3
         m_ArmContext.SetUserId(userID);
         if (m_ArmContext.GetApeHandle() == 0)
             m_ArmContext.SetApeHandle(hApe);
-        RegisterWithCipher();
         if (Enroll(m_bAttendeeType != 0) != 0)
             DvReportCommError(DV_ERR_ENROLL);
     } else if (result != ARM_SUCCESSFUL) {

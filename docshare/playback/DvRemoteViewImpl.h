@@ -608,8 +608,6 @@ public:
 
 protected:
 
-    // The PDU cipher reaches the transport through this view's controller.
-    void RegisterWithCipher();
     void RecomputeRoster();
     // Enrols the local user with the conference as presenter, else as
     // attendee (attendee-only when bAttendeeOnly); the controller's result.

@@ -95,7 +95,7 @@ int CDvRemoteViewImpl::SendData(int16_t nPriority, const uint8_t* pData, uint32_
         OXAssert("FALSE", __FILE__, __LINE__);
         return 0;
     }
-    PDEncryptEntirePDU(false);
+    CPDCrypto::EncryptEntirePDU(false);
     return m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), dwChannel, nPriority, pData, dwSize, 0, 1);
 }
 
@@ -108,7 +108,7 @@ void CDvRemoteViewImpl::ClearCommStackQueuedData(int16_t nPriority)
 {
     if (!m_bConnection || !m_pArmEngine)
         return;
-    PDEncryptEntirePDU(false);
+    CPDCrypto::EncryptEntirePDU(false);
     const int32_t nReturn = m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), m_ArmContext.GetChannelId(),
                                                       nPriority, nullptr, 0xFFFFFFFF, 0, 1);
     OX_ASSERT("DvRemoteViewQueues.cpp", nReturn == 0);

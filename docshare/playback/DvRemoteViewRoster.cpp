@@ -58,9 +58,6 @@ int32_t CDvRemoteViewImpl::Initialize(const wchar_t* lpszServerAddress, uint16_t
     std::unique_ptr<C_IArmNodeController> pArm(g_pfnMakeLiveController());
     if (!pArm)
         return 1;
-    // The cipher forgets a controller this view no longer uses.
-    if (m_pArmEngine && PDGetArmEngine() == m_pArmEngine)
-        PDSetArmEngine(nullptr, 0);
     m_pOwnArm = std::move(pArm);
     m_pArmEngine = m_pOwnArm.get();
     m_pOwnArm->SetNodeID(dwNodeID);

@@ -9,6 +9,10 @@
 
 #include <cstdint>
 
+class CDvArmContext;
+class CDvRemoteView;
+class IArmNodeController;
+
 // The crypto module's data mode (AES); the only one used here.
 constexpr int PD_CRYPTO_DATA_AES = 512;
 // Result of a guarded crypto call when no module (or entry) is there.
@@ -55,6 +59,22 @@ void CryptoFree(void* p);
 
 class CPDCrypto {
 public:
+    // The remote view and its conference context, which the view registers
+    // as it is made (null as it goes): whole-PDU encryption of the
+    // conference transport goes through the node controller the view holds
+    // and its application entity. These four and the two pointers are
+    // defined with the remote view (docshare/playback), above this floor.
+    static void SetRemoteView(CDvRemoteView* pRemoteView);
+    // Fetches the node controller; nothing else needs making ready.
+    static void Initialize();
+    // The node controller the remote view holds; null without a view or
+    // controller.
+    static IArmNodeController* GetArmEngine();
+    // Asks that controller to switch whole-PDU encryption on (-211) or off
+    // (-212) with {the context's application-entity handle, 4}; nothing
+    // without a view and a controller.
+    static void EncryptEntirePDU(bool bEncrypt);
+
     // Whether senders encipher and field readers decipher (the conference's
     // PKI flag).
     static bool IsEnabled();
@@ -79,4 +99,7 @@ public:
     static bool DecryptDataToString(unsigned char* lpData, DWORD nDataLen, char*& pDecryptedString);
     static void FreeData(unsigned char* lpData);
     static void FreeString(char* lpString);
+
+    static CDvRemoteView* s_pRemoteView;
+    static CDvArmContext* s_pArmContext;
 };

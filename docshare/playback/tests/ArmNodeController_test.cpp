@@ -89,30 +89,4 @@ TEST(C_IArmNodeController, HandsDataAndSharedDataToThePlayerLayer)
     EXPECT_TRUE(Calls().empty());
 }
 
-// Whole-PDU encryption of the conference transport goes to the node
-// controller's Config as -211 / -212 with {ape handle, 4}.
-class ConfigRecorder : public C_IArmNodeController {
-public:
-    int32_t Config(int32_t type, void* data) override
-    {
-        const uint32_t* p = static_cast<const uint32_t*>(data);
-        seen.push_back({type, p[0], p[1]});
-        return 0;
-    }
-    std::vector<std::vector<int64_t>> seen;
-};
-
-TEST(C_IArmNodeController, EncryptEntirePDUConfiguresTheController)
-{
-    ConfigRecorder arm;
-    PDEncryptEntirePDU(true);
-    PDSetArmEngine(&arm, 31);
-    EXPECT_EQ(PDGetArmEngine(), &arm);
-    PDEncryptEntirePDU(true);
-    PDEncryptEntirePDU(false);
-    PDSetArmEngine(nullptr, 0);
-    const std::vector<std::vector<int64_t>> want = {{-211, 31, 4}, {-212, 31, 4}};
-    EXPECT_EQ(arm.seen, want);
-}
-
 }  // namespace

@@ -144,7 +144,7 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(Remote().GetArmEngine(), &arm);
     // The cipher reaches the transport through the same controller, until
     // the view leaves it.
-    EXPECT_EQ(PDGetArmEngine(), &arm);
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), &arm);
     // Unknown documents answer "absent"; the zoom is answered 1 all the same.
     IRVNDocView& view = *sink.m_pView;
     EXPECT_EQ(view.RVN_IsDocExist(7), 0);
@@ -156,7 +156,7 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(view.RVN_GetNodeByPath(nullptr), nullptr);
     EXPECT_EQ(view.RVN_OnDataIndication(0, nullptr, 0, DV_SENDER_RECORDING), -1);
     Remote().Cleanup();
-    EXPECT_EQ(PDGetArmEngine(), nullptr);
+    EXPECT_EQ(CPDCrypto::GetArmEngine(), nullptr);
 }
 
 TEST_F(App, PagesExistAndReady)

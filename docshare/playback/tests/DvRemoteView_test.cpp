@@ -12,6 +12,7 @@
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvUser.h"
+#include "docshare/common/pdcommon/PDCrypto.h"
 
 #include <string>
 #include <vector>
@@ -183,6 +184,44 @@ TEST_F(Fixture, PlayingModeKeepsTransactionsUntilRelease)
     view.ReleaseDvRemoteViewData();
     EXPECT_EQ(0, view.GetTransactionQueueLength(2));
     EXPECT_EQ(0u, view.GetRequestBlockCount());
+}
+
+// Whole-PDU encryption of the conference transport goes through the node
+// controller of the remote view that registered with the cipher, as Config
+// -211 / -212 with {its application entity, 4}; a view that goes takes
+// itself out of the cipher.
+class ConfigRecorder : public C_IArmNodeController {
+public:
+    int32_t Config(int32_t type, void* data) override
+    {
+        const uint32_t* p = static_cast<const uint32_t*>(data);
+        seen.push_back({type, p[0], p[1]});
+        return 0;
+    }
+    std::vector<std::vector<int64_t>> seen;
+};
+
+TEST_F(Fixture, CipherSwitchesEncryptionThroughTheViewsController)
+{
+    ConfigRecorder ctl;
+    {
+        RemoteView view(app);
+        EXPECT_EQ(&view, CPDCrypto::s_pRemoteView);
+        EXPECT_EQ(&view.GetArmContext(), CPDCrypto::s_pArmContext);
+        CPDCrypto::EncryptEntirePDU(true);
+        EXPECT_EQ(nullptr, CPDCrypto::GetArmEngine());
+        view.m_bReplay = 1;
+        view.RVN_InitArm(&ctl);
+        view.GetArmContext().SetApeHandle(31);
+        EXPECT_EQ(&ctl, CPDCrypto::GetArmEngine());
+        CPDCrypto::EncryptEntirePDU(true);
+        CPDCrypto::EncryptEntirePDU(false);
+    }
+    EXPECT_EQ(nullptr, CPDCrypto::s_pRemoteView);
+    EXPECT_EQ(nullptr, CPDCrypto::GetArmEngine());
+    CPDCrypto::EncryptEntirePDU(true);
+    const std::vector<std::vector<int64_t>> want = {{-211, 31, 4}, {-212, 31, 4}};
+    EXPECT_EQ(ctl.seen, want);
 }
 
 TEST_F(Fixture, UsersCountFindAndSyncList)
