@@ -74,6 +74,7 @@ CDvRemoteViewImpl::~CDvRemoteViewImpl()
 
 void CDvRemoteViewImpl::InitializeDvRemoteViewData()
 {
+    m_nCrackDepth = 0;
     m_pArmEngine = nullptr;
     m_dwBytesRead = 0;
     m_dwBytesWritten = 0;
