@@ -108,9 +108,10 @@ uint32_t CPDRvnApp::OnDataIndication(uint32_t nSessionID, uint32_t nControl, uin
     }
     if (nSessionID == PD_SESSION_DOCSHARE) {
         switch (nPduType) {
-        case PD_PSE_INIT: OnIndexDataReady(nLength, pData); break;
-        case PD_PSE_USER: OnUserIndication(nLength, pData); break;
-        case PD_PSE_SYNC: OnSyncIndication(nLength, pData); break;
+        case PD_PSE_INIT: OnIndexDataReady(nControl, nLength, pData); break;
+        case PD_PSE_USER: OnUserIndication(nControl, nLength, pData); break;
+        case PD_PSE_RAW: OnRawDataReady(nControl, nLength, pData); break;
+        case PD_PSE_SYNC: OnSyncIndication(nControl, nLength, pData); break;
         case PD_PSE_CACHE: OnCacheDataReady(nControl, nLength, pData); break;
         default: break;
         }
@@ -118,7 +119,7 @@ uint32_t CPDRvnApp::OnDataIndication(uint32_t nSessionID, uint32_t nControl, uin
     }
     if (nSessionID == PD_SESSION_CACHE) {
         if (nPduType == PD_PSE_INIT)
-            OnCacheIndexDataReady(nLength, pData);
+            OnCacheIndexDataReady(nControl, nLength, pData);
         else if (nPduType == PD_PSE_CACHE)
             OnCacheDataReady(nControl, nLength, pData);
         return 1;
@@ -126,13 +127,13 @@ uint32_t CPDRvnApp::OnDataIndication(uint32_t nSessionID, uint32_t nControl, uin
     return 0;
 }
 
-uint32_t CPDRvnApp::OnIndexDataReady(uint32_t nLength, const uint8_t* pData)
+uint32_t CPDRvnApp::OnIndexDataReady(uint32_t nControl, uint32_t nLength, const uint8_t* pData)
 {
     tagPDEngineInit init;
     if (!PDReadEngineInit(pData, nLength, init))
         return 0;
     if (init.nSessionID == PD_SESSION_CACHE)
-        return OnCacheIndexDataReady(nLength, pData);
+        return OnCacheIndexDataReady(nControl, nLength, pData);
     CPDMemArchive ar(init.data.data(), uint32_t(init.data.size()), 0);
     auto op = PDMakeRvnOp<CPDPduIntp*, CPDRvnApp, &CPDRvnApp::ParserIndexCallBack>(*this, 0);
     uint32_t nDamaged = 0;
@@ -157,7 +158,7 @@ int32_t CPDRvnApp::ParserIndexCallBack(CPDPduIntp* pIntp, int32_t)
     return 1;
 }
 
-uint32_t CPDRvnApp::OnUserIndication(uint32_t nLength, const uint8_t* pData)
+uint32_t CPDRvnApp::OnUserIndication(uint32_t, uint32_t nLength, const uint8_t* pData)
 {
     // A user PDU that does not read gives no record times: both 0.
     uint32_t nStart = 0, nEnd = 0;
@@ -167,7 +168,7 @@ uint32_t CPDRvnApp::OnUserIndication(uint32_t nLength, const uint8_t* pData)
     return 0;
 }
 
-uint32_t CPDRvnApp::OnSyncIndication(uint32_t nLength, const uint8_t* pData)
+uint32_t CPDRvnApp::OnSyncIndication(uint32_t, uint32_t nLength, const uint8_t* pData)
 {
     // A sync that does not read says nothing about the clock.
     uint32_t t = 0;

@@ -139,7 +139,7 @@ private:
     void OnSyncReady();
     void OnSkipWait();
     void OnSkipReady();
-    uint32_t AllocRequestID(uint32_t nID);
+    uint32_t AllocRequestId(uint32_t nID);
     void SendEmptyRequest(uint32_t nRequestID, uint32_t nStart, uint32_t nEnd);
     // Requests one id on demand (session 6, a zero-length range).
     void RequestOne(uint32_t nID);
@@ -160,11 +160,13 @@ private:
     // A text for the framework's problem dialog.
     void ReportProblem(const std::string& text);
 
-    uint32_t OnIndexDataReady(uint32_t nLength, const uint8_t* pData);
-    uint32_t OnUserIndication(uint32_t nLength, const uint8_t* pData);
-    uint32_t OnSyncIndication(uint32_t nLength, const uint8_t* pData);
-    uint32_t OnCacheIndexDataReady(uint32_t nLength, const uint8_t* pData);
-    void OnCacheIndexDataEnd();
+    uint32_t OnIndexDataReady(uint32_t nControl, uint32_t nLength, const uint8_t* pData);
+    uint32_t OnUserIndication(uint32_t nControl, uint32_t nLength, const uint8_t* pData);
+    uint32_t OnSyncIndication(uint32_t nControl, uint32_t nLength, const uint8_t* pData);
+    // Raw data of the document share: nothing is done with them.
+    uint32_t OnRawDataReady(uint32_t, uint32_t, const uint8_t*) { return 0; }
+    uint32_t OnCacheIndexDataReady(uint32_t nControl, uint32_t nLength, const uint8_t* pData);
+    uint32_t OnCacheIndexDataEnd();
     uint32_t OnCacheDataReady(uint32_t nControl, uint32_t nLength, const uint8_t* pData);
 
     uint32_t m_nPduIndex = 0;

@@ -15,7 +15,7 @@ constexpr uint32_t kMaxAreas = 255;
 
 }  // namespace
 
-uint32_t CPDRvnApp::AllocRequestID(uint32_t nID)
+uint32_t CPDRvnApp::AllocRequestId(uint32_t nID)
 {
     if (nID != 0xFFFFFFFF || !m_pPSECtrl)
         return nID;
@@ -83,7 +83,7 @@ uint8_t CPDRvnApp::RequestShareDataToServer(uint32_t nRequestID, uint32_t nPduSe
         const uint64_t nPart = (nSpan * k + nTotal - 1) / nTotal;
         const uint32_t nTo = uint32_t(std::min<uint64_t>(nEnd, uint64_t(nFrom) + nPart));
         const std::vector<uint8_t> pdu = PDWriteEngineRequest(nPduSessionID, &areas[nAt], k);
-        m_pPSECtrl->OnDataRequest(AllocRequestID(nAt == 0 ? nRequestID : 0xFFFFFFFF), PD_SESSION_CACHE, nFrom, nTo,
+        m_pPSECtrl->OnDataRequest(AllocRequestId(nAt == 0 ? nRequestID : 0xFFFFFFFF), PD_SESSION_CACHE, nFrom, nTo,
                                   PD_PSE_REQUEST, uint32_t(pdu.size()), pdu.empty() ? nullptr : pdu.data());
         nAt += k;
         nFrom = nTo;
@@ -201,7 +201,7 @@ int32_t CPDRvnApp::ApeRequestSharedDataFirst(ArmHandle, uint32_t nID)
     return 0;
 }
 
-uint32_t CPDRvnApp::OnCacheIndexDataReady(uint32_t nLength, const uint8_t* pData)
+uint32_t CPDRvnApp::OnCacheIndexDataReady(uint32_t, uint32_t nLength, const uint8_t* pData)
 {
     tagPDEngineInit init;
     if (!PDReadEngineInit(pData, nLength, init))
@@ -221,7 +221,7 @@ int32_t CPDRvnApp::ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t n
     return 1;
 }
 
-void CPDRvnApp::OnCacheIndexDataEnd()
+uint32_t CPDRvnApp::OnCacheIndexDataEnd()
 {
     // An item's area runs to the next item of the same file; the last item
     // of a file has no known end (0).
@@ -235,6 +235,7 @@ void CPDRvnApp::OnCacheIndexDataEnd()
                                                   nullptr});
     }
     m_aCacheIndex.clear();
+    return 1;
 }
 
 uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const uint8_t* pData)

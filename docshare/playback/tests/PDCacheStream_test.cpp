@@ -5,6 +5,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/playback/PDCacheStream.h"
+#include "docshare/playback/PDShareDataMgr.h"
 #include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -290,6 +291,11 @@ TEST_F(PDCacheMgrTest, NoPrivateFolderNoCache)
     EXPECT_EQ(mgr.CacheObject(reinterpret_cast<const uint8_t*>("abc"), 3), 0xFFFFFFFFu);
     uint32_t n = 0;
     EXPECT_EQ(mgr.ReadObject(0u, n), nullptr);
+    // A block the store cannot keep is not taken as stored: it is asked
+    // for again when needed, rather than never read again.
+    CPDShareDataMgr store;
+    EXPECT_EQ(store.Write(7, reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+    EXPECT_FALSE(store.IsReady(7));
 }
 
 }  // namespace
