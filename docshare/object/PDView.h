@@ -47,6 +47,8 @@ public:
 class CPDView : public CPDObject {
 public:
     explicit CPDView(int nViewType = 0) : m_nViewType(nViewType) { m_nAuxObjectDataID = PD_NO_OBJECT; }
+    // The application is not kept: a view that needs one keeps its own.
+    explicit CPDView(CDvApp*) : CPDView(0) {}
     // Detaches the view from every document still attached.
     ~CPDView() override
     {

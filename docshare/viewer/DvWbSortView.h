@@ -60,8 +60,8 @@ public:
     void InvalidateRect(RECT*, BOOL, BOOL) {}
     void InvalidateBitmap() {}
     void DrawThumbnailImage(CPDWbPage*) {}
-    void OnObjectCreate(tagNS_OBJCREATE*) {}
-    void OnClearDrawing(int) {}
+    virtual void OnObjectCreate(tagNS_OBJCREATE*) {}
+    virtual void OnClearDrawing(int) {}
     void UpdateJustOnePage(int) {}
     void GetClientRect(RECT*) {}
     void DrawPageSelectedFrame(DWORD, BOOL) {}
