@@ -104,6 +104,9 @@ public:
     virtual CGraphicContext* GetScreenGC() const { return nullptr; }
     // Ends the text annotation being typed (the live client's text tool).
     virtual void FinishAnnotationText() {}
+    // Whether the next paint runs the page transition of a page switch;
+    // a viewport the presenter set shows the page without one.
+    virtual void SetSwitchPage(int) {}
 
     using CPDView::m_pMasterDoc;
     Window m_hWnd = 0;

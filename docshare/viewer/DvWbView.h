@@ -316,6 +316,7 @@ public:
     int IsSvsScreen() const { return m_bSVSScreen; }
     const tagPDRect16& GetClipRect() const { return m_ClipRect; }
     CGraphicContext* GetScreenGC() const override { return m_pScreenGC; }
+    void SetSwitchPage(int bSwitch) override { m_bIsSwitchPage = bSwitch; }
 
     int GetDrawWidth() const { return m_drawWidth; }
     int GetDrawHeight() const { return m_drawHeight; }

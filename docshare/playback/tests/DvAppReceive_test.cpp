@@ -223,6 +223,43 @@ TEST_F(App, SwitchPdusUnderTheAgendaAndFromTheServer)
     DvSetUiNotify(nullptr);
 }
 
+// The presenter's full screen reaches the page view (not where a practice
+// session keeps the node to itself); a viewport shows its page without a
+// transition.
+TEST_F(App, FullScreenAndViewportFromViewingPdus)
+{
+    Document(0x20001, 1, 1);
+    app.SwitchDocument(0x20001, 0, 0);
+    struct Commands : CDvWbView {
+        bool HandleCommand(int nCmd, LPARAM) override
+        {
+            m_cmds.push_back(nCmd);
+            return true;
+        }
+        void SetSwitchPage(int bSwitch) override { m_switches.push_back(bSwitch); }
+        std::vector<int> m_cmds;
+        std::vector<int> m_switches;
+    } view;
+    CDvWbView* pPageView = app.m_pWbView;
+    app.m_pWbView = &view;
+    auto viewing = [&](uint8_t nAction) {
+        CPDViewingPDU pdu;
+        pdu.SetAction(nAction);
+        pdu.SetDocumentID(0x20001);
+        pdu.SetPageID(0);
+        EXPECT_EQ(Receive(pdu, 5), 0);
+    };
+    viewing(1);
+    viewing(2);
+    app.m_bPracticeSession = 1;
+    viewing(1);
+    app.m_bPracticeSession = 0;
+    viewing(7);
+    app.m_pWbView = pPageView;
+    EXPECT_EQ(view.m_cmds, (std::vector<int>{PD_CMD_FULL_SCREEN, PD_CMD_EXIT_FULL_SCREEN}));
+    EXPECT_EQ(view.m_switches, std::vector<int>{0});
+}
+
 TEST_F(App, ShowingEnablingAndPositions)
 {
     std::vector<CPDDocument*> docs;
