@@ -136,6 +136,24 @@ TEST_F(RemoteAnnot, UnknownObjectTypesAndReloadsOfMissingPages)
     EXPECT_EQ(-1, Annotation(1, 0, 9, &notAnAnnotation));
     EXPECT_EQ(nullptr, doc->GetAnnotationPage(0));
     EXPECT_TRUE(view.notes.empty());
+    {
+        // A line whose record is cut short is not added.
+        CPDAnnotLine line;
+        line.SetObjectID(5);
+        line.SetPDDocument(doc);
+        CPDAnnotationPDU create;
+        create.SetAction(1);
+        create.SetDocumentID(kDoc);
+        create.SetAnnotationID(5);
+        create.SetNodeID(kNode);
+        CPDMemArchive ar;
+        ASSERT_TRUE(create.SerializeToArchive(ar, nullptr, 3));
+        ASSERT_TRUE(line.SerializeToArchive(ar, 1));
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell() - 4);
+        EXPECT_EQ(-1, app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), 0xFFFFFFFF));
+        EXPECT_EQ(nullptr, Annot(0, 5));
+        EXPECT_TRUE(view.notes.empty());
+    }
     // Reloading the annotations of a page that has none still repaints.
     EXPECT_EQ(0, Annotation(6, 3, 0, nullptr));
     EXPECT_EQ((std::vector<std::string>{"repaint"}), view.notes);
