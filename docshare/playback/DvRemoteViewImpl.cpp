@@ -34,6 +34,7 @@ void CPDCrypto::SetRemoteView(CDvRemoteView* pRemoteView)
     auto* pView = dynamic_cast<CDvRemoteViewImpl*>(pRemoteView);
     s_pRemoteView = pView;
     s_pArmContext = pView ? &pView->GetArmContext() : nullptr;
+    UsePKIFlag(s_pArmContext ? &s_pArmContext->m_bPKIEnabled : nullptr);
 }
 
 void CPDCrypto::Initialize()

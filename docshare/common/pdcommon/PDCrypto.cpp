@@ -25,7 +25,10 @@ struct KeyMaterial {
 };
 
 KeyMaterial s_key = {};
-bool s_bEnabled = false;
+// The flag IsEnabled reads: the registered remote view's conference context's
+// PKI flag, else the cipher's own.
+uint8_t s_bOwnFlag = 0;
+uint8_t* s_pbEnabled = &s_bOwnFlag;
 
 void Cleanse(void* p, size_t n)
 {
@@ -125,12 +128,17 @@ void CryptoFree(void* p)
 
 bool CPDCrypto::IsEnabled()
 {
-    return s_bEnabled;
+    return *s_pbEnabled != 0;
+}
+
+void CPDCrypto::UsePKIFlag(uint8_t* pbFlag)
+{
+    s_pbEnabled = pbFlag ? pbFlag : &s_bOwnFlag;
 }
 
 void CPDCrypto::SetEnabled(bool bEnabled)
 {
-    s_bEnabled = bEnabled;
+    *s_pbEnabled = bEnabled ? 1 : 0;
 }
 
 bool CPDCrypto::SetKeyMaterial(const uint8_t* pKey, uint32_t nKeyLen, const uint8_t* pIV, uint32_t nIVLen,

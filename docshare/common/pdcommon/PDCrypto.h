@@ -75,10 +75,14 @@ public:
     // without a view and a controller.
     static void EncryptEntirePDU(bool bEncrypt);
 
-    // Whether senders encipher and field readers decipher (the conference's
-    // PKI flag).
+    // Whether senders encipher and field readers decipher: the PKI flag of
+    // the remote view's conference context (the cipher's own flag while no
+    // view is registered); SetEnabled sets that flag.
     static bool IsEnabled();
     static void SetEnabled(bool bEnabled);
+    // The flag IsEnabled reads, which the remote view hands in as it
+    // registers (null: the cipher's own).
+    static void UsePKIFlag(uint8_t* pbFlag);
     // The session key (1 to 32 bytes), the initialisation vector (1 to 16
     // bytes) and the new-crypto flag that selects the call with the vector;
     // the host's end-to-end encryption sets them. False, with nothing kept,

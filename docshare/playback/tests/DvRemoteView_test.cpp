@@ -216,7 +216,16 @@ TEST_F(Fixture, CipherSwitchesEncryptionThroughTheViewsController)
         EXPECT_EQ(&ctl, CPDCrypto::GetArmEngine());
         CPDCrypto::EncryptEntirePDU(true);
         CPDCrypto::EncryptEntirePDU(false);
+        // Whether the module enciphers is the context's PKI flag.
+        EXPECT_FALSE(CPDCrypto::IsEnabled());
+        CPDCrypto::SetEnabled(true);
+        EXPECT_EQ(1, view.GetArmContext().m_bPKIEnabled);
+        view.GetArmContext().m_bPKIEnabled = 0;
+        EXPECT_FALSE(CPDCrypto::IsEnabled());
+        view.GetArmContext().m_bPKIEnabled = 1;
+        EXPECT_TRUE(CPDCrypto::IsEnabled());
     }
+    EXPECT_FALSE(CPDCrypto::IsEnabled()) << "the view's flag went with it";
     EXPECT_EQ(nullptr, CPDCrypto::s_pRemoteView);
     EXPECT_EQ(nullptr, CPDCrypto::GetArmEngine());
     CPDCrypto::EncryptEntirePDU(true);
