@@ -60,7 +60,6 @@ int32_t CDvRemoteViewImpl::Initialize(const wchar_t* lpszServerAddress, uint16_t
         return 1;
     m_pOwnArm = std::move(pArm);
     m_pArmEngine = m_pOwnArm.get();
-    m_pOwnArm->SetNodeID(dwNodeID);
     const char* pszNodeName = m_ArmContext.GetNodeName();
     const int32_t nRet = m_pArmEngine->Connect(this, pszNodeName ? pszNodeName : "", nullptr, 0, 0);
     if (nRet == 0)
