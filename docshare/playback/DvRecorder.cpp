@@ -132,8 +132,8 @@ bool CPDRvnRecord::OnStartRecord(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pAp
     const DWORD dwDocID = pDoc->GetDocID();
     const int nCurPage = pDoc->m_nCurPagePos;
     std::snprintf(achLine, sizeof(achLine),
-                  "(Rvn2) CPDRvnRecord::OnStartRecord,It is Presenter, current doc id=%u,current page id=%d\n",
-                  unsigned(dwDocID), nCurPage);
+                  "(Rvn2) CPDRvnRecord::OnStartRecord,It is Presenter, current doc id=%d,current page id=%d\n",
+                  int(dwDocID), nCurPage);
     TraceLine(achLine);
     m_nStartDocID = dwDocID;
     pDoc->RvnRecordDocHeader(dwDocID, pView, 0);
@@ -172,8 +172,8 @@ bool CPDRvnRecord::OnStartRecord(uint32_t, CDvRemoteViewImpl* pView, CDvApp* pAp
 void CPDRvnRecord::PauseRecording(uint32_t, CDvRemoteViewImpl*, CDvApp*)
 {
     char achLine[128];
-    std::snprintf(achLine, sizeof(achLine), "(Rvn2) CPDRvnRecord::PauseRecording,m_bIsRecording=%u,m_nConferenceID=%u\n",
-                  unsigned(m_bIsRecording), unsigned(m_nConferenceID));
+    std::snprintf(achLine, sizeof(achLine), "(Rvn2) CPDRvnRecord::PauseRecording,m_bIsRecording=%d,m_nConferenceID=%d\n",
+                  int(m_bIsRecording), int(m_nConferenceID));
     TraceLine(achLine);
     m_nConferenceID = 0xFFFFFFFF;
     m_bIsRecording = 0;
@@ -211,8 +211,8 @@ bool CPDRvnRecord::SendData(uint32_t dwEntityID, uint32_t)
     }
     char achLine[160];
     std::snprintf(achLine, sizeof(achLine),
-                  "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=%u, m_bRvnPlayingMode=%u, nRet=%d, ape handle=%u",
-                  unsigned(dwEntityID), unsigned(m_bRvnPlayingMode), int(nRet), unsigned(hApe));
+                  "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=%d, m_bRvnPlayingMode=%d, nRet=%d, ape handle=%d",
+                  int(dwEntityID), int(m_bRvnPlayingMode), int(nRet), int(hApe));
     TraceLine(achLine);
     return true;
 }
@@ -223,8 +223,8 @@ bool CPDRvnRecord::ConfigShareData(uint32_t dwEntityID) const
         return true;
     char achLine[128];
     std::snprintf(achLine, sizeof(achLine),
-                  "(Rvn2) (Data) CPDRvnRecord::ConfigShareData--error, mode=%u, m_bRvnPlayingMode=%u, dwEntityID=%u \n",
-                  unsigned(m_eRecordMode), unsigned(m_bRvnPlayingMode), unsigned(dwEntityID));
+                  "(Rvn2) (Data) CPDRvnRecord::ConfigShareData--error, mode=%d, m_bRvnPlayingMode=%d, dwEntityID=%d \n",
+                  int(m_eRecordMode), int(m_bRvnPlayingMode), int(dwEntityID));
     TraceLine(achLine);
     return false;
 }

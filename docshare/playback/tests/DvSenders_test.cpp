@@ -703,10 +703,31 @@ TEST(SendersWithoutController, RecordingRunsButSendsNothing)
     EXPECT_TRUE(view.GetRecorder().SendData(5, 0));
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=5, "
                                              "m_bRvnPlayingMode=0, nRet=-1"));
+    // Entity ids and handles are told as signed numbers.
+    EXPECT_TRUE(view.GetRecorder().SendData(0x80000005u, 0));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=-2147483643, "));
     CRVNPayLoad payload;
     EXPECT_FALSE(view.GetRecorder().RecordPdu(payload, 2));
     EXPECT_TRUE(InTrace(PDTestModuleTrace(),
                         "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView->GetArmEngine() is NULL \n"));
+}
+
+// A start while the connection is down still runs the recording and
+// clears every document's recorded and captured flags, but writes no
+// start state.
+TEST_F(Senders, StartWithoutConnectionWritesNoStartState)
+{
+    doc->RvnSetDocRecordedFlag(true);
+    doc->RvnSetDocCapturedFlag(true);
+    View().SetConnectionStatus(0);
+    Record();
+    EXPECT_FALSE(doc->RvnIsDocRecorded());
+    EXPECT_FALSE(doc->RvnIsDocCaptured());
+    EXPECT_EQ(View().GetRecorder().m_nStartDocID, kNone);
+    EXPECT_TRUE(arm.m_recorded.empty());
+    EXPECT_TRUE(SentOfType(arm, PD_PDU_TYPE_RVNINFO).empty());
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(),
+                        "(Rvn2) CPDRvnRecord::StartRecording,pRemoteView->GetConnectionStatus() is false \n"));
 }
 
 // A payload that cannot be written goes nowhere and fails with its line.
