@@ -35,7 +35,6 @@ enum : uint32_t {
 class CPDPduDkxBase {
 public:
     CPDPduDkxBase(CPDPduPage& oPage, uint32_t nObjectID, uint32_t nTime);
-    virtual ~CPDPduDkxBase();
     CPDPduDkxBase(const CPDPduDkxBase&) = delete;
     CPDPduDkxBase& operator=(const CPDPduDkxBase&) = delete;
 
@@ -58,6 +57,8 @@ public:
     virtual bool Synchronize(uint32_t nTime, IRVNDocView& view, uint8_t bSwitch) = 0;
     virtual bool PreRequestShareData(uint32_t nStartTime, uint32_t nEndTime, std::vector<uint32_t>& aIDs) = 0;
     virtual bool Play(CPDPduIntp& oPdu, IRVNDocView& view);
+    // The destructor's slots stand after the operations'.
+    virtual ~CPDPduDkxBase();
 
     uint32_t GetStatus() const { return m_nStatus; }
     uint8_t IsProcessed() const { return m_bProcess; }
