@@ -161,10 +161,13 @@ void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
 {
     Trace("CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(dwDocID) + ", dwStatus=" + std::to_string(dwStatus));
     if (CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID))) {
-        if (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard())
+        // A received document or a whiteboard is loaded as it stands; the
+        // user interface follows only the files opened here.
+        if (!pDoc->m_bOpenedByMe || pDoc->IsWhiteBoard()) {
             pDoc->SetDocLoadingStatus(kLoaded);
-        else
-            pDoc->SetDocLoadingStatus(dwStatus);
+            return;
+        }
+        pDoc->SetDocLoadingStatus(dwStatus);
     }
     CPDMemArchive ar;
     ar << uint32_t(dwDocID) << uint32_t(dwStatus);

@@ -166,15 +166,16 @@ TEST_F(PageList, ArrivingPagesAdvanceTheLoadingStatus)
     EXPECT_EQ(4u, doc->GetDocLoadingStatus()) << "last page";
     EXPECT_EQ(0u, app.m_dwLoadingDocID);
 
-    // A received document (not opened here) is loaded whatever is asked; an
-    // unknown one still gets its notice.
+    // A received document (not opened here) is loaded whatever is asked,
+    // without a notice; an unknown one still gets its notice.
     doc->m_bOpenedByMe = 0;
     g_notices.clear();
     app.SetDocumentStatus(0x20001, 1);
     EXPECT_EQ(4u, doc->GetDocLoadingStatus());
+    EXPECT_TRUE(g_notices.empty());
     app.SetDocumentStatus(0x777, 2);
-    ASSERT_EQ((std::vector<int>{2050, 2050}), Codes());
-    EXPECT_EQ(0x777u, U32(g_notices[1].bytes, 0));
+    ASSERT_EQ((std::vector<int>{2050}), Codes());
+    EXPECT_EQ(0x777u, U32(g_notices[0].bytes, 0));
     // Pages of unknown documents are ignored.
     g_notices.clear();
     DWORD unknown[2] = {0x999, 0};

@@ -612,8 +612,8 @@ TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
                           u.second[2] == c.nUtf8;
         EXPECT_TRUE(bAnnounced);
     }
-    // The document's status goes to 4 (2050) unless this participant opened
-    // it itself, it is no whiteboard and no agenda.
+    // The document's status goes to 4 unless this participant opened it
+    // itself, it is no whiteboard and no agenda.
     m_doc.SetPathName(L"/d/new.dkx");
     struct StatusCase {
         const char* name;
@@ -633,11 +633,9 @@ TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
         m_doc.OnSetAppType(c.nAppType);
         m_doc.GetDocManager().SetAgendaDoc(c.bAgenda);
         g_ui.clear();
+        m_doc.SetDocLoadingStatus(0);
         EXPECT_EQ(1, m_pView->OnDocNotify(10013, LPARAM(m_doc.GetDocID())));
-        bool bStatus = false;
-        for (const auto& u : g_ui)
-            bStatus |= u.first == 2050 && u.second.size() >= 2 && u.second[0] == m_doc.GetDocID() && u.second[1] == 4;
-        EXPECT_EQ(c.bLoaded, bStatus);
+        EXPECT_EQ(c.bLoaded, m_doc.GetDocLoadingStatus() == 4);
     }
     m_doc.GetDocManager().SetAgendaDoc(0);
     m_app.m_aDocs.clear();
