@@ -13,6 +13,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/DvRemoteView.h"
 #include "docshare/viewer/DvGlobals.h"
+#include "docshare/viewer/DvUserAction.h"
 #include "docshare/viewer/IRVNDocView.h"
 #include "docshare/object/PDView.h"
 
@@ -240,7 +241,9 @@ T& DvHelperOf(App& app, Slot*& pSlot)
     return *p;
 }
 
-class CDvApp : public CPDFrame, public IPDApp {
+// The session key, initialisation vector and new-crypto flag of the live
+// meeting's cipher are the application's own (CDvSessionKeys).
+class CDvApp : public CPDFrame, public IPDApp, public CDvSessionKeys {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 

@@ -83,12 +83,10 @@ void CDvLiveClient::CloseDocument(DWORD dwDocID)
 
 void CDvLiveClient::ApplyKeyMaterial()
 {
-    const std::vector<uint8_t>& key = m_keys.GetSessionKey();
-    const std::vector<uint8_t>& iv = m_keys.GetIVec();
-    if (key.empty())
+    if (!m_app.m_pSessionKey)
         return;
-    CPDCrypto::SetKeyMaterial(key.data(), uint32_t(key.size()), iv.empty() ? nullptr : iv.data(),
-                              uint32_t(iv.size()), m_bNewCrypto);
+    CPDCrypto::SetKeyMaterial(m_app.m_pSessionKey, uint32_t(m_app.m_nSessionKeyLen), m_app.m_pIVec,
+                              uint32_t(m_app.m_nIVecLen), m_app.m_bNewCrypto != 0);
 }
 
 void CDvLiveClient::SetUserInfo(const DvUserAction& a)
@@ -351,15 +349,15 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         m_app.ReleaseCourseMaterials();
         break;
     case KPQZ_ACTION_SET_SESSION_KEY:
-        m_keys.SetSessionKey(a.aBytes.data(), int32_t(a.aBytes.size()));
+        m_app.SetSessionKey(a.aBytes.data(), int32_t(a.aBytes.size()));
         ApplyKeyMaterial();
         break;
     case KPQZ_ACTION_SET_IVEC:
-        m_keys.SetIVec(a.aBytes.data(), int32_t(a.aBytes.size()));
+        m_app.SetIVec(a.aBytes.data(), int32_t(a.aBytes.size()));
         ApplyKeyMaterial();
         break;
     case KPQZ_ACTION_SET_NEW_CRYPTO_FLAG:
-        m_bNewCrypto = value(0) != 0;
+        m_app.m_bNewCrypto = value(0) != 0 ? 1 : 0;
         Trace("KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, flag=" + std::to_string(value(0)));
         ApplyKeyMaterial();
         break;

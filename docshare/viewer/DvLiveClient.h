@@ -55,8 +55,9 @@ public:
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
-    const CDvSessionKeys& GetSessionKeys() const { return m_keys; }
-    bool IsNewCrypto() const { return m_bNewCrypto; }
+    // The application's key material.
+    const CDvSessionKeys& GetSessionKeys() const { return m_app; }
+    bool IsNewCrypto() const { return m_app.m_bNewCrypto != 0; }
     // The module's meeting session, which the recorder reads.
     int GetMeetingSession() const { return DvGetMeetingSession(); }
     int GetImageQuality() const;
@@ -70,6 +71,4 @@ private:
 
     CDvApp& m_app;
     std::string m_strHelperDir;
-    CDvSessionKeys m_keys;
-    bool m_bNewCrypto = false;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -183,18 +184,26 @@ int DvReadUserAction(int32_t nAction, int32_t nSize, const uint8_t* pData, DvUse
     return result;
 }
 
+bool CDvSessionKeys::Replace(uint8_t*& p, int32_t& n, const uint8_t* pFrom, int32_t nSize, int32_t nMax)
+{
+    if (pFrom == nullptr || nSize < 1 || nSize > nMax)
+        return false;
+    auto* pNew = new (std::nothrow) uint8_t[size_t(nSize)];
+    if (!pNew)
+        return false;
+    std::copy(pFrom, pFrom + nSize, pNew);
+    Free(p, n);
+    p = pNew;
+    n = nSize;
+    return true;
+}
+
 bool CDvSessionKeys::SetSessionKey(const uint8_t* pKey, int32_t nSize)
 {
-    if (pKey == nullptr || nSize < 1 || nSize > 32)
-        return false;
-    m_aSessionKey.assign(pKey, pKey + nSize);
-    return true;
+    return Replace(m_pSessionKey, m_nSessionKeyLen, pKey, nSize, 32);
 }
 
 bool CDvSessionKeys::SetIVec(const uint8_t* pIVec, int32_t nSize)
 {
-    if (pIVec == nullptr || nSize < 1 || nSize > 16)
-        return false;
-    m_aIVec.assign(pIVec, pIVec + nSize);
-    return true;
+    return Replace(m_pIVec, m_nIVecLen, pIVec, nSize, 16);
 }

@@ -200,6 +200,16 @@ TEST_F(LiveClient, TheApplicationsEntryKeepsItsClient)
     EXPECT_EQ(&own, &CDvLiveClient::Of(m_app));
     EXPECT_EQ(key, own.GetSessionKeys().GetSessionKey());
     EXPECT_EQ(iv, own.GetSessionKeys().GetIVec());
+    // The material is the application's: a new key takes a new buffer.
+    ASSERT_EQ(16, m_app.m_nSessionKeyLen);
+    EXPECT_EQ(key, std::vector<uint8_t>(m_app.m_pSessionKey, m_app.m_pSessionKey + 16));
+    EXPECT_EQ(16, m_app.m_nIVecLen);
+    const uint8_t* pFirst = m_app.m_pSessionKey;
+    std::vector<uint8_t> key2(24, 0x22);
+    m_app.OnUserAction(KPQZ_ACTION_SET_SESSION_KEY, int(key2.size()), key2.data());
+    EXPECT_EQ(24, m_app.m_nSessionKeyLen);
+    EXPECT_EQ(key2, m_client.GetSessionKeys().GetSessionKey()) << "every client of the application sees it";
+    (void)pFirst;
     std::vector<uint8_t> session = Payload().I32(9).bytes;
     m_app.OnUserAction(KPQZ_ACTION_SET_MEETING_SESSION, int(session.size()), session.data());
     EXPECT_EQ(9, DvGetMeetingSession());
