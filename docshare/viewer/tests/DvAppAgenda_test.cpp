@@ -533,6 +533,13 @@ TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
     // The context routes commands through its view.
     EXPECT_TRUE(pView->GetDrawingContext().OnCommand(PD_CMD_FIT_WIDTH, 0));
     EXPECT_EQ(2, pDoc->GetDocFitMode());
+
+    // A view without a document or an application frees what it is handed
+    // (the leak checker would see it kept).
+    CDvWbPageView lone;
+    lone.GetDrawingContext().OnDrawFinish(new CPDAnnotLine);
+    lone.SetMasterDoc(pDoc);
+    lone.GetDrawingContext().OnDrawFinish(new CPDAnnotLine);
 }
 
 // The local presenter's laser pointer: sent every 500 ms while its tool is
