@@ -18,6 +18,7 @@
 #include "base/OXTrace.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <new>
 
 namespace {
@@ -63,11 +64,61 @@ bool AssertLine(bool bValid)
     return bValid;
 }
 
+// A new line's capacity.
+constexpr int kLineSize = 256;
+
+size_t LineLength(const CDvTextLine& line)
+{
+    return line.m_pHead ? std::wcslen(line.m_pHead) : 0;
+}
+
 } // namespace
+
+template <typename T>
+bool CDvDynamicBuffer<T>::Grow(int nNewSize)
+{
+    if (nNewSize <= 0)
+        return false;
+    T* p = new (std::nothrow) T[size_t(nNewSize)]();
+    if (!p)
+        return false;
+    if (m_pHead) {
+        if (m_nSize <= 0)
+            OXAssert("m_nSize > 0", __FILE__, __LINE__);
+        else
+            std::copy(m_pHead, m_pHead + std::min(m_nSize, nNewSize), p);
+    }
+    delete[] m_pHead;
+    m_pHead = p;
+    m_nSize = nNewSize;
+    return true;
+}
+
+template class CDvDynamicBuffer<wchar_t>;
+
+CDvTextLine* CDvTextTool::LineAt(int nLine) const
+{
+    CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    if (!pLine)
+        OXAssert("pLine", __FILE__, __LINE__);
+    return pLine;
+}
+
+void CDvTextTool::ResetLines()
+{
+    for (CDvTextLine* pLine : m_aLines) {
+        if (!pLine)
+            OXAssert("pLine", __FILE__, __LINE__);
+        delete pLine;
+    }
+    m_aLines.clear();
+    if (auto* pLine = new (std::nothrow) CDvTextLine(kLineSize))
+        m_aLines.push_back(pLine);
+}
 
 CDvTextTool::CDvTextTool()
 {
-    m_aLines.emplace_back();
+    ResetLines();
     m_pPango = new (std::nothrow) PDGdipPango();
     m_bHasPango = m_pPango && m_pPango->m_pPangoLayout ? 1 : 0;
 }
@@ -75,6 +126,11 @@ CDvTextTool::CDvTextTool()
 CDvTextTool::~CDvTextTool()
 {
     DropCoreFont();
+    for (CDvTextLine* pLine : m_aLines) {
+        if (!pLine)
+            OXAssert("pLine", __FILE__, __LINE__);
+        delete pLine;
+    }
     delete m_pPango;
 }
 
@@ -182,7 +238,7 @@ LRESULT CDvTextTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
         m_nStartX = nX;
         m_nStartY = nY;
     }
-    m_aLines.assign(1, std::wstring());
+    ResetLines();
     return 0;
 }
 
@@ -276,7 +332,7 @@ void CDvTextTool::Clear()
 
 void CDvTextTool::Empty()
 {
-    m_aLines.assign(1, std::wstring());
+    ResetLines();
     m_nCurLine = m_nCurCol = m_nCurX = m_nCurY = 0;
     m_bTextExpose = 0;
     m_nCurFillWidth = 0;
@@ -284,29 +340,33 @@ void CDvTextTool::Empty()
 
 bool CDvTextTool::IsEmpty() const
 {
-    for (const std::wstring& line : m_aLines)
-        if (!line.empty())
+    for (const CDvTextLine* pLine : m_aLines) {
+        if (!pLine) {
+            OXAssert("pLine", __FILE__, __LINE__);
+            continue;
+        }
+        if (LineLength(*pLine) != 0)
             return false;
+    }
     return true;
 }
 
-const std::wstring& CDvTextTool::GetLine(int nLine) const
+CDvTextLine& CDvTextTool::GetLine(int nLine)
 {
-    static const std::wstring kNone;
-    if (nLine < 0 || nLine >= GetLineCount()) {
+    static CDvTextLine s_none(1);
+    if (nLine < 0 || nLine >= GetLineCount() || !m_aLines[size_t(nLine)]) {
         OXAssert("nLine >= 0 && nLine < m_aLines.GetCount()", __FILE__, __LINE__);
-        return kNone;
+        return s_none;
     }
-    return m_aLines[size_t(nLine)];
+    return *m_aLines[size_t(nLine)];
 }
 
 int CDvTextTool::GetLineLength(int nLine, int nCol)
 {
-    if (nLine < 0 || nLine >= GetLineCount()) {
-        OXAssert("pLine", __FILE__, __LINE__);
+    const CDvTextLine* pLine = LineAt(nLine);
+    if (!pLine)
         return 0;
-    }
-    const std::wstring& line = m_aLines[size_t(nLine)];
+    const std::wstring line(pLine->m_pHead ? pLine->m_pHead : L"");
     nCol = std::min(nCol, int(line.size()));
     if (line.empty() || nCol <= 0)
         return 0;
@@ -325,9 +385,10 @@ int CDvTextTool::GetLineLength(int nLine, int nCol)
 
 int CDvTextTool::GetLineLength(int nLine)
 {
-    if (nLine < 0 || nLine >= GetLineCount())
+    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    if (!pLine)
         return GetLineLength(nLine, 0);
-    return GetLineLength(nLine, int(m_aLines[size_t(nLine)].size()));
+    return GetLineLength(nLine, int(LineLength(*pLine)));
 }
 
 int CDvTextTool::LineTop(int nLine) const
@@ -384,15 +445,19 @@ void CDvTextTool::DrawLineString(int nLine)
         OXAssert("pLine", __FILE__, __LINE__);
         return;
     }
-    const std::wstring& line = m_aLines[size_t(nLine)];
+    const CDvTextLine* pLine = m_aLines[size_t(nLine)];
+    if (!pLine) {
+        OXAssert("pLine", __FILE__, __LINE__);
+        return;
+    }
     Display* dpy = Dpy();
     GC gc = dpy ? Gc() : nullptr;
-    if (line.empty() || !gc)
+    if (LineLength(*pLine) == 0 || !gc)
         return;
     XSetForeground(dpy, gc,
                    XGetColor(dpy, &stru_XvAsce.palDefault, m_clrCurColor.red, m_clrCurColor.green, m_clrCurColor.blue));
     XSetFunction(dpy, gc, GXcopy);
-    const std::string strText = DvUtf8(line.c_str());
+    const std::string strText = DvUtf8(pLine->m_pHead);
     if (m_bHasPango && m_pPango) {
         ApplyPangoFont(m_pPango);
         m_pPango->RenderText(Win(), gc, m_nStartX, m_nStartY + (nLine - 1) * m_nHeight, strText.c_str(),
@@ -406,7 +471,8 @@ void CDvTextTool::DrawLineString(int nLine)
 
 void CDvTextTool::InvalidateLine(int nLine, BOOL)
 {
-    const int nLength = nLine >= 0 && nLine < GetLineCount() ? int(m_aLines[size_t(nLine)].size()) : 0;
+    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    const int nLength = pLine ? int(LineLength(*pLine)) : 0;
     const int nTop = LineTop(nLine);
     const int nBottom = m_bHasPango ? nTop + (nLine + 1) * m_nHeight : nTop + m_nDescent + (nLine + 1) * m_nHeight;
     Repaint(int16_t(m_nStartX), int16_t(nTop), int16_t(m_nStartX + GetLineLength(m_nCurLine, nLength)),
@@ -440,8 +506,7 @@ void CDvTextTool::InsertChar(wchar_t ch)
         OXAssert("ch != 0", __FILE__, __LINE__);
         return;
     }
-    const PDUTF16String one(std::wstring(1, ch));
-    InsertString(&one);
+    InsertAtCaret(&ch, 1, 16);
 }
 
 void CDvTextTool::InsertString(const PDUTF16String* pText)
@@ -450,23 +515,41 @@ void CDvTextTool::InsertString(const PDUTF16String* pText)
         OXAssert("utf16str != 0", __FILE__, __LINE__);
         return;
     }
-    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
-        return;
     // Characters up to the first zero; no line breaks enter a line.
-    std::wstring strText(pText->c_str());
+    const std::wstring strText(pText->c_str());
     const int k = int(strText.size());
-    std::wstring& line = m_aLines[size_t(m_nCurLine)];
-    const int n = int(line.size());
+    InsertAtCaret(strText.c_str(), k, k + 16);
+}
+
+CDvTextLine* CDvTextTool::EditedLine() const
+{
+    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+        return nullptr;
+    CDvTextLine* pLine = LineAt(m_nCurLine);
+    if (pLine && !pLine->m_pHead) {
+        OXAssert("lpsz", __FILE__, __LINE__);
+        return nullptr;
+    }
+    return pLine;
+}
+
+void CDvTextTool::InsertAtCaret(const wchar_t* pText, int k, int nGrow)
+{
+    CDvTextLine* pLine = EditedLine();
+    if (!pLine)
+        return;
+    const int n = int(LineLength(*pLine));
     if (n < m_nCurCol) {
         OXAssert("nLength >= m_nCurCol", __FILE__, __LINE__);
         m_nCurCol = n;
     }
-    try {
-        line.insert(size_t(m_nCurCol), strText);
-    } catch (const std::bad_alloc&) {
+    // A line that cannot grow leaves the edit undone.
+    if (n + k >= pLine->m_nSize && !pLine->Grow(pLine->m_nSize + nGrow))
         return;
-    }
+    wchar_t* lpsz = pLine->m_pHead;
+    std::copy_backward(lpsz + m_nCurCol, lpsz + n, lpsz + n + k);
     InvalidateLine(m_nCurLine, 1);
+    std::copy(pText, pText + k, lpsz + m_nCurCol);
     m_nCurCol += k;
     m_nAllCol += k;
     m_nCurX = m_nStartX + GetLineLength(m_nCurLine, m_nCurCol);
@@ -491,22 +574,28 @@ void CDvTextTool::InsertString(const PDUTF16String* pText)
 
 void CDvTextTool::NewLine()
 {
-    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
+    CDvTextLine* pLine = EditedLine();
+    if (!pLine)
         return;
     InvalidateLine(m_nCurLine, 1);
-    std::wstring& line = m_aLines[size_t(m_nCurLine)];
-    const int n = int(line.size());
+    const int n = int(LineLength(*pLine));
     const int nCol = std::min(m_nCurCol, n);
+    auto* pNew = new (std::nothrow) CDvTextLine(std::max(kLineSize, n - nCol + 1));
+    if (!pNew || !pNew->m_pHead) {
+        delete pNew;
+        return;
+    }
     const int nIndex = m_nCurLine + 1;
     if (nIndex < 0 || nIndex > GetLineCount())
         OXAssert("nIndex >= 0 && nIndex <= m_nUsed", __FILE__, __LINE__);
     try {
-        std::wstring strRest = line.substr(size_t(nCol));
-        m_aLines.insert(m_aLines.begin() + nIndex, std::move(strRest));
+        m_aLines.insert(m_aLines.begin() + nIndex, pNew);
     } catch (const std::bad_alloc&) {
+        delete pNew;
         return;
     }
-    m_aLines[size_t(m_nCurLine)].resize(size_t(nCol));
+    std::copy(pLine->m_pHead + nCol, pLine->m_pHead + n, pNew->m_pHead);
+    std::fill(pLine->m_pHead + nCol, pLine->m_pHead + n, L'\0');
     m_nAllCol = n - nCol;
     const int nPrevious = m_nCurLine;
     ++m_nCurLine;
@@ -521,8 +610,10 @@ void CDvTextTool::Delete()
 {
     if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
         return;
-    std::wstring& line = m_aLines[size_t(m_nCurLine)];
-    const int n = int(line.size());
+    CDvTextLine* pLine = LineAt(m_nCurLine);
+    if (!pLine || !pLine->m_pHead)
+        return;
+    const int n = int(LineLength(*pLine));
     if (m_nCurCol < n) {
         HideCaret();
         const int y = m_nStartY + m_nHeight * m_nCurLine;
@@ -532,15 +623,27 @@ void CDvTextTool::Delete()
         else
             Repaint(int16_t(m_nStartX + GetLineLength(m_nCurLine, m_nCurCol)), int16_t(y + m_nDescent - m_nHeight),
                     int16_t(nRight), int16_t(y + 2 * m_nDescent));
-        line.erase(size_t(m_nCurCol), 1);
+        wchar_t* lpsz = pLine->m_pHead;
+        std::copy(lpsz + m_nCurCol + 1, lpsz + n, lpsz + m_nCurCol);
+        lpsz[n - 1] = 0;
         DrawLineString(m_nCurLine);
         return;
     }
     if (m_nCurLine + 1 >= GetLineCount())
         return;
     // At the end of a line: the next one joins it.
-    line += m_aLines[size_t(m_nCurLine) + 1];
+    CDvTextLine* pNextLine = m_aLines[size_t(m_nCurLine) + 1];
+    if (!pNextLine) {
+        OXAssert("pNextLine", __FILE__, __LINE__);
+        return;
+    }
+    const int nNext = int(LineLength(*pNextLine));
+    if (n + nNext + 1 > pLine->m_nSize && !pLine->Grow(n + nNext + 1))
+        return;
+    if (nNext > 0)
+        std::copy(pNextLine->m_pHead, pNextLine->m_pHead + nNext, pLine->m_pHead + n);
     m_aLines.erase(m_aLines.begin() + m_nCurLine + 1);
+    delete pNextLine;
     InvalidateLineBelow(m_nCurLine, 1);
 }
 
@@ -568,7 +671,8 @@ void CDvTextTool::MoveLeft()
 
 void CDvTextTool::MoveRight()
 {
-    if (m_nCurLine < 0 || m_nCurLine >= GetLineCount() || m_nCurCol >= int(m_aLines[size_t(m_nCurLine)].size()))
+    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[size_t(m_nCurLine)] : nullptr;
+    if (!pLine || m_nCurCol >= int(LineLength(*pLine)))
         return;
     HideCaret();
     ++m_nCurCol;
@@ -584,9 +688,10 @@ void CDvTextTool::MoveHome()
 
 void CDvTextTool::MoveEnd()
 {
-    if (m_nCurLine < 0 || m_nCurLine >= GetLineCount())
+    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[size_t(m_nCurLine)] : nullptr;
+    if (!pLine)
         return;
-    const int n = int(m_aLines[size_t(m_nCurLine)].size());
+    const int n = int(LineLength(*pLine));
     if (m_nCurCol == n)
         return;
     HideCaret();
@@ -615,8 +720,8 @@ void CDvTextTool::AdjustCurColPos()
 {
     if (m_nCurCol < 0)
         OXAssert("m_nCurCol >= 0", __FILE__, __LINE__);
-    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount())
-        m_nCurCol = int(m_aLines[size_t(m_nCurLine)].size());
+    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount() && m_aLines[size_t(m_nCurLine)])
+        m_nCurCol = int(LineLength(*m_aLines[size_t(m_nCurLine)]));
 }
 
 // Font, colour, text
@@ -680,12 +785,13 @@ BOOL CDvTextTool::GetUnicodeTextandLength(PDUTF16String** ppUnicodeText) const
 {
     if (m_aLines.empty() || !ppUnicodeText)
         return 1;
-    auto* pText = new (std::nothrow) PDUTF16String(m_aLines[0]);
+    auto text = [](const CDvTextLine* pLine) { return pLine && pLine->m_pHead ? pLine->m_pHead : L""; };
+    auto* pText = new (std::nothrow) PDUTF16String(std::wstring(text(m_aLines[0])));
     if (!pText)
         return 1;
     for (size_t i = 1; i < m_aLines.size(); ++i) {
         *pText += wchar_t(0x000D);
-        *pText += m_aLines[i].c_str();
+        *pText += text(m_aLines[i]);
     }
     *ppUnicodeText = pText;
     return 1;

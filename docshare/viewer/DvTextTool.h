@@ -16,6 +16,27 @@
 #include <vector>
 
 class PDGdipPango;
+
+// A zero-filled buffer of m_nSize elements at m_pHead that grows on demand;
+// a text line keeps its characters zero-terminated in it.
+template <typename T>
+class CDvDynamicBuffer {
+public:
+    explicit CDvDynamicBuffer(int nSize) { Grow(nSize); }
+    ~CDvDynamicBuffer() { delete[] m_pHead; }
+    CDvDynamicBuffer(const CDvDynamicBuffer&) = delete;
+    CDvDynamicBuffer& operator=(const CDvDynamicBuffer&) = delete;
+
+    // A new zero-filled buffer of nNewSize elements that keeps the old
+    // ones; false, and nothing changed, when memory runs out.
+    bool Grow(int nNewSize);
+
+    T* m_pHead = nullptr;
+    int m_nSize = 0;
+};
+
+// One line of the text box, without line-break characters.
+typedef CDvDynamicBuffer<wchar_t> CDvTextLine;
 struct tagTSRect16;
 
 // A font handle of the tool's fields (unused: the text draws with the
@@ -57,7 +78,8 @@ public:
     void Empty();
     bool IsEmpty() const;
     int GetLineCount() const { return static_cast<int>(m_aLines.size()); }
-    const std::wstring& GetLine(int nLine) const;
+    CDvTextLine& GetLine(int nLine);
+    const CDvTextLine& GetLine(int nLine) const { return const_cast<CDvTextTool*>(this)->GetLine(nLine); }
     // Pixels of the line's first nCol characters (the right edge of the
     // last of them), or of the whole line.
     int GetLineLength(int nLine, int nCol);
@@ -110,7 +132,8 @@ public:
     int GetCurLine() const { return m_nCurLine; }
     int GetCurCol() const { return m_nCurCol; }
 
-    std::vector<std::wstring> m_aLines;
+    // The lines, owned; at least one.
+    std::vector<CDvTextLine*> m_aLines;
     int m_nCurLine = 0;
     int m_nCurCol = 0;
     int32_t m_nStartX = 0;
@@ -149,6 +172,17 @@ private:
     void HideCaret();
     void Repaint(int16_t nLeft, int16_t nTop, int16_t nRight, int16_t nBottom);
     int LineTop(int nLine) const;
+    // The line at the index, or null (its assertion written) when the
+    // index is outside the lines or the entry is empty.
+    CDvTextLine* LineAt(int nLine) const;
+    // The lines discarded; one empty line of capacity 256 in their place.
+    void ResetLines();
+    // The caret line to insert into, its assertions written; null when it
+    // is outside the lines or holds no buffer.
+    CDvTextLine* EditedLine() const;
+    // The characters moved in at the caret, the line grown by nGrow when
+    // they do not fit; the repaints of an insertion.
+    void InsertAtCaret(const wchar_t* pText, int k, int nGrow);
 
     XFontStruct* m_pFont = nullptr;
     Display* m_pFontDisplay = nullptr;

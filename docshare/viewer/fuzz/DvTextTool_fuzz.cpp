@@ -30,7 +30,7 @@ void CheckCaret(const CDvTextTool& tool)
 {
     if (tool.GetLineCount() < 1 || tool.GetCurLine() < 0 || tool.GetCurLine() >= tool.GetLineCount())
         abort();
-    const int nLength = int(tool.GetLine(tool.GetCurLine()).size());
+    const int nLength = int(std::wcslen(tool.GetLine(tool.GetCurLine()).m_pHead));
     if (tool.GetCurCol() < 0 || tool.GetCurCol() > nLength)
         abort();
 }

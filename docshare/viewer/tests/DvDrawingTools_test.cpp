@@ -380,8 +380,8 @@ TEST_F(DvToolsTest, TextScript)
     pText->ResetFontWH();
     Drive("mousemove 50 60 click 1 key a b c d Left Left Return Tab BackSpace");
     ASSERT_EQ(pText->GetLineCount(), 2);
-    EXPECT_EQ(pText->GetLine(0), L"ab");
-    EXPECT_EQ(pText->GetLine(1), L"      cd");
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"ab");
+    EXPECT_EQ(std::wstring(pText->GetLine(1).m_pHead), L"      cd");
     EXPECT_EQ(pText->GetCurLine(), 1);
     EXPECT_EQ(pText->GetCurCol(), 6);
     // The press gave the view the focus: its caret blinks on the view's
@@ -419,21 +419,21 @@ TEST_F(DvToolsTest, TextBoxEditing)
     m_pView->HandleViewFocus(1);
     for (unsigned k : {0xFFB5u, 0xFFAFu, 0x00E9u, unsigned('x')})
         key(k);
-    EXPECT_EQ(pText->GetLine(0), L"5/x");
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/x");
     key(XK_Return);
     key('y');
     key(XK_Up);
     EXPECT_EQ(pText->GetCurCol(), 3) << "at the end of the line above";
     key(XK_Delete);
     EXPECT_EQ(pText->GetLineCount(), 1);
-    EXPECT_EQ(pText->GetLine(0), L"5/xy");
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/xy");
     key(XK_End);
     key(XK_Delete);
-    EXPECT_EQ(pText->GetLine(0), L"5/xy") << "nothing after the last line";
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/xy") << "nothing after the last line";
     const PDUTF16String composed(L"\u00e9t\u00e9");
     BOOL b = 0;
     pText->OnMessage(&m_ctx, DV_TOOLMSG_TEXTINPUT, reinterpret_cast<WPARAM>(&composed), 0, b);
-    EXPECT_EQ(pText->GetLine(0), L"5/xy\u00e9t\u00e9");
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/xy\u00e9t\u00e9");
     // Empty composed text still ends with the caret drawn.
     if (pText->m_bShowTextCursor)
         pText->UpdateCaretPos(1);
@@ -463,6 +463,43 @@ TEST_F(DvToolsTest, TextBoxEditing)
     pText->OnLButtonDown(&m_ctx, 30, 40);
     pText->FinishDraw(1);
     EXPECT_EQ(m_ctx.m_objects.size(), 2u);
+    // A line holds 256 characters at first and grows as it fills: by 16
+    // for a character, by the text and 16 for composed text; a new line
+    // takes what follows the caret, a join exactly what both lines need.
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    EXPECT_EQ(pText->GetLine(0).m_nSize, 256);
+    for (int i = 0; i < 256; ++i)
+        pText->InsertChar(L'a');
+    EXPECT_EQ(pText->GetLine(0).m_nSize, 272);
+    const PDUTF16String many(std::wstring(300, L'b'));
+    pText->InsertString(&many);
+    EXPECT_EQ(pText->GetLine(0).m_nSize, 272 + 300 + 16);
+    pText->m_nCurCol = 10;
+    pText->NewLine();
+    ASSERT_EQ(pText->GetLineCount(), 2);
+    EXPECT_EQ(pText->GetLine(1).m_nSize, 556 - 10 + 1);
+    EXPECT_EQ(std::wcslen(pText->GetLine(0).m_pHead), 10u);
+    pText->NewLine();
+    pText->m_nCurLine = 0;
+    pText->m_nCurCol = 10;
+    pText->Delete();
+    EXPECT_EQ(pText->GetLineCount(), 2) << "an empty line joined";
+    pText->Delete();
+    EXPECT_EQ(pText->GetLine(0).m_nSize, 588) << "room enough: no growth";
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), std::wstring(256, L'a') + std::wstring(300, L'b'));
+    pText->FinishDraw(0);
+    pText->OnLButtonDown(&m_ctx, 30, 40);
+    for (int i = 0; i < 250; ++i)
+        pText->InsertChar(L'c');
+    pText->NewLine();
+    EXPECT_EQ(pText->GetLine(1).m_nSize, 256);
+    for (int i = 0; i < 20; ++i)
+        pText->InsertChar(L'd');
+    pText->m_nCurLine = 0;
+    pText->m_nCurCol = 250;
+    pText->Delete();
+    EXPECT_EQ(pText->GetLine(0).m_nSize, 250 + 20 + 1);
+    pText->FinishDraw(0);
 }
 
 // The manager's list and the gestures' edges, without input.

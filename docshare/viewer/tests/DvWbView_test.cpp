@@ -1213,7 +1213,7 @@ TEST_F(DvWbViewTest, TextEntryFollowsFocusAndPaints)
     EXPECT_EQ(1, pText->m_bShowTextCursor);
     m_pView->HandleTextEvent(&hi);
     ASSERT_EQ(1, pText->GetLineCount());
-    EXPECT_EQ(L"Hi", pText->GetLine(0));
+    EXPECT_EQ(L"Hi", std::wstring(pText->GetLine(0).m_pHead));
 
     // A full paint takes the text off and draws it again, caret and all.
     const int nDraws = pText->nDraws;
@@ -1423,7 +1423,7 @@ TEST_F(DvWbViewTest, LiveActionsReachThePageView)
     act(KPQZ_ACTION_TEXT, dv_test::Payload().Utf16(u"h\u00e9"));
     act(KPQZ_ACTION_KEY, dv_test::Payload().I32(88).I32('x'));
     ASSERT_EQ(1, pText->GetLineCount());
-    EXPECT_EQ(L"h\u00e9x", pText->GetLine(0));
+    EXPECT_EQ(L"h\u00e9x", std::wstring(pText->GetLine(0).m_pHead));
     // Losing the focus finishes it into an annotation.
     act(KPQZ_ACTION_VIEW_FOCUS, dv_test::Payload().I32(0));
     EXPECT_FALSE(pText->IsOpen());
