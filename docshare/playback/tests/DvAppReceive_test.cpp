@@ -260,6 +260,23 @@ TEST_F(App, FullScreenAndViewportFromViewingPdus)
     EXPECT_EQ(view.m_switches, std::vector<int>{0});
 }
 
+// An object-table PDU that announces more tables than it carries takes the
+// ones it carries only.
+TEST_F(App, ObjectTablesOnlyAsFarAsTheyAreCarried)
+{
+    CPDDocument* pDoc = Document(0x20001, 1, 1);
+    CPDObjectTablePDU tables;
+    tables.SetDocumentID(0x20001);
+    tables.SetObjectTableNum(2);
+    std::vector<uint8_t> bytes = Bytes(tables);
+    // One entry: table 5, entity 0x77.
+    for (uint8_t b : {0x05, 0x00, 0x77, 0x00, 0x00, 0x00})
+        bytes.push_back(b);
+    EXPECT_EQ(app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), DV_SENDER_RECORDING), 0);
+    EXPECT_TRUE(pDoc->IsSharingObjectTableDataBlockExist(5, 0x77));
+    EXPECT_FALSE(pDoc->IsSharingObjectTableDataBlockExist(0, 0));
+}
+
 TEST_F(App, ShowingEnablingAndPositions)
 {
     std::vector<CPDDocument*> docs;
