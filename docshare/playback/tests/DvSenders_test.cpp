@@ -463,6 +463,51 @@ TEST_F(Senders, ClearCommStackQueuedDataWhileConnected)
     EXPECT_TRUE(arm.m_sent.empty());
 }
 
+// A page naming a shared table the document has no block of: the
+// recorded object-table PDU counts only the tables it carries behind it
+// (table id and entity), so that a reader does not take bytes past them.
+TEST_F(Senders, ObjectTablePayloadCountsTheTablesItCarries)
+{
+    CPDDocument* pDoc = app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pDoc);
+    pDoc->SetDocID(0x70000);
+    auto* pItem = new tagPDPageOffsetItem;
+    pItem->nPageNo = 0;
+    pItem->dwPageOffset = -1;
+    pItem->pPageHeader = new CPDWbPageHeader;
+    pItem->pPageHeader->SetLocalObjectOffset(-1);
+    ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(5));
+    ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(6));
+    pDoc->AddPageOffsetItem(pItem);
+    pDoc->SetPageCount(1);
+    auto* pShared = new tagPDSharingObjectTableDataBlockItem;
+    pShared->nObjectTableID = 5;
+    pShared->dwEntityID = 77;
+    pShared->bReady = 1;
+    ASSERT_TRUE(pDoc->AddSharingObjectTableDataBlockItem(pShared));
+    Record();
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
+    size_t nTablePayloads = 0;
+    for (const Payload& p : Recorded()) {
+        if (p.nType != PD_PDU_TYPE_OBJECTTABLE)
+            continue;
+        ++nTablePayloads;
+        CPDObjectTablePDU table;
+        std::vector<uint8_t> bytes = p.aData;
+        CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+        ASSERT_EQ(table.ReadFromArchive(ar), PD_PDU_OK);
+        EXPECT_EQ(table.GetObjectTableNum(), 1);
+        ASSERT_EQ(ar.GetArchiveSize() - DWORD(ar.Tell()), 6u);
+        uint16_t nTable = 0;
+        uint32_t dwEntity = 0;
+        ar >> nTable >> dwEntity;
+        EXPECT_EQ(nTable, 5);
+        EXPECT_EQ(dwEntity, 77u);
+    }
+    EXPECT_EQ(nTablePayloads, 1u);
+}
+
 // What a switch records for the table of contents.
 TEST_F(Senders, SwitchesTableOfContents)
 {
