@@ -63,6 +63,11 @@ TEST(OXMemory, ArgumentsHandlesAndRanges)
     EXPECT_EQ(OXMemoryWrite(h, 7, in, &len), OXMEM_OUT_OF_RANGE);
     len = 2;
     EXPECT_EQ(OXMemoryRead(h, 0xFFFFFFFF, out, &len), OXMEM_OUT_OF_RANGE);
+    // No length, or bytes to copy without a buffer: refused, nothing copied.
+    EXPECT_EQ(OXMemoryRead(h, 0, out, nullptr), OXMEM_OUT_OF_RANGE);
+    len = 2;
+    EXPECT_EQ(OXMemoryWrite(h, 0, nullptr, &len), OXMEM_OUT_OF_RANGE);
+    EXPECT_EQ(OXMemoryRead(h, 0, nullptr, &len), OXMEM_OUT_OF_RANGE);
 
     // Unknown handles: 0, beyond the table, released.
     for (OXMemHandle bad : {0u, 100000u}) {

@@ -616,7 +616,14 @@ TEST_F(Presenter, ClearedDrawingsRecordedPageByPage)
         EXPECT_EQ(rec[i].nEvent, 7);
         EXPECT_EQ(rec[i].dwPage, i);
         EXPECT_EQ(rec[i].aData, Pdu(4, Le().u8(3).u32(i).u32(kDoc).u32(0).u32(0).u32(0).u16(0)));
-    }
+    }    // A page count of all ones (what a document without a header answers)
+    // clears no page, not four billion of them.
+    CPDDocument bare;
+    bare.SetPageCount(0xFFFFFFFF);
+    ASSERT_EQ(bare.GetPageCount(), 0xFFFFFFFFu);
+    arm.Clear();
+    EXPECT_EQ(View().RVN2OnClearDrawing(&bare), 1);
+    EXPECT_TRUE(arm.m_recorded.empty());
 }
 
 // A presenter answers a new document from the session with its own current
