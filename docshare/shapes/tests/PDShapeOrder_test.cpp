@@ -584,6 +584,14 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
     PDRenderCalls().clear();
     EXPECT_EQ(1, WindowsPlayMoon(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
     EXPECT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolygon"}), Calls());
+    // A thickness past any box is held where the inner arc's box stays
+    // within 32 bits; the moon is still drawn.
+    for (DWORD nLength : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(nLength);
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayMoon(0, nLength, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
+        EXPECT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolygon"}), Calls());
+    }
 }
 
 // Flowchart symbols about the centre (0, 0) of a 100 x 60 box: which inner
