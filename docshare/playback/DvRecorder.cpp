@@ -229,15 +229,15 @@ bool CPDRvnRecord::ConfigShareData(uint32_t dwEntityID) const
     return false;
 }
 
-bool CPDRvnRecord::SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t)
+bool CPDRvnRecord::SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t userId)
 {
     if (m_bRvnPlayingMode)
         TraceLine("(Rvn2) CPDRvnRecord::SendPdu-- error m_bRvnPlayingMode is true\n");
-    RecordPdu(oPayload, nPriority);
+    RecordPdu(oPayload, nPriority, userId);
     return true;
 }
 
-bool CPDRvnRecord::RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority)
+bool CPDRvnRecord::RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t)
 {
     if (!m_pRemoteView) {
         TraceLine("(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView is NULL \n");

@@ -82,11 +82,12 @@ struct CPDRvnRecord {
     // to start from; false when nothing could be written (not recording, a
     // breakout session, no view or application).
     bool OnStartRecord(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
-    // One payload, with the priority given; the channel is the view's. In
-    // playing mode an error line first. True in every case.
-    bool SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t dwChannel);
+    // One payload, with the priority given; the channel is the view's and
+    // the user id is not used. In playing mode an error line first. True in
+    // every case.
+    bool SendPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t userId);
     // False when it could not be handed to the controller.
-    bool RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority);
+    bool RecordPdu(CRVNPayLoad& oPayload, int16_t nPriority, uint32_t userId);
     // A shared block about to be sent is configured for the recording; true.
     bool SendData(uint32_t dwEntityID, uint32_t hMem);
     // False when the mode forbids configuring shared data for the recording.

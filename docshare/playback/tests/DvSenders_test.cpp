@@ -752,7 +752,7 @@ TEST(SendersWithoutController, RecordingRunsButSendsNothing)
     EXPECT_TRUE(view.GetRecorder().SendData(0x80000005u, 0));
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) (Data) CPDRvnRecord::SendData, dwEntityID=-2147483643, "));
     CRVNPayLoad payload;
-    EXPECT_FALSE(view.GetRecorder().RecordPdu(payload, 2));
+    EXPECT_FALSE(view.GetRecorder().RecordPdu(payload, 2, 0));
     EXPECT_TRUE(InTrace(PDTestModuleTrace(),
                         "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView->GetArmEngine() is NULL \n"));
 }
@@ -782,7 +782,7 @@ TEST_F(Senders, PayloadThatCannotBeWrittenIsNotSent)
     arm.Clear();
     CRVNPayLoad payload;
     payload.m_oData.m_nMemLen = 0x80000000u;
-    EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2));
+    EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2, 0));
     payload.m_oData.m_nMemLen = 0;
     EXPECT_TRUE(arm.m_recorded.empty());
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - capture a exception \n"));
