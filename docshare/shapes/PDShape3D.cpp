@@ -250,6 +250,16 @@ void GetAdjCube(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t, tagPDR
     *pBase = {r.left, PDShapeRound(r.top + double(*pHeight)), PDShapeRound(r.right - double(*pWidth)), r.bottom};
 }
 
+// The can's top ellipse, as high as the first adjust value's share of the
+// box; the painter draws the can from its adjust values alone.
+void GetAdjCan(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t, tagPDRect* pEllipse, int32_t* pHeight)
+{
+    if (!PDShapeHasAdjust("can", nAdj, pAdj, 1))
+        return;
+    *pHeight = PDShapeRound((double(r.bottom) - r.top) * pAdj[0]);
+    *pEllipse = {r.left, r.top, r.right, PDShapeRound(double(r.top) + *pHeight)};
+}
+
 BOOL WindowsPlayCube(HDC hDC, RECT, DWORD nWidth, DWORD nHeight, float fRotation, POINT c, POINT ptPosition,
                      SIZE szSize, BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                      tagPDPptShadowFormat*, tagPDPptThreeDFormat*)

@@ -389,6 +389,7 @@ tagPDShapeDrawers PDShapeFamilyDrawers()
     d.WindowsPlayChord = WindowsPlayChord;
     d.WindowsPlayChordEx = WindowsPlayChordEx;
     d.GetAdjCube = GetAdjCube;
+    d.GetAdjCan = GetAdjCan;
     d.GetAdjDoubleBracket = GetAdjDoubleBracket;
     d.GetAdjDoubleBrace = GetAdjDoubleBrace;
     d.GetAdjPlaque = GetAdjPlaque;

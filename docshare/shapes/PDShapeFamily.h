@@ -94,6 +94,7 @@ void GetAdjArc(PD_ADJ_COMMON, tagPDRect* pEllipse, tagPDPoint* pStart, tagPDPoin
 
 // Depths and corner sizes of the shaded and bracketed shapes.
 void GetAdjCube(PD_ADJ_COMMON, tagPDRect* pBase, int32_t* pWidth, int32_t* pHeight, SIZE* pOrgnl);
+void GetAdjCan(PD_ADJ_COMMON, tagPDRect* pEllipse, int32_t* pHeight);
 void GetAdjDoubleBracket(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);
 void GetAdjDoubleBrace(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);
 void GetAdjPlaque(PD_ADJ_COMMON, int32_t* pEllipseWidth, int32_t* pEllipseHeight, SIZE* pOrgnl);

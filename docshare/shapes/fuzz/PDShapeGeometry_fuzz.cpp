@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GetAdjArc(r, n, pAdj, h, v, &e, &a, &b);
     int32_t w32 = 0, h32 = 0, t32 = 0;
     GetAdjCube(r, n, pAdj, h, v, &e, &w32, &h32, pOrgnl);
+    GetAdjCan(r, n, pAdj, h, v, &e, &h32);
     GetAdjDoubleBracket(r, n, pAdj, h, v, &w32, &h32, pOrgnl);
     GetAdjDoubleBrace(r, n, pAdj, h, v, &w32, &h32, pOrgnl);
     GetAdjPlaque(r, n, pAdj, h, v, &w32, &h32, pOrgnl);

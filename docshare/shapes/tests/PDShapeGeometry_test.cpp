@@ -312,6 +312,19 @@ TEST(PDShapeGeometry, ShadedShapeOutlines)
     SIZE noHeight = {200, 0};
     GetAdjCube({0, 0, 100, 60}, 1, &a, 0, 0, &base, &w, &h, &noHeight);
     EXPECT_EQ(std::make_pair(15, 15), std::make_pair(w, h));
+
+    // The can's top ellipse: a quarter of the height; without adjust values
+    // nothing is written.
+    tagPDRect ellipse = {};
+    int32_t nCan = 0;
+    GetAdjCan({0, 10, 100, 90}, 1, &a, 0, 0, &ellipse, &nCan);
+    EXPECT_EQ(20, nCan);
+    EXPECT_EQ((std::vector<int32_t>{0, 10, 100, 30}),
+              (std::vector<int32_t>{ellipse.left, ellipse.top, ellipse.right, ellipse.bottom}));
+    tagPDRect untouched = {1, 2, 3, 4};
+    GetAdjCan({0, 10, 100, 90}, 0, nullptr, 0, 0, &untouched, &nCan);
+    EXPECT_EQ(20, nCan);
+    EXPECT_EQ(4, untouched.bottom);
 }
 
 TEST(PDShapeGeometry, BracketCorners)
