@@ -251,7 +251,8 @@ TEST(PDShapeStars, PointsLieOnTheirEllipses)
 }
 
 // Sides of 40000 pixels square to more than 32 bits; the star's inner
-// points must still be those of the exact products.
+// points must still be those of the exact products. A box with its left
+// and right exchanged gives the mirrored star, not a root of a negative.
 TEST(PDShapeStars, FourPointStarOnLargeSidesMatchesTheModel)
 {
     struct Big {
@@ -260,7 +261,8 @@ TEST(PDShapeStars, FourPointStarOnLargeSidesMatchesTheModel)
     } bigs[] = {{{0, 0, 40000, 40000}, 0.375f},
                 {{-20000, 1000, 20000, 34000}, 0.1f},
                 {{5, 7, 40005, 30007}, 0.0f},
-                {{0, 0, 40000, 40000}, 0.496f}};
+                {{0, 0, 40000, 40000}, 0.496f},
+                {{9000, 2000, 1000, 7000}, 0.375f}};
     for (const Big& b : bigs) {
         char cmd[512];
         std::snprintf(cmd, sizeof cmd, "python3 %s/star4_model.py %d %d %d %d %.9g", DOCSHARE_SHAPES_TEST_DIR,

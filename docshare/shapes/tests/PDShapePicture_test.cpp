@@ -3,13 +3,15 @@
 // packed DIBs scaled into their box, crops, greyscale, a turned picture, a
 // transparent colour over the shape's own background, a PNG through the
 // shipped "oxpng.so"; pictures cut short or lying about their size draw
-// nothing but their background.
+// nothing but their background; the box a PNG or GIF is handed to the
+// module in.
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/Region.h"
+#include "docshare/render/PDPptPictureFile.h"
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
@@ -157,6 +159,38 @@ protected:
     HDC m_hdc = 0;
     Pixmap m_px = 0;
 };
+
+// The module's box: a negative side moves the corner back by it; a turned
+// box is the smallest one holding its corners turned about the centre (x'
+// and y' each truncated after adding a half), or about the box's middle
+// when the caller gives no centre.
+TEST(PDShapePictureBox, NormalisedAndTurned)
+{
+    const POINT origin = {0, 0};
+    const float kQuarter = float(M_PI / 2);
+    struct Case {
+        const char* name;
+        POINT pos;
+        SIZE sz;
+        float fRotation;
+        const POINT* pCentre;
+        RECT want;
+    } cases[] = {
+        {"upright", {10, 20}, {30, 40}, 0, &origin, {10, 20, 40, 60}},
+        {"negative width", {10, 20}, {-30, 40}, 0, &origin, {-20, 20, 10, 60}},
+        {"negative height, no centre", {10, 20}, {30, -40}, 0, nullptr, {10, -20, 40, 20}},
+        // (0, 20) goes to -19.5 + 0.5 ... truncated to -19.
+        {"a quarter turn about the origin", {0, 0}, {10, 20}, kQuarter, &origin, {-19, 0, 0, 10}},
+        {"a quarter turn about the middle", {0, 0}, {10, 20}, kQuarter, nullptr, {-4, 5, 15, 15}},
+    };
+    for (const Case& c : cases) {
+        const RECT r = PDPptPictureBox(c.pos, c.sz, c.fRotation, c.pCentre);
+        EXPECT_EQ(c.want.left, r.left) << c.name;
+        EXPECT_EQ(c.want.top, r.top) << c.name;
+        EXPECT_EQ(c.want.right, r.right) << c.name;
+        EXPECT_EQ(c.want.bottom, r.bottom) << c.name;
+    }
+}
 
 TEST_F(PDShapePicture, DibsMatchPillow)
 {

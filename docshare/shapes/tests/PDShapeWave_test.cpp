@@ -1,7 +1,7 @@
 // The wave's outline in a 200 x 100 box at the origin: the top edge's
 // centre line and width by the height and shift values, the bottom edge
 // shifted back, the double wave's two crests, and no outline for a curve
-// of no width.
+// of no width or one past the 32-bit plane.
 #include <gtest/gtest.h>
 
 #include "docshare/shapes/PDShapeWave.h"
@@ -86,6 +86,15 @@ TEST(PDShapeWave, DegenerateWaves)
                                      nullptr, nullptr, nullptr));
     }
     EXPECT_FALSE(PDWaveOutline(360.0, {0, 0}, {200, 100}, nullptr, p));
+    // A box whose bottom edge or right end lies past the 32-bit range has
+    // no outline rather than one wrapped to the far side of the plane.
+    const float adj[2] = {0.1f, 0.6f};
+    const POINT past[] = {{0, INT32_MAX - 50}, {INT32_MAX - 150, 0}, {0, INT32_MIN + 5}};
+    for (const POINT& at : past) {
+        std::vector<POINT> none;
+        const SIZE sz = at.y == INT32_MIN + 5 ? SIZE{200, -100} : SIZE{200, 100};
+        EXPECT_FALSE(PDWaveOutline(360.0, at, sz, adj, none)) << at.x << " " << at.y;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The 4-point star's eight points in Python's unbounded integers: the
 sides squared and multiplied exactly, the square roots and the fraction in
-doubles, the adjust value as the single-precision float the record holds.
+doubles, the adjust value as the single-precision float the record holds;
+a box turned inside out on one axis takes the magnitude of w * h, so its
+star is the mirror image of the upright one.
 
 usage: star4_model.py left top right bottom a0
 prints the points as "x y" lines, the top first, clockwise.
@@ -28,7 +30,7 @@ def main():
         pts = [(cx, t), (cx, cy), (r, cy), (cx, cy), (cx, b), (cx, cy), (l, cy), (cx, cy)]
     else:
         d = round_away(math.sqrt(w * w + h * h))
-        f = (a0 - 0.5) * math.sqrt(w * h) / d + 0.5
+        f = (a0 - 0.5) * math.sqrt(abs(w * h)) / d + 0.5
         dx, dy = math.trunc(w * f + 0.5), math.trunc(h * f + 0.5)
         pts = [(cx, t), (r - dx, t + dy), (r, cy), (r - dx, b - dy), (cx, b), (l + dx, b - dy), (l, cy),
                (l + dx, t + dy)]
