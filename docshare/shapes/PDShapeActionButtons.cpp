@@ -224,9 +224,9 @@ BOOL PlayButton(int nType, HDC hDC, DWORD nDistance, float fRotation, POINT c, P
                 tagPDPptThreeDFormat* p3D, SIZE* pOrgnl)
 {
     // The glyph's square frame, stretched with the shape when it was
-    // designed on another size.
+    // designed on another size (a side of 0 gives no ratio: none).
     double dx = 0, dy = 0;
-    if (pOrgnl && pOrgnl->cx > 0 && pOrgnl->cy > 0) {
+    if (pOrgnl && pOrgnl->cx != 0 && pOrgnl->cy != 0) {
         const double d = double(std::min(pOrgnl->cx, pOrgnl->cy)) - 2.0 * double(nDistance);
         dx = double(sz.cx) / pOrgnl->cx * d;
         dy = double(sz.cy) / pOrgnl->cy * d;

@@ -48,7 +48,8 @@ bool PDScrollFaces(int nType, POINT pos, SIZE sz, const float* pAdj, const SIZE*
     const int64_t L = pos.x, T = pos.y, W = sz.cx, H = sz.cy;
     const double a0 = pAdj[0];
     if (pOrgnl) {
-        const double ocx = std::max<LONG>(pOrgnl->cx, 1), ocy = std::max<LONG>(pOrgnl->cy, 1);
+        // A side of 0 counts as 1; any other side, negative too, scales.
+        const double ocx = pOrgnl->cx == 0 ? 1 : pOrgnl->cx, ocy = pOrgnl->cy == 0 ? 1 : pOrgnl->cy;
         const double factor = PDShapeRound(std::min(ocx, ocy) * a0);
         f->DA = PDShapeRound(double(W) / ocx * factor);
         f->DB = PDShapeRound(double(H) / ocy * factor);

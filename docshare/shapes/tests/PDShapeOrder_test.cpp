@@ -787,6 +787,17 @@ TEST(PDShapeOrder, ActionButtonGlyphs)
         EXPECT_EQ(357800, head->pts[1].x);
         EXPECT_EQ(-357800, head->pts[0].y);
     }
+    // A negative side is a ratio like any other: D = -1000000 - 0, Dx =
+    // (1000000 / -1000000) x D and Dy = (1000000 / 1000000) x D, so the
+    // glyph comes out turned upside down.
+    SIZE upsideDown = {-1000000, 1000000};
+    PDRenderCalls().clear();
+    WindowsPlayForwardorNext(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, &upsideDown);
+    const auto head = std::find_if(PDRenderCalls().begin(), PDRenderCalls().end(),
+                                   [&](const tagPDRenderCall& x) { return x.name == fill && x.pts.size() == 3; });
+    ASSERT_NE(PDRenderCalls().end(), head);
+    EXPECT_EQ(357800, head->pts[1].x);
+    EXPECT_EQ(357800, head->pts[0].y);
 }
 
 // The ribbons: the legacy shadow of the silhouette, both ends, both folds

@@ -35,6 +35,12 @@ TEST(PDShapeScrolls, RollSizesAndBoxes)
     // A base side of 0 counts as 1; a box of no height still has its arcs.
     const SIZE flat = {0, 100};
     EXPECT_TRUE(PDScrollFaces(101, {0, 0}, {400, 100}, adj, &flat, false, &f));
+    EXPECT_EQ(std::make_tuple(0, 0), std::make_tuple(f.DA, f.DB));
+    // A negative base side scales like any other: R(-200 x 0.125) = -25,
+    // 400 / -200 x -25 = 50 across and 100 / 100 x -25 = -25 down.
+    const SIZE negative = {-200, 100};
+    EXPECT_TRUE(PDScrollFaces(101, {0, 0}, {400, 100}, adj, &negative, false, &f));
+    EXPECT_EQ(std::make_tuple(50, -25), std::make_tuple(f.DA, f.DB));
     EXPECT_TRUE(PDScrollFaces(102, {0, 0}, {400, 0}, adj, nullptr, false, &f));
     EXPECT_EQ(std::make_tuple(0, 0), std::make_tuple(f.DA, f.DB));
     EXPECT_FALSE(PDScrollFaces(101, {0, 0}, {400, 100}, nullptr, nullptr, false, &f));
