@@ -776,28 +776,25 @@ TEST(PDShapeOrder, ActionButtonGlyphs)
     EXPECT_TRUE(g.empty());
 
     // An original size with a side of 0 gives no ratio to stretch by: the
-    // glyph keeps the box's square frame instead of points at infinity.
+    // glyph keeps the box's square frame instead of points at infinity. A
+    // negative side is a ratio like any other: D = -1000000 - 0, Dx =
+    // (1000000 / -1000000) x D and Dy = (1000000 / 1000000) x D, so the
+    // glyph comes out upside down.
     r.fill.nType = 1;
-    for (SIZE orgnl : {SIZE{0, 500000}, SIZE{500000, 0}}) {
+    const struct {
+        SIZE orgnl;
+        int32_t y0;
+    } orgnls[] = {{{0, 500000}, -357800}, {{500000, 0}, -357800}, {{-1000000, 1000000}, 357800}};
+    for (const auto& o : orgnls) {
+        SIZE orgnl = o.orgnl;
         PDRenderCalls().clear();
         WindowsPlayForwardorNext(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, &orgnl);
         const auto head = std::find_if(PDRenderCalls().begin(), PDRenderCalls().end(),
                                        [&](const tagPDRenderCall& x) { return x.name == fill && x.pts.size() == 3; });
         ASSERT_NE(PDRenderCalls().end(), head);
-        EXPECT_EQ(357800, head->pts[1].x);
-        EXPECT_EQ(-357800, head->pts[0].y);
+        EXPECT_EQ(357800, head->pts[1].x) << orgnl.cx;
+        EXPECT_EQ(o.y0, head->pts[0].y) << orgnl.cx;
     }
-    // A negative side is a ratio like any other: D = -1000000 - 0, Dx =
-    // (1000000 / -1000000) x D and Dy = (1000000 / 1000000) x D, so the
-    // glyph comes out turned upside down.
-    SIZE upsideDown = {-1000000, 1000000};
-    PDRenderCalls().clear();
-    WindowsPlayForwardorNext(0, 0, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD, &upsideDown);
-    const auto head = std::find_if(PDRenderCalls().begin(), PDRenderCalls().end(),
-                                   [&](const tagPDRenderCall& x) { return x.name == fill && x.pts.size() == 3; });
-    ASSERT_NE(PDRenderCalls().end(), head);
-    EXPECT_EQ(357800, head->pts[1].x);
-    EXPECT_EQ(357800, head->pts[0].y);
 }
 
 // The ribbons: the legacy shadow of the silhouette, both ends, both folds
