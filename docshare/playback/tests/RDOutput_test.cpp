@@ -242,6 +242,12 @@ TEST_F(RDOutputTest, ViewerChangesAsNotices)
     notify_ui_change(99999999, 1, nullptr);
     for (int dropped : {257, 513, 1025, 1282, 1537, 2049})
         notify_ui_change(dropped, 0, nullptr);
+    // Blocks shorter than their values are not read past their end: the
+    // size with its width only, a tick of two bytes.
+    CPDMemArchive widthOnly;
+    widthOnly << uint32_t(640);
+    notify_ui_change(1281, int(widthOnly.GetArchiveSize()), widthOnly.GetBuffer());
+    notify_ui_change(770, 2, tick.GetBuffer());
     ASSERT_EQ(g_seen.size(), 4u);
     EXPECT_EQ(g_seen[0].code, 121u);
     EXPECT_EQ(g_seen[0].size, (std::vector<uint16_t>{4464, 5}));
