@@ -241,6 +241,11 @@ public:
     // Outgoing PDUs: queued by priority and sent by the pump while live; in
     // playing mode they stay queued until the view is released.
     int SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority, uint32_t dwChannel);
+    // The same to the session's channel.
+    int SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority)
+    {
+        return SendPdu(pPdu, nPriority, m_ArmContext.GetChannelId());
+    }
     int SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel, uint8_t bCrack);
     // Live: hands bytes to the controller (through the pre-send hook); -1
     // when not connected.

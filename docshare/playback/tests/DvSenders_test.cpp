@@ -446,6 +446,23 @@ TEST_F(Senders, RecordingOfDocumentAndPageAnswers)
     EXPECT_EQ(1u, arm.m_recorded.size());
 }
 
+// A PDU object queued without a channel goes to the session's: the 0x0100
+// prefix, its type, then the PDU.
+TEST_F(Senders, PduObjectToTheSessionChannel)
+{
+    CPDViewingPDU pdu;
+    pdu.SetAction(PD_VIEWPDU_ACTION_FITPAGE);
+    arm.Clear();
+    EXPECT_EQ(1, View().SendPdu(&pdu, 1));
+    ASSERT_EQ(arm.m_sent.size(), 1u);
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    EXPECT_EQ(arm.m_sent[0].nPriority, 1);
+    ASSERT_GE(arm.m_sent[0].aBytes.size(), 4u);
+    EXPECT_EQ(arm.m_sent[0].aBytes[0], 0x00);
+    EXPECT_EQ(arm.m_sent[0].aBytes[1], 0x01);
+    EXPECT_EQ(arm.m_sent[0].aBytes[2], PD_PDU_TYPE_VIEW);
+}
+
 // Dropping what the controller still holds of a priority: a send of no
 // bytes and length 0xFFFFFFFF on the session channel, only while connected.
 TEST_F(Senders, ClearCommStackQueuedDataWhileConnected)
