@@ -94,6 +94,12 @@ TEST(PDShapeGeometry, PolygonOutlines)
          {{100, 100}, {300, 100}, {300, 200}, {100, 200}}},
         {"callout tip inside", 105, {100, 100, 300, 200}, {0.5f, 0.25f}, 0, 0, nullptr,
          {{100, 100}, {300, 100}, {300, 200}, {100, 200}}},
+        // The first side that applies decides, also when its middle gives no
+        // pointer: the left side's middle does not fall on to the top.
+        {"callout left on the middle line", 105, {100, 100, 300, 200}, {-0.5f, 0.5f}, 0, 0, nullptr,
+         {{100, 100}, {300, 100}, {300, 200}, {100, 200}}},
+        {"callout right, flipped onto the middle line", 105, {100, 100, 300, 200}, {1.5f, 0.5f}, 0, 1, nullptr,
+         {{100, 100}, {300, 100}, {300, 200}, {100, 200}}},
         // Flowchart outlines.
         {"decision", 63, {0, 0, 101, 51}, {}, 0, 0, nullptr, {{50, 0}, {101, 25}, {50, 51}, {0, 25}}},
         {"data, both flips", 64, {0, 0, 100, 100}, {}, 1, 1, nullptr, {{20, 0}, {100, 0}, {80, 100}, {0, 100}}},
