@@ -115,8 +115,8 @@ void* RVNNewInstance(Display* display, Window window)
         return nullptr;
     DvSetApp(pApp);
     pApp->Initialize();
-    // A player left by an earlier instance goes with it.
-    delete g_pRvnPlyer;
+    // A player left by an earlier instance is forgotten, not deleted: that
+    // instance's viewer, while it lives, talks to it; it goes with it.
     g_pRvnPlyer = nullptr;
     g_pfCCNotify = nullptr;
     g_container = nullptr;
@@ -172,14 +172,20 @@ void RVNDeleteInstance(void* handle)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance begin");
     g_pfCCNotify = nullptr;
     g_container = nullptr;
+    // The instance's own player (the module's, or one a later instance
+    // forgot) goes after its viewer, which talks to it to the end; another
+    // live instance's player stays.
+    CPDRvnApp* pPlayer = g_pRvnPlyer;
     if (auto* pApp = static_cast<CDvApp*>(handle)) {
+        pPlayer = dynamic_cast<CPDRvnApp*>(pApp->GetPlaySink());
         delete pApp;
         DvSetApp(nullptr);
         // What RVNNewInstance set up on the display goes with the viewer.
         XvUnInitialize(&stru_XvAsce);
     }
-    delete g_pRvnPlyer;
-    g_pRvnPlyer = nullptr;
+    delete pPlayer;
+    if (pPlayer == g_pRvnPlyer)
+        g_pRvnPlyer = nullptr;
     // The frame buffer of the output window goes with the window's viewer.
     XFreeFrameBuffer();
     XSetFrameOutput(0, nullptr);

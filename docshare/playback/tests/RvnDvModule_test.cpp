@@ -24,6 +24,14 @@
 #include <utility>
 #include <vector>
 
+// Allocations made in its scope are not reported as leaks.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define RVN_LEAK_EXPECTED __lsan::ScopedDisabler leakExpected
+#else
+#define RVN_LEAK_EXPECTED
+#endif
+
 namespace {
 
 using namespace enginefakes;
@@ -126,6 +134,42 @@ TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
     // A null handle: nothing, and still 0 for the binding.
     m_command(nullptr, RVNDV_CMD_TICK, 100, 0);
     EXPECT_EQ(m_init(6, nullptr, &engine, &framework, &sink, &ctl), 0);
+}
+
+// Instances that overlap: a new one forgets the module's player (the
+// earlier viewer still talks to it) and each player goes with its own
+// instance, whichever is deleted first.
+TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
+{
+    FakeEngine engine;
+    Framework framework;
+    IRVNCCPSESink* sink = nullptr;
+    IRVNPlayCCCtl* ctl = nullptr;
+    for (bool bFirstGoesFirst : {false, true}) {
+        SCOPED_TRACE(bFirstGoesFirst ? "first deleted first" : "second deleted first");
+        void* first = nullptr;
+        {
+            // The drawing layer keeps one display set-up: the second
+            // instance's replaces (and loses) the first one's.
+            RVN_LEAK_EXPECTED;
+            first = m_new(m_dpy, m_win);
+        }
+        ASSERT_NE(first, nullptr);
+        m_container(first, &OnNotice, this);
+        EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
+        void* second = m_new(m_dpy, m_win);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(m_init(6, second, &engine, &framework, &sink, &ctl), 0);
+        if (bFirstGoesFirst) {
+            m_delete(first);
+            m_command(second, RVNDV_CMD_TICK, 100, 0);
+            m_delete(second);
+        } else {
+            m_delete(second);
+            m_command(first, RVNDV_CMD_TICK, 100, 0);
+            m_delete(first);
+        }
+    }
 }
 
 TEST_F(RvnDvModule, OutputSizesTheViewCannotUseAreRefused)
