@@ -20,6 +20,7 @@ class CGraphicContext;
 class IPDObjectMakers;
 struct tagNS_OBJCREATE;
 struct tagNS_SLIDESORT;
+class CDvSessionCtrlContext;
 class CPDWbPage;
 class CXPDTimer;
 
@@ -91,6 +92,14 @@ public:
     void SetNewWindow(Window win);
     void GetClientRect(RECT& rc) const override { rc = m_rect; }
     void SetClientRect(const RECT& rc) { m_rect = rc; }
+    // What a thumbnail view, the active object's frame, a logo over the page,
+    // the session control command (10314) and its notice would draw or do:
+    // nothing in this view.
+    void SlideSort() {}
+    void DrawActiveObject(HDC, int, DWORD, DWORD) {}
+    virtual void DrawTorvaBitmap(HDC) {}
+    void SessionControl() {}
+    void OnSessionCtrlNotify(CDvSessionCtrlContext*) {}
 
     // A repaint of the rectangle (the whole drawing area for null), at once
     // or deferred.

@@ -116,6 +116,7 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
         NotifyValues(kUiNotice10021, {});
         return 1;
     case PD_NOTIFY_SESSION_CTRL:
+        OnSessionCtrlNotify(reinterpret_cast<CDvSessionCtrlContext*>(data));
         return 1;
     case PD_NOTIFY_ZOOM_CONTEXT:
         OnZoomContextChanged();

@@ -319,7 +319,9 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
     case PD_CMD_IGNORED_10147:
     case PD_CMD_IGNORED_10313:
     case PD_CMD_IGNORED_10504:
+        return true;
     case PD_CMD_SESSION_CONTROL:
+        SessionControl();
         return true;
     case PD_CMD_NEXT_PAGE:
     case PD_CMD_PREV_PAGE:
