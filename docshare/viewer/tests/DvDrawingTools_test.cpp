@@ -500,6 +500,12 @@ TEST_F(DvToolsTest, TextBoxEditing)
     pText->Delete();
     EXPECT_EQ(pText->GetLine(0).m_nSize, 250 + 20 + 1);
     pText->FinishDraw(0);
+    {
+        // A box with no context to take its annotation makes none.
+        CDvTextTool closed;
+        closed.InsertChar(L'z');
+        EXPECT_EQ(closed.CreateObject(), nullptr);
+    }
 }
 
 // The manager's list and the gestures' edges, without input.
