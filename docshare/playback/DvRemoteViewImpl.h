@@ -29,6 +29,7 @@ class CPDDocumentSettingsPDU;
 class CPDNetworkPDU;
 class CPDPagePDU;
 class CPDViewingPDU;
+class CPDWbPage;
 class CPDWbPageHeader;
 struct tagNS_OBJCREATE;
 struct tagNS_OBJDELETE;
@@ -326,8 +327,8 @@ public:
     void OnSwitchDocument(long dwDocID, uint8_t bFlag);
     void OnClearAllPointers(long lParam);
     void OnClearDrawing(long dwPageID);
-    // The page view's page number (CPDWbPage::GetPageNo).
-    void OnChangeCurrentZoom(int nPageNo);
+    // The zoom of the page (its GetPageNo the PDU's page; all ones without).
+    void OnChangeCurrentZoom(CPDWbPage* pPage);
     void OnRenameDocument(long dwDocID);
     void OnAnimationAction(const tagPDAnimationEventPDU* pDesc);
     void OnPageRotation(DWORD dwDocID, int nPageID, int nDegree, int nOldDegree) override;

@@ -27,7 +27,7 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnChangeCurrentPage(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_CHANGE_ZOOM:
-        OnChangeCurrentZoom(static_cast<int>(PageNoOf(reinterpret_cast<const void*>(lParam))));
+        OnChangeCurrentZoom(reinterpret_cast<CPDWbPage*>(lParam));
         break;
     case PD_NOTIFY_FULL_SCREEN:
         OnFullScreen();

@@ -9,6 +9,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDocumentHeader.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
@@ -202,12 +203,12 @@ void CDvRemoteViewImpl::OnClearDrawing(long lPageID)
     DvSendAndRecord(*this, pdu, 2, 0, &as);
 }
 
-void CDvRemoteViewImpl::OnChangeCurrentZoom(int nPageNo)
+void CDvRemoteViewImpl::OnChangeCurrentZoom(CPDWbPage* pPage)
 {
     auto* pOwn = dynamic_cast<CPDDocument*>(GetWbDoc());
     CPDViewingPDU pdu;
     pdu.SetAction(PD_VIEWPDU_ACTION_ZOOM);
-    pdu.SetPageID(static_cast<uint32_t>(nPageNo));
+    pdu.SetPageID(PageNoOf(pPage));
     pdu.SetDocumentID(pOwn ? pOwn->GetDocID() : 0);
     float fZoom = 1.0f;
     if (pOwn)

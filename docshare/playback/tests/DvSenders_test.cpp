@@ -5,6 +5,7 @@
 // and sessions whose cipher fails.
 #include <gtest/gtest.h>
 
+#include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDAnnotation.h"
@@ -70,14 +71,18 @@ TEST_F(Senders, GoldenBytesPriorityChannelAndPayload)
         {"free zoom", [this](CDvRemoteViewImpl& v) {
              app.SetFit(0);
              doc->SetDocZoomFactor(1.5);
-             v.OnChangeCurrentZoom(2);
+             CPDWbPage page(doc);
+             page.SetPageNo(2);
+             v.OnChangeCurrentZoom(&page);
          },
          2, Pdu(5, Le().u8(8).u32(2).u32(kDoc).u32(0)), Le().u32(0).u32(0).f32(1.5f).v, 255, kNone, kNone, kNone,
          kNone},
         // A fit mode is sent as the zoom.
         {"zoom to fit", [this](CDvRemoteViewImpl& v) {
              app.SetFit(2);
-             v.OnChangeCurrentZoom(2);
+             CPDWbPage page(doc);
+             page.SetPageNo(2);
+             v.OnChangeCurrentZoom(&page);
          },
          2, Pdu(5, Le().u8(8).u32(2).u32(kDoc).u32(0)), Le().u32(0).u32(0).f32(2.0f).v, 255, kNone, kNone, kNone, kNone},
         {"animation step", [](CDvRemoteViewImpl& v) {
@@ -694,7 +699,7 @@ TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
         {"new document", [&] { view.OnNewDocument(kDoc); }, 0},
         {"clear drawing", [&] { view.OnClearDrawing(0); }, 1},
         {"clear pointers", [&] { view.OnClearAllPointers(0); }, 1},
-        {"zoom", [&] { view.OnChangeCurrentZoom(0); }, 1},
+        {"zoom", [&] { view.OnChangeCurrentZoom(nullptr); }, 1},
         {"erased", [&] { view.OnObjectDelete(&erased); }, 1},
     };
     for (const Row& r : rows) {
