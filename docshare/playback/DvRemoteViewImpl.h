@@ -10,6 +10,7 @@
 #include "docshare/playback/DvArmContext.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/model/PDCommands.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/DvRemoteView.h"
@@ -276,8 +277,8 @@ public:
     int RequestDataBlockFirst(CPDDataBlock* pBlock);
     // Queues every block of the list that holds no data yet; the others
     // stay the caller's.
-    int RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks);
-    int RequestDataBlocksFromRemoteFirst(std::vector<CPDDataBlock*>& aBlocks);
+    int RequestDataBlocksFromRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks);
+    int RequestDataBlocksFromRemoteFirst(CPDArrayBase<CPDDataBlock*, 16>& aBlocks);
     size_t GetRequestBlockCount() const { return m_aRequestBlocks.size(); }
     size_t GetRequestBlockFirstCount() const { return m_aRequestBlocksFirst.size(); }
     // Blocks to send (the queue takes them): any block with data, or for the
@@ -289,7 +290,7 @@ public:
     // Every block without an entity id gets one from the controller and is
     // queued to send (the queue takes it); its id is added to aIDs. Blocks
     // with an id stay the caller's.
-    int UpdateDataBlocksToRemote(std::vector<CPDDataBlock*>& aBlocks, std::vector<uint32_t>& aIDs);
+    int UpdateDataBlocksToRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks, CPDArrayBase<uint32_t, 16>& aIDs);
     // The presenter's twin of RequestDocDataFirst: the page's ready blocks
     // pushed ahead of the others; FALSE for an unknown document or page.
     bool SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo);

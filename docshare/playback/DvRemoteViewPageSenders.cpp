@@ -124,16 +124,11 @@ void CDvRemoteViewImpl::OnNewPage(DWORD dwDocID, int nPageNo)
         CPDArrayBase<CPDDataBlock*, 16> aBlocks;
         CPDArrayBase<uint16_t, 16> aTableIDs;
         pDoc->GetAllRefSharingObjectTableDataBlocks(aBlocks, aTableIDs, pHeader.get());
-        std::vector<CPDDataBlock*> aList;
-        for (int i = 0; i < aBlocks.GetCount(); ++i) {
-            if (!aBlocks[i])
-                continue;
-            if (bRecordData)
+        for (int i = 0; i < aBlocks.GetCount(); ++i)
+            if (aBlocks[i] && bRecordData)
                 aBlocks[i]->SetRVN2RecordFlag(1);
-            aList.push_back(aBlocks[i]);
-        }
-        std::vector<uint32_t> aIDs;
-        DvUploadTableBlocks(*this, *pDoc, aList, aTableIDs, aIDs, dwPageID);
+        CPDArrayBase<uint32_t, 16> aIDs;
+        DvUploadTableBlocks(*this, *pDoc, aBlocks, aTableIDs, aIDs, dwPageID);
         CPDObjectTablePDU pdu;
         pdu.SetPageID(dwPageID);
         pdu.SetDocumentID(dwDocID);

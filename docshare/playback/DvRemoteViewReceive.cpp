@@ -267,7 +267,7 @@ void CDvRemoteViewImpl::OnObjectTablePdu(CPDArchive& ar)
     CPDDocument* pDoc = FindDocument(pdu.GetDocumentID());
     if (!pDoc)
         return;
-    std::vector<CPDDataBlock*> aBlocks;
+    CPDArrayBase<CPDDataBlock*, 16> aBlocks;
     for (uint16_t i = 0; i < pdu.GetObjectTableNum() && ar.Remaining() >= 6; ++i) {
         uint16_t nTableID = 0;
         uint32_t dwEntityID = 0;
@@ -286,15 +286,16 @@ void CDvRemoteViewImpl::OnObjectTablePdu(CPDArchive& ar)
         }
         if (auto* pBlock = new (std::nothrow) CPDDataBlock) {
             pBlock->SetID(dwEntityID);
-            aBlocks.push_back(pBlock);
+            if (!aBlocks.Add(pBlock))
+                delete pBlock;
         }
     }
-    if (aBlocks.empty())
+    if (aBlocks.GetCount() == 0)
         return;
     RequestDataBlocksFromRemote(aBlocks);
     // Blocks the queue did not take (they hold data already) stay ours.
-    for (CPDDataBlock* pBlock : aBlocks)
-        delete pBlock;
+    for (int i = 0; i < aBlocks.GetCount(); ++i)
+        delete aBlocks[i];
     Crack(0);
 }
 

@@ -231,13 +231,10 @@ int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8
             CPDArrayBase<uint16_t, 16> aTableIDs;
             pDoc->GetAllRefSharingObjectTableDataBlocks(aBlocks, aTableIDs, pHeader);
             if (aBlocks.GetCount() > 0 && aTableIDs.GetCount() > 0) {
-                std::vector<CPDDataBlock*> aList;
-                for (int i = 0; i < aBlocks.GetCount(); ++i) {
+                for (int i = 0; i < aBlocks.GetCount(); ++i)
                     aBlocks[i]->SetRVN2RecordFlag(1);
-                    aList.push_back(aBlocks[i]);
-                }
-                std::vector<uint32_t> aIDs;
-                DvUploadTableBlocks(*this, *pDoc, aList, aTableIDs, aIDs, dwPageID, true);
+                CPDArrayBase<uint32_t, 16> aIDs;
+                DvUploadTableBlocks(*this, *pDoc, aBlocks, aTableIDs, aIDs, dwPageID, true);
                 bUploaded = true;
             }
         } else {
@@ -326,15 +323,15 @@ int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8
     return 1;
 }
 
-void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<CPDDataBlock*>& aBlocks,
-                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID,
+void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
+                         const CPDArrayBase<uint16_t, 16>& aTableIDs, CPDArrayBase<uint32_t, 16>& aIDs, uint32_t dwPageID,
                          bool bRecording)
 {
     // The queue takes the blocks that get an id; the others are ours.
     std::vector<CPDDataBlock*> aKept;
-    for (CPDDataBlock* pBlock : aBlocks)
-        if (pBlock && pBlock->GetID() != 0)
-            aKept.push_back(pBlock);
+    for (int i = 0; i < aBlocks.GetCount(); ++i)
+        if (aBlocks[i] && aBlocks[i]->GetID() != 0)
+            aKept.push_back(aBlocks[i]);
     view.UpdateDataBlocksToRemote(aBlocks, aIDs);
     for (CPDDataBlock* pKept : aKept)
         delete pKept;
@@ -343,7 +340,7 @@ void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<
         if (!pNew)
             continue;
         pNew->nObjectTableID = aTableIDs[j];
-        pNew->dwEntityID = size_t(j) < aIDs.size() ? aIDs[size_t(j)] : 0;
+        pNew->dwEntityID = j < aIDs.GetCount() ? aIDs[j] : 0;
         pNew->bReady = 1;
         if (bRecording)
             DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d, ObjectTableID=%d, EntityID=%d",

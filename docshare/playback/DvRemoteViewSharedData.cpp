@@ -71,9 +71,11 @@ int CDvRemoteViewImpl::SendDataBlockFirst(CPDDataBlock* pBlock)
     return EnqueueBlock(m_aSendBlocksFirst, pBlock);
 }
 
-int CDvRemoteViewImpl::UpdateDataBlocksToRemote(std::vector<CPDDataBlock*>& aBlocks, std::vector<uint32_t>& aIDs)
+int CDvRemoteViewImpl::UpdateDataBlocksToRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
+                                                CPDArrayBase<uint32_t, 16>& aIDs)
 {
-    for (CPDDataBlock*& pBlock : aBlocks) {
+    for (int i = 0; i < aBlocks.GetCount(); ++i) {
+        CPDDataBlock* pBlock = aBlocks[i];
         if (!pBlock) {
             OXAssert("pBlock", __FILE__, __LINE__);
             continue;
@@ -84,13 +86,11 @@ int CDvRemoteViewImpl::UpdateDataBlocksToRemote(std::vector<CPDDataBlock*>& aBlo
         if (m_pArmEngine)
             m_pArmEngine->AllocHandle(&hEntity);
         pBlock->SetID(hEntity);
-        try {
-            aIDs.push_back(hEntity);
-        } catch (const std::bad_alloc&) {
+        if (!aIDs.Add(hEntity))
             DvRemoteViewTrace("CDvRemoteView::UpdateDataBlocksToRemote, entity %u not recorded", hEntity);
-        }
         SendDataBlock(pBlock);
-        pBlock = nullptr;
+        // The queue has it now.
+        aBlocks.SetAt(i, nullptr);
     }
     return 0;
 }
@@ -134,16 +134,17 @@ namespace {
 
 // Queues every block of the list that holds no data yet; the others stay
 // the caller's.
-int RequestBlocks(std::vector<CPDDataBlock*>& aBlocks, const std::function<int(CPDDataBlock*)>& request)
+int RequestBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks, const std::function<int(CPDDataBlock*)>& request)
 {
-    for (CPDDataBlock*& pBlock : aBlocks) {
+    for (int i = 0; i < aBlocks.GetCount(); ++i) {
+        CPDDataBlock* pBlock = aBlocks[i];
         if (!pBlock) {
             OXAssert("pBlock", __FILE__, __LINE__);
             continue;
         }
         if (pBlock->GetHandle() == 0) {
             request(pBlock);
-            pBlock = nullptr;
+            aBlocks.SetAt(i, nullptr);
         }
     }
     return 0;
@@ -151,12 +152,12 @@ int RequestBlocks(std::vector<CPDDataBlock*>& aBlocks, const std::function<int(C
 
 } // namespace
 
-int CDvRemoteViewImpl::RequestDataBlocksFromRemote(std::vector<CPDDataBlock*>& aBlocks)
+int CDvRemoteViewImpl::RequestDataBlocksFromRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks)
 {
     return RequestBlocks(aBlocks, [this](CPDDataBlock* p) { return RequestDataBlock(p); });
 }
 
-int CDvRemoteViewImpl::RequestDataBlocksFromRemoteFirst(std::vector<CPDDataBlock*>& aBlocks)
+int CDvRemoteViewImpl::RequestDataBlocksFromRemoteFirst(CPDArrayBase<CPDDataBlock*, 16>& aBlocks)
 {
     return RequestBlocks(aBlocks, [this](CPDDataBlock* p) { return RequestDataBlockFirst(p); });
 }

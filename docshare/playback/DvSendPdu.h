@@ -100,8 +100,8 @@ bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint1
 // freed), and the document registers each table with the new id of its
 // place (0 when fewer ids came), ready. Each registration is traced as a
 // page sent (by its id), or as a page recorded (by its number, bRecording).
-void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, std::vector<CPDDataBlock*>& aBlocks,
-                         const CPDArrayBase<uint16_t, 16>& aTableIDs, std::vector<uint32_t>& aIDs, uint32_t dwPageID,
+void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, CPDArrayBase<CPDDataBlock*, 16>& aBlocks,
+                         const CPDArrayBase<uint16_t, 16>& aTableIDs, CPDArrayBase<uint32_t, 16>& aIDs, uint32_t dwPageID,
                          bool bRecording = false);
 // The page PDU of a page (action 1, or 2 for a blank page) with its header
 // and counted title behind it; the title in the clear goes to *pTocTitle.

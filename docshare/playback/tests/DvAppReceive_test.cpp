@@ -711,10 +711,14 @@ TEST_F(App, BlocksToSend)
     auto* pNew = new CPDDataBlock;
     CPDDataBlock kept;
     kept.SetID(7);
-    std::vector<CPDDataBlock*> aBlocks = {pNew, &kept};
-    std::vector<uint32_t> aIDs;
+    CPDArrayBase<CPDDataBlock*, 16> aBlocks;
+    aBlocks.Add(pNew);
+    aBlocks.Add(&kept);
+    CPDArrayBase<uint32_t, 16> aIDs;
     EXPECT_EQ(view.UpdateDataBlocksToRemote(aBlocks, aIDs), 0);
-    EXPECT_EQ(aIDs, std::vector<uint32_t>{55});
+    ASSERT_EQ(aIDs.GetCount(), 1);
+    EXPECT_EQ(aIDs[0], 55u);
+    EXPECT_EQ(aBlocks[0], nullptr) << "the queue took it";
     EXPECT_EQ(pNew->GetID(), 55u);
     EXPECT_EQ(view.GetSendBlockCount(), 1u);
     EXPECT_EQ(aBlocks[1], &kept);

@@ -726,21 +726,23 @@ TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
     Record();
     for (bool bRecording : {true, false}) {
         SCOPED_TRACE(bRecording);
-        std::vector<CPDDataBlock*> aBlocks = {new CPDDataBlock, new CPDDataBlock};
+        CPDArrayBase<CPDDataBlock*, 16> aBlocks;
+        aBlocks.Add(new CPDDataBlock);
+        aBlocks.Add(new CPDDataBlock);
         CPDArrayBase<uint16_t, 16> aTableIDs;
         aTableIDs.Add(bRecording ? 21 : 31);
         aTableIDs.Add(bRecording ? 22 : 32);
-        std::vector<uint32_t> aIDs;
+        CPDArrayBase<uint32_t, 16> aIDs;
         DvUploadTableBlocks(View(), *doc, aBlocks, aTableIDs, aIDs, 3, bRecording);
-        ASSERT_EQ(aIDs.size(), 2u);
+        ASSERT_EQ(aIDs.GetCount(), 2);
         const std::string trace = PDTestModuleTrace();
         for (int j = 0; j < 2; ++j) {
             const std::string line =
                 bRecording ? "##CDvRemoteView::RVN2OnNewPage, DocID=" + std::to_string(kDoc) +
                                  ", PageNo=3, ObjectTableID=" + std::to_string(21 + j) +
-                                 ", EntityID=" + std::to_string(aIDs[size_t(j)])
+                                 ", EntityID=" + std::to_string(aIDs[j])
                            : "Data Transfer, (Send) New Sharing Objects Data Block, PageID=3, ObjectTableID=" +
-                                 std::to_string(31 + j) + ", EntityID=" + std::to_string(aIDs[size_t(j)]);
+                                 std::to_string(31 + j) + ", EntityID=" + std::to_string(aIDs[j]);
             EXPECT_TRUE(InTrace(trace, line)) << line;
         }
     }
