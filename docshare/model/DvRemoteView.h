@@ -93,6 +93,8 @@ public:
     virtual void SetRvnPlayingMode(uint8_t bPlaying) = 0;
     virtual bool IsRecording() const = 0;
     virtual int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) = 0;
+    virtual int RvnConfigure(DWORD dwParam1, DWORD dwParam2, int32_t lParam3, int32_t lParam4, DWORD dwParam5,
+                             wchar_t* pszParam6) = 0;
     virtual void Crack(int nParam) = 0;
     virtual void Cleanup() = 0;
     // A shared-data block the controller delivers (0 result: delivered).

@@ -208,6 +208,8 @@ public:
     // Recording commands: 0 and 3 start, 1 stops, 2 pauses; -1 without a
     // command target, else 0.
     int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) override;
+    // Nothing to configure: 1.
+    int RvnConfigure(DWORD, DWORD, int32_t, int32_t, DWORD, wchar_t*) override { return 1; }
     CPDRvnRecord& GetRecorder() { return m_RvnRecord; }
     std::vector<tagPDCachedPDUItem>& GetCachedPDUs() { return m_CachedPDUMgr.GetItems(); }
 

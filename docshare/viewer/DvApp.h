@@ -469,7 +469,8 @@ public:
     void XInitialize();
     // Recording commands and configuration of the remote view.
     int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2);
-    int RvnConfigure(DWORD, DWORD, long, long, DWORD, wchar_t*) { return 1; }
+    int RvnConfigure(DWORD dwParam1, DWORD dwParam2, int32_t lParam3, int32_t lParam4, DWORD dwParam5,
+                     wchar_t* pszParam6);
     void SetHost(int bHost) { m_bHost = bHost; }
     void SetDocID(DWORD dwDocID) { m_dwDocID = dwDocID; }
     DWORD GetDocID() const { return m_dwDocID; }

@@ -378,3 +378,9 @@ int CDvApp::RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2)
 {
     return m_pRemote ? m_pRemote->RvnDoCommand(dwCommand, dwParam1, dwParam2) : -1;
 }
+
+int CDvApp::RvnConfigure(DWORD dwParam1, DWORD dwParam2, int32_t lParam3, int32_t lParam4, DWORD dwParam5,
+                         wchar_t* pszParam6)
+{
+    return m_pRemote ? m_pRemote->RvnConfigure(dwParam1, dwParam2, lParam3, lParam4, dwParam5, pszParam6) : -1;
+}

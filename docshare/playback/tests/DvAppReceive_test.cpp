@@ -912,6 +912,8 @@ TEST_F(App, RecordingCommands)
     view.SetCmdTarget(nullptr);
     EXPECT_EQ(app.GetRemoteLink()->RvnDoCommand(0, 0, 0), -1);
     view.SetCmdTarget(&app);
+    // Nothing to configure: the application answers what its remote view does.
+    EXPECT_EQ(app.RvnConfigure(1, 2, 3, 4, 5, nullptr), 1);
 }
 
 // An advance-page PDU of the presenter starts the attendee's countdown for a

@@ -71,7 +71,16 @@ public:
     int DataIndication(int16_t, const uint8_t*, uint32_t, uint32_t) override { return 0; }
     void SetRvnPlayingMode(uint8_t) override {}
     bool IsRecording() const override { return false; }
-    int RvnDoCommand(DWORD, DWORD, DWORD) override { return 0; }
+    int RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2) override
+    {
+        commands.push_back({int(dwCommand), int(dwParam1), int(dwParam2)});
+        return 5;
+    }
+    int RvnConfigure(DWORD dw1, DWORD dw2, int32_t l3, int32_t l4, DWORD dw5, wchar_t* psz6) override
+    {
+        commands.push_back({int(dw1), int(dw2), int(l3), int(l4), int(dw5), psz6 ? int(*psz6) : -1});
+        return 9;
+    }
     void Crack(int) override { ++cracks; }
     void Cleanup() override {}
     int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) override { return 0; }
@@ -83,6 +92,7 @@ public:
     std::vector<DvAdvancePageNotice> advances;
     std::vector<std::pair<int, long>> notes;
     std::vector<std::vector<int>> lasers;
+    std::vector<std::vector<int>> commands;
     uint32_t userId = 0, nodeId = 0, serverId = 0;
     int cracks = 0, enrolments = 0;
 };
@@ -626,6 +636,21 @@ TEST_F(AppAgenda, LiveActionsOfRoleIdentityRightsAndPractice)
     EXPECT_EQ(1, app.m_nLastDocIndex);
     Act(client, KPQZ_ACTION_PRACTICE_SESSION, Payload().I32(0));
     EXPECT_EQ(0, app.m_bPracticeSession);
+}
+
+// The recording commands and the configuration of the document-view
+// interface go to the remote view with all their arguments and answer its
+// results; without a remote view they answer -1.
+TEST_F(AppAgenda, RecordingCommandsAndConfigurationGoToTheRemoteView)
+{
+    remote->commands.clear();
+    EXPECT_EQ(5, app.RvnDoCommand(3, 7, 8));
+    wchar_t szText[] = L"Q";
+    EXPECT_EQ(9, app.RvnConfigure(1, 2, -3, 4, 5, szText));
+    EXPECT_EQ((std::vector<std::vector<int>>{{3, 7, 8}, {1, 2, -3, 4, 5, int(L'Q')}}), remote->commands);
+    CDvApp alone;
+    EXPECT_EQ(-1, alone.RvnDoCommand(0, 0, 0));
+    EXPECT_EQ(-1, alone.RvnConfigure(0, 0, 0, 0, 0, nullptr));
 }
 
 // The advance-page action's steps: started on a document (the active one
