@@ -586,5 +586,17 @@ TEST(PDRvnApp, ASeekIntoAnAnimatedPageReplaysWhatPlayFromTheStartShows)
         const auto cleared = std::find(soughtLog.rbegin(), soughtLog.rend(), "clear annotations 131077 1");
         EXPECT_EQ(std::count(soughtLog.rbegin(), cleared, "pdu 250"), c.t > 250 ? 1 : 0);
         EXPECT_EQ(sought.view.current[kFakeDoc], 1);
+        // Play goes on alike from there: nothing twice, nothing left out.
+        std::vector<std::string> playedOn = playedLog, soughtOn = soughtLog;
+        for (uint32_t t = c.t + 20; t <= c.t + 160; t += 20) {
+            for (App* a : {&played, &sought}) {
+                a->Deliver(6, 1005, SyncPdu(t));
+                a->app.GetPlayer().OnTimer();
+            }
+            const std::vector<std::string> p = played.view.Take(), q = sought.view.Take();
+            playedOn.insert(playedOn.end(), p.begin(), p.end());
+            soughtOn.insert(soughtOn.end(), q.begin(), q.end());
+        }
+        EXPECT_EQ(ShownEvents(soughtOn), ShownEvents(playedOn));
     }
 }
