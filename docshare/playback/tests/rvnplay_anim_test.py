@@ -28,9 +28,9 @@ Seeks and a second play go through dvmeeting, which plays a meeting's
 document sharing through librvndv.so on a stepped clock as the framework
 and the engine drive it (on a private Xvfb), with a picture every 100 ms:
 seeks forwards from before the document share, backwards from the end, on
-within the meeting, and playing again from the start after a stop. Every
-picture after a seek is the picture of continuous play at its time (the
-same pixels); after the stop, from the first page on (before it the view
+within the meeting, from start to start of the windows in a shuffled order,
+and playing again from the start after a stop. Every picture after a seek
+is the picture of continuous play at its time (the same bytes); after the stop, from the first page on (before it the view
 still shows the page the first play left).
 
 usage: rvnplay_anim_test.py --rvnplay P --out DIR --writer W --work DIR
@@ -257,7 +257,21 @@ def seek_cases(meeting, start, rnd):
     return [[(start - 2 * LEAD, inside[0])],
             [(last, inside[1 % len(inside)])],
             [(grid(first + 600), inside[2 % len(inside)]), (last, 0)],
-            [(start - 2 * LEAD, grid(last - 1000)), (last, inside[3 % len(inside)])]]
+            [(start - 2 * LEAD, grid(last - 1000)), (last, inside[3 % len(inside)])],
+            hops(window_starts(meeting, start, rnd, 4), start, rnd)]
+
+
+def hops(starts, start, rnd):
+    """One play that jumps from start to start in a shuffled order (forwards
+    and backwards): into effects under way, between clicks, into
+    after-previous chains, each played on for a little before the next."""
+    order = list(starts)
+    rnd.shuffle(order)
+    out, t = [], start - 2 * LEAD
+    for to in order:
+        out.append((t, to))
+        t = to + 3 * STEP
+    return out
 
 
 def judge_seeks(whole, run, seeks, first_page, name):
@@ -269,7 +283,8 @@ def judge_seeks(whole, run, seeks, first_page, name):
         ref = whole.get((0, t))
         if ref is None:
             continue
-        diff = int((np.abs(pic.astype(np.int32) - ref.astype(np.int32)).max(axis=2) > 32).sum())
+        # The same pixels, byte for byte.
+        diff = int((pic != ref).any(axis=2).sum())
         if diff:
             wrong.append("%d ms after seek %d (%d pixels)" % (t, k, diff))
     check(not wrong, "%s, seeks %r: every picture is continuous play's of its time: %s" % (name, seeks, wrong[:6]))
