@@ -409,6 +409,8 @@ TEST_F(PDAnimEvents, ReceivedEventsDriveTheSequences)
         EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(nCode, nullptr, &m_rc, 1));
     EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 0));
     EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 9));
+    // An id past the 16 bits of a sequence id names none (not sequence 1).
+    EXPECT_FALSE(m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 0x10001));
     EXPECT_TRUE(Step().empty());
     EXPECT_TRUE(Step(s).empty());
     m_pTimeLine->OnAnimEventReceive(131, nullptr, &m_rc, 1);
