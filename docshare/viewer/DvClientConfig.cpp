@@ -150,6 +150,12 @@ int SetValue(const char* section, const char* key, const std::string& value, con
         return 0;
     if (value.find_first_of("\r\n") != std::string::npos)
         return 0;
+    // A file this user may not write is left alone, as when it is opened
+    // for reading and writing.
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd == -1)
+        return 0;
+    close(fd);
     std::string text;
     if (!PDReadFileText(path, text))
         return 0;

@@ -276,6 +276,10 @@ TEST_F(ConfigFiles, ClientFileInHome)
     char path[512];
     PDGetClientConfigFileName(path);
     EXPECT_EQ(m_dir + "/.torva/client.cfg", path);
+    // Before the file exists a write is not made and says so.
+    EXPECT_EQ(0, PDWriteConfigString("Conf", "DefaultSharingMode", "2", 0));
+    EXPECT_EQ(0, PDWriteConfigString("Conf", "DefaultSharingMode", nullptr, 0));
+    EXPECT_NE(0, access(path, F_OK));
     EXPECT_EQ(1, PDInitConfig());
     EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n\n[ApplicationSharing]\n\n[Presentation]\n\n", Read(path));
     EXPECT_EQ(0600u, Mode(path));
