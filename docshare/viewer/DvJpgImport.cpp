@@ -133,8 +133,9 @@ uint32_t XConvertJpgtoPDBitmapID(const BITMAPINFO* bmi, const uint8_t* jpeg, CPD
     return id;
 }
 
-uint32_t XConvertBitBlt(POINTL dst, SIZEL size, uint32_t colour1, uint32_t colour2, uint32_t rop, POINTL src,
-                        BITMAPINFO* bmi, uint8_t* bits, CPDDocument* doc, CPDShapeGeneral* shape)
+int XConvertBitBlt(POINTL dst, SIZEL size, uint32_t colour1, uint32_t colour2, uint32_t rop, unsigned long,
+                   void*, POINTL src, uint8_t, BITMAPINFO* bmi, uint8_t* bits, CPDDocument* doc,
+                   CPDShapeGeneral* shape)
 {
     if (doc == nullptr || shape == nullptr)
         return 0;
@@ -174,7 +175,7 @@ uint32_t XConvertBitBlt(POINTL dst, SIZEL size, uint32_t colour1, uint32_t colou
     if (id == 0)
         return 0;
     op.release();
-    return id;
+    return int(id);
 }
 
 int XAddJpgPageFromMemory(const DvScreenMetrics& metrics, const uint8_t* jpeg, unsigned long size, CPDDocument* doc,
@@ -192,7 +193,8 @@ int XAddJpgPageFromMemory(const DvScreenMetrics& metrics, const uint8_t* jpeg, u
     XDPtoTWIPS(metrics, corners, 2);
     SIZEL dstSize = {corners[0].x - corners[1].x, corners[0].y - corners[1].y};
     std::vector<uint8_t> bits(jpeg, jpeg + size);
-    const uint32_t id = XConvertBitBlt({0, 0}, dstSize, 0xFFFFFF, 0xFFFFFF, 0xCC, {0, 0}, &bmi, bits.data(), doc, shape);
+    const int id =
+        XConvertBitBlt({0, 0}, dstSize, 0xFFFFFF, 0xFFFFFF, 0xCC, 5, nullptr, {0, 0}, 1, &bmi, bits.data(), doc, shape);
     doc->GetImportingPage()->SetPageFrame(uint16_t(dstSize.cx), uint16_t(dstSize.cy));
     return id != 0 ? 1 : 0;
 }

@@ -39,9 +39,11 @@ int XAddJpgPageFromMemory(const DvScreenMetrics& metrics, const uint8_t* jpeg, u
 
 // A bitmap transfer of the picture onto the shape; with bits, the bitmap
 // object is made first (nothing is made when that fails). Its drawing id,
-// or 0.
-uint32_t XConvertBitBlt(POINTL dst, SIZEL size, uint32_t colour1, uint32_t colour2, uint32_t rop, POINTL src,
-                        BITMAPINFO* bmi, uint8_t* bits, CPDDocument* doc, CPDShapeGeneral* shape);
+// or 0 (nonzero ids taken as int). The arguments after rop and after src
+// are the drawing call's own and not used.
+int XConvertBitBlt(POINTL dst, SIZEL size, uint32_t colour1, uint32_t colour2, uint32_t rop, unsigned long,
+                   void*, POINTL src, uint8_t, BITMAPINFO* bmi, uint8_t* bits, CPDDocument* doc,
+                   CPDShapeGeneral* shape);
 // A new bitmap object holding a copy of the JPEG bytes (biSizeImage of
 // them), or null.
 CPDBitmap* XConvertJpgtoCPDBitmap(const BITMAPINFO* bmi, const uint8_t* jpeg);
