@@ -629,7 +629,41 @@ uint32_t CDvWbPageView::CreateSnapShot()
     }
     EndDCUsage(&hMem);
     DeleteDC(hMem);
+    if (pPage->GetTimeLineFlag()) {
+        RECT rc = m_rect;
+        DrawRealBackground(rc);
+    }
     return uint32_t(px);
+}
+
+void CDvWbPageView::DrawRealBackground(RECT& rc)
+{
+    CPDWbPage* pPage = GetFocusPage();
+    if (!pPage || pPage->GetRealBackgroundBitmap() || !g_pDvDisplay)
+        return;
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (!ImageSizeFits(w, h))
+        return;
+    HDC hMem = CreateMemoryGC();
+    if (!DvGetGraphicContext(hMem))
+        return;
+    PrepareDC(&hMem);
+    const uint32_t hBitmap = uint32_t(CreateCompatibleBitmap(hMem, w, h));
+    if (!hBitmap) {
+        DeleteDC(hMem);
+        return;
+    }
+    const uint32_t hKept = SelectObject(hMem, hBitmap);
+    PrepareDC(&hMem);
+    pPage->DrawRealBackground(&hMem, 0);
+    EndDCUsage(&hMem);
+    SelectObject(hMem, hKept);
+    // Only a page with shape groups to animate keeps the picture.
+    if (!pPage->GetShapeGroupList().empty())
+        pPage->SetRealBackgroundBitmap(hBitmap);
+    else
+        DeleteGCObject(hBitmap);
+    DeleteDC(hMem);
 }
 
 void CDvWbPageView::PaintOutsidePageBackground(HDC hGC)

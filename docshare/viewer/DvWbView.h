@@ -125,6 +125,10 @@ public:
     HDC CreateMemoryGC() override;
     void ReleaseGC(HDC hGC) override;
     uint32_t CreateSnapShot() override;
+    // The focus page's background without its animated shapes, drawn once
+    // at the size of rc, becomes the page's real background when it has
+    // shape groups.
+    void DrawRealBackground(RECT& rc);
     void DrawAnnotation(HDC hGC) override;
     void PaintOutsidePageBackground(HDC hGC) override;
     void PrepareDC(PDGraphicContext* pGC) override;

@@ -14,6 +14,7 @@
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/object/PDObjectTable.h"
+#include "docshare/model/PDGCEngine.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/model/PDFrameSync.h"
@@ -923,6 +924,35 @@ TEST_F(DvAnimPageTest, PageSwitchMidEffectReleasesEverything)
     EXPECT_EQ(DvWbViewTest::m_page, m_pView->GetAnimatedPage());
     EXPECT_NE(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
     EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
+}
+
+// The animation engine's snapshot of a page with a timeline draws the page's
+// real background at the window's size when the page has none, and keeps
+// the one it has; a page without the timeline flag gets none.
+TEST_F(DvAnimPageTest, SnapshotForTheEngineDrawsAMissingRealBackground)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    m_pView->StopPageAnimation();
+    ASSERT_EQ(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap());
+    uint32_t hSnap = m_pView->CreateSnapShot();
+    EXPECT_NE(0u, hSnap);
+    DeleteGCObject(hSnap);
+    EXPECT_EQ(0u, DvWbViewTest::m_page->GetRealBackgroundBitmap()) << "no timeline flag";
+
+    DvWbViewTest::m_page->GetPDPageHeader()->SetTimeLineFlag(true);
+    hSnap = m_pView->CreateSnapShot();
+    DeleteGCObject(hSnap);
+    const uint32_t hReal = DvWbViewTest::m_page->GetRealBackgroundBitmap();
+    ASSERT_NE(0u, hReal);
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    ASSERT_TRUE(XGetGeometry(m_dpy, Drawable(hReal), &root, &x, &y, &w, &h, &border, &depth));
+    EXPECT_EQ(unsigned(kWindowWidth), w);
+    EXPECT_EQ(unsigned(kWindowHeight), h);
+    hSnap = m_pView->CreateSnapShot();
+    DeleteGCObject(hSnap);
+    EXPECT_EQ(hReal, DvWbViewTest::m_page->GetRealBackgroundBitmap()) << "the page's own stays";
 }
 
 // Keeps the viewport records the other views of the document send.
