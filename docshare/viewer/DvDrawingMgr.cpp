@@ -106,12 +106,13 @@ CDvWbView* DvToolView(CDvDrawingContext* pContext)
 
 CDvDrawingMgr::~CDvDrawingMgr()
 {
-    for (CDvDrawingObject* pTool : m_aTools) {
+    for (int i = 0; i < m_aTools.GetCount(); ++i) {
+        CDvDrawingObject* pTool = m_aTools[i];
         if (!pTool)
             OXAssert("pDrawingObject", __FILE__, __LINE__);
         delete pTool;
     }
-    m_aTools.clear();
+    m_aTools.RemoveAll();
     if (m_cursor && g_pDvDisplay)
         XFreeCursor(g_pDvDisplay, m_cursor);
 }
@@ -151,16 +152,8 @@ BOOL CDvDrawingMgr::AddTool(CDvDrawingObject* pDrawingObj)
         OXAssert("pDrawingObj", __FILE__, __LINE__);
         return 0;
     }
-    bool bListed = false;
-    for (CDvDrawingObject* p : m_aTools)
-        bListed = bListed || p == pDrawingObj;
-    if (!bListed) {
-        try {
-            m_aTools.push_back(pDrawingObj);
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
-    }
+    if (m_aTools.GetIndex(pDrawingObj) < 0 && !m_aTools.Add(pDrawingObj))
+        return 0;
     pDrawingObj->SetDrawingMgr(this);
     return 1;
 }
@@ -171,19 +164,12 @@ void CDvDrawingMgr::RemoveTool(CDvDrawingObject* pDrawingObj)
         OXAssert("pDrawingObj", __FILE__, __LINE__);
         return;
     }
-    for (auto it = m_aTools.begin(); it != m_aTools.end(); ++it) {
-        if (*it == pDrawingObj) {
-            m_aTools.erase(it);
-            return;
-        }
-    }
+    m_aTools.Remove(pDrawingObj);
 }
 
 CDvDrawingObject* CDvDrawingMgr::GetCurrentTool(int nIndex) const
 {
-    if (m_aTools.empty() || nIndex < 0 || nIndex >= static_cast<int>(m_aTools.size()))
-        return nullptr;
-    return m_aTools[static_cast<size_t>(nIndex)];
+    return m_aTools[nIndex];
 }
 
 void CDvDrawingMgr::SetCurrentTool(int nIndex)
@@ -338,15 +324,10 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonDown(CDvDrawingContext* pContext, int
     m_bCapture = 1;
     if (pContext)
         pContext->SetCapture(this);
-    std::vector<int32_t>().swap(m_aPointsX);
-    std::vector<int32_t>().swap(m_aPointsY);
-    try {
-        m_aPointsX.push_back(nX);
-        m_aPointsY.push_back(nY);
-    } catch (const std::bad_alloc&) {
-        m_aPointsX.clear();
-        m_aPointsY.clear();
-    }
+    m_aPointsX.RemoveAll();
+    m_aPointsY.RemoveAll();
+    if (m_aPointsX.Add(nX) && !m_aPointsY.Add(nY))
+        m_aPointsX.RemoveAll();
     return 0;
 }
 
@@ -354,18 +335,19 @@ LRESULT CDvMultiPointDrawingTool::OnMouseMove(CDvDrawingContext*, int nX, int nY
 {
     if (!m_bCapture)
         return 0;
-    if (m_aPointsX.empty()) {
+    const int nLast = m_aPointsX.GetCount() - 1;
+    if (nLast < 0) {
         OXAssert("m_aPointsX.GetCount() > 0", __FILE__, __LINE__);
         return 0;
     }
-    if (m_aPointsX.back() == nX && m_aPointsY.back() == nY)
+    if (m_aPointsX[nLast] == nX && m_aPointsY[nLast] == nY)
         return 0;
-    try {
-        m_aPointsX.push_back(nX);
-        m_aPointsY.push_back(nY);
-    } catch (const std::bad_alloc&) {
-        if (m_aPointsX.size() > m_aPointsY.size())
-            m_aPointsX.pop_back();
+    // A y the stroke has no room for takes its x back out, so that the two
+    // arrays stay in step.
+    if (!m_aPointsX.Add(nX))
+        return 0;
+    if (!m_aPointsY.Add(nY)) {
+        m_aPointsX.RemoveAt(nLast + 1);
         return 0;
     }
     DrawFeedback(m_hDC);
@@ -377,7 +359,7 @@ LRESULT CDvMultiPointDrawingTool::OnLButtonUp(CDvDrawingContext* pContext)
     if (!m_bCapture)
         return 0;
     Reset();
-    if (m_aPointsX.size() < 2)
+    if (m_aPointsX.GetCount() < 2)
         return 0;
     CPDObject* pObject = CreateObject();
     if (!pObject)

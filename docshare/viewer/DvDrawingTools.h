@@ -9,12 +9,12 @@
 
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/model/PDCommands.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/object/PDObject.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <vector>
 
 typedef intptr_t LRESULT;
 // A window of the tools' fields (unused: feedback goes to the page window).
@@ -22,6 +22,10 @@ typedef Window HWND;
 
 class CDvDrawingMgr;
 class CDvDrawingObject;
+
+// The viewer's growable arrays: the document model's, growing by 16.
+template <typename T, int N>
+using CDvArrayBase = CPDArrayBase<T, N>;
 class CPDView;
 class CDvWbView;
 
@@ -175,8 +179,8 @@ public:
     virtual CPDObject* CreateObject() { return nullptr; }
     virtual void DrawFeedback(HDC) {}
 
-    std::vector<int32_t> m_aPointsX;
-    std::vector<int32_t> m_aPointsY;
+    CDvArrayBase<int32_t, 16> m_aPointsX;
+    CDvArrayBase<int32_t, 16> m_aPointsY;
     HDC m_hDC = 0;
     HWND m_hWnd = 0;
     CDvDrawingContext* m_pDrawingContext = nullptr;
@@ -282,7 +286,7 @@ public:
     BOOL AddTool(CDvDrawingObject* pDrawingObj);
     // Takes the tool out of the list without deleting it.
     void RemoveTool(CDvDrawingObject* pDrawingObj);
-    int GetToolCount() const { return static_cast<int>(m_aTools.size()); }
+    int GetToolCount() const { return m_aTools.GetCount(); }
     // The current tool, or the one at an index; null outside the list.
     CDvDrawingObject* GetCurrentTool() const { return GetCurrentTool(m_nCurTool); }
     CDvDrawingObject* GetCurrentTool(int nIndex) const;
@@ -316,7 +320,7 @@ public:
     virtual void OnDrawCancel(CDvDrawingContext* pDrawingContext, CDvDrawingObject* pDrawingObject);
 
 private:
-    std::vector<CDvDrawingObject*> m_aTools;
+    CDvArrayBase<CDvDrawingObject*, 16> m_aTools;
     int m_nCurTool = -1;
     COLORREF m_clrForeColor = 0x000000FF;
     COLORREF m_clrBackColor = 0x00FFFFFF;

@@ -150,30 +150,30 @@ tagPDAnnotRect RectRecord(CDvDrawingMgr& mgr, POINT pt1, POINT pt2)
 }
 
 // Every recorded window point of a stroke in page twips.
-CPDPointArray StrokePoints(const std::vector<int32_t>& aX, const std::vector<int32_t>& aY)
+CPDPointArray StrokePoints(const CDvArrayBase<int32_t, 16>& aX, const CDvArrayBase<int32_t, 16>& aY)
 {
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
     const double fx = DvToolTwipsPerPixelX(), fy = DvToolTwipsPerPixelY();
     CPDPointArray aPoints;
-    for (size_t i = 0; i < aX.size() && i < aY.size(); ++i)
+    for (int i = 0; i < aX.GetCount() && i < aY.GetCount(); ++i)
         aPoints.Add({int32_t(double(int32_t(int16_t(o.x)) + aX[i]) * fx),
                      int32_t(double(int32_t(int16_t(o.y)) + aY[i]) * fy)});
     return aPoints;
 }
 
 // The whole stroke as one connected polyline.
-void DrawStroke(const Feedback& f, const std::vector<int32_t>& aX, const std::vector<int32_t>& aY)
+void DrawStroke(const Feedback& f, const CDvArrayBase<int32_t, 16>& aX, const CDvArrayBase<int32_t, 16>& aY)
 {
-    const size_t n = std::min(aX.size(), aY.size());
+    const int n = std::min(aX.GetCount(), aY.GetCount());
     if (!f || n == 0)
         return;
     std::vector<XPoint> aPoints;
     try {
-        aPoints.resize(n);
+        aPoints.resize(size_t(n));
     } catch (const std::bad_alloc&) {
         return;
     }
-    for (size_t i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i)
         aPoints[i] = {int16_t(aX[i]), int16_t(aY[i])};
     XDrawLines(f.dpy, f.win, f.gc, aPoints.data(), int(n), CoordModeOrigin);
 }
@@ -320,12 +320,12 @@ CPDObject* CDvZoomTool::CreateObject()
 
 CPDObject* CDvPolylineTool::CreateObject()
 {
-    if (m_aPointsX.size() < 2 || !HasManager(m_pDrawingMgr))
+    if (m_aPointsX.GetCount() < 2 || !HasManager(m_pDrawingMgr))
         return nullptr;
     tagPDAnnotFreeHand rec = {};
     rec.Width = DvToolWidthTwips(m_pDrawingMgr->GetLineWidth());
     rec.Color = XWindowColorToPDColor(m_pDrawingMgr->GetForeColor());
-    rec.PointCount = uint32_t(m_aPointsX.size());
+    rec.PointCount = uint32_t(m_aPointsX.GetCount());
     auto* pStroke = new (std::nothrow) CPDAnnotFreeHand;
     if (!pStroke)
         return nullptr;
@@ -336,14 +336,14 @@ CPDObject* CDvPolylineTool::CreateObject()
 
 CPDObject* CDvHilightTool::CreateObject()
 {
-    if (m_aPointsX.size() < 2 || !HasManager(m_pDrawingMgr))
+    if (m_aPointsX.GetCount() < 2 || !HasManager(m_pDrawingMgr))
         return nullptr;
     tagPDAnnotHilight rec = {};
     rec.Flag = TransparentHighlighter() ? 0 : 1;
     // 20 pixels at any zoom.
     rec.Width = DvToolWidthTwips(20.0 * DvToolZoom());
     rec.Color = XWindowColorToPDColor(m_pDrawingMgr->GetHilightColor());
-    rec.PointCount = uint32_t(m_aPointsX.size());
+    rec.PointCount = uint32_t(m_aPointsX.GetCount());
     auto* pStroke = new (std::nothrow) CPDAnnotHilight;
     if (!pStroke)
         return nullptr;

@@ -84,10 +84,10 @@ void BM_PencilMove1000(benchmark::State& state)
         const POINT p = StrokePoint(kPoints - 1 + (k++ & 1));
         b.pencil->OnMouseMove(&b.ctx, p.x, p.y + 1);
         XSync(b.dpy, False);
-        b.pencil->m_aPointsX.pop_back();
-        b.pencil->m_aPointsY.pop_back();
+        b.pencil->m_aPointsX.RemoveAt(b.pencil->m_aPointsX.GetCount() - 1);
+        b.pencil->m_aPointsY.RemoveAt(b.pencil->m_aPointsY.GetCount() - 1);
     }
-    state.counters["points"] = double(b.pencil->m_aPointsX.size() + 1);
+    state.counters["points"] = double(b.pencil->m_aPointsX.GetCount() + 1);
     b.pencil->Reset();
 }
 BENCHMARK(BM_PencilMove1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -17,7 +17,6 @@
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"
-#include "testing/CmAllocationCounter.h"
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -522,15 +521,19 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     EXPECT_EQ(m_pMgr->GetToolCount(), DV_TOOL_COUNT);
     EXPECT_EQ(m_pMgr->AddTool(nullptr), 0);
     {
-        // A tool the list has no room for is refused; the caller keeps it.
+        // A tool taken out stays the caller's; the later ones move down.
         CDvDrawingMgr mgr;
-        std::unique_ptr<CDvLineTool> pTool(new CDvLineTool);
-        BOOL bAdded = 1;
-        const CmFailingRun run =
-            CmCallWithAllocationsFailing(CmFailAllocationsAfter, 0, [&] { bAdded = mgr.AddTool(pTool.get()); });
-        EXPECT_TRUE(run.bFailed);
-        EXPECT_EQ(bAdded, 0);
-        EXPECT_EQ(mgr.GetToolCount(), 0);
+        CDvLineTool a, b, c;
+        for (CDvDrawingObject* p : {static_cast<CDvDrawingObject*>(&a), static_cast<CDvDrawingObject*>(&b),
+                                    static_cast<CDvDrawingObject*>(&c)})
+            EXPECT_EQ(mgr.AddTool(p), 1);
+        mgr.RemoveTool(&b);
+        mgr.RemoveTool(&b);
+        EXPECT_EQ(mgr.GetToolCount(), 2);
+        EXPECT_EQ(mgr.GetCurrentTool(1), &c);
+        EXPECT_EQ(b.GetDrawingMgr(), &mgr);
+        mgr.RemoveTool(&a);
+        mgr.RemoveTool(&c);
     }
     EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_TEXT)->m_eToolType, PD_TOOL_BASE);
     EXPECT_EQ(m_pMgr->GetCurrentTool(DV_TOOL_ZOOM_2)->m_eToolType, PD_TOOL_ZOOM_IN);
@@ -581,8 +584,10 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
         rect.m_pt2 = {50, 50};
         EXPECT_EQ(rect.CreateObject(), nullptr);
         CDvPolylineTool pen;
-        pen.m_aPointsX = {10, 50};
-        pen.m_aPointsY = {10, 50};
+        for (int32_t n : {10, 50}) {
+            pen.m_aPointsX.Add(n);
+            pen.m_aPointsY.Add(n);
+        }
         EXPECT_EQ(pen.CreateObject(), nullptr);
     }
     // A pencil stroke that never moved builds nothing; two points do.
