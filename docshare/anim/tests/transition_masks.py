@@ -398,7 +398,15 @@ def mask(kind, sub, reveal, w, h, p):
     return m.hex()
 
 
-for line in sys.stdin:
-    if line.strip():
-        kind, sub, reveal, w, h, p = line.split()
-        print(mask(kind, int(sub), int(reveal), int(w), int(h), f32(float(p))))
+def main():
+    for line in sys.stdin:
+        if line.strip():
+            kind, sub, reveal, w, h, p = line.split()
+            print(mask(kind, int(sub), int(reveal), int(w), int(h), f32(float(p))))
+
+
+# Reading the cases from standard input only when run as a program keeps an
+# import (the replay tests use the masks) away from whatever the runner's
+# standard input holds.
+if __name__ == '__main__':
+    main()

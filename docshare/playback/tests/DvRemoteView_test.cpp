@@ -13,6 +13,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvUser.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <string>
 #include <vector>
@@ -184,6 +185,46 @@ TEST_F(Fixture, PlayingModeKeepsTransactionsUntilRelease)
     view.ReleaseDvRemoteViewData();
     EXPECT_EQ(0, view.GetTransactionQueueLength(2));
     EXPECT_EQ(0u, view.GetRequestBlockCount());
+}
+
+// The block queues own what they are given. The result is 1 whether the
+// queue took the block or had no room for it, so a block it cannot hold is
+// freed there: left with the caller, nobody would free it.
+class CountedBlock : public CPDDataBlock {
+public:
+    explicit CountedBlock(int& nFreed) : m_nFreed(nFreed) {}
+    ~CountedBlock() override { ++m_nFreed; }
+
+private:
+    int& m_nFreed;
+};
+
+TEST_F(Fixture, ABlockAFullQueueCannotTakeIsFreed)
+{
+    RemoteView view(app);
+    view.SetRvnPlayingMode(1);
+    view.RVN_InitArm(&arm);
+    const struct {
+        const char* pszQueue;
+        int (RemoteView::*queue)(CPDDataBlock*);
+    } aCases[] = {
+        {"request", &RemoteView::RequestDataBlock},
+        {"request first", &RemoteView::RequestDataBlockFirst},
+        {"send", &RemoteView::SendDataBlock},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszQueue);
+        int nFreed = 0;
+        auto* pBlock = new CountedBlock(nFreed);
+        int nResult = 0;
+        const CmFailingRun run =
+            CmCallWithAllocationsFailingAfter(0, [&] { nResult = (view.*c.queue)(pBlock); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(1, nResult);
+        EXPECT_EQ(1, nFreed) << "the block the queue had no room for";
+    }
+    view.ReleaseDvRemoteViewData();
 }
 
 // Whole-PDU encryption of the conference transport goes through the node
