@@ -191,6 +191,10 @@ public:
 // ".POTX", with or without the dot, any case), else 0 (also for none).
 int IsPowerPoint2007File(const wchar_t* ext);
 
+// Set by the module's expose command; the expose timer (4190) repaints
+// once and clears it.
+inline uint8_t g_gtk2expose_flag = 0;
+
 // The viewer application is the frame of its views: a command goes to the
 // active view first, then to the application's own handler.
 //
@@ -292,7 +296,7 @@ public:
     // list fires them.
     void CreateTimers();
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
-    // view once after each expose (m_bExposeRepaint); other ids are ignored.
+    // view once after each expose (g_gtk2expose_flag); other ids are ignored.
     void OnTimerTick(unsigned long dwID);
     // The expose timer restarted (the module's expose command) or stopped.
     void StartGtk2ExposeTimer();
@@ -781,9 +785,6 @@ public:
     // The one of the file opening (the free function above).
     bool IsPowerPoint2007File(const wchar_t* lpszType) const override;
     tagPDPresentation m_presentation;
-    // Set by the module's expose command; the expose timer (4190) repaints
-    // once and clears it.
-    uint8_t m_bExposeRepaint = 0;
 
     // The page list of the user interface and the documents' loading status
     // (DvAppPageList.cpp). The active document's page entries (513, or a

@@ -153,7 +153,7 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
         // At once, and once more from the next tick of the expose timer.
         pView->InvalidateClient(nullptr, 0);
         pApp->EndGtk2ExposeTimer();
-        pApp->m_bExposeRepaint = 1;
+        g_gtk2expose_flag = 1;
         pApp->StartGtk2ExposeTimer();
         return;
     }

@@ -107,8 +107,8 @@ void CDvApp::OnTimerTick(unsigned long dwID)
         break;
     case DV_TIMER_EXPOSE:
         // One repaint for each expose, however often the timer fires.
-        if (m_bExposeRepaint) {
-            m_bExposeRepaint = 0;
+        if (g_gtk2expose_flag) {
+            g_gtk2expose_flag = 0;
             if (m_pWbView)
                 m_pWbView->InvalidateClient(nullptr, 0);
         }

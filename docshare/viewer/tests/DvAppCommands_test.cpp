@@ -463,7 +463,7 @@ TEST_F(AppCommands, ExposeRepaintsOnceFromTheNextTimerTick)
     g_nNow = 10000;
     app.CreateTimers();
     app.m_pWbView = &notes;
-    app.m_bExposeRepaint = 0;
+    g_gtk2expose_flag = 0;
 
     // Without an expose the timer repaints nothing.
     for (g_nNow = 10010; g_nNow <= 11000; g_nNow += 10)
@@ -474,7 +474,7 @@ TEST_F(AppCommands, ExposeRepaintsOnceFromTheNextTimerTick)
     // when more than 300 ms have passed, however often it fires after.
     DvOnModuleCommand(&app, DV_MODULE_CMD_EXPOSE, 0, 0);
     EXPECT_EQ(1, notes.m_nRepaints);
-    EXPECT_EQ(1, app.m_bExposeRepaint);
+    EXPECT_EQ(1, g_gtk2expose_flag);
     const uint32_t t0 = g_nNow;
     for (; g_nNow <= t0 + 300; g_nNow += 10)
         CXPDTimer::TimerTick();
@@ -482,7 +482,7 @@ TEST_F(AppCommands, ExposeRepaintsOnceFromTheNextTimerTick)
     g_nNow = t0 + 301;
     CXPDTimer::TimerTick();
     EXPECT_EQ(2, notes.m_nRepaints);
-    EXPECT_EQ(0, app.m_bExposeRepaint);
+    EXPECT_EQ(0, g_gtk2expose_flag);
     for (g_nNow = t0 + 310; g_nNow <= t0 + 3000; g_nNow += 10)
         CXPDTimer::TimerTick();
     EXPECT_EQ(2, notes.m_nRepaints);
