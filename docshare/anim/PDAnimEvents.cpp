@@ -432,17 +432,15 @@ void CPDTimeLine::RestoreAnimContext(CPDAnimContext* pAnimContext, tagPDRect* pR
     m_pAnimContext = std::move(pNew);
     PrepareAnimation();
     OnAnimEventSend(PD_ANIM_EVENT_RESTORED, m_pAnimContext.get(), 0);
-    // Walked on a copy: the steps record into the timeline's own context.
-    std::unique_ptr<CPDAnimContext> pWalk(m_pAnimContext->Clone());
-    if (!pWalk)
-        return;
-    FlushEffectsStatus(pWalk.get(), pRect);
-    for (uint32_t i = 0; i < pWalk->GetSequenceStatusCount(); ++i) {
-        CPDSequenceStatus* pStatus = pWalk->GetSequenceStatusAt(static_cast<int>(i));
+    CPDAnimContext* pContext = m_pAnimContext.get();
+    FlushEffectsStatus(pContext, pRect);
+    // A sequence's steps rewrite its own status in place; the others stay.
+    for (uint32_t i = 0; i < pContext->GetSequenceStatusCount(); ++i) {
+        CPDSequenceStatus* pStatus = pContext->GetSequenceStatusAt(static_cast<int>(i));
         if (!pStatus)
             continue;
         if (CPDSequence* pSequence = GetSequenceByGlobalID(pStatus->m_struPDSequenceStatus.nSequenceIndex))
-            pSequence->RestoreAnimContext(&m_hOffscreenGC, pRect, pWalk.get(), pStatus, nRestoreTick);
+            pSequence->RestoreAnimContext(&m_hOffscreenGC, pRect, pContext, pStatus, nRestoreTick);
     }
     FreeDirtyRects();
     CreateTimer();
@@ -469,6 +467,8 @@ void CPDTimeLine::ResetToStart(tagPDRect* pRect)
 
 void CPDTimeLine::RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pRect)
 {
+    // Walked on a copy: a revert removes the status of its effect from the
+    // timeline's context, the one walked here.
     std::unique_ptr<CPDAnimContext> pWalk(pAnimContext ? pAnimContext->Clone() : nullptr);
     if (!pWalk)
         return;
@@ -487,11 +487,12 @@ void CPDTimeLine::RevertEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* p
 
 void CPDTimeLine::FlushEffectsStatus(CPDAnimContext* pAnimContext, tagPDRect* pRect)
 {
-    std::unique_ptr<CPDAnimContext> pWalk(pAnimContext ? pAnimContext->Clone() : nullptr);
-    if (!pWalk)
+    if (!pAnimContext)
         return;
-    for (uint32_t i = 0; i < pWalk->GetEffectStatusCount(); ++i) {
-        const CPDEffectStatus* pStatus = pWalk->GetEffectStatusAt(static_cast<int>(i));
+    // A flush rewrites the status it walks in place (finished); it does
+    // not remove one.
+    for (uint32_t i = 0; i < pAnimContext->GetEffectStatusCount(); ++i) {
+        const CPDEffectStatus* pStatus = pAnimContext->GetEffectStatusAt(static_cast<int>(i));
         if (!pStatus || !pStatus->m_struPDEffectStatus.bAnimated)
             continue;
         CPDSequence* pSequence = GetSequenceByGlobalID(pStatus->m_struPDEffectStatus.nSequenceIndex);
