@@ -476,6 +476,11 @@ public:
     int RvnConfigure(DWORD dwParam1, DWORD dwParam2, int32_t lParam3, int32_t lParam4, DWORD dwParam5,
                      wchar_t* pszParam6);
     void SetHost(int bHost) { m_bHost = bHost; }
+    // The image quality of office conversion (2 by default): the
+    // exporter's JPEG quality follows from it.
+    void SetImageQuality(int nQuality) { m_nImageQuality = nQuality; }
+    int GetImageQuality() const { return m_nImageQuality; }
+    int m_nImageQuality = 2;
     void SetDocID(DWORD dwDocID) { m_dwDocID = dwDocID; }
     DWORD GetDocID() const { return m_dwDocID; }
     // The tick of the add-page timer: the next page of the request

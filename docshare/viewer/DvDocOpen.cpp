@@ -439,7 +439,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
         OfficeImportEnded(true, -1);
         return 1;
     }
-    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(m_nImageQuality)))
+    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(m_app.GetImageQuality())))
         StartTimer(DV_TIMER_OFFICE, kOfficePeriod);
     return 1;
 }

@@ -47,10 +47,6 @@ public:
     // with its final "/".
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }
     const std::string& GetHelperDir() const { return m_strHelperDir; }
-    // The image quality setting (2 by default): the exporter's JPEG quality
-    // follows from it.
-    void SetImageQuality(int nQuality) { m_nImageQuality = nQuality; }
-    int GetImageQuality() const { return m_nImageQuality; }
 
     // A document for a file: made (active on request), its path name, tab
     // title and type tag (L"SXI" for office files, L"DKX" otherwise) set, the
@@ -151,7 +147,6 @@ private:
     std::deque<PendingDoc> m_dqPendingDocs;
     std::string m_strFileName;
     std::vector<std::string> m_aSlideNames;
-    int m_nImageQuality = 2;
     uint32_t m_tvOpenStart = 0;
     uint32_t m_tvStatusTime = 0;
     bool m_bWaiting = false;

@@ -74,7 +74,7 @@ CDvLiveClient::~CDvLiveClient()
     CPDCrypto::ClearKeyMaterial();
 }
 
-int CDvLiveClient::GetImageQuality() const { return CDvDocOpener::Of(m_app).GetImageQuality(); }
+int CDvLiveClient::GetImageQuality() const { return m_app.GetImageQuality(); }
 
 void CDvLiveClient::CloseDocument(DWORD dwDocID)
 {
@@ -330,7 +330,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
             MessageBox(pTitle, pText, 0);
             break;
         }
-        opener.SetImageQuality(settings.nQuality);
+        m_app.SetImageQuality(settings.nQuality);
         // The document whose open failed leaves now.
         if (opener.IsWaiting())
             opener.OnMessageBoxClosed();

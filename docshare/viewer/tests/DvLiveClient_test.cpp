@@ -130,6 +130,7 @@ TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
             EXPECT_FALSE(Exists(m_dir + ".torva/client.cfg"));
         } else {
             EXPECT_EQ(c.quality, m_client.GetImageQuality());
+            EXPECT_EQ(c.quality, m_app.GetImageQuality()) << "the application holds it";
         }
     }
     // The answer reads back what was written, with the quality.
