@@ -801,6 +801,10 @@ public:
     void OnComboxAddPage(LPARAM lParam);
     void SendSlideInfo(DWORD dwDocID);
     void SetComboxPos(int) { SendSlideInfo(0); }
+    // Slide names for the next document made (its pages' titles); the
+    // opening keeps them. The number of names; 1 for the clearing.
+    int AddSlidesName(const std::vector<std::string>& names);
+    int ClearAllSlidesName();
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current

@@ -88,13 +88,14 @@ void CDvApp::ResetComboxContent()
         return;
     CPDMemArchive ar;
     const DWORD nCount = pDoc->GetPageCount();
-    if (IsInfoDoc(pDoc) || nCount == 0) {
+    // A document without its header (0xFFFFFFFF) has no pages either.
+    if (IsInfoDoc(pDoc) || nCount == 0 || nCount == 0xFFFFFFFF) {
         ar << int32_t(0) << int32_t(0);
         DvNotifyUi(kUiPageList, ar);
         return;
     }
     ar << uint32_t(nCount);
-    for (DWORD i = 0; i < nCount && i < 0xFFFF; ++i)
+    for (DWORD i = 0; i < nCount; ++i)
         PutLabel(ar, PageLabel(*pDoc, int(i)));
     DvNotifyUi(kUiPageList, ar);
     SendSlideInfo(0);

@@ -132,6 +132,17 @@ int CDvDocOpener::ClearAllSlidesName()
     return 1;
 }
 
+// The application's slide names are the opening's.
+int CDvApp::AddSlidesName(const std::vector<std::string>& names)
+{
+    return CDvDocOpener::Of(*this).AddSlidesName(names);
+}
+
+int CDvApp::ClearAllSlidesName()
+{
+    return CDvDocOpener::Of(*this).ClearAllSlidesName();
+}
+
 CDvDocOpener& CDvDocOpener::Of(CDvApp& app) { return DvHelperOf<CDvDocOpener>(app, app.m_pDocOpening); }
 
 CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelperDir()) {}

@@ -127,10 +127,30 @@ TEST_F(PageList, LabelsOfTheActiveDocument)
     EXPECT_EQ("003: Q3 \xe2\x80\x93 Plan", labels[2]);
     EXPECT_EQ("120", labels[119]);
 
+    // Every page has its entry, also past 65535 pages.
+    g_notices.clear();
+    doc->m_bSlideName = 0;
+    doc->SetPageCount(70000);
+    app.ResetComboxContent();
+    const std::vector<uint8_t>& big = g_notices.at(0).bytes;
+    ASSERT_EQ(70000u, U32(big, 0));
+    EXPECT_EQ(4u + 70000u * (4u + 5u), big.size()); // "00001" to "70000"
+    EXPECT_EQ("70000", Labels(big).back());
+
     // Without pages the list is cleared.
     g_notices.clear();
     doc->SetPageCount(0);
     app.ResetComboxContent();
+    ASSERT_EQ((std::vector<int>{513}), Codes());
+    EXPECT_EQ((std::vector<uint8_t>(8, 0)), g_notices[0].bytes);
+
+    // A document without its header counts no pages.
+    g_notices.clear();
+    CPDDocument bare(&app);
+    bare.SetPDDocumentHeader(nullptr);
+    app.m_pActiveDoc = &bare;
+    app.ResetComboxContent();
+    app.m_pActiveDoc = doc;
     ASSERT_EQ((std::vector<int>{513}), Codes());
     EXPECT_EQ((std::vector<uint8_t>(8, 0)), g_notices[0].bytes);
 }

@@ -242,7 +242,11 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
 // go; the newer PowerPoint kinds by extension.
 TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
 {
-    EXPECT_EQ(2, m_opener->AddSlidesName({"Agenda", "Budget \xc3\xa9t\xc3\xa9"}));
+    // The application's own call; the names wait in the opening.
+    EXPECT_EQ(1, m_app.AddSlidesName({"Gone"}));
+    EXPECT_EQ(1, m_app.ClearAllSlidesName());
+    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
+    EXPECT_EQ(2, m_app.AddSlidesName({"Agenda", "Budget \xc3\xa9t\xc3\xa9"}));
     CPDDocument* pDoc = Queue("/x/deck.odp");
     ASSERT_NE(nullptr, pDoc);
     EXPECT_EQ(1, pDoc->m_bSlideName);
