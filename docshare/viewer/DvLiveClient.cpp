@@ -384,6 +384,31 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     }
 }
 
+namespace {
+
+void ShowShareMessage(const char* pText)
+{
+    if (pText)
+        MessageBox(kShareTitle, pText, 0);
+}
+
+} // namespace
+
+void CDvLiveClient::HandleRunConfigError(int nCode)
+{
+    ShowShareMessage(DvRunConfigErrorText(nCode));
+}
+
+void CDvLiveClient::HandleLaunchOfficeError(int nCode)
+{
+    ShowShareMessage(DvLaunchOfficeErrorText(nCode));
+}
+
+void CDvLiveClient::HandleLaunchJVMError(int nCode)
+{
+    ShowShareMessage(DvLaunchJVMErrorText(nCode));
+}
+
 DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
 {
     auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : m_app.GetActiveDoc());
@@ -478,8 +503,8 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
     }
     case DV_QUERY_OFFICE: {
         const int nResult = DvQueryOfficeParam(ar, GetImageQuality(), CDvDocOpener::Of(m_app).GetHelperDir());
-        if (const char* pText = DvRunConfigErrorText(nResult))
-            MessageBox(kShareTitle, pText, 0);
+        if (nResult)
+            HandleRunConfigError(nResult);
         break;
     }
     default:

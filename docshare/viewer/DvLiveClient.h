@@ -52,6 +52,12 @@ public:
     // Save state: 1 modified, 2 never saved; 0 for none, the information
     // document or a document without pages. The active document for null.
     DWORD GetSaveFileState(CPDDoc* pDoc);
+    // The office helpers' failures shown to the user ("Share Presentation
+    // or Document"): the configuration run's, the office suite's start and
+    // the Java machine's. Codes without a text show nothing.
+    void HandleRunConfigError(int nCode);
+    void HandleLaunchOfficeError(int nCode);
+    void HandleLaunchJVMError(int nCode);
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }

@@ -141,6 +141,42 @@ TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), Answer(ar));
 }
 
+// The office helpers' failures are shown under the sharing title; codes
+// without a text show nothing.
+TEST_F(LiveClient, OfficeHelperFailuresAreShown)
+{
+    struct Case {
+        void (CDvLiveClient::*pfShow)(int);
+        int code;
+        const char* text; // null: nothing shown
+    } const kCases[] = {
+        {&CDvLiveClient::HandleRunConfigError, 2,
+         "StarOffice/OpenOffice not detected.\nThis feature requires StarOffice/OpenOffice installed on your "
+         "system\nto work. Please install the required software and try again."},
+        {&CDvLiveClient::HandleRunConfigError, 4, nullptr},
+        {&CDvLiveClient::HandleLaunchOfficeError, 1, "No StarOffice/OpenOffice application entry in file client.cfg."},
+        {&CDvLiveClient::HandleLaunchOfficeError, 3, nullptr},
+        {&CDvLiveClient::HandleLaunchJVMError, 2, "The JVM application is not executable."},
+        {&CDvLiveClient::HandleLaunchJVMError, 12, "ODK Java class file jurt.jar doesn't exist."},
+        {&CDvLiveClient::HandleLaunchJVMError, 3, nullptr},
+    };
+    const std::string title = "Share Presentation or Document";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.text ? c.text : ""));
+        g_ui.clear();
+        (m_client.*c.pfShow)(c.code);
+        if (!c.text) {
+            EXPECT_TRUE(g_ui.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, g_ui.size());
+        EXPECT_EQ(1537, g_ui[0].first);
+        const std::string bytes(g_ui[0].second.begin(), g_ui[0].second.end());
+        EXPECT_EQ(0u, bytes.find(std::string("\x1e\0\0\0", 4) + title));
+        EXPECT_NE(std::string::npos, bytes.find(c.text));
+    }
+}
+
 // Key material reaches the cipher: a 33-byte key is refused and the
 // earlier 16-byte key stays in force; another 16-byte key replaces it.
 // The end-to-end flag loads and unloads the crypto module.
