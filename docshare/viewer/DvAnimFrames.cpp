@@ -53,31 +53,18 @@ void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight
     StopPageAnimation();
     if (!pTimeLine || !pPage->IsDocShowAnimation() || nWidth <= 0 || nHeight <= 0 || !g_pDvDisplay)
         return;
-    HDC hMem = CreateMemoryGC();
-    CGraphicContext* pMem = DvGetGraphicContext(hMem);
-    if (!pMem)
-        return;
-    PrepareDC(&hMem);
-    pMem->m_nWidth = nWidth;
-    pMem->m_nHeight = nHeight;
-    uint32_t hReal = CreateGCBitmap(&hMem, uint32_t(nWidth), uint32_t(nHeight));
-    // The page keeps its real background only when it has groups to draw.
-    if (hReal && pPage->GetShapeGroupList().empty()) {
-        DeleteGCObject(hReal);
-        hReal = 0;
-    }
-    if (hReal) {
-        FillWhite(Drawable(hReal), 0, 0, nWidth, nHeight);
-        const uint32_t hKept = SelectGCObject(&hMem, hReal);
-        pPage->DrawRealBackground(&hMem, 0);
+    // The real background covers the whole page image, as the frames do.
+    pPage->InvalidRealBackgroundBitmap();
+    RECT rc = {0, 0, nWidth, nHeight};
+    DrawRealBackground(rc);
+    if (const uint32_t hReal = pPage->GetRealBackgroundBitmap()) {
         // The timeline draws its frames over a copy: the page's picture
         // stays as drawn for the next rebuild.
-        m_hAnimWorkingBackground = CloneBitmap(&hMem, hReal);
-        SelectGCObject(&hMem, hKept);
-        pPage->SetRealBackgroundBitmap(hReal);
+        HDC hMem = CreateMemoryGC();
+        if (DvGetGraphicContext(hMem))
+            m_hAnimWorkingBackground = CloneBitmap(&hMem, hReal);
+        DeleteDC(hMem);
     }
-    EndDCUsage(&hMem);
-    DeleteDC(hMem);
     if (!m_hAnimWorkingBackground) {
         pPage->InvalidRealBackgroundBitmap();
         return;

@@ -645,9 +645,12 @@ void CDvWbPageView::DrawRealBackground(RECT& rc)
     if (!ImageSizeFits(w, h))
         return;
     HDC hMem = CreateMemoryGC();
-    if (!DvGetGraphicContext(hMem))
+    CGraphicContext* pMem = DvGetGraphicContext(hMem);
+    if (!pMem)
         return;
     PrepareDC(&hMem);
+    pMem->m_nWidth = w;
+    pMem->m_nHeight = h;
     const uint32_t hBitmap = uint32_t(CreateCompatibleBitmap(hMem, w, h));
     if (!hBitmap) {
         DeleteDC(hMem);
