@@ -27,7 +27,7 @@ struct DvEndImportNotice {
 
 class CDvRemoteView : public CPDView {
 public:
-    CDvRemoteView() : CPDView(PD_VIEW_REMOTE) {}
+    CDvRemoteView() : CPDView(nullptr) { m_nViewType = PD_VIEW_REMOTE; }
 
     virtual DWORD GetUserId() = 0;
     // The local node of the conference (documents made here carry it in

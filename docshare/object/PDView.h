@@ -46,9 +46,9 @@ public:
 
 class CPDView : public CPDObject {
 public:
-    explicit CPDView(int nViewType = 0) : m_nViewType(nViewType) { m_nAuxObjectDataID = PD_NO_OBJECT; }
-    // The application is not kept: a view that needs one keeps its own.
-    explicit CPDView(CDvApp*) : CPDView(0) {}
+    // The application is not kept: a view that needs one keeps its own. A
+    // derived view's constructor sets its type.
+    explicit CPDView(CDvApp* = nullptr) { m_nAuxObjectDataID = PD_NO_OBJECT; }
     // Detaches the view from every document still attached.
     ~CPDView() override
     {
@@ -193,7 +193,7 @@ protected:
     CPDFrame* m_pFrame = nullptr;
     CPDScrollContext* m_pScrollContext = nullptr;
     DWORD m_dwLockCount = 0;
-    int m_nViewType;
+    int m_nViewType = 0;
     // The application; the base leaves it to the view that keeps one.
     CDvApp* m_pDvApp = nullptr;
 };

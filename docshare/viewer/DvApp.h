@@ -39,7 +39,7 @@ struct CDvAppTimerSink;
 // virtual operations; this face alone makes no context and draws nothing.
 class CDvWbView : public CPDView {
 public:
-    CDvWbView() : CPDView(PD_VIEW_WB) {}
+    CDvWbView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
 
     // The area of the view being repainted, in device pixels; the view sets
     // it for each paint, and annotation texts and pointer labels outside it

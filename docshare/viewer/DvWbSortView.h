@@ -20,7 +20,7 @@ class CXPDTimer;
 
 class CDvWbSortView : public CPDView, public IXAsTimerSink {
 public:
-    CDvWbSortView() : CPDView(PD_VIEW_SORT) {}
+    CDvWbSortView() : CPDView(nullptr) { m_nViewType = PD_VIEW_SORT; }
     ~CDvWbSortView() override;
     CDvWbSortView(const CDvWbSortView&) = delete;
     CDvWbSortView& operator=(const CDvWbSortView&) = delete;

@@ -16,6 +16,7 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDViewAppDouble.h"
+#include "docshare/model/tests/PDTypedView.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
@@ -136,7 +137,7 @@ struct Bench {
     Display* dpy = nullptr;
     Window win = 0;
     CPDDocument doc;
-    CPDView view{PD_VIEW_WB};
+    PDTypedView view{PD_VIEW_WB};
     FramesApp app;
     CPDWbPage* page = nullptr;
     std::vector<FakeGroup*> groups;

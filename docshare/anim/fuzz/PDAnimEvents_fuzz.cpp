@@ -14,6 +14,7 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/object/PDView.h"
+#include "docshare/model/tests/PDTypedView.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -97,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static PDFuzzDisplay s_display;
     static CPDAnimObjectMakers s_makers(&s_display);
     static PDFuzzApp s_app;
-    static CPDView s_view{PD_VIEW_WB};
+    static PDTypedView s_view{PD_VIEW_WB};
     static const bool s_bReady = [] {
         s_app.m_pObjectMakers = &s_makers;
         CPDTimeLine::SetBitmapOps(&kNoOps);

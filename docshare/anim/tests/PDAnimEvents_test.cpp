@@ -17,6 +17,7 @@
 #include "docshare/model/tests/PDNoticeRecorder.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/object/PDView.h"
+#include "docshare/model/tests/PDTypedView.h"
 
 #include <memory>
 #include <string>
@@ -234,7 +235,7 @@ protected:
 
     PDLendingApp m_app;
     CPDAnimObjectMakers m_makers;
-    CPDView m_view{PD_VIEW_WB};
+    PDTypedView m_view{PD_VIEW_WB};
     CPDView* m_pShown = nullptr;
     PDAnimPage m_page;
     PDRecordingDisplay m_display;
@@ -659,7 +660,7 @@ TEST_F(PDAnimEvents, LateTickFindsThePassOfItsTime)
 // own view; without a view none is made.
 TEST_F(PDAnimEvents, TimerFollowsTheCurrentView)
 {
-    CPDView a{PD_VIEW_WB}, b{PD_VIEW_WB};
+    PDTypedView a{PD_VIEW_WB}, b{PD_VIEW_WB};
     CPDWbPage* pPage = m_page.Page();
     const PDLentTimeLine lent(pPage, m_pTimeLine.get());
     ShowOn(&a);

@@ -17,6 +17,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/object/PDView.h"
+#include "docshare/model/tests/PDTypedView.h"
 
 #include <algorithm>
 #include <set>
@@ -205,7 +206,7 @@ protected:
 
     PDComposeApp m_app;
     CPDAnimObjectMakers m_makers;
-    CPDView m_view{PD_VIEW_WB};
+    PDTypedView m_view{PD_VIEW_WB};
     PDAnimPage m_page;
     PDForwardingDisplay m_display;
     CPDTimeLine m_timeline;

@@ -34,7 +34,7 @@ public:
 // A view that records the notices with whether they carried an object.
 class NoticeView : public CPDView {
 public:
-    NoticeView() : CPDView(PD_VIEW_WB) {}
+    NoticeView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
         bool bObject = false;
@@ -53,7 +53,7 @@ public:
 // The slide sorter, recording the deletions handed to it.
 class SortView : public CPDView {
 public:
-    SortView() : CPDView(PD_VIEW_SORT) {}
+    SortView() : CPDView(nullptr) { m_nViewType = PD_VIEW_SORT; }
     void OnObjectDelete(tagNS_OBJDELETE* p) override { deleted.push_back(*p); }
     std::vector<tagNS_OBJDELETE> deleted;
 };

@@ -17,7 +17,7 @@ namespace {
 // The whiteboard view: records the animation events and notices it gets.
 class AnimView : public CPDView {
 public:
-    AnimView() : CPDView(PD_VIEW_WB) {}
+    AnimView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam) override
     {
         const CPDAnimContext* pContext = static_cast<CPDAnimContext*>(pBase);

@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/object/PDView.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/model/tests/PDTypedView.h"
 #include "testing/CmAllocationCounter.h"
 
 #include <functional>
@@ -121,7 +122,7 @@ TEST(PDDocumentListsTest, EntriesTheListCannotTakeAreRefused)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
-        CPDView view(PD_VIEW_WB);
+        PDTypedView view(PD_VIEW_WB);
         pDoc->AddView(&view);
         view.SetMasterDoc(pDoc.get());
         ASSERT_TRUE(c.add(*pDoc, 0));

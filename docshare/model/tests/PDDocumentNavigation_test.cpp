@@ -17,7 +17,7 @@ namespace {
 // A view that records the document's notices.
 class NoticeView : public CPDView {
 public:
-    NoticeView() : CPDView(PD_VIEW_WB) {}
+    NoticeView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
         notices.emplace_back(int(w), l);

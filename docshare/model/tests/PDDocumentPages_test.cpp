@@ -754,7 +754,7 @@ TEST_F(PDDocumentPagesTest, SharingTableBlocksAreFiledOrLeftWaiting)
 TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
 {
     struct NoticeView : CPDView {
-        NoticeView() : CPDView(PD_VIEW_WB) {}
+        NoticeView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
         int OnDocNotify(WPARAM w, LPARAM l) override
         {
             notices.push_back({static_cast<int>(w), static_cast<int>(l)});
@@ -778,7 +778,7 @@ TEST_F(PDDocumentPagesTest, FocusPageArrivalNotifiesTheViewsOnce)
 TEST_F(PDDocumentPagesTest, ReplayedArrivalRedrawsTheCurrentPage)
 {
     struct NoticeView : CPDView {
-        NoticeView() : CPDView(PD_VIEW_WB) {}
+        NoticeView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
         int OnDocNotify(WPARAM w, LPARAM) override
         {
             notices.push_back(static_cast<int>(w));
@@ -848,7 +848,7 @@ TEST_F(PDDocumentPagesTest, TheFocusPageIsToldOfFullScreen)
 TEST_F(PDDocumentPagesTest, CompleteFocusPageReplaysItsWaitingAnimation)
 {
     struct AnimView : CPDView {
-        AnimView() : CPDView(PD_VIEW_WB) {}
+        AnimView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
         void OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase*, LPARAM) override
         {
             events.push_back({nPageNo, nEvent});
@@ -905,7 +905,7 @@ TEST_F(PDDocumentPagesTest, ClearingSharedDataCancelsOnlyWhatOthersOpened)
 TEST_F(PDDocumentPagesTest, CommandsSessionControlAndSmallOperations)
 {
     struct PageView : CPDView {
-        explicit PageView(int nType = PD_VIEW_WB) : CPDView(nType) {}
+        explicit PageView(int nType = PD_VIEW_WB) : CPDView(nullptr) { m_nViewType = nType; }
         int OnDocNotify(WPARAM w, LPARAM l) override
         {
             notices.push_back({static_cast<int>(w), static_cast<long>(l)});
@@ -1043,7 +1043,7 @@ TEST_F(PDDocumentPagesTest, OperationsThisModuleDoesNotDo)
 TEST_F(PDDocumentPagesTest, CurrentViewWindowIsTheApplicationsPageView)
 {
     struct PageView : CPDView {
-        PageView() : CPDView(PD_VIEW_WB) {}
+        PageView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     } view, other;
     struct WindowApp : ViewerAppDouble {
         CPDView* GetWbView() const override { return pView; }
@@ -1105,7 +1105,7 @@ TEST_F(PDDocumentPagesTest, LoadingEmptiesTheStacksAndATurnRepaintsWithoutAFit)
     EXPECT_FALSE(m_pDoc->CanRedo());
 
     struct PageView : CPDView {
-        PageView() : CPDView(PD_VIEW_WB) {}
+        PageView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
         void InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce) override
         {
             repaints.push_back(pRect == nullptr && !bAtonce);

@@ -10,7 +10,7 @@
 template <class TRecord>
 class PDNoticeRecorder : public CPDView {
 public:
-    explicit PDNoticeRecorder(unsigned nCode) : CPDView(PD_VIEW_WB), m_nCode(nCode) {}
+    explicit PDNoticeRecorder(unsigned nCode) : CPDView(nullptr), m_nCode(nCode) { m_nViewType = PD_VIEW_WB; }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
         if (w == m_nCode)

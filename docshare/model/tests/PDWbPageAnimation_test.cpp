@@ -26,7 +26,7 @@ uint32_t FakeTick() { return g_tick; }
 // The whiteboard view: the document's animation notices as they go out.
 class StepView : public CPDView {
 public:
-    StepView() : CPDView(PD_VIEW_WB) {}
+    StepView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     int OnDocNotify(WPARAM w, LPARAM l) override
     {
         if (w == 10045) {

@@ -18,7 +18,7 @@
 // A page view showing its document whatever the document's state.
 class PDFixtureView : public CPDView {
 public:
-    PDFixtureView() : CPDView(PD_VIEW_WB) {}
+    PDFixtureView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     using CPDView::m_pMasterDoc;
 };
 

@@ -191,7 +191,7 @@ public:
 
 class CommandView : public CPDView {
 public:
-    CommandView(std::vector<std::string>& log, int nTakes) : CPDView(PD_VIEW_WB), m_log(log), m_nTakes(nTakes) {}
+    CommandView(std::vector<std::string>& log, int nTakes) : CPDView(nullptr), m_log(log), m_nTakes(nTakes) { m_nViewType = PD_VIEW_WB; }
     bool HandleCommand(int nCmd, LPARAM) override
     {
         m_log.push_back("view");
