@@ -663,7 +663,8 @@ TEST_F(Presenter, NewDocumentOfTypeFourClosedForAll)
     CPDMemArchive ar;
     ASSERT_TRUE(DvEncodeNewDocument(app, *pNew, ar, 0));
     const std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
-    app.ClearCurrentDocument(kOther, 0);
+    pNew->SetDocLoadingStatus(4);
+    ASSERT_EQ(app.ClearCurrentDocument(kOther, 0), 1);
     app.m_pActiveDoc = doc;
     app.m_bPresenter = 1;
     arm.Clear();
@@ -674,6 +675,22 @@ TEST_F(Presenter, NewDocumentOfTypeFourClosedForAll)
     Read(docs[0], pdu);
     EXPECT_EQ(pdu.GetAction(), 2);
     EXPECT_EQ(pdu.GetDocumentID(), kOther);
+    // The received document is closed here too, not only for the others.
+    EXPECT_EQ(app.RVN_IsDocExist(kOther), 0);
+
+    // A new document whose header is cut short makes no document.
+    CPDDocumentPDU cut;
+    cut.SetAction(PD_DOCPDU_ACTION_NEW);
+    cut.SetDocumentID(kOther);
+    CPDMemArchive arCut;
+    ASSERT_TRUE(DvEncodePdu(cut, arCut, [](CPDMemArchive& a) {
+        a << uint32_t(0x40) << uint16_t(1);
+        return true;
+    }));
+    const int nDocs = app.GetDocumentCount();
+    EXPECT_EQ(View().DataIndication(0, arCut.GetBuffer(), uint32_t(arCut.Tell()), 21), -1);
+    EXPECT_EQ(app.RVN_IsDocExist(kOther), 0);
+    EXPECT_EQ(app.GetDocumentCount(), nDocs);
 }
 
 // Course materials: a new document whose header carries the course-material
