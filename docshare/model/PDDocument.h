@@ -339,6 +339,7 @@ public:
     HDC SetStdDC(HDC hDC) { return hDC; }
     bool HasDKXEmbeddedObject() const { return false; }
     // What this module does not do: each answers true and changes nothing.
+    bool GetLargeObjectInfo() { return true; }
     bool GetLargeObjectInfo(DWORD dwObjectID, PDUTF16String& strFileName);
     bool GetLargeObjectInfo(int nIndex, DWORD& dwObjectID, PDUTF16String& strFileName);
     bool SetLargeObjectInfo(DWORD dwObjectID, const PDUTF16String& strFileName);

@@ -124,6 +124,8 @@ void CDvRemoteViewImpl::OnChangePageReceive(const CPDPagePDU& pdu, CPDDocument* 
 
 int CDvRemoteViewImpl::OnAppendPageReceive(CPDPagePDU& pdu, CPDDocument& doc, CPDMemArchive& ar, uint32_t dwSenderID)
 {
+    if (pdu.GetPageID() == 0)
+        doc.GetLargeObjectInfo();
     // A course material opened here holds its pages already.
     if (m_App.IsPreDownloadDoc(doc.GetDocID()))
         return 0;

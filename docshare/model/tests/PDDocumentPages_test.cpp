@@ -999,7 +999,7 @@ TEST_F(PDDocumentPagesTest, OperationsThisModuleDoesNotDo)
     EXPECT_EQ(m_pDoc->GetFullScreenView(), nullptr);
     PDUTF16String strName = L"kept";
     DWORD dwID = 9;
-    const bool kTrue[] = {m_pDoc->GetLargeObjectInfo(DWORD(1), strName),
+    const bool kTrue[] = {m_pDoc->GetLargeObjectInfo(), m_pDoc->GetLargeObjectInfo(DWORD(1), strName),
                           m_pDoc->GetLargeObjectInfo(0, dwID, strName),
                           m_pDoc->SetLargeObjectInfo(1, strName),
                           m_pDoc->ClearAllTempFontFiles(),
