@@ -23,22 +23,16 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-CDvApp* s_pDvApp = nullptr;
-
-}  // namespace
-
+// The module's one application global, g_pDvApp, serves the document
+// model and the viewer alike; only a viewer application is given back here.
 void DvSetApp(CDvApp* pDvApp)
 {
-    s_pDvApp = pDvApp;
-    // The document model reaches the application through the module globals.
     PDGlobal::SetApp(pDvApp);
 }
 
 CDvApp* DvGetApp()
 {
-    return s_pDvApp;
+    return dynamic_cast<CDvApp*>(g_pDvApp);
 }
 
 CDvPalette* GetDvPalette()

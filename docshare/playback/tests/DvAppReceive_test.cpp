@@ -10,6 +10,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/common/pdcommon/OXMemory.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDTags.h"
@@ -19,6 +20,7 @@
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/tests/DvUiNoticeLog.h"
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/common/tests/PDTraceTestSupport.h"
@@ -132,6 +134,14 @@ TEST_F(App, ConstructionAndBinding)
     EXPECT_EQ(app.RVN_IsDocExist(0xFFE0000), 1);
     EXPECT_EQ(app.GetDocumentCount(), 0);
     EXPECT_EQ(DvGetApp(), &app);
+    {
+        // One application global serves the document model and the viewer:
+        // what the model is handed is what the viewer finds.
+        EXPECT_EQ(PDGlobal::GetApp(), static_cast<IPDAppObject*>(&app));
+        PDGlobal::SetApp(nullptr);
+        EXPECT_EQ(DvGetApp(), nullptr);
+        DvSetApp(&app);
+    }
     EXPECT_EQ(app.RVN2_Initialize(nullptr), 0);
     EXPECT_FALSE(Remote().IsPlayingMode());
     EXPECT_FALSE(app.IsRvnPlayingMode());
