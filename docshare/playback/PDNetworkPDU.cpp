@@ -387,7 +387,7 @@ uint8_t CPDNetworkPDU::SeekPDUHeader(CPDArchive& arFile)
     return PD_PDU_HEADER_SIZE;
 }
 
-bool CPDNetworkPDU::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t nWritePolicy)
+uint8_t CPDNetworkPDU::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t nWritePolicy)
 {
     tagPDNetworkPDU& h = m_struPDNetworkPDU;
     const uint8_t nDocVersion = pDoc ? uint8_t(pDoc->GetVersion()) : kNoDocVersion;

@@ -129,12 +129,12 @@ public:
     // form also whether the body lies inside the archive.
     int ReadHeaderOnly(CPDArchive& arFile);
     // ReadFromArchive's result as true (read whole) or false.
-    bool SerializeFromArchive(CPDArchive& arFile) { return ReadFromArchive(arFile) == PD_PDU_OK; }
+    uint8_t SerializeFromArchive(CPDArchive& arFile) { return ReadFromArchive(arFile) == PD_PDU_OK; }
     // Writes header and body: the early form for policy 2, or policy 1 with
     // a document of version 13 or lower; the current form otherwise (every
     // sender passes 3). False when an enciphered body could not be
     // enciphered: nothing of the PDU is then left in the archive.
-    bool SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t nWritePolicy);
+    uint8_t SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint8_t nWritePolicy);
     // The seven current-form header fields as held; returns 16.
     uint8_t SeekPDUHeader(CPDArchive& arFile);
 

@@ -5,6 +5,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 
 #include <atomic>
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -155,8 +156,8 @@ struct FreeTableAtUnload {
 int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
 {
     if (dwSize < 1 || dwSize > kLargestBuffer || !mem_handle) {
-        Trace("::OXMemoryAlloc, invalid param, size=%u, mem_handle=0x%p", unsigned(dwSize),
-              static_cast<void*>(mem_handle));
+        Trace("::OXMemoryAlloc, invalid param, size=%u, mem_handle=0x%" PRIxPTR, unsigned(dwSize),
+              reinterpret_cast<uintptr_t>(mem_handle));
         return OXMEM_INVALID_ARGUMENT;
     }
     if (!IsInitialized())

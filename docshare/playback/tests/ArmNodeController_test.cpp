@@ -1,6 +1,7 @@
 // The module's node controller against a recording player layer.
 #include "docshare/playback/ArmNodeController.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -90,3 +91,21 @@ TEST(C_IArmNodeController, HandsDataAndSharedDataToThePlayerLayer)
 }
 
 }  // namespace
+
+// A shared block whose copy cannot be had is not sent: the call reports
+// the memory it lacked and the player layer is asked nothing.
+TEST(C_IArmNodeController, SharedDataWithoutMemoryForItsCopyIsNotSent)
+{
+    Calls().clear();
+    C_IArmNodeController arm;
+    arm.SetRequests(&kRecording);
+    OXMemHandle h = 0;
+    ASSERT_EQ(OXMemoryAlloc(2, &h), OXMEM_OK);
+    int32_t nResult = 0;
+    const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { nResult = arm.ApeSendSharedData(1, 9, h, 0); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(nResult, OXMEM_NO_MEMORY);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(OXMemoryRelease(h), OXMEM_OK);
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -530,6 +531,19 @@ TEST_F(PDCryptoTest, AModuleWithoutFreeIsNone)
     int n = 0;
     EXPECT_EQ(CryptoDataEx(in, 16, key, 16, 1, &p, &n, 0, PD_CRYPTO_DATA_AES), PD_CRYPTO_NO_MODULE);
     EXPECT_EQ(p, nullptr);
+}
+
+// Loading again closes the module held before: the record keeps one
+// handle, and freeing it unloads the module.
+TEST_F(PDCryptoTest, LoadingAgainKeepsOneHandleOfTheModule)
+{
+    ASSERT_TRUE(LoadCryptoEngine());
+    ASSERT_TRUE(LoadCryptoEngine());
+    FreeCryptoEngine();
+    void* h = dlopen("librivirova_jni.so", RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_EQ(h, nullptr) << "a handle of the first load was never closed";
+    if (h)
+        dlclose(h);
 }
 
 TEST_F(PDCryptoTest, DecipheredTextsEndWithAZeroByte)
