@@ -11,7 +11,6 @@
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 
-#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -91,6 +90,7 @@ void CDvRemoteViewImpl::InitializeDvRemoteViewData()
     m_bAttendeeType = 0;
     m_bAttached = 0;
     m_bRosterFlag = 1;
+    m_nViewType = PD_VIEW_REMOTE;
     m_bViewingReceived = 0;
 }
 
@@ -252,9 +252,9 @@ int CDvRemoteViewImpl::SetRosterState(int32_t)
 
 int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nCount, ARMSessionResource* pResources)
 {
-    // The command target's address in decimal, at its full width.
-    DvRemoteViewTrace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %" PRIdPTR, result,
-                      reinterpret_cast<intptr_t>(m_pCmdTarget));
+    // The command target's address as an int in decimal.
+    DvRemoteViewTrace("ApeEnrollConfirm start, result = %d,m_pCmdTarget = %d", result,
+                      static_cast<int>(reinterpret_cast<intptr_t>(m_pCmdTarget)));
     if (result != ARM_SUCCESSFUL) {
         DvReportCommError(DV_ERR_ENROLL);
         return 0;
@@ -279,14 +279,15 @@ void CDvRemoteViewImpl::ConfirmEnrollment()
 
 int32_t CDvRemoteViewImpl::ApeDetachIndication(uint32_t hApe, int16_t reason)
 {
-    OX_ASSERT("DvRemoteViewImpl.cpp", hApe == m_ArmContext.GetApeHandle());
+    if (hApe != m_ArmContext.GetApeHandle())
+        OXAssert("ape_handle==m_ArmContext.GetApeHandle()", "DvRemoteViewImpl.cpp", __LINE__);
     m_ArmContext.SetApeHandle(0);
     return DetachIndication(reason);
 }
 
 int32_t CDvRemoteViewImpl::DetachIndication(int16_t reason)
 {
-    DvRemoteViewTrace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<uint16_t>(reason)));
+    DvRemoteViewTrace("DetachIndication reason=%x", static_cast<unsigned>(static_cast<int>(reason)));
     SetConnectionStatus(0);
     SendCommand(PD_CMD_SESSION_DETACH, 0);
     return 0;

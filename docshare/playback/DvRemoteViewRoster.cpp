@@ -198,7 +198,8 @@ CDvUser* CDvRemoteViewImpl::GetUserInfo(uint32_t userID) const
 
 void CDvRemoteViewImpl::BackupCurrentUserIDList()
 {
-    OX_ASSERT("DvRemoteViewImpl.cpp", m_aSyncEndUser.empty());
+    if (!m_aSyncEndUser.empty())
+        OXAssert("m_aSyncEndUser.GetCount() == 0", "DvRemoteViewImpl.cpp", __LINE__);
     std::vector<uint32_t>().swap(m_aSyncEndUser);
     const uint32_t dwSelf = m_ArmContext.GetUserId();
     for (size_t i = m_aUsers.size(); i-- > 0;) {

@@ -680,7 +680,18 @@ TEST_F(App, SharedDataLinesInTheTrace)
     view.SharedDataReceived(0, 0x80000007, 0, 1);
     view.SetCmdTarget(nullptr);
     view.ApeEnrollConfirm(0, 5, 0, nullptr);
+    // The command target's address goes out as a decimal int; a detach
+    // reason as the hexadecimal of its int value.
+    static CPDObject target;
+    view.SetCmdTarget(&target);
+    view.ApeEnrollConfirm(0, 6, 0, nullptr);
+    view.SetCmdTarget(nullptr);
+    view.DetachIndication(-2);
+    const std::string strTarget = "ApeEnrollConfirm start, result = 6,m_pCmdTarget = " +
+                                  std::to_string(static_cast<int>(reinterpret_cast<intptr_t>(&target)));
     const char* const kLines[] = {
+        strTarget.c_str(),
+        "DetachIndication reason=fffffffe",
         "Data Transfer, (Receive) RequestDocDataFirst, dwDocID = -2147483647, nPageNo = 1",
         "Data Transfer, (Receive) Start to Adjust Data Block Priority, EntityID = -2147483639",
         "Data Transfer, (Send) Start to Adjust Data Block Priority, EntityID = -2147483638",
