@@ -32,11 +32,41 @@ public:
     explicit CTocString(const char* s) : std::string(s ? s : "") {}
     virtual ~CTocString() = default;
     CTocString& operator=(const CTocString&) = default;
+    CTocString& operator=(const char* s)
+    {
+        assign(s ? s : "");
+        return *this;
+    }
+    // The text becomes the one character.
+    CTocString& operator=(char c)
+    {
+        assign(1, c);
+        return *this;
+    }
+    CTocString& operator+=(const char* s)
+    {
+        if (s)
+            append(s);
+        return *this;
+    }
 
-    // A negative length, or one past nLimit bytes, fails with nothing
-    // allocated; the text ends at its first NUL, all bytes being consumed.
-    bool Read(CPDArchive& ar, uint32_t nLimit);
+    // A negative length, or one past nLimit bytes (or the archive's end),
+    // fails with nothing allocated; the text ends at its first NUL, all
+    // bytes being consumed.
+    bool Read(CPDArchive& ar, uint32_t nLimit = UINT32_MAX);
+    // False when the archive takes fewer bytes than the text's.
     bool Write(CPDArchive& ar) const;
+    // Reads (Read) and writes (Write).
+    CTocString& operator<<(CPDArchive& ar)
+    {
+        Read(ar);
+        return *this;
+    }
+    CTocString& operator>>(CPDArchive& ar)
+    {
+        Write(ar);
+        return *this;
+    }
 };
 
 // The module allocator under a record's data holder.
@@ -54,9 +84,21 @@ public:
     virtual ~IRvnMemPtr() = default;
     IRvnMemPtr& operator=(const IRvnMemPtr&) = delete;
 
-    // A signed 32-bit length and the bytes; a length past nLimit fails with
-    // nothing allocated. The block read is not owned by the holder.
-    virtual bool SerializeFrom(CPDArchive& ar, uint32_t nLimit) = 0;
+    // Writes (SerializeTo) and reads (SerializeFrom).
+    virtual IRvnMemPtr& operator>>(CPDArchive& ar)
+    {
+        SerializeTo(ar);
+        return *this;
+    }
+    virtual IRvnMemPtr& operator<<(CPDArchive& ar)
+    {
+        SerializeFrom(ar);
+        return *this;
+    }
+    // A signed 32-bit length and the bytes; a length past nLimit (or the
+    // archive's end) fails with nothing allocated. The block read is not
+    // owned by the holder.
+    virtual bool SerializeFrom(CPDArchive& ar, uint32_t nLimit = UINT32_MAX) = 0;
     virtual bool SerializeTo(CPDArchive& ar) const = 0;
     // Takes the block, freeing an owned one first; true.
     virtual bool Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) = 0;
@@ -76,7 +118,7 @@ public:
 
     // Takes the source's block; ownership moves with it when the source
     // owned it.
-    CRvnMemPtrT& operator=(CRvnMemPtrT& o)
+    virtual CRvnMemPtrT& operator=(CRvnMemPtrT& o)
     {
         if (&o == this)
             return *this;
@@ -88,7 +130,7 @@ public:
         return *this;
     }
 
-    bool SerializeFrom(CPDArchive& ar, uint32_t nLimit) override;
+    bool SerializeFrom(CPDArchive& ar, uint32_t nLimit = UINT32_MAX) override;
     bool SerializeTo(CPDArchive& ar) const override;
     // A block attached again to the pointer it holds is not freed first.
     bool Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn) override;

@@ -393,7 +393,12 @@ inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src
     if (g_outputRGB && g_outputRGB->Pending(d))
         g_outputRGB->FlushCopies();
     XPutImage(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, w, h);
-    if (d != g_winID || !g_outputRGB || !image || w == 0 || h == 0)
+    if (d != g_winID)
+        return;
+    // The line the player's traces have always shown for a picture put into
+    // the output window; the picture reaches the frame buffer all the same.
+    g_traceObjZivArirad.TraceString(PD_TRACE_FUNCTION, "RD_XPutImage not implment");
+    if (!g_outputRGB || !image || w == 0 || h == 0)
         return;
     // The part of the picture that lies inside it.
     const int64_t x0 = src_x < 0 ? 0 : src_x, y0 = src_y < 0 ? 0 : src_y;

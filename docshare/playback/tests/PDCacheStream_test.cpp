@@ -259,6 +259,16 @@ TEST_F(PDCacheMgrTest, PrivateFileRemovedOnRelease)
     EXPECT_NE(access(path.c_str(), F_OK), 0);
     EXPECT_TRUE(FileBytes(path).empty());
     mgr.UInitialize();
+
+    // Made ready again (the store's clearing), a new file takes the next
+    // blocks from offset 0 and gives them back.
+    ASSERT_TRUE(mgr.Initialize());
+    const std::string again = mgr.GetFilePath();
+    EXPECT_EQ(access(again.c_str(), F_OK), 0);
+    EXPECT_EQ(mgr.CacheObject(b.data(), uint32_t(b.size())), 0u);
+    CPDMemArchive back;
+    ASSERT_TRUE(mgr.ReadObject(0, back));
+    EXPECT_EQ(Bytes(back.GetBuffer(), back.GetBuffer() + back.GetArchiveSize()), b);
 }
 
 TEST_F(PDCacheMgrTest, EntriesInTheFileAsWritten)
@@ -288,6 +298,7 @@ TEST_F(PDCacheMgrTest, NoPrivateFolderNoCache)
     setenv("HOME", file.c_str(), 1);
     CPDCacheMgr mgr;
     EXPECT_FALSE(mgr.IsUsable());
+    EXPECT_FALSE(mgr.Initialize());
     EXPECT_EQ(mgr.CacheObject(reinterpret_cast<const uint8_t*>("abc"), 3), 0xFFFFFFFFu);
     uint32_t n = 0;
     EXPECT_EQ(mgr.ReadObject(0u, n), nullptr);

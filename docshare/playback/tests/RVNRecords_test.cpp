@@ -13,6 +13,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -381,6 +382,58 @@ TEST(RVNRecords, AttachingTheHeldBlockAgainKeepsIt)
         m.Attach(q, 2, 1);
         EXPECT_EQ(m.GetMem(), q);
     }
+}
+
+// The text holder's assignments and its archive operators, and the memory
+// holder's: what one writes the other reads back.
+TEST(RVNRecords, HoldersAssignAndGoThroughTheArchive)
+{
+    CTocString toc;
+    toc = "Agenda";
+    EXPECT_EQ(toc, "Agenda");
+    toc += " 2";
+    toc += nullptr;
+    EXPECT_EQ(toc, "Agenda 2");
+    toc = 'x';
+    EXPECT_EQ(toc, "x");
+    toc = static_cast<const char*>(nullptr);
+    EXPECT_TRUE(toc.empty());
+
+    CPDMemArchive ar;
+    CTocString out("Title");
+    out >> ar;
+    auto* p = static_cast<uint8_t*>(PDAllocMem(3));
+    ASSERT_NE(p, nullptr);
+    std::memcpy(p, "\x07\x08\x09", 3);
+    CRvnMemPtr mem;
+    mem.Attach(p, 3, 1);
+    IRvnMemPtr& holder = mem;
+    holder >> ar;
+    EXPECT_EQ(Bytes(ar.GetBuffer(), ar.GetBuffer() + ar.GetArchiveSize()),
+              (Bytes{5, 0, 0, 0, 'T', 'i', 't', 'l', 'e', 3, 0, 0, 0, 7, 8, 9}));
+    ar.Seek(PDSEEK_BEGIN, 0);
+    CTocString in;
+    in << ar;
+    EXPECT_EQ(in, "Title");
+    CRvnMemPtr back;
+    static_cast<IRvnMemPtr&>(back) << ar;
+    ASSERT_EQ(back.GetSize(), 3u);
+    EXPECT_EQ(back.GetMem()[2], 9);
+    // Read, the block is not the holder's: it is freed here.
+    EXPECT_EQ(back.m_bOwn, 0);
+    PDFreeMem(back.GetMem());
+    back.Attach(nullptr, 0, 0);
+
+    // A text the archive takes only part of is not reported as written.
+    struct SixBytes : CPDMemArchive {
+        DWORD Write(const unsigned char* pData, DWORD n) override
+        {
+            const DWORD nRoom = Tell() < 6 ? DWORD(6 - Tell()) : 0;
+            return CPDMemArchive::Write(pData, std::min(n, nRoom));
+        }
+    } full;
+    EXPECT_FALSE(CTocString("abc").Write(full));
+    EXPECT_EQ(full.GetArchiveSize(), 6u);
 }
 
 TEST(RVNRecords, ARecordCutBelowItsHeaderLengthIsNotReadPastItsEnd)
