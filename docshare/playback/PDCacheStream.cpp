@@ -5,6 +5,7 @@
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/object/PDTempFile.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@ constexpr int64_t kMaxOffset = INT32_MAX;
 
 int CPDTempFile::Create()
 {
-    m_strTempFile.clear();
+    m_lpszTempFile.clear();
     const std::string strDir = PDRunTempDir();
     uint64_t nRandom = 0;
     if (strDir.empty() || getrandom(&nRandom, sizeof nRandom, 0) != ssize_t(sizeof nRandom))
@@ -33,28 +34,40 @@ int CPDTempFile::Create()
     const std::string strPath = strDir + achName;
     const int hFile = PDCreatePrivateFile(strPath);
     if (hFile >= 0)
-        m_strTempFile = strPath;
+        m_lpszTempFile = strPath;
     return hFile;
 }
 
 bool CPDTempFile::Delete()
 {
-    if (!m_strTempFile.empty())
-        unlink(m_strTempFile.c_str());
-    m_strTempFile.clear();
+    if (!m_lpszTempFile.empty() && IsExist())
+        unlink(m_lpszTempFile.c_str());
+    m_lpszTempFile.clear();
     return true;
 }
 
 bool CPDTempFile::IsExist() const
 {
-    struct stat st;
-    return !m_strTempFile.empty() && lstat(m_strTempFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (m_lpszTempFile.empty())
+        return false;
+    const int hFile = open(m_lpszTempFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (hFile < 0)
+        return false;
+    close(hFile);
+    return true;
 }
 
 bool CPDTempFile::IsEmpty() const
 {
+    if (m_lpszTempFile.empty())
+        return true;
+    const int hFile = open(m_lpszTempFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (hFile < 0)
+        return true;
     struct stat st;
-    return m_strTempFile.empty() || lstat(m_strTempFile.c_str(), &st) != 0 || st.st_size == 0;
+    const bool bEmpty = fstat(hFile, &st) != 0 || st.st_size == 0;
+    close(hFile);
+    return bEmpty;
 }
 
 CPDTempFileArchive::CPDTempFileArchive()
@@ -336,7 +349,7 @@ uint32_t CPDCacheMgr::CacheObject(uint32_t oMemHandle)
 
 uint32_t CPDCacheMgr::CacheObject(CPDDataBlock& oDataBlock)
 {
-    if (!IsUsable() || !oDataBlock)
+    if (!IsUsable())
         return 0xFFFFFFFF;
     return uint32_t(m_oStream.Write(oDataBlock));
 }

@@ -27,14 +27,16 @@ public:
     virtual int Create();
     // Removes the file of the name, if any, and forgets the name.
     virtual bool Delete();
-    // True without a name, without the file or when it holds nothing.
+    // True without a name, when the file cannot be opened or when it holds
+    // nothing.
     virtual bool IsEmpty() const;
-    // Whether the file of the name is there (a regular file).
+    // Whether the file of the name opens for reading and writing; one that
+    // had gone is made again, empty (0600, never through a link).
     virtual bool IsExist() const;
-    const std::string& GetPath() const { return m_strTempFile; }
+    const std::string& GetPath() const { return m_lpszTempFile; }
 
 private:
-    std::string m_strTempFile;
+    std::string m_lpszTempFile;
 };
 
 // A file archive over a new temporary file, removed by Clear and on

@@ -43,6 +43,7 @@ public:
         assign(1, c);
         return *this;
     }
+    using std::string::operator+=;
     CTocString& operator+=(const char* s)
     {
         if (s)

@@ -231,12 +231,13 @@ TEST_F(PDCacheMgrTest, PrivateFileRemovedOnRelease)
     ASSERT_EQ(OXMemoryWrite(h, 0, const_cast<uint8_t*>(b.data()), &len), OXMEM_OK);
     EXPECT_EQ(mgr.CacheObject(uint32_t(h)), 104u);
     OXMemoryRelease(h);
+    // A block of nothing is an entry of nothing.
     CPDDataBlock none;
-    EXPECT_EQ(mgr.CacheObject(none), 0xFFFFFFFFu);
+    EXPECT_EQ(mgr.CacheObject(none), 158u);
     // A whole archive from its start.
     CPDMemArchive whole;
     whole.Write(a.data(), 20);
-    EXPECT_EQ(mgr.CacheObject(whole), 158u);
+    EXPECT_EQ(mgr.CacheObject(whole), 162u);
 
     CPDMemArchive out;
     ASSERT_TRUE(mgr.ReadObject(104, out));
@@ -247,12 +248,14 @@ TEST_F(PDCacheMgrTest, PrivateFileRemovedOnRelease)
     Bytes got(100);
     block.Read(0, got.data(), 100);
     EXPECT_EQ(got, a);
-    uint32_t n = 0;
-    const uint8_t* p = mgr.ReadObject(158u, n);
+    uint32_t n = 7;
+    EXPECT_NE(mgr.ReadObject(158u, n), nullptr);
+    EXPECT_EQ(n, 0u);
+    const uint8_t* p = mgr.ReadObject(162u, n);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(Bytes(p, p + n), Bytes(a.begin(), a.begin() + 20));
     EXPECT_EQ(mgr.ReadObject(0xFFFFFFFFu, n), nullptr);
-    EXPECT_FALSE(mgr.ReadObject(182, out));
+    EXPECT_FALSE(mgr.ReadObject(186, out));
 
     // Released: the entries reach the file first, then the file goes.
     mgr.UInitialize();
@@ -269,6 +272,40 @@ TEST_F(PDCacheMgrTest, PrivateFileRemovedOnRelease)
     CPDMemArchive back;
     ASSERT_TRUE(mgr.ReadObject(0, back));
     EXPECT_EQ(Bytes(back.GetBuffer(), back.GetBuffer() + back.GetArchiveSize()), b);
+}
+
+TEST_F(PDCacheMgrTest, TheTemporaryFileIsThereAndEmptyAsItOpens)
+{
+    CPDTempFile none;
+    EXPECT_FALSE(none.IsExist());
+    EXPECT_TRUE(none.IsEmpty());
+
+    CPDTempFileArchive ar;
+    const CPDTempFile& f = ar.GetTempFile();
+    const std::string path = f.GetPath();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(f.IsExist());
+    EXPECT_TRUE(f.IsEmpty());
+    const uint8_t ab[3] = {1, 2, 3};
+    ASSERT_EQ(ar.Write(ab, 3), 3u);
+    CPDFileArchive::FlushAll();
+    EXPECT_FALSE(f.IsEmpty());
+    // A file that went is opened anew, empty and private.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_TRUE(f.IsEmpty());
+    EXPECT_TRUE(f.IsExist());
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Where a link stands in its place, the file is not there.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    const std::string target = m_strHome + "/target";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    EXPECT_FALSE(f.IsExist());
+    EXPECT_TRUE(f.IsEmpty());
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+    ASSERT_EQ(unlink(path.c_str()), 0);
 }
 
 TEST_F(PDCacheMgrTest, EntriesInTheFileAsWritten)
