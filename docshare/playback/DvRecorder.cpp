@@ -49,11 +49,6 @@ void CPDRvnRecord::SetRvnPlayingMode(uint8_t bPlaying)
                   unsigned(m_bRvnPlayingMode), unsigned(bPlaying));
     TraceLine(achLine);
     m_bRvnPlayingMode = bPlaying;
-    if (bPlaying) {
-        m_bIsRecording = 0;
-        m_pRemoteView = nullptr;
-        m_nConferenceID = 0xFFFFFFFF;
-    }
 }
 
 void CPDRvnRecord::MarkDocuments(CDvApp& app, bool bRecorded, bool bCaptured, CDvRemoteViewImpl* pClearDrawing)
@@ -77,12 +72,6 @@ void CPDRvnRecord::MarkDocuments(CDvApp& app, bool bRecorded, bool bCaptured, CD
 
 void CPDRvnRecord::StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp)
 {
-    // A player is the view's node controller: what it recorded would come
-    // back to it as received data, so in playing mode nothing starts.
-    if (m_bRvnPlayingMode) {
-        TraceLine("(Rvn2) CPDRvnRecord::StartRecording,m_bRvnPlayingMode is true \n");
-        return;
-    }
     m_nConferenceID = hConferenceID;
     m_pRemoteView = pView;
     m_bIsRecording = 1;

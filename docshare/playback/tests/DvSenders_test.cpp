@@ -290,6 +290,15 @@ TEST_F(Senders, CourseMaterialsAndPanelistsAnnounced)
     app.m_bPanelist = 0;
 }
 
+namespace {
+
+bool InTrace(const std::string& trace, const std::string& line)
+{
+    return trace.find(OXTestHex(line.data(), line.size())) != std::string::npos;
+}
+
+}  // namespace
+
 // Nothing is recorded in a breakout session: a start runs but writes no
 // start state, and one that runs when the session becomes one records
 // nothing more. The conference still gets the change.
@@ -311,18 +320,24 @@ TEST_F(Senders, NothingRecordedInABreakoutSession)
     EXPECT_TRUE(arm.m_recorded.empty());
 }
 
-// In playing mode recording never starts.
-TEST_F(Senders, NothingRecordedWhileReplaying)
+// Playing mode is only a flag for the recorder: a running recording goes
+// on, a start starts, and each payload is still offered to the node
+// controller after the playing-mode line (a player's controller ignores it).
+TEST_F(Senders, RecordingGoesOnInPlayingMode)
 {
     Record();
     View().SetRvnPlayingMode(1);
+    EXPECT_TRUE(View().IsRecording());
+    EXPECT_EQ(View().GetRecorder().m_pRemoteView, &View());
+    app.GetRemoteLink()->RvnDoCommand(1, 0, 0);
     EXPECT_FALSE(View().IsRecording());
     EXPECT_EQ(0, app.GetRemoteLink()->RvnDoCommand(0, 0, 0));
-    EXPECT_FALSE(View().IsRecording());
+    EXPECT_TRUE(View().IsRecording());
     arm.Clear();
     View().OnClearDrawing(1);
     EXPECT_TRUE(arm.m_sent.empty());
-    EXPECT_TRUE(arm.m_recorded.empty());
+    EXPECT_EQ(arm.m_recorded.size(), 1u);
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::SendPdu-- error m_bRvnPlayingMode is true\n"));
 }
 
 // A session that enciphers but whose cipher fails: the laser pointer, an
@@ -709,15 +724,6 @@ TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
     }
 }
 
-namespace {
-
-bool InTrace(const std::string& trace, const std::string& line)
-{
-    return trace.find(OXTestHex(line.data(), line.size())) != std::string::npos;
-}
-
-}  // namespace
-
 // Shared tables uploaded for a page: traced by the page's number while its
 // page is recorded, by its id when it is sent; a recorded payload's line
 // gives the node controller's answer, handle, channel, priority and size.
@@ -810,6 +816,33 @@ TEST_F(Senders, PayloadThatCannotBeWrittenIsNotSent)
     payload.m_oData.m_nMemLen = 0;
     EXPECT_TRUE(arm.m_recorded.empty());
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - capture a exception \n"));
+}
+
+// A payload offered while the view is disconnected, and the node
+// controller's refusals: a refused configuration is told and the payload
+// still goes; a refused send is told and fails.
+TEST_F(Senders, RecordedPayloadRefusals)
+{
+    Record();
+    CRVNPayLoad payload;
+    arm.Clear();
+    View().SetConnectionStatus(0);
+    EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2, 0));
+    EXPECT_TRUE(arm.m_recorded.empty());
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(),
+                        "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView->GetConnectionStatus() is false \n"));
+    View().SetConnectionStatus(1);
+    arm.m_nConfigAnswer = 5;
+    EXPECT_TRUE(View().GetRecorder().RecordPdu(payload, 2, 0));
+    EXPECT_EQ(arm.m_recorded.size(), 1u);
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- Config error - nConfigRet=5\n"));
+    arm.m_nConfigAnswer = 0;
+    arm.m_nSendAnswer = -7;
+    EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2, 0));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) (Data) CPDRvnRecord::RecordPdu, nRet=-7, "));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(),
+                        "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - ApeSendData() is fail,nRet=-7\n"));
+    arm.m_nSendAnswer = 0;
 }
 
 }  // namespace dvsenders

@@ -35,7 +35,7 @@ public:
     {
         m_bNextIsRecord = nType == -200 && pData && static_cast<const uint32_t*>(pData)[1] == 40;
         m_bNextIsBlock = nType == -200 && pData && static_cast<const uint32_t*>(pData)[1] == 128;
-        return 0;
+        return m_nConfigAnswer;
     }
     int32_t ApeSendData(ArmHandle, uint32_t dwChannel, int16_t nPriority, const uint8_t* pData, uint32_t nSize,
                         int32_t, uint32_t) override
@@ -48,7 +48,7 @@ public:
             m.aBytes.assign(pData, pData + nSize);
         (m_bNextIsRecord ? m_recorded : m_sent).push_back(std::move(m));
         m_bNextIsRecord = false;
-        return 0;
+        return m_nSendAnswer;
     }
     int32_t ApeSendSharedData(ArmHandle, uint32_t dwEntityID, OXMemHandle hMem, uint32_t dwGroupID) override
     {
@@ -85,6 +85,9 @@ public:
     std::vector<ArmMessage> m_recorded;
     std::vector<ArmSharedBlock> m_shared;
     ArmHandle m_nLastHandle = 500;
+    // What Config and ApeSendData answer (a message is kept whatever the answer).
+    int32_t m_nConfigAnswer = 0;
+    int32_t m_nSendAnswer = 0;
 
 private:
     bool m_bNextIsRecord = false;
