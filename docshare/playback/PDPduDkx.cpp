@@ -42,10 +42,15 @@ CPDPduDkxBase::~CPDPduDkxBase()
     DeleteAll(m_aShareInfos);
 }
 
-void CPDPduDkxBase::MarkDirty()
+void CPDPduDkxBase::MarkCommandsDirty()
 {
     for (CPDPduIntp* p : m_aCommands)
         p->SetDirty(1);
+}
+
+void CPDPduDkxBase::MarkDirty()
+{
+    MarkCommandsDirty();
     for (CPDPduIntp* p : m_aShareInfos)
         p->SetDirty(1);
 }
@@ -202,7 +207,8 @@ bool CPDOxsyncvd::Stop(IRVNDocView& view)
 {
     m_nLastTime = 0;
     m_nLastKeyTime = 0;
-    MarkDirty();
+    // The commands play again; the share information waits for a reset.
+    MarkCommandsDirty();
     // Stopped, not full screen, at its start; the clip stays.
     m_oCurStatus.lStatus = 2;
     m_oCurStatus.bFullScreen = 0;

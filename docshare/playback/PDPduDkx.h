@@ -72,6 +72,8 @@ public:
     const std::vector<CPDPduIntp*>& GetShareInfos() const { return m_aShareInfos; }
 
 protected:
+    // Every command dirty; MarkDirty the share information records too.
+    void MarkCommandsDirty();
     void MarkDirty();
 
     uint32_t m_nStatus = PD_DKX_ACTIVE;

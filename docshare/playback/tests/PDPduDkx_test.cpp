@@ -245,7 +245,17 @@ TEST(PDPduDkx, VideoStopAndSeek)
     f.video->SeekTo(1600, f.view);
     EXPECT_EQ(StatusOf(f.video->sent.back()).Pos.m_lPos, 5000);
 
+    // A stop plays the commands again but leaves the share information
+    // as it was; a reset marks both.
+    std::unique_ptr<CPDPduIntp> command(MakeFakeIntp(Rec(34, 44, 300, kFakeDoc, 0)));
+    CPDPduIntp* shareInfo = MakeFakeIntp(Rec(80, 45, 300, kFakeDoc, 0));
+    f.video->AddPduIntp(command.get());
+    f.video->AddPduIntp(shareInfo);
+    command->SetDirty(0);
+    shareInfo->SetDirty(0);
     f.video->Stop(f.view);
+    EXPECT_EQ(command->GetDirty(), 1);
+    EXPECT_EQ(shareInfo->GetDirty(), 0);
     const CVideoStatus stopped = StatusOf(f.video->sent.back());
     EXPECT_EQ(stopped.lStatus, 2);
     EXPECT_EQ(stopped.bFullScreen, 0);
@@ -257,6 +267,10 @@ TEST(PDPduDkx, VideoStopAndSeek)
     const size_t n = f.video->sent.size();
     f.video->SeekTo(2000, f.view);
     EXPECT_EQ(f.video->sent.size(), n);
+    command->SetDirty(0);
+    f.video->Unitialize(f.view);
+    EXPECT_EQ(command->GetDirty(), 1);
+    EXPECT_EQ(shareInfo->GetDirty(), 1);
 }
 
 TEST(PDPduDkx, VideoWaitsForAFileWithBothParameters)
