@@ -311,9 +311,11 @@ BOOL StrokeWindowsPolyline(HDC, const POINT* pPoints, DWORD nPointNum, tagPDPptL
     return 1;
 }
 
-BOOL StrokeWindowsPolylineEx(HDC, const POINT*, DWORD nPointNum, tagPDPptLineFormatEx* pLine, float, const POINT*)
+BOOL StrokeWindowsPolylineEx(HDC, const POINT* pPoints, DWORD nPointNum, tagPDPptLineFormatEx* pLine, float,
+                             const POINT*)
 {
     Note("StrokeWindowsPolylineEx", nullptr, pLine, nullptr, nPointNum);
+    KeepPoints(pPoints, nPointNum);
     return 1;
 }
 

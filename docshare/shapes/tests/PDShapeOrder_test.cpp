@@ -328,6 +328,56 @@ TEST(PDShapeOrder, MultiPathEntriesTakeOutlineAndFillOfOnePath)
     }
 }
 
+// A flipped multi-path freeform is mirrored about its centre before it is
+// flattened; the extended one is stroked as given, whatever its flips.
+TEST(PDShapeOrder, FlippedMultiPathFreeform)
+{
+    std::vector<LONG> codes = {7, 1, 0, 1, 0, 0, 0, 8};
+    const POINT c = {20, 20}, pos = {0, 0};
+    const SIZE size = {40, 40};
+    const std::vector<POINT> given = {{0, 0}, {30, 0}, {30, 10}};
+    struct Case {
+        bool bEx;
+        BOOL bH, bV;
+    } const kCases[] = {{false, 1, 0}, {false, 0, 1}, {false, 1, 1}, {true, 1, 0}, {true, 0, 1}, {true, 1, 1}};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(std::string(k.bEx ? "extended" : "plain") + " h" + std::to_string(k.bH) + " v" +
+                     std::to_string(k.bV));
+        std::vector<POINT> list(4, POINT{10, 10});
+        list.insert(list.end(), given.begin(), given.end());
+        list.push_back({10, 10});
+        Records r;
+        r.shadow = Shadow(kNone);
+        PDRenderCalls().clear();
+        if (k.bEx)
+            WindowsPlayFreeformExV2(0, DWORD(list.size()), list.data(), codes.data(), 0, c, pos, size, k.bH, k.bV,
+                                    &r.fill, &r.lineEx, &r.shadow, &r.threeD);
+        else
+            WindowsPlayFreeformV2(0, DWORD(list.size()), list.data(), codes.data(), 0, c, pos, size, k.bH, k.bV,
+                                  &r.fill, &r.line, &r.shadow, &r.threeD);
+        std::vector<POINT> want = given;
+        for (POINT& p : want) {
+            if (!k.bEx && k.bH)
+                p.x = 2 * c.x - p.x;
+            if (!k.bEx && k.bV)
+                p.y = 2 * c.y - p.y;
+        }
+        // The extended flattening closes on the first point.
+        if (k.bEx)
+            want.push_back(want.front());
+        const tagPDRenderCall* stroke = nullptr;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            if (call.name.find("StrokeWindowsPolyline") == 0)
+                stroke = &call;
+        ASSERT_NE(stroke, nullptr);
+        ASSERT_EQ(stroke->pts.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(stroke->pts[i].x, want[i].x) << i;
+            EXPECT_EQ(stroke->pts[i].y, want[i].y) << i;
+        }
+    }
+}
+
 // The measure strokes its guides without arrowheads and its dimension line
 // (the last pair of points) with the record's own, which it then gives back.
 TEST(PDShapeOrder, MeasureArrowheadsOnTheDimensionLineOnly)
