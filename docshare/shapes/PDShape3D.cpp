@@ -51,12 +51,12 @@ bool PDShapeAppendArc(std::vector<POINT>& out, int32_t l, int32_t t, int32_t r, 
 {
     const GemIntArc8 arc = {l, t, r, b, a.x, a.y, e.x, e.y, uint8_t(bClockwise ? 1 : 0)};
     int n = 0;
-    GemIntPoint* p = bWholeTurn ? ArcToPolyline3(&arc, &n, dError) : ArcToPolyline(&arc, &n, dError);
+    const PDShapeHeldPoints held(bWholeTurn ? ArcToPolyline3(&arc, &n, dError) : ArcToPolyline(&arc, &n, dError));
+    const GemIntPoint* p = held.get();
     if (!p)
         return false;
     for (int i = 0; i < n; ++i)
         out.push_back({p[i].x, p[i].y});
-    std::free(p);
     return true;
 }
 
@@ -66,12 +66,12 @@ bool PDShapeAppendFitted(std::vector<POINT>& out, const std::vector<POINT>& samp
     for (const POINT& p : samples)
         g.push_back({p.x, p.y});
     int k = 0;
-    GemIntPoint* curve = FitPointsToPolyline(g.data(), int(g.size()), &k, dError);
+    const PDShapeHeldPoints held(FitPointsToPolyline(g.data(), int(g.size()), &k, dError));
+    const GemIntPoint* curve = held.get();
     if (!curve)
         return false;
     for (int i = 0; i < k; ++i)
         out.push_back({curve[i].x, curve[i].y});
-    std::free(curve);
     return true;
 }
 

@@ -299,7 +299,10 @@ BOOL WindowsPlayCustom(HDC hDC, DWORD nDistance, float fRotation, POINT c, POINT
               tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,                \
               tagPDPptThreeDFormat* p3D, SIZE* pOrgnl)                                                           \
     {                                                                                                            \
-        return PlayButton(Type, hDC, nDistance, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D, pOrgnl); \
+        return PDShapeZeroWithoutMemory([&] {                                                                    \
+            return PlayButton(Type, hDC, nDistance, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D,       \
+                              pOrgnl);                                                                           \
+        });                                                                                                      \
     }
 PD_ACTION_BUTTON(WindowsPlayHome, 126)
 PD_ACTION_BUTTON(WindowsPlayHelp, 127)

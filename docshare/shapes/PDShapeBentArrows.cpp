@@ -96,12 +96,14 @@ BOOL PlayBent(int nType, HDC hDC, float* pAdj, float fRotation, POINT c, POINT p
               BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
               tagPDPptThreeDFormat* p3D)
 {
-    std::vector<POINT> pts;
-    if (!PDBentArrowOutline(nType, sz, pAdj, pts))
-        return 0;
-    PDShapePlace(pts.data(), pts.size(), bH, bV, c);
-    return WindowsPlayPolygon(hDC, DWORD(pts.size()), pts.data(), fRotation, c, pos, sz, bH, bV, pFill, pLine,
-                              pShadow, p3D);
+    return PDShapeZeroWithoutMemory([&]() -> BOOL {
+        std::vector<POINT> pts;
+        if (!PDBentArrowOutline(nType, sz, pAdj, pts))
+            return 0;
+        PDShapePlace(pts.data(), pts.size(), bH, bV, c);
+        return WindowsPlayPolygon(hDC, DWORD(pts.size()), pts.data(), fRotation, c, pos, sz, bH, bV, pFill, pLine,
+                                  pShadow, p3D);
+    });
 }
 
 }  // namespace

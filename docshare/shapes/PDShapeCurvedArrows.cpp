@@ -33,12 +33,12 @@ bool Curve(const GemPoint (&ctl)[3], std::vector<POINT>& out)
         return false;
     int n = 0;
     BezierToPolygon(ctl, &n, 0.1f, &buf);
+    const PDShapeHeldPoints held(buf);
     if (!buf)
         return false;
     out.clear();
     for (int i = 0; i < n; ++i)
         out.push_back({buf[i].x, buf[i].y});
-    std::free(buf);
     return !out.empty();
 }
 
@@ -189,7 +189,10 @@ BOOL PlayCurvedArrow(int nType, const PDShapeCall& k, BYTE nAdj, float* pAdj)
               tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,              \
               tagPDPptThreeDFormat* p3D)                                                                       \
     {                                                                                                          \
-        return PlayCurvedArrow(Type, {hDC, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D}, nAdj, pAdj); \
+        return PDShapeZeroWithoutMemory([&] {                                                                  \
+            return PlayCurvedArrow(Type, {hDC, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D}, nAdj,   \
+                                   pAdj);                                                                      \
+        });                                                                                                    \
     }
 PD_CURVED_ARROW(WindowsPlayCurvedRightArrow, 45)
 PD_CURVED_ARROW(WindowsPlayCurvedLeftArrow, 46)
@@ -206,11 +209,10 @@ bool PDCircularArrowOutline(POINT pos, SIZE sz, const float* pAdj, bool bFine, s
     const GemArc arc = {pos.x, pos.y, Sat(int64_t(pos.x) + sz.cx), Sat(int64_t(pos.y) + sz.cy), double(pAdj[0]),
                         double(pAdj[1]), 1};
     int n = 0;
-    GemIntPoint* o = ArcToPolyline2(&arc, &n, bFine ? 0.06 : 0);
-    if (!o || n <= 0) {
-        std::free(o);
+    PDShapeHeldPoints held(ArcToPolyline2(&arc, &n, bFine ? 0.06 : 0));
+    const GemIntPoint* o = held.get();
+    if (!o || n <= 0)
         return false;
-    }
     const double w = sz.cx, h = sz.cy;
     const double ccx = double(int64_t(pos.x) + sz.cx / 2), ccy = double(int64_t(pos.y) + sz.cy / 2);
     out.assign(size_t(2 * n + 5), POINT{0, 0});
@@ -220,7 +222,7 @@ bool PDCircularArrowOutline(POINT pos, SIZE sz, const float* pAdj, bool bFine, s
         out[size_t(n + 3 + i)] = {PDShapeRound(q.x * double(t) + ccx * double(ratio)),
                                   PDShapeRound(q.y * double(t) + ccy * double(ratio))};
     }
-    std::free(o);
+    held.reset();
     const POINT E = out[size_t(n - 1)], I = out[size_t(n + 3)];
     const int64_t mx = (int64_t(E.x) + I.x) / 2, my = (int64_t(E.y) + I.y) / 2;
     const double theta = double(pAdj[1]) * 3.14159265358979323846 / 180.0;
@@ -249,20 +251,22 @@ BOOL WindowsPlayCircularArrowCallout(HDC hDC, BYTE nAdj, float* pAdj, float fRot
 {
     if (!PDShapeHasAdjust("circular arrow", nAdj, pAdj, 3))
         return 0;
-    std::vector<POINT> pts;
-    tagPDRect box = {};
-    if (!PDCircularArrowOutline(pos, sz, pAdj, p3D && p3D->nPresetThreeDFormat != 0, pts, &box, nullptr))
-        return 0;
-    MirrorAbout(pts, pos, sz, bH, bV);
-    // The head widens the layout box; the box is that of the unmirrored head.
-    const POINT at = {box.left, box.top};
-    const SIZE size = {Sat(int64_t(box.right) - box.left), Sat(int64_t(box.bottom) - box.top)};
-    if (PDShapeLegacyShadow(pShadow))
-        ShadowWindowsPolygon(hDC, pts.data(), DWORD(pts.size()), at, size, pFill, pLine, pShadow, fRotation, &c);
-    if (!PDShapeNoFill(pFill))
-        FillWindowsPolygon(hDC, pts.data(), DWORD(pts.size()), at, size, pFill, fRotation, &c, uint8_t(bH ? 1 : 0),
-                           uint8_t(bV ? 1 : 0));
-    if (!PDShapeNoLine(pLine))
-        StrokeWindowsPolyline(hDC, pts.data(), DWORD(pts.size()), pLine, fRotation, &c);
-    return 1;
+    return PDShapeZeroWithoutMemory([&]() -> BOOL {
+        std::vector<POINT> pts;
+        tagPDRect box = {};
+        if (!PDCircularArrowOutline(pos, sz, pAdj, p3D && p3D->nPresetThreeDFormat != 0, pts, &box, nullptr))
+            return 0;
+        MirrorAbout(pts, pos, sz, bH, bV);
+        // The head widens the layout box; the box is that of the unmirrored head.
+        const POINT at = {box.left, box.top};
+        const SIZE size = {Sat(int64_t(box.right) - box.left), Sat(int64_t(box.bottom) - box.top)};
+        if (PDShapeLegacyShadow(pShadow))
+            ShadowWindowsPolygon(hDC, pts.data(), DWORD(pts.size()), at, size, pFill, pLine, pShadow, fRotation, &c);
+        if (!PDShapeNoFill(pFill))
+            FillWindowsPolygon(hDC, pts.data(), DWORD(pts.size()), at, size, pFill, fRotation, &c, uint8_t(bH ? 1 : 0),
+                               uint8_t(bV ? 1 : 0));
+        if (!PDShapeNoLine(pLine))
+            StrokeWindowsPolyline(hDC, pts.data(), DWORD(pts.size()), pLine, fRotation, &c);
+        return 1;
+    });
 }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 // The half sizes and the box's corners about the origin.
@@ -35,6 +37,26 @@ struct PDShapeCall {
     tagPDPptShadowFormat* pShadow;
     tagPDPptThreeDFormat* p3D;
 };
+
+// A point array from the curve makers (malloc'ed), freed on every way out,
+// a list that cannot grow while it is copied included.
+struct PDShapeFreeArray {
+    void operator()(void* p) const { std::free(p); }
+};
+using PDShapeHeldPoints = std::unique_ptr<GemIntPoint, PDShapeFreeArray>;
+
+// Runs a painter whose lists live in vectors: a list that cannot be
+// allocated or grown frees what is held and answers 0 instead of
+// throwing out of the painter.
+template <class Body>
+BOOL PDShapeZeroWithoutMemory(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
 
 // Mirrors the points by the flips about the origin, then moves them to c.
 void PDShapePlace(POINT* p, size_t n, BOOL bH, BOOL bV, POINT c);

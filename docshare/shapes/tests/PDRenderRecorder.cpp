@@ -43,6 +43,13 @@ void KeepPoints(const POINT* p, DWORD n)
         PDRenderCalls().back().pts.assign(p, p + n);
 }
 
+// Keeps the layout box of the call just noted.
+void KeepBox(POINT pos, SIZE size)
+{
+    PDRenderCalls().back().pos = pos;
+    PDRenderCalls().back().size = size;
+}
+
 }  // namespace
 
 tagPDPptFillFormat AdjustFillFormat(const tagPDPptFillFormat* pPDPptFillFormat, int)
@@ -103,11 +110,12 @@ BOOL FillWindowsPies(HDC, RECT, POINT, POINT, POINT, SIZE, tagPDPptFillFormat* p
     return 1;
 }
 
-BOOL FillWindowsPolygon(HDC, POINT* pPoints, DWORD nPointNum, POINT, SIZE, tagPDPptFillFormat* pFill, float,
-                        const POINT*, uint8_t, uint8_t)
+BOOL FillWindowsPolygon(HDC, POINT* pPoints, DWORD nPointNum, POINT pos, SIZE size, tagPDPptFillFormat* pFill,
+                        float, const POINT*, uint8_t, uint8_t)
 {
     Note<tagPDPptLineFormat>("FillWindowsPolygon", pFill, nullptr, nullptr, nPointNum);
     KeepPoints(pPoints, nPointNum);
+    KeepBox(pos, size);
     return 1;
 }
 
@@ -187,10 +195,13 @@ BOOL ShadowWindowsPiesEx(HDC, RECT, POINT, POINT, POINT, SIZE, tagPDPptFillForma
     return 1;
 }
 
-BOOL ShadowWindowsPolygon(HDC, const POINT*, DWORD nPointNum, POINT, SIZE, tagPDPptFillFormat* pFill,
-                          tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, float, const POINT*)
+BOOL ShadowWindowsPolygon(HDC, const POINT* pPoints, DWORD nPointNum, POINT pos, SIZE size,
+                          tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow, float,
+                          const POINT*)
 {
     Note("ShadowWindowsPolygon", pFill, pLine, pShadow, nPointNum);
+    KeepPoints(pPoints, nPointNum);
+    KeepBox(pos, size);
     return 1;
 }
 

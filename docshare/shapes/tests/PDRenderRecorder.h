@@ -19,6 +19,8 @@ struct tagPDRenderCall {
     // The polygon and polyline helpers' points; for the freeform shadow per
     // path {holds a region, sub-paths}.
     std::vector<POINT> pts;
+    POINT pos = {0, 0};  // the layout box the polygon fill and shadow were given
+    SIZE size = {0, 0};
 };
 
 std::vector<tagPDRenderCall>& PDRenderCalls();

@@ -222,9 +222,11 @@ TEST(PDShapeArrows, PointCountsAndMissingValues)
         EXPECT_EQ(c.reads == 0, p != nullptr) << int(c.type);
         EXPECT_EQ(c.reads == 0 ? c.points : 77u, n) << int(c.type);
         PDFreeMem(p);
+        // A full count recorded but no values: the same.
         n = 77;
-        p = GetAdjPolygon(c.type, {0, 0, 300, 200}, 0, nullptr, 0, 0, &n, nullptr);
+        p = GetAdjPolygon(c.type, {0, 0, 300, 200}, 4, nullptr, 0, 0, &n, nullptr);
         EXPECT_EQ(c.reads == 0, p != nullptr) << int(c.type);
+        EXPECT_EQ(c.reads == 0 ? c.points : 77u, n) << int(c.type);
         PDFreeMem(p);
     }
 }

@@ -15,6 +15,7 @@
 #include "docshare/shapes/PDShapeScrolls.h"
 #include "docshare/shapes/PDShapeWave.h"
 #include "docshare/shapes/tests/PDRenderRecorder.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -1207,6 +1208,63 @@ TEST(PDShapeOrder, PaintersRecordedWithTooFewValuesDrawNothing)
         EXPECT_EQ(1, k.play(0, k.nReads, adj, 0, {100, 50}, {0, 0}, {200, 100}, 0, 0, &r.fill, &r.line, &r.shadow,
                             &r.threeD));
         EXPECT_FALSE(PDRenderCalls().empty());
+    }
+}
+
+// Painters whose lists cannot be allocated or grown answer 0 and throw
+// nothing, whichever allocation fails; Return and Help draw nothing at all
+// when their outline cannot be made, and the bent arrows paint nothing
+// without theirs.
+TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
+{
+    using Play = BOOL (*)(HDC, BYTE, float*, PD_PLAY_COMMON);
+    using Button = BOOL (*)(HDC, DWORD, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*,
+                            tagPDPptLineFormat*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*, SIZE*);
+    struct Case {
+        const char* name;
+        Play play;
+        Button button;
+        bool bOutlineFirst;  // the outline is made before anything is drawn
+    } const kCases[] = {
+        {"curved right arrow", WindowsPlayCurvedRightArrow, nullptr, false},
+        {"curved left arrow", WindowsPlayCurvedLeftArrow, nullptr, true},
+        {"curved up arrow", WindowsPlayCurvedUpArrow, nullptr, false},
+        {"curved down arrow", WindowsPlayCurvedDownArrow, nullptr, false},
+        {"circular arrow", WindowsPlayCircularArrowCallout, nullptr, true},
+        {"bent arrow", WindowsPlayBentArrow, nullptr, true},
+        {"U-turn arrow", WindowsPlayUTurnArrow, nullptr, true},
+        {"return button", nullptr, WindowsPlayReturn, true},
+        {"help button", nullptr, WindowsPlayHelp, true},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        float adj[3] = {0.6f, 0.9f, 0.667f};
+        if (k.play == WindowsPlayCircularArrowCallout)
+            adj[0] = 180, adj[1] = 0, adj[2] = 0.25f;
+        else if (!k.play || k.play == WindowsPlayBentArrow || k.play == WindowsPlayUTurnArrow)
+            adj[0] = 0.25f, adj[1] = 0.25f, adj[2] = 0.25f;
+        BOOL result = 0;
+        auto call = [&] {
+            PDRenderCalls().clear();
+            result = k.play ? k.play(0, 3, adj, 0, {5000, 4500}, {1000, 2000}, {8000, 5000}, 0, 0, &r.fill,
+                                     &r.line, &r.shadow, &r.threeD)
+                            : k.button(0, 0, 0, {5000, 4500}, {1000, 2000}, {8000, 5000}, 0, 0, &r.fill, &r.line,
+                                       &r.shadow, &r.threeD, nullptr);
+        };
+        PDRenderCalls().reserve(64);
+        bool bComplete = false;
+        for (int64_t n = 0; n < 10000 && !bComplete; ++n) {
+            const CmFailingRun run = CmCallWithAllocationsFailingAfter(n, call);
+            ASSERT_FALSE(run.bThrown) << n;
+            bComplete = !run.bFailed;
+            EXPECT_EQ(bComplete ? 1 : 0, result) << n;
+            if (n == 0 && k.bOutlineFirst) {
+                EXPECT_TRUE(PDRenderCalls().empty());
+            }
+        }
+        EXPECT_TRUE(bComplete);
     }
 }
 
