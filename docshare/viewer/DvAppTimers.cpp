@@ -10,6 +10,7 @@
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/gdi/x11/XFrameOutput.h"
+#include "docshare/gdi/x11/XvAsce.h"
 
 #include <new>
 
@@ -128,16 +129,19 @@ void CDvApp::Cleanup()
     if (m_pfnOldXErrorHandler)
         XSetErrorHandler(m_pfnOldXErrorHandler);
     m_pfnOldXErrorHandler = nullptr;
-    if (m_pRemote)
-        m_pRemote->Cleanup();
-    // What Initialize started goes with the application: the image engine,
-    // the crypto module and the character-set converter.
+    // The module's X output goes down here (a second shutting down by the
+    // module's entry finds nothing left), then what Initialize started:
+    // the image engine, the crypto module and the character-set converter;
+    // the remote view last.
+    XvUnInitialize(&stru_XvAsce);
     if (m_bEnginesStarted) {
         DestroyImageEngine();
         FreeCryptoEngine();
         CloseIconv();
         m_bEnginesStarted = false;
     }
+    if (m_pRemote)
+        m_pRemote->Cleanup();
 }
 
 void CDvApp::AddNewDocPage()

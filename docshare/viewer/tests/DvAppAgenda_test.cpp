@@ -4,7 +4,9 @@
 // notes the document notices it hears (10304 carries the advance record).
 #include <gtest/gtest.h>
 
+#include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/gdi/x11/XTimer.h"
+#include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDAnnotation.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
@@ -54,6 +56,8 @@ std::string TextOf(const Bytes& b)
 }
 
 // The remote view: notes what the application tells it.
+bool g_bOutputDownAtRemoteCleanup = false;
+
 class RecordingRemote : public PDIdleRemoteView, public IDvRemoteViewLink {
 public:
     RecordingRemote() : PDIdleRemoteView(7) {}
@@ -82,7 +86,9 @@ public:
         return 9;
     }
     void Crack(int) override { ++cracks; }
-    void Cleanup() override {}
+    // Whether the module's X output was already down when the remote view
+    // was cleaned up.
+    void Cleanup() override { g_bOutputDownAtRemoteCleanup = g_palette == nullptr; }
     int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) override { return 0; }
     void SetUserId(uint32_t id) override { userId = id; }
     void SetNodeID(uint32_t id) override { nodeId = id; }
@@ -651,6 +657,18 @@ TEST_F(AppAgenda, RecordingCommandsAndConfigurationGoToTheRemoteView)
     CDvApp alone;
     EXPECT_EQ(-1, alone.RvnDoCommand(0, 0, 0));
     EXPECT_EQ(-1, alone.RvnConfigure(0, 0, 0, 0, 0, nullptr));
+}
+
+// Cleaning up shuts the module's X output down before the remote view's
+// own clean-up.
+TEST_F(AppAgenda, CleanupShutsTheOutputBeforeTheRemoteView)
+{
+    if (!g_palette)
+        g_palette = new CDvPalette();
+    g_bOutputDownAtRemoteCleanup = false;
+    app.Cleanup();
+    EXPECT_EQ(nullptr, g_palette);
+    EXPECT_TRUE(g_bOutputDownAtRemoteCleanup);
 }
 
 // The advance-page action's steps: started on a document (the active one
