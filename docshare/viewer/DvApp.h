@@ -3,6 +3,7 @@
 // origin, and the annotation palette object.
 #pragma once
 
+#include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDCommands.h"
 #include "docshare/gdi/x11/Mapping.h"
@@ -257,6 +258,7 @@ public:
     // the application.
     ~CDvApp() override
     {
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() Begin");
         // The opening goes first: it stops an import and its timers.
         delete m_pDocOpening;
         m_pDocOpening = nullptr;
@@ -281,6 +283,7 @@ public:
         // The module's application is gone with it.
         if (m_bOwnsBuiltInDocs && DvGetApp() == this)
             DvSetApp(nullptr);
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() End");
     }
     CDvApp(const CDvApp&) = delete;
     CDvApp& operator=(const CDvApp&) = delete;
@@ -805,6 +808,8 @@ public:
     // opening keeps them. The number of names; 1 for the clearing.
     int AddSlidesName(const std::vector<std::string>& names);
     int ClearAllSlidesName();
+    // Terminates every descendant of a process (not the process itself).
+    void CleanChildProcess(int pid);
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current

@@ -143,6 +143,12 @@ int CDvApp::ClearAllSlidesName()
     return CDvDocOpener::Of(*this).ClearAllSlidesName();
 }
 
+void CDvApp::CleanChildProcess(int pid)
+{
+    Trace("CDvApp::CleanChildProcess, pid = " + std::to_string(pid));
+    OfficeCleanChildProcess(pid_t(pid));
+}
+
 CDvDocOpener& CDvDocOpener::Of(CDvApp& app) { return DvHelperOf<CDvDocOpener>(app, app.m_pDocOpening); }
 
 CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelperDir()) {}

@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -131,4 +137,58 @@ void OfficeStopChild(pid_t pid)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     Forget(pid);
+}
+
+namespace {
+
+// Every process of the system with its parent, in the listing's order.
+std::vector<std::pair<pid_t, pid_t>> ProcessParents()
+{
+    std::vector<std::pair<pid_t, pid_t>> list;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return list;
+    while (struct dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string stat = ss.str();
+        // "pid (command) state ppid ...": the command may hold anything.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid)
+            list.emplace_back(pid_t(pid), pid_t(ppid));
+    }
+    closedir(proc);
+    return list;
+}
+
+void TerminateChildren(const std::vector<std::pair<pid_t, pid_t>>& list, pid_t parent, int depth)
+{
+    // A listing cannot hold a loop, but a torn one could: the walk is bounded.
+    if (depth > 64)
+        return;
+    for (const auto& p : list) {
+        if (p.second != parent || p.first == 0 || p.first == parent)
+            continue;
+        kill(p.first, SIGTERM);
+        TerminateChildren(list, p.first, depth + 1);
+    }
+}
+
+} // namespace
+
+void OfficeCleanChildProcess(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    TerminateChildren(ProcessParents(), pid, 0);
 }

@@ -20,3 +20,8 @@ bool OfficeChildRunning(pid_t pid);
 // Terminates a child of ours and everything in its process group (SIGTERM,
 // SIGKILL after two seconds) and reaps it. Anything else is left alone.
 void OfficeStopChild(pid_t pid);
+// Terminates every descendant of pid (SIGTERM), children before their own
+// children, over one listing of the system's processes taken first, so that
+// a child that ends at once does not hide its children. pid itself is not
+// signalled.
+void OfficeCleanChildProcess(pid_t pid);

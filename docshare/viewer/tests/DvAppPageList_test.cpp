@@ -95,6 +95,23 @@ struct PageList : ::testing::Test {
     CPDDocument* doc = nullptr;
 };
 
+// The application's end is traced from its first step to its last.
+TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
+{
+    const size_t nFrom = PDTestModuleTrace().size();
+    {
+        CDvApp app;
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        ASSERT_NE(nullptr, pDoc);
+    }
+    const std::string& trace = PDTestModuleTrace();
+    const size_t nBegin = trace.find(OXTestHex("CDvApp::~CDvApp() Begin", 23), nFrom);
+    const size_t nEnd = trace.find(OXTestHex("CDvApp::~CDvApp() End", 21), nFrom);
+    ASSERT_NE(std::string::npos, nBegin);
+    ASSERT_NE(std::string::npos, nEnd);
+    EXPECT_LT(nBegin, nEnd);
+}
+
 TEST(PageListFormat, DigitsOfTheCount)
 {
     struct Case {

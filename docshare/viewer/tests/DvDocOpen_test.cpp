@@ -553,6 +553,56 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
 
 // The configuration helper's watch: it ends when the helper has ended;
 // from then on a helper watched is terminated at the first tick.
+// The descendants of a process end, its grandchild too (its parent, ended
+// first, would no longer name it); the process itself gets no signal.
+TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
+{
+    const std::string script = m_dir + "tree.sh";
+    std::ofstream(script) << "trap 'echo x > " << m_dir << "signalled' TERM\n"
+                          << "sh -c 'sleep 30 & echo $! > " << m_dir << "grandchild; wait' &\n"
+                          << "sleep 30 &\n"
+                          << "echo $! > " << m_dir << "child\n"
+                          << "wait\n"
+                          << "echo x > " << m_dir << "done\n";
+    const pid_t pid = OfficeStartChild({"/bin/sh", script}, "");
+    ASSERT_GT(pid, 0);
+    auto readPid = [&](const char* name) {
+        for (int i = 0; i < 500; ++i) {
+            long n = 0;
+            if (std::ifstream(m_dir + name) >> n)
+                return pid_t(n);
+            usleep(10000);
+        }
+        return pid_t(0);
+    };
+    const pid_t child = readPid("child"), grandchild = readPid("grandchild");
+    ASSERT_GT(child, 0);
+    ASSERT_GT(grandchild, 0);
+    // Ended or a zombie: the process no longer runs.
+    auto gone = [](pid_t p) {
+        for (int i = 0; i < 300; ++i) {
+            std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+            std::string line;
+            if (!std::getline(in, line))
+                return true;
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    };
+    m_app.CleanChildProcess(pid);
+    EXPECT_TRUE(gone(child));
+    EXPECT_TRUE(gone(grandchild));
+    for (int i = 0; i < 300 && OfficeChildRunning(pid); ++i)
+        usleep(10000);
+    EXPECT_FALSE(OfficeChildRunning(pid));
+    EXPECT_TRUE(Exists(m_dir + "done"));
+    EXPECT_FALSE(Exists(m_dir + "signalled"));
+    OfficeStopChild(pid);
+}
+
 TEST_F(DocOpen, ConfigHelperWatch)
 {
     ASSERT_FALSE(CDvDocOpener::IsConfigDone());
