@@ -301,6 +301,8 @@ public:
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
     // view once after each expose (g_gtk2expose_flag); other ids are ignored.
     void OnTimerTick(unsigned long dwID);
+    // What the idle tick does after the remote view's pump: nothing.
+    void OnIdle() {}
     // The expose timer restarted (the module's expose command) or stopped.
     void StartGtk2ExposeTimer();
     void EndGtk2ExposeTimer();

@@ -105,6 +105,7 @@ void CDvApp::OnTimerTick(unsigned long dwID)
     case DV_TIMER_IDLE:
         if (m_pRemote)
             m_pRemote->Crack(0);
+        OnIdle();
         break;
     case DV_TIMER_EXPOSE:
         // One repaint for each expose, however often the timer fires.
