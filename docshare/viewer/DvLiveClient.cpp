@@ -412,7 +412,9 @@ void CDvLiveClient::HandleLaunchJVMError(int nCode)
 DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
 {
     auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : m_app.GetActiveDoc());
-    if (!pDocument || m_app.IsInfoDoc(pDocument) || pDocument->GetPageCount() == 0)
+    // A document without its header (0xFFFFFFFF) has no pages either.
+    const DWORD nPages = pDocument ? pDocument->GetPageCount() : 0;
+    if (!pDocument || m_app.IsInfoDoc(pDocument) || nPages == 0 || nPages == 0xFFFFFFFF)
         return 0;
     DWORD dwState = pDocument->IsModified() ? 1 : 0;
     const wchar_t* lpszPath = pDocument->GetPathName();
@@ -473,7 +475,8 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
             break;
         auto* pDoc = dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwID));
         ar.Seek(PDSEEK_BEGIN, 0);
-        ar << int32_t(pDoc ? pDoc->GetPageCount() : 0);
+        const DWORD nPages = pDoc ? pDoc->GetPageCount() : 0;
+        ar << int32_t(nPages == 0xFFFFFFFF ? 0 : nPages);
         break;
     }
     case DV_QUERY_CAN_UNDO:

@@ -290,6 +290,16 @@ TEST_F(LiveClient, QueryAnswers)
         m_client.QueryInformation(c.code, ar);
         EXPECT_EQ(c.answer, Answer(ar));
     }
+    // A document without its header has no pages: save state 0, 0 pages.
+    m_app.GetDocAt(2)->SetPDDocumentHeader(nullptr);
+    for (int nCode : {DV_QUERY_SAVE_STATE, DV_QUERY_PAGE_COUNT}) {
+        SCOPED_TRACE(nCode);
+        CPDMemArchive ar;
+        ar << uint32_t(0x20002);
+        ar.Seek(PDSEEK_BEGIN, 0);
+        m_client.QueryInformation(nCode, ar);
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
+    }
     // Without an active document: the path is a single 0.
     m_app.SetActiveDoc(nullptr);
     CPDMemArchive ar;
