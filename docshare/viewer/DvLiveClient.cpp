@@ -76,9 +76,10 @@ CDvLiveClient::~CDvLiveClient()
 
 int CDvLiveClient::GetImageQuality() const { return m_app.GetImageQuality(); }
 
+// The frame's routing: the active view may take the close first.
 void CDvLiveClient::CloseDocument(DWORD dwDocID)
 {
-    m_app.HandleAppCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
+    m_app.OnCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
 }
 
 void CDvLiveClient::ApplyKeyMaterial()

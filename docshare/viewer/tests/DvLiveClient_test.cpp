@@ -8,6 +8,7 @@
 
 #include "docshare/object/PDArchive.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/model/PDCommands.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvLiveClient.h"
@@ -61,7 +62,7 @@ protected:
         m_client.OnUserAction(nAction, int(payload.size()), payload.empty() ? nullptr : payload.data());
     }
 
-    CDvApp m_app;
+    CDvApp m_app{0, nullptr};
     CDvLiveClient m_client{m_app};
 };
 
@@ -103,6 +104,24 @@ TEST_F(LiveClient, ClosingGoesBackToTheActiveDocument)
     // The message box answer without a waiting document changes nothing.
     Act(KPQZ_ACTION_MESSAGE_BOX_CLOSED, {});
     EXPECT_EQ(1, m_app.GetDocumentCount());
+
+    // The close goes through the frame: an active view may take it.
+    struct CloseTaker : CPDView {
+        bool HandleCommand(int nCmd, LPARAM lParam) override
+        {
+            if (nCmd != PD_CMD_CLOSE_DOCUMENT)
+                return false;
+            taken.push_back(DWORD(lParam));
+            return true;
+        }
+        std::vector<DWORD> taken;
+    } taker;
+    CPDView* pActiveView = m_app.GetActiveView();
+    m_app.SetActiveView(&taker);
+    Act(KPQZ_ACTION_DOCUMENT_CLOSE, Payload().I32(0x20002).bytes);
+    m_app.SetActiveView(pActiveView);
+    EXPECT_EQ(std::vector<DWORD>{0x20002u}, taker.taken);
+    EXPECT_EQ(1, m_app.GetDocumentCount()) << "the view took it";
 }
 
 TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
