@@ -311,7 +311,7 @@ public:
     void OnPreFocusPageChanged();
     void OnCurrentPageChanged(int nNewPagePos);
     void OnFocusPageChanged(int nNewPagePos);
-    void OnFocusPageZoomChanged();
+    void OnFocusPageZoomChanged(CPDWbPage* pPage);
     // A page chosen in the slide sorter for this view becomes the current
     // and the focus page; one for another view changes nothing.
     void OnSlideSortNotify(const tagNS_SLIDESORT* pSort);

@@ -68,7 +68,7 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
         OnFocusPageChanged(int(data));
         return 1;
     case PD_NOTIFY_CHANGE_FOCUS_ZOOM:
-        OnFocusPageZoomChanged();
+        OnFocusPageZoomChanged(reinterpret_cast<CPDWbPage*>(data));
         return 1;
     case PD_NOTIFY_PRE_CHANGE_PAGE:
         OnPreCurrentPageChanged();
@@ -170,7 +170,8 @@ void CDvWbPageView::OnSlideSortNotify(const tagNS_SLIDESORT* pSort)
     pDoc->ChangeFocusPage(pSort->nPagePos);
 }
 
-void CDvWbPageView::OnFocusPageZoomChanged()
+// The page whose zoom changed is the focus page: only its snapshot goes.
+void CDvWbPageView::OnFocusPageZoomChanged(CPDWbPage*)
 {
     InvalidateSnapShot();
     InvalidateClient(nullptr, 0);

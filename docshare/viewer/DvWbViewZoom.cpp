@@ -328,7 +328,7 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
     case PD_CMD_FIRST_PAGE:
     case PD_CMD_LAST_PAGE:
         // In thumbnail mode the slide sorter hears of it first.
-        if (pDoc->IsSlideSort() && m_pDvApp && m_pDvApp->GetSortView())
+        if (pDoc->m_bThumbnail && m_pDvApp && m_pDvApp->GetSortView())
             m_pDvApp->GetSortView()->HandleCommand(nCmd, 0);
         pDoc->HandleChangeFocusCmd(nCmd, int(lParam & 0xFFFF));
         return true;
@@ -372,7 +372,7 @@ bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
         OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));
         return true;
     case PD_CMD_FOCUS_ZOOM_CHANGED:
-        OnFocusPageZoomChanged();
+        OnFocusPageZoomChanged(reinterpret_cast<CPDWbPage*>(lParam));
         return true;
     case PD_CMD_CLEAR_DRAWING:
         if (auto* pText = m_pDrawingMgr ? dynamic_cast<CDvTextTool*>(m_pDrawingMgr->GetCurrentTool(DV_TOOL_TEXT))
