@@ -292,6 +292,8 @@ int CDvWbPageView::OnRealPaint()
     // page. It plays no transition; its snapshot goes when the page is
     // complete, so the page is then drawn again in full.
     const bool bReady = pDoc->IsFocusPageReady();
+    if (!bReady)
+        Trace("CDvWbView::OnPaint FocusPage not ready");
     CPDWbPage* pPage = pDoc->GetFocusPage();
     if (!pPage)
         TracePage("CDvWbView::OnPaint GetFocusPage=", nullptr);
