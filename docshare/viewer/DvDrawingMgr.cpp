@@ -313,6 +313,7 @@ void CDvMultiPointDrawingTool::Reset()
     if (!m_bCapture)
         return;
     m_hDC = 0;
+    m_hWnd = 0;
     m_pDrawingContext = nullptr;
     m_bCapture = 0;
 }

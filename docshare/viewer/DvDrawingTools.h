@@ -218,6 +218,10 @@ public:
 
 class CDvLineTool : public CDv2PointDrawingTool {
 public:
+    LRESULT OnMouseMove(CDvDrawingContext* pContext, int nX, int nY) override
+    {
+        return CDv2PointDrawingTool::OnMouseMove(pContext, nX, nY);
+    }
     CPDObject* CreateObject() override;
     void DrawFeedback(HDC) override;
 
@@ -235,6 +239,10 @@ protected:
 };
 class CDvRectangleTool : public CDv2PointDrawingTool {
 public:
+    LRESULT OnMouseMove(CDvDrawingContext* pContext, int nX, int nY) override
+    {
+        return CDv2PointDrawingTool::OnMouseMove(pContext, nX, nY);
+    }
     CPDObject* CreateObject() override;
     void DrawFeedback(HDC) override;
 };

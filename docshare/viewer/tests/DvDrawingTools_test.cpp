@@ -620,6 +620,19 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     pMarker->OnLButtonUp(&m_ctx);
     ASSERT_EQ(m_ctx.m_objects.size(), 2u);
     EXPECT_EQ(dynamic_cast<CPDAnnotHilight*>(m_ctx.m_objects[1].get())->GetPDAnnotHilightStru()->Flag, 1);
+    // A tool change ends a stroke and leaves none of its window behind.
+    pMarker->OnLButtonDown(&m_ctx, 20, 20);
+    pMarker->m_hWnd = 5;
+    m_pMgr->SetCurrentTool(DV_TOOL_HIGHLIGHTER);
+    m_pMgr->SetCurrentTool(DV_TOOL_LINE);
+    EXPECT_EQ(pMarker->m_bCapture, 0);
+    EXPECT_EQ(pMarker->m_hWnd, Window(0));
+    // A stroke and a pick without a context are not a crash.
+    pPencil->OnLButtonDown(nullptr, 20, 20);
+    pPencil->OnMouseMove(nullptr, 60, 60);
+    pPencil->OnLButtonUp(nullptr);
+    static_cast<CDvPickObjectTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PICK))->OnLButtonDown(nullptr, 20, 20);
+    EXPECT_EQ(m_ctx.m_objects.size(), 2u);
 }
 
 // Feedback: a rectangle's outline in XOR over white shows the fore colour
