@@ -44,8 +44,8 @@ CDvApp* App()
     return DvGetApp();
 }
 
-// The annotation font of the application on the layout (which other texts
-// of the application share, so it is set before each use).
+// The annotation font of the application on the tool's own layout; the box
+// measures and draws with it until the metrics are taken again.
 void ApplyPangoFont(IPDPangoText* pPango)
 {
     CDvApp* pApp = App();
@@ -98,7 +98,7 @@ template class CDvDynamicBuffer<wchar_t>;
 
 CDvTextLine* CDvTextTool::LineAt(int nLine) const
 {
-    CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[nLine] : nullptr;
     if (!pLine)
         OXAssert("pLine", __FILE__, __LINE__);
     return pLine;
@@ -106,14 +106,22 @@ CDvTextLine* CDvTextTool::LineAt(int nLine) const
 
 void CDvTextTool::ResetLines()
 {
-    for (CDvTextLine* pLine : m_aLines) {
+    DeleteLines();
+    if (auto* pLine = new (std::nothrow) CDvTextLine(kLineSize)) {
+        if (!m_aLines.Add(pLine))
+            delete pLine;
+    }
+}
+
+void CDvTextTool::DeleteLines()
+{
+    for (int i = 0; i < m_aLines.GetCount(); ++i) {
+        CDvTextLine* pLine = m_aLines[i];
         if (!pLine)
             OXAssert("pLine", __FILE__, __LINE__);
         delete pLine;
     }
-    m_aLines.clear();
-    if (auto* pLine = new (std::nothrow) CDvTextLine(kLineSize))
-        m_aLines.push_back(pLine);
+    m_aLines.RemoveAll();
 }
 
 CDvTextTool::CDvTextTool()
@@ -126,11 +134,7 @@ CDvTextTool::CDvTextTool()
 CDvTextTool::~CDvTextTool()
 {
     DropCoreFont();
-    for (CDvTextLine* pLine : m_aLines) {
-        if (!pLine)
-            OXAssert("pLine", __FILE__, __LINE__);
-        delete pLine;
-    }
+    DeleteLines();
     delete m_pPango;
 }
 
@@ -223,7 +227,7 @@ LRESULT CDvTextTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int nY)
 {
     m_bInputState = 1;
     HideCaret();
-    const bool bPristine = m_nCurCol == 0 && m_nCurLine == 0 && m_aLines.size() == 1 && GetLineLength(0) == 0;
+    const bool bPristine = m_nCurCol == 0 && m_nCurLine == 0 && m_aLines.GetCount() == 1 && GetLineLength(0) == 0;
     if (!bPristine && m_pDrawingContext)
         CreateObject();
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(DvGetApp());
@@ -340,7 +344,8 @@ void CDvTextTool::Empty()
 
 bool CDvTextTool::IsEmpty() const
 {
-    for (const CDvTextLine* pLine : m_aLines) {
+    for (int i = 0; i < m_aLines.GetCount(); ++i) {
+        const CDvTextLine* pLine = m_aLines[i];
         if (!pLine) {
             OXAssert("pLine", __FILE__, __LINE__);
             continue;
@@ -354,11 +359,11 @@ bool CDvTextTool::IsEmpty() const
 CDvTextLine& CDvTextTool::GetLine(int nLine)
 {
     static CDvTextLine s_none(1);
-    if (nLine < 0 || nLine >= GetLineCount() || !m_aLines[size_t(nLine)]) {
+    if (nLine < 0 || nLine >= GetLineCount() || !m_aLines[nLine]) {
         OXAssert("nLine >= 0 && nLine < m_aLines.GetCount()", __FILE__, __LINE__);
         return s_none;
     }
-    return *m_aLines[size_t(nLine)];
+    return *m_aLines[nLine];
 }
 
 int CDvTextTool::GetLineLength(int nLine, int nCol)
@@ -373,7 +378,6 @@ int CDvTextTool::GetLineLength(int nLine, int nCol)
     const std::string strPrefix = DvUtf8(line.substr(0, size_t(nCol)).c_str());
     if (m_bHasPango && m_pPango) {
         const std::string strLast = DvUtf8(line.substr(size_t(nCol) - 1, 1).c_str());
-        ApplyPangoFont(m_pPango);
         m_pPango->SetPangoLayoutText(strPrefix.c_str(), int(strPrefix.size()));
         PangoRectangle pos = {0, 0, 0, 0};
         m_pPango->GetPangoLayoutIndexPos(int(strPrefix.size() - strLast.size()), &pos);
@@ -385,7 +389,7 @@ int CDvTextTool::GetLineLength(int nLine, int nCol)
 
 int CDvTextTool::GetLineLength(int nLine)
 {
-    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[nLine] : nullptr;
     if (!pLine)
         return GetLineLength(nLine, 0);
     return GetLineLength(nLine, int(LineLength(*pLine)));
@@ -445,7 +449,7 @@ void CDvTextTool::DrawLineString(int nLine)
         OXAssert("pLine", __FILE__, __LINE__);
         return;
     }
-    const CDvTextLine* pLine = m_aLines[size_t(nLine)];
+    const CDvTextLine* pLine = m_aLines[nLine];
     if (!pLine) {
         OXAssert("pLine", __FILE__, __LINE__);
         return;
@@ -459,7 +463,6 @@ void CDvTextTool::DrawLineString(int nLine)
     XSetFunction(dpy, gc, GXcopy);
     const std::string strText = DvUtf8(pLine->m_pHead);
     if (m_bHasPango && m_pPango) {
-        ApplyPangoFont(m_pPango);
         m_pPango->RenderText(Win(), gc, m_nStartX, m_nStartY + (nLine - 1) * m_nHeight, strText.c_str(),
                              int(strText.size()));
         return;
@@ -471,7 +474,7 @@ void CDvTextTool::DrawLineString(int nLine)
 
 void CDvTextTool::InvalidateLine(int nLine, BOOL)
 {
-    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[size_t(nLine)] : nullptr;
+    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[nLine] : nullptr;
     const int nLength = pLine ? int(LineLength(*pLine)) : 0;
     const int nTop = LineTop(nLine);
     const int nBottom = m_bHasPango ? nTop + (nLine + 1) * m_nHeight : nTop + m_nDescent + (nLine + 1) * m_nHeight;
@@ -585,12 +588,7 @@ void CDvTextTool::NewLine()
         delete pNew;
         return;
     }
-    const int nIndex = m_nCurLine + 1;
-    if (nIndex < 0 || nIndex > GetLineCount())
-        OXAssert("nIndex >= 0 && nIndex <= m_nUsed", __FILE__, __LINE__);
-    try {
-        m_aLines.insert(m_aLines.begin() + nIndex, pNew);
-    } catch (const std::bad_alloc&) {
+    if (!m_aLines.InsertAt(m_nCurLine + 1, pNew)) {
         delete pNew;
         return;
     }
@@ -632,7 +630,7 @@ void CDvTextTool::Delete()
     if (m_nCurLine + 1 >= GetLineCount())
         return;
     // At the end of a line: the next one joins it.
-    CDvTextLine* pNextLine = m_aLines[size_t(m_nCurLine) + 1];
+    CDvTextLine* pNextLine = m_aLines[m_nCurLine + 1];
     if (!pNextLine) {
         OXAssert("pNextLine", __FILE__, __LINE__);
         return;
@@ -642,7 +640,7 @@ void CDvTextTool::Delete()
         return;
     if (nNext > 0)
         std::copy(pNextLine->m_pHead, pNextLine->m_pHead + nNext, pLine->m_pHead + n);
-    m_aLines.erase(m_aLines.begin() + m_nCurLine + 1);
+    m_aLines.RemoveAt(m_nCurLine + 1);
     delete pNextLine;
     InvalidateLineBelow(m_nCurLine, 1);
 }
@@ -671,7 +669,7 @@ void CDvTextTool::MoveLeft()
 
 void CDvTextTool::MoveRight()
 {
-    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[size_t(m_nCurLine)] : nullptr;
+    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[m_nCurLine] : nullptr;
     if (!pLine || m_nCurCol >= int(LineLength(*pLine)))
         return;
     HideCaret();
@@ -688,7 +686,7 @@ void CDvTextTool::MoveHome()
 
 void CDvTextTool::MoveEnd()
 {
-    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[size_t(m_nCurLine)] : nullptr;
+    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[m_nCurLine] : nullptr;
     if (!pLine)
         return;
     const int n = int(LineLength(*pLine));
@@ -720,8 +718,8 @@ void CDvTextTool::AdjustCurColPos()
 {
     if (m_nCurCol < 0)
         OXAssert("m_nCurCol >= 0", __FILE__, __LINE__);
-    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount() && m_aLines[size_t(m_nCurLine)])
-        m_nCurCol = int(LineLength(*m_aLines[size_t(m_nCurLine)]));
+    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount() && m_aLines[m_nCurLine])
+        m_nCurCol = int(LineLength(*m_aLines[m_nCurLine]));
 }
 
 // Font, colour, text
@@ -783,13 +781,13 @@ void CDvTextTool::OnColorChange()
 
 BOOL CDvTextTool::GetUnicodeTextandLength(PDUTF16String** ppUnicodeText) const
 {
-    if (m_aLines.empty() || !ppUnicodeText)
+    if (m_aLines.GetCount() == 0 || !ppUnicodeText)
         return 1;
     auto text = [](const CDvTextLine* pLine) { return pLine && pLine->m_pHead ? pLine->m_pHead : L""; };
     auto* pText = new (std::nothrow) PDUTF16String(std::wstring(text(m_aLines[0])));
     if (!pText)
         return 1;
-    for (size_t i = 1; i < m_aLines.size(); ++i) {
+    for (int i = 1; i < m_aLines.GetCount(); ++i) {
         *pText += wchar_t(0x000D);
         *pText += text(m_aLines[i]);
     }

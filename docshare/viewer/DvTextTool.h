@@ -13,7 +13,6 @@
 #include <X11/Xlib.h>
 
 #include <string>
-#include <vector>
 
 class PDGdipPango;
 
@@ -77,7 +76,7 @@ public:
     void Clear();
     void Empty();
     bool IsEmpty() const;
-    int GetLineCount() const { return static_cast<int>(m_aLines.size()); }
+    int GetLineCount() const { return m_aLines.GetCount(); }
     CDvTextLine& GetLine(int nLine);
     const CDvTextLine& GetLine(int nLine) const { return const_cast<CDvTextTool*>(this)->GetLine(nLine); }
     // Pixels of the line's first nCol characters (the right edge of the
@@ -133,7 +132,7 @@ public:
     int GetCurCol() const { return m_nCurCol; }
 
     // The lines, owned; at least one.
-    std::vector<CDvTextLine*> m_aLines;
+    CDvArrayBase<CDvTextLine*, 16> m_aLines;
     int m_nCurLine = 0;
     int m_nCurCol = 0;
     int32_t m_nStartX = 0;
@@ -177,6 +176,8 @@ private:
     CDvTextLine* LineAt(int nLine) const;
     // The lines discarded; one empty line of capacity 256 in their place.
     void ResetLines();
+    // Every line deleted and the list emptied.
+    void DeleteLines();
     // The caret line to insert into, its assertions written; null when it
     // is outside the lines or holds no buffer.
     CDvTextLine* EditedLine() const;

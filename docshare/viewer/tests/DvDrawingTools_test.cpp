@@ -398,6 +398,20 @@ TEST_F(DvToolsTest, TextScript)
     EXPECT_EQ(r.Color.red, 255);
     EXPECT_EQ(r.FontDescriptor.Orientation, 0);
     EXPECT_FALSE(pText->IsOpen());
+
+    // The box measures with the font its last metrics came from: a new
+    // size setting counts once the metrics are taken again.
+    Drive("mousemove 50 60 click 1 key W W W");
+    const int nWidth = pText->GetLineLength(0);
+    ASSERT_GT(nWidth, 0);
+    const int nSize = m_app.m_nAnnoFontSize;
+    m_app.m_nAnnoFontSize = nSize * 3;
+    EXPECT_EQ(pText->GetLineLength(0), nWidth);
+    pText->ResetFontWH();
+    EXPECT_GT(pText->GetLineLength(0), nWidth);
+    m_app.m_nAnnoFontSize = nSize;
+    pText->ResetFontWH();
+    pText->FinishDraw(0);
 }
 
 // The box's editing without input: keypad keys, a Latin-1 key ignored,
@@ -419,6 +433,13 @@ TEST_F(DvToolsTest, TextBoxEditing)
     for (unsigned k : {0xFFB5u, 0xFFAFu, 0x00E9u, unsigned('x')})
         key(k);
     EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/x");
+    // A zero character, no text and a line beyond the box change nothing
+    // and end no line early.
+    pText->InsertChar(0);
+    pText->InsertString(nullptr);
+    EXPECT_EQ(pText->GetLine(7).m_pHead[0], L'\0');
+    EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"5/x");
+    EXPECT_EQ(pText->GetCurCol(), 3);
     key(XK_Return);
     key('y');
     key(XK_Up);
