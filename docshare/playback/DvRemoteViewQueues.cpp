@@ -53,10 +53,13 @@ int CDvRemoteViewImpl::SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority, uint32_t 
 int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel,
                                uint8_t bCrack)
 {
-    if (!pData || dwSize == 0) {
-        OXAssert("lpData && dwSize", __FILE__, __LINE__);
+    if (!pData)
+        OXAssert("lpData", __FILE__, __LINE__);
+    if (dwSize == 0)
+        OXAssert("dwSize", __FILE__, __LINE__);
+    // Bytes announced without a buffer cannot be copied.
+    if (!pData && dwSize != 0)
         return 0;
-    }
     std::unique_ptr<CPDTransaction> pTrans(new (std::nothrow) CPDTransaction);
     if (!pTrans)
         return 0;
@@ -64,7 +67,8 @@ int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nP
     pTrans->m_dwChannel = dwChannel ? dwChannel : m_ArmContext.GetChannelId();
     if (std::vector<std::unique_ptr<CPDTransaction>>* paTransactions = GetTransactions(nPriority)) {
         try {
-            pTrans->m_aData.assign(pData, pData + dwSize);
+            if (dwSize)
+                pTrans->m_aData.assign(pData, pData + dwSize);
             paTransactions->push_back(std::move(pTrans));
         } catch (const std::bad_alloc&) {
             DvRemoteViewTrace("CDvRemoteView::SendPdu, the queue cannot grow: %u bytes dropped", dwSize);
@@ -111,7 +115,8 @@ void CDvRemoteViewImpl::ClearCommStackQueuedData(int16_t nPriority)
     CPDCrypto::EncryptEntirePDU(false);
     const int32_t nReturn = m_pArmEngine->ApeSendData(m_ArmContext.GetApeHandle(), m_ArmContext.GetChannelId(),
                                                       nPriority, nullptr, 0xFFFFFFFF, 0, 1);
-    OX_ASSERT("DvRemoteViewQueues.cpp", nReturn == 0);
+    if (nReturn != 0)
+        OXAssert("nReturn==0", "DvRemoteViewQueues.cpp", __LINE__);
 }
 
 std::vector<std::unique_ptr<CPDTransaction>>* CDvRemoteViewImpl::GetTransactions(int nPriority)

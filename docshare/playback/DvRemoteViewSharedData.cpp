@@ -309,7 +309,8 @@ int CDvRemoteViewImpl::CancelAllRequestSharedDatas(uint32_t dwGroupID)
     if (!m_pArmEngine || !m_bConnection)
         return 1;
     const int32_t nReturn = m_pArmEngine->ApeCancelAllRequestSharedDatas(m_ArmContext.GetApeHandle(), dwGroupID);
-    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
+    if (nReturn != 0)
+        OXAssert("nReturn==0", "DvRemoteViewImpl.cpp", __LINE__);
     return nReturn;
 }
 
@@ -324,7 +325,8 @@ void CDvRemoteViewImpl::ClearCommSharedData()
     if (!m_pArmEngine || !m_bConnection)
         return;
     const int32_t nReturn = m_pArmEngine->ApeDeleteAllSharedData(m_ArmContext.GetApeHandle(), 0);
-    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
+    if (nReturn != 0)
+        OXAssert("nReturn==0", "DvRemoteViewImpl.cpp", __LINE__);
 }
 
 int CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
@@ -332,6 +334,7 @@ int CDvRemoteViewImpl::ClearAllCommSharedData(DWORD dwGroupID)
     if (!m_pArmEngine || !m_bConnection)
         return 1;
     const int32_t nReturn = m_pArmEngine->ApeDeleteAllSharedData(m_ArmContext.GetApeHandle(), dwGroupID);
-    OX_ASSERT("DvRemoteViewImpl.cpp", nReturn == 0);
+    if (nReturn != 0)
+        OXAssert("nReturn==0", "DvRemoteViewImpl.cpp", __LINE__);
     return nReturn;
 }

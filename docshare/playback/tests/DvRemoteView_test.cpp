@@ -174,8 +174,15 @@ TEST_F(Fixture, PlayingModeKeepsTransactionsUntilRelease)
         EXPECT_EQ(i, view.GetTransactionQueueLength(2));
     }
     EXPECT_EQ(9u, view.GetTransactionQueueByteLength(2));
+    // An empty message is queued as one; bytes announced without a buffer
+    // are refused.
+    EXPECT_EQ(1, view.SendPdu(abBytes, 0, 2, 0, 1));
+    EXPECT_EQ(4, view.GetTransactionQueueLength(2));
+    EXPECT_EQ(0, view.SendPdu(nullptr, 3, 2, 0, 1));
+    EXPECT_EQ(4, view.GetTransactionQueueLength(2));
+    EXPECT_EQ(9u, view.GetTransactionQueueByteLength(2));
     ASSERT_NE(nullptr, view.GetTransactions(2));
-    EXPECT_EQ(3u, view.GetTransactions(2)->size());
+    EXPECT_EQ(4u, view.GetTransactions(2)->size());
     EXPECT_EQ(nullptr, view.GetTransactions(4));
     EXPECT_EQ(nullptr, view.GetJavaTransactions(-1));
     // A block without an entity id is never asked for: it stays queued.
