@@ -126,7 +126,7 @@ int CDvRemoteViewImpl::RVN2OnDelDocument(DWORD dwDocID)
     pdu.SetDocumentID(dwDocID);
     CPDMemArchive ar;
     if (!DvEncodePdu(pdu, ar))
-        return 1;
+        return 0;
     DvRecordAs as = DvRecordOf(DV_EV_DOC_DEL, dwDocID, 0xFFFFFFFF);
     if (CPDDocument* pDoc = RVN2GetDocument(dwDocID)) {
         if (pDoc->GetAppType() == 3) {

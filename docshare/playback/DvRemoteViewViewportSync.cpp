@@ -86,7 +86,8 @@ void CDvRemoteViewImpl::OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec)
         return;
     // Everybody: the button waits for every other user's sync end.
     if (m_dwViewingParam == 0) {
-        std::vector<uint32_t>().swap(m_aSyncEndUser);
+        // A list still awaited from an earlier synchronisation is asserted
+        // and started again.
         BackupCurrentUserIDList();
         if (!m_aSyncEndUser.empty()) {
             SendGlobalCallbackMessage(PD_CB_VIEW, PD_CB_VIEW_BUT_STATE, reinterpret_cast<void*>(uintptr_t(PD_BUT_SYNC)),

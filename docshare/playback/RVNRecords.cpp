@@ -145,8 +145,9 @@ bool CTocString::Write(CPDArchive& ar) const
 template <typename CMemTrait>
 bool CRvnMemPtrT<CMemTrait>::Attach(uint8_t* pMem, uint32_t nLen, uint8_t bOwn)
 {
-    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::Attach,pData = %" PRIxPTR ",nSize = %d,bOwner =%d \n",
-               Address(pMem), int(nLen), int(bOwn));
+    // The address as the 32-bit hexadecimal the line has always given.
+    PDRvnTrace(PD_TRACE_FUNCTION, "<Rvn2>CRvnMemPtrT::Attach,pData = %x,nSize = %d,bOwner =%d \n",
+               unsigned(Address(pMem)), int(nLen), int(bOwn));
     if (pMem != m_pMem)
         Free();
     m_pMem = pMem;

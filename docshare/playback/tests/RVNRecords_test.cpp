@@ -339,7 +339,9 @@ TEST(RVNRecords, ReadsAndWritesAreTraced)
         out.m_oPayLoad.m_nPageID = 2;
         uint8_t data[10] = {};
         out.m_oPayLoad.m_oData.Attach(data, 10, 0);
-        want.push_back("<Rvn2>CRvnMemPtrT::Attach,pData = " + Address(data) + ",nSize = 10,bOwner =0 \n");
+        char achLow[16];
+        std::snprintf(achLow, sizeof(achLow), "%x", unsigned(reinterpret_cast<uintptr_t>(data)));
+        want.push_back(std::string("<Rvn2>CRvnMemPtrT::Attach,pData = ") + achLow + ",nSize = 10,bOwner =0 \n");
         CPDMemArchive ar;
         ASSERT_TRUE(out.SerializeTo(ar));
         want.push_back("<Rvn2>CTocString::Write,nSize = 3,pData=" + Address(out.m_oPayLoad.m_strToc.data()) + " \n");
