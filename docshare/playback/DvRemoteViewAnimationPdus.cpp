@@ -86,7 +86,7 @@ void CDvRemoteViewImpl::OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID)
     }
 }
 
-void CDvRemoteViewImpl::OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer)
+void CDvRemoteViewImpl::OnAnimEventReceive(CPDMemArchive& ar, uint8_t bFromServer)
 {
     CPDAnimEventPDU pdu;
     if (pdu.ReadFromArchive(ar) != PD_PDU_OK)

@@ -604,9 +604,9 @@ protected:
 public:
     // An animation event for a page of a document; bFromServer when the
     // server node sent it.
-    void OnAnimEventReceive(CPDArchive& ar, uint8_t bFromServer);
+    void OnAnimEventReceive(CPDMemArchive& ar, uint8_t bFromServer);
     // Whether the document plays its animations.
-    void OnDocumentSettingsReceive(CPDArchive& ar);
+    void OnDocumentSettingsReceive(CPDMemArchive& ar);
     // A presenter's clearing of every pointer of a document, or of every
     // annotation of a page: the other views repaint (10042, 10008 with the
     // page) and the document's undo and redo stacks are emptied.
@@ -614,7 +614,7 @@ public:
     void HandleDeleteAllAnnotation(DWORD dwPageID, DWORD dwDocID);
     // The u16 rotation that may follow a page or viewing PDU in the archive:
     // false when there is none or it is invalid; a change is undoable.
-    bool SyncRotationDegree(CPDArchive& ar, CPDDocument* pDoc, uint16_t nPageID);
+    bool SyncRotationDegree(CPDMemArchive& ar, CPDDocument* pDoc, uint16_t nPageID);
 
 protected:
 

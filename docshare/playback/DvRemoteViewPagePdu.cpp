@@ -225,7 +225,7 @@ void CDvRemoteViewImpl::OnRotatePageReceive(const CPDPagePDU& pdu, CPDDocument& 
     doc.SetPageRotationDegreeByPageID(nPage, static_cast<int>(pdu.GetParam()));
 }
 
-bool CDvRemoteViewImpl::SyncRotationDegree(CPDArchive& ar, CPDDocument* pDoc, uint16_t nPageID)
+bool CDvRemoteViewImpl::SyncRotationDegree(CPDMemArchive& ar, CPDDocument* pDoc, uint16_t nPageID)
 {
     if (!pDoc)
         return false;

@@ -243,7 +243,7 @@ void CDvRemoteViewImpl::OnSlideStatusPdu(CPDArchive& ar)
     }
 }
 
-void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDArchive& ar)
+void CDvRemoteViewImpl::OnDocumentSettingsReceive(CPDMemArchive& ar)
 {
     CPDDocumentSettingsPDU pdu;
     if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
