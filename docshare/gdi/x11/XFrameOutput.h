@@ -129,6 +129,10 @@ public:
             std::memset(m_pRGBBuffer, 0xFF, size);
     }
 
+    void SetAutoSave(int bAutoSave) { m_bAutoSave = bAutoSave; }
+    void SetDetectFullscreen(int bDetect) { m_bDetectFullscreen = bDetect; }
+    int GetAutoSave() const { return m_bAutoSave; }
+
     // Copies the image into the buffer at (x, y), clipped to both; with
     // auto-save the buffer then leaves as a frame, also when the image held
     // nothing for the area.

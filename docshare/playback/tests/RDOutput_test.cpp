@@ -173,12 +173,13 @@ TEST_F(RDOutputTest, AWholeCopyIsAFullFrame)
 {
     COutputRGB out(50, 4, 32);
     Image img(50, 4);
-    out.m_bAutoSave = 1;
-    out.m_bDetectFullscreen = 1;
+    // Both flags start set.
+    EXPECT_EQ(out.GetAutoSave(), 1);
     out.SetPDRGBData(nullptr, 0, 0, 50, 4, &img.image);
-    out.m_bDetectFullscreen = 0;
+    out.SetDetectFullscreen(0);
     out.SetPDRGBData(nullptr, 0, 0, 50, 4, &img.image);
-    out.m_bAutoSave = 0;
+    out.SetAutoSave(0);
+    EXPECT_EQ(out.GetAutoSave(), 0);
     out.SetPDRGBData(nullptr, 0, 0, 50, 4, &img.image);
     ASSERT_EQ(g_seen.size(), 2u);
     EXPECT_EQ(g_seen[0].full, 1);
