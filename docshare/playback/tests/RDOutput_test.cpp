@@ -126,6 +126,20 @@ TEST_F(RDOutputTest, CopiesAreClippedToTheBuffer)
 
 // The buffer read into an image of its own size and depth, row by row; an
 // image of another size or depth, or none, is refused and left as it is.
+// A picture of more bits a pixel than the buffer's fills the buffer's rows
+// and no more: its rows copied whole would run past each buffer row, the
+// last one past the buffer.
+TEST_F(RDOutputTest, ADeeperPictureStaysInsideTheBuffersRows)
+{
+    COutputRGB out(10, 2, 16);
+    ASSERT_EQ(out.m_nStride, 20);
+    Image img(10, 2);
+    out.SetPDRGBData(nullptr, 0, 0, 10, 2, &img.image);
+    uint32_t v = 0;
+    std::memcpy(&v, out.m_pRGBBuffer + 20 + 16, 4);
+    EXPECT_EQ(v, uint32_t(4 + 256));
+}
+
 TEST_F(RDOutputTest, TheBufferLoadsIntoAnImageOfItsSize)
 {
     COutputRGB out(6, 3, 32);
