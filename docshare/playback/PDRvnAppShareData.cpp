@@ -246,8 +246,12 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
         return 1;
     uint32_t nID = 0;
     std::vector<uint8_t> data;
-    if (!PDReadEngineCache(pData, nLength, nID, data))
-        return 0;
+    // A PDU that does not read is one of id 0 without data: nothing is
+    // stored, a seek waiting for no block ends.
+    if (!PDReadEngineCache(pData, nLength, nID, data)) {
+        nID = 0;
+        data.clear();
+    }
     if (nID == kDvUnknownCacheHandle && data.empty())
         return OnUnreadBlock();
     const uint32_t nSize = uint32_t(data.size());

@@ -454,6 +454,14 @@ TEST(PDRvnApp, SeeksEndWithTheirData)
     a.sink->OnDataIndication(6, 2002, 1004, 0, nullptr);
     EXPECT_FALSE(a.app.IsSkipBlocked());
     EXPECT_EQ(a.engine.log.size(), 3u);
+    // A cache PDU that does not read, while a seek waits for no block,
+    // ends the seek as any block would.
+    a.ctl->HandlePlayCmd(5, 900);
+    ASSERT_TRUE(a.app.IsSkipBlocked());
+    const uint8_t kShort[] = {1, 0, 2};
+    EXPECT_EQ(a.sink->OnDataIndication(99, 0, 1006, sizeof kShort, kShort), 1u);
+    EXPECT_FALSE(a.app.IsSkipBlocked());
+    EXPECT_EQ(a.engine.log.size(), 4u);
 }
 
 TEST(PDRvnApp, TheModuleStandsInForTheNodeController)
