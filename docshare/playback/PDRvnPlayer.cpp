@@ -62,7 +62,7 @@ void CPduEntry::operator()(CPDRvnPlayer& player)
         player.OnDataIndication(m_lpData, m_nLength, m_nPriority, m_nSenderId);
 }
 
-CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oSink(sink)
+CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oApp(sink)
 {
     m_oPduMgr.SetBlockSink(this);
 }
@@ -87,7 +87,7 @@ void CPDRvnPlayer::ShowInformation()
 {
     if (m_pDocView)
         m_pDocView->RVN_SwitchDocument(PD_INFO_DOC_ID, 0);
-    m_oSink.OnNotifyInfo(1);
+    m_oApp.OnNotifyInfo(1);
 }
 
 uint8_t CPDRvnPlayer::Initialize(IRVNDocView& view)
@@ -179,14 +179,14 @@ uint8_t CPDRvnPlayer::JumpView(uint32_t t)
 {
     PDSetReplayTime(t);
     m_nLastPlayTime = int32_t(t);
-    m_nLastIter = kScanEnd;
+    m_oLastIter = kScanEnd;
     const uint32_t nKey = m_oPduMgr.FindKeyDoc(t);
     if (!PDIsSharedDoc(nKey)) {
         ShowInformation();
         return 0;
     }
     if (CPDPduDoc* pDoc = m_oPduMgr.FindDoc(nKey)) {
-        m_oSink.OnNotifyInfo(0);
+        m_oApp.OnNotifyInfo(0);
         pDoc->Jump(t, *m_pDocView);
     } else {
         ShowInformation();
@@ -243,7 +243,7 @@ uint8_t CPDRvnPlayer::Clear()
     m_oPduIntpVector.clear();
     if (m_pDocView)
         m_pDocView->RVN_ClearAllDocuments();
-    m_oSink.OnNotifyInfo(1);
+    m_oApp.OnNotifyInfo(1);
     ResetClock();
     return 1;
 }
@@ -284,9 +284,9 @@ uint8_t CPDRvnPlayer::SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view)
         if (pDoc)
             pDoc->Synchronize(t, view, 1, 1);
         if (PDIsSharedDoc(nDoc))
-            m_oSink.OnNotifyInfo(0);
+            m_oApp.OnNotifyInfo(0);
         else if (nDoc != PD_NO_ID)
-            m_oSink.OnNotifyInfo(1);
+            m_oApp.OnNotifyInfo(1);
         return 1;
     case PD_EVENT_DOC_DEL:
         if (view.RVN_IsDocExist(nDoc) && intp.GetDirty()) {
@@ -294,7 +294,7 @@ uint8_t CPDRvnPlayer::SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view)
             intp.Interpret(&target);
             if (pDoc)
                 pDoc->Unitialize(view);
-            m_oSink.OnNotifyInfo(PDIsSharedDoc(uint32_t(view.RVN_GetActiveDocID())) ? 0 : 1);
+            m_oApp.OnNotifyInfo(PDIsSharedDoc(uint32_t(view.RVN_GetActiveDocID())) ? 0 : 1);
         }
         return 1;
     case PD_EVENT_PAGE_NEW:
@@ -400,8 +400,8 @@ void CPDRvnPlayer::OnTimer()
         int32_t nLast = m_nLastPlayTime;
         bool bWindow = false;
         uint32_t nWindowStart = 0;
-        for (m_nLastIter = 0; m_nLastIter < pdus.size() && !m_bPause; ++m_nLastIter) {
-            CPDPduIntp* p = pdus[m_nLastIter].get();
+        for (m_oLastIter = 0; m_oLastIter < pdus.size() && !m_bPause; ++m_oLastIter) {
+            CPDPduIntp* p = pdus[m_oLastIter].get();
             const uint32_t t = p->GetTime();
             if (int32_t(t) <= m_nLastPlayTime) {
                 if (m_nPlayTime < t)
@@ -422,7 +422,7 @@ void CPDRvnPlayer::OnTimer()
                 p->Interpret(&target);
             nLast = int32_t(t);
             // A seek during the record ends the scan.
-            if (m_nLastIter == kScanEnd)
+            if (m_oLastIter == kScanEnd)
                 break;
         }
         m_nLastPlayTime = nLast;

@@ -133,8 +133,8 @@ public:
     void OnTimer();
     // The record tree's embedded objects hold playback and let it go on
     // through the owner.
-    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) { return m_oSink.Block(nDoc, nPage, nObject); }
-    void UnBlock() { m_oSink.UnBlock(); }
+    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) { return m_oApp.Block(nDoc, nPage, nObject); }
+    void UnBlock() { m_oApp.UnBlock(); }
 
     uint32_t GetStatus() const { return m_nStatus; }
     uint32_t GetPlayTime() const { return m_nPlayTime; }
@@ -185,11 +185,11 @@ private:
     uint32_t m_nJumpTime = 0;
     uint32_t m_nJumpTick = 0;
     // Position of the scan in the tree's time list; kScanEnd stops it.
-    size_t m_nLastIter = kScanEnd;
+    size_t m_oLastIter = kScanEnd;
     CPDPduMgr m_oPduMgr;
     CPlayTimer m_oTimer;
     IRVNDocView* m_pDocView = nullptr;
-    IPDRvnPlayerSink& m_oSink;
+    IPDRvnPlayerSink& m_oApp;
     STD_PDU_QUEUE m_oPduQueue;
     // Node commands waiting for their object; the tree owns them.
     STD_PDU_INTP_VECTOR m_oPduIntpVector;
