@@ -688,6 +688,16 @@ TEST(RVNRecords, DataAndCacheIndexRecords)
     ASSERT_TRUE(back.SerializeFrom(in));
     EXPECT_EQ(back.m_oData.m_bOwn, 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(back.m_oData.GetMem()), 3), "xyz");
+    // A record of no data read into the same record holds none, not the
+    // bytes of the record before.
+    constexpr uint8_t kEmpty[] = {0, 0, 0, 0, 6, 0, 0, 0, 128, 0};
+    CPDMemArchive ein(const_cast<uint8_t*>(kEmpty), sizeof kEmpty, 0);
+    ASSERT_TRUE(back.SerializeFrom(ein));
+    EXPECT_EQ(back.m_nTimeStamp, 6u);
+    EXPECT_EQ(back.m_oData.GetSize(), 0u);
+    EXPECT_EQ(back.m_oData.GetMem(), nullptr);
+    in.Seek(PDSEEK_BEGIN, 0);
+    ASSERT_TRUE(back.SerializeFrom(in));
     // A length past the archive reads nothing and allocates nothing.
     uint8_t kLong[] = {0, 0, 0, 0x40, 5, 0, 0, 0, 128, 0, 'x'};
     CPDMemArchive lin(kLong, sizeof kLong, 0);
