@@ -152,6 +152,9 @@ BOOL PlayCube(HDC hDC, DWORD nWidth, DWORD nHeight, float fRotation, POINT c, PO
               BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, bool bXml)
 {
     POINT p[7];
+    // The depth comes as a DWORD of the builder's signed result: a negative
+    // depth is read back as itself, not as some 4e9 that would put the
+    // faces at the coordinate limit.
     PDShapeCubePoints(szSize, int32_t(nWidth), int32_t(nHeight), p);
     PDShapePlace(p, 7, bH, bV, c);
     if (!PDShapeNoFill(pFill)) {
@@ -278,6 +281,7 @@ BOOL WindowsPlayBevel(HDC hDC, DWORD nDistance, float fRotation, POINT c, POINT 
                       BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                       tagPDPptThreeDFormat*, SIZE* pOrgnl)
 {
+    // Read signed, as the cube's depth.
     double dx = int32_t(nDistance), dy = int32_t(nDistance);
     if (pOrgnl && pOrgnl->cx != 0 && pOrgnl->cy != 0) {
         dx = float(szSize.cx) / float(pOrgnl->cx) * dx;

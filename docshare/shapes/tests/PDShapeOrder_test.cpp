@@ -947,6 +947,26 @@ TEST(PDShapeOrder, ShadedShapesGeometry)
     }
     r.fill.nType = 1;
 
+    // A depth or inset handed over wrapped (a negative builder result
+    // through the renderer's DWORD) is read back as that negative number:
+    // a depth of -10 puts the top face's back-left corner at -60 and the
+    // front face's right edge at 60, an inset of -10 the left face's inner
+    // corner at (-60, -40); never at the coordinate limit.
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayCubeXML(0, RECT{}, DWORD(-10), DWORD(-6), 0, c, pos, {100, 60}, 0, 0, &r.fill, &r.line,
+                                    &r.shadow, &r.threeD));
+    const std::vector<Pts> cube = Fills();
+    ASSERT_EQ(3u, cube.size());
+    EXPECT_EQ((std::pair<LONG, LONG>{-60, -30}), cube[1][0]);
+    EXPECT_EQ((std::pair<LONG, LONG>{60, 30}), cube[0][2]);
+    EXPECT_EQ((std::pair<LONG, LONG>{-50, -36}), cube[0][0]);
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayBevel(0, DWORD(-10), 0, c, pos, {100, 60}, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD,
+                                  nullptr));
+    const std::vector<Pts> bevel = Fills();
+    ASSERT_EQ(5u, bevel.size());
+    EXPECT_EQ((std::pair<LONG, LONG>{-60, -40}), bevel[1][3]);
+
     // The bevel's inset measured on an original size of 200 x 120: 20 there
     // is 10 on a box of 100 x 60, so the left face's inner corner is at
     // (-40, -20). An original size of no width is not used (no division by
