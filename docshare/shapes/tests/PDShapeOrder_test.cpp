@@ -586,14 +586,22 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
 {
     const POINT c = {50, 50}, pos = {0, 0};
     const SIZE size = {100, 100};
-    auto PlayNoSymbol = [&](float a0, Records& r, BOOL* pResult) {
+    auto PlayNoSymbol = [&](float a0, Records& r, BOOL* pResult, BOOL bH = 0, BOOL bV = 0) {
         tagPDRect outer = {}, inner = {};
         float angle = 0;
-        GetAdjNoSymbol({0, 0, 100, 100}, 1, &a0, 0, 0, &outer, &inner, &angle);
+        GetAdjNoSymbol({0, 0, 100, 100}, 1, &a0, uint8_t(bH), uint8_t(bV), &outer, &inner, &angle);
         PDRenderCalls().clear();
         *pResult = WindowsPlayNoSymbol(0, {outer.left, outer.top, outer.right, outer.bottom},
-                                       {inner.left, inner.top, inner.right, inner.bottom}, angle, 0, c, pos, size, 0,
-                                       0, &r.fill, &r.line, &r.shadow, &r.threeD, a0);
+                                       {inner.left, inner.top, inner.right, inner.bottom}, angle, 0, c, pos, size, bH,
+                                       bV, &r.fill, &r.line, &r.shadow, &r.threeD, a0);
+    };
+    using Ends = std::vector<std::vector<std::pair<LONG, LONG>>>;
+    auto ChordEnds = [] {
+        Ends out;
+        for (const tagPDRenderCall& call : PDRenderCalls())
+            if (call.name == "StrokeWindowsChords")
+                out.push_back({{call.pts[0].x, call.pts[0].y}, {call.pts[1].x, call.pts[1].y}});
+        return out;
     };
     const std::string ellipse = "StrokeWindowsEllipse", chord = "StrokeWindowsChords";
     // A thick ring is a disc with a small ring in its middle third; its bar
@@ -618,13 +626,31 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
     EXPECT_EQ((Names{"CreatePDEllipticRgn", "CreatePDChordRgn", "CreatePDChordRgn", "FillWindowsRegion", ellipse,
                      chord, chord}),
               Calls());
-    std::vector<std::vector<std::pair<LONG, LONG>>> ends;
-    for (const tagPDRenderCall& call : PDRenderCalls())
-        if (call.name == chord)
-            ends.push_back({{call.pts[0].x, call.pts[0].y}, {call.pts[1].x, call.pts[1].y}});
     // (Edges 12.5 off the diagonal would cut them at (56, 74) and (26, 44).)
-    const std::vector<std::vector<std::pair<LONG, LONG>>> wantEnds = {{{58, 74}, {26, 42}}, {{42, 26}, {74, 58}}};
-    EXPECT_EQ(wantEnds, ends);
+    const Ends wantEnds = {{{58, 74}, {26, 42}}, {{42, 26}, {74, 58}}};
+    EXPECT_EQ(wantEnds, ChordEnds());
+    // One flip: the bar runs from the top-right corner down to the
+    // bottom-left (the x ends exchanged), its crossings ordered from that
+    // top end (A1 (58, 26), A2 (26, 58); B1 (74, 42), B2 (42, 74)), and the
+    // angle of 45 cuts chord A from A1 to A2 and chord B from B2 to B1.
+    // Both flips draw as none.
+    const struct {
+        BOOL bH, bV;
+        Ends want;
+    } kFlips[] = {{1, 0, {{{58, 26}, {26, 58}}, {{42, 74}, {74, 42}}}},
+                  {0, 1, {{{58, 26}, {26, 58}}, {{42, 74}, {74, 42}}}},
+                  {1, 1, wantEnds}};
+    for (const auto& f : kFlips) {
+        PlayNoSymbol(0.25f, r, &result, f.bH, f.bV);
+        EXPECT_EQ(1, result);
+        EXPECT_EQ(f.want, ChordEnds()) << f.bH << f.bV;
+    }
+    // A ring of exactly a third is still the thin form.
+    PlayNoSymbol(0.3333f, r, &result);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ((Names{"CreatePDEllipticRgn", "CreatePDChordRgn", "CreatePDChordRgn", "FillWindowsRegion", ellipse,
+                     chord, chord}),
+              Calls());
     // A thin ring whose bar misses the inner ellipse has no chord to cut.
     PDRenderCalls().clear();
     EXPECT_EQ(0, WindowsPlayNoSymbol(0, {0, 0, 100, 100}, {45, 45, 55, 55}, 135.0f, 0, c, pos, size, 0, 0, &r.fill,
