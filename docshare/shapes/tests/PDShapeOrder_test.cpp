@@ -673,7 +673,8 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
 
 // Flowchart symbols about the centre (0, 0) of a 100 x 60 box: which inner
 // strokes take the shadow, the delay's half ellipse, the summing
-// junction's lines ending inside its ellipse.
+// junction's lines ending inside its ellipse; the punched tape on a tiny
+// box.
 TEST(PDShapeOrder, FlowchartSymbols)
 {
     const POINT c = {0, 0}, pos = {-50, -30};
@@ -714,6 +715,28 @@ TEST(PDShapeOrder, FlowchartSymbols)
             for (const POINT& q : call.pts)
                 lines.push_back({q.x, q.y});
     EXPECT_EQ((std::vector<std::pair<LONG, LONG>>{{-35, -21}, {35, 21}, {-35, 21}, {35, -21}}), lines);
+
+    // A punched tape on a tiny box opens its arc boxes by a pixel: two
+    // pixels high, its waves still reach a row above and below the box; of
+    // no width, its arcs still bulge a pixel to the right and down to the
+    // bottom. The outline's bounds, {left, top, right, bottom}.
+    const struct {
+        SIZE sz;
+        std::vector<LONG> bounds;
+    } kTapes[] = {{{40, 2}, {-20, -2, 20, 2}}, {{0, 40}, {0, -16, 1, 20}}};
+    for (const auto& t : kTapes) {
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayPunchedTape(0, 0, c, {-t.sz.cx / 2, -t.sz.cy / 2}, t.sz, 0, 0, &r.fill, &r.line,
+                                            &r.shadow, &r.threeD));
+        ASSERT_FALSE(PDRenderCalls().empty());
+        const std::vector<POINT>& tape = PDRenderCalls()[0].pts;
+        ASSERT_FALSE(tape.empty());
+        std::vector<LONG> bounds = {tape[0].x, tape[0].y, tape[0].x, tape[0].y};
+        for (const POINT& q : tape)
+            bounds = {std::min(bounds[0], q.x), std::min(bounds[1], q.y), std::max(bounds[2], q.x),
+                      std::max(bounds[3], q.y)};
+        EXPECT_EQ(t.bounds, bounds) << t.sz.cx << " x " << t.sz.cy;
+    }
 }
 
 // The braces' outlines as the painters lay them down, against pycairo
