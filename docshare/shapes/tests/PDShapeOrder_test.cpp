@@ -469,6 +469,75 @@ TEST(PDShapeOrder, CurvedArrowBands)
     }
 }
 
+// Under the flips the curved and circular arrows' points are mirrored about
+// the box's middle (5000, 4500); the circular arrow's shadow and fill take
+// the box widened to the head, that of the unmirrored head, whichever way
+// the shape is flipped.
+TEST(PDShapeOrder, CurvedArrowsUnderFlips)
+{
+    const POINT ctr = {5000, 4500}, pos = {1000, 2000};
+    const SIZE size = {8000, 5000};
+    auto Mirrored = [](std::vector<POINT> p, bool bH, bool bV) {
+        for (POINT& q : p) {
+            q.x = bH ? 10000 - q.x : q.x;
+            q.y = bV ? 9000 - q.y : q.y;
+        }
+        return p;
+    };
+    auto Same = [](const std::vector<POINT>& a, const std::vector<POINT>& b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](POINT x, POINT y) { return x.x == y.x && x.y == y.y; });
+    };
+    for (int flips = 0; flips < 4; ++flips) {
+        const bool bH = flips & 1, bV = flips >> 1;
+        SCOPED_TRACE(flips);
+        Records r;
+        r.shadow = Shadow(kLegacy);
+        float circ[3] = {180, 0, 0.25f};
+        std::vector<POINT> outline;
+        tagPDRect box = {};
+        ASSERT_TRUE(PDCircularArrowOutline(pos, size, circ, false, outline, &box, nullptr));
+        ASSERT_EQ(std::make_tuple(1000, 2000, 10000, 7000), std::make_tuple(box.left, box.top, box.right, box.bottom));
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, WindowsPlayCircularArrowCallout(0, 3, circ, 0, ctr, pos, size, bH, bV, &r.fill, &r.line,
+                                                     &r.shadow, &r.threeD));
+        ASSERT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolyline"}), Calls());
+        for (size_t i = 0; i < 2; ++i) {
+            const tagPDRenderCall& call = PDRenderCalls()[i];
+            EXPECT_EQ(std::make_tuple(1000, 2000, 9000, 5000),
+                      std::make_tuple(call.pos.x, call.pos.y, call.size.cx, call.size.cy))
+                << call.name;
+            EXPECT_TRUE(Same(Mirrored(outline, bH, bV), call.pts)) << call.name;
+        }
+
+        float adj[3] = {0.6f, 0.9f, 0.667f};
+        for (int type = 45; type <= 48; ++type) {
+            SCOPED_TRACE(type);
+            tagPDCurvedArrowMeasures m = {};
+            tagPDCurvedBand front = {}, back = {};
+            ASSERT_TRUE(PDCurvedArrowMeasures(type, pos, size, adj, &m));
+            ASSERT_TRUE(PDCurvedArrowBands(type, pos, size, m, &front, &back));
+            std::vector<POINT> f, b;
+            ASSERT_TRUE(PDCurvedBandPoints(front, f));
+            ASSERT_TRUE(PDCurvedBandPoints(back, b));
+            const auto play = type == 45   ? WindowsPlayCurvedRightArrow
+                              : type == 46 ? WindowsPlayCurvedLeftArrow
+                              : type == 47 ? WindowsPlayCurvedUpArrow
+                                           : WindowsPlayCurvedDownArrow;
+            PDRenderCalls().clear();
+            EXPECT_EQ(1, play(0, 3, adj, 0, ctr, pos, size, bH, bV, &r.fill, &r.line, &r.shadow, &r.threeD));
+            int nFills = 0;
+            for (const tagPDRenderCall& call : PDRenderCalls()) {
+                if (call.name != "FillWindowsPolygon")
+                    continue;
+                ++nFills;
+                EXPECT_TRUE(Same(Mirrored(f, bH, bV), call.pts) || Same(Mirrored(b, bH, bV), call.pts));
+            }
+            EXPECT_EQ(2, nFills);
+        }
+    }
+}
+
 // The striped right arrow: an outer extended shadow under, an inner one
 // over the fill, a legacy one not at all; the stripes and the body fill as
 // one region and are outlined one by one; no fill still strokes and
