@@ -127,11 +127,22 @@ TEST(PDShapeStars, Outlines)
     for (const Case& c : cases)
         EXPECT_EQ(c.want, PolygonOf(c.type, c.box, c.adj, c.h, c.v)) << c.name;
 
-    SIZE orgnl = {6000, 4000};
-    const Points withOrgnl = PolygonOf(91, {1000, 2000, 9000, 7000}, {0.375f}, 0, 0, &orgnl);
-    ASSERT_EQ(8u, withOrgnl.size());
-    EXPECT_EQ(std::make_pair(5680, 4075), withOrgnl[1]);
-    EXPECT_EQ(std::make_pair(4320, 4925), withOrgnl[5]);
+    // The original size's ratios: both sides negative give the same ratios
+    // as both positive; one negative side has no root of the sides'
+    // product, a side of 0 no ratio: the box's own formula (3330, 2081).
+    const struct {
+        SIZE orgnl;
+        std::pair<int32_t, int32_t> p1, p5;
+    } orgnls[] = {{{6000, 4000}, {5680, 4075}, {4320, 4925}},  {{-6000, -4000}, {5680, 4075}, {4320, 4925}},
+                  {{-6000, 4000}, {5670, 4081}, {4330, 4919}}, {{6000, -4000}, {5670, 4081}, {4330, 4919}},
+                  {{0, 4000}, {5670, 4081}, {4330, 4919}}};
+    for (const auto& o : orgnls) {
+        SIZE orgnl = o.orgnl;
+        const Points withOrgnl = PolygonOf(91, {1000, 2000, 9000, 7000}, {0.375f}, 0, 0, &orgnl);
+        ASSERT_EQ(8u, withOrgnl.size());
+        EXPECT_EQ(o.p1, withOrgnl[1]) << orgnl.cx << " " << orgnl.cy;
+        EXPECT_EQ(o.p5, withOrgnl[5]) << orgnl.cx << " " << orgnl.cy;
+    }
     EXPECT_EQ(PolygonOf(91, {1000, 2000, 9000, 7000}, {0.6f}), PolygonOf(91, {1000, 2000, 9000, 7000}, {0.496f}));
 }
 
