@@ -522,6 +522,12 @@ TEST(PDShapeGeometry, RoundedAndCloudCallouts)
         GetAdjCloudCallout({0, 0, 100, 100}, 2, v, 0, 0, &e, &e, &e);
         EXPECT_EQ(7, e.left);
     }
+    // A box of no size with the tip in the upper-left quarter has no
+    // direction to the tip (0 / 0): no bubbles either.
+    float upperLeft[2] = {0.25f, 0.25f};
+    tagPDRect e = {7, 7, 7, 7};
+    GetAdjCloudCallout({500, 500, 500, 500}, 2, upperLeft, 0, 0, &e, &e, &e);
+    EXPECT_EQ(std::make_tuple(7, 7, 7, 7), std::make_tuple(e.left, e.top, e.right, e.bottom));
 }
 
 }  // namespace
