@@ -142,8 +142,9 @@ BOOL PlayBitmap(HDC hDC, const PictureCall& c)
     if (!pic || !pic->struPicture.pPictureData)
         return 0;
     tagPDPptDibView dib;
-    // A block shorter than its palette and rows draws nothing.
-    if (!PDPptReadPackedDib(&pic->struPicture, 0, &dib))
+    // A block shorter than its palette and rows draws nothing; a picture of
+    // any size within its block is drawn (the scaled size is bounded below).
+    if (!PDPptReadPackedDib(&pic->struPicture, PD_DIB_ANY_SIZE, &dib))
         return 0;
     tagPaletteTable table[256];
     PDPptDibPaletteTable(dib, table);

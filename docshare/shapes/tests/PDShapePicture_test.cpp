@@ -289,6 +289,32 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
                                     &centre, 0, 0, 0));
 }
 
+// A picture of more pixels than a page shows is still drawn: 8193 x 8192
+// at one bit, every pixel palette entry 0 (red), over a green background.
+TEST_F(PDShapePicture, LargePicturesAreDrawn)
+{
+    const int kBigW = 8193, kBigH = 8192;
+    const uint32_t nStride = (kBigW + 31) / 32 * 4;
+    std::vector<uint8_t> big(40 + 8 + size_t(nStride) * kBigH, 0);
+    const uint32_t header[5] = {40, uint32_t(kBigW), uint32_t(kBigH), 1u | 1u << 16, 0};
+    std::memcpy(big.data(), header, sizeof(header));
+    big[40 + 2] = 0xFF;
+    tagPDPptShapePicture rec = Record(big, 1);
+    rec.struPicture.nPictureWidth = kBigW;
+    rec.struPicture.nPictureHeight = kBigH;
+    tagPDPptFillFormat fill = SolidFill(0x00FF00);
+    POINT centre = {60, 60};
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre, 0,
+                                    0, 0));
+    SelectClipRgn(m_hdc, 0);
+    const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
+    size_t red = 0;
+    for (uint32_t v : p)
+        red += v == Pixel(255, 0, 0);
+    EXPECT_EQ(p.size(), red);
+}
+
 TEST_F(PDShapePicture, PngThroughTheShippedModule)
 {
     PDSetPngBlit(&PDBlitArgb);
