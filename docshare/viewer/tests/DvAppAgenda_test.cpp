@@ -424,6 +424,9 @@ TEST_F(AppAgenda, PracticeSession)
     CPDDocument* pPractice = Document(0x40001);
     app.InitializeDocFace(pPractice, 2);
     EXPECT_TRUE(pPractice->IsVisibleDoc());
+    // On again by another nonzero value: still on, the boundary stays.
+    app.SetPractiveSession(2);
+    EXPECT_EQ(2, app.m_nLastDocIndex);
     app.SetPanelist(0);
     EXPECT_TRUE(pEarlier->IsEnableDoc()) << "an attendee gets the earlier documents back";
     EXPECT_FALSE(pPractice->IsVisibleDoc());
