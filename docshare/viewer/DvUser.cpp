@@ -24,8 +24,6 @@ bool CDvUser::SerializeToArchive(CPDArchive& ar)
 
 bool CDvUser::SerializeFromArchive(CPDArchive& ar)
 {
-    if (ar.Remaining() < 6)
-        return false;
     uint32_t nSize = 0;
     uint16_t nVersion = 0;
     ar >> nSize >> nVersion;

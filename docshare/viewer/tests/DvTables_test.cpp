@@ -69,10 +69,12 @@ TEST(DvUser, TheDefaultRecordAndRefusedOnes)
         size_t nAt;
         uint8_t value;
         size_t nKeep;
+        int32_t nRead;
     } const kCases[] = {
-        {"size 42", 0, 42, 46},
-        {"version 255", 4, 0xFF, 46},
-        {"cut record", 0, 46, 40},
+        {"size 42", 0, 42, 46, 6},
+        {"version 255", 4, 0xFF, 46, 6},
+        {"cut record", 0, 46, 40, 6},
+        {"cut in the version", 0, 46, 5, 5},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -83,7 +85,7 @@ TEST(DvUser, TheDefaultRecordAndRefusedOnes)
         u.SetUserID(99);
         CPDMemArchive in(bad.data(), DWORD(bad.size()), 0);
         EXPECT_FALSE(u.SerializeFromArchive(in));
-        EXPECT_EQ(in.Tell(), 6);
+        EXPECT_EQ(in.Tell(), c.nRead);
         EXPECT_EQ(u.GetUserID(), 99u);
     }
 
