@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/gdi/gdiplus/tests/GdipTestSupport.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/Region.h"
@@ -283,6 +284,27 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
         for (uint32_t v : p)
             green += v == Pixel(0, 255, 0);
         EXPECT_EQ(p.size(), green);
+    }
+    // Crops that scale the picture to no pixels, or to more than a page
+    // shows, draw the background only too; the latter is refused before
+    // it is scaled, with a trace line.
+    for (float crop : {-80.0f, 40000.0f}) {
+        SCOPED_TRACE(crop);
+        const std::string line = "picture shape: 40080 x 40080 pixels is more than a page shows";
+        const size_t nBefore = PDTestCountLine(PDTestModuleTrace(), line);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        std::vector<uint8_t> dib = PackedDib(24, rgb);
+        tagPDPptShapePicture rec = Record(dib, 24);
+        rec.fCropLeft = rec.fCropTop = crop;
+        EXPECT_EQ(0, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
+                                        0, 0, 0));
+        SelectClipRgn(m_hdc, 0);
+        const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
+        size_t green = 0;
+        for (uint32_t v : p)
+            green += v == Pixel(0, 255, 0);
+        EXPECT_EQ(p.size(), green);
+        EXPECT_EQ(nBefore + (crop > 0 ? 1 : 0), PDTestCountLine(PDTestModuleTrace(), line));
     }
     // No record at all: the background still, and 0.
     EXPECT_EQ(0, WindowsPlayPicture(m_hdc, nullptr, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f,
