@@ -5,6 +5,7 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
@@ -110,9 +111,13 @@ bool CDvRemoteViewImpl::SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
     std::vector<uint32_t> aIDs;
     if (pItem->bReady && pItem->dwEntityID != 0)
         aIDs.push_back(pItem->dwEntityID);
+    // The shown page's header, else one read for the purpose.
     CPDWbPageHeader* pLoaded = nullptr;
-    CPDWbPageHeader* pHeader = pItem->pPageHeader;
-    if (!pHeader)
+    CPDWbPageHeader* pHeader = nullptr;
+    CPDWbPage* pCurrent = pDoc->GetCurrentPage();
+    if (pCurrent && pDoc->GetCurrentPageNo() == int(nPageNo))
+        pHeader = pCurrent->GetPageHeader();
+    else
         pHeader = pLoaded = pDoc->LoadPageHeader(nPageNo);
     if (pHeader) {
         for (int i = pHeader->GetRefSharingObjectTableIDCount() - 1; i >= 0; --i) {

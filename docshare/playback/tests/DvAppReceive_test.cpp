@@ -759,6 +759,29 @@ TEST_F(App, BlocksToSend)
     EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
     EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
     EXPECT_EQ(arm.m_log, std::vector<std::string>{"SendFirst 41"});
+
+    // The shown page's tables come from its header; another page's from the
+    // header read from the document, not from the one the session announced.
+    auto* pTableItem = new tagPDSharingObjectTableDataBlockItem;
+    pTableItem->nObjectTableID = 7;
+    pTableItem->dwEntityID = 42;
+    pTableItem->bReady = 1;
+    ASSERT_TRUE(pDoc->AddSharingObjectTableDataBlockItem(pTableItem));
+    auto* pAnnounced = new CPDWbPageHeader;
+    ASSERT_TRUE(pAnnounced->AddRefSharingObjectTableID(7));
+    pDoc->GetPageOffsetItem(0)->pPageHeader = pAnnounced;
+    auto* pPage = new CPDWbPage(pDoc);
+    auto* pShown = new CPDWbPageHeader;
+    ASSERT_TRUE(pShown->AddRefSharingObjectTableID(7));
+    pPage->SetPDPageHeader(pShown, 1);
+    pPage->SetPageNo(1);
+    pDoc->SetCurrentPage(pPage, 0);
+    arm.m_log.clear();
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 0));
+    EXPECT_TRUE(arm.m_log.empty()) << "page 0's header cannot be read here";
+    pDoc->GetPageOffsetItem(1)->dwEntityID = 43;
+    EXPECT_TRUE(view.SendDocDataFirst(0x20001, 1));
+    EXPECT_EQ(arm.m_log, (std::vector<std::string>{"SendFirst 43", "SendFirst 42"}));
 }
 
 TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
