@@ -362,6 +362,24 @@ TEST_F(PDShapePicture, PngThroughTheShippedModule)
                                     0, 0, 0));
     const int none[4] = {0, 0, 0, 0};
     Compare(rgb, {20, 30, 150, 120}, none, 1, 0.0f, "-", "-", true);
+    // No block, or a size of 0 or below, is no picture: the module is not
+    // handed it (a size below 0 would read as 4 GiB), nothing is drawn.
+    std::vector<uint8_t> half(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
+    const struct {
+        uint8_t* data;
+        int32_t size;
+    } kNone[] = {{nullptr, int32_t(png.size())}, {half.data(), -1}, {half.data(), 0}};
+    for (const auto& n : kNone) {
+        SCOPED_TRACE(n.size);
+        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+        rec.struPicture.pPictureData = n.data;
+        rec.struPicture.nPictureDataSize = n.size;
+        EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f,
+                                        &centre, 0, 0, 0));
+        SelectClipRgn(m_hdc, 0);
+        for (uint32_t v : Pixels(m_px, 20, 30, 130, 90))
+            ASSERT_EQ(Pixel(255, 255, 255), v);
+    }
     // The answer is 1 whatever the module does with bytes that are no PNG.
     png.assign(16, 0);
     rec = Record(png, 24, 2);
