@@ -42,10 +42,11 @@ public:
         ar << m_dwPresenterFlags << m_dwClientFlags;
         return true;
     }
-    // A presenting side keeps its own presenter mask.
+    // A presenting side keeps its own presenter mask; a mask the input does
+    // not hold stays as it was.
     bool SerializeFromArchive(CPDArchive& ar)
     {
-        uint32_t dwPresenter = 0, dwClient = 0;
+        uint32_t dwPresenter = m_dwPresenterFlags, dwClient = m_dwClientFlags;
         ar >> dwPresenter >> dwClient;
         if (!IsPresenter())
             m_dwPresenterFlags = dwPresenter;

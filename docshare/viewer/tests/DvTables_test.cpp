@@ -130,6 +130,14 @@ TEST(DvSessionCtrlContext, RightsAreModuleWide)
     CPDMemArchive again(masks.data(), DWORD(masks.size()), 0);
     ASSERT_TRUE(first.SerializeFromArchive(again));
     EXPECT_EQ(CDvSessionCtrlContext::GetPresenterFlags(), 0x0Fu);
+    // Input cut after the presenter mask leaves the others' mask.
+    Bytes cut = U32s({0x07});
+    CPDMemArchive cutIn(cut.data(), DWORD(cut.size()), 0);
+    ASSERT_TRUE(first.SerializeFromArchive(cutIn));
+    EXPECT_EQ(CDvSessionCtrlContext::GetPresenterFlags(), 0x07u);
+    EXPECT_EQ(CDvSessionCtrlContext::GetClientFlags(), 0x03u);
+    CDvSessionCtrlContext::SetCanDo(1, 0xFFFFFFFF, 0);
+    CDvSessionCtrlContext::SetCanDo(1, 0x0F, 1);
     CPDMemArchive out;
     first.SerializeToArchive(out);
     EXPECT_EQ(ArchiveBytes(out), masks);
