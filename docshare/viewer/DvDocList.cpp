@@ -11,6 +11,7 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/object/PDArchive.h"
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvWbSortView.h"
