@@ -24,7 +24,8 @@ int64_t Floor(double f)
 {
     if (!(std::fabs(f) < 9.0e18))
         return 0;
-    return int64_t(std::floor(f));
+    // The truncation, less 1 below zero.
+    return int64_t(f) - (f < 0 ? 1 : 0);
 }
 
 // Counts below zero count nothing.

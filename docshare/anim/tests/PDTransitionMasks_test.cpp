@@ -142,6 +142,14 @@ TEST(PDTransitionMasks, Plainly)
         EXPECT_TRUE(Bit(m, 6, 16, 0));
         EXPECT_EQ(RowBits(m, 6, 0), 1);
     }
+    // A mask without bits draws nothing and says so.
+    for (const auto& k : full)
+        for (uint16_t nSub : k.second) {
+            CPDFilterEffect filter;
+            tagPDFilterEffect r = {TypeOf(k.first), nSub, 1};
+            filter.SetPDFilterEffectStru(r);
+            EXPECT_EQ(filter.DrawMask(33, 17, nullptr, 6, 0.5f), 0) << k.first << " " << nSub;
+        }
 }
 
 // Strips on 100 x 40: strips of 3 rows, 13 of them and one leftover row
