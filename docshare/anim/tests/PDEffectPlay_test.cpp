@@ -6,6 +6,7 @@
 #include "docshare/anim/tests/PDAnimTestSupport.h"
 
 #include "docshare/anim/PDTimeLine.h"
+#include "testing/CmAllocationCounter.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/tests/PDTextTestPage.h"
@@ -479,6 +480,18 @@ TEST_F(PDEffectPlay, RevertOrder)
         pEffect->Revert(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
         EXPECT_TRUE(m_recorder.calls.empty());
         pEffect->Flush(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+        if (nExit) {
+            // Without memory for its working list an exit effect is left as
+            // it stands: nothing undone, still played, its record kept.
+            m_recorder.calls.clear();
+            const uint32_t nStatuses = m_pTimeLine->GetAnimContext()->GetEffectStatusCount();
+            CmFailAllocationsAfter(0);
+            pEffect->Revert(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
+            CmFailAllocationsAfter(-1);
+            EXPECT_TRUE(m_recorder.calls.empty());
+            EXPECT_TRUE(pEffect->IsAnimated());
+            EXPECT_EQ(m_pTimeLine->GetAnimContext()->GetEffectStatusCount(), nStatuses);
+        }
         m_recorder.calls.clear();
         pEffect->Revert(nullptr, &m_rcSlide, m_pTimeLine.get(), 1);
         const std::vector<uint16_t> expected =
