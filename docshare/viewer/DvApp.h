@@ -31,6 +31,7 @@ class PDGdipLib;
 class IPDPangoText;
 class CGraphicContext;
 class CXPDTimer;
+class CPDMemArchive;
 struct CDvAppTimerSink;
 
 // The page view as the drawing layer and the document model reach it: its
@@ -223,6 +224,7 @@ inline uint8_t g_gtk2expose_flag = 0;
 //   DvAppRole.cpp          the practice session and the presenter role
 //   DvAppAgenda.cpp        the agenda and the rights it narrows
 //   DvAppAgendaOpen.cpp    the agenda's start (docshare_viewer_open)
+//   DvLiveClient.cpp       the queries and office settings (docshare_viewer_open)
 //   DvCourseMaterials.cpp  the course materials handed over before
 //   DvJpgImport.cpp        a JPEG picture as a page (docshare_viewer_import)
 // The live client's user actions (DvLiveClient.*), which the application
@@ -329,6 +331,22 @@ public:
     CDvRemoteView* GetRemoteView() const { return m_pRemote ? &m_pRemote->View() : nullptr; }
     IDvRemoteViewLink* GetRemoteLink() const { return m_pRemote; }
     CDvAppContext& GetAppContext() { return m_AppContext; }
+
+    // The live client's questions, answered through memory archives: one
+    // query by code (unknown codes change nothing), a document's save state
+    // (1 modified, 2 never saved; 0 for none, the information document or a
+    // document without pages; the active document for null) and the office
+    // helpers' failures shown under the sharing title. They reach the office
+    // import and live with the file opening (DvLiveClient.cpp,
+    // docshare_viewer_open): programs of this library alone do not call them.
+    void QueryInformation(int nCode, CPDMemArchive& ar);
+    DWORD GetSaveFileState(CPDDoc* pDoc);
+    void QueryOfficeParam(CPDMemArchive& ar);
+    void ReadConfig(CPDMemArchive& ar);
+    void SaveOfficeParam(CPDMemArchive& ar);
+    void HandleRunConfigError(int nCode);
+    void HandleLaunchOfficeError(int nCode);
+    void HandleLaunchJVMError(int nCode);
 
     // What the player layer asks through the document-view interface
     // (GetDocView, the application's facet of IRVNDocView).

@@ -317,24 +317,11 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     }
     case KPQZ_ACTION_OFFICE_SETTINGS: {
-        DvOfficeSettings settings;
-        if (DvReadOfficeSettings(a.aBytes.data(), a.aBytes.size(), settings) != 0)
-            break;
-        Trace("CDvApp::SaveOfficeParam, OfficePath=" + settings.strOffice + ", ClassesPath=" + settings.strClasses +
-              ", JavaPath=" + settings.strJava + ", nQuality=" + std::to_string(settings.nQuality) +
-              ", m_bWaiting=" + std::to_string(opener.IsWaiting() ? 1 : 0));
-        COfficeLoaderConfig config;
-        const int nCheck = DvSaveOfficeSettings(settings, config);
-        const char* pTitle = nullptr;
-        const char* pText = nullptr;
-        if (DvOfficeSettingsMessage(nCheck, &pTitle, &pText)) {
-            MessageBox(pTitle, pText, 0);
-            break;
-        }
-        m_app.SetImageQuality(settings.nQuality);
-        // The document whose open failed leaves now.
-        if (opener.IsWaiting())
-            opener.OnMessageBoxClosed();
+        CPDMemArchive ar;
+        if (!a.aBytes.empty())
+            ar.Write(a.aBytes.data(), DWORD(a.aBytes.size()));
+        ar.Seek(PDSEEK_BEGIN, 0);
+        m_app.SaveOfficeParam(ar);
         break;
     }
     case KPQZ_ACTION_MESSAGE_BOX_CLOSED:
@@ -395,27 +382,27 @@ void ShowShareMessage(const char* pText)
 
 } // namespace
 
-void CDvLiveClient::HandleRunConfigError(int nCode)
+void CDvApp::HandleRunConfigError(int nCode)
 {
     ShowShareMessage(DvRunConfigErrorText(nCode));
 }
 
-void CDvLiveClient::HandleLaunchOfficeError(int nCode)
+void CDvApp::HandleLaunchOfficeError(int nCode)
 {
     ShowShareMessage(DvLaunchOfficeErrorText(nCode));
 }
 
-void CDvLiveClient::HandleLaunchJVMError(int nCode)
+void CDvApp::HandleLaunchJVMError(int nCode)
 {
     ShowShareMessage(DvLaunchJVMErrorText(nCode));
 }
 
-DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
+DWORD CDvApp::GetSaveFileState(CPDDoc* pDoc)
 {
-    auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : m_app.GetActiveDoc());
+    auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : GetActiveDoc());
     // A document without its header (0xFFFFFFFF) has no pages either.
     const DWORD nPages = pDocument ? pDocument->GetPageCount() : 0;
-    if (!pDocument || m_app.IsInfoDoc(pDocument) || nPages == 0 || nPages == 0xFFFFFFFF)
+    if (!pDocument || IsInfoDoc(pDocument) || nPages == 0 || nPages == 0xFFFFFFFF)
         return 0;
     DWORD dwState = pDocument->IsModified() ? 1 : 0;
     const wchar_t* lpszPath = pDocument->GetPathName();
@@ -424,9 +411,9 @@ DWORD CDvLiveClient::GetSaveFileState(CPDDoc* pDoc)
     return dwState;
 }
 
-void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
+void CDvApp::QueryInformation(int nCode, CPDMemArchive& ar)
 {
-    CPDDocument* pActive = m_app.GetActiveDoc();
+    CPDDocument* pActive = GetActiveDoc();
     // A u32 request at the archive's position; false when it is not there.
     auto readId = [&](uint32_t& dwID) {
         const int32_t pos = ar.Tell();
@@ -438,16 +425,16 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
     switch (nCode) {
     case DV_QUERY_DOC_LIST: {
         // The count, then the id of each shared document.
-        ar << uint32_t(m_app.GetDocumentCount());
-        for (int i = 0; i < m_app.GetDocumentCount(); ++i)
-            ar << uint32_t(m_app.GetDocAt(i) ? m_app.GetDocAt(i)->GetDocID() : 0);
+        ar << uint32_t(GetDocumentCount());
+        for (int i = 0; i < GetDocumentCount(); ++i)
+            ar << uint32_t(GetDocAt(i) ? GetDocAt(i)->GetDocID() : 0);
         break;
     }
     case DV_QUERY_SAVE_STATE: {
         uint32_t dwID = 0;
         if (!readId(dwID))
             break;
-        CPDDoc* pDoc = m_app.GetDocByDocID(dwID);
+        CPDDoc* pDoc = GetDocByDocID(dwID);
         if (!pDoc)
             break;
         ar.Seek(PDSEEK_BEGIN, 0);
@@ -468,13 +455,13 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
         break;
     }
     case DV_QUERY_ROTATION:
-        ar << int32_t(m_app.GetDocRotationStatus());
+        ar << int32_t(GetDocRotationStatus());
         break;
     case DV_QUERY_PAGE_COUNT: {
         uint32_t dwID = 0;
         if (!readId(dwID))
             break;
-        auto* pDoc = dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwID));
+        auto* pDoc = dynamic_cast<CPDDocument*>(GetDocByDocID(dwID));
         ar.Seek(PDSEEK_BEGIN, 0);
         const DWORD nPages = pDoc ? pDoc->GetPageCount() : 0;
         ar << int32_t(nPages == 0xFFFFFFFF ? 0 : nPages);
@@ -506,12 +493,48 @@ void CDvLiveClient::QueryInformation(int nCode, CPDMemArchive& ar)
         break;
     }
     case DV_QUERY_OFFICE: {
-        const int nResult = DvQueryOfficeParam(ar, GetImageQuality(), CDvDocOpener::Of(m_app).GetHelperDir());
-        if (nResult)
-            HandleRunConfigError(nResult);
+        QueryOfficeParam(ar);
         break;
     }
     default:
         break;
     }
+}
+
+void CDvApp::QueryOfficeParam(CPDMemArchive& ar)
+{
+    const CDvDocOpener& opener = CDvDocOpener::Of(*this);
+    const int nResult = DvQueryOfficeParam(ar, GetImageQuality(), opener.GetHelperDir());
+    if (nResult)
+        HandleRunConfigError(nResult);
+}
+
+void CDvApp::ReadConfig(CPDMemArchive& ar)
+{
+    DvReadConfig(ar, GetImageQuality());
+}
+
+void CDvApp::SaveOfficeParam(CPDMemArchive& ar)
+{
+    CDvDocOpener& opener = CDvDocOpener::Of(*this);
+    const int32_t pos = ar.Tell();
+    DvOfficeSettings settings;
+    if (pos < 0 || DWORD(pos) > ar.GetArchiveSize() ||
+        DvReadOfficeSettings(ar.GetBuffer() + pos, ar.GetArchiveSize() - DWORD(pos), settings) != 0)
+        return;
+    Trace("CDvApp::SaveOfficeParam, OfficePath=" + settings.strOffice + ", ClassesPath=" + settings.strClasses +
+          ", JavaPath=" + settings.strJava + ", nQuality=" + std::to_string(settings.nQuality) +
+          ", m_bWaiting=" + std::to_string(opener.IsWaiting() ? 1 : 0));
+    COfficeLoaderConfig config;
+    const int nCheck = DvSaveOfficeSettings(settings, config);
+    const char* pTitle = nullptr;
+    const char* pText = nullptr;
+    if (DvOfficeSettingsMessage(nCheck, &pTitle, &pText)) {
+        MessageBox(pTitle, pText, 0);
+        return;
+    }
+    SetImageQuality(settings.nQuality);
+    // The document whose open failed leaves now.
+    if (opener.IsWaiting())
+        opener.OnMessageBoxClosed();
 }

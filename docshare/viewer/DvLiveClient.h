@@ -45,19 +45,7 @@ public:
     // Performs one action; unknown codes, payloads that do not hold what
     // their code needs and actions whose target is missing do nothing.
     void OnUserAction(int nAction, int nSize, const uint8_t* pData) override;
-    // One query; the request is read from the archive's position, the
-    // answer written there or over the archive from its start. Unknown
-    // codes change nothing.
-    void QueryInformation(int nCode, CPDMemArchive& ar);
-    // Save state: 1 modified, 2 never saved; 0 for none, the information
-    // document or a document without pages. The active document for null.
-    DWORD GetSaveFileState(CPDDoc* pDoc);
-    // The office helpers' failures shown to the user ("Share Presentation
-    // or Document"): the configuration run's, the office suite's start and
-    // the Java machine's. Codes without a text show nothing.
-    void HandleRunConfigError(int nCode);
-    void HandleLaunchOfficeError(int nCode);
-    void HandleLaunchJVMError(int nCode);
+    // Queries are the application's (CDvApp::QueryInformation).
 
     // Where the office helpers are (the module's directory unless set).
     void SetHelperDir(const std::string& dir) { m_strHelperDir = dir; }

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n)
             ar.Write(body, DWORD(n));
         ar.Seek(PDSEEK_BEGIN, 0);
-        client.QueryInformation(code, ar);
+        app.QueryInformation(code, ar);
         // The request, a count and three ids, or a path of 10 bytes.
         if (ar.GetArchiveSize() > n + 16 + 14)
             abort();

@@ -156,8 +156,21 @@ TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
     CPDMemArchive ar;
     ar << int32_t(0) << int32_t(0);
     ar.Seek(PDSEEK_BEGIN, 0);
-    m_client.QueryInformation(DV_QUERY_OFFICE, ar);
+    m_app.QueryInformation(DV_QUERY_OFFICE, ar);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), Answer(ar));
+    // The application takes the request from the archive's position.
+    CPDMemArchive request;
+    const std::vector<uint8_t> body = Payload().Text("").Text("").Text("").I32(3).bytes;
+    request << int32_t(99);
+    request.Write(body.data(), DWORD(body.size()));
+    request.Seek(PDSEEK_BEGIN, 4);
+    m_app.SaveOfficeParam(request);
+    EXPECT_EQ(3, m_client.GetImageQuality());
+    // The settings alone, over the archive from its start.
+    CPDMemArchive settings;
+    settings << int32_t(7);
+    m_app.ReadConfig(settings);
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0}), Answer(settings));
 }
 
 // The office helpers' failures are shown under the sharing title; codes
@@ -165,25 +178,25 @@ TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
 TEST_F(LiveClient, OfficeHelperFailuresAreShown)
 {
     struct Case {
-        void (CDvLiveClient::*pfShow)(int);
+        void (CDvApp::*pfShow)(int);
         int code;
         const char* text; // null: nothing shown
     } const kCases[] = {
-        {&CDvLiveClient::HandleRunConfigError, 2,
+        {&CDvApp::HandleRunConfigError, 2,
          "StarOffice/OpenOffice not detected.\nThis feature requires StarOffice/OpenOffice installed on your "
          "system\nto work. Please install the required software and try again."},
-        {&CDvLiveClient::HandleRunConfigError, 4, nullptr},
-        {&CDvLiveClient::HandleLaunchOfficeError, 1, "No StarOffice/OpenOffice application entry in file client.cfg."},
-        {&CDvLiveClient::HandleLaunchOfficeError, 3, nullptr},
-        {&CDvLiveClient::HandleLaunchJVMError, 2, "The JVM application is not executable."},
-        {&CDvLiveClient::HandleLaunchJVMError, 12, "ODK Java class file jurt.jar doesn't exist."},
-        {&CDvLiveClient::HandleLaunchJVMError, 3, nullptr},
+        {&CDvApp::HandleRunConfigError, 4, nullptr},
+        {&CDvApp::HandleLaunchOfficeError, 1, "No StarOffice/OpenOffice application entry in file client.cfg."},
+        {&CDvApp::HandleLaunchOfficeError, 3, nullptr},
+        {&CDvApp::HandleLaunchJVMError, 2, "The JVM application is not executable."},
+        {&CDvApp::HandleLaunchJVMError, 12, "ODK Java class file jurt.jar doesn't exist."},
+        {&CDvApp::HandleLaunchJVMError, 3, nullptr},
     };
     const std::string title = "Share Presentation or Document";
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::to_string(c.code) + (c.text ? c.text : ""));
         g_ui.clear();
-        (m_client.*c.pfShow)(c.code);
+        (m_app.*c.pfShow)(c.code);
         if (!c.text) {
             EXPECT_TRUE(g_ui.empty());
             continue;
@@ -306,7 +319,7 @@ TEST_F(LiveClient, QueryAnswers)
         if (!c.request.empty())
             ar.Write(c.request.data(), DWORD(c.request.size()));
         ar.Seek(PDSEEK_BEGIN, 0);
-        m_client.QueryInformation(c.code, ar);
+        m_app.QueryInformation(c.code, ar);
         EXPECT_EQ(c.answer, Answer(ar));
     }
     // A document without its header has no pages: save state 0, 0 pages.
@@ -316,13 +329,13 @@ TEST_F(LiveClient, QueryAnswers)
         CPDMemArchive ar;
         ar << uint32_t(0x20002);
         ar.Seek(PDSEEK_BEGIN, 0);
-        m_client.QueryInformation(nCode, ar);
+        m_app.QueryInformation(nCode, ar);
         EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
     }
     // Without an active document: the path is a single 0.
     m_app.SetActiveDoc(nullptr);
     CPDMemArchive ar;
-    m_client.QueryInformation(DV_QUERY_PATH, ar);
+    m_app.QueryInformation(DV_QUERY_PATH, ar);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
 }
 
@@ -337,7 +350,7 @@ TEST_F(LiveClient, RotationStatusAndPageActions)
     ASSERT_NE(nullptr, pDoc->GetCurrentPage());
     auto status = [&]() {
         CPDMemArchive ar;
-        m_client.QueryInformation(DV_QUERY_ROTATION, ar);
+        m_app.QueryInformation(DV_QUERY_ROTATION, ar);
         return Answer(ar);
     };
     const std::vector<uint8_t> yes = {1, 0, 0, 0}, no = {0, 0, 0, 0};
