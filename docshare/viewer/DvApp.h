@@ -264,6 +264,8 @@ public:
         // The opening goes first: it stops an import and its timers.
         delete m_pDocOpening;
         m_pDocOpening = nullptr;
+        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, ("m_nOfficePid = " + std::to_string(m_nOfficePid) +
+                                                        " m_nUNOPid = " + std::to_string(m_nUNOPid)).c_str());
         delete m_pUserActions;
         m_pUserActions = nullptr;
         // The module's application stops its timers and leaves the
@@ -830,6 +832,9 @@ public:
     int ClearAllSlidesName();
     // Terminates every descendant of a process (not the process itself).
     void CleanChildProcess(int pid);
+    // The descendants of the office suite and of the exporter, when their
+    // ids are recorded; both ids 0 after.
+    void CleanOfficeChildren();
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current
@@ -850,6 +855,12 @@ public:
     static int GetFormatByCount(int nCount, char* lpszFormat);
     DWORD m_dwLoadingDocID = 0;
     uint8_t m_bLoading = 0;
+    // The office suite's and the exporter's process ids, whose children are
+    // cleaned when a failed import is given up and when the opening ends; 0
+    // while none is recorded (the import stops the helpers it starts
+    // itself).
+    int m_nOfficePid = 0;
+    int m_nUNOPid = 0;
     // Owned; made by the opening's first use.
     IDvDocOpening* m_pDocOpening = nullptr;
     // The live client's user interface drives the viewer with one action:

@@ -149,6 +149,15 @@ void CDvApp::CleanChildProcess(int pid)
     OfficeCleanChildProcess(pid_t(pid));
 }
 
+void CDvApp::CleanOfficeChildren()
+{
+    for (int* pPid : {&m_nOfficePid, &m_nUNOPid}) {
+        if (*pPid != 0)
+            CleanChildProcess(*pPid);
+        *pPid = 0;
+    }
+}
+
 CDvDocOpener& CDvDocOpener::Of(CDvApp& app) { return DvHelperOf<CDvDocOpener>(app, app.m_pDocOpening); }
 
 CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelperDir()) {}
@@ -161,6 +170,7 @@ CDvDocOpener::~CDvDocOpener()
     StopTimer(DV_TIMER_CONFIG);
     // The import's children are stopped and its folder removed with it.
     m_pImport.reset();
+    m_app.CleanOfficeChildren();
 }
 
 uint32_t CDvDocOpener::Elapsed(uint32_t since) const { return XAsGetTick() - since; }
@@ -481,6 +491,7 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         // The failed import's children are stopped with it.
         if (!m_bOfficeImporting)
             m_pImport.reset();
+        m_app.CleanOfficeChildren();
         return;
     }
     if (dwID != DV_TIMER_OPEN || m_bWaiting)
@@ -545,6 +556,7 @@ void CDvDocOpener::ResetOfficeLoader(int bReset)
     Trace("CDvApp::ResetOfficeLoader, bReset = " + std::to_string(bReset));
     if (!bReset)
         return;
+    m_app.m_nOfficePid = m_app.m_nUNOPid = 0;
     const uint32_t tStart = XAsGetTick();
     for (;;) {
         if (!IsStarOfficeRunning() || (XAsGetTick() - tStart) / 1000 > uint32_t(kSuiteWaitSeconds))

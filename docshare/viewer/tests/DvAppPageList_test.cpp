@@ -9,8 +9,10 @@
 #include "docshare/model/PDWbPage.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
+#include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/tests/DvPageAddedView.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -98,18 +100,39 @@ struct PageList : ::testing::Test {
 // The application's end is traced from its first step to its last.
 TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
 {
-    const size_t nFrom = PDTestModuleTrace().size();
-    {
-        CDvApp app;
-        CPDDocument* pDoc = app.CreateDocument(0, 0);
-        ASSERT_NE(nullptr, pDoc);
+    // Recorded helper ids stand in the trace; the opening's end cleans
+    // their children and forgets them (an id no process has here).
+    struct Case {
+        bool bOpening;
+        int nOfficePid, nUNOPid;
+        const char* ids;
+    } const kCases[] = {
+        {false, 0, 0, "m_nOfficePid = 0 m_nUNOPid = 0"},
+        {false, 12, 34, "m_nOfficePid = 12 m_nUNOPid = 34"},
+        {true, 999999999, 999999998, "m_nOfficePid = 0 m_nUNOPid = 0"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.ids);
+        const size_t nFrom = PDTestModuleTrace().size();
+        {
+            CDvApp app;
+            CPDDocument* pDoc = app.CreateDocument(0, 0);
+            ASSERT_NE(nullptr, pDoc);
+            if (c.bOpening)
+                CDvDocOpener::Of(app);
+            app.m_nOfficePid = c.nOfficePid;
+            app.m_nUNOPid = c.nUNOPid;
+        }
+        const std::string& trace = PDTestModuleTrace();
+        const size_t nBegin = trace.find(OXTestHex("CDvApp::~CDvApp() Begin", 23), nFrom);
+        const size_t nIds = trace.find(OXTestHex(c.ids, std::strlen(c.ids)), nFrom);
+        const size_t nEnd = trace.find(OXTestHex("CDvApp::~CDvApp() End", 21), nFrom);
+        ASSERT_NE(std::string::npos, nBegin);
+        ASSERT_NE(std::string::npos, nIds);
+        ASSERT_NE(std::string::npos, nEnd);
+        EXPECT_LT(nBegin, nIds);
+        EXPECT_LT(nIds, nEnd);
     }
-    const std::string& trace = PDTestModuleTrace();
-    const size_t nBegin = trace.find(OXTestHex("CDvApp::~CDvApp() Begin", 23), nFrom);
-    const size_t nEnd = trace.find(OXTestHex("CDvApp::~CDvApp() End", 21), nFrom);
-    ASSERT_NE(std::string::npos, nBegin);
-    ASSERT_NE(std::string::npos, nEnd);
-    EXPECT_LT(nBegin, nEnd);
 }
 
 TEST(PageListFormat, DigitsOfTheCount)

@@ -535,6 +535,9 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
     ASSERT_NE(nullptr, pDoc);
     m_app.m_dwLoadingDocID = pDoc->GetDocID();
     m_app.m_bLoading = 1;
+    // Ids of helpers no longer ours are forgotten.
+    m_app.m_nOfficePid = 1234567;
+    m_app.m_nUNOPid = 7654321;
     pid_t suite = StartSuite("1");
     ASSERT_GT(suite, 0);
     const auto start = std::chrono::steady_clock::now();
@@ -544,6 +547,8 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
     EXPECT_LE(seconds, 13.0);
     EXPECT_EQ(4u, pDoc->GetDocLoadingStatus());
     EXPECT_EQ(0, m_app.m_bLoading);
+    EXPECT_EQ(0, m_app.m_nOfficePid);
+    EXPECT_EQ(0, m_app.m_nUNOPid);
     OfficeStopChild(suite);
     // Without bReset only the trace.
     g_notices.clear();
@@ -557,50 +562,68 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
 // first, would no longer name it); the process itself gets no signal.
 TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
 {
-    const std::string script = m_dir + "tree.sh";
-    std::ofstream(script) << "trap 'echo x > " << m_dir << "signalled' TERM\n"
-                          << "sh -c 'sleep 30 & echo $! > " << m_dir << "grandchild; wait' &\n"
-                          << "sleep 30 &\n"
-                          << "echo $! > " << m_dir << "child\n"
-                          << "wait\n"
-                          << "echo x > " << m_dir << "done\n";
-    const pid_t pid = OfficeStartChild({"/bin/sh", script}, "");
-    ASSERT_GT(pid, 0);
-    auto readPid = [&](const char* name) {
-        for (int i = 0; i < 500; ++i) {
-            long n = 0;
-            if (std::ifstream(m_dir + name) >> n)
-                return pid_t(n);
-            usleep(10000);
+    // Directly, then through the kill timer for the suite's and for the
+    // exporter's id.
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        for (const char* name : {"child", "grandchild", "done", "signalled"})
+            std::remove((m_dir + name).c_str());
+        const std::string script = m_dir + "tree.sh";
+        std::ofstream(script) << "trap 'echo x > " << m_dir << "signalled' TERM\n"
+                              << "sh -c 'sleep 30 & echo $! > " << m_dir << "grandchild; wait' &\n"
+                              << "sleep 30 &\n"
+                              << "echo $! > " << m_dir << "child\n"
+                              << "wait\n"
+                              << "echo x > " << m_dir << "done\n";
+        const pid_t pid = OfficeStartChild({"/bin/sh", script}, "");
+        ASSERT_GT(pid, 0);
+        auto readPid = [&](const char* name) {
+            for (int i = 0; i < 500; ++i) {
+                long n = 0;
+                if (std::ifstream(m_dir + name) >> n)
+                    return pid_t(n);
+                usleep(10000);
+            }
+            return pid_t(0);
+        };
+        const pid_t child = readPid("child"), grandchild = readPid("grandchild");
+        ASSERT_GT(child, 0);
+        ASSERT_GT(grandchild, 0);
+        // Ended or a zombie: the process no longer runs.
+        auto gone = [](pid_t p) {
+            for (int i = 0; i < 300; ++i) {
+                std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+                std::string line;
+                if (!std::getline(in, line))
+                    return true;
+                const size_t close = line.rfind(')');
+                if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
+                    return true;
+                usleep(10000);
+            }
+            return false;
+        };
+        switch (way) {
+        case 0:
+            m_app.CleanChildProcess(pid);
+            break;
+        case 1: // a failed import given up
+        case 2:
+            (way == 1 ? m_app.m_nOfficePid : m_app.m_nUNOPid) = int(pid);
+            m_opener->OnTimerTick(DV_TIMER_KILL);
+            EXPECT_EQ(0, m_app.m_nOfficePid);
+            EXPECT_EQ(0, m_app.m_nUNOPid);
+            break;
         }
-        return pid_t(0);
-    };
-    const pid_t child = readPid("child"), grandchild = readPid("grandchild");
-    ASSERT_GT(child, 0);
-    ASSERT_GT(grandchild, 0);
-    // Ended or a zombie: the process no longer runs.
-    auto gone = [](pid_t p) {
-        for (int i = 0; i < 300; ++i) {
-            std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-            std::string line;
-            if (!std::getline(in, line))
-                return true;
-            const size_t close = line.rfind(')');
-            if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
-                return true;
+        EXPECT_TRUE(gone(child));
+        EXPECT_TRUE(gone(grandchild));
+        for (int i = 0; i < 300 && OfficeChildRunning(pid); ++i)
             usleep(10000);
-        }
-        return false;
-    };
-    m_app.CleanChildProcess(pid);
-    EXPECT_TRUE(gone(child));
-    EXPECT_TRUE(gone(grandchild));
-    for (int i = 0; i < 300 && OfficeChildRunning(pid); ++i)
-        usleep(10000);
-    EXPECT_FALSE(OfficeChildRunning(pid));
-    EXPECT_TRUE(Exists(m_dir + "done"));
-    EXPECT_FALSE(Exists(m_dir + "signalled"));
-    OfficeStopChild(pid);
+        EXPECT_FALSE(OfficeChildRunning(pid));
+        EXPECT_TRUE(Exists(m_dir + "done"));
+        EXPECT_FALSE(Exists(m_dir + "signalled"));
+        OfficeStopChild(pid);
+    }
 }
 
 TEST_F(DocOpen, ConfigHelperWatch)
