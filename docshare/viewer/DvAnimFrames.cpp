@@ -53,9 +53,11 @@ void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight
     StopPageAnimation();
     if (!pTimeLine || !pPage->IsDocShowAnimation() || nWidth <= 0 || nHeight <= 0 || !g_pDvDisplay)
         return;
-    // The real background covers the whole page image, as the frames do.
+    // A page whose timeline came in its object tables plays it, whatever
+    // its header's timeline flag says. Its real background is drawn at the
+    // client rectangle.
     pPage->InvalidRealBackgroundBitmap();
-    RECT rc = {0, 0, nWidth, nHeight};
+    RECT rc = m_rect;
     DrawRealBackground(rc);
     if (const uint32_t hReal = pPage->GetRealBackgroundBitmap()) {
         // The timeline draws its frames over a copy: the page's picture

@@ -157,7 +157,7 @@ public:
 
     // Slide animations of the shown page (DvAnimFrames.cpp). After a full
     // paint of a page with a timeline: its real background (the groups
-    // under the animated ones) drawn at the page image's size, handed with a
+    // under the animated ones) drawn at the client rectangle, handed with a
     // working copy to the timeline, and its timer and the sequences that
     // need no click started. Repaints of the same page redraw both pictures;
     // a playing effect goes on where it stands.
