@@ -35,7 +35,7 @@ void CDvRemoteViewImpl::OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID)
         ShowAllShapesOfPage(*pDoc, int(p));
         return;
     }
-    CPDView* pCurrent = pDoc->GetWbView();
+    CPDView* pCurrent = pDoc->GetCurrentView();
     if (!pCurrent)
         return;
     // The page view plays every other action on the page it shows.
@@ -101,5 +101,5 @@ void CDvRemoteViewImpl::OnAnimEventReceive(CPDMemArchive& ar, uint8_t bFromServe
 void CDvRemoteViewImpl::ShowAllShapesOfPage(CPDDocument& doc, int nPageNo)
 {
     if (CPDWbPage* pPage = doc.LoadPage(nPageNo, 0))
-        pPage->ShowAllShape(doc.GetWbView());
+        pPage->ShowAllShape(doc.GetCurrentView());
 }

@@ -210,9 +210,12 @@ void CDvRemoteViewImpl::OnChangeCurrentZoom(CPDWbPage* pPage)
     pdu.SetAction(PD_VIEWPDU_ACTION_ZOOM);
     pdu.SetPageID(PageNoOf(pPage));
     pdu.SetDocumentID(pOwn ? pOwn->GetDocID() : 0);
+    // A fit mode travels as the zoom; a free zoom is the current page's.
     float fZoom = 1.0f;
-    if (pOwn)
-        fZoom = pOwn->GetFit() ? static_cast<float>(pOwn->GetFit()) : static_cast<float>(pOwn->GetDocZoomFactor());
+    if (pOwn && pOwn->GetFit())
+        fZoom = static_cast<float>(pOwn->GetFit());
+    else if (const CPDZoomContext* pZoom = pOwn ? pOwn->GetCurrentPageZoomContext(pOwn->m_nCurPagePos) : nullptr)
+        fZoom = pZoom->m_zoomFactor;
     DvRecordAs as;
     as.nEvent = 255;
     DvSendAndRecord(*this, pdu, 2, 0, &as, [fZoom](CPDMemArchive& ar) {

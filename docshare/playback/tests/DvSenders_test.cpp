@@ -69,8 +69,10 @@ TEST_F(Senders, GoldenBytesPriorityChannelAndPayload)
          Pdu(3, Le().u8(11).u32(2).u32(kDoc).u32(0).u32(0).u32(90).u16(0).u32(kNone).u32(kNone)), {}, 11, kDoc, 2, 90,
          270},
         {"free zoom", [this](CDvRemoteViewImpl& v) {
+             // The current page's zoom, not the document's.
              app.SetFit(0);
-             doc->SetDocZoomFactor(1.5);
+             doc->SetDocZoomFactor(3.0);
+             doc->GetCurrentPageZoomContext(doc->m_nCurPagePos)->m_zoomFactor = 1.5f;
              CPDWbPage page(doc);
              page.SetPageNo(2);
              v.OnChangeCurrentZoom(&page);
