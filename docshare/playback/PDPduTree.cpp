@@ -553,7 +553,8 @@ bool CPDPduDoc::Synchronize(uint32_t t, IRVNDocView& view, uint8_t bSwitchDoc, u
     if (t < GetCreateTime())
         return true;
     if (view.RVN_IsDocExist(m_nDocID)) {
-        // The latest page switch by t, else the earliest one.
+        // The latest page switch by t, else the earliest one; a document
+        // that never switches pages keeps the page the view shows.
         uint32_t nTarget = PD_NO_ID;
         for (auto it = m_aKeyPdus.rbegin(); it != m_aKeyPdus.rend(); ++it) {
             if ((*it)->GetEventType() != PD_EVENT_PAGE_SWITCH)
@@ -564,7 +565,7 @@ bool CPDPduDoc::Synchronize(uint32_t t, IRVNDocView& view, uint8_t bSwitchDoc, u
         }
         for (auto& p : m_aPages)
             p->CreatePage(t, view);
-        if (uint32_t(view.RVN_GetCurrentPagePos(m_nDocID)) != nTarget)
+        if (nTarget != PD_NO_ID && uint32_t(view.RVN_GetCurrentPagePos(m_nDocID)) != nTarget)
             view.RVN_ChangeCurrentPage(m_nDocID, int32_t(nTarget), 0);
     } else {
         CreateInView(view);

@@ -12,6 +12,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/playback/tests/FakeDocView.h"
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDTags.h"
 #include "docshare/model/PDWbPage.h"
@@ -1104,6 +1105,28 @@ TEST_F(App, QuickStartControlsEnabled)
     EXPECT_EQ(pZp->ZpGetProperty(0, nullptr, PD_ZP_OPTION_STATUS, nullptr), 1);
     EXPECT_EQ(pZp->ZpSetProperty(0, nullptr, PD_ZP_OPTION_URL, &b), 0) << "no control of that kind";
     EXPECT_EQ(pZp->ZpSetProperty(-1, nullptr, PD_ZP_OPTION_STATUS, &b), 0);
+}
+
+// A recorded document that never switches pages: the recorded-data player
+// bringing it to a time (as at its document-switch record, playing or
+// seeking) leaves the page the viewer shows, page 0 as the document starts.
+TEST_F(App, ARecordedDocumentWithoutPageSwitchesKeepsItsPage)
+{
+    CPDDocument* pDoc = Document(0x20001, 2, 2);
+    pDoc->ChangeCurrentPage(0, 0);
+    FakePlayerSink owner;
+    CPDRvnPlayer player{owner};
+    player.AddPduIntp(MakeFakeIntp(Rec(2, 18, 100, 0x20001, PD_NO_ID, 'D')));
+    player.AddPduIntp(MakeFakeIntp(Rec(2, 20, 105, 0x20001, PD_NO_ID)));
+    player.AddPduIntp(MakeFakeIntp(Rec(4, 6, 200, 0x20001, 0)));
+    IRVNDocView& view = *app.GetDocView();
+    for (uint32_t t : {105u, 300u}) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(player.Synchronize(t, 0x20001, view, 1, 1), 1);
+        EXPECT_EQ(view.RVN_GetCurrentPagePos(0x20001), 0);
+        EXPECT_EQ(view.RVN_GetActivePageID(0x20001), 0u);
+        EXPECT_EQ(pDoc->m_nFocusPagePos, 0);
+    }
 }
 
 } // namespace
