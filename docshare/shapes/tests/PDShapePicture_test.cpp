@@ -16,12 +16,14 @@
 #include "docshare/shapes/PDShapeActionButtons.h"
 #include "docshare/shapes/PDShapeFamily.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,6 +128,34 @@ protected:
         r.struPicture.nPictureDataSize = int32_t(data.size());
         r.struPicture.pPictureData = data.data();
         return r;
+    }
+
+    // Whether every pixel of the box is v (the clip taken off first).
+    bool BoxIs(int x, int y, int w, int h, uint32_t v)
+    {
+        SelectClipRgn(m_hdc, 0);
+        const std::vector<uint32_t> p = Pixels(m_px, x, y, w, h);
+        return std::all_of(p.begin(), p.end(), [v](uint32_t q) { return q == v; });
+    }
+
+    // Blocks that are no picture: none at all, and the first half of the
+    // data with a size below 0 (4 GiB to a decoder) or of 0. Each is played
+    // on white; the box stays white.
+    template <class Play>
+    void ExpectNoBlockDrawn(const std::vector<uint8_t>& data, tagPDPptShapePicture& rec, int x, int y, int w, int h,
+                            Play play)
+    {
+        std::vector<uint8_t> half(data.begin(), data.begin() + std::ptrdiff_t(data.size() / 2));
+        const std::pair<uint8_t*, int32_t> blocks[] = {{nullptr, int32_t(data.size())}, {half.data(), -1},
+                                                       {half.data(), 0}};
+        for (const auto& block : blocks) {
+            SCOPED_TRACE(block.second);
+            Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+            rec.struPicture.pPictureData = block.first;
+            rec.struPicture.nPictureDataSize = block.second;
+            EXPECT_EQ(1, play());
+            EXPECT_TRUE(BoxIs(x, y, w, h, Pixel(255, 255, 255)));
+        }
     }
 
     static tagPDPptFillFormat SolidFill(uint32_t cr)
@@ -256,19 +286,27 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
     const std::vector<uint8_t> rgb = SourceRgb(false);
     tagPDPptFillFormat fill = SolidFill(0x00FF00);
     POINT centre = {60, 60};
+    // Crops that scale the picture to no pixels, or to more than a page
+    // shows, draw the background only too; the latter is refused before
+    // it is scaled, with a trace line.
+    const std::string line = "picture shape: 40080 x 40080 pixels is more than a page shows";
     struct Case {
         const char* name;
         size_t nCut;     // bytes the data size leaves out
         int32_t nWidth;  // the record's width
         int bits;
+        float crop;  // left and top
     } const kCases[] = {
-        {"rows cut short", 10, kPicW, 24},
-        {"palette cut short", 40 + 1024 + 100 - 10, kPicW, 8},
-        {"wider than its rows", 0, 2 * kPicW, 24},
-        {"bit count 3", 0, kPicW, 3},
+        {"rows cut short", 10, kPicW, 24, 0},
+        {"palette cut short", 40 + 1024 + 100 - 10, kPicW, 8, 0},
+        {"wider than its rows", 0, 2 * kPicW, 24, 0},
+        {"bit count 3", 0, kPicW, 3, 0},
+        {"cropped to no pixels", 0, kPicW, 24, -80},
+        {"cropped past a page", 0, kPicW, 24, 40000},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
+        const size_t nTraced = PDTestCountLine(PDTestModuleTrace(), line);
         Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
         std::vector<uint8_t> dib = PackedDib(c.bits == 8 ? 8 : 24, rgb);
         tagPDPptShapePicture rec = Record(dib, c.bits);
@@ -276,35 +314,11 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
         if (c.bits == 8)
             rec.struPicture.nPictureDataSize = int32_t(40 + 1024 - 10);
         rec.struPicture.nPictureWidth = c.nWidth;
+        rec.fCropLeft = rec.fCropTop = c.crop;
         EXPECT_EQ(0, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
                                         0, 0, 0));
-        SelectClipRgn(m_hdc, 0);
-        const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
-        size_t green = 0;
-        for (uint32_t v : p)
-            green += v == Pixel(0, 255, 0);
-        EXPECT_EQ(p.size(), green);
-    }
-    // Crops that scale the picture to no pixels, or to more than a page
-    // shows, draw the background only too; the latter is refused before
-    // it is scaled, with a trace line.
-    for (float crop : {-80.0f, 40000.0f}) {
-        SCOPED_TRACE(crop);
-        const std::string line = "picture shape: 40080 x 40080 pixels is more than a page shows";
-        const size_t nBefore = PDTestCountLine(PDTestModuleTrace(), line);
-        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
-        std::vector<uint8_t> dib = PackedDib(24, rgb);
-        tagPDPptShapePicture rec = Record(dib, 24);
-        rec.fCropLeft = rec.fCropTop = crop;
-        EXPECT_EQ(0, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre,
-                                        0, 0, 0));
-        SelectClipRgn(m_hdc, 0);
-        const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
-        size_t green = 0;
-        for (uint32_t v : p)
-            green += v == Pixel(0, 255, 0);
-        EXPECT_EQ(p.size(), green);
-        EXPECT_EQ(nBefore + (crop > 0 ? 1 : 0), PDTestCountLine(PDTestModuleTrace(), line));
+        EXPECT_TRUE(BoxIs(20, 20, 80, 80, Pixel(0, 255, 0)));
+        EXPECT_EQ(nTraced + (c.crop > 0 ? 1 : 0), PDTestCountLine(PDTestModuleTrace(), line));
     }
     // No record at all: the background still, and 0.
     EXPECT_EQ(0, WindowsPlayPicture(m_hdc, nullptr, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f,
@@ -315,26 +329,21 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
 // at one bit, every pixel palette entry 0 (red), over a green background.
 TEST_F(PDShapePicture, LargePicturesAreDrawn)
 {
-    const int kBigW = 8193, kBigH = 8192;
-    const uint32_t nStride = (kBigW + 31) / 32 * 4;
-    std::vector<uint8_t> big(40 + 8 + size_t(nStride) * kBigH, 0);
-    const uint32_t header[5] = {40, uint32_t(kBigW), uint32_t(kBigH), 1u | 1u << 16, 0};
-    std::memcpy(big.data(), header, sizeof(header));
-    big[40 + 2] = 0xFF;
+    // The header, palette entry 0 red, rows of 0.
+    std::vector<uint8_t> big(40 + 8 + size_t((8193 + 31) / 32 * 4) * 8192, 0);
+    for (const auto& field : {std::make_pair(0, 40u), std::make_pair(4, 8193u), std::make_pair(8, 8192u),
+                              std::make_pair(12, 1u | 1u << 16)})
+        std::memcpy(&big[size_t(field.first)], &field.second, 4);
+    big[42] = 0xFF;
     tagPDPptShapePicture rec = Record(big, 1);
-    rec.struPicture.nPictureWidth = kBigW;
-    rec.struPicture.nPictureHeight = kBigH;
+    rec.struPicture.nPictureWidth = 8193;
+    rec.struPicture.nPictureHeight = 8192;
     tagPDPptFillFormat fill = SolidFill(0x00FF00);
     POINT centre = {60, 60};
     Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
     EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 20}, {80, 80}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre, 0,
                                     0, 0));
-    SelectClipRgn(m_hdc, 0);
-    const std::vector<uint32_t> p = Pixels(m_px, 20, 20, 80, 80);
-    size_t red = 0;
-    for (uint32_t v : p)
-        red += v == Pixel(255, 0, 0);
-    EXPECT_EQ(p.size(), red);
+    EXPECT_TRUE(BoxIs(20, 20, 80, 80, Pixel(255, 0, 0)));
 }
 
 TEST_F(PDShapePicture, PngThroughTheShippedModule)
@@ -364,22 +373,10 @@ TEST_F(PDShapePicture, PngThroughTheShippedModule)
     Compare(rgb, {20, 30, 150, 120}, none, 1, 0.0f, "-", "-", true);
     // No block, or a size of 0 or below, is no picture: the module is not
     // handed it (a size below 0 would read as 4 GiB), nothing is drawn.
-    std::vector<uint8_t> half(png.begin(), png.begin() + std::ptrdiff_t(png.size() / 2));
-    const struct {
-        uint8_t* data;
-        int32_t size;
-    } kNone[] = {{nullptr, int32_t(png.size())}, {half.data(), -1}, {half.data(), 0}};
-    for (const auto& n : kNone) {
-        SCOPED_TRACE(n.size);
-        Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
-        rec.struPicture.pPictureData = n.data;
-        rec.struPicture.nPictureDataSize = n.size;
-        EXPECT_EQ(1, WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f,
-                                        &centre, 0, 0, 0));
-        SelectClipRgn(m_hdc, 0);
-        for (uint32_t v : Pixels(m_px, 20, 30, 130, 90))
-            ASSERT_EQ(Pixel(255, 255, 255), v);
-    }
+    ExpectNoBlockDrawn(png, rec, 20, 30, 130, 90, [&] {
+        return WindowsPlayPicture(m_hdc, &rec, {20, 30}, {130, 90}, &fill, nullptr, nullptr, 0.0f, 0.0f, &centre, 0,
+                                  0, 0);
+    });
     // The answer is 1 whatever the module does with bytes that are no PNG.
     png.assign(16, 0);
     rec = Record(png, 24, 2);
@@ -418,6 +415,9 @@ TEST_F(PDShapePicture, GifFrameDueAtItsTime)
         EXPECT_EQ(Pixel(uint8_t(c.colour >> 16), uint8_t(c.colour >> 8), uint8_t(c.colour)),
                   Pixels(m_px, 56, 46, 1, 1).at(0));
     }
+    // No block, or a size of 0 or below: the module is not handed it.
+    ExpectNoBlockDrawn(gif, rec, 40, 30, 32, 32,
+                       [&] { return WindowPlayGIF(m_hdc, &rec, {40, 30}, {32, 32}, 0.0f, &centre, 0); });
     DestroyImageEngine();
 }
 
