@@ -301,6 +301,8 @@ TEST_F(PDShapePicture, BadBlocksDrawOnlyTheBackground)
         {"palette cut short", 40 + 1024 + 100 - 10, kPicW, 8, 0},
         {"wider than its rows", 0, 2 * kPicW, 24, 0},
         {"bit count 3", 0, kPicW, 3, 0},
+        {"width 0", 0, 0, 24, 0},
+        {"width below 0", 0, -kPicW, 24, 0},
         {"cropped to no pixels", 0, kPicW, 24, -80},
         {"cropped past a page", 0, kPicW, 24, 40000},
     };
