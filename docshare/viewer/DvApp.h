@@ -354,26 +354,26 @@ public:
     // (GetDocView, the application's facet of IRVNDocView).
     IRVNDocView* GetDocView() const { return m_pDocView; }
     uint8_t RVN_OnInitArm(void* pNodeController);
-    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID);
+    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID);
     uint8_t RVN_IsDocExist(DWORD dwDocID);
     uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPageID);
     uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPageID);
     uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) { return 0; }
     uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation);
     uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag);
-    uintptr_t RVN_GetActiveDocID();
-    intptr_t RVN_GetCurrentPagePos(DWORD dwDocID);
+    DWORD RVN_GetActiveDocID();
+    int32_t RVN_GetCurrentPagePos(DWORD dwDocID);
     uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos);
     uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos);
     uint8_t RVN_ClearAllDocuments();
     uint8_t RVN_CloseDocument(DWORD dwDocID);
     uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode);
     void* RVN_GetNodeByPath(void*) { return nullptr; }
-    uintptr_t RVN_GetActivePageID(DWORD dwDocID);
+    DWORD RVN_GetActivePageID(DWORD dwDocID);
     // The quick-start document's controls enabled or disabled (their status
     // on its first page); 1, 0 without the document.
-    uintptr_t RVN_EnableZephra(uint8_t bEnable);
-    uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind);
+    DWORD RVN_EnableZephra(uint8_t bEnable);
+    DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind);
     // The player layer's page-PDU coding that RVN_GenPDU (kind 3) writes
     // through: the page PDU of pData, nParam its parameter, written to ar
     // when the bytes read whole as a page PDU. Installed with the player

@@ -33,7 +33,7 @@ public:
     explicit CDvAppDocView(CDvApp& app) : m_app(app) {}
 
     uint8_t RVN_OnInitArm(void* p) override { return m_app.RVN_OnInitArm(p); }
-    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSender) override
+    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSender) override
     {
         return m_app.RVN_OnDataIndication(nChannel, pData, dwSize, dwSender);
     }
@@ -52,8 +52,8 @@ public:
     {
         return m_app.RVN_ChangeCurrentPage(dwDocID, nPagePos, nFlag);
     }
-    uintptr_t RVN_GetActiveDocID() override { return m_app.RVN_GetActiveDocID(); }
-    intptr_t RVN_GetCurrentPagePos(DWORD dwDocID) override { return m_app.RVN_GetCurrentPagePos(dwDocID); }
+    DWORD RVN_GetActiveDocID() override { return m_app.RVN_GetActiveDocID(); }
+    int32_t RVN_GetCurrentPagePos(DWORD dwDocID) override { return m_app.RVN_GetCurrentPagePos(dwDocID); }
     uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos) override
     {
         return m_app.RVN_ClearAllAnimatingItems(dwDocID, nPagePos);
@@ -66,9 +66,9 @@ public:
     uint8_t RVN_CloseDocument(DWORD dwDocID) override { return m_app.RVN_CloseDocument(dwDocID); }
     uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode) override { return m_app.RVN_SetZoom(dwDocID, nFitMode); }
     void* RVN_GetNodeByPath(void* pPath) override { return m_app.RVN_GetNodeByPath(pPath); }
-    uintptr_t RVN_GetActivePageID(DWORD dwDocID) override { return m_app.RVN_GetActivePageID(dwDocID); }
-    uintptr_t RVN_EnableZephra(uint8_t bEnable) override { return m_app.RVN_EnableZephra(bEnable); }
-    uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind) override
+    DWORD RVN_GetActivePageID(DWORD dwDocID) override { return m_app.RVN_GetActivePageID(dwDocID); }
+    DWORD RVN_EnableZephra(uint8_t bEnable) override { return m_app.RVN_EnableZephra(bEnable); }
+    DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind) override
     {
         return m_app.RVN_GenPDU(ar, pData, dwSize, pParam, nKind);
     }
@@ -244,15 +244,11 @@ uint8_t CDvApp::RVN_OnInitArm(void* pNodeController)
                      : 0;
 }
 
-int CDvApp::RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID)
+int CDvApp::RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID)
 {
     if (!m_pRemote)
         return -1;
-    // A buffer the 32-bit framing cannot hold is no PDU.
-    if (dwSize > UINT32_MAX)
-        return -1;
-    return m_pRemote->DataIndication(static_cast<int16_t>(nChannel), pData, static_cast<uint32_t>(dwSize),
-                                     static_cast<uint32_t>(dwSenderID));
+    return m_pRemote->DataIndication(static_cast<int16_t>(nChannel), pData, dwSize, dwSenderID);
 }
 
 uint8_t CDvApp::RVN_IsDocExist(DWORD dwDocID)
@@ -292,24 +288,24 @@ uint8_t CDvApp::RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t n
     return 1;
 }
 
-uintptr_t CDvApp::RVN_GetActiveDocID()
+DWORD CDvApp::RVN_GetActiveDocID()
 {
     return m_pActiveDoc ? m_pActiveDoc->GetDocID() : 0xFFFFFFFF;
 }
 
-intptr_t CDvApp::RVN_GetCurrentPagePos(DWORD dwDocID)
+int32_t CDvApp::RVN_GetCurrentPagePos(DWORD dwDocID)
 {
     CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
     return pDoc ? pDoc->m_nCurPagePos : -1;
 }
 
-uintptr_t CDvApp::RVN_GetActivePageID(DWORD dwDocID)
+DWORD CDvApp::RVN_GetActivePageID(DWORD dwDocID)
 {
     CPDDocument* pDoc = AsDocument(GetDocByDocID(dwDocID));
     return pDoc ? static_cast<uint32_t>(pDoc->m_nCurPagePos) : 0xFFFFFFFF;
 }
 
-uintptr_t CDvApp::RVN_EnableZephra(uint8_t bEnable)
+DWORD CDvApp::RVN_EnableZephra(uint8_t bEnable)
 {
     CPDDocument* pDoc = AsDocument(m_pZpDoc);
     if (!pDoc)
@@ -356,7 +352,7 @@ uint8_t CDvApp::RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode)
     return 1;
 }
 
-uintptr_t CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind)
+DWORD CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind)
 {
     if (nKind != 3)
         return 1;

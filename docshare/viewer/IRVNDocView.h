@@ -11,8 +11,7 @@
 class CPDMemArchive;
 
 // Nineteen operations after the destructor, in this order. Document and
-// page ids are 32-bit; in-process values that may carry pointers are
-// pointer-sized.
+// page ids, sizes and the answers are 32-bit, page positions 32-bit signed.
 class IRVNDocView {
 public:
     virtual ~IRVNDocView() = default;
@@ -21,7 +20,7 @@ public:
     // t120/ArmNodeController.h, as the player layer's are).
     virtual uint8_t RVN_OnInitArm(void* pNodeController) = 0;
     // One recorded or received PDU; the remote view's DataIndication result.
-    virtual int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, uintptr_t dwSize, uintptr_t dwSenderID) = 0;
+    virtual int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID) = 0;
     virtual uint8_t RVN_IsDocExist(DWORD dwDocID) = 0;
     // A page is there when the document announced it, ready when its
     // content has arrived.
@@ -31,20 +30,20 @@ public:
     virtual uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation) = 0;
     virtual uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag) = 0;
     // 0xFFFFFFFF without an active document.
-    virtual uintptr_t RVN_GetActiveDocID() = 0;
+    virtual DWORD RVN_GetActiveDocID() = 0;
     // -1 for an unknown document.
-    virtual intptr_t RVN_GetCurrentPagePos(DWORD dwDocID) = 0;
+    virtual int32_t RVN_GetCurrentPagePos(DWORD dwDocID) = 0;
     virtual uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos) = 0;
     virtual uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos) = 0;
     virtual uint8_t RVN_ClearAllDocuments() = 0;
     virtual uint8_t RVN_CloseDocument(DWORD dwDocID) = 0;
     virtual uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode) = 0;
     virtual void* RVN_GetNodeByPath(void* pPath) = 0;
-    virtual uintptr_t RVN_GetActivePageID(DWORD dwDocID) = 0;
-    virtual uintptr_t RVN_EnableZephra(uint8_t bEnable) = 0;
+    virtual DWORD RVN_GetActivePageID(DWORD dwDocID) = 0;
+    virtual DWORD RVN_EnableZephra(uint8_t bEnable) = 0;
     // Kind 3: the page PDU in pData with its parameter replaced by the u16
     // at pParam, written to ar; other kinds write nothing. 1.
-    virtual uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, uintptr_t nKind) = 0;
+    virtual DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind) = 0;
 };
 
 // The player layer's side: the viewer hands it its document-view interface,

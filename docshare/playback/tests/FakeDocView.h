@@ -36,7 +36,7 @@ public:
         return b;
     }
 
-    int RVN_OnDataIndication(uint16_t ch, uint8_t* p, uintptr_t n, uintptr_t sender) override
+    int RVN_OnDataIndication(uint16_t ch, uint8_t* p, DWORD n, DWORD sender) override
     {
         data.emplace_back(p, p + n);
         channels.push_back(ch);
@@ -78,8 +78,8 @@ public:
         current[doc] = page;
         return 1;
     }
-    uintptr_t RVN_GetActiveDocID() override { return active; }
-    intptr_t RVN_GetCurrentPagePos(DWORD doc) override { return current.count(doc) ? current[doc] : -1; }
+    DWORD RVN_GetActiveDocID() override { return active; }
+    int32_t RVN_GetCurrentPagePos(DWORD doc) override { return current.count(doc) ? current[doc] : -1; }
     uint8_t RVN_ClearAllAnimatingItems(DWORD doc, int32_t page) override
     {
         Log("clear animations " + std::to_string(doc) + " " + std::to_string(page));
@@ -108,13 +108,13 @@ public:
         return 1;
     }
     void* RVN_GetNodeByPath(void*) override { return nullptr; }
-    uintptr_t RVN_GetActivePageID(DWORD doc) override
+    DWORD RVN_GetActivePageID(DWORD doc) override
     {
         return current.count(doc) ? uint32_t(current[doc]) : 0xFFFFFFFF;
     }
-    uintptr_t RVN_EnableZephra(uint8_t) override { return 0; }
+    DWORD RVN_EnableZephra(uint8_t) override { return 0; }
     // Kind 3: the PDU with its last four bytes made the u16 parameter.
-    uintptr_t RVN_GenPDU(CPDMemArchive& ar, void* p, DWORD n, void* param, uintptr_t kind) override
+    DWORD RVN_GenPDU(CPDMemArchive& ar, void* p, DWORD n, void* param, DWORD kind) override
     {
         uint16_t v = 0;
         std::memcpy(&v, param, 2);
