@@ -78,15 +78,16 @@ tagPDPoint* GetAdj4PointStar(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, ui
         const double d = Round(std::sqrt(double(x * x + y * y)));
         return d == 0 ? 0.5 : (a0 - 0.5) * std::sqrt(std::fabs(double(x * y))) / d + 0.5;
     };
-    // An original size gives the ratios; one with a side of 0 gives none,
-    // and one with a single negative side none either (its sides' product
-    // has no root): the box's own formula then.
+    // An original size gives the ratios, a side of 0 counting as 1; one
+    // with a single negative side gives none (its sides' product has no
+    // root): the box's own formula then.
     int32_t dx = 0, dy = 0;
-    if (pOrgnl && pOrgnl->cx != 0 && pOrgnl->cy != 0 && (pOrgnl->cx < 0) == (pOrgnl->cy < 0)) {
-        const double f = Fraction(pOrgnl->cx, pOrgnl->cy);
-        const double dx0 = Round(f * pOrgnl->cx), dy0 = Round(f * pOrgnl->cy);
-        dx = Round(dx0 * double(w) / pOrgnl->cx);
-        dy = Round(dy0 * double(h) / pOrgnl->cy);
+    const int64_t ocx = pOrgnl && pOrgnl->cx != 0 ? pOrgnl->cx : 1, ocy = pOrgnl && pOrgnl->cy != 0 ? pOrgnl->cy : 1;
+    if (pOrgnl && (ocx < 0) == (ocy < 0)) {
+        const double f = Fraction(ocx, ocy);
+        const double dx0 = Round(f * double(ocx)), dy0 = Round(f * double(ocy));
+        dx = Round(dx0 * double(w) / double(ocx));
+        dy = Round(dy0 * double(h) / double(ocy));
     } else {
         const double f = Fraction(w, h);
         dx = PDShapeTrunc(double(w) * f + 0.5);

@@ -128,14 +128,15 @@ TEST(PDShapeStars, Outlines)
         EXPECT_EQ(c.want, PolygonOf(c.type, c.box, c.adj, c.h, c.v)) << c.name;
 
     // The original size's ratios: both sides negative give the same ratios
-    // as both positive; one negative side has no root of the sides'
-    // product, a side of 0 no ratio: the box's own formula (3330, 2081).
+    // as both positive, a side of 0 counts as 1 (dx 0, dy 2490); one
+    // negative side has no root of the sides' product: the box's own
+    // formula (3330, 2081).
     const struct {
         SIZE orgnl;
         std::pair<int32_t, int32_t> p1, p5;
     } orgnls[] = {{{6000, 4000}, {5680, 4075}, {4320, 4925}},  {{-6000, -4000}, {5680, 4075}, {4320, 4925}},
                   {{-6000, 4000}, {5670, 4081}, {4330, 4919}}, {{6000, -4000}, {5670, 4081}, {4330, 4919}},
-                  {{0, 4000}, {5670, 4081}, {4330, 4919}}};
+                  {{0, 4000}, {9000, 4490}, {1000, 4510}}};
     for (const auto& o : orgnls) {
         SIZE orgnl = o.orgnl;
         const Points withOrgnl = PolygonOf(91, {1000, 2000, 9000, 7000}, {0.375f}, 0, 0, &orgnl);
