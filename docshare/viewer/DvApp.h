@@ -440,19 +440,19 @@ public:
     // out (10139).
     void OnZoomFitToWindow(int nMode);
     // The active page's zoom in percent.
-    void ZoomCurDocPage(long nPercent);
-    long GetCurDocPageZoomFactor();
+    void ZoomCurDocPage(int32_t nPercent);
+    int32_t GetCurDocPageZoomFactor();
     // The active page's rotation; a quarter turn either way, undoable.
     int GetDocRotationDegree();
     int SetDocumentRotate(int bClockwise);
     // The first attach to the session: the remote view hears of it (10035)
     // and announces the quick-start document, marked as an agenda document
     // for the call so that it goes to the server; later calls only trace.
-    void OnSessionAttach(long lParam);
+    void OnSessionAttach(int32_t lParam);
     // Shared data a live node controller delivers in pieces: copied into a
     // shared-data buffer and handed to the remote view; dropped (traced)
     // when no buffer can be had.
-    void SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey);
+    void SharedDataReceived(int nOffset, DWORD dwSize, const char* pData, DWORD dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
 

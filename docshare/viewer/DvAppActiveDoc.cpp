@@ -111,18 +111,18 @@ void CDvApp::OnZoomFitToWindow(int nMode)
         OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, static_cast<LPARAM>(m_pActiveDoc->GetDocID()));
 }
 
-void CDvApp::ZoomCurDocPage(long nPercent)
+void CDvApp::ZoomCurDocPage(int32_t nPercent)
 {
     if (m_pActiveDoc && m_pActiveDoc->m_nCurPagePos >= 0)
         m_pActiveDoc->ChangeFocusPageZoom(m_pActiveDoc->m_nCurPagePos, static_cast<float>(nPercent / 100.0));
 }
 
-long CDvApp::GetCurDocPageZoomFactor()
+int32_t CDvApp::GetCurDocPageZoomFactor()
 {
     if (!m_pActiveDoc)
         return 1;
     const CPDZoomContext* pZoom = m_pActiveDoc->GetFocusPageZoomContext(m_pActiveDoc->m_nCurPagePos);
-    return pZoom ? static_cast<long>(100 * pZoom->m_zoomFactor) : 1;
+    return pZoom ? static_cast<int32_t>(100 * pZoom->m_zoomFactor) : 1;
 }
 
 int CDvApp::GetDocRotationDegree()

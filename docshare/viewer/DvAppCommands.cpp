@@ -72,7 +72,7 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
         NotifyTabRemoved(DWORD(lParam));
         break;
     case PD_CMD_SESSION_ATTACH:
-        OnSessionAttach(long(lParam));
+        OnSessionAttach(int32_t(lParam));
         break;
     case PD_CMD_SET_CMD_SET:
         SetCurrentCmdSet(int(lParam));

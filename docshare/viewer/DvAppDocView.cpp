@@ -197,10 +197,10 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
     return 1;
 }
 
-void CDvApp::OnSessionAttach(long lParam)
+void CDvApp::OnSessionAttach(int32_t lParam)
 {
     char achLine[96];
-    std::snprintf(achLine, sizeof(achLine), "CDvApp::OnSessionAttach lParam = %ld", lParam);
+    std::snprintf(achLine, sizeof(achLine), "CDvApp::OnSessionAttach lParam = %d", lParam);
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
     if (m_bSessionAttached)
         return;
@@ -218,10 +218,10 @@ void CDvApp::OnSessionAttach(long lParam)
     }
 }
 
-void CDvApp::SharedDataReceived(int nOffset, unsigned long dwSize, const char* pData, unsigned long dwKey)
+void CDvApp::SharedDataReceived(int nOffset, DWORD dwSize, const char* pData, DWORD dwKey)
 {
     OXMemHandle hMem = 0;
-    const int nError = dwSize > UINT32_MAX ? OXMEM_INVALID_ARGUMENT : OXMemoryAlloc(static_cast<DWORD>(dwSize), &hMem);
+    const int nError = OXMemoryAlloc(dwSize, &hMem);
     if (nError != OXMEM_OK) {
         char achLine[128];
         std::snprintf(achLine, sizeof(achLine),
@@ -229,12 +229,12 @@ void CDvApp::SharedDataReceived(int nOffset, unsigned long dwSize, const char* p
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, achLine);
         return;
     }
-    DWORD nLength = static_cast<DWORD>(dwSize);
+    DWORD nLength = dwSize;
     // A piece that does not fit the buffer leaves it as allocated.
     if (pData && nOffset >= 0)
         OXMemoryWrite(hMem, static_cast<DWORD>(nOffset), const_cast<char*>(pData), &nLength);
     if (m_pRemote)
-        m_pRemote->SharedDataReceived(0, static_cast<uint32_t>(dwKey), hMem, 0);
+        m_pRemote->SharedDataReceived(0, dwKey, hMem, 0);
     OXMemoryRelease(hMem);
 }
 
