@@ -38,7 +38,7 @@ void RemoveFolder(const std::string& folder)
 } // namespace
 
 COfficeImport::COfficeImport(const char* source, IOfficeImportSink* sink)
-    : m_pSink(sink), m_strSource(source != nullptr ? source : "")
+    : m_pSink(sink), m_strSourceFilename(source != nullptr ? source : "")
 {
     std::string base = PDPrivateTempDir();
     if (base.empty())
@@ -48,9 +48,9 @@ COfficeImport::COfficeImport(const char* source, IOfficeImportSink* sink)
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) // mode 0700
         return;
-    m_strFolder = std::string(name.data()) + "/";
-    m_pStatus.reset(new CParseDestConfFile(m_strSource.c_str(), m_strFolder.c_str()));
-    m_strStopFlag = m_strFolder + BaseName(m_strSource) + ".flg";
+    m_strDestFilePath = std::string(name.data()) + "/";
+    m_pParseDestConfFile.reset(new CParseDestConfFile(m_strSourceFilename.c_str(), m_strDestFilePath.c_str()));
+    m_strStopFlag = m_strDestFilePath + BaseName(m_strSourceFilename) + ".flg";
 }
 
 COfficeImport::~COfficeImport()
@@ -60,28 +60,29 @@ COfficeImport::~COfficeImport()
         OfficeStopChild(m_pRunJavaUNO->GetPid());
     if (m_pRunOffice)
         OfficeStopChild(m_pRunOffice->GetPid());
-    RemoveFolder(m_strFolder);
+    RemoveFolder(m_strDestFilePath);
 }
 
 pid_t COfficeImport::GetExporterPid() const { return m_pRunJavaUNO ? m_pRunJavaUNO->GetPid() : 0; }
 
 bool COfficeImport::Start(const std::string& helperDir, int nPortID, int nQuality)
 {
-    if (m_strFolder.empty() || m_bEnded) {
+    if (m_strDestFilePath.empty() || m_bEnded) {
         End(true, -1);
         return false;
     }
-    m_pStatus->DeleteConfFile();
+    m_strTempPath = helperDir;
+    m_pParseDestConfFile->DeleteConfFile();
     m_nCurrentPageNO = 0;
     m_nPageCount = 0;
-    m_pRunJavaUNO.reset(new CRunJavaUNO(nQuality, helperDir.c_str(), "", "", m_strSource.c_str(), nullptr,
-                                        m_strFolder.c_str()));
+    m_pRunJavaUNO.reset(new CRunJavaUNO(nQuality, m_strTempPath.c_str(), "", "", m_strSourceFilename.c_str(), nullptr,
+                                        m_strDestFilePath.c_str()));
     Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
     if (m_pRunJavaUNO->Run(nPortID) == 0) {
         End(true, -1);
         return false;
     }
-    m_pRunOffice.reset(new CRunOffice(helperDir.c_str(), ""));
+    m_pRunOffice.reset(new CRunOffice(m_strTempPath.c_str(), ""));
     Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
     m_pRunOffice->Run(nPortID);
     return true;
@@ -89,20 +90,20 @@ bool COfficeImport::Start(const std::string& helperDir, int nPortID, int nQualit
 
 void COfficeImport::OnTimerTick()
 {
-    if (m_bEnded || !m_pStatus)
+    if (m_bEnded || !m_pParseDestConfFile)
         return;
-    const int state = m_pStatus->IsNormal();
+    const int state = m_pParseDestConfFile->IsNormal();
     if (state < 0)
         return;
     if (state == 0 || state == 2) {
         End(true, state);
         return;
     }
-    m_nPageCount = m_pStatus->GetFilePageCount();
+    m_nPageCount = m_pParseDestConfFile->GetFilePageCount();
     if (m_nPageCount <= 0)
         return;
     while (!m_bEnded) {
-        const char* page = m_pStatus->GetCurrentFilename(m_nCurrentPageNO);
+        const char* page = m_pParseDestConfFile->GetCurrentFilename(m_nCurrentPageNO);
         if (page == nullptr)
             return;
         const std::string path = page;
@@ -122,7 +123,7 @@ void COfficeImport::Stop()
 {
     if (m_bEnded)
         return;
-    if (!m_strFolder.empty())
+    if (!m_strDestFilePath.empty())
         PDReplaceFileText(m_strStopFlag, "STOP");
     End(true, -1);
 }
@@ -133,8 +134,8 @@ void COfficeImport::End(bool bFail, int nState)
         return;
     m_bEnded = true;
     Trace("COfficeLoader::EndImportPage, bFail=" + std::to_string(bFail ? 1 : 0));
-    if (m_pStatus)
-        m_pStatus->DeleteConfFile();
+    if (m_pParseDestConfFile)
+        m_pParseDestConfFile->DeleteConfFile();
     // The listener only serves this import.
     if (m_pRunOffice)
         OfficeStopChild(m_pRunOffice->GetPid());

@@ -40,7 +40,7 @@ public:
 
     // The private folder (0700, with its final "/"); empty when it could
     // not be made, and then nothing starts.
-    const std::string& GetFolder() const { return m_strFolder; }
+    const std::string& GetFolder() const { return m_strDestFilePath; }
     // Starts the exporter and the office listener from the helper folder;
     // false when the exporter cannot be started (the import then ended).
     bool Start(const std::string& helperDir, int nPortID, int nQuality);
@@ -58,10 +58,14 @@ private:
     void End(bool bFail, int nState);
 
     IOfficeImportSink* m_pSink;
-    std::string m_strSource;
-    std::string m_strFolder;
+    // The helpers' folder (set by Start).
+    std::string m_strTempPath;
+    std::string m_strSourceFilename;
+    // The private folder: the status file, the page images and the
+    // stop-flag file.
+    std::string m_strDestFilePath;
     std::string m_strStopFlag;
-    std::unique_ptr<CParseDestConfFile> m_pStatus;
+    std::unique_ptr<CParseDestConfFile> m_pParseDestConfFile;
     std::unique_ptr<CRunJavaUNO> m_pRunJavaUNO;
     std::unique_ptr<CRunOffice> m_pRunOffice;
     int m_nCurrentPageNO = 0;
