@@ -265,7 +265,7 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     pDoc->SetDocID(m_app.m_bAgendaOpening ? PD_AGENDA_DOC_ID
                                           : pDoc->FormDocID(pRemote ? pRemote->GetLocalNodeID() : 0));
     pDoc->m_dwCourseMaterial |= uint32_t(nPreDownload);
-    pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetFit();
+    pDoc->m_ZoomContext.m_lFitToWindow = m_app.GetAppContext().m_lFitToWindow;
 
     std::string title, ext = "DKX";
     if (!lpszFileName) {

@@ -218,10 +218,13 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
         {"/x/deck.docx", L"deck", L"DKX"},
         {"/x/trailing.", L"trailing", L"DKX"},
     };
+    // New documents take the application's fit mode.
+    m_app.GetAppContext().m_lFitToWindow = 2;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.path);
         CPDDocument* pDoc = Queue(c.path);
         ASSERT_NE(nullptr, pDoc);
+        EXPECT_EQ(2, pDoc->m_ZoomContext.m_lFitToWindow);
         EXPECT_STREQ(c.title, pDoc->GetTabTitle());
         EXPECT_STREQ(c.type, pDoc->GetOriginalDocType());
         EXPECT_STREQ(c.type, pDoc->m_strDocTypeX.c_str());
