@@ -1,7 +1,6 @@
 // Module-wide functions of the viewer.
 #include "docshare/viewer/DvGlobals.h"
 
-#include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/common/pdcommon/PDMem.h"
@@ -9,6 +8,7 @@
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/object/PDCompressBlock.h"
 #include "docshare/viewer/DvApp.h"
 #include "imaging/DvModulePath.h"
@@ -174,13 +174,12 @@ uint32_t GetFileInfo(const char* lpszFileName)
 {
     if (!lpszFileName)
         return 0;
-    const int fd = open(lpszFileName, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    CPDFileArchive ar;
+    if (!ar.OpenFile(PDUTF16String(lpszFileName, 65001).c_str(), 3, 1))
         return 0;
-    uint8_t ab[4] = {};
-    const bool bRead = read(fd, ab, 4) == 4;
-    close(fd);
-    return bRead ? LeRead32(ab) : 0;
+    uint32_t dwSignature = 0;
+    ar >> dwSignature;
+    return dwSignature;
 }
 
 int DvGetDllModulePath(char* Path, int PathSize)

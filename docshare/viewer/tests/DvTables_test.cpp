@@ -4,6 +4,8 @@
 // compressed blocks (checked with Python's zlib).
 #include <gtest/gtest.h>
 
+#include "testing/TestTempFolder.h"
+
 #include "docshare/object/PDDoc.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvCallback.h"
@@ -376,6 +378,19 @@ TEST(DvNotices, DocumentState)
     EXPECT_EQ(Notices()[0].payload, U32s({doc.GetDocID(), 1}));
     EXPECT_EQ(Notices()[1].payload, U32s({doc.GetDocID(), 0}));
     EXPECT_EQ(Notices()[2].payload, U32s({doc.GetDocID(), 0}));
+}
+
+// A file's signature is its first u32, read through a file archive: what a
+// file shorter than that holds, 0 for a file that does not open.
+TEST(DvGlobals, FileSignatures)
+{
+    CTestTempFolder folder("dvsig");
+    const uint8_t kWhole[] = {0x52, 0x56, 0x4E, 0x01, 0x99};
+    const uint8_t kShort[] = {0x34, 0x12};
+    EXPECT_EQ(GetFileInfo(folder.NewFile(kWhole, sizeof(kWhole)).c_str()), 0x014E5652u);
+    EXPECT_EQ(GetFileInfo(folder.NewFile(kShort, sizeof(kShort)).c_str()), 0x1234u);
+    EXPECT_EQ(GetFileInfo((folder.Path() + "/none").c_str()), 0u);
+    EXPECT_EQ(GetFileInfo(nullptr), 0u);
 }
 
 TEST(DvGeometry, ArrowHeadsCheckMarksAndHitTests)
