@@ -5,6 +5,7 @@
 #include "docshare/model/PDRandomDraw.h"
 #include "docshare/playback/PDPduDkx.h"
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/viewer/IRVNDocView.h"
 #include "docshare/model/PDFrameSync.h"
 
@@ -62,7 +63,7 @@ void CPduEntry::operator()(CPDRvnPlayer& player)
         player.OnDataIndication(m_lpData, m_nLength, m_nPriority, m_nSenderId);
 }
 
-CPDRvnPlayer::CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oApp(sink)
+CPDRvnPlayer::CPDRvnPlayer(CPDRvnApp& app, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oApp(app)
 {
     m_oPduMgr.SetBlockSink(this);
 }
@@ -262,6 +263,16 @@ uint8_t CPDRvnPlayer::OnDataIndication(const uint8_t* pData, uint32_t nLength, i
     if (!m_pDocView)
         return 0;
     return m_oPduMgr.OnDataIndication(pData, nLength, nPriority, nSender) ? 1 : 0;
+}
+
+uint8_t CPDRvnPlayer::Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject)
+{
+    return m_oApp.Block(nDoc, nPage, nObject);
+}
+
+void CPDRvnPlayer::UnBlock()
+{
+    m_oApp.UnBlock();
 }
 
 uint8_t CPDRvnPlayer::Synchronize(uint32_t nTime, uint32_t nDocID, IRVNDocView& view, uint8_t bSwitchDoc,

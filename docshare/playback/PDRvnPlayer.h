@@ -53,6 +53,7 @@ enum : uint32_t {
     PD_PLAYER_STOPPED = 4,
 };
 
+class CPDRvnApp;
 class CPDRvnPlayer;
 
 // An owned copy of a PDU the viewer sent (PDAllocMem; no data and length 0
@@ -77,7 +78,7 @@ typedef std::vector<CPDPduIntp*> STD_PDU_INTP_VECTOR;
 
 class CPDRvnPlayer : private IPDBlockSink {
 public:
-    explicit CPDRvnPlayer(IPDRvnPlayerSink& sink, IRVNClock* pClock = nullptr);
+    explicit CPDRvnPlayer(CPDRvnApp& app, IRVNClock* pClock = nullptr);
     virtual ~CPDRvnPlayer();
     CPDRvnPlayer(const CPDRvnPlayer&) = delete;
     CPDRvnPlayer& operator=(const CPDRvnPlayer&) = delete;
@@ -133,8 +134,8 @@ public:
     void OnTimer();
     // The record tree's embedded objects hold playback and let it go on
     // through the owner.
-    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) { return m_oApp.Block(nDoc, nPage, nObject); }
-    void UnBlock() { m_oApp.UnBlock(); }
+    uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject);
+    void UnBlock();
 
     uint32_t GetStatus() const { return m_nStatus; }
     uint32_t GetPlayTime() const { return m_nPlayTime; }
@@ -189,7 +190,8 @@ private:
     CPDPduMgr m_oPduMgr;
     CPlayTimer m_oTimer;
     IRVNDocView* m_pDocView = nullptr;
-    IPDRvnPlayerSink& m_oApp;
+    // The recorded-data player that owns this one.
+    CPDRvnApp& m_oApp;
     STD_PDU_QUEUE m_oPduQueue;
     // Node commands waiting for their object; the tree owns them.
     STD_PDU_INTP_VECTOR m_oPduIntpVector;

@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/object/PDArchive.h"
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/viewer/IRVNDocView.h"
 
@@ -189,8 +190,9 @@ inline CPDPduIntp* MakeFakeIntp(const FakeRecord& r)
     return p;
 }
 
-// The timeline player's owner for the tests: what it was told.
-struct FakePlayerSink : IPDRvnPlayerSink {
+// The timeline player's owner for the tests: a recorded-data player that
+// notes what it was told instead of telling the framework and the engine.
+struct FakePlayerSink : CPDRvnApp {
     void OnNotifyInfo(uint8_t b) override { shown.push_back(b); }
     uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override
     {
