@@ -40,6 +40,11 @@ void RemoveFolder(const std::string& folder)
 COfficeImport::COfficeImport(const char* source, IOfficeImportSink* sink)
     : m_pSink(sink), m_strSourceFilename(source != nullptr ? source : "")
 {
+    COfficeLoaderConfig config;
+    config.ReadClientConfig();
+    m_strJVMLocation = config.GetJVMLocation();
+    m_strStarOfficeLocation = config.GetStarOfficeLocation();
+    m_strStarOfficeClassesLocation = config.GetClassesLocation();
     std::string base = PDPrivateTempDir();
     if (base.empty())
         return;
@@ -75,14 +80,15 @@ bool COfficeImport::Start(const std::string& helperDir, int nPortID, int nQualit
     m_pParseDestConfFile->DeleteConfFile();
     m_nCurrentPageNO = 0;
     m_nPageCount = 0;
-    m_pRunJavaUNO.reset(new CRunJavaUNO(nQuality, m_strTempPath.c_str(), "", "", m_strSourceFilename.c_str(), nullptr,
+    m_pRunJavaUNO.reset(new CRunJavaUNO(nQuality, m_strTempPath.c_str(), m_strJVMLocation.c_str(),
+                                        m_strStarOfficeLocation.c_str(), m_strSourceFilename.c_str(), nullptr,
                                         m_strDestFilePath.c_str()));
     Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
     if (m_pRunJavaUNO->Run(nPortID) == 0) {
         End(true, -1);
         return false;
     }
-    m_pRunOffice.reset(new CRunOffice(m_strTempPath.c_str(), ""));
+    m_pRunOffice.reset(new CRunOffice(m_strTempPath.c_str(), m_strStarOfficeLocation.c_str()));
     Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
     m_pRunOffice->Run(nPortID);
     return true;

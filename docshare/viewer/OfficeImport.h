@@ -52,6 +52,11 @@ public:
     bool IsEnded() const { return m_bEnded; }
     int GetCurrentPageNo() const { return m_nCurrentPageNO; }
     const std::string& GetStopFlagPath() const { return m_strStopFlag; }
+    const char* GetJVMLocation() const { return m_strJVMLocation.c_str(); }
+    const char* GetStarOfficeLocation() const { return m_strStarOfficeLocation.c_str(); }
+    const char* GetClassesLocation() const { return m_strStarOfficeClassesLocation.c_str(); }
+    const char* GetJVMSearchPath() const { return m_strJVMSearchPath.c_str(); }
+    const char* GetStarOfficeSearchPath() const { return m_strStarOfficeSearchPath.c_str(); }
     pid_t GetExporterPid() const;
 
 private:
@@ -60,6 +65,14 @@ private:
     IOfficeImportSink* m_pSink;
     // The helpers' folder (set by Start).
     std::string m_strTempPath;
+    // The office locations from the client configuration, read when the
+    // import is made (given to the helpers' starters; the search paths stay
+    // empty).
+    std::string m_strJVMLocation;
+    std::string m_strStarOfficeLocation;
+    std::string m_strStarOfficeClassesLocation;
+    std::string m_strJVMSearchPath;
+    std::string m_strStarOfficeSearchPath;
     std::string m_strSourceFilename;
     // The private folder: the status file, the page images and the
     // stop-flag file.

@@ -4,6 +4,7 @@
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/viewer/OfficeImport.h"
+#include "docshare/viewer/OfficeLoader.h"
 #include "docshare/viewer/OfficeProcess.h"
 
 #include <sys/stat.h>
@@ -113,6 +114,20 @@ TEST_F(OfficeImportLoop, StatusFilesTickedByHand)
         import.OnTimerTick(); // nothing twice
         EXPECT_LE(sink.ends, 1);
     }
+}
+
+// The office locations come from the client configuration as the import
+// is made; the search paths stay empty.
+TEST_F(OfficeImportLoop, LocationsFromTheClientConfiguration)
+{
+    COfficeLoaderConfig().WriteClientCfg("/opt/office/program", "/opt/office/classes", "/opt/jre/bin");
+    RecordingSink sink;
+    COfficeImport import("/docs/deck.odp", &sink);
+    EXPECT_STREQ("/opt/office/program", import.GetStarOfficeLocation());
+    EXPECT_STREQ("/opt/office/classes", import.GetClassesLocation());
+    EXPECT_STREQ("/opt/jre/bin", import.GetJVMLocation());
+    EXPECT_STREQ("", import.GetJVMSearchPath());
+    EXPECT_STREQ("", import.GetStarOfficeSearchPath());
 }
 
 TEST_F(OfficeImportLoop, StopWritesTheFlagAndEndsOnce)
