@@ -421,11 +421,10 @@ bool CPDAnimEventPDU::UseAnimContext(uint8_t nAction)
     }
 }
 
+// The held context goes in every case; a null context leaves none.
 void CPDAnimEventPDU::SetAnimContext(const CPDAnimContext* p)
 {
-    if (!p)
-        return;
-    m_pAnimContext.reset(p->Clone());
+    m_pAnimContext.reset(p ? p->Clone() : nullptr);
 }
 
 void CPDAnimEventPDU::Exchange(IPDFieldIO& io, bool)

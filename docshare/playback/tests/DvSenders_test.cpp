@@ -559,6 +559,18 @@ TEST_F(Senders, SwitchesTableOfContents)
     EXPECT_EQ(rec[0].nEvent, 23);
     EXPECT_EQ(rec[0].strToc, "page 3");
 
+    // A page title is recorded to at most 1000 characters, no terminator
+    // counted.
+    for (const uint32_t nPage : {3u, 4u}) {
+        const size_t nTitle = nPage == 3 ? 1000 : 1001;
+        ASSERT_TRUE(doc->AddPageTitle(int(nPage), std::wstring(nTitle, L'x').c_str()));
+        arm.Clear();
+        View().RVN2OnSwitchPage(kDoc, nPage, 0, 1);
+        rec = Recorded();
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].strToc, std::string(1000, 'x')) << nTitle;
+    }
+
     CPDDocument* pQuick = app.CreateDocument(0, 1);
     pQuick->SetDocID(DV_QUICKSTART_DOC_ID);
     pQuick->SetTabTitle(L"Quick");

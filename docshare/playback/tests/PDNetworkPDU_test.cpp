@@ -255,6 +255,25 @@ TEST(PDNetworkPDU, BodyLengthsOfTheFamily)
     EXPECT_EQ(impBack->GetBodyBytesSkipped(), 28u);
 }
 
+// An anim event keeps its own copy of the context it is given, and a null
+// context takes the held one away: the event then carries no context.
+TEST(PDNetworkPDU, AnAnimEventHoldsACopyOfItsContextOrNone)
+{
+    CPDAnimEventPDU event;
+    event.SetAction(133);
+    {
+        std::unique_ptr<CPDAnimContext> c(Context());
+        event.SetAnimContext(c.get());
+        ASSERT_NE(event.GetAnimContext(), nullptr);
+        EXPECT_NE(event.GetAnimContext(), c.get());
+    }
+    EXPECT_EQ(event.GetAnimContext()->GetPageNo(), 3);
+    EXPECT_EQ(Write(event).size(), 16u + 17 + 8 + 10 + 4 + 9);
+    event.SetAnimContext(nullptr);
+    EXPECT_EQ(event.GetAnimContext(), nullptr);
+    EXPECT_EQ(Write(event).size(), 16u + 17);
+}
+
 // A count set apart from what the PDU holds is written as the count of what
 // it holds, so that no PDU announces bytes it does not carry (nor reads
 // them from beyond its own buffer).
