@@ -302,6 +302,28 @@ TEST(PDNetworkPDU, WrittenCountsAreThoseOfTheHeldData)
     EXPECT_EQ(r[16] | r[17] << 8, 1);
 }
 
+// A reorder PDU read into an object that held ids holds the ids read and
+// nothing of the earlier list, which would go out again with it.
+TEST(PDNetworkPDU, AReorderReadAgainHoldsOnlyTheIdsRead)
+{
+    CPDReorderDocPDU first;
+    first.AddDocID(0x10001);
+    first.AddDocID(0x20001);
+    CPDReorderDocPDU second;
+    second.AddDocID(0x30001);
+    Bytes a = Write(first);
+    Bytes b = Write(second);
+    CPDReorderDocPDU pdu;
+    CPDMemArchive arA(a.data(), DWORD(a.size()), 0);
+    ASSERT_EQ(pdu.ReadFromArchive(arA), PD_PDU_OK);
+    CPDMemArchive arB(b.data(), DWORD(b.size()), 0);
+    ASSERT_EQ(pdu.ReadFromArchive(arB), PD_PDU_OK);
+    EXPECT_EQ(pdu.GetDocNumber(), 1);
+    ASSERT_EQ(pdu.GetDocIDCount(), 1);
+    EXPECT_EQ(pdu.GetDocID(0), 0x30001u);
+    EXPECT_EQ(Write(pdu), b);
+}
+
 TEST(PDNetworkPDU, DamagedHeadersAndCountsAreReported)
 {
     struct Case {
