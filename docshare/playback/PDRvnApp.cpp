@@ -149,7 +149,7 @@ uint32_t CPDRvnApp::OnIndexDataReady(uint32_t nControl, uint32_t nLength, const 
     return 0;
 }
 
-int32_t CPDRvnApp::ParserIndexCallBack(CPDPduIntp* pIntp, int32_t)
+uint32_t CPDRvnApp::ParserIndexCallBack(CPDPduIntp* pIntp, int32_t)
 {
     if (!pIntp)
         return 0;

@@ -112,8 +112,8 @@ public:
     uint8_t Block(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override;
     void UnBlock() override { OnSyncReady(); }
 
-    int32_t ParserIndexCallBack(CPDPduIntp* pIntp, int32_t nParam);
-    int32_t ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t nFileID);
+    uint32_t ParserIndexCallBack(CPDPduIntp* pIntp, int32_t nParam);
+    uint32_t ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t nFileID);
 
     CPDRvnPlayer& GetPlayer() { return m_oPlayer; }
     uint32_t GetStatus() const { return m_nStatus; }

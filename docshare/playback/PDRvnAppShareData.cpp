@@ -215,7 +215,7 @@ uint32_t CPDRvnApp::OnCacheIndexDataReady(uint32_t, uint32_t nLength, const uint
     return 0;
 }
 
-int32_t CPDRvnApp::ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t nFileID)
+uint32_t CPDRvnApp::ParserCacheIndexCallBack(CRVNCacheIndexRecord& rec, int32_t nFileID)
 {
     m_aCacheIndex.push_back({uint32_t(nFileID), rec});
     return 1;

@@ -5,6 +5,7 @@
 #include "docshare/playback/PDNetworkPDU.h"
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 
 #include <algorithm>
@@ -572,7 +573,7 @@ bool CPDRvnParser<CPDPduIntp*>::Parse(CPDArchive& ar, CPDRvnOpT<CPDPduIntp*>& op
         if (!bDamaged) {
             if (CPDPduIntp* pIntp = CreatePduIntp(rec, &bDamaged)) {
                 if (op.m_pObj && op.m_pFunc)
-                    op.m_pFunc(op.m_pObj, pIntp, op.m_nExParam);
+                    (op.m_pObj->*op.m_pFunc)(pIntp, op.m_nExParam);
                 else
                     delete pIntp;
             }
@@ -593,7 +594,7 @@ bool CPDRvnParser<CRVNCacheIndexRecord&>::Parse(CPDArchive& ar, CPDRvnOpT<CRVNCa
     while (uint32_t(ar.Tell()) < nSize) {
         const int32_t nAt = ar.Tell();
         if (rec.SerializeFrom(ar) && op.m_pObj && op.m_pFunc)
-            op.m_pFunc(op.m_pObj, rec, op.m_nExParam);
+            (op.m_pObj->*op.m_pFunc)(rec, op.m_nExParam);
         if (ar.Tell() <= nAt)
             break;
     }

@@ -13,6 +13,7 @@
 #include <string>
 
 class CPDPduIntp;
+class CPDRvnApp;
 
 // A line of the module's trace (PDTrace.h) at the level, formatted as printf
 // formats it (255 characters at most). The records' own lines: their reads
@@ -248,23 +249,25 @@ uint8_t PDNormaliseEventType(uint8_t nEventType);
 // or in the PDU's own head (a damaged record).
 CPDPduIntp* CreatePduIntp(CRVNIndexRecord& rec, bool* pbDamaged = nullptr);
 
-// The parser's callback: a function with the object it serves and the
-// caller's extra parameter.
+// The parser's callback: the recorded-data player it serves, its member
+// function taking the result and the caller's extra parameter, and that
+// parameter.
 template <typename T>
 struct CPDRvnOpT {
     int32_t m_nExParam = 0;
-    void* m_pObj = nullptr;
-    int32_t (*m_pFunc)(void* pObj, T item, int32_t nExParam) = nullptr;
+    CPDRvnApp* m_pObj = nullptr;
+    uint32_t (CPDRvnApp::*m_pFunc)(T item, int32_t nExParam) = nullptr;
 };
 
-// Binds a member function of the object as the callback.
-template <typename T, typename C, int32_t (C::*Method)(T, int32_t)>
+// Binds a member function of the player, or of a class made from it, as the
+// callback.
+template <typename T, typename C, uint32_t (C::*Method)(T, int32_t)>
 CPDRvnOpT<T> PDMakeRvnOp(C& obj, int32_t nExParam)
 {
     CPDRvnOpT<T> op;
     op.m_nExParam = nExParam;
     op.m_pObj = &obj;
-    op.m_pFunc = [](void* p, T item, int32_t n) { return (static_cast<C*>(p)->*Method)(item, n); };
+    op.m_pFunc = static_cast<uint32_t (CPDRvnApp::*)(T, int32_t)>(Method);
     return op;
 }
 

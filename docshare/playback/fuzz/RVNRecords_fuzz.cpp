@@ -2,6 +2,7 @@
 // parser into interpreters (all freed again), the same bytes as cache index
 // records, and every index record that reads is written and read back alike.
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RVNRecords.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 
 namespace {
 
-struct Sink {
+struct Sink : CPDRvnApp {
     uint32_t nCount = 0;
-    int32_t OnIntp(CPDPduIntp* p, int32_t)
+    uint32_t OnIntp(CPDPduIntp* p, int32_t)
     {
         if (p->GetPduSize() && !p->GetPduBytes())
             abort();
@@ -21,7 +22,7 @@ struct Sink {
         delete p;
         return 0;
     }
-    int32_t OnCache(CRVNCacheIndexRecord&, int32_t)
+    uint32_t OnCache(CRVNCacheIndexRecord&, int32_t)
     {
         ++nCount;
         return 0;

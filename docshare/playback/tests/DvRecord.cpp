@@ -5,6 +5,7 @@
 //   dvrecord cache FILE        one JSON line per cache index entry
 // Exit status 0, 2 for usage or file errors.
 #include "docshare/playback/PDPduIntp.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RVNRecords.h"
 
 #include <cxxabi.h>
@@ -30,9 +31,9 @@ std::string ClassName(const CPDPduIntp& p)
     return s;
 }
 
-struct Printer {
+struct Printer : CPDRvnApp {
     uint32_t nIndex = 0;
-    int32_t OnIntp(CPDPduIntp* p, int32_t)
+    uint32_t OnIntp(CPDPduIntp* p, int32_t)
     {
         p->SetIndex(nIndex++);
         std::printf("{\"class\":\"%s\",\"index\":%u,\"time\":%u,\"type\":%u,\"event\":%u,\"flag\":%u,\"doc\":%u,"
@@ -43,7 +44,7 @@ struct Printer {
         delete p;
         return 0;
     }
-    int32_t OnCache(CRVNCacheIndexRecord& r, int32_t)
+    uint32_t OnCache(CRVNCacheIndexRecord& r, int32_t)
     {
         std::printf("{\"offset\":%u,\"handle\":%u,\"group\":%u}\n", r.m_nFileOffset, r.m_nCacheHandle, r.m_nGroupID);
         return 0;

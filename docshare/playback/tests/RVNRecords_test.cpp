@@ -4,6 +4,7 @@
 // document view.
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/playback/tests/FakeDocView.h"
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -82,17 +83,17 @@ Bytes Record(const RecordSpec& s)
 }
 
 // Collects what the parser hands over, taking the interpreters.
-struct Collector {
+struct Collector : CPDRvnApp {
     std::vector<std::unique_ptr<CPDPduIntp>> intps;
     std::vector<CRVNCacheIndexRecord> caches;
     int32_t nLastParam = 0;
-    int32_t OnIntp(CPDPduIntp* p, int32_t n)
+    uint32_t OnIntp(CPDPduIntp* p, int32_t n)
     {
         intps.emplace_back(p);
         nLastParam = n;
         return 0;
     }
-    int32_t OnCache(CRVNCacheIndexRecord& r, int32_t n)
+    uint32_t OnCache(CRVNCacheIndexRecord& r, int32_t n)
     {
         caches.push_back(r);
         nLastParam = n;
