@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -22,20 +23,22 @@ constexpr int64_t kMaxOffset = INT32_MAX;
 
 }  // namespace
 
-int CPDTempFile::Create()
+bool CPDTempFile::Create(unsigned long nUnique)
 {
     m_lpszTempFile.clear();
     const std::string strDir = PDRunTempDir();
     uint64_t nRandom = 0;
     if (strDir.empty() || getrandom(&nRandom, sizeof nRandom, 0) != ssize_t(sizeof nRandom))
-        return -1;
-    char achName[64];
-    std::snprintf(achName, sizeof achName, "/%016" PRIx64 "%d.tmp", nRandom, int(getpid()));
+        return false;
+    char achName[96];
+    std::snprintf(achName, sizeof achName, "/%lu%d.tmp.%016" PRIx64, nUnique, int(getpid()), nRandom);
     const std::string strPath = strDir + achName;
     const int hFile = PDCreatePrivateFile(strPath);
-    if (hFile >= 0)
-        m_lpszTempFile = strPath;
-    return hFile;
+    if (hFile < 0)
+        return false;
+    close(hFile);
+    m_lpszTempFile = strPath;
+    return true;
 }
 
 bool CPDTempFile::Delete()
@@ -78,9 +81,13 @@ CPDTempFileArchive::CPDTempFileArchive()
 bool CPDTempFileArchive::Reopen()
 {
     Clear();
-    const int hFile = m_oTempFile.Create();
-    if (hFile >= 0 && !AttachFile(hFile)) {
-        close(hFile);
+    if (!m_oTempFile.Create(static_cast<unsigned long>(rand())))
+        return false;
+    // The file made new in the private folder, opened again for the archive.
+    const int hFile = open(m_oTempFile.GetPath().c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (hFile < 0 || !AttachFile(hFile)) {
+        if (hFile >= 0)
+            close(hFile);
         m_oTempFile.Delete();
     }
     return IsOpen();

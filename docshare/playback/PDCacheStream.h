@@ -22,9 +22,10 @@ public:
     CPDTempFile(const CPDTempFile&) = delete;
     CPDTempFile& operator=(const CPDTempFile&) = delete;
 
-    // A new file (the previous name is forgotten): its read-write descriptor,
-    // or -1 when the folder or the file cannot be had.
-    virtual int Create();
+    // A new empty file (the previous name is forgotten), named after nUnique,
+    // the process and 64 random bits; false when the folder or the file
+    // cannot be had.
+    virtual bool Create(unsigned long nUnique);
     // Removes the file of the name, if any, and forgets the name.
     virtual bool Delete();
     // True without a name, when the file cannot be opened or when it holds

@@ -279,6 +279,19 @@ TEST_F(PDCacheMgrTest, TheTemporaryFileIsThereAndEmptyAsItOpens)
     CPDTempFile none;
     EXPECT_FALSE(none.IsExist());
     EXPECT_TRUE(none.IsEmpty());
+    // Made after the number given and the process, new and empty each time
+    // (the previous file stays, forgotten).
+    CPDTempFile made;
+    ASSERT_TRUE(made.Create(7));
+    const std::string first = made.GetPath();
+    const std::string stem = "/7" + std::to_string(getpid()) + ".tmp.";
+    EXPECT_NE(first.find(stem), std::string::npos) << first;
+    EXPECT_TRUE(made.IsEmpty());
+    ASSERT_TRUE(made.Create(7));
+    EXPECT_NE(made.GetPath(), first);
+    EXPECT_EQ(access(first.c_str(), F_OK), 0);
+    EXPECT_TRUE(made.Delete());
+    EXPECT_EQ(unlink(first.c_str()), 0);
 
     CPDTempFileArchive ar;
     const CPDTempFile& f = ar.GetTempFile();
