@@ -100,6 +100,8 @@ public:
     // its drawing manager, a zoom to the rectangle a drag spans (window
     // pixels) and the presenter's laser pointer moved to a window point.
     virtual CDvDrawingMgr* GetDrawingMgr() const { return nullptr; }
+    // The tools' colours (fore, back, highlight) become the pixel.
+    virtual void SetAnnotationColor(long) {}
     virtual void OnToolZoom(POINT, POINT) {}
     virtual void HandleLaserPointer(int, int) {}
     // The graphic context of the page window, which the tools draw their

@@ -31,11 +31,8 @@ void CDvApp::SelectColorSet(int nSet)
     if (!pPalette)
         OXAssert("pPalette", __FILE__, __LINE__);
     const COLORREF clr = pPalette ? pPalette->GetColor(nSet) : 0;
-    if (CDvDrawingMgr* pMgr = m_pWbView ? m_pWbView->GetDrawingMgr() : nullptr) {
-        pMgr->SetForeColor(clr);
-        pMgr->SetBackColor(clr);
-        pMgr->SetHilightColor(clr);
-    }
+    if (m_pWbView)
+        m_pWbView->SetAnnotationColor(static_cast<long>(clr));
     Trace("CDvApp::SelectColorSet End");
 }
 

@@ -211,7 +211,7 @@ public:
     // Tool control: the current tool (12, the laser pointer, starts its
     // timer), colours, the pen width from the zoom, the text tool's font.
     void SetAnnotationMode(int nMode);
-    void SetAnnotationColor(long nPixel);
+    void SetAnnotationColor(long nPixel) override;
     void SetAnnotationAttribe();
     void ResetFontWH();
     // Text entry with the text tool.
