@@ -256,7 +256,7 @@ void CDvRemoteViewImpl::OnApplicationPdu(CPDArchive& ar)
 {
     CPDApplicationPDU pdu;
     if (pdu.ReadFromArchive(ar) == PD_PDU_OK)
-        m_App.m_AppContext.SetAppType(pdu.GetApplicationCode());
+        m_App.m_AppContext.SetAppType(pdu.GetApplication());
 }
 
 void CDvRemoteViewImpl::OnObjectTablePdu(CPDArchive& ar)

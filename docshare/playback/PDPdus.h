@@ -156,7 +156,8 @@ class CPDApplicationPDU : public CPDNetworkPDU {
 public:
     CPDApplicationPDU() { SetPDUType(PD_PDU_TYPE_APPLICATION); }
     void Exchange(IPDFieldIO& io, bool bEarly) override;
-    PD_PDU_FIELD(uint8_t, ApplicationCode, m_struPDApplicationPDU.Application)
+    // The body's code; hides the header's Application accessors of the base.
+    PD_PDU_FIELD(uint8_t, Application, m_struPDApplicationPDU.Application)
     PD_PDU_FIELD(uint32_t, Param, m_struPDApplicationPDU.Param)
     tagPDApplicationPDU m_struPDApplicationPDU = {};
 };
@@ -755,6 +756,14 @@ public:
     const CPDDataBlock& GetDataBlock() const { return m_oDataBlock; }
     void SetPDRvnInfoStru(const tagPDRvnInfo& s) { m_struRvnInfo = s; }
     const tagPDRvnInfo& GetPDRvnInfoStru() const { return m_struRvnInfo; }
+    PD_PDU_FIELD(uint32_t, Length, m_struRvnInfo.nLength)
+    PD_PDU_FIELD(uint32_t, Type, m_struRvnInfo.nType)
+    PD_PDU_FIELD(uint32_t, Flag, m_struRvnInfo.nFlag)
+    PD_PDU_FIELD(uint32_t, DocID, m_struRvnInfo.nDocID)
+    PD_PDU_FIELD(uint32_t, PageID, m_struRvnInfo.nPageID)
+    PD_PDU_FIELD(uint32_t, ObjectID, m_struRvnInfo.nObjectID)
+    PD_PDU_FIELD(uint32_t, Param0, m_struRvnInfo.nParam0)
+    PD_PDU_FIELD(uint32_t, Param1, m_struRvnInfo.nParam1)
     tagPDRvnInfo m_struRvnInfo = {0, 0, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     CPDDataBlock m_oDataBlock;
 };

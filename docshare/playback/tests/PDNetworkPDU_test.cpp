@@ -83,7 +83,7 @@ CPDAnimContext* Context()
 const std::vector<ClassCase>& Classes()
 {
     static const std::vector<ClassCase> kClasses = {
-        {"application", [] { auto* p = new CPDApplicationPDU; p->SetApplicationCode(9); p->SetParam(77); return p; }, 5},
+        {"application", [] { auto* p = new CPDApplicationPDU; p->SetApplication(9); p->SetParam(77); return p; }, 5},
         {"document", [] { auto* p = new CPDDocumentPDU; p->SetAction(1); p->SetDocumentID(0x10001); p->SetDocVersion(15); p->SetRVNFlag(2); return p; }, 24},
         {"page", [] { auto* p = new CPDPagePDU; p->SetAction(2); p->SetPageID(4); p->SetPageWidth(-14400); p->SetRVNParam0(8); return p; }, 31},
         {"annotation", [] { auto* p = new CPDAnnotationPDU; p->SetAction(6); p->SetAnnotationID(3); p->SetRVNFlag(1); return p; }, 23},
