@@ -25,7 +25,30 @@ void HeldCount(IPDFieldIO& io, Count& nCount, const CPDPduBuffer& buf, uint8_t n
         nCount = Count(buf.Size() / nUnit);
 }
 
+// A held wide string goes out as its code units (none for a missing one);
+// one read in replaces it.
+void WideField(IPDFieldIO& io, const char* pszName, char16_t*& p)
+{
+    std::u16string s = p ? p : u"";
+    io.WideText(pszName, s);
+    if (io.IsLoading())
+        PDReplaceWide(p, s.empty() ? nullptr : s.c_str());
+}
+
 }  // namespace
+
+void PDReplaceWide(char16_t*& pHeld, const char16_t* p)
+{
+    char16_t* pCopy = nullptr;
+    if (p) {
+        const size_t n = std::char_traits<char16_t>::length(p);
+        pCopy = new (std::nothrow) char16_t[n + 1];
+        if (pCopy)
+            std::memcpy(pCopy, p, (n + 1) * sizeof(char16_t));
+    }
+    delete[] pHeld;
+    pHeld = pCopy;
+}
 
 const char* PDGetPduTypeName(uint8_t nType)
 {
@@ -168,8 +191,8 @@ void CPDCourseMaterialPdu::Exchange(IPDFieldIO& io, bool)
 {
     io.U32("dwDocID", m_CourseMaterialPdu.dwDocID);
     io.U32("dwFileSize", m_CourseMaterialPdu.dwFileSize);
-    io.WideText("lpFileName", m_strFileName);
-    io.WideText("lpFileDate", m_strFileDate);
+    WideField(io, "lpFileName", m_CourseMaterialPdu.lpFileName);
+    WideField(io, "lpFileDate", m_CourseMaterialPdu.lpFileDate);
 }
 
 void CPDPagePDU::Exchange(IPDFieldIO& io, bool bEarly)
@@ -345,7 +368,7 @@ void CPDUserPageUpdatedPdu::Exchange(IPDFieldIO& io, bool)
 
 void CPDBeginImportFilePdu::Exchange(IPDFieldIO& io, bool)
 {
-    io.WideText("lpFilename", m_strFilename);
+    WideField(io, "lpFilename", m_strPDBeginImportFilePdu.lpFilename);
     io.U32("dwFileSize", m_strPDBeginImportFilePdu.dwFileSize);
     io.U32("dwDocID", m_strPDBeginImportFilePdu.dwDocID);
 }

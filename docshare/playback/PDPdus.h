@@ -195,7 +195,13 @@ public:
 struct tagPDCourseMaterialPdu {
     uint32_t dwDocID;
     uint32_t dwFileSize;
+    char16_t* lpFileName;
+    char16_t* lpFileDate;
 };
+
+// A PDU's own copy of a wide string (null for none) in place of the one it
+// held, which is freed.
+void PDReplaceWide(char16_t*& pHeld, const char16_t* p);
 
 // Shares type 2 with the document PDU; its readers read nothing.
 class CPDCourseMaterialPdu : public CPDNetworkPDU {
@@ -206,13 +212,18 @@ public:
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, DocID, m_CourseMaterialPdu.dwDocID)
     PD_PDU_FIELD(uint32_t, FileSize, m_CourseMaterialPdu.dwFileSize)
-    void SetFileName(const char16_t* p) { m_strFileName = p ? p : u""; }
-    void SetFileDate(const char16_t* p) { m_strFileDate = p ? p : u""; }
-    const std::u16string& GetFileName() const { return m_strFileName; }
-    const std::u16string& GetFileDate() const { return m_strFileDate; }
+    CPDCourseMaterialPdu(const CPDCourseMaterialPdu&) = delete;
+    CPDCourseMaterialPdu& operator=(const CPDCourseMaterialPdu&) = delete;
+    ~CPDCourseMaterialPdu() override
+    {
+        PDReplaceWide(m_CourseMaterialPdu.lpFileName, nullptr);
+        PDReplaceWide(m_CourseMaterialPdu.lpFileDate, nullptr);
+    }
+    void SetFileName(const char16_t* p) { PDReplaceWide(m_CourseMaterialPdu.lpFileName, p); }
+    void SetFileDate(const char16_t* p) { PDReplaceWide(m_CourseMaterialPdu.lpFileDate, p); }
+    const char16_t* GetFileName() const { return m_CourseMaterialPdu.lpFileName; }
+    const char16_t* GetFileDate() const { return m_CourseMaterialPdu.lpFileDate; }
     tagPDCourseMaterialPdu m_CourseMaterialPdu = {};
-    std::u16string m_strFileName;
-    std::u16string m_strFileDate;
 };
 
 struct tagPDPagePDU {
@@ -484,6 +495,7 @@ public:
 };
 
 struct tagPDBeginImportFilePdu {
+    char16_t* lpFilename;
     uint32_t dwFileSize;
     uint32_t dwDocID;
 };
@@ -495,12 +507,14 @@ public:
     bool Do_Read(CPDArchive&, int32_t) override { return true; }
     bool Do_Read_Early(CPDArchive&) override { return true; }
     void Exchange(IPDFieldIO& io, bool bEarly) override;
-    void SetFilename(const char16_t* p) { m_strFilename = p ? p : u""; }
-    const std::u16string& GetFilename() const { return m_strFilename; }
+    CPDBeginImportFilePdu(const CPDBeginImportFilePdu&) = delete;
+    CPDBeginImportFilePdu& operator=(const CPDBeginImportFilePdu&) = delete;
+    ~CPDBeginImportFilePdu() override { PDReplaceWide(m_strPDBeginImportFilePdu.lpFilename, nullptr); }
+    void SetFilename(const char16_t* p) { PDReplaceWide(m_strPDBeginImportFilePdu.lpFilename, p); }
+    const char16_t* GetFilename() const { return m_strPDBeginImportFilePdu.lpFilename; }
     PD_PDU_FIELD(uint32_t, FileSize, m_strPDBeginImportFilePdu.dwFileSize)
     PD_PDU_FIELD(uint32_t, DocID, m_strPDBeginImportFilePdu.dwDocID)
     tagPDBeginImportFilePdu m_strPDBeginImportFilePdu = {};
-    std::u16string m_strFilename;
 };
 
 struct tagPDEndImportFilePdu {

@@ -232,7 +232,11 @@ TEST(PDNetworkPDU, BodyLengthsOfTheFamily)
     // byte counts, and its readers read nothing.
     CPDCourseMaterialPdu course;
     course.SetDocID(0x50001);
+    course.SetFileName(u"old name");
     course.SetFileName(u"a.ppt");
+    course.SetFileDate(u"2026");
+    course.SetFileDate(nullptr);
+    EXPECT_EQ(course.GetFileDate(), nullptr);
     const Bytes material = Write(course);
     ASSERT_EQ(material.size(), 16u + 4 + 4 + 4 + 10 + 4);
     EXPECT_EQ(U32At(material, 24), 10u);
