@@ -13,10 +13,12 @@ static_assert(DV_TIMER_ANIMATION == PD_ANIM_TIMER_ID, "the page view runs the ti
 
 namespace {
 
-// The view of a timeline's document, if it is the module's page view.
+// The view of a timeline's timer, if it is a page view still alive: a
+// timeline that took its timer on a view without the view starting its page
+// (an event played, a full-screen notice) keeps it after the view has gone.
 CDvWbPageView* AsPageView(void* pView)
 {
-    return dynamic_cast<CDvWbPageView*>(static_cast<CPDView*>(pView));
+    return CDvWbPageView::LivePageView(pView);
 }
 
 class CDvAnimFrames final : public IPDAnimDisplay {
@@ -45,6 +47,17 @@ IPDObjectMakers* DvAnimObjectMakers()
 IPDObjectMakers* CDvApp::GetObjectMakers() const
 {
     return DvAnimObjectMakers();
+}
+
+CDvWbPageView* CDvWbPageView::s_pFirstLiveView = nullptr;
+
+CDvWbPageView* CDvWbPageView::LivePageView(const void* pView)
+{
+    for (CDvWbPageView* p = s_pFirstLiveView; p && pView; p = p->m_pNextLiveView) {
+        if (static_cast<const CPDView*>(p) == pView)
+            return p;
+    }
+    return nullptr;
 }
 
 void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)

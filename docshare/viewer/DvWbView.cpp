@@ -102,6 +102,8 @@ CDvWbPageView::CDvWbPageView(Window hWnd)
     if (m_pAnimationTimer)
         m_pAnimationTimer->SetTimer(DV_TIMER_PAGE, kPageTimerPeriod, this);
     m_pCursorTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
+    m_pNextLiveView = s_pFirstLiveView;
+    s_pFirstLiveView = this;
 }
 
 CDvWbPageView::~CDvWbPageView()
@@ -120,6 +122,12 @@ CDvWbPageView::~CDvWbPageView()
     StopPageAnimation();
     ReleasePreviousPageSnapShot();
     m_bIsSwitchPage = 0;
+    for (CDvWbPageView** pp = &s_pFirstLiveView; *pp; pp = &(*pp)->m_pNextLiveView) {
+        if (*pp == this) {
+            *pp = m_pNextLiveView;
+            break;
+        }
+    }
     Trace("CDvWbView::~CDvWbView() End");
 }
 

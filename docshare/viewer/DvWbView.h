@@ -166,6 +166,9 @@ public:
     // timeline's compositing resources and both pictures released.
     void StopPageAnimation();
     CPDWbPage* GetAnimatedPage() const { return m_pAnimPage; }
+    // The page view at this address while it lives, else null: a timeline
+    // may keep a timer on a view that has gone since.
+    static CDvWbPageView* LivePageView(const void* pView);
     // A frame of the shown page's running animation for a picture due now:
     // it then shows the effects as they stand at its instant, not as at
     // the timer's last frame.
@@ -357,6 +360,9 @@ private:
     // while it is the focus page) and the timeline's working background.
     CPDWbPage* m_pAnimPage = nullptr;
     uint32_t m_hAnimWorkingBackground = 0;
+    // The page views alive, linked through their own field.
+    static CDvWbPageView* s_pFirstLiveView;
+    CDvWbPageView* m_pNextLiveView = nullptr;
     unsigned long m_pixel = 0;
     int m_drawWidth = 0;
     int m_drawHeight = 0;

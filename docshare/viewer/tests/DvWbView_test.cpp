@@ -926,6 +926,21 @@ TEST_F(DvAnimPageTest, PageSwitchMidEffectReleasesEverything)
     EXPECT_TRUE(m_pTimeLine->IsAnimationPrepared());
 }
 
+// A page the view never started can still take a timer on it (a full-screen
+// notice, an event played): the view going first, the page's timeline later
+// lets go of a timer on a view that no longer exists, without touching it.
+TEST_F(DvAnimPageTest, TimerOnAViewThatWentIsLeftAlone)
+{
+    const int before = CXPDTimer::s_sinkList.GetCount();
+    DvWbViewTest::m_page->FullScreenNotify(1);
+    ASSERT_EQ(nullptr, m_pView->GetAnimatedPage());
+    ASSERT_GT(CXPDTimer::s_sinkList.GetCount(), before) << "the timeline's timer runs on the view";
+    // The document and its page outlive the view here.
+    delete m_pView;
+    m_pView = nullptr;
+    m_app.m_pWbView = nullptr;
+}
+
 // The animation engine's snapshot of a page with a timeline draws the page's
 // real background at the window's size when the page has none, and keeps
 // the one it has; a page without the timeline flag gets none.
