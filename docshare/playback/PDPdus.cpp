@@ -348,8 +348,8 @@ void CPDRequestUpdateSessionDataPdu::Exchange(IPDFieldIO& io, bool)
 
 void CPDAckDocObjectPdu::Exchange(IPDFieldIO& io, bool)
 {
-    io.U32("dwUserID", m_strPDAckDocObjectPdu.dwUserID);
-    io.U16("nPagePos", m_strPDAckDocObjectPdu.nPagePos);
+    io.U32("dwUserID", m_struPDAckDocObjectPdu.dwUserID);
+    io.U16("nPagePos", m_struPDAckDocObjectPdu.nPagePos);
     io.U32("NodeId", m_oPageContext.m_dwNId);
     io.U32("PageId", m_oPageContext.m_dwPId);
     // A page context read from a peer names this system's page 0.
@@ -359,7 +359,7 @@ void CPDAckDocObjectPdu::Exchange(IPDFieldIO& io, bool)
 
 void CPDUserPageUpdatedPdu::Exchange(IPDFieldIO& io, bool)
 {
-    tagPDUserPageUpdatePdu& r = m_strPDUserPageUpdatePdu;
+    tagPDUserPageUpdatePdu& r = m_struPDUserPageUpdatePdu;
     io.U16("nUserCount", r.nUserCount);
     io.U16("nUpdatedUserCount", r.nUpdatedUserCount);
     io.U32("dwUserId", r.dwUserId);

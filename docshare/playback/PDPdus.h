@@ -460,14 +460,14 @@ public:
     CPDAckDocObjectPdu() { SetPDUType(PD_PDU_ACK_DOC_OBJECT); }
     CPDAckDocObjectPdu(uint16_t nPagePos, const CDvPageContext& oPage, uint32_t dwUserID) : CPDAckDocObjectPdu()
     {
-        m_strPDAckDocObjectPdu = {dwUserID, nPagePos};
+        m_struPDAckDocObjectPdu = {dwUserID, nPagePos};
         m_oPageContext = oPage;
     }
     void Exchange(IPDFieldIO& io, bool bEarly) override;
-    PD_PDU_FIELD(uint32_t, UserID, m_strPDAckDocObjectPdu.dwUserID)
-    PD_PDU_FIELD(uint16_t, PagePos, m_strPDAckDocObjectPdu.nPagePos)
+    PD_PDU_FIELD(uint32_t, UserID, m_struPDAckDocObjectPdu.dwUserID)
+    PD_PDU_FIELD(uint16_t, PagePos, m_struPDAckDocObjectPdu.nPagePos)
     const CDvPageContext& GetPageContext() const { return m_oPageContext; }
-    tagPDAckDocObjectPdu m_strPDAckDocObjectPdu = {};
+    tagPDAckDocObjectPdu m_struPDAckDocObjectPdu = {};
     CDvPageContext m_oPageContext;
 };
 
@@ -484,14 +484,14 @@ public:
                           uint16_t nPagePos = 0)
     {
         SetPDUType(PD_PDU_USER_PAGE_UPDATE);
-        m_strPDUserPageUpdatePdu = {nUserCount, nUpdatedUserCount, dwUserId, nPagePos};
+        m_struPDUserPageUpdatePdu = {nUserCount, nUpdatedUserCount, dwUserId, nPagePos};
     }
     void Exchange(IPDFieldIO& io, bool bEarly) override;
-    PD_PDU_FIELD(uint16_t, UserCount, m_strPDUserPageUpdatePdu.nUserCount)
-    PD_PDU_FIELD(uint16_t, UpdatedUserCount, m_strPDUserPageUpdatePdu.nUpdatedUserCount)
-    PD_PDU_FIELD(uint32_t, UserId, m_strPDUserPageUpdatePdu.dwUserId)
-    PD_PDU_FIELD(uint16_t, PagePos, m_strPDUserPageUpdatePdu.nPagePos)
-    tagPDUserPageUpdatePdu m_strPDUserPageUpdatePdu = {};
+    PD_PDU_FIELD(uint16_t, UserCount, m_struPDUserPageUpdatePdu.nUserCount)
+    PD_PDU_FIELD(uint16_t, UpdatedUserCount, m_struPDUserPageUpdatePdu.nUpdatedUserCount)
+    PD_PDU_FIELD(uint32_t, UserId, m_struPDUserPageUpdatePdu.dwUserId)
+    PD_PDU_FIELD(uint16_t, PagePos, m_struPDUserPageUpdatePdu.nPagePos)
+    tagPDUserPageUpdatePdu m_struPDUserPageUpdatePdu = {};
 };
 
 struct tagPDBeginImportFilePdu {
