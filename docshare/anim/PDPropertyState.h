@@ -100,7 +100,8 @@ void PDFreeFormulaParser(CPDFormulaParser*& pParser);
 // The values a property had before a behaviour changed it, kept in the
 // behaviour's own members: an owned PDAllocMem array of one variant, or one
 // per run for colours, weights and font names, and the other half of a
-// two-part value. Saved once; restored once.
+// two-part value. Saved once, before the first step; kept until the
+// behaviour goes.
 class CPDSavedProperty {
 public:
     CPDSavedProperty(tagPDVariant*& pPreProperties, uint32_t& nPropertiesCount, int32_t& nCoupleCoord,

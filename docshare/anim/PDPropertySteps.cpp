@@ -451,7 +451,8 @@ void CPDSavedProperty::Revert(uint16_t nProperty, PDAnimObject* pAnimObject)
     }
     if (const uint8_t nStyle = PDPropertyFontStyle(nProperty))
         pTarget->ResetFontStyle(GetByteFromPDVariant(v), nStyle, pAnimObject);
-    Free();
+    // The saved values stay until the behaviour goes: a later step saves
+    // nothing anew, every later revert puts back the same.
 }
 
 void CPDSavedProperty::Free()

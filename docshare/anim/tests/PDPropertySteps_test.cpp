@@ -276,7 +276,7 @@ TEST_F(PDPropertySteps, RevertFirst)
     EXPECT_EQ(e.Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target), 1);
     EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
     EXPECT_EQ(m_pGroup->m_ptPos.y, 100);
-    EXPECT_FALSE(e.IsBackuped());
+    EXPECT_TRUE(e.IsBackuped());
 }
 
 // Key points: between two (200 and 100 give 150 half way), equal times,
@@ -405,14 +405,19 @@ TEST_F(PDPropertySteps, EveryCodeRestores)
             if (nCode == 100)
                 expected = {800, 500, 800};
             EXPECT_EQ(Read(*m_pGroup, nCode, &m_target), expected);
-            EXPECT_FALSE(m_effect->IsBackuped());
+            EXPECT_TRUE(m_effect->IsBackuped());
         }
-    // Twice: restored once; the second step saves anew.
+    // Saved once for the behaviour's life: a second revert puts back the
+    // same, and a step after a revert saves nothing anew.
     Step(1, Num(0), Num(4000), 1.0f);
     m_effect->Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target);
     m_pGroup->ResetPosition(700, 100, nullptr);
     m_effect->Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target);
-    EXPECT_EQ(m_pGroup->m_ptPos.x, 700);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
+    m_pGroup->ResetPosition(700, 100, nullptr);
+    m_effect->Animate(0.5f, &kPropSlide, &m_timeLine, &m_target);
+    m_effect->Animate(-1.0f, &kPropSlide, &m_timeLine, &m_target);
+    EXPECT_EQ(m_pGroup->m_ptPos.x, 100);
 
     SetUp();
     m_timeLine.FreeDirtyRects();
