@@ -133,7 +133,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     m_bOwnsBuiltInDocs = true;
     if (CPDDocument* pInfo = new (std::nothrow) CPDDocument(this)) {
         m_pInfoDoc = pInfo;
-        m_pActiveDoc = pInfo;
+        SetActiveDoc(pInfo);
         pInfo->SetDocID(PD_INFO_DOC_ID);
         pInfo->SetTabTitle(L"Info");
         pInfo->SetPresenter(static_cast<uint8_t>(m_bPresenter));
