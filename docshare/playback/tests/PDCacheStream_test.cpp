@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -109,6 +110,12 @@ TEST(PDCacheStream, OffsetsAndTheWindow)
     // Appending after reads goes on at the end.
     EXPECT_EQ(Append(s, a), int32_t(CPDCacheStream::kWindowSize + 9));
     EXPECT_EQ(ReadBack(s, 0), a);
+    // A count past the window (and past the file) loads what the file holds
+    // from the offset, the window grown to take it.
+    const uint32_t nAll = CPDCacheStream::kWindowSize + 9 + 4 + uint32_t(a.size());
+    EXPECT_EQ(s.GetStreamMem(0, UINT32_MAX), nAll);
+    EXPECT_EQ(s.GetWindowBytes(), nAll);
+    EXPECT_EQ(ReadBack(s, int32_t(CPDCacheStream::kWindowSize + 9)), a);
 }
 
 TEST(PDCacheStream, EntriesLargerThanTheWindow)
@@ -338,6 +345,29 @@ TEST_F(PDCacheMgrTest, EntriesInTheFileAsWritten)
     CPDMemArchive out;
     ASSERT_TRUE(mgr.ReadObject(0, out));
     EXPECT_EQ(out.GetArchiveSize(), a.size());
+}
+
+TEST_F(PDCacheMgrTest, AStoredBlockTheFileLostIsNotDelivered)
+{
+    CPDShareDataMgr store;
+    const Bytes a = Pattern(CPDCacheStream::kWindowSize, 1);
+    const Bytes b = Pattern(3, 2);
+    ASSERT_EQ(store.Write(1, a.data(), uint32_t(a.size())), 1);
+    ASSERT_EQ(store.Write(2, b.data(), uint32_t(b.size())), 1);
+    // The first block went to the file; the file is cut to nothing.
+    CPDFileArchive::FlushAll();
+    std::string path;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_strHome))
+        if (e.is_regular_file() && e.path().filename().string().find(".tmp") != std::string::npos)
+            path = e.path().string();
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    CPDDataBlock block;
+    EXPECT_EQ(store.Read(1, block), 0);
+    EXPECT_NE(block.GetID(), 1u);
+    // The block still in the window is read.
+    EXPECT_EQ(store.Read(2, block), 1);
+    EXPECT_EQ(block.GetSize(), 3u);
 }
 
 TEST_F(PDCacheMgrTest, NoPrivateFolderNoCache)

@@ -384,6 +384,12 @@ TEST(RVNRecords, AttachingTheHeldBlockAgainKeepsIt)
         auto* q = static_cast<uint8_t*>(PDAllocMem(2));
         m.Attach(q, 2, 1);
         EXPECT_EQ(m.GetMem(), q);
+        // A holder assigned to itself keeps its block, owned and whole.
+        m = m;
+        ASSERT_EQ(m.GetMem(), q);
+        EXPECT_EQ(m.m_bOwn, 1);
+        q[1] = 7;
+        EXPECT_EQ(m.GetMem()[1], 7);
     }
 }
 
