@@ -305,7 +305,10 @@ uint8_t CPDRvnPlayer::SynchronizeDocRecord(CPDPduIntp& intp, IRVNDocView& view)
             intp.Interpret(&target);
             if (pDoc)
                 pDoc->Unitialize(view);
-            m_oApp.OnNotifyInfo(PDIsSharedDoc(uint32_t(view.RVN_GetActiveDocID())) ? 0 : 1);
+            // The meeting information shows again only over the information
+            // or quick-start document; with no document left it stays hidden.
+            const uint32_t nActive = uint32_t(view.RVN_GetActiveDocID());
+            m_oApp.OnNotifyInfo(nActive == PD_INFO_DOC_ID || nActive == PD_QUICKSTART_DOC_ID ? 1 : 0);
         }
         return 1;
     case PD_EVENT_PAGE_NEW:

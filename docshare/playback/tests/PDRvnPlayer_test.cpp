@@ -218,6 +218,46 @@ TEST(PDRvnPlayer, DueRecordsBringTheirDocumentAndPage)
     EXPECT_EQ(f.player.GetLastPlayTime(), 500);
 }
 
+// A shared document deleted: the meeting information shows again only when
+// the view is left on the information or quick-start document.
+TEST(PDRvnPlayer, ADeletedDocumentShowsTheInformationOnlyOverItsDocuments)
+{
+    struct Case {
+        const char* name;
+        uint32_t nLeft;
+        int shown;
+    } const kCases[] = {
+        {"no document left", PD_NO_ID, 0},
+        {"the information", PD_INFO_DOC_ID, 1},
+        {"the quick start", PD_QUICKSTART_DOC_ID, 1},
+        {"another shared document", 0x30000, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Rotations(f);
+        f.Add({Rec(2, 19, 400, kFakeDoc)});
+        f.player.Initialize(f.view);
+        f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+        f.player.Play(130);
+        f.Tick();
+        ASSERT_EQ(f.sink.shown, std::vector<int>{0});
+        // The view takes the deletion and is left on another document.
+        f.view.onIndication = [&] {
+            if (f.view.data.back()[0] == '-' && f.view.docs.count(kFakeDoc) && !f.view.log.empty() &&
+                f.view.log.back() == "pdu 400") {
+                f.view.docs.erase(kFakeDoc);
+                f.view.active = c.nLeft;
+            }
+        };
+        f.player.Play(400);
+        for (int i = 0; i < 20; ++i)
+            f.Tick();
+        EXPECT_FALSE(f.view.docs.count(kFakeDoc));
+        EXPECT_EQ(f.sink.shown, (std::vector<int>{0, c.shown}));
+    }
+}
+
 TEST(PDRvnPlayer, ATickInsideATickReturnsAtOnce)
 {
     Fixture f;
