@@ -5,6 +5,7 @@
 // playback.
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/playback/ArmSinks.h"
+#include "docshare/playback/PDPduDkx.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/tests/EngineFakes.h"
 #include "docshare/playback/tests/FakeDocView.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,9 +342,27 @@ TEST(PDRvnApp, ABlockLostWithItsHandleNamesTheBlockAskedFor)
     EXPECT_EQ(sink.lost.size(), 1u);
 }
 
+// A video on a shared page that notes the times its media is resumed.
+struct ResumedVideo : CPDOxsyncvd {
+    using CPDOxsyncvd::CPDOxsyncvd;
+    bool Resume(uint32_t t, IRVNDocView&) override
+    {
+        resumes.push_back(t);
+        return true;
+    }
+    std::vector<uint32_t> resumes;
+};
+
 TEST(PDRvnApp, PlayCommandsAndBufferReports)
 {
     App a;
+    for (const FakeRecord& r : {Rec(2, 18, 10, kFakeDoc, PD_NO_ID, 'D'), Rec(3, 21, 20, kFakeDoc, 0, 'P', 1000)})
+        a.app.GetPlayer().AddPduIntp(MakeFakeIntp(r));
+    CPDPduPage* page = a.app.GetPlayer().GetPduMgr().FindDoc(kFakeDoc)->FindPage(0);
+    ASSERT_NE(page, nullptr);
+    auto owned = std::make_unique<ResumedVideo>(*page, 42, 30);
+    ResumedVideo& video = *owned;
+    ASSERT_TRUE(page->AddDKXObject(std::move(owned)));
     struct Step {
         const char* name;
         uint32_t command;  // 0: a buffer report of `level`
@@ -351,30 +371,35 @@ TEST(PDRvnApp, PlayCommandsAndBufferReports)
         uint32_t status;
         uint32_t playerStatus;
         bool buffering;
+        bool resumed;  // the documents' media resumed
     } const kSteps[] = {
-        {"play", 1, 0, 1, 1, 1, false},
-        {"buffer low", 0, 50, 0, 1, 2, true},
-        {"buffer still low", 0, 60, 1, 1, 2, true},
-        {"resume while buffering", 3, 0, 1, 1, 2, true},
-        {"buffer full", 0, 100, 0, 1, 1, false},
-        {"pause", 2, 0, 1, 2, 2, false},
-        {"buffer low while paused", 0, 50, 1, 2, 2, false},
-        {"buffer full while paused", 0, 100, 1, 2, 2, false},
-        {"seek while paused", 5, 0, 1, 5, 2, false},
-        {"play after the seek", 1, 0, 1, 1, 1, false},
+        {"play", 1, 0, 1, 1, 1, false, false},
+        {"buffer low", 0, 50, 0, 1, 2, true, false},
+        {"buffer still low", 0, 60, 1, 1, 2, true, false},
+        {"resume while buffering", 3, 0, 1, 1, 2, true, false},
+        {"buffer full", 0, 100, 0, 1, 1, false, true},
+        {"pause", 2, 0, 1, 2, 2, false, false},
+        {"buffer low while paused", 0, 50, 1, 2, 2, false, false},
+        {"buffer full while paused", 0, 100, 1, 2, 2, false, false},
+        {"seek while paused", 5, 0, 1, 5, 2, false, false},
+        {"play after the seek", 1, 0, 1, 1, 1, false, true},
+        {"seek while playing", 5, 0, 1, 5, 1, false, false},
+        {"play after a seek from play", 1, 0, 1, 1, 1, false, false},
         // The player is reset by its stop: idle.
-        {"stop", 4, 0, 1, 4, 0, false},
-        {"command 7", 7, 0, 1, 4, 0, false},
-        {"play after stop", 1, 0, 1, 1, 1, false},
+        {"stop", 4, 0, 1, 4, 0, false, false},
+        {"command 7", 7, 0, 1, 4, 0, false, false},
+        {"play after stop", 1, 0, 1, 1, 1, false, true},
     };
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.name);
+        video.resumes.clear();
         const int result =
             s.command ? a.ctl->HandlePlayCmd(s.command, 100) : a.ctl->HandleCtlInfo(5, s.level, 0, nullptr);
         EXPECT_EQ(result, s.result);
         EXPECT_EQ(a.app.GetStatus(), s.status);
         EXPECT_EQ(a.app.GetPlayer().GetStatus(), s.playerStatus);
         EXPECT_EQ(a.app.IsBuffering(), s.buffering);
+        EXPECT_EQ(!video.resumes.empty(), s.resumed);
     }
     EXPECT_EQ(a.ctl->HandleCtlInfo(4, 50, 0, nullptr), 0);
 }
