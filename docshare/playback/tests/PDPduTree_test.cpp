@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -143,6 +144,16 @@ TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
     page->Unitialize(view);
     EXPECT_EQ(view.Take(), (Log{"clear animations 131077 0", "clear annotations 131077 0"}));
     EXPECT_EQ(page->GetLastPlayTime(), 110u);
+
+    // The objects' form of the jump brings page 0 even before its
+    // page-new record; any other page waits for its own.
+    CPDPduMgr ex;
+    Session(ex);
+    FakeDocView exView;
+    EXPECT_TRUE(ex.FindDoc(kFakeDoc)->FindPage(1)->JumpEx(105, exView));
+    EXPECT_EQ(exView.Take(), Log{});
+    EXPECT_TRUE(ex.FindDoc(kFakeDoc)->FindPage(0)->JumpEx(105, exView));
+    EXPECT_EQ(exView.Take(), (Log{"pdu 110", "page 131077 0"}));
 }
 
 // Page 0 of the session with animation events (type 24) at 200 and 300,
@@ -225,6 +236,16 @@ TEST(PDPduTree, DocumentJumpBuildsTheRecordedState)
     // Synchronize on a document the view has: the target page made current.
     EXPECT_TRUE(doc->Synchronize(450, view, 0, 1));
     EXPECT_EQ(view.Take(), (Log{"page 131077 1"}));
+
+    // A document without page switches shows page 0, even before that
+    // page's own page-new record.
+    CPDPduMgr plain;
+    Add(plain, {Rec(2, 18, 100, kFakeDoc, PD_NO_ID, 'D'), Rec(3, 21, 110, kFakeDoc, 0, 'P', 1000),
+                Rec(3, 21, 120, kFakeDoc, 1, 'P', 1001)});
+    FakeDocView plainView;
+    EXPECT_TRUE(plain.FindDoc(kFakeDoc)->Jump(105, plainView));
+    const Log shown = plainView.Take();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "page 131077 0"), shown.end()) << ::testing::PrintToString(shown);
 }
 
 TEST(PDPduTree, ClosingDocumentsCreatedLater)
