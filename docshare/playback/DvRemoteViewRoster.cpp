@@ -74,7 +74,7 @@ int32_t CDvRemoteViewImpl::Initialize(const wchar_t* lpszServerAddress, uint16_t
 
 void CDvRemoteViewImpl::SetNodeID(uint32_t dwNodeID)
 {
-    if (!m_pOwnArm || m_pArmEngine != m_pOwnArm.get())
+    if (!m_pOwnArm)
         return;
     m_pOwnArm->SetNodeID(dwNodeID);
     m_ArmContext.SetNodeId(dwNodeID);

@@ -814,6 +814,17 @@ TEST(LiveSession, InitializeFillsTheContextAndConnects)
     view.SetNodeID(12);
     EXPECT_EQ(ctx.GetNodeId(), 12u);
     EXPECT_EQ(static_cast<C_IArmNodeController*>(view.GetArmEngine())->GetNodeID(), 12u);
+    // Replaying through a player's controller: the id still goes to the
+    // view's own controller and to the context.
+    auto* own = static_cast<C_IArmNodeController*>(view.GetArmEngine());
+    ConnectingController player;
+    view.SetRvnPlayingMode(1);
+    ASSERT_EQ(view.RVN_InitArm(&player), 1);
+    view.SetNodeID(13);
+    EXPECT_EQ(ctx.GetNodeId(), 13u);
+    EXPECT_EQ(own->GetNodeID(), 13u);
+    EXPECT_EQ(player.GetNodeID(), 0u);
+    view.SetRvnPlayingMode(0);
     CDvRemoteViewImpl::SetLiveControllerMaker([]() -> C_IArmNodeController* { return nullptr; });
     EXPECT_EQ(view.Initialize(L"server", 5, 6, 9, L"conf", L"client"), 1);
     CDvRemoteViewImpl::SetLiveControllerMaker(nullptr);
