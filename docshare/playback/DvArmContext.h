@@ -76,7 +76,7 @@ class IArmNodeController;
 class CDvArmModule {
 public:
     CDvArmModule() = default;
-    virtual ~CDvArmModule() { FreeArmModule(); }
+    ~CDvArmModule() { FreeArmModule(); }
     CDvArmModule(const CDvArmModule&) = delete;
     CDvArmModule& operator=(const CDvArmModule&) = delete;
 
