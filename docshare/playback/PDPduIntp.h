@@ -187,6 +187,7 @@ protected:
             m_nPageID = nPageID; \
             m_nObjectID = nObjectID; \
         } \
+        bool Interpret(CPDPduTarget* pTarget) override { return CPDPduIntp::Interpret(pTarget); } \
     };
 
 PD_NODE_COMMAND_CLASS(CDKNodePlayCommand)
