@@ -71,8 +71,8 @@ public:
 
     // Binds the engine and the framework; the two facets go out. 1 when
     // both outputs were given.
-    uint8_t Initialize(uint32_t nSessionID, IRVNCCPSECtl* pEngine, IRVNPlayCCSink* pFramework,
-                       IRVNCCPSESink** ppSink, IRVNPlayCCCtl** ppCtl);
+    virtual uint8_t Initialize(uint32_t nSessionID, IRVNCCPSECtl* pEngine, IRVNPlayCCSink* pFramework,
+                               IRVNCCPSESink** ppSink, IRVNPlayCCCtl** ppCtl);
 
     // IRVNCCPSESink
     uint32_t NotifyRequestData(uint32_t nRequestID, uint32_t nSessionID, uint32_t nStart, uint32_t nEnd,
@@ -102,8 +102,11 @@ public:
                         int32_t, uint32_t) override;
     // The short form: the second buffer is not sent; ApeSendData's answer.
     using IArmNodeController::ApeSendDataEx;
-    int32_t ApeSendDataEx(ArmHandle hApe, uint32_t nChannel, int16_t nPriority, const uint8_t* pData,
-                          uint32_t nLength, const uint8_t* pData2, uint32_t nLength2, int32_t bUniform);
+    virtual int32_t ApeSendDataEx(ArmHandle hApe, uint32_t nChannel, int16_t nPriority, const uint8_t* pData,
+                                  uint32_t nLength, const uint8_t* pData2, uint32_t nLength2, int32_t bUniform);
+    // Neither is used by a replay: 0.
+    int32_t AllocNameHandle(const char*, ArmHandle*) override { return 0; }
+    int32_t ApeRequestSharedDataEx(ArmHandle, uint32_t, uint32_t, IArmSharedDataSink*) override { return 0; }
     // The stored block at once, else the sink waits for its request.
     int32_t ApeRequestSharedData(ArmHandle, uint32_t nID, IArmSharedDataSink* pSink) override;
     int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t nID) override;
