@@ -10,6 +10,7 @@
 
 #include "docshare/playback/PDPduIntp.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/playback/PDRvnPlayer.h"
 #include "docshare/viewer/IRVNDocView.h"
 
 #include <algorithm>
@@ -754,14 +755,12 @@ void CPDPduMgr::Resume(uint32_t t, IRVNDocView& view)
 
 void CPDPduMgr::OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID)
 {
-    if (m_pBlockSink)
-        m_pBlockSink->OnBlock(nDocID, nPageID, nObjectID);
+    m_oPlayer.Block(nDocID, nPageID, nObjectID);
 }
 
 void CPDPduMgr::OnUnBlock()
 {
-    if (m_pBlockSink)
-        m_pBlockSink->OnUnBlock();
+    m_oPlayer.UnBlock();
 }
 
 bool CPDPduMgr::PreRequestShareData(uint32_t nFrom, uint32_t nTo, std::vector<uint32_t>& ids)

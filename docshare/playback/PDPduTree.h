@@ -18,16 +18,8 @@
 class CPDPduDkxObj;
 class CPDPduDoc;
 class CPDPduMgr;
+class CPDRvnPlayer;
 class IRVNDocView;
-
-// Who hears that playback waits for an embedded object's shared data, and
-// that it may go on (the timeline player, for the recorded-data player).
-class IPDBlockSink {
-public:
-    virtual ~IPDBlockSink() = default;
-    virtual void OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID) = 0;
-    virtual void OnUnBlock() = 0;
-};
 
 constexpr uint32_t PD_NO_ID = 0xFFFFFFFF;
 
@@ -204,7 +196,8 @@ public:
 
 class CPDPduMgr {
 public:
-    CPDPduMgr() = default;
+    // The timeline player that owns the tree hears of its blocks.
+    explicit CPDPduMgr(CPDRvnPlayer& player) : m_oPlayer(player) {}
     ~CPDPduMgr() { ClearAll(); }
     CPDPduMgr(const CPDPduMgr&) = delete;
     CPDPduMgr& operator=(const CPDPduMgr&) = delete;
@@ -227,8 +220,8 @@ public:
     // Every embedded object of every page of every document.
     void Pause(uint32_t t, IRVNDocView& view);
     void Resume(uint32_t t, IRVNDocView& view);
-    // To the sink, when one is set.
-    void SetBlockSink(IPDBlockSink* pSink) { m_pBlockSink = pSink; }
+    // Playback waits for an embedded object's shared data, or may go on:
+    // the owning player's Block and UnBlock.
     void OnBlock(uint32_t nDocID, uint32_t nPageID, uint32_t nObjectID);
     void OnUnBlock();
     // The shared data ids the documents and pages shown over [from, to)
@@ -260,5 +253,5 @@ private:
     std::vector<CPDPduIntp*> m_aKeyDocs;
     std::vector<CPDPduIntp*> m_aKeyFrames;
     uint8_t m_bCapturing = 0;
-    IPDBlockSink* m_pBlockSink = nullptr;
+    CPDRvnPlayer& m_oPlayer;
 };

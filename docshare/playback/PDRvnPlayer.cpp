@@ -63,10 +63,7 @@ void CPduEntry::operator()(CPDRvnPlayer& player)
         player.OnDataIndication(m_lpData, m_nLength, m_nPriority, m_nSenderId);
 }
 
-CPDRvnPlayer::CPDRvnPlayer(CPDRvnApp& app, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oApp(app)
-{
-    m_oPduMgr.SetBlockSink(this);
-}
+CPDRvnPlayer::CPDRvnPlayer(CPDRvnApp& app, IRVNClock* pClock) : m_oTimer(*this, pClock), m_oApp(app) {}
 
 CPDRvnPlayer::~CPDRvnPlayer()
 {

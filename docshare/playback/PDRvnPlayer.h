@@ -76,7 +76,7 @@ public:
 typedef std::deque<std::unique_ptr<CPduEntry>> STD_PDU_QUEUE;
 typedef std::vector<CPDPduIntp*> STD_PDU_INTP_VECTOR;
 
-class CPDRvnPlayer : private IPDBlockSink {
+class CPDRvnPlayer {
 public:
     explicit CPDRvnPlayer(CPDRvnApp& app, IRVNClock* pClock = nullptr);
     virtual ~CPDRvnPlayer();
@@ -149,9 +149,6 @@ public:
     CPDPduMgr& GetPduMgr() { return m_oPduMgr; }
 
 private:
-    void OnBlock(uint32_t nDoc, uint32_t nPage, uint32_t nObject) override { Block(nDoc, nPage, nObject); }
-    void OnUnBlock() override { UnBlock(); }
-
     class CPlayTimer : public CRVNClockTimer {
     public:
         CPlayTimer(CPDRvnPlayer& player, IRVNClock* pClock) : CRVNClockTimer(pClock), m_oPlayer(player) {}
@@ -187,7 +184,7 @@ private:
     uint32_t m_nJumpTick = 0;
     // Position of the scan in the tree's time list; kScanEnd stops it.
     size_t m_oLastIter = kScanEnd;
-    CPDPduMgr m_oPduMgr;
+    CPDPduMgr m_oPduMgr{*this};
     CPlayTimer m_oTimer;
     IRVNDocView* m_pDocView = nullptr;
     // The recorded-data player that owns this one.

@@ -20,6 +20,16 @@ namespace {
 
 typedef std::vector<std::string> Log;
 
+// A record tree owned by a timeline player of its own, which notes the
+// blocks and unblocks the tree passes on.
+struct TreeOwner {
+    FakePlayerSink sink;
+    CPDRvnPlayer player{sink};
+};
+struct Tree : TreeOwner, CPDPduMgr {
+    Tree() : CPDPduMgr(player) {}
+};
+
 void Add(CPDPduMgr& mgr, std::initializer_list<FakeRecord> recs)
 {
     for (const FakeRecord& r : recs)
@@ -44,7 +54,7 @@ void Session(CPDPduMgr& mgr)
 
 TEST(PDPduTree, FilingByDocumentAndPage)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     EXPECT_FALSE(mgr.AddPduIntp(nullptr));
     Session(mgr);
     // A second page-new record of page 0 does not replace the first; a
@@ -79,17 +89,24 @@ TEST(PDPduTree, FilingByDocumentAndPage)
 
     // The special documents: made as themselves from their document-new
     // record, as plain documents from any earlier record.
-    CPDPduMgr special;
+    Tree special;
     Add(special, {Rec(2, 18, 0, PD_INFO_DOC_ID, PD_NO_ID), Rec(4, 6, 5, PD_QUICKSTART_DOC_ID, 0),
                   Rec(2, 18, 10, PD_QUICKSTART_DOC_ID, PD_NO_ID)});
     EXPECT_EQ(typeid(*special.FindDoc(PD_INFO_DOC_ID)), typeid(CPDRvnInfoDoc));
     EXPECT_EQ(typeid(*special.FindDoc(PD_QUICKSTART_DOC_ID)), typeid(CPDPduDoc));
     EXPECT_EQ(special.FindDoc(PD_QUICKSTART_DOC_ID)->GetCreateTime(), 10u);
+
+    // A page's wait for an object's data, and its end, reach the player
+    // that owns the tree.
+    mgr.FindDoc(kFakeDoc)->OnBlock(1, 42);
+    mgr.FindDoc(kFakeDoc)->OnUnBlock();
+    EXPECT_EQ(mgr.sink.blocks, (std::vector<std::vector<uint32_t>>{{kFakeDoc, 1, 42}}));
+    EXPECT_EQ(mgr.sink.unblocks, 1);
 }
 
 TEST(PDPduTree, KeyDocumentsPagesAndFrames)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     EXPECT_EQ(mgr.FindKeyDoc(1000), PD_NO_ID);
     EXPECT_EQ(mgr.FindKeyPdu(1000), 0u);
     EXPECT_EQ(mgr.GetFirstPduTime(), 0u);
@@ -120,7 +137,7 @@ TEST(PDPduTree, KeyDocumentsPagesAndFrames)
 
 TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     FakeDocView view;
     CPDPduPage* page = mgr.FindDoc(kFakeDoc)->FindPage(0);
@@ -147,7 +164,7 @@ TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
 
     // The objects' form of the jump brings page 0 even before its
     // page-new record; any other page waits for its own.
-    CPDPduMgr ex;
+    Tree ex;
     Session(ex);
     FakeDocView exView;
     EXPECT_TRUE(ex.FindDoc(kFakeDoc)->FindPage(1)->JumpEx(105, exView));
@@ -160,7 +177,7 @@ TEST(PDPduTree, PageJumpsForwardBackAndBeforeItsCreation)
 // shown again at 600 after page 1, and an event at 700 on that showing.
 TEST(PDPduTree, AnimationEventsReplayFromThePagesLastShowing)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     Add(mgr, {Rec(24, 129, 210, kFakeDoc, 0), Rec(24, 129, 310, kFakeDoc, 0), Rec(3, 23, 600, kFakeDoc, 0),
               Rec(24, 129, 700, kFakeDoc, 0)});
@@ -195,7 +212,7 @@ TEST(PDPduTree, AnimationEventsReplayFromThePagesLastShowing)
 
 TEST(PDPduTree, PageSynchronizeOffTheCurrentPage)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     FakeDocView view;
     CPDPduPage* page = mgr.FindDoc(kFakeDoc)->FindPage(0);
@@ -214,7 +231,7 @@ TEST(PDPduTree, PageSynchronizeOffTheCurrentPage)
 
 TEST(PDPduTree, DocumentJumpBuildsTheRecordedState)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     Add(mgr, {Rec(9, 0, 700, kFakeDoc, PD_NO_ID)});  // a document-level object table, replayed on creation
     FakeDocView view;
@@ -239,7 +256,7 @@ TEST(PDPduTree, DocumentJumpBuildsTheRecordedState)
 
     // A document without page switches shows page 0, even before that
     // page's own page-new record.
-    CPDPduMgr plain;
+    Tree plain;
     Add(plain, {Rec(2, 18, 100, kFakeDoc, PD_NO_ID, 'D'), Rec(3, 21, 110, kFakeDoc, 0, 'P', 1000),
                 Rec(3, 21, 120, kFakeDoc, 1, 'P', 1001)});
     FakeDocView plainView;
@@ -250,7 +267,7 @@ TEST(PDPduTree, DocumentJumpBuildsTheRecordedState)
 
 TEST(PDPduTree, ClosingDocumentsCreatedLater)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     // A document-new record naming no document is closed as it names it.
     Add(mgr, {Rec(2, 18, 800, 0x30000, PD_NO_ID, 'D'), Rec(2, 18, 900, PD_INFO_DOC_ID, PD_NO_ID),
@@ -290,7 +307,7 @@ CPDPduIntp* ObjectTable(uint32_t t, uint32_t page, std::vector<uint32_t> ids, ui
 
 TEST(PDPduTree, SharedDataOfARange)
 {
-    CPDPduMgr mgr;
+    Tree mgr;
     Session(mgr);
     // Page 0 lists two blocks in its table (announcing three); page 1 none.
     mgr.AddPduIntp(ObjectTable(115, 0, {7000, 7001}, 3));
@@ -319,7 +336,7 @@ TEST(PDPduTree, SharedDataOfARange)
         EXPECT_EQ(ids, c.ids);
     }
     std::vector<uint32_t> none;
-    EXPECT_TRUE(CPDPduMgr().PreRequestShareData(0, 100, none));
+    EXPECT_TRUE(Tree().PreRequestShareData(0, 100, none));
     EXPECT_TRUE(none.empty());
 
     // Each id found, and a record whose page has no page-new record yet, in
