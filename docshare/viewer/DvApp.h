@@ -313,11 +313,13 @@ public:
     void StartGtk2ExposeTimer();
     void EndGtk2ExposeTimer();
     // The module's application's command table (DvAppCommands.cpp): what the
-    // active view leaves. 1 for every command, known or not; the bare frame
-    // of the document model's programs handles none.
+    // active view leaves. 1 for every command, known or not, also in the
+    // bare frame of the document model's programs, which acts on none.
     bool HandleCommand(int nCmd, LPARAM lParam) override
     {
-        return m_pfnCommand ? m_pfnCommand(*this, nCmd, lParam) != 0 : false;
+        if (m_pfnCommand)
+            m_pfnCommand(*this, nCmd, lParam);
+        return true;
     }
     uint8_t HandleAppCommand(int nCmd, LPARAM lParam);
     // The tab-added notice of a document (257) and the tab-removed one (258).

@@ -69,11 +69,14 @@ int CDvApp::StopAgenda(int nStop)
             ClearCurrentDocument(aIDs[i], 1);
             continue;
         }
-        CDvSessionCtrlContext& ctx = *pDoc->GetSessionCtrlContext();
-        const uint8_t bRole = m_bPresenter ? 1 : 0;
-        ctx.SetCanDo(bRole, kAllRights, 0);
-        if (bRole)
-            ctx.SetCanDo(1, kAllRights, 1);
+        if (CDvSessionCtrlContext* pContext = pDoc->GetSessionCtrlContext()) {
+            const uint8_t bRole = m_bPresenter ? 1 : 0;
+            pContext->SetCanDo(bRole, kAllRights, 0);
+            if (bRole)
+                pContext->SetCanDo(1, kAllRights, 1);
+        } else {
+            OXAssert("pContext", __FILE__, __LINE__);
+        }
         StopAutoAnimation(pDoc);
     }
     SendAdvancePageInfo(DV_ADVANCE_STOP, 0, 0);
@@ -158,7 +161,10 @@ void CDvApp::SetSessionCtrlInfo(DWORD dwPresenterRights, DWORD dwAttendeeRights)
         OXAssert("pDoc", __FILE__, __LINE__);
         return;
     }
-    SetMasks(*m_pActiveDoc->GetSessionCtrlContext(), dwPresenterRights, dwAttendeeRights);
+    if (CDvSessionCtrlContext* pContext = m_pActiveDoc->GetSessionCtrlContext())
+        SetMasks(*pContext, dwPresenterRights, dwAttendeeRights);
+    else
+        OXAssert("pContext", __FILE__, __LINE__);
     m_pActiveDoc->UpdateSessionCtrlInfo();
     m_AppContext.m_bUpdateSessionCtrlInfo = 0;
 }

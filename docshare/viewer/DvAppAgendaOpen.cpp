@@ -44,7 +44,7 @@ int CDvApp::StartAgenda(const tagAgendaSettingParam* pParam)
         // The opening gives the document the agenda's id, marks it, owns it
         // as the presenter shares it and shows it.
         CPDDocument* pDoc = nullptr;
-        CDvDocOpener::Of(*this).OpenDocument(strPath.c_str(), &pDoc, 0, 0, 0);
+        CDvDocOpener::Of(*this).OpenDocument(strPath.c_str(), &pDoc, pParam->szSecond, 0, 0, 0);
         if (!pDoc) {
             InitAgenda();
             return 0;
@@ -59,13 +59,16 @@ int CDvApp::StartAgenda(const tagAgendaSettingParam* pParam)
         m_bAgendaOpening = 0;
         NotifyAgenda(long(pDoc->GetDocID()), 1);
 
-        CDvSessionCtrlContext* pContext = pDoc->GetSessionCtrlContext();
-        pContext->SetCanDo(1, 0xFFFFFFFF, 0);
-        pContext->SetCanDo(0, 0xFFFFFFFF, 0);
-        if (m_bPresenter)
-            pContext->SetCanDo(1, 6, 1);
-        else if (m_bAgendaAttendeeSwitch)
-            pContext->SetCanDo(0, 0x106, 1);
+        if (CDvSessionCtrlContext* pContext = pDoc->GetSessionCtrlContext()) {
+            pContext->SetCanDo(1, 0xFFFFFFFF, 0);
+            pContext->SetCanDo(0, 0xFFFFFFFF, 0);
+            if (m_bPresenter)
+                pContext->SetCanDo(1, 6, 1);
+            else if (m_bAgendaAttendeeSwitch)
+                pContext->SetCanDo(0, 0x106, 1);
+        } else {
+            OXAssert("pContext", __FILE__, __LINE__);
+        }
     }
     m_bAgendaStarted = 1;
     SetAgendaPrivilege(0, 0, 0);

@@ -171,7 +171,9 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {
         CPDDoc* pDoc = dwDocID == PD_INFO_DOC_ID ? m_pInfoDoc : m_pZpDoc;
-        if (!pDoc)
+        // Without an information document nothing is active after the
+        // switch; there is no quick-start document to show without one.
+        if (!pDoc && dwDocID == PD_QUICKSTART_DOC_ID)
             return;
         SetActiveDoc(pDoc);
         SetViewsMasterDoc(pDoc);

@@ -331,15 +331,15 @@ void CDvDocOpener::OpenNextPendingDocument()
     if (dwID != m_app.m_dwLoadingDocID)
         return;
     m_dqPendingDocs.pop_front();
-    if (!OpenDocument(item.strPath.c_str(), nullptr, 1, 0, dwID)) {
+    if (!OpenDocument(item.strPath.c_str(), nullptr, nullptr, 1, 0, dwID)) {
         m_bWaiting = true;
         m_dwWaitingDocID = dwID;
         Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item.strPath + " failed!!!!!");
     }
 }
 
-int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint8_t bSyncRemote,
-                               unsigned long nPreDownload, DWORD dwKeyID)
+int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, const char* /*lpszReserved*/,
+                               uint8_t bSyncRemote, unsigned long nPreDownload, DWORD dwKeyID)
 {
     Trace(std::string("CDvApp::OpenDocument, lpFilename=") + (lpFilename ? lpFilename : "") +
           ", dwKeyID=" + std::to_string(dwKeyID) + ", bSyncRemote=" + std::to_string(bSyncRemote));
@@ -391,8 +391,10 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         CPDDocManager& manager = pDoc->GetDocManager();
         manager.SetAgendaDoc(1);
         manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
-        pDoc->m_strDocTypeX = L"DKX";
     }
+    // Read as a document file, it is one (".dkx" may stand in a folder of
+    // an office file's path).
+    pDoc->m_strDocTypeX = L"DKX";
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());
     pDoc->EndImportFile();

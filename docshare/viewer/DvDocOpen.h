@@ -62,12 +62,13 @@ public:
     // document, or null when reading failed, in *ppDoc), an office file's
     // conversion started for the document of dwKeyID. 1 when handled, 0 when
     // refused or failed (the user is told why).
-    int OpenDocument(const char* lpFilename, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
-                     DWORD dwKeyID);
+    // The second string (lpszReserved) is taken and not used.
+    int OpenDocument(const char* lpFilename, CPDDocument** ppDoc, const char* lpszReserved, uint8_t bSyncRemote,
+                     unsigned long nPreDownload, DWORD dwKeyID);
     // A course material: OpenDocument, not shared with the session.
     int OpenDocumentFile(const char* lpFilename, CPDDocument** ppDoc, unsigned long nPreDownload) override
     {
-        return OpenDocument(lpFilename, ppDoc, 0, nPreDownload, 0);
+        return OpenDocument(lpFilename, ppDoc, nullptr, 0, nPreDownload, 0);
     }
     // Opens the front file of the queue when its turn has come.
     void OpenNextPendingDocument();

@@ -333,7 +333,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case KPQZ_ACTION_OPEN_COURSE_MATERIALS:
         m_app.SetCourseMaterials(a.aBytes.data(), uint32_t(a.aBytes.size()));
         for (int i = 0; i < m_app.GetCourseMaterialSize(); ++i)
-            opener.OpenDocument(m_app.GetCourseMaterialName(i), nullptr, 1, 2, 0);
+            opener.OpenDocument(m_app.GetCourseMaterialName(i), nullptr, nullptr, 1, 2, 0);
         m_app.ReleaseCourseMaterials();
         break;
     case KPQZ_ACTION_SET_SESSION_KEY:
@@ -400,9 +400,8 @@ void CDvApp::HandleLaunchJVMError(int nCode)
 DWORD CDvApp::GetSaveFileState(CPDDoc* pDoc)
 {
     auto* pDocument = dynamic_cast<CPDDocument*>(pDoc ? pDoc : GetActiveDoc());
-    // A document without its header (0xFFFFFFFF) has no pages either.
-    const DWORD nPages = pDocument ? pDocument->GetPageCount() : 0;
-    if (!pDocument || IsInfoDoc(pDocument) || nPages == 0 || nPages == 0xFFFFFFFF)
+    // A document without its header counts all ones, not none.
+    if (!pDocument || IsInfoDoc(pDocument) || pDocument->GetPageCount() == 0)
         return 0;
     DWORD dwState = pDocument->IsModified() ? 1 : 0;
     const wchar_t* lpszPath = pDocument->GetPathName();
@@ -464,7 +463,7 @@ void CDvApp::QueryInformation(int nCode, CPDMemArchive& ar)
         auto* pDoc = dynamic_cast<CPDDocument*>(GetDocByDocID(dwID));
         ar.Seek(PDSEEK_BEGIN, 0);
         const DWORD nPages = pDoc ? pDoc->GetPageCount() : 0;
-        ar << int32_t(nPages == 0xFFFFFFFF ? 0 : nPages);
+        ar << int32_t(nPages);
         break;
     }
     case DV_QUERY_CAN_UNDO:
@@ -504,9 +503,9 @@ void CDvApp::QueryInformation(int nCode, CPDMemArchive& ar)
 void CDvApp::QueryOfficeParam(CPDMemArchive& ar)
 {
     const CDvDocOpener& opener = CDvDocOpener::Of(*this);
-    const int nResult = DvQueryOfficeParam(ar, GetImageQuality(), opener.GetHelperDir());
-    if (nResult)
-        HandleRunConfigError(nResult);
+    DvQueryOfficeParam(ar, GetImageQuality(), opener.GetHelperDir(),
+                       [](void* pApp, int nResult) { static_cast<CDvApp*>(pApp)->HandleRunConfigError(nResult); },
+                       this);
 }
 
 void CDvApp::ReadConfig(CPDMemArchive& ar)

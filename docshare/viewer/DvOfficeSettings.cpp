@@ -7,6 +7,7 @@
 #include "docshare/viewer/OfficeLoader.h"
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -127,18 +128,41 @@ void DvReadConfig(CPDMemArchive& ar, int32_t nQuality)
           ", strJavaPath = " + s.strJava + ", nQuality = " + std::to_string(nQuality));
 }
 
-int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir)
+int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir,
+                       void (*pfnShowError)(void*, int), void* pShowCtx)
 {
-    int32_t flag = 0;
-    std::string path;
     const int32_t pos = ar.Tell();
-    if (pos < 0 || DWORD(pos) > ar.GetArchiveSize() ||
-        DvReadOfficeQuery(ar.GetBuffer() + pos, ar.GetArchiveSize() - DWORD(pos), flag, path) != 0)
-        return 0;
+    const bool bInside = pos >= 0 && DWORD(pos) <= ar.GetArchiveSize();
+    const uint8_t* pAt = bInside ? ar.GetBuffer() + pos : nullptr;
+    size_t nLeft = bInside ? ar.GetArchiveSize() - DWORD(pos) : 0;
+    // What the request holds of n more bytes, never past its end.
+    auto take = [&](size_t nWant) {
+        const size_t n = std::min(nWant, nLeft);
+        const uint8_t* p = pAt;
+        pAt += n;
+        nLeft -= n;
+        return std::make_pair(p, n);
+    };
+    auto i32 = [&]() {
+        uint32_t v = 0;
+        const auto got = take(4);
+        for (size_t i = 0; i < got.second; ++i)
+            v |= uint32_t(got.first[i]) << (8 * i);
+        return int32_t(v);
+    };
+    const int32_t flag = i32();
+    const int32_t nLength = i32();
+    std::string path;
+    if (nLength > 0) {
+        const auto got = take(size_t(nLength));
+        path.assign(reinterpret_cast<const char*>(got.first), std::min<size_t>(got.second, kQueryPathMax));
+    }
     int result = 0;
     if (flag != 0)
         result = OfficeRunConfig(helperDir, path.c_str());
     DvReadConfig(ar, nQuality);
+    if (result != 0 && pfnShowError)
+        pfnShowError(pShowCtx, result);
     Trace("CDvApp::QueryOfficeParam bQuery = " + std::to_string(flag) + " PathOfJavaVM = " + path +
           " nRet = " + std::to_string(result));
     return result;

@@ -40,8 +40,12 @@ int DvSaveOfficeSettings(const DvOfficeSettings& settings, COfficeLoaderConfig& 
 // loader reads them) and the quality.
 void DvReadConfig(CPDMemArchive& ar, int32_t nQuality);
 // With the flag set the configuration helper runs first with the Java path;
-// then the answer is written. The helper's result, 0 when it did not run.
-int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir);
+// then the answer is written and a nonzero result shown (pfnShowError), then
+// traced. A request cut short is read as far as it goes (the rest 0 or
+// empty) and answered all the same. The helper's result, 0 when it did not
+// run.
+int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir,
+                       void (*pfnShowError)(void*, int) = nullptr, void* pShowCtx = nullptr);
 
 // Message texts of the helpers' codes, null for codes without one.
 const char* DvRunConfigErrorText(int nCode);

@@ -159,10 +159,9 @@ std::string OfficeHelperDir()
 int OfficeCheckSuite(const std::string& helperDir, int nPortID)
 {
     std::vector<std::string> argv = {helperDir + "runsoffice", "localhost", std::to_string(nPortID), "1"};
-    int status = OfficeRunAndWait(argv, HomeDir(), true);
+    OfficeRunAndWait(argv, HomeDir(), true);
     int result = OfficeReadResultFile(OfficeResultFilePath(".TRVRS"), true);
-    Trace("CheckOffice, strCmd = " + argv[0] + " localhost " + argv[2] + " 1, exit " + std::to_string(status) +
-          ", nRet = " + std::to_string(result));
+    Trace("CheckOffice, strCmd = " + argv[0] + " localhost " + argv[2] + " 1, nRet = " + std::to_string(result));
     return result;
 }
 
@@ -174,11 +173,11 @@ int OfficeCheckExporter(const std::string& helperDir, int nPortID)
     // The helper's trial output goes to a file of our own, made new here.
     std::string check = dir + "check-" + std::to_string(getpid()) + ".dat";
     std::vector<std::string> argv = {helperDir + "runexport", "localhost", std::to_string(nPortID), check, "100", "1"};
-    int status = OfficeRunAndWait(argv, HomeDir(), true);
+    OfficeRunAndWait(argv, HomeDir(), true);
     unlink(check.c_str());
     int result = OfficeReadResultFile(OfficeResultFilePath(".TRVRE"), false);
-    Trace("CheckJVM, strCmd = " + argv[0] + " localhost " + argv[2] + " " + check + " 100 1, exit " +
-          std::to_string(status) + ", nRet = " + std::to_string(result));
+    Trace("CheckJVM, strCmd = " + argv[0] + " localhost " + argv[2] + " " + check + " 100 1, nRet = " +
+          std::to_string(result));
     return result;
 }
 

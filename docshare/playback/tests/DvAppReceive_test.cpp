@@ -298,8 +298,14 @@ TEST_F(App, ShowingEnablingAndPositions)
         long nFirst, nLast;
         int nResult;
     } ranges[] = {{2, 1, 0}, {-1, 1, 0}, {0, 4, 0}, {1, 2, 1}};
-    for (const Range& r : ranges)
+    for (const Range& r : ranges) {
+        if (!r.nResult) {
+            EXPECT_EQ(app.EnableDocsRange(r.nFirst, r.nLast, 0), 0) << r.nFirst << ".." << r.nLast;
+            for (CPDDocument* pDoc : docs)
+                EXPECT_TRUE(pDoc->IsEnableDoc()) << r.nFirst << ".." << r.nLast;
+        }
         EXPECT_EQ(app.VisibleDocsRange(r.nFirst, r.nLast, 0), r.nResult) << r.nFirst << ".." << r.nLast;
+    }
     EXPECT_TRUE(docs[0]->IsVisibleDoc());
     EXPECT_FALSE(docs[1]->IsVisibleDoc());
     EXPECT_FALSE(docs[2]->IsVisibleDoc());

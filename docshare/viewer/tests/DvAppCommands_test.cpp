@@ -133,9 +133,11 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
     EXPECT_TRUE(g_ui.empty());
     EXPECT_EQ(pDoc, app.GetActiveDoc());
 
-    // The bare frame of the document model's programs takes none.
+    // The bare frame of the document model's programs takes them all too,
+    // acting on none.
     CDvApp bare;
-    EXPECT_FALSE(bare.OnCommand(PD_CMD_FIT_PAGE, 0));
+    EXPECT_TRUE(bare.OnCommand(PD_CMD_FIT_PAGE, 0));
+    EXPECT_TRUE(bare.OnCommand(12345, 0));
 }
 
 // Full screen through the application's table (the page view takes 10109
@@ -227,6 +229,17 @@ TEST_F(AppCommands, TabAddedNotices)
     EXPECT_EQ(1u, Notices(257).size());
     EXPECT_FALSE(pPractice->IsVisibleDoc());
     app.m_bPracticeSession = 0;
+    // Showing a range of documents tells the tab of each one that was
+    // hidden; one already shown is not told again.
+    const long nAt = app.GetDocumentCount() - 1;
+    ASSERT_EQ(pPractice, app.GetDocAt(int(nAt)));
+    for (bool bHidden : {true, false}) {
+        SCOPED_TRACE(bHidden);
+        g_ui.clear();
+        app.VisibleDocsRange(nAt, nAt, 1);
+        EXPECT_TRUE(pPractice->IsVisibleDoc());
+        EXPECT_EQ(bHidden ? 1u : 0u, Notices(257).size());
+    }
 }
 
 TEST_F(AppCommands, ClosingTellsTheViewsAndTheTabs)
@@ -330,6 +343,50 @@ TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
         EXPECT_EQ(app.GetActiveDoc(), page.GetMasterDoc());
         EXPECT_LT(0, page.m_nRepaints);
         EXPECT_EQ(dwDocID == 0x10000 ? 1u : 0u, Notices(513).size());
+    }
+    app.m_pWbView = pOwn;
+}
+
+// Without an information document a switch to it leaves nothing active
+// (the views keep what they show); there is no quick-start document either.
+TEST_F(AppCommands, SwitchingToAMissingInformationDocument)
+{
+    CDvApp bare;
+    ASSERT_EQ(nullptr, bare.m_pInfoDoc);
+    CPDDocument* pDoc = bare.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pDoc);
+    pDoc->SetDocID(0x20001);
+    pDoc->SetDocLoadingStatus(4);
+    NoteView page;
+    bare.m_pWbView = &page;
+    for (DWORD dwDocID : {0xFFE0000u, 0x10000u}) {
+        SCOPED_TRACE(dwDocID);
+        bare.SwitchDocument(0x20001, 0, 0);
+        ASSERT_EQ(pDoc, bare.GetActiveDoc());
+        bare.SwitchDocument(dwDocID, 0, 0);
+        const bool bInfo = dwDocID == 0x10000;
+        EXPECT_EQ(bInfo ? nullptr : pDoc, bare.GetActiveDoc());
+        EXPECT_EQ(pDoc, page.GetMasterDoc());
+    }
+    bare.m_pWbView = nullptr;
+}
+
+// A switch to the active document itself is made again only when forced.
+TEST_F(AppCommands, SwitchingToTheActiveDocumentNeedsForce)
+{
+    CPDDocument* pDoc = Document(0x20002);
+    CPDDocument* pOther = Document(0x20003);
+    NoteView page;
+    CDvWbView* pOwn = app.m_pWbView;
+    app.m_pWbView = &page;
+    app.SwitchDocument(0x20002, 0, 0);
+    ASSERT_EQ(pDoc, page.GetMasterDoc());
+    for (uint8_t bForce : {0, 1}) {
+        SCOPED_TRACE(int(bForce));
+        page.SetMasterDoc(pOther);
+        app.SwitchDocument(0x20002, 0, bForce);
+        EXPECT_EQ(pDoc, app.GetActiveDoc());
+        EXPECT_EQ(bForce ? pDoc : pOther, page.GetMasterDoc());
     }
     app.m_pWbView = pOwn;
 }

@@ -237,6 +237,15 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
     EXPECT_EQ(0u, m_app.GetDocAt(1)->GetDocLoadingStatus());
     EXPECT_EQ(std::vector<uint32_t>{1}, Statuses(m_app.GetDocAt(0)->GetDocID()));
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_OPEN));
+    // A document read as a document file is one, whatever it was made as
+    // (".dkx" in a folder of an office file's path).
+    mkdir((m_dir + "in.dkx.d").c_str(), 0700);
+    const std::string office = m_dir + "in.dkx.d/deck.ppt";
+    std::rename(DkxFile("deck.dkx").c_str(), office.c_str());
+    CPDDocument* pOffice = m_app.GetDocAt(0);
+    ASSERT_STREQ(L"SXI", pOffice->m_strDocTypeX.c_str());
+    EXPECT_EQ(1, m_opener->OpenDocument(office.c_str(), nullptr, nullptr, 0, 0, pOffice->GetDocID()));
+    EXPECT_STREQ(L"DKX", pOffice->m_strDocTypeX.c_str());
 }
 
 // Two document files: each waits 1.2 s at status 1 and 0.2 s at status 2,
@@ -261,7 +270,7 @@ TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
     EXPECT_EQ(0, pNext->m_bSlideName);
     // Opening a file lets waiting names go.
     m_opener->AddSlidesName({"Left over"});
-    m_opener->OpenDocument("/x/missing.txt", nullptr, 1, 0, 0);
+    m_opener->OpenDocument("/x/missing.txt", nullptr, nullptr, 1, 0, 0);
     EXPECT_EQ(0u, m_opener->GetSlideNameCount());
 
     struct Case {
@@ -512,7 +521,7 @@ TEST_F(DocOpen, OfficeChecksRefuse)
 
     CPDDocument* pDoc = Queue(m_dir + "deck.odp");
     ASSERT_NE(nullptr, pDoc);
-    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, pDoc->GetDocID()));
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0, pDoc->GetDocID()));
     ASSERT_EQ(1u, Messages().size());
     EXPECT_EQ("StarOffice/OpenOffice Running!\nPlease first quit StarOffice/OpenOffice before using this feature.",
               Messages()[0].second);
@@ -520,11 +529,11 @@ TEST_F(DocOpen, OfficeChecksRefuse)
 
     // No suite of this user (a name of nobody), and no client configuration.
     SetLogName("no-such-user-here");
-    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, pDoc->GetDocID()));
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0, pDoc->GetDocID()));
     EXPECT_EQ(1, Count(1540));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_EQ(nullptr, m_opener->GetImport());
-    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, 1, 0, 0)) << "no document";
+    EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0, 0)) << "no document";
 }
 
 // The end of a conversion waits while the user's suite still runs (a copy

@@ -322,15 +322,25 @@ TEST_F(LiveClient, QueryAnswers)
         m_app.QueryInformation(c.code, ar);
         EXPECT_EQ(c.answer, Answer(ar));
     }
-    // A document without its header has no pages: save state 0, 0 pages.
-    m_app.GetDocAt(2)->SetPDDocumentHeader(nullptr);
-    for (int nCode : {DV_QUERY_SAVE_STATE, DV_QUERY_PAGE_COUNT}) {
-        SCOPED_TRACE(nCode);
+    // A document without its header counts all ones: its save state bits
+    // and a page count of -1.
+    CPDDocument* pBare = m_app.GetDocAt(2);
+    pBare->SetPDDocumentHeader(nullptr);
+    ASSERT_EQ(0xFFFFFFFFu, pBare->GetPageCount());
+    const uint8_t nState = uint8_t((pBare->IsModified() ? 1 : 0) |
+                                   (!pBare->GetPathName() || !*pBare->GetPathName() ? 2 : 0));
+    EXPECT_NE(0, nState);
+    const struct {
+        int nCode;
+        std::vector<uint8_t> answer;
+    } kBare[] = {{DV_QUERY_SAVE_STATE, {nState, 0, 0, 0}}, {DV_QUERY_PAGE_COUNT, {0xff, 0xff, 0xff, 0xff}}};
+    for (const auto& c : kBare) {
+        SCOPED_TRACE(c.nCode);
         CPDMemArchive ar;
         ar << uint32_t(0x20002);
         ar.Seek(PDSEEK_BEGIN, 0);
-        m_app.QueryInformation(nCode, ar);
-        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0}), Answer(ar));
+        m_app.QueryInformation(c.nCode, ar);
+        EXPECT_EQ(c.answer, Answer(ar));
     }
     // Without an active document: the path is a single 0.
     m_app.SetActiveDoc(nullptr);

@@ -177,7 +177,20 @@ TEST_F(OfficeSettings, QueryRunsTheConfigurationHelper)
     CPDMemArchive ar;
     ar.Write(query.data(), DWORD(query.size()));
     ar.Seek(PDSEEK_BEGIN, 0);
-    EXPECT_EQ(3, DvQueryOfficeParam(ar, 2, m_home + "helpers/"));
+    // The failure is shown once the answer is written.
+    struct Shown {
+        CPDMemArchive* pAr;
+        int nCode;
+        DWORD nAnswered;
+    } shown{&ar, 0, 0};
+    auto show = [](void* p, int nCode) {
+        auto& s = *static_cast<Shown*>(p);
+        s.nCode = nCode;
+        s.nAnswered = s.pAr->GetArchiveSize();
+    };
+    EXPECT_EQ(3, DvQueryOfficeParam(ar, 2, m_home + "helpers/", show, &shown));
+    EXPECT_EQ(3, shown.nCode);
+    EXPECT_EQ(ar.GetArchiveSize(), shown.nAnswered);
     EXPECT_STREQ("StarOffice/OpenOffice and Java 1.3 not detected.\nThis feature requires StarOffice/OpenOffice and "
                  "Java 1.3 installed on\nyour system to work. Please install the required softwares and try again.",
                  DvRunConfigErrorText(3));
@@ -186,6 +199,27 @@ TEST_F(OfficeSettings, QueryRunsTheConfigurationHelper)
     EXPECT_EQ(want, Bytes(got.begin(), got.begin() + long(want.size())));
     EXPECT_EQ(nullptr, DvLaunchJVMErrorText(3));
     EXPECT_EQ(nullptr, DvLaunchOfficeErrorText(0));
+
+    // A request cut short is answered all the same, from what it holds.
+    const struct {
+        const char* name;
+        Bytes request;
+    } kShort[] = {
+        {"no request", {}},
+        {"the path cut short", {0, 0, 0, 0, 9, 0, 0, 0, 'a', 'b'}},
+        {"a negative length", {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'x'}},
+    };
+    for (const auto& c : kShort) {
+        SCOPED_TRACE(c.name);
+        CPDMemArchive arShort;
+        if (!c.request.empty())
+            arShort.Write(c.request.data(), DWORD(c.request.size()));
+        arShort.Seek(PDSEEK_BEGIN, 0);
+        EXPECT_EQ(0, DvQueryOfficeParam(arShort, 2, m_home + "helpers/"));
+        got = Answer(arShort);
+        ASSERT_LE(want.size(), got.size());
+        EXPECT_EQ(want, Bytes(got.begin(), got.begin() + long(want.size())));
+    }
 }
 
 } // namespace
