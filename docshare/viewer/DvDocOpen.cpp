@@ -218,7 +218,7 @@ bool CDvDocOpener::HasTimer(unsigned long dwID) const
     return bool(TimerOf(*this, dwID));
 }
 
-bool CDvDocOpener::s_bConfigDone = false;
+uint8_t g_bResult = 0;
 
 void CDvDocOpener::StartConfigTimer(pid_t pid)
 {
@@ -228,7 +228,7 @@ void CDvDocOpener::StartConfigTimer(pid_t pid)
 
 void CDvDocOpener::CheckConfigProcess()
 {
-    if (s_bConfigDone) {
+    if (g_bResult) {
         // Only a child of ours that nobody reaped is signalled.
         OfficeStopChild(m_nConfigPid);
         m_nConfigPid = 0;
@@ -241,7 +241,7 @@ void CDvDocOpener::CheckConfigProcess()
         return;
     m_nConfigPid = 0;
     StopTimer(DV_TIMER_CONFIG);
-    s_bConfigDone = true;
+    g_bResult = 1;
 }
 
 CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend, const char* lpszFileName,
@@ -658,13 +658,16 @@ void CDvDocOpener::OnMessageBoxClosed()
     CPDDoc* pNeighbour = nPos - 1 < nCount ? m_app.GetDocAt(nPos - 1)
                          : nPos >= 2       ? m_app.GetDocAt(nPos - 2)
                                            : m_app.m_pInfoDoc;
-    if (bActive) {
-        m_app.SetActiveDoc(nullptr);
-        if (pNeighbour) {
-            m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
-            m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
-        }
+    // The switch leaves the closed document (ending its advance countdown);
+    // nothing keeps pointing at it once it is freed.
+    if (bActive && pNeighbour) {
+        m_app.SwitchDocument(pNeighbour->GetDocID(), 1, 0);
+        m_app.SetCurrentDocumentByDocID(pNeighbour->GetDocID());
     }
+    if (m_app.GetActiveDoc() == pDoc)
+        m_app.SetActiveDoc(nullptr);
+    if (m_app.GetAdvanceDoc() == pDoc)
+        m_app.SetAdvanceDoc(nullptr);
     // The document leaves with its tab (it was kept for ever).
     delete pDoc;
 }

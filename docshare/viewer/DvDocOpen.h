@@ -34,6 +34,10 @@ constexpr int DV_UI_OFFICE_CHECK_FAILED = 1540;
 // one the office helpers convert: SXI, SXD, ODP, ODG, PPT, PPTX.
 bool DvIsOfficeExtension(const std::string& ext);
 
+// Whether the configuration helper this module started has ended (0 at
+// start), for the rest of the process.
+extern uint8_t g_bResult;
+
 class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
 public:
     // The opener of the application, made on first use; the application
@@ -92,7 +96,7 @@ public:
     // of the process; a helper watched after that is terminated.
     void StartConfigTimer(pid_t pid);
     void CheckConfigProcess();
-    static bool IsConfigDone() { return s_bConfigDone; }
+    static bool IsConfigDone() { return g_bResult != 0; }
 
     // Timer ticks: 4192 paces the queue, 4186 polls the import, 4187
     // cleans up after a failed import, 4188 watches the configuration helper.
@@ -157,6 +161,5 @@ private:
     DWORD m_dwImportDocID = 0;
     std::unique_ptr<COfficeImport> m_pImport;
     pid_t m_nConfigPid = 0;
-    static bool s_bConfigDone;
     std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pOfficeTimer, m_pKillTimer, m_pConfigTimer;
 };

@@ -3,6 +3,7 @@
 // checks, and office files converted by the shipped helpers over
 // LibreOffice into JPEG pages under a private Xvfb.
 #include <gtest/gtest.h>
+#include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/viewer/tests/OfficeTestHome.h"
@@ -434,7 +435,13 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
         EXPECT_EQ(0u, next->GetDocLoadingStatus()) << "nothing opens while the answer is awaited";
 
         m_app.SetActiveDoc(bad);
+        // Its advance countdown ends with the switch away from it.
+        ASSERT_NE(nullptr, m_app.GetAdvancePageDlg());
+        m_app.GetAdvancePageDlg()->SetStartAdvance(true);
+        m_app.SetAdvanceDoc(bad);
         m_opener->OnMessageBoxClosed();
+        EXPECT_FALSE(m_app.GetAdvancePageDlg()->GetStartAdvance());
+        EXPECT_EQ(nullptr, m_app.GetAdvanceDoc());
         EXPECT_FALSE(m_opener->IsWaiting());
         EXPECT_FALSE(InList(bad)) << "the refused document leaves (and is freed)";
         EXPECT_EQ(next, m_app.GetActiveDoc()) << "the one after it shows in its place";
