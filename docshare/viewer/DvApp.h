@@ -109,6 +109,8 @@ public:
     virtual CGraphicContext* GetScreenGC() const { return nullptr; }
     // Ends the text annotation being typed (the live client's text tool).
     virtual void FinishAnnotationText() {}
+    // The document's session-control rights changed: nothing in this base.
+    virtual void OnSessionCtrlNotify(CDvSessionCtrlContext*) {}
     // Whether the next paint runs the page transition of a page switch;
     // a viewport the presenter set shows the page without one.
     virtual void SetSwitchPage(int) {}

@@ -142,8 +142,10 @@ void CDvApp::SetPresenter(int bPresenter)
     pDoc->SetPresenter(static_cast<uint8_t>(bPresenter ? 1 : 0));
     m_bPresenter = bPresenter;
     m_AppContext.m_bPresenter = bPresenter;
-    if (m_pWbView)
+    if (m_pWbView) {
+        m_pWbView->OnSessionCtrlNotify(pDoc->GetSessionCtrlContext());
         m_pWbView->FinishAnnotationText();
+    }
     if (bPresenter) {
         pDoc->NotifyViews(nullptr, PD_NOTIFY_PRESENTER, 0);
         if (m_bSessionAttached)

@@ -21,22 +21,28 @@ void Trace(const std::string& s)
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str());
 }
 
-// The name's first bytes, not ending inside a UTF-8 sequence.
+// The name's first 259 bytes at most.
 std::string CutName(const uint8_t* p, size_t n)
 {
-    return DvCutUtf8(std::string(reinterpret_cast<const char*>(p), n), DV_COURSE_NAME_MAX);
+    return std::string(reinterpret_cast<const char*>(p), std::min(n, DV_COURSE_NAME_MAX));
 }
 
 } // namespace
 
 int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
 {
-    if (pData == nullptr || dwSize < 4)
+    if (pData == nullptr || dwSize == 0)
         return 0;
-    const uint32_t nCount = LeRead32(pData);
-    // Every length must lie inside the message before anything changes: a
+    // The old list goes first, whatever the message holds.
+    ReleaseCourseMaterials();
+    // A count cut short is what its bytes give.
+    uint32_t nCount = 0;
+    for (uint32_t i = 0; i < 4 && i < dwSize; ++i)
+        nCount |= uint32_t(pData[i]) << (8 * i);
+    Trace("The file total number is " + std::to_string(nCount));
+    // Every length must lie inside the message before an entry is taken: a
     // length near 2^32 would otherwise wrap the name buffer's size.
-    uint32_t dwPos = 4;
+    uint32_t dwPos = std::min<uint32_t>(4, dwSize);
     for (uint32_t i = 0; i < nCount; ++i) {
         if (dwSize - dwPos < 4) {
             Trace("SetCourseMaterials: the list ends inside entry " + std::to_string(i));
@@ -56,7 +62,6 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    Trace("The file total number is " + std::to_string(nCount));
     dwPos = 4;
     for (uint32_t i = 0; i < nCount; ++i) {
         const uint32_t dwLength = LeRead32(pData + dwPos);
@@ -67,7 +72,6 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
         Trace("The " + std::to_string(i) + " file name is " + item.strFileName);
         aList.push_back(std::move(item));
     }
-    ReleaseCourseMaterials();
     m_aCourseMaterials.swap(aList);
     return 1;
 }

@@ -99,7 +99,7 @@ public:
     void DrawActiveObject(HDC, int, DWORD, DWORD) {}
     virtual void DrawTorvaBitmap(HDC) {}
     void SessionControl() {}
-    void OnSessionCtrlNotify(CDvSessionCtrlContext*) {}
+    void OnSessionCtrlNotify(CDvSessionCtrlContext*) override {}
 
     // A repaint of the rectangle (the whole drawing area for null), at once
     // or deferred.
