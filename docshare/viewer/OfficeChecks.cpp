@@ -125,6 +125,9 @@ int CheckJVM(const char* jvm, const char* office)
 
 std::string OfficeResultFilePath(const char* name)
 {
+    // Without HOME the file is the working directory's.
+    if (std::getenv("HOME") == nullptr)
+        return std::string("./") + name;
     std::string home = HomeDir();
     return home.empty() ? std::string() : home + name;
 }

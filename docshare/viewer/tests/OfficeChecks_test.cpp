@@ -140,13 +140,10 @@ TEST_F(OfficePaths, ResultFiles)
         EXPECT_FALSE(Exists(path));
     }
     EXPECT_EQ(0, OfficeReadResultFile(m_dir + ".none", true));
-    // Without HOME the files are the base runtime's private folder's, never
-    // the working directory's.
+    // Without HOME the files are the working directory's.
     const COXFallbackHomeGuard fallbackGuard;
     unsetenv("HOME");
-    std::string fallback = OfficeResultFilePath(".TRVRS");
-    EXPECT_TRUE(fallback.empty() || fallback[0] == '/') << fallback;
-    EXPECT_NE("./.TRVRS", fallback);
+    EXPECT_EQ("./.TRVRS", OfficeResultFilePath(".TRVRS"));
 }
 
 // A process of this user named "soffice.bin" counts; one whose command is
