@@ -84,10 +84,7 @@ bool COfficeImport::Start(const std::string& helperDir, int nPortID, int nQualit
                                         m_strStarOfficeLocation.c_str(), m_strSourceFilename.c_str(), nullptr,
                                         m_strDestFilePath.c_str()));
     Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
-    if (m_pRunJavaUNO->Run(nPortID) == 0) {
-        End(true, -1);
-        return false;
-    }
+    m_pRunJavaUNO->Run(nPortID);
     m_pRunOffice.reset(new CRunOffice(m_strTempPath.c_str(), m_strStarOfficeLocation.c_str()));
     Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
     m_pRunOffice->Run(nPortID);

@@ -81,7 +81,9 @@ int CRunJavaUNO::Run(int nPortID)
                                      m_strSourceFilename, std::to_string(m_nQuality), "0", m_strFolder};
     m_nPid = OfficeStartChild(argv, "");
     Trace("CRunJavaUNO::Run, cmd=" + Joined(argv).substr(0, 490));
-    return m_nPid > 0 ? 1 : 0;
+    // A helper that could not be started leaves the status file away; the
+    // import goes on polling for it until its document closes.
+    return 1;
 }
 
 COfficeLoaderConfig::COfficeLoaderConfig()

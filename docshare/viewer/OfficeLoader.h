@@ -38,7 +38,8 @@ class CRunJavaUNO {
 public:
     CRunJavaUNO(int nQuality, const char* tempPath, const char* jvm, const char* office, const char* source,
                 const char* fileType, const char* folder);
-    // 1, as the callers expect, when the program was started; 0 when not.
+    // 1, also when the program could not be started (the import then
+    // waits for a status file that does not come).
     int Run(int nPortID);
     pid_t GetPid() const { return m_nPid; }
 
