@@ -107,6 +107,8 @@ public:
     // The graphic context of the page window, which the tools draw their
     // feedback with; none here.
     virtual CGraphicContext* GetScreenGC() const { return nullptr; }
+    // Its handle; 0 here.
+    virtual HDC GetScreenDC() const { return 0; }
     // Ends the text annotation being typed (the live client's text tool).
     virtual void FinishAnnotationText() {}
     // The document's session-control rights changed: nothing in this base.

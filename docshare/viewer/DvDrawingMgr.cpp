@@ -337,10 +337,10 @@ LRESULT CDvMultiPointDrawingTool::OnMouseMove(CDvDrawingContext*, int nX, int nY
     if (!m_bCapture)
         return 0;
     const int nLast = m_aPointsX.GetCount() - 1;
-    if (nLast < 0) {
+    // A stroke without its first point goes on: the arrays answer 0 for a
+    // point they do not hold, so the move starts the stroke.
+    if (nLast < 0)
         OXAssert("m_aPointsX.GetCount() > 0", __FILE__, __LINE__);
-        return 0;
-    }
     if (m_aPointsX[nLast] == nX && m_aPointsY[nLast] == nY)
         return 0;
     // A y the stroke has no room for takes its x back out, so that the two
@@ -409,8 +409,11 @@ LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int n
 {
     CDvApp* pApp = DvGetApp();
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(pApp);
+    // Measured with the page window's context: its view zoom and origin.
+    CDvWbView* pView = DvToolView(pContext);
+    const HDC hScreen = pView ? pView->GetScreenDC() : HDC(0);
     tagPDPointer rec = {};
-    rec.Position = {int16_t(XToTWIP(pApp, int16_t(o.x) + nX)), int16_t(YToTWIP(pApp, int16_t(o.y) + nY))};
+    rec.Position = {int16_t(XToTWIP(hScreen, int16_t(o.x) + nX)), int16_t(YToTWIP(hScreen, int16_t(o.y) + nY))};
     auto* pPointer = new (std::nothrow) CPDPointer;
     if (!pPointer)
         return 0;

@@ -332,6 +332,8 @@ public:
     int IsSvsScreen() const { return m_bSVSScreen; }
     const tagPDRect16& GetClipRect() const { return m_ClipRect; }
     CGraphicContext* GetScreenGC() const override { return m_pScreenGC; }
+    // The window context's handle (0 before the window is made).
+    HDC GetScreenDC() const override { return m_hScreenDC; }
     void SetSwitchPage(int bSwitch) override { m_bIsSwitchPage = bSwitch; }
 
     int GetDrawWidth() const { return m_drawWidth; }

@@ -318,6 +318,27 @@ TEST_F(DvToolsTest, PointerAndPick)
     const POINT p = Unturned({60, 30}, 90);
     EXPECT_NEAR(pPointer->GetPDPointerStru().Position.x, p.x * TwipsX(1), 1 + TwipsX(1));
     EXPECT_NEAR(pPointer->GetPDPointerStru().Position.y, p.y * TwipsY(1), 1 + TwipsY(1));
+    {
+        // Measured through the page window's context: its view origin
+        // (in twips) moves the pointer.
+        CGraphicContext* pGC = m_pView->GetScreenGC();
+        ASSERT_NE(pGC, nullptr);
+        const int32_t nViewX = pGC->m_nViewX, nViewY = pGC->m_nViewY;
+        pGC->m_nViewX = 150;
+        pGC->m_nViewY = 0;
+        SetView(1.0, 0);
+        m_notes.added.clear();
+        Drive("mousemove 60 30 click 1");
+        pGC->m_nViewX = nViewX;
+        pGC->m_nViewY = nViewY;
+        ASSERT_EQ(m_notes.added.size(), 1u);
+        auto* pMoved = dynamic_cast<CPDPointer*>(m_notes.added[0]);
+        ASSERT_NE(pMoved, nullptr);
+        EXPECT_NEAR(pMoved->GetPDPointerStru().Position.x, 60 * TwipsX(1) - 150, 1 + TwipsX(1));
+        EXPECT_NEAR(pMoved->GetPDPointerStru().Position.y, 30 * TwipsY(1), 1 + TwipsY(1));
+        SetView(1.0, 90);
+        m_notes.deleted.clear();
+    }
 
     // A line on the page through where (70, 20) of the turned page lies.
     const tagPDPoint16 t = Twips({70, 20}, 90, 1.0);
@@ -648,6 +669,16 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     m_pMgr->SetCurrentTool(DV_TOOL_LINE);
     EXPECT_EQ(pMarker->m_bCapture, 0);
     EXPECT_EQ(pMarker->m_hWnd, Window(0));
+    // A move into a stroke that lost its first point starts the stroke.
+    pPencil->OnLButtonDown(&m_ctx, 20, 20);
+    pPencil->m_aPointsX.RemoveAll();
+    pPencil->m_aPointsY.RemoveAll();
+    pPencil->OnMouseMove(&m_ctx, 70, 30);
+    ASSERT_EQ(pPencil->m_aPointsX.GetCount(), 1);
+    EXPECT_EQ(pPencil->m_aPointsX[0], 70);
+    EXPECT_EQ(pPencil->m_aPointsY[0], 30);
+    pPencil->OnLButtonUp(&m_ctx);
+    EXPECT_EQ(m_ctx.m_objects.size(), 2u);
     // A stroke and a pick without a context are not a crash.
     pPencil->OnLButtonDown(nullptr, 20, 20);
     pPencil->OnMouseMove(nullptr, 60, 60);
