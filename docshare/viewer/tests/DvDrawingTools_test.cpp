@@ -593,6 +593,12 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     pTwo->OnMessage(&m_ctx, DV_TOOLMSG_MOUSEMOVE, 0, 0, bHandled);
     EXPECT_EQ(bHandled, 1);
     EXPECT_EQ(pTwo->m_pt2.x, 10);
+    // So is one past 32767 twips (its 16-bit twips turn negative).
+    const int16_t nFar = int16_t(std::ceil(32768 / TwipsX(1.0)) + 2);
+    ASSERT_LT(DvToolToPage({nFar, 20}).x, 0);
+    pTwo->SetCurPoint({nFar, 20});
+    pTwo->OnMessage(&m_ctx, DV_TOOLMSG_MOUSEMOVE, 0, 0, bHandled);
+    EXPECT_EQ(pTwo->m_pt2.x, 10) << "past 32767 twips";
     // A tool change leaves the drag open: the tool's next press is ignored
     // and its next release finishes the old gesture.
     m_pMgr->SetCurrentTool(DV_TOOL_RECTANGLE);
