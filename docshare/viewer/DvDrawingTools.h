@@ -222,20 +222,23 @@ public:
     {
         return CDv2PointDrawingTool::OnMouseMove(pContext, nX, nY);
     }
-    CPDObject* CreateObject() override;
-    void DrawFeedback(HDC) override;
+    CPDObject* CreateObject() override { return CreateLine(0); }
+    void DrawFeedback(HDC) override { DrawLine(0); }
 
 protected:
-    // 0 a line, 1 a head at the end point, 2 heads at both ends.
-    virtual uint8_t Arrows() const { return 0; }
+    // nArrows: 0 a line, 1 a head at the end point, 2 heads at both ends.
+    CPDObject* CreateLine(uint8_t nArrows);
+    void DrawLine(uint8_t nArrows);
 };
 class CDvArrowLineTool : public CDvLineTool {
-protected:
-    uint8_t Arrows() const override { return 1; }
+public:
+    CPDObject* CreateObject() override { return CreateLine(1); }
+    void DrawFeedback(HDC) override { DrawLine(1); }
 };
 class CDvDoubleArrowLineTool : public CDvLineTool {
-protected:
-    uint8_t Arrows() const override { return 2; }
+public:
+    CPDObject* CreateObject() override { return CreateLine(2); }
+    void DrawFeedback(HDC) override { DrawLine(2); }
 };
 class CDvRectangleTool : public CDv2PointDrawingTool {
 public:

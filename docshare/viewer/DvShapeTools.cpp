@@ -182,15 +182,15 @@ void DrawStroke(const Feedback& f, const CDvArrayBase<int32_t, 16>& aX, const CD
 
 // Feedback of the two-point tools
 
-void CDvLineTool::DrawFeedback(HDC)
+void CDvLineTool::DrawLine(uint8_t nArrows)
 {
     const Feedback f = XorFeedback(*this);
     if (!f)
         return;
     Segment(f, m_pt1, m_pt2);
-    if (Arrows() >= 1)
+    if (nArrows >= 1)
         ArrowHead(f, m_pt1, m_pt2);
-    if (Arrows() >= 2)
+    if (nArrows >= 2)
         ArrowHead(f, m_pt2, m_pt1);
 }
 
@@ -273,11 +273,11 @@ void CDvHilightTool::DrawFeedback(HDC)
 
 // The objects
 
-CPDObject* CDvLineTool::CreateObject()
+CPDObject* CDvLineTool::CreateLine(uint8_t nArrows)
 {
     if (Equal(m_pt1, m_pt2) || !HasManager(m_pDrawingMgr))
         return nullptr;
-    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, Arrows()), &CPDAnnotLine::SetPDAnnotLineStru);
+    return NewAnnotation(LineRecord(*m_pDrawingMgr, m_pt1, m_pt2, nArrows), &CPDAnnotLine::SetPDAnnotLineStru);
 }
 
 CPDObject* CDvRectangleTool::CreateObject()

@@ -626,6 +626,21 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
         EXPECT_EQ(m_ctx.m_objects.size(), n == DV_TOOL_CHECKMARK || n == DV_TOOL_XMARK ? 1u : 0u) << n;
     }
     {
+        // A rectangle dragged up and left keeps its corners as dragged.
+        auto* pRect = static_cast<CDv2PointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_RECTANGLE));
+        m_ctx.m_objects.clear();
+        pRect->OnLButtonDown(&m_ctx, 120, 90);
+        pRect->OnMouseMove(&m_ctx, 40, 50);
+        pRect->OnLButtonUp(&m_ctx);
+        ASSERT_EQ(m_ctx.m_objects.size(), 1u);
+        const tagPDRect16 r = dynamic_cast<CPDAnnotRect*>(m_ctx.m_objects[0].get())->GetPDAnnotRectStru().Rect;
+        EXPECT_GT(r.left, r.right);
+        EXPECT_GT(r.top, r.bottom);
+        EXPECT_EQ(r.left, DvToolToPage({120, 90}).x);
+        EXPECT_EQ(r.bottom, DvToolToPage({40, 50}).y);
+        m_ctx.m_objects.clear();
+    }
+    {
         // A tool no manager took builds nothing.
         CDvRectangleTool rect;
         rect.m_pt1 = {10, 10};
@@ -724,6 +739,27 @@ TEST_F(DvToolsTest, FeedbackOnTheWindow)
     EXPECT_EQ(Pixels(m_win, 80, 150, 1, 1)[0], Pixel(255, 0, 0));
     EXPECT_EQ(Pixels(m_win, 130, 175, 1, 1)[0], Pixel(255, 0, 0));
     pPencil->OnLButtonUp(&m_ctx);
+    // The highlighter's feedback ANDs while it is transparent, else copies.
+    auto* pMarker = static_cast<CDvMultiPointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_HIGHLIGHTER));
+    for (BOOL bTransparent : {1, 0}) {
+        m_app.m_bTransparentHighlighter = bTransparent;
+        pMarker->OnLButtonDown(&m_ctx, 30, 220);
+        pMarker->OnMouseMove(&m_ctx, 90, 220);
+        ASSERT_NE(0, XGetGCValues(out.dpyOutput, out.gc, GCFunction, &gcv));
+        EXPECT_EQ(gcv.function, out.visualDepth == 8 || !bTransparent ? GXcopy : GXand) << bTransparent;
+        pMarker->OnLButtonUp(&m_ctx);
+    }
+    // The zoom tool's first look is a 2 x 2 rectangle at the press.
+    Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF);
+    auto* pZoom = static_cast<CDv2PointDrawingTool*>(m_pMgr->GetCurrentTool(DV_TOOL_ZOOM));
+    pZoom->OnLButtonDown(&m_ctx, 200, 100);
+    pZoom->DrawFeedback(0);
+    EXPECT_EQ(pZoom->m_pt2.x, 202);
+    EXPECT_EQ(pZoom->m_pt2.y, 102);
+    EXPECT_EQ(Pixels(m_win, 202, 101, 1, 1)[0], Pixel(255, 0, 0));
+    EXPECT_EQ(Pixels(m_win, 200, 102, 1, 1)[0], Pixel(255, 0, 0));
+    EXPECT_EQ(Pixels(m_win, 203, 101, 1, 1)[0], Pixel(255, 255, 255));
+    pZoom->Reset();
 }
 
 } // namespace
