@@ -445,10 +445,8 @@ void CDvTextTool::Draw(HDC)
 
 void CDvTextTool::DrawLineString(int nLine)
 {
-    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()) || nLine < 0 || nLine >= GetLineCount()) {
-        OXAssert("pLine", __FILE__, __LINE__);
-        return;
-    }
+    AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount());
+    // The array answers null for a line it does not hold.
     const CDvTextLine* pLine = m_aLines[nLine];
     if (!pLine) {
         OXAssert("pLine", __FILE__, __LINE__);
@@ -486,8 +484,7 @@ void CDvTextTool::InvalidateLine(int nLine, BOOL)
 
 void CDvTextTool::InvalidateLineBelow(int nLine, BOOL)
 {
-    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
-        return;
+    AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount());
     const int nCount = GetLineCount();
     int w = 0;
     for (int i = nLine; i < nCount; ++i)

@@ -542,6 +542,42 @@ TEST_F(DvToolsTest, TextBoxEditing)
     EXPECT_EQ(pText->GetLine(0).m_nSize, 250 + 20 + 1);
     pText->FinishDraw(0);
     {
+        // Draw paints the lines up to the caret's; a line is drawn even
+        // while the caret's line is out of range.
+        SetView(1.0, 0);
+        pText->OnLButtonDown(&m_ctx, 30, 40);
+        for (wchar_t c : std::wstring(L"WWWW"))
+            pText->InsertChar(c);
+        pText->NewLine();
+        for (wchar_t c : std::wstring(L"MMMM"))
+            pText->InsertChar(c);
+        auto inked = [&](int nLine) {
+            const int nBase = pText->m_nStartY + nLine * pText->m_nHeight;
+            int n = 0;
+            for (uint32_t px : Pixels(m_win, pText->m_nStartX, nBase - pText->m_nHeight, 60, pText->m_nHeight))
+                n += px != Pixel(255, 255, 255);
+            return n;
+        };
+        auto white = [&] { Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0xFFFFFF); };
+        white();
+        pText->m_nCurLine = 0;
+        pText->Draw(0);
+        EXPECT_GT(inked(0), 0);
+        EXPECT_EQ(inked(1), 0) << "below the caret's line";
+        white();
+        pText->m_nCurLine = 7;
+        pText->DrawLineString(1);
+        pText->m_nCurLine = 1;
+        EXPECT_GT(inked(1), 0) << "caret line out of range";
+        white();
+        pText->m_nCurLine = 7;
+        pText->InvalidateLineBelow(0, 0);
+        pText->m_nCurLine = 1;
+        EXPECT_GT(inked(0), 0) << "lines below drawn again, caret line out of range";
+        EXPECT_GT(inked(1), 0) << "lines below drawn again, caret line out of range";
+        pText->FinishDraw(0);
+    }
+    {
         // A box with no context to take its annotation makes none.
         CDvTextTool closed;
         closed.InsertChar(L'z');
