@@ -488,6 +488,7 @@ TEST_F(DvToolsTest, TextBoxEditing)
     auto* pAnnot = dynamic_cast<CPDAnnotText*>(m_ctx.m_objects[0].get());
     ASSERT_NE(pAnnot, nullptr);
     EXPECT_EQ(pAnnot->GetPDAnnotTextStru().FontDescriptor.Orientation, 900);
+    EXPECT_TRUE(pAnnot->GetPDAnnotTextFontName().empty()) << "no face name filled in";
     EXPECT_EQ(pText->m_nStartX, 30) << "a press at x 0 keeps the start";
     // Two empty lines make no annotation at the finish, but an open box
     // of them turns into U+000D at the next press.
@@ -575,6 +576,25 @@ TEST_F(DvToolsTest, TextBoxEditing)
         pText->m_nCurLine = 1;
         EXPECT_GT(inked(0), 0) << "lines below drawn again, caret line out of range";
         EXPECT_GT(inked(1), 0) << "lines below drawn again, caret line out of range";
+        pText->FinishDraw(0);
+    }
+    {
+        // Backspace at the start of the second line joins it to the first;
+        // a character typed with the caret past the line's end goes at the
+        // end, where the line shows it.
+        pText->OnLButtonDown(&m_ctx, 30, 40);
+        for (wchar_t c : std::wstring(L"ab"))
+            pText->InsertChar(c);
+        pText->NewLine();
+        pText->InsertChar(L'c');
+        pText->m_nCurCol = 0;
+        key(XK_BackSpace);
+        ASSERT_EQ(pText->GetLineCount(), 1);
+        EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"abc");
+        EXPECT_EQ(pText->GetCurCol(), 2);
+        pText->m_nCurCol = 40;
+        pText->InsertChar(L'z');
+        EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"abcz");
         pText->FinishDraw(0);
     }
     {
