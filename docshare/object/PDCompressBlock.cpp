@@ -117,13 +117,17 @@ unsigned char* PDCompressBlock::DecompressFromArchive(CPDArchive& ar, DWORD& dwS
 
 bool PDCompressBlock::DecompressFileFromArchive(CPDArchive& ar, const wchar_t* lpPathname)
 {
-    CPDFileArchive file;
-    if (!file.OpenFile(lpPathname, 2, 3))
-        return false;
+    // The block is read first: a file that cannot be opened still leaves
+    // the archive past it.
     DWORD dwSize = UINT32_MAX;
     unsigned char* pData = DecompressFromArchive(ar, dwSize);
     if (!pData && dwSize != 0)
         return false;
+    CPDFileArchive file;
+    if (!file.OpenFile(lpPathname, 2, 3)) {
+        delete[] pData;
+        return false;
+    }
     // The block is the whole new content: nothing of an older, longer file stays.
     bool bOk = file.Truncate() && file.Seek(PDSEEK_BEGIN, 0) == 0;
     if (bOk && pData)

@@ -268,6 +268,10 @@ TEST(PDCompressBlock, FilesThroughBlocks)
     EXPECT_FALSE(PDCompressBlock::DecompressFileFromArchive(ar, WidePath(target).c_str()));
     EXPECT_EQ(OXTestReadFile(target), data);
     EXPECT_FALSE(PDCompressBlock::CompressFileToArchive(ar, L"/nonexistent/dir/file"));
+    // A file that cannot be opened: the block is read all the same.
+    ar.Seek(PDSEEK_BEGIN, 0);
+    EXPECT_FALSE(PDCompressBlock::DecompressFileFromArchive(ar, L"/nonexistent/dir/file"));
+    EXPECT_EQ(ar.Remaining(), 0u);
 }
 
 // The engine's own names for the block calls write and read the same blocks,
