@@ -73,7 +73,8 @@ unsigned char* PDCompressBlock::DecompressFromArchive(CPDArchive& ar, DWORD& dwS
         dwSize = 0;
         return nullptr;
     }
-    const bool bRaw = dwStored < 2;
+    // Only a stored size of 0 means raw bytes; any other is a stream.
+    const bool bRaw = dwStored == 0;
     const DWORD dwBody = bRaw ? dwRaw : dwStored;
     if (dwBody > ar.Remaining()) {
         TraceBlockError("block cut", dwRaw, dwStored);

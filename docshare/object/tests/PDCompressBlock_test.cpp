@@ -104,12 +104,12 @@ TEST(PDCompressBlock, SmallAndIncompressibleDataStayRaw)
     EXPECT_EQ(PDCompressBlock::CompressToArchive(ar, small.data(), 0), 0);
     EXPECT_EQ(ar.GetArchiveSize(), 0u);
 
-    // A stored size of 1 also means raw.
+    // A stored size of 1 is a one-byte stream, not raw bytes: it does not
+    // inflate.
     DWORD dwSize = 0;
-    bool bNull = true;
-    EXPECT_EQ(ReadBlock(Block(5, 1, {'a', 'b', 'c', 'd', 'e'}), dwSize, bNull),
-              (std::vector<unsigned char>{'a', 'b', 'c', 'd', 'e'}));
-    EXPECT_FALSE(bNull);
+    bool bNull = false;
+    EXPECT_TRUE(ReadBlock(Block(5, 1, {'a', 'b', 'c', 'd', 'e'}), dwSize, bNull).empty());
+    EXPECT_TRUE(bNull);
 }
 
 // A memory archive that takes no more than its cap: a full disk's stand-in.
@@ -311,7 +311,7 @@ TEST(PDCompressBlock, TheEnginesBlockCallsAreTheArchivesBlocks)
     EXPECT_EQ(PDCompress::CompressToArchive(none, nullptr, 10), 0);
     EXPECT_EQ(none.GetArchiveSize(), 0u);
 
-    std::vector<unsigned char> raw5 = Block(5, 1, {'a', 'b', 'c', 'd', 'e'});
+    std::vector<unsigned char> raw5 = Block(5, 0, {'a', 'b', 'c', 'd', 'e'});
     CPDMemArchive stored(raw5.data(), static_cast<DWORD>(raw5.size()), 0);
     DWORD dwSize = 0;
     unsigned char* p = PDCompress::DecompressFromArchive(stored, dwSize);
