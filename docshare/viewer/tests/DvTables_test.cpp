@@ -424,6 +424,8 @@ TEST(DvGeometry, ArrowHeadsCheckMarksAndHitTests)
     // Against a vector of no length the normal is the vector itself.
     const tagDVVECTOR2D a = {3, 4}, zero = {0, 0};
     EXPECT_DOUBLE_EQ(DvGetLengthOfNormal(&a, &zero), 5.0);
+    // A difference with nowhere to go is refused.
+    EXPECT_EQ(DvSubtractVectors(&a, &zero, nullptr), nullptr);
     // No buffer, or none of any size: -1, nothing written.
     char achPath[4] = {'x', 'x', 'x', 'x'};
     EXPECT_EQ(DvGetDllModulePath(nullptr, 16), -1);
