@@ -160,7 +160,7 @@ int CDvRemoteViewImpl::DataIndication(int16_t, const uint8_t* pData, uint32_t dw
     return nResult;
 }
 
-void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)
+void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t)
 {
     auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());
     if (!pDoc) {
@@ -172,15 +172,8 @@ void CDvRemoteViewImpl::OnPriviledgePdu(CPDArchive& ar, uint32_t dwSenderID)
         TraceLine("Receive PDU: privilege PDU not read whole, dropped");
         return;
     }
-    // Rights are the session controller's to give: anyone else's PDU would
-    // take the local user's rights away or hand out the presenter's.
-    if (dwSenderID != DV_SENDER_RECORDING && dwSenderID != m_nPresenterID) {
-        char achLine[128];
-        std::snprintf(achLine, sizeof(achLine), "Receive PDU: privilege PDU from %u, not the session controller, dropped",
-                      dwSenderID);
-        TraceLine(achLine);
-        return;
-    }
+    // Who may give rights is the conference's matter: the PDU is applied
+    // whichever node sent it (the server, a host, the presenter).
     uint32_t bUpdate = 1;
     if (m_pCmdTarget)
         m_pCmdTarget->OnCommand(PD_CMD_QUERY_SESSION_CTRL, reinterpret_cast<LPARAM>(&bUpdate));

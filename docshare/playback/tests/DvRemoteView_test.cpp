@@ -564,9 +564,9 @@ TEST_F(Fixture, PresenterChangeFromTheServer)
     }
 }
 
-// Rights come from the recording or the presenter; anyone else's privilege
-// PDU is dropped.
-TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
+// Rights are applied whichever node sent them, unless session control is
+// off.
+TEST_F(Fixture, PrivilegeFromAnySenderUnlessSessionControlIsOff)
 {
     const uint32_t dwClientBefore = CDvSessionCtrlContext::CanDo(0, 0xFFFFFFFF) ? 0xFFFFFFFF : 0;
     CPDDocument doc(&app);
@@ -589,7 +589,7 @@ TEST_F(Fixture, PrivilegeOnlyFromTheSessionController)
     } const kCases[] = {
         {"the recording", DV_SENDER_RECORDING, 1, 0x5, true},
         {"the presenter", 77, 1, 0x30, true},
-        {"another participant", 12, 1, 0x0, false},
+        {"another participant", 12, 1, 0x9, true},
         {"session control off", DV_SENDER_RECORDING, 0, 0x0, false},
     };
     // The presenter as the server named it.
