@@ -72,8 +72,8 @@ struct CPDRvnRecord {
     void SetRvnPlayingMode(uint8_t bPlaying);
     // Records the view's conference: the documents' recorded and captured
     // state cleared (the presenter's recorded drawings cleared first), then,
-    // once the view is connected, the start state. In playing mode nothing
-    // starts.
+    // once the view is connected, the start state. Playing mode only sets
+    // the flag; the recording starts all the same.
     void StartRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
     // Recording ends and the view is forgotten; paused.
     void PauseRecording(uint32_t hConferenceID, CDvRemoteViewImpl* pView, CDvApp* pApp);
