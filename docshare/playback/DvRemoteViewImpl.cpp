@@ -10,6 +10,7 @@
 #include "docshare/model/PDDocument.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/viewer/DvApp.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -106,10 +107,13 @@ void CDvRemoteViewImpl::Cleanup()
         PDFreeMem(pszName);
         m_pArmEngine->Disconnect(this, 1);
         m_pArmEngine->Destroy();
+        // In playback the controller is the player layer's. Outside it the
+        // controller goes, but only the one this view made: one handed over
+        // for playback is never this view's to delete.
+        if (!IsPlayingMode() && m_pArmEngine == m_pOwnArm.get())
+            m_pOwnArm.reset();
     }
     m_pArmEngine = nullptr;
-    // The live controller this view made goes with the connection.
-    m_pOwnArm.reset();
 }
 
 void CDvRemoteViewImpl::ReleaseDvRemoteViewData()
@@ -212,7 +216,8 @@ int32_t CDvRemoteViewImpl::Enroll(bool bAttendeeOnly)
     user.SetNodeID(m_ArmContext.GetNodeId());
     user.SetUserID(m_ArmContext.GetUserId());
     CPDMemArchive ar;
-    if (!user.SerializeToArchive(ar))
+    // A user record that cannot be written whole is not enrolled with.
+    if (!user.SerializeToArchive(ar) || !m_pArmEngine)
         return -1;
     const uint32_t dwSessionData = m_ArmContext.GetSessionData();
     const uint8_t abSessionData[4] = {static_cast<uint8_t>(dwSessionData), static_cast<uint8_t>(dwSessionData >> 8),
@@ -226,13 +231,14 @@ int32_t CDvRemoteViewImpl::Enroll(bool bAttendeeOnly)
 
 int32_t CDvRemoteViewImpl::ApeAttachConfirm(uint32_t hApe, int16_t result, uint32_t userID)
 {
-    if (result == ARM_SUCCESSFUL && m_pArmEngine) {
+    if (result == ARM_SUCCESSFUL) {
         m_ArmContext.SetUserId(userID);
         if (m_ArmContext.GetApeHandle() == 0)
             m_ArmContext.SetApeHandle(hApe);
+        // Without a controller there is nobody to enrol with.
         if (Enroll(m_bAttendeeType != 0) != 0)
             DvReportCommError(DV_ERR_ENROLL);
-    } else if (result != ARM_SUCCESSFUL) {
+    } else {
         DvReportCommError(DV_ERR_ATTACH);
     }
     m_bAttached = result == ARM_SUCCESSFUL ? 1 : 0;
@@ -266,8 +272,9 @@ int32_t CDvRemoteViewImpl::ApeEnrollConfirm(uint32_t, int16_t result, int16_t nC
     SetConnectionStatus(1);
     SendCommand(PD_CMD_SESSION_ATTACH, static_cast<LPARAM>(m_ArmContext.GetUserId()));
     // A recording started before the session was enrolled gets its start
-    // state now.
-    m_RvnRecord.OnStartRecord(m_ArmContext.GetConferenceId(), this, &m_App);
+    // state now, from the application the commands go to (none when they go
+    // elsewhere).
+    m_RvnRecord.OnStartRecord(m_ArmContext.GetConferenceId(), this, dynamic_cast<CDvApp*>(m_pCmdTarget));
     return 0;
 }
 

@@ -565,11 +565,23 @@ TEST_F(Presenter, RecordingStartState)
     EXPECT_TRUE(View().IsRecording());
     EXPECT_FALSE(doc->RvnIsDocCaptured());
     EXPECT_TRUE(arm.m_recorded.empty());
-    View().SetConnectionStatus(1);
-    ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, kSession, 0};
-    View().ApeEnrollConfirm(77, ARM_SUCCESSFUL, 1, &resource);
-    EXPECT_EQ(SentOfType(arm, PD_PDU_TYPE_RVNINFO).size(), 1u);
-    EXPECT_FALSE(arm.m_recorded.empty());
+    // The start state comes from the application the commands go to: with
+    // them going nowhere or to another object, there is none.
+    CPDObject other;
+    const struct {
+        const char* pszTarget;
+        CPDObject* pTarget;
+        size_t nStarts;
+    } kTargets[] = {{"none", nullptr, 0}, {"another object", &other, 0}, {"the application", &app, 1}};
+    for (const auto& t : kTargets) {
+        SCOPED_TRACE(t.pszTarget);
+        View().SetCmdTarget(t.pTarget);
+        View().SetConnectionStatus(1);
+        ARMSessionResource resource = {ARM_RESOURCE_CHANNEL, "c_session_id", 1, kSession, 0};
+        View().ApeEnrollConfirm(77, ARM_SUCCESSFUL, 1, &resource);
+        EXPECT_EQ(SentOfType(arm, PD_PDU_TYPE_RVNINFO).size(), t.nStarts);
+        EXPECT_EQ(arm.m_recorded.empty(), t.nStarts == 0);
+    }
 }
 
 // Rotations while paused wait in the cache; the next start records those of

@@ -47,6 +47,7 @@ public:
                       const ARMSessionResource* pResources, const uint8_t* pInfo, uint32_t nInfo,
                       uint32_t option) override
     {
+        ++m_nEnrolls;
         Note("Enroll " + std::to_string(ape) + " " + std::to_string(protocol) + " " + std::to_string(session) + " " +
              std::to_string(nResources) + " " + std::to_string(option));
         m_resource = *pResources;
@@ -88,6 +89,7 @@ public:
     int32_t m_nJoinResult = 0;
     int32_t m_nAttachResult = 0;
     int32_t m_nRequestResult = 0;
+    int m_nEnrolls = 0;
     ARMSessionResource m_resource = {};
     std::vector<uint8_t> m_userBytes;
 };
@@ -414,6 +416,73 @@ TEST_F(Fixture, RefusalsStopTheSequence)
     view.SetConnectionStatus(0);
     view.ApeEnrollConfirm(77, 1, 0, nullptr);
     EXPECT_FALSE(view.IsConnected());
+}
+
+// An attachment takes the user id and the first application-entity handle
+// whether or not a controller is there to enrol with.
+TEST_F(Fixture, AttachTakesTheIdsWithOrWithoutAController)
+{
+    for (const bool bController : {false, true}) {
+        SCOPED_TRACE(bController ? "a controller" : "no controller");
+        RecordingController ctl;
+        RemoteView view(app);
+        view.m_bReplay = 1;
+        view.RVN_InitArm(bController ? &ctl : nullptr);
+        view.ApeAttachConfirm(78, ARM_SUCCESSFUL, 5);
+        EXPECT_TRUE(view.IsAttached());
+        EXPECT_EQ(5u, view.GetUserId());
+        EXPECT_EQ(78u, view.GetArmContext().GetApeHandle());
+        view.ApeAttachConfirm(79, ARM_SUCCESSFUL, 6);
+        EXPECT_EQ(6u, view.GetUserId());
+        EXPECT_EQ(78u, view.GetArmContext().GetApeHandle()) << "the first handle stays";
+        EXPECT_EQ(bController ? 2 : 0, ctl.m_nEnrolls);
+    }
+}
+
+// The clean-up deletes the live controller this view made, unless the view
+// plays a recording; a controller handed over for playback is never
+// deleted here, even once playing has ended.
+class CountedController : public C_IArmNodeController {
+public:
+    ~CountedController() override { ++s_nDeleted; }
+    static int s_nDeleted;
+};
+int CountedController::s_nDeleted = 0;
+
+TEST_F(Fixture, CleanupDeletesOnlyItsOwnControllerOutsidePlayback)
+{
+    CDvRemoteViewImpl::SetLiveControllerMaker([]() -> C_IArmNodeController* { return new CountedController; });
+    const struct {
+        const char* pszCase;
+        bool bPlayingAtCleanup;
+        bool bHandedOver;
+        int nDeletedAtCleanup;
+    } kCases[] = {
+        {"live", false, false, 1},
+        {"playing", true, false, 0},
+        {"handed over, playing", true, true, 0},
+        {"handed over, playing ended", false, true, 0},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.pszCase);
+        CountedController::s_nDeleted = 0;
+        CountedController player;
+        {
+            RemoteView view(app);
+            ASSERT_EQ(0, view.Initialize(L"server", 5, 6, 9, L"conf", L"client"));
+            if (c.bHandedOver) {
+                view.SetRvnPlayingMode(1);
+                ASSERT_EQ(1, view.RVN_InitArm(&player));
+            }
+            view.SetRvnPlayingMode(c.bPlayingAtCleanup ? 1 : 0);
+            view.Cleanup();
+            EXPECT_EQ(nullptr, view.GetArmEngine());
+            EXPECT_EQ(c.nDeletedAtCleanup, CountedController::s_nDeleted);
+            view.SetRvnPlayingMode(0);
+        }
+        EXPECT_EQ(1, CountedController::s_nDeleted) << "the view's own goes with the view";
+    }
+    CDvRemoteViewImpl::SetLiveControllerMaker(nullptr);
 }
 
 TEST_F(Fixture, TransportCountsAndCommands)
