@@ -33,8 +33,9 @@ public:
     // The local node of the conference (documents made here carry it in
     // their ids); 0 before one is known.
     virtual DWORD GetLocalNodeID() const { return 0; }
-    // Asks for the page's content and the tables it refers to, first.
-    virtual void RequestDocDataFirst(DWORD dwDocID, int nPageNo) = 0;
+    // Asks for the page's content and the tables it refers to, first; false
+    // for an unknown document or page.
+    virtual bool RequestDocDataFirst(DWORD dwDocID, uint16_t nPageNo) = 0;
     // 0 (the request is dropped), 1 without a node controller.
     virtual int CancelRequestSharedData(DWORD dwEntityID) = 0;
     virtual void CancelAllRequestSharedData(DWORD dwDocID) = 0;

@@ -165,14 +165,14 @@ CPDWbPage* CPDDocument::LoadPage(int nPageNo, uint8_t bThumbnail)
                 pRemote->OnDataDamaged(GetDocID(), nPageNo);
             pPage->SetModifiedFlag(0);
         } else if (!bThumbnail && pRemote) {
-            pRemote->RequestDocDataFirst(GetDocID(), nPageNo);
+            pRemote->RequestDocDataFirst(GetDocID(), static_cast<uint16_t>(nPageNo));
         }
         if (!bThumbnail)
             OnPageActive(pPage);
         return pPage;
     }
     if (!bThumbnail && pRemote)
-        pRemote->RequestDocDataFirst(GetDocID(), nPageNo);
+        pRemote->RequestDocDataFirst(GetDocID(), static_cast<uint16_t>(nPageNo));
     return pPage;
 }
 

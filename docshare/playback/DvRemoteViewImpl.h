@@ -250,6 +250,8 @@ public:
     {
         return SendPdu(pPdu, nPriority, m_ArmContext.GetChannelId());
     }
+    // The bytes as given; channel 0 is taken as the session's channel at
+    // once (a PDU object's channel 0 is resolved by the pump).
     int SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel, uint8_t bCrack);
     // Live: hands bytes to the controller (through the pre-send hook); -1
     // when not connected.
@@ -277,8 +279,8 @@ public:
     // for null.
     int RequestDataBlock(CPDDataBlock* pBlock);
     int RequestDataBlockFirst(CPDDataBlock* pBlock);
-    // Queues every block of the list that holds no data yet; the others
-    // stay the caller's.
+    // Queues every block of the list that holds no data yet (the queue
+    // takes it); the others stay the caller's. The list is left as given.
     int RequestDataBlocksFromRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks);
     int RequestDataBlocksFromRemoteFirst(CPDArrayBase<CPDDataBlock*, 16>& aBlocks);
     size_t GetRequestBlockCount() const { return m_aRequestBlocks.size(); }
@@ -291,7 +293,7 @@ public:
     size_t GetSendBlockFirstCount() const { return m_aSendBlocksFirst.size(); }
     // Every block without an entity id gets one from the controller and is
     // queued to send (the queue takes it); its id is added to aIDs. Blocks
-    // with an id stay the caller's.
+    // with an id stay the caller's. The list is left as given.
     int UpdateDataBlocksToRemote(CPDArrayBase<CPDDataBlock*, 16>& aBlocks, CPDArrayBase<uint32_t, 16>& aIDs);
     // The presenter's twin of RequestDocDataFirst: the page's ready blocks
     // pushed ahead of the others; FALSE for an unknown document or page.
@@ -299,8 +301,7 @@ public:
     // Asks the server node (page PDU action 9) for a page's content.
     void RequestPageDataFromServer(uint16_t nPageID, uint32_t dwDocID, uint32_t dwParam);
     // The page's content and table blocks asked for ahead of the others.
-    void RequestDocDataFirst(DWORD dwDocID, int nPageNo) override;
-    bool RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo);
+    bool RequestDocDataFirst(DWORD dwDocID, uint16_t nPageNo) override;
     // A block the controller answers: the first document that takes it.
     int32_t SharedDataReceived(uint32_t, uint32_t dwEntityID, uint32_t hMem, int16_t nResult) override;
 
@@ -495,6 +496,11 @@ public:
 
     // Conference failures have no effect beyond a trace line.
     virtual void DvReportCommError(unsigned nError);
+
+protected:
+    // Queues a transaction of the bytes for the channel as given: 0 when
+    // none could be made, else 1 (a queue that cannot grow drops it).
+    int QueueTransaction(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel, uint8_t bCrack);
 
 protected:
     // Session-control rights, taken only from the recording or from the

@@ -47,7 +47,10 @@ int CDvRemoteViewImpl::SendPdu(CPDNetworkPDU* pPdu, int16_t nPriority, uint32_t 
     ar << uint16_t(0x0100) << uint16_t(pPdu->GetPDUType());
     if (!pPdu->SerializeToArchive(ar, nullptr, 3))
         return 1;
-    return SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), nPriority, dwChannel, 1);
+    // Channel 0 stays 0: the pump sends it to the session's channel as it
+    // is then.
+    QueueTransaction(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), nPriority, dwChannel, 1);
+    return 1;
 }
 
 int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel,
@@ -60,11 +63,17 @@ int CDvRemoteViewImpl::SendPdu(const uint8_t* pData, uint32_t dwSize, int16_t nP
     // Bytes announced without a buffer cannot be copied.
     if (!pData && dwSize != 0)
         return 0;
+    return QueueTransaction(pData, dwSize, nPriority, dwChannel ? dwChannel : m_ArmContext.GetChannelId(), bCrack);
+}
+
+int CDvRemoteViewImpl::QueueTransaction(const uint8_t* pData, uint32_t dwSize, int16_t nPriority, uint32_t dwChannel,
+                                        uint8_t bCrack)
+{
     std::unique_ptr<CPDTransaction> pTrans(new (std::nothrow) CPDTransaction);
     if (!pTrans)
         return 0;
     pTrans->m_nPriority = nPriority;
-    pTrans->m_dwChannel = dwChannel ? dwChannel : m_ArmContext.GetChannelId();
+    pTrans->m_dwChannel = dwChannel;
     if (std::vector<std::unique_ptr<CPDTransaction>>* paTransactions = GetTransactions(nPriority)) {
         try {
             if (dwSize)
@@ -206,14 +215,9 @@ void CDvRemoteViewImpl::Crack(int)
                 ++i;
                 continue;
             }
-            // The request may have been answered at once and the queue
-            // changed meanwhile: find the block again.
-            for (size_t j = 0; j < aQueue.size(); ++j) {
-                if (aQueue[j] && aQueue[j]->GetID() == dwID && aQueue[j]->GetHandle() == 0) {
-                    aQueue.erase(aQueue.begin() + static_cast<std::ptrdiff_t>(j));
-                    break;
-                }
-            }
+            // An answer given at once can only add blocks behind this one:
+            // the entry asked for is still at i.
+            aQueue.erase(aQueue.begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
         }
     };

@@ -285,10 +285,14 @@ void CDvRemoteViewImpl::OnObjectTablePdu(CPDArchive& ar)
     }
     if (aBlocks.GetCount() == 0)
         return;
-    RequestDataBlocksFromRemote(aBlocks);
-    // Blocks the queue did not take (they hold data already) stay ours.
+    // Blocks the queue does not take (they hold data already) stay ours.
+    std::vector<CPDDataBlock*> aKept;
     for (int i = 0; i < aBlocks.GetCount(); ++i)
-        delete aBlocks[i];
+        if (aBlocks[i] && aBlocks[i]->GetHandle() != 0)
+            aKept.push_back(aBlocks[i]);
+    RequestDataBlocksFromRemote(aBlocks);
+    for (CPDDataBlock* pKept : aKept)
+        delete pKept;
     Crack(0);
 }
 

@@ -89,9 +89,8 @@ int CDvRemoteViewImpl::UpdateDataBlocksToRemote(CPDArrayBase<CPDDataBlock*, 16>&
         pBlock->SetID(hEntity);
         if (!aIDs.Add(hEntity))
             DvRemoteViewTrace("CDvRemoteView::UpdateDataBlocksToRemote, entity %u not recorded", hEntity);
+        // The queue has it now; the entry is left as it is.
         SendDataBlock(pBlock);
-        // The queue has it now.
-        aBlocks.SetAt(i, nullptr);
     }
     return 0;
 }
@@ -137,8 +136,8 @@ bool CDvRemoteViewImpl::SendDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
 
 namespace {
 
-// Queues every block of the list that holds no data yet; the others stay
-// the caller's.
+// Queues every block of the list that holds no data yet (the queue takes
+// it; the entry is left as it is); the others stay the caller's.
 int RequestBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks, const std::function<int(CPDDataBlock*)>& request)
 {
     for (int i = 0; i < aBlocks.GetCount(); ++i) {
@@ -147,10 +146,8 @@ int RequestBlocks(CPDArrayBase<CPDDataBlock*, 16>& aBlocks, const std::function<
             OXAssert("pBlock", __FILE__, __LINE__);
             continue;
         }
-        if (pBlock->GetHandle() == 0) {
+        if (pBlock->GetHandle() == 0)
             request(pBlock);
-            aBlocks.SetAt(i, nullptr);
-        }
     }
     return 0;
 }
@@ -180,12 +177,7 @@ void CDvRemoteViewImpl::RequestPageDataFromServer(uint16_t nPageID, uint32_t dwD
     SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, DV_NO_SERVER_ID, 1);
 }
 
-void CDvRemoteViewImpl::RequestDocDataFirst(DWORD dwDocID, int nPageNo)
-{
-    RequestDocDataFirstPage(dwDocID, static_cast<uint16_t>(nPageNo));
-}
-
-bool CDvRemoteViewImpl::RequestDocDataFirstPage(DWORD dwDocID, uint16_t nPageNo)
+bool CDvRemoteViewImpl::RequestDocDataFirst(DWORD dwDocID, uint16_t nPageNo)
 {
     if (dwDocID == m_dwLastRequestDocID && nPageNo == m_nLastRequestPageNo)
         return true;

@@ -41,7 +41,11 @@ namespace {
 class SessionViewDouble : public CDvRemoteView {
 public:
     DWORD GetUserId() override { return 5; }
-    void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
+    bool RequestDocDataFirst(DWORD, uint16_t nPageNo) override
+    {
+        requests.push_back(nPageNo);
+        return true;
+    }
     int CancelRequestSharedData(DWORD dwEntityID) override
     {
         calls.push_back("cancel " + std::to_string(dwEntityID));

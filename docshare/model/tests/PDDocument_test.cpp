@@ -34,7 +34,11 @@ namespace {
 class RecordingRemoteView : public CDvRemoteView {
 public:
     DWORD GetUserId() override { return 77; }
-    void RequestDocDataFirst(DWORD, int nPageNo) override { requests.push_back(nPageNo); }
+    bool RequestDocDataFirst(DWORD, uint16_t nPageNo) override
+    {
+        requests.push_back(nPageNo);
+        return true;
+    }
     int CancelRequestSharedData(DWORD) override { return 0; }
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}

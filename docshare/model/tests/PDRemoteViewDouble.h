@@ -9,7 +9,7 @@ class PDIdleRemoteView : public CDvRemoteView {
 public:
     explicit PDIdleRemoteView(DWORD dwUserId = 1) : m_dwUserId(dwUserId) {}
     DWORD GetUserId() override { return m_dwUserId; }
-    void RequestDocDataFirst(DWORD, int) override {}
+    bool RequestDocDataFirst(DWORD, uint16_t) override { return true; }
     int CancelRequestSharedData(DWORD) override { return 0; }
     void CancelAllRequestSharedData(DWORD) override {}
     void ClearCommSharedData(DWORD) override {}

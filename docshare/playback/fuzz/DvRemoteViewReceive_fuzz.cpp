@@ -18,7 +18,7 @@ namespace {
 class FuzzView : public CDvRemoteViewImpl {
 public:
     explicit FuzzView(CDvApp& app) : CDvRemoteViewImpl(app) {}
-    void RequestDocDataFirst(DWORD, int) override {}
+    bool RequestDocDataFirst(DWORD, uint16_t) override { return true; }
     int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 0; }
     int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 0; }
     void OnNewDocument(DWORD) override {}

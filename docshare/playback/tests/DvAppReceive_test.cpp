@@ -83,8 +83,10 @@ public:
         m_nInitArm = view.RVN_OnInitArm(m_pArm);
         return 1;
     }
+    void OnDataDamaged(DWORD dwDocID, int nPageNo) override { m_damaged.push_back({dwDocID, nPageNo}); }
     IRVNDocView* m_pView = nullptr;
     int m_nInitArm = -1;
+    std::vector<std::pair<DWORD, int>> m_damaged;
 
 private:
     IArmNodeController* m_pArm;
@@ -660,13 +662,13 @@ TEST_F(App, FirstRequestsOfAPageOnce)
     CDvRemoteViewImpl& view = Remote();
     CPDDocument* pDoc = Document(0x20001, 2, 2);
     pDoc->GetPageOffsetItem(1)->dwEntityID = 41;
-    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 1));
-    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 1));
+    EXPECT_TRUE(view.RequestDocDataFirst(0x20001, 1));
+    EXPECT_TRUE(view.RequestDocDataFirst(0x20001, 1));
     EXPECT_EQ(arm.m_log, (std::vector<std::string>{"First 41"}));
-    EXPECT_FALSE(view.RequestDocDataFirstPage(0x20001, 5));
+    EXPECT_FALSE(view.RequestDocDataFirst(0x20001, 5));
     // The invalid pair is remembered as asked.
-    EXPECT_TRUE(view.RequestDocDataFirstPage(0x20001, 5));
-    EXPECT_FALSE(view.RequestDocDataFirstPage(0x777, 0));
+    EXPECT_TRUE(view.RequestDocDataFirst(0x20001, 5));
+    EXPECT_FALSE(view.RequestDocDataFirst(0x777, 0));
 }
 
 // The remote view's shared-data lines in the module's trace: ids as signed
@@ -677,7 +679,7 @@ TEST_F(App, SharedDataLinesInTheTrace)
     CDvRemoteViewImpl& view = Remote();
     CPDDocument* pDoc = Document(0x80000001, 2, 2);
     pDoc->GetPageOffsetItem(1)->dwEntityID = 0x80000009;
-    EXPECT_TRUE(view.RequestDocDataFirstPage(0x80000001, 1));
+    EXPECT_TRUE(view.RequestDocDataFirst(0x80000001, 1));
     pDoc->GetPageOffsetItem(0)->dwEntityID = 0x8000000A;
     pDoc->GetPageOffsetItem(0)->bReady = 1;
     EXPECT_TRUE(view.SendDocDataFirst(0x80000001, 0));
@@ -746,7 +748,7 @@ TEST_F(App, BlocksToSend)
     EXPECT_EQ(view.UpdateDataBlocksToRemote(aBlocks, aIDs), 0);
     ASSERT_EQ(aIDs.GetCount(), 1);
     EXPECT_EQ(aIDs[0], 55u);
-    EXPECT_EQ(aBlocks[0], nullptr) << "the queue took it";
+    EXPECT_EQ(aBlocks[0], pNew) << "the queue took it; the list is as given";
     EXPECT_EQ(pNew->GetID(), 55u);
     EXPECT_EQ(view.GetSendBlockCount(), 1u);
     EXPECT_EQ(aBlocks[1], &kept);
@@ -796,9 +798,35 @@ TEST_F(App, SharedDataGoesToTheFirstDocumentThatTakesIt)
     app.RVN2_Initialize(&sink);
     CPDDocument* pDoc = Document(0x20001, 1, 1);
     pDoc->GetPageOffsetItem(0)->dwEntityID = 9;
-    // A failed allocation's answer updates nothing.
-    EXPECT_EQ(Remote().SharedDataReceived(0, 9, 0, OXMEM_NO_MEMORY), 0);
-    EXPECT_EQ(pDoc->GetPageOffsetItem(0)->bReady, 0);
+    // A failed answer updates nothing; the memory manager's shortage says
+    // so before the common line. A block the recording lost names the page
+    // that waits for it (1), or nobody (0), and is no failure of the call.
+    const std::string kShort = "Torva memory manager error, infufficient!";
+    const std::string kOut = "++++++++FUNOUT: SharedDataReceived()";
+    const struct {
+        const char* pszAnswer;
+        uint32_t dwEntityID;
+        int16_t nResult;
+        int32_t nReturn;
+        size_t nShort, nOut, nDamaged;
+    } kAnswers[] = {
+        {"no memory", 9, OXMEM_NO_MEMORY, 0, 1, 1, 0},
+        {"another failure", 9, 1, 0, 0, 1, 0},
+        {"lost, waited for", 9, kDvSharedDataDamaged, 1, 0, 0, 1},
+        {"lost, not waited for", 10, kDvSharedDataDamaged, 0, 0, 0, 0},
+    };
+    for (const auto& a : kAnswers) {
+        SCOPED_TRACE(a.pszAnswer);
+        const size_t nFrom = PDTestModuleTrace().size();
+        sink.m_damaged.clear();
+        EXPECT_EQ(Remote().SharedDataReceived(0, a.dwEntityID, 0, a.nResult), a.nReturn);
+        EXPECT_EQ(pDoc->GetPageOffsetItem(0)->bReady, 0);
+        const std::string trace = PDTestModuleTrace();
+        EXPECT_EQ(PDTestCountLine(trace, kShort, nFrom), a.nShort);
+        EXPECT_EQ(PDTestCountLine(trace, kOut, nFrom), a.nOut);
+        const std::vector<std::pair<DWORD, int>> named(a.nDamaged, {0x20001, 0});
+        EXPECT_EQ(sink.m_damaged, named);
+    }
     // A block that is no page record leaves the page waiting.
     OXMemHandle hMem = 0;
     ASSERT_EQ(OXMemoryAlloc(4, &hMem), OXMEM_OK);
@@ -858,14 +886,20 @@ TEST_F(App, OnlySyncEndRepliesAreQueued)
     EXPECT_EQ(reply.GetParam(), 3u);
 
     // To the presenter (65535 until the server says) a reply waits in its
-    // queue for the server's id.
+    // queue for the server's id, and so does all of lower priority.
     arm.m_log.clear();
+    const uint8_t abLow[] = {1, 2, 3};
+    EXPECT_EQ(view.SendPdu(abLow, 3, 3, 5, 0), 1);
     view.OnSendSyncEnd(DV_NO_SERVER_ID);
     EXPECT_EQ(view.GetTransactionQueueLength(2), 1);
     EXPECT_EQ(view.GetTransactionQueueByteLength(2), 29u);
+    EXPECT_EQ(view.GetTransactionQueueLength(3), 1);
     EXPECT_EQ(arm.m_log, std::vector<std::string>{});
     view.FlushTransactionQueue(2);
     EXPECT_EQ(view.GetTransactionQueueLength(2), 0);
+    view.Crack(0);
+    EXPECT_EQ(arm.m_log, std::vector<std::string>{"Send 5 3"});
+    EXPECT_EQ(view.GetTransactionQueueLength(3), 0);
 }
 
 TEST_F(App, ActiveDocumentForTheRecording)

@@ -15,6 +15,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "testing/CmAllocationCounter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,11 @@ public:
     int32_t ApeRequestSharedData(ArmHandle ape, uint32_t id, IArmSharedDataSink*) override
     {
         Note("Request " + std::to_string(ape) + " " + std::to_string(id));
-        return m_nRequestResult;
+        if (m_requestAnswers.empty())
+            return m_nRequestResult;
+        const int32_t nAnswer = m_requestAnswers.front();
+        m_requestAnswers.erase(m_requestAnswers.begin());
+        return nAnswer;
     }
     int32_t ApeRequestSharedDataFirst(ArmHandle, uint32_t id) override
     {
@@ -89,6 +94,8 @@ public:
     int32_t m_nJoinResult = 0;
     int32_t m_nAttachResult = 0;
     int32_t m_nRequestResult = 0;
+    // Answers of the next requests in turn, before m_nRequestResult.
+    std::vector<int32_t> m_requestAnswers;
     int m_nEnrolls = 0;
     ARMSessionResource m_resource = {};
     std::vector<uint8_t> m_userBytes;
@@ -112,7 +119,7 @@ public:
 class RemoteView : public CDvRemoteViewImpl {
 public:
     explicit RemoteView(CDvApp& app) : CDvRemoteViewImpl(app) {}
-    void RequestDocDataFirst(DWORD, int) override {}
+    bool RequestDocDataFirst(DWORD, uint16_t) override { return true; }
     int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 0; }
     int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 0; }
     void OnNewDocument(DWORD) override {}
@@ -185,6 +192,26 @@ TEST_F(Fixture, PlayingModeKeepsTransactionsUntilRelease)
     EXPECT_EQ(9u, view.GetTransactionQueueByteLength(2));
     ASSERT_NE(nullptr, view.GetTransactions(2));
     EXPECT_EQ(4u, view.GetTransactions(2)->size());
+    // Bytes for channel 0 go to the session's channel as it is now; a PDU
+    // object for channel 0 to the one the pump finds.
+    view.GetArmContext().SetChannelId(42);
+    CPDPagePDU pdu;
+    const struct {
+        const char* pszForm;
+        std::function<int()> send;
+        uint32_t dwChannel;
+    } kForms[] = {
+        {"bytes to channel 0", [&] { return view.SendPdu(abBytes, 3, 1, 0, 1); }, 42},
+        {"a PDU to channel 0", [&] { return view.SendPdu(&pdu, 1, 0); }, 0},
+        {"a PDU to the session", [&] { return view.SendPdu(&pdu, 1); }, 42},
+        {"a PDU to a user", [&] { return view.SendPdu(&pdu, 1, 7); }, 7},
+    };
+    for (const auto& f : kForms) {
+        SCOPED_TRACE(f.pszForm);
+        EXPECT_EQ(1, f.send());
+        ASSERT_FALSE(view.GetTransactions(1)->empty());
+        EXPECT_EQ(f.dwChannel, view.GetTransactions(1)->back()->m_dwChannel);
+    }
     EXPECT_EQ(nullptr, view.GetTransactions(4));
     EXPECT_EQ(nullptr, view.GetJavaTransactions(-1));
     // A block without an entity id is never asked for: it stays queued.
@@ -234,6 +261,56 @@ TEST_F(Fixture, ABlockAFullQueueCannotTakeIsFreed)
         EXPECT_EQ(1, nFreed) << "the block the queue had no room for";
     }
     view.ReleaseDvRemoteViewData();
+}
+
+// In playing mode a request answered 0 removes the entry asked for, the
+// first qualifying one the scan meets; one answered otherwise stays. Here
+// two blocks of one id: the first is refused, the second taken, then the
+// first refused again.
+TEST_F(Fixture, PlayingModeRemovesTheEntryAskedFor)
+{
+    RemoteView view(app);
+    view.SetRvnPlayingMode(1);
+    view.RVN_InitArm(&arm);
+    int nFreedFirst = 0;
+    int nFreedSecond = 0;
+    auto* pFirst = new CountedBlock(nFreedFirst);
+    auto* pSecond = new CountedBlock(nFreedSecond);
+    pFirst->SetID(5);
+    pSecond->SetID(5);
+    EXPECT_EQ(1, view.RequestDataBlock(pFirst));
+    EXPECT_EQ(1, view.RequestDataBlock(pSecond));
+    arm.m_requestAnswers = {7, 0, 7};
+    arm.m_calls.clear();
+    view.Crack(0);
+    EXPECT_EQ(3u, arm.m_calls.size());
+    EXPECT_EQ(1u, view.GetRequestBlockCount());
+    EXPECT_EQ(0, nFreedFirst);
+    EXPECT_EQ(1, nFreedSecond);
+    view.ReleaseDvRemoteViewData();
+    EXPECT_EQ(1, nFreedFirst);
+}
+
+// The blocks that hold no data go to the request queue, which takes them;
+// the caller's list is left as given, the others stay the caller's.
+TEST_F(Fixture, BlocksAskedForLeaveTheListAsGiven)
+{
+    RemoteView view(app);
+    int nFreed = 0;
+    auto* pEmpty = new CountedBlock(nFreed);
+    pEmpty->SetID(8);
+    CPDDataBlock full(4);
+    full.SetID(9);
+    CPDArrayBase<CPDDataBlock*, 16> aBlocks;
+    ASSERT_TRUE(aBlocks.Add(pEmpty));
+    ASSERT_TRUE(aBlocks.Add(&full));
+    EXPECT_EQ(0, view.RequestDataBlocksFromRemote(aBlocks));
+    ASSERT_EQ(2, aBlocks.GetCount());
+    EXPECT_EQ(pEmpty, aBlocks[0]);
+    EXPECT_EQ(&full, aBlocks[1]);
+    EXPECT_EQ(1u, view.GetRequestBlockCount());
+    view.ReleaseDvRemoteViewData();
+    EXPECT_EQ(1, nFreed) << "the queue's";
 }
 
 // Whole-PDU encryption of the conference transport goes through the node
@@ -509,6 +586,12 @@ TEST_F(Fixture, SharedDataRequestsReachTheController)
     EXPECT_EQ(1, view.RequestSharedDataFirst(4));
     EXPECT_EQ(1, view.CancelAllRequestSharedDatas(2));
     EXPECT_EQ(1, view.ClearAllCommSharedData(2));
+    // Connected with no controller, nothing is sent through none.
+    view.SetConnectionStatus(1);
+    const uint8_t abBytes[] = {1, 2, 3};
+    EXPECT_EQ(-1, view.SendData(2, abBytes, 3, 5));
+    view.ClearCommStackQueuedData(2);
+    view.SetConnectionStatus(0);
 
     view.m_bReplay = 1;
     view.RVN_InitArm(&arm);
