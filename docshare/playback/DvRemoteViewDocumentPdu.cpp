@@ -215,7 +215,7 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
 
     if (m_App.m_bPresenter && pDoc->GetAppType() == 4) {
         m_App.ClearCurrentDocument(dwDocID, 1);
-        OnClearDocument(dwDocID);
+        OnClearDocument(static_cast<long>(dwDocID));
         return;
     }
     const int nFit = pHeader && pHeader->GetDocAppType() == 1 ? 1 : 2;

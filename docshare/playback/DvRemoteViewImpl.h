@@ -339,7 +339,8 @@ public:
     // Animation state of a document for the session, and animation events
     // of a page's timeline (notice 10046) for the session or the server.
     void SendAnimationEventPdu(const tagPDAnimationEventPDU& rec) override;
-    void OnAnimEventSend(const tagPDAnimEventNotice* pNotice);
+    // lParam: the event (a tagPDAnimEventNotice); null sends nothing.
+    void OnAnimEventSend(long lParam);
     void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
                                  uint32_t nParam) override;
     void OnSendLaserPointer(int x, int y, int bShow);
@@ -354,20 +355,24 @@ public:
     // The presenter's page change (10001: the shown document, bit 31 brings
     // the others to it) and a change in a document not shown (10026).
     void OnChangeCurrentPage(long nPageNo);
-    void OnChangeCurrentPageBack(DWORD dwDocID, int nPageNo);
+    // lParam: the document and page (a tagNS_CHANGEPAGE); null sends nothing.
+    void OnChangeCurrentPageBack(long lParam);
     // A page announced with its shared tables, header, title, content and
-    // annotations (10014).
-    void OnNewPage(DWORD dwDocID, int nPageNo);
+    // annotations (10014); lParam: the document and page (a tagNS_NEWPAGE),
+    // null sends nothing.
+    void OnNewPage(long lParam);
     void OnFullScreen();
     void OnExitFullScreen();
     // The PDU given is sent (and recorded), not taken.
-    void OnDocumentSettingsSend(CPDDocumentSettingsPDU* pSettings);
-    void OnClearDocument(DWORD dwDocID);
+    // lParam: the CPDDocumentSettingsPDU.
+    void OnDocumentSettingsSend(long lParam);
+    void OnClearDocument(long dwDocID);
     // The presenter's viewport for everybody (the sync button waits for
     // their sync ends) or for the user it answers; an attendee's request of
     // the presenter's viewport.
-    void OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec);
-    void OnNeedSyncViewport(const tagNS_SYNCVIEWPORT* pRec);
+    // lParam: the viewport (a tagNS_SYNCVIEWPORT); null sends nothing.
+    void OnSyncViewport(long lParam);
+    void OnNeedSyncViewport(long lParam);
     // The slide states of a document, the request for the session's
     // presenter (to the server), and a file's import beginning and ending.
     void OnSendAllSlidesStatus(const tagDVSlideStatusPdu* pRec);

@@ -7,16 +7,6 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/playback/DvSendPdu.h"
 
-namespace {
-
-// A {document id, page number} notice (10026).
-struct DocPage {
-    DWORD dwDocID;
-    int32_t nPageNo;
-};
-
-} // namespace
-
 int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
 {
     // A received PDU's own changes are not sent back.
@@ -45,11 +35,10 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnNewDocument(static_cast<DWORD>(lParam));
         break;
     case PD_NOTIFY_NEW_PAGE:
-        if (const auto* p = reinterpret_cast<const DWORD*>(lParam))
-            OnNewPage(p[0], static_cast<int>(p[1]));
+        OnNewPage(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_SYNC_VIEWPORT:
-        OnSyncViewport(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam));
+        OnSyncViewport(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_EXIT_FULL_SCREEN:
         OnExitFullScreen();
@@ -61,8 +50,7 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnEndImportFile(reinterpret_cast<const DvEndImportNotice*>(lParam));
         break;
     case PD_NOTIFY_CHANGE_PAGE_BACK:
-        if (const auto* p = reinterpret_cast<const DocPage*>(lParam))
-            OnChangeCurrentPageBack(p->dwDocID, p->nPageNo);
+        OnChangeCurrentPageBack(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_UPDATE_SESSION_DATA:
         OnRequestUpdateSessionData(static_cast<long>(lParam));
@@ -74,16 +62,16 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnAnimationAction(reinterpret_cast<const tagPDAnimationEventPDU*>(lParam));
         break;
     case PD_NOTIFY_ANIM_EVENT:
-        OnAnimEventSend(reinterpret_cast<const tagPDAnimEventNotice*>(lParam));
+        OnAnimEventSend(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_DOCUMENT_SETTINGS:
-        OnDocumentSettingsSend(reinterpret_cast<CPDDocumentSettingsPDU*>(lParam));
+        OnDocumentSettingsSend(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_SWITCH_DOCUMENT:
         OnSwitchDocument(static_cast<long>(lParam), 1);
         break;
     case PD_NOTIFY_CLOSE_DOCUMENT:
-        OnClearDocument(static_cast<DWORD>(lParam));
+        OnClearDocument(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_RENAME_DOCUMENT:
         OnRenameDocument(static_cast<long>(lParam));
@@ -96,7 +84,7 @@ int CDvRemoteViewImpl::OnDocNotify(WPARAM wCode, LPARAM lParam)
         OnSetPresenter(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_NEED_SYNC_VIEWPORT:
-        OnNeedSyncViewport(reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam));
+        OnNeedSyncViewport(static_cast<long>(lParam));
         break;
     case PD_NOTIFY_SLIDES_STATUS:
         OnSendAllSlidesStatus(reinterpret_cast<const tagDVSlideStatusPdu*>(lParam));

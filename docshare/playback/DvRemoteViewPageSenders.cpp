@@ -8,6 +8,7 @@
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDNotices.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/playback/DvSendPdu.h"
@@ -93,14 +94,22 @@ void CDvRemoteViewImpl::OnChangeCurrentPage(long nPageNo)
     SendPageChange(*pDoc, static_cast<int>(nPageNo), true);
 }
 
-void CDvRemoteViewImpl::OnChangeCurrentPageBack(DWORD dwDocID, int nPageNo)
+void CDvRemoteViewImpl::OnChangeCurrentPageBack(long lParam)
 {
-    if (CPDDocument* pDoc = FindDocument(dwDocID))
-        SendPageChange(*pDoc, nPageNo, false);
+    const auto* pRec = reinterpret_cast<const tagNS_CHANGEPAGE*>(lParam);
+    if (!pRec)
+        return;
+    if (CPDDocument* pDoc = FindDocument(pRec->dwDocID))
+        SendPageChange(*pDoc, pRec->nPageNo, false);
 }
 
-void CDvRemoteViewImpl::OnNewPage(DWORD dwDocID, int nPageNo)
+void CDvRemoteViewImpl::OnNewPage(long lParam)
 {
+    const auto* pRec = reinterpret_cast<const tagNS_NEWPAGE*>(lParam);
+    if (!pRec)
+        return;
+    const DWORD dwDocID = pRec->dwDocID;
+    const int nPageNo = static_cast<int>(pRec->dwPageNo);
     CPDDocument* pDoc = FindDocument(dwDocID);
     if (!m_pArmEngine || !pDoc)
         return;

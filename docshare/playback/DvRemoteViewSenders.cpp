@@ -259,8 +259,9 @@ void CDvRemoteViewImpl::SendAnimationEventPdu(const tagPDAnimationEventPDU& rec)
     DvSendAndRecord(*this, pdu, 2, 0, nullptr);
 }
 
-void CDvRemoteViewImpl::OnAnimEventSend(const tagPDAnimEventNotice* pNotice)
+void CDvRemoteViewImpl::OnAnimEventSend(long lParam)
 {
+    const auto* pNotice = reinterpret_cast<const tagPDAnimEventNotice*>(lParam);
     if (!pNotice)
         return;
     CPDAnimEventPDU pdu;
@@ -491,16 +492,18 @@ void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
     SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? DV_NO_SERVER_ID : 0, 1);
 }
 
-void CDvRemoteViewImpl::OnDocumentSettingsSend(CPDDocumentSettingsPDU* pSettings)
+void CDvRemoteViewImpl::OnDocumentSettingsSend(long lParam)
 {
+    auto* pSettings = reinterpret_cast<CPDDocumentSettingsPDU*>(lParam);
     if (!pSettings)
         return;
     const DvRecordAs as = DvRecordOf(DV_EV_DOC_SETTINGS, pSettings->GetDocumentID(), 0xFFFFFFFF);
     DvSendAndRecord(*this, *pSettings, 2, 0, &as);
 }
 
-void CDvRemoteViewImpl::OnClearDocument(DWORD dwDocID)
+void CDvRemoteViewImpl::OnClearDocument(long lDocID)
 {
+    const DWORD dwDocID = static_cast<DWORD>(lDocID);
     CPDDocumentPDU pdu;
     pdu.SetAction(PD_DOCPDU_ACTION_CLOSE);
     pdu.SetDocumentID(dwDocID);

@@ -59,8 +59,9 @@ void CDvRemoteViewImpl::OnExitFullScreen()
         SendFullScreen(PD_VIEWPDU_ACTION_EXITFULLSCREEN);
 }
 
-void CDvRemoteViewImpl::OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec)
+void CDvRemoteViewImpl::OnSyncViewport(long lParam)
 {
+    const auto* pRec = reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam);
     auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());
     if (!pRec || !m_pArmEngine || !pDoc)
         return;
@@ -112,8 +113,9 @@ void CDvRemoteViewImpl::OnSyncViewport(const tagNS_SYNCVIEWPORT* pRec)
     }
 }
 
-void CDvRemoteViewImpl::OnNeedSyncViewport(const tagNS_SYNCVIEWPORT* pRec)
+void CDvRemoteViewImpl::OnNeedSyncViewport(long lParam)
 {
+    const auto* pRec = reinterpret_cast<const tagNS_SYNCVIEWPORT*>(lParam);
     if (!pRec || !m_pArmEngine)
         return;
     auto* pDoc = dynamic_cast<CPDDocument*>(GetWbDoc());

@@ -684,7 +684,7 @@ TEST_F(Senders, AnimationStateToTheOthers)
 
     // The views' event for the session is sent and recorded (event 15).
     arm.Clear();
-    View().OnAnimEventSend(&wb.events[0]);
+    View().OnAnimEventSend(reinterpret_cast<long>(&wb.events[0]));
     ASSERT_EQ(arm.m_sent.size(), 1u);
     EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
     std::vector<Payload> rec = Recorded();
