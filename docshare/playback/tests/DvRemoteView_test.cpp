@@ -6,7 +6,10 @@
 #include "docshare/playback/DvRemoteViewImpl.h"
 
 #include "docshare/object/PDArchive.h"
+#include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDWbPage.h"
+#include "docshare/model/PDWbPageHeader.h"
 #include "docshare/object/PDView.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/model/DvSessionCtrlContext.h"
@@ -843,11 +846,22 @@ TEST_F(Fixture, DocumentPdusFindTheirDocument)
         EXPECT_TRUE(pOther->m_aSlideStatus.empty());
     }
 
-    // A page id at the page count is dropped.
-    CPDAnimEventPDU anim;
-    anim.SetDocumentID(0x20000);
-    anim.SetPageID(pDoc->GetPageCount());
-    Receive(view, anim);
+    // An animation event is applied to a page the document has; a page id
+    // at the page count is dropped.
+    pDoc->SetPageCount(2);
+    for (const uint32_t nPage : {2u, 1u}) {
+        SCOPED_TRACE(nPage);
+        CPDAnimContext context;
+        context.SetPageNo(static_cast<int32_t>(nPage));
+        CPDAnimEventPDU anim;
+        anim.SetAction(PD_ANIM_EVENT_REPLAY);
+        anim.SetDocumentID(0x20000);
+        anim.SetPageID(nPage);
+        anim.SetAnimContext(&context);
+        Receive(view, anim);
+        EXPECT_EQ(nPage < 2, pDoc->IsNotPlayedPage(static_cast<int>(nPage)));
+        EXPECT_EQ(nPage < 2, pDoc->GetAnimContext(static_cast<int>(nPage)) != nullptr);
+    }
 }
 
 class NoticeView : public CPDView {
@@ -915,6 +929,41 @@ TEST_F(Fixture, RotationBehindAPdu)
     }
     CPDMemArchive ar;
     EXPECT_FALSE(view.SyncRotationDegree(ar, nullptr, 0));
+
+    // A page shown at 90: the degree behind the PDU is taken only when it
+    // differs and is read whole; the one it replaces can be undone.
+    struct PageCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool bResult;
+        uint16_t nDegree;
+        bool bUndo;
+    } const kPageCases[] = {
+        {"the degree it has", {90, 0}, true, 90, false},
+        {"half a degree", {180}, false, 90, false},
+        {"a new degree", {180, 0}, true, 180, true},
+    };
+    for (const PageCase& c : kPageCases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument shown(&app);
+        shown.SetPageCount(1);
+        auto* pPage = new CPDWbPage(&shown);
+        auto* pHeader = new CPDWbPageHeader;
+        pHeader->SetDocumentRotationDegree(90);
+        pPage->SetPDPageHeader(pHeader, 1);
+        pPage->SetPageNo(0);
+        shown.SetCurrentPage(pPage, 0);
+        ASSERT_EQ(90, shown.GetPageRotationDegreeByPageID(0));
+        std::vector<uint8_t> bytes = c.bytes;
+        CPDMemArchive arPage(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        EXPECT_EQ(c.bResult, view.SyncRotationDegree(arPage, &shown, 0));
+        EXPECT_EQ(c.nDegree, shown.GetPageRotationDegreeByPageID(0));
+        ASSERT_EQ(c.bUndo, shown.CanUndo());
+        if (c.bUndo) {
+            shown.Undo();
+            EXPECT_EQ(90, shown.GetPageRotationDegreeByPageID(0)) << "the degree before it was pushed";
+        }
+    }
 }
 
 } // namespace
