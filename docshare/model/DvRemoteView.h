@@ -56,6 +56,15 @@ public:
     virtual void OnSendLaserPointer(int /*x*/, int /*y*/, int /*bShow*/) {}
     // A page rotation undone or redone by the presenter, for the others.
     virtual void OnPageRotation(DWORD /*dwDocID*/, int /*nPageNo*/, int /*nDegree*/, int /*nOldDegree*/) {}
+    // The animation-event PDU of a page's timeline that notice 10046
+    // carries, made by the PDU layer: the event, page, document and
+    // parameter with a copy of the context; null when none can be made. The
+    // caller deletes it.
+    virtual CPDObject* MakeAnimEventPdu(uint8_t /*nEvent*/, uint32_t /*nPageNo*/, DWORD /*dwDocID*/,
+                                        uint32_t /*nParam*/, const CPDAnimContext* /*pContext*/)
+    {
+        return nullptr;
+    }
     // An animation-event PDU of the document's animation state for the
     // session, and an animation event with a page's context for the server.
     virtual void SendAnimationEventPdu(const tagPDAnimationEventPDU& /*rec*/) {}

@@ -169,17 +169,6 @@ struct tagPDAnimationEventPDU {
     uint32_t Param1;
 };
 
-// What notice 10046 points at: an animation event of a page's timeline for
-// the others, with the page's context (the sender's, not owned).
-struct tagPDAnimEventNotice {
-    uint8_t Action;
-    uint32_t PageID;
-    uint32_t DocumentID;
-    uint32_t Param;
-    uint32_t Param1;
-    const CPDAnimContext* pContext;
-};
-
 // Animation events of the recorded contexts: replay a context, send it to
 // the server, drop it.
 constexpr int PD_ANIM_EVENT_REPLAY = 133;

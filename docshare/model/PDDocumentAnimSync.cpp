@@ -7,6 +7,7 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/DvRemoteView.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,8 +32,12 @@ void CPDDocument::SendAnimatingCommand(int nPageNo, uint32_t dwGroupID, uint32_t
 
 void CPDDocument::OnAnimEventSend(int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext, uint32_t nParam)
 {
-    tagPDAnimEventNotice notice = {nEvent, uint32_t(nPageNo), GetDocID(), nParam, 0, pContext};
-    NotifyViews(nullptr, PD_NOTIFY_ANIM_EVENT, reinterpret_cast<LPARAM>(&notice));
+    // The views hear the PDU itself; without a network view none is made.
+    CDvRemoteView* pRemote = GetRemoteView();
+    std::unique_ptr<CPDObject> pPdu(
+        pRemote ? pRemote->MakeAnimEventPdu(nEvent, uint32_t(nPageNo), GetDocID(), nParam, pContext) : nullptr);
+    if (pPdu)
+        NotifyViews(nullptr, PD_NOTIFY_ANIM_EVENT, reinterpret_cast<LPARAM>(pPdu.get()));
 }
 
 void CPDDocument::SyncCurrentXPAnimationToRemote()

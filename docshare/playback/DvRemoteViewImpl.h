@@ -35,7 +35,6 @@ class CPDWbPageHeader;
 struct tagNS_OBJCREATE;
 struct tagNS_OBJDELETE;
 struct tagPDAnimationEventPDU;
-struct tagPDAnimEventNotice;
 struct tagDVSlideStatusPdu;
 struct tagNS_SYNCVIEWPORT;
 
@@ -339,8 +338,11 @@ public:
     // Animation state of a document for the session, and animation events
     // of a page's timeline (notice 10046) for the session or the server.
     void SendAnimationEventPdu(const tagPDAnimationEventPDU& rec) override;
-    // lParam: the event (a tagPDAnimEventNotice); null sends nothing.
+    // lParam: the animation-event PDU (as its CPDObject), sent as given and
+    // not taken; anything else sends nothing.
     void OnAnimEventSend(long lParam);
+    CPDObject* MakeAnimEventPdu(uint8_t nEvent, uint32_t nPageNo, DWORD dwDocID, uint32_t nParam,
+                                const CPDAnimContext* pContext) override;
     void OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent, const CPDAnimContext* pContext,
                                  uint32_t nParam) override;
     void OnSendLaserPointer(int x, int y, int bShow);

@@ -16,6 +16,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvGlobals.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -259,16 +260,24 @@ void CDvRemoteViewImpl::SendAnimationEventPdu(const tagPDAnimationEventPDU& rec)
     DvSendAndRecord(*this, pdu, 2, 0, nullptr);
 }
 
+CPDObject* CDvRemoteViewImpl::MakeAnimEventPdu(uint8_t nEvent, uint32_t nPageNo, DWORD dwDocID, uint32_t nParam,
+                                               const CPDAnimContext* pContext)
+{
+    auto* pPdu = new (std::nothrow) CPDAnimEventPDU;
+    if (!pPdu)
+        return nullptr;
+    pPdu->SetPDAnimEventPDUStru({nEvent, nPageNo, dwDocID, nParam, 0});
+    pPdu->SetAnimContext(pContext);
+    return pPdu;
+}
+
 void CDvRemoteViewImpl::OnAnimEventSend(long lParam)
 {
-    const auto* pNotice = reinterpret_cast<const tagPDAnimEventNotice*>(lParam);
-    if (!pNotice)
+    auto* pPdu = dynamic_cast<CPDAnimEventPDU*>(reinterpret_cast<CPDObject*>(lParam));
+    if (!pPdu)
         return;
-    CPDAnimEventPDU pdu;
-    pdu.SetPDAnimEventPDUStru({pNotice->Action, pNotice->PageID, pNotice->DocumentID, pNotice->Param, pNotice->Param1});
-    pdu.SetAnimContext(pNotice->pContext);
-    const DvRecordAs as = DvRecordOf(DV_EV_ANIM_EVENT, pNotice->DocumentID, pNotice->PageID);
-    DvSendAndRecord(*this, pdu, 2, 0, &as);
+    const DvRecordAs as = DvRecordOf(DV_EV_ANIM_EVENT, pPdu->GetDocumentID(), pPdu->GetPageID());
+    DvSendAndRecord(*this, *pPdu, 2, 0, &as);
 }
 
 void CDvRemoteViewImpl::OnAnimEventSendToServer(DWORD dwDocID, int nPageNo, uint8_t nEvent,

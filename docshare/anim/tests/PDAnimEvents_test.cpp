@@ -16,6 +16,7 @@
 #include "docshare/model/tests/PDAppDouble.h"
 #include "docshare/model/tests/PDNoticeRecorder.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
+#include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/object/PDView.h"
 #include "docshare/model/tests/PDTypedView.h"
 
@@ -502,6 +503,29 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
               std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
 }
 
+// The session side's animation-event PDU of notice 10046 as made here: the
+// event's fields and the context it was given.
+struct AnimEventRecord : CPDObject {
+    uint32_t Action = 0;
+    uint32_t PageID = 0;
+    uint32_t Param = 0;
+    const CPDAnimContext* pContext = nullptr;
+};
+
+class AnimEventSession : public PDIdleRemoteView {
+public:
+    CPDObject* MakeAnimEventPdu(uint8_t nEvent, uint32_t nPageNo, DWORD, uint32_t nParam,
+                                const CPDAnimContext* pContext) override
+    {
+        auto* p = new AnimEventRecord;
+        p->Action = nEvent;
+        p->PageID = nPageNo;
+        p->Param = nParam;
+        p->pContext = pContext;
+        return p;
+    }
+};
+
 // The presenter's steps reach the document's views as animation events of
 // the page, with the context they are given; another side,
 // a document whose header hides animations, or one with animations off,
@@ -526,26 +550,29 @@ TEST_F(PDAnimEvents, PresenterStepsReachTheViews)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PDNoticeRecorder<tagPDAnimEventNotice> view(PD_NOTIFY_ANIM_EVENT);
+        PDNoticeRecorder<AnimEventRecord> view(PD_NOTIFY_ANIM_EVENT);
+        AnimEventSession session;
         CPDDocument& doc = m_page.Doc();
         doc.SetPresenter(c.bPresenter);
         doc.m_bEnableAnimation = c.bEnable;
         ASSERT_NE(doc.GetPDDocumentHeader(), nullptr);
         doc.GetPDDocumentHeader()->GetDocHeaderStruct()->Reserved1 = c.nHeaderBits;
         doc.AddView(&view);
+        doc.AddView(&session);
         m_pTimeLine->PrepareAnimation();
         m_pTimeLine->OnForwardOne(&m_rc);
         m_pTimeLine->OnShapeTrigger(&m_rc, s);
         m_pTimeLine->OnFlushAll(&m_rc);
         // An event of any type is handed on with the context given.
         m_pTimeLine->OnAnimEventSend(PD_ANIM_EVENT_FLUSHED, m_pTimeLine->GetAnimContext(), 7);
+        doc.RemoveView(&session);
         doc.RemoveView(&view);
         if (!c.bSent) {
             EXPECT_TRUE(view.records.empty());
             continue;
         }
         std::vector<std::vector<uint32_t>> got;
-        for (const tagPDAnimEventNotice& n : view.records)
+        for (const AnimEventRecord& n : view.records)
             got.push_back({n.Action, n.PageID, n.Param, n.pContext == m_pTimeLine->GetAnimContext()});
         EXPECT_EQ(got, (std::vector<std::vector<uint32_t>>{{PD_ANIM_EVENT_STEP_FORWARD, 0, 0, 1},
                                                             {PD_ANIM_EVENT_TRIGGER, 0, 1, 1},

@@ -144,7 +144,8 @@ void Notify(CDvRemoteViewImpl& view, CPDDocument& doc, const uint8_t* p, size_t 
     CPDDocumentSettingsPDU settings;
     settings.SetDocumentID(a);
     const tagPDAnimationEventPDU action = {uint8_t(a), b % 8, 0x20000, c, d, a >> 8};
-    const tagPDAnimEventNotice event = {uint8_t(a), b % 8, 0x20000, c, d, nullptr};
+    CPDAnimEventPDU event;
+    event.SetPDAnimEventPDUStru({uint8_t(a), b % 8, 0x20000, c, d});
     LPARAM l = LPARAM(a);
     switch (nCode) {
     case PD_NOTIFY_OBJECT_CREATE: l = LPARAM(&created); break;
@@ -156,7 +157,7 @@ void Notify(CDvRemoteViewImpl& view, CPDDocument& doc, const uint8_t* p, size_t 
     case PD_NOTIFY_END_IMPORT: l = LPARAM(&end); break;
     case PD_NOTIFY_CHANGE_PAGE_BACK: l = LPARAM(page); break;
     case PD_NOTIFY_ANIMATION_ACTION: l = LPARAM(&action); break;
-    case PD_NOTIFY_ANIM_EVENT: l = LPARAM(&event); break;
+    case PD_NOTIFY_ANIM_EVENT: l = LPARAM(static_cast<CPDObject*>(&event)); break;
     case PD_NOTIFY_DOCUMENT_SETTINGS: l = LPARAM(&settings); break;
     case PD_NOTIFY_ADVANCE_PAGE: l = LPARAM(&advance); break;
     case PD_NOTIFY_SLIDES_STATUS: l = LPARAM(&slides); break;

@@ -589,16 +589,21 @@ TEST_F(Senders, SwitchesTableOfContents)
     EXPECT_TRUE(arm.m_recorded.empty());
 }
 
-// A view that keeps the animation events the document announces (10046).
+// A view that keeps the animation-event PDUs the document announces
+// (10046), each as written.
 class AnimEventView : public CDvWbView {
 public:
     int OnDocNotify(WPARAM code, LPARAM data) override
     {
-        if (code == 10046)
-            events.push_back(*reinterpret_cast<const tagPDAnimEventNotice*>(data));
+        auto* pPdu = dynamic_cast<CPDAnimEventPDU*>(reinterpret_cast<CPDObject*>(data));
+        if (code == 10046 && pPdu) {
+            CPDMemArchive ar;
+            EXPECT_TRUE(pPdu->SerializeToArchive(ar, nullptr, 3));
+            events.emplace_back(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        }
         return 1;
     }
-    std::vector<tagPDAnimEventNotice> events;
+    std::vector<std::vector<uint8_t>> events;
 };
 
 // The document's animation state brought to the others: each animating
@@ -660,11 +665,15 @@ TEST_F(Senders, AnimationStateToTheOthers)
     arm.Clear();
     doc->SyncCurrentXPAnimationToRemote();
     ASSERT_EQ(wb.events.size(), 1u);
-    EXPECT_EQ(wb.events[0].Action, PD_ANIM_EVENT_REPLAY);
-    EXPECT_EQ(wb.events[0].PageID, 3u);
-    EXPECT_EQ(wb.events[0].DocumentID, kDoc);
-    EXPECT_EQ(wb.events[0].Param, 1u);
-    ASSERT_NE(wb.events[0].pContext, nullptr);
+    CPDAnimEventPDU told;
+    CPDMemArchive arTold(wb.events[0].data(), static_cast<DWORD>(wb.events[0].size()), 0);
+    ASSERT_EQ(told.ReadFromArchive(arTold), PD_PDU_OK);
+    EXPECT_EQ(told.GetAction(), PD_ANIM_EVENT_REPLAY);
+    EXPECT_EQ(told.GetPageID(), 3u);
+    EXPECT_EQ(told.GetDocumentID(), kDoc);
+    EXPECT_EQ(told.GetParam(), 1u);
+    ASSERT_NE(told.GetAnimContext(), nullptr);
+    EXPECT_EQ(told.GetAnimContext()->GetPageNo(), 3);
     ASSERT_EQ(arm.m_sent.size(), 2u);
     CPDAnimEventPDU toSession;
     Read(arm.m_sent[0], toSession);
@@ -682,11 +691,21 @@ TEST_F(Senders, AnimationStateToTheOthers)
     // Only the session's event is recorded, when the meeting is.
     EXPECT_EQ(arm.m_recorded.size(), View().IsRecording() ? 1u : 0u);
 
-    // The views' event for the session is sent and recorded (event 15).
+    // The views' event for the session is sent as given, header included,
+    // and recorded (event 15); what is no animation-event PDU sends nothing.
     arm.Clear();
-    View().OnAnimEventSend(reinterpret_cast<long>(&wb.events[0]));
+    CPDDocumentSettingsPDU settings;
+    View().OnAnimEventSend(reinterpret_cast<long>(static_cast<CPDObject*>(&settings)));
+    View().OnAnimEventSend(0);
+    EXPECT_TRUE(arm.m_sent.empty());
+    told.SetTime(1234);
+    View().OnAnimEventSend(reinterpret_cast<long>(static_cast<CPDObject*>(&told)));
     ASSERT_EQ(arm.m_sent.size(), 1u);
     EXPECT_EQ(arm.m_sent[0].dwChannel, kSession);
+    CPDAnimEventPDU sent;
+    Read(arm.m_sent[0], sent);
+    EXPECT_EQ(sent.GetTime(), 1234u);
+    EXPECT_EQ(sent.GetAction(), PD_ANIM_EVENT_REPLAY);
     std::vector<Payload> rec = Recorded();
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].nEvent, 15);
