@@ -72,6 +72,22 @@ size_t LineLength(const CDvTextLine& line)
     return line.m_pHead ? std::wcslen(line.m_pHead) : 0;
 }
 
+// n characters as UTF-8, zeros kept as zero bytes.
+std::string Utf8Run(const wchar_t* p, int n)
+{
+    std::string out;
+    for (int i = 0; i < n;) {
+        int j = i;
+        while (j < n && p[j] != 0)
+            ++j;
+        out += DvUtf8(std::wstring(p + i, p + j).c_str());
+        if (j < n)
+            out.push_back('\0');
+        i = j + 1;
+    }
+    return out;
+}
+
 } // namespace
 
 template <typename T>
@@ -371,13 +387,14 @@ int CDvTextTool::GetLineLength(int nLine, int nCol)
     const CDvTextLine* pLine = LineAt(nLine);
     if (!pLine)
         return 0;
-    const std::wstring line(pLine->m_pHead ? pLine->m_pHead : L"");
-    nCol = std::min(nCol, int(line.size()));
-    if (line.empty() || nCol <= 0)
+    if (LineLength(*pLine) == 0 || nCol <= 0)
         return 0;
-    const std::string strPrefix = DvUtf8(line.substr(0, size_t(nCol)).c_str());
+    // The first nCol places of the buffer, the empty ones past the text
+    // included; never past the buffer's end.
+    nCol = std::min(nCol, pLine->m_nSize);
+    const std::string strPrefix = Utf8Run(pLine->m_pHead, nCol);
     if (m_bHasPango && m_pPango) {
-        const std::string strLast = DvUtf8(line.substr(size_t(nCol) - 1, 1).c_str());
+        const std::string strLast = Utf8Run(pLine->m_pHead + nCol - 1, 1);
         m_pPango->SetPangoLayoutText(strPrefix.c_str(), int(strPrefix.size()));
         PangoRectangle pos = {0, 0, 0, 0};
         m_pPango->GetPangoLayoutIndexPos(int(strPrefix.size() - strLast.size()), &pos);
@@ -515,7 +532,8 @@ void CDvTextTool::InsertString(const PDUTF16String* pText)
         OXAssert("utf16str != 0", __FILE__, __LINE__);
         return;
     }
-    // Characters up to the first zero; no line breaks enter a line.
+    // Characters up to the first zero: a zero stored in the line would end
+    // it there and hide the rest of it.
     const std::wstring strText(pText->c_str());
     const int k = int(strText.size());
     InsertAtCaret(strText.c_str(), k, k + 16);

@@ -595,6 +595,24 @@ TEST_F(DvToolsTest, TextBoxEditing)
         pText->m_nCurCol = 40;
         pText->InsertChar(L'z');
         EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"abcz");
+        // Composed text stops at a zero in it: the line's text after the
+        // caret stays part of the line.
+        pText->m_nCurCol = 1;
+        const PDUTF16String zeroed(std::wstring(L"XY\0Q", 4));
+        pText->InsertString(&zeroed);
+        EXPECT_EQ(std::wstring(pText->GetLine(0).m_pHead), L"aXYbcz");
+        EXPECT_EQ(pText->GetCurCol(), 3);
+        pText->FinishDraw(0);
+    }
+    {
+        // A measure of more places than the line's text takes in the empty
+        // places behind it, but never more than the line's buffer holds.
+        pText->OnLButtonDown(&m_ctx, 30, 40);
+        for (wchar_t c : std::wstring(L"WW"))
+            pText->InsertChar(c);
+        const int nSize = pText->GetLine(0).m_nSize;
+        EXPECT_GT(pText->GetLineLength(0, 6), pText->GetLineLength(0, 2)) << "empty places measured";
+        EXPECT_EQ(pText->GetLineLength(0, nSize + 40), pText->GetLineLength(0, nSize)) << "buffer's end";
         pText->FinishDraw(0);
     }
     {
