@@ -8,7 +8,10 @@
 
 #include <cstdint>
 
-class CArmUser {
+// TOsType: the module's own type of the operating-system field (a 32-bit
+// value on the wire either way).
+template <typename TOsType>
+class CArmUserRecord {
 public:
     void SetUserType(uint32_t n) { m_dwUserType = n; }
     uint32_t GetUserType() const { return m_dwUserType; }
@@ -16,8 +19,8 @@ public:
     uint32_t GetNodeID() const { return m_dwNodeId; }
     void SetUserID(uint32_t n) { m_dwUserId = n; }
     uint32_t GetUserID() const { return m_dwUserId; }
-    void SetOsType(uint32_t n) { m_osType = n; }
-    uint32_t GetOsType() const { return m_osType; }
+    void SetOsType(TOsType n) { m_osType = n; }
+    TOsType GetOsType() const { return m_osType; }
     void SetOsVersion(uint32_t n) { m_osVersion = n; }
     uint32_t GetOsVersion() const { return m_osVersion; }
     void SetDesktopResolution(int32_t nWidth, int32_t nHeight)
@@ -38,7 +41,7 @@ public:
     int32_t GetColorNumber() const { return m_nColorBitCount; }
 
     // The record's ten fields, in the order both forms write them, are equal.
-    bool SameRecord(const CArmUser& o) const
+    bool SameRecord(const CArmUserRecord& o) const
     {
         return m_dwUserType == o.m_dwUserType && m_dwNodeId == o.m_dwNodeId && m_dwUserId == o.m_dwUserId &&
                m_osType == o.m_osType && m_osVersion == o.m_osVersion && m_nDesktopXRes == o.m_nDesktopXRes &&
@@ -50,7 +53,7 @@ protected:
     uint32_t m_dwUserType = 0;
     uint32_t m_dwNodeId = 0;
     uint32_t m_dwUserId = 0;
-    uint32_t m_osType = 0;
+    TOsType m_osType = TOsType(0);
     uint32_t m_osVersion = 0;
     int32_t m_nDesktopXRes = 0;
     int32_t m_nDesktopYRes = 0;
@@ -58,3 +61,6 @@ protected:
     int32_t m_nDesktopYSize = 0;
     int32_t m_nColorBitCount = 0;
 };
+
+// The record with the operating system as a plain number.
+typedef CArmUserRecord<uint32_t> CArmUser;

@@ -17,7 +17,7 @@ CDvUser::CDvUser()
 bool CDvUser::SerializeToArchive(CPDArchive& ar)
 {
     ar << DV_USER_RECORD_SIZE << DV_USER_RECORD_VERSION << GetUserType() << GetNodeID() << GetUserID()
-       << GetOsType() << GetOsVersion() << GetDesktopXResolution() << GetDesktopYResolution()
+       << uint32_t(GetOsType()) << GetOsVersion() << GetDesktopXResolution() << GetDesktopYResolution()
        << GetDesktopXSize() << GetDesktopYSize() << GetColorNumber();
     return true;
 }
@@ -29,8 +29,10 @@ bool CDvUser::SerializeFromArchive(CPDArchive& ar)
     ar >> nSize >> nVersion;
     if (nSize != DV_USER_RECORD_SIZE || nVersion != DV_USER_RECORD_VERSION || ar.Remaining() < nSize - 6)
         return false;
-    ar >> m_dwUserType >> m_dwNodeId >> m_dwUserId >> m_osType >> m_osVersion >> m_nDesktopXRes >> m_nDesktopYRes >>
+    uint32_t nOsType = 0;
+    ar >> m_dwUserType >> m_dwNodeId >> m_dwUserId >> nOsType >> m_osVersion >> m_nDesktopXRes >> m_nDesktopYRes >>
         m_nDesktopXSize >> m_nDesktopYSize >> m_nColorBitCount;
+    m_osType = DvOsType(nOsType);
     return true;
 }
 
