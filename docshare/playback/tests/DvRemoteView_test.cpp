@@ -864,6 +864,84 @@ TEST_F(Fixture, DocumentPdusFindTheirDocument)
     }
 }
 
+// What a received PDU asks of the session is only what the document lacks:
+// the pages an import announced that have no place yet, the object tables
+// not known yet.
+TEST_F(Fixture, ImportEndAndObjectTablesAskOnlyForWhatIsMissing)
+{
+    CPDDocument* pDoc = SharedDoc(app, 0x20000);
+    {
+        RemoteView view(app);
+        view.GetArmContext().SetUserId(31);
+        pDoc->GetPDDocumentHeader()->SetPageCount(3);
+        auto* pPlace = new tagPDPageOffsetItem;
+        pPlace->nPageNo = 1;
+        ASSERT_TRUE(pDoc->AddPageOffsetItem(pPlace));
+        pDoc->m_bImporting = 1;
+        CPDEndImportFilePdu end;
+        end.SetDocID(0x20000);
+        Receive(view, end);
+        EXPECT_EQ(0, pDoc->m_bImporting);
+        ASSERT_NE(nullptr, view.GetTransactions(2));
+        std::vector<uint16_t> aPages;
+        for (const auto& pTrans : *view.GetTransactions(2)) {
+            CPDMemArchive ar(pTrans->m_aData.data(), DWORD(pTrans->m_aData.size()), 0);
+            CPDPagePDU page;
+            ASSERT_EQ(PD_PDU_OK, page.ReadFromArchive(ar));
+            EXPECT_EQ(PD_PAGEPDU_ACTION_REQUESTDATA, page.GetAction());
+            EXPECT_EQ(0x20000u, page.GetDocumentID());
+            EXPECT_EQ(31u, page.GetParam());
+            EXPECT_EQ(DV_NO_SERVER_ID, pTrans->m_dwChannel);
+            aPages.push_back(uint16_t(page.GetPageID()));
+        }
+        EXPECT_EQ((std::vector<uint16_t>{0, 2}), aPages) << "the page with a place is not asked for";
+        // Page numbers are 16 bits: a header counting more pages than that
+        // asks for each page once, not for the first ones again.
+        view.FlushTransactionQueue(2);
+        pDoc->GetPDDocumentHeader()->SetPageCount(0x10000 + 40);
+        Receive(view, end);
+        EXPECT_EQ(0x10000 - 1, view.GetTransactionQueueLength(2));
+        pDoc->GetPDDocumentHeader()->SetPageCount(3);
+    }
+    {
+        // A block already waiting shows whether the queue was pumped.
+        RemoteView view(app);
+        view.m_bReplay = 1;
+        view.SetRvnPlayingMode(1);
+        view.RVN_InitArm(&arm);
+        view.GetArmContext().SetApeHandle(12);
+        auto* pKnown = new tagPDSharingObjectTableDataBlockItem;
+        pKnown->nObjectTableID = 5;
+        pKnown->dwEntityID = 0x77;
+        ASSERT_TRUE(pDoc->AddSharingObjectTableDataBlockItem(pKnown));
+        auto* pWaiting = new CPDDataBlock;
+        pWaiting->SetID(0x55);
+        view.RequestDataBlock(pWaiting);
+        struct Case {
+            const char* name;
+            std::vector<uint8_t> aEntries;
+            std::vector<std::string> aCalls;
+        } const kCases[] = {
+            {"all known: nothing asked, queue left", {0x05, 0x00, 0x77, 0x00, 0x00, 0x00}, {}},
+            {"one new: asked, queue pumped",
+             {0x05, 0x00, 0x77, 0x00, 0x00, 0x00, 0x06, 0x00, 0x78, 0x00, 0x00, 0x00},
+             {"Request 12 85", "Request 12 120"}},
+        };
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(c.name);
+            arm.m_calls.clear();
+            CPDObjectTablePDU tables;
+            tables.SetDocumentID(0x20000);
+            tables.SetObjectTableNum(uint16_t(c.aEntries.size() / 6));
+            std::vector<uint8_t> w = Wire(tables);
+            w.insert(w.end(), c.aEntries.begin(), c.aEntries.end());
+            EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING));
+            EXPECT_EQ(c.aCalls, arm.m_calls);
+        }
+        EXPECT_TRUE(pDoc->IsSharingObjectTableDataBlockExist(6, 0x78));
+    }
+}
+
 class NoticeView : public CPDView {
 public:
     int OnDocNotify(WPARAM w, LPARAM l) override
