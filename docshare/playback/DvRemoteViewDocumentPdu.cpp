@@ -48,7 +48,7 @@ void CDvRemoteViewImpl::NotifyDocPage(DWORD dwDocID, uint16_t nPage)
 bool CDvRemoteViewImpl::ReadTitle(CPDMemArchive& ar, uint32_t nLength, std::wstring& strTitle)
 {
     if (nLength > ar.Remaining()) {
-        DvRemoteViewTrace("%s", "CDvRemoteView: a title longer than what is left of the PDU, not taken");
+        // A title longer than what is left of the PDU is not taken.
         ar.Seek(PDSEEK_END, 0);
         return false;
     }
@@ -149,8 +149,6 @@ void CDvRemoteViewImpl::OnNewDocumentReceive(CPDDocumentPDU& pdu, CPDMemArchive&
         // A document without a header that reads is not made: its pages
         // could never be placed.
         if (!header.ReadDocHeaderFromArchive(ar)) {
-            DvRemoteViewTrace("%s", "CDvRemoteView::OnNewDocumentReceive, the document header does not read, "
-                                    "no document made");
             m_bMalformed = true;
             return;
         }

@@ -6,6 +6,7 @@
 
 #include "common/LittleEndian.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/model/PDAnnotationPage.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDNotices.h"
@@ -171,8 +172,8 @@ int CDvRemoteViewImpl::ReadAppendedPage(CPDPagePDU& pdu, CPDDocument& doc, CPDMe
                            ? pHeader->DecryptFromArchive(ar, doc, 1, static_cast<uint8_t>(pdu.GetEncryptionFlag()))
                            : pHeader->SerializeFromArchive(ar, doc, 1);
     if (!bRead) {
-        DvRemoteViewTrace("Read page header error or page header data error when receive %s",
-                          bBlank ? "PD_PAGEPDU_ACTION_APPENDBLANK" : "PD_PAGEPDU_ACTION_APPEND");
+        PDLog::DebugError(L"Read page header error or page header data error when receive %ls",
+                          bBlank ? L"PD_PAGEPDU_ACTION_APPENDBLANK" : L"PD_PAGEPDU_ACTION_APPEND");
         return -1;
     }
     const uint16_t nPageNo = pHeader->GetPageNo();

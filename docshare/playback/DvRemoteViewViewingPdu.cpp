@@ -3,27 +3,23 @@
 // presenter's document, page, fit mode and viewport shown here.
 #include "docshare/playback/DvRemoteViewImpl.h"
 
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/model/PDDocument.h"
+#include "docshare/model/PDRotate.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/viewer/DvApp.h"
 
 namespace {
 
-bool IsRotatedSideways(CPDDocument& doc)
+// X and Y of a viewport, Y first while the page shown is turned sideways; a
+// value the PDU does not hold whole stays as it was.
+void ReadViewport(CPDMemArchive& ar, int32_t& nX, int32_t& nY)
 {
-    const uint16_t nDegree = doc.GetPageRotationDegreeByPageID(doc.m_nCurPagePos);
-    return nDegree == 90 || nDegree == 270;
-}
-
-// X and Y of a viewport, Y first on a page turned sideways.
-void ReadViewport(CPDMemArchive& ar, CPDDocument& doc, int32_t& nX, int32_t& nY)
-{
-    if (ar.Remaining() < 8)
-        return;
-    if (IsRotatedSideways(doc))
-        ar >> nY >> nX;
-    else
-        ar >> nX >> nY;
+    const int nDegree = PDRotate::GetCurrentPageDegree();
+    const bool bSideways = nDegree == 90 || nDegree == 270;
+    for (int32_t* pValue : {bSideways ? &nY : &nX, bSideways ? &nX : &nY})
+        if (ar.Remaining() >= 4)
+            ar >> *pValue;
 }
 
 } // namespace
@@ -58,8 +54,8 @@ void CDvRemoteViewImpl::OnNeedSyncReceive(const CPDViewingPDU& pdu, CPDMemArchiv
                                           uint32_t dwSenderID)
 {
     if (!own.IsPresenter()) {
-        DvRemoteViewTrace("%s", "CDvRemoteView::PD_VIEWPDU_ACTION_NEEDSYNC, No-presenter receives "
-                                "PD_VIEWPDU_ACTION_NEEDSYNC");
+        PDLog::DebugInfo(L"CDvRemoteView::PD_VIEWPDU_ACTION_NEEDSYNC, No-presenter receives "
+                         L"PD_VIEWPDU_ACTION_NEEDSYNC");
         return;
     }
     bool bReply = false;
@@ -69,12 +65,12 @@ void CDvRemoteViewImpl::OnNeedSyncReceive(const CPDViewingPDU& pdu, CPDMemArchiv
         const auto& zoom = own.m_ZoomContext;
         int32_t nX = 0, nY = 0;
         if (pdu.GetParam() == 2) {
-            ReadViewport(ar, own, nX, nY);
+            ReadViewport(ar, nX, nY);
             bReply = !(zoom.m_lFitToWindow == 2 && nX == zoom.m_nOrgX && nY == zoom.m_nOrgY);
         } else if (pdu.GetParam() == 1) {
             bReply = zoom.m_lFitToWindow != 1;
         } else {
-            ReadViewport(ar, own, nX, nY);
+            ReadViewport(ar, nX, nY);
             float fZoom = 0;
             if (ar.Remaining() >= 4)
                 ar >> fZoom;
@@ -86,7 +82,7 @@ void CDvRemoteViewImpl::OnNeedSyncReceive(const CPDViewingPDU& pdu, CPDMemArchiv
     if (ar.Remaining() >= 2)
         ar >> nDegree;
     else
-        DvRemoteViewTrace("%s", "\"PD_VIEWPDU_ACTION_NEEDSYNC\", can't read rotation degree: EOF.");
+        PDLog::DebugWarn(L"\"PD_VIEWPDU_ACTION_NEEDSYNC\", can't read rotation degree: EOF.");
     if (!bReply && nDegree != 0xFFFF) {
         const uint16_t nPage = own.GetPageRotationDegreeByPageID(own.m_nCurPagePos);
         if (nPage != 0xFFFF && nPage != nDegree)
@@ -142,8 +138,9 @@ void CDvRemoteViewImpl::OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArch
             break;
         case PD_VIEWPDU_ACTION_FITWIDTH: {
             int32_t nX = 0, nY = 0;
-            if (ar.Remaining() >= 8)
-                ar >> nX >> nY;
+            for (int32_t* pValue : {&nX, &nY})
+                if (ar.Remaining() >= 4)
+                    ar >> *pValue;
             m_App.HandleCommand(PD_CMD_FIT_WIDTH, 0);
             SyncRotationDegree(ar, pDoc, static_cast<uint16_t>(nPageID));
             pDoc->m_ZoomContext.m_nOrgX = nX;
@@ -154,7 +151,7 @@ void CDvRemoteViewImpl::OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArch
         case PD_VIEWPDU_ACTION_VIEWPORT: {
             int32_t nX = 0, nY = 0;
             float fZoom = 0;
-            ReadViewport(ar, *pDoc, nX, nY);
+            ReadViewport(ar, nX, nY);
             if (ar.Remaining() >= 4)
                 ar >> fZoom;
             if (pDoc != GetWbDoc()) {

@@ -18,6 +18,8 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "testing/CmAllocationCounter.h"
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,9 +113,12 @@ public:
         if (nCmd == PD_CMD_QUERY_SESSION_CTRL)
             *reinterpret_cast<uint32_t*>(lParam) = m_bSessionCtrl;
         m_cmds.push_back({nCmd, lParam});
+        if (m_onCommand)
+            m_onCommand(nCmd);
         return true;
     }
     std::vector<std::pair<int, LPARAM>> m_cmds;
+    std::function<void(int)> m_onCommand;
     uint32_t m_bSessionCtrl = 1;
 };
 
@@ -940,6 +945,118 @@ TEST_F(Fixture, ImportEndAndObjectTablesAskOnlyForWhatIsMissing)
         }
         EXPECT_TRUE(pDoc->IsSharingObjectTableDataBlockExist(6, 0x78));
     }
+}
+
+// An attendee's request for the viewport: a presenter whose view is the one
+// asked about says it is in sync, any difference gets the viewport sent to
+// the requester; a node that does not present only lets the request go.
+TEST_F(Fixture, NeedSyncAnsweredBySyncEndOrTheViewport)
+{
+    const bool bPresenterBefore = CDvSessionCtrlContext::IsPresenter();
+    CPDDocument doc(&app);
+    doc.SetDocID(0x20000);
+    doc.m_nCurPagePos = 0;
+    RemoteView view(app);
+    view.SetCmdTarget(&target);
+    view.AddDoc(&doc);
+    view.SetMasterDoc(&doc);
+    // Playing: the sync end stays queued where the test sees it.
+    view.m_bReplay = 1;
+    view.SetRvnPlayingMode(1);
+    view.RVN_InitArm(&arm);
+    uint32_t dwAddressee = 0;
+    target.m_onCommand = [&](int nCmd) {
+        if (nCmd == PD_CMD_SYNC_VIEWPORT)
+            dwAddressee = view.GetViewingParam();
+    };
+    auto i32 = [](int32_t n) {
+        std::vector<uint8_t> a(4);
+        std::memcpy(a.data(), &n, 4);
+        return a;
+    };
+    auto f32 = [](float f) {
+        std::vector<uint8_t> a(4);
+        std::memcpy(a.data(), &f, 4);
+        return a;
+    };
+    auto cat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> a;
+        for (const auto& p : parts)
+            a.insert(a.end(), p.begin(), p.end());
+        return a;
+    };
+    enum Answer { kNothing, kSyncEnd, kViewport };
+    struct Case {
+        const char* name;
+        bool bPresenter;
+        int32_t nFit;
+        uint32_t nPageID, nParam;
+        Answer answer;
+        std::vector<uint8_t> aBody;
+    } const kCases[] = {
+        {"not presenting", false, 2, 0, 2, kNothing, cat({i32(10), i32(20)})},
+        {"another page", true, 2, 1, 2, kViewport, cat({i32(10), i32(20)})},
+        {"fit page alike", true, 1, 0, 1, kSyncEnd, {}},
+        {"fit page, other mode", true, 0, 0, 1, kViewport, {}},
+        {"fit width, origin alike", true, 2, 0, 2, kSyncEnd, cat({i32(10), i32(20)})},
+        {"fit width, other origin", true, 2, 0, 2, kViewport, cat({i32(10), i32(21)})},
+        {"free zoom alike", true, 0, 0, 0, kSyncEnd, cat({i32(10), i32(20), f32(1.5f)})},
+        {"free zoom, other zoom", true, 0, 0, 0, kViewport, cat({i32(10), i32(20), f32(2.0f)})},
+        {"free zoom, no number", true, 0, 0, 0, kViewport, cat({i32(10), i32(20), f32(std::nanf(""))})},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CDvSessionCtrlContext::SetPresenter(c.bPresenter ? 1 : 0);
+        doc.m_ZoomContext.m_lFitToWindow = c.nFit;
+        doc.m_ZoomContext.m_nOrgX = 10;
+        doc.m_ZoomContext.m_nOrgY = 20;
+        doc.m_ZoomContext.m_zoomFactor = 1.5;
+        target.m_cmds.clear();
+        dwAddressee = 0;
+        view.FlushTransactionQueue(2);
+        CPDViewingPDU pdu;
+        pdu.SetAction(PD_VIEWPDU_ACTION_NEEDSYNC);
+        pdu.SetDocumentID(0x20000);
+        pdu.SetPageID(c.nPageID);
+        pdu.SetParam(c.nParam);
+        std::vector<uint8_t> w = Wire(pdu);
+        w.insert(w.end(), c.aBody.begin(), c.aBody.end());
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), 44));
+        EXPECT_EQ(0u, view.GetOutputLockCount());
+        const bool bViewport = !target.m_cmds.empty() && target.m_cmds.back().first == PD_CMD_SYNC_VIEWPORT;
+        EXPECT_EQ(c.answer == kViewport, bViewport);
+        if (bViewport) {
+            EXPECT_EQ(1, target.m_cmds.back().second);
+            EXPECT_EQ(44u, dwAddressee) << "the viewport goes to the requester";
+            EXPECT_EQ(0u, view.GetViewingParam());
+        }
+        EXPECT_EQ(c.answer == kSyncEnd ? 1 : 0, view.GetTransactionQueueLength(2)) << "sync end";
+        if (c.answer == kSyncEnd && view.GetTransactionQueueLength(2) == 1) {
+            EXPECT_EQ(44u, view.GetTransactions(2)->front()->m_dwChannel) << "to the requester";
+        }
+    }
+    {
+        // A PDU holding the X of an origin alone: X is read, Y stays 0.
+        SCOPED_TRACE("X alone");
+        CDvSessionCtrlContext::SetPresenter(1);
+        doc.m_ZoomContext.m_lFitToWindow = 2;
+        doc.m_ZoomContext.m_nOrgY = 0;
+        view.FlushTransactionQueue(2);
+        target.m_cmds.clear();
+        CPDViewingPDU pdu;
+        pdu.SetAction(PD_VIEWPDU_ACTION_NEEDSYNC);
+        pdu.SetDocumentID(0x20000);
+        pdu.SetParam(2);
+        std::vector<uint8_t> w = Wire(pdu);
+        const std::vector<uint8_t> x = i32(10);
+        w.insert(w.end(), x.begin(), x.end());
+        EXPECT_EQ(0, view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), 44));
+        EXPECT_TRUE(target.m_cmds.empty());
+        EXPECT_EQ(1, view.GetTransactionQueueLength(2));
+    }
+    view.FlushTransactionQueue(2);
+    view.RemoveDoc(&doc);
+    CDvSessionCtrlContext::SetPresenter(bPresenterBefore ? 1 : 0);
 }
 
 class NoticeView : public CPDView {
