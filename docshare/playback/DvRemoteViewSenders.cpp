@@ -11,6 +11,7 @@
 #include "docshare/model/PDDocumentHeader.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/viewer/DvApp.h"
@@ -34,17 +35,8 @@ uint32_t DocIDOf(CPDDoc* pDoc)
 
 bool DvEncodePdu(CPDNetworkPDU& pdu, CPDMemArchive& ar, const DvBodyExtras& extras)
 {
-    if (!pdu.SerializeToArchive(ar, nullptr, 3)) {
-        DvRemoteViewTrace("CDvRemoteView, PDU of type %u not encoded: neither sent nor recorded",
-                          unsigned(pdu.GetPDUType()));
-        return false;
-    }
-    if (extras && !extras(ar)) {
-        DvRemoteViewTrace("CDvRemoteView, body of the PDU of type %u not encoded: neither sent nor recorded",
-                          unsigned(pdu.GetPDUType()));
-        return false;
-    }
-    return true;
+    // A PDU or body that does not encode is neither sent nor recorded.
+    return pdu.SerializeToArchive(ar, nullptr, 3) && (!extras || extras(ar));
 }
 
 void DvRecordBytes(CDvRemoteViewImpl& view, CPDMemArchive& ar, uint8_t nPduType, const DvRecordAs& rec,
@@ -77,18 +69,17 @@ bool DvSendAndRecord(CDvRemoteViewImpl& view, CPDNetworkPDU& pdu, int16_t nPrior
     return true;
 }
 
-std::vector<uint8_t> DvTextBytes(const wchar_t* pszText, bool bEncrypt)
+std::vector<uint8_t> DvTextBytes(const wchar_t* pszText, bool bEncrypt, bool bEncipherEmpty)
 {
     std::string str = DvUtf8(pszText);
-    if (str.empty() || !bEncrypt)
+    if ((str.empty() && !bEncipherEmpty) || !bEncrypt)
         return std::vector<uint8_t>(str.begin(), str.end());
     unsigned char* pOut = nullptr;
     DWORD nOut = 0;
+    // A text that cannot be enciphered goes as an empty one.
     if (!CPDCrypto::EncryptData(reinterpret_cast<unsigned char*>(str.data()), static_cast<DWORD>(str.size()), pOut,
-                                nOut)) {
-        DvRemoteViewTrace("CDvRemoteView, a title could not be enciphered: sent as empty");
+                                nOut))
         return {};
-    }
     std::vector<uint8_t> aOut(pOut, pOut + nOut);
     CPDCrypto::FreeData(pOut);
     return aOut;
@@ -231,7 +222,7 @@ void CDvRemoteViewImpl::OnRenameDocument(long lDocID)
         return;
     const uint32_t dwDocID = static_cast<uint32_t>(lDocID);
     const bool bEncrypt = CPDCrypto::IsEnabled();
-    const std::vector<uint8_t> aTitle = DvTextBytes(m_App.GetItemTextByData(dwDocID), bEncrypt);
+    const std::vector<uint8_t> aTitle = DvTextBytes(m_App.GetItemTextByData(dwDocID), bEncrypt, true);
     CPDDocumentPDU pdu;
     pdu.SetAction(PD_DOCPDU_ACTION_RENAME);
     pdu.SetDocumentID(dwDocID);
@@ -454,7 +445,7 @@ bool WriteHeaderAndTitle(CPDDocument& doc, CPDMemArchive& ar, bool bEncrypt)
     if (!pHeader)
         return false;
     pHeader->SetDocAppType(static_cast<uint8_t>(doc.GetAppType()));
-    DvRemoteViewTrace("Set Doc AppType (%d) in OnNewDocument ", doc.GetAppType());
+    PDLog::DebugInfo(L"Set Doc AppType (%d) in OnNewDocument ", doc.GetAppType());
     // The creation time the others know a course material by.
     if (doc.m_dwCourseMaterial & DV_COURSE_SHARED)
         pHeader->SetTimeCreate(kDvCourseMaterialTime);

@@ -87,8 +87,9 @@ void DvRecordBytes(CDvRemoteViewImpl& view, CPDMemArchive& ar, uint8_t nPduType,
 // names an event. False when nothing went out.
 bool DvSendAndRecord(CDvRemoteViewImpl& view, CPDNetworkPDU& pdu, int16_t nPriority, uint32_t dwChannel,
                      const DvRecordAs* pRecord, const DvBodyExtras& extras = nullptr);
-// A text as UTF-8, enciphered when bEncrypt (nothing when that fails).
-std::vector<uint8_t> DvTextBytes(const wchar_t* pszText, bool bEncrypt);
+// A text as UTF-8, enciphered when bEncrypt (nothing when that fails); an
+// empty text is handed to the cipher too only with bEncipherEmpty.
+std::vector<uint8_t> DvTextBytes(const wchar_t* pszText, bool bEncrypt, bool bEncipherEmpty = false);
 // A text as a u32 byte count and its UTF-8 bytes, enciphered when bEncrypt
 // (a count of 0 when that fails, or for an empty text).
 void DvWriteCountedText(CPDMemArchive& ar, const wchar_t* pszText, bool bEncrypt);
