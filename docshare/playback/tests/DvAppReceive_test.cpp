@@ -347,36 +347,80 @@ TEST_F(App, ShowingEnablingAndPositions)
     EXPECT_EQ(app.m_strNodeName, "node");
 }
 
-// Blank pages the server sends are counted only for a course material
-// opened in place of its download; anybody else's always.
+// Pages the server sends are not counted (the document's header counted
+// them), blank pages only for a course material opened in place of its
+// download; anybody else's always. A presentation's slide whose transition
+// says hidden is marked so.
 TEST_F(App, BlankPagesFromTheServerCountForCourseMaterials)
 {
     Remote().SetServerID(3);
     struct Case {
         const char* name;
+        uint8_t nAction;
         uint32_t dwSender, dwCourse, nWant;
-    } const kCases[] = {{"from another node", 21, 0, 1},
-                        {"from the server", 3, 0, 0},
-                        {"from the server for a course material", 3, 0x4, 1}};
+    } const kCases[] = {{"blank from another node", 2, 21, 0, 1},
+                        {"blank from the server", 2, 3, 0, 0},
+                        {"blank from the server for a course material", 2, 3, 0x4, 1},
+                        {"page from another node", 1, 21, 0, 1},
+                        {"page from the server", 1, 3, 0, 0},
+                        {"page from the server for a course material", 1, 3, 0x4, 0}};
     DWORD dwID = 0x20010;
+    auto append = [&](CPDDocument& doc, uint8_t nAction, uint16_t nPageNo, uint8_t nAdvance, uint32_t dwSender) {
+        CPDWbPageHeader header;
+        header.SetPageNo(nPageNo);
+        header.SetPageFrame({0, 0, 4800, 3600});
+        tagPDTransition t = header.GetPageTransition();
+        t.AdvanceMode = nAdvance;
+        header.SetPageTransition(t);
+        CPDPagePDU page;
+        page.SetAction(nAction);
+        page.SetDocumentID(doc.GetDocID());
+        CPDMemArchive ar;
+        EXPECT_TRUE(page.SerializeToArchive(ar, nullptr, 3));
+        EXPECT_TRUE(header.SerializeToArchive(ar, doc, 1));
+        ar << uint32_t(0);
+        if (nAction == 1)
+            ar << uint32_t(0x990 + nPageNo);
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        EXPECT_EQ(Remote().DataIndication(0, bytes.data(), uint32_t(bytes.size()), dwSender), 0);
+    };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CPDDocument* pDoc = Document(++dwID, 0, 0);
         pDoc->m_dwCourseMaterial = c.dwCourse;
-        CPDWbPageHeader header;
-        header.SetPageNo(0);
-        header.SetPageFrame({0, 0, 4800, 3600});
-        CPDPagePDU blank;
-        blank.SetAction(2);
-        blank.SetDocumentID(dwID);
-        CPDMemArchive ar;
-        ASSERT_TRUE(blank.SerializeToArchive(ar, nullptr, 3));
-        ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
-        ar << uint32_t(0);
-        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
-        ASSERT_EQ(Remote().DataIndication(0, bytes.data(), uint32_t(bytes.size()), c.dwSender), 0);
+        append(*pDoc, c.nAction, 0, 0, c.dwSender);
         EXPECT_EQ(pDoc->GetPageCount(), c.nWant);
     }
+    struct Slide {
+        const char* name;
+        int nAppType;
+        uint8_t nAdvance;
+        std::vector<uint32_t> aStatus;
+    } const kSlides[] = {{"hidden slide", 1, 0x10, {1, 0}},
+                         {"shown slide", 1, 0x01, {1, 1}},
+                         {"not a presentation", 0, 0x10, {}}};
+    for (const Slide& c : kSlides) {
+        SCOPED_TRACE(c.name);
+        CPDDocument* pDoc = Document(++dwID, 0, 0);
+        pDoc->OnSetAppType(c.nAppType);
+        append(*pDoc, 2, 1, c.nAdvance, 21);
+        EXPECT_EQ(pDoc->m_aSlideStatus, c.aStatus);
+    }
+}
+
+// A node's own document PDUs come back to it and change nothing there; the
+// same PDU from another node does.
+TEST_F(App, OwnDocumentPdusAreIgnored)
+{
+    Remote().SetUserId(3);
+    Document(0x20001, 0, 0);
+    CPDDocumentPDU close;
+    close.SetAction(2);
+    close.SetDocumentID(0x20001);
+    EXPECT_EQ(Receive(close, 3), 0);
+    EXPECT_NE(app.GetDocByDocID(0x20001), nullptr) << "from the local user";
+    EXPECT_EQ(Receive(close, 21), 0);
+    EXPECT_EQ(app.GetDocByDocID(0x20001), nullptr) << "from another node";
 }
 
 // A whiteboard with one blank page received and shown: its rotation turns
