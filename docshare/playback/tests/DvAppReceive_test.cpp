@@ -484,6 +484,41 @@ TEST_F(App, RotationZoomAndRights)
         EXPECT_EQ(pDoc->GetPageRotationDegreeByPageID(0), t.nDegree) << t.bClockwise;
     }
     EXPECT_TRUE(pDoc->CanUndo());
+    {
+        // A viewport asked for while the page shown is turned a quarter
+        // comes Y first, whichever document the request names.
+        SCOPED_TRACE("viewport of a turned page");
+        ASSERT_EQ(app.SetDocumentRotate(1), 1);
+        ASSERT_EQ(pDoc->GetPageRotationDegreeByPageID(0), 90);
+        CPDDocument* pOther = Document(0x20002, 0, 0);
+        pOther->m_nCurPagePos = 0;
+        pOther->m_ZoomContext.m_lFitToWindow = 2;
+        pOther->m_ZoomContext.m_nOrgX = 10;
+        pOther->m_ZoomContext.m_nOrgY = 20;
+        Remote().SetMasterDoc(pOther);
+        const bool bPresenter = CDvSessionCtrlContext::IsPresenter();
+        CDvSessionCtrlContext::SetPresenter(1);
+        Remote().FlushTransactionQueue(2);
+        CPDViewingPDU need;
+        need.SetAction(9);
+        need.SetDocumentID(0x20002);
+        need.SetParam(2);
+        std::vector<uint8_t> w = Bytes(need);
+        for (int32_t n : {20, 10})
+            for (int i = 0; i < 4; ++i)
+                w.push_back(uint8_t(uint32_t(n) >> (8 * i)));
+        EXPECT_EQ(Remote().DataIndication(0, w.data(), uint32_t(w.size()), 44), 0);
+        ASSERT_EQ(Remote().GetTransactionQueueLength(2), 1);
+        const std::vector<uint8_t>& sent = Remote().GetTransactions(2)->front()->m_aData;
+        CPDMemArchive in(const_cast<uint8_t*>(sent.data()), DWORD(sent.size()), 0);
+        CPDViewingPDU reply;
+        ASSERT_EQ(reply.ReadFromArchive(in), PD_PDU_OK);
+        EXPECT_EQ(reply.GetAction(), 10) << "in sync";
+        Remote().FlushTransactionQueue(2);
+        CDvSessionCtrlContext::SetPresenter(bPresenter ? 1 : 0);
+        Remote().SetMasterDoc(pDoc);
+        ASSERT_EQ(app.SetDocumentRotate(0), 1);
+    }
 
     app.ZoomCurDocPage(150);
     EXPECT_EQ(app.GetCurDocPageZoomFactor(), 150);
