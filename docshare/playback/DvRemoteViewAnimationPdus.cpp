@@ -41,7 +41,11 @@ void CDvRemoteViewImpl::OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID)
     // The page view plays every other action on the page it shows.
     if (int(p) == pDoc->m_nCurPagePos && a != PD_ANIMPDU_ACTION_NEXTGROUP && a != PD_ANIMPDU_ACTION_TIMERSTEP &&
         a != PD_ANIMPDU_ACTION_ANIMATINGITEM && a != PD_ANIMPDU_ACTION_PAGESTEP) {
+        // The current view is the document's page view; the application's
+        // page view plays the action should it ever be another kind.
         CDvWbView* pView = CDvApp::AsWbView(pCurrent);
+        if (!pView)
+            pView = m_App.GetWbView();
         const int r = pView ? pView->OnAnimationAction(a, g, q) : 0;
         pDoc->HandleAnimationPDU(int(p), g, q, a, r ? 1 : 0, 1);
         return;
