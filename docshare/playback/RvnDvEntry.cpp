@@ -8,7 +8,6 @@
 #include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
-#include "docshare/object/PDTempFile.h"
 #include "docshare/playback/DvRemoteViewImpl.h"
 #include "docshare/playback/PDRvnApp.h"
 #include "docshare/playback/RDOutput.h"
@@ -178,10 +177,9 @@ void RVNDeleteInstance(void* handle)
     CPDRvnApp* pPlayer = g_pRvnPlyer;
     if (auto* pApp = static_cast<CDvApp*>(handle)) {
         pPlayer = dynamic_cast<CPDRvnApp*>(pApp->GetPlaySink());
+        // The viewer's clean-up shuts the drawing layer down.
         delete pApp;
         DvSetApp(nullptr);
-        // What RVNNewInstance set up on the display goes with the viewer.
-        XvUnInitialize(&stru_XvAsce);
     }
     delete pPlayer;
     if (pPlayer == g_pRvnPlyer)
@@ -189,9 +187,8 @@ void RVNDeleteInstance(void* handle)
     // The frame buffer of the output window goes with the window's viewer.
     XFreeFrameBuffer();
     XSetFrameOutput(0, nullptr);
-    // The documents and the cache are gone: so is the run's folder of
-    // their temporary files.
-    PDRemoveRunTempDirs();
+    // The run's folder of temporary files stays until the module goes: an
+    // instance that lives on keeps its documents' and cache's files in it.
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");
 }
 

@@ -19,7 +19,9 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -136,9 +138,25 @@ TEST_F(RvnDvModule, NoticesFromContainerToDeletion)
     EXPECT_EQ(m_init(6, nullptr, &engine, &framework, &sink, &ctl), 0);
 }
 
+// The cache files of the module's players in the home's folder of
+// temporary files, by path.
+std::vector<std::string> CacheFiles(const std::string& home)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    const std::filesystem::path dir = home + "/.torva/tmpfile";
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename().string().find(".tmp.") != std::string::npos)
+            files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Instances that overlap: a new one forgets the module's player (the
 // earlier viewer still talks to it) and each player goes with its own
-// instance, whichever is deleted first.
+// instance, whichever is deleted first; the instance that lives on keeps
+// its player's cache file in the run's folder.
 TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
 {
     FakeEngine engine;
@@ -160,15 +178,17 @@ TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
         void* second = m_new(m_dpy, m_win);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(m_init(6, second, &engine, &framework, &sink, &ctl), 0);
-        if (bFirstGoesFirst) {
-            m_delete(first);
-            m_command(second, RVNDV_CMD_TICK, 100, 0);
-            m_delete(second);
-        } else {
-            m_delete(second);
-            m_command(first, RVNDV_CMD_TICK, 100, 0);
-            m_delete(first);
-        }
+        const std::vector<std::string> both = CacheFiles(m_home.Path());
+        ASSERT_EQ(both.size(), 2u);
+        void* gone = bFirstGoesFirst ? first : second;
+        void* lives = bFirstGoesFirst ? second : first;
+        m_delete(gone);
+        const std::vector<std::string> left = CacheFiles(m_home.Path());
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(std::find(both.begin(), both.end(), left[0]) != both.end()) << left[0];
+        m_command(lives, RVNDV_CMD_TICK, 100, 0);
+        m_delete(lives);
+        EXPECT_TRUE(CacheFiles(m_home.Path()).empty());
     }
 }
 
