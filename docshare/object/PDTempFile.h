@@ -23,8 +23,8 @@ std::string PDPrivateTempFileDir();
 // had.
 std::string PDRunTempDir();
 // Removes the run folders this process made, with the files they still
-// hold (each the run's own): at the end of the module's instance and when
-// the module is unloaded.
+// hold (each the run's own): when the module is unloaded (an instance's end
+// leaves them: another instance may still keep files there).
 void PDRemoveRunTempDirs();
 // Removes a stale file of the name, then creates the file anew, read-write;
 // the descriptor, or -1.

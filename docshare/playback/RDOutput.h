@@ -55,10 +55,6 @@ inline void RDHeldFrame(int bSend)
     g_bRDFrameHeld = false;
     rgb_t frame = g_oRDHeldFrame;
     g_oRDHeldFrame = rgb_t{};
-    // The frame is the buffer as it stands now: copies into it whose
-    // read-back waits come in first.
-    if (bSend && g_outputRGB)
-        g_outputRGB->FlushCopies();
     if (bSend)
         RDSendFrame(frame);
     else
@@ -154,7 +150,6 @@ public:
     }
     void OnUiNotice(int code, int size, uint8_t* data) override { notify_ui_change(code, size, data); }
     void OnFrameHeld(int bSend) override { RDHeldFrame(bSend); }
-    bool HoldsFrames() const override { return g_bRDHoldFrames; }
 };
 
 inline IXFrameSink* RDFrameSink()

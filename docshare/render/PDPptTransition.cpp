@@ -12,7 +12,6 @@
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/gdi/x11/PenBrush.h"
 #include "docshare/gdi/x11/Region.h"
-#include "docshare/gdi/x11/XFrameOutput.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDFrameSync.h"
 #include "docshare/model/PDGCEngine.h"
@@ -158,11 +157,6 @@ public:
     {
         CPDTransitClock clock(m_play.nTransitionSpeed, fSteps);
         double drawn = 0;
-        // The units are read back into the frame buffer together, when a
-        // frame of it is sent (a dissolve's cells, a thousand or more a
-        // page, one trip to the server each otherwise): they only show the
-        // new page, which stays as it is meanwhile.
-        const CRDCopyBatch batch;
         while (more(drawn)) {
             const double f = clock.WaitForStep();
             ++m_nFrames;

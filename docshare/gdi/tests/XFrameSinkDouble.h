@@ -32,7 +32,6 @@ public:
             m_pfNotice(code, size, data);
     }
     void OnFrameHeld(int) override {}
-    bool HoldsFrames() const override { return false; }
 
 private:
     PFN_Frame m_pfFrame;

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 // The viewer's notices to where the frames go (the code of OnUiNotice).
 enum : int {
@@ -50,10 +49,6 @@ public:
     // that no frame of its own follows: 1 sends the held frame as it stood,
     // 0 forgets it (the buffer goes).
     virtual void OnFrameHeld(int bSend) = 0;
-    // True while the sink holds frames back and reads a frame's buffer only
-    // when it sends the frame on (its OnFrameHeld(1), or a frame that takes
-    // the held one's place): a frame made meanwhile is not read yet.
-    virtual bool HoldsFrames() const = 0;
 
 protected:
     ~IXFrameSink() = default;
@@ -61,11 +56,6 @@ protected:
 
 // Where the frames go: the module's one, from its entry (XSetFrameOutput).
 inline IXFrameSink* g_pXFrameSink = nullptr;
-
-inline bool XFramesHeld()
-{
-    return g_pXFrameSink && g_pXFrameSink->HoldsFrames();
-}
 
 inline void XSendFrame(const uint8_t* buffer, int stride, int height, int bitCount, int fullscreen)
 {
@@ -85,9 +75,6 @@ inline void XFrameHeld(int bSend)
         g_pXFrameSink->OnFrameHeld(bSend);
 }
 
-// Batches of copies (CRDCopyBatch) alive: their read-backs may wait.
-inline int g_nRDCopyBatch = 0;
-
 // The frame buffer of what the module draws into its output window.
 class COutputRGB {
 public:
@@ -105,7 +92,6 @@ public:
     {
         if (m_pRGBBuffer && width == m_nWidth && height == m_nHeight)
             return;
-        FlushCopies();
         // A frame held back of the old buffer leaves as it stood.
         if (m_pRGBBuffer)
             XFrameHeld(1);
@@ -138,7 +124,6 @@ public:
     // nothing for the area.
     void SetPDRGBData(uint8_t*, int x, int y, int width, int height, XImage* image)
     {
-        FlushCopies();
         Placement at;
         if (!Place(x, y, width, height, image, at))
             return;
@@ -163,7 +148,6 @@ public:
         if (!image || !m_pRGBBuffer || image->bits_per_pixel != m_nBitCount || image->width != m_nWidth ||
             image->height != m_nHeight)
             return -1;
-        FlushCopies();
         const int n = m_nStride < image->bytes_per_line ? m_nStride : image->bytes_per_line;
         for (int r = 0; r < m_nHeight; ++r)
             std::memcpy(image->data + size_t(r) * size_t(image->bytes_per_line), m_pRGBBuffer + size_t(r) * m_nStride,
@@ -174,59 +158,14 @@ public:
     // Sends the buffer as a frame, marked full when asked.
     void SaveData(int fullscreen)
     {
-        if (!XFramesHeld())
-            FlushCopies();
         XSendFrame(m_pRGBBuffer, m_nStride, m_nHeight, m_nBitCount, fullscreen);
     }
 
-    // Whether a copy into the output window now may wait for its read-back:
-    // inside a batch and an open frame without auto-save, where the copy
-    // neither sends a frame nor changes a held one.
-    bool MayDefer() const { return g_nRDCopyBatch > 0 && IsFrameOpen() && m_pRGBBuffer; }
     // A frame is open while the page draws a frame whose sending it decides
     // when the frame ends (BeginOutputFrame to EndOutputFrame): full-frame
     // detection and auto-save both off. Its copies change no frame that a
     // picture could take meanwhile.
     bool IsFrameOpen() const { return !m_bDetectFullscreen && !m_bAutoSave; }
-    // Keeps a copy's read-back for FlushCopies.
-    void Defer(Display* dpy, Drawable src, int sx, int sy, unsigned w, unsigned h, int dx, int dy)
-    {
-        m_aPending.push_back({dpy, src, {sx, sy, w, h}, dx, dy});
-    }
-    // Whether a read-back of src waits.
-    bool Pending(Drawable src) const
-    {
-        for (const PendingCopy& p : m_aPending)
-            if (p.src == src)
-                return true;
-        return false;
-    }
-    // The waiting read-backs, in one trip to the server for the copies of a
-    // source, each copied in as it would have been at its copy.
-    void FlushCopies()
-    {
-        if (m_aPending.empty())
-            return;
-        std::vector<PendingCopy> pending;
-        pending.swap(m_aPending);
-        std::vector<CRDReadBack::Rect> rects;
-        std::vector<XImage*> images;
-        for (size_t i = 0; i < pending.size();) {
-            size_t j = i;
-            rects.clear();
-            while (j < pending.size() && pending[j].dpy == pending[i].dpy && pending[j].src == pending[i].src)
-                rects.push_back(pending[j++].rect);
-            RDReadBack().GetRects(pending[i].dpy, pending[i].src, rects, images);
-            for (size_t k = 0; k < images.size(); ++k) {
-                const PendingCopy& p = pending[i + k];
-                Placement at;
-                if (Place(p.dx, p.dy, int(p.rect.w), int(p.rect.h), images[k], at) && at.cw > 0 && at.ch > 0)
-                    CopyRows(at, images[k]);
-                RDReadBack().Done(images[k]);
-            }
-            i = j;
-        }
-    }
 
     uint8_t* m_pRGBBuffer = nullptr;
     // Both on from the start: every copy into the output window is a frame.
@@ -238,13 +177,6 @@ public:
     int m_nBitCount = 32;
 
 private:
-    struct PendingCopy {
-        Display* dpy;
-        Drawable src;
-        CRDReadBack::Rect rect;
-        int dx, dy;
-    };
-
     // Where an image copied to (x, y) lands in the buffer, clipped to both:
     // the buffer's origin, the size (none when the image holds nothing for
     // it), and the image's part left out. False when the area misses the
@@ -282,8 +214,6 @@ private:
                         image->data + size_t(r + at.skipY) * image->bytes_per_line + size_t(at.skipX) * bpp,
                         size_t(n));
     }
-
-    std::vector<PendingCopy> m_aPending;
 };
 
 inline COutputRGB* g_outputRGB = nullptr;
@@ -316,39 +246,14 @@ inline void XFreeFrameBuffer()
     g_outputRGB = nullptr;
 }
 
-// While one lives (a transition's units: a dissolve's cells), the copies
-// into the output window made in an open frame without auto-save wait to
-// be read back together, in one trip to the server instead of one each:
-// when something else reaches the frame buffer, when a frame of it is read
-// (sent, or a held one sent on) and when the batch ends. Its owner draws
-// nothing into their sources meanwhile but through the frame output's calls
-// (a copy or a picture put into a source that waits reads it back first).
-class CRDCopyBatch {
-public:
-    CRDCopyBatch() { ++g_nRDCopyBatch; }
-    ~CRDCopyBatch()
-    {
-        if (--g_nRDCopyBatch == 0 && g_outputRGB)
-            g_outputRGB->FlushCopies();
-    }
-    CRDCopyBatch(const CRDCopyBatch&) = delete;
-    CRDCopyBatch& operator=(const CRDCopyBatch&) = delete;
-};
-
 // XCopyArea; a copy into the output window also reaches the frame buffer,
 // read back from the source (through shared memory where the display allows).
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,
                          unsigned h, int dst_x, int dst_y)
 {
-    if (g_outputRGB && g_outputRGB->Pending(dst))
-        g_outputRGB->FlushCopies();
     XCopyArea(dpy, src, dst, gc, src_x, src_y, w, h, dst_x, dst_y);
     if (dst != g_winID || !g_outputRGB)
         return;
-    if (g_outputRGB->MayDefer()) {
-        g_outputRGB->Defer(dpy, src, src_x, src_y, w, h, dst_x, dst_y);
-        return;
-    }
     XImage* image = RDReadBack().Get(dpy, src, src_x, src_y, w, h);
     if (!image)
         return;
@@ -394,8 +299,6 @@ inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src
                   reinterpret_cast<uintptr_t>(dpy), static_cast<unsigned long>(d), reinterpret_cast<uintptr_t>(gc),
                   reinterpret_cast<uintptr_t>(image), src_x, src_y, dst_x, dst_y, w, h);
     g_traceObjZivArirad.TraceString(PD_TRACE_FUNCTION, line);
-    if (g_outputRGB && g_outputRGB->Pending(d))
-        g_outputRGB->FlushCopies();
     XPutImage(dpy, d, gc, image, src_x, src_y, dst_x, dst_y, w, h);
     if (d != g_winID)
         return;
@@ -432,8 +335,6 @@ inline void RD_XPutImage(Display* dpy, Drawable d, GC gc, XImage* image, int src
 template <typename Draw>
 inline bool RD_DrawOverOutput(Display* dpy, Window win, int x, int y, int w, int h, Draw draw, GC clipGC = nullptr)
 {
-    if (g_outputRGB)
-        g_outputRGB->FlushCopies();
     if (!dpy || !win || win != g_winID || !g_outputRGB || !g_outputRGB->m_pRGBBuffer || w <= 0 || h <= 0 ||
         g_outputRGB->m_nBitCount != 32)
         return false;

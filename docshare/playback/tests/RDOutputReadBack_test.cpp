@@ -13,7 +13,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,11 +234,10 @@ TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)
 }
 
 // The cells of a transition, copied into the window inside an open frame
-// without auto-save: batched, their read-backs wait and go together, and
-// the frame must be the one the copies read one by one leave, also when a
-// copy into their source comes between them and when the frames are held
-// back (converting) and the held one is sent on.
-TEST_F(RDOutputReadBackTest, BatchedCopiesLeaveTheFrameOfCopiesReadOneByOne)
+// without auto-save: each is read back as it is copied, and the frame is
+// the same whether frames are sent or held back (converting) and the held
+// one sent on, also when a copy into their source comes between them.
+TEST_F(RDOutputReadBackTest, CellsCopiedIntoTheWindowAreReadBackOneByOne)
 {
     Screen local(kLocal), plain(kNoExtension);
     ASSERT_TRUE(local.Open());
@@ -262,8 +260,8 @@ TEST_F(RDOutputReadBackTest, BatchedCopiesLeaveTheFrameOfCopiesReadOneByOne)
     cells.insert(cells.begin() + 152, Cell{100, 100, 200, 200, 300, 300, false});
     struct Mode {
         const char* name;
-        bool batched, held;
-    } const kModes[] = {{"one by one", false, false}, {"batched", true, false}, {"batched, held", true, true}};
+        bool held;
+    } const kModes[] = {{"sent", false}, {"held", true}};
     struct Server {
         const char* name;
         Screen* screen;
@@ -290,13 +288,12 @@ TEST_F(RDOutputReadBackTest, BatchedCopiesLeaveTheFrameOfCopiesReadOneByOne)
                 const Pixmap source = XCreatePixmap(s.dpy, s.win, kPixW, kPixH, 24);
                 RD_XCopyArea(s.dpy, s.pixmap, source, gc, 0, 0, kPixW, kPixH, 0, 0);
                 {
-                    std::unique_ptr<CRDCopyBatch> batch(m.batched ? new CRDCopyBatch : nullptr);
                     const unsigned long reads = RDReadBack().SharedReads();
                     for (size_t i = 0; i < cells.size(); ++i) {
                         const Cell& c = cells[i];
-                        // Batched, the first cells' read-backs still wait.
+                        // The first ten cells were read, each at its copy.
                         if (i == 10 && sv.screen == &local) {
-                            EXPECT_EQ(m.batched, RDReadBack().SharedReads() == reads);
+                            EXPECT_EQ(reads + 10, RDReadBack().SharedReads());
                         }
                         RD_XCopyArea(s.dpy, c.intoSource ? other : source, c.intoSource ? source : s.win, gc, c.sx,
                                      c.sy, unsigned(c.w), unsigned(c.h), c.dx, c.dy);

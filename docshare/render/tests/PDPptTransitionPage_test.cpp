@@ -398,12 +398,16 @@ TEST_F(PDPptTransitionPage, MidTransitionFramesMatchTheModel)
 // pick) draw from the page as the recording shows it: the same document,
 // page and time give the same frames, whatever the process's own random
 // generator did meanwhile; another page or another time, other frames.
+// Their units reach the output's frame buffer as each is copied into the
+// window, before a frame of it is sent.
 TEST_F(PDPptTransitionPage, RandomChoicesFollowTheRecording)
 {
-    // The waits the transition took and the window at its sixth.
+    // The waits the transition took and the window at its sixth, with the
+    // pixels where the frame buffer then differs from it.
     struct Outcome {
         int waits = 0;
         std::vector<uint32_t> frame;
+        int bufferDiffers = -1;
         bool operator==(const Outcome& o) const { return waits == o.waits && frame == o.frame; }
     };
     auto play = [&](uint16_t code, int pageNo, uint32_t shownAt) {
@@ -412,8 +416,10 @@ TEST_F(PDPptTransitionPage, RandomChoicesFollowTheRecording)
         PDSetReplayTime(shownAt);
         m_doc.ChangeCurrentPage(pageNo, 0);
         g_onWait = [&](int n) {
-            if (n == 6)
+            if (n == 6) {
                 out.frame = Pixels(m_win, 0, 0, kW, kH);
+                out.bufferDiffers = DiffersFromOutput(out.frame);
+            }
         };
         Switch(code);
         g_onWait = nullptr;
@@ -425,6 +431,7 @@ TEST_F(PDPptTransitionPage, RandomChoicesFollowTheRecording)
         SCOPED_TRACE(code);
         const Outcome first = play(code, 0, 5000);
         ASSERT_FALSE(first.frame.empty());
+        EXPECT_EQ(0, first.bufferDiffers) << "the output's frame buffer at the sixth wait";
         std::srand(unsigned(code));
         for (int i = 0; i < 1000; ++i)
             (void)std::rand();
