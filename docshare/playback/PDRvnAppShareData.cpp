@@ -252,8 +252,6 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
         nID = 0;
         data.clear();
     }
-    if (nID == kDvUnknownCacheHandle && data.empty())
-        return OnUnreadBlock();
     const uint32_t nSize = uint32_t(data.size());
     m_oRequestSet.erase(nID);
     DropArrivedRequests();
@@ -264,6 +262,8 @@ uint32_t CPDRvnApp::OnCacheDataReady(uint32_t nControl, uint32_t nLength, const 
     } else if (m_nStatus == PD_APP_SEEKING) {
         OnSkipReady();
     }
+    if (nID == kDvUnknownCacheHandle && data.empty())
+        return OnUnreadBlock();
     if (nSize == 0)
         return OnDamagedBlock(nID);
     if (!m_oServerCacheMap.empty() && m_oServerCacheMap.find(nID) == m_oServerCacheMap.end() &&

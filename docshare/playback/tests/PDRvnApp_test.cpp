@@ -172,6 +172,16 @@ TEST(PDRvnApp, MissingAndDamagedDataAreToldOnce)
         << a.framework.problems[4];
     EXPECT_NE(a.framework.problems[4].find(".torva/tmpfile cannot be made or written"), std::string::npos)
         << a.framework.problems[4];
+    // Index records that name no PDU the view knows: said once, with their
+    // count.
+    for (int i = 0; i < 2; ++i)
+        a.Deliver(6, 1001,
+                  InitPdu(6, 1, true,
+                          Concat({IndexRecord(50, 0, 0xEE, kFakeDoc, 1, PD_NO_ID),
+                                  IndexRecord(60, 0, 0xEE, kFakeDoc, 1, PD_NO_ID)})));
+    ASSERT_EQ(a.framework.problems.size(), 6u);
+    EXPECT_EQ(a.framework.problems[5].rfind("The index of the shared documents is damaged: 2 records of it", 0), 0u)
+        << a.framework.problems[5];
 }
 
 // A drawing library that did not start reaches the problem dialog once, by
@@ -487,6 +497,12 @@ TEST(PDRvnApp, SeeksEndWithTheirData)
     EXPECT_EQ(a.sink->OnDataIndication(99, 0, 1006, sizeof kShort, kShort), 1u);
     EXPECT_FALSE(a.app.IsSkipBlocked());
     EXPECT_EQ(a.engine.log.size(), 4u);
+    // So does a cache record lost with its block's handle.
+    a.ctl->HandlePlayCmd(5, 950);
+    ASSERT_TRUE(a.app.IsSkipBlocked());
+    a.Deliver(99, 1006, CachePdu(kDvUnknownCacheHandle, {}));
+    EXPECT_FALSE(a.app.IsSkipBlocked());
+    EXPECT_EQ(a.engine.log.size(), 5u);
 }
 
 TEST(PDRvnApp, TheModuleStandsInForTheNodeController)
