@@ -176,6 +176,58 @@ TEST(PDCacheStream, AFileThatRefusesWrites)
     EXPECT_EQ(Append(t, three), 0);
 }
 
+// A file that keeps nothing: it takes every write whole and seeks anywhere,
+// so that a cache can grow to 2 GiB without the disk.
+class NoFile : public CPDArchive {
+public:
+    DWORD Write(const unsigned char*, DWORD n) override
+    {
+        m_nPos += n;
+        return n;
+    }
+    DWORD Read(unsigned char*, DWORD) override { return 0; }
+    int32_t Seek(CPDSeekType type, int32_t lPos) override { return type == PDSEEK_BEGIN ? (m_nPos = lPos) : -1; }
+    int32_t Tell() override { return int32_t(m_nPos); }
+
+private:
+    int64_t m_nPos = 0;
+};
+
+// A source of as many bytes as asked, left as they are.
+class AnyBytes : public CPDArchive {
+public:
+    DWORD Read(unsigned char*, DWORD n) override { return n; }
+};
+
+// Offsets are signed 32-bit: appends go on while an entry ends at 2^31 - 1
+// at most, and one that would end past it fails, so that no offset wraps
+// negative and names another entry.
+TEST(PDCacheStream, AppendsEndAtTheLargestOffset)
+{
+    NoFile file;
+    CPDCacheStream s(file);
+    AnyBytes any;
+    const uint32_t nWhole = CPDCacheStream::kWindowSize - 4;
+    // Whole windows, each saved as the next begins.
+    int64_t nAt = 0;
+    int32_t offset = 0;
+    while (nAt + CPDCacheStream::kWindowSize <= int64_t(INT32_MAX)) {
+        offset = s.Write(any, nWhole);
+        ASSERT_EQ(offset, nAt);
+        nAt += CPDCacheStream::kWindowSize;
+    }
+    // One more would end past the largest offset.
+    EXPECT_EQ(s.Write(any, nWhole), -1);
+    const Bytes small = Pattern(100, 6);
+    EXPECT_EQ(Append(s, small), nAt);
+    // What is left, to the byte, and then not even an empty entry.
+    const uint32_t nRest = uint32_t(int64_t(INT32_MAX) - (nAt + 104) - 4);
+    EXPECT_EQ(s.Write(any, nRest), nAt + 104);
+    EXPECT_EQ(s.Write(any, 0), -1);
+    EXPECT_EQ(Append(s, small), -1);
+    EXPECT_EQ(ReadBack(s, int32_t(nAt)), small);
+}
+
 // A private home for the manager's files.
 class PDCacheMgrTest : public testing::Test {
 protected:
