@@ -214,13 +214,18 @@ TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
         bool bAgenda;
         uint32_t dwChannel;
         const char* toc;
-    } cases[] = {{0x30000, true, kServer, "Agenda:Plan"}, {0x30001, true, kSession, "Plan"},
-                 {0x40000, false, kSession, "Plan"}};
+        const wchar_t* title;
+    } cases[] = {{0x30000, true, kServer, "Agenda:Plan", L"Plan"},
+                 {0x30001, true, kSession, "Plan", L"Plan"},
+                 {0x40000, false, kSession, "Plan", L"Plan"},
+                 // Without a title the document is named by its kind.
+                 {0x50000, true, kServer, "Agenda:Document", L""},
+                 {0x60001, false, kSession, "Document", L""}};
     for (const Case& c : cases) {
         CPDDocument* pDoc = app.CreateDocument(0, 1);
         ASSERT_NE(nullptr, pDoc);
         pDoc->SetDocID(c.dwID);
-        pDoc->SetTabTitle(L"Plan");
+        pDoc->SetTabTitle(c.title);
         pDoc->GetDocManager().SetAgendaDoc(c.bAgenda ? 1 : 0);
         arm.Clear();
         View().OnNewDocument(c.dwID);
@@ -466,6 +471,16 @@ TEST_F(Senders, RecordingOfDocumentAndPageAnswers)
     EXPECT_EQ(1u, arm.m_recorded.size());
     EXPECT_EQ(0, View().RVN2OnNewPage(pDoc, 0, 1)) << "a page without a header";
     EXPECT_EQ(1u, arm.m_recorded.size());
+
+    // A document without a header: a PDU the player could not read, so
+    // nothing is recorded, and the answer is still 1.
+    CPDDocument* pBare = app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pBare);
+    pBare->SetDocID(0x61000);
+    pBare->SetPDDocumentHeader(nullptr);
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnNewDocument(pBare, 1));
+    EXPECT_TRUE(arm.m_recorded.empty());
 }
 
 // A PDU object queued without a channel goes to the session's: the 0x0100
@@ -502,49 +517,77 @@ TEST_F(Senders, ClearCommStackQueuedDataWhileConnected)
     EXPECT_TRUE(arm.m_sent.empty());
 }
 
-// A page naming a shared table the document has no block of: the
-// recorded object-table PDU counts only the tables it carries behind it
-// (table id and entity), so that a reader does not take bytes past them.
+// The object-table PDU of a recorded page counts only the tables it carries
+// behind it (table id and entity), so that a reader does not take bytes past
+// them when the document has no block of one. A page whose tables are all
+// shared uploads nothing and, when the recording uses cached data,
+// configures the recording for each table's entity.
 TEST_F(Senders, ObjectTablePayloadCountsTheTablesItCarries)
 {
-    CPDDocument* pDoc = app.CreateDocument(0, 0);
-    ASSERT_NE(nullptr, pDoc);
-    pDoc->SetDocID(0x70000);
-    auto* pItem = new tagPDPageOffsetItem;
-    pItem->nPageNo = 0;
-    pItem->dwPageOffset = -1;
-    pItem->pPageHeader = new CPDWbPageHeader;
-    pItem->pPageHeader->SetLocalObjectOffset(-1);
-    ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(5));
-    ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(6));
-    pDoc->AddPageOffsetItem(pItem);
-    pDoc->SetPageCount(1);
-    auto* pShared = new tagPDSharingObjectTableDataBlockItem;
-    pShared->nObjectTableID = 5;
-    pShared->dwEntityID = 77;
-    pShared->bReady = 1;
-    ASSERT_TRUE(pDoc->AddSharingObjectTableDataBlockItem(pShared));
-    Record();
-    arm.Clear();
-    EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
-    size_t nTablePayloads = 0;
-    for (const Payload& p : Recorded()) {
-        if (p.nType != PD_PDU_TYPE_OBJECTTABLE)
-            continue;
-        ++nTablePayloads;
-        CPDObjectTablePDU table;
-        std::vector<uint8_t> bytes = p.aData;
-        CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
-        ASSERT_EQ(table.ReadFromArchive(ar), PD_PDU_OK);
-        EXPECT_EQ(table.GetObjectTableNum(), 1);
-        ASSERT_EQ(ar.GetArchiveSize() - DWORD(ar.Tell()), 6u);
-        uint16_t nTable = 0;
-        uint32_t dwEntity = 0;
-        ar >> nTable >> dwEntity;
-        EXPECT_EQ(nTable, 5);
-        EXPECT_EQ(dwEntity, 77u);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint16_t, uint32_t>> shared;
+        uint32_t nMode;
+        bool bConfigured;
+    } const cases[] = {
+        {"one table without a block", {{5, 77}}, E_ALL_DOC_PAGE_MODE | E_USED_CACHE_DATA_MODE, false},
+        {"all tables shared", {{5, 87}, {6, 88}}, E_ALL_DOC_PAGE_MODE | E_USED_CACHE_DATA_MODE, true},
+        {"all tables shared, no cached data", {{5, 97}, {6, 98}}, E_ALL_DOC_PAGE_MODE, false},
+    };
+    DWORD dwID = 0x70000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPDDocument* pDoc = app.CreateDocument(0, 0);
+        ASSERT_NE(nullptr, pDoc);
+        pDoc->SetDocID(dwID += 0x10000);
+        auto* pItem = new tagPDPageOffsetItem;
+        pItem->nPageNo = 0;
+        pItem->dwPageOffset = -1;
+        pItem->pPageHeader = new CPDWbPageHeader;
+        pItem->pPageHeader->SetLocalObjectOffset(-1);
+        ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(5));
+        ASSERT_TRUE(pItem->pPageHeader->AddRefSharingObjectTableID(6));
+        pDoc->AddPageOffsetItem(pItem);
+        pDoc->SetPageCount(1);
+        for (const auto& t : c.shared) {
+            auto* pShared = new tagPDSharingObjectTableDataBlockItem;
+            pShared->nObjectTableID = t.first;
+            pShared->dwEntityID = t.second;
+            pShared->bReady = 1;
+            ASSERT_TRUE(pDoc->AddSharingObjectTableDataBlockItem(pShared));
+        }
+        Record();
+        View().GetRecorder().m_eRecordMode = c.nMode;
+        arm.Clear();
+        EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
+        EXPECT_TRUE(arm.m_shared.empty()) << "no block uploaded";
+        size_t nTablePayloads = 0;
+        for (const Payload& p : Recorded()) {
+            if (p.nType != PD_PDU_TYPE_OBJECTTABLE)
+                continue;
+            ++nTablePayloads;
+            CPDObjectTablePDU table;
+            std::vector<uint8_t> bytes = p.aData;
+            CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+            ASSERT_EQ(table.ReadFromArchive(ar), PD_PDU_OK);
+            EXPECT_EQ(table.GetObjectTableNum(), c.shared.size());
+            ASSERT_EQ(ar.GetArchiveSize() - DWORD(ar.Tell()), 6u * c.shared.size());
+            for (const auto& t : c.shared) {
+                uint16_t nTable = 0;
+                uint32_t dwEntity = 0;
+                ar >> nTable >> dwEntity;
+                EXPECT_EQ(nTable, t.first);
+                EXPECT_EQ(dwEntity, t.second);
+            }
+        }
+        EXPECT_EQ(nTablePayloads, 1u);
+        for (const auto& t : c.shared) {
+            const std::string line = "(Rvn2) (Data) CPDRvnRecord::ConfigShareData--error, mode=" +
+                                     std::to_string(c.nMode) + ", m_bRvnPlayingMode=0, dwEntityID=" +
+                                     std::to_string(t.second) + " \n";
+            EXPECT_EQ(InTrace(PDTestModuleTrace(), line), c.bConfigured) << t.second;
+        }
     }
-    EXPECT_EQ(nTablePayloads, 1u);
 }
 
 // What a switch records for the table of contents.
@@ -558,6 +601,13 @@ TEST_F(Senders, SwitchesTableOfContents)
     ASSERT_EQ(rec.size(), 1u);
     EXPECT_EQ(rec[0].nEvent, 23);
     EXPECT_EQ(rec[0].strToc, "page 3");
+    // A title of spaces only counts as none.
+    ASSERT_TRUE(doc->AddPageTitle(1, L"   "));
+    arm.Clear();
+    View().RVN2OnSwitchPage(kDoc, 1, 0, 1);
+    rec = Recorded();
+    ASSERT_EQ(rec.size(), 1u);
+    EXPECT_EQ(rec[0].strToc, "page 2");
 
     // A page title is recorded to at most 1000 characters, no terminator
     // counted.
