@@ -231,9 +231,9 @@ CPDNetworkPDU::CPDNetworkPDU()
 
 void CPDNetworkPDU::Exchange(IPDFieldIO&, bool) {}
 
-bool CPDNetworkPDU::Do_Read(CPDArchive& arFile, int32_t nCanRead)
+bool CPDNetworkPDU::Do_Read(CPDArchive&, int32_t)
 {
-    return ReadBody(arFile, nCanRead) == PD_PDU_OK;
+    return true;
 }
 
 int CPDNetworkPDU::ReadBody(CPDArchive& arBody, int32_t nCanRead)

@@ -111,7 +111,8 @@ public:
     CPDNetworkPDU& operator=(const CPDNetworkPDU&) = delete;
 
     // The current-form body; nCanRead is the body length the header
-    // announces. The archive stands at the end of the body afterwards.
+    // announces. A class's reader leaves the archive at the end of the body;
+    // this one, with no body of its own, reads nothing.
     virtual bool Do_Read(CPDArchive& arFile, int32_t nCanRead);
     virtual bool Do_Read_Early(CPDArchive& arFile);
     virtual bool Do_Write(CPDArchive& arFile);
@@ -176,6 +177,9 @@ public:
 protected:
     // Reads the current-form body from an archive holding exactly its bytes.
     int ReadBody(CPDArchive& arBody, int32_t nCanRead);
+    // ReadBody as true (read whole) or false: the Do_Read of the classes
+    // whose Exchange lists their fields.
+    bool ReadFields(CPDArchive& arBody, int32_t nCanRead) { return ReadBody(arBody, nCanRead) == PD_PDU_OK; }
     // Do_Read of the class, with its result and the bytes it passed over.
     int ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead);
 

@@ -382,6 +382,59 @@ TEST(PDNetworkPDU, DamagedHeadersAndCountsAreReported)
     EXPECT_EQ(static_cast<CPDGeneralPDU*>(g.get())->GetBuffer().Size(), 0u);
 }
 
+// A body shorter than its type's fixed fields: the fields past it keep the
+// values they had, never the bytes of the PDU that follows, and that PDU is
+// read from its own start.
+TEST(PDNetworkPDU, FixedFieldsPastTheBodyAreNotTakenFromTheNextPdu)
+{
+    Bytes bytes = Header(7, 16, PD_PDU_TYPE_VIEW, 16 + 5, 0, 0);
+    for (uint8_t x : {8, 2, 0, 0, 0})
+        bytes.push_back(x);
+    CPDViewingPDU next;
+    next.SetAction(9);
+    next.SetPageID(3);
+    next.SetDocumentID(0x11111111);
+    next.SetParam(0x22222222);
+    const Bytes second = Write(next);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+
+    CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+    CPDViewingPDU first;
+    first.SetDocumentID(0xABCD);
+    first.SetParam(0xEF);
+    EXPECT_EQ(first.ReadFromArchive(ar), PD_PDU_TRUNCATED);
+    EXPECT_EQ(first.GetAction(), 8);
+    EXPECT_EQ(first.GetPageID(), 2u);
+    EXPECT_EQ(first.GetDocumentID(), 0xABCDu);
+    EXPECT_EQ(first.GetParam(), 0xEFu);
+    EXPECT_EQ(ar.Tell(), 21);
+    CPDViewingPDU back;
+    EXPECT_EQ(back.ReadFromArchive(ar), PD_PDU_OK);
+    EXPECT_EQ(back.GetAction(), 9);
+    EXPECT_EQ(back.GetDocumentID(), 0x11111111u);
+    EXPECT_EQ(back.GetParam(), 0x22222222u);
+}
+
+// The base class has no body of its own: its reader takes nothing from the
+// archive, and answers true.
+TEST(PDNetworkPDU, TheBaseReadsNoBody)
+{
+    Bytes body = {1, 2, 3, 4, 5, 6};
+    CPDMemArchive ar(body.data(), DWORD(body.size()), 0);
+    CPDNetworkPDU pdu;
+    EXPECT_TRUE(pdu.Do_Read(ar, 6));
+    EXPECT_EQ(ar.Tell(), 0);
+    EXPECT_TRUE(pdu.Do_Read_Early(ar));
+    EXPECT_EQ(ar.Tell(), 0);
+    // Read whole, a PDU of the base still leaves the archive behind its size.
+    Bytes framed = Header(7, 16, 99, 16 + 6, 0, 0);
+    framed.insert(framed.end(), body.begin(), body.end());
+    CPDMemArchive whole(framed.data(), DWORD(framed.size()), 0);
+    EXPECT_EQ(pdu.ReadFromArchive(whole), PD_PDU_OK);
+    EXPECT_EQ(whole.Tell(), int32_t(framed.size()));
+    EXPECT_EQ(pdu.GetBodyBytesSkipped(), 6u);
+}
+
 TEST(PDPduFrames, SkipsByPDUSizeAndStopsWhereTheSizeCannotBeTrusted)
 {
     CPDViewingPDU view;
