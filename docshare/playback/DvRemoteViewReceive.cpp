@@ -228,11 +228,16 @@ void CDvRemoteViewImpl::OnSlideStatusPdu(CPDArchive& ar)
     } else if (pdu.IsActiveAllSlides()) {
         pDoc->SetAllSlideToActive(pdu.GetSlideCount());
     } else if (pdu.IsHideSlide() || pdu.IsActiveSlide()) {
-        std::vector<uint16_t> aSlides(pdu.GetRecordCount());
-        for (size_t i = 0; i < aSlides.size(); ++i)
-            aSlides[i] = pdu.GetSlideStatus(static_cast<int>(i));
-        pDoc->SetSlideStatus(pdu.GetSlideCount(), aSlides.data(), static_cast<int>(aSlides.size()),
-                             pdu.IsHideSlide() ? 0 : 1);
+        // The records held; none (nothing changes) when the PDU carries none
+        // or they could not be read.
+        std::vector<uint16_t> aSlides;
+        if (pdu.m_oUnits.Size() >= 2u * pdu.GetRecordCount()) {
+            aSlides.resize(pdu.GetRecordCount());
+            for (size_t i = 0; i < aSlides.size(); ++i)
+                aSlides[i] = pdu.GetSlideStatus(static_cast<int>(i));
+        }
+        pDoc->SetSlideStatus(pdu.GetSlideCount(), aSlides.empty() ? nullptr : aSlides.data(),
+                             static_cast<int>(aSlides.size()), pdu.IsHideSlide() ? 0 : 1);
     }
 }
 

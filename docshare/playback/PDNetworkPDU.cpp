@@ -1,6 +1,7 @@
 // The PDU header, its two forms, body framing and the enciphered body.
 #include "docshare/playback/PDNetworkPDU.h"
 
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDAnimContext.h"
 #include "docshare/model/PDDataBlock.h"
@@ -42,11 +43,22 @@ bool CPDPduBuffer::Resize(uint32_t n)
     Clear();
     if (n == 0)
         return true;
-    m_p.reset(new (std::nothrow) uint8_t[n]());
+    if (m_p.get_deleter().bModuleHeap)
+        m_p.reset(static_cast<uint8_t*>(PDAllocMem0(n)));
+    else
+        m_p.reset(new (std::nothrow) uint8_t[n]());
     if (!m_p)
         return false;
     m_n = n;
     return true;
+}
+
+void CPDPduBuffer::Deleter::operator()(uint8_t* p) const
+{
+    if (bModuleHeap)
+        PDFreeMem(p);
+    else
+        delete[] p;
 }
 
 // Reading.
@@ -101,9 +113,10 @@ void CPDFieldReader::Units(const char*, uint32_t nCount, uint8_t nUnit, CPDPduBu
         Fail(PD_PDU_BAD_BODY);
         return;
     }
+    // Without memory for them the part stays empty and its bytes are passed
+    // over, so that what follows is read from its own place.
     if (!buf.Resize(uint32_t(nBytes))) {
         m_ar.Seek(PDSEEK_CUR, int32_t(nBytes));
-        Fail(PD_PDU_NO_MEMORY);
         return;
     }
     m_ar.Read(buf.Data(), uint32_t(nBytes));

@@ -40,9 +40,12 @@ constexpr int PD_PDU_NOT_DECIPHERED = 4;
 // Memory for a counted part could not be had.
 constexpr int PD_PDU_NO_MEMORY = 5;
 
-// Owned bytes of a counted part (arrays of ids or units, texts, buffers).
+// Owned bytes of a counted part (arrays of ids or units, texts, buffers),
+// from the program's heap or, for a buffer made with bModuleHeap, from the
+// module's (PDAllocMem, which refuses 2 GiB and more).
 class CPDPduBuffer {
 public:
+    explicit CPDPduBuffer(bool bModuleHeap = false) : m_p(nullptr, Deleter{bModuleHeap}) {}
     // Copies n bytes (none for 0); false when memory runs out.
     bool Assign(const uint8_t* p, uint32_t n);
     // n bytes, zeroed; false when memory runs out.
@@ -57,7 +60,11 @@ public:
     uint32_t Size() const { return m_n; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_p;
+    struct Deleter {
+        bool bModuleHeap;
+        void operator()(uint8_t* p) const;
+    };
+    std::unique_ptr<uint8_t, Deleter> m_p;
     uint32_t m_n = 0;
 };
 

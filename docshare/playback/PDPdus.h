@@ -840,7 +840,8 @@ public:
     PD_PDU_FIELD(uint32_t, Param4, m_struPDGeneralPDU.Param4)
     PD_PDU_FIELD(int32_t, BufferLen, m_struPDGeneralPDU.BufferLen)
     tagPDGeneralPDU m_struPDGeneralPDU = {};
-    CPDPduBuffer m_pBuffer;
+    // From the module's heap.
+    CPDPduBuffer m_pBuffer{true};
 };
 
 struct tagPDGroupedPDU {

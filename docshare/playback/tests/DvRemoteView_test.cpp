@@ -850,6 +850,31 @@ TEST_F(Fixture, DocumentPdusFindTheirDocument)
         EXPECT_EQ(c.aExpected, pDoc->m_aSlideStatus);
         EXPECT_TRUE(pOther->m_aSlideStatus.empty());
     }
+    // Single slides whose records find no memory change nothing: each
+    // allocation of the receipt fails in turn, and the slides are either
+    // set as sent or left as they were, never set from records not read.
+    {
+        CPDSlideStatusPdu pdu;
+        pdu.SetDocID(0x20000);
+        pdu.SetSlideCount(4);
+        pdu.SetRecordProperty(0x01);
+        pdu.SetRecordCount(2);
+        const uint16_t aSlides[2] = {1, 2};
+        ASSERT_TRUE(pdu.SetSlideStatus(aSlides, 2));
+        const std::vector<uint8_t> w = Wire(pdu);
+        const std::vector<uint32_t> aBefore = {1, 1, 1, 1};
+        const std::vector<uint32_t> aSent = {1, 0, 0, 1};
+        for (int64_t k = 0; k < 1000; ++k) {
+            pDoc->m_aSlideStatus = aBefore;
+            const CmFailingRun run = CmCallWithOneAllocationFailingAfter(
+                k, [&] { view.DataIndication(0, w.data(), static_cast<uint32_t>(w.size()), DV_SENDER_RECORDING); });
+            EXPECT_TRUE(pDoc->m_aSlideStatus == aBefore || pDoc->m_aSlideStatus == aSent) << k;
+            if (!run.bFailed) {
+                EXPECT_EQ(aSent, pDoc->m_aSlideStatus);
+                break;
+            }
+        }
+    }
 
     // An animation event is applied to a page the document has; a page id
     // at the page count is dropped.

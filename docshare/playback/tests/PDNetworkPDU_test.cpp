@@ -4,6 +4,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/TestTempFolder.h"
 
 #include <gtest/gtest.h>
@@ -413,6 +414,100 @@ TEST(PDNetworkPDU, FixedFieldsPastTheBodyAreNotTakenFromTheNextPdu)
     EXPECT_EQ(back.GetAction(), 9);
     EXPECT_EQ(back.GetDocumentID(), 0x11111111u);
     EXPECT_EQ(back.GetParam(), 0x22222222u);
+}
+
+// A counted part that finds no memory stays empty and the PDU is read
+// otherwise whole: the fields around it are read, its bytes are passed
+// over, so that a later part is read from its own place (a title that
+// cannot be had does not turn the date into the title's bytes), and the
+// next PDU of the buffer reads. A general PDU's buffer comes from the
+// module's heap, which the program's failing allocator does not touch.
+TEST(PDNetworkPDU, APartWithoutMemoryIsLeftEmpty)
+{
+    CPDSlideStatusPdu slides;
+    slides.SetDocID(0x20000);
+    slides.SetSlideCount(9);
+    slides.SetRecordProperty(1);
+    slides.SetRecordCount(3);
+    const uint16_t aUnits[3] = {4, 5, 6};
+    ASSERT_TRUE(slides.SetSlideStatus(aUnits, 3));
+
+    CPDPreDownloadInfoPDU info;
+    info.SetDocCount(2);
+    const uint32_t aIDs[2] = {0x30000, 0x40000};
+    ASSERT_TRUE(info.SetDocID(aIDs));
+    info.SetParam4(44);
+
+    CPDPreDownloadDocPDU doc;
+    doc.SetDocTitleLen(5);
+    doc.SetDocDateLen(4);
+    ASSERT_TRUE(doc.SetDocTitle(reinterpret_cast<const uint8_t*>("title")));
+    ASSERT_TRUE(doc.SetDocDate(reinterpret_cast<const uint8_t*>("2026")));
+    doc.SetParam4(7);
+
+    CPDGeneralPDU general;
+    general.SetBufferLen(100);
+    const Bytes aData(100, 0x5A);
+    ASSERT_TRUE(general.SetBuffer(aData.data()));
+    general.SetParam4(8);
+
+    CPDViewingPDU view;
+    view.SetDocumentID(0x1234);
+    const Bytes next = Write(view);
+
+    struct Case {
+        const char* name;
+        CPDNetworkPDU& pdu;
+        std::function<void(const CPDNetworkPDU&)> check;
+    } const cases[] = {
+        {"slide units", slides,
+         [](const CPDNetworkPDU& p) {
+             auto& r = static_cast<const CPDSlideStatusPdu&>(p);
+             EXPECT_EQ(r.GetDocID(), 0x20000u);
+             EXPECT_EQ(r.GetRecordCount(), 3);
+             EXPECT_EQ(r.m_oUnits.Size(), 0u);
+         }},
+        {"document ids", info,
+         [](const CPDNetworkPDU& p) {
+             auto& r = static_cast<const CPDPreDownloadInfoPDU&>(p);
+             EXPECT_EQ(r.GetDocCount(), 2);
+             EXPECT_EQ(r.GetParam4(), 44u);
+             EXPECT_EQ(r.m_pDocID.Size(), 0u);
+         }},
+        {"document title", doc,
+         [](const CPDNetworkPDU& p) {
+             auto& r = static_cast<const CPDPreDownloadDocPDU&>(p);
+             EXPECT_EQ(r.GetParam4(), 7u);
+             EXPECT_EQ(r.m_pDocTitle.Size(), 0u);
+             ASSERT_EQ(r.m_pDocDate.Size(), 4u);
+             EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.m_pDocDate.Data()), 4), "2026");
+         }},
+        {"general buffer", general,
+         [&aData](const CPDNetworkPDU& p) {
+             auto& r = static_cast<const CPDGeneralPDU&>(p);
+             EXPECT_EQ(r.GetParam4(), 8u);
+             ASSERT_EQ(r.GetBuffer().Size(), 100u);
+             EXPECT_EQ(Bytes(r.GetBuffer().Data(), r.GetBuffer().Data() + 100), aData);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = Write(c.pdu);
+        bytes.insert(bytes.end(), next.begin(), next.end());
+        std::unique_ptr<CPDNetworkPDU> back(PDCreatePdu(bytes[3]));
+        ASSERT_TRUE(back);
+        CPDMemArchive ar(bytes.data(), DWORD(bytes.size()), 0);
+        int nResult = -1;
+        const CmFailingRun run =
+            CmCallWithOneAllocationFailingAfter(0, [&] { nResult = back->ReadFromArchive(ar); });
+        EXPECT_EQ(nResult, PD_PDU_OK);
+        c.check(*back);
+        // Only the module's heap was asked for the general buffer.
+        EXPECT_EQ(run.bFailed, bytes[3] != PD_PDU_TYPE_GENERAL);
+        CPDViewingPDU after;
+        EXPECT_EQ(after.ReadFromArchive(ar), PD_PDU_OK);
+        EXPECT_EQ(after.GetDocumentID(), 0x1234u);
+    }
 }
 
 // The base class has no body of its own: its reader takes nothing from the
