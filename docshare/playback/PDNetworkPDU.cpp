@@ -458,11 +458,10 @@ bool CPDNetworkPDU::DecryptPduDataFromArchive(CPDArchive& arFile, int32_t nEncry
 {
     if (nEncryptedLength < 1)
         return false;
+    // Without memory nothing is read; the caller passes over the body.
     std::unique_ptr<uint8_t[]> pIn(new (std::nothrow) uint8_t[size_t(nEncryptedLength)]);
-    if (!pIn) {
-        arFile.Seek(PDSEEK_CUR, nEncryptedLength);
+    if (!pIn)
         return false;
-    }
     if (arFile.Read(pIn.get(), DWORD(nEncryptedLength)) != DWORD(nEncryptedLength))
         return false;
     unsigned char* pOut = nullptr;

@@ -151,7 +151,8 @@ public:
     bool EncryptPduDataToArchive(CPDArchive& arFile);
     // Reads nEncryptedLength enciphered bytes, deciphers them and reads the
     // body from the plain bytes; false when that cannot be done (the bytes
-    // are consumed either way).
+    // are consumed, except when a length below 1 or no memory for them
+    // leaves them unread).
     bool DecryptPduDataFromArchive(CPDArchive& arFile, int32_t nEncryptedLength);
 
     uint8_t GetProtocolVersion() const { return m_struPDNetworkPDU.ProtocolVersion; }

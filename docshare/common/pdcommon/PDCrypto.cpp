@@ -3,6 +3,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
+#include "imaging/DvModulePath.h"
 
 #include <dlfcn.h>
 
@@ -40,7 +41,10 @@ void Cleanse(void* p, size_t n)
 bool RunCipher(int bEncrypt, unsigned char* lpData, DWORD nDataLen, unsigned char*& pOut, DWORD& nOutLen)
 {
     nOutLen = 0;
-    if (!lpData || nDataLen == 0 || nDataLen > 0x7FFFFFFF || s_key.nKey == 0)
+    // The module takes an int length: one it would read as negative is
+    // refused here. Without a key the call is made with an empty one, which
+    // the module refuses.
+    if (!lpData || nDataLen == 0 || nDataLen > 0x7FFFFFFF)
         return false;
     unsigned char* p = nullptr;
     int n = 0;
@@ -69,7 +73,9 @@ void InitCryptoEngine()
 
 void* LoadCryptoEngine()
 {
-    return LoadCryptoEngineFrom(kCryptoModule);
+    char achName[260];
+    DvGetDllFilePath(kCryptoModule, achName, sizeof(achName));
+    return LoadCryptoEngineFrom(achName);
 }
 
 void* LoadCryptoEngineFrom(const char* lpszModule)
@@ -179,14 +185,16 @@ bool CPDCrypto::DecryptDataToString(unsigned char* lpData, DWORD nDataLen, char*
     DWORD nOut = 0;
     if (!DecryptData(lpData, nDataLen, pOut, nOut) || !pOut)
         return false;
-    if (nOut == 0 || nOut > 0x7FFFFFFF - 5) {
+    if (nOut == 0) {
         FreeData(pOut);
         return false;
     }
+    // The length is at most an int's, so the 5 more never wrap; a block the
+    // module heap refuses (2 GiB and more) is a failure.
     auto* p = static_cast<char*>(PDAllocMem(nOut + 5));
     if (p) {
         std::memcpy(p, pOut, nOut);
-        std::memset(p + nOut, 0, 5);
+        p[nOut] = 0;
         pDecryptedString = p;
     }
     FreeData(pOut);

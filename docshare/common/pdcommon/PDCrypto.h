@@ -92,8 +92,9 @@ public:
     // Forgets the key material (cleansed).
     static void ClearKeyMaterial();
 
-    // False for null or empty input, without a crypto module or key, or when
-    // the module reports an error.
+    // False for null or empty input, for a length above 0x7FFFFFFF, without
+    // a crypto module, or when the module reports an error (as it does for
+    // the empty key it is given while none is set).
     static bool EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
                             DWORD& nEncryptedDataLen);
     static bool DecryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pDecryptedData,

@@ -739,6 +739,58 @@ TEST_F(PDCryptoTest, LoadingAgainKeepsOneHandleOfTheModule)
         dlclose(h);
 }
 
+// What reaches the crypto module: without a key the call is made with an
+// empty one, which the module refuses (false, no output); a length the
+// module's int would take as negative never reaches it.
+TEST_F(PDCryptoTest, TheModuleIsCalledWithTheKeyAsHeld)
+{
+    ASSERT_TRUE(LoadCryptoEngineFrom(PROBE_MODULE_PATH));
+    auto* pfLast = reinterpret_cast<void (*)(int*, int*, int*)>(dlsym(g_CryptoEngine.hModule, "ProbeLastCall"));
+    ASSERT_TRUE(pfLast);
+    auto last = [pfLast] {
+        int a[3] = {0, 0, 0};
+        pfLast(&a[0], &a[1], &a[2]);
+        return std::vector<int>(a, a + 3);
+    };
+    const int nCalls = last()[0];
+    unsigned char data[4] = {1, 2, 3, 4};
+    unsigned char* pOut = nullptr;
+    DWORD nOut = 7;
+    EXPECT_FALSE(CPDCrypto::EncryptData(data, 4, pOut, nOut));
+    EXPECT_EQ(nOut, 0u);
+    EXPECT_EQ(pOut, nullptr);
+    EXPECT_EQ(last(), (std::vector<int>{nCalls + 1, 4, 0}));
+
+    ASSERT_TRUE(CPDCrypto::SetKeyMaterial(kKey, 16, kIV, 16, true));
+    EXPECT_TRUE(CPDCrypto::DecryptData(data, 4, pOut, nOut));
+    EXPECT_EQ(Bytes(pOut, pOut + nOut), Bytes(data, data + 4));
+    CPDCrypto::FreeData(pOut);
+    EXPECT_EQ(last(), (std::vector<int>{nCalls + 2, 4, 16}));
+
+    pOut = nullptr;
+    for (const DWORD nLength : {0x80000000u, 0xFFFFFFFFu}) {
+        nOut = 7;
+        EXPECT_FALSE(CPDCrypto::EncryptData(data, nLength, pOut, nOut)) << nLength;
+        EXPECT_EQ(nOut, 0u) << nLength;
+        EXPECT_EQ(last()[0], nCalls + 2) << nLength;
+    }
+}
+
+// A body that finds no memory for its enciphered bytes reads nothing of
+// them: the archive stays where it was.
+TEST_F(PDCryptoTest, ABodyWithoutMemoryIsLeftUnread)
+{
+    Bytes body(20, 0xA5);
+    CPDMemArchive ar(body.data(), DWORD(body.size()), 0);
+    CPDLaserPointerPDU laser;
+    bool bRead = true;
+    const CmFailingRun run =
+        CmCallWithAllocationsFailingAfter(0, [&] { bRead = laser.DecryptPduDataFromArchive(ar, 20); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(bRead);
+    EXPECT_EQ(ar.Tell(), 0);
+}
+
 TEST_F(PDCryptoTest, DecipheredTextsEndWithAZeroByte)
 {
     UseKey();
