@@ -68,6 +68,8 @@ TEST(OXMemory, ArgumentsHandlesAndRanges)
     len = 2;
     EXPECT_EQ(OXMemoryWrite(h, 0, nullptr, &len), OXMEM_OUT_OF_RANGE);
     EXPECT_EQ(OXMemoryRead(h, 0, nullptr, &len), OXMEM_OUT_OF_RANGE);
+    // A size asked for without a place to put it: found, nothing written.
+    EXPECT_EQ(OXMemoryGetSize(h, nullptr), OXMEM_OK);
 
     // Unknown handles: 0, beyond the table, released.
     for (OXMemHandle bad : {0u, 100000u}) {

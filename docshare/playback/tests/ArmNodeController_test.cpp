@@ -75,6 +75,8 @@ TEST(C_IArmNodeController, HandsDataAndSharedDataToThePlayerLayer)
     ArmHandle handle = 0;
     EXPECT_EQ(arm.AllocHandle(&handle), 0);
     EXPECT_EQ(handle, 77u);
+    // No place for the handle: nothing is written.
+    EXPECT_EQ(arm.AllocHandle(static_cast<ArmHandle*>(nullptr)), 0);
 
     const std::vector<std::string> want = {
         "send 2 abc", "send_ex 5 1 3 abc", "cache_set 9 xy", "cache_set_ex 9 4 xy", "retrieve 10",
