@@ -290,6 +290,7 @@ public:
         m_pRemote = nullptr;
         delete m_pDocView;
         m_pDocView = nullptr;
+        CPDCrypto::ForgetSessionKeys(this);
         // The module's application is gone with it.
         if (m_bOwnsBuiltInDocs && DvGetApp() == this)
             DvSetApp(nullptr);

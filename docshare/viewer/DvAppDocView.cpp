@@ -2,6 +2,7 @@
 // construction with the information and quick-start documents and the
 // remote view, the binding to the player layer, the document-view interface
 // the player layer drives it through, and the host's recording commands.
+#include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
@@ -85,6 +86,8 @@ private:
 CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeetingType(nMeetingType)
 {
     DvSetApp(this);
+    // The cipher uses the application's key material.
+    CPDCrypto::UseSessionKeys(this);
     m_pDocView = new (std::nothrow) CDvAppDocView(*this);
     m_pfnCleanup = [](CDvApp& app) {
         delete app.m_pAdvancePageDlg;

@@ -69,10 +69,7 @@ void CDvApp::OnUserAction(int nAction, int nSize, unsigned char* pData)
     CDvLiveClient::Of(*this).OnUserAction(nAction, nSize, pData);
 }
 
-CDvLiveClient::~CDvLiveClient()
-{
-    CPDCrypto::ClearKeyMaterial();
-}
+CDvLiveClient::~CDvLiveClient() = default;
 
 int CDvLiveClient::GetImageQuality() const { return m_app.GetImageQuality(); }
 
@@ -80,14 +77,6 @@ int CDvLiveClient::GetImageQuality() const { return m_app.GetImageQuality(); }
 void CDvLiveClient::CloseDocument(DWORD dwDocID)
 {
     m_app.OnCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
-}
-
-void CDvLiveClient::ApplyKeyMaterial()
-{
-    if (!m_app.m_pSessionKey)
-        return;
-    CPDCrypto::SetKeyMaterial(m_app.m_pSessionKey, uint32_t(m_app.m_nSessionKeyLen), m_app.m_pIVec,
-                              uint32_t(m_app.m_nIVecLen), m_app.m_bNewCrypto != 0);
 }
 
 void CDvLiveClient::SetUserInfo(const DvUserAction& a)
@@ -338,16 +327,13 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_SET_SESSION_KEY:
         m_app.SetSessionKey(a.aBytes.data(), int32_t(a.aBytes.size()));
-        ApplyKeyMaterial();
         break;
     case KPQZ_ACTION_SET_IVEC:
         m_app.SetIVec(a.aBytes.data(), int32_t(a.aBytes.size()));
-        ApplyKeyMaterial();
         break;
     case KPQZ_ACTION_SET_NEW_CRYPTO_FLAG:
         m_app.m_bNewCrypto = value(0) != 0 ? 1 : 0;
         Trace("KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, flag=" + std::to_string(value(0)));
-        ApplyKeyMaterial();
         break;
     case KPQZ_ACTION_SET_E2E_FLAG: {
         const bool bFlag = value(0) != 0;

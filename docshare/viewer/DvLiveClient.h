@@ -61,7 +61,6 @@ private:
     // The local user's identity: name, colour set, ids for the remote view
     // and the meeting type.
     void SetUserInfo(const DvUserAction& a);
-    void ApplyKeyMaterial();
 
     CDvApp& m_app;
     std::string m_strHelperDir;

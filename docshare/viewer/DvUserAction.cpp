@@ -183,27 +183,3 @@ int DvReadUserAction(int32_t nAction, int32_t nSize, const uint8_t* pData, DvUse
     action = std::move(a);
     return result;
 }
-
-bool CDvSessionKeys::Replace(uint8_t*& p, int32_t& n, const uint8_t* pFrom, int32_t nSize, int32_t nMax)
-{
-    if (pFrom == nullptr || nSize < 1 || nSize > nMax)
-        return false;
-    auto* pNew = new (std::nothrow) uint8_t[size_t(nSize)];
-    if (!pNew)
-        return false;
-    std::copy(pFrom, pFrom + nSize, pNew);
-    Free(p, n);
-    p = pNew;
-    n = nSize;
-    return true;
-}
-
-bool CDvSessionKeys::SetSessionKey(const uint8_t* pKey, int32_t nSize)
-{
-    return Replace(m_pSessionKey, m_nSessionKeyLen, pKey, nSize, 32);
-}
-
-bool CDvSessionKeys::SetIVec(const uint8_t* pIVec, int32_t nSize)
-{
-    return Replace(m_pIVec, m_nIVecLen, pIVec, nSize, 16);
-}

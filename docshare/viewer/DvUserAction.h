@@ -4,6 +4,8 @@
 // that two of the actions carry.
 #pragma once
 
+#include "docshare/common/pdcommon/PDCrypto.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -97,50 +99,5 @@ struct DvUserAction {
 // or DV_ACTION_IGNORED.
 int DvReadUserAction(int32_t nAction, int32_t nSize, const uint8_t* pData, DvUserAction& action);
 
-// The session key (1 to 32 bytes) and initialisation vector (1 to 16 bytes)
-// of the document-share cipher. Material of another length is refused and
-// the earlier material stays in force.
-// The application holds them (its key fields); a new key or vector goes into
-// a new buffer that replaces the earlier one, which is wiped and freed, as
-// the material is when its holder goes.
-class CDvSessionKeys {
-public:
-    CDvSessionKeys() = default;
-    ~CDvSessionKeys()
-    {
-        Free(m_pSessionKey, m_nSessionKeyLen);
-        Free(m_pIVec, m_nIVecLen);
-    }
-    CDvSessionKeys(const CDvSessionKeys&) = delete;
-    CDvSessionKeys& operator=(const CDvSessionKeys&) = delete;
-
-    bool SetSessionKey(const uint8_t* pKey, int32_t nSize);
-    bool SetIVec(const uint8_t* pIVec, int32_t nSize);
-    std::vector<uint8_t> GetSessionKey() const { return Bytes(m_pSessionKey, m_nSessionKeyLen); }
-    std::vector<uint8_t> GetIVec() const { return Bytes(m_pIVec, m_nIVecLen); }
-
-    uint8_t* m_pSessionKey = nullptr;
-    int32_t m_nSessionKeyLen = 0;
-    uint8_t* m_pIVec = nullptr;
-    int32_t m_nIVecLen = 0;
-    // The cipher's newer form (the live client's new-crypto flag).
-    int m_bNewCrypto = 0;
-
-private:
-    static void Free(uint8_t*& p, int32_t& n)
-    {
-        if (p) {
-            volatile uint8_t* v = p;
-            for (int32_t i = 0; i < n; ++i)
-                v[i] = 0;
-            delete[] p;
-        }
-        p = nullptr;
-        n = 0;
-    }
-    static std::vector<uint8_t> Bytes(const uint8_t* p, int32_t n)
-    {
-        return p ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
-    }
-    static bool Replace(uint8_t*& p, int32_t& n, const uint8_t* pFrom, int32_t nSize, int32_t nMax);
-};
+// The session key material the two key actions carry is the application's
+// (CDvSessionKeys, with the cipher).

@@ -7,36 +7,21 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 tagCryptoEngine g_CryptoEngine = {nullptr, nullptr, nullptr, nullptr};
 
 namespace {
 
 constexpr char kCryptoModule[] = "librivirova_jni.so";
-constexpr uint32_t kMaxKey = 32;
-constexpr uint32_t kMaxIV = 16;
-
-struct KeyMaterial {
-    uint8_t key[kMaxKey];
-    uint32_t nKey;
-    uint8_t iv[kMaxIV];
-    uint32_t nIV;
-    bool bNewCrypto;
-};
-
-KeyMaterial s_key = {};
+// The application's key material; none while it has handed in none.
+const CDvSessionKeys* s_pKeys = nullptr;
 // The flag IsEnabled reads: the registered remote view's conference context's
 // PKI flag, else the cipher's own.
 uint8_t s_bOwnFlag = 0;
 uint8_t* s_pbEnabled = &s_bOwnFlag;
-
-void Cleanse(void* p, size_t n)
-{
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    while (n--)
-        *v++ = 0;
-}
 
 bool RunCipher(int bEncrypt, unsigned char* lpData, DWORD nDataLen, unsigned char*& pOut, DWORD& nOutLen)
 {
@@ -46,14 +31,17 @@ bool RunCipher(int bEncrypt, unsigned char* lpData, DWORD nDataLen, unsigned cha
     // the module refuses.
     if (!lpData || nDataLen == 0 || nDataLen > 0x7FFFFFFF)
         return false;
+    unsigned char* pKey = s_pKeys ? s_pKeys->m_pSessionKey : nullptr;
+    const int nKey = pKey ? int(s_pKeys->m_nSessionKeyLen) : 0;
+    unsigned char* pIV = s_pKeys ? s_pKeys->m_pIVec : nullptr;
+    const int nIV = pIV ? int(s_pKeys->m_nIVecLen) : 0;
     unsigned char* p = nullptr;
     int n = 0;
-    const int nResult =
-        s_key.bNewCrypto
-            ? CryptoDataEx2(lpData, int(nDataLen), s_key.key, int(s_key.nKey), s_key.iv, int(s_key.nIV), bEncrypt,
-                            &p, &n, 0, PD_CRYPTO_DATA_AES)
-            : CryptoDataEx(lpData, int(nDataLen), s_key.key, int(s_key.nKey), bEncrypt, &p, &n, 0,
-                           PD_CRYPTO_DATA_AES);
+    const int nResult = s_pKeys && s_pKeys->m_bNewCrypto
+                            ? CryptoDataEx2(lpData, int(nDataLen), pKey, nKey, pIV, nIV, bEncrypt, &p, &n, 0,
+                                            PD_CRYPTO_DATA_AES)
+                            : CryptoDataEx(lpData, int(nDataLen), pKey, nKey, bEncrypt, &p, &n, 0,
+                                           PD_CRYPTO_DATA_AES);
     if (nResult != 0) {
         if (p)
             CryptoFree(p);
@@ -147,24 +135,15 @@ void CPDCrypto::SetEnabled(bool bEnabled)
     *s_pbEnabled = bEnabled ? 1 : 0;
 }
 
-bool CPDCrypto::SetKeyMaterial(const uint8_t* pKey, uint32_t nKeyLen, const uint8_t* pIV, uint32_t nIVLen,
-                               bool bNewCrypto)
+void CPDCrypto::UseSessionKeys(const CDvSessionKeys* pKeys)
 {
-    if (!pKey || nKeyLen < 1 || nKeyLen > kMaxKey || (pIV ? (nIVLen < 1 || nIVLen > kMaxIV) : nIVLen != 0))
-        return false;
-    ClearKeyMaterial();
-    std::memcpy(s_key.key, pKey, nKeyLen);
-    s_key.nKey = nKeyLen;
-    if (pIV)
-        std::memcpy(s_key.iv, pIV, nIVLen);
-    s_key.nIV = nIVLen;
-    s_key.bNewCrypto = bNewCrypto;
-    return true;
+    s_pKeys = pKeys;
 }
 
-void CPDCrypto::ClearKeyMaterial()
+void CPDCrypto::ForgetSessionKeys(const CDvSessionKeys* pKeys)
 {
-    Cleanse(&s_key, sizeof(s_key));
+    if (s_pKeys == pKeys)
+        s_pKeys = nullptr;
 }
 
 bool CPDCrypto::EncryptData(unsigned char* lpData, DWORD nDataLen, unsigned char*& pEncryptedData,
@@ -209,4 +188,28 @@ void CPDCrypto::FreeData(unsigned char* lpData)
 void CPDCrypto::FreeString(char* lpString)
 {
     PDFreeMem(lpString);
+}
+
+bool CDvSessionKeys::Replace(uint8_t*& p, int32_t& n, const uint8_t* pFrom, int32_t nSize, int32_t nMax)
+{
+    if (pFrom == nullptr || nSize < 1 || nSize > nMax)
+        return false;
+    auto* pNew = new (std::nothrow) uint8_t[size_t(nSize)];
+    if (!pNew)
+        return false;
+    std::copy(pFrom, pFrom + nSize, pNew);
+    Free(p, n);
+    p = pNew;
+    n = nSize;
+    return true;
+}
+
+bool CDvSessionKeys::SetSessionKey(const uint8_t* pKey, int32_t nSize)
+{
+    return Replace(m_pSessionKey, m_nSessionKeyLen, pKey, nSize, 32);
+}
+
+bool CDvSessionKeys::SetIVec(const uint8_t* pIVec, int32_t nSize)
+{
+    return Replace(m_pIVec, m_nIVecLen, pIVec, nSize, 16);
 }

@@ -8,6 +8,7 @@
 #include "docshare/common/pdcommon/PDDef.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDvArmContext;
 class CDvRemoteView;
@@ -57,6 +58,54 @@ int CryptoDataEx2(unsigned char* lpInData, int iInDataLength, unsigned char* lpK
                   int* iOutDataLength, int bStream, int nType);
 void CryptoFree(void* p);
 
+// The session key (1 to 32 bytes) and initialisation vector (1 to 16 bytes)
+// of the document-share cipher. Material of another length is refused and
+// the earlier material stays in force.
+// The application holds them (its key fields); a new key or vector goes into
+// a new buffer that replaces the earlier one, which is wiped and freed, as
+// the material is when its holder goes.
+class CDvSessionKeys {
+public:
+    CDvSessionKeys() = default;
+    ~CDvSessionKeys()
+    {
+        Free(m_pSessionKey, m_nSessionKeyLen);
+        Free(m_pIVec, m_nIVecLen);
+    }
+    CDvSessionKeys(const CDvSessionKeys&) = delete;
+    CDvSessionKeys& operator=(const CDvSessionKeys&) = delete;
+
+    bool SetSessionKey(const uint8_t* pKey, int32_t nSize);
+    bool SetIVec(const uint8_t* pIVec, int32_t nSize);
+    std::vector<uint8_t> GetSessionKey() const { return Bytes(m_pSessionKey, m_nSessionKeyLen); }
+    std::vector<uint8_t> GetIVec() const { return Bytes(m_pIVec, m_nIVecLen); }
+
+    uint8_t* m_pSessionKey = nullptr;
+    int32_t m_nSessionKeyLen = 0;
+    uint8_t* m_pIVec = nullptr;
+    int32_t m_nIVecLen = 0;
+    // The cipher's newer form (the live client's new-crypto flag).
+    int m_bNewCrypto = 0;
+
+private:
+    static void Free(uint8_t*& p, int32_t& n)
+    {
+        if (p) {
+            volatile uint8_t* v = p;
+            for (int32_t i = 0; i < n; ++i)
+                v[i] = 0;
+            delete[] p;
+        }
+        p = nullptr;
+        n = 0;
+    }
+    static std::vector<uint8_t> Bytes(const uint8_t* p, int32_t n)
+    {
+        return p ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>();
+    }
+    static bool Replace(uint8_t*& p, int32_t& n, const uint8_t* pFrom, int32_t nSize, int32_t nMax);
+};
+
 class CPDCrypto {
 public:
     // The remote view and its conference context, which the view registers
@@ -83,14 +132,13 @@ public:
     // The flag IsEnabled reads, which the remote view hands in as it
     // registers (null: the cipher's own).
     static void UsePKIFlag(uint8_t* pbFlag);
-    // The session key (1 to 32 bytes), the initialisation vector (1 to 16
-    // bytes) and the new-crypto flag that selects the call with the vector;
-    // the host's end-to-end encryption sets them. False, with nothing kept,
-    // for lengths outside those ranges.
-    static bool SetKeyMaterial(const uint8_t* pKey, uint32_t nKeyLen, const uint8_t* pIV, uint32_t nIVLen,
-                               bool bNewCrypto);
-    // Forgets the key material (cleansed).
-    static void ClearKeyMaterial();
+    // Whose session key, initialisation vector and new-crypto flag (which
+    // selects the call with the vector) the cipher uses, read at each call:
+    // the viewer application's, which it hands in as it is made. Without
+    // them the module is called with an empty key, which it refuses.
+    static void UseSessionKeys(const CDvSessionKeys* pKeys);
+    // Those keys go out of use, if they are the ones in use.
+    static void ForgetSessionKeys(const CDvSessionKeys* pKeys);
 
     // False for null or empty input, for a length above 0x7FFFFFFF, without
     // a crypto module, or when the module reports an error (as it does for

@@ -14,8 +14,12 @@ bool Setup()
 {
     static const uint8_t kKey[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     static const uint8_t kIV[16] = {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    static CDvSessionKeys s_keys;
     LoadCryptoEngine();
-    CPDCrypto::SetKeyMaterial(kKey, 16, kIV, 16, true);
+    s_keys.SetSessionKey(kKey, 16);
+    s_keys.SetIVec(kIV, 16);
+    s_keys.m_bNewCrypto = 1;
+    CPDCrypto::UseSessionKeys(&s_keys);
     return true;
 }
 

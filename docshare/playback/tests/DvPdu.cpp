@@ -411,8 +411,12 @@ bool SetKey(int argc, char** argv)
         std::cerr << "dvpdu: the crypto module librivirova_jni.so cannot be loaded\n";
         return false;
     }
-    if (!CPDCrypto::SetKeyMaterial(key.data(), uint32_t(key.size()), iv.empty() ? nullptr : iv.data(),
-                                   uint32_t(iv.size()), !iv.empty())) {
+    // The key material lives as long as the program.
+    static CDvSessionKeys s_keys;
+    s_keys.m_bNewCrypto = !iv.empty();
+    CPDCrypto::UseSessionKeys(&s_keys);
+    if (!s_keys.SetSessionKey(key.data(), int32_t(key.size())) ||
+        (!iv.empty() && !s_keys.SetIVec(iv.data(), int32_t(iv.size())))) {
         std::cerr << "dvpdu: a key of 1 to 32 bytes and an IV of 1 to 16 bytes are needed\n";
         return false;
     }

@@ -18,6 +18,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
+#include "docshare/playback/tests/CryptoModuleProbe.h"
 #include "docshare/playback/tests/RecordingArmController.h"
 #include "docshare/playback/tests/SendersFixture.h"
 #include "docshare/playback/DvSendPdu.h"
@@ -353,7 +354,7 @@ TEST_F(Senders, RecordingGoesOnInPlayingMode)
 TEST_F(Senders, BodyThatFailsToEncipherIsNeitherSentNorRecorded)
 {
     Record();
-    CPDCrypto::ClearKeyMaterial();
+    ASSERT_EQ(nullptr, app.m_pSessionKey);
     CPDCrypto::SetEnabled(true);
     CPDAnnotLine line;
     line.SetObjectID(41);
@@ -374,6 +375,48 @@ TEST_F(Senders, BodyThatFailsToEncipherIsNeitherSentNorRecorded)
             EXPECT_TRUE(p.nType != PD_PDU_TYPE_LASERPOINTER && p.nType != PD_PDU_TYPE_ANNOTATION &&
                         p.nType != PD_PDU_TYPE_ADVANCEPAGE);
     }
+}
+
+// The cipher enciphers with the application's own key material, as the
+// key actions leave it, and with none once the application is gone.
+TEST_F(Senders, TheCipherUsesTheApplicationsKey)
+{
+    ASSERT_TRUE(LoadCryptoEngineFrom(PROBE_MODULE_PATH));
+    ASSERT_GE(LastProbeCall().nCalls, 0);
+    auto keyLength = [] { return LastProbeCall().nKeyLength; };
+    unsigned char data[3] = {1, 2, 3};
+    unsigned char* pOut = nullptr;
+    DWORD nOut = 0;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool bEnciphered;
+        int nKey;
+    } const steps[] = {
+        {"no key yet", [] {}, false, 0},
+        {"a key of 24 bytes", [this] { ASSERT_TRUE(app.SetSessionKey(std::vector<uint8_t>(24, 7).data(), 24)); },
+         true, 24},
+        {"with the vector", [this] {
+             ASSERT_TRUE(app.SetIVec(std::vector<uint8_t>(16, 9).data(), 16));
+             app.m_bNewCrypto = 1;
+         },
+         true, 24},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        st.act();
+        EXPECT_EQ(CPDCrypto::EncryptData(data, 3, pOut, nOut), st.bEnciphered);
+        if (pOut)
+            CPDCrypto::FreeData(pOut);
+        pOut = nullptr;
+        EXPECT_EQ(keyLength(), st.nKey);
+    }
+    {
+        CDvApp other{0, &DvMakeRemoteView};
+    }
+    EXPECT_FALSE(CPDCrypto::EncryptData(data, 3, pOut, nOut)) << "the application that went took its keys";
+    EXPECT_EQ(keyLength(), 0);
+    FreeCryptoEngine();
 }
 
 // Rotations while the recording is paused wait in the cache: one item per

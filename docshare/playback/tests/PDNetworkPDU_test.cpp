@@ -4,6 +4,7 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
+#include "docshare/playback/tests/CryptoModuleProbe.h"
 #include "testing/CmAllocationCounter.h"
 #include "testing/TestTempFolder.h"
 
@@ -629,18 +630,27 @@ protected:
     void SetUp() override
     {
         InitCryptoEngine();
-        CPDCrypto::ClearKeyMaterial();
+        CPDCrypto::UseSessionKeys(&m_keys);
     }
     void TearDown() override
     {
         FreeCryptoEngine();
-        CPDCrypto::ClearKeyMaterial();
+        CPDCrypto::ForgetSessionKeys(&m_keys);
+    }
+    void SetKeys()
+    {
+        ASSERT_TRUE(m_keys.SetSessionKey(kKey, 16));
+        ASSERT_TRUE(m_keys.SetIVec(kIV, 16));
+        m_keys.m_bNewCrypto = 1;
     }
     void UseKey()
     {
         ASSERT_TRUE(LoadCryptoEngine()) << "librivirova_jni.so beside the program";
-        ASSERT_TRUE(CPDCrypto::SetKeyMaterial(kKey, 16, kIV, 16, true));
+        SetKeys();
     }
+    // Whose key the cipher uses: the application's, in place of which the
+    // tests hand in their own.
+    CDvSessionKeys m_keys;
     static constexpr uint8_t kKey[16] = {0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
                                          0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
     static constexpr uint8_t kIV[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
@@ -745,14 +755,12 @@ TEST_F(PDCryptoTest, LoadingAgainKeepsOneHandleOfTheModule)
 TEST_F(PDCryptoTest, TheModuleIsCalledWithTheKeyAsHeld)
 {
     ASSERT_TRUE(LoadCryptoEngineFrom(PROBE_MODULE_PATH));
-    auto* pfLast = reinterpret_cast<void (*)(int*, int*, int*)>(dlsym(g_CryptoEngine.hModule, "ProbeLastCall"));
-    ASSERT_TRUE(pfLast);
-    auto last = [pfLast] {
-        int a[3] = {0, 0, 0};
-        pfLast(&a[0], &a[1], &a[2]);
-        return std::vector<int>(a, a + 3);
+    auto last = [] {
+        const ProbeCall c = LastProbeCall();
+        return std::vector<int>{c.nCalls, c.nDataLength, c.nKeyLength};
     };
     const int nCalls = last()[0];
+    ASSERT_GE(nCalls, 0);
     unsigned char data[4] = {1, 2, 3, 4};
     unsigned char* pOut = nullptr;
     DWORD nOut = 7;
@@ -761,18 +769,29 @@ TEST_F(PDCryptoTest, TheModuleIsCalledWithTheKeyAsHeld)
     EXPECT_EQ(pOut, nullptr);
     EXPECT_EQ(last(), (std::vector<int>{nCalls + 1, 4, 0}));
 
-    ASSERT_TRUE(CPDCrypto::SetKeyMaterial(kKey, 16, kIV, 16, true));
+    SetKeys();
     EXPECT_TRUE(CPDCrypto::DecryptData(data, 4, pOut, nOut));
     EXPECT_EQ(Bytes(pOut, pOut + nOut), Bytes(data, data + 4));
     CPDCrypto::FreeData(pOut);
     EXPECT_EQ(last(), (std::vector<int>{nCalls + 2, 4, 16}));
+    // The holder's key as it stands at the call: a new one is used at once.
+    const uint8_t k32[32] = {};
+    ASSERT_TRUE(m_keys.SetSessionKey(k32, 32));
+    EXPECT_TRUE(CPDCrypto::EncryptData(data, 4, pOut, nOut));
+    CPDCrypto::FreeData(pOut);
+    EXPECT_EQ(last(), (std::vector<int>{nCalls + 3, 4, 32}));
+    // Keys taken out of use: an empty key again.
+    CPDCrypto::ForgetSessionKeys(&m_keys);
+    EXPECT_FALSE(CPDCrypto::EncryptData(data, 4, pOut, nOut));
+    EXPECT_EQ(last(), (std::vector<int>{nCalls + 4, 4, 0}));
+    CPDCrypto::UseSessionKeys(&m_keys);
 
     pOut = nullptr;
     for (const DWORD nLength : {0x80000000u, 0xFFFFFFFFu}) {
         nOut = 7;
         EXPECT_FALSE(CPDCrypto::EncryptData(data, nLength, pOut, nOut)) << nLength;
         EXPECT_EQ(nOut, 0u) << nLength;
-        EXPECT_EQ(last()[0], nCalls + 2) << nLength;
+        EXPECT_EQ(last()[0], nCalls + 4) << nLength;
     }
 }
 
