@@ -1,6 +1,8 @@
-// The client configuration file. Writers never patch values in place: a
-// value of another length would leave the rest of the line behind, so the
-// text is rebuilt and replaces the file as a whole.
+// The client configuration file. A value of the stored length is written
+// over the stored one where it stands, so the file stays the same file (its
+// mode, owner and links). Any other change is made on the rebuilt text,
+// which replaces the file as a whole: a value of another length written in
+// place would leave the rest of its line behind.
 #include "docshare/viewer/DvClientConfig.h"
 
 #include "base/OXTrace.h"
@@ -144,6 +146,24 @@ std::string SetEntry(std::string text, const char* section, const char* key, con
     return out;
 }
 
+// Writes the value at the offset the writer's lookup gives, when the
+// rebuilt text differs from the stored one only there: a value of the
+// stored length in a line that ends with it and one line feed. False when
+// that is not so or the write fails (the caller then replaces the file).
+bool WriteInPlace(FILE* file, const char* section, const char* key, const std::string& value,
+                  const std::string& text, const std::string& out)
+{
+    int32_t offset = 0;
+    if (PDWriteIni(file, section, key, value.c_str(), int(value.size()), &offset) != 1 || offset == 0)
+        return false;
+    const size_t at = size_t(offset), n = value.size();
+    if (out.size() != text.size() || at + n > text.size() || text.compare(0, at, out, 0, at) != 0 ||
+        text.compare(at + n, std::string::npos, out, at + n, std::string::npos) != 0)
+        return false;
+    return std::fseek(file, long(offset), SEEK_SET) == 0 && std::fwrite(value.data(), 1, n, file) == n &&
+           std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
 int SetValue(const char* section, const char* key, const std::string& value, const char* path, bool addMissing)
 {
     if (section == nullptr || key == nullptr || path == nullptr)
@@ -152,18 +172,22 @@ int SetValue(const char* section, const char* key, const std::string& value, con
         return 0;
     // A file this user may not write is left alone, as when it is opened
     // for reading and writing.
-    const int fd = open(path, O_RDWR | O_CLOEXEC);
-    if (fd == -1)
+    FILE* file = std::fopen(path, "r+e");
+    if (file == nullptr)
         return 0;
-    close(fd);
     std::string text;
-    if (!PDReadFileText(path, text))
-        return 0;
     bool found = false;
-    std::string out = SetEntry(text, section, key, value, found);
-    if (!found && !addMissing)
-        return 0;
-    return PDReplaceFileText(path, out) ? 1 : 0;
+    std::string out;
+    int result = 0;
+    if (PDReadFileText(path, text)) {
+        out = SetEntry(text, section, key, value, found);
+        if (found && WriteInPlace(file, section, key, value, text, out))
+            result = 1;
+        else if (found || addMissing)
+            result = PDReplaceFileText(path, out) ? 1 : 0;
+    }
+    std::fclose(file);
+    return result;
 }
 
 } // namespace

@@ -31,9 +31,11 @@ int PDGetPrivateProfileString(const char* section, const char* key, const char* 
                               const char* path);
 int PDGetPrivateProfileInt(const char* section, const char* key, int def, const char* path);
 // Replaces the entry's value, or adds the entry at the end of its section
-// (the section at the end of the file when it is missing). The file is
-// rewritten whole through a private temporary file. 1 done; 0 when the file
-// does not exist or cannot be written, or the value holds a line break.
+// (the section at the end of the file when it is missing). A value of the
+// stored length in a line that ends with it is written at its offset in
+// the file itself; otherwise the file is rewritten whole through a private
+// temporary file. 1 done; 0 when the file does not exist or cannot be
+// written, or the value holds a line break.
 int PDSetPrivateProfileString(const char* section, const char* key, const char* def, const char* value, int size,
                               const char* path);
 // Replaces an existing entry only: 1 when the key was found and written.

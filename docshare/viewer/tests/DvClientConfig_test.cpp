@@ -57,6 +57,12 @@ protected:
         stat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
+    static ino_t Inode(const std::string& path)
+    {
+        struct stat st{};
+        stat(path.c_str(), &st);
+        return st.st_ino;
+    }
     std::string m_dir, m_oldHome;
     bool m_hadHome = false;
 };
@@ -181,36 +187,50 @@ TEST_F(ConfigFiles, IniWriterLookupGivesTheValuesOffset)
 TEST_F(ConfigFiles, IniWriterKeepsTheRestAndRewritesWhole)
 {
     std::string path = Write("w.cfg", kIni);
-    chmod(path.c_str(), 0644);
+    const std::string link = m_dir + "/w-link.cfg";
+    ASSERT_EQ(0, ::link(path.c_str(), link.c_str()));
+    // A value of the stored length at the end of its line is written where
+    // it stands: the file keeps its mode and its links. Every other change
+    // replaces the file with a private one.
     struct Case {
         const char* section;
         const char* key;
         const char* value;
+        bool inPlace;
     } const kCases[] = {
-        {"Conf", "DefaultSharingMode", "2"},                    // same length
-        {"Conf", "DefaultSharingMode", "a much longer value"}, // longer: nothing left behind
-        {"Conf", "Name", "x"},                                  // quoted, shorter
-        {"Presentation", "Crlf", "linux"},                      // CRLF line keeps its CR
-        {"Other", "NewKey", "joins its section"},               // not at the file's end
-        {"Conf", "Only", "not the other section's"},
-        {"Brand New", "K", "v"},
+        {"Conf", "DefaultSharingMode", "2", true},                     // same length
+        {"Conf", "Trail", "xyz;", true},
+        {"Conf", "Single", "a b", false},                              // quoted, same length
+        {"Presentation", "Crlf", "lin", false},                        // CRLF, same length
+        {"Conf", "DefaultSharingMode", "a much longer value", false}, // longer: nothing left behind
+        {"Conf", "Name", "x", false},                                  // quoted, shorter
+        {"Presentation", "Crlf", "linux", false},                      // CRLF line keeps its CR
+        {"Other", "NewKey", "joins its section", false},               // not at the file's end
+        {"Conf", "Only", "not the other section's", false},
+        {"Brand New", "K", "v", false},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key + "=" + c.value);
+        chmod(path.c_str(), 0644);
+        const ino_t before = Inode(path);
         ASSERT_EQ(1, PDSetPrivateProfileString(c.section, c.key, "", c.value, 0, path.c_str()));
         char buf[64];
         PDGetPrivateProfileString(c.section, c.key, "", buf, sizeof buf, path.c_str());
         EXPECT_STREQ(c.value, buf);
-        EXPECT_EQ(0600u, Mode(path));
+        EXPECT_EQ(c.inPlace ? 0644u : 0600u, Mode(path));
+        EXPECT_EQ(c.inPlace, Inode(path) == before);
+        if (c.inPlace) {
+            EXPECT_EQ(Read(path), Read(link));
+        }
     }
     const std::string want = "# leading comment\n"
                              "[Conf]\n"
                              "DefaultSharingMode=a much longer value\n"
                              "Name =x\n"
-                             "Single='x y'\n"
+                             "Single=a b\n"
                              "Half=\"open\n"
                              "  # Hidden=1\n"
-                             "Trail=abc;\n"
+                             "Trail=xyz;\n"
                              "Number= 42xyz\n"
                              "NotNumber=x42\n"
                              "Empty=\n"
