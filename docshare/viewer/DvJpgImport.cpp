@@ -4,6 +4,7 @@
 
 #include "docshare/common/image/PDBitmapCodec.h"
 #include "docshare/common/image/PDJpegAdapter.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDDocument.h"
@@ -13,14 +14,12 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDShapeGroup.h"
 #include "docshare/model/PDWbPage.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvGlobals.h"
 
 #include <X11/Xlib.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,30 +37,6 @@ int32_t Twips(int32_t v, int mm, int px)
 {
     const float factor = (float(mm) * 1440.0f) / (float(px) * 25.4f);
     return int32_t(float(v) * factor);
-}
-
-// The whole file, or false: not a regular file, larger than a bitmap can
-// say, or read short.
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& bytes)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd == -1)
-        return false;
-    struct stat st{};
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && uint64_t(st.st_size) <= 0xFFFFFFFFu;
-    if (ok) {
-        bytes.resize(size_t(st.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        ok = done == bytes.size();
-    }
-    close(fd);
-    return ok;
 }
 
 } // namespace
@@ -207,12 +182,37 @@ int XAddJpgPageFromMemory(const uint8_t* jpeg, unsigned long size, CPDDocument* 
     return XAddJpgPageFromMemory(metrics, jpeg, size, doc, shape);
 }
 
+uint8_t* XReadWholeArchive(CPDArchive& file, DWORD& size)
+{
+    size = file.GetArchiveSize();
+    auto* bytes = static_cast<uint8_t*>(PDAllocMem(size));
+    if (bytes == nullptr)
+        return nullptr;
+    if (file.Read(bytes, size) != size) {
+        PDFreeMem(bytes);
+        return nullptr;
+    }
+    return bytes;
+}
+
 int XAddJpgPage(const char* path, CPDDocument* doc, CPDShapeGeneral* shape)
 {
-    std::vector<uint8_t> bytes;
-    if (path == nullptr || !ReadWholeFile(path, bytes))
+    wchar_t* name = path != nullptr ? Utf8ToWchar(path) : nullptr;
+    if (name == nullptr)
         return 0;
-    return XAddJpgPageFromMemory(bytes.data(), bytes.size(), doc, shape);
+    CPDFileArchive file;
+    const bool opened = file.OpenFile(name, 6, 3);
+    PDFreeMem(name);
+    if (!opened)
+        return 0;
+    DWORD size = 0;
+    uint8_t* bytes = XReadWholeArchive(file, size);
+    file.Close();
+    if (bytes == nullptr)
+        return 0;
+    const int result = XAddJpgPageFromMemory(bytes, size, doc, shape);
+    PDFreeMem(bytes);
+    return result;
 }
 
 int CDvApp::AddNewPageFromJpgFile(const char* lpszJpgFile, CPDDocument* pDoc)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class CPDArchive;
 class CPDBitmap;
 class CPDDocument;
 class CPDShapeGeneral;
@@ -29,9 +30,12 @@ void XDPtoTWIPS(const DvScreenMetrics& metrics, POINTL* points, int count);
 // The same on the module's display.
 void XDPtoTWIPS(POINTL* points, int count);
 
-// Reads the file whole (read-only) and imports it: 1 done, 0 when it cannot
-// be opened or read whole or is no picture.
+// Opens the file for reading and writing, reads it whole and imports it:
+// 1 done, 0 when it cannot be opened or read whole or is no picture.
 int XAddJpgPage(const char* path, CPDDocument* doc, CPDShapeGeneral* shape);
+// The archive's size in bytes read from its position, in size and a block
+// for PDFreeMem; null when the memory cannot be had or fewer bytes are read.
+uint8_t* XReadWholeArchive(CPDArchive& file, DWORD& size);
 int XAddJpgPageFromMemory(const uint8_t* jpeg, unsigned long size, CPDDocument* doc, CPDShapeGeneral* shape);
 // The same with given screen metrics.
 int XAddJpgPageFromMemory(const DvScreenMetrics& metrics, const uint8_t* jpeg, unsigned long size, CPDDocument* doc,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/model/PDDocument.h"
 #include "docshare/model/PDDrawOp.h"
@@ -13,10 +14,12 @@
 #include "docshare/model/PDShape.h"
 #include "docshare/model/PDWbPage.h"
 #include "docshare/model/tests/PDModelDoubles.h"
+#include "docshare/object/PDArchive.h"
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvJpgImport.h"
 #include "docshare/viewer/tests/DvPageAddedView.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +30,13 @@
 #include <vector>
 
 namespace {
+
+// An archive that claims one byte more than it holds: its read comes short.
+class CShortArchive : public CPDMemArchive {
+public:
+    using CPDMemArchive::CPDMemArchive;
+    DWORD GetArchiveSize() override { return CPDMemArchive::GetArchiveSize() + 1; }
+};
 
 class JpgImport : public ::testing::Test {
 protected:
@@ -153,7 +163,21 @@ TEST_F(JpgImport, FilesAndRefusals)
     CPDShapeGeneral other;
     EXPECT_EQ(0, XAddJpgPage((m_dir + "missing.jpg").c_str(), m_doc.get(), &other));
     EXPECT_EQ(0, XAddJpgPage(m_dir.c_str(), m_doc.get(), &other)); // a folder
+    const std::string fifo = m_dir + "fifo.jpg";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(0, XAddJpgPage(fifo.c_str(), m_doc.get(), &other)); // no size: refused, not waited on
     EXPECT_EQ(0, other.GetDrawingObjectTableCount());
+
+    // The file is read whole: a read that comes short of the size gives nothing.
+    std::vector<uint8_t> held = whole;
+    CPDMemArchive exact(held.data(), DWORD(held.size()), 0);
+    DWORD size = 0;
+    uint8_t* read = XReadWholeArchive(exact, size);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(whole, std::vector<uint8_t>(read, read + size));
+    PDFreeMem(read);
+    CShortArchive cut(held.data(), DWORD(held.size()), 0);
+    EXPECT_EQ(nullptr, XReadWholeArchive(cut, size));
     // No importing page: nothing is made.
     std::unique_ptr<CPDDocument> bare(PDTestNewDocument(14));
     EXPECT_EQ(0, XAddJpgPageFromMemory({1280, 1024, 338, 271}, whole.data(), whole.size(), bare.get(), &other));
