@@ -16,6 +16,7 @@
 #include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvUserAction.h"
 #include "docshare/viewer/IRVNDocView.h"
+#include "docshare/object/PDArray.h"
 #include "docshare/object/PDView.h"
 
 #include <X11/Xlib.h>
@@ -199,6 +200,11 @@ public:
 // ".POTX", with or without the dot, any case), else 0 (also for none).
 int IsPowerPoint2007File(const wchar_t* ext);
 
+// The viewer's growable array: the document model's, storage grown by N
+// elements at a time.
+template <typename T, int N>
+using CDvArrayBase = CPDArrayBase<T, N>;
+
 // Set by the module's expose command; the expose timer (4190) repaints
 // once and clears it.
 inline uint8_t g_gtk2expose_flag = 0;
@@ -280,6 +286,7 @@ public:
         if (m_pfnCleanup)
             m_pfnCleanup(*this);
         ClearAllDocuments();
+        ClearAllSlidesName();
         m_pActiveDoc = nullptr;
         if (m_bOwnsBuiltInDocs) {
             delete m_pInfoDoc;
@@ -625,6 +632,8 @@ public:
 
     int m_nMeetingType = 0;
     std::string m_strFilePath;
+    // Slide names waiting for the next new document (AddSlidesName).
+    CDvArrayBase<void*, 16> m_aSlideNames;
     std::string m_strNodeName;
     uint8_t m_bMeetingType3 = 0;
     uint8_t m_bPracticeSession = 0;
@@ -835,10 +844,20 @@ public:
     void OnComboxAddPage(LPARAM lParam);
     void SendSlideInfo(DWORD dwDocID);
     void SetComboxPos(int) { SendSlideInfo(0); }
-    // Slide names for the next document made (its pages' titles); the
-    // opening keeps them. The number of names; 1 for the clearing.
-    int AddSlidesName(const std::vector<std::string>& names);
-    int ClearAllSlidesName();
+    // Slide names for the next document made (its pages' titles): the
+    // waiting ones go and the application takes over the array's strings
+    // (UTF-8, blocks for PDFreeMem; a null one gives its page no title).
+    // The number of names; 0 when the storage cannot be had (the strings
+    // then stay the caller's).
+    int AddSlidesName(CDvArrayBase<void*, 16> names);
+    // 1; every waiting name is freed.
+    int ClearAllSlidesName()
+    {
+        for (int i = 0; i < m_aSlideNames.GetCount(); ++i)
+            PDFreeMem(m_aSlideNames[i]);
+        m_aSlideNames.RemoveAll();
+        return 1;
+    }
     // Terminates every descendant of a process (not the process itself).
     void CleanChildProcess(int pid);
     // The descendants of the office suite and of the exporter, when their

@@ -189,3 +189,14 @@ void CDvApp::OnDocumentLoaded(DWORD dwDocID)
     if (m_pDocOpening)
         m_pDocOpening->OnDocumentLoaded(dwDocID);
 }
+
+int CDvApp::AddSlidesName(CDvArrayBase<void*, 16> names)
+{
+    ClearAllSlidesName();
+    const int count = names.GetCount();
+    if (count == 0 || !m_aSlideNames.Reserve(count))
+        return 0;
+    for (int i = 0; i < count; ++i)
+        m_aSlideNames.Add(names[i]);
+    return count;
+}

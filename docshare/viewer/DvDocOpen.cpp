@@ -119,30 +119,6 @@ bool DvIsOfficeExtension(const std::string& ext)
     return std::any_of(std::begin(kOffice), std::end(kOffice), [&](const char* e) { return up == e; });
 }
 
-int CDvDocOpener::AddSlidesName(const std::vector<std::string>& names)
-{
-    ClearAllSlidesName();
-    m_aSlideNames = names;
-    return int(m_aSlideNames.size());
-}
-
-int CDvDocOpener::ClearAllSlidesName()
-{
-    m_aSlideNames.clear();
-    return 1;
-}
-
-// The application's slide names are the opening's.
-int CDvApp::AddSlidesName(const std::vector<std::string>& names)
-{
-    return CDvDocOpener::Of(*this).AddSlidesName(names);
-}
-
-int CDvApp::ClearAllSlidesName()
-{
-    return CDvDocOpener::Of(*this).ClearAllSlidesName();
-}
-
 void CDvApp::CleanChildProcess(int pid)
 {
     Trace("CDvApp::CleanChildProcess, pid = " + std::to_string(pid));
@@ -286,10 +262,13 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
     pDoc->m_strDocTypeX = lpszType;
     m_app.OnCommand(PD_CMD_TAB_ADDED, reinterpret_cast<LPARAM>(pDoc));
     // Waiting slide names become the titles of the new document's pages.
-    if (!m_aSlideNames.empty()) {
-        for (size_t i = 0; i < m_aSlideNames.size(); ++i)
-            pDoc->AddPageTitle(int(i), Wide(m_aSlideNames[i]).c_str());
-        ClearAllSlidesName();
+    const CDvArrayBase<void*, 16>& names = m_app.m_aSlideNames;
+    if (names.GetCount() > 0) {
+        for (int i = 0; i < names.GetCount(); ++i) {
+            if (const char* name = static_cast<const char*>(names[i]))
+                pDoc->AddPageTitle(i, Wide(name).c_str());
+        }
+        m_app.ClearAllSlidesName();
         pDoc->m_bSlideName = 1;
     }
     return pDoc;
@@ -349,7 +328,7 @@ int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, cons
     const std::string base = BaseName(path);
     const size_t dotPos = base.rfind('.');
     m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
-    ClearAllSlidesName();
+    m_app.ClearAllSlidesName();
     m_app.m_strFilePath = path;
     // The kind is told by its mark anywhere in the path.
     const std::string upper = Upper(path);

@@ -84,12 +84,6 @@ public:
     // is removed (and freed) and the next file gets its turn.
     void OnMessageBoxClosed();
 
-    // Slide names for the next document made (the strings' UTF-8 texts):
-    // its pages take them as titles. The count of names.
-    int AddSlidesName(const std::vector<std::string>& names);
-    // 1; the waiting names go.
-    int ClearAllSlidesName();
-    size_t GetSlideNameCount() const { return m_aSlideNames.size(); }
 
     // Watches a configuration helper this module started (ticks of 4188):
     // once it has ended the watch stops and the result stands for the rest
@@ -151,7 +145,6 @@ private:
     std::string m_strHelperDir;
     std::deque<PendingDoc> m_dqPendingDocs;
     std::string m_strFileName;
-    std::vector<std::string> m_aSlideNames;
     uint32_t m_tvOpenStart = 0;
     uint32_t m_tvStatusTime = 0;
     bool m_bWaiting = false;

@@ -9,6 +9,7 @@
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/common/image/PDImageEngine.h"
+#include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/gdi/x11/Blit.h"
 #include "docshare/gdi/x11/XTimer.h"
 #include "docshare/gdi/x11/XvAsce.h"
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -249,30 +251,52 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
     EXPECT_STREQ(L"DKX", pOffice->m_strDocTypeX.c_str());
 }
 
+// Slide names as the application takes them: strings of their own.
+CDvArrayBase<void*, 16> SlideNames(std::initializer_list<const char*> texts)
+{
+    CDvArrayBase<void*, 16> names;
+    for (const char* text : texts) {
+        char* copy = nullptr;
+        if (text != nullptr) {
+            copy = static_cast<char*>(PDAllocMem(DWORD(std::strlen(text) + 1)));
+            std::strcpy(copy, text);
+        }
+        names.Add(copy);
+    }
+    return names;
+}
+
 // Two document files: each waits 1.2 s at status 1 and 0.2 s at status 2,
 // is read, and the second gets its turn when the first has loaded.
 // Slide names waiting for the next document become its pages' titles and
 // go; the newer PowerPoint kinds by extension.
 TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
 {
-    // The application's own call; the names wait in the opening.
-    EXPECT_EQ(1, m_app.AddSlidesName({"Gone"}));
+    // The application takes the strings over: it frees them when they go
+    // (a leak or a double free otherwise).
+    EXPECT_EQ(0, m_app.AddSlidesName(CDvArrayBase<void*, 16>()));
+    EXPECT_EQ(1, m_app.AddSlidesName(SlideNames({"Gone"})));
     EXPECT_EQ(1, m_app.ClearAllSlidesName());
-    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
-    EXPECT_EQ(2, m_app.AddSlidesName({"Agenda", "Budget \xc3\xa9t\xc3\xa9"}));
+    EXPECT_EQ(0, m_app.m_aSlideNames.GetCount());
+    EXPECT_EQ(1, m_app.AddSlidesName(SlideNames({"Replaced"})));
+    EXPECT_EQ(3, m_app.AddSlidesName(SlideNames({"Agenda", nullptr, "Budget \xc3\xa9t\xc3\xa9"})));
     CPDDocument* pDoc = Queue("/x/deck.odp");
     ASSERT_NE(nullptr, pDoc);
     EXPECT_EQ(1, pDoc->m_bSlideName);
     EXPECT_STREQ(L"Agenda", pDoc->GetPageTitle(0));
-    EXPECT_STREQ(L"Budget \u00e9t\u00e9", pDoc->GetPageTitle(1));
-    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
+    EXPECT_EQ(nullptr, pDoc->GetPageTitle(1)); // a null name gives no title
+    EXPECT_STREQ(L"Budget \u00e9t\u00e9", pDoc->GetPageTitle(2));
+    EXPECT_EQ(0, m_app.m_aSlideNames.GetCount());
     CPDDocument* pNext = Queue("/x/other.odp");
     ASSERT_NE(nullptr, pNext);
     EXPECT_EQ(0, pNext->m_bSlideName);
     // Opening a file lets waiting names go.
-    m_opener->AddSlidesName({"Left over"});
+    m_app.AddSlidesName(SlideNames({"Left over"}));
     m_opener->OpenDocument("/x/missing.txt", nullptr, nullptr, 1, 0, 0);
-    EXPECT_EQ(0u, m_opener->GetSlideNameCount());
+    EXPECT_EQ(0, m_app.m_aSlideNames.GetCount());
+    // Names still waiting go with the application.
+    CDvApp gone;
+    EXPECT_EQ(2, gone.AddSlidesName(SlideNames({"a", "b"})));
 
     struct Case {
         const wchar_t* ext;
