@@ -6,16 +6,24 @@
 #include "docshare/viewer/OfficeProcess.h"
 #include "docshare/common/net/P2PSocketConnection.h"
 
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -182,6 +190,41 @@ TEST(OfficeLoaderPort, FirstFreePortFrom7000)
         EXPECT_TRUE(again == 7000 || check.Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(7000)) != P2P_OK) << again;
         check.Disconnect();
     }
+}
+
+// In a network namespace of its own (loopback up, no other program there):
+// 7000 first; with every port from 7000 to 7999 held, 8000.
+TEST(OfficeLoaderPort, NoFreePortGives8000)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+            _exit(10);
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ifreq ifr = {};
+        std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+        if (fd < 0 || ioctl(fd, SIOCGIFFLAGS, &ifr) != 0)
+            _exit(11);
+        ifr.ifr_flags = short(ifr.ifr_flags | IFF_UP);
+        if (ioctl(fd, SIOCSIFFLAGS, &ifr) != 0)
+            _exit(11);
+        close(fd);
+        if (GetSocketPortID() != 7000)
+            _exit(12);
+        std::vector<std::unique_ptr<CP2PSocketConnection>> held;
+        for (int port = 7000; port < 8000; ++port) {
+            held.emplace_back(new CP2PSocketConnection);
+            if (held.back()->Listen(P2PNetAddr(INADDR_LOOPBACK), P2PNetPort(uint16_t(port))) != P2P_OK)
+                _exit(13);
+        }
+        _exit(GetSocketPortID() == 8000 ? 0 : 14);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "10 no namespace, 11 no loopback, 12 not 7000 first, 13 a port not held, "
+                                         "14 not 8000 with all held";
 }
 
 TEST(OfficeLoaderPort, ExportQuality)
