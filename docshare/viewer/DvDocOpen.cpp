@@ -437,17 +437,25 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     m_app.SetFit(1);
     m_bOfficeImporting = true;
     m_dwImportDocID = dwKeyID;
+    // The exporter and the office listener start before the session hears
+    // that the import begins; its pages are polled for after. An import
+    // that has no folder is announced all the same and then ends.
+    m_pImport.reset(new (std::nothrow) COfficeImport(path.c_str(), this));
+    const bool bFolder = m_pImport && !m_pImport->GetFolder().empty();
+    const int nQuality = OfficeExportQuality(m_app.GetImageQuality());
+    bool bStarted = bFolder && m_pImport->Start(m_strHelperDir, nPort, nQuality);
     if (bSyncRemote) {
         pDoc->SetExcludeView(nullptr);
         if (CDvRemoteView* pRemote = m_app.GetRemoteView())
             pRemote->OnDocNotify(PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwKeyID));
     }
-    m_pImport.reset(new (std::nothrow) COfficeImport(path.c_str(), this));
     if (!m_pImport) {
         OfficeImportEnded(true, -1);
         return 1;
     }
-    if (m_pImport->Start(m_strHelperDir, nPort, OfficeExportQuality(m_app.GetImageQuality())))
+    if (!bFolder)
+        bStarted = m_pImport->Start(m_strHelperDir, nPort, nQuality);
+    if (bStarted)
         StartTimer(DV_TIMER_OFFICE, kOfficePeriod);
     return 1;
 }

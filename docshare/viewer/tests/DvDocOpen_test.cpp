@@ -6,6 +6,7 @@
 #include "docshare/viewer/DvAdvancePage.h"
 #include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/model/PDNotices.h"
+#include "docshare/model/tests/PDRemoteViewDouble.h"
 #include "docshare/viewer/tests/OfficeTestHome.h"
 
 #include "docshare/common/image/PDImageEngine.h"
@@ -192,6 +193,18 @@ protected:
         m_opener->OnTimerTick(DV_TIMER_OPEN);
     }
     bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
+    // A folder of office helpers that end at once (their checks pass: they
+    // leave no result files).
+    std::string ExitingHelpers()
+    {
+        const std::string helpers = m_dir + "helpers/";
+        EXPECT_EQ(0, mkdir(helpers.c_str(), 0700));
+        for (const char* name : {"runexport", "runsoffice"}) {
+            std::ofstream(helpers + name) << "#!/bin/sh\nexit 0\n";
+            EXPECT_EQ(0, chmod((helpers + name).c_str(), 0700));
+        }
+        return helpers;
+    }
 
     CloseCountView m_view;
     // The module's application: its page view hands page notices to the
@@ -365,12 +378,7 @@ TEST_F(DocOpen, OfficeImportStartAndEndAreTraced)
         void OfficeImportFirstPage() override {}
         void OfficeImportEnded(bool, int) override {}
     } sink;
-    const std::string helpers = m_dir + "helpers/";
-    ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
-    for (const char* name : {"runexport", "runsoffice"}) {
-        std::ofstream(helpers + name) << "#!/bin/sh\nexit 0\n";
-        ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
-    }
+    const std::string helpers = ExitingHelpers();
     const size_t nTraced = PDTestModuleTrace().size();
     {
         COfficeImport import("/docs/deck.odp", &sink);
@@ -382,6 +390,76 @@ TEST_F(DocOpen, OfficeImportStartAndEndAreTraced)
     for (const std::string line : {"COfficeLoader::RunJavaUNO, nPortID=7321", "COfficeLoader::RunOffice, nPortID=7321",
                                    "COfficeLoader::~COfficeLoader()"})
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
+}
+
+// What the session view saw when it heard that an import begins: whether
+// the exporter and the office listener had been started, and whether the
+// pages were polled for already.
+struct ImportAnnounced {
+    int count = 0;
+    bool helpersStarted = false;
+    bool polling = false;
+};
+ImportAnnounced g_announced;
+size_t g_nTraceBeforeImport = 0;
+
+class AnnouncedRemote : public PDIdleRemoteView, public IDvRemoteViewLink {
+public:
+    explicit AnnouncedRemote(CDvApp& app) : m_app(app) {}
+    int OnDocNotify(WPARAM code, LPARAM) override
+    {
+        if (code != PD_NOTIFY_NEW_DOCUMENT)
+            return 0;
+        const std::string trace = PDTestModuleTrace();
+        bool started = true;
+        for (const std::string line : {"COfficeLoader::RunJavaUNO, nPortID=", "COfficeLoader::RunOffice, nPortID="})
+            started = started && trace.find(OXTestHex(line.data(), line.size()), g_nTraceBeforeImport) != std::string::npos;
+        ++g_announced.count;
+        g_announced.helpersStarted = started;
+        g_announced.polling = CDvDocOpener::Of(m_app).HasTimer(DV_TIMER_OFFICE);
+        return 0;
+    }
+    CDvRemoteView& View() override { return *this; }
+    int RVN_InitArm(IArmNodeController*) override { return 1; }
+    int DataIndication(int16_t, const uint8_t*, uint32_t, uint32_t) override { return 0; }
+    void SetRvnPlayingMode(uint8_t) override {}
+    bool IsRecording() const override { return false; }
+    int RvnDoCommand(DWORD, DWORD, DWORD) override { return 0; }
+    int RvnConfigure(DWORD, DWORD, int32_t, int32_t, DWORD, wchar_t*) override { return 0; }
+    void Crack(int) override {}
+    void Cleanup() override {}
+    int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) override { return 0; }
+
+private:
+    CDvApp& m_app;
+};
+
+// An office file opened for the session: its exporter and office listener
+// start, then the session hears that the import begins, then the pages
+// are polled for.
+TEST_F(DocOpen, ImportIsAnnouncedOnceItsHelpersStart)
+{
+    SetLogName("no-such-user-here");
+    ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
+    std::ofstream(m_dir + ".torva/client.cfg")
+        << "[StarOffice]\nStarOfficeApplication=/o\nStarOfficeJavaClasses=/c\nJVMLocation=/j\n";
+    const std::string helpers = ExitingHelpers();
+    g_announced = {};
+    {
+        CDvApp app(0, [](CDvApp& owner) -> IDvRemoteViewLink* { return new AnnouncedRemote(owner); });
+        CDvDocOpener& opener = CDvDocOpener::Of(app);
+        opener.SetHelperDir(helpers);
+        ASSERT_EQ(1, opener.FileOpen((m_dir + "deck.odp").c_str()));
+        ASSERT_EQ(1, app.GetDocumentCount());
+        g_nTraceBeforeImport = PDTestModuleTrace().size();
+        EXPECT_EQ(1, opener.OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0,
+                                         app.GetDocAt(0)->GetDocID()));
+        EXPECT_EQ(1, g_announced.count);
+        EXPECT_TRUE(g_announced.helpersStarted);
+        EXPECT_FALSE(g_announced.polling);
+        EXPECT_TRUE(opener.HasTimer(DV_TIMER_OFFICE));
+    }
+    DvSetApp(&m_app);
 }
 
 // All documents cleared under the queue (as the player layer may): the
