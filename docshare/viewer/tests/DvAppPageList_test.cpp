@@ -12,6 +12,11 @@
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/tests/DvPageAddedView.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -133,6 +138,32 @@ TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
         EXPECT_LT(nBegin, nIds);
         EXPECT_LT(nIds, nEnd);
     }
+}
+
+// The module's application leaves the process's child-signal action as the
+// host set it: while it lives, the host's child processes (and the
+// module's own helpers) are still waited for with their exit status.
+TEST(AppLifetime, ChildProcessesKeepTheirExitStatus)
+{
+    struct sigaction before = {};
+    ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &before));
+    {
+        CDvApp app(0, nullptr);
+        const int status = std::system("exit 3");
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(3, WEXITSTATUS(status));
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0)
+            _exit(5);
+        int waited = -1;
+        ASSERT_EQ(child, waitpid(child, &waited, 0));
+        EXPECT_EQ(5, WEXITSTATUS(waited));
+    }
+    struct sigaction after = {};
+    ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &after));
+    EXPECT_EQ(before.sa_handler, after.sa_handler);
+    EXPECT_EQ(before.sa_flags, after.sa_flags);
 }
 
 TEST(PageListFormat, DigitsOfTheCount)
