@@ -73,7 +73,7 @@ public:
 
     // A command of a document (page layout, fit mode, page data arrived,
     // application type); true when taken.
-    virtual bool OnCommand(int nCmd, LPARAM lParam) = 0;
+    virtual uint8_t OnCommand(int nCmd, LPARAM lParam) = 0;
     // Restarts the advance countdown when the document is the advancing one.
     virtual void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) = 0;
     // Page changes a page asks for its document (nPage -1: the last page);

@@ -196,7 +196,7 @@ bool CPDDocument::ClearUpCacheData()
     return m_pFFSpace && m_pFFSpace->ClearUpCacheData();
 }
 
-bool CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
+uint8_t CPDDocument::HandleCommand(int nCmd, LPARAM lParam)
 {
     switch (nCmd) {
     case PD_CMD_NEW_DOCUMENT:

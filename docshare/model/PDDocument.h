@@ -224,7 +224,7 @@ public:
     // Commands of the viewer: a new document (the parameter is its id), the
     // reset, undo and redo, and PD_CMD_IGNORED_10129, _10313 and _10324 taken
     // without effect; false for the others.
-    bool HandleCommand(int nCmd, LPARAM lParam) override;
+    uint8_t HandleCommand(int nCmd, LPARAM lParam) override;
     // The document starts over on page 0 under the id; the views hear of it.
     void NewDocument(DWORD dwDocID);
 

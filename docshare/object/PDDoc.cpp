@@ -87,7 +87,7 @@ void CPDDoc::SetInitialDocNumber(DWORD dwDocNum)
     PDLog::DebugInfo(L"CPDDoc::SetInitialDocNumber, set s_dwDocIndex to %u.", static_cast<unsigned>(s_dwDocIndex));
 }
 
-bool CPDDoc::OnCommand(int nCmd, LPARAM lParam)
+uint8_t CPDDoc::OnCommand(int nCmd, LPARAM lParam)
 {
     for (int i = 0; i < m_aViews.GetCount(); ++i) {
         CPDView* pView = static_cast<CPDView*>(m_aViews[i]);

@@ -63,7 +63,7 @@ public:
     CPDDoc& operator=(const CPDDoc&) = delete;
 
     // Offers the command to each view, then to the document's own handler.
-    bool OnCommand(int nCmd, LPARAM lParam) override;
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override;
 
     virtual bool OpenFile(const char* lpFile);
     // OnDocNotify of every view other than the excluded ones.

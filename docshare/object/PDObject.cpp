@@ -34,12 +34,12 @@ void PDTraceError(const char* lpszText)
     g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, lpszText);
 }
 
-bool CPDObject::OnCommand(int, LPARAM)
+uint8_t CPDObject::OnCommand(int, LPARAM)
 {
     return false;
 }
 
-bool CPDObject::HandleCommand(int, LPARAM)
+uint8_t CPDObject::HandleCommand(int, LPARAM)
 {
     return false;
 }

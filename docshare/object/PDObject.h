@@ -86,8 +86,8 @@ public:
     }
     virtual ~CPDObject() = default;
 
-    virtual bool OnCommand(int nCmd, LPARAM lParam);
-    virtual bool HandleCommand(int nCmd, LPARAM lParam);
+    virtual uint8_t OnCommand(int nCmd, LPARAM lParam);
+    virtual uint8_t HandleCommand(int nCmd, LPARAM lParam);
     virtual void Draw(PDGraphicContext* pGC, IPDPageContext* pPage);
     // Drawn through a rendering: by default as on its graphic context.
     virtual void Draw(IPDRenderingContext& oRendering, IPDPageContext* pPage);

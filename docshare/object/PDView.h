@@ -65,11 +65,11 @@ public:
     CPDView& operator=(const CPDView&) = delete;
 
     // The view's own command handler; true when it took the command.
-    bool HandleCommand(int, LPARAM) override { return false; }
+    uint8_t HandleCommand(int, LPARAM) override { return false; }
     // Routes a command: the view itself, for PD_CMD_RESET_DOCUMENT its master
     // document, then each attached document in order, then the frame's own
     // handler. True when one of them took it.
-    bool OnCommand(int nCmd, LPARAM lParam) override
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override
     {
         if (HandleCommand(nCmd, lParam))
             return true;
@@ -186,7 +186,7 @@ public:
 
 protected:
     // The frame's own handler (defined with CPDFrame below).
-    bool FrameHandleCommand(int nCmd, LPARAM lParam);
+    uint8_t FrameHandleCommand(int nCmd, LPARAM lParam);
 
     CPDArray m_aDocs;
     CPDDoc* m_pMasterDoc = nullptr;
@@ -204,7 +204,7 @@ class CPDFrame : public CPDObject {
 public:
     // The application is not kept by the constructor (SetApp).
     explicit CPDFrame(CDvApp* = nullptr) { m_nAuxObjectDataID = PD_NO_OBJECT; }
-    bool OnCommand(int nCmd, LPARAM lParam) override
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override
     {
         if (m_pActiveView && m_pActiveView->OnCommand(nCmd, lParam))
             return true;
@@ -220,7 +220,7 @@ protected:
     CDvApp* m_pDvApp = nullptr;
 };
 
-inline bool CPDView::FrameHandleCommand(int nCmd, LPARAM lParam)
+inline uint8_t CPDView::FrameHandleCommand(int nCmd, LPARAM lParam)
 {
     return m_pFrame->HandleCommand(nCmd, lParam);
 }

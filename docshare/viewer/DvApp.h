@@ -327,11 +327,11 @@ public:
     // The module's application's command table (DvAppCommands.cpp): what the
     // active view leaves. 1 for every command, known or not, also in the
     // bare frame of the document model's programs, which acts on none.
-    bool HandleCommand(int nCmd, LPARAM lParam) override
+    uint8_t HandleCommand(int nCmd, LPARAM lParam) override
     {
         if (m_pfnCommand)
             m_pfnCommand(*this, nCmd, lParam);
-        return true;
+        return 1;
     }
     uint8_t HandleAppCommand(int nCmd, LPARAM lParam);
     // The tab-added notice of a document (257) and the tab-removed one (258).
@@ -695,7 +695,7 @@ public:
         nStyle = m_nAnnoFontStyle;
     }
     // The frame's routing: the active view first, then the application.
-    bool OnCommand(int nCmd, LPARAM lParam) override { return CPDFrame::OnCommand(nCmd, lParam); }
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override { return CPDFrame::OnCommand(nCmd, lParam); }
 
     // The application's built-in information document.
     bool IsInfoDoc(CPDDoc* pDoc) override { return pDoc != nullptr && pDoc == m_pInfoDoc; }

@@ -26,7 +26,7 @@ public:
     CDvWbSortView& operator=(const CDvWbSortView&) = delete;
 
     // 0: routing goes on with the documents and the frame.
-    bool HandleCommand(int, LPARAM) override { return false; }
+    uint8_t HandleCommand(int, LPARAM) override { return false; }
     int OnDocNotify(WPARAM, LPARAM) override { return 0; }
     // Logical twips while the sorter would draw, device pixels after.
     void PrepareDC(PDGraphicContext* pGC) override;

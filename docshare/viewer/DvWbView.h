@@ -63,7 +63,7 @@ public:
     class CDvWbViewContext : public CDvDrawingContext {
     public:
         explicit CDvWbViewContext(CDvWbPageView* pView) : m_pView(pView) {}
-        bool OnCommand(int nCmd, LPARAM lParam) override;
+        uint8_t OnCommand(int nCmd, LPARAM lParam) override;
         void SetCapture(CDvDrawingObject*) override;
         void PrepareHDC(HDC) override;
         CPDView* GetView() override { return m_pView; }
@@ -283,7 +283,7 @@ public:
     int GetZoomStackSize() const { return int(m_zoomStack.size()); }
     // The view's own commands; 0 without a document or for a command not
     // its own.
-    bool HandleCommand(int nCmd, LPARAM lParam) override;
+    uint8_t HandleCommand(int nCmd, LPARAM lParam) override;
     // The screen the conversions use (the module display's default screen).
     static tagDvScreenMetrics ScreenMetrics();
 

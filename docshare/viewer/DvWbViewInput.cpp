@@ -71,7 +71,7 @@ CDvTextTool* CurrentTextTool(const CDvDrawingMgr* pMgr)
 
 // ---------------------------------------------------------------- context
 
-bool CDvWbPageView::CDvWbViewContext::OnCommand(int nCmd, LPARAM lParam)
+uint8_t CDvWbPageView::CDvWbViewContext::OnCommand(int nCmd, LPARAM lParam)
 {
     if (!m_pView) {
         OXAssert("m_pView", __FILE__, __LINE__);

@@ -303,7 +303,7 @@ void CDvWbPageView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport
     InvalidateClient(nullptr, 0);
 }
 
-bool CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
+uint8_t CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)

@@ -58,7 +58,7 @@ public:
 
     // Commands are not taken; page changes of a document are accepted and
     // go nowhere (no page view shows it).
-    bool OnCommand(int, LPARAM) override { return false; }
+    uint8_t OnCommand(int, LPARAM) override { return false; }
     void AdjustAdvanceRemaining(CPDDocument*, uint32_t) override {}
     int AsyncNextPage(CPDDoc* pDoc) override { return pDoc ? 1 : 0; }
     int AsyncPreviousPage(CPDDoc* pDoc) override { return pDoc ? 1 : 0; }

@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 class CRecordingView : public CPDView {
 public:
     explicit CRecordingView(int nHandled = -1) : m_nHandled(nHandled) {}
-    bool HandleCommand(int nCmd, LPARAM) override
+    uint8_t HandleCommand(int nCmd, LPARAM) override
     {
         m_commands.push_back(nCmd);
         return nCmd == m_nHandled;
@@ -37,7 +37,7 @@ public:
 class CRecordingDoc : public CPDDoc {
 public:
     CRecordingDoc() : CPDDoc() {}
-    bool HandleCommand(int nCmd, LPARAM) override
+    uint8_t HandleCommand(int nCmd, LPARAM) override
     {
         m_commands.push_back(nCmd);
         return true;

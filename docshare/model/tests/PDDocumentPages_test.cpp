@@ -81,7 +81,7 @@ public:
 
 class ViewerAppDouble : public PDAppDouble {
 public:
-    bool OnCommand(int nCmd, LPARAM lParam) override
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override
     {
         commands.push_back({nCmd, static_cast<long>(lParam)});
         return true;

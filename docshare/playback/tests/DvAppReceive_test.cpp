@@ -244,7 +244,7 @@ TEST_F(App, FullScreenAndViewportFromViewingPdus)
     Document(0x20001, 1, 1);
     app.SwitchDocument(0x20001, 0, 0);
     struct Commands : CDvWbView {
-        bool HandleCommand(int nCmd, LPARAM) override
+        uint8_t HandleCommand(int nCmd, LPARAM) override
         {
             m_cmds.push_back(nCmd);
             return true;

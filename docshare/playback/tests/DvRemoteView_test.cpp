@@ -108,7 +108,7 @@ public:
 
 class CommandLog : public CPDObject {
 public:
-    bool OnCommand(int nCmd, LPARAM lParam) override
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override
     {
         if (nCmd == PD_CMD_QUERY_SESSION_CTRL)
             *reinterpret_cast<uint32_t*>(lParam) = m_bSessionCtrl;

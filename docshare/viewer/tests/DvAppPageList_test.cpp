@@ -61,7 +61,7 @@ std::vector<std::string> Labels(const std::vector<uint8_t>& b)
 // Takes the layout command as the page view would.
 class LayoutView : public CPDView {
 public:
-    bool HandleCommand(int nCmd, LPARAM lParam) override
+    uint8_t HandleCommand(int nCmd, LPARAM lParam) override
     {
         if (nCmd != PD_CMD_LAYOUT_PAGE)
             return false;

@@ -39,7 +39,7 @@ public:
         m_notes.push_back(int(code));
         return 1;
     }
-    bool HandleCommand(int nCmd, LPARAM lParam) override
+    uint8_t HandleCommand(int nCmd, LPARAM lParam) override
     {
         m_commands.push_back({nCmd, long(lParam)});
         return true;

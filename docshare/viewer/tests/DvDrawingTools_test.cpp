@@ -38,7 +38,7 @@ class KeepingContext : public CDvDrawingContext {
 public:
     CPDView* GetView() override { return m_pView; }
     void OnDrawFinish(CPDObject* pObject) override { m_objects.emplace_back(pObject); }
-    bool OnCommand(int nCmd, LPARAM lParam) override
+    uint8_t OnCommand(int nCmd, LPARAM lParam) override
     {
         if (nCmd == PD_CMD_PICK_OBJECT)
             m_picks.push_back(*reinterpret_cast<const NS_PICK_OBJECT*>(lParam));

@@ -107,7 +107,7 @@ TEST_F(LiveClient, ClosingGoesBackToTheActiveDocument)
 
     // The close goes through the frame: an active view may take it.
     struct CloseTaker : CPDView {
-        bool HandleCommand(int nCmd, LPARAM lParam) override
+        uint8_t HandleCommand(int nCmd, LPARAM lParam) override
         {
             if (nCmd != PD_CMD_CLOSE_DOCUMENT)
                 return false;

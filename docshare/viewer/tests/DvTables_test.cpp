@@ -191,7 +191,7 @@ public:
         : CPDDoc(), m_log(log), m_name(name), m_nTakes(nTakes)
     {
     }
-    bool HandleCommand(int nCmd, LPARAM) override
+    uint8_t HandleCommand(int nCmd, LPARAM) override
     {
         m_log.push_back(m_name);
         return nCmd == m_nTakes;
@@ -204,7 +204,7 @@ public:
 class CommandView : public CPDView {
 public:
     CommandView(std::vector<std::string>& log, int nTakes) : CPDView(nullptr), m_log(log), m_nTakes(nTakes) { m_nViewType = PD_VIEW_WB; }
-    bool HandleCommand(int nCmd, LPARAM) override
+    uint8_t HandleCommand(int nCmd, LPARAM) override
     {
         m_log.push_back("view");
         return nCmd == m_nTakes;
@@ -217,7 +217,7 @@ public:
 class CommandFrame : public CPDFrame {
 public:
     CommandFrame(std::vector<std::string>& log, int nTakes) : m_log(log), m_nTakes(nTakes) {}
-    bool HandleCommand(int nCmd, LPARAM) override
+    uint8_t HandleCommand(int nCmd, LPARAM) override
     {
         m_log.push_back("frame");
         return nCmd == m_nTakes;
