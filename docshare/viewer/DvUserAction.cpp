@@ -108,7 +108,7 @@ int DvReadUserAction(int32_t nAction, int32_t nSize, const uint8_t* pData, DvUse
         int32_t n = in.I32();
         a.strName = in.Text(n, NameKeep(n));
         int16_t size = in.I16();
-        a.nFontSize = int16_t(std::abs(int(size)));
+        a.nFontSize = std::abs(int32_t(size));
         a.nFontWeight = in.I16();
         a.nFontStyle = in.U8();
         break;

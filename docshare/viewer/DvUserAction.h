@@ -83,8 +83,9 @@ struct DvUserAction {
     std::string strName2;
     // The text of a text event.
     std::wstring wstrText;
-    // Annotation font: absolute size, weight, style.
-    int16_t nFontSize = 0;
+    // Annotation font: absolute size (32768 for a stored -32768), weight,
+    // style.
+    int32_t nFontSize = 0;
     int16_t nFontWeight = 0;
     uint8_t nFontStyle = 0;
     // The annotation colour as the view takes it: 0x00BBGGRR.

@@ -108,6 +108,16 @@ TEST(UserActions, ColourRolesFontAndText)
     EXPECT_EQ(12, a.nFontSize);
     EXPECT_EQ(700, a.nFontWeight);
     EXPECT_EQ(3, a.nFontStyle);
+    // The size is the stored one's absolute value, the most negative one's
+    // included.
+    struct FontSize {
+        uint16_t stored;
+        int32_t size;
+    } const kFontSizes[] = {{0x8000, 32768}, {0x7FFF, 32767}, {0x8001, 32767}, {0, 0}, {9, 9}};
+    for (const FontSize& f : kFontSizes) {
+        ASSERT_EQ(DV_ACTION_OK, Read(KPQZ_ACTION_ANNOTATION_FONT, Payload().Text("Sans").U16(f.stored).U16(400).U8(0), a));
+        EXPECT_EQ(f.size, a.nFontSize) << std::hex << f.stored;
+    }
     // UTF-16 little-endian "hé€" and a surrogate pair (U+1D11E).
     const std::string utf16("h\0\xE9\0\xAC\x20\x34\xD8\x1E\xDD", 10);
     ASSERT_EQ(DV_ACTION_OK, Read(KPQZ_ACTION_TEXT, Payload().Text(utf16), a));
