@@ -111,6 +111,9 @@ CDvWbPageView::~CDvWbPageView()
     Trace("CDvWbView::~CDvWbView() Begin");
     Cleanup();
     ClearZoomStack();
+    if (m_exposeBitmap && g_pDvDisplay)
+        XFreePixmap(g_pDvDisplay, m_exposeBitmap);
+    m_exposeBitmap = 0;
     m_hWnd = 0;
     if (m_hMediaBmp)
         DeleteObject(m_hMediaBmp);
@@ -307,6 +310,23 @@ int CDvWbPageView::OnRealPaint()
         TracePage("CDvWbView::OnPaint GetFocusPage=", nullptr);
     if (!pPage || !m_hScreenDC || !g_pDvDisplay)
         return 0;
+    // The text being typed is taken off while the page is drawn; a paint
+    // given up gives it back.
+    HandleTextInput(0);
+    HDC hScreen = m_hScreenDC;
+    PrepareDC(&hScreen);
+    HDC hMem = CreateMemoryGC();
+    CGraphicContext* pMem = DvGetGraphicContext(hMem);
+    auto giveUp = [&]() {
+        if (pMem)
+            DeleteDC(hMem);
+        EndDCUsage(&hScreen);
+        HandleTextInput(1);
+        return 0;
+    };
+    if (!pMem)
+        return giveUp();
+    PrepareDC(&hMem);
     CalculatePage(pDoc->m_ZoomContext.m_lFitToWindow);
 
     int pageW = 0, pageH = 0;
@@ -315,30 +335,15 @@ int CDvWbPageView::OnRealPaint()
     // A page image too large for the X protocol or for memory is refused
     // before any pixmap is asked for; the window keeps what it shows.
     if (!ImageSizeFits(W, H))
-        return 0;
-
-    HDC hScreen = m_hScreenDC;
-    PrepareDC(&hScreen);
-    HDC hMem = CreateMemoryGC();
-    CGraphicContext* pMem = DvGetGraphicContext(hMem);
-    if (!pMem) {
-        EndDCUsage(&hScreen);
-        return 0;
-    }
-    PrepareDC(&hMem);
+        return giveUp();
     m_rcDrawArea = {0, 0, W, H};
     XResizeOutputPixmaps(&pMem->m_struXvAsce, g_pDvDisplay, m_hWnd, W, H, stru_XvAsce.visualDepth);
     const uint32_t hPageImage = uint32_t(pMem->m_struXvAsce.pxOutput);
-    if (!hPageImage) {
-        DeleteDC(hMem);
-        EndDCUsage(&hScreen);
-        return 0;
-    }
+    if (!hPageImage)
+        return giveUp();
     pMem->m_nWidth = W;
     pMem->m_nHeight = H;
     ++m_nRealPaints;
-    // The text being typed is taken off while the page is drawn.
-    HandleTextInput(0);
 
     Draw(&hMem);
     if (pMem->m_struXvAsce.gc)
@@ -405,29 +410,12 @@ int CDvWbPageView::OnRealPaint()
         DeleteDC(hMem);
         PrepareDC(&hScreen);
     };
-    bool bTransited = false;
-    // The page with its annotations, as the window shows it: what a
-    // transition reveals, and the one copy a page shown without one gets (a
-    // first copy without them could be the converter's only picture of the
-    // page for a while). The snapshot stays without them.
-    Pixmap hAnnotated = 0;
-    if (nDegree == 0 && !pPage->HasDKXEmbeddedObject() && (hAnnotated = NewPixmap(m_hWnd, W, H)) != 0) {
-        CopyArea(hPageImage, hAnnotated, 0, 0, W, H, 0, 0);
-        DrawAnnotationOverImage(uint32_t(hAnnotated), W, H);
-        SelectObject(hMem, uint32_t(hAnnotated));
-    }
-    // Only a page with a transition effect plays one.
+    // Only a page with a transition effect plays one: from the previous
+    // picture to the page image, both without annotations; the page then
+    // gets them from its snapshot.
     CPDWbPageHeader* pHeader = pPage->GetPDPageHeader();
-    if (bReady && m_bIsSwitchPage && m_hPreviousBitmap && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
-        const uint32_t hNew = hAnnotated ? uint32_t(hAnnotated) : hPageImage;
-        // The renderer plays the page's transition from the previous
-        // picture; without one it plays nothing and the page is copied.
-        SelectObject(hMem, hNew);
-        bTransited = pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hNew, this) != 0;
-        if (!bTransited && hRotated)
-            SelectObject(hMem, hRotated);
-    }
-    if (bTransited) {
+    if (bReady && m_bIsSwitchPage && pHeader && pHeader->GetPageTransition().EntryEffect != 0) {
+        pPage->StartSlideTransition(m_hPreviousBitmap, &hMem, hPageImage, this);
         handOver();
         if (nDegree == 0)
             DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
@@ -436,17 +424,14 @@ int CDvWbPageView::OnRealPaint()
             BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, 0, 0, SRCCOPY, 1);
         handOver();
     } else {
+        // The page without annotations, then the same area again from the
+        // snapshot with them.
         BitBlt(m_hScreenDC, orgX, orgY, m_drawWidth, m_drawHeight, hMem, orgX, orgY, SRCCOPY, 1);
         handOver();
-        // A page whose annotations could not be drawn into its copy gets
-        // them over its snapshot.
-        if (!hAnnotated)
-            DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
+        DrawScreenFromSnapShot(0, 0, m_drawWidth, m_drawHeight);
     }
     if (nDegree != 0 && hRotated)
         DeleteObject(hRotated);
-    if (hAnnotated)
-        XFreePixmap(g_pDvDisplay, hAnnotated);
     DrawLaserPointer();
     EndDCUsage(&hScreen);
     HandleTextInput(1);
@@ -541,33 +526,6 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     SelectObject(hMem, 0);
     DeleteDC(hMem);
     XFreePixmap(g_pDvDisplay, T);
-    m_rcDrawArea = saved;
-}
-
-void CDvWbPageView::DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight)
-{
-    CPDWbPage* pPage = GetFocusPage();
-    if (!pPage || !hImage || !g_pDvDisplay || nWidth <= 0 || nHeight <= 0 ||
-        PDRotate::GetCurrentPageDegree() != 0 || pPage->HasDKXEmbeddedObject())
-        return;
-    HDC hMem = CreateMemoryGC();
-    CGraphicContext* pMem = DvGetGraphicContext(hMem);
-    if (!pMem)
-        return;
-    const tagPDRect saved = m_rcDrawArea;
-    m_rcDrawArea = {0, 0, nWidth, nHeight};
-    if (pMem->m_struXvAsce.gc)
-        XSetFunction(g_pDvDisplay, pMem->m_struXvAsce.gc, GXcopy);
-    SelectGCObject(&hMem, hImage);
-    // The picture's pixels are the page's: the window's origin in the page
-    // moves the annotations' window places onto them.
-    pMem->m_nViewX = int(GetViewOrgX());
-    pMem->m_nViewY = int(GetViewOrgY());
-    pMem->m_nWidth = nWidth;
-    pMem->m_nHeight = nHeight;
-    DrawAnnotation(hMem);
-    SelectObject(hMem, 0);
-    DeleteDC(hMem);
     m_rcDrawArea = saved;
 }
 
@@ -828,12 +786,6 @@ uint8_t CDvWbPageView::SetPreviousPageSnapShot()
     if (pPage && pPage->GetCurrentSnapShot()) {
         m_hPreviousBitmap = pPage->GetCurrentSnapShot();
         pPage->m_hCurrentSnapShotBitmap = 0;
-        // A transition starts from the page as the window showed it.
-        Window root;
-        int gx, gy;
-        unsigned w = 0, h = 0, border, depth;
-        if (g_pDvDisplay && XGetGeometry(g_pDvDisplay, m_hPreviousBitmap, &root, &gx, &gy, &w, &h, &border, &depth))
-            DrawAnnotationOverImage(m_hPreviousBitmap, int(w), int(h));
         return 1;
     }
     if (m_drawWidth <= 0 || m_drawHeight <= 0)

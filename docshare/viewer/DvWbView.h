@@ -80,6 +80,30 @@ public:
     explicit CDvWbPageView(Window hWnd = 0);
     ~CDvWbPageView() override;
 
+    // The view's own operations, in this order after the timer sink's
+    // tick: the page-switch hooks, a page's zoom, an object made, a document
+    // or page come, a slide sorter's choice, the page position shown, a logo
+    // over the page (nothing here), the focus page and a mouse position.
+    virtual void OnFocusPageChanged(int nNewPagePos);
+    virtual void OnCurrentPageChanged(int nNewPagePos);
+    virtual void OnPreFocusPageChanged();
+    virtual void OnPreCurrentPageChanged();
+    virtual void OnFocusPageZoomChanged(CPDWbPage* pPage);
+    // Dirty rectangles of annotation objects of the shown page.
+    virtual void OnObjectCreate(const tagNS_OBJCREATE* pParam);
+    virtual void OnNewDocument(unsigned long dwDocID);
+    virtual void OnNewPage(LPARAM lParam);
+    // A page chosen in the slide sorter for this view becomes the current
+    // and the focus page; one for another view changes nothing.
+    virtual void OnSlideSortNotify(const tagNS_SLIDESORT* pSort);
+    // The current page position while focus and current are synchronised,
+    // else the focus page position; 0 without a document.
+    virtual int GetViewPagePos() const;
+    virtual void DrawTorvaBitmap(HDC) {}
+    virtual CPDWbPage* GetFocusPage() const;
+    // Window pixels packed as x (low) and y (high) 16 bits, in twips.
+    virtual POINT MakeMouseLogicalPosition(LPARAM lParam);
+
     void SetApp(CDvApp* pApp);
     CDvApp* GetApp() const { return m_pDvApp; }
 
@@ -97,7 +121,6 @@ public:
     // nothing in this view.
     void SlideSort() {}
     void DrawActiveObject(HDC, int, DWORD, DWORD) {}
-    virtual void DrawTorvaBitmap(HDC) {}
     void SessionControl() {}
     void OnSessionCtrlNotify(CDvSessionCtrlContext*) override {}
 
@@ -108,16 +131,12 @@ public:
     // from the snapshot when there is one and no full paint is due, else a
     // full paint runs at once (bAtonce) or 500 ms after the last request.
     void OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window win, BOOL bAtonce);
-    // The full paint: the page image, the snapshot, one copy to the window
-    // of the page with its annotations drawn into a copy of the image.
+    // The full paint: the page image, the snapshot, a copy of the page to
+    // the window and the same area again from the snapshot with the
+    // annotations (two frames).
     int OnRealPaint();
     // The window rectangle repainted from the snapshot, annotations over it.
     void DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight);
-    // The focus page's annotations drawn into a picture of the whole upright
-    // page (a snapshot's pixels), as the window shows them over it; nothing
-    // for a turned page or one with embedded objects (whose banners go with
-    // the view).
-    void DrawAnnotationOverImage(uint32_t hImage, int nWidth, int nHeight);
 
     // The focus page draws itself into the context whose handle pGC holds.
     void Draw(PDGraphicContext* pGC);
@@ -135,10 +154,6 @@ public:
     void EndDCUsage(PDGraphicContext* pGC) override;
     int GetSvsFlag() override;
 
-    CPDWbPage* GetFocusPage() const;
-    // The current page position while focus and current are synchronised,
-    // else the focus page position; 0 without a document.
-    int GetViewPagePos() const;
     CPDWbPage* GetViewPage() const;
     int GetPageCount() const;
     int GetCurrentPagePos() const;
@@ -149,8 +164,8 @@ public:
     void Synchronize();
 
     // The picture shown before a page switch (the first of a run of
-    // switches stays), with the annotations shown over it; 0 when the
-    // drawing area is empty.
+    // switches stays): the page's snapshot, without annotations, or white;
+    // 0 when the drawing area is empty.
     uint8_t SetPreviousPageSnapShot();
     uint32_t GetPreviousPageSnapShot() const { return m_hPreviousBitmap; }
     void ReleasePreviousPageSnapShot();
@@ -222,8 +237,6 @@ public:
     void HandleTextInput(BOOL bEnable);
     void FlashCursor(BOOL bDisplay);
     void FinishAnnotationText() override;
-    // Window pixels packed as x (low) and y (high) 16 bits, in twips.
-    POINT MakeMouseLogicalPosition(LPARAM lParam);
     // Command 10141: the annotation under the point is deleted (undoable,
     // a pointer excepted).
     void OnPickObject(const NS_PICK_OBJECT* pPick);
@@ -310,20 +323,8 @@ public:
 
     // Document notifications (CPDDoc::NotifyViews); 1 for a handled code.
     int OnDocNotify(WPARAM code, LPARAM data) override;
-    void OnPreCurrentPageChanged();
-    void OnPreFocusPageChanged();
-    void OnCurrentPageChanged(int nNewPagePos);
-    void OnFocusPageChanged(int nNewPagePos);
-    void OnFocusPageZoomChanged(CPDWbPage* pPage);
-    // A page chosen in the slide sorter for this view becomes the current
-    // and the focus page; one for another view changes nothing.
-    void OnSlideSortNotify(const tagNS_SLIDESORT* pSort);
-    // Dirty rectangles of annotation objects of the shown page.
-    void OnObjectCreate(const tagNS_OBJCREATE* pParam);
     void OnObjectDelete(tagNS_OBJDELETE* pParam) override;
     void GetObjectBound(CPDObject* pObject, tagPDRect* rc);
-    void OnNewDocument(unsigned long dwDocID);
-    void OnNewPage(LPARAM lParam);
     void OnDocUpdated(int nPagePos);
     // The title of the shown page for the frame notice: a strdup'ed UTF-8
     // string the caller frees, or null.
@@ -357,6 +358,8 @@ private:
     CDvWbViewContext m_drawContext{this};
     DWORD m_dwTextDocID = 0;
     DWORD m_dwTextPageID = 0;
+    // Not read.
+    BOOL m_bSendLaserPointer = 0;
     uint32_t m_hPreviousBitmap = 0;
     // The page whose animation runs here (compared, dereferenced only
     // while it is the focus page) and the timeline's working background.
@@ -379,6 +382,8 @@ private:
     CXPDTimer* m_pCursorTimer = nullptr;
     CXPDTimer* m_pZoomTimer = nullptr;
     CGraphicContext* m_pScreenGC = nullptr;
+    // An expose picture: never made here; freed with the view when set.
+    Pixmap m_exposeBitmap = 0;
     CDvDrawingMgr* m_pDrawingMgr = nullptr;
     HDC m_hScreenDC = 0;
     RECT m_rect = {0, 0, 0, 0};

@@ -13,10 +13,12 @@ the pictures of the ".avc" pairs, decoded by ffmpeg, are checked the same way.
 Checks, on every dump once the first page shows:
 - the page area is never white: every pixel of it is some page's colour or
   some page's annotation (or a blend at an edge), none blank;
-- the annotations are due wherever their page shows: the line's rows show
+- the annotations are due wherever a page has settled: the line's rows show
   some page's line all along, never a page's own colour (a page without
-  its annotation), during a transition too, for the page that goes as for
-  the one that comes;
+  its annotation); a transition plays between the pages without their
+  annotations, and a plain paint copies the page before its annotations,
+  so at most one run of dumps per page shown lacks them, and each such run
+  ends in a dump with them;
 - every page shows, and the window keeps the last one with its line.
 
 usage: rvnplay_transitions_test.py --rvnplay P --out DIR --writer W --pages DVSCENEPAGES --work DIR [--converter]
@@ -103,7 +105,7 @@ def judge(pictures, w, h):
     half = max(2, int(LINE_W * k / 2) - 2)
     band = slice(y - half, y + half + 1)
     seen = set()
-    blank, missing = [], []
+    blank, missing, bare_dumps = [], [], []
     for i, pic in enumerate(pictures):
         area = pic[AREA]
         known = np.zeros(area.shape[:2], bool)
@@ -121,8 +123,12 @@ def judge(pictures, w, h):
             bare = near(rows, fill).mean()
             if bare > 0.005:
                 missing.append("%d: page %d's colour on %.1f %% of the line's rows" % (i, n + 1, 100 * bare))
+                if not bare_dumps or bare_dumps[-1] != i:
+                    bare_dumps.append(i)
     check(not blank, "dumps whose page area is blank in part: %s" % blank[:6])
-    check(not missing, "dumps without the annotation that is due: %s" % missing[:6])
+    runs = [i for i in bare_dumps if i - 1 not in bare_dumps]
+    check(len(runs) <= len(SWITCHES) and (not bare_dumps or bare_dumps[-1] != len(pictures) - 1),
+          "dumps without the annotation that is due outside a page's coming (%d runs): %s" % (len(runs), missing[:6]))
     return seen
 
 

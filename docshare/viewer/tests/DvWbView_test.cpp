@@ -33,6 +33,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,7 +148,7 @@ protected:
     CDvWbPageView* m_pView = nullptr;
 };
 
-TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
+TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
 {
     FakeGroup* g = Group(0x40001, {20, 30, 60, 70}, 0xFF0000);
     g_nProbeX = 40;
@@ -160,8 +161,9 @@ TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
     EXPECT_NE(PDTestModuleTrace().find(OXTestHex(layout.data(), layout.size()), nTraced), std::string::npos);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    // The page with its annotations drawn into a copy of it: one frame.
-    EXPECT_EQ((std::vector<uint32_t>{0xFF0000}), g_frames);
+    // The page, then the same area from the snapshot with the annotations:
+    // two frames.
+    EXPECT_EQ((std::vector<uint32_t>{0xFF0000, 0xFF0000}), g_frames);
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
     EXPECT_EQ(Pixel(255, 255, 255), WindowAt(100, 100));
     ASSERT_NE(0u, m_page->GetCurrentSnapShot());
@@ -173,7 +175,7 @@ TEST_F(DvWbViewTest, RealPaintSendsOneFrameThenRepaintsComeFromTheSnapshot)
     const tagPDRect16 rc = {30, 40, 50, 60};
     m_pView->InvalidateClient(&rc, 0);
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(2u, g_frames.size());
+    EXPECT_EQ(3u, g_frames.size());
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
 }
 
@@ -203,13 +205,13 @@ TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
     TickAt(last + 501);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
     EXPECT_EQ(1, g->m_draws);
-    EXPECT_EQ(1u, g_frames.size());
+    EXPECT_EQ(2u, g_frames.size());
     EXPECT_FALSE(m_pView->IsRealPaintDeferred());
     // Later ticks paint nothing more.
     for (uint32_t t = last + 510; t <= last + 3000; t += 10)
         TickAt(t);
     EXPECT_EQ(1u, m_pView->GetRealPaintCount());
-    EXPECT_EQ(1u, g_frames.size());
+    EXPECT_EQ(2u, g_frames.size());
 }
 
 TEST_F(DvWbViewTest, PagesLargerAndSmallerThanTheWindow)
@@ -262,19 +264,30 @@ TEST_F(DvWbViewTest, PageImagesTooLargeAreRefusedBeforeAPixmap)
 // The transitions the page view starts: their count (the renderer's part
 // is left out, so the page is copied at once).
 int g_nTransitions = 0;
-uint8_t CountTransition(PDGraphicContext*, PDGraphicContext*, unsigned long, CPDWbPage*, void*)
+// Shown the picture a transition starts from (the page's snapshot while it
+// plays) and the one it goes to.
+std::function<void(unsigned long, unsigned long)> g_onTransition;
+uint8_t CountTransition(PDGraphicContext*, PDGraphicContext*, unsigned long hTo, CPDWbPage* pPage, void*)
 {
     ++g_nTransitions;
+    if (g_onTransition)
+        g_onTransition(pPage->GetCurrentSnapShot(), hTo);
     return 0;
 }
 
 // A switch onto a page with a transition plays it when the page is complete
 // at the switch. One whose data comes later (as after a seek, which reaches
 // the page while its data is still asked for) is drawn whole when the data
-// comes: no transition from a picture it never left.
+// comes: no transition from a picture it never left. Both pictures of a
+// transition are the pages without their annotations, which the page gets
+// from its snapshot after it, whatever the transition gave back.
 TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
 {
     Group(0x40001, {0, 0, 320, 240}, 0x00FF00);
+    ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
+    auto* pLine = new CPDAnnotLine;
+    pLine->SetPDAnnotLineStru({0, {1500, 1500}, {6000, 1500}, 30, {255, 0, 0}});
+    ASSERT_NE(0u, m_doc.AddAnnotationObject(pLine));
     tagPDTransition t = m_page->GetPageTransition();
     t.EntryEffect = 0x0701;  // fade
     m_page->SetPageTransition(t);
@@ -285,6 +298,14 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
     pItem->pPageHeader = new CPDWbPageHeader;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     ASSERT_EQ(Pixel(0, 255, 0), WindowAt(40, 50));
+    g_nProbeX = PDAnnotDeviceX(m_doc.GetApp(), 3000);
+    g_nProbeY = PDAnnotDeviceY(m_doc.GetApp(), 1500);
+    ASSERT_EQ(Pixel(255, 0, 0), WindowAt(g_nProbeX, g_nProbeY));
+    uint32_t nFrom = 0, nTo = 0;
+    g_onTransition = [&](unsigned long hFrom, unsigned long hTo) {
+        nFrom = hFrom ? Pixels(Drawable(hFrom), g_nProbeX, g_nProbeY, 1, 1).at(0) : 0;
+        nTo = hTo ? Pixels(Drawable(hTo), g_nProbeX, g_nProbeY, 1, 1).at(0) : 0;
+    };
     const struct {
         const char* what;
         bool bReadyAtSwitch;
@@ -304,8 +325,14 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
         }
         EXPECT_EQ(c.nTransitions, g_nTransitions) << c.what;
         EXPECT_EQ(Pixel(0, 255, 0), WindowAt(40, 50)) << c.what;
+        EXPECT_EQ(Pixel(255, 0, 0), WindowAt(g_nProbeX, g_nProbeY)) << c.what;
         EXPECT_EQ(0u, m_pView->GetPreviousPageSnapShot()) << c.what;
+        if (c.nTransitions) {
+            EXPECT_EQ(Pixel(0, 255, 0), nFrom) << c.what;
+            EXPECT_EQ(Pixel(0, 255, 0), nTo) << c.what;
+        }
     }
+    g_onTransition = nullptr;
 }
 
 TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
