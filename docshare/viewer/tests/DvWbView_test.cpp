@@ -21,6 +21,7 @@
 #include "docshare/model/PDNotices.h"
 #include "docshare/model/tests/PDPageShapeGroupDouble.h"
 #include "docshare/model/tests/PDPageShapesFixture.h"
+#include "docshare/model/tests/PDRecordingTimeLine.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvLiveClient.h"
 #include "docshare/model/DvSessionCtrlContext.h"
@@ -474,6 +475,23 @@ TEST_F(DvWbViewTest, SlideSorterChoiceReachesItsView)
     EXPECT_EQ(1, m_pView->OnDocNotify(PD_NOTIFY_SLIDE_SORT, reinterpret_cast<LPARAM>(&toThis)));
     EXPECT_EQ(1, m_doc.m_nCurPagePos);
     EXPECT_EQ(1, m_doc.m_nFocusPagePos);
+}
+
+// An animation event the document keeps for the shown page plays once: the
+// view plays it from what the document kept, so the page's kept events
+// played later (as each full paint's animation start plays them) do not
+// play it again.
+TEST_F(DvWbViewTest, AReceivedAnimationEventPlaysOnce)
+{
+    PDRecordingTimeLine timeline;
+    PDLentTimeLine lent(m_page, &timeline);
+    ASSERT_FALSE(m_doc.IsPresenter());
+    const int nPageNo = m_page->GetPageNo();
+    for (int nEvents = 1; nEvents <= 2; ++nEvents) {
+        m_doc.OnAnimEventReceive(nPageNo, 20, nullptr, 0, 0);
+        m_page->PlayAnimEvents();
+        EXPECT_EQ(nEvents, int(std::count(timeline.calls.begin(), timeline.calls.end(), "event")));
+    }
 }
 
 TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
