@@ -56,6 +56,14 @@ void OnFrame(const uint8_t* buffer, int stride, int, int, int)
     g_frames.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
 }
 
+// The screen-video notices (99999999) the frame output got: their values.
+std::vector<int> g_screenVideo;
+void OnOutputNotice(int code, int size, uint8_t*)
+{
+    if (code == XUI_NOTICE_SCREEN_VIDEO)
+        g_screenVideo.push_back(size);
+}
+
 // The view-information notices (1281): their six values; the codes of
 // every user-interface change with their u32 payloads.
 std::vector<std::vector<uint32_t>> g_viewInfo;
@@ -86,6 +94,7 @@ protected:
             return;
         XAsSetTickSource(FakeTick);
         g_frames.clear();
+        g_screenVideo.clear();
         g_viewInfo.clear();
         g_ui.clear();
         DvSetUiNotify(OnUi);
@@ -143,7 +152,7 @@ protected:
     uint32_t WindowAt(int x, int y) { return Pixels(m_win, x, y, 1, 1).at(0); }
 
     COutputRGB m_output{kWindowWidth, kWindowHeight, 32};
-    CXFrameSinkDouble m_sink{OnFrame};
+    CXFrameSinkDouble m_sink{OnFrame, OnOutputNotice};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
     CDvWbPageView* m_pView = nullptr;
@@ -178,6 +187,81 @@ TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
     EXPECT_EQ(1, g->m_draws);
     EXPECT_EQ(3u, g_frames.size());
     EXPECT_EQ(Pixel(255, 0, 0), WindowAt(40, 50));
+}
+
+// A new output size drops every snapshot the application holds, the
+// quick-start document's page's too (one kept would be smaller than the
+// window).
+TEST_F(DvWbViewTest, ResizeDropsTheQuickStartDocumentsSnapshotToo)
+{
+    CPDDocument zp;
+    CPDWbPage* pZpPage = DvAddOnePage(zp);
+    ASSERT_NE(nullptr, pZpPage);
+    zp.SetCurrentPage(pZpPage, 0);
+    pZpPage->SetCurrentSnapShot(uint32_t(XCreatePixmap(m_dpy, m_win, 8, 8, unsigned(DefaultDepth(m_dpy, 0)))), 0);
+    ASSERT_NE(0u, pZpPage->GetCurrentSnapShot());
+    m_app.m_pZpDoc = &zp;
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(0u, pZpPage->GetCurrentSnapShot());
+    m_app.m_pZpDoc = nullptr;
+}
+
+// Two page switches before a paint: the picture shown before the first
+// stays the previous picture.
+TEST_F(DvWbViewTest, ASecondSwitchBeforeAPaintKeepsTheFirstPreviousPicture)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    const uint32_t hShown = m_page->GetCurrentSnapShot();
+    ASSERT_NE(0u, hShown);
+    ASSERT_EQ(1, m_pView->SetPreviousPageSnapShot());
+    EXPECT_EQ(hShown, m_pView->GetPreviousPageSnapShot());
+    EXPECT_EQ(0u, m_page->GetCurrentSnapShot()) << "the view took it over";
+    ASSERT_EQ(1, m_pView->SetPreviousPageSnapShot());
+    EXPECT_EQ(hShown, m_pView->GetPreviousPageSnapShot());
+}
+
+// Screen video: a page whose one object table holds embedded objects, in a
+// document of application type 4, is a screen-video page (flag 1, notice
+// with 1); with a second table, or of another type, it is not (notice with
+// 0). Either way the media banner is painted in the middle.
+TEST_F(DvWbViewTest, ScreenVideoPagesAndTheMediaBanner)
+{
+    CPDDocumentHeader* pHeader = m_doc.GetPDDocumentHeader();
+    ASSERT_NE(nullptr, pHeader);
+    CPDObjectTable* pEmbedded = m_page->NewObjectTable(PD_OBJSET_EMBEDDED);
+    ASSERT_NE(nullptr, pEmbedded);
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(0, m_pView->GetSvsFlag()) << "no embedded objects";
+    const struct {
+        const char* what;
+        bool bSecondTable;
+        uint8_t nAppType;
+        int nFlag;
+    } cases[] = {
+        {"one table, type 4", false, 4, 1},
+        {"two tables, type 4", true, 4, 0},
+        {"one table, type 3", false, 3, 0},
+    };
+    for (const auto& c : cases) {
+        m_page->RemoveAllObjectTables();
+        m_page->AddObjectTable(pEmbedded);
+        if (c.bSecondTable)
+            m_page->AddObjectTable(m_table);
+        pHeader->SetDocAppType(c.nAppType);
+        g_screenVideo.clear();
+        m_pView->InvalidateSnapShot();
+        m_pView->InvalidateClient(nullptr, 1);
+        EXPECT_EQ(c.nFlag, m_pView->GetSvsFlag()) << c.what;
+        EXPECT_EQ(c.nFlag, m_pView->IsSvsScreen()) << c.what;
+        ASSERT_FALSE(g_screenVideo.empty()) << c.what;
+        EXPECT_EQ(c.nFlag, g_screenVideo.back()) << c.what;
+        // The banner's blue title, 110 pixels high in all, centred.
+        EXPECT_EQ(Pixel(0, 0, 255), WindowAt(kWindowWidth / 2, kWindowHeight / 2 - 50)) << c.what;
+        EXPECT_EQ(Pixel(255, 255, 255), WindowAt(2, 2)) << c.what;
+    }
+    m_page->RemoveAllObjectTables();
+    m_page->AddObjectTable(m_table);
+    delete pEmbedded;
 }
 
 TEST_F(DvWbViewTest, RequestsWithoutSnapshotCollapseIntoOnePaintAfterTheLast)
