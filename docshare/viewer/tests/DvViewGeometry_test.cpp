@@ -67,6 +67,16 @@ TEST(DvViewGeometry, PixelToTwipProductsDoNotWrap)
     double zoom = 0;
     EXPECT_TRUE(DvFitZoom(big, 65535, 65535, 100000, 100000, 1, &zoom));
     EXPECT_EQ(4.0, zoom);
+    // A 3840-pixel screen 600 mm wide (340 mm for 2160 pixels) filled by
+    // the window: 3840 x 600 x 1440 passes 2^31, and the fit still comes
+    // out of the whole width and height (34015 and 19275 twips).
+    const tagDvScreenMetrics uhd = {3840, 600, 2160, 340};
+    EXPECT_EQ(34015, DvPixelsToTwipsX(uhd, 3840));
+    EXPECT_EQ(19275, DvPixelsToTwipsY(uhd, 2160));
+    ASSERT_TRUE(DvFitZoom(uhd, 12240, 15840, 3840, 2160, 2, &zoom));
+    EXPECT_DOUBLE_EQ(34015.0 / 12240, zoom);
+    ASSERT_TRUE(DvFitZoom(uhd, 12240, 15840, 3840, 2160, 1, &zoom));
+    EXPECT_DOUBLE_EQ(19275.0 / 15840, zoom);
 }
 
 TEST(DvViewGeometry, OriginStaysOnThePage)

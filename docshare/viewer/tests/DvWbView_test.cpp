@@ -27,6 +27,7 @@
 #include "docshare/model/DvSessionCtrlContext.h"
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
+#include "testing/CmAllocationCounter.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
 #include "docshare/model/PDObjectFactory.h"
@@ -1506,6 +1507,24 @@ TEST_F(DvWbViewTest, ZoomStackTakesNullEntries)
     EXPECT_EQ(1, m_pView->PushZoomContext(nullptr));
     m_pView->ClearZoomStack();
     EXPECT_EQ(0, m_pView->GetZoomStackSize());
+}
+
+// A zoom command with each of its allocations failing in turn: nothing
+// escapes, a saved zoom the stack could not take is freed (LeakSanitizer
+// sees one kept by nobody), and the stack holds at most the one saved.
+TEST_F(DvWbViewTest, ZoomCommandsWithoutMemory)
+{
+    const double dZoom = m_doc.GetDocZoomFactor();
+    for (int64_t n = 0;; ++n) {
+        const CmFailingRun run =
+            CmCallWithOneAllocationFailingAfter(n, [&]() { m_pView->HandleCommand(PD_CMD_DOC_ZOOM_IN, 0); });
+        EXPECT_FALSE(run.bThrown) << n;
+        EXPECT_LE(m_pView->GetZoomStackSize(), 1) << n;
+        m_pView->ClearZoomStack();
+        m_doc.SetDocZoomFactor(dZoom);
+        if (!run.bFailed || n > 64)
+            break;
+    }
 }
 
 // A zoom change (notice 10023) sizes the annotation pens at twice the zoom,
