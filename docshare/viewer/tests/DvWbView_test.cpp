@@ -582,14 +582,40 @@ TEST_F(DvWbViewTest, AReceivedAnimationEventPlaysOnce)
 TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
 {
     // A 960 x 960 pixel page: a third (320 pixels) is taller than the
-    // window's 240 less 6.
+    // window's 240 less 6. A window of 4 pixels across or 6 down has no
+    // room for any sector: no zoom is wanted (0 would give the least).
     SetPageFrame(14400, 14400);
     m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 14400, 14400};
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
+    const struct {
+        int w, h;
+        double zoom;
+    } cases[] = {{kWindowWidth, kWindowHeight, 234.0 / 320.0}, {4, kWindowHeight, 1.0}, {kWindowWidth, 6, 1.0}};
+    for (const auto& c : cases) {
+        m_doc.SetDocZoomFactor(1.0);
+        m_pView->OnResize(c.w, c.h, m_win);
+        m_pView->InitSectorValue();
+        m_pView->PanLaserPointer(2, 2);
+        EXPECT_NEAR(c.zoom, m_doc.GetDocZoomFactor(), 0.01) << c.w << " x " << c.h;
+        EXPECT_EQ(0, m_pView->GetViewOrgY()) << "the pan waits for the next move";
+    }
+}
+
+// A page a little lower than the window (237 pixels in 240) but more than
+// the window less 6: the pan has no room to move it and repaints nothing
+// (an origin above the page's top would show it shifted down).
+TEST_F(DvWbViewTest, LaserPointerPanLeavesAPageThatFitsTheHeight)
+{
+    SetPageFrame(9600, 3555);
+    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 3555};
+    m_doc.m_ZoomContext.m_lFitToWindow = 0;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    m_pView->PanLaserPointer(50, 50);
-    EXPECT_NEAR(234.0 / 320.0, m_doc.GetDocZoomFactor(), 0.01);
-    EXPECT_EQ(0, m_pView->GetViewOrgY()) << "the pan waits for the next move";
+    m_pView->InitSectorValue();
+    g_frames.clear();
+    m_pView->PanLaserPointer(10, 100);
+    EXPECT_EQ(0, m_pView->GetViewOrgY());
+    EXPECT_EQ(0, m_pView->GetViewOrgX());
+    EXPECT_TRUE(g_frames.empty());
 }
 
 TEST_F(DvWbViewTest, PageTitles)
@@ -1493,6 +1519,18 @@ TEST_F(DvWbViewTest, TheZoomToolsDrag)
     pMgr->SetCurrentTool(DV_TOOL_ZOOM_2);
     m_pView->OnToolZoom({0, 0}, {200, 200});
     EXPECT_LT(m_doc.GetDocZoomFactor(), 4.0) << "the second tool zooms out";
+    // A zoom of 0 (as a document's record may hold it) has no new zoom or
+    // origin to scale: the drag changes nothing.
+    pMgr->SetCurrentTool(DV_TOOL_ZOOM);
+    m_pView->ClearZoomStack();
+    m_doc.m_ZoomContext.m_nOrgX = m_doc.m_ZoomContext.m_nOrgY = 0;
+    m_doc.m_ZoomContext.m_zoomFactor = 0;
+    m_pView->OnToolZoom({10, 10}, {170, 90});
+    EXPECT_EQ(0.0, m_doc.GetDocZoomFactor());
+    EXPECT_EQ(0, m_doc.m_ZoomContext.m_nOrgX);
+    EXPECT_EQ(0, m_doc.m_ZoomContext.m_nOrgY);
+    EXPECT_EQ(0, m_pView->GetZoomStackSize());
+    m_doc.SetDocZoomFactor(1.0);
 }
 
 // The zoom stack keeps what it is given, a null entry too (taken back as
@@ -1507,6 +1545,40 @@ TEST_F(DvWbViewTest, ZoomStackTakesNullEntries)
     EXPECT_EQ(1, m_pView->PushZoomContext(nullptr));
     m_pView->ClearZoomStack();
     EXPECT_EQ(0, m_pView->GetZoomStackSize());
+}
+
+// A fit mode for a named document (command 10138): type 0 changes nothing; another type than 0, 1 or 2 leaves the
+// shown document's zoom while the named one stores the type at zoom 1.0.
+TEST_F(DvWbViewTest, LayoutPageForANamedDocument)
+{
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    CPDDocument other;
+    CPDWbPage* pOtherPage = DvAddOnePage(other);
+    ASSERT_NE(nullptr, pOtherPage);
+    other.SetCurrentPage(pOtherPage, 0);
+    other.SetDocID(0x20000);
+    m_app.m_aDocs.push_back(&other);
+    const struct {
+        int32_t nFit;
+        bool bNamedTakesIt;
+        double dNamedZoom;  // 0: the fit's own
+    } cases[] = {{0, false, 0.5}, {7, true, 1.0}, {-1, true, 1.0}, {2, true, 0}};
+    for (const auto& c : cases) {
+        m_doc.m_ZoomContext.m_lFitToWindow = 0;
+        m_doc.SetDocZoomFactor(0.75);
+        other.m_ZoomContext.m_lFitToWindow = 0;
+        other.SetDocZoomFactor(0.5);
+        tagNS_LAYOUTPAGE layout = {0x20000, c.nFit};
+        EXPECT_TRUE(m_pView->HandleCommand(PD_CMD_LAYOUT_PAGE, reinterpret_cast<LPARAM>(&layout))) << c.nFit;
+        EXPECT_EQ(c.bNamedTakesIt ? c.nFit : 0, other.m_ZoomContext.m_lFitToWindow) << c.nFit;
+        if (c.dNamedZoom != 0) {
+            EXPECT_DOUBLE_EQ(c.dNamedZoom, other.GetDocZoomFactor()) << c.nFit;
+            EXPECT_DOUBLE_EQ(0.75, m_doc.GetDocZoomFactor()) << c.nFit << ": the shown document's zoom stays";
+        } else {
+            EXPECT_NE(0.5, other.GetDocZoomFactor()) << c.nFit;
+        }
+    }
+    m_app.m_aDocs.clear();
 }
 
 // A zoom command with each of its allocations failing in turn: nothing
