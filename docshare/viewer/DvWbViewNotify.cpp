@@ -266,8 +266,8 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
         "CDvWbView::OnNewDocument, KPQZ_NOTIFY_FILE_INFO, docid=" + std::to_string(pDoc->GetDocID()) +
         ", filename=" + DvUtf8(pDoc->GetPathName()) + ", type=" + std::to_string(pDoc->GetAppType()) +
         ", IsOpenedByMe=" + std::to_string(bOpenedByMe);
-    // At most 512 bytes, not cutting a character of the path.
-    CDvApp::NotifyFileInfo(1, pDoc, DvCutUtf8(strLine, kMaxNewDocumentLine));
+    // At most 512 bytes.
+    CDvApp::NotifyFileInfo(1, pDoc, strLine.substr(0, kMaxNewDocumentLine));
     // Only a document this participant opens itself is still being loaded
     // here; another's, a whiteboard and the agenda come whole.
     constexpr DWORD kLoadedStatus = 4;

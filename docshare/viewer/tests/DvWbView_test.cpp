@@ -727,8 +727,8 @@ TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
 }
 
 // A new document is traced with its id, path, type and whether it was opened
-// here, the line cut at 512 bytes but never inside a character; the notice
-// 2049 carries the whole path.
+// here, the line cut at 512 bytes (inside a character of the path too);
+// the notice 2049 carries the whole path.
 TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
 {
     m_app.m_aDocs.push_back(&m_doc);
@@ -740,7 +740,7 @@ TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
     std::string euros;
     for (int i = 0; i < 250; ++i)
         euros += "\xE2\x82\xAC";
-    const size_t nWhole = (512 - head.size()) / 3;
+    const size_t nPath = 512 - head.size();
     struct Case {
         const char* name;
         std::wstring path;
@@ -749,8 +749,8 @@ TEST_F(DvWbViewTest, NewDocumentIsTracedAndAnnounced)
         std::string past;
     } const kCases[] = {
         {"short path", L"/d/new.dkx", 10, head + "new.dkx, type=3, IsOpenedByMe=0", ""},
-        {"long path", L"/d/" + std::wstring(250, L'\u20AC'), 3 + euros.size(), head + euros.substr(0, 3 * nWhole),
-         head + euros.substr(0, 3 * nWhole + 1)},
+        {"long path", L"/d/" + std::wstring(250, L'\u20AC'), 3 + euros.size(), head + euros.substr(0, nPath),
+         head + euros.substr(0, nPath + 1)},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
