@@ -90,12 +90,12 @@ public:
         }
         return m_pFrame ? FrameHandleCommand(nCmd, lParam) : false;
     }
-    // The document notices of CPDDoc::NotifyViews.
-    virtual int OnDocNotify(WPARAM, LPARAM) { return 0; }
     virtual void PrepareDC(PDGraphicContext*) {}
     virtual void EndDCUsage(PDGraphicContext*) {}
     virtual void OnFrameAttach(CPDFrame*) {}
     virtual void OnFrameDetach(CPDFrame*) {}
+    // The document notices of CPDDoc::NotifyViews.
+    virtual int OnDocNotify(WPARAM, LPARAM) { return 0; }
     // The frame that gets what no view or document handles.
     void SetFrame(CPDFrame* pFrame) { m_pFrame = pFrame; }
 

@@ -4,6 +4,7 @@
 #include "docshare/object/PDDoc.h"
 #include "docshare/model/tests/PDModelDoubles.h"
 #include "docshare/object/PDView.h"
+#include "testing/TestVtableSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,16 @@ TEST(PDDoc, ViewsNoticesAndCommands)
     }
     // A dying document leaves its views.
     EXPECT_EQ(second.GetDocCount(), 0);
+}
+
+// A view's own operations follow the object's in this order: drawing
+// contexts prepared and ended, the frame attached and detached, then the
+// documents' notices.
+TEST(PDDoc, ViewBaseKeepsItsSlotOrder)
+{
+    typedef CPDView V;
+    EXPECT_EQ((std::vector<size_t>{8, 9, 10, 11, 12}),
+              TestSlots(&V::PrepareDC, &V::EndDCUsage, &V::OnFrameAttach, &V::OnFrameDetach, &V::OnDocNotify));
 }
 
 TEST(PDDoc, SharingState)

@@ -28,6 +28,7 @@
 #include "docshare/viewer/DvTextTool.h"
 #include "docshare/viewer/DvWbView.h"
 #include "testing/CmAllocationCounter.h"
+#include "testing/TestVtableSlots.h"
 #include "docshare/viewer/tests/DvOnePageDocument.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
 #include "docshare/model/PDObjectFactory.h"
@@ -158,6 +159,22 @@ protected:
     CPDObjectTable* m_table = nullptr;
     CDvWbPageView* m_pView = nullptr;
 };
+
+// The page view's own operations keep their order: the page-switch hooks,
+// a page's zoom, an object made, a document and a page come, a sorter's
+// choice, then the page position shown, the logo, the focus page and a
+// mouse position, each after the one before.
+TEST(DvWbViewSlots, OwnOperationsKeepTheirOrder)
+{
+    typedef CDvWbPageView V;
+    const std::vector<size_t> got =
+        TestSlots(&V::OnFocusPageChanged, &V::OnCurrentPageChanged, &V::OnPreFocusPageChanged,
+                  &V::OnPreCurrentPageChanged, &V::OnFocusPageZoomChanged, &V::OnObjectCreate, &V::OnNewDocument,
+                  &V::OnNewPage, &V::OnSlideSortNotify, &V::GetViewPagePos, &V::DrawTorvaBitmap, &V::GetFocusPage,
+                  &V::MakeMouseLogicalPosition);
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i - 1] + 1, got[i]) << i;
+}
 
 TEST_F(DvWbViewTest, RealPaintSendsTwoFramesThenRepaintsComeFromTheSnapshot)
 {
