@@ -43,7 +43,7 @@ void CDvRemoteViewImpl::OnAnimationEventPdu(CPDArchive& ar, uint32_t dwSenderID)
         a != PD_ANIMPDU_ACTION_ANIMATINGITEM && a != PD_ANIMPDU_ACTION_PAGESTEP) {
         // The current view is the document's page view; the application's
         // page view plays the action should it ever be another kind.
-        CDvWbView* pView = CDvApp::AsWbView(pCurrent);
+        CDvWbViewBase* pView = CDvApp::AsWbView(pCurrent);
         if (!pView)
             pView = m_App.GetWbView();
         const int r = pView ? pView->OnAnimationAction(a, g, q) : 0;

@@ -173,7 +173,7 @@ void CDvRemoteViewImpl::OnReloadAnnotationsReceive(const CPDAnnotationPDU& pdu, 
             pPage->SerializePointersFromArchive(ar, 1);
         }
     }
-    if (CDvWbView* pView = GetApp().GetWbView())
+    if (CDvWbViewBase* pView = GetApp().GetWbView())
         pView->InvalidateClient(nullptr, 0);
 }
 
@@ -269,7 +269,7 @@ void CDvRemoteViewImpl::OnLaserPointerPdu(CPDArchive& ar)
     CPDLaserPointerPDU pdu;
     if (pdu.ReadFromArchive(ar) != PD_PDU_OK)
         return;
-    CDvWbView* pView = GetApp().GetWbView();
+    CDvWbViewBase* pView = GetApp().GetWbView();
     CPDDocument* pActive = GetApp().GetActiveDoc();
     if (!pView || !pActive)
         return;

@@ -159,7 +159,7 @@ void CDvRemoteViewImpl::OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArch
                 m_App.SwitchDocument(dwDocID, 0, 0);
             }
             m_App.HandleCommand(PD_CMD_FREE_ZOOM, 0);
-            if (CDvWbView* pView = m_App.GetWbView())
+            if (CDvWbViewBase* pView = m_App.GetWbView())
                 pView->SetSwitchPage(0);
             SyncRotationDegree(ar, pDoc, static_cast<uint16_t>(nPageID));
             pDoc->SynchronizeViewport(static_cast<int>(nPageID), nX, nY, fZoom);
@@ -172,7 +172,7 @@ void CDvRemoteViewImpl::OnViewChangeReceive(const CPDViewingPDU& pdu, CPDMemArch
             if (m_App.IsPracticeExcluded())
                 break;
             CPDDocument* pActive = m_App.GetActiveDoc();
-            CDvWbView* pView = m_App.GetWbView();
+            CDvWbViewBase* pView = m_App.GetWbView();
             if (pActive && !m_App.IsInfoDoc(pActive) && pView)
                 pView->HandleCommand(nAction == PD_VIEWPDU_ACTION_FULLSCREEN ? PD_CMD_FULL_SCREEN
                                                                              : PD_CMD_EXIT_FULL_SCREEN,

@@ -63,16 +63,16 @@ void ReplayAnimation()
     DvReplayAnimation(DvGetApp());
 }
 
-CDvWbPageView* PageView(void* handle)
+CDvWbView* PageView(void* handle)
 {
     auto* pApp = static_cast<CDvApp*>(handle);
-    return pApp ? dynamic_cast<CDvWbPageView*>(pApp->GetWbView()) : nullptr;
+    return pApp ? dynamic_cast<CDvWbView*>(pApp->GetWbView()) : nullptr;
 }
 
 // What each frame says of the page the current application shows.
 void FramePage(tagRDFramePage& page)
 {
-    CDvWbPageView* pView = PageView(DvGetApp());
+    CDvWbView* pView = PageView(DvGetApp());
     if (!pView)
         return;
     page.title = pView->GetViewPageTitle();

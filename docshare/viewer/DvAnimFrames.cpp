@@ -16,21 +16,21 @@ namespace {
 // The view of a timeline's timer, if it is a page view still alive: a
 // timeline that took its timer on a view without the view starting its page
 // (an event played, a full-screen notice) keeps it after the view has gone.
-CDvWbPageView* AsPageView(void* pView)
+CDvWbView* AsPageView(void* pView)
 {
-    return CDvWbPageView::LivePageView(pView);
+    return CDvWbView::LivePageView(pView);
 }
 
 class CDvAnimFrames final : public IPDAnimDisplay {
 public:
     uint32_t CreateTimer(void* pView, uint32_t nIDEvent, uint32_t nElapse, void* pTimerFunc) override
     {
-        CDvWbPageView* pPageView = AsPageView(pView);
+        CDvWbView* pPageView = AsPageView(pView);
         return pPageView ? uint32_t(pPageView->CreateTimer(nIDEvent, nElapse, pTimerFunc)) : 0;
     }
     uint32_t DeleteTimer(void* pView, uint32_t nIDEvent) override
     {
-        CDvWbPageView* pPageView = AsPageView(pView);
+        CDvWbView* pPageView = AsPageView(pView);
         return pPageView ? uint32_t(pPageView->DeleteTimer(nIDEvent)) : 1;
     }
 };
@@ -49,18 +49,18 @@ IPDObjectMakers* CDvApp::GetObjectMakers() const
     return DvAnimObjectMakers();
 }
 
-CDvWbPageView* CDvWbPageView::s_pFirstLiveView = nullptr;
+CDvWbView* CDvWbView::s_pFirstLiveView = nullptr;
 
-CDvWbPageView* CDvWbPageView::LivePageView(const void* pView)
+CDvWbView* CDvWbView::LivePageView(const void* pView)
 {
-    for (CDvWbPageView* p = s_pFirstLiveView; p && pView; p = p->m_pNextLiveView) {
+    for (CDvWbView* p = s_pFirstLiveView; p && pView; p = p->m_pNextLiveView) {
         if (static_cast<const CPDView*>(p) == pView)
             return p;
     }
     return nullptr;
 }
 
-void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)
+void CDvWbView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight)
 {
     auto* pTimeLine = pPage ? dynamic_cast<CPDTimeLine*>(pPage->m_pCPDTimeLine) : nullptr;
     StopPageAnimation();
@@ -94,13 +94,13 @@ void CDvWbPageView::StartPageAnimation(CPDWbPage* pPage, int nWidth, int nHeight
     pPage->PlayAnimEvents();
 }
 
-void CDvWbPageView::AnimateForPicture()
+void CDvWbView::AnimateForPicture()
 {
     if (m_pXpAnimationTimer && m_pAnimPage && GetFocusPage() == m_pAnimPage)
         OnTimerTick(DV_TIMER_ANIMATION);
 }
 
-void CDvWbPageView::ReplayAnimation()
+void CDvWbView::ReplayAnimation()
 {
     CPDWbPage* pPage = GetFocusPage();
     if (!m_pXpAnimationTimer || !pPage || pPage != m_pAnimPage)
@@ -112,26 +112,26 @@ void CDvWbPageView::ReplayAnimation()
 
 namespace {
 
-CDvWbPageView* PageViewOf(CDvApp* pApp)
+CDvWbView* PageViewOf(CDvApp* pApp)
 {
-    return pApp ? dynamic_cast<CDvWbPageView*>(pApp->GetWbView()) : nullptr;
+    return pApp ? dynamic_cast<CDvWbView*>(pApp->GetWbView()) : nullptr;
 }
 
 }  // namespace
 
 void DvAnimateForPicture(CDvApp* pApp)
 {
-    if (CDvWbPageView* pView = PageViewOf(pApp))
+    if (CDvWbView* pView = PageViewOf(pApp))
         pView->AnimateForPicture();
 }
 
 void DvReplayAnimation(CDvApp* pApp)
 {
-    if (CDvWbPageView* pView = PageViewOf(pApp))
+    if (CDvWbView* pView = PageViewOf(pApp))
         pView->ReplayAnimation();
 }
 
-void CDvWbPageView::StopPageAnimation()
+void CDvWbView::StopPageAnimation()
 {
     CPDDocument* pDoc = GetMasterDocument();
     // The page is reached only while the document still shows it; a page

@@ -38,11 +38,11 @@ struct CDvAppTimerSink;
 // The page view as the drawing layer and the document model reach it: its
 // output window, the shown document's view origin and its client rectangle,
 // and the drawing contexts, snapshots and annotations that the application
-// forwards to it. The painting view (CDvWbPageView, DvWbView.h) overrides the
+// forwards to it. The painting view (CDvWbView, DvWbView.h) overrides the
 // virtual operations; this face alone makes no context and draws nothing.
-class CDvWbView : public CPDView {
+class CDvWbViewBase : public CPDView {
 public:
-    CDvWbView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
+    CDvWbViewBase() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
 
     // The area of the view being repainted, in device pixels; the view sets
     // it for each paint, and annotation texts and pointer labels outside it
@@ -667,7 +667,7 @@ public:
     // What the layers below the viewer ask of the application (IPDApp).
     CPDDocument* GetActiveDoc() const override { return m_pActiveDoc; }
     double GetActiveDocZoom() const override { return m_pActiveDoc ? m_pActiveDoc->GetDocZoomFactor() : 1.0; }
-    CDvWbView* GetWbView() const override { return m_pWbView; }
+    CDvWbViewBase* GetWbView() const override { return m_pWbView; }
     Window GetWbViewWindow() const override { return m_pWbView ? m_pWbView->m_hWnd : 0; }
     bool GetWbViewClientRect(RECT& rc) const override
     {
@@ -712,45 +712,45 @@ public:
     // pView is the view the caller got from the document (a CPDView).
     HDC CreateGC(void* pView) override
     {
-        CDvWbView* p = AsWbView(pView);
+        CDvWbViewBase* p = AsWbView(pView);
         return p ? p->CreateViewDC() : 0;
     }
     HDC CreateMemoryGC(void* pView) override
     {
-        CDvWbView* p = AsWbView(pView);
+        CDvWbViewBase* p = AsWbView(pView);
         return p ? p->CreateMemoryGC() : 0;
     }
     void ReleaseGC(void* pView, HDC hGC) override
     {
-        if (CDvWbView* p = AsWbView(pView))
+        if (CDvWbViewBase* p = AsWbView(pView))
             p->ReleaseGC(hGC);
     }
     void PrepareGC(void* pView, HDC hGC) override
     {
-        if (CDvWbView* p = AsWbView(pView))
+        if (CDvWbViewBase* p = AsWbView(pView))
             p->PrepareDC(&hGC);
     }
     // The page rendered into a new pixmap through the view.
     uint32_t CreateSnapShot(void* pView) override
     {
-        CDvWbView* p = AsWbView(pView);
+        CDvWbViewBase* p = AsWbView(pView);
         return p ? p->CreateSnapShot() : 0;
     }
     void DrawAnnotation(void* pView, HDC hGC) override
     {
-        if (CDvWbView* p = AsWbView(pView))
+        if (CDvWbViewBase* p = AsWbView(pView))
             p->DrawAnnotation(hGC);
     }
     void PaintOutsidePageBackground(void* pView, HDC hGC) override
     {
-        if (CDvWbView* p = AsWbView(pView))
+        if (CDvWbViewBase* p = AsWbView(pView))
             p->PaintOutsidePageBackground(hGC);
     }
     // The page view behind a view pointer; null for another kind of view.
-    static CDvWbView* AsWbView(void* pView)
+    static CDvWbViewBase* AsWbView(void* pView)
     {
         CPDView* p = static_cast<CPDView*>(pView);
-        return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbView*>(p) : nullptr;
+        return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbViewBase*>(p) : nullptr;
     }
     // Restarts the advance countdown at nRemaining seconds when the document
     // is the advancing one (the module's application; programs of the
@@ -922,7 +922,7 @@ public:
     uint8_t m_bPanelist = 0;
 
     CPDDocument* m_pActiveDoc = nullptr;
-    CDvWbView* m_pWbView = nullptr;
+    CDvWbViewBase* m_pWbView = nullptr;
     // The annotation font: points, weight, italic when non-zero (the text
     // tool's and the core-font texts' defaults).
     int m_nAnnoFontSize = 20;
@@ -970,7 +970,7 @@ private:
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
-    CDvWbView* m_pOwnWbView = nullptr;
+    CDvWbViewBase* m_pOwnWbView = nullptr;
     // The application's face to the timer list, and its idle timer.
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;

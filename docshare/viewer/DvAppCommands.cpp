@@ -146,7 +146,7 @@ void CDvApp::NotifyTabRemoved(DWORD dwDocID)
 
 void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t wParam)
 {
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
+    CDvWbViewBase* pView = pApp ? pApp->GetWbView() : nullptr;
     if (!pView)
         return;
     if (nCmd == DV_MODULE_CMD_EXPOSE) {
@@ -157,7 +157,7 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
         pApp->StartGtk2ExposeTimer();
         return;
     }
-    auto* pPageView = dynamic_cast<CDvWbPageView*>(pView);
+    auto* pPageView = dynamic_cast<CDvWbView*>(pView);
     if (!pPageView)
         return;
     switch (nCmd) {

@@ -114,7 +114,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
     // The page view: the frame's active view, painting into the module
     // window once Initialize hands it over.
-    if (auto* pWbView = new (std::nothrow) CDvWbPageView()) {
+    if (auto* pWbView = new (std::nothrow) CDvWbView()) {
         pWbView->SetApp(this);
         pWbView->SetFrame(this);
         m_pWbView = m_pOwnWbView = pWbView;
@@ -174,7 +174,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
 
 void CDvApp::DestroyWbView()
 {
-    CDvWbView* pView = m_pOwnWbView;
+    CDvWbViewBase* pView = m_pOwnWbView;
     if (!pView)
         return;
     if (GetActiveView() == pView)

@@ -21,7 +21,7 @@ int CDvApp::FullScreen(int bOn)
     if (!pDoc)
         return 0;
     m_bFullScreen = bOn;
-    if (auto* pView = dynamic_cast<CDvWbPageView*>(m_pWbView))
+    if (auto* pView = dynamic_cast<CDvWbView*>(m_pWbView))
         pView->InvalidateSnapShot();
     if (!pDoc->IsPresenter())
         return 0;

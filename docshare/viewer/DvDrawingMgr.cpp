@@ -39,14 +39,14 @@ double DvToolZoom()
 
 double DvToolTwipsPerPixelX(bool bZoom)
 {
-    const tagDvScreenMetrics m = CDvWbPageView::ScreenMetrics();
+    const tagDvScreenMetrics m = CDvWbView::ScreenMetrics();
     const double d = double(m.nWidthMm) * 1440.0 / (double(m.nWidthPx) * 25.4);
     return bZoom ? d / DvToolZoom() : d;
 }
 
 double DvToolTwipsPerPixelY(bool bZoom)
 {
-    const tagDvScreenMetrics m = CDvWbPageView::ScreenMetrics();
+    const tagDvScreenMetrics m = CDvWbView::ScreenMetrics();
     const double d = double(m.nHeightMm) * 1440.0 / (double(m.nHeightPx) * 25.4);
     return bZoom ? d / DvToolZoom() : d;
 }
@@ -93,10 +93,10 @@ tagPDPoint DvToolRotateBackTwips(tagPDPoint pt)
     return {SIGNEDXToTWIP(px.x, pApp), SIGNEDYToTWIP(px.y, pApp)};
 }
 
-CDvWbView* DvToolView(CDvDrawingContext* pContext)
+CDvWbViewBase* DvToolView(CDvDrawingContext* pContext)
 {
     if (pContext)
-        if (CDvWbView* pView = CDvApp::AsWbView(pContext->GetView()))
+        if (CDvWbViewBase* pView = CDvApp::AsWbView(pContext->GetView()))
             return pView;
     CDvApp* pApp = DvGetApp();
     return pApp ? pApp->GetWbView() : nullptr;
@@ -410,7 +410,7 @@ LRESULT CDvPointerTool::OnLButtonDown(CDvDrawingContext* pContext, int nX, int n
     CDvApp* pApp = DvGetApp();
     const tagPDPoint16 o = PDGetCurrentXWindowRefCoordinate(pApp);
     // Measured with the page window's context: its view zoom and origin.
-    CDvWbView* pView = DvToolView(pContext);
+    CDvWbViewBase* pView = DvToolView(pContext);
     const HDC hScreen = pView ? pView->GetScreenDC() : HDC(0);
     tagPDPointer rec = {};
     rec.Position = {int16_t(XToTWIP(hScreen, int16_t(o.x) + nX)), int16_t(YToTWIP(hScreen, int16_t(o.y) + nY))};
@@ -442,7 +442,7 @@ LRESULT CDvLaserPointerTool::OnMessage(CDvDrawingContext* pContext, unsigned uMs
 LRESULT CDvLaserPointerTool::OnMouseMove(CDvDrawingContext*, int nX, int nY)
 {
     CDvApp* pApp = DvGetApp();
-    CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr;
+    CDvWbViewBase* pView = pApp ? pApp->GetWbView() : nullptr;
     if (!pView) {
         OXAssert("pView", __FILE__, __LINE__);
         return 0;

@@ -27,7 +27,7 @@ class CDvDrawingObject;
 template <typename T, int N>
 using CDvArrayBase = CPDArrayBase<T, N>;
 class CPDView;
-class CDvWbView;
+class CDvWbViewBase;
 
 enum PDToolType : int {
     PD_NO_TOOL = -1,
@@ -364,4 +364,4 @@ POINT DvToolRotateBack(POINT pt);
 // A page point in twips turned back the same way: through its window pixel.
 tagPDPoint DvToolRotateBackTwips(tagPDPoint pt);
 // The page window the tools draw on and the application's page view.
-CDvWbView* DvToolView(CDvDrawingContext* pContext);
+CDvWbViewBase* DvToolView(CDvDrawingContext* pContext);

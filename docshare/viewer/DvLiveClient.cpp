@@ -40,21 +40,21 @@ void SelectTab(int32_t nDocID)
 }
 
 // The view of the application's commands; null without one.
-CDvWbView* View(CDvApp& app) { return app.GetWbView(); }
+CDvWbViewBase* View(CDvApp& app) { return app.GetWbView(); }
 
 void ViewCommand(CDvApp& app, int nCmd, LPARAM lParam)
 {
-    if (CDvWbView* pView = View(app))
+    if (CDvWbViewBase* pView = View(app))
         pView->OnCommand(nCmd, lParam);
 }
 
 // The painting page view, which takes the user's input; null without one.
-CDvWbPageView* PageView(CDvApp& app) { return dynamic_cast<CDvWbPageView*>(View(app)); }
+CDvWbView* PageView(CDvApp& app) { return dynamic_cast<CDvWbView*>(View(app)); }
 
 // The text being typed becomes its annotation.
 void FinishText(CDvApp& app)
 {
-    if (CDvWbView* pView = View(app))
+    if (CDvWbViewBase* pView = View(app))
         pView->FinishAnnotationText();
 }
 
@@ -139,7 +139,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case KPQZ_ACTION_PAGE_UP:
         // The toolbar's page keys: the text being typed ends, and the page
         // takes the key even from the text tool.
-        if (CDvWbPageView* pView = PageView(m_app)) {
+        if (CDvWbView* pView = PageView(m_app)) {
             pView->FinishAnnotationText();
             const uint32_t nKey = nAction == KPQZ_ACTION_PAGE_DOWN ? kKeyDown : kKeyUp;
             pView->HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, nKey, 0, kKeyToPage, nullptr);
@@ -148,7 +148,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_GOTO_PAGE: {
         // Only a page the shown document has.
-        CDvWbView* pView = View(m_app);
+        CDvWbViewBase* pView = View(m_app);
         CPDDocument* pShown = pView ? pView->GetMasterDocument() : nullptr;
         const int64_t nPage = value(0);
         const DWORD nCount = pShown ? pShown->GetPageCount() : 0;
@@ -166,11 +166,11 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
             m_app.SaveAs(a.strName.c_str(), pDoc);
         break;
     case KPQZ_ACTION_ANNOTATION_MODE:
-        if (CDvWbPageView* pView = PageView(m_app))
+        if (CDvWbView* pView = PageView(m_app))
             pView->SetAnnotationMode(int(value(0)));
         break;
     case KPQZ_ACTION_ANNOTATION_COLOR:
-        if (CDvWbPageView* pView = PageView(m_app))
+        if (CDvWbView* pView = PageView(m_app))
             pView->SetAnnotationColor(long(a.dwColor));
         break;
     case KPQZ_ACTION_FULL_SCREEN:
@@ -178,11 +178,11 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         m_app.HandleAppCommand(PD_CMD_FULL_SCREEN, LPARAM(int32_t(value(0))));
         break;
     case KPQZ_ACTION_KEY:
-        if (CDvWbPageView* pView = PageView(m_app))
+        if (CDvWbView* pView = PageView(m_app))
             pView->HandleKeyEvent(int(value(0)), int(value(1)));
         break;
     case KPQZ_ACTION_TEXT:
-        if (CDvWbPageView* pView = PageView(m_app)) {
+        if (CDvWbView* pView = PageView(m_app)) {
             PDUTF16String text(a.wstrText);
             pView->HandleTextEvent(&text);
         }
@@ -191,11 +191,11 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case KPQZ_ACTION_MOUSE_FIRST + 1:
     case KPQZ_ACTION_MOUSE_FIRST + 2:
     case KPQZ_ACTION_MOUSE_LAST:
-        if (CDvWbPageView* pView = PageView(m_app))
+        if (CDvWbView* pView = PageView(m_app))
             pView->HandleMouseEvent(nAction, int(value(0)), int(value(1)));
         break;
     case KPQZ_ACTION_VIEW_FOCUS:
-        if (CDvWbPageView* pView = PageView(m_app))
+        if (CDvWbView* pView = PageView(m_app))
             pView->HandleViewFocus(BOOL(value(0) != 0));
         break;
     case KPQZ_ACTION_SET_ROLE:
@@ -249,7 +249,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_VIEW_ORG_X:
     case KPQZ_ACTION_VIEW_ORG_Y:
-        if (CDvWbPageView* pView = PageView(m_app)) {
+        if (CDvWbView* pView = PageView(m_app)) {
             if (nAction == KPQZ_ACTION_VIEW_ORG_X)
                 pView->SetViewOrgX(long(int32_t(value(0))));
             else
@@ -267,7 +267,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case 0x10704:
         // The current tool ends and the local user's drawing on the page
         // shown goes.
-        if (CDvWbView* pView = View(m_app))
+        if (CDvWbViewBase* pView = View(m_app))
             pView->ResetCurrentTool();
         if (pActive)
             pActive->ClearMyDrawing(pActive->m_bSynchronize ? pActive->m_nCurPagePos : pActive->m_nFocusPagePos);
@@ -282,7 +282,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case 0x10601:
     case 0x10602:
-        if (CDvWbView* pView = View(m_app))
+        if (CDvWbViewBase* pView = View(m_app))
             pView->HandleCommand(PD_CMD_SYNC_VIEWPORT, 0);
         break;
     case 0x10701:

@@ -23,5 +23,5 @@ void DvOnModuleCommand(CDvApp* pApp, uint32_t nCmd, uintptr_t lParam, uintptr_t 
 // running slide animation at the instant (DvAnimFrames.cpp).
 void DvAnimateForPicture(CDvApp* pApp);
 // The shown page's animation played again from its events (see
-// CDvWbPageView::ReplayAnimation).
+// CDvWbView::ReplayAnimation).
 void DvReplayAnimation(CDvApp* pApp);

@@ -47,7 +47,7 @@ constexpr int kHilightFunction = -1;
 Feedback StartFeedback(CDvDrawingMgr* pMgr, CDvDrawingContext* pContext, int nWidth, COLORREF clr, bool bInvert,
                        int nFunction)
 {
-    CDvWbView* pView = DvToolView(pContext);
+    CDvWbViewBase* pView = DvToolView(pContext);
     CGraphicContext* pGC = pView ? pView->GetScreenGC() : nullptr;
     if (!pMgr || !pGC)
         return {};
@@ -312,7 +312,7 @@ CPDObject* CDvXMarkTool::CreateObject()
 CPDObject* CDvZoomTool::CreateObject()
 {
     CDvApp* pApp = DvGetApp();
-    if (CDvWbView* pView = pApp ? pApp->GetWbView() : nullptr)
+    if (CDvWbViewBase* pView = pApp ? pApp->GetWbView() : nullptr)
         pView->OnToolZoom({std::min(m_pt1.x, m_pt2.x), std::min(m_pt1.y, m_pt2.y)},
                           {std::max(m_pt1.x, m_pt2.x), std::max(m_pt1.y, m_pt2.y)});
     return nullptr;

@@ -161,13 +161,13 @@ Display* CDvTextTool::Dpy() const
 
 Window CDvTextTool::Win() const
 {
-    CDvWbView* pView = DvToolView(m_pDrawingContext);
+    CDvWbViewBase* pView = DvToolView(m_pDrawingContext);
     return pView && pView->m_hWnd ? pView->m_hWnd : stru_XvAsce.winOutput;
 }
 
 GC CDvTextTool::Gc()
 {
-    CDvWbView* pView = DvToolView(m_pDrawingContext);
+    CDvWbViewBase* pView = DvToolView(m_pDrawingContext);
     CGraphicContext* pGC = pView ? pView->GetScreenGC() : nullptr;
     return pGC ? pGC->m_struXvAsce.gc : nullptr;
 }
@@ -286,7 +286,7 @@ LRESULT CDvTextTool::OnKeyDown(CDvDrawingContext* pContext, unsigned nKey)
     case KEY_ESCAPE:
         if (!IsEmpty()) {
             Empty();
-            if (CDvWbView* pView = DvToolView(m_pDrawingContext))
+            if (CDvWbViewBase* pView = DvToolView(m_pDrawingContext))
                 pView->InvalidateClient(nullptr, 0);
         }
         break;
@@ -420,7 +420,7 @@ int CDvTextTool::LineTop(int nLine) const
 void CDvTextTool::Repaint(int16_t nLeft, int16_t nTop, int16_t nRight, int16_t nBottom)
 {
     tagPDRect16 rc = {nLeft, nTop, nRight, nBottom};
-    if (CDvWbView* pView = DvToolView(m_pDrawingContext))
+    if (CDvWbViewBase* pView = DvToolView(m_pDrawingContext))
         pView->InvalidateClient(&rc, 1);
 }
 
@@ -816,7 +816,7 @@ CPDObject* CDvTextTool::CreateObject()
     if (m_pDrawingMgr)
         m_pDrawingMgr->GetLogFont(&lf);
     CDvApp* pApp = App();
-    const tagDvScreenMetrics screen = CDvWbPageView::ScreenMetrics();
+    const tagDvScreenMetrics screen = CDvWbView::ScreenMetrics();
     const int nAnnoSize = pApp ? pApp->m_nAnnoFontSize : 20;
     const double dTwips = DvToolTwipsPerPixelX(false);
     tagPDFontDescriptor fd = {};

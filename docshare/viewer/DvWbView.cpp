@@ -95,7 +95,7 @@ void DropAllSnapshots(CDvApp* pApp)
 
 }  // namespace
 
-CDvWbPageView::CDvWbPageView(Window hWnd)
+CDvWbView::CDvWbView(Window hWnd)
 {
     m_hWnd = hWnd;
     m_pAnimationTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
@@ -106,7 +106,7 @@ CDvWbPageView::CDvWbPageView(Window hWnd)
     s_pFirstLiveView = this;
 }
 
-CDvWbPageView::~CDvWbPageView()
+CDvWbView::~CDvWbView()
 {
     Trace("CDvWbView::~CDvWbView() Begin");
     Cleanup();
@@ -125,7 +125,7 @@ CDvWbPageView::~CDvWbPageView()
     StopPageAnimation();
     ReleasePreviousPageSnapShot();
     m_bIsSwitchPage = 0;
-    for (CDvWbPageView** pp = &s_pFirstLiveView; *pp; pp = &(*pp)->m_pNextLiveView) {
+    for (CDvWbView** pp = &s_pFirstLiveView; *pp; pp = &(*pp)->m_pNextLiveView) {
         if (*pp == this) {
             *pp = m_pNextLiveView;
             break;
@@ -134,7 +134,7 @@ CDvWbPageView::~CDvWbPageView()
     Trace("CDvWbView::~CDvWbView() End");
 }
 
-void CDvWbPageView::SetApp(CDvApp* pApp)
+void CDvWbView::SetApp(CDvApp* pApp)
 {
     if (!pApp)
         OXAssert("pApp", "DvWbView.cpp", __LINE__);
@@ -144,7 +144,7 @@ void CDvWbPageView::SetApp(CDvApp* pApp)
         m_pScreenGC->m_pDrawApp = m_pDvApp;
 }
 
-void CDvWbPageView::InitView(Window hWnd)
+void CDvWbView::InitView(Window hWnd)
 {
     m_hWnd = hWnd;
     if (!m_pDrawingMgr) {
@@ -176,7 +176,7 @@ void CDvWbPageView::InitView(Window hWnd)
     stru_XvAsce.winOutput = hWnd;
 }
 
-void CDvWbPageView::OnResize(int nWidth, int nHeight, Window win)
+void CDvWbView::OnResize(int nWidth, int nHeight, Window win)
 {
     stru_XvAsce.winOutput = win;
     m_hWnd = win;
@@ -187,7 +187,7 @@ void CDvWbPageView::OnResize(int nWidth, int nHeight, Window win)
     OnResize();
 }
 
-void CDvWbPageView::OnResize()
+void CDvWbView::OnResize()
 {
     m_rect = {0, 0, m_drawWidth, m_drawHeight};
     if (m_pScreenGC) {
@@ -206,7 +206,7 @@ void CDvWbPageView::OnResize()
     }
 }
 
-void CDvWbPageView::SetNewWindow(Window win)
+void CDvWbView::SetNewWindow(Window win)
 {
     if (!win || win == m_hWnd)
         return;
@@ -216,7 +216,7 @@ void CDvWbPageView::SetNewWindow(Window win)
         m_pScreenGC->m_struXvAsce.winOutput = win;
 }
 
-void CDvWbPageView::InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce)
+void CDvWbView::InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce)
 {
     int x = 0, y = 0, w = m_drawWidth, h = m_drawHeight;
     if (pRect) {
@@ -228,7 +228,7 @@ void CDvWbPageView::InvalidateClient(const tagPDRect16* pRect, BOOL bAtonce)
     OnPaint(x, y, w, h, m_drawWidth, m_drawHeight, m_hWnd, bAtonce);
 }
 
-void CDvWbPageView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window,
+void CDvWbView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidth, int nViewHeight, Window,
                             BOOL bAtonce)
 {
     if (x == 0 && y == 0 && nWidth == 1 && nHeight == 1) {
@@ -266,13 +266,13 @@ void CDvWbPageView::OnPaint(int x, int y, int nWidth, int nHeight, int nViewWidt
     m_bStartZoomTimer = 1;
 }
 
-void CDvWbPageView::PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const
+void CDvWbView::PageImageSize(CPDWbPage* pPage, int& pageW, int& pageH) const
 {
     pageW = TWIPX(pPage->GetPageWidth(), m_pDvApp);
     pageH = TWIPY(pPage->GetPageHeight(), m_pDvApp);
 }
 
-void CDvWbPageView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
+void CDvWbView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
 {
     if (!g_pDvDisplay || !d || nWidth <= 0 || nHeight <= 0)
         return;
@@ -286,7 +286,7 @@ void CDvWbPageView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
     XFreeGC(g_pDvDisplay, gc);
 }
 
-int CDvWbPageView::OnRealPaint()
+int CDvWbView::OnRealPaint()
 {
     Trace("OnRealPaint begin...");
     if (m_bStartZoomTimer && m_pZoomTimer) {
@@ -441,7 +441,7 @@ int CDvWbPageView::OnRealPaint()
     return 1;
 }
 
-void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight)
+void CDvWbView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight)
 {
     const uint32_t hSnap = GetExposeSnapShot();
     if (!hSnap || !g_pDvDisplay || !m_hScreenDC || nWidth <= 0 || nHeight <= 0)
@@ -529,13 +529,13 @@ void CDvWbPageView::DrawScreenFromSnapShot(int x, int y, int nWidth, int nHeight
     m_rcDrawArea = saved;
 }
 
-void CDvWbPageView::Draw(PDGraphicContext* pGC)
+void CDvWbView::Draw(PDGraphicContext* pGC)
 {
     if (CPDWbPage* pPage = GetFocusPage())
         pPage->Draw(pGC);
 }
 
-void CDvWbPageView::DrawAnnotation(HDC hGC)
+void CDvWbView::DrawAnnotation(HDC hGC)
 {
     CPDWbPage* pPage = GetFocusPage();
     if (!pPage)
@@ -561,7 +561,7 @@ void CDvWbPageView::DrawAnnotation(HDC hGC)
     XNotifyUi(XUI_NOTICE_SCREEN_VIDEO, 0, nullptr);
 }
 
-int CDvWbPageView::GetSvsFlag()
+int CDvWbView::GetSvsFlag()
 {
     CPDWbPage* pPage = GetFocusPage();
     CPDDocument* pDoc = Doc();
@@ -571,7 +571,7 @@ int CDvWbPageView::GetSvsFlag()
     return pHeader && pHeader->GetDocAppType() == kAppTypeScreenVideo ? 1 : 0;
 }
 
-uint32_t CDvWbPageView::CreateSnapShot()
+uint32_t CDvWbView::CreateSnapShot()
 {
     CPDWbPage* pPage = GetFocusPage();
     if (!pPage || !g_pDvDisplay)
@@ -604,7 +604,7 @@ uint32_t CDvWbPageView::CreateSnapShot()
     return uint32_t(px);
 }
 
-void CDvWbPageView::DrawRealBackground(RECT& rc)
+void CDvWbView::DrawRealBackground(RECT& rc)
 {
     CPDWbPage* pPage = GetFocusPage();
     if (!pPage || pPage->GetRealBackgroundBitmap() || !g_pDvDisplay)
@@ -637,7 +637,7 @@ void CDvWbPageView::DrawRealBackground(RECT& rc)
     DeleteDC(hMem);
 }
 
-void CDvWbPageView::PaintOutsidePageBackground(HDC hGC)
+void CDvWbView::PaintOutsidePageBackground(HDC hGC)
 {
     CGraphicContext* pGC = DvGetGraphicContext(hGC);
     if (!pGC || !g_pDvDisplay || !pGC->m_struXvAsce.gc)
@@ -650,7 +650,7 @@ void CDvWbPageView::PaintOutsidePageBackground(HDC hGC)
     XFillRectangle(g_pDvDisplay, d, gc, m_rect.left, m_rect.top, unsigned(m_rect.right), unsigned(m_rect.bottom));
 }
 
-void CDvWbPageView::PrepareDC(PDGraphicContext* pGC)
+void CDvWbView::PrepareDC(PDGraphicContext* pGC)
 {
     if (!pGC)
         return;
@@ -665,25 +665,25 @@ void CDvWbPageView::PrepareDC(PDGraphicContext* pGC)
     }
 }
 
-void CDvWbPageView::EndDCUsage(PDGraphicContext* pGC)
+void CDvWbView::EndDCUsage(PDGraphicContext* pGC)
 {
     if (CGraphicContext* pContext = pGC ? DvGetGraphicContext(*pGC) : nullptr)
         pContext->SetMapMode(1);
 }
 
-HDC CDvWbPageView::CreateViewDC()
+HDC CDvWbView::CreateViewDC()
 {
     if (m_pScreenGC)
         m_pScreenGC->SetMapMode(1);
     return m_hScreenDC;
 }
 
-HDC CDvWbPageView::CreateMemoryGC()
+HDC CDvWbView::CreateMemoryGC()
 {
     return CreateCompatibleDC(0, m_pDvApp);
 }
 
-void CDvWbPageView::ReleaseGC(HDC hGC)
+void CDvWbView::ReleaseGC(HDC hGC)
 {
     if (!hGC)
         return;
@@ -695,13 +695,13 @@ void CDvWbPageView::ReleaseGC(HDC hGC)
     DeleteDC(hGC);
 }
 
-CPDWbPage* CDvWbPageView::GetFocusPage() const
+CPDWbPage* CDvWbView::GetFocusPage() const
 {
     CPDDocument* pDoc = Doc();
     return pDoc ? pDoc->GetFocusPage() : nullptr;
 }
 
-int CDvWbPageView::GetViewPagePos() const
+int CDvWbView::GetViewPagePos() const
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -709,7 +709,7 @@ int CDvWbPageView::GetViewPagePos() const
     return pDoc->m_bSynchronize ? pDoc->m_nCurPagePos : pDoc->m_nFocusPagePos;
 }
 
-CPDWbPage* CDvWbPageView::GetViewPage() const
+CPDWbPage* CDvWbView::GetViewPage() const
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -717,31 +717,31 @@ CPDWbPage* CDvWbPageView::GetViewPage() const
     return GetViewPagePos() == -1 ? pDoc->GetInfoPage() : pDoc->GetFocusPage();
 }
 
-int CDvWbPageView::GetPageCount() const
+int CDvWbView::GetPageCount() const
 {
     CPDDocument* pDoc = Doc();
     return pDoc ? int(pDoc->GetPageCount()) : 0;
 }
 
-int CDvWbPageView::GetCurrentPagePos() const
+int CDvWbView::GetCurrentPagePos() const
 {
     CPDDocument* pDoc = Doc();
     return pDoc ? pDoc->m_nCurPagePos : 0;
 }
 
-void CDvWbPageView::SetCurrentPagePos(int nPos)
+void CDvWbView::SetCurrentPagePos(int nPos)
 {
     if (CPDDocument* pDoc = Doc())
         pDoc->m_nCurPagePos = nPos;
 }
 
-void CDvWbPageView::SetFocusPagePos(int nPos)
+void CDvWbView::SetFocusPagePos(int nPos)
 {
     if (CPDDocument* pDoc = Doc())
         pDoc->m_nFocusPagePos = nPos;
 }
 
-uint32_t CDvWbPageView::GetExposeSnapShot() const
+uint32_t CDvWbView::GetExposeSnapShot() const
 {
     if (!Doc() || GetViewPagePos() == -1)
         return 0;
@@ -749,13 +749,13 @@ uint32_t CDvWbPageView::GetExposeSnapShot() const
     return pPage ? pPage->GetCurrentSnapShot() : 0;
 }
 
-void CDvWbPageView::InvalidateSnapShot()
+void CDvWbView::InvalidateSnapShot()
 {
     if (CPDWbPage* pPage = GetFocusPage())
         pPage->InvalidSnapShot(0);
 }
 
-void CDvWbPageView::Synchronize()
+void CDvWbView::Synchronize()
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -765,13 +765,13 @@ void CDvWbPageView::Synchronize()
         pDoc->SynchronizeFocusWithCurrent();
 }
 
-bool CDvWbPageView::IsCurrentView() const
+bool CDvWbView::IsCurrentView() const
 {
     CPDDocument* pDoc = Doc();
     return pDoc && pDoc->GetWbView() == this;
 }
 
-uint8_t CDvWbPageView::SetPreviousPageSnapShot()
+uint8_t CDvWbView::SetPreviousPageSnapShot()
 {
     CPDDocument* pDoc = Doc();
     if (pDoc && !IsCurrentView())
@@ -797,14 +797,14 @@ uint8_t CDvWbPageView::SetPreviousPageSnapShot()
     return 1;
 }
 
-void CDvWbPageView::ReleasePreviousPageSnapShot()
+void CDvWbView::ReleasePreviousPageSnapShot()
 {
     if (m_hPreviousBitmap)
         DeleteObject(m_hPreviousBitmap);
     m_hPreviousBitmap = 0;
 }
 
-unsigned long CDvWbPageView::CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void*)
+unsigned long CDvWbView::CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void*)
 {
     if (!m_pXpAnimationTimer)
         m_pXpAnimationTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
@@ -814,13 +814,13 @@ unsigned long CDvWbPageView::CreateTimer(unsigned long dwIDEvent, unsigned long 
     return dwIDEvent;
 }
 
-BOOL CDvWbPageView::DeleteTimer(unsigned long)
+BOOL CDvWbView::DeleteTimer(unsigned long)
 {
     StopAndDelete(m_pXpAnimationTimer, DV_TIMER_ANIMATION);
     return 1;
 }
 
-void CDvWbPageView::OnTimerTick(unsigned long dwID)
+void CDvWbView::OnTimerTick(unsigned long dwID)
 {
     switch (dwID) {
     case DV_TIMER_REAL_PAINT:
@@ -847,7 +847,7 @@ void CDvWbPageView::OnTimerTick(unsigned long dwID)
     }
 }
 
-int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam)
+int CDvWbView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam)
 {
     CPDWbPage* pPage = GetFocusPage();
     TracePage("CDvWbView::OnAnimationAction pDocPage0x", pPage);
@@ -856,7 +856,7 @@ int CDvWbPageView::OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroup
     return pPage->OnAnimationAction(this, nAction, DWORD(dwShapeGroupID), DWORD(dwParam)) ? 1 : 0;
 }
 
-void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam)
+void CDvWbView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBase* pBase, LPARAM lParam)
 {
     CPDDocument* pDoc = Doc();
     CPDWbPage* pPage = GetFocusPage();
@@ -881,7 +881,7 @@ void CDvWbPageView::OnAnimEventReceive(int nPageNo, int nEvent, CPDAnimContextBa
     pPage->OnAnimEventReceive(uint8_t(nEvent), pContext, static_cast<unsigned long>(lParam));
 }
 
-void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
+void CDvWbView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 {
     if (!pTimer)
         return;
@@ -890,7 +890,7 @@ void CDvWbPageView::StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
     pTimer = nullptr;
 }
 
-void CDvWbPageView::Cleanup()
+void CDvWbView::Cleanup()
 {
     delete m_pDrawingMgr;
     m_pDrawingMgr = nullptr;
@@ -902,7 +902,7 @@ void CDvWbPageView::Cleanup()
     m_bStartZoomTimer = 0;
 }
 
-void CDvWbPageView::ResetCurrentTool()
+void CDvWbView::ResetCurrentTool()
 {
     if (m_pDrawingMgr)
         m_pDrawingMgr->ResetCurrentTool();

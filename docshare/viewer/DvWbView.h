@@ -54,31 +54,31 @@ struct tagNS_SYNCVIEWPORT {
     double zoomFactor;
 };
 
-class CDvWbPageView;
+class CDvWbView;
 class PDUTF16String;
 
-class CDvWbPageView : public CDvWbView, public IXAsTimerSink {
+class CDvWbView : public CDvWbViewBase, public IXAsTimerSink {
 public:
     // The drawing context the tools draw through: the view it belongs to.
     class CDvWbViewContext : public CDvDrawingContext {
     public:
-        explicit CDvWbViewContext(CDvWbPageView* pView) : m_pView(pView) {}
+        explicit CDvWbViewContext(CDvWbView* pView) : m_pView(pView) {}
         uint8_t OnCommand(int nCmd, LPARAM lParam) override;
         void SetCapture(CDvDrawingObject*) override;
         void PrepareHDC(HDC) override;
         CPDView* GetView() override { return m_pView; }
-        CDvWbPageView* GetWbView() const { return m_pView; }
+        CDvWbView* GetWbView() const { return m_pView; }
         // The object joins the shown document as the local user's: a
         // pointer replaces the user's earlier one in the user's colour and
         // with the node's name, a text annotation is added only while no
         // received data is being applied (else it is deleted).
         void OnDrawFinish(CPDObject* pObject) override;
 
-        CDvWbPageView* m_pView;
+        CDvWbView* m_pView;
     };
 
-    explicit CDvWbPageView(Window hWnd = 0);
-    ~CDvWbPageView() override;
+    explicit CDvWbView(Window hWnd = 0);
+    ~CDvWbView() override;
 
     // The view's own operations, in this order after the timer sink's
     // tick: the page-switch hooks, a page's zoom, an object made, a document
@@ -183,7 +183,7 @@ public:
     CPDWbPage* GetAnimatedPage() const { return m_pAnimPage; }
     // The page view at this address while it lives, else null: a timeline
     // may keep a timer on a view that has gone since.
-    static CDvWbPageView* LivePageView(const void* pView);
+    static CDvWbView* LivePageView(const void* pView);
     // A frame of the shown page's running animation for a picture due now:
     // it then shows the effects as they stand at its instant, not as at
     // the timer's last frame.
@@ -366,8 +366,8 @@ private:
     CPDWbPage* m_pAnimPage = nullptr;
     uint32_t m_hAnimWorkingBackground = 0;
     // The page views alive, linked through their own field.
-    static CDvWbPageView* s_pFirstLiveView;
-    CDvWbPageView* m_pNextLiveView = nullptr;
+    static CDvWbView* s_pFirstLiveView;
+    CDvWbView* m_pNextLiveView = nullptr;
     unsigned long m_pixel = 0;
     int m_drawWidth = 0;
     int m_drawHeight = 0;

@@ -71,7 +71,7 @@ CDvTextTool* CurrentTextTool(const CDvDrawingMgr* pMgr)
 
 // ---------------------------------------------------------------- context
 
-uint8_t CDvWbPageView::CDvWbViewContext::OnCommand(int nCmd, LPARAM lParam)
+uint8_t CDvWbView::CDvWbViewContext::OnCommand(int nCmd, LPARAM lParam)
 {
     if (!m_pView) {
         OXAssert("m_pView", __FILE__, __LINE__);
@@ -80,19 +80,19 @@ uint8_t CDvWbPageView::CDvWbViewContext::OnCommand(int nCmd, LPARAM lParam)
     return m_pView->OnCommand(nCmd, lParam);
 }
 
-void CDvWbPageView::CDvWbViewContext::SetCapture(CDvDrawingObject*)
+void CDvWbView::CDvWbViewContext::SetCapture(CDvDrawingObject*)
 {
     if (!m_pView)
         OXAssert("m_pView", __FILE__, __LINE__);
 }
 
-void CDvWbPageView::CDvWbViewContext::PrepareHDC(HDC)
+void CDvWbView::CDvWbViewContext::PrepareHDC(HDC)
 {
     if (!m_pView)
         OXAssert("m_pView", __FILE__, __LINE__);
 }
 
-void CDvWbPageView::CDvWbViewContext::OnDrawFinish(CPDObject* pObject)
+void CDvWbView::CDvWbViewContext::OnDrawFinish(CPDObject* pObject)
 {
     if (!pObject)
         OXAssert("pObject", __FILE__, __LINE__);
@@ -148,7 +148,7 @@ void CDvWbPageView::CDvWbViewContext::OnDrawFinish(CPDObject* pObject)
 
 // ---------------------------------------------------------------- input
 
-void CDvWbPageView::HandleMouseEvent(int nType, int x, int y)
+void CDvWbView::HandleMouseEvent(int nType, int x, int y)
 {
     unsigned nMsg = DV_TOOLMSG_LBUTTONUP;
     if (nType == 0x11003)
@@ -181,7 +181,7 @@ bool MayType(CPDDocument& doc, CDvApp* pApp, const CDvDrawingMgr* pMgr)
 
 } // namespace
 
-void CDvWbPageView::HandleKeyEvent(int nKeyCode, int nKeyChar)
+void CDvWbView::HandleKeyEvent(int nKeyCode, int nKeyChar)
 {
     const int nKey = JvmKey2Xkey(nKeyCode, nKeyChar);
     CPDDocument* pDoc = Doc();
@@ -190,7 +190,7 @@ void CDvWbPageView::HandleKeyEvent(int nKeyCode, int nKeyChar)
     HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, uint32_t(nKey) & 0xFFFF, 0, 0, nullptr);
 }
 
-void CDvWbPageView::HandleTextEvent(PDUTF16String* pText)
+void CDvWbView::HandleTextEvent(PDUTF16String* pText)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc || !MayType(*pDoc, m_pDvApp, m_pDrawingMgr))
@@ -198,7 +198,7 @@ void CDvWbPageView::HandleTextEvent(PDUTF16String* pText)
     HandleToolbarMessage(DV_TOOLMSG_TEXTINPUT, 0, 0, 0, pText);
 }
 
-void CDvWbPageView::OnLButtonDown(void*, XEvent* pEvent)
+void CDvWbView::OnLButtonDown(void*, XEvent* pEvent)
 {
     // Events another client sent are not the user's.
     if (!pEvent || pEvent->xbutton.send_event)
@@ -206,19 +206,19 @@ void CDvWbPageView::OnLButtonDown(void*, XEvent* pEvent)
     HandleToolbarMessage(DV_TOOLMSG_LBUTTONDOWN, Pack(pEvent->xbutton.x, pEvent->xbutton.y), 0, 0, nullptr);
 }
 
-void CDvWbPageView::OnLButtonUp(void*, XEvent* pEvent)
+void CDvWbView::OnLButtonUp(void*, XEvent* pEvent)
 {
     if (pEvent)
         HandleToolbarMessage(DV_TOOLMSG_LBUTTONUP, Pack(pEvent->xbutton.x, pEvent->xbutton.y), 0, 0, nullptr);
 }
 
-void CDvWbPageView::OnMouseMove(void*, XEvent* pEvent)
+void CDvWbView::OnMouseMove(void*, XEvent* pEvent)
 {
     if (pEvent)
         HandleToolbarMessage(DV_TOOLMSG_MOUSEMOVE, Pack(pEvent->xmotion.x, pEvent->xmotion.y), 0, 0, nullptr);
 }
 
-void CDvWbPageView::OnKeyDown(void*, XKeyEvent* pEvent)
+void CDvWbView::OnKeyDown(void*, XKeyEvent* pEvent)
 {
     if (!pEvent)
         return;
@@ -228,7 +228,7 @@ void CDvWbPageView::OnKeyDown(void*, XKeyEvent* pEvent)
     HandleToolbarMessage(DV_TOOLMSG_KEYDOWN, uint32_t(keysym) & 0xFFFF, 0, pEvent->state & ControlMask, nullptr);
 }
 
-BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandled, unsigned long lFlag, void* ptr)
+BOOL CDvWbView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandled, unsigned long lFlag, void* ptr)
 {
     bHandled = 0;
     CPDDocument* pDoc = Doc();
@@ -317,7 +317,7 @@ BOOL CDvWbPageView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandl
 
 // ---------------------------------------------------------------- tools
 
-void CDvWbPageView::SetAnnotationMode(int nMode)
+void CDvWbView::SetAnnotationMode(int nMode)
 {
     if (!m_pDrawingMgr)
         return;
@@ -337,7 +337,7 @@ void CDvWbPageView::SetAnnotationMode(int nMode)
     }
 }
 
-void CDvWbPageView::SetAnnotationColor(long nPixel)
+void CDvWbView::SetAnnotationColor(long nPixel)
 {
     if (!m_pDrawingMgr)
         return;
@@ -346,7 +346,7 @@ void CDvWbPageView::SetAnnotationColor(long nPixel)
     m_pDrawingMgr->SetHilightColor(COLORREF(nPixel));
 }
 
-void CDvWbPageView::SetAnnotationAttribe()
+void CDvWbView::SetAnnotationAttribe()
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -358,7 +358,7 @@ void CDvWbPageView::SetAnnotationAttribe()
     ResetFontWH();
 }
 
-void CDvWbPageView::ResetFontWH()
+void CDvWbView::ResetFontWH()
 {
     if (CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr))
         pText->ResetFontWH();
@@ -366,7 +366,7 @@ void CDvWbPageView::ResetFontWH()
 
 // ---------------------------------------------------------------- text entry
 
-void CDvWbPageView::HandleViewFocus(BOOL bEnable)
+void CDvWbView::HandleViewFocus(BOOL bEnable)
 {
     if (CurrentToolPos(m_pDrawingMgr) != DV_TOOL_TEXT)
         return;
@@ -388,7 +388,7 @@ void CDvWbPageView::HandleViewFocus(BOOL bEnable)
     FlashCursor(bEnable);
 }
 
-void CDvWbPageView::HandleTextInput(BOOL bEnable)
+void CDvWbView::HandleTextInput(BOOL bEnable)
 {
     CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr);
     if (!pText || !pText->m_bInputState)
@@ -414,13 +414,13 @@ void CDvWbPageView::HandleTextInput(BOOL bEnable)
     FlashCursor(bEnable);
 }
 
-void CDvWbPageView::FlashCursor(BOOL bDisplay)
+void CDvWbView::FlashCursor(BOOL bDisplay)
 {
     if (CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr))
         pText->UpdateCaretPos(bDisplay);
 }
 
-void CDvWbPageView::FinishAnnotationText()
+void CDvWbView::FinishAnnotationText()
 {
     CDvTextTool* pText = CurrentTextTool(m_pDrawingMgr);
     if (!pText)
@@ -432,7 +432,7 @@ void CDvWbPageView::FinishAnnotationText()
 
 // ---------------------------------------------------------------- others
 
-POINT CDvWbPageView::MakeMouseLogicalPosition(LPARAM lParam)
+POINT CDvWbView::MakeMouseLogicalPosition(LPARAM lParam)
 {
     POINT pt = {LONG(uint32_t(lParam) & 0xFFFF), LONG((uint32_t(lParam) >> 16) & 0xFFFF)};
     HDC hDC = CreateCompatibleDC(0, m_pDvApp);
@@ -442,7 +442,7 @@ POINT CDvWbPageView::MakeMouseLogicalPosition(LPARAM lParam)
     return pt;
 }
 
-void CDvWbPageView::OnPickObject(const NS_PICK_OBJECT* pPick)
+void CDvWbView::OnPickObject(const NS_PICK_OBJECT* pPick)
 {
     CPDDocument* pDoc = Doc();
     CPDAnnotationPage* pAnnotPage = pDoc ? pDoc->GetCurrentAnnotationPage() : nullptr;
@@ -463,7 +463,7 @@ void CDvWbPageView::OnPickObject(const NS_PICK_OBJECT* pPick)
     OnObjectDelete(nullptr);
 }
 
-void CDvWbPageView::SetInputFocus()
+void CDvWbView::SetInputFocus()
 {
     if (!m_hWnd || !g_pDvDisplay)
         return;
@@ -485,7 +485,7 @@ void CDvWbPageView::SetInputFocus()
     XSync(g_pDvDisplay, False);
 }
 
-void CDvWbPageView::OnTabBtnClick(int nDocID)
+void CDvWbView::OnTabBtnClick(int nDocID)
 {
     if (m_pDvApp)
         m_pDvApp->OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(nDocID));
@@ -494,7 +494,7 @@ void CDvWbPageView::OnTabBtnClick(int nDocID)
 
 // ---------------------------------------------------------------- laser
 
-void CDvWbPageView::HandleLaserPointer(int x, int y)
+void CDvWbView::HandleLaserPointer(int x, int y)
 {
     const tagPDPoint16 r = PDGetCurrentXWindowRefCoordinate(m_pDvApp);
     const int nDegree = PDRotate::GetCurrentPageDegree();
@@ -514,13 +514,13 @@ void CDvWbPageView::HandleLaserPointer(int x, int y)
     PanLaserPointer(x, y);
 }
 
-void CDvWbPageView::SendLaserPointer(int x, int y, BOOL bCreate)
+void CDvWbView::SendLaserPointer(int x, int y, BOOL bCreate)
 {
     if (CDvRemoteView* pRemote = m_pDvApp ? m_pDvApp->GetRemoteView() : nullptr)
         pRemote->OnSendLaserPointer(x, y, bCreate);
 }
 
-void CDvWbPageView::ProcessLaserTimer(BOOL bStartOrStop)
+void CDvWbView::ProcessLaserTimer(BOOL bStartOrStop)
 {
     if (bStartOrStop) {
         if (!m_pLaserTimer)

@@ -43,26 +43,26 @@ int Clamp32(int64_t v)
 
 }  // namespace
 
-void CDvWbPageView::SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID)
+void CDvWbView::SetLaserPointerDocAndPage(DWORD dwDocID, DWORD dwPageID)
 {
     m_dwLPDocID = dwDocID;
     m_dwLPPageID = dwPageID;
 }
 
-void CDvWbPageView::InitSectorValue()
+void CDvWbView::InitSectorValue()
 {
     m_nSectorX = m_nSectorY = -1;
     m_nLPCurrentX = m_nLPCurrentY = -1;
 }
 
-bool CDvWbPageView::IsLaserPointerShown() const
+bool CDvWbView::IsLaserPointerShown() const
 {
     if (PDRotate::GetCurrentPageDegree() == 0)
         return m_nLaserPointerX >= 1 && m_nLaserPointerY >= 1;
     return m_nLaserPointerX != -1 && m_nLaserPointerY != -1;
 }
 
-void CDvWbPageView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
+void CDvWbView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
 {
     const int nDegree = PDRotate::GetCurrentPageDegree();
     int64_t px = Trunc(SIGNEDTWIPToX(lx, m_hScreenDC)), py = Trunc(SIGNEDTWIPToY(ly, m_hScreenDC));
@@ -91,7 +91,7 @@ void CDvWbPageView::DrawLaserPointer(int lx, int ly, BOOL bDraw)
     ShowLaserPointer(Clamp16(px - GetViewOrgX()), Clamp16(py - GetViewOrgY()));
 }
 
-void CDvWbPageView::DrawLaserPointer()
+void CDvWbView::DrawLaserPointer()
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc || pDoc->GetDocID() != m_dwLPDocID || int(m_dwLPPageID) != pDoc->m_nCurPagePos ||
@@ -101,7 +101,7 @@ void CDvWbPageView::DrawLaserPointer()
                      Clamp16(Trunc(SIGNEDTWIPToY(m_nLaserPointerY, m_hScreenDC)) - GetViewOrgY()));
 }
 
-void CDvWbPageView::ShowLaserPointer(int x, int y)
+void CDvWbView::ShowLaserPointer(int x, int y)
 {
     Display* dpy = g_pDvDisplay;
     if (!dpy || !m_pScreenGC || !m_pScreenGC->m_struXvAsce.gc || !m_hWnd)
@@ -132,7 +132,7 @@ void CDvWbPageView::ShowLaserPointer(int x, int y)
         disc(m_hWnd, 0, 0);
 }
 
-void CDvWbPageView::HideLaserPointer()
+void CDvWbView::HideLaserPointer()
 {
     const int x = Clamp16(Trunc(SIGNEDTWIPToX(m_nLaserPointerX, m_hScreenDC)) - GetViewOrgX());
     const int y = Clamp16(Trunc(SIGNEDTWIPToY(m_nLaserPointerY, m_hScreenDC)) - GetViewOrgY());
@@ -142,7 +142,7 @@ void CDvWbPageView::HideLaserPointer()
     InvalidateClient(&rc, 0);
 }
 
-void CDvWbPageView::PanLaserPointer(int x, int y)
+void CDvWbView::PanLaserPointer(int x, int y)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc || GetViewPagePos() < 0)

@@ -56,7 +56,7 @@ int32_t To32(float v)
 
 }  // namespace
 
-int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
+int CDvWbView::OnDocNotify(WPARAM code, LPARAM data)
 {
     if (!Doc())
         OXAssert("pDoc", "DvWbViewNotify.cpp", __LINE__);
@@ -129,19 +129,19 @@ int CDvWbPageView::OnDocNotify(WPARAM code, LPARAM data)
     }
 }
 
-void CDvWbPageView::OnPreCurrentPageChanged()
+void CDvWbView::OnPreCurrentPageChanged()
 {
     StopPageAnimation();
     SetPreviousPageSnapShot();
 }
 
-void CDvWbPageView::OnPreFocusPageChanged()
+void CDvWbView::OnPreFocusPageChanged()
 {
     StopPageAnimation();
     SetPreviousPageSnapShot();
 }
 
-void CDvWbPageView::OnCurrentPageChanged(int nNewPagePos)
+void CDvWbView::OnCurrentPageChanged(int nNewPagePos)
 {
     if (!Doc() || nNewPagePos == -1)
         return;
@@ -154,14 +154,14 @@ void CDvWbPageView::OnCurrentPageChanged(int nNewPagePos)
     OnRealPaint();
 }
 
-void CDvWbPageView::OnFocusPageChanged(int nNewPagePos)
+void CDvWbView::OnFocusPageChanged(int nNewPagePos)
 {
     CPDDocument* pDoc = Doc();
     if (m_pDvApp && pDoc && pDoc->m_nCurPagePos == pDoc->m_nFocusPagePos)
         m_pDvApp->SetComboxPos(nNewPagePos);
 }
 
-void CDvWbPageView::OnSlideSortNotify(const tagNS_SLIDESORT* pSort)
+void CDvWbView::OnSlideSortNotify(const tagNS_SLIDESORT* pSort)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc || !pSort || pSort->pTargetView != this)
@@ -171,13 +171,13 @@ void CDvWbPageView::OnSlideSortNotify(const tagNS_SLIDESORT* pSort)
 }
 
 // The page whose zoom changed is the focus page: only its snapshot goes.
-void CDvWbPageView::OnFocusPageZoomChanged(CPDWbPage*)
+void CDvWbView::OnFocusPageZoomChanged(CPDWbPage*)
 {
     InvalidateSnapShot();
     InvalidateClient(nullptr, 0);
 }
 
-void CDvWbPageView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
+void CDvWbView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
 {
     if (!pObject || !rc)
         return;
@@ -193,7 +193,7 @@ void CDvWbPageView::GetObjectBound(CPDObject* pObject, tagPDRect* rc)
     rc->bottom = shift(To32(SIGNEDTWIPToY(b.bottom, m_hScreenDC)), o.y);
 }
 
-void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
+void CDvWbView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
 {
     CPDDocument* pDoc = Doc();
     if (!pParam || !pDoc || pParam->dwDocID != pDoc->GetDocID() || pParam->nPagePos != pDoc->m_nCurPagePos)
@@ -229,7 +229,7 @@ void CDvWbPageView::OnObjectCreate(const tagNS_OBJCREATE* pParam)
         NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
 }
 
-void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
+void CDvWbView::OnObjectDelete(tagNS_OBJDELETE* pParam)
 {
     CPDDocument* pDoc = Doc();
     if (!pParam || !pParam->pObject) {
@@ -254,7 +254,7 @@ void CDvWbPageView::OnObjectDelete(tagNS_OBJDELETE* pParam)
     NotifyValues(XUI_NOTICE_VIEW_CHANGED, {});
 }
 
-void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
+void CDvWbView::OnNewDocument(unsigned long dwDocID)
 {
     ClearZoomStack();
     CPDDocument* pDoc = m_pDvApp ? static_cast<CPDDocument*>(m_pDvApp->GetDocByDocID(DWORD(dwDocID))) : nullptr;
@@ -275,7 +275,7 @@ void CDvWbPageView::OnNewDocument(unsigned long dwDocID)
         m_pDvApp->SetDocumentStatus(pDoc->GetDocID(), kLoadedStatus);
 }
 
-void CDvWbPageView::OnNewPage(LPARAM lParam)
+void CDvWbView::OnNewPage(LPARAM lParam)
 {
     const DWORD* pNotice = reinterpret_cast<const DWORD*>(lParam);
     if (!pNotice)
@@ -293,7 +293,7 @@ void CDvWbPageView::OnNewPage(LPARAM lParam)
         NotifyValues(kUiDocChanged, {pDoc->GetDocID(), 1});
 }
 
-void CDvWbPageView::OnDocUpdated(int nPagePos)
+void CDvWbView::OnDocUpdated(int nPagePos)
 {
     if (nPagePos != GetViewPagePos())
         return;
@@ -304,7 +304,7 @@ void CDvWbPageView::OnDocUpdated(int nPagePos)
     InvalidateClient(nullptr, 1);
 }
 
-char* CDvWbPageView::GetViewPageTitle()
+char* CDvWbView::GetViewPageTitle()
 {
     CPDDocument* pDoc = Doc();
     const int nPos = GetViewPagePos();

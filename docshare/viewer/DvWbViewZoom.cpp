@@ -24,7 +24,7 @@ bool IsQuarterTurn(int nDegree)
 
 }  // namespace
 
-tagDvScreenMetrics CDvWbPageView::ScreenMetrics()
+tagDvScreenMetrics CDvWbView::ScreenMetrics()
 {
     // Without a display the conversions take 96 dots per inch, as the
     // drawing layer's do.
@@ -43,7 +43,7 @@ tagDvScreenMetrics CDvWbPageView::ScreenMetrics()
     return m;
 }
 
-void CDvWbPageView::SetViewOrgX(long nOrgX)
+void CDvWbView::SetViewOrgX(long nOrgX)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -53,7 +53,7 @@ void CDvWbPageView::SetViewOrgX(long nOrgX)
         pDoc->m_ZoomContext.m_nOrgX = nTwips;
 }
 
-void CDvWbPageView::SetViewOrgY(long nOrgY)
+void CDvWbView::SetViewOrgY(long nOrgY)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -63,7 +63,7 @@ void CDvWbPageView::SetViewOrgY(long nOrgY)
         pDoc->m_ZoomContext.m_nOrgY = nTwips;
 }
 
-float CDvWbPageView::GetViewZoomFactor() const
+float CDvWbView::GetViewZoomFactor() const
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -72,7 +72,7 @@ float CDvWbPageView::GetViewZoomFactor() const
     return pContext ? pContext->m_zoomFactor : 1.0f;
 }
 
-void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) const
+void CDvWbView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) const
 {
     nW = DV_DEFAULT_PAGE_WIDTH;
     nH = DV_DEFAULT_PAGE_HEIGHT;
@@ -85,7 +85,7 @@ void CDvWbPageView::PageTwips(CPDDocument* pDoc, uint32_t& nW, uint32_t& nH) con
         std::swap(nW, nH);
 }
 
-void CDvWbPageView::CalculatePage(int nFitType)
+void CDvWbView::CalculatePage(int nFitType)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -97,7 +97,7 @@ void CDvWbPageView::CalculatePage(int nFitType)
         pDoc->SetDocZoomFactor(dZoom);
 }
 
-void CDvWbPageView::OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout)
+void CDvWbView::OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout)
 {
     if (!pLayout)
         return;
@@ -117,7 +117,7 @@ void CDvWbPageView::OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout)
     pDoc->OnDocZoomContextChanged();
 }
 
-bool CDvWbPageView::ClampOrigin()
+bool CDvWbView::ClampOrigin()
 {
     CPDWbPage* pPage = GetViewPage();
     if (!Doc() || !pPage)
@@ -132,19 +132,19 @@ bool CDvWbPageView::ClampOrigin()
     return true;
 }
 
-void CDvWbPageView::AdjustViewInfo()
+void CDvWbView::AdjustViewInfo()
 {
     if (ClampOrigin())
         NotifyViewInfoChanged();
 }
 
-void CDvWbPageView::DelayZoomContextChanged()
+void CDvWbView::DelayZoomContextChanged()
 {
     if (ClampOrigin())
         InvalidateClient(nullptr, 0);
 }
 
-void CDvWbPageView::NotifyViewInfoChanged()
+void CDvWbView::NotifyViewInfoChanged()
 {
     CPDDocument* pDoc = Doc();
     CPDWbPage* pPage = GetFocusPage();
@@ -165,7 +165,7 @@ void CDvWbPageView::NotifyViewInfoChanged()
     DvNotifyUi(XUI_NOTICE_VIEW_SIZE, ar);
 }
 
-void CDvWbPageView::OnZoomContextChanged()
+void CDvWbView::OnZoomContextChanged()
 {
     // The pens and the text tool's font are sized by the zoom.
     SetAnnotationAttribe();
@@ -180,7 +180,7 @@ void CDvWbPageView::OnZoomContextChanged()
         g_outputRGB->m_bDetectFullscreen = 1;
 }
 
-BOOL CDvWbPageView::PushZoomContext(CDvZoomContext* pContext)
+BOOL CDvWbView::PushZoomContext(CDvZoomContext* pContext)
 {
     if (!pContext)
         OXAssert("pContext", "DvWbViewZoom.cpp", __LINE__);
@@ -192,7 +192,7 @@ BOOL CDvWbPageView::PushZoomContext(CDvZoomContext* pContext)
     return 1;
 }
 
-CDvZoomContext* CDvWbPageView::PopZoomContext()
+CDvZoomContext* CDvWbView::PopZoomContext()
 {
     if (m_zoomStack.empty())
         return nullptr;
@@ -203,7 +203,7 @@ CDvZoomContext* CDvWbPageView::PopZoomContext()
     return pContext;
 }
 
-void CDvWbPageView::ClearZoomStack()
+void CDvWbView::ClearZoomStack()
 {
     for (CDvZoomContext* pContext : m_zoomStack) {
         if (!pContext)
@@ -214,7 +214,7 @@ void CDvWbPageView::ClearZoomStack()
     m_zoomStack.shrink_to_fit();
 }
 
-void CDvWbPageView::ZoomBack()
+void CDvWbView::ZoomBack()
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -229,7 +229,7 @@ void CDvWbPageView::ZoomBack()
     pDoc->OnDocZoomContextChanged();
 }
 
-void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
+void CDvWbView::OnToolZoom(POINT pt1, POINT pt2)
 {
     if (m_pDrawingMgr && m_pDrawingMgr->GetCurrentToolPos() == DV_TOOL_ZOOM_2) {
         HandleCommand(PD_CMD_DOC_ZOOM_OUT, 0);
@@ -260,7 +260,7 @@ void CDvWbPageView::OnToolZoom(POINT pt1, POINT pt2)
     pDoc->OnDocZoomContextChanged();
 }
 
-void CDvWbPageView::SaveZoom()
+void CDvWbView::SaveZoom()
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -281,7 +281,7 @@ tagNS_SYNCVIEWPORT ViewportOf(CPDDocument& doc, int nPagePos)
 
 }  // namespace
 
-void CDvWbPageView::SyncViewport(long)
+void CDvWbView::SyncViewport(long)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)
@@ -290,7 +290,7 @@ void CDvWbPageView::SyncViewport(long)
     pDoc->NotifyViews(this, PD_NOTIFY_SYNC_VIEWPORT, reinterpret_cast<LPARAM>(&rec));
 }
 
-void CDvWbPageView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport)
+void CDvWbView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc) {
@@ -303,7 +303,7 @@ void CDvWbPageView::OnSyncViewportNotify(const tagNS_SYNCVIEWPORT* pSyncViewport
     InvalidateClient(nullptr, 0);
 }
 
-uint8_t CDvWbPageView::HandleCommand(int nCmd, LPARAM lParam)
+uint8_t CDvWbView::HandleCommand(int nCmd, LPARAM lParam)
 {
     CPDDocument* pDoc = Doc();
     if (!pDoc)

@@ -243,7 +243,7 @@ TEST_F(App, FullScreenAndViewportFromViewingPdus)
 {
     Document(0x20001, 1, 1);
     app.SwitchDocument(0x20001, 0, 0);
-    struct Commands : CDvWbView {
+    struct Commands : CDvWbViewBase {
         uint8_t HandleCommand(int nCmd, LPARAM) override
         {
             m_cmds.push_back(nCmd);
@@ -253,7 +253,7 @@ TEST_F(App, FullScreenAndViewportFromViewingPdus)
         std::vector<int> m_cmds;
         std::vector<int> m_switches;
     } view;
-    CDvWbView* pPageView = app.m_pWbView;
+    CDvWbViewBase* pPageView = app.m_pWbView;
     app.m_pWbView = &view;
     auto viewing = [&](uint8_t nAction) {
         CPDViewingPDU pdu;

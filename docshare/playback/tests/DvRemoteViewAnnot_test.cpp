@@ -17,7 +17,7 @@
 namespace {
 
 // The page view as the remote view reaches it.
-class NotingView : public CDvWbView {
+class NotingView : public CDvWbViewBase {
 public:
     int OnDocNotify(WPARAM code, LPARAM data) override
     {

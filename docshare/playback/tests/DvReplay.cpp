@@ -217,7 +217,7 @@ constexpr uint32_t kInputSender = 0xFFFFFFFE;
 // bytes that name none.
 std::string DeliverInput(CDvApp& app, const std::vector<uint8_t>& b)
 {
-    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    auto* pView = dynamic_cast<CDvWbView*>(app.GetWbView());
     if (!pView || b.empty())
         return "";
     switch (b[0]) {

@@ -684,7 +684,7 @@ TEST_F(Senders, SwitchesTableOfContents)
 
 // A view that keeps the animation-event PDUs the document announces
 // (10046), each as written.
-class AnimEventView : public CDvWbView {
+class AnimEventView : public CDvWbViewBase {
 public:
     int OnDocNotify(WPARAM code, LPARAM data) override
     {

@@ -94,7 +94,7 @@ struct Bench {
         doc->SetDocLoadingStatus(4);
         DvOnModuleCommand(app.get(), DV_MODULE_CMD_OUTPUT_SIZE, kW, kH);
         app->SwitchDocument(0x20001, 0, 0);
-        view = dynamic_cast<CDvWbPageView*>(app->GetWbView());
+        view = dynamic_cast<CDvWbView*>(app->GetWbView());
         if (!view)
             std::abort();
         hdc = CreateCompatibleDC(0, app.get());
@@ -130,7 +130,7 @@ struct Bench {
     std::unique_ptr<CXFrameSinkDouble> sink;
     std::unique_ptr<CDvApp> app;
     CPDDocument* doc = nullptr;
-    CDvWbPageView* view = nullptr;
+    CDvWbView* view = nullptr;
     std::vector<uint8_t> pfr;
     HDC hdc = 0;
     uint32_t pixmap = 0;

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     pShown->SetCurrentPage(pPage, 0);
     pShown->m_nCurPagePos = pShown->m_nFocusPagePos = 0;
     app.SetActiveDoc(pShown);
-    CDvWbPageView view;
+    CDvWbView view;
     view.SetApp(&app);
     view.InitView(0);
     view.SetClientRect({0, 0, 640, 480});

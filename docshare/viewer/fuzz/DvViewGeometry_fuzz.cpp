@@ -89,7 +89,7 @@ void RunView(Reader& in)
     DvSetApp(&app);
     doc.SetApp(&app);
     {
-        CDvWbPageView view;
+        CDvWbView view;
         view.SetApp(&app);
         app.m_pWbView = &view;
         doc.AddView(&view);

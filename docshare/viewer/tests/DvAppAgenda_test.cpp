@@ -512,7 +512,7 @@ TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
     app.ShareWhiteBoard();
     CPDDocument* pDoc = app.GetActiveDoc();
     ASSERT_NE(nullptr, pDoc);
-    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    auto* pView = dynamic_cast<CDvWbView*>(app.GetWbView());
     ASSERT_NE(nullptr, pView);
     ASSERT_EQ(pDoc, pView->GetMasterDocument());
     if (!pDoc->GetCurrentAnnotationPage()) {
@@ -555,7 +555,7 @@ TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
 
     // A view without a document or an application frees what it is handed
     // (the leak checker would see it kept).
-    CDvWbPageView lone;
+    CDvWbView lone;
     lone.GetDrawingContext().OnDrawFinish(new CPDAnnotLine);
     lone.SetMasterDoc(pDoc);
     lone.GetDrawingContext().OnDrawFinish(new CPDAnnotLine);
@@ -566,7 +566,7 @@ TEST_F(AppAgenda, FinishedObjectsJoinTheShownDocument)
 TEST_F(AppAgenda, TheLaserToolSendsThePointer)
 {
     XAsSetTickSource(Now);
-    auto* pView = dynamic_cast<CDvWbPageView*>(app.GetWbView());
+    auto* pView = dynamic_cast<CDvWbView*>(app.GetWbView());
     ASSERT_NE(nullptr, pView);
     auto* pMgr = new CDvDrawingMgr;
     pMgr->AddStandardTools();

@@ -49,7 +49,7 @@ Bytes Cat(Bytes a, const Bytes& b)
 }
 
 // A view that notes the document notices and repaint requests it gets.
-class NoteView : public CDvWbView {
+class NoteView : public CDvWbViewBase {
 public:
     int OnDocNotify(WPARAM code, LPARAM data) override
     {
@@ -329,7 +329,7 @@ TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
 {
     CPDDocument* pDoc = Document(0x20008);
     NoteView page;
-    CDvWbView* pOwn = app.m_pWbView;
+    CDvWbViewBase* pOwn = app.m_pWbView;
     app.m_pWbView = &page;
     for (DWORD dwDocID : {0x10000u, 0xFFE0000u}) {
         SCOPED_TRACE(dwDocID);
@@ -377,7 +377,7 @@ TEST_F(AppCommands, SwitchingToTheActiveDocumentNeedsForce)
     CPDDocument* pDoc = Document(0x20002);
     CPDDocument* pOther = Document(0x20003);
     NoteView page;
-    CDvWbView* pOwn = app.m_pWbView;
+    CDvWbViewBase* pOwn = app.m_pWbView;
     app.m_pWbView = &page;
     app.SwitchDocument(0x20002, 0, 0);
     ASSERT_EQ(pDoc, page.GetMasterDoc());
@@ -396,7 +396,7 @@ TEST_F(AppCommands, SwitchingToTheActiveDocumentNeedsForce)
 TEST_F(AppCommands, NewPagesAreFocusedAndAnnouncedInTurn)
 {
     NoteView page;
-    CDvWbView* pOwn = app.m_pWbView;
+    CDvWbViewBase* pOwn = app.m_pWbView;
     app.m_pWbView = &page;
     auto codes = [&page]() {
         std::vector<int> out;
@@ -427,7 +427,7 @@ TEST_F(AppCommands, RenamingTellsTheViewsButThePageView)
     app.SwitchDocument(0x20005, 0, 0);
     ASSERT_EQ(pDoc, app.GetActiveDoc());
     NoteView page;
-    CDvWbView* pOwn = app.m_pWbView;
+    CDvWbViewBase* pOwn = app.m_pWbView;
     pDoc->RemoveView(pOwn);
     app.m_pWbView = &page;
     pDoc->AddView(&page);

@@ -30,7 +30,7 @@ uint32_t Now()
 }
 
 // A view that notes the document notices and commands it gets.
-class NoteView : public CDvWbView {
+class NoteView : public CDvWbViewBase {
 public:
     int OnDocNotify(WPARAM code, LPARAM data) override
     {
@@ -228,7 +228,7 @@ TEST_F(AppViews, SaveAs)
 TEST_F(AppViews, PageChangesToThePageView)
 {
     CPDDocument* pDoc = Document(0x20000, 3);
-    CDvWbView* pOwn = app.m_pWbView;
+    CDvWbViewBase* pOwn = app.m_pWbView;
     CPDView* pActive = app.GetActiveView();
     // The note view stands in for the module's page view.
     pDoc->RemoveView(pOwn);

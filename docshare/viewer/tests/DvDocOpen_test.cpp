@@ -594,7 +594,7 @@ TEST_F(DocOpen, UnreadableDocumentFileIsClosed)
 // file's document is closed through the application's commands.
 TEST_F(DocOpen, PagesReachThePageListThroughThePageView)
 {
-    ASSERT_NE(nullptr, dynamic_cast<CDvWbPageView*>(m_app.GetWbView()));
+    ASSERT_NE(nullptr, dynamic_cast<CDvWbView*>(m_app.GetWbView()));
     const std::string cut = m_dir + "cut.dkx";
     const uint8_t kShort[20] = {'K', 'D', 'O', 'C', 14, 11, 0, 20, 0, 0, 0};
     std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(kShort), sizeof kShort);

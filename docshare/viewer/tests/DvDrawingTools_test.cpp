@@ -81,7 +81,7 @@ protected:
         m_doc.m_nCurPagePos = m_doc.m_nFocusPagePos = 0;
         ASSERT_TRUE(m_doc.AddAnnotationPage(new CPDAnnotationPage(&m_doc, 0)));
         m_doc.AddView(&m_notes);
-        m_pView = new CDvWbPageView();
+        m_pView = new CDvWbView();
         m_pView->SetApp(&m_app);
         m_pView->InitView(m_win);
         m_pView->SetClientRect({0, 0, kWindowWidth, kWindowHeight});
@@ -192,7 +192,7 @@ protected:
     }
 
     CPDWbPage* m_page = nullptr;
-    CDvWbPageView* m_pView = nullptr;
+    CDvWbView* m_pView = nullptr;
     CDvDrawingMgr* m_pMgr = nullptr;
     AnnotationNotes m_notes;
     // For the tools driven without input.

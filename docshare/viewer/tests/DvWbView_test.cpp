@@ -113,7 +113,7 @@ protected:
         m_table = m_page->NewObjectTable(PD_OBJSET_SHAPEGROUP);
         m_page->AddObjectTable(m_table);
 
-        m_pView = new CDvWbPageView();
+        m_pView = new CDvWbView();
         m_pView->SetApp(&m_app);
         m_pView->InitView(m_win);
         m_doc.AddView(m_pView);
@@ -157,7 +157,7 @@ protected:
     CXFrameSinkDouble m_sink{OnFrame, OnOutputNotice};
     CPDWbPage* m_page = nullptr;
     CPDObjectTable* m_table = nullptr;
-    CDvWbPageView* m_pView = nullptr;
+    CDvWbView* m_pView = nullptr;
 };
 
 // The page view's own operations keep their order: the page-switch hooks,
@@ -166,7 +166,7 @@ protected:
 // mouse position, each after the one before.
 TEST(DvWbViewSlots, OwnOperationsKeepTheirOrder)
 {
-    typedef CDvWbPageView V;
+    typedef CDvWbView V;
     const std::vector<size_t> got =
         TestSlots(&V::OnFocusPageChanged, &V::OnCurrentPageChanged, &V::OnPreFocusPageChanged,
                   &V::OnPreCurrentPageChanged, &V::OnFocusPageZoomChanged, &V::OnObjectCreate, &V::OnNewDocument,
@@ -568,7 +568,7 @@ TEST_F(DvWbViewTest, SlideSorterChoiceReachesItsView)
     pItem->nPageNo = 1;
     m_doc.AddPageOffsetItem(pItem);
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
-    CDvWbPageView other;
+    CDvWbView other;
     tagNS_SLIDESORT toOther = {1, &other};
     m_doc.NotifyViews(nullptr, PD_NOTIFY_SLIDE_SORT, reinterpret_cast<LPARAM>(&toOther));
     EXPECT_EQ(0, m_doc.m_nCurPagePos) << "another view's choice";
@@ -1253,7 +1253,7 @@ public:
 
 // A drawing manager for the view whose fifteen tools note their messages;
 // the text tool's place holds the recording text tool.
-RecordingTextTool* UseRecordingTools(CDvWbPageView& view, std::vector<ToolMsg>& log)
+RecordingTextTool* UseRecordingTools(CDvWbView& view, std::vector<ToolMsg>& log)
 {
     auto* pMgr = new CDvDrawingMgr;
     RecordingTextTool* pText = nullptr;

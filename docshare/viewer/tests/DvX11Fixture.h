@@ -9,11 +9,11 @@
 #include "docshare/viewer/DvApp.h"
 
 template <int Depth>
-class DvX11FixtureT : public PDX11FixtureT<Depth, CDvWbView, CDvApp> {
+class DvX11FixtureT : public PDX11FixtureT<Depth, CDvWbViewBase, CDvApp> {
 protected:
     void SetUp() override
     {
-        PDX11FixtureT<Depth, CDvWbView, CDvApp>::SetUp();
+        PDX11FixtureT<Depth, CDvWbViewBase, CDvApp>::SetUp();
         if (::testing::Test::HasFatalFailure())
             return;
         // The viewer's application finds the page view's window through the view.
@@ -26,7 +26,7 @@ protected:
     {
         if (DvGetApp() == &this->m_app)
             DvSetApp(nullptr);
-        PDX11FixtureT<Depth, CDvWbView, CDvApp>::TearDown();
+        PDX11FixtureT<Depth, CDvWbViewBase, CDvApp>::TearDown();
     }
 };
 
