@@ -92,6 +92,8 @@ protected:
 
     static CMmClientSession* Impl(IMmClientSession* p) { return static_cast<CMmClientSession*>(p); }
 
+    // Outlive the sessions, which go in TearDown.
+    CMmSinkKeeper m_Sinks;
     // Lives until the sessions are gone: what they left on a timer goes on this clock.
     std::unique_ptr<CCmTestClock::Scope> m_pClock;
     TrvTraceDoubleClient m_Trace;
@@ -103,8 +105,8 @@ protected:
 TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
 {
     m_pClock.reset(new CCmTestClock::Scope);
-    CMmRecordingSink voice;
-    CMmRecordingSink video;
+    CMmRecordingSink& voice = m_Sinks.Make<CMmRecordingSink>();
+    CMmRecordingSink& video = m_Sinks.Make<CMmRecordingSink>();
     IMmClientSession* pVoice = Create(8, voice);
     AnswerDirect();
     Join(pVoice);
@@ -168,7 +170,7 @@ TEST_F(MmCommandPathTest, JoinThroughTheKdtToTheMcsAndShareTheCommandTransport)
 TEST_F(MmCommandPathTest, ServerNoticesReachTheSinkOfTheirSession)
 {
     m_pClock.reset(new CCmTestClock::Scope);
-    CMmRecordingSink sink;
+    CMmRecordingSink& sink = m_Sinks.Make<CMmRecordingSink>();
     IMmClientSession* pVoice = Create(8, sink);
     AnswerDirect();
     Join(pVoice);
@@ -199,7 +201,7 @@ TEST_F(MmCommandPathTest, ServerNoticesReachTheSinkOfTheirSession)
 TEST_F(MmCommandPathTest, RefusedJoinsAndALostCommandConnection)
 {
     m_pClock.reset(new CCmTestClock::Scope);
-    CMmRecordingSink sink;
+    CMmRecordingSink& sink = m_Sinks.Make<CMmRecordingSink>();
     IMmClientSession* pVoice = Create(8, sink);
     m_Mcs.Command("join 65018 0 0");
     AnswerDirect();
@@ -242,7 +244,7 @@ TEST_F(MmCommandPathTest, TheGatewayPreambleOpensTheTlsLinkToTheGateway)
     CCmTransportOpenSsl::ResetContext();
     CMmFakeMcs gateway;
     ASSERT_TRUE(gateway.Start({"--tls", "127.0.0.1", "0", pki.Cert(), pki.Key()}));
-    CMmRecordingSink sink;
+    CMmRecordingSink& sink = m_Sinks.Make<CMmRecordingSink>();
     IMmClientSession* pVoice = Create(8, sink);
     m_Kdt.Answer("200\nhttp://10.1.2.3:8080/m?sequenceid=1&SSLGateway=127.0.0.1:" +
                  std::to_string(gateway.TlsPort()) + "&GLW=1");
@@ -260,7 +262,7 @@ TEST_F(MmCommandPathTest, TheGatewayPreambleOpensTheTlsLinkToTheGateway)
 
 TEST_F(MmCommandPathTest, ControlBytesNeverReachThePreamble)
 {
-    CMmRecordingSink sink;
+    CMmRecordingSink& sink = m_Sinks.Make<CMmRecordingSink>();
     IMmClientSession* pVoice = Create(8, sink);
     m_Kdt.Answer("200\nhttp://10.1.2.3\r\nX-Evil: 1:8080/m?sequenceid=1&SSLGateway=127.0.0.1:" +
                  std::to_string(m_Mcs.Port()) + "&GLW=1");
@@ -302,7 +304,7 @@ TEST_P(MmJoinLengthTest, LengthsAbove16BitsSendNoJoin)
     };
     const JoinLengthCase& c = GetParam();
     m_pClock.reset(new CCmTestClock::Scope);
-    CLongUserSink sink(c.dwUserLen);
+    CLongUserSink& sink = m_Sinks.Make<CLongUserSink>(c.dwUserLen);
     IMmClientSession* pVoice = Create(8, sink);
     AnswerDirect();
     MmHost([&] {

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
 {
-    CDataSink sink;
+    CDataSink& sink = m_Sinks.Make<CDataSink>();
     m_Mcs.Command("bind 0");
     IMmClientSession* pSess = JoinPlayback(sink);
     // Bind request 21: user, session, the conference of the join response.
@@ -73,7 +73,7 @@ TEST_F(MmDataPathTest, APlaybackSessionBindsItsDataTransportAndReceivesData)
 
 TEST_F(MmDataPathTest, ARefusedBindLeavesAndReconnects)
 {
-    CDataSink sink;
+    CDataSink& sink = m_Sinks.Make<CDataSink>();
     m_Mcs.Command("bind 5");
     JoinPlayback(sink);
     EXPECT_EQ(m_Mcs.WaitLine("bind "), "bind 2001 1001 77");
@@ -87,7 +87,7 @@ TEST_F(MmDataPathTest, AVoiceSessionGoneWhileItsDataLinkConnects)
 {
     // Voice binds with the extended request over the UDP candidate first; the
     // session goes before any answer, and its links go with it.
-    CDataSink sink;
+    CDataSink& sink = m_Sinks.Make<CDataSink>();
     IMmClientSession* pSess = JoinOnFakes(8, sink);
     MmHost([&] {
         EXPECT_EQ(Impl(pSess)->m_dwSessionStatus, static_cast<DWORD>(MM_SESS_STATUS_DATA_CONNECTING));

@@ -74,7 +74,7 @@ CmResult Dispatch(CMmDataTransportProxy* pProxy, const std::string& aBytes)
 
 TEST_F(MmSessionRebuildQosTest, QosSettingsWaitForTheBindAndTheServerReportsReachTheirTargets)
 {
-    CQosSink sink;
+    CQosSink& sink = m_Sinks.Make<CQosSink>();
     m_Mcs.Command("bind 0");
     IMmClientSession* pSess = JoinOnFakes(8, sink);
     MmHost([&] {
@@ -157,7 +157,7 @@ TEST_F(MmSessionRebuildQosTest, QosSettingsWaitForTheBindAndTheServerReportsReac
 
 TEST_F(MmSessionRebuildQosTest, ARebuildBindsANewLinkWithoutLosingAPacketAndASilentOneKeepsTheOld)
 {
-    CQosSink sink;
+    CQosSink& sink = m_Sinks.Make<CQosSink>();
     m_Mcs.Command("bind 0");
     // A server before multi-TCP: one data link, which the session rebuilds.
     m_Mcs.Command("version 0x03070000");

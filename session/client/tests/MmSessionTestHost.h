@@ -13,11 +13,13 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
@@ -126,10 +128,79 @@ public:
     void TearDown() override { CMmTestHost::Instance().Stop(); }
 };
 
+// The recording sinks alive now, and the sink each session of
+// MmCreateSession was made with. A session may call its sink until it is
+// destroyed (a join answer still on its way when a test ends, say): a sink
+// that went first is called in whatever memory took its place.
+class CMmSinkRegistry
+{
+public:
+    static void Born(const IMmClientSessionSink* pSink)
+    {
+        std::lock_guard<std::mutex> guard(Self().m_Mutex);
+        Self().m_Alive.push_back(pSink);
+    }
+    static void Gone(const IMmClientSessionSink* pSink)
+    {
+        std::lock_guard<std::mutex> guard(Self().m_Mutex);
+        std::vector<const IMmClientSessionSink*>& alive = Self().m_Alive;
+        for (auto it = alive.begin(); it != alive.end(); ++it) {
+            if (*it == pSink) {
+                alive.erase(it);
+                return;
+            }
+        }
+    }
+    // Remembers the sink of a new session when it is a live recording sink.
+    static void Made(const IMmClientSession* pSess, const IMmClientSessionSink* pSink)
+    {
+        std::lock_guard<std::mutex> guard(Self().m_Mutex);
+        Self().m_Made.erase(pSess);
+        if (IsAlive(pSink))
+            Self().m_Made[pSess] = pSink;
+    }
+    // Forgets the session; true when the recording sink it was made with has
+    // gone while the session still stands.
+    static bool OutlivedItsSink(const IMmClientSession* pSess)
+    {
+        std::lock_guard<std::mutex> guard(Self().m_Mutex);
+        auto it = Self().m_Made.find(pSess);
+        if (it == Self().m_Made.end())
+            return false;
+        const bool gone = !IsAlive(it->second);
+        Self().m_Made.erase(it);
+        return gone;
+    }
+
+private:
+    static CMmSinkRegistry& Self()
+    {
+        static CMmSinkRegistry s_registry;
+        return s_registry;
+    }
+    static bool IsAlive(const IMmClientSessionSink* pSink)
+    {
+        for (const IMmClientSessionSink* p : Self().m_Alive) {
+            if (p == pSink)
+                return true;
+        }
+        return false;
+    }
+
+    std::mutex m_Mutex;
+    std::vector<const IMmClientSessionSink*> m_Alive;
+    std::map<const IMmClientSession*, const IMmClientSessionSink*> m_Made;
+};
+
 // Logs each callback as one line; counts calls off the host thread.
 class CMmRecordingSink : public IMmClientSessionSink
 {
 public:
+    CMmRecordingSink() { CMmSinkRegistry::Born(this); }
+    virtual ~CMmRecordingSink() { CMmSinkRegistry::Gone(this); }
+    CMmRecordingSink(const CMmRecordingSink&) = delete;
+    CMmRecordingSink& operator=(const CMmRecordingSink&) = delete;
+
     CmResult GetUserInfo(BYTE*& pUserInfo, DWORD& dwLength) override
     {
         Log("userinfo");
@@ -226,6 +297,23 @@ protected:
 
     std::mutex m_Mutex;
     std::vector<std::string> m_Lines;
+};
+
+// Sinks that last as long as the fixture that makes them: its TearDown
+// destroys the sessions, which may call their sinks up to then.
+class CMmSinkKeeper
+{
+public:
+    template <class TSink, class... TArgs>
+    TSink& Make(TArgs&&... aArgs)
+    {
+        TSink* pSink = new TSink(std::forward<TArgs>(aArgs)...);
+        m_Sinks.emplace_back(pSink);
+        return *pSink;
+    }
+
+private:
+    std::vector<std::unique_ptr<CMmRecordingSink>> m_Sinks;
 };
 
 // A test authority made once per program with the openssl command line.
@@ -511,6 +599,8 @@ inline IMmClientSession* MmCreateSession(MM_SESSION_TYPE aType, IMmClientSession
         if (dwPlainHttp)
             pSess->SetOpt(10, &dwPlainHttp);
     });
+    if (pSess)
+        CMmSinkRegistry::Made(pSess, aSink);
     return pSess;
 }
 
@@ -518,6 +608,10 @@ inline IMmClientSession* MmCreateSession(MM_SESSION_TYPE aType, IMmClientSession
 // clock moving when one is installed.
 inline void MmDestroySessions(std::vector<IMmClientSession*>& aSessions)
 {
+    for (IMmClientSession* p : aSessions) {
+        if (p && CMmSinkRegistry::OutlivedItsSink(p))
+            ADD_FAILURE() << "a session outlived the sink it calls: keep the sink until the session is destroyed";
+    }
     MmHost([&] {
         for (IMmClientSession*& p : aSessions) {
             if (p)
@@ -568,6 +662,8 @@ protected:
         return pSess;
     }
 
+    // Outlive the sessions, which go in TearDown.
+    CMmSinkKeeper m_Sinks;
     std::unique_ptr<CCmTestClock::Scope> m_pClock;
     CMmFakeKdt m_Kdt;
     CMmFakeMcs m_Mcs;
