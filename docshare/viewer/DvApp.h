@@ -863,6 +863,11 @@ public:
     // The descendants of the office suite and of the exporter, when their
     // ids are recorded; both ids 0 after.
     void CleanOfficeChildren();
+    // The end of an office conversion (with bReset: the suite given time to
+    // quit, the loading document counted as loaded) and the clean-up armed
+    // after a failed one; the opening's (docshare_viewer_open).
+    void ResetOfficeLoader(int bReset);
+    void StartKillTimer();
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current

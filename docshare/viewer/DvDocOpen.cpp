@@ -32,7 +32,6 @@
 namespace {
 
 constexpr unsigned long kOpenPeriod = 200;
-constexpr unsigned long kOfficePeriod = 1500;
 constexpr unsigned long kKillPeriod = 30000;
 constexpr unsigned long kConfigPeriod = 100;
 // A file waits this long at status 1 before it may be opened, and this
@@ -64,7 +63,6 @@ constexpr char kMsgUnsupported[] = "The selected file is not supported. Please s
                                    "Torva DKX, StarOffice/OpenOffice Presentation or Drawing files";
 constexpr char kMsgRunning[] = "StarOffice/OpenOffice Running!\n"
                                "Please first quit StarOffice/OpenOffice before using this feature.";
-constexpr char kMsgSuite[] = "Please Close StarOffice/OpenOffice First & Check Configuration!";
 
 void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
 
@@ -141,11 +139,10 @@ CDvDocOpener::CDvDocOpener(CDvApp& app) : m_app(app), m_strHelperDir(OfficeHelpe
 CDvDocOpener::~CDvDocOpener()
 {
     StopTimer(DV_TIMER_OPEN);
-    StopTimer(DV_TIMER_OFFICE);
     StopTimer(DV_TIMER_KILL);
     StopTimer(DV_TIMER_CONFIG);
-    // The import's children are stopped and its folder removed with it.
-    m_pImport.reset();
+    // The loader's children are stopped and its folder removed with it.
+    m_pOfficeLoader.reset();
     m_app.CleanOfficeChildren();
 }
 
@@ -162,8 +159,6 @@ auto& CDvDocOpener::TimerOf(Self& self, unsigned long dwID)
     switch (dwID) {
     case DV_TIMER_OPEN:
         return self.m_pOpenTimer;
-    case DV_TIMER_OFFICE:
-        return self.m_pOfficeTimer;
     case DV_TIMER_CONFIG:
         return self.m_pConfigTimer;
     default:
@@ -403,30 +398,36 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     if (!pDoc || m_bOfficeImporting)
         return 0;
     StopTimer(DV_TIMER_KILL);
-    StopTimer(DV_TIMER_OFFICE);
-    m_pImport.reset();
-    m_dwImportDocID = 0;
+    m_pOfficeLoader.reset();
     const int nPort = GetSocketPortID();
     Trace("StarOffice Loader PortID = " + std::to_string(nPort));
     m_app.m_dwLoadingDocID = dwKeyID;
     pDoc->SetOriginalDocType(L"SXI");
     pDoc->m_strDocTypeX = L"SXI";
-
-    COfficeLoaderConfig config;
-    config.ReadClientConfig();
-    if (!config.CheckClientConfig()) {
+    m_pOfficeLoader.reset(new (std::nothrow) COfficeLoader(&m_app, pDoc, path.c_str()));
+    if (!m_pOfficeLoader) {
+        EndFailedImport();
+        return 1;
+    }
+    // A stale stop flag would stop the exporter at once.
+    if (!m_pOfficeLoader->GetStopFlagPath().empty())
+        unlink(m_pOfficeLoader->GetStopFlagPath().c_str());
+    if (!m_pOfficeLoader->CheckClientConfig()) {
+        m_pOfficeLoader.reset();
         NotifyCheckFailed();
         Trace("HandleCheckConfigError");
         return 0;
     }
     Trace("CheckClientConfig, ok");
     if (const int nOffice = OfficeCheckSuite(m_strHelperDir, nPort)) {
+        m_pOfficeLoader.reset();
         NotifyCheckFailed();
         Trace("HandleCheckOfficeError = " + std::to_string(nOffice));
         return 0;
     }
     Trace("CheckOffice, ok");
     if (const int nJvm = OfficeCheckExporter(m_strHelperDir, nPort)) {
+        m_pOfficeLoader.reset();
         NotifyCheckFailed();
         Trace("HandleCheckJVMError = " + std::to_string(nJvm));
         return 0;
@@ -436,41 +437,27 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     m_app.m_AppContext.SetAppType(2);
     m_app.SetFit(1);
     m_bOfficeImporting = true;
-    m_dwImportDocID = dwKeyID;
     // The exporter and the office listener start before the session hears
-    // that the import begins; its pages are polled for after. An import
+    // that the conversion begins; its pages are polled for after. A loader
     // that has no folder is announced all the same and then ends.
-    m_pImport.reset(new (std::nothrow) COfficeImport(path.c_str(), this));
-    const bool bFolder = m_pImport && !m_pImport->GetFolder().empty();
-    const int nQuality = OfficeExportQuality(m_app.GetImageQuality());
-    bool bStarted = bFolder && m_pImport->Start(m_strHelperDir, nPort, nQuality);
+    const bool bFolder = !m_pOfficeLoader->GetFolder().empty();
+    if (bFolder) {
+        m_pOfficeLoader->RunJavaUNO(nPort);
+        m_pOfficeLoader->RunOffice(nPort);
+    }
     if (bSyncRemote) {
         pDoc->SetExcludeView(nullptr);
         if (CDvRemoteView* pRemote = m_app.GetRemoteView())
             pRemote->OnDocNotify(PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwKeyID));
     }
-    if (!m_pImport) {
-        OfficeImportEnded(true, -1);
-        return 1;
-    }
     if (!bFolder)
-        bStarted = m_pImport->Start(m_strHelperDir, nPort, nQuality);
-    if (bStarted)
-        StartTimer(DV_TIMER_OFFICE, kOfficePeriod);
+        m_pOfficeLoader->RunJavaUNO(nPort);
+    m_pOfficeLoader->BeginImportPage();
     return 1;
 }
 
 void CDvDocOpener::OnTimerTick(unsigned long dwID)
 {
-    if (dwID == DV_TIMER_OFFICE) {
-        if (m_pImport)
-            m_pImport->OnTimerTick();
-        // A finished import goes with its folder once its tick is over; a
-        // failed one waits for the kill timer.
-        if (m_pImport && m_pImport->IsEnded() && !m_pKillTimer)
-            m_pImport.reset();
-        return;
-    }
     if (dwID == DV_TIMER_CONFIG) {
         CheckConfigProcess();
         return;
@@ -479,7 +466,7 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         StopTimer(DV_TIMER_KILL);
         // The failed import's children are stopped with it.
         if (!m_bOfficeImporting)
-            m_pImport.reset();
+            m_pOfficeLoader.reset();
         m_app.CleanOfficeChildren();
         return;
     }
@@ -525,8 +512,12 @@ void CDvDocOpener::LoadFront()
 
 void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
 {
-    if (m_dwImportDocID == dwDocID && m_bOfficeImporting && m_pImport && m_app.m_dwLoadingDocID == dwDocID)
-        m_pImport->Stop(); // "STOP" for the exporter; ends as stopped
+    if (m_bOfficeImporting && m_pOfficeLoader && !m_pOfficeLoader->IsEnded() &&
+        m_pOfficeLoader->GetDocID() == dwDocID && m_app.m_dwLoadingDocID == dwDocID) {
+        // "STOP" for the exporter; the import ends as stopped.
+        m_pOfficeLoader->Stop();
+        ResetOfficeLoader(1);
+    }
     if (m_dwWaitingDocID == dwDocID)
         m_dwWaitingDocID = 0;
     m_dqPendingDocs.erase(std::remove_if(m_dqPendingDocs.begin(), m_dqPendingDocs.end(),
@@ -565,64 +556,19 @@ void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
         m_app.OnCommand(PD_CMD_CLOSE_DOCUMENT, LPARAM(dwDocID));
 }
 
-bool CDvDocOpener::OfficeImportEnsureDocument()
+void CDvDocOpener::EndFailedImport()
 {
-    if (DocByID(m_dwImportDocID))
-        return true;
-    if (m_dwImportDocID != 0) {
-        // Its document is gone: the import stops.
-        if (m_pImport)
-            m_pImport->Stop();
-        return false;
-    }
-    CPDDocument* pDoc = NewDocument(nullptr, 1, nullptr, nullptr, 1, 0, 0);
-    if (!pDoc)
-        return false;
-    pDoc->SetOriginalDocType(L"SXI");
-    pDoc->m_strDocTypeX = L"SXI";
-    m_app.SetCurrentDocumentByDocID(pDoc->GetDocID());
-    m_app.SetDocPathName(pDoc);
-    m_app.OnCommand(PD_CMD_SWITCH_DOCUMENT, LPARAM(pDoc->GetDocID()));
-    m_dwImportDocID = pDoc->GetDocID();
-    return true;
-}
-
-void CDvDocOpener::OfficeImportAddPage(const char* path, int)
-{
-    CPDDocument* pDoc = DocByID(m_dwImportDocID);
-    if (!pDoc)
-        return;
-    pDoc->BeginImportFile();
-    m_app.AddNewPageFromJpgFile(path, pDoc);
-    pDoc->EndImportFile();
-}
-
-void CDvDocOpener::OfficeImportFirstPage()
-{
-    if (DocByID(m_dwImportDocID))
-        m_app.OnCommand(PD_CMD_UPDATE_PAGE_LAYOUT, LPARAM(m_dwImportDocID));
-}
-
-void CDvDocOpener::OfficeImportEnded(bool bFail, int nState)
-{
-    StopTimer(DV_TIMER_OFFICE);
-    if (bFail) {
-        ResetOfficeLoader(0);
-        StartTimer(DV_TIMER_KILL, kKillPeriod);
-    }
-    // Done, or stopped because the document was closed.
-    if (!bFail || nState == -1) {
-        ResetOfficeLoader(1);
-        return;
-    }
-    if (nState == 2)
-        MessageBox(kShareTitle, kMsgSuite, 0);
-    // A failed conversion ends the loading too (else the files behind it
-    // waited for ever and its document, still loading, could not be
-    // closed); a conversion that failed closes its document.
     m_bOfficeImporting = false;
-    EndFailedLoading(m_app.m_dwLoadingDocID, nState == 0 && DocByID(m_dwImportDocID) != nullptr);
+    EndFailedLoading(m_app.m_dwLoadingDocID, false);
 }
+
+void CDvDocOpener::StartKillTimer() { StartTimer(DV_TIMER_KILL, kKillPeriod); }
+
+// The application's end of a conversion and its clean-up timer are the
+// opening's.
+void CDvApp::ResetOfficeLoader(int bReset) { CDvDocOpener::Of(*this).ResetOfficeLoader(bReset); }
+
+void CDvApp::StartKillTimer() { CDvDocOpener::Of(*this).StartKillTimer(); }
 
 void CDvDocOpener::OnMessageBoxClosed()
 {

@@ -2,7 +2,8 @@
 // queue and are opened one after another, each after the previous one has
 // loaded. A file of the document format is read into a new document; an
 // office presentation or drawing is converted page by page by the office
-// helpers (OfficeImport.h), its pages imported as JPEG pictures.
+// helpers through the office loader (OfficeImport.h), its pages imported as
+// JPEG pictures.
 #pragma once
 
 #include "docshare/viewer/DvApp.h"
@@ -19,10 +20,9 @@
 
 class CXPDTimer;
 
-// Timers of the opening: the pending files (200 ms), the import's polling
-// (1500 ms) and the clean-up after a failed import (30 s).
+// Timers of the opening: the pending files (200 ms) and the clean-up after a
+// failed import (30 s); the loader polls with its own (DV_TIMER_OFFICE).
 constexpr unsigned long DV_TIMER_OPEN = 4192;
-constexpr unsigned long DV_TIMER_OFFICE = 4186;
 constexpr unsigned long DV_TIMER_KILL = 4187;
 // The configuration helper's watch (100 ms).
 constexpr unsigned long DV_TIMER_CONFIG = 4188;
@@ -38,7 +38,7 @@ bool DvIsOfficeExtension(const std::string& ext);
 // start), for the rest of the process.
 extern uint8_t g_bResult;
 
-class CDvDocOpener final : public IDvDocOpening, public IOfficeImportSink, public IXAsTimerSink {
+class CDvDocOpener final : public IDvDocOpening, public IXAsTimerSink {
 public:
     // The opener of the application, made on first use; the application
     // owns it.
@@ -92,25 +92,25 @@ public:
     void CheckConfigProcess();
     static bool IsConfigDone() { return g_bResult != 0; }
 
-    // Timer ticks: 4192 paces the queue, 4186 polls the import, 4187
-    // cleans up after a failed import, 4188 watches the configuration helper.
+    // Timer ticks: 4192 paces the queue, 4187 cleans up after a failed
+    // import, 4188 watches the configuration helper.
     void OnTimerTick(unsigned long dwID) override;
 
     size_t GetPendingCount() const override { return m_dqPendingDocs.size(); }
     bool IsWaiting() const { return m_bWaiting; }
     bool IsOfficeImporting() const { return m_bOfficeImporting; }
-    const COfficeImport* GetImport() const { return m_pImport.get(); }
+    COfficeLoader* GetOfficeLoader() const { return m_pOfficeLoader.get(); }
+    // The clean-up after a failed import armed (30 s).
+    void StartKillTimer();
     bool HasTimer(unsigned long dwID) const;
 
     // What the application tells the opening.
     void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) override;
     void OnDocumentLoaded(DWORD dwDocID) override;
 
-    // What the import asks of the application.
-    bool OfficeImportEnsureDocument() override;
-    void OfficeImportAddPage(const char* path, int n) override;
-    void OfficeImportFirstPage() override;
-    void OfficeImportEnded(bool bFail, int nState) override;
+    // The loader's conversion failed: it no longer runs and the loading
+    // document counts as loaded.
+    void EndFailedImport();
 
 private:
     // Made only as the application's own (Of).
@@ -150,9 +150,9 @@ private:
     bool m_bWaiting = false;
     DWORD m_dwWaitingDocID = 0;
     bool m_bOfficeImporting = false;
-    // The document the import fills.
-    DWORD m_dwImportDocID = 0;
-    std::unique_ptr<COfficeImport> m_pImport;
+    // The application's loader: it lives until the next conversion or the
+    // opening's end.
+    std::unique_ptr<COfficeLoader> m_pOfficeLoader;
     pid_t m_nConfigPid = 0;
-    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pOfficeTimer, m_pKillTimer, m_pConfigTimer;
+    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pKillTimer, m_pConfigTimer;
 };

@@ -1,9 +1,12 @@
-// One office import: the exporter (and the office listener) started for a
-// source file, its status file polled on each timer tick, every page image
-// it lists handed to the application once, and the end on success, failure
-// or a stop request. Each import works in a private folder of its own.
+// One office conversion: the exporter and the office listener started for
+// a source file, the exporter's status file polled by the loader's own
+// timer, every page image it lists made a page of the receiving document,
+// and the end on success, failure or a stop request. Each conversion works
+// in a private folder of its own.
 #pragma once
 
+#include "docshare/gdi/x11/XTimerBase.h"
+#include "docshare/viewer/OfficeLoader.h"
 #include "docshare/viewer/OfficeStatusFile.h"
 
 #include <sys/types.h>
@@ -11,77 +14,124 @@
 #include <memory>
 #include <string>
 
-class CRunJavaUNO;
-class CRunOffice;
+class CDvApp;
+class CPDDocument;
+class CXPDTimer;
 
-// What the application does for an import.
-class IOfficeImportSink {
+// The loader's polling timer (1500 ms).
+constexpr unsigned long DV_TIMER_OFFICE = 4186;
+
+// Starts "runsoffice localhost PORT 0" from the helper folder in the
+// background.
+class CRunOffice {
 public:
-    virtual ~IOfficeImportSink() = default;
-    // A document for the pages (made on the first page); false when it
-    // cannot be had now: the page is tried again on the next tick.
-    virtual bool OfficeImportEnsureDocument() = 0;
-    // The image of 0-based page n; the file is deleted afterwards.
-    virtual void OfficeImportAddPage(const char* path, int n) = 0;
-    // After the first page (the page layout is updated).
-    virtual void OfficeImportFirstPage() = 0;
-    // The import ended. State 0: the conversion failed (the half-built
-    // document is closed); 2: the office suite is not usable (the user is
-    // told); -1: stopped; other states: done.
-    virtual void OfficeImportEnded(bool bFail, int nState) = 0;
+    CRunOffice(const char* tempPath, const char* location)
+        : m_strTempPath(tempPath != nullptr ? tempPath : ""), m_strLocationPath(location != nullptr ? location : "")
+    {
+    }
+    // 0 when the program was started.
+    int Run(int nPortID);
+    pid_t GetPid() const { return m_nPid; }
+
+private:
+    std::string m_strTempPath;
+    std::string m_strLocationPath;
+    pid_t m_nPid = 0;
 };
 
-class COfficeImport {
+// Starts "runexport localhost PORT SOURCE QUALITY 0 FOLDER" in the
+// background, the quality from the application's image quality (100
+// without an application). FOLDER is the conversion's private folder
+// (m_strDestFilePath): the images and the status file go there.
+class CRunJavaUNO {
 public:
-    COfficeImport(const char* source, IOfficeImportSink* sink);
-    ~COfficeImport();
-    COfficeImport(const COfficeImport&) = delete;
-    COfficeImport& operator=(const COfficeImport&) = delete;
+    CRunJavaUNO(CDvApp* pDvApp, const char* tempPath, const char* jvm, const char* office, const char* source,
+                const char* fileType);
+    void SetDestFilePath(const std::string& folder) { m_strDestFilePath = folder; }
+    // 1, also when the program could not be started (the conversion then
+    // waits for a status file that does not come).
+    int Run(int nPortID);
+    pid_t GetPid() const { return m_nPid; }
 
-    // The private folder (0700, with its final "/"); empty when it could
-    // not be made, and then nothing starts.
-    const std::string& GetFolder() const { return m_strDestFilePath; }
-    // Starts the exporter and the office listener from the helper folder;
-    // false when the exporter cannot be started (the import then ended).
-    bool Start(const std::string& helperDir, int nPortID, int nQuality);
+private:
+    std::string m_strTempPath, m_strJVMLocation, m_strStarOfficeLocation, m_strDestFilePath, m_strSourceFilename,
+        m_strFileType;
+    CDvApp* m_pDvApp;
+    pid_t m_nPid = 0;
+};
+
+class COfficeLoader : public COfficeLoaderConfig, public IXAsTimerSink {
+public:
+    // The conversion of source into the document (null: one is made on the
+    // first page); PrepareParameter(source).
+    COfficeLoader(CDvApp* pDvApp, CPDDocument* pDoc, const char* source);
+    // The module's application, no document; the settings read only.
+    COfficeLoader();
+    ~COfficeLoader();
+    COfficeLoader(const COfficeLoader&) = delete;
+    COfficeLoader& operator=(const COfficeLoader&) = delete;
+
+    void PrepareParameter(const char* source);
+    // Makes the folder (0755) when it cannot be reached.
+    static void CreatePath(const char* path);
+    // Deletes the ".dat", ".jpg" and ".JPG" files of the folder.
+    static void ClearPath(const char* dir);
+    // Whether the conversion can start (all three locations known); the
+    // starters are made then.
+    bool CheckClientConfig();
+    // The exporter's start (the status file deleted first); its result.
+    int RunJavaUNO(int nPortID);
+    // The listener's start; its result.
+    int RunOffice(int nPortID);
+    // The polling timer started.
+    void BeginImportPage();
+    void OnTimerTick(unsigned long dwID) override;
     // One poll of the status file.
-    void OnTimerTick();
+    void AddNewPageFromJpgFile();
+    void EndImportPage(int bFail);
     // The receiving document was closed: "STOP" into the stop-flag file and
     // the import ends as failed.
     void Stop();
-    bool IsEnded() const { return m_bEnded; }
-    int GetCurrentPageNo() const { return m_nCurrentPageNO; }
-    const std::string& GetStopFlagPath() const { return m_strStopFlag; }
-    const char* GetJVMLocation() const { return m_strJVMLocation.c_str(); }
-    const char* GetStarOfficeLocation() const { return m_strStarOfficeLocation.c_str(); }
-    const char* GetClassesLocation() const { return m_strStarOfficeClassesLocation.c_str(); }
+    // The configuration helper with the text as its one argument (none for
+    // null); its result.
+    int RunConfig(char* args);
+
+    void SetDocument(CPDDocument* pDoc);
+    CPDDocument* GetDocument() const;
+    unsigned long GetDocID() const { return m_dwDocID; }
     const char* GetJVMSearchPath() const { return m_strJVMSearchPath.c_str(); }
     const char* GetStarOfficeSearchPath() const { return m_strStarOfficeSearchPath.c_str(); }
+    // The private folder (0700, with its final "/"); empty when it could
+    // not be made, and then nothing starts.
+    const std::string& GetFolder() const { return m_strFolder; }
+    const std::string& GetStopFlagPath() const { return m_strStopFlag; }
+    bool IsEnded() const { return m_bEnded; }
+    int GetCurrentPageNo() const { return m_nCurrentPageNO; }
     pid_t GetExporterPid() const;
+    pid_t GetListenerPid() const;
+    bool HasTimer() const { return bool(m_pSOLoaderTimer); }
 
 private:
-    void End(bool bFail, int nState);
-
-    IOfficeImportSink* m_pSink;
-    // The helpers' folder (set by Start).
+    // The helpers' folder (the opening's, the module's directory unless
+    // set).
     std::string m_strTempPath;
-    // The office locations from the client configuration, read when the
-    // import is made (given to the helpers' starters; the search paths stay
-    // empty).
-    std::string m_strJVMLocation;
-    std::string m_strStarOfficeLocation;
-    std::string m_strStarOfficeClassesLocation;
     std::string m_strJVMSearchPath;
     std::string m_strStarOfficeSearchPath;
     std::string m_strSourceFilename;
-    // The private folder: the status file, the page images and the
-    // stop-flag file.
-    std::string m_strDestFilePath;
-    std::string m_strStopFlag;
-    std::unique_ptr<CParseDestConfFile> m_pParseDestConfFile;
-    std::unique_ptr<CRunJavaUNO> m_pRunJavaUNO;
-    std::unique_ptr<CRunOffice> m_pRunOffice;
     int m_nCurrentPageNO = 0;
     int m_nPageCount = 0;
+    std::unique_ptr<CRunOffice> m_pRunOffice;
+    std::unique_ptr<CRunJavaUNO> m_pRunJavaUNO;
+    // Not owned; also known by its id, so that a document the application
+    // deleted is not reached.
+    CPDDocument* m_pDoc = nullptr;
+    unsigned long m_dwDocID = 0;
+    CDvApp* m_pDvApp = nullptr;
+    std::unique_ptr<CParseDestConfFile> m_pParseDestConfFile;
+    std::unique_ptr<CXPDTimer> m_pSOLoaderTimer;
+    // The private folder: the status file, the page images and the
+    // stop-flag file.
+    std::string m_strFolder;
+    std::string m_strStopFlag;
     bool m_bEnded = false;
 };

@@ -1,18 +1,15 @@
-// Settings and helper starts of the office import.
+// Settings of the office import and its free port.
 #include "docshare/viewer/OfficeLoader.h"
 
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/viewer/ClientCfgFile.h"
 #include "docshare/viewer/OfficeChecks.h"
-#include "docshare/viewer/OfficeProcess.h"
 #include "docshare/common/net/P2PSocketConnection.h"
 #include "imaging/DvModulePath.h"
 
 #include <netinet/in.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <vector>
 
 namespace {
 
@@ -22,14 +19,6 @@ const char kSection[] = "StarOffice";
 const char kOfficeKey[] = "StarOfficeApplication";
 const char kClassesKey[] = "StarOfficeJavaClasses";
 const char kJvmKey[] = "JVMLocation";
-
-std::string Joined(const std::vector<std::string>& argv)
-{
-    std::string s;
-    for (const std::string& a : argv)
-        s += (s.empty() ? "" : " ") + a;
-    return s;
-}
 
 } // namespace
 
@@ -57,33 +46,6 @@ int OfficeExportQuality(int nImageQuality)
     default:
         return nImageQuality;
     }
-}
-
-int CRunOffice::Run(int nPortID)
-{
-    std::vector<std::string> argv = {m_strTempPath + "runsoffice", "localhost", std::to_string(nPortID), "0"};
-    m_nPid = OfficeStartChild(argv, "");
-    Trace("CRunOffice::Run, cmd=" + Joined(argv).substr(0, 491));
-    return m_nPid > 0 ? 0 : -1;
-}
-
-CRunJavaUNO::CRunJavaUNO(int nQuality, const char* tempPath, const char* jvm, const char* office, const char* source,
-                         const char* fileType, const char* folder)
-    : m_nQuality(nQuality), m_strTempPath(tempPath != nullptr ? tempPath : ""), m_strJVMLocation(jvm != nullptr ? jvm : ""),
-      m_strStarOfficeLocation(office != nullptr ? office : ""), m_strSourceFilename(source != nullptr ? source : ""),
-      m_strFileType(fileType != nullptr ? fileType : "JPG"), m_strFolder(folder != nullptr ? folder : "")
-{
-}
-
-int CRunJavaUNO::Run(int nPortID)
-{
-    std::vector<std::string> argv = {m_strTempPath + "runexport", "localhost", std::to_string(nPortID),
-                                     m_strSourceFilename, std::to_string(m_nQuality), "0", m_strFolder};
-    m_nPid = OfficeStartChild(argv, "");
-    Trace("CRunJavaUNO::Run, cmd=" + Joined(argv).substr(0, 490));
-    // A helper that could not be started leaves the status file away; the
-    // import goes on polling for it until its document closes.
-    return 1;
 }
 
 COfficeLoaderConfig::COfficeLoaderConfig()

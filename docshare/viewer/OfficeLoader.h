@@ -1,10 +1,8 @@
-// The office loader's settings and starters: where the office suite, its
-// class files and the Java runtime are (the customer's "torvaimport.cfg",
-// accepted only when its paths pass the checks, else the user's
-// "client.cfg"), the free local port, and the two helper starts.
+// The office loader's settings: where the office suite, its class files
+// and the Java runtime are (the customer's "torvaimport.cfg", accepted only
+// when its paths pass the checks, else the user's "client.cfg"), and the
+// free local port. The loader itself and its starters: OfficeImport.h.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 
@@ -14,41 +12,6 @@ int GetSocketPortID();
 // The exporter's JPEG quality for the application's image quality setting:
 // 1 → 50, 2 → 100, 4 → 125, others unchanged.
 int OfficeExportQuality(int nImageQuality);
-
-// Starts "runsoffice HOST PORT 0" from the helper folder in the background.
-class CRunOffice {
-public:
-    CRunOffice(const char* tempPath, const char* location)
-        : m_strTempPath(tempPath != nullptr ? tempPath : ""), m_strLocationPath(location != nullptr ? location : "")
-    {
-    }
-    // 0 when the program was started.
-    int Run(int nPortID);
-    pid_t GetPid() const { return m_nPid; }
-
-private:
-    std::string m_strTempPath;
-    std::string m_strLocationPath;
-    pid_t m_nPid = 0;
-};
-
-// Starts "runexport localhost PORT SOURCE QUALITY 0 FOLDER" in the
-// background: the images and the status file go into the import's folder.
-class CRunJavaUNO {
-public:
-    CRunJavaUNO(int nQuality, const char* tempPath, const char* jvm, const char* office, const char* source,
-                const char* fileType, const char* folder);
-    // 1, also when the program could not be started (the import then
-    // waits for a status file that does not come).
-    int Run(int nPortID);
-    pid_t GetPid() const { return m_nPid; }
-
-private:
-    int m_nQuality;
-    std::string m_strTempPath, m_strJVMLocation, m_strStarOfficeLocation, m_strSourceFilename, m_strFileType,
-        m_strFolder;
-    pid_t m_nPid = 0;
-};
 
 // The configuration side of the office loader.
 class COfficeLoaderConfig {

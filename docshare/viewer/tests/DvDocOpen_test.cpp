@@ -368,28 +368,196 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 }
 
-// Starting an import traces the exporter's and the listener's start with the
-// port, and an import that goes traces its end.
-TEST_F(DocOpen, OfficeImportStartAndEndAreTraced)
+// Starting a conversion traces the exporter's and the listener's start with
+// the port, records their ids with the application, and a loader that goes
+// traces its end. The exporter gets the application's image quality (1 is
+// 50), 100 without an application.
+TEST_F(DocOpen, OfficeLoaderStartsItsHelpers)
 {
-    struct NoSink : IOfficeImportSink {
-        bool OfficeImportEnsureDocument() override { return false; }
-        void OfficeImportAddPage(const char*, int) override {}
-        void OfficeImportFirstPage() override {}
-        void OfficeImportEnded(bool, int) override {}
-    } sink;
-    const std::string helpers = ExitingHelpers();
-    const size_t nTraced = PDTestModuleTrace().size();
-    {
-        COfficeImport import("/docs/deck.odp", &sink);
-        ASSERT_TRUE(import.Start(helpers, 7321, 80));
-        for (int i = 0; i < 500 && OfficeChildRunning(import.GetExporterPid()); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string helpers = m_dir + "helpers/";
+    ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
+    for (const char* name : {"runexport", "runsoffice"}) {
+        std::ofstream(helpers + name) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n";
+        ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
     }
+    ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
+    std::ofstream(m_dir + ".torva/client.cfg") << "[StarOffice]\nStarOfficeApplication=/opt/office/program\n"
+                                                 "StarOfficeJavaClasses=/opt/office\nJVMLocation=/opt/jre/bin\n";
+    m_opener->SetHelperDir(helpers);
+    m_app.SetImageQuality(1);
+    const size_t nTraced = PDTestModuleTrace().size();
+    std::string folder;
+    {
+        COfficeLoader loader(&m_app, nullptr, "/docs/a deck; x.odp");
+        folder = loader.GetFolder();
+        EXPECT_STREQ("/opt/office/program", loader.GetStarOfficeLocation());
+        EXPECT_STREQ("/opt/office", loader.GetClassesLocation());
+        EXPECT_STREQ("/opt/jre/bin", loader.GetJVMLocation());
+        EXPECT_STREQ("", loader.GetJVMSearchPath());
+        EXPECT_STREQ("", loader.GetStarOfficeSearchPath());
+        ASSERT_TRUE(loader.CheckClientConfig());
+        EXPECT_EQ(1, loader.RunJavaUNO(7321));
+        EXPECT_EQ(0, loader.RunOffice(7321));
+        EXPECT_EQ(m_app.m_nUNOPid, int(loader.GetExporterPid()));
+        EXPECT_EQ(m_app.m_nOfficePid, int(loader.GetListenerPid()));
+        EXPECT_GT(m_app.m_nOfficePid, 0);
+        EXPECT_GT(m_app.m_nUNOPid, 0);
+        for (pid_t pid : {loader.GetExporterPid(), loader.GetListenerPid()})
+            for (int i = 0; i < 500 && OfficeChildRunning(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(Exists(folder)) << "the folder goes with the loader";
+    EXPECT_EQ("localhost\n7321\n0\n", Read(helpers + "runsoffice.args"));
+    EXPECT_EQ("localhost\n7321\n/docs/a deck; x.odp\n50\n0\n" + folder + "\n", Read(helpers + "runexport.args"));
     const std::string trace = PDTestModuleTrace();
     for (const std::string line : {"COfficeLoader::RunJavaUNO, nPortID=7321", "COfficeLoader::RunOffice, nPortID=7321",
                                    "COfficeLoader::~COfficeLoader()"})
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
+
+    CRunJavaUNO alone(nullptr, helpers.c_str(), "/jre", "/office", "/docs/b.odp", nullptr);
+    alone.SetDestFilePath(m_dir + "imp");
+    ASSERT_EQ(1, alone.Run(7003));
+    for (int i = 0; i < 500 && OfficeChildRunning(alone.GetPid()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ("localhost\n7003\n/docs/b.odp\n100\n0\n" + m_dir + "imp\n", Read(helpers + "runexport.args"));
+    CRunOffice missing((m_dir + "none/").c_str(), "");
+    EXPECT_EQ(0, missing.Run(7003)); // started; the exec fails inside the child
+    for (int i = 0; i < 1000 && OfficeChildRunning(missing.GetPid()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// The loader's loop over status files written here and ticked by hand: the
+// pages become pages of a document made on the first, the images are
+// deleted, and the conversion ends on its last page or on a failure (the
+// clean-up armed, the loading ended).
+TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
+{
+    SetLogName("no-such-user-here");
+    struct Case {
+        const char* name;
+        std::string status; // {F} stands for the folder
+        bool bound;         // the conversion's document given
+        std::vector<std::string> pages;
+        bool ended, failed;
+        bool message, closed;
+    } const kCases[] = {
+        {"not ready", "1|deck|1|3|", false, {}, false, false, false, false},
+        {"conversion failed", "0|deck.odp|100|0|", false, {}, true, true, false, false},
+        {"conversion failed, its document closed", "0|deck.odp|100|0|", true, {}, true, true, false, true},
+        {"office not usable", "2|deck.odp|100|0|", true, {}, true, true, true, false},
+        {"three pages at once", "1|deck.odp|100|3|TITLE1|{F}a.jpg|TITLE2|{F}b.jpg|TITLE3|{F}c.jpg|", false,
+         {"a.jpg", "b.jpg", "c.jpg"}, true, false, false, false},
+        {"into the given document", "1|deck.odp|100|3|TITLE1|{F}a.jpg|TITLE2|{F}b.jpg|TITLE3|{F}c.jpg|", true,
+         {"a.jpg", "b.jpg", "c.jpg"}, true, false, false, false},
+        {"two of three", "1|deck.odp|100|3|TITLE1|{F}a.jpg|TITLE2|{F}b.jpg|", false, {"a.jpg", "b.jpg"}, false,
+         false, false, false},
+        {"a page outside the folder", "1|deck.odp|100|2|TITLE1|/etc/hostname|", false, {}, false, false, false,
+         false},
+        // "TITLE1" begins "TITLE10" too: page 1 is not page 10's image.
+        {"page 10 listed before page 1", "1|deck.odp|100|1|TITLE10|{F}b.jpg|TITLE1|{F}a.jpg|", false, {"a.jpg"},
+         true, false, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_notices.clear();
+        CPDDocument* pGiven = c.bound ? m_app.CreateDocument(0, 0) : nullptr;
+        if (pGiven) {
+            m_app.m_dwLoadingDocID = pGiven->GetDocID();
+            m_app.m_bLoading = 1;
+        }
+        const int nDocs = m_app.GetDocumentCount();
+        std::string folder;
+        {
+            COfficeLoader loader(&m_app, pGiven, "/docs/deck.odp");
+            folder = loader.GetFolder();
+            ASSERT_FALSE(folder.empty());
+            struct stat st{};
+            ASSERT_EQ(0, stat(folder.c_str(), &st));
+            EXPECT_EQ(0700u, st.st_mode & 0777u);
+            loader.BeginImportPage();
+            EXPECT_TRUE(loader.HasTimer());
+            std::string text = c.status;
+            for (size_t at; (at = text.find("{F}")) != std::string::npos;)
+                text.replace(at, 3, folder);
+            for (const char* img : {"a.jpg", "b.jpg", "c.jpg"})
+                std::ofstream(folder + img, std::ios::binary) << "\xFF\xD8 jpeg";
+            std::ofstream(folder + "deck.odp.dat", std::ios::binary) << text;
+            loader.OnTimerTick(DV_TIMER_OFFICE);
+            EXPECT_EQ(c.ended, loader.IsEnded());
+            EXPECT_EQ(!c.ended, loader.HasTimer()) << "the loader's timer goes at the end";
+            EXPECT_EQ(c.failed, m_opener->HasTimer(DV_TIMER_KILL));
+            EXPECT_EQ(int(c.pages.size()), loader.GetCurrentPageNo());
+            CPDDocument* pDoc = loader.GetDocument();
+            if (c.pages.empty() && !c.bound) {
+                EXPECT_EQ(nullptr, pDoc);
+                EXPECT_EQ(nDocs, m_app.GetDocumentCount());
+            } else if (!c.closed) {
+                ASSERT_NE(nullptr, pDoc);
+                EXPECT_TRUE(c.bound ? pDoc == pGiven : m_app.GetDocumentCount() == nDocs + 1);
+                EXPECT_EQ(c.pages.size(), size_t(pDoc->GetPageCount()));
+                if (!c.bound) {
+                    EXPECT_STREQ(L"SXI", pDoc->GetOriginalDocType());
+                    EXPECT_EQ(pDoc, m_app.GetActiveDoc()) << "switched to";
+                }
+            }
+            for (const std::string& img : c.pages)
+                EXPECT_FALSE(Exists(folder + img)); // imported images are deleted
+            EXPECT_TRUE(Exists("/etc/hostname"));
+            if (c.ended) {
+                EXPECT_FALSE(Exists(folder + "deck.odp.dat"));
+            }
+            EXPECT_EQ(c.message ? 1u : 0u, Messages().size());
+            if (pGiven) {
+                EXPECT_EQ(!c.closed, InList(pGiven));
+                if (c.ended) {
+                    EXPECT_EQ(0, m_app.m_bLoading);
+                }
+            }
+            loader.OnTimerTick(DV_TIMER_OFFICE); // nothing twice
+            EXPECT_EQ(int(c.pages.size()), loader.GetCurrentPageNo());
+        }
+        m_opener->OnTimerTick(DV_TIMER_KILL);
+        m_app.ClearAllDocuments();
+    }
+}
+
+// A conversion that ends well stops its office listener: left running, the
+// user's suite counts as running, the end waits its ten seconds, and the
+// next office file is refused.
+TEST_F(DocOpen, OfficeLoaderEndStopsItsListener)
+{
+    struct passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(nullptr, pw);
+    SetLogName(pw->pw_name);
+    const std::string helpers = m_dir + "helpers/";
+    ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
+    ASSERT_EQ(0, std::system(("cp /bin/sleep '" + helpers + "soffice.bin'").c_str()));
+    std::ofstream(helpers + "runsoffice") << "#!/bin/sh\nexec \"$(dirname \"$0\")/soffice.bin\" 60\n";
+    std::ofstream(helpers + "runexport") << "#!/bin/sh\nprintf '\\377\\330 jpeg' > \"$6/p1.jpg\"\n"
+                                            "printf '1|x|100|1|TITLE1|%sp1.jpg|' \"$6\" > \"$6/deck.odp.dat\"\n";
+    for (const char* name : {"runexport", "runsoffice"})
+        ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
+    ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
+    std::ofstream(m_dir + ".torva/client.cfg") << "[StarOffice]\nStarOfficeApplication=/opt/office/program\n"
+                                                 "StarOfficeJavaClasses=/opt/office\nJVMLocation=/opt/jre/bin\n";
+    m_opener->SetHelperDir(helpers);
+    COfficeLoader loader(&m_app, nullptr, "/docs/deck.odp");
+    ASSERT_TRUE(loader.CheckClientConfig());
+    loader.RunJavaUNO(7321);
+    loader.RunOffice(7321);
+    for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(IsStarOfficeRunning());
+    for (int i = 0; i < 500 && !Exists(loader.GetFolder() + "deck.odp.dat"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto start = std::chrono::steady_clock::now();
+    loader.OnTimerTick(DV_TIMER_OFFICE);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(loader.IsEnded());
+    EXPECT_EQ(1, loader.GetCurrentPageNo());
+    EXPECT_FALSE(OfficeChildRunning(loader.GetListenerPid()));
+    EXPECT_FALSE(IsStarOfficeRunning());
+    EXPECT_LT(seconds, 8.0);
 }
 
 // What the session view saw when it heard that an import begins: whether
@@ -416,7 +584,8 @@ public:
             started = started && trace.find(OXTestHex(line.data(), line.size()), g_nTraceBeforeImport) != std::string::npos;
         ++g_announced.count;
         g_announced.helpersStarted = started;
-        g_announced.polling = CDvDocOpener::Of(m_app).HasTimer(DV_TIMER_OFFICE);
+        const COfficeLoader* pLoader = CDvDocOpener::Of(m_app).GetOfficeLoader();
+        g_announced.polling = pLoader != nullptr && pLoader->HasTimer();
         return 0;
     }
     CDvRemoteView& View() override { return *this; }
@@ -457,7 +626,8 @@ TEST_F(DocOpen, ImportIsAnnouncedOnceItsHelpersStart)
         EXPECT_EQ(1, g_announced.count);
         EXPECT_TRUE(g_announced.helpersStarted);
         EXPECT_FALSE(g_announced.polling);
-        EXPECT_TRUE(opener.HasTimer(DV_TIMER_OFFICE));
+        ASSERT_NE(nullptr, opener.GetOfficeLoader());
+        EXPECT_TRUE(opener.GetOfficeLoader()->HasTimer());
     }
     DvSetApp(&m_app);
 }
@@ -641,7 +811,7 @@ TEST_F(DocOpen, OfficeChecksRefuse)
     EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0, pDoc->GetDocID()));
     EXPECT_EQ(1, Count(1540));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
-    EXPECT_EQ(nullptr, m_opener->GetImport());
+    EXPECT_EQ(nullptr, m_opener->GetOfficeLoader());
     EXPECT_EQ(0, m_opener->OpenDocument((m_dir + "deck.odp").c_str(), nullptr, nullptr, 1, 0, 0)) << "no document";
 }
 
@@ -885,23 +1055,23 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     const DWORD deckID = deck->GetDocID(), brokenID = broken->GetDocID();
     std::string deckFolder;
     ASSERT_TRUE(PumpUntil([&] {
-        if (deckFolder.empty() && m_opener->GetImport() && m_app.m_dwLoadingDocID == deckID)
-            deckFolder = m_opener->GetImport()->GetFolder();
+        if (deckFolder.empty() && m_opener->GetOfficeLoader() && m_app.m_dwLoadingDocID == deckID)
+            deckFolder = m_opener->GetOfficeLoader()->GetFolder();
         return after->GetDocLoadingStatus() == 4;
     }));
     EXPECT_FALSE(deckFolder.empty());
-    EXPECT_FALSE(Exists(deckFolder)) << "the finished import goes with its folder";
+    EXPECT_FALSE(Exists(deckFolder)) << "the finished loader goes with its folder at the next conversion";
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(deckID));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(brokenID));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(after->GetDocID()));
     EXPECT_FALSE(InList(broken));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed by the failed conversion";
-    ASSERT_NE(nullptr, m_opener->GetImport());
-    const std::string folder = m_opener->GetImport()->GetFolder();
+    ASSERT_NE(nullptr, m_opener->GetOfficeLoader());
+    const std::string folder = m_opener->GetOfficeLoader()->GetFolder();
     m_opener->OnTimerTick(DV_TIMER_KILL);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
-    EXPECT_EQ(nullptr, m_opener->GetImport()) << "its children stopped and its folder removed";
+    EXPECT_EQ(nullptr, m_opener->GetOfficeLoader()) << "its children stopped and its folder removed";
     EXPECT_FALSE(Exists(folder));
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(0, Count(1540));
@@ -947,11 +1117,11 @@ TEST_F(DocOpenOffice, ClosingMidImportStopsTheExporter)
     const DWORD id = pDoc->GetDocID();
     ASSERT_TRUE(PumpUntil([&] {
         if (m_opener->IsOfficeImporting())
-            m_opener->OnTimerTick(DV_TIMER_OFFICE);
+            m_opener->GetOfficeLoader()->OnTimerTick(DV_TIMER_OFFICE);
         return pDoc->GetPageCount() > 0;
     }));
     EXPECT_EQ(3u, pDoc->GetDocLoadingStatus());
-    const COfficeImport* import = m_opener->GetImport();
+    const COfficeLoader* import = m_opener->GetOfficeLoader();
     ASSERT_NE(nullptr, import);
     ASSERT_FALSE(import->IsEnded());
     EXPECT_LT(pDoc->GetPageCount(), 10u);

@@ -1,9 +1,8 @@
 // The office loader's settings (customer file checked, user file as the
-// fallback), the local port search and the helper starts.
+// fallback) and the local port search.
 #include <gtest/gtest.h>
 
 #include "docshare/viewer/OfficeLoader.h"
-#include "docshare/viewer/OfficeProcess.h"
 #include "docshare/common/net/P2PSocketConnection.h"
 
 #include <net/if.h>
@@ -15,14 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -234,32 +231,6 @@ TEST(OfficeLoaderPort, ExportQuality)
     } const kCases[] = {{1, 50}, {2, 100}, {3, 3}, {4, 125}, {0, 0}};
     for (const Case& c : kCases)
         EXPECT_EQ(c.quality, OfficeExportQuality(c.setting)) << c.setting;
-}
-
-using OfficeLoaderStart = LoaderHome;
-
-// The starters' argument vectors, seen by helpers of the test's making.
-TEST_F(OfficeLoaderStart, HelpersGetTheirArguments)
-{
-    const std::string helpers = m_home + "helpers/";
-    Put("helpers/runsoffice", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", 0755);
-    Put("helpers/runexport", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n", 0755);
-    CRunOffice office(helpers.c_str(), "/usr/lib/libreoffice/program");
-    ASSERT_EQ(0, office.Run(7003));
-    CRunJavaUNO exporter(OfficeExportQuality(1), helpers.c_str(), "/jre", "/office", "/docs/a deck; x.odp", nullptr,
-                         (m_home + "imp").c_str());
-    ASSERT_EQ(1, exporter.Run(7003));
-    for (pid_t pid : {office.GetPid(), exporter.GetPid()}) {
-        for (int i = 0; i < 1000 && OfficeChildRunning(pid); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(OfficeChildRunning(pid));
-    }
-    EXPECT_EQ("localhost\n7003\n0\n", Read(helpers + "runsoffice.args"));
-    EXPECT_EQ("localhost\n7003\n/docs/a deck; x.odp\n50\n0\n" + m_home + "imp\n", Read(helpers + "runexport.args"));
-    CRunOffice missing((m_home + "none/").c_str(), "");
-    EXPECT_EQ(0, missing.Run(7003)); // started; the exec fails inside the child
-    for (int i = 0; i < 1000 && OfficeChildRunning(missing.GetPid()); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 } // namespace
