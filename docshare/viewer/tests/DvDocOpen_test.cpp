@@ -523,8 +523,9 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
 
 // A conversion that ends well stops its office listener: left running, the
 // user's suite counts as running, the end waits its ten seconds, and the
-// next office file is refused.
-TEST_F(DocOpen, OfficeLoaderEndStopsItsListener)
+// next office file is refused. A failed one leaves it to the clean-up
+// timer, which ends the children of the ids recorded for it.
+TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
 {
     struct passwd* pw = getpwuid(geteuid());
     ASSERT_NE(nullptr, pw);
@@ -532,32 +533,58 @@ TEST_F(DocOpen, OfficeLoaderEndStopsItsListener)
     const std::string helpers = m_dir + "helpers/";
     ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
     ASSERT_EQ(0, std::system(("cp /bin/sleep '" + helpers + "soffice.bin'").c_str()));
-    std::ofstream(helpers + "runsoffice") << "#!/bin/sh\nexec \"$(dirname \"$0\")/soffice.bin\" 60\n";
-    std::ofstream(helpers + "runexport") << "#!/bin/sh\nprintf '\\377\\330 jpeg' > \"$6/p1.jpg\"\n"
-                                            "printf '1|x|100|1|TITLE1|%sp1.jpg|' \"$6\" > \"$6/deck.odp.dat\"\n";
-    for (const char* name : {"runexport", "runsoffice"})
-        ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
+    std::ofstream(helpers + "runsoffice") << "#!/bin/sh\n\"$(dirname \"$0\")/soffice.bin\" 60\n";
+    std::ofstream(helpers + "runconfig") << "#!/bin/sh\necho 3 > \"$HOME/.TRVRC\"\n";
+    for (const char* name : {"runexport", "runsoffice", "runconfig"})
+        std::ofstream(helpers + name, std::ios::app);
     ASSERT_EQ(0, mkdir((m_dir + ".torva").c_str(), 0700));
     std::ofstream(m_dir + ".torva/client.cfg") << "[StarOffice]\nStarOfficeApplication=/opt/office/program\n"
                                                  "StarOfficeJavaClasses=/opt/office\nJVMLocation=/opt/jre/bin\n";
     m_opener->SetHelperDir(helpers);
-    COfficeLoader loader(&m_app, nullptr, "/docs/deck.odp");
-    ASSERT_TRUE(loader.CheckClientConfig());
-    loader.RunJavaUNO(7321);
-    loader.RunOffice(7321);
-    for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(IsStarOfficeRunning());
-    for (int i = 0; i < 500 && !Exists(loader.GetFolder() + "deck.odp.dat"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto start = std::chrono::steady_clock::now();
-    loader.OnTimerTick(DV_TIMER_OFFICE);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(loader.IsEnded());
-    EXPECT_EQ(1, loader.GetCurrentPageNo());
-    EXPECT_FALSE(OfficeChildRunning(loader.GetListenerPid()));
-    EXPECT_FALSE(IsStarOfficeRunning());
-    EXPECT_LT(seconds, 8.0);
+    struct Case {
+        const char* name;
+        const char* status;
+        bool failed;
+    } const kCases[] = {
+        {"one page", "1|x|100|1|TITLE1|%sp1.jpg|", false},
+        {"failed", "0|x|100|0|", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(helpers + "runexport") << "#!/bin/sh\nprintf '\\377\\330 jpeg' > \"$6/p1.jpg\"\n"
+                                             << "printf '" << c.status << "' \"$6\" > \"$6/deck.odp.dat\"\n";
+        for (const char* name : {"runexport", "runsoffice", "runconfig"})
+            ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
+        COfficeLoader loader(&m_app, nullptr, "/docs/deck.odp");
+        ASSERT_TRUE(loader.CheckClientConfig());
+        EXPECT_EQ(3, loader.RunConfig(nullptr)) << "the configuration helper's result";
+        loader.RunJavaUNO(7321);
+        loader.RunOffice(7321);
+        for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(IsStarOfficeRunning());
+        for (int i = 0; i < 500 && !Exists(loader.GetFolder() + "deck.odp.dat"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto start = std::chrono::steady_clock::now();
+        loader.OnTimerTick(DV_TIMER_OFFICE);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(loader.IsEnded());
+        EXPECT_EQ(c.failed ? 0 : 1, loader.GetCurrentPageNo());
+        EXPECT_LT(seconds, 8.0);
+        if (!c.failed) {
+            EXPECT_FALSE(OfficeChildRunning(loader.GetListenerPid()));
+            EXPECT_FALSE(IsStarOfficeRunning());
+            continue;
+        }
+        EXPECT_TRUE(OfficeChildRunning(loader.GetListenerPid())) << "left for the clean-up";
+        EXPECT_EQ(int(loader.GetListenerPid()), m_app.m_nOfficePid);
+        ASSERT_TRUE(m_opener->HasTimer(DV_TIMER_KILL));
+        m_opener->OnTimerTick(DV_TIMER_KILL);
+        EXPECT_EQ(0, m_app.m_nOfficePid);
+        for (int i = 0; i < 500 && IsStarOfficeRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(IsStarOfficeRunning());
+    }
 }
 
 // What the session view saw when it heard that an import begins: whether
