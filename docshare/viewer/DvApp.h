@@ -868,6 +868,11 @@ public:
     // after a failed one; the opening's (docshare_viewer_open).
     void ResetOfficeLoader(int bReset);
     void StartKillTimer();
+    // The configuration helper's watch (a tick of 4188): once the helper
+    // m_nConfigPid has ended the watch stops and g_bResult turns 1; a helper
+    // watched after that is terminated. The timer is the opening's.
+    void CheckConfigProcess();
+    void EndConfigTimer();
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current
@@ -894,6 +899,8 @@ public:
     // itself).
     int m_nOfficePid = 0;
     int m_nUNOPid = 0;
+    // The configuration helper's id while it is watched.
+    int m_nConfigPid = 0;
     // Owned; made by the opening's first use.
     IDvDocOpening* m_pDocOpening = nullptr;
     // The live client's user interface drives the viewer with one action:

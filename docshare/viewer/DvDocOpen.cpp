@@ -193,25 +193,30 @@ uint8_t g_bResult = 0;
 
 void CDvDocOpener::StartConfigTimer(pid_t pid)
 {
-    m_nConfigPid = pid;
+    m_app.m_nConfigPid = int(pid);
     StartTimer(DV_TIMER_CONFIG, kConfigPeriod);
 }
 
-void CDvDocOpener::CheckConfigProcess()
+void CDvDocOpener::EndConfigTimer() { StopTimer(DV_TIMER_CONFIG); }
+
+// The configuration helper's watch timer is the opening's.
+void CDvApp::EndConfigTimer() { CDvDocOpener::Of(*this).EndConfigTimer(); }
+
+void CDvApp::CheckConfigProcess()
 {
     if (g_bResult) {
         // Only a child of ours that nobody reaped is signalled.
-        OfficeStopChild(m_nConfigPid);
+        OfficeStopChild(pid_t(m_nConfigPid));
         m_nConfigPid = 0;
-        StopTimer(DV_TIMER_CONFIG);
+        EndConfigTimer();
         return;
     }
     // The helper is our child: whether it still runs is asked of it by its
     // pid (a process listing could name another process of that number).
-    if (m_nConfigPid > 0 && OfficeChildRunning(m_nConfigPid))
+    if (m_nConfigPid > 0 && OfficeChildRunning(pid_t(m_nConfigPid)))
         return;
     m_nConfigPid = 0;
-    StopTimer(DV_TIMER_CONFIG);
+    EndConfigTimer();
     g_bResult = 1;
 }
 
@@ -459,7 +464,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
 void CDvDocOpener::OnTimerTick(unsigned long dwID)
 {
     if (dwID == DV_TIMER_CONFIG) {
-        CheckConfigProcess();
+        m_app.CheckConfigProcess();
         return;
     }
     if (dwID == DV_TIMER_KILL) {

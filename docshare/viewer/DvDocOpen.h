@@ -89,7 +89,7 @@ public:
     // once it has ended the watch stops and the result stands for the rest
     // of the process; a helper watched after that is terminated.
     void StartConfigTimer(pid_t pid);
-    void CheckConfigProcess();
+    void EndConfigTimer();
     static bool IsConfigDone() { return g_bResult != 0; }
 
     // Timer ticks: 4192 paces the queue, 4187 cleans up after a failed
@@ -153,6 +153,5 @@ private:
     // The application's loader: it lives until the next conversion or the
     // opening's end.
     std::unique_ptr<COfficeLoader> m_pOfficeLoader;
-    pid_t m_nConfigPid = 0;
     std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pKillTimer, m_pConfigTimer;
 };

@@ -414,6 +414,11 @@ TEST_F(DocOpen, OfficeLoaderStartsItsHelpers)
                                    "COfficeLoader::~COfficeLoader()"})
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 
+    // The suite's check traces its command and result.
+    EXPECT_EQ(0, OfficeCheckSuite(helpers, 7321));
+    const std::string check = "CheckOffice, strCmd = " + helpers + "runsoffice localhost 7321 1, nRet = 0";
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(check.data(), check.size()), nTraced), std::string::npos) << check;
+
     CRunJavaUNO alone(nullptr, helpers.c_str(), "/jre", "/office", "/docs/b.odp", nullptr);
     alone.SetDestFilePath(m_dir + "imp");
     ASSERT_EQ(1, alone.Run(7003));
@@ -950,6 +955,7 @@ TEST_F(DocOpen, ConfigHelperWatch)
     pid_t helper = OfficeStartChild({"/bin/sleep", "0.3"}, "");
     ASSERT_GT(helper, 0);
     m_opener->StartConfigTimer(helper);
+    EXPECT_EQ(int(helper), m_app.m_nConfigPid);
     m_opener->OnTimerTick(DV_TIMER_CONFIG);
     EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "still running";
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_CONFIG));
@@ -958,6 +964,7 @@ TEST_F(DocOpen, ConfigHelperWatch)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(CDvDocOpener::IsConfigDone());
+    EXPECT_EQ(0, m_app.m_nConfigPid);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
 
     pid_t late = OfficeStartChild({"/bin/sleep", "30"}, "");
