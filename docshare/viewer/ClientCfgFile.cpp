@@ -1,6 +1,7 @@
-// Items of the office loader's configuration files, looked up line by line
-// inside their own section so that a key of another section, or a longer
-// key ending in the same text, is never taken.
+// Items of the office loader's configuration files: a section begins at its
+// header's text, and its entries are looked up line by line up to the next
+// section, so that a key of another section, or a longer key ending in the
+// same text, is never taken.
 #include "docshare/viewer/ClientCfgFile.h"
 
 #include "docshare/viewer/DvClientConfig.h"
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::string WithoutCr(const std::string& line)
-{
-    return !line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
-}
 
 bool IsHeader(const std::string& line) { return !line.empty() && line[0] == '['; }
 
@@ -48,27 +44,48 @@ struct Found {
     std::string value;
 };
 
-Found Find(const std::string& text, const std::string& section, const std::string& key)
+// Where a section begins. Read: at the first "[section]" anywhere. Written:
+// at the first one that ends its line (a carriage return before the line
+// feed allowed: an entry written under a second header would not be read
+// back while the first header's entry stands).
+size_t HeaderAt(const std::string& text, const std::string& header, bool bWriting, size_t& afterHeader)
+{
+    for (size_t at = text.find(header); at != std::string::npos; at = text.find(header, at + 1)) {
+        const size_t end = at + header.size();
+        if (!bWriting) {
+            const size_t nl = text.find('\n', end);
+            afterHeader = nl == std::string::npos ? text.size() : nl + 1;
+            return at;
+        }
+        const size_t nl = text.compare(end, 2, "\r\n") == 0 ? end + 1 : end;
+        if (nl < text.size() && text[nl] == '\n') {
+            afterHeader = nl + 1;
+            return at;
+        }
+    }
+    return std::string::npos;
+}
+
+Found Find(const std::string& text, const std::string& section, const std::string& key, bool bWriting)
 {
     Found f;
-    std::vector<size_t> starts = LineStarts(text);
     const std::string header = "[" + section + "]";
     const std::string prefix = key + "=";
+    size_t from = 0;
+    if (HeaderAt(text, header, bWriting, from) == std::string::npos)
+        return f;
+    f.header = true;
+    f.afterHeader = from;
+    std::vector<size_t> starts = LineStarts(text.substr(from));
     for (size_t i = 0; i + 1 < starts.size(); ++i) {
-        const std::string line = LineAt(text, starts, i);
-        if (!f.header) {
-            if (WithoutCr(line) == header) {
-                f.header = true;
-                f.afterHeader = starts[i + 1];
-            }
-            continue;
-        }
-        if (IsHeader(line))
+        const std::string line = LineAt(text.substr(from), starts, i);
+        // Another section ends this one; the same header again does not.
+        if (IsHeader(line) && line.find(header) == std::string::npos)
             break;
         if (line.compare(0, prefix.size(), prefix) == 0) {
             f.entry = true;
-            f.entryStart = starts[i];
-            f.entryEnd = starts[i + 1];
+            f.entryStart = from + starts[i];
+            f.entryEnd = from + starts[i + 1];
             f.value = line.substr(prefix.size());
             break;
         }
@@ -89,7 +106,7 @@ int CClientCfgFile::ReadItem(const char* section, const char* key, char** value)
     std::string text;
     if (section == nullptr || key == nullptr || !PDReadFileText(m_strConfigFilename, text) || text.empty())
         return -1;
-    Found f = Find(text, section, key);
+    Found f = Find(text, section, key, false);
     if (!f.entry)
         return -1;
     char* copy = new char[f.value.size() + 1]();
@@ -101,19 +118,15 @@ int CClientCfgFile::ReadItem(const char* section, const char* key, char** value)
 int CClientCfgFile::WriteItem(const char* section, const char* key, const char* value, int)
 {
     if (section == nullptr || key == nullptr || value == nullptr || std::strpbrk(value, "\r\n") != nullptr ||
-        std::strpbrk(key, "\r\n=") != nullptr || std::strpbrk(section, "\r\n]") != nullptr)
+        std::strpbrk(key, "\r\n") != nullptr || std::strpbrk(section, "\r\n") != nullptr)
         return kNotWritten;
     std::string text;
     PDReadFileText(m_strConfigFilename, text);
     const std::string line = std::string(key) + "=" + value + "\n";
-    Found f = Find(text, section, key);
+    Found f = Find(text, section, key, true);
     if (f.entry) {
         text.replace(f.entryStart, f.entryEnd - f.entryStart, line);
     } else if (f.header) {
-        if (f.afterHeader == text.size() && !text.empty() && text.back() != '\n') {
-            text += "\n";
-            f.afterHeader = text.size();
-        }
         text.insert(f.afterHeader, line);
     } else {
         if (!text.empty() && text.back() != '\n')

@@ -10,14 +10,16 @@ public:
     explicit CClientCfgFile(const char* filename) : m_strConfigFilename(filename != nullptr ? filename : "") {}
 
     // 0 and a new copy of the value (freed with delete[]) in *value, or -1
-    // with *value null. Only entries between "[section]" and the next
-    // section header count and the key must be the entry's whole name; the
-    // value is taken as it stands, a carriage return ending it included.
+    // with *value null. The section begins at the first "[section]"
+    // anywhere; only entries from the next line up to another section's
+    // header count and the key must be the entry's whole name; the value is
+    // taken as it stands, a carriage return ending it included.
     int ReadItem(const char* section, const char* key, char** value);
-    // Replaces the entry's line or adds it right after its section header;
-    // the file (mode 0600) is replaced whole. 0 written; -1 the section was
-    // missing and only its header has been added; -2 nothing written (no
-    // file could be written, or a part holds a line break).
+    // Replaces the entry's line or adds it right after its section header
+    // (the first "[section]" that ends its line); the file (mode 0600) is
+    // replaced whole. 0 written; -1 the section was missing and only its
+    // header has been added; -2 nothing written (no file could be written,
+    // or a part holds a line break).
     int WriteItem(const char* section, const char* key, const char* value, int);
     // The four-argument form again while it reports a section it has just
     // added, so that a missing section is made and then filled.

@@ -118,8 +118,6 @@ void COfficeLoaderConfig::ReadClientConfig()
 void COfficeLoaderConfig::WriteClientCfg(const char* office, const char* classes, const char* jvm, const char*,
                                          const char*)
 {
-    if (m_strDestFilePath.empty())
-        return;
     mkdir(m_strDestFilePath.c_str(), 0700);
     CClientCfgFile file((m_strDestFilePath + "client.cfg").c_str());
     if (office != nullptr && classes != nullptr && jvm != nullptr)

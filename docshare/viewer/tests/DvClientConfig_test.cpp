@@ -359,6 +359,27 @@ TEST_F(ConfigFiles, ItemReaderTable)
         }
         delete[] value;
     }
+    // Where the section begins: at the first "[StarOffice]" anywhere; a
+    // repeated header of it goes on with it.
+    struct Header {
+        const char* text;
+        const char* want;
+    } const kHeaders[] = {
+        {"[StarOffice] \nJVMLocation=/a\n", "/a"},
+        {"x[StarOffice]\nJVMLocation=/a\n", "/a"},
+        {"[StarOffice]\r\nJVMLocation=/a\r\n", "/a\r"},
+        {"[StarOffice]\n[StarOffice]\nJVMLocation=/a\n", "/a"},
+        {"[StarOffice]\n[Other]\nJVMLocation=/a\n", nullptr},
+        {"[StarOffice] JVMLocation=/a\n", nullptr},
+    };
+    for (const Header& h : kHeaders) {
+        SCOPED_TRACE(h.text);
+        char* found = nullptr;
+        const int rc = CClientCfgFile(Write("header.cfg", h.text).c_str()).ReadItem("StarOffice", "JVMLocation", &found);
+        EXPECT_EQ(h.want ? 0 : -1, rc);
+        EXPECT_STREQ(h.want, found);
+        delete[] found;
+    }
     char* value = nullptr;
     EXPECT_EQ(-1, CClientCfgFile(Write("empty.cfg", "").c_str()).ReadItem("StarOffice", "JVMLocation", &value));
     EXPECT_EQ(-1, CClientCfgFile((m_dir + "/none.cfg").c_str()).ReadItem("StarOffice", "JVMLocation", &value));
@@ -376,13 +397,43 @@ TEST_F(ConfigFiles, ItemWriter)
     ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/opt/a/much/longer/java"));
     EXPECT_EQ("[StarOffice]\nStarOfficeApplication=/usr/lib/libreoffice/program\nJVMLocation=/opt/a/much/longer/java\n",
               Read(path));
-    // Other sections and their lines stay; a header without a final line feed.
-    Write("client.cfg", "[Conf]\nDefaultSharingMode=1\n[StarOffice]");
-    ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j"));
-    EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n", Read(path));
+    // Other sections and their lines stay; the section is under the first
+    // "[StarOffice]" that ends its line, else a header is added; an entry
+    // is the line of the whole key. Each entry written reads back.
+    struct Rewrite {
+        const char* name;
+        const char* before;
+        const char* key;
+        const char* after;
+    } const kRewrites[] = {
+        {"header ending the file", "[Conf]\nDefaultSharingMode=1\n[StarOffice]", "JVMLocation",
+         "[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n[StarOffice]\n"},
+        {"no section", "[Conf]\nDefaultSharingMode=1", "JVMLocation",
+         "[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n"},
+        {"header inside a line", "x[StarOffice]\nA=1\n", "JVMLocation", "x[StarOffice]\nJVMLocation=/j\nA=1\n"},
+        {"header ended by a carriage return", "[StarOffice]\r\nJVMLocation=/old\r\n", "JVMLocation",
+         "[StarOffice]\r\nJVMLocation=/j\n"},
+        {"a longer key", "[StarOffice]\nMyStarOfficeApplication=/x\n", "StarOfficeApplication",
+         "[StarOffice]\nStarOfficeApplication=/j\nMyStarOfficeApplication=/x\n"},
+        {"another section's key", "[StarOffice]\n[Other]\nJVMLocation=/x\n", "JVMLocation",
+         "[StarOffice]\nJVMLocation=/j\n[Other]\nJVMLocation=/x\n"},
+        {"a key holding =", "[StarOffice]\n", "A=B", "[StarOffice]\nA=B=/j\n"},
+    };
+    for (const Rewrite& r : kRewrites) {
+        SCOPED_TRACE(r.name);
+        Write("client.cfg", r.before);
+        ASSERT_EQ(0, file.WriteItem("StarOffice", r.key, "/j"));
+        EXPECT_EQ(r.after, Read(path));
+        char* back = nullptr;
+        ASSERT_EQ(0, file.ReadItem("StarOffice", r.key, &back));
+        EXPECT_STREQ("/j", back);
+        delete[] back;
+    }
+    Write("client.cfg", "");
+    ASSERT_EQ(0, file.WriteItem("Star]Office", "A", "x"));
+    EXPECT_EQ("[Star]Office]\nA=x\n", Read(path));
     Write("client.cfg", "[Conf]\nDefaultSharingMode=1");
     ASSERT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j"));
-    EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n", Read(path));
     // Both readers agree on what was written.
     char buf[16];
     EXPECT_EQ(2, PDGetPrivateProfileString("StarOffice", "JVMLocation", "", buf, sizeof buf, path.c_str()));
@@ -390,7 +441,7 @@ TEST_F(ConfigFiles, ItemWriter)
     const std::string before = Read(path);
     EXPECT_EQ(-2, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
     EXPECT_EQ(-2, file.WriteItem("StarOffice", "A\nB", "x"));
-    EXPECT_EQ(-2, file.WriteItem("Star]Office", "A", "x"));
+    EXPECT_EQ(-2, file.WriteItem("Star\nOffice", "A", "x"));
     EXPECT_EQ(before, Read(path));
     CClientCfgFile nowhere((m_dir + "/no/such/dir/client.cfg").c_str());
     EXPECT_EQ(-2, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
