@@ -16,6 +16,7 @@
 #include "docshare/viewer/DvDocOpen.h"
 #include "docshare/viewer/DvOfficeSettings.h"
 #include "docshare/viewer/DvWbView.h"
+#include "docshare/viewer/OfficeImport.h"
 #include "docshare/viewer/OfficeLoader.h"
 
 #include <cstring>
@@ -489,9 +490,11 @@ void CDvApp::QueryInformation(int nCode, CPDMemArchive& ar)
 void CDvApp::QueryOfficeParam(CPDMemArchive& ar)
 {
     const CDvDocOpener& opener = CDvDocOpener::Of(*this);
-    DvQueryOfficeParam(ar, GetImageQuality(), opener.GetHelperDir(),
-                       [](void* pApp, int nResult) { static_cast<CDvApp*>(pApp)->HandleRunConfigError(nResult); },
-                       this);
+    // The configuration helper runs on a loader made for it.
+    DvQueryOfficeParam(
+        ar, GetImageQuality(), opener.GetHelperDir(),
+        [](void* pApp, int nResult) { static_cast<CDvApp*>(pApp)->HandleRunConfigError(nResult); }, this,
+        [](void*, char* path) { return COfficeLoader().RunConfig(path); });
 }
 
 void CDvApp::ReadConfig(CPDMemArchive& ar)

@@ -129,7 +129,7 @@ void DvReadConfig(CPDMemArchive& ar, int32_t nQuality)
 }
 
 int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir,
-                       void (*pfnShowError)(void*, int), void* pShowCtx)
+                       void (*pfnShowError)(void*, int), void* pShowCtx, int (*pfnRunConfig)(void*, char*))
 {
     const int32_t pos = ar.Tell();
     const bool bInside = pos >= 0 && DWORD(pos) <= ar.GetArchiveSize();
@@ -158,7 +158,9 @@ int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& h
         path.assign(reinterpret_cast<const char*>(got.first), std::min<size_t>(got.second, kQueryPathMax));
     }
     int result = 0;
-    if (flag != 0)
+    if (flag != 0 && pfnRunConfig != nullptr)
+        result = pfnRunConfig(pShowCtx, &path[0]);
+    else if (flag != 0)
         result = OfficeRunConfig(helperDir, path.c_str());
     DvReadConfig(ar, nQuality);
     if (result != 0 && pfnShowError)

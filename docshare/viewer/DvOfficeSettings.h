@@ -43,9 +43,11 @@ void DvReadConfig(CPDMemArchive& ar, int32_t nQuality);
 // then the answer is written and a nonzero result shown (pfnShowError), then
 // traced. A request cut short is read as far as it goes (the rest 0 or
 // empty) and answered all the same. The helper's result, 0 when it did not
-// run.
+// run. pfnRunConfig, when given, runs the helper (with pShowCtx and the
+// path); else it runs from helperDir.
 int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& helperDir,
-                       void (*pfnShowError)(void*, int) = nullptr, void* pShowCtx = nullptr);
+                       void (*pfnShowError)(void*, int) = nullptr, void* pShowCtx = nullptr,
+                       int (*pfnRunConfig)(void*, char*) = nullptr);
 
 // Message texts of the helpers' codes, null for codes without one.
 const char* DvRunConfigErrorText(int nCode);

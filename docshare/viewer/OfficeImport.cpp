@@ -119,7 +119,7 @@ COfficeLoader::~COfficeLoader()
 void COfficeLoader::PrepareParameter(const char* source)
 {
     m_strSourceFilename = source != nullptr ? source : "";
-    m_strTempPath = m_pDvApp != nullptr ? CDvDocOpener::Of(*m_pDvApp).GetHelperDir() : OfficeHelperDir();
+    m_strTempPath = HelperDir();
     CreatePath(m_strTempPath.c_str());
     // The status file, the images and the stop flag go into a private
     // folder, never into a directory others can write or plant files in.
@@ -327,7 +327,14 @@ void COfficeLoader::Stop()
     EndImportPage(1);
 }
 
-int COfficeLoader::RunConfig(char* args) { return OfficeRunConfig(m_strTempPath, args); }
+// The module's directory, where the helpers are (the opening's own when an
+// application is there: tests set it).
+std::string COfficeLoader::HelperDir() const
+{
+    return m_pDvApp != nullptr ? CDvDocOpener::Of(*m_pDvApp).GetHelperDir() : OfficeHelperDir();
+}
+
+int COfficeLoader::RunConfig(char* args) { return OfficeRunConfig(HelperDir(), args); }
 
 pid_t COfficeLoader::GetExporterPid() const { return m_pRunJavaUNO ? m_pRunJavaUNO->GetPid() : 0; }
 pid_t COfficeLoader::GetListenerPid() const { return m_pRunOffice ? m_pRunOffice->GetPid() : 0; }

@@ -112,6 +112,8 @@ public:
     bool HasTimer() const { return bool(m_pSOLoaderTimer); }
 
 private:
+    std::string HelperDir() const;
+
     // The helpers' folder (the opening's, the module's directory unless
     // set).
     std::string m_strTempPath;

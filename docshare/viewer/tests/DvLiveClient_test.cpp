@@ -5,12 +5,14 @@
 // answers byte for byte.
 #include <gtest/gtest.h>
 #include "docshare/viewer/tests/OfficeTestHome.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include "docshare/object/PDArchive.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/model/PDCommands.h"
 #include "docshare/viewer/DvCallback.h"
 #include "docshare/viewer/DvDocOpen.h"
+#include "docshare/viewer/DvGlobals.h"
 #include "docshare/viewer/DvLiveClient.h"
 #include "docshare/viewer/tests/DvActionPayload.h"
 
@@ -158,6 +160,26 @@ TEST_F(LiveClient, OfficeSettingsAreCheckedThenWritten)
     ar.Seek(PDSEEK_BEGIN, 0);
     m_app.QueryInformation(DV_QUERY_OFFICE, ar);
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}), Answer(ar));
+    // With the flag the configuration helper runs first, on a loader made
+    // for it, from the opening's helper folder; its code is shown.
+    const std::string helpers = m_dir + "helpers/";
+    ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
+    std::ofstream(helpers + "runconfig") << "#!/bin/sh\necho 3 > \"$HOME/.TRVRC\"\n";
+    ASSERT_EQ(0, chmod((helpers + "runconfig").c_str(), 0700));
+    DvSetApp(&m_app);
+    CDvDocOpener::Of(m_app).SetHelperDir(helpers);
+    const size_t nTraced = PDTestModuleTrace().size();
+    g_ui.clear();
+    CPDMemArchive query;
+    query << int32_t(1) << int32_t(0);
+    query.Seek(PDSEEK_BEGIN, 0);
+    m_app.QueryInformation(DV_QUERY_OFFICE, query);
+    DvSetApp(nullptr);
+    EXPECT_EQ(1u, g_ui.size()) << "the helper's code 3 shown";
+    const std::string run = "runconfig begin strRunConfig=" + helpers + "runconfig ";
+    const std::string gone = "COfficeLoader::~COfficeLoader()";
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(run.data(), run.size()), nTraced), std::string::npos);
+    EXPECT_NE(PDTestModuleTrace().find(OXTestHex(gone.data(), gone.size()), nTraced), std::string::npos);
     // The application takes the request from the archive's position.
     CPDMemArchive request;
     const std::vector<uint8_t> body = Payload().Text("").Text("").Text("").I32(3).bytes;
