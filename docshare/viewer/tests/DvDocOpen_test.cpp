@@ -445,6 +445,7 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
         std::vector<std::string> pages;
         bool ended, failed;
         bool message, closed;
+        bool cleared = false; // all documents cleared before the tick
     } const kCases[] = {
         {"not ready", "1|deck|1|3|", false, {}, false, false, false, false},
         {"conversion failed", "0|deck.odp|100|0|", false, {}, true, true, false, false},
@@ -461,6 +462,9 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
         // "TITLE1" begins "TITLE10" too: page 1 is not page 10's image.
         {"page 10 listed before page 1", "1|deck.odp|100|1|TITLE10|{F}b.jpg|TITLE1|{F}a.jpg|", false, {"a.jpg"},
          true, false, false, false},
+        // Cleared without a word to the conversion: it stops, the freed
+        // document is never reached.
+        {"its document cleared", "1|deck.odp|100|3|TITLE1|{F}a.jpg|", true, {}, true, true, false, true, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -487,6 +491,8 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
             for (const char* img : {"a.jpg", "b.jpg", "c.jpg"})
                 std::ofstream(folder + img, std::ios::binary) << "\xFF\xD8 jpeg";
             std::ofstream(folder + "deck.odp.dat", std::ios::binary) << text;
+            if (c.cleared)
+                m_app.ClearAllDocuments();
             loader.OnTimerTick(DV_TIMER_OFFICE);
             EXPECT_EQ(c.ended, loader.IsEnded());
             EXPECT_EQ(!c.ended, loader.HasTimer()) << "the loader's timer goes at the end";
