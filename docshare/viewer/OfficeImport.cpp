@@ -212,8 +212,6 @@ void COfficeLoader::BeginImportPage()
             m_pSOLoaderTimer->StopTimer(DV_TIMER_OFFICE);
         m_pSOLoaderTimer.reset();
     }
-    if (m_bEnded)
-        return;
     m_pSOLoaderTimer.reset(new (std::nothrow) CXPDTimer(g_pDvDisplay));
     if (m_pSOLoaderTimer)
         m_pSOLoaderTimer->SetTimer(DV_TIMER_OFFICE, kPollPeriod, this);

@@ -446,6 +446,7 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
         bool ended, failed;
         bool message, closed;
         bool cleared = false; // all documents cleared before the tick
+        bool restarted = false; // polled by a second start instead of a tick
     } const kCases[] = {
         {"not ready", "1|deck|1|3|", false, {}, false, false, false, false},
         {"conversion failed", "0|deck.odp|100|0|", false, {}, true, true, false, false},
@@ -465,6 +466,9 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
         // Cleared without a word to the conversion: it stops, the freed
         // document is never reached.
         {"its document cleared", "1|deck.odp|100|3|TITLE1|{F}a.jpg|", true, {}, true, true, false, true, true},
+        // A start while the timer runs polls once first.
+        {"started again", "1|deck.odp|100|2|TITLE1|{F}a.jpg|TITLE2|{F}b.jpg|", false, {"a.jpg", "b.jpg"}, true,
+         false, false, false, false, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -493,9 +497,12 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
             std::ofstream(folder + "deck.odp.dat", std::ios::binary) << text;
             if (c.cleared)
                 m_app.ClearAllDocuments();
-            loader.OnTimerTick(DV_TIMER_OFFICE);
+            if (c.restarted)
+                loader.BeginImportPage();
+            else
+                loader.OnTimerTick(DV_TIMER_OFFICE);
             EXPECT_EQ(c.ended, loader.IsEnded());
-            EXPECT_EQ(!c.ended, loader.HasTimer()) << "the loader's timer goes at the end";
+            EXPECT_EQ(!c.ended || c.restarted, loader.HasTimer()) << "the loader's timer goes at the end";
             EXPECT_EQ(c.failed, m_opener->HasTimer(DV_TIMER_KILL));
             EXPECT_EQ(int(c.pages.size()), loader.GetCurrentPageNo());
             CPDDocument* pDoc = loader.GetDocument();
