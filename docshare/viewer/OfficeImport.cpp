@@ -177,7 +177,11 @@ int COfficeLoader::RunJavaUNO(int nPortID)
 {
     Trace("COfficeLoader::RunJavaUNO, nPortID=" + std::to_string(nPortID));
     if (!m_pRunJavaUNO || m_strFolder.empty()) {
+        // Without its folder nothing can come: the conversion ends as
+        // stopped, and the loading with it.
         EndImportPage(1);
+        if (m_pDvApp != nullptr)
+            m_pDvApp->ResetOfficeLoader(1);
         return 0;
     }
     ClearPath(m_strFolder.c_str());
@@ -194,7 +198,7 @@ int COfficeLoader::RunJavaUNO(int nPortID)
 int COfficeLoader::RunOffice(int nPortID)
 {
     Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
-    if (!m_pRunOffice)
+    if (!m_pRunOffice || m_bEnded)
         return -1;
     const int nRet = m_pRunOffice->Run(nPortID);
     if (m_pDvApp != nullptr)
