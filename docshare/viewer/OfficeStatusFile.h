@@ -29,6 +29,8 @@ private:
     bool Load(std::string& text) const;
 
     int m_bNormal = -1;
+    // Kept at 0: the loader counts the pages itself.
+    int m_nCurrentPageNO = 0;
     int m_nPageCount = -1;
     std::string m_strFolder; // with its final "/"
     std::string m_strConfigFilename;
