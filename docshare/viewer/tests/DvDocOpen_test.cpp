@@ -539,6 +539,38 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
     }
 }
 
+// A stop writes "STOP" into the stop-flag file of the conversion's folder
+// and ends it once: a second stop and a later failing status do nothing
+// more, and the folder goes with the loader.
+TEST_F(DocOpen, OfficeLoaderStopWritesTheFlagAndEndsOnce)
+{
+    SetLogName("no-such-user-here");
+    std::string folder;
+    const size_t nTraced = PDTestModuleTrace().size();
+    {
+        COfficeLoader loader(&m_app, nullptr, "/docs/deck.odp");
+        folder = loader.GetFolder();
+        loader.BeginImportPage();
+        loader.Stop();
+        EXPECT_EQ(folder + "deck.odp.flg", loader.GetStopFlagPath());
+        EXPECT_EQ("STOP", Read(loader.GetStopFlagPath()));
+        EXPECT_TRUE(loader.IsEnded());
+        EXPECT_FALSE(loader.HasTimer());
+        EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL));
+        m_opener->OnTimerTick(DV_TIMER_KILL);
+        loader.Stop();
+        std::ofstream(folder + "deck.odp.dat") << "0|deck.odp|100|0|";
+        loader.OnTimerTick(DV_TIMER_OFFICE);
+        EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL)) << "ended once";
+    }
+    EXPECT_FALSE(Exists(folder));
+    const std::string trace = PDTestModuleTrace().substr(nTraced);
+    const std::string line = "COfficeLoader::EndImportPage, bFail=1";
+    const std::string end = OXTestHex(line.data(), line.size());
+    EXPECT_EQ(trace.find(end), trace.rfind(end)) << "traced once";
+    EXPECT_NE(std::string::npos, trace.find(end));
+}
+
 // A conversion that ends well stops its office listener: left running, the
 // user's suite counts as running, the end waits its ten seconds, and the
 // next office file is refused. A failed one leaves it to the clean-up
