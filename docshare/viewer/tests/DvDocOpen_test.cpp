@@ -1183,6 +1183,25 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     }
 }
 
+// A stop asked for before the shipped exporter begins: it ends without a
+// page, and the loader takes none.
+TEST_F(DocOpenOffice, StopBeforeTheExportLeavesNoPage)
+{
+    const std::string odp = Deck("deck", 2);
+    COfficeLoader loader(&m_app, nullptr, odp.c_str());
+    ASSERT_TRUE(loader.CheckClientConfig());
+    std::ofstream(loader.GetStopFlagPath()) << "STOP";
+    ASSERT_EQ(1, loader.RunJavaUNO(7000));
+    const pid_t exporter = loader.GetExporterPid();
+    for (int i = 0; i < 3000 && OfficeChildRunning(exporter); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(OfficeChildRunning(exporter));
+    loader.OnTimerTick(DV_TIMER_OFFICE);
+    EXPECT_FALSE(Exists(loader.GetFolder() + "page1.jpg"));
+    EXPECT_EQ(nullptr, loader.GetDocument());
+    EXPECT_EQ(0, loader.GetCurrentPageNo());
+}
+
 // Closing the document while its pages arrive writes "STOP" for the
 // exporter, ends the import and lets the next file have its turn. The
 // exporter draws ten pages in three groups; the import is polled every
