@@ -193,6 +193,21 @@ protected:
         m_opener->OnTimerTick(DV_TIMER_OPEN);
     }
     bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
+    // Whether the process ends (or is left a zombie) within three seconds.
+    static bool Gone(pid_t p)
+    {
+        for (int i = 0; i < 300; ++i) {
+            std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+            std::string line;
+            if (!std::getline(in, line))
+                return true;
+            const size_t close = line.rfind(')');
+            if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
     // A folder of office helpers that end at once (their checks pass: they
     // leave no result files).
     std::string ExitingHelpers()
@@ -574,7 +589,9 @@ TEST_F(DocOpen, OfficeLoaderStopWritesTheFlagAndEndsOnce)
 // A conversion that ends well stops its office listener: left running, the
 // user's suite counts as running, the end waits its ten seconds, and the
 // next office file is refused. A failed one leaves it to the clean-up
-// timer, which ends the children of the ids recorded for it.
+// timer, which ends the children of the ids recorded for it. The listener's
+// own suite process is watched by its id: suites of other tests running as
+// this user may make the end wait, never this test fail.
 TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
 {
     struct passwd* pw = getpwuid(geteuid());
@@ -583,7 +600,8 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
     const std::string helpers = m_dir + "helpers/";
     ASSERT_EQ(0, mkdir(helpers.c_str(), 0700));
     ASSERT_EQ(0, std::system(("cp /bin/sleep '" + helpers + "soffice.bin'").c_str()));
-    std::ofstream(helpers + "runsoffice") << "#!/bin/sh\n\"$(dirname \"$0\")/soffice.bin\" 60\n";
+    std::ofstream(helpers + "runsoffice") << "#!/bin/sh\n\"$(dirname \"$0\")/soffice.bin\" 60 &\n"
+                                          << "echo $! > \"$0.pid\"\nwait\n";
     std::ofstream(helpers + "runconfig") << "#!/bin/sh\necho 3 > \"$HOME/.TRVRC\"\n";
     for (const char* name : {"runexport", "runsoffice", "runconfig"})
         std::ofstream(helpers + name, std::ios::app);
@@ -609,7 +627,12 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
         ASSERT_TRUE(loader.CheckClientConfig());
         EXPECT_EQ(3, loader.RunConfig(nullptr)) << "the configuration helper's result";
         loader.RunJavaUNO(7321);
+        std::remove((helpers + "runsoffice.pid").c_str());
         loader.RunOffice(7321);
+        pid_t suite = 0;
+        for (int i = 0; i < 500 && !(std::ifstream(helpers + "runsoffice.pid") >> suite); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(suite, 0);
         for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(IsStarOfficeRunning());
@@ -620,10 +643,10 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ASSERT_TRUE(loader.IsEnded());
         EXPECT_EQ(c.failed ? 0 : 1, loader.GetCurrentPageNo());
-        EXPECT_LT(seconds, 8.0);
+        EXPECT_LT(seconds, 13.0);
         if (!c.failed) {
             EXPECT_FALSE(OfficeChildRunning(loader.GetListenerPid()));
-            EXPECT_FALSE(IsStarOfficeRunning());
+            EXPECT_TRUE(Gone(suite));
             continue;
         }
         EXPECT_TRUE(OfficeChildRunning(loader.GetListenerPid())) << "left for the clean-up";
@@ -631,9 +654,7 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
         ASSERT_TRUE(m_opener->HasTimer(DV_TIMER_KILL));
         m_opener->OnTimerTick(DV_TIMER_KILL);
         EXPECT_EQ(0, m_app.m_nOfficePid);
-        for (int i = 0; i < 500 && IsStarOfficeRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(IsStarOfficeRunning());
+        EXPECT_TRUE(Gone(suite));
     }
 }
 
@@ -957,20 +978,6 @@ TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
         const pid_t child = readPid("child"), grandchild = readPid("grandchild");
         ASSERT_GT(child, 0);
         ASSERT_GT(grandchild, 0);
-        // Ended or a zombie: the process no longer runs.
-        auto gone = [](pid_t p) {
-            for (int i = 0; i < 300; ++i) {
-                std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-                std::string line;
-                if (!std::getline(in, line))
-                    return true;
-                const size_t close = line.rfind(')');
-                if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
-                    return true;
-                usleep(10000);
-            }
-            return false;
-        };
         switch (way) {
         case 0:
             m_app.CleanChildProcess(pid);
@@ -983,8 +990,8 @@ TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
             EXPECT_EQ(0, m_app.m_nUNOPid);
             break;
         }
-        EXPECT_TRUE(gone(child));
-        EXPECT_TRUE(gone(grandchild));
+        EXPECT_TRUE(Gone(child));
+        EXPECT_TRUE(Gone(grandchild));
         for (int i = 0; i < 300 && OfficeChildRunning(pid); ++i)
             usleep(10000);
         EXPECT_FALSE(OfficeChildRunning(pid));
