@@ -330,15 +330,12 @@ int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, cons
     m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
     m_app.ClearAllSlidesName();
     m_app.m_strFilePath = path;
-    // The kind is told by its mark anywhere in the path.
-    const std::string upper = Upper(path);
-    if (upper.find(".DKX") != std::string::npos)
+    // The kind is told by the file's own extension: a folder named like a
+    // document ("x.ppt/", "y.dkx/") says nothing of the files in it.
+    const std::string ext = Extension(base);
+    if (Upper(ext) == "DKX")
         return OpenDkx(path, ppDoc, bSyncRemote, nPreDownload, dwKeyID);
-    static const char* const kOfficeMarks[] = {".SXI", ".SXD", ".ODP", ".ODG", ".PPT", ".PPTX"};
-    bool bOffice = false;
-    for (const char* lpszMark : kOfficeMarks)
-        bOffice = bOffice || upper.find(lpszMark) != std::string::npos;
-    if (!bOffice) {
+    if (!DvIsOfficeExtension(ext)) {
         MessageBox(kShareTitle, kMsgUnsupported, 0);
         return 0;
     }
@@ -371,8 +368,8 @@ int CDvDocOpener::OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t 
         manager.SetAgendaDoc(1);
         manager.SetShareOwner(m_app.m_bPresenter ? 1 : 0);
     }
-    // Read as a document file, it is one (".dkx" may stand in a folder of
-    // an office file's path).
+    // Read as a document file, it is one, whatever its document was made
+    // as when it was queued.
     pDoc->m_strDocTypeX = L"DKX";
     pDoc->BeginImportFile();
     const bool bRead = pDoc->OpenFile(Wide(path).c_str());

@@ -268,14 +268,10 @@ TEST_F(DocOpen, DocumentsForChosenFiles)
     EXPECT_EQ(0u, m_app.GetDocAt(1)->GetDocLoadingStatus());
     EXPECT_EQ(std::vector<uint32_t>{1}, Statuses(m_app.GetDocAt(0)->GetDocID()));
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_OPEN));
-    // A document read as a document file is one, whatever it was made as
-    // (".dkx" in a folder of an office file's path).
-    mkdir((m_dir + "in.dkx.d").c_str(), 0700);
-    const std::string office = m_dir + "in.dkx.d/deck.ppt";
-    std::rename(DkxFile("deck.dkx").c_str(), office.c_str());
+    // A document read as a document file is one, whatever it was made as.
     CPDDocument* pOffice = m_app.GetDocAt(0);
     ASSERT_STREQ(L"SXI", pOffice->m_strDocTypeX.c_str());
-    EXPECT_EQ(1, m_opener->OpenDocument(office.c_str(), nullptr, nullptr, 0, 0, pOffice->GetDocID()));
+    EXPECT_EQ(1, m_opener->OpenDocument(DkxFile("deck.dkx").c_str(), nullptr, nullptr, 0, 0, pOffice->GetDocID()));
     EXPECT_STREQ(L"DKX", pOffice->m_strDocTypeX.c_str());
 }
 
@@ -764,10 +760,14 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
         return path;
     };
     std::ofstream(m_dir + "plain.txt") << "text";
-    // The type is read from the whole path: a folder's ".dkx" makes the
-    // file a document file.
-    mkdir((m_dir + "old.dkx.d").c_str(), 0700);
-    std::ofstream(m_dir + "old.dkx.d/plain.txt") << "text";
+    // The type is read from the file's own name: a folder named like a
+    // document file or an office file says nothing of the files in it.
+    for (const char* folder : {"old.dkx", "old.ppt"}) {
+        mkdir((m_dir + folder).c_str(), 0700);
+        std::ofstream(m_dir + folder + "/plain.txt") << "text";
+    }
+    static const char kUnsupported[] = "The selected file is not supported. Please select only\nTorva DKX, "
+                                       "StarOffice/OpenOffice Presentation or Drawing files";
     struct Case {
         const char* name;
         std::string path;
@@ -780,11 +780,11 @@ TEST_F(DocOpen, RefusedFilesWaitForTheAnswer)
          "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
         {"missing", m_dir + "none.dkx", "Meeting",
          "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
-        {"a document file's folder", m_dir + "old.dkx.d/plain.txt", "Meeting",
-         "Unable to share this document, because either the file is damaged or the file format is not recongnized."},
-        {"not supported", m_dir + "plain.txt", "Share Presentation or Document",
-         "The selected file is not supported. Please select only\nTorva DKX, StarOffice/OpenOffice Presentation or "
-         "Drawing files"},
+        {"not supported", m_dir + "plain.txt", "Share Presentation or Document", kUnsupported},
+        {"in a document file's folder", m_dir + "old.dkx/plain.txt", "Share Presentation or Document",
+         kUnsupported},
+        {"in an office file's folder", m_dir + "old.ppt/plain.txt", "Share Presentation or Document",
+         kUnsupported},
     };
     XAsSetTickSource(FakeTick);
     for (const Case& c : kCases) {
