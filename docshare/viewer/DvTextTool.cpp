@@ -149,6 +149,9 @@ CDvTextTool::CDvTextTool()
 
 CDvTextTool::~CDvTextTool()
 {
+    // The view's GC keeps no font that goes with the tool.
+    if (m_nSavedDC != -1)
+        RestoreToolDC();
     DropCoreFont();
     DeleteLines();
     delete m_pPango;
@@ -406,10 +409,64 @@ int CDvTextTool::GetLineLength(int nLine, int nCol)
 
 int CDvTextTool::GetLineLength(int nLine)
 {
-    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[nLine] : nullptr;
-    if (!pLine)
-        return GetLineLength(nLine, 0);
-    return GetLineLength(nLine, int(LineLength(*pLine)));
+    const CDvTextLine* pLine = LineAt(nLine);
+    return pLine ? GetLineLength(nLine, int(LineLength(*pLine))) : 0;
+}
+
+int CDvTextTool::GetEditWidth(HDC)
+{
+    int w = 0;
+    for (int i = 0; i < GetLineCount(); ++i)
+        w = std::max(w, GetLineLength(i));
+    return w;
+}
+
+HFONT CDvTextTool::CreateFont(HDC)
+{
+    if (m_bHasPango && m_pPango)
+        return 0;
+    const XFontStruct* pFont = CoreFont();
+    return pFont ? HFONT(pFont->fid) : 0;
+}
+
+void CDvTextTool::GetCaretPos(long& nX, long& nY)
+{
+    nX = m_nStartX + GetLineLength(m_nCurLine, m_nCurCol);
+    nY = GetLineDisplayPos(m_nCurLine);
+}
+
+void CDvTextTool::SetupToolDC()
+{
+    RestoreToolDC();
+    m_hWnd = Win();
+    m_hFont = CreateFont(0);
+    Display* dpy = Dpy();
+    GC gc = dpy ? Gc() : nullptr;
+    XGCValues values;
+    if (!gc || !m_hFont || !XGetGCValues(dpy, gc, GCFont, &values))
+        return;
+    m_fidSaved = values.font;
+    m_nSavedDC = 1;
+    XSetFont(dpy, gc, Font(m_hFont));
+}
+
+void CDvTextTool::RestoreToolDC()
+{
+    if (m_nSavedDC != -1) {
+        Display* dpy = Dpy();
+        if (GC gc = dpy ? Gc() : nullptr)
+            XSetFont(dpy, gc, m_fidSaved);
+    }
+    m_nSavedDC = -1;
+    m_fidSaved = 0;
+    m_hFont = 0;
+    m_hWnd = 0;
+}
+
+void CDvTextTool::CreateToolCaret()
+{
+    if (!m_bShowTextCursor)
+        UpdateCaretPos(1);
 }
 
 int CDvTextTool::LineTop(int nLine) const
@@ -489,7 +546,7 @@ void CDvTextTool::DrawLineString(int nLine)
 
 void CDvTextTool::InvalidateLine(int nLine, BOOL)
 {
-    const CDvTextLine* pLine = nLine >= 0 && nLine < GetLineCount() ? m_aLines[nLine] : nullptr;
+    const CDvTextLine* pLine = LineAt(nLine);
     const int nLength = pLine ? int(LineLength(*pLine)) : 0;
     const int nTop = LineTop(nLine);
     const int nBottom = m_bHasPango ? nTop + (nLine + 1) * m_nHeight : nTop + m_nDescent + (nLine + 1) * m_nHeight;
@@ -684,7 +741,7 @@ void CDvTextTool::MoveLeft()
 
 void CDvTextTool::MoveRight()
 {
-    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[m_nCurLine] : nullptr;
+    const CDvTextLine* pLine = LineAt(m_nCurLine);
     if (!pLine || m_nCurCol >= int(LineLength(*pLine)))
         return;
     HideCaret();
@@ -701,7 +758,7 @@ void CDvTextTool::MoveHome()
 
 void CDvTextTool::MoveEnd()
 {
-    const CDvTextLine* pLine = m_nCurLine >= 0 && m_nCurLine < GetLineCount() ? m_aLines[m_nCurLine] : nullptr;
+    const CDvTextLine* pLine = LineAt(m_nCurLine);
     if (!pLine)
         return;
     const int n = int(LineLength(*pLine));
@@ -733,8 +790,8 @@ void CDvTextTool::AdjustCurColPos()
 {
     if (m_nCurCol < 0)
         OXAssert("m_nCurCol >= 0", __FILE__, __LINE__);
-    if (m_nCurLine >= 0 && m_nCurLine < GetLineCount() && m_aLines[m_nCurLine])
-        m_nCurCol = int(LineLength(*m_aLines[m_nCurLine]));
+    if (const CDvTextLine* pLine = LineAt(m_nCurLine))
+        m_nCurCol = int(LineLength(*pLine));
 }
 
 // Font, colour, text

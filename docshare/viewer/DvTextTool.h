@@ -38,8 +38,7 @@ public:
 typedef CDvDynamicBuffer<wchar_t> CDvTextLine;
 struct tagTSRect16;
 
-// A font handle of the tool's fields (unused: the text draws with the
-// application's annotation font).
+// A font handle: the id of an X font.
 typedef uint32_t HFONT;
 
 class CDvTextTool : public CDvDrawingObject {
@@ -115,18 +114,28 @@ public:
     BOOL IsCaptured() const { return IsOpen() ? 1 : 0; }
     BOOL IsShowTextCursor() const { return m_bShowTextCursor; }
     BOOL IsInputState() const { return m_bInputState; }
-    // What the text's own window context would give; the text draws on the
-    // page window with the application's font instead.
-    HFONT CreateFont(HDC) { return 0; }
-    int GetLineHeight(HDC, BOOL) { return 0; }
-    int GetCharWidth(HDC) { return 0; }
-    int GetEditWidth(HDC) { return 0; }
+    // The box's font: the X core font's id it measures and draws with (0
+    // with the text layout, or when no font matches).
+    HFONT CreateFont(HDC);
+    // The font's line height and average character width in pixels.
+    int GetLineHeight(HDC, BOOL) { return m_nHeight; }
+    int GetCharWidth(HDC) { return m_nWidth; }
+    // The pixels of the box's widest line.
+    int GetEditWidth(HDC);
+    // Window y of line nLine: its baseline for the core font, its bottom
+    // with the text layout.
     int GetLineDisplayPos(int nLine) { return m_nStartY + GetLineHeight(0, 0) * nLine; }
-    void GetCaretPos(long&, long&) {}
-    void SetupToolDC() {}
-    void RestoreToolDC() {}
-    void CreateToolCaret() {}
-    void DestroyToolCaret() {}
+    // The caret's window point at the current line and column (y as
+    // GetLineDisplayPos).
+    void GetCaretPos(long& nX, long& nY);
+    // The page window and the box's font taken for drawing, the font put
+    // into the view's GC; RestoreToolDC gives the GC its font back and
+    // lets them go.
+    void SetupToolDC();
+    void RestoreToolDC();
+    // The caret drawn when hidden; taken away when drawn.
+    void CreateToolCaret();
+    void DestroyToolCaret() { HideCaret(); }
     bool HasPango() const { return m_bHasPango != 0; }
     int GetCurLine() const { return m_nCurLine; }
     int GetCurCol() const { return m_nCurCol; }
@@ -187,4 +196,6 @@ private:
 
     XFontStruct* m_pFont = nullptr;
     Display* m_pFontDisplay = nullptr;
+    // The view GC's font before SetupToolDC, while m_nSavedDC is not -1.
+    Font m_fidSaved = 0;
 };

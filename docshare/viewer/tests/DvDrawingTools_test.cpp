@@ -481,7 +481,6 @@ TEST_F(DvToolsTest, TextBoxEditing)
     const PDUTF16String none(L"");
     pText->OnMessage(&m_ctx, DV_TOOLMSG_TEXTINPUT, reinterpret_cast<WPARAM>(&none), 0, b);
     EXPECT_EQ(pText->m_bShowTextCursor, 1);
-    EXPECT_EQ(pText->GetLineDisplayPos(3), pText->m_nStartY);
     // A new press makes the annotation of the old text, turned: 900.
     pText->OnLButtonDown(&m_ctx, 0, 90);
     ASSERT_EQ(m_ctx.m_objects.size(), 1u);
@@ -613,6 +612,62 @@ TEST_F(DvToolsTest, TextBoxEditing)
         const int nSize = pText->GetLine(0).m_nSize;
         EXPECT_GT(pText->GetLineLength(0, 6), pText->GetLineLength(0, 2)) << "empty places measured";
         EXPECT_EQ(pText->GetLineLength(0, nSize + 40), pText->GetLineLength(0, nSize)) << "buffer's end";
+        pText->FinishDraw(0);
+    }
+    {
+        // The box's font, lines and caret as its window shows them: each
+        // line at its own height, the caret where the next character goes,
+        // the view's GC given the box's font and then its own back.
+        SetView(1.0, 0);
+        pText->ResetFontWH();
+        pText->OnLButtonDown(&m_ctx, 30, 40);
+        for (wchar_t c : std::wstring(L"WWWW"))
+            pText->InsertChar(c);
+        pText->NewLine();
+        pText->InsertChar(L'i');
+        pText->NewLine();
+        pText->InsertChar(L'M');
+        ASSERT_GT(pText->m_nHeight, 0);
+        EXPECT_EQ(pText->GetLineHeight(0, 0), pText->m_nHeight);
+        EXPECT_EQ(pText->GetCharWidth(0), pText->m_nWidth);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(pText->GetLineDisplayPos(i), 40 + i * pText->m_nHeight) << "line " << i;
+        EXPECT_EQ(pText->GetEditWidth(0), pText->GetLineLength(0)) << "the widest line";
+        EXPECT_GT(pText->GetLineLength(0), pText->GetLineLength(1));
+        long x = 0, y = 0;
+        pText->m_nCurLine = 1;
+        pText->m_nCurCol = 1;
+        pText->GetCaretPos(x, y);
+        EXPECT_EQ(x, 30 + pText->GetLineLength(1, 1));
+        EXPECT_EQ(y, 40 + pText->m_nHeight);
+        // The caret made and taken away on the window.
+        if (pText->m_bShowTextCursor)
+            pText->UpdateCaretPos(1);
+        pText->CreateToolCaret();
+        EXPECT_EQ(pText->m_bShowTextCursor, 1);
+        pText->CreateToolCaret();
+        EXPECT_EQ(pText->m_bShowTextCursor, 1) << "drawn once";
+        pText->DestroyToolCaret();
+        EXPECT_EQ(pText->m_bShowTextCursor, 0);
+        const HFONT hFont = pText->CreateFont(0);
+        ASSERT_NE(hFont, 0u) << "the core font it measures with";
+        GC gc = m_pView->GetScreenGC()->m_struXvAsce.gc;
+        auto gcFont = [&] {
+            XGCValues v;
+            XGetGCValues(m_dpy, gc, GCFont, &v);
+            return v.font;
+        };
+        Font fidOther = XLoadFont(m_dpy, "fixed");
+        XSetFont(m_dpy, gc, fidOther);
+        pText->SetupToolDC();
+        EXPECT_EQ(pText->m_hWnd, m_win);
+        EXPECT_EQ(pText->m_hFont, hFont);
+        EXPECT_EQ(gcFont(), Font(hFont));
+        pText->RestoreToolDC();
+        EXPECT_EQ(gcFont(), fidOther);
+        EXPECT_EQ(pText->m_hWnd, Window(0));
+        EXPECT_EQ(pText->m_hFont, 0u);
+        XUnloadFont(m_dpy, fidOther);
         pText->FinishDraw(0);
     }
     {
