@@ -167,6 +167,9 @@ uint8_t CPDRvnPlayer::Jump(uint32_t t)
         return 0;
     m_nPlayTime = t;
     PDSetPlayTime(t);
+    // Commands waiting for their object belong to the time left: the jump
+    // rebuilds the pages' state at t, and they would replay over it.
+    m_oPduIntpVector.clear();
     m_bJumped = true;
     m_nJumpTime = t;
     m_nJumpTick = PDGetTickCount();

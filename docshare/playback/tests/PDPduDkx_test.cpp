@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,23 +346,36 @@ TEST(PDPduDkx, ObjectRecordsGoThroughTheirNode)
     EXPECT_TRUE(f.view.Take().empty());
 }
 
-// Clearing the player forgets the waiting commands with their records.
-TEST(PDPduDkx, ClearForgetsWaitingCommands)
+// Clearing the player, or a seek, forgets the waiting commands: a command
+// from before never replays over what comes after.
+TEST(PDPduDkx, ClearAndSeekForgetWaitingCommands)
 {
-    Fixture f;
-    f.player.AddPduIntp(ObjectRecord(34, 44, 200, 42));
-    f.player.Initialize(f.view);
-    f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
-    f.player.Play(210);
-    for (int i = 0; i < 4; ++i)
+    struct Case {
+        const char* name;
+        std::function<void(CPDRvnPlayer&)> forget;
+    } const kCases[] = {
+        {"clear", [](CPDRvnPlayer& p) { p.Clear(); }},
+        {"seek back", [](CPDRvnPlayer& p) { p.Jump(100); }},
+        {"seek on", [](CPDRvnPlayer& p) { p.Jump(5000); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.player.AddPduIntp(ObjectRecord(34, 44, 200, 42));
+        f.player.Initialize(f.view);
+        f.player.HandlePlayCmd(PD_PLAYER_PLAYING, 0);
+        f.player.Play(210);
+        for (int i = 0; i < 4; ++i)
+            f.player.OnTimer();
+        ASSERT_EQ(f.player.GetPendingPdus().size(), 1u);
+        c.forget(f.player);
+        EXPECT_TRUE(f.player.GetPendingPdus().empty());
+        f.view.objects.insert({kFakeDoc, 0, 42});
+        f.view.Take();
         f.player.OnTimer();
-    ASSERT_EQ(f.player.GetPendingPdus().size(), 1u);
-    f.player.Clear();
-    EXPECT_TRUE(f.player.GetPendingPdus().empty());
-    f.view.objects.insert({kFakeDoc, 0, 42});
-    f.view.Take();
-    f.player.OnTimer();
-    EXPECT_TRUE(f.view.Take().empty());
+        for (const std::string& call : f.view.Take())
+            EXPECT_NE(call, "pdu 200") << "the waiting command replayed";
+    }
 }
 
 TEST(PDPduDkx, ObjectsFollowTheirPage)
