@@ -979,6 +979,7 @@ PDGdipBitmap::PDGdipBitmap(int width, int height)
 PDGdipBitmap::PDGdipBitmap(PDGdipImage& image)
 {
     m_pImage = image.m_pImage;
+    image.m_pImage = nullptr;
 }
 
 GpStatus PDGdipBitmap::Clone(int x, int y, int width, int height, PixelFormat format, PDGdipBitmap* source)

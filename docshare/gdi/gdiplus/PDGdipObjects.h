@@ -280,9 +280,8 @@ class PDGdipBitmap : public PDGdipImage {
 public:
     PDGdipBitmap() = default;
     PDGdipBitmap(int width, int height);
-    // Wraps the image of the given wrapper. Each wrapper disposes what it
-    // holds, so the caller makes the given one drop its handle before
-    // either is destroyed.
+    // Takes the image over from the given wrapper, which is left empty:
+    // one handle, disposed once, by the bitmap.
     explicit PDGdipBitmap(PDGdipImage& image);
     GpStatus Clone(int x, int y, int width, int height, PixelFormat format, PDGdipBitmap* source);
     GpStatus LockBits(const GpRect* rc, unsigned flags, PixelFormat format, GdipBitmapData* data);

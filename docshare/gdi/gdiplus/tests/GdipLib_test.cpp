@@ -229,7 +229,7 @@ TEST_F(GdipLibTest, ShippedLibraryStartsAndFillsEverySlot)
 }
 
 // Wrapper cases the library answers: a texture's wrap mode 7 becomes Tile and
-// 4 stays Clamp; a bitmap made from an image wrapper shares its handle;
+// 4 stays Clamp; a bitmap made from an image wrapper takes its handle over;
 // preset blends refuse empty input; a cap of only a fill path exists.
 TEST_F(GdipLibTest, WrapperEdges)
 {
@@ -242,8 +242,8 @@ TEST_F(GdipLibTest, WrapperEdges)
     GpImage* const handle = source.m_pImage;
     PDGdipBitmap taken(source);
     EXPECT_EQ(handle, taken.m_pImage);
-    EXPECT_EQ(handle, source.m_pImage);
-    source.m_pImage = nullptr;  // the bitmap alone disposes it
+    EXPECT_EQ(nullptr, source.m_pImage) << "taken over: the bitmap alone disposes it";
+    EXPECT_EQ(4u, taken.GetWidth());
 
     PDGdipTextureBrush texture(&taken, WrapModeTile);
     ASSERT_NE(nullptr, texture.m_pBrush);
