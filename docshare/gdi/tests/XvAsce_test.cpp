@@ -3,6 +3,7 @@
 // pixmap and the update region.
 #include "docshare/gdi/tests/GdiX11Fixture.h"
 
+#include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/gdi/x11/XColor.h"
 
 #include <X11/Xutil.h>
@@ -148,6 +149,55 @@ TEST_F(GdiX11Fixture24, OutputPixmapResizeKeepsTheCorner)
         EXPECT_EQ(NewXImage(m_dpy, n[0], n[1]), nullptr) << n[0] << "x" << n[1];
     EXPECT_EQ(NewXImage(nullptr, 4, 4), nullptr) << "no display";
     XFreePixmap(m_dpy, t.pxOutput);
+}
+
+// Whether the server still holds a colour map.
+bool ColormapAlive(Display* dpy, Colormap cmap)
+{
+    static bool s_bError;
+    s_bError = false;
+    XSync(dpy, False);
+    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
+        s_bError = true;
+        return 0;
+    });
+    XColor xc = {};
+    XQueryColor(dpy, cmap, &xc);
+    XSync(dpy, False);
+    XSetErrorHandler(old);
+    return !s_bError;
+}
+
+// Two instances of the module set up on one display share its colour map
+// and palette: the first one's teardown leaves them to the one that lives
+// on, which draws with them; the last teardown frees them. A set-up on
+// another display starts anew.
+TEST_F(GdiX11Fixture24, InstancesShareTheColourMapUntilTheLastGoes)
+{
+    const Colormap cmap = stru_XvAsce.cmap;
+    CDvPalette* const pPalette = g_palette;
+    ASSERT_NE(cmap, 0u);
+    ASSERT_NE(pPalette, nullptr);
+    const Window second = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 20, 20, 0, 0, 0);
+    XvInitialize(m_dpy, second);
+    EXPECT_EQ(stru_XvAsce.winOutput, second) << "the new instance's window takes the output";
+    EXPECT_EQ(stru_XvAsce.cmap, cmap);
+    EXPECT_EQ(g_palette, pPalette);
+    XvUnInitialize(&stru_XvAsce);
+    EXPECT_EQ(stru_XvAsce.cmap, cmap) << "the living instance keeps it";
+    EXPECT_TRUE(ColormapAlive(m_dpy, cmap));
+    ASSERT_EQ(g_palette, pPalette);
+    EXPECT_EQ(g_palette->GetColorIndex(0x000000), pPalette->GetColorIndex(0x000000));
+    XvUnInitialize(&stru_XvAsce);
+    EXPECT_EQ(stru_XvAsce.cmap, 0u);
+    EXPECT_FALSE(ColormapAlive(m_dpy, cmap)) << "the last instance's teardown frees it";
+    EXPECT_EQ(g_palette, nullptr);
+    // Set up anew for the fixture's own teardown; no display shares nothing.
+    XvInitialize(nullptr, second);
+    XvInitialize(m_dpy, m_win);
+    EXPECT_EQ(stru_XvAsce.winOutput, m_win);
+    EXPECT_NE(stru_XvAsce.cmap, 0u);
+    XDestroyWindow(m_dpy, second);
 }
 
 TEST_F(GdiX11Fixture24, UpdateRegionTakesTheClampedRectangle)

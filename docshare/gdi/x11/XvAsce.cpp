@@ -47,6 +47,10 @@ void FreeRegion(Region& rgn)
     rgn = nullptr;
 }
 
+// The instances set up on the module's target: its colour map and
+// palettes go with the last one.
+int g_nXvUsers = 0;
+
 }  // namespace
 
 tagXvAsce stru_XvAsce = EmptyXvAsce();
@@ -60,6 +64,16 @@ const tagXBaseModule* DvXBaseModule()
 
 void XvInitialize(Display* dpy, Window win)
 {
+    if (g_nXvUsers > 0 && dpy && dpy == stru_XvAsce.dpyOutput && g_palette) {
+        ++g_nXvUsers;
+        stru_XvAsce.winOutput = win;
+        return;
+    }
+    // A target set up anew replaces the one before, which no instance
+    // keeps any more.
+    g_nXvUsers = 1;
+    delete g_palette;
+    g_palette = nullptr;
     stru_XvAsce = EmptyXvAsce();
     g_pDvDisplay = dpy;
     if (!dpy) {
@@ -101,6 +115,13 @@ void XvInitialize(Display* dpy, Window win)
 
 void XvUnInitialize(tagXvAsce* pXvAsce)
 {
+    // Another instance still draws through the module's target.
+    if (pXvAsce == &stru_XvAsce && g_nXvUsers > 1) {
+        --g_nXvUsers;
+        return;
+    }
+    if (pXvAsce == &stru_XvAsce)
+        g_nXvUsers = 0;
     if (pXvAsce) {
         // The server's resources go through the display; without one there
         // is nothing to ask it, while the regions are the target's own.

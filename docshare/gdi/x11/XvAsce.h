@@ -98,7 +98,11 @@ extern int rShift, rRange, gShift, gRange, bShift, bRange;
 // The default colour map's 256 colours, 0xRRGGBB.
 extern const uint32_t g_Palette256[256];
 
-// Set-up and teardown of the module's display and output window.
+// Set-up and teardown of the module's display and output window. A set-up
+// on the display already set up (another instance of the module) shares
+// its colour map and palettes and takes the new window for output; the
+// module's target goes down with the last instance's teardown, another
+// target's at once.
 void XvInitialize(Display* dpy, Window win);
 void XvUnInitialize(tagXvAsce* pXvAsce);
 int XvCleanup(tagXvAsce* pXvAsce);

@@ -165,13 +165,9 @@ TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
     IRVNPlayCCCtl* ctl = nullptr;
     for (bool bFirstGoesFirst : {false, true}) {
         SCOPED_TRACE(bFirstGoesFirst ? "first deleted first" : "second deleted first");
-        void* first = nullptr;
-        {
-            // The drawing layer keeps one display set-up: the second
-            // instance's replaces (and loses) the first one's.
-            RVN_LEAK_EXPECTED;
-            first = m_new(m_dpy, m_win);
-        }
+        // The second instance shares the first one's display set-up: none
+        // is lost, whichever goes first.
+        void* first = m_new(m_dpy, m_win);
         ASSERT_NE(first, nullptr);
         m_container(first, &OnNotice, this);
         EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
