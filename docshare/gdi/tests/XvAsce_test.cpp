@@ -151,23 +151,6 @@ TEST_F(GdiX11Fixture24, OutputPixmapResizeKeepsTheCorner)
     XFreePixmap(m_dpy, t.pxOutput);
 }
 
-// Whether the server still holds a colour map.
-bool ColormapAlive(Display* dpy, Colormap cmap)
-{
-    static bool s_bError;
-    s_bError = false;
-    XSync(dpy, False);
-    XErrorHandler old = XSetErrorHandler([](Display*, XErrorEvent*) {
-        s_bError = true;
-        return 0;
-    });
-    XColor xc = {};
-    XQueryColor(dpy, cmap, &xc);
-    XSync(dpy, False);
-    XSetErrorHandler(old);
-    return !s_bError;
-}
-
 // Two instances of the module set up on one display share its colour map
 // and palette: the first one's teardown leaves them to the one that lives
 // on, which draws with them; the last teardown frees them. A set-up on
