@@ -522,9 +522,8 @@ void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
     }
     if (m_dwWaitingDocID == dwDocID)
         m_dwWaitingDocID = 0;
-    m_dqPendingDocs.erase(std::remove_if(m_dqPendingDocs.begin(), m_dqPendingDocs.end(),
-                                         [&](const PendingDoc& p) { return p.dwDocID == dwDocID; }),
-                          m_dqPendingDocs.end());
+    // A file next in the queue beside the closed document starts its wait
+    // again.
     if (pNeighbour && !m_dqPendingDocs.empty() && m_dqPendingDocs.front().dwDocID == pNeighbour->GetDocID()) {
         if (CPDDocument* pNext = DocByID(pNeighbour->GetDocID()))
             pNext->SetDocLoadingStatus(kStatusOpening);

@@ -379,6 +379,34 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 }
 
+// Closing a loaded document whose neighbour is the file at the queue's
+// front starts that file's wait again: it is opened 1.4 s after the close.
+TEST_F(DocOpen, ClosingBesideTheNextFileRestartsItsWait)
+{
+    XAsSetTickSource(FakeTick);
+    g_now = 10000;
+    CPDDocument* first = Queue(DkxFile("first.dkx"));
+    CPDDocument* second = Queue(DkxFile("second.dkx"));
+    ASSERT_TRUE(first && second);
+    const DWORD id2 = second->GetDocID();
+    At(11200);
+    At(11400);
+    ASSERT_EQ(4u, first->GetDocLoadingStatus());
+    ASSERT_EQ(id2, m_app.m_dwLoadingDocID);
+    ASSERT_EQ(1u, CDvDocOpener::Of(m_app).GetPendingCount());
+    g_now = 12000;
+    ASSERT_EQ(1, m_app.ClearCurrentDocument(first->GetDocID(), 0));
+    EXPECT_EQ(id2, m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, second->GetDocLoadingStatus());
+    At(13199);
+    EXPECT_EQ(1u, second->GetDocLoadingStatus()) << "1.2 s from the close, not from its turn";
+    At(13200);
+    EXPECT_EQ(2u, second->GetDocLoadingStatus());
+    At(13400);
+    EXPECT_EQ(4u, second->GetDocLoadingStatus());
+    EXPECT_EQ(1u, second->GetPageCount());
+}
+
 // Starting a conversion traces the exporter's and the listener's start with
 // the port, records their ids with the application, and a loader that goes
 // traces its end. The exporter gets the application's image quality (1 is
