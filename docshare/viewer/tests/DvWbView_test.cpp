@@ -383,7 +383,8 @@ uint8_t CountTransition(PDGraphicContext*, PDGraphicContext*, unsigned long hTo,
 // the page while its data is still asked for) is drawn whole when the data
 // comes: no transition from a picture it never left. Both pictures of a
 // transition are the pages without their annotations, which the page gets
-// from its snapshot after it, whatever the transition gave back.
+// from its snapshot after it, whatever the transition gave back. A turned
+// page with a transition is shown by the transition alone.
 TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
 {
     Group(0x40001, {0, 0, 320, 240}, 0x00FF00);
@@ -436,6 +437,37 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
         }
     }
     g_onTransition = nullptr;
+    // A turned page: its transition alone draws it on the window (here it
+    // plays nothing, so the window shows the picture it started from, the
+    // upright page with a blue top-left corner); without one the turned
+    // picture, green there, is copied to the window.
+    pItem->bReady = 1;
+    Group(0x40002, {0, 0, 60, 60}, 0x0000FF);
+    m_pView->InvalidateSnapShot();
+    m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    ASSERT_EQ(Pixel(0, 0, 255), WindowAt(20, 20));
+    m_page->GetPDPageHeader()->SetDocumentRotationDegree(90);
+    const struct {
+        const char* what;
+        uint16_t nEntryEffect;
+        int nTransitions;
+        uint32_t nShown;
+    } turned[] = {
+        {"turned, a transition that plays nothing", 0x0701, 1, Pixel(0, 0, 255)},
+        {"turned, no transition", 0, 0, Pixel(0, 255, 0)},
+    };
+    for (const auto& c : turned) {
+        t.EntryEffect = c.nEntryEffect;
+        m_page->SetPageTransition(t);
+        g_nTransitions = 0;
+        m_pView->OnDocNotify(PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE, 0);
+        Fill(m_win, 0, 0, kWindowWidth, kWindowHeight, 0x000000);
+        m_pView->OnDocNotify(PD_NOTIFY_CHANGE_PAGE, 0);
+        EXPECT_EQ(c.nTransitions, g_nTransitions) << c.what;
+        EXPECT_EQ(c.nShown, WindowAt(20, 20)) << c.what;
+        EXPECT_EQ(0u, m_pView->GetPreviousPageSnapShot()) << c.what;
+    }
+    m_page->GetPDPageHeader()->SetDocumentRotationDegree(0);
 }
 
 TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
