@@ -17,7 +17,9 @@
 #include "docshare/viewer/DvModuleCommand.h"
 #include "docshare/viewer/DvWbView.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 static_assert(RVNDV_CMD_TICK == DV_MODULE_CMD_TICK && RVNDV_CMD_EXPOSE == DV_MODULE_CMD_EXPOSE &&
                   RVNDV_CMD_ORIGIN == DV_MODULE_CMD_VIEW_ORIGIN && RVNDV_CMD_OUTPUT_SIZE == DV_MODULE_CMD_OUTPUT_SIZE,
@@ -29,6 +31,22 @@ namespace {
 
 // The single recorded-data player of the process.
 CPDRvnApp* g_pRvnPlyer = nullptr;
+// The module's living instances, oldest first: each one's viewer, output
+// window and container. The newest is the one the module's globals serve;
+// when it goes, the newest of those left takes them back.
+struct Instance {
+    CDvApp* pApp;
+    Window win;
+    PFN_RVNDV_NOTIFY pfNotify;
+    void* pContainer;
+};
+std::vector<Instance> g_instances;
+
+std::vector<Instance>::iterator FindInstance(void* handle)
+{
+    return std::find_if(g_instances.begin(), g_instances.end(),
+                        [&](const Instance& i) { return i.pApp == static_cast<CDvApp*>(handle); });
+}
 // The host's clock; null: the wall clock.
 IRVNClock* g_pClock = nullptr;
 // The constant pacing of frames off a stepped clock.
@@ -112,6 +130,12 @@ void* RVNNewInstance(Display* display, Window window)
     auto* pApp = new (std::nothrow) CDvApp(0, &DvMakeRemoteView);
     if (!pApp)
         return nullptr;
+    try {
+        g_instances.push_back({pApp, window, nullptr, nullptr});
+    } catch (const std::bad_alloc&) {
+        delete pApp;
+        return nullptr;
+    }
     DvSetApp(pApp);
     pApp->Initialize();
     // A player left by an earlier instance is forgotten, not deleted: that
@@ -123,10 +147,15 @@ void* RVNNewInstance(Display* display, Window window)
     return pApp;
 }
 
-void RVNOnSetContainer(void*, PFN_RVNDV_NOTIFY callback, void* container)
+void RVNOnSetContainer(void* handle, PFN_RVNDV_NOTIFY callback, void* container)
 {
     g_pfCCNotify = callback;
     g_container = container;
+    const auto it = FindInstance(handle);
+    if (it != g_instances.end()) {
+        it->pfNotify = callback;
+        it->pContainer = container;
+    }
     CPDMemArchive ar;
     ar << uint32_t(100);
     notify_ui_change(XUI_NOTICE_TICK, int(ar.GetArchiveSize()), ar.GetBuffer());
@@ -175,9 +204,17 @@ void RVNDeleteInstance(void* handle)
     // forgot) goes after its viewer, which talks to it to the end; another
     // live instance's player stays.
     CPDRvnApp* pPlayer = g_pRvnPlyer;
+    const auto it = FindInstance(handle);
+    // The newest instance serves the module's globals (an unknown handle is
+    // taken for it, as before the list).
+    const bool bCurrent = it == g_instances.end() || it + 1 == g_instances.end();
+    if (it != g_instances.end())
+        g_instances.erase(it);
     if (auto* pApp = static_cast<CDvApp*>(handle)) {
         pPlayer = dynamic_cast<CPDRvnApp*>(pApp->GetPlaySink());
-        // The viewer's clean-up shuts the drawing layer down.
+        // The viewer's clean-up shuts its part of the drawing layer down,
+        // as the module's application, which it is until it has gone.
+        DvSetApp(pApp);
         delete pApp;
         DvSetApp(nullptr);
     }
@@ -185,8 +222,22 @@ void RVNDeleteInstance(void* handle)
     if (pPlayer == g_pRvnPlyer)
         g_pRvnPlyer = nullptr;
     // The frame buffer of the output window goes with the window's viewer.
-    XFreeFrameBuffer();
-    XSetFrameOutput(0, nullptr);
+    if (bCurrent) {
+        XFreeFrameBuffer();
+        XSetFrameOutput(0, nullptr);
+    }
+    // An instance that lives on keeps drawing: the newest of them is the
+    // module's application again, with its container and its window.
+    if (!g_instances.empty()) {
+        const Instance& live = g_instances.back();
+        DvSetApp(live.pApp);
+        g_pfCCNotify = live.pfNotify;
+        g_container = live.pContainer;
+        if (bCurrent) {
+            stru_XvAsce.winOutput = live.win;
+            XSetFrameOutput(live.win, RDFrameSink());
+        }
+    }
     // The run's folder of temporary files stays until the module goes: an
     // instance that lives on keeps its documents' and cache's files in it.
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNDeleteInstance end");

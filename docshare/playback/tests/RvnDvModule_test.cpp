@@ -156,7 +156,8 @@ std::vector<std::string> CacheFiles(const std::string& home)
 // Instances that overlap: a new one forgets the module's player (the
 // earlier viewer still talks to it) and each player goes with its own
 // instance, whichever is deleted first; the instance that lives on keeps
-// its player's cache file in the run's folder.
+// its player's cache file in the run's folder and draws on, its frames
+// going to its container.
 TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
 {
     FakeEngine engine;
@@ -173,6 +174,7 @@ TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
         EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
         void* second = m_new(m_dpy, m_win);
         ASSERT_NE(second, nullptr);
+        m_container(second, &OnNotice, this);
         EXPECT_EQ(m_init(6, second, &engine, &framework, &sink, &ctl), 0);
         const std::vector<std::string> both = CacheFiles(m_home.Path());
         ASSERT_EQ(both.size(), 2u);
@@ -182,7 +184,15 @@ TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
         const std::vector<std::string> left = CacheFiles(m_home.Path());
         ASSERT_EQ(left.size(), 1u);
         EXPECT_TRUE(std::find(both.begin(), both.end(), left[0]) != both.end()) << left[0];
+        // The instance that lives on still draws, and its frames leave
+        // through its container.
+        g_notices.clear();
+        m_command(lives, RVNDV_CMD_OUTPUT_SIZE, 320, 240);
         m_command(lives, RVNDV_CMD_TICK, 100, 0);
+        m_command(lives, RVNDV_CMD_EXPOSE, 0, 0);
+        m_command(lives, RVNDV_CMD_TICK, 200, 0);
+        EXPECT_NE(std::count_if(g_notices.begin(), g_notices.end(), [](const auto& n) { return n.first == 900; }), 0)
+            << "no frame from the instance that lives on";
         m_delete(lives);
         EXPECT_TRUE(CacheFiles(m_home.Path()).empty());
     }
