@@ -113,7 +113,7 @@ CDvDrawingMgr::~CDvDrawingMgr()
         delete pTool;
     }
     m_aTools.RemoveAll();
-    if (m_cursor && g_pDvDisplay)
+    if (m_cursor)
         XFreeCursor(g_pDvDisplay, m_cursor);
 }
 
