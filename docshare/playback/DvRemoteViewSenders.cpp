@@ -484,12 +484,14 @@ void CDvRemoteViewImpl::OnNewDocument(DWORD dwDocID)
     if (!m_pArmEngine || !pDoc || !pDoc->GetPDDocumentHeader() || (pDoc->m_dwCourseMaterial & DV_COURSE_COUNT_PAGES))
         return;
     FlushTransactionQueue(3);
-    RVN2OnNewDocument(pDoc, 1);
     CPDMemArchive ar;
     if (!DvEncodeNewDocument(m_App, *pDoc, ar, E_RVN_FOR_DOC_HEADER | E_RVN_RECORDED))
         return;
+    // An agenda document goes to the node that is the server now.
     const bool bAgendaToServer = pDoc->GetDocManager().IsAgendaDoc(1) && (dwDocID & 0xFFFF) == 0;
-    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? DV_NO_SERVER_ID : 0, 1);
+    SendPdu(ar.GetBuffer(), static_cast<uint32_t>(ar.Tell()), 2, bAgendaToServer ? m_nServerID : 0, 1);
+    // Announced first, then recorded.
+    RVN2OnNewDocument(pDoc, 1);
 }
 
 void CDvRemoteViewImpl::OnDocumentSettingsSend(long lParam)

@@ -204,9 +204,10 @@ TEST_F(Senders, RecordingFlagsOfSwitchAndAdvance)
     }
 }
 
-// A new document is announced with its header and title (flag 258) and
-// recorded first; an agenda document of an id with zero low bits goes to
-// the server node.
+// A new document is announced with its header and title (flag 258), then
+// recorded; an agenda document of an id with zero low bits goes to the node
+// that is the server when it is announced, though the server changes before
+// the announcement leaves the queue.
 TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
 {
     Record();
@@ -238,6 +239,7 @@ TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
         EXPECT_EQ(pdu.GetRVNFlag(), 258) << c.dwID;
         std::vector<Payload> rec = Recorded();
         ASSERT_EQ(rec.size(), 1u) << c.dwID;
+        EXPECT_LT(arm.m_sent[0].nSeq, arm.m_recorded[0].nSeq) << c.dwID;
         EXPECT_EQ(rec[0].nType, PD_PDU_TYPE_DOCUMENT) << c.dwID;
         // A presentation (application type 1).
         EXPECT_EQ(rec[0].nEvent, 17) << c.dwID;
@@ -248,6 +250,22 @@ TEST_F(Senders, NewDocumentAnnouncedAndRecorded)
         View().OnNewDocument(c.dwID);
         EXPECT_TRUE(arm.m_recorded.empty()) << c.dwID;
     }
+
+    // The controller refuses the announcement; the server changes; the next
+    // pass sends it to the server it was meant for.
+    CPDDocument* pDoc = app.CreateDocument(0, 1);
+    ASSERT_NE(nullptr, pDoc);
+    pDoc->SetDocID(0x70000);
+    pDoc->GetDocManager().SetAgendaDoc(1);
+    arm.m_nSendAnswer = 1;
+    View().OnNewDocument(0x70000);
+    arm.m_nSendAnswer = 0;
+    View().SetServerID(kServer + 5);
+    arm.Clear();
+    View().Crack(0);
+    ASSERT_FALSE(arm.m_sent.empty());
+    EXPECT_EQ(arm.m_sent[0].dwChannel, kServer);
+    View().SetServerID(kServer);
 }
 
 // Course materials: one shared from the course list carries the creation

@@ -18,6 +18,8 @@ struct ArmMessage {
     std::vector<uint8_t> aBytes;
     // The length asked (0xFFFFFFFF without bytes: drop what is queued).
     uint32_t nSize = 0;
+    // The order the controller was handed the message in, sent and recorded alike.
+    uint32_t nSeq = 0;
 };
 
 // A shared block handed to the controller, and whether the recording was
@@ -44,6 +46,7 @@ public:
         m.dwChannel = dwChannel;
         m.nPriority = nPriority;
         m.nSize = nSize;
+        m.nSeq = ++m_nSeq;
         if (pData)
             m.aBytes.assign(pData, pData + nSize);
         (m_bNextIsRecord ? m_recorded : m_sent).push_back(std::move(m));
@@ -92,4 +95,5 @@ public:
 private:
     bool m_bNextIsRecord = false;
     bool m_bNextIsBlock = false;
+    uint32_t m_nSeq = 0;
 };
