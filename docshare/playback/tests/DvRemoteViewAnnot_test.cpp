@@ -58,8 +58,9 @@ struct RemoteAnnot : ::testing::Test {
     }
     void TearDown() override { app.m_pWbView = nullptr; }
 
-    // The PDU's bytes, then an object's when there is one.
-    int Receive(CPDNetworkPDU& pdu, CPDIDObject* pObject = nullptr, uint32_t dwSender = 0xFFFFFFFF)
+    // The PDU's bytes, then an object's when there is one, less the last
+    // nCut bytes.
+    int Receive(CPDNetworkPDU& pdu, CPDIDObject* pObject = nullptr, uint32_t dwSender = 0xFFFFFFFF, size_t nCut = 0)
     {
         CPDMemArchive ar;
         EXPECT_TRUE(pdu.SerializeToArchive(ar, nullptr, 3));
@@ -67,7 +68,7 @@ struct RemoteAnnot : ::testing::Test {
             pObject->SetPDDocument(doc);
             EXPECT_TRUE(pObject->SerializeToArchive(ar, 1));
         }
-        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell());
+        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell() - nCut);
         return app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), dwSender);
     }
     int Annotation(uint8_t nAction, DWORD dwPage, DWORD dwID, CPDIDObject* pObject)
@@ -137,21 +138,27 @@ TEST_F(RemoteAnnot, UnknownObjectTypesAndReloadsOfMissingPages)
     EXPECT_EQ(nullptr, doc->GetAnnotationPage(0));
     EXPECT_TRUE(view.notes.empty());
     {
-        // A line whose record is cut short is not added.
+        // A line or a pointer whose record is cut short is not added.
         CPDAnnotLine line;
         line.SetObjectID(5);
-        line.SetPDDocument(doc);
         CPDAnnotationPDU create;
         create.SetAction(1);
         create.SetDocumentID(kDoc);
         create.SetAnnotationID(5);
         create.SetNodeID(kNode);
-        CPDMemArchive ar;
-        ASSERT_TRUE(create.SerializeToArchive(ar, nullptr, 3));
-        ASSERT_TRUE(line.SerializeToArchive(ar, 1));
-        std::vector<uint8_t> bytes(ar.GetBuffer(), ar.GetBuffer() + ar.Tell() - 4);
-        EXPECT_EQ(-1, app.GetDocView()->RVN_OnDataIndication(0, bytes.data(), bytes.size(), 0xFFFFFFFF));
+        EXPECT_EQ(-1, Receive(create, &line, 0xFFFFFFFF, 4));
         EXPECT_EQ(nullptr, Annot(0, 5));
+        CPDPointer pointer;
+        pointer.SetObjectID(6);
+        CPDPointerPDU place;
+        place.SetAction(1);
+        place.SetDocumentID(kDoc);
+        place.SetPointerID(6);
+        place.SetNodeID(kNode);
+        place.SetParam(0);
+        EXPECT_EQ(-1, Receive(place, &pointer, 0xFFFFFFFF, 4));
+        const CPDAnnotationPage* pPage = doc->GetAnnotationPage(0);
+        EXPECT_EQ(0, pPage ? pPage->GetPointerObjectCount() : 0);
         EXPECT_TRUE(view.notes.empty());
     }
     // Reloading the annotations of a page that has none still repaints.

@@ -829,12 +829,28 @@ TEST_F(DvToolsTest, ManagerAndGestureEdges)
     EXPECT_EQ(pPencil->m_aPointsY[0], 30);
     pPencil->OnLButtonUp(&m_ctx);
     EXPECT_EQ(m_ctx.m_objects.size(), 2u);
-    // A stroke and a pick without a context are not a crash.
+    // A stroke, a pick and a pointer without a context are not a crash,
+    // and the pointer is not left behind.
     pPencil->OnLButtonDown(nullptr, 20, 20);
     pPencil->OnMouseMove(nullptr, 60, 60);
     pPencil->OnLButtonUp(nullptr);
     static_cast<CDvPickObjectTool*>(m_pMgr->GetCurrentTool(DV_TOOL_PICK))->OnLButtonDown(nullptr, 20, 20);
+    static_cast<CDvPointerTool*>(m_pMgr->GetCurrentTool(DV_TOOL_POINTER))->OnLButtonDown(nullptr, 20, 20);
     EXPECT_EQ(m_ctx.m_objects.size(), 2u);
+
+    // Twips per pixel without an active document, or with a zoom of 0, are
+    // those of zoom 1.
+    const double dUnzoomed = DvToolTwipsPerPixelX(false);
+    m_doc.m_ZoomContext.m_zoomFactor = 0;
+    EXPECT_DOUBLE_EQ(DvToolTwipsPerPixelX(), dUnzoomed) << "zoom 0";
+    EXPECT_DOUBLE_EQ(DvToolTwipsPerPixelY(), DvToolTwipsPerPixelY(false)) << "zoom 0";
+    m_doc.SetDocZoomFactor(2.0);
+    CPDDocument* pActive = m_app.m_pActiveDoc;
+    m_app.m_pActiveDoc = nullptr;
+    EXPECT_DOUBLE_EQ(DvToolTwipsPerPixelX(), dUnzoomed) << "no document";
+    m_app.m_pActiveDoc = pActive;
+    EXPECT_DOUBLE_EQ(DvToolTwipsPerPixelX(), dUnzoomed / 2) << "zoom 2";
+    m_doc.SetDocZoomFactor(1.0);
 }
 
 // Feedback: a rectangle's outline in XOR over white shows the fore colour
