@@ -432,6 +432,28 @@ TEST_F(DvToolsTest, TextScript)
     EXPECT_GT(pText->GetLineLength(0), nWidth);
     m_app.m_nAnnoFontSize = nSize;
     pText->ResetFontWH();
+    {
+        // Without a text layout the box measures and draws with the one
+        // server font its metrics loaded: no new server resource per
+        // measure or drawing (each would take a resource id between the
+        // pixmaps made around them).
+        const BOOL bPango = pText->m_bHasPango;
+        pText->m_bHasPango = 0;
+        pText->ResetFontWH();
+        auto nextId = [this] {
+            const Pixmap p = XCreatePixmap(g_pDvDisplay, m_win, 1, 1, 24);
+            XFreePixmap(g_pDvDisplay, p);
+            return p;
+        };
+        const XID a = nextId(), b = nextId();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_GT(pText->GetLineLength(0), 0);
+            pText->Draw(0);
+        }
+        EXPECT_EQ(nextId() - b, b - a);
+        pText->m_bHasPango = bPango;
+        pText->ResetFontWH();
+    }
     pText->FinishDraw(0);
 }
 
