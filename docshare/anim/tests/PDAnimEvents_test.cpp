@@ -1,6 +1,7 @@
 // The event driver under a fake clock and a recording view: timer ticks
 // playing steps to their end, steps forward and back (while a step plays,
-// played through, at index 0), trigger shapes (a second click, a restart),
+// played through, at index 0, past either end of the page), a faded zoom,
+// trigger shapes (a second click, a restart),
 // flush all, the automatic step (2000 ms, not 1999), received events (codes
 // and sequence ids that name nothing, contexts), and restoring a context.
 // gtest before the X11 headers the application brings (None, Bool).
@@ -341,6 +342,122 @@ TEST_F(PDAnimEvents, PlayedThroughStepsApplyThenLeave)
     EXPECT_TRUE(m_display.Saw("no timer")) << "page 0 with nothing animating";
 }
 
+// The session side's animation-event PDU of notice 10046 as made here: the
+// event's fields and the context it was given.
+struct AnimEventRecord : CPDObject {
+    uint32_t Action = 0;
+    uint32_t PageID = 0;
+    uint32_t Param = 0;
+    const CPDAnimContext* pContext = nullptr;
+};
+
+class AnimEventSession : public PDIdleRemoteView {
+public:
+    CPDObject* MakeAnimEventPdu(uint8_t nEvent, uint32_t nPageNo, DWORD, uint32_t nParam,
+                                const CPDAnimContext* pContext) override
+    {
+        auto* p = new AnimEventRecord;
+        p->Action = nEvent;
+        p->PageID = nPageNo;
+        p->Param = nParam;
+        p->pContext = pContext;
+        return p;
+    }
+};
+
+// A step past either end of the page: leaving a page that is not the last
+// one tells the next page and stops the timer; on the last page nothing is
+// told and the timer runs on; back from index 0 stops the timer except on
+// page 0 while an object still animates.
+TEST_F(PDAnimEvents, StepsPastThePageEndsStopTheTimerOnlyWhenLeaving)
+{
+    CPDSequence* s = NewSequence(false);
+    Effect(1);
+    Effect(1, 0, s);
+    struct Case {
+        const char* name;
+        int nPage;
+        bool bForward;
+        bool bAnimating;
+        bool bTold;
+        bool bStopped;
+    };
+    const Case cases[] = {
+        {"back, page 0, nothing animating", 0, false, false, false, true},
+        {"back, page 0, an object animating", 0, false, true, false, false},
+        {"back, page 1, an object animating", 1, false, true, false, true},
+        {"forward, a page before the last", 2, true, false, true, true},
+        {"forward, the last page", 3, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_page.Page()->SetPageNo(c.nPage);
+        m_page.Doc().SetPresenter(1);
+        m_pTimeLine->PrepareAnimation();
+        if (c.bForward) {
+            m_pTimeLine->OnForwardOne(&m_rc);
+            Run(1100);
+        }
+        if (c.bAnimating) {
+            m_pTimeLine->OnShapeTrigger(&m_rc, s);
+            Run(60);
+            ASSERT_GT(m_pTimeLine->GetAnimObjectCount(), 0);
+        }
+        m_pTimeLine->CreateTimer();
+        m_display.calls.clear();
+        PDNoticeRecorder<AnimEventRecord> view(PD_NOTIFY_ANIM_EVENT);
+        AnimEventSession session;
+        m_page.Doc().AddView(&view);
+        m_page.Doc().AddView(&session);
+        EXPECT_FALSE(c.bForward ? m_pTimeLine->OnForwardOne(&m_rc) : m_pTimeLine->OnBackwardOne(&m_rc));
+        m_page.Doc().RemoveView(&session);
+        m_page.Doc().RemoveView(&view);
+        bool bTold = false;
+        for (const AnimEventRecord& n : view.records)
+            bTold = bTold || (n.Action == PD_ANIM_EVENT_PAST_LAST && n.Param == uint32_t(c.nPage + 1));
+        EXPECT_EQ(bTold, c.bTold);
+        EXPECT_EQ(m_display.Saw("no timer"), c.bStopped);
+        Run(1100);
+        m_pTimeLine->FinishAnimation();
+    }
+}
+
+// A click step of type 48 starts from the group's first look: the played
+// entrances of the kinds it replays are reverted first, on its own group
+// only; others stay played.
+TEST_F(PDAnimEvents, AFadedZoomRevertsTheEntrancesItReplaysOnItsGroup)
+{
+    auto* pOther = new PDAnimTestGroup;
+    const DWORD nOther = m_page.Page()->AddObject(pOther, PD_OBJSET_SHAPEGROUP, 0);
+    const auto Typed = [this](uint16_t nType, DWORD nShape) {
+        CPDEffect* e = Effect(1);
+        tagPDEffect r = e->GetPDEffectStru();
+        r.EffectType = nType;
+        r.Shape = nShape;
+        e->SetPDEffectStru(r);
+        return e;
+    };
+    const struct {
+        uint16_t nType;
+        bool bOwnGroup;
+        bool bReverted;
+    } kCases[] = {{7, true, true}, {53, true, true}, {10, true, false}, {7, false, false}};
+    std::vector<CPDEffect*> played;
+    for (const auto& c : kCases)
+        played.push_back(Typed(c.nType, c.bOwnGroup ? m_nGroupID : nOther));
+    CPDEffect* pZoom = Typed(48, m_nGroupID);
+    m_pTimeLine->PrepareAnimation();
+    for (size_t i = 0; i < played.size(); ++i) {
+        m_pTimeLine->OnForwardOne(&m_rc);
+        Run(1100);
+        ASSERT_TRUE(played[i]->IsAnimated()) << i;
+    }
+    m_pTimeLine->OnForwardOne(&m_rc);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{pZoom}));
+    for (size_t i = 0; i < played.size(); ++i)
+        EXPECT_EQ(played[i]->IsAnimated(), !kCases[i].bReverted) << kCases[i].nType << " " << kCases[i].bOwnGroup;
+}
+
 // A trigger shape: a second click while its step plays completes it and
 // starts the next without a timer; a click on a played-through sequence
 // starts it over.
@@ -502,29 +619,6 @@ TEST_F(PDAnimEvents, PageHandlersReachTheTimeline)
     EXPECT_EQ(std::vector<int>({rc.left, rc.top, rc.right, rc.bottom}),
               std::vector<int>({0, 0, pPage->GetPageWidth(), pPage->GetPageHeight()}));
 }
-
-// The session side's animation-event PDU of notice 10046 as made here: the
-// event's fields and the context it was given.
-struct AnimEventRecord : CPDObject {
-    uint32_t Action = 0;
-    uint32_t PageID = 0;
-    uint32_t Param = 0;
-    const CPDAnimContext* pContext = nullptr;
-};
-
-class AnimEventSession : public PDIdleRemoteView {
-public:
-    CPDObject* MakeAnimEventPdu(uint8_t nEvent, uint32_t nPageNo, DWORD, uint32_t nParam,
-                                const CPDAnimContext* pContext) override
-    {
-        auto* p = new AnimEventRecord;
-        p->Action = nEvent;
-        p->PageID = nPageNo;
-        p->Param = nParam;
-        p->pContext = pContext;
-        return p;
-    }
-};
 
 // The presenter's steps reach the document's views as animation events of
 // the page, with the context they are given; another side,
