@@ -13,6 +13,7 @@
 #include "docshare/model/PDWbPage.h"
 
 #include <cwchar>
+#include <new>
 
 namespace {
 
@@ -29,6 +30,15 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
 }
 
 }  // namespace
+
+std::vector<CPDText*> CPDParagraph::GetTextArray() const
+{
+    try {
+        return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText;
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
 
 std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
 {

@@ -50,7 +50,8 @@ public:
     void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
     // A copy of the cut runs once split, else of the paragraph's own runs:
     // what walks it is not disturbed by a split or a rebinding on the way.
-    std::vector<CPDText*> GetTextArray() const { return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText; }
+    // Empty when there is no memory for the copy.
+    std::vector<CPDText*> GetTextArray() const;
     // The run texts that are the document's runs, as bound.
     const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
     // A text bullet (types 1 and 2) over the bullet text or a picture bullet

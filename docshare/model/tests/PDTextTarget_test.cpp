@@ -20,6 +20,7 @@
 
 #include "docshare/model/PDModelContext.h"
 #include "docshare/model/tests/PDAppDouble.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <cmath>
 #include <functional>
@@ -192,6 +193,26 @@ TEST(PDTextUnit, CutRunsStartWhereTheirCharactersStood)
     // 100 twips a character: " cd" starts two characters in.
     EXPECT_EQ(p->GetTextUnit(1)->GetText(0)->GetPDTextStru().Position.x, 1200);
     EXPECT_EQ(p->GetTextUnit(0)->GetText(0)->GetPDTextStru().Position.x, 1000);
+}
+
+// The text array is a copy of the runs, cut or not; without memory for the
+// copy it is empty, and nothing is thrown.
+TEST(PDTextUnit, TheTextArrayIsACopyOrEmpty)
+{
+    TextPage tp({{{L"ab"}, {L" cd"}}});
+    CPDParagraph* p = tp.Paragraph(0);
+    ASSERT_EQ(p->GetTextArray(), p->OwnRuns());
+    for (bool bCut : {false, true}) {
+        SCOPED_TRACE(bCut ? "cut" : "own runs");
+        if (bCut)
+            p->InitializeTextXP(PD_TEXT_UNIT_WORD);
+        ASSERT_EQ(p->GetTextArray().size(), 2u);
+        std::vector<CPDText*> a = {nullptr};
+        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { a = p->GetTextArray(); });
+        EXPECT_TRUE(run.bFailed);
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_TRUE(a.empty());
+    }
 }
 
 TEST(PDTextUnit, TheFirstSplitDecidesAndACountPastTheStringIsCut)
