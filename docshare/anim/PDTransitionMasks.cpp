@@ -169,10 +169,10 @@ void CPDFilterEffect::SetMemoryByte(uint32_t nBits, uint8_t* p, uint8_t bForward
         p[-int64_t(q) - 1] = uint8_t(p[-int64_t(q) - 1] | (0xFF >> (8 - r)));
 }
 
-uint8_t CPDFilterEffect::Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+uint8_t CPDFilterEffect::Wipe(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     switch (m_struRecord.SubType) {
@@ -194,10 +194,10 @@ uint8_t CPDFilterEffect::Wipe(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
     return 1;
 }
 
-uint8_t CPDFilterEffect::Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+uint8_t CPDFilterEffect::Slide(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kRight, PDEdge::kLeft, PDEdge::kBottom, PDEdge::kTop};
@@ -207,10 +207,10 @@ uint8_t CPDFilterEffect::Slide(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_
     return 1;
 }
 
-uint8_t CPDFilterEffect::Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits,
+uint8_t CPDFilterEffect::Stretch(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits,
                                  uint32_t nLineBytes, float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kLeft, PDEdge::kRight, PDEdge::kTop, PDEdge::kBottom};
@@ -228,7 +228,7 @@ uint8_t CPDFilterEffect::Stretch(uint16_t nMaskWidth, uint16_t nMaskHeight, uint
 uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
@@ -269,7 +269,7 @@ uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
 uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                              float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
@@ -293,10 +293,10 @@ uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t*
     return 1;
 }
 
-uint8_t CPDFilterEffect::Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+uint8_t CPDFilterEffect::Plus(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight;
@@ -320,10 +320,10 @@ uint8_t CPDFilterEffect::Plus(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
     return 1;
 }
 
-uint8_t CPDFilterEffect::Wedge(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+uint8_t CPDFilterEffect::Wedge(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, n = Round(h / 2.0), mm = Floor(h / 2.0);
@@ -360,7 +360,7 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
 {
     if (nMaskWidth == 0 || nMaskHeight == 0)
         return 0;
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight, RB = m.RB;
@@ -427,10 +427,10 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
     return 1;
 }
 
-uint8_t CPDFilterEffect::Wheel(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
+uint8_t CPDFilterEffect::Wheel(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!PDMaskFits(nMaskWidth, pMaskBits, nLineBytes))
+    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, H = m.H, RB = m.RB;

@@ -150,6 +150,18 @@ TEST(PDTransitionMasks, Plainly)
             filter.SetPDFilterEffectStru(r);
             EXPECT_EQ(filter.DrawMask(33, 17, nullptr, 6, 0.5f), 0) << k.first << " " << nSub;
         }
+    // Rows shorter than the width still take the pattern, each run within
+    // its row of 16 bits and every row within the buffer's H + 2.
+    for (const auto& k : full)
+        for (uint16_t nSub : k.second) {
+            CPDFilterEffect filter;
+            tagPDFilterEffect r = {TypeOf(k.first), nSub, 1};
+            filter.SetPDFilterEffectStru(r);
+            std::vector<uint8_t> m(size_t(17 + 2) * 2);
+            EXPECT_EQ(filter.DrawMask(33, 17, m.data(), 2, 1.0f), 1) << k.first << " " << nSub;
+            for (int y = 0; y < 17; ++y)
+                EXPECT_EQ(RowBits(m, 2, y), 16) << k.first << " " << nSub << " row " << y;
+        }
 }
 
 // Strips on 100 x 40: strips of 3 rows, 13 of them and one leftover row
