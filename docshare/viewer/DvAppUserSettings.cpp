@@ -27,6 +27,8 @@ void CDvApp::SelectColorSet(int nSet)
     Trace(achLine);
     nSet %= 12;
     SetColorSet(nSet);
+    if (CDvDrawingMgr* pMgr = m_pWbView ? m_pWbView->GetDrawingMgr() : nullptr)
+        pMgr->SetColorSet(nSet);
     CDvPalette* pPalette = GetDvPalette();
     if (!pPalette)
         OXAssert("pPalette", __FILE__, __LINE__);

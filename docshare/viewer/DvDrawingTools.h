@@ -312,6 +312,9 @@ public:
     void SetBackColor(COLORREF clr) { m_clrBackColor = clr; }
     COLORREF GetHilightColor() const { return m_clrHilightColor; }
     void SetHilightColor(COLORREF clr) { m_clrHilightColor = clr; }
+    // The user's annotation colour set (0 to 11), as the application chose.
+    int GetColorSet() const { return m_nColorSet; }
+    void SetColorSet(int n) { m_nColorSet = n; }
     int GetPointerType() const { return m_nCurPointerType; }
     void SetPointerType(int n) { m_nCurPointerType = n; }
     int GetLineWidth() const { return m_nLineWidth; }
@@ -336,6 +339,7 @@ private:
     COLORREF m_clrForeColor = 0x000000FF;
     COLORREF m_clrBackColor = 0x00FFFFFF;
     COLORREF m_clrHilightColor = 0x0000FFFF;
+    int m_nColorSet = 0;
     int m_nLineWidth = 28;
     int m_nLineStyle = 0;
     int m_nCurPointerType = 0;

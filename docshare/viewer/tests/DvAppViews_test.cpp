@@ -65,7 +65,8 @@ protected:
     NoteView notes;
 };
 
-// Colour sets wrap at 12 and give the tools the palette's colour.
+// Colour sets wrap at 12; the drawing manager takes the set and the tools
+// the palette's colour.
 TEST_F(AppViews, ColourSetAndAnnotationFont)
 {
     app.GetWbView()->InitView(0);
@@ -78,6 +79,7 @@ TEST_F(AppViews, ColourSetAndAnnotationFont)
     for (int n : {13, 1, 11, -1}) {
         app.SelectColorSet(n);
         EXPECT_EQ(app.GetColorSet(), n % 12) << n;
+        EXPECT_EQ(pMgr->GetColorSet(), n % 12) << n;
         EXPECT_EQ(pMgr->GetForeColor(), palette.GetColor(n % 12)) << n;
         EXPECT_EQ(pMgr->GetHilightColor(), palette.GetColor(n % 12)) << n;
     }
