@@ -72,7 +72,6 @@ int CDvApp::Initialize()
     LoadIconv();
     LoadGDIPLUS();
     InitCryptoEngine();
-    m_bEnginesStarted = true;
     // Every viewer of the program draws autoshapes with the family's table.
     PDPptInstallShapeDrawers(PDShapeFamilyDrawers());
     // Text runs draw through the document's font space.

@@ -987,9 +987,6 @@ private:
     CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
-    // Initialize started the image engine, the crypto module and the
-    // converter; Cleanup shuts them down.
-    bool m_bEnginesStarted = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

@@ -233,9 +233,9 @@ void CDvApp::SharedDataReceived(int nOffset, DWORD dwSize, const char* pData, DW
         return;
     }
     DWORD nLength = dwSize;
-    // A piece that does not fit the buffer leaves it as allocated.
-    if (pData && nOffset >= 0)
-        OXMemoryWrite(hMem, static_cast<DWORD>(nOffset), const_cast<char*>(pData), &nLength);
+    // A piece that does not fit the buffer (an offset below 0 reads as one
+    // past its end) or has no bytes leaves it as allocated.
+    OXMemoryWrite(hMem, static_cast<DWORD>(nOffset), const_cast<char*>(pData), &nLength);
     if (m_pRemote)
         m_pRemote->SharedDataReceived(0, dwKey, hMem, 0);
     OXMemoryRelease(hMem);

@@ -131,16 +131,12 @@ void CDvApp::Cleanup()
         XSetErrorHandler(m_pfnOldXErrorHandler);
     m_pfnOldXErrorHandler = nullptr;
     // The module's X output goes down here (a second shutting down by the
-    // module's entry finds nothing left), then what Initialize started:
-    // the image engine, the crypto module and the character-set converter;
-    // the remote view last.
+    // module's entry finds nothing left), then the image engine, the crypto
+    // module and the character-set converter; the remote view last.
     XvUnInitialize(&stru_XvAsce);
-    if (m_bEnginesStarted) {
-        DestroyImageEngine();
-        FreeCryptoEngine();
-        CloseIconv();
-        m_bEnginesStarted = false;
-    }
+    DestroyImageEngine();
+    FreeCryptoEngine();
+    CloseIconv();
     if (m_pRemote)
         m_pRemote->Cleanup();
 }

@@ -804,10 +804,12 @@ TEST_F(App, SharedDataDeliveredLive)
     CPDMemArchive ar;
     ASSERT_TRUE(header.SerializeToArchive(ar, *pDoc, 1));
     const std::string record(reinterpret_cast<const char*>(ar.GetBuffer()), static_cast<size_t>(ar.Tell()));
-    // No buffer for no bytes, and a piece past the buffer's end is not
-    // written: the page keeps waiting.
+    // No buffer for no bytes, and a piece past the buffer's end, before its
+    // start or without its bytes is not written: the page keeps waiting.
     app.SharedDataReceived(0, 0, record.data(), 9);
     app.SharedDataReceived(4, record.size(), record.data(), 9);
+    app.SharedDataReceived(-4, record.size(), record.data(), 9);
+    app.SharedDataReceived(0, record.size(), nullptr, 9);
     EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 0);
     app.SharedDataReceived(0, record.size(), record.data(), 9);
     EXPECT_EQ(app.RVN_IsPageReady(0x20001, 0), 1);

@@ -3,6 +3,7 @@
 // there without showing anything. The remote view is a recording double that
 // notes the document notices it hears (10304 carries the advance record).
 #include <gtest/gtest.h>
+#include "docshare/common/pdcommon/PDConvert.h"
 
 #include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/gdi/x11/XTimer.h"
@@ -663,15 +664,18 @@ TEST_F(AppAgenda, RecordingCommandsAndConfigurationGoToTheRemoteView)
 }
 
 // Cleaning up shuts the module's X output down before the remote view's
-// own clean-up.
+// own clean-up, and the character-set converter with it, whoever loaded it.
 TEST_F(AppAgenda, CleanupShutsTheOutputBeforeTheRemoteView)
 {
     if (!g_palette)
         g_palette = new CDvPalette();
     g_bOutputDownAtRemoteCleanup = false;
+    LoadIconv();
+    ASSERT_NE(fpiconv_open, nullptr);
     app.Cleanup();
     EXPECT_EQ(nullptr, g_palette);
     EXPECT_TRUE(g_bOutputDownAtRemoteCleanup);
+    EXPECT_EQ(fpiconv_open, nullptr);
 }
 
 // The advance-page action's steps: started on a document (the active one
