@@ -7,6 +7,7 @@
 #include "docshare/common/pdcommon/PDGlobal.h"
 #include "docshare/model/PDCommands.h"
 #include "docshare/gdi/x11/Mapping.h"
+#include "docshare/gdi/x11/XTimerBase.h"
 #include "docshare/gdi/x11/XvAsce.h"
 #include "docshare/model/PDApp.h"
 #include "docshare/model/PDPPTRender.h"
@@ -20,6 +21,7 @@
 #include "docshare/object/PDView.h"
 
 #include <X11/Xlib.h>
+#include <sys/time.h>
 
 #include <memory>
 #include <string>
@@ -33,7 +35,6 @@ class IPDPangoText;
 class CGraphicContext;
 class CXPDTimer;
 class CPDMemArchive;
-struct CDvAppTimerSink;
 
 // The page view as the drawing layer and the document model reach it: its
 // output window, the shown document's view origin and its client rectangle,
@@ -184,6 +185,10 @@ public:
     virtual ~IDvDocOpening() = default;
     virtual void OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour) = 0;
     virtual void OnDocumentLoaded(DWORD dwDocID) = 0;
+    // Ticks of the application's opening timers: 4192 (the pending files),
+    // 4187 (the clean-up after a failed import), 4188 (the configuration
+    // helper's watch).
+    virtual void OnTimerTick(unsigned long /*dwID*/) {}
     // The chosen files waiting their turn; none by default.
     virtual size_t GetPendingCount() const { return 0; }
     // A document file read into a new document (a course material), not
@@ -262,7 +267,7 @@ T& DvHelperOf(App& app, Slot*& pSlot)
 
 // The session key, initialisation vector and new-crypto flag of the live
 // meeting's cipher are the application's own (CDvSessionKeys).
-class CDvApp : public CPDFrame, public IPDApp, public CDvSessionKeys {
+class CDvApp : public CPDFrame, public IXAsTimerSink, public IPDApp, public CDvSessionKeys {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 
@@ -317,13 +322,37 @@ public:
     // list fires them.
     void CreateTimers();
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
-    // view once after each expose (g_gtk2expose_flag); other ids are ignored.
-    void OnTimerTick(unsigned long dwID);
+    // view once after each expose (g_gtk2expose_flag); 4191 announces a
+    // page; 4192, 4187 and 4188 go to the opening; other ids are ignored.
+    void OnTimerTick(unsigned long dwID) override;
     // What the idle tick does after the remote view's pump: nothing.
     void OnIdle() {}
     // The expose timer restarted (the module's expose command) or stopped.
     void StartGtk2ExposeTimer();
     void EndGtk2ExposeTimer();
+    // The opening's timers, each stopped and made anew on a start: the
+    // pending files' pacing (4192, 200 ms), the clean-up after a failed
+    // import (4187, 30 s) and the configuration helper's watch (4188,
+    // 100 ms, the helper's pid kept first). An end stops, deletes and nulls
+    // the timer when there is one.
+    void StartOpenTimer();
+    void EndOpenTimer();
+    void StartKillTimer();
+    void EndKillTimer();
+    void StartConfigTimer(int nPid);
+    void EndConfigTimer();
+    CXPDTimer* m_pOpenTimer = nullptr;
+    CXPDTimer* m_pKillTimer = nullptr;
+    CXPDTimer* m_pConfigTimer = nullptr;
+    // The configuration helper's id while it is watched.
+    int m_nConfigPid = 0;
+    // When the document being opened started loading (the construction's
+    // time at first), and when it reached status 2; on the timers' clock.
+    timeval m_tvOpenStart = {};
+    timeval m_tvStatusTime = {};
+    // The timers' clock as a time value, and the milliseconds since one.
+    static timeval TimeNow();
+    static uint32_t MillisecondsSince(const timeval& tv);
     // The module's application's command table (DvAppCommands.cpp): what the
     // active view leaves. 1 for every command, known or not, also in the
     // bare frame of the document model's programs, which acts on none.
@@ -864,15 +893,14 @@ public:
     // ids are recorded; both ids 0 after.
     void CleanOfficeChildren();
     // The end of an office conversion (with bReset: the suite given time to
-    // quit, the loading document counted as loaded) and the clean-up armed
-    // after a failed one; the opening's (docshare_viewer_open).
+    // quit, the loading document counted as loaded); the opening's
+    // (docshare_viewer_open). A failed conversion also arms the kill timer.
     void ResetOfficeLoader(int bReset);
-    void StartKillTimer();
-    // The configuration helper's watch (a tick of 4188): once the helper
-    // m_nConfigPid has ended the watch stops and g_bResult turns 1; a helper
-    // watched after that is terminated. The timer is the opening's.
+    // The configuration helper's watch (a tick of 4188, handed on by the
+    // opening): once the helper m_nConfigPid has ended the watch stops
+    // (EndConfigTimer) and g_bResult turns 1; a helper watched after that is
+    // terminated (docshare_viewer_open).
     void CheckConfigProcess();
-    void EndConfigTimer();
     void OnUpdatePageLayout(DWORD dwDocID);
     void SetDocumentStatus(DWORD dwDocID, DWORD dwStatus);
     // A new blank page at the end of the active document, of the current
@@ -899,8 +927,6 @@ public:
     // itself).
     int m_nOfficePid = 0;
     int m_nUNOPid = 0;
-    // The configuration helper's id while it is watched.
-    int m_nConfigPid = 0;
     // Owned; made by the opening's first use.
     IDvDocOpening* m_pDocOpening = nullptr;
     // The live client's user interface drives the viewer with one action:
@@ -983,8 +1009,6 @@ private:
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
     CDvWbViewBase* m_pOwnWbView = nullptr;
-    // The application's face to the timer list, and its idle timer.
-    CDvAppTimerSink* m_pTimerSink = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
     bool m_bOwnsBuiltInDocs = false;
     // Shared so that the application object can be destroyed where the

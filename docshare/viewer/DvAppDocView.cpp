@@ -170,6 +170,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     // otherwise; the agenda's state at its start.
     SetSessionCtrlInfo(0xFFFFFFFF, 0xFFFFFFFF);
     InitAgenda();
+    m_tvOpenStart = TimeNow();
 }
 
 void CDvApp::DestroyWbView()

@@ -1,7 +1,9 @@
 // The application's timers and what they run: the idle timer pumps the
 // remote view's queues, the expose timer repaints, the page timer announces
 // a long document's pages. All three are the viewer's own work (XTimer.h):
-// converting, they run at the instant they are due.
+// converting, they run at the instant they are due. The opening's timers
+// (pending files, clean-up after a failed import, configuration helper)
+// are the application's too; their ticks go to the opening.
 #include "docshare/viewer/DvApp.h"
 
 #include "docshare/model/PDNotices.h"
@@ -14,13 +16,6 @@
 
 #include <new>
 
-// The application as the timer list's sink.
-struct CDvAppTimerSink final : public IXAsTimerSink {
-    explicit CDvAppTimerSink(CDvApp& app) : m_app(app) {}
-    void OnTimerTick(unsigned long dwID) override { m_app.OnTimerTick(dwID); }
-    CDvApp& m_app;
-};
-
 namespace {
 
 constexpr unsigned long DV_TIMER_IDLE = 4178;
@@ -29,6 +24,12 @@ constexpr unsigned long DV_TIMER_EXPOSE = 4190;
 constexpr unsigned long DV_TIMER_EXPOSE_PERIOD = 300;
 constexpr unsigned long DV_TIMER_ADD_PAGE = 4191;
 constexpr unsigned long DV_TIMER_ADD_PAGE_PERIOD = 120;
+constexpr unsigned long DV_APP_TIMER_OPEN = 4192;
+constexpr unsigned long DV_APP_TIMER_OPEN_PERIOD = 200;
+constexpr unsigned long DV_APP_TIMER_KILL = 4187;
+constexpr unsigned long DV_APP_TIMER_KILL_PERIOD = 30000;
+constexpr unsigned long DV_APP_TIMER_CONFIG = 4188;
+constexpr unsigned long DV_APP_TIMER_CONFIG_PERIOD = 100;
 
 void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
 {
@@ -39,30 +40,76 @@ void StopAndDelete(CXPDTimer*& pTimer, unsigned long dwID)
     pTimer = nullptr;
 }
 
+// A new timer of the list in pTimer, started with the sink; the viewer's
+// own work (bWork) runs at once when converting.
+void StartIn(CXPDTimer*& pTimer, unsigned long dwID, unsigned long dwPeriod, IXAsTimerSink* pSink, bool bWork)
+{
+    StopAndDelete(pTimer, dwID);
+    pTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
+    if (pTimer)
+        pTimer->SetTimer(dwID, dwPeriod, pSink, bWork);
+}
+
 } // namespace
+
+timeval CDvApp::TimeNow()
+{
+    const uint32_t nTick = XAsGetTick();
+    timeval tv = {};
+    tv.tv_sec = time_t(nTick / 1000);
+    tv.tv_usec = suseconds_t(nTick % 1000) * 1000;
+    return tv;
+}
+
+uint32_t CDvApp::MillisecondsSince(const timeval& tv)
+{
+    // On the tick's own 32 bits, so that a clock that wrapped still counts.
+    const uint32_t nThen = uint32_t(uint64_t(tv.tv_sec) * 1000 + uint64_t(tv.tv_usec) / 1000);
+    return XAsGetTick() - nThen;
+}
 
 void CDvApp::CreateTimers()
 {
     if (m_pIdleTimer)
         return;
-    if (!m_pTimerSink)
-        m_pTimerSink = new (std::nothrow) CDvAppTimerSink(*this);
-    if (!m_pTimerSink)
-        return;
-    m_pIdleTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
-    if (m_pIdleTimer)
-        m_pIdleTimer->SetTimer(DV_TIMER_IDLE, DV_TIMER_IDLE_PERIOD, m_pTimerSink, true);
+    StartIn(m_pIdleTimer, DV_TIMER_IDLE, DV_TIMER_IDLE_PERIOD, this, true);
     StartGtk2ExposeTimer();
 }
 
 void CDvApp::StartGtk2ExposeTimer()
 {
-    EndGtk2ExposeTimer();
-    if (!m_pTimerSink)
-        return;
-    m_pExposeTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
-    if (m_pExposeTimer)
-        m_pExposeTimer->SetTimer(DV_TIMER_EXPOSE, DV_TIMER_EXPOSE_PERIOD, m_pTimerSink, true);
+    StartIn(m_pExposeTimer, DV_TIMER_EXPOSE, DV_TIMER_EXPOSE_PERIOD, this, true);
+}
+
+void CDvApp::StartOpenTimer()
+{
+    StartIn(m_pOpenTimer, DV_APP_TIMER_OPEN, DV_APP_TIMER_OPEN_PERIOD, this, false);
+}
+
+void CDvApp::EndOpenTimer()
+{
+    StopAndDelete(m_pOpenTimer, DV_APP_TIMER_OPEN);
+}
+
+void CDvApp::StartKillTimer()
+{
+    StartIn(m_pKillTimer, DV_APP_TIMER_KILL, DV_APP_TIMER_KILL_PERIOD, this, false);
+}
+
+void CDvApp::EndKillTimer()
+{
+    StopAndDelete(m_pKillTimer, DV_APP_TIMER_KILL);
+}
+
+void CDvApp::StartConfigTimer(int nPid)
+{
+    m_nConfigPid = nPid;
+    StartIn(m_pConfigTimer, DV_APP_TIMER_CONFIG, DV_APP_TIMER_CONFIG_PERIOD, this, false);
+}
+
+void CDvApp::EndConfigTimer()
+{
+    StopAndDelete(m_pConfigTimer, DV_APP_TIMER_CONFIG);
 }
 
 void CDvApp::EndGtk2ExposeTimer()
@@ -78,20 +125,14 @@ void CDvApp::StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID)
     if (!m_pAddPageRequest)
         return;
     *m_pAddPageRequest = {dwDocID, DWORD(nFirst), nPageCount};
-    if (!m_pTimerSink)
-        m_pTimerSink = new (std::nothrow) CDvAppTimerSink(*this);
-    if (!m_pTimerSink)
-        return;
-    m_pAddPageTimer = new (std::nothrow) CXPDTimer(g_pDvDisplay);
-    if (m_pAddPageTimer)
-        m_pAddPageTimer->SetTimer(DV_TIMER_ADD_PAGE, DV_TIMER_ADD_PAGE_PERIOD, m_pTimerSink, true);
+    StartIn(m_pAddPageTimer, DV_TIMER_ADD_PAGE, DV_TIMER_ADD_PAGE_PERIOD, this, true);
 }
 
 void CDvApp::StopAddPageTimer()
 {
+    StopAndDelete(m_pAddPageTimer, DV_TIMER_ADD_PAGE);
     delete m_pAddPageRequest;
     m_pAddPageRequest = nullptr;
-    StopAndDelete(m_pAddPageTimer, DV_TIMER_ADD_PAGE);
 }
 
 void CDvApp::OnTimerTick(unsigned long dwID)
@@ -106,6 +147,12 @@ void CDvApp::OnTimerTick(unsigned long dwID)
         if (m_pRemote)
             m_pRemote->Crack(0);
         OnIdle();
+        break;
+    case DV_APP_TIMER_OPEN:
+    case DV_APP_TIMER_KILL:
+    case DV_APP_TIMER_CONFIG:
+        if (m_pDocOpening)
+            m_pDocOpening->OnTimerTick(dwID);
         break;
     case DV_TIMER_EXPOSE:
         // One repaint for each expose, however often the timer fires.
@@ -122,11 +169,12 @@ void CDvApp::OnTimerTick(unsigned long dwID)
 
 void CDvApp::Cleanup()
 {
+    EndOpenTimer();
     StopAddPageTimer();
+    EndKillTimer();
+    EndConfigTimer();
     StopAndDelete(m_pIdleTimer, DV_TIMER_IDLE);
     StopAndDelete(m_pExposeTimer, DV_TIMER_EXPOSE);
-    delete m_pTimerSink;
-    m_pTimerSink = nullptr;
     if (m_pfnOldXErrorHandler)
         XSetErrorHandler(m_pfnOldXErrorHandler);
     m_pfnOldXErrorHandler = nullptr;

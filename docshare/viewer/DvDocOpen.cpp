@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr unsigned long kOpenPeriod = 200;
-constexpr unsigned long kKillPeriod = 30000;
-constexpr unsigned long kConfigPeriod = 100;
 // A file waits this long at status 1 before it may be opened, and this
 // long more at status 2.
 constexpr uint32_t kWaitFirst = 1200;
@@ -146,61 +143,43 @@ CDvDocOpener::~CDvDocOpener()
     m_app.CleanOfficeChildren();
 }
 
-uint32_t CDvDocOpener::Elapsed(uint32_t since) const { return XAsGetTick() - since; }
-
 CPDDocument* CDvDocOpener::DocByID(DWORD dwDocID) const
 {
     return dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwDocID));
 }
 
-template <typename Self>
-auto& CDvDocOpener::TimerOf(Self& self, unsigned long dwID)
+void CDvDocOpener::StopTimer(unsigned long dwID)
 {
     switch (dwID) {
     case DV_TIMER_OPEN:
-        return self.m_pOpenTimer;
+        m_app.EndOpenTimer();
+        break;
+    case DV_TIMER_KILL:
+        m_app.EndKillTimer();
+        break;
     case DV_TIMER_CONFIG:
-        return self.m_pConfigTimer;
+        m_app.EndConfigTimer();
+        break;
     default:
-        return self.m_pKillTimer;
+        break;
     }
-}
-
-void CDvDocOpener::StartTimer(unsigned long dwID, unsigned long dwPeriod)
-{
-    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
-    if (!p)
-        p.reset(new (std::nothrow) CXPDTimer(g_pDvDisplay));
-    if (p)
-        p->SetTimer(dwID, dwPeriod, this);
-}
-
-void CDvDocOpener::StopTimer(unsigned long dwID)
-{
-    std::unique_ptr<CXPDTimer>& p = TimerOf(*this, dwID);
-    if (!p)
-        return;
-    p->StopTimer(dwID);
-    p.reset();
 }
 
 bool CDvDocOpener::HasTimer(unsigned long dwID) const
 {
-    return bool(TimerOf(*this, dwID));
+    switch (dwID) {
+    case DV_TIMER_OPEN:
+        return m_app.m_pOpenTimer != nullptr;
+    case DV_TIMER_KILL:
+        return m_app.m_pKillTimer != nullptr;
+    case DV_TIMER_CONFIG:
+        return m_app.m_pConfigTimer != nullptr;
+    default:
+        return false;
+    }
 }
 
 uint8_t g_bResult = 0;
-
-void CDvDocOpener::StartConfigTimer(pid_t pid)
-{
-    m_app.m_nConfigPid = int(pid);
-    StartTimer(DV_TIMER_CONFIG, kConfigPeriod);
-}
-
-void CDvDocOpener::EndConfigTimer() { StopTimer(DV_TIMER_CONFIG); }
-
-// The configuration helper's watch timer is the opening's.
-void CDvApp::EndConfigTimer() { CDvDocOpener::Of(*this).EndConfigTimer(); }
 
 void CDvApp::CheckConfigProcess()
 {
@@ -290,11 +269,11 @@ int CDvDocOpener::FileOpen(const char* lpstrFilename)
             m_app.m_dwLoadingDocID = pDoc->GetDocID();
             m_app.m_bLoading = 1;
             m_app.SetDocumentStatus(pDoc->GetDocID(), kStatusOpening);
-            m_tvOpenStart = XAsGetTick();
+            m_app.m_tvOpenStart = CDvApp::TimeNow();
         }
     }
-    if (!m_pOpenTimer)
-        StartTimer(DV_TIMER_OPEN, kOpenPeriod);
+    if (!m_app.m_pOpenTimer)
+        m_app.StartOpenTimer();
     return 1;
 }
 
@@ -486,13 +465,13 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         return;
     }
     const DWORD dwStatus = pDoc->GetDocLoadingStatus();
-    if (dwStatus == kStatusOpening && Elapsed(m_tvOpenStart) < kWaitFirst)
+    if (dwStatus == kStatusOpening && CDvApp::MillisecondsSince(m_app.m_tvOpenStart) < kWaitFirst)
         return;
     if (dwStatus == kStatusOpening) {
-        m_tvStatusTime = XAsGetTick();
+        m_app.m_tvStatusTime = CDvApp::TimeNow();
         m_app.SetDocumentStatus(m_app.m_dwLoadingDocID, kStatusMayOpen);
     }
-    if (Elapsed(m_tvStatusTime) < kWaitSecond || m_bOfficeImporting)
+    if (CDvApp::MillisecondsSince(m_app.m_tvStatusTime) < kWaitSecond || m_bOfficeImporting)
         return;
     OpenNextPendingDocument();
 }
@@ -509,7 +488,7 @@ void CDvDocOpener::LoadFront()
     m_app.m_dwLoadingDocID = dwID;
     m_app.m_bLoading = 1;
     m_app.SetDocumentStatus(dwID, kStatusOpening);
-    m_tvOpenStart = XAsGetTick();
+    m_app.m_tvOpenStart = CDvApp::TimeNow();
 }
 
 void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
@@ -528,7 +507,7 @@ void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
         if (CPDDocument* pNext = DocByID(pNeighbour->GetDocID()))
             pNext->SetDocLoadingStatus(kStatusOpening);
         m_app.m_dwLoadingDocID = pNeighbour->GetDocID();
-        m_tvOpenStart = XAsGetTick();
+        m_app.m_tvOpenStart = CDvApp::TimeNow();
     }
 }
 
@@ -563,13 +542,8 @@ void CDvDocOpener::EndFailedImport()
     EndFailedLoading(m_app.m_dwLoadingDocID, false);
 }
 
-void CDvDocOpener::StartKillTimer() { StartTimer(DV_TIMER_KILL, kKillPeriod); }
-
-// The application's end of a conversion and its clean-up timer are the
-// opening's.
+// The application's end of a conversion is the opening's.
 void CDvApp::ResetOfficeLoader(int bReset) { CDvDocOpener::Of(*this).ResetOfficeLoader(bReset); }
-
-void CDvApp::StartKillTimer() { CDvDocOpener::Of(*this).StartKillTimer(); }
 
 void CDvDocOpener::OnMessageBoxClosed()
 {

@@ -8,7 +8,6 @@
 
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/OfficeImport.h"
-#include "docshare/gdi/x11/XTimerBase.h"
 
 #include <sys/types.h>
 
@@ -17,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class CXPDTimer;
 
 // Timers of the opening: the pending files (200 ms) and the clean-up after a
 // failed import (30 s); the loader polls with its own (DV_TIMER_OFFICE).
@@ -38,7 +35,7 @@ bool DvIsOfficeExtension(const std::string& ext);
 // start), for the rest of the process.
 extern uint8_t g_bResult;
 
-class CDvDocOpener final : public IDvDocOpening, public IXAsTimerSink {
+class CDvDocOpener final : public IDvDocOpening {
 public:
     // The opener of the application, made on first use; the application
     // owns it.
@@ -84,24 +81,17 @@ public:
     // is removed (and freed) and the next file gets its turn.
     void OnMessageBoxClosed();
 
-
-    // Watches a configuration helper this module started (ticks of 4188):
-    // once it has ended the watch stops and the result stands for the rest
-    // of the process; a helper watched after that is terminated.
-    void StartConfigTimer(pid_t pid);
-    void EndConfigTimer();
     static bool IsConfigDone() { return g_bResult != 0; }
 
-    // Timer ticks: 4192 paces the queue, 4187 cleans up after a failed
-    // import, 4188 watches the configuration helper.
+    // Ticks of the application's timers handed on: 4192 paces the queue,
+    // 4187 cleans up after a failed import, 4188 watches the configuration
+    // helper (the application's CheckConfigProcess).
     void OnTimerTick(unsigned long dwID) override;
 
     size_t GetPendingCount() const override { return m_dqPendingDocs.size(); }
     bool IsWaiting() const { return m_bWaiting; }
     bool IsOfficeImporting() const { return m_bOfficeImporting; }
     COfficeLoader* GetOfficeLoader() const { return m_pOfficeLoader.get(); }
-    // The clean-up after a failed import armed (30 s).
-    void StartKillTimer();
     bool HasTimer(unsigned long dwID) const;
 
     // What the application tells the opening.
@@ -128,10 +118,7 @@ private:
     int OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
                 DWORD dwKeyID);
     int OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD dwKeyID);
-    // The timer object of an id (the kill timer for ids not of the opening).
-    template <typename Self>
-    static auto& TimerOf(Self& self, unsigned long dwID);
-    void StartTimer(unsigned long dwID, unsigned long dwPeriod);
+    // Stops one of the application's timers of the opening.
     void StopTimer(unsigned long dwID);
     // The loading document is taken as loaded and a failed one closed.
     void EndFailedLoading(DWORD dwDocID, bool bClose);
@@ -139,19 +126,15 @@ private:
     // becomes the one loading (status 1).
     void LoadFront();
     CPDDocument* DocByID(DWORD dwDocID) const;
-    uint32_t Elapsed(uint32_t since) const;
 
     CDvApp& m_app;
     std::string m_strHelperDir;
     std::deque<PendingDoc> m_dqPendingDocs;
     std::string m_strFileName;
-    uint32_t m_tvOpenStart = 0;
-    uint32_t m_tvStatusTime = 0;
     bool m_bWaiting = false;
     DWORD m_dwWaitingDocID = 0;
     bool m_bOfficeImporting = false;
     // The application's loader: it lives until the next conversion or the
     // opening's end.
     std::unique_ptr<COfficeLoader> m_pOfficeLoader;
-    std::unique_ptr<CXPDTimer> m_pOpenTimer, m_pKillTimer, m_pConfigTimer;
 };

@@ -728,10 +728,17 @@ TEST_F(App, IdleTimerPumps)
     CXPDTimer::TimerTick();
     EXPECT_EQ(arm.m_log, std::vector<std::string>{"Request 31"});
     EXPECT_EQ(Remote().GetRequestBlockCount(), 0u);
-    // Clean-up stops the idle timer and the expose timer.
+    // Clean-up stops every timer of the application: the opening's, the
+    // page announcements' (and their request), the idle and expose timers.
+    app.StartOpenTimer();
+    app.AddNewDocPageByTimer(0, 60, 0x20001);
+    app.StartKillTimer();
+    app.StartConfigTimer(0);
     const int nTimers = CXPDTimer::s_sinkList.GetCount();
     app.Cleanup();
-    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 2);
+    EXPECT_EQ(CXPDTimer::s_sinkList.GetCount(), nTimers - 6);
+    for (CXPDTimer* p : {app.m_pOpenTimer, app.m_pKillTimer, app.m_pConfigTimer})
+        EXPECT_EQ(p, nullptr);
     XAsSetTickSource(nullptr);
 }
 

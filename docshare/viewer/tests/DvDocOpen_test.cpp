@@ -190,7 +190,7 @@ protected:
     void At(uint32_t t)
     {
         g_now = t;
-        m_opener->OnTimerTick(DV_TIMER_OPEN);
+        m_app.OnTimerTick(DV_TIMER_OPEN);
     }
     bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
     // Whether the process ends (or is left a zombie) within three seconds.
@@ -338,8 +338,18 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
 {
     const size_t nTraced = PDTestModuleTrace().size();
     XAsSetTickSource(FakeTick);
+    // The opening's start is the construction's time until a file loads.
+    g_now = 9876;
+    {
+        CDvApp made{0, nullptr};
+        EXPECT_EQ(9, made.m_tvOpenStart.tv_sec);
+        EXPECT_EQ(876000, made.m_tvOpenStart.tv_usec);
+    }
+    DvSetApp(&m_app);
     g_now = 10000;
     CPDDocument* first = Queue(DkxFile("first.dkx"));
+    EXPECT_EQ(10, m_app.m_tvOpenStart.tv_sec);
+    EXPECT_EQ(0, m_app.m_tvOpenStart.tv_usec);
     CPDDocument* second = Queue(DkxFile("second.dkx"));
     ASSERT_TRUE(first && second);
     const DWORD id1 = first->GetDocID(), id2 = second->GetDocID();
@@ -1013,7 +1023,7 @@ TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
         case 1: // a failed import given up
         case 2:
             (way == 1 ? m_app.m_nOfficePid : m_app.m_nUNOPid) = int(pid);
-            m_opener->OnTimerTick(DV_TIMER_KILL);
+            m_app.OnTimerTick(DV_TIMER_KILL);
             EXPECT_EQ(0, m_app.m_nOfficePid);
             EXPECT_EQ(0, m_app.m_nUNOPid);
             break;
@@ -1034,9 +1044,10 @@ TEST_F(DocOpen, ConfigHelperWatch)
     ASSERT_FALSE(CDvDocOpener::IsConfigDone());
     pid_t helper = OfficeStartChild({"/bin/sleep", "0.3"}, "");
     ASSERT_GT(helper, 0);
-    m_opener->StartConfigTimer(helper);
-    EXPECT_EQ(int(helper), m_app.m_nConfigPid);
-    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    // The application's timer, its ticks handed to the opening.
+    m_app.StartConfigTimer(helper);
+    EXPECT_EQ(m_app.m_nConfigPid, helper);
+    m_app.OnTimerTick(DV_TIMER_CONFIG);
     EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "still running";
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_CONFIG));
     for (int i = 0; i < 1000 && !CDvDocOpener::IsConfigDone(); ++i) {
@@ -1049,8 +1060,8 @@ TEST_F(DocOpen, ConfigHelperWatch)
 
     pid_t late = OfficeStartChild({"/bin/sleep", "30"}, "");
     ASSERT_GT(late, 0);
-    m_opener->StartConfigTimer(late);
-    m_opener->OnTimerTick(DV_TIMER_CONFIG);
+    m_app.StartConfigTimer(late);
+    m_app.OnTimerTick(DV_TIMER_CONFIG);
     EXPECT_FALSE(OfficeChildRunning(late)) << "terminated and reaped";
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
 }
@@ -1183,7 +1194,7 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed by the failed conversion";
     ASSERT_NE(nullptr, m_opener->GetOfficeLoader());
     const std::string folder = m_opener->GetOfficeLoader()->GetFolder();
-    m_opener->OnTimerTick(DV_TIMER_KILL);
+    m_app.OnTimerTick(DV_TIMER_KILL);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
     EXPECT_EQ(nullptr, m_opener->GetOfficeLoader()) << "its children stopped and its folder removed";
     EXPECT_FALSE(Exists(folder));
