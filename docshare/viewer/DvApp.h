@@ -500,6 +500,17 @@ public:
     void SharedDataReceived(int nOffset, DWORD dwSize, const char* pData, DWORD dwKey);
     // A page change reported to the user interface: nothing in this module.
     void NotifyChangeDocPage(unsigned, LPARAM) {}
+    // What a user interface would do here; nothing in this module, and no
+    // sounds to set up (0).
+    void UpdateAdvanceDlgDocs() {}
+    void UpdateView() {}
+    void SetHandCursor() {}
+    void RestoreOldCursor() {}
+    void SessionEnroll(...) {}
+    void ExitFullScreen(int) {}
+    int SetupSounds(long) { return 0; }
+    // The application this one stands in: none (0).
+    virtual int GetCurrentApplication() { return 0; }
 
     // What the live user chooses and asks (DvAppUserSettings.cpp,
     // DvAppViews.cpp, DvAppActiveDoc.cpp). The colour set (its remainder of
@@ -526,6 +537,8 @@ public:
     // view's own answer. DetachView lets the attached view go.
     int AttachView(CPDView* pView, int);
     void DetachView(int);
+    // The attached view (the page view from construction on).
+    CPDView* m_pView = nullptr;
     void RefreshViews();
     void InvalideAllPageSnapShot();
     // The active document tells its views to show the document (10300),
@@ -675,6 +688,8 @@ public:
     int AddDocument(CPDDocument* pDoc);
     int GetDocumentCount() const { return static_cast<int>(m_aDocs.size()); }
     CPDDocument* GetDocAt(int nIndex) const;
+    // The list entry at an index, null at or past the count.
+    CPDDocument* GetDocumentAt(unsigned short nIndex) const { return GetDocAt(nIndex); }
     // The information document, the quick-start document, then the first
     // shared document of that id; null when none has it.
     CPDDoc* GetDocByDocID(DWORD dwDocID) const;

@@ -118,6 +118,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         pWbView->SetApp(this);
         pWbView->SetFrame(this);
         m_pWbView = m_pOwnWbView = pWbView;
+        m_pView = pWbView;
         SetActiveView(pWbView);
     }
     // The slide sorter, never shown, and the advance page's state.
@@ -182,6 +183,8 @@ void CDvApp::DestroyWbView()
         SetActiveView(nullptr);
     if (m_pWbView == pView)
         m_pWbView = nullptr;
+    if (m_pView == pView)
+        m_pView = nullptr;
     m_pOwnWbView = nullptr;
     // The view stops its timers and leaves the documents it is attached to.
     delete pView;

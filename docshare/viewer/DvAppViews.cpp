@@ -35,8 +35,9 @@ int CDvApp::AttachView(CPDView* pView, int)
         OXAssert("pView", __FILE__, __LINE__);
         return 0;
     }
-    if (m_pActiveView && m_pActiveView != pView)
+    if (m_pView && m_pView != pView)
         DetachView(1);
+    m_pView = pView;
     SetActiveView(pView);
     pView->SetFrame(this);
     pView->OnFrameAttach(this);
@@ -45,12 +46,12 @@ int CDvApp::AttachView(CPDView* pView, int)
 
 void CDvApp::DetachView(int)
 {
-    if (!m_pActiveView) {
+    if (!m_pView) {
         OXAssert("pView", __FILE__, __LINE__);
         return;
     }
-    m_pActiveView->OnFrameDetach(this);
-    m_pActiveView->SetFrame(nullptr);
+    m_pView->OnFrameDetach(this);
+    m_pView->SetFrame(nullptr);
 }
 
 void CDvApp::RefreshViews()

@@ -91,6 +91,29 @@ TEST_F(AppViews, ColourSetAndAnnotationFont)
     EXPECT_EQ(app.m_nAnnoFontStyle, 1);
 }
 
+// The attached view is the page view from the start; attaching another
+// detaches the attached one (not whichever view is active), detaching
+// leaves the attached view without a frame.
+TEST_F(AppViews, AttachingAViewDetachesTheAttachedOne)
+{
+    CPDView* pWb = app.GetWbView();
+    ASSERT_NE(pWb, nullptr);
+    EXPECT_EQ(app.m_pView, pWb);
+    EXPECT_EQ(app.GetActiveView(), pWb);
+    CPDView active, attached;
+    active.SetFrame(&app);
+    app.SetActiveView(&active);
+    EXPECT_EQ(1, app.AttachView(&attached, 0));
+    EXPECT_EQ(app.m_pView, &attached);
+    EXPECT_EQ(app.GetActiveView(), &attached);
+    EXPECT_EQ(attached.GetFrame(), &app);
+    EXPECT_EQ(pWb->GetFrame(), nullptr) << "the page view was the attached one";
+    EXPECT_EQ(active.GetFrame(), &app);
+    app.DetachView(0);
+    EXPECT_EQ(attached.GetFrame(), nullptr);
+    app.AttachView(pWb, 0);
+}
+
 // The fit mode: the settings record's (1 from the start), which the
 // command sets give and SetFit hands to the active document as well.
 TEST_F(AppViews, FitModes)
