@@ -71,11 +71,11 @@ void CPDTimeLine::PrepareAnimation()
         return;
     if (!m_hBackgroundGC) {
         m_hBackgroundGC = pApp->CreateMemoryGC(pView);
-        pApp->PrepareGC(pView, m_hBackgroundGC);
+        pApp->PrepareGC(pView, &m_hBackgroundGC);
     }
     if (!m_hOffscreenGC) {
         m_hOffscreenGC = pApp->CreateMemoryGC(pView);
-        pApp->PrepareGC(pView, m_hOffscreenGC);
+        pApp->PrepareGC(pView, &m_hOffscreenGC);
     }
     if (m_hBackgroundBitmap && !m_hOffscreenBitmap) {
         m_hOffscreenBitmap = g_pOps->CloneBitmap(&m_hBackgroundGC, m_hBackgroundBitmap);
@@ -86,7 +86,7 @@ void CPDTimeLine::PrepareAnimation()
         m_hScreenGC = pApp->CreateGC(pView);
     if (!m_hTempGC) {
         m_hTempGC = pApp->CreateMemoryGC(pView);
-        pApp->PrepareGC(pView, m_hTempGC);
+        pApp->PrepareGC(pView, &m_hTempGC);
     }
     if (m_hBackgroundBitmap && !m_hTempBitmap)
         m_hTempBitmap = g_pOps->CloneBitmap(&m_hBackgroundGC, m_hBackgroundBitmap);
@@ -114,7 +114,7 @@ void CPDTimeLine::FinishAnimation()
         // one it is left for the view to release.
         void* pView = GetDvWbView();
         if (IPDApp* pApp = PDModuleApp(); pApp && pView)
-            pApp->ReleaseGC(pView, m_hScreenGC);
+            pApp->ReleaseGC(pView, &m_hScreenGC);
     }
     m_hScreenGC = 0;
     if (m_hTempGC)
@@ -297,7 +297,7 @@ void CPDTimeLine::DrawAnnotation()
     void* pView = GetDvWbView();
     IPDApp* pApp = PDModuleApp();
     if (m_hOffscreenGC && pPage && pView && pApp)
-        pApp->DrawAnnotation(pView, m_hOffscreenGC);
+        pApp->DrawAnnotation(pView, &m_hOffscreenGC);
 }
 
 // ---------------------------------------------------------------- effects

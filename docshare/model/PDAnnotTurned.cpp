@@ -39,7 +39,8 @@ bool PDDrawTurned(PDGraphicContext* pGC, const tagPDRect& rcDevice, int nDegree,
             DeleteDC(hMem);
         return false;
     }
-    pApp->PrepareGC(pView, hMem);
+    HDC hPrepared = hMem;
+    pApp->PrepareGC(pView, &hPrepared);
     tagXvAsce& mv = pMem->m_struXvAsce;
     const Window win = mv.winOutput ? mv.winOutput : xv.winOutput;
     const tagPDPoint16 org = PDGetCurrentXWindowRefCoordinate(DvGetDrawApp(*pGC));

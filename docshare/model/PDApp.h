@@ -48,15 +48,17 @@ public:
     virtual CPDView* GetWbView() const = 0;
 
     // Graphic contexts and snapshots of the page view for a view a document
-    // gave (a CPDView); 0, and nothing done, for another kind of view.
+    // gave (a CPDView); 0, and nothing done, for another kind of view. A
+    // context is passed by the address of the variable that holds it;
+    // nothing is done for a null address.
     virtual HDC CreateGC(void* pView) = 0;
     virtual HDC CreateMemoryGC(void* pView) = 0;
-    virtual void ReleaseGC(void* pView, HDC hGC) = 0;
-    virtual void PrepareGC(void* pView, HDC hGC) = 0;
+    virtual void ReleaseGC(void* pView, HDC* pGC) = 0;
+    virtual void PrepareGC(void* pView, HDC* pGC) = 0;
     // The focus page rendered into a new pixmap (the caller owns it).
     virtual uint32_t CreateSnapShot(void* pView) = 0;
-    virtual void DrawAnnotation(void* pView, HDC hGC) = 0;
-    virtual void PaintOutsidePageBackground(void* pView, HDC hGC) = 0;
+    virtual void DrawAnnotation(void* pView, HDC* pGC) = 0;
+    virtual void PaintOutsidePageBackground(void* pView, HDC* pGC) = 0;
 
     // The application's built-in information document.
     virtual bool IsInfoDoc(CPDDoc* pDoc) = 0;

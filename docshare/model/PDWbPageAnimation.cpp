@@ -306,8 +306,8 @@ void CPDWbPage::StartOneAnimating(void* pView, uint8_t bSendCommand)
     PrepareAnimatingShapeGroup(pView, pGroup);
     pGroup->Animating(&m_hBackgroundGC, this, pView);
     if (IPDApp* pApp = GetApp()) {
-        pApp->PrepareGC(pView, m_hCurrentGC);
-        pApp->DrawAnnotation(pView, m_hCurrentGC);
+        pApp->PrepareGC(pView, &m_hCurrentGC);
+        pApp->DrawAnnotation(pView, &m_hCurrentGC);
     }
     if (pGroup->IsAnimatingOver()) {
         IPDPageShapeGroup* pNext = GetNextAnimatingShapeGroup(pGroup);

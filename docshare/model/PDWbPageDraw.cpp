@@ -138,7 +138,7 @@ void CPDWbPage::PaintOutsidePageBackground(void* pView, PDGraphicContext* pGC)
     RemoveClipRgn(pGC);
     ExcludeGCClipRect(pGC, 0, 0, GetPageWidth(), GetPageHeight());
     if (IPDApp* pApp = GetApp())
-        pApp->PaintOutsidePageBackground(pView, pGC ? *pGC : 0);
+        pApp->PaintOutsidePageBackground(pView, pGC);
 }
 
 void CPDWbPage::SetClientRect(PDGraphicContext*, const PDRect& rc)
@@ -208,8 +208,8 @@ void CPDWbPage::DrawView(void* pView, uint8_t bDrawAnnotation)
     DrawSnapShot(&m_hCurrentGC);
     if (bDrawAnnotation) {
         if (IPDApp* pApp = GetApp()) {
-            pApp->PrepareGC(pView, m_hCurrentGC);
-            pApp->DrawAnnotation(pView, m_hCurrentGC);
+            pApp->PrepareGC(pView, &m_hCurrentGC);
+            pApp->DrawAnnotation(pView, &m_hCurrentGC);
         }
     }
     ReleaseScreenGC(pView);
@@ -223,7 +223,7 @@ void CPDWbPage::PrepareScreenGC(void* pView)
     if (!m_pPDDocument || !pApp)
         return;
     if (m_hCurrentGC)
-        pApp->ReleaseGC(pView, m_hCurrentGC);
+        pApp->ReleaseGC(pView, &m_hCurrentGC);
     m_hCurrentGC = pApp->CreateGC(pView);
 }
 
@@ -233,7 +233,7 @@ void CPDWbPage::ReleaseScreenGC(void* pView)
     if (!m_pPDDocument || !m_hCurrentGC)
         return;
     if (pApp)
-        pApp->ReleaseGC(pView, m_hCurrentGC);
+        pApp->ReleaseGC(pView, &m_hCurrentGC);
     m_hCurrentGC = 0;
 }
 
@@ -246,11 +246,11 @@ void CPDWbPage::PrepareGCs(void* pView)
     if (m_hBackgroundGC)
         DeleteGC(&m_hBackgroundGC);
     m_hBackgroundGC = pApp->CreateMemoryGC(pView);
-    pApp->PrepareGC(pView, m_hBackgroundGC);
+    pApp->PrepareGC(pView, &m_hBackgroundGC);
     if (m_hBackgroundTempGC)
         DeleteGC(&m_hBackgroundTempGC);
     m_hBackgroundTempGC = pApp->CreateMemoryGC(pView);
-    pApp->PrepareGC(pView, m_hBackgroundTempGC);
+    pApp->PrepareGC(pView, &m_hBackgroundTempGC);
 }
 
 void CPDWbPage::ReleaseGCs(void* pView)

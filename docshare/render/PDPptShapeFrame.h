@@ -21,7 +21,7 @@ inline void PDPptPrepareForView(HDC hDC, CPDDocument* pDoc)
     if (!pDoc || GetMapMode(hDC) == 8)
         return;
     if (IPDApp* pApp = dynamic_cast<IPDApp*>(PDGlobal::GetApp()))
-        pApp->PrepareGC(pDoc->GetCurrentView(), hDC);
+        pApp->PrepareGC(pDoc->GetCurrentView(), &hDC);
 }
 
 struct PDPptShapeFrame {

@@ -764,15 +764,15 @@ public:
         CDvWbViewBase* p = AsWbView(pView);
         return p ? p->CreateMemoryGC() : 0;
     }
-    void ReleaseGC(void* pView, HDC hGC) override
+    void ReleaseGC(void* pView, HDC* pGC) override
     {
-        if (CDvWbViewBase* p = AsWbView(pView))
-            p->ReleaseGC(hGC);
+        if (CDvWbViewBase* p = AsWbView(pView); p && pGC)
+            p->ReleaseGC(*pGC);
     }
-    void PrepareGC(void* pView, HDC hGC) override
+    void PrepareGC(void* pView, HDC* pGC) override
     {
-        if (CDvWbViewBase* p = AsWbView(pView))
-            p->PrepareDC(&hGC);
+        if (CDvWbViewBase* p = AsWbView(pView); p && pGC)
+            p->PrepareDC(pGC);
     }
     // The page rendered into a new pixmap through the view.
     uint32_t CreateSnapShot(void* pView) override
@@ -780,15 +780,15 @@ public:
         CDvWbViewBase* p = AsWbView(pView);
         return p ? p->CreateSnapShot() : 0;
     }
-    void DrawAnnotation(void* pView, HDC hGC) override
+    void DrawAnnotation(void* pView, HDC* pGC) override
     {
-        if (CDvWbViewBase* p = AsWbView(pView))
-            p->DrawAnnotation(hGC);
+        if (CDvWbViewBase* p = AsWbView(pView); p && pGC)
+            p->DrawAnnotation(*pGC);
     }
-    void PaintOutsidePageBackground(void* pView, HDC hGC) override
+    void PaintOutsidePageBackground(void* pView, HDC* pGC) override
     {
-        if (CDvWbViewBase* p = AsWbView(pView))
-            p->PaintOutsidePageBackground(hGC);
+        if (CDvWbViewBase* p = AsWbView(pView); p && pGC)
+            p->PaintOutsidePageBackground(*pGC);
     }
     // The page view behind a view pointer; null for another kind of view.
     static CDvWbViewBase* AsWbView(void* pView)

@@ -35,7 +35,7 @@ constexpr int kW = 1024, kH = 768, kTicks = 300, kStatic = 40, kTwips = 15;
 class FramesApp : public PDViewAppDouble {
 public:
     FramesApp() : PDViewAppDouble(kW, kH) {}
-    void PrepareGC(void*, HDC h) override { SetMapMode(h, 8); }
+    void PrepareGC(void*, HDC* h) override { SetMapMode(*h, 8); }
 };
 
 tagPDRect Twips(const PDRect& px)
@@ -196,7 +196,7 @@ void BM_StaticDraw(benchmark::State& state)
     SelectGCObject(&h, kept);
     DeleteGCObject(px);
     DeleteGC(&h);
-    b.app.ReleaseGC(nullptr, hWin);
+    b.app.ReleaseGC(nullptr, &hWin);
 }
 BENCHMARK(BM_StaticDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -125,7 +125,7 @@ public:
         Note("context");
         return m_nNext++;
     }
-    void ReleaseGC(void*, HDC) override { Note("window back"); }
+    void ReleaseGC(void*, HDC*) override { Note("window back"); }
     uint32_t CreateSnapShot(void*) override
     {
         Note("snapshot");

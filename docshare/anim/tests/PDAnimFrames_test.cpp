@@ -14,7 +14,7 @@ namespace {
 class PDFramesApp : public PDViewAppDouble {
 public:
     PDFramesApp() : PDViewAppDouble(kW, kH) {}
-    void PrepareGC(void*, HDC h) override { SetMapMode(h, 8); }
+    void PrepareGC(void*, HDC* h) override { SetMapMode(*h, 8); }
 };
 
 // The timeline's own frames with a timer that is never due.

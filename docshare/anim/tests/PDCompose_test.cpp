@@ -108,9 +108,9 @@ public:
         g_aLog.push_back("memory gc " + std::to_string(m_nNext));
         return m_nNext++;
     }
-    void ReleaseGC(void*, HDC h) override { g_aLog.push_back("release " + std::to_string(h)); }
-    void PrepareGC(void*, HDC h) override { g_aLog.push_back("prepare " + std::to_string(h)); }
-    void DrawAnnotation(void*, HDC h) override { g_aLog.push_back("annotations " + std::to_string(h)); }
+    void ReleaseGC(void*, HDC* h) override { g_aLog.push_back("release " + std::to_string(*h)); }
+    void PrepareGC(void*, HDC* h) override { g_aLog.push_back("prepare " + std::to_string(*h)); }
+    void DrawAnnotation(void*, HDC* h) override { g_aLog.push_back("annotations " + std::to_string(*h)); }
     uint32_t CreateSnapShot(void*) override
     {
         g_aLog.push_back("snapshot");

@@ -35,11 +35,11 @@ public:
     bool GetWbViewOrg(long&, long&) const override { return false; }
     HDC CreateGC(void*) override { return 0; }
     HDC CreateMemoryGC(void*) override { return 0; }
-    void ReleaseGC(void*, HDC) override {}
-    void PrepareGC(void*, HDC) override {}
+    void ReleaseGC(void*, HDC*) override {}
+    void PrepareGC(void*, HDC*) override {}
     uint32_t CreateSnapShot(void*) override { return 0; }
-    void DrawAnnotation(void*, HDC) override {}
-    void PaintOutsidePageBackground(void*, HDC) override {}
+    void DrawAnnotation(void*, HDC*) override {}
+    void PaintOutsidePageBackground(void*, HDC*) override {}
 
     bool IsInfoDoc(CPDDoc*) override { return false; }
     bool IsSlideSort() override { return false; }

@@ -68,9 +68,10 @@ public:
         m_gc.m_pDrawApp = this;
         return m_hWindow = DvAttachGraphicContext(&m_gc);
     }
-    void ReleaseGC(void*, HDC h) override
+    void ReleaseGC(void*, HDC* pGC) override
     {
-        if (h != m_hWindow)
+        const HDC h = pGC ? *pGC : 0;
+        if (!h || h != m_hWindow)
             return;
         DvDetachGraphicContext(h);
         XFreeGC(g_pDvDisplay, m_gc.m_struXvAsce.gc);

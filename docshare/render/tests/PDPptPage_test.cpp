@@ -28,10 +28,10 @@ namespace {
 class PDPreparedViewApp : public PDGdipViewAppDouble {
 public:
     using PDGdipViewAppDouble::PDGdipViewAppDouble;
-    void PrepareGC(void*, HDC h) override
+    void PrepareGC(void*, HDC* pGC) override
     {
-        if (h)
-            SetMapMode(h, 8);
+        if (*pGC)
+            SetMapMode(*pGC, 8);
     }
 };
 
@@ -170,7 +170,7 @@ protected:
             m_page->CreateSnapShot(&m_view);
             PDGraphicContext hWindow = app.CreateGC(nullptr);
             m_page->DrawSnapShot(&hWindow);
-            app.ReleaseGC(nullptr, hWindow);
+            app.ReleaseGC(nullptr, &hWindow);
             std::vector<std::vector<uint32_t>> steps;
             while (m_page->GetCurrentAnimatingShapeGroup()) {
                 m_page->StartOneAnimating(&m_view, 0);

@@ -789,7 +789,7 @@ tagPDShapeDrawers RecordingDrawers()
 // for its page view.
 class PreparingApp : public PDAppDouble {
 public:
-    void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
+    void PrepareGC(void*, HDC* pGC) override { SetMapMode(*pGC, 8); }
 };
 
 class PDPptDispatch : public PDPptPageFixture {

@@ -73,7 +73,7 @@ void RecordOutput(const uint8_t* buffer, int stride, int height, int bitCount, i
 class TwipsViewApp : public PDGdipViewAppDouble {
 public:
     using PDGdipViewAppDouble::PDGdipViewAppDouble;
-    void PrepareGC(void*, HDC hGC) override { SetMapMode(hGC, 8); }
+    void PrepareGC(void*, HDC* pGC) override { SetMapMode(*pGC, 8); }
 };
 
 class PDPptTransitionPage : public PDX11Fixture24 {

@@ -91,6 +91,40 @@ TEST_F(AppViews, ColourSetAndAnnotationFont)
     EXPECT_EQ(app.m_nAnnoFontStyle, 1);
 }
 
+// A page view that records the contexts handed to it.
+class ContextView : public CDvWbViewBase {
+public:
+    void PrepareDC(PDGraphicContext* pGC) override
+    {
+        m_log.push_back("prepare " + std::to_string(*pGC));
+        *pGC = 77;
+    }
+    void ReleaseGC(HDC h) override { m_log.push_back("release " + std::to_string(h)); }
+    void DrawAnnotation(HDC h) override { m_log.push_back("annotations " + std::to_string(h)); }
+    void PaintOutsidePageBackground(HDC h) override { m_log.push_back("outside " + std::to_string(h)); }
+    std::vector<std::string> m_log;
+};
+
+// The document model hands the page view its contexts by the address of
+// the variable that holds each: preparing one prepares that variable; a
+// null address, or a view of another kind, does nothing.
+TEST_F(AppViews, ContextsGoToThePageViewByTheirAddress)
+{
+    ContextView view;
+    CPDView other;
+    HDC h = 5;
+    for (void* pView : {static_cast<void*>(&view), static_cast<void*>(&other), static_cast<void*>(nullptr)})
+        for (HDC* p : {static_cast<HDC*>(nullptr), &h}) {
+            app.PrepareGC(pView, p);
+            app.DrawAnnotation(pView, p);
+            app.PaintOutsidePageBackground(pView, p);
+            app.ReleaseGC(pView, p);
+        }
+    EXPECT_EQ(view.m_log,
+              (std::vector<std::string>{"prepare 5", "annotations 77", "outside 77", "release 77"}));
+    EXPECT_EQ(h, 77u);
+}
+
 // The attached view is the page view from the start; attaching another
 // detaches the attached one (not whichever view is active), detaching
 // leaves the attached view without a frame.
