@@ -343,10 +343,9 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
             hModule = LoadCryptoEngine();
         else
             FreeCryptoEngine();
-        char achLine[96];
-        std::snprintf(achLine, sizeof achLine, "KPQZ_ACTION_SET_E2E_FLAG, hModule=%p, bE2EFlag=%d", hModule,
-                      bFlag ? 1 : 0);
-        Trace(achLine);
+        // The handle as a number (0 when unloaded) and the flag byte as it came.
+        Trace("KPQZ_ACTION_SET_E2E_FLAG, hModule=" + std::to_string(uintptr_t(hModule)) +
+              ", bE2EFlag=" + std::to_string(value(0)));
         CPDCrypto::SetEnabled(hModule != nullptr && bFlag);
         break;
     }

@@ -8,6 +8,7 @@
 #include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include "docshare/object/PDArchive.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
 #include "docshare/model/PDCommands.h"
 #include "docshare/viewer/DvCallback.h"
@@ -236,9 +237,13 @@ TEST_F(LiveClient, OfficeHelperFailuresAreShown)
 // The end-to-end flag loads and unloads the crypto module.
 TEST_F(LiveClient, KeyMaterialAndCryptoModule)
 {
-    Act(KPQZ_ACTION_SET_E2E_FLAG, {1});
+    const size_t nTraced = PDTestModuleTrace().size();
+    Act(KPQZ_ACTION_SET_E2E_FLAG, {2});
     ASSERT_NE(nullptr, g_CryptoEngine.hModule) << "librivirova_jni.so beside the program";
     EXPECT_TRUE(CPDCrypto::IsEnabled());
+    // The handle is traced as a number, the flag byte as it came.
+    const std::string loaded = "KPQZ_ACTION_SET_E2E_FLAG, hModule=" +
+                               std::to_string(uintptr_t(g_CryptoEngine.hModule)) + ", bE2EFlag=2";
 
     auto cipher = [](std::vector<uint8_t> plain) {
         unsigned char* out = nullptr;
@@ -273,6 +278,9 @@ TEST_F(LiveClient, KeyMaterialAndCryptoModule)
     Act(KPQZ_ACTION_SET_E2E_FLAG, {0});
     EXPECT_EQ(nullptr, g_CryptoEngine.hModule);
     EXPECT_FALSE(CPDCrypto::IsEnabled());
+    const std::string trace = PDTestModuleTrace();
+    for (const std::string& line : {loaded, std::string("KPQZ_ACTION_SET_E2E_FLAG, hModule=0, bE2EFlag=0")})
+        EXPECT_EQ(1u, PDTestCountLine(trace, line, nTraced)) << line;
     Act(KPQZ_ACTION_SET_MEETING_SESSION, Payload().I32(7).bytes);
     EXPECT_EQ(7, m_client.GetMeetingSession());
     EXPECT_EQ(7, DvGetMeetingSession()) << "the recorder's";

@@ -392,9 +392,6 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
     auto* pLine = new CPDAnnotLine;
     pLine->SetPDAnnotLineStru({0, {1500, 1500}, {6000, 1500}, 30, {255, 0, 0}});
     ASSERT_NE(0u, m_doc.AddAnnotationObject(pLine));
-    tagPDTransition t = m_page->GetPageTransition();
-    t.EntryEffect = 0x0701;  // fade
-    m_page->SetPageTransition(t);
     PDTestRenderer().pfTransitSlide = CountTransition;
     tagPDPageOffsetItem* pItem = m_doc.GetPageOffsetItem(0);
     ASSERT_NE(nullptr, pItem);
@@ -413,13 +410,18 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
     const struct {
         const char* what;
         bool bReadyAtSwitch;
+        uint16_t nEntryEffect;
         int nTransitions;
     } cases[] = {
-        {"complete at the switch", true, 1},
-        {"its data after the switch", false, 0},
+        {"complete at the switch", true, 0x0701 /* fade */, 1},
+        {"its data after the switch", false, 0x0701, 0},
+        {"a transition without an entry effect", true, 0, 0},
     };
     for (const auto& c : cases) {
         g_nTransitions = 0;
+        tagPDTransition t = m_page->GetPageTransition();
+        t.EntryEffect = c.nEntryEffect;
+        m_page->SetPageTransition(t);
         pItem->bReady = c.bReadyAtSwitch;
         m_pView->OnDocNotify(PD_NOTIFY_PRE_CHANGE_FOCUS_PAGE, 0);
         m_pView->OnDocNotify(PD_NOTIFY_CHANGE_PAGE, 0);
