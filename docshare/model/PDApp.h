@@ -33,7 +33,7 @@ class PDGdipLib;
 // carries: a page of the document is laid out anew.
 struct tagNS_LAYOUTPAGE {
     DWORD dwDocID;
-    int32_t nFitMode;
+    int32_t lFitToWindow;
 };
 
 class IPDApp : public IPDDrawApp {

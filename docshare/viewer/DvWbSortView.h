@@ -12,7 +12,7 @@
 #include <X11/Xlib.h>
 
 class CDvApp;
-class CDvWbViewBase;
+class CDvWbView;
 class CGraphicContext;
 class CPDDocument;
 class CPDWbPage;
@@ -52,7 +52,7 @@ public:
     void CalcPageLayout() {}
     void AddDrawPage(int) {}
     void DisplayJustOnePage(int) {}
-    void SubclassView(CDvWbViewBase*) {}
+    void SubclassView(CDvWbView*) {}
     void UnsubclassView() {}
     void OnKeyPress(void*, XEvent*) {}
     void OnButtonDown(void*, XEvent*) {}
@@ -103,7 +103,7 @@ public:
     int m_nNeedDrawNum = 0;
     BOOL m_bCreatedWidget = 0;
     BOOL m_bPaintStarted = 0;
-    CDvWbViewBase* m_pTargetView = nullptr;
+    CDvWbView* m_pTargetView = nullptr;
     int m_nTargetViewCmdSet = 0;
     CDvApp* m_pApp = nullptr;
     Display* m_pDisplay = nullptr;

@@ -269,8 +269,8 @@ public:
     // at most 4.0; other types and zero sizes change nothing.
     void CalculatePage(int nFitType);
     // A recorded or commanded fit mode for the shown document and for the
-    // document it names.
-    void OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout);
+    // document it names; lParam is the notice's tagNS_LAYOUTPAGE.
+    void OnLayoutPage(LPARAM lParam);
     // The origin kept on the page; then the view information goes out
     // (notice 1281).
     void AdjustViewInfo();

@@ -248,7 +248,7 @@ BOOL CDvWbView::HandleToolbarMessage(unsigned nMsg, uint32_t pt, BOOL bHandled, 
     }
     const DWORD nPages = pDoc->GetPageCount();
     CDvDrawingObject* pTool = m_pDrawingMgr ? m_pDrawingMgr->GetCurrentTool() : nullptr;
-    if (pTool && nPages != 0 && nPages != 0xFFFFFFFF && pDoc->m_nCurPagePos != -1) {
+    if (pTool && nPages != 0 && pDoc->m_nCurPagePos != -1) {
         if (nMsg != DV_TOOLMSG_KEYDOWN)
             pTool->SetCurPoint({x, y});
         if (nMsg != DV_TOOLMSG_TIMER) {

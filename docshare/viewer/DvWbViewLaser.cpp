@@ -190,9 +190,9 @@ void CDvWbView::PanLaserPointer(int x, int y)
     }
     // A sector larger than the window: zoom out once so that one fits.
     if (vw - 4 < pw / 3 || vh - 6 < ph / 3) {
+        // A window with no room for a sector wants zoom 0 (the least the
+        // document takes) or less (which it ignores).
         const tagDvScreenMetrics m = ScreenMetrics();
-        if (m.nWidthPx <= 0 || m.nHeightPx <= 0 || vw <= 4 || vh <= 6)
-            return;
         double dWanted;
         if (double(rgnW) / double(rgnH) >= double(vw - 4) / double(vh - 6))
             dWanted = double((vw - 4) * m.nWidthMm * 1440) / (m.nWidthPx * 25.4) / double(rgnW);

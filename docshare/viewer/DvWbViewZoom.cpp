@@ -97,21 +97,22 @@ void CDvWbView::CalculatePage(int nFitType)
         pDoc->SetDocZoomFactor(dZoom);
 }
 
-void CDvWbView::OnLayoutPage(const tagNS_LAYOUTPAGE* pLayout)
+void CDvWbView::OnLayoutPage(LPARAM lParam)
 {
+    const auto* pLayout = reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam);
     if (!pLayout)
         return;
-    CalculatePage(pLayout->nFitMode);
-    if (pLayout->nFitMode == 0 || !m_pDvApp)
+    CalculatePage(pLayout->lFitToWindow);
+    if (pLayout->lFitToWindow == 0 || !m_pDvApp)
         return;
     CPDDocument* pDoc = static_cast<CPDDocument*>(m_pDvApp->GetDocByDocID(pLayout->dwDocID));
     if (!pDoc)
         return;
-    pDoc->m_ZoomContext.m_lFitToWindow = pLayout->nFitMode;
+    pDoc->m_ZoomContext.m_lFitToWindow = pLayout->lFitToWindow;
     uint32_t nW = 0, nH = 0;
     PageTwips(pDoc, nW, nH);
     double dZoom = 1.0;
-    if (!DvFitZoom(ScreenMetrics(), nW, nH, m_drawWidth, m_drawHeight, pLayout->nFitMode, &dZoom))
+    if (!DvFitZoom(ScreenMetrics(), nW, nH, m_drawWidth, m_drawHeight, pLayout->lFitToWindow, &dZoom))
         dZoom = 1.0;
     pDoc->SetDocZoomFactor(dZoom);
     pDoc->OnDocZoomContextChanged();
@@ -127,8 +128,14 @@ bool CDvWbView::ClampOrigin()
         pw = TWIPX(pPage->GetPageHeight(), m_pDvApp);
         ph = TWIPY(pPage->GetPageWidth(), m_pDvApp);
     }
-    SetViewOrgX(long(DvClampOrigin(GetViewOrgX(), pw, m_drawWidth)));
-    SetViewOrgY(long(DvClampOrigin(GetViewOrgY(), ph, m_drawHeight)));
+    // Only an origin past the page's far edge (or on a page the window holds
+    // whole) is written; one inside the page keeps its twips as they stand.
+    const int64_t nOrgX = GetViewOrgX(), nOrgY = GetViewOrgY();
+    const int64_t nClampedX = DvClampOrigin(nOrgX, pw, m_drawWidth), nClampedY = DvClampOrigin(nOrgY, ph, m_drawHeight);
+    if (nClampedX != nOrgX || pw <= m_drawWidth)
+        SetViewOrgX(long(nClampedX));
+    if (nClampedY != nOrgY || ph <= m_drawHeight)
+        SetViewOrgY(long(nClampedY));
     return true;
 }
 
@@ -369,7 +376,7 @@ uint8_t CDvWbView::HandleCommand(int nCmd, LPARAM lParam)
         }
         return true;
     case PD_CMD_LAYOUT_PAGE:
-        OnLayoutPage(reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam));
+        OnLayoutPage(lParam);
         return true;
     case PD_CMD_FOCUS_ZOOM_CHANGED:
         OnFocusPageZoomChanged(reinterpret_cast<CPDWbPage*>(lParam));

@@ -66,7 +66,7 @@ public:
         if (nCmd != PD_CMD_LAYOUT_PAGE)
             return false;
         const auto* p = reinterpret_cast<const tagNS_LAYOUTPAGE*>(lParam);
-        layouts.push_back({p->dwDocID, p->nFitMode});
+        layouts.push_back({p->dwDocID, p->lFitToWindow});
         return true;
     }
     std::vector<std::pair<DWORD, int32_t>> layouts;

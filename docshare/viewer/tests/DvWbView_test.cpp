@@ -478,11 +478,13 @@ TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
     SetPageFrame(9600, 7200);
     m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 9600, 7200};
     // Without a fit mode: the zoom stays, an origin beyond the page is
-    // pulled back so that the page's edges meet the window's.
+    // pulled back so that the page's edges meet the window's; one inside
+    // the page keeps its twips, though they are no whole pixel.
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
     m_doc.m_ZoomContext.m_nOrgX = 15000;
-    m_doc.m_ZoomContext.m_nOrgY = 1500;
+    m_doc.m_ZoomContext.m_nOrgY = 1507;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
+    EXPECT_EQ(1507, m_doc.m_ZoomContext.m_nOrgY);
     // The page in pixels as the screen (339 mm for 1280 pixels) gives it.
     const int pw = TWIPX(9600, HDC(0)), ph = TWIPY(7200, HDC(0));
     ASSERT_NEAR(640, pw, 1);
@@ -634,14 +636,18 @@ TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
 {
     // A 960 x 960 pixel page: a third (320 pixels) is taller than the
     // window's 240 less 6. A window of 4 pixels across or 6 down has no
-    // room for any sector: no zoom is wanted (0 would give the least).
+    // room for any sector: zoom 0 is wanted, which the document takes as its
+    // least; a narrower window wants less than 0, which it ignores.
     SetPageFrame(14400, 14400);
     m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 14400, 14400};
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
     const struct {
         int w, h;
         double zoom;
-    } cases[] = {{kWindowWidth, kWindowHeight, 234.0 / 320.0}, {4, kWindowHeight, 1.0}, {kWindowWidth, 6, 1.0}};
+    } cases[] = {{kWindowWidth, kWindowHeight, 234.0 / 320.0},
+                 {4, kWindowHeight, 0.25},
+                 {kWindowWidth, 6, 0.25},
+                 {2, kWindowHeight, 1.0}};
     for (const auto& c : cases) {
         m_doc.SetDocZoomFactor(1.0);
         m_pView->OnResize(c.w, c.h, m_win);
@@ -727,23 +733,29 @@ TEST_F(DvWbViewTest, RemovedAnnotationsAndNewPages)
     line.SetObjectType(70);
     struct Case {
         const char* name;
+        int notice;                     // 10012 removed, 10010 created
         CPDIDObject* object;
         DWORD docID;
         int pagePos;
         size_t frames;                  // sent by the repaint
         std::vector<int> ui;            // user-interface changes raised
     } const cases[] = {
-        {"a replayed pointer is repainted at once", &pointer, id, 0, 1, {}},
-        {"another object raises 261 and 769, no repaint", &line, id, 0, 0, {261, 769}},
-        {"another document: ignored", &pointer, id + 1, 0, 0, {}},
-        {"another page: ignored", &line, id, 1, 0, {}},
+        {"a replayed pointer is repainted at once", 10012, &pointer, id, 0, 1, {}},
+        {"another object raises 261 and 769, no repaint", 10012, &line, id, 0, 0, {261, 769}},
+        {"another document: ignored", 10012, &pointer, id + 1, 0, 0, {}},
+        {"another page: ignored", 10012, &line, id, 1, 0, {}},
+        {"a new object raises 261", 10010, &line, id, 0, 1, {261}},
+        {"a new object of another document: ignored", 10010, &line, id + 1, 0, 0, {}},
+        {"a new object of another page: ignored", 10010, &line, id, 1, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_frames.clear();
         g_ui.clear();
-        tagNS_OBJDELETE rec = {c.pagePos, c.object, c.docID};
-        EXPECT_EQ(1, m_pView->OnDocNotify(10012, reinterpret_cast<LPARAM>(&rec)));
+        tagNS_OBJDELETE removed = {c.pagePos, c.object, c.docID};
+        tagNS_OBJCREATE created = {c.pagePos, 0, c.object, c.docID};
+        const LPARAM rec = c.notice == 10010 ? reinterpret_cast<LPARAM>(&created) : reinterpret_cast<LPARAM>(&removed);
+        EXPECT_EQ(1, m_pView->OnDocNotify(c.notice, rec));
         EXPECT_EQ(c.frames, g_frames.size());
         std::vector<int> codes;
         for (const auto& u : g_ui)
@@ -1375,6 +1387,26 @@ TEST_F(DvWbViewTest, MouseInputReachesTheToolAndThePage)
     }
     m_app.SetPanelist(0);
     CDvSessionCtrlContext::SetCanDo(bSide, 0x10000, 1);
+
+    // The tool needs a document with pages: one of no pages leaves it out,
+    // one without its header (whose count is not known) does not.
+    const DWORD nPages = m_doc.GetPageCount();
+    const struct {
+        const char* what;
+        bool bHeader;
+        size_t nWant;
+    } kDocs[] = {{"no pages", true, 0}, {"no header", false, 1}};
+    for (const auto& d : kDocs) {
+        if (d.bHeader)
+            m_doc.SetPageCount(0);
+        else
+            m_doc.SetPDDocumentHeader(nullptr);
+        log.clear();
+        m_pView->HandleMouseEvent(0x11003, 20, 30);
+        EXPECT_EQ(d.nWant, log.size()) << d.what;
+    }
+    ASSERT_TRUE(m_doc.NewDocumentHeader());
+    m_doc.SetPageCount(nPages);
 
     // No current tool: the page alone.
     pMgr->SetCurrentTool(-1);
