@@ -40,6 +40,7 @@ public:
     bool IsConnected() const { return m_socketConnection != -1; }
     bool IsListening() const { return m_socketListen != -1; }
     int GetConnectionSocket() const { return m_socketConnection; }
+    int GetListeningSocket() const { return m_socketListen; }
 
 private:
     int m_socketListen = -1;

@@ -205,7 +205,9 @@ TEST(P2PSocketConnection, EchoThroughSocat)
     EXPECT_TRUE(WIFEXITED(status));
 }
 
-// Our Connect against our Listen, the way two local processes meet.
+// Our Connect against our Listen, the way two local processes meet. Both
+// the listening and the connecting socket are closed on exec: a program the
+// host starts later holds neither the port nor the peer.
 TEST(P2PSocketConnection, ConnectReachesListen)
 {
     CP2PSocketConnection server, client;
@@ -213,6 +215,8 @@ TEST(P2PSocketConnection, ConnectReachesListen)
     ASSERT_NE(0, port);
     ASSERT_EQ(P2P_OK, client.Connect(kLoopback, P2PNetPort(port)));
     EXPECT_TRUE(client.IsConnected());
+    for (int socketFd : {server.GetListeningSocket(), client.GetConnectionSocket()})
+        EXPECT_NE(0, fcntl(socketFd, F_GETFD) & FD_CLOEXEC) << socketFd;
     int fd = AcceptWithin(server, 10);
     ASSERT_NE(-1, fd);
     EXPECT_EQ(4, client.Write("ping", 4));

@@ -470,6 +470,15 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
         EXPECT_EQ(0u, m_pView->GetPreviousPageSnapShot()) << c.what;
     }
     m_page->GetPDPageHeader()->SetDocumentRotationDegree(0);
+
+    // A page still loading has no number of its own: it is drawn with the
+    // annotations of the position the view shows.
+    const int nPageNo = m_page->GetPageNo();
+    m_page->SetPageNo(PD_PAGE_LOADING);
+    m_page->InvalidSnapShot(0);
+    m_pView->InvalidateClient(nullptr, 1);
+    EXPECT_EQ(Pixel(255, 0, 0), WindowAt(g_nProbeX, g_nProbeY)) << "the loading page's annotations";
+    m_page->SetPageNo(nPageNo);
 }
 
 TEST_F(DvWbViewTest, FitModeOnPaintClampsOriginAndReportsViewInfo)
