@@ -459,6 +459,7 @@ TEST_F(DvWbViewTest, ASwitchPlaysItsTransitionOnlyOntoAPageCompleteAtTheSwitch)
         {"turned, no transition", 0, 0, Pixel(0, 255, 0)},
     };
     for (const auto& c : turned) {
+        tagPDTransition t = m_page->GetPageTransition();
         t.EntryEffect = c.nEntryEffect;
         m_page->SetPageTransition(t);
         g_nTransitions = 0;
