@@ -513,8 +513,13 @@ void CDvTextTool::Draw(HDC)
 {
     if (!IsOpen() || IsEmpty() || m_nCurLine < 0)
         return;
-    for (int i = 0; i <= m_nCurLine && i < GetLineCount(); ++i)
+    // Every line up to the caret's, held or not; counted so that the
+    // caret's line at the top of int ends the loop.
+    for (int i = 0;; ++i) {
         DrawLineString(i);
+        if (i == m_nCurLine)
+            break;
+    }
 }
 
 void CDvTextTool::DrawLineString(int nLine)
@@ -568,7 +573,7 @@ void CDvTextTool::InvalidateLineBelow(int nLine, BOOL)
     Repaint(int16_t(m_nStartX), int16_t(nTop), int16_t(m_nStartX + w + 10), int16_t(nBottom));
     if (m_bShowTextCursor)
         UpdateCaretPos(1);
-    for (int i = std::max(nLine, 0); i < nCount; ++i)
+    for (int i = nLine; i < nCount; ++i)
         DrawLineString(i);
 }
 
@@ -600,12 +605,7 @@ CDvTextLine* CDvTextTool::EditedLine() const
 {
     if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
         return nullptr;
-    CDvTextLine* pLine = LineAt(m_nCurLine);
-    if (pLine && !pLine->m_pHead) {
-        OXAssert("lpsz", __FILE__, __LINE__);
-        return nullptr;
-    }
-    return pLine;
+    return LineAt(m_nCurLine);
 }
 
 void CDvTextTool::InsertAtCaret(const wchar_t* pText, int k, int nGrow)
@@ -613,12 +613,15 @@ void CDvTextTool::InsertAtCaret(const wchar_t* pText, int k, int nGrow)
     CDvTextLine* pLine = EditedLine();
     if (!pLine)
         return;
+    if (!pLine->m_pHead)
+        OXAssert("lpsz", __FILE__, __LINE__);
     const int n = int(LineLength(*pLine));
     if (n < m_nCurCol) {
         OXAssert("nLength >= m_nCurCol", __FILE__, __LINE__);
         m_nCurCol = n;
     }
-    // A line that cannot grow leaves the edit undone.
+    // A line that cannot grow leaves the edit undone; a line without
+    // buffer (capacity 0) gets one here.
     if (n + k >= pLine->m_nSize && !pLine->Grow(pLine->m_nSize + nGrow))
         return;
     wchar_t* lpsz = pLine->m_pHead;
@@ -678,10 +681,8 @@ void CDvTextTool::NewLine()
 
 void CDvTextTool::Delete()
 {
-    if (!AssertLine(m_nCurLine >= 0 && m_nCurLine < GetLineCount()))
-        return;
-    CDvTextLine* pLine = LineAt(m_nCurLine);
-    if (!pLine || !pLine->m_pHead)
+    CDvTextLine* pLine = EditedLine();
+    if (!pLine)
         return;
     const int n = int(LineLength(*pLine));
     if (m_nCurCol < n) {

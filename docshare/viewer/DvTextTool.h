@@ -187,8 +187,8 @@ private:
     void ResetLines();
     // Every line deleted and the list emptied.
     void DeleteLines();
-    // The caret line to insert into, its assertions written; null when it
-    // is outside the lines or holds no buffer.
+    // The caret line to edit, its assertions written; null when it is
+    // outside the lines or its entry is empty.
     CDvTextLine* EditedLine() const;
     // The characters moved in at the caret, the line grown by nGrow when
     // they do not fit; the repaints of an insertion.

@@ -7,6 +7,7 @@
 // text box typed by xdotool; the manager's list and the gestures' edge cases
 // without input; the feedback drawn in XOR on the window.
 #include "docshare/viewer/tests/DvX11Fixture.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/gdi/x11/GraphicContext.h"
 #include "docshare/gdi/x11/Mapping.h"
 #include "docshare/model/PDAnnotation.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -597,6 +599,16 @@ TEST_F(DvToolsTest, TextBoxEditing)
         pText->m_nCurLine = 1;
         EXPECT_GT(inked(0), 0) << "lines below drawn again, caret line out of range";
         EXPECT_GT(inked(1), 0) << "lines below drawn again, caret line out of range";
+        // Lines the box does not hold are asked for all the same: up to a
+        // caret line beyond the box, from a first line before it.
+        const std::string kPLine = "Assertion (pLine) failed at file ";
+        const size_t nAsserted = PDTestCountLine(PDTestAssertionLog(), kPLine);
+        pText->m_nCurLine = 7;
+        pText->Draw(0);
+        EXPECT_EQ(PDTestCountLine(PDTestAssertionLog(), kPLine), nAsserted + 6) << "lines 2 to 7";
+        pText->m_nCurLine = 1;
+        pText->InvalidateLineBelow(-2, 0);
+        EXPECT_EQ(PDTestCountLine(PDTestAssertionLog(), kPLine), nAsserted + 6 + 4) << "lines -2 and -1 measured, drawn";
         pText->FinishDraw(0);
     }
     {
@@ -690,6 +702,67 @@ TEST_F(DvToolsTest, TextBoxEditing)
         EXPECT_EQ(pText->m_hWnd, Window(0));
         EXPECT_EQ(pText->m_hFont, 0u);
         XUnloadFont(m_dpy, fidOther);
+        pText->FinishDraw(0);
+    }
+    {
+        // An edit with the caret's line outside the lines or on an empty
+        // entry writes nowhere.
+        SetView(1.0, 0);
+        pText->OnLButtonDown(&m_ctx, 30, 40);
+        for (wchar_t c : std::wstring(L"ab"))
+            pText->InsertChar(c);
+        CDvTextLine* pFirst = pText->m_aLines[0];
+        const PDUTF16String two(L"XY");
+        const std::function<void()> kEdits[] = {[&] { pText->InsertChar(L'q'); }, [&] { pText->InsertString(&two); },
+                                                [&] { pText->NewLine(); }, [&] { pText->Delete(); },
+                                                [&] { pText->Backspace(); }};
+        struct Place {
+            const char* name;
+            int nLine;
+            bool bEmptyEntry;
+        } const kPlaces[] = {{"beyond the lines", 7, false}, {"before the lines", -1, false}, {"empty entry", 0, true}};
+        for (const Place& place : kPlaces)
+            for (size_t e = 0; e < std::size(kEdits); ++e) {
+                SCOPED_TRACE(std::string(place.name) + ", edit " + std::to_string(e));
+                if (place.bEmptyEntry)
+                    pText->m_aLines.SetAt(0, nullptr);
+                pText->m_nCurLine = place.nLine;
+                pText->m_nCurCol = 1;
+                kEdits[e]();
+                pText->m_aLines.SetAt(0, pFirst);
+                EXPECT_EQ(pText->GetLineCount(), 1);
+                EXPECT_EQ(std::wstring(pFirst->m_pHead), L"ab");
+            }
+        // A line without buffer gets one as it takes text or a join, and
+        // splits like an empty line.
+        auto text = [](const CDvTextLine* p) { return std::wstring(p && p->m_pHead ? p->m_pHead : L"-"); };
+        auto dropBuffer = [&] {
+            delete[] pFirst->m_pHead;
+            pFirst->m_pHead = nullptr;
+            pFirst->m_nSize = 0;
+            pText->m_nCurLine = 0;
+            pText->m_nCurCol = 0;
+        };
+        const std::string kLpsz = "Assertion (lpsz) failed at file ";
+        const size_t nAsserted = PDTestCountLine(PDTestAssertionLog(), kLpsz);
+        dropBuffer();
+        pText->InsertChar(L'q');
+        EXPECT_EQ(text(pFirst), L"q");
+        EXPECT_EQ(pFirst->m_nSize, 16);
+        dropBuffer();
+        pText->InsertString(&two);
+        EXPECT_EQ(text(pFirst), L"XY");
+        EXPECT_EQ(PDTestCountLine(PDTestAssertionLog(), kLpsz), nAsserted + 2);
+        dropBuffer();
+        pText->NewLine();
+        ASSERT_EQ(pText->GetLineCount(), 2);
+        EXPECT_EQ(pText->GetCurLine(), 1);
+        pText->InsertString(&two);
+        pText->m_nCurLine = 0;
+        pText->m_nCurCol = 0;
+        pText->Delete();
+        ASSERT_EQ(pText->GetLineCount(), 1);
+        EXPECT_EQ(text(pFirst), L"XY");
         pText->FinishDraw(0);
     }
     {
