@@ -9,7 +9,6 @@
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/gdi/x11/DIBImage.h"
-#include "docshare/gdi/x11/XOutputReadBack.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -247,18 +246,18 @@ inline void XFreeFrameBuffer()
 }
 
 // XCopyArea; a copy into the output window also reaches the frame buffer,
-// read back from the source (through shared memory where the display allows).
+// read back from the source.
 inline void RD_XCopyArea(Display* dpy, Drawable src, Drawable dst, GC gc, int src_x, int src_y, unsigned w,
                          unsigned h, int dst_x, int dst_y)
 {
     XCopyArea(dpy, src, dst, gc, src_x, src_y, w, h, dst_x, dst_y);
     if (dst != g_winID || !g_outputRGB)
         return;
-    XImage* image = RDReadBack().Get(dpy, src, src_x, src_y, w, h);
+    XImage* image = SafeXGetImage(dpy, src, src_x, src_y, w, h, AllPlanes, ZPixmap);
     if (!image)
         return;
     g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), dst_x, dst_y, int(w), int(h), image);
-    RDReadBack().Done(image);
+    XDestroyImage(image);
 }
 
 // Pictures put into the output window (DIB blits) reach the frame buffer as
@@ -278,12 +277,12 @@ inline void RD_MirrorWindow(Display* dpy, Drawable dst, int x, int y, int w, int
     const int64_t y1 = int64_t(y) + h < int64_t(wh) ? int64_t(y) + h : int64_t(wh);
     if (x1 <= x0 || y1 <= y0)
         return;
-    XImage* image = RDReadBack().Get(dpy, dst, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0));
+    XImage* image = SafeXGetImage(dpy, dst, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
     if (!image)
         return;
     g_outputRGB->SetPDRGBData(reinterpret_cast<uint8_t*>(image->data), int(x0), int(y0), int(x1 - x0), int(y1 - y0),
                               image);
-    RDReadBack().Done(image);
+    XDestroyImage(image);
 }
 
 // XPutImage; a picture put into the output window also reaches the frame

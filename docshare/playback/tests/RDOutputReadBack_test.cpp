@@ -1,8 +1,7 @@
-// Frames read back through shared memory against frames read by protocol:
-// the same copies into the output window on a private Xvfb that attaches
-// the segment, on one without the extension and on one reached over TCP
-// (which refuses a segment it cannot see) must leave byte-identical frame
-// buffers and send the same frames.
+// Copies and pictures into the output window read back into the frame
+// buffer: the same copies on a private Xvfb with MIT-SHM, on one without
+// the extension and on one reached over TCP must leave byte-identical
+// frame buffers and send the same frames, each of the pixels copied.
 #include <gtest/gtest.h>
 
 #include "docshare/playback/RDOutput.h"
@@ -21,7 +20,7 @@ namespace {
 
 constexpr int kScreenW = 1600, kScreenH = 1000;
 constexpr int kWinW = 1280, kWinH = 720;
-// Larger than the first segment, so that a whole copy of it grows the segment.
+// Larger than the window, so that a whole copy of it is cut to the window.
 constexpr int kPixW = 1400, kPixH = 800;
 
 struct Frame {
@@ -109,10 +108,6 @@ struct Screen {
 // What one run of the copies left: each frame sent (the whole buffer as
 // each copy left it).
 struct CopyRun {
-    RDReadBackMode mode = RD_READBACK_UNKNOWN;
-    unsigned long sharedReads = 0;
-    // The steps the segment served.
-    std::vector<bool> shared;
     std::vector<Frame> frames;
 };
 
@@ -125,8 +120,8 @@ struct Step {
 };
 
 // Whole window, a rectangle inside, negative source and destination
-// origins, past the pixmap's far edges, the whole pixmap (more than the
-// first segment holds), the window mirrored past its edges, an unreadable
+// origins, past the pixmap's far edges, the whole pixmap (larger than the
+// window), the window mirrored past its edges, an unreadable
 // window, and a plain copy after it.
 const Step kSteps[] = {
     {"whole window", false, false, 0, 0, kWinW, kWinH, 0, 0},
@@ -143,7 +138,6 @@ const Step kSteps[] = {
 CopyRun CopyAll(Screen& s)
 {
     CopyRun run;
-    const unsigned long shared = RDReadBack().SharedReads();
     g_frames.clear();
     COutputRGB out(kWinW, kWinH, 32);
     g_outputRGB = &out;
@@ -151,21 +145,16 @@ CopyRun CopyAll(Screen& s)
     for (const Step& st : kSteps) {
         const Window target = st.offscreen ? s.offscreen : s.win;
         g_winID = uint32_t(target);
-        const unsigned long before = RDReadBack().SharedReads();
         if (st.mirror)
             RD_MirrorWindow(s.dpy, target, st.sx, st.sy, st.w, st.h);
         else
             RD_XCopyArea(s.dpy, s.pixmap, target, gc, st.sx, st.sy, unsigned(st.w), unsigned(st.h), st.dx, st.dy);
-        run.shared.push_back(RDReadBack().SharedReads() != before);
-        if (run.mode == RD_READBACK_UNKNOWN)
-            run.mode = RDReadBack().Mode(s.dpy);
     }
     XFreeGC(s.dpy, gc);
     g_outputRGB = nullptr;
     g_winID = 0;
     run.frames = std::move(g_frames);
     g_frames.clear();
-    run.sharedReads = RDReadBack().SharedReads() - shared;
     return run;
 }
 
@@ -184,20 +173,15 @@ protected:
     }
 };
 
-TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)
+TEST_F(RDOutputReadBackTest, EveryKindOfServerGivesTheSameFrames)
 {
     Screen local(kLocal), plain(kNoExtension), tcp(kOverTcp);
     ASSERT_TRUE(local.Open());
     ASSERT_TRUE(plain.Open());
     ASSERT_TRUE(tcp.Open());
     const CopyRun shm = CopyAll(local);
-    ASSERT_EQ(RD_READBACK_SHM, shm.mode) << "a local Xvfb attaches the segment";
-    // Every readable step went through the segment; the unreadable window
-    // fell back to the protocol.
-    for (size_t i = 0; i < std::size(kSteps); ++i)
-        EXPECT_EQ(!kSteps[i].offscreen, bool(shm.shared[i])) << kSteps[i].name;
 
-    // The reference is real pixels, not the other path: the inner
+    // The reference is real pixels, not another server's: the inner
     // rectangle's corners and the copy at a negative source, which the
     // read moves to the pixmap's origin with its size kept.
     ASSERT_EQ(std::size(kSteps) - 1, shm.frames.size()) << "every step but the unreadable window sends a frame";
@@ -219,8 +203,6 @@ TEST_F(RDOutputReadBackTest, SharedMemoryAndProtocolFramesAreByteIdentical)
     for (const Other& o : others) {
         SCOPED_TRACE(o.name);
         const CopyRun run = CopyAll(*o.screen);
-        EXPECT_EQ(RD_READBACK_PROTOCOL, run.mode);
-        EXPECT_EQ(0u, run.sharedReads);
         ASSERT_EQ(shm.frames.size(), run.frames.size());
         for (size_t i = 0; i < shm.frames.size(); ++i) {
             EXPECT_EQ(shm.frames[i].flags, run.frames[i].flags) << "frame " << i;
@@ -247,7 +229,7 @@ TEST_F(RDOutputReadBackTest, CellsCopiedIntoTheWindowAreReadBackOneByOne)
         // A copy from the second pixmap into the first (the cells' source).
         bool intoSource;
     };
-    // The whole window first (more than the first segment holds), then
+    // The whole window first, then
     // cells, one past the pixmap's far edges and one at a negative
     // destination (cut and moved), and halfway a copy into their source
     // over cells read before and after it.
@@ -265,7 +247,7 @@ TEST_F(RDOutputReadBackTest, CellsCopiedIntoTheWindowAreReadBackOneByOne)
     struct Server {
         const char* name;
         Screen* screen;
-    } const servers[] = {{"shared memory", &local}, {"protocol", &plain}};
+    } const servers[] = {{"with MIT-SHM", &local}, {"without MIT-SHM", &plain}};
     std::vector<uint8_t> want, half;
     for (const Server& sv : servers) {
         Screen& s = *sv.screen;
@@ -288,13 +270,8 @@ TEST_F(RDOutputReadBackTest, CellsCopiedIntoTheWindowAreReadBackOneByOne)
                 const Pixmap source = XCreatePixmap(s.dpy, s.win, kPixW, kPixH, 24);
                 RD_XCopyArea(s.dpy, s.pixmap, source, gc, 0, 0, kPixW, kPixH, 0, 0);
                 {
-                    const unsigned long reads = RDReadBack().SharedReads();
                     for (size_t i = 0; i < cells.size(); ++i) {
                         const Cell& c = cells[i];
-                        // The first ten cells were read, each at its copy.
-                        if (i == 10 && sv.screen == &local) {
-                            EXPECT_EQ(reads + 10, RDReadBack().SharedReads());
-                        }
                         RD_XCopyArea(s.dpy, c.intoSource ? other : source, c.intoSource ? source : s.win, gc, c.sx,
                                      c.sy, unsigned(c.w), unsigned(c.h), c.dx, c.dy);
                         // A frame made halfway: held, it is read only
@@ -327,22 +304,19 @@ TEST_F(RDOutputReadBackTest, CellsCopiedIntoTheWindowAreReadBackOneByOne)
     g_frames.clear();
 }
 
-// A display closed and another opened (often at the same address) must not
-// be read through the first one's segment.
-TEST_F(RDOutputReadBackTest, ADisplayOpenedAfterAClosedOneAttachesAfresh)
+// A display closed and another opened (often at the same address) reads
+// back as the first did.
+TEST_F(RDOutputReadBackTest, ADisplayOpenedAfterAClosedOneGivesTheSameFrames)
 {
     Screen first(kLocal);
     ASSERT_TRUE(first.Open());
     const CopyRun before = CopyAll(first);
-    ASSERT_EQ(RD_READBACK_SHM, before.mode);
     XCloseDisplay(first.dpy);
     first.dpy = nullptr;
 
     Screen second(kLocal);
     ASSERT_TRUE(second.Open());
     const CopyRun after = CopyAll(second);
-    EXPECT_EQ(RD_READBACK_SHM, after.mode);
-    EXPECT_EQ(before.sharedReads, after.sharedReads) << "the new display's reads went through a new segment";
     ASSERT_EQ(before.frames.size(), after.frames.size());
     for (size_t i = 0; i < before.frames.size(); ++i)
         EXPECT_TRUE(before.frames[i].bytes == after.frames[i].bytes) << "frame " << i;
