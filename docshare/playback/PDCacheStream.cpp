@@ -2,6 +2,7 @@
 #include "docshare/playback/PDCacheStream.h"
 
 #include "common/LittleEndian.h"
+#include "docshare/common/pdcommon/PDConvert.h"
 #include "docshare/model/PDDataBlock.h"
 #include "docshare/object/PDTempFile.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -37,14 +39,21 @@ bool CPDTempFile::Create(unsigned long nUnique)
     if (hFile < 0)
         return false;
     close(hFile);
-    m_lpszTempFile = strPath;
+    // Held wide: a path that does not come back from UTF-16 as it is would
+    // name another file.
+    PDUTF16String strWide(strPath, PD_CP_UTF8);
+    if (strWide.empty() || strWide.toUTF8() != strPath) {
+        unlink(strPath.c_str());
+        return false;
+    }
+    m_lpszTempFile = std::move(strWide);
     return true;
 }
 
 bool CPDTempFile::Delete()
 {
     if (!m_lpszTempFile.empty() && IsExist())
-        unlink(m_lpszTempFile.c_str());
+        unlink(GetPath().c_str());
     m_lpszTempFile.clear();
     return true;
 }
@@ -53,7 +62,7 @@ bool CPDTempFile::IsExist() const
 {
     if (m_lpszTempFile.empty())
         return false;
-    const int hFile = open(m_lpszTempFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int hFile = open(GetPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (hFile < 0)
         return false;
     close(hFile);
@@ -64,7 +73,7 @@ bool CPDTempFile::IsEmpty() const
 {
     if (m_lpszTempFile.empty())
         return true;
-    const int hFile = open(m_lpszTempFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int hFile = open(GetPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (hFile < 0)
         return true;
     struct stat st;

@@ -4,6 +4,7 @@
 // serves reads.
 #pragma once
 
+#include "docshare/common/pdcommon/PDUTF16String.h"
 #include "docshare/object/PDArchive.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ public:
 
     // A new empty file (the previous name is forgotten), named after nUnique,
     // the process and 64 random bits; false when the folder or the file
-    // cannot be had.
+    // cannot be had, or when the path is not UTF-8 (the name is held wide).
     virtual bool Create(unsigned long nUnique);
     // Removes the file of the name, if any, and forgets the name.
     virtual bool Delete();
@@ -34,10 +35,11 @@ public:
     // Whether the file of the name opens for reading and writing; one that
     // had gone is made again, empty (0600, never through a link).
     virtual bool IsExist() const;
-    const std::string& GetPath() const { return m_lpszTempFile; }
+    // The name in UTF-8; empty without one.
+    std::string GetPath() const { return m_lpszTempFile.toUTF8(); }
 
 private:
-    std::string m_lpszTempFile;
+    PDUTF16String m_lpszTempFile;
 };
 
 // A file archive over a new temporary file, removed by Clear and on
@@ -140,7 +142,7 @@ public:
 
     // Whether the temporary file could be made.
     bool IsUsable() const { return m_oTempArchive.IsOpen(); }
-    const std::string& GetFilePath() const { return m_oTempArchive.GetTempFile().GetPath(); }
+    std::string GetFilePath() const { return m_oTempArchive.GetTempFile().GetPath(); }
 
 private:
     CPDTempFileArchive m_oTempArchive;

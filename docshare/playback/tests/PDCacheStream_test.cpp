@@ -424,21 +424,37 @@ TEST_F(PDCacheMgrTest, AStoredBlockTheFileLostIsNotDelivered)
 
 TEST_F(PDCacheMgrTest, NoPrivateFolderNoCache)
 {
-    // A home that is a file: no folder, no file, every call refused.
-    const std::string file = m_strHome + "/plain";
-    std::ofstream(file) << "x";
-    setenv("HOME", file.c_str(), 1);
-    CPDCacheMgr mgr;
-    EXPECT_FALSE(mgr.IsUsable());
-    EXPECT_FALSE(mgr.Initialize());
-    EXPECT_EQ(mgr.CacheObject(reinterpret_cast<const uint8_t*>("abc"), 3), 0xFFFFFFFFu);
-    uint32_t n = 0;
-    EXPECT_EQ(mgr.ReadObject(0u, n), nullptr);
-    // A block the store cannot keep is not taken as stored: it is asked
-    // for again when needed, rather than never read again.
-    CPDShareDataMgr store;
-    EXPECT_EQ(store.Write(7, reinterpret_cast<const uint8_t*>("abc"), 3), 0);
-    EXPECT_FALSE(store.IsReady(7));
+    // A home that is a file: no folder, no file. A home whose name is not
+    // UTF-8: the file's name cannot be held, the file made is removed.
+    // Either way every call is refused.
+    const struct {
+        const char* name;
+        bool folder;
+    } kHomes[] = {{"plain", false}, {"not-utf8-\xff\xfe", true}};
+    for (const auto& h : kHomes) {
+        SCOPED_TRACE(h.name);
+        const std::string home = m_strHome + "/" + h.name;
+        if (h.folder)
+            ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        else
+            std::ofstream(home) << "x";
+        setenv("HOME", home.c_str(), 1);
+        CPDCacheMgr mgr;
+        EXPECT_FALSE(mgr.IsUsable());
+        EXPECT_FALSE(mgr.Initialize());
+        EXPECT_EQ(mgr.CacheObject(reinterpret_cast<const uint8_t*>("abc"), 3), 0xFFFFFFFFu);
+        uint32_t n = 0;
+        EXPECT_EQ(mgr.ReadObject(0u, n), nullptr);
+        // A block the store cannot keep is not taken as stored: it is asked
+        // for again when needed, rather than never read again.
+        CPDShareDataMgr store;
+        EXPECT_EQ(store.Write(7, reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+        EXPECT_FALSE(store.IsReady(7));
+        if (h.folder) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(home))
+                EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+        }
+    }
 }
 
 }  // namespace
