@@ -13,6 +13,7 @@
 #include "docshare/object/PDObjectTable.h"
 #include "docshare/model/PDWbPageHeader.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/RVNRecords.h"
 #include "docshare/viewer/DvApp.h"
@@ -189,8 +190,8 @@ int CDvRemoteViewImpl::RVN2OnAnnotPage(CPDDocument* pDoc, uint32_t dwPageID)
             if (!pObject)
                 continue;
             tagNS_OBJCREATE rec = {static_cast<int32_t>(dwPageID), 2, pObject, pDoc->GetDocID()};
-            DvRemoteViewTrace("CDvRemoteView::RVN2OnAnnotPage, DocID=%u, PageNo=%u, object %u",
-                              unsigned(pDoc->GetDocID()), unsigned(dwPageID), unsigned(pObject->GetObjectID()));
+            PDLog::DebugInfo(L"CDvRemoteView::RVN2OnAnnotPage, DocID=%u, PageNo=%u, object %u", unsigned(pDoc->GetDocID()),
+                             unsigned(dwPageID), unsigned(pObject->GetObjectID()));
             RVN2RecordAnnotObject(rec);
         }
     }
@@ -203,7 +204,7 @@ int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8
         return 0;
     const uint32_t dwDocID = pDoc->GetDocID();
     const int nPageNo = static_cast<int>(dwPageID);
-    DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d ***", int(dwDocID), nPageNo);
+    PDLog::DebugInfo(L"##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d ***", int(dwDocID), nPageNo);
     if (!IsRecording())
         return 0;
     if (pDoc->RvnIsPageRecorded(nPageNo))
@@ -251,8 +252,8 @@ int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8
             ++nCounted;
             if (bConfigure) {
                 m_RvnRecord.ConfigShareData(pTableItem->dwEntityID);
-                DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, send share object of the page id=%d, EntityID=%d\n",
-                                  nPageNo, int(pTableItem->dwEntityID));
+                PDLog::DebugInfo(L"##CDvRemoteView::RVN2OnNewPage, send share object of the page id=%d, EntityID=%d\n",
+                                 nPageNo, int(pTableItem->dwEntityID));
             }
         }
         pdu.SetObjectTableNum(nCounted);
@@ -286,7 +287,7 @@ int CDvRemoteViewImpl::RVN2OnNewPage(CPDDocument* pDoc, uint32_t dwPageID, uint8
         if (m_RvnRecord.m_eRecordMode & E_USED_CACHE_DATA_MODE)
             m_RvnRecord.ConfigShareData(dwEntity);
     } else {
-        DvRemoteViewTrace("CDvRemoteView::RVN2OnNewPage() pItem=NULL or pItem->dwEntityID==0");
+        PDLog::DebugInfo(L"CDvRemoteView::RVN2OnNewPage() pItem=NULL or pItem->dwEntityID==0");
         CPDDataBlock* pBlock = pDoc->GetPageContentDataBlock(nPageNo);
         if (pBlock) {
             pBlock->SetGroupID(dwDocID);
@@ -343,8 +344,8 @@ void DvUploadTableBlocks(CDvRemoteViewImpl& view, CPDDocument& doc, CPDArrayBase
         pNew->dwEntityID = j < aIDs.GetCount() ? aIDs[j] : 0;
         pNew->bReady = 1;
         if (bRecording)
-            DvRemoteViewTrace("##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d, ObjectTableID=%d, EntityID=%d",
-                              int(doc.GetDocID()), int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
+            PDLog::DebugInfo(L"##CDvRemoteView::RVN2OnNewPage, DocID=%d, PageNo=%d, ObjectTableID=%d, EntityID=%d",
+                             int(doc.GetDocID()), int(dwPageID), int(pNew->nObjectTableID), int(pNew->dwEntityID));
         else
             DvRemoteViewTrace("Data Transfer, (Send) New Sharing Objects Data Block, PageID=%d, ObjectTableID=%d, "
                               "EntityID=%d",

@@ -401,7 +401,7 @@ int CDvRemoteViewImpl::RVN2RecordAnnotObject(const tagNS_OBJCREATE& rec)
     DvRecordAs as;
     if (!EncodeObjectCreate(rec, ar, nType, as))
         return 1;
-    DvRemoteViewTrace("CDvRemoteView::RVN2RecordAnnotObject, %d bytes", static_cast<int>(ar.Tell()));
+    PDLog::DebugInfo(L"CDvRemoteView::RVN2RecordAnnotObject, %d bytes", static_cast<int>(ar.Tell()));
     DvRecordBytes(*this, ar, nType, as, static_cast<int16_t>(rec.nPriority));
     return 1;
 }

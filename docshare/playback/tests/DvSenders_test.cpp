@@ -505,6 +505,9 @@ TEST_F(Senders, AnnotationPageOverTheLimitIsRecordedObjectByObject)
         EXPECT_EQ(nPageNew, 1u) << c.nLines;
         EXPECT_EQ(nPage, c.nPagePayloads) << c.nLines;
         EXPECT_EQ(nObjects, c.nObjectPayloads) << c.nLines;
+        // The recording's debug texts (page, annotation page, objects) go
+        // to the debug log, not to the trace.
+        EXPECT_FALSE(InTrace(PDTestModuleTrace(), "CDvRemoteView::RVN2")) << c.nLines;
         // A page is recorded once.
         arm.Clear();
         EXPECT_EQ(1, View().RVN2OnNewPage(pDoc, 0, 1));
@@ -648,6 +651,7 @@ TEST_F(Senders, ObjectTablePayloadCountsTheTablesItCarries)
                                      std::to_string(t.second) + " \n";
             EXPECT_EQ(InTrace(PDTestModuleTrace(), line), c.bConfigured) << t.second;
         }
+        EXPECT_FALSE(InTrace(PDTestModuleTrace(), "##CDvRemoteView::RVN2OnNewPage"));
     }
 }
 
@@ -868,8 +872,8 @@ TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
     }
 }
 
-// Shared tables uploaded for a page: traced by the page's number while its
-// page is recorded, by its id when it is sent; a recorded payload's line
+// Shared tables uploaded for a page: traced by their id when they are sent;
+// while a page is recorded they go to the debug log only; a recorded payload's line
 // gives the node controller's answer, handle, channel, priority and size.
 TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
 {
@@ -893,7 +897,7 @@ TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
                                  ", EntityID=" + std::to_string(aIDs[j])
                            : "Data Transfer, (Send) New Sharing Objects Data Block, PageID=3, ObjectTableID=" +
                                  std::to_string(31 + j) + ", EntityID=" + std::to_string(aIDs[j]);
-            EXPECT_TRUE(InTrace(trace, line)) << line;
+            EXPECT_EQ(InTrace(trace, line), !bRecording) << line;
         }
     }
 
