@@ -61,7 +61,7 @@ int CDvRemoteViewImpl::RVN2OnNewDocument(CPDDocument* pDoc, uint8_t bNormal)
         return 1;
     const uint32_t dwDocID = pDoc->GetDocID();
     CPDMemArchive ar;
-    if (!DvEncodeNewDocument(m_App, *pDoc, ar, 0))
+    if (!DvEncodeDocumentPdu(*pDoc, ar, 0, 0))
         return 1;
     CPDDocumentHeader* pHeader = pDoc->GetPDDocumentHeader();
     const int nAppType = pHeader ? pHeader->GetDocAppType() : pDoc->GetAppType();

@@ -461,15 +461,20 @@ bool WriteHeaderAndTitle(CPDDocument& doc, CPDMemArchive& ar, bool bEncrypt)
 
 bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint16_t nRVNFlag)
 {
+    const uint8_t bPanelist = app.IsOpenByPanelist();
+    if (bPanelist)
+        doc.m_bOpenedByPanelist = bPanelist;
+    return DvEncodeDocumentPdu(doc, ar, bPanelist, nRVNFlag);
+}
+
+bool DvEncodeDocumentPdu(CPDDocument& doc, CPDMemArchive& ar, uint8_t nLowByte, uint16_t nRVNFlag)
+{
     const bool bEncrypt = CPDCrypto::IsEnabled();
     CPDDocumentPDU pdu;
     pdu.SetAction(PD_DOCPDU_ACTION_NEW);
     pdu.SetDocumentID(doc.GetDocID());
     pdu.SetEncryption(bEncrypt);
-    const uint8_t bPanelist = app.IsOpenByPanelist();
-    if (bPanelist)
-        doc.m_bOpenedByPanelist = bPanelist;
-    uint32_t dwParam = bPanelist;
+    uint32_t dwParam = nLowByte;
     if (doc.GetAppType() >= 0 && doc.GetAppType() < 4)
         dwParam |= static_cast<uint32_t>(doc.GetAppType()) << 30;
     pdu.SetParam(dwParam);

@@ -96,6 +96,9 @@ void DvWriteCountedText(CPDMemArchive& ar, const wchar_t* pszText, bool bEncrypt
 // The document PDU of a new document (action 1, the panelist and
 // application-type parameter, the recording flag), its header and title.
 bool DvEncodeNewDocument(CDvApp& app, CPDDocument& doc, CPDMemArchive& ar, uint16_t nRVNFlag);
+// The same PDU with nLowByte in the parameter's low byte beside the
+// application type (a recording's carries the type alone: 0).
+bool DvEncodeDocumentPdu(CPDDocument& doc, CPDMemArchive& ar, uint8_t nLowByte, uint16_t nRVNFlag);
 // The blocks of a page's shared tables not shared yet: those without an id
 // get one and are queued to send (the queue takes them; the others are
 // freed), and the document registers each table with the new id of its

@@ -313,6 +313,26 @@ TEST_F(Senders, CourseMaterialsAndPanelistsAnnounced)
                              t.Year == 3456;
         EXPECT_EQ(bMarker, c.bMarker);
     }
+
+    // A recorded document's parameter carries its application type alone,
+    // and recording it marks nothing, a panelist's as any other.
+    Record();
+    app.m_bPanelist = 1;
+    CPDDocument* pDoc = app.CreateDocument(0, 0);
+    ASSERT_NE(nullptr, pDoc);
+    pDoc->SetDocID(++dwID);
+    ASSERT_TRUE(pDoc->NewDocumentHeader());
+    pDoc->OnSetAppType(1);
+    arm.Clear();
+    EXPECT_EQ(1, View().RVN2OnNewDocument(pDoc, 1));
+    ASSERT_EQ(arm.m_recorded.size(), 1u);
+    const std::vector<Payload> recorded = Recorded();
+    std::vector<uint8_t> bytes = recorded[0].aData;
+    CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+    CPDDocumentPDU pdu;
+    ASSERT_EQ(pdu.ReadFromArchive(ar), PD_PDU_OK);
+    EXPECT_EQ(pdu.GetParam(), 1u << 30);
+    EXPECT_EQ(pDoc->m_bOpenedByPanelist, 0);
     app.m_bPanelist = 0;
 }
 
