@@ -319,7 +319,7 @@ public:
     int RVN2OnSwitchPage(uint32_t dwDocID, uint32_t dwPageID, uint8_t bRecordDoc, uint8_t bNormal);
     int RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHeader, uint8_t bNormal);
     int RVN2OnChangeCurrentZoom(float& fZoom);
-    int RVN2RecordAnnotObject(const tagNS_OBJCREATE& rec);
+    int RVN2RecordAnnotObject(tagNS_OBJCREATE& rec);
     int RVN2OnAnnotPage(CPDDocument* pDoc, uint32_t dwPageID);
 
     // Senders of the local user's changes (DvRemoteViewSenders.cpp): each builds its

@@ -123,9 +123,10 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
     pdu.SetAction(PD_DOCPDU_ACTION_SWITCH);
     pdu.SetDocumentID(dwDocID);
     pdu.SetParam(1);
+    // The document's pages are recorded below even when the switch itself
+    // cannot be.
     CPDMemArchive ar;
-    if (!DvEncodePdu(pdu, ar))
-        return 1;
+    const bool bEncoded = DvEncodePdu(pdu, ar);
     const bool bWhiteboard = pDoc && pDoc->GetAppType() == APP_WHITEBOARD;
     DvRecordAs rec = DvRecordOf(0, dwDocID, 0xFFFFFFFF);
     if (IsFilterZpAndInfo(dwDocID)) {
@@ -144,7 +145,8 @@ int CDvRemoteViewImpl::RVN2OnSwitchDocument(uint32_t dwDocID, uint8_t bRecordHea
         else
             rec.strToc = DvUtf8(pDoc->GetTabTitle());
     }
-    DvRecordBytes(*this, ar, PD_PDU_TYPE_DOCUMENT, rec, 2, m_dwViewingParam);
+    if (bEncoded)
+        DvRecordBytes(*this, ar, PD_PDU_TYPE_DOCUMENT, rec, 2, m_dwViewingParam);
     if (bRecordHeader && pDoc) {
         if (m_RvnRecord.m_eRecordMode & E_ALL_DOC_PAGE_MODE)
             pDoc->RvnRecordDocument(this, bNormal);

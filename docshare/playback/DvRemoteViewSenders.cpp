@@ -392,7 +392,7 @@ void CDvRemoteViewImpl::OnObjectCreate(const tagNS_OBJCREATE* pRec)
     DvRecordBytes(*this, ar, nType, as, nPriority);
 }
 
-int CDvRemoteViewImpl::RVN2RecordAnnotObject(const tagNS_OBJCREATE& rec)
+int CDvRemoteViewImpl::RVN2RecordAnnotObject(tagNS_OBJCREATE& rec)
 {
     if (!rec.pObject)
         return 0;

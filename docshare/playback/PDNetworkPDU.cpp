@@ -270,7 +270,22 @@ int CPDNetworkPDU::ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead)
     return m_nReadResult != PD_PDU_OK ? m_nReadResult : PD_PDU_BAD_BODY;
 }
 
-bool CPDNetworkPDU::Do_Read_Early(CPDArchive& arFile)
+bool CPDNetworkPDU::Do_Read_Early(CPDArchive&)
+{
+    return true;
+}
+
+bool CPDNetworkPDU::Do_Write(CPDArchive&)
+{
+    return true;
+}
+
+bool CPDNetworkPDU::Do_Write_Early(CPDArchive&)
+{
+    return true;
+}
+
+bool CPDNetworkPDU::ReadEarlyFields(CPDArchive& arFile)
 {
     CPDFieldReader reader(arFile, -1);
     Exchange(reader, true);
@@ -279,14 +294,14 @@ bool CPDNetworkPDU::Do_Read_Early(CPDArchive& arFile)
     return reader.Result() == PD_PDU_OK;
 }
 
-bool CPDNetworkPDU::Do_Write(CPDArchive& arFile)
+bool CPDNetworkPDU::WriteFields(CPDArchive& arFile)
 {
     CPDFieldWriter writer(arFile, false);
     Exchange(writer, false);
     return true;
 }
 
-bool CPDNetworkPDU::Do_Write_Early(CPDArchive& arFile)
+bool CPDNetworkPDU::WriteEarlyFields(CPDArchive& arFile)
 {
     CPDFieldWriter writer(arFile, true);
     Exchange(writer, true);
@@ -405,8 +420,10 @@ uint8_t CPDNetworkPDU::SerializeToArchive(CPDArchive& arFile, CPDDoc* pDoc, uint
     tagPDNetworkPDU& h = m_struPDNetworkPDU;
     const uint8_t nDocVersion = pDoc ? uint8_t(pDoc->GetVersion()) : kNoDocVersion;
     if (nWritePolicy == PD_POLICY_EARLY || (nWritePolicy == PD_POLICY_DOCUMENT && nDocVersion <= kLastEarlyDocVersion)) {
+        // A class without an early body writes the header alone.
         arFile << PD_PDU_EARLY_VERSION << h.Application << h.PDUType << h.PDUSize;
-        return Do_Write_Early(arFile);
+        Do_Write_Early(arFile);
+        return true;
     }
     // An enciphered body is made before anything is written: a body the
     // cipher refuses is never sent in the clear, and no part of the PDU is

@@ -117,9 +117,10 @@ public:
     CPDNetworkPDU(const CPDNetworkPDU&) = delete;
     CPDNetworkPDU& operator=(const CPDNetworkPDU&) = delete;
 
-    // The current-form body; nCanRead is the body length the header
-    // announces. A class's reader leaves the archive at the end of the body;
-    // this one, with no body of its own, reads nothing.
+    // The body in the current and the early form; nCanRead is the body
+    // length the header announces. A class's reader leaves the archive at
+    // the end of the body; the base, with no body of its own, reads and
+    // writes nothing and answers true.
     virtual bool Do_Read(CPDArchive& arFile, int32_t nCanRead);
     virtual bool Do_Read_Early(CPDArchive& arFile);
     virtual bool Do_Write(CPDArchive& arFile);
@@ -188,6 +189,12 @@ protected:
     // ReadBody as true (read whole) or false: the Do_Read of the classes
     // whose Exchange lists their fields.
     bool ReadFields(CPDArchive& arBody, int32_t nCanRead) { return ReadBody(arBody, nCanRead) == PD_PDU_OK; }
+    // The early-form read and both writes of the fields Exchange lists:
+    // the Do_Read_Early, Do_Write and Do_Write_Early of those classes. The
+    // early read answers false for a body cut short.
+    bool ReadEarlyFields(CPDArchive& arFile);
+    bool WriteFields(CPDArchive& arFile);
+    bool WriteEarlyFields(CPDArchive& arFile);
     // Do_Read of the class, with its result and the bytes it passed over.
     int ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead);
 

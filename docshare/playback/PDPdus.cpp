@@ -593,7 +593,7 @@ bool CPDRvnInfo::Do_Write(CPDArchive& arFile)
 {
     // nLength covers the record and the block as written.
     const int32_t nBegin = arFile.Tell();
-    CPDNetworkPDU::Do_Write(arFile);
+    WriteFields(arFile);
     const int32_t nEnd = arFile.Tell();
     m_struRvnInfo.nLength = uint32_t(nEnd - nBegin);
     arFile.Seek(PDSEEK_BEGIN, nBegin);

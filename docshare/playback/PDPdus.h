@@ -152,6 +152,15 @@ void PDWritePagePduWithParam(CPDMemArchive& ar, const uint8_t* pData, uint32_t d
 // the class does not know.
 #define PD_PDU_READS_FIELDS \
     bool Do_Read(CPDArchive& arFile, int32_t nCanRead) override { return ReadFields(arFile, nCanRead); }
+// Its writes in both forms: the fields Exchange lists.
+#define PD_PDU_WRITES_FIELDS \
+    bool Do_Write(CPDArchive& arFile) override { return WriteFields(arFile); } \
+    bool Do_Write_Early(CPDArchive& arFile) override { return WriteEarlyFields(arFile); }
+// All four body operations of such a class.
+#define PD_PDU_BODY_FIELDS \
+    PD_PDU_READS_FIELDS \
+    PD_PDU_WRITES_FIELDS \
+    bool Do_Read_Early(CPDArchive& arFile) override { return ReadEarlyFields(arFile); }
 
 struct tagPDApplicationPDU {
     uint8_t Application;
@@ -161,7 +170,7 @@ struct tagPDApplicationPDU {
 class CPDApplicationPDU : public CPDNetworkPDU {
 public:
     CPDApplicationPDU() { SetPDUType(PD_PDU_TYPE_APPLICATION); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // The body's code; hides the header's Application accessors of the base.
     PD_PDU_FIELD(uint8_t, Application, m_struPDApplicationPDU.Application)
@@ -179,7 +188,7 @@ struct tagPDDocumentPDU {
 class CPDDocumentPDU : public CPDNetworkPDU {
 public:
     CPDDocumentPDU() { SetPDUType(PD_PDU_TYPE_DOCUMENT); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Action 1 enciphers the header texts (bits 1 to 4), action 4 the title
     // (bit 1); other actions nothing.
@@ -217,6 +226,7 @@ public:
     CPDCourseMaterialPdu() { SetPDUType(PD_PDU_TYPE_DOCUMENT); }
     bool Do_Read(CPDArchive&, int32_t) override { return true; }
     bool Do_Read_Early(CPDArchive&) override { return true; }
+    PD_PDU_WRITES_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, DocID, m_CourseMaterialPdu.dwDocID)
     PD_PDU_FIELD(uint32_t, FileSize, m_CourseMaterialPdu.dwFileSize)
@@ -246,7 +256,7 @@ struct tagPDPagePDU {
 class CPDPagePDU : public CPDNetworkPDU {
 public:
     CPDPagePDU() { SetPDUType(PD_PDU_TYPE_PAGE); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Actions 1 and 2 encipher the page name and texts (bits 1 to 3).
     void SetEncryption(bool bEncrypted);
@@ -278,7 +288,7 @@ struct tagPDAnnotationPDU {
 class CPDAnnotationPDU : public CPDNetworkPDU {
 public:
     CPDAnnotationPDU() { SetPDUType(PD_PDU_TYPE_ANNOTATION); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Actions 1 and 6 encipher the annotation (bit 1).
     void SetEncryption(bool bEncrypted);
@@ -304,7 +314,7 @@ struct tagPDViewingPDU {
 class CPDViewingPDU : public CPDNetworkPDU {
 public:
     CPDViewingPDU() { SetPDUType(PD_PDU_TYPE_VIEW); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Action, m_struPDViewingPDU.Action)
     PD_PDU_FIELD(uint32_t, PageID, m_struPDViewingPDU.PageID)
@@ -322,7 +332,7 @@ struct tagPDPriviledgePDU {
 class CPDPriviledgePDU : public CPDNetworkPDU {
 public:
     CPDPriviledgePDU() { SetPDUType(PD_PDU_TYPE_PRIVILEDGE); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Action, m_struPDPriviledgePDU.Action)
     PD_PDU_FIELD(uint32_t, Priviledge, m_struPDPriviledgePDU.Priviledge)
@@ -345,7 +355,7 @@ struct tagPDPointerPDU {
 class CPDPointerPDU : public CPDNetworkPDU {
 public:
     CPDPointerPDU() { SetPDUType(PD_PDU_TYPE_POINTER); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Action 1 enciphers the pointer object (bit 1).
     void SetEncryption(bool bEncrypted);
@@ -382,10 +392,15 @@ public:
 class CPDJavaRequirementPDU : public CPDBodyCipherPDU {
 public:
     CPDJavaRequirementPDU() { SetPDUType(PD_PDU_TYPE_JAVAREQUIREMENT); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Requirement, m_struPDJavaRequirementPDU.Requirement)
     PD_PDU_FIELD(uint32_t, Param, m_struPDJavaRequirementPDU.Param)
+    // The requirement's information: the page size (requirement 1) or the
+    // keep-animation byte (2).
+    PD_PDU_FIELD(int32_t, PageWidth, m_struPDJavaRequirementPDU.PageWidth)
+    PD_PDU_FIELD(int32_t, PageHeight, m_struPDJavaRequirementPDU.PageHeight)
+    PD_PDU_FIELD(uint8_t, KeepAnimation, m_struPDJavaRequirementPDU.KeepAnimation)
     tagPDJavaRequirementPDU m_struPDJavaRequirementPDU = {};
 };
 
@@ -399,7 +414,7 @@ struct tagPDObjectTablePDU {
 class CPDObjectTablePDU : public CPDNetworkPDU {
 public:
     CPDObjectTablePDU() { SetPDUType(PD_PDU_TYPE_OBJECTTABLE); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, PageID, m_struPDObjectTablePDU.PageID)
     PD_PDU_FIELD(uint32_t, DocumentID, m_struPDObjectTablePDU.DocumentID)
@@ -421,7 +436,7 @@ struct tagPDPageTransitionPDU {
 class CPDPageTransitionPDU : public CPDBodyCipherPDU {
 public:
     CPDPageTransitionPDU() { SetPDUType(PD_PDU_TYPE_PAGETRANSITION); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, PageID, m_struPDPageTransitionPDU.PageID)
     PD_PDU_FIELD(uint32_t, DocumentID, m_struPDPageTransitionPDU.DocumentID)
@@ -438,7 +453,7 @@ public:
     {
         m_struPDAnimationEventPDU = rec;
     }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Action, m_struPDAnimationEventPDU.Action)
     PD_PDU_FIELD(uint32_t, PageID, m_struPDAnimationEventPDU.PageID)
@@ -461,7 +476,7 @@ public:
         SetPDUType(PD_PDU_REQUEST_UPDATE_SESSION_DATA);
         m_struPDRequestUpdateSessionDataPdu.UserID = dwUserID;
     }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, UserID, m_struPDRequestUpdateSessionDataPdu.UserID)
     PD_PDU_FIELD(uint32_t, Param, m_struPDRequestUpdateSessionDataPdu.Param)
@@ -481,7 +496,7 @@ public:
         m_struPDAckDocObjectPdu = {dwUserID, nPagePos};
         m_oPageContext = oPage;
     }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint32_t, UserID, m_struPDAckDocObjectPdu.dwUserID)
     PD_PDU_FIELD(uint16_t, PagePos, m_struPDAckDocObjectPdu.nPagePos)
@@ -505,7 +520,7 @@ public:
         SetPDUType(PD_PDU_USER_PAGE_UPDATE);
         m_struPDUserPageUpdatePdu = {nUserCount, nUpdatedUserCount, dwUserId, nPagePos};
     }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint16_t, UserCount, m_struPDUserPageUpdatePdu.nUserCount)
     PD_PDU_FIELD(uint16_t, UpdatedUserCount, m_struPDUserPageUpdatePdu.nUpdatedUserCount)
@@ -526,6 +541,7 @@ public:
     CPDBeginImportFilePdu() { SetPDUType(PD_PDU_BEGIN_IMPORT_FILE); }
     bool Do_Read(CPDArchive&, int32_t) override { return true; }
     bool Do_Read_Early(CPDArchive&) override { return true; }
+    PD_PDU_WRITES_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     CPDBeginImportFilePdu(const CPDBeginImportFilePdu&) = delete;
     CPDBeginImportFilePdu& operator=(const CPDBeginImportFilePdu&) = delete;
@@ -545,7 +561,7 @@ struct tagPDEndImportFilePdu {
 class CPDEndImportFilePdu : public CPDBodyCipherPDU {
 public:
     CPDEndImportFilePdu() { SetPDUType(PD_PDU_END_IMPORT_FILE); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(int32_t, Pages, m_strPDEndImportFilePdu.nPages)
     PD_PDU_FIELD(uint32_t, DocID, m_strPDEndImportFilePdu.dwDocID)
@@ -560,7 +576,7 @@ struct tagPDReorderDocPDU {
 class CPDReorderDocPDU : public CPDNetworkPDU {
 public:
     CPDReorderDocPDU() { SetPDUType(PD_PDU_TYPE_REORDERDOC); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Appends an id and counts it; an id that cannot be kept is still
     // counted.
@@ -583,7 +599,7 @@ struct tagPDAdvancePagePDU {
 class CPDAdvancePagePDU : public CPDBodyCipherPDU {
 public:
     CPDAdvancePagePDU() { SetPDUType(PD_PDU_TYPE_ADVANCEPAGE); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Action, m_struPDAdvancePagePDU.Action)
     PD_PDU_FIELD(uint32_t, DocID, m_struPDAdvancePagePDU.dwDocID)
@@ -606,7 +622,7 @@ struct tagPDLaserPointerPDU {
 class CPDLaserPointerPDU : public CPDBodyCipherPDU {
 public:
     CPDLaserPointerPDU() { SetPDUType(PD_PDU_TYPE_LASERPOINTER); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     PD_PDU_FIELD(uint8_t, Action, m_struPDLaserPointerPDU.Action)
     PD_PDU_FIELD(uint32_t, DocumentID, m_struPDLaserPointerPDU.DocumentID)
@@ -628,7 +644,7 @@ struct tagPDAnimEventPDU {
 class CPDAnimEventPDU : public CPDNetworkPDU {
 public:
     CPDAnimEventPDU() { SetPDUType(PD_PDU_TYPE_ANIMEVENT); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Actions 129, 130, 131, 133, 134 and 135 carry a context; 132 none.
     static bool UseAnimContext(uint8_t nAction);
@@ -656,7 +672,7 @@ struct tagPDSlideStatusPdu {
 class CPDSlideStatusPdu : public CPDBodyCipherPDU {
 public:
     CPDSlideStatusPdu() { SetPDUType(PD_PDU_TYPE_SLIDESTATUS); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Copies nCount units; the count field is SetRecordCount's.
     bool SetSlideStatus(const uint16_t* pUnits, uint16_t nCount);
@@ -686,7 +702,7 @@ struct tagPDPreDownloadInfoPDU {
 class CPDPreDownloadInfoPDU : public CPDNetworkPDU {
 public:
     CPDPreDownloadInfoPDU() { SetPDUType(PD_PDU_TYPE_PREDOWNLOADINFO); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Copies DocCount ids: set the count first.
     bool SetDocID(const uint32_t* pIDs);
@@ -719,7 +735,7 @@ struct tagPDPreDownloadDocPDU {
 class CPDPreDownloadDocPDU : public CPDNetworkPDU {
 public:
     CPDPreDownloadDocPDU() { SetPDUType(PD_PDU_TYPE_PREDOWNLOADDOC); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Copy as many bytes as the length fields say: set them first.
     bool SetDocTitle(const uint8_t* p);
@@ -749,7 +765,7 @@ struct tagPDDocumentSettingsPDU {
 class CPDDocumentSettingsPDU : public CPDNetworkPDU {
 public:
     CPDDocumentSettingsPDU() { SetPDUType(PD_PDU_TYPE_DOCUMENTSETTINGS); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     void SetPDDocumentSettingsPDUStru(const tagPDDocumentSettingsPDU& s) { m_struPDDocumentSettingsPDU = s; }
     const tagPDDocumentSettingsPDU& GetPDDocumentSettingsPDUStru() const { return m_struPDDocumentSettingsPDU; }
@@ -825,7 +841,7 @@ struct tagPDGeneralPDU {
 class CPDGeneralPDU : public CPDNetworkPDU {
 public:
     CPDGeneralPDU() { SetPDUType(PD_PDU_TYPE_GENERAL); }
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void Exchange(IPDFieldIO& io, bool bEarly) override;
     // Copies BufferLen bytes: set the length first.
     bool SetBuffer(const uint8_t* p);
@@ -852,7 +868,7 @@ struct tagPDGroupedPDU {
 class CPDGroupedPDU : public CPDNetworkPDU {
 public:
     CPDGroupedPDU() = default;
-    PD_PDU_READS_FIELDS
+    PD_PDU_BODY_FIELDS
     void SetPDGroupedPDUStru(const tagPDGroupedPDU& s) { m_struPDGroupedPDU = s; }
     const tagPDGroupedPDU& GetPDGroupedPDUStru() const { return m_struPDGroupedPDU; }
     tagPDGroupedPDU m_struPDGroupedPDU = {};

@@ -2,6 +2,7 @@
 // over damaged buffers, and enciphered bodies through the crypto module
 // (checked with the openssl command line).
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/object/PDDoc.h"
 #include "docshare/playback/PDPduFrames.h"
 #include "docshare/playback/PDPdus.h"
 #include "docshare/playback/tests/CryptoModuleProbe.h"
@@ -93,7 +94,8 @@ const std::vector<ClassCase>& Classes()
         {"privilege", [] { auto* p = new CPDPriviledgePDU; p->SetAction(1); p->SetPriviledge(0x10006); return p; }, 9},
         {"pointer moved", [] { auto* p = new CPDPointerPDU; p->SetAction(2); p->SetX(-300); p->SetY(400); return p; }, 25},
         {"pointer new", [] { auto* p = new CPDPointerPDU; p->SetAction(1); p->SetPointerID(11); return p; }, 17},
-        {"java page size", [] { auto* p = new CPDJavaRequirementPDU; p->SetRequirement(1); return p; }, 13},
+        {"java page size", [] { auto* p = new CPDJavaRequirementPDU; p->SetRequirement(1); p->SetPageWidth(-9600); p->SetPageHeight(7200); return p; }, 13},
+        {"java keep animation", [] { auto* p = new CPDJavaRequirementPDU; p->SetRequirement(2); p->SetKeepAnimation(1); return p; }, 6},
         {"object table", [] { auto* p = new CPDObjectTablePDU; p->SetObjectTableNum(4); p->SetRVNFlag(5); return p; }, 16},
         {"page transition", [] { auto* p = new CPDPageTransitionPDU; p->SetPageID(1); p->m_struPDPageTransitionPDU.Transition.EntryEffect = 0x301; return p; }, 26},
         {"animation event", [] { auto* p = new CPDAnimationEventPDU(tagPDAnimationEventPDU{130, 1, 2, 3, 4, 5}); return p; }, 21},
@@ -132,8 +134,11 @@ TEST(PDNetworkPDU, EveryClassRoundTripsInBothHeaderForms)
         EXPECT_EQ(back->GetBodyBytesSkipped(), 0u);
         EXPECT_EQ(Write(*back), cur);
 
-        if (pdu->GetPDUType() == PD_PDU_TYPE_RVNINFO)
-            continue;  // no early body
+        if (pdu->GetPDUType() == PD_PDU_TYPE_RVNINFO) {
+            // No early body: the early form is the header alone.
+            EXPECT_EQ(Write(*pdu, PD_POLICY_EARLY).size(), 7u);
+            continue;
+        }
         const Bytes early = Write(*pdu, PD_POLICY_EARLY);
         EXPECT_EQ(early[0], 3);
         EXPECT_EQ(early[2], pdu->GetPDUType());
@@ -151,6 +156,40 @@ TEST(PDNetworkPDU, StoredVersionBelowFiveIsWrittenAsFive)
     pdu.SetProtocolVersion(3);
     EXPECT_EQ(Write(pdu)[0], 5);
     EXPECT_EQ(pdu.GetProtocolVersion(), 3);
+}
+
+// A document of a given format version.
+class VersionedDoc : public CPDDoc {
+public:
+    explicit VersionedDoc(uint8_t nVersion) : m_nVersion(nVersion) {}
+    uint8_t GetVersion() override { return m_nVersion; }
+
+private:
+    uint8_t m_nVersion;
+};
+
+// The document policy writes the early form for a document of version 13
+// or lower and the current one from 14 on, and without a document.
+TEST(PDNetworkPDU, TheDocumentPolicyFollowsTheDocumentsVersion)
+{
+    struct Case {
+        const char* name;
+        int nVersion;  // -1: no document
+        bool bEarly;
+    } const kCases[] = {
+        {"version 0", 0, true}, {"version 13", 13, true}, {"version 14", 14, false},
+        {"version 255", 255, false}, {"no document", -1, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CPDViewingPDU pdu;
+        pdu.SetAction(3);
+        pdu.SetPageID(9);
+        std::unique_ptr<VersionedDoc> doc(c.nVersion < 0 ? nullptr : new VersionedDoc(uint8_t(c.nVersion)));
+        CPDMemArchive ar;
+        ASSERT_TRUE(pdu.SerializeToArchive(ar, doc.get(), PD_POLICY_DOCUMENT));
+        EXPECT_EQ(ArchiveBytes(ar), Write(pdu, c.bEarly ? PD_POLICY_EARLY : PD_POLICY_CURRENT));
+    }
 }
 
 TEST(PDNetworkPDU, HeaderSizesAndVersions)
@@ -511,8 +550,9 @@ TEST(PDNetworkPDU, APartWithoutMemoryIsLeftEmpty)
     }
 }
 
-// The base class has no body of its own: its reader takes nothing from the
-// archive, and answers true.
+// The base class has no body of its own: its four body operations take
+// nothing from the archive and write nothing to it, and answer true, also
+// when a class with a body reaches them by name.
 TEST(PDNetworkPDU, TheBaseReadsNoBody)
 {
     Bytes body = {1, 2, 3, 4, 5, 6};
@@ -522,6 +562,21 @@ TEST(PDNetworkPDU, TheBaseReadsNoBody)
     EXPECT_EQ(ar.Tell(), 0);
     EXPECT_TRUE(pdu.Do_Read_Early(ar));
     EXPECT_EQ(ar.Tell(), 0);
+    for (const ClassCase& c : Classes()) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CPDNetworkPDU> p(c.make());
+        CPDMemArchive in(body.data(), DWORD(body.size()), 0);
+        EXPECT_TRUE(p->CPDNetworkPDU::Do_Read(in, 6));
+        EXPECT_TRUE(p->CPDNetworkPDU::Do_Read_Early(in));
+        EXPECT_EQ(in.Tell(), 0);
+        CPDMemArchive out;
+        EXPECT_TRUE(p->CPDNetworkPDU::Do_Write(out));
+        EXPECT_TRUE(p->CPDNetworkPDU::Do_Write_Early(out));
+        EXPECT_EQ(out.Tell(), 0);
+        // The class's own operations write its body.
+        EXPECT_TRUE(p->Do_Write(out));
+        EXPECT_EQ(size_t(out.Tell()), c.nBody);
+    }
     // Read whole, a PDU of the base still leaves the archive behind its size.
     Bytes framed = Header(7, 16, 99, 16 + 6, 0, 0);
     framed.insert(framed.end(), body.begin(), body.end());
