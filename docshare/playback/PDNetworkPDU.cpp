@@ -244,11 +244,6 @@ CPDNetworkPDU::CPDNetworkPDU()
 
 void CPDNetworkPDU::Exchange(IPDFieldIO&, bool) {}
 
-bool CPDNetworkPDU::Do_Read(CPDArchive&, int32_t)
-{
-    return true;
-}
-
 int CPDNetworkPDU::ReadBody(CPDArchive& arBody, int32_t nCanRead)
 {
     CPDFieldReader reader(arBody, nCanRead);
@@ -268,21 +263,6 @@ int CPDNetworkPDU::ReadBodyThroughClass(CPDArchive& arBody, int32_t nCanRead)
     if (bRead)
         return PD_PDU_OK;
     return m_nReadResult != PD_PDU_OK ? m_nReadResult : PD_PDU_BAD_BODY;
-}
-
-bool CPDNetworkPDU::Do_Read_Early(CPDArchive&)
-{
-    return true;
-}
-
-bool CPDNetworkPDU::Do_Write(CPDArchive&)
-{
-    return true;
-}
-
-bool CPDNetworkPDU::Do_Write_Early(CPDArchive&)
-{
-    return true;
 }
 
 bool CPDNetworkPDU::ReadEarlyFields(CPDArchive& arFile)

@@ -121,10 +121,10 @@ public:
     // length the header announces. A class's reader leaves the archive at
     // the end of the body; the base, with no body of its own, reads and
     // writes nothing and answers true.
-    virtual bool Do_Read(CPDArchive& arFile, int32_t nCanRead);
-    virtual bool Do_Read_Early(CPDArchive& arFile);
-    virtual bool Do_Write(CPDArchive& arFile);
-    virtual bool Do_Write_Early(CPDArchive& arFile);
+    virtual bool Do_Read(CPDArchive&, int32_t) { return true; }
+    virtual bool Do_Read_Early(CPDArchive&) { return true; }
+    virtual bool Do_Write(CPDArchive&) { return true; }
+    virtual bool Do_Write_Early(CPDArchive&) { return true; }
     // The body fields in wire order (nothing in the base); bEarly selects the
     // early form's fields.
     virtual void Exchange(IPDFieldIO& io, bool bEarly);
