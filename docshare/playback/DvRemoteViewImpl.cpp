@@ -156,10 +156,9 @@ void CDvRemoteViewImpl::SendCommand(int nCmd, LPARAM lParam)
         m_pCmdTarget->OnCommand(nCmd, lParam);
 }
 
-void CDvRemoteViewImpl::DvReportCommError(unsigned nError)
-{
-    DvRemoteViewTrace("CDvRemoteView: conference failure %u", nError);
-}
+// A conference failure leaves the view unconnected; the report itself does
+// nothing.
+void CDvRemoteViewImpl::DvReportCommError(unsigned) {}
 
 // Users
 

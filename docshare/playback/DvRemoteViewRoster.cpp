@@ -184,9 +184,14 @@ bool CDvRemoteViewImpl::AddUser(std::unique_ptr<CDvUser> pUser)
 
 int CDvRemoteViewImpl::FindUser(uint32_t userID) const
 {
-    for (int i = static_cast<int>(m_aUsers.size()) - 1; i >= 0; --i)
-        if (m_aUsers[i] && m_aUsers[i]->GetUserID() == userID)
+    for (int i = static_cast<int>(m_aUsers.size()) - 1; i >= 0; --i) {
+        if (!m_aUsers[i]) {
+            OXAssert("pUser", "DvRemoteViewImpl.cpp", __LINE__);
+            continue;
+        }
+        if (m_aUsers[i]->GetUserID() == userID)
             return i;
+    }
     return -1;
 }
 
@@ -204,7 +209,11 @@ void CDvRemoteViewImpl::BackupCurrentUserIDList()
     const uint32_t dwSelf = m_ArmContext.GetUserId();
     for (size_t i = m_aUsers.size(); i-- > 0;) {
         const CDvUser* pUser = m_aUsers[i].get();
-        if (!pUser || pUser->GetUserID() == dwSelf)
+        if (!pUser) {
+            OXAssert("pUser", "DvRemoteViewImpl.cpp", __LINE__);
+            continue;
+        }
+        if (pUser->GetUserID() == dwSelf)
             continue;
         const uint32_t dwType = pUser->GetUserType();
         if (dwType == DV_USER_SERVER || dwType == DV_USER_ATTENDEE_ONLY)

@@ -87,8 +87,8 @@ int CDvRemoteViewImpl::UpdateDataBlocksToRemote(CPDArrayBase<CPDDataBlock*, 16>&
         if (m_pArmEngine)
             m_pArmEngine->AllocHandle(&hEntity);
         pBlock->SetID(hEntity);
-        if (!aIDs.Add(hEntity))
-            DvRemoteViewTrace("CDvRemoteView::UpdateDataBlocksToRemote, entity %u not recorded", hEntity);
+        // An id the list cannot take is dropped.
+        aIDs.Add(hEntity);
         // The queue has it now; the entry is left as it is.
         SendDataBlock(pBlock);
     }

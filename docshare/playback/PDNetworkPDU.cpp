@@ -467,7 +467,6 @@ bool CPDNetworkPDU::DecryptPduDataFromArchive(CPDArchive& arFile, int32_t nEncry
     if (!bDone || !pOut || nOut == 0 || nOut > 0x7FFFFFFF) {
         if (pOut)
             CPDCrypto::FreeData(pOut);
-        TracePdu("DecryptPduDataFromArchive, body not deciphered", *this);
         return false;
     }
     CPDMemArchive plain(pOut, nOut, 0);

@@ -55,6 +55,24 @@ bool IsInitialized()
     return g_bMemInitialized.load(std::memory_order_acquire);
 }
 
+void Lock()
+{
+    g_hMutex.lock();
+}
+
+void Unlock()
+{
+    g_hMutex.unlock();
+}
+
+// Lock and Unlock around a scope.
+struct TableLock {
+    TableLock() { Lock(); }
+    ~TableLock() { Unlock(); }
+    TableLock(const TableLock&) = delete;
+    TableLock& operator=(const TableLock&) = delete;
+};
+
 // With the table locked.
 MemFileItem* GetFileItem(OXMemHandle mem_handle)
 {
@@ -106,7 +124,7 @@ int WithItem(const char* lpszName, OXMemHandle mem_handle, F f)
         Trace("::%s, not init yet.", lpszName);
         return OXMEM_NOT_INITIALISED;
     }
-    std::lock_guard<std::mutex> lock(g_hMutex);
+    const TableLock lock;
     MemFileItem* p = GetFileItem(mem_handle);
     if (!p)
         return OXMEM_UNKNOWN_HANDLE;
@@ -139,7 +157,7 @@ int Transfer(const char* lpszName, OXMemHandle mem_handle, DWORD dwOffset, void*
 struct FreeTableAtUnload {
     ~FreeTableAtUnload()
     {
-        std::lock_guard<std::mutex> lock(g_hMutex);
+        const TableLock lock;
         for (uint32_t i = 0; i < g_mem_table_max; ++i) {
             if (g_mem_table[i].buf)
                 return;
@@ -162,7 +180,7 @@ int OXMemoryAlloc(DWORD dwSize, OXMemHandle* mem_handle)
     }
     if (!IsInitialized())
         Init();
-    std::lock_guard<std::mutex> lock(g_hMutex);
+    const TableLock lock;
     if (g_mem_table_unused == kNoEntry && !Grow()) {
         Trace("::OXMemoryAlloc, realloc table failed");
         return OXMEM_NO_MEMORY;

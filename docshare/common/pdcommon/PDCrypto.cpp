@@ -2,7 +2,6 @@
 #include "docshare/common/pdcommon/PDCrypto.h"
 
 #include "docshare/common/pdcommon/PDMem.h"
-#include "docshare/common/pdcommon/PDTrace.h"
 #include "imaging/DvModulePath.h"
 
 #include <dlfcn.h>
@@ -68,20 +67,17 @@ void* LoadCryptoEngine()
 
 void* LoadCryptoEngineFrom(const char* lpszModule)
 {
-    if (g_CryptoEngine.hModule)
-        FreeCryptoEngine();
+    // The record is cleared, not freed: a module loaded before keeps the
+    // loader's reference and stays mapped.
     InitCryptoEngine();
     void* h = lpszModule ? dlopen(lpszModule, RTLD_LAZY) : nullptr;
-    if (!h) {
-        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "LoadCryptoEngine, crypto module not found");
+    if (!h)
         return nullptr;
-    }
     g_CryptoEngine.hModule = h;
     g_CryptoEngine.pfCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(h, "CryptoDataEx"));
     g_CryptoEngine.pfCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(h, "CryptoDataEx2"));
     g_CryptoEngine.pfFree = reinterpret_cast<PFN_CryptoFree>(dlsym(h, "Free"));
     if (!g_CryptoEngine.pfCryptoDataEx || !g_CryptoEngine.pfCryptoDataEx2 || !g_CryptoEngine.pfFree) {
-        g_traceObjZivArirad.TraceString(PD_TRACE_ERROR, "LoadCryptoEngine, crypto module lacks an entry");
         FreeCryptoEngine();
         return nullptr;
     }

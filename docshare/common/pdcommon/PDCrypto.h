@@ -14,8 +14,14 @@ class CDvArmContext;
 class CDvRemoteView;
 class IArmNodeController;
 
-// The crypto module's data mode (AES); the only one used here.
-constexpr int PD_CRYPTO_DATA_AES = 512;
+// The crypto module's modes (the last argument of both calls): two key
+// exchanges and the data mode (AES), the only one used here.
+enum CryptoType {
+    Key_Exchange_Mode_RSA = 256,
+    Key_Exchange_Mode_PKCS7 = 257,
+    Data_Encrypt_Mode_AES = 512,
+};
+constexpr int PD_CRYPTO_DATA_AES = Data_Encrypt_Mode_AES;
 // Result of a guarded crypto call when no module (or entry) is there.
 constexpr int PD_CRYPTO_NO_MODULE = -1;
 

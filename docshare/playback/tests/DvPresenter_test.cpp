@@ -636,6 +636,13 @@ TEST_F(Presenter, ClearedDrawingsRecordedPageByPage)
     arm.Clear();
     EXPECT_EQ(View().RVN2OnClearDrawing(&bare), 1);
     EXPECT_TRUE(arm.m_recorded.empty());
+    // Page numbers are 16 bits: a larger count clears the 65,536 pages
+    // there can be.
+    bare.SetPageCount(0x10001);
+    arm.Clear();
+    EXPECT_EQ(View().RVN2OnClearDrawing(&bare), 1);
+    ASSERT_EQ(arm.m_recorded.size(), 0x10000u);
+    EXPECT_EQ(ReadPayload(arm.m_recorded.back()).dwPage, 0xFFFFu);
 }
 
 // A presenter answers a new document from the session with its own current

@@ -16,6 +16,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvUser.h"
 #include "docshare/common/pdcommon/PDCrypto.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 #include "testing/CmAllocationCounter.h"
 
 #include <cmath>
@@ -383,16 +384,24 @@ TEST_F(Fixture, UsersCountFindAndSyncList)
     ASSERT_TRUE(view.AddUser(nullptr));
     ASSERT_TRUE(view.AddUser(User(11, 2)));
 
+    // An empty slot is passed over with an assertion each time.
+    const std::string kEmptySlot = "Assertion (pUser) failed at file DvRemoteViewImpl.cpp line ";
+    auto emptySlots = [&kEmptySlot] { return PDTestCountLine(PDTestAssertionLog(), kEmptySlot); };
+    const size_t nBefore = emptySlots();
     EXPECT_EQ(6, view.FindUser(11)); // the later of two
+    EXPECT_EQ(nBefore, emptySlots()) << "found before the empty slot";
     EXPECT_EQ(-1, view.FindUser(404));
+    EXPECT_EQ(nBefore + 1, emptySlots());
     EXPECT_EQ(nullptr, view.GetUserInfo(404));
     ASSERT_NE(nullptr, view.GetUserInfo(9));
     EXPECT_EQ(2u, view.GetUserInfo(9)->GetUserType());
 
     // Not the local user, a server, an attendee of type 16 or an empty slot;
     // last user first.
+    const size_t nBeforeBackup = emptySlots();
     view.BackupCurrentUserIDList();
     EXPECT_EQ((std::vector<uint32_t>{11, 11, 9}), view.GetSyncEndUsers());
+    EXPECT_EQ(nBeforeBackup + 1, emptySlots());
 }
 
 CDvUser ReadUser(const std::vector<uint8_t>& bytes)
@@ -501,6 +510,28 @@ TEST_F(Fixture, RefusalsStopTheSequence)
     view.SetConnectionStatus(0);
     view.ApeEnrollConfirm(77, 1, 0, nullptr);
     EXPECT_FALSE(view.IsConnected());
+    // The failures are reported to nothing: the trace does not name them.
+    const std::string trace = PDTestModuleTrace();
+    EXPECT_EQ(trace.find(OXTestHex("conference failure", 18)), std::string::npos);
+}
+
+// Confirmations that come without a controller, or an enrolment that names
+// resources it does not hand over: no call, no read, the view unconnected
+// where it cannot join, connected with its channel unchanged where enrolled.
+TEST_F(Fixture, ConfirmationsWithoutAControllerOrResources)
+{
+    RemoteView view(app);
+    view.m_bReplay = 1;
+    view.RVN_InitArm(nullptr);
+    view.ConnectConfirm(ARM_SUCCESSFUL, 0);
+    EXPECT_FALSE(view.IsAttached());
+    view.ConferenceJoinConfirm(0, nullptr, ARM_SUCCESSFUL, 0);
+    EXPECT_FALSE(view.IsAttached());
+    EXPECT_EQ(0u, view.GetArmContext().GetApeHandle());
+    const uint32_t dwChannel = view.GetArmContext().GetChannelId();
+    view.ApeEnrollConfirm(77, ARM_SUCCESSFUL, 3, nullptr);
+    EXPECT_TRUE(view.IsConnected());
+    EXPECT_EQ(dwChannel, view.GetArmContext().GetChannelId());
 }
 
 // An attachment takes the user id and the first application-entity handle

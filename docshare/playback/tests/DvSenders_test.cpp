@@ -419,6 +419,18 @@ TEST_F(Senders, BodyThatFailsToEncipherIsNeitherSentNorRecorded)
 // key actions leave it, and with none once the application is gone.
 TEST_F(Senders, TheCipherUsesTheApplicationsKey)
 {
+    // A module that cannot be loaded, and an enciphered body that does not
+    // open without one, are said by their answers alone, not in the trace.
+    EXPECT_EQ(LoadCryptoEngineFrom("/nonexistent/librivirova_jni.so"), nullptr);
+    std::vector<uint8_t> enciphered = {7, 16, 0, PD_PDU_TYPE_VIEW, 36, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    enciphered.resize(36, 0xA5);
+    CPDMemArchive arEnciphered(enciphered.data(), DWORD(enciphered.size()), 0);
+    CPDViewingPDU unread;
+    EXPECT_EQ(unread.ReadFromArchive(arEnciphered), PD_PDU_NOT_DECIPHERED);
+    const std::string trace = PDTestModuleTrace();
+    EXPECT_FALSE(InTrace(trace, "LoadCryptoEngine"));
+    EXPECT_FALSE(InTrace(trace, "DecryptPduDataFromArchive"));
+
     ASSERT_TRUE(LoadCryptoEngineFrom(PROBE_MODULE_PATH));
     ASSERT_GE(LastProbeCall().nCalls, 0);
     auto keyLength = [] { return LastProbeCall().nKeyLength; };
@@ -567,6 +579,29 @@ TEST_F(Senders, RecordingOfDocumentAndPageAnswers)
     EXPECT_TRUE(arm.m_recorded.empty());
 }
 
+// A page or viewport notice that comes without its record sends and records
+// nothing.
+TEST_F(Senders, NoticesWithoutTheirRecordDoNothing)
+{
+    Record();
+    const struct {
+        const char* name;
+        void (CDvRemoteViewImpl::*notice)(long);
+    } kNotices[] = {
+        {"page changed back", &CDvRemoteViewImpl::OnChangeCurrentPageBack},
+        {"new page", &CDvRemoteViewImpl::OnNewPage},
+        {"viewport", &CDvRemoteViewImpl::OnSyncViewport},
+        {"viewport asked for", &CDvRemoteViewImpl::OnNeedSyncViewport},
+    };
+    for (const auto& n : kNotices) {
+        SCOPED_TRACE(n.name);
+        arm.Clear();
+        (View().*n.notice)(0);
+        EXPECT_TRUE(arm.m_sent.empty());
+        EXPECT_TRUE(arm.m_recorded.empty());
+    }
+}
+
 // A PDU object queued without a channel goes to the session's: the 0x0100
 // prefix, its type, then the PDU.
 TEST_F(Senders, PduObjectToTheSessionChannel)
@@ -582,6 +617,10 @@ TEST_F(Senders, PduObjectToTheSessionChannel)
     EXPECT_EQ(arm.m_sent[0].aBytes[0], 0x00);
     EXPECT_EQ(arm.m_sent[0].aBytes[1], 0x01);
     EXPECT_EQ(arm.m_sent[0].aBytes[2], PD_PDU_TYPE_VIEW);
+    // A PDU object that is not there: nothing queued.
+    arm.Clear();
+    EXPECT_EQ(1, View().SendPdu(static_cast<CPDNetworkPDU*>(nullptr), 1));
+    EXPECT_TRUE(arm.m_sent.empty());
 }
 
 // Dropping what the controller still holds of a priority: a send of no
@@ -953,6 +992,17 @@ TEST(SendersWithoutController, RecordingRunsButSendsNothing)
     EXPECT_FALSE(view.GetRecorder().RecordPdu(payload, 2, 0));
     EXPECT_TRUE(InTrace(PDTestModuleTrace(),
                         "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView->GetArmEngine() is NULL \n"));
+    // A block to upload gets no entity without a controller (id 0) and is
+    // still queued.
+    auto* pBlock = new CPDDataBlock;
+    CPDArrayBase<CPDDataBlock*, 16> aBlocks;
+    aBlocks.Add(pBlock);
+    CPDArrayBase<uint32_t, 16> aIDs;
+    EXPECT_EQ(view.UpdateDataBlocksToRemote(aBlocks, aIDs), 0);
+    ASSERT_EQ(aIDs.GetCount(), 1);
+    EXPECT_EQ(aIDs[0], 0u);
+    EXPECT_EQ(pBlock->GetID(), 0u);
+    EXPECT_EQ(view.GetSendBlockCount(), 1u);
 }
 
 // A start while the connection is down still runs the recording and

@@ -345,6 +345,25 @@ TEST(PDNetworkPDU, WrittenCountsAreThoseOfTheHeldData)
     const Bytes r = Write(reorder);
     ASSERT_EQ(r.size(), 16u + 6 + 4);
     EXPECT_EQ(r[16] | r[17] << 8, 1);
+
+    CPDPreDownloadInfoPDU info;
+    info.SetDocCount(1);
+    const uint32_t aIDs[1] = {7};
+    ASSERT_TRUE(info.SetDocID(aIDs));
+    info.SetDocCount(9);
+    const Bytes i = Write(info);
+    ASSERT_EQ(i.size(), 16u + 20 + 4);
+    EXPECT_EQ(i[16 + 2] | i[16 + 3] << 8, 1);
+
+    CPDPreDownloadDocPDU predoc;
+    predoc.SetDocTitleLen(2);
+    ASSERT_TRUE(predoc.SetDocTitle(reinterpret_cast<const uint8_t*>("hi")));
+    predoc.SetDocTitleLen(30);
+    predoc.SetDocDateLen(12);
+    const Bytes d = Write(predoc);
+    ASSERT_EQ(d.size(), 16u + 34 + 2);
+    EXPECT_EQ(d[16 + 14] | d[16 + 15] << 8, 2);
+    EXPECT_EQ(d[16 + 16] | d[16 + 17] << 8, 0);
 }
 
 // A reorder PDU read into an object that held ids holds the ids read and
@@ -778,30 +797,59 @@ TEST_F(PDCryptoTest, AnEncipheredPDURoundTripsAndOpensWithOpenssl)
     Bytes padded = plain;
     padded.resize(32, 0);
     EXPECT_EQ(opened, padded);
+
+    // A body that opens but is too short for the class's fields is no PDU
+    // read.
+    unsigned char four[4] = {2, 0, 0, 0};
+    unsigned char* pShort = nullptr;
+    DWORD nShort = 0;
+    ASSERT_TRUE(CPDCrypto::EncryptData(four, 4, pShort, nShort));
+    Bytes cut = Header(7, 16, PD_PDU_TYPE_LASERPOINTER, 16 + nShort, 0, PD_PDU_BODY_ENCIPHERED);
+    cut.insert(cut.end(), pShort, pShort + nShort);
+    CPDCrypto::FreeData(pShort);
+    nResult = PD_PDU_OK;
+    Read(cut, &nResult);
+    EXPECT_NE(nResult, PD_PDU_OK);
 }
 
+// A module that is missing, or that lacks an entry, is none.
 TEST_F(PDCryptoTest, AModuleWithoutFreeIsNone)
 {
-    EXPECT_EQ(LoadCryptoEngineFrom(NOFREE_MODULE_PATH), nullptr);
-    EXPECT_EQ(g_CryptoEngine.hModule, nullptr);
-    unsigned char in[16] = {}, key[16] = {};
-    unsigned char* p = nullptr;
-    int n = 0;
-    EXPECT_EQ(CryptoDataEx(in, 16, key, 16, 1, &p, &n, 0, PD_CRYPTO_DATA_AES), PD_CRYPTO_NO_MODULE);
-    EXPECT_EQ(p, nullptr);
+    for (const char* lpszModule : {NOFREE_MODULE_PATH, "/nonexistent/librivirova_jni.so"}) {
+        SCOPED_TRACE(lpszModule);
+        EXPECT_EQ(LoadCryptoEngineFrom(lpszModule), nullptr);
+        EXPECT_EQ(g_CryptoEngine.hModule, nullptr);
+        unsigned char in[16] = {}, key[16] = {};
+        unsigned char* p = nullptr;
+        int n = 0;
+        EXPECT_EQ(CryptoDataEx(in, 16, key, 16, 1, &p, &n, 0, PD_CRYPTO_DATA_AES), PD_CRYPTO_NO_MODULE);
+        EXPECT_EQ(p, nullptr);
+    }
 }
 
-// Loading again closes the module held before: the record keeps one
-// handle, and freeing it unloads the module.
-TEST_F(PDCryptoTest, LoadingAgainKeepsOneHandleOfTheModule)
+// Loading again clears the record and opens the module anew: the record
+// holds the new handle, which works; the first load's reference stays with
+// the loader, so freeing the record leaves the module mapped.
+TEST_F(PDCryptoTest, LoadingAgainOpensTheModuleAnew)
 {
     ASSERT_TRUE(LoadCryptoEngine());
-    ASSERT_TRUE(LoadCryptoEngine());
+    void* hSecond = LoadCryptoEngine();
+    ASSERT_TRUE(hSecond);
+    EXPECT_EQ(g_CryptoEngine.hModule, hSecond);
+    SetKeys();
+    unsigned char data[16] = {1, 2, 3};
+    unsigned char* pOut = nullptr;
+    DWORD nOut = 0;
+    EXPECT_TRUE(CPDCrypto::EncryptData(data, 16, pOut, nOut));
+    if (pOut)
+        CPDCrypto::FreeData(pOut);
     FreeCryptoEngine();
     void* h = dlopen("librivirova_jni.so", RTLD_LAZY | RTLD_NOLOAD);
-    EXPECT_EQ(h, nullptr) << "a handle of the first load was never closed";
-    if (h)
+    EXPECT_NE(h, nullptr) << "the first load's reference was closed";
+    if (h) {
         dlclose(h);
+        dlclose(h);
+    }
 }
 
 // What reaches the crypto module: without a key the call is made with an
