@@ -68,15 +68,20 @@ bool CPDShapeGroup::AddShapeItem(PDShapeItem* pItem)
 {
     if (!pItem)
         return false;
-    if (pItem->pShape)
-        pItem->pShape->SetShapeGroup(this);
-    if (std::find(m_aShapeItems.begin(), m_aShapeItems.end(), pItem) != m_aShapeItems.end())
+    if (std::find(m_aShapeItems.begin(), m_aShapeItems.end(), pItem) != m_aShapeItems.end()) {
+        if (pItem->pShape)
+            pItem->pShape->SetShapeGroup(this);
         return false;
+    }
     try {
         m_aShapeItems.push_back(pItem);
     } catch (const std::bad_alloc&) {
+        // The shape stays unbound: a group that never held it must not be
+        // the one it looks for when either goes away.
         return false;
     }
+    if (pItem->pShape)
+        pItem->pShape->SetShapeGroup(this);
     return true;
 }
 

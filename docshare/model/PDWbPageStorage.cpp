@@ -265,17 +265,28 @@ bool CPDWbPage::Do_Read(CPDArchive& arFile, bool bEarly)
 
     // A page with a timeline leaves its animation to the engine; an early
     // timeline takes up the context the document kept for the page.
-    if (m_pCPDTimeLine) {
-        InitializeShapeGroupXP();
-        if (bEarly)
-            RestoreAnimContext();
-    } else {
-        InitializeShapeGroup();
+    try {
+        if (m_pCPDTimeLine) {
+            InitializeShapeGroupXP();
+            if (bEarly)
+                RestoreAnimContext();
+        } else {
+            InitializeShapeGroup();
+        }
+        InitNotesShapeGroup();
+        IPDApp* pApp = GetApp();
+        if (pApp && pApp->IsInfoDoc(m_pPDDocument))
+            InitializeShapeForTextBox();
+    } catch (const std::bad_alloc&) {
+        // Lists cut short would leave groups that never play or draw: the
+        // page is refused with none.
+        m_aShapeGroupList.clear();
+        m_aAnimationShapeGroupList.clear();
+        m_aNotesShapeGroupList.clear();
+        m_pCurrentAnimatingShapeGroup = nullptr;
+        TracePageError("no memory for the page's groups");
+        return false;
     }
-    InitNotesShapeGroup();
-    IPDApp* pApp = GetApp();
-    if (pApp && pApp->IsInfoDoc(m_pPDDocument))
-        InitializeShapeForTextBox();
     return true;
 }
 

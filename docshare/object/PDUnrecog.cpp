@@ -244,26 +244,31 @@ void CPDUnrecogManager::CreateStreamFile()
 {
     PDFreeMem(m_lpszTempStreamFile);
     m_lpszTempStreamFile = nullptr;
-    const std::string strDir = PDRunTempDir();
-    if (strDir.empty())
-        return;
-    // The local date and time to the millisecond.
-    struct timeval tv = {};
-    gettimeofday(&tv, nullptr);
-    const time_t now = tv.tv_sec;
-    struct tm st = {};
-    localtime_r(&now, &st);
-    char achName[kDvPathSize + 96];
-    const std::string strPrefix = strDir + "/tmpfile";
-    int n = std::snprintf(achName, sizeof(achName), "%s%d%d%s", strPrefix.c_str(), static_cast<int>(m_oDoc.GetDocID()),
-                          static_cast<int>(getpid()), ".tmp");
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof(achName))
-        return;
-    std::snprintf(achName + n, sizeof(achName) - static_cast<size_t>(n), ".%d%d%d%d%d%d%d%d", st.tm_year + 1900,
-                  st.tm_mon + 1, st.tm_wday, st.tm_mday, st.tm_hour, st.tm_min, st.tm_sec,
-                  static_cast<int>(tv.tv_usec / 1000));
-    m_lpszTempStreamFile = Utf8ToWchar(achName);
-    RemoveStreamFile();
+    // Without memory for the file's name the store keeps no file, as
+    // without a folder for it; the read goes on.
+    try {
+        const std::string strDir = PDRunTempDir();
+        if (strDir.empty())
+            return;
+        // The local date and time to the millisecond.
+        struct timeval tv = {};
+        gettimeofday(&tv, nullptr);
+        const time_t now = tv.tv_sec;
+        struct tm st = {};
+        localtime_r(&now, &st);
+        char achName[kDvPathSize + 96];
+        const std::string strPrefix = strDir + "/tmpfile";
+        int n = std::snprintf(achName, sizeof(achName), "%s%d%d%s", strPrefix.c_str(),
+                              static_cast<int>(m_oDoc.GetDocID()), static_cast<int>(getpid()), ".tmp");
+        if (n <= 0 || static_cast<size_t>(n) >= sizeof(achName))
+            return;
+        std::snprintf(achName + n, sizeof(achName) - static_cast<size_t>(n), ".%d%d%d%d%d%d%d%d", st.tm_year + 1900,
+                      st.tm_mon + 1, st.tm_wday, st.tm_mday, st.tm_hour, st.tm_min, st.tm_sec,
+                      static_cast<int>(tv.tv_usec / 1000));
+        m_lpszTempStreamFile = Utf8ToWchar(achName);
+        RemoveStreamFile();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void CPDUnrecogManager::RemoveStreamFile()

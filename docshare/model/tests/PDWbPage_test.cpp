@@ -947,3 +947,35 @@ TEST_F(PDWbPageTest, AnInfoDocumentsShapesKnowTheirTextBoxesAndGroups)
     }
     m_pDoc->SetApp(nullptr);
 }
+
+// A page of grouped shapes loaded into its document while memory runs out
+// at each point in turn: nothing escapes the read as an exception, and
+// whatever part of the page is kept, clearing the document afterwards frees
+// each object once and touches nothing already freed (a shape left bound to
+// a group that was dropped).
+TEST_F(PDWbPageTest, AGroupedPageReadWithoutMemoryClearsCleanly)
+{
+    std::vector<uint8_t> bytes;
+    {
+        CPDWbPage page(m_pDoc.get());
+        page.SetPDPageHeader(new CPDWbPageHeader, 1);
+        PDPageBuilder b;
+        b.m_page = &page;
+        for (int i = 0; i < 3; ++i)
+            b.AutoShape(1, {}, {100 * i, 0}, {1000, 500}, static_cast<uint16_t>(i + 1), b.FillFormat({0, 0, 255}));
+        bytes = Store(page);
+    }
+    CmFailingSweep sweep;
+    for (int64_t k = 0; k < 4000 && !sweep.bComplete; ++k) {
+        SCOPED_TRACE(k);
+        std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
+        auto* page = new CPDWbPage(pDoc.get());
+        pDoc->SetCurrentPage(page, 0);
+        pDoc->m_nCurPagePos = 0;
+        CPDMemArchive ar(bytes.data(), static_cast<DWORD>(bytes.size()), 0);
+        sweep.Run(true, k, [&] { page->SerializeFromArchive(ar, PD_POLICY_CURRENT); });
+        ASSERT_FALSE(sweep.bThrown);
+    }
+    EXPECT_TRUE(sweep.bComplete);
+    EXPECT_GT(sweep.nFailures, 0);
+}
