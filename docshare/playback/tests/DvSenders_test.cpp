@@ -1036,13 +1036,16 @@ TEST_F(Senders, PayloadThatCannotBeWrittenIsNotSent)
     EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - capture a exception \n"));
 }
 
-// A payload offered while the view is disconnected, and the node
-// controller's refusals: a refused configuration is told and the payload
-// still goes; a refused send is told and fails.
+// A payload offered to a recorder that holds no view, or while the view is
+// disconnected, and the node controller's refusals: a refused configuration
+// is told and the payload still goes; a refused send is told and fails.
 TEST_F(Senders, RecordedPayloadRefusals)
 {
     Record();
     CRVNPayLoad payload;
+    CPDRvnRecord noView;
+    EXPECT_FALSE(noView.RecordPdu(payload, 2, 0));
+    EXPECT_TRUE(InTrace(PDTestModuleTrace(), "(Rvn2) CPDRvnRecord::RecordPdu-- fatal error - m_pRemoteView is NULL \n"));
     arm.Clear();
     View().SetConnectionStatus(0);
     EXPECT_FALSE(View().GetRecorder().RecordPdu(payload, 2, 0));
