@@ -359,11 +359,13 @@ BOOL WindowsPlayNoSymbol(HDC hDC, RECT outer, RECT inner, float fAngle, float fR
     if (fAdjustRatio > 0.3333f) {
         // A ring this thick is a disc with a small ring in its middle third;
         // the bar's edges are not used. The stroke routine skips a record
-        // without a line.
-        if (const ULONG disc = CreatePDEllipticRgn(hDC, outer, fRotation, &c)) {
-            FillWindowsRegion(hDC, disc, pos, sz, fRotation, c, pFill, nullptr, 0, h, v);
-            DeleteObject(disc);
-        }
+        // without a line. A disc whose region cannot be made fails with
+        // nothing stroked.
+        const ULONG disc = CreatePDEllipticRgn(hDC, outer, fRotation, &c);
+        if (!disc)
+            return 0;
+        FillWindowsRegion(hDC, disc, pos, sz, fRotation, c, pFill, nullptr, 0, h, v);
+        DeleteObject(disc);
         const int32_t t = int32_t(0.33334f * float(ow)), u = int32_t(0.33334f * float(oh));
         StrokeWindowsEllipse(hDC, outer, pLine, fRotation, &c);
         const RECT mid = {outer.left + t, outer.top + u, outer.left + 2 * t, outer.top + 2 * u};

@@ -64,10 +64,16 @@ ULONG CreatePDChordRgn(HDC, RECT, POINT, POINT, float, POINT*)
     return CreateRectRgn(0, 0, 10, 10);
 }
 
+bool& PDRenderEllipticRgnFails()
+{
+    static bool bFails = false;
+    return bFails;
+}
+
 ULONG CreatePDEllipticRgn(HDC, RECT, float, POINT*)
 {
     Note("CreatePDEllipticRgn", nullptr);
-    return CreateRectRgn(0, 0, 10, 10);
+    return PDRenderEllipticRgnFails() ? 0 : CreateRectRgn(0, 0, 10, 10);
 }
 
 ULONG CreatePDPolygonRgn(HDC, POINT*, DWORD nPointNum, int, float, POINT*)

@@ -24,3 +24,6 @@ struct tagPDRenderCall {
 };
 
 std::vector<tagPDRenderCall>& PDRenderCalls();
+
+// While set, CreatePDEllipticRgn is noted and then fails (returns 0).
+bool& PDRenderEllipticRgnFails();

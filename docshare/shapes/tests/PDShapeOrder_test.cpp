@@ -685,6 +685,12 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
         PlayNoSymbol(0.34f, r, &result);
         EXPECT_EQ(1, result) << bNoLine;
         EXPECT_EQ((Names{"CreatePDEllipticRgn", "FillWindowsRegion", ellipse, ellipse}), Calls()) << bNoLine;
+        // A disc whose region cannot be made is a failure: nothing stroked.
+        PDRenderEllipticRgnFails() = true;
+        PlayNoSymbol(0.34f, r, &result);
+        PDRenderEllipticRgnFails() = false;
+        EXPECT_EQ(0, result) << bNoLine;
+        EXPECT_EQ((Names{"CreatePDEllipticRgn"}), Calls()) << bNoLine;
     }
     // The thin form cuts two chords off the inner ellipse (radius 25) along
     // the bar's edges, 25 / 2 = 12 whole pixels either side of the diagonal.
