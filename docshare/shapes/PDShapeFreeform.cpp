@@ -355,14 +355,19 @@ BOOL PlayMulti(HDC hDC, DWORD n, POINT* pts, LONG* codes, float fRotation, POINT
         if (bXmlShadow && pShadow->XMLShadow.shadowType == '0')
             WindowsRenderFreeformShadow(hDC, paths, int32_t(nPaths), ptPosition, codes, szSize, pFill, pLine, pShadow,
                                         fRotation, &ptCentroid);
+        // Each region is destroyed once filled; its handle stays in the path,
+        // as the inner shadow only asks whether the path had one.
         for (DWORD k = 0; k < nPaths; ++k)
-            if (paths[k].hRgn)
+            if (paths[k].hRgn) {
                 FillWindowsRegion(hDC, paths[k].hRgn, ptPosition, szSize, fRotation, ptCentroid, pFill,
                                   paths[k].pPointData, paths[k].nPointNum, uint8_t(bH ? 1 : 0), uint8_t(bV ? 1 : 0));
-        // The regions stay until the inner shadow has read them.
+                DeleteObject(paths[k].hRgn);
+            }
         if (bXmlShadow && pShadow->XMLShadow.shadowType == '1')
             WindowsRenderFreeformShadow(hDC, paths, int32_t(nPaths), ptPosition, codes, szSize, pFill, pLine, pShadow,
                                         fRotation, &ptCentroid);
+        for (DWORD k = 0; k < nPaths; ++k)
+            paths[k].hRgn = 0;
     }
     for (DWORD k = 0; k < nPaths; ++k) {
         if (NoLine(paths[k].nDashStyle, pLine))

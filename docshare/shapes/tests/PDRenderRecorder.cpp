@@ -354,8 +354,10 @@ BOOL WindowsRenderFreeformShadow(HDC, const pathData* pPaths, int32_t nPathCount
 {
     Note("WindowsRenderFreeformShadow", pFill, pLine, pShadow, DWORD(nPathCount));
     // Per path: whether it still holds its region, and its sub-paths.
-    for (int32_t k = 0; pPaths && k < nPathCount; ++k)
+    for (int32_t k = 0; pPaths && k < nPathCount; ++k) {
         PDRenderCalls().back().pts.push_back({pPaths[k].hRgn ? 1 : 0, pPaths[k].nFreeformCount});
+        PDRenderCalls().back().nLiveRegions += pPaths[k].hRgn && GetRegionData(pPaths[k].hRgn, 0, nullptr) != 0;
+    }
     return 1;
 }
 

@@ -19,6 +19,7 @@ struct tagPDRenderCall {
     // The polygon and polyline helpers' points; for the freeform shadow per
     // path {holds a region, sub-paths}.
     std::vector<POINT> pts;
+    int nLiveRegions = 0;  // the freeform shadow's paths whose region is still alive
     POINT pos = {0, 0};  // the layout box the polygon fill and shadow were given
     SIZE size = {0, 0};
 };

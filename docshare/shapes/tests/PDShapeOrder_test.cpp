@@ -229,8 +229,9 @@ TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
         Paint(c.painter, r);
         EXPECT_EQ(c.want, Calls());
     }
-    // The shadows of a multi-path freeform read the paths' regions: the
-    // inner one, drawn after the fill, finds them too.
+    // The shadows of a multi-path freeform see which paths hold a region:
+    // the inner one, drawn after the fill, sees them too, though each region
+    // was destroyed as soon as it was filled.
     for (ShadowKind k : {kOuter, kInner}) {
         SCOPED_TRACE(k == kOuter ? "outer" : "inner");
         Records r;
@@ -245,6 +246,7 @@ TEST(PDShapeOrder, ShadowsAroundTheFillAndTheThreeDStop)
             ASSERT_EQ(want.size(), c.pts.size());
             EXPECT_EQ(want[0].x, c.pts[0].x);
             EXPECT_EQ(want[0].y, c.pts[0].y);
+            EXPECT_EQ(k == kOuter ? 1 : 0, c.nLiveRegions);
         }
         EXPECT_TRUE(bSeen);
     }
