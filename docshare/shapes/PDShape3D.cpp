@@ -281,8 +281,9 @@ BOOL WindowsPlayBevel(HDC hDC, DWORD nDistance, float fRotation, POINT c, POINT 
                       BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                       tagPDPptThreeDFormat*, SIZE* pOrgnl)
 {
-    // Read signed, as the cube's depth.
-    double dx = int32_t(nDistance), dy = int32_t(nDistance);
+    // Unsigned: an inset past half the box puts the inner corners on the
+    // centre lines.
+    double dx = nDistance, dy = nDistance;
     if (pOrgnl && pOrgnl->cx != 0 && pOrgnl->cy != 0) {
         dx = float(szSize.cx) / float(pOrgnl->cx) * dx;
         dy = float(szSize.cy) / float(pOrgnl->cy) * dy;

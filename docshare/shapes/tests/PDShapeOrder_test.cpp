@@ -1073,11 +1073,11 @@ TEST(PDShapeOrder, ShadedShapesGeometry)
     }
     r.fill.nType = 1;
 
-    // A depth or inset handed over wrapped (a negative builder result
-    // through the renderer's DWORD) is read back as that negative number:
-    // a depth of -10 puts the top face's back-left corner at -60 and the
-    // front face's right edge at 60, an inset of -10 the left face's inner
-    // corner at (-60, -40); never at the coordinate limit.
+    // A depth handed over wrapped (a negative builder result through the
+    // renderer's DWORD) is read back as that negative number: a depth of
+    // -10 puts the top face's back-left corner at -60 and the front face's
+    // right edge at 60; never at the coordinate limit. A wrapped inset is
+    // one past half the box: the inner corners lie on the centre.
     PDRenderCalls().clear();
     EXPECT_EQ(1, WindowsPlayCubeXML(0, RECT{}, DWORD(-10), DWORD(-6), 0, c, pos, {100, 60}, 0, 0, &r.fill, &r.line,
                                     &r.shadow, &r.threeD));
@@ -1091,7 +1091,10 @@ TEST(PDShapeOrder, ShadedShapesGeometry)
                                   nullptr));
     const std::vector<Pts> bevel = Fills();
     ASSERT_EQ(5u, bevel.size());
-    EXPECT_EQ((std::pair<LONG, LONG>{-60, -40}), bevel[1][3]);
+    for (size_t k = 1; k < bevel.size(); ++k) {
+        ASSERT_EQ(4u, bevel[k].size());
+        EXPECT_EQ((Pts{{0, 0}, {0, 0}}), Pts(bevel[k].begin() + 2, bevel[k].end())) << k;
+    }
 
     // The bevel's inset measured on an original size of 200 x 120: 20 there
     // is 10 on a box of 100 x 60, so the left face's inner corner is at
