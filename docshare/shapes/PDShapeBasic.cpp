@@ -335,7 +335,8 @@ void GetAdjArc(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint8_t bV, t
     const double sx = cx + A * cosS, sy = cy - B * sinS, ex = cx + A * cosE, ey = cy - B * sinE;
     tagPDPoint s = {Round(sx), Round(sy)}, e = {Round(ex), Round(ey)};
     // Two ends that round together are kept a pixel apart, on the side of
-    // the larger exact value.
+    // the larger exact value; one already at the coordinate limit stays
+    // there (adding 1 would overflow).
     auto Bump = [](int32_t& v) { v = v < INT32_MAX ? v + 1 : v; };
     if (s.x == e.x) {
         if (ex > sx)

@@ -226,6 +226,13 @@ TEST(PDShapeGeometry, CornersInsetsAndArcEnds)
         GetAdjArc({0, 0, 200, 100}, 2, adj, 0, 0, &e, &s, &t);
         EXPECT_EQ(100, s.x);
         EXPECT_EQ(101, t.x);
+        // At the coordinate limit there is no pixel further: the start
+        // (exactly at the right edge) stays there with the end a quarter
+        // pixel inside.
+        float edge[2] = {0, 0.0003f};
+        GetAdjArc({INT32_MAX - 4000000, 0, INT32_MAX, 100}, 2, edge, 0, 0, &e, &s, &t);
+        EXPECT_EQ(INT32_MAX, s.x);
+        EXPECT_EQ(INT32_MAX, t.x);
     }
     // One value recorded of the two the arc reads: nothing written.
     tagPDRect e = {1, 2, 3, 4};
