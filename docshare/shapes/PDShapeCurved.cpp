@@ -15,6 +15,18 @@
 #include <initializer_list>
 #include <utility>
 
+namespace {
+
+// The rectangle a builder leaves as the caller set it when the shape has no
+// adjust values: nothing is drawn for it. A rectangle of zero width or
+// height elsewhere is a real, degenerate geometry and is drawn.
+bool NeverComputed(const RECT& r)
+{
+    return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0;
+}
+
+}  // namespace
+
 void GetAdjDonut(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t, uint8_t, tagPDRect* pExternal, tagPDRect* pInternal)
 {
     if (!PDShapeHasAdjust("donut", nAdj, pAdj, 1))
@@ -29,9 +41,7 @@ BOOL WindowsPlayDonut(HDC hDC, RECT rtlExternal, RECT rtlInternal, float fRotati
                       BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat*,
                       tagPDPptThreeDFormat*)
 {
-    // A donut whose geometry was never computed (no adjust values) is an
-    // empty box: no outline.
-    if (rtlExternal.left == rtlExternal.right || rtlExternal.top == rtlExternal.bottom)
+    if (NeverComputed(rtlExternal))
         return 0;
     if (!PDShapeNoFill(pFill)) {
         const ULONG ring = CreateRectRgn(1, 1, 2, 2);
@@ -260,8 +270,7 @@ BOOL WindowsPlaySmileyFace(HDC hDC, RECT face, RECT le, RECT re, RECT mouth, POI
                            POINT c, POINT pos, SIZE sz, BOOL bH, BOOL bV, tagPDPptFillFormat* pFill,
                            tagPDPptLineFormat* pLine, tagPDPptShadowFormat*, tagPDPptThreeDFormat*)
 {
-    // A face whose geometry was never computed is an empty box: no outline.
-    if (face.left == face.right || face.top == face.bottom)
+    if (NeverComputed(face))
         return 0;
     const uint8_t h = bH ? 1 : 0, v = bV ? 1 : 0;
     if (!PDShapeNoFill(pFill)) {
@@ -336,8 +345,7 @@ BOOL WindowsPlayNoSymbol(HDC hDC, RECT outer, RECT inner, float fAngle, float fR
                          BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat*,
                          tagPDPptThreeDFormat* p3D, float fAdjustRatio)
 {
-    // Geometry never computed: an empty box, no outline.
-    if (outer.left == outer.right || outer.top == outer.bottom)
+    if (NeverComputed(outer))
         return 0;
     const bool bOneFlip = bool(bH) != bool(bV);
     const GemIntPoint sp = {bOneFlip ? outer.right : outer.left, outer.top};

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -745,6 +747,38 @@ TEST(PDShapeOrder, NoSymbolAndMoon)
         PDRenderCalls().clear();
         EXPECT_EQ(1, WindowsPlayMoon(0, nLength, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD));
         EXPECT_EQ((Names{"ShadowWindowsPolygon", "FillWindowsPolygon", "StrokeWindowsPolygon"}), Calls());
+    }
+}
+
+// The donut, the smiley face and the thick no symbol on a box of no width
+// are drawn (a degenerate ring, face or disc, result 1); on the rectangle a
+// builder leaves unset (no adjust values) they draw nothing and fail.
+TEST(PDShapeOrder, RingAndFaceOfNoWidth)
+{
+    const POINT c = {10, 40}, pos = {10, 0}, none = {0, 0};
+    const SIZE size = {0, 80};
+    const RECT thin = {10, 0, 10, 80}, unset = {0, 0, 0, 0};
+    Records r;
+    const std::function<BOOL(RECT)> painters[] = {
+        [&](RECT b) {
+            return WindowsPlayDonut(0, b, b, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD);
+        },
+        [&](RECT b) {
+            return WindowsPlaySmileyFace(0, b, b, b, b, none, none, 0, c, pos, size, 0, 0, &r.fill, &r.line,
+                                         &r.shadow, &r.threeD);
+        },
+        [&](RECT b) {
+            return WindowsPlayNoSymbol(0, b, b, 135.0f, 0, c, pos, size, 0, 0, &r.fill, &r.line, &r.shadow, &r.threeD,
+                                       0.4f);
+        },
+    };
+    for (size_t k = 0; k < std::size(painters); ++k) {
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, painters[k](thin)) << k;
+        EXPECT_FALSE(PDRenderCalls().empty()) << k;
+        PDRenderCalls().clear();
+        EXPECT_EQ(0, painters[k](unset)) << k;
+        EXPECT_TRUE(PDRenderCalls().empty()) << k;
     }
 }
 
