@@ -652,6 +652,13 @@ TEST(PDShapeOrder, CornerShapesAnswers)
                                         &r.line, &r.shadow, &r.threeD));
     EXPECT_EQ(1, WindowsPlaySingleBrace(0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0,
                                         &r.fill, &r.line, &r.shadow, &r.threeD));
+    // So is a point height past any box, either way, with either flip.
+    for (DWORD nHeight : {0x7FFFFFFFu, 0x80000000u})
+        for (BOOL bV : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << nHeight << " " << bV);
+            EXPECT_EQ(1, WindowsPlaySingleBrace(0, 20, 20, nHeight, 0, {20, 20}, {0, 0}, {40, 40}, 0, bV, &r.fill,
+                                                &r.line, &r.shadow, &r.threeD));
+        }
 }
 
 // The no symbol and the moon in a 100 x 100 box centred on (50, 50).
