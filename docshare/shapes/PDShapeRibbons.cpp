@@ -27,15 +27,12 @@ bool Curl(int32_t l, int32_t t, int32_t r, int32_t b, double from, double to, bo
 {
     const GemArc arc = {l, t, r, b, from, to, 1};
     int n = 0;
-    GemIntPoint* p = ArcToPolyline2(&arc, &n, bFine ? double(0.06f) : 0);
-    if (!p || n <= 0) {
-        std::free(p);
+    const PDShapeHeldPoints p(ArcToPolyline2(&arc, &n, bFine ? double(0.06f) : 0));
+    if (!p || n <= 0)
         return false;
-    }
     out.clear();
     for (int i = 0; i < n; ++i)
-        out.push_back({p[i].x, p[i].y});
-    std::free(p);
+        out.push_back({p.get()[i].x, p.get()[i].y});
     return true;
 }
 
@@ -205,14 +202,16 @@ BOOL WindowsPlayUpRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT
                          BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine, tagPDPptShadowFormat* pShadow,
                          tagPDPptThreeDFormat* p3D)
 {
-    return PlayRibbon(97, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayRibbon(97, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D); });
 }
 
 BOOL WindowsPlayDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH,
                            BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                            tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D)
 {
-    return PlayRibbon(98, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayRibbon(98, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D); });
 }
 
 // The curved ribbons: every curved edge is a piece of one bow, a quadratic
@@ -244,14 +243,12 @@ bool PDCurvedRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pA
         return false;
     int half = 0;
     BezierToPolygon(ctl, &half, 0.1f, &buf);
-    if (!buf || half <= 0) {
-        std::free(buf);
+    const PDShapeHeldPoints held(buf);
+    if (!buf || half <= 0)
         return false;
-    }
     std::vector<POINT> left;
     for (int k = 0; k < half; ++k)
         left.push_back({buf[k].x, buf[k].y});
-    std::free(buf);
     auto M = [X2](POINT q) { return POINT{Sat(X2 - q.x), q.y}; };
     auto Move = [](POINT q, int64_t dy) { return POINT{q.x, Sat(int64_t(q.y) + dy)}; };
     std::vector<POINT> bow = left;
@@ -367,12 +364,14 @@ BOOL WindowsPlayCurvedUpRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation,
                                BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                                tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat*)
 {
-    return PlayCurvedRibbon(99, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayCurvedRibbon(99, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow); });
 }
 
 BOOL WindowsPlayCurvedDownRibbon(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz,
                                  BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                                  tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat*)
 {
-    return PlayCurvedRibbon(100, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayCurvedRibbon(100, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow); });
 }

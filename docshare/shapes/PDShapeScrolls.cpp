@@ -26,14 +26,11 @@ bool Arc(const tagPDRect& box, double from, double to, bool bFine, std::vector<P
 {
     const GemArc arc = {box.left, box.top, box.right, box.bottom, from, to, 1};
     int n = 0;
-    GemIntPoint* p = ArcToPolyline2(&arc, &n, bFine ? double(0.06f) : 0);
-    if (!p || n <= 0) {
-        std::free(p);
+    const PDShapeHeldPoints p(ArcToPolyline2(&arc, &n, bFine ? double(0.06f) : 0));
+    if (!p || n <= 0)
         return false;
-    }
     for (int i = 0; i < n; ++i)
-        out.push_back({p[i].x, p[i].y});
-    std::free(p);
+        out.push_back({p.get()[i].x, p.get()[i].y});
     return true;
 }
 
@@ -200,12 +197,14 @@ BOOL WindowsPlayVerticalScroll(HDC hDC, BYTE nAdj, float* pAdj, float fRotation,
                                BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                                tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D, SIZE* pOrgnl)
 {
-    return PlayScroll(101, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D, pOrgnl);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayScroll(101, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D, pOrgnl); });
 }
 
 BOOL WindowsPlayHorizontalScroll(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz,
                                  BOOL bH, BOOL bV, tagPDPptFillFormat* pFill, tagPDPptLineFormat* pLine,
                                  tagPDPptShadowFormat* pShadow, tagPDPptThreeDFormat* p3D, SIZE* pOrgnl)
 {
-    return PlayScroll(102, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D, pOrgnl);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayScroll(102, hDC, nAdj, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow, p3D, pOrgnl); });
 }

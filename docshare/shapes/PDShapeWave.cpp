@@ -34,17 +34,16 @@ bool PDWaveOutline(double fSpan, POINT pos, SIZE sz, const float* pAdj, std::vec
     const GemSin sine = {int32_t(A), 0.0, fSpan, {int32_t(x0), int32_t(y)}, {int32_t(x1), int32_t(y)}, 1};
     GemIntPoint* p = nullptr;
     int count = 0;
-    if (!SinToFloatPolyline(&sine, &p, &count, 0) || !p || count <= 0) {
-        std::free(p);
+    const bool bMade = SinToFloatPolyline(&sine, &p, &count, 0);
+    const PDShapeHeldPoints held(p);
+    if (!bMade || !p || count <= 0)
         return false;
-    }
     out.reserve(size_t(2 * count + 1));
     for (int i = 0; i < count; ++i)
         out.push_back({p[i].x, p[i].y});
     for (int i = count; i-- > 0;)
         out.push_back({int32_t(p[i].x + D), int32_t(p[i].y + down)});
     out.push_back(out[0]);
-    std::free(p);
     return true;
 }
 
@@ -76,7 +75,8 @@ BOOL WindowsPlayWave(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, 
 {
     if (!PDShapeHasAdjust("wave", nAdj, pAdj, 2))
         return 0;
-    return PlayWave(360.0, hDC, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayWave(360.0, hDC, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow); });
 }
 
 BOOL WindowsPlayDoubleWave(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POINT c, POINT pos, SIZE sz, BOOL bH,
@@ -85,5 +85,6 @@ BOOL WindowsPlayDoubleWave(HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POI
 {
     if (!PDShapeHasAdjust("double wave", nAdj, pAdj, 2))
         return 0;
-    return PlayWave(720.0, hDC, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow);
+    return PDShapeZeroWithoutMemory(
+        [&] { return PlayWave(720.0, hDC, pAdj, fRotation, c, pos, sz, bH, bV, pFill, pLine, pShadow); });
 }

@@ -18,6 +18,7 @@
 #include "testing/CmAllocationCounter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -1410,11 +1411,23 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
     using Play = BOOL (*)(HDC, BYTE, float*, PD_PLAY_COMMON);
     using Button = BOOL (*)(HDC, DWORD, float, POINT, POINT, SIZE, BOOL, BOOL, tagPDPptFillFormat*,
                             tagPDPptLineFormat*, tagPDPptShadowFormat*, tagPDPptThreeDFormat*, SIZE*);
+    const Play scroll = [](HDC hDC, BYTE n, float* a, float f, POINT c, POINT pos, SIZE sz, BOOL h, BOOL v,
+                           tagPDPptFillFormat* fill, tagPDPptLineFormat* line, tagPDPptShadowFormat* shadow,
+                           tagPDPptThreeDFormat* threeD) {
+        SIZE base = {8000, 5000};
+        return WindowsPlayVerticalScroll(hDC, n, a, f, c, pos, sz, h, v, fill, line, shadow, threeD, &base);
+    };
+    const Play horizontalScroll = [](HDC hDC, BYTE n, float* a, float f, POINT c, POINT pos, SIZE sz, BOOL h,
+                                     BOOL v, tagPDPptFillFormat* fill, tagPDPptLineFormat* line,
+                                     tagPDPptShadowFormat* shadow, tagPDPptThreeDFormat* threeD) {
+        return WindowsPlayHorizontalScroll(hDC, n, a, f, c, pos, sz, h, v, fill, line, shadow, threeD, nullptr);
+    };
     struct Case {
         const char* name;
         Play play;
         Button button;
         bool bOutlineFirst;  // the outline is made before anything is drawn
+        std::array<float, 3> adj = {0.6f, 0.9f, 0.667f};
     } const kCases[] = {
         {"curved right arrow", WindowsPlayCurvedRightArrow, nullptr, false},
         {"curved left arrow", WindowsPlayCurvedLeftArrow, nullptr, true},
@@ -1425,12 +1438,20 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
         {"U-turn arrow", WindowsPlayUTurnArrow, nullptr, true},
         {"return button", nullptr, WindowsPlayReturn, true},
         {"help button", nullptr, WindowsPlayHelp, true},
+        {"up ribbon", WindowsPlayUpRibbon, nullptr, true, {0.25f, 0.7f, 0}},
+        {"down ribbon", WindowsPlayDownRibbon, nullptr, true, {0.25f, 0.7f, 0}},
+        {"curved up ribbon", WindowsPlayCurvedUpRibbon, nullptr, true, {0.25f, 0.75f, 0.125f}},
+        {"curved down ribbon", WindowsPlayCurvedDownRibbon, nullptr, true, {0.25f, 0.75f, 0.125f}},
+        {"vertical scroll", scroll, nullptr, true, {0.125f, 0, 0}},
+        {"horizontal scroll", horizontalScroll, nullptr, true, {0.125f, 0, 0}},
+        {"wave", WindowsPlayWave, nullptr, true, {0.1f, 0.5f, 0}},
+        {"double wave", WindowsPlayDoubleWave, nullptr, true, {0.1f, 0.5f, 0}},
     };
     for (const Case& k : kCases) {
         SCOPED_TRACE(k.name);
         Records r;
         r.shadow = Shadow(kLegacy);
-        float adj[3] = {0.6f, 0.9f, 0.667f};
+        float adj[3] = {k.adj[0], k.adj[1], k.adj[2]};
         if (k.play == WindowsPlayCircularArrowCallout)
             adj[0] = 180, adj[1] = 0, adj[2] = 0.25f;
         else if (!k.play || k.play == WindowsPlayBentArrow || k.play == WindowsPlayUTurnArrow)
@@ -1447,7 +1468,10 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
         bool bComplete = false;
         for (int64_t n = 0; n < 10000 && !bComplete; ++n) {
             const CmFailingRun run = CmCallWithAllocationsFailingAfter(n, call);
-            ASSERT_FALSE(run.bThrown) << n;
+            if (run.bThrown) {
+                ADD_FAILURE() << "thrown after " << n << " allocations";
+                break;
+            }
             bComplete = !run.bFailed;
             EXPECT_EQ(bComplete ? 1 : 0, result) << n;
             if (n == 0 && k.bOutlineFirst) {
