@@ -54,7 +54,9 @@ BOOL WindowPlayPng(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SI
         bV = !bV;
     const RECT rc = PDPptPictureBox(ptPosition, szSize, fRotation, pCentroid);
     const tagPDPptPicture& p = pPicture->struPicture;
-    if (p.pPictureData && p.nPictureDataSize > 0)
+    // The module is handed the block as recorded (it refuses an empty one
+    // itself); a size below 0 would be read as some 4 GiB.
+    if (p.nPictureDataSize >= 0)
         PngDraw(hDC, rc.left, rc.top, rc.right, rc.bottom, PDPptTrunc(pPicture->fCropLeft),
                 PDPptTrunc(pPicture->fCropTop), PDPptTrunc(pPicture->fCropRight), PDPptTrunc(pPicture->fCropBottom),
                 fRotation, p.pPictureData, DWORD(p.nPictureDataSize), pPicture->nColorType, bH, bV);
@@ -68,7 +70,7 @@ BOOL WindowPlayGIF(HDC hDC, tagPDPptShapePicture* pPicture, POINT ptPosition, SI
         return 1;
     const RECT rc = PDPptPictureBox(ptPosition, szSize, fRotation, pCentroid);
     const tagPDPptPicture& p = pPicture->struPicture;
-    if (p.pPictureData && p.nPictureDataSize > 0)
+    if (p.nPictureDataSize >= 0)
         GIFDraw(hDC, rc.left, rc.top, rc.right, rc.bottom, fRotation, p.pPictureData, DWORD(p.nPictureDataSize),
                 DWORD(nTimeTick));
     return 1;

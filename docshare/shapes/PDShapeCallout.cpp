@@ -145,9 +145,9 @@ void GetAdjCloudCallout(tagPDRect r, uint8_t nAdj, float* pAdj, uint8_t bH, uint
     const double k = (1 - 2 * a1) / (1 - 2 * a0);
     const double dTip = std::sqrt(std::pow((0.5 - a0) * w, 2) + std::pow((0.5 - a1) * h, 2));
     const double dCloud = std::sqrt(w * w + h * h) / (2 * (k + 1));
+    // A box of no size has no direction to the tip: rounding takes the
+    // undefined ratio as 0, so every bubble lies on the box's corner.
     const double q = w * w + k * k * h * h;
-    if (!(q > 0))
-        return;
     const double c = std::sqrt(w * w / q), s = std::sqrt(k * k * h * h / q);
     const double cx = double(int64_t(w) / 2), cy = double(int64_t(h) / 2);
     const double dist[3] = {(2 * dCloud + dTip) / 3, (dCloud + 2 * dTip) / 3, dTip};

@@ -101,8 +101,9 @@ BOOL PlayCallout(HDC hDC, POINT* pts, DWORD* pNum, DWORD nCount, Box box, bool b
 {
     constexpr bool bEx = std::is_same_v<Line, tagPDPptLineFormatEx>;
     const uint8_t nLines = uint8_t(nCount);
-    if (!pts || !pNum || nLines == 0)
+    if (!pts || !pNum)
         return 1;
+    // A count of 0 draws the box and no polyline of the list.
     if (bShadowCopy && pShadow && (pShadow->fOffsetX != 0 || pShadow->fOffsetY != 0)) {
         std::vector<POINT> copy(pts, pts + pNum[0]);
         Line line = *pLine;

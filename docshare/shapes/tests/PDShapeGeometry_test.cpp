@@ -530,11 +530,14 @@ TEST(PDShapeGeometry, RoundedAndCloudCallouts)
         EXPECT_EQ(7, e.left);
     }
     // A box of no size with the tip in the upper-left quarter has no
-    // direction to the tip (0 / 0): no bubbles either.
+    // direction to the tip (0 / 0): all three bubbles are written, of no
+    // size, on the box's corner.
     float upperLeft[2] = {0.25f, 0.25f};
-    tagPDRect e = {7, 7, 7, 7};
-    GetAdjCloudCallout({500, 500, 500, 500}, 2, upperLeft, 0, 0, &e, &e, &e);
-    EXPECT_EQ(std::make_tuple(7, 7, 7, 7), std::make_tuple(e.left, e.top, e.right, e.bottom));
+    for (int i = 0; i < 3; ++i)
+        b[i] = {7, 7, 7, 7};
+    GetAdjCloudCallout({500, 600, 500, 600}, 2, upperLeft, 0, 0, &b[0], &b[1], &b[2]);
+    for (const tagPDRect& e : b)
+        EXPECT_EQ(std::make_tuple(500, 600, 500, 600), std::make_tuple(e.left, e.top, e.right, e.bottom));
 }
 
 }  // namespace

@@ -1351,9 +1351,19 @@ TEST(PDShapeOrder, LineCalloutsLeaderAccentBarAndShadowCopy)
                                           &r.line, &r.shadow, &r.threeD));
     EXPECT_EQ(1, WindowsPlayBorderCaption(0, pts, nullptr, 1, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill, &r.line,
                                           &r.shadow, &r.threeD));
+    EXPECT_TRUE(PDRenderCalls().empty());
+    // A count of 0 (the low byte of 256 too) draws the box and no line.
+    r.shadow = Shadow(kLegacy);
+    r.shadow.fOffsetX = 3;
     EXPECT_EQ(1, WindowsPlayNoBorderCalloutEx(0, pts, counts, 256, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill,
                                               &r.lineEx, &r.shadow, &r.threeD));
-    EXPECT_TRUE(PDRenderCalls().empty());
+    EXPECT_EQ(Names{"FillWindowsRectangle"}, Calls());
+    PDRenderCalls().clear();
+    EXPECT_EQ(1, WindowsPlayBorderCallout(0, pts, counts, 0, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0, &r.fill, &r.line,
+                                          &r.shadow, &r.threeD));
+    const Names calls = Calls();
+    EXPECT_FALSE(calls.empty()) << "the box is drawn";
+    EXPECT_EQ(calls.end(), std::find(calls.begin(), calls.end(), "StrokeWindowsPolyline"));
 }
 
 // The painters that read adjust values draw nothing and answer 0 for a

@@ -420,6 +420,12 @@ TEST_F(PDShapePicture, GifFrameDueAtItsTime)
     // No block, or a size of 0 or below: the module is not handed it.
     ExpectNoBlockDrawn(gif, rec, 40, 30, 32, 32,
                        [&] { return WindowPlayGIF(m_hdc, &rec, {40, 30}, {32, 32}, 0.0f, &centre, 0); });
+    // No record at all: nothing drawn, still 1, for the GIF and the PNG
+    // entry alike.
+    Fill(m_px, 0, 0, kW, kH, 0xFFFFFF);
+    EXPECT_EQ(1, WindowPlayGIF(m_hdc, nullptr, {40, 30}, {32, 32}, 0.0f, &centre, 0));
+    EXPECT_EQ(1, WindowPlayPng(m_hdc, nullptr, {40, 30}, {32, 32}, 0.0f, &centre, 0, 0));
+    EXPECT_TRUE(BoxIs(40, 30, 32, 32, Pixel(255, 255, 255)));
     DestroyImageEngine();
 }
 
