@@ -1259,6 +1259,59 @@ TEST(PDShapeOrder, UncalledBuildersGiveWhatThePaintersDraw)
     EXPECT_EQ(0.5f, bent[0]);
 }
 
+// A polyline is not stroked under a 3-D preset; the plain one is not
+// stroked when dash style and pattern are both -2 either (its extended
+// outer shadow still goes down), while the extended one strokes such a
+// line. A callout's leader and bar follow the same stops.
+TEST(PDShapeOrder, PolylinesStopUnderThreeDOrWithoutLine)
+{
+    const std::string stroke = "StrokeWindowsPolyline", strokeEx = "StrokeWindowsPolylineEx",
+                      shadow = "WindowsRenderPolylineShadow";
+    struct Case {
+        const char* name;
+        bool bEx;
+        int32_t nPreset;
+        bool bNoLine;
+        ShadowKind shadowKind;
+        Names want;
+    } const kCases[] = {
+        {"plain", false, 0, false, kNone, {stroke}},
+        {"plain under 3-D", false, 3, false, kNone, {}},
+        {"plain under 3-D, outer shadow", false, 3, false, kOuter, {shadow}},
+        {"plain, no line", false, 0, true, kNone, {}},
+        {"plain, no line, outer shadow", false, 0, true, kOuter, {shadow}},
+        {"extended", true, 0, false, kNone, {strokeEx}},
+        {"extended under 3-D", true, 3, false, kNone, {}},
+        {"extended, no line", true, 0, true, kNone, {strokeEx}},
+    };
+    POINT pts[] = {{0, 0}, {10, 10}};
+    DWORD counts[] = {2};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Records r;
+        r.shadow = Shadow(k.shadowKind);
+        r.threeD.nPresetThreeDFormat = k.nPreset;
+        if (k.bNoLine)
+            r.line.nDashStyle = r.line.nPattern = r.lineEx.nDashStyle = r.lineEx.nPattern = -2;
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, k.bEx ? WindowsPlayPolylineEx(0, 2, pts, 0, {5, 5}, {0, 0}, {10, 10}, 0, 0, &r.lineEx,
+                                                   &r.shadow, &r.threeD)
+                           : WindowsPlayPolyline(0, 2, pts, 0, {5, 5}, {0, 0}, {10, 10}, 0, 0, &r.line, &r.shadow,
+                                                 &r.threeD));
+        EXPECT_EQ(k.want, Calls());
+        // The same leader through a callout: whatever the box draws, the
+        // leader's own stroke is there exactly when the polyline's is.
+        PDRenderCalls().clear();
+        EXPECT_EQ(1, k.bEx ? WindowsPlayNoBorderCalloutEx(0, pts, counts, 1, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0,
+                                                          &r.fill, &r.lineEx, &r.shadow, &r.threeD)
+                           : WindowsPlayNoBorderCallout(0, pts, counts, 1, 0, {20, 20}, {0, 0}, {40, 40}, 0, 0,
+                                                        &r.fill, &r.line, &r.shadow, &r.threeD));
+        const Names calls = Calls();
+        const std::string& mine = k.bEx ? strokeEx : stroke;
+        EXPECT_EQ(std::count(k.want.begin(), k.want.end(), mine), std::count(calls.begin(), calls.end(), mine));
+    }
+}
+
 // The line callouts and captions: the box, then the leader, then the accent
 // bar. The plain callouts take the arrowheads off after the leader (the
 // caller's record keeps the change); their extended twins and the
