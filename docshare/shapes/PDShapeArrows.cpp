@@ -422,6 +422,19 @@ int32_t PDShapeTrunc(double v)
     return int32_t(v);
 }
 
+namespace {
+
+// Rounds half away from zero as PDShapeRound does, from an extended value:
+// a ratio times a 32-bit side is exact there, so no sum is rounded twice.
+int32_t RoundExtended(long double v)
+{
+    if (!(v > -2147483648.0L && v < 2147483647.0L))
+        return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
+    return v > 0 ? int32_t(v + 0.5L) : int32_t(-int64_t(0.5L - v));
+}
+
+}  // namespace
+
 tagPDPoint* PDShapeFracOutline(const tagPDRect& r, const PDShapeFracPoint* src, size_t n, const uint8_t* order,
                                bool bMirrorX, bool bMirrorY, DWORD* pPointNum)
 {
@@ -431,7 +444,8 @@ tagPDPoint* PDShapeFracOutline(const tagPDRect& r, const PDShapeFracPoint* src, 
     const double w = int32_t(int64_t(r.right) - r.left), h = int32_t(int64_t(r.bottom) - r.top);
     auto eval = [](const PDShapeCoord& c, bool bMirror, int32_t lo, int32_t hi, int32_t mid, double side) {
         switch (c.k) {
-        case PDShapeCoord::FRACTION: return PDShapeRound(lo + side * (bMirror ? 1 - c.f : c.f));
+        case PDShapeCoord::FRACTION:
+            return RoundExtended(lo + (long double)side * (bMirror ? 1 - c.f : c.f));
         case PDShapeCoord::LOW: return bMirror ? hi : lo;
         case PDShapeCoord::HIGH: return bMirror ? lo : hi;
         case PDShapeCoord::MIDDLE: return mid;

@@ -8,6 +8,7 @@
 
 #include "docshare/common/pdcommon/PDMem.h"
 #include "docshare/shapes/PDShapeFamily.h"
+#include "docshare/shapes/PDShapeOutline.h"
 #include "docshare/shapes/tests/PDShapeOutlineOf.h"
 
 #include <cmath>
@@ -173,6 +174,31 @@ TEST(PDShapeStars, ExplosionFlips)
         const Points p = PolygonOf(f.type, f.box, {}, f.h, f.v);
         ASSERT_EQ(f.type == 89 ? 24u : 28u, p.size());
         EXPECT_EQ(f.want, p[f.k]) << int(f.type) << " vertex " << f.k << " H " << int(f.h) << " V " << int(f.v);
+    }
+}
+
+// A fraction of a side is taken from the exact product: (2^23 + 1) / 2^24
+// of 2^31 - 1 is 1073741951.49999994, which a double rounds to .5 and so
+// one pixel too far.
+TEST(PDShapeArrows, FractionsOfLargeSidesRoundFromTheExactValue)
+{
+    const double f = double(8388609.0f / 16777216.0f);
+    const PDShapeFracPoint src[] = {{PDFrac(f), PDFrac(f)}};
+    struct Case {
+        tagPDRect box;
+        bool bMirror;
+        int32_t want;
+    } const kCases[] = {
+        {{0, 0, INT32_MAX, INT32_MAX}, false, 1073741951},
+        {{-1, -1, INT32_MAX - 1, INT32_MAX - 1}, false, 1073741950},
+    };
+    for (const Case& k : kCases) {
+        DWORD n = 0;
+        tagPDPoint* p = PDShapeFracOutline(k.box, src, 1, nullptr, k.bMirror, k.bMirror, &n);
+        ASSERT_NE(nullptr, p);
+        ASSERT_EQ(1u, n);
+        EXPECT_EQ(std::make_pair(k.want, k.want), std::make_pair(p[0].x, p[0].y)) << k.bMirror;
+        PDFreeMem(p);
     }
 }
 
