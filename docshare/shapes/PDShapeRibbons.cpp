@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -68,10 +69,6 @@ bool PDRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pAdj, bo
     auto Down = [rect](POINT q) { return POINT{q.x, Sat(int64_t(q.y) + rect)}; };
     auto At = [](int64_t x, int64_t y) { return POINT{Sat(x), Sat(y)}; };
     p->bBanner = U == 0;
-    if (p->bBanner) {
-        const POINT right = {Sat(bUp ? L + W - (W >> 3) : X2 - (W >> 3) - L), tri.y};
-        p->banner = {At(L, T), tri, At(L, B), At(L + W, B), right, At(L + W, T), At(L, T)};
-    }
     p->end.clear();
     p->fold.clear();
     p->band.clear();
@@ -139,6 +136,17 @@ bool PDRibbonParts(int nType, POINT c, POINT pos, SIZE sz, const float* pAdj, bo
             s.push_back(Down(M(A[size_t(i)])));
         s.push_back(s.front());
     }
+    // The banner's list last of all.
+    if (p->bBanner) {
+        const POINT right = {Sat(bUp ? L + W - (W >> 3) : X2 - (W >> 3) - L), tri.y};
+        // A banner that cannot be had is left empty: the painter then
+        // draws nothing more and still answers 1.
+        try {
+            p->banner = {At(L, T), tri, At(L, B), At(L + W, B), right, At(L + W, T), At(L, T)};
+        } catch (const std::bad_alloc&) {
+            p->banner.clear();
+        }
+    }
     return true;
 }
 
@@ -170,6 +178,8 @@ BOOL PlayRibbon(int nType, HDC hDC, BYTE nAdj, float* pAdj, float fRotation, POI
                              pShadow, fRotation, &c);
     }
     if (parts.bBanner) {
+        if (parts.banner.empty())
+            return 1;
         PDShapeMirrorAbout(parts.banner, c, bH, bV);
         Fill(parts.banner, pFill);
         Stroke(parts.banner);

@@ -1502,6 +1502,7 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
         {"return button", nullptr, WindowsPlayReturn, true},
         {"help button", nullptr, WindowsPlayHelp, true},
         {"up ribbon", WindowsPlayUpRibbon, nullptr, true, {0.25f, 0.7f, 0}},
+        {"up ribbon, plain banner", WindowsPlayUpRibbon, nullptr, true, {0.25f, 1, 0}},
         {"down ribbon", WindowsPlayDownRibbon, nullptr, true, {0.25f, 0.7f, 0}},
         {"curved up ribbon", WindowsPlayCurvedUpRibbon, nullptr, true, {0.25f, 0.75f, 0.125f}},
         {"curved down ribbon", WindowsPlayCurvedDownRibbon, nullptr, true, {0.25f, 0.75f, 0.125f}},
@@ -1528,7 +1529,10 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
                                        &r.shadow, &r.threeD, nullptr);
         };
         PDRenderCalls().reserve(64);
-        bool bComplete = false;
+        const bool bBanner = std::string(k.name).find("banner") != std::string::npos;
+        if (bBanner)
+            r.shadow = Shadow(kNone);  // the recorder's own copy would fail too
+        bool bComplete = false, bBannerLost = false;
         for (int64_t n = 0; n < 10000 && !bComplete; ++n) {
             const CmFailingRun run = CmCallWithAllocationsFailingAfter(n, call);
             if (run.bThrown) {
@@ -1536,12 +1540,21 @@ TEST(PDShapeOrder, PaintersWithoutMemoryAnswerZero)
                 break;
             }
             bComplete = !run.bFailed;
+            // The plain banner's own list failing draws nothing more and
+            // still answers 1.
+            if (bBanner && !bComplete && result == 1) {
+                bBannerLost = true;
+                const Names calls = Calls();
+                EXPECT_EQ(calls.end(), std::find(calls.begin(), calls.end(), "FillWindowsPolygon")) << n;
+                continue;
+            }
             EXPECT_EQ(bComplete ? 1 : 0, result) << n;
             if (n == 0 && k.bOutlineFirst) {
                 EXPECT_TRUE(PDRenderCalls().empty());
             }
         }
         EXPECT_TRUE(bComplete);
+        EXPECT_EQ(bBanner, bBannerLost);
     }
 }
 
