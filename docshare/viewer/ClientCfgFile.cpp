@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,7 +96,23 @@ Found Find(const std::string& text, const std::string& section, const std::strin
 }
 
 constexpr int kSectionAdded = -1;
-constexpr int kNotWritten = -2;
+constexpr int kNotWritten = 0;
+
+// The whole text of a file opened for reading and writing (made, mode 0600,
+// when missing). False when it cannot be opened or read: such a file is left
+// as it stands rather than taken as empty and replaced.
+bool ReadWritableText(const std::string& path, std::string& text)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd == -1)
+        return false;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    close(fd);
+    return n == 0;
+}
 
 } // namespace
 
@@ -121,7 +139,8 @@ int CClientCfgFile::WriteItem(const char* section, const char* key, const char* 
         std::strpbrk(key, "\r\n") != nullptr || std::strpbrk(section, "\r\n") != nullptr)
         return kNotWritten;
     std::string text;
-    PDReadFileText(m_strConfigFilename, text);
+    if (!ReadWritableText(m_strConfigFilename, text))
+        return kNotWritten;
     const std::string line = std::string(key) + "=" + value + "\n";
     Found f = Find(text, section, key, true);
     if (f.entry) {

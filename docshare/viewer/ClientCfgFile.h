@@ -17,9 +17,9 @@ public:
     int ReadItem(const char* section, const char* key, char** value);
     // Replaces the entry's line or adds it right after its section header
     // (the first "[section]" that ends its line); the file (mode 0600) is
-    // replaced whole. 0 written; -1 the section was missing and only its
-    // header has been added; -2 nothing written (no file could be written,
-    // or a part holds a line break).
+    // replaced whole. 0 written, or nothing written (the file cannot be
+    // opened or read, none can be written, or a part holds a line break);
+    // -1 the section was missing and only its header has been added.
     int WriteItem(const char* section, const char* key, const char* value, int);
     // The four-argument form again while it reports a section it has just
     // added, so that a missing section is made and then filled.

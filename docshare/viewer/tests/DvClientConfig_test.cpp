@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -437,15 +438,36 @@ TEST_F(ConfigFiles, ItemWriter)
     // Both readers agree on what was written.
     char buf[16];
     EXPECT_EQ(2, PDGetPrivateProfileString("StarOffice", "JVMLocation", "", buf, sizeof buf, path.c_str()));
-    // Refused, nothing changed: line breaks in any part, an unwritable folder.
+    // Refused, nothing changed, 0: line breaks in any part, an unwritable folder.
     const std::string before = Read(path);
-    EXPECT_EQ(-2, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
-    EXPECT_EQ(-2, file.WriteItem("StarOffice", "A\nB", "x"));
-    EXPECT_EQ(-2, file.WriteItem("Star\nOffice", "A", "x"));
+    EXPECT_EQ(0, file.WriteItem("StarOffice", "JVMLocation", "/j\n[Evil]"));
+    EXPECT_EQ(0, file.WriteItem("StarOffice", "A\nB", "x"));
+    EXPECT_EQ(0, file.WriteItem("Star\nOffice", "A", "x"));
     EXPECT_EQ(before, Read(path));
     CClientCfgFile nowhere((m_dir + "/no/such/dir/client.cfg").c_str());
-    EXPECT_EQ(-2, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
-    EXPECT_EQ(-2, nowhere.WriteItem("StarOffice", "JVMLocation", "/j", 0)) << "a failed write is not success";
+    EXPECT_EQ(0, nowhere.WriteItem("StarOffice", "JVMLocation", "/j"));
+    EXPECT_EQ(0, nowhere.WriteItem("StarOffice", "JVMLocation", "/j", 0));
+    EXPECT_FALSE(std::ifstream(m_dir + "/no/such/dir/client.cfg").good());
+    // A file there that cannot be opened or read is left as it stands, not
+    // taken as empty and replaced by a lone section.
+    struct Unreadable {
+        const char* name;
+        const char* target; // of the link at the file's name
+    } const kUnreadable[] = {
+        {"a link to itself", "loop.cfg"},
+        {"a link to a folder", "."},
+    };
+    for (const Unreadable& u : kUnreadable) {
+        SCOPED_TRACE(u.name);
+        const std::string link = m_dir + "/loop.cfg";
+        unlink(link.c_str());
+        ASSERT_EQ(0, symlink(u.target, link.c_str()));
+        EXPECT_EQ(0, CClientCfgFile(link.c_str()).WriteItem("StarOffice", "JVMLocation", "/j"));
+        char target[64] = {};
+        EXPECT_EQ(std::strlen(u.target), size_t(readlink(link.c_str(), target, sizeof target - 1)));
+        EXPECT_STREQ(u.target, target);
+        unlink(link.c_str());
+    }
 
     // One round of the four-argument form: a missing section gets only its
     // header (-1), the next round the entry.
