@@ -171,16 +171,14 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {
         CPDDoc* pDoc = dwDocID == PD_INFO_DOC_ID ? m_pInfoDoc : m_pZpDoc;
-        // Without an information document nothing is active after the
-        // switch; there is no quick-start document to show without one.
-        if (!pDoc && dwDocID == PD_QUICKSTART_DOC_ID)
-            return;
+        // Without the document asked for nothing is active after the switch,
+        // and there is nobody to tell its views.
         SetActiveDoc(pDoc);
         SetViewsMasterDoc(pDoc);
         // The page view would go on showing the document left.
         if (m_pWbView)
             m_pWbView->InvalidateClient(nullptr, 0);
-        if (bHost)
+        if (bHost && pDoc)
             pDoc->NotifyViews(nullptr, PD_NOTIFY_SWITCH_DOCUMENT, static_cast<LPARAM>(dwDocID));
         // The quick-start document has no page list of its own.
         if (dwDocID == PD_INFO_DOC_ID)

@@ -347,8 +347,8 @@ TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
     app.m_pWbView = pOwn;
 }
 
-// Without an information document a switch to it leaves nothing active
-// (the views keep what they show); there is no quick-start document either.
+// Without the built-in document asked for a switch to it leaves nothing
+// active (the views keep what they show), also for the presenter.
 TEST_F(AppCommands, SwitchingToAMissingInformationDocument)
 {
     CDvApp bare;
@@ -364,11 +364,23 @@ TEST_F(AppCommands, SwitchingToAMissingInformationDocument)
         bare.SwitchDocument(0x20001, 0, 0);
         ASSERT_EQ(pDoc, bare.GetActiveDoc());
         bare.SwitchDocument(dwDocID, 0, 0);
-        const bool bInfo = dwDocID == 0x10000;
-        EXPECT_EQ(bInfo ? nullptr : pDoc, bare.GetActiveDoc());
+        EXPECT_EQ(nullptr, bare.GetActiveDoc());
         EXPECT_EQ(pDoc, page.GetMasterDoc());
     }
     bare.m_pWbView = nullptr;
+
+    auto* pInfo = static_cast<CPDDocument*>(app.m_pInfoDoc);
+    ASSERT_NE(nullptr, pInfo);
+    CPDDocument* pShown = Document(0x20009);
+    CPDDoc* pQuickStart = app.m_pZpDoc;
+    app.m_pZpDoc = nullptr;
+    pInfo->SetPresenter(1);
+    app.SwitchDocument(0x20009, 0, 0);
+    ASSERT_EQ(pShown, app.GetActiveDoc());
+    app.SwitchDocument(0xFFE0000u, 0, 0);
+    EXPECT_EQ(nullptr, app.GetActiveDoc());
+    pInfo->SetPresenter(0);
+    app.m_pZpDoc = pQuickStart;
 }
 
 // A switch to the active document itself is made again only when forced.
