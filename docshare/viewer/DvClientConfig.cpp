@@ -9,7 +9,6 @@
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,8 +368,6 @@ int PDInitConfig()
         std::fclose(f);
         return 0;
     }
-    std::string dir(path, std::strrchr(path, '/') - path);
-    mkdir(dir.c_str(), 0700);
     int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd != -1) {
         static const char kDefault[] =

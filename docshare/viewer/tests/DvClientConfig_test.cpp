@@ -301,6 +301,10 @@ TEST_F(ConfigFiles, ClientFileInHome)
     EXPECT_EQ(0, PDWriteConfigString("Conf", "DefaultSharingMode", "2", 0));
     EXPECT_EQ(0, PDWriteConfigString("Conf", "DefaultSharingMode", nullptr, 0));
     EXPECT_NE(0, access(path, F_OK));
+    // The file is made only in a folder that is there; missing, it still counts.
+    EXPECT_EQ(1, PDInitConfig());
+    EXPECT_NE(0, access((m_dir + "/.torva").c_str(), F_OK));
+    ASSERT_EQ(0, mkdir((m_dir + "/.torva").c_str(), 0700));
     EXPECT_EQ(1, PDInitConfig());
     EXPECT_EQ("[Conf]\nDefaultSharingMode=1\n\n[ApplicationSharing]\n\n[Presentation]\n\n", Read(path));
     EXPECT_EQ(0600u, Mode(path));
