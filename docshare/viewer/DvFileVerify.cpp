@@ -25,7 +25,8 @@ long ReadStart(const char* path, uint8_t* buf, size_t n, long long* fileSize)
 {
     if (path == nullptr)
         return -1;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Not waiting at the open for a writer of a pipe by that name.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd == -1)
         return -1;
     struct stat st{};

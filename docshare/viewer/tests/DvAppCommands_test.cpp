@@ -470,6 +470,11 @@ TEST_F(AppCommands, RenamingTellsTheViewsButThePageView)
     app.RenameTabItem(0x20005, nullptr, 1);
     app.RenameTabItem(0x20999, L"Nobody", 1);
     EXPECT_TRUE(g_ui.empty());
+    // With no document active the rename is made and shown all the same.
+    app.SetActiveDoc(nullptr);
+    app.RenameTabItem(0x20005, L"Alone", 1);
+    EXPECT_EQ(std::wstring(L"Alone"), app.GetItemTextByData(0x20005));
+    EXPECT_EQ(1u, Notices(260).size());
     pDoc->RemoveView(&page);
     app.m_pWbView = pOwn;
     pDoc->AddView(pOwn);

@@ -66,6 +66,10 @@ TEST_F(FileVerify, DkxHeaders)
     EXPECT_EQ(-1, VerifyDKXFile((m_dir + "missing.dkx").c_str()));
     EXPECT_EQ(-1, VerifyDKXFile(m_dir.c_str()));
     EXPECT_EQ(-1, VerifyDKXFile(nullptr));
+    // A pipe by that name is no file: refused at once, not waited on.
+    const std::string fifo = m_dir + "pipe.dkx";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    EXPECT_EQ(-1, VerifyDKXFile(fifo.c_str()));
 }
 
 TEST_F(FileVerify, OfficePackagesFromLibreOffice)

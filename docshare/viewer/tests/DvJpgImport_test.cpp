@@ -182,6 +182,12 @@ TEST_F(JpgImport, FilesAndRefusals)
     std::unique_ptr<CPDDocument> bare(PDTestNewDocument(14));
     EXPECT_EQ(0, XAddJpgPageFromMemory({1280, 1024, 338, 271}, whole.data(), whole.size(), bare.get(), &other));
     EXPECT_EQ(0, other.GetDrawingObjectTableCount());
+    // A transfer without a document or a shape to hold it is not made.
+    EXPECT_EQ(0, XConvertBitBlt({0, 0}, {64, 48}, 0, 0, 0xCC0020, 0, nullptr, {0, 0}, 0, nullptr, nullptr, nullptr,
+                                &other));
+    EXPECT_EQ(0, other.GetDrawingObjectTableCount());
+    EXPECT_EQ(0, XConvertBitBlt({0, 0}, {64, 48}, 0, 0, 0xCC0020, 0, nullptr, {0, 0}, 0, nullptr, nullptr,
+                                m_doc.get(), nullptr));
 
     POINTL points[2] = {{1280, 1024}, {-640, 0}};
     XDPtoTWIPS({0, 0, 338, 271}, points, 2); // a screen of no size changes nothing
