@@ -14,6 +14,7 @@
 #include "docshare/viewer/DvWbView.h"
 #include "testing/TestTempFolder.h"
 
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -781,6 +782,35 @@ TEST_F(Presenter, CourseMaterialOpensInPlaceOfTheDownload)
     EXPECT_EQ(pOpening->m_files.size(), 1u);
     ASSERT_NE(app.GetDocByDocID(kOther), nullptr);
     EXPECT_EQ(dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther))->m_bPreDownloaded, 0);
+    // A file whose header is not the announced one is not used: downloaded.
+    struct Patch {
+        const char* name;
+        long at; // the header byte changed in the file
+    } const kPatches[] = {{"version", 4}, {"document size", 7}};
+    for (const Patch& p : kPatches) {
+        SCOPED_TRACE(p.name);
+        dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther))->SetDocLoadingStatus(4);
+        app.ClearCurrentDocument(kOther, 0);
+        ASSERT_EQ(app.GetDocByDocID(kOther), nullptr);
+        ASSERT_EQ(app.SetCourseMaterials(list.data(), uint32_t(list.size())), 1);
+        FILE* f = std::fopen(strFile.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fseek(f, p.at, SEEK_SET), 0);
+        const int nByte = std::fgetc(f);
+        ASSERT_EQ(std::fseek(f, p.at, SEEK_SET), 0);
+        std::fputc(nByte ^ 1, f);
+        std::fclose(f);
+        pOpening->m_files.clear();
+        EXPECT_EQ(View().DataIndication(0, bytes.data(), uint32_t(bytes.size()), 21), 0);
+        EXPECT_TRUE(pOpening->m_files.empty());
+        ASSERT_NE(app.GetDocByDocID(kOther), nullptr);
+        EXPECT_EQ(dynamic_cast<CPDDocument*>(app.GetDocByDocID(kOther))->m_bPreDownloaded, 0);
+        f = std::fopen(strFile.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, p.at, SEEK_SET);
+        std::fputc(nByte, f);
+        std::fclose(f);
+    }
     unlink(strFile.c_str());
 }
 
