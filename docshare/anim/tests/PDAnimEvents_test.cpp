@@ -573,6 +573,41 @@ TEST_F(PDAnimEvents, RestoringAContextReplaysItsState)
     EXPECT_TRUE(m_display.calls.empty());
 }
 
+// A received forward, backward or trigger step whose sender stood elsewhere
+// first takes the sender's context, then steps from there: the step acts on
+// the sender's state, not on the one this side happens to hold.
+TEST_F(PDAnimEvents, AReceivedStepFirstTakesTheSendersContext)
+{
+    CPDEffect* a = Effect(1);
+    CPDEffect* b = Effect(1);
+    CPDSequence* s = NewSequence(false);
+    CPDEffect* x = Effect(1, 0, s);
+    m_pTimeLine->PrepareAnimation();
+    std::unique_ptr<CPDAnimContext> pNone(m_pTimeLine->GetAnimContext()->Clone());
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    std::unique_ptr<CPDAnimContext> pAfterA(m_pTimeLine->GetAnimContext()->Clone());
+    m_pTimeLine->OnForwardOne(&m_rc);
+    Run(1100);
+    ASSERT_TRUE(pNone && pAfterA);
+    ASSERT_TRUE(a->IsAnimated() && b->IsAnimated());
+
+    // Here a and b played; the sender stood after a: its backward step takes a back.
+    m_pTimeLine->OnAnimEventReceive(130, pAfterA.get(), &m_rc, 0);
+    EXPECT_FALSE(a->IsAnimated()) << "backward";
+    EXPECT_FALSE(b->IsAnimated()) << "backward";
+    // Here nothing played; the sender stood after a: its forward step plays b.
+    m_pTimeLine->OnAnimEventReceive(129, pAfterA.get(), &m_rc, 0);
+    EXPECT_EQ(Step(), (std::vector<CPDEffect*>{b})) << "forward";
+    EXPECT_TRUE(a->IsAnimated()) << "forward";
+    Run(1100);
+    // Here a and b played; the sender had played nothing when it triggered x.
+    m_pTimeLine->OnAnimEventReceive(131, pNone.get(), &m_rc, 1);
+    EXPECT_FALSE(a->IsAnimated()) << "trigger";
+    EXPECT_FALSE(b->IsAnimated()) << "trigger";
+    EXPECT_EQ(Step(s), (std::vector<CPDEffect*>{x})) << "trigger";
+}
+
 // While a recording plays: an empty context over an empty one starts the
 // sequences that do not wait; an empty one over a full one resets first.
 TEST_F(PDAnimEvents, PlaybackRestoreOfEmptyContexts)
