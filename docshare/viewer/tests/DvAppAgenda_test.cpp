@@ -419,6 +419,9 @@ TEST_F(AppAgenda, PracticeSession)
     EXPECT_FALSE(pOther->IsEnableDoc());
     EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
     app.SetPractiveSession(1); // the same: nothing
+    // A disabled document is not made active: the shown one stays.
+    app.SetActiveDoc(pEarlier);
+    EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc()) << "a disabled document";
 
     // A document shared during it is a practice document; an attendee
     // does not see it.
