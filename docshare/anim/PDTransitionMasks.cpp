@@ -43,21 +43,20 @@ public:
     {
     }
 
-    // Bits [a, b) of row y set (or cleared), held to the row.
+    // Bits [a, b) of row y set (or cleared); rows past the buffer's take
+    // nothing.
     void Run(int64_t y, int64_t a, int64_t b, bool bSet = true)
     {
         if (y < 0 || y >= m_nRows)
             return;
-        a = std::max<int64_t>(a, 0);
-        b = std::min(b, RB);
         if (a < b)
             PDMaskRun(m_pBits + size_t(y) * m_nLineBytes, uint32_t(a), uint32_t(b), bSet);
     }
-    // Runs from a byte of row y forward, or ending just before it, held to
-    // the row; a cleared run clears just the bits the set run would set.
+    // Runs from a byte of row y forward, or ending just before it; a
+    // cleared run clears just the bits the set run would set.
     void Forward(int64_t y, int64_t nFrom, int64_t c, bool bSet)
     {
-        c = std::min(Count(c), RB - nFrom);
+        c = Count(c);
         if (!bSet)
             Run(y, nFrom, nFrom + c, false);
         else if (y >= 0 && y < m_nRows && c > 0)
@@ -65,7 +64,7 @@ public:
     }
     void Backward(int64_t y, int64_t nTo, int64_t c, bool bSet)
     {
-        c = std::min(Count(c), nTo);
+        c = Count(c);
         if (!bSet)
             Run(y, nTo - c, nTo, false);
         else if (y >= 0 && y < m_nRows && c > 0)
@@ -172,8 +171,6 @@ void CPDFilterEffect::SetMemoryByte(uint32_t nBits, uint8_t* p, uint8_t bForward
 uint8_t CPDFilterEffect::Wipe(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     switch (m_struRecord.SubType) {
     case 23:
@@ -197,8 +194,6 @@ uint8_t CPDFilterEffect::Wipe(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits
 uint8_t CPDFilterEffect::Slide(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kRight, PDEdge::kLeft, PDEdge::kBottom, PDEdge::kTop};
     const uint16_t nSubType = m_struRecord.SubType;
@@ -210,8 +205,6 @@ uint8_t CPDFilterEffect::Slide(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBit
 uint8_t CPDFilterEffect::Stretch(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits,
                                  uint32_t nLineBytes, float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const PDEdge aEdges[] = {PDEdge::kLeft, PDEdge::kRight, PDEdge::kTop, PDEdge::kBottom};
     const uint16_t nSubType = m_struRecord.SubType;
@@ -228,8 +221,6 @@ uint8_t CPDFilterEffect::Stretch(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskB
 uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
     const double p = fPercent;
@@ -269,8 +260,6 @@ uint8_t CPDFilterEffect::Barn(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t
 uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                              float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight;
     const double p = fPercent;
@@ -296,8 +285,6 @@ uint8_t CPDFilterEffect::Box(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8_t*
 uint8_t CPDFilterEffect::Plus(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                               float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight;
     const double p = fPercent;
@@ -323,8 +310,6 @@ uint8_t CPDFilterEffect::Plus(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits
 uint8_t CPDFilterEffect::Wedge(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, n = Round(h / 2.0), mm = Floor(h / 2.0);
     const double p = fPercent;
@@ -359,8 +344,6 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
                                 float fPercent)
 {
     if (nMaskWidth == 0 || nMaskHeight == 0)
-        return 0;
-    if (!pMaskBits)
         return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t w = nMaskWidth, h = nMaskHeight, RB = m.RB;
@@ -430,8 +413,6 @@ uint8_t CPDFilterEffect::Strips(uint16_t nMaskWidth, uint16_t nMaskHeight, uint8
 uint8_t CPDFilterEffect::Wheel(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,
                                float fPercent)
 {
-    if (!pMaskBits)
-        return 0;
     PDMaskRows m(nMaskHeight, pMaskBits, nLineBytes);
     const int64_t h = nMaskHeight, L = nLineBytes, H = m.H, RB = m.RB;
     const int64_t n = Round(h / 2.0), mm = Floor(h / 2.0);

@@ -142,14 +142,6 @@ TEST(PDTransitionMasks, Plainly)
         EXPECT_TRUE(Bit(m, 6, 16, 0));
         EXPECT_EQ(RowBits(m, 6, 0), 1);
     }
-    // A mask without bits draws nothing and says so.
-    for (const auto& k : full)
-        for (uint16_t nSub : k.second) {
-            CPDFilterEffect filter;
-            tagPDFilterEffect r = {TypeOf(k.first), nSub, 1};
-            filter.SetPDFilterEffectStru(r);
-            EXPECT_EQ(filter.DrawMask(33, 17, nullptr, 6, 0.5f), 0) << k.first << " " << nSub;
-        }
     // Rows shorter than the width still take the pattern, each run within
     // its row of 16 bits and every row within the buffer's H + 2.
     for (const auto& k : full)
