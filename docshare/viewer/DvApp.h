@@ -743,6 +743,8 @@ public:
 
     // The application's built-in information document.
     bool IsInfoDoc(CPDDoc* pDoc) override { return pDoc != nullptr && pDoc == m_pInfoDoc; }
+    // Whether the active document is the information document.
+    bool IsInfoDoc() { return IsInfoDoc(m_pActiveDoc); }
     // The slide sorter is never shown in this module.
     bool IsSlideSort() override { return false; }
     // Documents send their commands (page layout, fit mode, page data

@@ -418,6 +418,7 @@ TEST_F(AppAgenda, PracticeSession)
     EXPECT_FALSE(pEarlier->IsEnableDoc());
     EXPECT_FALSE(pOther->IsEnableDoc());
     EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc());
+    EXPECT_TRUE(app.IsInfoDoc());
     app.SetPractiveSession(1); // the same: nothing
     // A disabled document is not made active: the shown one stays.
     app.SetActiveDoc(pEarlier);
@@ -435,6 +436,7 @@ TEST_F(AppAgenda, PracticeSession)
     EXPECT_TRUE(pEarlier->IsEnableDoc()) << "an attendee gets the earlier documents back";
     EXPECT_FALSE(pPractice->IsVisibleDoc());
     EXPECT_EQ(pEarlier, app.GetActiveDoc()) << "and the document active before";
+    EXPECT_FALSE(app.IsInfoDoc());
 
     // Off: the practice documents shown again.
     app.SetPractiveSession(0);
