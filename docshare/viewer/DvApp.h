@@ -304,8 +304,7 @@ public:
         m_pDocView = nullptr;
         CPDCrypto::ForgetSessionKeys(this);
         // The module's application is gone with it.
-        if (m_bOwnsBuiltInDocs && DvGetApp() == this)
-            DvSetApp(nullptr);
+        DvSetApp(nullptr);
         g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() End");
     }
     CDvApp(const CDvApp&) = delete;

@@ -129,6 +129,17 @@ struct App : ::testing::Test {
     CDvApp app{0, &DvMakeRemoteView};
 };
 
+// An application that goes leaves no module application behind, whichever
+// one was set.
+TEST_F(App, AnApplicationThatGoesLeavesNoModuleApplication)
+{
+    auto* pOther = new CDvApp(0, &DvMakeRemoteView);
+    DvSetApp(&app);
+    delete pOther;
+    EXPECT_EQ(DvGetApp(), nullptr);
+    DvSetApp(&app);
+}
+
 TEST_F(App, ConstructionAndBinding)
 {
     EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
