@@ -4,6 +4,7 @@
 // no practice session begins.
 #include "docshare/viewer/DvApp.h"
 
+#include "docshare/common/pdcommon/PDLog.h"
 #include "docshare/common/pdcommon/PDTrace.h"
 #include "docshare/model/PDNotices.h"
 #include "docshare/object/PDArchive.h"
@@ -167,7 +168,7 @@ void CDvApp::SetPresenter(int bPresenter)
         if (p && p->GetAppType() == kAppTypeScreenVideo)
             aVideo.push_back(p->GetDocID());
     for (DWORD dwID : aVideo) {
-        Trace("Clear svs document");
+        PDLog::DebugInfo(L"Clear svs document");
         ClearCurrentDocument(dwID, 1);
     }
 }

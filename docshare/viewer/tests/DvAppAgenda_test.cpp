@@ -4,6 +4,7 @@
 // notes the document notices it hears (10304 carries the advance record).
 #include <gtest/gtest.h>
 #include "docshare/common/pdcommon/PDConvert.h"
+#include "docshare/common/tests/PDTraceTestSupport.h"
 
 #include "docshare/gdi/x11/DvPalette.h"
 #include "docshare/gdi/x11/XTimer.h"
@@ -476,9 +477,13 @@ TEST_F(AppAgenda, PresenterSwitchClosesScreenVideoDocuments)
     EXPECT_EQ(2, app.GetDocumentCount());
     EXPECT_TRUE(g_ui.empty());
 
+    const size_t nTraced = PDTestModuleTrace().size();
     app.SetPresenter(1);
     EXPECT_EQ(1, app.m_AppContext.m_bPresenter);
     ASSERT_EQ(1, app.GetDocumentCount());
+    // Each closing is a debug line, not a line of the module trace.
+    const std::string line = "Clear svs document";
+    EXPECT_EQ(std::string::npos, PDTestModuleTrace().find(OXTestHex(line.data(), line.size()), nTraced));
     EXPECT_EQ(0x20001u, app.GetDocAt(0)->GetDocID());
     bool bPresenterNotice = false;
     for (auto& n : remote->notes)
