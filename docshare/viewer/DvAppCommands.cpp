@@ -79,8 +79,7 @@ uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
         break;
     case PD_CMD_QUERY_SESSION_CTRL:
         // The caller hands the address of a 32-bit value.
-        if (lParam)
-            *reinterpret_cast<int32_t*>(lParam) = int32_t(m_AppContext.m_bUpdateSessionCtrlInfo);
+        *reinterpret_cast<int32_t*>(lParam) = int32_t(m_AppContext.m_bUpdateSessionCtrlInfo);
         break;
     case PD_CMD_ADD_PAGE_ENTRY:
         OnComboxAddPage(lParam);
