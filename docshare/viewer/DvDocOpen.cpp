@@ -493,10 +493,10 @@ void CDvDocOpener::LoadFront()
 
 void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
 {
-    if (m_bOfficeImporting && m_pOfficeLoader && !m_pOfficeLoader->IsEnded() &&
-        m_pOfficeLoader->GetDocID() == dwDocID && m_app.m_dwLoadingDocID == dwDocID) {
-        // "STOP" for the exporter; the import ends as stopped.
-        m_pOfficeLoader->Stop();
+    if (m_bOfficeImporting && m_pOfficeLoader && m_app.m_dwLoadingDocID == dwDocID) {
+        // The import ends as failed, then "STOP" tells the exporter.
+        m_pOfficeLoader->EndImportPage(1);
+        m_pOfficeLoader->WriteStopFlag();
         ResetOfficeLoader(1);
     }
     if (m_dwWaitingDocID == dwDocID)

@@ -324,9 +324,14 @@ void COfficeLoader::Stop()
 {
     if (m_bEnded)
         return;
+    WriteStopFlag();
+    EndImportPage(1);
+}
+
+void COfficeLoader::WriteStopFlag()
+{
     if (!m_strFolder.empty())
         PDReplaceFileText(m_strStopFlag, "STOP");
-    EndImportPage(1);
 }
 
 // The module's directory, where the helpers are (the opening's own when an

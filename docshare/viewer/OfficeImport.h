@@ -92,6 +92,8 @@ public:
     // The receiving document was closed: "STOP" into the stop-flag file and
     // the import ends as failed.
     void Stop();
+    // "STOP" into the stop-flag file, which the exporter reads.
+    void WriteStopFlag();
     // The configuration helper with the text as its one argument (none for
     // null); its result.
     int RunConfig(char* args);

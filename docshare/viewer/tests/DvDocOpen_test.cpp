@@ -1249,34 +1249,43 @@ TEST_F(DocOpenOffice, StopBeforeTheExportLeavesNoPage)
 }
 
 // Closing the document while its pages arrive writes "STOP" for the
-// exporter, ends the import and lets the next file have its turn. The
-// exporter draws ten pages in three groups; the import is polled every
-// 20 ms here, so the first group is taken before the last is listed.
+// exporter, ends the import and lets the next file have its turn; so it does
+// when the import had already ended as failed. The exporter draws ten pages
+// in three groups; the import is polled every 20 ms here, so the first group
+// is taken before the last is listed.
 TEST_F(DocOpenOffice, ClosingMidImportStopsTheExporter)
 {
-    const std::string odp = Deck("long", 10);
-    CPDDocument* pDoc = Queue(odp);
-    CPDDocument* after = Queue(DkxFile("after.dkx"));
-    ASSERT_TRUE(pDoc && after);
-    const DWORD id = pDoc->GetDocID();
-    ASSERT_TRUE(PumpUntil([&] {
-        if (m_opener->IsOfficeImporting())
-            m_opener->GetOfficeLoader()->OnTimerTick(DV_TIMER_OFFICE);
-        return pDoc->GetPageCount() > 0;
-    }));
-    EXPECT_EQ(3u, pDoc->GetDocLoadingStatus());
-    const COfficeLoader* import = m_opener->GetOfficeLoader();
-    ASSERT_NE(nullptr, import);
-    ASSERT_FALSE(import->IsEnded());
-    EXPECT_LT(pDoc->GetPageCount(), 10u);
-    const std::string flag = import->GetStopFlagPath();
-    ASSERT_EQ(1, m_app.ClearCurrentDocument(id, 1));
-    EXPECT_EQ("STOP", Read(flag));
-    EXPECT_TRUE(import->IsEnded());
-    EXPECT_FALSE(m_opener->IsOfficeImporting());
-    EXPECT_EQ(after->GetDocID(), m_app.m_dwLoadingDocID);
-    EXPECT_EQ(1u, after->GetDocLoadingStatus());
-    ASSERT_TRUE(PumpUntil([&] { return after->GetDocLoadingStatus() == 4; }));
+    for (bool bEndedFirst : {false, true}) {
+        SCOPED_TRACE(bEndedFirst ? "ended as failed first" : "running");
+        const std::string odp = Deck(bEndedFirst ? "ended" : "long", 10);
+        CPDDocument* pDoc = Queue(odp);
+        CPDDocument* after = Queue(DkxFile(bEndedFirst ? "after2.dkx" : "after.dkx"));
+        ASSERT_TRUE(pDoc && after);
+        const DWORD id = pDoc->GetDocID();
+        ASSERT_TRUE(PumpUntil([&] {
+            if (m_opener->IsOfficeImporting())
+                m_opener->GetOfficeLoader()->OnTimerTick(DV_TIMER_OFFICE);
+            return pDoc->GetPageCount() > 0;
+        }));
+        EXPECT_EQ(3u, pDoc->GetDocLoadingStatus());
+        COfficeLoader* import = m_opener->GetOfficeLoader();
+        ASSERT_NE(nullptr, import);
+        ASSERT_FALSE(import->IsEnded());
+        EXPECT_LT(pDoc->GetPageCount(), 10u);
+        const std::string flag = import->GetStopFlagPath();
+        if (bEndedFirst) {
+            import->EndImportPage(1);
+            ASSERT_TRUE(m_opener->IsOfficeImporting());
+        }
+        ASSERT_EQ(1, m_app.ClearCurrentDocument(id, 1));
+        EXPECT_EQ("STOP", Read(flag));
+        EXPECT_TRUE(import->IsEnded());
+        EXPECT_FALSE(m_opener->IsOfficeImporting());
+        EXPECT_EQ(after->GetDocID(), m_app.m_dwLoadingDocID);
+        EXPECT_EQ(1u, after->GetDocLoadingStatus());
+        ASSERT_TRUE(PumpUntil([&] { return after->GetDocLoadingStatus() == 4; }));
+        m_opener->OnTimerTick(DV_TIMER_KILL);
+    }
 }
 
 } // namespace
