@@ -267,7 +267,7 @@ T& DvHelperOf(App& app, Slot*& pSlot)
 
 // The session key, initialisation vector and new-crypto flag of the live
 // meeting's cipher are the application's own (CDvSessionKeys).
-class CDvApp : public CPDFrame, public IXAsTimerSink, public IPDApp, public CDvSessionKeys {
+class CDvApp : public CPDFrame, public IXAsTimerSink, public IRVNDocView, public IPDApp, public CDvSessionKeys {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 
@@ -300,8 +300,6 @@ public:
         }
         delete m_pRemote;
         m_pRemote = nullptr;
-        delete m_pDocView;
-        m_pDocView = nullptr;
         CPDCrypto::ForgetSessionKeys(this);
         // The module's application is gone with it.
         DvSetApp(nullptr);
@@ -311,7 +309,7 @@ public:
     CDvApp& operator=(const CDvApp&) = delete;
 
     // The player layer binds the application: the remote view replays, the
-    // sink gets the document-view facet (and then attaches its node
+    // sink gets the application as its document view (and then attaches its node
     // controller through RVN_OnInitArm). 0 for a null sink.
     int RVN2_Initialize(IRVNPlaySink* pPlaySink);
     // The player layer bound by RVN2_Initialize, or null.
@@ -394,30 +392,31 @@ public:
     void HandleLaunchOfficeError(int nCode);
     void HandleLaunchJVMError(int nCode);
 
-    // What the player layer asks through the document-view interface
-    // (GetDocView, the application's facet of IRVNDocView).
-    IRVNDocView* GetDocView() const { return m_pDocView; }
-    uint8_t RVN_OnInitArm(void* pNodeController);
-    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID);
-    uint8_t RVN_IsDocExist(DWORD dwDocID);
-    uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPageID);
-    uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPageID);
-    uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) { return 0; }
-    uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation);
-    uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag);
-    DWORD RVN_GetActiveDocID();
-    int32_t RVN_GetCurrentPagePos(DWORD dwDocID);
-    uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos);
-    uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos);
-    uint8_t RVN_ClearAllDocuments();
-    uint8_t RVN_CloseDocument(DWORD dwDocID);
-    uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode);
-    void* RVN_GetNodeByPath(void*) { return nullptr; }
-    DWORD RVN_GetActivePageID(DWORD dwDocID);
+    // The document-view interface the player layer drives the application
+    // through: the application itself. Deleting through it tears the
+    // application down.
+    IRVNDocView* GetDocView() { return this; }
+    uint8_t RVN_OnInitArm(void* pNodeController) override;
+    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID) override;
+    uint8_t RVN_IsDocExist(DWORD dwDocID) override;
+    uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPageID) override;
+    uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPageID) override;
+    uint8_t RVN_IsDKXObjectExist(DWORD, int32_t, DWORD) override { return 0; }
+    uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation) override;
+    uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag) override;
+    DWORD RVN_GetActiveDocID() override;
+    int32_t RVN_GetCurrentPagePos(DWORD dwDocID) override;
+    uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos) override;
+    uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos) override;
+    uint8_t RVN_ClearAllDocuments() override;
+    uint8_t RVN_CloseDocument(DWORD dwDocID) override;
+    uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode) override;
+    void* RVN_GetNodeByPath(void*) override { return nullptr; }
+    DWORD RVN_GetActivePageID(DWORD dwDocID) override;
     // The quick-start document's controls enabled or disabled (their status
     // on its first page); 1, 0 without the document.
-    DWORD RVN_EnableZephra(uint8_t bEnable);
-    DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind);
+    DWORD RVN_EnableZephra(uint8_t bEnable) override;
+    DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind) override;
     // The player layer's page-PDU coding that RVN_GenPDU (kind 3) writes
     // through: the page PDU of pData, nParam its parameter, written to ar
     // when the bytes read whole as a page PDU. Installed with the player
@@ -1000,7 +999,6 @@ public:
 private:
     IRVNPlaySink* m_pPlaySink = nullptr;
     IDvRemoteViewLink* m_pRemote = nullptr;
-    IRVNDocView* m_pDocView = nullptr;
     void (*m_pfnCleanup)(CDvApp&) = nullptr;
     void (*m_pfnAddPageTimer)(CDvApp&, int, DWORD, DWORD) = nullptr;
     void (*m_pfnAddPageTick)(CDvApp&) = nullptr;

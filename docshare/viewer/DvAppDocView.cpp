@@ -21,62 +21,10 @@
 
 namespace {
 
-
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
     return dynamic_cast<CPDDocument*>(pDoc);
 }
-
-// The application's document-view facet: each slot forwards to the
-// application's operation of the same name.
-class CDvAppDocView : public IRVNDocView {
-public:
-    explicit CDvAppDocView(CDvApp& app) : m_app(app) {}
-
-    uint8_t RVN_OnInitArm(void* p) override { return m_app.RVN_OnInitArm(p); }
-    int RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSender) override
-    {
-        return m_app.RVN_OnDataIndication(nChannel, pData, dwSize, dwSender);
-    }
-    uint8_t RVN_IsDocExist(DWORD dwDocID) override { return m_app.RVN_IsDocExist(dwDocID); }
-    uint8_t RVN_IsPageExist(DWORD dwDocID, int32_t nPage) override { return m_app.RVN_IsPageExist(dwDocID, nPage); }
-    uint8_t RVN_IsPageReady(DWORD dwDocID, int32_t nPage) override { return m_app.RVN_IsPageReady(dwDocID, nPage); }
-    uint8_t RVN_IsDKXObjectExist(DWORD dwDocID, int32_t nPage, DWORD dwObject) override
-    {
-        return m_app.RVN_IsDKXObjectExist(dwDocID, nPage, dwObject);
-    }
-    uint8_t RVN_SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation) override
-    {
-        return m_app.RVN_SwitchDocument(dwDocID, bDoAnimation);
-    }
-    uint8_t RVN_ChangeCurrentPage(DWORD dwDocID, int32_t nPagePos, uint8_t nFlag) override
-    {
-        return m_app.RVN_ChangeCurrentPage(dwDocID, nPagePos, nFlag);
-    }
-    DWORD RVN_GetActiveDocID() override { return m_app.RVN_GetActiveDocID(); }
-    int32_t RVN_GetCurrentPagePos(DWORD dwDocID) override { return m_app.RVN_GetCurrentPagePos(dwDocID); }
-    uint8_t RVN_ClearAllAnimatingItems(DWORD dwDocID, int32_t nPagePos) override
-    {
-        return m_app.RVN_ClearAllAnimatingItems(dwDocID, nPagePos);
-    }
-    uint8_t RVN_ClearAllAnnotations(DWORD dwDocID, int32_t nPagePos) override
-    {
-        return m_app.RVN_ClearAllAnnotations(dwDocID, nPagePos);
-    }
-    uint8_t RVN_ClearAllDocuments() override { return m_app.RVN_ClearAllDocuments(); }
-    uint8_t RVN_CloseDocument(DWORD dwDocID) override { return m_app.RVN_CloseDocument(dwDocID); }
-    uint8_t RVN_SetZoom(DWORD dwDocID, uint8_t nFitMode) override { return m_app.RVN_SetZoom(dwDocID, nFitMode); }
-    void* RVN_GetNodeByPath(void* pPath) override { return m_app.RVN_GetNodeByPath(pPath); }
-    DWORD RVN_GetActivePageID(DWORD dwDocID) override { return m_app.RVN_GetActivePageID(dwDocID); }
-    DWORD RVN_EnableZephra(uint8_t bEnable) override { return m_app.RVN_EnableZephra(bEnable); }
-    DWORD RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pParam, DWORD nKind) override
-    {
-        return m_app.RVN_GenPDU(ar, pData, dwSize, pParam, nKind);
-    }
-
-private:
-    CDvApp& m_app;
-};
 
 } // namespace
 
@@ -88,7 +36,6 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     DvSetApp(this);
     // The cipher uses the application's key material.
     CPDCrypto::UseSessionKeys(this);
-    m_pDocView = new (std::nothrow) CDvAppDocView(*this);
     m_pfnCleanup = [](CDvApp& app) {
         delete app.m_pAdvancePageDlg;
         app.m_pAdvancePageDlg = nullptr;
@@ -199,8 +146,7 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
         m_pRemote->SetRvnPlayingMode(1);
     m_AppContext.m_bPresenter = 0;
     m_AppContext.m_lOnlineWorkMode = 1;
-    if (m_pDocView)
-        pPlaySink->AttachDocView(*m_pDocView);
+    pPlaySink->AttachDocView(*this);
     return 1;
 }
 

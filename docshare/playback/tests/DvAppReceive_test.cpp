@@ -130,14 +130,22 @@ struct App : ::testing::Test {
 };
 
 // An application that goes leaves no module application behind, whichever
-// one was set.
+// one was set; deleted through its document-view interface it goes whole
+// (its documents and views with it: nothing leaks).
 TEST_F(App, AnApplicationThatGoesLeavesNoModuleApplication)
 {
-    auto* pOther = new CDvApp(0, &DvMakeRemoteView);
-    DvSetApp(&app);
-    delete pOther;
-    EXPECT_EQ(DvGetApp(), nullptr);
-    DvSetApp(&app);
+    for (const bool bThroughDocView : {false, true}) {
+        auto* pOther = new CDvApp(0, &DvMakeRemoteView);
+        IRVNDocView* pDocView = pOther->GetDocView();
+        EXPECT_EQ(static_cast<void*>(dynamic_cast<CDvApp*>(pDocView)), static_cast<void*>(pOther));
+        DvSetApp(&app);
+        if (bThroughDocView)
+            delete pDocView;
+        else
+            delete pOther;
+        EXPECT_EQ(DvGetApp(), nullptr) << bThroughDocView;
+        DvSetApp(&app);
+    }
 }
 
 TEST_F(App, ConstructionAndBinding)
