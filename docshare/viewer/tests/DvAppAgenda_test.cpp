@@ -424,6 +424,8 @@ TEST_F(AppAgenda, PracticeSession)
     // A disabled document is not made active: the shown one stays.
     app.SetActiveDoc(pEarlier);
     EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc()) << "a disabled document";
+    app.SwitchDocument(0x30001, 0, 0);
+    EXPECT_EQ(app.m_pInfoDoc, app.GetActiveDoc()) << "a disabled document switched to";
 
     // A document shared during it is a practice document; an attendee
     // does not see it.
