@@ -82,7 +82,7 @@ int CDvApp::Initialize()
     // An X error of the module's drawing is traced, not the host's end.
     XInitialize();
     // The module's application pumps its remote view from the idle timer.
-    if (m_pfnCleanup)
+    if (m_bOwnsBuiltInDocs)
         CreateTimers();
     // The module's application: its presenter role (unchanged) and the
     // information document active.

@@ -275,36 +275,7 @@ public:
     CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView);
     // The shared documents, the built-in ones and the remote view go with
     // the application.
-    ~CDvApp() override
-    {
-        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() Begin");
-        // The opening goes first: it stops an import and its timers.
-        delete m_pDocOpening;
-        m_pDocOpening = nullptr;
-        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, ("m_nOfficePid = " + std::to_string(m_nOfficePid) +
-                                                        " m_nUNOPid = " + std::to_string(m_nUNOPid)).c_str());
-        delete m_pUserActions;
-        m_pUserActions = nullptr;
-        // The module's application stops its timers and leaves the
-        // conference first (Cleanup, through a pointer so that programs of
-        // the document model link without this library).
-        if (m_pfnCleanup)
-            m_pfnCleanup(*this);
-        ClearAllDocuments();
-        ClearAllSlidesName();
-        m_pActiveDoc = nullptr;
-        if (m_bOwnsBuiltInDocs) {
-            delete m_pInfoDoc;
-            delete m_pZpDoc;
-            m_pInfoDoc = m_pZpDoc = nullptr;
-        }
-        delete m_pRemote;
-        m_pRemote = nullptr;
-        CPDCrypto::ForgetSessionKeys(this);
-        // The module's application is gone with it.
-        DvSetApp(nullptr);
-        g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() End");
-    }
+    ~CDvApp() override;
     CDvApp(const CDvApp&) = delete;
     CDvApp& operator=(const CDvApp&) = delete;
 
@@ -999,7 +970,6 @@ public:
 private:
     IRVNPlaySink* m_pPlaySink = nullptr;
     IDvRemoteViewLink* m_pRemote = nullptr;
-    void (*m_pfnCleanup)(CDvApp&) = nullptr;
     void (*m_pfnAddPageTimer)(CDvApp&, int, DWORD, DWORD) = nullptr;
     void (*m_pfnAddPageTick)(CDvApp&) = nullptr;
     // The page announcements of AddNewDocPageByTimer: document, next page,

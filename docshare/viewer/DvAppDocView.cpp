@@ -36,15 +36,6 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     DvSetApp(this);
     // The cipher uses the application's key material.
     CPDCrypto::UseSessionKeys(this);
-    m_pfnCleanup = [](CDvApp& app) {
-        delete app.m_pAdvancePageDlg;
-        app.m_pAdvancePageDlg = nullptr;
-        app.m_pAdvanceDoc = nullptr;
-        app.Cleanup();
-        app.DestroyWbView();
-        delete app.m_pSortView;
-        app.m_pSortView = nullptr;
-    };
     m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
     m_pfnAdjustAdvance = [](CDvApp& app, uint32_t nRemaining) {
         if (app.m_pAdvancePageDlg)
@@ -119,6 +110,50 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
     SetSessionCtrlInfo(0xFFFFFFFF, 0xFFFFFFFF);
     InitAgenda();
     m_tvOpenStart = TimeNow();
+}
+
+CDvApp::~CDvApp()
+{
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() Begin");
+    // The cipher forgets the session key and vector, which are wiped.
+    CPDCrypto::ForgetSessionKeys(this);
+    FreeSessionKeys();
+    // The opening goes with its office loader: it stops an import, its
+    // timers and the office helpers' children.
+    delete m_pDocOpening;
+    m_pDocOpening = nullptr;
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, ("m_nOfficePid = " + std::to_string(m_nOfficePid) +
+                                                    " m_nUNOPid = " + std::to_string(m_nUNOPid)).c_str());
+    delete m_pUserActions;
+    m_pUserActions = nullptr;
+    delete m_pAdvancePageDlg;
+    m_pAdvancePageDlg = nullptr;
+    // The module's application stops its timers and leaves the conference;
+    // the page view stops its own.
+    if (m_bOwnsBuiltInDocs)
+        Cleanup();
+    if (auto* pWbView = dynamic_cast<CDvWbView*>(m_pOwnWbView))
+        pWbView->Cleanup();
+    m_pActiveDoc = nullptr;
+    if (m_bOwnsBuiltInDocs) {
+        delete m_pInfoDoc;
+        delete m_pZpDoc;
+        m_pInfoDoc = m_pZpDoc = nullptr;
+    }
+    ClearAllDocuments();
+    ClearAllSlidesName();
+    delete m_pSortView;
+    m_pSortView = nullptr;
+    // The module's application is gone with it.
+    DvSetApp(nullptr);
+    m_pAdvanceDoc = nullptr;
+    ReleaseCourseMaterials();
+    m_pGdipLib.reset();
+    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() End");
+    // Then what it holds: the remote view and the page view.
+    delete m_pRemote;
+    m_pRemote = nullptr;
+    DestroyWbView();
 }
 
 void CDvApp::DestroyWbView()

@@ -73,16 +73,18 @@ void CryptoFree(void* p);
 class CDvSessionKeys {
 public:
     CDvSessionKeys() = default;
-    ~CDvSessionKeys()
-    {
-        Free(m_pSessionKey, m_nSessionKeyLen);
-        Free(m_pIVec, m_nIVecLen);
-    }
+    ~CDvSessionKeys() { FreeSessionKeys(); }
     CDvSessionKeys(const CDvSessionKeys&) = delete;
     CDvSessionKeys& operator=(const CDvSessionKeys&) = delete;
 
     bool SetSessionKey(const uint8_t* pKey, int32_t nSize);
     bool SetIVec(const uint8_t* pIVec, int32_t nSize);
+    // The key and the vector wiped, freed and nulled.
+    void FreeSessionKeys()
+    {
+        Free(m_pSessionKey, m_nSessionKeyLen);
+        Free(m_pIVec, m_nIVecLen);
+    }
     std::vector<uint8_t> GetSessionKey() const { return Bytes(m_pSessionKey, m_nSessionKeyLen); }
     std::vector<uint8_t> GetIVec() const { return Bytes(m_pIVec, m_nIVecLen); }
 

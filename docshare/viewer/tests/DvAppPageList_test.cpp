@@ -120,7 +120,7 @@ TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
         SCOPED_TRACE(c.ids);
         const size_t nFrom = PDTestModuleTrace().size();
         {
-            CDvApp app;
+            CDvApp app{0, nullptr};
             CPDDocument* pDoc = app.CreateDocument(0, 0);
             ASSERT_NE(nullptr, pDoc);
             if (c.bOpening)
@@ -132,11 +132,19 @@ TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
         const size_t nBegin = trace.find(OXTestHex("CDvApp::~CDvApp() Begin", 23), nFrom);
         const size_t nIds = trace.find(OXTestHex(c.ids, std::strlen(c.ids)), nFrom);
         const size_t nEnd = trace.find(OXTestHex("CDvApp::~CDvApp() End", 21), nFrom);
+        // The slide sorter goes after the documents, before the end; the
+        // page view, held by the application, after it.
+        const std::string strSorter = "begin CDvWbSortView::~CDvWbSortView()";
+        const size_t nSorter = trace.find(OXTestHex(strSorter.c_str(), strSorter.size()), nFrom);
+        const size_t nPageView = trace.find(OXTestHex("CDvWbView::~CDvWbView() Begin", 29), nFrom);
         ASSERT_NE(std::string::npos, nBegin);
         ASSERT_NE(std::string::npos, nIds);
         ASSERT_NE(std::string::npos, nEnd);
         EXPECT_LT(nBegin, nIds);
-        EXPECT_LT(nIds, nEnd);
+        EXPECT_LT(nIds, nSorter);
+        EXPECT_LT(nSorter, nEnd);
+        EXPECT_LT(nEnd, nPageView);
+        EXPECT_NE(std::string::npos, nPageView);
     }
 }
 
