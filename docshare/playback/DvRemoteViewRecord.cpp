@@ -24,6 +24,14 @@ IDvRemoteViewLink* DvMakeRemoteView(CDvApp& app)
     return pView;
 }
 
+// Every application of a program that links this layer gets this layer's
+// remote view: the maker is set as the program loads (the library's link
+// option names this symbol, so that the linker keeps it).
+extern "C" {
+extern const int g_bDvRemoteViewMakerSet;
+const int g_bDvRemoteViewMakerSet = (CDvApp::SetRemoteViewMaker(&DvMakeRemoteView), 1);
+}
+
 void CDvRemoteViewImpl::SetRvnPlayingMode(uint8_t bPlaying)
 {
     m_RvnRecord.SetRvnPlayingMode(bPlaying);

@@ -127,7 +127,7 @@ void* RVNNewInstance(Display* display, Window window)
     // What the viewer draws into the window leaves as the container's frames.
     XSetFrameOutput(window, RDFrameSink());
     g_pfFramePage = &FramePage;
-    auto* pApp = new (std::nothrow) CDvApp(0, &DvMakeRemoteView);
+    auto* pApp = new (std::nothrow) CDvApp(0);
     if (!pApp)
         return nullptr;
     try {

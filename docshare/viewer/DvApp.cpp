@@ -81,12 +81,10 @@ int CDvApp::Initialize()
         m_pOwnWbView->InitView(stru_XvAsce.winOutput);
     // An X error of the module's drawing is traced, not the host's end.
     XInitialize();
-    // The module's application pumps its remote view from the idle timer.
-    if (m_bOwnsBuiltInDocs)
-        CreateTimers();
-    // The module's application: its presenter role (unchanged) and the
-    // information document active.
-    if (m_pfnStarted)
-        m_pfnStarted(*this);
+    // The remote view is pumped from the idle timer.
+    CreateTimers();
+    // The presenter role (unchanged) and the information document active.
+    SetPresenter(m_bPresenter);
+    SetActiveDoc(m_pInfoDoc);
     return 1;
 }

@@ -217,15 +217,12 @@ inline uint8_t g_gtk2expose_flag = 0;
 // The viewer application is the frame of its views: a command goes to the
 // active view first, then to the application's own handler.
 //
-// Constructed without arguments it is the bare frame that programs of the
-// document model use. Constructed with a meeting type and the maker of its
-// remote view it is the module's application: it owns the information
-// document (0x10000, active), the quick-start document (0xFFE0000), the
-// shared documents and the remote view, and answers the player layer through
-// IRVNDocView.
+// Constructed with a meeting type it owns the information document (0x10000,
+// active), the quick-start document (0xFFE0000), the shared documents, its
+// views and the remote view, and answers the player layer through
+// IRVNDocView, which it is.
 //
-// Its files, one concern each (docshare/viewer; DvApp.h holds the bare
-// frame's part):
+// Its files, one concern each (docshare/viewer):
 //   DvApp.cpp              the drawing library's and renderer's start-up
 //   DvAppDocView.cpp       construction and the player layer's interface
 //   DvAppCommands.cpp      the command table and the tab notices
@@ -265,14 +262,49 @@ T& DvHelperOf(App& app, Slot*& pSlot)
     return *p;
 }
 
+// The remote view of an application whose program has no player layer: it
+// reads nothing (-1), attaches to no controller (0), records nothing and
+// takes no recording command (-1).
+class CDvNoRemoteView : public CDvRemoteView, public IDvRemoteViewLink {
+public:
+    DWORD GetUserId() override { return 0; }
+    bool RequestDocDataFirst(DWORD, uint16_t) override { return false; }
+    int CancelRequestSharedData(DWORD) override { return 0; }
+    void CancelAllRequestSharedData(DWORD) override {}
+    void ClearCommSharedData(DWORD) override {}
+    int ClearAllCommSharedData(DWORD) override { return 0; }
+    int RVN2OnNewDocument(CPDDocument*, uint8_t) override { return 0; }
+    int RVN2OnNewPage(CPDDocument*, uint32_t, uint8_t) override { return 0; }
+    void OnNewDocument(DWORD) override {}
+    int SetRosterState(int32_t) override { return 0; }
+
+    CDvRemoteView& View() override { return *this; }
+    int RVN_InitArm(IArmNodeController*) override { return 0; }
+    int DataIndication(int16_t, const uint8_t*, uint32_t, uint32_t) override { return -1; }
+    void SetRvnPlayingMode(uint8_t bPlaying) override { m_bReplay = bPlaying; }
+    bool IsRecording() const override { return false; }
+    int RvnDoCommand(DWORD, DWORD, DWORD) override { return -1; }
+    int RvnConfigure(DWORD, DWORD, int32_t, int32_t, DWORD, wchar_t*) override { return -1; }
+    void Crack(int) override {}
+    void Cleanup() override {}
+    int32_t SharedDataReceived(uint32_t, uint32_t, uint32_t, int16_t) override { return -1; }
+};
+
 // The session key, initialisation vector and new-crypto flag of the live
 // meeting's cipher are the application's own (CDvSessionKeys).
 class CDvApp : public CPDFrame, public IXAsTimerSink, public IRVNDocView, public IPDApp, public CDvSessionKeys {
 public:
     using RemoteViewMaker = IDvRemoteViewLink* (*)(CDvApp& app);
 
-    CDvApp() = default;
-    CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView);
+    // The module's application of that meeting type: the information and
+    // quick-start documents, the page view, the slide sorter, the advance
+    // page's state and the remote view the player layer's maker makes (the
+    // maker set last; without one, or when it makes none, a remote view that
+    // reads nothing).
+    explicit CDvApp(int nMeetingType);
+    // The player layer sets the maker of its remote view once, as it loads;
+    // the maker set before (null: none) is answered.
+    static RemoteViewMaker SetRemoteViewMaker(RemoteViewMaker pfnMake);
     // The shared documents, the built-in ones and the remote view go with
     // the application.
     ~CDvApp() override;
@@ -321,13 +353,11 @@ public:
     // The timers' clock as a time value, and the milliseconds since one.
     static timeval TimeNow();
     static uint32_t MillisecondsSince(const timeval& tv);
-    // The module's application's command table (DvAppCommands.cpp): what the
-    // active view leaves. 1 for every command, known or not, also in the
-    // bare frame of the document model's programs, which acts on none.
+    // The application's command table (DvAppCommands.cpp): what the active
+    // view leaves. 1 for every command, known or not.
     uint8_t HandleCommand(int nCmd, LPARAM lParam) override
     {
-        if (m_pfnCommand)
-            m_pfnCommand(*this, nCmd, lParam);
+        HandleAppCommand(nCmd, lParam);
         return 1;
     }
     uint8_t HandleAppCommand(int nCmd, LPARAM lParam);
@@ -343,7 +373,7 @@ public:
     void DestroyWbView();
     // Stops the timers and leaves the conference; the destructor runs it.
     void Cleanup();
-    CDvRemoteView* GetRemoteView() const { return m_pRemote ? &m_pRemote->View() : nullptr; }
+    CDvRemoteView* GetRemoteView() const { return &m_pRemote->View(); }
     IDvRemoteViewLink* GetRemoteLink() const { return m_pRemote; }
     CDvAppContext& GetAppContext() { return m_AppContext; }
 
@@ -576,14 +606,13 @@ public:
     void SetPractiveSession(int bOn);
     int SetPracticeInfo(long nActiveDocID, long nPracticeValue);
     // A change of the panelist flag changes which documents show while the
-    // practice session runs (header only for programs of the document model).
+    // practice session runs.
     void SetPanelist(uint8_t bPanelist)
     {
         if (bPanelist == m_bPanelist)
             return;
         m_bPanelist = bPanelist;
-        if (m_pfnPracticeChanged)
-            m_pfnPracticeChanged(*this);
+        ChangeDocStateForPracticeSession();
     }
     bool IsPanelist() const override { return m_bPanelist != 0; }
     bool IsRvnPlayingMode() const override
@@ -662,9 +691,7 @@ public:
     // The information document, the quick-start document, then the first
     // shared document of that id; null when none has it.
     CPDDoc* GetDocByDocID(DWORD dwDocID) const;
-    // Deletes every shared document, first to last; 1. In the header, as
-    // the destructor uses it and programs of the document model alone make
-    // applications.
+    // Deletes every shared document, first to last; 1.
     int ClearAllDocuments()
     {
         while (!m_aDocs.empty()) {
@@ -768,13 +795,8 @@ public:
         return p && p->GetViewType() == PD_VIEW_WB ? static_cast<CDvWbViewBase*>(p) : nullptr;
     }
     // Restarts the advance countdown at nRemaining seconds when the document
-    // is the advancing one (the module's application; programs of the
-    // document model have none).
-    void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) override
-    {
-        if (m_pfnAdjustAdvance && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
-            m_pfnAdjustAdvance(*this, nRemaining);
-    }
+    // is the advancing one.
+    void AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining) override;
     // Page changes of a document shown in the page view, handed to the
     // application (next 10105, previous 10106 from the view's page) or the
     // view (a page, 10201; the last page, 10108 to the application); 0
@@ -817,11 +839,10 @@ public:
     int AsyncSwitchDoc(int /*nDoc*/, int /*nPage*/) override { return 0; }
     int AsyncEndShow(CPDDoc* /*pDoc*/) override { return 0; }
     // Announces a document's pages later, one every 120 ms (timer 4191,
-    // DvAppTimers.cpp); the bare frame announces none.
+    // DvAppTimers.cpp).
     void AddNewDocPageByTimer(int nFirst, DWORD nPageCount, DWORD dwDocID) override
     {
-        if (m_pfnAddPageTimer)
-            m_pfnAddPageTimer(*this, nFirst, nPageCount, dwDocID);
+        StartAddPageTimer(nFirst, nPageCount, dwDocID);
     }
     int GetFit() const override { return m_AppContext.m_lFitToWindow; }
     bool IsBackgroundMode() const override { return m_bBackgroundMode != 0; }
@@ -969,9 +990,9 @@ public:
 
 private:
     IRVNPlaySink* m_pPlaySink = nullptr;
-    IDvRemoteViewLink* m_pRemote = nullptr;
-    void (*m_pfnAddPageTimer)(CDvApp&, int, DWORD, DWORD) = nullptr;
-    void (*m_pfnAddPageTick)(CDvApp&) = nullptr;
+    // The remote view: the player layer's, else m_NoRemote; never null.
+    CDvNoRemoteView m_NoRemote;
+    IDvRemoteViewLink* m_pRemote = &m_NoRemote;
     // The page announcements of AddNewDocPageByTimer: document, next page,
     // page count; and their timer.
     struct tagAddPageRequest {
@@ -984,17 +1005,12 @@ private:
     void StartAddPageTimer(int nFirst, DWORD nPageCount, DWORD dwDocID);
     void StopAddPageTimer();
     int (*m_pfnOldXErrorHandler)(Display*, XErrorEvent*) = nullptr;
-    uint8_t (*m_pfnCommand)(CDvApp&, int, LPARAM) = nullptr;
-    void (*m_pfnAdjustAdvance)(CDvApp&, uint32_t) = nullptr;
-    void (*m_pfnPracticeChanged)(CDvApp&) = nullptr;
-    void (*m_pfnStarted)(CDvApp&) = nullptr;
     PagePduWriter m_pfnWritePagePdu = nullptr;
     CXPDTimer* m_pExposeTimer = nullptr;
     // The page view the module's application made (m_pWbView unless a
     // program put another there).
     CDvWbViewBase* m_pOwnWbView = nullptr;
     CXPDTimer* m_pIdleTimer = nullptr;
-    bool m_bOwnsBuiltInDocs = false;
     // Shared so that the application object can be destroyed where the
     // loader's type is not known; the loader stops and unloads the library.
     std::shared_ptr<PDGdipLib> m_pGdipLib;

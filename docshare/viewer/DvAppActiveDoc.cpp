@@ -149,8 +149,7 @@ int CDvApp::SetDocumentRotate(int bClockwise)
     const int nNew = ((nDegree + 90 - (bClockwise ? 0 : 180)) % 360 + 360) % 360;
     pDoc->SetPageRotationDegreeByPageID(nPage, nNew);
     if (pDoc->IsPresenter() && m_AppContext.m_lOnlineWorkMode)
-        if (CDvRemoteView* pRemote = GetRemoteView())
-            pRemote->OnPageRotation(pDoc->GetDocID(), nPage, nNew, 0);
+        GetRemoteView()->OnPageRotation(pDoc->GetDocID(), nPage, nNew, 0);
     return 1;
 }
 

@@ -21,6 +21,9 @@
 
 namespace {
 
+// The player layer's maker of remote views, once it has loaded.
+CDvApp::RemoteViewMaker g_pfnMakeRemoteView = nullptr;
+
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
     return dynamic_cast<CPDDocument*>(pDoc);
@@ -28,28 +31,21 @@ CPDDocument* AsDocument(CPDDoc* pDoc)
 
 } // namespace
 
+CDvApp::RemoteViewMaker CDvApp::SetRemoteViewMaker(RemoteViewMaker pfnMake)
+{
+    const RemoteViewMaker pfnBefore = g_pfnMakeRemoteView;
+    g_pfnMakeRemoteView = pfnMake;
+    return pfnBefore;
+}
+
 // Child processes are not the application's business here: a library leaves
 // the host's signal actions alone, and whoever starts a child reaps it by its
 // pid.
-CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeetingType(nMeetingType)
+CDvApp::CDvApp(int nMeetingType) : m_nMeetingType(nMeetingType)
 {
     DvSetApp(this);
     // The cipher uses the application's key material.
     CPDCrypto::UseSessionKeys(this);
-    m_pfnCommand = [](CDvApp& app, int nCmd, LPARAM lParam) { return app.HandleAppCommand(nCmd, lParam); };
-    m_pfnAdjustAdvance = [](CDvApp& app, uint32_t nRemaining) {
-        if (app.m_pAdvancePageDlg)
-            app.m_pAdvancePageDlg->ResetSpareTime(int(nRemaining));
-    };
-    m_pfnPracticeChanged = [](CDvApp& app) { app.ChangeDocStateForPracticeSession(); };
-    m_pfnStarted = [](CDvApp& app) {
-        app.SetPresenter(app.m_bPresenter);
-        app.SetActiveDoc(app.m_pInfoDoc);
-    };
-    m_pfnAddPageTimer = [](CDvApp& app, int nFirst, DWORD nCount, DWORD dwDocID) {
-        app.StartAddPageTimer(nFirst, nCount, dwDocID);
-    };
-    m_pfnAddPageTick = [](CDvApp& app) { app.AddNewDocPage(); };
     // The page view: the frame's active view, painting into the module
     // window once Initialize hands it over.
     if (auto* pWbView = new (std::nothrow) CDvWbView()) {
@@ -65,14 +61,13 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         m_pSortView->SetFrame(this);
     }
     m_pAdvancePageDlg = new (std::nothrow) CPDAdvancePageDlg(this);
-    if (pfnMakeRemoteView)
-        m_pRemote = pfnMakeRemoteView(*this);
+    if (g_pfnMakeRemoteView)
+        if (IDvRemoteViewLink* pRemote = g_pfnMakeRemoteView(*this))
+            m_pRemote = pRemote;
     CPDView* pRemoteView = GetRemoteView();
-    if (pRemoteView)
-        pRemoteView->SetFrame(this);
+    pRemoteView->SetFrame(this);
 
     CPDDoc::RestartDocNumbers();
-    m_bOwnsBuiltInDocs = true;
     if (CPDDocument* pInfo = new (std::nothrow) CPDDocument(this)) {
         m_pInfoDoc = pInfo;
         SetActiveDoc(pInfo);
@@ -90,8 +85,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         pZp->SetPresenter(static_cast<uint8_t>(m_bPresenter));
         if (m_pWbView)
             pZp->AddView(m_pWbView);
-        if (pRemoteView)
-            pZp->AddView(pRemoteView);
+        pZp->AddView(pRemoteView);
     }
     if (m_pActiveDoc && m_pSortView) {
         m_pActiveDoc->AddView(m_pSortView);
@@ -101,7 +95,7 @@ CDvApp::CDvApp(int nMeetingType, RemoteViewMaker pfnMakeRemoteView) : m_nMeeting
         m_pActiveDoc->AddView(m_pWbView);
         m_pWbView->SetMasterDoc(m_pActiveDoc);
     }
-    if (m_pActiveDoc && pRemoteView) {
+    if (m_pActiveDoc) {
         m_pActiveDoc->AddView(pRemoteView);
         pRemoteView->SetMasterDoc(m_pActiveDoc);
     }
@@ -130,16 +124,13 @@ CDvApp::~CDvApp()
     m_pAdvancePageDlg = nullptr;
     // The module's application stops its timers and leaves the conference;
     // the page view stops its own.
-    if (m_bOwnsBuiltInDocs)
-        Cleanup();
+    Cleanup();
     if (auto* pWbView = dynamic_cast<CDvWbView*>(m_pOwnWbView))
         pWbView->Cleanup();
     m_pActiveDoc = nullptr;
-    if (m_bOwnsBuiltInDocs) {
-        delete m_pInfoDoc;
-        delete m_pZpDoc;
-        m_pInfoDoc = m_pZpDoc = nullptr;
-    }
+    delete m_pInfoDoc;
+    delete m_pZpDoc;
+    m_pInfoDoc = m_pZpDoc = nullptr;
     ClearAllDocuments();
     ClearAllSlidesName();
     delete m_pSortView;
@@ -151,9 +142,16 @@ CDvApp::~CDvApp()
     m_pGdipLib.reset();
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "CDvApp::~CDvApp() End");
     // Then what it holds: the remote view and the page view.
-    delete m_pRemote;
-    m_pRemote = nullptr;
+    if (m_pRemote != &m_NoRemote)
+        delete m_pRemote;
+    m_pRemote = &m_NoRemote;
     DestroyWbView();
+}
+
+void CDvApp::AdjustAdvanceRemaining(CPDDocument* pDoc, uint32_t nRemaining)
+{
+    if (m_pAdvancePageDlg && pDoc && pDoc == m_pAdvanceDoc && nRemaining)
+        m_pAdvancePageDlg->ResetSpareTime(int(nRemaining));
 }
 
 void CDvApp::DestroyWbView()
@@ -177,8 +175,7 @@ int CDvApp::RVN2_Initialize(IRVNPlaySink* pPlaySink)
     if (!pPlaySink)
         return 0;
     m_pPlaySink = pPlaySink;
-    if (m_pRemote)
-        m_pRemote->SetRvnPlayingMode(1);
+    m_pRemote->SetRvnPlayingMode(1);
     m_AppContext.m_bPresenter = 0;
     m_AppContext.m_lOnlineWorkMode = 1;
     pPlaySink->AttachDocView(*this);
@@ -194,8 +191,6 @@ void CDvApp::OnSessionAttach(int32_t lParam)
         return;
     m_bSessionAttached = 1;
     CDvRemoteView* pRemote = GetRemoteView();
-    if (!pRemote)
-        return;
     pRemote->OnDocNotify(PD_NOTIFY_UPDATE_SESSION_DATA, 0);
     if (m_pZpDoc) {
         CPDDocManager& manager = m_pZpDoc->GetDocManager();
@@ -221,21 +216,17 @@ void CDvApp::SharedDataReceived(int nOffset, DWORD dwSize, const char* pData, DW
     // A piece that does not fit the buffer (an offset below 0 reads as one
     // past its end) or has no bytes leaves it as allocated.
     OXMemoryWrite(hMem, static_cast<DWORD>(nOffset), const_cast<char*>(pData), &nLength);
-    if (m_pRemote)
-        m_pRemote->SharedDataReceived(0, dwKey, hMem, 0);
+    m_pRemote->SharedDataReceived(0, dwKey, hMem, 0);
     OXMemoryRelease(hMem);
 }
 
 uint8_t CDvApp::RVN_OnInitArm(void* pNodeController)
 {
-    return m_pRemote ? static_cast<uint8_t>(m_pRemote->RVN_InitArm(static_cast<IArmNodeController*>(pNodeController)))
-                     : 0;
+    return static_cast<uint8_t>(m_pRemote->RVN_InitArm(static_cast<IArmNodeController*>(pNodeController)));
 }
 
 int CDvApp::RVN_OnDataIndication(uint16_t nChannel, uint8_t* pData, DWORD dwSize, DWORD dwSenderID)
 {
-    if (!m_pRemote)
-        return -1;
     return m_pRemote->DataIndication(static_cast<int16_t>(nChannel), pData, dwSize, dwSenderID);
 }
 
@@ -360,11 +351,11 @@ DWORD CDvApp::RVN_GenPDU(CPDMemArchive& ar, void* pData, DWORD dwSize, void* pPa
 
 int CDvApp::RvnDoCommand(DWORD dwCommand, DWORD dwParam1, DWORD dwParam2)
 {
-    return m_pRemote ? m_pRemote->RvnDoCommand(dwCommand, dwParam1, dwParam2) : -1;
+    return m_pRemote->RvnDoCommand(dwCommand, dwParam1, dwParam2);
 }
 
 int CDvApp::RvnConfigure(DWORD dwParam1, DWORD dwParam2, int32_t lParam3, int32_t lParam4, DWORD dwParam5,
                          wchar_t* pszParam6)
 {
-    return m_pRemote ? m_pRemote->RvnConfigure(dwParam1, dwParam2, lParam3, lParam4, dwParam5, pszParam6) : -1;
+    return m_pRemote->RvnConfigure(dwParam1, dwParam2, lParam3, lParam4, dwParam5, pszParam6);
 }

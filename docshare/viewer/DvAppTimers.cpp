@@ -139,13 +139,10 @@ void CDvApp::OnTimerTick(unsigned long dwID)
 {
     switch (dwID) {
     case DV_TIMER_ADD_PAGE:
-        // Through the module's application, which knows its documents.
-        if (m_pfnAddPageTick)
-            m_pfnAddPageTick(*this);
+        AddNewDocPage();
         break;
     case DV_TIMER_IDLE:
-        if (m_pRemote)
-            m_pRemote->Crack(0);
+        m_pRemote->Crack(0);
         OnIdle();
         break;
     case DV_APP_TIMER_OPEN:
@@ -185,8 +182,7 @@ void CDvApp::Cleanup()
     DestroyImageEngine();
     FreeCryptoEngine();
     CloseIconv();
-    if (m_pRemote)
-        m_pRemote->Cleanup();
+    m_pRemote->Cleanup();
 }
 
 void CDvApp::AddNewDocPage()

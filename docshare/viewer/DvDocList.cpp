@@ -289,7 +289,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     if (nCount == 1 && bActive) {
         // The information document is shown again; one is made when it
         // had gone.
-        if (!m_pInfoDoc && m_bOwnsBuiltInDocs) {
+        if (!m_pInfoDoc) {
             if (auto* pInfo = new (std::nothrow) CPDDocument(this)) {
                 pInfo->SetDocID(PD_INFO_DOC_ID);
                 pInfo->SetPresenter(static_cast<uint8_t>(m_bPresenter));

@@ -15,12 +15,25 @@
 #include "docshare/model/tests/PDViewAppDouble.h"
 #include "docshare/object/PDView.h"
 
+#include <type_traits>
+
 // A page view showing its document whatever the document's state.
 class PDFixtureView : public CPDView {
 public:
     PDFixtureView() : CPDView(nullptr) { m_nViewType = PD_VIEW_WB; }
     using CPDView::m_pMasterDoc;
 };
+
+// The fixture's application: made without arguments, or from 0 (the
+// viewer's, from its meeting type).
+template <class App>
+App PDMakeFixtureApp()
+{
+    if constexpr (std::is_default_constructible_v<App>)
+        return App();
+    else
+        return App(0);
+}
 
 template <int Depth, class View = PDFixtureView, class App = PDGdipPageViewApp>
 class PDX11FixtureT : public GdiX11FixtureT<Depth> {
@@ -39,7 +52,7 @@ protected:
 
     CPDDocument m_doc;
     View m_view;
-    App m_app;
+    App m_app = PDMakeFixtureApp<App>();
 };
 
 typedef PDX11FixtureT<24> PDX11Fixture24;

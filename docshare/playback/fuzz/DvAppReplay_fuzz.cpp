@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const uint32_t kSenders[] = {DV_SENDER_RECORDING, DV_NO_SERVER_ID, 12};
     AnsweringController arm;
     ReplaySink sink(arm);
-    CDvApp app(0, &DvMakeRemoteView);
+    CDvApp app(0);
     app.RVN2_Initialize(&sink);
     IRVNDocView& view = *app.GetDocView();
     size_t pos = 0;

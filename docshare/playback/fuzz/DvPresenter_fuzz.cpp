@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Controller arm;
     Sink sink(&arm);
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     app.RVN2_Initialize(&sink);
     auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
     view.SetRvnPlayingMode(0);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t dwSender = kSenders[data[0] % 3];
     std::vector<uint8_t> bytes(data + 1, data + size);
 
-    CDvApp app;
+    CDvApp app{0};
     CPDDocument doc(&app);
     doc.EnableDoc(1);
     FuzzView view(app);

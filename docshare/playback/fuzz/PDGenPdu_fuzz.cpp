@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint16_t nParam = 0;
     std::memcpy(&nParam, data, 2);
     std::vector<uint8_t> bytes(data + 2, data + size);
-    CDvApp app;
+    CDvApp app{0};
     app.SetPagePduWriter(&PDWritePagePduWithParam);
     CPDMemArchive out;
     if (app.RVN_GenPDU(out, bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()), &nParam, 3) != 1)

@@ -126,7 +126,7 @@ struct App : ::testing::Test {
 
     TableController arm;
     Sink sink;
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
 };
 
 // An application that goes leaves no module application behind, whichever
@@ -135,7 +135,7 @@ struct App : ::testing::Test {
 TEST_F(App, AnApplicationThatGoesLeavesNoModuleApplication)
 {
     for (const bool bThroughDocView : {false, true}) {
-        auto* pOther = new CDvApp(0, &DvMakeRemoteView);
+        auto* pOther = new CDvApp(0);
         IRVNDocView* pDocView = pOther->GetDocView();
         EXPECT_EQ(static_cast<void*>(dynamic_cast<CDvApp*>(pDocView)), static_cast<void*>(pOther));
         DvSetApp(&app);
@@ -150,6 +150,9 @@ TEST_F(App, AnApplicationThatGoesLeavesNoModuleApplication)
 
 TEST_F(App, ConstructionAndBinding)
 {
+    // A program of the player layer gives every application the layer's
+    // remote view, whoever makes it.
+    ASSERT_NE(nullptr, dynamic_cast<CDvRemoteViewImpl*>(app.GetRemoteLink()));
     EXPECT_EQ(app.RVN_GetActiveDocID(), 0x10000u);
     EXPECT_STREQ(app.GetItemTextByData(0x10000), L"Info");
     EXPECT_STREQ(app.GetItemTextByData(0xFFE0000), L"ZP");

@@ -264,7 +264,7 @@ int main(int argc, char** argv)
         g_pController = new LiveController;
         return g_pController;
     });
-    auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);
+    auto pApp = std::make_unique<CDvApp>(0);
     CDvApp& app = *pApp;
     app.Initialize();
     DvOnModuleCommand(&app, DV_MODULE_CMD_OUTPUT_SIZE, uintptr_t(kWidth), uintptr_t(kHeight));

@@ -834,7 +834,7 @@ int ConnectingController::s_nJoins = 0;
 
 TEST(LiveSession, InitializeFillsTheContextAndConnects)
 {
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
     view.SetRvnPlayingMode(0);
     CDvRemoteViewImpl::SetLiveControllerMaker([]() -> C_IArmNodeController* { return new ConnectingController; });

@@ -88,7 +88,7 @@ struct RemoteAnnot : ::testing::Test {
     }
 
     NotingView view;
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     CPDDocument* doc = nullptr;
 };
 

@@ -143,7 +143,7 @@ std::unique_ptr<CDvUser> User(uint32_t id, uint32_t type)
 }
 
 struct Fixture : ::testing::Test {
-    CDvApp app;
+    CDvApp app{0};
     RecordingController arm;
     CommandLog target;
 };

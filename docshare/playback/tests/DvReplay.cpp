@@ -328,7 +328,7 @@ int main(int argc, char** argv)
     PDSetTimeOfDaySource(&FakeTimeOfDay);
     FolderController arm(strBlocks, nRefuse);
     ReplaySink sink(arm);
-    auto pApp = std::make_unique<CDvApp>(0, &DvMakeRemoteView);
+    auto pApp = std::make_unique<CDvApp>(0);
     CDvApp& app = *pApp;
     // The module entry's start; without painting the drawing library and the
     // renderer stay unloaded and only the timers start.

@@ -462,7 +462,7 @@ TEST_F(Senders, TheCipherUsesTheApplicationsKey)
         EXPECT_EQ(keyLength(), st.nKey);
     }
     {
-        CDvApp other{0, &DvMakeRemoteView};
+        CDvApp other{0};
     }
     EXPECT_FALSE(CPDCrypto::EncryptData(data, 3, pOut, nOut)) << "the application that went took its keys";
     EXPECT_EQ(keyLength(), 0);
@@ -894,7 +894,7 @@ TEST_F(Senders, AnimationStateToTheOthers)
 // others still queue their PDU for when there is one.
 TEST(SendersWithoutController, OnlyThoseThatNeedNoneQueue)
 {
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
     view.SetRvnPlayingMode(0);
     ASSERT_EQ(view.GetArmEngine(), nullptr);
@@ -975,7 +975,7 @@ TEST_F(Senders, TableUploadsAndRecordedPayloadsInTheTrace)
 // the recorder and a shared block's configuration is skipped.
 TEST(SendersWithoutController, RecordingRunsButSendsNothing)
 {
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     auto& view = static_cast<CDvRemoteViewImpl&>(*app.GetRemoteLink());
     view.SetRvnPlayingMode(0);
     ASSERT_EQ(view.GetArmEngine(), nullptr);

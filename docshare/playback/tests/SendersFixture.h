@@ -141,7 +141,7 @@ struct Senders : ::testing::Test {
 
     RecordingArmController arm;
     Sink sink;
-    CDvApp app{0, &DvMakeRemoteView};
+    CDvApp app{0};
     CPDDocument* doc = nullptr;
 };
 

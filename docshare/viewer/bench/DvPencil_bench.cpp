@@ -38,7 +38,7 @@ struct Bench {
         XMapWindow(dpy, win);
         XSync(dpy, False);
         XvInitialize(dpy, win);
-        app = std::make_unique<CDvApp>(0, nullptr);
+        app = std::make_unique<CDvApp>(0);
         app->Initialize();
         mgr = app->GetWbView()->GetDrawingMgr();
         if (!mgr)

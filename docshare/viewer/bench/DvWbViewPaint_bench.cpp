@@ -77,7 +77,7 @@ struct Bench {
         XvInitialize(dpy, win);
         g_winID = uint32_t(win);
         sink = std::make_unique<CXFrameSinkDouble>(&OnFrame);
-        app = std::make_unique<CDvApp>(0, nullptr);
+        app = std::make_unique<CDvApp>(0);
         app->Initialize();
 
         // The shared document: its pages filed in its page file, as they

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const uint8_t kEarlier[] = {1, 0, 0, 0, 5, 0, 0, 0, 'x', '.', 'd', 'v', 'd'};
     std::vector<uint8_t> bytes(data, data + size);
-    CDvApp app;
+    CDvApp app{0};
     if (app.SetCourseMaterials(kEarlier, sizeof(kEarlier)) != 1)
         abort();
     const int nTaken = app.SetCourseMaterials(bytes.data(), uint32_t(bytes.size()));

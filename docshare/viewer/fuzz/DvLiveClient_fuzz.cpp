@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                    DV_QUERY_ANNOTATIONS_3, DV_QUERY_EMBEDDED_PAGE, DV_QUERY_ROTATION};
     if (size < 1)
         return 0;
-    CDvApp app;
+    CDvApp app{0};
     for (uint32_t i = 0; i < 3; ++i) {
         CPDDocument* pDoc = app.CreateDocument(0, 0);
         if (!pDoc)

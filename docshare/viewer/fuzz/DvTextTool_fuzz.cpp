@@ -39,7 +39,7 @@ void CheckCaret(const CDvTextTool& tool)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CDvApp app;
+    CDvApp app{0};
     CPDDocument doc(&app);
     app.m_pActiveDoc = &doc;
     CDvDrawingMgr mgr;

@@ -61,7 +61,7 @@ void CheckGeometry(Reader& in)
 
 void RunView(Reader& in)
 {
-    CDvApp app;
+    CDvApp app{0};
     CPDDocument doc;
     if (!doc.NewDocumentHeader())
         return;

@@ -113,6 +113,13 @@ IDvRemoteViewLink* MakeRemote(CDvApp&)
     return g_pRemote;
 }
 
+// While it lives, applications are made with the recording remote view.
+struct RecordingRemoteMade {
+    RecordingRemoteMade() : pfnBefore(CDvApp::SetRemoteViewMaker(&MakeRemote)) {}
+    ~RecordingRemoteMade() { CDvApp::SetRemoteViewMaker(pfnBefore); }
+    CDvApp::RemoteViewMaker pfnBefore;
+};
+
 // A page's timeline that notes the automatic animation.
 class AutoTimeLine : public PDRecordingTimeLine {
 public:
@@ -164,7 +171,8 @@ protected:
         return pDoc;
     }
 
-    CDvApp app{0, &MakeRemote};
+    RecordingRemoteMade made;
+    CDvApp app{0};
     RecordingRemote* remote = nullptr;
 };
 
@@ -662,7 +670,8 @@ TEST_F(AppAgenda, LiveActionsOfRoleIdentityRightsAndPractice)
 
 // The recording commands and the configuration of the document-view
 // interface go to the remote view with all their arguments and answer its
-// results; without a remote view they answer -1.
+// results; the remote view of a program without the player layer takes
+// none and answers -1.
 TEST_F(AppAgenda, RecordingCommandsAndConfigurationGoToTheRemoteView)
 {
     remote->commands.clear();
@@ -670,7 +679,9 @@ TEST_F(AppAgenda, RecordingCommandsAndConfigurationGoToTheRemoteView)
     wchar_t szText[] = L"Q";
     EXPECT_EQ(9, app.RvnConfigure(1, 2, -3, 4, 5, szText));
     EXPECT_EQ((std::vector<std::vector<int>>{{3, 7, 8}, {1, 2, -3, 4, 5, int(L'Q')}}), remote->commands);
-    CDvApp alone;
+    const CDvApp::RemoteViewMaker pfnMade = CDvApp::SetRemoteViewMaker(nullptr);
+    CDvApp alone{0};
+    CDvApp::SetRemoteViewMaker(pfnMade);
     EXPECT_EQ(-1, alone.RvnDoCommand(0, 0, 0));
     EXPECT_EQ(-1, alone.RvnConfigure(0, 0, 0, 0, 0, nullptr));
 }
@@ -846,7 +857,8 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         g_ui.clear();
-        CDvApp app(0, &MakeRemote);
+        RecordingRemoteMade made;
+        CDvApp app(0);
         DvSetApp(&app);
         // The application, and what it opens, go with the case.
         const TestAtScopeEnd unset([&app] {
@@ -891,7 +903,8 @@ TEST_F(AgendaFile, TheAgendaDocumentAndItsRights)
 
 TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
 {
-    CDvApp app(0, &MakeRemote);
+    RecordingRemoteMade made;
+    CDvApp app(0);
     DvSetApp(&app);
     tagAgendaSettingParam param = {};
     param.dwFlags = 1;
@@ -912,7 +925,8 @@ TEST_F(AgendaFile, AFileThatDoesNotOpenLeavesTheAgendaUnstarted)
 // agenda document and shows it; its stop 2 closes it.
 TEST_F(AgendaFile, TheAgendaActionOpensAndClosesIt)
 {
-    CDvApp app(0, &MakeRemote);
+    RecordingRemoteMade made;
+    CDvApp app(0);
     DvSetApp(&app);
     const TestAtScopeEnd unset([&app] {
         delete app.m_pDocOpening;

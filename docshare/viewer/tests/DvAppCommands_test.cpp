@@ -88,7 +88,7 @@ protected:
         return pDoc;
     }
 
-    CDvApp app{0, nullptr};
+    CDvApp app{0};
     NoteView notes;
 };
 
@@ -133,9 +133,8 @@ TEST_F(AppCommands, EveryCommandIsTakenAndTheTableActs)
     EXPECT_TRUE(g_ui.empty());
     EXPECT_EQ(pDoc, app.GetActiveDoc());
 
-    // The bare frame of the document model's programs takes them all too,
-    // acting on none.
-    CDvApp bare;
+    // A fresh application takes them all too.
+    CDvApp bare{0};
     EXPECT_TRUE(bare.OnCommand(PD_CMD_FIT_PAGE, 0));
     EXPECT_TRUE(bare.OnCommand(12345, 0));
 }
@@ -351,8 +350,12 @@ TEST_F(AppCommands, SwitchingToTheBuiltInDocuments)
 // active (the views keep what they show), also for the presenter.
 TEST_F(AppCommands, SwitchingToAMissingInformationDocument)
 {
-    CDvApp bare;
-    ASSERT_EQ(nullptr, bare.m_pInfoDoc);
+    // An application whose built-in documents had gone.
+    CDvApp bare{0};
+    bare.m_pActiveDoc = nullptr;
+    delete bare.m_pInfoDoc;
+    delete bare.m_pZpDoc;
+    bare.m_pInfoDoc = bare.m_pZpDoc = nullptr;
     CPDDocument* pDoc = bare.CreateDocument(0, 0);
     ASSERT_NE(nullptr, pDoc);
     pDoc->SetDocID(0x20001);

@@ -77,10 +77,10 @@ struct PageList : ::testing::Test {
     {
         g_notices.clear();
         DvSetUiNotify(Note);
-        doc = new CPDDocument(&app);
+        doc = app.CreateDocument(0, 0);
+        ASSERT_NE(nullptr, doc);
         ASSERT_TRUE(doc->NewDocumentHeader());
         doc->SetDocID(0x20001);
-        ASSERT_EQ(1, app.AddDocument(doc));
         app.m_pActiveDoc = doc;
         app.SetActiveView(&view);
     }
@@ -97,7 +97,7 @@ struct PageList : ::testing::Test {
         return out;
     }
 
-    CDvApp app;
+    CDvApp app{0};
     LayoutView view;
     CPDDocument* doc = nullptr;
 };
@@ -120,7 +120,7 @@ TEST(AppLifetime, DestructionIsTracedFromBeginToEnd)
         SCOPED_TRACE(c.ids);
         const size_t nFrom = PDTestModuleTrace().size();
         {
-            CDvApp app{0, nullptr};
+            CDvApp app{0};
             CPDDocument* pDoc = app.CreateDocument(0, 0);
             ASSERT_NE(nullptr, pDoc);
             if (c.bOpening)
@@ -156,7 +156,7 @@ TEST(AppLifetime, ChildProcessesKeepTheirExitStatus)
     struct sigaction before = {};
     ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &before));
     {
-        CDvApp app(0, nullptr);
+        CDvApp app(0);
         const int status = std::system("exit 3");
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(3, WEXITSTATUS(status));
@@ -322,7 +322,7 @@ TEST_F(PageList, LayoutAskedForADocument)
 
 TEST(NewPages, BlankPagesAndWhiteboards)
 {
-    CDvApp app(0, nullptr);
+    CDvApp app(0);
     DvPageAddedView pages;
     app.m_pInfoDoc->AddView(&pages);
 

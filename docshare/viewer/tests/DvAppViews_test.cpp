@@ -61,7 +61,7 @@ protected:
         pDoc->AddView(&notes);
         return pDoc;
     }
-    CDvApp app{0, nullptr};
+    CDvApp app{0};
     NoteView notes;
 };
 
@@ -180,7 +180,7 @@ TEST(AppProcess, TheChildSignalStaysTheHosts)
     struct sigaction before = {}, after = {};
     ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &before));
     {
-        CDvApp app(0, nullptr);
+        CDvApp app(0);
         ASSERT_EQ(0, sigaction(SIGCHLD, nullptr, &after));
     }
     EXPECT_EQ(before.sa_handler, after.sa_handler);

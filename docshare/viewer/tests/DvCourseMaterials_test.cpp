@@ -32,7 +32,7 @@ Bytes List(const std::vector<std::string>& names)
 
 TEST(DvCourseMaterials, TakenInOrderAndReplacedWhole)
 {
-    CDvApp app;
+    CDvApp app{0};
     EXPECT_EQ(0, app.GetCourseMaterialSize());
     const Bytes two = List({"/tmp/a.dvd", "/srv/Kurs \xc3\xbc" "bung.dvd"});
     ASSERT_EQ(1, app.SetCourseMaterials(two.data(), static_cast<uint32_t>(two.size())));
@@ -71,7 +71,7 @@ TEST(DvCourseMaterials, LongNamesCutAt259Bytes)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CDvApp app;
+        CDvApp app{0};
         const Bytes b = List({c.strIn});
         ASSERT_EQ(1, app.SetCourseMaterials(b.data(), static_cast<uint32_t>(b.size())));
         EXPECT_EQ(c.strIn.substr(0, c.nKept), app.GetCourseMaterialName(0));
@@ -106,14 +106,14 @@ TEST(DvCourseMaterials, MessagesThatDoNotFitAreRefused)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        CDvApp app;
+        CDvApp app{0};
         ASSERT_EQ(1, app.SetCourseMaterials(good.data(), static_cast<uint32_t>(good.size())));
         EXPECT_EQ(0, app.SetCourseMaterials(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())));
         // The old list went before the message was read.
         EXPECT_EQ(0, app.GetCourseMaterialSize());
     }
     // No message at all leaves the list as it is.
-    CDvApp app;
+    CDvApp app{0};
     ASSERT_EQ(1, app.SetCourseMaterials(good.data(), static_cast<uint32_t>(good.size())));
     EXPECT_EQ(0, app.SetCourseMaterials(nullptr, 8));
     EXPECT_EQ(0, app.SetCourseMaterials(good.data(), 0));
@@ -122,7 +122,12 @@ TEST(DvCourseMaterials, MessagesThatDoNotFitAreRefused)
 
 TEST(DvDocList, LookupOrderAndClearing)
 {
-    CDvApp app;
+    CDvApp app{0};
+    // The application's own built-in documents set aside: the list alone
+    // is looked in first.
+    CPDDoc* const pOwnInfo = app.m_pInfoDoc;
+    CPDDoc* const pOwnZp = app.m_pZpDoc;
+    app.m_pInfoDoc = app.m_pZpDoc = nullptr;
     CPDDocument info(&app);
     info.SetDocID(0x10000);
     CPDDocument zp(&app);
@@ -156,8 +161,8 @@ TEST(DvDocList, LookupOrderAndClearing)
     EXPECT_EQ(nullptr, app.m_pActiveDoc);
     EXPECT_EQ(&info, app.GetDocByDocID(0x10000));
     EXPECT_EQ(nullptr, app.GetDocByDocID(0x20000));
-    app.m_pInfoDoc = nullptr;
-    app.m_pZpDoc = nullptr;
+    app.m_pInfoDoc = pOwnInfo;
+    app.m_pZpDoc = pOwnZp;
 }
 
 } // namespace

@@ -224,7 +224,7 @@ protected:
     CloseCountView m_view;
     // The module's application: its page view hands page notices to the
     // page list, its command table takes the opening's commands.
-    CDvApp m_app{0, nullptr};
+    CDvApp m_app{0};
     CDvDocOpener* m_opener = nullptr;
 
 private:
@@ -319,7 +319,7 @@ TEST_F(DocOpen, SlideNamesAndPowerPointKinds)
     m_opener->OpenDocument("/x/missing.txt", nullptr, nullptr, 1, 0, 0);
     EXPECT_EQ(0, m_app.m_aSlideNames.GetCount());
     // Names still waiting go with the application.
-    CDvApp gone;
+    CDvApp gone{0};
     EXPECT_EQ(2, gone.AddSlidesName(SlideNames({"a", "b"})));
 
     struct Case {
@@ -341,7 +341,7 @@ TEST_F(DocOpen, QueueOpensFilesOneAfterAnother)
     // The opening's start is the construction's time until a file loads.
     g_now = 9876;
     {
-        CDvApp made{0, nullptr};
+        CDvApp made{0};
         EXPECT_EQ(9, made.m_tvOpenStart.tv_sec);
         EXPECT_EQ(876000, made.m_tvOpenStart.tv_usec);
     }
@@ -747,7 +747,10 @@ TEST_F(DocOpen, ImportIsAnnouncedOnceItsHelpersStart)
     const std::string helpers = ExitingHelpers();
     g_announced = {};
     {
-        CDvApp app(0, [](CDvApp& owner) -> IDvRemoteViewLink* { return new AnnouncedRemote(owner); });
+        const CDvApp::RemoteViewMaker pfnBefore =
+            CDvApp::SetRemoteViewMaker([](CDvApp& owner) -> IDvRemoteViewLink* { return new AnnouncedRemote(owner); });
+        CDvApp app(0);
+        CDvApp::SetRemoteViewMaker(pfnBefore);
         CDvDocOpener& opener = CDvDocOpener::Of(app);
         opener.SetHelperDir(helpers);
         ASSERT_EQ(1, opener.FileOpen((m_dir + "deck.odp").c_str()));

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     {
         // The module's application: its page view takes the pages into the
         // page list.
-        CDvApp app(0, nullptr);
+        CDvApp app(0);
         DvSetApp(&app);
         CDvDocOpener& opener = CDvDocOpener::Of(app);
         std::string dir = argv[1];

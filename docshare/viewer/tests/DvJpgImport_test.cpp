@@ -199,7 +199,7 @@ TEST_F(JpgImport, FilesAndRefusals)
 
 TEST_F(JpgImport, PagesFromJpegFiles)
 {
-    CDvApp app;
+    CDvApp app{0};
     std::unique_ptr<CPDDocument> doc(PDTestNewDocument(14));
     DvPageAddedView added;
     doc->AddView(&added);

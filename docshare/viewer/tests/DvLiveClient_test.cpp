@@ -65,7 +65,7 @@ protected:
         m_client.OnUserAction(nAction, int(payload.size()), payload.empty() ? nullptr : payload.data());
     }
 
-    CDvApp m_app{0, nullptr};
+    CDvApp m_app{0};
     CDvLiveClient m_client{m_app};
 };
 

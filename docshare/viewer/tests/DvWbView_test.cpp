@@ -218,10 +218,11 @@ TEST_F(DvWbViewTest, ResizeDropsTheQuickStartDocumentsSnapshotToo)
     zp.SetCurrentPage(pZpPage, 0);
     pZpPage->SetCurrentSnapShot(uint32_t(XCreatePixmap(m_dpy, m_win, 8, 8, unsigned(DefaultDepth(m_dpy, 0)))), 0);
     ASSERT_NE(0u, pZpPage->GetCurrentSnapShot());
+    CPDDoc* const pOwnZp = m_app.m_pZpDoc;
     m_app.m_pZpDoc = &zp;
     m_pView->OnResize(kWindowWidth, kWindowHeight, m_win);
     EXPECT_EQ(0u, pZpPage->GetCurrentSnapShot());
-    m_app.m_pZpDoc = nullptr;
+    m_app.m_pZpDoc = pOwnZp;
 }
 
 // Two page switches before a paint: the picture shown before the first
