@@ -36,13 +36,16 @@ TEST_F(DvAppGdiplus24, LoadsTheDrawingLibraryOnce)
     ExpectOneLoader(m_app);
 }
 
-// The start puts the module's X error handler in; the clean-up gives the
-// earlier one back.
+// The start puts the module's X error handler in and shows the information
+// document, whatever was shown before; the clean-up gives the earlier
+// handler back.
 TEST_F(DvAppGdiplus24, StartTakesTheXErrorsAndCleanupGivesThemBack)
 {
     auto* pfnBefore = XSetErrorHandler(nullptr);
     XSetErrorHandler(pfnBefore);
+    ASSERT_NE(m_app.m_pInfoDoc, m_app.GetActiveDoc());
     EXPECT_EQ(1, m_app.Initialize());
+    EXPECT_EQ(m_app.m_pInfoDoc, m_app.GetActiveDoc());
     auto* pfnModule = XSetErrorHandler(nullptr);
     XSetErrorHandler(pfnModule);
     EXPECT_NE(pfnBefore, pfnModule);
