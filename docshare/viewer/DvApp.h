@@ -23,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <sys/time.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@ class IPDPangoText;
 class CGraphicContext;
 class CXPDTimer;
 class CPDMemArchive;
+class COfficeLoader;
 
 // The page view as the drawing layer and the document model reach it: its
 // output window, the shown document's view origin and its client rectangle,
@@ -936,6 +938,28 @@ public:
     int m_nUNOPid = 0;
     // Owned; made by the opening's first use.
     IDvDocOpening* m_pDocOpening = nullptr;
+    // The opening's state (docshare_viewer_open reads and writes it). A
+    // chosen file waiting its turn: its full path and the document made for
+    // it, which is also known by its id: documents cleared under the queue
+    // are then never reached.
+    struct tagPendingDocItem {
+        std::string strFilename;
+        CPDDocument* pDocument = nullptr;
+        DWORD dwDocID = 0;
+    };
+    // The name of the file being opened, without folder and extension.
+    std::string m_strFileName;
+    // The chosen files, front first.
+    std::deque<std::unique_ptr<tagPendingDocItem>> m_dqPendingDocs;
+    // A message about a document is awaited; the document (and its id, as
+    // for the queue's).
+    uint8_t m_bWaiting = 0;
+    CPDDocument* m_pWaitingDoc = nullptr;
+    DWORD m_dwWaitingDocID = 0;
+    uint8_t m_bOfficeImporting = 0;
+    // The office conversion, owned by the opening: it lives until the next
+    // conversion or the opening's end.
+    COfficeLoader* m_pOfficeLoader = nullptr;
     // The live client's user interface drives the viewer with one action:
     // a code and its little-endian payload (DvLiveClient.cpp). Unknown
     // codes are ignored.

@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -139,13 +141,24 @@ CDvDocOpener::~CDvDocOpener()
     StopTimer(DV_TIMER_KILL);
     StopTimer(DV_TIMER_CONFIG);
     // The loader's children are stopped and its folder removed with it.
-    m_pOfficeLoader.reset();
+    SetOfficeLoader(nullptr);
     m_app.CleanOfficeChildren();
 }
 
 CPDDocument* CDvDocOpener::DocByID(DWORD dwDocID) const
 {
     return dynamic_cast<CPDDocument*>(m_app.GetDocByDocID(dwDocID));
+}
+
+CPDDocument* CDvDocOpener::LiveDoc(CPDDocument* pDoc, DWORD dwDocID) const
+{
+    return pDoc != nullptr && DocByID(dwDocID) == pDoc ? pDoc : nullptr;
+}
+
+void CDvDocOpener::SetOfficeLoader(COfficeLoader* pLoader)
+{
+    delete m_app.m_pOfficeLoader;
+    m_app.m_pOfficeLoader = pLoader;
 }
 
 void CDvDocOpener::StopTimer(unsigned long dwID)
@@ -224,10 +237,10 @@ CPDDocument* CDvDocOpener::NewDocument(const char* lpFileFullName, uint8_t bSend
 
     std::string title, ext = "DKX";
     if (!lpszFileName) {
-        title = m_strFileName;
-        const size_t dot = m_strFileName.rfind('.');
+        title = m_app.m_strFileName;
+        const size_t dot = m_app.m_strFileName.rfind('.');
         if (dot != std::string::npos)
-            ext = m_strFileName.substr(dot + 1);
+            ext = m_app.m_strFileName.substr(dot + 1);
     } else {
         const std::string name = lpszFileName;
         const size_t dot = name.rfind('.');
@@ -264,8 +277,14 @@ int CDvDocOpener::FileOpen(const char* lpstrFilename)
           ", pDocument=" + DvHexAddress(pDoc));
     if (pDoc) {
         Trace("CDvApp::FileOpen, filename=" + path + ", docid=" + std::to_string(pDoc->GetDocID()));
-        m_dqPendingDocs.push_back({path, pDoc->GetDocID()});
-        if (m_dqPendingDocs.size() == 1 && !m_app.m_bLoading) {
+        std::unique_ptr<CDvApp::tagPendingDocItem> item(new (std::nothrow) CDvApp::tagPendingDocItem);
+        if (item) {
+            item->strFilename = path;
+            item->pDocument = pDoc;
+            item->dwDocID = pDoc->GetDocID();
+            m_app.m_dqPendingDocs.push_back(std::move(item));
+        }
+        if (m_app.m_dqPendingDocs.size() == 1 && !m_app.m_bLoading) {
             m_app.m_dwLoadingDocID = pDoc->GetDocID();
             m_app.m_bLoading = 1;
             m_app.SetDocumentStatus(pDoc->GetDocID(), kStatusOpening);
@@ -279,20 +298,26 @@ int CDvDocOpener::FileOpen(const char* lpstrFilename)
 
 void CDvDocOpener::OpenNextPendingDocument()
 {
-    if (m_dqPendingDocs.empty())
+    auto& queue = m_app.m_dqPendingDocs;
+    if (queue.empty())
         return;
-    PendingDoc item = m_dqPendingDocs.front();
-    const DWORD dwID = item.dwDocID;
+    if (!queue.front()) {
+        queue.pop_front();
+        return;
+    }
+    const DWORD dwID = queue.front()->dwDocID;
     Trace("CDvApp::OpenNextPendingDocument, m_dwLoadingDocID=" + std::to_string(m_app.m_dwLoadingDocID) +
           ", docID=" + std::to_string(dwID) + ", docCount=" + std::to_string(m_app.GetDocumentCount()) +
-          ", strFilename=" + item.strPath);
+          ", strFilename=" + queue.front()->strFilename);
     if (dwID != m_app.m_dwLoadingDocID)
         return;
-    m_dqPendingDocs.pop_front();
-    if (!OpenDocument(item.strPath.c_str(), nullptr, nullptr, 1, 0, dwID)) {
-        m_bWaiting = true;
-        m_dwWaitingDocID = dwID;
-        Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item.strPath + " failed!!!!!");
+    const std::unique_ptr<CDvApp::tagPendingDocItem> item = std::move(queue.front());
+    queue.pop_front();
+    if (!OpenDocument(item->strFilename.c_str(), nullptr, nullptr, 1, 0, dwID)) {
+        m_app.m_bWaiting = 1;
+        m_app.m_pWaitingDoc = item->pDocument;
+        m_app.m_dwWaitingDocID = dwID;
+        Trace("CDvApp::OpenDocument, docId=" + std::to_string(dwID) + ", open " + item->strFilename + " failed!!!!!");
     }
 }
 
@@ -306,7 +331,7 @@ int CDvDocOpener::OpenDocument(const char* lpFilename, CPDDocument** ppDoc, cons
     const std::string path = lpFilename;
     const std::string base = BaseName(path);
     const size_t dotPos = base.rfind('.');
-    m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
+    m_app.m_strFileName = dotPos == std::string::npos ? base : base.substr(0, dotPos);
     m_app.ClearAllSlidesName();
     m_app.m_strFilePath = path;
     // The kind is told by the file's own extension: a folder named like a
@@ -376,39 +401,40 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     // Only a queued file's document is converted; a running import is left
     // alone by any other call.
     CPDDocument* pDoc = dwKeyID ? DocByID(dwKeyID) : nullptr;
-    if (!pDoc || m_bOfficeImporting)
+    if (!pDoc || m_app.m_bOfficeImporting)
         return 0;
     StopTimer(DV_TIMER_KILL);
-    m_pOfficeLoader.reset();
+    SetOfficeLoader(nullptr);
     const int nPort = GetSocketPortID();
     Trace("StarOffice Loader PortID = " + std::to_string(nPort));
     m_app.m_dwLoadingDocID = dwKeyID;
     pDoc->SetOriginalDocType(L"SXI");
     pDoc->m_strDocTypeX = L"SXI";
-    m_pOfficeLoader.reset(new (std::nothrow) COfficeLoader(&m_app, pDoc, path.c_str()));
-    if (!m_pOfficeLoader) {
+    SetOfficeLoader(new (std::nothrow) COfficeLoader(&m_app, pDoc, path.c_str()));
+    COfficeLoader* pLoader = m_app.m_pOfficeLoader;
+    if (!pLoader) {
         EndFailedImport();
         return 1;
     }
     // A stale stop flag would stop the exporter at once.
-    if (!m_pOfficeLoader->GetStopFlagPath().empty())
-        unlink(m_pOfficeLoader->GetStopFlagPath().c_str());
-    if (!m_pOfficeLoader->CheckClientConfig()) {
-        m_pOfficeLoader.reset();
+    if (!pLoader->GetStopFlagPath().empty())
+        unlink(pLoader->GetStopFlagPath().c_str());
+    if (!pLoader->CheckClientConfig()) {
+        SetOfficeLoader(nullptr);
         NotifyCheckFailed();
         Trace("HandleCheckConfigError");
         return 0;
     }
     Trace("CheckClientConfig, ok");
     if (const int nOffice = OfficeCheckSuite(m_strHelperDir, nPort)) {
-        m_pOfficeLoader.reset();
+        SetOfficeLoader(nullptr);
         NotifyCheckFailed();
         Trace("HandleCheckOfficeError = " + std::to_string(nOffice));
         return 0;
     }
     Trace("CheckOffice, ok");
     if (const int nJvm = OfficeCheckExporter(m_strHelperDir, nPort)) {
-        m_pOfficeLoader.reset();
+        SetOfficeLoader(nullptr);
         NotifyCheckFailed();
         Trace("HandleCheckJVMError = " + std::to_string(nJvm));
         return 0;
@@ -417,14 +443,14 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
 
     m_app.m_AppContext.SetAppType(2);
     m_app.SetFit(1);
-    m_bOfficeImporting = true;
+    m_app.m_bOfficeImporting = 1;
     // The exporter and the office listener start before the session hears
     // that the conversion begins; its pages are polled for after. A loader
     // that has no folder is announced all the same and then ends.
-    const bool bFolder = !m_pOfficeLoader->GetFolder().empty();
+    const bool bFolder = !pLoader->GetFolder().empty();
     if (bFolder) {
-        m_pOfficeLoader->RunJavaUNO(nPort);
-        m_pOfficeLoader->RunOffice(nPort);
+        pLoader->RunJavaUNO(nPort);
+        pLoader->RunOffice(nPort);
     }
     if (bSyncRemote) {
         pDoc->SetExcludeView(nullptr);
@@ -432,8 +458,8 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
             pRemote->OnDocNotify(PD_NOTIFY_NEW_DOCUMENT, static_cast<LPARAM>(dwKeyID));
     }
     if (!bFolder)
-        m_pOfficeLoader->RunJavaUNO(nPort);
-    m_pOfficeLoader->BeginImportPage();
+        pLoader->RunJavaUNO(nPort);
+    pLoader->BeginImportPage();
     return 1;
 }
 
@@ -446,21 +472,21 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
     if (dwID == DV_TIMER_KILL) {
         StopTimer(DV_TIMER_KILL);
         // The failed import's children are stopped with it.
-        if (!m_bOfficeImporting)
-            m_pOfficeLoader.reset();
+        if (!m_app.m_bOfficeImporting)
+            SetOfficeLoader(nullptr);
         m_app.CleanOfficeChildren();
         return;
     }
-    if (dwID != DV_TIMER_OPEN || m_bWaiting)
+    if (dwID != DV_TIMER_OPEN || m_app.m_bWaiting)
         return;
-    if (m_dqPendingDocs.empty()) {
+    if (m_app.m_dqPendingDocs.empty()) {
         StopTimer(DV_TIMER_OPEN);
         return;
     }
     CPDDocument* pDoc = DocByID(m_app.m_dwLoadingDocID);
     if (!pDoc) {
         // Its document is gone (all documents cleared): the next file.
-        if (!m_bOfficeImporting)
+        if (!m_app.m_bOfficeImporting)
             LoadFront();
         return;
     }
@@ -471,7 +497,7 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         m_app.m_tvStatusTime = CDvApp::TimeNow();
         m_app.SetDocumentStatus(m_app.m_dwLoadingDocID, kStatusMayOpen);
     }
-    if (CDvApp::MillisecondsSince(m_app.m_tvStatusTime) < kWaitSecond || m_bOfficeImporting)
+    if (CDvApp::MillisecondsSince(m_app.m_tvStatusTime) < kWaitSecond || m_app.m_bOfficeImporting)
         return;
     OpenNextPendingDocument();
 }
@@ -480,11 +506,12 @@ void CDvDocOpener::OnDocumentLoaded(DWORD) { LoadFront(); }
 
 void CDvDocOpener::LoadFront()
 {
-    while (!m_dqPendingDocs.empty() && !DocByID(m_dqPendingDocs.front().dwDocID))
-        m_dqPendingDocs.pop_front();
-    if (m_dqPendingDocs.empty())
+    auto& queue = m_app.m_dqPendingDocs;
+    while (!queue.empty() && (!queue.front() || !LiveDoc(queue.front()->pDocument, queue.front()->dwDocID)))
+        queue.pop_front();
+    if (queue.empty())
         return;
-    const DWORD dwID = m_dqPendingDocs.front().dwDocID;
+    const DWORD dwID = queue.front()->dwDocID;
     m_app.m_dwLoadingDocID = dwID;
     m_app.m_bLoading = 1;
     m_app.SetDocumentStatus(dwID, kStatusOpening);
@@ -493,17 +520,20 @@ void CDvDocOpener::LoadFront()
 
 void CDvDocOpener::OnDocumentClosed(DWORD dwDocID, CPDDoc* pNeighbour)
 {
-    if (m_bOfficeImporting && m_pOfficeLoader && m_app.m_dwLoadingDocID == dwDocID) {
+    if (m_app.m_bOfficeImporting && m_app.m_pOfficeLoader && m_app.m_dwLoadingDocID == dwDocID) {
         // The import ends as failed, then "STOP" tells the exporter.
-        m_pOfficeLoader->EndImportPage(1);
-        m_pOfficeLoader->WriteStopFlag();
+        m_app.m_pOfficeLoader->EndImportPage(1);
+        m_app.m_pOfficeLoader->WriteStopFlag();
         ResetOfficeLoader(1);
     }
-    if (m_dwWaitingDocID == dwDocID)
-        m_dwWaitingDocID = 0;
+    if (m_app.m_dwWaitingDocID == dwDocID) {
+        m_app.m_pWaitingDoc = nullptr;
+        m_app.m_dwWaitingDocID = 0;
+    }
     // A file next in the queue beside the closed document starts its wait
     // again.
-    if (pNeighbour && !m_dqPendingDocs.empty() && m_dqPendingDocs.front().dwDocID == pNeighbour->GetDocID()) {
+    const auto& queue = m_app.m_dqPendingDocs;
+    if (pNeighbour && !queue.empty() && queue.front() && queue.front()->dwDocID == pNeighbour->GetDocID()) {
         if (CPDDocument* pNext = DocByID(pNeighbour->GetDocID()))
             pNext->SetDocLoadingStatus(kStatusOpening);
         m_app.m_dwLoadingDocID = pNeighbour->GetDocID();
@@ -523,7 +553,7 @@ void CDvDocOpener::ResetOfficeLoader(int bReset)
             break;
         usleep(kSuitePoll);
     }
-    m_bOfficeImporting = false;
+    m_app.m_bOfficeImporting = 0;
     m_app.m_bLoading = 0;
     m_app.OnDocumentLoaded(m_app.m_dwLoadingDocID);
 }
@@ -538,7 +568,7 @@ void CDvDocOpener::EndFailedLoading(DWORD dwDocID, bool bClose)
 
 void CDvDocOpener::EndFailedImport()
 {
-    m_bOfficeImporting = false;
+    m_app.m_bOfficeImporting = 0;
     EndFailedLoading(m_app.m_dwLoadingDocID, false);
 }
 
@@ -547,11 +577,12 @@ void CDvApp::ResetOfficeLoader(int bReset) { CDvDocOpener::Of(*this).ResetOffice
 
 void CDvDocOpener::OnMessageBoxClosed()
 {
-    CPDDocument* pDoc = m_bWaiting ? DocByID(m_dwWaitingDocID) : nullptr;
-    Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_bWaiting ? 1 : 0) +
+    CPDDocument* pDoc = m_app.m_bWaiting ? LiveDoc(m_app.m_pWaitingDoc, m_app.m_dwWaitingDocID) : nullptr;
+    Trace("KPQZ_ACTION_MESSAGE_BOX_CLOSED, m_bWaiting=" + std::to_string(m_app.m_bWaiting ? 1 : 0) +
           ", m_pWaitingDoc=" + DvHexAddress(pDoc));
-    m_dwWaitingDocID = 0;
-    m_bWaiting = false;
+    m_app.m_pWaitingDoc = nullptr;
+    m_app.m_dwWaitingDocID = 0;
+    m_app.m_bWaiting = 0;
     if (!pDoc)
         return;
     const DWORD dwID = pDoc->GetDocID();

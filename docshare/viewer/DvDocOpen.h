@@ -12,10 +12,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <vector>
 
 // Timers of the opening: the pending files (200 ms) and the clean-up after a
 // failed import (30 s); the loader polls with its own (DV_TIMER_OFFICE).
@@ -88,10 +85,10 @@ public:
     // helper (the application's CheckConfigProcess).
     void OnTimerTick(unsigned long dwID) override;
 
-    size_t GetPendingCount() const override { return m_dqPendingDocs.size(); }
-    bool IsWaiting() const { return m_bWaiting; }
-    bool IsOfficeImporting() const { return m_bOfficeImporting; }
-    COfficeLoader* GetOfficeLoader() const { return m_pOfficeLoader.get(); }
+    size_t GetPendingCount() const override { return m_app.m_dqPendingDocs.size(); }
+    bool IsWaiting() const { return m_app.m_bWaiting != 0; }
+    bool IsOfficeImporting() const { return m_app.m_bOfficeImporting != 0; }
+    COfficeLoader* GetOfficeLoader() const { return m_app.m_pOfficeLoader; }
     bool HasTimer(unsigned long dwID) const;
 
     // What the application tells the opening.
@@ -108,13 +105,6 @@ private:
     template <class T, class Slot, class App>
     friend T& DvHelperOf(App& app, Slot*& pSlot);
 
-    // Documents are kept by id: the application may delete them (all
-    // documents cleared) without telling.
-    struct PendingDoc {
-        std::string strPath;
-        DWORD dwDocID;
-    };
-
     int OpenDkx(const std::string& path, CPDDocument** ppDoc, uint8_t bSyncRemote, unsigned long nPreDownload,
                 DWORD dwKeyID);
     int OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD dwKeyID);
@@ -126,15 +116,13 @@ private:
     // becomes the one loading (status 1).
     void LoadFront();
     CPDDocument* DocByID(DWORD dwDocID) const;
+    // The document of a queued item or the waiting one while it is still
+    // the application's (the application may delete documents, all cleared,
+    // without telling); null otherwise.
+    CPDDocument* LiveDoc(CPDDocument* pDoc, DWORD dwDocID) const;
+    // The application's loader replaced (the old one deleted).
+    void SetOfficeLoader(COfficeLoader* pLoader);
 
     CDvApp& m_app;
     std::string m_strHelperDir;
-    std::deque<PendingDoc> m_dqPendingDocs;
-    std::string m_strFileName;
-    bool m_bWaiting = false;
-    DWORD m_dwWaitingDocID = 0;
-    bool m_bOfficeImporting = false;
-    // The application's loader: it lives until the next conversion or the
-    // opening's end.
-    std::unique_ptr<COfficeLoader> m_pOfficeLoader;
 };

@@ -60,7 +60,7 @@ private:
     pid_t m_nPid = 0;
 };
 
-class COfficeLoader : public COfficeLoaderConfig, public IXAsTimerSink {
+class COfficeLoader final : public COfficeLoaderConfig, public IXAsTimerSink {
 public:
     // The conversion of source into the document (null: one is made on the
     // first page); PrepareParameter(source).
