@@ -470,10 +470,9 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
         return;
     }
     if (dwID == DV_TIMER_KILL) {
+        // The failed import's helpers are given up; the loader itself stays
+        // until the next conversion or the opening's end.
         StopTimer(DV_TIMER_KILL);
-        // The failed import's children are stopped with it.
-        if (!m_app.m_bOfficeImporting)
-            SetOfficeLoader(nullptr);
         m_app.CleanOfficeChildren();
         return;
     }

@@ -1195,12 +1195,16 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     EXPECT_FALSE(InList(broken));
     EXPECT_FALSE(m_opener->IsOfficeImporting());
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed by the failed conversion";
-    ASSERT_NE(nullptr, m_opener->GetOfficeLoader());
-    const std::string folder = m_opener->GetOfficeLoader()->GetFolder();
+    const COfficeLoader* pLoader = m_opener->GetOfficeLoader();
+    ASSERT_NE(nullptr, pLoader);
+    const std::string folder = pLoader->GetFolder();
     m_app.OnTimerTick(DV_TIMER_KILL);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
-    EXPECT_EQ(nullptr, m_opener->GetOfficeLoader()) << "its children stopped and its folder removed";
-    EXPECT_FALSE(Exists(folder));
+    EXPECT_EQ(pLoader, m_opener->GetOfficeLoader()) << "the clean-up leaves the loader";
+    EXPECT_TRUE(Exists(folder));
+    delete m_app.m_pDocOpening;
+    m_app.m_pDocOpening = nullptr;
+    EXPECT_FALSE(Exists(folder)) << "the loader goes with the opening";
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(0, Count(1540));
 
