@@ -484,9 +484,14 @@ void CDvDocOpener::OnTimerTick(unsigned long dwID)
     }
     CPDDocument* pDoc = DocByID(m_app.m_dwLoadingDocID);
     if (!pDoc) {
-        // Its document is gone (all documents cleared): the next file.
-        if (!m_app.m_bOfficeImporting)
+        // Its document is gone (all documents cleared): the files whose
+        // documents are gone leave, and the next one gets its turn.
+        if (!m_app.m_bOfficeImporting) {
+            auto& queue = m_app.m_dqPendingDocs;
+            while (!queue.empty() && (!queue.front() || !LiveDoc(queue.front()->pDocument, queue.front()->dwDocID)))
+                queue.pop_front();
             LoadFront();
+        }
         return;
     }
     const DWORD dwStatus = pDoc->GetDocLoadingStatus();
@@ -505,10 +510,8 @@ void CDvDocOpener::OnDocumentLoaded(DWORD) { LoadFront(); }
 
 void CDvDocOpener::LoadFront()
 {
-    auto& queue = m_app.m_dqPendingDocs;
-    while (!queue.empty() && (!queue.front() || !LiveDoc(queue.front()->pDocument, queue.front()->dwDocID)))
-        queue.pop_front();
-    if (queue.empty())
+    const auto& queue = m_app.m_dqPendingDocs;
+    if (queue.empty() || !queue.front())
         return;
     const DWORD dwID = queue.front()->dwDocID;
     m_app.m_dwLoadingDocID = dwID;

@@ -112,8 +112,8 @@ private:
     void StopTimer(unsigned long dwID);
     // The loading document is taken as loaded and a failed one closed.
     void EndFailedLoading(DWORD dwDocID, bool bClose);
-    // Drops queued files whose documents are gone; the first one left
-    // becomes the one loading (status 1).
+    // The queue's front file, as it stands, becomes the one loading (status
+    // 1); one whose document is gone leaves at the pending timer's next tick.
     void LoadFront();
     CPDDocument* DocByID(DWORD dwDocID) const;
     // The document of a queued item or the waiting one while it is still

@@ -769,7 +769,8 @@ TEST_F(DocOpen, ImportIsAnnouncedOnceItsHelpersStart)
 
 // All documents cleared under the queue (as the player layer may): the
 // files whose documents are gone are dropped, a file chosen afterwards is
-// opened.
+// opened. A file whose document alone went gets its turn as it stands when
+// the one before it has loaded, and leaves at the next tick.
 TEST_F(DocOpen, DocumentsClearedUnderTheQueue)
 {
     XAsSetTickSource(FakeTick);
@@ -786,6 +787,28 @@ TEST_F(DocOpen, DocumentsClearedUnderTheQueue)
     At(2600);
     EXPECT_EQ(4u, third->GetDocLoadingStatus());
     EXPECT_EQ(1u, third->GetPageCount());
+
+    g_now = 5000;
+    CPDDocument* first = Queue(DkxFile("first.dkx"));
+    CPDDocument* gone = Queue(DkxFile("gone.dkx"));
+    CPDDocument* last = Queue(DkxFile("last.dkx"));
+    ASSERT_TRUE(first && gone && last);
+    const DWORD goneID = gone->GetDocID();
+    m_app.m_aDocs.erase(m_app.m_aDocs.begin() + (m_app.GetDocumentPosition(gone) - 1));
+    delete gone;
+    At(6200);
+    At(6400);
+    ASSERT_EQ(4u, first->GetDocLoadingStatus());
+    EXPECT_EQ(goneID, m_app.m_dwLoadingDocID);
+    EXPECT_EQ(std::vector<uint32_t>{1}, Statuses(goneID));
+    EXPECT_EQ(2u, CDvDocOpener::Of(m_app).GetPendingCount());
+    At(6600);
+    EXPECT_EQ(last->GetDocID(), m_app.m_dwLoadingDocID);
+    EXPECT_EQ(1u, CDvDocOpener::Of(m_app).GetPendingCount());
+    At(7800);
+    At(8000);
+    EXPECT_EQ(4u, last->GetDocLoadingStatus());
+    EXPECT_EQ(1u, last->GetPageCount());
 }
 
 // Files refused when their turn comes: the message, then the user's answer
