@@ -104,15 +104,17 @@ COfficeLoader::COfficeLoader() : m_pDvApp(DvGetApp()) { ReadClientConfig(); }
 COfficeLoader::~COfficeLoader()
 {
     Trace("COfficeLoader::~COfficeLoader()");
+    // The helpers end by themselves (the exporter, with the listener it
+    // used, at its end or on a stop; the kill timer and the opening's end
+    // clean what a failure leaves): those that have ended are only reaped.
+    for (pid_t pid : {GetExporterPid(), GetListenerPid()})
+        OfficeChildRunning(pid);
+    m_pRunOffice.reset();
+    m_pRunJavaUNO.reset();
+    m_pParseDestConfFile.reset();
     if (m_pSOLoaderTimer)
         m_pSOLoaderTimer->StopTimer(DV_TIMER_OFFICE);
     m_pSOLoaderTimer.reset();
-    // Helpers of ours still running go with the conversion, and so does its
-    // folder.
-    if (m_pRunJavaUNO)
-        OfficeStopChild(m_pRunJavaUNO->GetPid());
-    if (m_pRunOffice)
-        OfficeStopChild(m_pRunOffice->GetPid());
     RemoveFolder(m_strFolder);
 }
 
@@ -198,7 +200,7 @@ int COfficeLoader::RunJavaUNO(int nPortID)
 int COfficeLoader::RunOffice(int nPortID)
 {
     Trace("COfficeLoader::RunOffice, nPortID=" + std::to_string(nPortID));
-    if (!m_pRunOffice || m_bEnded)
+    if (!m_pRunOffice)
         return -1;
     const int nRet = m_pRunOffice->Run(nPortID);
     if (m_pDvApp != nullptr)
@@ -210,6 +212,10 @@ void COfficeLoader::BeginImportPage()
 {
     m_nCurrentPageNO = 0;
     m_nPageCount = 0;
+    // Without its folder nothing can come (the conversion has ended): a
+    // timer would poll for ever.
+    if (!m_pParseDestConfFile)
+        return;
     if (m_pSOLoaderTimer) {
         AddNewPageFromJpgFile();
         if (m_pSOLoaderTimer)
@@ -240,7 +246,7 @@ CPDDocument* COfficeLoader::GetDocument() const
 
 void COfficeLoader::AddNewPageFromJpgFile()
 {
-    if (m_bEnded || !m_pParseDestConfFile || m_pDvApp == nullptr)
+    if (!m_pParseDestConfFile || m_pDvApp == nullptr)
         return;
     CDvDocOpener& opener = CDvDocOpener::Of(*m_pDvApp);
     const int state = m_pParseDestConfFile->IsNormal();
@@ -260,7 +266,7 @@ void COfficeLoader::AddNewPageFromJpgFile()
     m_nPageCount = m_pParseDestConfFile->GetFilePageCount();
     if (m_nPageCount <= 0)
         return;
-    while (!m_bEnded) {
+    for (;;) {
         const char* page = m_pParseDestConfFile->GetCurrentFilename(m_nCurrentPageNO);
         if (page == nullptr)
             return;
@@ -298,9 +304,6 @@ void COfficeLoader::AddNewPageFromJpgFile()
 
 void COfficeLoader::EndImportPage(int bFail)
 {
-    if (m_bEnded)
-        return;
-    m_bEnded = true;
     Trace("COfficeLoader::EndImportPage, bFail=" + std::to_string(bFail));
     if (m_pSOLoaderTimer)
         m_pSOLoaderTimer->StopTimer(DV_TIMER_OFFICE);
@@ -309,11 +312,6 @@ void COfficeLoader::EndImportPage(int bFail)
         m_pDvApp->ResetOfficeLoader(0);
         m_pDvApp->StartKillTimer();
     } else if (m_pDvApp != nullptr) {
-        // The listener serves this conversion alone: left running, the
-        // user's suite would count as running, and every later office file
-        // would be refused.
-        if (m_pRunOffice)
-            OfficeStopChild(m_pRunOffice->GetPid());
         m_pDvApp->ResetOfficeLoader(1);
     }
     if (m_pParseDestConfFile)
@@ -322,8 +320,6 @@ void COfficeLoader::EndImportPage(int bFail)
 
 void COfficeLoader::Stop()
 {
-    if (m_bEnded)
-        return;
     WriteStopFlag();
     EndImportPage(1);
 }

@@ -83,7 +83,7 @@ public:
     int RunJavaUNO(int nPortID);
     // The listener's start; its result.
     int RunOffice(int nPortID);
-    // The polling timer started.
+    // The polling timer started (none without the private folder).
     void BeginImportPage();
     void OnTimerTick(unsigned long dwID) override;
     // One poll of the status file.
@@ -107,7 +107,6 @@ public:
     // not be made, and then nothing starts.
     const std::string& GetFolder() const { return m_strFolder; }
     const std::string& GetStopFlagPath() const { return m_strStopFlag; }
-    bool IsEnded() const { return m_bEnded; }
     int GetCurrentPageNo() const { return m_nCurrentPageNO; }
     pid_t GetExporterPid() const;
     pid_t GetListenerPid() const;
@@ -137,5 +136,4 @@ private:
     // stop-flag file.
     std::string m_strFolder;
     std::string m_strStopFlag;
-    bool m_bEnded = false;
 };

@@ -30,10 +30,12 @@
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -207,6 +209,24 @@ protected:
             usleep(10000);
         }
         return false;
+    }
+    // Whether the command line of some process holds the text.
+    static bool AnyProcessHolds(const std::string& text)
+    {
+        bool found = false;
+        DIR* proc = opendir("/proc");
+        while (proc && !found) {
+            const dirent* e = readdir(proc);
+            if (!e)
+                break;
+            std::string cmdline;
+            std::getline(std::ifstream(std::string("/proc/") + e->d_name + "/cmdline"), cmdline, '\n');
+            std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+            found = cmdline.find(text) != std::string::npos;
+        }
+        if (proc)
+            closedir(proc);
+        return found;
     }
     // A folder of office helpers that end at once (their checks pass: they
     // leave no result files).
@@ -522,6 +542,7 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         g_notices.clear();
+        const size_t nTraced = PDTestModuleTrace().size();
         CPDDocument* pGiven = c.bound ? m_app.CreateDocument(0, 0) : nullptr;
         if (pGiven) {
             m_app.m_dwLoadingDocID = pGiven->GetDocID();
@@ -550,7 +571,8 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
                 loader.BeginImportPage();
             else
                 loader.OnTimerTick(DV_TIMER_OFFICE);
-            EXPECT_EQ(c.ended, loader.IsEnded());
+            EXPECT_EQ(c.ended ? 1u : 0u, PDTestCountLine(PDTestModuleTrace(), "COfficeLoader::EndImportPage, bFail=" +
+                                                                       std::to_string(c.failed ? 1 : 0), nTraced));
             EXPECT_EQ(!c.ended || c.restarted, loader.HasTimer()) << "the loader's timer goes at the end";
             EXPECT_EQ(c.failed, m_opener->HasTimer(DV_TIMER_KILL));
             EXPECT_EQ(int(c.pages.size()), loader.GetCurrentPageNo());
@@ -589,9 +611,11 @@ TEST_F(DocOpen, OfficeLoaderTicksStatusFiles)
 }
 
 // A stop writes "STOP" into the stop-flag file of the conversion's folder
-// and ends it once: a second stop and a later failing status do nothing
-// more, and the folder goes with the loader.
-TEST_F(DocOpen, OfficeLoaderStopWritesTheFlagAndEndsOnce)
+// and ends it as failed. Every end runs whole: a second one traces again and
+// arms the clean-up again, and the status file is still read after an end.
+// The folder goes with the loader. A loader that
+// has no folder (none could be made) has nothing to poll for.
+TEST_F(DocOpen, OfficeLoaderStopWritesTheFlagAndEnds)
 {
     SetLogName("no-such-user-here");
     std::string folder;
@@ -603,26 +627,35 @@ TEST_F(DocOpen, OfficeLoaderStopWritesTheFlagAndEndsOnce)
         loader.Stop();
         EXPECT_EQ(folder + "deck.odp.flg", loader.GetStopFlagPath());
         EXPECT_EQ("STOP", Read(loader.GetStopFlagPath()));
-        EXPECT_TRUE(loader.IsEnded());
         EXPECT_FALSE(loader.HasTimer());
         EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL));
         m_opener->OnTimerTick(DV_TIMER_KILL);
-        loader.Stop();
-        std::ofstream(folder + "deck.odp.dat") << "0|deck.odp|100|0|";
+        ASSERT_FALSE(m_opener->HasTimer(DV_TIMER_KILL));
+        loader.EndImportPage(1);
+        EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_KILL)) << "armed again";
+        m_opener->OnTimerTick(DV_TIMER_KILL);
+        // A page listed after the end is still taken.
+        std::ofstream(folder + "a.jpg", std::ios::binary) << "\xFF\xD8 jpeg";
+        std::ofstream(folder + "deck.odp.dat") << "1|deck.odp|100|1|TITLE1|" << folder << "a.jpg|";
         loader.OnTimerTick(DV_TIMER_OFFICE);
-        EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_KILL)) << "ended once";
+        EXPECT_EQ(1, loader.GetCurrentPageNo());
     }
     EXPECT_FALSE(Exists(folder));
-    const std::string trace = PDTestModuleTrace().substr(nTraced);
-    const std::string line = "COfficeLoader::EndImportPage, bFail=1";
-    const std::string end = OXTestHex(line.data(), line.size());
-    EXPECT_EQ(trace.find(end), trace.rfind(end)) << "traced once";
-    EXPECT_NE(std::string::npos, trace.find(end));
+    EXPECT_EQ(2u, PDTestCountLine(PDTestModuleTrace(), "COfficeLoader::EndImportPage, bFail=1", nTraced));
+
+    // The private folder's parent planted as a link: no folder is made.
+    ASSERT_EQ(0, std::system(("cd '" + m_dir + "' && rm -rf .torva && mkdir elsewhere && ln -s elsewhere .torva")
+                                 .c_str()));
+    COfficeLoader bare(&m_app, nullptr, "/docs/deck.odp");
+    ASSERT_TRUE(bare.GetFolder().empty());
+    bare.BeginImportPage();
+    EXPECT_FALSE(bare.HasTimer()) << "it would poll for ever";
 }
 
-// A conversion that ends well stops its office listener: left running, the
-// user's suite counts as running, the end waits its ten seconds, and the
-// next office file is refused. A failed one leaves it to the clean-up
+// The loader stops no helper itself. A conversion that ends well leaves
+// nothing running: its exporter ends the office listener it used (as the
+// shipped one does), before the last page is listed here, so the end does
+// not wait for the suite. A failed one leaves the listener to the clean-up
 // timer, which ends the children of the ids recorded for it. The listener's
 // own suite process is watched by its id: suites of other tests running as
 // this user may make the end wait, never this test fail.
@@ -653,15 +686,19 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::ofstream(helpers + "runexport") << "#!/bin/sh\nprintf '\\377\\330 jpeg' > \"$6/p1.jpg\"\n"
-                                             << "printf '" << c.status << "' \"$6\" > \"$6/deck.odp.dat\"\n";
+        std::ofstream(helpers + "runexport")
+            << "#!/bin/sh\nprintf '\\377\\330 jpeg' > \"$6/p1.jpg\"\n"
+            << (c.failed ? ""
+                         : "until [ -f \"$6/go\" ]; do sleep 0.02; done\n"
+                           "kill \"$(cat \"$(dirname \"$0\")/runsoffice.pid\")\"\n")
+            << "printf '" << c.status << "' \"$6\" > \"$6/deck.odp.dat\"\n";
         for (const char* name : {"runexport", "runsoffice", "runconfig"})
             ASSERT_EQ(0, chmod((helpers + name).c_str(), 0700));
         COfficeLoader loader(&m_app, nullptr, "/docs/deck.odp");
         ASSERT_TRUE(loader.CheckClientConfig());
         EXPECT_EQ(3, loader.RunConfig(nullptr)) << "the configuration helper's result";
-        loader.RunJavaUNO(7321);
         std::remove((helpers + "runsoffice.pid").c_str());
+        loader.RunJavaUNO(7321);
         loader.RunOffice(7321);
         pid_t suite = 0;
         for (int i = 0; i < 500 && !(std::ifstream(helpers + "runsoffice.pid") >> suite); ++i)
@@ -670,17 +707,22 @@ TEST_F(DocOpen, OfficeLoaderEndAndItsListener)
         for (int i = 0; i < 500 && !IsStarOfficeRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(IsStarOfficeRunning());
+        std::ofstream(loader.GetFolder() + "go");
         for (int i = 0; i < 500 && !Exists(loader.GetFolder() + "deck.odp.dat"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const auto start = std::chrono::steady_clock::now();
         loader.OnTimerTick(DV_TIMER_OFFICE);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(loader.IsEnded());
+        ASSERT_FALSE(loader.HasTimer()) << "ended";
         EXPECT_EQ(c.failed ? 0 : 1, loader.GetCurrentPageNo());
-        EXPECT_LT(seconds, 13.0);
+        EXPECT_LT(seconds, c.failed ? 13.0 : 5.0);
         if (!c.failed) {
-            EXPECT_FALSE(OfficeChildRunning(loader.GetListenerPid()));
             EXPECT_TRUE(Gone(suite));
+            for (pid_t pid : {loader.GetListenerPid(), loader.GetExporterPid()}) {
+                for (int i = 0; i < 300 && OfficeChildRunning(pid); ++i)
+                    usleep(10000);
+                EXPECT_FALSE(OfficeChildRunning(pid)) << "no helper is left";
+            }
             continue;
         }
         EXPECT_TRUE(OfficeChildRunning(loader.GetListenerPid())) << "left for the clean-up";
@@ -1185,9 +1227,10 @@ protected:
 std::unique_ptr<mvxtest::XvfbServer> DocOpenOffice::s_server;
 
 // A three-slide deck, a cut copy of it and a document file queued: the
-// deck's pages arrive as JPEG pictures and it loads; the cut package ends
-// in failure, its document closed without a page; then the document file
-// gets its turn.
+// deck's pages arrive as JPEG pictures and it loads, and its exporter has
+// ended the office listener (the suite with it); the cut package ends in
+// failure, its document closed without a page; then the document file gets
+// its turn.
 TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
 {
     const std::string odp = Deck("deck", 3);
@@ -1205,12 +1248,24 @@ TEST_F(DocOpenOffice, DeckCutPackageThenDocumentFile)
     ASSERT_TRUE(deck && broken && after);
     const DWORD deckID = deck->GetDocID(), brokenID = broken->GetDocID();
     std::string deckFolder;
+    pid_t listener = 0;
+    bool bListenerLeft = true;
     ASSERT_TRUE(PumpUntil([&] {
-        if (deckFolder.empty() && m_opener->GetOfficeLoader() && m_app.m_dwLoadingDocID == deckID)
+        if (deckFolder.empty() && m_opener->GetOfficeLoader() && m_app.m_dwLoadingDocID == deckID) {
             deckFolder = m_opener->GetOfficeLoader()->GetFolder();
+            listener = m_opener->GetOfficeLoader()->GetListenerPid();
+        }
+        if (listener > 0 && deck->GetDocLoadingStatus() == 4) {
+            // Before the next conversion starts a listener of its own.
+            for (int i = 0; i < 1000 && OfficeChildRunning(listener); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bListenerLeft = OfficeChildRunning(listener) || AnyProcessHolds(m_dir + ".torva/office-listener");
+            listener = 0;
+        }
         return after->GetDocLoadingStatus() == 4;
     }));
     EXPECT_FALSE(deckFolder.empty());
+    EXPECT_FALSE(bListenerLeft) << "the export ends its listener";
     EXPECT_FALSE(Exists(deckFolder)) << "the finished loader goes with its folder at the next conversion";
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 3, 4}), Statuses(deckID));
     EXPECT_EQ((std::vector<uint32_t>{1, 2, 4}), Statuses(brokenID));
@@ -1300,7 +1355,7 @@ TEST_F(DocOpenOffice, ClosingMidImportStopsTheExporter)
         EXPECT_EQ(3u, pDoc->GetDocLoadingStatus());
         COfficeLoader* import = m_opener->GetOfficeLoader();
         ASSERT_NE(nullptr, import);
-        ASSERT_FALSE(import->IsEnded());
+        ASSERT_TRUE(import->HasTimer()) << "running";
         EXPECT_LT(pDoc->GetPageCount(), 10u);
         const std::string flag = import->GetStopFlagPath();
         if (bEndedFirst) {
@@ -1309,7 +1364,7 @@ TEST_F(DocOpenOffice, ClosingMidImportStopsTheExporter)
         }
         ASSERT_EQ(1, m_app.ClearCurrentDocument(id, 1));
         EXPECT_EQ("STOP", Read(flag));
-        EXPECT_TRUE(import->IsEnded());
+        EXPECT_FALSE(import->HasTimer()) << "ended";
         EXPECT_FALSE(m_opener->IsOfficeImporting());
         EXPECT_EQ(after->GetDocID(), m_app.m_dwLoadingDocID);
         EXPECT_EQ(1u, after->GetDocLoadingStatus());
