@@ -198,15 +198,18 @@ void CDvApp::CheckConfigProcess()
 {
     if (g_bResult) {
         // Only a child of ours that nobody reaped is signalled.
-        OfficeStopChild(pid_t(m_nConfigPid));
+        OfficeTerminateChild(pid_t(m_nConfigPid));
         m_nConfigPid = 0;
         EndConfigTimer();
         return;
     }
-    // The helper is our child: whether it still runs is asked of it by its
-    // pid (a process listing could name another process of that number).
-    if (m_nConfigPid > 0 && OfficeChildRunning(pid_t(m_nConfigPid)))
+    // The helper runs while a program it started is "runconfig". Those are
+    // found by their parents: a process that merely names the number in its
+    // command line is not one of them.
+    if (m_nConfigPid > 0 && OfficeDescendantRunning(pid_t(m_nConfigPid), "runconfig"))
         return;
+    // An ended helper of ours is reaped.
+    OfficeChildRunning(pid_t(m_nConfigPid));
     m_nConfigPid = 0;
     EndConfigTimer();
     g_bResult = 1;

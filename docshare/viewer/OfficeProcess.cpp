@@ -171,7 +171,9 @@ std::vector<std::pair<pid_t, pid_t>> ProcessParents()
     return list;
 }
 
-void TerminateChildren(const std::vector<std::pair<pid_t, pid_t>>& list, pid_t parent, int depth)
+// The descendants of parent in the listing, depth first, each child before
+// its own children.
+void Descendants(const std::vector<std::pair<pid_t, pid_t>>& list, pid_t parent, int depth, std::vector<pid_t>& out)
 {
     // A listing cannot hold a loop, but a torn one could: the walk is bounded.
     if (depth > 64)
@@ -179,16 +181,44 @@ void TerminateChildren(const std::vector<std::pair<pid_t, pid_t>>& list, pid_t p
     for (const auto& p : list) {
         if (p.second != parent || p.first == 0 || p.first == parent)
             continue;
-        kill(p.first, SIGTERM);
-        TerminateChildren(list, p.first, depth + 1);
+        out.push_back(p.first);
+        Descendants(list, p.first, depth + 1, out);
     }
+}
+
+std::vector<pid_t> DescendantsOf(pid_t pid)
+{
+    std::vector<pid_t> out;
+    if (pid > 0)
+        Descendants(ProcessParents(), pid, 0, out);
+    return out;
 }
 
 } // namespace
 
+void OfficeTerminateChild(pid_t pid)
+{
+    if (OfficeChildRunning(pid))
+        kill(pid, SIGTERM);
+}
+
+bool OfficeDescendantRunning(pid_t pid, const std::string& word)
+{
+    for (pid_t child : DescendantsOf(pid)) {
+        // An ended process that is not reaped yet has an empty command line.
+        std::ifstream in("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string cmdline = ss.str();
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(word) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 void OfficeCleanChildProcess(pid_t pid)
 {
-    if (pid <= 0)
-        return;
-    TerminateChildren(ProcessParents(), pid, 0);
+    for (pid_t child : DescendantsOf(pid))
+        kill(child, SIGTERM);
 }

@@ -20,6 +20,13 @@ bool OfficeChildRunning(pid_t pid);
 // Terminates a child of ours and everything in its process group (SIGTERM,
 // SIGKILL after two seconds) and reaps it. Anything else is left alone.
 void OfficeStopChild(pid_t pid);
+// One SIGTERM to a child of ours that nobody reaped; nothing more (its
+// group is not signalled and nothing waits for it). Anything else is left
+// alone.
+void OfficeTerminateChild(pid_t pid);
+// Whether a descendant of pid (pid itself not counted), found by the parent
+// ids of the system's processes, runs with the word in its command line.
+bool OfficeDescendantRunning(pid_t pid, const std::string& word);
 // Terminates every descendant of pid (SIGTERM), children before their own
 // children, over one listing of the system's processes taken first, so that
 // a child that ends at once does not hide its children. pid itself is not

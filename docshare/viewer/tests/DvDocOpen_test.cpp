@@ -32,6 +32,7 @@
 #include <X11/Xlib.h>
 #include <dirent.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,16 +196,30 @@ protected:
         m_app.OnTimerTick(DV_TIMER_OPEN);
     }
     bool InList(CPDDocument* pDoc) const { return m_app.GetDocumentPosition(pDoc) > 0; }
+    // The process id a program writes into a file of the home folder, once
+    // it is there (within five seconds); 0 when it does not come.
+    pid_t ReadPid(const char* name) const
+    {
+        long n = 0;
+        for (int i = 0; i < 500 && !(std::ifstream(m_dir + name) >> n); ++i)
+            usleep(10000);
+        return pid_t(n);
+    }
+    // Whether the process exists and has not ended (a zombie has).
+    static bool Runs(pid_t p)
+    {
+        std::ifstream in("/proc/" + std::to_string(p) + "/stat");
+        std::string line;
+        if (!std::getline(in, line))
+            return false;
+        const size_t close = line.rfind(')');
+        return close == std::string::npos || line.compare(close + 1, 3, " Z ") != 0;
+    }
     // Whether the process ends (or is left a zombie) within three seconds.
     static bool Gone(pid_t p)
     {
         for (int i = 0; i < 300; ++i) {
-            std::ifstream in("/proc/" + std::to_string(p) + "/stat");
-            std::string line;
-            if (!std::getline(in, line))
-                return true;
-            const size_t close = line.rfind(')');
-            if (close != std::string::npos && line.compare(close + 1, 3, " Z ") == 0)
+            if (!Runs(p))
                 return true;
             usleep(10000);
         }
@@ -1051,8 +1066,6 @@ TEST_F(DocOpen, EndOfConversionWaitsForTheSuite)
     EXPECT_TRUE(g_notices.empty());
 }
 
-// The configuration helper's watch: it ends when the helper has ended;
-// from then on a helper watched is terminated at the first tick.
 // The descendants of a process end, its grandchild too (its parent, ended
 // first, would no longer name it); the process itself gets no signal.
 TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
@@ -1072,16 +1085,7 @@ TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
                               << "echo x > " << m_dir << "done\n";
         const pid_t pid = OfficeStartChild({"/bin/sh", script}, "");
         ASSERT_GT(pid, 0);
-        auto readPid = [&](const char* name) {
-            for (int i = 0; i < 500; ++i) {
-                long n = 0;
-                if (std::ifstream(m_dir + name) >> n)
-                    return pid_t(n);
-                usleep(10000);
-            }
-            return pid_t(0);
-        };
-        const pid_t child = readPid("child"), grandchild = readPid("grandchild");
+        const pid_t child = ReadPid("child"), grandchild = ReadPid("grandchild");
         ASSERT_GT(child, 0);
         ASSERT_GT(grandchild, 0);
         switch (way) {
@@ -1107,31 +1111,75 @@ TEST_F(DocOpen, ChildProcessesOfAProgramAreCleaned)
     }
 }
 
+// The configuration helper's watch: the helper runs while a program it
+// started is "runconfig", not while it runs itself, and a process that
+// merely names its id beside the word does not count. Once it has ended, a
+// helper watched gets one SIGTERM when it is a child of ours (its group is
+// not signalled, nothing waits for it or kills it), and nothing else does.
 TEST_F(DocOpen, ConfigHelperWatch)
 {
     ASSERT_FALSE(CDvDocOpener::IsConfigDone());
-    pid_t helper = OfficeStartChild({"/bin/sleep", "0.3"}, "");
+    const std::string runconfig = m_dir + "runconfig";
+    std::ofstream(runconfig) << "#!/bin/sh\nwhile [ ! -f \"$HOME/done\" ]; do sleep 0.02; done\n";
+    ASSERT_EQ(0, chmod(runconfig.c_str(), 0700));
+    // The helper runs "runconfig", then goes on itself; its last child
+    // stays when it is signalled.
+    const pid_t helper = OfficeStartChild(
+        {"/bin/sh", "-c", "'" + runconfig + "'; sleep 30 & echo $! > '" + m_dir + "sleeper'; wait; :"}, "");
     ASSERT_GT(helper, 0);
+    // Not the helper's: its command line holds the helper's id and the word.
+    ASSERT_EQ(0, std::system(("sh -c 'while :; do sleep 0.05; done; : runconfig " + std::to_string(helper) +
+                              "' >/dev/null 2>&1 & echo $! > '" + m_dir + "foreign'")
+                                 .c_str()));
+    const pid_t foreign = ReadPid("foreign");
+    ASSERT_GT(foreign, 0);
+    for (int i = 0; i < 500 && !AnyProcessHolds(runconfig); ++i)
+        usleep(10000);
     // The application's timer, its ticks handed to the opening.
     m_app.StartConfigTimer(helper);
     EXPECT_EQ(m_app.m_nConfigPid, helper);
     m_app.OnTimerTick(DV_TIMER_CONFIG);
-    EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "still running";
+    EXPECT_FALSE(CDvDocOpener::IsConfigDone()) << "runconfig runs";
     EXPECT_TRUE(m_opener->HasTimer(DV_TIMER_CONFIG));
-    for (int i = 0; i < 1000 && !CDvDocOpener::IsConfigDone(); ++i) {
+    std::ofstream(m_dir + "done");
+    for (int i = 0; i < 300 && !CDvDocOpener::IsConfigDone(); ++i) {
         m_opener->OnTimerTick(DV_TIMER_CONFIG);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        usleep(10000);
     }
     EXPECT_TRUE(CDvDocOpener::IsConfigDone());
     EXPECT_EQ(0, m_app.m_nConfigPid);
     EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+    EXPECT_TRUE(OfficeChildRunning(helper)) << "ended though the helper itself runs on";
 
-    pid_t late = OfficeStartChild({"/bin/sleep", "30"}, "");
-    ASSERT_GT(late, 0);
-    m_app.StartConfigTimer(late);
-    m_app.OnTimerTick(DV_TIMER_CONFIG);
-    EXPECT_FALSE(OfficeChildRunning(late)) << "terminated and reaped";
-    EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+    struct Case {
+        const char* name;
+        pid_t pid;
+        bool ends;
+    } const kCases[] = {
+        {"another process", foreign, false},
+        {"the helper", helper, true},
+        {"a helper that takes no notice",
+         OfficeStartChild({"/bin/sh", "-c", "trap '' TERM; sleep 30; :"}, ""), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.pid, 0);
+        m_app.StartConfigTimer(c.pid);
+        const auto start = std::chrono::steady_clock::now();
+        m_app.OnTimerTick(DV_TIMER_CONFIG);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_EQ(0, m_app.m_nConfigPid);
+        EXPECT_FALSE(m_opener->HasTimer(DV_TIMER_CONFIG));
+        usleep(300000);
+        EXPECT_EQ(!c.ends, Runs(c.pid));
+    }
+    const pid_t sleeper = ReadPid("sleeper");
+    EXPECT_GT(sleeper, 0);
+    EXPECT_TRUE(Runs(sleeper)) << "the helper's child is not signalled";
+    for (pid_t p : {sleeper, foreign, pid_t(-kCases[2].pid)})
+        kill(p, SIGKILL);
+    for (int i = 0; i < 300 && OfficeChildRunning(kCases[2].pid); ++i)
+        usleep(10000);
 }
 
 // Office files through the shipped helpers and LibreOffice, the pages made
