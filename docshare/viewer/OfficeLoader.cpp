@@ -89,12 +89,14 @@ void COfficeLoaderConfig::ReadConfigFile(const char* path)
 void COfficeLoaderConfig::ReadCustomerConfig()
 {
     CleanUpItems();
-    std::string path = m_strDestFilePath + "torvaimport.cfg";
-    if (m_strDestFilePath.empty() || access(path.c_str(), F_OK) != 0)
-        return;
-    ReadConfigFile(path.c_str());
-    if (CheckOffice(m_strStarOfficeLocation.c_str()) != 0 ||
-        CheckJVM(m_strJVMLocation.c_str(), m_strStarOfficeClassesLocation.c_str()) != 0)
+    const std::string path = m_strDestFilePath + "torvaimport.cfg";
+    if (access(path.c_str(), F_OK) == 0)
+        ReadConfigFile(path.c_str());
+    // Both checks run, and trace, in every case: also without the file and
+    // when the first one fails.
+    const int nOffice = CheckOffice(m_strStarOfficeLocation.c_str());
+    const int nJvm = CheckJVM(m_strJVMLocation.c_str(), m_strStarOfficeClassesLocation.c_str());
+    if (nOffice != 0 || nJvm != 0)
         CleanUpItems();
 }
 

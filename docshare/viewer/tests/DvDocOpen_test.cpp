@@ -494,8 +494,10 @@ TEST_F(DocOpen, OfficeLoaderStartsItsHelpers)
     EXPECT_EQ("localhost\n7321\n0\n", Read(helpers + "runsoffice.args"));
     EXPECT_EQ("localhost\n7321\n/docs/a deck; x.odp\n50\n0\n" + folder + "\n", Read(helpers + "runexport.args"));
     const std::string trace = PDTestModuleTrace();
-    for (const std::string line : {"COfficeLoader::RunJavaUNO, nPortID=7321", "COfficeLoader::RunOffice, nPortID=7321",
-                                   "COfficeLoader::~COfficeLoader()"})
+    // Without a customer file both path checks still run on the empty
+    // locations.
+    for (const std::string line : {"CheckOffice, , -2", "CheckJVM, , , -2", "COfficeLoader::RunJavaUNO, nPortID=7321",
+                                   "COfficeLoader::RunOffice, nPortID=7321", "COfficeLoader::~COfficeLoader()"})
         EXPECT_NE(trace.find(OXTestHex(line.data(), line.size()), nTraced), std::string::npos) << line;
 
     // The suite's check traces its command and result.
