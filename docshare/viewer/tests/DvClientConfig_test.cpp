@@ -6,6 +6,8 @@
 #include "docshare/common/tests/PDTraceTestSupport.h"
 #include "docshare/viewer/DvClientConfig.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -472,6 +474,22 @@ TEST_F(ConfigFiles, ItemWriter)
         EXPECT_STREQ(u.target, target);
         unlink(link.c_str());
     }
+
+    // A write that fails part way (the file size limit reached) leaves the
+    // file whole as it was: the text goes into a private file first.
+    const std::string kept = "[Conf]\nDefaultSharingMode=1\n[StarOffice]\nJVMLocation=/j\n";
+    Write("client.cfg", kept);
+    struct rlimit limit{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &limit));
+    const struct rlimit cut = {rlim_t(kept.size() + 4), limit.rlim_max};
+    void (*onSize)(int) = signal(SIGXFSZ, SIG_IGN);
+    const int rc = setrlimit(RLIMIT_FSIZE, &cut) == 0
+                       ? file.WriteItem("StarOffice", "JVMLocation", "/a/path/longer/than/the/limit")
+                       : 99;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, onSize);
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(kept, Read(path));
 
     // One round of the four-argument form: a missing section gets only its
     // header (-1), the next round the entry.

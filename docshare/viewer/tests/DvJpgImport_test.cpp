@@ -18,6 +18,7 @@
 #include "docshare/viewer/DvApp.h"
 #include "docshare/viewer/DvJpgImport.h"
 #include "docshare/viewer/tests/DvPageAddedView.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,35 @@ TEST_F(JpgImport, FilesAndRefusals)
     XDPtoTWIPS({1280, 1024, 338, 271}, points, 2);
     EXPECT_EQ(19162, points[0].x); // bc: 1280 × 338 × 1440 ÷ (1280 × 25.4) = 19162.2…
     EXPECT_EQ(-9581, points[1].x); // toward zero: -9581.1…
+}
+
+// Whatever allocation of the conversion fails, the picture is either the
+// page's, its id naming it, or not there at all (no id, and no bitmap that
+// nobody owns).
+TEST_F(JpgImport, BitmapOfThePageOrNone)
+{
+    const std::vector<uint8_t> bytes = Bytes(Jpeg(16, 16));
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biWidth = 16;
+    bmi.bmiHeader.biHeight = 16;
+    bmi.bmiHeader.biSizeImage = uint32_t(bytes.size());
+    int nRefused = 0;
+    for (int64_t n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        std::unique_ptr<CPDDocument> doc(PDTestNewDocument(14));
+        ASSERT_NE(nullptr, doc->NewPage());
+        uint32_t id = 0;
+        const CmFailingRun run = CmCallWithOneAllocationFailingAfter(
+            n, [&] { id = XConvertJpgtoPDBitmapID(&bmi, bytes.data(), doc.get()); });
+        ASSERT_FALSE(run.bThrown);
+        if (id == 0xFFFFFFFFu)
+            ++nRefused;
+        else
+            EXPECT_NE(nullptr, dynamic_cast<CPDBitmap*>(doc->GetImportingPage()->GetObjectByID(id)));
+        if (!run.bFailed)
+            break;
+    }
+    EXPECT_GT(nRefused, 0);
 }
 
 TEST_F(JpgImport, PagesFromJpegFiles)

@@ -267,15 +267,27 @@ TEST_F(OfficePaths, ShippedHelpersCheckTheSuite)
 
 // Helpers of our own making: their answers are what the checks return; a
 // helper that writes nothing leaves an old exporter answer to be read again.
+// The exporter's trial output goes to a file of a private folder, not to a
+// shared name under /tmp, and is gone after the check.
 TEST_F(OfficePaths, HelperAnswersAndStaleResults)
 {
     std::string helpers = m_dir + "helpers/";
     Put("helpers/runsoffice", "#!/bin/sh\n[ \"$1 $2 $3\" = 'localhost 7001 1' ] || exit 9\necho 3 > \"$HOME/.TRVRS\"\n", 0755);
-    Put("helpers/runexport", "#!/bin/sh\nexit 0\n", 0755);
+    Put("helpers/runexport", "#!/bin/sh\nprintf '%s\\n' \"$3\" > \"$0.out\"\necho x > \"$3\"\n", 0755);
     Put("helpers/runconfig", "#!/bin/sh\n[ \"$1\" = 'a path; with text' ] && echo 2 > \"$HOME/.TRVRC\"\n", 0755);
     EXPECT_EQ(3, OfficeCheckSuite(helpers, 7001));
     Put(".TRVRE", "5\n");
     EXPECT_EQ(5, OfficeCheckExporter(helpers, 7001));
+    std::string out = Read(helpers + "runexport.out");
+    ASSERT_FALSE(out.empty());
+    out.pop_back();
+    EXPECT_NE("/tmp/a.dat", out);
+    EXPECT_FALSE(Exists(out));
+    struct stat st{};
+    ASSERT_EQ(0, lstat(out.substr(0, out.rfind('/')).c_str(), &st)) << out;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(0700u, st.st_mode & 07777u) << out;
+    EXPECT_EQ(geteuid(), st.st_uid);
     EXPECT_EQ(5, OfficeCheckExporter(helpers, 7001));
     EXPECT_EQ(2, OfficeRunConfig(helpers, "a path; with text"));
     // No helper at all and no result file: success, as the result files decide.
