@@ -140,7 +140,9 @@ CDvDocOpener::~CDvDocOpener()
     StopTimer(DV_TIMER_OPEN);
     StopTimer(DV_TIMER_KILL);
     StopTimer(DV_TIMER_CONFIG);
-    // The loader's children are stopped and its folder removed with it.
+    // The loader goes with its folder; the children of the helpers still
+    // recorded (an import that runs or failed) are cleaned, so that the
+    // helpers end.
     SetOfficeLoader(nullptr);
     m_app.CleanOfficeChildren();
 }
