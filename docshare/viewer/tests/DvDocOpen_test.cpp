@@ -1121,7 +1121,7 @@ TEST_F(DocOpen, ConfigHelperWatch)
 {
     ASSERT_FALSE(CDvDocOpener::IsConfigDone());
     const std::string runconfig = m_dir + "runconfig";
-    std::ofstream(runconfig) << "#!/bin/sh\nwhile [ ! -f \"$HOME/done\" ]; do sleep 0.02; done\n";
+    std::ofstream(runconfig) << "#!/bin/sh\n: > \"$HOME/started\"\nwhile [ ! -f \"$HOME/done\" ]; do sleep 0.02; done\n";
     ASSERT_EQ(0, chmod(runconfig.c_str(), 0700));
     // The helper runs "runconfig", then goes on itself; its last child
     // stays when it is signalled.
@@ -1134,7 +1134,7 @@ TEST_F(DocOpen, ConfigHelperWatch)
                                  .c_str()));
     const pid_t foreign = ReadPid("foreign");
     ASSERT_GT(foreign, 0);
-    for (int i = 0; i < 500 && !AnyProcessHolds(runconfig); ++i)
+    for (int i = 0; i < 500 && !Exists(m_dir + "started"); ++i)
         usleep(10000);
     // The application's timer, its ticks handed to the opening.
     m_app.StartConfigTimer(helper);
