@@ -465,7 +465,7 @@ public:
     // Ticks the time-outs.
     void OnIdle();
     void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
-    void OnTimerTick(unsigned long dwId) override;
+    void OnTimerTick(DWORD dwId) override;
     void UpdateLocalInfo();
     void ClearTShareBuffers();
     void RefreshScreen(Display* dpy);

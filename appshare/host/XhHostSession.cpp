@@ -356,7 +356,7 @@ void CXHostSession::ClearCommunicationBuffer(int priority)
         m_pArmClient->ClearCommStackQueuedData(uint32_t(priority));
 }
 
-void CXHostSession::OnTimerTick(unsigned long dwId)
+void CXHostSession::OnTimerTick(DWORD dwId)
 {
     if (m_pSessionWin)
         m_pSessionWin->OnIdle();

@@ -156,7 +156,7 @@ public:
                uint32_t sessionHandle) override;
 
     // Ticks and time-outs.
-    void OnTimerTick(unsigned long dwId) override;
+    void OnTimerTick(DWORD dwId) override;
     void TimeOutHandler(CXAsTimeOut* pTimeOut) override;
 
     // Sharing methods (screen sampling, the extension) and sampling.

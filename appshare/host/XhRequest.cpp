@@ -135,7 +135,7 @@ void CXhAsce::TimeOutHandler(CXAsTimeOut* pTimeOut)
     }
 }
 
-void CXhAsce::OnTimerTick(unsigned long dwId)
+void CXhAsce::OnTimerTick(DWORD dwId)
 {
     if (dwId == kXhKeyFrameTimer)
         GenerateKeyFrame();

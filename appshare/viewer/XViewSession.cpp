@@ -342,7 +342,7 @@ int CXViewSession::RepaintAsCursor(int)
     return 0;
 }
 
-void CXViewSession::OnTimerTick(unsigned long id)
+void CXViewSession::OnTimerTick(DWORD id)
 {
     // The one-shot time-outs are checked on every tick, whatever the timer.
     if (m_pReqRCtrlTimeout)

@@ -78,7 +78,7 @@ public:
     Display* GetTimerDisplay() override { return m_dpy; }
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override {}
-    void OnTimerTick(unsigned long id) override;
+    void OnTimerTick(DWORD id) override;
     int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
     int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
     // An on-call viewer asks the host for its programs after a cache reset.

@@ -190,7 +190,7 @@ public:
     // Ticks of the application's opening timers: 4192 (the pending files),
     // 4187 (the clean-up after a failed import), 4188 (the configuration
     // helper's watch).
-    virtual void OnTimerTick(unsigned long /*dwID*/) {}
+    virtual void OnTimerTick(DWORD /*dwID*/) {}
     // The chosen files waiting their turn; none by default.
     virtual size_t GetPendingCount() const { return 0; }
     // A document file read into a new document (a course material), not
@@ -326,7 +326,7 @@ public:
     // Timer ticks of the application: 4178 pumps; 4190 repaints the page
     // view once after each expose (g_gtk2expose_flag); 4191 announces a
     // page; 4192, 4187 and 4188 go to the opening; other ids are ignored.
-    void OnTimerTick(unsigned long dwID) override;
+    void OnTimerTick(DWORD dwID) override;
     // What the idle tick does after the remote view's pump: nothing.
     void OnIdle() {}
     // The expose timer restarted (the module's expose command) or stopped.

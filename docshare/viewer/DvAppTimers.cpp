@@ -135,7 +135,7 @@ void CDvApp::StopAddPageTimer()
     m_pAddPageRequest = nullptr;
 }
 
-void CDvApp::OnTimerTick(unsigned long dwID)
+void CDvApp::OnTimerTick(DWORD dwID)
 {
     switch (dwID) {
     case DV_TIMER_ADD_PAGE:

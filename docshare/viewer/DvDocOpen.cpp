@@ -468,7 +468,7 @@ int CDvDocOpener::OpenOffice(const std::string& path, uint8_t bSyncRemote, DWORD
     return 1;
 }
 
-void CDvDocOpener::OnTimerTick(unsigned long dwID)
+void CDvDocOpener::OnTimerTick(DWORD dwID)
 {
     if (dwID == DV_TIMER_CONFIG) {
         m_app.CheckConfigProcess();

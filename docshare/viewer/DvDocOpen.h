@@ -83,7 +83,7 @@ public:
     // Ticks of the application's timers handed on: 4192 paces the queue,
     // 4187 cleans up after a failed import, 4188 watches the configuration
     // helper (the application's CheckConfigProcess).
-    void OnTimerTick(unsigned long dwID) override;
+    void OnTimerTick(DWORD dwID) override;
 
     size_t GetPendingCount() const override { return m_app.m_dqPendingDocs.size(); }
     bool IsWaiting() const { return m_app.m_bWaiting != 0; }

@@ -31,7 +31,7 @@ public:
     // Logical twips while the sorter would draw, device pixels after.
     void PrepareDC(PDGraphicContext* pGC) override;
     void EndDCUsage(PDGraphicContext* pGC) override;
-    void OnTimerTick(unsigned long) override {}
+    void OnTimerTick(DWORD) override {}
     void OnObjectDelete(tagNS_OBJDELETE*) override {}
     void InvalidateClient(const tagPDRect16*, BOOL) override {}
 

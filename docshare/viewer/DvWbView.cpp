@@ -820,7 +820,7 @@ BOOL CDvWbView::DeleteTimer(unsigned long)
     return 1;
 }
 
-void CDvWbView::OnTimerTick(unsigned long dwID)
+void CDvWbView::OnTimerTick(DWORD dwID)
 {
     switch (dwID) {
     case DV_TIMER_REAL_PAINT:

@@ -197,7 +197,7 @@ public:
     // the id, 0 when no timer could be made.
     unsigned long CreateTimer(unsigned long dwIDEvent, unsigned long dwElapse, void* pTimerFunc);
     BOOL DeleteTimer(unsigned long dwIDEvent);
-    void OnTimerTick(unsigned long dwID) override;
+    void OnTimerTick(DWORD dwID) override;
     int OnAnimationAction(uint8_t nAction, unsigned long dwShapeGroupID, unsigned long dwParam) override;
     // An animation event for a page of the shown document: the focus page
     // plays it; for another page the document first shows that page

@@ -227,7 +227,7 @@ void COfficeLoader::BeginImportPage()
         m_pSOLoaderTimer->SetTimer(DV_TIMER_OFFICE, kPollPeriod, this);
 }
 
-void COfficeLoader::OnTimerTick(unsigned long) { AddNewPageFromJpgFile(); }
+void COfficeLoader::OnTimerTick(DWORD) { AddNewPageFromJpgFile(); }
 
 void COfficeLoader::SetDocument(CPDDocument* pDoc)
 {

@@ -85,7 +85,7 @@ public:
     int RunOffice(int nPortID);
     // The polling timer started (none without the private folder).
     void BeginImportPage();
-    void OnTimerTick(unsigned long dwID) override;
+    void OnTimerTick(DWORD dwID) override;
     // One poll of the status file.
     void AddNewPageFromJpgFile();
     void EndImportPage(int bFail);

@@ -22,7 +22,7 @@ uint32_t FakeTick()
 }
 
 struct RecordingSink : IXAsTimerSink {
-    void OnTimerTick(unsigned long id) override
+    void OnTimerTick(DWORD id) override
     {
         fired.push_back(uint32_t(id));
         if (onTick)

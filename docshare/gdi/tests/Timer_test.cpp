@@ -29,7 +29,7 @@ void RecordNotice(int code, int size, uint8_t* data)
 }
 
 struct RecordingSink : IXAsTimerSink {
-    void OnTimerTick(unsigned long id) override { fired.push_back(uint32_t(id)); }
+    void OnTimerTick(DWORD id) override { fired.push_back(uint32_t(id)); }
     std::vector<uint32_t> fired;
 };
 
@@ -99,7 +99,7 @@ TEST_F(Timers, FiresOnTheThirdPollOfAHundredMilliseconds)
 // A sink whose timer, when it fires, sets another: a repaint that asks
 // for a paint.
 struct ChainingSink : IXAsTimerSink {
-    void OnTimerTick(unsigned long id) override
+    void OnTimerTick(DWORD id) override
     {
         fired.push_back(uint32_t(id));
         if (id == 1 && timer)

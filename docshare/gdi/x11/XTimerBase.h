@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <climits>
 
+#include "docshare/common/pdcommon/PDDef.h"
+
 class IXAsTimerSink {
 public:
-    virtual void OnTimerTick(unsigned long id) = 0;
+    virtual void OnTimerTick(DWORD id) = 0;
 
 protected:
     ~IXAsTimerSink() = default;
