@@ -74,6 +74,31 @@ bool CmAllocationFailed()
     return s_bFailed.load();
 }
 
+namespace {
+
+// Module heap requests left before they fail on this thread; negative
+// while none is to fail.
+thread_local int64_t t_nHeapUntilFailure = -1;
+
+}  // namespace
+
+void CmFailModuleHeapRequestsAfter(int64_t n)
+{
+    t_nHeapUntilFailure = n < 0 ? -1 : n;
+}
+
+// Asked by the document module's heap before each request.
+extern "C" bool CmModuleHeapRequestFails()
+{
+    if (t_nHeapUntilFailure < 0)
+        return false;
+    if (t_nHeapUntilFailure > 0) {
+        --t_nHeapUntilFailure;
+        return false;
+    }
+    return true;
+}
+
 uint64_t CmAllocationCount()
 {
     return s_nAllocations.load();

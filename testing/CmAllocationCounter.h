@@ -23,6 +23,11 @@ void CmFailOneAllocationAfter(int64_t n);
 void CmSetFailureErrno(int nErrno);
 // Whether an allocation failed on purpose since the last call that armed it.
 bool CmAllocationFailed();
+// From the call on, the document module's heap request (PDAllocMem, which
+// asks the C heap, not operator new) after the next n ones on the calling
+// thread gives null, and so does every one after it; a negative n lets all
+// succeed again. Apart from the operator new failures above.
+void CmFailModuleHeapRequestsAfter(int64_t n);
 
 // What a call made with allocations failing did: whether an allocation
 // failed in it and whether it threw.

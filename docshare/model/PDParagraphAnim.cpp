@@ -31,13 +31,15 @@ uint32_t ReadableCount(const uint32_t* pChars, uint32_t nCount)
 
 }  // namespace
 
-std::vector<CPDText*> CPDParagraph::GetTextArray() const
+CPDPtrArray CPDParagraph::GetTextArray() const
 {
-    try {
-        return m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText;
-    } catch (const std::bad_alloc&) {
-        return {};
-    }
+    const std::vector<CPDText*>& aSource = m_aCPDText.empty() ? m_aOwnRuns : m_aCPDText;
+    CPDPtrArray a;
+    if (!a.Reserve(static_cast<int>(aSource.size())))
+        return a;
+    for (CPDText* p : aSource)
+        a.Add(p);
+    return a;
 }
 
 std::vector<tagPDSplitItem> CPDParagraph::SplitItems() const
@@ -459,8 +461,8 @@ uint8_t CPDParagraph::GetVisibleForXP()
 {
     if (GetBullet() && GetBullet()->GetVisibility(nullptr))
         return 1;
-    for (CPDText* p : GetTextArray())
-        if (p->m_bIsVisible)
+    for (void* p : GetTextArray())
+        if (PDTextOf(p).m_bIsVisible)
             return 1;
     return 0;
 }
@@ -509,8 +511,8 @@ void CPDParagraph::AppendCurColor(std::vector<PDColor>& aColors, uint16_t nGetFo
         aColors.push_back(GetBullet()->GetCurColor(n, nGetFor, pAnimObject));
     }
     if (nGetFor & PD_TEXT_COLOR_TEXT)
-        for (CPDText* p : GetTextArray())
-            aColors.push_back(p->GetCurColor());
+        for (void* p : GetTextArray())
+            aColors.push_back(PDTextOf(p).GetCurColor());
 }
 
 void CPDParagraph::ResetColor(const PDColor* pColors, uint32_t nCount, uint32_t& nUsed, uint16_t nChangeFor,
@@ -532,9 +534,9 @@ void CPDParagraph::WriteColors(const PDColor* pColors, uint32_t nCount, bool bAd
         if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
             GetBullet()->ResetColor(*c);
     if (nChangeFor & PD_TEXT_COLOR_TEXT)
-        for (CPDText* p : GetTextArray())
+        for (void* p : GetTextArray())
             if (const PDColor* c = PDTakeValue(pColors, nCount, bAdvance, nUsed))
-                p->ResetColor(*c);
+                PDTextOf(p).ResetColor(*c);
 }
 
 void CPDParagraph::OnGrayScale(uint8_t bRestore)
@@ -557,8 +559,8 @@ void CPDParagraph::AppendFontName(std::vector<uint32_t>& aNames, uint8_t bBullet
     if (CPDText* pRun = BulletRun())
         aNames.push_back(pRun->GetFontName());
     if (!bBulletOnly)
-        for (CPDText* p : GetTextArray())
-            aNames.push_back(p->GetFontName());
+        for (void* p : GetTextArray())
+            aNames.push_back(PDTextOf(p).GetFontName());
 }
 
 void CPDParagraph::ResetFontName(const uint32_t* pNames, uint32_t nCount, uint32_t& nUsed, uint8_t bBulletOnly,
@@ -579,9 +581,9 @@ void CPDParagraph::WriteFontNames(const uint32_t* pNames, uint32_t nCount, bool 
         if (const uint32_t* n = PDTakeValue(pNames, nCount, bAdvance, nUsed))
             pRun->ResetFontName(*n);
     if (!bBulletOnly)
-        for (CPDText* p : GetTextArray())
+        for (void* p : GetTextArray())
             if (const uint32_t* n = PDTakeValue(pNames, nCount, bAdvance, nUsed))
-                p->ResetFontName(*n);
+                PDTextOf(p).ResetFontName(*n);
 }
 
 uint16_t* CPDParagraph::GetFontWeight(uint32_t& nCount, PDAnimObject* pAnimObject)
@@ -596,8 +598,8 @@ void CPDParagraph::AppendFontWeight(std::vector<uint16_t>& aWeights, PDAnimObjec
         return;
     if (CPDText* pRun = BulletRun())
         aWeights.push_back(pRun->GetFontWeight());
-    for (CPDText* p : GetTextArray())
-        aWeights.push_back(p->GetFontWeight());
+    for (void* p : GetTextArray())
+        aWeights.push_back(PDTextOf(p).GetFontWeight());
 }
 
 void CPDParagraph::ResetFontWeight(const uint16_t* pWeights, uint32_t nCount, uint32_t& nUsed,
@@ -617,9 +619,9 @@ void CPDParagraph::WriteFontWeights(const uint16_t* pWeights, uint32_t nCount, b
     if (CPDText* pRun = BulletRun())
         if (const uint16_t* w = PDTakeValue(pWeights, nCount, bAdvance, nUsed))
             pRun->ResetFontWeight(*w);
-    for (CPDText* p : GetTextArray())
+    for (void* p : GetTextArray())
         if (const uint16_t* w = PDTakeValue(pWeights, nCount, bAdvance, nUsed))
-            p->ResetFontWeight(*w);
+            PDTextOf(p).ResetFontWeight(*w);
 }
 
 uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
@@ -630,8 +632,8 @@ uint8_t CPDParagraph::GetFontStyle(uint8_t nStyles, PDAnimObject* pAnimObject)
     }
     if (CPDText* pRun = BulletRun())
         return pRun->GetFontStyle(nStyles);
-    const std::vector<CPDText*>& a = GetTextArray();
-    return a.empty() ? 0 : a.front()->GetFontStyle(nStyles);
+    const CPDPtrArray a = GetTextArray();
+    return a.GetCount() == 0 ? 0 : PDTextOf(a.GetHead()).GetFontStyle(nStyles);
 }
 
 void CPDParagraph::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject* pAnimObject)
@@ -642,6 +644,6 @@ void CPDParagraph::ResetFontStyle(uint8_t nValue, uint8_t nStyles, PDAnimObject*
     constexpr uint8_t kUnderline = 0x08;
     if (CPDText* pRun = BulletRun())
         pRun->ResetFontStyle(nValue, static_cast<uint8_t>(nStyles & ~kUnderline));
-    for (CPDText* p : GetTextArray())
-        p->ResetFontStyle(nValue, nStyles);
+    for (void* p : GetTextArray())
+        PDTextOf(p).ResetFontStyle(nValue, nStyles);
 }

@@ -38,9 +38,10 @@ void ForEachParagraphText(CPDTextBox* pBox, F&& f)
             continue;
         if (auto* pBullet = dynamic_cast<CPDText*>(pParagraph->GetBulletText()))
             f(*pBullet);
-        if (!pParagraph->GetTextArray().empty()) {
-            for (CPDText* p : pParagraph->GetTextArray())
-                f(*p);
+        const CPDPtrArray aTexts = pParagraph->GetTextArray();
+        if (aTexts.GetCount() > 0) {
+            for (void* p : aTexts)
+                f(*static_cast<CPDText*>(p));
             continue;
         }
         for (IPDUnitText* p : pParagraph->GetStringText())

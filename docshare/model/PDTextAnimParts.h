@@ -67,6 +67,11 @@ inline CPDText& PDTextOf(const std::unique_ptr<CPDText>& p)
 {
     return *p;
 }
+// An element of a paragraph's text array, which holds CPDText pointers.
+inline CPDText& PDTextOf(void* p)
+{
+    return *static_cast<CPDText*>(p);
+}
 
 // The smallest x and y of the parts' original positions; a part at (0, 0)
 // counts as not placed.

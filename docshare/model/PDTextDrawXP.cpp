@@ -30,10 +30,10 @@ void CPDParagraph::DrawXP(PDGraphicContext* pGC, uint8_t bCrudeShow, PDAnimObjec
     }
     if (GetBullet())
         GetBullet()->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
-    const std::vector<CPDText*> aTexts = GetTextArray();
-    for (CPDText* pText : aTexts) {
+    const CPDPtrArray aTexts = GetTextArray();
+    for (void* pText : aTexts) {
         if (pText)
-            pText->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
+            static_cast<CPDText*>(pText)->DrawXP(pGC, bCrudeShow, pAnimObject, pPage);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "docshare/format/text/PDTextObjects.h"
 #include "docshare/model/PDTextUnit.h"
+#include "docshare/object/PDArray.h"
 
 #include <cstddef>
 #include <memory>
@@ -48,10 +49,11 @@ public:
     // outside the units.
     CPDTextUnit* TargetUnit(const PDAnimObject* pAnimObject) const;
     void GetCharIndicesByWordIndex(int32_t nWord, int32_t& nFrom, int32_t& nTo);
-    // A copy of the cut runs once split, else of the paragraph's own runs:
-    // what walks it is not disturbed by a split or a rebinding on the way.
-    // Empty when there is no memory for the copy.
-    std::vector<CPDText*> GetTextArray() const;
+    // A copy of the cut runs once split, else of the paragraph's own runs,
+    // as CPDText pointers in a storage of exactly their count: what walks it
+    // is not disturbed by a split or a rebinding on the way. Empty when there
+    // is no memory for the copy.
+    CPDPtrArray GetTextArray() const;
     // The run texts that are the document's runs, as bound.
     const std::vector<CPDText*>& OwnRuns() const { return m_aOwnRuns; }
     // A text bullet (types 1 and 2) over the bullet text or a picture bullet

@@ -41,6 +41,10 @@ public:
 
     int GetCount() const { return m_nUsed; }
 
+    // The held elements, for walking them in order.
+    const T* begin() const { return m_ppHead; }
+    const T* end() const { return m_ppHead ? m_ppHead + m_nUsed : m_ppHead; }
+
     // Grows by N elements when full; 0 when the storage cannot be allocated.
     int Expand() { return m_nUsed < m_nAlloc ? 1 : Grow(static_cast<int64_t>(m_nAlloc) + N); }
 
@@ -161,6 +165,7 @@ private:
 };
 
 typedef CPDArrayBase<void*, 16> CPDArray;
+typedef CPDArrayBase<void*, 16> CPDPtrArray;
 typedef CPDArrayBase<uint8_t, 16> CPDInt8Vec;
 typedef CPDArrayBase<uint16_t, 16> CPDWordArray;
 typedef CPDArrayBase<uint32_t, 16> CPDDWordArray;

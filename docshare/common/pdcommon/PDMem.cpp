@@ -10,9 +10,16 @@ constexpr DWORD kPDLargestAlloc = 0x7FFFFFFF;
 
 }  // namespace
 
+// A program may define this to refuse requests of the module heap (the
+// tree's no-memory test helper does); without it every request that passes
+// the size test reaches the C heap.
+extern "C" __attribute__((weak)) bool CmModuleHeapRequestFails();
+
 void* PDAllocMem(DWORD dwSize)
 {
     if (dwSize > kPDLargestAlloc)
+        return nullptr;
+    if (CmModuleHeapRequestFails && CmModuleHeapRequestFails())
         return nullptr;
     return std::malloc(dwSize);
 }

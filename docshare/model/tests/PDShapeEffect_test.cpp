@@ -425,12 +425,12 @@ TEST_F(PDShapeEffectTest, RestoringTextReachesTheRunsOfASplitParagraph)
     CPDShapeGroup* pButton = Control({300, 300}, {kBlue}, 0, dwText);
     CPDParagraph* pParagraph = Item(pButton, 0)->GetCPDTextBox(nullptr)->GetBoundParagraph(0);
     pParagraph->InitializeTextXP(PD_TEXT_UNIT_WORD);
-    ASSERT_FALSE(pParagraph->GetTextArray().empty());
-    ASSERT_NE(pParagraph->GetTextArray().front(), FirstText(Item(pButton, 0)));
+    ASSERT_GT(pParagraph->GetTextArray().GetCount(), 0);
+    ASSERT_NE(pParagraph->GetTextArray().GetHead(), FirstText(Item(pButton, 0)));
     PDColor c = kGreen;
     Notify(pButton, 17, reinterpret_cast<LPARAM>(&c), 1);
-    for (CPDText* p : pParagraph->GetTextArray())
-        EXPECT_TRUE(SameBytes(kGreen, p->m_crOrgTextColor));
+    for (void* p : pParagraph->GetTextArray())
+        EXPECT_TRUE(SameBytes(kGreen, static_cast<CPDText*>(p)->m_crOrgTextColor));
 }
 
 // What is shown is the module's viewer application's to say, not the

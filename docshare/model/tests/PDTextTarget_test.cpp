@@ -128,6 +128,15 @@ std::vector<T> Taken(T* p, const uint32_t& n)
     return a;
 }
 
+// A paragraph's text array as the runs it holds.
+std::vector<CPDText*> Texts(const CPDPtrArray& a)
+{
+    std::vector<CPDText*> v;
+    for (void* p : a)
+        v.push_back(static_cast<CPDText*>(p));
+    return v;
+}
+
 bool SameRgb(const PDColor& a, const PDColor& b)
 {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
@@ -179,7 +188,7 @@ TEST(PDTextUnit, SplittingTable)
             }
         }
         if (!aCut.empty()) {
-            EXPECT_EQ(p->GetTextArray(), aCut);
+            EXPECT_EQ(Texts(p->GetTextArray()), aCut);
         }
     }
 }
@@ -195,23 +204,29 @@ TEST(PDTextUnit, CutRunsStartWhereTheirCharactersStood)
     EXPECT_EQ(p->GetTextUnit(0)->GetText(0)->GetPDTextStru().Position.x, 1000);
 }
 
-// The text array is a copy of the runs, cut or not; without memory for the
-// copy it is empty, and nothing is thrown.
+// The text array is a copy of the runs, cut or not, in a storage of exactly
+// their count; without memory for the copy it is empty.
 TEST(PDTextUnit, TheTextArrayIsACopyOrEmpty)
 {
     TextPage tp({{{L"ab"}, {L" cd"}}});
     CPDParagraph* p = tp.Paragraph(0);
-    ASSERT_EQ(p->GetTextArray(), p->OwnRuns());
     for (bool bCut : {false, true}) {
         SCOPED_TRACE(bCut ? "cut" : "own runs");
         if (bCut)
             p->InitializeTextXP(PD_TEXT_UNIT_WORD);
-        ASSERT_EQ(p->GetTextArray().size(), 2u);
-        std::vector<CPDText*> a = {nullptr};
-        const CmFailingRun run = CmCallWithAllocationsFailingAfter(0, [&] { a = p->GetTextArray(); });
-        EXPECT_TRUE(run.bFailed);
-        EXPECT_FALSE(run.bThrown);
-        EXPECT_TRUE(a.empty());
+        std::vector<CPDText*> aCut;
+        for (size_t i = 0; i < p->GetTextUnitCount(); ++i)
+            for (size_t k = 0; k < p->GetTextUnit(static_cast<int32_t>(i))->GetTextCount(); ++k)
+                aCut.push_back(p->GetTextUnit(static_cast<int32_t>(i))->GetText(k));
+        const CPDPtrArray a = p->GetTextArray();
+        EXPECT_EQ(Texts(a), bCut ? aCut : p->OwnRuns());
+        ASSERT_EQ(a.GetCount(), 2);
+        EXPECT_EQ(a.m_nAlloc, a.GetCount());
+        CmFailModuleHeapRequestsAfter(0);
+        const CPDPtrArray b = p->GetTextArray();
+        CmFailModuleHeapRequestsAfter(-1);
+        EXPECT_EQ(b.GetCount(), 0);
+        EXPECT_EQ(b.m_ppHead, nullptr);
     }
 }
 
@@ -968,7 +983,7 @@ TEST(PDTextTarget, DrawingRectanglesOfTheNamedLevel)
     const PDRect r1 = tp.group->GetCurDrawingRectXP(&para1, 0);
     ASSERT_TRUE(IsNotNullRect(r0));
     // A paragraph covers its runs; all of the text covers the paragraphs.
-    const std::vector<CPDText*>& cut = p0->GetTextArray();
+    const std::vector<CPDText*> cut = Texts(p0->GetTextArray());
     ASSERT_EQ(cut.size(), 2u);
     EXPECT_TRUE(RectEqual(r0, RectOr(cut[0]->GetCurDrawingRectXP(nullptr), cut[1]->GetCurDrawingRectXP(nullptr))));
     EXPECT_TRUE(RectEqual(tp.group->GetCurDrawingRectXP(&text, 0), RectOr(r0, r1)));
