@@ -358,6 +358,24 @@ TEST_F(PDPropertySteps, ListRestoreWithoutMemoryLeavesTheProperty)
     }
 }
 
+// A frame whose backup finds no memory takes none: the next frame takes it,
+// and the revert puts back what that frame found.
+TEST_F(PDPropertySteps, ABackupWithoutMemoryIsTakenOnTheNextFrame)
+{
+    m_effect.reset(new CPDPropertyEffect);
+    m_effect->SetPDPropertyEffectStru({1, Num(0), Num(5000), 0, 0});
+    CmFailModuleHeapRequestsAfter(0);
+    m_effect->Animate(0.2f, &kPropSlide, &m_timeLine, &m_target);
+    CmFailModuleHeapRequestsAfter(-1);
+    EXPECT_FALSE(m_effect->IsBackuped());
+    const std::vector<int64_t> found = Read(*m_pGroup, 1, &m_target);
+    m_effect->Animate(0.7f, &kPropSlide, &m_timeLine, &m_target);
+    ASSERT_TRUE(m_effect->IsBackuped());
+    EXPECT_NE(Read(*m_pGroup, 1, &m_target), found);
+    m_effect->Revert(&m_target);
+    EXPECT_EQ(Read(*m_pGroup, 1, &m_target), found);
+}
+
 // At the values' edges: a negative picture attribute comes back whole; a
 // font size factor of no number keeps the size, a huge one is held at
 // 2^15; an original font size of 0 saves the size as unchanged.
