@@ -648,19 +648,25 @@ TEST_F(DvWbViewTest, LaserPointerZoomsOutWhenASectorDoesNotFit)
     // A 960 x 960 pixel page: a third (320 pixels) is taller than the
     // window's 240 less 6. A window of 4 pixels across or 6 down has no
     // room for any sector: zoom 0 is wanted, which the document takes as its
-    // least; a narrower window wants less than 0, which it ignores.
-    SetPageFrame(14400, 14400);
-    m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, 14400, 14400};
+    // least; a narrower window wants less than 0, which it ignores. A page
+    // 65535 twips wide at zoom 4 in a window 5000 pixels wide: a third of
+    // it (1456 pixels at zoom 1) fits the 4996 pixels at about zoom 3.4, a
+    // width whose product with the screen's millimetres (300 or more) and
+    // the twips of an inch passes 32 bits.
     m_doc.m_ZoomContext.m_lFitToWindow = 0;
     const struct {
         int w, h;
-        double zoom;
-    } cases[] = {{kWindowWidth, kWindowHeight, 234.0 / 320.0},
-                 {4, kWindowHeight, 0.25},
-                 {kWindowWidth, 6, 0.25},
-                 {2, kWindowHeight, 1.0}};
+        uint16_t pageW, pageH;
+        double from, zoom;
+    } cases[] = {{kWindowWidth, kWindowHeight, 14400, 14400, 1.0, 234.0 / 320.0},
+                 {4, kWindowHeight, 14400, 14400, 1.0, 0.25},
+                 {kWindowWidth, 6, 14400, 14400, 1.0, 0.25},
+                 {2, kWindowHeight, 14400, 14400, 1.0, 1.0},
+                 {5000, kWindowHeight, 65535, 1440, 4.0, 4996.0 / (21845 / 15.0)}};
     for (const auto& c : cases) {
-        m_doc.SetDocZoomFactor(1.0);
+        SetPageFrame(c.pageW, c.pageH);
+        m_doc.GetPageOffsetItem(0)->rtPageFrame = {0, 0, c.pageW, c.pageH};
+        m_doc.SetDocZoomFactor(c.from);
         m_pView->OnResize(c.w, c.h, m_win);
         m_pView->InitSectorValue();
         m_pView->PanLaserPointer(2, 2);
