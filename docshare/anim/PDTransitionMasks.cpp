@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -142,30 +141,19 @@ void Taper(int64_t y0, int64_t k, Bits bits, Draw draw)
 
 void CPDFilterEffect::SetMemory(uint32_t nBits, uint8_t* p, uint8_t bSet)
 {
-    const uint32_t q = nBits / 8, r = nBits % 8;
-    if (nBits == 0)
-        return;
-    std::memset(p, bSet ? 0xFF : 0x00, q);
-    if (r == 0)
-        return;
-    if (bSet)
-        p[q] = uint8_t(p[q] | (0xFF << (8 - r)));
-    else
-        p[q] = uint8_t(p[q] & (0xFF >> r));
+    PDMaskRun(p, 0, nBits, bSet != 0);
 }
 
 void CPDFilterEffect::SetMemoryByte(uint32_t nBits, uint8_t* p, uint8_t bForward)
 {
     if (bForward) {
-        SetMemory(nBits, p, 1);
+        PDMaskRun(p, 0, nBits);
         return;
     }
-    const uint32_t q = nBits / 8, r = nBits % 8;
-    if (nBits == 0)
-        return;
-    std::memset(p - q, 0xFF, q);
-    if (r)
-        p[-int64_t(q) - 1] = uint8_t(p[-int64_t(q) - 1] | (0xFF >> (8 - r)));
+    // The run ends at the first bit of p: it starts in the byte that holds
+    // its first bit, so many whole bytes before p.
+    const uint32_t nBytes = nBits / 8 + (nBits % 8 ? 1 : 0);
+    PDMaskRun(p - nBytes, nBytes * 8 - nBits, nBytes * 8);
 }
 
 uint8_t CPDFilterEffect::Wipe(uint16_t, uint16_t nMaskHeight, uint8_t* pMaskBits, uint32_t nLineBytes,

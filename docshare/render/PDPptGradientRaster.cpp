@@ -184,10 +184,9 @@ void RepaireXMLColors(const uint32_t* pClrsBase, const float* pfPosBase, uint16_
         return;
     const int n = uColorNum;
     // Positions outside 0 to 1 (hostile stops) are held to the table.
-    auto index = [](float pos) { return std::clamp(PDPptTrunc(1024.0 * double(pos)), 0, 1024); };
-    const int32_t begin = std::min(index(pfPosBase[0]), 1023);
-    const int32_t end = index(pfPosBase[n - 1]);
     colorSum = PDPptTrunc(1024.0 * double(pfPosBase[n - 1]));
+    const int32_t begin = std::min(std::clamp(PDPptTrunc(1024.0 * double(pfPosBase[0])), 0, 1024), 1023);
+    const int32_t end = std::clamp(colorSum, 0, 1024);
     for (int32_t i = 0; i <= begin; ++i)
         colorTable[i] = pClrsBase[0];
     if (end <= begin + 1) {

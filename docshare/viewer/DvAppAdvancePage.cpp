@@ -16,11 +16,6 @@
 
 namespace {
 
-void Trace(const std::string& strLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, strLine.c_str());
-}
-
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
     return dynamic_cast<CPDDocument*>(pDoc);
@@ -128,7 +123,7 @@ void CDvApp::OnTimerHandleAdvancePage(int nSpareTime, int nIntervalTime, int nPa
             return;
         char achLine[64];
         std::snprintf(achLine, sizeof achLine, "Stop advance page pdoc = %p", static_cast<void*>(pDoc));
-        Trace(achLine);
+        PDTraceInfo(achLine);
         StopAutoAnimation(pDoc);
         pDlg->SetStartAdvance(false);
         NotifyAdvancePage(0, 0, 0);

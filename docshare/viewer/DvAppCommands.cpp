@@ -28,11 +28,6 @@ constexpr int kUiFileInfo = 2049;
 
 constexpr int kAppTypeWhiteboard = 3;
 
-void Trace(const char* lpszLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
-}
-
 } // namespace
 
 uint8_t CDvApp::HandleAppCommand(int nCmd, LPARAM lParam)
@@ -113,7 +108,7 @@ void CDvApp::NotifyTabAdded(CPDDocument* pDoc)
     std::string strLine = "KPQZ_NOTIFY_DOCUMENT_TAB_ADD ID_TAB_ADDPAGE, filename=" + strName +
                           ", id=" + std::to_string(pDoc->GetDocID()) + ", " + strType + ", " +
                           std::to_string(pDoc->m_bOpenedByMe ? 1 : 0);
-    Trace(strLine.c_str());
+    PDTraceInfo(strLine.c_str());
     DvNotifyUi(kUiTabAdded, ar);
     // A tab added while the practice session runs shows as the session says.
     ChangeDocStateForPracticeSession();
@@ -129,7 +124,7 @@ void CDvApp::NotifyFileInfo(uint32_t bOpened, CPDDocument* pDoc, const std::stri
     if (!strPath.empty())
         ar.Write(reinterpret_cast<const unsigned char*>(strPath.data()), DWORD(strPath.size()));
     ar << uint32_t(pDoc->m_bOpenedByMe ? 1 : 0);
-    Trace(strTrace.c_str());
+    PDTraceInfo(strTrace.c_str());
     DvNotifyUi(kUiFileInfo, ar);
 }
 
@@ -139,7 +134,7 @@ void CDvApp::NotifyTabRemoved(DWORD dwDocID)
     ar << int32_t(dwDocID);
     char achLine[80];
     std::snprintf(achLine, sizeof(achLine), "KPQZ_NOTIFY_DOCUMENT_TAB_REMOVE, docid=%d", int32_t(dwDocID));
-    Trace(achLine);
+    PDTraceInfo(achLine);
     DvNotifyUi(kUiTabRemoved, ar);
 }
 

@@ -48,11 +48,6 @@ std::string PageLabel(CPDDocument& doc, int nIndex)
     return DvCutUtf8(label, kMaxLabel);
 }
 
-void Trace(const std::string& strLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, strLine.c_str());
-}
-
 void PutLabel(CPDMemArchive& ar, const std::string& label)
 {
     ar << uint32_t(label.size());
@@ -142,7 +137,7 @@ void CDvApp::OnComboxAddPage(LPARAM lParam)
 
 void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
 {
-    Trace("CDvApp::OnUpdatePageLayout, dwDocID=" + std::to_string(dwDocID));
+    PDTraceInfo("CDvApp::OnUpdatePageLayout, dwDocID=" + std::to_string(dwDocID));
     if (dwDocID == 0)
         dwDocID = m_pActiveDoc ? m_pActiveDoc->GetDocID() : 0;
     CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
@@ -160,7 +155,7 @@ void CDvApp::OnUpdatePageLayout(DWORD dwDocID)
 
 void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
 {
-    Trace("CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(dwDocID) + ", dwStatus=" + std::to_string(dwStatus));
+    PDTraceInfo("CDvApp::SetDocumentStatus, dwDocID=" + std::to_string(dwDocID) + ", dwStatus=" + std::to_string(dwStatus));
     if (CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID))) {
         // A received document or a whiteboard is loaded as it stands; the
         // user interface follows only the files opened here.
@@ -177,7 +172,7 @@ void CDvApp::SetDocumentStatus(DWORD dwDocID, DWORD dwStatus)
 
 void CDvApp::OnDocumentLoaded(DWORD dwDocID)
 {
-    Trace("CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(dwDocID) +
+    PDTraceInfo("CDvApp::OnDocumentLoaded, dwDocID=" + std::to_string(dwDocID) +
           ", pendingSize=" + std::to_string(m_pDocOpening ? m_pDocOpening->GetPendingCount() : 0));
     CPDDocument* pDoc = static_cast<CPDDocument*>(GetDocByDocID(dwDocID));
     SetDocumentStatus(dwDocID, kLoaded);

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kAppTypeScreenVideo = 4;
 
-void Trace(const std::string& strLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, strLine.c_str());
-}
-
 CPDDocument* AsDocument(CPDDoc* pDoc)
 {
     return dynamic_cast<CPDDocument*>(pDoc);
@@ -32,7 +27,7 @@ CPDDocument* AsDocument(CPDDoc* pDoc)
 
 void CDvApp::SetPractiveSession(int bOn)
 {
-    Trace("CDvApp::SetPractiveSession == == == == == == = " + std::to_string(bOn));
+    PDTraceInfo("CDvApp::SetPractiveSession == == == == == == = " + std::to_string(bOn));
     const uint8_t bNew = bOn ? 1 : 0;
     if (bNew == m_bPracticeSession)
         return;
@@ -76,7 +71,7 @@ void CDvApp::SetPractiveSession(int bOn)
 
 int CDvApp::SetPracticeInfo(long nActiveDocID, long nPracticeValue)
 {
-    Trace("Set Practice info: nActiveDocID = " + std::to_string(nActiveDocID) +
+    PDTraceInfo("Set Practice info: nActiveDocID = " + std::to_string(nActiveDocID) +
           "nPracticeDocID = " + std::to_string(nPracticeValue));
     m_dwPracticeActiveDocID = DWORD(nActiveDocID);
     m_nLastDocIndex = int(nPracticeValue);
@@ -89,7 +84,7 @@ void CDvApp::ChangeDocStateForPracticeSession()
 {
     if (!m_bPracticeSession)
         return;
-    Trace("ChangeDocStateForPracticeSession m_nLastDocIndex = " + std::to_string(m_nLastDocIndex));
+    PDTraceInfo("ChangeDocStateForPracticeSession m_nLastDocIndex = " + std::to_string(m_nLastDocIndex));
     const int nCount = GetDocumentCount();
     if (m_bPanelist) {
         EnableDocsRange(0, m_nLastDocIndex - 1, 0);
@@ -120,7 +115,7 @@ void CDvApp::NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue)
         dwActiveDocID = m_pActiveDoc->GetDocID();
     if (dwPracticeValue == 0)
         dwPracticeValue = DWORD(m_nLastDocIndex);
-    Trace("NotifySetDocID == = nActiveDocID" + std::to_string(dwActiveDocID) +
+    PDTraceInfo("NotifySetDocID == = nActiveDocID" + std::to_string(dwActiveDocID) +
           " nPracticeDocID = " + std::to_string(dwPracticeValue));
     CPDMemArchive ar;
     ar << uint32_t(dwActiveDocID) << uint32_t(dwPracticeValue);
@@ -129,7 +124,7 @@ void CDvApp::NotifySetDocID(DWORD dwActiveDocID, DWORD dwPracticeValue)
 
 void CDvApp::SetPresenter(int bPresenter)
 {
-    Trace("CDvApp::SetPresenter, bPresenter=" + std::to_string(bPresenter) +
+    PDTraceInfo("CDvApp::SetPresenter, bPresenter=" + std::to_string(bPresenter) +
           ", m_bPresenter=" + std::to_string(m_bPresenter));
     if (bPresenter == m_bPresenter)
         return;

@@ -11,20 +11,11 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-void Trace(const char* lpszLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
-}
-
-} // namespace
-
 void CDvApp::SelectColorSet(int nSet)
 {
     char achLine[96];
     std::snprintf(achLine, sizeof(achLine), "CDvApp::SelectColorSet Begin nColorSet = %d", nSet);
-    Trace(achLine);
+    PDTraceInfo(achLine);
     nSet %= 12;
     SetColorSet(nSet);
     if (CDvDrawingMgr* pMgr = m_pWbView ? m_pWbView->GetDrawingMgr() : nullptr)
@@ -35,7 +26,7 @@ void CDvApp::SelectColorSet(int nSet)
     const COLORREF clr = pPalette ? pPalette->GetColor(nSet) : 0;
     if (m_pWbView)
         m_pWbView->SetAnnotationColor(static_cast<long>(clr));
-    Trace("CDvApp::SelectColorSet End");
+    PDTraceInfo("CDvApp::SelectColorSet End");
 }
 
 void CDvApp::SetAnnoFont(const char* lpszName, int nSize, int nWeight, int nStyle)
@@ -43,7 +34,7 @@ void CDvApp::SetAnnoFont(const char* lpszName, int nSize, int nWeight, int nStyl
     char achLine[384];
     std::snprintf(achLine, sizeof(achLine), "Before SetAnnoFont fontname%s size = %d bold%d characters = %d",
                   lpszName ? lpszName : "", nSize, nWeight, nStyle);
-    Trace(achLine);
+    PDTraceInfo(achLine);
     m_nAnnoFontSize = nSize;
     m_nAnnoFontWeight = nWeight;
     m_nAnnoFontStyle = nStyle;

@@ -16,11 +16,6 @@ namespace {
 
 constexpr size_t DV_COURSE_NAME_MAX = 259;
 
-void Trace(const std::string& s)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str());
-}
-
 // The name's first 259 bytes at most.
 std::string CutName(const uint8_t* p, size_t n)
 {
@@ -39,19 +34,19 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
     uint32_t nCount = 0;
     for (uint32_t i = 0; i < 4 && i < dwSize; ++i)
         nCount |= uint32_t(pData[i]) << (8 * i);
-    Trace("The file total number is " + std::to_string(nCount));
+    PDTraceInfo("The file total number is " + std::to_string(nCount));
     // Every length must lie inside the message before an entry is taken: a
     // length near 2^32 would otherwise wrap the name buffer's size.
     uint32_t dwPos = std::min<uint32_t>(4, dwSize);
     for (uint32_t i = 0; i < nCount; ++i) {
         if (dwSize - dwPos < 4) {
-            Trace("SetCourseMaterials: the list ends inside entry " + std::to_string(i));
+            PDTraceInfo("SetCourseMaterials: the list ends inside entry " + std::to_string(i));
             return 0;
         }
         const uint32_t dwLength = LeRead32(pData + dwPos);
         dwPos += 4;
         if (dwLength > dwSize - dwPos) {
-            Trace("SetCourseMaterials: entry " + std::to_string(i) + " is longer than the list");
+            PDTraceInfo("SetCourseMaterials: entry " + std::to_string(i) + " is longer than the list");
             return 0;
         }
         dwPos += dwLength;
@@ -69,7 +64,7 @@ int CDvApp::SetCourseMaterials(const uint8_t* pData, uint32_t dwSize)
         tagDvCourseMaterial item;
         item.strFileName = CutName(pData + dwPos, dwLength);
         dwPos += dwLength;
-        Trace("The " + std::to_string(i) + " file name is " + item.strFileName);
+        PDTraceInfo("The " + std::to_string(i) + " file name is " + item.strFileName);
         aList.push_back(std::move(item));
     }
     m_aCourseMaterials.swap(aList);
@@ -98,11 +93,11 @@ int CDvApp::IsPreDownloadDoc(uint32_t dwDocID) const
 
 int CDvApp::OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHeader)
 {
-    Trace("OpenCourseMaterialFile=" + std::to_string(m_aCourseMaterials.size()));
+    PDTraceInfo("OpenCourseMaterialFile=" + std::to_string(m_aCourseMaterials.size()));
     for (tagDvCourseMaterial& item : m_aCourseMaterials) {
         if (item.bOpened)
             continue;
-        Trace("OpenCourseMaterialFile achFileName=" + item.strFileName.substr(0, 477));
+        PDTraceInfo("OpenCourseMaterialFile achFileName=" + item.strFileName.substr(0, 477));
         wchar_t* lpszName = Utf8ToWchar(item.strFileName.c_str());
         if (!lpszName)
             continue;
@@ -120,7 +115,7 @@ int CDvApp::OpenCourseMaterialFile(DWORD dwDocID, const CPDDocumentHeader* pHead
         CPDDocument* pDoc = nullptr;
         if (m_pDocOpening)
             m_pDocOpening->OpenDocumentFile(item.strFileName.c_str(), &pDoc, 4);
-        Trace("OpenCourseMaterialFile achFileName = " + item.strFileName.substr(0, 475));
+        PDTraceInfo("OpenCourseMaterialFile achFileName = " + item.strFileName.substr(0, 475));
         if (!pDoc)
             continue;
         pDoc->SetDocID(dwDocID);

@@ -66,15 +66,6 @@ CPDDoc* CDvApp::GetDocByDocID(DWORD dwDocID) const
     return nullptr;
 }
 
-namespace {
-
-void TraceLine(const char* lpszLine)
-{
-    g_traceObjZivArirad.TraceString(PD_TRACE_INFO, lpszLine);
-}
-
-} // namespace
-
 int CDvApp::GetDocumentPosition(CPDDoc* pDoc) const
 {
     if (!pDoc)
@@ -105,7 +96,7 @@ CPDDocument* CDvApp::CreateDocument(uint8_t bOpenByPanelist, uint8_t bActivate)
 {
     char achLine[96];
     std::snprintf(achLine, sizeof(achLine), "CDvApp::CreateDocument, bOpenByPanelist=%u", unsigned(bOpenByPanelist));
-    TraceLine(achLine);
+    PDTraceInfo(achLine);
     auto* pDoc = new (std::nothrow) CPDDocument(this);
     if (!pDoc) {
         OXAssert("pDoc", __FILE__, __LINE__);
@@ -167,7 +158,7 @@ void CDvApp::SwitchDocument(DWORD dwDocID, uint8_t bDoAnimation, uint8_t bForce)
                   "CDvApp::SwitchDocument, dwDocID=%u, bHost=%d, bSwitchPage=%d, bDoAnimaion=%u, bForce=%u", dwDocID,
                   bHost ? 1 : 0, bSwitchPage ? 1 : 0, unsigned(bDoAnimation), unsigned(bForce));
     StopAutoAnimation(m_pActiveDoc);
-    TraceLine(achLine);
+    PDTraceInfo(achLine);
 
     if (dwDocID == PD_INFO_DOC_ID || dwDocID == PD_QUICKSTART_DOC_ID) {
         CPDDoc* pDoc = dwDocID == PD_INFO_DOC_ID ? m_pInfoDoc : m_pZpDoc;
@@ -257,7 +248,7 @@ int CDvApp::ClearCurrentDocument(DWORD dwDocID, int bNotifyViews)
     char achLine[128];
     std::snprintf(achLine, sizeof(achLine), "CDvApp::ClearCurrentDocument, dwDocID=%u, bDelDocIsActiveDoc=%d", dwDocID,
                   bActive ? 1 : 0);
-    TraceLine(achLine);
+    PDTraceInfo(achLine);
     // The information document stays; a document still being opened here
     // is closed by its opening.
     if (!pDoc || pDoc == m_pInfoDoc || pDoc->GetDocLoadingStatus() < 3)

@@ -31,8 +31,6 @@ constexpr uint32_t kKeyDown = 0xFF54;
 constexpr uint32_t kKeyUp = 0xFF52;
 constexpr unsigned long kKeyToPage = 0x100;
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
-
 void SelectTab(int32_t nDocID)
 {
     CPDMemArchive ar;
@@ -101,7 +99,7 @@ void CDvLiveClient::SetUserInfo(const DvUserAction& a)
             pLink->SetServerID(uint32_t(nServer));
         pLink->Crack(0);
     }
-    Trace("ACTION_SET_USER_INFO userID = " + std::to_string(nUser) + " nodeID = " + std::to_string(nNode) +
+    PDTraceInfo("ACTION_SET_USER_INFO userID = " + std::to_string(nUser) + " nodeID = " + std::to_string(nNode) +
           " confID = " + std::to_string(nConf) + " colorSet = " + std::to_string(nColorSet) +
           " PresenterID = " + std::to_string(nPresenter) + " ServerID = " + std::to_string(nServer) +
           " meetingType = " + std::to_string(nMeetingType));
@@ -112,9 +110,9 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     DvUserAction a;
     const int nRead = DvReadUserAction(nAction, nSize, pData, a);
     if (nAction == KPQZ_ACTION_SET_SESSION_KEY)
-        Trace("KPQZ_ACTION_SET_SESSION_KEY, length=" + std::to_string(nSize));
+        PDTraceInfo("KPQZ_ACTION_SET_SESSION_KEY, length=" + std::to_string(nSize));
     if (nAction == KPQZ_ACTION_SET_IVEC)
-        Trace("KPQZ_ACTION_SET_IVEC, length=" + std::to_string(nSize));
+        PDTraceInfo("KPQZ_ACTION_SET_IVEC, length=" + std::to_string(nSize));
     if (nRead != DV_ACTION_OK)
         return;
     CDvDocOpener& opener = CDvDocOpener::Of(m_app);
@@ -128,7 +126,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
     case KPQZ_ACTION_DOCUMENT_CLOSE: {
         const DWORD dwCurrent = pActive ? pActive->GetDocID() : 0;
         CloseDocument(DWORD(value(0)));
-        Trace("KPQZ_ACTION_DOCUMENT_CLOSE, docid=" + std::to_string(value(0)) +
+        PDTraceInfo("KPQZ_ACTION_DOCUMENT_CLOSE, docid=" + std::to_string(value(0)) +
               ", currdocid=" + std::to_string(dwCurrent));
         if (DWORD(value(0)) != dwCurrent) {
             SelectTab(int32_t(dwCurrent));
@@ -228,15 +226,15 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         std::memcpy(param.reserved + 2, &dwThird, sizeof dwThird);
         a.strName.copy(param.szFilePath, sizeof param.szFilePath - 1);
         a.strName2.copy(param.szSecond, sizeof param.szSecond - 1);
-        Trace("lpszTmpFileName = " + a.strName + " lpszOrgFileName = " + a.strName2 +
+        PDTraceInfo("lpszTmpFileName = " + a.strName + " lpszOrgFileName = " + a.strName2 +
               " nStop = " + std::to_string(value(3)));
         m_app.SetAgendaParam(&param, int(int32_t(value(3))));
         break;
     }
     case KPQZ_ACTION_FILE_OPEN:
-        Trace("filename=" + a.strName);
+        PDTraceInfo("filename=" + a.strName);
         opener.FileOpen(a.strName.c_str());
-        Trace("after FileOpen");
+        PDTraceInfo("after FileOpen");
         break;
     case KPQZ_ACTION_SHARE_WHITEBOARD:
         m_app.ShareWhiteBoard();
@@ -334,7 +332,7 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         break;
     case KPQZ_ACTION_SET_NEW_CRYPTO_FLAG:
         m_app.m_bNewCrypto = value(0) != 0 ? 1 : 0;
-        Trace("KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, flag=" + std::to_string(value(0)));
+        PDTraceInfo("KPQZ_ACTION_SET_NEW_CRYPTO_FLAG, flag=" + std::to_string(value(0)));
         break;
     case KPQZ_ACTION_SET_E2E_FLAG: {
         const bool bFlag = value(0) != 0;
@@ -344,14 +342,14 @@ void CDvLiveClient::OnUserAction(int nAction, int nSize, const uint8_t* pData)
         else
             FreeCryptoEngine();
         // The handle as a number (0 when unloaded) and the flag byte as it came.
-        Trace("KPQZ_ACTION_SET_E2E_FLAG, hModule=" + std::to_string(uintptr_t(hModule)) +
+        PDTraceInfo("KPQZ_ACTION_SET_E2E_FLAG, hModule=" + std::to_string(uintptr_t(hModule)) +
               ", bE2EFlag=" + std::to_string(value(0)));
         CPDCrypto::SetEnabled(hModule != nullptr && bFlag);
         break;
     }
     case KPQZ_ACTION_SET_MEETING_SESSION:
         DvSetMeetingSession(int(value(0)));
-        Trace("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(DvGetMeetingSession()));
+        PDTraceInfo("KPQZ_ACTION_SET_MEETING_SESSION, nMeetingSession=" + std::to_string(DvGetMeetingSession()));
         break;
     default:
         break;
@@ -509,7 +507,7 @@ void CDvApp::SaveOfficeParam(CPDMemArchive& ar)
     if (pos < 0 || DWORD(pos) > ar.GetArchiveSize() ||
         DvReadOfficeSettings(ar.GetBuffer() + pos, ar.GetArchiveSize() - DWORD(pos), settings) != 0)
         return;
-    Trace("CDvApp::SaveOfficeParam, OfficePath=" + settings.strOffice + ", ClassesPath=" + settings.strClasses +
+    PDTraceInfo("CDvApp::SaveOfficeParam, OfficePath=" + settings.strOffice + ", ClassesPath=" + settings.strClasses +
           ", JavaPath=" + settings.strJava + ", nQuality=" + std::to_string(settings.nQuality) +
           ", m_bWaiting=" + std::to_string(opener.IsWaiting() ? 1 : 0));
     COfficeLoaderConfig config;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr size_t kQueryPathMax = 255;
 
-void Trace(const std::string& s) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, s.c_str()); }
-
 void WriteString(CPDMemArchive& ar, const std::string& s)
 {
     ar << uint32_t(s.size());
@@ -124,7 +122,7 @@ void DvReadConfig(CPDMemArchive& ar, int32_t nQuality)
     config.ReadClientConfig();
     DvOfficeSettings s{config.GetStarOfficeLocation(), config.GetClassesLocation(), config.GetJVMLocation(), nQuality};
     DvWriteOfficeSettings(ar, s);
-    Trace("CDvApp::ReadConfig, strOfficePath = " + s.strOffice + ", strClassesPath = " + s.strClasses +
+    PDTraceInfo("CDvApp::ReadConfig, strOfficePath = " + s.strOffice + ", strClassesPath = " + s.strClasses +
           ", strJavaPath = " + s.strJava + ", nQuality = " + std::to_string(nQuality));
 }
 
@@ -165,7 +163,7 @@ int DvQueryOfficeParam(CPDMemArchive& ar, int32_t nQuality, const std::string& h
     DvReadConfig(ar, nQuality);
     if (result != 0 && pfnShowError)
         pfnShowError(pShowCtx, result);
-    Trace("CDvApp::QueryOfficeParam bQuery = " + std::to_string(flag) + " PathOfJavaVM = " + path +
+    PDTraceInfo("CDvApp::QueryOfficeParam bQuery = " + std::to_string(flag) + " PathOfJavaVM = " + path +
           " nRet = " + std::to_string(result));
     return result;
 }

@@ -37,8 +37,6 @@ bool ImageSizeFits(int64_t w, int64_t h)
     return w > 0 && h > 0 && w <= DV_MAX_IMAGE_SIDE && h <= DV_MAX_IMAGE_SIDE && w * h <= DV_MAX_IMAGE_PIXELS;
 }
 
-void Trace(const char* pLine) { g_traceObjZivArirad.TraceString(PD_TRACE_INFO, pLine); }
-
 // A trace line of the text and a page's address in hexadecimal; a text
 // that does not end in "0x" gets the prefix before the digits.
 void TracePage(const char* pText, const void* pPage)
@@ -48,7 +46,7 @@ void TracePage(const char* pText, const void* pPage)
     char achLine[96];
     std::snprintf(achLine, sizeof achLine, "%s%s%" PRIxPTR, pText, bPrefixed ? "" : "0x",
                   reinterpret_cast<uintptr_t>(pPage));
-    Trace(achLine);
+    PDTraceInfo(achLine);
 }
 
 Pixmap NewPixmap(Window win, int w, int h)
@@ -108,7 +106,7 @@ CDvWbView::CDvWbView(Window hWnd)
 
 CDvWbView::~CDvWbView()
 {
-    Trace("CDvWbView::~CDvWbView() Begin");
+    PDTraceInfo("CDvWbView::~CDvWbView() Begin");
     Cleanup();
     ClearZoomStack();
     if (m_exposeBitmap && g_pDvDisplay)
@@ -131,7 +129,7 @@ CDvWbView::~CDvWbView()
             break;
         }
     }
-    Trace("CDvWbView::~CDvWbView() End");
+    PDTraceInfo("CDvWbView::~CDvWbView() End");
 }
 
 void CDvWbView::SetApp(CDvApp* pApp)
@@ -288,7 +286,7 @@ void CDvWbView::FillWhite(Drawable d, int x, int y, int nWidth, int nHeight)
 
 int CDvWbView::OnRealPaint()
 {
-    Trace("OnRealPaint begin...");
+    PDTraceInfo("OnRealPaint begin...");
     if (m_bStartZoomTimer && m_pZoomTimer) {
         m_pZoomTimer->StopTimer(DV_TIMER_REAL_PAINT);
         m_bStartZoomTimer = 0;
@@ -304,7 +302,7 @@ int CDvWbView::OnRealPaint()
     // complete, so the page is then drawn again in full.
     const bool bReady = pDoc->IsFocusPageReady();
     if (!bReady)
-        Trace("CDvWbView::OnPaint FocusPage not ready");
+        PDTraceInfo("CDvWbView::OnPaint FocusPage not ready");
     CPDWbPage* pPage = pDoc->GetFocusPage();
     if (!pPage)
         TracePage("CDvWbView::OnPaint GetFocusPage=", nullptr);
