@@ -47,6 +47,14 @@ std::vector<Instance>::iterator FindInstance(void* handle)
     return std::find_if(g_instances.begin(), g_instances.end(),
                         [&](const Instance& i) { return i.pApp == static_cast<CDvApp*>(handle); });
 }
+// Whether a living viewer other than pApp plays through the player.
+bool HeldByAnotherViewer(CPDRvnApp* pPlayer, const CDvApp* pApp)
+{
+    return std::any_of(g_instances.begin(), g_instances.end(), [&](const Instance& i) {
+        return i.pApp != pApp && dynamic_cast<CPDRvnApp*>(i.pApp->GetPlaySink()) == pPlayer;
+    });
+}
+
 // The host's clock; null: the wall clock.
 IRVNClock* g_pClock = nullptr;
 // The constant pacing of frames off a stepped clock.
@@ -166,13 +174,20 @@ int32_t RVNInitCCInterface(uint32_t sessionId, void* handle, IRVNCCPSECtl* engin
 {
     g_traceObjZivArirad.TraceString(PD_TRACE_INFO, "RVNInitCCInterface start");
     if (handle) {
-        if (!g_pRvnPlyer) {
-            g_pRvnPlyer = new (std::nothrow) CPDRvnApp(g_pClock);
-            if (!g_pRvnPlyer)
+        auto* pApp = static_cast<CDvApp*>(handle);
+        // Each viewer has a player of its own: one bound again keeps its
+        // player; the module's player, when another viewer holds it (both
+        // made before either was bound), is not taken from that viewer.
+        CPDRvnApp* pPlayer = dynamic_cast<CPDRvnApp*>(pApp->GetPlaySink());
+        if (!pPlayer && g_pRvnPlyer && !HeldByAnotherViewer(g_pRvnPlyer, pApp))
+            pPlayer = g_pRvnPlyer;
+        if (!pPlayer) {
+            pPlayer = new (std::nothrow) CPDRvnApp(g_pClock);
+            if (!pPlayer)
                 return 1;
         }
+        g_pRvnPlyer = pPlayer;
         g_pRvnPlyer->Initialize(sessionId, engineCtl, frameworkSink, sinkOut, ctlOut);
-        auto* pApp = static_cast<CDvApp*>(handle);
         pApp->RVN2_Initialize(g_pRvnPlyer);
         // The viewer started without its drawing library (missing beside the
         // module, or refused): it draws on in core fonts and without pictures.

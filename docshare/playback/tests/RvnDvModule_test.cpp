@@ -155,26 +155,34 @@ std::vector<std::string> CacheFiles(const std::string& home)
 
 // Instances that overlap: a new one forgets the module's player (the
 // earlier viewer still talks to it) and each player goes with its own
-// instance, whichever is deleted first; the instance that lives on keeps
-// its player's cache file in the run's folder and draws on, its frames
-// going to its container.
+// instance, whichever is deleted first, and whether the first was bound
+// before the second came or after; the instance that lives on keeps its
+// player's cache file in the run's folder and draws on, its frames going to
+// its container.
 TEST_F(RvnDvModule, EachInstanceKeepsItsOwnPlayer)
 {
     FakeEngine engine;
     Framework framework;
     IRVNCCPSESink* sink = nullptr;
     IRVNPlayCCCtl* ctl = nullptr;
-    for (bool bFirstGoesFirst : {false, true}) {
+    for (int nCase = 0; nCase < 4; ++nCase) {
+        const bool bFirstGoesFirst = nCase & 1, bBothMadeFirst = nCase & 2;
         SCOPED_TRACE(bFirstGoesFirst ? "first deleted first" : "second deleted first");
+        SCOPED_TRACE(bBothMadeFirst ? "both made, then bound" : "each bound as it is made");
         // The second instance shares the first one's display set-up: none
         // is lost, whichever goes first.
         void* first = m_new(m_dpy, m_win);
         ASSERT_NE(first, nullptr);
         m_container(first, &OnNotice, this);
-        EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
+        if (!bBothMadeFirst) {
+            EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
+        }
         void* second = m_new(m_dpy, m_win);
         ASSERT_NE(second, nullptr);
         m_container(second, &OnNotice, this);
+        if (bBothMadeFirst) {
+            EXPECT_EQ(m_init(6, first, &engine, &framework, &sink, &ctl), 0);
+        }
         EXPECT_EQ(m_init(6, second, &engine, &framework, &sink, &ctl), 0);
         const std::vector<std::string> both = CacheFiles(m_home.Path());
         ASSERT_EQ(both.size(), 2u);
