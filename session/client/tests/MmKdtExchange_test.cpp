@@ -9,6 +9,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/client/MmClientSession.h"
@@ -289,19 +295,59 @@ TEST_F(MmKdtExchangeTest, ANewerGenerationBreakoutJoinUsesItsOneChannel)
     EXPECT_TRUE(m_Sink.WaitFor("join 65002 65002 0 0", 10000)) << m_Sink.Dump();
 }
 
+// A port of 127.0.0.9 that takes connections and never answers while the
+// object lives: a command connection to it stays under way.
+class SilentPort
+{
+public:
+    SilentPort()
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(0x7F000009);
+        socklen_t len = sizeof(addr);
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(m_fd, 4) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        m_nPort = ntohs(addr.sin_port);
+    }
+    ~SilentPort()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+
+    // The port, or 0 when none could be had.
+    int Port() const { return m_nPort; }
+
+private:
+    int m_fd = -1;
+    int m_nPort = 0;
+};
+
+// The gateway takes the command connection and keeps it waiting: what the
+// session holds is looked at while that connection is under way (one that
+// failed at once would reset the session behind the test's back).
 TEST_F(MmKdtExchangeTest, AKtnGatewayIsTracedAndMarkedForTheCommandConnectionOnly)
 {
+    SilentPort silent;
+    ASSERT_GT(silent.Port(), 0);
     m_pClock.reset(new CCmTestClock::Scope);
     IMmClientSession* pSess = Create(8);
-    const CCmString gateway("127.0.0.9:1");
+    const std::string strGateway = "127.0.0.9:" + std::to_string(silent.Port());
+    const CCmString gateway(strGateway.c_str());
     MmHost([&] {
         pSess->SetOpt(18, const_cast<char*>("G7"));
-        pSess->SetOpt(19, const_cast<char*>("127.0.0.9:1"));
+        pSess->SetOpt(19, const_cast<char*>(strGateway.c_str()));
     });
     m_Kdt.Answer("200\nhttp://127.0.0.1:1/m?sequenceid=5&SSLGateway=127.0.0.1&GLW=1");
     ASSERT_EQ(Join(pSess, "T", 77), CM_OK);
     EXPECT_NE(m_Kdt.NextGet(), "");
-    const std::string kLine = "CMmClientSession::OnReceiveKDTResponse(), KTN conf. Proxy Gateway addr = 127.0.0.9:1";
+    const std::string kLine =
+        "CMmClientSession::OnReceiveKDTResponse(), KTN conf. Proxy Gateway addr = " + strGateway + ",location = G7";
     ASSERT_TRUE(CmTestWaitUntil([&] { return m_Trace.Contains(kLine); })) << TraceLines(m_Trace, "KTN");
     MmHost([&] {
         EXPECT_TRUE(CCmHttpProxyManager::IsGLWHost(gateway));
@@ -309,10 +355,10 @@ TEST_F(MmKdtExchangeTest, AKtnGatewayIsTracedAndMarkedForTheCommandConnectionOnl
         // The data links' addresses take the gateway without either.
         CCmInetAddr udp, notUdp, notUdp2;
         Impl(pSess)->MakeDataAddrs(udp, notUdp, notUdp2);
-        EXPECT_EQ(notUdp.GetPort(), 1);
+        EXPECT_EQ(notUdp.GetPort(), silent.Port());
         EXPECT_FALSE(CCmHttpProxyManager::IsGLWHost(gateway));
     });
-    const std::string lines = TraceLines(m_Trace, "KTN conf.");
+    const std::string lines = TraceLines(m_Trace, kLine);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
 }
 
