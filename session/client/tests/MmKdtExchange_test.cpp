@@ -300,31 +300,32 @@ TEST_F(MmKdtExchangeTest, ANewerGenerationBreakoutJoinUsesItsOneChannel)
 class SilentPort
 {
 public:
-    SilentPort()
+    SilentPort() : m_pFd(new int(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)))
     {
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(0x7F000009);
         socklen_t len = sizeof(addr);
-        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(m_fd, 4) != 0 ||
-            getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_nPort = ntohs(addr.sin_port);
+        const int fd = *m_pFd;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0 && listen(fd, 4) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            m_nPort = ntohs(addr.sin_port);
     }
-    ~SilentPort()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
 
     // The port, or 0 when none could be had.
     int Port() const { return m_nPort; }
 
 private:
-    int m_fd = -1;
+    struct Closer
+    {
+        void operator()(int* pFd) const
+        {
+            if (*pFd >= 0)
+                close(*pFd);
+            delete pFd;
+        }
+    };
+    std::unique_ptr<int, Closer> m_pFd;
     int m_nPort = 0;
 };
 
