@@ -182,14 +182,16 @@ TEST_F(PDUnrecogTest, StreamFileNameCarriesTheIdsAndTheLocalTime)
     const std::string strZone = lpszZone ? lpszZone : "";
     setenv("TZ", "XYZ-5:30", 1);
     tzset();
-    const time_t before = std::time(nullptr);
+    // The name takes its time from gettimeofday, which std::time's coarse
+    // clock may trail across a second's turn: a second more each side.
+    const time_t before = std::time(nullptr) - 1;
     std::unique_ptr<CPDDocument> pDoc(PDTestNewDocument(14));
     const std::string path = StreamPath(*pDoc->GetUnrecogManager());
-    const time_t after = std::time(nullptr);
+    const time_t after = std::time(nullptr) + 1;
     // Every second the creation spanned, however many a loaded machine
     // passes (within ten minutes).
     std::vector<std::string> stamps;
-    for (time_t when = before; when <= after && when - before <= 600; ++when)
+    for (time_t when = before; when <= after && when - before <= 602; ++when)
         stamps.push_back(Stamp(when));
     if (lpszZone)
         setenv("TZ", strZone.c_str(), 1);
