@@ -537,8 +537,8 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnUpdatedBitmap = AckUpdatedBitmap;
     pReg->pfnCursorImage = AckCursorImage;
     pReg->pfnHilightAnnotation = AckHilight;
-    pReg->pfnSurfaceMemoryDC = XShadowIE5MemoryDC;
-    pReg->pfnSurfaceBitBlt = XShadowIE5BitBlt;
+    pReg->pfnIE5MemoryDC = XShadowIE5MemoryDC;
+    pReg->pfnIE5BitBlt = XShadowIE5BitBlt;
     pReg->pfnTransferClipboard = AckClipboard;
     pReg->pfnTransferBinaryData = XShadowTransferBinaryData;
     pReg->pfnInputControl = XShadowInputControl;

@@ -93,10 +93,10 @@ typedef uint32_t (*TSAPI_Rcv_UpdatedBitmap)(LPTsAsce, uint16_t, uint16_t, int16_
 typedef uint32_t (*TSAPI_Rcv_CursorImage)(LPTsAsce, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, TSColorRGB,
                                           uint8_t*);
 typedef uint32_t (*TSAPI_Rcv_HilightAnnotation)(LPTsAsce, uint32_t, uint32_t, TSPen, uint16_t, TSPoint16*);
-typedef uint32_t (*TSAPI_Rcv_SurfaceMemoryDC)(LPTsAsce, uint32_t, uint16_t, uint16_t, uint8_t, int16_t, int16_t,
-                                          uint8_t);
-typedef uint32_t (*TSAPI_Rcv_SurfaceBitBlt)(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t,
-                                        int16_t, int16_t, uint8_t, TSColor, TSColor, int16_t, TSRect16*, uint16_t);
+typedef uint32_t (*TSAPI_Rcv_IE5MemoryDC)(LPTsAsce, uint32_t, uint16_t, uint16_t, uint8_t, int16_t, int16_t,
+                                      uint8_t);
+typedef uint32_t (*TSAPI_Rcv_IE5BitBlt)(LPTsAsce, uint32_t, uint16_t, uint16_t, int16_t, int16_t, int16_t, int16_t,
+                                    int16_t, int16_t, uint8_t, TSColor, TSColor, int16_t, TSRect16*, uint16_t);
 typedef uint32_t (*TSAPI_Rcv_TransferClipboard)(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t, uint32_t,
                                                 uint8_t*, uint8_t);
 typedef int32_t (*TSAPI_Rcv_TransferBinaryData)(LPTsAsce, uint32_t, uint16_t, uint32_t, uint32_t, uint32_t,
@@ -168,8 +168,8 @@ struct tagTShareRegistration {
     TSAPI_Rcv_UpdatedBitmap pfnUpdatedBitmap;
     TSAPI_Rcv_CursorImage pfnCursorImage;
     TSAPI_Rcv_HilightAnnotation pfnHilightAnnotation;
-    TSAPI_Rcv_SurfaceMemoryDC pfnSurfaceMemoryDC;
-    TSAPI_Rcv_SurfaceBitBlt pfnSurfaceBitBlt;
+    TSAPI_Rcv_IE5MemoryDC pfnIE5MemoryDC;
+    TSAPI_Rcv_IE5BitBlt pfnIE5BitBlt;
     TSAPI_Rcv_TransferClipboard pfnTransferClipboard;
     TSAPI_Rcv_TransferBinaryData pfnTransferBinaryData;
     TSAPI_Rcv_FreehandAnnotation pfnFreehandAnnotation;

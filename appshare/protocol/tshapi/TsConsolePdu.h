@@ -72,7 +72,7 @@ struct TSOutputToConsolePDU : TSRecord<TSOutputToConsolePDU> {
 
 // Type 42: action 1 creates the surface, 0 deletes it, 2 deletes the
 // application's surfaces, 3 all of them.
-struct TSSurfaceMemoryDCPDU : TSRecord<TSSurfaceMemoryDCPDU> {
+struct TSIE5MemoryDCPDU : TSRecord<TSIE5MemoryDCPDU> {
     TSShareDataHeader shareDataHeader;
     uint16_t applicationID;
     uint16_t bitmapID;
@@ -193,7 +193,7 @@ struct TSBinaryDataPDU : TSRecord<TSBinaryDataPDU> {
 };
 
 static_assert(TSCreateConsolePDU::GetPDUSize() == 6 && TSSetConsoleCursorPDU::GetPDUSize() == 10 &&
-                  TSOutputToConsolePDU::GetPDUSize() == 4010 && TSSurfaceMemoryDCPDU::GetPDUSize() == 14 &&
+                  TSOutputToConsolePDU::GetPDUSize() == 4010 && TSIE5MemoryDCPDU::GetPDUSize() == 14 &&
                   TSUpdatedBitmapPDU::GetPDUSize() == 18 && TSCursorImagePDU::GetPDUSize() == 16 &&
                   TSClipboardPDU::GetPDUSize() == 16 && TSBinaryDataPDU::GetPDUSize() == 24,
               "fixed sizes of the console, surface and transfer PDUs");

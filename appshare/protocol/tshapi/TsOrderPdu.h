@@ -459,7 +459,7 @@ struct TSExtTextOrder : TSRecord<TSExtTextOrder> {
 
 // Type 62: a copy from the surface bitmapID to the surface destinationBitmapID
 // of the same application.
-struct TSSurfaceBitBltOrder : TSRecord<TSSurfaceBitBltOrder> {
+struct TSIE5BitBltPDU : TSRecord<TSIE5BitBltPDU> {
     TSShareDataHeader shareDataHeader;
     uint16_t applicationID;
     uint16_t bitmapID;
@@ -629,7 +629,7 @@ static_assert(TSDestinationBltOrder::GetPDUSize() == 18 && TSPatternBltOrder::Ge
                   TSRectangleOrder::GetPDUSize() == 26 && TSOpaqueRectangleOrder::GetPDUSize() == 18 &&
                   TSLineOrder::GetPDUSize() == 22 && TSDesktopSaveOrder::GetPDUSize() == 21 &&
                   TSTextOrder::GetPDUSize() == 30 && TSExtTextOrder::GetPDUSize() == 39 &&
-                  TSSurfaceBitBltOrder::GetPDUSize() == 26 && TSPathOrder::GetPDUSize() == 23 &&
+                  TSIE5BitBltPDU::GetPDUSize() == 26 && TSPathOrder::GetPDUSize() == 23 &&
                   TSFloodFillOrder::GetPDUSize() == 21 && TSPieOrder::GetPDUSize() == 36,
               "fixed body sizes of the orders");
 

@@ -24,17 +24,17 @@ void ReceiveConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, Pfn
 
 }  // namespace
 
-void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+void TShRcvIE5MemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
-    TSSurfaceMemoryDCPDU pdu;
+    TSIE5MemoryDCPDU pdu;
     if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu)) {
-        TShDebugTrace(pAsce, "TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu");
+        TShDebugTrace(pAsce, "TS_IE5MEMORYDC_ORDER_PDU Invalid Pdu");
         return;
     }
-    if (TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pAsce->g_pfnRegCallBack.pfnSurfaceMemoryDC)
-        pAsce->g_pfnRegCallBack.pfnSurfaceMemoryDC(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID,
-                                                   pdu.bitmapID, pdu.action, pdu.bitmapWidth, pdu.bitmapHeight,
-                                                   pdu.bitmapBitsPerPixel);
+    if (TShGetRemoteASCEInfo(pAsce, pdu.shareDataHeader.shareID) && pAsce->g_pfnRegCallBack.pfnIE5MemoryDC)
+        pAsce->g_pfnRegCallBack.pfnIE5MemoryDC(pAsce, pdu.shareDataHeader.shareID, pdu.applicationID,
+                                               pdu.bitmapID, pdu.action, pdu.bitmapWidth, pdu.bitmapHeight,
+                                               pdu.bitmapBitsPerPixel);
 }
 
 void TShRcvCreateConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)

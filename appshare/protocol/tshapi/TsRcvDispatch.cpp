@@ -60,7 +60,7 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSDesktopSaveOrder] = TShRcvDesktopSaveOrder;
     t[kTSTextOrder] = TShRcvTextOrder;
     t[kTSExtTextOrder] = TShRcvExtTextOrder;
-    t[kTSSurfaceBitBltPdu] = TShRcvSurfaceBitBltOrder;
+    t[kTSIE5BitBltPdu] = TShRcvIE5BitBltOrder;
     t[kTSPathOrder] = TShRcvPathOrder;
     t[kTSFloodFillOrder] = TShRcvFloodFillOrder;
     t[kTSPieOrder] = TShRcvPieOrder;
@@ -82,7 +82,7 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSDelAnnotationPdu] = TShRcvDelAnnotation;
     t[kTSReplyAnnotationPdu] = TShRcvReplyAnnotation;
     t[kTSUndoRedoAnnotationPdu] = TShRcvUndoRedoAnnotation;
-    t[kTSSurfaceMemoryDCPdu] = TShRcvSurfaceMemoryDC;
+    t[kTSIE5MemoryDCPdu] = TShRcvIE5MemoryDC;
     t[kTSCreateConsolePdu] = TShRcvCreateConsole;
     t[kTSCloseConsolePdu] = TShRcvCloseConsole;
     t[kTSRemoteCloseConsolePdu] = TShRcvRemoteCloseConsole;

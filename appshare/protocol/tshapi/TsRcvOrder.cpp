@@ -392,20 +392,20 @@ void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
                                     region.numOfRect, region.pRectList, o.textWidth, o.textHeight);
 }
 
-void TShRcvSurfaceBitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
-    TSSurfaceBitBltOrder o;
-    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_SURFACEBITBLT_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnSurfaceBitBlt))
+    TSIE5BitBltPDU o;
+    tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_IE5BITBLT_ORDER_PDU Invalid Pdu");
+    if (!pRemote || !TSH_CALLBACK(pAsce, pfnIE5BitBlt))
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!region.found)
         return;
-    TSH_CALLBACK(pAsce, pfnSurfaceBitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
-                                          o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,
-                                          ColorOf(pRemote, o.backgroundColorIndex),
-                                          ColorOf(pRemote, o.foregroundColorIndex), region.numOfRect,
-                                          region.pRectList, o.destinationBitmapID);
+    TSH_CALLBACK(pAsce, pfnIE5BitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
+                                      o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,
+                                      ColorOf(pRemote, o.backgroundColorIndex),
+                                      ColorOf(pRemote, o.foregroundColorIndex), region.numOfRect,
+                                      region.pRectList, o.destinationBitmapID);
 }
 
 void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)

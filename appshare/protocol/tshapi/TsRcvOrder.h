@@ -41,7 +41,7 @@ void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 void TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
-void TShRcvSurfaceBitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
@@ -71,7 +71,7 @@ void TShRcvReplyAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
 void TShRcvUndoRedoAnnotation(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 
 // Console, surface, control and transfer PDUs (TsRcvConsole).
-void TShRcvSurfaceMemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
+void TShRcvIE5MemoryDC(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvCreateConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
 void TShRcvRemoteCloseConsole(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);

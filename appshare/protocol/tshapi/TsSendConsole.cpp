@@ -127,7 +127,7 @@ uint32_t TSAPI_SetConsoleCursor(LPTsAsce pAsce, uint16_t applicationID, int8_t c
 uint32_t TSAPI_IE5MemoryDC(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, uint8_t action,
                            int16_t bitmapWidth, int16_t bitmapHeight, uint8_t bitsPixel)
 {
-    TSSurfaceMemoryDCPDU pdu{};
+    TSIE5MemoryDCPDU pdu{};
     pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.applicationID = applicationID;
     pdu.bitmapID = bitmapID;
@@ -135,7 +135,7 @@ uint32_t TSAPI_IE5MemoryDC(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitm
     pdu.bitmapWidth = bitmapWidth;
     pdu.bitmapHeight = bitmapHeight;
     pdu.bitmapBitsPerPixel = bitsPixel;
-    TShSendPdu(pAsce, TShBuf::Main, kTSSurfaceMemoryDCPdu, pdu);
+    TShSendPdu(pAsce, TShBuf::Main, kTSIE5MemoryDCPdu, pdu);
     return 0;
 }
 

@@ -377,7 +377,7 @@ uint32_t TSAPI_IE5BitBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmap
                          uint16_t destinationBitmapID)
 {
     Objects u(pAsce);
-    TSSurfaceBitBltOrder o{};
+    TSIE5BitBltPDU o{};
     o.backgroundColorIndex = u.Color(bkColor);
     o.foregroundColorIndex = u.Color(textColor);
     o.regionIndex = u.Region(numOfRect, pRectList);
@@ -391,7 +391,7 @@ uint32_t TSAPI_IE5BitBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmap
     o.srcTop = srcTop;
     o.rop3 = rop3;
     o.destinationBitmapID = destinationBitmapID;
-    u.Send(kTSSurfaceBitBltPdu, o);
+    u.Send(kTSIE5BitBltPdu, o);
     return 0;
 }
 

@@ -101,7 +101,7 @@ TEST(TsOrderPdu, FieldsSitWherePythonStructReadsThem)
     Add<TSDesktopSaveOrder>(&all, kTSDesktopSaveOrder);
     Add<TSTextOrder>(&all, kTSTextOrder);
     Add<TSExtTextOrder>(&all, kTSExtTextOrder);
-    Add<TSSurfaceBitBltOrder>(&all, kTSSurfaceBitBltPdu);
+    Add<TSIE5BitBltPDU>(&all, kTSIE5BitBltPdu);
     Add<TSPathOrder>(&all, kTSPathOrder);
     Add<TSFloodFillOrder>(&all, kTSFloodFillOrder);
     Add<TSPieOrder>(&all, kTSPieOrder);

@@ -65,7 +65,7 @@ TEST(TsConsolePdu, RecordsAtTheirOffsets)
     cursor.transparentColor = {1, 2, 3};
     EXPECT_EQ(OXTestHex(Encode(cursor).data() + 9, 7), "01020300000000");
 
-    TSSurfaceMemoryDCPDU dc{};
+    TSIE5MemoryDCPDU dc{};
     dc.action = 1;
     dc.bitmapWidth = -2;
     dc.bitmapHeight = 0x304;
@@ -135,7 +135,7 @@ TEST(TsRcvConsole, HandedOnWithinTheBody)
     r.pfnTransferBinaryData = OnBinary;
     r.pfnOutputToConsole = OnOutput;
     r.pfnCloseConsole = OnCloseConsole;
-    r.pfnSurfaceMemoryDC = OnMemoryDC;
+    r.pfnIE5MemoryDC = OnMemoryDC;
     r.pfnInputControl = OnInputControl;
     const auto feed = [&owner](uint8_t type, const std::vector<uint8_t>& body) {
         TShReceiveDataCallBack(&owner.asce, type, body.data(), int32_t(body.size()), 0);
@@ -145,7 +145,7 @@ TEST(TsRcvConsole, HandedOnWithinTheBody)
     // Before a share is joined: transfers and input control only.
     ClearTraces();
     feed(kTSCloseConsolePdu, close);
-    feed(kTSSurfaceMemoryDCPdu, dc);
+    feed(kTSIE5MemoryDCPdu, dc);
     const std::vector<uint8_t> binary = Bytes().u32(9).u16(1).u32(0).u32(0).u32(3).u32(3).u16(0).raw({7, 8, 9});
     feed(kTSBinaryDataPdu, binary);
     feed(kTSBinaryDataPdu, std::vector<uint8_t>(binary.begin(), binary.end() - 1));
@@ -158,14 +158,14 @@ TEST(TsRcvConsole, HandedOnWithinTheBody)
 
     owner.KnowPeer(9);
     feed(kTSCloseConsolePdu, close);
-    feed(kTSSurfaceMemoryDCPdu, dc);
-    feed(kTSSurfaceMemoryDCPdu, std::vector<uint8_t>(dc.begin(), dc.end() - 1));
+    feed(kTSIE5MemoryDCPdu, dc);
+    feed(kTSIE5MemoryDCPdu, std::vector<uint8_t>(dc.begin(), dc.end() - 1));
     std::vector<uint8_t> output = Bytes().u32(9).u16(4).u8(0xFF).u8(2).u8(3).u8(1).fill(4000, 0x20);
     output[10] = 'A';
     output[4009] = 'Z';
     feed(kTSOutputToConsolePdu, output);
     feed(kTSOutputToConsolePdu, std::vector<uint8_t>(output.begin(), output.end() - 1));
-    EXPECT_TRUE(Traced("TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu"));
+    EXPECT_TRUE(Traced("TS_IE5MEMORYDC_ORDER_PDU Invalid Pdu"));
     EXPECT_EQ(Log(), (std::vector<std::string>{
                          "Binary 9 1 0 0 3 070809 0",
                          "Clipboard 9 13 5458 50 010203 1",

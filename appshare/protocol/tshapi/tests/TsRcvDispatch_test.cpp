@@ -70,12 +70,12 @@ const std::map<int, OrderSize> kOrderSizes = {
     {59, {21, "TS_DESKTOPSAVE_ORDER_PDU Invalid Pdu"}},
     {60, {30, "TS_TEXT_ORDER_PDU Invalid Pdu"}},
     {61, {39, "TS_EXTTEXT_ORDER_PDU Invalid Pdu"}},
-    {62, {26, "TS_SURFACEBITBLT_ORDER_PDU Invalid Pdu"}},
+    {62, {26, "TS_IE5BITBLT_ORDER_PDU Invalid Pdu"}},
     // The path's 0x1111 points never fit in these bodies.
     {128, {65536, "TS_PATH_ORDER_PDU Invalid Pdu"}},
     {129, {21, "TS_FLOODFILL_ORDER_PDU Invalid Pdu"}},
     {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
-    {42, {14, "TS_SURFACEMEMORYDC_ORDER_PDU Invalid Pdu"}},
+    {42, {14, "TS_IE5MEMORYDC_ORDER_PDU Invalid Pdu"}},
     {146, {5, nullptr, "TS_INPUTCONTROL_PDU, pdu->action=17"}},
     // Sections of 0x11111111 bytes never fit.
     {153, {16, "TS_CLIPBOARD_PDU Invalid Pdu", "TS_CLIPBOARD_PDU Invalid Pdu"}},

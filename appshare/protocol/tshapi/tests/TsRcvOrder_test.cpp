@@ -150,11 +150,11 @@ uint32_t OnDesktopSave(LPTsAsce, uint32_t share, uint16_t, uint16_t, uint8_t act
     return 0;
 }
 
-uint32_t OnSurfaceBitBlt(LPTsAsce, uint32_t share, uint16_t app, uint16_t bmp, int16_t, int16_t, int16_t, int16_t,
+uint32_t OnIE5BitBlt(LPTsAsce, uint32_t share, uint16_t app, uint16_t bmp, int16_t, int16_t, int16_t, int16_t,
                          int16_t sl, int16_t st, uint8_t rop, TSColor bk, TSColor text, int16_t nRect, TSRect16* rects,
                          uint16_t dest)
 {
-    Line("SurfaceBitBlt").n(share).n(app).n(bmp).n(sl).n(st).n(rop).color(bk).color(text).rects(nRect, rects).n(dest);
+    Line("IE5BitBlt").n(share).n(app).n(bmp).n(sl).n(st).n(rop).color(bk).color(text).rects(nRect, rects).n(dest);
     return 0;
 }
 
@@ -326,7 +326,7 @@ protected:
         r.pfnFrame = OnFrame;
         r.pfnMemory3WayBlt = OnMemory3WayBlt;
         r.pfnDesktopSave = OnDesktopSave;
-        r.pfnSurfaceBitBlt = OnSurfaceBitBlt;
+        r.pfnIE5BitBlt = OnIE5BitBlt;
         r.pfnPie = OnPie;
         r.pfnFloodFill = OnFloodFill;
         // The classic block's caches: region 1 of two rectangles, colours
@@ -581,7 +581,7 @@ TEST_F(TsRcvOrders, ShapeOrders)
     Feed(Packet(kTSDesktopSaveOrder, Bytes().u32(kShare).u16(0).u16(0).u8(200).u32(0xDEADBEEF).u16(1).u16(2).u16(3)
                                          .u16(4)));
     const auto surface = [](uint8_t region) {
-        return Packet(kTSSurfaceBitBltPdu, Bytes().u32(kShare).u16(7).u16(8).u16(0).u16(0).u16(4).u16(4).u16(1).u16(2)
+        return Packet(kTSIE5BitBltPdu, Bytes().u32(kShare).u16(7).u16(8).u16(0).u16(0).u16(4).u16(4).u16(1).u16(2)
                                                .u8(0xCC)
                                                .u8(1)
                                                .u8(2)
@@ -619,7 +619,7 @@ TEST_F(TsRcvOrders, ShapeOrders)
                          "Memory3WayBlt 9 184" + none + " 2 2 24 table null 01020304050600000708090a0b0c0000" +
                              kClassicRects,
                          "DesktopSave 9 200 3735928559 1 2 3 4",
-                         "SurfaceBitBlt 9 7 8 1 2 204 #112233 #445566 rects 1 [0 0 5 5] 9",
+                         "IE5BitBlt 9 7 8 1 2 204 #112233 #445566 rects 1 [0 0 5 5] 9",
                          "Pie 9 1 -10 20 5 6 2 3" + brush4 + " rects -1 null",
                          "FloodFill 9 7 8 #445566 1" + none + " rects 1 [0 0 5 5]",
                      }));
