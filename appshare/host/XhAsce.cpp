@@ -89,8 +89,9 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     table.pfnHilightAnnotation = XhTsHilightAnnotation;
     table.pfnTransferClipboard = XhTsTransferClipboard;
     table.pfnTransferBinaryData = XhTsTransferBinaryData;
-    const int result = TShareInitialize(&m_tsAsce, &table, m_pOwner, m_buffer.data(), kMainBufferSize,
-                                        m_bufferP0.data(), kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
+    TShareSetOwner(m_pOwner);
+    const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
+                                        kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
                                         m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
     m_bTsStarted = true;
     m_tsHandle = TRVHandleRegister(kXhAsceHandleKind, std::shared_ptr<const void>(this, [](const void*) {}));

@@ -320,8 +320,8 @@ public:
     static constexpr uint8_t kUserIdentify = 16;
     static constexpr int kUserNameSize = 1024;
 
-    // pOwner: the table (TsHooks.h) the protocol engine is given when it
-    // starts (null: none); it must outlive the engine.
+    // pOwner: the table (TsHooks.h) set for every protocol engine of the
+    // process when this one starts (null: none).
     CXhAsce(IXhAsceSession* pSession, const TShareHooks* pOwner);
     CXhAsce(const CXhAsce&) = delete;
     CXhAsce& operator=(const CXhAsce&) = delete;

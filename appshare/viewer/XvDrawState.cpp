@@ -128,7 +128,8 @@ int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t sh
 
     tagTShareRegistration reg = {};
     XvFillRegistration(&reg);
-    return TShareInitialize(&pXvAsce->tsAsce, &reg, pOwner, pXvAsce->lpBuffer, pXvAsce->dwBuffer, pXvAsce->lpBufferP0,
+    TShareSetOwner(pOwner);
+    return TShareInitialize(&pXvAsce->tsAsce, &reg, pXvAsce->lpBuffer, pXvAsce->dwBuffer, pXvAsce->lpBufferP0,
                             pXvAsce->dwBufferP0, pXvAsce->lpBufferP1, pXvAsce->dwBufferP1, nullptr, 0, shareID,
                             uint8_t(userIdentify), pXvAsce->userName);
 }

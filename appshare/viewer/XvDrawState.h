@@ -191,7 +191,8 @@ tagXvDrawState* XvFromEngine(LPTsAsce pAsce);
 // Sets everything up from the display fields the owner filled in; the
 // engine's result (0). The owner fills dpyOutput, screen, depth, winOutput,
 // cmap, width, height, m_nbackgroundPixel, palDefault and param first. The
-// engine is given the owner's table (TsHooks.h; null: none).
+// owner's table (TsHooks.h; null: none) is set for every engine of the
+// process before the engine starts.
 int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t shareID, uint32_t userIdentify,
                  const char* userName);
 int XvCleanup(tagXvDrawState* pXvAsce);

@@ -47,15 +47,13 @@ void AttachBuffers(LPTsAsce pAsce, uint8_t* lpDataBuffer, uint32_t dataBufferSiz
 
 }  // namespace
 
-int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, const TShareHooks* pOwner,
-                         uint8_t* lpDataBuffer, uint32_t dataBufferSize, uint8_t* lpDataBufferP0,
-                         uint32_t dataBufferSizeP0, uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1,
-                         uint8_t* lpDataBufferEx, uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify,
-                         const char* userName)
+int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, uint8_t* lpDataBuffer,
+                         uint32_t dataBufferSize, uint8_t* lpDataBufferP0, uint32_t dataBufferSizeP0,
+                         uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1, uint8_t* lpDataBufferEx,
+                         uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify, const char* userName)
 {
     TSTestLittleEndian();
     pAsce->g_pfnRegCallBack = pRegInfo ? *pRegInfo : tagTShareRegistration{};
-    pAsce->g_owner = TShOwner(pOwner);
     StoreUserName(pAsce, userName);
     pAsce->g_userIdentify = userIdentify;
     AttachBuffers(pAsce, lpDataBuffer, dataBufferSize, lpDataBufferP0, dataBufferSizeP0, lpDataBufferP1,
@@ -102,11 +100,11 @@ tagTShASCEInfo* TShGetRemoteASCEInfo(LPTsAsce pAsce, uint32_t)
 
 void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...)
 {
-    if (!pAsce || !pAsce->g_owner.HasTrace())
+    if (!pAsce || !TShEngineOwner().HasTrace())
         return;
     va_list args;
     va_start(args, lpszFormat);
-    pAsce->g_owner.TraceV(lpszFormat, args);
+    TShEngineOwner().TraceV(lpszFormat, args);
     va_end(args);
 }
 
@@ -116,7 +114,7 @@ void HandleFlushTShareBuffer(tagTsAsce* pAsce)
         TSH_ASSERT("pXhAsce");
         return;
     }
-    pAsce->g_owner.FlushBuffers(pAsce);
+    TShEngineOwner().FlushBuffers(pAsce);
 }
 
 }  // namespace appshare

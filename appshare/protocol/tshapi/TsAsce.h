@@ -257,20 +257,15 @@ struct tagTsAsce {
     uint8_t* g_commPacketPointerEx;
     uint8_t g_bOnSendingDataEx;
     TShReceiveState g_rcvState;
-    // The owner's trace, modules and flush, as TShareInitialize was given
-    // them: every call of this engine reaches its own owner.
-    TShOwner g_owner;
 };
 
-// Starts an engine: callbacks and the owner's table copied (null: no trace,
-// modules or flush), user name (cut to 65 characters) and identity stored,
+// Starts an engine: callbacks copied, user name (cut to 65 characters) and identity stored,
 // buffers attached empty, both sides' caches created (the remote side
 // unknown), the process-wide control object reset. Returns 0.
-int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, const TShareHooks* pOwner,
-                         uint8_t* lpDataBuffer, uint32_t dataBufferSize, uint8_t* lpDataBufferP0,
-                         uint32_t dataBufferSizeP0, uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1,
-                         uint8_t* lpDataBufferEx, uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify,
-                         const char* userName);
+int32_t TShareInitialize(LPTsAsce pAsce, const tagTShareRegistration* pRegInfo, uint8_t* lpDataBuffer,
+                         uint32_t dataBufferSize, uint8_t* lpDataBufferP0, uint32_t dataBufferSizeP0,
+                         uint8_t* lpDataBufferP1, uint32_t dataBufferSizeP1, uint8_t* lpDataBufferEx,
+                         uint32_t dataBufferSizeEx, uint32_t shareID, uint8_t userIdentify, const char* userName);
 // Frees both sides' caches and the receive queue, resets the control object
 // and detaches the buffers (their memory stays the owner's). Returns 0.
 int32_t TShareFinalize(LPTsAsce pAsce);

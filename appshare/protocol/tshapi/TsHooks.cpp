@@ -48,7 +48,23 @@ TShJpegHooks CompleteJpeg(const TShJpegHooks* pJpeg)
 
 constexpr size_t kTraceMessageSize = 1024;
 
+TShOwner& EngineOwner()
+{
+    static TShOwner owner;
+    return owner;
+}
+
 }  // namespace
+
+void TShareSetOwner(const TShareHooks* pHooks)
+{
+    EngineOwner() = TShOwner(pHooks);
+}
+
+const TShOwner& TShEngineOwner()
+{
+    return EngineOwner();
+}
 
 TShOwner::TShOwner() : TShOwner(nullptr) {}
 

@@ -1,8 +1,8 @@
 // What the sharing engine reaches outside itself, as a table its owner (the
-// viewer or the host module) fills and hands to each engine it starts: the
-// debug trace, the gzip and JPEG modules the owner loaded, and the flush of
-// the send buffers. Entries the owner leaves empty behave as a missing
-// module or file would.
+// viewer or the host module) fills and sets for every engine of the
+// process: the debug trace, the gzip and JPEG modules the owner loaded, and
+// the flush of the send buffers. Entries the owner leaves empty behave as a
+// missing module or file would.
 #pragma once
 
 #include "base/OXTrace.h"
@@ -79,8 +79,13 @@ private:
     TShJpegHooks m_jpeg;
 };
 
-// Through the engine's owner (TsAsce.h: the table TShareInitialize was
-// given): its debug trace (nothing for a null engine or without a trace)
+// The owner's table that every engine of the process reaches, kept as a
+// copy (null empties every entry). The owner sets it before it starts an
+// engine; setting it again replaces it for every engine.
+void TShareSetOwner(const TShareHooks* pHooks);
+const TShOwner& TShEngineOwner();
+
+// Through the owner's table: its debug trace (nothing for a null engine or without a trace)
 // and its flush of the engine's buffers (asserts "pXhAsce" and does nothing
 // for a null engine or without a flush).
 void TShDebugTrace(const tagTsAsce* pAsce, const char* lpszFormat, ...) __attribute__((format(printf, 2, 3)));

@@ -76,7 +76,7 @@ bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushI
             TShDebugTrace(pAsce, "%s", pszInvalidBps);
         return false;
     }
-    if (!pArgs->image.Decode(pAsce->g_owner, pEntry, false))
+    if (!pArgs->image.Decode(TShEngineOwner(), pEntry, false))
         return false;
     // The callbacks are not told the table's length: a table goes with the
     // brush only when it has a colour for every pixel value.
@@ -99,13 +99,13 @@ struct SourceArgs {
     DecodedBitmap image;
 };
 
-bool LookUpSource(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index,
-                  uint8_t colorTableIndex, const RegionArgs& region, bool bAllowDlc, SourceArgs* pArgs)
+bool LookUpSource(tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index, uint8_t colorTableIndex,
+                  const RegionArgs& region, bool bAllowDlc, SourceArgs* pArgs)
 {
     pArgs->pEntry = TShGetBitmapCacheItem(pRemote, cacheID, index);
     if (!pArgs->pEntry || !region.found)
         return false;
-    if (!pArgs->image.Decode(pAsce->g_owner, pArgs->pEntry, bAllowDlc))
+    if (!pArgs->image.Decode(TShEngineOwner(), pArgs->pEntry, bAllowDlc))
         return false;
     if (pArgs->pEntry->bitmapBitsPerPixel <= 8 && !pArgs->image.IsJpeg())
         if (tagTSColorTableCacheStruct* pTable = TShGetColorTableCacheItem(pRemote, colorTableIndex)) {
@@ -225,8 +225,7 @@ void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
-    if (!LookUpSource(pAsce, pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true,
-                      &source))
+    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
@@ -245,8 +244,7 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
-    if (!LookUpSource(pAsce, pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false,
-                      &source))
+    if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, false, &source))
         return;
     // The brush bitmap is optional here and has no colour table.
     TSBrush* pBrush = TShGetBrushCacheItem(pRemote, o.brushIndex);
@@ -256,7 +254,7 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
     DecodedBitmap brushImage;
     if (pBrush->style == kTSBrushStyleBitmap)
         pBrushEntry = TShGetBitmapCacheItem(pRemote, o.brushBitmapCacheID, o.brushBitmapCacheIndex);
-    if (pBrushEntry && !brushImage.Decode(pAsce->g_owner, pBrushEntry, false))
+    if (pBrushEntry && !brushImage.Decode(TShEngineOwner(), pBrushEntry, false))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(

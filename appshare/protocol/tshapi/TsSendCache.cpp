@@ -468,13 +468,13 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     if (size >= 2 && bpp != 1) {
         uint32_t codedSize = 0;
         if (pAsce->g_pictureQuality == 9) {
-            coded.reset(ZipCompress(pAsce->g_owner, bitmapData, size, &codedSize));
+            coded.reset(ZipCompress(TShEngineOwner(), bitmapData, size, &codedSize));
             if (coded)
                 flag = kTSBitmapZip;
         } else {
             const MemPtr rows24 = To24BitRows(bitmapData, bitmapWidth, bitmapHeight, bpp, colorTable);
             if (bpp == 24 || rows24)
-                coded.reset(JpegCompressBitmap(pAsce->g_owner, rows24 ? rows24.get() : bitmapData, bitmapWidth,
+                coded.reset(JpegCompressBitmap(TShEngineOwner(), rows24 ? rows24.get() : bitmapData, bitmapWidth,
                                                bitmapHeight, 24, nullptr, JpegQuality(pAsce->g_pictureQuality, pixels),
                                                &codedSize));
             if (coded) {

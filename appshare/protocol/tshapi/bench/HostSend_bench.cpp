@@ -42,7 +42,7 @@ struct HostEngine {
     {
         TShareHooks hooks{};
         hooks.pfnFlushBuffers = Drop;
-        owner.asce.g_owner = TShOwner(&hooks);
+        TShareSetOwner(&hooks);
     }
 };
 

@@ -28,7 +28,7 @@ TEST(TsAsce, UserNameIsCutToSixtyFiveCharacters)
         SCOPED_TRACE(c.name);
         tagTsAsce asce{};
         std::memset(asce.g_userName, 'x', sizeof(asce.g_userName));
-        TShareInitialize(&asce, nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 5, 16, c.given);
+        TShareInitialize(&asce, nullptr, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, 5, 16, c.given);
         EXPECT_EQ(std::string(asce.g_userName), c.kept);
         EXPECT_EQ(asce.g_userIdentify, 16);
         TShareFinalize(&asce);

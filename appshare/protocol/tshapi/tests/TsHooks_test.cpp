@@ -1,6 +1,6 @@
 // The owner's table: empty entries behave as missing modules, a table
-// filled with zlib and libjpeg reaches them unchanged, and two engines with
-// different owners in one process each reach their own.
+// filled with zlib and libjpeg reaches them unchanged, and every engine of
+// the process reaches the table set last.
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsAsce.h"
 #include "appshare/protocol/tshapi/TsJpegHooks.h"
@@ -159,10 +159,10 @@ struct OwnerLog {
 };
 OwnerLog g_first, g_second;
 
-// Two engines in one process, started with different owners' tables: each
-// one's trace and flush reach its own owner only, with the engine they came
-// from; an engine started without a table reaches neither.
-TEST(TsHooks, TwoEnginesReachTheirOwnOwners)
+// The owner's table is the process's: every engine reaches the one set
+// last, its trace and flush called with the engine they came from; setting
+// another replaces it for the engines already running, and null leaves none.
+TEST(TsHooks, EveryEngineReachesTheTableSetLast)
 {
     TShareHooks first{};
     first.pfnTrace = [](const char* line) { g_first.lines.emplace_back(line); };
@@ -177,14 +177,15 @@ TEST(TsHooks, TwoEnginesReachTheirOwnOwners)
         tagTsAsce asce{};
         std::vector<uint8_t> main = std::vector<uint8_t>(4096), p0 = std::vector<uint8_t>(1024),
                              p1 = std::vector<uint8_t>(1024);
-        Engine(const TShareHooks* pOwner, uint32_t shareID)
+        explicit Engine(uint32_t shareID)
         {
-            TShareInitialize(&asce, nullptr, pOwner, main.data(), uint32_t(main.size()), p0.data(), uint32_t(p0.size()),
+            TShareInitialize(&asce, nullptr, main.data(), uint32_t(main.size()), p0.data(), uint32_t(p0.size()),
                              p1.data(), uint32_t(p1.size()), nullptr, 0, shareID, 16, "e");
         }
         ~Engine() { TShareFinalize(&asce); }
     };
-    Engine a(&first, 1), b(&second, 2), none(nullptr, 3);
+    TShareSetOwner(&first);
+    Engine a(1), b(2);
 
     // A packet head of type 0 is traced by the receive entry, and sending
     // the desktop size flushes before and after its PDU.
@@ -192,22 +193,30 @@ TEST(TsHooks, TwoEnginesReachTheirOwnOwners)
     TSLocalInfo info{};
     info.sizeDesktop.width = 640;
     info.sizeDesktop.height = 480;
-    for (Engine* e : {&b, &a, &none}) {
-        TShRcvConnectDataCallBack(&e->asce, bad.data(), int32_t(bad.size()), nullptr, 0);
-        TSAPI_UpdateLocalInfo(&e->asce, &info);
-    }
-    const std::vector<std::string> trace = {"Invalid package is receieved. packet#=0"};
-    EXPECT_EQ(g_first.lines, trace);
-    EXPECT_EQ(g_second.lines, trace);
-    EXPECT_EQ(g_first.flushed, (std::vector<tagTsAsce*>{&a.asce, &a.asce}));
-    EXPECT_EQ(g_second.flushed, (std::vector<tagTsAsce*>{&b.asce, &b.asce}));
-    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"pXhAsce"});
+    const auto use = [&](Engine& e) {
+        TShRcvConnectDataCallBack(&e.asce, bad.data(), int32_t(bad.size()), nullptr, 0);
+        TSAPI_UpdateLocalInfo(&e.asce, &info);
+    };
+    const std::string line = "Invalid package is receieved. packet#=0";
+    use(b);
+    TShareSetOwner(&second);
+    use(a);
+    use(b);
+    EXPECT_EQ(g_first.lines, std::vector<std::string>{line});
+    EXPECT_EQ(g_first.flushed, (std::vector<tagTsAsce*>{&b.asce, &b.asce}));
+    EXPECT_EQ(g_second.lines, (std::vector<std::string>{line, line}));
+    EXPECT_EQ(g_second.flushed, (std::vector<tagTsAsce*>{&a.asce, &a.asce, &b.asce, &b.asce}));
 
-    // The tables were copied when the engines started.
-    first = TShareHooks{};
+    // The table was copied when it was set.
+    second = TShareHooks{};
     TShDebugTrace(&a.asce, "after %d", 1);
-    EXPECT_EQ(g_first.lines.back(), "after 1");
-    EXPECT_EQ(g_second.lines.size(), 1u);
+    EXPECT_EQ(g_second.lines.back(), "after 1");
+
+    TShareSetOwner(nullptr);
+    use(a);
+    EXPECT_EQ(g_second.lines.size(), 3u);
+    EXPECT_EQ(g_second.flushed.size(), 4u);
+    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"pXhAsce"});
 }
 
 }  // namespace

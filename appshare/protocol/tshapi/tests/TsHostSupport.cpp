@@ -377,7 +377,7 @@ Host::Host(uint32_t shareID, uint32_t mainSize, uint32_t p0Size, uint32_t p1Size
     : Owner(shareID, mainSize, p0Size, p1Size, exSize)
 {
     g_host = this;
-    InstallHostHooks(asce);
+    InstallHostHooks();
 }
 
 Host::~Host()
@@ -440,7 +440,7 @@ std::vector<SentBlock> TakeBlocks(tagTsAsce& asce)
 
 Viewer::Viewer(uint32_t peer) : Owner(peer + 100)
 {
-    InstallHostHooks(asce);
+    InstallHostHooks();
     tagTShareRegistration& r = asce.g_pfnRegCallBack;
     r.pfnAsceJoin = OnJoin;
     r.pfnUpdateLocalInfo = OnLocalInfo;
@@ -650,9 +650,9 @@ const TShareHooks& HostHooks(void (*pfnFlush)(tagTsAsce*))
     return hooks;
 }
 
-void InstallHostHooks(tagTsAsce& asce)
+void InstallHostHooks()
 {
-    asce.g_owner = TShOwner(&HostHooks());
+    TShareSetOwner(&HostHooks());
 }
 
 }  // namespace appshare_test

@@ -144,8 +144,8 @@ std::vector<SentBlock> JumpPast(const std::vector<SentBlock>& recording, size_t 
 const appshare::TShareHooks& HostHooks();
 // The same with another owner's flush.
 const appshare::TShareHooks& HostHooks(void (*pfnFlush)(appshare::tagTsAsce*));
-// Gives the engine HostHooks() as its owner's table.
-void InstallHostHooks(appshare::tagTsAsce& asce);
+// Sets HostHooks() as the owner's table of every engine.
+void InstallHostHooks();
 
 // The packets of a block: (type, body).
 std::vector<std::pair<uint8_t, std::vector<uint8_t>>> Packets(const std::vector<uint8_t>& block);

@@ -101,12 +101,12 @@ protected:
         ImgZipModule gzip{};
         ImgBindZipCoders(m_gzip, &gzip);
         ImgBindJpegFunctions(m_jpeg, &m_jpegTable);
-        TShareHooks hooks{};
-        hooks.pfnTrace = [](const char* line) { appshare_test::Traces().emplace_back(line); };
-        hooks.pfnGZipCompress = gzip.Compress;
-        hooks.pfnGZipDecompress = gzip.Decompress;
-        hooks.pJpeg = &m_jpegTable;
-        m_owner = TShOwner(&hooks);
+        m_hooks = TShareHooks{};
+        m_hooks.pfnTrace = [](const char* line) { appshare_test::Traces().emplace_back(line); };
+        m_hooks.pfnGZipCompress = gzip.Compress;
+        m_hooks.pfnGZipDecompress = gzip.Decompress;
+        m_hooks.pJpeg = &m_jpegTable;
+        m_owner = TShOwner(&m_hooks);
         InitJpegEngine();
         ASSERT_EQ(InitZipEngine(), 1);
         appshare_test::ClearTraces();
@@ -136,6 +136,7 @@ protected:
     }
 
     // The opened modules as the owner's table.
+    TShareHooks m_hooks{};
     TShOwner m_owner;
 
 private:
@@ -518,7 +519,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     using appshare_test::Bytes;
     using appshare_test::Packet;
     appshare_test::Owner owner;
-    owner.asce.g_owner = m_owner;
+    TShareSetOwner(&m_hooks);
     owner.KnowPeer(9);
     owner.asce.g_pfnRegCallBack.pfnMemoryBlt = RecordBlit;
     owner.Receive(Packet(kTSUpdateRegionOrder, Bytes().u32(9).u8(1).u16(1).u16(0).u16(0).u16(16).u16(8)));

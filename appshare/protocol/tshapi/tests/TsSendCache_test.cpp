@@ -36,7 +36,7 @@ TEST(TsSendCache, WhatEachOperationWrites)
 {
     Owner o(7, 1 << 20);
     // The shipped JPEG module codes the classic brush bitmap.
-    InstallHostHooks(o.asce);
+    InstallHostHooks();
     const uint16_t abc[] = {'a', 'b', 'c'};
     const int32_t first = TSAPI_UpdateString(&o.asce, 3, abc);
     EXPECT_EQ(MainTypes(o), std::vector<int>{kTSUpdateStringPdu});

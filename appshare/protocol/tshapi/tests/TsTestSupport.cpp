@@ -218,7 +218,8 @@ Owner::Owner(uint32_t shareID, uint32_t mainSize, uint32_t p0Size, uint32_t p1Si
     reg.pfnClearCache = OnClearCache;
     reg.pfnCreateConsole = OnCreateConsole;
     reg.pfnRequestCachePdu = OnRequestCachePdu;
-    TShareInitialize(&asce, &reg, &hooks, main.data(), mainSize, p0.data(), p0Size, p1.data(), p1Size,
+    TShareSetOwner(&hooks);
+    TShareInitialize(&asce, &reg, main.data(), mainSize, p0.data(), p0Size, p1.data(), p1Size,
                      exSize ? ex.data() : nullptr, exSize, shareID, 16, "tester");
 }
 
