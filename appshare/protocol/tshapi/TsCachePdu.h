@@ -26,7 +26,7 @@ struct TSUpdateRegionOrder : TSRecord<TSUpdateRegionOrder> {
 
     uint64_t GetTotalSize() const
     {
-        return GetPDUSize() + (numOfRect > 0 ? uint64_t(numOfRect) * TSWireSize<TSRect16>() : 0);
+        return GetPDUSize() + (numOfRect > 0 ? uint64_t(numOfRect) * TSRect16::GetPDUSize() : 0);
     }
 };
 
@@ -90,7 +90,7 @@ struct TSCacheColorTableOrder : TSRecord<TSCacheColorTableOrder> {
         v(s.numOfColors);
     }
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfColors) * TSWireSize<TSColorRGB>(); }
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(numOfColors) * TSColorRGB::GetPDUSize(); }
 };
 
 // Types 36 and 37: an AND mask at 1 bit per pixel, then the XOR part (a

@@ -538,7 +538,7 @@ struct TSPathOrder : TSRecord<TSPathOrder> {
         v(s.pointCount);
     }
 
-    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(pointCount) * (TSWireSize<TSPoint16>() + 1); }
+    uint64_t GetTotalSize() const { return GetPDUSize() + uint64_t(pointCount) * (TSPoint16::GetPDUSize() + 1); }
 };
 
 // Type 129: fills the area around a seed point with a brush.

@@ -30,7 +30,7 @@ Buffer<T> Alloc(uint64_t size)
 Buffer<TSPoint16> ReadPoints(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen, uint64_t offset,
                              uint16_t count, const char* lpszInvalid)
 {
-    if (offset + uint64_t(count) * TSWireSize<TSPoint16>() > uint64_t(nDataLen)) {
+    if (offset + uint64_t(count) * TSPoint16::GetPDUSize() > uint64_t(nDataLen)) {
         TShDebugTrace(pAsce, "%s", lpszInvalid);
         return nullptr;
     }
@@ -41,7 +41,7 @@ Buffer<TSPoint16> ReadPoints(const tagTsAsce* pAsce, const uint8_t* lpData, int3
     }
     const uint8_t* p = lpData + offset;
     for (uint16_t i = 0; i < count; ++i)
-        p = TSSerializeFrom(p, points.get()[i]);
+        points.get()[i].SerializeFrom(p + i * TSPoint16::GetPDUSize());
     return points;
 }
 

@@ -133,7 +133,7 @@ void TShRcvUpdateRegionOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     }
     const uint8_t* p = lpData + TSUpdateRegionOrder::GetPDUSize();
     for (int16_t i = 0; i < pdu.numOfRect; ++i)
-        p = TSSerializeFrom(p, pRecord->rectList()[i]);
+        pRecord->rectList()[i].SerializeFrom(p + i * TSRect16::GetPDUSize());
     StoreRecord(&pRemote->regionCache, pRecord, pdu.regionIndex);
 }
 
@@ -199,7 +199,7 @@ void TShRcvCacheColorTableOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
     }
     const uint8_t* p = lpData + TSCacheColorTableOrder::GetPDUSize();
     for (uint16_t i = 0; i < pdu.numOfColors; ++i)
-        p = TSSerializeFrom(p, pRecord->colorTable()[i]);
+        pRecord->colorTable()[i].SerializeFrom(p + i * TSColorRGB::GetPDUSize());
     StoreRecord(&pRemote->colorTableCache, pRecord, pdu.cacheIndex);
 }
 

@@ -132,8 +132,10 @@ void TShRcvUpdateLocalInfoEx(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     }
     monitors.resize(pdu.localInfoEx.uMonitorsCount);
     const uint8_t* p = lpData + TSUpdateLocalInfoExPDU::GetPDUSize();
-    for (TSMonitorInfo& m : monitors)
-        p = m.SerializeFrom(p);
+    for (TSMonitorInfo& m : monitors) {
+        m.SerializeFrom(p);
+        p += TSMonitorInfo::GetSize();
+    }
     pfn(pAsce, pdu.shareDataHeader.shareID, &pdu.localInfoEx, monitors.empty() ? nullptr : monitors.data());
 }
 

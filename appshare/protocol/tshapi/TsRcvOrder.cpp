@@ -427,8 +427,8 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
         return;
     }
     const uint8_t* p = lpData + TSPathOrder::GetPDUSize();
-    for (uint16_t i = 0; i < o.pointCount; ++i)
-        p = TSSerializeFrom(p, pPoints[i]);
+    for (uint16_t i = 0; i < o.pointCount; ++i, p += TSPoint16::GetPDUSize())
+        pPoints[i].SerializeFrom(p);
     BrushArgs brush;
     if (LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID, o.brushBitmapCacheIndex,
                     &brush))

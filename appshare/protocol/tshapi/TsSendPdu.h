@@ -43,7 +43,7 @@ std::vector<uint8_t> TShEncodeList(const R* list, uint64_t count)
     std::vector<uint8_t> bytes;
     if (!list)
         return bytes;
-    bytes.resize(count * TSWireSize<R>());
+    bytes.resize(count * R::GetPDUSize());
     TSMemArchive ar(bytes.data(), uint32_t(bytes.size()));
     TSFieldWriter writer(ar);
     for (uint64_t i = 0; i < count; ++i)

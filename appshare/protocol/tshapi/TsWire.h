@@ -105,15 +105,12 @@ public:
         v = int32_t(TSLoadDWORD(m_p));
         m_p += 4;
     }
-    void operator()(TSColor& c) { Each(c.c1, c.c2, c.c3); }
-    void operator()(TSColorRGB& c) { Each(c.red, c.green, c.blue); }
-    void operator()(TSPoint16& p) { Each(p.x, p.y); }
-    void operator()(TSRect16& r) { Each(r.left, r.top, r.right, r.bottom); }
-    void operator()(TSBrush& b)
-    {
-        Each(b.originX, b.originY, b.style, b.hatch, b.color);
-        Bytes(b.pattern, sizeof(b.pattern));
-    }
+    // Records of the GDI core read themselves.
+    void operator()(TSColor& c) { Own(c); }
+    void operator()(TSColorRGB& c) { Own(c); }
+    void operator()(TSPoint16& p) { Own(p); }
+    void operator()(TSRect16& r) { Own(r); }
+    void operator()(TSBrush& b) { Own(b); }
     // Records of this engine list their own fields.
     template <class R>
     auto operator()(R& r) -> decltype(R::Fields(r, *this), void())
@@ -126,12 +123,18 @@ public:
         m_p += n;
     }
     const uint8_t* Position() const { return m_p; }
-
-private:
     template <class... T>
     void Each(T&... v)
     {
         ((*this)(v), ...);
+    }
+
+private:
+    template <class R>
+    void Own(R& r)
+    {
+        r.SerializeFrom(m_p);
+        m_p += R::GetPDUSize();
     }
     const uint8_t* m_p;
 };
@@ -147,28 +150,25 @@ public:
     void operator()(const int16_t& v) { Le(uint16_t(v), 2); }
     void operator()(const uint32_t& v) { Le(v, 4); }
     void operator()(const int32_t& v) { Le(uint32_t(v), 4); }
-    void operator()(const TSColor& c) { Each(c.c1, c.c2, c.c3); }
-    void operator()(const TSColorRGB& c) { Each(c.red, c.green, c.blue); }
-    void operator()(const TSPoint16& p) { Each(p.x, p.y); }
-    void operator()(const TSRect16& r) { Each(r.left, r.top, r.right, r.bottom); }
-    void operator()(const TSBrush& b)
-    {
-        Each(b.originX, b.originY, b.style, b.hatch, b.color);
-        Bytes(b.pattern, sizeof(b.pattern));
-    }
+    // Records of the GDI core append themselves (their SerializeTo below).
+    void operator()(const TSColor& c) { c.SerializeTo(m_ar); }
+    void operator()(const TSColorRGB& c) { c.SerializeTo(m_ar); }
+    void operator()(const TSPoint16& p) { p.SerializeTo(m_ar); }
+    void operator()(const TSRect16& r) { r.SerializeTo(m_ar); }
+    void operator()(const TSBrush& b) { b.SerializeTo(m_ar); }
     template <class R>
     auto operator()(const R& r) -> decltype(R::Fields(r, *this), void())
     {
         R::Fields(r, *this);
     }
     void Bytes(const uint8_t* src, uint32_t n) { m_ar.SerializeTo(src, n, 0); }
-
-private:
     template <class... T>
     void Each(const T&... v)
     {
         ((*this)(v), ...);
     }
+
+private:
     void Le(uint32_t v, uint32_t n)
     {
         uint8_t b[4];
@@ -186,11 +186,11 @@ public:
     {
         size += sizeof(T);
     }
-    constexpr void operator()(const TSColor&) { size += 3; }
-    constexpr void operator()(const TSColorRGB&) { size += 3; }
-    constexpr void operator()(const TSPoint16&) { size += 4; }
-    constexpr void operator()(const TSRect16&) { size += 8; }
-    constexpr void operator()(const TSBrush&) { size += 15; }
+    constexpr void operator()(const TSColor&) { size += TSColor::GetPDUSize(); }
+    constexpr void operator()(const TSColorRGB&) { size += TSColorRGB::GetPDUSize(); }
+    constexpr void operator()(const TSPoint16&) { size += TSPoint16::GetPDUSize(); }
+    constexpr void operator()(const TSRect16&) { size += TSRect16::GetPDUSize(); }
+    constexpr void operator()(const TSBrush&) { size += TSBrush::GetPDUSize(); }
     template <class R>
     constexpr auto operator()(const R& r) -> decltype(R::Fields(r, *this), void())
     {
@@ -266,12 +266,12 @@ R TSLoadAligned(const uint8_t* lpLayout)
 template <class D>
 struct TSRecord {
     // Reads the fixed part; the caller checked that GetPDUSize() bytes are
-    // there. Returns the first byte after them.
-    const uint8_t* SerializeFrom(const uint8_t* lpData)
+    // there. Returns the record.
+    D& SerializeFrom(const uint8_t* lpData)
     {
         TSFieldReader reader(lpData);
         D::Fields(static_cast<D&>(*this), reader);
-        return reader.Position();
+        return static_cast<D&>(*this);
     }
     // Appends the fixed part; answers the archive's byte count afterwards.
     uint32_t SerializeTo(TSMemArchive& ar) const
@@ -385,29 +385,65 @@ struct TSPen : TSRecord<TSPen> {
     }
 };
 
-// Wire sizes of the records that the GDI core shares with the stream.
-template <class T>
-constexpr uint32_t TSWireSize()
-{
-    TSFieldSizer sizer;
-    sizer(T{});
-    return sizer.size;
-}
+}  // namespace appshare
 
-// Reads or appends one record of any kind (records of the GDI core included).
-template <class T>
-const uint8_t* TSSerializeFrom(const uint8_t* lpData, T& record)
+// Reading and appending the GDI core's records.
+inline tagTSColor& tagTSColor::SerializeFrom(const uint8_t* lpData)
 {
-    TSFieldReader reader(lpData);
-    reader(record);
-    return reader.Position();
+    appshare::TSFieldReader(lpData).Each(c1, c2, c3);
+    return *this;
 }
-template <class T>
-uint32_t TSSerializeTo(TSMemArchive& ar, const T& record)
+inline tagTSColorRGB& tagTSColorRGB::SerializeFrom(const uint8_t* lpData)
 {
-    TSFieldWriter writer(ar);
-    writer(record);
+    appshare::TSFieldReader(lpData).Each(red, green, blue);
+    return *this;
+}
+inline tagTSPoint16& tagTSPoint16::SerializeFrom(const uint8_t* lpData)
+{
+    appshare::TSFieldReader(lpData).Each(x, y);
+    return *this;
+}
+inline tagTSRect16& tagTSRect16::SerializeFrom(const uint8_t* lpData)
+{
+    appshare::TSFieldReader(lpData).Each(left, top, right, bottom);
+    return *this;
+}
+inline tagTSBrush& tagTSBrush::SerializeFrom(const uint8_t* lpData)
+{
+    appshare::TSFieldReader reader(lpData);
+    reader.Each(originX, originY, style, hatch, color);
+    reader.Bytes(pattern, sizeof(pattern));
+    return *this;
+}
+template <class Archive>
+uint32_t tagTSColor::SerializeTo(Archive& ar) const
+{
+    appshare::TSFieldWriter(ar).Each(c1, c2, c3);
     return ar.dwBufferSize;
 }
-
-}  // namespace appshare
+template <class Archive>
+uint32_t tagTSColorRGB::SerializeTo(Archive& ar) const
+{
+    appshare::TSFieldWriter(ar).Each(red, green, blue);
+    return ar.dwBufferSize;
+}
+template <class Archive>
+uint32_t tagTSPoint16::SerializeTo(Archive& ar) const
+{
+    appshare::TSFieldWriter(ar).Each(x, y);
+    return ar.dwBufferSize;
+}
+template <class Archive>
+uint32_t tagTSRect16::SerializeTo(Archive& ar) const
+{
+    appshare::TSFieldWriter(ar).Each(left, top, right, bottom);
+    return ar.dwBufferSize;
+}
+template <class Archive>
+uint32_t tagTSBrush::SerializeTo(Archive& ar) const
+{
+    appshare::TSFieldWriter writer(ar);
+    writer.Each(originX, originY, style, hatch, color);
+    writer.Bytes(pattern, sizeof(pattern));
+    return ar.dwBufferSize;
+}

@@ -1,6 +1,10 @@
 // The small colour, point, rectangle and brush records that the GDI core
 // draws with and the sharing protocol carries, kept free of X so that code
-// without a display can use them.
+// without a display can use them. Each tells its wire size (GetPDUSize),
+// reads itself from its little-endian wire form (SerializeFrom, from bytes
+// the caller checked; it returns the record) and appends itself to the
+// sharing engine's write archive (SerializeTo; it answers the archive's
+// byte count afterwards). The sharing engine's wire layer defines the two.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,11 @@ struct tagTSColor {
     uint8_t c1;
     uint8_t c2;
     uint8_t c3;
+
+    tagTSColor& SerializeFrom(const uint8_t* lpData);
+    template <class Archive>
+    uint32_t SerializeTo(Archive& ar) const;
+    static constexpr uint32_t GetPDUSize() { return 3; }
 };
 typedef tagTSColor TSColor;
 
@@ -18,6 +27,11 @@ struct tagTSColorRGB {
     uint8_t red;
     uint8_t green;
     uint8_t blue;
+
+    tagTSColorRGB& SerializeFrom(const uint8_t* lpData);
+    template <class Archive>
+    uint32_t SerializeTo(Archive& ar) const;
+    static constexpr uint32_t GetPDUSize() { return 3; }
 };
 typedef tagTSColorRGB TSColorRGB;
 
@@ -25,6 +39,11 @@ typedef tagTSColorRGB TSColorRGB;
 struct tagTSPoint16 {
     int16_t x;
     int16_t y;
+
+    tagTSPoint16& SerializeFrom(const uint8_t* lpData);
+    template <class Archive>
+    uint32_t SerializeTo(Archive& ar) const;
+    static constexpr uint32_t GetPDUSize() { return 4; }
 };
 typedef tagTSPoint16 TSPoint16;
 
@@ -33,6 +52,11 @@ struct tagTSRect16 {
     int16_t top;
     int16_t right;
     int16_t bottom;
+
+    tagTSRect16& SerializeFrom(const uint8_t* lpData);
+    template <class Archive>
+    uint32_t SerializeTo(Archive& ar) const;
+    static constexpr uint32_t GetPDUSize() { return 8; }
 };
 typedef tagTSRect16 TSRect16;
 
@@ -42,6 +66,12 @@ struct tagTSBrush {
     uint8_t style;
     uint8_t hatch;
     tagTSColorRGB color;
+    // The 8 rows of an 8 x 8 pattern, as they stand.
     uint8_t pattern[8];
+
+    tagTSBrush& SerializeFrom(const uint8_t* lpData);
+    template <class Archive>
+    uint32_t SerializeTo(Archive& ar) const;
+    static constexpr uint32_t GetPDUSize() { return 15; }
 };
 typedef tagTSBrush TSBrush;

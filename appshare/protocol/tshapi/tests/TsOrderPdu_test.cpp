@@ -64,7 +64,7 @@ template <class Order>
 Decoded RoundTrip(int type, const std::vector<uint8_t>& body)
 {
     Order order{};
-    EXPECT_EQ(order.SerializeFrom(body.data()), body.data() + Order::GetPDUSize());
+    EXPECT_EQ(&order.SerializeFrom(body.data()), &order);
     FieldPrinter printer;
     printer(order);
     std::vector<uint8_t> out(Order::GetPDUSize() + 8, 0xEE);
@@ -74,7 +74,7 @@ Decoded RoundTrip(int type, const std::vector<uint8_t>& body)
     // The packet as a sender frames it: head, then the record.
     std::vector<uint8_t> packet(Order::GetPDUSize() + kTSPacketHeadSize);
     TSMemArchive pa(packet.data(), uint32_t(packet.size()));
-    TSSerializeTo(pa, TSDataPacket{{}, uint8_t(type), Order::GetPDUSize() + kTSPacketHeadSize});
+    TSDataPacket{{}, uint8_t(type), Order::GetPDUSize() + kTSPacketHeadSize}.SerializeTo(pa);
     order.SerializeTo(pa);
     EXPECT_FALSE(pa.IsFull());
     return {type, Order::GetPDUSize(), printer.Text(), out, packet};
@@ -146,10 +146,10 @@ TEST(TsOrderPdu, PathListsFollowTheRecord)
 
     std::vector<uint8_t> packet(64, 0xEE);
     TSMemArchive ar(packet.data(), uint32_t(packet.size()));
-    TSSerializeTo(ar, TSDataPacket{{}, kTSPathOrder, uint32_t(path.GetTotalSize() + kTSPacketHeadSize)});
+    TSDataPacket{{}, kTSPathOrder, uint32_t(path.GetTotalSize() + kTSPacketHeadSize)}.SerializeTo(ar);
     path.SerializeTo(ar);
     for (const TSPoint16& p : points)
-        TSSerializeTo(ar, p);
+        p.SerializeTo(ar);
     ar.SerializeTo(types, 3, 0);
     packet.resize(ar.dwBufferSize);
 

@@ -133,7 +133,7 @@ TEST(TsSendBuffer, BytesEncodedInPlaceAreOnlyCounted)
         ASSERT_NE(tail, nullptr);
         EXPECT_EQ(b.freeSize(&o.asce), 27u);
         TSMemArchive ar(tail, b.freeSize(&o.asce));
-        TSSerializeTo(ar, TSRect16{1, 2, 3, 4});
+        TSRect16{1, 2, 3, 4}.SerializeTo(ar);
         EXPECT_EQ(b.send(&o.asce, tail, ar.dwBufferSize), 0);
         EXPECT_EQ(b.end(&o.asce), 0);
         EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{31, 13, 0, 0, 0, 1, 0, 2, 0, 3, 0, 4, 0}));

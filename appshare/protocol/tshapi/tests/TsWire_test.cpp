@@ -54,7 +54,7 @@ TEST(TsWire, ArchiveStopsAtTheFirstFieldThatDoesNotFit)
     uint8_t mem[8] = {};
     TSMemArchive ar(mem, 7);
     const TSRect16 rc = {1, -2, 3, -4};
-    EXPECT_EQ(TSSerializeTo(ar, rc), 6u);
+    EXPECT_EQ(rc.SerializeTo(ar), 6u);
     const uint8_t one = 0x77;
     EXPECT_EQ(ar.SerializeTo(&one, 1, 0), 0u);
     EXPECT_TRUE(ar.IsFull());
@@ -63,6 +63,29 @@ TEST(TsWire, ArchiveStopsAtTheFirstFieldThatDoesNotFit)
     const std::vector<std::string> lines = LastAssertions(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Assertion (0) failed at file appshare/protocol/tshapi/TsWire.cpp line ", 0), 0u);
+}
+
+// Null memory on either side is refused as a value that does not fit:
+// nothing copied, the archive full, one assertion.
+TEST(TsWire, ArchiveRefusesNullMemory)
+{
+    uint8_t mem[8] = {};
+    const uint8_t value[2] = {1, 2};
+    struct Case {
+        const char* name;
+        uint8_t* memory;
+        const uint8_t* source;
+    };
+    for (const Case& c : {Case{"archive over null memory", nullptr, value}, Case{"null source", mem, nullptr}}) {
+        SCOPED_TRACE(c.name);
+        const size_t before = LastAssertions(100000).size();
+        TSMemArchive ar(c.memory, sizeof(mem));
+        EXPECT_EQ(ar.SerializeTo(c.source, 2, 0), 0u);
+        EXPECT_TRUE(ar.IsFull());
+        EXPECT_EQ(ar.dwBufferSize, 0u);
+        EXPECT_EQ(LastAssertions(100000).size(), before + 1);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(mem, mem + 8), std::vector<uint8_t>(8, 0));
 }
 
 // Screen, image, two monitors: the type-3 body of 68 bytes, read and
@@ -78,13 +101,14 @@ TEST(TsWire, LocalInfoExWithMonitorsRoundTrips)
                                           .u16(1).u16(16).u16(1920).u16(0).u16(3840).u16(1080).u16(0).u16(0).u16(0).u16(0);
     ASSERT_EQ(body.size(), 68u);
     TSUpdateLocalInfoExPDU pdu;
-    const uint8_t* p = pdu.SerializeFrom(body.data());
+    EXPECT_EQ(&pdu.SerializeFrom(body.data()), &pdu);
+    const uint8_t* p = body.data() + TSUpdateLocalInfoExPDU::GetPDUSize();
     EXPECT_EQ(pdu.shareDataHeader.shareID, 7u);
     EXPECT_EQ(pdu.localInfoEx.rcScreen.right, 3840);
     EXPECT_EQ(pdu.localInfoEx.uMonitorsCount, 2u);
     EXPECT_EQ(pdu.GetTotalSize(), body.size());
     TSMonitorInfo second;
-    TSSerializeFrom(p + TSMonitorInfo::GetSize(), second);
+    second.SerializeFrom(p + TSMonitorInfo::GetSize());
     EXPECT_EQ(second.uMonitorIndex, 1);
     EXPECT_EQ(second.uColorBits, 16);
     EXPECT_EQ(second.rcMonitor.left, 1920);
@@ -93,24 +117,43 @@ TEST(TsWire, LocalInfoExWithMonitorsRoundTrips)
     TSMemArchive ar(out.data(), uint32_t(out.size()));
     pdu.SerializeTo(ar);
     TSMonitorInfo first;
-    TSSerializeFrom(p, first);
+    first.SerializeFrom(p);
     first.SerializeTo(ar);
     EXPECT_EQ(second.SerializeTo(ar), 68u);
     EXPECT_EQ(out, body);
 }
 
-TEST(TsWire, BrushPatternTravelsUnconverted)
+// A record of the GDI core read from bytes 1, 2, ... (placed after an
+// archive's first byte) and appended again: the same bytes, the archive's
+// count answered, the record itself returned by the read.
+template <class R>
+void ExpectRecordRoundTrips(const R& expected, uint32_t size)
 {
-    const TSBrush brush = {1, 2, 3, 4, {5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}};
-    uint8_t mem[15];
-    TSMemArchive ar(mem, sizeof(mem));
-    EXPECT_EQ(TSSerializeTo(ar, brush), 15u);
-    for (uint8_t i = 0; i < 15; ++i)
-        EXPECT_EQ(mem[i], i + 1);
-    TSBrush back{};
-    EXPECT_EQ(TSSerializeFrom(mem, back), mem + 15);
-    EXPECT_EQ(std::memcmp(&back, &brush, sizeof(brush)), 0);
-    EXPECT_EQ(TSWireSize<TSBrush>(), 15u);
+    SCOPED_TRACE(size);
+    EXPECT_EQ(R::GetPDUSize(), size);
+    std::vector<uint8_t> wire(size);
+    for (uint32_t i = 0; i < size; ++i)
+        wire[i] = uint8_t(i + 1);
+    R back{};
+    EXPECT_EQ(&back.SerializeFrom(wire.data()), &back);
+    EXPECT_EQ(std::memcmp(&back, &expected, sizeof(R)), 0);
+    std::vector<uint8_t> out(size + 1, 0xEE);
+    TSMemArchive ar(out.data(), uint32_t(out.size()));
+    const uint8_t lead = 0;
+    ar.SerializeTo(&lead, 1, 0);
+    EXPECT_EQ(back.SerializeTo(ar), size + 1);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin() + 1, out.end()), wire);
+}
+
+// Points and rectangles are little-endian, colours byte by byte, and the
+// brush pattern travels unconverted.
+TEST(TsWire, GdiRecordsReadWriteAndSizeThemselves)
+{
+    ExpectRecordRoundTrips(TSPoint16{0x0201, 0x0403}, 4);
+    ExpectRecordRoundTrips(TSRect16{0x0201, 0x0403, 0x0605, 0x0807}, 8);
+    ExpectRecordRoundTrips(TSColor{1, 2, 3}, 3);
+    ExpectRecordRoundTrips(TSColorRGB{1, 2, 3}, 3);
+    ExpectRecordRoundTrips(TSBrush{1, 2, 3, 4, {5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}}, 15);
     EXPECT_EQ(TSPen::GetPDUSize(), 5u);
     EXPECT_EQ(TSDataPacket::GetPDUSize(), 5u);
 }
