@@ -198,7 +198,7 @@ int CXViewSession::HandleAsPdu(unsigned char* lpData, long lSize, unsigned char*
     const int32_t nSize = int32_t(std::min<long>(lSize, INT32_MAX));
     // What a damaged packet head cuts off is lost, and so is a bitmap whose
     // coded picture does not decode: the owner hears of it.
-    int nResult = TShPacketsAreWhole(&m_pXvAsce->tsAsce, lpData, nSize) ? 0 : 1;
+    int nResult = TShPacketsAreWhole(lpData, nSize) ? 0 : 1;
     const uint32_t nUndrawable = TShUndrawableBitmaps();
     TShRcvConnectDataCallBack(&m_pXvAsce->tsAsce, lpData, nSize, lpOptData,
                               int32_t(std::max<long>(0, std::min<long>(lOptSize, INT32_MAX))));

@@ -214,7 +214,8 @@ struct TShReceiveState {
     CTShareArray m_PendingPduList;
     // The block being decoded came with an option header.
     uint32_t m_bIsASPPdu;
-    // The queued entry whose data is being split.
+    // The queued entry whose data is being split (left as it was once the
+    // entry is destroyed: nothing reads it then).
     CTSharePendingPduList* m_pCurrentShowPdu;
 };
 

@@ -36,7 +36,7 @@ CTSharePendingPduList* Entry(const TShReceiveState& s, int32_t i)
 // beyond the block, is traced and ends the walk; a rest of 5 bytes or less
 // is ignored. False when fn stopped the walk.
 template <class Fn>
-bool WalkPackets(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen, Fn fn)
+bool WalkPackets(const uint8_t* lpData, int32_t nDataLen, Fn fn)
 {
     if (!lpData || nDataLen <= 0)
         return true;
@@ -47,7 +47,7 @@ bool WalkPackets(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen
         head.SerializeFrom(p);
         if (head.packetNumber < kTSFirstPduType || head.packetNumber > kTSLastPduType ||
             head.packetSize < kTSPacketHeadSize || head.packetSize > dwLeft) {
-            TShDebugTrace(pAsce, "Invalid package is receieved. packet#=%d", head.packetNumber);
+            TShEngineOwner().Trace("Invalid package is receieved. packet#=%d", head.packetNumber);
             return true;
         }
         if (!fn(head.packetNumber, p + kTSPacketHeadSize, int32_t(head.packetSize - kTSPacketHeadSize)))
@@ -111,7 +111,7 @@ bool Enqueue(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, const uint
         delete pEntry;
         return false;
     }
-    if (wType != kTSOptionReferences || nOptLen < kTSOptionHeadSize)
+    if (wType != kTSOptionReferences || nOptLen < kTSOptionHeadSize + kTSOptionReferenceSize)
         return true;
     const uint16_t wCount = TSLoadWORD(lpOptData + kTSOptionTypeEnd);
     for (uint32_t i = 0; i < wCount; ++i) {
@@ -188,12 +188,12 @@ void CTSharePendingPduList::Initialize()
     m_nShowOutCounter = 0;
 }
 
-bool TShPacketsAreWhole(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen)
+bool TShPacketsAreWhole(const uint8_t* lpData, int32_t nDataLen)
 {
     if (!lpData || nDataLen <= 0)
         return true;
     uint32_t dwWalked = 0;
-    WalkPackets(pAsce, lpData, nDataLen, [&](uint16_t, const uint8_t*, int32_t nBody) {
+    WalkPackets(lpData, nDataLen, [&](uint16_t, const uint8_t*, int32_t nBody) {
         dwWalked += uint32_t(nBody) + kTSPacketHeadSize;
         return true;
     });
@@ -261,12 +261,16 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
     }
     if (!Enqueue(pAsce, lpData, nDataLen, lpOptData, nOptLen, dwPduId, wType))
         return 0;
+    // Option data too short for one reference: the block waits for the
+    // group end of a later block.
+    if (wType == kTSOptionReferences && nOptLen < kTSOptionHeadSize + kTSOptionReferenceSize)
+        return 0;
     return GroupEnd(pAsce);
 }
 
 int32_t TShRcvConnectDataCallBackX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID)
 {
-    WalkPackets(pAsce, lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
+    WalkPackets(lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
         TShReceiveDataCallBack(pAsce, type, body, len, dwPduID);
         return true;
     });
@@ -302,10 +306,7 @@ int32_t CheckShowOutGroup(LPTsAsce pAsce)
         if (marker < 0)
             return 0;
         for (int32_t taken = 0; taken <= marker; ++taken) {
-            // Out of the queue before its packets run: what they call cannot
-            // meet it there.
             CTSharePendingPduList* e = Entry(s, 0);
-            queue.RemoveAt(0);
             if (e && e->m_wPduType != kTSGroupEndMarker) {
                 if (e->m_nCacheRequesting > 0) {
                     TShDebugTrace(pAsce,
@@ -316,8 +317,8 @@ int32_t CheckShowOutGroup(LPTsAsce pAsce)
                 }
                 s.m_pCurrentShowPdu = e;
                 TShRcvConnectDataCallBackX(pAsce, e->m_pData, int32_t(e->m_dwLength), e->m_dwPduId);
-                s.m_pCurrentShowPdu = nullptr;
             }
+            queue.RemoveAt(0);
             delete e;
         }
         if (queue.GetCount() == 0) {
@@ -408,10 +409,10 @@ uint32_t TShareGetCachePduData(LPTsAsce pAsce, uint32_t dwPduId, uint16_t wCache
     return ar.dwBufferSize;
 }
 
-int32_t TShPeekSpecialPDU(const tagTsAsce* pAsce, ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam,
-                          const uint8_t* lpData, int32_t nDataLen)
+int32_t TShPeekSpecialPDU(ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam, const uint8_t* lpData,
+                          int32_t nDataLen)
 {
-    const bool bFinished = WalkPackets(pAsce, lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
+    const bool bFinished = WalkPackets(lpData, nDataLen, [&](uint8_t type, const uint8_t* body, int32_t len) {
         return EnumPDU(PeekPDUCallBack, lParam, type, body, len) != -1;
     });
     return bFinished ? 0 : -1;

@@ -61,8 +61,8 @@ int32_t TShRcvConnectDataCallBack(LPTsAsce pAsce, const uint8_t* lpData, int32_t
 // Whether every packet head of a block is valid (a type from 1 to 199, a
 // size that holds the head and stays inside the block): the splitter stops
 // at the first one that is not and drops the rest of the block. The first
-// bad head is traced through pAsce's owner (none for a null engine).
-bool TShPacketsAreWhole(const tagTsAsce* pAsce, const uint8_t* lpData, int32_t nDataLen);
+// bad head is traced through the owner's table.
+bool TShPacketsAreWhole(const uint8_t* lpData, int32_t nDataLen);
 // Splits a block into packets and dispatches each, stopping at the first
 // invalid head. Returns 0.
 int32_t TShRcvConnectDataCallBackX(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID);
@@ -93,10 +93,9 @@ uint32_t TShareGetCachePduData(LPTsAsce pAsce, uint32_t dwPduId, uint16_t wCache
 typedef int32_t (*ASPeekPDUCallBack)(uint8_t type, intptr_t v1, intptr_t v2, intptr_t v3, intptr_t v4, intptr_t v5,
                                      intptr_t v6, intptr_t lParam);
 // Walks the packets of a block as the splitter does; -1 when the callback
-// stopped the walk, else 0. A bad head is traced through pAsce's owner (none
-// for a null engine).
-int32_t TShPeekSpecialPDU(const tagTsAsce* pAsce, ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam,
-                          const uint8_t* lpData, int32_t nDataLen);
+// stopped the walk, else 0. A bad head is traced through the owner's table.
+int32_t TShPeekSpecialPDU(ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam, const uint8_t* lpData,
+                          int32_t nDataLen);
 // Decodes types 1, 2, 5 (action 0) and 12 for the callback; -1 when it
 // answered 0, else 0. Bodies too short for what they announce are skipped.
 int32_t EnumPDU(ASPeekPDUCallBack PeekPDUCallBack, intptr_t lParam, uint8_t type, const uint8_t* lpBody,

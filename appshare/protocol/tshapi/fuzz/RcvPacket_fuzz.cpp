@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TShReceiveDataCallBack(&owner.asce, type, n ? b : nullptr, int32_t(n), 7);
     // The whole input as a block of packets.
     const std::vector<uint8_t> block(data, data + size);
-    TShPeekSpecialPDU(&owner.asce, Peek, 0, block.data(), int32_t(block.size()));
+    TShPeekSpecialPDU(Peek, 0, block.data(), int32_t(block.size()));
     appshare_test::ClearTraces();
     return 0;
 }

@@ -188,10 +188,10 @@ TEST(TsRcvDispatch, SplitterStopsAtTheFirstInvalidHead)
         EXPECT_EQ(Traces(), c.trace.empty() ? std::vector<std::string>() : std::vector<std::string>{c.trace});
         // The owner can tell beforehand that the splitter will stop short.
         ClearTraces();
-        EXPECT_EQ(TShPacketsAreWhole(&o.asce, c.block.data(), int32_t(c.block.size())), c.trace.empty());
+        EXPECT_EQ(TShPacketsAreWhole(c.block.data(), int32_t(c.block.size())), c.trace.empty());
         EXPECT_EQ(Traces(), c.trace.empty() ? std::vector<std::string>() : std::vector<std::string>{c.trace});
     }
-    EXPECT_TRUE(TShPacketsAreWhole(nullptr, nullptr, 0));
+    EXPECT_TRUE(TShPacketsAreWhole(nullptr, 0));
 }
 
 }  // namespace

@@ -183,9 +183,10 @@ TEST_F(TsRcvEntryTest, LostCacheBackStopsHoldingAfterAgeFifty)
     EXPECT_EQ(owner.cacheRequests.size(), 1u);
 }
 
-// Option data of 6 to 13 bytes holds no whole reference: the block still
-// closes its group (it does not wait for the next block to be shown).
-TEST_F(TsRcvEntryTest, ShortReferenceListsStillEndTheGroup)
+// Option data of 6 to 13 bytes holds no whole reference: the block is
+// queued without a request or a group-end check, and the next block's group
+// end shows it.
+TEST_F(TsRcvEntryTest, ShortReferenceListsWaitForTheNextGroupEnd)
 {
     uint8_t k = 1;
     for (size_t n = 6; n <= 13; ++n, ++k) {
@@ -193,11 +194,45 @@ TEST_F(TsRcvEntryTest, ShortReferenceListsStillEndTheGroup)
         std::vector<uint8_t> opt = Bytes().u32(40 + k).u16(0).u16(1).u32(999).u16(1);
         opt.resize(n);
         owner.Receive(Mark(k), opt);
-        EXPECT_TRUE(Shown(k));
+        EXPECT_FALSE(Shown(k));
+        EXPECT_EQ(Queued(), k);
     }
     EXPECT_TRUE(owner.cacheRequests.empty());
-    owner.Receive(Mark(k), Bytes().u32(60).u16(0).u16(1).u32(999).u16(1));
+    EXPECT_TRUE(owner.consoles.empty());
+    owner.Receive(Mark(k), Opt(59, 3));
+    for (uint8_t i = 1; i <= k; ++i)
+        EXPECT_TRUE(Shown(i)) << int(i);
+    EXPECT_EQ(owner.consoles.size(), 1u);
+    owner.Receive(Mark(k + 1), Bytes().u32(60).u16(0).u16(1).u32(999).u16(1));
     EXPECT_EQ(owner.cacheRequests, (Refs{{999, 1}}));
+}
+
+// A shown block stays in the queue, as the entry being split, until its
+// packets have run; then it leaves the queue.
+TEST_F(TsRcvEntryTest, ShownBlockLeavesTheQueueAfterItsPackets)
+{
+    struct Seen {
+        int queued;
+        uint32_t current;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    owner.asce.g_pfnRegCallBack.pfnPointerMove = [](LPTsAsce pAsce, uint32_t, TSPoint16) -> uint32_t {
+        const TShReceiveState& s = pAsce->g_rcvState;
+        seen.push_back({s.m_PendingPduList.GetCount(), s.m_pCurrentShowPdu ? s.m_pCurrentShowPdu->m_dwPduId : 0});
+        return 0;
+    };
+    const std::vector<uint8_t> move = Packet(kTSPointerMovePdu, Bytes().u32(9).u16(1).u16(2));
+    owner.Receive({}, GroupStart(100, 102));
+    owner.Receive(move, Opt(101, 3));
+    owner.Receive(move, Opt(102, 3));
+    // Two blocks and the group-end marker while the first runs.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].queued, 3);
+    EXPECT_EQ(seen[0].current, 101u);
+    EXPECT_EQ(seen[1].queued, 2);
+    EXPECT_EQ(seen[1].current, 102u);
+    EXPECT_EQ(Queued(), 0);
 }
 
 // A second engine's start and end leave the first one's queue alone.
@@ -263,9 +298,8 @@ TEST(TsPeekSpecialPdu, WalksJoinDesktopApplicationAndClearCache)
               Packet(kTSClearCachePdu, Bytes().u32(7).u8(8)),
               Packet(kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(1).u16(1))});
     std::vector<std::vector<intptr_t>> seen;
-    EXPECT_EQ(
-        TShPeekSpecialPDU(nullptr, CollectPeek, reinterpret_cast<intptr_t>(&seen), block.data(), int32_t(block.size())),
-        -1);
+    EXPECT_EQ(TShPeekSpecialPDU(CollectPeek, reinterpret_cast<intptr_t>(&seen), block.data(), int32_t(block.size())),
+              -1);
     ASSERT_EQ(seen.size(), 4u);
     const intptr_t name = intptr_t(block.data() + 13);
     EXPECT_EQ(seen[0], (std::vector<intptr_t>{1, 7, 0x12, 2, name, 3, name + 2}));
@@ -274,6 +308,16 @@ TEST(TsPeekSpecialPdu, WalksJoinDesktopApplicationAndClearCache)
     EXPECT_EQ(seen[2][2], 1);
     EXPECT_EQ(*reinterpret_cast<const uint8_t*>(seen[2][3]), 'x');
     EXPECT_EQ(seen[3], (std::vector<intptr_t>{12, 7, 8, 0, 0, 0, 0}));
+
+    // A bad head ends the walk with 0 and reaches the owner's trace with no
+    // engine given.
+    const Owner traced;
+    ClearTraces();
+    seen.clear();
+    const std::vector<uint8_t> bad = Join({Packet(kTSUpdateLocalInfoPdu, Bytes().u32(7).u16(1).u16(1)), Packet(0, {1})});
+    EXPECT_EQ(TShPeekSpecialPDU(CollectPeek, reinterpret_cast<intptr_t>(&seen), bad.data(), int32_t(bad.size())), 0);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(Traced("Invalid package is receieved. packet#=0"));
 }
 
 }  // namespace
