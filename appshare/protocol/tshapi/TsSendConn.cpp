@@ -111,8 +111,10 @@ int32_t TSAPI_CapibilityNegotiate(LPTsAsce pAsce, uint16_t capibilityLength, con
 {
     TSCapibilityPDU pdu{};
     pdu.shareDataHeader = TShLocalHeader(pAsce);
+    // A length without its bytes goes as no capability.
     pdu.capibilityLength = capibility ? capibilityLength : 0;
-    return TShSendPdu(pAsce, TShBuf::P1, kTSCapibilityPdu, pdu, {{capibility, pdu.capibilityLength}});
+    TShSendPdu(pAsce, TShBuf::P1, kTSCapibilityPdu, pdu, {{capibility, pdu.capibilityLength}});
+    return 0;
 }
 
 uint32_t TSAPI_AsceJoin(LPTsAsce pAsce, uint8_t userIdentifyAndAction, uint8_t userNameLength,

@@ -14,8 +14,9 @@
 namespace appshare {
 
 // Writes a capability PDU (type 16) with the local share identifier and the
-// capability bytes into the priority-1 buffer, without flushing. 0, or 1
-// when the buffer has no room for the whole packet (nothing is left of it).
+// capability bytes (none for a null list) into the priority-1 buffer,
+// without flushing. Returns 0; a packet the buffer has no room for is not
+// left in it.
 int32_t TSAPI_CapibilityNegotiate(LPTsAsce pAsce, uint16_t capibilityLength, const uint8_t* capibility);
 
 // Type 1 into the priority-0 buffer.

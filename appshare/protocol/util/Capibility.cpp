@@ -5,7 +5,7 @@
 
 namespace appshare {
 
-std::unique_ptr<uint8_t[]> CreateNativeCapibility(const uint8_t* lpTShareCap, int32_t lSize, int32_t* plNativeSize)
+uint8_t* CreateNativeCapibility(const uint8_t* lpTShareCap, int32_t lSize, int32_t* plNativeSize)
 {
     constexpr uint32_t kOSSize = OSCapibility::GetPDUSize();
     constexpr uint32_t kFontSize = FontCapibility::GetPDUSize();
@@ -28,10 +28,10 @@ std::unique_ptr<uint8_t[]> CreateNativeCapibility(const uint8_t* lpTShareCap, in
     }
     if (plNativeSize)
         *plNativeSize = int32_t(nativeSize);
-    return block;
+    return block.release();
 }
 
-std::unique_ptr<uint8_t[]> CreateTShareCapibility(const uint8_t* lpNativeCap, int32_t lSize, int32_t* plTShareSize)
+uint8_t* CreateTShareCapibility(const uint8_t* lpNativeCap, int32_t lSize, int32_t* plTShareSize)
 {
     if (!lpNativeCap || lSize < int32_t(kOSCapibilityNativeSize))
         return nullptr;
@@ -48,7 +48,7 @@ std::unique_ptr<uint8_t[]> CreateTShareCapibility(const uint8_t* lpNativeCap, in
             .SerializeTo(ar);
     if (plTShareSize)
         *plTShareSize = int32_t(ar.dwBufferSize);
-    return block;
+    return block.release();
 }
 
 }  // namespace appshare

@@ -192,12 +192,15 @@ TEST(TsSendBuffer, CapabilityPduGoesToPriorityOne)
     EXPECT_EQ(TSAPI_CapibilityNegotiate(&o.asce, 0, nullptr), 0);
     const uint8_t cap[3] = {0xA, 0xB, 0xC};
     EXPECT_EQ(TSAPI_CapibilityNegotiate(&o.asce, 3, cap), 0);
+    // A length without its list goes as no capability.
+    EXPECT_EQ(TSAPI_CapibilityNegotiate(&o.asce, 3, nullptr), 0);
     EXPECT_EQ(Filled(kBuffers[2], o), Join({Packet(16, Bytes().u32(0x01020304).u16(0)),
-                                            Packet(16, Bytes().u32(0x01020304).u16(3).u8(0xA).u8(0xB).u8(0xC))}));
+                                            Packet(16, Bytes().u32(0x01020304).u16(3).u8(0xA).u8(0xB).u8(0xC)),
+                                            Packet(16, Bytes().u32(0x01020304).u16(0))}));
     EXPECT_TRUE(Filled(kBuffers[0], o).empty());
 
     Owner small(1, 64, 64, 13);
-    EXPECT_EQ(TSAPI_CapibilityNegotiate(&small.asce, 3, cap), 1);
+    EXPECT_EQ(TSAPI_CapibilityNegotiate(&small.asce, 3, cap), 0);
     EXPECT_TRUE(Filled(kBuffers[2], small).empty());
 }
 

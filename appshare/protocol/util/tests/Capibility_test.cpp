@@ -36,7 +36,7 @@ TEST(Capibility, WireToNativeAndBack)
         SCOPED_TRACE(fontNum);
         const std::vector<uint8_t> wire = WireCapability(fontNum);
         int32_t nativeSize = 0;
-        std::unique_ptr<uint8_t[]> native = CreateNativeCapibility(wire.data(), int32_t(wire.size()), &nativeSize);
+        std::unique_ptr<uint8_t[]> native(CreateNativeCapibility(wire.data(), int32_t(wire.size()), &nativeSize));
         ASSERT_TRUE(native);
         EXPECT_EQ(wire.size(), fontNum ? 187u : 31u);
         EXPECT_EQ(nativeSize, fontNum ? 192 : 32);
@@ -60,7 +60,7 @@ TEST(Capibility, WireToNativeAndBack)
         }
 
         int32_t wireSize = 0;
-        std::unique_ptr<uint8_t[]> back = CreateTShareCapibility(native.get(), nativeSize, &wireSize);
+        std::unique_ptr<uint8_t[]> back(CreateTShareCapibility(native.get(), nativeSize, &wireSize));
         ASSERT_TRUE(back);
         ASSERT_EQ(wireSize, int32_t(wire.size()));
         EXPECT_EQ(std::vector<uint8_t>(back.get(), back.get() + wireSize), wire);
@@ -71,15 +71,15 @@ TEST(Capibility, SizesThatCannotHoldTheRecordsAreRefused)
 {
     const std::vector<uint8_t> wire = WireCapability(2);
     int32_t size = -1;
-    EXPECT_FALSE(CreateNativeCapibility(wire.data(), 30, &size));
-    EXPECT_FALSE(CreateNativeCapibility(wire.data(), 186, &size));
-    EXPECT_FALSE(CreateNativeCapibility(nullptr, 187, &size));
+    EXPECT_EQ(CreateNativeCapibility(wire.data(), 30, &size), nullptr);
+    EXPECT_EQ(CreateNativeCapibility(wire.data(), 186, &size), nullptr);
+    EXPECT_EQ(CreateNativeCapibility(nullptr, 187, &size), nullptr);
     EXPECT_EQ(size, -1);
 
-    std::unique_ptr<uint8_t[]> native = CreateNativeCapibility(wire.data(), 187, &size);
+    std::unique_ptr<uint8_t[]> native(CreateNativeCapibility(wire.data(), 187, &size));
     ASSERT_TRUE(native);
-    EXPECT_FALSE(CreateTShareCapibility(native.get(), 31, &size));
-    EXPECT_FALSE(CreateTShareCapibility(native.get(), 191, &size));
+    EXPECT_EQ(CreateTShareCapibility(native.get(), 31, &size), nullptr);
+    EXPECT_EQ(CreateTShareCapibility(native.get(), 191, &size), nullptr);
     EXPECT_EQ(size, 192);
 }
 
