@@ -84,7 +84,10 @@ struct Buffer {
             TSH_ASSERT(texts.lpszSending);
             return 0;
         }
-        TSWriteDWORD(packet + 1, uint32_t(Tail() - packet));
+        const uint32_t packetSize = uint32_t(Tail() - packet);
+        if (packetSize < 1)
+            TSH_ASSERT("packetSize>0");
+        TSWriteDWORD(packet + 1, packetSize);
         packet = nullptr;
         sending = 0;
         return 0;

@@ -153,6 +153,11 @@ TEST(TsSendBuffer, PacketOutOfRoomIsTakenBackWhole)
         EXPECT_EQ(b.send(&o.asce, "5678", 4), 1);
         EXPECT_EQ(b.end(&o.asce), 0);
         EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{3, 5, 0, 0, 0}));
+        // A count without its bytes is refused the same way.
+        ASSERT_EQ(b.begin(&o.asce, 6), 0);
+        EXPECT_EQ(b.send(&o.asce, nullptr, 2), 1);
+        EXPECT_EQ(b.end(&o.asce), 0);
+        EXPECT_EQ(Filled(b, o), (std::vector<uint8_t>{3, 5, 0, 0, 0}));
         // The room is there for the next packet.
         ASSERT_EQ(b.begin(&o.asce, 5), 0);
         EXPECT_EQ(b.send(&o.asce, "123456", 6), 0);
