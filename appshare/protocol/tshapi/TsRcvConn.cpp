@@ -64,12 +64,13 @@ void ReceiveCachedPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
     tagTSPointerCacheStruct* shape = lookup(&Remote(pAsce), pdu.cacheIndex);
     if (!shape)
         return;
-    Remote(pAsce).lastUpdatedPointer = kind;
-    Remote(pAsce).lastUpdatedPointerIndex = pdu.cacheIndex;
-    // The masks the callback reads must be in the shape.
+    // The masks the callback reads must be in the shape; a shape short of
+    // them is dropped and changes nothing.
     const uint64_t andSize = TSRowBytes(shape->width, 1) * shape->height;
     if (andSize + TSRowBytes(shape->width, xorBits) * shape->height > shape->pointerDataSize)
         return;
+    Remote(pAsce).lastUpdatedPointer = kind;
+    Remote(pAsce).lastUpdatedPointerIndex = pdu.cacheIndex;
     call(pdu.shareDataHeader.shareID, shape, shape->pointerData(), shape->pointerData() + andSize);
 }
 

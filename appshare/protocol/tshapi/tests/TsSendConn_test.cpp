@@ -170,6 +170,25 @@ TEST(TsRcvConn, DesktopMonitorsClearCacheAndPointers)
     EXPECT_EQ(viewer.asce.g_remoteASCEInfo.lastUpdatedPointer, kTSPointerNone);
     Dispatch(viewer, kTSSystemPointerPdu, Bytes().u32(7));
     EXPECT_EQ(viewer.asce.g_remoteASCEInfo.lastUpdatedPointer, kTSPointerSystem);
+    // Shapes whose bytes fall a byte short of their masks (32 x 2 at 1 bit:
+    // 8 + 8; 1 x 1 at 24 bits: 4 + 4) are dropped and change nothing.
+    struct Short {
+        tagCache* cache;
+        uint8_t type;
+        uint16_t width;
+        uint32_t bytes;
+    };
+    for (const Short& s : {Short{&viewer.asce.g_remoteASCEInfo.monoPointerCache, kTSMonoPointerPdu, 32, 15},
+                           Short{&viewer.asce.g_remoteASCEInfo.colorPointerCache, kTSColorPointerPdu, 1, 7}}) {
+        tagTSPointerCacheStruct* shape = tagTSPointerCacheStruct::Alloc(s.bytes);
+        shape->hotSpot = {0, 0};
+        shape->width = s.width;
+        shape->height = s.width == 32 ? 2 : 1;
+        shape->pointerDataSize = s.bytes;
+        ASSERT_EQ(CacheSetItem(s.cache, &shape, 4), 1);
+        Dispatch(viewer, s.type, Bytes().u32(7).u8(4));
+        EXPECT_EQ(viewer.asce.g_remoteASCEInfo.lastUpdatedPointer, kTSPointerSystem);
+    }
     // Clear cache 8 adopts its sender even when another peer is known; 16 does not.
     Dispatch(viewer, kTSClearCachePdu, Bytes().u32(8).u8(16));
     Dispatch(viewer, kTSClearCachePdu, Bytes().u32(8).u8(8));
