@@ -33,7 +33,8 @@ bool DecodedBitmap::DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* p
 {
     Release();
     const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
-    if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel || expected > kTsMaxBitmapBytes)
+    // Sizes past 32 bits are never drawn.
+    if (expected > UINT32_MAX)
         return false;
     switch (pEntry->compressedFlag) {
     case kTSBitmapRaw:

@@ -35,7 +35,7 @@ RegionArgs LookUpRegion(tagTShASCEInfo* pRemote, uint8_t regionIndex)
     RegionArgs args;
     if (tagTSRegionCacheStruct* pRegion = TShGetRegionCacheItem(pRemote, regionIndex)) {
         args.numOfRect = pRegion->numOfRect;
-        args.pRectList = pRegion->numOfRect > 0 ? pRegion->rectList() : nullptr;
+        args.pRectList = pRegion->rectList();
         args.found = true;
     }
     return args;
@@ -58,8 +58,8 @@ struct BrushArgs {
 };
 
 // False drops the order: no brush, a bitmap brush without its bitmap or with
-// a bitmap that cannot be drawn. pszInvalidBps names the order whose deep
-// brush bitmaps are traced.
+// a bitmap that cannot be drawn. pszInvalidBps names the order that refuses
+// (and traces) brush bitmaps over 32 bits per pixel.
 bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushIndex, uint8_t colorTableIndex,
                  uint8_t bitmapCacheID, uint8_t bitmapIndex, BrushArgs* pArgs, const char* pszInvalidBps = nullptr)
 {
@@ -71,9 +71,8 @@ bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushI
     tagTSBitmapCacheStruct* pEntry = TShGetBitmapCacheItem(pRemote, bitmapCacheID, bitmapIndex);
     if (!pEntry)
         return false;
-    if (pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel) {
-        if (pszInvalidBps)
-            TShDebugTrace(pAsce, "%s", pszInvalidBps);
+    if (pszInvalidBps && pEntry->bitmapBitsPerPixel > kMaxBitsPerPixel) {
+        TShDebugTrace(pAsce, "%s", pszInvalidBps);
         return false;
     }
     if (!pArgs->image.Decode(TShEngineOwner(), pEntry, false))
@@ -178,9 +177,11 @@ void TShRcvDestinationBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nD
 {
     TSDestinationBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnDestinationBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!TSH_CALLBACK(pAsce, pfnDestinationBlt))
+        return;
     TSH_CALLBACK(pAsce, pfnDestinationBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                            o.destTop, o.destWidth, o.destHeight, o.rop3, region.numOfRect,
                                            region.pRectList);
@@ -190,12 +191,14 @@ void TShRcvPatternBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataL
 {
     TSPatternBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, " TS_PATTERNBLT_ORDER_PDU Invalid Pdu ");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnPatternBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush, "TS_PATTERNBLT_ORDER_PDU invalid BPS"))
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnPatternBlt))
         return;
     TSH_CALLBACK(pAsce, pfnPatternBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                        o.destTop, o.destWidth, o.destHeight, o.rop3,
@@ -209,9 +212,11 @@ void TShRcvScreenBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 {
     TSScreenBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_SCREENBLT_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnScreenBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!TSH_CALLBACK(pAsce, pfnScreenBlt))
+        return;
     TSH_CALLBACK(pAsce, pfnScreenBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
                                       region.numOfRect, region.pRectList);
@@ -221,13 +226,15 @@ void TShRcvMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 {
     TSMemoryBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnMemoryBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
     if (!LookUpSource(pRemote, o.bitmapCacheID, o.bitmapCacheIndex, o.colorTableCacheIndex, region, true, &source))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
+    if (!TSH_CALLBACK(pAsce, pfnMemoryBlt))
+        return;
     TSH_CALLBACK(pAsce, pfnMemoryBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.rop3, o.sourceX, o.sourceY,
                                       ColorOf(pRemote, o.backgroundColorIndex),
@@ -240,7 +247,7 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
 {
     TSMemory3WayBltOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, nullptr);
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnMemory3WayBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     SourceArgs source;
@@ -257,6 +264,8 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
     if (pBrushEntry && !brushImage.Decode(TShEngineOwner(), pBrushEntry, false))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
+    if (!TSH_CALLBACK(pAsce, pfnMemory3WayBlt))
+        return;
     TSH_CALLBACK(pAsce, pfnMemory3WayBlt)(
         pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft, o.destTop, o.destWidth,
         o.destHeight, o.rop3, o.sourceX, o.sourceY, ColorOf(pRemote, o.backgroundColorIndex),
@@ -270,13 +279,15 @@ void TShRcvFrameOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, u
 {
     TSFrameOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_FRAME_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnFrame))
+    if (!pRemote)
         return;
     const RegionArgs frame = LookUpRegion(pRemote, o.frameRegionIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnFrame))
         return;
     TSH_CALLBACK(pAsce, pfnFrame)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, frame.numOfRect,
                                   frame.pRectList, o.widthVertBorder, o.heightHorizBorder, o.rop3,
@@ -289,12 +300,14 @@ void TShRcvRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 {
     TSRectangleOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_RECTANGLE_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnRectangle))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnRectangle))
         return;
     TSH_CALLBACK(pAsce, pfnRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                       o.destLeft, o.destTop, o.destRight, o.destBottom,
@@ -309,9 +322,11 @@ void TShRcvOpaqueRectangleOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t n
 {
     TSOpaqueRectangleOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_OPAQUERECTANGLE_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnOpaqueRectangle))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!TSH_CALLBACK(pAsce, pfnOpaqueRectangle))
+        return;
     TSH_CALLBACK(pAsce, pfnOpaqueRectangle)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID,
                                             o.destLeft, o.destTop, o.destWidth, o.destHeight,
                                             ColorOf(pRemote, o.colorIndex), region.numOfRect, region.pRectList);
@@ -321,9 +336,11 @@ void TShRcvLineOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 {
     TSLineOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_LINE_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnLine))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
+    if (!TSH_CALLBACK(pAsce, pfnLine))
+        return;
     TSH_CALLBACK(pAsce, pfnLine)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                  o.startX, o.startY, o.endX, o.endY, ColorOf(pRemote, o.backgroundColorIndex),
                                  ColorOf(pRemote, o.foregroundColorIndex), o.rop2,
@@ -334,7 +351,9 @@ void TShRcvDesktopSaveOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nData
 {
     TSDesktopSaveOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_DESKTOPSAVE_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnDesktopSave))
+    if (!pRemote)
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnDesktopSave))
         return;
     TSH_CALLBACK(pAsce, pfnDesktopSave)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.action,
                                         o.saveID, o.destLeft, o.destTop, o.destRight, o.destBottom);
@@ -344,12 +363,14 @@ void TShRcvTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
 {
     TSTextOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_TEXT_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnText))
+    if (!pRemote)
         return;
     tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     FontArgs font;
     if (!pString || !region.found || !font.Build(pRemote, o.fontIndex))
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnText))
         return;
     TSH_CALLBACK(pAsce, pfnText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                  o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
@@ -362,7 +383,7 @@ void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 {
     TSExtTextOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_EXTTEXT_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnExtText))
+    if (!pRemote)
         return;
     tagTSStringCacheStruct* pString = TShGetStringCacheItem(pRemote, o.stringIndex);
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
@@ -382,6 +403,8 @@ void TShRcvExtTextOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
     FontArgs font;
     if (!font.Build(pRemote, o.fontIndex))
         return;
+    if (!TSH_CALLBACK(pAsce, pfnExtText))
+        return;
     TSH_CALLBACK(pAsce, pfnExtText)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.backMixMode,
                                     o.startX, o.startY, ColorOf(pRemote, o.backgroundColorIndex),
                                     ColorOf(pRemote, o.foregroundColorIndex), o.extraSpacing, o.textFlags,
@@ -394,10 +417,12 @@ void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
 {
     TSIE5BitBltPDU o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_IE5BITBLT_ORDER_PDU Invalid Pdu");
-    if (!pRemote || !TSH_CALLBACK(pAsce, pfnIE5BitBlt))
+    if (!pRemote)
         return;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     if (!region.found)
+        return;
+    if (!TSH_CALLBACK(pAsce, pfnIE5BitBlt))
         return;
     TSH_CALLBACK(pAsce, pfnIE5BitBlt)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.destLeft,
                                       o.destTop, o.destWidth, o.destHeight, o.srcLeft, o.srcTop, o.rop3,

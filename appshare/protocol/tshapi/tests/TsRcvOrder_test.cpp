@@ -307,6 +307,16 @@ std::vector<uint8_t> PatternBlt(uint8_t brush, uint8_t bitmapCacheId, uint8_t bi
                                           .u8(0));
 }
 
+// A frame of region 2 with brush 5 (its bitmap in cache 4, slot 3).
+std::vector<uint8_t> Frame(uint8_t clip)
+{
+    return Packet(kTSFrameOrder, Bytes().u32(kShare).u16(0).u16(0).u8(2).u16(3).u16(4).u8(0x5A).u8(1).u8(2).u8(5)
+                                     .u8(0)
+                                     .u8(4)
+                                     .u8(3)
+                                     .u8(clip));
+}
+
 class TsRcvOrders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -393,6 +403,14 @@ TEST_F(TsRcvOrders, PatternBltBrushes)
                          std::string("PatternBlt 9 5 6 7 8 240 #112233 #445566 brush style 0 0x0x0 table null null") +
                              kClassicRects + " 0",
                      }));
+    // A table short of a colour for every pixel value does not go with the
+    // brush.
+    Log().clear();
+    Feed(ColorTable(2, {0xFF, 0, 0}));
+    Feed(PatternBlt(5, 4, 3));
+    EXPECT_EQ(Log(), std::vector<std::string>{std::string("PatternBlt 9 5 6 7 8 240 #112233 #445566 brush style 4 "
+                                                          "8x2x1 table null aa00000055000000") +
+                                              kClassicRects + " 0"});
 }
 
 // What is drawn partly and what is dropped, order by order.
@@ -419,6 +437,10 @@ TEST_F(TsRcvOrders, MissingEntriesDrawPartlyOrDrop)
          Packet(kTSDestinationBltOrder, Bytes().u32(kShare).u16(0).u16(0).u16(1).u16(2).u16(3).u16(4).u8(0x55).u8(99)),
          {"DestinationBlt 9 1 2 3 4 85 rects -1 null"},
          {}},
+        {"destination blit with an empty region",
+         Packet(kTSDestinationBltOrder, Bytes().u32(kShare).u16(0).u16(0).u16(1).u16(2).u16(3).u16(4).u8(0x55).u8(7)),
+         {"DestinationBlt 9 1 2 3 4 85 rects 0"},
+         {}},
         // The brush cache holds every index by value: a slot never sent is
         // the all-zero brush.
         {"pattern blit of a brush never sent",
@@ -435,6 +457,7 @@ TEST_F(TsRcvOrders, MissingEntriesDrawPartlyOrDrop)
          {" TS_PATTERNBLT_ORDER_PDU Invalid Pdu "}},
     };
     Feed(Brush(5, 4));
+    Feed(Region(7, {}));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Log().clear();
@@ -481,6 +504,31 @@ TEST_F(TsRcvOrders, UndrawableBitmapsDropTheOrder)
     EXPECT_EQ(Log(), std::vector<std::string>{std::string("PatternBlt 9 5 6 7 8 240 #112233 #445566 brush style 4 "
                                                           "1x1x32 table null 01020304") +
                                               kClassicRects + " 0"});
+}
+
+// Depths past 32 bits: the memory blit and the shape brushes draw them as
+// they stand; only the pattern blit refuses such a brush, and it traces that
+// even when no callback would draw it.
+TEST_F(TsRcvOrders, DeepBitmapsAreRefusedOnlyByPatternBrushes)
+{
+    Feed(Brush(5, 4));
+    // 1 x 1 at 33 bits: a row of 8 bytes.
+    PutBitmap(0, 1, 1, 1, 33, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    PutBitmap(4, 3, 1, 1, 33, 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    Feed(MemoryBlt(0, 1, 1));
+    Feed(Frame(1));
+    EXPECT_EQ(Log(), (std::vector<std::string>{
+                         std::string("MemoryBlt 9 3 0 10 20 2 2 204 0 0 #112233 #445566 1 1 33 table null 0 "
+                                     "0102030405060708") +
+                             kClassicRects + " #000000",
+                         "Frame 9 rects -1 null 3 4 90 brush style 4 1x1x33 table null 0102030405060708" +
+                             std::string(kClassicRects),
+                     }));
+    Log().clear();
+    owner.asce.g_pfnRegCallBack.pfnPatternBlt = nullptr;
+    Feed(PatternBlt(5, 4, 3));
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Traces(), std::vector<std::string>{"TS_PATTERNBLT_ORDER_PDU invalid BPS"});
 }
 
 // Text: characters no more than the string holds, face names cut at their
@@ -552,15 +600,8 @@ TEST_F(TsRcvOrders, ShapeOrders)
     Feed(Pen(3));
     Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4}));
     // Frame of region 2 clipped by region 1, then by a missing region.
-    const auto frame = [](uint8_t clip) {
-        return Packet(kTSFrameOrder, Bytes().u32(kShare).u16(0).u16(0).u8(2).u16(3).u16(4).u8(0x5A).u8(1).u8(2).u8(5)
-                                         .u8(0)
-                                         .u8(4)
-                                         .u8(3)
-                                         .u8(clip));
-    };
-    Feed(frame(1));
-    Feed(frame(99));
+    Feed(Frame(1));
+    Feed(Frame(99));
     // Three-way blit of the classic bitmap with a style-4 brush whose
     // bitmap is missing, and with a brush of style 0.
     const auto threeWay = [](uint8_t brush) {
