@@ -579,9 +579,9 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
 
 uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitmapWidth, uint16_t bitmapHeight,
                                uint8_t bitmapBitsPerPixel, const uint8_t* bitmapData, uint32_t bitmapSize,
-                               uint16_t* pCacheIndex, uint32_t* pCachePduId, uint8_t* pCacheID,
-                               uint8_t cachableBitmap, uint16_t screenpos, uint8_t** ppfirepduidpos,
-                               uint32_t* pTotalCompressSize)
+                               const TSColorRGB*, const uint8_t*, uint16_t* pCacheIndex, uint32_t* pCachePduId,
+                               uint8_t* pCacheID, uint8_t cachableBitmap, uint16_t screenpos,
+                               uint8_t** ppfirepduidpos, uint32_t, uint32_t, int32_t, uint32_t* pTotalCompressSize)
 {
     tagCache* pCache = &Local(pAsce).unifiedCache;
     if (!bitmapData)

@@ -65,12 +65,14 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
 // sending (0 when the key frame at screenpos holds it already); else stored
 // in the least recently used unified slot, written as type 181 with its
 // kind-1 record (cachable only) and a group opened. The index, or 0 when
-// nothing was sent.
+// nothing was sent. The colour tables and the coding settings go unused:
+// the data comes coded.
 uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitmapWidth, uint16_t bitmapHeight,
                                uint8_t bitmapBitsPerPixel, const uint8_t* bitmapData, uint32_t bitmapSize,
-                               uint16_t* pCacheIndex, uint32_t* pCachePduId, uint8_t* pCacheID,
-                               uint8_t cachableBitmap, uint16_t screenpos, uint8_t** ppfirepduidpos,
-                               uint32_t* pTotalCompressSize);
+                               const TSColorRGB* colorTable, const uint8_t* org_clrtable, uint16_t* pCacheIndex,
+                               uint32_t* pCachePduId, uint8_t* pCacheID, uint8_t cachableBitmap, uint16_t screenpos,
+                               uint8_t** ppfirepduidpos, uint32_t bDLCCompress, uint32_t nDLCPicturyQuality,
+                               int32_t nCompressMode, uint32_t* pTotalCompressSize);
 // Room a classic bitmap order needs besides its data.
 constexpr uint32_t kTShBitmapOrderRoom = 20;
 // Room for a bitmap order of size bytes in the main buffer, flushing once.

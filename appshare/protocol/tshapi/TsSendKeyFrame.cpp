@@ -152,6 +152,9 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
     const uint32_t now = Now();
     if (!bForceSend && (!g_bKeyFrameUpdated || now - g_GlobalCtrl.s_myKeyFrameLastSendTime < g_GlobalCtrl.m_nKeyFrameTimer))
         return;
+    // The check goes ahead: the next unforced one waits the interval again,
+    // whether or not this one writes a key frame.
+    g_GlobalCtrl.s_myKeyFrameLastSendTime = now;
     CTShareArray& list = g_GlobalCtrl.m_KeyFramePduList;
     // Earlier key frames stay where a block lies before them since the one
     // before: a viewer shows a screen update's blocks at its key frame, and
@@ -181,46 +184,53 @@ void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend)
         }
     }
     DropUnlisted(list);
-    const uint32_t n = (2 + CTShareKeyFramePduList::kDependCount) * uint32_t(list.GetCount());
-    if (n == 0)
+    // Every id of the list before equal ones merge; nothing is written
+    // without them, without room for all of them or without a work buffer.
+    const uint64_t n = uint64_t(2 + CTShareKeyFramePduList::kDependCount) * uint32_t(list.GetCount());
+    if (n == 0 || TShGetFreeSendBufferSizeEx(pAsce) < (n + 8) * 4 || (n + 1) * 4 > UINT32_MAX)
         return;
-    std::vector<uint32_t> ids;
-    ids.reserve(n);
+    // The record's tail: its count, then the ids, built in place.
+    uint8_t* work = static_cast<uint8_t*>(TShAllocMem(uint32_t((n + 1) * 4)));
+    if (!work)
+        return;
+    uint32_t* ids = reinterpret_cast<uint32_t*>(work + 4);
+    uint32_t* at = ids;
     for (int32_t i = 0; i < list.GetCount(); ++i) {
         const CTShareKeyFramePduList* p = Entry(i);
-        ids.push_back(p->GetPduId());
-        ids.push_back(p->GetDependcachepduId());
+        *at++ = p->GetPduId();
+        *at++ = p->GetDependcachepduId();
         // A block or fill drawn under an earlier region or colour table
         // than the latest needs that one drawn before it.
         for (int d = 0; d < CTShareKeyFramePduList::kDependCount; ++d)
-            ids.push_back(p->GetDepends()[d]);
+            *at++ = p->GetDepends()[d];
         // The key frame refers to these pixels: keep them from eviction.
         if (p->GetDependcachepduId() && p->GetDependcachepduId() != p->GetPduId())
             CacheSetItemTime(&pAsce->g_localASCEInfo.unifiedCache, p->GetDependcacheIndex());
     }
-    std::sort(ids.begin(), ids.end(), [](uint32_t a, uint32_t b) { return a > b; });
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    if (!ids.empty() && ids.back() == 0)
-        ids.pop_back();
-    if (ids.size() > 0xFFFF || TShGetFreeSendBufferSizeEx(pAsce) < (uint64_t(ids.size()) + 8) * 4)
-        return;
+    std::sort(ids, at, [](uint32_t a, uint32_t b) { return a > b; });
+    uint32_t* end = std::unique(ids, at);
+    if (end != ids && end[-1] == 0)
+        --end;
+    const uint32_t count = uint32_t(end - ids);
     TSKeyFrameOrder order{};
     order.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
-    if (TShSendPdu(pAsce, TShBuf::Ex, kTSKeyFrameOrder, order))
+    if (count > 0xFFFF || TShSendPdu(pAsce, TShBuf::Ex, kTSKeyFrameOrder, order)) {
+        TShFreeMem(work);
         return;
-    std::vector<uint8_t> tail(4 + 4 * ids.size());
-    uint8_t* p = TSWriteWORD(TSWriteWORD(tail.data(), 0), uint16_t(ids.size()));
-    for (uint32_t id : ids)
-        p = TSWriteDWORD(p, id);
+    }
+    TSWriteWORD(TSWriteWORD(work, 0), uint16_t(count));
+    for (uint32_t i = 0; i < count; ++i)
+        TSWriteDWORD(work + 4 + 4 * i, ids[i]);
     const uint32_t keyFrameId = TShPGetUniqueGlobalPduID();
-    if (!TShSendSpecialOption(pAsce, keyFrameId, kTSKindKeyFrame, tail.data(), uint32_t(tail.size()))) {
+    const int32_t sent = TShSendSpecialOption(pAsce, keyFrameId, kTSKindKeyFrame, work, 4 + 4 * count);
+    TShFreeMem(work);
+    if (!sent) {
         // Listed by the key frames after it (without marking the list
         // changed), where it ends the blocks of the updates before it.
         auto* self = new (std::nothrow) CTShareKeyFramePduList(keyFrameId, kTSKindKeyFrame, 0, 0, 0);
         if (self && !list.Add(self))
             delete self;
     }
-    g_GlobalCtrl.s_myKeyFrameLastSendTime = now;
     g_bKeyFrameUpdated = 0;
     HandleFlushTShareBuffer(pAsce);
 }
@@ -317,10 +327,10 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     const uint16_t screenpos = uint16_t(nGridCY);
     const uint64_t size = TSRowBytes(uint16_t(destWidth), bpp) * uint16_t(destHeight);
     uint32_t total = 0;
-    (void)org_clrtable;
     TSAPI_NewUpdateBitmap(pAsce, bitmapID, uint16_t(destWidth), uint16_t(destHeight), bpp, bitmapData,
-                          uint32_t(size), &o.bitmapCacheIndex, &o.bitmapCachePduId, &o.bitmapCacheID,
-                          uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos, &total);
+                          uint32_t(size), table, org_clrtable, &o.bitmapCacheIndex, &o.bitmapCachePduId,
+                          &o.bitmapCacheID, uint8_t(g_GlobalCtrl.m_bCachableBitmap), screenpos, &firePos,
+                          g_GlobalCtrl.m_bDLCCompress, uint32_t(quality), mode, &total);
     // A block whose bitmap is in no unified slot of the receiver is not drawn.
     if (o.bitmapCacheID != kTSUnifiedCacheId)
         return 0;

@@ -99,8 +99,7 @@ TEST_F(TsKeyFrame, CheckListsTheIdsOfTheScreen)
     TShareKeyFrameTimer(&host.asce, 1);
     EXPECT_EQ(KeyFrames(host).back(), descending({first, 21, 9, 7, 900003}));
 
-    // Unforced: nothing within the interval or without a change; the clock
-    // moves only when a key frame was written.
+    // Unforced: nothing within the interval or without a change.
     host.sent.clear();
     TShPSet2KeyFrame(&host.asce, 30, kTSKindPatternFill, 0, 0, 0);
     g_now += 999;
@@ -118,6 +117,34 @@ TEST_F(TsKeyFrame, CheckListsTheIdsOfTheScreen)
     host.sent.clear();
     TShareKeyFrameTimer(&host.asce, 1);
     EXPECT_TRUE(host.sent.empty());
+}
+
+// The room a key frame needs counts every id of the list before equal ones
+// merge ((ids + 8) x 4 bytes). A check that finds less, or no memory for its
+// work, writes nothing, and the next unforced one still waits the interval.
+TEST_F(TsKeyFrame, CheckWithoutRoomStillMovesTheClock)
+{
+    Host host;
+    g_now = 70000;
+    TShPSet2KeyFrame(&host.asce, 7, kTSKindGridBlock, 101, 900003, 1);
+    TShPSet2KeyFrame(&host.asce, 9, kTSKindGridBlock, 102, 900003, 1);
+    // Two entries of 2 + kDependCount ids each, though only 900003, 9 and 7
+    // are written.
+    const uint32_t need = (2 * (2 + CTShareKeyFramePduList::kDependCount) + 8) * 4;
+    host.asce.g_commDataSizeEx = host.asce.g_commBufferSizeEx - (need - 1);
+    TShareKeyFrameTimer(&host.asce, 0);
+    host.asce.g_commDataSizeEx = 0;
+    EXPECT_TRUE(host.sent.empty());
+    TShPSetMemoryFunctions([](uint32_t) -> void* { return nullptr; }, [](void*, uint32_t) -> void* { return nullptr; });
+    TShareKeyFrameTimer(&host.asce, 1);
+    TShPSetMemoryFunctions(nullptr, nullptr);
+    EXPECT_TRUE(host.sent.empty());
+    g_now += 999;
+    TShareKeyFrameTimer(&host.asce, 0);
+    EXPECT_TRUE(host.sent.empty());
+    g_now += 1;
+    TShareKeyFrameTimer(&host.asce, 0);
+    EXPECT_EQ(KeyFrames(host), (std::vector<std::vector<uint32_t>>{{900003, 9, 7}}));
 }
 
 TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
