@@ -402,12 +402,23 @@ TEST_F(TsKeyFrame, PatternFillsOfTheKeyFrameStream)
         TSAPI_NewPatternBlt(&host.asce, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &brush, 0, 0, 0,
                             nullptr, nullptr, 1, &clip, 0);
     EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 2);  // the region (kind 8) and one fill (kind 10)
+    // A null brush goes as the all-zero one; a block without its data sends
+    // nothing at all.
+    TSAPI_NewPatternBlt(&host.asce, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, nullptr, 0, 0, 0,
+                        nullptr, nullptr, 1, &clip, 0);
+    const uint32_t filled = host.asce.g_commDataSizeEx;
+    TSAPI_NewMemoryBlt(&host.asce, 0, 0, 0, 0, 8, 8, 0xCC, 0, 0, 0, 101, 8, 8, 24, nullptr, nullptr, nullptr, 1, &clip,
+                       1, 0, 0, 0);
+    EXPECT_EQ(host.asce.g_commDataSizeEx, filled);
     HandleFlushTShareBuffer(&host.asce);
     ViewerLog().clear();
     viewer.Take(host);
     const std::string fill = Call("patblt", 7, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &brush, 0,
                                   0, 0, ColorTable{0, nullptr}, Span{nullptr, 0}, RectList{1, &clip}, 0);
-    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{fill, fill}));
+    const TSBrush zero{};
+    const std::string zeroFill = Call("patblt", 7, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{1, 2, 3}, TSColor{4, 5, 6}, &zero,
+                                      0, 0, 0, ColorTable{0, nullptr}, Span{nullptr, 0}, RectList{1, &clip}, 0);
+    EXPECT_EQ(ViewerLog(), (std::vector<std::string>{fill, fill, zeroFill}));
 }
 
 // Rows of a w x h block of one colour with a mark of another in its top
