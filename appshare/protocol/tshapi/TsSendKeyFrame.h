@@ -16,8 +16,9 @@ namespace appshare {
 // Runs the key-frame check; 0.
 uint32_t TShareKeyFrameTimer(LPTsAsce pAsce, uint32_t bForceSend);
 // Writes a key frame when forced, or when the list changed and the key-frame
-// interval has passed since the last one written. Nothing is written for an
-// empty list or without room; the clock then stays where it was.
+// interval has passed since the last check that went ahead. Nothing is
+// written for an empty list, without room for every id of the list or
+// without memory for the work; the clock has moved all the same.
 void TShPCheckSendKeyFramePdu(LPTsAsce pAsce, uint32_t bForceSend);
 // The clock of the key-frame check (GetTickCount for null).
 void TShPSetKeyFrameClock(uint32_t (*pfnTick)());
