@@ -195,11 +195,19 @@ int CAsSessionWindow::UpdateLocalRegionView()
         return 0;
     // The whole output is scaled again: the orders' rectangles are not read.
     XvCleanUpdateRegion(pXAsce);
-    if (!pXAsce->resize_pxWin || pXAsce->resize_pxWin != m_copyPixmap)
+    if (!pXAsce->resize_pxWin)
         return 0;
     XAsErrorTrap trap(m_dpy);
-    XImage* image = XGetImage(m_dpy, pXAsce->resize_pxWin, 0, 0, unsigned(m_copyWidth), unsigned(m_copyHeight),
-                              AllPlanes, ZPixmap);
+    // A copy made elsewhere is read whole at its own size.
+    unsigned copyWidth = unsigned(m_copyWidth), copyHeight = unsigned(m_copyHeight);
+    if (pXAsce->resize_pxWin != m_copyPixmap) {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned border = 0, depth = 0;
+        if (!XGetGeometry(m_dpy, pXAsce->resize_pxWin, &root, &x, &y, &copyWidth, &copyHeight, &border, &depth))
+            return 0;
+    }
+    XImage* image = XGetImage(m_dpy, pXAsce->resize_pxWin, 0, 0, copyWidth, copyHeight, AllPlanes, ZPixmap);
     if (!image)
         return 0;
     const int width = int(0.5f + zoomXFactor * float(image->width));
@@ -215,7 +223,9 @@ int CAsSessionWindow::UpdateLocalRegionView()
     XDestroyImage(scaled);
     if (m_pHooks)
         m_pHooks->ResizeFitAsView();
-    return trap.Errors() ? 0 : 1;
+    // What X refused in the put is dropped with the trap.
+    trap.Errors();
+    return 1;
 }
 
 void CAsSessionWindow::GetMainFrameSize(int* width, int* height)

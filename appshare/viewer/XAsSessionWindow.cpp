@@ -170,9 +170,7 @@ int CAsSessionWindow::UpdateAsViewWindowSize(int width, int height)
 {
     XTorvaSessionTrace("UpdateAsViewWindowSize,width,height,desktop_width,desktop_height=%d,%d,%d,%d", width, height,
                        m_desktopWidth, m_desktopHeight);
-    // The fitted views keep the view area: it shows the desktop scaled, and
-    // their timer fits the new desktop on its next tick.
-    if (m_wiAsView && !IsFitView())
+    if (m_wiAsView)
         gtk_widget_set_size_request(m_wiAsView, width, height);
     RefreshViewScreen();
     return 0;
@@ -268,6 +266,8 @@ void CAsSessionWindow::ChangeViewWindowTitle(const char* title)
 {
     if (!m_wiMainFrameShell || !title)
         return;
+    // The shell is a box: the window manager titles and iconifies the
+    // top-level window that holds it.
     GtkWidget* top = gtk_widget_get_toplevel(m_wiMainFrameShell);
     if (GTK_IS_WINDOW(top))
         gtk_window_set_title(GTK_WINDOW(top), title);

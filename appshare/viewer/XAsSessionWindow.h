@@ -349,7 +349,7 @@ private:
     int m_bQkHostMode = 0;
     int m_bQkCustomerMode = 0;
     int m_bFileTransfer = 0;
-    int m_bAllowMenuCSROnly = 0;
+    int m_bAllowMenuCSROnly = 1;
     int m_curView = 0;
     int m_lastView = 0;
 

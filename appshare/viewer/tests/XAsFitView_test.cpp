@@ -249,6 +249,60 @@ TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)
     EXPECT_EQ(0, v->nResizeWidth);
 }
 
+// The refresh of the fitted view: a copy made elsewhere is read at its own
+// size, a target size of nothing changes nothing, and what X refuses in
+// the put still counts as drawn.
+TEST_F(FitView, RefreshReadsAnyCopyAndIgnoresEmptyTargets)
+{
+    tagXvDrawState* v = Live();
+    ASSERT_NE(nullptr, v);
+    Choose(3);
+    win->StopFitViewTimer();
+    const int w = v->nResizeWidth, h = v->nResizeHeight;
+    const float zx = zoomXFactor, zy = zoomYFactor;
+    ASSERT_GT(w, 0);
+    for (auto [tw, th] : {std::pair{0, h}, {w, -3}, {-20, -70}}) {
+        win->UpdateLocalView(tw, th);
+        EXPECT_EQ(w, v->nResizeWidth);
+        EXPECT_EQ(h, v->nResizeHeight);
+        EXPECT_FLOAT_EQ(zx, zoomXFactor);
+        EXPECT_FLOAT_EQ(zy, zoomYFactor);
+    }
+
+    // A white copy of half the desktop: the scaled output's top left
+    // quarter turns white, the rest keeps the last picture.
+    Pixmap copy = XCreatePixmap(dpy, view, unsigned(v->width / 2), unsigned(v->height / 2), unsigned(v->depth));
+    GC gc = XCreateGC(dpy, copy, 0, nullptr);
+    XSetForeground(dpy, gc, kWhite);
+    XFillRectangle(dpy, copy, gc, 0, 0, unsigned(v->width / 2), unsigned(v->height / 2));
+    XFreeGC(dpy, gc);
+    XvFreePixmap(dpy, v->resize_pxWin);
+    v->resize_pxWin = copy;
+    EXPECT_EQ(1, win->UpdateLocalRegionView());
+    EXPECT_EQ(kWhite, PixelOf(dpy, v->resize_pxOutput, w / 4, h / 4));
+    EXPECT_EQ(kYellow, PixelOf(dpy, v->resize_pxOutput, w * 3 / 4, h * 3 / 4));
+
+    // A scaled output X no longer knows.
+    const Pixmap output = v->resize_pxOutput;
+    v->resize_pxOutput = output + 0x100000;
+    EXPECT_EQ(1, win->UpdateLocalRegionView());
+    v->resize_pxOutput = output;
+}
+
+// The timer started again while it runs: still one timer, which ends with
+// the window.
+TEST_F(FitView, TheTimerStartedTwiceEndsWithTheWindow)
+{
+    tagXvDrawState* v = Live();
+    ASSERT_NE(nullptr, v);
+    Choose(3);
+    win->StartFitViewTimer();
+    win->StartFitViewTimer();
+    session.reset();
+    const gint64 ticked = g_get_monotonic_time() + 1200 * 1000;
+    EXPECT_TRUE(LoopUntil([&] { return g_get_monotonic_time() > ticked; }));
+}
+
 // The pointer packets the viewer sent or still holds: "flags x y" each.
 std::vector<std::string> PointerEvents(test::ArmDouble& arm, tagXvDrawState* v)
 {

@@ -363,6 +363,23 @@ TEST_F(SharingMenuTest, RefreshFollowsControlAnnotationAndSupport)
 
 // The colour-mode items ask the presenter for a depth once each time one
 // comes on, and only the attendee in control may pick.
+// The window ends (the session closed elsewhere) while its menu pops up:
+// the menu goes with it, and a press on what was shown reaches nothing.
+TEST_F(SharingMenuTest, AMenuShownWhenTheWindowEndsGoesWithIt)
+{
+    Open(XmDesktopSharingSession, 1);
+    GtkWidget* menu = m_window->GetMenuControl();
+    gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
+    Pump();
+    GtkWidget* item = m_window->GetReturnItem();
+    g_object_ref(item);
+    m_window.reset();
+    Pump();
+    gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    EXPECT_TRUE(m_hooks.log.empty());
+    g_object_unref(item);
+}
+
 TEST_F(SharingMenuTest, ColorModeItemsAskForTheDepthPicked)
 {
     for (int meeting : {1, 5}) {
@@ -408,7 +425,10 @@ TEST_F(SharingMenuTest, SupportEditionHostMenuAndItsEvents)
     GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(m_window->GetAnnotationItem()));
     ASSERT_NE(nullptr, sub);
     EXPECT_EQ((Lines{"Start Annotation for CSRs and Customers", "Start Annotation for CSRs only"}), Labels(sub));
+    // Both start items are offered until the conference says otherwise.
+    EXPECT_EQ(1, m_window->GetAllowAnnotationCSRMenu());
     EXPECT_TRUE(Sensitive(m_window->GetSupportAnnoItem(2)));
+    EXPECT_TRUE(Sensitive(m_window->GetSupportAnnoItem(3)));
     m_window->AllowAnnotationCSRMenu(0);
     Menu();
     EXPECT_FALSE(Sensitive(m_window->GetSupportAnnoItem(3)));

@@ -27,7 +27,8 @@ using HooksLog = test::ViewHooksLog;
 // session hands to its window.
 class SessionWindowTest : public ::testing::Test {
 protected:
-    void Open(int sessionType, int meetingType, int width = 400, int height = 300)
+    // In a frame of its own window (an event box) when `framed`.
+    void Open(int sessionType, int meetingType, int width = 400, int height = 300, bool framed = false)
     {
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         ASSERT_EQ(0, XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
@@ -35,7 +36,10 @@ protected:
         m_top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(m_top), width, height);
         m_vbox = gtk_vbox_new(FALSE, 0);
-        gtk_container_add(GTK_CONTAINER(m_top), m_vbox);
+        GtkWidget* frame = framed ? gtk_event_box_new() : nullptr;
+        if (frame)
+            gtk_container_add(GTK_CONTAINER(frame), m_vbox);
+        gtk_container_add(GTK_CONTAINER(m_top), frame ? frame : m_vbox);
         m_window = std::make_unique<CAsSessionWindow>(m_session.get(), &m_hooks);
         ASSERT_EQ(0, m_window->Create(m_vbox));
         gtk_widget_show_all(m_top);
@@ -48,6 +52,16 @@ protected:
         if (m_top)
             gtk_widget_destroy(m_top);
         Pump();
+    }
+    // The name X holds for a widget's window ("" for none).
+    static std::string XName(GtkWidget* widget)
+    {
+        char* name = nullptr;
+        if (!widget->window || !XFetchName(GDK_WINDOW_XDISPLAY(widget->window), GDK_WINDOW_XID(widget->window), &name))
+            return "";
+        std::string out = name ? name : "";
+        XFree(name);
+        return out;
     }
     std::vector<GtkWidget*> Children()
     {
@@ -185,13 +199,48 @@ TEST_F(SessionWindowTest, ViewSizeFollowsThePresenterAndComesBack)
     gtk_widget_size_request(m_window->GetAsViewWidget(), &r);
     EXPECT_EQ(1280, r.width);
     EXPECT_EQ(1024, r.height);
+    // Every view mode, the fitted ones too, takes the presenter's size.
+    for (int mode : {1, 2, 3, 4}) {
+        SCOPED_TRACE(mode);
+        m_window->SetCurrentViewFlag(mode);
+        m_window->UpdateAsViewWindowSize(600 + mode, 400 + mode);
+        gtk_widget_size_request(m_window->GetAsViewWidget(), &r);
+        EXPECT_EQ(600 + mode, r.width);
+        EXPECT_EQ(400 + mode, r.height);
+    }
 
     m_window->HandleAsWindowResizeEvent();
     EXPECT_EQ(m_vbox->allocation.width, m_window->GetClipWidth());
     EXPECT_EQ(m_vbox->allocation.height, m_window->GetClipHeight());
 
     m_window->ChangeViewWindowTitle("Torva Player");
-    EXPECT_STREQ("Torva Player", gtk_window_get_title(GTK_WINDOW(m_top)));
+    EXPECT_EQ("Torva Player", XName(m_top));
+}
+
+// Title and iconify go to the top-level window that holds the shell, here
+// behind a frame of its own window: the window manager knows no other.
+TEST_F(SessionWindowTest, TheTopLevelOfTheShellIsTitledAndIconified)
+{
+    Open(XmOCApplicationViewingSession, 1, 400, 300, true);
+    ASSERT_NE(m_top->window, m_vbox->window);
+    m_window->ChangeViewWindowTitle("Shell title");
+    EXPECT_EQ("Shell title", XName(m_top));
+
+    // The iconify request names the window to the window manager through
+    // the root window.
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Display* wm = XOpenDisplay(DisplayString(dpy));
+    ASSERT_NE(nullptr, wm);
+    XSelectInput(wm, DefaultRootWindow(wm), SubstructureNotifyMask);
+    XSync(wm, False);
+    m_window->PositionWindow(0, 0, 0);
+    XSync(dpy, False);
+    XSync(wm, False);
+    XEvent e{};
+    ASSERT_TRUE(XCheckTypedEvent(wm, ClientMessage, &e));
+    EXPECT_EQ(XInternAtom(wm, "WM_CHANGE_STATE", False), e.xclient.message_type);
+    EXPECT_EQ(GDK_WINDOW_XID(m_top->window), e.xclient.window);
+    XCloseDisplay(wm);
 }
 
 TEST_F(SessionWindowTest, PromptButtonsReachTheSessionAndAnnoModeRestartsTheRequest)

@@ -181,9 +181,10 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
     EXPECT_EQ(1, win->GetQkCustomerMode());
     send(311, 0);
     EXPECT_EQ(1, s.IsAutoRequestRemoteControl());
-    // The annotation menu is the support edition's only.
+    // The annotation menu is the support edition's only: it keeps both
+    // start items.
     send(1027, 0);
-    EXPECT_EQ(0, win->GetAllowAnnotationCSRMenu());
+    EXPECT_EQ(1, win->GetAllowAnnotationCSRMenu());
 
     // The views tell the conference manager which one is shown.
     send(310, 0);
