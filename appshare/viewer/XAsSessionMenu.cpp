@@ -450,7 +450,7 @@ int CAsSessionWindow::HandleRequestRemoteControlWindow()
 
 int CAsSessionWindow::HandleRequestRemoteControl()
 {
-    OX_ASSERT(kUnit, m_pHooks);
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pHooks)
         return 0;
     if (m_pHooks->GetRemoteControlStatus() == kOwnControlHeld)
@@ -612,13 +612,13 @@ int CAsSessionWindow::HandleAnnoSelectColor(GtkWidget* wid)
 
 int CAsSessionWindow::HandleReturnToMeetingWin()
 {
-    OX_ASSERT(kUnit, m_pHooks);
+    OX_ASSERT(kUnit, m_pSession);
     return m_pHooks ? m_pHooks->ReturnToMeetingWin() : 0;
 }
 
 int CAsSessionWindow::HandleDestroy()
 {
-    OX_ASSERT(kUnit, m_pHooks);
+    OX_ASSERT(kUnit, m_pSession);
     IXAsViewHooks* hooks = m_pHooks;
     Destroy();
     // The session goes, and this window with it.

@@ -225,7 +225,11 @@ TEST(XAsShareButton, OneWindowOfTheIconsSize)
     RecordingSession session(XmDesktopSharingSession, 1);
     CAsSessionWindow window(&session);
     XRelayButton button(&window);
-    GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The parent is a framed box in a top-level window.
+    GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* parent = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(top), parent);
+    gtk_widget_show_all(top);
     button.Create(parent, nullptr);
     GtkWidget* first = button.GetTopWin();
     ASSERT_NE(nullptr, first);
@@ -237,9 +241,23 @@ TEST(XAsShareButton, OneWindowOfTheIconsSize)
     EXPECT_EQ(16, r.height);
     button.Show(TRUE);
     EXPECT_TRUE(GTK_WIDGET_VISIBLE(first));
+    // Kept above the top level: the window manager knows no other window.
+    Window over = 0;
+    ASSERT_TRUE(XGetTransientForHint(GDK_WINDOW_XDISPLAY(first->window), GDK_WINDOW_XID(first->window), &over));
+    EXPECT_EQ(GDK_WINDOW_XID(top->window), over);
     button.Show(FALSE);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(first));
-    gtk_widget_destroy(parent);
+
+    // A press pops up a menu only; what is not one is left to others.
+    GdkEvent press{};
+    press.type = GDK_BUTTON_PRESS;
+    press.button.button = 1;
+    EXPECT_FALSE(button.OnShareButtonPressed(parent, &press));
+    press.type = GDK_BUTTON_RELEASE;
+    GtkWidget* menu = gtk_menu_new();
+    EXPECT_FALSE(button.OnShareButtonPressed(menu, &press));
+    gtk_widget_destroy(menu);
+    gtk_widget_destroy(top);
 }
 
 std::vector<XmEvent> g_events;
