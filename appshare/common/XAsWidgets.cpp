@@ -75,11 +75,29 @@ bool XAsHasRowMenus()
     return gtk_major_version == 2 && gtk_minor_version > 4;
 }
 
+namespace {
+
+// A precondition: GLib's critical warning when it fails, in the name the C
+// interface gives the function.
+bool Holds(bool ok, const char* function, const char* expression)
+{
+    if (!ok)
+        g_return_if_fail_warning(nullptr, function, expression);
+    return ok;
+}
+
+constexpr const char* kSizeRequest = "void gtk_hmenu_size_request(GtkWidget*, GtkRequisition*)";
+constexpr const char* kSizeAllocate = "void gtk_hmenu_size_allocate(GtkWidget*, GtkAllocation*)";
+constexpr const char* kExpose = "gint gtk_color_label_expose(GtkWidget*, GdkEventExpose*)";
+
+}  // namespace
+
 void gtk_hmenu_size_request(GtkWidget* widget, GtkRequisition* requisition)
 {
-    g_return_if_fail(widget != NULL);
-    g_return_if_fail(GTK_IS_MENU(widget));
-    g_return_if_fail(requisition != NULL);
+    if (!Holds(widget != NULL, kSizeRequest, "widget != NULL") ||
+        !Holds(GTK_IS_MENU(widget), kSizeRequest, "GTK_IS_MENU (widget)") ||
+        !Holds(requisition != NULL, kSizeRequest, "requisition != NULL"))
+        return;
     requisition->width = 0;
     requisition->height = 0;
     GtkMenuShell* shell = GTK_MENU_SHELL(widget);
@@ -102,9 +120,10 @@ void gtk_hmenu_size_request(GtkWidget* widget, GtkRequisition* requisition)
 
 void gtk_hmenu_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
 {
-    g_return_if_fail(widget != NULL);
-    g_return_if_fail(GTK_IS_MENU(widget));
-    g_return_if_fail(allocation != NULL);
+    if (!Holds(widget != NULL, kSizeAllocate, "widget != NULL") ||
+        !Holds(GTK_IS_MENU(widget), kSizeAllocate, "GTK_IS_MENU (widget)") ||
+        !Holds(allocation != NULL, kSizeAllocate, "allocation != NULL"))
+        return;
     widget->allocation = *allocation;
     if (GTK_WIDGET_REALIZED(widget))
         gdk_window_move_resize(widget->window, allocation->x, allocation->y, allocation->width, allocation->height);
@@ -130,8 +149,9 @@ void gtk_hmenu_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
 
 gint gtk_color_label_expose(GtkWidget* widget, GdkEventExpose* event)
 {
-    g_return_val_if_fail(GTK_IS_LABEL(widget), FALSE);
-    g_return_val_if_fail(event != NULL, FALSE);
+    if (!Holds(GTK_IS_LABEL(widget), kExpose, "GTK_IS_LABEL (widget)") ||
+        !Holds(event != NULL, kExpose, "event != NULL"))
+        return FALSE;
     if (GTK_WIDGET_DRAWABLE(widget)) {
         gint width = 0, height = 0;
         gdk_drawable_get_size(widget->window, &width, &height);

@@ -442,8 +442,11 @@ void CXhSessionWindow::TimeOutHandler(CXAsTimeOut* pTimeOut)
         return;
     if (pTimeOut->m_ID == kXhPromptMessageTimeOut)
         PromptMessage(nullptr, 0);
-    else if (pTimeOut->m_ID == kXhAnnoPromptMessageTimeOut && m_pSession)
-        m_pSession->HideAnnoTip();
+    else if (pTimeOut->m_ID == kXhAnnoPromptMessageTimeOut) {
+        OX_ASSERT(kUnit, m_pSession);
+        if (m_pSession)
+            m_pSession->HideAnnoTip();
+    }
 }
 
 void CXhSessionWindow::OnIdle()
@@ -654,6 +657,7 @@ int CXhSessionWindow::HandleAnnoSelectColor(GtkWidget* item)
         if (!item || m_wiAnnoColor[i] != item)
             continue;
         XTorvaSessionTrace("seleced color index is %d", i);
+        OX_ASSERT(kUnit, m_pSession);
         if (m_pSession)
             m_pSession->OnAnnoSetColor(i);
         m_iCurrentColorIndex = i;
@@ -740,6 +744,7 @@ int CXhSessionWindow::HandleMenuShareControlWithUser(GtkWidget* item)
 
 int CXhSessionWindow::HandleMenuAutoRCtrl()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_wiMenuAutoRctrl || !m_pSession)
         return 0;
     if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(m_wiMenuAutoRctrl))) {
@@ -929,6 +934,7 @@ void CXhSessionWindow::SetAnnoAttendeeRemoteControlStatus(RemoteControl s)
 
 int CXhSessionWindow::HandleRightRemoteControlCallbackButton()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pSession || InSupportEdition())
         return 0;
     CXhUserMgr* users = m_pSession->GetUserMgr();
@@ -953,6 +959,7 @@ int CXhSessionWindow::HandleRightRemoteControlCallbackButton()
 
 int CXhSessionWindow::HandleLeftRemoteControlCallbackButton()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pSession || InSupportEdition())
         return 0;
     switch (GetCurrentAttendeeRemoteControlStatus()) {
@@ -994,6 +1001,7 @@ int CXhSessionWindow::HandleResponseAttendeeAnnoControlWindow(uint32_t id, const
 int CXhSessionWindow::HandleRightAnnoControlCallbackButton()
 {
     XTorvaSessionTrace("HandleRightAnnoControlCallbackButton");
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pSession || InSupportEdition())
         return 0;
     const int pending = m_requestAnnoUserList.GetCount();
@@ -1014,6 +1022,7 @@ int CXhSessionWindow::HandleRightAnnoControlCallbackButton()
 int CXhSessionWindow::HandleLeftAnnoControlCallbackButton()
 {
     XTorvaSessionTrace("HandleLeftAnnoControlCallbackButton");
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pSession || InSupportEdition())
         return 0;
     m_pSession->DeclineAnnoControlWithUser(request_annotate_attendee_id);
@@ -1028,6 +1037,7 @@ int CXhSessionWindow::HandleAllowAnnoControlUser(uint32_t)
 {
     if (m_requestAnnoUserList.GetCount() == 1 && GetCurrentAnnoAttendeeRemoteControlStatus() == REQUEST) {
         HandlePromptPresentAndAttendeeAnnoControlMsg(m_firstRequestAnnoAttendeeName.c_str(), 1);
+        OX_ASSERT(kUnit, m_pSession);
         if (m_pSession)
             m_pSession->StartControlMsgDisppear();
         SetAnnoAttendeeRemoteControlStatus(TAKEOVER);
@@ -1075,6 +1085,7 @@ void CXhSessionWindow::CheckPopupWindow()
 
 void CXhSessionWindow::OnPauseSharing()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pSession)
         return;
     b_flagPause = b_flagPause == 1 ? 0 : 1;
@@ -1085,23 +1096,27 @@ void CXhSessionWindow::OnPauseSharing()
 
 void CXhSessionWindow::HandleShowFullView()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (m_pSession)
         m_pSession->OnShowFullView(1);
 }
 
 void CXhSessionWindow::HandleFileTransfer()
 {
+    OX_ASSERT(kUnit, m_pSession);
     XAsLaunchFileTransfer(m_pSession ? m_pSession->GetSessionContext() : nullptr);
 }
 
 void CXhSessionWindow::HandleRestoreView()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (m_pSession)
         m_pSession->OnShowFullView(0);
 }
 
 void CXhSessionWindow::ReturnToMeetingWin()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (m_pSession)
         m_pSession->ReturnToMeetingWin();
 }
@@ -1135,6 +1150,7 @@ void CXhSessionWindow::SetButtonState(int shared)
 
 void CXhSessionWindow::XhUnshareApplication()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_pAppListView || !m_pSession)
         return;
     Window app = 0, client = 0;
@@ -1148,6 +1164,7 @@ void CXhSessionWindow::XhUnshareApplication()
 
 int CXhSessionWindow::LocateAtSharedWindow()
 {
+    OX_ASSERT(kUnit, m_pSession);
     if (!m_dpy || !m_pSession)
         return 0;
     Window root, child = 0;

@@ -160,6 +160,21 @@ void CollectLabels(GtkWidget* w, Lines& out)
     }
 }
 
+// The widget of that name inside w, or null.
+GtkWidget* FindNamed(GtkWidget* w, const char* name)
+{
+    if (std::string(gtk_widget_get_name(w)) == name)
+        return w;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(w)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(w));
+        for (GList* l = children; l && !found; l = l->next)
+            found = FindNamed(static_cast<GtkWidget*>(l->data), name);
+        g_list_free(children);
+    }
+    return found;
+}
+
 // A prompt's message with its runs of blanks made one.
 std::string Message(CUIRequestAnnoAndRemoteControl* popup)
 {
@@ -173,12 +188,13 @@ std::string Message(CUIRequestAnnoAndRemoteControl* popup)
 
 class HostWindowTest : public ::testing::Test {
 protected:
-    void Open(int type, int meeting)
+    void Open(int type, int meeting, bool realised = true)
     {
         session = std::make_unique<HostSessionLog>(type, meeting);
         window = std::make_unique<CXhSessionWindow>(session.get());
         parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_widget_realize(parent);
+        if (realised)
+            gtk_widget_realize(parent);
         ASSERT_EQ(0, window->Create(parent));
         ASSERT_EQ(0, window->Show());
         Pump();
@@ -207,17 +223,18 @@ TEST_F(HostWindowTest, LayoutsTitlesAndMenusBySessionType)
         int type, meeting;
         const char* title;
         const char* marker;  // a label of the layout
+        bool realised;       // whether the parent has its window yet
     } const kCases[] = {
-        {7, 1, "Share Application", "Select the application that you want to share:"},
-        {8, 1, "Share Desktop", "You are now sharing your desktop."},
-        {10016, 1, "Share Application", "You are now sharing your desktop."},
-        {6, 6, "Share Application", ""},
-        {13, 1, "Share Web Browser", ""},
-        {20009, 1, "Share Velmora", ""},
+        {7, 1, "Share Application", "Select the application that you want to share:", true},
+        {8, 1, "Share Desktop", "You are now sharing your desktop.", true},
+        {10016, 1, "Share Application", "You are now sharing your desktop.", false},
+        {6, 6, "Share Application", "", true},
+        {13, 1, "Share Web Browser", "", false},
+        {20009, 1, "Share Velmora", "", true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.type);
-        Open(c.type, c.meeting);
+        Open(c.type, c.meeting, c.realised);
         EXPECT_STREQ(c.title, gtk_window_get_title(GTK_WINDOW(window->GetShell())));
         Lines labels;
         CollectLabels(window->GetShell(), labels);
@@ -326,11 +343,18 @@ TEST_F(HostWindowTest, ControlRequestsAndGrantsFromTheMenu)
     EXPECT_EQ(0, window->HandleRightRemoteControlCallbackButton());
     EXPECT_TRUE(session->log.empty());
 
+    // A name that is not UTF-8 is shown mended, in the prompt too.
+    session->log.clear();
+    window->HandleResponseAttendeeRemoteControlWindow(7, "Cy\xff" "d");
+    EXPECT_NE(std::string::npos, Message(prompts->GetQuestionDialog()).find("Cy\xEF\xBF\xBD" "d"));
+    gtk_button_clicked(GTK_BUTTON(prompts->GetQuestionDialog()->GetLeftButton()));
+    session->log.clear();
+    session->Add(7, "Cy\xff" "d");
     // The user submenu: Ann holds control, Bob does not.
     session->users.GetUser(6)->SetRemoteCtrl(0);
     window->HandleMenuUsers();
-    EXPECT_EQ((Lines{"Ann", "Bob"}), Labels(window->GetUserList()));
-    ASSERT_EQ(2, window->GetUserItems().GetCount());
+    EXPECT_EQ((Lines{"Ann", "Bob", "Cy\xEF\xBF\xBD" "d"}), Labels(window->GetUserList()));
+    ASSERT_EQ(3, window->GetUserItems().GetCount());
     EXPECT_TRUE(Active(window->GetUserItems()[0].wiMenu));
     // Ann's item: control back. Bob's: the grant question, then Grant.
     session->log.clear();
@@ -451,6 +475,33 @@ TEST_F(HostWindowTest, ApplicationListNewestFirstAndStopSharing)
     EXPECT_EQ(Lines{"unshare application " + std::to_string(0x1000 + std::stoi(row10.substr(3)))}, session->log);
 }
 
+// A name that fills its 128 bytes is read no further; a list view deleted
+// before its widgets leaves no handler on them.
+TEST_F(HostWindowTest, ApplicationListReadsWithinItsRecordsAndItsWidgetsOutliveIt)
+{
+    Open(7, 1);
+    CXhAppList apps;
+    tagXhAppListStruct full;
+    std::memset(full.name, 'x', sizeof full.name);
+    apps.Add(full);
+    tagXhAppListStruct next;
+    next.share = 1;
+    apps.Add(next);
+    GtkWidget* box = gtk_vbox_new(FALSE, 0);
+    g_object_ref_sink(box);
+    auto view = std::make_unique<XASListView>(box, window.get());
+    view->Initialize();
+    view->UpdateList(&apps);
+    ASSERT_EQ(2, view->GetCount());
+    EXPECT_EQ(std::string(sizeof full.name, 'x'), view->GetRowText(1));
+    GtkWidget* list = view->GetList();
+    view.reset();
+    gtk_clist_select_row(GTK_CLIST(list), 1, 0);
+    EXPECT_TRUE(session->log.empty());
+    gtk_widget_destroy(box);
+    g_object_unref(box);
+}
+
 TEST_F(HostWindowTest, ClosingAsksWhileSomethingIsShared)
 {
     Open(7, 1);
@@ -477,6 +528,15 @@ TEST_F(HostWindowTest, ClosingAsksWhileSomethingIsShared)
     Open(8, 1);
     EXPECT_TRUE(window->OnDelete());
     EXPECT_STREQ("End Share Desktop", gtk_window_get_title(GTK_WINDOW(window->GetWarnMsgBox())));
+    // The session ends elsewhere while the question shows: the dialog goes
+    // with the window, and its button reaches nothing.
+    GtkWidget* yes = FindNamed(window->GetWarnMsgBox(), "Yes");
+    ASSERT_NE(nullptr, yes);
+    g_object_ref(yes);
+    window.reset();
+    gtk_button_clicked(GTK_BUTTON(yes));
+    g_object_unref(yes);
+    EXPECT_TRUE(session->log.empty());
     TearDown();
     Open(6, 1);
     gtk_widget_destroy(window->GetShell());
@@ -510,6 +570,9 @@ TEST_F(HostWindowTest, MessagesFileTransferAndTheAnnotationBar)
     session->log.clear();
     window->CreateAnnoMenu(1);
     ASSERT_NE(nullptr, window->GetAnnoShell());
+    GtkWidget* bar = window->GetAnnoShell();
+    window->CreateAnnoMenu(1);
+    EXPECT_EQ(bar, window->GetAnnoShell()) << "one bar";
     EXPECT_EQ("Stop Annotating", Label(window->GetAnnoModeItem()));
     EXPECT_EQ(gdk_screen_width() - 95, window->GetAnnoShellSize()->x);
     EXPECT_EQ(10, window->GetAnnoShellSize()->y);

@@ -140,6 +140,52 @@ TEST(XAsWidgets, RowMenuLaysItsItemsOutInOneRow)
     EXPECT_TRUE(XAsHasRowMenus());
 }
 
+// A failed precondition: GLib's critical warning in the function's C name,
+// and nothing done.
+TEST(XAsWidgets, PreconditionsWarnInTheFunctionsName)
+{
+    static std::vector<std::string> s_warned;
+    s_warned.clear();
+    const guint handler = g_log_set_handler(
+        nullptr, G_LOG_LEVEL_CRITICAL,
+        [](const gchar*, GLogLevelFlags, const gchar* message, gpointer) { s_warned.push_back(message); }, nullptr);
+    GtkWidget* menu = gtk_hmenu_new();
+    GtkWidget* label = gtk_color_label_new("x");
+    g_object_ref_sink(menu);
+    g_object_ref_sink(label);
+    GtkRequisition r{7, 7};
+    GtkAllocation a{};
+    GdkEventExpose expose{};
+    const std::string request = "void gtk_hmenu_size_request(GtkWidget*, GtkRequisition*): assertion '";
+    const std::string allocate = "void gtk_hmenu_size_allocate(GtkWidget*, GtkAllocation*): assertion '";
+    const std::string draw = "gint gtk_color_label_expose(GtkWidget*, GdkEventExpose*): assertion '";
+    const struct {
+        std::function<void()> call;
+        std::string warning;
+    } kCases[] = {
+        {[&] { gtk_hmenu_size_request(nullptr, &r); }, request + "widget != NULL' failed"},
+        {[&] { gtk_hmenu_size_request(label, &r); }, request + "GTK_IS_MENU (widget)' failed"},
+        {[&] { gtk_hmenu_size_request(menu, nullptr); }, request + "requisition != NULL' failed"},
+        {[&] { gtk_hmenu_size_allocate(nullptr, &a); }, allocate + "widget != NULL' failed"},
+        {[&] { gtk_hmenu_size_allocate(label, &a); }, allocate + "GTK_IS_MENU (widget)' failed"},
+        {[&] { gtk_hmenu_size_allocate(menu, nullptr); }, allocate + "allocation != NULL' failed"},
+        {[&] { EXPECT_FALSE(gtk_color_label_expose(menu, &expose)); }, draw + "GTK_IS_LABEL (widget)' failed"},
+        {[&] { EXPECT_FALSE(gtk_color_label_expose(label, nullptr)); }, draw + "event != NULL' failed"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.warning);
+        s_warned.clear();
+        c.call();
+        EXPECT_EQ(std::vector<std::string>{c.warning}, s_warned);
+    }
+    EXPECT_EQ(7, r.width);
+    g_log_remove_handler(nullptr, handler);
+    for (GtkWidget* w : {menu, label}) {
+        gtk_widget_destroy(w);
+        g_object_unref(w);
+    }
+}
+
 TEST(XAsWidgets, ColourLabelPaintsItsStyleBackground)
 {
     GtkWidget* top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
