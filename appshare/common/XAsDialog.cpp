@@ -3,6 +3,7 @@
 #include "appshare/common/XAsDialog.h"
 
 #include "appshare/common/XAsRCWindow.h"
+#include "appshare/common/XAsRequestIcons.h"
 
 #include <algorithm>
 
@@ -12,55 +13,9 @@ namespace {
 
 constexpr int kMinWidth = 496;
 constexpr int kMinHeight = 80;
-constexpr int kIconSize = 32;
-
 // Columns cut away at each side in the first five rows of a corner (rows
 // 0 to 4, mirrored at the bottom).
 constexpr int kCornerCut[5] = {5, 3, 2, 1, 1};
-
-struct IconStyle {
-    uint8_t rgb[3];
-    uint8_t glyph[7];  // rows of 5 bits, the leftmost pixel in bit 4
-    bool square;       // annotation icons are rounded squares, control icons discs
-};
-
-constexpr uint8_t kGlyphQuestion[7] = {0x0E, 0x11, 0x01, 0x06, 0x04, 0x00, 0x04};
-constexpr uint8_t kGlyphCross[7] = {0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x00};
-constexpr uint8_t kGlyphCheck[7] = {0x00, 0x01, 0x03, 0x16, 0x1C, 0x08, 0x00};
-constexpr uint8_t kGlyphBang[7] = {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04};
-constexpr uint8_t kGlyphArrow[7] = {0x00, 0x04, 0x02, 0x1F, 0x02, 0x04, 0x00};
-
-IconStyle StyleOf(int type)
-{
-    auto make = [](uint8_t r, uint8_t g, uint8_t b, const uint8_t (&glyph)[7], bool square) {
-        IconStyle s{{r, g, b}, {}, square};
-        std::copy(glyph, glyph + 7, s.glyph);
-        return s;
-    };
-    switch (type) {
-    case ICON_REQUEST_CONTROL_ERROR: return make(196, 40, 40, kGlyphCross, false);
-    case ICON_REQUEST_CONTROL_APPROVE: return make(46, 150, 64, kGlyphCheck, false);
-    case ICON_REQUEST_CONTROL_QUESTION: return make(44, 92, 190, kGlyphQuestion, false);
-    case ICON_REQUEST_CONTROL_SENT: return make(58, 138, 170, kGlyphArrow, false);
-    case ICON_REQUEST_CONTROL_CAUTION: return make(226, 156, 20, kGlyphBang, false);
-    case ICON_REQUEST_ANNOTATION_ERROR: return make(196, 40, 40, kGlyphCross, true);
-    case ICON_REQUEST_ANNOTATION_QUESTION: return make(44, 92, 190, kGlyphQuestion, true);
-    case ICON_REQUEST_ANNOTATION_SENT: return make(58, 138, 170, kGlyphArrow, true);
-    default: return make(46, 150, 64, kGlyphCheck, true);
-    }
-}
-
-bool InIconShape(bool square, int x, int y)
-{
-    const int dx = 2 * x + 1 - kIconSize;
-    const int dy = 2 * y + 1 - kIconSize;
-    if (!square)
-        return dx * dx + dy * dy <= 30 * 30;
-    // A square of side 28 with corners rounded by a radius of 5.
-    const int ax = std::max(0, std::abs(dx) - 2 * 9);
-    const int ay = std::max(0, std::abs(dy) - 2 * 9);
-    return std::abs(dx) <= 28 && std::abs(dy) <= 28 && ax * ax + ay * ay <= 10 * 10;
-}
 
 }  // namespace
 
@@ -117,32 +72,15 @@ std::vector<uint8_t> XAsDialogPicture(bool bDialog, const XAsDialogGeometry& geo
 
 GdkPixbuf* XAsDialogIcon(int type)
 {
-    const IconStyle style = StyleOf(type);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kIconSize, kIconSize);
-    if (!pixbuf)
-        return nullptr;
-    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
-    // The glyph three times its size, centred.
-    constexpr int kScale = 3;
-    constexpr int kGlyphX = (kIconSize - 5 * kScale) / 2;
-    constexpr int kGlyphY = (kIconSize - 7 * kScale) / 2;
-    for (int y = 0; y < kIconSize; ++y) {
-        for (int x = 0; x < kIconSize; ++x) {
-            guchar* p = pixels + y * stride + x * 4;
-            if (!InIconShape(style.square, x, y)) {
-                p[0] = p[1] = p[2] = p[3] = 0;
-                continue;
-            }
-            const int gx = (x - kGlyphX) / kScale;
-            const int gy = (y - kGlyphY) / kScale;
-            const bool inGlyph = x >= kGlyphX && y >= kGlyphY && gx < 5 && gy < 7 && (style.glyph[gy] >> (4 - gx) & 1);
-            for (int c = 0; c < 3; ++c)
-                p[c] = inGlyph ? 255 : style.rgb[c];
-            p[3] = 255;
-        }
-    }
-    return pixbuf;
+    // By icon type, 1 to 9.
+    static const char* const* const kImages[] = {
+        Icn_Request_Control_Error_xpm,       Icn_Request_Control_Approve_xpm,    Icn_Request_Control_Question_xpm,
+        Icn_Request_Control_Sent_xpm,        Icn_Request_Control_Caution_xpm,    Icn_Request_Annotation_Error_xpm,
+        Icn_Request_Annotation_Approve_xpm,  Icn_Request_Annotation_Question_xpm, Icn_Request_Annotation_Sent_xpm,
+    };
+    const bool known = type >= ICON_REQUEST_CONTROL_ERROR && type <= ICON_REQUEST_ANNOTATION_SENT;
+    const char* const* image = known ? kImages[type - 1] : Icn_Request_Annotation_Approve_xpm;
+    return gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(image));
 }
 
 CUIRequestAnnoAndRemoteControl::CUIRequestAnnoAndRemoteControl(CAsRCWindow* pointer, DIALOG_TYPE type)

@@ -12,6 +12,7 @@
 #include <X11/extensions/shape.h>
 #include <X11/Xutil.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,44 @@ TEST(XAsDialogPaint, DialogHasBorderTitleBandLineAndStyleBackground)
     EXPECT_EQ(0u, RgbAt(w, 8, band));  // the line under the band
     const GdkColor& bg = gtk_widget_get_style(popup.GetWindow())->bg[GTK_STATE_NORMAL];
     EXPECT_EQ(uint32_t((bg.red & 0xFF) << 16 | (bg.green & 0xFF) << 8 | (bg.blue & 0xFF)), RgbAt(w, 8, band + 3));
+}
+
+// The nine built-in icons: 32 x 32, shaded (120 to 191 colours with the
+// transparent one), each its own; an unknown type shows annotation approval.
+TEST(XAsDialogIcons, NineShadedImagesOfTheirOwn)
+{
+    auto pixels = [](int type) {
+        GdkPixbuf* icon = XAsDialogIcon(type);
+        std::vector<uint32_t> out;
+        if (!icon)
+            return out;
+        EXPECT_EQ(32, gdk_pixbuf_get_width(icon));
+        EXPECT_EQ(32, gdk_pixbuf_get_height(icon));
+        EXPECT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+        const guchar* p = gdk_pixbuf_get_pixels(icon);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const guchar* q = p + y * gdk_pixbuf_get_rowstride(icon) + x * 4;
+                out.push_back(q[3] ? uint32_t(q[0]) << 16 | uint32_t(q[1]) << 8 | q[2] : 0xFF000000u);
+            }
+        g_object_unref(icon);
+        return out;
+    };
+    std::vector<std::vector<uint32_t>> seen;
+    for (int type = ICON_REQUEST_CONTROL_ERROR; type <= ICON_REQUEST_ANNOTATION_SENT; ++type) {
+        SCOPED_TRACE(type);
+        const std::vector<uint32_t> icon = pixels(type);
+        ASSERT_EQ(32u * 32u, icon.size());
+        const size_t colours = std::set<uint32_t>(icon.begin(), icon.end()).size();
+        EXPECT_GE(colours, 120u);
+        EXPECT_LE(colours, 191u);
+        EXPECT_EQ(0xFF000000u, icon[0]) << "transparent corner";
+        for (const std::vector<uint32_t>& other : seen)
+            EXPECT_NE(other, icon);
+        seen.push_back(icon);
+    }
+    EXPECT_EQ(seen[ICON_REQUEST_ANNOTATION_APPROVE - 1], pixels(0));
+    EXPECT_EQ(seen[ICON_REQUEST_ANNOTATION_APPROVE - 1], pixels(42));
 }
 
 TEST(XAsDialogText, PiecesAreShownAsTypedBoldWhenAskedAndResetStartsOver)
