@@ -145,8 +145,6 @@ void CSession::ReadSettings()
 {
     for (int i = 0; i < INTERVAL_COUNT; ++i)
         m_TimeValue[i] = CCmTimeValue(kIntervalSeconds[i], 0);
-    m_TimeValue[INTERVAL_REJOIN] = CCmTimeValue(Setting("LostRejoinSeconds", kIntervalSeconds[INTERVAL_REJOIN]), 0);
-    m_TimeValue[INTERVAL_LISTEN] = CCmTimeValue(Setting("ListenSeconds", kIntervalSeconds[INTERVAL_LISTEN]), 0);
     m_lKeepAliveSeconds = Setting("KeepAliveSeconds", kKeepAliveSeconds);
     m_dwRejoinSeconds = static_cast<DWORD>(Setting("RejoinSeconds", kRejoinSeconds));
     m_dwJoinAttempts = static_cast<DWORD>(Setting("JoinAttempts", kJoinAttempts));

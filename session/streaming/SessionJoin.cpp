@@ -419,6 +419,9 @@ void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
         m_pAudioStreamAcceptor->SetPort(m_wAudioDataPort);
         m_pAudioStreamAcceptor->SetTimeOut(&m_TimeValue[INTERVAL_LISTEN]);
         m_pAudioStreamAcceptor->SetConfID(m_dwConfID);
+        // Joined at the SETUP answer; PLAY follows.
+        if (m_pSink.Get())
+            m_pSink->OnJoinSession(0);
     }
     if (dwNew == CRTSPClient::CMRGC_Playing) {
         CM_INFO_TRACE_THIS("CSession::OnReceiveHKVResponse(), rcStatus = " << dwNew);
@@ -451,10 +454,6 @@ void CSession::StartDataPath()
     m_dwConnectCount = 0;
     m_tvPlaying = CCmTimeValue::GetTimeOfDay();
     m_pSsmTimer->Cancel();
-    // Joined once the stream plays: before PLAY is answered nothing says
-    // the server will serve this client.
-    if (m_pSink.Get())
-        m_pSink->OnJoinSession(0);
 }
 
 void CSession::OnStartListen(void* /*lpPtr*/)

@@ -22,7 +22,7 @@ extern "C" int MMCreateStreamingSessionInstance(IStreamingSessionSink* pSink,
                                                 BOOL bSplited)
 {
     CM_INFO_TRACE("Global::CreateStreamingSessionInstance, Splited: " << bSplited);
-    CM_ASSERTE_RETURN(!pInstance.Get(), CM_ERROR_INVALID_ARG);
+    CM_ASSERTE_RETURN(!pInstance, CM_ERROR_INVALID_ARG);
     if (!pSink)
         return CM_ERROR_NULL_POINTER;
     CCmThreadManager* pManager = CCmThreadManager::Instance();
@@ -43,17 +43,26 @@ extern "C" int MMCreateStreamingSessionInstance(IStreamingSessionSink* pSink,
         }
         rvFailure = CM_ERROR_FAILURE;
     } else {
-        pThread = pManager->GetThread(CCmThreadManager::TT_CURRENT);
-        CM_ASSERTE_RETURN(pThread, CM_ERROR_NULL_POINTER);
+        ACmThread* pMainThread = pManager->GetThread(CCmThreadManager::TT_CURRENT);
+        CM_ASSERTE_RETURN(pMainThread, CM_ERROR_NULL_POINTER);
+        pThread = pMainThread;
     }
 
     // The session holds the proxy through SetSink and the proxy the session:
-    // that cycle keeps both until Destroy.
+    // that cycle keeps both until Destroy. A failed creation is traced as
+    // the split session's or the calling thread's.
     CCmComAutoPtr<CSession> pSession(new (std::nothrow) CSession(nullptr));
-    CM_ASSERTE_RETURN(pSession.Get(), rvFailure);
+    if (!pSession) {
+        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: " << (bSplited ? "pSession" : "pSess"));
+        return rvFailure;
+    }
     CCmComAutoPtr<CABSessionThreadProxy> pProxy(new (std::nothrow)
                                                     CABSessionThreadProxy(pThread, pSession.Get(), pSink));
-    CM_ASSERTE_RETURN(pProxy.Get(), rvFailure);
+    if (!pProxy) {
+        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: "
+                                           << (bSplited ? "pProxy" : "pSessProxy"));
+        return rvFailure;
+    }
     holder = pProxy.Get();
     pSession->SetSink(pProxy.Get());
     return CM_OK;

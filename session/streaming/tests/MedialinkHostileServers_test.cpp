@@ -32,8 +32,7 @@ const char kTicket[] = "VGlja2V0";
 // channel's own bound, armed first, comes just before); two SSM requests
 // without a stream before the session gives up.
 const char kSettings[] = "[Http]\nAnswerWaitSeconds=1\nBodyIdleSeconds=1\n"
-                         "[Streaming]\nRejoinSeconds=1\nLostRejoinSeconds=1\nKeepAliveSeconds=1\n"
-                         "ListenSeconds=2\nJoinAttempts=2\n";
+                         "[Streaming]\nRejoinSeconds=1\nKeepAliveSeconds=1\nJoinAttempts=2\n";
 // The documented bound of a join against a server that never lets it come
 // to a stream: each of the two attempts waits the rejoin wait for its
 // answer, and its expiry is the rejoin.

@@ -299,10 +299,11 @@ TEST_F(StreamingData, RandomIntervalAndRebuildChecks)
 
 TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
 {
-    // Ten seconds of listening; a piece of data comes every three seconds
-    // after the first media packet started the data path.
+    // 45 seconds of listening, whatever the settings say; a piece of data
+    // comes every three seconds after the first media packet started the
+    // data path.
     CmTestSettingsHome home;
-    home.WriteSettings("[Streaming]\nListenSeconds=10\n");
+    home.WriteSettings("[Streaming]\nListenSeconds=10\nLostRejoinSeconds=1\n");
     CCmTestClock::Scope clock;
     const std::string trickled = Frame(0, Rtp(200));
     struct Case
@@ -320,6 +321,9 @@ TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
         SCOPED_TRACE(c.name);
         char name[] = "t";
         ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(name), 1, nullptr, 0, 0, 0, 1, nullptr, 0, 0), 0);
+        const long kIntervals[] = {150, 45, 45, 300, 5};
+        for (int i = 0; i < CSession::INTERVAL_COUNT; ++i)
+            EXPECT_EQ(m_pSession->GetInterval(i).GetSec(), kIntervals[i]) << i;
         CRTSPClient* pClient = m_pSession->GetRTSPClient();
         pClient->InitRTSPClientMsg("127.0.0.1", "t", 1);
         for (int i = 0; i < 3; ++i)
@@ -330,7 +334,7 @@ TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
         ASSERT_EQ(m_Data.size(), 1u);
         // The second at which the data path counted as failed (a rejoin).
         int nFailedAt = -1;
-        for (int nSecond = 1; nSecond <= 18 && nFailedAt < 0; ++nSecond) {
+        for (int nSecond = 1; nSecond <= 60 && nFailedAt < 0; ++nSecond) {
             CCmTestClock::AdvanceMs(1000);
             HeartBeat();
             if (!m_Host.Notes().empty())
@@ -340,9 +344,9 @@ TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
         }
         if (c.holds) {
             EXPECT_EQ(nFailedAt, -1);
-            EXPECT_EQ(m_Data.size(), 7u);
+            EXPECT_EQ(m_Data.size(), 21u);
         } else {
-            EXPECT_EQ(nFailedAt, 10);
+            EXPECT_EQ(nFailedAt, 45);
             EXPECT_EQ(m_Host.Notes().front(), "status 19");
             EXPECT_EQ(m_Data.size(), 1u);
         }

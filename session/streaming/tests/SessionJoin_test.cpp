@@ -319,6 +319,11 @@ TEST_F(StreamingJoin, UdpStreamFromTicketToData)
     Pump([&] { return HostHas("connection 0"); }, 2000);
     EXPECT_EQ(HostCount("join 0"), 1u);
     EXPECT_TRUE(HostHas("connection 0"));
+    // The streaming server's host, copied out; no buffer, nothing copied.
+    char host[64] = {};
+    EXPECT_EQ(m_pSession->StreamingEvent(1, host), CM_OK);
+    EXPECT_STREQ("127.0.0.1", host);
+    EXPECT_EQ(m_pSession->StreamingEvent(1, nullptr), CM_ERROR_NULL_POINTER);
 
     // Leaving sends TEARDOWN on the control connection.
     EXPECT_EQ(m_pSession->LeaveSession(), CM_OK);
@@ -645,6 +650,18 @@ TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
     }
 }
 
+// The join is reported at the SETUP answer, before PLAY is answered (here
+// it never is).
+TEST_F(StreamingJoin, JoinedAtTheSetupAnswer)
+{
+    Start("200", "noplay");
+    ASSERT_EQ(Join(), CM_OK);
+    ASSERT_TRUE(PumpFor("RTSP PLAY"));
+    EXPECT_TRUE(Pump([&] { return HostHas("join 0"); }));
+    EXPECT_EQ(HostCount("join 0"), 1u);
+    EXPECT_EQ(m_Host.m_nData, 0);
+}
+
 // Servers that never let a join come to a stream: an SSM server that is
 // silent, sends one byte a second, interim answers for ever or 10 GB of
 // answer; SSM servers that refer to each other for ever; a streaming server
@@ -655,9 +672,9 @@ TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
 TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
 {
     CmTestSettingsHome home;
-    // Rejoins wait 2 or 3 s rather than 10 to 19, and a silent data path is
-    // given up after 5 s rather than 45.
-    home.WriteSettings("[Streaming]\nRejoinSeconds=2\nListenSeconds=5\n");
+    // Rejoins wait 2 or 3 s rather than 10 to 19; a silent data path is
+    // given up after 45 s.
+    home.WriteSettings("[Streaming]\nRejoinSeconds=2\n");
     struct Case
     {
         const char* ssm;
@@ -676,9 +693,9 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         {"600", "udp", 4 * (1 + CSession::kSsmReferrals), 4 * 3},
         // The waits after a lost connection: 2, 4 and 8 s.
         {"200", "closedescribe", 4, 2 + 4 + 8 + 3},
-        // UDP refused, then the three interleaved data paths 5 s each
+        // UDP refused, then the three interleaved data paths 45 s each
         // without media: every data path failed, twice.
-        {"200", "nodata", 2, 2 * 3 * 5 + 3},
+        {"200", "nodata", 2, 2 * 3 * 45 + 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.ssm) + " " + c.rtsp);

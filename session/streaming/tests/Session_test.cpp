@@ -4,6 +4,7 @@
 // the jitter report the session turns into text.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/Session.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
+#include "testing/CmAllocationCounter.h"
 
 namespace {
 
@@ -71,6 +73,74 @@ TEST(StreamingSessionFactory, HolderAndSinkAreChecked)
     ASSERT_NE(pRaw, nullptr);
     // The plain pointer carries no reference of its own: Destroy ends it.
     EXPECT_EQ(const_cast<IStreamingSessionInterface*>(pRaw)->Destroy(), CM_OK);
+    HeartBeat();
+}
+
+// The assertion a refused creation traces, by what it refused.
+TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    auto asserted = [&trace] {
+        std::set<std::string> out;
+        const std::string mark = " Assert failed: ";
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            const size_t at = text.find(mark);
+            if (at != std::string::npos)
+                out.insert(text.substr(at + mark.size()));
+        }
+        return out;
+    };
+    CRecordingHost host;
+    CCmComAutoPtr<IStreamingSessionInterface> holder;
+    ASSERT_EQ(MMCreateStreamingSessionInstance(&host, holder, FALSE), CM_OK);
+    trace.Clear();
+    EXPECT_EQ(MMCreateStreamingSessionInstance(&host, holder, FALSE), CM_ERROR_INVALID_ARG);
+    EXPECT_EQ(asserted(), std::set<std::string>{"!pInstance"});
+    holder->Destroy();
+
+    // No memory for the session or its proxy: the split and the calling
+    // thread's creations name them apart.
+    const struct {
+        BOOL split;
+        CmResult result;
+        std::set<std::string> names;
+    } kCases[] = {
+        {TRUE, CM_ERROR_FAILURE, {"pSession", "pProxy"}},
+        {FALSE, CM_ERROR_NULL_POINTER, {"pSess", "pSessProxy"}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.split);
+        // Each allocation of a creation fails once in turn, over a few
+        // rounds (what a creation allocates varies with the threads' state).
+        const uint64_t before = CmAllocationCount();
+        {
+            CCmComAutoPtr<IStreamingSessionInterface> made;
+            ASSERT_EQ(MMCreateStreamingSessionInstance(&host, made, c.split), CM_OK);
+            made->Destroy();
+        }
+        const int64_t total = int64_t(CmAllocationCount() - before) + 8;
+        std::set<std::string> seen;
+        for (int round = 0; round < 3 && seen != c.names; ++round)
+            for (int64_t n = 0; n <= total && seen != c.names; ++n) {
+                trace.Clear();
+                CCmComAutoPtr<IStreamingSessionInterface> made;
+                int rv = CM_OK;
+                CmCallWithOneAllocationFailingAfter(n, [&] {
+                    rv = MMCreateStreamingSessionInstance(&host, made, c.split);
+                });
+                for (const std::string& name : asserted())
+                    if (c.names.count(name)) {
+                        seen.insert(name);
+                        EXPECT_EQ(c.result, rv) << name;
+                        EXPECT_EQ(nullptr, made.Get());
+                    }
+                if (made.Get())
+                    made->Destroy();
+            }
+        EXPECT_EQ(c.names, seen);
+    }
     HeartBeat();
 }
 

@@ -341,6 +341,8 @@ class Rtsp:
             return
         if MODE == "closedescribe" and method == "DESCRIBE":
             raise ConnectionAbortedError()
+        if MODE == "noplay" and method == "PLAY":
+            return
         if "ping" in fields and MODE != "noecho":
             extra_ping = "Ping: %s\r\n" % fields["ping"]
         else:
