@@ -58,8 +58,7 @@ public:
                      LPBYTE lpLocationID, DWORD dwLocationLen, BYTE bEncryption)
         : CSessionCallEvent(pSession), m_FileName(CopyBytes(lpFileName, dwFileNamelen)),
           m_RandomNum(CopyBytes(lpRandomNum, dwRandomNumLen)), m_dwMeetingKey(dwMeetingKey), m_dwSiteID(dwSiteID),
-          m_dwConfID(dwConfID), m_LocationId(CopyBytes(lpLocationID, dwLocationLen)), m_bEncryption(bEncryption),
-          m_bHaveLocation(lpLocationID != nullptr)
+          m_dwConfID(dwConfID), m_LocationId(CopyBytes(lpLocationID, dwLocationLen)), m_bEncryption(bEncryption)
     {
         CM_ASSERTE(lpFileName);
         CM_ASSERTE(lpRandomNum);
@@ -68,12 +67,11 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
-        // A missing location id stays missing: the session keeps the one it has.
+        CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
+        // Each copied string goes on, a missing one as an empty one.
         return m_pABSession->Initialize(BytesOf(m_FileName), static_cast<DWORD>(m_FileName.length()),
                                         BytesOf(m_RandomNum), static_cast<DWORD>(m_RandomNum.length()),
-                                        m_dwMeetingKey, m_dwSiteID, m_dwConfID,
-                                        m_bHaveLocation ? BytesOf(m_LocationId) : nullptr,
+                                        m_dwMeetingKey, m_dwSiteID, m_dwConfID, BytesOf(m_LocationId),
                                         static_cast<DWORD>(m_LocationId.length()), m_bEncryption);
     }
 
@@ -85,24 +83,23 @@ private:
     DWORD m_dwConfID;
     CCmString m_LocationId;
     BYTE m_bEncryption;
-    bool m_bHaveLocation;
 };
 
 class CEventJoinSession : public CSessionCallEvent
 {
 public:
-    CEventJoinSession(IStreamingSessionInterface* pSession, const char* pszUrl, int iPort)
-        : CSessionCallEvent(pSession), m_SSMSvrUrl(pszUrl), m_wPort(static_cast<int16_t>(iPort)),
-          m_bHaveUrl(pszUrl != nullptr)
+    CEventJoinSession(IStreamingSessionInterface* pSession, const char* SSMSvrUrl, int iPort)
+        : CSessionCallEvent(pSession), m_SSMSvrUrl(SSMSvrUrl), m_wPort(static_cast<int16_t>(iPort)),
+          m_bHaveUrl(SSMSvrUrl != nullptr)
     {
-        CM_ASSERTE(pszUrl);
+        CM_ASSERTE(SSMSvrUrl);
     }
 
     CmResult OnEventFire() override
     {
         CM_INFO_TRACE("CEventJoinSession::OnEventFire ABSession = " << m_pABSession.Get() << " URL = " << m_SSMSvrUrl
                                                                     << " wPort = " << m_wPort);
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+        CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         // The port goes on sign-extended; the session keeps its low 16 bits.
         return m_pABSession->JoinSession(m_bHaveUrl ? &m_SSMSvrUrl[0] : nullptr, m_wPort);
     }
@@ -121,7 +118,7 @@ public:
     CmResult OnEventFire() override
     {
         CM_INFO_TRACE("CEventLeaveSession::OnEventFire ABSession = " << m_pABSession.Get());
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+        CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->LeaveSession();
     }
 };
@@ -148,7 +145,7 @@ public:
     CmResult OnEventFire() override
     {
         CM_INFO_TRACE("CEventRebuildDataTpt::OnEventFire ABSession = " << m_pABSession.Get());
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+        CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->RebuildDataTpt();
     }
 };
@@ -171,7 +168,7 @@ public:
             return CM_ERROR_FAILURE;
         }
         CM_INFO_TRACE("ABSetOptEvent, OptType: " << m_dwOptType);
-        CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+        CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         m_pABSession->SetOpt(m_dwOptType, &m_pData[0]);
         return CM_OK;
     }
@@ -294,7 +291,7 @@ CABSessionThreadProxy::CABSessionThreadProxy(ACmThread* aOwnerThread, IStreaming
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::CABSessionThreadProxy OwnerThread = "
                        << static_cast<void*>(aOwnerThread) << " Session = " << static_cast<void*>(aSession)
                        << " Sink = " << static_cast<void*>(aSink));
-    CM_ASSERTE(m_pABSession.Get());
+    CM_ASSERTE(m_pABSession);
     CM_ASSERTE(m_pABSessionSink);
     CCmThreadManager* pManager = CCmThreadManager::Instance();
     CM_ASSERTE_RETURN_VOID(pManager);
@@ -315,8 +312,9 @@ bool CABSessionThreadProxy::IsSplit() const
 
 void CABSessionThreadProxy::CheckMainThread()
 {
-    CCmThreadManager* pManager = CCmThreadManager::Instance();
-    CM_ASSERTE(pManager && m_pMainThread == pManager->GetThread(CCmThreadManager::TT_CURRENT));
+    // Without a thread manager there is no thread to compare with.
+    if (CCmThreadManager::Instance())
+        CM_ASSERTE(m_pMainThread == CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_CURRENT));
 }
 
 CmResult CABSessionThreadProxy::PostToOwner(ICmEvent* aEvent, bool bSend)
@@ -362,7 +360,7 @@ int CABSessionThreadProxy::Initialize(LPBYTE lpFileName, DWORD dwFileNamelen, LP
     m_bLeaveTag = FALSE;
     CheckMainThread();
     // Split as well: a call without a session would be posted only to fail there.
-    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+    CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
     if (!IsSplit()) {
         return m_pABSession->Initialize(lpFileName, dwFileNamelen, lpRandomNum, dwRandomNumLen, dwMeetingKey,
                                         dwSiteID, dwConfID, lpLocationID, dwLocationLen, bEncryption);
@@ -381,7 +379,7 @@ int CABSessionThreadProxy::JoinSession(char* pszAppSvrIP, int iPort)
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::JoinSession URL = " << (pszAppSvrIP ? pszAppSvrIP : "(null)")
                                                                    << " Port = " << iPort);
-    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+    CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
     if (!IsSplit()) {
         return m_pABSession->JoinSession(pszAppSvrIP, iPort);
     }
@@ -392,7 +390,7 @@ int CABSessionThreadProxy::LeaveSession()
 {
     CM_INFO_TRACE_THIS("CABSessionThreadProxy::LeaveSession");
     m_bLeaveTag = TRUE;
-    CM_ASSERTE_RETURN(m_pABSession.Get(), CM_ERROR_FAILURE);
+    CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
     if (!IsSplit()) {
         return m_pABSession->LeaveSession();
     }
@@ -453,7 +451,13 @@ int CABSessionThreadProxy::Destroy()
     } else {
         ICmEvent* pEvent = new (std::nothrow) CEventDestroy(m_pABSession.Get());
         m_pABSession = nullptr;
+        // Without a thread or queue to send it to: refused (the event,
+        // deleted, takes the session with it). A sent event's result is
+        // not the caller's.
+        const bool bQueue = m_pOwnerThread && m_pOwnerThread->GetEventQueue();
         PostToOwner(pEvent, true);
+        if (!bQueue)
+            return CM_ERROR_FAILURE;
     }
     // Waits out a data call the session's thread may still be making.
     CCmMutexGuardT<CCmMutexThreadRecursive> guard(m_DataLock);

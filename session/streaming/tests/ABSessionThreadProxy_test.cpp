@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "toolkit/CmEventQueueBase.h"
@@ -213,7 +214,8 @@ TEST_F(ABSessionThreadProxy, WhatTheArgumentsDecideIsAnsweredAtOnce)
     EXPECT_EQ(m_pProxy->StreamingEvent(1, nullptr), CM_ERROR_FAILURE);
     EXPECT_EQ(m_pProxy->RequireServerData(TRUE), CM_OK);
     Sync();
-    EXPECT_EQ(m_pSession->Calls(), (std::vector<std::string>{"init t 1 loc=null mode=1", "init  1 loc=null mode=0"}));
+    // A missing location id goes on as an empty one.
+    EXPECT_EQ(m_pSession->Calls(), (std::vector<std::string>{"init t 1 loc= mode=1", "init  1 loc= mode=0"}));
 }
 
 TEST_F(ABSessionThreadProxy, NoticesReachTheHostOnlyInsideTheHeartbeatInOrder)
@@ -307,9 +309,56 @@ TEST_F(ABSessionThreadProxy, DestroyReleasesTheSessionOnItsThreadAndEndsTheSinkC
     EXPECT_EQ(CFakeSession::s_nDestroyed, nBefore + 1);
     HeartBeat();
     EXPECT_TRUE(m_Host.Notes().empty());
-    // A second Destroy finds no session and still answers 0.
+    // A second Destroy finds no session and still answers 0; calls that
+    // could only fail without it say so.
     EXPECT_EQ(pProxy->Destroy(), CM_OK);
+    char ticket[] = "t";
+    EXPECT_EQ(pProxy->Initialize(reinterpret_cast<LPBYTE>(ticket), 1, nullptr, 0, 0, 0, 1, nullptr, 0, 0),
+              CM_ERROR_FAILURE);
     EXPECT_EQ(pProxy->JoinSession(nullptr, 1), CM_ERROR_FAILURE);
+    EXPECT_EQ(pProxy->LeaveSession(), CM_ERROR_FAILURE);
+
+    // No thread to send the end to: refused, and the session goes here.
+    CCmComAutoPtr<CABSessionThreadProxy> pOrphan(new CABSessionThreadProxy(nullptr, new CFakeSession(nullptr), &m_Host));
+    EXPECT_EQ(pOrphan->Destroy(), CM_ERROR_FAILURE);
+    EXPECT_EQ(CFakeSession::s_nDestroyed, nBefore + 2);
+}
+
+// The assertions the proxy writes, by what they found.
+TEST_F(ABSessionThreadProxy, AssertionsNameWhatWasMissing)
+{
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    auto asserted = [&trace] {
+        std::vector<std::string> out;
+        const std::string mark = " Assert failed: ";
+        for (const TrvTraceRecord& r : trace.Records()) {
+            const std::string text = r.text;
+            const size_t at = text.find(mark);
+            if (at != std::string::npos)
+                out.push_back(text.substr(at + mark.size()));
+        }
+        return out;
+    };
+    Build(OwnerThread());
+    trace.Clear();
+    EXPECT_EQ(m_pProxy->JoinSession(nullptr, 80), CM_OK);
+    Sync();
+    EXPECT_EQ(asserted(), std::vector<std::string>{"SSMSvrUrl"});
+    trace.Clear();
+    char ticket[] = "t";
+    std::thread stranger([&] {
+        m_pProxy->Initialize(reinterpret_cast<LPBYTE>(ticket), 1, reinterpret_cast<LPBYTE>(ticket), 1, 0, 0, 1,
+                             reinterpret_cast<LPBYTE>(ticket), 1, 0);
+    });
+    stranger.join();
+    Sync();
+    EXPECT_EQ(asserted(), std::vector<std::string>{
+                              "m_pMainThread == CCmThreadManager::Instance()->GetThread(CCmThreadManager::TT_CURRENT)"});
+    trace.Clear();
+    CCmComAutoPtr<CABSessionThreadProxy> pEmpty(new CABSessionThreadProxy(OwnerThread(), nullptr, &m_Host));
+    EXPECT_EQ(asserted(), std::vector<std::string>{"m_pABSession"});
+    pEmpty->Destroy();
 }
 
 // Destroy while the session floods notices and data from its thread: after
