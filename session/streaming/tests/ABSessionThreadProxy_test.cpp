@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/tests/StreamingTestUtil.h"
 #include "toolkit/CmEventQueueBase.h"
@@ -329,17 +328,7 @@ TEST_F(ABSessionThreadProxy, AssertionsNameWhatWasMissing)
 {
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
-    auto asserted = [&trace] {
-        std::vector<std::string> out;
-        const std::string mark = " Assert failed: ";
-        for (const TrvTraceRecord& r : trace.Records()) {
-            const std::string text = r.text;
-            const size_t at = text.find(mark);
-            if (at != std::string::npos)
-                out.push_back(text.substr(at + mark.size()));
-        }
-        return out;
-    };
+    auto asserted = [&trace] { return AssertedTexts(trace); };
     Build(OwnerThread());
     trace.Clear();
     EXPECT_EQ(m_pProxy->JoinSession(nullptr, 80), CM_OK);

@@ -82,15 +82,8 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
     TrvTraceDoubleClient trace;
     ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
     auto asserted = [&trace] {
-        std::set<std::string> out;
-        const std::string mark = " Assert failed: ";
-        for (const TrvTraceRecord& r : trace.Records()) {
-            const std::string text = r.text;
-            const size_t at = text.find(mark);
-            if (at != std::string::npos)
-                out.insert(text.substr(at + mark.size()));
-        }
-        return out;
+        const std::vector<std::string> texts = AssertedTexts(trace);
+        return std::set<std::string>(texts.begin(), texts.end());
     };
     CRecordingHost host;
     CCmComAutoPtr<IStreamingSessionInterface> holder;
@@ -120,7 +113,7 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
             ASSERT_EQ(MMCreateStreamingSessionInstance(&host, made, c.split), CM_OK);
             made->Destroy();
         }
-        const int64_t total = int64_t(CmAllocationCount() - before) + 8;
+        const int64_t total = 2 * int64_t(CmAllocationCount() - before) + 50;
         std::set<std::string> seen;
         for (int round = 0; round < 3 && seen != c.names; ++round)
             for (int64_t n = 0; n <= total && seen != c.names; ++n) {

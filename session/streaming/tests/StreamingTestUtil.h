@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/trvtrace/TrvTraceDoubleClient.h"
 #include "session/streaming/ABSessionThreadProxy.h"
 #include "session/streaming/AudioJitterProber.h"
 #include "session/streaming/Session.h"
@@ -41,6 +42,20 @@ inline void OnThread(ACmThread* aThread, const std::function<void()>& aFn)
         aFn();
         return CM_OK;
     }));
+}
+
+// The expressions of the assertions the trace holds, in order.
+inline std::vector<std::string> AssertedTexts(const TrvTraceDoubleClient& aTrace)
+{
+    std::vector<std::string> out;
+    const std::string mark = " Assert failed: ";
+    for (const TrvTraceRecord& r : aTrace.Records()) {
+        const std::string text = r.text;
+        const size_t at = text.find(mark);
+        if (at != std::string::npos)
+            out.push_back(text.substr(at + mark.size()));
+    }
+    return out;
 }
 
 inline bool OnThisThread(ACmThread* aThread)
