@@ -142,7 +142,7 @@ void CJitterStatusInfo::SetResv(const ParaMap* pTable, DWORD dwCount)
 
 CAudioJitterProber::CAudioJitterProber()
     : m_pAudioJitterProberSink(nullptr), m_dwPingTimerSeconds(0), m_dwReportEvery(0), m_bInited(FALSE),
-      m_bLastPingRcved(FALSE), m_dwSamples(0), m_ConnectType(0)
+      m_bLastPingRcved(FALSE), m_ConnectType(0)
 {
 }
 
@@ -166,7 +166,6 @@ DWORD CAudioJitterProber::Init(IAudioJitterProberSink* pSink, DWORD dwConfID, DW
         info.SetUserID(dwUserID);
         info.SetUserName(szuser);
         info.ClearTotals();
-        m_dwSamples = 0;
         return 1;
     }
 
@@ -189,7 +188,6 @@ DWORD CAudioJitterProber::Init(IAudioJitterProberSink* pSink, DWORD dwConfID, DW
     m_dwReportEvery = dwReportEvery;
     // The first ping is not sent yet: nothing to count as lost.
     m_bLastPingRcved = TRUE;
-    m_dwSamples = 0;
     m_bInited = TRUE;
     return 1;
 }
@@ -210,10 +208,11 @@ CPingMcsInfo* CAudioJitterProber::GetPingInfo()
                                                                          << ",m_pJitterInfo=" << m_pJitterInfo.get());
         return nullptr;
     }
-    // A ping without an echo is counted as lost; it has no round trip to
-    // give, and a made-up one would read as a measured 10 s delay.
-    if (!m_bLastPingRcved)
+    // A ping without an echo is lost, and counts as the longest delay.
+    if (!m_bLastPingRcved) {
         m_pJitterInfo->SetLost(m_pJitterInfo->GetLost() + 1);
+        Calculate(nullptr);
+    }
     m_pPingInfo->SetSndTimeStamp(Now());
     m_pPingInfo->SetSeq(m_pPingInfo->GetSeq() + 1);
     m_bLastPingRcved = FALSE;
@@ -250,20 +249,25 @@ void CAudioJitterProber::SetOption(int connectType)
 
 DWORD CAudioJitterProber::Calculate(const CPingMcsInfo* newinfo)
 {
-    if (!m_pJitterInfo || !m_pPingInfo || !newinfo) {
+    if (!m_pJitterInfo || !m_pPingInfo) {
         CM_ERROR_TRACE_THIS("Calculate error:m_pJitterInfo=" << m_pJitterInfo.get() << ",m_pPingInfo="
                                                              << m_pPingInfo.get() << "newInfo= " << newinfo);
         return 0;
     }
     const DWORD dwNow = Now();
-    const DWORD dwStamp = newinfo->GetSndTimeStamp();
-    DWORD dwDelay = dwStamp > dwNow ? 0 : AbsDiff(dwNow, dwStamp);
-    if (dwDelay > kMaxDelay)
-        dwDelay = kMaxDelay;
+    // The place in the window of the ping this answers (or that got none).
+    const DWORD dwPlace = (newinfo ? newinfo->GetSeq() : m_pPingInfo->GetSeq()) % kWindow;
+    DWORD dwDelay = kMaxDelay;
+    if (newinfo) {
+        const DWORD dwStamp = newinfo->GetSndTimeStamp();
+        dwDelay = dwStamp > dwNow ? 0 : AbsDiff(dwNow, dwStamp);
+        if (dwDelay > kMaxDelay)
+            dwDelay = kMaxDelay;
+    }
 
-    // The window's first echo seeds the delays, its second the jitter.
+    // The window's first ping seeds the delays, its second the jitter.
     CJitterStatusInfo& info = *m_pJitterInfo;
-    if (m_dwSamples == 0) {
+    if (dwPlace == 1) {
         info.SetAvgDelay(dwDelay);
         info.SetMinDealy(dwDelay);
         info.SetMaxDealy(dwDelay);
@@ -282,7 +286,7 @@ DWORD CAudioJitterProber::Calculate(const CPingMcsInfo* newinfo)
         info.SetCurDelay(dwDelay);
 
         const DWORD dwJitter = AbsDiff(dwDelay, dwAvgDelay);
-        if (m_dwSamples == 1) {
+        if (dwPlace == 2) {
             info.SetMaxJitter(dwJitter);
             info.SetMinJitter(dwJitter);
             info.SetAvgJitter(dwJitter);
@@ -295,7 +299,6 @@ DWORD CAudioJitterProber::Calculate(const CPingMcsInfo* newinfo)
         }
         info.SetCurJitter(dwJitter);
     }
-    ++m_dwSamples;
     if (m_pAudioJitterProberSink)
         m_pAudioJitterProberSink->Report(m_pJitterInfo.get(), FALSE);
     return 1;
@@ -309,13 +312,6 @@ DWORD CAudioJitterProber::Report()
         return 0;
     }
     CJitterStatusInfo& info = *m_pJitterInfo;
-    if (m_dwSamples == 0) {
-        // No ping of the window was answered (a server that does not echo
-        // them): there is no delay to report.
-        CM_INFO_TRACE_THIS("[PING]prober:Report, no echo in the window, lost=" << info.GetLost());
-        info.ClearTotals();
-        return 1;
-    }
     info.SetTotalSend(kWindow);
 
     // The prober measures no memory, and the connect type is not entered.
@@ -342,6 +338,5 @@ DWORD CAudioJitterProber::Report()
 
     info.SetTotalSend(0);
     info.ClearTotals();
-    m_dwSamples = 0;
     return 1;
 }

@@ -194,8 +194,5 @@ private:
     DWORD m_dwReportEvery;
     BOOL m_bInited;
     BOOL m_bLastPingRcved;
-    // Echoes taken in the current window: a window without one has no
-    // delay or jitter figure to give.
-    DWORD m_dwSamples;
     int m_ConnectType;
 };

@@ -105,36 +105,57 @@ TEST_F(AudioJitterProber, DelayAndJitterFollowTheEchoes)
     EXPECT_EQ(c.dwAvgJitter, 67u);
 }
 
-TEST_F(AudioJitterProber, UnansweredPingIsLostWithoutAFigure)
+// A ping without an echo is lost and taken as the longest delay, in its
+// place of the window (here the second: it seeds the jitter).
+TEST_F(AudioJitterProber, UnansweredPingIsLostAtTheLongestDelay)
 {
     Echo(100);
     m_Prober.GetPingInfo();
     EXPECT_EQ(m_Sink.m_Reports.size(), 1u);
     CPingMcsInfo* pThird = m_Prober.GetPingInfo();
-    // The loss is counted, with no made-up delay and no report of its own.
     EXPECT_EQ(pThird->GetSeq(), 3u);
-    ASSERT_EQ(m_Sink.m_Reports.size(), 1u);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 2u);
+    const CReportSeen& lost = m_Sink.m_Reports[1];
+    EXPECT_FALSE(lost.bFull);
+    EXPECT_EQ(lost.dwLost, 1u);
+    EXPECT_EQ(lost.dwCurDelay, CAudioJitterProber::kMaxDelay);
+    EXPECT_EQ(lost.dwAvgDelay, 2080u);
+    EXPECT_EQ(lost.dwMaxDelay, CAudioJitterProber::kMaxDelay);
+    EXPECT_EQ(lost.dwMinDelay, 100u);
+    EXPECT_EQ((std::vector<DWORD>{lost.dwCurJitter, lost.dwMinJitter, lost.dwMaxJitter, lost.dwAvgJitter}),
+              (std::vector<DWORD>(4, 7920)));
     CPingMcsInfo echo;
     echo.SetSeq(3);
     echo.SetSndTimeStamp(pThird->GetSndTimeStamp());
     CCmTestClock::AdvanceMs(200);
     EXPECT_EQ(m_Prober.OnReceive(&echo), 0u);
-    ASSERT_EQ(m_Sink.m_Reports.size(), 2u);
-    EXPECT_EQ(m_Sink.m_Reports[1].dwLost, 1u);
-    EXPECT_EQ(m_Sink.m_Reports[1].dwAvgDelay, 120u);
-    EXPECT_EQ(m_Sink.m_Reports[1].dwMaxDelay, 200u);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 3u);
+    const CReportSeen& next = m_Sink.m_Reports[2];
+    EXPECT_EQ(next.dwAvgDelay, 1704u);
+    EXPECT_EQ(next.dwCurJitter, 1504u);
+    EXPECT_EQ(next.dwMinJitter, 1504u);
+    EXPECT_EQ(next.dwMaxJitter, 7920u);
+    EXPECT_EQ(next.dwAvgJitter, 6636u);
 }
 
-TEST_F(AudioJitterProber, ServerThatNeverEchoesGetsNoReport)
+// A server that never echoes: every window is reported, all lost at the
+// longest delay.
+TEST_F(AudioJitterProber, ServerThatNeverEchoesIsReportedAtTheLongestDelay)
 {
     for (int i = 0; i < 13; ++i)
         ASSERT_NE(m_Prober.GetPingInfo(), nullptr);
-    EXPECT_TRUE(m_Sink.m_Reports.empty());
-    // The first echo after the silence starts the figures from itself.
-    Echo(40);
-    ASSERT_EQ(m_Sink.m_Reports.size(), 1u);
-    EXPECT_EQ(m_Sink.m_Reports[0].dwAvgDelay, 40u);
-    EXPECT_EQ(m_Sink.m_Reports[0].dwMinDelay, 40u);
+    // Twelve losses, each with its interim report, and two full reports.
+    ASSERT_EQ(m_Sink.m_Reports.size(), 14u);
+    for (size_t at : {size_t(6), size_t(13)}) {
+        SCOPED_TRACE(at);
+        const CReportSeen& full = m_Sink.m_Reports[at];
+        EXPECT_TRUE(full.bFull);
+        EXPECT_EQ(full.dwSent, 6u);
+        EXPECT_EQ(full.dwLost, 6u);
+        EXPECT_EQ((std::vector<DWORD>{full.dwAvgDelay, full.dwMinDelay, full.dwMaxDelay}),
+                  (std::vector<DWORD>(3, CAudioJitterProber::kMaxDelay)));
+        EXPECT_EQ(full.dwMaxJitter, 0u);
+    }
 }
 
 TEST_F(AudioJitterProber, SampleEdges)
@@ -165,7 +186,10 @@ TEST_F(AudioJitterProber, StaleEchoChangesNothingAndDuplicatesCountTwice)
     echo.SetSndTimeStamp(pPing->GetSndTimeStamp());
     EXPECT_EQ(m_Prober.OnReceive(&echo), 0u);
     EXPECT_EQ(m_Prober.OnReceive(&echo), 0u);
-    EXPECT_EQ(m_Sink.m_Reports.size(), 3u);
+    ASSERT_EQ(m_Sink.m_Reports.size(), 3u);
+    // Both copies are the window's second place: each seeds the jitter.
+    EXPECT_EQ(m_Sink.m_Reports[2].dwMaxJitter, 64u);
+    EXPECT_EQ(m_Sink.m_Reports[2].dwAvgJitter, 64u);
     // The stale echo did not close ping 2: no loss is counted for it.
     m_Prober.GetPingInfo();
     EXPECT_EQ(m_Sink.m_Reports.size(), 3u);
@@ -179,8 +203,10 @@ TEST_F(AudioJitterProber, SeventhPingDeliversTheFullReportThenResets)
     const size_t nBefore = m_Sink.m_Reports.size();
     CPingMcsInfo* pSeventh = m_Prober.GetPingInfo();
     EXPECT_EQ(pSeventh->GetSeq(), 7u);
-    ASSERT_EQ(m_Sink.m_Reports.size(), nBefore + 1);
-    const CReportSeen full = m_Sink.m_Reports[nBefore];
+    // Ping 6's loss, then the full report.
+    ASSERT_EQ(m_Sink.m_Reports.size(), nBefore + 2);
+    EXPECT_FALSE(m_Sink.m_Reports[nBefore].bFull);
+    const CReportSeen full = m_Sink.m_Reports[nBefore + 1];
     EXPECT_TRUE(full.bFull);
     EXPECT_EQ(full.dwSent, 6u);
     EXPECT_EQ(full.dwLost, 1u);

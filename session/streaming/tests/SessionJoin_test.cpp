@@ -792,9 +792,10 @@ TEST_F(StreamingJoin, DroppedStreamRejoinsSoonThenLessOften)
     }
 }
 
-// Keep-alive pings a server does not echo give no delay figure: no report
-// reaches the host, where one that echoes them gives both kinds.
-TEST_F(StreamingJoin, UnansweredPingsReportNoDelay)
+// Keep-alive pings a server does not echo are reported at the longest delay;
+// one that echoes them is reported at the delay it takes. Both give interim
+// and full reports.
+TEST_F(StreamingJoin, UnansweredPingsReportTheLongestDelay)
 {
     for (const char* mode : {"noecho", "tcponly"}) {
         SCOPED_TRACE(mode);
@@ -808,15 +809,16 @@ TEST_F(StreamingJoin, UnansweredPingsReportNoDelay)
             ASSERT_TRUE(PumpFor(ping, i));
             Pump([] { return false; }, 50);
         }
-        bool bInterim = false, bFull = false;
+        bool bInterim = false, bFull = false, bLongest = false;
         for (const std::string& note : m_Host.Notes()) {
-            EXPECT_EQ(note.find("avgdelay=10000"), std::string::npos) << note;
+            bLongest = bLongest || note.find("avgdelay=10000") != std::string::npos;
             bInterim = bInterim || note.compare(0, 8, "event 2 ") == 0;
             bFull = bFull || note.compare(0, 8, "event 1 ") == 0;
         }
         const bool bEchoed = std::string(mode) == "tcponly";
-        EXPECT_EQ(bInterim, bEchoed);
-        EXPECT_EQ(bFull, bEchoed);
+        EXPECT_TRUE(bInterim);
+        EXPECT_TRUE(bFull);
+        EXPECT_EQ(bLongest, !bEchoed);
         Restart();
     }
 }
