@@ -75,10 +75,6 @@ void CSSMConnector::OnConnect(CmResult aReason, ICmChannel* aChannelId)
         m_pSession->OnConnect(this, CM_ERROR_FAILURE);
         return;
     }
-    // An answer is a line or two: a longer one fails where it passes the
-    // bound, not after the channel's 1 MiB.
-    DWORD dwMaxAnswer = kMaxAnswer;
-    m_pHttpChannel->SetOption(CM_OPT_HTTP_MAX_BODY_LEN, &dwMaxAnswer);
     m_pHttpChannel->SetRequestMethod("GET");
     m_pSession->OnConnect(this, CM_OK);
 }
@@ -113,16 +109,15 @@ void CSSMConnector::OnReceive(CCmMessageBlock& Data, ICmTransport* pTransport, C
         nStatus = 0;
     m_nStatus = nStatus;
     m_bAnswering = true;
-    const CCmString strPart = Data.FlattenChained();
-    if (m_strAnswer.size() < kMaxAnswer)
-        m_strAnswer.append(strPart, 0, kMaxAnswer - m_strAnswer.size());
+    // The channel bounds the body (1 MiB).
+    m_strAnswer += Data.FlattenChained();
 
     // With a length the answer is whole once that many bytes came; without
     // one, the close of the connection ends it.
     CCmString strLength;
     if (CM_SUCCEEDED(m_pHttpChannel->GetResponseHeader("Content-Length", strLength)) && !strLength.empty()) {
         const unsigned long ulLength = std::strtoul(strLength.c_str(), nullptr, 10);
-        if (m_strAnswer.size() >= ulLength || m_strAnswer.size() >= kMaxAnswer)
+        if (m_strAnswer.size() >= ulLength)
             Deliver();
     }
 }

@@ -15,9 +15,6 @@ class CCmHttpUrl;
 class CSSMConnector : public ICmChannelSink, public CCmReferenceControlT<CCmMutexNullSingleThread>
 {
 public:
-    // The channel fails an answer body above this; an SSM answer is a line.
-    static constexpr DWORD kMaxAnswer = 65536;
-
     CSSMConnector(CSession* pSession, CCmChannelManager* pChannelManager);
     ~CSSMConnector() override;
 

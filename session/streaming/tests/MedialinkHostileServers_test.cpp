@@ -92,7 +92,7 @@ struct Case
 
 // The SSM channel's time-out reason, and the bound on the SSM answer's body.
 const char kTimedOut[] = "CSSMConnector::OnDisconnect(),reason = 20006";
-const char kTooLong[] = "body above 65536";
+const char kTooLong[] = "body above 1048576";
 
 const Case kCases[] = {
     {"silent", "udp", kTimedOut},
@@ -223,7 +223,7 @@ TEST_F(MedialinkHostileServers, EachJoinEndsWithItsFailureInBoundedTimeAndMemory
     BeatUntil([] { return false; }, 2.5);
     for (size_t i = 0; i < nCases; ++i)
         EXPECT_EQ(hosts[i]->Notes().size(), notes[i]) << kCases[i].ssm << " " << kCases[i].rtsp;
-    // The 10 GB answer was given up after its first 64 KiB.
+    // The 10 GB answer was given up after its first MiB.
     EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 48 * 1024);
     std::ifstream traceFile(m_strTrace);
     std::stringstream trace;

@@ -650,6 +650,16 @@ TEST_F(StreamingJoin, AnswersThatNeverComeEndTheJoin)
     }
 }
 
+// An SSM answer longer than a line or two is read whole, up to the
+// channel's bound.
+TEST_F(StreamingJoin, ALongSsmAnswerIsReadWhole)
+{
+    Start("big200", "udp");
+    ASSERT_EQ(Join(), CM_OK);
+    EXPECT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    EXPECT_EQ(Count("SSM "), 1u);
+}
+
 // The join is reported at the SETUP answer, before PLAY is answered (here
 // it never is).
 TEST_F(StreamingJoin, JoinedAtTheSetupAnswer)

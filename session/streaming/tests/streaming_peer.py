@@ -248,6 +248,9 @@ def ssm_answer(conn, answer):
         body = "rtsp://10.1.2.3:554/&SSLGateway=127.0.0.1:%d&GLW" % tls.getsockname()[1]
     elif answer == "tunnel":
         body = "rtsp://127.0.0.1:1/x"
+    elif answer == "big200":
+        # 70 KiB of answer after the address.
+        body += " " * (70 * 1024)
     raw = body.encode()
     if answer == "close200":
         conn.sendall(b"HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n" + raw[:9])
