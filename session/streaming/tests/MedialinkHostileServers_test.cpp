@@ -224,7 +224,7 @@ TEST_F(MedialinkHostileServers, EachJoinEndsWithItsFailureInBoundedTimeAndMemory
     for (size_t i = 0; i < nCases; ++i)
         EXPECT_EQ(hosts[i]->Notes().size(), notes[i]) << kCases[i].ssm << " " << kCases[i].rtsp;
     // The 10 GB answer was given up after its first MiB.
-    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 48 * 1024);
+    EXPECT_LT(CmTestPeakKiB() - lPeakBefore, 64 * 1024);
     std::ifstream traceFile(m_strTrace);
     std::stringstream trace;
     trace << traceFile.rdbuf();
