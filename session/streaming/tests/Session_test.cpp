@@ -105,8 +105,9 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.split);
-        // Each allocation of a creation fails once in turn, over a few
-        // rounds (what a creation allocates varies with the threads' state).
+        // Each allocation of a creation fails once in turn, up and then down
+        // (what a creation allocates before the proxy drifts with the state
+        // of the threads and the trace).
         const uint64_t before = CmAllocationCount();
         {
             CCmComAutoPtr<IStreamingSessionInterface> made;
@@ -115,8 +116,9 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
         }
         const int64_t total = 2 * int64_t(CmAllocationCount() - before) + 50;
         std::set<std::string> seen;
-        for (int round = 0; round < 3 && seen != c.names; ++round)
-            for (int64_t n = 0; n <= total && seen != c.names; ++n) {
+        for (int round = 0; round < 4 && seen != c.names; ++round)
+            for (int64_t i = 0; i <= total && seen != c.names; ++i) {
+                const int64_t n = round % 2 ? total - i : i;
                 trace.Clear();
                 CCmComAutoPtr<IStreamingSessionInterface> made;
                 int rv = CM_OK;
