@@ -479,24 +479,16 @@ void XvCleanUpdateRegion(tagXvDrawState* pXvAsce)
     }
 }
 
-int XCopyAndRearrangePixmap(tagXvDrawState* pXvAsce, Display* display, Pixmap from, Drawable to,
-                            const XRectangle* pRect)
+int XCopyAndRearrangePixmap(tagXvDrawState*, Display* display, Pixmap from, Drawable to, const XRectangle* pRect)
 {
     GC gc = XCreateGC(display, to, 0, nullptr);
     if (!gc)
         return 1;
-    XImage* image = XGetImage(display, from, pRect->x, pRect->y, pRect->width, pRect->height, AllPlanes, ZPixmap);
-    if (!image) {
-        XFreeGC(display, gc);
-        return 0;
-    }
-    uint8_t* data = reinterpret_cast<uint8_t*>(image->data);
-    const size_t n = size_t(image->bytes_per_line) * size_t(image->height);
-    for (size_t i = 0; i < n; ++i)
-        data[i] = uint8_t(pXvAsce->palDefault.map[data[i]]);
+    // The picture already holds the server's pixels of the palette's
+    // entries (the colour lookup answers them): mapped through the palette
+    // once more they showed other entries' colours.
     XSetFunction(display, gc, GXcopy);
-    XPutImage(display, to, gc, image, 0, 0, pRect->x, pRect->y, pRect->width, pRect->height);
-    XDestroyImage(image);
+    XCopyArea(display, from, to, gc, pRect->x, pRect->y, pRect->width, pRect->height, pRect->x, pRect->y);
     XFreeGC(display, gc);
     return 0;
 }

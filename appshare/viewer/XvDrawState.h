@@ -252,8 +252,9 @@ bool XvCopyOutput(const tagXvDrawState* pXvAsce, Display* dpy, Drawable to);
 void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int height);
 void XvCleanUpdateRegion(tagXvDrawState* pXvAsce);
 
-// Depth 8: the rectangle of from copied to to with every palette index
-// replaced by the X pixel of its entry. 0, or 1 when no GC can be made.
+// Depth 8: the rectangle of from copied to to as it stands (the picture
+// holds the X pixels of the palette's entries). 0, or 1 when no GC can be
+// made.
 int XCopyAndRearrangePixmap(tagXvDrawState* pXvAsce, Display* display, Pixmap from, Drawable to,
                             const XRectangle* pRect);
 

@@ -297,8 +297,8 @@ int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView)
     const int deskHeight = pXvAsce->height;
     const Drawable target = bView ? pXvAsce->resize_pxWin : pXvAsce->winOutput;
     const bool depthOk = pXvAsce->depth == 8 || pXvAsce->depth == 16 || pXvAsce->depth == 24;
-    // At depth 8 the copy the fitted view scales holds palette indices, as
-    // the output does; the window shows X pixels.
+    // At depth 8 the copy the fitted view scales takes the output as it
+    // stands, erased from the output too.
     const bool indexTarget = bView && pXvAsce->depth == 8;
 
     // Erase the pointer where it was shown.

@@ -6,7 +6,7 @@
 //   appshare_fitview_probe OUTDIR
 //
 // The presenter's desktop is drawn as a grid of blocks of random colours
-// (palette entries at depth 8) and then: fitted to the window
+// (the pixels of palette entries at depth 8) and then: fitted to the window
 // ("window"), a block drawn and fitted on the timer's tick
 // ("window_update"), fitted to the screen ("screen"), and, after the
 // desktop shrank below the screen, fitted to the screen again on the tick
@@ -46,9 +46,8 @@ Display* g_dpy = nullptr;
 
 using test::LoopUntil;
 
-// The pixels of a drawable's rectangle; at depth 8 palette indices become
-// the entries' X pixels when asked.
-std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagXvDrawState* v, bool indices)
+// The pixels of a drawable's rectangle.
+std::vector<unsigned long> Pixels(Drawable d, int w, int h)
 {
     std::vector<unsigned long> out;
     XImage* img = XGetImage(g_dpy, d, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
@@ -56,10 +55,8 @@ std::vector<unsigned long> Pixels(Drawable d, int w, int h, const appshare::tagX
         return out;
     out.reserve(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const unsigned long p = XGetPixel(img, x, y);
-            out.push_back(indices ? v->palDefault.map[p & 0xFF] : p);
-        }
+        for (int x = 0; x < w; ++x)
+            out.push_back(XGetPixel(img, x, y));
     XDestroyImage(img);
     return out;
 }
@@ -149,13 +146,13 @@ private:
         return false;
     }
     void Desktop(int w, int h) { test::AnnounceDesktop(m_v, w, h); }
-    // A random colour of the display: a palette entry at depth 8 (the
-    // output holds its index), else an X pixel of random components.
+    // A random colour of the display: the X pixel of a palette entry at
+    // depth 8, else an X pixel of random components.
     unsigned long Colour(unsigned seed)
     {
         std::mt19937 rnd(seed);
         if (m_v->depth == 8)
-            return rnd() % 256;
+            return static_cast<unsigned long>(m_v->palDefault.map[rnd() % 256]);
         Visual* vis = DefaultVisual(g_dpy, DefaultScreen(g_dpy));
         auto field = [&](unsigned long mask) {
             unsigned long v = rnd() & 0xFF;
@@ -199,8 +196,7 @@ private:
             return Fail("the view mode gave no scaled output");
         return true;
     }
-    // The scaled picture the view is given (at depth 8 after the palette's
-    // rearranging).
+    // The scaled picture the view is given (at depth 8 its copy).
     Pixmap Shown() const { return m_v->depth == 8 ? m_v->resize_pxTempOutput : m_v->resize_pxOutput; }
     unsigned long FitPixel(int x, int y)
     {
@@ -226,7 +222,7 @@ private:
         long off = 0;
         std::vector<unsigned long> view;
         LoopUntil([&] {
-            view = Pixels(m_session->GetViewWindow(), w, h, m_v, false);
+            view = Pixels(m_session->GetViewWindow(), w, h);
             off = 0;
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
@@ -242,8 +238,8 @@ private:
     bool Write(const char* name)
     {
         const int sw = m_v->width, sh = m_v->height, fw = m_v->nResizeWidth, fh = m_v->nResizeHeight;
-        const std::vector<unsigned long> src = Pixels(m_v->pxOutput, sw, sh, m_v, m_v->depth == 8);
-        const std::vector<unsigned long> fit = Pixels(Shown(), fw, fh, m_v, false);
+        const std::vector<unsigned long> src = Pixels(m_v->pxOutput, sw, sh);
+        const std::vector<unsigned long> fit = Pixels(Shown(), fw, fh);
         if (src.empty() || fit.empty())
             return Fail("the pictures could not be read");
         const Colormap cmap = m_win->GetColormap();

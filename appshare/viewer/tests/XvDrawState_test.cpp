@@ -318,7 +318,7 @@ TEST(XvDrawState, RefreshesPastThePictureGrowTheFrameWithTeal)
 // The frame's bytes are blue, green, red: the X pixel's low, middle and
 // high bytes on 24-bit displays, the 5-6-5 fields widened (their top bits
 // repeated) at 16; at depth 8 the colour the colour map shows for the
-// pixel.
+// pixel, which the window's copy shows as well.
 TEST(XvDrawState, FrameColoursPerDepth)
 {
     for (int depth : {24, 16, 8}) {
@@ -338,6 +338,18 @@ TEST(XvDrawState, FrameColoursPerDepth)
             EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(1, 1));
             EXPECT_EQ(0x00FF00u, v.frames[0].Pixel(9, 1));
             EXPECT_EQ(0x008080u, v.frames[0].Pixel(40, 20));
+            // The copy the window shows has the same colours as the picture.
+            const XRectangle all = {0, 0, 64, 32};
+            ASSERT_EQ(0, XCopyAndRearrangePixmap(v.xv.get(), v.dpy, v.xv->pxOutput, v.xv->pxTempOutput, &all));
+            for (const auto& [x, rgb] : {std::pair<int, uint32_t>{1, 0xFF0000u}, {9, 0x00FF00u}, {40, 0x008080u}}) {
+                XImage* img = XGetImage(v.dpy, v.xv->pxTempOutput, x, 1, 1, 1, AllPlanes, ZPixmap);
+                ASSERT_TRUE(img);
+                XColor c{};
+                c.pixel = XGetPixel(img, 0, 0);
+                XDestroyImage(img);
+                XQueryColor(v.dpy, v.xv->cmap, &c);
+                EXPECT_EQ(rgb, uint32_t(c.red >> 8) << 16 | uint32_t(c.green >> 8) << 8 | uint32_t(c.blue >> 8)) << x;
+            }
             continue;
         }
         EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(1, 1));
@@ -622,7 +634,7 @@ TEST(XvDrawState, HeldFramesLeaveWhenDueAsTheyStoodWhenMade)
 
 
 // In a fitted view the pointer goes into the copy the window scales, which
-// holds what the output holds (palette indices at depth 8): the same
+// holds what the output holds (X pixels at every depth): the same
 // pointer as the unscaled view shows, and its old place given back.
 TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
 {
@@ -636,32 +648,30 @@ TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
         ASSERT_EQ(0u, XShadowChangeToMonoPointer(&xv.tsAsce, 7, {0, 0}, 8, 8, shape.andMask, shape.xorMask));
         xv.curInfo.x = 20;
         xv.curInfo.y = 10;
-        auto pixels = [&](Drawable d, int x, int y, bool indices) {
+        auto pixels = [&](Drawable d, int x, int y) {
             std::vector<unsigned long> out;
             XImage* img = XGetImage(v.dpy, d, x, y, 8, 8, AllPlanes, ZPixmap);
             if (!img)
                 return out;
             for (int j = 0; j < 8; ++j)
-                for (int i = 0; i < 8; ++i) {
-                    const unsigned long p = XGetPixel(img, i, j);
-                    out.push_back(indices ? xv.palDefault.map[p & 0xFF] : p);
-                }
+                for (int i = 0; i < 8; ++i)
+                    out.push_back(XGetPixel(img, i, j));
             XDestroyImage(img);
             return out;
         };
         EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 0));
-        const std::vector<unsigned long> shown = pixels(xv.winOutput, 20, 10, false);
+        const std::vector<unsigned long> shown = pixels(xv.winOutput, 20, 10);
         ASSERT_EQ(64u, shown.size());
         xv.resize_pxWin = XCreatePixmap(v.dpy, xv.winOutput, 200, 100, unsigned(depth));
         XCopyArea(v.dpy, xv.pxOutput, xv.resize_pxWin, xv.gc, 0, 0, 200, 100, 0, 0);
-        const std::vector<unsigned long> under = pixels(xv.resize_pxWin, 20, 10, depth == 8);
+        const std::vector<unsigned long> under = pixels(xv.resize_pxWin, 20, 10);
         xv.rcCursorBackup = XRectangle{0, 0, 0, 0};
         EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
-        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 20, 10, depth == 8));
+        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 20, 10));
         xv.curInfo.x = 60;
         EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
-        EXPECT_EQ(under, pixels(xv.resize_pxWin, 20, 10, depth == 8));
-        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 60, 10, depth == 8));
+        EXPECT_EQ(under, pixels(xv.resize_pxWin, 20, 10));
+        EXPECT_EQ(shown, pixels(xv.resize_pxWin, 60, 10));
     }
 }
 
