@@ -613,7 +613,10 @@ CXRVNViewSession::CXRVNViewSession(void* wiParent, int nType, int meetingType, c
 {
 }
 
-CXRVNViewSession::~CXRVNViewSession() = default;
+CXRVNViewSession::~CXRVNViewSession()
+{
+    Cleanup();
+}
 
 int CXRVNViewSession::HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, const uint8_t* lpOptData,
                                   uint32_t dwOptDataLen, bool)

@@ -338,11 +338,15 @@ public:
     CXRVNViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext);
     ~CXRVNViewSession() override;
 
+    virtual void Cleanup() {}
     int HandleAsPDU(const uint8_t* lpData, uint32_t dwDataLen, const uint8_t* lpOptData, uint32_t dwOptDataLen,
                     bool bVisible) override;
     void ClearScreen() override;
-    void SetPFWHandler(RgbNotifyProc pfnCallback, void* pParam);
-    void HandlePFWCmd(int nCmd, long lParam, unsigned wParam);
+    virtual void SetPFWHandler(RgbNotifyProc pfnCallback, void* pParam);
+    virtual void HandlePFWCmd(int nCmd, long lParam, unsigned wParam);
+    // The module's entry points make and delete instances themselves.
+    bool NewInstance(void*) override { return false; }
+    void DeleteInstance() override {}
     bool Initialize(uint32_t dwSessionId, IRVNCCPSECtl* pCCPSECtl, IRVNPlayCCSink* pPlayCCSink,
                     IRVNCCPSESink** ppCCPSESink, IRVNPlayCCCtl** ppPlayCCCtl) override;
 };

@@ -87,6 +87,8 @@ uint32_t Bytes(const std::string& s)
 TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
 {
     CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
+    // Instances come from the module's entry points only.
+    EXPECT_FALSE(s.NewInstance(nullptr));
     uint8_t data[8] = {};
     EXPECT_EQ(0, s.HandleAsPdu(data, sizeof(data), nullptr, 0));
     EXPECT_EQ(nullptr, s.GetViewer());

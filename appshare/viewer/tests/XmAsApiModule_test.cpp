@@ -172,14 +172,21 @@ TEST(RvnAsCliModule, PointersAreTracedWhole)
     const size_t from = appshare::test::ModuleTraceTexts().size();
     EXPECT_EQ(0, m.Get<int (*)(void*)>("XAsSetArmInterface")(&arm));
     EXPECT_EQ(1, m.Get<int (*)(void*)>("XAsDestroyInstance")(nullptr));
+    // The player's entry points with an unknown handle and the same address.
+    m.Get<void (*)(void*, void*, void*)>("RVNOnSetContainer")(nullptr, nullptr, &arm);
+    m.Get<void (*)(void*)>("RVNDeleteInstance")(nullptr);
     const std::vector<std::string> added = appshare::test::ModuleTraceTextsSince(from);
-    const std::string prefix = "XAsSetArmInterface - 0x";
-    uintptr_t traced = 0;
-    for (const std::string& t : added)
-        if (t.compare(0, prefix.size(), prefix) == 0)
-            traced = uintptr_t(std::stoull(t.substr(prefix.size()), nullptr, 16));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(&arm), traced);
-    EXPECT_NE(added.end(), std::find(added.begin(), added.end(), "XAsDestroyInstance - instance=(nil)\n"));
+    for (const std::string prefix :
+         {"XAsSetArmInterface - 0x", "RVNOnSetContainer - hModuleHandle=(nil) pCCNotifyContainer=(nil) data=0x"}) {
+        SCOPED_TRACE(prefix);
+        uintptr_t traced = 0;
+        for (const std::string& t : added)
+            if (t.compare(0, prefix.size(), prefix) == 0)
+                traced = uintptr_t(std::stoull(t.substr(prefix.size()), nullptr, 16));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(&arm), traced);
+    }
+    for (const char* line : {"XAsDestroyInstance - instance=(nil)\n", "RVNDeleteInstance - instance=(nil)\n"})
+        EXPECT_NE(added.end(), std::find(added.begin(), added.end(), line)) << line;
 }
 
 TEST(RvnAsCliModule, GzipForwarders)
