@@ -468,17 +468,17 @@ uint32_t CAsRvn2Playback::NotifyRequestData(uint32_t dwRequestId, uint32_t dwSes
                     break;
             }
         }
+        if (vctRfi.empty()) {
+            if (bSkip)
+                m_pCCPSECtl->OnPlayReady(m_dwSessionId);
+            return uint32_t(m_pCCPSECtl->OnDataRequest(dwRequestId, dwSessionId, dwAnnouncedStart, dwAnnouncedEnd,
+                                                       RVN_CC_REQUEST_PSE_RAW_DATA, 0, nullptr));
+        }
+        MergeFileRanges(vctRfi);
+        RequestData(dwSessionId, dwRequestId, dwReqStart, dwReqEnd, vctRfi.data(), uint32_t(vctRfi.size()));
     } catch (const std::bad_alloc&) {
-        // Send what was gathered.
+        // Without the whole list nothing is asked for.
     }
-    if (vctRfi.empty()) {
-        if (bSkip)
-            m_pCCPSECtl->OnPlayReady(m_dwSessionId);
-        return uint32_t(m_pCCPSECtl->OnDataRequest(dwRequestId, dwSessionId, dwAnnouncedStart, dwAnnouncedEnd,
-                                                   RVN_CC_REQUEST_PSE_RAW_DATA, 0, nullptr));
-    }
-    MergeFileRanges(vctRfi);
-    RequestData(dwSessionId, dwRequestId, dwReqStart, dwReqEnd, vctRfi.data(), uint32_t(vctRfi.size()));
     return 0;
 }
 
@@ -489,6 +489,10 @@ int32_t CAsRvn2Playback::RequestData(uint32_t dwSessionId, uint32_t dwRequestId,
         return 0;
     CRequestPSERawPDU pdu(RVN_PSE_PDU_VERSION_01);
     pdu.SetRequestInfo(dwSessionId, nFileCount, pRfi);
+    // The entries' copy could not be had: a request without them would ask
+    // for nothing.
+    if (pdu.GetFileCount() != nFileCount)
+        return 0;
     TRVMemoryOutputStream out;
     TRVDataStream ds(out);
     if (!pdu.SerializeTo(ds))

@@ -4,6 +4,7 @@
 #include "appshare/viewer/tests/AsRvn2Fixtures.h"
 
 #include "base/tests/OXTestSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -455,6 +456,17 @@ TEST_F(PlaybackTest, VersionAboveThreeReportedOnce)
     Index(1, {IndexRecord(0, 200, EVENT_AS_VERSION, 4)});
     EXPECT_EQ((std::vector<std::string>{"error 4 1 0"}), engine.events);
     EXPECT_EQ(4u, playback.GetVersion());
+
+    // Without an engine face there is nobody to tell; the version is kept.
+    RecordingPlayback alone;
+    IRVNCCPSESink* aloneSink = nullptr;
+    IRVNPlayCCCtl* aloneCtl = nullptr;
+    ASSERT_TRUE(alone.Initialize(kSid, nullptr, nullptr, &aloneSink, &aloneCtl));
+    const Bytes sessions = SessionActivityPdu(kSid, {{0, 5000}});
+    aloneSink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, uint32_t(sessions.size()), sessions.data());
+    const Bytes pdu = InitPdu(kSid, 1, IndexRecord(0, 100, EVENT_AS_VERSION, 4));
+    EXPECT_EQ(0u, aloneSink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_INDEX_DATA, uint32_t(pdu.size()), pdu.data()));
+    EXPECT_EQ(4u, alone.GetVersion());
 }
 
 TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
@@ -477,9 +489,44 @@ TEST_F(PlaybackTest, RecordedDataAndSkipEnd)
     EXPECT_EQ(1u, sink->OnDataIndication(kSid + 1, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size()), pdu.data()));
     EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, 1005, uint32_t(pdu.size()), pdu.data()));
     EXPECT_EQ(1u, sink->OnDataIndication(kSid, 0, RVN_PSE_SEND_CC_SESSION_INFO_DATA, 0, nullptr));
-    // A cut record is dropped.
+    // A cut record is dropped; one with 2002 still ends the skip (the
+    // engine would wait for the readiness for ever).
     EXPECT_EQ(0u, sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_DISPLAY_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size() - 1), pdu.data()));
     EXPECT_EQ(1u, playback.packages.size());
+    EXPECT_EQ(0u, sink->OnDataIndication(kSid, RVN_PSE_CTRL_CMD_BUFFER_END_DATA, RVN_PSE_SEND_CC_RAW_DATA, uint32_t(pdu.size() - 1), pdu.data()));
+    EXPECT_EQ(1u, playback.packages.size());
+    EXPECT_EQ((std::vector<std::string>{"ready 4", "ready 4"}), engine.events);
+}
+
+// A request whose list cannot be had whole is not sent: the engine gets
+// the whole list or nothing, wherever the memory runs out.
+TEST_F(PlaybackTest, NoRequestWithoutMemoryForItsList)
+{
+    Sessions({{0, 5000}});
+    Index(9, {IndexRecord(0, 1000, EVENT_AS_KEYFRAME), IndexRecord(500, 2000, EVENT_AS_KEYFRAME),
+              IndexRecord(900, 3000, EVENT_AS_KEYFRAME)});
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_SKIP, 3500);
+    const Request& first = Ask(1500, 4500);
+    ASSERT_EQ("{9,0,0}", Files(first));
+    const uint32_t whole = first.dwSize;
+    bool failed = true;
+    for (int64_t n = 0; failed && n < 1000; ++n) {
+        SCOPED_TRACE(n);
+        engine.requests.reserve(engine.requests.size() + 1);
+        const size_t before = engine.requests.size();
+        uint32_t result = 1;
+        const CmFailingRun run = CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n, [&] {
+            result = sink->NotifyRequestData(kReq, kSid, 1500, 4500, false);
+        });
+        failed = run.bFailed;
+        EXPECT_FALSE(run.bThrown);
+        EXPECT_EQ(0u, result);
+        // What the fake engine makes of it may fail on its own.
+        if (engine.requests.size() != before) {
+            EXPECT_EQ(whole, engine.requests.back().dwSize);
+        }
+    }
+    EXPECT_FALSE(failed);
 }
 
 // Packages the view session cannot read whole are told to the framework
