@@ -78,18 +78,20 @@ void CXAsUser::SerializeTo(std::vector<uint8_t>& out) const
     out.insert(out.end(), UserName, UserName + m_nUserNameLen);
 }
 
-uint32_t CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
+bool CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
 {
     std::memset(UserName, 0, 256);
-    // Length and version, then the ten fields (46 bytes).
+    // Length and version, then the ten fields (46 bytes); fewer bytes given
+    // than the fields need read nothing.
     constexpr uint32_t kNoNameSize = 46;
-    if (!p || n < 6)
-        return 0;
+    if (!p || n < kNoNameSize)
+        return true;
     const uint32_t dwLength = BeRead32(p);
     const uint16_t wVersion = BeRead16(p + 4);
-    const uint32_t dwTaken = std::min(dwLength, n);
-    if (wVersion != kRecordVersion || dwLength < kNoNameSize || n < kNoNameSize)
-        return dwTaken;
+    if (wVersion != kRecordVersion || dwLength < kNoNameSize)
+        return true;
+    if (dwLength > kNoNameSize && n < kFixedSize)
+        return true;
     const uint8_t* f = p + 6;
     m_dwUserType = BeRead32(f);
     m_dwNodeId = BeRead32(f + 4);
@@ -103,20 +105,16 @@ uint32_t CXAsUser::SerializeFrom(const uint8_t* p, uint32_t n)
     m_nColorBitCount = int(BeRead32(f + 36));
     if (dwLength == kNoNameSize) {
         m_nUserNameLen = 0;
-        return dwTaken;
-    }
-    if (n < kFixedSize) {
-        m_nUserNameLen = 0;
-        return dwTaken;
+        return true;
     }
     const uint32_t dwNameLen = BeRead32(f + 40);
     SetUserNameLen(dwNameLen >= uint32_t(kMaxNameLen) ? kMaxNameLen - 1 : int(dwNameLen));
-    // The name no longer than the record, nor than the bytes given.
+    // The copy no longer than the record, nor than the bytes given; the
+    // stored length stays.
+    const uint32_t dwTaken = std::min(dwLength, n);
     const uint32_t dwAvail = dwTaken > kFixedSize ? dwTaken - kFixedSize : 0;
-    const uint32_t dwCopy = std::min(uint32_t(m_nUserNameLen), dwAvail);
-    std::memcpy(UserName, p + kFixedSize, dwCopy);
-    m_nUserNameLen = int(dwCopy);
-    return dwTaken;
+    std::memcpy(UserName, p + kFixedSize, std::min(uint32_t(m_nUserNameLen), dwAvail));
+    return true;
 }
 
 CASArmClient::CASArmClient(CXAsSession* pSession, const TShareHooks* pOwner) : m_pSession(pSession), m_pOwner(pOwner)
@@ -294,7 +292,7 @@ int CASArmClient::HandleLiveData(const char* lpszWho, const uint8_t* data, uint3
     const uint16_t wType = dwLength >= 4 ? BeRead16(data + 2) : 0;
     if (dwLength < kPackageHead || (wType != kAsPackagePlain && wType != kAsPackageCiphered)) {
         XTorvaSessionTrace("ARM.%s - Unknown PDU received ver=%d, type=%d", lpszWho, wVersion, wType);
-        return 0;
+        return 1;
     }
     if (wType == kAsPackageCiphered) {
         // The flag word is enciphered with the body: no batch can be told.
@@ -331,7 +329,8 @@ int32_t CASArmClient::ApeDataIndication(uint32_t, uint32_t, uint32_t, int16_t, u
                            int(dwLength));
         return 0;
     }
-    HandleLiveData("ApeDataIndication", data, dwLength, nullptr, 0);
+    if (HandleLiveData("ApeDataIndication", data, dwLength, nullptr, 0) != 0)
+        return 0;
     if (m_pSession)
         m_pSession->HandleNoMoreAsPdu();
     return 0;

@@ -50,9 +50,10 @@ public:
     // ten fields, the name length and the name without terminator.
     void SerializeTo(std::vector<uint8_t>& out) const;
     // Reads a record of length 46 (no name) or 47 and more, version 256;
-    // anything else leaves the fields (the name is cleared). The bytes the
-    // record takes, never more than given.
-    uint32_t SerializeFrom(const uint8_t* p, uint32_t n);
+    // anything else, or fewer bytes than its fields, leaves the fields (the
+    // name is cleared). A name is copied no further than the record and the
+    // bytes given hold; its stored length stays. Always true.
+    bool SerializeFrom(const uint8_t* p, uint32_t n);
 
 private:
     int m_nUserNameLen = 0;
@@ -150,6 +151,7 @@ private:
     // Builds the package head and body into the buffer; its size, or 0 when
     // the data cannot go into one package.
     uint32_t BuildPackage(uint16_t wType, const uint8_t* lpData, uint32_t dwSize, const char* lpszWho);
+    // 1 for a package of no known type (nothing more is done with it).
     int HandleLiveData(const char* lpszWho, const uint8_t* data, uint32_t dwLength, const uint8_t* opt,
                        uint32_t dwOptLength);
     void AddRosterUser(const ARMApeRecord& record);

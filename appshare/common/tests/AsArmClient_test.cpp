@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,26 +217,37 @@ Bytes UserRecord(uint32_t length, uint16_t version, uint32_t type, uint32_t user
 
 TEST(XAsUser, Records)
 {
+    const Bytes alice = UserRecord(55, 256, 8, 7, 21, 5, "alice");
     struct Case {
         const char* name;
         Bytes record;
         uint32_t userId;
         const char* userName;
-        uint32_t taken;
+        int nameLen;
     } const kCases[] = {
-        {"with a name", UserRecord(55, 256, 8, 7, 21, 5, "alice"), 7, "alice", 55},
-        {"length 46: no name", UserRecord(46, 256, 8, 7, 21, 0, ""), 7, "", 46},
-        {"version 255 reads nothing", UserRecord(55, 255, 8, 7, 21, 5, "alice"), 0, "", 55},
-        {"length 45 reads nothing", UserRecord(45, 256, 8, 7, 21, 0, ""), 0, "", 45},
-        {"name longer than the record", UserRecord(52, 256, 8, 7, 21, 5000, "alice"), 7, "al", 52},
-        {"record longer than the bytes", UserRecord(900, 256, 8, 7, 21, 850, "bob"), 7, "bob", 53},
+        {"with a name", alice, 7, "alice", 5},
+        {"length 46: no name", UserRecord(46, 256, 8, 7, 21, 0, ""), 7, "", 0},
+        {"version 255 reads nothing", UserRecord(55, 255, 8, 7, 21, 5, "alice"), 0, "", 0},
+        {"length 45 reads nothing", UserRecord(45, 256, 8, 7, 21, 0, ""), 0, "", 0},
+        {"fewer bytes than the fields read nothing", Bytes(alice.begin(), alice.begin() + 30), 0, "", 0},
+        {"name longer than the record", UserRecord(52, 256, 8, 7, 21, 5000, "alice"), 7, "al", 1023},
+        {"record longer than the bytes", UserRecord(900, 256, 8, 7, 21, 850, "bob"), 7, "bob", 850},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CXAsUser user;
-        EXPECT_EQ(c.taken, user.SerializeFrom(c.record.data(), uint32_t(c.record.size())));
+        EXPECT_TRUE(user.SerializeFrom(c.record.data(), uint32_t(c.record.size())));
         EXPECT_EQ(c.userId, user.GetUserID());
         EXPECT_STREQ(c.userName, user.GetUserName());
+        EXPECT_EQ(c.nameLen, user.GetUserNameLen());
+    }
+    // A name length above the text's copies the text only.
+    {
+        std::unique_ptr<char[]> shortName(new char[3]{'a', 'b', 0});
+        CXAsUser user;
+        user.SetUserNameLen(10);
+        user.SetUserName(shortName.get());
+        EXPECT_STREQ("ab", user.GetUserName());
     }
     // Written and read back.
     CXAsUser user;
@@ -399,10 +411,33 @@ TEST_F(LiveClient, ReceivingBatchesAndUnknownTypes)
     Bytes tiny = {1, 0, 0};
     client.ApeDataIndicationEx(0, 0, 0, 0, tiny.data(), uint32_t(tiny.size()), nullptr, 0);
     EXPECT_TRUE(session.pdus.empty());
-    // Optional data alone.
+    // Without data for the session, nothing is told to be over either.
+    session.log.clear();
+    client.ApeDataIndication(0, 0, 0, 0, unknown.data(), uint32_t(unknown.size()));
+    client.ApeDataIndication(0, 0, 0, 0, tiny.data(), uint32_t(tiny.size()));
+    EXPECT_TRUE(session.log.empty());
+    // Enciphered (type 2): the flag word is read once deciphered, even when
+    // its ciphered bytes look like a batch's (the stand-in cipher xors 0x5A:
+    // a gzip body under the flag 0xA5A5A5A5).
+    Bytes ciphered = {1, 0, 0, 2};
+    for (uint8_t b : Unit(0xA5A5A5A5u, Gzip(Bytes{'z', 'z'})))
+        ciphered.push_back(b ^ 0x5A);
+    ASSERT_EQ(0xFF, ciphered[4]);
+    client.ApeDataIndicationEx(0, 0, 0, 0, ciphered.data(), uint32_t(ciphered.size()), nullptr, 0);
+    EXPECT_EQ((std::vector<std::string>{"zz"}), session.pdus);
+    // Optional data alone; its address is traced whole.
     Bytes opt = {'o'};
+    const size_t traces = test::ModuleTraceTexts().size();
     client.ApeDataIndicationEx(0, 0, 0, 0, nullptr, 0, opt.data(), 1);
     EXPECT_EQ("o", session.options.back());
+    char line[128];
+    snprintf(line, sizeof line, "Arm.ApeDataIndicationEx - data=(nil), size=0,optdata=%p,opt_size=1",
+             static_cast<void*>(opt.data()));
+    ASSERT_GT(reinterpret_cast<uintptr_t>(opt.data()), uintptr_t(0xFFFFFFFFu));
+    const std::vector<std::string> texts = test::ModuleTraceTexts();
+    EXPECT_TRUE(std::any_of(texts.begin() + std::ptrdiff_t(std::min(traces, texts.size())), texts.end(),
+                            [&](const std::string& t) { return t.find(line) != std::string::npos; }))
+        << line;
 }
 
 TEST_F(LiveClient, Rosters)
