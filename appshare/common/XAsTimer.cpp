@@ -97,8 +97,9 @@ int CXAsTimer::TimerTick()
         if (i >= s_list.GetCount())
             continue;
         tagXAsTimerRec& rec = s_list[i];
-        if (int32_t(rec.dwLastTick - now) > 0) {
-            // The clock went back.
+        if (rec.dwLastTick > now) {
+            // The clock went back, or the tick count wrapped: the period
+            // starts again.
             rec.dwLastTick = now;
             continue;
         }

@@ -133,14 +133,17 @@ TEST_F(SharedTimer, RecordsAndStopsInsideATick)
     EXPECT_TRUE(a.fired.empty());
     EXPECT_EQ(0, CXAsTimer::GetRecordCount());
 
-    // Across the wrap of the tick count.
+    // Across the wrap of the tick count the period starts again, as for a
+    // clock gone back.
     g_now = 0xFFFFFFF0u;
     timer.SetTimer(1, 0x20, &b);
     b.fired.clear();
     g_now = 0x10;
     CXAsTimer::TimerTick();
+    g_now = 0x30;
+    CXAsTimer::TimerTick();
     EXPECT_TRUE(b.fired.empty());
-    g_now = 0x11;
+    g_now = 0x31;
     CXAsTimer::TimerTick();
     EXPECT_EQ(1u, b.fired.size());
     // A clock gone back restarts the period without firing.
