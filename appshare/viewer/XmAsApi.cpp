@@ -12,8 +12,11 @@
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace appshare {
 
@@ -210,11 +213,18 @@ using namespace appshare;
 
 int XAsInitModule(char* lpWorkDir)
 {
-    // The caller's string is left as it is and the current directory too:
-    // the modules are found beside this one by the loader.
     if (lpWorkDir)
         XTorvaSessionTrace("XAsInitModule %s", lpWorkDir);
     InitModules("XAsInitModule", false);
+    // The caller names a file of its folder: that folder becomes the
+    // current directory (the string keeps only the folder).
+    if (lpWorkDir) {
+        if (char* slash = std::strrchr(lpWorkDir, '/')) {
+            *slash = 0;
+            if (chdir(lpWorkDir) != 0)
+                XTorvaSessionTrace("XAsInitModule - cannot change to %s", lpWorkDir);
+        }
+    }
     return 0;
 }
 
@@ -328,15 +338,15 @@ int XAsEventHandler(XmEvent* pEvt)
         OX_ASSERT(kUnit, pEvt);
         return 1;
     }
-    if (pEvt->type == XmeTimerTick) {
-        CXAsTimer::TimerTick();
-        return 0;
-    }
     CXAsSession* pSession = XAsSessionFromHandle(pEvt->destInstance);
     if (!pSession) {
         XTorvaSessionTrace("XAsEventHandler - invalid session");
         OX_ASSERT(kUnit, pSession);
         return 2;
+    }
+    if (pEvt->type == XmeTimerTick) {
+        CXAsTimer::TimerTick();
+        return 0;
     }
     const XmParam param = pEvt->param;
     const bool bPresenter = pSession->GetPresenter() != 0;

@@ -105,8 +105,10 @@ TEST(XmAsApiEvents, DispatchByType)
     EXPECT_EQ(1, XAsEventHandler(nullptr));
     XmEvent dead = {XmConfMgr, 0, XmAppSharing, session.GetHandle() + 1000, 3, 0};
     EXPECT_EQ(2, XAsEventHandler(&dead));
-    // The tick needs no session.
+    // A tick goes to a session like every other event.
     XmEvent tick = {XmConfMgr, 0, XmAppSharing, 0, 286, 0};
+    EXPECT_EQ(2, XAsEventHandler(&tick));
+    tick.destInstance = session.GetHandle();
     EXPECT_EQ(0, XAsEventHandler(&tick));
 }
 

@@ -143,17 +143,29 @@ TEST(RvnAsCliJpeg, BesideGdkPixbuf)
     reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_object_unref"))(pixbuf);
 }
 
-TEST(RvnAsCliModule, SetUpKeepsTheDirectoryAndTheString)
+TEST(RvnAsCliModule, SetUpMovesToTheWorkFilesFolder)
 {
     char before[4096], after[4096];
     ASSERT_NE(nullptr, getcwd(before, sizeof(before)));
     Module m(ASCLI_MODULE);
     ASSERT_NE(nullptr, m.h) << dlerror();
-    char work[] = "/usr/share/doc/x.txt";
-    EXPECT_EQ(0, m.Get<PFN_INIT>("XAsInitModule")(work));
-    ASSERT_NE(nullptr, getcwd(after, sizeof(after)));
-    EXPECT_STREQ(before, after);
-    EXPECT_STREQ("/usr/share/doc/x.txt", work);
+    const struct Case {
+        const char* given;
+        const char* left;  // the caller's string afterwards
+        const char* cwd;   // null: unchanged
+    } kCases[] = {
+        {"/usr/share/doc/x.txt", "/usr/share/doc", "/usr/share/doc"},
+        {"x.txt", "x.txt", nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.given);
+        std::string work = c.given;
+        EXPECT_EQ(0, m.Get<PFN_INIT>("XAsInitModule")(&work[0]));
+        ASSERT_NE(nullptr, getcwd(after, sizeof(after)));
+        EXPECT_STREQ(c.cwd ? c.cwd : before, after);
+        EXPECT_STREQ(c.left, work.c_str());
+        ASSERT_EQ(0, chdir(before));
+    }
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize GZip succeeded"));
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize JPEG succeeded"));
 }
