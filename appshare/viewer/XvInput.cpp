@@ -7,6 +7,7 @@
 #include "appshare/common/XKeyMap.h"
 #include "appshare/common/XvLists.h"
 #include "appshare/viewer/XvPointer.h"
+#include "base/OXTrace.h"
 
 #include <cstring>
 
@@ -14,6 +15,7 @@ namespace appshare {
 
 namespace {
 
+constexpr char kInputUnit[] = "XvInput";
 constexpr uint8_t kCmdRemoteControl = 1;
 constexpr uint8_t kCmdAnnotation = 5;
 constexpr uint8_t kCmdPrivilege = 11;
@@ -152,7 +154,10 @@ int XHandleShadowMouseButtonEvent(tagXvDrawState* pXvAsce, unsigned state, unsig
         // button it clicked wherever the pointer was.
         return 0;
     default:
+        // Told to the presenter without a button.
         XTorvaSessionTrace("XHandleShadowMouseButtonEvent - unknown button %u", button);
+        OX_ASSERT(kInputUnit, !"button");
+        SendPointer(pXvAsce, 0, x, y);
         return 0;
     }
     // The state is taken before the event: the button's own bit is clear

@@ -102,10 +102,11 @@ TEST_F(XvInput, ButtonsByTheirStateBeforeTheEvent)
         {Button3Mask | ShiftMask, Button3, {Pointer(0x04, 110, 70)}},
         {0, Button2, {Pointer(0x18, 110, 70)}},
         {Button2Mask, Button2, {Pointer(0x08, 110, 70)}},
-        // The wheel and unknown buttons send nothing.
+        // The wheel sends nothing, an unknown button no button.
         {0, Button4, {}},
         {Button1Mask, Button5, {}},
-        {0, 8, {}},
+        {0, 8, {Pointer(0x00, 110, 70)}},
+        {Button1Mask, 9, {Pointer(0x00, 110, 70)}},
     };
     for (const auto& c : cases) {
         XHandleShadowMouseButtonEvent(d.xv.get(), c.state, c.button, 10, 20);
