@@ -226,9 +226,7 @@ void CAsSessionWindow::HandleAsWindowResizeEvent()
 
 int CAsSessionWindow::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
 {
-    if (m_pHooks)
-        m_pHooks->HandleAsViewEvent(wiAsView, pEvt);
-    return 0;
+    return m_pHooks ? m_pHooks->HandleAsViewEvent(wiAsView, pEvt) : 0;
 }
 
 void CAsSessionWindow::OnAsWindowResizeEvent(GtkWidget*, gpointer data)

@@ -24,7 +24,8 @@ struct tagXvDrawState;
 // views scale, and what the sharing menu and the prompts ask of it.
 class IXAsViewHooks {
 public:
-    virtual void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
+    // 1 for a null event, else the handler's result (0 when none ran).
+    virtual int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) = 0;
     // The viewer state whose output the fitted views scale; null before
     // the session is connected.
     virtual tagXvDrawState* GetXAsce() = 0;

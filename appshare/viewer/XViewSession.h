@@ -121,7 +121,7 @@ public:
     // The window's view events: exposures repaint what they uncovered; the
     // pointer and the keyboard reach the presenter while this viewer holds
     // control; in annotation mode they draw strokes.
-    void HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
+    int HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt) override;
     tagXvDrawState* GetXAsce() override { return m_pXvAsce.get(); }
     void ResizeFitAsView() override;
     int HandleExposeEvent(const GdkEventExpose* pEvt);

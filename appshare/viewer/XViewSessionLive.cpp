@@ -59,66 +59,64 @@ void CXViewSession::SendNodeEvent(XmEventType type, uint32_t userId)
 
 // View events.
 
-void CXViewSession::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
+int CXViewSession::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
 {
     if (!pEvt) {
         OX_ASSERT(kUnit, !"pEvt");
-        return;
+        return 1;
     }
     const bool wheel = (pEvt->type == GDK_BUTTON_PRESS || pEvt->type == GDK_2BUTTON_PRESS ||
                         pEvt->type == GDK_3BUTTON_PRESS || pEvt->type == GDK_BUTTON_RELEASE) &&
                        (pEvt->button.button == 4 || pEvt->button.button == 5);
     if (wheel)
-        return;
+        return 0;
     if (m_bAnnoMode) {
         if (!m_pAnnoMgr)
-            return;
+            return 0;
         switch (pEvt->type) {
-        case GDK_EXPOSE:
-            HandleExposeEvent(&pEvt->expose);
+        case GDK_EXPOSE: {
+            const int rc = HandleExposeEvent(&pEvt->expose);
             m_pAnnoMgr->DoProcessExpose();
-            break;
+            return rc;
+        }
         case GDK_MOTION_NOTIFY: {
             int x = 0, y = 0;
             gdk_window_get_pointer(wiAsView ? wiAsView->window : nullptr, &x, &y, nullptr);
             m_pAnnoMgr->DoProcessMotion(x, y);
             if (m_pSessionWin && m_pSessionWin->GetShowFullView())
                 HandleFullViewMouseMove(int(pEvt->motion.x_root), int(pEvt->motion.y_root));
-            break;
+            return 0;
         }
         case GDK_BUTTON_PRESS:
         case GDK_2BUTTON_PRESS:
-        case GDK_3BUTTON_PRESS: HandleAnnoMouseButtonPressEvent(wiAsView, &pEvt->button); break;
+        case GDK_3BUTTON_PRESS: return HandleAnnoMouseButtonPressEvent(wiAsView, &pEvt->button);
         case GDK_BUTTON_RELEASE: {
             int x = 0, y = 0;
             gdk_window_get_pointer(wiAsView ? wiAsView->window : nullptr, &x, &y, nullptr);
             m_pAnnoMgr->DoProcessRelease(x, y);
-            break;
+            return 0;
         }
-        default: break;
+        default: return 0;
         }
-        return;
     }
-    if (pEvt->type == GDK_EXPOSE) {
-        HandleExposeEvent(&pEvt->expose);
-        return;
-    }
+    if (pEvt->type == GDK_EXPOSE)
+        return HandleExposeEvent(&pEvt->expose);
     if (!m_pXvAsce)
-        return;
+        return 0;
     switch (pEvt->type) {
-    case GDK_MOTION_NOTIFY: HandleMouseMoveEvent(wiAsView, &pEvt->motion); break;
+    case GDK_MOTION_NOTIFY: return HandleMouseMoveEvent(wiAsView, &pEvt->motion);
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
-    case GDK_3BUTTON_PRESS: HandleMouseButtonPressEvent(wiAsView, &pEvt->button); break;
-    case GDK_BUTTON_RELEASE: HandleMouseButtonReleaseEvent(wiAsView, &pEvt->button); break;
-    case GDK_KEY_PRESS: HandleKbdPressEvent(wiAsView, &pEvt->key); break;
-    case GDK_KEY_RELEASE: HandleKbdReleaseEvent(wiAsView, &pEvt->key); break;
+    case GDK_3BUTTON_PRESS: return HandleMouseButtonPressEvent(wiAsView, &pEvt->button);
+    case GDK_BUTTON_RELEASE: return HandleMouseButtonReleaseEvent(wiAsView, &pEvt->button);
+    case GDK_KEY_PRESS: return HandleKbdPressEvent(wiAsView, &pEvt->key);
+    case GDK_KEY_RELEASE: return HandleKbdReleaseEvent(wiAsView, &pEvt->key);
     case GDK_FOCUS_CHANGE:
         // An Alt the presenter holds down goes up when the view loses focus.
         if (!pEvt->focus_change.in && m_pXvAsce->rcState == RcHasControl)
             XHandleShadowFocusOutEvent(m_pXvAsce.get());
-        break;
-    default: break;
+        return 0;
+    default: return 0;
     }
 }
 

@@ -13,7 +13,11 @@ namespace test {
 
 class ViewHooksLog : public IXAsViewHooks {
 public:
-    void HandleAsViewEvent(GtkWidget*, GdkEvent* e) override { events.push_back(e->type); }
+    int HandleAsViewEvent(GtkWidget*, GdkEvent* e) override
+    {
+        events.push_back(e->type);
+        return 0;
+    }
     tagXvDrawState* GetXAsce() override { return viewer; }
     void ResizeFitAsView() override { ++fitShown; }
     int GetRemoteControlStatus() override { return ownControl; }

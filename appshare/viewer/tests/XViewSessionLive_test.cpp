@@ -261,6 +261,35 @@ TEST_F(LiveViewer, ControlRequestsPromptsAndSupportEvents)
     EXPECT_EQ("", Message());
 }
 
+// The view's events reach their handlers with their results; losing the
+// focus while controlling lets go of the Alt the presenter holds (it would
+// stay down on the presenter's desktop).
+TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
+{
+    tagXvDrawState* v = Live(1);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(1, session->HandleAsViewEvent(nullptr, nullptr));
+    Presenter(1, 1, v->shareID);
+    XRequestInput(v);
+    XShadowInputControl(&v->tsAsce, 2);
+    ASSERT_EQ(IStHasControl, v->inputState);
+    Take(v);
+    GdkEvent alt{};
+    alt.key.type = GDK_KEY_PRESS;
+    alt.key.keyval = GDK_Alt_L;
+    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &alt));
+    EXPECT_EQ(Lines{"key 0 18"}, Take(v));
+    GdkEvent focus{};
+    focus.focus_change.type = GDK_FOCUS_CHANGE;
+    focus.focus_change.in = FALSE;
+    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &focus));
+    EXPECT_EQ((Lines{"key 12 18", "key 0 18", "key 12 18"}), Take(v));
+    // Let go of it for the tests after (the held Alt is the module's).
+    alt.key.type = GDK_KEY_RELEASE;
+    EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &alt));
+    EXPECT_EQ(Lines{"key 12 18"}, Take(v));
+}
+
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
     tagXvDrawState* v = LiveShown();
