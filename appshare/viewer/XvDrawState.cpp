@@ -84,6 +84,7 @@ int XvInitialize(tagXvDrawState* pXvAsce, const TShareHooks* pOwner, uint32_t sh
     pXvAsce->nResizeWidth = 0;
     pXvAsce->nResizeHeight = 0;
     pXvAsce->resize_region = nullptr;
+    pXvAsce->resize_region_last = nullptr;
 
     Display* dpy = pXvAsce->dpyOutput;
     XResizeOutputPixmaps(pXvAsce, dpy, pXvAsce->winOutput, pXvAsce->width, pXvAsce->height, pXvAsce->depth);
@@ -421,8 +422,9 @@ void GrowInsideDesktop(const tagXvDrawState* pXvAsce, XRectangle& rc, long left,
     long b = std::clamp<long>(int16_t(bottom), 0, std::max<long>(h, 0));
     rc.x = short(std::min(l, r));
     rc.y = short(std::min(t, b));
-    rc.width = uint16_t(std::max(l, r) - std::min(l, r));
-    rc.height = uint16_t(std::max(t, b) - std::min(t, b));
+    // An inverted span is empty.
+    rc.width = uint16_t(std::max(l, r) - l);
+    rc.height = uint16_t(std::max(t, b) - t);
 }
 
 }  // namespace
@@ -462,16 +464,21 @@ void XvAddUpdateRegion(tagXvDrawState* pXvAsce, int x, int y, int width, int hei
 {
     if (width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
-    // In front: the list is only ever freed whole (the scaled view reads
-    // none of it), and walking to its end made every order cost the length
-    // of the list.
-    pXvAsce->resize_region = new UpdateRegion{x, y, width, height, pXvAsce->resize_region};
+    // At the end, oldest first, through the last record kept (walking to
+    // the end made every order cost the length of the list).
+    UpdateRegion* p = new UpdateRegion{x, y, width, height, nullptr};
+    if (pXvAsce->resize_region && pXvAsce->resize_region_last)
+        pXvAsce->resize_region_last->next = p;
+    else
+        pXvAsce->resize_region = p;
+    pXvAsce->resize_region_last = p;
 }
 
 void XvCleanUpdateRegion(tagXvDrawState* pXvAsce)
 {
     UpdateRegion* p = pXvAsce->resize_region;
     pXvAsce->resize_region = nullptr;
+    pXvAsce->resize_region_last = nullptr;
     while (p) {
         UpdateRegion* next = p->next;
         delete p;

@@ -161,6 +161,8 @@ struct tagXvDrawState {
     int nResizeWidth;
     int nResizeHeight;
     UpdateRegion* resize_region;
+    // The list's last record, where the next one goes.
+    UpdateRegion* resize_region_last;
     XColor true_colors[256];
     Region rgnUpdate;
     XRectangle rcUpdate;

@@ -77,6 +77,8 @@ TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
         {-5, -5, 10, 10, {0, 0, 10, 10}},
         {150, 50, 400, 300, {150, 50, 50, 50}},
         {10, 20, 10, 30, {10, 20, 0, 10}},
+        {30, 20, 10, 40, {10, 20, 0, 20}},  // an inverted span is empty
+        {30, 60, 40, 50, {30, 50, 10, 0}},
     };
     for (const Case& c : cases) {
         XasEmptyUpdateRegion(s);
@@ -98,6 +100,20 @@ TEST(XvDrawState, UpdateRectangleStaysInsideTheDesktop)
     EXPECT_EQ(5, got.y);
     EXPECT_EQ(50, got.width);
     EXPECT_EQ(15, got.height);
+
+    // The orders' rectangles for the scaled view are kept oldest first.
+    for (int i = 0; i < 3; ++i)
+        appshare::XvAddUpdateRegion(s, i, 0, 5, 5);
+    std::vector<int> order;
+    for (const appshare::UpdateRegion* p = s->resize_region; p; p = p->next)
+        order.push_back(p->x);
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), order);
+    appshare::XvCleanUpdateRegion(s);
+    appshare::XvAddUpdateRegion(s, 7, 0, 5, 5);
+    ASSERT_NE(nullptr, s->resize_region);
+    EXPECT_EQ(7, s->resize_region->x);
+    EXPECT_EQ(nullptr, s->resize_region->next);
+    appshare::XvCleanUpdateRegion(s);
 }
 
 TEST(XvDrawState, HostDesktopSizeResizesKeepingThePictureAndTellsTheSession)
