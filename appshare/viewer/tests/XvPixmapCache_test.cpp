@@ -123,6 +123,12 @@ TEST_F(PixmapCache, SizeClassesAndTheirLimits)
     }
     EXPECT_EQ(12288, IXvPixmapCache::CalcBitsSize(64, 64, 24));
     EXPECT_EQ(8, IXvPixmapCache::CalcBitsSize(3, 2, 0)) << "depth 0 counts as 1";
+    // Sizes that fit no int, sides below 1 and depths past 30 give nothing.
+    EXPECT_EQ(-1, IXvPixmapCache::CalcBitsSize(100000, 100000, 32));
+    EXPECT_EQ(-1, IXvPixmapCache::CalcBitsSize(-3, 2, 8));
+    EXPECT_EQ(256, IXvPixmapCache::CalcColors(8));
+    EXPECT_EQ(0, IXvPixmapCache::CalcColors(31));
+    EXPECT_EQ(0, IXvPixmapCache::CalcColors(40));
     // 257 x 256 at 24 bits: 197,632 bytes, the large list, which keeps two.
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(0u, Get(257, 256, 24, Bytes(197632, uint8_t(i))));
