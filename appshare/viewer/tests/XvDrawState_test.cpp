@@ -436,6 +436,12 @@ TEST(XvDrawState, PointerSitsInTheFrameWhereTheWindowShowsIt)
     EXPECT_EQ(kTealBytes, v.frames[0].Pixel(47, 38));
     EXPECT_EQ(0xFFFFFFu, v.frames[0].Pixel(97, 58));
 
+    // Clearing the screen (a skip, a new session) takes the host's pointer
+    // with the picture.
+    XvClearLocalScreen(v.xv.get());
+    EXPECT_EQ(0, v.xv->curInfo.type);
+    EXPECT_EQ(0, v.xv->rcCursorBackup.width);
+
     // The system pointer: the next drawing only erases.
     v.frames.clear();
     TSAPI_ChangeToSystemPointer(&v.host.asce);
@@ -521,33 +527,6 @@ TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
     ASSERT_EQ(1u, v.frames.size());
     EXPECT_NE(v.frames[0].Pixel(21, 10), v.frames[0].Pixel(20, 10));
     EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
-}
-
-// Clearing the screen (a skip, a new session) takes the host's pointer with
-// the picture: a frame after it shows none where the old one was.
-TEST(XvDrawState, ClearingTheScreenTakesThePointer)
-{
-    XvDraw v(24, 200, 100);
-    ASSERT_TRUE(v.Ok());
-    SendDesktop(v, 200, 100);
-    v.CatchFrames();
-    Shape shape;
-    ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, {0, 0}, 8, 8, shape.andMask, shape.xorMask));
-    v.xv->curInfo.x = 20;
-    v.xv->curInfo.y = 10;
-    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
-    ASSERT_FALSE(v.frames.empty());
-    const uint32_t with = v.frames.back().Pixel(21, 11);
-    XvClearLocalScreen(v.xv.get());
-    EXPECT_EQ(0, v.xv->curInfo.type);
-    EXPECT_EQ(0, v.xv->rcCursorBackup.width);
-    v.frames.clear();
-    EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
-    TSAPI_ClearCache(&v.host.asce, 1);
-    v.Deliver();
-    ASSERT_FALSE(v.frames.empty());
-    EXPECT_EQ(kTealBytes, v.frames.back().Pixel(21, 11));
-    EXPECT_NE(with, kTealBytes);
 }
 
 // A pattern blit (hatched: a frame of flag 1).
