@@ -77,19 +77,19 @@ void CXAsCipher::Open()
     else
         TorvaModulePathName(kAsCipherModule, path, int(sizeof path));
     XTorvaSessionTrace("AES lib module is %s", path);
-    // The module is opened once; each request for the cipher checks it.
+    // Each request for the cipher opens the module again (the one opened
+    // before is let go).
+    Close();
+    m_hModule = path[0] ? dlopen(path, RTLD_LAZY) : nullptr;
     if (!m_hModule) {
-        m_hModule = path[0] ? dlopen(path, RTLD_LAZY) : nullptr;
-        if (!m_hModule) {
-            XTorvaSessionTrace("%s", m_texts.noModule);
-            m_bEncrypt = 0;
-            return;
-        }
-        m_pfnCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(m_hModule, "CryptoDataEx"));
-        m_pfnCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(m_hModule, "CryptoDataEx2"));
-        // The module's own release of its buffers, where it has one.
-        m_pfnFree = reinterpret_cast<PFN_Free>(dlsym(m_hModule, "Free"));
+        XTorvaSessionTrace("%s", m_texts.noModule);
+        m_bEncrypt = 0;
+        return;
     }
+    m_pfnCryptoDataEx = reinterpret_cast<PFN_CryptoDataEx>(dlsym(m_hModule, "CryptoDataEx"));
+    m_pfnCryptoDataEx2 = reinterpret_cast<PFN_CryptoDataEx2>(dlsym(m_hModule, "CryptoDataEx2"));
+    // The module's own release of its buffers, where it has one.
+    m_pfnFree = reinterpret_cast<PFN_Free>(dlsym(m_hModule, "Free"));
     if (!m_pfnCryptoDataEx)
         XTorvaSessionTrace("%s", m_texts.noCryptoDataEx);
     if (!m_pfnCryptoDataEx2)

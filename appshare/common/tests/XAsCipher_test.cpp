@@ -131,6 +131,17 @@ TEST(XAsCipher, RefusesWithoutModuleEntryOrKey)
     // Too short to keep its head in clear.
     cipher.SetKey(kKey);
     EXPECT_NE(0, cipher.Encrypt(plain, 3, out, outLen));
+
+    // Each request opens the module again: one gone since is missing.
+    const CTestTempFolder folder("xascipher.");
+    const std::string copy = folder.Path() + "/librivirova_jni.so";
+    std::filesystem::copy_file(RIVIROVA_MODULE, copy);
+    CXAsCipher moved(CXAsCipher::kViewerTexts, copy);
+    moved.SetFlag(1);
+    EXPECT_EQ(1, moved.GetFlag());
+    ASSERT_EQ(0, unlink(copy.c_str()));
+    moved.SetFlag(1);
+    EXPECT_EQ(0, moved.GetFlag());
 }
 
 }  // namespace
