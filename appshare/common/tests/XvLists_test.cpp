@@ -56,6 +56,9 @@ TEST(XvRegionMgr, HitsNeedTheSameRectanglesInTheSameOrder)
     Region inv = mgr.CreateRegion(1, inverted);
     ASSERT_NE(nullptr, inv);
     EXPECT_TRUE(XEmptyRegion(inv)) << "an inverted rectangle adds nothing";
+    // A negative count, or rectangles counted but not given, make none.
+    EXPECT_EQ(nullptr, mgr.CreateRegion(-1, ab));
+    EXPECT_EQ(nullptr, mgr.CreateRegion(2, nullptr));
 }
 
 TEST(XvRegionMgr, AFullCacheReplacesTheSlotHitLongestAgo)
