@@ -13,6 +13,7 @@
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <X11/extensions/XTest.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -103,14 +104,12 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
 
 int CXhAsce::Cleanup()
 {
-    if (!m_bTsStarted)
-        return 0;
     m_ScreenSaverMgr.Restore(m_dpy);
     UnshareDesktop();
     CancleRefreshScreen();
-    m_nInScreenRefresh = 0;
     TShareFinalize(&m_tsAsce);
-    TRVHandleRelease(m_tsHandle);
+    if (m_tsHandle)
+        TRVHandleRelease(m_tsHandle);
     m_tsHandle = 0;
     m_tsAsce.param = 0;
     m_bTsStarted = false;
@@ -118,18 +117,24 @@ int CXhAsce::Cleanup()
     m_bufferP0.clear();
     m_bufferP1.clear();
     m_bufferEx.clear();
-    m_clearTShareCacheTimeOut.CancelTimeOut();
+    m_pClearTShareCacheTimeOut->CancelTimeOut();
     m_refreshAnswerTimeOut.CancelTimeOut();
     if (m_pKeyFrameTimer)
         m_pKeyFrameTimer->StopTimer(kXhKeyFrameTimer);
     m_pKeyFrameTimer.reset();
+    if (m_hXTestHandle) {
+        dlclose(m_hXTestHandle);
+        m_hXTestHandle = nullptr;
+    }
     ClearBStoreList();
     return 0;
 }
 
 int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
 {
-    if (!lpBuffer || nSize < kXRelayHeadSize)
+    // No bytes: no packet (a negative size would shrink the total received).
+    // A packet shorter than its head reads zero fields, type 0 among them.
+    if (!lpBuffer || nSize <= 0)
         return 0;
     CXhRStream rStream(lpBuffer, nSize);
     m_dwReceivedDataSize += uint32_t(nSize);
@@ -225,7 +230,7 @@ void CXhAsce::ShareDesktop()
 void CXhAsce::UnshareDesktop()
 {
     XTorvaSessionTrace("CXhAsce::UnshareDesktop");
-    ReleaseRemoteKeys();
+    ReleaseModifierKeys();
     WriteXRelayPdu(kXrUnshareDesktop, {0, 0, 0});
 }
 
@@ -252,8 +257,8 @@ void CXhAsce::UpdateShareApplicationInfo(uint32_t clientID, const char* lpName)
         return;
     const char* name = lpName ? lpName : "";
     // One 16-bit character per byte of the name; the length field counts
-    // bytes in 8 bits, so at most 127 characters go, whole.
-    const size_t count = std::min<size_t>(std::strlen(name), 127);
+    // the bytes taken to 8 bits (the attendees read that many).
+    const size_t count = std::strlen(name);
     std::vector<uint8_t> chars(2 * (count + 1), 0);
     for (size_t i = 0; i < count; ++i)
         chars[2 * i] = uint8_t(name[i]);
@@ -305,6 +310,7 @@ void CXhAsce::UnshareControlWithUser(uint32_t id)
         SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, id);
         user->SetRemoteCtrl(0);
         if (m_rCtrlUserID == id) {
+            // Its key-ups are no longer heard: what it holds goes up now.
             ReleaseRemoteKeys();
             m_rCtrlUserID = 0;
         }
@@ -313,6 +319,7 @@ void CXhAsce::UnshareControlWithUser(uint32_t id)
     } else {
         XTorvaSessionTrace("User %u %s holds no remote control", id, user->GetName());
     }
+    ReleaseModifierKeys();
 }
 
 void CXhAsce::ShareAnnoQkControlWithUser()

@@ -399,6 +399,8 @@ public:
     int TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t eventTime, uint8_t flags, uint16_t virtualKey);
     // Releases the modifiers and locks a remote attendee holds down.
     void ReleaseRemoteKeys();
+    // Shift, Control and Alt go up through XTest, whoever pressed them.
+    void ReleaseModifierKeys();
     int GetAltFlag() const { return m_bAltFlag; }
 
     // Control commands of the attendees and of the sender's id: requests for
@@ -593,6 +595,11 @@ private:
     TSColorRGB m_TShare256MonochromeColormap[256] = {{0, 0, 0}, {255, 255, 255}};
     TSColorRGB m_TShare256Colormap[256] = {};
     TSColorRGB m_TSharePatternBrushColormap[256] = {};
+    // A library handle closed at Cleanup when set, and the display's visual
+    // and colormap (the engine does not use them).
+    void* m_hXTestHandle = nullptr;
+    Visual* m_pVisual = nullptr;
+    Colormap m_ColorMap = 0;
     tagTsAsce m_tsAsce{};
     bool m_bTsStarted = false;
     // The engine's handle in its protocol record (its callbacks find it).
@@ -610,8 +617,10 @@ private:
     CScreenSaverManager m_ScreenSaverMgr;
     CXhUserMgr m_UserMgr;
     CXhUserMgr m_dumbUserMgr;
-    CXAsTimeOut m_refreshScreenTimeOut{kXhRefreshScreenTimeOut};
-    CXAsTimeOut m_clearTShareCacheTimeOut{kXhClearCacheTimeOut};
+    // Made with the engine; Cleanup cancels them, they go with the engine
+    // (a request after Cleanup finds them still there).
+    std::unique_ptr<CXAsTimeOut> m_pRefreshScreenTimeOut = std::make_unique<CXAsTimeOut>(kXhRefreshScreenTimeOut);
+    std::unique_ptr<CXAsTimeOut> m_pClearTShareCacheTimeOut = std::make_unique<CXAsTimeOut>(kXhClearCacheTimeOut);
     CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
     std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
     std::string m_recorderUserName = kXhRecorderUserName;

@@ -280,14 +280,16 @@ void CXhAsce::UnshareMouseControlWithUser(uint32_t id)
         unsigned long state = 0, keycode = 0;
         XVKeyReleaseToKeycode(m_dpy, kVKeyAlt, &state, &keycode);
         if (m_bXTestLoaded && m_dpy) {
+            // Code 0 is no key: XTest answers it with an error the
+            // session's handler does not forgive.
             if (keycode)
                 XTestFakeKeyEvent(m_dpy, unsigned(keycode), False, CurrentTime);
         } else if (m_bXRelayLoaded) {
             if (!WriteXRelayPdu(kXrKeyRelease, {0, 0, uint32_t(state), uint32_t(keycode)}))
                 return;
         }
-        m_bAltFlag = 0;
-        // Released: nothing to release again when control ends.
+        // Released: nothing to release again when control ends. The flag
+        // stays until the attendee's own Alt key-up.
         m_heldRemoteKeys.erase(std::remove(m_heldRemoteKeys.begin(), m_heldRemoteKeys.end(), kVKeyAlt),
                                m_heldRemoteKeys.end());
     }

@@ -122,4 +122,23 @@ void CXhAsce::ReleaseRemoteKeys()
         XFlush(m_dpy);
 }
 
+void CXhAsce::ReleaseModifierKeys()
+{
+    if (!m_bXTestLoaded || !m_dpy)
+        return;
+    for (uint16_t vkey : {kVKeyShift, kVKeyControl, kVKeyAlt}) {
+        unsigned long state = 0, keycode = 0;
+        XVKeyReleaseToKeycode(m_dpy, vkey, &state, &keycode);
+        // Code 0 is no key: XTest answers it with an error the session's
+        // handler does not forgive. A key that is not down is let be by
+        // the server.
+        if (keycode == 0)
+            continue;
+        XTestFakeKeyEvent(m_dpy, unsigned(keycode), False, CurrentTime);
+        m_heldRemoteKeys.erase(std::remove(m_heldRemoteKeys.begin(), m_heldRemoteKeys.end(), vkey),
+                               m_heldRemoteKeys.end());
+    }
+    XFlush(m_dpy);
+}
+
 }  // namespace appshare

@@ -86,22 +86,22 @@ void CXhAsce::RequestEnableAnnotate(int status)
 
 void CXhAsce::RequestRefreshScreen(unsigned long dwMilliseconds)
 {
-    m_refreshScreenTimeOut.SetTimeOut(this, dwMilliseconds);
+    m_pRefreshScreenTimeOut->SetTimeOut(this, dwMilliseconds);
 }
 
 void CXhAsce::CancleRefreshScreen()
 {
-    m_refreshScreenTimeOut.CancelTimeOut();
+    m_pRefreshScreenTimeOut->CancelTimeOut();
 }
 
 void CXhAsce::RequestClearTShareCache(unsigned long dwMilliseconds)
 {
-    m_clearTShareCacheTimeOut.SetTimeOut(this, dwMilliseconds);
+    m_pClearTShareCacheTimeOut->SetTimeOut(this, dwMilliseconds);
 }
 
 void CXhAsce::CancleClearTShareCache()
 {
-    m_clearTShareCacheTimeOut.CancelTimeOut();
+    m_pClearTShareCacheTimeOut->CancelTimeOut();
 }
 
 void CXhAsce::RefreshLocalScreen()
@@ -116,8 +116,8 @@ void CXhAsce::RefreshLocalScreen()
 
 void CXhAsce::OnIdle()
 {
-    m_refreshScreenTimeOut.Tick();
-    m_clearTShareCacheTimeOut.Tick();
+    m_pRefreshScreenTimeOut->Tick();
+    m_pClearTShareCacheTimeOut->Tick();
     m_refreshAnswerTimeOut.Tick();
 }
 

@@ -85,9 +85,15 @@ TEST(XhAsceGate, VersionCheckAndDrawingGate)
     EXPECT_EQ(0, Feed(engine, Pdu(kXrEndSession).get()));
     EXPECT_EQ(std::vector<std::string>{"destroy"}, session.log);
 
-    // Shorter than a packet head, or none at all: dropped.
-    EXPECT_EQ(0, engine.HandleXRelayPdu(paint.data(), 5, 3));
+    // Shorter than a packet head: zero fields, type 0, which no handler
+    // takes; its bytes are counted and it passes the open gate.
+    const uint32_t received = engine.GetReceivedDataSize();
+    EXPECT_EQ(5, engine.HandleXRelayPdu(paint.data(), 5, 3));
+    EXPECT_EQ(received + 5, engine.GetReceivedDataSize());
+    // No bytes at all: nothing counted.
     EXPECT_EQ(0, engine.HandleXRelayPdu(nullptr, 20, 3));
+    EXPECT_EQ(0, engine.HandleXRelayPdu(paint.data(), -4, 3));
+    EXPECT_EQ(received + 5, engine.GetReceivedDataSize());
 }
 
 TEST(XhAscePdus, PacketsToTheExtensionAreWrittenFieldByField)
@@ -101,6 +107,15 @@ TEST(XhAscePdus, PacketsToTheExtensionAreWrittenFieldByField)
         {"share desktop", [](CXhAsce& e) { e.ShareDesktop(); },
          {18, 0, 0, 0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"unshare desktop", [](CXhAsce& e) { e.UnshareDesktop(); },
+         {18, 0, 0, 0, 33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Clean-up unshares even an engine never started; its time-outs
+        // outlive it.
+        {"clean-up",
+         [](CXhAsce& e) {
+             e.Cleanup();
+             e.RequestClearTShareCache(10);
+             e.RequestRefreshScreen(10);
+         },
          {18, 0, 0, 0, 33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"share connection", [](CXhAsce& e) { e.ShareConnection(0x01020304, 0x400005, 0x400009); },
          {18, 0, 0, 0, 34, 0, 4, 3, 2, 1, 5, 0, 0x40, 0, 9, 0, 0x40, 0}},
@@ -196,12 +211,12 @@ TEST_F(XhAsceControl, AnnotationViewsColourAndLeavingUsers)
     EXPECT_EQ(1, m_engine.GetUserMgr().GetUserNumber());
 }
 
-TEST_F(XhAsceControl, ApplicationNamesAreCutAtAWholeCharacter)
+TEST_F(XhAsceControl, ApplicationNamesGoWithTheirLengthTakenTo8Bits)
 {
     struct Case {
         size_t length;
         size_t sent;  // characters the attendees receive
-    } const kCases[] = {{0, 0}, {5, 5}, {127, 127}, {128, 127}, {200, 127}};
+    } const kCases[] = {{0, 0}, {5, 5}, {127, 127}, {128, 0}, {200, 72}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.length);
         std::string name(c.length, 'a');

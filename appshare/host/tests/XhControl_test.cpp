@@ -311,8 +311,12 @@ TEST(XhMouseControl, TakingThePointerBackReleasesARemoteAlt)
     const uint8_t* b = session.out.GetBuffer();
     EXPECT_EQ(Pdu(kXrKeyRelease).u32(0).u32(0).u32(0).u32(26).get(),
               std::vector<uint8_t>(b + before, b + session.out.GetBufferSize()));
-    EXPECT_EQ(0, engine.GetAltFlag());
     EXPECT_EQ(std::vector<std::string>{Call("inputcontrol", 1)}, Received(engine, viewer));
+    // Alt counts as down until the attendee's own key-up.
+    EXPECT_EQ(1, engine.GetAltFlag());
+    TSAPI_VirtualKeyEvent(&holder.asce, 12, 0x12, 0);
+    Deliver(holder, engine);
+    EXPECT_EQ(0, engine.GetAltFlag());
     // The link down: the release cannot go, the attendee is not asked.
     TSAPI_VirtualKeyEvent(&holder.asce, 0, 0x12, 0);
     Deliver(holder, engine);

@@ -7,6 +7,7 @@
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <functional>
@@ -84,6 +85,11 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
             {"Shift up", key(holder, 12, 0x10), {"-Shift_L shift"}},
             {"Home, extended", key(holder, 32, 0x24), {"+Home", "-Home"}},
             {"Home up, extended", key(holder, 44, 0x24), {}},
+            // Shift, Control and Alt go up when anyone's control is taken
+            // back, held or not.
+            {"Shift held", key(holder, 0, 0x10), {"+Shift_L"}},
+            {"control of one without it taken back", [&] { engine.UnshareControlWithUser(102); }, {"-Shift_L shift"}},
+            {"Shift up after", key(holder, 12, 0x10), {}},
             {"no symbol", key(holder, 0, 0x5B), {}},
             // Alt stays down for its chords: Alt-Tab arrives as one.
             {"Alt down", key(holder, 0, 0x12), {"+Alt_L"}},
@@ -99,7 +105,14 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
             {"Shift down again", key(holder, 0, 0x10), {"+Shift_L"}},
             {"control passes on", [&] { engine.ShareControlWithUser(102); }, {"-Shift_L shift"}},
             {"the new holder's Control", key(other, 0, 0x11), {"+Control_L"}},
-            {"desktop unshared", [&] { engine.UnshareDesktop(); }, {"-Control_L"}},
+            // Unsharing releases the presenter's own Alt too.
+            {"desktop unshared",
+             [&] {
+                 XTestFakeKeyEvent(watch, XKeysymToKeycode(watch, XK_Alt_L), True, CurrentTime);
+                 XSync(watch, False);
+                 engine.UnshareDesktop();
+             },
+             {"+Alt_L", "-Control_L alt", "-Alt_L alt"}},
             {"paused", [&] {
                  engine.SetSharingPausedStatus(1);
                  key(other, 0, 0x41)();
@@ -108,6 +121,8 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
              {}},
             {"Caps Lock down", key(other, 0, 0x14), {"+Caps_Lock"}},
             {"Caps Lock up", key(other, 12, 0x14), {"-Caps_Lock"}},
+            {"Num Lock held", key(other, 0, 0x90), {"+Num_Lock"}},
+            {"the holder's control taken back", [&] { engine.UnshareControlWithUser(102); }, {"-Num_Lock"}},
         };
         for (const auto& s : steps) {
             s.act();
@@ -140,12 +155,6 @@ TEST(XhRemoteKeys, KeyRequestsToTheExtensionWithoutADisplay)
     auto request = [](uint16_t type, uint32_t state, uint32_t keycode) {
         return Pdu(type).u32(0).u32(0).u32(state).u32(keycode).get();
     };
-    auto join = [](std::vector<std::vector<uint8_t>> parts) {
-        std::vector<uint8_t> all;
-        for (const auto& p : parts)
-            all.insert(all.end(), p.begin(), p.end());
-        return all;
-    };
     written();
     const struct {
         const char* what;
@@ -164,9 +173,13 @@ TEST(XhRemoteKeys, KeyRequestsToTheExtensionWithoutADisplay)
         Deliver(holder, engine);
         EXPECT_EQ(s.bytes, written()) << s.what;
     }
-    // Unsharing the desktop lets Shift go first.
+    // Unsharing the desktop releases through XTest only: Shift stays until
+    // its key-up.
     engine.UnshareDesktop();
-    EXPECT_EQ(join({request(kXrKeyRelease, 0, 106), Pdu(kXrUnshareDesktop).u32(0).u32(0).u32(0).get()}), written());
+    EXPECT_EQ(Pdu(kXrUnshareDesktop).u32(0).u32(0).u32(0).get(), written());
+    TSAPI_VirtualKeyEvent(&holder.asce, 12, 0x10, 0);
+    Deliver(holder, engine);
+    EXPECT_EQ(request(kXrKeyRelease, 0, 106), written());
     // The link down: keys are dropped.
     session.connected = false;
     TSAPI_VirtualKeyEvent(&holder.asce, 0, 0x0D, 0);
