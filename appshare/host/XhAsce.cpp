@@ -144,7 +144,7 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
     rStream.ReadU16(pduType);
 
     if (pduType == kXrVersion) {
-        HandleXRelayVersionPdu(rStream);
+        HandleXRelayVersionPdu(rStream, pduType, long(pduSize));
         if (IsCompatibleXRelayVersion())
             m_pSession->OnCompatibleXRelayVersion();
         else
@@ -155,7 +155,7 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
 
     switch (pduType) {
     case kXrScreenInfo: HandleXRelayScreenInfoPdu(rStream); break;
-    case kXrXServerVersion: HandleXRelayXServerVersionPdu(rStream); break;
+    case kXrXServerVersion: HandleXRelayXServerVersionPdu(rStream, pduType, long(pduSize)); break;
     case kXrEndSession: m_pSession->DestroyMyself(); return 0;
     case kXrClientMask:
         HandleXRelayClientMaskPdu(rStream);
@@ -167,11 +167,11 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
 
     if (!m_bSyncCache || m_nInScreenRefresh || !m_pSession->IsApplicationSharing())
         return 0;
-    DispatchDrawingPdu(rStream, pduType);
+    DispatchDrawingPdu(rStream, pduType, long(pduSize));
     return nSize;
 }
 
-int CXhAsce::HandleXRelayVersionPdu(CXhRStream& rStream)
+int CXhAsce::HandleXRelayVersionPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint16_t major = 0, minor = 0;
     uint32_t param = 0;
@@ -184,7 +184,7 @@ int CXhAsce::HandleXRelayVersionPdu(CXhRStream& rStream)
     return 0;
 }
 
-int CXhAsce::HandleXRelayXServerVersionPdu(CXhRStream& rStream)
+int CXhAsce::HandleXRelayXServerVersionPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint16_t major = 0, minor = 0, extra1 = 0, extra2 = 0;
     uint32_t param = 0;

@@ -502,17 +502,22 @@ public:
     void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
 
 private:
-    int HandleXRelayVersionPdu(CXhRStream& rStream);
-    void DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType);
+    int HandleXRelayVersionPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     // Window painting and backing store.
-    void HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream);
-    void HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream);
-    void HandleXRelayClearToBackgroundPdu(CXhRStream& rStream);
-    void HandleXRelayCopyWindowPdu(CXhRStream& rStream);
-    void HandleXRelayMoveWindowPdu(CXhRStream& rStream);
-    void HandleXRelayDestroyWindowPdu(CXhRStream& rStream);
-    void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream);
-    void HandleXRelayRestoreAreaPdu(CXhRStream& rStream);
+    void HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayClearToBackgroundPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayCopyWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayMoveWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayDestroyWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    // Realizing a window draws nothing; no packet type reaches the position
+    // handler.
+    void HandleXRelayRealizeWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayUnrealizeWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPositionWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayRestoreAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     // Line orders.
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     // Image orders.
@@ -544,7 +549,7 @@ private:
     void HandleXRelayDesktopRegionPdu(CXhRStream& rStream, bool bInvisible);
     void HandleXRelayAckShareConnectionPdu(CXhRStream& rStream);
     void HandleXRelayAckRefreshScreenPdu();
-    int HandleXRelayXServerVersionPdu(CXhRStream& rStream);
+    int HandleXRelayXServerVersionPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     // Writes one packet of the given type and body to the extension; false
     // without an output stream.
     bool WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body);

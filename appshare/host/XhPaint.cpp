@@ -81,21 +81,22 @@ uint32_t XhMakeBStoreID()
     return g_dwBStoreID;
 }
 
-void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
+void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pduSize)
 {
     switch (pduType) {
     case kXrClearDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, false); break;
     case kXrInvisibleDesktopRegion: HandleXRelayDesktopRegionPdu(rStream, true); break;
     case kXrAckShareConnection: HandleXRelayAckShareConnectionPdu(rStream); break;
-    case kXrPaintWindowBackground: HandleXRelayPaintWindowBackgroundPdu(rStream); break;
-    case kXrPaintWindowBorder: HandleXRelayPaintWindowBorderPdu(rStream); break;
-    case kXrClearToBackground: HandleXRelayClearToBackgroundPdu(rStream); break;
-    case kXrCopyWindow: HandleXRelayCopyWindowPdu(rStream); break;
-    case kXrMoveWindow: HandleXRelayMoveWindowPdu(rStream); break;
-    case kXrDestroyWindow:
-    case kXrUnrealizeWindow: HandleXRelayDestroyWindowPdu(rStream); break;
-    case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream); break;
-    case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream); break;
+    case kXrPaintWindowBackground: HandleXRelayPaintWindowBackgroundPdu(rStream, pduType, pduSize); break;
+    case kXrPaintWindowBorder: HandleXRelayPaintWindowBorderPdu(rStream, pduType, pduSize); break;
+    case kXrClearToBackground: HandleXRelayClearToBackgroundPdu(rStream, pduType, pduSize); break;
+    case kXrCopyWindow: HandleXRelayCopyWindowPdu(rStream, pduType, pduSize); break;
+    case kXrMoveWindow: HandleXRelayMoveWindowPdu(rStream, pduType, pduSize); break;
+    case kXrDestroyWindow: HandleXRelayDestroyWindowPdu(rStream, pduType, pduSize); break;
+    case kXrRealizeWindow: HandleXRelayRealizeWindowPdu(rStream, pduType, pduSize); break;
+    case kXrUnrealizeWindow: HandleXRelayUnrealizeWindowPdu(rStream, pduType, pduSize); break;
+    case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream, pduType, pduSize); break;
+    case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream, pduType, pduSize); break;
     case kXrPolyPoint:
     case kXrPolylines:
     case kXrPolySegment:
@@ -115,7 +116,7 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType)
     case kXrImageText16: HandleXRelayTextPdu(rStream, pduType); break;
     case kXrMouseMove: HandleXRelayMouseMovePdu(rStream); break;
     case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream); break;
-    default: break;  // realizing a window draws nothing; other types are not the engine's
+    default: break;  // other types are not the engine's
     }
 }
 
@@ -174,7 +175,7 @@ bool CXhAsce::ReadStyleFill(CXhRStream& rStream, const XRelayVisualInfo& visual,
     return true;
 }
 
-void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream, uint16_t, long)
 {
     WindowPaint paint;
     if (!ReadWindowPaint(rStream, paint))
@@ -199,7 +200,7 @@ void CXhAsce::HandleXRelayPaintWindowBackgroundPdu(CXhRStream& rStream)
     SendTileFill(left, top, bound.x2 - left, bound.y2 - top, tile, winBox, paint.boxes.get(), paint.n);
 }
 
-void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream, uint16_t, long)
 {
     WindowPaint paint;
     if (!ReadWindowPaint(rStream, paint))
@@ -217,7 +218,7 @@ void CXhAsce::HandleXRelayPaintWindowBorderPdu(CXhRStream& rStream)
         SendSolidFill(bound.x1, bound.y1, bound.x2 - bound.x1, bound.y2 - bound.y1, color, paint.boxes.get(), paint.n);
 }
 
-void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream, uint16_t, long)
 {
     const XRelayVisualInfo visual = XhReadVisual(rStream);
     const int32_t x = XhReadI32(rStream);
@@ -241,7 +242,7 @@ void CXhAsce::HandleXRelayClearToBackgroundPdu(CXhRStream& rStream)
         SendSolidFill(x, y, width, height, color, boxes.get(), n);
 }
 
-void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream, uint16_t, long)
 {
     XRelayBox from{}, to{};
     XhReadBox(rStream, from);
@@ -257,7 +258,7 @@ void CXhAsce::HandleXRelayCopyWindowPdu(CXhRStream& rStream)
                     from.x1, from.y1, int16_t(n), rects.get());
 }
 
-void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint32_t winId = 0, refWinId = 0;
     XRelayBox winBox{}, refWinBox{};
@@ -279,7 +280,7 @@ void CXhAsce::HandleXRelayMoveWindowPdu(CXhRStream& rStream)
                     winBox.y1, 1, &clip);
 }
 
-void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint32_t wid = 0;
     XRelayBox winBox{};
@@ -289,6 +290,16 @@ void CXhAsce::HandleXRelayDestroyWindowPdu(CXhRStream& rStream)
         if (m_BStoreRec[i].wid == wid)
             RemoveBStoreRec(i);
 }
+
+void CXhAsce::HandleXRelayRealizeWindowPdu(CXhRStream&, uint16_t, long) {}
+
+// An unrealized window loses its saved areas as a destroyed one does.
+void CXhAsce::HandleXRelayUnrealizeWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize)
+{
+    HandleXRelayDestroyWindowPdu(rStream, pduType, pduSize);
+}
+
+void CXhAsce::HandleXRelayPositionWindowPdu(CXhRStream&, uint16_t, long) {}
 
 void CXhAsce::SendDesktopSave(uint8_t action, uint32_t saveID, const XRelayBox& box)
 {
@@ -322,7 +333,7 @@ void CXhAsce::ClearBStoreList()
     m_nBStoreRec = 0;
 }
 
-void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint32_t wid = 0;
     XRelayBox winBox{};
@@ -372,7 +383,7 @@ void CXhAsce::HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& wi
     SendDesktopSave(kRestoreToDest, pBSRec->saveID, dest);
 }
 
-void CXhAsce::HandleXRelayRestoreAreaPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayRestoreAreaPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint32_t wid = 0;
     XRelayBox winBox{};
