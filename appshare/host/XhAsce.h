@@ -397,6 +397,16 @@ public:
     // Flags 0 and 2 (low four bits) press, others release; modifiers and
     // locks stay down until their release, other keys go up at once.
     int TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t eventTime, uint8_t flags, uint16_t virtualKey);
+    // The dashes of one segment as a path (a move-to and a line-to per dash),
+    // from the first two dash lengths (one length serves for both) starting
+    // nDashOffset into the pattern. Nothing is written for an empty dash
+    // list, a zero period or a zero-length segment; the count is 0 when no
+    // dash falls on the segment, or when the arrays cannot be had. The two
+    // arrays are the caller's (delete[]). The next offset (when asked) is
+    // that of the next segment.
+    static void CreateDashPointListFromSegment(const XSegment* lpSegment, TSPoint16** lpPathPoints_return,
+                                               uint8_t** lpPathTypes_return, const uint8_t* lpDash, int nDashNum,
+                                               int nDashOffset, int* nDashLinePoint_return, int* nNextDashOffset);
     // Releases the modifiers and locks a remote attendee holds down.
     void ReleaseRemoteKeys();
     // Shift, Control and Alt go up through XTest, whoever pressed them.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace appshare {
 
@@ -101,12 +102,13 @@ void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16
     }
 }
 
-void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lpDash, int nDashNum, int nDashOffset,
-                                      std::vector<TSPoint16>& points, std::vector<uint8_t>& types, int* pCount,
-                                      int* pNextOffset)
+void CXhAsce::CreateDashPointListFromSegment(const XSegment* lpSegment, TSPoint16** lpPathPoints_return,
+                                             uint8_t** lpPathTypes_return, const uint8_t* lpDash, int nDashNum,
+                                             int nDashOffset, int* nDashLinePoint_return, int* nNextDashOffset)
 {
-    if (nDashNum < 1 || !lpDash)
+    if (nDashNum < 1 || !lpDash || !lpSegment)
         return;
+    const XSegment& segment = *lpSegment;
     const int even = lpDash[0];
     const int odd = nDashNum > 1 ? lpDash[1] : lpDash[0];
     const int period = even + odd;
@@ -124,9 +126,14 @@ void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lp
         ++count;
     if (r > 0)
         ++count;
-    if (pCount)
-        *pCount = 0;
+    if (nDashLinePoint_return)
+        *nDashLinePoint_return = 0;
     if (count < 1)
+        return;
+    const size_t n = 2 * size_t(count);
+    std::unique_ptr<TSPoint16[]> points(new (std::nothrow) TSPoint16[n]);
+    std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[n]);
+    if (!points || !types)
         return;
 
     // Dash k as its start and end along the segment.
@@ -143,19 +150,21 @@ void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lp
         const float lastStart = float(length - r);
         dashes[size_t(count - 1)] = {lastStart, r < even ? float(length) : lastStart + float(even)};
     }
-    points.clear();
-    types.clear();
     const float x1 = segment.x1, y1 = segment.y1;
-    for (const auto& [from, to] : dashes) {
-        points.push_back(PointAt(x1, y1, xs, ys, from));
-        types.push_back(kPathMoveTo);
-        points.push_back(PointAt(x1, y1, xs, ys, to));
-        types.push_back(kPathLineTo);
+    for (size_t k = 0; k < dashes.size(); ++k) {
+        points[2 * k] = PointAt(x1, y1, xs, ys, dashes[k].first);
+        types[2 * k] = kPathMoveTo;
+        points[2 * k + 1] = PointAt(x1, y1, xs, ys, dashes[k].second);
+        types[2 * k + 1] = kPathLineTo;
     }
-    if (pCount)
-        *pCount = 2 * count;
-    if (pNextOffset)
-        *pNextOffset = r < 0 ? 0 : r;
+    if (lpPathPoints_return)
+        *lpPathPoints_return = points.release();
+    if (lpPathTypes_return)
+        *lpPathTypes_return = types.release();
+    if (nDashLinePoint_return)
+        *nDashLinePoint_return = int(n);
+    if (nNextDashOffset)
+        *nNextDashOffset = r < 0 ? 0 : r;
 }
 
 void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
@@ -167,7 +176,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     XRelayGCLine gc;
-    const std::vector<uint8_t> dashes = CreateXRelayGCLineFromStream(rStream, &gc);
+    const std::unique_ptr<uint8_t[]> dashes = CreateXRelayGCLineFromStream(rStream, &gc);
     XRelayBox winBox{};
     XhReadBox(rStream, winBox);
 
@@ -193,6 +202,20 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
                    uint16_t(points.size()), points.data(), types.data(), nRects, clip);
     };
+    // The dashes of one segment as one path; the offset for the next.
+    auto dashPath = [&](const XSegment& segment, int offset) {
+        TSPoint16* points = nullptr;
+        uint8_t* types = nullptr;
+        int count = 0, next = 0;
+        CreateDashPointListFromSegment(&segment, &points, &types, dashes.get(), gc.numInDashList, offset, &count,
+                                       &next);
+        const std::unique_ptr<TSPoint16[]> ownPoints(points);
+        const std::unique_ptr<uint8_t[]> ownTypes(types);
+        if (count > 0)
+            TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
+                       uint16_t(count), points, types, nRects, clip);
+        return next;
+    };
 
     switch (pduType) {
     case kXrPolyPoint: {
@@ -210,7 +233,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         std::unique_ptr<TSPoint16[]> list(CreateTsPointListFromStream(rStream, &n));
         if (!list)
             break;
-        if (dashes.empty()) {
+        if (!dashes) {
             if (n < 3) {
                 for (int i = 1; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i - 1].x, list[i - 1].y, list[i].x, list[i].y, bg, fg,
@@ -224,18 +247,8 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             break;
         }
         int offset = gc.dashOffset;
-        int next = 0;
-        for (int i = 1; i < n; ++i) {
-            const XSegment segment{list[i - 1].x, list[i - 1].y, list[i].x, list[i].y};
-            std::vector<TSPoint16> points;
-            std::vector<uint8_t> types;
-            int count = 0;
-            XhCreateDashPointListFromSegment(segment, dashes.data(), int(dashes.size()), offset, points, types, &count,
-                                             &next);
-            if (count > 0)
-                path(points, types);
-            offset = next;
-        }
+        for (int i = 1; i < n; ++i)
+            offset = dashPath(XSegment{list[i - 1].x, list[i - 1].y, list[i].x, list[i].y}, offset);
         break;
     }
     case kXrPolySegment: {
@@ -243,7 +256,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         std::unique_ptr<XSegment[]> list(CreatePolySegmentListFromStream(rStream, &n));
         if (!list)
             break;
-        if (dashes.empty()) {
+        if (!dashes) {
             if (n < 3) {
                 for (int i = 0; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i].x1, list[i].y1, list[i].x2, list[i].y2, bg, fg, rop2,
@@ -261,15 +274,8 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             }
             break;
         }
-        for (int i = 0; i < n; ++i) {
-            std::vector<TSPoint16> points;
-            std::vector<uint8_t> types;
-            int count = 0;
-            XhCreateDashPointListFromSegment(list[i], dashes.data(), int(dashes.size()), gc.dashOffset, points, types,
-                                             &count, nullptr);
-            if (count > 0)
-                path(points, types);
-        }
+        for (int i = 0; i < n; ++i)
+            dashPath(list[i], gc.dashOffset);
         break;
     }
     case kXrPolyRectangle: {

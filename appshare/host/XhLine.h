@@ -36,14 +36,4 @@ constexpr uint8_t kPathLineToClose = 3;
 void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16>& points,
                            std::vector<uint8_t>& types);
 
-// The dashes of one segment as a path (a move-to and a line-to per dash),
-// from the first two dash lengths (one length serves for both) starting
-// nDashOffset into the pattern. Nothing is written for an empty dash list,
-// a zero period or a zero-length segment; *pCount is 0 when no dash falls
-// on the segment. *pNextOffset (when given) gets the offset for the next
-// segment.
-void XhCreateDashPointListFromSegment(const XSegment& segment, const uint8_t* lpDash, int nDashNum, int nDashOffset,
-                                      std::vector<TSPoint16>& points, std::vector<uint8_t>& types, int* pCount,
-                                      int* pNextOffset);
-
 }  // namespace appshare

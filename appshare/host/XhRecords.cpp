@@ -2,6 +2,7 @@
 #include "appshare/host/XhRecords.h"
 
 #include <algorithm>
+#include <new>
 
 namespace appshare {
 
@@ -64,7 +65,7 @@ XRelayVisualInfo XhReadVisual(CXhRStream& s)
     return info;
 }
 
-std::vector<uint8_t> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* pgcLine)
+std::unique_ptr<uint8_t[]> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* pgcLine)
 {
     XRelayGCLine gc;
     gc.rop = XhReadU8(s);
@@ -83,11 +84,11 @@ std::vector<uint8_t> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* p
     s.ReadU16(gc.numInDashList);
     if (pgcLine)
         *pgcLine = gc;
-    std::vector<uint8_t> dashes;
-    if ((gc.lineStyle == 1 || gc.lineStyle == 2) && gc.numInDashList > 0 && gc.numInDashList <= s.Remaining()) {
-        dashes.resize(gc.numInDashList);
-        s.Read(dashes.data(), int32_t(dashes.size()));
-    }
+    if (gc.lineStyle != 1 && gc.lineStyle != 2)
+        return nullptr;
+    std::unique_ptr<uint8_t[]> dashes(new (std::nothrow) uint8_t[gc.numInDashList]());
+    if (dashes)
+        s.Read(dashes.get(), gc.numInDashList);
     return dashes;
 }
 

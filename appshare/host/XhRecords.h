@@ -63,8 +63,9 @@ void XhReadBox(CXhRStream& s, XRelayBox& box);
 // A colour record: red, green, blue and a flag byte the host ignores.
 TSColorRGB XhReadRGB(CXhRStream& s);
 XRelayVisualInfo XhReadVisual(CXhRStream& s);
-// The GC record; the dash lengths for the dashed styles (on-off and double
-// dash), empty otherwise or when they do not fit in the packet.
-std::vector<uint8_t> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* pgcLine);
+// The GC record; for the dashed styles (on-off and double dash) its
+// numInDashList dash lengths, read as far as the packet holds them (the
+// rest 0; the packet is then used up), null otherwise.
+std::unique_ptr<uint8_t[]> CreateXRelayGCLineFromStream(CXhRStream& s, XRelayGCLine* pgcLine);
 
 }  // namespace appshare

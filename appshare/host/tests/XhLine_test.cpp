@@ -65,11 +65,13 @@ TEST(XhLineDash, DashesOfOneSegment)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        std::vector<TSPoint16> points;
-        std::vector<uint8_t> types;
+        TSPoint16* pointsOut = nullptr;
+        uint8_t* typesOut = nullptr;
         int count = -1, next = -1;
-        XhCreateDashPointListFromSegment(c.segment, c.dash.data(), int(c.dash.size()), c.offset, points, types, &count,
-                                         &next);
+        CXhAsce::CreateDashPointListFromSegment(&c.segment, &pointsOut, &typesOut, c.dash.data(), int(c.dash.size()),
+                                                c.offset, &count, &next);
+        const std::unique_ptr<TSPoint16[]> points(pointsOut);
+        const std::unique_ptr<uint8_t[]> types(typesOut);
         ASSERT_EQ(int(c.points.size()), count);
         for (size_t i = 0; i < c.points.size(); ++i) {
             EXPECT_EQ(c.points[i].x, points[i].x) << i;
@@ -80,13 +82,16 @@ TEST(XhLineDash, DashesOfOneSegment)
     }
     // Nothing for an empty list, a zero period or a point.
     const uint8_t zero[] = {0, 0};
+    const XSegment diagonal{0, 0, 9, 9}, point{5, 5, 5, 5};
     int count = -1;
-    std::vector<TSPoint16> points;
-    std::vector<uint8_t> types;
-    XhCreateDashPointListFromSegment({0, 0, 9, 9}, nullptr, 2, 0, points, types, &count, nullptr);
-    XhCreateDashPointListFromSegment({0, 0, 9, 9}, zero, 2, 0, points, types, &count, nullptr);
-    XhCreateDashPointListFromSegment({5, 5, 5, 5}, zero + 0, 0, 0, points, types, &count, nullptr);
+    TSPoint16* points = nullptr;
+    uint8_t* types = nullptr;
+    CXhAsce::CreateDashPointListFromSegment(&diagonal, &points, &types, nullptr, 2, 0, &count, nullptr);
+    CXhAsce::CreateDashPointListFromSegment(&diagonal, &points, &types, zero, 2, 0, &count, nullptr);
+    CXhAsce::CreateDashPointListFromSegment(&point, &points, &types, zero + 0, 0, 0, &count, nullptr);
     EXPECT_EQ(-1, count);
+    EXPECT_EQ(nullptr, points);
+    EXPECT_EQ(nullptr, types);
 }
 
 constexpr TSColorRGB kRed{200, 0, 0};
@@ -200,6 +205,18 @@ TEST(XhLineOrders, PenWidthsDashesArcsAndPoints)
                   Path({{0, 0}, {4, 0}, {10, 0}, {14, 0}, {20, 0}, {24, 0}}, {6, 2, 6, 2, 6, 2}),
                   Path({{25, 5}, {25, 9}}, {6, 2})}),
               open.Orders());
+    // A dash count past the packet takes what follows as dashes: the box
+    // and the list are then missing, nothing is drawn.
+    Pdu lying(113);
+    lying.visual(24).region({{0, 0, 200, 100}}).gcLine(3, 1, 0xFFFFFF, 0, kRed, kBlue, 0, std::vector<uint8_t>(40, 4));
+    std::vector<uint8_t> cut = lying.get();
+    cut.resize(cut.size() - 40);
+    Pdu tail(0);
+    tail.box(0, 0, 200, 100).u32(2).u16(0).u16(0).u16(9).u16(9);
+    const std::vector<uint8_t> rest = tail.get();
+    cut.insert(cut.end(), rest.begin() + 6, rest.end());
+    open.engine.HandleXRelayPdu(cut.data(), int(cut.size()), 3);
+    EXPECT_TRUE(open.Orders().empty());
     // Dashed segments each start the pattern afresh.
     Pdu dashedSegs = LinePdu(114, 24, 3, 0xFFFFFF, 0, 2, 0, {4, 6});
     open.Feed(dashedSegs.u32(2).u16(0).u16(0).u16(5).u16(0).u16(0).u16(9).u16(5).u16(9));
