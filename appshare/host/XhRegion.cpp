@@ -396,7 +396,9 @@ XArc* CreatePolyArcListFromStream(CXhRStream& rStream, int* pArc)
 
 tagTSRect16* CreateTsRegionFromXRelayBox(const XRelayBox* lpXrBox, int nXrBoxes)
 {
-    if (!lpXrBox || nXrBoxes < 1)
+    // No boxes give an empty list; a negative count, or boxes that are not
+    // there, none.
+    if (nXrBoxes < 0 || (!lpXrBox && nXrBoxes > 0))
         return nullptr;
     auto* out = new (std::nothrow) tagTSRect16[size_t(nXrBoxes)];
     if (!out)

@@ -107,8 +107,9 @@ tagTSPoint16* CreateTsPointListFromStream(CXhRStream& rStream, int* pPoints);
 XSegment* CreatePolySegmentListFromStream(CXhRStream& rStream, int* pSegment);
 XArc* CreatePolyArcListFromStream(CXhRStream& rStream, int* pArc);
 
-// Clip lists of the orders (delete[]); null when memory runs out or, for a
-// region, when it is null or has no box.
+// Clip lists of the orders (delete[]): for boxes, one entry each (none for
+// a count of 0), null when memory runs out, for a negative count or a null
+// list of boxes; for a region, null also when it is null or has no box.
 tagTSRect16* CreateTsRegionFromXRelayBox(const XRelayBox* lpXrBox, int nXrBoxes);
 tagTSRect16* CreateTsRegionFromXRelayRegion(const tagXRelayRegion* lpRegion, int* nTsRects);
 

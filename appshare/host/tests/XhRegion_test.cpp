@@ -7,6 +7,7 @@
 
 #include <X11/Xutil.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -154,6 +155,11 @@ TEST(XhGeometryLists, ReadersTakeOnlyWhatLiesInTheData)
         tagTSRect16* ts = CreateTsRegionFromXRelayBox(boxes, n);
         ASSERT_NE(nullptr, ts);
         EXPECT_EQ(8, ts[1].bottom);
+        // No boxes: an empty list; a negative count or missing boxes: none.
+        std::unique_ptr<tagTSRect16[]> empty(CreateTsRegionFromXRelayBox(boxes, 0));
+        EXPECT_NE(nullptr, empty);
+        EXPECT_EQ(nullptr, CreateTsRegionFromXRelayBox(boxes, -1));
+        EXPECT_EQ(nullptr, CreateTsRegionFromXRelayBox(nullptr, 2));
         delete[] ts;
         delete[] boxes;
     }
