@@ -86,16 +86,6 @@ uint8_t PatternRopToSourceRop(uint8_t rop)
     return out;
 }
 
-TSColorRGB ColorBySelector(int type, const TSColorRGB& fg, const TSColorRGB& bg)
-{
-    switch (type) {
-    case 0: return fg;
-    case 1: return bg;
-    case 2: return TSColorRGB{0, 0, 0};
-    default: return TSColorRGB{255, 255, 255};
-    }
-}
-
 }  // namespace
 
 void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
@@ -141,9 +131,15 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     const uint8_t pbpp = pixmap.bitsPerPixel;
     const int16_t nRects = int16_t(nClip);
     const StippleRopMap& stipple = g_xhStippleRopMap[gc.rop & 15];
-    auto setStippleTable = [this](const TSColorRGB& entry0, const TSColorRGB& entry1) {
-        m_TSharePatternBrushColormap[0] = entry0;
-        m_TSharePatternBrushColormap[1] = entry1;
+    // A stipple operation's two colours by their selectors.
+    auto setStippleTable = [this, &cFg, &cBg](int fgType, int bgType) {
+        SetTsColorRGBByStippleType(&m_TSharePatternBrushColormap[0], fgType, &cFg, &cBg);
+        SetTsColorRGBByStippleType(&m_TSharePatternBrushColormap[1], bgType, &cFg, &cBg);
+    };
+    auto stippleColor = [&cFg, &cBg](int type) {
+        TSColor c{};
+        SetTsColorByStippleType(&c, type, &cFg, &cBg);
+        return c;
     };
 
     if (pduType == kXrFillPolygon) {
@@ -169,13 +165,12 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         case kFillTiled: path(pw, ph, pbpp, tileTable, bits); break;
         case kFillStippled:
             for (int i = 0; i < stipple.nops; ++i) {
-                setStippleTable(ColorBySelector(stipple.ops[i].fg, gc.fgColor, gc.bgColor),
-                                ColorBySelector(stipple.ops[i].bg, gc.fgColor, gc.bgColor));
+                setStippleTable(stipple.ops[i].fg, stipple.ops[i].bg);
                 path(pw, ph, 1, m_TSharePatternBrushColormap, bits);
             }
             break;
         case kFillOpaqueStippled:
-            setStippleTable(gc.bgColor, gc.fgColor);
+            setStippleTable(1, 0);  // background, foreground
             path(pw, ph, 1, m_TSharePatternBrushColormap, bits);
             break;
         default: break;
@@ -194,7 +189,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         pen.width = 1;
         pen.color = cFg;
         if (gc.fillStyle >= kFillStippled)
-            setStippleTable(gc.bgColor, gc.fgColor);
+            setStippleTable(1, 0);  // background, foreground
         for (int i = 0; i < n; ++i) {
             const XArc& a = arcs[i];
             const TSRect16 bound{a.x, a.y, int16_t(a.x + a.width), int16_t(a.y + a.height)};
@@ -257,8 +252,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
             for (int i = 0; i < n; ++i) {
                 const XRectangle& r = rects[i];
                 for (int k = 0; k < stipple.nops; ++k) {
-                    setStippleTable(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor),
-                                    ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor));
+                    setStippleTable(stipple.ops[k].fg, stipple.ops[k].bg);
                     TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
                                      stipple.ops[k].tsRop, cBg, cFg, &brush, pw, ph, 1, m_TSharePatternBrushColormap,
                                      bits, nRects, clip, 0);
@@ -270,34 +264,33 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
                 int srcX = r.x - gc.xOrg - winBox.x1, srcY = r.y - gc.yOrg - winBox.y1;
                 // A small fill out of a large stipple sends the part of it
                 // that the rectangle reads (where it lies on the stipple).
-                std::vector<uint8_t> part;
+                std::unique_ptr<uint8_t[]> part;
                 int partX = std::max(srcX, 0), partY = std::max(srcY, 0);
                 int partW = std::min(srcX + int(r.width), int(pw)) - partX;
                 int partH = std::min(srcY + int(r.height), int(ph)) - partY;
                 if (UseSubPixmap(r.width, r.height, pw, ph))
-                    part = CreateTsSubBitmap(pw, ph, pbpp, bits, &partX, &partY, &partW, &partH);
-                const uint8_t* source = part.empty() ? bits : part.data();
-                const int16_t sw = part.empty() ? pw : int16_t(partW), sh = part.empty() ? ph : int16_t(partH);
-                if (!part.empty()) {
+                    part.reset(CreateTsSubBitmap(pw, ph, pbpp, bits, &partX, &partY, &partW, &partH));
+                const uint8_t* source = part ? part.get() : bits;
+                const int16_t sw = part ? int16_t(partW) : pw, sh = part ? int16_t(partH) : ph;
+                if (part) {
                     srcX -= partX;
                     srcY -= partY;
                 }
                 for (int k = 0; k < stipple.nops; ++k)
                     TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
                                     PatternRopToSourceRop(stipple.ops[k].tsRop), int16_t(srcX), int16_t(srcY),
-                                    XhToColor(ColorBySelector(stipple.ops[k].bg, gc.fgColor, gc.bgColor)),
-                                    XhToColor(ColorBySelector(stipple.ops[k].fg, gc.fgColor, gc.bgColor)), sw, sh, pbpp,
+                                    stippleColor(stipple.ops[k].bg), stippleColor(stipple.ops[k].fg), sw, sh, pbpp,
                                     m_TShare256MonochromeColormap, source, nRects, clip, 1);
             }
         }
         break;
     case kFillOpaqueStippled:
         if (ox <= 255 && oy <= 255) {
-            setStippleTable(gc.bgColor, gc.fgColor);
+            setStippleTable(1, 0);  // background, foreground
             pathBatch ? batch(pw, ph, 1, m_TSharePatternBrushColormap, bits)
                       : perRect(cFg, cBg, pw, ph, 1, m_TSharePatternBrushColormap, bits);
         } else {
-            setStippleTable(gc.fgColor, gc.bgColor);
+            setStippleTable(0, 1);  // foreground, background
             for (int i = 0; i < n; ++i) {
                 const XRectangle& r = rects[i];
                 TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height), 0xCC,

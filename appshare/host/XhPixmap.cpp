@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace appshare {
@@ -71,13 +73,52 @@ bool UseSubPixmap(int w, int h, int pxw, int pxh)
     return int64_t(w) * h * 100 / (int64_t(pxw) * pxh) <= 9;
 }
 
-std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
-                                       int* pPartY, int* pPartWidth, int* pPartHeight)
+uint8_t* CreateTsBitmap(int width, int height, int bitsPerPixel)
+{
+    return new (std::nothrow) uint8_t[XhTsBitmapSize(width, height, bitsPerPixel)];
+}
+
+void DestroyTsBitmap(uint8_t* bits)
+{
+    delete[] bits;
+}
+
+void SetTsColorRGBByStippleType(TSColorRGB* entry, int type, const TSColor* fg, const TSColor* bg)
+{
+    TSColor c{};
+    if (entry)
+        c = XhToColor(*entry);
+    SetTsColorByStippleType(&c, type, fg, bg);
+    if (entry)
+        *entry = TSColorRGB{c.c1, c.c2, c.c3};
+}
+
+void SetTsColorByStippleType(TSColor* entry, int type, const TSColor* fg, const TSColor* bg)
+{
+    if (!entry)
+        return;
+    switch (type) {
+    case 0:
+        if (fg)
+            *entry = *fg;
+        break;
+    case 1:
+        if (bg)
+            *entry = *bg;
+        break;
+    case 2: *entry = TSColor{0, 0, 0}; break;
+    case 3: *entry = TSColor{255, 255, 255}; break;
+    default: break;
+    }
+}
+
+uint8_t* CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX, int* pPartY,
+                           int* pPartWidth, int* pPartHeight)
 {
     int px = *pPartX, py = *pPartY, pw = *pPartWidth, ph = *pPartHeight;
     if (!bits || bitsPerPixel <= 0 || px < 0 || py < 0 || pw <= 0 || ph <= 0 || px + pw > width ||
         py + ph > height)
-        return {};
+        return nullptr;
     if (bitsPerPixel == 1 || bitsPerPixel == 4) {
         const int align = bitsPerPixel == 1 ? 8 : 2;
         pw += px % align;
@@ -86,7 +127,9 @@ std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, 
     const size_t inRow = XhTsBitmapSize(width, 1, bitsPerPixel), outRow = XhTsBitmapSize(pw, 1, bitsPerPixel);
     const size_t start = (size_t(px) * size_t(bitsPerPixel) + 7) / 8;
     const size_t copy = std::min(outRow, inRow - start);
-    std::vector<uint8_t> part(outRow * size_t(ph), 0);
+    uint8_t* part = new (std::nothrow) uint8_t[outRow * size_t(ph)]();
+    if (!part)
+        return nullptr;
     // Rows are bottom-up in both: row i of the part from the top is the
     // bitmap's row py + i from the top.
     for (int i = 0; i < ph; ++i)
@@ -98,9 +141,7 @@ std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, 
 
 int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord)
 {
-    tagXRelayColormap rec;
-    if (s.Remaining() < 20)
-        return -1;
+    tagXRelayColormap rec{};
     s.ReadI16(rec.visualClass);
     s.ReadI16(rec.bitsPerRGBValue);
     s.ReadI16(rec.colormapEntries);
@@ -110,21 +151,15 @@ int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap*
     s.ReadI16(rec.flags);
     s.Seek(2, 1);
     if (rec.bitsPerRGBValue == 6 || rec.bitsPerRGBValue == 8) {
-        uint32_t raw = 0;
-        if (!s.ReadU32(raw))
-            return -1;
-        int32_t n = int32_t(raw);
-        if (n < 0) {
-            n = ~n;
-            if (n >= kXhColormapSlots || s.Remaining() < 1024)
-                return -1;
-            for (TSColorRGB& entry : g_XRelay256ColormapEntries[n])
-                entry = XhReadRGB(s);
-        } else if (n >= kXhColormapSlots) {
-            return -1;
+        const int32_t raw = XhReadI32(s);
+        const int32_t n = raw < 0 ? ~raw : raw;
+        if (n < kXhColormapSlots) {
+            if (raw < 0)
+                for (TSColorRGB& entry : g_XRelay256ColormapEntries[n])
+                    entry = XhReadRGB(s);
+            if (table)
+                std::memcpy(table, g_XRelay256ColormapEntries[n], sizeof g_XRelay256ColormapEntries[n]);
         }
-        if (table)
-            std::memcpy(table, g_XRelay256ColormapEntries[n], sizeof g_XRelay256ColormapEntries[n]);
     }
     if (pRecord)
         *pRecord = rec;
@@ -376,28 +411,30 @@ const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& vi
     return CachedBitmapFromStream(s, visual, pInfo, "CreateTsImageFromStream", true);
 }
 
-std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
-                                                  tagXRelayPixmapInfo* pInfo)
+uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo)
 {
     tagXRelayPixmapInfo info;
-    std::vector<uint8_t> bitmap;
     if (!ReadPixmapRecord(s, info))
-        return bitmap;
+        return nullptr;
+    std::unique_ptr<uint8_t[]> bitmap;
+    // Filled with 0 first: the rows' padding goes out as it stands.
     auto own = [&bitmap](uint32_t size, int) {
-        bitmap.assign(size, 0);
-        return bitmap.data();
+        bitmap.reset(new (std::nothrow) uint8_t[size]());
+        return bitmap.get();
     };
     if (!ReadPixels(s, visual, info, own, "CreateTsTextBitmapFromStream", false))
-        bitmap.clear();
+        bitmap.reset();
     if (pInfo)
         *pInfo = info;
-    return bitmap;
+    return bitmap.release();
 }
 
-std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits)
+uint8_t* TsDIB24FromDIB8(int width, int height, int, const TSColorRGB* table, const uint8_t* bits)
 {
     const size_t in = XhTsBitmapSize(width, 1, 8), out = XhTsBitmapSize(width, 1, 24);
-    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    uint8_t* dib = new (std::nothrow) uint8_t[out * size_t(height > 0 ? height : 0)]();
+    if (!dib)
+        return nullptr;
     for (int r = 0; r < height; ++r)
         for (int x = 0; x < width; ++x) {
             const TSColorRGB& c = table[bits[in * size_t(r) + size_t(x)]];
@@ -407,16 +444,19 @@ std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* ta
     return dib;
 }
 
-std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits)
+uint8_t* TsDIB24FromDIB1(int width, int height, int, TSColor fg, TSColor bg, const uint8_t* bits)
 {
     const size_t in = XhTsBitmapSize(width, 1, 1), out = XhTsBitmapSize(width, 1, 24);
-    std::vector<uint8_t> dib(out * size_t(height > 0 ? height : 0), 0);
+    uint8_t* dib = new (std::nothrow) uint8_t[out * size_t(height > 0 ? height : 0)]();
+    if (!dib)
+        return nullptr;
+    // The colours are red, green, blue; the pixels blue, green, red.
     for (int r = 0; r < height; ++r)
         for (int x = 0; x < width; ++x) {
             const bool set = bits[in * size_t(r) + size_t(x / 8)] & (0x80 >> (x % 8));
-            const TSColorRGB& c = set ? fg : bg;
+            const TSColor& c = set ? fg : bg;
             uint8_t* p = &dib[out * size_t(r) + 3 * size_t(x)];
-            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+            p[0] = c.c3, p[1] = c.c2, p[2] = c.c1;
         }
     return dib;
 }
@@ -439,9 +479,10 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
     if (const uint8_t* hit = n > 0 ? XhCheckHitPixmap(n, width, height, 1) : nullptr)
         return hit;
     const int bytesPerPixel = bits == 8 ? 1 : bits == 24 ? 3 : bits == 32 ? 4 : 0;
+    const bool known = bits == 1 || bytesPerPixel != 0;
     const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
-    if (width == 0 || height == 0 || bpl <= 0 || (bits != 1 && bytesPerPixel == 0) || rowIn > bpl ||
-        int64_t(bpl) * height > s.Remaining() || n >= 0 || n == INT32_MIN) {
+    if (width == 0 || height == 0 || n >= 0 || n == INT32_MIN ||
+        (known && (bpl <= 0 || rowIn > bpl || int64_t(bpl) * height > s.Remaining()))) {
         XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
         return nullptr;
     }
@@ -449,6 +490,12 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
     if (!bitmap) {
         XTorvaSessionTrace("malloc pixmap cache fail");
         return nullptr;
+    }
+    // Another bit count: nothing is read, the slot keeps its cleared
+    // bitmap and the order draws from it.
+    if (!known) {
+        XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
+        return bitmap;
     }
     const uint8_t* src = s.GetBuffer() + s.Tell();
     const bool msbFirst = g_serverFormat.imageByteOrder == 1;

@@ -63,8 +63,9 @@ uint32_t XhTsBitmapSize(int width, int height, int bitsPerPixel);
 
 // The colormap record and, for 6 or 8 bits a value, its cache number (a
 // negative one brings 256 colours for entry ~n); the table gets the
-// entry's colours. 0, or -1 when the record does not fit or names no
-// entry (the table then stays as it was).
+// entry's colours. Always 0: a record cut short reads zero fields (and
+// black colours past the packet); a number naming no entry leaves the
+// table as it was.
 int GetTsColormapFromStream(CXhRStream& s, TSColorRGB* table, tagXRelayColormap* pRecord);
 
 // The image GC's cache number and, for a negative one, the record for entry
@@ -90,8 +91,18 @@ bool UseSubPixmap(int w, int h, int pxw, int pxh);
 // bitmap (rows bottom-up) as a bitmap of its own; at 1 and 4 bits a pixel
 // the part starts on a whole byte, widened by what that adds on the left
 // (written back). Empty when the part lies outside the bitmap.
-std::vector<uint8_t> CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX,
-                                       int* pPartY, int* pPartWidth, int* pPartHeight);
+// The caller's (delete[]); null when the part lies outside the bitmap or
+// memory runs out.
+uint8_t* CreateTsSubBitmap(int width, int height, int bitsPerPixel, const uint8_t* bits, int* pPartX, int* pPartY,
+                           int* pPartWidth, int* pPartHeight);
+// A protocol bitmap of that size, not filled (DestroyTsBitmap frees it);
+// null when memory runs out.
+uint8_t* CreateTsBitmap(int width, int height, int bitsPerPixel);
+void DestroyTsBitmap(uint8_t* bits);
+// A stipple operation's colour by its selector: 0 the foreground, 1 the
+// background, 2 black, 3 white; any other selector leaves the entry.
+void SetTsColorRGBByStippleType(TSColorRGB* entry, int type, const TSColor* fg, const TSColor* bg);
+void SetTsColorByStippleType(TSColor* entry, int type, const TSColor* fg, const TSColor* bg);
 
 // The pixmap record, its cache number and, on a miss, its pixel data as a
 // protocol bitmap kept in the slot. Null when the pixel data cannot be
@@ -106,13 +117,14 @@ const uint8_t* CreateTsBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& v
 const uint8_t* CreateTsImageFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
 
 // A glyph bitmap, tile or stipple of a text packet: the record and its data
-// (no cache number), owned by the caller; empty when the data cannot be read.
-std::vector<uint8_t> CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual,
-                                                  tagXRelayPixmapInfo* pInfo);
-// 24-bit copies of 8-bit (through the colour table) and 1-bit (set bits the
-// foreground) protocol bitmaps.
-std::vector<uint8_t> TsDIB24FromDIB8(int width, int height, const TSColorRGB* table, const uint8_t* bits);
-std::vector<uint8_t> TsDIB24FromDIB1(int width, int height, TSColorRGB fg, TSColorRGB bg, const uint8_t* bits);
+// (no cache number), the caller's (delete[]); null when the data cannot be
+// read.
+uint8_t* CreateTsTextBitmapFromStream(CXhRStream& s, const XRelayVisualInfo& visual, tagXRelayPixmapInfo* pInfo);
+// 24-bit copies (the caller's, delete[]) of 8-bit (through the colour
+// table) and 1-bit (set bits the foreground) protocol bitmaps; null when
+// memory runs out. The source's bit count is not looked at.
+uint8_t* TsDIB24FromDIB8(int width, int height, int bitsPerPixel, const TSColorRGB* table, const uint8_t* bits);
+uint8_t* TsDIB24FromDIB1(int width, int height, int bitsPerPixel, TSColor fg, TSColor bg, const uint8_t* bits);
 
 // One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
 // 32-bit sources; 24- and 32-bit pixels read in the server's byte order).

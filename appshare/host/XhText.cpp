@@ -25,8 +25,8 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     const int nClip = order.count;
     const TSRect16* clip = order.rects.get();
     tagXRelayPixmapInfo glyphInfo;
-    const std::vector<uint8_t> glyphs = CreateTsTextBitmapFromStream(rStream, visual, &glyphInfo);
-    if (glyphs.empty())
+    const std::unique_ptr<uint8_t[]> glyphs(CreateTsTextBitmapFromStream(rStream, visual, &glyphInfo));
+    if (!glyphs)
         return;
     XRelayBox winBox{}, bound{};
     XhReadBox(rStream, winBox);
@@ -41,21 +41,27 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
 
     // The fill's bitmap: a tile (24 bits) or an opaque stipple in the two colours.
     tagXRelayPixmapInfo fillInfo;
-    std::vector<uint8_t> fill;
+    std::unique_ptr<uint8_t[]> fill;
     const TSColorRGB* fillTable = m_TShare256MonochromeColormap;
     if (fillStyle == 1 || fillStyle == 3) {
-        fill = CreateTsTextBitmapFromStream(rStream, visual, &fillInfo);
-        if (fill.empty())
+        fill.reset(CreateTsTextBitmapFromStream(rStream, visual, &fillInfo));
+        if (!fill)
             return;
         if (fillStyle == 1 && fillInfo.bitsPerPixel <= 8)
             GetTsColormapFromStream(rStream, m_TShare256Colormap, nullptr);
         if (fillStyle == 1 && fillInfo.bitsPerPixel == 8) {
-            fill = TsDIB24FromDIB8(fillInfo.width, fillInfo.height, m_TShare256Colormap, fill.data());
+            fill.reset(TsDIB24FromDIB8(fillInfo.width, fillInfo.height, fillInfo.bitsPerPixel, m_TShare256Colormap,
+                                       fill.get()));
+            if (!fill)
+                return;
             fillInfo.bitsPerPixel = fillInfo.depth = 24;
         } else if (fillStyle == 1 && fillInfo.bitsPerPixel < 8) {
             fillTable = m_TShare256Colormap;
         } else if (fillStyle == 3) {
-            fill = TsDIB24FromDIB1(fillInfo.width, fillInfo.height, fgColor, bgColor, fill.data());
+            fill.reset(TsDIB24FromDIB1(fillInfo.width, fillInfo.height, fillInfo.bitsPerPixel, XhToColor(fgColor),
+                                       XhToColor(bgColor), fill.get()));
+            if (!fill)
+                return;
             fillInfo.bitsPerPixel = fillInfo.depth = 24;
         }
     }
@@ -66,7 +72,7 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     if (pduType == kXrImageText8 || pduType == kXrImageText16) {
         TSAPI_MemoryBlt(&m_tsAsce, 0, 0, left, top, width, height, kRopSrcCopy, 0, 0, XhToColor(fgColor),
                         XhToColor(bgColor), int16_t(glyphInfo.width), int16_t(glyphInfo.height),
-                        glyphInfo.bitsPerPixel, m_TShare256MonochromeColormap, glyphs.data(), nRects, clip, 0);
+                        glyphInfo.bitsPerPixel, m_TShare256MonochromeColormap, glyphs.get(), nRects, clip, 0);
         return;
     }
     if (fillStyle > 3)
@@ -79,9 +85,9 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
     TSAPI_Memory3WayBlt(&m_tsAsce, 0, 0, left, top, width, height, kRopTextThroughGlyphs, 0, 0,
                         TSColor{255, 255, 255}, TSColor{0, 0, 0}, &brush,
                         bitmapBrush ? int16_t(fillInfo.width) : 0, bitmapBrush ? int16_t(fillInfo.height) : 0,
-                        bitmapBrush ? fillInfo.bitsPerPixel : 0, bitmapBrush ? fill.data() : nullptr,
+                        bitmapBrush ? fillInfo.bitsPerPixel : 0, bitmapBrush ? fill.get() : nullptr,
                         int16_t(glyphInfo.width), int16_t(glyphInfo.height), glyphInfo.bitsPerPixel, fillTable,
-                        glyphs.data(), nRects, clip, 0);
+                        glyphs.get(), nRects, clip, 0);
 }
 
 }  // namespace appshare

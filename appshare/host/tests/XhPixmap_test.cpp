@@ -206,12 +206,23 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
         std::vector<uint8_t> text(fourBits.begin(), fourBits.begin() + 16);
         text.insert(text.end(), 8, 0);
         CXhRStream s(text.data(), int32_t(text.size()));
-        EXPECT_TRUE(CreateTsTextBitmapFromStream(s, visual, nullptr).empty());
+        EXPECT_EQ(nullptr, CreateTsTextBitmapFromStream(s, visual, nullptr));
+    }
+    {
+        // The bit-plane reader gives its slot's cleared bitmap.
+        CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
+        tagXRelayPixmapInfo info;
+        const uint8_t* plane = CreateTs1BitBitmapFromPixmapStream(s, 1, &info);
+        ASSERT_NE(nullptr, plane);
+        EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(plane, plane + 8));
+        EXPECT_EQ(1, info.bitsPerPixel);
+        EXPECT_EQ(4, info.bytesPerLine);
     }
     EXPECT_EQ(test::ModuleTraceTextsSince(from),
               (std::vector<std::string>{"XHost.CreateTsBitmapFromStream - Unsupported format 4\n",
                                         "XHost.CreateTsImageFromStream - Unsupported format 4\n",
-                                        "XHost.CreateTsTextBitmapFromStream - Unsupported format 4\n"}));
+                                        "XHost.CreateTsTextBitmapFromStream - Unsupported format 4\n",
+                                        "XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format 4\n"}));
 
     struct Case {
         const char* name;
@@ -237,13 +248,13 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
     }
 }
 
-std::vector<uint8_t> ColormapRecord(int16_t bitsPerRGB, int32_t cacheNo, uint8_t fill = 0, bool withData = true)
+std::vector<uint8_t> ColormapRecord(int16_t bitsPerRGB, int32_t cacheNo, uint8_t fill = 0)
 {
     std::vector<uint8_t> b(20, 0);
     b[2] = uint8_t(bitsPerRGB);
     for (int i = 0; i < 4 && (bitsPerRGB == 6 || bitsPerRGB == 8); ++i)
         b.push_back(uint8_t(uint32_t(cacheNo) >> (8 * i)));
-    if (cacheNo < 0 && withData)
+    if (cacheNo < 0)
         for (int i = 0; i < 256; ++i)
             b.insert(b.end(), {uint8_t(i), fill, uint8_t(255 - i), 0});
     return b;
@@ -265,15 +276,44 @@ TEST(XhColormap, EntriesCachedByComplementedNumbers)
     std::copy(cleared, cleared + 256, table);
     ASSERT_EQ(0, read(ColormapRecord(6, 0)));
     EXPECT_EQ(7, table[10].green);
-    // -8 is entry 7; 8 and -9 name no entry; data missing; other value widths
-    // carry no number and leave the table.
+    // -8 is entry 7; 8 and -9 name no entry; other value widths carry no
+    // number: these three leave the table.
     EXPECT_EQ(0, read(ColormapRecord(8, -8, 9)));
     EXPECT_EQ(9, table[0].green);
-    EXPECT_EQ(-1, read(ColormapRecord(8, 8)));
-    EXPECT_EQ(-1, read(ColormapRecord(8, -9, 1)));
-    EXPECT_EQ(-1, read(ColormapRecord(8, -2, 1, false)));
+    EXPECT_EQ(0, read(ColormapRecord(8, 8)));
+    EXPECT_EQ(0, read(ColormapRecord(8, -9, 1)));
     EXPECT_EQ(0, read(ColormapRecord(5, 0)));
     EXPECT_EQ(9, table[0].green);
+    // Colours cut short: read as far as the packet goes, black after.
+    std::vector<uint8_t> cut = ColormapRecord(8, -2, 1);
+    cut.resize(24 + 4 * 10);
+    EXPECT_EQ(0, read(cut));
+    EXPECT_EQ(1, table[9].green);
+    EXPECT_EQ(9, table[9].red);
+    EXPECT_EQ(0, table[10].red);
+    EXPECT_EQ(0, table[10].blue);
+    // A record cut inside its number: entry 0.
+    EXPECT_EQ(0, read({0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF}));
+    EXPECT_EQ(7, table[10].green);
+}
+
+TEST(XhColormap, StippleSelectorsPickTheColours)
+{
+    const TSColor fg{10, 20, 30}, bg{40, 50, 60}, was{7, 8, 9};
+    struct Case {
+        int type;
+        TSColor color;
+    } const kCases[] = {{0, fg}, {1, bg}, {2, {0, 0, 0}}, {3, {255, 255, 255}}, {4, was}, {-1, was}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.type);
+        TSColor entry = was;
+        SetTsColorByStippleType(&entry, c.type, &fg, &bg);
+        TSColorRGB rgb{was.c1, was.c2, was.c3};
+        SetTsColorRGBByStippleType(&rgb, c.type, &fg, &bg);
+        const std::vector<int> want = {c.color.c1, c.color.c2, c.color.c3};
+        EXPECT_EQ(want, (std::vector<int>{entry.c1, entry.c2, entry.c3}));
+        EXPECT_EQ(want, (std::vector<int>{rgb.red, rgb.green, rgb.blue}));
+    }
 }
 
 }  // namespace
