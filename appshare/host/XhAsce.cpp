@@ -117,6 +117,10 @@ int CXhAsce::Cleanup()
     m_bufferP0.clear();
     m_bufferP1.clear();
     m_bufferEx.clear();
+    delete[] m_lpDummyCursorImage;
+    delete[] m_lpDummyCursorMask;
+    m_lpDummyCursorImage = nullptr;
+    m_lpDummyCursorMask = nullptr;
     m_pClearTShareCacheTimeOut->CancelTimeOut();
     m_refreshAnswerTimeOut.CancelTimeOut();
     if (m_pKeyFrameTimer)

@@ -183,18 +183,19 @@ enum XRelayPaintPduType : uint16_t {
     kXrMouseCursor = 273,
 };
 
-// A protocol pointer shape: the AND mask (1 bit, set where transparent) and
-// the XOR image (24 bits, blue, green, red), both bottom-up.
-struct XhCursorShape {
-    std::vector<uint8_t> andMask;
-    std::vector<uint8_t> image;
-};
-// The shape of X cursor bitmaps (mask and source, rows top-down of
-// ((width + 31) / 32) * 4 bytes, leftmost pixel in the most significant bit
-// unless reverseBits): visible pixels take the foreground where the source
-// is set, the background elsewhere.
-XhCursorShape XhCreateTsCursor(const uint8_t* mask, const uint8_t* source, int width, int height,
-                               TSColorRGB fgColor, TSColorRGB bgColor, bool reverseBits);
+// Protocol pointer shapes from X cursor bitmaps (mask and source, rows
+// top-down of ((width + 31) / 32) * 4 bytes): the AND mask (1 bit, set
+// where transparent) and the XOR image (24 bits, blue, green, red) over it,
+// both bottom-up, `new[]` arrays the caller frees; null when memory runs
+// out. From the stream the mask is read, then the source in place (both
+// must lie in the packet), their bits reversed when the server's bitmaps
+// start with the lowest bit (the mask in place); from bits, as they are.
+uint8_t* CreateTsCursorMaskFromStream(CXhRStream& rStream, int width, int height);
+uint8_t* CreateTsCursorImageFromStream(CXhRStream& rStream, int width, int height, TSColorRGB fgColor,
+                                       TSColorRGB bgColor, uint8_t* lpMaskBits);
+uint8_t* CreateTsCursorMaskFromBits(const uint8_t* bits, int width, int height);
+uint8_t* CreateTsCursorImageFromBits(const uint8_t* bits, int width, int height, TSColorRGB fgColor,
+                                     TSColorRGB bgColor, uint8_t* lpMaskBits);
 
 // Kinds of a window's move.
 enum XrVTKind : int32_t { XR_VT_OTHER = 0, XR_VT_STACK = 1, XR_VT_MOVE = 2, XR_VT_UNMAP = 3, XR_VT_MAP = 4 };
@@ -535,8 +536,8 @@ private:
     // Text orders.
     void HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType);
     // Pointer orders.
-    void HandleXRelayMouseMovePdu(CXhRStream& rStream);
-    void HandleXRelayMouseCursorPdu(CXhRStream& rStream);
+    void HandleXRelayMouseMovePdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayMouseCursorPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     // Fill orders.
     void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
@@ -639,7 +640,9 @@ private:
     CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
     std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
     std::string m_recorderUserName = kXhRecorderUserName;
-    XhCursorShape m_dummyCursor;
+    // The built-in arrow, built once (new[]), freed at Cleanup.
+    uint8_t* m_lpDummyCursorImage = nullptr;
+    uint8_t* m_lpDummyCursorMask = nullptr;
     int m_nBStoreRec = 0;
     XhBackStoreRec m_BStoreRec[kMaxBStoreRec];
     int m_nClientMaskOffset = 22;

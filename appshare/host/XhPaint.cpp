@@ -114,8 +114,8 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pdu
     case kXrImageText8:
     case kXrPolyText16:
     case kXrImageText16: HandleXRelayTextPdu(rStream, pduType); break;
-    case kXrMouseMove: HandleXRelayMouseMovePdu(rStream); break;
-    case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream); break;
+    case kXrMouseMove: HandleXRelayMouseMovePdu(rStream, pduType, pduSize); break;
+    case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream, pduType, pduSize); break;
     default: break;  // other types are not the engine's
     }
 }

@@ -7,6 +7,9 @@
 #include "appshare/common/AsTrace.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace appshare {
 
@@ -42,37 +45,93 @@ uint8_t ReverseBits(uint8_t b)
 
 }  // namespace
 
-XhCursorShape XhCreateTsCursor(const uint8_t* mask, const uint8_t* source, int width, int height,
-                               TSColorRGB fgColor, TSColorRGB bgColor, bool reverseBits)
+namespace {
+
+size_t CursorRowSize(int width)
 {
-    XhCursorShape shape;
-    const size_t s = size_t((width + 31) / 32 * 4);
+    return size_t((width + 31) / 32 * 4);
+}
+
+// An X cursor mask (rows top-down) as the protocol's AND mask: rows
+// bottom-up, every byte inverted.
+uint8_t* CursorMaskFromRows(const uint8_t* bits, int width, int height)
+{
+    const size_t s = CursorRowSize(width);
+    uint8_t* mask = new (std::nothrow) uint8_t[s * size_t(height)]();
+    if (!mask)
+        return nullptr;
+    for (int r = 0; r < height; ++r)
+        for (size_t b = 0; b < s; ++b)
+            mask[size_t(height - 1 - r) * s + b] = uint8_t(~bits[size_t(r) * s + b]);
+    return mask;
+}
+
+// The XOR image over an AND mask already bottom-up, from source rows
+// top-down: drawn pixels take the foreground where the source bit is set,
+// the background elsewhere. With reverse, each byte's bits are reversed
+// first, the mask's in place (it goes out so).
+uint8_t* CursorImageFromRows(const uint8_t* source, int width, int height, TSColorRGB fg, TSColorRGB bg,
+                             uint8_t* lpMaskBits, bool reverse)
+{
+    const size_t s = CursorRowSize(width);
     const size_t imageRow = size_t((24 * width + 31) / 32 * 4);
-    shape.andMask.assign(s * size_t(height), 0);
-    shape.image.assign(imageRow * size_t(height), 0);
-    for (int r = 0; r < height; ++r) {
-        uint8_t* andRow = &shape.andMask[size_t(height - 1 - r) * s];
-        const uint8_t* sourceRow = source + size_t(r) * s;
-        uint8_t* out = &shape.image[size_t(height - 1 - r) * imageRow];
+    uint8_t* image = new (std::nothrow) uint8_t[imageRow * size_t(height)]();
+    if (!image)
+        return nullptr;
+    for (int i = 0; i < height; ++i) {
+        uint8_t* andRow = lpMaskBits + size_t(i) * s;
+        const uint8_t* sourceRow = source + size_t(height - 1 - i) * s;
+        uint8_t* out = image + size_t(i) * imageRow;
         for (size_t b = 0; b < s; ++b) {
-            const uint8_t m = reverseBits ? ReverseBits(mask[size_t(r) * s + b]) : mask[size_t(r) * s + b];
-            andRow[b] = uint8_t(~m);
-            const uint8_t src = reverseBits ? ReverseBits(sourceRow[b]) : sourceRow[b];
+            if (reverse)
+                andRow[b] = ReverseBits(andRow[b]);
+            const uint8_t src = reverse ? ReverseBits(sourceRow[b]) : sourceRow[b];
             for (int bit = 0; bit < 8; ++bit) {
                 const int x = int(b) * 8 + bit;
-                if (x >= width || !(m & (0x80 >> bit)))
+                if (x >= width || (andRow[b] & (0x80 >> bit)))
                     continue;
-                const TSColorRGB& c = src & (0x80 >> bit) ? fgColor : bgColor;
+                const TSColorRGB& c = src & (0x80 >> bit) ? fg : bg;
                 out[3 * x] = c.blue;
                 out[3 * x + 1] = c.green;
                 out[3 * x + 2] = c.red;
             }
         }
     }
-    return shape;
+    return image;
 }
 
-void CXhAsce::HandleXRelayMouseMovePdu(CXhRStream& rStream)
+}  // namespace
+
+uint8_t* CreateTsCursorMaskFromStream(CXhRStream& rStream, int width, int height)
+{
+    const size_t s = CursorRowSize(width);
+    std::vector<uint8_t> rows(s * size_t(height), 0);
+    rStream.Read(rows.data(), int32_t(rows.size()));
+    return CursorMaskFromRows(rows.data(), width, height);
+}
+
+uint8_t* CreateTsCursorImageFromStream(CXhRStream& rStream, int width, int height, TSColorRGB fgColor,
+                                       TSColorRGB bgColor, uint8_t* lpMaskBits)
+{
+    const int32_t size = int32_t(CursorRowSize(width) * size_t(height));
+    uint8_t* image = CursorImageFromRows(rStream.GetBuffer() + rStream.Tell(), width, height, fgColor, bgColor,
+                                         lpMaskBits, XhGetServerImageFormat().bitmapBitOrder == 0);
+    rStream.Seek(size, 1);
+    return image;
+}
+
+uint8_t* CreateTsCursorMaskFromBits(const uint8_t* bits, int width, int height)
+{
+    return CursorMaskFromRows(bits, width, height);
+}
+
+uint8_t* CreateTsCursorImageFromBits(const uint8_t* bits, int width, int height, TSColorRGB fgColor,
+                                     TSColorRGB bgColor, uint8_t* lpMaskBits)
+{
+    return CursorImageFromRows(bits, width, height, fgColor, bgColor, lpMaskBits, false);
+}
+
+void CXhAsce::HandleXRelayMouseMovePdu(CXhRStream& rStream, uint16_t, long)
 {
     if (m_bSharingPaused || m_pSession->IsRemoteAccessSession() || m_rMouseCtrlUserID != 0 || !m_bTsStarted)
         return;
@@ -80,7 +139,7 @@ void CXhAsce::HandleXRelayMouseMovePdu(CXhRStream& rStream)
     TSAPI_PointerMove(&m_tsAsce, TSPoint16{int16_t(x), int16_t(y)});
 }
 
-void CXhAsce::HandleXRelayMouseCursorPdu(CXhRStream& rStream)
+void CXhAsce::HandleXRelayMouseCursorPdu(CXhRStream& rStream, uint16_t, long)
 {
     uint16_t width = 0, height = 0, hotX = 0, hotY = 0;
     rStream.ReadU16(width);
@@ -88,18 +147,21 @@ void CXhAsce::HandleXRelayMouseCursorPdu(CXhRStream& rStream)
     rStream.ReadU16(hotX);
     rStream.ReadU16(hotY);
     const TSColorRGB fg = XhReadRGB(rStream), bg = XhReadRGB(rStream);
-    const int64_t bitmapSize = int64_t((width + 31) / 32 * 4) * height;
-    // Both bitmaps must lie in the packet; an empty cursor is no shape.
-    if (width == 0 || height == 0 || 2 * bitmapSize > rStream.Remaining() || !m_bTsStarted) {
+    const int64_t bitmapSize = int64_t(CursorRowSize(width)) * height;
+    // Both bitmaps must lie in the packet (the source is read in place); a
+    // cursor of no width or height goes as an empty shape.
+    if (2 * bitmapSize > rStream.Remaining() || !m_bTsStarted) {
         XTorvaSessionTrace("Cursor of %ux%u without its bits dropped", width, height);
         return;
     }
-    const uint8_t* mask = rStream.GetBuffer() + rStream.Tell();
-    const XhCursorShape shape = XhCreateTsCursor(mask, mask + bitmapSize, width, height, fg, bg,
-                                                 XhGetServerImageFormat().bitmapBitOrder == 0);
-    rStream.Seek(int32_t(2 * bitmapSize), 1);
-    TSAPI_ChangeToColorPointer(&m_tsAsce, TSPoint16{int16_t(hotX), int16_t(hotY)}, width, height,
-                               shape.andMask.data(), shape.image.data());
+    const std::unique_ptr<uint8_t[]> mask(CreateTsCursorMaskFromStream(rStream, width, height));
+    if (!mask)
+        return;
+    const std::unique_ptr<uint8_t[]> image(CreateTsCursorImageFromStream(rStream, width, height, fg, bg, mask.get()));
+    if (!image)
+        return;
+    TSAPI_ChangeToColorPointer(&m_tsAsce, TSPoint16{int16_t(hotX), int16_t(hotY)}, width, height, mask.get(),
+                               image.get());
 }
 
 void CXhAsce::ShareDummyMouseCursor()
@@ -107,14 +169,21 @@ void CXhAsce::ShareDummyMouseCursor()
     XTorvaSessionTrace("ShareDummyMouseCursor");
     if (!m_bTsStarted)
         return;
-    if (m_dummyCursor.andMask.empty()) {
+    if (!m_lpDummyCursorMask) {
         const std::vector<uint8_t> mask = ArrowBits(kArrowMaskRows, 0);
-        const std::vector<uint8_t> source = ArrowBits(kArrowSourceRows, 0xFFFFFFFF);
-        m_dummyCursor = XhCreateTsCursor(mask.data(), source.data(), kArrowSize, kArrowSize, TSColorRGB{0, 0, 0},
-                                         TSColorRGB{255, 255, 255}, false);
+        m_lpDummyCursorMask = CreateTsCursorMaskFromBits(mask.data(), kArrowSize, kArrowSize);
+        if (!m_lpDummyCursorMask)
+            return;
     }
-    TSAPI_NewChangeToColorPointer(&m_tsAsce, TSPoint16{7, 4}, kArrowSize, kArrowSize, m_dummyCursor.andMask.data(),
-                                  m_dummyCursor.image.data());
+    if (!m_lpDummyCursorImage) {
+        const std::vector<uint8_t> source = ArrowBits(kArrowSourceRows, 0xFFFFFFFF);
+        m_lpDummyCursorImage = CreateTsCursorImageFromBits(source.data(), kArrowSize, kArrowSize, TSColorRGB{0, 0, 0},
+                                                           TSColorRGB{255, 255, 255}, m_lpDummyCursorMask);
+        if (!m_lpDummyCursorImage)
+            return;
+    }
+    TSAPI_NewChangeToColorPointer(&m_tsAsce, TSPoint16{7, 4}, kArrowSize, kArrowSize, m_lpDummyCursorMask,
+                                  m_lpDummyCursorImage);
 }
 
 void CXhAsce::ShareDummyMouseMove(int x, int y)

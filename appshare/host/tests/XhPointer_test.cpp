@@ -53,10 +53,22 @@ TEST_F(XhPointerTest, CursorShapesInBothBitOrders)
         EXPECT_NE(std::string::npos, orders[0].find(std::string(andText) + "ffffff")) << orders[0];
         EXPECT_NE(std::string::npos, orders[0].find(std::string("ffffff ") + c.firstPixels)) << orders[0];
     }
-    // No bits, or fewer than the size says: nothing.
+    // No width or height: an empty shape; fewer bits than the size says:
+    // nothing.
     UseServerFormat(1);
-    Pdu empty(273);
-    open.Feed(empty.u16(0).u16(0).u16(0).u16(0).zeros(8));
+    struct Empty {
+        uint16_t width, height;
+    } const kEmpty[] = {{0, 0}, {0, 5}, {5, 0}};
+    for (const Empty& e : kEmpty) {
+        SCOPED_TRACE(e.width * 100 + e.height);
+        Pdu empty(273);
+        open.Feed(empty.u16(e.width).u16(e.height).u16(1).u16(2).zeros(8));
+        const std::vector<std::string> orders = open.Orders();
+        ASSERT_EQ(1u, orders.size());
+        char head[48];
+        std::snprintf(head, sizeof head, "colorpointer 7 (1,2) %u %u ", e.width, e.height);
+        EXPECT_EQ(0u, orders[0].find(head)) << orders[0];
+    }
     Pdu cut(273);
     open.Feed(cut.u16(32).u16(32).u16(0).u16(0).zeros(8).zeros(100));
     EXPECT_TRUE(open.Orders().empty());
@@ -85,14 +97,17 @@ TEST_F(XhPointerTest, BuiltInArrow)
 
     // Row 4 from the top is row 27 from the bottom: the mask 0x0380 shows
     // pixels 6 to 8, the source 0xFD7F makes 6 and 8 white, 7 black.
-    const XhCursorShape arrow = XhCreateTsCursor(
-        std::vector<uint8_t>{0x03, 0x80, 0, 0}.data(), std::vector<uint8_t>{0xFD, 0x7F, 0xFF, 0xFF}.data(), 32, 1,
-        TSColorRGB{0, 0, 0}, TSColorRGB{255, 255, 255}, false);
-    EXPECT_EQ((std::vector<uint8_t>{0xFC, 0x7F, 0xFF, 0xFF}), arrow.andMask);
-    EXPECT_EQ(255, arrow.image[3 * 6]);
-    EXPECT_EQ(0, arrow.image[3 * 7]);
-    EXPECT_EQ(255, arrow.image[3 * 8 + 2]);
-    EXPECT_EQ(0, arrow.image[3 * 9]);
+    const uint8_t maskRow[] = {0x03, 0x80, 0, 0}, sourceRow[] = {0xFD, 0x7F, 0xFF, 0xFF};
+    const std::unique_ptr<uint8_t[]> andMask(CreateTsCursorMaskFromBits(maskRow, 32, 1));
+    ASSERT_NE(nullptr, andMask);
+    const std::unique_ptr<uint8_t[]> xorImage(
+        CreateTsCursorImageFromBits(sourceRow, 32, 1, TSColorRGB{0, 0, 0}, TSColorRGB{255, 255, 255}, andMask.get()));
+    ASSERT_NE(nullptr, xorImage);
+    EXPECT_EQ((std::vector<uint8_t>{0xFC, 0x7F, 0xFF, 0xFF}), std::vector<uint8_t>(andMask.get(), andMask.get() + 4));
+    EXPECT_EQ(255, xorImage[3 * 6]);
+    EXPECT_EQ(0, xorImage[3 * 7]);
+    EXPECT_EQ(255, xorImage[3 * 8 + 2]);
+    EXPECT_EQ(0, xorImage[3 * 9]);
     const std::string image = orders[0].substr(orders[0].rfind(' ') + 1);
     // Row 27 of the arrow's XOR image: 96 bytes, pixels 6, 7, 8.
     EXPECT_EQ("ffffff000000ffffff", image.substr(2 * (27 * 96 + 18), 18)) << image.size();
