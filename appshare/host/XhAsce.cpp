@@ -122,7 +122,6 @@ int CXhAsce::Cleanup()
     m_lpDummyCursorImage = nullptr;
     m_lpDummyCursorMask = nullptr;
     m_pClearTShareCacheTimeOut->CancelTimeOut();
-    m_refreshAnswerTimeOut.CancelTimeOut();
     if (m_pKeyFrameTimer)
         m_pKeyFrameTimer->StopTimer(kXhKeyFrameTimer);
     m_pKeyFrameTimer.reset();

@@ -142,13 +142,11 @@ enum XRelayPduType : uint16_t {
 constexpr uint32_t kXhRefreshScreenTimeOut = 0x10000;
 constexpr uint32_t kXhClearCacheTimeOut = 0x10002;
 constexpr uint32_t kXhKeyFrameTimer = 0x10003;
-// Gives up waiting for the extension's answer to a refresh.
-constexpr uint32_t kXhRefreshAnswerTimeOut = 0x10004;
 constexpr unsigned long kXhKeyFramePeriod = 120000;
-constexpr unsigned long kXhRefreshAnswerWait = 5000;
 // The recording service's own attendee, never listed (its name's first 24
 // characters).
 constexpr const char* kXhRecorderUserName = "gvk_ojb_370_xhgrjtsc-160";
+constexpr size_t kXhRecorderNameLength = 24;
 
 // Packet types of window painting and backing store.
 enum XRelayPaintPduType : uint16_t {
@@ -474,6 +472,8 @@ public:
     void CancleRefreshScreen();
     void RequestClearTShareCache(unsigned long dwMilliseconds);
     void CancleClearTShareCache();
+    // The clear-cache time-out's end: nothing to do.
+    void ClearTShareCache() {}
     void RefreshLocalScreen();
     // Ticks the time-outs.
     void OnIdle();
@@ -503,7 +503,6 @@ public:
     bool HasKeyFrameTimer() const { return m_pKeyFrameTimer != nullptr; }
     // An attendee joined; the recorder (named by the setting) is not listed.
     int TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsernameLen);
-    void SetRecorderUserName(const std::string& name) { m_recorderUserName = name; }
     uint32_t GetClientIdMask() const { return m_dwClientIdMask; }
     int IsInScreenRefresh() const { return m_nInScreenRefresh; }
     int GetSyncCache() const { return m_bSyncCache; }
@@ -637,9 +636,7 @@ private:
     // (a request after Cleanup finds them still there).
     std::unique_ptr<CXAsTimeOut> m_pRefreshScreenTimeOut = std::make_unique<CXAsTimeOut>(kXhRefreshScreenTimeOut);
     std::unique_ptr<CXAsTimeOut> m_pClearTShareCacheTimeOut = std::make_unique<CXAsTimeOut>(kXhClearCacheTimeOut);
-    CXAsTimeOut m_refreshAnswerTimeOut{kXhRefreshAnswerTimeOut};
     std::unique_ptr<CXAsTimer> m_pKeyFrameTimer;
-    std::string m_recorderUserName = kXhRecorderUserName;
     // The built-in arrow, built once (new[]), freed at Cleanup.
     uint8_t* m_lpDummyCursorImage = nullptr;
     uint8_t* m_lpDummyCursorMask = nullptr;

@@ -66,11 +66,10 @@ void CXhAsce::RequestXRelayRefreshScreen()
     XTorvaSessionTrace("Request XRelay to refresh screen");
     if (m_nInScreenRefresh)
         return;
-    if (WriteXRelayPdu(kXrRefreshScreen, {0, 0, 0})) {
+    // Drawing waits for the answer; a request that could not go waits for
+    // nothing (no answer would ever end the wait).
+    if (WriteXRelayPdu(kXrRefreshScreen, {0, 0, 0}))
         m_nInScreenRefresh = 1;
-        // An extension that never answers must not keep drawing blocked.
-        m_refreshAnswerTimeOut.SetTimeOut(this, kXhRefreshAnswerWait);
-    }
 }
 
 void CXhAsce::RequestDgaImage()
@@ -118,20 +117,14 @@ void CXhAsce::OnIdle()
 {
     m_pRefreshScreenTimeOut->Tick();
     m_pClearTShareCacheTimeOut->Tick();
-    m_refreshAnswerTimeOut.Tick();
 }
 
 void CXhAsce::TimeOutHandler(CXAsTimeOut* pTimeOut)
 {
     switch (pTimeOut->m_ID) {
     case kXhRefreshScreenTimeOut: RefreshLocalScreen(); break;
-    case kXhRefreshAnswerTimeOut:
-        if (m_nInScreenRefresh) {
-            XTorvaSessionTrace("X.Host - refresh not answered, drawing resumes");
-            m_nInScreenRefresh = 0;
-        }
-        break;
-    default: break;  // the clear-cache time-out only marks time
+    case kXhClearCacheTimeOut: ClearTShareCache(); break;
+    default: break;
     }
 }
 
@@ -268,7 +261,7 @@ int CXhAsce::TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsername
 {
     const size_t length = lpUsername && nUsernameLen > 0 ? size_t(nUsernameLen) : 0;
     const std::string name(lpUsername ? lpUsername : "", length);
-    if (!m_recorderUserName.empty() && name.compare(0, m_recorderUserName.size(), m_recorderUserName) == 0) {
+    if (std::strncmp(name.c_str(), kXhRecorderUserName, kXhRecorderNameLength) == 0) {
         XTorvaSessionTrace("RVN user join the as session,ignore it");
         return 0;
     }
@@ -384,7 +377,6 @@ void CXhAsce::HandleXRelayAckRefreshScreenPdu()
 {
     XhCleanupPixmapCache();
     m_nInScreenRefresh = 0;
-    m_refreshAnswerTimeOut.CancelTimeOut();
     ResetBStore();
     XTorvaSessionTrace("X.Host AckRefreshScreen");
 }

@@ -57,7 +57,7 @@ protected:
     OpenEngine open;
 };
 
-TEST_F(XhRequestTest, OneRefreshUntilTheAnswerOrItsTimeOut)
+TEST_F(XhRequestTest, OneRefreshUntilTheAnswer)
 {
     CXhAsce& e = open.engine;
     const Pdu paint = Pdu(82).visual().u32(0).u32(0).u32(5).u32(5).box(0, 0, 10, 10).region({{0, 0, 10, 10}}).u8(0);
@@ -71,12 +71,17 @@ TEST_F(XhRequestTest, OneRefreshUntilTheAnswerOrItsTimeOut)
     EXPECT_NE(0, open.Feed(paint));
     e.RequestXRelayRefreshScreen();
     EXPECT_EQ((std::vector<std::pair<int, int>>{{49, 18}}), Written(open.session));
-    // No answer: drawing resumes once the wait is over.
-    g_now += kXhRefreshAnswerWait;
+    // No answer: drawing stays blocked until the next answer.
+    g_now += 600000;
     e.OnIdle();
     EXPECT_EQ(1, e.IsInScreenRefresh());
-    g_now += 1;
-    e.OnIdle();
+    EXPECT_EQ(0, open.Feed(paint));
+    open.Feed(Pdu(50).u32(0).u32(0).u32(0));
+    EXPECT_EQ(0, e.IsInScreenRefresh());
+    // A request that cannot go blocks nothing.
+    open.session.connected = false;
+    e.RequestXRelayRefreshScreen();
+    open.session.connected = true;
     EXPECT_EQ(0, e.IsInScreenRefresh());
 
     // Resuming: the resume, then a refresh.
@@ -183,10 +188,9 @@ TEST_F(XhRequestTest, AttendeesJoiningAndCacheResets)
     e.TsAsceJoin(8, "Again", 5);
     EXPECT_EQ(1, e.GetUserMgr().GetUserNumber());
     EXPECT_EQ(std::vector<std::string>{"joined 8"}, open.session.log);
-    // The recorder's name is a setting.
-    e.SetRecorderUserName("hidden-");
-    e.TsAsceJoin(9, "gvk_ojb_370_xhgrjtsc-160", 24);
-    e.TsAsceJoin(10, "hidden-1", 8);
+    // Only the first 24 characters count; fewer are another name.
+    e.TsAsceJoin(9, "gvk_ojb_370_xhgrjtsc-16", 23);
+    e.TsAsceJoin(10, "gvk_ojb_370_xhgrjtsc-160", 24);
     EXPECT_NE(nullptr, e.GetUserMgr().GetUser(9));
     EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(10));
 
