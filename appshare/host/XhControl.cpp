@@ -75,7 +75,7 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                     m_pSession->OnUserRequestRemoteControl(user);
             } else if (m_pSession->IsAutoRemoteControl()) {
                 m_pSession->StartAutoPromptMsg(u);
-                if (m_rCtrlUserID)
+                if (m_rCtrlUserID && m_rCtrlUserID != u)
                     TakeControlBack();
                 SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, u);
                 m_rCtrlUserID = u;

@@ -97,7 +97,6 @@ int CXhAsce::SendMouseUpEvent()
         return -1;
     for (unsigned button : {1u, 2u, 3u})
         InjectButton(button, false, 100, 100, kXrButtonRelease);
-    m_nNumofButtonPressed = 0;
     if (m_dpy) {
         XUngrabServer(m_dpy);
         XFlush(m_dpy);

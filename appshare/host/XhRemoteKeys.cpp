@@ -1,8 +1,7 @@
 // Remote control of the keyboard: the attendee holding control types on the
 // presenter's display through XTest or, without it, through the sharing
-// extension's key requests. Modifiers (Alt among them) and locks stay down
-// until the attendee releases them, or until control or the desktop share
-// ends.
+// extension's key requests. Shift, Control and the locks stay down until
+// the attendee releases them, or until control or the desktop share ends.
 #include "appshare/host/XhAsce.h"
 
 #include "appshare/common/AsTrace.h"
@@ -16,13 +15,11 @@ namespace appshare {
 
 namespace {
 
-// Keys that stay down between their press and their release: the
-// modifiers (Alt too, so that Alt-Tab or Alt-F4 from the attendee reach
-// the presenter's desktop as chords) and the locks.
+// Keys that stay down through XTest between their press and their
+// release: Control, Shift and the locks (Alt goes up with its press).
 bool IsHeldKey(uint16_t vkey)
 {
-    return vkey == kVKeyControl || vkey == kVKeyShift || vkey == kVKeyAlt || vkey == kVKeyCapsLock ||
-           vkey == kVKeyNumLock;
+    return vkey == kVKeyControl || vkey == kVKeyShift || vkey == kVKeyCapsLock || vkey == kVKeyNumLock;
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST_F(XhControlTest, AutomaticGrantTakesControlFromTheHolderFirst)
     EXPECT_EQ(101u, engine().GetControlUserID());
     EXPECT_EQ(0, engine().GetUserMgr().GetUser(102)->GetRemoteCtrl());
     EXPECT_EQ(1, engine().GetUserMgr().GetUser(101)->GetRemoteCtrl());
+    // The holder asking again keeps control: granted once more, not taken.
+    session().log.clear();
+    Send(ann, 1, 3, 101);
+    EXPECT_EQ((Lines{Command(133, 1, 0), Command(1, 1, 101)}), open.Orders());
+    EXPECT_EQ(101u, engine().GetControlUserID());
 
     // Given back by another: only a trace. By the holder: taken back.
     session().log.clear();

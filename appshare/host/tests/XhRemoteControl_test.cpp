@@ -76,6 +76,11 @@ TEST(XhRemoteControl, OnlyTheHolderOfControlMovesAndPresses)
         EXPECT_NE(0u, Query(dpy).mask & Button3Mask);
         EXPECT_EQ(1, engine.SendMouseUpEvent());
         EXPECT_EQ(0u, Query(dpy).mask & Button3Mask);
+        // The press still counts until the attendee's own button-up.
+        EXPECT_FALSE(engine.AttendeeButtonReleased());
+        TSAPI_PointDeviceEvent(&holder.asce, 0x04, 50, 60);
+        Deliver(holder, engine);
+        EXPECT_TRUE(engine.AttendeeButtonReleased());
 
         // Control taken back: the holder is refused too.
         engine.UnshareControlWithUser(101);
