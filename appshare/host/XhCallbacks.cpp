@@ -34,12 +34,10 @@ uint32_t XhTsAsceJoin(LPTsAsce pAsce, uint32_t shareID, uint8_t userIdentifyAndA
     if (!engine)
         return 0;
     if (userIdentifyAndAction & kJoinAction) {
-        // A new attendee is checked by the join itself: an attendee on the
-        // node allowed in advance is granted control once.
-        const bool known = engine->GetUserMgr().GetUser(shareID) != nullptr;
+        // The join checks a new attendee itself; every joining attendee is
+        // checked again here (a new one on the allowed node is granted twice).
         engine->TsAsceJoin(shareID, reinterpret_cast<const char*>(userName), userName ? userNameLength : 0);
-        if (known)
-            engine->CheckPreRemoteUser(shareID);
+        engine->CheckPreRemoteUser(shareID);
     } else if (userIdentifyAndAction & kLeaveAction) {
         engine->UserLeft(shareID);
     }

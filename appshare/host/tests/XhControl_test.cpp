@@ -203,7 +203,10 @@ TEST_F(XhControlTest, ControlAllowedInAdvanceGoesToTheJoiningNode)
     session().allowNode = 1103;
     appshare_test::Owner cid(103), dan(104);
     Join(engine(), {&dan, &cid});
-    EXPECT_EQ((Lines{"joined 104", "joined 103", "auto prompt 103", "session grants 103"}), session().log);
+    // A new attendee on that node: checked by the join and by its callback.
+    EXPECT_EQ((Lines{"joined 104", "joined 103", "auto prompt 103", "session grants 103", "auto prompt 103",
+                     "session grants 103"}),
+              session().log);
     // A known attendee joining again is checked again.
     session().log.clear();
     Join(engine(), {&cid});
