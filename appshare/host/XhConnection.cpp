@@ -6,9 +6,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/random.h>
-
 #include <climits>
+#include <cstdlib>
+#include <ctime>
 
 namespace appshare {
 
@@ -22,7 +22,7 @@ constexpr uint16_t kDialPort = 6000;
 }  // namespace
 
 CXRelayConnection::CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize)
-    : m_xhOutputStream(nWStreamSize), m_cutter(nRStreamSize), m_pSink(pSink)
+    : m_xhOutputStream(nWStreamSize), m_cutter(nRStreamSize, 1), m_pSink(pSink)
 {
     OX_ASSERT(kUnit, pSink != nullptr);
 }
@@ -32,13 +32,24 @@ CXRelayConnection::~CXRelayConnection()
     Disconnect();
 }
 
+int CXRelayConnection::GetSeedOfTime()
+{
+    const time_t now = time(nullptr);
+    tm utc{};
+    if (!gmtime_r(&now, &utc))
+        return 0;
+    return utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec;
+}
+
 int CXRelayConnection::GetListenPort() const
 {
-    uint32_t r = 0;
-    if (getrandom(&r, sizeof(r), 0) != ssize_t(sizeof(r)))
-        r = 0;
-    return m_nListenPortRange1 + int(r % kPortsTried);
+    srand(unsigned(GetSeedOfTime()));
+    return m_nListenPortRange1 + rand() % kPortsTried;
 }
+
+void CXRelayConnection::SetSocketOpt(int, int, int) {}
+
+void CXRelayConnection::SetIncomingSocketOpt(int) {}
 
 int CXRelayConnection::Listen()
 {
@@ -77,7 +88,12 @@ int CXRelayConnection::HandleIncomingConnection()
 {
     const bool had = m_socketConnection.IsConnected();
     // Taken while none is open; closed at once while one is.
-    if (m_socketConnection.CheckIncomingConnection() != -1 && !had && m_pSink)
+    const int socket = m_socketConnection.CheckIncomingConnection();
+    if (socket == -1 || had)
+        return 0;
+    SetSocketOpt(socket, m_nSocketRcvBufSize, m_nSocketSndBufSize);
+    SetIncomingSocketOpt(socket);
+    if (m_pSink)
         m_pSink->XcHandleXRelayConnection();
     return 0;
 }
@@ -153,7 +169,10 @@ uint32_t CXRelayConnection::GetLocalHostAddr() const
 int CXRelayConnection::Connect()
 {
     Disconnect();
-    return m_socketConnection.Connect(GetLocalHostAddr(), P2PNetPort(kDialPort));
+    const int result = m_socketConnection.Connect(GetLocalHostAddr(), P2PNetPort(kDialPort));
+    if (m_socketConnection.IsConnected())
+        SetSocketOpt(m_socketConnection.GetConnectionSocket(), m_nSocketRcvBufSize, m_nSocketSndBufSize);
+    return result;
 }
 
 int CXRelayConnection::Connect(uint32_t dwIP, int nPort)
@@ -161,7 +180,10 @@ int CXRelayConnection::Connect(uint32_t dwIP, int nPort)
     Disconnect();
     m_dwListenedIP = ntohl(dwIP);
     m_nListenedPort = ntohs(uint16_t(nPort));
-    return m_socketConnection.Connect(dwIP, uint32_t(uint16_t(nPort)));
+    const int result = m_socketConnection.Connect(dwIP, uint32_t(uint16_t(nPort)));
+    if (m_socketConnection.IsConnected())
+        SetSocketOpt(m_socketConnection.GetConnectionSocket(), m_nSocketRcvBufSize, m_nSocketSndBufSize);
+    return result;
 }
 
 int CXRelayConnection::Disconnect()

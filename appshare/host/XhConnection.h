@@ -27,10 +27,10 @@ protected:
 // bytes read, 0 when none (or the cutter cannot grow).
 int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter);
 
-class CXRelayConnection final : private IXhPacketSink {
+class CXRelayConnection : private IXhPacketSink {
 public:
     CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize);
-    ~CXRelayConnection();
+    virtual ~CXRelayConnection();
     CXRelayConnection(const CXRelayConnection&) = delete;
     CXRelayConnection& operator=(const CXRelayConnection&) = delete;
 
@@ -46,8 +46,9 @@ public:
     // closed at once. 0.
     int HandleIncomingConnection();
     // Reads what the socket holds and delivers every whole packet. 0; a
-    // length field that cannot be a packet (below 4, above 16 MiB) closes the
-    // link (-1).
+    // length field that cannot be a packet (0 or negative, above 16 MiB;
+    // 1 to 3 are packets shorter than their length field) closes the link
+    // (-1).
     int Pack();
     // Bytes read from the socket into the input stream.
     int32_t ReadStream();
@@ -58,8 +59,15 @@ public:
     CXhWStream& GetStream() { return m_cutter.Stream(); }
     int GetListenedPort() const { return m_nListenedPort; }
     uint32_t GetListenedIP() const { return m_dwListenedIP; }
-    // A start port from 6001 to 6200, drawn from the system's random source.
+    // A start port from 6001 to 6200: the C library's generator seeded
+    // with the seconds since midnight UTC (two listeners started in the
+    // same second start on one port; the second moves on).
     int GetListenPort() const;
+    static int GetSeedOfTime();
+    // Called with each freshly connected or accepted socket; they set no
+    // option.
+    virtual void SetSocketOpt(int socket, int nRcvSize, int nSndSize);
+    virtual void SetIncomingSocketOpt(int socket);
     int32_t GetReadableSize();
     // The local IPv4 address (network order), 127.0.0.1 when there is none.
     uint32_t GetLocalHostAddr() const;
@@ -77,6 +85,9 @@ public:
     int m_nListenPortRange2 = 6200;
     int m_nListenedPort = 0;
     uint32_t m_dwListenedIP = 0x7F000001;
+    // Buffer sizes handed to the socket-option hook.
+    int m_nSocketRcvBufSize = 0x100000;
+    int m_nSocketSndBufSize = 0;
 
 private:
     int OnPacket(const uint8_t* lpBuffer, uint32_t nSize) override { return HandlePacket(lpBuffer, nSize); }

@@ -89,6 +89,7 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const X
                              Display* dpy, const TShareHooks* pOwner)
     : CXAsSession(wiParent, nType, meetingType, pContext), m_pOwner(pOwner)
 {
+    OX_ASSERT(kUnit, wiParent);
     // This side presents: the attachment client and the conference
     // manager's events take it for the presenter.
     SetPresenter(1);

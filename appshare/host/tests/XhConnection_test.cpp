@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -121,31 +122,84 @@ TEST(XRelayConnection, ListensOnLoopbackInItsRangeAndTakesOnePeer)
     }
     EXPECT_EQ(0, std::memcmp(got, hello, 5));
     EXPECT_EQ(0, link.GetOutputStream()->GetBufferSize());
+    // A length of 3 is a packet of 3 bytes (inside its length field).
+    const uint8_t shortPacket[] = {3, 0, 0, 0, 0};
+    ASSERT_EQ(5, send(first, shortPacket, 5, 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return !sink.packets.empty(); }));
+    EXPECT_EQ((Bytes{3, 0, 0}), sink.packets[0]);
+    EXPECT_TRUE(link.IsConnected());
     close(first);
     close(second);
 
     // A repeated listen moves on to the next port and asks for a reopen.
     link.ReListen();
     EXPECT_EQ(1, sink.reopens);
-    EXPECT_EQ(port + 1 >= 6200 ? port + 1 - 200 : port + 1, link.GetListenedPort()) << "when that port was free";
+    // (Another listener may hold the next port: listeners started in the
+    // same second start on the same one.)
+    EXPECT_NE(port, link.GetListenedPort());
+    EXPECT_GE(link.GetListenedPort(), 6000);
+    EXPECT_LT(link.GetListenedPort(), 6200);
 }
 
-TEST(XRelayConnection, StartPortsAreDrawnNotTimed)
+TEST(XRelayConnection, StartPortsComeFromTheSecondOfTheDay)
 {
     Sink sink;
     CXRelayConnection link(&sink, 64, 64);
-    std::set<int> starts;
-    for (int i = 0; i < 20; ++i) {
-        const int p = link.GetListenPort();
-        EXPECT_GE(p, 6001);
-        EXPECT_LE(p, 6200);
-        starts.insert(p);
+    // The generator seeded with the seconds since midnight UTC (asked again
+    // should the second pass meanwhile).
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int seed = CXRelayConnection::GetSeedOfTime();
+        const int port = link.GetListenPort();
+        srand(unsigned(seed));
+        const int expected = 6001 + rand() % 200;
+        if (CXRelayConnection::GetSeedOfTime() != seed)
+            continue;
+        EXPECT_EQ(expected, port);
+        EXPECT_GE(seed, 0);
+        EXPECT_LT(seed, 86400);
+        break;
     }
-    EXPECT_GT(starts.size(), 1u) << "twenty draws within a second all equal";
     CXRelayConnection a(&sink, 64, 64), b(&sink, 64, 64);
     ASSERT_EQ(0, a.Listen());
     ASSERT_EQ(0, b.Listen());
     EXPECT_NE(a.GetListenedPort(), b.GetListenedPort());
+}
+
+// Ports 6000 to 6199 of an address of its own held by the test: after the
+// last port comes the first; with all of them taken, Listen fails.
+TEST(XRelayConnection, PortsWrapAndAllTakenFails)
+{
+    constexpr uint32_t kAddress = 0x7F000421;  // 127.0.4.33
+    std::vector<int> held;
+    auto hold = [&held](int port) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(kAddress);
+        a.sin_port = htons(uint16_t(port));
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 1) == 0) {
+            held.push_back(fd);
+            return true;
+        }
+        if (fd >= 0)
+            close(fd);
+        return false;
+    };
+    for (int port = 6001; port < 6200; ++port)
+        ASSERT_TRUE(hold(port)) << port;
+    Sink sink;
+    CXRelayConnection link(&sink, 64, 64);
+    link.m_dwListenedIP = kAddress;
+    link.m_nListenedPort = 6199;
+    EXPECT_EQ(0, link.Listen());
+    EXPECT_EQ(6000, link.GetListenedPort()) << "6200 wraps to 6000";
+    link.Disconnect();
+    ASSERT_TRUE(hold(6000));
+    link.m_nListenedPort = 6199;
+    EXPECT_EQ(1, link.Listen());
+    EXPECT_EQ(0, link.GetListenedPort());
+    for (int fd : held)
+        close(fd);
 }
 
 TEST(XRelayConnection, PacketsWrittenInRandomPiecesArriveWholeInOrder)

@@ -200,7 +200,7 @@ int CXhPacketCutter::Pack(IXhPacketSink* pSink)
     if (m_lPacketSize == 0 && remain > 4)
         m_lPacketSize = ReadLength(data);
     while (m_lPacketSize > 0 && m_lPacketSize <= remain) {
-        if (m_lPacketSize < 4 || m_lPacketSize > kMaxPacket)
+        if (m_lPacketSize < m_lMinPacket || m_lPacketSize > kMaxPacket)
             break;
         if (pSink)
             pSink->OnPacket(data + offset, uint32_t(m_lPacketSize));
@@ -213,7 +213,7 @@ int CXhPacketCutter::Pack(IXhPacketSink* pSink)
         m_stream.Remove(offset, 0);
     // A length that cannot be a packet would stall the stream for good (or
     // make it grow without end): the stream is broken.
-    if (remain > 4 && (m_lPacketSize < 4 || m_lPacketSize > kMaxPacket)) {
+    if (remain > 4 && (m_lPacketSize < m_lMinPacket || m_lPacketSize > kMaxPacket)) {
         m_bBroken = true;
         return -1;
     }

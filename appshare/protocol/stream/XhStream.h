@@ -111,7 +111,13 @@ public:
     // Packets longer than this break the stream.
     static constexpr int32_t kMaxPacket = 16 * 1024 * 1024;
 
-    explicit CXhPacketCutter(int32_t lGrowStep) : m_stream(lGrowStep) {}
+    // lMinPacket: the shortest length that is a packet (shorter ones break
+    // the stream); the extension's link takes 1, a packet then being
+    // shorter than its own length field.
+    explicit CXhPacketCutter(int32_t lGrowStep, int32_t lMinPacket = 4)
+        : m_stream(lGrowStep), m_lMinPacket(lMinPacket < 1 ? 1 : lMinPacket)
+    {
+    }
 
     // Room for n more bytes behind the buffered data; null when the buffer
     // cannot grow. Commit(n) then adds what was written there.
@@ -121,8 +127,8 @@ public:
     bool Append(const uint8_t* p, int32_t n);
     // Hands every whole buffered packet to the sink in order and keeps the
     // rest. The number of packets delivered, or -1 once a length field
-    // below 4 or above kMaxPacket was read: the stream cannot be cut any
-    // further and the link must be dropped.
+    // below the shortest packet or above kMaxPacket was read: the stream
+    // cannot be cut any further and the link must be dropped.
     int Pack(IXhPacketSink* pSink);
 
     // Drops everything buffered; a broken stream can be cut again.
@@ -133,6 +139,7 @@ public:
 
 private:
     CXhWStream m_stream;
+    int32_t m_lMinPacket;
     int32_t m_lPacketSize = 0;
     bool m_bBroken = false;
 };

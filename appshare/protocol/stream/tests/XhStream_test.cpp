@@ -102,6 +102,10 @@ TEST(XhRStream, ReadsInsideTheDataAndSeeksFromItsEnd)
     EXPECT_EQ(0, s.Read(b, 2, 3)) << "passes the read position";
     EXPECT_EQ(0, s.Write(data, 1));
     EXPECT_EQ(4, s.Seek(7, 1)) << "past the data: refused";
+    EXPECT_EQ(4, s.Seek(-1, 0)) << "before the data: refused";
+    EXPECT_EQ(4, s.Seek(-5, 1)) << "before the data: refused";
+    EXPECT_EQ(1, s.Read(b, 1)) << "reads from where it stood";
+    EXPECT_EQ(5, b[0]);
 
     const char text[] = {'a', 'b', 0, 'c'};
     CXhRStream t(reinterpret_cast<const uint8_t*>(text), 4);
@@ -181,6 +185,19 @@ TEST(XhPacketCutter, LengthsThatCannotBePacketsBreakTheStream)
         EXPECT_TRUE(cutter.IsBroken());
         cutter.Append(Packet(6, 3).data(), 6);
         EXPECT_EQ(-1, cutter.Pack(&sink)) << "stays broken";
+    }
+    // Where the shortest packet is 1 byte, a length of 3 is a packet of 3
+    // bytes inside its own length field; what follows it waits for more.
+    {
+        CXhPacketCutter cutter(64, 1);
+        Collector sink;
+        const Bytes wire = {3, 0, 0, 0, 0};
+        cutter.Append(wire.data(), int32_t(wire.size()));
+        EXPECT_EQ(1, cutter.Pack(&sink));
+        ASSERT_EQ(1u, sink.packets.size());
+        EXPECT_EQ((Bytes{3, 0, 0}), sink.packets[0]);
+        EXPECT_FALSE(cutter.IsBroken());
+        EXPECT_EQ(2, cutter.Stream().GetBufferSize());
     }
     // The largest allowed length is waited for.
     CXhPacketCutter cutter(64);
