@@ -88,14 +88,13 @@ void CScreenSaverManager::Disable(Display* dpy)
 void CScreenSaverManager::Restore(Display* dpy)
 {
     XTorvaSessionTrace("Restore screen saver");
-    if (dpy && m_bSaved)
+    if (dpy)
         RestoreSettings(dpy);
 }
 
 void CScreenSaverManager::SaveSettings(Display* dpy)
 {
     XGetScreenSaver(dpy, &m_nTimeout, &m_nInterval, &m_nPreferBlanking, &m_nAllowExposures);
-    m_bSaved = true;
     XTorvaSessionTrace("Get screen saver settings - timeout=%d, interval=%d, prefer_blanking=%d, allow_exposure=%d",
                        m_nTimeout, m_nInterval, m_nPreferBlanking, m_nAllowExposures);
 }

@@ -70,6 +70,8 @@ private:
 class CScreenSaverManager {
 public:
     void Disable(Display* dpy);
+    // With a display: the saved settings, or before any save the start
+    // values (timeout 0, interval 0, default blanking and exposures).
     void Restore(Display* dpy);
     void SaveSettings(Display* dpy);
     void RestoreSettings(Display* dpy);
@@ -79,10 +81,6 @@ private:
     int m_nInterval = 0;
     int m_nPreferBlanking = 2;
     int m_nAllowExposures = 2;
-    // Restoring what was never saved would switch a saver on that the
-    // presenter had off (the start values are X's defaults, not the
-    // server's settings).
-    bool m_bSaved = false;
 };
 
 }  // namespace appshare

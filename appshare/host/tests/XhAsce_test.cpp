@@ -273,6 +273,13 @@ TEST(XhAsceX, ScreenSaverOffForTheEngineAndExtensionsAsTheServerHasThem)
     XGetScreenSaver(dpy, &timeout, &interval, &blanking, &exposures);
     EXPECT_EQ(600, timeout);
     EXPECT_EQ(30, interval);
+    // Restoring before any save puts back the start values: timeout and
+    // interval 0, the server's default blanking and exposures.
+    CScreenSaverManager unsaved;
+    unsaved.Restore(dpy);
+    XGetScreenSaver(dpy, &timeout, &interval, &blanking, &exposures);
+    EXPECT_EQ(0, timeout);
+    EXPECT_EQ(0, interval);
     XCloseDisplay(dpy);
 }
 
