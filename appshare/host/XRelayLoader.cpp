@@ -62,10 +62,14 @@ int CXRelayInputDevice::Load(Display* dpy)
     for (int i = 0; i < count; ++i) {
         const char* name = devices[i].name ? devices[i].name : "";
         XTorvaSessionTrace("Device %d - name=%s, id=%d", i, name, int(devices[i].id));
-        if (std::strcmp(name, kInputDeviceName) != 0 || m_bLoaded)
+        if (std::strcmp(name, kInputDeviceName) != 0)
             continue;
-        m_pDevice = m_queries.openDevice(dpy, devices[i].id);
-        if (m_pDevice) {
+        // Every device of that name is opened; the last that opens is kept
+        // (one kept before it is closed, not left open on the server).
+        if (XDevice* device = m_queries.openDevice(dpy, devices[i].id)) {
+            if (m_pDevice && m_pDevice != device)
+                m_queries.closeDevice(dpy, m_pDevice);
+            m_pDevice = device;
             m_bLoaded = 1;
             XTorvaSessionTrace("Open XRelayInput device succeeded");
         } else {

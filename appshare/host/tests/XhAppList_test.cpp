@@ -134,19 +134,22 @@ TEST(XhWindowHelpers, LoaderAndInputDeviceFoundThroughTheSeam)
     q.listInputDevices = [](Display*, int* n) -> XDeviceInfo* {
         ++g_listed;
         // One block, as Xi hands its list out.
-        static const char names[] = "Virtual core pointer\0XRelayInput";
-        auto* block = static_cast<char*>(std::calloc(1, 2 * sizeof(XDeviceInfo) + sizeof names));
+        static const char names[] = "Virtual core pointer\0XRelayInput\0XRelayInput";
+        auto* block = static_cast<char*>(std::calloc(1, 3 * sizeof(XDeviceInfo) + sizeof names));
         auto* list = reinterpret_cast<XDeviceInfo*>(block);
-        std::memcpy(block + 2 * sizeof(XDeviceInfo), names, sizeof names);
+        std::memcpy(block + 3 * sizeof(XDeviceInfo), names, sizeof names);
         list[0].id = 2;
-        list[0].name = block + 2 * sizeof(XDeviceInfo);
+        list[0].name = block + 3 * sizeof(XDeviceInfo);
         list[1].id = 9;
         list[1].name = list[0].name + std::strlen(list[0].name) + 1;
-        *n = 2;
+        list[2].id = 11;
+        list[2].name = list[1].name + std::strlen(list[1].name) + 1;
+        *n = 3;
         return list;
     };
     q.openDevice = [](Display*, XID id) -> XDevice* {
-        static XDevice device;
+        static XDevice devices[2];
+        XDevice& device = devices[id == 9 ? 0 : 1];
         device.device_id = id;
         return &device;
     };
@@ -167,11 +170,13 @@ TEST(XhWindowHelpers, LoaderAndInputDeviceFoundThroughTheSeam)
         CXRelayInputDevice device(q);
         EXPECT_EQ(1, device.Load(dpy));
         ASSERT_NE(nullptr, device.GetDevice());
-        EXPECT_EQ(9u, device.GetDevice()->device_id);
+        // Both devices of that name open; the last is kept, the first closed.
+        EXPECT_EQ(11u, device.GetDevice()->device_id);
+        EXPECT_EQ(1, g_closed);
         EXPECT_EQ(1, device.Load(dpy));
         EXPECT_EQ(1, g_listed) << "a second load lists nothing again";
     }
-    EXPECT_EQ(1, g_closed) << "closed with the object";
+    EXPECT_EQ(2, g_closed) << "closed with the object";
     XCloseDisplay(dpy);
 }
 
