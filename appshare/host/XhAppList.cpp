@@ -8,6 +8,7 @@
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XAsSession.h"
 #include "appshare/common/XvLists.h"
+#include "base/OXTrace.h"
 #include "common/LittleEndian.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
@@ -22,6 +23,7 @@ namespace appshare {
 
 namespace {
 
+constexpr char kAppListUnit[] = "XhAppList.cpp";
 constexpr int kClientTableSize = 1024;
 // Names of desktop panels and of the module's own windows.
 const char* const kFilteredNames[] = {"gmc",        "panel",           "KDE Desktop",        "kicker", "Bottom Panel",
@@ -263,10 +265,9 @@ int CXHostSession::UpdateApplicationList()
         m_appList.Add(fresh[j]);
 
     if (changed) {
+        OX_ASSERT(kAppListUnit, m_pSessionWin);
         if (m_pSessionWin)
             m_pSessionWin->UpdateApplicationList(&m_appList);
-        else
-            XTorvaSessionTrace("CXHostSession::UpdateApplicationList - no window");
     }
     if (GetMeetingType() == 6) {
         const int count = GetSharingApplicationNumber();
