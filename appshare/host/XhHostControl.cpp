@@ -357,8 +357,8 @@ void CXHostSession::AddCurrentRequestAnnoAttendeeId(uint32_t id)
         m_pSessionWin->AddCurrentRequestAnnoAttendeeId(id);
 }
 
-// Both answers go to every user waiting at the window, which empties its
-// list once it has the presenter's answer.
+// Both answers go to every user waiting at the window; the waiting list is
+// then empty.
 void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
 {
     if (GetMeetingType() == kXmSupportMeetingType || !m_pSessionWin || !m_pXhAsce)
@@ -375,6 +375,7 @@ void CXHostSession::ApproveAnnoControlWithUser(uint32_t)
         FlushTSharePduBufferP0();
     }
     m_nRequestAttendeeId = 0;
+    m_pSessionWin->ClearAnnoRequests();
 }
 
 void CXHostSession::DeclineAnnoControlWithUser(uint32_t)
@@ -390,6 +391,7 @@ void CXHostSession::DeclineAnnoControlWithUser(uint32_t)
         FlushTSharePduBufferP0();
     }
     m_nRequestAttendeeId = previous;
+    m_pSessionWin->ClearAnnoRequests();
 }
 
 void CXHostSession::ShareAnnoControlWithUser(uint32_t id)

@@ -38,9 +38,10 @@ public:
     virtual uint32_t GetRequestAttendeeId() const = 0;
     virtual void EnableRemoteControl(int status) = 0;
     virtual void EnableAnnotationControl(int status) = 0;
-    // The users waiting for an annotation answer; the window empties the
-    // list once it has the presenter's answer.
+    // The users waiting for an annotation answer; the session empties the
+    // list once it has answered them all.
     virtual const CXhAnnoRequestUserList& GetAnnoRequests() const = 0;
+    virtual void ClearAnnoRequests() = 0;
     // Moves the id to the end of the waiting list.
     virtual void AddCurrentRequestAnnoAttendeeId(uint32_t id) = 0;
     virtual XhAnnoShellSize* GetAnnoShellSize() = 0;

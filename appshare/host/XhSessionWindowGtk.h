@@ -214,6 +214,7 @@ public:
     CAsRCWindow* GetRCWindow() const { return m_pAsRcWindow.get(); }
     const CXhUserInfoList& GetUserItems() const { return m_userList; }
     const CXhAnnoRequestUserList& GetAnnoRequests() const override { return m_requestAnnoUserList; }
+    void ClearAnnoRequests() override { m_requestAnnoUserList.RemoveAll(); }
     int GetPauseFlag() const { return b_flagPause; }
     int GetAnnoAllCtrl() const { return m_bAnnoAllCtrl; }
 

@@ -489,10 +489,13 @@ TEST_F(Control, AnnotationAnswersGoToEveryWaitingUserInTurn)
     for (const ArmDouble::Sent& sent : arm.sent)
         channels.push_back(sent.channel);
     EXPECT_NE(channels.end(), std::find(channels.begin(), channels.end(), kAttendee));
-    // The window empties its own list once it has the answer.
-    EXPECT_EQ(2, window->waiting.GetCount());
+    // Answered, the waiting list is empty.
+    EXPECT_EQ(0, window->waiting.GetCount());
     EXPECT_EQ(0u, s.GetCurrentRequestAttendeeId());
     EXPECT_TRUE(window->Has("allow anno 42"));
+    s.AddCurrentRequestAnnoAttendeeId(43);
+    s.DeclineAnnoControlWithUser(0);
+    EXPECT_EQ(0, window->waiting.GetCount()) << "declined, the list is empty too";
     // Privileges by session type.
     EXPECT_EQ(4, s.GetRemoteControlPrivilege(6));
     CXHostSession seven(nullptr, XmApplicationSharingSession, 0, nullptr);

@@ -31,6 +31,7 @@ public:
     void EnableRemoteControl(int s) override { Log("remote control " + std::to_string(s)); }
     void EnableAnnotationControl(int s) override { Log("annotation control " + std::to_string(s)); }
     const CXhAnnoRequestUserList& GetAnnoRequests() const override { return waiting; }
+    void ClearAnnoRequests() override { waiting.RemoveAll(); }
     void AddCurrentRequestAnnoAttendeeId(uint32_t id) override
     {
         waiting.Remove(id);
