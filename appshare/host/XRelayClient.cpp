@@ -12,6 +12,8 @@ char g_szXRelayExtensionName[7] = "XRelay";
 int g_nXRelayMajorOpcode = 0;
 int g_nXRelayFirstEvent = 0;
 int g_nXRelayFirstError = 0;
+int X_XRelayOpenConnection = 0;
+int X_XRelayCloseConnection = 0;
 
 namespace {
 
@@ -85,20 +87,22 @@ int XRelayQueryExtension(Display* dpy)
     g_nXRelayMajorOpcode = opcode;
     g_nXRelayFirstEvent = event;
     g_nXRelayFirstError = error;
+    X_XRelayOpenConnection = opcode;
+    X_XRelayCloseConnection = opcode;
     return 1;
 }
 
 int XRelayOpenConnection(Display* dpy, uint32_t ip_addr, uint32_t port)
 {
     uint8_t req[kXRelayOpenConnectionSize];
-    XRelayEncodeOpenConnection(uint8_t(g_nXRelayMajorOpcode), ip_addr, port, ClientMsbFirst(), req);
+    XRelayEncodeOpenConnection(uint8_t(X_XRelayOpenConnection), ip_addr, port, ClientMsbFirst(), req);
     return SendRequest(dpy, req, kXRelayOpenConnectionSize);
 }
 
 int XRelayCloseConnection(Display* dpy)
 {
     uint8_t req[kXRelayCloseConnectionSize];
-    XRelayEncodeCloseConnection(uint8_t(g_nXRelayMajorOpcode), ClientMsbFirst(), req);
+    XRelayEncodeCloseConnection(uint8_t(X_XRelayCloseConnection), ClientMsbFirst(), req);
     return SendRequest(dpy, req, kXRelayCloseConnectionSize);
 }
 

@@ -14,6 +14,10 @@ extern char g_szXRelayExtensionName[7];
 extern int g_nXRelayMajorOpcode;
 extern int g_nXRelayFirstEvent;
 extern int g_nXRelayFirstError;
+// The first byte of the open and close requests: the major opcode, once
+// the query found the extension.
+extern int X_XRelayOpenConnection;
+extern int X_XRelayCloseConnection;
 
 constexpr uint8_t kXRelayOpenConnectionMinor = 10;
 constexpr uint8_t kXRelayCloseConnectionMinor = 11;

@@ -63,6 +63,8 @@ TEST(XRelayClientX, QueryOnceAndNoRequestWithoutTheExtension)
     ASSERT_TRUE(XQueryExtension(dpy, "DAMAGE", &opcode, &event, &error));
     EXPECT_EQ(1, XRelayQueryExtension(dpy));
     EXPECT_EQ(opcode, g_nXRelayMajorOpcode);
+    EXPECT_EQ(opcode, X_XRelayOpenConnection);
+    EXPECT_EQ(opcode, X_XRelayCloseConnection);
     const unsigned long known = XNextRequest(dpy);
     EXPECT_EQ(1, XRelayQueryExtension(dpy));
     EXPECT_EQ(known, XNextRequest(dpy));
