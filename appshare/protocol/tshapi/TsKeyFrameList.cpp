@@ -50,8 +50,31 @@ TSRect16 Intersect(const TSRect16& a, const TSRect16& b)
                     std::min(a.bottom, b.bottom)};
 }
 
+// An entry's visible pieces are kept few: past this many they become their
+// bounding box, which may keep an entry longer than needed, never shorter.
+constexpr size_t kMaxVisiblePieces = 256;
+
+void Hide(std::vector<TSRect16>& visible, const std::vector<TSRect16>& painted)
+{
+    for (const TSRect16& p : painted) {
+        std::vector<TSRect16> left;
+        for (const TSRect16& v : visible)
+            TShSubtractRect(v, p, left);
+        visible.swap(left);
+    }
+    if (visible.size() > kMaxVisiblePieces) {
+        TSRect16 box = visible.front();
+        for (const TSRect16& v : visible)
+            box = TSRect16{std::min(box.left, v.left), std::min(box.top, v.top), std::max(box.right, v.right),
+                           std::max(box.bottom, v.bottom)};
+        visible.assign(1, box);
+    }
+}
+
+}  // namespace
+
 // a less b, as up to four rectangles appended to out.
-void Subtract(const TSRect16& a, const TSRect16& b, std::vector<TSRect16>& out)
+void TShSubtractRect(const TSRect16& a, const TSRect16& b, std::vector<TSRect16>& out)
 {
     const TSRect16 c = Intersect(a, b);
     if (IsEmpty(c)) {
@@ -66,29 +89,6 @@ void Subtract(const TSRect16& a, const TSRect16& b, std::vector<TSRect16>& out)
         if (!IsEmpty(p))
             out.push_back(p);
 }
-
-// An entry's visible pieces are kept few: past this many they become their
-// bounding box, which may keep an entry longer than needed, never shorter.
-constexpr size_t kMaxVisiblePieces = 256;
-
-void Hide(std::vector<TSRect16>& visible, const std::vector<TSRect16>& painted)
-{
-    for (const TSRect16& p : painted) {
-        std::vector<TSRect16> left;
-        for (const TSRect16& v : visible)
-            Subtract(v, p, left);
-        visible.swap(left);
-    }
-    if (visible.size() > kMaxVisiblePieces) {
-        TSRect16 box = visible.front();
-        for (const TSRect16& v : visible)
-            box = TSRect16{std::min(box.left, v.left), std::min(box.top, v.top), std::max(box.right, v.right),
-                           std::max(box.bottom, v.bottom)};
-        visible.assign(1, box);
-    }
-}
-
-}  // namespace
 
 void TShReleaseKeyFrameEntry(void* lpv)
 {

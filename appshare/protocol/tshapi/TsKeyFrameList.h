@@ -108,6 +108,8 @@ CTShareKeyFramePduList* TShPSet2KeyFrameDrawing(LPTsAsce pAsce, uint32_t pduId, 
 uint32_t TShPLatestKeyFramePduId(uint16_t pdutype);
 // Whether a raster operation's result does not read the screen under it.
 bool TShRopIsOpaque(uint8_t rop3);
+// a less b, as up to four rectangles appended to out.
+void TShSubtractRect(const TSRect16& a, const TSRect16& b, std::vector<TSRect16>& out);
 // 1 when the first entry at the position depends on that cache PDU.
 int32_t TShPIsEXISTinKEYFRAME(LPTsAsce pAsce, uint16_t screenpos, uint32_t dependcachepduid,
                               uint16_t dependcacheindex);

@@ -401,11 +401,9 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16
     const uint64_t stride = TSRowBytes(bitmapWidth, bpp);
     uint32_t size = uint32_t(stride * bitmapHeight);
     g_GlobalCtrl.m_SamplingBmpSizeCompressBefore += size;
-    // Blocks blanked before a failure would lose their pixels: the bitmap
-    // does not go then.
-    if (!bitmapData || !TS_RAPBlockCache(pAsce, destLeft, destTop, bitmapWidth, bitmapHeight, bitmapData, bpp,
-                                         cTransColor))
+    if (!bitmapData)
         return 0;
+    TS_RAPBlockCache(pAsce, destLeft, destTop, bitmapWidth, bitmapHeight, bitmapData, bpp, cTransColor);
     uint8_t flag = kTSBitmapRaw;
     const uint8_t* sent = bitmapData;
     uint8_t* coded = nullptr;
@@ -473,23 +471,34 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t, int16_t destLeft, int16
     return result;
 }
 
-int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
-                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
+void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth, int32_t bitmapHeight,
+                      uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor)
 {
     const int32_t bw = g_GlobalCtrl.m_BlockWidth, bh = g_GlobalCtrl.m_BlockHeight;
     const uint32_t bytesPerPixel = (bitmapBitsPerPixel + 7) / 8;
     const int64_t stride = int64_t(TSRowBytes(uint32_t(bitmapWidth), bitmapBitsPerPixel));
-    // Rows of a block as the receiver reads them: whole bytes.
-    const uint64_t blockRow = (uint64_t(bw) * bitmapBitsPerPixel + 7) / 8;
+    const uint64_t blockRow = uint64_t(bw) * bytesPerPixel;
     if (cTransColor)
         ConvertSourceTransparentColor(cTransColor, bitmapBitsPerPixel, bitmapData, bitmapWidth, bitmapHeight);
     TSRect16 rc{int16_t(destLeft), int16_t(destTop), int16_t(destLeft + bitmapWidth),
                 int16_t(destTop + bitmapHeight)};
-    if (!g_GlobalCtrl.m_bRAPImageBlockCache || bitmapBitsPerPixel < 8 || !RectSnap2Grid(&rc, bw, bh)) {
+    const TSRect16 whole = rc;
+    // Blocks are cut at whole pixels of whole bytes: rows of fewer bits or
+    // of 15 bits list none (the receiver keeps no such blocks).
+    if (!g_GlobalCtrl.m_bRAPImageBlockCache || bitmapBitsPerPixel % 8 || !RectSnap2Grid(&rc, bw, bh)) {
         g_GlobalCtrl.ResetRAPBlockCacheList();
-        return 1;
+        if (g_GlobalCtrl.m_bRAPImageTransparent)
+            TransparentPixelReplaced(cTransColor, bitmapBitsPerPixel, bitmapData, &whole, 0);
+        return;
     }
+    std::vector<TSRect16> strips;
+    TShSubtractRect(whole, rc, strips);
+    for (const TSRect16& strip : strips)
+        TransparentPixelReplaced(cTransColor, bitmapBitsPerPixel, bitmapData, &strip, 0);
     tagCache* pUnified = &pAsce->g_localASCEInfo.unifiedCache;
+    // Held blocks are blanked once the whole list stands: a scan cut short
+    // sends the bitmap as it was, with no blocks.
+    std::vector<uint8_t*> held;
     int32_t count = 0;
     for (int32_t x = rc.left; x + bw <= rc.right; x += bw) {
         for (int32_t y = rc.top; y + bh <= rc.bottom; y += bh) {
@@ -502,14 +511,13 @@ int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int3
             uint8_t digest[20];
             if (!TShDigestRows(p, blockRow, uint32_t(bh), stride, digest)) {
                 ForgetNewBlocks(pAsce);
-                return 0;
+                return;
             }
             int32_t index = 1;
             uint8_t state;
             if (CachingMD5Before(pUnified, uint16_t(bw), uint16_t(bh), digest, &index)) {
                 state = kTSRAPBlockCached;
-                for (int32_t r = 0; r < bh; ++r)
-                    std::memset(p + r * stride + 2 * bytesPerPixel, 0, size_t(blockRow - 2 * bytesPerPixel));
+                held.push_back(p);
                 ++g_GlobalCtrl.m_SamplingFoundCachedBlocks;
             } else if (TransparentPixelReplaced(cTransColor, bitmapBitsPerPixel, p, nullptr, 1) < 1) {
                 state = kTSRAPBlockNew;
@@ -519,7 +527,7 @@ int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int3
                     TSH_ASSERT("cacheBitmap");
                     TShDebugTrace(pAsce, " TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!");
                     ForgetNewBlocks(pAsce);
-                    return 0;
+                    return;
                 }
                 rec->bitmapWidth = uint16_t(bw);
                 rec->bitmapHeight = uint16_t(bh);
@@ -534,19 +542,24 @@ int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int3
                 state = kTSRAPBlockTransparent;
             }
             if (!g_GlobalCtrl.AddBlockCache(state, uint32_t(index), uint16_t(x), uint16_t(bw), uint16_t(y),
-                                            uint16_t(bh)) &&
-                state == kTSRAPBlockNew)
-                CacheClear(pUnified, index);
+                                            uint16_t(bh))) {
+                if (state == kTSRAPBlockNew)
+                    CacheClear(pUnified, index);
+                else if (state == kTSRAPBlockCached)
+                    held.pop_back();
+            }
         }
     }
-    return 1;
+    for (uint8_t* p : held)
+        for (int32_t r = 0; r < bh; ++r)
+            std::memset(p + r * stride + 2 * bytesPerPixel, 0, size_t(blockRow - 2 * bytesPerPixel));
 }
 
 uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
                             int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                             int16_t sourceY, TSColor backgroundColor, TSColor foregroundColor, int16_t bitmapWidth,
                             int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
-                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
+                            uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
                             uint8_t cachableBitmap)
 {
     const uint8_t bpp = bitmapBitsPerPixel;
@@ -558,21 +571,31 @@ uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
     o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
     o.applicationID = applicationID;
     o.bitmapID = bitmapID;
+    // The colour table of a palette bitmap goes ahead of it.
+    if (bpp <= 8) {
+        const int32_t table = TSAPI_UpdateColorTable(pAsce, uint16_t(1u << bpp), colorTable);
+        if (table < 0)
+            return 0;
+        o.colorTableCacheIndex = uint8_t(table);
+    }
     g_GlobalCtrl.ResetRAPBlockCacheList();
-    // Blanked in a copy of its own, of 32 bits: the encoder's true-colour
-    // mode takes no other.
+    // The encoder's true-colour mode takes 32-bit pixels only: a bitmap of
+    // 32 bits is blanked where it stands, any other in a 32-bit copy.
     const uint8_t sourceBpp = 32;
-    std::vector<uint8_t> bitmap =
-        TShTo32BitRows(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable);
-    rap.cTransColor = g_GlobalCtrl.CanTransScreenImage(bitmap.data(), bitmapWidth, bitmapHeight, sourceBpp)
-                          ? kTransColor
-                          : 0;
+    std::vector<uint8_t> copy;
+    uint8_t* rows = bitmapData;
+    if (bpp != sourceBpp) {
+        copy = TShTo32BitRows(bitmapData, uint16_t(bitmapWidth), uint16_t(bitmapHeight), bpp, colorTable);
+        rows = copy.data();
+    }
+    rap.cTransColor =
+        g_GlobalCtrl.CanTransScreenImage(rows, bitmapWidth, bitmapHeight, sourceBpp) ? kTransColor : 0;
     // Out values the bitmap's update leaves alone when it did not go.
     o.bitmapCacheIndex = kCacheIdUnset;
     o.bitmapCacheID = kCacheIdUnset;
     uint32_t totalSize = 0;
     if (TSAPI_UpdateBitmapRAP(pAsce, bitmapID, destLeft, destTop, uint16_t(bitmapWidth), uint16_t(bitmapHeight),
-                              sourceBpp, bitmap.data(), nullptr, &o.bitmapCacheIndex, &o.bitmapCacheID,
+                              sourceBpp, rows, nullptr, &o.bitmapCacheIndex, &o.bitmapCacheID,
                               cachableBitmap, &totalSize, rap.cTransColor) == kTShRapNotSent)
         return 0;
     // Not coded, or its blocks not all listed: no order may name a bitmap

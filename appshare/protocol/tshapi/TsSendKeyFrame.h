@@ -52,15 +52,18 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
 std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uint16_t width, uint16_t height,
                                         const uint8_t* rows24);
 
-// A memory blit whose bitmap (bottom-up rows padded to 4 bytes, left as the
-// caller gave it) goes as a DLC-coded classic bitmap in slot 0 of cache 2,
-// with the list of its 64 x 64 screen blocks. Every depth is sent as its
-// 32-bit form, the only one the encoder's true-colour mode takes. 0.
+// A memory blit whose bitmap (bottom-up rows padded to 4 bytes) goes as a
+// DLC-coded classic bitmap in slot 0 of cache 2, with the list of its
+// 64 x 64 screen blocks; a palette bitmap's colour table goes first. Every
+// depth is sent as its 32-bit form, the only one the encoder's true-colour
+// mode takes: a 32-bit bitmap is blanked in place (its held blocks), others
+// are left as the caller gave them. Nothing goes for null data, a size
+// below 1 or a depth other than 1, 4, 8, 16, 24 and 32. 0.
 uint32_t TSAPI_MemoryBltRAP(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, int16_t destLeft,
                             int16_t destTop, int16_t destWidth, int16_t destHeight, uint8_t rop3, int16_t sourceX,
                             int16_t sourceY, TSColor backgroundColor, TSColor foregroundColor, int16_t bitmapWidth,
                             int16_t bitmapHeight, uint8_t bitmapBitsPerPixel, const TSColorRGB* colorTable,
-                            const uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
+                            uint8_t* bitmapData, int16_t numOfRect, const TSRect16* pRectList,
                             uint8_t cachableBitmap);
 // What TSAPI_UpdateBitmapRAP answers when its bitmap found no room.
 constexpr uint32_t kTShRapNotSent = 0xFFFFFFFF;
@@ -76,8 +79,7 @@ constexpr uint32_t kTShRapNotSent = 0xFFFFFFFF;
 // no room even after a flush (the traces written, the new blocks forgotten,
 // the true-colour digests reset); 0 with nothing written through pIndex,
 // pCacheID and pTotalCompressSize when the bitmap did not go because it
-// could not be coded or its blocks could not all be listed. bitmapID and
-// cachableBitmap play no part.
+// could not be coded. bitmapID and cachableBitmap play no part.
 uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t bitmapID, int16_t destLeft, int16_t destTop,
                                uint16_t bitmapWidth, uint16_t bitmapHeight, uint8_t bitmapBitsPerPixel,
                                uint8_t* bitmapData, const TSColorRGB* colorTable, uint8_t* pIndex, uint8_t* pCacheID,
@@ -85,10 +87,10 @@ uint32_t TSAPI_UpdateBitmapRAP(LPTsAsce pAsce, uint16_t bitmapID, int16_t destLe
 // Lists the blocks of a bitmap at (destLeft, destTop) into the control
 // object's block list (new ones stored in the local unified cache) and
 // blanks, in bitmapData, all but the first two pixels of each row of the
-// blocks the receiver holds already. 1, or 0 when a block record could not
-// be made: the list is empty then, and blocks may already be blanked, so
-// the bitmap must not go.
-int32_t TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth,
-                         int32_t bitmapHeight, uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor);
+// blocks the receiver holds already. Rows of fewer than 8 bits or of 15
+// bits list no blocks. When a block record cannot be made the list is left
+// empty and nothing is blanked: the bitmap goes whole.
+void TS_RAPBlockCache(LPTsAsce pAsce, int32_t destLeft, int32_t destTop, int32_t bitmapWidth, int32_t bitmapHeight,
+                      uint8_t* bitmapData, uint8_t bitmapBitsPerPixel, uint32_t cTransColor);
 
 }  // namespace appshare

@@ -123,11 +123,13 @@ void Call(LPTsAsce a, Input& in)
         TSAPI_NewMemoryBlt(a, 0, in.u8(), 0, 0, int16_t(w), int16_t(h), 0xCC, 0, 0, in.u8() & 1 ? 64 : 0, 101, 0, 0,
                            bpp, Maybe(in, table), nullptr, Maybe(in, pixels), nRect, Maybe(in, rects), 1, 0, 0, 0);
         break;
-    case 6:
+    case 6: {
+        std::vector<uint8_t> rows = pixels;
         TSAPI_MemoryBltRAP(a, 0, 0, in.i16() % 300, in.i16() % 300, int16_t(w), int16_t(h), 0xCC, 0, 0, TSColor{},
-                           TSColor{}, int16_t(w), int16_t(h), bpp, Maybe(in, table), pixels.data(), nRect,
+                           TSColor{}, int16_t(w), int16_t(h), bpp, Maybe(in, table), rows.data(), nRect,
                            Maybe(in, rects), 1);
         break;
+    }
     case 7:
         TSAPI_ChangeToColorBitsPointer(a, TSPoint16{}, w, h, bpp, Maybe(in, masks), Maybe(in, masks));
         TSAPI_ChangeToMonoPointer(a, TSPoint16{}, w, h, Maybe(in, masks), Maybe(in, masks));

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -563,7 +565,7 @@ TEST_F(TsKeyFrame, RapBlitListsBlocksAndRepeatsThemFromTheCache)
 {
     Host host;
     Viewer viewer;
-    const std::vector<uint8_t> bitmap = FewColours(200, 140);
+    std::vector<uint8_t> bitmap = FewColours(200, 140);
     const std::vector<uint8_t> untouched = bitmap;
     const TSRect16 clip{10, 10, 210, 150};
     const std::string drawn = Call("memblt", 7, 0, 0, 10, 10, 200, 140, 0xCC, 0, 0, TSColor{}, TSColor{}, 200, 140,
@@ -611,12 +613,14 @@ TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
         {"no whole grid block", 10, 10, 100, 100, 0, kTSBitmapDlc, 1},
         {"32 pixels raw", 0, 0, 8, 4, 0, kTSBitmapRaw, 1},
         {"lossless flushes after the bitmap", 0, 0, 8, 8, 9, kTSBitmapDlc, 2},
+        // The 16-colour settings code nothing: 256 colours stand in.
+        {"16-colour settings", 0, 0, 8, 8, 1, kTSBitmapDlc, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Host host;
         host.asce.g_pictureQuality = c.quality;
-        const std::vector<uint8_t> bitmap = FewColours(uint16_t(c.w), uint16_t(c.h));
+        std::vector<uint8_t> bitmap = FewColours(uint16_t(c.w), uint16_t(c.h));
         TSAPI_MemoryBltRAP(&host.asce, 0, 0, c.x, c.y, c.w, c.h, 0xCC, 0, 0, TSColor{}, TSColor{}, c.w, c.h, 24,
                            nullptr, bitmap.data(), 0, nullptr, 1);
         EXPECT_TRUE(RapBlocks(host).empty());
@@ -629,6 +633,144 @@ TEST_F(TsKeyFrame, RapBlitsWithoutBlocks)
         EXPECT_EQ(packets[0].first, kTSCacheBitmapOrder);
         EXPECT_EQ(order.compressedFlag, c.flag);
         EXPECT_EQ(order.cacheId, 2);
+    }
+}
+
+// The same few colours at any depth (a palette of blue, green and red for
+// 4 and 8 bits).
+std::vector<uint8_t> FewColoursAt(uint16_t w, uint16_t h, uint8_t bpp)
+{
+    static const uint8_t kColours[3][4] = {{0xFF, 0x10, 0x20, 0}, {0, 0xFF, 0x20, 0}, {0, 0x10, 0xFF, 0}};
+    std::vector<uint8_t> rows(TSRowBytes(w, bpp) * h, 0);
+    for (uint16_t y = 0; y < h; ++y)
+        for (uint16_t x = 0; x < w; ++x) {
+            uint8_t* row = rows.data() + y * TSRowBytes(w, bpp);
+            const int c = (x / 16 + y / 16) % 3;
+            if (bpp == 4)
+                row[x / 2] |= uint8_t(x % 2 ? c : c << 4);
+            else if (bpp == 8)
+                row[x] = uint8_t(c);
+            else
+                for (int i = 0; i < bpp / 8; ++i)
+                    row[x * (bpp / 8) + i] = kColours[c][i];
+        }
+    return rows;
+}
+
+// A blit of two whole blocks sent twice at each depth: a palette bitmap's
+// colour table goes first and the order names it; the second blit pastes
+// both blocks and the viewer shows the same picture; only a 32-bit bitmap
+// is blanked where it stands.
+TEST_F(TsKeyFrame, RapBlitsOfEveryDepth)
+{
+    std::vector<TSColorRGB> table(256, TSColorRGB{9, 9, 9});
+    table[0] = TSColorRGB{0x20, 0x10, 0xFF};
+    table[1] = TSColorRGB{0x20, 0xFF, 0};
+    table[2] = TSColorRGB{0xFF, 0x10, 0};
+    for (const uint8_t bpp : {4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(int(bpp));
+        g_GlobalCtrl.Initialize();
+        Host host;
+        Viewer viewer;
+        std::vector<uint8_t> bitmap = FewColoursAt(128, 64, bpp);
+        const std::vector<uint8_t> original = bitmap;
+        std::vector<std::string> shown;
+        for (int send = 0; send < 2; ++send) {
+            TSAPI_MemoryBltRAP(&host.asce, 0, 0, 0, 0, 128, 64, 0xCC, 0, 0, TSColor{}, TSColor{}, 128, 64, bpp,
+                               table.data(), bitmap.data(), 0, nullptr, 1);
+            int tables = 0;
+            for (const SentBlock& b : host.sent)
+                for (const auto& p : Packets(b.data)) {
+                    if (p.first == kTSCacheColorTableOrder) {
+                        TSCacheColorTableOrder t;
+                        t.SerializeFrom(p.second.data());
+                        EXPECT_EQ(t.numOfColors, 1u << bpp);
+                        ++tables;
+                    } else if (p.first == kTSMemoryBltOrderRAP) {
+                        EXPECT_EQ(tables, bpp <= 8 && send == 0 ? 1 : 0);
+                    }
+                }
+            EXPECT_EQ(tables, bpp <= 8 && send == 0 ? 1 : 0);
+            const std::vector<TSRAPBlockCache> blocks = RapBlocks(host);
+            ASSERT_EQ(blocks.size(), 2u);
+            for (const TSRAPBlockCache& b : blocks)
+                EXPECT_EQ(b.bCached, send ? kTSRAPBlockCached : kTSRAPBlockNew);
+            ViewerLog().clear();
+            viewer.Take(host);
+            ASSERT_EQ(ViewerLog().size(), 1u);
+            shown.push_back(ViewerLog()[0]);
+        }
+        EXPECT_EQ(shown[1], shown[0]);
+        EXPECT_EQ(bitmap != original, bpp == 32);
+    }
+}
+
+// What cannot be a bitmap sends nothing.
+TEST_F(TsKeyFrame, RapBlitsOfNoBitmap)
+{
+    struct Case {
+        const char* name;
+        bool data;
+        int16_t w, h;
+        uint8_t bpp;
+    } const kCases[] = {
+        {"null data", false, 64, 64, 32},
+        {"no width", true, 0, 64, 32},
+        {"negative height", true, 64, -1, 32},
+        {"3 bits", true, 64, 64, 3},
+        {"15 bits", true, 64, 64, 15},
+    };
+    std::vector<uint8_t> bitmap(TSRowBytes(64, 32) * 64, 0x40);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        TSAPI_MemoryBltRAP(&host.asce, 0, 0, 0, 0, 64, 64, 0xCC, 0, 0, TSColor{}, TSColor{}, c.w, c.h, c.bpp,
+                           nullptr, c.data ? bitmap.data() : nullptr, 0, nullptr, 1);
+        host.Flush();
+        EXPECT_TRUE(host.sent.empty());
+    }
+}
+
+// The block scan on its own: depths it cuts no blocks from, and a block
+// record that cannot be made, which leaves the bitmap whole and the list
+// empty, the blocks held before it not blanked.
+TEST_F(TsKeyFrame, RapBlockScanLeavesTheBitmapWhole)
+{
+    struct Case {
+        const char* name;
+        uint8_t bpp;
+        bool failSecond;  // no memory for the second scan's new block
+        int listed;
+    } const kCases[] = {
+        {"4 bits", 4, false, 0},
+        {"15 bits", 15, false, 0},
+        {"24 bits", 24, false, 2},
+        {"no memory for a block record", 24, true, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host;
+        std::vector<uint8_t> bitmap(TSRowBytes(128, c.bpp) * 64);
+        for (size_t i = 0; i < bitmap.size(); ++i)
+            bitmap[i] = uint8_t(i * 7 + i / 97);
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), c.bpp, 0);
+        // The right-hand block changes: new in the second scan.
+        const size_t rowBytes = TSRowBytes(128, c.bpp);
+        for (size_t r = 0; r < 64; ++r)
+            bitmap[r * rowBytes + rowBytes - 1] ^= 0x55;
+        const std::vector<uint8_t> before = bitmap;
+        g_GlobalCtrl.ResetRAPBlockCacheList();
+        if (c.failSecond)
+            TShPSetMemoryFunctions([](uint32_t size) { return size > 64 ? std::malloc(size) : nullptr; },
+                                   [](void* p, uint32_t size) { return std::realloc(p, size); });
+        ClearTraces();
+        TS_RAPBlockCache(&host.asce, 0, 0, 128, 64, bitmap.data(), c.bpp, 0);
+        TShPSetMemoryFunctions(nullptr, nullptr);
+        EXPECT_EQ(g_GlobalCtrl.m_RAPBlockCacheList.GetCount(), c.listed);
+        EXPECT_EQ(bitmap == before, c.listed == 0);
+        EXPECT_EQ(std::count(Traces().begin(), Traces().end(), " TShAllocMem(sizeof(TSBitmapCacheStruct)) FAILED!"),
+                  c.failSecond ? 1 : 0);
     }
 }
 
