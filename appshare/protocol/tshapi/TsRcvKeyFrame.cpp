@@ -137,9 +137,9 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         return;
     tagTSBitmapCacheStruct* pBitmap = UnifiedItem(pRemote, o.bitmapCacheIndex);
     if (!pBitmap || !pRegion) {
-        // The record addresses say which one is missing.
+        // The record addresses (their low 32 bits) say which one is missing.
         TShDebugTrace(pAsce, "TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x%08X, lpRgn=0x%08X",
-                      pBitmap ? 1u : 0u, pRegion ? 1u : 0u);
+                      unsigned(uintptr_t(pBitmap)), unsigned(uintptr_t(pRegion)));
         return;
     }
     if (pBitmap->bitmapBitsPerPixel > kMaxBitsPerPixel) {
@@ -245,6 +245,19 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
     for (uint16_t i = 0; i < rap.blockCacheCount; ++i, p += TSRAPBlockCache::GetSize()) {
         TSRAPBlockCache block;
         block.SerializeFrom(p);
+        // A block whose sizes pass 32 bits is corrupt: the blit is dropped.
+        const uint64_t rowBytes = (uint64_t(block.width) * bits + 7) / 8;
+        const uint64_t blockStride = TSRowBytes(block.width, bits);
+        if (rowBytes > UINT32_MAX || blockStride * block.height > UINT32_MAX) {
+            TShDebugTrace(pAsce, rowBytes > UINT32_MAX ? "The cache data is corrupted: Data Overflow! 1 "
+                                                       : "The cache data is corrupted: Data Overflow! 2 ");
+            return;
+        }
+        if (block.bCached == kTSRAPBlockNew &&
+            blockStride * block.height + sizeof(tagTSBitmapCacheStruct) > UINT32_MAX) {
+            TShDebugTrace(pAsce, "The cache data is corrupted: Data Overflow! 3");
+            return;
+        }
         if (block.bCached != kTSRAPBlockNew && block.bCached != kTSRAPBlockCached)
             continue;
         if (block.bCached == kTSRAPBlockCached && !g_GlobalCtrl.m_bBlockShow)
@@ -258,8 +271,6 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         uint64_t offset = 0;
         if (!BlockStart(pAsce, g, block, &offset))
             continue;
-        const uint64_t rowBytes = (uint64_t(block.width) * bits + 7) / 8;
-        const uint64_t blockStride = TSRowBytes(block.width, bits);
         if (block.bCached == kTSRAPBlockCached)
             PasteBlock(pAsce, pRemote, g, block, offset, rowBytes, blockStride);
         else

@@ -8,10 +8,12 @@
 #include "appshare/protocol/tshapi/TsRcvDispatch.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 #include "appshare/protocol/util/AsCache.h"
+#include "appshare/protocol/util/AsCacheSet.h"
 #include "base/tests/OXTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -194,7 +196,11 @@ TEST_F(TsRcvKeyFrame, ReplayedBlitChecksTheSlotsPdu)
     owner.Receive(NewMemoryBlt(7, 0));
     owner.Receive(NewMemoryBlt(900, 0));
     EXPECT_TRUE(Log().empty());
-    EXPECT_TRUE(Traced("TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x00000000, lpRgn=0x00000001"));
+    char missing[96];
+    std::snprintf(missing, sizeof(missing),
+                  "TS_MEMORYBLT_NEWPDU ERROR! NOT FOUND REGION or CACHE  lpBmp=0x00000000, lpRgn=0x%08X",
+                  unsigned(uintptr_t(TShGetRegionCacheItem(TShGetRemoteASCEInfo(&owner.asce, kShare), 1))));
+    EXPECT_TRUE(Traced(missing)) << missing;
     owner.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(kShare).fill(27, 0)));
     EXPECT_TRUE(Traced("Invalid Pdu TS_MEMORYBLT_NEWPDU"));
 }
@@ -249,9 +255,9 @@ struct RapBlock {
     uint16_t x, y, w, h;
 };
 
-// An 8 x 4 24-bit bitmap in cache 2, slot 0, drawn at (64, 32) by a RAP
-// blit with the given blocks.
-std::vector<uint8_t> Rap(const std::vector<uint8_t>& image, const std::vector<RapBlock>& blocks)
+// An 8 x 4 bitmap (24 bits unless told) in cache 2, slot 0, drawn at
+// (64, 32) by a RAP blit with the given blocks.
+std::vector<uint8_t> Rap(const std::vector<uint8_t>& image, const std::vector<RapBlock>& blocks, uint8_t bpp = 24)
 {
     Bytes rap;
     rap.u32(kShare).u16(0).u16(0).u8(0).u8(2).u16(64).u16(32).u16(8).u16(4).u8(0xCC).u8(0).u8(0).u16(0).u16(0).u8(0)
@@ -260,16 +266,16 @@ std::vector<uint8_t> Rap(const std::vector<uint8_t>& image, const std::vector<Ra
         .u32(0);
     for (const RapBlock& b : blocks)
         rap.u8(b.state).u32(b.slot).u16(b.x).u16(b.y).u16(b.w).u16(b.h);
-    return Join({Packet(kTSCacheBitmapOrder, Bytes().u32(kShare).u8(2).u16(8).u16(4).u8(24).u32(uint32_t(image.size()))
+    return Join({Packet(kTSCacheBitmapOrder, Bytes().u32(kShare).u8(2).u16(8).u16(4).u8(bpp).u32(uint32_t(image.size()))
                                                  .u8(0)
                                                  .u8(0)
                                                  .raw(image)),
                  Packet(kTSMemoryBltOrderRAP, rap)});
 }
 
-std::vector<uint8_t> Picture(uint8_t seed)
+std::vector<uint8_t> Picture(uint8_t seed, size_t size = 24 * 4)
 {
-    std::vector<uint8_t> image(24 * 4);
+    std::vector<uint8_t> image(size);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = uint8_t(seed + i * 7);
     return image;
@@ -287,18 +293,28 @@ TEST_F(TsRcvKeyFrame, RapBlitsAgreeWithTheNumpyModel)
         std::vector<RapBlock> blocks;
         bool show;
         std::vector<std::string> traces;
+        uint8_t bpp;
     } const kRaps[] = {
         {Picture(1),
          {{1, 10, 64, 32, 4, 2}, {1, 11, 68, 32, 4, 2}, {1, 12, 64, 34, 4, 2}, {3, 13, 68, 34, 4, 2},
           {1, 14, 66, 33, 4, 4}},
          true,
-         {"The cache data is corrupted: 66, 33, 70, 37"}},
+         {"The cache data is corrupted: 66, 33, 70, 37"},
+         24},
         {std::vector<uint8_t>(96, 0),
          {{2, 10, 68, 34, 4, 2}, {2, 11, 64, 32, 4, 2}, {2, 99, 64, 34, 4, 2}, {2, 5000, 68, 32, 4, 2},
           {2, 12, 64, 32, 2, 2}},
          true,
-         {"  CIDX=99 NOT FOUND!!!", " CIDX=5000 NOT FOUND!!!", "  CIDX=12 NOT FOUND!!!"}},
-        {Picture(50), {{1, 20, 68, 34, 4, 2}, {2, 10, 64, 32, 4, 2}}, false, {}},
+         {"  CIDX=99 NOT FOUND!!!", " CIDX=5000 NOT FOUND!!!", "  CIDX=12 NOT FOUND!!!"},
+         24},
+        {Picture(50), {{1, 20, 68, 34, 4, 2}, {2, 10, 64, 32, 4, 2}}, false, {}, 24},
+        // 4 bits: blocks of half bytes a pixel, 4-byte rows.
+        {Picture(3, 16),
+         {{1, 30, 64, 32, 4, 2}, {1, 31, 68, 34, 4, 2}},
+         true,
+         {},
+         4},
+        {std::vector<uint8_t>(16, 0), {{2, 31, 64, 32, 4, 2}, {2, 30, 68, 34, 4, 2}}, true, {}, 4},
     };
     std::string scenario;
     std::vector<std::string> got;
@@ -306,13 +322,14 @@ TEST_F(TsRcvKeyFrame, RapBlitsAgreeWithTheNumpyModel)
         Log().clear();
         ClearTraces();
         g_GlobalCtrl.m_bBlockShow = r.show;
-        owner.Receive(Rap(r.image, r.blocks));
+        owner.Receive(Rap(r.image, r.blocks, r.bpp));
         g_GlobalCtrl.m_bBlockShow = 1;
         EXPECT_EQ(Traces(), r.traces);
         ASSERT_EQ(Log().size(), 1u);
         const std::string& line = Log()[0];
-        got.push_back("image " + line.substr(line.find("null 0 ") + 7, 96 * 2));
-        scenario += "rap 8 4 24 64 32 " + std::to_string(r.show) + " " + OXTestHex(r.image.data(), r.image.size()) + "\n";
+        got.push_back("image " + line.substr(line.find("null 0 ") + 7, r.image.size() * 2));
+        scenario += "rap 8 4 " + std::to_string(r.bpp) + " 64 32 " + std::to_string(r.show) + " " +
+                    OXTestHex(r.image.data(), r.image.size()) + "\n";
         for (const RapBlock& b : r.blocks)
             scenario += "block " + std::to_string(b.state) + " " + std::to_string(b.slot) + " " + std::to_string(b.x) +
                         " " + std::to_string(b.y) + " " + std::to_string(b.w) + " " + std::to_string(b.h) + "\n";
@@ -384,6 +401,53 @@ TEST_F(TsRcvKeyFrame, RapRefusals)
     EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(Traces(), std::vector<std::string>{"The cache data is corrupted: block 0 of 15 bits per pixel dropped"});
     EXPECT_EQ(*static_cast<void**>(CacheGetItem(&owner.asce.g_remoteASCEInfo.unifiedCache, 30)), nullptr);
+
+    // Slots of the block's shape that hold no rows to paste: a zipped
+    // bitmap and a raw one short of its rows. The image stays as it came.
+    for (const auto& slot : {std::make_pair(40, 2), std::make_pair(41, 0)}) {
+        const uint32_t size = slot.second ? 24 : 10;
+        owner.Receive(Packet(kTSNewCacheBitmapOrder, Bytes().u32(kShare).u16(uint16_t(slot.first)).u32(0).u8(5).u16(4)
+                                                         .u16(2)
+                                                         .u8(24)
+                                                         .u32(size)
+                                                         .u8(uint8_t(slot.second))
+                                                         .fill(size, 0xEE)));
+    }
+    Log().clear();
+    ClearTraces();
+    owner.Receive(Rap(Picture(2), {{2, 40, 64, 32, 4, 2}, {2, 41, 68, 32, 4, 2}}));
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"  CIDX=40 NOT FOUND!!!", "  CIDX=41 NOT FOUND!!!"}));
+    ASSERT_EQ(Log().size(), 1u);
+    const std::vector<uint8_t> picture = Picture(2);
+    EXPECT_EQ(Log()[0].substr(Log()[0].find("null 0 ") + 7, 96 * 2), OXTestHex(picture.data(), picture.size()));
+
+    // A block whose sizes pass 32 bits drops the blit, whatever its state;
+    // one that is good before it has been stored.
+    struct Overflow {
+        const char* name;
+        RapBlock block;
+        const char* trace;
+    } const kOverflows[] = {
+        {"block size", {3, 0, 64, 32, 65535, 65535}, "The cache data is corrupted: Data Overflow! 2 "},
+        {"record size", {1, 51, 64, 32, 21846, 65532}, "The cache data is corrupted: Data Overflow! 3"},
+    };
+    for (const Overflow& o : kOverflows) {
+        SCOPED_TRACE(o.name);
+        Log().clear();
+        ClearTraces();
+        owner.Receive(Rap(Picture(3), {{1, 50, 64, 32, 4, 2}, o.block}));
+        EXPECT_TRUE(Log().empty());
+        EXPECT_EQ(Traces(), std::vector<std::string>{o.trace});
+        EXPECT_NE(*static_cast<void**>(CacheGetItem(&owner.asce.g_remoteASCEInfo.unifiedCache, 50)), nullptr);
+        CacheClear(&owner.asce.g_remoteASCEInfo.unifiedCache, 50);
+    }
+
+    // A new block for a slot past the cache is not kept (nor lost track of).
+    Log().clear();
+    ClearTraces();
+    owner.Receive(Rap(Picture(4), {{1, 6000, 64, 32, 4, 2}}));
+    EXPECT_EQ(Log().size(), 1u);
+    EXPECT_TRUE(Traces().empty());
 }
 
 }  // namespace keyframe
