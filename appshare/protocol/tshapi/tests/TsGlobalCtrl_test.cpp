@@ -84,6 +84,13 @@ TEST(TsGlobalControl, ScreenImageOnlyForTransparencyTests)
     EXPECT_TRUE(ctrl.CanTransScreenImage(nullptr, 32, 32, 32));
     EXPECT_FALSE(ctrl.CanTransScreenImage(nullptr, 31, 33, 32));
     EXPECT_FALSE(ctrl.CanTransScreenImage(nullptr, 64, 64, 24));
+    // Negative sizes describe no image (their product would wrap).
+    for (const auto& size : {std::make_pair(-1, 10), std::make_pair(10, -1), std::make_pair(-2, -3)}) {
+        ctrl.InitScreenSize(int16_t(size.first), int16_t(size.second));
+        EXPECT_EQ(ctrl.m_nScreenCX, size.first);
+        EXPECT_EQ(ctrl.m_pScreenData, nullptr) << size.first << " x " << size.second;
+    }
+    ctrl.InitScreenSize(100, 10);
     ctrl.m_SamplingFoundCachedBlocks = 5;
     ctrl.Initialize();
     EXPECT_EQ(ctrl.m_pScreenData, nullptr);
