@@ -165,6 +165,8 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
     EXPECT_EQ(Str(*GetBlockRectFromScreenGridPos(&r, 101, 64, 64)), Str(TSRect16{0, 0, 64, 64}));
     EXPECT_EQ(Str(*GetBlockRectFromScreenGridPos(&r, 203, 64, 64)), Str(TSRect16{128, 64, 192, 128}));
     EXPECT_EQ(TShPSnap2ScreenGridPos(0, 130, 70, 64, 64), 203);
+    EXPECT_EQ(TShPSnap2ScreenGridPos(0, 130, 70, 0, 64), 0);
+    EXPECT_EQ(TShPSnap2ScreenGridPos(0, 130, 70, 64, 0), 0);
     // A region over block 203 keeps it without its dependency; fills go.
     const TSRect16 over{130, 70, 140, 80};
     TShReorganizeKeyFrameList(&host.asce, 1, &over, 64, 64);
@@ -177,6 +179,20 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
     EXPECT_EQ(pos, nullptr);
     EXPECT_EQ(host.asce.g_commDataSizeEx, 0u);
     EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 3);
+    // The group's marker goes only with its record.
+    g_GlobalCtrl.m_bAllowShowBlock = 0;
+    const uint32_t marker = kTSPacketHeadSize + TSUpdateScreenRectOrder::GetPDUSize();
+    const uint32_t group = marker + kTSPacketHeadSize + TSNewSpecialOptionOrder::GetPDUSize() + 6;
+    for (const uint32_t room : {marker, group - 1, group}) {
+        SCOPED_TRACE(room);
+        Host small(7, 1000000, 24576, 24576, room);
+        ASSERT_EQ(TShGetFreeSendBufferSizeEx(&small.asce), room);
+        const int32_t entries = g_GlobalCtrl.m_KeyFramePduList.GetCount();
+        TSAPI_NewUpdateScreenRect(&small.asce, 50, 49, &pos);
+        EXPECT_EQ(small.asce.g_commDataSizeEx, room == group ? group : 0u);
+        EXPECT_EQ(pos != nullptr, room == group);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), entries + (room == group));
+    }
 }
 
 // A block coded by the host: its zip stream behind its length, little-endian.
