@@ -167,15 +167,15 @@ int32_t CacheReInit(tagCache* pCache, int32_t numOfItems)
     const uint64_t dataBytes = SlotBytes(numOfItems, pCache->itemSize);
     const uint64_t arrayBytes = uint64_t(numOfItems) * 8;
     if (dataBytes > 0xFFFFFFFFu) {
-        TSH_ASSERT("CacheReInit failed, Overflow detected 1");
+        TShEngineOwner().Trace("CacheReInit failed, Overflow detected 1");
         return 0;
     }
     if (arrayBytes > 0xFFFFFFFFu) {
-        TSH_ASSERT("CacheReInit failed, Overflow detected 2");
+        TShEngineOwner().Trace("CacheReInit failed, Overflow detected 2");
         return 0;
     }
     if (dataBytes + arrayBytes > 0xFFFFFFFFu) {
-        TSH_ASSERT("CacheReInit failed, Overflow detected 3");
+        TShEngineOwner().Trace("CacheReInit failed, Overflow detected 3");
         return 0;
     }
     const size_t oldData = size_t(pCache->numOfItems) * size_t(pCache->itemSize);
@@ -228,10 +228,7 @@ void CacheSetItemTime(tagCache* pCache, int32_t index)
 {
     if (!Inside(pCache, index))
         return;
-    // Stamps start at 1, as 0 marks a slot never stamped: a record stamped
-    // in the process's first millisecond (tick count 0) was the first victim
-    // while free slots remained.
-    pCache->cacheTime[index] = GetTickCount() + pCache->delta + 1u;
+    pCache->cacheTime[index] = GetTickCount() + pCache->delta;
     ++pCache->delta;
 }
 

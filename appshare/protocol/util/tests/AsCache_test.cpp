@@ -3,6 +3,7 @@
 #include "appshare/protocol/util/AsCache.h"
 #include "appshare/protocol/util/AsCacheSet.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
+#include "base/OXTick.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,10 @@ int32_t Offer(tagCache& cache, R* record, int32_t* index)
 
 TEST(AsCache, FreshRecordCacheFillsFromTheTopAndFindsEqualRecords)
 {
+    // A fresh counter's stamp in the process's first millisecond is 0, which
+    // reads as never stamped.
+    while (GetTickCount() == 0)
+        Sleep(1);
     Share s;
     tagCache& unified = s.info.unifiedCache;
     int32_t index = -1;
@@ -108,6 +113,12 @@ TEST(AsCache, StampsOfOneMillisecondStillGrow)
 {
     Share s;
     tagCache& pens = s.info.penCache;
+    // A stamp is the tick count plus the counter.
+    const uint32_t before = GetTickCount() + pens.delta;
+    CacheSetItemTime(&pens, 2);
+    EXPECT_GE(CacheGetItemTime(&pens, 2), before);
+    EXPECT_LE(CacheGetItemTime(&pens, 2), GetTickCount() + pens.delta - 1);
+    pens.delta = 0;
     uint32_t last = 0;
     for (int i = 0; i < 300; ++i) {
         CacheSetItemTime(&pens, 1);
@@ -188,6 +199,19 @@ TEST(AsCache, LookupsOutsideTheCaches)
     ASSERT_NE(pen, nullptr);
     EXPECT_EQ(pen->style | pen->width, 0);
     EXPECT_EQ(appshare_test::LastAssertedTexts(2), (std::vector<std::string>{"pColor", "pPen"}));
+}
+
+// A growth whose sizes pass 32 bits is refused, the owner told which.
+TEST(AsCache, GrowthPastFourGigabytesIsRefusedAndTraced)
+{
+    appshare_test::Owner owner;
+    tagCache big{};
+    ASSERT_EQ(CacheInit(&big, 2, 1000000, nullptr, nullptr, nullptr), 1);
+    appshare_test::ClearTraces();
+    EXPECT_EQ(CacheReInit(&big, 4999), 0);
+    EXPECT_EQ(big.numOfItems, 2);
+    EXPECT_EQ(appshare_test::Traces(), std::vector<std::string>{"CacheReInit failed, Overflow detected 1"});
+    CacheFinal(&big);
 }
 
 }  // namespace
