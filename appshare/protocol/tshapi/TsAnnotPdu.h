@@ -10,8 +10,8 @@
 
 namespace appshare {
 
-// The font of a text annotation, handed to its callback; faceName() holds
-// the face name's bytes (16-bit characters, not terminated).
+// The font of a text annotation, handed to its callback; faceName, the face
+// name's 16-bit characters (not terminated), runs on past the record's end.
 struct tagTSAnnotFontAttribute {
     int16_t Ascent;
     int16_t Descent;
@@ -25,7 +25,7 @@ struct tagTSAnnotFontAttribute {
     uint8_t Style;
     int16_t Orientation;
 
-    uint8_t* faceName() { return reinterpret_cast<uint8_t*>(this + 1); }
+    uint16_t faceName[1];
 };
 typedef tagTSAnnotFontAttribute TSAnnotFontAttribute;
 
@@ -60,7 +60,8 @@ struct TSHilightAnnotationPDU : TSRecord<TSHilightAnnotationPDU> {
 };
 
 // Types 114 and 123: pointCount points follow at offset pduSize.
-struct TSFreehandAnnotationPDU : TSAnnotRecord<TSFreehandAnnotationPDU> {
+template <class D>
+struct TSStrokeAnnotation : TSAnnotRecord<D> {
     uint32_t pduSize;
     TSShareDataHeader shareDataHeader;
     uint32_t objectID;
@@ -79,10 +80,12 @@ struct TSFreehandAnnotationPDU : TSAnnotRecord<TSFreehandAnnotationPDU> {
         v(s.pointCount);
     }
 };
-typedef TSFreehandAnnotationPDU TSNewHilightAnnotationPDU;
+struct TSFreehandAnnotationPDU : TSStrokeAnnotation<TSFreehandAnnotationPDU> {};
+struct TSNewHilightAnnotationPDU : TSStrokeAnnotation<TSNewHilightAnnotationPDU> {};
 
 // Types 115, 121 and 122: a line, a check mark or a cross.
-struct TSLineAnnotationPDU : TSAnnotRecord<TSLineAnnotationPDU> {
+template <class D>
+struct TSLineLayoutAnnotation : TSAnnotRecord<D> {
     uint32_t pduSize;
     TSShareDataHeader shareDataHeader;
     uint32_t objectID;
@@ -107,11 +110,13 @@ struct TSLineAnnotationPDU : TSAnnotRecord<TSLineAnnotationPDU> {
         v(s.endY);
     }
 };
-typedef TSLineAnnotationPDU TSCheckAnnotationPDU;
-typedef TSLineAnnotationPDU TSXMarkAnnotationPDU;
+struct TSLineAnnotationPDU : TSLineLayoutAnnotation<TSLineAnnotationPDU> {};
+struct TSCheckAnnotationPDU : TSLineLayoutAnnotation<TSCheckAnnotationPDU> {};
+struct TSXMarkAnnotationPDU : TSLineLayoutAnnotation<TSXMarkAnnotationPDU> {};
 
 // Types 116 and 117: an ellipse or a rectangle in its bounds.
-struct TSEllipseAnnotationPDU : TSAnnotRecord<TSEllipseAnnotationPDU> {
+template <class D>
+struct TSBoxAnnotation : TSAnnotRecord<D> {
     uint32_t pduSize;
     TSShareDataHeader shareDataHeader;
     uint32_t objectID;
@@ -136,7 +141,8 @@ struct TSEllipseAnnotationPDU : TSAnnotRecord<TSEllipseAnnotationPDU> {
         v(s.destBottom);
     }
 };
-typedef TSEllipseAnnotationPDU TSRectAnnotationPDU;
+struct TSEllipseAnnotationPDU : TSBoxAnnotation<TSEllipseAnnotationPDU> {};
+struct TSRectAnnotationPDU : TSBoxAnnotation<TSRectAnnotationPDU> {};
 
 // Type 118: the face name (numOfFontNameChars bytes) and the text
 // (numOfChars bytes) follow; the font travels in its own field order.

@@ -222,28 +222,31 @@ void TShRcvColorPointer(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 }
 
 // Input events: bodies shorter than their record are dropped.
-void TShRcvPointDeviceEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvPointDeviceEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSPointingDeviceEvent pdu;
     if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnPointDeviceEvent)
         pAsce->g_pfnRegCallBack.pfnPointDeviceEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.pointDeviceFlags,
                                                     pdu.pointDeviceX, pdu.pointDeviceY);
+    return 0;
 }
 
-void TShRcvCodePointEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvCodePointEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSCodePointEvent pdu;
     if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnCodePointEvent)
         pAsce->g_pfnRegCallBack.pfnCodePointEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.keyboardFlags,
                                                   pdu.codePoint);
+    return 0;
 }
 
-void TShRcvVirtualKeyEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvVirtualKeyEvent(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSVirtualKeyEvent pdu;
     if (TSReadFixed(pAsce, lpData, nDataLen, &pdu) && pAsce->g_pfnRegCallBack.pfnVirtualKeyEvent)
         pAsce->g_pfnRegCallBack.pfnVirtualKeyEvent(pAsce, pdu.shareDataHeader.shareID, 0, pdu.keyboardFlags,
                                                    pdu.virtualKey, pdu.uniChar);
+    return 0;
 }
 
 }  // namespace appshare

@@ -11,6 +11,13 @@ namespace appshare {
 
 namespace {
 
+// A handler that answers 0 like the dispatcher; the table does not read it.
+template <int32_t (*Handler)(LPTsAsce, const uint8_t*, int32_t, uint32_t)>
+void Answering(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t dwPduID)
+{
+    Handler(pAsce, lpData, nDataLen, dwPduID);
+}
+
 // Types without a handler are dropped without a trace: those the stream
 // defines as dropped on receipt (150, 151, 180, 183, 199, every unused
 // number). The connection PDUs and input events are received in TsRcvConn;
@@ -32,9 +39,9 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSSystemPointerPdu] = TShRcvSystemPointer;
     t[kTSMonoPointerPdu] = TShRcvMonoPointer;
     t[kTSColorPointerPdu] = TShRcvColorPointer;
-    t[kTSPointingDeviceEvent] = TShRcvPointDeviceEvent;
-    t[kTSCodePointEvent] = TShRcvCodePointEvent;
-    t[kTSVirtualKeyEvent] = TShRcvVirtualKeyEvent;
+    t[kTSPointingDeviceEvent] = Answering<TShRcvPointDeviceEvent>;
+    t[kTSCodePointEvent] = Answering<TShRcvCodePointEvent>;
+    t[kTSVirtualKeyEvent] = Answering<TShRcvVirtualKeyEvent>;
     t[kTSUpdateRegionOrder] = TShRcvUpdateRegionOrder;
     t[kTSCacheBitmapOrder] = TShRcvCacheBitmapOrder;
     t[kTSCacheBrushOrder] = TShRcvCacheBrushOrder;
@@ -61,37 +68,37 @@ constexpr std::array<PFN_TSH_RECEIVE, 256> MakeTypeTable()
     t[kTSTextOrder] = TShRcvTextOrder;
     t[kTSExtTextOrder] = TShRcvExtTextOrder;
     t[kTSIE5BitBltPdu] = TShRcvIE5BitBltOrder;
-    t[kTSPathOrder] = TShRcvPathOrder;
-    t[kTSFloodFillOrder] = TShRcvFloodFillOrder;
-    t[kTSPieOrder] = TShRcvPieOrder;
+    t[kTSPathOrder] = Answering<TShRcvPathOrder>;
+    t[kTSFloodFillOrder] = Answering<TShRcvFloodFillOrder>;
+    t[kTSPieOrder] = Answering<TShRcvPieOrder>;
     t[kTSNewMemoryBltOrder] = TShRcvNewMemoryBltOrder;
     t[kTSNewPatternBltOrder] = TShRcvNewPatternBltOrder;
     t[kTSChangeColorBitsPointerPdu] = TShRcvChangeColorBitsPointer;
     t[kTSMemoryBltOrderRAP] = TShRcvMemoryBltOrderRAP;
-    t[kTSHilightAnnotationPdu] = TShRcvHilightAnnotation;
-    t[kTSFreehandAnnotationPdu] = TShRcvFreehandAnnotation;
-    t[kTSLineAnnotationPdu] = TShRcvLineAnnotation;
-    t[kTSEllipseAnnotationPdu] = TShRcvEllipseAnnotation;
-    t[kTSRectAnnotationPdu] = TShRcvRectAnnotation;
-    t[kTSTextAnnotationPdu] = TShRcvTextAnnotation;
-    t[kTSCheckAnnotationPdu] = TShRcvCheckAnnotation;
-    t[kTSXMarkAnnotationPdu] = TShRcvXMarkAnnotation;
-    t[kTSNewHilightAnnotationPdu] = TShRcvNewHilightAnnotation;
-    t[kTSPointerAnnotationPdu] = TShRcvPointerAnnotation;
-    t[kTSLaserPointerAnnotationPdu] = TShRcvLaserPointerAnnotation;
-    t[kTSDelAnnotationPdu] = TShRcvDelAnnotation;
-    t[kTSReplyAnnotationPdu] = TShRcvReplyAnnotation;
-    t[kTSUndoRedoAnnotationPdu] = TShRcvUndoRedoAnnotation;
-    t[kTSIE5MemoryDCPdu] = TShRcvIE5MemoryDC;
-    t[kTSCreateConsolePdu] = TShRcvCreateConsole;
-    t[kTSCloseConsolePdu] = TShRcvCloseConsole;
-    t[kTSRemoteCloseConsolePdu] = TShRcvRemoteCloseConsole;
-    t[kTSOutputToConsolePdu] = TShRcvOutputToConsole;
-    t[kTSSetConsoleCursorPdu] = TShRcvSetConsoleCursor;
-    t[kTSInputControlPdu] = TShRcvInputControl;
-    t[kTSControlCommandPdu] = TShRcvControlCommand;
-    t[kTSClipboardPdu] = TShRcvClipboard;
-    t[kTSBinaryDataPdu] = TShRcvBinaryData;
+    t[kTSHilightAnnotationPdu] = Answering<TShRcvHilightAnnotation>;
+    t[kTSFreehandAnnotationPdu] = Answering<TShRcvFreehandAnnotation>;
+    t[kTSLineAnnotationPdu] = Answering<TShRcvLineAnnotation>;
+    t[kTSEllipseAnnotationPdu] = Answering<TShRcvEllipseAnnotation>;
+    t[kTSRectAnnotationPdu] = Answering<TShRcvRectAnnotation>;
+    t[kTSTextAnnotationPdu] = Answering<TShRcvTextAnnotation>;
+    t[kTSCheckAnnotationPdu] = Answering<TShRcvCheckAnnotation>;
+    t[kTSXMarkAnnotationPdu] = Answering<TShRcvXMarkAnnotation>;
+    t[kTSNewHilightAnnotationPdu] = Answering<TShRcvNewHilightAnnotation>;
+    t[kTSPointerAnnotationPdu] = Answering<TShRcvPointerAnnotation>;
+    t[kTSLaserPointerAnnotationPdu] = Answering<TShRcvLaserPointerAnnotation>;
+    t[kTSDelAnnotationPdu] = Answering<TShRcvDelAnnotation>;
+    t[kTSReplyAnnotationPdu] = Answering<TShRcvReplyAnnotation>;
+    t[kTSUndoRedoAnnotationPdu] = Answering<TShRcvUndoRedoAnnotation>;
+    t[kTSIE5MemoryDCPdu] = Answering<TShRcvIE5MemoryDC>;
+    t[kTSCreateConsolePdu] = Answering<TShRcvCreateConsole>;
+    t[kTSCloseConsolePdu] = Answering<TShRcvCloseConsole>;
+    t[kTSRemoteCloseConsolePdu] = Answering<TShRcvRemoteCloseConsole>;
+    t[kTSOutputToConsolePdu] = Answering<TShRcvOutputToConsole>;
+    t[kTSSetConsoleCursorPdu] = Answering<TShRcvSetConsoleCursor>;
+    t[kTSInputControlPdu] = Answering<TShRcvInputControl>;
+    t[kTSControlCommandPdu] = Answering<TShRcvControlCommand>;
+    t[kTSClipboardPdu] = Answering<TShRcvClipboard>;
+    t[kTSBinaryDataPdu] = Answering<TShRcvBinaryData>;
     return t;
 }
 

@@ -431,25 +431,25 @@ void TShRcvIE5BitBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLe
                                       region.pRectList, o.destinationBitmapID);
 }
 
-void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     static const char kInvalid[] = "TS_PATH_ORDER_PDU Invalid Pdu";
     TSPathOrder o;
     if (!TSReadFixed(pAsce, lpData, nDataLen, &o, kInvalid))
-        return;
+        return 0;
     if (!TSWhole(o, nDataLen)) {
         TShDebugTrace(pAsce, "%s", kInvalid);
-        return;
+        return 0;
     }
     tagTShASCEInfo* pRemote = TShGetRemoteASCEInfo(pAsce, o.shareDataHeader.shareID);
     if (!pRemote || !TSH_CALLBACK(pAsce, pfnPath))
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     // The points are decoded into a copy; the types are used in place.
     TSPoint16* pPoints = static_cast<TSPoint16*>(TShAllocMem(uint32_t(o.pointCount) * sizeof(TSPoint16) + 1));
     if (!pPoints) {
         TSH_ASSERT("lpAllocPointList");
-        return;
+        return 0;
     }
     const uint8_t* p = lpData + TSPathOrder::GetPDUSize();
     for (uint16_t i = 0; i < o.pointCount; ++i, p += TSPoint16::GetPDUSize())
@@ -465,44 +465,47 @@ void TShRcvPathOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, ui
                                      brush.image.Data(), o.pointCount, pPoints, const_cast<uint8_t*>(p),
                                      region.numOfRect, region.pRectList);
     TShFreeMem(pPoints);
+    return 0;
 }
 
-void TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvFloodFillOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSFloodFillOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_FLOODFILL_ORDER_PDU Invalid Pdu");
     if (!pRemote || !TSH_CALLBACK(pAsce, pfnFloodFill))
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnFloodFill)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.xStart,
                                       o.yStart, ColorOf(pRemote, o.fillColorIndex), o.fillType,
                                       ColorOf(pRemote, o.backgroundColorIndex),
                                       ColorOf(pRemote, o.foregroundColorIndex), brush.pBrush, brush.width,
                                       brush.height, brush.bitsPerPixel, brush.pColorTable, brush.image.Data(),
                                       region.numOfRect, region.pRectList);
+    return 0;
 }
 
-void TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
+int32_t TShRcvPieOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSPieOrder o;
     tagTShASCEInfo* pRemote = Begin(pAsce, lpData, nDataLen, &o, "TS_PIE_ORDER_PDU Invalid Pdu");
     if (!pRemote || !TSH_CALLBACK(pAsce, pfnPie))
-        return;
+        return 0;
     const RegionArgs region = LookUpRegion(pRemote, o.regionIndex);
     BrushArgs brush;
     if (!LookUpBrush(pAsce, pRemote, o.brushIndex, o.colorTableCacheIndex, o.brushBitmapCacheID,
                      o.brushBitmapCacheIndex, &brush))
-        return;
+        return 0;
     TSH_CALLBACK(pAsce, pfnPie)(pAsce, o.shareDataHeader.shareID, o.applicationID, o.bitmapID, o.drawPieStyle,
                                 o.boundRect, o.firstRadial, o.secondRadial, o.arcDirection, o.backMixMode, o.rop2,
                                 ColorOf(pRemote, o.backgroundColorIndex), ColorOf(pRemote, o.foregroundColorIndex),
                                 TShGetPenCacheItem(pRemote, o.penIndex), brush.pBrush, brush.width, brush.height,
                                 brush.bitsPerPixel, brush.pColorTable, brush.image.Data(), region.numOfRect,
                                 region.pRectList);
+    return 0;
 }
 
 }  // namespace appshare

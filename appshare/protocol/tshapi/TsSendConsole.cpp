@@ -44,10 +44,11 @@ uint32_t Stroke(LPTsAsce pAsce, uint8_t type, Pdu& pdu, uint16_t pointCount, con
     return 0;
 }
 
+template <class Pdu>
 uint32_t LineKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag, TSPen pen, int16_t x0, int16_t y0,
                   int16_t x1, int16_t y1)
 {
-    TSLineAnnotationPDU pdu{};
+    Pdu pdu{};
     pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.objectID = objectID;
     pdu.flag = flag;
@@ -60,10 +61,11 @@ uint32_t LineKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag,
     return 0;
 }
 
+template <class Pdu>
 uint32_t BoxKind(LPTsAsce pAsce, uint8_t type, uint32_t objectID, uint8_t flag, TSPen pen, int16_t l, int16_t t,
                  int16_t r, int16_t b)
 {
-    TSEllipseAnnotationPDU pdu{};
+    Pdu pdu{};
     pdu.shareDataHeader = TShLocalHeader(pAsce);
     pdu.objectID = objectID;
     pdu.flag = flag;
@@ -256,31 +258,35 @@ uint32_t TSAPI_NewHilightAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t f
 uint32_t TSAPI_LineAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSPen pen, int16_t startX,
                               int16_t startY, int16_t endX, int16_t endY)
 {
-    return LineKind(pAsce, kTSLineAnnotationPdu, objectID, flag, pen, startX, startY, endX, endY);
+    return LineKind<TSLineAnnotationPDU>(pAsce, kTSLineAnnotationPdu, objectID, flag, pen, startX, startY, endX, endY);
 }
 
 uint32_t TSAPI_CheckAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSPen pen, int16_t startX,
                                int16_t startY, int16_t endX, int16_t endY)
 {
-    return LineKind(pAsce, kTSCheckAnnotationPdu, objectID, flag, pen, startX, startY, endX, endY);
+    return LineKind<TSCheckAnnotationPDU>(pAsce, kTSCheckAnnotationPdu, objectID, flag, pen, startX, startY, endX,
+                                          endY);
 }
 
 uint32_t TSAPI_XMarkAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSPen pen, int16_t startX,
                                int16_t startY, int16_t endX, int16_t endY)
 {
-    return LineKind(pAsce, kTSXMarkAnnotationPdu, objectID, flag, pen, startX, startY, endX, endY);
+    return LineKind<TSXMarkAnnotationPDU>(pAsce, kTSXMarkAnnotationPdu, objectID, flag, pen, startX, startY, endX,
+                                          endY);
 }
 
 uint32_t TSAPI_EllipseAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSPen pen, int16_t destLeft,
                                  int16_t destTop, int16_t destRight, int16_t destBottom)
 {
-    return BoxKind(pAsce, kTSEllipseAnnotationPdu, objectID, flag, pen, destLeft, destTop, destRight, destBottom);
+    return BoxKind<TSEllipseAnnotationPDU>(pAsce, kTSEllipseAnnotationPdu, objectID, flag, pen, destLeft, destTop,
+                                           destRight, destBottom);
 }
 
 uint32_t TSAPI_RectAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSPen pen, int16_t destLeft,
                               int16_t destTop, int16_t destRight, int16_t destBottom)
 {
-    return BoxKind(pAsce, kTSRectAnnotationPdu, objectID, flag, pen, destLeft, destTop, destRight, destBottom);
+    return BoxKind<TSRectAnnotationPDU>(pAsce, kTSRectAnnotationPdu, objectID, flag, pen, destLeft, destTop, destRight,
+                                        destBottom);
 }
 
 uint32_t TSAPI_TextAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, TSColor color, int16_t startX,
@@ -296,11 +302,11 @@ uint32_t TSAPI_TextAnnotation(LPTsAsce pAsce, uint32_t objectID, uint8_t flag, T
     pdu.color = color;
     pdu.startX = startX;
     pdu.startY = startY;
-    std::memcpy(&pdu.fontAttri, fontAttribute, sizeof(pdu.fontAttri));
+    pdu.fontAttri = *fontAttribute;
     pdu.numOfFontNameChars = numOfFontNameChars;
     pdu.numOfChars = numOfChars;
-    const uint8_t* faceName = reinterpret_cast<const uint8_t*>(fontAttribute + 1);
-    TShSendPdu(pAsce, TShBuf::P0, kTSTextAnnotationPdu, pdu, {{faceName, numOfFontNameChars}, {textList, numOfChars}});
+    TShSendPdu(pAsce, TShBuf::P0, kTSTextAnnotationPdu, pdu,
+               {{fontAttribute->faceName, numOfFontNameChars}, {textList, numOfChars}});
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <type_traits>
 
 using namespace appshare;
 using namespace appshare_test;
@@ -64,7 +65,7 @@ uint32_t OnText(LPTsAsce, uint32_t share, uint32_t, uint8_t, TSColor color, int1
                     std::to_string(y) + " font " + std::to_string(font->Ascent) + " " +
                     std::to_string(font->AveCharWidth) + " " + std::to_string(font->CharSet) + " " +
                     std::to_string(font->Weight) + " " + std::to_string(font->Orientation) + " name " +
-                    OXTestHex(font->faceName(), nameBytes) + " text " + OXTestHex(text, textBytes));
+                    OXTestHex(font->faceName, nameBytes) + " text " + OXTestHex(text, textBytes));
     return 0;
 }
 
@@ -148,12 +149,20 @@ TEST_F(TsRcvAnnotations, StrokesReadTheirPointsInsideTheBody)
     EXPECT_EQ(Log(), std::vector<std::string>{"Freehand 7 12 9 1/3/102030 (1,2) (3,4) (5,6)"});
     EXPECT_EQ(Traces(), std::vector<std::string>{"TS_NEWHILIGHT_ANNOTATION_PDU Invalid Pdu"});
 
-    // pduSize far past the body.
+    // pduSize far past the body, and pduSize 4 in a body one byte short of
+    // the fixed record and its points.
     ClearTraces();
     std::vector<uint8_t> far = freehand;
     far[3] = 0x7F;
     Feed(kTSFreehandAnnotationPdu, far);
-    EXPECT_EQ(Traces(), std::vector<std::string>{"TS_FREEHAND_ANNOTATION_PDU Invalid Pdu"});
+    std::vector<uint8_t> early(freehand.begin(), freehand.begin() + 20 + 4 * 3 - 1);
+    early[0] = 4;
+    Feed(kTSFreehandAnnotationPdu, early);
+    Feed(kTSNewHilightAnnotationPdu, early);
+    EXPECT_EQ(Log(), std::vector<std::string>{"Freehand 7 12 9 1/3/102030 (1,2) (3,4) (5,6)"});
+    EXPECT_EQ(Traces(), (std::vector<std::string>{"TS_FREEHAND_ANNOTATION_PDU Invalid Pdu",
+                                                  "TS_FREEHAND_ANNOTATION_PDU Invalid Pdu",
+                                                  "TS_NEWHILIGHT_ANNOTATION_PDU Invalid Pdu"}));
 }
 
 TEST_F(TsRcvAnnotations, FixedKinds)
@@ -220,9 +229,14 @@ TEST_F(TsRcvAnnotations, TextCarriesNameAndTextBytes)
     // The reserved bytes are ignored when read.
     body[40] = 0x55;
     Feed(kTSTextAnnotationPdu, body);
-    Feed(kTSTextAnnotationPdu, std::vector<uint8_t>(body.begin(), body.end() - 1));
     EXPECT_EQ(Log(), std::vector<std::string>{"Text 7 010203 -5 6 font 11 12 13 700 -90 name 41007200690061006c00 "
                                               "text 610062006300"});
+    // A text past the body is dropped without a word; a body short of the
+    // record is traced.
+    Feed(kTSTextAnnotationPdu, std::vector<uint8_t>(body.begin(), body.end() - 1));
+    EXPECT_TRUE(Traces().empty());
+    Feed(kTSTextAnnotationPdu, std::vector<uint8_t>(body.begin(), body.begin() + 45));
+    EXPECT_EQ(Log().size(), 1u);
     EXPECT_EQ(Traces(), std::vector<std::string>{"TS_TEXT_ANNOTATION_PDU Invalid Pdu"});
 }
 
@@ -241,6 +255,30 @@ TEST_F(TsRcvAnnotations, RecordsWriteTheirSize)
     TSMemArchive ar2(out2, sizeof(out2));
     EXPECT_EQ(u.SerializeTo(ar2), 22u);
     EXPECT_EQ(out2[0], 22);
+}
+
+// Each kind has a record of its own, and reading answers the record read.
+TEST_F(TsRcvAnnotations, EachKindReadsIntoItsOwnRecord)
+{
+    static_assert(!std::is_same<TSFreehandAnnotationPDU, TSNewHilightAnnotationPDU>::value &&
+                      !std::is_same<TSLineAnnotationPDU, TSCheckAnnotationPDU>::value &&
+                      !std::is_same<TSLineAnnotationPDU, TSXMarkAnnotationPDU>::value &&
+                      !std::is_same<TSCheckAnnotationPDU, TSXMarkAnnotationPDU>::value &&
+                      !std::is_same<TSEllipseAnnotationPDU, TSRectAnnotationPDU>::value,
+                  "one record per kind");
+    const std::vector<uint8_t> body = {26, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                       0xFF, 0xFF, 2, 0, 3, 0, 4, 0};
+    TSXMarkAnnotationPDU cross;
+    EXPECT_EQ(&cross.SerializeFrom(body.data()), &cross);
+    EXPECT_EQ(cross.startX, -1);
+    EXPECT_EQ(cross.endY, 4);
+    TSRectAnnotationPDU rect;
+    EXPECT_EQ(&rect.SerializeFrom(body.data()), &rect);
+    EXPECT_EQ(rect.destLeft, -1);
+    EXPECT_EQ(rect.destBottom, 4);
+    TSHilightAnnotationPDU hilight;
+    EXPECT_EQ(&hilight.SerializeFrom(body.data()), &hilight);
+    EXPECT_EQ(hilight.objectID, 7u);
 }
 
 // With no callback registered a kind is not read: no trace for a short body.

@@ -55,10 +55,7 @@ TEST(TsSendConsole, ACountWithANullListSendsNothing)
     const TSPoint16 points[3] = {{1, 1}, {2, 2}, {3, 3}};
     const uint8_t types[3] = {6, 2, 3};
     const uint8_t bytes[4] = {1, 2, 3, 4};
-    struct {
-        tagTSAnnotFontAttribute attr;
-        uint8_t name[2];
-    } font{{}, {'A', 0}};
+    const tagTSAnnotFontAttribute font{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, {'A'}};
     struct Case {
         const char* name;
         std::function<void(LPTsAsce, uint16_t)> send;  // with the count given
@@ -68,7 +65,7 @@ TEST(TsSendConsole, ACountWithANullListSendsNothing)
         {"new highlight",
          [&](LPTsAsce a, uint16_t n) { TSAPI_NewHilightAnnotation(a, 1, 0, pen, n, n ? nullptr : points); }},
         {"text annotation",
-         [&](LPTsAsce a, uint16_t n) { TSAPI_TextAnnotation(a, 2, 1, TSColor{}, 4, 5, &font.attr, 2, n, nullptr); }},
+         [&](LPTsAsce a, uint16_t n) { TSAPI_TextAnnotation(a, 2, 1, TSColor{}, 4, 5, &font, 2, n, nullptr); }},
         {"pointer annotation",
          [&](LPTsAsce a, uint16_t n) { TSAPI_PointerAnnotation(a, 1, 2, 3, TSColor{}, 4, 5, 6, n, nullptr); }},
         {"clipboard name",
@@ -113,10 +110,11 @@ TEST(TsSendConsole, BodiesAndLimits)
     TSAPI_NewHilightAnnotation(&o.asce, 1, 0, pen, 2000, points.data());
     EXPECT_EQ(Traces(), std::vector<std::string>{
                             "TSAPI_NewHilightAnnotation:annotation object canceled, to much points 2000,Max=2000"});
+    // The face name starts in the record and runs on past its end.
     struct {
         tagTSAnnotFontAttribute attr;
-        uint8_t name[10];
-    } font{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {'C', 0, 'o', 0, 'u', 0, 'r', 0, 'i', 0}};
+        uint8_t rest[8];
+    } font{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, {'C'}}, {'o', 0, 'u', 0, 'r', 0, 'i', 0}};
     const uint16_t text[3] = {'a', 'b', 'c'};
     TSAPI_TextAnnotation(&o.asce, 2, 1, TSColor{1, 2, 3}, 4, 5, &font.attr, 10, 6, text);
     TSAPI_PointerAnnotation(&o.asce, 1, 2, 3, TSColor{}, 4, 5, 6, 0, nullptr);
