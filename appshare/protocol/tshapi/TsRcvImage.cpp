@@ -33,12 +33,13 @@ bool DecodedBitmap::DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* p
 {
     Release();
     const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
-    // Sizes past 32 bits are never drawn.
-    if (expected > UINT32_MAX)
+    // Sizes past 8192 x 8192 x 4 bytes are never drawn.
+    if (expected > kTsMaxBitmapBytes)
         return false;
     switch (pEntry->compressedFlag) {
     case kTSBitmapRaw:
-        if (pEntry->bitmapSize != expected)
+        // Bytes past the rows are never read; rows cut short are not drawn.
+        if (pEntry->bitmapSize < expected)
             return false;
         m_pData = pEntry->bitmapData();
         return true;

@@ -317,6 +317,16 @@ std::vector<uint8_t> Frame(uint8_t clip)
                                      .u8(clip));
 }
 
+std::vector<uint8_t> FloodFill(uint8_t brush, uint8_t colorTable, uint8_t bitmapCacheId, uint8_t bitmapIndex,
+                               uint8_t region)
+{
+    return Packet(kTSFloodFillOrder, Bytes().u32(kShare).u16(0).u16(0).u16(7).u16(8).u8(2).u8(1).u8(2).u8(1).u8(brush)
+                                         .u8(colorTable)
+                                         .u8(bitmapCacheId)
+                                         .u8(bitmapIndex)
+                                         .u8(region));
+}
+
 class TsRcvOrders : public ::testing::Test {
 protected:
     void SetUp() override
@@ -449,6 +459,15 @@ TEST_F(TsRcvOrders, MissingEntriesDrawPartlyOrDrop)
           " 0"},
          {}},
         {"bitmap brush without its bitmap", PatternBlt(5, 4, 9), {}, {}},
+        // The callbacks are not told a table's length.
+        {"flood fill with a table short of its brush's depth",
+         FloodFill(5, 3, 4, 6, 99),
+         {"FloodFill 9 7 8 #445566 1 brush style 4 8x1x1 table null aa000000 rects -1 null"},
+         {}},
+        {"flood fill with a 33-bit brush, told its depth",
+         FloodFill(5, 3, 4, 7, 99),
+         {"FloodFill 9 7 8 #445566 1 brush style 4 1x1x33 table null 0101010101010101 rects -1 null"},
+         {}},
         {"opaque rectangle of 17 bytes", Packet(kTSOpaqueRectangleOrder, Bytes().u32(kShare).fill(13, 0)), {},
          {"TS_OPAQUERECTANGLE_ORDER_PDU Invalid Pdu"}},
         {"screen blit of 21 bytes", Packet(kTSScreenBltOrder, Bytes().u32(kShare).fill(17, 0)), {},
@@ -458,6 +477,9 @@ TEST_F(TsRcvOrders, MissingEntriesDrawPartlyOrDrop)
     };
     Feed(Brush(5, 4));
     Feed(Region(7, {}));
+    Feed(ColorTable(3, {0xFF, 0, 0}));
+    Feed(Bitmap(4, 6, 8, 1, 1, 0, {0xAA, 0, 0, 0}));
+    PutBitmap(4, 7, 1, 1, 33, 0, std::vector<uint8_t>(8, 1));
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Log().clear();
@@ -598,7 +620,8 @@ TEST_F(TsRcvOrders, ShapeOrders)
     Feed(Brush(5, 4));
     Feed(Brush(6, 0));
     Feed(Pen(3));
-    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4}));
+    // A raw brush bitmap a byte longer than its one row is drawn from it.
+    Feed(Bitmap(4, 3, 1, 1, 32, 0, {1, 2, 3, 4, 5}));
     // Frame of region 2 clipped by region 1, then by a missing region.
     Feed(Frame(1));
     Feed(Frame(99));
@@ -646,10 +669,11 @@ TEST_F(TsRcvOrders, ShapeOrders)
                                  .u8(4)
                                  .u8(3)
                                  .u8(99)));
-    Feed(Packet(kTSFloodFillOrder, Bytes().u32(kShare).u16(0).u16(0).u16(7).u16(8).u8(2).u8(1).u8(2).u8(1).u8(6).u8(0)
-                                       .u8(0)
-                                       .u8(0)
-                                       .u8(2)));
+    // A flood fill clipped by region 2, then by region 3 of no rectangles:
+    // an entry that exists passes its list, empty or not.
+    Feed(Region(3, {}));
+    Feed(FloodFill(6, 0, 0, 0, 2));
+    Feed(FloodFill(6, 0, 0, 0, 3));
     const std::string brush4 = " brush style 4 1x1x32 table null 01020304";
     const std::string none = " brush style 0 0x0x0 table null null";
     EXPECT_EQ(Log(), (std::vector<std::string>{
@@ -663,6 +687,7 @@ TEST_F(TsRcvOrders, ShapeOrders)
                          "IE5BitBlt 9 7 8 1 2 204 #112233 #445566 rects 1 [0 0 5 5] 9",
                          "Pie 9 1 -10 20 5 6 2 3" + brush4 + " rects -1 null",
                          "FloodFill 9 7 8 #445566 1" + none + " rects 1 [0 0 5 5]",
+                         "FloodFill 9 7 8 #445566 1" + none + " rects 0",
                      }));
 }
 
