@@ -1,6 +1,7 @@
 // Receiving the console, surface, input-control, control-command,
 // clipboard and binary-data PDUs: each is decoded and handed to its
-// callback; sections are handed on one by one, inside the body.
+// callback; sections are handed on one by one, inside the body (a section
+// past the body drops its PDU without a trace).
 #include "appshare/protocol/tshapi/TsConnPdu.h"
 #include "appshare/protocol/tshapi/TsConsolePdu.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
@@ -101,10 +102,8 @@ int32_t TShRcvControlCommand(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
 int32_t TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSClipboardPDU pdu;
-    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace(pAsce, "TS_CLIPBOARD_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return 0;
-    }
     uint8_t* pName = const_cast<uint8_t*>(lpData) + TSClipboardPDU::GetPDUSize();
     if (pAsce->g_pfnRegCallBack.pfnTransferClipboard)
         pAsce->g_pfnRegCallBack.pfnTransferClipboard(pAsce, pdu.shareDataHeader.shareID, pdu.format,
@@ -117,10 +116,8 @@ int32_t TShRcvClipboard(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen,
 int32_t TShRcvBinaryData(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDataLen, uint32_t)
 {
     TSBinaryDataPDU pdu;
-    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen)) {
-        TShDebugTrace(pAsce, "TS_BINARYDATA_PDU Invalid Pdu");
+    if (!TSReadFixed(pAsce, lpData, nDataLen, &pdu) || !TSWhole(pdu, nDataLen))
         return 0;
-    }
     if (pAsce->g_pfnRegCallBack.pfnTransferBinaryData)
         pAsce->g_pfnRegCallBack.pfnTransferBinaryData(
             pAsce, pdu.shareDataHeader.shareID, pdu.binaryDataType, pdu.param1, pdu.param2, pdu.binaryDataLength,

@@ -153,8 +153,8 @@ TEST(TsRcvConsole, HandedOnWithinTheBody)
     feed(kTSClipboardPdu, clip);
     feed(kTSClipboardPdu, std::vector<uint8_t>(clip.begin(), clip.end() - 1));
     feed(kTSInputControlPdu, Bytes().u32(9).u8(2));
-    EXPECT_EQ(Traces(), (std::vector<std::string>{"TS_BINARYDATA_PDU Invalid Pdu", "TS_CLIPBOARD_PDU Invalid Pdu",
-                                                  "TS_INPUTCONTROL_PDU, pdu->action=2"}));
+    // Sections past the body drop their PDU unsaid.
+    EXPECT_EQ(Traces(), std::vector<std::string>{"TS_INPUTCONTROL_PDU, pdu->action=2"});
 
     owner.KnowPeer(9);
     feed(kTSCloseConsolePdu, close);

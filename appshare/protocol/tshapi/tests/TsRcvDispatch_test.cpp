@@ -77,9 +77,6 @@ const std::map<int, OrderSize> kOrderSizes = {
     {130, {36, "TS_PIE_ORDER_PDU Invalid Pdu"}},
     {42, {14, "TS_IE5MEMORYDC_ORDER_PDU Invalid Pdu"}},
     {146, {5, nullptr, "TS_INPUTCONTROL_PDU, pdu->action=17"}},
-    // Sections of 0x11111111 bytes never fit.
-    {153, {16, "TS_CLIPBOARD_PDU Invalid Pdu", "TS_CLIPBOARD_PDU Invalid Pdu"}},
-    {154, {24, "TS_BINARYDATA_PDU Invalid Pdu", "TS_BINARYDATA_PDU Invalid Pdu"}},
     // The highlight is read without its callback; 0x1111 points never fit.
     {113, {15, "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu", "TS_HILIGHT_ANNOTATION_PDU Invalid Pdu"}},
     {182, {32, "Invalid Pdu TS_MEMORYBLT_NEWPDU"}},
