@@ -4,6 +4,7 @@
 #include "common/LittleEndian.h"
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 namespace appshare {
@@ -286,14 +287,6 @@ int IsAlonePointFor8Bit(const uint8_t* pCurr, uint32_t dwBytesPerLine, uint32_t*
     return 1;
 }
 
-struct CPictureDivider::Blocks {
-    uint32_t width;
-    std::vector<uint32_t> jmp;     // at each block start, its length; jmp[width] = width
-    std::vector<uint32_t> height;  // at each block start, its first line
-    std::vector<uint32_t> cur;     // runs of the current line
-    CColorCollector* collector;
-};
-
 void CPictureDivider::ScanOneLine(const uint32_t* argPLineBits, uint32_t argWidth, uint32_t* argPJmpArray)
 {
     uint32_t x = 0;
@@ -307,41 +300,49 @@ void CPictureDivider::ScanOneLine(const uint32_t* argPLineBits, uint32_t argWidt
     argPJmpArray[argWidth] = argWidth;
 }
 
-void CPictureDivider::BlockTest(Blocks& b, const uint32_t* line, uint32_t x, uint32_t c, uint64_t area,
-                                const uint32_t* below)
+void CPictureDivider::BlockTest(const uint32_t* pJmpArray, uint32_t argWidth, const CColorInfo* pColorInfo,
+                                CColorCollector* argCollector, const uint32_t* line, uint32_t x, uint32_t c,
+                                uint64_t area, const uint32_t* below)
 {
     if (area >= kBlockAreaLimit) {
-        b.collector->AddOneColor(c, uint32_t(area > 0xFFFFFFFFu ? 0xFFFFFFFFu : area));
+        argCollector->AddOneColor(c, uint32_t(area > 0xFFFFFFFFu ? 0xFFFFFFFFu : area));
         return;
     }
     if (area < COLORBLOCK_CONSTANT)
         return;
-    if (below && RangeColor_CheckAdjacentPixel(c, *below, &m_colorInfo, kColorCloseness))
+    if (below && RangeColor_CheckAdjacentPixel(c, *below, pColorInfo, kColorCloseness))
         return;
     // Looking right along the block's last line: a close colour there makes
     // it a gradient step.
-    uint32_t i = x + b.jmp[x];
-    while (i < b.width) {
+    uint32_t i = x + pJmpArray[x];
+    while (i < argWidth) {
         if (line[i] != c)
             break;
-        i += b.jmp[i];
+        i += pJmpArray[i];
     }
-    if (i < b.width && RangeColor_CheckAdjacentPixel(line[i], c, &m_colorInfo, kColorCloseness))
+    if (i < argWidth && RangeColor_CheckAdjacentPixel(line[i], c, pColorInfo, kColorCloseness))
         return;
-    b.collector->AddOneColor(c, uint32_t(area));
+    argCollector->AddOneColor(c, uint32_t(area));
 }
 
-void CPictureDivider::CombineLineOperation(Blocks& b, uint32_t y, const uint32_t* prev, const uint32_t* cur)
+void CPictureDivider::CombineLineOperation(uint32_t* pJmpArray, uint32_t* pHeightArray, const uint32_t* pJmpCur,
+                                           uint32_t argWidth, uint32_t currHeight, const CLineReader* argLineReader,
+                                           const CColorInfo* pColorInfo, CColorCollector* argCollector)
 {
-    const uint32_t width = b.width;
-    uint32_t* jmp = b.jmp.data();
-    uint32_t* hgt = b.height.data();
-    const uint32_t* jcur = b.cur.data();
+    const uint32_t width = argWidth;
+    const uint32_t y = currHeight;
+    uint32_t* jmp = pJmpArray;
+    uint32_t* hgt = pHeightArray;
+    const uint32_t* jcur = pJmpCur;
+    const uint32_t* prev = argLineReader->m_pPrevLineBits;
+    const uint32_t* cur = argLineReader->m_pLineBits;
+    auto test = [&](uint32_t x, uint32_t c, const uint32_t* below) {
+        BlockTest(jmp, width, pColorInfo, argCollector, prev, x, c, uint64_t(jmp[x]) * (y - hgt[x]), below);
+    };
     auto newBlock = [&](uint32_t from, uint32_t to) {
         jmp[from] = to - from;
         hgt[from] = y;
     };
-    auto area = [&](uint32_t x) { return uint64_t(jmp[x]) * (y - hgt[x]); };
     uint32_t lastXOff = 0, aLeft = 0, prevColor = cur[0], xOff = jcur[0];
     while (xOff < width) {
         uint32_t color = cur[xOff];
@@ -353,7 +354,7 @@ void CPictureDivider::CombineLineOperation(Blocks& b, uint32_t y, const uint32_t
                 aLeft = aRight;
                 lastXOff = aLeft;
             } else {
-                BlockTest(b, prev, aLeft, prev[aLeft], area(aLeft), &prevColor);
+                test(aLeft, prev[aLeft], &prevColor);
                 aLeft = aRight;
             }
             aRight = aLeft + jmp[aLeft];
@@ -361,7 +362,7 @@ void CPictureDivider::CombineLineOperation(Blocks& b, uint32_t y, const uint32_t
         if (aLeft < xOff) {
             uint32_t c = prev[aLeft];
             const uint32_t* below = c == prevColor ? &color : &prevColor;
-            BlockTest(b, prev, aLeft, c, area(aLeft), below);
+            test(aLeft, c, below);
             aLeft += jmp[aLeft];
         }
         if (lastXOff < xOff)
@@ -374,7 +375,7 @@ void CPictureDivider::CombineLineOperation(Blocks& b, uint32_t y, const uint32_t
         while (aLeft < width && aLeft + jmp[aLeft] <= width) {
             uint32_t next = aLeft + jmp[aLeft];
             if (prev[aLeft] != prevColor) {
-                BlockTest(b, prev, aLeft, prev[aLeft], area(aLeft), &prevColor);
+                test(aLeft, prev[aLeft], &prevColor);
             } else {
                 if (lastXOff < aLeft)
                     newBlock(lastXOff, aLeft);
@@ -393,38 +394,44 @@ int CPictureDivider::RetrieveColorList(uint32_t argWidth, uint32_t argHeight, co
 {
     if (!argCollector || !pImageBits)
         return 0;
-    Blocks b;
-    b.width = argWidth;
-    b.collector = argCollector;
-    b.jmp.assign(size_t(argWidth) + 1, 0);
-    b.height.assign(argWidth, 0);
-    b.cur.assign(size_t(argWidth) + 1, 0);
+    // The block arrays; no memory for them answers 0.
+    std::unique_ptr<uint32_t[]> jmp(new (std::nothrow) uint32_t[size_t(argWidth) + 1]());
+    std::unique_ptr<uint32_t[]> height(new (std::nothrow) uint32_t[size_t(argWidth) + 1]());
+    std::unique_ptr<uint32_t[]> jmpCur(new (std::nothrow) uint32_t[size_t(argWidth) + 1]());
+    if (!jmp || !height || !jmpCur)
+        return 0;
     argCollector->AddOneColor(0, 16);
     argCollector->AddOneColor(0xFFFFFF, 16);
     if (cTransparentColor)
         argCollector->AddOneColor(cTransparentColor, 16);
+    // A picture without lines or pixels has none to read.
     if (!argWidth || !argHeight)
         return 1;
     size_t stride = (argBytesPerLine & ~3u) / 4;
-    ScanOneLine(pImageBits, argWidth, b.jmp.data());
+    CLineReader reader;
+    reader.Initialize(argWidth);
+    reader.CopyOneLineImage(const_cast<uint32_t*>(pImageBits));
+    ScanOneLine(pImageBits, argWidth, jmp.get());
     for (uint32_t y = 1; y < argHeight; ++y) {
         const uint32_t* cur = pImageBits + y * stride;
-        ScanOneLine(cur, argWidth, b.cur.data());
-        CombineLineOperation(b, y, cur - stride, cur);
+        reader.CopyOneLineImage(const_cast<uint32_t*>(cur));
+        ScanOneLine(cur, argWidth, jmpCur.get());
+        CombineLineOperation(jmp.get(), height.get(), jmpCur.get(), argWidth, y, &reader, &m_colorInfo, argCollector);
     }
     const uint32_t* last = pImageBits + size_t(argHeight - 1) * stride;
-    for (uint32_t x = 0; x < argWidth; x += b.jmp[x])
-        BlockTest(b, last, x, last[x], uint64_t(b.jmp[x]) * (argHeight - b.height[x]), nullptr);
+    for (uint32_t x = 0; x < argWidth; x += jmp[x])
+        BlockTest(jmp.get(), argWidth, &m_colorInfo, argCollector, last, x, last[x],
+                  uint64_t(jmp[x]) * (argHeight - height[x]), nullptr);
     argCollector->RemoveLowWeightColors();
     return 1;
 }
 
 int CPictureDivider::CollectAllColors(uint32_t argWidth, uint32_t argHeight, const uint32_t* pImageBits,
-                                      uint32_t argBytesPerLine, CColorCollector* argCollector)
+                                      uint32_t, CColorCollector* argCollector)
 {
     if (!argCollector || !pImageBits)
         return 0;
-    size_t stride = (argBytesPerLine & ~3u) / 4;
+    const size_t stride = argWidth;
     for (uint32_t y = 0; y < argHeight; ++y) {
         const uint32_t* line = pImageBits + y * stride;
         const uint32_t* up = y ? line - stride : nullptr;

@@ -4,6 +4,8 @@
 // are dropped. Also the isolated-pixel tests the encoder applies afterwards.
 #pragma once
 
+#include "appshare/protocol/dlc/RunLengthCompressor.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -132,16 +134,24 @@ public:
     // 0 on a null picture or collector, or when memory runs out.
     int RetrieveColorList(uint32_t argWidth, uint32_t argHeight, const uint32_t* pImageBits,
                           uint32_t argBytesPerLine, CColorCollector* argCollector, uint32_t cTransparentColor);
+    // Lines are argWidth pixels apart, whatever argBytesPerLine says.
     int CollectAllColors(uint32_t argWidth, uint32_t argHeight, const uint32_t* pImageBits, uint32_t argBytesPerLine,
                          CColorCollector* argCollector);
     static void ScanOneLine(const uint32_t* argPLineBits, uint32_t argWidth, uint32_t* argPJmpArray);
+    // Merges the runs of line currHeight (argLineReader's current line, its
+    // previous line the one above) into the blocks: pJmpArray and
+    // pHeightArray hold each block's length and first line at its start,
+    // pJmpCur each run's length at its start.
+    static void CombineLineOperation(uint32_t* pJmpArray, uint32_t* pHeightArray, const uint32_t* pJmpCur,
+                                     uint32_t argWidth, uint32_t currHeight, const CLineReader* argLineReader,
+                                     const CColorInfo* pColorInfo, CColorCollector* argCollector);
 
 private:
-    struct Blocks;
-    void CombineLineOperation(Blocks& b, uint32_t currHeight, const uint32_t* prev, const uint32_t* cur);
     // The test of a block that has just ended at x (area A, colour c on
     // `line`); below is the colour under it, or none.
-    void BlockTest(Blocks& b, const uint32_t* line, uint32_t x, uint32_t c, uint64_t area, const uint32_t* below);
+    static void BlockTest(const uint32_t* pJmpArray, uint32_t argWidth, const CColorInfo* pColorInfo,
+                          CColorCollector* argCollector, const uint32_t* line, uint32_t x, uint32_t c, uint64_t area,
+                          const uint32_t* below);
 
     CColorInfo m_colorInfo;
 };

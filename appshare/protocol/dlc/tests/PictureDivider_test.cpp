@@ -2,11 +2,14 @@
 // model (an ordered map keyed by bucket, then colour), and the collector's
 // answers the encoder relies on.
 #include "appshare/protocol/dlc/PictureDivider.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -186,6 +189,41 @@ TEST(DlcColorCollector, DividerListOfAFlatPicture)
               (std::vector<std::pair<uint32_t, uint32_t>>{
                   {0, kKeepWeight}, {0x21, kKeepWeight}, {0x336699, kKeepWeight}, {0xFFFFFF, kKeepWeight}}));
     EXPECT_EQ(c.GetColorNotFoundInList(), 1u);
+}
+
+// A picture of no lines reads none and keeps the fixed colours; no memory
+// for the block arrays answers 0 without throwing.
+TEST(DlcColorCollector, DividerWithoutLinesOrMemory)
+{
+    const std::unique_ptr<uint32_t[]> none(new uint32_t[0]);
+    CColorCollector c;
+    CPictureDivider d;
+    ASSERT_EQ(d.RetrieveColorList(5, 0, none.get(), 20, &c, 0), 1);
+    EXPECT_EQ(Walk(c), (std::vector<std::pair<uint32_t, uint32_t>>{{0, kKeepWeight}, {0xFFFFFF, kKeepWeight}}));
+
+    const uint32_t w = 30, h = 20;
+    std::vector<uint32_t> px(w * h, 0x336699);
+    CColorCollector fresh;
+    int rc = -1;
+    const CmFailingRun run =
+        CmCallWithAllocationsFailingAfter(0, [&] { rc = d.RetrieveColorList(w, h, px.data(), w * 4, &fresh, 0); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(rc, 0);
+}
+
+// Every colour of a picture, its lines width pixels apart whatever line
+// length the caller gives.
+TEST(DlcColorCollector, AllColorsTakeLinesWidthApart)
+{
+    const std::vector<uint32_t> px = {1, 2, 3, 4, 5, 6};
+    CColorCollector c;
+    ASSERT_EQ(c.Initialize(), 1);
+    CPictureDivider d;
+    ASSERT_EQ(d.CollectAllColors(3, 2, px.data(), 32, &c), 1);
+    std::vector<uint32_t> colors = c.Colors();
+    std::sort(colors.begin(), colors.end());
+    EXPECT_EQ(colors, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace
