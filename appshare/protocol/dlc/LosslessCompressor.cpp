@@ -131,30 +131,28 @@ CColorPair* CColorPairList::FindItem(uint32_t argPixel)
     return nullptr;
 }
 
-int CColorPairList::CheckAndCreateColorPair(uint32_t argPixel, uint32_t argNextPixel, CColorPair** ppFound)
+CColorPair* CColorPairList::CheckAndCreateColorPair(uint32_t argPixel, uint32_t argNextPixel)
 {
-    *ppFound = nullptr;
     CColorPair* item = FindItem(argPixel);
     if (!item) {
         item = CreateListItem(GetHashIndex(argPixel), argPixel);
         if (item)
             CreateSubListItem(item, argNextPixel);
-        return 1;
+        return nullptr;
     }
     CMQCoder& coder = m_pCompressor->Coder();
     for (CColorPair* p = item->m_next2; p != item; p = p->m_next2) {
         if (p->m_nextPixel == argNextPixel) {
             if (!coder.CompressOneBit(&p->m_pairContext, 1, 0))
-                return 0;
+                return nullptr;
             LRU_AdjustSubList(item, p);
-            *ppFound = p;
-            return 1;
+            return p;
         }
         if (!m_pCompressor->InRecent(p->m_nextPixel) && !coder.CompressOneBit(&p->m_pairContext, 0, 0))
-            return 0;
+            return nullptr;
     }
     CreateSubListItem(item, argNextPixel);
-    return 1;
+    return nullptr;
 }
 
 int CColorPairList::DecompressCheckAndCreateColorPair(uint32_t argPixel, uint32_t* argPNextPixel)
@@ -194,7 +192,7 @@ CLosslessCompressor::CLosslessCompressor()
 
 bool CLosslessCompressor::InRecent(uint32_t c) const
 {
-    return std::find(m_recentCheckedColors, m_recentCheckedColors + m_nRecent, c) != m_recentCheckedColors + m_nRecent;
+    return std::find(m_recentCheckedColors, static_cast<const uint32_t*>(m_pRecentColorCurr), c) != m_pRecentColorCurr;
 }
 
 void CLosslessCompressor::ResetModels()
@@ -217,9 +215,9 @@ int CLosslessCompressor::StartCompress(uint32_t argTotalColors, uint32_t argImag
     m_colorTreeCoder.SetTotalColors(argTotalColors);
     m_width = argImageWidth;
     m_height = argImageHeight;
-    // The buffer grows as needed; the first size is the raw picture's, capped.
-    uint64_t size = std::min<uint64_t>(uint64_t(argImageWidth) * argImageHeight * 4 + 64, 1u << 26);
-    return m_coder.StartCompress(uint32_t(size));
+    // The buffer starts at the raw picture's size and grows as needed.
+    const uint64_t size = uint64_t(argImageWidth) * argImageHeight * 4;
+    return size <= UINT32_MAX && m_coder.StartCompress(uint32_t(size));
 }
 
 int CLosslessCompressor::CompressVersionNumber()
@@ -255,10 +253,7 @@ int CLosslessCompressor::FinishCompress()
 
 int CLosslessCompressor::CodePair(uint32_t left, uint32_t cur)
 {
-    CColorPair* found = nullptr;
-    if (!m_colorPairList.CheckAndCreateColorPair(left, cur, &found))
-        return 0;
-    return found ? 1 : m_colorTreeCoder.CompressOneColor(cur);
+    return m_colorPairList.CheckAndCreateColorPair(left, cur) ? 1 : m_colorTreeCoder.CompressOneColor(cur);
 }
 
 int CLosslessCompressor::DecodePair(uint32_t left, uint32_t* cur)
@@ -759,8 +754,10 @@ int CLosslessCompressor::DecodeUsingAdjacentPixels(uint32_t* px, int* pKnown, ui
 int CLosslessCompressor::DecompressImage(uint32_t argImageWidth, uint32_t argImageHeight, uint32_t argBytesPerLine,
                                          uint32_t* argPUncompressed)
 {
-    if (!argPUncompressed || argImageWidth != m_width || argImageHeight != m_height)
+    if (!argPUncompressed)
         return 0;
+    m_width = argImageWidth;
+    m_height = argImageHeight;
     if (!argImageWidth || !argImageHeight)
         return 1;
     size_t stride = (argBytesPerLine & ~3u) / 4;

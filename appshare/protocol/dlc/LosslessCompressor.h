@@ -42,9 +42,10 @@ public:
     CColorPair* CreateListItem(uint32_t argHashIndex, uint32_t argPixel);
     CColorPair* CreateSubListItem(CColorPair* argPHead, uint32_t argNextPixel);
     static void LRU_AdjustSubList(CColorPair* argPHead, CColorPair* argPItem);
-    // Codes whether B followed A before, and which; *ppFound is the pair or
-    // null (the caller then codes B through the tree). 0 when coding fails.
-    int CheckAndCreateColorPair(uint32_t argPixel, uint32_t argNextPixel, CColorPair** ppFound);
+    // Codes whether B followed A before, and which: the pair, or null (the
+    // caller then codes B through the tree). A coder that fails to write
+    // keeps its error, which fails the picture when it is finished.
+    CColorPair* CheckAndCreateColorPair(uint32_t argPixel, uint32_t argNextPixel);
     // Decodes B after A, through the pairs or the tree.
     int DecompressCheckAndCreateColorPair(uint32_t argPixel, uint32_t* argPNextPixel);
 
@@ -85,20 +86,19 @@ public:
     int FinishDecompress();
 
     // The recent-colour list: colours the current pixel is known not to have.
-    void EmptyRecent() { m_nRecent = 0; }
+    void EmptyRecent() { m_pRecentColorCurr = m_recentCheckedColors; }
     bool InRecent(uint32_t c) const;
-    void PushRecent(uint32_t c) { m_recentCheckedColors[m_nRecent++] = c; }
+    void PushRecent(uint32_t c) { *m_pRecentColorCurr++ = c; }
+    // Stops at 255 entries.
     void PushRecentBounded(uint32_t c)
     {
-        if (m_nRecent < kRecentBound)
+        if (m_pRecentColorCurr < m_pRecentColorEnd)
             PushRecent(c);
     }
     CMQCoder& Coder() { return m_coder; }
     CColorTreeCompressor& ColorTree() { return m_colorTreeCoder; }
 
 private:
-    static constexpr uint32_t kRecentBound = 255;
-
     void ResetModels();
     int Bit(TPriorityTableIndex* ctx, uint32_t bit) { return m_coder.CompressOneBit(ctx, bit, 0); }
     int ReadBit(TPriorityTableIndex* ctx, uint32_t* bit) { return m_coder.DecompressOneBit(ctx, bit, 0); }
@@ -117,8 +117,11 @@ private:
     int DecodeUsingAdjacentPixels(uint32_t* x, int* pKnown, uint32_t* pColor);
     int DecodeLastPixel(uint32_t* x, int* pKnown, uint32_t* pColor);
 
+    // The valid entries run from the first to m_pRecentColorCurr (not
+    // included); m_pRecentColorEnd is entry 255.
     uint32_t m_recentCheckedColors[256];
-    uint32_t m_nRecent = 0;
+    uint32_t* m_pRecentColorCurr = m_recentCheckedColors;
+    uint32_t* m_pRecentColorEnd = m_recentCheckedColors + 255;
     TPriorityTableIndex m_horizontalIndex[4];
     TPriorityTableIndex m_verticalIndex;
     TPriorityTableIndex m_adjacentContext[256];

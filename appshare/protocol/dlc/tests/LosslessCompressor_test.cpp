@@ -332,4 +332,30 @@ TEST(LosslessCompressor, LinesNarrowerThanThePictureAreRefused)
     ASSERT_EQ(coder.CompressOneColor(0x123456), 1);
     EXPECT_EQ(coder.CompressImage(8, 2, pixels.data(), 7 * 4), 0);
     EXPECT_EQ(coder.CompressImage(8, 2, pixels.data(), 8 * 4 + 3), 1);
+    ASSERT_EQ(coder.FinishCompress(), 1);
+    std::vector<uint8_t> part(coder.Output().GetDataLength());
+    std::unique_ptr<uint8_t[]> bytes(coder.Output().HandOverBuffer());
+    std::copy(bytes.get(), bytes.get() + part.size(), part.begin());
+    const auto decode = [&part](uint32_t bytesPerLine, std::vector<uint32_t>* out) {
+        appshare::CLosslessCompressor decoder;
+        return decoder.StartDecompress(8, 2, part.data(), uint32_t(part.size())) &&
+               decoder.DecompressImage(8, 2, bytesPerLine, out->data());
+    };
+    std::vector<uint32_t> out(8 * 2);
+    EXPECT_FALSE(decode(7 * 4, &out));
+    EXPECT_TRUE(decode(8 * 4, &out));
+    EXPECT_EQ(out, pixels);
+}
+
+// The decoder decodes at the size it is given: the first line of a
+// two-line part alone.
+TEST(LosslessCompressor, DecoderTakesTheSizeItIsGiven)
+{
+    const appshare::Picture p = appshare::Random(12, 2, 5, 3, 0.5);
+    const std::vector<uint8_t> part = appshare::Encode(p);
+    appshare::CLosslessCompressor decoder;
+    ASSERT_EQ(decoder.StartDecompress(12, 2, part.data(), uint32_t(part.size())), 1);
+    std::vector<uint32_t> line(12);
+    ASSERT_EQ(decoder.DecompressImage(12, 1, 12 * 4, line.data()), 1);
+    EXPECT_EQ(line, std::vector<uint32_t>(p.pixels.begin(), p.pixels.begin() + 12));
 }
