@@ -331,10 +331,7 @@ int CLosslessCompressor::PredictForFirstTwoPixels(uint32_t* x)
         return CodePair(line[0], line[1]);
     }
     if (m_width >= 3 && line[1] == above[0] && line[1] == above[1] && line[1] == above[2]) {
-        int matched = 0;
-        if (!m_runLengthCoder.PredictRunLength(x, m_width, &m_lines, 3, &matched))
-            return 0;
-        if (!matched)
+        if (!m_runLengthCoder.PredictRunLength(x, m_width, &m_lines, 3))
             m_bNeedCompare = 0;
     }
     return 1;
@@ -404,10 +401,7 @@ int CLosslessCompressor::PredictUsingAdjacentPixels(uint32_t* px, int* pKnown)
         if (x >= m_width - 1)
             break;
         if (!(ctx & kRunShortcutMask) && w.cur[2] == w.cur[1]) {
-            int matched = 0;
-            if (!m_runLengthCoder.PredictRunLength(&x, m_width, &m_lines, RunColumn(w), &matched))
-                return 0;
-            if (!matched)
+            if (!m_runLengthCoder.PredictRunLength(&x, m_width, &m_lines, RunColumn(w)))
                 break;
             ctx = kAfterRunContext;
             continue;
@@ -610,10 +604,8 @@ int CLosslessCompressor::DecodeFirstTwoPixels(uint32_t* x)
     }
     line[1] = line[0];
     if (m_width >= 3 && line[1] == above[0] && line[1] == above[1] && line[1] == above[2]) {
-        int matched = 0;
         uint32_t start = *x;
-        if (!m_runLengthCoder.DecodePredictRunLength(x, m_width, &m_lines, 3, &matched))
-            return 0;
+        const int matched = m_runLengthCoder.DecodePredictRunLength(x, m_width, &m_lines, 3);
         std::fill(line + start, line + *x, line[1]);
         if (!matched)
             m_bNeedCompare = 0;
@@ -710,10 +702,8 @@ int CLosslessCompressor::DecodeUsingAdjacentPixels(uint32_t* px, int* pKnown, ui
             prev.up[0] = prevUp0;
             prev.up[1] = prevUp1;
             prev.cur[0] = prevCur0;
-            int matched = 0;
             uint32_t start = x;
-            if (!m_runLengthCoder.DecodePredictRunLength(&x, m_width, &m_lines, RunColumn(prev), &matched))
-                return 0;
+            const int matched = m_runLengthCoder.DecodePredictRunLength(&x, m_width, &m_lines, RunColumn(prev));
             std::fill(line + start, line + x, color);
             if (!matched)
                 break;

@@ -1,8 +1,6 @@
 // Run lengths of the DLC lossless coder.
 #include "appshare/protocol/dlc/RunLengthCompressor.h"
 
-#include <array>
-
 namespace appshare {
 
 namespace {
@@ -10,18 +8,6 @@ namespace {
 // Golomb bits: fixed LPS share 2^(-11/8), MPS 0.
 constexpr int32_t kGolombShift = -11;
 constexpr int32_t kGolombAdjust = -8;
-
-// k of every run length: the bits of its truncated binary code.
-const std::array<uint8_t, kMaxRunLength + 1>& QuickTable()
-{
-    static const std::array<uint8_t, kMaxRunLength + 1> table = [] {
-        std::array<uint8_t, kMaxRunLength + 1> t{};
-        for (uint32_t n = 0; n <= kMaxRunLength; ++n)
-            t[n] = uint8_t(CRunLengthCompressor::BitsOfRun(n));
-        return t;
-    }();
-    return table;
-}
 
 }  // namespace
 
@@ -35,6 +21,8 @@ uint32_t CRunLengthCompressor::BitsOfRun(uint32_t n)
 
 CRunLengthCompressor::CRunLengthCompressor(CMQCoder* pCoder) : m_pCoder(pCoder)
 {
+    for (uint32_t n = 0; n <= kMaxRunLength; ++n)
+        m_quickTable[n] = uint8_t(BitsOfRun(n));
     Initialize();
 }
 
@@ -56,7 +44,7 @@ uint32_t CRunLengthCompressor::RunAbove(uint32_t x, uint32_t width, const uint32
 }
 
 int CRunLengthCompressor::PredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth,
-                                           const CLineReader* argLineReader, uint32_t argIndex, int* pMatched)
+                                           const CLineReader* argLineReader, uint32_t argIndex)
 {
     uint32_t x = *argPWidth;
     const uint32_t* above = argLineReader->m_pPrevLineBits;
@@ -68,39 +56,38 @@ int CRunLengthCompressor::PredictRunLength(uint32_t* argPWidth, uint32_t argImag
         ++i;
     uint32_t curRun = i - x;
     *argPWidth = i;
-    uint32_t k = QuickTable()[prevRun];
+    uint32_t k = m_quickTable[prevRun];
     TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
-    *pMatched = curRun == prevRun;
-    if (*pMatched)
-        return m_pCoder->CompressOneBit(ctx, 1, 0);
-    if (!m_pCoder->CompressOneBit(ctx, 0, 0))
-        return 0;
-    if (!k)
+    if (curRun == prevRun) {
+        m_pCoder->CompressOneBit(ctx, 1, 0);
         return 1;
-    uint32_t n = curRun > (prevRun - 1) / 2 ? 2 * (prevRun - curRun) - 1 : 2 * curRun;
-    return GolombEncoder(k, prevRun, n);
+    }
+    if (m_pCoder->CompressOneBit(ctx, 0, 0) && k) {
+        uint32_t n = curRun > (prevRun - 1) / 2 ? 2 * (prevRun - curRun) - 1 : 2 * curRun;
+        GolombEncoder(k, prevRun, n);
+    }
+    return 0;
 }
 
 int CRunLengthCompressor::DecodePredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth,
-                                                 const CLineReader* argLineReader, uint32_t argIndex, int* pMatched)
+                                                 const CLineReader* argLineReader, uint32_t argIndex)
 {
     uint32_t x = *argPWidth;
     uint32_t prevRun = RunAbove(x, argImageWidth, argLineReader->m_pPrevLineBits);
-    uint32_t k = QuickTable()[prevRun];
+    uint32_t k = m_quickTable[prevRun];
     TPriorityTableIndex* ctx = &m_sameLengthContext[k][argIndex & 3];
+    // A read that fails leaves the coder's error and an empty run.
     uint32_t bit = 0;
-    if (!m_pCoder->DecompressOneBit(ctx, &bit, 0))
-        return 0;
-    uint32_t curRun = prevRun;
-    if (!bit) {
+    uint32_t curRun = 0;
+    if (m_pCoder->DecompressOneBit(ctx, &bit, 0)) {
         uint32_t n = 0;
-        if (k && !GolombDecoder(k, prevRun, &n))
-            return 0;
-        curRun = (n & 1) ? prevRun - (n + 1) / 2 : n / 2;
+        if (bit)
+            curRun = prevRun;
+        else if (!k || GolombDecoder(k, prevRun, &n))
+            curRun = (n & 1) ? prevRun - (n + 1) / 2 : n / 2;
     }
-    *pMatched = curRun == prevRun;
     *argPWidth = x + curRun;
-    return 1;
+    return curRun == prevRun;
 }
 
 int CRunLengthCompressor::GolombEncoder(uint32_t argNumofBits, uint32_t argM, uint32_t argN)

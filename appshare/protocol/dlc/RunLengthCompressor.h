@@ -35,14 +35,14 @@ public:
 
     void Initialize();
     // Codes the current line's run from *argPWidth against the run above and
-    // moves *argPWidth past it. *pMatched is 1 when the run was exactly as
-    // long as the run above. 0 when the coder fails.
+    // moves *argPWidth past it; 1 when the run was exactly as long as the run
+    // above. A coder that fails keeps its error, which fails the picture.
     int PredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth, const CLineReader* argLineReader,
-                         uint32_t argIndex, int* pMatched);
-    // The decoder's mirror: moves *argPWidth by the decoded length; the
-    // caller fills the pixels.
+                         uint32_t argIndex);
+    // The decoder's mirror: moves *argPWidth by the decoded length (never
+    // past the run above); the caller fills the pixels.
     int DecodePredictRunLength(uint32_t* argPWidth, uint32_t argImageWidth, const CLineReader* argLineReader,
-                               uint32_t argIndex, int* pMatched);
+                               uint32_t argIndex);
     int GolombEncoder(uint32_t argNumofBits, uint32_t argM, uint32_t argN);
     int GolombDecoder(uint32_t argNumofBits, uint32_t argM, uint32_t* argPN);
 
@@ -52,6 +52,8 @@ private:
     static uint32_t RunAbove(uint32_t x, uint32_t width, const uint32_t* above);
 
     CMQCoder* m_pCoder;
+    // k of every run length: the bits of its truncated binary code.
+    uint8_t m_quickTable[kMaxRunLength + 1];
     TPriorityTableIndex m_sameLengthContext[15][4];
 };
 

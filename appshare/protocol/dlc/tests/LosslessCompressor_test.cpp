@@ -177,9 +177,7 @@ TEST(LosslessCompressor, ModelDecisionsInOrder)
         lines.CopyOneLineImage(flat.data());
         lines.CopyOneLineImage(flat.data());
         uint32_t x = 2;
-        int matched = 0;
-        ASSERT_EQ(r.runs.PredictRunLength(&x, 5, &lines, 3, &matched), 1);
-        EXPECT_EQ(matched, 1);
+        EXPECT_EQ(r.runs.PredictRunLength(&x, 5, &lines, 3), 1);
         EXPECT_EQ(Encode(Flat(5, 3, c)), r.Finish());
     }
     // Two colours on one line, A B B: pixel 1 differs from its left (context
@@ -345,6 +343,21 @@ TEST(LosslessCompressor, LinesNarrowerThanThePictureAreRefused)
     EXPECT_FALSE(decode(7 * 4, &out));
     EXPECT_TRUE(decode(8 * 4, &out));
     EXPECT_EQ(out, pixels);
+}
+
+// Once the whole table is known a colour costs bits only where known colours
+// branch; a colour outside the table would be coded as one inside it, so it
+// fails the picture instead.
+TEST(LosslessCompressor, ColoursOutsideACompleteTableFail)
+{
+    appshare::CLosslessCompressor coder;
+    ASSERT_EQ(coder.StartCompress(2, 4, 4), 1);
+    ASSERT_EQ(coder.CompressOneColor(0x123456), 1);
+    ASSERT_EQ(coder.CompressOneColor(0x123457), 1);
+    EXPECT_EQ(coder.CompressOneColor(0x123456), 1);
+    EXPECT_EQ(coder.CompressOneColor(0x123457), 1);
+    EXPECT_EQ(coder.CompressOneColor(0x923456), 0);
+    EXPECT_EQ(coder.CompressOneColor(0x123454), 0);
 }
 
 // The decoder decodes at the size it is given: the first line of a

@@ -249,10 +249,8 @@ TEST(RunLength, TruncatedBinaryCodeOfFive)
         ASSERT_EQ(b.StartCompress(8), 1);
         CRunLengthCompressor run(&a), ref(&b);
         uint32_t x = 0;
-        int matched = 1;
-        ASSERT_EQ(run.PredictRunLength(&x, 6, &lines, 0, &matched), 1);
+        EXPECT_EQ(run.PredictRunLength(&x, 6, &lines, 0), 0);
         EXPECT_EQ(x, curRun);
-        EXPECT_EQ(matched, 0);
         TPriorityTableIndex ctx;
         ASSERT_EQ(b.CompressOneBit(&ctx, 0, 0), 1);
         ASSERT_EQ(ref.GolombEncoder(3, 5, kN[curRun]), 1);
@@ -267,7 +265,7 @@ TEST(RunLength, TruncatedBinaryCodeOfFive)
         d.SetBase(uint32_t(base[0]) << 24 | base[1] << 16 | base[2] << 8 | base[3]);
         CRunLengthCompressor dec(&d);
         x = 0;
-        ASSERT_EQ(dec.DecodePredictRunLength(&x, 6, &lines, 0, &matched), 1);
+        EXPECT_EQ(dec.DecodePredictRunLength(&x, 6, &lines, 0), 0);
         EXPECT_EQ(x, curRun);
     }
 }
