@@ -67,8 +67,8 @@ constexpr std::array<TPriorityTableItem, kPriorityStates> MakePriorityTable()
     return t;
 }
 
-// Entry i of the unshifted table; ExponentTable(k) is entry 178 + k.
-constexpr uint32_t kExponentEntries = 244;
+// Entry i of the unshifted table; ExponentTable[k] is entry 178 + k.
+constexpr uint32_t kExponentEntries = kExponentMax - kExponentMin + 1;
 constexpr std::array<uint32_t, kExponentEntries> MakeExponentTable()
 {
     std::array<uint32_t, kExponentEntries> t{};
@@ -97,16 +97,10 @@ constexpr std::array<uint32_t, kExponentEntries> MakeExponentTable()
 constexpr std::array<uint32_t, kExponentEntries> kExponentTable = MakeExponentTable();
 static_assert(kExponentTable[178] == (1u << 22) && kExponentTable[242] == (1u << 30));
 
-constexpr uint32_t kStageSize = 64;
-
 }  // namespace
 
 const std::array<TPriorityTableItem, kPriorityStates> PriorityTable = MakePriorityTable();
-
-uint32_t ExponentTable(int32_t k)
-{
-    return kExponentTable[uint32_t(k - kExponentMin)];
-}
+const std::array<uint32_t, kExponentEntries> _ExponentTable = kExponentTable;
 
 void CCoderBuffer::AssignBuffer(const uint8_t* pBuf, uint32_t bufSize)
 {
@@ -211,14 +205,14 @@ int CMQCoder::FlushStage()
 int CMQCoder::Output(uint8_t byte)
 {
     m_smallBuf[m_curPos++] = byte;
-    return m_curPos < kStageSize ? 1 : FlushStage();
+    return m_smallBuf + m_curPos < m_endPos ? 1 : FlushStage();
 }
 
 void CMQCoder::LowerExponentAfterMps(int32_t adjust)
 {
     m_exponentShift += adjust;
-    // The width never exceeds ExponentTable(64) = 2^30, so the search stops there.
-    while (m_exponentShift < 64 && m_curr > ExponentTable(m_exponentShift))
+    // The width never exceeds ExponentTable[64] = 2^30, so the search stops there.
+    while (m_exponentShift < 64 && m_curr > ExponentTable[m_exponentShift])
         ++m_exponentShift;
 }
 
@@ -248,7 +242,7 @@ int CMQCoder::Renormalise()
 
 int CMQCoder::EncodeBit(uint32_t bit, int32_t e, int32_t adjust, uint32_t mps, bool* pMps)
 {
-    uint32_t q = ExponentTable(m_exponentShift + e);
+    uint32_t q = ExponentTable[m_exponentShift + e];
     *pMps = bit == mps;
     if (*pMps) {
         if (uint64_t(m_base) + q > UINT32_MAX) {
@@ -266,7 +260,7 @@ int CMQCoder::EncodeBit(uint32_t bit, int32_t e, int32_t adjust, uint32_t mps, b
         }
         m_base += q;
         m_curr -= q;
-        if (m_curr > ExponentTable(m_exponentShift - 1))
+        if (m_curr > ExponentTable[m_exponentShift - 1])
             return 1;
         LowerExponentAfterMps(adjust);
     } else {
@@ -345,13 +339,13 @@ int CMQCoder::DecodeBit(uint32_t* pBit, int32_t e, int32_t adjust, uint32_t mps,
 {
     if (m_error)
         return 0;
-    uint32_t q = ExponentTable(m_exponentShift + e);
+    uint32_t q = ExponentTable[m_exponentShift + e];
     *pMps = m_base >= q;
     if (*pMps) {
         *pBit = mps;
         m_base -= q;
         m_curr -= q;
-        if (m_curr > ExponentTable(m_exponentShift - 1))
+        if (m_curr > ExponentTable[m_exponentShift - 1])
             return 1;
         LowerExponentAfterMps(adjust);
     } else {

@@ -10,26 +10,29 @@
 namespace appshare {
 
 // An adaptive context: a state of PriorityTable; state 0 when reset.
-struct TPriorityTableIndex {
+struct _PriorityTableIndex {
     uint32_t priorityTableIndex = 0;
 };
+typedef _PriorityTableIndex TPriorityTableIndex;
 
-struct TPriorityTableItem {
+struct _TPriorityTableItem {
     int16_t exponent_adjust;       // largest drop of the width's exponent after an MPS
     int16_t exponent_probability;  // e: the LPS gets 2^(e/8) of the interval
     uint8_t nextIndex_LPS;
     uint8_t nextIndex_MPS;
     uint8_t Is_1_MPS;
 };
+typedef _TPriorityTableItem TPriorityTableItem;
 
 constexpr uint32_t kPriorityStates = 126;
 extern const std::array<TPriorityTableItem, kPriorityStates> PriorityTable;
 
 // ExponentTable[k] approximates 2^(22 + k/8) for k from -178 to 65
-// (ExponentTable[65] is 0).
+// (ExponentTable[65] is 0): entry 178 + k of _ExponentTable.
 constexpr int32_t kExponentMin = -178;
 constexpr int32_t kExponentMax = 65;
-uint32_t ExponentTable(int32_t k);
+extern const std::array<uint32_t, kExponentMax - kExponentMin + 1> _ExponentTable;
+inline const uint32_t* const ExponentTable = _ExponentTable.data() - kExponentMin;
 
 // The growable byte array under the coder: the encoder's output, or a view
 // of the decoder's input.
@@ -62,6 +65,10 @@ private:
 
 class CMQCoder {
 public:
+    CMQCoder() = default;
+    CMQCoder(const CMQCoder&) = delete;
+    CMQCoder& operator=(const CMQCoder&) = delete;
+
     // All return 1 on success and 0 on failure.
     int StartCompress(uint32_t bufSize);
     int CompressOneBit(TPriorityTableIndex* pIndex, uint32_t bit, uint32_t type);
@@ -99,6 +106,8 @@ private:
     uint8_t m_error = 0;
     uint32_t m_numOfFF = 0;
     uint8_t m_smallBuf[64] = {};
+    // The end of m_smallBuf: the staged bytes go out when they reach it.
+    const uint8_t* const m_endPos = m_smallBuf + sizeof m_smallBuf;
     uint32_t m_curPos = 0;
 };
 

@@ -38,7 +38,7 @@ TEST(MQCoder, PublishedVectors)
         uint32_t state;
     } const kCases[] = {
         {"nothing coded", {}, {0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00}, 0},
-        // MPS in state 0: the LPS size ExponentTable(55) = 0x1D5818DD is added.
+        // MPS in state 0: the LPS size ExponentTable[55] = 0x1D5818DD is added.
         {"one 1", {1}, {0x1D, 0x58, 0x18, 0xDD, 0x22, 0xA7, 0xE7, 0x23}, 2},
         {"one 0", {0}, {0x00, 0x00, 0x00, 0x00, 0x1D, 0x58, 0x18, 0xDD}, 1},
     };
@@ -56,11 +56,11 @@ TEST(MQCoder, PublishedVectors)
 
 TEST(MQCoder, Tables)
 {
-    EXPECT_EQ(ExponentTable(0), 1u << 22);
-    EXPECT_EQ(ExponentTable(64), 1u << 30);
-    EXPECT_EQ(ExponentTable(65), 0u);
-    EXPECT_EQ(ExponentTable(55), 0x1D5818DDu);
-    EXPECT_EQ(ExponentTable(kExponentMin), 0u);
+    EXPECT_EQ(ExponentTable[0], 1u << 22);
+    EXPECT_EQ(ExponentTable[64], 1u << 30);
+    EXPECT_EQ(ExponentTable[65], 0u);
+    EXPECT_EQ(ExponentTable[55], 0x1D5818DDu);
+    EXPECT_EQ(ExponentTable[kExponentMin], 0u);
     // The most skewed states keep on an MPS; an LPS from 85 leads to 65.
     EXPECT_EQ(PriorityTable[85].nextIndex_MPS, 85);
     EXPECT_EQ(PriorityTable[85].nextIndex_LPS, 65);
@@ -136,6 +136,18 @@ TEST(MQCoder, BufferReadsWhatRemains)
     // Writing to a view takes an own array.
     EXPECT_EQ(buffer.Write(kBytes, 2), 1);
     EXPECT_EQ(buffer.GetDataLength(), 2u);
+    // A view is the caller's: it is never written into, even with room, nor
+    // handed over to be freed.
+    uint8_t caller[4] = {9, 9, 9, 9};
+    CCoderBuffer view;
+    view.AssignBuffer(caller, sizeof caller);
+    EXPECT_EQ(view.HandOverBuffer(), nullptr);
+    view.AssignBuffer(caller, sizeof caller);
+    EXPECT_EQ(view.Write(kBytes, 2), 1);
+    EXPECT_EQ(std::vector<uint8_t>(caller, caller + 4), std::vector<uint8_t>(4, 9));
+    std::unique_ptr<uint8_t[]> own(view.HandOverBuffer());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own[1], 2);
 }
 
 // The decoder stops for good at the end of its input instead of letting the
