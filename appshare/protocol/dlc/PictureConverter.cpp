@@ -27,15 +27,20 @@ constexpr std::array<uint32_t, 256> MakePalette8()
 
 constexpr std::array<uint32_t, 256> kPalette8 = MakePalette8();
 
-// The nearest multiple of 51, halves rounded up.
-constexpr uint32_t RoundColor(uint32_t v)
+constexpr std::array<uint8_t, 256> MakeRoundColorTable()
 {
-    return (v + 25) / 51 * 51;
+    std::array<uint8_t, 256> t{};
+    for (uint32_t v = 0; v < 256; ++v)
+        t[v] = uint8_t((v + 25) / 51 * 51);
+    return t;
 }
 
-constexpr uint32_t Square(int32_t d)
+constexpr std::array<uint16_t, 511> MakeSquareTable()
 {
-    return uint32_t(d * d);
+    std::array<uint16_t, 511> t{};
+    for (int32_t i = 0; i < 511; ++i)
+        t[size_t(i)] = uint16_t((i - 255) * (i - 255));
+    return t;
 }
 
 constexpr uint32_t Red(uint32_t c)
@@ -55,13 +60,13 @@ constexpr uint32_t Blue(uint32_t c)
 // `limit`) as soon as the partial sum is not below `limit`.
 uint32_t DistanceBelow(uint32_t a, uint32_t b, uint32_t limit)
 {
-    uint32_t d = Square(int32_t(Red(a)) - int32_t(Red(b)));
+    uint32_t d = SquareTable2[int32_t(Red(a)) - int32_t(Red(b))];
     if (d >= limit)
         return limit;
-    d += Square(int32_t(Green(a)) - int32_t(Green(b)));
+    d += SquareTable2[int32_t(Green(a)) - int32_t(Green(b))];
     if (d >= limit)
         return limit;
-    d += Square(int32_t(Blue(a)) - int32_t(Blue(b)));
+    d += SquareTable2[int32_t(Blue(a)) - int32_t(Blue(b))];
     return d < limit ? d : limit;
 }
 
@@ -92,92 +97,104 @@ const uint32_t ColorPaletteFor4Bits[16] = {0x000000, 0xC0C0C0, 0x808080, 0xFFFFF
 
 const uint32_t* const KeepColorTable = ColorPaletteFor8Bits + 216;
 
+const std::array<uint8_t, 256> RoundColorTable = MakeRoundColorTable();
+const std::array<uint16_t, 511> SquareTable = MakeSquareTable();
+const uint16_t* const SquareTable2 = SquareTable.data() + 255;
+
 CHashColorMap g_hashColorMap;
+
+void CMatchColorPair::InsertAfter(CMatchColorPair* argPrev)
+{
+    m_prev = argPrev;
+    m_next = argPrev->m_next;
+    m_next->m_prev = this;
+    argPrev->m_next = this;
+}
+
+void CMatchColorPair::Remove()
+{
+    m_prev->m_next = m_next;
+    m_next->m_prev = m_prev;
+    m_next = m_prev = nullptr;
+}
+
+void CMatchColorPair::LRU_InsertAfter(CMatchColorPair* argPrev)
+{
+    m_rprev = argPrev;
+    m_rnext = argPrev->m_rnext;
+    m_rnext->m_rprev = this;
+    argPrev->m_rnext = this;
+}
+
+void CMatchColorPair::LRU_Remove()
+{
+    m_rprev->m_rnext = m_rnext;
+    m_rnext->m_rprev = m_rprev;
+    m_rnext = m_rprev = nullptr;
+}
 
 int CHashColorMap::Initialize()
 {
     if (!m_memPool) {
-        m_memPool.reset(new (std::nothrow) Pair[kPoolSize]);
+        m_memPool.reset(new (std::nothrow) CMatchColorPair[kPoolSize]);
         if (!m_memPool)
             return 0;
     }
-    for (int32_t& h : m_hashArray)
-        h = -1;
-    m_usedHead = -1;
-    m_freeHead = -1;
-    for (int32_t i = int32_t(kPoolSize) - 1; i >= 0; --i) {
-        m_memPool[i] = Pair{-1, -1, m_freeHead, -1, 0, 0};
-        m_freeHead = i;
+    for (CMatchColorPair& head : m_hashArray)
+        head.m_next = head.m_prev = &head;
+    m_usedHead = nullptr;
+    m_freeHead = nullptr;
+    for (uint32_t i = kPoolSize; i-- > 0;) {
+        m_memPool[i] = CMatchColorPair();
+        m_memPool[i].m_rnext = m_freeHead;
+        m_freeHead = &m_memPool[i];
     }
     m_freeNum = kPoolSize;
     return 1;
 }
 
-void CHashColorMap::ChainRemove(int32_t i)
+CMatchColorPair* CHashColorMap::AllocColorPair()
 {
-    Pair& p = m_memPool[i];
-    if (p.prev >= 0)
-        m_memPool[p.prev].next = p.next;
-    else
-        m_hashArray[GetHashIndex(p.color)] = p.next;
-    if (p.next >= 0)
-        m_memPool[p.next].prev = p.prev;
-}
-
-int32_t CHashColorMap::AllocColorPair()
-{
-    int32_t i;
+    CMatchColorPair* p;
     if (m_freeNum) {
-        i = m_freeHead;
-        m_freeHead = m_memPool[i].rnext;
+        p = m_freeHead;
+        m_freeHead = p->m_rnext;
         --m_freeNum;
     } else {
         // The oldest used entry leaves its chain and the used list.
-        i = m_memPool[m_usedHead].rprev;
-        ChainRemove(i);
-        Pair& p = m_memPool[i];
-        if (i == m_usedHead) {
-            m_usedHead = -1;
+        p = m_usedHead->m_rprev;
+        p->Remove();
+        if (p == m_usedHead) {
+            m_usedHead = nullptr;
         } else {
-            m_memPool[p.rprev].rnext = p.rnext;
-            m_memPool[p.rnext].rprev = p.rprev;
+            p->LRU_Remove();
         }
     }
     // To the front of the circular used list.
-    Pair& p = m_memPool[i];
-    if (m_usedHead < 0) {
-        p.rnext = p.rprev = i;
+    if (!m_usedHead) {
+        p->m_rnext = p->m_rprev = p;
     } else {
-        int32_t oldest = m_memPool[m_usedHead].rprev;
-        p.rnext = m_usedHead;
-        p.rprev = oldest;
-        m_memPool[oldest].rnext = i;
-        m_memPool[m_usedHead].rprev = i;
+        p->LRU_InsertAfter(m_usedHead->m_rprev);
     }
-    m_usedHead = i;
-    return i;
+    m_usedHead = p;
+    return p;
 }
 
 void CHashColorMap::InsertWithoutCheck(uint32_t color, uint32_t matchedColor)
 {
-    int32_t i = AllocColorPair();
-    Pair& p = m_memPool[i];
-    uint32_t h = GetHashIndex(color);
-    p.color = color;
-    p.matched = matchedColor;
-    p.prev = -1;
-    p.next = m_hashArray[h];
-    if (p.next >= 0)
-        m_memPool[p.next].prev = i;
-    m_hashArray[h] = i;
+    CMatchColorPair* p = AllocColorPair();
+    p->m_color = color;
+    p->m_matchedColor = matchedColor;
+    p->InsertAfter(&m_hashArray[GetHashIndex(color)]);
 }
 
-int64_t CHashColorMap::Find(uint32_t color) const
+CMatchColorPair* CHashColorMap::Find(uint32_t color)
 {
-    for (int32_t i = m_hashArray[GetHashIndex(color)]; i >= 0; i = m_memPool[i].next)
-        if (m_memPool[i].color == color)
-            return m_memPool[i].matched;
-    return -1;
+    CMatchColorPair* head = &m_hashArray[GetHashIndex(color)];
+    for (CMatchColorPair* p = head->m_next; p != head; p = p->m_next)
+        if (p->m_color == color)
+            return p;
+    return nullptr;
 }
 
 // One source line's pixels as 0x00RRGGBB.
@@ -374,7 +391,8 @@ int CPictureConverter::ConvertTo4BitFrom4Bit(const uint8_t* pSrcData, uint8_t* p
 
 uint32_t CPictureConverter::MatchColorFor8Bits(uint32_t key)
 {
-    uint32_t c = RoundColor(Red(key)) << 16 | RoundColor(Green(key)) << 8 | RoundColor(Blue(key));
+    uint32_t c = uint32_t(RoundColorTable[Red(key)]) << 16 | uint32_t(RoundColorTable[Green(key)]) << 8 |
+                 RoundColorTable[Blue(key)];
     if (c <= kCubeKeepLimit)
         return c;
     uint32_t d = DistanceBelow(key, c, UINT32_MAX);
@@ -418,9 +436,8 @@ int CPictureConverter::ConvertToPalette(uint32_t nDepth, const uint8_t* pSrcData
             lastKey = kNoKey;
         if (key != lastKey) {
             lastKey = key;
-            const int64_t found = g_hashColorMap.Find(key);
-            if (found >= 0) {
-                last = uint32_t(found);
+            if (const CMatchColorPair* found = g_hashColorMap.Find(key)) {
+                last = found->m_matchedColor;
             } else {
                 last = match(key);
                 g_hashColorMap.InsertWithoutCheck(key, last);

@@ -8,6 +8,7 @@
 
 #include "appshare/protocol/dlc/Dlc.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -19,33 +20,57 @@ extern const uint32_t ColorPaletteFor4Bits[16];
 extern const uint32_t* const KeepColorTable;
 constexpr uint32_t kKeepColors = 8;
 
+// The nearest multiple of 51 of a channel value, halves rounded up.
+extern const std::array<uint8_t, 256> RoundColorTable;
+// (i - 255)^2 at entry i; SquareTable2[d] = d^2 for d from -255 to 255.
+extern const std::array<uint16_t, 511> SquareTable;
+extern const uint16_t* const SquareTable2;
+
+// One remembered answer of the palette mapping: linked in its hash chain
+// (m_next, m_prev) and in the free or the used list (m_rnext, m_rprev).
+class CMatchColorPair {
+public:
+    // Into a circular chain after argPrev, and out of it.
+    void InsertAfter(CMatchColorPair* argPrev);
+    void Remove();
+    // Into a circular used list after argPrev, and out of it.
+    void LRU_InsertAfter(CMatchColorPair* argPrev);
+    void LRU_Remove();
+
+    CMatchColorPair* m_next = nullptr;
+    CMatchColorPair* m_prev = nullptr;
+    CMatchColorPair* m_rnext = nullptr;
+    CMatchColorPair* m_rprev = nullptr;
+    uint32_t m_color = 0;
+    uint32_t m_matchedColor = 0;
+};
+
 // The answers of the palette mapping for recent keys: 512 entries, reused
-// oldest first, in 4096 hash chains.
+// oldest first, in 4096 hash chains (each headed by an entry of its own).
 class CHashColorMap {
 public:
     static constexpr uint32_t kPoolSize = 512;
     static constexpr uint32_t kChains = 4096;
 
+    CHashColorMap() = default;
+    CHashColorMap(const CHashColorMap&) = delete;
+    CHashColorMap& operator=(const CHashColorMap&) = delete;
+
     int Initialize();
     static uint32_t GetHashIndex(uint32_t color) { return ((color >> 12) ^ color) & 0xFFF; }
+    // A free entry, else the oldest used one out of its chain; at the front
+    // of the used list.
+    CMatchColorPair* AllocColorPair();
     void InsertWithoutCheck(uint32_t color, uint32_t matchedColor);
-    // The answer for the key, or -1.
-    int64_t Find(uint32_t color) const;
+    // The entry of the key, or null.
+    CMatchColorPair* Find(uint32_t color);
 
 private:
-    struct Pair {
-        int32_t next, prev;    // hash chain
-        int32_t rnext, rprev;  // free or used list
-        uint32_t color, matched;
-    };
-    int32_t AllocColorPair();
-    void ChainRemove(int32_t i);
-
-    std::unique_ptr<Pair[]> m_memPool;
+    std::unique_ptr<CMatchColorPair[]> m_memPool;
     uint32_t m_freeNum = 0;
-    int32_t m_freeHead = -1;
-    int32_t m_usedHead = -1;  // newest; its rprev is the oldest
-    int32_t m_hashArray[kChains];
+    CMatchColorPair* m_freeHead = nullptr;
+    CMatchColorPair* m_usedHead = nullptr;  // newest; its m_rprev is the oldest
+    CMatchColorPair m_hashArray[kChains];
 };
 
 class CPictureConverter {

@@ -216,3 +216,37 @@ TEST(PictureConverter, MaskChecks)
 }
 
 }  // namespace
+
+// The rounding and square tables, and the colour map's answers: found or
+// null, the oldest entry reused once the pool is spent.
+TEST(PictureConverter, TablesAndColourMap)
+{
+    struct RoundCase {
+        uint32_t v, rounded;
+    } const kRound[] = {{0, 0}, {25, 0}, {26, 51}, {76, 51}, {77, 102}, {178, 153}, {229, 204}, {230, 255},
+                        {255, 255}};
+    for (const RoundCase& c : kRound)
+        EXPECT_EQ(appshare::RoundColorTable[c.v], c.rounded) << c.v;
+    EXPECT_EQ(appshare::SquareTable2[-255], 65025u);
+    EXPECT_EQ(appshare::SquareTable2[-3], 9u);
+    EXPECT_EQ(appshare::SquareTable2[0], 0u);
+    EXPECT_EQ(appshare::SquareTable2[255], 65025u);
+    EXPECT_EQ(appshare::SquareTable2, &appshare::SquareTable[255]);
+
+    static appshare::CHashColorMap map;
+    ASSERT_EQ(map.Initialize(), 1);
+    EXPECT_EQ(map.Find(0x123456), nullptr);
+    // Two keys of one chain, then enough to spend the pool: the first goes.
+    map.InsertWithoutCheck(0x001000, 1);
+    map.InsertWithoutCheck(0x000001, 2);
+    ASSERT_EQ(appshare::CHashColorMap::GetHashIndex(0x001000), appshare::CHashColorMap::GetHashIndex(0x000001));
+    ASSERT_NE(map.Find(0x001000), nullptr);
+    EXPECT_EQ(map.Find(0x001000)->m_matchedColor, 1u);
+    EXPECT_EQ(map.Find(0x000001)->m_matchedColor, 2u);
+    for (uint32_t k = 0; k < appshare::CHashColorMap::kPoolSize - 1; ++k)
+        map.InsertWithoutCheck(0x200000 + k, k);
+    EXPECT_EQ(map.Find(0x001000), nullptr);
+    ASSERT_NE(map.Find(0x000001), nullptr);
+    EXPECT_EQ(map.Find(0x000001)->m_matchedColor, 2u);
+    EXPECT_EQ(map.Find(0x200000 + appshare::CHashColorMap::kPoolSize - 2)->m_matchedColor, appshare::CHashColorMap::kPoolSize - 2);
+}
