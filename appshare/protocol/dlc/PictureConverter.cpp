@@ -103,34 +103,46 @@ const uint16_t* const SquareTable2 = SquareTable.data() + 255;
 
 CHashColorMap g_hashColorMap;
 
+namespace {
+
+// One pair of links of an entry: into a circular list after argPrev, and out.
+template <CMatchColorPair* CMatchColorPair::*Next, CMatchColorPair* CMatchColorPair::*Prev>
+void LinkAfter(CMatchColorPair* p, CMatchColorPair* argPrev)
+{
+    p->*Prev = argPrev;
+    p->*Next = argPrev->*Next;
+    (p->*Next)->*Prev = p;
+    argPrev->*Next = p;
+}
+
+template <CMatchColorPair* CMatchColorPair::*Next, CMatchColorPair* CMatchColorPair::*Prev>
+void Unlink(CMatchColorPair* p)
+{
+    (p->*Prev)->*Next = p->*Next;
+    (p->*Next)->*Prev = p->*Prev;
+    p->*Next = p->*Prev = nullptr;
+}
+
+}  // namespace
+
 void CMatchColorPair::InsertAfter(CMatchColorPair* argPrev)
 {
-    m_prev = argPrev;
-    m_next = argPrev->m_next;
-    m_next->m_prev = this;
-    argPrev->m_next = this;
+    LinkAfter<&CMatchColorPair::m_next, &CMatchColorPair::m_prev>(this, argPrev);
 }
 
 void CMatchColorPair::Remove()
 {
-    m_prev->m_next = m_next;
-    m_next->m_prev = m_prev;
-    m_next = m_prev = nullptr;
+    Unlink<&CMatchColorPair::m_next, &CMatchColorPair::m_prev>(this);
 }
 
 void CMatchColorPair::LRU_InsertAfter(CMatchColorPair* argPrev)
 {
-    m_rprev = argPrev;
-    m_rnext = argPrev->m_rnext;
-    m_rnext->m_rprev = this;
-    argPrev->m_rnext = this;
+    LinkAfter<&CMatchColorPair::m_rnext, &CMatchColorPair::m_rprev>(this, argPrev);
 }
 
 void CMatchColorPair::LRU_Remove()
 {
-    m_rprev->m_rnext = m_rnext;
-    m_rnext->m_rprev = m_rprev;
-    m_rnext = m_rprev = nullptr;
+    Unlink<&CMatchColorPair::m_rnext, &CMatchColorPair::m_rprev>(this);
 }
 
 int CHashColorMap::Initialize()

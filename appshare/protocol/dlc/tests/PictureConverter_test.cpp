@@ -248,5 +248,6 @@ TEST(PictureConverter, TablesAndColourMap)
     EXPECT_EQ(map.Find(0x001000), nullptr);
     ASSERT_NE(map.Find(0x000001), nullptr);
     EXPECT_EQ(map.Find(0x000001)->m_matchedColor, 2u);
-    EXPECT_EQ(map.Find(0x200000 + appshare::CHashColorMap::kPoolSize - 2)->m_matchedColor, appshare::CHashColorMap::kPoolSize - 2);
+    const uint32_t newest = appshare::CHashColorMap::kPoolSize - 2;
+    EXPECT_EQ(map.Find(0x200000 + newest)->m_matchedColor, newest);
 }
