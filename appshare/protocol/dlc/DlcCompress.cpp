@@ -262,16 +262,24 @@ int CDLCCompress::CompressTrueColor(PDLCImageInfo pImageInfo, PDLCColorInfo pCol
     const DLCImageInfo* img = pImageInfo;
     uint32_t w = img->dwWidth, h = img->dwHeight;
     uint32_t exWidth = (w + 15) & ~15u;
-    // Always a copy: the caller's pixels stay as they are.
-    Block picture = appshare::NewDlcBlock(uint64_t(h) * exWidth * 4);
+    // A 32-bit source on 64 bytes whose lines are whole groups of 16 pixels
+    // is worked on in place (its fourth bytes become 0); any other in a copy.
+    // Lines longer than the width would be moved, so they are copied too.
+    const bool bInPlace = pColorInfo->dwBitDepth == 32 && reinterpret_cast<uintptr_t>(img->pImageBits) % 64 == 0 &&
+                          w % 16 == 0 && img->dwLineBytes == w * 4;
+    Block picture;
+    if (!bInPlace) {
+        picture = appshare::NewDlcBlock(uint64_t(h) * exWidth * 4);
+        if (!picture)
+            return 0;
+        std::memset(picture.get(), 0, size_t(h) * exWidth * 4);
+    }
+    uint8_t* work = bInPlace ? img->pImageBits : picture.get();
     CPictureConverter converter;
     converter.Initialize(pColorInfo, img, exWidth * 4);
-    if (!picture)
+    if (!converter.ConvertImageFor32BitMode(img->pImageBits, work))
         return 0;
-    std::memset(picture.get(), 0, size_t(h) * exWidth * 4);
-    if (!converter.ConvertImageFor32BitMode(img->pImageBits, picture.get()))
-        return 0;
-    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(picture.get());
+    const uint32_t* pixels = reinterpret_cast<const uint32_t*>(work);
     Block layerBlock;
     uint32_t* layer = nullptr;
     if (bShowLossless && bShowLossy) {

@@ -1,11 +1,13 @@
 // The encoder's working object step by step: the stream it combines, the
 // lossy picture and hollow table it makes of a layer, the lossless layer and
 // the mask, and the parts it keeps for each way of coding.
+#include "appshare/protocol/dlc/DlcBlock.h"
 #include "appshare/protocol/dlc/DlcCompress.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 using namespace appshare;
@@ -140,6 +142,80 @@ TEST(DlcCompress, PartsKeptForEachWayOfCoding)
     EXPECT_EQ(sixteen.Compress(13, &img, &clr, 30, 1, 1, &bits, &size), nullptr);
     EXPECT_EQ(bits, 99);
     EXPECT_EQ(size, 99u);
+    DLCUninitialize();
+}
+
+// A 32-bit picture on 64 bytes whose lines are whole groups of 16 pixels is
+// worked on in place: its fourth bytes become 0 and nothing else changes.
+// Any other is copied and left as it was.
+TEST(DlcCompress, TrueColourWorksInPlaceOnlyOnAlignedWholeLines)
+{
+    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    struct Case {
+        const char* name;
+        uint32_t offset, width, lineBytes;
+        bool zeroed;
+    } const kCases[] = {
+        {"aligned, 16 pixels", 0, 16, 64, true},
+        {"aligned, 32 pixels", 0, 32, 128, true},
+        {"off 64 bytes by 4", 4, 16, 64, false},
+        {"15 pixels", 0, 15, 60, false},
+        {"lines longer than the width", 0, 16, 128, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t h = 4;
+        std::unique_ptr<uint8_t, DlcBlockFree> block(static_cast<uint8_t*>(dlc_malloc(c.offset + c.lineBytes * h)));
+        ASSERT_NE(block, nullptr);
+        uint8_t* bits = block.get() + c.offset;
+        for (uint32_t i = 0; i < c.lineBytes * h; ++i)
+            bits[i] = i % 4 == 3 ? 0xAB : uint8_t(i / 4 % 3 * 40);
+        const std::vector<uint8_t> before(bits, bits + c.lineBytes * h);
+        DLCImageInfo img{sizeof(DLCImageInfo), c.width, h, c.lineBytes, 0, bits};
+        DLCColorInfo clr{sizeof(DLCColorInfo), 0xFF0000, 0xFF00, 0xFF, 32, nullptr};
+        uint8_t depth = 0;
+        uint32_t size = 0;
+        uint8_t* out = DLCCompressEx(11, &img, &clr, 50, 1, 1, &depth, &size);
+        ASSERT_NE(out, nullptr);
+        DLCFree(out);
+        for (uint32_t i = 0; i < c.lineBytes * h; ++i) {
+            const bool fourth = i % 4 == 3 && i % c.lineBytes < c.width * 4;
+            ASSERT_EQ(bits[i], fourth && c.zeroed ? 0 : before[i]) << i;
+        }
+    }
+    DLCUninitialize();
+}
+
+// Refused before any pixel is read: a null picture, sizes past 16 bits (the
+// header would cut them) and, at quality 100, sources of other depths than
+// 24 and 32 bits (their lines would decode as 24-bit lines).
+TEST(DlcCompress, PicturesTheStreamCannotCarryAreRefused)
+{
+    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    std::vector<uint32_t> px(65536 * 2, 0x336699);
+    struct Case {
+        const char* name;
+        uint32_t width, height, depth;
+        bool bits;
+        int quality;
+    } const kCases[] = {
+        {"null bits", 4, 4, 32, false, 50},
+        {"null 24-bit bits at quality 100", 4, 4, 24, false, 100},
+        {"65536 wide", 65536, 1, 32, true, 50},
+        {"65536 high", 1, 65536, 32, true, 50},
+        {"16 bits at quality 100", 4, 4, 16, true, 100},
+        {"8 bits at quality 100", 4, 4, 8, true, 100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DLCImageInfo img{sizeof(DLCImageInfo), c.width, c.height, c.width * 4, 0,
+                         c.bits ? reinterpret_cast<uint8_t*>(px.data()) : nullptr};
+        DLCColorInfo clr{sizeof(DLCColorInfo), 0x7C00, 0x3E0, 0x1F, c.depth, nullptr};
+        uint8_t depth = 99;
+        uint32_t size = 99;
+        EXPECT_EQ(DLCCompressEx(11, &img, &clr, c.quality, 1, 1, &depth, &size), nullptr);
+        EXPECT_EQ(size, 99u);
+    }
     DLCUninitialize();
 }
 
