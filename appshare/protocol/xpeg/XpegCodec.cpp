@@ -535,7 +535,8 @@ bool decode_header(tagxpegmgr* mgr)
     mgr->m_nVersion = version;
     int width = read_word(&img);
     int height = read_word(&img);
-    if (width <= 0 || height <= 0)
+    // A picture of no pixels decodes to an empty one.
+    if (width < 0 || height < 0)
         return false;
     mgr->m_dwImgWidth = uint32_t(width);
     mgr->m_dwImgHeight = uint32_t(height);

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_cpu = cpu;
         uint32_t out = 0;
         uint8_t* picture = DLCXpegDecompress(in.data(), uint32_t(in.size()), &out);
-        if (picture) {
+        // A picture of no pixels has no last byte.
+        if (picture && out) {
             volatile uint8_t sink = picture[out - 1];
             (void)sink;
         }

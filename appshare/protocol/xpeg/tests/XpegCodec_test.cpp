@@ -299,8 +299,6 @@ TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
         {"version 3", {3, 0, 8, 0, 8, 0x52, 75, 0xFF, 0xD9}},
         {"version 0xFF", {0xFF, 0, 8, 0, 8, 0x52, 75, 0xFF, 0xD9}},
         {"cut width", {2, 0}},
-        {"zero width", {2, 0, 0, 0, 8, 0x52, 75, 0xFF, 0xD9}},
-        {"zero height", {2, 0, 8, 0, 0, 0x52, 75, 0xFF, 0xD9}},
         {"no section", {2, 0, 8, 0, 8}},
         {"no quality", {2, 0, 8, 0, 8, 0x52}},
         {"record past the input", {2, 0, 64, 0, 64, 0x42, 5, 1, 2}},
@@ -317,6 +315,24 @@ TEST(XpegCodecTest, DecompressRefusesDamagedHeaders)
         uint32_t size = 7;
         EXPECT_EQ(DLCXpegDecompress(b.data(), uint32_t(b.size()), &size), nullptr);
         EXPECT_EQ(size, 7u);
+    }
+}
+
+// A header of no pixels, in either direction, decodes to an empty picture.
+TEST(XpegCodecTest, PicturesOfNoPixelsDecodeEmpty)
+{
+    const std::vector<uint8_t> kHeaders[] = {
+        {2, 0, 0, 0, 8, 0x52, 75, 0xFF, 0xD9},
+        {2, 0, 8, 0, 0, 0x52, 75, 0xFF, 0xD9},
+        {0, 0, 0, 0, 0, 0xFF, 0xD9},
+    };
+    for (const std::vector<uint8_t>& h : kHeaders) {
+        std::vector<uint8_t> b = h;
+        uint32_t size = 7;
+        uint8_t* picture = DLCXpegDecompress(b.data(), uint32_t(b.size()), &size);
+        EXPECT_NE(picture, nullptr);
+        EXPECT_EQ(size, 0u);
+        DLCXpegMemFree(picture);
     }
 }
 
