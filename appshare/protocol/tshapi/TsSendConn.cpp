@@ -17,22 +17,23 @@ namespace appshare {
 
 namespace {
 
-// The key-frame stream's tail of a PDU just written: its record (refcnt 0),
-// its entry in the key-frame list, and the flush.
+// The key-frame stream's tail of a PDU just written: its record (refcnt 0)
+// and, when the record went out too, its entry in the key-frame list.
 void KeyFrameTail(LPTsAsce pAsce, uint16_t kind)
 {
     const uint32_t pduId = TShPGetUniqueGlobalPduID();
     const uint8_t refcnt[2] = {0, 0};
     if (!TShSendSpecialOption(pAsce, pduId, kind, refcnt, sizeof(refcnt)))
         TShPSet2KeyFrame(pAsce, pduId, kind, 0, 0, 0);
-    HandleFlushTShareBuffer(pAsce);
 }
 
+// A key-frame PDU with its tail; the buffers are flushed whatever fitted.
 template <class Pdu>
 void SendNew(LPTsAsce pAsce, uint8_t type, const Pdu& pdu, uint16_t kind, std::initializer_list<TShPart> tail = {})
 {
     if (TShSendPdu(pAsce, TShBuf::Ex, type, pdu, tail) == 0)
         KeyFrameTail(pAsce, kind);
+    HandleFlushTShareBuffer(pAsce);
 }
 
 // The monitors of a type-3 PDU: none without an array (the count then

@@ -338,6 +338,148 @@ TEST(TsSendConn, KeyFramePointerMoveLeavesThePointerState)
     ASSERT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 1);
 }
 
+// A key-frame PDU is listed only when its record went out behind it (a list
+// entry without one would name a PDU the stream lacks); the buffers are
+// flushed whatever fitted.
+TEST(TsSendConn, KeyFrameListNamesOnlyRecordsThatWentOut)
+{
+    struct Case {
+        const char* name;
+        uint32_t exSize;
+        size_t moves;
+        int listed;
+    } const kCases[] = {
+        {"room for both", 1000000, 1, 1},
+        {"room for the move alone", 13, 1, 0},
+        {"room for neither", 12, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host(7, 1000000, 24576, 24576, c.exSize);
+        TShPClearKeyframeAll(&host.asce);
+        host.sent.clear();
+        host.flushes = 0;
+        TSAPI_NewPointerMove(&host.asce, TSPoint16{3, 4});
+        EXPECT_EQ(host.flushes, 1);
+        size_t moves = 0;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                moves += p.first == kTSPointerMovePdu;
+        EXPECT_EQ(moves, c.moves);
+        EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), c.listed);
+    }
+}
+
+// A key-frame pointer whose shape found no room in the cache is not named:
+// the viewer would hold no such slot.
+TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
+{
+    const uint8_t masks[2 * 4 * 2] = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x3C, 0, 0, 0};
+    const std::vector<uint8_t> colour(8 * 2 * 3, 0x40);
+    struct Case {
+        const char* name;
+        std::function<void(LPTsAsce)> change;
+        uint8_t type;
+    } const kCases[] = {
+        {"monochrome",
+         [&](LPTsAsce a) { TSAPI_NewChangeToMonoPointer(a, TSPoint16{1, 1}, 8, 2, masks, masks + 8); },
+         kTSMonoPointerPdu},
+        {"colour",
+         [&](LPTsAsce a) { TSAPI_NewChangeToColorPointer(a, TSPoint16{1, 1}, 8, 2, masks, colour.data()); },
+         kTSColorPointerPdu},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // Room for a pointer's 10-byte packet, not for its shape's order.
+        Host host(7, 1000000, 24576, 24576, 16);
+        host.sent.clear();
+        c.change(&host.asce);
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                EXPECT_NE(p.first, c.type);
+    }
+}
+
+// Senders read nothing they were not given: a missing name, capability list
+// or extra information goes out as length 0; a missing record or mask, or a
+// monitor count no buffer could hold, sends nothing.
+TEST(TsSendConn, SendersReadOnlyWhatTheyWereGiven)
+{
+    const TSMonitorInfo monitor{};
+    TSLocalInfoEx huge{};
+    huge.uMonitorsCount = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::function<void(LPTsAsce)> send;
+        std::vector<std::pair<uint8_t, size_t>> packets;  // type and body size
+    } const kCases[] = {
+        {"join without name or capabilities", [](LPTsAsce a) { TSAPI_AsceJoin(a, 1, 5, nullptr, 3, nullptr); },
+         {{kTSAscePdu, TSAscePDU::GetPDUSize()}}},
+        {"application without its information", [](LPTsAsce a) { TSAPI_HostApplication(a, 1, 3, nullptr); },
+         {{kTSApplicationPdu, 8}}},
+        {"desktop size without its record", [](LPTsAsce a) { TSAPI_UpdateLocalInfo(a, nullptr); }, {}},
+        {"screen without its record", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, nullptr, &monitor); }, {}},
+        {"monitors past any buffer", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, &huge, &monitor); }, {}},
+        {"key-frame monitors past any buffer", [&](LPTsAsce a) { TSAPI_NewUpdateLocalInfoEx(a, &huge, &monitor); },
+         {}},
+        {"colour-bits pointer without its masks",
+         [](LPTsAsce a) { TSAPI_ChangeToColorBitsPointer(a, TSPoint16{1, 1}, 8, 2, 1, nullptr, nullptr); }, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.sent.clear();
+        c.send(&host.asce);
+        HandleFlushTShareBuffer(&host.asce);
+        std::vector<std::pair<uint8_t, size_t>> packets;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                packets.emplace_back(p.first, p.second.size());
+        EXPECT_EQ(packets, c.packets);
+    }
+}
+
+// A connection PDU goes into its buffer whole or not at all: one byte short
+// of its packet leaves nothing (a short packet would be read as another).
+TEST(TsSendConn, ConnectionPacketsGoWholeOrNotAtAll)
+{
+    const uint8_t name[4] = {'h', 'o', 's', 't'};
+    TSLocalInfoEx screen{};
+    screen.uMonitorsCount = 2;
+    const TSMonitorInfo monitors[2] = {};
+    enum Buffer { kP0, kP1, kMain };
+    struct Case {
+        const char* name;
+        Buffer buffer;
+        uint8_t type;
+        uint32_t packet;
+        std::function<void(LPTsAsce)> send;
+    } const kCases[] = {
+        {"join with a name", kP0, kTSAscePdu, 5 + TSAscePDU::GetPDUSize() + 4,
+         [&](LPTsAsce a) { TSAPI_AsceJoin(a, 1, 4, name, 0, nullptr); }},
+        {"application with its information", kP1, kTSApplicationPdu, 5 + 8 + 4,
+         [&](LPTsAsce a) { TSAPI_HostApplication(a, 1, 4, name); }},
+        {"screen with two monitors", kMain, kTSUpdateLocalInfoExPdu, 5 + 68,
+         [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, &screen, monitors); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t room : {c.packet, c.packet - 1}) {
+            Host host(7, c.buffer == kMain ? room : 1000000, c.buffer == kP0 ? room : 24576,
+                      c.buffer == kP1 ? room : 24576);
+            host.sent.clear();
+            c.send(&host.asce);
+            HandleFlushTShareBuffer(&host.asce);
+            std::vector<size_t> sizes;
+            for (const SentBlock& b : host.sent)
+                for (const auto& p : Packets(b.data))
+                    if (p.first == c.type)
+                        sizes.push_back(p.second.size() + 5);
+            EXPECT_EQ(sizes, room == c.packet ? std::vector<size_t>{c.packet} : std::vector<size_t>{}) << room;
+        }
+    }
+}
+
 TEST(TsSendConn, ClearCacheActions)
 {
     Host host;
