@@ -96,8 +96,7 @@ uint32_t TSAPI_RemoteCloseConsole(LPTsAsce pAsce, uint16_t applicationID)
 }
 
 uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cursorX, int8_t cursorY,
-                               int8_t cursorStartLine, int8_t cursorVisible, const uint8_t* consoleBuffer,
-                               uint32_t consoleBufferSize)
+                               int8_t cursorStartLine, int8_t cursorVisible, const uint8_t* consoleBuffer)
 {
     std::unique_ptr<TSOutputToConsolePDU> pdu(new TSOutputToConsolePDU{});
     pdu->shareDataHeader = TShLocalHeader(pAsce);
@@ -106,8 +105,9 @@ uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cu
     pdu->cursorY = cursorY;
     pdu->cursorStartLine = cursorStartLine;
     pdu->cursorVisible = cursorVisible;
+    // No screen is sent as a blank one rather than read from nowhere.
     if (consoleBuffer)
-        std::memcpy(pdu->buffer, consoleBuffer, std::min(consoleBufferSize, kTSConsoleBufferSize));
+        std::memcpy(pdu->buffer, consoleBuffer, kTSConsoleBufferSize);
     TShSendPdu(pAsce, TShBuf::Main, kTSOutputToConsolePdu, *pdu);
     return 0;
 }

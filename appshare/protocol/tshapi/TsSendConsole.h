@@ -16,11 +16,9 @@ namespace appshare {
 uint32_t TSAPI_CreateConsole(LPTsAsce pAsce, uint16_t applicationID);
 uint32_t TSAPI_CloseConsole(LPTsAsce pAsce, uint16_t applicationID);
 uint32_t TSAPI_RemoteCloseConsole(LPTsAsce pAsce, uint16_t applicationID);
-// The console screen is 4000 bytes: consoleBufferSize of them come from
-// consoleBuffer, the rest are 0.
+// The console screen: the 4000 bytes at consoleBuffer (all 0 without one).
 uint32_t TSAPI_OutputToConsole(LPTsAsce pAsce, uint16_t applicationID, int8_t cursorX, int8_t cursorY,
-                               int8_t cursorStartLine, int8_t cursorVisible, const uint8_t* consoleBuffer,
-                               uint32_t consoleBufferSize);
+                               int8_t cursorStartLine, int8_t cursorVisible, const uint8_t* consoleBuffer);
 uint32_t TSAPI_SetConsoleCursor(LPTsAsce pAsce, uint16_t applicationID, int8_t cursorX, int8_t cursorY,
                                 int8_t cursorStartLine, int8_t cursorVisible);
 uint32_t TSAPI_IE5MemoryDC(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, uint8_t action,

@@ -161,7 +161,10 @@ void Call(LPTsAsce a, Input& in)
         TSAPI_TransferClipboard(a, 1, uint8_t(w), Maybe(in, name), 100000, uint32_t(pixels.size()),
                                 Maybe(in, pixels), 1);
         TSAPI_TransferBinaryData(a, 1, 0, 0, 100000, uint32_t(pixels.size()), Maybe(in, pixels), 0);
-        TSAPI_OutputToConsole(a, 1, 0, 0, 0, 0, Maybe(in, pixels), uint32_t(pixels.size()));
+        if (pixels.size() >= 4000)
+            TSAPI_OutputToConsole(a, 1, 0, 0, 0, 0, Maybe(in, pixels));
+        else
+            TSAPI_OutputToConsole(a, 1, 0, 0, 0, 0, nullptr);
         break;
     case 11:
         TShareKeyFrameTimer(a, in.u8() & 1);

@@ -73,6 +73,11 @@ TEST(TsSendConsole, ACountWithANullListSendsNothing)
         {"clipboard content",
          [&](LPTsAsce a, uint16_t n) { TSAPI_TransferClipboard(a, 13, 0, nullptr, n, n, nullptr, 1); }},
         {"binary section", [&](LPTsAsce a, uint16_t n) { TSAPI_TransferBinaryData(a, 1, 2, 3, n, n, nullptr, 0); }},
+        // The count stands for the font record here: none with a count.
+        {"text annotation font record",
+         [&](LPTsAsce a, uint16_t n) {
+             TSAPI_TextAnnotation(a, 2, 1, TSColor{}, 4, 5, n ? nullptr : &font, 2, 0, nullptr);
+         }},
         {"path points",
          [&](LPTsAsce a, uint16_t n) {
              TSAPI_Path(a, 0, 0, 1, 1, 2, TSColor{}, TSColor{}, 13, &pen, 0, nullptr, 0, 0, 0, nullptr, nullptr, n,
@@ -128,9 +133,12 @@ TEST(TsSendConsole, BodiesAndLimits)
               (std::vector<uint8_t>{'C', 0, 'o', 0, 'u', 0, 'r', 0, 'i', 0, 'a', 0, 'b', 0, 'c', 0}));
     EXPECT_EQ(p0[2].second.size(), 27u);
 
-    // The console screen takes the caller's bytes and zeros after them.
-    const uint8_t screen[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, screen, sizeof(screen));
+    // The console screen is the caller's 4000 bytes; without them, blank.
+    std::vector<uint8_t> screen(4000);
+    for (size_t i = 0; i < screen.size(); ++i)
+        screen[i] = uint8_t(i * 7 + 1);
+    TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, screen.data());
+    TSAPI_OutputToConsole(&o.asce, 3, 1, 2, 3, 1, nullptr);
     TSAPI_SendCursorImage(&o.asce, 32, 32, 24, nullptr, nullptr, 1, 2, TSColorRGB{}, 0);
     const std::vector<uint8_t> cursor(TSRowBytes(32, 24) * 32, 0x80);
     TSAPI_SendCursorImage(&o.asce, 32, 32, 24, nullptr, cursor.data(), 1, 2, TSColorRGB{}, 0);
@@ -138,15 +146,14 @@ TEST(TsSendConsole, BodiesAndLimits)
     const std::vector<uint8_t> blob(300, 0x42);
     TSAPI_TransferBinaryData(&o.asce, 1, 2, 3, 300, 300, blob.data(), 0);
     const auto main = Waiting(o, TShareGetBufferData);
-    ASSERT_EQ(main.size(), 5u);
-    std::vector<uint8_t> expectedScreen(4000, 0);
-    std::copy(std::begin(screen), std::end(screen), expectedScreen.begin());
-    EXPECT_EQ(main[0].second, Bytes().u32(7).u16(3).u8(1).u8(2).u8(3).u8(1).raw(expectedScreen).get());
-    EXPECT_EQ(main[1].second.size(), 16u);
-    EXPECT_EQ(TSLoadDWORD(main[1].second.data() + 12), 0u);
-    EXPECT_EQ(main[2].second.size(), 16u + 4096);
-    EXPECT_EQ(main[3].second, Bytes().u32(7).u16(13).u8(0).u32(300).u32(0).u8(1).get());
-    EXPECT_EQ(main[4].second, Bytes().u32(7).u16(1).u32(2).u32(3).u32(300).u32(300).u16(0).raw(blob).get());
+    ASSERT_EQ(main.size(), 6u);
+    EXPECT_EQ(main[0].second, Bytes().u32(7).u16(3).u8(1).u8(2).u8(3).u8(1).raw(screen).get());
+    EXPECT_EQ(main[1].second, Bytes().u32(7).u16(3).u8(1).u8(2).u8(3).u8(1).fill(4000, 0).get());
+    EXPECT_EQ(main[2].second.size(), 16u);
+    EXPECT_EQ(TSLoadDWORD(main[2].second.data() + 12), 0u);
+    EXPECT_EQ(main[3].second.size(), 16u + 4096);
+    EXPECT_EQ(main[4].second, Bytes().u32(7).u16(13).u8(0).u32(300).u32(0).u8(1).get());
+    EXPECT_EQ(main[5].second, Bytes().u32(7).u16(1).u32(2).u32(3).u32(300).u32(300).u16(0).raw(blob).get());
 }
 
 TEST(TsSendConsole, UpdatedBitmapCarriesTheSourceDepth)
@@ -179,7 +186,7 @@ TEST(TsSendConsole, ViewerReceivesWhatWasSent)
     const uint8_t content[] = {'h', 'i'};
     std::vector<uint8_t> screen(4000, ' ');
     TSAPI_CreateConsole(&host.asce, 4);
-    TSAPI_OutputToConsole(&host.asce, 4, 1, 2, 3, 1, screen.data(), uint32_t(screen.size()));
+    TSAPI_OutputToConsole(&host.asce, 4, 1, 2, 3, 1, screen.data());
     TSAPI_InputControl(&host.asce, 2);
     TSAPI_ControlCommand(&host.asce, 10, 0, 0);
     TSAPI_HilightAnnotation(&host.asce, 9, pen, 2, stroke);
