@@ -421,8 +421,26 @@ uint32_t TSAPI_Path(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, u
     o.rop2 = rop2;
     o.extPenStyle = extPenStyle;
     o.pointCount = pointCount;
-    const std::vector<uint8_t> points = TShEncodeList(pointList, pointCount);
-    u.Send(kTSPathOrder, o, {{points.data(), points.size()}, {typeList, pointCount}});
+    o.shareDataHeader.shareID = TSAPI_GetShareID(pAsce);
+    if (!u.Ok())
+        return 0;
+    // The record and its points are encoded in place in the buffer, counted
+    // at once; the types follow as they are.
+    struct Record {
+        TSPathOrder* pOrder;
+        const TSPoint16* pPoints;
+    } record{&o, pointList};
+    const TShPart types{typeList, pointCount};
+    TShSendPacketRecord(
+        pAsce, TShBuf::Main, kTSPathOrder, TSPathOrder::GetPDUSize() + uint32_t(pointCount) * TSPoint16::GetPDUSize(),
+        [](void* p, TSMemArchive& ar) {
+            const Record* r = static_cast<const Record*>(p);
+            r->pOrder->SerializeTo(ar);
+            TSFieldWriter writer(ar);
+            for (uint16_t i = 0; i < r->pOrder->pointCount; ++i)
+                writer(r->pPoints[i]);
+        },
+        &record, &types, 1);
     return 0;
 }
 

@@ -11,30 +11,31 @@ struct Ops {
     int32_t (*begin)(LPTsAsce, uint8_t);
     int32_t (*send)(LPTsAsce, const void*, uint32_t);
     int32_t (*end)(LPTsAsce);
+    uint8_t* (*freeEnd)(LPTsAsce);
+    uint32_t (*freeSize)(LPTsAsce);
 };
 
 Ops OpsOf(TShBuf buf)
 {
     switch (buf) {
     case TShBuf::P0:
-        return {TShBeginSendDataP0, TShSendDataP0, TShEndSendDataP0};
+        return {TShBeginSendDataP0, TShSendDataP0, TShEndSendDataP0, TShGetFreeSendBufferP0,
+                TShGetFreeSendBufferSizeP0};
     case TShBuf::P1:
-        return {TShBeginSendDataP1, TShSendDataP1, TShEndSendDataP1};
+        return {TShBeginSendDataP1, TShSendDataP1, TShEndSendDataP1, TShGetFreeSendBufferP1,
+                TShGetFreeSendBufferSizeP1};
     case TShBuf::Ex:
-        return {TShBeginSendDataEx, TShSendDataEx, TShEndSendDataEx};
+        return {TShBeginSendDataEx, TShSendDataEx, TShEndSendDataEx, TShGetFreeSendBufferEx,
+                TShGetFreeSendBufferSizeEx};
     case TShBuf::Main:
     default:
-        return {TShBeginSendData, TShSendData, TShEndSendData};
+        return {TShBeginSendData, TShSendData, TShEndSendData, TShGetFreeSendBuffer, TShGetFreeSendBufferSize};
     }
 }
 
-}  // namespace
-
-int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPart* parts, size_t count)
+// The parts of an open packet, then its end.
+int32_t SendPartsAndEnd(LPTsAsce pAsce, const Ops& ops, const TShPart* parts, size_t count)
 {
-    const Ops ops = OpsOf(buf);
-    if (ops.begin(pAsce, type))
-        return 1;
     for (size_t i = 0; i < count; ++i) {
         if (!parts[i].n)
             continue;
@@ -45,6 +46,37 @@ int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPa
             return 1;
     }
     return ops.end(pAsce);
+}
+
+}  // namespace
+
+int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPart* parts, size_t count)
+{
+    const Ops ops = OpsOf(buf);
+    if (ops.begin(pAsce, type))
+        return 1;
+    return SendPartsAndEnd(pAsce, ops, parts, count);
+}
+
+int32_t TShSendPacketRecord(LPTsAsce pAsce, TShBuf buf, uint8_t type, uint32_t recordSize,
+                            void (*pfnEncode)(void* pRecord, TSMemArchive& ar), void* pRecord, const TShPart* parts,
+                            size_t count)
+{
+    const Ops ops = OpsOf(buf);
+    if (ops.begin(pAsce, type))
+        return 1;
+    uint8_t* at = ops.freeEnd(pAsce);
+    if (!at || ops.freeSize(pAsce) < recordSize) {
+        // Asking for the record's bytes from nowhere takes the packet back.
+        ops.send(pAsce, nullptr, recordSize);
+        return 1;
+    }
+    TSMemArchive ar(at, recordSize);
+    pfnEncode(pRecord, ar);
+    // The record is already where it goes: counting it copies nothing.
+    if (ops.send(pAsce, at, recordSize))
+        return 1;
+    return SendPartsAndEnd(pAsce, ops, parts, count);
 }
 
 int32_t TShSendPacket(LPTsAsce pAsce, TShBuf buf, uint8_t type, std::initializer_list<TShPart> parts)

@@ -53,21 +53,22 @@ std::vector<uint8_t> TShEncodeList(const R* list, uint64_t count)
 
 int32_t TShSendPacketParts(LPTsAsce pAsce, TShBuf buf, uint8_t type, const TShPart* parts, size_t count);
 
-// The record is encoded on the stack, a copy (records that lead with their
-// own size set it as they are written); at most three variable parts.
+// A packet whose record of recordSize bytes pfnEncode writes in place at
+// the packet's free end, then the parts; whole or not at all.
+int32_t TShSendPacketRecord(LPTsAsce pAsce, TShBuf buf, uint8_t type, uint32_t recordSize,
+                            void (*pfnEncode)(void* pRecord, TSMemArchive& ar), void* pRecord, const TShPart* parts,
+                            size_t count);
+
+// The record is encoded in place in the send buffer (records that lead with
+// their own size set it as they are written); at most three variable parts.
 template <class Pdu>
 int32_t TShSendPdu(LPTsAsce pAsce, TShBuf buf, uint8_t type, Pdu pdu, std::initializer_list<TShPart> tail = {})
 {
-    uint8_t head[Pdu::GetPDUSize()];
-    TSMemArchive ar(head, sizeof(head));
-    pdu.SerializeTo(ar);
-    TShPart parts[4] = {{head, sizeof(head)}};
     if (tail.size() > 3)
         return 1;
-    size_t n = 1;
-    for (const TShPart& part : tail)
-        parts[n++] = part;
-    return TShSendPacketParts(pAsce, buf, type, parts, n);
+    return TShSendPacketRecord(
+        pAsce, buf, type, Pdu::GetPDUSize(), [](void* p, TSMemArchive& ar) { static_cast<Pdu*>(p)->SerializeTo(ar); },
+        &pdu, tail.begin(), tail.size());
 }
 
 // The share header of this engine's PDUs.
