@@ -334,6 +334,89 @@ TEST(TsSendOrder, LosslessMemoryBltGoesInStrips)
     }
 }
 
+// Senders read nothing they were not given: a pattern without a brush draws
+// with none, a text without its characters says it has none, a memory blit
+// without its bitmap (whole or in strips) or with a negative bitmap size sends
+// neither bitmap nor order, and a shape whose brush bitmap found no room is
+// not drawn.
+TEST(TsSendOrder, SendersReadOnlyWhatTheyWereGiven)
+{
+    Font font{};
+    const std::vector<uint8_t> pixels(TSRowBytes(16, 24) * 16, 0x40);
+    const TSBrush bitmapBrush{0, 0, kTSBrushStylePattern, 0, {}, {}};
+    struct Case {
+        const char* name;
+        uint8_t quality;
+        uint32_t mainSize;
+        std::function<void(LPTsAsce)> send;
+        uint8_t type;
+        bool sent;
+    } const kCases[] = {
+        {"pattern blit without a brush", 0, 1000000,
+         [](LPTsAsce a) {
+             TSAPI_PatternBlt(a, 0, 0, 1, 2, 3, 4, 0xF0, TSColor{}, TSColor{}, nullptr, 0, 0, 0, nullptr, nullptr, 0,
+                              nullptr, 0);
+         },
+         kTSPatternBltOrder, true},
+        {"text without its characters", 0, 1000000,
+         [&](LPTsAsce a) {
+             TSAPI_Text(a, 0, 0, 1, 0, 0, TSColor{}, TSColor{}, 0, 0, &font.attr, 5, nullptr, 0, nullptr, 10, 10);
+         },
+         kTSTextOrder, true},
+        {"memory blit without its bitmap", 0, 1000000,
+         [](LPTsAsce a) {
+             TSAPI_MemoryBlt(a, 0, 0, 5, 10, 16, 16, 0xCC, 0, 0, TSColor{}, TSColor{}, 16, 16, 24, nullptr, nullptr, 0,
+                             nullptr, 1);
+         },
+         kTSMemoryBltOrder, false},
+        // Two strips: the second would start past a null picture.
+        {"memory blit in strips without its bitmap", kTSPictureLossless, 1000000,
+         [](LPTsAsce a) {
+             TSAPI_MemoryBlt(a, 0, 0, 5, 10, 16, 7000, 0xCC, 0, 0, TSColor{}, TSColor{}, 16, 7000, 24, nullptr,
+                             nullptr, 0, nullptr, 1);
+         },
+         kTSMemoryBltOrder, false},
+        {"memory blit of a negative width", 0, 1000000,
+         [&](LPTsAsce a) {
+             TSAPI_MemoryBlt(a, 0, 0, 5, 10, 16, 16, 0xCC, 0, 0, TSColor{}, TSColor{}, -1, 16, 24, nullptr,
+                             pixels.data(), 0, nullptr, 1);
+         },
+         kTSMemoryBltOrder, false},
+        {"memory blit of a negative height", 0, 1000000,
+         [&](LPTsAsce a) {
+             TSAPI_MemoryBlt(a, 0, 0, 5, 10, 16, 16, 0xCC, 0, 0, TSColor{}, TSColor{}, 16, -1, 24, nullptr,
+                             pixels.data(), 0, nullptr, 1);
+         },
+         kTSMemoryBltOrder, false},
+        // Room for the flood fill, not for its brush's 16 x 16 bitmap.
+        {"flood fill whose brush bitmap found no room", 0, 200,
+         [&](LPTsAsce a) {
+             TSAPI_FloodFill(a, 0, 0, 1, 2, TSColor{}, 0, TSColor{}, TSColor{}, &bitmapBrush, 16, 16, 24, nullptr,
+                             pixels.data(), 0, nullptr);
+         },
+         kTSFloodFillOrder, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host(7, c.mainSize);
+        host.asce.g_pictureQuality = c.quality;
+        host.sent.clear();
+        c.send(&host.asce);
+        HandleFlushTShareBuffer(&host.asce);
+        std::vector<std::vector<uint8_t>> orders;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                if (p.first == c.type)
+                    orders.push_back(p.second);
+        ASSERT_EQ(orders.size(), c.sent ? 1u : 0u);
+        if (c.type == kTSTextOrder) {
+            TSTextOrder text{};
+            text.SerializeFrom(orders[0].data());
+            EXPECT_EQ(text.numOfChars, 0u);
+        }
+    }
+}
+
 // Every sender, into buffers with 1 to 20 bytes left: whatever is written is
 // whole packets that the receiver takes without complaint.
 TEST(TsSendOrder, NoShortPacketInNearlyFullBuffers)
