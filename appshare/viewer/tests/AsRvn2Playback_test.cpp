@@ -165,6 +165,45 @@ TEST_F(PlaybackTest, KeyFramesOutOfOrder)
     EXPECT_EQ("{1,0,30}{2,0,40}{2,40,0}", Files(r));
 }
 
+// A range's length is the next offset minus its own only while offsets
+// grow; otherwise the range stays open-ended rather than wrapping into a
+// near-4 GiB or short one, and an open-ended range is never shortened.
+TEST_F(PlaybackTest, OffsetsThatDoNotGrowLeaveRangesOpen)
+{
+    Sessions({{0, 20000}, {30000, 40000}, {50000, 60000}});
+    // A key frame whose successor in the same file lies before it.
+    Index(9, {IndexRecord(500, 1000, EVENT_AS_KEYFRAME), IndexRecord(200, 2000, EVENT_AS_KEYFRAME)});
+    // File 7's first range is open-ended (file 8 follows it), then file 7
+    // comes back with growing offsets.
+    Index(7, {IndexRecord(0, 3000, EVENT_AS_KEYFRAME)});
+    Index(8, {IndexRecord(0, 4000, EVENT_AS_KEYFRAME)});
+    Index(7, {IndexRecord(100, 5000, EVENT_AS_KEYFRAME), IndexRecord(300, 6000, EVENT_AS_KEYFRAME)});
+    // Second format: PDU 2's next entry lies before it.
+    Index(1, {IndexRecord(0, 30010, EVENT_AS_ASPKEYFRAME, 1, 0, AspKeyFramePayload({1})),
+              IndexRecord(300, 30100, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(2, {})),
+              IndexRecord(200, 30150, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(3, {})),
+              IndexRecord(400, 30300, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(4, {}))});
+    // A mixed session whose second-format data begins before its last key
+    // frame.
+    Index(5, {IndexRecord(400, 50100, EVENT_AS_KEYFRAME),
+              IndexRecord(300, 50500, EVENT_AS_ASPDATAINDEX, 0, 0, AspDataIndexPayload(6, {}))});
+    ctl->HandlePlayCmd(RVN_PFW_CC_CMD_PLAY, 0);
+    struct Case {
+        const char* name;
+        uint32_t start, end;
+        const char* files;
+    } const kCases[] = {
+        {"next key frame before it", 500, 1500, "{9,500,0}"},
+        {"an open-ended range stays open", 2500, 5500, "{7,0,0}{8,0,0}"},
+        {"next entry before it", 30050, 30120, "{1,300,0}"},
+        {"second-format data before the last key frame: nothing", 50000, 50400, ""},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.files, Files(Ask(c.start, c.end)));
+    }
+}
+
 // A host's key frame keeps only the latest PDU of each kind: a skip asks the
 // PDUs of the session's earlier key frames too (each once, with their
 // caches, in file order), so that what the last key frame left out but the
