@@ -12,24 +12,13 @@ namespace appshare {
 
 namespace {
 
-// Appends an item; a list that was in order and no longer is gets flagged
-// for one stable sort before it is next read (records come in time order,
-// so this seldom happens, and never costs a re-sort per record).
+// Appends an item and sorts the whole list again, so that it is in order
+// whenever it is read.
 template <typename Vec, typename T, typename Less>
-void AppendOrFlag(Vec& v, T&& item, Less less, bool& bUnsorted)
+void AppendSorted(Vec& v, T&& item, Less less)
 {
-    if (!v.empty() && less(item, v.back()))
-        bUnsorted = true;
     v.push_back(std::forward<T>(item));
-}
-
-template <typename Vec, typename Less>
-void SortIfFlagged(Vec& v, Less less, bool& bUnsorted)
-{
-    if (!bUnsorted)
-        return;
-    std::stable_sort(v.begin(), v.end(), less);
-    bUnsorted = false;
+    std::sort(v.begin(), v.end(), less);
 }
 
 template <typename List>
@@ -52,23 +41,11 @@ void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entr
         m_dwMinPduId = entry->PduId;
     else
         m_vctASPDataIndex.back()->next = entry.get();
-    if (!m_vctASPDataIndex.empty() && entry->timestamp < m_vctASPDataIndex.back()->timestamp)
-        m_bInTimeOrder = false;
     if (!bDummyIndexData)
         m_dwEndTime = entry->timestamp;
     m_dwMaxPduId = entry->PduId;
     entry->bDummy = bDummyIndexData;
     m_vctASPDataIndex.push_back(std::move(entry));
-}
-
-uint32_t CASPDataIndexPerFile::FirstAtOrAfter(uint32_t dwTime) const
-{
-    if (!m_bInTimeOrder)
-        return 0;
-    auto it = std::lower_bound(
-        m_vctASPDataIndex.begin(), m_vctASPDataIndex.end(), dwTime,
-        [](const std::unique_ptr<tagASPDataIndex>& entry, uint32_t t) { return entry->timestamp < t; });
-    return uint32_t(it - m_vctASPDataIndex.begin());
 }
 
 bool CASPKeyFramePerFile::AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
@@ -196,20 +173,36 @@ tagASPDataIndex* CAsRvn2Session::SearchASPDataIndex(uint32_t dwPduId) const
     return it == m_ASPDataIndexMap.end() ? nullptr : it->second;
 }
 
+int CAsRvn2Session::GetASPDataFileIndexById(uint32_t dwFileId) const
+{
+    for (size_t i = 0; i < m_vctASPDataIndexPerFile.size(); ++i)
+        if (m_vctASPDataIndexPerFile[i]->GetFileID() == dwFileId)
+            return int(i);
+    return -1;
+}
+
 CASPDataIndexPerFile* CAsRvn2Session::FindDataIndexList(uint32_t dwFileId) const
 {
-    auto it = m_mapDataIndexByFile.find(dwFileId);
-    return it == m_mapDataIndexByFile.end() ? nullptr : it->second;
+    const int n = GetASPDataFileIndexById(dwFileId);
+    return n < 0 ? nullptr : m_vctASPDataIndexPerFile[size_t(n)].get();
+}
+
+CASPKeyFramePerFile* CAsRvn2Session::FindKeyFrameList(uint32_t dwFileId) const
+{
+    for (const auto& list : m_vctASPKeyFramePerFile)
+        if (list->GetFileID() == dwFileId)
+            return list.get();
+    return nullptr;
 }
 
 void CAsRvn2Session::AddKeyFrame(const tagKeyFrame& kf)
 {
-    AppendOrFlag(m_vctKeyFrame, kf, KeyFrameBefore, m_bKeyFramesUnsorted);
+    AppendSorted(m_vctKeyFrame, kf, KeyFrameBefore);
 }
 
 uint32_t CAsRvn2Session::NextKeyFrameAfter(uint32_t t) const
 {
-    // The lists may still be unsorted: the least time after t is sought.
+    // The least time after t of either format's key frames.
     uint32_t dwNext = 0;
     auto take = [&](uint32_t dwTime) {
         if (dwTime > t && (!dwNext || dwTime < dwNext))
@@ -221,13 +214,6 @@ uint32_t CAsRvn2Session::NextKeyFrameAfter(uint32_t t) const
         for (uint32_t n = 0; list && n < list->GetKeyFrameCount(); ++n)
             take(list->GetKeyFrameAt(n)->timestamp);
     return dwNext;
-}
-
-void CAsRvn2Session::SortTables()
-{
-    SortIfFlagged(m_vctKeyFrame, KeyFrameBefore, m_bKeyFramesUnsorted);
-    SortIfFlagged(m_vctASPDataIndexPerFile, ListStartsBefore<CASPDataIndexPerFile>, m_bDataListsUnsorted);
-    SortIfFlagged(m_vctASPKeyFramePerFile, ListStartsBefore<CASPKeyFramePerFile>, m_bKeyFrameListsUnsorted);
 }
 
 bool CAsRvn2Session::ParseKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffset, uint32_t dwTimestamp,
@@ -289,14 +275,11 @@ bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFile
 
 bool CAsRvn2Session::AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
 {
-    auto it = m_mapKeyFrameByFile.find(dwFileId);
-    CASPKeyFramePerFile* pList = it == m_mapKeyFrameByFile.end() ? nullptr : it->second;
+    CASPKeyFramePerFile* pList = FindKeyFrameList(dwFileId);
     if (!pList) {
         auto list = std::make_unique<CASPKeyFramePerFile>(dwFileId, dwTimestamp);
         pList = list.get();
-        m_mapKeyFrameByFile[dwFileId] = pList;
-        AppendOrFlag(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>,
-                     m_bKeyFrameListsUnsorted);
+        AppendSorted(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>);
     }
     return pList->AddASPKeyFrame(dwTimestamp, pduList);
 }
@@ -310,9 +293,7 @@ bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, boo
     if (!pList) {
         auto list = std::make_unique<CASPDataIndexPerFile>(entry->fileid, entry->timestamp);
         pList = list.get();
-        m_mapDataIndexByFile[entry->fileid] = pList;
-        AppendOrFlag(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>,
-                     m_bDataListsUnsorted);
+        AppendSorted(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>);
     }
     m_ASPDataIndexMap.emplace(entry->PduId, entry.get());
     pList->AddASPDataIndex(std::move(entry), bDummyIndexData);
@@ -323,7 +304,6 @@ uint32_t CAsRvn2Session::NotifyRequestData(uint32_t, uint32_t, uint32_t& dwStart
                                            ReqFileList& vctRfi, bool bSkip, uint32_t dwSkipTime,
                                            bool bOnlineDownload, bool bOnlineDownloadCheckCache)
 {
-    SortTables();
     if (m_dwASPStartTime)
         NotifyRequestDataWithMixData(dwStartTime, dwEndTime, vctRfi, bSkip, dwSkipTime, bOnlineDownload,
                                      bOnlineDownloadCheckCache);
@@ -575,9 +555,7 @@ void CAsRvn2Session::ForEachEntryInRange(uint32_t dwStartTime, uint32_t dwEndTim
             continue;
         if (list->GetStartTime() >= dwEndTime)
             break;
-        // A busy session's lists are long: the walk starts where the range
-        // does, each request of the play, not at the list's start.
-        for (uint32_t i = list->FirstAtOrAfter(dwStartTime); i < list->GetDataIndexCount(); ++i) {
+        for (uint32_t i = 0; i < list->GetDataIndexCount(); ++i) {
             const tagASPDataIndex& entry = *list->GetDataIndexAt(i);
             // The first entry after the range ends the whole walk.
             if (entry.timestamp > dwEndTime)
@@ -659,10 +637,7 @@ bool CAsRvn2Session::IsLastDataIndexOfSameFile(uint32_t dwFileId, uint32_t dwInd
 void CAsRvn2Session::Cleanup()
 {
     m_vctKeyFrame.clear();
-    m_bKeyFramesUnsorted = m_bDataListsUnsorted = m_bKeyFrameListsUnsorted = false;
     m_ASPDataIndexMap.clear();
-    m_mapDataIndexByFile.clear();
-    m_mapKeyFrameByFile.clear();
     m_vctASPDataIndexPerFile.clear();
     m_vctASPKeyFramePerFile.clear();
 }

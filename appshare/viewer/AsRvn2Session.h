@@ -81,14 +81,8 @@ public:
     {
         return n < m_vctASPDataIndex.size() ? m_vctASPDataIndex[n].get() : nullptr;
     }
-    // Where a walk from the list's start over the entries before dwTime
-    // would pass them all over (they are in time order and earlier): the
-    // first entry at or after dwTime; 0 when they are not in time order.
-    uint32_t FirstAtOrAfter(uint32_t dwTime) const;
 
 private:
-    // Whether the entries came in time order.
-    bool m_bInTimeOrder = true;
     uint32_t m_dwMaxPduId = 0;
     uint32_t m_dwMinPduId = 0;
     std::vector<std::unique_ptr<tagASPDataIndex>> m_vctASPDataIndex;
@@ -202,11 +196,12 @@ public:
 
 private:
     void AddKeyFrame(const tagKeyFrame& kf);
-    // Sorts the tables that took a record out of time order.
-    void SortTables();
     bool AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList);
     bool AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData);
+    // Position of the file's data-index list, -1 when it has none.
+    int GetASPDataFileIndexById(uint32_t dwFileId) const;
     CASPDataIndexPerFile* FindDataIndexList(uint32_t dwFileId) const;
+    CASPKeyFramePerFile* FindKeyFrameList(uint32_t dwFileId) const;
 
     // First format: the run of key frames and its file ranges; true when
     // ranges were added (the range then moved to the run's bounds).
@@ -241,15 +236,10 @@ private:
     uint32_t m_dwASPStartTime = 0;
     CASPCacheMap m_ASPDownloadedCacheMap;
     CASPCacheMap* m_pASPPlaybackedCacheMap = nullptr;
-    // Per-file lists in start-time order, and each list by file id.
+    // Per-file lists in start-time order, sorted again at each new list.
     std::vector<std::unique_ptr<CASPDataIndexPerFile>> m_vctASPDataIndexPerFile;
     std::vector<std::unique_ptr<CASPKeyFramePerFile>> m_vctASPKeyFramePerFile;
-    std::map<uint32_t, CASPDataIndexPerFile*> m_mapDataIndexByFile;
-    std::map<uint32_t, CASPKeyFramePerFile*> m_mapKeyFrameByFile;
-    std::vector<tagKeyFrame> m_vctKeyFrame;  // by timestamp once sorted
-    bool m_bKeyFramesUnsorted = false;
-    bool m_bDataListsUnsorted = false;
-    bool m_bKeyFrameListsUnsorted = false;
+    std::vector<tagKeyFrame> m_vctKeyFrame;  // by timestamp, sorted again at each key frame
     std::map<uint32_t, tagASPDataIndex*> m_ASPDataIndexMap;  // by PDU id, the first entry of an id
     uint32_t m_dwEndTime;
     uint32_t m_dwStartTime;
