@@ -140,6 +140,14 @@ void CASPKeyFramePerFile::NextPduList(uint32_t n, std::vector<uint32_t>& list) c
     list.swap(next);
 }
 
+void CASPKeyFramePerFile::Cleanup()
+{
+    m_vKeyFrame.clear();
+    m_vCoded.clear();
+    m_vLast.clear();
+    m_nSinceWhole = 0;
+}
+
 std::vector<uint32_t> CASPKeyFramePerFile::PduListAt(uint32_t n) const
 {
     std::vector<uint32_t> list;
@@ -169,8 +177,7 @@ void CASPKeyFramePerFile::AddedAt(uint32_t n, std::vector<uint32_t>& added) cons
 
 tagASPDataIndex* CAsRvn2Session::SearchASPDataIndex(uint32_t dwPduId) const
 {
-    auto it = m_ASPDataIndexMap.find(dwPduId);
-    return it == m_ASPDataIndexMap.end() ? nullptr : it->second;
+    return m_ASPDataIndexMap.Find(dwPduId);
 }
 
 int CAsRvn2Session::GetASPDataFileIndexById(uint32_t dwFileId) const
@@ -295,7 +302,7 @@ bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, boo
         pList = list.get();
         AppendSorted(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>);
     }
-    m_ASPDataIndexMap.emplace(entry->PduId, entry.get());
+    m_ASPDataIndexMap.Add(entry->PduId, entry.get());
     pList->AddASPDataIndex(std::move(entry), bDummyIndexData);
     return true;
 }
@@ -622,9 +629,9 @@ bool CAsRvn2Session::DownloadASPCache(uint32_t dwCacheId, ReqFileList& vctRfi, b
         return false;
     vctRfi.push_back(RangeOf(*entry));
     if (bOnlineDownload)
-        m_ASPDownloadedCacheMap.Add(dwCacheId);
+        m_ASPDownloadedCacheMap.Add(dwCacheId, nullptr);
     else if (m_pASPPlaybackedCacheMap)
-        m_pASPPlaybackedCacheMap->Add(dwCacheId);
+        m_pASPPlaybackedCacheMap->Add(dwCacheId, nullptr);
     return true;
 }
 
@@ -637,7 +644,11 @@ bool CAsRvn2Session::IsLastDataIndexOfSameFile(uint32_t dwFileId, uint32_t dwInd
 void CAsRvn2Session::Cleanup()
 {
     m_vctKeyFrame.clear();
-    m_ASPDataIndexMap.clear();
+    m_ASPDataIndexMap.Cleanup();
+    for (const auto& list : m_vctASPDataIndexPerFile)
+        list->Cleanup();
+    for (const auto& list : m_vctASPKeyFramePerFile)
+        list->Cleanup();
     m_vctASPDataIndexPerFile.clear();
     m_vctASPKeyFramePerFile.clear();
 }

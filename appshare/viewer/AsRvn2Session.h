@@ -81,6 +81,8 @@ public:
     {
         return n < m_vctASPDataIndex.size() ? m_vctASPDataIndex[n].get() : nullptr;
     }
+    // Frees every entry with its cache ids.
+    void Cleanup() { m_vctASPDataIndex.clear(); }
 
 private:
     uint32_t m_dwMaxPduId = 0;
@@ -109,6 +111,8 @@ public:
     // The ids of key frame n's list that it does not copy from the key
     // frame before (all of them for one kept whole), in its list's order.
     void AddedAt(uint32_t n, std::vector<uint32_t>& added) const;
+    // Frees every key frame with its PDU list.
+    void Cleanup();
     // The words the coded lists take, for tests.
     size_t GetCodedSize() const { return m_vCoded.size(); }
 
@@ -135,17 +139,47 @@ private:
     uint32_t m_nSinceWhole = 0;
 };
 
-// Ids of the caches already asked for.
+// Every second-format entry by PDU id; the entries are owned by their
+// files' lists.
+class CASPDataIndexMap {
+public:
+    virtual ~CASPDataIndexMap() = default;
+    // The first entry under an id is kept.
+    void Add(uint32_t dwPduId, tagASPDataIndex* entry) { m_mapDataIndex.emplace(dwPduId, entry); }
+    tagASPDataIndex* Find(uint32_t dwPduId) const
+    {
+        auto it = m_mapDataIndex.find(dwPduId);
+        return it == m_mapDataIndex.end() ? nullptr : it->second;
+    }
+    size_t Size() const { return m_mapDataIndex.size(); }
+    void Cleanup() { m_mapDataIndex.clear(); }
+
+private:
+    std::map<uint32_t, tagASPDataIndex*> m_mapDataIndex;
+};
+
+// Ids of the caches already asked for, each under a pointer (null when
+// the id alone is kept).
 class CASPCacheMap {
 public:
     virtual ~CASPCacheMap() = default;
-    void Add(uint32_t dwCacheId) { m_setCache.insert(dwCacheId); }
-    bool Find(uint32_t dwCacheId) const { return m_setCache.count(dwCacheId) != 0; }
-    size_t Size() const { return m_setCache.size(); }
-    void RemoveAll() { m_setCache.clear(); }
+    void Add(uint32_t dwCacheId, void* p) { m_mapCache.emplace(dwCacheId, p); }
+    // True when the id is present; out, when given, takes its pointer.
+    bool Find(uint32_t dwCacheId, void** out = nullptr) const
+    {
+        auto it = m_mapCache.find(dwCacheId);
+        if (it == m_mapCache.end())
+            return false;
+        if (out)
+            *out = it->second;
+        return true;
+    }
+    size_t Size() const { return m_mapCache.size(); }
+    void RemoveAll() { m_mapCache.clear(); }
+    void Cleanup() { m_mapCache.clear(); }
 
 private:
-    std::set<uint32_t> m_setCache;
+    std::map<uint32_t, void*> m_mapCache;
 };
 
 typedef std::vector<tagReqFileInfo> ReqFileList;
@@ -171,7 +205,7 @@ public:
             m_dwASPStartTime = t;
     }
     uint32_t GetASPStartTime() const { return m_dwASPStartTime; }
-    uint32_t GetIndexDataCount() const { return uint32_t(m_ASPDataIndexMap.size()); }
+    uint32_t GetIndexDataCount() const { return uint32_t(m_ASPDataIndexMap.Size()); }
     tagASPDataIndex* SearchASPDataIndex(uint32_t dwPduId) const;
     uint32_t GetKeyFrameCount() const { return uint32_t(m_vctKeyFrame.size()); }
     // The time of the first key frame (of either format) after t, or 0.
@@ -240,7 +274,7 @@ private:
     std::vector<std::unique_ptr<CASPDataIndexPerFile>> m_vctASPDataIndexPerFile;
     std::vector<std::unique_ptr<CASPKeyFramePerFile>> m_vctASPKeyFramePerFile;
     std::vector<tagKeyFrame> m_vctKeyFrame;  // by timestamp, sorted again at each key frame
-    std::map<uint32_t, tagASPDataIndex*> m_ASPDataIndexMap;  // by PDU id, the first entry of an id
+    CASPDataIndexMap m_ASPDataIndexMap;
     uint32_t m_dwEndTime;
     uint32_t m_dwStartTime;
     bool m_bASPMode = false;
