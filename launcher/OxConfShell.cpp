@@ -1211,5 +1211,7 @@ void OxDestroyNativeData(void* p)
     g_pHbtCookie = nullptr;
     g_pHbtInterface = nullptr;
     g_pfnEventHandler = nullptr;
-    RemoveNotices();
+    // A pending notice still fires, with no handler to call; only an
+    // unload removes it.
+    g_TimerID = 0;
 }

@@ -8,6 +8,7 @@
      --handler-late   set the handler only 100 ms after the launch
      --destroy-early  destroy and unload right after the launch
      --unload-early   unload right after the launch, without destroy
+     --destroy-only   destroy right after the launch, unload at the end
      --wait MS        how long the loop runs after the launch (150)
      --go-on-stdin    launch once a line comes on standard input
      --bench N        time N launches against N bare fork+waitpid */
@@ -120,11 +121,12 @@ static const char kUsage[] =
     "  --handler-late   set the handler only 100 ms after the launch\n"
     "  --destroy-early  destroy and unload right after the launch\n"
     "  --unload-early   unload right after the launch, without destroy\n"
+    "  --destroy-only   destroy right after the launch, unload at the end\n"
     "  --wait MS        how long the loop runs after the launch (150)\n"
     "  --go-on-stdin    launch once a line comes on standard input\n"
     "  --bench N        time N launches against N bare fork+waitpid\n";
 
-static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--wait", "--bench", NULL};
+static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--destroy-only", "--wait", "--bench", NULL};
 
 int main(int argc, char** argv)
 {
@@ -135,7 +137,7 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 2;
     }
-    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, waitMs = 150, bench = 0;
+    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, destroyOnly = 0, waitMs = 150, bench = 0;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--no-table") == 0)
             table = 0;
@@ -145,6 +147,8 @@ int main(int argc, char** argv)
             handlerLate = 1;
         else if (strcmp(argv[i], "--destroy-early") == 0)
             destroyEarly = 1;
+        else if (strcmp(argv[i], "--destroy-only") == 0)
+            destroyOnly = 1;
         else if (strcmp(argv[i], "--unload-early") == 0)
             unloadEarly = 1;
         else if (strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
@@ -225,7 +229,7 @@ int main(int argc, char** argv)
     const int result = launch(handle, NULL, 0, NULL);
     printf("launch returned=%d\n", result);
     fflush(stdout);
-    if (destroyEarly)
+    if (destroyEarly || destroyOnly)
         destroy(handle);
     if (destroyEarly || unloadEarly)
         dlclose(lib);
@@ -234,10 +238,10 @@ int main(int argc, char** argv)
     g_timeout_add((guint)waitMs, Quit, NULL);
     g_main_loop_run(g_loop);
     g_main_loop_unref(g_loop);
-    if (!destroyEarly && !unloadEarly) {
+    if (!destroyEarly && !unloadEarly && !destroyOnly)
         destroy(handle);
+    if (!destroyEarly && !unloadEarly)
         dlclose(lib);
-    }
     printf("done events=%d\n", g_events);
     return 0;
 }

@@ -431,14 +431,17 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(bool(run.traced("StartRvn ===> Unknown browser")), unknown)
 
     def test_notice(self):
-        # A handler set after the notice fired is never called; a destroy or
-        # an unload within 20 ms leaves no notice to fire into unloaded code.
-        for option in ["--handler-late", "--destroy-early", "--unload-early"]:
+        # A handler set after the notice fired is never called; a destroy
+        # within 20 ms leaves the notice to fire with no handler, and an
+        # unload leaves no notice to fire into unloaded code.
+        for option, fires in [("--handler-late", True), ("--destroy-only", True), ("--destroy-early", False),
+                              ("--unload-early", False)]:
             with self.subTest(option):
                 run = self.run_container(self.ROOT, options=[option, "--wait", "200"], home=self.home)
                 self.assertEqual(run.events, [])
                 self.assertIn("done events=0", run.out)
                 self.assertIsNotNone(run.record)
+                self.assertEqual(bool(run.traced("TimerProc ===> g_pfnEventHandler, XOxConfExit")), fires)
         # No table: the default install folder, where no player is.
         run = self.run_container(self.ROOT, options=["--no-table"], home=self.home)
         self.expect_one_notice(run, "2")
