@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -46,13 +47,17 @@ namespace {
 void* g_pHbtCookie = nullptr;
 HBTInterface* g_pHbtInterface = nullptr;
 XOxConfEventHandler g_pfnEventHandler = nullptr;
-// The latest pending exit notice; g_aNoticeIds holds every pending one, so
-// that a destroy or an unload removes them all.
+// The latest pending exit notice; g_pNotices holds every pending one, so
+// that an unload removes them all.
 guint g_TimerID = 0;
-constexpr int kMaxNotices = 64;
-guint g_aNoticeIds[kMaxNotices];
-// The outcome each pending notice carries (its event's param).
-int g_aNoticeParams[kMaxNotices];
+// A pending exit notice: its timeout and the outcome it carries (its
+// event's param).
+struct SPendingNotice {
+    guint nId;
+    int nParam;
+    SPendingNotice* pNext;
+};
+SPendingNotice* g_pNotices = nullptr;
 const int g_traceLevel = 5;
 
 constexpr int kNoticeDelayMs = 20;
@@ -606,29 +611,35 @@ void SendExitNotice(int nParam)
 
 gboolean TimerProc(gpointer pData)
 {
-    const int nSlot = GPOINTER_TO_INT(pData);
-    const guint nId = g_aNoticeIds[nSlot];
+    SPendingNotice* pNotice = static_cast<SPendingNotice*>(pData);
     // Forgotten before the handler runs: it may destroy the launcher.
-    g_aNoticeIds[nSlot] = 0;
-    if (g_TimerID == nId)
+    for (SPendingNotice** ppAt = &g_pNotices; *ppAt; ppAt = &(*ppAt)->pNext) {
+        if (*ppAt == pNotice) {
+            *ppAt = pNotice->pNext;
+            break;
+        }
+    }
+    if (g_TimerID == pNotice->nId)
         g_TimerID = 0;
-    SendExitNotice(g_aNoticeParams[nSlot]);
+    const int nParam = pNotice->nParam;
+    delete pNotice;
+    SendExitNotice(nParam);
     return FALSE;
 }
 
+// Each launch's notice waits for the loop, however many launches came
+// before it.
 void ScheduleNotice(int nParam)
 {
-    for (int i = 0; i < kMaxNotices; ++i) {
-        if (g_aNoticeIds[i] == 0) {
-            g_aNoticeParams[i] = nParam;
-            g_aNoticeIds[i] = g_timeout_add(kNoticeDelayMs, TimerProc, GINT_TO_POINTER(i));
-            g_TimerID = g_aNoticeIds[i];
-            return;
-        }
+    SPendingNotice* pNotice = new (std::nothrow) SPendingNotice{0, nParam, g_pNotices};
+    if (!pNotice) {
+        OX_TRACE(0, "OxLaunchNativeEx ===> no memory for the exit notice, it is sent now");
+        SendExitNotice(nParam);
+        return;
     }
-    // The container has not run its loop through all those launches.
-    OX_TRACE(0, "OxLaunchNativeEx ===> %d exit notices pending, this one is sent now", kMaxNotices);
-    SendExitNotice(nParam);
+    g_pNotices = pNotice;
+    pNotice->nId = g_timeout_add(kNoticeDelayMs, TimerProc, pNotice);
+    g_TimerID = pNotice->nId;
 }
 
 // A descriptor closed when it goes out of scope.
@@ -783,10 +794,11 @@ int AwaitStart(const LaunchPlan& plan, int nStatusFd, int nGoFd)
 
 void RemoveNotices()
 {
-    for (guint& nId : g_aNoticeIds) {
-        if (nId != 0)
-            g_source_remove(nId);
-        nId = 0;
+    while (g_pNotices) {
+        SPendingNotice* pNotice = g_pNotices;
+        g_pNotices = pNotice->pNext;
+        g_source_remove(pNotice->nId);
+        delete pNotice;
     }
     g_TimerID = 0;
 }

@@ -9,6 +9,7 @@
      --destroy-early  destroy and unload right after the launch
      --unload-early   unload right after the launch, without destroy
      --destroy-only   destroy right after the launch, unload at the end
+     --launches N     launch N times before the loop runs (default 1)
      --wait MS        how long the loop runs after the launch (150)
      --go-on-stdin    launch once a line comes on standard input
      --bench N        time N launches against N bare fork+waitpid */
@@ -122,11 +123,12 @@ static const char kUsage[] =
     "  --destroy-early  destroy and unload right after the launch\n"
     "  --unload-early   unload right after the launch, without destroy\n"
     "  --destroy-only   destroy right after the launch, unload at the end\n"
+    "  --launches N     launch N times before the loop runs (default 1)\n"
     "  --wait MS        how long the loop runs after the launch (150)\n"
     "  --go-on-stdin    launch once a line comes on standard input\n"
     "  --bench N        time N launches against N bare fork+waitpid\n";
 
-static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--destroy-only", "--wait", "--bench", NULL};
+static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--destroy-only", "--launches", "--wait", "--bench", NULL};
 
 int main(int argc, char** argv)
 {
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 2;
     }
-    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, destroyOnly = 0, waitMs = 150, bench = 0;
+    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, destroyOnly = 0, launches = 1, waitMs = 150, bench = 0;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--no-table") == 0)
             table = 0;
@@ -151,6 +153,8 @@ int main(int argc, char** argv)
             destroyOnly = 1;
         else if (strcmp(argv[i], "--unload-early") == 0)
             unloadEarly = 1;
+        else if (strcmp(argv[i], "--launches") == 0 && i + 1 < argc)
+            launches = atoi(argv[++i]);
         else if (strcmp(argv[i], "--wait") == 0 && i + 1 < argc)
             waitMs = atoi(argv[++i]);
         else if (strcmp(argv[i], "--bench") == 0 && i + 1 < argc)
@@ -226,9 +230,11 @@ int main(int argc, char** argv)
     /* The notice is scheduled as the launch returns: its delay is counted
        from the call. */
     g_launchedAt = NowMs();
-    const int result = launch(handle, NULL, 0, NULL);
-    printf("launch returned=%d\n", result);
-    fflush(stdout);
+    for (int i = 0; i < launches; ++i) {
+        const int result = launch(handle, NULL, 0, NULL);
+        printf("launch returned=%d\n", result);
+        fflush(stdout);
+    }
     if (destroyEarly || destroyOnly)
         destroy(handle);
     if (destroyEarly || unloadEarly)

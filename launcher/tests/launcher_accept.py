@@ -442,6 +442,13 @@ class LauncherTest(unittest.TestCase):
                 self.assertIn("done events=0", run.out)
                 self.assertIsNotNone(run.record)
                 self.assertEqual(bool(run.traced("TimerProc ===> g_pfnEventHandler, XOxConfExit")), fires)
+        # Launches the loop has not run between: each notice waits for it.
+        run = self.run_container([], options=["--launches", "65"], home=self.home)
+        lines = run.out.splitlines()
+        returned = [i for i, l in enumerate(lines) if l.startswith("launch returned=")]
+        self.assertEqual(len(returned), 65)
+        after = [l.split()[1:3] for l in lines[returned[-1] + 1:] if l.startswith("event ")]
+        self.assertEqual(after, [["type=0", "param=2"]] * 65, run.out)
         # No table: the default install folder, where no player is.
         run = self.run_container(self.ROOT, options=["--no-table"], home=self.home)
         self.expect_one_notice(run, "2")
