@@ -5,7 +5,7 @@
 //
 // Everything a launch needs is worked out on the container's thread before
 // the first fork: the container is multi-threaded, so its children may only
-// make async-signal-safe calls (open, read, write, close, unlink, execv,
+// make async-signal-safe calls (open, read, write, close, execv,
 // _exit) until the exec. The trace therefore formats its lines itself. The
 // children tell the container's thread through a pipe whether the player
 // was executed, and the container's thread watches the player until it has
@@ -588,9 +588,6 @@ bool MoveFd(int fd, int nTarget)
     char* const apchArgv[] = {achName, achOnline, achParamFile, const_cast<char*>(plan.achDirNoSlash), nullptr};
     execv(plan.achPlayer, apchArgv);
     const int nErrno = errno;
-    // No player reads the file: it goes with the launch that made it.
-    if (bWritten)
-        unlink(achParamFile);
     TraceErrno("StartRvn ===> execl fail, errno = ", nErrno);
     WriteStatus(kStatusFd, kStatusErrno, nErrno);
     _exit(-1);
@@ -692,18 +689,9 @@ bool Exists(const char* pchPath)
     return lstat(pchPath, &st) == 0;
 }
 
-// The file a launch wrote and its player did not take: removed, when it is
-// still a regular file of this user (nothing else stands at its name).
-void RemoveParameterFile(const char* pchPath)
-{
-    struct stat st;
-    if (lstat(pchPath, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-        unlink(pchPath);
-}
-
 // Whether the executed player starts: true once it has taken (read and
-// removed) its parameter file, false when it ends before that, which then
-// goes. The watch lasts until the deadline, after which the start counts as
+// removed) its parameter file, false when it ends before that (the file
+// stays). The watch lasts until the deadline, after which the start counts as
 // begun; it needs the player's process descriptor and a watch on the
 // folder, made before the player was let go.
 bool PlayerTakesItsFile(const char* pchFile, int nPidFd, int nNotify, Clock::time_point deadline)
@@ -719,10 +707,7 @@ bool PlayerTakesItsFile(const char* pchFile, int nPidFd, int nNotify, Clock::tim
         if (nReady < 0 && errno != EINTR)
             return true;
         if (nReady > 0 && (apfd[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            if (!Exists(pchFile))
-                return true;
-            RemoveParameterFile(pchFile);
-            return false;
+            return !Exists(pchFile);
         }
         if (nReady > 0 && (apfd[1].revents & POLLIN)) {
             char achEvents[4096];

@@ -67,6 +67,10 @@ class LauncherTest(unittest.TestCase):
         with open(path) as f:
             return [LINE.match(line).group(2) for line in f.read().splitlines()]
 
+    def read_param(self, name):
+        with open(os.path.join(self.inst, name)) as f:
+            return "\n" + f.read()
+
     def param_files(self):
         return sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
 
@@ -231,11 +235,14 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(self.failures(), [])
         # No player in the install folder: the notice carries the exec's
         # errno, the failure reaches the log that did not exist, and the
-        # file made for the player goes with the launch.
+        # file made for the player stays, named after the failed process.
         os.unlink(os.path.join(self.inst, "rvnplay"))
         run = self.run_container(self.ROOT + [("meeting", "7")], home=self.home)
         self.expect_one_notice(run, "2")
-        self.assertEqual(self.param_files(), [])
+        left = self.param_files()
+        self.assertEqual(len(left), 1)
+        self.assertIn("\nmeeting = 7\n", self.read_param(left[0]))
+        os.unlink(os.path.join(self.inst, left[0]))
         self.assertEqual(self.failures(), ["StartRvn ===> the player %s/rvnplay did not start, errno = 2" % self.inst])
         # A parameter file the launch did not make (a planted link at its
         # name) is never removed, by the player nor by the launch.
@@ -258,7 +265,8 @@ class LauncherTest(unittest.TestCase):
 
     def test_failed_players(self):
         # A player that cannot start is reported as failed: the notice's
-        # param and a line of the failure log, and no parameter file left.
+        # param and a line of the failure log; the parameter file of a
+        # player that was executed and ended without it stays.
         ends_early = os.path.join(self.tmp, "ends-early")
         with open(ends_early, "w") as f:
             f.write("#!/bin/sh\nexit 127\n")
@@ -267,23 +275,25 @@ class LauncherTest(unittest.TestCase):
         shutil.copy(ARGS.rvnplay, copied)
         framework = os.path.join(self.inst, "libplayerframe.so")
         cases = [
-            ("a copied rvnplay without its framework", copied, False, {}, "2",
+            ("a copied rvnplay without its framework", copied, False, {}, "2", 0,
              "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2" % framework),
             ("RVNPLAY_FRAMEWORK naming no file", ARGS.stub, True,
-             {"RVNPLAY_FRAMEWORK": os.path.join(self.tmp, "none.so")}, "2",
+             {"RVNPLAY_FRAMEWORK": os.path.join(self.tmp, "none.so")}, "2", 0,
              "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2"
              % os.path.join(self.tmp, "none.so")),
-            ("a player that ends before it reads its parameters", ends_early, True, {}, "3",
+            ("a player that ends before it reads its parameters", ends_early, True, {}, "3", 1,
              "StartRvn ===> the player %s/rvnplay ended before it read its parameters" % self.inst),
         ]
-        for name, program, with_framework, env, param, line in cases:
+        for name, program, with_framework, env, param, left, line in cases:
             with self.subTest(name):
                 self.player(program, framework=with_framework)
                 run = self.run_container(self.ROOT + [("recordingfile", "/nowhere/meeting.svk")], home=self.home,
                                          env=env)
                 self.expect_one_notice(run, param)
                 self.assertEqual(self.failures()[-1], line)
-                self.assertEqual(self.param_files(), [])
+                self.assertEqual(len(self.param_files()), left)
+                for f in self.param_files():
+                    os.unlink(os.path.join(self.inst, f))
                 self.assertIsNone(run.record)
         # With its framework beside it the stand-in starts and takes its file.
         self.player(ARGS.stub)
