@@ -10,8 +10,8 @@
 // children tell the container's thread through a pipe whether the player
 // was executed, and the container's thread watches the player until it has
 // taken its parameter file: a player that ends before it does has not
-// started. A failure reaches the container in its exit notice and a line of
-// the runtime home's log.
+// started. A failure reaches the container in its exit notice and is
+// traced.
 #include "launcher/OxConfShell.h"
 
 #include "base/OXConfig.h"
@@ -71,8 +71,6 @@ constexpr int kGoFd = 4;
 // grandchild's id (before the exec), whether it wrote the parameter file,
 // and the errno of a fork or exec that failed. The exec closes the pipe.
 enum StatusKind : int { kStatusPid = 1, kStatusWritten = 2, kStatusErrno = 3 };
-// The log of launch failures, in the runtime home's log folder.
-constexpr char kFailureLogName[] = "oxconfshell.log";
 constexpr size_t kMessageSize = 512;
 using Clock = std::chrono::steady_clock;
 constexpr size_t kTraceLineSize = 1024;
@@ -160,14 +158,13 @@ void CivilFromDays(long long llDays, long long* pllYear, int* pnMonth, int* pnDa
     *pllYear = llYoe + llEra * 400 + (*pnMonth <= 2 ? 1 : 0);
 }
 
-// Appends one trace line to pchFile, made (for the owner alone) when
-// missing only with bCreate: async-signal-safe. Whether the line was written.
-bool AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
+// Appends one trace line to pchFile, an existing regular file:
+// async-signal-safe. Whether the line was written.
+bool AppendLine(const char* pchFile, const char* pchMessage)
 {
     if (!pchFile[0])
         return false;
-    const int fd = open(pchFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (bCreate ? O_CREAT : 0),
-                        S_IRUSR | S_IWUSR);
+    const int fd = open(pchFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -204,7 +201,7 @@ bool AppendLine(const char* pchFile, bool bCreate, const char* pchMessage)
 // Appends one line to the day's log when that file exists: async-signal-safe.
 void WriteTraceLine(const char* pchMessage)
 {
-    AppendLine(g_achLogFile, false, pchMessage);
+    AppendLine(g_achLogFile, pchMessage);
 }
 
 // A message and an errno, for the children.
@@ -226,51 +223,10 @@ std::string Format(const char* pchFormat, ...)
     return achMessage;
 }
 
-// The runtime home that TORVA_MS_HOME names, made for its owner alone when
-// it is not there yet (a fresh installation, a home named before its first
-// use): the log of launch failures goes in it. Empty when it is there or
-// made (or the variable is unset: the private folder serves), else why not.
-std::string MakeRuntimeHome()
-{
-    const char* pchHome = GetTorvaHomeDir();
-    if (!pchHome)
-        return std::string();
-    struct stat st;
-    if (stat(pchHome, &st) == 0)
-        return S_ISDIR(st.st_mode) ? std::string() : std::string("it is not a folder");
-    if (errno == ENOENT && mkdir(pchHome, S_IRWXU) == 0)
-        return std::string();
-    return std::string("it cannot be made: ") + std::strerror(errno);
-}
-
-// A failed launch: traced, and a line in the log of launch failures, which
-// is made when missing (the trace is written only to a file that exists).
-// When no log can hold it, the browser's standard error says why, so that a
-// failure is never lost without a word.
+// A failed launch: traced; the container learns of it from its exit notice.
 void ReportLaunchFailure(const std::string& strMessage)
 {
     OX_TRACE(0, "%s", strMessage.c_str());
-    std::string strWhy = MakeRuntimeHome();
-    char achDir[kOXConfigPathSize];
-    // The runtime looks for the logs folder but never makes it: the log of
-    // launch failures makes it, for its owner alone, when it is missing.
-    if (strWhy.empty() && OXGetLogsDir(achDir, sizeof(achDir)) &&
-        (mkdir(achDir, S_IRWXU) == 0 || errno == EEXIST)) {
-        const std::string strLog = std::string(achDir) + "/" + kFailureLogName;
-        if (AppendLine(strLog.c_str(), true, strMessage.c_str()))
-            return;
-        strWhy = strLog + " cannot be written";
-    } else if (strWhy.empty()) {
-        strWhy = "its log folder cannot be made";
-    }
-    const char* pchHome = GetTorvaHomeDir();
-    std::fprintf(stderr, "oxconfshell: a launch failed (%s), and the failure log cannot hold it: ",
-                 strMessage.c_str());
-    if (pchHome)
-        std::fprintf(stderr, "TORVA_MS_HOME=\"%s\": %s\n", pchHome, strWhy.c_str());
-    else
-        std::fprintf(stderr, "the private folder /tmp/torva-%u: %s\n", static_cast<unsigned>(geteuid()),
-                     strWhy.c_str());
 }
 
 // A name from outside as a trace may show it: control characters replaced.

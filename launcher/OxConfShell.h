@@ -42,8 +42,7 @@ bool OxBrowserClient(const char* pchExe, char* pchOut, size_t nSize);
 // install folder, a path too long), ESRCH when the player ended before it
 // read its parameters, else the errno of what failed (the player's
 // framework library that cannot be read, the fork, the exec). A failure is
-// traced and written to "oxconfshell.log" in the runtime home's log folder
-// (OXGetLogsDir).
+// traced.
 int StartRvn();
 
 // Ids of the running processes of a program (see the folder's README).

@@ -143,10 +143,10 @@ def main():
         status, events, pids, _ = launch(2)
         check(events == [("0", "2")], "without its framework the launch is reported failed (ENOENT) %r" % events)
         check(pids == [], "no player was started")
-        with open(os.path.join(home, "logs", "oxconfshell.log")) as f:
+        with open(day_log) as f:
             log = f.read()
         check("the player's framework %s/libplayerframe.so cannot be read, errno = 2" % inst in log,
-              "the failure log names the framework")
+              "the trace names the framework")
         left = [f for f in os.listdir(inst) if f.startswith("torvaparameters.txt")]
         check(left == [], "no parameter file is left %r" % left)
     finally:

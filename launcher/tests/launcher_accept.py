@@ -9,7 +9,6 @@ import argparse
 import os
 import re
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -17,6 +16,7 @@ import time
 import unittest
 
 ARGS = None
+FAILURE = re.compile(r"^StartRvn ===> (nothing started|fork fail 1|the player .* (did not start|ended before))")
 LINE = re.compile(r"^\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} PID = (\d+) TID = \d+\]->(.*)$")
 
 
@@ -58,14 +58,10 @@ class LauncherTest(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def failures(self):
-        """The messages of the log of launch failures, made when missing."""
-        path = os.path.join(self.torva, "logs", "oxconfshell.log")
-        if not os.path.exists(path):
-            return []
-        self.assertEqual(stat.S_IMODE(os.lstat(path).st_mode), 0o600)
-        with open(path) as f:
-            return [LINE.match(line).group(2) for line in f.read().splitlines()]
+    @staticmethod
+    def failures(run):
+        """The run's traced reports of a failed launch."""
+        return [msg for _, msg in run.trace if FAILURE.match(msg)]
 
     def read_param(self, name):
         with open(os.path.join(self.inst, name)) as f:
@@ -232,7 +228,7 @@ class LauncherTest(unittest.TestCase):
             self.assertNotIn("usage: rvnplay", run.err)
             self.assertEqual(self.param_files(), [], "after launch %d" % (n + 1))
             self.assertEqual(len(run.traced("StartRvn ===> achShellFileName = " + self.inst + "/rvnplay")), 1)
-        self.assertEqual(self.failures(), [])
+            self.assertEqual(self.failures(run), [])
         # No player in the install folder: the notice carries the exec's
         # errno, the failure reaches the log that did not exist, and the
         # file made for the player stays, named after the failed process.
@@ -243,7 +239,7 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(len(left), 1)
         self.assertIn("\nmeeting = 7\n", self.read_param(left[0]))
         os.unlink(os.path.join(self.inst, left[0]))
-        self.assertEqual(self.failures(), ["StartRvn ===> the player %s/rvnplay did not start, errno = 2" % self.inst])
+        self.assertEqual(self.failures(run), ["StartRvn ===> the player %s/rvnplay did not start, errno = 2" % self.inst])
         # A parameter file the launch did not make (a planted link at its
         # name) is never removed, by the player nor by the launch.
         self.player(ARGS.rvnplay)
@@ -290,7 +286,7 @@ class LauncherTest(unittest.TestCase):
                 run = self.run_container(self.ROOT + [("recordingfile", "/nowhere/meeting.svk")], home=self.home,
                                          env=env)
                 self.expect_one_notice(run, param)
-                self.assertEqual(self.failures()[-1], line)
+                self.assertEqual(self.failures(run)[-1], line)
                 self.assertEqual(len(self.param_files()), left)
                 for f in self.param_files():
                     os.unlink(os.path.join(self.inst, f))
@@ -302,34 +298,20 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(self.param_files(), [])
 
     def test_failure_log_home(self):
-        # The log of a failed launch (no player in the install folder) goes
-        # in a runtime home made for it when it is not there yet; one that
-        # cannot be made is said on the browser's standard error.
+        # A failed launch (no player in the install folder) is traced and
+        # carried by the notice: it makes no runtime home nor log folder,
+        # and the browser's standard error stays quiet.
         new = os.path.join(self.tmp, "new-home")
-        orphan = os.path.join(self.tmp, "none", "home")
-        plain = os.path.join(self.tmp, "plain")
-        open(plain, "w").close()
         nobody = os.path.join(self.tmp, "nobody")
-        failure = "StartRvn ===> the player %s/.torva/rvnplay did not start, errno = 2" % nobody
-        cases = [
-            ("a home not there yet", new, None),
-            ("a home in a folder that is not there", orphan, "it cannot be made: No such file or directory"),
-            ("a home that is a file", plain, "it is not a folder"),
-        ]
-        for name, torva, why in cases:
+        for name, torva in [("a home not there yet", new), ("the test's home", self.torva)]:
             with self.subTest(name):
                 run = self.run_container([], home=nobody, torva=torva)
                 self.expect_one_notice(run, "2")
-                if why is None:
-                    self.assertEqual(stat.S_IMODE(os.lstat(torva).st_mode), 0o700)
-                    with open(os.path.join(torva, "logs", "oxconfshell.log")) as f:
-                        self.assertEqual([LINE.match(l).group(2) for l in f.read().splitlines()], [failure])
-                    self.assertNotIn("oxconfshell:", run.err)
-                else:
-                    self.assertIn('oxconfshell: a launch failed (%s), and the failure log cannot hold it: '
-                                  'TORVA_MS_HOME="%s": %s\n' % (failure, torva, why), run.err)
-        self.assertFalse(os.path.exists(os.path.dirname(orphan)))
-        self.assertEqual(os.path.getsize(plain), 0)
+                self.assertFalse(os.path.exists(os.path.join(torva, "logs")))
+                self.assertNotIn("oxconfshell:", run.err)
+        self.assertFalse(os.path.exists(new))
+        self.assertEqual(self.failures(run),
+                         ["StartRvn ===> the player %s/.torva/rvnplay did not start, errno = 2" % nobody])
 
     def test_install_folder(self):
         cases = [
@@ -348,7 +330,7 @@ class LauncherTest(unittest.TestCase):
                 self.assertTrue(run.traced("StartRvn ===> achShellFileName = " + folder + "/rvnplay"))
                 self.assertTrue(run.traced("StartRvn ===> execl fail, errno = 2"))
                 self.assertIn("StartRvn ===> the player %s/rvnplay did not start, errno = 2" % folder,
-                              self.failures())
+                              self.failures(run))
 
     def test_hostile_roots(self):
         cases = [
@@ -364,7 +346,7 @@ class LauncherTest(unittest.TestCase):
                 self.expect_one_notice(run, "-1")
                 self.assertIsNone(run.record)
                 self.assertTrue(run.traced("StartRvn ===> nothing started"))
-                self.assertEqual(self.failures()[-1], "StartRvn ===> nothing started")
+                self.assertEqual(self.failures(run)[-1], "StartRvn ===> nothing started")
                 self.assertFalse(run.traced("wait for child process exit"))
         self.assertEqual([f for f in os.listdir(self.inst) if f not in ("rvnplay", "libplayerframe.so")], [])
 

@@ -139,7 +139,8 @@ def main():
             wait_for(lambda: window(xenv, "Lumora-Weekly review") is None, 20)
         left = [f for f in os.listdir(inst) if f.startswith("torvaparameters.txt")]
         check(left == [], "no parameter file left after three launches %r" % left)
-        check(not os.path.exists(os.path.join(home, "logs", "oxconfshell.log")), "no launch failed")
+        with open(day_log) as f:
+            check("StartRvn ===> the player" not in f.read(), "no launch failed")
     finally:
         for pid in players:
             if not gone(pid):
