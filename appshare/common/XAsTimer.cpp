@@ -85,6 +85,14 @@ int CXAsTimer::StopTimer(uint32_t dwId)
     return 0;
 }
 
+uint32_t CXAsTimer::GetPeriod(uint32_t dwId)
+{
+    for (int i = s_list.GetCount() - 1; i >= 0; --i)
+        if (s_list[i].dwId == dwId)
+            return s_list[i].dwTime;
+    return 0;
+}
+
 int CXAsTimer::TimerTick()
 {
     const uint32_t now = XAsGetTick();

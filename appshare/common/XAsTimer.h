@@ -41,6 +41,8 @@ public:
     // The display the timer was made for (kept; the tick does not use it).
     Display* GetDisplay() const { return m_dpy; }
     static int GetRecordCount() { return s_list.GetCount(); }
+    // The period of the id's latest record; 0 when it has none.
+    static uint32_t GetPeriod(uint32_t dwId);
     // The id of the 10 ms timeout, 0 while no timer object exists.
     static unsigned GetTimeoutId() { return s_nTimeoutId; }
 

@@ -371,8 +371,7 @@ void CXHostSession::ShareImage()
         return;
     }
     if (type != XmApplicationSharingSession && type != XmApplicationSharingBroviaSession &&
-        type != XmApplicationViewingSession && type != XmOCApplicationViewingSession &&
-        type != XmOCApplicationSharingSession)
+        type != XmOCApplicationViewingSession && type != XmOCApplicationSharingSession)
         return;
     int kind = 0;
     bool firstImage = true;
@@ -426,7 +425,9 @@ void CXHostSession::HandleJavaClearCache()
 
 void CXHostSession::SSTimerAdjust(long timeused)
 {
-    if (timeused <= 0)
+    // A clock stepped back gives no duration; taken as one, the first value
+    // would set a period of hours.
+    if (timeused < 0)
         return;
     if (m_AVGTime == 0) {
         m_AVGTime = uint32_t(timeused);
@@ -439,7 +440,7 @@ void CXHostSession::SSTimerAdjust(long timeused)
             m_waittimes = 0;
     };
     if (r == 1.0f) {
-        return;
+        // The average and the count stay as they are.
     } else if (r >= m_toploadfactor) {
         m_AVGTime = 2 * m_AVGTime;
         m_waittimes = 0;

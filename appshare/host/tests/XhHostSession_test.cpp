@@ -5,6 +5,7 @@
 // through XTest, what an attendee's engine decodes of the answers.
 #include <gtest/gtest.h>
 
+#include "appshare/host/ScrGrabImage.h"
 #include "appshare/host/XhErrorHandler.h"
 #include "appshare/host/tests/XhPresenterFixture.h"
 #include "appshare/protocol/tshapi/TsSendConsole.h"
@@ -260,13 +261,19 @@ TEST_F(Presenter, ClientIdsByServerGeneration)
         EXPECT_EQ(c.second, XhServerGenerationOfRelease(c.first)) << c.first;
 }
 
-TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
+// Screen sampling set up with no thread: the test runs the grab cycles.
+void SampleByHand(CXHostSession& s)
 {
-    CXHostSession& s = Connect();
     XhSamplerOptions options;
     options.startThread = false;
     s.SetSamplerOptions(options);
     ASSERT_EQ(0, s.ScreenSampleMethodInit());
+}
+
+TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
+{
+    CXHostSession& s = Connect();
+    ASSERT_NO_FATAL_FAILURE(SampleByHand(s));
     EXPECT_EQ(2, s.GetShareMethod());
     // The sampler is always made (its thread may fail, not the object): the
     // init has no failed sampler to answer 1 for.
@@ -276,18 +283,71 @@ TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
         uint32_t avg;
         long tick;
         uint32_t after;
-    } const kCases[] = {{60000, 30000, 33000}, {60000, 700000, 120000}, {60000, 20000, 30000}, {60000, 66000, 60600}};
+    } const kCases[] = {{60000, 30000, 33000}, {60000, 700000, 120000}, {60000, 20000, 30000},
+                        {60000, 66000, 60600}, {60000, 0, 30000},  {60000, -5, 60000}};
     for (const Case& c : kCases) {
         CXHostSession fresh(nullptr, XmDesktopSharingSession, 0, nullptr);
         fresh.SSTimerAdjust(long(c.avg));
         fresh.SSTimerAdjust(c.tick);
         EXPECT_EQ(c.after, fresh.GetAVGTime()) << c.tick;
     }
+    {
+        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0, nullptr);
+        fresh.SSTimerAdjust(-5);
+        EXPECT_EQ(0u, fresh.GetAVGTime()) << "a clock stepped back sets no average";
+    }
+    // The first value only sets the average; an equal tick keeps it and,
+    // with no count running, sets the period from it.
+    EXPECT_EQ(50u, CXAsTimer::GetPeriod(kXhScrDumpTimer));
+    s.SSTimerAdjust(100000);
+    EXPECT_EQ(50u, CXAsTimer::GetPeriod(kXhScrDumpTimer));
+    s.SSTimerAdjust(100000);
+    EXPECT_EQ(100000u, s.GetAVGTime());
+    EXPECT_EQ(100u, CXAsTimer::GetPeriod(kXhScrDumpTimer));
     // Switching to sampling again only traces.
     s.OnSwitchToSS();
     EXPECT_EQ(2, s.GetShareMethod());
     // The extension is not loaded: its method refuses and sampling goes on.
     EXPECT_EQ(-1, s.XRelayMethodInit());
+}
+
+TEST_F(Presenter, OnlySharingSessionsSendApplicationItems)
+{
+    // With no shared window on screen the sampler queues one whole-desktop
+    // clear; a sharing session hands it out, a viewing session sends nothing.
+    struct Case {
+        int type;
+        size_t left;
+    } const kCases[] = {{XmApplicationSharingSession, 0}, {XmOCApplicationViewingSession, 0},
+                        {XmApplicationViewingSession, 1}};
+    for (const Case& c : kCases) {
+        delete session;
+        CXHostSession& s = Connect(c.type);
+        ASSERT_NO_FATAL_FAILURE(SampleByHand(s));
+        ImageSample* sample = s.GetScreenDumper()->GetImageSample();
+        ASSERT_NE(nullptr, sample);
+        sample->OnIdle(nullptr, 0, 0);
+        ASSERT_EQ(1u, sample->GetClearList().size()) << c.type;
+        s.ShareImage();
+        EXPECT_EQ(c.left, sample->GetClearList().size()) << c.type;
+    }
+}
+
+TEST_F(Presenter, QueuedConferenceDataHoldsTheSampleTick)
+{
+    CXHostSession& s = Connect();
+    ASSERT_NO_FATAL_FAILURE(SampleByHand(s));
+    CXhScreenGrabber& grabber = s.GetScreenDumper()->GetImageSample()->Grabber();
+    ASSERT_TRUE(grabber.WindowInit());
+    ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, grabber.Cycle().kind);
+    arm.sent.clear();
+    arm.bufferedData = 1;
+    s.ScreenSampleTick();
+    EXPECT_TRUE(arm.sent.empty()) << "nothing goes out while the conference holds data";
+    EXPECT_EQ(0u, s.GetAVGTime()) << "a held tick takes no part in the period";
+    arm.bufferedData = 0;
+    s.ScreenSampleTick();
+    EXPECT_FALSE(arm.sent.empty()) << "the grabbed screen goes out once the queue is empty";
 }
 
 TEST_F(Presenter, StartSharingSamplesAndAnnouncesIt)
