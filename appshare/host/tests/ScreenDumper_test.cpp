@@ -445,6 +445,14 @@ TEST_F(Screen, ApplicationTilesAreLaidOverTheSendRectangles)
     CXhScreenDumper& dumper = Dumper(7);
     ImageSample& sample = *dumper.GetImageSample();
     EXPECT_TRUE(sample.Tiles().empty());
+    // Many shared windows lay more tiles than a fixed table of 500 holds.
+    std::vector<XhAppBox> many;
+    std::vector<std::vector<int>> manyTiles;
+    for (int i = 0; i < 520; ++i) {
+        const int x = 4 * (i % 150), y = 4 * (i / 150);
+        many.push_back({x, y, x + 2, y + 2});
+        manyTiles.push_back({x, y, 2, 2});
+    }
     struct Case {
         const char* name;
         std::vector<XhAppBox> boxes;
@@ -456,6 +464,7 @@ TEST_F(Screen, ApplicationTilesAreLaidOverTheSendRectangles)
         {"100 x 50", {{10, 20, 110, 70}}, {{10, 20, 100, 50}}, 1},
         {"clamped to the screen", {{600, 450, 700, 500}}, {{600, 450, 40, 30}}, 1},
         {"off the screen", {{700, 10, 800, 20}}, {}, 1},
+        {"520 windows", many, manyTiles, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
