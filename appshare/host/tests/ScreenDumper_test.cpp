@@ -487,6 +487,25 @@ TEST_F(Screen, ApplicationTilesAreLaidOverTheSendRectangles)
     }
 }
 
+int g_otherErrors = 0;
+
+TEST_F(Screen, ErrorsOfOtherConnectionsReachTheirHandler)
+{
+    ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
+    g_otherErrors = 0;
+    const XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent*) {
+        ++g_otherErrors;
+        return 0;
+    });
+    Dumper(8);
+    ASSERT_TRUE(Grabber().WindowInit());
+    XMapWindow(m_dpy, 0x7FFFFFF0);
+    XSync(m_dpy, False);
+    EXPECT_EQ(1, g_otherErrors) << "a running sampler swallowed another connection's error";
+    m_dumper.reset();
+    XSetErrorHandler(before);
+}
+
 TEST_F(Screen, IdleStepClearsAroundSharedWindowsAndMasksCoveredParts)
 {
     ASSERT_TRUE(Open(24, 640, 480)) << "no Xvfb";
