@@ -205,10 +205,7 @@ bool OfficeIsSuiteProcess(pid_t pid, uid_t uid)
     struct stat st{};
     if (stat(dir.c_str(), &st) != 0 || st.st_uid != uid)
         return false;
-    std::string cmdline;
-    if (!PDReadFileText(dir + "/cmdline", cmdline))
-        return false;
-    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    const std::string cmdline = OfficeCommandLine(pid);
     if (cmdline.find("soffice.bin") == std::string::npos)
         return false;
     // The command is the command line's first word as it stands.
@@ -233,18 +230,9 @@ int IsStarOfficeRunning()
     uid_t uid = 0;
     if (!OfficeUserId(uid))
         return 0;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return 0;
-    int running = 0;
-    while (struct dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (pid > 0 && *end == '\0' && OfficeIsSuiteProcess(pid_t(pid), uid)) {
-            running = 1;
-            break;
-        }
+    for (pid_t pid : OfficeProcessIds()) {
+        if (OfficeIsSuiteProcess(pid, uid))
+            return 1;
     }
-    closedir(proc);
-    return running;
+    return 0;
 }

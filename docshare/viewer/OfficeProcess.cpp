@@ -145,15 +145,8 @@ namespace {
 std::vector<std::pair<pid_t, pid_t>> ProcessParents()
 {
     std::vector<std::pair<pid_t, pid_t>> list;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return list;
-    while (struct dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        const long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
+    for (pid_t pid : OfficeProcessIds()) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
         std::stringstream ss;
         ss << in.rdbuf();
         const std::string stat = ss.str();
@@ -165,9 +158,8 @@ std::vector<std::pair<pid_t, pid_t>> ProcessParents()
         std::string state;
         long ppid = 0;
         if (rest >> state >> ppid)
-            list.emplace_back(pid_t(pid), pid_t(ppid));
+            list.emplace_back(pid, pid_t(ppid));
     }
-    closedir(proc);
     return list;
 }
 
@@ -206,15 +198,36 @@ bool OfficeDescendantRunning(pid_t pid, const std::string& word)
 {
     for (pid_t child : DescendantsOf(pid)) {
         // An ended process that is not reaped yet has an empty command line.
-        std::ifstream in("/proc/" + std::to_string(child) + "/cmdline", std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string cmdline = ss.str();
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(word) != std::string::npos)
+        if (OfficeCommandLine(child).find(word) != std::string::npos)
             return true;
     }
     return false;
+}
+
+std::vector<pid_t> OfficeProcessIds()
+{
+    std::vector<pid_t> ids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return ids;
+    while (struct dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid > 0 && *end == '\0')
+            ids.push_back(pid_t(pid));
+    }
+    closedir(proc);
+    return ids;
+}
+
+std::string OfficeCommandLine(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string cmdline = ss.str();
+    std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+    return cmdline;
 }
 
 void OfficeCleanChildProcess(pid_t pid)

@@ -27,6 +27,11 @@ void OfficeTerminateChild(pid_t pid);
 // Whether a descendant of pid (pid itself not counted), found by the parent
 // ids of the system's processes, runs with the word in its command line.
 bool OfficeDescendantRunning(pid_t pid, const std::string& word);
+// The ids of every process the system lists, in the listing's order.
+std::vector<pid_t> OfficeProcessIds();
+// A process's command line with its words parted by spaces; empty for one
+// that has ended (or is not there).
+std::string OfficeCommandLine(pid_t pid);
 // Terminates every descendant of pid (SIGTERM), children before their own
 // children, over one listing of the system's processes taken first, so that
 // a child that ends at once does not hide its children. pid itself is not
