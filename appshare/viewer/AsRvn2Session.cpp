@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace appshare {
@@ -48,131 +49,15 @@ void CASPDataIndexPerFile::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entr
     m_vctASPDataIndex.push_back(std::move(entry));
 }
 
-bool CASPKeyFramePerFile::AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
+bool CASPKeyFramePerFile::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
 {
-    const size_t at = m_vCoded.size();
-    const size_t frames = m_vKeyFrame.size();
-    // Positions in the coded lists and in a list are 32 bits wide.
-    if (at > UINT32_MAX - 3 * (pduList.size() + 1) || pduList.size() >= kLiteral)
-        return false;
     try {
-        bool whole = m_vKeyFrame.empty() || m_nSinceWhole + 1 >= kWholeEvery;
-        if (!whole) {
-            m_vCoded.push_back(0);
-            uint32_t segments = 0;
-            size_t literal = 0;  // where the open literal segment's count is, 0: none
-            size_t i = 0;
-            for (size_t j = 0; j < pduList.size();) {
-                if (i < m_vLast.size() && m_vLast[i] == pduList[j]) {
-                    const size_t from = i;
-                    while (i < m_vLast.size() && j < pduList.size() && m_vLast[i] == pduList[j]) {
-                        ++i;
-                        ++j;
-                    }
-                    m_vCoded.push_back(uint32_t(from));
-                    m_vCoded.push_back(uint32_t(i - from));
-                    ++segments;
-                    literal = 0;
-                    continue;
-                }
-                size_t d = 1;
-                while (d <= kLookAhead && !(i + d < m_vLast.size() && m_vLast[i + d] == pduList[j]))
-                    ++d;
-                if (d <= kLookAhead) {
-                    i += d;
-                    continue;
-                }
-                if (!literal) {
-                    m_vCoded.push_back(kLiteral);
-                    m_vCoded.push_back(0);
-                    literal = m_vCoded.size() - 1;
-                    ++segments;
-                }
-                m_vCoded.push_back(pduList[j++]);
-                ++m_vCoded[literal];
-            }
-            m_vCoded[at] = segments;
-            // Coded longer than whole: kept whole.
-            if (m_vCoded.size() - at >= pduList.size() + 3) {
-                m_vCoded.resize(at);
-                whole = true;
-            }
-        }
-        if (whole) {
-            m_vCoded.insert(m_vCoded.end(), {1u, kLiteral, uint32_t(pduList.size())});
-            m_vCoded.insert(m_vCoded.end(), pduList.begin(), pduList.end());
-        }
-        m_vKeyFrame.push_back({m_dwFileID, dwTimestamp, uint32_t(at)});
-        m_vLast = pduList;
-        m_nSinceWhole = whole ? 0 : m_nSinceWhole + 1;
+        m_vctASPKeyFrame.push_back(std::move(kf));
     } catch (const std::bad_alloc&) {
-        m_vCoded.resize(at);
-        m_vKeyFrame.resize(frames);
-        // The list coded against may be lost: the next one is kept whole.
-        m_nSinceWhole = kWholeEvery;
         return false;
     }
-    m_dwEndTime = dwTimestamp;
+    m_dwEndTime = m_vctASPKeyFrame.back()->timestamp;
     return true;
-}
-
-bool CASPKeyFramePerFile::IsWhole(uint32_t n) const
-{
-    // No run copied from the list before.
-    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
-    return c[0] == 0 || (c[0] == 1 && c[1] == kLiteral);
-}
-
-void CASPKeyFramePerFile::NextPduList(uint32_t n, std::vector<uint32_t>& list) const
-{
-    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
-    std::vector<uint32_t> next;
-    size_t pos = 1;
-    for (uint32_t s = 0; s < c[0]; ++s, pos += 2) {
-        const uint32_t from = c[pos], count = c[pos + 1];
-        if (from == kLiteral) {
-            next.insert(next.end(), c + pos + 2, c + pos + 2 + count);
-            pos += count;
-        } else {
-            next.insert(next.end(), list.begin() + long(from), list.begin() + long(from + count));
-        }
-    }
-    list.swap(next);
-}
-
-void CASPKeyFramePerFile::Cleanup()
-{
-    m_vKeyFrame.clear();
-    m_vCoded.clear();
-    m_vLast.clear();
-    m_nSinceWhole = 0;
-}
-
-std::vector<uint32_t> CASPKeyFramePerFile::PduListAt(uint32_t n) const
-{
-    std::vector<uint32_t> list;
-    if (n >= m_vKeyFrame.size())
-        return list;
-    uint32_t k = n;
-    while (k > 0 && !IsWhole(k))
-        --k;
-    for (; k <= n; ++k)
-        NextPduList(k, list);
-    return list;
-}
-
-void CASPKeyFramePerFile::AddedAt(uint32_t n, std::vector<uint32_t>& added) const
-{
-    added.clear();
-    if (n >= m_vKeyFrame.size())
-        return;
-    const uint32_t* c = m_vCoded.data() + m_vKeyFrame[n].codedAt;
-    size_t pos = 1;
-    for (uint32_t s = 0; s < c[0]; ++s, pos += 2)
-        if (c[pos] == kLiteral) {
-            added.insert(added.end(), c + pos + 2, c + pos + 2 + c[pos + 1]);
-            pos += c[pos + 1];
-        }
 }
 
 tagASPDataIndex* CAsRvn2Session::SearchASPDataIndex(uint32_t dwPduId) const
@@ -240,22 +125,27 @@ bool CAsRvn2Session::ParseASPKeyFrameData(uint32_t dwFileID, uint32_t dwFileOffs
     if (wCount == 0 || uint64_t(dwDataLen) < 2 + 4 * uint64_t(wCount))
         return false;
 
-    auto own = std::make_unique<tagASPDataIndex>();
-    own->fileid = dwFileID;
-    own->fileoffset = dwFileOffset;
-    own->PduId = wParam;
-    own->dwEventType = EVENT_AS_ASPDATAINDEX;
-    own->timestamp = dwTimestamp;
-    AddASPDataIndex(std::move(own), false);
-
+    // Memory running out loses the record, not the session.
     try {
-        m_vPduIds.resize(wCount);
+        auto own = std::make_unique<tagASPDataIndex>();
+        own->fileid = dwFileID;
+        own->fileoffset = dwFileOffset;
+        own->PduId = wParam;
+        own->dwEventType = EVENT_AS_ASPDATAINDEX;
+        own->timestamp = dwTimestamp;
+        AddASPDataIndex(std::move(own), false);
+
+        auto kf = std::make_unique<tagASPKeyFrame>();
+        kf->fileid = dwFileID;
+        kf->ASPDataIndexCount = wCount;
+        kf->timestamp = dwTimestamp;
+        kf->pPduList.reset(new uint32_t[wCount]);
+        for (uint32_t i = 0; i < wCount; ++i)
+            kf->pPduList[i] = TSLoadDWORD(lpData + 2 + 4 * i);
+        return AddASPKeyFrame(std::move(kf));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (uint32_t i = 0; i < wCount; ++i)
-        m_vPduIds[i] = TSLoadDWORD(lpData + 2 + 4 * i);
-    return AddASPKeyFrame(dwFileID, dwTimestamp, m_vPduIds);
 }
 
 bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFileID, uint32_t dwFileOffset,
@@ -280,15 +170,15 @@ bool CAsRvn2Session::ParseASPDataIndexData(uint32_t dwEventType, uint32_t dwFile
     return AddASPDataIndex(std::move(entry), bDummyIndexData);
 }
 
-bool CAsRvn2Session::AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList)
+bool CAsRvn2Session::AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf)
 {
-    CASPKeyFramePerFile* pList = FindKeyFrameList(dwFileId);
+    CASPKeyFramePerFile* pList = FindKeyFrameList(kf->fileid);
     if (!pList) {
-        auto list = std::make_unique<CASPKeyFramePerFile>(dwFileId, dwTimestamp);
+        auto list = std::make_unique<CASPKeyFramePerFile>(kf->fileid, kf->timestamp);
         pList = list.get();
         AppendSorted(m_vctASPKeyFramePerFile, std::move(list), ListStartsBefore<CASPKeyFramePerFile>);
     }
-    return pList->AddASPKeyFrame(dwTimestamp, pduList);
+    return pList->AddASPKeyFrame(std::move(kf));
 }
 
 bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData)
@@ -302,8 +192,10 @@ bool CAsRvn2Session::AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, boo
         pList = list.get();
         AppendSorted(m_vctASPDataIndexPerFile, std::move(list), ListStartsBefore<CASPDataIndexPerFile>);
     }
-    m_ASPDataIndexMap.Add(entry->PduId, entry.get());
+    // Listed first: the map never refers to an entry its list did not take.
+    tagASPDataIndex* pEntry = entry.get();
     pList->AddASPDataIndex(std::move(entry), bDummyIndexData);
+    m_ASPDataIndexMap.Add(pEntry->PduId, pEntry);
     return true;
 }
 
@@ -438,7 +330,7 @@ void CAsRvn2Session::NotifyRequestDataASP(uint32_t& dwStartTime, uint32_t& dwEnd
     if (m_vctASPKeyFramePerFile.empty() || m_vctASPDataIndexPerFile.empty())
         return;
     if (bSkip && dwStartTime == dwSkipTime) {
-        const tagASPKeyFrame* kf = CalcPreviousKeyFrameASP(dwStartTime, dwEndTime);
+        tagASPKeyFrame* kf = CalcPreviousKeyFrameASP(dwStartTime, dwEndTime);
         if (kf) {
             dwStartTime = kf->timestamp;
             CalcRequestedFileInfoASPByKeyFrame(kf, vctRfi, bOnlineDownload);
@@ -476,9 +368,9 @@ void CAsRvn2Session::NotifyRequestDataWithMixData(uint32_t& dwStartTime, uint32_
                          bOnlineDownloadCheckCache);
 }
 
-const tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const
+tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const
 {
-    const tagASPKeyFrame* found = nullptr;
+    tagASPKeyFrame* found = nullptr;
     for (size_t li = 0; li < m_vctASPKeyFramePerFile.size(); ++li) {
         const CASPKeyFramePerFile& list = *m_vctASPKeyFramePerFile[li];
         if (list.GetEndTime() < dwStartTime) {
@@ -489,7 +381,7 @@ const tagASPKeyFrame* CAsRvn2Session::CalcPreviousKeyFrameASP(uint32_t dwStartTi
         if (list.GetStartTime() > dwEndTime)
             break;
         for (uint32_t i = 0; i < list.GetKeyFrameCount(); ++i) {
-            const tagASPKeyFrame* kf = list.GetKeyFrameAt(i);
+            tagASPKeyFrame* kf = list.GetKeyFrameAt(i);
             if (kf->timestamp > dwStartTime)
                 return found;
             found = kf;
@@ -511,38 +403,40 @@ tagReqFileInfo CAsRvn2Session::RangeOf(const tagASPDataIndex& entry) const
     return rfi;
 }
 
-void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(const tagASPKeyFrame* kf, ReqFileList& vctRfi,
+void CAsRvn2Session::CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi,
                                                         bool bOnlineDownload)
 {
+    // Its own PDUs, each resolved once into the key frame. The array is
+    // made then: most key frames are never skipped to, and one made with
+    // every key frame would double what a busy session's index holds.
+    if (!kf->ppASPDataIndex)
+        kf->ppASPDataIndex.reset(new tagASPDataIndex*[kf->ASPDataIndexCount]());
+    for (uint32_t i = 0; i < kf->ASPDataIndexCount; ++i)
+        if (!kf->ppASPDataIndex[i])
+            kf->ppASPDataIndex[i] = SearchASPDataIndex(kf->pPduList[i]);
     // A host's key frame keeps only the latest PDU of each kind and screen
     // position, so it can leave out one whose pixels still show (a pattern
     // fill of another area, say): the PDUs of the session's earlier key
     // frames are asked for too. They come before the later ones in the file,
     // and the play draws them in file order, so what a later PDU replaced is
     // drawn over again as it was in the recording.
-    std::set<uint32_t> seen;
+    std::unordered_set<uint32_t> seen;
     std::vector<tagASPDataIndex*> entries;
-    std::vector<uint32_t> ids;
-    for (const auto& list : m_vctASPKeyFramePerFile) {
-        // What a key frame copies of the one before, when that one was
-        // taken too, is seen already: only its own ids are looked at.
-        bool bBeforeTaken = false;
+    auto take = [&](tagASPDataIndex* entry) {
+        if (entry && seen.insert(entry->PduId).second)
+            entries.push_back(entry);
+    };
+    for (const auto& list : m_vctASPKeyFramePerFile)
         for (uint32_t n = 0; n < list->GetKeyFrameCount(); ++n) {
             const tagASPKeyFrame* each = list->GetKeyFrameAt(n);
-            const bool bTaken = each == kf || each->timestamp <= kf->timestamp;
-            if (bTaken) {
-                if (bBeforeTaken)
-                    list->AddedAt(n, ids);
-                else
-                    ids = list->PduListAt(n);
-                for (uint32_t id : ids)
-                    if (tagASPDataIndex* entry = SearchASPDataIndex(id))
-                        if (seen.insert(entry->PduId).second)
-                            entries.push_back(entry);
+            if (each == kf) {
+                for (uint32_t i = 0; i < kf->ASPDataIndexCount; ++i)
+                    take(kf->ppASPDataIndex[i]);
+            } else if (each->timestamp <= kf->timestamp) {
+                for (uint32_t i = 0; i < each->ASPDataIndexCount; ++i)
+                    take(SearchASPDataIndex(each->pPduList[i]));
             }
-            bBeforeTaken = bTaken;
         }
-    }
     for (tagASPDataIndex* entry : entries) {
         if (entry->dwEventType == EVENT_AS_ASPCACHE) {
             if (!IsASPCacheDownloaded(entry->PduId, bOnlineDownload))

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace appshare {
@@ -47,13 +46,15 @@ struct tagASPDataIndex {
     tagASPDataIndex* next = nullptr;  // the following entry of the same file
 };
 
-// A key frame of the second format; the PDUs that rebuild the picture are
-// kept by its file's list (CASPKeyFramePerFile).
+// A key frame of the second format: the PDUs that rebuild the picture, by
+// id, and the entries they resolve to (looked up when first asked for).
 struct tagASPKeyFrame {
     uint32_t fileid = 0;
+    uint16_t ASPDataIndexCount = 0;
+    // ASPDataIndexCount entries, made and filled when first asked for.
+    std::unique_ptr<tagASPDataIndex*[]> ppASPDataIndex;
     uint32_t timestamp = 0;
-    // Where its PDU list is coded in its file's list.
-    uint32_t codedAt = 0;
+    std::unique_ptr<uint32_t[]> pPduList;  // ASPDataIndexCount PDU ids
 };
 
 class CDataPerFile {
@@ -90,53 +91,23 @@ private:
     std::vector<std::unique_ptr<tagASPDataIndex>> m_vctASPDataIndex;
 };
 
-// The key frames of one file in arrival order. A host's key frame lists
-// every PDU whose pixels still show, so a busy session's key frames, one
-// for each update, each repeat most of the one before: a key frame's list
-// is kept as the runs it copies of the one before and the ids it adds
-// (whole now and then, and when that is shorter), so that the index of a
-// long session takes memory by what changes, not by the lists' lengths.
+// The key frames of one file in arrival order.
 class CASPKeyFramePerFile : public CDataPerFile {
 public:
     using CDataPerFile::CDataPerFile;
-    // False when memory runs out (the key frame is not kept).
-    bool AddASPKeyFrame(uint32_t dwTimestamp, const std::vector<uint32_t>& pduList);
-    uint32_t GetKeyFrameCount() const { return uint32_t(m_vKeyFrame.size()); }
-    const tagASPKeyFrame* GetKeyFrameAt(uint32_t n) const
+    // The end time becomes the key frame's time. False when memory runs
+    // out (the key frame is not kept).
+    bool AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf);
+    uint32_t GetKeyFrameCount() const { return uint32_t(m_vctASPKeyFrame.size()); }
+    tagASPKeyFrame* GetKeyFrameAt(uint32_t n) const
     {
-        return n < m_vKeyFrame.size() ? &m_vKeyFrame[n] : nullptr;
+        return n < m_vctASPKeyFrame.size() ? m_vctASPKeyFrame[n].get() : nullptr;
     }
-    // Key frame n's PDU list (empty beyond the end).
-    std::vector<uint32_t> PduListAt(uint32_t n) const;
-    // The ids of key frame n's list that it does not copy from the key
-    // frame before (all of them for one kept whole), in its list's order.
-    void AddedAt(uint32_t n, std::vector<uint32_t>& added) const;
-    // Frees every key frame with its PDU list.
-    void Cleanup();
-    // The words the coded lists take, for tests.
-    size_t GetCodedSize() const { return m_vCoded.size(); }
+    // Frees every key frame with its arrays.
+    void Cleanup() { m_vctASPKeyFrame.clear(); }
 
 private:
-    // Coded lists: a segment count, then per segment (from, count), a run
-    // of the list before from its position from, or kLiteral and count
-    // ids following.
-    static constexpr uint32_t kLiteral = 0xFFFFFFFFu;
-    // A key frame at least this often is kept whole, so that no list is
-    // made from more than this many before it.
-    static constexpr uint32_t kWholeEvery = 256;
-    // How far a list's next id may lie ahead in the list before (the ids
-    // a newer PDU of their place replaced) to be copied from there.
-    static constexpr uint32_t kLookAhead = 8;
-    bool IsWhole(uint32_t n) const;
-    // Makes list, key frame n - 1's list (any for one kept whole), key
-    // frame n's.
-    void NextPduList(uint32_t n, std::vector<uint32_t>& list) const;
-    std::vector<tagASPKeyFrame> m_vKeyFrame;
-    std::vector<uint32_t> m_vCoded;
-    // The last key frame's list, which the next one is coded against, and
-    // key frames since the last one kept whole.
-    std::vector<uint32_t> m_vLast;
-    uint32_t m_nSinceWhole = 0;
+    std::vector<std::unique_ptr<tagASPKeyFrame>> m_vctASPKeyFrame;
 };
 
 // Every second-format entry by PDU id; the entries are owned by their
@@ -230,7 +201,7 @@ public:
 
 private:
     void AddKeyFrame(const tagKeyFrame& kf);
-    bool AddASPKeyFrame(uint32_t dwFileId, uint32_t dwTimestamp, const std::vector<uint32_t>& pduList);
+    bool AddASPKeyFrame(std::unique_ptr<tagASPKeyFrame> kf);
     bool AddASPDataIndex(std::unique_ptr<tagASPDataIndex> entry, bool bDummyIndexData);
     // Position of the file's data-index list, -1 when it has none.
     int GetASPDataFileIndexById(uint32_t dwFileId) const;
@@ -249,8 +220,8 @@ private:
                               uint32_t dwSkipTime, bool bOnlineDownload, bool bOnlineDownloadCheckCache);
     void NotifyRequestDataWithMixData(uint32_t& dwStartTime, uint32_t& dwEndTime, ReqFileList& vctRfi, bool bSkip,
                                       uint32_t dwSkipTime, bool bOnlineDownload, bool bOnlineDownloadCheckCache);
-    const tagASPKeyFrame* CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const;
-    void CalcRequestedFileInfoASPByKeyFrame(const tagASPKeyFrame* kf, ReqFileList& vctRfi, bool bOnlineDownload);
+    tagASPKeyFrame* CalcPreviousKeyFrameASP(uint32_t dwStartTime, uint32_t dwEndTime) const;
+    void CalcRequestedFileInfoASPByKeyFrame(tagASPKeyFrame* kf, ReqFileList& vctRfi, bool bOnlineDownload);
     uint32_t CalcRequestedFileInfoASP(uint32_t dwStartTime, uint32_t dwEndTime, ReqFileList& vctRfi,
                                       bool bOnlineDownload);
     uint32_t CalcRequestedFileInfoASPForOnlineDownload(uint32_t dwStartTime, uint32_t dwEndTime,
@@ -278,8 +249,6 @@ private:
     uint32_t m_dwEndTime;
     uint32_t m_dwStartTime;
     bool m_bASPMode = false;
-    // The ids of the key frame being read.
-    std::vector<uint32_t> m_vPduIds;
 };
 
 }  // namespace appshare

@@ -278,10 +278,10 @@ TEST_F(PlaybackTest, SkipTakesTheCopiedPdusOfAKeyFrameAfterALaterOne)
     EXPECT_EQ("{1,0,20}{1,30,10}{1,50,10}{2,0,20}{2,20,0}", Files(r));
 }
 
-// A file's key-frame lists read back exactly as they came, from lists made
-// by the edits a host's key frames go through (PDUs added, PDUs replaced
-// near or far, lists begun anew, long runs of small changes), and a busy
-// session's lists take memory by what changes.
+// A file's key frames read back exactly as they came, in arrival order,
+// from lists made by the edits a host's key frames go through (PDUs added,
+// PDUs replaced, lists begun anew); the file's list ends at the last key
+// frame that came, wherever its time lies.
 TEST(KeyFrameLists, EveryListReadsBackAsItCame)
 {
     struct Case {
@@ -290,18 +290,17 @@ TEST(KeyFrameLists, EveryListReadsBackAsItCame)
         // Per key frame: ids added at the end, ids removed (at random
         // places), whether the list is begun anew.
         int add, remove, anewEvery;
-        size_t maxWordsPerFrame;  // 0: not checked
     } const kCases[] = {
-        {"a block typed per update, its place's old PDU replaced", 800, 1, 1, 0, 12},
-        {"several PDUs an update, a full desktop every 300", 800, 4, 3, 300, 0},
-        {"lists growing only", 700, 2, 0, 0, 14},
-        {"many replaced at once", 400, 30, 30, 0, 0},
-        {"every list new", 50, 20, 0, 1, 0},
+        {"a block typed per update, its place's old PDU replaced", 800, 1, 1, 0},
+        {"several PDUs an update, a full desktop every 300", 800, 4, 3, 300},
+        {"lists growing only", 700, 2, 0, 0},
+        {"many replaced at once", 400, 30, 30, 0},
+        {"every list new", 50, 20, 0, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         std::mt19937 random(1234);
-        CASPKeyFramePerFile coded(7, 0);
+        CASPKeyFramePerFile frames(7, 5);
         std::vector<std::vector<uint32_t>> lists;
         std::vector<uint32_t> list;
         uint32_t next = 1;
@@ -316,27 +315,73 @@ TEST(KeyFrameLists, EveryListReadsBackAsItCame)
             for (int i = 0; i < c.add; ++i)
                 list.push_back(next++);
             lists.push_back(list);
-            ASSERT_TRUE(coded.AddASPKeyFrame(uint32_t(10 * n), list));
+            auto kf = std::make_unique<tagASPKeyFrame>();
+            kf->fileid = 7;
+            // Every seventh key frame's time lies before the one before.
+            kf->timestamp = n % 7 == 6 ? uint32_t(10 * n - 15) : uint32_t(10 * n);
+            kf->ASPDataIndexCount = uint16_t(list.size());
+            kf->pPduList.reset(new uint32_t[list.size()]);
+            std::copy(list.begin(), list.end(), kf->pPduList.get());
+            const uint32_t t = kf->timestamp;
+            ASSERT_TRUE(frames.AddASPKeyFrame(std::move(kf)));
+            EXPECT_EQ(t, frames.GetEndTime());
         }
-        ASSERT_EQ(lists.size(), coded.GetKeyFrameCount());
-        std::vector<uint32_t> added;
-        for (uint32_t n = 0; n < coded.GetKeyFrameCount(); ++n) {
-            ASSERT_EQ(lists[n], coded.PduListAt(n)) << n;
-            EXPECT_EQ(10 * n, coded.GetKeyFrameAt(n)->timestamp);
-            // What a list does not add it copies from the one before.
-            coded.AddedAt(n, added);
-            const std::set<uint32_t> own(added.begin(), added.end());
-            std::set<uint32_t> before;
-            if (n > 0)
-                before.insert(lists[n - 1].begin(), lists[n - 1].end());
-            for (uint32_t id : lists[n])
-                ASSERT_TRUE(own.count(id) || before.count(id)) << n;
+        EXPECT_EQ(5u, frames.GetStartTime());
+        ASSERT_EQ(lists.size(), frames.GetKeyFrameCount());
+        for (uint32_t n = 0; n < frames.GetKeyFrameCount(); ++n) {
+            const tagASPKeyFrame* kf = frames.GetKeyFrameAt(n);
+            ASSERT_EQ(lists[n], std::vector<uint32_t>(kf->pPduList.get(), kf->pPduList.get() + kf->ASPDataIndexCount))
+                << n;
         }
-        EXPECT_TRUE(coded.PduListAt(coded.GetKeyFrameCount()).empty());
-        if (c.maxWordsPerFrame) {
-            EXPECT_LE(coded.GetCodedSize(), c.maxWordsPerFrame * size_t(c.frames));
-        }
+        EXPECT_EQ(nullptr, frames.GetKeyFrameAt(frames.GetKeyFrameCount()));
     }
+}
+
+// A key-frame record read while memory runs out, wherever it does, is
+// dropped or kept whole: nothing escapes the reader, and a later key frame
+// that lists the same PDUs is asked for with those that were kept.
+TEST(KeyFrameLists, RecordsReadWithoutMemoryAreKeptOrDropped)
+{
+    const Bytes first = AspKeyFramePayload({1, 2, 3});
+    const Bytes second = AspKeyFramePayload({1, 2, 3, 4, 5});
+    bool failed = true;
+    for (int64_t n = 0; failed && n < 100; ++n) {
+        SCOPED_TRACE(n);
+        CAsRvn2Session session(0, 10000);
+        session.SetASPMode(true);
+        for (uint32_t id : {1u, 2u}) {
+            const Bytes entry = AspDataIndexPayload(id, {});
+            ASSERT_TRUE(session.ParseASPDataIndexData(EVENT_AS_ASPDATAINDEX, 1, 10 * id, 100, entry.data(),
+                                                      uint32_t(entry.size()), false));
+        }
+        bool kept = false;
+        const CmFailingRun run = CmCallWithAllocationsFailing(CmFailOneAllocationAfter, n, [&] {
+            kept = session.ParseASPKeyFrameData(1, 30, 200, first.data(), uint32_t(first.size()), 3, 0);
+        });
+        failed = run.bFailed;
+        EXPECT_FALSE(run.bThrown);
+        // Key frame 5 lists 1 to 4 and itself; PDU 4 is never indexed.
+        ASSERT_TRUE(session.ParseASPKeyFrameData(1, 40, 300, second.data(), uint32_t(second.size()), 5, 0));
+        ReqFileList files;
+        uint32_t start = 350, end = 400;
+        session.NotifyRequestData(0, 0, start, end, files, true, 350, false, false);
+        std::string got;
+        for (const tagReqFileInfo& f : files)
+            got += "{" + std::to_string(f.dwOffset) + "," + std::to_string(f.dwLength) + "}";
+        EXPECT_TRUE(!kept || session.SearchASPDataIndex(3));
+        // 1 and 2 (the first key frame's, when kept, and the second's), the
+        // first's own PDU 3 when it was kept (else 2 runs to it when only its
+        // listing was kept, or to 5), and 5, which is also the range's.
+        const std::string kWithThree = "{10,10}{20,10}{30,10}{40,0}{40,0}";
+        const std::set<std::string> kWithout = {"{10,10}{20,10}{40,0}{40,0}", "{10,10}{20,20}{40,0}{40,0}"};
+        if (session.SearchASPDataIndex(3))
+            EXPECT_EQ(kWithThree, got);
+        else
+            EXPECT_EQ(1u, kWithout.count(got)) << got;
+        EXPECT_EQ(300u, start);
+        session.Cleanup();
+    }
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(PlaybackTest, RangesOutsideAndAcrossSessions)
