@@ -47,6 +47,10 @@ public:
     // Whether the cipher was asked for and is off for want of its module:
     // the session then sends nothing it should have ciphered.
     bool IsMissing() const { return m_bAsked && !m_bEncrypt; }
+    // Whether a session's main buffer goes enciphered: the cipher is on, or
+    // was asked for and its module is missing (then nothing that should
+    // have been enciphered goes out in clear).
+    bool SendsCiphered() const { return m_bEncrypt || IsMissing(); }
     void Open();
 
     // All but the first 4 bytes enciphered, behind those 4 in clear; the

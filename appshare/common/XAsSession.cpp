@@ -18,6 +18,8 @@ constexpr uint32_t kSessionHandleKind = 0x58417353;
 
 }  // namespace
 
+XmEventHandler CXAsSession::s_pEventDispatcher = nullptr;
+
 CXAsSession::CXAsSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
     : m_sessionType(nType), m_wiParent(wiParent), m_meetingType(meetingType), m_pContext(pContext)
 {
@@ -54,14 +56,13 @@ XmResult CXAsSession::SendModuleEvent(XmEvent* pEvt)
 {
     if (!pEvt)
         return 0;
-    const XmEventHandler pfnHandler = GetConfMgrEventHandler();
-    if (pfnHandler) {
+    if (s_pEventDispatcher) {
         XTorvaSessionTrace("SendModuleEvent - type=0x%x, srcInst=%x, destInst=%x", unsigned(pEvt->type),
                            pEvt->srcInstance, pEvt->destInstance);
-        return pfnHandler(pEvt);
+        return s_pEventDispatcher(pEvt);
     }
     XTorvaSessionTrace("CXAsSession::SendModuleEvent - Invalid dispatcher");
-    OX_ASSERT(kUnit, pfnHandler);
+    OX_ASSERT(kUnit, s_pEventDispatcher);
     return 0;
 }
 
@@ -87,45 +88,6 @@ void CXAsSession::GetColorIndexFromConf(int* pIndex)
     SendModuleEvent(&evt);
     TRVHandleRelease(handle);
     *pIndex = *slot;
-}
-
-void CXAsSession::SetAESKey(unsigned char* key)
-{
-    if (m_pCipher)
-        m_pCipher->SetKey(key);
-}
-
-void CXAsSession::SetAESIVKey(unsigned char* key)
-{
-    if (m_pCipher)
-        m_pCipher->SetIv(key);
-}
-
-void CXAsSession::SetAESFlag(int flag)
-{
-    if (m_pCipher)
-        m_pCipher->SetFlag(flag);
-}
-
-int CXAsSession::GetAESFlag()
-{
-    return m_pCipher ? m_pCipher->GetFlag() : 0;
-}
-
-void CXAsSession::OpenEncryptLib()
-{
-    if (m_pCipher)
-        m_pCipher->Open();
-}
-
-int CXAsSession::EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
-{
-    return m_pCipher ? m_pCipher->Encrypt(in, inLen, out, outLen) : 0;
-}
-
-int CXAsSession::DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen)
-{
-    return m_pCipher ? m_pCipher->Decrypt(in, inLen, out, outLen) : 0;
 }
 
 CXAsSession* XAsSessionFromHandle(uint32_t dwHandle)

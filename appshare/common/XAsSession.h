@@ -7,12 +7,10 @@
 #pragma once
 
 #include "appshare/common/ArmInterface.h"
-#include "appshare/common/XAsCipher.h"
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
-#include <memory>
 
 // The host program's clock (player/framework/rvn_pfw_interface.h).
 class IRVNClock;
@@ -136,14 +134,12 @@ enum tagXmArmSessionType : int32_t {
 typedef uint32_t ARMUserID;
 
 // What the maker of a session hands it from above: the conference
-// manager's event handler and node-controller accessor (a live meeting's,
-// given to the module through XAsSetConfMgrEventHandler and
-// XAsSetArmInterface) and the host program's stepped clock (converter mode:
-// the shared timer ticks on it). The maker owns it and keeps it as long as
-// its sessions, which read it at each use; a null member is a part the
-// maker does not have.
+// manager's node-controller accessor (a live meeting's, given to the module
+// through XAsSetArmInterface) and the host program's stepped clock
+// (converter mode: the shared timer ticks on it). The maker owns it and
+// keeps it as long as its sessions, which read it at each use; a null
+// member is a part the maker does not have.
 struct tagXAsSessionContext {
-    XmEventHandler pfnEventHandler;
     IArmGetNodeController pfnGetNodeController;
     IRVNClock* pClock;
 };
@@ -213,15 +209,15 @@ public:
     virtual int GetMeetingType() { return m_meetingType; }
     virtual void ChangeViewWindowTitle(char* title) = 0;
     virtual void HandleJavaClearCache() = 0;
-    // The payload cipher's operations reach the session's cipher; without
-    // one (UseCipher) they do nothing and answer 0.
-    virtual void SetAESKey(unsigned char* key);
-    virtual void SetAESIVKey(unsigned char* key);
-    virtual void SetAESFlag(int flag);
-    virtual int GetAESFlag();
-    virtual void OpenEncryptLib();
-    virtual int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen);
-    virtual int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen);
+    // The payload cipher: the kinds that have one override these; here they
+    // do nothing, leave the outputs alone and answer 0.
+    virtual void SetAESKey(unsigned char*) {}
+    virtual void SetAESIVKey(unsigned char*) {}
+    virtual void SetAESFlag(int) {}
+    virtual int GetAESFlag() { return 0; }
+    virtual void OpenEncryptLib() {}
+    virtual int EncryptAesData(unsigned char*, unsigned long, unsigned char*&, unsigned long&) { return 0; }
+    virtual int DecryptAesData(unsigned char*, unsigned long, unsigned char*&, unsigned long&) { return 0; }
     virtual void SetCoBrowserWindowTitle(char*) {}
     virtual void SetCoBrowserWindowID(Window) {}
     virtual void SetCoSessionType(int) {}
@@ -239,28 +235,19 @@ public:
     // (event 260): the manager writes it into the int behind the event's
     // handle, which starts as *pIndex.
     void GetColorIndexFromConf(int* pIndex);
-    // The session's payload cipher, null without one.
-    CXAsCipher* GetCipher() { return m_pCipher.get(); }
-    // Whether the main buffer goes enciphered: the cipher is on, or was
-    // asked for and its module is missing (then nothing that should have
-    // been enciphered goes out in clear).
-    bool SendsCiphered() const { return m_pCipher && (m_pCipher->GetFlag() || m_pCipher->IsMissing()); }
-
-    // The session's context (null: none) and its parts, null where it has
-    // none.
-    const XAsSessionContext* GetContext() const { return m_pContext; }
-    XmEventHandler GetConfMgrEventHandler() const { return m_pContext ? m_pContext->pfnEventHandler : nullptr; }
+    // The parts of the session's context, null where it has none.
     IArmGetNodeController GetNodeControllerAccessor() const
     {
         return m_pContext ? m_pContext->pfnGetNodeController : nullptr;
     }
     IRVNClock* GetTimerClock() const { return m_pContext ? m_pContext->pClock : nullptr; }
 
-protected:
-    // Gives the session its payload cipher (a live session's), with the
-    // traces of its side.
-    void UseCipher(const CXAsCipher::Texts& texts) { m_pCipher = std::make_unique<CXAsCipher>(texts); }
+    // The conference manager's event handler, for every session of the
+    // module: set by XAsSetConfMgrEventHandler, null until then. Written
+    // once at the module's set-up, before sessions raise events.
+    static XmEventHandler s_pEventDispatcher;
 
+protected:
     int m_sessionType;
     void* m_wiParent;
     int m_bPresenter = 0;
@@ -273,7 +260,6 @@ protected:
 private:
     const XAsSessionContext* m_pContext;
     uint32_t m_dwHandle = 0;
-    std::unique_ptr<CXAsCipher> m_pCipher;
 };
 
 // The session of a live handle (an event's destInstance), else null.

@@ -247,11 +247,11 @@ const char* XAsReturnToMenuString(int meetingType)
     return meetingType == 1 || meetingType == 6 ? "Return to Meeting Window" : "Return to Main Window";
 }
 
-void XAsLaunchFileTransfer(const XAsSessionContext* pContext)
+void XAsLaunchFileTransfer()
 {
     XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, kXmeLaunchFileTransfer, 1};
-    if (pContext && pContext->pfnEventHandler)
-        pContext->pfnEventHandler(&evt);
+    if (CXAsSession::s_pEventDispatcher)
+        CXAsSession::s_pEventDispatcher(&evt);
 }
 
 }  // namespace appshare

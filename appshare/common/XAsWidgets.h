@@ -7,9 +7,6 @@
 
 namespace appshare {
 
-// A session's context (XAsSession.h).
-struct tagXAsSessionContext;
-
 GtkType gtk_hmenu_get_type();
 GtkWidget* gtk_hmenu_new();
 GtkType gtk_color_label_get_type();
@@ -41,9 +38,8 @@ void XAsReleaseWidget(GtkWidget*& widget);
 // The label of a sharing menu's return item by meeting type.
 const char* XAsReturnToMenuString(int meetingType);
 // "File Transfer" of both sharing menus: the event goes straight to the
-// conference manager's handler of the session's context (nothing without
-// one).
-void XAsLaunchFileTransfer(const tagXAsSessionContext* pContext);
+// conference manager's handler (nothing without one).
+void XAsLaunchFileTransfer();
 // The annotation colours of the sharing menus.
 constexpr int kAsAnnoColors = 12;
 

@@ -93,7 +93,6 @@ CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const X
     // This side presents: the attachment client and the conference
     // manager's events take it for the presenter.
     SetPresenter(1);
-    UseCipher(CXAsCipher::kPresenterTexts);
     m_pDisplay = dpy ? dpy : CXAsSession::GetXDisplay();
     m_bAutoRCtrl = (IsOnCallSession() && (nType == XmOCApplicationSharingSession || nType == XmOCDesktopSharingSession)) ||
                    meetingType == kXmSupportMeetingType;

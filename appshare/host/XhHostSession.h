@@ -139,9 +139,21 @@ public:
     void EnableAnnotationControl(int status) override;
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override;
-    // Asked for, the cipher stays on: without the module the enciphered
-    // sends fail instead of going out in clear.
-    int GetAESFlag() override { return SendsCiphered() ? 1 : 0; }
+    // The payload cipher. Asked for, it stays on: without the module the
+    // enciphered sends fail instead of going out in clear.
+    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
+    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
+    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
+    int GetAESFlag() override { return m_cipher.SendsCiphered() ? 1 : 0; }
+    void OpenEncryptLib() override { m_cipher.Open(); }
+    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Encrypt(in, inLen, out, outLen);
+    }
+    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Decrypt(in, inLen, out, outLen);
+    }
     void SetCoBrowserWindowTitle(char* title) override;
     void SetCoBrowserWindowID(Window window) override { CoWinId = window; }
     void SetCoSessionType(int type) override;
@@ -192,7 +204,6 @@ public:
     // The life of the session.
     void DestroyMyself() override { m_nDestroyMyself = 1; }
     int DestroySession() override;
-    const XAsSessionContext* GetSessionContext() override { return GetContext(); }
     void UserJoinIndication(uint32_t id) override;
     void ClearTShareCacheIndication() override;
     int32_t GetArmBufferLength() override;
@@ -344,6 +355,8 @@ private:
     CXhAppList m_stuboldList;
     // The owner's table its engine and attachment client are given.
     const TShareHooks* m_pOwner;
+    // Made before and gone after everything that sends through it.
+    CXAsCipher m_cipher{CXAsCipher::kPresenterTexts};
     std::unique_ptr<CASArmClient> m_pArmClient;
     std::unique_ptr<IXhSessionWindow> m_pSessionWin;
     std::unique_ptr<CXAsTimer> m_pTimer, m_pXrConnTimer, m_pAppListTimer, m_pBvBrowserTimer, m_pRequestDgaImageTimer,

@@ -1104,7 +1104,7 @@ void CXhSessionWindow::HandleShowFullView()
 void CXhSessionWindow::HandleFileTransfer()
 {
     OX_ASSERT(kUnit, m_pSession);
-    XAsLaunchFileTransfer(m_pSession ? m_pSession->GetSessionContext() : nullptr);
+    XAsLaunchFileTransfer();
 }
 
 void CXhSessionWindow::HandleRestoreView()

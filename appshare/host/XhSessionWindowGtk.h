@@ -62,8 +62,6 @@ public:
     virtual void HideAnnoTip() = 0;
     // Ends the session, which deletes the window.
     virtual int DestroySession() = 0;
-    // What the session's maker handed it (XAsSession.h); null for none.
-    virtual const XAsSessionContext* GetSessionContext() = 0;
 
 protected:
     ~IXhHostSessionUI() = default;

@@ -201,7 +201,7 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
 
 void CAsSessionWindow::HandleFileTransfer()
 {
-    XAsLaunchFileTransfer(m_pSession ? m_pSession->GetContext() : nullptr);
+    XAsLaunchFileTransfer();
 }
 
 int CAsSessionWindow::CreateRAAttendeeMenu(GtkWidget* wiParent)

@@ -31,7 +31,6 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
 {
     // The session's conversions are the sharing module's.
     m_palette.pModule = appshare::AsXBaseModule();
-    UseCipher(CXAsCipher::kViewerTexts);
     m_pArmClient = std::make_unique<CASArmClient>(this, XAsModuleHooks());
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
@@ -539,7 +538,7 @@ void CXViewSession::FlushTShareBuffers()
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
     // With the cipher asked for, the main buffer goes ciphered (none of it
     // in clear when the crypto module is missing).
-    if (SendsCiphered())
+    if (m_cipher.SendsCiphered())
         SendCipheredMainBuffer();
     else
         SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);

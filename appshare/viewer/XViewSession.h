@@ -78,6 +78,21 @@ public:
     Display* GetTimerDisplay() override { return m_dpy; }
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override {}
+    // The payload cipher.
+    void SetAESKey(unsigned char* key) override { m_cipher.SetKey(key); }
+    void SetAESIVKey(unsigned char* key) override { m_cipher.SetIv(key); }
+    void SetAESFlag(int flag) override { m_cipher.SetFlag(flag); }
+    int GetAESFlag() override { return m_cipher.GetFlag(); }
+    void OpenEncryptLib() override { m_cipher.Open(); }
+    int EncryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Encrypt(in, inLen, out, outLen);
+    }
+    int DecryptAesData(unsigned char* in, unsigned long inLen, unsigned char*& out, unsigned long& outLen) override
+    {
+        return m_cipher.Decrypt(in, inLen, out, outLen);
+    }
+    CXAsCipher* GetCipher() { return &m_cipher; }
     void OnTimerTick(DWORD id) override;
     int IsOnCallSession() override { return CXAsSession::IsOnCallSession(); }
     int GetMeetingType() override { return CXAsSession::GetMeetingType(); }
@@ -253,6 +268,8 @@ public:
     CAsSessionWindow* GetSessionWindow() { return m_pSessionWin.get(); }
 
 protected:
+    // Made before and gone after everything that sends through it.
+    CXAsCipher m_cipher{CXAsCipher::kViewerTexts};
     std::unique_ptr<CASArmClient> m_pArmClient;
     std::unique_ptr<tagXvDrawState> m_pXvAsce;
     Display* m_dpy = nullptr;

@@ -252,7 +252,7 @@ int XAsSetConfMgrEventHandler(XmEventHandler pHandler)
 {
     XTorvaSessionTrace("XAsSetConfMgrEventHandler - handler=%p", reinterpret_cast<void*>(pHandler));
     OX_ASSERT(kUnit, pHandler);
-    XAsModuleContext().pfnEventHandler = pHandler;
+    CXAsSession::s_pEventDispatcher = pHandler;
     return 0;
 }
 

@@ -76,8 +76,9 @@ std::vector<XAsUserListEntry> XAsReadUserList(const uint8_t* lpData, size_t size
 const TShareHooks* XAsModuleHooks();
 
 // The module's context for the sessions of its entry points: the conference
-// manager's event handler (XAsSetConfMgrEventHandler) and node-controller
-// accessor (XAsSetArmInterface), the host's stepped clock (RVNSetClock).
+// manager's node-controller accessor (XAsSetArmInterface) and the host's
+// stepped clock (RVNSetClock). The conference manager's event handler
+// (XAsSetConfMgrEventHandler) is every session's, CXAsSession's.
 // One per process: those C entry points take no session and come before
 // the sessions they serve.
 XAsSessionContext& XAsModuleContext();

@@ -11,7 +11,7 @@ IArmNodeController* GetArmDouble(const char*)
     return g_armDouble;
 }
 
-const XAsSessionContext kArmDoubleContext = {nullptr, GetArmDouble, nullptr};
+const XAsSessionContext kArmDoubleContext = {GetArmDouble, nullptr};
 
 int32_t ArmDouble::ApeAttach(IArmApeSink* pSink, const char*, ArmHandle conf_handle, ArmHandle* pApeHandle)
 {

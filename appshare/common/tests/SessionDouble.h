@@ -15,6 +15,22 @@
 namespace appshare {
 namespace test {
 
+// The conference manager's handler of every session while it lives; the one
+// before is put back at its end.
+class ScopedEventDispatcher {
+public:
+    explicit ScopedEventDispatcher(XmEventHandler pHandler) : m_previous(CXAsSession::s_pEventDispatcher)
+    {
+        CXAsSession::s_pEventDispatcher = pHandler;
+    }
+    ~ScopedEventDispatcher() { CXAsSession::s_pEventDispatcher = m_previous; }
+    ScopedEventDispatcher(const ScopedEventDispatcher&) = delete;
+    ScopedEventDispatcher& operator=(const ScopedEventDispatcher&) = delete;
+
+private:
+    XmEventHandler m_previous;
+};
+
 class RecordingSession : public CXAsSession {
 public:
     RecordingSession(int nType, int meetingType = 1, const XAsSessionContext* pContext = nullptr)

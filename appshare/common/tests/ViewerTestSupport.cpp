@@ -21,9 +21,9 @@ std::string FromHex(const std::string& hex)
 
 }  // namespace
 
-std::vector<std::string> ModuleTraceTexts()
+std::vector<std::string> TraceFileTexts(const std::string& name)
 {
-    const std::string path = std::string(CTraceObj2::GetTraceDir()) + "/rvn2as.log";
+    const std::string path = std::string(CTraceObj2::GetTraceDir()) + "/" + name;
     const std::string command = "python3 " + OXTestScript("trace_reader.py") + " " + path + " --key " +
                                 kOXTestKeyHex + " --iv " + kOXTestIvHex + " --every 1";
     std::string out;
@@ -42,6 +42,11 @@ std::vector<std::string> ModuleTraceTexts()
             texts.push_back(FromHex(text));
     }
     return texts;
+}
+
+std::vector<std::string> ModuleTraceTexts()
+{
+    return TraceFileTexts("rvn2as.log");
 }
 
 std::vector<std::string> ModuleTraceTextsSince(size_t from)

@@ -8,6 +8,9 @@
 namespace appshare {
 namespace test {
 
+// Every text recorded so far in the trace file of that name (in the trace
+// directory): "oxlog.log" holds the assertions.
+std::vector<std::string> TraceFileTexts(const std::string& name);
 // Every text recorded in "rvn2as.log" so far.
 std::vector<std::string> ModuleTraceTexts();
 // The texts recorded after the first `from` (a count ModuleTraceTexts gave

@@ -237,7 +237,7 @@ TEST_F(Presenter, ColourIndexComesFromTheConference)
     int index = -1;
     s.GetColorIndexFromConf(&index);
     EXPECT_EQ(-1, index) << "a conference that does not answer leaves the index";
-    context.pfnEventHandler = AnswerColorIndex;
+    ScopedEventDispatcher answering(AnswerColorIndex);
     s.GetColorIndexFromConf(&index);
     EXPECT_EQ(9, index);
     ASSERT_FALSE(g_events.empty());

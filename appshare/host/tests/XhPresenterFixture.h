@@ -10,6 +10,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/common/tests/ArmDouble.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <gtk/gtk.h>
@@ -145,7 +146,8 @@ protected:
     ArmDouble arm;
     // The conference manager's side the session is made with: the events
     // recorded, the double.
-    XAsSessionContext context = {RecordEvent, test::GetArmDouble, nullptr};
+    ScopedEventDispatcher dispatcher{RecordEvent};
+    XAsSessionContext context = {test::GetArmDouble, nullptr};
     CXHostSession* session = nullptr;
 };
 

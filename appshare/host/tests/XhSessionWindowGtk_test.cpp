@@ -10,6 +10,7 @@
 #include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XAsSession.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "player/framework/tests/GtkTestSupport.h"
 
@@ -94,7 +95,6 @@ public:
         log.push_back("destroy session");
         return 0;
     }
-    const XAsSessionContext* GetSessionContext() override { return &context; }
 
     void Log(const char* what, uint32_t v) { log.push_back(std::string(what) + " " + std::to_string(v)); }
     CXhUser* Add(uint32_t id, const char* name)
@@ -108,7 +108,6 @@ public:
     int annotating = 0;
     int extension = 1;
     uint32_t mobile = 0;
-    XAsSessionContext context = {};
     CXhUserMgr users;
     CXhAppList apps;
     Lines log;
@@ -602,10 +601,10 @@ TEST_F(HostWindowTest, MessagesFileTransferAndTheAnnotationBar)
     Open(8, 5);
     gtk_menu_item_activate(GTK_MENU_ITEM(window->GetFileTransferItem()));
     EXPECT_TRUE(s_events.empty()) << "no conference manager";
-    session->context.pfnEventHandler = [](XmEvent* e) {
+    test::ScopedEventDispatcher dispatcher([](XmEvent* e) {
         s_events.push_back(*e);
         return 0;
-    };
+    });
     gtk_menu_item_activate(GTK_MENU_ITEM(window->GetFileTransferItem()));
     ASSERT_EQ(1u, s_events.size());
     const XmEvent& e = s_events[0];

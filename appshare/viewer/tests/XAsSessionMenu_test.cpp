@@ -312,8 +312,6 @@ XmResult RecordEvent(XmEvent* e)
     g_events.push_back(*e);
     return 0;
 }
-// A conference manager that records the events.
-const XAsSessionContext kRecordContext = {RecordEvent, nullptr, nullptr};
 
 class SharingMenuTest : public ::testing::Test {
 protected:
@@ -321,7 +319,7 @@ protected:
     {
         Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         ASSERT_EQ(0, XAsInitVisualInfo(dpy, DefaultScreen(dpy)));
-        m_session = std::make_unique<RecordingSession>(sessionType, meetingType, &kRecordContext);
+        m_session = std::make_unique<RecordingSession>(sessionType, meetingType);
         m_top = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         m_vbox = gtk_vbox_new(FALSE, 0);
         gtk_container_add(GTK_CONTAINER(m_top), m_vbox);
@@ -347,6 +345,8 @@ protected:
     }
 
     ViewHooksLog m_hooks;
+    // A conference manager that records the events.
+    test::ScopedEventDispatcher m_dispatcher{RecordEvent};
     std::unique_ptr<RecordingSession> m_session;
     std::unique_ptr<CAsSessionWindow> m_window;
     GtkWidget* m_top = nullptr;

@@ -18,6 +18,7 @@
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
 #include "appshare/common/tests/ArmDouble.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "testing/MvxX11TestSupport.h"
@@ -198,7 +199,8 @@ protected:
     static bool s_gdk;
     test::ArmDouble arm;
     // The conference manager's side: the events recorded, the double.
-    const XAsSessionContext context = {Record, test::GetArmDouble, nullptr};
+    test::ScopedEventDispatcher dispatcher{Record};
+    const XAsSessionContext context = {test::GetArmDouble, nullptr};
     std::unique_ptr<CXViewSession> session;
     GtkWidget* top = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/common/tests/ArmDouble.h"
+#include "appshare/common/tests/SessionDouble.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "testing/MvxX11TestSupport.h"
 
@@ -76,8 +77,6 @@ XmResult Record(XmEvent* e)
     g_sent.push_back(*e);
     return 0;
 }
-// A conference manager that records the events.
-const XAsSessionContext kRecordContext = {Record, nullptr, nullptr};
 
 uint32_t Bytes(const std::string& s)
 {
@@ -151,7 +150,9 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
 
 TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 {
-    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, &kRecordContext);
+    // A conference manager that records the events.
+    test::ScopedEventDispatcher dispatcher(Record);
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
     s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
     appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
@@ -224,7 +225,8 @@ TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
 
 TEST_F(ViewSession, SupportMeetingsKeepTheViewAndTakeTheAnnotationMenu)
 {
-    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5, &kRecordContext);
+    test::ScopedEventDispatcher dispatcher(Record);
+    CXOfflineViewSession s(nullptr, XmASOfflineViewSession, 5, nullptr);
     g_sent.clear();
     for (int32_t type : {310, 1027}) {
         XmEvent e = {XmConfMgr, 0, XmAppSharing, s.GetHandle(), type, 0};

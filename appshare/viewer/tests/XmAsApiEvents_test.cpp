@@ -367,11 +367,14 @@ TEST(XmAsApiEvents, SessionCalls)
     EXPECT_EQ(0, XAsDestroyInstance(session));
     EXPECT_EQ(nullptr, XAsSessionFromHandle(handle));
     EXPECT_EQ(1, XAsDestroyInstance(nullptr));
-    // The conference manager's handler and accessor go into the module's
-    // context, which the entry points' sessions are made with.
+    // The conference manager's handler is every session's; its accessor
+    // goes into the module's context, which the entry points' sessions are
+    // made with.
+    const XmEventHandler before = CXAsSession::s_pEventDispatcher;
     XmEventHandler handler = [](XmEvent*) -> XmResult { return 1; };
     EXPECT_EQ(0, XAsSetConfMgrEventHandler(handler));
-    EXPECT_EQ(handler, XAsModuleContext().pfnEventHandler);
+    EXPECT_EQ(handler, CXAsSession::s_pEventDispatcher);
+    CXAsSession::s_pEventDispatcher = before;
     IArmGetNodeController accessor = [](const char*) -> IArmNodeController* { return nullptr; };
     XAsArmInterface arm = {accessor};
     EXPECT_EQ(0, XAsSetArmInterface(&arm));
