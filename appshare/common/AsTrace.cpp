@@ -3,7 +3,6 @@
 
 #include "docshare/gdi/x11/XColor.h"
 
-#include "base/OXConfig.h"
 #include "imaging/DvModulePath.h"
 
 #include <fcntl.h>
@@ -32,7 +31,6 @@ TRACE_MAP_ENTRY g_traceMapEntryAsCli[] = {
     {0, nullptr, 0},
 };
 
-constexpr char kDebugTraceName[] = "oxascli.tra";
 // The module trace passes its text through a 512-byte builder.
 constexpr uint32_t kAsTraceLineSize = 512;
 
@@ -71,33 +69,14 @@ void XTorvaSessionTrace(const char* lpFormat, ...)
 
 void XServerTrace(const char*, ...) {}
 
-void XAsGetDebugTraceFile(char* lpFilename, int nSize)
-{
-    if (!lpFilename || nSize <= 0)
-        return;
-    lpFilename[0] = '\0';
-    char achHome[kOXConfigPathSize];
-    const char* lpszHome = GetTorvaHomeDir();
-    if (lpszHome && *lpszHome)
-        std::snprintf(achHome, sizeof(achHome), "%s", lpszHome);
-    else if (!OXGetFallbackHome(achHome, sizeof(achHome), 0))
-        return;
-    const size_t n = std::strlen(achHome);
-    const char* lpszSep = n > 0 && achHome[n - 1] == '/' ? "" : "/";
-    const int written = std::snprintf(lpFilename, size_t(nSize), "%s%s%s", achHome, lpszSep, kDebugTraceName);
-    if (written < 0 || written >= nSize)
-        lpFilename[0] = '\0';
-}
-
 void XSessionDebugTrace(const char* lpFormat, ...)
 {
     if (!lpFormat)
         return;
-    static char s_achFile[kOXConfigPathSize];
+    // The name is looked up once: "oxascli.tra" in the home directory.
+    static char s_achFile[kDvPathSize];
     if (!s_achFile[0])
-        XAsGetDebugTraceFile(s_achFile, sizeof(s_achFile));
-    if (!s_achFile[0])
-        return;
+        XAsGetDebugTraceFilename(s_achFile);
     // Only a file that is already there, and never through a link.
     const int fd = open(s_achFile, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -140,7 +119,7 @@ void XAsSetAllocMem(void* (*pfnAlloc)(int))
 
 void* XAllocMem(int nSize)
 {
-    if (nSize <= 0)
+    if (nSize < 0)
         return nullptr;
     return g_pfnXAllocMem ? g_pfnXAllocMem(nSize) : std::malloc(size_t(nSize));
 }

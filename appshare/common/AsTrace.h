@@ -28,19 +28,15 @@ constexpr int kAsTraceMessageSize = 1024;
 void XTorvaSessionTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
 // Does nothing.
 void XServerTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
-// One dated line appended to the debug trace file, only when that file is
-// already there (never created, never through a link). The formatted
-// message is written as it is.
+// One dated line appended to the debug trace file ("oxascli.tra" in the
+// home directory), only when that file is already there (never created,
+// never through a link). The formatted message is written as it is.
 void XSessionDebugTrace(const char* lpFormat, ...) __attribute__((format(printf, 1, 2)));
-// The debug trace file: "oxascli.tra" in the runtime home (the base
-// runtime's home variable, else its private per-user folder); empty when
-// neither is usable. Buffer of kOXConfigPathSize bytes.
-void XAsGetDebugTraceFile(char* lpFilename, int nSize);
 
 // Appends "/" unless the text already ends with one; null is ignored.
 void XAsValidatePath(char* lpPath);
 
-// The module's memory (null for a size below 1), freed with XFreeMem.
+// The module's memory (null for a negative size), freed with XFreeMem.
 void* XAllocMem(int nSize);
 void XFreeMem(void* lpMem);
 // Where XAllocMem takes memory from: the C heap, unless a test puts a

@@ -58,6 +58,17 @@ TEST(AsTrace, ByteOrder)
     unsigned char odd[3] = {1, 2, 3};
     XAsSwapByteOrder(odd, 3, 1, 0);
     EXPECT_EQ(0, std::memcmp(odd, "\3\2\1", 3));
+    // No data to turn: nothing read.
+    XAsSwapByteOrder(nullptr, 4, 1, 0);
+}
+
+// Blocks of any size from 0 up; a negative size gets none.
+TEST(AsTrace, ModuleMemory)
+{
+    void* empty = XAllocMem(0);
+    EXPECT_NE(nullptr, empty);
+    XFreeMem(empty);
+    EXPECT_EQ(nullptr, XAllocMem(-1));
 }
 
 // The date record is UTC whatever the machine's zone; checked against the
@@ -85,25 +96,29 @@ TEST(AsTrace, LocalTimeIsUtc)
     EXPECT_LT(st.wDayOfWeek, 7);
 }
 
-// "oxascli.tra" in the runtime home: written only when it is there, never
+// "oxascli.tra" in the home directory: written only when it is there, never
 // through a link, each call one line with the message as it stands.
 TEST(AsTrace, DebugTraceOnlyIntoAnExistingFile)
 {
-    char name[4096];
-    XAsGetDebugTraceFile(name, sizeof(name));
-    EXPECT_EQ(OXTestHome() + "/oxascli.tra", name);
-    unlink(name);
+    // The name is looked up at the first line, under this home.
+    const std::string home = OXTestHome() + "/user";
+    ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+    const char* old = std::getenv("HOME");
+    const bool hadHome = old != nullptr;
+    const std::string saved = hadHome ? old : "";
+    setenv("HOME", home.c_str(), 1);
+    const std::string name = home + "/oxascli.tra";
     XSessionDebugTrace("nothing %d", 1);
     struct stat st;
-    EXPECT_NE(0, stat(name, &st));
+    EXPECT_NE(0, stat(name.c_str(), &st));
 
     // A link at the name: the file it points at stays untouched.
-    const std::string target = OXTestHome() + "/elsewhere";
+    const std::string target = home + "/elsewhere";
     OXTestWriteFile(target, "x", 1);
-    ASSERT_EQ(0, symlink(target.c_str(), name));
+    ASSERT_EQ(0, symlink(target.c_str(), name.c_str()));
     XSessionDebugTrace("through a link");
     EXPECT_EQ("x", ReadAll(target));
-    unlink(name);
+    unlink(name.c_str());
 
     OXTestWriteFile(name, "", 0);
     XSessionDebugTrace("first %s", "100%d");
@@ -118,7 +133,13 @@ XASCLI:\d{4}/\d{1,2}/\d{1,2}/\d{1,2}:\d{1,2}:\d{1,2}:0===>second
     const std::string longText(5000, 'a');
     XSessionDebugTrace("%s", longText.c_str());
     EXPECT_LT(ReadAll(name).size(), text.size() + 1200);
-    unlink(name);
+    unlink(name.c_str());
+    unlink(target.c_str());
+    rmdir(home.c_str());
+    if (hadHome)
+        setenv("HOME", saved.c_str(), 1);
+    else
+        unsetenv("HOME");
 }
 
 TEST(AsTrace, ModuleTraceReachesRvn2asLog)
