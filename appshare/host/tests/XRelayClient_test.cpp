@@ -50,6 +50,8 @@ TEST(XRelayClientX, QueryOnceAndNoRequestWithoutTheExtension)
     ASSERT_NE(nullptr, dpy);
     XErrorHandler old = XSetErrorHandler(RecordError);
 
+    // No display: nothing asked.
+    EXPECT_EQ(0, XRelayQueryExtension(nullptr));
     EXPECT_EQ(0, XRelayQueryExtension(dpy));
     EXPECT_EQ(0, g_nXRelayMajorOpcode);
     const unsigned long before = XNextRequest(dpy);
@@ -68,6 +70,9 @@ TEST(XRelayClientX, QueryOnceAndNoRequestWithoutTheExtension)
     const unsigned long known = XNextRequest(dpy);
     EXPECT_EQ(1, XRelayQueryExtension(dpy));
     EXPECT_EQ(known, XNextRequest(dpy));
+    // With the codes known, a request without a display is refused.
+    EXPECT_EQ(-1, XRelayOpenConnection(nullptr, 0x7F000001, 6001));
+    EXPECT_EQ(-1, XRelayCloseConnection(nullptr));
 
     struct Case {
         int (*send)(Display*);

@@ -107,6 +107,11 @@ TEST(XhWindowHelpers, ClientWindowsCloseRequestsAndTheServerGeneration)
     EXPECT_EQ(0, loader.Load(dpy));
     CXRelayInputDevice device;
     EXPECT_EQ(0, device.Load(dpy));
+    // No display, or no callback: nothing is asked of any server.
+    EXPECT_EQ(0, loader.Load(nullptr));
+    EXPECT_EQ(0, device.Load(nullptr));
+    XhEnumFrameWindows(nullptr, [](Display*, Window, void*, int*) { return 0; }, nullptr, nullptr);
+    XhEnumFrameWindows(dpy, nullptr, nullptr, nullptr);
     XCloseDisplay(dpy);
 }
 

@@ -215,3 +215,42 @@ TEST(AsCache, GrowthPastFourGigabytesIsRefusedAndTraced)
 }
 
 }  // namespace
+
+// Caches whose slots cannot be laid out are refused; a cache never shrinks
+// (the stamps and identifiers of the old slots would not fit the new block);
+// a cache without slot 1 has nothing a search may pick.
+TEST(AsCache, ShapesThatCannotHoldTheirSlotsAreRefused)
+{
+    struct Case {
+        int32_t slots, size;
+    } const kRefused[] = {{0, 4}, {-3, 4}, {4, 0}, {4, -1}};
+    for (const Case& c : kRefused) {
+        SCOPED_TRACE(std::to_string(c.slots) + " x " + std::to_string(c.size));
+        tagCache cache{};
+        EXPECT_EQ(CacheInit(&cache, c.slots, c.size, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(cache.cacheData, nullptr);
+        int32_t index = -7;
+        const uint32_t item = 5;
+        EXPECT_EQ(Caching(&cache, &item, &index), 0);
+        EXPECT_EQ(index, -7);
+    }
+
+    Share s;
+    tagCache& bitmaps = s.info.bitmapCache;
+    tagTSBitmapCacheStruct* kept = Bitmap(4);
+    ASSERT_EQ(CacheSetItem(&bitmaps, &kept, 40), 1);
+    // 30 slots with their arrays hold more bytes than the 64 slots alone.
+    EXPECT_EQ(CacheReInit(&bitmaps, 30), 0);
+    EXPECT_EQ(bitmaps.numOfItems, 64);
+    EXPECT_EQ(TShGetBitmapCacheItem(&s.info, 0, 40), kept);
+
+    tagCache one{};
+    ASSERT_EQ(CacheInit(&one, 1, 4, nullptr, nullptr, nullptr), 1);
+    int32_t index = -7;
+    const uint32_t item = 5;
+    EXPECT_EQ(Caching(&one, &item, &index), 0);
+    CachingASP2(&one, &item, &index);
+    EXPECT_EQ(index, -7);
+    EXPECT_EQ(one.numOfItems, 1);
+    CacheFinal(&one);
+}
