@@ -238,7 +238,8 @@ void CXhAsce::OnUserPrivilege(uint32_t shareId, uint32_t privilege)
         XTorvaSessionTrace("This user hasn't joined the session");
         user = m_dumbUserMgr.CreateUser(shareId, "");
     }
-    user->SetRemoteCtrlPrivilege(allowed);
+    if (user)
+        user->SetRemoteCtrlPrivilege(allowed);
 }
 
 int CXhAsce::GetUserRCtrlPrivilege(uint32_t userId)

@@ -6,6 +6,7 @@
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/common/AsTrace.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,16 +26,26 @@ constexpr uint32_t kArrowSourceRows[16] = {0xFCFFFFFF, 0xFD7FFFFF, 0xFDBFFFFF, 0
                                            0xFCDBFFFF, 0xFFEDFFFF, 0xFFEDFFFF, 0xFFF3FFFF};
 constexpr int kArrowSize = 32;
 constexpr int kArrowFirstRow = 3;
+constexpr int kArrowBytes = kArrowSize * kArrowSize / 8;
 
-std::vector<uint8_t> ArrowBits(const uint32_t (&rows)[16], uint32_t other)
+constexpr std::array<uint8_t, kArrowBytes> ArrowBits(const uint32_t (&rows)[16], uint32_t other)
 {
-    std::vector<uint8_t> bits;
+    std::array<uint8_t, kArrowBytes> bits{};
     for (int r = 0; r < kArrowSize; ++r) {
         const uint32_t v = r >= kArrowFirstRow && r < kArrowFirstRow + 16 ? rows[r - kArrowFirstRow] : other;
-        bits.insert(bits.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        for (int k = 0; k < 4; ++k)
+            bits[size_t(r * 4 + k)] = uint8_t(v >> (24 - 8 * k));
     }
     return bits;
 }
+
+}  // namespace
+
+// The arrow's source and mask bitmaps, 128 bytes each.
+constexpr std::array<uint8_t, kArrowBytes> cursor_arrow_bits = ArrowBits(kArrowSourceRows, 0xFFFFFFFF);
+constexpr std::array<uint8_t, kArrowBytes> cursor_arrow_mask_bits = ArrowBits(kArrowMaskRows, 0);
+
+namespace {
 
 uint8_t ReverseBits(uint8_t b)
 {
@@ -170,14 +181,12 @@ void CXhAsce::ShareDummyMouseCursor()
     if (!m_bTsStarted)
         return;
     if (!m_lpDummyCursorMask) {
-        const std::vector<uint8_t> mask = ArrowBits(kArrowMaskRows, 0);
-        m_lpDummyCursorMask = CreateTsCursorMaskFromBits(mask.data(), kArrowSize, kArrowSize);
+        m_lpDummyCursorMask = CreateTsCursorMaskFromBits(cursor_arrow_mask_bits.data(), kArrowSize, kArrowSize);
         if (!m_lpDummyCursorMask)
             return;
     }
     if (!m_lpDummyCursorImage) {
-        const std::vector<uint8_t> source = ArrowBits(kArrowSourceRows, 0xFFFFFFFF);
-        m_lpDummyCursorImage = CreateTsCursorImageFromBits(source.data(), kArrowSize, kArrowSize, TSColorRGB{0, 0, 0},
+        m_lpDummyCursorImage = CreateTsCursorImageFromBits(cursor_arrow_bits.data(), kArrowSize, kArrowSize, TSColorRGB{0, 0, 0},
                                                            TSColorRGB{255, 255, 255}, m_lpDummyCursorMask);
         if (!m_lpDummyCursorImage)
             return;

@@ -270,6 +270,8 @@ int CXhAsce::TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsername
     const std::string terminated = name.c_str();  // the name up to any zero inside it
     XTorvaSessionTrace("TsAsceJoin - Add user to attendee list, id=%x, name=%s", dwUserId, terminated.c_str());
     CXhUser* user = m_UserMgr.CreateUser(dwUserId, terminated.c_str());
+    if (!user)
+        return 0;
     if (CXhUser* early = m_dumbUserMgr.GetUser(dwUserId)) {
         user->SetRemoteCtrlPrivilege(early->GetRemoteCtrlPrivilege());
         m_dumbUserMgr.DeleteUser(dwUserId);

@@ -4,31 +4,51 @@
 #include "appshare/common/AsTrace.h"
 #include "base/OXTrace.h"
 
+#include <cstring>
+#include <new>
+
 namespace appshare {
 
 namespace {
 constexpr const char* kUnit = "xhuser";
 }
 
-CXhUser::CXhUser(uint32_t id, const char* lpName) : m_id(id), m_name(lpName ? lpName : ""), m_bHasName(lpName)
+CXhUser::CXhUser(uint32_t id, const char* lpName) : m_id(id)
 {
     OX_ASSERT(kUnit, id != 0);
     OX_ASSERT(kUnit, lpName);
+    if (!lpName)
+        return;
+    const size_t n = std::strlen(lpName);
+    m_lpName.reset(new (std::nothrow) char[n + 1]);
+    if (m_lpName)
+        std::memcpy(m_lpName.get(), lpName, n + 1);
+}
+
+CXhUserMgr::~CXhUserMgr()
+{
+    for (int i = m_UserList.GetCount() - 1; i >= 0; --i)
+        delete static_cast<CXhUser*>(m_UserList[i]);
+    m_UserList.RemoveAll();
 }
 
 CXhUser* CXhUserMgr::CreateUser(uint32_t id, const char* lpName)
 {
     if (CXhUser* user = GetUser(id))
         return user;
-    m_UserList.push_back(std::make_unique<CXhUser>(id, lpName));
-    return m_UserList.back().get();
+    std::unique_ptr<CXhUser> user(new (std::nothrow) CXhUser(id, lpName));
+    if (!user || !m_UserList.Add(user.get()))
+        return nullptr;
+    return user.release();
 }
 
 CXhUser* CXhUserMgr::GetUser(uint32_t id) const
 {
-    for (const auto& user : m_UserList)
+    for (int i = 0; i < m_UserList.GetCount(); ++i) {
+        CXhUser* user = static_cast<CXhUser*>(m_UserList[i]);
         if (user->GetId() == id)
-            return user.get();
+            return user;
+    }
     return nullptr;
 }
 
@@ -36,20 +56,21 @@ CXhUser* CXhUserMgr::GetUserAt(int index) const
 {
     if (index < 0 || index >= GetUserNumber())
         return nullptr;
-    return m_UserList[size_t(index)].get();
+    return static_cast<CXhUser*>(m_UserList[index]);
 }
 
 void CXhUserMgr::DeleteUserAt(int index)
 {
     if (index < 0 || index >= GetUserNumber())
         return;
-    m_UserList.erase(m_UserList.begin() + index);
+    delete static_cast<CXhUser*>(m_UserList[index]);
+    m_UserList.RemoveAt(index);
 }
 
 void CXhUserMgr::DeleteUser(uint32_t id)
 {
     for (int i = GetUserNumber() - 1; i >= 0; --i) {
-        if (m_UserList[size_t(i)]->GetId() == id) {
+        if (GetUserAt(i)->GetId() == id) {
             DeleteUserAt(i);
             return;
         }
@@ -58,8 +79,8 @@ void CXhUserMgr::DeleteUser(uint32_t id)
 
 void CXhUserMgr::DisableAllUsersRemoteCtrl()
 {
-    for (const auto& user : m_UserList)
-        user->SetRemoteCtrl(0);
+    for (int i = 0; i < GetUserNumber(); ++i)
+        GetUserAt(i)->SetRemoteCtrl(0);
 }
 
 void CXhUserMgr::SetUserRemoteCtrl(uint32_t id, int bCtrl)
@@ -71,8 +92,8 @@ void CXhUserMgr::SetUserRemoteCtrl(uint32_t id, int bCtrl)
 int CXhUserMgr::GetReqKeyFrameUserNumber() const
 {
     int n = 0;
-    for (const auto& user : m_UserList)
-        n += user->GetGenerateKeyFrame() ? 1 : 0;
+    for (int i = 0; i < GetUserNumber(); ++i)
+        n += GetUserAt(i)->GetGenerateKeyFrame() ? 1 : 0;
     return n;
 }
 

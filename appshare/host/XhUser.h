@@ -3,12 +3,12 @@
 // the keeper of the X screen-saver settings while the presenter shares.
 #pragma once
 
+#include "docshare/gdi/x11/XTimerBase.h"
+
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace appshare {
 
@@ -16,9 +16,11 @@ class CXhUser {
 public:
     // An id of 0 or a null name is reported and kept.
     CXhUser(uint32_t id, const char* lpName);
+    CXhUser(const CXhUser&) = delete;
+    CXhUser& operator=(const CXhUser&) = delete;
 
     uint32_t GetId() const { return m_id; }
-    const char* GetName() const { return m_bHasName ? m_name.c_str() : nullptr; }
+    const char* GetName() const { return m_lpName.get(); }
     void SetRemoteCtrl(int b) { m_bCtrl = b; }
     int GetRemoteCtrl() const { return m_bCtrl; }
     void SetRemoteRequest(int b) { m_bRequest = b; }
@@ -34,8 +36,8 @@ public:
 
 private:
     uint32_t m_id;
-    std::string m_name;
-    bool m_bHasName;
+    // An own copy of the name; null when none was given.
+    std::unique_ptr<char[]> m_lpName;
     int m_bCtrl = 0;
     int m_bRequest = 0;
     int m_bAnnoCtrl = 0;
@@ -52,7 +54,7 @@ public:
     // The first user of this id from the front; null when none.
     CXhUser* GetUser(uint32_t id) const;
     CXhUser* GetUserAt(int index) const;
-    int GetUserNumber() const { return int(m_UserList.size()); }
+    int GetUserNumber() const { return m_UserList.GetCount(); }
     void DeleteUserAt(int index);
     // Deletes the last user of this id (searching from the back).
     void DeleteUser(uint32_t id);
@@ -61,8 +63,15 @@ public:
     // Users waiting for a key frame.
     int GetReqKeyFrameUserNumber() const;
 
+    CXhUserMgr() = default;
+    CXhUserMgr(const CXhUserMgr&) = delete;
+    CXhUserMgr& operator=(const CXhUserMgr&) = delete;
+    // Deletes every user, from the last to the first.
+    ~CXhUserMgr();
+
 private:
-    std::vector<std::unique_ptr<CXhUser>> m_UserList;
+    // CXhUser records, owned.
+    CXhPtrList m_UserList;
 };
 
 // Keeps the screen saver off while the presenter shares and brings its

@@ -123,6 +123,9 @@ public:
     CXhDynamicMemory m_Mem;
 };
 
+// The pointer array of the sharing host's lists.
+typedef CXhArray<void*, 16> CXhPtrList;
+
 // The millisecond tick the timers read; tests put a clock of their own.
 typedef uint32_t (*PFN_XAS_TICK)();
 void XAsSetTickSource(PFN_XAS_TICK pfnTick);
