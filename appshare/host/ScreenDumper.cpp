@@ -41,6 +41,8 @@ void ReplaceByEmpty(Region& r)
 
 }  // namespace
 
+std::vector<XhSubImage> ImageSample::sub_image_region;
+
 bool XhIsSampledDesktopType(int sessionType)
 {
     return sessionType == 8 || sessionType == 10008 || sessionType == 10016;
@@ -94,15 +96,16 @@ ImageSample::ImageSample(Display* dis, int scr, int method, int sessiontype, uin
     }
     WGRIDNUM = (screen_width + kXhTileWidth - 1) / kXhTileWidth;
     HGRIDNUM = (screen_height + kXhTileHeight - 1) / kXhTileHeight;
-    // The desktop grid, sized from the screen (a fixed table was too small
-    // for large screens).
-    if (XhIsSampledDesktopType(sessiontype)) {
-        m_tiles.resize(size_t(WGRIDNUM) * size_t(HGRIDNUM));
+    // Every tile starts empty; the desktop grid is laid over the first
+    // ones, the table grown for a grid larger than it (a large screen).
+    const size_t grid = XhIsSampledDesktopType(sessiontype) ? size_t(WGRIDNUM) * size_t(HGRIDNUM) : 0;
+    sub_image_region.assign(std::max(kXhTileTableSize, grid), XhSubImage());
+    if (grid) {
         for (int r = 0; r < HGRIDNUM; ++r)
             for (int c = 0; c < WGRIDNUM; ++c) {
                 const int w = c == WGRIDNUM - 1 ? screen_width - kXhTileWidth * (WGRIDNUM - 1) : kXhTileWidth;
                 const int h = r == HGRIDNUM - 1 ? screen_height - kXhTileHeight * (HGRIDNUM - 1) : kXhTileHeight;
-                LayTile(m_tiles[size_t(r) * size_t(WGRIDNUM) + size_t(c)], c * kXhTileWidth, r * kXhTileHeight, w, h);
+                LayTile(sub_image_region[size_t(r) * size_t(WGRIDNUM) + size_t(c)], c * kXhTileWidth, r * kXhTileHeight, w, h);
             }
     }
     m_pGrabber = std::make_unique<CXhScreenGrabber>(*this, dis ? DisplayString(dis) : "", options.cycleMs);
@@ -141,6 +144,7 @@ ImageSample::~ImageSample()
         pthread_join(pid_t_, nullptr);
     if (m_block)
         Unlock();
+    EmptyTiles(0);
     if (pClearRegionBak)
         XDestroyRegion(pClearRegionBak);
     if (pMaskRegionBak)
@@ -163,8 +167,8 @@ void ImageSample::LayTile(XhSubImage& tile, int x, int y, int w, int h)
 
 void ImageSample::EmptyTiles(size_t from)
 {
-    for (size_t i = from; i < m_tiles.size(); ++i) {
-        XhSubImage& t = m_tiles[i];
+    for (size_t i = from; i < sub_image_region.size(); ++i) {
+        XhSubImage& t = sub_image_region[i];
         t.x = t.y = t.width = t.height = t.length = 0;
         t.lpdata.clear();
         t.lpdata.shrink_to_fit();
@@ -208,7 +212,7 @@ bool ImageSample::DeliverNextTile(int count, tagXRelayPixmapInfo* pXhPixInfo, in
                                   XImage** pImage)
 {
     for (int p = m_nReadySendPos; p < count; ++p) {
-        XhSubImage& t = m_tiles[size_t(p)];
+        XhSubImage& t = sub_image_region[size_t(p)];
         if (t.sendflag != 1)
             continue;
         pXhPixInfo->id = uint32_t(p);
@@ -246,7 +250,7 @@ int ImageSample::GetUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRelayPi
     pXhPixInfo->bitsPerPixel = 24;
     if (m_Image.red_mask == kBetweenBatches)
         m_Image.red_mask = 0;
-    if (DeliverNextTile(std::min(WGRIDNUM * HGRIDNUM, int(m_tiles.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
+    if (DeliverNextTile(std::min(WGRIDNUM * HGRIDNUM, int(sub_image_region.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
         *FirstTime = 1;
         return 1;
     }
@@ -297,7 +301,7 @@ int ImageSample::GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRel
     m_bFirstTimes = 1;
     if (m_Image.red_mask == kBetweenBatches)
         m_Image.red_mask = 0;
-    if (DeliverNextTile(std::min(m_nAppRegionNum, int(m_tiles.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
+    if (DeliverNextTile(std::min(m_nAppRegionNum, int(sub_image_region.size())), pXhPixInfo, nDestX, nDestY, pImage)) {
         *shareType = 0;
         return 2;
     }
@@ -312,10 +316,10 @@ int ImageSample::GetWholeScrSmpImage()
         std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
         if (!m_block)
             lock.lock();
-        const size_t grid = std::min(size_t(WGRIDNUM) * size_t(HGRIDNUM), m_tiles.size());
+        const size_t grid = std::min(size_t(WGRIDNUM) * size_t(HGRIDNUM), sub_image_region.size());
         for (size_t i = 0; i < grid; ++i)
-            if (!m_tiles[i].lpdata.empty())
-                m_tiles[i].sendflag = 1;
+            if (!sub_image_region[i].lpdata.empty())
+                sub_image_region[i].sendflag = 1;
     }
     m_nReadySendPos = 0;
     m_bFirstTimes = 0;
@@ -678,19 +682,19 @@ void ImageSample::SendAppImageData(int, int)
     SendAppRegion = layout;
     const int n = int(layout.size());
     m_nAppRegionNum = n;
-    bool changed = n == 0 || size_t(n) > m_tiles.size();
+    bool changed = n == 0 || size_t(n) > sub_image_region.size();
     for (int i = 0; !changed && i < n; ++i) {
-        const XhSubImage& t = m_tiles[size_t(i)];
+        const XhSubImage& t = sub_image_region[size_t(i)];
         changed = t.x != layout[size_t(i)].x || t.y != layout[size_t(i)].y || t.width != layout[size_t(i)].width ||
                   t.height != layout[size_t(i)].height;
     }
     if (changed) {
-        if (m_tiles.size() < size_t(n) + 1)
-            m_tiles.resize(size_t(n) + 1);
+        if (sub_image_region.size() < size_t(n) + 1)
+            sub_image_region.resize(size_t(n) + 1);
         for (int i = 0; i < n; ++i)
-            LayTile(m_tiles[size_t(i)], layout[size_t(i)].x, layout[size_t(i)].y, layout[size_t(i)].width,
+            LayTile(sub_image_region[size_t(i)], layout[size_t(i)].x, layout[size_t(i)].y, layout[size_t(i)].width,
                     layout[size_t(i)].height);
-        m_tiles[size_t(n)].sendflag = 0;
+        sub_image_region[size_t(n)].sendflag = 0;
         ResetKeyframeAll();
     }
     EmptyTiles(size_t(n));

@@ -26,6 +26,9 @@ namespace appshare {
 
 // Tiles of the desktop grid and of the application layout.
 constexpr int kXhTileWidth = 160;
+// Entries of the tile table; a larger desktop grid or application layout
+// grows it.
+constexpr size_t kXhTileTableSize = 500;
 constexpr int kXhTileHeight = 128;
 // The sampling thread's stack: 1 MiB.
 constexpr size_t kXhSamplerStackSize = 0x100000;
@@ -160,7 +163,7 @@ public:
     // waits to be delivered, the annotation pace, the pending send length
     // and the key flag.
     std::mutex& Lock() { return m_mutex; }
-    std::vector<XhSubImage>& Tiles() { return m_tiles; }
+    static std::vector<XhSubImage>& Tiles() { return sub_image_region; }
     uint8_t& ReadyData() { return m_bReadyData; }
     int GrabEnterAnnoMode() const { return m_bGrabEnterAnnoMode; }
 
@@ -234,7 +237,10 @@ private:
     CXhScreenDumper* m_pScreenDumper;
 
     std::mutex m_mutex;
-    std::vector<XhSubImage> m_tiles;
+    // The tile table, one for the process (one sampler lives at a time):
+    // cleared by each sampler as it is made, its buffers released as it
+    // ends.
+    static std::vector<XhSubImage> sub_image_region;
     uint8_t m_bReadyData = 0;
     int m_bGrabEnterAnnoMode = 0;
     int color_counts = 0;

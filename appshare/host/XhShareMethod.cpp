@@ -65,6 +65,9 @@ int CXHostSession::ScreenSampleMethodInit()
     OnClientMask();
     InitScreenSamplingAppListTimer();
 
+    // The sampler before goes first: one lives at a time, over the
+    // process's tiles and grab state.
+    m_pScreenDumper.reset();
     m_pScreenDumper = std::make_unique<CXhScreenDumper>(m_pDisplay, m_pDisplay ? DefaultScreen(m_pDisplay) : 0,
                                                         GetSessionType(),
                                                         m_pXhAsce ? m_pXhAsce->GetClientMaskBits() : 0, this,

@@ -265,7 +265,8 @@ TEST_F(Screen, DesktopGridAndFirstBatchEqualXGetImage)
     Fill(root, 0xC08020, 600, 500, 300, 200);
     CXhScreenDumper& dumper = Dumper(8);
     ImageSample& sample = *dumper.GetImageSample();
-    ASSERT_EQ(42u, sample.Tiles().size());
+    // The grid lies over the first 42 entries of the table of 500.
+    ASSERT_EQ(500u, sample.Tiles().size());
     EXPECT_EQ(7, sample.GetWGridNum());
     EXPECT_EQ(6, sample.GetHGridNum());
     EXPECT_EQ(64, sample.Tiles()[6].width);
@@ -288,6 +289,12 @@ TEST_F(Screen, DesktopGridAndFirstBatchEqualXGetImage)
     }
     // One colour all over: announced with depth 8.
     EXPECT_EQ(8, batch[0].depth);
+    // The table is the process's: it outlasts the sampler, which releases
+    // every tile's picture as it ends.
+    m_dumper.reset();
+    ASSERT_EQ(500u, ImageSample::Tiles().size());
+    for (const XhSubImage& t : ImageSample::Tiles())
+        ASSERT_TRUE(t.lpdata.empty() && t.width == 0 && t.sendflag == 0);
 }
 
 TEST_F(Screen, ADrawnRectangleSendsExactlyItsTiles)
@@ -444,7 +451,10 @@ TEST_F(Screen, ApplicationTilesAreLaidOverTheSendRectangles)
     ASSERT_TRUE(Open(24, 640, 480)) << "no Xvfb";
     CXhScreenDumper& dumper = Dumper(7);
     ImageSample& sample = *dumper.GetImageSample();
-    EXPECT_TRUE(sample.Tiles().empty());
+    // 500 empty tiles, whatever the sampler before left in the table.
+    ASSERT_EQ(500u, sample.Tiles().size());
+    for (const XhSubImage& t : sample.Tiles())
+        ASSERT_TRUE(t.lpdata.empty() && t.width == 0 && t.sendflag == 0);
     // Many shared windows lay more tiles than a fixed table of 500 holds.
     std::vector<XhAppBox> many;
     std::vector<std::vector<int>> manyTiles;

@@ -372,6 +372,10 @@ TEST_F(Presenter, StartSharingSamplesAndAnnouncesIt)
     EXPECT_NE(types.end(), std::find(types.begin(), types.end(), XmeSharingStarted));
     for (uint32_t id : {kXhScrDumpTimer, kXhScrUndumpTimer, kXhSharePointerPosTimer})
         EXPECT_NE(nullptr, s.GetTimer(id)) << id;
+    // Started again (the presenter joins anew): the sampler before ends
+    // first and leaves the new one's desktop grid alone.
+    s.StartSharingSession();
+    EXPECT_FALSE(s.GetScreenDumper()->GetImageSample()->Tiles()[0].lpdata.empty());
     // Pausing stops the sample timers' ticks; a whole picture asked for then
     // goes out at the resume.
     EXPECT_EQ(0, s.OnPauseSharing(1));
