@@ -747,9 +747,14 @@ void CXhScreenGrabber::ForgetPartition()
 void CXhScreenGrabber::CloseAll()
 {
     ReleaseStaticSource(1);
-    data.clear();
+    std::vector<uint8_t>().swap(data);
     m_pOldRegion.clear();
+    m_bHaveOldList = false;
     m_pChangeRegion.clear();
+    // The attributes kept of the last 24-bit window point into the
+    // connection that closes here.
+    m_TrueColorWindow = 0;
+    TrueColorWindowInfo = XWindowAttributes();
     if (m_pDisplay) {
         ForgetDisplay(m_pDisplay);
         XCloseDisplay(m_pDisplay);

@@ -191,42 +191,49 @@ private:
     std::condition_variable m_pauseCv;
     std::string m_error;
 
-    Display* m_pDisplay = nullptr;
-    int screen = 0;
-    Window root_window = 0;
-    int depth = 0;
-    int item_num = 0;
-    int screen_width = 0, screen_height = 0;
-    std::vector<uint8_t> data;
-    XColor colors[256] = {};
-    XColor true_colors[256] = {};
-    int m_nTrueColors = 0;
-    uint8_t m_bInit = 0;
-    XhBoxList m_pNewRegion, m_pOldRegion, m_pTmpRegion, m_pPopupRegion, m_pChangeRegion, m_pSingleGrabRegion;
-    bool m_bHaveOldList = false;
-    int m_bGrabWholeScreenImage = 1;
-    int m_bWait = 0;
-    int m_nChangeTime = 0;
-    int16_t m_bRefresh = 1;
-    int m_ntime = 0;
+    // The send-buffer wait under way (the cycle returns while it lasts).
     bool m_bWaitingForSendBuffer = false;
-    std::chrono::steady_clock::time_point tv1;
     uint32_t m_nPendingAtStart = 0;
-    int bGrabAnnoMode = 0;
-    unsigned transfer_data_speed = 0;
-    uint32_t OverlayVisualID = 0;
-    uint32_t OverlayPixel = 0;
-    int No = 0;
+
+    // The grab state: the process's, as one sampler lives at a time. Its
+    // connection, picture and lists go as a sampler ends (CloseAll); the
+    // first-comparison flag, the pace, the colours and the overlay visual
+    // go on into the next sampler.
+    static inline Display* m_pDisplay = nullptr;
+    static inline int screen = 0;
+    static inline Window root_window = 0;
+    static inline int depth = 0;
+    static inline int item_num = 0;
+    static inline int screen_width = 0, screen_height = 0;
+    static inline std::vector<uint8_t> data;
+    static inline XColor colors[256] = {};
+    static inline XColor true_colors[256] = {};
+    static inline int m_nTrueColors = 0;
+    static inline uint8_t m_bInit = 0;
+    static inline XhBoxList m_pNewRegion, m_pOldRegion, m_pTmpRegion, m_pPopupRegion, m_pChangeRegion,
+        m_pSingleGrabRegion;
+    static inline bool m_bHaveOldList = false;
+    static inline int m_bGrabWholeScreenImage = 1;
+    static inline int m_bWait = 0;
+    static inline int m_nChangeTime = 0;
+    static inline int16_t m_bRefresh = 1;
+    static inline int m_ntime = 0;
+    static inline std::chrono::steady_clock::time_point tv1;
+    static inline int bGrabAnnoMode = 0;
+    static inline unsigned transfer_data_speed = 0;
+    static inline uint32_t OverlayVisualID = 0;
+    static inline uint32_t OverlayPixel = 0;
+    static inline int No = 0;
 
     // The multi-visual grab's lists: the grab partition (pBox24, pBox8,
     // m_OpenGl8Region) lasts from cycle to cycle, the rest one cycle.
-    std::vector<XhImageRegion> pImage;
-    XhBoxList pBox, pBox8, m_OpenGlRegion, m_OpenGl8Region, pChangedBox8, pChangedOpenGl8Region;
-    XhAbsBoxList pBox24, pChangedBox24;
-    std::vector<XhMyImage> m_pImage;
-    Colormap m_rootColormap = 0;
-    Window m_TrueColorWindow = 0;
-    XWindowAttributes TrueColorWindowInfo{};
+    static inline std::vector<XhImageRegion> pImage;
+    static inline XhBoxList pBox, pBox8, m_OpenGlRegion, m_OpenGl8Region, pChangedBox8, pChangedOpenGl8Region;
+    static inline XhAbsBoxList pBox24, pChangedBox24;
+    static inline std::vector<XhMyImage> m_pImage;
+    static inline Colormap m_rootColormap = 0;
+    static inline Window m_TrueColorWindow = 0;
+    static inline XWindowAttributes TrueColorWindowInfo{};
 };
 
 }  // namespace appshare

@@ -133,6 +133,8 @@ protected:
     {
         XhSamplerOptions options;
         options.startThread = false;
+        // One sampler at a time: the one before ends first.
+        m_dumper.reset();
         m_dumper = std::make_unique<CXhScreenDumper>(m_dpy, DefaultScreen(m_dpy), type, 0x1FE00000, &m_session, options);
         return *m_dumper;
     }
@@ -326,18 +328,51 @@ TEST_F(Screen, ADrawnRectangleSendsExactlyItsTiles)
     EXPECT_EQ((std::vector<int>{8, 9, 15, 16}), indexes);
 }
 
+// The cycles of an idle screen: G grabbed, s skipped by the back-off.
+std::string Pace(CXhScreenGrabber& g, CXhScreenDumper& dumper, int n)
+{
+    std::string pace;
+    for (int i = 0; i < n; ++i) {
+        const CXhScreenGrabber::CycleResult r = g.Cycle();
+        pace += r.kind == CXhScreenGrabber::kCycleGrabbed ? 'G' : r.kind == CXhScreenGrabber::kCycleSkipped ? 's' : '?';
+        Drain(dumper);
+    }
+    return pace;
+}
+
 TEST_F(Screen, PacingSkipsTwoThenFour)
 {
     ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
     CXhScreenDumper& dumper = Dumper(8);
     ASSERT_TRUE(Grabber().WindowInit());
+    // The pace is the process's, taken up where the sampler before left
+    // it: from the end of the longest back-off the rhythm is known.
+    const std::string pace = Pace(Grabber(), dumper, 32);
+    EXPECT_EQ('G', pace[0]) << "a new sampler grabs at once";
+    const size_t from = pace.find("ssssG");
+    ASSERT_NE(std::string::npos, from) << pace;
+    EXPECT_EQ("ssGssssGssGssss", pace.substr(from + 5, 15)) << pace;
+}
+
+TEST_F(Screen, FirstComparisonAndPaceGoOnIntoTheNextSampler)
+{
+    ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
+    // The screen in the colour a new tile is filled with.
+    Fill(DefaultRootWindow(m_dpy), 0x010101, 0, 0, 320, 240);
+    Dumper(8);
+    ASSERT_TRUE(Grabber().WindowInit());
     std::string pace;
-    for (int i = 0; i < 16; ++i) {
-        const CXhScreenGrabber::CycleResult r = Grabber().Cycle();
-        pace += r.kind == CXhScreenGrabber::kCycleGrabbed ? 'G' : r.kind == CXhScreenGrabber::kCycleSkipped ? 's' : '?';
-        Drain(dumper);
-    }
-    EXPECT_EQ("GssGssssGssGssss", pace);
+    for (int i = 0; i < 32 && (pace.size() < 5 || pace.compare(pace.size() - 5, 5, "ssssG") != 0); ++i)
+        pace += Pace(Grabber(), *m_dumper, 1);
+    ASSERT_EQ("ssssG", pace.substr(pace.size() - 5)) << pace;
+    // One cycle into the next back-off, which has two more to skip.
+    ASSERT_EQ("s", Pace(Grabber(), *m_dumper, 1));
+
+    CXhScreenDumper& next = Dumper(8);
+    ASSERT_TRUE(Grabber().WindowInit());
+    ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
+    EXPECT_TRUE(Drain(next).empty()) << "after the process's first comparison only changed tiles are marked";
+    EXPECT_EQ("sG", Pace(Grabber(), next, 2)) << "the back-off goes on where the sampler before stopped";
 }
 
 TEST_F(Screen, ASendBufferAbove128KiBHoldsTheGrab)
