@@ -35,7 +35,8 @@ constexpr int32_t kListStreamGrid = 4096;
 
 }  // namespace
 
-CXhAsce::CXhAsce(IXhAsceSession* pSession, const TShareHooks* pOwner) : m_pSession(pSession), m_pOwner(pOwner)
+CXhAsce::CXhAsce(CXHostSession* pSession, IXhAsceSession* pHost, const TShareHooks* pOwner)
+    : m_pSession(pSession), m_pHost(pHost), m_pOwner(pOwner)
 {
     OX_ASSERT(kUnit, pSession);
 }
@@ -149,9 +150,9 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
     if (pduType == kXrVersion) {
         HandleXRelayVersionPdu(rStream, pduType, long(pduSize));
         if (IsCompatibleXRelayVersion())
-            m_pSession->OnCompatibleXRelayVersion();
+            m_pHost->OnCompatibleXRelayVersion();
         else
-            m_pSession->OnIncompatibleXRelayVersion();
+            m_pHost->OnIncompatibleXRelayVersion();
     }
     if (!IsCompatibleXRelayVersion())
         return 0;
@@ -159,16 +160,16 @@ int CXhAsce::HandleXRelayPdu(const uint8_t* lpBuffer, int nSize, int)
     switch (pduType) {
     case kXrScreenInfo: HandleXRelayScreenInfoPdu(rStream); break;
     case kXrXServerVersion: HandleXRelayXServerVersionPdu(rStream, pduType, long(pduSize)); break;
-    case kXrEndSession: m_pSession->DestroyMyself(); return 0;
+    case kXrEndSession: m_pHost->DestroyMyself(); return 0;
     case kXrClientMask:
         HandleXRelayClientMaskPdu(rStream);
-        m_pSession->OnClientMask();
+        m_pHost->OnClientMask();
         break;
     case kXrAckRefreshScreen: HandleXRelayAckRefreshScreenPdu(); break;
     default: break;
     }
 
-    if (!m_bSyncCache || m_nInScreenRefresh || !m_pSession->IsApplicationSharing())
+    if (!m_bSyncCache || m_nInScreenRefresh || !m_pHost->IsApplicationSharing())
         return 0;
     DispatchDrawingPdu(rStream, pduType, long(pduSize));
     return nSize;
@@ -199,7 +200,7 @@ int CXhAsce::HandleXRelayXServerVersionPdu(CXhRStream& rStream, uint16_t, long)
     m_xrServerMajorVersion = major;
     m_xrServerMinorVersion = minor;
     XTorvaSessionTrace("X server version %u.%u (%u, %u, %u)", major, minor, extra1, extra2, param);
-    m_pSession->SetXServerVersion(major);
+    m_pHost->SetXServerVersion(major);
     return 0;
 }
 
@@ -214,7 +215,7 @@ bool CXhAsce::WriteXRelayPdu(uint16_t type, std::initializer_list<uint32_t> body
 
 bool CXhAsce::WriteXRelayBytes(uint16_t type, const std::vector<uint8_t>& body)
 {
-    CXhWStream* out = m_pSession->GetXRelayOutputStream();
+    CXhWStream* out = m_pHost->GetXRelayOutputStream();
     if (!out)
         return false;
     const uint32_t size = uint32_t(kXRelayHeadSize + body.size());
@@ -308,7 +309,7 @@ void CXhAsce::UnshareControlWithUser(uint32_t id)
     CXhUser* user = m_UserMgr.GetUser(id);
     if (!user)
         return;
-    if (user->GetRemoteCtrl() || m_pSession->IsOnCallSession()) {
+    if (user->GetRemoteCtrl() || m_pHost->IsOnCallSession()) {
         XTorvaSessionTrace("Take remote control back from %u %s", id, user->GetName());
         SendControlCommand(kXhCmdRemoteControl, kXhCmdRevoke, id);
         user->SetRemoteCtrl(0);
@@ -368,8 +369,8 @@ void CXhAsce::UserLeft(uint32_t id)
         return;
     DisablePreRemoteUser(id);
     if (user->GetRemoteCtrl()) {
-        m_pSession->SetSharedUserId(0);
-        m_pSession->SetRemoteControlStatus(0);
+        m_pHost->SetSharedUserId(0);
+        m_pHost->SetRemoteControlStatus(0);
     }
     UnshareControlWithUser(id);
     m_UserMgr.DeleteUser(id);
@@ -415,7 +416,7 @@ void CXhAsce::InitTShare256Colormap()
         return;
     const int screen = DefaultScreen(m_dpy);
     const bool deep = DefaultDepth(m_dpy, screen) > 8;
-    tagXvPalette* palette = deep ? m_pSession->Get256ColorPalette() : nullptr;
+    tagXvPalette* palette = deep ? m_pHost->Get256ColorPalette() : nullptr;
     XColor colors[256] = {};
     for (int i = 0; i < 256; ++i) {
         colors[i].pixel = static_cast<unsigned long>(i);

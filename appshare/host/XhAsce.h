@@ -25,6 +25,9 @@ struct tagXvPalette;
 namespace appshare {
 
 class CXTsApplicationList;
+// The presenting session (XhHostSession.h) that owns the engine; the engine
+// reaches it through IXhAsceSession, which the session implements.
+class CXHostSession;
 
 // What the engine needs of the host session that owns it.
 class IXhAsceSession {
@@ -319,9 +322,11 @@ public:
     static constexpr uint8_t kUserIdentify = 16;
     static constexpr int kUserNameSize = 1024;
 
-    // pOwner: the table (TsHooks.h) set for every protocol engine of the
-    // process when this one starts (null: none).
-    CXhAsce(IXhAsceSession* pSession, const TShareHooks* pOwner);
+    // pSession: the presenting session that owns the engine (asserted).
+    // The session's table (TsHooks.h: trace, codecs, flush) is set for
+    // every protocol engine of the process when this one starts. Defined
+    // with the session (XhHostSession.cpp), which alone sees its own class.
+    explicit CXhAsce(CXHostSession* pSession);
     CXhAsce(const CXhAsce&) = delete;
     CXhAsce& operator=(const CXhAsce&) = delete;
     virtual ~CXhAsce();
@@ -371,6 +376,7 @@ public:
     int GetDesktopWidth() const { return m_nDesktopWidth; }
     int GetDesktopHeight() const { return m_nDesktopHeight; }
     CXhUserMgr& GetUserMgr() { return m_UserMgr; }
+    CXHostSession* GetSession() const { return m_pSession; }
     CXhUserMgr& GetDumbUserMgr() { return m_dumbUserMgr; }
     tagTsAsce& GetTsAsce() { return m_tsAsce; }
 
@@ -512,6 +518,9 @@ public:
     void SetInScreenRefresh(int b) { m_nInScreenRefresh = b; }
 
 private:
+    // The session, its side the engine calls and its table: what the
+    // public constructor hands over.
+    CXhAsce(CXHostSession* pSession, IXhAsceSession* pHost, const TShareHooks* pOwner);
     int HandleXRelayVersionPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     // Window painting and backing store.
@@ -574,7 +583,7 @@ private:
     // Remote input goes through the extension's requests on a server
     // without XTest; that way is down while the extension is not connected.
     bool InputViaExtension() const { return !m_bXTestLoaded && m_bXRelayLoaded; }
-    bool InputWayDown() const { return InputViaExtension() && !m_pSession->GetXRelayOutputStream(); }
+    bool InputWayDown() const { return InputViaExtension() && !m_pHost->GetXRelayOutputStream(); }
     void InjectButton(unsigned button, bool press, int x, int y, uint16_t request);
     // The attendee holding control loses it (told so when there is one),
     // with its held keys and the pointer; no user keeps its control mark.
@@ -583,7 +592,9 @@ private:
     // request with the pointer's root position.
     void InjectKey(uint16_t virtualKey, bool press);
 
-    IXhAsceSession* m_pSession;
+    CXHostSession* m_pSession;
+    // The same session as the engine calls it.
+    IXhAsceSession* m_pHost;
     const TShareHooks* m_pOwner;
     Display* m_dpy = nullptr;
     int m_nDesktopWidth = 0;

@@ -54,27 +54,27 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
     switch (command) {
     case kXhCmdRemoteControl:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
+            if (m_pHost->GetMeetingType() != kXmSupportMeetingType) {
                 // The requester hears at once, privately, whether its
                 // request waits (1) or another prompt is showing (2).
-                const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
-                if (m_pSession->IsHandleAttendeeRemoteContrl()) {
-                    m_pSession->SetCurrentRequestAttendeeId(u);
+                const uint32_t current = m_pHost->GetCurrentRequestAttendeeId();
+                if (m_pHost->IsHandleAttendeeRemoteContrl()) {
+                    m_pHost->SetCurrentRequestAttendeeId(u);
                     SendControlCommand(kXhCmdControlAnswer, u == current ? 1 : 2, 0);
-                    m_pSession->FlushTShareBuffers();
-                    m_pSession->SetCurrentRequestAttendeeId(current);
+                    m_pHost->FlushTShareBuffers();
+                    m_pHost->SetCurrentRequestAttendeeId(current);
                     return 0;
                 }
-                m_pSession->SetCurrentRequestAttendeeId(u);
+                m_pHost->SetCurrentRequestAttendeeId(u);
                 SendControlCommand(kXhCmdControlAnswer, 1, 0);
-                m_pSession->FlushTShareBuffers();
+                m_pHost->FlushTShareBuffers();
             }
             CXhUser* user = m_UserMgr.GetUser(u);
-            if (!m_pSession->IsApplicationSharing()) {
+            if (!m_pHost->IsApplicationSharing()) {
                 if (user && !user->GetRemoteCtrl())
-                    m_pSession->OnUserRequestRemoteControl(user);
-            } else if (m_pSession->IsAutoRemoteControl()) {
-                m_pSession->StartAutoPromptMsg(u);
+                    m_pHost->OnUserRequestRemoteControl(user);
+            } else if (m_pHost->IsAutoRemoteControl()) {
+                m_pHost->StartAutoPromptMsg(u);
                 if (m_rCtrlUserID && m_rCtrlUserID != u)
                     TakeControlBack();
                 SendControlCommand(kXhCmdRemoteControl, kXhCmdGrant, u);
@@ -82,17 +82,17 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                 m_UserMgr.SetUserRemoteCtrl(u, 1);
                 if (user) {
                     user->SetRemoteRequest(0);
-                    m_pSession->SetSharedUserId(u);
-                    m_pSession->OnUserTookRemoteControl(user);
+                    m_pHost->SetSharedUserId(u);
+                    m_pHost->OnUserTookRemoteControl(user);
                 }
             } else if (user && !user->GetRemoteCtrl()) {
                 user->SetRemoteRequest(1);
-                m_pSession->OnUserRequestRemoteControl(user);
+                m_pHost->OnUserRequestRemoteControl(user);
             }
         } else if (cmdParam1 == kXhCmdGiveBack) {
             if (u == m_rCtrlUserID) {
                 TakeControlBack();
-                m_pSession->SetRemoteControlStatus(0);
+                m_pHost->SetRemoteControlStatus(0);
             } else {
                 XTorvaSessionTrace("User give up input control isn't the user which has input control currently,give "
                                    "up user is %x,old user is %x",
@@ -102,17 +102,17 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
         break;
     case kXhCmdAnnotation:
         if (cmdParam1 == kXhCmdRequest) {
-            if (m_pSession->GetMeetingType() != kXmSupportMeetingType) {
-                const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
-                m_pSession->SetCurrentRequestAttendeeId(u);
+            if (m_pHost->GetMeetingType() != kXmSupportMeetingType) {
+                const uint32_t current = m_pHost->GetCurrentRequestAttendeeId();
+                m_pHost->SetCurrentRequestAttendeeId(u);
                 SendControlCommand(kXhCmdAnnoAnswer, 1, 0);
-                m_pSession->FlushTShareBuffers();
-                m_pSession->SetCurrentRequestAttendeeId(current);
+                m_pHost->FlushTShareBuffers();
+                m_pHost->SetCurrentRequestAttendeeId(current);
             }
-            m_pSession->AddCurrentRequestAnnoAttendeeId(u);
+            m_pHost->AddCurrentRequestAnnoAttendeeId(u);
             if (CXhUser* user = m_UserMgr.GetUser(u)) {
                 user->SetAnnoRemoteRequest(1);
-                m_pSession->OnUserRequestAnnoRemoteControl(user);
+                m_pHost->OnUserRequestAnnoRemoteControl(user);
             }
         } else if (cmdParam1 == kXhCmdGiveBack) {
             CXhUser* user = m_UserMgr.GetUser(u);
@@ -120,19 +120,19 @@ int CXhAsce::TsControlCommand(uint32_t shareId, uint8_t command, uint8_t cmdPara
                 user->SetAnnoRemoteCtrl(0);
                 DisableAnnoRemoteCtrl(u);
             }
-            if (m_pSession->IsOnCallSession()) {
-                m_pSession->OnAnnoMode(0);
-                if (user && TakesControlAfterAnnotation(m_pSession->GetSessionType()))
-                    m_pSession->ShareControlWithUser(u);
+            if (m_pHost->IsOnCallSession()) {
+                m_pHost->OnAnnoMode(0);
+                if (user && TakesControlAfterAnnotation(m_pHost->GetSessionType()))
+                    m_pHost->ShareControlWithUser(u);
             }
         }
         break;
     case kXhCmdColorMode:
         switch (cmdParam1) {
         case kXhCmdProgramList: UpdateLocalProgramToRemote(); break;
-        case kXhCmdShareClient: m_pSession->ShareConnection(u); break;
-        case kXhCmdUnshareClient: m_pSession->UnshareConnection(u); break;
-        case kXhCmdSetColorMode: m_pSession->ChangeColorMode(u); break;
+        case kXhCmdShareClient: m_pHost->ShareConnection(u); break;
+        case kXhCmdUnshareClient: m_pHost->UnshareConnection(u); break;
+        case kXhCmdSetColorMode: m_pHost->ChangeColorMode(u); break;
         default: break;
         }
         break;
@@ -164,34 +164,34 @@ int CXhAsce::TsInputControl(int action)
     if (m_bSharingPaused && action != kXhInputReply)
         return 0;
     // The answers go to everybody.
-    const uint32_t current = m_pSession->GetCurrentRequestAttendeeId();
-    m_pSession->SetCurrentRequestAttendeeId(0);
+    const uint32_t current = m_pHost->GetCurrentRequestAttendeeId();
+    m_pHost->SetCurrentRequestAttendeeId(0);
     auto reply = [this] {
         XTorvaSessionTrace("TsInputControl - input control reply, %x,%x", m_rMouseCtrlUserID, m_rCtrlUserID);
         if (m_bTsStarted)
             TSAPI_InputControl(&m_tsAsce, kXhInputReceived);
         m_rMouseCtrlUserID = 0;
-        m_pSession->SetRemoteControlStatus(0);
+        m_pHost->SetRemoteControlStatus(0);
     };
     switch (action) {
     case kXhInputReply: reply(); break;
     case kXhInputReceived:
         XTorvaSessionTrace("TsInputControl - Receive input control, %x,%x", m_rMouseCtrlUserID, m_rCtrlUserID);
         m_rMouseCtrlUserID = m_rCtrlUserID;
-        m_pSession->SetRemoteControlStatus(int(m_rMouseCtrlUserID));
+        m_pHost->SetRemoteControlStatus(int(m_rMouseCtrlUserID));
         break;
     case kXhInputRequest:
         XTorvaSessionTrace("TsInputControl - remote request input control, %x, %x", m_rMouseCtrlUserID,
                            m_rCtrlUserID);
         if (m_bTsStarted)
             TSAPI_InputControl(&m_tsAsce, kXhInputReply);
-        if (!m_pSession->IsApplicationSharing())
+        if (!m_pHost->IsApplicationSharing())
             reply();
         break;
     default: break;
     }
-    m_pSession->FlushTShareBuffers();
-    m_pSession->SetCurrentRequestAttendeeId(current);
+    m_pHost->FlushTShareBuffers();
+    m_pHost->SetCurrentRequestAttendeeId(current);
     return 0;
 }
 
@@ -199,28 +199,28 @@ void CXhAsce::CheckPreRemoteUser(uint32_t dwUserId)
 {
     if (!m_UserMgr.GetUser(dwUserId))
         return;
-    const uint32_t allowed = m_pSession->GetAllowShareUser();
+    const uint32_t allowed = m_pHost->GetAllowShareUser();
     XTorvaSessionTrace("Pre allowed user node id = %d", int(allowed));
     if (allowed == 0)
         return;
-    const uint32_t node = m_pSession->GetNodeIdByUserId(dwUserId);
+    const uint32_t node = m_pHost->GetNodeIdByUserId(dwUserId);
     XTorvaSessionTrace("New joined user node id = %d", int(node));
     if (node == allowed) {
-        m_pSession->StartAutoPromptMsg(dwUserId);
-        m_pSession->ShareControlWithUser(dwUserId);
+        m_pHost->StartAutoPromptMsg(dwUserId);
+        m_pHost->ShareControlWithUser(dwUserId);
     }
 }
 
 void CXhAsce::DisablePreRemoteUser(uint32_t dwUserId)
 {
-    const uint32_t allowed = m_pSession->GetAllowShareUser();
+    const uint32_t allowed = m_pHost->GetAllowShareUser();
     XTorvaSessionTrace("Pre allowed user node id = %d", int(allowed));
     if (allowed == 0)
         return;
-    const uint32_t node = m_pSession->GetNodeIdByUserId(dwUserId);
+    const uint32_t node = m_pHost->GetNodeIdByUserId(dwUserId);
     XTorvaSessionTrace("New left user node id = %d", int(node));
     if (node == allowed)
-        m_pSession->SetAllowShareUser(0);
+        m_pHost->SetAllowShareUser(0);
 }
 
 void CXhAsce::OnUserPrivilege(uint32_t shareId, uint32_t privilege)
@@ -228,7 +228,7 @@ void CXhAsce::OnUserPrivilege(uint32_t shareId, uint32_t privilege)
     if (shareId == m_shareID)
         return;
     XTorvaSessionTrace("OnUserPrivilege,UserId=%x,privilege=%x", shareId, privilege);
-    const int allowed = m_pSession->GetRemoteControlPrivilege(privilege) ? 1 : 0;
+    const int allowed = m_pHost->GetRemoteControlPrivilege(privilege) ? 1 : 0;
     CXhUser* user = m_UserMgr.GetUser(shareId);
     if (user) {
         XTorvaSessionTrace("This user has joined the session");
@@ -251,7 +251,7 @@ int CXhAsce::GetUserRCtrlPrivilege(uint32_t userId)
 void CXhAsce::TsHilightAnnotation(uint32_t shareID, uint32_t objectID, TSPen pen, uint16_t pointCount,
                                   const TSPoint16* pointList)
 {
-    m_pSession->HilightAnnotation(shareID, pen, pointList ? pointCount : 0, pointList);
+    m_pHost->HilightAnnotation(shareID, pen, pointList ? pointCount : 0, pointList);
     SendControlCommand(kXhCmdHilight, uint8_t(objectID), shareID);
 }
 
@@ -272,7 +272,7 @@ void CXhAsce::OnActiveAppSharing()
 
 void CXhAsce::DisableAnnoRemoteCtrl(uint32_t userId)
 {
-    m_pSession->DisableAnnoRemoteCtrl(userId);
+    m_pHost->DisableAnnoRemoteCtrl(userId);
 }
 
 void CXhAsce::UnshareMouseControlWithUser(uint32_t id)

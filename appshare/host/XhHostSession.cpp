@@ -85,6 +85,13 @@ const char* XhGetQkAppWindowTitle()
     return m_sQKAppWindowTitle;
 }
 
+// The engine's constructor stands with the session: the engine names the
+// session's class, whose definition lies above it.
+CXhAsce::CXhAsce(CXHostSession* pSession)
+    : CXhAsce(pSession, pSession, pSession ? pSession->GetOwnerHooks() : nullptr)
+{
+}
+
 CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
                              Display* dpy, const TShareHooks* pOwner)
     : CXAsSession(wiParent, nType, meetingType, pContext), m_pOwner(pOwner)
@@ -262,7 +269,7 @@ int CXHostSession::Enroll(const char* lpszSvrAddr, const char* lpszNodeName, uin
 int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
     XError = 0;
-    m_pXhAsce = std::make_unique<CXhAsce>(this, m_pOwner);
+    m_pXhAsce = std::make_unique<CXhAsce>(this);
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");

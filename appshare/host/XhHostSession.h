@@ -312,6 +312,8 @@ public:
     // State, for the window and the tests.
     CASArmClient* GetArmClient() { return m_pArmClient.get(); }
     CXhAsce* GetEngine() { return m_pXhAsce.get(); }
+    // The table its engine and attachment client are given.
+    const TShareHooks* GetOwnerHooks() const { return m_pOwner; }
     CXhScreenDumper* GetScreenDumper() { return m_pScreenDumper.get(); }
     CXhAnnoContainer* GetAnnoContainer() { return m_pXAnnoContainer.get(); }
     IXhSessionWindow* GetSessionWindow() { return m_pSessionWin.get(); }

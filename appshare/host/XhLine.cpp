@@ -224,7 +224,7 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         for (int i = 0; list && i < n; ++i) {
             TSAPI_OpaqueRectangle(&m_tsAsce, 0, 0, list[i].x, list[i].y, 1, 1, fg, nRects, clip);
             if (i > 0 && i % kPointsPerFlush == 0)
-                m_pSession->FlushTShareBuffers();
+                m_pHost->FlushTShareBuffers();
         }
         break;
     }

@@ -144,7 +144,7 @@ uint8_t* CreateTsCursorImageFromBits(const uint8_t* bits, int width, int height,
 
 void CXhAsce::HandleXRelayMouseMovePdu(CXhRStream& rStream, uint16_t, long)
 {
-    if (m_bSharingPaused || m_pSession->IsRemoteAccessSession() || m_rMouseCtrlUserID != 0 || !m_bTsStarted)
+    if (m_bSharingPaused || m_pHost->IsRemoteAccessSession() || m_rMouseCtrlUserID != 0 || !m_bTsStarted)
         return;
     const int32_t x = XhReadI32(rStream), y = XhReadI32(rStream);
     TSAPI_PointerMove(&m_tsAsce, TSPoint16{int16_t(x), int16_t(y)});

@@ -55,7 +55,7 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
         }
         m_nRemotePointerX = pointX;
         m_nRemotePointerY = pointY;
-        m_pSession->SetRemotePointerPos(x, y);
+        m_pHost->SetRemotePointerPos(x, y);
     }
     const unsigned button = XGetMouseButtonMaskByTsFlag(flags);
     if (button == 0)
@@ -64,11 +64,11 @@ int CXhAsce::TsRemoteCtrlMouseEvent(uint32_t senderId, uint32_t, uint8_t flags, 
         if (m_nNumofButtonPressed > 0)
             return 0;
         ++m_nNumofButtonPressed;
-        if (!m_pSession->HandleRemoteMouseButtonPress())
+        if (!m_pHost->HandleRemoteMouseButtonPress())
             return 0;
         InjectButton(button, true, x, y, kXrButtonPress);
     } else if (flags & kFlagDoubleClick) {
-        if (!m_pSession->HandleRemoteMouseButtonPress())
+        if (!m_pHost->HandleRemoteMouseButtonPress())
             return 0;
         ++m_nNumofButtonPressed;
         if (m_bXTestLoaded && m_dpy) {

@@ -106,7 +106,7 @@ void CXhAsce::CancleClearTShareCache()
 void CXhAsce::RefreshLocalScreen()
 {
     XTorvaSessionTrace("X.Host - Refresh Local Screen");
-    if (m_pSession->GetSharingApplicationNumber() > 0) {
+    if (m_pHost->GetSharingApplicationNumber() > 0) {
         RefreshScreen(m_dpy);
     } else {
         XTorvaSessionTrace("X.Host - There is no shared application");
@@ -168,7 +168,7 @@ void CXhAsce::SetClientIDMask(int offset, uint32_t idMask, uint32_t maskBits)
 
 int CXhAsce::TsFlushTShareBuffer()
 {
-    m_pSession->FlushTShareBuffers();
+    m_pHost->FlushTShareBuffers();
     return 0;
 }
 
@@ -182,30 +182,30 @@ int CXhAsce::TsClearCache(uint8_t action)
 {
     XTorvaSessionTrace("TsClearCache - action=%d", action);
     if ((action & 3) == 3)
-        m_pSession->ClearCommunicationBuffer(-1);
-    const bool sampling = m_pSession->GetShareMethod() == kShareMethodScreenSample;
+        m_pHost->ClearCommunicationBuffer(-1);
+    const bool sampling = m_pHost->GetShareMethod() == kShareMethodScreenSample;
     if (action & 1) {
         ClearTShareBuffers();
         SendClearCache(kClearAllCaches);
-        m_pSession->FlushTShareBuffers();
+        m_pHost->FlushTShareBuffers();
         if (sampling) {
             SendClearCache(kClearSampleCache);
-            m_pSession->FlushTShareBuffers();
+            m_pHost->FlushTShareBuffers();
             UpdateLocalInfo();
-            m_pSession->GetWholeScrSmpImage();
+            m_pHost->GetWholeScrSmpImage();
         }
         m_bSyncCache = 1;
         ResetBStore();
     }
     if (action & 2) {
         UpdateLocalInfo();
-        m_pSession->FlushTShareBuffers();
+        m_pHost->FlushTShareBuffers();
         RefreshLocalScreen();
         if (sampling)
-            m_pSession->GetWholeScrSmpImage();
+            m_pHost->GetWholeScrSmpImage();
     }
     CancleClearTShareCache();
-    m_pSession->ClearTShareCacheIndication();
+    m_pHost->ClearTShareCacheIndication();
     return 0;
 }
 
@@ -214,7 +214,7 @@ void CXhAsce::TsClearScreenSampleCache()
     XTorvaSessionTrace("TsClearScreenSampleCache");
     ClearTShareBuffers();
     SendClearCache(kClearAllCaches);
-    m_pSession->FlushTShareBuffers();
+    m_pHost->FlushTShareBuffers();
     ResetBStore();
 }
 
@@ -244,16 +244,16 @@ void CXhAsce::CheckKeyFrameTimer()
     }
     if (m_pKeyFrameTimer)
         return;
-    m_pKeyFrameTimer = std::make_unique<CXAsTimer>(m_dpy, m_pSession->GetTimerClock());
+    m_pKeyFrameTimer = std::make_unique<CXAsTimer>(m_dpy, m_pHost->GetTimerClock());
     m_pKeyFrameTimer->SetTimer(kXhKeyFrameTimer, kXhKeyFramePeriod, this);
     GenerateKeyFrame();
 }
 
 void CXhAsce::GenerateKeyFrame()
 {
-    m_pSession->FlushTShareBuffers();
+    m_pHost->FlushTShareBuffers();
     SendControlCommand(kCmdGenerateKeyFrame, 0, 0);
-    m_pSession->FlushTShareBuffers();
+    m_pHost->FlushTShareBuffers();
     RequestClearTShareCache(1);
 }
 
@@ -276,7 +276,7 @@ int CXhAsce::TsAsceJoin(uint32_t dwUserId, const char* lpUsername, int nUsername
         user->SetRemoteCtrlPrivilege(early->GetRemoteCtrlPrivilege());
         m_dumbUserMgr.DeleteUser(dwUserId);
     }
-    m_pSession->UserJoinIndication(dwUserId);
+    m_pHost->UserJoinIndication(dwUserId);
     CheckPreRemoteUser(dwUserId);
     return 0;
 }
@@ -372,7 +372,7 @@ void CXhAsce::HandleXRelayAckShareConnectionPdu(CXhRStream& rStream)
     rStream.ReadU32(unused);
     rStream.ReadU32(unused);
     XTorvaSessionTrace("X.Host AckShareConnection - clientID=%x", clientID);
-    m_pSession->AckShareConnection(clientID);
+    m_pHost->AckShareConnection(clientID);
 }
 
 void CXhAsce::HandleXRelayAckRefreshScreenPdu()

@@ -108,7 +108,7 @@ void BM_PacketsThroughTheEngine(benchmark::State& state)
     format.bitmapBitOrder = 1;
     XhSetServerImageFormat(format);
     appshare::test::XhQuietSession session(false);
-    CXhAsce engine(&session, nullptr);
+    CXhAsce engine(&session);
     engine.Initialize(nullptr, 7, "bench");
     const std::vector<uint8_t> version = Writer(16).u16(17).u16(0).u32(0).get();
     engine.HandleXRelayPdu(version.data(), int(version.size()), 3);

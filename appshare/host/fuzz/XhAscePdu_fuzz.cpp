@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     appshare::test::XhQuietSession session(true);
-    appshare::CXhAsce engine(&session, nullptr);
+    appshare::CXhAsce engine(&session);
     if (engine.Initialize(nullptr, 7, "fuzz") != 0)
         return 0;
     const uint8_t version[] = {14, 0, 0, 0, 16, 0, 17, 0, 0, 0, 0, 0, 0, 0};

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     FuzzSession session(data[0]);
-    appshare::CXhAsce engine(&session, nullptr);
+    appshare::CXhAsce engine(&session);
     if (engine.Initialize(nullptr, 7, "fuzz") != 0)
         return 0;
     engine.SetSharingPausedStatus((data[0] >> 4) & 1);

@@ -27,7 +27,7 @@ TEST(XhAsceGate, VersionCheckAndDrawingGate)
 {
     const std::vector<uint8_t> paint = Pdu(80).u32(0x400001).u32(0).u32(0).get();
     SessionLog session;
-    CXhAsce engine(&session, &appshare_test::HostHooks());
+    CXhAsce engine(&session);
     ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
     engine.SetSyncCache(1);
 
@@ -127,13 +127,13 @@ TEST(XhAscePdus, PacketsToTheExtensionAreWrittenFieldByField)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SessionLog session;
-        CXhAsce engine(&session, &appshare_test::HostHooks());
+        CXhAsce engine(&session);
         c.write(engine);
         EXPECT_EQ(c.bytes, Bytes(session.out.GetBuffer(), session.out.GetBuffer() + session.out.GetBufferSize()));
         // The link down: nothing is written, nothing breaks.
         SessionLog down;
         down.connected = false;
-        CXhAsce quiet(&down, &appshare_test::HostHooks());
+        CXhAsce quiet(&down);
         c.write(quiet);
         EXPECT_EQ(0, down.out.GetBufferSize());
     }
@@ -149,7 +149,7 @@ protected:
         m_engine.GetUserMgr().CreateUser(102, "Bob");
     }
     SessionLog m_session;
-    CXhAsce m_engine{&m_session, &appshare_test::HostHooks()};
+    CXhAsce m_engine{&m_session};
     appshare_test::Viewer m_viewer{kShare};
 };
 
@@ -256,7 +256,7 @@ TEST(XhAsceX, ScreenSaverOffForTheEngineAndExtensionsAsTheServerHasThem)
     XSetScreenSaver(dpy, 600, 30, DontPreferBlanking, AllowExposures);
     {
         SessionLog session;
-        CXhAsce engine(&session, &appshare_test::HostHooks());
+        CXhAsce engine(&session);
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         int timeout = -1, interval = -1, blanking = -1, exposures = -1;
         XGetScreenSaver(dpy, &timeout, &interval, &blanking, &exposures);

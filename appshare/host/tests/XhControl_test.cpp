@@ -304,7 +304,7 @@ TEST_F(XhControlTest, MessagesThePresenterDoesNotActOnChangeNothing)
 TEST(XhMouseControl, TakingThePointerBackReleasesARemoteAlt)
 {
     SessionLog session;
-    CXhAsce engine(&session, &appshare_test::HostHooks());
+    CXhAsce engine(&session);
     appshare_test::Viewer viewer{kShare};
     ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
     appshare_test::Owner holder(101);

@@ -28,7 +28,7 @@ inline constexpr uint32_t kShare = 7;
 // A host session that records what the engine tells it.
 class SessionLog : public XhQuietSession {
 public:
-    SessionLog() : XhQuietSession(false) {}
+    SessionLog() : XhQuietSession(false, &appshare_test::HostHooks()) {}
     void OnCompatibleXRelayVersion() override { log.push_back("compatible"); }
     void OnIncompatibleXRelayVersion() override { log.push_back("incompatible"); }
     void DestroyMyself() override { log.push_back("destroy"); }
@@ -259,7 +259,7 @@ public:
         return engine.HandleXRelayPdu(bytes.data(), int(bytes.size()), 3);
     }
     SessionLog session;
-    CXhAsce engine{&session, &appshare_test::HostHooks()};
+    CXhAsce engine{&session};
     appshare_test::Viewer viewer{kShare};
 };
 

@@ -1,18 +1,24 @@
-// A host session that answers the engine and records nothing, for the fuzz
-// target, the benchmark and as the base of the tests' recording session:
-// applications are shared by the extension in session type 7, presses go
+// A presenting session that answers the engine and records nothing, for
+// the fuzz targets, the benchmark and as the base of the tests' recording
+// session: a session of type 7 without a window whose answers to the
+// engine are its own: applications are shared by the extension, presses go
 // on, privileges allow control, the extension's output goes to a stream of
 // its own when asked for.
 #pragma once
 
 #include "appshare/host/XhAsce.h"
+#include "appshare/host/XhHostSession.h"
 
 namespace appshare {
 namespace test {
 
-class XhQuietSession : public IXhAsceSession {
+class XhQuietSession : public CXHostSession {
 public:
-    explicit XhQuietSession(bool withOutput) : m_bOutput(withOutput) {}
+    // pHooks: the table its engines start with (null: none).
+    explicit XhQuietSession(bool withOutput, const TShareHooks* pHooks = nullptr)
+        : CXHostSession(nullptr, 7, 0, nullptr, nullptr, pHooks), m_bOutput(withOutput)
+    {
+    }
     void OnCompatibleXRelayVersion() override {}
     void OnIncompatibleXRelayVersion() override {}
     void DestroyMyself() override {}

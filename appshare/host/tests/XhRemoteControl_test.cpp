@@ -34,7 +34,7 @@ TEST(XhRemoteControl, OnlyTheHolderOfControlMovesAndPresses)
     ASSERT_NE(nullptr, dpy);
     {
         SessionLog session;
-        CXhAsce engine(&session, &appshare_test::HostHooks());
+        CXhAsce engine(&session);
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         appshare_test::Owner holder(101), other(102);
         Join(engine, {&holder, &other});

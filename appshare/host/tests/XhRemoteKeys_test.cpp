@@ -60,7 +60,7 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
     XSync(watch, False);
     {
         SessionLog session;
-        CXhAsce engine(&session, &appshare_test::HostHooks());
+        CXhAsce engine(&session);
         ASSERT_EQ(0, engine.Initialize(dpy, kShare, "presenter"));
         appshare_test::Owner holder(101), other(102);
         Join(engine, {&holder, &other});
@@ -141,7 +141,7 @@ TEST(XhRemoteKeys, OnlyTheHolderTypesAndHeldKeysAreReleasedWithControl)
 TEST(XhRemoteKeys, KeyRequestsToTheExtensionWithoutADisplay)
 {
     SessionLog session;
-    CXhAsce engine(&session, &appshare_test::HostHooks());
+    CXhAsce engine(&session);
     ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
     appshare_test::Owner holder(101);
     Join(engine, {&holder});

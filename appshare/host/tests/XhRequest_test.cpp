@@ -294,7 +294,7 @@ TEST(XhScreenSampling, ColourTableOf8BitPixels)
                 palette.map[77] = 77;
                 session.palette = &palette;
             }
-            CXhAsce engine(&session, &appshare_test::HostHooks());
+            CXhAsce engine(&session);
             ASSERT_EQ(0, engine.Initialize(dpy, test::kShare, "presenter"));
             engine.InitTShare256Colormap();
             const TSColorRGB got = engine.GetTShare256Colormap()[orange.pixel];

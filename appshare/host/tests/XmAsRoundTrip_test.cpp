@@ -314,7 +314,7 @@ TEST_F(AsCliRoundTrip, HostOrdersShowWhatXlibDraws)
         // The presenter: past the version check, the screen and its image
         // format announced, the caches in step.
         SessionLog session;
-        CXhAsce engine{&session, &appshare_test::HostHooks()};
+        CXhAsce engine{&session};
         ASSERT_EQ(0, engine.Initialize(nullptr, kShare, "presenter"));
         auto feed = [&engine](const Pdu& pdu) {
             const std::vector<uint8_t> bytes = pdu.get();
