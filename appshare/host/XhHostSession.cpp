@@ -92,6 +92,11 @@ CXhAsce::CXhAsce(CXHostSession* pSession)
 {
 }
 
+CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType)
+    : CXHostSession(wiParent, nType, meetingType, nullptr, nullptr, nullptr)
+{
+}
+
 CXHostSession::CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
                              Display* dpy, const TShareHooks* pOwner)
     : CXAsSession(wiParent, nType, meetingType, pContext), m_pOwner(pOwner)

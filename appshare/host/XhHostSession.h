@@ -100,13 +100,9 @@ class CXHostSession : public CXAsSession,
                       public IXAsPresentingSession,
                       public IXhHostSessionUI {
 public:
-    // pContext: what the maker hands the session from above (XAsSession.h;
-    // null: nothing). dpy: the display that is shared (null: the default
-    // GDK display). pOwner: the table (TsHooks.h) its sharing engine and
-    // attachment client are given: trace, gzip, JPEG and flush; null gives
-    // none of them. Both must outlive the session.
-    CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext,
-                  Display* dpy = nullptr, const TShareHooks* pOwner = nullptr);
+    // A session given nothing from above, on the default GDK display, its
+    // engine and attachment client without a table.
+    CXHostSession(void* wiParent, int nType, int meetingType);
     ~CXHostSession() override;
 
     // The session base.
@@ -335,6 +331,15 @@ public:
     void SetSamplerOptions(const XhSamplerOptions& options) { m_samplerOptions = options; }
     static int GetKeyFrameCount();
 
+
+protected:
+    // For a maker that hands the session more: pContext, what it hands from
+    // above (XAsSession.h; null: nothing); dpy, the display that is shared
+    // (null: the default GDK display); pOwner, the table (TsHooks.h) its
+    // sharing engine and attachment client are given: trace, gzip, JPEG and
+    // flush (null: none). Both must outlive the session.
+    CXHostSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext, Display* dpy,
+                  const TShareHooks* pOwner);
 private:
     // Sends one buffer; false when the send failed.
     bool SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),

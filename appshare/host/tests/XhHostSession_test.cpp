@@ -286,13 +286,13 @@ TEST_F(Presenter, ScreenSamplePeriodFollowsTheTicks)
     } const kCases[] = {{60000, 30000, 33000}, {60000, 700000, 120000}, {60000, 20000, 30000},
                         {60000, 66000, 60600}, {60000, 0, 30000},  {60000, -5, 60000}};
     for (const Case& c : kCases) {
-        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0, nullptr);
+        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0);
         fresh.SSTimerAdjust(long(c.avg));
         fresh.SSTimerAdjust(c.tick);
         EXPECT_EQ(c.after, fresh.GetAVGTime()) << c.tick;
     }
     {
-        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0, nullptr);
+        CXHostSession fresh(nullptr, XmDesktopSharingSession, 0);
         fresh.SSTimerAdjust(-5);
         EXPECT_EQ(0u, fresh.GetAVGTime()) << "a clock stepped back sets no average";
     }
@@ -562,11 +562,11 @@ TEST_F(Control, AnnotationAnswersGoToEveryWaitingUserInTurn)
     EXPECT_EQ(0, window->waiting.GetCount()) << "declined, the list is empty too";
     // Privileges by session type.
     EXPECT_EQ(4, s.GetRemoteControlPrivilege(6));
-    CXHostSession seven(nullptr, XmApplicationSharingSession, 0, nullptr);
+    CXHostSession seven(nullptr, XmApplicationSharingSession, 0);
     EXPECT_EQ(2, seven.GetRemoteControlPrivilege(6));
-    CXHostSession thirteen(nullptr, XmApplicationSharingBroviaSession, 0, nullptr);
+    CXHostSession thirteen(nullptr, XmApplicationSharingBroviaSession, 0);
     EXPECT_EQ(0, thirteen.GetRemoteControlPrivilege(6));
-    CXHostSession onCall(nullptr, XmOCDesktopSharingSession, 0, nullptr);
+    CXHostSession onCall(nullptr, XmOCDesktopSharingSession, 0);
     EXPECT_EQ(1, onCall.GetRemoteControlPrivilege(6));
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhHostSession.h"
+#include "appshare/host/tests/XhGivenSession.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/AsCliPlayFixture.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
@@ -140,8 +141,8 @@ protected:
     void StartSession()
     {
         m_arm.sent.clear();
-        m_session = new CXHostSession(nullptr, XmDesktopSharingSession, 0, &kArmDoubleContext, m_dpy,
-                                      &appshare_test::HostHooks(XhFlushTShareBuffers));
+        m_session = new test::XhGivenSession(nullptr, XmDesktopSharingSession, 0, &kArmDoubleContext, m_dpy,
+                                             &appshare_test::HostHooks(XhFlushTShareBuffers));
         XhSamplerOptions pace;
         pace.cycleMs = 20;
         m_session->SetSamplerOptions(pace);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/host/XhHostSession.h"
+#include "appshare/host/tests/XhGivenSession.h"
 #include "appshare/host/tests/XhWindowDouble.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/viewer/XmAsApi.h"
@@ -93,7 +94,7 @@ protected:
     CXHostSession& Connect(int type = XmDesktopSharingSession, int meeting = 0, void* parent = nullptr,
                            Display* dpy = nullptr)
     {
-        session = new CXHostSession(parent, type, meeting, &context, dpy);
+        session = new test::XhGivenSession(parent, type, meeting, &context, dpy);
         session->Enroll("server", "presenter", 0x22, 3, 0x99);
         arm.sink->ApeAttachConfirm(0x51, 0, 5);
         ARMSessionResource resource = {1, "c_session_id", 1, kSessionChannel, 0};
