@@ -170,7 +170,7 @@ int CXhAnnoSocket::GetReadableSize()
 
 long CXhAnnoSocket::ReadStream(CXhWStream&)
 {
-    return XhReadInto(m_socketConnection, m_cutter);
+    return XhReadInto(m_socketConnection, m_cutter.Stream());
 }
 
 int CXhAnnoSocket::Pack()

@@ -22,7 +22,7 @@ constexpr uint16_t kDialPort = 6000;
 }  // namespace
 
 CXRelayConnection::CXRelayConnection(IXRelayConnectionSink* pSink, int32_t nWStreamSize, int32_t nRStreamSize)
-    : m_xhOutputStream(nWStreamSize), m_cutter(nRStreamSize, 1), m_pSink(pSink)
+    : m_xhOutputStream(nWStreamSize), m_xhStream(nRStreamSize), m_pSink(pSink)
 {
     OX_ASSERT(kUnit, pSink != nullptr);
 }
@@ -103,34 +103,33 @@ int32_t CXRelayConnection::GetReadableSize()
     return int32_t(m_socketConnection.GetReadableSize());
 }
 
-int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter)
+int32_t XhReadInto(CP2PSocketConnection& socket, CXhWStream& stream)
 {
     const long waiting = socket.GetReadableSize();
     if (waiting <= 0 || waiting > INT32_MAX)
         return 0;
-    uint8_t* room = cutter.Reserve(int32_t(waiting));
+    uint8_t* room = XhReserve(stream, int32_t(waiting));
     if (!room)
         return 0;
     const long got = socket.Read(room, waiting);
-    if (got <= 0 || !cutter.Commit(int32_t(got)))
+    if (got <= 0 || !stream.Commit(int32_t(got)))
         return 0;
     return int32_t(got);
 }
 
 int32_t CXRelayConnection::ReadStream()
 {
-    return XhReadInto(m_socketConnection, m_cutter);
+    return XhReadInto(m_socketConnection, m_xhStream);
 }
 
 int CXRelayConnection::Pack()
 {
     if (ReadStream() < 1)
         return 0;
-    if (m_cutter.Pack(this) < 0) {
-        XTorvaSessionTrace("XRelayConnection.Pack - packet length %d cannot be cut, link closed",
-                           m_cutter.PacketSize());
-        m_socketConnection.Disconnect();
-        m_cutter.Reset();
+    // Lengths 1 to 3 are packets shorter than their own length field.
+    if (XhCutPackets(m_xhStream, m_lPacketSize, 1, this) < 0) {
+        XTorvaSessionTrace("XRelayConnection.Pack - packet length %d cannot be cut, link closed", m_lPacketSize);
+        Disconnect();
         return -1;
     }
     return 0;
@@ -189,7 +188,8 @@ int CXRelayConnection::Connect(uint32_t dwIP, int nPort)
 int CXRelayConnection::Disconnect()
 {
     m_socketConnection.Disconnect();
-    m_cutter.Reset();
+    m_xhStream.Remove(m_xhStream.GetBufferSize(), 0);
+    m_lPacketSize = 0;
     return 0;
 }
 

@@ -23,9 +23,9 @@ protected:
     ~IXRelayConnectionSink() = default;
 };
 
-// Reads what waits on the connection in behind the cutter's data; the
-// bytes read, 0 when none (or the cutter cannot grow).
-int32_t XhReadInto(CP2PSocketConnection& socket, CXhPacketCutter& cutter);
+// Reads what waits on the connection in behind the stream's data; the
+// bytes read, 0 when none (or the stream cannot grow).
+int32_t XhReadInto(CP2PSocketConnection& socket, CXhWStream& stream);
 
 class CXRelayConnection : private IXhPacketSink {
 public:
@@ -56,7 +56,10 @@ public:
     void FlushXRelayOutputStream();
     // Null until the extension has connected.
     CXhWStream* GetOutputStream();
-    CXhWStream& GetStream() { return m_cutter.Stream(); }
+    CXhWStream& GetStream() { return m_xhStream; }
+    // The length field of the packet at the head of the input stream; 0
+    // while fewer than 5 bytes wait.
+    int32_t GetPacketSize() const { return m_lPacketSize; }
     int GetListenedPort() const { return m_nListenedPort; }
     uint32_t GetListenedIP() const { return m_dwListenedIP; }
     // A start port from 6001 to 6200: the C library's generator seeded
@@ -93,7 +96,10 @@ private:
     int OnPacket(const uint8_t* lpBuffer, uint32_t nSize) override { return HandlePacket(lpBuffer, nSize); }
 
     CXhWStream m_xhOutputStream;
-    CXhPacketCutter m_cutter;
+    // Bytes received and not yet cut into packets, and the length field of
+    // the one at their head.
+    CXhWStream m_xhStream;
+    int32_t m_lPacketSize = 0;
     CP2PSocketConnection m_socketConnection;
     IXRelayConnectionSink* m_pSink;
 };

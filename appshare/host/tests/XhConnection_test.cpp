@@ -227,6 +227,19 @@ TEST(XRelayConnection, PacketsWrittenInRandomPiecesArriveWholeInOrder)
     ASSERT_TRUE(ServeUntil(link, [&] { return sink.packets.size() == sent.size(); }));
     EXPECT_EQ(sent, sink.packets);
     EXPECT_EQ(0, link.GetStream().GetBufferSize());
+    // Three bytes of a length field stay at the head, no length read; with
+    // the fifth byte the length is known and the packet waits for the rest.
+    const Bytes next = Packet(9, 0x77);
+    ASSERT_EQ(3, send(fd, next.data(), 3, 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return link.GetStream().GetBufferSize() == 3; }));
+    EXPECT_EQ(0, link.GetPacketSize());
+    ASSERT_EQ(2, send(fd, next.data() + 3, 2, 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return link.GetStream().GetBufferSize() == 5; }));
+    EXPECT_EQ(9, link.GetPacketSize());
+    ASSERT_EQ(4, send(fd, next.data() + 5, 4, 0));
+    ASSERT_TRUE(ServeUntil(link, [&] { return sink.packets.size() == sent.size() + 1; }));
+    EXPECT_EQ(next, sink.packets.back());
+    EXPECT_EQ(0, link.GetPacketSize());
     close(fd);
 }
 

@@ -167,12 +167,17 @@ const char* CXhRStream::PeekString(int32_t* pLen) const
     return reinterpret_cast<const char*>(m_lpBuffer + m_lPos);
 }
 
+uint8_t* XhReserve(CXhWStream& stream, int32_t n)
+{
+    const int32_t have = stream.GetBufferSize();
+    if (n < 0 || n > INT32_MAX - have || stream.SafeGrow(have + n) == 0)
+        return nullptr;
+    return stream.GetBuffer() + have;
+}
+
 uint8_t* CXhPacketCutter::Reserve(int32_t n)
 {
-    const int32_t have = m_stream.GetBufferSize();
-    if (n < 0 || n > INT32_MAX - have || m_stream.SafeGrow(have + n) == 0)
-        return nullptr;
-    return m_stream.GetBuffer() + have;
+    return XhReserve(m_stream, n);
 }
 
 bool CXhPacketCutter::Append(const uint8_t* p, int32_t n)
@@ -189,34 +194,39 @@ void CXhPacketCutter::Reset()
     m_bBroken = false;
 }
 
+int XhCutPackets(CXhWStream& stream, int32_t& lPacketSize, int32_t lMinPacket, IXhPacketSink* pSink)
+{
+    const uint8_t* data = stream.GetBuffer();
+    int32_t remain = stream.GetBufferSize();
+    int32_t offset = 0;
+    int delivered = 0;
+    if (lPacketSize == 0 && remain > 4)
+        lPacketSize = ReadLength(data);
+    while (lPacketSize > 0 && lPacketSize <= remain) {
+        if (lPacketSize < lMinPacket || lPacketSize > kXhMaxPacket)
+            break;
+        if (pSink)
+            pSink->OnPacket(data + offset, uint32_t(lPacketSize));
+        ++delivered;
+        offset += lPacketSize;
+        remain -= lPacketSize;
+        lPacketSize = remain < 5 ? 0 : ReadLength(data + offset);
+    }
+    if (delivered > 0)
+        stream.Remove(offset, 0);
+    // A length that cannot be a packet would stall the stream for good (or
+    // make it grow without end): the stream is broken.
+    if (remain > 4 && (lPacketSize < lMinPacket || lPacketSize > kXhMaxPacket))
+        return -1;
+    return delivered;
+}
+
 int CXhPacketCutter::Pack(IXhPacketSink* pSink)
 {
     if (m_bBroken)
         return -1;
-    const uint8_t* data = m_stream.GetBuffer();
-    int32_t remain = m_stream.GetBufferSize();
-    int32_t offset = 0;
-    int delivered = 0;
-    if (m_lPacketSize == 0 && remain > 4)
-        m_lPacketSize = ReadLength(data);
-    while (m_lPacketSize > 0 && m_lPacketSize <= remain) {
-        if (m_lPacketSize < m_lMinPacket || m_lPacketSize > kMaxPacket)
-            break;
-        if (pSink)
-            pSink->OnPacket(data + offset, uint32_t(m_lPacketSize));
-        ++delivered;
-        offset += m_lPacketSize;
-        remain -= m_lPacketSize;
-        m_lPacketSize = remain < 5 ? 0 : ReadLength(data + offset);
-    }
-    if (delivered > 0)
-        m_stream.Remove(offset, 0);
-    // A length that cannot be a packet would stall the stream for good (or
-    // make it grow without end): the stream is broken.
-    if (remain > 4 && (m_lPacketSize < m_lMinPacket || m_lPacketSize > kMaxPacket)) {
-        m_bBroken = true;
-        return -1;
-    }
+    const int delivered = XhCutPackets(m_stream, m_lPacketSize, m_lMinPacket, pSink);
+    m_bBroken = delivered < 0;
     return delivered;
 }
 

@@ -104,12 +104,27 @@ protected:
     ~IXhPacketSink() = default;
 };
 
-// Cuts a byte stream of packets that each begin with their signed 32-bit
-// little-endian length (the length field included) into whole packets.
+// The longest packet a byte stream of packets takes.
+constexpr int32_t kXhMaxPacket = 16 * 1024 * 1024;
+
+// Room for n more bytes behind a write stream's data; null when it cannot
+// grow. The stream's Commit(n) then adds what was written there.
+uint8_t* XhReserve(CXhWStream& stream, int32_t n);
+
+// Cuts the packets that each begin with their signed 32-bit little-endian
+// length (the length field included) out of the front of a stream: hands
+// every whole one to the sink in order, removes them and keeps the rest;
+// lPacketSize is the length field of the packet at the head, 0 while not
+// yet read (fewer than 5 bytes). The number of packets delivered, or -1 once
+// a length below lMinPacket or above kXhMaxPacket was read: the stream
+// cannot be cut any further.
+int XhCutPackets(CXhWStream& stream, int32_t& lPacketSize, int32_t lMinPacket, IXhPacketSink* pSink);
+
+// A stream of such packets with its head's length, cut as it fills.
 class CXhPacketCutter {
 public:
     // Packets longer than this break the stream.
-    static constexpr int32_t kMaxPacket = 16 * 1024 * 1024;
+    static constexpr int32_t kMaxPacket = kXhMaxPacket;
 
     // lMinPacket: the shortest length that is a packet (shorter ones break
     // the stream); the extension's link takes 1, a packet then being
