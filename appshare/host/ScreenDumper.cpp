@@ -42,6 +42,10 @@ void ReplaceByEmpty(Region& r)
 }  // namespace
 
 std::vector<XhSubImage> ImageSample::sub_image_region;
+std::mutex ImageSample::m_mutex_t;
+uint8_t ImageSample::m_bReadyData = 0;
+int ImageSample::m_bGrabEnterAnnoMode = 0;
+uint16_t ImageSample::color_counts = 0;
 
 bool XhIsSampledDesktopType(int sessionType)
 {
@@ -180,7 +184,7 @@ bool ImageSample::TryBatchLock()
 {
     if (m_block)
         return true;
-    if (!m_mutex.try_lock())
+    if (!m_mutex_t.try_lock())
         return false;
     m_block = 1;
     return true;
@@ -189,7 +193,7 @@ bool ImageSample::TryBatchLock()
 void ImageSample::Unlock()
 {
     m_block = 0;
-    m_mutex.unlock();
+    m_mutex_t.unlock();
 }
 
 void ImageSample::EndBatch()
@@ -313,7 +317,7 @@ int ImageSample::GetNextUpdatedImageInfo(int* nBitPerRGB, int* nRedMask, tagXRel
 int ImageSample::GetWholeScrSmpImage()
 {
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
         if (!m_block)
             lock.lock();
         const size_t grid = std::min(size_t(WGRIDNUM) * size_t(HGRIDNUM), sub_image_region.size());
@@ -329,7 +333,7 @@ int ImageSample::GetWholeScrSmpImage()
 int ImageSample::GetWholeAppImage(const CXhAppList*)
 {
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
         if (!m_block)
             lock.lock();
         EmptyTiles(0);
@@ -349,7 +353,7 @@ void ImageSample::ResetApplicationScreen()
 
 int ImageSample::GetWholeAnnoImage()
 {
-    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+    std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
     if (!m_block)
         lock.lock();
     m_bGrabEnterAnnoMode = m_bGrabEnterAnnoMode ? 0 : 1;
@@ -552,7 +556,7 @@ void ImageSample::AddUnmaskScreenSample(int x1, int y1, int x2, int y2)
 void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag)
 {
     {
-        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+        std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
         if (!m_block)
             lock.lock();
         nArmBufferLen = m_pScreenDumper ? uint32_t(std::max(m_pScreenDumper->GetArmBufferLength(), 0)) : 0;
@@ -576,7 +580,7 @@ void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag
         if (++m_bNoSharing > 2)
             return;
         {
-            std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+            std::unique_lock<std::mutex> lock(m_mutex_t, std::defer_lock);
             if (!m_block)
                 lock.lock();
             EmptyTiles(0);

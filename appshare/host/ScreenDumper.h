@@ -162,10 +162,10 @@ public:
     // Shared with the thread, under Lock(): the tiles, whether a comparison
     // waits to be delivered, the annotation pace, the pending send length
     // and the key flag.
-    std::mutex& Lock() { return m_mutex; }
+    static std::mutex& Lock() { return m_mutex_t; }
     static std::vector<XhSubImage>& Tiles() { return sub_image_region; }
-    uint8_t& ReadyData() { return m_bReadyData; }
-    int GrabEnterAnnoMode() const { return m_bGrabEnterAnnoMode; }
+    static uint8_t& ReadyData() { return m_bReadyData; }
+    static int GrabEnterAnnoMode() { return m_bGrabEnterAnnoMode; }
 
     int GetScreenWidth() const { return screen_width; }
     int GetScreenHeight() const { return screen_height; }
@@ -176,7 +176,7 @@ public:
     const std::vector<XhDesktopClear>& GetClearList() const { return ScreenSampleClear; }
     const std::vector<XhDesktopClear>& GetMaskList() const { return ScreenSampleMask; }
     const std::vector<XhAppBox>& GetAppBoxes() const { return pAppBox; }
-    int GetColorCounts() const { return color_counts; }
+    static int GetColorCounts() { return color_counts; }
     const XImage& GetImageRecord() const { return m_Image; }
     // The grab state of the thread (or of the test's own cycles).
     CXhScreenGrabber& Grabber() { return *m_pGrabber; }
@@ -236,14 +236,18 @@ private:
     Region pClearRegionBak = nullptr;
     CXhScreenDumper* m_pScreenDumper;
 
-    std::mutex m_mutex;
     // The tile table, one for the process (one sampler lives at a time):
     // cleared by each sampler as it is made, its buffers released as it
     // ends.
     static std::vector<XhSubImage> sub_image_region;
-    uint8_t m_bReadyData = 0;
-    int m_bGrabEnterAnnoMode = 0;
-    int color_counts = 0;
+    // The process's, with the tile table: the lock over what the thread
+    // shares with the deliveries, whether a comparison waits to be
+    // delivered, the annotation pace (a colour switch keeps it) and the
+    // flat-tile test's result.
+    static std::mutex m_mutex_t;
+    static uint8_t m_bReadyData;
+    static int m_bGrabEnterAnnoMode;
+    static uint16_t color_counts;
     std::unique_ptr<CXhScreenGrabber> m_pGrabber;
     pthread_attr_t pid_attr{};
     pthread_t pid_t_{};

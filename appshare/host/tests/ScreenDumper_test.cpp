@@ -129,13 +129,18 @@ protected:
         if (m_dpy)
             XCloseDisplay(m_dpy);
     }
-    CXhScreenDumper& Dumper(int type)
+    // takeLeftover: a comparison that a sampler before left waits for a
+    // batch (the process's flag); the new sampler's first batch, empty,
+    // releases it as the session's first tick would.
+    CXhScreenDumper& Dumper(int type, bool takeLeftover = true)
     {
         XhSamplerOptions options;
         options.startThread = false;
         // One sampler at a time: the one before ends first.
         m_dumper.reset();
         m_dumper = std::make_unique<CXhScreenDumper>(m_dpy, DefaultScreen(m_dpy), type, 0x1FE00000, &m_session, options);
+        if (takeLeftover)
+            Drain(*m_dumper);
         return *m_dumper;
     }
     CXhScreenGrabber& Grabber() { return m_dumper->GetImageSample()->Grabber(); }
@@ -348,13 +353,13 @@ TEST_F(Screen, PacingSkipsTwoThenFour)
     // The pace is the process's, taken up where the sampler before left
     // it: from the end of the longest back-off the rhythm is known.
     const std::string pace = Pace(Grabber(), dumper, 32);
-    EXPECT_EQ('G', pace[0]) << "a new sampler grabs at once";
+    EXPECT_EQ('G', pace[0]) << "a new sampler grabs at its first cycle";
     const size_t from = pace.find("ssssG");
     ASSERT_NE(std::string::npos, from) << pace;
     EXPECT_EQ("ssGssssGssGssss", pace.substr(from + 5, 15)) << pace;
 }
 
-TEST_F(Screen, FirstComparisonAndPaceGoOnIntoTheNextSampler)
+TEST_F(Screen, FirstComparisonPaceAndWaitingBatchGoOnIntoTheNextSampler)
 {
     ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
     // The screen in the colour a new tile is filled with.
@@ -362,17 +367,34 @@ TEST_F(Screen, FirstComparisonAndPaceGoOnIntoTheNextSampler)
     Dumper(8);
     ASSERT_TRUE(Grabber().WindowInit());
     std::string pace;
-    for (int i = 0; i < 32 && (pace.size() < 5 || pace.compare(pace.size() - 5, 5, "ssssG") != 0); ++i)
+    for (int i = 0; i < 32 && (pace.size() < 7 || pace.compare(pace.size() - 7, 7, "ssssGss") != 0); ++i)
         pace += Pace(Grabber(), *m_dumper, 1);
-    ASSERT_EQ("ssssG", pace.substr(pace.size() - 5)) << pace;
-    // One cycle into the next back-off, which has two more to skip.
-    ASSERT_EQ("s", Pace(Grabber(), *m_dumper, 1));
+    ASSERT_EQ("ssssGss", pace.substr(pace.size() - 7)) << pace;
+    // The short back-off ends with a grab left undelivered; the long one
+    // comes next.
+    ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
 
-    CXhScreenDumper& next = Dumper(8);
+    CXhScreenDumper& next = Dumper(8, false);
     ASSERT_TRUE(Grabber().WindowInit());
+    EXPECT_EQ(CXhScreenGrabber::kCycleWaitDelivery, Grabber().Cycle().kind)
+        << "the comparison the sampler before left waits for a batch";
+    EXPECT_TRUE(Drain(next).empty());
     ASSERT_EQ(CXhScreenGrabber::kCycleGrabbed, Grabber().Cycle().kind);
     EXPECT_TRUE(Drain(next).empty()) << "after the process's first comparison only changed tiles are marked";
-    EXPECT_EQ("sG", Pace(Grabber(), next, 2)) << "the back-off goes on where the sampler before stopped";
+    EXPECT_EQ("ssssG", Pace(Grabber(), next, 5)) << "the back-off goes on from the sampler before";
+}
+
+TEST_F(Screen, TheAnnotationPaceOutlastsAColourSwitch)
+{
+    ASSERT_TRUE(Open(24, 320, 240)) << "no Xvfb";
+    CXhScreenDumper& dumper = Dumper(8);
+    const int before = ImageSample::GrabEnterAnnoMode();
+    dumper.GetWholeAnnoImage();
+    dumper.SwitchTo256Color();
+    EXPECT_EQ(2, dumper.GetSSMethod());
+    EXPECT_EQ(before ? 0 : 1, ImageSample::GrabEnterAnnoMode()) << "the new sampler keeps the slower pace";
+    dumper.GetWholeAnnoImage();
+    EXPECT_EQ(before, ImageSample::GrabEnterAnnoMode()) << "the annotation's end brings the pace back";
 }
 
 TEST_F(Screen, ASendBufferAbove128KiBHoldsTheGrab)
