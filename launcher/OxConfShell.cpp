@@ -7,32 +7,26 @@
 // the first fork: the container is multi-threaded, so its children may only
 // make async-signal-safe calls (open, read, write, close, execv,
 // _exit) until the exec. The trace therefore formats its lines itself. The
-// children tell the container's thread through a pipe whether the player
-// was executed, and the container's thread watches the player until it has
-// taken its parameter file: a player that ends before it does has not
-// started. A failure reaches the container in its exit notice and is
-// traced.
+// container's thread waits only for the short-lived first child; what
+// becomes of the player is traced, and the exit notice tells the container
+// that the launcher's work is over.
 #include "launcher/OxConfShell.h"
 
 #include "base/OXConfig.h"
 #include "launcher/OxConfText.h"
 #include "launcher/oxconfapi.h"
-#include "player/framework/rvn_pfw.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
-#include <poll.h>
 #include <pwd.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -50,29 +44,16 @@ XOxConfEventHandler g_pfnEventHandler = nullptr;
 // The latest pending exit notice; g_pNotices holds every pending one, so
 // that an unload removes them all.
 guint g_TimerID = 0;
-// A pending exit notice: its timeout and the outcome it carries (its
-// event's param).
+// A pending exit notice and its timeout.
 struct SPendingNotice {
     guint nId;
-    int nParam;
     SPendingNotice* pNext;
 };
 SPendingNotice* g_pNotices = nullptr;
 const int g_traceLevel = 5;
 
 constexpr int kNoticeDelayMs = 20;
-// How long the container's thread waits to hear whether the player started.
-constexpr int kStartWaitMs = 5000;
-// The player's end of the pipe that says whether it started, and of the
-// one on which it waits for its go before the exec.
-constexpr int kStatusFd = 3;
-constexpr int kGoFd = 4;
-// What the children say on the status pipe, each a kind and a value: the
-// grandchild's id (before the exec), whether it wrote the parameter file,
-// and the errno of a fork or exec that failed. The exec closes the pipe.
-enum StatusKind : int { kStatusPid = 1, kStatusWritten = 2, kStatusErrno = 3 };
 constexpr size_t kMessageSize = 512;
-using Clock = std::chrono::steady_clock;
 constexpr size_t kTraceLineSize = 1024;
 
 // ---- trace ----
@@ -223,12 +204,6 @@ std::string Format(const char* pchFormat, ...)
     return achMessage;
 }
 
-// A failed launch: traced; the container learns of it from its exit notice.
-void ReportLaunchFailure(const std::string& strMessage)
-{
-    OX_TRACE(0, "%s", strMessage.c_str());
-}
-
 // A name from outside as a trace may show it: control characters replaced.
 std::string Printable(const char* pch)
 {
@@ -258,7 +233,8 @@ bool IsPathComponent(const char* pch)
            OxIsParamValue(pch);
 }
 
-// HOME, with its "/", followed by pchTail; "/" and pchTail without HOME.
+// HOME, with its "/", followed by pchTail; "/" and pchTail without HOME;
+// "" when that does not fit.
 int HomeFolder(char* lpPath, const char* pchTail)
 {
     if (!lpPath)
@@ -271,10 +247,8 @@ int HomeFolder(char* lpPath, const char* pchTail)
     } else {
         n = std::snprintf(lpPath, kOxPathSize, "/%s", pchTail);
     }
-    if (n < 0 || static_cast<size_t>(n) >= kOxPathSize) {
+    if (n < 0 || static_cast<size_t>(n) >= kOxPathSize)
         lpPath[0] = '\0';
-        return -1;
-    }
     return 0;
 }
 
@@ -336,68 +310,36 @@ void AddContainerParam(LaunchPlan& plan, const char* pchName, const char* pchVal
         OX_TRACE(0, "SaveAllParamter ===> %s skipped: name or value not accepted", Printable(pchName).c_str());
 }
 
-void AddOwnParam(LaunchPlan& plan, const char* pchName, const char* pchValue)
+// The browser's program names come from its path, which may hold a line
+// end that would start a line of its own.
+void AddBrowserParam(LaunchPlan& plan, const char* pchName, const char* pchValue)
 {
-    if (!OxAppendParamLine(plan.strParams, pchName, pchValue))
+    if (std::strchr(pchValue, '\n')) {
         OX_TRACE(0, "StartRvn ===> %s not saved: value not accepted", pchName);
-}
-
-// The player loads its framework library from beside its own file (or the
-// file RVNPLAY_FRAMEWORK names, in the environment it inherits): without it
-// the player could only say that it cannot start, and the launch would pass
-// for begun. 0 when it is there, or when the player is not (the exec names
-// that), else the errno, reported.
-int CheckPlayerFramework(const char* pchPlayer)
-{
-    char achReal[PATH_MAX];
-    if (!realpath(pchPlayer, achReal))
-        return 0;
-    std::string strFramework;
-    const char* pchSet = std::getenv(RVN_PFW_LIBRARY_ENV);
-    if (pchSet && *pchSet) {
-        strFramework = pchSet;
-    } else {
-        strFramework = achReal;
-        strFramework = strFramework.substr(0, strFramework.rfind('/') + 1) + RVN_PFW_LIBRARY;
+        return;
     }
-    struct stat st;
-    int nErrno = 0;
-    if (stat(strFramework.c_str(), &st) != 0)
-        nErrno = errno;
-    else if (!S_ISREG(st.st_mode))
-        nErrno = EINVAL;
-    else if (access(strFramework.c_str(), R_OK) != 0)
-        nErrno = errno;
-    if (nErrno != 0)
-        ReportLaunchFailure(Format("StartRvn ===> nothing started: the player's framework %s cannot be read, "
-                                   "errno = %d",
-                                   strFramework.c_str(), nErrno));
-    return nErrno;
+    OxAppendLine(plan.strParams, pchName, pchValue);
 }
 
-// The launch's paths, parameters and messages: 0, -1 when the install
-// folder is refused or too long, else the errno of a player's framework that
-// cannot be read.
-int PrepareLaunch(LaunchPlan& plan)
+// The launch's paths, parameters and messages; false when the install
+// folder is refused or too long.
+bool PrepareLaunch(LaunchPlan& plan)
 {
     char achDir[kOxPathSize];
-    if (GetInstallDirectory(achDir) != 0)
-        return -1;
+    if (GetInstallDirectory(achDir) != 0 || !achDir[0])
+        return false;
     // The parameter file's name ends in a process id of up to 10 digits.
     const int nPlayer = std::snprintf(plan.achPlayer, sizeof(plan.achPlayer), "%srvnplay", achDir);
     const int nPrefix = std::snprintf(plan.achParamPrefix, sizeof(plan.achParamPrefix), "%storvaparameters.txt", achDir);
     if (nPlayer < 0 || static_cast<size_t>(nPlayer) >= sizeof(plan.achPlayer) || nPrefix < 0 ||
         static_cast<size_t>(nPrefix) + 10 >= sizeof(plan.achParamPrefix)) {
         OX_TRACE(0, "StartRvn ===> install directory too long");
-        return -1;
+        return false;
     }
     std::snprintf(plan.achDirNoSlash, sizeof(plan.achDirNoSlash), "%s", achDir);
     const size_t nDir = std::strlen(plan.achDirNoSlash);
     if (nDir > 1)
         plan.achDirNoSlash[nDir - 1] = '\0';
-    const int nFramework = CheckPlayerFramework(plan.achPlayer);
-    if (nFramework != 0)
-        return nFramework;
 
     char achType[kOxProxyTypeSize] = "";
     char achHttpIP[kOxProxyHostSize] = "";
@@ -426,7 +368,7 @@ int PrepareLaunch(LaunchPlan& plan)
         char achClient[kOxPathSize];
         if (OxBrowserClient(achExe, achClient, sizeof(achClient))) {
             plan.vecMessages.push_back(Format("StartRvn ===> achSelfClientName = [%s]", achClient));
-            AddOwnParam(plan, "browserclientname", achClient);
+            AddBrowserParam(plan, "browserclientname", achClient);
         }
         char achCommand[kOxPathSize];
         bool bUnknown = false;
@@ -434,21 +376,22 @@ int PrepareLaunch(LaunchPlan& plan)
         if (bUnknown)
             plan.vecMessages.push_back("StartRvn ===> Unknown browser");
         plan.vecMessages.push_back(Format("StartRvn ===> achSelfExecName = [%s]", achCommand));
-        AddOwnParam(plan, "browserexecname", achCommand);
+        AddBrowserParam(plan, "browserexecname", achCommand);
     }
 
     if (achType[0] == '1') {
+        // A preference line holds no line end, and the values fit their line.
         if (achHttpIP[0]) {
-            AddOwnParam(plan, "proxyhttpip", achHttpIP);
-            AddOwnParam(plan, "proxyhttpport", achHttpPort);
+            OxAppendLine(plan.strParams, "proxyhttpip", achHttpIP);
+            OxAppendLine(plan.strParams, "proxyhttpport", achHttpPort);
         }
         if (achHttpsIP[0]) {
-            AddOwnParam(plan, "proxyhttpsip", achHttpsIP);
-            AddOwnParam(plan, "proxyhttpsport", achHttpsPort);
+            OxAppendLine(plan.strParams, "proxyhttpsip", achHttpsIP);
+            OxAppendLine(plan.strParams, "proxyhttpsport", achHttpsPort);
         }
     }
     plan.lMaxFd = sysconf(_SC_OPEN_MAX);
-    return 0;
+    return true;
 }
 
 void WriteAll(int fd, const char* pch, size_t nLen)
@@ -472,64 +415,27 @@ void CloseFrom(int nFirst, long lMaxFd)
         close(static_cast<int>(fd));
 }
 
-// One word to the container's thread: a kind and its value, in one write
-// (a pipe never splits so small a one).
-void WriteStatus(int fd, int nKind, int nValue)
+// The grandchild: becomes rvnplay. Async-signal-safe calls only.
+[[noreturn]] void RunGrandchild(const LaunchPlan& plan)
 {
-    const int anWord[2] = {nKind, nValue};
-    const ssize_t n = write(fd, anWord, sizeof(anWord));
-    (void)n;
-}
-
-// Puts fd at nTarget (closed by the exec); false when that fails.
-bool MoveFd(int fd, int nTarget)
-{
-    return fd == nTarget ? fcntl(fd, F_SETFD, FD_CLOEXEC) == 0 : dup3(fd, nTarget, O_CLOEXEC) >= 0;
-}
-
-// The grandchild: becomes rvnplay. Async-signal-safe calls only. The
-// status pipe's end stands at kStatusFd, the go pipe's at kGoFd, both
-// closed by the exec.
-[[noreturn]] void RunGrandchild(const LaunchPlan& plan, int nStatusFd, int nGoFd)
-{
-    // The go pipe first: the status pipe's end may stand at its number.
-    if (nGoFd == kStatusFd) {
-        const int nMoved = fcntl(nGoFd, F_DUPFD_CLOEXEC, kGoFd + 1);
-        if (nMoved < 0)
-            _exit(-1);
-        nGoFd = nMoved;
-    }
-    if (!MoveFd(nStatusFd, kStatusFd) || !MoveFd(nGoFd, kGoFd))
-        _exit(-1);
     char achParamFile[kOxPathSize];
     CSafeText(achParamFile, sizeof(achParamFile)).Add(plan.achParamPrefix).AddInt(getpid());
     // Created afresh: a file left by an earlier process of the same id is
     // never appended to, a planted link is not followed, and whatever else
-    // stands at the name (a FIFO) is not waited on nor written.
-    bool bWritten = false;
+    // stands at the name (a FIFO) is not waited on nor written. A file that
+    // cannot be written is passed over.
     const int fd =
         open(achParamFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, S_IRUSR | S_IWUSR);
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) == 0) {
         fchmod(fd, S_IRUSR | S_IWUSR);
         WriteAll(fd, plan.strParams.data(), plan.strParams.size());
-        bWritten = true;
-    } else {
-        TraceErrno("StartRvn ===> parameter file not written, errno = ", fd < 0 ? errno : EINVAL);
     }
     if (fd >= 0)
         close(fd);
     for (const std::string& strMessage : plan.vecMessages)
         WriteTraceLine(strMessage.c_str());
-    CloseFrom(kGoFd + 1, plan.lMaxFd);
-    WriteStatus(kStatusFd, kStatusPid, getpid());
-    WriteStatus(kStatusFd, kStatusWritten, bWritten ? 1 : 0);
-    // The container's thread watches this process from now on; it says go
-    // (or closes the pipe) once it does.
-    char cGo = 0;
-    while (read(kGoFd, &cGo, 1) < 0 && errno == EINTR) {
-    }
-    close(kGoFd);
+    CloseFrom(3, plan.lMaxFd);
 
     char achMessage[kMessageSize];
     CSafeText(achMessage, sizeof(achMessage)).Add("StartRvn ===> achFilePath = ").Add(plan.achDirNoSlash);
@@ -543,19 +449,17 @@ bool MoveFd(int fd, int nTarget)
     char achOnline[] = "--online";
     char* const apchArgv[] = {achName, achOnline, achParamFile, const_cast<char*>(plan.achDirNoSlash), nullptr};
     execv(plan.achPlayer, apchArgv);
-    const int nErrno = errno;
-    TraceErrno("StartRvn ===> execl fail, errno = ", nErrno);
-    WriteStatus(kStatusFd, kStatusErrno, nErrno);
+    TraceErrno("StartRvn ===> execl fail, errno = ", errno);
     _exit(-1);
 }
 
 // ---- exit notice ----
 
-void SendExitNotice(int nParam)
+void SendExitNotice()
 {
     if (g_pfnEventHandler) {
         XOxConfEvent event;
-        event.param = nParam;
+        event.param = 0;
         event.type = XOxConfExit;
         g_pfnEventHandler(&event);
     }
@@ -572,165 +476,25 @@ gboolean TimerProc(gpointer pData)
             break;
         }
     }
-    if (g_TimerID == pNotice->nId)
-        g_TimerID = 0;
-    const int nParam = pNotice->nParam;
     delete pNotice;
-    SendExitNotice(nParam);
+    SendExitNotice();
+    g_TimerID = 0;
     return FALSE;
 }
 
 // Each launch's notice waits for the loop, however many launches came
 // before it.
-void ScheduleNotice(int nParam)
+void ScheduleNotice()
 {
-    SPendingNotice* pNotice = new (std::nothrow) SPendingNotice{0, nParam, g_pNotices};
+    SPendingNotice* pNotice = new (std::nothrow) SPendingNotice{0, g_pNotices};
     if (!pNotice) {
         OX_TRACE(0, "OxLaunchNativeEx ===> no memory for the exit notice, it is sent now");
-        SendExitNotice(nParam);
+        SendExitNotice();
         return;
     }
     g_pNotices = pNotice;
     pNotice->nId = g_timeout_add(kNoticeDelayMs, TimerProc, pNotice);
     g_TimerID = pNotice->nId;
-}
-
-// A descriptor closed when it goes out of scope.
-class COwnedFd {
-public:
-    explicit COwnedFd(int fd) : m_fd(fd) {}
-    ~COwnedFd()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    COwnedFd(const COwnedFd&) = delete;
-    COwnedFd& operator=(const COwnedFd&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-// The next word of the children, within the time left: true with it; false
-// at the end of the pipe (the exec closed it, or the children ended) or when
-// the time is up (*pbTimedOut).
-bool ReadWord(int fd, Clock::time_point deadline, int anWord[2], bool* pbTimedOut)
-{
-    *pbTimedOut = false;
-    size_t nGot = 0;
-    while (nGot < 2 * sizeof(int)) {
-        const long lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        struct pollfd pfd = {fd, POLLIN, 0};
-        const int nReady = lLeft > 0 ? poll(&pfd, 1, static_cast<int>(lLeft)) : 0;
-        if (nReady < 0 && errno == EINTR)
-            continue;
-        if (nReady <= 0) {
-            *pbTimedOut = true;
-            return false;
-        }
-        const ssize_t n = read(fd, reinterpret_cast<char*>(anWord) + nGot, 2 * sizeof(int) - nGot);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        nGot += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool Exists(const char* pchPath)
-{
-    struct stat st;
-    return lstat(pchPath, &st) == 0;
-}
-
-// Whether the executed player starts: true once it has taken (read and
-// removed) its parameter file, false when it ends before that (the file
-// stays). The watch lasts until the deadline, after which the start counts as
-// begun; it needs the player's process descriptor and a watch on the
-// folder, made before the player was let go.
-bool PlayerTakesItsFile(const char* pchFile, int nPidFd, int nNotify, Clock::time_point deadline)
-{
-    while (Exists(pchFile)) {
-        const long lLeft = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (lLeft <= 0) {
-            OX_TRACE(0, "StartRvn ===> the player has not read its parameters within %d ms", kStartWaitMs);
-            return true;
-        }
-        struct pollfd apfd[2] = {{nPidFd, POLLIN, 0}, {nNotify, POLLIN, 0}};
-        const int nReady = poll(apfd, 2, static_cast<int>(lLeft));
-        if (nReady < 0 && errno != EINTR)
-            return true;
-        if (nReady > 0 && (apfd[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-            return !Exists(pchFile);
-        }
-        if (nReady > 0 && (apfd[1].revents & POLLIN)) {
-            char achEvents[4096];
-            while (read(nNotify, achEvents, sizeof(achEvents)) > 0) {
-            }
-        }
-    }
-    return true;
-}
-
-// What became of a launch: 0 when the player runs (it took its parameter
-// file, or was executed and says nothing more within kStartWaitMs, or
-// wrote none to take), else the errno of the fork or exec that failed, or
-// ESRCH for a player that ended before it read its parameters. The go pipe
-// is closed on every way out, so that the grandchild never waits for ever.
-int AwaitStart(const LaunchPlan& plan, int nStatusFd, int nGoFd)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartWaitMs);
-    int anWord[2];
-    bool bTimedOut = false;
-    pid_t nPid = 0;
-    bool bWritten = false;
-    bool bSaid = false;
-    while (!bSaid && ReadWord(nStatusFd, deadline, anWord, &bTimedOut)) {
-        if (anWord[0] == kStatusErrno) {
-            close(nGoFd);
-            return anWord[1] != 0 ? anWord[1] : -1;
-        }
-        if (anWord[0] == kStatusPid)
-            nPid = anWord[1];
-        if (anWord[0] == kStatusWritten) {
-            bWritten = anWord[1] != 0;
-            bSaid = true;
-        }
-    }
-    if (!bSaid) {
-        close(nGoFd);
-        if (bTimedOut) {
-            OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
-            return 0;
-        }
-        // The children ended without a word.
-        return ECHILD;
-    }
-    char achFile[kOxPathSize + 16];
-    std::snprintf(achFile, sizeof(achFile), "%s%d", plan.achParamPrefix, static_cast<int>(nPid));
-    // Made while the grandchild waits for its go: it cannot have ended and
-    // its id cannot stand for another process yet.
-    COwnedFd pidFd(bWritten ? static_cast<int>(syscall(SYS_pidfd_open, nPid, 0)) : -1);
-    COwnedFd notify(pidFd.Get() >= 0 ? inotify_init1(IN_CLOEXEC | IN_NONBLOCK) : -1);
-    const bool bWatched = notify.Get() >= 0 &&
-                          inotify_add_watch(notify.Get(), plan.achDirNoSlash, IN_DELETE | IN_MOVED_FROM) >= 0;
-    if (bWritten && !bWatched)
-        OX_TRACE(0, "StartRvn ===> the player's start is not watched, errno = %d", errno);
-    const char cGo = 1;
-    const ssize_t nGo = write(nGoFd, &cGo, 1);
-    (void)nGo;
-    close(nGoFd);
-    if (ReadWord(nStatusFd, deadline, anWord, &bTimedOut) && anWord[0] == kStatusErrno)
-        return anWord[1] != 0 ? anWord[1] : -1;
-    if (bTimedOut) {
-        OX_TRACE(0, "StartRvn ===> no word of the player's start within %d ms", kStartWaitMs);
-        return 0;
-    }
-    if (bWatched && !PlayerTakesItsFile(achFile, pidFd.Get(), notify.Get(), deadline))
-        return ESRCH;
-    return 0;
 }
 
 void RemoveNotices()
@@ -802,7 +566,7 @@ std::vector<std::string> Words(const char* pch)
     std::vector<std::string> vecWords;
     std::string strWord;
     for (;; ++pch) {
-        if (*pch == ' ' || *pch == '\t' || *pch == '\0') {
+        if (*pch == ' ' || *pch == '\0') {
             if (!strWord.empty())
                 vecWords.push_back(strWord);
             strWord.clear();
@@ -841,19 +605,18 @@ int GetInstallDirectory(char* lpPath)
     if ((pchRoot && !IsPathComponent(pchRoot)) || (pchVersion && !IsPathComponent(pchVersion))) {
         OX_TRACE(0, "GetInstallDirectory ===> %s is not a single folder name",
                  pchRoot && !IsPathComponent(pchRoot) ? "HbtProductRoot" : "HbtProductVersion");
-        return -1;
+        return 0;
     }
     char achPart[kOxPathSize];
     const int n = std::snprintf(achPart, sizeof(achPart), "%s/%s%s", pchRoot ? pchRoot : ".torva",
                                 pchVersion ? pchVersion : "", pchVersion ? "/" : "");
     if (n < 0 || n > 255) {
         OX_TRACE(0, "GetInstallDirectory ===> HbtProductRoot and HbtProductVersion exceed 255 characters");
-        return -1;
+        return 0;
     }
-    if (HomeFolder(lpPath, achPart) != 0) {
+    HomeFolder(lpPath, achPart);
+    if (!lpPath[0])
         OX_TRACE(0, "GetInstallDirectory ===> install directory too long");
-        return -1;
-    }
     return 0;
 }
 
@@ -873,7 +636,7 @@ void GetProxyInfo(char* pchProxyType, char* pchProxyHttpIP, char* pchProxyHttpPo
     if (!pchProxyType || !pchProxyHttpIP || !pchProxyHttpPort || !pchProxyHttpsIP || !pchProxyHttpsPort)
         return;
     char achBase[kOxPathSize];
-    if (GetMozillaDirectory(achBase) != 0)
+    if (GetMozillaDirectory(achBase) != 0 || !achBase[0])
         return;
     DIR* pBase = opendir(achBase);
     if (!pBase)
@@ -972,68 +735,35 @@ void OxBrowserCommand(const char* pchExe, char* pchOut, size_t nSize, const char
         std::memmove(pchOut, pchLast + 1, std::strlen(pchLast + 1) + 1);
 }
 
-int StartRvn()
+void StartRvn()
 {
     LaunchPlan plan;
-    const int nPrepared = PrepareLaunch(plan);
-    if (nPrepared != 0) {
-        // A missing framework is reported with its path.
-        if (nPrepared < 0)
-            ReportLaunchFailure("StartRvn ===> nothing started");
-        return nPrepared;
+    if (!PrepareLaunch(plan)) {
+        OX_TRACE(0, "StartRvn ===> nothing started");
+        return;
     }
     RefreshTraceContext();
-    int aStatusPipe[2];
-    int aGoPipe[2];
-    if (pipe2(aStatusPipe, O_CLOEXEC) != 0) {
-        const int nErrno = errno;
-        ReportLaunchFailure(Format("StartRvn ===> nothing started, no pipe, errno = %d", nErrno));
-        return nErrno;
-    }
-    if (pipe2(aGoPipe, O_CLOEXEC) != 0) {
-        const int nErrno = errno;
-        close(aStatusPipe[0]);
-        close(aStatusPipe[1]);
-        ReportLaunchFailure(Format("StartRvn ===> nothing started, no pipe, errno = %d", nErrno));
-        return nErrno;
-    }
     const pid_t nChild = fork();
     if (nChild < 0) {
-        const int nErrno = errno;
-        for (int fd : {aStatusPipe[0], aStatusPipe[1], aGoPipe[0], aGoPipe[1]})
-            close(fd);
-        ReportLaunchFailure(Format("StartRvn ===> fork fail 1, errno = %d", nErrno));
-        return nErrno;
+        OX_TRACE(0, "StartRvn ===> fork fail 1, errno = %d", errno);
+        return;
     }
     if (nChild == 0) {
-        close(aStatusPipe[0]);
-        close(aGoPipe[1]);
         const pid_t nGrandchild = fork();
         if (nGrandchild < 0) {
-            const int nErrno = errno;
-            TraceErrno("StartRvn ===> fork fail 2, errno = ", nErrno);
-            WriteStatus(aStatusPipe[1], kStatusErrno, nErrno);
+            TraceErrno("StartRvn ===> fork fail 2, errno = ", errno);
             _exit(-1);
         }
         if (nGrandchild > 0) {
             WriteTraceLine("StartRvn ===> child process exit");
             _exit(0);
         }
-        RunGrandchild(plan, aStatusPipe[1], aGoPipe[0]);
+        RunGrandchild(plan);
     }
-    close(aStatusPipe[1]);
-    close(aGoPipe[0]);
     OX_TRACE(0, "StartRvn ===> wait for child process exit");
     int nStatus = 0;
     while (waitpid(nChild, &nStatus, 0) < 0 && errno == EINTR) {
     }
-    const int nResult = AwaitStart(plan, aStatusPipe[0], aGoPipe[1]);
-    close(aStatusPipe[0]);
-    if (nResult == ESRCH)
-        ReportLaunchFailure(Format("StartRvn ===> the player %s ended before it read its parameters", plan.achPlayer));
-    else if (nResult != 0)
-        ReportLaunchFailure(Format("StartRvn ===> the player %s did not start, errno = %d", plan.achPlayer, nResult));
-    return nResult;
 }
 
 int IsRunning(const char* pchFileName, const char* pchUser, int nPPid, int* pnPid, int* pnPidNum)
@@ -1144,7 +874,8 @@ int OxLaunchNativeEx(void* p, Display* dpy, Window winEmbed, LPCONFCREATEDATA lp
     (void)winEmbed;
     (void)lpData;
     OX_TRACE(0, "OxLaunchNativeEx");
-    ScheduleNotice(StartRvn());
+    StartRvn();
+    ScheduleNotice();
     OX_TRACE(0, "OxLaunchNativeEx leave");
     return 0;
 }

@@ -15,12 +15,12 @@ using oxconf::OX_TRACE;
 
 // "<HOME>/<root>/<version>/" from the container's "HbtProductRoot" (".torva"
 // when absent) and "HbtProductVersion" (left out when absent), "/" for HOME
-// when it is unset. 0, or -1 when lpPath is null, a parameter is not a
-// single path component, they exceed 255 characters together or the path
-// exceeds kOxPathSize - 1 (lpPath is then "").
+// when it is unset. 0, or -1 when lpPath is null; lpPath is "" when a
+// parameter is not a single path component, they exceed 255 characters
+// together or the path exceeds kOxPathSize - 1.
 int GetInstallDirectory(char* lpPath);
 // "<HOME>/.torva/" and "<HOME>/.mozilla/" ("/.torva/", "/.mozilla/" without
-// HOME); 0, or -1 for a null lpPath or a path that does not fit.
+// HOME); 0, or -1 for a null lpPath; "" for a path that does not fit.
 int GetTorvaDirectory(char* lpPath);
 int GetMozillaDirectory(char* lpPath);
 
@@ -37,13 +37,10 @@ void OxBrowserCommand(const char* pchExe, char* pchOut, size_t nSize, const char
 // The browser's remote-control client beside pchExe; false when none.
 bool OxBrowserClient(const char* pchExe, char* pchOut, size_t nSize);
 
-// Starts rvnplay detached and waits (at most 5 s) until it has taken its
-// parameter file: 0 when it runs, -1 when nothing could be started (the
-// install folder, a path too long), ESRCH when the player ended before it
-// read its parameters, else the errno of what failed (the player's
-// framework library that cannot be read, the fork, the exec). A failure is
-// traced.
-int StartRvn();
+// Starts rvnplay detached from the container's process: the container's
+// thread waits only for the first child, which forks and ends at once.
+// What fails is traced.
+void StartRvn();
 
 // Ids of the running processes of a program (see the folder's README).
 int IsRunning(const char* pchFileName, const char* pchUser, int nPPid, int* pnPid, int* pnPidNum);

@@ -43,15 +43,30 @@ bool NextTrimmedLine(FILE* pFile, char* pchLine, size_t nSize)
     return false;
 }
 
-// Runs fn on the file when it opens as a regular file.
-template <typename Fn>
-void WithRegularFile(const char* pchFileName, Fn fn)
+// The next piece of at most nSize - 1 characters, blanks and tabs removed at
+// both ends: a longer line goes on as the next piece.
+bool NextTrimmedPiece(FILE* pFile, char* pchLine, size_t nSize)
 {
-    FILE* pFile = OXOpenRegularFile(pchFileName);
-    if (!pFile)
-        return;
-    fn(pFile);
-    std::fclose(pFile);
+    int c = std::getc(pFile);
+    if (c == EOF)
+        return false;
+    // A NUL ends the piece's text, not the piece.
+    size_t nText = 0;
+    bool bText = true;
+    for (size_t nRead = 0; c != '\n'; ) {
+        bText = bText && c != '\0';
+        if (bText)
+            pchLine[nText++] = static_cast<char>(c);
+        if (++nRead + 1 == nSize)
+            break;
+        c = std::getc(pFile);
+        if (c == EOF)
+            break;
+    }
+    pchLine[nText] = '\0';
+    TrimLeft(pchLine);
+    TrimRight(pchLine);
+    return true;
 }
 
 enum class ValueForm { kToParen, kQuoted };
@@ -141,14 +156,11 @@ bool OxIsParamName(const char* pchName)
 {
     if (!pchName || !*pchName)
         return false;
-    size_t nLen = 0;
-    for (const char* p = pchName; *p; ++p, ++nLen) {
-        const char c = *p;
-        const bool bOk = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                         c == '.' || c == '-';
-        if (!bOk || nLen >= kOxNameMax)
-            return false;
-    }
+    const size_t nLen = std::strlen(pchName);
+    // What would break its "name = value" line or come back other than it
+    // went in: a line end, an "=", blanks the reader trims.
+    if (nLen > kOxNameMax || std::strpbrk(pchName, "\n\r=") || IsBlank(pchName[0]) || IsBlank(pchName[nLen - 1]))
+        return false;
     return true;
 }
 
@@ -183,8 +195,13 @@ bool OxAppendParamLine(std::string& strOut, const char* pchName, const char* pch
     const size_t nLine = std::strlen(pchName) + 3 + std::strlen(pchValue) + 1;
     if (nLine > kOxLineSize - 1)
         return false;
-    strOut.append(pchName).append(" = ").append(pchValue).append("\n");
+    OxAppendLine(strOut, pchName, pchValue);
     return true;
+}
+
+void OxAppendLine(std::string& strOut, const char* pchName, const char* pchValue)
+{
+    strOut.append(pchName).append(" = ").append(pchValue).append("\n");
 }
 
 bool OxReadLine(FILE* pFile, char* pchLine, size_t nSize, bool* pbTooLong)
@@ -229,8 +246,11 @@ int OxGetParameterStream(FILE* pFile, const char* pchName, char* pchValue)
 
 int GetParameter(const char* pchFileName, const char* pchName, char* pchValue)
 {
-    int bFound = 0;
-    WithRegularFile(pchFileName, [&](FILE* pFile) { bFound = OxGetParameterStream(pFile, pchName, pchValue); });
+    FILE* pFile = pchFileName ? std::fopen(pchFileName, "r") : nullptr;
+    if (!pFile)
+        return 0;
+    const int bFound = OxGetParameterStream(pFile, pchName, pchValue);
+    std::fclose(pFile);
     return bFound;
 }
 
@@ -239,7 +259,7 @@ void OxCheckProxyStream(FILE* pFile, char* pchProxyType, char* pchProxyHttpIP, c
 {
     char* const apchFields[] = {pchProxyType, pchProxyHttpIP, pchProxyHttpPort, pchProxyHttpsIP, pchProxyHttpsPort};
     char achLine[kOxLineSize];
-    while (NextTrimmedLine(pFile, achLine, sizeof(achLine))) {
+    while (NextTrimmedPiece(pFile, achLine, sizeof(achLine))) {
         static const char kPrefix[] = "user_pref(";
         if (std::strncmp(achLine, kPrefix, sizeof(kPrefix) - 1) != 0)
             continue;
@@ -280,8 +300,11 @@ void CheckProxyInfo(const char* pchFileName, char* pchProxyType, char* pchProxyH
 {
     if (!pchProxyType || !pchProxyHttpIP || !pchProxyHttpPort || !pchProxyHttpsIP || !pchProxyHttpsPort)
         return;
-    WithRegularFile(pchFileName, [&](FILE* pFile) {
-        OxCheckProxyStream(pFile, pchProxyType, pchProxyHttpIP, pchProxyHttpPort, pchProxyHttpsIP,
-                           pchProxyHttpsPort);
-    });
+    // Only a regular file: a FIFO named prefs.js would hold the browser's
+    // thread for ever.
+    FILE* pFile = OXOpenRegularFile(pchFileName);
+    if (!pFile)
+        return;
+    OxCheckProxyStream(pFile, pchProxyType, pchProxyHttpIP, pchProxyHttpPort, pchProxyHttpsIP, pchProxyHttpsPort);
+    std::fclose(pFile);
 }

@@ -32,7 +32,8 @@ int FindString(char* pchSrc, char* pchDes, const char* pchFlag);
 // clamped to the int range; 0 when there is no number.
 int OxReadLockPid(const char* pchTarget);
 
-// A parameter name is 1 to 63 letters, digits, "_", "." or "-".
+// A parameter name is 1 to 63 characters without a line end or "=" and
+// without blanks or tabs at either end.
 bool OxIsParamName(const char* pchName);
 // A value holds no control character.
 bool OxIsParamValue(const char* pchValue);
@@ -42,16 +43,20 @@ bool OxIsLauncherKey(const char* pchName);
 // Appends "name = value\n" when the name and value pass and the line, with
 // its "\n", fits kOxLineSize - 1 characters; false otherwise.
 bool OxAppendParamLine(std::string& strOut, const char* pchName, const char* pchValue);
+// Appends "name = value\n" as it stands.
+void OxAppendLine(std::string& strOut, const char* pchName, const char* pchValue);
 
 // The reader of the parameter file: the first line whose name equals
 // pchName gives its value (at most kOxLineSize - 1 characters into
 // pchValue). A line longer than kOxLineSize - 1 characters is skipped whole.
+// Any file that opens is read.
 int GetParameter(const char* pchFileName, const char* pchName, char* pchValue);
 int OxGetParameterStream(FILE* pFile, const char* pchName, char* pchValue);
 
 // Reads the manual proxy settings of a browser preference file into the
 // five buffers (sizes above); a file that cannot be opened, or is not a
-// regular file, leaves them as they are.
+// regular file, leaves them as they are. A line longer than kOxLineSize - 1
+// characters is read as pieces of that length, each a line of its own.
 void CheckProxyInfo(const char* pchFileName, char* pchProxyType, char* pchProxyHttpIP, char* pchProxyHttpPort,
                     char* pchProxyHttpsIP, char* pchProxyHttpsPort);
 void OxCheckProxyStream(FILE* pFile, char* pchProxyType, char* pchProxyHttpIP, char* pchProxyHttpPort,

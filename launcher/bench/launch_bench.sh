@@ -2,8 +2,8 @@
 # How long a launch blocks the container's thread: N launches of the shipped
 # oxconfshell.so against N bare fork+waitpid of a child that exits at once,
 # in the release tree (optimised, no sanitizers). The player is a shell
-# script that takes its parameter file and ends, as quick a start as a
-# player has; the launch waits until it has.
+# script that takes its parameter file and ends; the launch waits for the
+# first child only.
 #   launcher/bench/launch_bench.sh [N]    (1000 by default)
 #   launcher/bench/launch_bench.sh -h | --help
 set -euo pipefail
@@ -25,5 +25,4 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.torva"
 printf '#!/bin/sh\nrm -f -- "$2"\n' >"$home/.torva/rvnplay"
 chmod +x "$home/.torva/rvnplay"
-: >"$home/.torva/libplayerframe.so"
 HOME=$home TORVA_MS_HOME=$home "$tree/tests/oxconf_container" "$tree/out/oxconfshell.so" --bench "$count"

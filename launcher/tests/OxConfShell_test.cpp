@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -125,10 +126,16 @@ TEST_F(OxConfShellTest, InstallDirectory)
             g_mapParams["HbtProductVersion"] = *c.version;
         OxConfSetHbtInterface(nullptr, c.bTable ? &m_hbt : nullptr);
         char achPath[kOxPathSize] = "x";
-        EXPECT_EQ(GetInstallDirectory(achPath), c.strExpected.empty() ? -1 : 0);
+        // Refused: 0 all the same, with an empty path.
+        EXPECT_EQ(GetInstallDirectory(achPath), 0);
         EXPECT_EQ(achPath, c.strExpected);
     }
     EXPECT_EQ(GetInstallDirectory(nullptr), -1);
+    EXPECT_EQ(GetTorvaDirectory(nullptr), -1);
+    setenv("HOME", std::string(1020, 'h').c_str(), 1);
+    char achLong[kOxPathSize] = "x";
+    EXPECT_EQ(GetMozillaDirectory(achLong), 0);
+    EXPECT_STREQ(achLong, "");
     unsetenv("HOME");
     char achPath[kOxPathSize];
     ASSERT_EQ(GetTorvaDirectory(achPath), 0);
@@ -185,6 +192,35 @@ TEST_F(OxConfShellTest, ProxyProfiles)
     char achSsl[kOxProxyHostSize] = "", achSslPort[kOxProxyPortSize] = "";
     GetProxyInfo(achType, achHttp, achPort, achSsl, achSslPort);
     EXPECT_STREQ(achHttp, strFirst == "one" ? "first" : "second");
+
+    // Without a parent in its pid namespace getppid() is 0: a lock that
+    // holds no number (read as 0) is then not taken for the browser's.
+    ASSERT_EQ(std::system(("rm -rf '" + m_strDir + "/.mozilla'").c_str()), 0);
+    MakeProfile("nonumber", 999999, "user_pref(\"network.proxy.http\", \"nobody's\");\n");
+    const std::string strLock = m_strDir + "/.mozilla/firefox/nonumber/lock";
+    ASSERT_EQ(unlink(strLock.c_str()), 0);
+    ASSERT_EQ(symlink("127.0.0.1:", strLock.c_str()), 0);
+    const pid_t nChild = fork();
+    ASSERT_GE(nChild, 0);
+    if (nChild == 0) {
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(2);
+        const pid_t nInner = fork();
+        if (nInner == 0) {
+            char achT[kOxProxyTypeSize] = "", achH[kOxProxyHostSize] = "", achP[kOxProxyPortSize] = "";
+            char achS[kOxProxyHostSize] = "", achSP[kOxProxyPortSize] = "";
+            GetProxyInfo(achT, achH, achP, achS, achSP);
+            _exit(getppid() != 0 ? 3 : achH[0] ? 1 : 0);
+        }
+        int nInnerStatus = 0;
+        if (nInner < 0 || waitpid(nInner, &nInnerStatus, 0) != nInner || !WIFEXITED(nInnerStatus))
+            _exit(4);
+        _exit(WEXITSTATUS(nInnerStatus));
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+    ASSERT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), 0) << "1: the lock without a number was taken; 2-4: no pid namespace";
 
     // No .mozilla at all: every field stays empty.
     setenv("HOME", (m_strDir + "/nowhere").c_str(), 1);
@@ -307,6 +343,8 @@ TEST_F(OxConfShellTest, ProcessLookup)
         {"other parent", strByName, 1, 4, 0},
         {"other argument", "sleep " + strOther, 0, 4, 0},
         {"other program", "sleeper " + strSeconds, 0, 4, 0},
+        // Only blanks part the words.
+        {"a tab is no separator", "sleep\t" + strSeconds, 0, 4, 0},
         {"capacity one", strByName, 0, 1, 1},
         {"capacity none", strByName, 0, 0, 0},
     };
@@ -326,6 +364,24 @@ TEST_F(OxConfShellTest, ProcessLookup)
     std::vector<pid_t> vecOurs = children.m_vecPids;
     std::sort(vecOurs.begin(), vecOurs.end());
     EXPECT_EQ(vecFound, vecOurs) << "the ids found are those of our children";
+
+    // Null arguments find nothing and touch nothing.
+    nNum = 4;
+    EXPECT_EQ(IsRunning(nullptr, nullptr, 0, anPid, &nNum), 0);
+    EXPECT_EQ(nNum, 0);
+    nNum = 4;
+    EXPECT_EQ(IsRunning(strByName.c_str(), nullptr, 0, nullptr, &nNum), 0);
+    EXPECT_EQ(nNum, 0);
+    EXPECT_EQ(IsRunning(strByName.c_str(), nullptr, 0, anPid, nullptr), 0);
+}
+
+TEST(OxConfShellExports, NativeDataIsADummy)
+{
+    void* pObject = nullptr;
+    OxCreateNativeDataEx(&pObject);
+    EXPECT_EQ(pObject, reinterpret_cast<void*>(1));
+    OxCreateNativeDataEx(nullptr);
+    EXPECT_EQ(OxCreateNativeData(), reinterpret_cast<void*>(1));
 }
 
 }  // namespace

@@ -8,7 +8,22 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
+
+// A pipe holding strText whose writing end is closed, by a path that opens
+// it (not a regular file); its reading end is closed by the caller.
+std::string PipePath(const std::string& strText, int* pnReadFd)
+{
+    int anPipe[2];
+    if (pipe(anPipe) != 0)
+        return "";
+    const ssize_t n = write(anPipe[1], strText.data(), strText.size());
+    close(anPipe[1]);
+    *pnReadFd = anPipe[0];
+    return n == static_cast<ssize_t>(strText.size()) ? "/proc/self/fd/" + std::to_string(anPipe[0]) : "";
+}
 
 FILE* MemFile(const std::string& strText)
 {
@@ -63,8 +78,14 @@ TEST(OxConfText, PreferenceLines)
         {"missing closing quote", "user_pref(\"network.proxy.http\", \"10.0.0.1);\n", "", "", "", "", ""},
         {"missing parenthesis", "user_pref(\"network.proxy.type\", 1;\n", "", "", "", "", ""},
         {"key at the line's end", "user_pref(\"network.proxy.type\"", "", "", "", "", ""},
-        {"too long a line is skipped whole",
-         "user_pref(\"network.proxy.type\", 1);" + std::string(3000, ' ') + "\n", "", "", "", "", ""},
+        // Pieces of 2047 characters: the first ends within the blanks, the
+        // second starts with blanks and a preference of its own.
+        {"too long a line is read in pieces",
+         "user_pref(\"network.proxy.type\", 1);" + std::string(2047 - 35 + 100, ' ') +
+             "user_pref(\"network.proxy.ssl\", \"s\");\n",
+         "1", "", "", "s", ""},
+        {"a preference cut at the piece's end", std::string(2047 - 30, ' ') + "user_pref(\"network.proxy.http\", \"h\");\n",
+         "", "", "", "", ""},
         {"no final newline", "user_pref(\"network.proxy.ssl_port\", 8443)", "", "", "", "", "8443"},
         {"NUL inside a line", std::string("user_pref(\"network.proxy.type\", 3);\0x\nuser_pref(\"network.proxy.ssl\", \"s\");\n", 75),
          "3", "", "", "s", ""},
@@ -78,6 +99,15 @@ TEST(OxConfText, PreferenceLines)
         EXPECT_STREQ(proxy.achSsl, c.ssl);
         EXPECT_STREQ(proxy.achSslPort, c.sslPort);
     }
+    // A prefs.js that is not a regular file (a FIFO would never end) is not
+    // read.
+    int nFd = -1;
+    const std::string strPipe = PipePath("user_pref(\"network.proxy.type\", 1);\n", &nFd);
+    ASSERT_NE(strPipe, "");
+    Proxy proxy;
+    CheckProxyInfo(strPipe.c_str(), proxy.achType, proxy.achHttp, proxy.achHttpPort, proxy.achSsl, proxy.achSslPort);
+    close(nFd);
+    EXPECT_STREQ(proxy.achType, "");
 }
 
 TEST(OxConfText, ParameterReader)
@@ -111,6 +141,13 @@ TEST(OxConfText, ParameterReader)
     }
     char achValue[kOxLineSize];
     EXPECT_EQ(GetParameter("/nonexistent/torvaparameters.txt1", "alpha", achValue), 0);
+    // Whatever opens is read, a pipe too.
+    int nFd = -1;
+    const std::string strPipe = PipePath("alpha = piped\n", &nFd);
+    ASSERT_NE(strPipe, "");
+    EXPECT_EQ(GetParameter(strPipe.c_str(), "alpha", achValue), 1);
+    close(nFd);
+    EXPECT_STREQ(achValue, "piped");
 }
 
 TEST(OxConfText, NamesAndValues)
@@ -123,11 +160,17 @@ TEST(OxConfText, NamesAndValues)
     } const kCases[] = {
         {"plain", "HbtProductRoot", "apps", true},
         {"all name characters", "a-Z_0.9", "v a l", true},
+        {"colon and letters beyond ASCII", "x:na\xc3\xafve", "v", true},
+        {"blank and tab inside", "a b\tc", "v", true},
+        {"control character inside", "a\x01", "v", true},
         {"63 characters", std::string(63, 'n'), "v", true},
         {"64 characters", std::string(64, 'n'), "v", false},
         {"empty name", "", "v", false},
-        {"blank in name", "a b", "v", false},
+        {"leading blank", " a", "v", false},
+        {"trailing tab", "a\t", "v", false},
         {"equals in name", "a=b", "v", false},
+        {"newline in name", "a\nproxyhttpip", "v", false},
+        {"carriage return in name", "a\r", "v", false},
         {"newline in value", "a", "x\nproxyhttpip = 6.6.6.6", false},
         {"carriage return in value", "a", "x\r", false},
         {"tab in value", "a", "x\ty", false},

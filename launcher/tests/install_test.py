@@ -4,10 +4,10 @@ follows it: its install command and its example, run as they stand in a
 temporary HOME without a display, the test tree standing for build/player
 (built already: the README's build steps are left out) and the project's
 meeting for the demo meeting. The launcher starts rvnplay from ~/.torva/:
-the container's notice says it started, the player took its parameter file
-and plays without windows. Then the player's framework library is moved
-away, as a copy of rvnplay alone would have it: the same launch is reported
-as failed (the notice's param, the failure log) and starts no player.
+the container's notice says the launcher's work is over, the player took its
+parameter file and plays without windows. Then the player's framework
+library is moved away, as a copy of rvnplay alone would have it: the same
+launch ends in the same notice, and the player takes its file and ends.
 
 usage: install_test.py --tree TREE
 """
@@ -121,7 +121,7 @@ def main():
               "the install command put the player and its framework in ~/.torva/ (%s)" % out.strip()[-200:])
 
         status, events, pids, out_path = launch(1)
-        check(status == 0 and events == [("0", "0")], "the example's launch: the notice says it started %r"
+        check(status == 0 and events == [("0", "0")], "the example's launch: the notice says the work is over %r"
               % events)
         if check(len(pids) == 1, "the launcher named the player's parameter file"):
             pid = pids[0]
@@ -141,14 +141,12 @@ def main():
 
         os.rename(os.path.join(inst, "libplayerframe.so"), os.path.join(tmp, "libplayerframe.so"))
         status, events, pids, _ = launch(2)
-        check(events == [("0", "2")], "without its framework the launch is reported failed (ENOENT) %r" % events)
-        check(pids == [], "no player was started")
-        with open(day_log) as f:
-            log = f.read()
-        check("the player's framework %s/libplayerframe.so cannot be read, errno = 2" % inst in log,
-              "the trace names the framework")
+        check(events == [("0", "0")], "without its framework the notice is the same %r" % events)
+        if check(len(pids) == 1, "the player was executed"):
+            players.append(pids[0])
+            check(wait_for(lambda: gone(pids[0]), 60), "the player without its framework ends")
         left = [f for f in os.listdir(inst) if f.startswith("torvaparameters.txt")]
-        check(left == [], "no parameter file is left %r" % left)
+        check(left == [], "it took its parameter file before it found it cannot play %r" % left)
     finally:
         for pid in players:
             if not gone(pid):

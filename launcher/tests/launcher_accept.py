@@ -16,7 +16,7 @@ import time
 import unittest
 
 ARGS = None
-FAILURE = re.compile(r"^StartRvn ===> (nothing started|fork fail 1|the player .* (did not start|ended before))")
+FAILURE = re.compile(r"^StartRvn ===> (nothing started|fork fail [12]|execl fail)")
 LINE = re.compile(r"^\[\d{4}/\d\d/\d\d \d\d:\d\d:\d\d:\d{3} PID = (\d+) TID = \d+\]->(.*)$")
 
 
@@ -70,21 +70,17 @@ class LauncherTest(unittest.TestCase):
     def param_files(self):
         return sorted(f for f in os.listdir(self.inst) if f.startswith("torvaparameters.txt"))
 
-    def player(self, program, framework=True):
+    def player(self, program):
         """The install folder's player: a link to the real rvnplay (which
         finds its framework beside its own file), or a copy of another
-        program with a framework library beside it unless framework is
-        false (the launcher looks for it before the start)."""
+        program."""
         path = os.path.join(self.inst, "rvnplay")
-        for name in ("rvnplay", "libplayerframe.so"):
-            if os.path.lexists(os.path.join(self.inst, name)):
-                os.unlink(os.path.join(self.inst, name))
+        if os.path.lexists(path):
+            os.unlink(path)
         if program == ARGS.rvnplay:
             os.symlink(program, path)
             return
         shutil.copy(program, path)
-        if framework:
-            open(os.path.join(self.inst, "libplayerframe.so"), "w").close()
 
     def browser_copy(self, folder, name, extra=()):
         """A copy of the container under a browser program's name, with
@@ -154,19 +150,23 @@ class LauncherTest(unittest.TestCase):
                 f.seek(start)
                 for line in f.read().splitlines():
                     m = LINE.match(line)
-                    self.assertIsNotNone(m, "trace line %r" % line)
-                    trace.append((int(m.group(1)), m.group(2)))
+                    if m:
+                        trace.append((int(m.group(1)), m.group(2)))
+                    else:
+                        # A message that held a line end goes on.
+                        self.assertTrue(trace, "trace line %r" % line)
+                        trace[-1] = (trace[-1][0], trace[-1][1] + "\n" + line)
         run = Launch(proc, out, err, record, trace)
         self.assertEqual(run.returncode, 0, err)
         self.assertNotIn("Sanitizer", err)
         return run
 
-    def expect_one_notice(self, run, param="0"):
-        """One exit notice; its param 0 when the player started, -1 when
-        nothing could be, else the errno of the start that failed."""
+    def expect_one_notice(self, run):
+        """One exit notice, param 0: the launcher's work is over, whatever
+        became of the player."""
         self.assertEqual(len(run.events), 1, run.out)
         kind, got, after = run.events[0]
-        self.assertEqual((kind, got), ("0", param))
+        self.assertEqual((kind, got), ("0", "0"))
         # A 20 ms GLib timeout added as the launch returns.
         self.assertGreaterEqual(float(after), 20.0)
         self.assertLess(float(after), 5000.0)
@@ -184,7 +184,7 @@ class LauncherTest(unittest.TestCase):
         params = self.ROOT + [("meeting", "4242"),
                               ("note", "x\nproxyhttpip = 6.6.6.6"),
                               ("browserexecname", "/tmp/evil"),
-                              ("bad name", "v")]
+                              ("bad name ", "v"), ("x:na\u00efve", "w")]
         pids = set()
         for _ in range(2):
             run = self.run_container(params, home=self.home)
@@ -201,7 +201,7 @@ class LauncherTest(unittest.TestCase):
             # Only the standard streams reach the player.
             self.assertEqual(sorted(int(fd) for fd in rec["fds"].split(",")), [0, 1, 2])
             self.assertEqual(rec["file"], [
-                "HbtProductRoot = apps", "HbtProductVersion = 1.0", "meeting = 4242",
+                "HbtProductRoot = apps", "HbtProductVersion = 1.0", "meeting = 4242", "x:na\u00efve = w",
                 "browserexecname = " + os.path.join(self.tmp, "ff", "firefox"),
                 "proxyhttpip = 10.0.0.8", "proxyhttpport = 3128",
                 "proxyhttpsip = tls.example", "proxyhttpsport = 8443"])
@@ -213,7 +213,7 @@ class LauncherTest(unittest.TestCase):
             self.assertEqual(len(run.traced("StartRvn ===> child process exit")), 1)
             self.assertTrue(run.traced("browserexecname skipped"))
             self.assertTrue(run.traced("note skipped"))
-            self.assertTrue(run.traced("bad name skipped"))
+            self.assertTrue(run.traced("bad name  skipped"))
         self.assertEqual(len(pids), 2)
 
     def test_real_rvnplay(self):
@@ -229,17 +229,16 @@ class LauncherTest(unittest.TestCase):
             self.assertEqual(self.param_files(), [], "after launch %d" % (n + 1))
             self.assertEqual(len(run.traced("StartRvn ===> achShellFileName = " + self.inst + "/rvnplay")), 1)
             self.assertEqual(self.failures(run), [])
-        # No player in the install folder: the notice carries the exec's
-        # errno, the failure reaches the log that did not exist, and the
-        # file made for the player stays, named after the failed process.
+        # No player in the install folder: the exec's errno is traced, and
+        # the file made for the player stays, named after the failed process.
         os.unlink(os.path.join(self.inst, "rvnplay"))
         run = self.run_container(self.ROOT + [("meeting", "7")], home=self.home)
-        self.expect_one_notice(run, "2")
+        self.expect_one_notice(run)
         left = self.param_files()
         self.assertEqual(len(left), 1)
         self.assertIn("\nmeeting = 7\n", self.read_param(left[0]))
         os.unlink(os.path.join(self.inst, left[0]))
-        self.assertEqual(self.failures(run), ["StartRvn ===> the player %s/rvnplay did not start, errno = 2" % self.inst])
+        self.assertEqual(self.failures(run), ["StartRvn ===> execl fail, errno = 2"])
         # A parameter file the launch did not make (a planted link at its
         # name) is never removed, by the player nor by the launch.
         self.player(ARGS.rvnplay)
@@ -253,49 +252,40 @@ class LauncherTest(unittest.TestCase):
             os.symlink(victim, path)
         run = self.run_container(self.ROOT, home=self.home)
         self.expect_one_notice(run)
-        self.assertTrue(run.traced("StartRvn ===> parameter file not written, errno = 40"))
         self.assertIn("cannot read the parameter file", run.err)
         self.assertTrue(all(os.path.islink(path) for path in planted))
         with open(victim) as f:
             self.assertEqual(f.read(), "recordingfile = x\n")
 
     def test_failed_players(self):
-        # A player that cannot start is reported as failed: the notice's
-        # param and a line of the failure log; the parameter file of a
-        # player that was executed and ended without it stays.
+        # A player that cannot start ends on its own: the launcher does not
+        # wait for it and the notice's param is 0 all the same; rvnplay
+        # takes its file before it finds that it cannot play, a player that
+        # ends at once leaves it.
         ends_early = os.path.join(self.tmp, "ends-early")
         with open(ends_early, "w") as f:
             f.write("#!/bin/sh\nexit 127\n")
         os.chmod(ends_early, 0o755)
         copied = os.path.join(self.tmp, "copied-rvnplay")
         shutil.copy(ARGS.rvnplay, copied)
-        framework = os.path.join(self.inst, "libplayerframe.so")
         cases = [
-            ("a copied rvnplay without its framework", copied, False, {}, "2", 0,
-             "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2" % framework),
-            ("RVNPLAY_FRAMEWORK naming no file", ARGS.stub, True,
-             {"RVNPLAY_FRAMEWORK": os.path.join(self.tmp, "none.so")}, "2", 0,
-             "StartRvn ===> nothing started: the player's framework %s cannot be read, errno = 2"
-             % os.path.join(self.tmp, "none.so")),
-            ("a player that ends before it reads its parameters", ends_early, True, {}, "3", 1,
-             "StartRvn ===> the player %s/rvnplay ended before it read its parameters" % self.inst),
+            ("a copied rvnplay without its framework", copied, {}, 0),
+            ("RVNPLAY_FRAMEWORK naming no file", ARGS.rvnplay, {"RVNPLAY_FRAMEWORK": os.path.join(self.tmp, "none.so")},
+             0),
+            ("a player that ends before it reads its parameters", ends_early, {}, 1),
         ]
-        for name, program, with_framework, env, param, left, line in cases:
+        for name, program, env, left in cases:
             with self.subTest(name):
-                self.player(program, framework=with_framework)
+                self.player(program)
                 run = self.run_container(self.ROOT + [("recordingfile", "/nowhere/meeting.svk")], home=self.home,
                                          env=env)
-                self.expect_one_notice(run, param)
-                self.assertEqual(self.failures(run)[-1], line)
+                self.expect_one_notice(run)
+                self.assertEqual(self.failures(run), [])
+                self.assertTrue(run.traced("StartRvn ===> achShellFileName = %s/rvnplay" % self.inst))
                 self.assertEqual(len(self.param_files()), left)
                 for f in self.param_files():
                     os.unlink(os.path.join(self.inst, f))
                 self.assertIsNone(run.record)
-        # With its framework beside it the stand-in starts and takes its file.
-        self.player(ARGS.stub)
-        run = self.run_container(self.ROOT, home=self.home)
-        self.expect_one_notice(run)
-        self.assertEqual(self.param_files(), [])
 
     def test_failure_log_home(self):
         # A failed launch (no player in the install folder) is traced and
@@ -306,12 +296,11 @@ class LauncherTest(unittest.TestCase):
         for name, torva in [("a home not there yet", new), ("the test's home", self.torva)]:
             with self.subTest(name):
                 run = self.run_container([], home=nobody, torva=torva)
-                self.expect_one_notice(run, "2")
+                self.expect_one_notice(run)
                 self.assertFalse(os.path.exists(os.path.join(torva, "logs")))
                 self.assertNotIn("oxconfshell:", run.err)
         self.assertFalse(os.path.exists(new))
-        self.assertEqual(self.failures(run),
-                         ["StartRvn ===> the player %s/.torva/rvnplay did not start, errno = 2" % nobody])
+        self.assertEqual(self.failures(run), ["StartRvn ===> execl fail, errno = 2"])
 
     def test_install_folder(self):
         cases = [
@@ -324,13 +313,11 @@ class LauncherTest(unittest.TestCase):
         for home, params, folder in cases:
             with self.subTest(home=home, params=params):
                 run = self.run_container(params, home=home)
-                # No player there: the notice carries the exec's errno.
-                self.expect_one_notice(run, "2")
+                # No player there: the exec's errno is traced.
+                self.expect_one_notice(run)
                 self.assertTrue(run.traced("StartRvn ===> achFilePath = " + folder))
                 self.assertTrue(run.traced("StartRvn ===> achShellFileName = " + folder + "/rvnplay"))
-                self.assertTrue(run.traced("StartRvn ===> execl fail, errno = 2"))
-                self.assertIn("StartRvn ===> the player %s/rvnplay did not start, errno = 2" % folder,
-                              self.failures(run))
+                self.assertEqual(self.failures(run), ["StartRvn ===> execl fail, errno = 2"])
 
     def test_hostile_roots(self):
         cases = [
@@ -343,12 +330,12 @@ class LauncherTest(unittest.TestCase):
         for params in cases:
             with self.subTest(params=params):
                 run = self.run_container(params, home=self.home)
-                self.expect_one_notice(run, "-1")
+                self.expect_one_notice(run)
                 self.assertIsNone(run.record)
                 self.assertTrue(run.traced("StartRvn ===> nothing started"))
                 self.assertEqual(self.failures(run)[-1], "StartRvn ===> nothing started")
                 self.assertFalse(run.traced("wait for child process exit"))
-        self.assertEqual([f for f in os.listdir(self.inst) if f not in ("rvnplay", "libplayerframe.so")], [])
+        self.assertEqual([f for f in os.listdir(self.inst) if f != "rvnplay"], [])
 
     def test_planted_links(self):
         victim = os.path.join(self.tmp, "victim")
@@ -377,7 +364,23 @@ class LauncherTest(unittest.TestCase):
         pid = int(run.record["pid"])
         self.assertIn(pid, planted, "the player's pid %d was not planted" % pid)
         self.assertEqual(os.path.getsize(victim), 0)
-        self.assertTrue(run.traced("StartRvn ===> parameter file not written, errno = 40"))
+        # The file that cannot be written is passed over without a word.
+        self.assertFalse(run.traced("parameter file"))
+        for pid in planted:
+            os.unlink(os.path.join(self.inst, "torvaparameters.txt%d" % pid))
+        # A file an earlier process of the same id left there: written
+        # afresh, so that the reader's first match is not a stale line.
+        with open("/proc/sys/kernel/ns_last_pid") as f:
+            last = int(f.read())
+        planted = [last + 1 + n for n in range(4000)]
+        planted = [p if p < pid_max else 300 + p - pid_max for p in planted]
+        for pid in planted:
+            with open(os.path.join(self.inst, "torvaparameters.txt%d" % pid), "w") as f:
+                f.write("HbtProductRoot = stale\n")
+        run = self.run_container(self.ROOT, home=self.home)
+        self.expect_one_notice(run)
+        self.assertIn(int(run.record["pid"]), planted)
+        self.assertEqual(run.record["file"][:2], ["HbtProductRoot = apps", "HbtProductVersion = 1.0"])
 
     def test_profiles(self):
         http_only = 'user_pref("network.proxy.http", "10.0.0.8");\nuser_pref("network.proxy.http_port", 80);\n'
@@ -394,6 +397,11 @@ class LauncherTest(unittest.TestCase):
              ["proxyhttpip = h", "proxyhttpport = 81"]),
             ("host cut to 256", "parent", 1, 'user_pref("network.proxy.http", "%s");\n' % ("h" * 300),
              ["proxyhttpip = " + "h" * 256, "proxyhttpport = "]),
+            # A preference line holds no line end: its values are saved as
+            # they are.
+            ("tab and control character", "parent", 1,
+             'user_pref("network.proxy.http", "a\tb");\nuser_pref("network.proxy.http_port", 8\x01);\n',
+             ["proxyhttpip = a\tb", "proxyhttpport = 8\x01"]),
         ]
         for name, who, kind, prefs, lines in cases:
             with self.subTest(name):
@@ -411,15 +419,22 @@ class LauncherTest(unittest.TestCase):
     def test_browser_commands(self):
         web = self.browser_copy("web", "browser-bin")
         moz = self.browser_copy("moz", "mozilla-bin", extra=["run-mozilla.sh", "mozilla-xremote-client"])
+        # A line end in the program's path would start a line of its own:
+        # neither name is saved. Other characters are saved as they are.
+        broken = self.browser_copy("a\nproxyhttpip = 6.6.6.6", "firefox-bin", extra=["firefox", "firefox-xremote-client"])
+        tabbed = self.browser_copy("a\tb", "firefox-bin", extra=["firefox"])
         cases = [
             (web, ["browserexecname = browser"], True),
             (moz, ["browserclientname = " + os.path.join(self.tmp, "moz", "mozilla-xremote-client"),
                    "browserexecname = " + os.path.join(self.tmp, "moz", "run-mozilla.sh") + " " + moz], False),
+            (broken, [], False),
+            (tabbed, ["browserexecname = " + os.path.join(self.tmp, "a\tb", "firefox")], False),
         ]
         for browser, lines, unknown in cases:
             with self.subTest(browser=browser):
                 run = self.run_container(self.ROOT, home=self.home, browser=browser)
                 self.assertEqual([l for l in run.record["file"] if l.startswith("browser")], lines)
+                self.assertFalse([l for l in run.record["file"] if "6.6.6.6" in l])
                 self.assertEqual(bool(run.traced("StartRvn ===> Unknown browser")), unknown)
 
     def test_notice(self):
@@ -440,10 +455,10 @@ class LauncherTest(unittest.TestCase):
         returned = [i for i, l in enumerate(lines) if l.startswith("launch returned=")]
         self.assertEqual(len(returned), 65)
         after = [l.split()[1:3] for l in lines[returned[-1] + 1:] if l.startswith("event ")]
-        self.assertEqual(after, [["type=0", "param=2"]] * 65, run.out)
+        self.assertEqual(after, [["type=0", "param=0"]] * 65, run.out)
         # No table: the default install folder, where no player is.
         run = self.run_container(self.ROOT, options=["--no-table"], home=self.home)
-        self.expect_one_notice(run, "2")
+        self.expect_one_notice(run)
         self.assertTrue(run.traced("StartRvn ===> achFilePath = " + self.home + "/.torva"))
 
 

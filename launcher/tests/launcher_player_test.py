@@ -8,7 +8,7 @@ in a user and network namespace of the test's own) as an online recording,
 and on the saved recording again. Each time the player's main window comes
 up and it plays (its play time moves on), the player has removed the
 parameter file the launch wrote, and the container's exit notice says the
-player started. After the three launches the install folder holds no
+launcher's work is over. After the three launches the install folder holds no
 parameter file.
 
 usage: launcher_player_test.py --container C --library L --rvnplay P
@@ -107,7 +107,7 @@ def main():
                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT, timeout=60)
             with open(out_path) as f:
                 events = re.findall(r"event type=(-?\d+) param=(-?\d+)", f.read())
-            check(events == [("0", "0")], "%s: the exit notice says the player started %r" % (what, events))
+            check(events == [("0", "0")], "%s: the exit notice says the work is over %r" % (what, events))
             with open(day_log) as f:
                 found = [PID.search(line) for line in f.read()[trace_at:].splitlines()]
             pids = [int(m.group(2)) for m in found if m]
@@ -140,7 +140,9 @@ def main():
         left = [f for f in os.listdir(inst) if f.startswith("torvaparameters.txt")]
         check(left == [], "no parameter file left after three launches %r" % left)
         with open(day_log) as f:
-            check("StartRvn ===> the player" not in f.read(), "no launch failed")
+            log = f.read()
+            check("StartRvn ===> execl fail" not in log and "StartRvn ===> nothing started" not in log,
+                  "no launch failed")
     finally:
         for pid in players:
             if not gone(pid):
