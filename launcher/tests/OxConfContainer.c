@@ -12,10 +12,13 @@
      --launches N     launch N times before the loop runs (default 1)
      --wait MS        how long the loop runs after the launch (150)
      --go-on-stdin    launch once a line comes on standard input
-     --bench N        time N launches against N bare fork+waitpid */
+     --bench N        time N launches against N bare fork+waitpid
+     --fail-fork N    the Nth fork from the launch on fails (EAGAIN): 1 the
+                      container's, 2 its child's */
 #include "launcher/oxconfapi.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <stdio.h>
@@ -35,6 +38,23 @@ static double g_launchedAt;
 static int g_events;
 static GMainLoop* g_loop;
 static int (*g_setHandler)(XOxConfEventHandler);
+/* Which fork fails (0: none) and how many there were; a child counts on
+   from its parent's count. */
+static int g_failFork;
+static int g_forks;
+
+/* The launcher's fork reaches this one, which the container exports. */
+__attribute__((visibility("default"))) pid_t fork(void)
+{
+    static pid_t (*realFork)(void);
+    if (!realFork)
+        *(void**)&realFork = dlsym(RTLD_NEXT, "fork");
+    if (g_failFork > 0 && ++g_forks == g_failFork) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return realFork();
+}
 
 static double NowMs(void)
 {
@@ -126,9 +146,10 @@ static const char kUsage[] =
     "  --launches N     launch N times before the loop runs (default 1)\n"
     "  --wait MS        how long the loop runs after the launch (150)\n"
     "  --go-on-stdin    launch once a line comes on standard input\n"
-    "  --bench N        time N launches against N bare fork+waitpid\n";
+    "  --bench N        time N launches against N bare fork+waitpid\n"
+    "  --fail-fork N    the Nth fork from the launch on fails (1 the container's, 2 its child's)\n";
 
-static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--destroy-only", "--launches", "--wait", "--bench", NULL};
+static const char* const kOptions[] = {"--no-table", "--go-on-stdin", "--handler-late", "--destroy-early", "--unload-early", "--destroy-only", "--launches", "--wait", "--bench", "--fail-fork", NULL};
 
 int main(int argc, char** argv)
 {
@@ -139,7 +160,7 @@ int main(int argc, char** argv)
         fputs(kUsage, stderr);
         return 2;
     }
-    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, destroyOnly = 0, launches = 1, waitMs = 150, bench = 0;
+    int table = 1, goOnStdin = 0, handlerLate = 0, destroyEarly = 0, unloadEarly = 0, destroyOnly = 0, launches = 1, waitMs = 150, bench = 0, failFork = 0;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--no-table") == 0)
             table = 0;
@@ -159,6 +180,8 @@ int main(int argc, char** argv)
             waitMs = atoi(argv[++i]);
         else if (strcmp(argv[i], "--bench") == 0 && i + 1 < argc)
             bench = atoi(argv[++i]);
+        else if (strcmp(argv[i], "--fail-fork") == 0 && i + 1 < argc)
+            failFork = atoi(argv[++i]);
         else if (strchr(argv[i], '=') && g_count < MAX_PARAMS) {
             char* eq = strchr(argv[i], '=');
             *eq = '\0';
@@ -230,6 +253,7 @@ int main(int argc, char** argv)
     /* The notice is scheduled as the launch returns: its delay is counted
        from the call. */
     g_launchedAt = NowMs();
+    g_failFork = failFork;
     for (int i = 0; i < launches; ++i) {
         const int result = launch(handle, NULL, 0, NULL);
         printf("launch returned=%d\n", result);

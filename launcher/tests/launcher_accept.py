@@ -287,6 +287,25 @@ class LauncherTest(unittest.TestCase):
                     os.unlink(os.path.join(self.inst, f))
                 self.assertIsNone(run.record)
 
+    def test_failed_forks(self):
+        # A failed first fork starts nothing; a failed second fork ends the
+        # child that made it. Each is traced with its errno (EAGAIN), and
+        # the notice is the same.
+        cases = [
+            ("1", "StartRvn ===> fork fail 1, errno = 11", False),
+            ("2", "StartRvn ===> fork fail 2, errno = 11", True),
+        ]
+        for which, line, waited in cases:
+            with self.subTest(fork=which):
+                run = self.run_container(self.ROOT, options=["--fail-fork", which], home=self.home)
+                self.expect_one_notice(run)
+                self.assertEqual(self.failures(run), [line])
+                self.assertEqual(bool(run.traced("StartRvn ===> wait for child process exit")), waited)
+                self.assertFalse(run.traced("StartRvn ===> child process exit"))
+                self.assertFalse(run.traced("achParamFileName"))
+                self.assertIsNone(run.record)
+                self.assertEqual(self.param_files(), [])
+
     def test_failure_log_home(self):
         # A failed launch (no player in the install folder) is traced and
         # carried by the notice: it makes no runtime home nor log folder,
