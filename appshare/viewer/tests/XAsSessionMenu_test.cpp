@@ -634,6 +634,17 @@ TEST_F(SharingMenuTest, PromptButtonsMoveTheRequestAlong)
     EXPECT_EQ(NOACTION, m_window->GetCurrentRequestRemoteControlStatus());
 }
 
+// Without a session the support annotation menu neither asks the session
+// nor stops annotating through it.
+TEST(SharingMenuLabels, SupportAnnotationWithoutASessionDoesNothing)
+{
+    ViewHooksLog hooks;
+    hooks.annotating = 1;
+    CAsSessionWindow window(nullptr, &hooks);
+    EXPECT_EQ(0, window.HandleRequestAnnoRemoteControl(nullptr));
+    EXPECT_EQ(Lines{}, hooks.log);
+}
+
 TEST(SharingMenuLabels, QuitAndReturnByType)
 {
     struct Case {
