@@ -14,7 +14,6 @@ public:
     CXMessageBox() = default;
     CXMessageBox(const CXMessageBox&) = delete;
     CXMessageBox& operator=(const CXMessageBox&) = delete;
-    virtual ~CXMessageBox();
 
     virtual int OnCancelButtonPressed(GtkWidget* w, gpointer data) = 0;
     virtual int OnOkButtonPressed(GtkWidget* w, gpointer data) = 0;
@@ -29,10 +28,14 @@ public:
     GtkWidget* GetDialogWidget() const { return m_wiDialog; }
 
 protected:
+    // Not virtual: the three slots alone fill the table. A box is never
+    // deleted as a CXMessageBox.
+    ~CXMessageBox();
+
     GtkWidget* m_wiDialog = nullptr;
 };
 
-class CXErrorMsgBox : public CXMessageBox {
+class CXErrorMsgBox final : public CXMessageBox {
 public:
     int Create(GtkWidget* wiParent, const char* lpMessage);
     int OnOkButtonPressed(GtkWidget* w, gpointer data) override;

@@ -73,7 +73,8 @@ void XRelayButton::HandlePopupSharingMenu(GdkEvent* event)
 
 gboolean XRelayButton::OnShareButtonPressed(GtkWidget* widget, GdkEvent* event)
 {
-    if (!event || event->type != GDK_BUTTON_PRESS || !GTK_IS_MENU(widget))
+    // Without its event a press cannot be told nor placed.
+    if (!event || event->type != GDK_BUTTON_PRESS)
         return FALSE;
     gtk_menu_popup(GTK_MENU(widget), nullptr, nullptr, nullptr, nullptr, event->button.button, event->button.time);
     return TRUE;

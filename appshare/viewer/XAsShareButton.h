@@ -22,7 +22,8 @@ public:
     GtkWidget* GetTopWin() const { return m_topWin; }
     GtkWidget* GetButton() const { return m_shareButton; }
     void HandlePopupSharingMenu(GdkEvent* event);
-    // Pops the menu `widget` up at a button press; FALSE for other events.
+    // Pops the menu `widget` up at a button press; FALSE for other events
+    // and for none.
     static gboolean OnShareButtonPressed(GtkWidget* widget, GdkEvent* event);
 
 private:

@@ -294,13 +294,24 @@ TEST(XAsShareButton, OneWindowOfTheIconsSize)
     button.Show(FALSE);
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(first));
 
-    // A press pops up a menu only; what is not one is left to others.
+    // A press pops up the widget it comes with, a menu (GTK refuses what
+    // is not one, in its log); another event, or none, is left to others.
     GdkEvent press{};
     press.type = GDK_BUTTON_PRESS;
     press.button.button = 1;
-    EXPECT_FALSE(button.OnShareButtonPressed(parent, &press));
-    press.type = GDK_BUTTON_RELEASE;
+    static int s_refused;
+    s_refused = 0;
+    const GLogFunc count = [](const gchar*, GLogLevelFlags, const gchar*, gpointer) { ++s_refused; };
+    const auto levels = GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING);
+    const guint gtkHandler = g_log_set_handler("Gtk", levels, count, nullptr);
+    const guint gobjectHandler = g_log_set_handler("GLib-GObject", levels, count, nullptr);
+    EXPECT_TRUE(button.OnShareButtonPressed(parent, &press));
+    g_log_remove_handler("Gtk", gtkHandler);
+    g_log_remove_handler("GLib-GObject", gobjectHandler);
+    EXPECT_GT(s_refused, 0);
     GtkWidget* menu = gtk_menu_new();
+    EXPECT_FALSE(button.OnShareButtonPressed(menu, nullptr));
+    press.type = GDK_BUTTON_RELEASE;
     EXPECT_FALSE(button.OnShareButtonPressed(menu, &press));
     gtk_widget_destroy(menu);
     gtk_widget_destroy(top);
