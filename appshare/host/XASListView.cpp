@@ -6,6 +6,9 @@
 #include "appshare/host/XhSessionWindowGtk.h"
 #include "appshare/common/AsTrace.h"
 
+#include <cstring>
+#include <new>
+
 namespace appshare {
 
 namespace {
@@ -21,7 +24,19 @@ XASListView::XASListView(GtkWidget* parent, CXhSessionWindow* window) : m_pXhWin
 XASListView::~XASListView()
 {
     DestroyWidgets();
-    itemList.clear();
+    DeleteItems();
+}
+
+XASListItem* XASListView::Item(int pos) const
+{
+    return pos >= 0 && pos < itemList.GetCount() ? static_cast<XASListItem*>(itemList[pos]) : nullptr;
+}
+
+void XASListView::DeleteItems()
+{
+    for (int i = 0; i < itemList.GetCount(); ++i)
+        delete static_cast<XASListItem*>(itemList[i]);
+    itemList.RemoveAll();
 }
 
 void XASListView::Initialize()
@@ -32,21 +47,37 @@ void XASListView::Initialize()
 
 void XASListView::ClearList()
 {
-    itemList.clear();
+    DeleteItems();
 }
 
 void XASListView::UpdateList(CXhAppList* apps)
 {
     if (apps) {
         for (int i = 0; i < apps->GetCount(); ++i) {
-            if (int(itemList.size()) >= kXASListMax)
+            if (itemList.GetCount() >= kXASListMax)
                 break;
             const tagXhAppListStruct& a = (*apps)[i];
-            XASListItem item(std::string(a.name, strnlen(a.name, sizeof a.name)));
-            item.SetShare(char(a.share));
-            item.SetAppWindow(a.winApp);
-            item.SetClientWindow(a.winClient);
-            itemList.insert(itemList.begin(), std::move(item));
+            // A name that fills its record has no zero of its own.
+            const size_t nName = strnlen(a.name, sizeof a.name);
+            char* text = new (std::nothrow) char[nName + 1];
+            XASListItem* item = text ? new (std::nothrow) XASListItem(text) : nullptr;
+            if (!item) {
+                delete[] text;
+                break;
+            }
+            std::memcpy(text, a.name, nName);
+            text[nName] = '\0';
+            item->SetShare(char(a.share));
+            item->SetAppWindow(a.winApp);
+            item->SetClientWindow(a.winClient);
+            // In front: the rows show the records in reverse order.
+            if (!itemList.Add(nullptr)) {
+                delete item;
+                break;
+            }
+            for (int k = itemList.GetCount() - 1; k > 0; --k)
+                itemList[k] = itemList[k - 1];
+            itemList[0] = item;
         }
     }
     // The rows always show the items (past 256 they showed the old list
@@ -57,42 +88,44 @@ void XASListView::UpdateList(CXhAppList* apps)
 
 void XASListView::HandleShareApplication(char share, Window* app, Window* client)
 {
-    if (selectedItemPos < 0 || selectedItemPos >= int(itemList.size()))
+    XASListItem* item = Item(selectedItemPos);
+    if (!item)
         return;
     share ? DrawShareIcon(selectedItemPos) : ClearShareIcon(selectedItemPos);
-    XASListItem& item = itemList[size_t(selectedItemPos)];
-    item.SetShare(share);
+    item->SetShare(share);
     if (app)
-        *app = item.GetAppWindow();
+        *app = item->GetAppWindow();
     if (client)
-        *client = item.GetClientWindow();
+        *client = item->GetClientWindow();
 }
 
 void XASListView::HandleApplicationShared(Window app, char share)
 {
-    for (size_t i = 0; i < itemList.size(); ++i) {
-        if (itemList[i].GetAppWindow() != app)
+    for (int i = 0; i < itemList.GetCount(); ++i) {
+        if (Item(i)->GetAppWindow() != app)
             continue;
-        itemList[i].SetShare(share);
-        share ? DrawShareIcon(int(i)) : ClearShareIcon(int(i));
+        Item(i)->SetShare(share);
+        share ? DrawShareIcon(i) : ClearShareIcon(i);
         return;
     }
 }
 
 void XASListView::SetItemShared(int pos, char share)
 {
-    if (pos >= 0 && pos < int(itemList.size()))
-        itemList[size_t(pos)].SetShare(share);
+    if (XASListItem* item = Item(pos))
+        item->SetShare(share);
 }
 
 int XASListView::GetItemShared(int pos) const
 {
-    return pos >= 0 && pos < int(itemList.size()) ? itemList[size_t(pos)].GetShare() : 0;
+    const XASListItem* item = Item(pos);
+    return item ? item->GetShare() : 0;
 }
 
 const char* XASListView::GetItem(int pos) const
 {
-    return pos >= 0 && pos < int(itemList.size()) ? itemList[size_t(pos)].GetString() : nullptr;
+    const XASListItem* item = Item(pos);
+    return item ? item->GetString() : nullptr;
 }
 
 void XASListView::RefreshItems(int pos, int insert)
@@ -103,16 +136,18 @@ void XASListView::RefreshItems(int pos, int insert)
     if (pos < 0) {
         gtk_clist_freeze(list);
         gtk_clist_clear(list);
-        for (size_t i = 0; i < itemList.size(); ++i) {
-            gchar* text[1] = {const_cast<gchar*>(itemList[i].GetString())};
+        for (int i = 0; i < itemList.GetCount(); ++i) {
+            if (!Item(i)->GetString())
+                continue;
+            gchar* text[1] = {const_cast<gchar*>(Item(i)->GetString())};
             const int row = gtk_clist_append(list, text);
-            itemList[i].GetShare() ? DrawShareIcon(row) : ClearShareIcon(row);
+            Item(i)->GetShare() ? DrawShareIcon(row) : ClearShareIcon(row);
         }
         gtk_clist_thaw(list);
     } else if (insert) {
-        if (pos >= int(itemList.size()))
+        if (!GetItem(pos))
             return;
-        gchar* text[1] = {const_cast<gchar*>(itemList[size_t(pos)].GetString())};
+        gchar* text[1] = {const_cast<gchar*>(GetItem(pos))};
         gtk_clist_insert(list, pos, text);
         gtk_clist_set_shift(list, pos, 0, 0, kUnsharedShift);
     } else {
@@ -140,10 +175,10 @@ void XASListView::ClearShareIcon(int row)
 
 void XASListView::UpdateButtonStatus()
 {
-    if (itemList.empty())
+    if (itemList.GetCount() == 0)
         return;
     if (m_pXhWinSession)
-        m_pXhWinSession->SetButtonState(itemList[0].GetShare());
+        m_pXhWinSession->SetButtonState(Item(0)->GetShare());
     if (clist)
         gtk_clist_select_row(GTK_CLIST(clist), 0, 0);
 }

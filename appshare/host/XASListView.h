@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 
 #include <string>
-#include <vector>
 
 namespace appshare {
 
@@ -19,21 +18,27 @@ class CXhSessionWindow;
 // The list holds at most this many applications.
 constexpr int kXASListMax = 256;
 
+// One row: its text, owned (freed with the item), and its application.
 class XASListItem {
 public:
     XASListItem() = default;
-    explicit XASListItem(std::string text) : string(std::move(text)) {}
+    // Takes over text, a new[] array (null: no text).
+    explicit XASListItem(char* text) : string(text) {}
+    XASListItem(const XASListItem&) = delete;
+    XASListItem& operator=(const XASListItem&) = delete;
+    ~XASListItem() { delete[] string; }
     void SetShare(char s) { shared = s; }
     char GetShare() const { return shared; }
-    const char* GetString() const { return string.c_str(); }
+    const char* GetString() const { return string; }
     void SetAppWindow(Window w) { winApp = w; }
     Window GetAppWindow() const { return winApp; }
     void SetClientWindow(Window w) { winClient = w; }
     Window GetClientWindow() const { return winClient; }
 
 private:
-    std::string string;
+    char* string = nullptr;
     char shared = 0;
+    char selected = 0;
     Window winApp = 0;
     Window winClient = 0;
 };
@@ -60,7 +65,7 @@ public:
     void SetItemShared(int pos, char share);
     int GetItemShared(int pos) const;
     const char* GetItem(int pos) const;
-    int GetCount() const { return int(itemList.size()); }
+    int GetCount() const { return itemList.GetCount(); }
     void SetSelectedItemPos(int pos) { selectedItemPos = pos; }
     int GetSelectedItemPos() const { return selectedItemPos; }
     // -1: every row anew; else the row at pos inserted or removed.
@@ -88,7 +93,11 @@ private:
     int selectedItemPos = -1;
     GdkPixmap* shareIcon = nullptr;
     GdkBitmap* shareIconMask = nullptr;
-    std::vector<XASListItem> itemList;
+    // The XASListItem* of the rows, in row order; the items are owned.
+    CXhArray<void*, 16> itemList;
+
+    XASListItem* Item(int pos) const;
+    void DeleteItems();
 };
 
 }  // namespace appshare

@@ -478,6 +478,17 @@ TEST_F(HostWindowTest, ApplicationListNewestFirstAndStopSharing)
 // before its widgets leaves no handler on them.
 TEST_F(HostWindowTest, ApplicationListReadsWithinItsRecordsAndItsWidgetsOutliveIt)
 {
+    // A parent not realised yet has no window to make the share mark on:
+    // the mark is made all the same.
+    Open(7, 1, false);
+    CXhAppList shared;
+    tagXhAppListStruct one;
+    one.share = 1;
+    shared.Add(one);
+    window->GetListView()->UpdateList(&shared);
+    EXPECT_TRUE(window->GetListView()->RowHasMark(0));
+    TearDown();
+
     Open(7, 1);
     CXhAppList apps;
     tagXhAppListStruct full;
