@@ -203,7 +203,8 @@ TEST_F(OxConfShellTest, ProxyProfiles)
     const pid_t nChild = fork();
     ASSERT_GE(nChild, 0);
     if (nChild == 0) {
-        if (unshare(CLONE_NEWPID) != 0)
+        // A user of its own lets a process without privileges in.
+        if (unshare(CLONE_NEWPID) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0)
             _exit(2);
         const pid_t nInner = fork();
         if (nInner == 0) {
