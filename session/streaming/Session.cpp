@@ -338,7 +338,6 @@ DWORD CSession::Disconnect()
     m_bIndicateConnectType = FALSE;
     ReSetReadData();
     m_bSwitchConnType = FALSE;
-    m_bAwaitPlayAnswer = FALSE;
     return CM_OK;
 }
 

@@ -258,7 +258,6 @@ private:
     CCmString m_strGatewayAddr;
     WORD m_wGatewayPort = 443;
     BOOL m_bForceToDcTag = FALSE;
-    BOOL m_bAwaitPlayAnswer = FALSE;
     // Keep-alive expiries since the handshake last moved on.
     DWORD m_dwHandshakeStalls = 0;
     // The last keep-alive was refused because the server reads nothing.

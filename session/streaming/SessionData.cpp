@@ -50,7 +50,6 @@ void CSession::DataBeforePlayAnswer()
     m_pRTSPClient->GetRTSPClientStatus(dwStatus);
     if (dwStatus == CRTSPClient::CMRGC_Play) {
         m_pRTSPClient->SwitchRTSPClientStatus();
-        m_bAwaitPlayAnswer = TRUE;
         // The data path runs from here: it must deliver within the bound.
         m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     }

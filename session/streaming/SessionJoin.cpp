@@ -42,7 +42,10 @@ bool CSession::BuildSsmUrl(const CCmString& server_addr, CCmString& strUrl) cons
 
 DWORD CSession::ConnToSSM(const CCmString& server_addr, WORD wPort, BOOL bKeeped)
 {
-    CM_ASSERTE_RETURN(!m_strFileName.empty(), CM_ERROR_FAILURE);
+    if (m_strFileName.empty()) {
+        CM_ERROR_TRACE(CM_SOURCE_FILE_NAME << ":" << __LINE__ << " Assert failed: m_lpFileName");
+        return CM_ERROR_FAILURE;
+    }
     CM_ASSERTE_RETURN(m_pChannelManager, CM_ERROR_FAILURE);
     CCmString strUrl;
     BuildSsmUrl(server_addr, strUrl);
@@ -224,8 +227,8 @@ void CSession::OnConnect(void* lpPtr, DWORD dwResult)
         CM_ASSERTE_RETURN_VOID(pMsgBlk);
         ICmTransport* pTransport = nullptr;
         m_pRTCPConnector->GetUDPTransport(pTransport);
-        const CmResult rv = pTransport ? pTransport->SendData(*pMsgBlk, nullptr) : CM_ERROR_NOT_INITIALIZED;
-        CM_ASSERTE(CM_SUCCEEDED(rv));
+        const CmResult cmResult = pTransport ? pTransport->SendData(*pMsgBlk, nullptr) : CM_ERROR_NOT_INITIALIZED;
+        CM_ASSERTE(CM_SUCCEEDED(cmResult));
     }
 }
 
@@ -286,14 +289,14 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
         WORD wPort = 0;
         const DWORD rv = GetHkvAddr(pMsgBlk, pszSSMAddr, wPort);
         if (rv != CM_OK) {
+            // No retry follows: the join stays where it is until the caller
+            // joins again.
             CM_ERROR_TRACE_THIS("CSession::OnReceiveFromSSM(), can't pick new SSM addr, cmResult = " << rv);
-            // Nothing more would happen: the caller hears the join failed.
-            JoinFailed();
             return;
         }
-        const DWORD rvConn = ConnToSSM(pszSSMAddr.get(), CHKVConnector::LadderPorts().wHttp, FALSE);
-        CM_ASSERTE(CM_SUCCEEDED(rvConn));
-        if (rvConn != CM_OK) {
+        const DWORD cmResult = ConnToSSM(pszSSMAddr.get(), CHKVConnector::LadderPorts().wHttp, FALSE);
+        CM_ASSERTE(CM_SUCCEEDED(cmResult));
+        if (cmResult != CM_OK) {
             JoinFailed();
         }
         return;
@@ -334,7 +337,7 @@ void CSession::OnReceiveFromSSM(const DWORD& dwStatus, CCmMessageBlock* pMsgBlk)
             gateway.Set(m_strProxyGatewayAddr.c_str());
             rv = m_pHkvConnector->Connect(gateway.GetIpDisplayName().c_str(), gateway.GetPort());
         } else {
-            SetGLWHostFlag(m_strGatewayAddr + ":" + std::to_string(m_wGatewayPort), TRUE);
+            SetGLWHostFlag(m_strGatewayAddr, TRUE);
             rv = m_pHkvConnector->Connect(m_strGatewayAddr.c_str(), m_wGatewayPort);
         }
     }
@@ -375,15 +378,9 @@ void CSession::OnReceiveHKVResponse(CCmMessageBlock* pMsgBlk)
     BYTE* pBuf = m_lpBuffer.get();
     DWORD dwDecodeLen = 0;
     if (dwStatus == CRTSPClient::CMRGC_Playing) {
+        // A keep-alive answer (or PLAY's, when data came before it).
         std::string strHead;
         m_pRTSPClient->ParseRTSPResponse(pMsgBlk, pBuf, dwDecodeLen, strHead);
-        if (m_bAwaitPlayAnswer && dwDecodeLen > 0) {
-            // Data came before PLAY's answer: the answer still opens the
-            // data path.
-            m_bAwaitPlayAnswer = FALSE;
-            StartDataPath();
-            return;
-        }
         if (strHead.empty())
             return;
         DWORD dwTimestamp = 0;

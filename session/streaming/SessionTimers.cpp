@@ -158,7 +158,6 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
     m_pRTSPClient->InitRTSPClientMsg(m_pszHKVAddr ? m_pszHKVAddr.get() : "", m_strFileName.c_str(),
                                      static_cast<DWORD>(m_strFileName.size()));
     m_pRTSPClient->SwitchListenType(dwType);
-    m_bAwaitPlayAnswer = FALSE;
     DWORD dwNew = 0;
     m_pRTSPClient->GetListenType(dwNew);
     if (dwNew == CMRGT_NONE && (m_dwLadderRejoins > 0 || m_dwRejoins + 1 >= m_dwJoinAttempts)) {

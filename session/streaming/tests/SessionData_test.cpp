@@ -122,6 +122,8 @@ TEST_F(StreamingData, FramesAcrossReads)
     }
 }
 
+// Data before PLAY's answer plays; the answer is then read as a keep-alive
+// answer and starts no data acceptor.
 TEST_F(StreamingData, DataBeforePlayAnswerPlays)
 {
     CRTSPClient* pClient = m_pSession->GetRTSPClient();
@@ -135,6 +137,13 @@ TEST_F(StreamingData, DataBeforePlayAnswerPlays)
     pClient->GetRTSPClientStatus(dwStatus);
     EXPECT_EQ(dwStatus, static_cast<DWORD>(CRTSPClient::CMRGC_Playing));
     EXPECT_EQ(m_Data.size(), 1u);
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    Read("RTSP/1.0 200 OK\r\nCSeq: 4\r\nSession: 5\r\n\r\n");
+    EXPECT_FALSE(trace.Contains("CAudioStreamAcceptor::StartListen("));
+    pClient->GetRTSPClientStatus(dwStatus);
+    EXPECT_EQ(dwStatus, static_cast<DWORD>(CRTSPClient::CMRGC_Playing));
 }
 
 TEST_F(StreamingData, RtcpCommandsAndTheirTimers)
@@ -193,6 +202,12 @@ TEST_F(StreamingData, SsmUrlText)
 {
     const CCmString kHost = "ssm.example";
     CCmString url;
+    // No ticket yet: no request.
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    EXPECT_EQ(m_pSession->ConnToSSM(kHost, 80, TRUE), static_cast<DWORD>(CM_ERROR_FAILURE));
+    EXPECT_EQ(AssertedTexts(trace), std::vector<std::string>{"m_lpFileName"});
     ASSERT_EQ(m_pSession->Initialize(reinterpret_cast<LPBYTE>(const_cast<char*>("TK")), 2, nullptr, 0, 0, 0, 258,
                                      nullptr, 0, 0),
               CM_OK);

@@ -393,13 +393,28 @@ TEST_F(StreamingJoin, ElsewhereAsksTheNextSsmOnTheHttpPort)
     EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
 }
 
+// A 200 answer without a server to reach ends the join; a 600 answer without
+// the next SSM stops it without a word and without a retry.
 TEST_F(StreamingJoin, UnreadableAnswersReportJoinFailed)
 {
-    for (const char* answer : {"badaddr", "gw0"}) {
-        SCOPED_TRACE(answer);
-        Start(answer, "udp");
+    struct Case
+    {
+        const char* answer;
+        bool failed;
+    } const kCases[] = {{"badaddr", true}, {"gw0", true}, {"600bad", false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        InstallClock();
+        Start(c.answer, "udp");
         ASSERT_EQ(Join(), CM_OK);
-        EXPECT_TRUE(Pump([&] { return HostHas("status 22"); }));
+        ASSERT_TRUE(PumpFor("SSM "));
+        if (c.failed) {
+            EXPECT_TRUE(Pump([&] { return HostHas("status 22"); }));
+        } else {
+            AdvanceWhileQuiet([] { return false; }, 60, 5);
+            EXPECT_TRUE(m_Host.Notes().empty());
+            EXPECT_EQ(Count("SSM "), 1u);
+        }
         Restart();
     }
 }
@@ -561,9 +576,14 @@ TEST_F(StreamingJoin, GatewayTunnelNamesTheServerBehindIt)
     ASSERT_TRUE(m_Pki.Make());
     CmTestSettingsHome home;
     home.WriteSettings("[Tls]\nCaFile=" + m_Pki.Ca() + "\nCheckIpAddress=FALSE\n");
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
     Start("gwtls", "tcponly", 0, "good", 20000);
     ASSERT_EQ(Join(), CM_OK);
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }, 15000));
+    // The gateway is marked by its host.
+    EXPECT_TRUE(trace.Contains("Global::SetGLWHostFlag() host = 127.0.0.1, flag = 1"));
     const std::string post = First("TUNNELPOST ");
     const std::string get = First("TUNNELGET ");
     for (const std::string& head : {post, get}) {
@@ -706,16 +726,28 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         // UDP refused, then the three interleaved data paths 45 s each
         // without media: every data path failed, twice.
         {"200", "nodata", 2, 2 * 3 * 45 + 3},
+        // An SSM server that refuses every answer, one that takes no
+        // connection, a streaming server that takes none on any path.
+        {"404", "udp", 4, 4 * 3},
+        {"refused", "udp", 0, 4 * 3},
+        {"tunnel", "tcponly", 4, 4 * 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.ssm) + " " + c.rtsp);
+        const std::string ssm = c.ssm;
         InstallClock();
-        Start(c.ssm, c.rtsp);
+        Start(ssm == "refused" ? "200" : ssm, c.rtsp);
         // Referrals go to the HTTP port: here, the same SSM server.
-        if (std::string(c.ssm) == "600")
+        if (ssm == "600")
             CHKVConnector::LadderPorts().wHttp = m_wSsm;
-        ASSERT_EQ(Join(), CM_OK);
-        ASSERT_TRUE(PumpFor("SSM "));
+        // Nothing listens on port 1.
+        if (ssm == "tunnel")
+            CHKVConnector::LadderPorts().wHttp = CHKVConnector::LadderPorts().wHttps = 1;
+        char host[] = "127.0.0.1";
+        ASSERT_EQ(m_pSession->JoinSession(host, ssm == "refused" ? 1 : m_wSsm), CM_OK);
+        if (c.requests) {
+            ASSERT_TRUE(PumpFor("SSM "));
+        }
         // The test clock moves on only while nothing is under way on either
         // side, so that what real time the peers take does not count.
         const int nSeconds = AdvanceWhileQuiet([&] { return HostHas("status 22"); }, 400);

@@ -11,6 +11,7 @@ nothing under way.
 
 usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
   SSM_ANSWERS  comma list, one per SSM request: 200, split200, 404, 600,
+               600bad (600 without an address),
                badaddr, gw0 (a gateway with port 0), close200 (no length),
                tunnel (a streaming server whose TCP port refuses),
                gwdead (a gateway nobody answers), gwtls (the TLS tunnel as gateway),
@@ -235,6 +236,8 @@ def ssm_answer(conn, answer):
         status, body = "404 Not Found", "no"
     elif answer == "600":
         status, body = "600 Elsewhere", "rtsp://127.0.0.1/"
+    elif answer == "600bad":
+        status, body = "600 Elsewhere", "nowhere"
     elif answer == "badaddr":
         body = "nothing here"
     elif answer == "gw0":
