@@ -40,7 +40,7 @@ bool StartsWith(const char* pszText, const char* pszPrefix)
 
 CSession::CSession(CABSessionThreadProxy* pSink)
     : m_pSink(pSink), m_pConnManager(nullptr), m_lpWritePtr(nullptr), m_dwWriteLen(0), m_dwLeftLen(0),
-      m_wPacketLen(0), m_bSkipFrame(FALSE), m_bInit(FALSE), m_bIndicateConnectType(FALSE), m_bSSL(FALSE),
+      m_wPacketLen(0), m_bInit(FALSE), m_bIndicateConnectType(FALSE), m_bSSL(FALSE),
       m_bConnectToSSM(FALSE), m_bConnectToHKV(FALSE), m_bRecvFromSSM(FALSE), m_dwConfID(0), m_bEncryption(FALSE),
       m_dwConnectCount(0), m_bHaveReport(FALSE), m_bSwitchConnType(FALSE), m_MediaType(SDP_TORVA_V1_AB),
       m_dwRequiredVer(kDefaultRequiredVer), m_dwClientVer(kDefaultClientVer), m_userID(0), m_dwSessFeatures(0)
@@ -346,6 +346,5 @@ void CSession::ReSetReadData()
     m_dwWriteLen = 0;
     m_dwLeftLen = 0;
     m_wPacketLen = 0;
-    m_bSkipFrame = FALSE;
     m_lpWritePtr = m_lpBuffer.get();
 }

@@ -290,9 +290,6 @@ private:
     DWORD m_dwWriteLen;
     DWORD m_dwLeftLen;
     WORD m_wPacketLen;
-    // The current frame is on a channel this client did not set up: its
-    // body is passed over, not kept.
-    BOOL m_bSkipFrame;
 
     std::array<CCmTimeValue, INTERVAL_COUNT> m_TimeValue;
 

@@ -50,8 +50,6 @@ void CSession::DataBeforePlayAnswer()
     m_pRTSPClient->GetRTSPClientStatus(dwStatus);
     if (dwStatus == CRTSPClient::CMRGC_Play) {
         m_pRTSPClient->SwitchRTSPClientStatus();
-        // The data path runs from here: it must deliver within the bound.
-        m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     }
 }
 
@@ -140,10 +138,8 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
         m_pHkvConnector->GetConnectorType(dwType);
         IndicateConnectType(dwType);
     }
-    // Only a delivered media packet moves the listen bound on: bytes that
-    // never make one (a frame a byte at a time, frames of channels not set
-    // up) would hold the data path for good.
-    bool bDelivered = false;
+    // The listen bound runs again from the end of this read.
+    m_pListenTimer->Cancel();
     BYTE* const pBuf = m_lpBuffer.get();
 
     while (pMsgBlk->GetTopLevelLength() > 0) {
@@ -182,34 +178,25 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
         }
 
         if (m_dwLeftLen == 0 || m_dwLeftLen == kHeaderPartial) {
-            // A whole header is held: its length frames the body whatever
-            // the channel, so a frame this client does not take is passed
-            // over alone and the rest of the read stays in step.
             const BYTE byChannel = pBuf[1];
             m_wPacketLen = BeRead16(pBuf + 2);
-            if (m_wPacketLen == 0 || byChannel > 1) {
-                CM_WARNING_TRACE_THIS("CSession::OnRecvData, Invalid Packet: " << static_cast<unsigned>(byChannel)
-                                                                              << ", PackLen: " << m_wPacketLen);
-                if (m_wPacketLen == 0) {
-                    ReSetReadData();
-                    continue;
-                }
-                m_bSkipFrame = TRUE;
+            // A channel-0 body runs to the 16-bit length: a stock server's
+            // packets are of its path's MTU.
+            if (byChannel > 1 || m_wPacketLen == 0) {
+                CM_ERROR_TRACE_THIS("CSession::OnRecvData, Invalid Packet: " << static_cast<unsigned>(byChannel)
+                                                                            << ", PackLen: " << m_wPacketLen);
+                ReSetReadData();
+                pMsgBlk->AdvanceTopLevelReadPtr(pMsgBlk->GetTopLevelLength());
+                break;
             }
             m_dwLeftLen = m_wPacketLen;
         }
         // Body bytes: as many as are missing or as the read holds.
-        const DWORD dwRest = pMsgBlk->GetTopLevelLength();
-        dwBody = dwRest < m_dwLeftLen ? dwRest : m_dwLeftLen;
-        if (m_bSkipFrame) {
-            m_dwLeftLen -= dwBody;
-            pMsgBlk->AdvanceTopLevelReadPtr(dwBody);
-            if (m_dwLeftLen != 0)
-                break;
-            ReSetReadData();
-            continue;
-        }
-        CM_ASSERTE_RETURN_VOID(static_cast<DWORD>(m_wPacketLen) + MM_HEADER_LEN >= m_dwWriteLen + dwBody);
+        const DWORD dwChainLen = pMsgBlk->GetTopLevelLength();
+        const DWORD dwTmp = dwChainLen < m_dwLeftLen ? dwChainLen : m_dwLeftLen;
+        CM_ASSERTE_RETURN_VOID(dwChainLen >= dwTmp);
+        CM_ASSERTE_RETURN_VOID(m_wPacketLen + MM_HEADER_LEN > m_dwWriteLen);
+        dwBody = dwTmp;
         std::memcpy(pBuf + m_dwWriteLen, pMsgBlk->GetTopLevelReadPtr(), dwBody);
         m_dwWriteLen += dwBody;
         m_lpWritePtr = pBuf + m_dwWriteLen;
@@ -225,7 +212,8 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
                                  dwFrame);
             ReSetReadData();
             // A command ends the read; anything else (a standard server's
-            // binary RTCP) lets the read go on.
+            // binary RTCP) lets the read go on, so the media behind it in
+            // the same read still arrives.
             if (MatchRtcpCommand(pBuf, dwFrame) >= 0) {
                 OnReceiveRTCPCmd(&rtcp);
                 if (pMsgBlk->GetTopLevelLength() > 0) {
@@ -238,11 +226,10 @@ void CSession::OnReceiveAudioData(CCmMessageBlock* pMsgBlk)
             OnReceiveRTCPCmd(&rtcp);
             continue;
         }
-        bDelivered = OnDeliveryData(pBuf + MM_HEADER_LEN, m_wPacketLen) || bDelivered;
+        OnDeliveryData(pBuf + MM_HEADER_LEN, m_wPacketLen);
         ReSetReadData();
     }
-    if (bDelivered)
-        m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
+    m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
 }
 
 BOOL CSession::OnDeliveryData(BYTE* pData, DWORD dwDataLen)
@@ -301,16 +288,16 @@ void CSession::OnReceiveAudioDataUDP(CCmMessageBlock* pMsgBlk)
     CM_ASSERTE_RETURN_VOID(pMsgBlk);
     DataBeforePlayAnswer();
     IndicateConnectType(CMRGT_UDP);
+    m_pListenTimer->Cancel();
     const DWORD dwLen = pMsgBlk->GetChainedLength();
     if (dwLen > kReceiveBufferSize) {
-        // As an invalid header: the delivery is dropped, and the listen
-        // bound runs on.
+        // As an invalid header: the delivery is dropped.
         CM_ERROR_TRACE_THIS("CSession::OnRecvData, Invalid Packet: UDP, PackLen: " << dwLen);
-        return;
+    } else {
+        pMsgBlk->Read(m_lpBuffer.get(), dwLen, nullptr, FALSE);
+        StreamDelivered();
+        if (m_pSink.Get())
+            m_pSink->OnDataIndication(m_lpBuffer.get(), dwLen);
     }
     m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
-    pMsgBlk->Read(m_lpBuffer.get(), dwLen, nullptr, FALSE);
-    StreamDelivered();
-    if (m_pSink.Get())
-        m_pSink->OnDataIndication(m_lpBuffer.get(), dwLen);
 }

@@ -93,11 +93,13 @@ TEST_F(StreamingData, FramesAcrossReads)
         {"612 then five", {Frame(0, Rtp(612)) + one + one + one + one + one}, {612, 16, 16, 16, 16, 16}},
         {"65535 split", {Frame(0, Rtp(65535)).substr(0, 30000), Frame(0, Rtp(65535)).substr(30000) + one},
          {65535, 16}},
-        // Frames of a channel not set up, and empty ones, pass alone.
-        {"channel 2 passed over", {Frame(2, Rtp(700)) + one}, {16}},
+        // A header of another channel, or of length 0, is invalid: the rest
+        // of its read is dropped.
+        {"channel 2 drops the read", {Frame(2, Rtp(700)) + one}, {}},
         {"channel 3 across reads", {Frame(3, Rtp(700)).substr(0, 100), Frame(3, Rtp(700)).substr(100) + one},
          {16}},
-        {"length 0", {Frame(0, "") + one}, {16}},
+        {"length 0 drops the read", {Frame(0, "") + one}, {}},
+        {"invalid after a frame", {one + Frame(2, Rtp(20)) + one}, {16}},
         {"12 bytes dropped", {Frame(0, Rtp(12))}, {}},
         {"13 bytes delivered", {Frame(0, Rtp(13))}, {13}},
         {"0x90 dropped", {Frame(0, Rtp(13, static_cast<char>(0x90)))}, {}},
@@ -312,11 +314,11 @@ TEST_F(StreamingData, RandomIntervalAndRebuildChecks)
     EXPECT_EQ(pTransport, reinterpret_cast<ICmTransport*>(0x1));
 }
 
-TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
+TEST_F(StreamingData, EveryReadMovesTheListenBoundOn)
 {
     // 45 seconds of listening, whatever the settings say; a piece of data
     // comes every three seconds after the first media packet started the
-    // data path.
+    // data path, or none comes.
     CmTestSettingsHome home;
     home.WriteSettings("[Streaming]\nListenSeconds=10\nLostRejoinSeconds=1\n");
     CCmTestClock::Scope clock;
@@ -328,9 +330,10 @@ TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
         bool holds;
     } const kCases[] = {
         {"a media packet each time", [](int) { return Frame(0, Rtp(16)); }, true},
-        {"a frame a byte at a time", [&](int i) { return trickled.substr(static_cast<size_t>(i), 1); }, false},
-        {"frames of a channel not set up", [](int) { return Frame(5, "xx"); }, false},
-        {"frames that are not RTP", [](int) { return Frame(0, Rtp(16, 0x11)); }, false},
+        {"a frame a byte at a time", [&](int i) { return trickled.substr(static_cast<size_t>(i - 1), 1); }, true},
+        {"frames of a channel not set up", [](int) { return Frame(5, "xx"); }, true},
+        {"frames that are not RTP", [](int) { return Frame(0, Rtp(16, 0x11)); }, true},
+        {"nothing", [](int) { return std::string(); }, false},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -354,12 +357,12 @@ TEST_F(StreamingData, OnlyDeliveredMediaMovesTheListenBoundOn)
             HeartBeat();
             if (!m_Host.Notes().empty())
                 nFailedAt = nSecond;
-            else if (nSecond % 3 == 0)
+            else if (nSecond % 3 == 0 && !c.piece(nSecond / 3).empty())
                 Read(c.piece(nSecond / 3));
         }
         if (c.holds) {
             EXPECT_EQ(nFailedAt, -1);
-            EXPECT_EQ(m_Data.size(), 21u);
+            EXPECT_EQ(m_Data.size(), std::string(c.name) == "a media packet each time" ? 21u : 1u);
         } else {
             EXPECT_EQ(nFailedAt, 45);
             EXPECT_EQ(m_Host.Notes().front(), "status 19");
