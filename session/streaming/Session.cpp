@@ -171,8 +171,6 @@ int CSession::JoinSession(char* pszAppSvrIP, int iPort)
     }
     m_dwLadderRejoins = 0;
     m_dwRejoins = 0;
-    m_dwLossRejoins = 0;
-    m_tvPlaying = CCmTimeValue();
     return static_cast<int>(ConnToSSM(pszAppSvrIP, static_cast<WORD>(iPort), TRUE));
 }
 

@@ -108,9 +108,6 @@ public:
     // Keep-alive periods without an answer that moves the handshake on
     // before the data path counts as failed.
     static constexpr DWORD kHandshakeStallTicks = 2;
-    // The first wait before rejoining a server that dropped the connection;
-    // each further loss doubles it up to the rejoin interval.
-    static constexpr int32_t kLossRejoinFirstSeconds = 2;
     static constexpr DWORD kDefaultRequiredVer = 0x03040200;
     static constexpr DWORD kDefaultClientVer = 0x001B0000;
     // What the prober is initialised with.
@@ -225,8 +222,6 @@ private:
     // Schedules the rejoin timer with a random 10 to 19 seconds.
     void ScheduleRejoin();
     void ScheduleKeepAlive();
-    // The rejoin after a lost connection, sooner the first times.
-    void ScheduleLossRejoin();
     void InitProber();
     // Rejoin or stream-down expiry: a new SSM request on the kept URL.
     void Rejoin(bool bRejoinTimer);
@@ -260,8 +255,6 @@ private:
     BOOL m_bForceToDcTag = FALSE;
     // Keep-alive expiries since the handshake last moved on.
     DWORD m_dwHandshakeStalls = 0;
-    // The last keep-alive was refused because the server reads nothing.
-    BOOL m_bKeepAliveRefused = FALSE;
     // Full rejoins, since the stream last delivered media, after every
     // data path failed; the second such failure ends the session.
     DWORD m_dwLadderRejoins = 0;
@@ -272,10 +265,6 @@ private:
     long m_lKeepAliveSeconds = kKeepAliveSeconds;
     DWORD m_dwRejoinSeconds = kRejoinSeconds;
     DWORD m_dwJoinAttempts = kJoinAttempts;
-    // Rejoins after lost connections since the wait last started afresh.
-    DWORD m_dwLossRejoins = 0;
-    // When PLAY was last answered; zero before.
-    CCmTimeValue m_tvPlaying;
     CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
     std::unique_ptr<CCmTimerWrapperID> m_pSsmTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pStreamdownTimer;

@@ -449,7 +449,6 @@ void CSession::StartDataPath()
     m_pListenTimer->Schedule(this, m_TimeValue[INTERVAL_LISTEN], 0);
     InitProber();
     m_dwConnectCount = 0;
-    m_tvPlaying = CCmTimeValue::GetTimeOfDay();
     m_pSsmTimer->Cancel();
 }
 

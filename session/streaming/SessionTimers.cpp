@@ -61,8 +61,7 @@ void CSession::Rejoin(bool bRejoinTimer)
     Disconnect();
     if (bSwitch)
         m_bSSL = TRUE;
-    if (ConnToSSM(strHost, wPort, TRUE) != CM_OK)
-        ScheduleRejoin();
+    ConnToSSM(strHost, wPort, TRUE);
 }
 
 void CSession::OnKeepAlive()
@@ -97,26 +96,16 @@ void CSession::OnKeepAlive()
             return;
         pszPing = szPing;
     }
+    // A waiting report goes with this keep-alive, once.
     char szReport[sizeof(m_strReport)];
     const char* pszReport = nullptr;
     if (m_bHaveReport) {
         std::snprintf(szReport, sizeof(szReport), "%s", m_strReport);
         pszReport = szReport;
+        m_bHaveReport = FALSE;
     }
     char* pBuf = m_pRequBuff.get();
     const CmResult cmResult = m_pRTSPClient->SendOptionRequest(pBuf, pTransport, pszPing, pszReport);
-    if (cmResult == CM_ERROR_WOULD_BLOCK) {
-        // A server that stopped reading refuses every keep-alive until it
-        // reads again (or the listen time-out acts): said once, and the
-        // report waits for a keep-alive that goes out.
-        if (!m_bKeepAliveRefused)
-            CM_WARNING_TRACE_THIS("CSession::OnTimer(), the server takes no keep-alive,conf id = " << m_dwConfID);
-        m_bKeepAliveRefused = TRUE;
-        return;
-    }
-    m_bKeepAliveRefused = FALSE;
-    if (pszReport && CM_SUCCEEDED(cmResult))
-        m_bHaveReport = FALSE;
     CM_ASSERTE(CM_SUCCEEDED(cmResult));
 }
 
@@ -144,13 +133,7 @@ void CSession::OnListenTimeOut(void* /*lpPtr*/)
     CM_ASSERTE_RETURN_VOID(m_pHkvConnector);
     ICmTransport* pTransport = nullptr;
     m_pHkvConnector->GetTransport(pTransport);
-    if (!pTransport) {
-        // The connection went without a word: as a lost one, or a timer
-        // would come back here for good.
-        CM_ASSERTE(pTransport);
-        OnDisconnect(m_pHkvConnector.get(), CM_ERROR_NETWORK_SOCKET_ERROR);
-        return;
-    }
+    CM_ASSERTE_RETURN_VOID(pTransport);
     DWORD dwType = 0;
     m_pRTSPClient->GetListenType(dwType);
     char* pBuf = m_pRequBuff.get();
@@ -208,32 +191,16 @@ void CSession::OnDisconnect(void* lpPtr, DWORD dwReson)
     if (dwReson == kReasonChangeToSSL) {
         CM_INFO_TRACE_THIS("CSession::OnDisconnect(),need change to SSL.conf id = " << m_dwConfID);
         m_bSSL = TRUE;
-        // The kept URL says https:// from now on; the new request counts
+        // Later requests go over HTTPS; this one, on the kept URL, counts
         // as a rejoin.
         ++m_dwRejoins;
         if (m_pSsmUrl.Get())
-            ConnToSSM(m_pSsmUrl->GetHostName(), m_pSsmUrl->GetPort(), TRUE);
+            m_pSsmConnector->Connect(m_pSsmUrl.Get());
     } else {
-        ScheduleLossRejoin();
+        m_pSsmTimer->Schedule(this, m_TimeValue[INTERVAL_REJOIN], 0);
     }
     if (m_pSink.Get())
         m_pSink->OnSessionStatus(STATUS_REJOINING);
-}
-
-void CSession::ScheduleLossRejoin()
-{
-    // A stream that played for a whole rejoin interval starts the waits
-    // afresh; a server that keeps dropping it is asked ever less often.
-    const CCmTimeValue tvNow = CCmTimeValue::GetTimeOfDay();
-    if (!(m_tvPlaying == CCmTimeValue()) && tvNow - m_tvPlaying >= m_TimeValue[INTERVAL_REJOIN])
-        m_dwLossRejoins = 0;
-    m_tvPlaying = CCmTimeValue();
-    int32_t lSeconds = m_TimeValue[INTERVAL_REJOIN].GetSec();
-    if (m_dwLossRejoins < 16 && (kLossRejoinFirstSeconds << m_dwLossRejoins) < lSeconds)
-        lSeconds = kLossRejoinFirstSeconds << m_dwLossRejoins;
-    ++m_dwLossRejoins;
-    CM_INFO_TRACE_THIS("CSession::OnDisconnect(), rejoin in " << lSeconds << " s,conf id = " << m_dwConfID);
-    m_pSsmTimer->Schedule(this, CCmTimeValue(lSeconds, 0), 0);
 }
 
 void CSession::OnRejectByServer()

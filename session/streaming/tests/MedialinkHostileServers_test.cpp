@@ -1,11 +1,13 @@
 // libmedialink as a host loads it, against hostile servers on 127.0.0.1
 // (tests/streaming_peer.py): an SSM server that is silent, sends one byte a
-// second, sends interim answers for ever or answers with 10 GB, and a
-// streaming server that closes at DESCRIBE. Each streaming session, all run
-// side by side on this (the toolkit's main) thread, ends with status 22
-// within the bound its settings give, its HTTP channel with the time-out
-// reason where the answer never came, in bounded memory; joined again, each
-// ends the same way. The bounds are set short through the settings.
+// second, sends interim answers for ever or answers with 10 GB (a streaming
+// server that closes at DESCRIBE waits the 150 s rejoin interval between
+// joins: tests/SessionJoin_test.cpp checks it on the test clock). Each
+// streaming session, all run side by side on this (the toolkit's main)
+// thread, ends with status 22 within the bound its settings give, its HTTP
+// channel with the time-out reason where the answer never came, in bounded
+// memory; joined again, each ends the same way. The bounds are set short
+// through the settings.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -99,7 +101,6 @@ const Case kCases[] = {
     {"trickle", "udp", kTimedOut},
     {"continue", "udp", kTimedOut},
     {"huge", "udp", kTooLong},
-    {"200", "closedescribe", ""},
 };
 
 size_t CountIn(const std::string& aText, const std::string& aWhat)

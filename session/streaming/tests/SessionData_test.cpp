@@ -300,6 +300,15 @@ TEST(StreamingTunnel, AcceptanceBlock)
 
 TEST_F(StreamingData, RandomIntervalAndRebuildChecks)
 {
+    // A listen time-out without a connection only asserts.
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
+    trace.Clear();
+    m_pSession->OnListenTimeOut(nullptr);
+    HeartBeat();
+    EXPECT_EQ(AssertedTexts(trace), std::vector<std::string>{"pTransport"});
+    EXPECT_TRUE(m_Host.Notes().empty());
+
     EXPECT_EQ(m_pSession->GetRandomInterval(10, 0), 10u);
     for (int i = 0; i < 20; ++i) {
         const DWORD d = m_pSession->GetRandomInterval(10, 10);
@@ -322,6 +331,8 @@ TEST_F(StreamingData, EveryReadMovesTheListenBoundOn)
     CmTestSettingsHome home;
     home.WriteSettings("[Streaming]\nListenSeconds=10\nLostRejoinSeconds=1\n");
     CCmTestClock::Scope clock;
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded());
     const std::string trickled = Frame(0, Rtp(200));
     struct Case
     {
@@ -350,12 +361,13 @@ TEST_F(StreamingData, EveryReadMovesTheListenBoundOn)
         m_Data.clear();
         Read(Frame(0, Rtp(16)));
         ASSERT_EQ(m_Data.size(), 1u);
-        // The second at which the data path counted as failed (a rejoin).
+        trace.Clear();
+        // The second at which the data path counted as failed.
         int nFailedAt = -1;
         for (int nSecond = 1; nSecond <= 60 && nFailedAt < 0; ++nSecond) {
             CCmTestClock::AdvanceMs(1000);
             HeartBeat();
-            if (!m_Host.Notes().empty())
+            if (trace.Contains("CSession::OnListenTimeOut,conf id = "))
                 nFailedAt = nSecond;
             else if (nSecond % 3 == 0 && !c.piece(nSecond / 3).empty())
                 Read(c.piece(nSecond / 3));
@@ -365,7 +377,6 @@ TEST_F(StreamingData, EveryReadMovesTheListenBoundOn)
             EXPECT_EQ(m_Data.size(), std::string(c.name) == "a media packet each time" ? 21u : 1u);
         } else {
             EXPECT_EQ(nFailedAt, 45);
-            EXPECT_EQ(m_Host.Notes().front(), "status 19");
             EXPECT_EQ(m_Data.size(), 1u);
         }
         m_pSession->Disconnect();

@@ -619,8 +619,11 @@ TEST_F(StreamingJoin, RebuildOverTcpDoesNothing)
     EXPECT_EQ(Count("RTSPCLOSE"), 1u);
 }
 
+// Resets that make the transport give up: the kept URL is asked again at
+// once, without a timer; the requests after it go over HTTPS.
 TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
 {
+    InstallClock();
     Start("404", "tcponly");
     ASSERT_EQ(Join(), CM_OK);
     ASSERT_TRUE(PumpFor("SSM "));
@@ -629,9 +632,12 @@ TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
     m_pSession->OnDisconnect(m_pSession->GetHkvConnector(), 20017);
     EXPECT_TRUE(m_pSession->IsSSL());
     ASSERT_NE(m_pSession->GetSsmUrl(), nullptr);
-    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "https");
+    EXPECT_EQ(m_pSession->GetSsmUrl()->GetScheme(), "http");
     EXPECT_EQ(m_pSession->GetSsmUrl()->GetPort(), m_wSsm);
-    EXPECT_TRUE(Pump([&] { return HostHas("status 19"); }, 2000));
+    EXPECT_TRUE(PumpFor("SSM ", 2));
+    EXPECT_TRUE(HostHas("status 19"));
+    CCmTestClock::Advance(20 * 1000000LL);
+    EXPECT_TRUE(Pump([&] { return m_pSession->GetSsmUrl()->GetScheme() == "https"; }));
 }
 
 // Servers that take the connection and then answer nothing the handshake
@@ -721,8 +727,8 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         {"huge", "udp", 4, 4 * 3},
         // Four requests per attempt (each a referral of the one before).
         {"600", "udp", 4 * (1 + CSession::kSsmReferrals), 4 * 3},
-        // The waits after a lost connection: 2, 4 and 8 s.
-        {"200", "closedescribe", 4, 2 + 4 + 8 + 3},
+        // The waits after a lost connection: the rejoin interval, 150 s.
+        {"200", "closedescribe", 4, 3 * 150 + 3},
         // UDP refused, then the three interleaved data paths 45 s each
         // without media: every data path failed, twice.
         {"200", "nodata", 2, 2 * 3 * 45 + 3},
@@ -750,7 +756,7 @@ TEST_F(StreamingJoin, HostileServersEndTheJoinInBoundedTime)
         }
         // The test clock moves on only while nothing is under way on either
         // side, so that what real time the peers take does not count.
-        const int nSeconds = AdvanceWhileQuiet([&] { return HostHas("status 22"); }, 400);
+        const int nSeconds = AdvanceWhileQuiet([&] { return HostHas("status 22"); }, 600);
         EXPECT_TRUE(HostHas("status 22"));
         EXPECT_LE(nSeconds, c.seconds);
         EXPECT_EQ(Count("SSM "), c.requests);
@@ -806,9 +812,9 @@ TEST_F(StreamingJoin, LongInterleavedFramesArriveWithTheRest)
     EXPECT_EQ(sizes, (std::vector<size_t>{612, 21, 21, 21, 21, 21}));
 }
 
-// A server that drops the connection while playing: the first rejoin comes
-// 2 s later, the next after 4 s.
-TEST_F(StreamingJoin, DroppedStreamRejoinsSoonThenLessOften)
+// A server that drops the connection while playing: each rejoin comes the
+// rejoin interval (150 s) later.
+TEST_F(StreamingJoin, DroppedStreamRejoinsAfterTheRejoinInterval)
 {
     InstallClock();
     Start("200", "dropplay");
@@ -821,7 +827,7 @@ TEST_F(StreamingJoin, DroppedStreamRejoinsSoonThenLessOften)
     };
     ASSERT_TRUE(Pump(RoundDone));
     Pump([] { return false; }, 200);
-    for (const int64_t nWait : {2, 4}) {
+    for (const int64_t nWait : {150, 150}) {
         const size_t nSsm = Count("SSM ");
         CCmTestClock::Advance((nWait - 1) * 1000000LL);
         Pump([] { return false; }, 300);
