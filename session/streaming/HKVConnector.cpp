@@ -21,6 +21,7 @@ constexpr const char* kExpires = "Mon, 18 May 1974 00:00:00 GMT";
 constexpr const char* kAccept = "application/x-rtsp-tunnelled, */*";
 constexpr const char* kPostBodyLength = "6720000";
 constexpr long kGetDelayUsec = 500000;
+constexpr WORD kStandardHttpsPort = 443;
 constexpr long kRebuildWaitSec = 3;
 // Draws of the tunnel id before giving up on one free of "+" and "/".
 constexpr int kGuidDraws = 64;
@@ -128,7 +129,6 @@ DWORD CHKVConnector::SwitchConnectType()
 DWORD CHKVConnector::Connect(const char* lpcAddr, const WORD& wPort)
 {
     CM_ASSERTE_RETURN(lpcAddr, CM_ERROR_INVALID_ARG);
-    m_strHost = lpcAddr;
     if (!m_bTCP) {
         CM_INFO_TRACE_THIS("CHKVConnector::Connect(), will connect in TCP, Addr = " << lpcAddr << " Port = " << wPort);
         SwitchConnectType();
@@ -182,7 +182,6 @@ void CHKVConnector::OnConnectIndication(CmResult aResult, ICmTransport* pTranspo
             CM_ERROR_TRACE_THIS("CHKVConnector::OnConnectIndication(), OpenWithSink() Failed, Trpt = "
                                 << static_cast<const void*>(pTransport)
                                 << " Conn = " << static_cast<const void*>(aRequestID));
-            pTransport->Disconnect(CM_OK);
             Disconnect();
             m_bTCP = TRUE;
             m_pSession->OnConnect(this, CM_ERROR_FAILURE);
@@ -195,12 +194,13 @@ void CHKVConnector::OnConnectIndication(CmResult aResult, ICmTransport* pTranspo
         return;
     }
     CM_WARNING_TRACE_THIS("CHKVConnector::OnConnectIndication(), Failed to connect Addr = "
-                          << m_strHost << " Port = " << m_TCPAddr.GetPort());
+                          << m_TCPAddr.GetIpDisplayName() << " Port = " << m_TCPAddr.GetPort());
     Disconnect();
     m_bTCP = TRUE;
     if (m_pRtspClient)
         m_pRtspClient->ResetRTSPStatus();
-    const CCmString strHost = m_strHost;
+    // Every fallback goes to the address of the attempt that failed.
+    const CCmString strHost = m_TCPAddr.GetIpDisplayName();
     Connect(strHost.c_str(), LadderPorts().wHttp);
 }
 
@@ -255,10 +255,12 @@ DWORD CHKVConnector::HTTPConnect(const char* lpcAddr, const WORD& wPort)
                            << rv);
         return CM_ERROR_FAILURE;
     }
-    // Both channels keep the URL's port: the GET channel of a direct server
-    // then goes where the POST went, whichever port the ladder used.
     SetDwordOption(m_pHttpPostChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
-    SetDwordOption(m_pHttpGetChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
+    // The GET channel is locked once the POST head went out, for a gateway.
+    // A TLS channel left unlocked goes to 443: where the ladder's HTTPS port
+    // is another (a test's), it is locked at once so that it goes there.
+    if (m_bSSL && GetServerType() != 1 && wPort != kStandardHttpsPort)
+        SetDwordOption(m_pHttpGetChannel.Get(), CM_OPT_HTTP_LOCK_ADDRESS, 1);
     rv = m_pHttpPostChannel->AsyncOpen(this);
     if (CM_FAILED(rv)) {
         CM_ERROR_TRACE_THIS("CHKVConnector::HTTPConnect(), AsyncOpen() Failed, cmResult = " << rv);
@@ -311,7 +313,8 @@ void CHKVConnector::OnConnect(CmResult aReason, ICmChannel* aChannelId)
     if (aReason != CM_OK) {
         if (m_pRtspClient)
             m_pRtspClient->ResetRTSPStatus();
-        const CCmString strHost = m_strHost;
+        // Every fallback goes to the address of the attempt that failed.
+    const CCmString strHost = m_TCPAddr.GetIpDisplayName();
         if (!m_bHTTP80) {
             Connect(strHost.c_str(), LadderPorts().wHttp);
             return;
@@ -470,7 +473,8 @@ void CHKVConnector::OnReceive(CCmMessageBlock& Data, ICmTransport* pTransport, C
         m_pHttpGetChannel->Disconnect(CM_OK);
     m_bSendPostHead = FALSE;
     m_bSendGetHead = FALSE;
-    const CCmString strHost = m_strHost;
+    // Every fallback goes to the address of the attempt that failed.
+    const CCmString strHost = m_TCPAddr.GetIpDisplayName();
     Connect(strHost.c_str(), LadderPorts().wHttps);
 }
 

@@ -129,8 +129,6 @@ private:
     CCmComAutoPtr<ICmConnector> m_pTCPConnector;
     CCmComAutoPtr<ICmTransport> m_pTCPTransport;
     CCmInetAddr m_TCPAddr;
-    // The host of the current attempt as given, the text every fallback uses.
-    CCmString m_strHost;
     char m_szGuid[kGuidLength + 1];
     bool m_bGuidGood;
     BOOL m_bTCP;
