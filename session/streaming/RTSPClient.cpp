@@ -112,11 +112,7 @@ CmResult CRTSPClient::SendBlock(char* pData, DWORD dwLen, ICmTransport* pTranspo
     }
     CCmMessageBlock block(dwLen, pData, CCmMessageBlock::DONT_DELETE, dwLen);
     rvSend = pTransport->SendData(block, nullptr);
-    if (rvSend == CM_OK)
-        return CM_OK;
-    // The server is not reading: the request was not taken, which is not
-    // a broken connection.
-    return CmIsSendPending(rvSend) ? CM_ERROR_WOULD_BLOCK : CM_ERROR_FAILURE;
+    return rvSend == CM_OK ? CM_OK : CM_ERROR_FAILURE;
 }
 
 CmResult CRTSPClient::TypeAndSend(char* pData, DWORD dwLen, ICmTransport* pTransport, const char* pszTypeFailure,
@@ -130,7 +126,7 @@ CmResult CRTSPClient::TypeAndSend(char* pData, DWORD dwLen, ICmTransport* pTrans
         return CM_ERROR_FAILURE;
     }
     const CmResult rvBlock = SendBlock(pData, dwLen, pTransport, dwType, rvSend);
-    if (rvBlock != CM_OK && rvSend != CM_OK && rvBlock != CM_ERROR_WOULD_BLOCK)
+    if (rvBlock != CM_OK && rvSend != CM_OK)
         CM_ERROR_TRACE_THIS(pszSendFailure << rvSend);
     return rvBlock;
 }
@@ -216,7 +212,7 @@ CmResult CRTSPClient::SendRTSPRequest(char*& pData, ICmTransport* pTransport, co
     CmResult rvSend = CM_OK;
     rv = SendBlock(pData, dwLen, pTransport, dwType, rvSend);
     if (rv != CM_OK) {
-        if (rvSend != CM_OK && rv != CM_ERROR_WOULD_BLOCK)
+        if (rvSend != CM_OK)
             CM_ERROR_TRACE_THIS("CRTSPClient::SendRTSPRequest(), SendData() Failed, cmResult = " << rvSend);
         return rv;
     }

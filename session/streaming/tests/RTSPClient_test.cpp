@@ -348,11 +348,11 @@ TEST_F(RtspClientTest, FailuresLeaveTheStateAsItWas)
     m_Transport.m_rvGetOption = CM_OK;
     m_Transport.m_rvSend = 20001;
     EXPECT_EQ(CM_ERROR_FAILURE, Send());
-    // A server that reads nothing is not a broken connection.
+    // A send the transport did not take is a failure, pending or not.
     for (const CmResult rvPending : {CM_ERROR_WOULD_BLOCK, CM_ERROR_PARTIAL_DATA}) {
         m_Transport.m_rvSend = rvPending;
-        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, Send());
-        EXPECT_EQ(CM_ERROR_WOULD_BLOCK, m_Client.SendOptionRequest(m_pRequest, &m_Transport, "1:1", nullptr));
+        EXPECT_EQ(CM_ERROR_FAILURE, Send());
+        EXPECT_EQ(CM_ERROR_FAILURE, m_Client.SendOptionRequest(m_pRequest, &m_Transport, "1:1", nullptr));
     }
     EXPECT_TRUE(m_Transport.m_Sent.empty());
     m_Transport.m_rvSend = CM_OK;
