@@ -273,7 +273,6 @@ void CAudioStreamAcceptor::OnConnectIndication(CmResult aResult, ICmTransport* p
                        << aResult << ",pTransport = " << static_cast<const void*>(pTransport));
     CM_ASSERTE(m_pszAddrRemote);
     CM_ASSERTE(m_wPortRemote);
-    delete m_pTcpUdpSink;
     m_pTcpUdpSink = new CTcpUdpTransportSink(this, m_pszAddrRemote ? m_pszAddrRemote : "", m_wPortRemote,
                                              m_dwConfID);
     m_pTcpUdpSink->SetSessionID(m_pSession->GetSessionID());
