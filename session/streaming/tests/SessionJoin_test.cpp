@@ -339,10 +339,14 @@ TEST_F(StreamingJoin, AnswerWithoutLengthEndsWithTheConnection)
     EXPECT_TRUE(PumpFor("RTSP OPTIONS"));
 }
 
+// A silent UDP path steps down to interleaved TCP; a datagram the server
+// sends to the failed path afterwards reaches nobody.
 TEST_F(StreamingJoin, SilentUdpStepsDownToInterleavedTcp)
 {
+    std::vector<size_t> sizes;
+    m_Host.m_OnData = [&](LPBYTE, DWORD dwLength) { sizes.push_back(dwLength); };
     InstallClock();
-    Start("200", "silentudp");
+    Start("200", "lateudp");
     ASSERT_EQ(Join(), CM_OK);
     ASSERT_TRUE(PumpFor("RTSP PLAY"));
     ASSERT_TRUE(PumpFor("UDP "));
@@ -350,6 +354,8 @@ TEST_F(StreamingJoin, SilentUdpStepsDownToInterleavedTcp)
     CCmTestClock::Advance(46 * 1000000LL);
     ASSERT_TRUE(PumpFor("RTSP TEARDOWN"));
     ASSERT_TRUE(Pump([&] { return m_Host.m_nData >= 3; }));
+    Pump([] { return false; }, 300);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 40u), 0);
     EXPECT_NE(m_Lines.end(), std::find_if(m_Lines.begin(), m_Lines.end(), [](const std::string& l) {
                   return l.find("RTSP SETUP RTP/AVP/TCP") == 0;
               }));

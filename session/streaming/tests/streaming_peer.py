@@ -23,6 +23,8 @@ usage: streaming_peer.py SSM_ANSWERS RTSP_MODE [CERT KEY]
   CERT KEY     a TLS tunnel listener as well, the fifth port printed
   RTSP_MODE    udp        SETUP over UDP answered, datagrams after the announce
                silentudp  SETUP over UDP answered, no datagram; TCP then works
+               lateudp    silentudp, and a 40-byte datagram to the UDP path
+                          when its TEARDOWN comes
                refuse     501 to DESCRIBE
                tcponly    461 to a UDP SETUP, interleaved media over TCP
                frames     tcponly, then a binary RTCP frame and media in one send
@@ -269,12 +271,18 @@ def ssm_answer(conn, answer):
     later(0.2, conn.close)
 
 
+# Where the announcements came from, latest last.
+UDP_PEERS = []
+
+
 def udp_server():
     while readable(udp):
         with Work():
             data, peer = udp.recvfrom(65536)
             say("UDP " + data.hex())
             say("UDPFROM %d" % peer[1])
+            if len(data) == 9:
+                UDP_PEERS.append(peer)
             if MODE == "udp" and len(data) == 9:
                 for i in range(3):
                     udp.sendto(RTP + bytes([i]), peer)
@@ -373,7 +381,7 @@ class Rtsp:
                 status = "404 Not Found"
             elif "TCP" not in transport and tcp_only:
                 status = "461 Unsupported Transport"
-            elif "TCP" not in transport:  # udp, silentudp, stream
+            elif "TCP" not in transport:  # udp, silentudp, lateudp, stream
                 extra = "Session: 5\r\nTransport: RTP/AVP;unicast;client_port=1-2;server_port=%d-%d\r\n" % (
                     udp_port, udp_port + 1)
             else:
@@ -381,6 +389,8 @@ class Rtsp:
         elif method == "PLAY" and fields.get("session") != session:
             status = "454 Session Not Found"
         self.send(("RTSP/1.0 %s\r\nCSeq: %s\r\n%s%s\r\n%s" % (status, cseq, extra_ping, extra, body)).encode())
+        if MODE == "lateudp" and method == "TEARDOWN" and UDP_PEERS:
+            udp.sendto(RTP + bytes(20), UDP_PEERS[-1])
         if MODE == "nodata":
             return
         if "ping" in fields and self.interleaved:
