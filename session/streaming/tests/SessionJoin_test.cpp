@@ -644,6 +644,13 @@ TEST_F(StreamingJoin, ResetsGiveUpMakeTheKeptUrlHttps)
     EXPECT_TRUE(HostHas("status 19"));
     CCmTestClock::Advance(20 * 1000000LL);
     EXPECT_TRUE(Pump([&] { return m_pSession->GetSsmUrl()->GetScheme() == "https"; }));
+    // Each such request counts against the join's attempts: resets for
+    // ever end the join instead of asking back to back.
+    for (int i = 0; i < 4 && !HostHas("status 22"); ++i) {
+        m_pSession->OnDisconnect(m_pSession->GetHkvConnector(), 20017);
+        Pump([] { return false; }, 100);
+    }
+    EXPECT_TRUE(HostHas("status 22"));
 }
 
 // Servers that take the connection and then answer nothing the handshake
