@@ -193,6 +193,46 @@ void TraceErrno(const char* pchText, int nErrno)
     WriteTraceLine(achMessage);
 }
 
+// The text of the errors a launch meets most, without the C library's
+// message tables (a child of a threaded process calls nothing that may
+// take a lock).
+const char* ErrnoText(int nErrno)
+{
+    switch (nErrno) {
+    case ENOENT: return "No such file or directory";
+    case EACCES: return "Permission denied";
+    case ENOEXEC: return "Exec format error";
+    case ENOMEM: return "Cannot allocate memory";
+    case EAGAIN: return "Resource temporarily unavailable";
+    case ENOTDIR: return "Not a directory";
+    case ELOOP: return "Too many levels of symbolic links";
+    case ETXTBSY: return "Text file busy";
+    default: return nullptr;
+    }
+}
+
+// A launch that starts no player says so on standard error, with its
+// cause: the exit notice is the same whatever the outcome, and the trace
+// is written only where its file was made.
+void ReportLaunchFailure(const char* pchCause, const char* pchWhat, int nErrno)
+{
+    char achLine[kMessageSize];
+    CSafeText text(achLine, sizeof(achLine));
+    text.Add("oxconfshell: the player was not started: ").Add(pchCause).Add(pchWhat);
+    if (nErrno != 0) {
+        const char* pchText = ErrnoText(nErrno);
+        text.Add(" (");
+        if (pchText)
+            text.Add(pchText);
+        else
+            text.Add("errno ").AddInt(nErrno);
+        text.Add(")");
+    }
+    text.Add("\n");
+    const ssize_t nWritten = write(STDERR_FILENO, achLine, text.Length());
+    (void)nWritten;
+}
+
 std::string Format(const char* pchFormat, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* pchFormat, ...)
 {
@@ -449,7 +489,9 @@ void CloseFrom(int nFirst, long lMaxFd)
     char achOnline[] = "--online";
     char* const apchArgv[] = {achName, achOnline, achParamFile, const_cast<char*>(plan.achDirNoSlash), nullptr};
     execv(plan.achPlayer, apchArgv);
-    TraceErrno("StartRvn ===> execl fail, errno = ", errno);
+    const int nErrno = errno;
+    TraceErrno("StartRvn ===> execl fail, errno = ", nErrno);
+    ReportLaunchFailure("cannot run ", plan.achPlayer, nErrno);
     _exit(-1);
 }
 
@@ -740,18 +782,23 @@ void StartRvn()
     LaunchPlan plan;
     if (!PrepareLaunch(plan)) {
         OX_TRACE(0, "StartRvn ===> nothing started");
+        ReportLaunchFailure("its install folder is refused or too long", "", 0);
         return;
     }
     RefreshTraceContext();
     const pid_t nChild = fork();
     if (nChild < 0) {
-        OX_TRACE(0, "StartRvn ===> fork fail 1, errno = %d", errno);
+        const int nErrno = errno;
+        OX_TRACE(0, "StartRvn ===> fork fail 1, errno = %d", nErrno);
+        ReportLaunchFailure("fork failed", "", nErrno);
         return;
     }
     if (nChild == 0) {
         const pid_t nGrandchild = fork();
         if (nGrandchild < 0) {
-            TraceErrno("StartRvn ===> fork fail 2, errno = ", errno);
+            const int nErrno = errno;
+            TraceErrno("StartRvn ===> fork fail 2, errno = ", nErrno);
+            ReportLaunchFailure("fork failed", "", nErrno);
             _exit(-1);
         }
         if (nGrandchild > 0) {

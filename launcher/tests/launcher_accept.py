@@ -300,6 +300,8 @@ class LauncherTest(unittest.TestCase):
                 run = self.run_container(self.ROOT, options=["--fail-fork", which], home=self.home)
                 self.expect_one_notice(run)
                 self.assertEqual(self.failures(run), [line])
+                self.assertIn("oxconfshell: the player was not started: fork failed "
+                              "(Resource temporarily unavailable)\n", run.err)
                 self.assertEqual(bool(run.traced("StartRvn ===> wait for child process exit")), waited)
                 self.assertFalse(run.traced("StartRvn ===> child process exit"))
                 self.assertFalse(run.traced("achParamFileName"))
@@ -308,8 +310,7 @@ class LauncherTest(unittest.TestCase):
 
     def test_failure_log_home(self):
         # A failed launch (no player in the install folder) is traced and
-        # carried by the notice: it makes no runtime home nor log folder,
-        # and the browser's standard error stays quiet.
+        # named on standard error: it makes no runtime home nor log folder.
         new = os.path.join(self.tmp, "new-home")
         nobody = os.path.join(self.tmp, "nobody")
         for name, torva in [("a home not there yet", new), ("the test's home", self.torva)]:
@@ -317,7 +318,8 @@ class LauncherTest(unittest.TestCase):
                 run = self.run_container([], home=nobody, torva=torva)
                 self.expect_one_notice(run)
                 self.assertFalse(os.path.exists(os.path.join(torva, "logs")))
-                self.assertNotIn("oxconfshell:", run.err)
+                self.assertIn("oxconfshell: the player was not started: cannot run %s/.torva/rvnplay "
+                              "(No such file or directory)\n" % nobody, run.err)
         self.assertFalse(os.path.exists(new))
         self.assertEqual(self.failures(run), ["StartRvn ===> execl fail, errno = 2"])
 
@@ -353,6 +355,8 @@ class LauncherTest(unittest.TestCase):
                 self.assertIsNone(run.record)
                 self.assertTrue(run.traced("StartRvn ===> nothing started"))
                 self.assertEqual(self.failures(run)[-1], "StartRvn ===> nothing started")
+                self.assertIn("oxconfshell: the player was not started: its install folder is refused or too long\n",
+                              run.err)
                 self.assertFalse(run.traced("wait for child process exit"))
         self.assertEqual([f for f in os.listdir(self.inst) if f != "rvnplay"], [])
 
