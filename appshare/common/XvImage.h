@@ -24,19 +24,55 @@ void GetColorRGB(Display* display, tagXvPalette* pCTable, int index, XColor* pCo
 // red, green and blue.
 long XGetColorPixel(tagXvPalette* pCTable, const XColor* pColor);
 
-// A protocol bitmap of 0 (as 1), 1, 4, 8, 16, 24 or 32 bits per pixel as a
-// new image: 0; 1 for bad sizes, a negative bit depth, missing bits or a
-// missing colour table for 4 and 8 bits; 3 when X refuses the image; 1000
-// (no image) for another bit depth or display depth. In 1-bit bitmaps a set
-// bit is the background colour.
+// Protocol bitmaps (rows bottom-up, padded to 4 bytes) as new Z-format
+// images of the module's visual whose bits per pixel are its depth: 0; 1 for
+// bad sizes, missing bits, a bit depth other than the converter's or a
+// missing colour table; 2 for a display depth the converter does not serve;
+// 3 when X refuses the image; 4 when its bits find no memory. Each failure
+// is traced with the converter's name. In 1-bit bitmaps a set bit is the
+// background colour (the palette's nearest entry on 8-bit displays); on
+// 8-bit displays colour-table and deep pixels take the colour cube's cell of
+// their nearest levels ((c + 25) / 51).
+int XImage8FromDIB1(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+                    tagTSColor backgroundColor, tagTSColor foregroundColor, const uint8_t* lpTsBits,
+                    XImage** pImage);
+int XImage8FromDIB4(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+                    const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits, XImage** pImage);
+int XImage8FromDIB8(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+                    const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits, XImage** pImage);
+// 16, 24 or 32 bits; another bit depth is asserted and gives the image
+// unfilled with 0.
+int XImage8FromDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
+                   const uint8_t* lpTsBits, XImage** pImage);
+int XImageFromDIB1(Display* display, int nWidth, int nHeight, int nBitsPerPixel, tagTSColor backgroundColor,
+                   tagTSColor foregroundColor, const uint8_t* lpTsBits, XImage** pImage);
+int XImageFromDIB4(Display* display, int nWidth, int nHeight, int nBitsPerPixel, const tagTSColorRGB* pTsClrTable,
+                   const uint8_t* lpTsBits, XImage** pImage);
+int XImageFromDIB8(Display* display, int nWidth, int nHeight, int nBitsPerPixel, const tagTSColorRGB* pTsClrTable,
+                   const uint8_t* lpTsBits, XImage** pImage);
+int XImageFromDIB(Display* display, int nWidth, int nHeight, int nBitsPerPixel, const uint8_t* lpTsBits,
+                  XImage** pImage);
+
+// A protocol bitmap of any kind through the converter of the display depth
+// (16 and 24, or 8) and bit depth (0 as 1): 1 (traced) for a side of 0 or a
+// negative bit depth; 1000 (traced, no image) for another display depth or
+// bit depth; else the converter's result.
 int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                     tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                     const uint8_t* lpTsBits, XImage** pImage);
+// The image as a new pixmap of the display depth on the drawable: 0; 1
+// (traced) when the image's bits per pixel are not the display depth, 2 and
+// 3 (traced) when the pixmap or its GC cannot be made.
+int XPixmapFromImage(Display* display, Drawable drawable, int nWidth, int nHeight, XImage* image, Pixmap* pPixmap);
 // The bitmap as a new pixmap of the display depth on the drawable (the
 // caller frees it); 0 when the conversion or the pixmap fails.
 Pixmap XPixmapFromTsDIB(Display* display, Drawable drawable, tagXvPalette* pCTable, int nWidth, int nHeight,
                         int nBitsPerPixel, tagTSColor backgroundColor, tagTSColor foregroundColor,
                         const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits);
+// A 1-bit protocol bitmap as a new depth-1 X bitmap: 0; 1 for bad sizes or
+// no bits, 2 without memory, 3 when X refuses (each traced).
+int XBitmapFromDIB(Display* display, Drawable drawable, int bitmapWidth, int bitmapHeight, const uint8_t* bitmapData,
+                   Pixmap* pPixmap);
 
 // An X image (8, 16, 24 or 32 bits a pixel) as a new 24-bit bitmap of its
 // size: rows padded to 4 bytes, bottom-up unless bOrder is set, pixels blue,

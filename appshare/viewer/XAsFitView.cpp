@@ -157,7 +157,7 @@ void CAsSessionWindow::UpdateLocalView(int width, int height)
     if (!scaled)
         return;
     Pixmap output = 0;
-    const int rc = XPixmapFromImage(m_dpy, m_wAsView, width, height, scaled, &output);
+    const int rc = appshare::XPixmapFromImage(m_dpy, m_wAsView, width, height, scaled, &output);
     XDestroyImage(scaled);
     Pixmap temp = 0;
     if (rc == 0 && pXAsce->depth == 8)

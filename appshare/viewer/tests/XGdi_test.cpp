@@ -102,8 +102,9 @@ TEST_F(XGdi, HighlightRecoloursOnlyTheBackground)
 }
 
 // The orders' blit tells why it drew nothing, in the module trace: a code
-// without steps (before anything is made), a source it could not make, a
-// brush it could not make (the brush's own line first). Nothing is drawn.
+// without steps (before anything is made), a source it could not make (the
+// converter's own line first), a brush it could not make (the brush's own
+// line first). Nothing is drawn.
 TEST_F(XGdi, BlitFailuresInTheModuleTrace)
 {
     tagXvPalette pal = {};
@@ -118,8 +119,10 @@ TEST_F(XGdi, BlitFailuresInTheModuleTrace)
     EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xF0, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 0,
                       0, 0, nullptr, nullptr, nullptr));
     EXPECT_EQ(test::ModuleTraceTextsSince(from),
-              (std::vector<std::string>{"XBlt unsupports rop3=45\n", "XBlt create source pixmap from DIB failed\n",
-                                        "Unknow brush style 7\n", "XBlt create TS brush failed\n"}));
+              (std::vector<std::string>{"XBlt unsupports rop3=45\n",
+                                        "XImageFromDIB invalid parameters nWidth=4, nHeight=4, bpp=24\n",
+                                        "XBlt create source pixmap from DIB failed\n", "Unknow brush style 7\n",
+                                        "XBlt create TS brush failed\n"}));
     XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);
     ASSERT_NE(nullptr, img);
     for (int y = 0; y < 40; ++y)

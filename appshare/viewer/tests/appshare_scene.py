@@ -11,9 +11,11 @@ JPEG or DLC, by PSNR) and POINTER (the shared pointer, composited over the
 picture).
 
 For depths 16 and 8 `at_depth` turns a picture into what such a display
-shows: 5-6-5 pixels widened by repeating their top bits, or the nearest
+shows: 5-6-5 pixels widened by repeating their top bits, or at depth 8 a
 colour of the viewer's 256-colour palette (read from the X base's table)
-as the display's colour map shows it."""
+as the display's colour map shows it: the nearest one for solid colours and
+1-bit bitmaps, the colour cube's entry for the pixels of deeper bitmaps
+(each picture tells which pixels those are)."""
 import os
 import re
 
@@ -136,22 +138,26 @@ class Picture:
         self.rgb = np.zeros((H, W, 3), np.uint8)
         self.rgb[:] = TEAL
         self.kind = np.zeros((H, W), np.uint8)
+        # Pixels drawn from bitmaps of 4 bits or more: on 8-bit displays
+        # they take the colour cube.
+        self.cube = np.zeros((H, W), bool)
         self.pointer = None
 
-    def put(self, x, y, pixels, kind):
+    def put(self, x, y, pixels, kind, cube=False):
         h, w = pixels.shape[:2]
         x0, y0, x1, y1 = max(x, 0), max(y, 0), min(x + w, W), min(y + h, H)
         if x1 <= x0 or y1 <= y0:
             return
         self.rgb[y0:y1, x0:x1] = pixels[y0 - y:y1 - y, x0 - x:x1 - x]
         self.kind[y0:y1, x0:x1] = kind
+        self.cube[y0:y1, x0:x1] = cube
 
     def fill(self, x, y, w, h, colour):
         self.put(x, y, np.full((h, w, 3), colour, np.uint8), EXACT)
 
     def copy(self):
         p = Picture()
-        p.rgb, p.kind, p.pointer = self.rgb.copy(), self.kind.copy(), self.pointer
+        p.rgb, p.kind, p.cube, p.pointer = self.rgb.copy(), self.kind.copy(), self.cube.copy(), self.pointer
         return p
 
 
@@ -191,27 +197,30 @@ def states(scene, texts=None):
                 pixels = np.where(on[..., None] == 1, np.array(op.rgb(8), np.uint8), np.array(op.rgb(7), np.uint8))
                 pic.put(x, y, pixels.astype(np.uint8), EXACT)
             elif bpp == 8:
-                pic.put(x, y, pattern8(w, h, seed), EXACT if coding == "zip" else LOSSY)
+                pic.put(x, y, pattern8(w, h, seed), EXACT if coding == "zip" else LOSSY, True)
             else:
-                pic.put(x, y, pattern24(w, h, seed), EXACT if coding == "zip" else LOSSY)
+                pic.put(x, y, pattern24(w, h, seed), EXACT if coding == "zip" else LOSSY, True)
         elif n == "block":
             x, y, w, h = (op.i(k) for k in range(4))
             if op.args[4] == "jpeg":
                 pixels = np.asarray(Image.open(os.path.join(scene.folder, op.args[5])).convert("RGB"))
-                pic.put(x, y, pixels, NEAR)
+                pic.put(x, y, pixels, NEAR, True)
             else:
-                pic.put(x, y, pattern24(w, h, op.i(4)), EXACT if op.args[5] == "zip" else LOSSY)
+                pic.put(x, y, pattern24(w, h, op.i(4)), EXACT if op.args[5] == "zip" else LOSSY, True)
         elif n == "screenblt":
             sx, sy, w, h, dx, dy = (op.i(k) for k in range(6))
             src = pic.copy()
             pic.rgb[dy:dy + h, dx:dx + w] = src.rgb[sy:sy + h, sx:sx + w]
             pic.kind[dy:dy + h, dx:dx + w] = src.kind[sy:sy + h, sx:sx + w]
+            pic.cube[dy:dy + h, dx:dx + w] = src.cube[sy:sy + h, sx:sx + w]
         elif n == "text":
             if texts and text_index in texts:
                 x, y, grey = texts[text_index]
                 h, w = grey.shape
                 area = pic.rgb[y:y + h, x:x + w]
-                area[grey[:area.shape[0], :area.shape[1]] == 0] = 0
+                inked = grey[:area.shape[0], :area.shape[1]] == 0
+                area[inked] = 0
+                pic.cube[y:y + h, x:x + w][inked] = False
                 pic.kind[y:y + h, x:x + w] = EXACT
             text_index += 1
         elif n == "pointer":
@@ -299,10 +308,22 @@ def read_palette8(path):
     return shown
 
 
+def cube_entries(pal):
+    """The colour cube of 8-bit displays, [blue][green][red] level: the
+    entry of exactly that colour, or the nearest for the four colours the
+    palette lacks."""
+    cube = np.zeros((6, 6, 6), np.int64)
+    for i, (r, g, b) in enumerate(pal):
+        if r % 51 == 0 and g % 51 == 0 and b % 51 == 0:
+            cube[b // 51, g // 51, r // 51] = i
+    cube[0, 5, 1], cube[1, 5, 0], cube[5, 0, 1], cube[5, 1, 0] = 250, 90, 252, 200
+    return cube
+
+
 def at_depth(pic, depth, shown8=None):
-    """The picture as a display of that depth shows it (at depth 8 every
-    colour takes the nearest palette entry, images too, as the X base draws
-    them; shown8 as effective_palette takes it)."""
+    """The picture as a display of that depth shows it (at depth 8 solid
+    colours take the nearest palette entry and the pixels of deeper bitmaps
+    the cube's; shown8 as effective_palette takes it)."""
     rgb = pic.rgb.astype(np.int32)
     if depth == 24:
         return rgb
@@ -320,4 +341,8 @@ def at_depth(pic, depth, shown8=None):
     for k in range(0, len(colours), 4096):
         d = ((colours[k:k + 4096, None, :] - pal[None, :, :]) ** 2).sum(axis=2)
         nearest[k:k + 4096] = np.argmin(d, axis=1)
-    return eff[nearest][inverse.reshape(-1)].reshape(rgb.shape)
+    entries = nearest[inverse.reshape(-1)]
+    cubed = pic.cube.reshape(-1)
+    levels = (flat[cubed] + 25) // 51
+    entries[cubed] = cube_entries(pal)[levels[:, 2], levels[:, 1], levels[:, 0]]
+    return eff[entries].reshape(rgb.shape)

@@ -234,6 +234,20 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
         XDestroyImage(img);
         return DIB_NOT_SUPPORTED;
     }
+    const int rc = XFillImageFromTsDIB(display, pCTable, nWidth, nHeight, bits, backgroundColor, foregroundColor,
+                                       pTsClrTable, lpTsBits, img, nTsBytesPerLine, bOrder);
+    if (rc != DIB_OK) {
+        XDestroyImage(img);
+        return rc;
+    }
+    *pImage = img;
+    return DIB_OK;
+}
+
+int XFillImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int bits,
+                        tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
+                        const uint8_t* lpTsBits, XImage* img, int nTsBytesPerLine, int bOrder)
+{
     const int stride = nTsBytesPerLine < 0 ? int(DefaultStride(nWidth, bits)) : nTsBytesPerLine;
 
     if (bits == 1) {
@@ -264,13 +278,11 @@ int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHe
                                        std::to_string(img->bits_per_pixel) + " depth=" + std::to_string(img->depth));
                 if (bits == 16)
                     OXAssert("FALSE", kUnit, __LINE__);
-                XDestroyImage(img);
                 return DIB_NOT_SUPPORTED;
             }
             fn(nWidth, nHeight, rows.first, rows.stride, img->data, img->bytes_per_line);
         }
     }
-    *pImage = img;
     return DIB_OK;
 }
 

@@ -29,6 +29,12 @@ void GetMask(int depth, unsigned long& rMask, unsigned long& gMask, unsigned lon
 int XImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                     tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
                     const uint8_t* lpTsBits, XImage** pImage, int nTsBytesPerLine, int bOrder);
+// The pixels of a DIB of 1, 4, 8, 16, 24 or 32 bits per pixel (checked as
+// above) written into an image of the chosen visual that the caller made;
+// 1000 when no converter serves the image's format (the image unfilled).
+int XFillImageFromTsDIB(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int bits,
+                        tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSColorRGB* pTsClrTable,
+                        const uint8_t* lpTsBits, XImage* img, int nTsBytesPerLine, int bOrder);
 int XImageFromDIB4(Display* display, tagXvPalette* pCTable, int nWidth, int nHeight, int nBitsPerPixel,
                    const tagTSColorRGB* pTsClrTable, const uint8_t* lpTsBits, XImage* pImage, int nTsBytesPerLine,
                    int bOrder);

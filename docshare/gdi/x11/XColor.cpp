@@ -5,10 +5,12 @@
 #include "docshare/gdi/x11/XColor.h"
 
 #include "base/OXTrace.h"
+#include "docshare/gdi/x11/XBaseModule.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 XVisualInfo g_xVisualInfo;
 int rShift, rRange, gShift, gRange, bShift, bRange;
@@ -79,9 +81,12 @@ uint32_t XColorForDepth(int depth, tagXvPalette* pCTable, uint8_t red, uint8_t g
         return ComposePixel(red, green, blue);
     case 8:
         return pCTable ? XDither8(pCTable, red, green, blue) : 0;
-    default:
+    default: {
+        const std::string text = "XGetColor - unknown depth " + std::to_string(depth);
+        XBaseTrace(XvPaletteModule(pCTable), text.c_str());
         OXAssert("FALSE", kUnit, __LINE__);
         return 0;
+    }
     }
 }
 

@@ -9,7 +9,8 @@
 
 // The pixel of a colour at a depth of the chosen visual: composed from the
 // channel masks at 15, 16, 24 and 32 bits, the nearest palette entry at 8
-// (0 without a palette); 0 and an assertion for another depth.
+// (0 without a palette); 0, an assertion and "XGetColor - unknown depth N"
+// traced to the palette's module for another depth.
 uint32_t XColorForDepth(int depth, tagXvPalette* pCTable, uint8_t red, uint8_t green, uint8_t blue);
 // Makes info the visual the colour lookup draws for (a module that chose
 // its visual by its own rule).
