@@ -41,7 +41,10 @@ uint32_t IXvPixmapCache::CalcCheckSum(const void* lpData, int64_t nSize)
     if (!p || nSize <= 0)
         return 0;
     uint32_t sum = 0;
-    const int64_t head = nSize < 4 ? nSize : 4;
+    // The bytes up to the next 4-byte boundary (1 to 4) come first, so the
+    // sum is of the bits as they lie in memory; never past the buffer.
+    const int64_t toBoundary = 4 - int64_t(reinterpret_cast<uintptr_t>(p) % 4);
+    const int64_t head = nSize < toBoundary ? nSize : toBoundary;
     for (int64_t i = 0; i < head; ++i)
         sum += uint32_t(uint8_t(~p[i])) << (8 * i);
     const int64_t rest = nSize - head;
@@ -217,16 +220,27 @@ Pixmap CXvPixmapCacheMgr::CreatePixmap(Display* display, Drawable drawable, tagX
         return 0;
     }
     if (!list.Add(entry)) {
-        // Not listed, so never found again: the pixmap would be lost.
-        entry->Destroy(display);
-        delete entry;
-        return 0;
+        // Not listed, so never found again; its pixmap is still drawn with.
+        // The cache holds the last such entry until the next one or the
+        // clean-up, like an entry of a full list until it is evicted.
+        DropUnlisted(display);
+        m_pUnlisted = entry;
     }
     return px;
 }
 
+void CXvPixmapCacheMgr::DropUnlisted(Display* display)
+{
+    if (!m_pUnlisted)
+        return;
+    m_pUnlisted->Destroy(display);
+    delete m_pUnlisted;
+    m_pUnlisted = nullptr;
+}
+
 void CXvPixmapCacheMgr::Cleanup(Display* display)
 {
+    DropUnlisted(display);
     for (CXvPixmapCacheList* list : {&m_smallPixmap, &m_mediumSmallPixmap, &m_mediumPixmap, &m_largePixmap}) {
         for (int i = list->GetCount() - 1; i >= 0; --i) {
             (*list)[i]->Destroy(display);

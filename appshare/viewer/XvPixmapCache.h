@@ -16,9 +16,10 @@
 namespace appshare {
 
 // The checksum of the requested bits, computed at most once per lookup.
+// Its four operations are its only slots: a context lives on the stack of
+// one lookup and is never deleted through a pointer.
 class CXvPixmapCacheContext {
 public:
-    virtual ~CXvPixmapCacheContext() = default;
     virtual bool operator!() const { return !m_bInitStatus; }
     virtual void SetInitStatus(int bInit) { m_bInitStatus = bInit; }
     virtual void SetCheckSum(uint32_t dwCheckSum)
@@ -51,8 +52,9 @@ public:
     static int64_t CalcBitsSize(int nWidth, int nHeight, int nBitsPerPixel);
     // Colour-table entries a depth addresses: 2 for 0 and 1, else 1 << nbpp.
     static int CalcColors(int nbpp);
-    // A wrapping 32-bit sum over the bytes, the same wherever they lie in
-    // memory.
+    // A wrapping 32-bit sum over the bytes as they lie in memory: the bytes
+    // up to the next 4-byte boundary, the last bytes and the whole words
+    // between, so the same bytes at another alignment sum differently.
     static uint32_t CalcCheckSum(const void* lpData, int64_t nSize);
     static uint32_t CalcImageBitsCheckSum(int nWidth, int nHeight, int nBpp, const void* lpData);
 };
@@ -109,6 +111,13 @@ public:
     CXvPixmapCacheList m_mediumSmallPixmap;
     CXvPixmapCacheList m_mediumPixmap;
     CXvPixmapCacheList m_largePixmap;
+    // The last entry made while its list could not grow: never found again,
+    // its pixmap handed out all the same; freed by the next such entry or
+    // the clean-up.
+    IXvPixmapCache* m_pUnlisted = nullptr;
+
+private:
+    void DropUnlisted(Display* display);
 };
 
 }  // namespace appshare

@@ -5,6 +5,7 @@
 
 #include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/common/tests/ViewerX11.h"
+#include "testing/TestVtableSlots.h"
 
 #include <cstring>
 #include <vector>
@@ -98,11 +99,21 @@ TEST_F(PixmapCache, EqualChecksumsAreConfirmedByTheBytes)
     EXPECT_NE(pa, pb);
     EXPECT_EQ(2, m_cache.m_mediumPixmap.GetCount());
 
-    // The same bytes at another address give the same checksum.
+    // The sum is of the bits as they lie in memory: the bytes up to the
+    // next 4-byte boundary first, so the same bytes one byte further on
+    // sum differently; a buffer shorter than that head is read no further.
     Bytes shifted(a.size() + 1);
     std::memcpy(shifted.data() + 1, a.data(), a.size());
-    EXPECT_EQ(IXvPixmapCache::CalcCheckSum(a.data(), int64_t(a.size())),
+    EXPECT_NE(IXvPixmapCache::CalcCheckSum(a.data(), int64_t(a.size())),
               IXvPixmapCache::CalcCheckSum(shifted.data() + 1, int64_t(a.size())));
+    const Bytes word = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
+    // At a 4-byte boundary: head 0-3, tail of two (5 then 4), no word.
+    EXPECT_EQ(0x03020100u ^ 0xFFFFFFFFu, IXvPixmapCache::CalcCheckSum(word.data(), 4));
+    EXPECT_EQ((0x03020100u ^ 0xFFFFFFFFu) + (0x0405u ^ 0xFFFFu), IXvPixmapCache::CalcCheckSum(word.data(), 6));
+    // One byte on: a head of three bytes (1 to 3), then the tail byte 4.
+    EXPECT_EQ((0x030201u ^ 0xFFFFFFu) + 0xFBu, IXvPixmapCache::CalcCheckSum(word.data() + 1, 4));
+    const Bytes two = {0x10, 0x20};
+    EXPECT_EQ(0xDFEFu, IXvPixmapCache::CalcCheckSum(two.data(), 2)) << "a head cut to the buffer";
 }
 
 TEST_F(PixmapCache, SizeClassesAndTheirLimits)
@@ -136,6 +147,17 @@ TEST_F(PixmapCache, SizeClassesAndTheirLimits)
     EXPECT_EQ(0u, Get(0, 4, 24, Bytes(4))) << "nothing to make";
     EXPECT_EQ(0u, Get(1, 1, 2, Bytes(4))) << "a depth no converter serves leaves no entry";
     EXPECT_EQ(0, m_cache.m_smallPixmap.GetCount());
+}
+
+// The entries' and the lookup context's operations keep their slots in this
+// order, the entries' destructor after them.
+TEST(PixmapCacheSlots, OperationsInTheirOrder)
+{
+    EXPECT_EQ(TestConsecutiveSlots(0, 4),
+              TestSlots(&CXvPixmapCacheContext::operator!, &CXvPixmapCacheContext::SetInitStatus,
+                        &CXvPixmapCacheContext::SetCheckSum, &CXvPixmapCacheContext::GetCheckSum));
+    EXPECT_EQ(TestConsecutiveSlots(0, 4), TestSlots(&IXvPixmapCache::Create, &IXvPixmapCache::Compare,
+                                                    &IXvPixmapCache::Destroy, &IXvPixmapCache::GetPixmap));
 }
 
 }  // namespace
