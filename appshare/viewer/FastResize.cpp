@@ -11,8 +11,6 @@ namespace appshare {
 
 namespace {
 
-constexpr int64_t kMaxBlock = int64_t(1) << 30;
-
 // Accumulated step of an enlarged axis.
 struct Enlarge {
     int whole;
@@ -61,7 +59,9 @@ public:
         if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || !src)
             return nullptr;
         const int64_t srcRow = FastResizeRowBytes(sw, m_bpp * 8), dstRow = FastResizeRowBytes(dw, m_bpp * 8);
-        if (dstRow * dh > kMaxBlock || dstRow * sh > kMaxBlock || srcRow * dh > kMaxBlock || srcRow * sh > kMaxBlock)
+        // Sides are ints, so no size below overflows 64 bits; a block is
+        // refused only when the heap has none.
+        if (uint64_t(dstRow * dh) > SIZE_MAX || uint64_t(dstRow * sh) > SIZE_MAX || uint64_t(srcRow * dh) > SIZE_MAX)
             return nullptr;
         auto* out = static_cast<uint8_t*>(std::calloc(size_t(dstRow * dh), 1));
         if (!out)

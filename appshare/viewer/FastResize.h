@@ -14,8 +14,8 @@ namespace appshare {
 int64_t FastResizeRowBytes(int64_t width, int bitsPerPixel);
 
 // A new block (released with free) of dst_height padded rows of dst_width
-// pixels; null when a size is not positive, lpbits is null, or the block
-// would pass 1 GiB or cannot be allocated. The source rows are only read.
+// pixels; null when a size is not positive, lpbits is null, or a block
+// cannot be allocated. The source rows are only read.
 unsigned char* FastResize8Image(int src_width, int src_height, const unsigned char* lpbits, int dst_width,
                                 int dst_height);
 unsigned char* FastResize16Image(int src_width, int src_height, const unsigned char* lpbits, int dst_width,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -141,6 +143,23 @@ TEST(FastResize, OddSizesStayInsideTheirRows)
             ASSERT_NE(nullptr, r.p) << w << "x" << h << " to " << dw << "x" << dh;
         }
     }
+}
+
+// A source of more than 1 GiB (reserved, only the rows read are touched)
+// shrunk to one pixel: the middle row's first pixel, not a refusal.
+TEST(FastResize, SourcesPastOneGibibyteAreScaled)
+{
+    constexpr int kRows = 300000001;  // 4-byte rows: 1.2 GB
+    const size_t size = size_t(kRows) * 4;
+    void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(MAP_FAILED, block);
+    auto* rows = static_cast<uint8_t*>(block);
+    for (int r = kRows / 2 - 2; r <= kRows / 2 + 2; ++r)
+        rows[size_t(r) * 4] = uint8_t(r & 0xFF);
+    Result r{FastResize8Image(1, kRows, rows, 1, 1)};
+    ASSERT_NE(nullptr, r.p);
+    EXPECT_EQ(uint8_t((kRows / 2) & 0xFF), r.p[0]);
+    munmap(block, size);
 }
 
 }  // namespace
