@@ -2,6 +2,7 @@
 #include "appshare/common/XGop.h"
 
 #include "appshare/common/AsTrace.h"
+#include "base/OXTrace.h"
 #include "docshare/gdi/x11/Blit.h"
 
 #include <cmath>
@@ -187,24 +188,111 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, 
     return 0;
 }
 
+int XCalcBezierPoints(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, XPoint* pPoints, int nPoints)
+{
+    if (nPoints < 1 || !pPoints)
+        return 0;
+    pPoints[0].x = short(x0);
+    pPoints[0].y = short(y0);
+    for (int i = 1; i < nPoints; ++i) {
+        // Single precision throughout, as the host's curves are flattened.
+        const float t = float(i) / float(nPoints - 1);
+        const float u = 1.0f - t;
+        const float w0 = u * u * u, w1 = 3.0f * t * u * u, w2 = 3.0f * t * t * u, w3 = t * t * t;
+        pPoints[i].x = short(Truncate(float(x0) * w0 + float(x1) * w1 + float(x2) * w2 + float(x3) * w3));
+        pPoints[i].y = short(Truncate(float(y0) * w0 + float(y1) * w1 + float(y2) * w2 + float(y3) * w3));
+    }
+    return 0;
+}
+
+int XCalcPolygonPoints(unsigned short pointCount, const tagTSPoint16* pointList, const uint8_t* typeList, int* index,
+                       XPoint* pPolyList)
+{
+    if (!pointList || !typeList || !index)
+        return 0;
+    constexpr int kBezierPoints = 10;
+    int i = *index;
+    int produced = 0;
+    bool begun = false;
+    XPoint start = {0, 0}, current = {0, 0};
+    auto emit = [&](XPoint p) {
+        if (pPolyList)
+            pPolyList[produced] = p;
+        ++produced;
+    };
+    while (i < pointCount) {
+        const uint8_t type = typeList[i];
+        int last = i;
+        switch (type & 0xFE) {
+        case 6:
+            // A move-to begins the figure, or begins the next one.
+            if (produced > 0) {
+                if (pPolyList)
+                    *index = i;
+                return produced;
+            }
+            current = start = {pointList[i].x, pointList[i].y};
+            begun = true;
+            emit(current);
+            ++i;
+            break;
+        case 2:
+            current = {pointList[i].x, pointList[i].y};
+            emit(current);
+            ++i;
+            break;
+        case 4: {
+            // A group needs its three points; one cut short ends the path.
+            if (i + 2 >= pointCount) {
+                i = pointCount;
+                continue;
+            }
+            XPoint curve[kBezierPoints];
+            appshare::XCalcBezierPoints(current.x, current.y, pointList[i].x, pointList[i].y, pointList[i + 1].x,
+                                        pointList[i + 1].y, pointList[i + 2].x, pointList[i + 2].y, curve,
+                                        kBezierPoints);
+            for (const XPoint& c : curve)
+                emit(c);
+            current = {pointList[i + 2].x, pointList[i + 2].y};
+            last = i + 2;
+            i += 3;
+            break;
+        }
+        default:
+            // Passed over, so the walk never stalls on it.
+            XTorvaSessionTrace("XCalcPolygonPoints - unknow path type %x", unsigned(type));
+            OXAssert("FALSE", "XGop.cpp", __LINE__);
+            ++i;
+            break;
+        }
+        // A closed figure returns to its start and goes on from there.
+        if ((typeList[last] & 1) && begun) {
+            emit(start);
+            current = start;
+        }
+    }
+    if (pPolyList)
+        *index = i;
+    return produced;
+}
+
 namespace {
 
 // The figures of a path one by one, each flattened into a block of its own
 // (Bezier runs as 10 points, closed figures with their start again) and
-// handed to draw; a point of no known kind is told to the palette's module.
+// handed to draw; a point of no known kind is told in the module trace.
 // A figure without points ends the walk, and so does one whose block cannot
 // be had (traced under the caller's name).
 template <class Draw>
-void ForEachFigure(const char* lpszCaller, tagXvPalette* pCTable, unsigned short pointCount,
+void ForEachFigure(const char* lpszCaller, unsigned short pointCount,
                    const tagTSPoint16* pointList, const uint8_t* typeList, Draw draw)
 {
     if (!pointList || !typeList)
         return;
-    const tagXBaseModule* module = pCTable ? pCTable->pModule : nullptr;
     int index = 0;
     while (index < pointCount) {
         int probe = index;
-        const int n = ::XCalcPolygonPoints(pointCount, pointList, typeList, &probe, nullptr, module);
+        const int n = appshare::XCalcPolygonPoints(pointCount, pointList, typeList, &probe, nullptr);
         if (n <= 0)
             break;
         XPoint* figure = static_cast<XPoint*>(XAllocMem(int(size_t(n) * sizeof(XPoint))));
@@ -213,7 +301,7 @@ void ForEachFigure(const char* lpszCaller, tagXvPalette* pCTable, unsigned short
             break;
         }
         const int before = index;
-        ::XCalcPolygonPoints(pointCount, pointList, typeList, &index, figure, module);
+        appshare::XCalcPolygonPoints(pointCount, pointList, typeList, &index, figure);
         draw(figure, n);
         XFreeMem(figure);
         if (index <= before)
@@ -235,7 +323,7 @@ int XStrokePath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTabl
                                             backgroundColor.c3));
     ::XSetLineAttr(display, gc, pCTable, pPen, backMixMode);
     XSetFunction(display, gc, ::XGetRop2(rop2));
-    ForEachFigure("XStrokePath", pCTable, pointCount, pointList, typeList,
+    ForEachFigure("XStrokePath", pointCount, pointList, typeList,
                   [&](const XPoint* figure, int n) { ::XDrawPolygon(display, drawable, gc, figure, n, false); });
     return 0;
 }
@@ -251,7 +339,7 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
     if (fillPathMode == 1) {
         // Even-odd over all figures: the exclusive-or of their regions.
         Region path = XCreateRegion();
-        ForEachFigure("XFillPath", pCTable, pointCount, pointList, typeList, [&](XPoint* figure, int n) {
+        ForEachFigure("XFillPath", pointCount, pointList, typeList, [&](XPoint* figure, int n) {
             Region r = XPolygonRegion(figure, n, EvenOddRule);
             XXorRegion(path, r, path);
             XDestroyRegion(r);
@@ -277,7 +365,7 @@ int XFillPath(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable,
     }
     XSetFunction(display, gc, GXcopy);
     XSetFillRule(display, gc, WindingRule);
-    ForEachFigure("XFillPath", pCTable, pointCount, pointList, typeList, [&](XPoint* figure, int n) {
+    ForEachFigure("XFillPath", pointCount, pointList, typeList, [&](XPoint* figure, int n) {
         XFillPolygon(display, drawable, gc, figure, n, Complex, CoordModeOrigin);
     });
     ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);

@@ -50,6 +50,19 @@ int XFillPie(Display* display, GC gc, Drawable drawable, tagXvPalette* pCTable, 
              tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth, short brushBitmapHeight,
              uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable, const uint8_t* brushBitmapData);
 
+// nPoints points of the cubic from (x0, y0) through the controls to
+// (x3, y3), the first the start itself: weights and sums in single
+// precision, each coordinate truncated. 0.
+int XCalcBezierPoints(int x0, int y0, int x1, int y1, int x2, int y2, int x3, int y3, XPoint* pPoints, int nPoints);
+// The points of the path's figure starting at *index: a move-to begins it
+// (a later one begins the next figure), line-to points follow, a Bezier
+// group of three gives 10 points from the current point (a group cut short
+// ends the path), and after a point whose type has bit 0 set the figure's
+// start comes again and the walk goes on from it. With pPolyList null only
+// counts; else fills it and moves *index to where the next figure starts.
+// A point of no known kind is traced and passed over.
+int XCalcPolygonPoints(unsigned short pointCount, const tagTSPoint16* pointList, const uint8_t* typeList, int* index,
+                       XPoint* pPolyList);
 // A path's figures (move-to, line-to and Bezier points, bit 0 of a type
 // closing its figure) stroked with the pen (a null pen, style 5, draws
 // nothing). 0.

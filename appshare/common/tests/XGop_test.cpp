@@ -83,6 +83,59 @@ TEST(XGop, ArcPointsLieOnTheEllipseAndGiveBackTheirAngle)
     EXPECT_EQ(50, y) << "a zero-height ellipse keeps to its centre line";
 }
 
+// The figure walk of path orders: a closed figure returns to its start and
+// goes on, a later move-to begins the next figure, Bezier groups give 10
+// points from the current one, a group cut short ends the path.
+TEST(XGop, PathFiguresAndTheirPoints)
+{
+    typedef std::vector<std::pair<int, int>> Points;
+    struct Case {
+        const char* what;
+        std::vector<tagTSPoint16> points;
+        std::vector<uint8_t> types;
+        std::vector<Points> figures;
+    } const kCases[] = {
+        {"a close goes back to the start and the walk goes on",
+         {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+         {6, 2, 3, 2},
+         {{{0, 0}, {10, 0}, {10, 10}, {0, 0}, {0, 10}}}},
+        {"two figures", {{0, 0}, {5, 0}, {0, 9}, {5, 9}}, {6, 2, 6, 2}, {{{0, 0}, {5, 0}}, {{0, 9}, {5, 9}}}},
+        {"a group cut short ends the path", {{0, 0}, {5, 5}, {9, 9}}, {6, 4, 4}, {{{0, 0}}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const auto count = static_cast<unsigned short>(c.points.size());
+        std::vector<Points> got;
+        int index = 0;
+        while (index < count) {
+            int probe = index;
+            const int n = appshare::XCalcPolygonPoints(count, c.points.data(), c.types.data(), &probe, nullptr);
+            EXPECT_EQ(index, probe) << "counting moves nothing";
+            if (n <= 0)
+                break;
+            std::vector<XPoint> pts(size_t(n) + 1);
+            ASSERT_EQ(n, appshare::XCalcPolygonPoints(count, c.points.data(), c.types.data(), &index, pts.data()));
+            Points figure;
+            for (int k = 0; k < n; ++k)
+                figure.push_back({pts[size_t(k)].x, pts[size_t(k)].y});
+            got.push_back(figure);
+        }
+        EXPECT_EQ(c.figures, got);
+    }
+    // A move-to and one group: the start and the curve's 10 points, the first
+    // of which repeats the start; the weights are single precision (a
+    // double's 82 at point 3 is 81 here).
+    const std::vector<tagTSPoint16> curve = {{0, 0}, {2, 0}, {315, 0}, {300, 0}};
+    const uint8_t types[4] = {6, 4, 4, 4};
+    XPoint pts[11];
+    int index = 0;
+    ASSERT_EQ(11, appshare::XCalcPolygonPoints(4, curve.data(), types, &index, pts));
+    EXPECT_EQ(0, pts[1].x);
+    EXPECT_EQ(81, pts[4].x);
+    EXPECT_EQ(300, pts[10].x);
+    EXPECT_EQ(4, index);
+}
+
 class ArcDrawing : public test::ViewerX24 {
 protected:
     void SetUp() override
@@ -168,6 +221,11 @@ TEST_F(ArcDrawing, PiesFillWithTheBrushAndPensTakeTheirDashes)
     EXPECT_EQ(2, XFillPie(m_dpy, m_gc, m_px, &m_pal, rc, {60, 10}, {110, 60}, 2, {0, 0, 0}, {0, 0, 0}, nullptr, 0, 0,
                           0, nullptr, nullptr))
         << "no brush";
+    Clear();
+    const tagTSRect16 inverted = {110, 10, 10, 110};
+    EXPECT_EQ(0, XFillPie(m_dpy, m_gc, m_px, &m_pal, inverted, {60, 10}, {60, 10}, 2, {0, 0, 0}, {0, 0, 0}, &brush,
+                          0, 0, 0, nullptr, nullptr));
+    EXPECT_FALSE(Drawn(60, 60) || Drawn(110, 60) || Drawn(5, 5)) << "a rectangle of negative width fills nothing";
 
     // Pen style 3 (dash-dot) with mix mode 2 (opaque) draws double dashes.
     const tagTSPen dashDot = {3, 1, 0, 0, {255, 255, 255}};
