@@ -93,13 +93,12 @@ VKeyTables BuildVKeyTables()
         {0x27, XK_Right},     {0x28, XK_Down},      {0x2A, XK_Print},       {0x2C, XK_Print},
         {0x2D, XK_Insert},    {0x2E, XK_Delete},    {0x90, XK_Num_Lock},    {0x91, XK_Scroll_Lock},
         {0xA0, XK_Shift_L},   {0xA1, XK_Shift_R},   {0xA2, XK_Control_L},   {0xA3, XK_Control_R},
-        {0xBA, XK_semicolon},     {0xBB, XK_equal},     {0xBC, XK_comma},       {0xBD, XK_minus},
+        // The semicolon and quote keys are named by their shifted symbols,
+        // colon and double quote: the presenter's server gives the key that
+        // carries them.
+        {0xBA, XK_colon},     {0xBB, XK_equal},     {0xBC, XK_comma},       {0xBD, XK_minus},
         {0xBE, XK_period},    {0xBF, XK_slash},     {0xC0, XK_grave},       {0xDB, XK_bracketleft},
-        {0xDC, XK_backslash}, {0xDD, XK_bracketright},
-        // The quote key: its unshifted symbol, as for the semicolon key
-        // above (the double quote and the colon need Shift, which the host
-        // does not hold for them).
-        {0xDE, XK_apostrophe},
+        {0xDC, XK_backslash}, {0xDD, XK_bracketright}, {0xDE, XK_quotedbl},
     };
     for (const auto& k : keys)
         sym[k.vkey] = k.sym;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/common/XKeyMap.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <X11/XKBlib.h>
@@ -59,6 +60,12 @@ TEST(XKeyMap, SymbolsToVirtualKeys)
     // Neither Latin-1 nor miscellany: no row.
     for (KeySym sym : {KeySym(0x0100), KeySym(0xFE03), KeySym(0x01000100)})
         EXPECT_EQ(nullptr, XTranslateKbdSym(sym)) << std::hex << sym;
+    // The symbols are traced whole, past 32 bits too.
+    const size_t from = test::ModuleTraceTexts().size();
+    EXPECT_EQ(nullptr, XTranslateKbdSym(KeySym(0x100000100)));
+    ASSERT_NE(nullptr, XTranslateKbdSym(KeySym(0x10000007F)));
+    EXPECT_TRUE(test::ModuleTraceHas("XTranslateKbdSym - Unable to locate keyboard map sym=100000100", from));
+    EXPECT_TRUE(test::ModuleTraceHas("XTranslateKbdSym - Unable to locate keyboard pair sym=10000007f", from));
 }
 
 TEST(XKeyMap, StatesOfTheLocksAndTheKeypadPoint)
@@ -140,9 +147,10 @@ TEST_F(XKeyMapOnXvfb, LatinSymbolsComeBackOnTheirKey)
     EXPECT_EQ(95, checked);
 }
 
-// The presenter injects a key without Shift: every virtual key's symbol
-// must be what the server's key gives unshifted (keypad keys: with or
-// without Num Lock), or the key typed differs from the symbol reported.
+// Every virtual key's symbol names a key of the server's keyboard that
+// carries it: unshifted (keypad keys: with or without Num Lock), or shifted
+// for the semicolon and quote keys, which are named by colon and double
+// quote.
 TEST_F(XKeyMapOnXvfb, VirtualKeysGiveTheirUnshiftedSymbol)
 {
     int checked = 0;
@@ -158,7 +166,8 @@ TEST_F(XKeyMapOnXvfb, VirtualKeysGiveTheirUnshiftedSymbol)
         const KeySym second = XkbKeycodeToKeysym(m_dpy, KeyCode(keycode), 0, 1);
         const bool keypad = sym >= XK_KP_Space && sym <= XK_KP_9;
         const bool letter = vkey >= 0x41 && vkey <= 0x5A;
-        EXPECT_TRUE(plain == sym || (keypad && second == sym) || (letter && plain == sym + 0x20))
+        const bool shifted = vkey == 0xBA || vkey == 0xDE;
+        EXPECT_TRUE(plain == sym || ((keypad || shifted) && second == sym) || (letter && plain == sym + 0x20))
             << std::hex << "vkey 0x" << vkey << " sym 0x" << sym << " unshifted 0x" << plain;
         ++checked;
     }
@@ -167,10 +176,13 @@ TEST_F(XKeyMapOnXvfb, VirtualKeysGiveTheirUnshiftedSymbol)
     // one for symbol 0).
     EXPECT_EQ(0u, PressCode(0x5B));
     EXPECT_EQ(0u, PressCode(0xFF));
-    // The quote key types an apostrophe, the semicolon key a semicolon.
-    EXPECT_EQ(KeySym(XK_apostrophe), g_xasLatin1TShareVKeyPressMap[0xDE].xKeyCode);
-    EXPECT_EQ(KeySym(XK_semicolon), g_xasLatin1TShareVKeyReleaseMap[0xBA].xKeyCode);
+    // The quote key is named by the double quote, the semicolon key by the
+    // colon; on the server's US keyboard they are the apostrophe's and the
+    // semicolon's keys.
+    EXPECT_EQ(KeySym(XK_quotedbl), g_xasLatin1TShareVKeyPressMap[0xDE].xKeyCode);
+    EXPECT_EQ(KeySym(XK_colon), g_xasLatin1TShareVKeyReleaseMap[0xBA].xKeyCode);
     EXPECT_EQ(XKeysymToKeycode(m_dpy, XK_apostrophe), PressCode(0xDE));
+    EXPECT_EQ(XKeysymToKeycode(m_dpy, XK_semicolon), PressCode(0xBA));
 }
 
 TEST(XKeyMap, ButtonsOfPointerFlags)
