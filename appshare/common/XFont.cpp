@@ -142,6 +142,12 @@ XFontStruct* XMatchFont(Display* display, unsigned long tsTextFlags, const tagTS
     }
     if (limit < 1)
         return nullptr;
+    // A full cache makes room first, whether or not a font is found.
+    if (pXFCache->nUsed >= limit) {
+        XFreeFont(display, pXFCache->xItems[0].xFont);
+        std::memmove(&pXFCache->xItems[0], &pXFCache->xItems[1], sizeof(XAsFontMatch) * size_t(limit - 1));
+        --pXFCache->nUsed;
+    }
 
     XFontStruct* font = nullptr;
     for (int row = 0; row < kXAsFontNameRows && !font; ++row) {
@@ -159,11 +165,6 @@ XFontStruct* XMatchFont(Display* display, unsigned long tsTextFlags, const tagTS
             XTorvaSessionTrace("XMatchFont unable to match font %s, return NULL", candidate.tsFontname);
             return nullptr;
         }
-    }
-    if (pXFCache->nUsed >= limit) {
-        XFreeFont(display, pXFCache->xItems[0].xFont);
-        std::memmove(&pXFCache->xItems[0], &pXFCache->xItems[1], sizeof(XAsFontMatch) * size_t(limit - 1));
-        --pXFCache->nUsed;
     }
     candidate.xFont = font;
     pXFCache->xItems[pXFCache->nUsed++] = candidate;

@@ -124,6 +124,15 @@ TEST_F(XFontServer, FacesAreFoundByCaseInTheTableAndWithoutItInTheCache)
     ASSERT_NE(nullptr, XMatchFont(m_dpy, 0, &times.attr, &m_cache));
     EXPECT_EQ(2, m_cache.nUsed);
     EXPECT_STREQ("arial", m_cache.xItems[0].tsFontname);
+    // A full cache makes room before the walk: a face no font serves (the
+    // server left with its built-in fonts only) still costs the oldest item.
+    char builtIns[] = "built-ins";
+    char* path[] = {builtIns};
+    XSetFontPath(m_dpy, path, 1);
+    const FontRecord none = Font("Courier", -12, 400);
+    ASSERT_EQ(nullptr, XMatchFont(m_dpy, 0, &none.attr, &m_cache)) << "no Courier, no Helvetica";
+    EXPECT_EQ(1, m_cache.nUsed);
+    EXPECT_STREQ("Times New Roman", m_cache.xItems[0].tsFontname);
 }
 
 // The byte 0xE9 of a sharing text, read into 16 bits and back, draws what
