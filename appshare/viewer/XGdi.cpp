@@ -54,40 +54,43 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
         XTorvaSessionTrace("XBlt unsupports rop3=%x", unsigned(rop3));
         return 0;
     }
-    // The operands the operation reads: the source's bits are those where
-    // S changes the result, the pattern's where P does.
-    const bool readsSource = (((rop3 >> 2) ^ rop3) & 0x33) != 0;
-    const bool readsPattern = (((rop3 >> 4) ^ rop3) & 0x0F) != 0;
+    // The operands are loaded in the order the steps first use them: the
+    // source where a step reads S, the brush where one fills with P. The
+    // first that cannot be made ends the operation.
+    const tagXRopTable& row = g_RopTable[rop3];
     Pixmap source = 0;
     Pixmap own = 0;
-    if (readsSource) {
-        if (pPixmapCacheMgr)
-            source = pPixmapCacheMgr->CreatePixmap(display, drawable, pCTable, bitmapWidth, bitmapHeight,
-                                                   bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
-                                                   bitmapData);
-        else
-            source = own = XPixmapFromTsDIB(display, drawable, pCTable, bitmapWidth, bitmapHeight,
-                                            bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
-                                            bitmapData);
-        if (!source) {
-            XTorvaSessionTrace("XBlt create source pixmap from DIB failed");
-            return 0;
-        }
-    }
     bool brushSet = false;
-    if (readsPattern) {
-        if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
-                             brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
-                             brushBitmapData) != 0) {
-            XTorvaSessionTrace("XBlt create TS brush failed");
-            if (own)
-                XFreePixmap(display, own);
-            return 0;
+    bool failed = false;
+    for (int k = 0; k < row.nRops && !failed; ++k) {
+        const tagXRop& step = row.pRops[k];
+        if (step.src == XROP_S && !source) {
+            if (pPixmapCacheMgr)
+                source = pPixmapCacheMgr->CreatePixmap(display, drawable, pCTable, bitmapWidth, bitmapHeight,
+                                                       bitmapBitsPerPixel, backgroundColor, foregroundColor,
+                                                       colorTable, bitmapData);
+            else
+                source = own = XPixmapFromTsDIB(display, drawable, pCTable, bitmapWidth, bitmapHeight,
+                                                bitmapBitsPerPixel, backgroundColor, foregroundColor, colorTable,
+                                                bitmapData);
+            if (!source) {
+                XTorvaSessionTrace("XBlt create source pixmap from DIB failed");
+                failed = true;
+            }
+        } else if ((step.src == XROP_P || step.xfunc == 10) && !brushSet) {
+            if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
+                                 brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
+                                 brushBitmapData) != 0) {
+                XTorvaSessionTrace("XBlt create TS brush failed");
+                failed = true;
+            } else {
+                brushSet = true;
+            }
         }
-        brushSet = true;
     }
-    ::XBltSteps(display, gc, drawable, resultDrawable, destLeft, destTop, destWidth, destHeight, rop3, sourceX,
-                sourceY, nullptr, source);
+    if (!failed)
+        ::XBltSteps(display, gc, drawable, resultDrawable, destLeft, destTop, destWidth, destHeight, rop3, sourceX,
+                    sourceY, nullptr, source);
     if (brushSet)
         ::XDestroyTsBrush(display, gc, pBrush, brushBitmapBitsPerPixel);
     if (own)

@@ -118,10 +118,15 @@ TEST_F(XGdi, BlitFailuresInTheModuleTrace)
                       4, 24, nullptr, nullptr, nullptr));
     EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0xF0, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 0,
                       0, 0, nullptr, nullptr, nullptr));
+    // 0x12 fills with the brush before it reads the source: the brush is
+    // made first, and its failure ends the operation.
+    EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &pal, 0, 0, 20, 20, 0x12, 0, 0, {}, {}, &unknown, 0, 0, 0, nullptr, 4,
+                      4, 24, nullptr, nullptr, nullptr));
     EXPECT_EQ(test::ModuleTraceTextsSince(from),
               (std::vector<std::string>{"XBlt unsupports rop3=45\n",
                                         "XImageFromDIB invalid parameters nWidth=4, nHeight=4, bpp=24\n",
                                         "XBlt create source pixmap from DIB failed\n", "Unknow brush style 7\n",
+                                        "XBlt create TS brush failed\n", "Unknow brush style 7\n",
                                         "XBlt create TS brush failed\n"}));
     XImage* img = XGetImage(m_dpy, m_px, 0, 0, 40, 40, AllPlanes, ZPixmap);
     ASSERT_NE(nullptr, img);
