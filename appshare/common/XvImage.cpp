@@ -74,7 +74,8 @@ void ModuleDrawFailed(XBaseDrawFailure what, int64_t a, int64_t b, const void* p
     }
 }
 
-constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed};
+// The host's brush colours (set pattern bits in the background colour).
+constexpr tagXBaseModule kModuleXBase = {nullptr, ModuleTrace, ModuleDrawFailed, 1};
 
 }  // namespace
 

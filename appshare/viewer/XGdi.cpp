@@ -77,7 +77,7 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
                 XTorvaSessionTrace("XBlt create source pixmap from DIB failed");
                 failed = true;
             }
-        } else if ((step.src == XROP_P || step.xfunc == 10) && !brushSet) {
+        } else if (step.src == XROP_P && !brushSet) {
             if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
                                  brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
                                  brushBitmapData) != 0) {

@@ -10,6 +10,8 @@
 #include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/tests/ViewerX11.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,86 @@ TEST_F(XGdi, HighlightRecoloursOnlyTheBackground)
     EXPECT_EQ(0xFFFF00u, Pixel(img, 39, 0));
     EXPECT_EQ(0x123456u, Pixel(img, 34, 0));
     XDestroyImage(img);
+}
+
+// Brushes in the host's colours (the module's palette): set bits of a
+// pattern paint the background colour, clear ones the foreground colour; a
+// 1-bit brush bitmap without a colour table paints black on black, with one
+// its entries 1 and 0.
+TEST_F(XGdi, BrushesPaintTheHostsColours)
+{
+    tagXvPalette pal = {};
+    pal.pModule = AsXBaseModule();
+    const tagTSColor bg = {0, 0, 255}, fg = {0, 255, 0};
+    const uint8_t mono[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                              0xFF, 0xFF};  // 8 x 8 at 1 bit, every bit set
+    const tagTSColorRGB table[2] = {{255, 0, 0}, {255, 255, 0}};
+    struct Case {
+        const char* what;
+        uint8_t style, pattern;
+        uint8_t bpp;
+        const tagTSColorRGB* table;
+        unsigned long want;
+    } const kCases[] = {
+        {"pattern, all bits set: the background colour", 3, 0xFF, 1, nullptr, 0x0000FF},
+        {"pattern, no bit set: the foreground colour", 3, 0x00, 1, nullptr, 0x00FF00},
+        {"1-bit bitmap without a table: black", 4, 0, 1, nullptr, 0x000000},
+        {"1-bit bitmap with a table: entry 1 for set bits", 4, 0, 1, table, 0xFFFF00},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        tagTSBrush brush = {};
+        brush.style = c.style;
+        std::fill(std::begin(brush.pattern), std::end(brush.pattern), c.pattern);
+        ASSERT_EQ(0, ::XCreateTsBrush(m_dpy, m_px, m_gc, &pal, bg, fg, &brush, 8, 8, c.bpp, c.table, mono));
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 8, 8);
+        ::XDestroyTsBrush(m_dpy, m_gc, &brush, c.bpp);
+        XImage* img = XGetImage(m_dpy, m_px, 0, 0, 8, 8, AllPlanes, ZPixmap);
+        ASSERT_NE(nullptr, img);
+        EXPECT_EQ(c.want, Pixel(img, 3, 3));
+        XDestroyImage(img);
+    }
+}
+
+// A code's steps in the host's own sequence: 0x17 (SSPxDSxaxn) leaves the
+// source xor the brush in the scratch drawable and its function of the
+// three in the destination, for every colour of the three.
+TEST_F(XGdi, ThreeOperandCodesRunTheirSteps)
+{
+    const Pixmap scratch = XCreatePixmap(m_dpy, DefaultRootWindow(m_dpy), 4, 4, 24);
+    struct Colours {
+        unsigned long s, p, d;
+    } const kCases[] = {{0x00FF00, 0xFF0000, 0x0000FF}, {0xF0F0F0, 0x0FF00F, 0x3C3C3C}, {0, 0xFFFFFF, 0xA5A5A5}};
+    for (const Colours& c : kCases) {
+        SCOPED_TRACE(c.s);
+        XSetFunction(m_dpy, m_gc, GXcopy);
+        XSetFillStyle(m_dpy, m_gc, FillSolid);
+        XSetForeground(m_dpy, m_gc, c.d);
+        XFillRectangle(m_dpy, m_px, m_gc, 0, 0, 4, 4);
+        XSetForeground(m_dpy, m_gc, 0x777777);
+        XFillRectangle(m_dpy, scratch, m_gc, 0, 0, 4, 4);
+        std::vector<uint8_t> bits(16 * 3);  // 4 x 4 at 24 bits, blue, green, red
+        for (size_t i = 0; i < bits.size(); i += 3) {
+            bits[i] = uint8_t(c.s);
+            bits[i + 1] = uint8_t(c.s >> 8);
+            bits[i + 2] = uint8_t(c.s >> 16);
+        }
+        tagTSBrush brush = {};
+        brush.color = {uint8_t(c.p >> 16), uint8_t(c.p >> 8), uint8_t(c.p)};
+        EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, scratch, &m_pal, 0, 0, 4, 4, 0x17, 0, 0, {}, {}, &brush, 0, 0, 0,
+                          nullptr, 4, 4, 24, nullptr, bits.data(), nullptr));
+        XImage* d = XGetImage(m_dpy, m_px, 0, 0, 4, 4, AllPlanes, ZPixmap);
+        XImage* t = XGetImage(m_dpy, scratch, 0, 0, 4, 4, AllPlanes, ZPixmap);
+        ASSERT_TRUE(d && t);
+        // 0x17: not (S xor ((S xor P) and (D xor S))).
+        const unsigned long want = ~(c.s ^ ((c.s ^ c.p) & (c.d ^ c.s))) & 0xFFFFFF;
+        EXPECT_EQ(want, Pixel(d, 2, 2));
+        EXPECT_EQ((c.s ^ c.p) & 0xFFFFFF, Pixel(t, 2, 2));
+        XDestroyImage(d);
+        XDestroyImage(t);
+    }
+    XFreePixmap(m_dpy, scratch);
 }
 
 // The orders' blit tells why it drew nothing, in the module trace: a code

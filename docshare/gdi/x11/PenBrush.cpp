@@ -36,6 +36,13 @@ void Failed(const tagXvPalette* pal, XBaseDrawFailure what, int64_t a = 0, int64
     XBaseDrawFailed(XvPaletteModule(pal), what, a, b);
 }
 
+// Whether the palette's module paints brushes in the sharing host's colours.
+bool HostBrushColours(const tagXvPalette* pal)
+{
+    const tagXBaseModule* module = XvPaletteModule(pal);
+    return module && module->bHostBrushColours;
+}
+
 unsigned long PixelOf(Display* dpy, tagXvPalette* pal, tagTSColor c)
 {
     return XGetColor(dpy, pal, c.c1, c.c2, c.c3);
@@ -148,8 +155,10 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
             return 0;
         }
         SetStipple(display, gc, stipple, FillOpaqueStippled, brush);
-        XSetBackground(display, gc, PixelOf(display, pal, backgroundColor));
-        XSetForeground(display, gc, PixelOf(display, pal, foregroundColor));
+        // Set bits are the stipple's foreground.
+        const bool host = HostBrushColours(pal);
+        XSetBackground(display, gc, PixelOf(display, pal, host ? foregroundColor : backgroundColor));
+        XSetForeground(display, gc, PixelOf(display, pal, host ? backgroundColor : foregroundColor));
         return 0;
     }
     case 4: {
@@ -168,7 +177,11 @@ int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pal
                 return 3;
             }
             SetStipple(display, gc, bitmap, FillOpaqueStippled, brush);
-            if (brushBitmapBitsPerPixel == 0 || !brushColorTable) {
+            if (brushBitmapBitsPerPixel == 1 && !brushColorTable && HostBrushColours(pal)) {
+                const tagTSColor black = {0, 0, 0};
+                XSetForeground(display, gc, PixelOf(display, pal, black));
+                XSetBackground(display, gc, PixelOf(display, pal, black));
+            } else if (brushBitmapBitsPerPixel == 0 || !brushColorTable) {
                 XSetForeground(display, gc, PixelOf(display, pal, foregroundColor));
                 XSetBackground(display, gc, PixelOf(display, pal, backgroundColor));
             } else {

@@ -1,6 +1,7 @@
-// The ternary raster operations as X function steps. Each present row
-// computes its truth table over pattern P, source S and destination D with
-// the one temporary T; the remaining 163 rows are empty.
+// The ternary raster operations as X function steps, the sharing host's own
+// sequences. Each present row computes its truth table over pattern P,
+// source S and destination D with the one temporary T; the remaining 163
+// rows are empty.
 #include "docshare/gdi/x11/Blit.h"
 
 #include <X11/X.h>
@@ -11,31 +12,31 @@ const tagXRop XRop_Blackness[] = {{GXclear, XROP_D, XROP_D, 10}};
 const tagXRop XRop_DPSoon[] = {{GXor, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DPSona[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXnor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
 const tagXRop XRop_PSon[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_SDPona[] = {{GXandReverse, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SDPona[] = {{GXnor, XROP_D, XROP_P, 10}, {GXand, XROP_D, XROP_S, 20}};
 const tagXRop XRop_DPon[] = {{GXnor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PDSxnon[] = {{GXxor, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PDSxnon[] = {{GXequiv, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PDSaon[] = {{GXand, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_SDPnaa[] = {{GXand, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SDPnaa[] = {{GXandInverted, XROP_D, XROP_P, 10}, {GXand, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PDSxon[] = {{GXxor, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DPna[] = {{GXandInverted, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PSDnaon[] = {{GXandReverse, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_SPna[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SPna[] = {{GXcopyInverted, XROP_D, XROP_P, 10}, {GXand, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PDSnaon[] = {{GXandInverted, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PDSonon[] = {{GXor, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PDSonon[] = {{GXnor, XROP_D, XROP_S, 20}, {GXnor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_Pn[] = {{GXcopyInverted, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PDSona[] = {{GXor, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PDSona[] = {{GXnor, XROP_D, XROP_S, 20}, {GXand, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DSon[] = {{GXnor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_SDPxnon[] = {{GXxor, XROP_D, XROP_P, 10}, {GXandInverted, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SDPxnon[] = {{GXequiv, XROP_D, XROP_P, 10}, {GXnor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SDPaon[] = {{GXand, XROP_D, XROP_P, 10}, {GXnor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_DPSxnon[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXandReverse, XROP_D, XROP_T, 1}};
+const tagXRop XRop_DPSxnon[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXequiv, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
 const tagXRop XRop_DPSaon[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
 const tagXRop XRop_PSDPSanaxx[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXnand, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXxor, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_SSPxDSxaxn[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_D, 1}, {GXandReverse, XROP_D, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SPxPDxa[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXandReverse, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SDPSanaxn[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXand, XROP_D, XROP_P, 10}, {GXandReverse, XROP_D, XROP_S, 20}, {GXequiv, XROP_D, XROP_T, 1}};
-const tagXRop XRop_PDSPaox[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXandReverse, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SDPSxaxn[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXandReverse, XROP_D, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
-const tagXRop XRop_PSDPaox[] = {{GXandInverted, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SSPxDSxaxn[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SPxPDxa[] = {{GXxor, XROP_D, XROP_P, 10}, {GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
+const tagXRop XRop_SDPSanaxn[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXnand, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_PDSPaox[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXor, XROP_D, XROP_T, 1}, {GXxor, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SDPSxaxn[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_PSDPaox[] = {{GXand, XROP_D, XROP_P, 10}, {GXor, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DSPDxaxn[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_T, XROP_S, 20}, {GXequiv, XROP_D, XROP_T, 1}};
 const tagXRop XRop_PDSox[] = {{GXor, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PDSoan[] = {{GXor, XROP_D, XROP_S, 20}, {GXnand, XROP_D, XROP_P, 10}};
@@ -44,37 +45,37 @@ const tagXRop XRop_SDPxon[] = {{GXxor, XROP_D, XROP_P, 10}, {GXnor, XROP_D, XROP
 const tagXRop XRop_DSna[] = {{GXandInverted, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPDnaon[] = {{GXandReverse, XROP_D, XROP_P, 10}, {GXnor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPxDSxa[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
-const tagXRop XRop_PDSPanaxn[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXand, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SDPSaox[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXandReverse, XROP_D, XROP_P, 10}, {GXandReverse, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SDPSxnox[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXand, XROP_D, XROP_S, 20}, {GXandReverse, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
+const tagXRop XRop_PDSPanaxn[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXnand, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXequiv, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SDPSaox[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXor, XROP_D, XROP_T, 1}, {GXxor, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SDPSxnox[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXequiv, XROP_T, XROP_P, 10}, {GXor, XROP_D, XROP_T, 1}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_DPSxa[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
-const tagXRop XRop_PSDPSaoxxn[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_D, 1}, {GXand, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_T, 1}};
-const tagXRop XRop_DPSana[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXandInverted, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SSPxPDxaxn[] = {{GXxor, XROP_D, XROP_S, 20}, {GXcopy, XROP_T, XROP_D, 1}, {GXand, XROP_D, XROP_S, 20}, {GXandReverse, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
+const tagXRop XRop_PSDPSaoxxn[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXand, XROP_T, XROP_P, 10}, {GXor, XROP_D, XROP_T, 1}, {GXxor, XROP_D, XROP_S, 20}, {GXequiv, XROP_D, XROP_P, 10}};
+const tagXRop XRop_DPSana[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXnand, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
+const tagXRop XRop_SSPxPDxaxn[] = {{GXxor, XROP_D, XROP_P, 10}, {GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}, {GXequiv, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPDSoax[] = {{GXor, XROP_D, XROP_S, 20}, {GXand, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_PSDnox[] = {{GXandInverted, XROP_D, XROP_S, 20}, {GXequiv, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PSDnox[] = {{GXorReverse, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PSDPxox[] = {{GXxor, XROP_D, XROP_P, 10}, {GXor, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PSDnoan[] = {{GXandInverted, XROP_D, XROP_S, 20}, {GXorInverted, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PSna[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PSDnoan[] = {{GXorReverse, XROP_D, XROP_S, 20}, {GXnand, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PSna[] = {{GXcopyInverted, XROP_D, XROP_S, 20}, {GXand, XROP_D, XROP_P, 10}};
 const tagXRop XRop_SDPnaon[] = {{GXandInverted, XROP_D, XROP_P, 10}, {GXnor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_SDPSoox[] = {{GXor, XROP_D, XROP_P, 10}, {GXandInverted, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SDPSoox[] = {{GXor, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_Sn[] = {{GXcopyInverted, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPDSaox[] = {{GXand, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_SPDSxnox[] = {{GXxor, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SPDSxnox[] = {{GXequiv, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SDPox[] = {{GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SDPoan[] = {{GXor, XROP_D, XROP_P, 10}, {GXnand, XROP_D, XROP_S, 20}};
-const tagXRop XRop_PSDPoax[] = {{GXandReverse, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_SPDnox[] = {{GXandInverted, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_PSDPoax[] = {{GXor, XROP_D, XROP_P, 10}, {GXand, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
+const tagXRop XRop_SPDnox[] = {{GXorReverse, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPDSxox[] = {{GXxor, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
-const tagXRop XRop_SPDnoan[] = {{GXandInverted, XROP_D, XROP_P, 10}, {GXorInverted, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SPDnoan[] = {{GXorReverse, XROP_D, XROP_P, 10}, {GXnand, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PSx[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXxor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_SPDSonox[] = {{GXor, XROP_D, XROP_S, 20}, {GXandInverted, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SPDSonox[] = {{GXnor, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SPDSnaox[] = {{GXandInverted, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}, {GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PSan[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXnand, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PSDnaa[] = {{GXandReverse, XROP_D, XROP_S, 20}, {GXand, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DPSxon[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_P, 10}, {GXnor, XROP_D, XROP_T, 1}};
 const tagXRop XRop_SDxPDxa[] = {{GXcopy, XROP_T, XROP_S, 20}, {GXxor, XROP_T, XROP_D, 1}, {GXxor, XROP_D, XROP_P, 10}, {GXand, XROP_D, XROP_T, 1}};
-const tagXRop XRop_SPDSanaxn[] = {{GXand, XROP_D, XROP_S, 20}, {GXandReverse, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_S, 20}};
+const tagXRop XRop_SPDSanaxn[] = {{GXnand, XROP_D, XROP_S, 20}, {GXand, XROP_D, XROP_P, 10}, {GXequiv, XROP_D, XROP_S, 20}};
 const tagXRop XRop_SDna[] = {{GXandReverse, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PDna[] = {{GXandReverse, XROP_D, XROP_P, 10}};
 const tagXRop XRop_Dn[] = {{GXinvert, XROP_D, XROP_D, 10}};
@@ -82,7 +83,7 @@ const tagXRop XRop_DPx[] = {{GXxor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DPan[] = {{GXand, XROP_D, XROP_P, 10}, {GXinvert, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DSx[] = {{GXxor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_PDSxxn[] = {{GXxor, XROP_D, XROP_S, 20}, {GXequiv, XROP_D, XROP_P, 10}};
-const tagXRop XRop_DSan[] = {{GXnand, XROP_D, XROP_S, 20}};
+const tagXRop XRop_DSan[] = {{GXand, XROP_D, XROP_S, 20}, {GXinvert, XROP_D, XROP_S, 20}};
 const tagXRop XRop_DSa[] = {{GXand, XROP_D, XROP_S, 20}};
 const tagXRop XRop_DPa[] = {{GXand, XROP_D, XROP_P, 10}};
 const tagXRop XRop_D[] = {{GXnoop, XROP_D, XROP_D, 10}};
@@ -95,10 +96,10 @@ const tagXRop XRop_SDno[] = {{GXorReverse, XROP_D, XROP_S, 20}};
 const tagXRop XRop_DSPDxax[] = {{GXcopy, XROP_T, XROP_D, 1}, {GXxor, XROP_T, XROP_P, 10}, {GXand, XROP_T, XROP_S, 20}, {GXxor, XROP_D, XROP_T, 1}};
 const tagXRop XRop_DSo[] = {{GXor, XROP_D, XROP_S, 20}};
 const tagXRop XRop_P[] = {{GXcopy, XROP_D, XROP_P, 10}};
-const tagXRop XRop_PSno[] = {{GXcopy, XROP_D, XROP_S, 20}, {GXorReverse, XROP_D, XROP_P, 10}};
+const tagXRop XRop_PSno[] = {{GXcopyInverted, XROP_D, XROP_S, 20}, {GXor, XROP_D, XROP_P, 10}};
 const tagXRop XRop_PDno[] = {{GXorReverse, XROP_D, XROP_P, 10}};
 const tagXRop XRop_DPo[] = {{GXor, XROP_D, XROP_P, 10}};
-const tagXRop XRop_DPSnoo[] = {{GXandReverse, XROP_D, XROP_S, 20}, {GXorReverse, XROP_D, XROP_P, 10}};
+const tagXRop XRop_DPSnoo[] = {{GXor, XROP_D, XROP_P, 10}, {GXorInverted, XROP_D, XROP_S, 20}};
 const tagXRop XRop_Whiteness[] = {{GXset, XROP_D, XROP_D, 10}};
 
 }  // namespace

@@ -41,6 +41,12 @@ struct tagXBaseModule {
     PFN_XBASE_TRACE pfnTrace;
     // The drawing operations' failures; without it they are not told.
     PFN_XBASE_DRAW_FAILED pfnDrawFailed;
+    // The sharing host's brush colours: set bits of a pattern brush paint
+    // the background colour and clear ones the foreground colour, and a
+    // 1-bit brush bitmap without a colour table paints black on black. 0
+    // keeps the document's: set pattern bits in the foreground colour, such
+    // a bitmap in the two colours given.
+    int bHostBrushColours;
 };
 
 // The module's answers, the defaults for a null module.
