@@ -6,6 +6,7 @@
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XvImage.h"
 #include "appshare/viewer/XvPixmapCache.h"
+#include "docshare/gdi/x11/XBaseModule.h"
 
 namespace appshare {
 
@@ -38,6 +39,32 @@ int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable, tagXvPal
     XPutImage(display, drawable, gc, image, 0, 0, destLeft < 0 ? 0 : destLeft, destTop < 0 ? 0 : destTop,
               unsigned(image->width), unsigned(image->height));
     XDestroyImage(image);
+    return 0;
+}
+
+int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pCTable, tagTSColor backgroundColor,
+                   tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,
+                   short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
+                   const uint8_t* brushBitmapData, CXvPixmapCacheMgr* pPixmapCacheMgr)
+{
+    if (!pPixmapCacheMgr || !pBrush || pBrush->style != 4 || brushBitmapBitsPerPixel <= 1)
+        return ::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
+                                brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, brushColorTable,
+                                brushBitmapData);
+    const Pixmap tile = pPixmapCacheMgr->CreatePixmap(display, drawable, pCTable, brushBitmapWidth, brushBitmapHeight,
+                                                      brushBitmapBitsPerPixel, backgroundColor, foregroundColor,
+                                                      brushColorTable, brushBitmapData);
+    if (!tile) {
+        XBaseDrawFailed(XvPaletteModule(pCTable), kXBaseBrushPixmap);
+        return 4;
+    }
+    XSetTile(display, gc, tile);
+    XSetFillStyle(display, gc, FillTiled);
+    XSetTSOrigin(display, gc, pBrush->originX, pBrush->originY);
+    XSetForeground(display, gc,
+                   ::XGetColor(display, pCTable, foregroundColor.c1, foregroundColor.c2, foregroundColor.c3));
+    XSetBackground(display, gc,
+                   ::XGetColor(display, pCTable, backgroundColor.c1, backgroundColor.c2, backgroundColor.c3));
     return 0;
 }
 
@@ -78,9 +105,9 @@ int XBlt(Display* display, GC gc, Drawable drawable, Drawable resultDrawable, ta
                 failed = true;
             }
         } else if (step.src == XROP_P && !brushSet) {
-            if (::XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
-                                 brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
-                                 brushBitmapData) != 0) {
+            if (XCreateTsBrush(display, drawable, gc, pCTable, backgroundColor, foregroundColor, pBrush,
+                               brushBitmapWidth, brushBitmapHeight, brushBitmapBitsPerPixel, colorTable,
+                               brushBitmapData, pPixmapCacheMgr) != 0) {
                 XTorvaSessionTrace("XBlt create TS brush failed");
                 failed = true;
             } else {

@@ -25,6 +25,14 @@ int XHighlightBlt(Display* display, GC gc, Drawable drawable, Drawable resultDra
                   tagTSColor backgroundColor, tagTSColor foregroundColor, const tagTSBrush* pBrush);
 
 class CXvPixmapCacheMgr;
+// The brush set in the GC as the X base sets it, except that a brush bitmap
+// deeper than 1 bit takes its tile from the pixmap cache when one is given
+// (the tile stays the cache's; "XCreateTsBrush create pixmap brush failed"
+// and 4 when it cannot be made). The X base's XDestroyTsBrush undoes it.
+int XCreateTsBrush(Display* display, Drawable drawable, GC gc, tagXvPalette* pCTable, tagTSColor backgroundColor,
+                   tagTSColor foregroundColor, const tagTSBrush* pBrush, short brushBitmapWidth,
+                   short brushBitmapHeight, uint8_t brushBitmapBitsPerPixel, const tagTSColorRGB* brushColorTable,
+                   const uint8_t* brushBitmapData, CXvPixmapCacheMgr* pPixmapCacheMgr);
 
 // The blit of the orders: the steps of rop3 with the source bitmap as a
 // pixmap (from the pixmap cache when one is given, in the viewer's colours:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "appshare/viewer/XGdi.h"
+#include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/common/XvImage.h"
 #include "appshare/common/XvLists.h"
 #include "appshare/common/tests/ViewerTestSupport.h"
@@ -141,6 +142,29 @@ TEST_F(XGdi, BrushesPaintTheHostsColours)
         EXPECT_EQ(c.want, Pixel(img, 3, 3));
         XDestroyImage(img);
     }
+}
+
+// A brush bitmap deeper than 1 bit is the pixmap cache's: a second blit
+// with it finds the first one's tile, and the fill shows its colour (rows
+// bottom-up: the bottom row red, the others green).
+TEST_F(XGdi, DeepBrushBitmapsComeFromThePixmapCache)
+{
+    CXvPixmapCacheMgr cache;
+    std::vector<uint8_t> bits(8 * 8 * 3, 0);
+    for (size_t i = 0; i < bits.size(); i += 3)
+        bits[i + (i < 24 ? 2 : 1)] = 0xFF;
+    tagTSBrush brush = {};
+    brush.style = 4;
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(0, XBlt(m_dpy, m_gc, m_px, 0, &m_pal, 0, 0, 8, 8, 0xF0, 0, 0, {}, {}, &brush, 8, 8, 24,
+                          bits.data(), 0, 0, 0, nullptr, nullptr, &cache));
+    EXPECT_EQ(1, cache.m_smallPixmap.GetCount());
+    XImage* img = XGetImage(m_dpy, m_px, 0, 0, 8, 8, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, img);
+    EXPECT_EQ(0xFF0000u, Pixel(img, 3, 7));
+    EXPECT_EQ(0x00FF00u, Pixel(img, 3, 0));
+    XDestroyImage(img);
+    cache.Cleanup(m_dpy);
 }
 
 // A code's steps in the host's own sequence: 0x17 (SSPxDSxaxn) leaves the
