@@ -7,6 +7,7 @@
 #include "appshare/protocol/tshapi/TsImageEngine.h"
 #include "appshare/protocol/tshapi/TsKeyFrameList.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
+#include "appshare/protocol/tshapi/TsRcvImage.h"
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendPdu.h"
 #include "appshare/protocol/tshapi/TsSubUtil.h"
@@ -28,8 +29,6 @@ constexpr uint32_t kLargeJpegPixels = 60000;
 // Room a key-frame bitmap needs besides its data: its order, its record and
 // a group marker.
 constexpr uint32_t kNewBitmapRoom = 152;
-// Largest bitmap the senders take: what a receiver draws at most.
-constexpr uint64_t kMaxBitmapBytes = uint64_t(8192) * 8192 * 4;
 
 struct MemFree {
     void operator()(void* p) const { TShFreeMem(p); }
@@ -81,10 +80,13 @@ int32_t CacheValue(tagCache* pCache, const void* lpItem, Write write)
 }
 
 // The order of an item that failed to allocate: written uncached, index 0.
+// Bitmaps, strings and advance lists assert the cache's name; the other
+// kinds go without a word.
 template <class Write>
 int32_t Uncached(const char* lpszAssert, Write write)
 {
-    TSH_ASSERT(lpszAssert);
+    if (lpszAssert)
+        TSH_ASSERT(lpszAssert);
     return write(0) ? kTShNotSent : 0;
 }
 
@@ -153,7 +155,7 @@ int32_t UpdatePointer(LPTsAsce pAsce, tagCache* pCache, uint8_t type, uint8_t xo
     };
     tagTSPointerCacheStruct* rec = tagTSPointerCacheStruct::Alloc(uint32_t(sizes.andSize + sizes.xorSize));
     if (!rec)
-        return Uncached("cachePointer", write);
+        return Uncached(nullptr, write);
     rec->hotSpot = hotSpot;
     rec->width = width;
     rec->height = height;
@@ -224,11 +226,11 @@ void Each32BitRow(const uint8_t* data, uint16_t width, uint16_t height, uint8_t 
     }
 }
 
-// Rows of 24-bit pixels, bottom-up and padded, from a bitmap of any depth
-// the DIB conversions take; null when they do not take it.
+// Rows of 24-bit pixels, bottom-up and padded, from a palette or 16-bit
+// bitmap (4, 8 or 16 bits a pixel); null for other depths.
 MemPtr To24BitRows(const uint8_t* data, uint16_t width, uint16_t height, uint8_t bpp, const TSColorRGB* colorTable)
 {
-    if (bpp == 24)
+    if (bpp != 4 && bpp != 8 && bpp != 16)
         return nullptr;
     const uint64_t stride = TSRowBytes(width, 24);
     MemPtr out(static_cast<uint8_t*>(TShAllocMem(uint32_t(stride * height))));
@@ -325,7 +327,7 @@ int32_t TSAPI_UpdateColorTable(LPTsAsce pAsce, uint16_t numOfColors, const TSCol
     auto write = [&](int32_t index) { return WriteColorTable(pAsce, TShBuf::Main, index, n, colorTable); };
     tagTSColorTableCacheStruct* rec = ColorTableRecord(n, colorTable);
     if (!rec)
-        return Uncached("colorTableCache", write);
+        return Uncached(nullptr, write);
     return CacheRecord(&Local(pAsce).colorTableCache, rec, write);
 }
 
@@ -457,7 +459,9 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
 {
     const uint64_t rawSize = TSRowBytes(bitmapWidth, bitmapBitsPerPixel) * bitmapHeight;
     const uint32_t pixels = uint32_t(bitmapWidth) * bitmapHeight;
-    if (!bitmapData || rawSize > kMaxBitmapBytes || bitmapBitsPerPixel == 0 || bitmapBitsPerPixel > 32)
+    // The order's size is 32 bits, and receivers refuse depths past 32 bits
+    // (a slot they never fill).
+    if (!bitmapData || rawSize > UINT32_MAX || bitmapBitsPerPixel > kMaxBitsPerPixel)
         return kTShNotSent;
     uint8_t cacheId = TShClassicBitmapCacheId(bitmapBitsPerPixel, pixels);
     uint8_t bpp = bitmapBitsPerPixel;
@@ -472,16 +476,19 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
             if (coded)
                 flag = kTSBitmapZip;
         } else {
+            // The coder takes 24- and 32-bit rows; palette and 16-bit rows go
+            // in their 24-bit form, and other depths stay raw.
             const MemPtr rows24 = To24BitRows(bitmapData, bitmapWidth, bitmapHeight, bpp, colorTable);
-            if (bpp == 24 || rows24)
+            if (bpp == 24 || bpp == 32 || rows24)
                 coded.reset(JpegCompressBitmap(TShEngineOwner(), rows24 ? rows24.get() : bitmapData, bitmapWidth,
-                                               bitmapHeight, 24, nullptr, JpegQuality(pAsce->g_pictureQuality, pixels),
-                                               &codedSize));
+                                               bitmapHeight, rows24 ? 24 : bpp, nullptr,
+                                               JpegQuality(pAsce->g_pictureQuality, pixels), &codedSize));
             if (coded) {
                 flag = kTSBitmapJpeg;
-                if (bpp <= 16)
+                if (bpp <= 16) {
                     cacheId = 2;
-                bpp = 24;
+                    bpp = 24;
+                }
             } else {
                 TSH_ASSERT("lpJpegBitmapData");
             }
@@ -607,11 +614,15 @@ uint16_t TSAPI_NewUpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitma
     const uint8_t* data = bitmapData;
     uint32_t size = bitmapSize;
     if (bitmapSize >= 2 && bitmapBitsPerPixel != 1) {
-        // The coded length leads the host's data, little-endian.
-        if (bitmapSize < 4 || TSLoadDWORD(bitmapData) > bitmapSize - 4)
+        // The coded length leads the host's data (host order); one past the
+        // data would send bytes from beyond it.
+        uint32_t codedSize = 0;
+        if (bitmapSize >= 4)
+            std::memcpy(&codedSize, bitmapData, sizeof(codedSize));
+        if (bitmapSize < 4 || codedSize > bitmapSize - 4)
             return 0;
         flag = bitmapID == 8 ? kTSBitmapZip : bitmapID == 15 ? kTSBitmapJpeg : kTSBitmapDlc;
-        size = TSLoadDWORD(bitmapData);
+        size = codedSize;
         data = bitmapData + 4;
     }
     const uint64_t needed = uint64_t(size) + kNewBitmapRoom;
@@ -706,7 +717,8 @@ int32_t TSAPI_NewUpdateColorTable(LPTsAsce pAsce, uint16_t numOfColors, const TS
     const uint16_t n = colorTable ? numOfColors : 0;
     tagTSColorTableCacheStruct* rec = ColorTableRecord(n, colorTable);
     if (!rec)
-        return kTShNotSent;
+        return Uncached(nullptr,
+                        [&](int32_t index) { return WriteColorTable(pAsce, TShBuf::Ex, index, n, colorTable); });
     tagCache* pCache = &Local(pAsce).colorTableCache;
     int32_t index = 0;
     if (CachingOnlyOneToFixedIndex(pCache, &rec, &index, kSlot)) {
@@ -731,9 +743,8 @@ int32_t TSAPI_NewUpdateColorTable(LPTsAsce pAsce, uint16_t numOfColors, const TS
 int32_t TSAPI_NewUpdateMonoPointer(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_t width, uint16_t height,
                                    const uint8_t* andBitmask, const uint8_t* xorBitmask)
 {
+    // A missing mask takes the packet back.
     const PointerBytes sizes = PointerSizes(width, height, 1);
-    if ((!andBitmask && sizes.andSize) || (!xorBitmask && sizes.xorSize))
-        return kTShNotSent;
     return WritePointer<TSUpdateMonoPointerPDU>(pAsce, TShBuf::Ex, kTSUpdateMonoPointerPdu, 0, hotSpot, width,
                                                 height, andBitmask, xorBitmask, sizes)
                ? kTShNotSent
@@ -743,9 +754,8 @@ int32_t TSAPI_NewUpdateMonoPointer(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_t w
 int32_t TSAPI_NewUpdateColorPointer(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_t width, uint16_t height,
                                     const uint8_t* andBitmask, const uint8_t* xorBitmask)
 {
+    // A missing mask takes the packet back.
     const PointerBytes sizes = PointerSizes(width, height, 24);
-    if ((!andBitmask && sizes.andSize) || (!xorBitmask && sizes.xorSize))
-        return kTShNotSent;
     return WritePointer<TSUpdateColorPointerPDU>(pAsce, TShBuf::Ex, kTSUpdateColorPointerPdu, 0, hotSpot, width,
                                                  height, andBitmask, xorBitmask, sizes)
                ? kTShNotSent

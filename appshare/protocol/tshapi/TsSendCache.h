@@ -45,10 +45,13 @@ int32_t TSAPI_UpdateDeltaX(LPTsAsce pAsce, uint16_t numOfDeltaX, const int16_t* 
 
 // A classic bitmap (bottom-up rows padded to 4 bytes) into one of caches 0
 // to 3 by depth and size, coded by g_pictureQuality: 9 zip, otherwise JPEG
-// of its 24-bit form (1-bit and tiny bitmaps raw). *pIndex and *pCacheID
-// tell where the receiver finds it. cachableBitmap 0 sends it again every
-// time, in slot 0. The index, or kTShNotSent when its order found no room
-// even after a flush (then the order that would draw it must not go).
+// (4-, 8- and 16-bit rows in their 24-bit form, into cache 2 at 24 bits;
+// 24- and 32-bit rows at their own depth; other depths, 1-bit and tiny
+// bitmaps raw). *pIndex and *pCacheID tell where the receiver finds it.
+// cachableBitmap 0 sends it again every time, in slot 0. The index, or
+// kTShNotSent when its order found no room even after a flush (then the
+// order that would draw it must not go), for null data, a depth past 32
+// bits (receivers refuse it) or rows past 32 bits of size.
 int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t bitmapID, uint16_t bitmapWidth, uint16_t bitmapHeight,
                            uint8_t bitmapBitsPerPixel, const uint8_t* bitmapData, const TSColorRGB* colorTable,
                            uint8_t* pIndex, uint8_t* pCacheID, uint8_t cachableBitmap);
@@ -60,7 +63,7 @@ int32_t TSAPI_UpdateBrushBitmap(LPTsAsce pAsce, int16_t width, int16_t height, u
 
 // Key-frame stream. A bitmap the host coded already: bitmapID names the
 // codec (8 zip, 15 JPEG, other values DLC) and the data begins with its
-// coded length (u32 little-endian), or raw data of bitmapSize bytes for
+// coded length (u32, host order), or raw data of bitmapSize bytes for
 // 1-bit or tiny bitmaps. Found by its SHA-1: answers the slot without
 // sending (0 when the key frame at screenpos holds it already); else stored
 // in the least recently used unified slot, written as type 181 with its
@@ -87,7 +90,8 @@ std::vector<uint8_t> TShTo32BitRows(const uint8_t* data, uint16_t width, uint16_
                                     const TSColorRGB* colorTable);
 // Fixed slots: the region at slot regiontype, the colour table at slot 1,
 // each followed by its kind record and entered in the key-frame list. The
-// slot, or kTShNotSent.
+// slot, or kTShNotSent. A region record that cannot be allocated answers 0
+// and sends nothing; a colour table's goes out uncached at index 0 (0).
 int32_t TSAPI_NewUpdateRegion(LPTsAsce pAsce, int16_t numOfRect, const TSRect16* prectList, uint8_t regiontype);
 int32_t TSAPI_NewUpdateColorTable(LPTsAsce pAsce, uint16_t numOfColors, const TSColorRGB* colorTable);
 // Uncached pointer shapes (index 0) into the extended buffer: 0, or

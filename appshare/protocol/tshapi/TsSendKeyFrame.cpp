@@ -361,7 +361,7 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     // that many bytes): the coded block is padded with zeros up to it.
     auto take = [&out, size](const uint8_t* coded, uint32_t codedSize) {
         out.assign(std::max(size_t(codedSize) + 4, size_t(size)), 0);
-        TSWriteDWORD(out.data(), codedSize);
+        std::memcpy(out.data(), &codedSize, sizeof(codedSize));
         std::memcpy(out.data() + 4, coded, codedSize);
     };
     if (*pBitmapID == 8) {

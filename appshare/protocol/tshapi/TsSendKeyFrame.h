@@ -42,7 +42,7 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
                             uint16_t nMonitorLeft, uint16_t nMonitorTop);
 
 // A host's screen block coded for TSAPI_NewMemoryBlt: the coded length
-// (u32, little-endian), then the 24-bit bottom-up rows (padded to 4 bytes)
+// (u32, host order), then the 24-bit bottom-up rows (padded to 4 bytes)
 // through gzip for bitmapID 8, else through DLC in the engine's mode and
 // quality (the 256-colour mode for the palette settings, else true colour:
 // the settings the memory blit applies too). bitmapID 8 becomes 24 when

@@ -2,6 +2,7 @@
 // prefix rule of strings, brush bitmaps by size, and the rule that keeps
 // both sides' caches equal when a cache order finds no room.
 #include "appshare/protocol/tshapi/TsCachePdu.h"
+#include "appshare/protocol/tshapi/TsGlobalCtrl.h"
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsOrderPdu.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace appshare;
@@ -145,6 +147,198 @@ TEST(TsSendCache, CachesStayEqualWhenAnOrderFindsNoRoom)
     const std::vector<int> types = MainTypes(o);
     EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSMemoryBltOrder)), 0);
     EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSCacheBitmapOrder)), 0);
+}
+
+// Arguments an update cannot read or send as they stand: null lists go as
+// empty ones, a null mask or bitmap and a depth the receivers refuse send
+// nothing; a large bitmap is not refused for its size alone.
+TEST(TsSendCache, ArgumentsTheUpdatesCannotUseAsTheyStand)
+{
+    static const uint8_t mask[128] = {};
+    static const std::vector<uint8_t> tiny(64, 1);
+    uint8_t index = 0, cacheId = 0;
+    // The count an order announces.
+    typedef int (*Count)(const uint8_t* body);
+    const Count chars = [](const uint8_t* b) { return int(TSUpdateStringPDU().SerializeFrom(b).numOfChars); };
+    const Count colours = [](const uint8_t* b) { return int(TSCacheColorTableOrder().SerializeFrom(b).numOfColors); };
+    const Count advances = [](const uint8_t* b) { return int(TSUpdateDeltaXPDU().SerializeFrom(b).numOfDeltaX); };
+    struct Case {
+        const char* name;
+        std::function<int32_t(LPTsAsce)> call;
+        bool sent;
+        std::vector<int> main, ex;
+        int flushes;
+        Count count;  // of the one order sent: 0 expected
+    } const kCases[] = {
+        {"string without its characters", [](LPTsAsce a) { return TSAPI_UpdateString(a, 3, nullptr); }, true,
+         {kTSUpdateStringPdu}, {}, 0, chars},
+        {"colour table without its colours", [](LPTsAsce a) { return TSAPI_UpdateColorTable(a, 2, nullptr); }, true,
+         {kTSCacheColorTableOrder}, {}, 0, colours},
+        {"advances without their list", [](LPTsAsce a) { return TSAPI_UpdateDeltaX(a, 4, nullptr); }, true,
+         {kTSUpdateDeltaXPdu}, {}, 0, advances},
+        {"pointer without its AND mask", [](LPTsAsce a) {
+             return TSAPI_UpdateMonoPointer(a, TSPoint16{}, 32, 32, nullptr, mask);
+         }, false, {}, {}, 0, nullptr},
+        {"key-frame mono pointer without its XOR mask", [](LPTsAsce a) {
+             return TSAPI_NewUpdateMonoPointer(a, TSPoint16{}, 32, 32, mask, nullptr);
+         }, false, {}, {}, 0, nullptr},
+        {"key-frame colour pointer without its AND mask", [](LPTsAsce a) {
+             return TSAPI_NewUpdateColorPointer(a, TSPoint16{}, 1, 1, nullptr, mask);
+         }, false, {}, {}, 0, nullptr},
+        {"bitmap without its rows", [&](LPTsAsce a) {
+             return TSAPI_UpdateBitmap(a, 0, 4, 4, 24, nullptr, nullptr, &index, &cacheId, 1);
+         }, false, {}, {}, 0, nullptr},
+        {"bitmap of 33 bits a pixel", [&](LPTsAsce a) {
+             return TSAPI_UpdateBitmap(a, 0, 2, 2, 33, tiny.data(), nullptr, &index, &cacheId, 1);
+         }, false, {}, {}, 0, nullptr},
+        // Its size would not fit the order's 32 bits: its rows are never read.
+        {"bitmap of more than 4 GiB", [&](LPTsAsce a) {
+             return TSAPI_UpdateBitmap(a, 0, 65535, 65535, 32, tiny.data(), nullptr, &index, &cacheId, 1);
+         }, false, {}, {}, 0, nullptr},
+        // 320 MB of 1-bit rows (never coded, never read): the buffer is
+        // flushed for it before it is found too big for the buffer.
+        {"bitmap of more than 256 MiB", [&](LPTsAsce a) {
+             return TSAPI_UpdateBitmap(a, 0, 65535, 40000, 1, tiny.data(), nullptr, &index, &cacheId, 0);
+         }, false, {}, {}, 1, nullptr},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host(7, 4096, 24576, 24576, 4096);
+        const int32_t result = c.call(&host.asce);
+        if (c.sent)
+            EXPECT_GE(result, 0);
+        else
+            EXPECT_EQ(result, kTShNotSent);
+        EXPECT_EQ(host.flushes, c.flushes);
+        host.Flush();
+        std::vector<int> main, ex;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data)) {
+                (std::string(b.buffer) == "ex" ? ex : main).push_back(p.first);
+                if (c.count) {
+                    EXPECT_EQ(c.count(p.second.data()), 0);
+                }
+            }
+        EXPECT_EQ(main, c.main);
+        EXPECT_EQ(ex, c.ex);
+    }
+}
+
+// A coded key-frame bitmap and the room of the extended buffer (4096
+// bytes, a bitmap needs its coded bytes and 152): a length past the data is
+// refused; a bitmap that exactly fills the buffer behind what waits goes
+// after a flush; one that the flush's group marker leaves no room for is
+// not sent, and its slot, out values and total stay as they were.
+TEST(TsSendCache, KeyFrameBitmapsAndTheRoomLeft)
+{
+    struct Case {
+        const char* name;
+        uint32_t waiting;  // bytes in the buffer before the call
+        uint32_t coded;    // the coded length the data announces
+        uint32_t given;    // bytes of data after the length
+        bool sent;
+        int flushes;
+    } const kCases[] = {
+        {"length past the data", 0, 100, 8, false, 0},
+        {"fits behind what waits", 1000, 2943, 2943, true, 0},
+        {"fills the buffer exactly", 1000, 2944, 2944, true, 1},
+        {"no room behind the group marker", 1000, 4096 - 153, 4096 - 153, false, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_GlobalCtrl.Initialize();
+        Host host(7, 4096, 24576, 24576, 4096);
+        if (c.waiting) {
+            ASSERT_EQ(TShBeginSendDataEx(&host.asce, kTSDesktopSaveOrder), 0);
+            const std::vector<uint8_t> pad(c.waiting - 5, 0);
+            TShSendDataEx(&host.asce, pad.data(), uint32_t(pad.size()));
+            TShEndSendDataEx(&host.asce);
+        }
+        std::vector<uint8_t> data(4 + c.given, 0x5A);
+        std::memcpy(data.data(), &c.coded, 4);
+        uint16_t index = 0xAAAA;
+        uint32_t pduId = 0xAAAAAAAA, total = 100;
+        uint8_t cacheId = 0xAA;
+        ClearTraces();
+        const uint16_t result =
+            TSAPI_NewUpdateBitmap(&host.asce, 8, 32, 32, 24, data.data(), uint32_t(data.size()), nullptr, nullptr,
+                                  &index, &pduId, &cacheId, 1, 0, nullptr, 0, 0, 0, &total);
+        EXPECT_EQ(host.flushes, c.flushes);
+        const tagCache& unified = host.asce.g_localASCEInfo.unifiedCache;
+        int32_t slots = 0;
+        for (int32_t i = 0; i < unified.numOfItems; ++i)
+            slots += TShSlotRecord<void>(CacheGetItem(&unified, i)) != nullptr;
+        if (c.sent) {
+            EXPECT_GT(result, 0);
+            EXPECT_EQ(index, result);
+            EXPECT_EQ(cacheId, kTSUnifiedCacheId);
+            EXPECT_EQ(total, 100 + c.coded);
+            EXPECT_EQ(slots, 1);
+            host.Flush();
+            std::vector<int> types;
+            for (const SentBlock& b : host.sent)
+                for (const auto& p : Packets(b.data))
+                    types.push_back(p.first);
+            EXPECT_EQ(std::count(types.begin(), types.end(), int(kTSNewCacheBitmapOrder)), 1);
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(index, 0xAAAA);
+        EXPECT_EQ(pduId, 0xAAAAAAAAu);
+        EXPECT_EQ(cacheId, 0xAA);
+        EXPECT_EQ(total, 100u);
+        EXPECT_EQ(slots, 0);
+        EXPECT_EQ(Traced("HandleFlushTShareBuffer FAILED! --> buffer problem, so skip this changed!!!"),
+                  c.flushes > 0);
+    }
+    g_GlobalCtrl.Initialize();
+}
+
+// A colour table or pointer whose record cannot be had goes out uncached
+// at index 0 without an assertion, in the classic stream and in the
+// key-frame stream alike.
+TEST(TsSendCache, RecordsWithoutMemoryGoUncached)
+{
+    static const TSColorRGB colours[2] = {{1, 2, 3}, {4, 5, 6}};
+    static const uint8_t mask[8] = {};
+    typedef int (*Index)(const uint8_t* body);
+    struct Case {
+        const char* name;
+        int32_t (*update)(LPTsAsce);
+        const char* buffer;
+        uint8_t type;
+        Index index;
+    } const kCases[] = {
+        {"colour table", [](LPTsAsce a) { return TSAPI_UpdateColorTable(a, 2, colours); }, "main",
+         kTSCacheColorTableOrder,
+         [](const uint8_t* b) { return int(TSCacheColorTableOrder().SerializeFrom(b).cacheIndex); }},
+        {"key-frame colour table", [](LPTsAsce a) { return TSAPI_NewUpdateColorTable(a, 2, colours); }, "ex",
+         kTSCacheColorTableOrder,
+         [](const uint8_t* b) { return int(TSCacheColorTableOrder().SerializeFrom(b).cacheIndex); }},
+        {"mono pointer", [](LPTsAsce a) { return TSAPI_UpdateMonoPointer(a, TSPoint16{}, 1, 1, mask, mask); },
+         "main", kTSUpdateMonoPointerPdu,
+         [](const uint8_t* b) { return int(TSUpdateMonoPointerPDU().SerializeFrom(b).cacheIndex); }},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Host host(7, 4096, 24576, 24576, 4096);
+        TSH_ASSERT("before the update");
+        TShPSetMemoryFunctions([](uint32_t) -> void* { return nullptr; },
+                               [](void*, uint32_t) -> void* { return nullptr; });
+        const int32_t result = c.update(&host.asce);
+        TShPSetMemoryFunctions(nullptr, nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(LastAssertedTexts(1), std::vector<std::string>{"before the update"});
+        host.Flush();
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> packets;
+        for (const SentBlock& b : host.sent)
+            for (const auto& p : Packets(b.data))
+                if (p.first == c.type)
+                    packets.push_back({b.buffer, p.second});
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets[0].first, c.buffer);
+        EXPECT_EQ(c.index(packets[0].second.data()), 0);
+    }
 }
 
 }  // namespace

@@ -224,16 +224,19 @@ TEST(TsSendCache, BitmapCacheAndCoding)
         {"zip 24-bit 48x48", 9, 48, 48, 24, 3, 24, kTSBitmapZip},
         {"jpeg 8-bit 10x10", 0, 10, 10, 8, 2, 24, kTSBitmapJpeg},
         {"jpeg 16-bit 10x10", 0, 10, 10, 16, 2, 24, kTSBitmapJpeg},
-        {"jpeg 32-bit 10x10", 0, 10, 10, 32, 3, 24, kTSBitmapJpeg},
-        {"jpeg 32-bit 60x60", 3, 60, 60, 32, 2, 24, kTSBitmapJpeg},
+        {"jpeg 32-bit 10x10", 0, 10, 10, 32, 3, 32, kTSBitmapJpeg},
+        {"jpeg 32-bit 60x60", 3, 60, 60, 32, 2, 32, kTSBitmapJpeg},
         {"1-bit never coded", 0, 64, 64, 1, 0, 1, kTSBitmapRaw},
+        // Rows the coder cannot take go as they stand.
+        {"15-bit not coded", 0, 10, 10, 15, 3, 15, kTSBitmapRaw},
+        {"depth 0: nothing to code", 0, 10, 10, 0, 1, 0, kTSBitmapRaw},
     };
     const std::vector<TSColorRGB> palette = Table(256);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Host host;
         host.asce.g_pictureQuality = c.quality;
-        std::vector<uint8_t> pixels(TSRowBytes(c.w, c.bpp) * c.h, 0x40);
+        std::vector<uint8_t> pixels(std::max<uint64_t>(TSRowBytes(c.w, c.bpp) * c.h, 4), 0x40);
         uint8_t index = 0, cacheId = 0xEE;
         EXPECT_GT(TSAPI_UpdateBitmap(&host.asce, 0, c.w, c.h, c.bpp, pixels.data(), palette.data(), &index, &cacheId, 1),
                   0);
@@ -248,11 +251,16 @@ TEST(TsSendCache, BitmapCacheAndCoding)
         EXPECT_EQ(order.bitmapBitsPerPixel, c.sentBpp);
         EXPECT_EQ(order.compressedFlag, c.flag);
         EXPECT_EQ(order.cacheIndex, index);
+        EXPECT_EQ(packets[0].second.size(), TSCacheBitmapOrder::GetPDUSize() + order.bitmapSize);
+        if (c.flag == kTSBitmapRaw) {
+            EXPECT_EQ(order.bitmapSize, TSRowBytes(c.w, c.bpp) * c.h);
+        }
     }
 }
 
-// A JPEG-coded bitmap of any depth comes out at the viewer as its 24-bit
-// picture (flat colours survive JPEG within a step or two).
+// A JPEG-coded bitmap of any depth comes out at the viewer with its
+// colours, palette and 16-bit ones as 24-bit pictures, 32-bit ones at 32 bits
+// (flat colours survive JPEG within a step or two).
 TEST(TsSendOrder, JpegBitmapsOfEveryDepthDecodeToTheirColours)
 {
     const std::vector<TSColorRGB> palette = Table(256);
@@ -260,11 +268,12 @@ TEST(TsSendOrder, JpegBitmapsOfEveryDepthDecodeToTheirColours)
         uint8_t bpp;
         std::vector<uint8_t> pixel;  // one pixel as stored
         uint8_t r, g, b;
+        int drawnBpp;
     } const kCases[] = {
-        {8, {40}, palette[40].red, palette[40].green, palette[40].blue},
-        {16, {0x00, 0x7C}, 0xF8, 0, 0},
-        {24, {200, 100, 50}, 50, 100, 200},
-        {32, {10, 220, 30, 0}, 30, 220, 10},
+        {8, {40}, palette[40].red, palette[40].green, palette[40].blue, 24},
+        {16, {0x00, 0x7C}, 0xF8, 0, 0, 24},
+        {24, {200, 100, 50}, 50, 100, 200, 24},
+        {32, {10, 220, 30, 0}, 30, 220, 10, 32},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(int(c.bpp));
@@ -286,9 +295,9 @@ TEST(TsSendOrder, JpegBitmapsOfEveryDepthDecodeToTheirColours)
         std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
         const auto it = std::find(words.begin(), words.end(), "table");
         ASSERT_NE(it, words.end());
-        EXPECT_EQ(*(it - 1), "24");
+        EXPECT_EQ(*(it - 1), std::to_string(c.drawnBpp));
         const std::string& hex = *(it + 2);
-        const size_t at = (8 * TSRowBytes(w, 24) + 8 * 3) * 2;
+        const size_t at = (8 * TSRowBytes(w, c.drawnBpp) + 8 * c.drawnBpp / 8) * 2;
         const int b = std::stoi(hex.substr(at, 2), nullptr, 16), g = std::stoi(hex.substr(at + 2, 2), nullptr, 16),
                   r = std::stoi(hex.substr(at + 4, 2), nullptr, 16);
         EXPECT_NEAR(r, c.r, 8);
