@@ -8,24 +8,42 @@
 
 namespace appshare {
 
+JpegModule g_jMod = {};
 uint32_t g_hJpegEngine = 0;
-uint32_t g_hZipEngine = 0;
+ZipModule g_ZipModule = {};
 DLCModule g_DLCModule = {};
 PNGModule g_pngEngine = {};
 
 namespace {
 
-// The zip table's handle: the functions are the owner's.
+// The zip table's handle for the image library: the functions are the
+// forwarders.
 char g_achOwnerZip[] = "the owner's gzip";
 
-const TShOwner& OwnerOf(void* lpContext)
+// A JPEG function of the owner's module, reached at each call.
+template <class F, F ImgJpegFunctions::*M>
+struct JpegForwarder;
+template <class R, class... A, R (*ImgJpegFunctions::*M)(A...)>
+struct JpegForwarder<R (*)(A...), M> {
+    static R Call(A... args) { return (TShEngineOwner().Jpeg().*M)(args...); }
+};
+#define TSH_JPEG_FORWARDER(name) \
+    (&JpegForwarder<decltype(ImgJpegFunctions::name), &ImgJpegFunctions::name>::Call)
+
+int GZipCompressForwarder(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
 {
-    return *static_cast<const TShOwner*>(lpContext);
+    return TShEngineOwner().GZipCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
 }
 
-void OnJpegError(void* lpContext)
+int GZipDecompressForwarder(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
+                            uint32_t* pdwOutSize)
 {
-    OwnerOf(lpContext).Trace("Jpeg encounters an error\r\n");
+    return TShEngineOwner().GZipDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+}
+
+void OnJpegError(void*)
+{
+    TShEngineOwner().Trace("Jpeg encounters an error\r\n");
     TSH_ASSERT("0");
 }
 
@@ -41,9 +59,9 @@ void* EngineBlock(void*, const char* lpszBlock, void* lpOld, uint64_t nBytes)
     return p;
 }
 
-void TraceZip(void* lpContext, const char* lpszLine)
+void TraceZip(void*, const char* lpszLine)
 {
-    OwnerOf(lpContext).Trace("%s", lpszLine);
+    TShEngineOwner().Trace("%s", lpszLine);
 }
 
 // A stream cut short fails instead of decoding what it holds; corrupt data
@@ -54,7 +72,7 @@ const ImgJpegOptions kJpegOptions = {
     nullptr,            // pfnPictureFits
     OnJpegError,        // pfnOnError
     TraceZip,           // pfnTrace: the owner's trace
-    nullptr,            // lpContext: the call's owner
+    nullptr,            // lpContext
     EngineBlock,        // pfnBlock
 };
 
@@ -67,7 +85,7 @@ const ImgZipOptions kZipOptions = {
     5,                  // nProbeMinHeight
     false,              // bProbeScaledBand
     false,              // bProbeRatioPlusOne
-    nullptr,            // lpContext: the call's owner
+    nullptr,            // lpContext
     EngineBlock,        // pfnBlock
 };
 
@@ -85,35 +103,41 @@ void RgbLineOfBgrRows(const ImgJpegSource& source, uint32_t nScanLine, uint8_t* 
     }
 }
 
-ImgJpegOptions JpegOptions(const TShOwner& owner)
+// The JPEG table's forwarders for the image library, each only where the
+// owner's module has the function (the library refuses to run without
+// one); null without the module or before the table is filled.
+bool JpegTable(ImgJpegFunctions* pTable)
 {
-    ImgJpegOptions options = kJpegOptions;
-    options.lpContext = const_cast<TShOwner*>(&owner);
-    return options;
+    const ImgJpegFunctions* pOwner = TShEngineOwner().OwnerJpeg();
+    if (!g_hJpegEngine || !pOwner)
+        return false;
+    auto take = [](auto fromTable, auto ofOwner) { return ofOwner ? fromTable : nullptr; };
+    pTable->jpeg_std_error = take(g_jMod.StdError, pOwner->jpeg_std_error);
+    pTable->jpeg_CreateCompress = take(g_jMod.CreateCompress, pOwner->jpeg_CreateCompress);
+    pTable->jpeg_destroy_compress = take(g_jMod.DestroyCompress, pOwner->jpeg_destroy_compress);
+    pTable->jpeg_stdio_dest = take(g_jMod.StdioDest, pOwner->jpeg_stdio_dest);
+    pTable->jpeg_set_defaults = take(g_jMod.SetDefaults, pOwner->jpeg_set_defaults);
+    pTable->jpeg_set_quality = take(g_jMod.SetQuality, pOwner->jpeg_set_quality);
+    pTable->jpeg_start_compress = take(g_jMod.StartCompress, pOwner->jpeg_start_compress);
+    pTable->jpeg_write_scanlines = take(g_jMod.WriteScanlines, pOwner->jpeg_write_scanlines);
+    pTable->jpeg_finish_compress = take(g_jMod.FinishCompress, pOwner->jpeg_finish_compress);
+    pTable->jpeg_CreateDecompress = take(g_jMod.CreateDecompress, pOwner->jpeg_CreateDecompress);
+    pTable->jpeg_destroy_decompress = take(g_jMod.DestroyDecompress, pOwner->jpeg_destroy_decompress);
+    pTable->jpeg_read_header = take(g_jMod.ReadHeader, pOwner->jpeg_read_header);
+    pTable->jpeg_start_decompress = take(g_jMod.StartDecompress, pOwner->jpeg_start_decompress);
+    pTable->jpeg_read_scanlines = take(g_jMod.ReadScanlines, pOwner->jpeg_read_scanlines);
+    pTable->jpeg_finish_decompress = take(g_jMod.FinishDecompress, pOwner->jpeg_finish_decompress);
+    return true;
 }
 
-ImgZipOptions ZipOptions(const TShOwner& owner)
-{
-    ImgZipOptions options = kZipOptions;
-    options.lpContext = const_cast<TShOwner*>(&owner);
-    return options;
-}
-
-// The owner's JPEG functions as it filled them; all empty without a module.
-const ImgJpegFunctions& JpegOf(const TShOwner& owner)
-{
-    static const ImgJpegFunctions kNone = {};
-    return owner.OwnerJpeg() ? *owner.OwnerJpeg() : kNone;
-}
-
-// The owner's gzip functions while the codec is started; else none.
-ImgZipModule ZipOf(const TShOwner& owner)
+// The zip table for the image library; empty while it is not filled.
+ImgZipModule ZipTable()
 {
     ImgZipModule zip{};
-    if (g_hZipEngine) {
+    if (g_ZipModule.hModule) {
         zip.hModule = g_achOwnerZip;
-        zip.Compress = owner.Compressor();
-        zip.Decompress = owner.Decompressor();
+        zip.Compress = g_ZipModule.Compress;
+        zip.Decompress = g_ZipModule.Decompress;
     }
     return zip;
 }
@@ -122,6 +146,22 @@ ImgZipModule ZipOf(const TShOwner& owner)
 
 void InitJpegEngine()
 {
+    g_jMod = {};
+    g_jMod.StdError = TSH_JPEG_FORWARDER(jpeg_std_error);
+    g_jMod.CreateCompress = TSH_JPEG_FORWARDER(jpeg_CreateCompress);
+    g_jMod.DestroyCompress = TSH_JPEG_FORWARDER(jpeg_destroy_compress);
+    g_jMod.StdioDest = TSH_JPEG_FORWARDER(jpeg_stdio_dest);
+    g_jMod.SetDefaults = TSH_JPEG_FORWARDER(jpeg_set_defaults);
+    g_jMod.SetQuality = TSH_JPEG_FORWARDER(jpeg_set_quality);
+    g_jMod.StartCompress = TSH_JPEG_FORWARDER(jpeg_start_compress);
+    g_jMod.WriteScanlines = TSH_JPEG_FORWARDER(jpeg_write_scanlines);
+    g_jMod.FinishCompress = TSH_JPEG_FORWARDER(jpeg_finish_compress);
+    g_jMod.CreateDecompress = TSH_JPEG_FORWARDER(jpeg_CreateDecompress);
+    g_jMod.DestroyDecompress = TSH_JPEG_FORWARDER(jpeg_destroy_decompress);
+    g_jMod.ReadHeader = TSH_JPEG_FORWARDER(jpeg_read_header);
+    g_jMod.StartDecompress = TSH_JPEG_FORWARDER(jpeg_start_decompress);
+    g_jMod.ReadScanlines = TSH_JPEG_FORWARDER(jpeg_read_scanlines);
+    g_jMod.FinishDecompress = TSH_JPEG_FORWARDER(jpeg_finish_decompress);
     g_hJpegEngine = 1;
 }
 
@@ -132,19 +172,22 @@ void FreeJpegEngine()
 
 int InitZipEngine()
 {
-    g_hZipEngine = 1;
+    g_ZipModule.hModule = 1;
+    g_ZipModule.Compress = GZipCompressForwarder;
+    g_ZipModule.Decompress = GZipDecompressForwarder;
     return 1;
 }
 
 void FreeZipEngine()
 {
-    g_hZipEngine = 0;
+    g_ZipModule.hModule = 0;
 }
 
-uint8_t* JpegCompressBitmap(const TShOwner& owner, const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight,
-                            int nBitCount, const uint32_t*, int quality, uint32_t* uCompressedSize)
+uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight, int nBitCount,
+                            const uint32_t*, int quality, uint32_t* uCompressedSize)
 {
-    if (!g_hJpegEngine || nBitmapWidth < 1 || nBitmapHeight < 1 || nBitCount < 1 || nBitCount > 32)
+    ImgJpegFunctions table{};
+    if (!JpegTable(&table) || nBitmapWidth < 1 || nBitmapHeight < 1 || nBitCount < 1 || nBitCount > 32)
         return nullptr;
     ImgJpegSource source{};
     source.lpRows = lpRawBitmapBits;
@@ -155,17 +198,18 @@ uint8_t* JpegCompressBitmap(const TShOwner& owner, const uint8_t* lpRawBitmapBit
         source.pfnLine = RgbLineOfBgrRows;
         source.lpContext = &nBitCount;
     }
-    return ImgJpegEncode(JpegOf(owner), JpegOptions(owner), source, quality, uCompressedSize);
+    return ImgJpegEncode(table, kJpegOptions, source, quality, uCompressedSize);
 }
 
-uint8_t* JpegDecompressBitmap(const TShOwner& owner, const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize,
-                              int nBitCount, uint32_t* pWidth, uint32_t* pHeight, bool* pbCorrupt)
+uint8_t* JpegDecompressBitmap(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, int nBitCount,
+                              uint32_t* pWidth, uint32_t* pHeight, bool* pbCorrupt)
 {
     ImgJpegPicture picture{};
     if (pbCorrupt)
         *pbCorrupt = false;
-    if (!g_hJpegEngine || !ImgJpegDecode(JpegOf(owner), JpegOptions(owner), lpCompressedBits, CompressedBitsSize,
-                                         kImgJpegDibRows, nBitCount, &picture))
+    ImgJpegFunctions table{};
+    if (!JpegTable(&table) || !ImgJpegDecode(table, kJpegOptions, lpCompressedBits, CompressedBitsSize,
+                                             kImgJpegDibRows, nBitCount, &picture))
         return nullptr;
     if (pWidth)
         *pWidth = picture.nWidth;
@@ -176,8 +220,7 @@ uint8_t* JpegDecompressBitmap(const TShOwner& owner, const uint8_t* lpCompressed
     return picture.lpRows;
 }
 
-uint8_t* ZipCompress(const TShOwner& owner, const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize,
-                     uint32_t* pCompressedSize)
+uint8_t* ZipCompress(const uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize, uint32_t* pCompressedSize)
 {
     if (!lpUncompressedBits) {
         TSH_ASSERT("lpUncompressedBits");
@@ -191,11 +234,10 @@ uint8_t* ZipCompress(const TShOwner& owner, const uint8_t* lpUncompressedBits, u
         TSH_ASSERT("pCompressedSize");
         return nullptr;
     }
-    return ImgZipCompress(ZipOf(owner), ZipOptions(owner), lpUncompressedBits, UncompressedBitsSize, pCompressedSize);
+    return ImgZipCompress(ZipTable(), kZipOptions, lpUncompressedBits, UncompressedBitsSize, pCompressedSize);
 }
 
-uint8_t* ZipDecompress(const TShOwner& owner, const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize,
-                       uint32_t UncompressedBitsSize)
+uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, uint32_t UncompressedBitsSize)
 {
     if (!lpCompressedBits) {
         TSH_ASSERT("lpCompressedBits");
@@ -209,17 +251,15 @@ uint8_t* ZipDecompress(const TShOwner& owner, const uint8_t* lpCompressedBits, u
         TSH_ASSERT("UncompressedBitsSize");
         return nullptr;
     }
-    return ImgZipDecompress(ZipOf(owner), ZipOptions(owner), lpCompressedBits, CompressedBitsSize,
-                            UncompressedBitsSize);
+    return ImgZipDecompress(ZipTable(), kZipOptions, lpCompressedBits, CompressedBitsSize, UncompressedBitsSize);
 }
 
-uint32_t TestZipIsAcceptable(const TShOwner& owner, const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight,
-                             int bitmapBitsPerPixel)
+uint32_t TestZipIsAcceptable(const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight, int bitmapBitsPerPixel)
 {
-    return ImgZipProbe(ZipOf(owner), ZipOptions(owner), lpBitmapBits, bitmapWidth, bitmapHeight, bitmapBitsPerPixel);
+    return ImgZipProbe(ZipTable(), kZipOptions, lpBitmapBits, bitmapWidth, bitmapHeight, bitmapBitsPerPixel);
 }
 
-int InitDLCEngine(const TShOwner& owner)
+int InitDLCEngine()
 {
     g_DLCModule = {};
     g_DLCModule.hModule = 1;
@@ -229,7 +269,7 @@ int InitDLCEngine(const TShOwner& owner)
     g_DLCModule.GetClrTable = DLCGetClrTable;
     g_DLCModule.Initialize = DLCInitialize;
     g_DLCModule.Uninitialize = DLCUninitialize;
-    g_DLCModule.Initialize(owner.Compressor(), owner.Decompressor());
+    g_DLCModule.Initialize(GZipCompressForwarder, GZipDecompressForwarder);
     return 1;
 }
 

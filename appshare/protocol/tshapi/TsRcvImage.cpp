@@ -19,17 +19,17 @@ uint32_t TShUndrawableBitmaps()
     return g_nUndrawable;
 }
 
-bool DecodedBitmap::Decode(const TShOwner& owner, tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
+bool DecodedBitmap::Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc)
 {
     bool bCorrupt = false;
-    const bool bDrawable = DecodeEntry(owner, pEntry, bAllowDlc, &bCorrupt);
+    const bool bDrawable = DecodeEntry(pEntry, bAllowDlc, &bCorrupt);
     // A JPEG read past corrupt data is drawn as it decoded, and counted.
     if (!bDrawable || bCorrupt)
         ++g_nUndrawable;
     return bDrawable;
 }
 
-bool DecodedBitmap::DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt)
+bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt)
 {
     Release();
     const uint64_t expected = TSRowBytes(pEntry->bitmapWidth, pEntry->bitmapBitsPerPixel) * pEntry->bitmapHeight;
@@ -45,7 +45,7 @@ bool DecodedBitmap::DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* p
         return true;
     case kTSBitmapJpeg: {
         uint32_t width = 0, height = 0;
-        m_pOwned = JpegDecompressBitmap(owner, pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
+        m_pOwned = JpegDecompressBitmap(pEntry->bitmapData(), pEntry->bitmapSize, pEntry->bitmapBitsPerPixel,
                                         &width, &height, pbCorrupt);
         m_bDlc = false;
         if (m_pOwned && (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight))
@@ -55,7 +55,7 @@ bool DecodedBitmap::DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* p
         return m_pData != nullptr;
     }
     case kTSBitmapZip:
-        m_pOwned = ZipDecompress(owner, pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected));
+        m_pOwned = ZipDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected));
         m_pData = m_pOwned;
         return m_pData != nullptr;
     case kTSBitmapDlc:

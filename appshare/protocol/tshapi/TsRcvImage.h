@@ -24,15 +24,15 @@ public:
     // of another size than its rows need, a stream that does not decode to
     // the entry's picture, or a coding this order does not take (asserted).
     // Each false counts in TShUndrawableBitmaps, as does a JPEG that decoded
-    // past corrupt data (drawn as it decoded). The codecs are the owner's.
-    bool Decode(const TShOwner& owner, tagTSBitmapCacheStruct* pEntry, bool bAllowDlc);
+    // past corrupt data (drawn as it decoded).
+    bool Decode(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc);
 
     uint8_t* Data() const { return m_pData; }
     // JPEG images carry direct colour: no colour table goes with them.
     bool IsJpeg() const { return m_bJpeg; }
 
 private:
-    bool DecodeEntry(const TShOwner& owner, tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt);
+    bool DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, bool* pbCorrupt);
     void Release();
 
     uint8_t* m_pData = nullptr;

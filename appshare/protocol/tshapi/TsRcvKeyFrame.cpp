@@ -154,7 +154,7 @@ void TShRcvNewMemoryBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
             nColors = pEntry->numOfColors;
         }
     DecodedBitmap image;
-    if (!image.Decode(TShEngineOwner(), pBitmap, true))
+    if (!image.Decode(pBitmap, true))
         return;
     if (image.IsJpeg())
         pTable = nullptr;
@@ -234,7 +234,7 @@ void TShRcvMemoryBltOrderRAP(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDat
         if (tagTSColorTableCacheStruct* pEntry = TShGetColorTableCacheItem(pRemote, o.colorTableCacheIndex))
             pTable = pEntry->colorTable();
     DecodedBitmap image;
-    if (!image.Decode(TShEngineOwner(), pBitmap, true))
+    if (!image.Decode(pBitmap, true))
         return;
     if (image.IsJpeg())
         pTable = nullptr;

@@ -75,7 +75,7 @@ bool LookUpBrush(const tagTsAsce* pAsce, tagTShASCEInfo* pRemote, uint8_t brushI
         TShDebugTrace(pAsce, "%s", pszInvalidBps);
         return false;
     }
-    if (!pArgs->image.Decode(TShEngineOwner(), pEntry, false))
+    if (!pArgs->image.Decode(pEntry, false))
         return false;
     // The callbacks are not told the table's length: a table goes with the
     // brush only when it has a colour for every pixel value.
@@ -104,7 +104,7 @@ bool LookUpSource(tagTShASCEInfo* pRemote, uint8_t cacheID, uint8_t index, uint8
     pArgs->pEntry = TShGetBitmapCacheItem(pRemote, cacheID, index);
     if (!pArgs->pEntry || !region.found)
         return false;
-    if (!pArgs->image.Decode(TShEngineOwner(), pArgs->pEntry, bAllowDlc))
+    if (!pArgs->image.Decode(pArgs->pEntry, bAllowDlc))
         return false;
     if (pArgs->pEntry->bitmapBitsPerPixel <= 8 && !pArgs->image.IsJpeg())
         if (tagTSColorTableCacheStruct* pTable = TShGetColorTableCacheItem(pRemote, colorTableIndex)) {
@@ -261,7 +261,7 @@ void TShRcvMemory3WayBltOrder(LPTsAsce pAsce, const uint8_t* lpData, int32_t nDa
     DecodedBitmap brushImage;
     if (pBrush->style == kTSBrushStyleBitmap)
         pBrushEntry = TShGetBitmapCacheItem(pRemote, o.brushBitmapCacheID, o.brushBitmapCacheIndex);
-    if (pBrushEntry && !brushImage.Decode(TShEngineOwner(), pBrushEntry, false))
+    if (pBrushEntry && !brushImage.Decode(pBrushEntry, false))
         return;
     const tagTSBitmapCacheStruct& e = *source.pEntry;
     if (!TSH_CALLBACK(pAsce, pfnMemory3WayBlt))

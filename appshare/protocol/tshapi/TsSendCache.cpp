@@ -472,7 +472,7 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
     if (size >= 2 && bpp != 1) {
         uint32_t codedSize = 0;
         if (pAsce->g_pictureQuality == 9) {
-            coded.reset(ZipCompress(TShEngineOwner(), bitmapData, size, &codedSize));
+            coded.reset(ZipCompress(bitmapData, size, &codedSize));
             if (coded)
                 flag = kTSBitmapZip;
         } else {
@@ -480,9 +480,9 @@ int32_t TSAPI_UpdateBitmap(LPTsAsce pAsce, uint16_t, uint16_t bitmapWidth, uint1
             // in their 24-bit form, and other depths stay raw.
             const MemPtr rows24 = To24BitRows(bitmapData, bitmapWidth, bitmapHeight, bpp, colorTable);
             if (bpp == 24 || bpp == 32 || rows24)
-                coded.reset(JpegCompressBitmap(TShEngineOwner(), rows24 ? rows24.get() : bitmapData, bitmapWidth,
-                                               bitmapHeight, rows24 ? 24 : bpp, nullptr,
-                                               JpegQuality(pAsce->g_pictureQuality, pixels), &codedSize));
+                coded.reset(JpegCompressBitmap(rows24 ? rows24.get() : bitmapData, bitmapWidth, bitmapHeight,
+                                               rows24 ? 24 : bpp, nullptr, JpegQuality(pAsce->g_pictureQuality, pixels),
+                                               &codedSize));
             if (coded) {
                 flag = kTSBitmapJpeg;
                 if (bpp <= 16) {

@@ -146,9 +146,9 @@ uint32_t TSAPI_SendUpdatedBitmap(LPTsAsce pAsce, uint16_t bitmapWidth, uint16_t 
                                  const uint8_t*, int16_t positionX, int16_t positionY)
 {
     uint32_t size = 0;
-    uint8_t* stream = bitmapData ? JpegCompressBitmap(TShEngineOwner(), bitmapData, bitmapWidth, bitmapHeight,
-                                                      bitmapBitsPerPixel, nullptr, -1, &size)
-                                 : nullptr;
+    uint8_t* stream =
+        bitmapData ? JpegCompressBitmap(bitmapData, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, nullptr, -1, &size)
+                   : nullptr;
     if (!stream) {
         TSH_ASSERT("EncodedBitmapData");
         return 0;

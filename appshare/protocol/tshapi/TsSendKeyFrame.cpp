@@ -366,7 +366,7 @@ std::vector<uint8_t> TShCodeScreenBlock(LPTsAsce pAsce, uint16_t* pBitmapID, uin
     };
     if (*pBitmapID == 8) {
         uint32_t codedSize = 0;
-        if (uint8_t* zipped = ZipCompress(TShEngineOwner(), rows24, size, &codedSize)) {
+        if (uint8_t* zipped = ZipCompress(rows24, size, &codedSize)) {
             take(zipped, codedSize);
             TShFreeMem(zipped);
             return out;

@@ -62,7 +62,7 @@ struct Frame {
 const Frame& KeyFrame()
 {
     static const Frame frame = [] {
-        appshare::InitDLCEngine(appshare::TShOwner());
+        appshare::InitDLCEngine();
         Frame f;
         const std::vector<uint8_t> region = Packet(appshare::kTSUpdateRegionOrder,
                                                    Bytes().u32(9).u8(6).u16(1).u16(0).u16(0).u16(1920).u16(1080));

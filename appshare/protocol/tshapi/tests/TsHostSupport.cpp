@@ -646,7 +646,7 @@ const TShareHooks& HostHooks(void (*pfnFlush)(tagTsAsce*))
     hooks.pfnFlushBuffers = pfnFlush;
     InitJpegEngine();
     InitZipEngine();
-    InitDLCEngine(TShOwner(&hooks));
+    InitDLCEngine();
     return hooks;
 }
 

@@ -5,6 +5,7 @@
 // against djpeg and Python's gzip module.
 #include "appshare/protocol/tshapi/TsHooks.h"
 #include "appshare/protocol/tshapi/TsImageEngine.h"
+#include "appshare/protocol/tshapi/TsJpegHooks.h"
 #include "appshare/protocol/tshapi/TsPduTypes.h"
 #include "appshare/protocol/util/AsCacheItems.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
@@ -28,10 +29,11 @@ using namespace appshare;
 
 namespace {
 
-// The DLC table started, a picture both ways through it, the table freed.
-void ExpectDlcTableRoundTrips(const TShOwner& owner)
+// The DLC table started, a picture both ways through it (gzip through the
+// owner's table set), the table freed.
+void ExpectDlcTableRoundTrips()
 {
-    ASSERT_EQ(InitDLCEngine(owner), 1);
+    ASSERT_EQ(InitDLCEngine(), 1);
     EXPECT_EQ(g_DLCModule.hModule, 1u);
     EXPECT_EQ(g_DLCModule.Free, nullptr);
     // A picture of stripes and a flat field, 32-bit, both ways: the true
@@ -69,8 +71,71 @@ TEST(TsImageEngine, DlcTableRoundTrips)
     TShareHooks hooks{};
     hooks.pfnGZipCompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Compress"));
     hooks.pfnGZipDecompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(gzip, "Decompress"));
-    ExpectDlcTableRoundTrips(TShOwner(&hooks));
+    TShareSetOwner(&hooks);
+    ExpectDlcTableRoundTrips();
+    TShareSetOwner(nullptr);
     dlclose(gzip);
+}
+
+// The JPEG and zip tables hold forwarders (FileDest empty) that reach the
+// functions of the owner's table set when they are called, not when the
+// tables were filled; freeing the zip table clears its handle.
+int g_stdErrors = 0, g_zips = 0;
+jpeg_error_mgr* CountedStdError(jpeg_error_mgr* err)
+{
+    ++g_stdErrors;
+    return err;
+}
+int CountedZip(unsigned char*, unsigned char*, uint32_t, uint32_t*)
+{
+    ++g_zips;
+    return 7;
+}
+
+TEST(TsImageEngine, TablesForwardToTheOwnersFunctions)
+{
+    InitJpegEngine();
+    ASSERT_EQ(InitZipEngine(), 1);
+    EXPECT_EQ(g_hJpegEngine, 1u);
+    EXPECT_EQ(g_ZipModule.hModule, 1u);
+    EXPECT_EQ(g_jMod.FileDest, nullptr);
+    const void* const entries[] = {
+        reinterpret_cast<const void*>(g_jMod.StdError),         reinterpret_cast<const void*>(g_jMod.CreateCompress),
+        reinterpret_cast<const void*>(g_jMod.DestroyCompress),  reinterpret_cast<const void*>(g_jMod.StdioDest),
+        reinterpret_cast<const void*>(g_jMod.SetDefaults),      reinterpret_cast<const void*>(g_jMod.SetQuality),
+        reinterpret_cast<const void*>(g_jMod.StartCompress),    reinterpret_cast<const void*>(g_jMod.WriteScanlines),
+        reinterpret_cast<const void*>(g_jMod.FinishCompress),   reinterpret_cast<const void*>(g_jMod.CreateDecompress),
+        reinterpret_cast<const void*>(g_jMod.DestroyDecompress), reinterpret_cast<const void*>(g_jMod.ReadHeader),
+        reinterpret_cast<const void*>(g_jMod.StartDecompress),  reinterpret_cast<const void*>(g_jMod.ReadScanlines),
+        reinterpret_cast<const void*>(g_jMod.FinishDecompress), reinterpret_cast<const void*>(g_ZipModule.Compress),
+        reinterpret_cast<const void*>(g_ZipModule.Decompress),
+    };
+    for (const void* entry : entries)
+        EXPECT_NE(entry, nullptr);
+    // Set after the tables were filled.
+    ImgJpegFunctions jpeg{};
+    jpeg.jpeg_std_error = CountedStdError;
+    TShareHooks hooks{};
+    hooks.pJpeg = &jpeg;
+    hooks.pfnGZipCompress = CountedZip;
+    TShareSetOwner(&hooks);
+    jpeg_error_mgr err{};
+    EXPECT_EQ(g_jMod.StdError(&err), &err);
+    uint8_t in[4] = {}, out[8] = {};
+    uint32_t outSize = sizeof(out);
+    EXPECT_EQ(g_ZipModule.Compress(in, out, sizeof(in), &outSize), 7);
+    EXPECT_EQ(g_stdErrors, 1);
+    EXPECT_EQ(g_zips, 1);
+    // Missing functions of the owner do nothing.
+    EXPECT_EQ(g_ZipModule.Decompress(in, out, sizeof(in), &outSize), 1);
+    TShareSetOwner(nullptr);
+    EXPECT_EQ(g_jMod.StdError(&err), nullptr);
+    EXPECT_EQ(g_stdErrors, 1);
+    FreeZipEngine();
+    EXPECT_EQ(g_ZipModule.hModule, 0u);
+    EXPECT_EQ(ZipCompress(in, sizeof(in), &outSize), nullptr);
+    FreeJpegEngine();
+    EXPECT_EQ(g_hJpegEngine, 0u);
 }
 
 TEST(TsImageEngine, PngTableStaysEmpty)
@@ -106,13 +171,14 @@ protected:
         m_hooks.pfnGZipCompress = gzip.Compress;
         m_hooks.pfnGZipDecompress = gzip.Decompress;
         m_hooks.pJpeg = &m_jpegTable;
-        m_owner = TShOwner(&m_hooks);
+        TShareSetOwner(&m_hooks);
         InitJpegEngine();
         ASSERT_EQ(InitZipEngine(), 1);
         appshare_test::ClearTraces();
     }
     void TearDown() override
     {
+        TShareSetOwner(nullptr);
         FreeJpegEngine();
         FreeZipEngine();
         if (m_jpeg)
@@ -137,7 +203,6 @@ protected:
 
     // The opened modules as the owner's table.
     TShareHooks m_hooks{};
-    TShOwner m_owner;
 
 private:
     void* m_gzip = nullptr;
@@ -199,7 +264,7 @@ TEST_F(TsEngines, JpegCodesTheRowsColoursAndDecodesThemBack)
             for (int x = 0; x < w; ++x)
                 std::copy(c, c + 3, rows.begin() + y * Stride(24, w) + x * 3);
         uint32_t size = 0;
-        uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 90, &size);
+        uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 90, &size);
         ASSERT_NE(jpeg, nullptr);
         const std::vector<uint8_t> stream(jpeg, jpeg + size);
         TShFreeMem(jpeg);
@@ -214,7 +279,7 @@ TEST_F(TsEngines, JpegCodesTheRowsColoursAndDecodesThemBack)
         // Decoded as DIB rows, each pixel's bytes come back as they were.
         for (int bits : {24, 32, 16}) {
             SCOPED_TRACE(bits);
-            uint8_t* dib = JpegDecompressBitmap(m_owner, stream.data(), uint32_t(stream.size()), bits);
+            uint8_t* dib = JpegDecompressBitmap(stream.data(), uint32_t(stream.size()), bits);
             ASSERT_NE(dib, nullptr);
             for (int y = 0; y < h; ++y) {
                 const uint8_t* p = dib + y * Stride(bits, w);
@@ -246,7 +311,7 @@ TEST_F(TsEngines, JpegOfShortRowsCodesZerosPastThem)
     const int w = 10, h = 8;
     std::vector<uint8_t> rows(Stride(16, w) * h, 0xC4);
     uint32_t size = 0;
-    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 16, nullptr, 100, &size);
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 16, nullptr, 100, &size);
     ASSERT_NE(jpeg, nullptr);
     const std::vector<uint8_t> stream(jpeg, jpeg + size);
     TShFreeMem(jpeg);
@@ -265,33 +330,33 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     const int w = 40, h = 64;
     const std::vector<uint8_t> rows = NoiseRows(w, h, 7);
     uint32_t size = 0;
-    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size);
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size);
     ASSERT_NE(jpeg, nullptr);
-    uint8_t* whole = JpegDecompressBitmap(m_owner, jpeg, size, 24);
+    uint8_t* whole = JpegDecompressBitmap(jpeg, size, 24);
     EXPECT_NE(whole, nullptr);
     TShFreeMem(whole);
     for (uint32_t cut : {20u, size / 2, size - 40}) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(JpegDecompressBitmap(m_owner, jpeg, cut, 24), nullptr);
+        EXPECT_EQ(JpegDecompressBitmap(jpeg, cut, 24), nullptr);
     }
     EXPECT_TRUE(appshare_test::Traces().empty());
 
     std::vector<uint8_t> broken(jpeg, jpeg + size);
     broken[2] = 0xFF;  // an end of image right after the start: no picture
     broken[3] = 0xD9;
-    EXPECT_EQ(JpegDecompressBitmap(m_owner, broken.data(), uint32_t(broken.size()), 24), nullptr);
+    EXPECT_EQ(JpegDecompressBitmap(broken.data(), uint32_t(broken.size()), 24), nullptr);
     EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error\r\n"));
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
     // Bit counts the rows have no form for.
-    EXPECT_EQ(JpegDecompressBitmap(m_owner, jpeg, size, 8), nullptr);
+    EXPECT_EQ(JpegDecompressBitmap(jpeg, size, 8), nullptr);
     TShFreeMem(jpeg);
 
     // Without the engine started, or without the owner's module.
     FreeJpegEngine();
-    EXPECT_EQ(JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
-    const TShOwner none;
+    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
     InitJpegEngine();
-    EXPECT_EQ(JpegCompressBitmap(none, rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
+    TShareSetOwner(nullptr);
+    EXPECT_EQ(JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 75, &size), nullptr);
 }
 
 // The engine's memory failing at the n-th block it is asked for (0: never).
@@ -315,31 +380,31 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
     const int w = 200, h = 200;
     const std::vector<uint8_t> rows = NoiseRows(w, h, 134);
     uint32_t size = 0;
-    uint8_t* jpeg = JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 100, &size);
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 100, &size);
     ASSERT_NE(jpeg, nullptr);
     ASSERT_GT(size, 65536u);
     const std::vector<uint8_t> stream(jpeg, jpeg + size);
     TShFreeMem(jpeg);
     uint32_t zippedSize = 0;
     const std::vector<uint8_t> flat(20000, 0x5A);
-    uint8_t* zipped = ZipCompress(m_owner, flat.data(), uint32_t(flat.size()), &zippedSize);
+    uint8_t* zipped = ZipCompress(flat.data(), uint32_t(flat.size()), &zippedSize);
     ASSERT_NE(zipped, nullptr);
     const std::vector<uint8_t> zip(zipped, zipped + zippedSize);
     TShFreeMem(zipped);
 
     const std::function<uint8_t*()> code = [&] {
         uint32_t n = 0;
-        return JpegCompressBitmap(m_owner, rows.data(), w, h, 24, nullptr, 100, &n);
+        return JpegCompressBitmap(rows.data(), w, h, 24, nullptr, 100, &n);
     };
     const std::function<uint8_t*()> decode = [&] {
-        return JpegDecompressBitmap(m_owner, stream.data(), uint32_t(stream.size()), 24);
+        return JpegDecompressBitmap(stream.data(), uint32_t(stream.size()), 24);
     };
     const std::function<uint8_t*()> compress = [&] {
         uint32_t n = 0;
-        return ZipCompress(m_owner, flat.data(), uint32_t(flat.size()), &n);
+        return ZipCompress(flat.data(), uint32_t(flat.size()), &n);
     };
     const std::function<uint8_t*()> inflate = [&] {
-        return ZipDecompress(m_owner, zip.data(), uint32_t(zip.size()), uint32_t(flat.size()));
+        return ZipDecompress(zip.data(), uint32_t(zip.size()), uint32_t(flat.size()));
     };
     struct Case {
         const char* name;
@@ -386,13 +451,13 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
     const std::vector<uint8_t> python =
         Output("python3 -c \"import gzip,sys; sys.stdout.buffer.write(gzip.compress(open('" + raw + "','rb').read()))\"");
     ASSERT_GT(python.size(), 18u);
-    uint8_t* back = ZipDecompress(m_owner, python.data(), uint32_t(python.size()), uint32_t(rows.size()));
+    uint8_t* back = ZipDecompress(python.data(), uint32_t(python.size()), uint32_t(rows.size()));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(back, back + rows.size()), rows);
     TShFreeMem(back);
 
     uint32_t zsize = 0;
-    uint8_t* z = ZipCompress(m_owner, rows.data(), uint32_t(rows.size()), &zsize);
+    uint8_t* z = ZipCompress(rows.data(), uint32_t(rows.size()), &zsize);
     ASSERT_NE(z, nullptr);
     const std::vector<uint8_t> ours(z, z + zsize);
     TShFreeMem(z);
@@ -419,7 +484,7 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
         if (c.at)
             bad[c.at] ^= 0x5A;
         const uint32_t n = c.size ? uint32_t(c.size) : uint32_t(bad.size());
-        EXPECT_EQ(ZipDecompress(m_owner, bad.data(), n, uint32_t(int64_t(rows.size()) + c.sizeDelta)), nullptr);
+        EXPECT_EQ(ZipDecompress(bad.data(), n, uint32_t(int64_t(rows.size()) + c.sizeDelta)), nullptr);
     }
 
     // Noise that does not shrink, and arguments that are not there.
@@ -427,19 +492,19 @@ TEST_F(TsEngines, ZipAgreesWithPythonAndRefusesCorruptBlocks)
     std::mt19937 rng(3);
     for (uint8_t& b : noise)
         b = uint8_t(rng());
-    EXPECT_EQ(ZipCompress(m_owner, noise.data(), uint32_t(noise.size()), &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(m_owner, nullptr, 10, &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(m_owner, rows.data(), 0, &zsize), nullptr);
-    EXPECT_EQ(ZipCompress(m_owner, rows.data(), 10, nullptr), nullptr);
+    EXPECT_EQ(ZipCompress(noise.data(), uint32_t(noise.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(nullptr, 10, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(rows.data(), 0, &zsize), nullptr);
+    EXPECT_EQ(ZipCompress(rows.data(), 10, nullptr), nullptr);
     EXPECT_EQ(appshare_test::LastAssertedTexts(3),
               (std::vector<std::string>{"lpUncompressedBits", "UncompressedBitsSize", "pCompressedSize"}));
-    EXPECT_EQ(ZipDecompress(m_owner, ours.data(), uint32_t(ours.size()), 0), nullptr);
+    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), 0), nullptr);
     EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"UncompressedBitsSize"});
 
     // Without the owner's gzip module.
-    const TShOwner none;
-    EXPECT_EQ(ZipCompress(none, rows.data(), uint32_t(rows.size()), &zsize), nullptr);
-    EXPECT_EQ(ZipDecompress(none, ours.data(), uint32_t(ours.size()), uint32_t(rows.size())), nullptr);
+    TShareSetOwner(nullptr);
+    EXPECT_EQ(ZipCompress(rows.data(), uint32_t(rows.size()), &zsize), nullptr);
+    EXPECT_EQ(ZipDecompress(ours.data(), uint32_t(ours.size()), uint32_t(rows.size())), nullptr);
 }
 
 // The probe: too small to test, then the ratio of the middle 32 rows (the
@@ -473,7 +538,7 @@ TEST_F(TsEngines, TestZipIsAcceptableOnTheMiddleRows)
             b = uint8_t(rng());
         for (size_t i = 0; i < bits.size(); ++i)
             bits[i] = pattern[i % pattern.size()];
-        const uint32_t got = TestZipIsAcceptable(m_owner, bits.data(), c.width, c.height, c.bits);
+        const uint32_t got = TestZipIsAcceptable(bits.data(), c.width, c.height, c.bits);
         const int rows = c.height < 32 ? c.height : 32;
         const size_t band = size_t(stride) * rows;
         if (c.height < 5 || band <= 1024) {
@@ -578,7 +643,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
     EXPECT_EQ(blit(2, 3, 24, 2, gz).w, -1);
 
     // DLC: stripes through the codec's lossless mode, decoded as 24-bit rows.
-    ASSERT_EQ(InitDLCEngine(m_owner), 1);
+    ASSERT_EQ(InitDLCEngine(), 1);
     const int w = 40, h = 8;
     std::vector<uint32_t> px(w * h);
     for (int i = 0; i < w * h; ++i)
@@ -600,7 +665,7 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
 
 TEST_F(TsEngines, DlcTableRoundTripsBesideThem)
 {
-    ExpectDlcTableRoundTrips(m_owner);
+    ExpectDlcTableRoundTrips();
 }
 
 }  // namespace

@@ -199,7 +199,8 @@ TEST_F(TsKeyFrame, ListKeepsTheLatestPerKindAndPosition)
 std::vector<uint8_t> ZipBlock(const std::vector<uint8_t>& rows)
 {
     uint32_t size = 0;
-    uint8_t* z = ZipCompress(TShOwner(&appshare_test::HostHooks()), rows.data(), uint32_t(rows.size()), &size);
+    TShareSetOwner(&appshare_test::HostHooks());
+    uint8_t* z = ZipCompress(rows.data(), uint32_t(rows.size()), &size);
     EXPECT_NE(z, nullptr);
     std::vector<uint8_t> block(rows.size(), 0);
     TSWriteDWORD(block.data(), size);
