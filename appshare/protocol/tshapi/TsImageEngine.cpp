@@ -47,12 +47,15 @@ void OnJpegError(void*)
     TSH_ASSERT("0");
 }
 
+// The largest block the engine's memory gives: its sizes are 32 bits.
+constexpr uint64_t kEngineBlockBytes = UINT32_MAX;
+
 // The codecs' blocks are the engine's memory; one that cannot be had is
 // asserted by its name.
 void* EngineBlock(void*, const char* lpszBlock, void* lpOld, uint64_t nBytes)
 {
     void* p = nullptr;
-    if (nBytes <= UINT32_MAX)
+    if (nBytes <= kEngineBlockBytes)
         p = lpOld ? TShReallocMem(lpOld, uint32_t(nBytes)) : TShAllocMem(uint32_t(nBytes));
     if (!p)
         TSH_ASSERT(lpszBlock);
@@ -68,7 +71,7 @@ void TraceZip(void*, const char* lpszLine)
 // read past are counted, not printed (the owner tells its user).
 const ImgJpegOptions kJpegOptions = {
     false,              // bEndCutStream
-    kTsMaxBitmapBytes,  // nMaxBlockBytes
+    kEngineBlockBytes,  // nMaxBlockBytes
     nullptr,            // pfnPictureFits
     OnJpegError,        // pfnOnError
     TraceZip,           // pfnTrace: the owner's trace
@@ -79,7 +82,7 @@ const ImgJpegOptions kJpegOptions = {
 // The block inflates to exactly its size; the probe takes the middle 32 rows
 // of a bitmap of 5 rows or more.
 const ImgZipOptions kZipOptions = {
-    kTsMaxBitmapBytes,  // nMaxBytes
+    kEngineBlockBytes,  // nMaxBytes
     0,                  // nInflateSlack
     TraceZip,           // pfnTrace
     5,                  // nProbeMinHeight

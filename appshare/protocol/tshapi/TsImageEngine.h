@@ -71,8 +71,8 @@ extern ZipModule g_ZipModule;
 extern DLCModule g_DLCModule;
 extern PNGModule g_pngEngine;
 
-// The largest bitmap the engine decodes or codes: a screen of 8192 x 8192
-// pixels at 32 bits (a stream's header may claim any size).
+// The largest bitmap the receivers draw: a screen of 8192 x 8192 pixels at
+// 32 bits (a stream's header may claim any size).
 constexpr uint64_t kTsMaxBitmapBytes = 8192ull * 8192ull * 4;
 
 // Fills the JPEG table with the forwarders and sets g_hJpegEngine;
@@ -94,7 +94,8 @@ uint8_t* JpegCompressBitmap(const uint8_t* lpRawBitmapBits, int nBitmapWidth, in
                             const uint32_t* colorTable, int quality, uint32_t* uCompressedSize);
 // New bottom-up rows of nBitCount (24, 32 or 16) bits per pixel, with room
 // for 32 pixels more per row; null for another bit count, a stream that
-// fails or ends before its last row, or a picture over kTsMaxBitmapBytes.
+// fails or ends before its last row, or a picture whose block passes 32 bits
+// of size.
 // The stream's own width and height go to pWidth and pHeight when given;
 // *pbCorrupt tells whether libjpeg read past corrupt data (rows may be
 // wrong).

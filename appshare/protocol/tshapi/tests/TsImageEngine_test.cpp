@@ -439,6 +439,71 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
     TShPSetMemoryFunctions(nullptr, nullptr);
 }
 
+// The largest block the engine's memory was asked for; blocks over 64 MiB
+// are refused (nothing of that size is really taken).
+uint64_t g_largestAsked = 0;
+void* RecordingAlloc(uint32_t size)
+{
+    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
+    return size > (64u << 20) ? nullptr : std::malloc(size);
+}
+void* RecordingRealloc(void* p, uint32_t size)
+{
+    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
+    return size > (64u << 20) ? nullptr : std::realloc(p, size);
+}
+
+// Pictures and blocks past what receivers draw are asked of the engine's
+// memory like any other, up to what its 32-bit sizes can hold.
+TEST_F(TsEngines, LargeBlocksAreAskedForUpToThirtyTwoBits)
+{
+    const std::vector<uint8_t> rows = NoiseRows(8, 8, 3);
+    uint32_t size = 0;
+    uint8_t* jpeg = JpegCompressBitmap(rows.data(), 8, 8, 24, nullptr, 75, &size);
+    ASSERT_NE(jpeg, nullptr);
+    const std::vector<uint8_t> small(jpeg, jpeg + size);
+    TShFreeMem(jpeg);
+    // The frame header (FF C0, length, precision) gives height and width.
+    const uint8_t kFrame[] = {0xFF, 0xC0};
+    const auto sof = std::search(small.begin(), small.end(), std::begin(kFrame), std::end(kFrame));
+    ASSERT_NE(sof, small.end());
+    const size_t at = size_t(sof - small.begin()) + 5;
+    const auto claiming = [&](uint16_t w, uint16_t h) {
+        std::vector<uint8_t> s = small;
+        s[at] = uint8_t(h >> 8);
+        s[at + 1] = uint8_t(h);
+        s[at + 2] = uint8_t(w >> 8);
+        s[at + 3] = uint8_t(w);
+        return s;
+    };
+    // Enough bytes to inflate to 300 MB (deflate gives at most 1032 a byte).
+    const std::vector<uint8_t> zip(300000, 0x1F);
+    struct Case {
+        const char* name;
+        std::function<uint8_t*()> op;
+        uint64_t asked;  // the block asked for; 0: none past 64 MiB
+    } const kCases[] = {
+        {"a 8200 x 8200 JPEG at 32 bits", [&] { return JpegDecompressBitmap(claiming(8200, 8200).data(), size, 32); },
+         uint64_t(8200 + 32) * 4 * 8200},
+        {"a 65500 x 65500 JPEG at 32 bits", [&] {
+             return JpegDecompressBitmap(claiming(65500, 65500).data(), size, 32);
+         }, 0},
+        {"300 MB inflated", [&] { return ZipDecompress(zip.data(), uint32_t(zip.size()), 300000000); }, 300000000},
+    };
+    TShPSetMemoryFunctions(RecordingAlloc, RecordingRealloc);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        g_largestAsked = 0;
+        EXPECT_EQ(c.op(), nullptr);
+        if (c.asked) {
+            EXPECT_EQ(g_largestAsked, c.asked);
+        } else {
+            EXPECT_LE(g_largestAsked, uint64_t(64) << 20);
+        }
+    }
+    TShPSetMemoryFunctions(nullptr, nullptr);
+}
+
 // A block Python's gzip module made inflates to its bytes; ours inflates in
 // Python; a changed byte, a changed check sum, a cut stream or another size
 // fail.
