@@ -2,7 +2,6 @@
 #include "appshare/protocol/tshapi/TsDibConvert.h"
 
 #include "appshare/protocol/tshapi/TsHooks.h"
-#include "appshare/protocol/tshapi/TsImageEngine.h"
 
 #include <cstring>
 
@@ -44,6 +43,8 @@ uint16_t Pack16(uint8_t c0, uint8_t c1, uint8_t c2)
     return uint16_t((c0 >> 3) << 10 | (c1 >> 3) << 5 | (c2 >> 3));
 }
 
+// Null, zero and negative sizes are asserted; a zero size still gives an
+// (empty) image, a negative one would be allocated as a huge one.
 bool Usable(const void* p, int width, int height, const char* lpszSource)
 {
     if (!p)
@@ -52,13 +53,14 @@ bool Usable(const void* p, int width, int height, const char* lpszSource)
         TSH_ASSERT("nBitmapWidth");
     if (height <= 0)
         TSH_ASSERT("nBitmapHeight");
-    return p && width > 0 && height > 0;
+    return p && width >= 0 && height >= 0;
 }
 
-// A zeroed image of `bytes`, or null (asserted) when it cannot be had.
+// A zeroed image of `bytes`, or null (asserted) when it cannot be had; the
+// engine's memory takes 32-bit sizes.
 uint8_t* NewImage(uint64_t bytes, const char* lpszName)
 {
-    uint8_t* p = bytes <= kTsMaxBitmapBytes ? static_cast<uint8_t*>(TShAllocMem(uint32_t(bytes))) : nullptr;
+    uint8_t* p = bytes <= UINT32_MAX ? static_cast<uint8_t*>(TShAllocMem(uint32_t(bytes))) : nullptr;
     if (!p) {
         TSH_ASSERT(lpszName);
         return nullptr;
@@ -75,7 +77,7 @@ uint8_t* TranslatePalette(PaletteRow convert, uint64_t outPixelBytes, const char
 {
     if (!bits)
         TSH_ASSERT("nBitCount");
-    if (!Usable(src, width, height, "lpRawBitmapBits") || !bits)
+    if (!Usable(src, width, height, "lpRawBitmapBits"))
         return nullptr;
     const uint64_t rowOut = uint64_t(width) * outPixelBytes;
     // The spare room lies behind the last row as well.

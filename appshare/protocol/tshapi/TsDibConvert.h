@@ -26,9 +26,11 @@ void Convert32To24BitColorDIB(const uint8_t* src, uint8_t* dst, int row, int wid
 void Convert16To24BitColorDIB(const uint8_t* src, uint8_t* dst, int row, int width, int height);
 
 // New top-down images freed with TShFreeMem, or null for a null source, a
-// zero size or an image over the engine's largest bitmap. The 32- and
-// 16-bit images' rows are width x 4 and width x 2 bytes; the 24-bit
-// images' rows are padded to 4 bytes. *pSize receives the image's size.
+// negative size or an image whose size passes 32 bits. A zero size or bit
+// count is asserted and gives its image all the same (empty, or left
+// zero). The 32- and 16-bit images' rows are width x 4 and width x 2
+// bytes; the 24-bit images' rows are padded to 4 bytes. *pSize receives the
+// image's size.
 uint8_t* TranslateTo32BitColorImage(const uint8_t* lpRawBitmapBits, int nBitmapWidth, int nBitmapHeight,
                                     int nBitCount, const TSColorRGB* colorTable, uint32_t numColors,
                                     uint32_t* pSize);

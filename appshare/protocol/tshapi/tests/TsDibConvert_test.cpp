@@ -1,5 +1,6 @@
 // DIB colour conversions against the values worked out by hand.
 #include "appshare/protocol/tshapi/TsDibConvert.h"
+#include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 #include "base/tests/OXTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +68,50 @@ TEST(TsDibConvert, To24Bits)
     EXPECT_EQ(OXTestHex(b.get(), size), "0102030506070000");
 }
 
-TEST(TsDibConvert, RefusedArguments)
+// Null sources and negative sizes give null; zero sizes and bit counts are
+// asserted and give their image; images past 8192 x 8192 pixels are asked
+// of the engine's memory, up to what its 32-bit sizes hold.
+TEST(TsDibConvert, ArgumentsAndSizes)
 {
-    const uint8_t src[4] = {};
-    uint32_t size = 7;
-    EXPECT_EQ(TranslateTo32BitColorImage(nullptr, 1, 1, 8, kTable, 2, &size), nullptr);
-    EXPECT_EQ(TranslateTo32BitColorImage(src, 0, 1, 8, kTable, 2, &size), nullptr);
-    EXPECT_EQ(TranslateTo16BitColorImage(src, 1, 1, 0, kTable, 2, &size), nullptr);
-    EXPECT_EQ(Translate16BitColorTo24BitColorImage(src, 1, -1, &size), nullptr);
-    // 30000 x 30000 at 32 bits is more than the engine draws.
-    EXPECT_EQ(TranslateTo32BitColorImage(src, 30000, 30000, 32, nullptr, 0, &size), nullptr);
-    EXPECT_EQ(size, 7u);
+    static const uint8_t src[4] = {};
+    static const std::vector<uint8_t> oneBit(TSRowBytes(8200, 1) * 8200);
+    struct Case {
+        const char* name;
+        uint8_t* (*translate)(uint32_t* pSize);
+        bool image;
+        uint32_t size;
+        const char* asserted;  // the last assertion, or null for none
+        uint64_t asked;        // the largest block asked for
+    } const kCases[] = {
+        {"null source", [](uint32_t* n) { return TranslateTo32BitColorImage(nullptr, 1, 1, 8, kTable, 2, n); }, false,
+         7, "lpRawBitmapBits", 0},
+        {"width 0", [](uint32_t* n) { return TranslateTo32BitColorImage(src, 0, 1, 8, kTable, 2, n); }, true, 0,
+         "nBitmapWidth", 32 * 4},
+        {"bit count 0", [](uint32_t* n) { return TranslateTo16BitColorImage(src, 1, 1, 0, kTable, 2, n); }, true, 2,
+         "nBitCount", 33 * 2},
+        {"negative height", [](uint32_t* n) { return Translate16BitColorTo24BitColorImage(src, 1, -1, n); }, false, 7,
+         "nBitmapHeight", 0},
+        {"8200 x 8200 from 1-bit rows", [](uint32_t* n) {
+             return TranslateTo32BitColorImage(oneBit.data(), 8200, 8200, 1, nullptr, 0, n);
+         }, false, 7, "lp32BitColorImage", uint64_t(8200 + 32) * 4 * 8200},
+        {"past 32 bits of size", [](uint32_t* n) { return TranslateTo32BitColorImage(src, 40000, 30000, 32, nullptr, 0, n); },
+         false, 7, "lp32BitColorImage", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        appshare_test::ResetBlocksAsked();
+        OXAssert("before", __FILE__, __LINE__);
+        uint32_t size = 7;
+        Image image(c.translate(&size));
+        EXPECT_EQ(image != nullptr, c.image);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(appshare_test::LargestBlockAsked(), c.asked);
+        EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{c.asserted});
+        if (image && size) {
+            EXPECT_EQ(OXTestHex(image.get(), size), std::string(size * 2, '0'));
+        }
+    }
+    appshare_test::StopRecordingBlocks();
 }
 
 }  // namespace

@@ -439,20 +439,6 @@ TEST_F(TsEngines, BlocksThatCannotBeHadAreAssertedByName)
     TShPSetMemoryFunctions(nullptr, nullptr);
 }
 
-// The largest block the engine's memory was asked for; blocks over 64 MiB
-// are refused (nothing of that size is really taken).
-uint64_t g_largestAsked = 0;
-void* RecordingAlloc(uint32_t size)
-{
-    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
-    return size > (64u << 20) ? nullptr : std::malloc(size);
-}
-void* RecordingRealloc(void* p, uint32_t size)
-{
-    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
-    return size > (64u << 20) ? nullptr : std::realloc(p, size);
-}
-
 // Pictures and blocks past what receivers draw are asked of the engine's
 // memory like any other, up to what its 32-bit sizes can hold.
 TEST_F(TsEngines, LargeBlocksAreAskedForUpToThirtyTwoBits)
@@ -490,18 +476,17 @@ TEST_F(TsEngines, LargeBlocksAreAskedForUpToThirtyTwoBits)
          }, 0},
         {"300 MB inflated", [&] { return ZipDecompress(zip.data(), uint32_t(zip.size()), 300000000); }, 300000000},
     };
-    TShPSetMemoryFunctions(RecordingAlloc, RecordingRealloc);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        g_largestAsked = 0;
+        appshare_test::ResetBlocksAsked();
         EXPECT_EQ(c.op(), nullptr);
         if (c.asked) {
-            EXPECT_EQ(g_largestAsked, c.asked);
+            EXPECT_EQ(appshare_test::LargestBlockAsked(), c.asked);
         } else {
-            EXPECT_LE(g_largestAsked, uint64_t(64) << 20);
+            EXPECT_LE(appshare_test::LargestBlockAsked(), uint64_t(64) << 20);
         }
     }
-    TShPSetMemoryFunctions(nullptr, nullptr);
+    appshare_test::StopRecordingBlocks();
 }
 
 // A block Python's gzip module made inflates to its bytes; ours inflates in

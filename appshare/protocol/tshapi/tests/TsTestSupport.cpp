@@ -7,6 +7,7 @@
 #include "platform/trvbase/TRVHandleTable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -205,6 +206,41 @@ std::vector<std::string> LastAssertedTexts(size_t n)
         texts.push_back(open < close && close != std::string::npos ? line.substr(open + 1, close - open - 1) : line);
     }
     return texts;
+}
+
+namespace {
+
+uint64_t g_largestAsked = 0;
+constexpr uint32_t kLargestTaken = 64u << 20;
+
+void* RecordingAlloc(uint32_t size)
+{
+    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
+    return size > kLargestTaken ? nullptr : std::malloc(size);
+}
+
+void* RecordingRealloc(void* p, uint32_t size)
+{
+    g_largestAsked = std::max<uint64_t>(g_largestAsked, size);
+    return size > kLargestTaken ? nullptr : std::realloc(p, size);
+}
+
+}  // namespace
+
+void ResetBlocksAsked()
+{
+    g_largestAsked = 0;
+    appshare::TShPSetMemoryFunctions(RecordingAlloc, RecordingRealloc);
+}
+
+void StopRecordingBlocks()
+{
+    appshare::TShPSetMemoryFunctions(nullptr, nullptr);
+}
+
+uint64_t LargestBlockAsked()
+{
+    return g_largestAsked;
 }
 
 Owner::Owner(uint32_t shareID, uint32_t mainSize, uint32_t p0Size, uint32_t p1Size, uint32_t exSize)

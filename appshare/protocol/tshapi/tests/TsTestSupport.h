@@ -49,6 +49,14 @@ std::vector<std::string> LastAssertions(size_t n);
 // Their expressions alone.
 std::vector<std::string> LastAssertedTexts(size_t n);
 
+// The engine's memory through a recorder (ResetBlocksAsked sets it and
+// forgets what it saw; StopRecordingBlocks puts the C heap back): blocks
+// over 64 MiB are refused, so that nothing of that size is really taken.
+void ResetBlocksAsked();
+void StopRecordingBlocks();
+// The largest block asked for since the reset.
+uint64_t LargestBlockAsked();
+
 // An engine with recording callbacks and its own buffers.
 class Owner {
 public:
