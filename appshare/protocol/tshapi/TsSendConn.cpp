@@ -86,24 +86,25 @@ TSChangeColorBitsPointerPDU ColorBitsPointer(LPTsAsce pAsce, TSPoint16 hotSpot, 
     return pdu;
 }
 
-// Writes a creator's packet: head, record, variable part.
+// Writes a creator's packet: head, record, variable part. The caller's
+// memory holds the packet; a missing destination or part writes nothing.
 template <class Pdu>
 uint32_t Create(uint8_t type, const Pdu& pdu, const uint8_t* lpTail, uint32_t tailSize, uint8_t* pPDU,
-                uint32_t pduCapacity, uint32_t* pPDUSize)
+                uint32_t* pPDUSize)
 {
-    const uint64_t size = uint64_t(kTSPacketHeadSize) + Pdu::GetPDUSize() + tailSize;
+    const uint32_t size = kTSPacketHeadSize + Pdu::GetPDUSize() + tailSize;
     if (pPDUSize)
         *pPDUSize = 0;
-    if (!pPDU || size > pduCapacity || (tailSize && !lpTail))
+    if (!pPDU || (tailSize && !lpTail))
         return 0;
-    uint8_t* p = TSWriteDWORD(TSWriteBYTE(pPDU, type), uint32_t(size));
-    TSMemArchive ar(p, pduCapacity - kTSPacketHeadSize);
+    uint8_t* p = TSWriteDWORD(TSWriteBYTE(pPDU, type), size);
+    TSMemArchive ar(p, Pdu::GetPDUSize());
     pdu.SerializeTo(ar);
     if (tailSize)
         std::memcpy(p + Pdu::GetPDUSize(), lpTail, tailSize);
     if (pPDUSize)
-        *pPDUSize = uint32_t(size);
-    return uint32_t(size);
+        *pPDUSize = size;
+    return size;
 }
 
 }  // namespace
@@ -378,41 +379,40 @@ uint32_t TSAPI_ClearCache(LPTsAsce pAsce, uint8_t action)
 }
 
 uint32_t TSAPI_CreateUserJoinPDU(uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
-                                 const uint8_t* userName, uint8_t* pPDU, uint32_t pduCapacity, uint32_t* pPDUSize)
+                                 const uint8_t* userName, uint8_t* pPDU, uint32_t* pPDUSize)
 {
     TSAscePDU pdu{};
     pdu.shareDataHeader.shareID = shareID;
     pdu.userIdentifyAndAction = userIdentifyAndAction;
     pdu.userNameLength = userNameLength;
-    return Create(kTSAscePdu, pdu, userName, userNameLength, pPDU, pduCapacity, pPDUSize);
+    return Create(kTSAscePdu, pdu, userName, userNameLength, pPDU, pPDUSize);
 }
 
 uint32_t TSAPI_CreateUpdateLocalPDU(uint32_t shareID, int16_t desktopWidth, int16_t desktopHeight, uint8_t* pPDU,
-                                    uint32_t pduCapacity, uint32_t* pPDUSize)
+                                    uint32_t* pPDUSize)
 {
     TSUpdateLocalInfoPDU pdu{};
     pdu.shareDataHeader.shareID = shareID;
     pdu.localInfo.sizeDesktop.width = desktopWidth;
     pdu.localInfo.sizeDesktop.height = desktopHeight;
-    return Create(kTSUpdateLocalInfoPdu, pdu, nullptr, 0, pPDU, pduCapacity, pPDUSize);
+    return Create(kTSUpdateLocalInfoPdu, pdu, nullptr, 0, pPDU, pPDUSize);
 }
 
-uint32_t TSAPI_CreateClearCachePDU(uint32_t shareID, uint8_t action, uint8_t* pPDU, uint32_t pduCapacity,
-                                   uint32_t* pPDUSize)
+uint32_t TSAPI_CreateClearCachePDU(uint32_t shareID, uint8_t action, uint8_t* pPDU, uint32_t* pPDUSize)
 {
     TSClearCachePDU pdu{};
     pdu.shareDataHeader.shareID = shareID;
     pdu.action = action;
-    return Create(kTSClearCachePdu, pdu, nullptr, 0, pPDU, pduCapacity, pPDUSize);
+    return Create(kTSClearCachePdu, pdu, nullptr, 0, pPDU, pPDUSize);
 }
 
 uint32_t TSAPI_CreateCapibilityNegotiatePDU(uint32_t shareID, uint16_t capibilityLength, const uint8_t* capibility,
-                                            uint8_t* pPDU, uint32_t pduCapacity, uint32_t* pPDUSize)
+                                            uint8_t* pPDU, uint32_t* pPDUSize)
 {
     TSCapibilityPDU pdu{};
     pdu.shareDataHeader.shareID = shareID;
     pdu.capibilityLength = capibilityLength;
-    return Create(kTSCapibilityPdu, pdu, capibility, capibilityLength, pPDU, pduCapacity, pPDUSize);
+    return Create(kTSCapibilityPdu, pdu, capibility, capibilityLength, pPDU, pPDUSize);
 }
 
 }  // namespace appshare

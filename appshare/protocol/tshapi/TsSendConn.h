@@ -73,16 +73,16 @@ uint32_t TSAPI_VirtualKeyEvent(LPTsAsce pAsce, uint8_t keyboardFlags, uint16_t v
 // empties every cache of both sides and the key-frame list.
 uint32_t TSAPI_ClearCache(LPTsAsce pAsce, uint8_t action);
 
-// Creators: one whole packet into pPDU of pduCapacity bytes, its size also
-// through pPDUSize. The size, or 0 (nothing written, *pPDUSize 0) when the
-// packet does not fit or a part is missing.
+// Creators: one whole packet into pPDU, which holds at least its size (5
+// bytes of head, the record, the variable part), its size also through
+// pPDUSize. The size, or 0 (nothing written, *pPDUSize 0) when pPDU or a
+// variable part with a length is missing.
 uint32_t TSAPI_CreateUserJoinPDU(uint32_t shareID, uint8_t userIdentifyAndAction, uint8_t userNameLength,
-                                 const uint8_t* userName, uint8_t* pPDU, uint32_t pduCapacity, uint32_t* pPDUSize);
+                                 const uint8_t* userName, uint8_t* pPDU, uint32_t* pPDUSize);
 uint32_t TSAPI_CreateUpdateLocalPDU(uint32_t shareID, int16_t desktopWidth, int16_t desktopHeight, uint8_t* pPDU,
-                                    uint32_t pduCapacity, uint32_t* pPDUSize);
-uint32_t TSAPI_CreateClearCachePDU(uint32_t shareID, uint8_t action, uint8_t* pPDU, uint32_t pduCapacity,
-                                   uint32_t* pPDUSize);
+                                    uint32_t* pPDUSize);
+uint32_t TSAPI_CreateClearCachePDU(uint32_t shareID, uint8_t action, uint8_t* pPDU, uint32_t* pPDUSize);
 uint32_t TSAPI_CreateCapibilityNegotiatePDU(uint32_t shareID, uint16_t capibilityLength, const uint8_t* capibility,
-                                            uint8_t* pPDU, uint32_t pduCapacity, uint32_t* pPDUSize);
+                                            uint8_t* pPDU, uint32_t* pPDUSize);
 
 }  // namespace appshare

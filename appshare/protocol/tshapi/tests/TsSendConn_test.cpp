@@ -491,10 +491,20 @@ TEST(TsSendConn, ClearCacheActions)
     host.KnowPeer(9);
     host.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(9).fill(28, 0)), Opt(5, 0, {{99, 3}}));
     ASSERT_GT(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    // Another engine of the process with a block held back as well.
+    Owner other(11);
+    other.KnowPeer(9);
+    other.Receive(Packet(kTSNewMemoryBltOrder, Bytes().u32(9).fill(28, 0)), Opt(5, 0, {{99, 3}}));
+    ASSERT_GT(other.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    // Its start set its own owner's table for the process: the host's again.
+    InstallHostHooks();
     // 0x60 takes the 0x20 road alone: nothing sent, the control object and
-    // the receive ordering reset.
+    // this engine's receive ordering reset; the other engine's block stays.
     TSAPI_ClearCache(&host.asce, 0x60);
     EXPECT_EQ(host.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    EXPECT_GT(other.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
+    TSAPI_ClearCache(&host.asce, 0x40);
+    EXPECT_GT(other.asce.g_rcvState.m_PendingPduList.GetCount(), 0);
     EXPECT_EQ(host.flushes, 0);
     EXPECT_EQ(g_GlobalCtrl.m_BlockWidth, 64);
     EXPECT_EQ(g_GlobalCtrl.m_KeyFramePduList.GetCount(), 0);
@@ -520,23 +530,28 @@ TEST(TsSendConn, CreatorsWriteWholePacketsOrNothing)
     uint8_t pdu[64];
     uint32_t size = 99;
     const uint8_t name[] = {'a', 'b', 'c', 'd', 'e'};
-    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, name, pdu, sizeof(pdu), &size), 18u);
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, name, pdu, &size), 18u);
     EXPECT_EQ(size, 18u);
     EXPECT_EQ(std::vector<uint8_t>(pdu, pdu + 18),
               Packet(kTSAscePdu, Bytes().u32(9).u8(2).u8(5).u16(0).raw({'a', 'b', 'c', 'd', 'e'})));
-    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 0, nullptr, pdu, sizeof(pdu), &size), 13u);
-    EXPECT_EQ(TSAPI_CreateUpdateLocalPDU(9, 640, 480, pdu, sizeof(pdu), &size), 13u);
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 0, nullptr, pdu, &size), 13u);
+    EXPECT_EQ(TSAPI_CreateUpdateLocalPDU(9, 640, 480, pdu, &size), 13u);
     EXPECT_EQ(std::vector<uint8_t>(pdu, pdu + 13), Packet(kTSUpdateLocalInfoPdu, Bytes().u32(9).u16(640).u16(480)));
-    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, sizeof(pdu), &size), 10u);
+    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, &size), 10u);
+    EXPECT_EQ(std::vector<uint8_t>(pdu, pdu + 10), Packet(kTSClearCachePdu, Bytes().u32(9).u8(16)));
     const std::vector<uint8_t> cap(31, 0x5A);
-    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, cap.data(), pdu, sizeof(pdu), &size), 42u);
-    // Too little room, or a missing part: nothing.
+    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, cap.data(), pdu, &size), 42u);
+    EXPECT_EQ(size, 42u);
+    // A missing destination or part: nothing.
     std::fill(std::begin(pdu), std::end(pdu), 0xEE);
-    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, name, pdu, 17, &size), 0u);
+    EXPECT_EQ(TSAPI_CreateUserJoinPDU(9, 2, 5, nullptr, pdu, &size), 0u);
     EXPECT_EQ(size, 0u);
-    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, nullptr, pdu, sizeof(pdu), &size), 0u);
-    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, 9, &size), 0u);
+    EXPECT_EQ(TSAPI_CreateCapibilityNegotiatePDU(9, 31, nullptr, pdu, &size), 0u);
+    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, nullptr, &size), 0u);
     EXPECT_EQ(pdu[0], 0xEE);
+    // Without a size pointer the size is only answered.
+    EXPECT_EQ(TSAPI_CreateClearCachePDU(9, 16, pdu, nullptr), 10u);
+    EXPECT_EQ(pdu[0], kTSClearCachePdu);
 }
 
 }  // namespace
