@@ -185,6 +185,8 @@ TEST(TsSendCache, ArgumentsTheUpdatesCannotUseAsTheyStand)
         {"key-frame colour pointer without its AND mask", [](LPTsAsce a) {
              return TSAPI_NewUpdateColorPointer(a, TSPoint16{}, 1, 1, nullptr, mask);
          }, false, {}, {}, 0, nullptr},
+        {"font without its attributes", [](LPTsAsce a) { return TSAPI_UpdateFont(a, nullptr); }, false, {}, {}, 0,
+         nullptr},
         {"bitmap without its rows", [&](LPTsAsce a) {
              return TSAPI_UpdateBitmap(a, 0, 4, 4, 24, nullptr, nullptr, &index, &cacheId, 1);
          }, false, {}, {}, 0, nullptr},

@@ -870,6 +870,7 @@ TEST_F(TsKeyFrame, RectSnapToGrid)
     EXPECT_EQ(RectSnap2Grid(&b, 32, 32), 1);
     EXPECT_EQ(Str(b), Str(TSRect16{32, 32, 64, 64}));
     EXPECT_EQ(RectSnap2Grid(&b, 0, 32), 0);
+    EXPECT_EQ(RectSnap2Grid(nullptr, 32, 32), 0);
 }
 
 }  // namespace
