@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +15,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace appshare {
@@ -28,7 +29,8 @@ constexpr uint32_t kLoopback = 0x7F000001;
 constexpr int kIncomingBuffer = 1048576;
 // A hello goes after this many ticks that wrote output.
 constexpr uint32_t kHelloTicks = 199;
-constexpr int kStopWaitMs = 500;
+// Each full image chunk is followed by a pause, so that the helper keeps up.
+constexpr int kImageChunkPauseMs = 30;
 
 }  // namespace
 
@@ -153,14 +155,11 @@ int CXhAnnoSocket::FlushXRelayOutputStream()
     const int32_t size = m_xhOutputStream.GetBufferSize();
     if (size <= 0)
         return -2;
-    errno = 0;
     const long sent = m_socketConnection.Write(m_xhOutputStream.GetBuffer(), size);
-    if (sent > 0) {
-        m_xhOutputStream.Remove(int32_t(sent), 0);
-        return 0;
-    }
-    // A full socket takes nothing now: the bytes wait for the next round.
-    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    if (sent <= 0)
+        return -1;
+    m_xhOutputStream.Remove(int32_t(sent), 0);
+    return 0;
 }
 
 int CXhAnnoSocket::GetReadableSize()
@@ -213,12 +212,12 @@ void CXhAnnoSocket::SetIncomingSocketOpt(int socket)
 
 int CXhAnnoSocket::HandleIncomingConnection()
 {
+    XTorvaSessionTrace("CXhAnnoSocket::HandleIncomingConnection");
     if (!m_socketConnection.IsListening())
         return 0;
     const int socket = m_socketConnection.CheckIncomingConnection();
     if (socket == -1)
         return 0;
-    XTorvaSessionTrace("CXhAnnoSocket::HandleIncomingConnection");
     XTorvaSessionTrace("socket=%d", socket);
     // The one helper is in: nobody else may connect.
     m_socketConnection.StopListening();
@@ -250,12 +249,19 @@ IXhAnnoPresenter* CXhAnnoContainer::Presenter()
     return m_bPresenter ? dynamic_cast<IXhAnnoPresenter*>(m_pSession) : nullptr;
 }
 
+unsigned int CXhAnnoContainer::GetSeedOfTime()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (!gmtime_r(&now, &utc))
+        return 0;
+    return unsigned(utc.tm_hour) * 3600u + unsigned(utc.tm_min) * 60u + unsigned(utc.tm_sec);
+}
+
 long CXhAnnoContainer::GetListenPort()
 {
-    uint32_t r = 0;
-    if (getrandom(&r, sizeof r, 0) != ssize_t(sizeof r))
-        r = 0;
-    return kAnnoPortFirst + long(r % uint32_t(kAnnoPortCount));
+    std::srand(GetSeedOfTime());
+    return kAnnoPortFirst + long(std::rand() % int(kAnnoPortCount));
 }
 
 pid_t CXhAnnoContainer::Start()
@@ -266,7 +272,7 @@ pid_t CXhAnnoContainer::Start()
     unsigned long ip = 0;
     long bound = 0;
     if (m_socket.Listen(&ip, &bound, port) != 0)
-        return -1;
+        return 0;
     m_nListenedPort = bound;
 
     // Everything the child needs is made before the fork: between fork and
@@ -331,22 +337,10 @@ int CXhAnnoContainer::Stop()
     XTorvaSessionTrace("CXhAnnoContainer::Stop begin");
     if (m_pid > 0) {
         XTorvaSessionTrace("m_pid is %d", int(m_pid));
-        if (kill(m_pid, 0) != 0) {
+        if (kill(m_pid, 0) != 0)
             XTorvaSessionTrace("process annotation have no response,errno is %d", errno);
-        } else {
+        else
             kill(m_pid, SIGUSR1);
-        }
-        // Collected here, so that no helper is left behind as a zombie.
-        int waited = 0;
-        while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
-            if (waited >= kStopWaitMs) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, nullptr, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            waited += 5;
-        }
     }
     m_pid = -1;
     return 0;
@@ -356,10 +350,9 @@ int CXhAnnoContainer::IsRunning()
 {
     if (m_pid <= 0)
         return 0;
-    const pid_t r = waitpid(m_pid, nullptr, WNOHANG);
-    if (r == 0)
+    // A helper that has just ended is collected here and still counts once.
+    if (waitpid(m_pid, nullptr, WNOHANG) >= 0)
         return 1;
-    // Ended (now collected) or not ours any more.
     m_pid = -1;
     return 0;
 }
@@ -368,14 +361,6 @@ int CXhAnnoContainer::OnTimer(unsigned long)
 {
     if (m_pid <= 0)
         return -1;
-    if (!IsRunning()) {
-        // The helper went away without saying so: annotation ends.
-        XTorvaSessionTrace("CXhAnnoContainer::OnTimer helper ended");
-        m_socket.Disconnect();
-        m_bConnected = 0;
-        EndSharing();
-        return -1;
-    }
     if (m_socket.OnIdle() < 0)
         return 0;
     if (m_dwfrequence > kHelloTicks) {
@@ -502,9 +487,9 @@ int CXhAnnoContainer::SendQuitMsg()
     XTorvaSessionTrace("CXhAnnoContainer::SendQuitMsg");
     const int rc = Settle(SendMessage("SendQuitMsg", kAnnoQuit, 0, 0, XASPen{}, nullptr, 0),
                           "CXhAnnoContainer::SendQuitMsg restore mana");
-    // The helper ends on its own now; what is left of it is collected.
+    // The helper ends on its own now.
     if (rc == 0)
-        Stop();
+        m_pid = -1;
     return rc == -3 ? rc : 0;
 }
 
@@ -546,34 +531,39 @@ int CXhAnnoContainer::SendAnnoImage(const XImage* image, int iSize)
     if (!image || !image->data || iSize < 0)
         return -1;
     const uint32_t size = uint32_t(iSize);
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(image->data);
+    const std::vector<uint8_t> bytes(data, data + size);
     const uint32_t chunks = size / kAnnoImageChunkSize, rest = size % kAnnoImageChunkSize;
     XTorvaSessionTrace("size1 is %u", chunks);
     XTorvaSessionTrace("size2 is %u", rest);
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image->data);
-    auto fail = [this](int rc, const char* text) { return Settle(rc, text) != 0; };
-    std::vector<uint8_t> head;
-    XhWriteAnnoImageRecord(head, *image);
-    LeAppend32(head, size);
-    if (fail(SendMessage("SendAnnoImage", kAnnoImageHead, 0, 0, XASPen{}, head.data(), uint32_t(head.size())),
-             "CXhAnnoContainer::SendAnnoImage11 begin failed"))
-        return 0;
+    // A piece the socket refused ends annotation in the session, and the
+    // pieces after it still go: what the socket did not take waits in the
+    // stream. Without a link nothing more is sent.
     std::vector<uint8_t> body;
+    XhWriteAnnoImageRecord(body, *image);
+    LeAppend32(body, size);
+    if (Settle(SendMessage("SendAnnoImage", kAnnoImageHead, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
+               "CXhAnnoContainer::SendAnnoImage11 begin failed") == -3)
+        return -3;
+    body.clear();
     LeAppend32(body, rest);
-    body.insert(body.end(), bytes, bytes + rest);
-    if (fail(SendMessage("SendAnnoImage", kAnnoImageFirst, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
-             "CXhAnnoContainer::SendAnnoImage22 begin failed"))
-        return 0;
+    body.insert(body.end(), bytes.begin(), bytes.begin() + rest);
+    if (Settle(SendMessage("SendAnnoImage", kAnnoImageFirst, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
+               "CXhAnnoContainer::SendAnnoImage22 begin failed") == -3)
+        return -3;
     for (uint32_t i = 0; i < chunks; ++i) {
         body.clear();
         LeAppend32(body, kAnnoImageChunkSize);
-        const uint8_t* chunk = bytes + rest + size_t(i) * kAnnoImageChunkSize;
+        const auto chunk = bytes.begin() + rest + size_t(i) * kAnnoImageChunkSize;
         body.insert(body.end(), chunk, chunk + kAnnoImageChunkSize);
-        if (fail(SendMessage("SendAnnoImage", kAnnoImageChunk, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
-                 "CXhAnnoContainer::SendAnnoImage33 begin failed"))
-            return 0;
+        if (Settle(SendMessage("SendAnnoImage", kAnnoImageChunk, 0, 0, XASPen{}, body.data(), uint32_t(body.size())),
+                   "CXhAnnoContainer::SendAnnoImage33 begin failed") == -3)
+            return -3;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kImageChunkPauseMs));
     }
-    fail(SendMessage("SendAnnoImage", kAnnoImageEnd, 0, 0, XASPen{}, nullptr, 0),
-         "CXhAnnoContainer::SendAnnoImage33 begin failed");
+    if (Settle(SendMessage("SendAnnoImage", kAnnoImageEnd, 0, 0, XASPen{}, nullptr, 0),
+               "CXhAnnoContainer::SendAnnoImage33 begin failed") == -3)
+        return -3;
     return 0;
 }
 

@@ -51,8 +51,9 @@ constexpr uint32_t kAnnoImageChunkSize = 32768;
 constexpr uint32_t kAnnoStartNotSampling = 1;
 constexpr uint32_t kAnnoStartPresenter = 2;
 constexpr uint32_t kAnnoStartStandardColor = 4;
-// The helper's ports: a start port drawn from the system's random source,
-// then the ports after it, 7000 wrapping to 6801.
+// The helper's ports: a start port drawn from the C library's generator
+// seeded with the time of day, then the ports after it, 7000 wrapping to
+// 6801.
 constexpr long kAnnoPortFirst = 6801;
 constexpr long kAnnoPortCount = 200;
 // The helper's program, in the module's folder.
@@ -114,8 +115,9 @@ public:
     // takes a pending connection. The flush's result when connected, -1
     // otherwise.
     int OnIdle();
-    // 0 when bytes were written or are waiting for room, -1 not connected
-    // or a failed write, -2 nothing to write.
+    // 0 when bytes were written, -1 not connected or nothing written (a
+    // full socket too; the bytes stay for the next flush), -2 nothing to
+    // write.
     int FlushXRelayOutputStream();
     // Reads what waits and delivers every whole message; -1 when the
     // stream broke (a length below 4), which closes the link.
@@ -148,17 +150,25 @@ public:
     int XcHandleXRelayConnection() override;
     int XcHandleXRelayPdu(const uint8_t* lpBuffer, uint32_t nSize, int priority) override;
 
-    // Listens and starts the helper; its process id, or -1 when no port was
-    // free or the helper could not be started (the failure is traced).
+    // Listens and starts the helper; its process id, 0 when no port was free
+    // (nothing started), -1 when the helper could not be started (the
+    // failure is traced).
     pid_t Start();
-    // Asks the helper to end (SIGUSR1) and collects it.
+    // Asks the helper to end (SIGUSR1) and forgets it; an ended helper is
+    // collected by IsRunning.
     int Stop();
+    // Whether a helper is there: an ended one is collected and still counts
+    // once; after that (or without one) 0.
     int IsRunning();
     // The annotation timer's tick: the link's service round and the
-    // keep-alive; -1 without a helper.
+    // keep-alive; -1 without a helper. A helper that died unannounced is
+    // noticed by the next message that cannot go.
     int OnTimer(unsigned long dwId);
-    // A start port from 6801 to 7000, drawn from the system's random source.
+    // A start port from 6801 to 7000 from the C library's generator, seeded
+    // with GetSeedOfTime.
     long GetListenPort();
+    // The seconds since midnight UTC.
+    unsigned int GetSeedOfTime();
     void DoShareAnnotation(Window window);
     int HandleInSocketData() { return 0; }
 

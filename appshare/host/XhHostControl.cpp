@@ -445,7 +445,7 @@ int CXHostSession::OnAnnoMode(int status)
         m_pXAnnoContainer = std::make_unique<CXhAnnoContainer>(this);
         SetSessionTimer(m_pXhAnnoTimer, kXhAnnoTimer, kAnnoPeriod);
         m_pXAnnoContainer->SetPresenter(1);
-        if (m_pXAnnoContainer->Start() < 0) {
+        if (m_pXAnnoContainer->Start() <= 0) {
             // No helper: annotation does not begin, and sampling goes on.
             XTorvaSessionTrace("CXHostSession::OnAnnoMode no annotation helper");
             m_pXAnnoContainer.reset();

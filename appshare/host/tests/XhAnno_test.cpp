@@ -11,12 +11,17 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -202,12 +207,32 @@ TEST(XhAnnoMessages, ImageRecordIsEightyEightBytes)
     EXPECT_EQ(0xFF, rec[50]);
 }
 
+unsigned SecondsSinceMidnightUtc()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    return unsigned(utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec);
+}
+
 TEST(XhAnnoLink, ListenWrapsAtTheEndOfTheRange)
 {
     AnnoSession session;
     CXhAnnoContainer c(&session);
+    // The start port comes from the C library's generator seeded with the
+    // time of day (a second may turn between the reads).
     for (int i = 0; i < 20; ++i) {
+        const unsigned before = SecondsSinceMidnightUtc();
+        const unsigned seed = c.GetSeedOfTime();
         const long p = c.GetListenPort();
+        const unsigned after = SecondsSinceMidnightUtc();
+        EXPECT_TRUE(seed == before || seed == after) << seed;
+        std::vector<long> expected;
+        for (unsigned t : {before, after}) {
+            std::srand(t);
+            expected.push_back(6801 + std::rand() % 200);
+        }
+        EXPECT_TRUE(p == expected[0] || p == expected[1]) << p;
         EXPECT_GE(p, 6801);
         EXPECT_LE(p, 7000);
     }
@@ -234,14 +259,123 @@ TEST(XhAnnoLink, ListenWrapsAtTheEndOfTheRange)
     EXPECT_LT(port, 6999);
 }
 
+// Listens as the container does before it starts a helper; the port, or 0.
+long ListenForPeer(CXhAnnoContainer& c)
+{
+    unsigned long ip = 0;
+    long port = 0;
+    return c.GetSocket().Listen(&ip, &port, c.GetListenPort()) == 0 ? port : 0;
+}
+
+// Holds every port of the helper's range that nobody else holds.
+struct PortRangeHolder {
+    PortRangeHolder()
+    {
+        for (long p = 6801; p <= 7000; ++p)
+            held[p - 6801].Listen(P2PNetAddr(0x7F000001), P2PNetPort(uint16_t(p)));
+    }
+    CP2PSocketConnection held[200];
+};
+
+TEST(XhAnnoLink, NoFreePortStartsNothing)
+{
+    AnnoSession session;
+    CXhAnnoContainer c(&session);
+    pid_t pid = 0;
+    {
+        const PortRangeHolder ports;
+        pid = c.Start();
+    }
+    EXPECT_EQ(0, pid);
+    EXPECT_EQ(-1, c.GetPid());
+    EXPECT_FALSE(c.GetSocket().IsListening());
+    EXPECT_TRUE(session.log.empty());
+}
+
+TEST(XhAnnoLink, ImagesRefusedOrWithoutALink)
+{
+    std::vector<char> bytes(10, 'x');
+    XImage image{};
+    image.data = bytes.data();
+    XImage empty{};
+    struct Case {
+        const char* name;
+        const XImage* image;
+        int size;
+        int result;
+        std::vector<std::string> log;
+    } const kCases[] = {
+        {"no image", nullptr, 10, -1, {}},
+        {"no data", &empty, 10, -1, {}},
+        {"negative size", &image, -1, -1, {}},
+        {"no link", &image, 10, -3, {"unshare", "anno 0"}},
+    };
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        AnnoSession session;
+        CXhAnnoContainer c(&session);
+        EXPECT_EQ(k.result, c.SendAnnoImage(k.image, k.size));
+        EXPECT_EQ(k.log, session.log);
+    }
+}
+
+TEST(XhAnnoLink, AFullSocketFailsTheFlushAndKeepsWhatItRefused)
+{
+    AnnoSession session;
+    CXhAnnoContainer c(&session);
+    const long port = ListenForPeer(c);
+    ASSERT_GT(port, 0);
+    // A peer that connects and never reads.
+    const int peer = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(peer, 0);
+    const int small = 4096;
+    setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(0x7F000001);
+    ASSERT_EQ(0, connect(peer, reinterpret_cast<const sockaddr*>(&to), sizeof to));
+    ASSERT_TRUE(PumpUntil([&c] { c.GetSocket().OnIdle(); }, [&c] { return c.IsConnected() != 0; }));
+
+    CXhWStream* out = c.GetSocket().GetOutputStream();
+    ASSERT_NE(nullptr, out);
+    const std::vector<uint8_t> lot(1 << 20, 0x5A);
+    int rc = 0;
+    for (int i = 0; i < 64 && rc == 0; ++i) {
+        out->Write(lot.data(), int32_t(lot.size()));
+        rc = c.GetSocket().FlushXRelayOutputStream();
+    }
+    EXPECT_EQ(-1, rc) << "a full socket took nothing and the flush said so";
+    const int32_t kept = out->GetBufferSize();
+    EXPECT_GT(kept, 0);
+
+    // Every piece of an image still goes, each refused piece ending
+    // annotation: the last piece waits at the stream's end. A pause follows
+    // each of the two full chunks.
+    std::vector<char> bytes(70000, 'y');
+    XImage image{};
+    image.width = 100;
+    image.height = 175;
+    image.data = bytes.data();
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, c.SendAnnoImage(&image, 70000));
+    EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(60));
+    const int32_t now = out->GetBufferSize();
+    ASSERT_GE(now, int32_t(kAnnoHeadSize));
+    XhAnnoMessage last;
+    ASSERT_TRUE(XhReadAnnoMessage(out->GetBuffer() + now - kAnnoHeadSize, kAnnoHeadSize, &last));
+    EXPECT_EQ(kAnnoImageEnd, last.type);
+    EXPECT_GE(session.log.size(), 4u);
+    close(peer);
+}
+
 TEST(XhAnnoLink, PythonPeer)
 {
     AnnoSession session;
     CXhAnnoContainer c(&session);
     c.SetPresenter(1);
-    unsigned long ip = 0;
-    long port = 0;
-    ASSERT_EQ(0, c.GetSocket().Listen(&ip, &port, c.GetListenPort()));
+    const long port = ListenForPeer(c);
+    ASSERT_GT(port, 0);
     Peer peer(port, {"hello", "4660", "wait", "207", "second", "stroke", "3", "short", "10", "stroke-lying", "5",
                      "stroke", "2", "wait", "211", "read", "quit"});
     auto pump = [&c] { c.GetSocket().OnIdle(); };
@@ -281,9 +415,8 @@ TEST(XhAnnoLink, LengthBelowFourClosesTheLink)
 {
     AnnoSession session;
     CXhAnnoContainer c(&session);
-    unsigned long ip = 0;
-    long port = 0;
-    ASSERT_EQ(0, c.GetSocket().Listen(&ip, &port, c.GetListenPort()));
+    const long port = ListenForPeer(c);
+    ASSERT_GT(port, 0);
     Peer peer(port, {"hello", "1", "wait", "207", "short", "2", "read"});
     auto pump = [&c] { c.GetSocket().OnIdle(); };
     ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
@@ -354,28 +487,78 @@ TEST(XhAnnoHelper, OxannoDrawsAndSpeaksTheLink)
     EXPECT_EQ(0x0000FFu, RootPixel(dpy, 75, 55)) << "the presenter's stroke in colour 2";
     EXPECT_EQ(0x336699u, RootPixel(dpy, 10, 10));
 
-    // SIGUSR1 ends it.
+    // SIGUSR1 ends it; the helper is left to its parent to collect.
     EXPECT_EQ(0, c.Stop());
     EXPECT_EQ(-1, c.GetPid());
-    EXPECT_NE(0, kill(pid, 0));
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
     XCloseDisplay(dpy);
 }
 
-TEST(XhAnnoHelper, AHelperThatDiesEndsAnnotation)
+// Whether the process is a zombie, ended and not yet collected.
+bool IsZombie(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST(XhAnnoHelper, HowAHelperEnds)
 {
     mvxtest::XvfbServer xvfb;
     ASSERT_TRUE(xvfb.Start(24, 160, 120, 0)) << "no Xvfb";
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    AnnoSession session;
-    CXhAnnoContainer c(&session);
-    const pid_t pid = c.Start();
-    ASSERT_GT(pid, 0);
-    auto tick = [&c] { c.OnTimer(8214); };
-    ASSERT_TRUE(PumpUntil(tick, [&] { return session.Has("share window"); }));
-    kill(pid, SIGKILL);
-    ASSERT_TRUE(PumpUntil(tick, [&] { return session.Has("anno 0"); }));
-    EXPECT_TRUE(session.Has("unshare"));
-    EXPECT_EQ(-1, c.OnTimer(8214));
+    enum End { kStop, kQuit, kKilled };
+    struct Case {
+        const char* name;
+        End end;
+    } const kCases[] = {{"stop", kStop}, {"quit", kQuit}, {"killed", kKilled}};
+    for (const Case& k : kCases) {
+        SCOPED_TRACE(k.name);
+        AnnoSession session;
+        CXhAnnoContainer c(&session);
+        const pid_t pid = c.Start();
+        ASSERT_GT(pid, 0);
+        auto tick = [&c] { c.OnTimer(8214); };
+        ASSERT_TRUE(PumpUntil(tick, [&] { return session.Has("share window"); }));
+        session.log.clear();
+        int status = 0;
+        switch (k.end) {
+        case kStop:
+            // Signalled and forgotten: the helper is still ours to collect.
+            EXPECT_EQ(0, c.Stop());
+            EXPECT_EQ(-1, c.GetPid());
+            EXPECT_EQ(pid, waitpid(pid, &status, 0));
+            break;
+        case kQuit:
+            // Told to quit, the helper ends by itself, unsignalled.
+            EXPECT_EQ(0, c.SendQuitMsg());
+            EXPECT_EQ(-1, c.GetPid());
+            EXPECT_EQ(pid, waitpid(pid, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+            break;
+        case kKilled: {
+            kill(pid, SIGKILL);
+            ASSERT_TRUE(PumpUntil([] {}, [pid] { return IsZombie(pid); }));
+            // Ticks go on: nothing tells of the death but a message that
+            // cannot go.
+            for (int i = 0; i < 20; ++i)
+                EXPECT_EQ(0, c.OnTimer(8214));
+            EXPECT_TRUE(session.log.empty());
+            // The ended helper is collected and counts once more.
+            EXPECT_EQ(1, c.IsRunning());
+            EXPECT_EQ(pid, c.GetPid());
+            EXPECT_EQ(0, c.IsRunning());
+            EXPECT_EQ(-1, c.GetPid());
+            ASSERT_TRUE(PumpUntil([&c] { c.SendHelloMsg(); }, [&] { return session.Has("anno 0"); }));
+            EXPECT_TRUE(session.Has("unshare"));
+            EXPECT_EQ(-1, c.OnTimer(8214));
+            break;
+        }
+        }
+    }
 }
 
 }  // namespace
