@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace appshare {
 
@@ -673,7 +674,9 @@ int CXViewSession::OnAnnoMode(int status)
 {
     XTorvaSessionTrace("OnAnnoMode,status is %d", status);
     if (status) {
-        m_pAnnoMgr = std::make_unique<CAsAnnotationMgr>(this);
+        m_pAnnoMgr.reset(new (std::nothrow) CAsAnnotationMgr(this));
+        if (!m_pAnnoMgr)
+            return -1;
         m_pAnnoMgr->Initialize(m_dpy, m_viewWindow);
         m_pAnnoMgr->SetColor(GetCurrentColor());
         m_pAnnoMgr->SetColorIndex(GetCurrentColorIndex());
@@ -738,7 +741,7 @@ int CXViewSession::GetCurrentColorIndex()
     return m_pSessionWin ? m_pSessionWin->GetCurrentColorIndex() : -1;
 }
 
-void CXViewSession::HilightAnnotation(unsigned long, void* pen, unsigned short pointCount, void* pointList)
+void CXViewSession::HilightAnnotation(unsigned long shareID, void* pen, unsigned short pointCount, void* pointList)
 {
     if (!m_pXvAsce || !pen)
         return;
@@ -747,7 +750,7 @@ void CXViewSession::HilightAnnotation(unsigned long, void* pen, unsigned short p
     tsPen.style = p->style;
     tsPen.width = p->width;
     tsPen.color = TSColor{p->c1, p->c2, p->c3};
-    XHilightAnnotation(m_pXvAsce.get(), 0, tsPen, pointList ? pointCount : 0,
+    XHilightAnnotation(m_pXvAsce.get(), uint32_t(shareID), tsPen, pointList ? pointCount : 0,
                        static_cast<const TSPoint16*>(pointList));
 }
 

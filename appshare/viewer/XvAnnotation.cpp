@@ -6,6 +6,7 @@
 #include "appshare/common/AsTrace.h"
 
 #include <algorithm>
+#include <new>
 
 namespace appshare {
 
@@ -34,6 +35,30 @@ CAsAnnotationHilightObject::CAsAnnotationHilightObject(unsigned long color)
 {
 }
 
+CAsAnnotationHilightObject::~CAsAnnotationHilightObject()
+{
+    FreeCoordinates(*m_paPointsX);
+    FreeCoordinates(*m_paPointsY);
+}
+
+void CAsAnnotationHilightObject::FreeCoordinates(CDvArray& axis)
+{
+    for (void* p : axis)
+        delete static_cast<CAsAnnoCoordinate*>(p);
+    axis.RemoveAll();
+}
+
+bool CAsAnnotationHilightObject::AddPoint(int x, int y, int xoffset, int yoffset)
+{
+    std::unique_ptr<CAsAnnoCoordinate> px(new (std::nothrow) CAsAnnoCoordinate{x, x + xoffset});
+    std::unique_ptr<CAsAnnoCoordinate> py(new (std::nothrow) CAsAnnoCoordinate{y, y + yoffset});
+    if (!px || !py || !m_paPointsX->Expand() || !m_paPointsY->Expand())
+        return false;
+    m_paPointsX->Add(px.release());
+    m_paPointsY->Add(py.release());
+    return true;
+}
+
 void CAsAnnotationHilightObject::ApplyLine(int cap, int join)
 {
     if (m_dpy && m_gc)
@@ -42,22 +67,21 @@ void CAsAnnotationHilightObject::ApplyLine(int cap, int join)
 
 void CAsAnnotationHilightObject::MouseLButtonDown(int x, int y, int xoffset, int yoffset)
 {
-    m_pointsX.clear();
-    m_pointsY.clear();
-    m_pointsX.push_back({x, x + xoffset});
-    m_pointsY.push_back({y, y + yoffset});
+    FreeCoordinates(*m_paPointsX);
+    FreeCoordinates(*m_paPointsY);
+    AddPoint(x, y, xoffset, yoffset);
 }
 
 void CAsAnnotationHilightObject::MouseMove(int x, int y, int xoffset, int yoffset)
 {
     ApplyLine(CapRound, JoinMiter);
-    const int lastX = m_pointsX.empty() ? 0 : m_pointsX.back().localCoordinate;
-    const int lastY = m_pointsY.empty() ? 0 : m_pointsY.back().localCoordinate;
+    const CAsAnnoCoordinate* lastPx = Coordinate(*m_paPointsX, m_paPointsX->GetCount() - 1);
+    const CAsAnnoCoordinate* lastPy = Coordinate(*m_paPointsY, m_paPointsY->GetCount() - 1);
+    const int lastX = lastPx ? lastPx->localCoordinate : 0;
+    const int lastY = lastPy ? lastPy->localCoordinate : 0;
     if (x == lastX && y == lastY)
         return;
-    m_pointsX.push_back({x, x + xoffset});
-    m_pointsY.push_back({y, y + yoffset});
-    if (m_dpy && m_wnd && m_gc)
+    if (AddPoint(x, y, xoffset, yoffset) && m_dpy && m_wnd && m_gc)
         XDrawLine(m_dpy, m_wnd, m_gc, lastX, lastY, x, y);
 }
 
@@ -111,19 +135,20 @@ void CAsAnnotationHilightObject::SetValues(Display* dpy, Window wnd, GC gc)
 
 void CAsAnnotationHilightObject::Redraw()
 {
-    if (m_pointsX.size() < 2 || !m_dpy || !m_wnd || !m_gc)
+    const int count = std::min(m_paPointsX->GetCount(), m_paPointsY->GetCount());
+    if (count < 2 || !m_dpy || !m_wnd || !m_gc)
         return;
     XSetForeground(m_dpy, m_gc, m_color);
     ApplyLine(CapRound, JoinMiter);
-    std::vector<XPoint> points(m_pointsX.size());
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = XPoint{short(m_pointsX[i].localCoordinate), short(m_pointsY[i].localCoordinate)};
+    std::vector<XPoint> points(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        points[size_t(i)] = XPoint{short(GetPointX(i)->localCoordinate), short(GetPointY(i)->localCoordinate)};
     XDrawLines(m_dpy, m_wnd, m_gc, points.data(), int(points.size()), CoordModeOrigin);
 }
 
 int CAsAnnotationHilightObject::IsEmpty() const
 {
-    return m_pointsX.size() < 2 && m_pointsY.size() < 2;
+    return m_paPointsX->GetCount() < 2 && m_paPointsY->GetCount() < 2;
 }
 
 void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
@@ -133,17 +158,20 @@ void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
     XASPen pen{uint8_t(m_nLineStyle), uint8_t(m_nLineWidth), uint8_t(m_lR), uint8_t(m_lG), uint8_t(m_lB)};
     int originX = 0, originY = 0;
     pSession->GetPointXY(&originX, &originY);
-    const size_t count = std::min(m_pointsX.size(), m_pointsY.size());
+    const size_t count = size_t(std::min(m_paPointsX->GetCount(), m_paPointsY->GetCount()));
     for (size_t at = 0; at < count; at += kAnnoPointsPerBlock) {
         const size_t n = std::min<size_t>(kAnnoPointsPerBlock, count - at);
-        std::vector<TSPoint16> block(n);
+        // Without memory for a block the rest of the stroke is not sent.
+        std::unique_ptr<TSPoint16[]> block(new (std::nothrow) TSPoint16[n]);
+        if (!block)
+            return;
         for (size_t i = 0; i < n; ++i) {
-            const float x = float(m_pointsX[at + i].remoteCoordinate) / zoomXFactor;
-            const float y = float(m_pointsY[at + i].remoteCoordinate) / zoomYFactor;
+            const float x = float(GetPointX(int(at + i))->remoteCoordinate) / zoomXFactor;
+            const float y = float(GetPointY(int(at + i))->remoteCoordinate) / zoomYFactor;
             block[i].x = int16_t(std::clamp(x, -32768.0f, 32767.0f));
             block[i].y = int16_t(std::clamp(y, -32768.0f, 32767.0f));
         }
-        pSession->HilightAnnotation(1, &pen, static_cast<unsigned short>(n), block.data());
+        pSession->HilightAnnotation(1, &pen, static_cast<unsigned short>(n), block.get());
     }
 }
 
@@ -156,7 +184,9 @@ CAsAnnotationMgr::~CAsAnnotationMgr()
         XFreeCursor(m_dpy, m_cursor);
     }
     m_pDrawingObject.reset();
-    m_AnnotationObjectList.clear();
+    for (void* p : m_AnnotationObjectList)
+        delete static_cast<CAsAnnotationHilightObject*>(p);
+    m_AnnotationObjectList.RemoveAll();
     if (m_dpy && gcANNO)
         XFreeGC(m_dpy, gcANNO);
 }
@@ -268,10 +298,11 @@ int CAsAnnotationMgr::MouseLButtonUp(int x, int y)
     m_pDrawingObject->MouseLButtonUp(x, y);
     std::unique_ptr<CAsAnnotationHilightObject> stroke = std::move(m_pDrawingObject);
     if (!stroke->IsEmpty()) {
-        stroke->SendData(m_pSession);
-        m_AnnotationObjectList.push_back(std::move(stroke));
+        CAsAnnotationHilightObject* kept = stroke.get();
+        if (AddObject(std::move(stroke)))
+            kept->SendData(m_pSession);
     }
-    return int(m_AnnotationObjectList.size()) - 1;
+    return m_AnnotationObjectList.GetCount() - 1;
 }
 
 void CAsAnnotationMgr::SetEnvironment()
@@ -295,24 +326,28 @@ void CAsAnnotationMgr::SetGCFunction(int function)
         m_pDrawingObject->SetGCFunction(function);
 }
 
-void CAsAnnotationMgr::AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj)
+bool CAsAnnotationMgr::AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj)
 {
-    if (obj)
-        m_AnnotationObjectList.push_back(std::move(obj));
+    if (!obj || !m_AnnotationObjectList.Add(obj.get()))
+        return false;
+    obj.release();
+    return true;
 }
 
 void CAsAnnotationMgr::OnAnnotationReply()
 {
-    if (!m_AnnotationObjectList.empty())
-        m_AnnotationObjectList.erase(m_AnnotationObjectList.begin());
+    if (m_AnnotationObjectList.GetCount() == 0)
+        return;
+    delete static_cast<CAsAnnotationHilightObject*>(m_AnnotationObjectList[0]);
+    m_AnnotationObjectList.RemoveAt(0);
 }
 
 void CAsAnnotationMgr::RefreshScreen()
 {
     if (m_pDrawingObject)
         MouseLButtonUp(0, 0);
-    for (const auto& stroke : m_AnnotationObjectList)
-        stroke->Redraw();
+    for (void* p : m_AnnotationObjectList)
+        static_cast<CAsAnnotationHilightObject*>(p)->Redraw();
     if (m_dpy)
         XFlush(m_dpy);
 }

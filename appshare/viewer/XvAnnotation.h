@@ -5,6 +5,7 @@
 
 #include "appshare/common/XAsAnnoPen.h"
 #include "appshare/common/XAsSession.h"
+#include "docshare/object/PDArray.h"
 
 #include <X11/Xlib.h>
 
@@ -13,6 +14,12 @@
 #include <vector>
 
 namespace appshare {
+
+// The viewer's growable arrays: the document model's, growing by 16. The
+// pointer array owns nothing it points to.
+template <typename T, int N>
+using CDvArrayBase = CPDArrayBase<T, N>;
+typedef CDvArrayBase<void*, 16> CDvArray;
 
 // One point on one axis: in the view window and on the shared desktop (the
 // window position plus the clip offset when it was taken).
@@ -29,7 +36,7 @@ public:
     explicit CAsAnnotationHilightObject(unsigned long color);
     CAsAnnotationHilightObject(const CAsAnnotationHilightObject&) = delete;
     CAsAnnotationHilightObject& operator=(const CAsAnnotationHilightObject&) = delete;
-    virtual ~CAsAnnotationHilightObject() = default;
+    virtual ~CAsAnnotationHilightObject();
 
     virtual void MouseLButtonUp(int, int) {}
     // Forgets earlier points and starts at (x, y).
@@ -56,15 +63,25 @@ public:
     // factors, 250 points at a time.
     void SendData(CXAsSession* pSession);
 
-    int GetPointCount() const { return int(m_pointsX.size()); }
-    const CAsAnnoCoordinate& GetPointX(int i) const { return m_pointsX[size_t(i)]; }
-    const CAsAnnoCoordinate& GetPointY(int i) const { return m_pointsY[size_t(i)]; }
+    int GetPointCount() const { return m_paPointsX->GetCount(); }
+    // A point's coordinate on one axis, null past the points.
+    const CAsAnnoCoordinate* GetPointX(int i) const { return Coordinate(*m_paPointsX, i); }
+    const CAsAnnoCoordinate* GetPointY(int i) const { return Coordinate(*m_paPointsY, i); }
     uint8_t GetObjectId() const { return m_ObjectId; }
     unsigned long GetColor() const { return m_color; }
 
 private:
     // Line width and style with the given cap and join.
     void ApplyLine(int cap, int join);
+    static const CAsAnnoCoordinate* Coordinate(const CDvArray& axis, int i)
+    {
+        return static_cast<const CAsAnnoCoordinate*>(axis[i]);
+    }
+    // Deletes an axis's coordinates and empties it.
+    static void FreeCoordinates(CDvArray& axis);
+    // Appends one point on both axes; false (nothing kept) when memory is
+    // short.
+    bool AddPoint(int x, int y, int xoffset, int yoffset);
 
     int m_gcfunction = 0;
     int m_clr;
@@ -74,8 +91,9 @@ private:
     int m_lR = 255;
     int m_lG = 0;
     int m_lB = 0;
-    std::vector<CAsAnnoCoordinate> m_pointsX;
-    std::vector<CAsAnnoCoordinate> m_pointsY;
+    // One owned coordinate per point and axis.
+    const std::unique_ptr<CDvArray> m_paPointsX = std::make_unique<CDvArray>();
+    const std::unique_ptr<CDvArray> m_paPointsY = std::make_unique<CDvArray>();
     uint8_t m_ObjectId;
     Display* m_dpy = nullptr;
     Window m_wnd = 0;
@@ -124,21 +142,27 @@ public:
     void SetEnvironment();
     void ClearDrawingObject();
     void SetGCFunction(int function);
-    void AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj);
+    // Keeps the stroke; false (the stroke deleted) when memory is short.
+    bool AddObject(std::unique_ptr<CAsAnnotationHilightObject> obj);
     // The presenter acknowledged a stroke: the oldest kept one goes.
     void OnAnnotationReply();
     // Finishes a stroke being drawn, then draws every kept stroke.
     void RefreshScreen();
 
-    int GetObjectCount() const { return int(m_AnnotationObjectList.size()); }
-    const CAsAnnotationHilightObject* GetObject(int i) const { return m_AnnotationObjectList[size_t(i)].get(); }
+    int GetObjectCount() const { return m_AnnotationObjectList.GetCount(); }
+    // A kept stroke, null past them.
+    const CAsAnnotationHilightObject* GetObject(int i) const
+    {
+        return static_cast<const CAsAnnotationHilightObject*>(m_AnnotationObjectList[i]);
+    }
     const CAsAnnotationHilightObject* GetDrawingObject() const { return m_pDrawingObject.get(); }
     GC GetGC() const { return gcANNO; }
 
 private:
     std::unique_ptr<CAsAnnotationHilightObject> m_pDrawingObject;
     long m_color = 0;
-    std::vector<std::unique_ptr<CAsAnnotationHilightObject>> m_AnnotationObjectList;
+    // The kept strokes, owned, oldest first.
+    CDvArray m_AnnotationObjectList;
     Display* m_dpy = nullptr;
     Window m_wAnnoWin = 0;
     GC gcANNO = nullptr;

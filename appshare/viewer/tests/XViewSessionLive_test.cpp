@@ -64,8 +64,13 @@ void Decode(const uint8_t* p, uint32_t n, Lines& out)
                 out.push_back("key " + std::to_string(e.keyboardFlags) + " " + std::to_string(e.virtualKey));
         } else if (type == kTSHilightAnnotationPdu) {
             TSHilightAnnotationPDU h;
-            if (TSReadFixed(nullptr, body, len, &h))
-                out.push_back("stroke " + std::to_string(h.pointCount));
+            // The points close the packet; the first one is shown.
+            if (TSReadFixed(nullptr, body, len, &h) && h.pointCount && len >= 4 * int32_t(h.pointCount)) {
+                const uint8_t* first = body + len - 4 * int32_t(h.pointCount);
+                out.push_back("stroke " + std::to_string(h.pointCount) + " " +
+                              std::to_string(int16_t(TSLoadWORD(first))) + "," +
+                              std::to_string(int16_t(TSLoadWORD(first + 2))));
+            }
         } else if (type == kTSInputControlPdu) {
             out.push_back("input " + std::to_string(body[len - 1]));
         }
@@ -362,9 +367,9 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
         anno->DoProcessRelease(0, 0);
         return Take(v);
     };
-    EXPECT_EQ((Lines{"stroke 250", "stroke 250", "stroke 100"}), stroke(600));
-    EXPECT_EQ((Lines{"stroke 250"}), stroke(250));
-    EXPECT_EQ((Lines{"stroke 250", "stroke 1"}), stroke(251));
+    EXPECT_EQ((Lines{"stroke 250 0,0", "stroke 250 50,2", "stroke 100 100,3"}), stroke(600));
+    EXPECT_EQ((Lines{"stroke 250 0,0"}), stroke(250));
+    EXPECT_EQ((Lines{"stroke 250 0,0", "stroke 1 50,2"}), stroke(251));
     // A click without motion: one point, discarded.
     EXPECT_TRUE(stroke(1).empty());
     EXPECT_EQ(3, anno->GetObjectCount());
@@ -375,8 +380,10 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
     anno->DoProcessMotion(12, 6);
     const CAsAnnotationHilightObject* drawing = anno->GetDrawingObject();
     ASSERT_NE(nullptr, drawing);
-    EXPECT_EQ(110, drawing->GetPointX(0).remoteCoordinate);
-    EXPECT_EQ(10, drawing->GetPointX(0).localCoordinate);
+    ASSERT_NE(nullptr, drawing->GetPointX(0));
+    EXPECT_EQ(110, drawing->GetPointX(0)->remoteCoordinate);
+    EXPECT_EQ(10, drawing->GetPointX(0)->localCoordinate);
+    EXPECT_EQ(nullptr, drawing->GetPointX(2));
     // Drawing: an exposure neither repaints nor redraws.
     EXPECT_TRUE(anno->IsDrawing());
     anno->DoProcessExpose();
@@ -384,7 +391,16 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
     zoomXFactor = 0.5f;
     anno->DoProcessRelease(0, 0);
     zoomXFactor = 1.0f;
-    EXPECT_EQ(Lines{"stroke 2"}, Take(v));
+    EXPECT_EQ(Lines{"stroke 2 220,5"}, Take(v));
+    // Desktop coordinates past 16 bits go as the nearest edge, not wrapped.
+    for (int offset : {40000, -40000}) {
+        anno->SetClipXOffset(offset);
+        anno->DoProcessButton(10, 5);
+        anno->DoProcessMotion(12, 6);
+        anno->DoProcessRelease(0, 0);
+    }
+    anno->SetClipXOffset(0);
+    EXPECT_EQ((Lines{"stroke 2 32767,5", "stroke 2 -32768,5"}), Take(v));
 
     // Colours: 0 to 13 choose, others keep the last one.
     int r = 0, g = 0, b = 0;
@@ -394,11 +410,14 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
     EXPECT_EQ((std::vector<int>{255, 0, 0}), (std::vector<int>{r, g, b}));
 
     // The presenter acknowledges own strokes: the oldest goes.
-    EXPECT_EQ(4, anno->GetObjectCount());
+    EXPECT_EQ(6, anno->GetObjectCount());
+    const CAsAnnotationHilightObject* second = anno->GetObject(1);
     Presenter(6, 1, v->shareID);
-    EXPECT_EQ(3, anno->GetObjectCount());
+    EXPECT_EQ(5, anno->GetObjectCount());
+    EXPECT_EQ(second, anno->GetObject(0));
+    EXPECT_EQ(nullptr, anno->GetObject(5));
     Presenter(6, 1, v->shareID + 1);
-    EXPECT_EQ(3, anno->GetObjectCount());
+    EXPECT_EQ(5, anno->GetObjectCount());
 
     // Leaving annotation mode drops the strokes.
     EXPECT_EQ(0, session->OnAnnoMode(0));
