@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace appshare {
 
@@ -135,8 +134,6 @@ uint32_t XShadowPatternBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uin
                 XSetBackground(dpy, pXvAsce->gc, Color(pXvAsce, backgroundColor));
                 XHatchPatternBlt(dpy, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                                  destTop, destWidth, destHeight, rop3, 0, 0, backgroundColor, foregroundColor, brush);
-                // The shared GC goes back to solid fills for the orders after.
-                XSetFillStyle(dpy, pXvAsce->gc, FillSolid);
                 if (pXvAsce->pRGBDump)
                     pXvAsce->pRGBDump->RegionHatch(pXvAsce, destLeft, destTop, destWidth, destHeight);
             }
@@ -175,31 +172,28 @@ uint32_t XShadowMemoryBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
         return 1;
     if (XvSharedGC(pXvAsce, numOfRect, pRectList) != 0)
         return 2;
-    // Colour remapping of 24-bit pixels through the per-channel table, on a
-    // copy: the bits may be the engine's cached bitmap.
-    std::vector<uint8_t> remapped;
-    const uint8_t* bits = bitmapData;
+    // 24-bit pixels are remapped in place through the per-channel table
+    // (the identity as the state sets it up).
     if (colorTable && ncolors > 0 && bitmapBitsPerPixel == 24 && bitmapData && bitmapWidth > 0 &&
         bitmapHeight > 0) {
         const size_t row = ((size_t(bitmapWidth) * 24 + 31) / 32) * 4;
-        remapped.assign(bitmapData, bitmapData + row * size_t(bitmapHeight));
         for (int y = 0; y < bitmapHeight; ++y) {
-            uint8_t* p = remapped.data() + row * size_t(y);
+            uint8_t* p = bitmapData + row * size_t(y);
             for (int x = 0; x < bitmapWidth; ++x, p += 3) {
                 p[0] = uint8_t(pXvAsce->true_colors[p[0]].red >> 8);
                 p[1] = uint8_t(pXvAsce->true_colors[p[1]].green >> 8);
                 p[2] = uint8_t(pXvAsce->true_colors[p[2]].blue >> 8);
             }
         }
-        bits = remapped.data();
     }
     const int rc = XBlt(pXvAsce->dpyOutput, pXvAsce->gc, d, pXvAsce->pxTempOutput, &pXvAsce->palDefault, destLeft,
                         destTop, destWidth, destHeight, rop3, sourceX, sourceY, backgroundColor, foregroundColor,
-                        nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable, bits,
-                        pXvAsce->pPixmapCacheMgr);
-    // What it drew reaches the frame with the next one sent, in one read of
-    // all that was drawn (a read per blit made a screen of blocks cost a
-    // round trip to the server each).
+                        nullptr, 0, 0, 0, nullptr, bitmapWidth, bitmapHeight, bitmapBitsPerPixel, colorTable,
+                        bitmapData, pXvAsce->pPixmapCacheMgr);
+    // The bitmap's area goes into the frame's buffer at once; no frame is
+    // sent for it.
+    if (pXvAsce->pRGBDump)
+        pXvAsce->pRGBDump->BitmapBlt(pXvAsce, destLeft, destTop, bitmapWidth, bitmapHeight);
     Invalidate(pXvAsce, bMemoryDC, destLeft, destTop, long(destLeft) + destWidth, long(destTop) + destHeight);
     return uint32_t(rc);
 }

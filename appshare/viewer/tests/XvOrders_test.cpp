@@ -79,6 +79,14 @@ TEST_F(XvOrders, ClipListsBoundEveryOrder)
     // A negative count fails the order before it draws.
     TSRect16 clip = kAll;
     EXPECT_EQ(3u, XShadowOpaqueRectangle(&v.xv->tsAsce, 7, 0, 0, 0, 0, 10, 10, {0, 0, 255}, -1, &clip));
+    // Without the shared GC the orders drawn with it fail with 2.
+    TSBrush brush = SolidBrush({0, 0, 255});
+    const GC shared = v.xv->gc;
+    v.xv->gc = nullptr;
+    EXPECT_EQ(2u, XShadowPatternBlt(&v.xv->tsAsce, 7, 0, 0, 0, 0, 10, 10, 0xF0, {0, 0, 0}, {0, 0, 0}, &brush, 0, 0, 0,
+                                    nullptr, nullptr, 1, &clip, 0));
+    EXPECT_EQ(2u, XShadowDestinationBlt(&v.xv->tsAsce, 7, 0, 0, 0, 0, 10, 10, 0x00, 1, &clip));
+    v.xv->gc = shared;
 }
 
 TEST_F(XvOrders, PatternSourceCopyFillsLikePatternCopy)
@@ -135,8 +143,20 @@ TEST(XvOrdersRop, SourceOnlyOperationsMapToXFunctions)
         EXPECT_EQ(c.func, XSourceRopFunction(c.rop)) << int(c.rop);
 }
 
-// A 24-bit memory blit draws the bitmap (bottom-up rows) and refreshes the
-// frame's buffer without sending; the next frame shows it.
+// The pixel of the frame's buffer at (x, y), as the next frame would carry
+// it.
+uint32_t BufferPixel(const XvDraw& v, int x, int y)
+{
+    const CRGBDump* dump = v.xv->pRGBDump;
+    if (!dump || !dump->GetBits() || x >= dump->GetWidth() || y >= dump->GetHeight())
+        return 0xFFFFFFFF;
+    const uint8_t* p = dump->GetBits() + (size_t(y) * size_t(dump->GetWidth()) + size_t(x)) * 3;
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
+// A 24-bit memory blit draws the bitmap (bottom-up rows) and copies its
+// area into the frame's buffer at once without sending; the next frame shows
+// it.
 TEST_F(XvOrders, MemoryBlitsDrawBitmapsAndReachTheNextFrame)
 {
     v.CatchFrames();
@@ -159,6 +179,8 @@ TEST_F(XvOrders, MemoryBlitsDrawBitmapsAndReachTheNextFrame)
     EXPECT_EQ(0x00FF00u, v.OutputPixel(104, 51));
     EXPECT_EQ(0x0000FFu, v.OutputPixel(102, 52));
     EXPECT_TRUE(v.frames.empty());
+    EXPECT_EQ(0xFF0000u, BufferPixel(v, 100, 50));
+    EXPECT_EQ(0x0000FFu, BufferPixel(v, 104, 52));
     TSAPI_CreateConsole(&v.host.asce, 0);
     v.Deliver();
     ASSERT_EQ(1u, v.frames.size());
@@ -184,6 +206,11 @@ TEST_F(XvOrders, MemoryContextsTakeOrdersAndCopyToTheScreen)
     EXPECT_EQ(0xFFFF00u, v.OutputPixel(12, 12));
     EXPECT_EQ(0x008080u, v.OutputPixel(19, 12));
     EXPECT_FALSE(XasIsEmptyUpdateRegion(v.xv.get()));
+    // The copy applies its operation: the context XORed over its own copy
+    // leaves black.
+    TSAPI_IE5BitBlt(&v.host.asce, 3, 4, 10, 10, 8, 8, 0, 0, 0x66, {0, 0, 0}, {0, 0, 0}, 1, &kAll, 0);
+    v.Deliver();
+    EXPECT_EQ(0x000000u, v.OutputPixel(12, 12));
     // Ids without a context: nothing drawn, result 1.
     TSRect16 clip = kAll;
     EXPECT_EQ(1u, XShadowOpaqueRectangle(&v.xv->tsAsce, 7, 3, 9, 0, 0, 4, 4, {0, 0, 0}, 1, &clip));
@@ -441,23 +468,32 @@ TEST_F(XvOrders, SixteenBitBlitsAreFiveFiveFiveAndCached)
     EXPECT_EQ(0x00FFFFu, v.OutputPixel(43, 5));
 }
 
-// The remap of 24-bit bitmaps through the per-channel table works on a
-// copy: the bits (the engine's cached bitmap) are remapped once for each
-// drawing and stay as they were.
-TEST_F(XvOrders, ColourRemapLeavesTheBitsAlone)
+// The remap of 24-bit bitmaps through the per-channel table rewrites the
+// bits in place before drawing (the table is the identity as the state sets
+// it up, so the bits keep their values there).
+TEST_F(XvOrders, ColourRemapRewritesTheBitsInPlace)
 {
-    for (int i = 0; i < 256; ++i)
-        v.xv->true_colors[i].red = uint16_t((255 - i) * 257);
     uint8_t bits[4] = {0x10, 0x20, 0x30, 0};  // blue, green, red of one pixel
     TSColorRGB table[2] = {{0, 0, 0}, {255, 255, 255}};
     TSRect16 clip = kAll;
-    for (int16_t x : {int16_t(10), int16_t(20)}) {
-        EXPECT_EQ(0u, XShadowMemoryBlt(&v.xv->tsAsce, 7, 0, 0, x, 5, 1, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 1, 1, 24,
-                                       table, 2, bits, 1, &clip, {0, 0, 0}));
-        // The first byte (blue) goes through the red channel's table.
-        EXPECT_EQ(0x3020EFu, v.OutputPixel(x, 5)) << x;
+    // The first byte (blue) goes through the red channel's table: reversed
+    // twice, then the identity.
+    struct Case {
+        int16_t x;
+        bool reversed;
+        uint32_t pixel;
+        uint8_t blue;
+    } const kDraws[] = {{10, true, 0x3020EF, 0xEF}, {20, true, 0x302010, 0x10}, {30, false, 0x302010, 0x10}};
+    for (const Case& c : kDraws) {
+        SCOPED_TRACE(c.x);
+        for (int i = 0; i < 256; ++i)
+            v.xv->true_colors[i].red = uint16_t((c.reversed ? 255 - i : i) * 257);
+        EXPECT_EQ(0u, XShadowMemoryBlt(&v.xv->tsAsce, 7, 0, 0, c.x, 5, 1, 1, 0xCC, 0, 0, {0, 0, 0}, {0, 0, 0}, 1, 1,
+                                       24, table, 2, bits, 1, &clip, {0, 0, 0}));
+        EXPECT_EQ(c.pixel, v.OutputPixel(c.x, 5));
+        EXPECT_EQ(c.blue, bits[0]);
+        EXPECT_EQ(0x20, bits[1]);
     }
-    EXPECT_EQ(0x10, bits[0]);
 }
 
 }  // namespace
