@@ -15,11 +15,11 @@ namespace {
 
 const char kUnit[] = "XvPointer";
 
-// A 1-bit mask (rows top first, or bottom first when bottomUp is set, padded
-// to 4 bytes, leftmost pixel in the high bit) as a pixmap of the view's
-// depth: set bits all planes set, clear bits 0, so that AND keeps and XOR
-// inverts whatever the visual; 0 when X refuses it.
-Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t* bits, bool bottomUp = false)
+// A 1-bit mask (rows bottom-up like every protocol bitmap, padded to 4
+// bytes, leftmost pixel in the high bit) as a pixmap of the view's depth:
+// set bits all planes set, clear bits 0, so that AND keeps and XOR inverts
+// whatever the visual; 0 when X refuses it.
+Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t* bits)
 {
     Display* dpy = pXvAsce->dpyOutput;
     if (!bits || width < 1 || height < 1)
@@ -40,7 +40,7 @@ Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t*
     const size_t row = size_t(TSRowBytes(uint64_t(width), 1));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (bits[size_t(bottomUp ? height - 1 - y : y) * row + size_t(x / 8)] & (0x80 >> (x % 8)))
+            if (bits[size_t(height - 1 - y) * row + size_t(x / 8)] & (0x80 >> (x % 8)))
                 XPutPixel(image, x, y, ones);
     Pixmap px = XCreatePixmap(dpy, pXvAsce->pxOutput, unsigned(width), unsigned(height), depth);
     GC gc = px ? XCreateGC(dpy, px, 0, nullptr) : nullptr;
@@ -56,15 +56,14 @@ Pixmap MaskPixmap(tagXvDrawState* pXvAsce, int width, int height, const uint8_t*
 }
 
 // The pixmaps of a new shape; false (and nothing kept) when either fails.
-// The XOR image of more than 1 bit is a picture in its colours, its rows
-// bottom-up like every protocol bitmap, and so are the AND mask's then.
+// The XOR image of more than 1 bit is a picture in its colours.
 bool MakeShape(tagXvDrawState* pXvAsce, int width, int height, int xorBits, const uint8_t* andMask,
                const uint8_t* xorMask, Pixmap* pMask, Pixmap* pImage)
 {
     Display* dpy = pXvAsce->dpyOutput;
     const TSColor white = {255, 255, 255};
     const TSColor black = {0, 0, 0};
-    *pMask = MaskPixmap(pXvAsce, width, height, andMask, xorBits != 1);
+    *pMask = MaskPixmap(pXvAsce, width, height, andMask);
     *pImage = xorBits == 1 ? MaskPixmap(pXvAsce, width, height, xorMask)
                            : XPixmapFromTsDIB(dpy, pXvAsce->pxOutput, &pXvAsce->palDefault, width, height, xorBits,
                                               white, black, nullptr, xorMask);
@@ -228,13 +227,14 @@ int XShadowRestoreCursorScreen(tagXvDrawState*, Display* display, Drawable outpu
 
 namespace {
 
-// The pointer composited over the picture into the RGB frame, where the
-// window shows it, and the frame sent unless bSend is false.
+// The pointer composited over the picture into the RGB frame, one pixel up
+// and left of where the window shows it, and the frame sent unless bSend is
+// false.
 void CompositeIntoFrame(tagXvDrawState* pXvAsce, Display* display, GC gc, const XAsShadowCursorInfo& cur,
                         bool bSend = true)
 {
-    const int left = cur.x - cur.xHotSpot;
-    const int top = cur.y - cur.yHotSpot;
+    const int left = cur.x - cur.xHotSpot - 1;
+    const int top = cur.y - cur.yHotSpot - 1;
     const XRectangle rc = get_effective_rect(0, 0, pXvAsce->nHostDesktopWidth, pXvAsce->nHostDesktopHeight, left,
                                              top, cur.width, cur.height);
     if (rc.width == 0 || rc.height == 0 || !pXvAsce->pxOutput)
@@ -309,8 +309,9 @@ int XShadowDrawCursor(tagXvDrawState* pXvAsce, Display* display, int bView)
             XSetFunction(display, gc, GXcopy);
             XCopyArea(display, from, target, gc, old.x + pXvAsce->clipXOffset, old.y + pXvAsce->clipYOffset,
                       old.width, old.height, old.x, old.y);
+            // The frame had the pointer one pixel up and left.
             const XRectangle rc =
-                get_effective_rect(0, 0, deskWidth, deskHeight, old.x, old.y, old.width, old.height);
+                get_effective_rect(0, 0, deskWidth, deskHeight, old.x - 1, old.y - 1, old.width, old.height);
             if (rc.width && rc.height && pXvAsce->pRGBDump)
                 pXvAsce->pRGBDump->BitmapBlt(pXvAsce, rc.x, rc.y, rc.width, rc.height);
         } else if (!depthOk) {
@@ -381,14 +382,14 @@ void XvRefreshFrame(tagXvDrawState* pXvAsce)
     const XRectangle drawn = rc;
     rc = XRectangle{0, 0, 0, 0};
     pXvAsce->pRGBDump->BitmapBlt(pXvAsce, drawn.x, drawn.y, drawn.width, drawn.height);
-    // The pointer composited again where the window shows it, when that
-    // lies over what was read (until the pointer's timer draws it, the
-    // frame shows the pointer where the window does).
+    // The pointer composited again where the frame shows it (one pixel up
+    // and left of the window's), when that lies over what was read: until
+    // the pointer's timer draws it, the frame keeps the pointer.
     const XRectangle shown = pXvAsce->rcCursorBackup;
     if (!Shaped(&pXvAsce->curInfo) || shown.width == 0 || shown.height == 0 || !pXvAsce->winOutput)
         return;
-    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x, shown.y,
-                                               shown.width, shown.height);
+    const XRectangle both = get_effective_rect(drawn.x, drawn.y, drawn.width, drawn.height, shown.x - 1,
+                                               shown.y - 1, shown.width, shown.height);
     if (both.width == 0 || both.height == 0)
         return;
     GC gc = XCreateGC(pXvAsce->dpyOutput, pXvAsce->winOutput, 0, nullptr);

@@ -90,6 +90,9 @@ public:
     static constexpr int kTextX = 30, kTextY = 84;
     static constexpr int kImageX = 240, kImageY = 20, kImageW = 48, kImageH = 32;
     static constexpr int kPointerX = 150, kPointerY = 30, kHotX = 2, kHotY = 3;
+    // The frame carries the pointer one pixel up and left of where the
+    // window shows it.
+    static constexpr int kFramePointerX = kPointerX - kHotX - 1, kFramePointerY = kPointerY - kHotY - 1;
     static constexpr const char* kString = "Round trip through the viewer";
 
     explicit Drawing(Display* dpy) : m_dpy(dpy)
@@ -131,7 +134,7 @@ public:
                 {"polylines", 0, 0, kWidth, kHeight, uint32_t(Pixel(kLine))},
                 {"drawn text", kTextX, kTextY, m_textW, m_textH, uint32_t(Pixel(kText))},
                 {"image", kImageX, kImageY, kImageW, kImageH, 0},
-                {"pointer", kPointerX - kHotX, kPointerY - kHotY, 16, 16, uint32_t(Pixel(kCursorBg))}};
+                {"pointer", kFramePointerX, kFramePointerY, 16, 16, uint32_t(Pixel(kCursorBg))}};
     }
 
     // Image pixels, 0xRRGGBB.
@@ -232,7 +235,7 @@ public:
             for (int x = 0; x < 16; ++x)
                 if (CursorMask(x, y)) {
                     XSetForeground(m_dpy, gc, Pixel(CursorSource(x, y) ? kCursorFg : kCursorBg));
-                    XDrawPoint(m_dpy, w, gc, kPointerX - kHotX + x, kPointerY - kHotY + y);
+                    XDrawPoint(m_dpy, w, gc, kFramePointerX + x, kFramePointerY + y);
                 }
         XFreeGC(m_dpy, gc);
         XSync(m_dpy, False);

@@ -91,8 +91,8 @@ struct ScenePointer {
 
 // A 32 x 32 pointer. Mono: inside the triangle black and white squares,
 // outside transparent but for column 20 (rows 0 to 27), which inverts the
-// screen; masks top row first. Colour: the triangle in colours, the rest
-// transparent; both masks bottom-up like bitmaps.
+// screen. Colour: the triangle in colours, the rest transparent. Masks
+// bottom-up like every bitmap of the protocol.
 inline ScenePointer ScenePointerShape(bool colour, int seed)
 {
     const int n = kScenePointerSize;
@@ -100,7 +100,7 @@ inline ScenePointer ScenePointerShape(bool colour, int seed)
     p.andMask.assign(size_t(n) * 4, 0);
     p.xorMask.assign(colour ? size_t(n) * n * 3 : size_t(n) * 4, 0);
     for (int y = 0; y < n; ++y) {
-        const int row = colour ? n - 1 - y : y;
+        const int row = n - 1 - y;
         for (int x = 0; x < n; ++x) {
             const bool inside = ScenePointerInside(x, y);
             if (!inside)

@@ -199,6 +199,31 @@ TEST(XvDrawState, FramesDoNotGrowPastTheLargestSize)
     ASSERT_EQ(1u, v.frames.size());
     EXPECT_EQ(300, v.frames[0].width);
     EXPECT_EQ(0xFF0000u, v.frames[0].Pixel(295, 5));
+    // Bits reaching left of and above the frame: only their part inside is
+    // copied. Four by three bottom-up rows (padded to 12 bytes), pixel
+    // (c, r) of the rows as stored holding bytes c + 1, r + 1, 9.
+    uint8_t bits[3 * 12] = {};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            bits[r * 12 + c * 3] = uint8_t(c + 1);
+            bits[r * 12 + c * 3 + 1] = uint8_t(r + 1);
+            bits[r * 12 + c * 3 + 2] = 9;
+        }
+    CRGBDump* dump = v.xv->pRGBDump;
+    ASSERT_NE(nullptr, dump);
+    EXPECT_EQ(0, dump->BitmapBlt2(bits, -2, -1, 4, 3));
+    EXPECT_EQ(300, dump->GetWidth());
+    auto at = [dump](int x, int y) {
+        const uint8_t* p = dump->GetBits() + (size_t(y) * size_t(dump->GetWidth()) + size_t(x)) * 3;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    };
+    EXPECT_EQ(0x090203u, at(0, 0));  // stored row 1, column 2
+    EXPECT_EQ(0x090104u, at(1, 1));  // stored row 0, column 3
+    // A view size past what can be had keeps no view buffer and changes no
+    // frame.
+    dump->HandlePFWCmd(23, 1L << 20, 1u << 20);
+    EXPECT_EQ(1 << 20, dump->GetViewWidth());
+    EXPECT_EQ(300, dump->GetWidth());
 }
 
 // The events that send a frame, and that nothing leaves before the
@@ -386,15 +411,17 @@ struct Shape {
         memset(xorMask, 0, sizeof(xorMask));
         for (int row = 0; row < 8; ++row)
             andMask[row * 4] = 0xFF;
-        // Pointer masks are read in memory order: rows 0 and 1 are the top.
-        for (int row : {0, 1}) {
+        // Rows run bottom-up: the last two in memory are the top.
+        for (int row : {6, 7}) {
             andMask[row * 4] = 0x3F;
             xorMask[row * 4] = 0xC0;
         }
     }
 };
 
-TEST(XvDrawState, PointerSitsInTheFrameWhereTheWindowShowsIt)
+// The frame has the pointer one pixel up and left of where the window
+// shows it; the shape's rows run bottom-up.
+TEST(XvDrawState, PointerSitsInTheFrameOnePixelUpAndLeftOfTheWindow)
 {
     XvDraw v(24, 200, 100);
     ASSERT_TRUE(v.Ok());
@@ -412,17 +439,20 @@ TEST(XvDrawState, PointerSitsInTheFrameWhereTheWindowShowsIt)
     EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
     ASSERT_EQ(1u, v.frames.size());
     const test::Frame& f = v.frames[0];
-    // The shape's white square at (x - hot x, y - hot y).
+    // The shape's white square at (x - hot x - 1, y - hot y - 1).
+    EXPECT_EQ(0xFFFFFFu, f.Pixel(46, 37));
     EXPECT_EQ(0xFFFFFFu, f.Pixel(47, 38));
-    EXPECT_EQ(0xFFFFFFu, f.Pixel(48, 39));
-    EXPECT_EQ(kTealBytes, f.Pixel(46, 38));
-    EXPECT_EQ(kTealBytes, f.Pixel(49, 40));
+    EXPECT_EQ(kTealBytes, f.Pixel(45, 37));
+    EXPECT_EQ(kTealBytes, f.Pixel(48, 39));
+    EXPECT_EQ(kTealBytes, f.Pixel(46, 43));
     // The desktop picture never holds the pointer.
     EXPECT_EQ(kTealBytes, v.OutputPixel(47, 38));
-    // The window shows it at the same place.
-    XImage* img = XGetImage(v.dpy, v.xv->winOutput, 47, 38, 1, 1, AllPlanes, ZPixmap);
+    // The window shows it at (x - hot x, y - hot y), the square on top.
+    XImage* img = XGetImage(v.dpy, v.xv->winOutput, 47, 38, 1, 7, AllPlanes, ZPixmap);
     ASSERT_NE(nullptr, img);
     EXPECT_EQ(0xFFFFFFu, XGetPixel(img, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(0xFFFFFFu, XGetPixel(img, 0, 1) & 0xFFFFFF);
+    EXPECT_EQ(kTealBytes, XGetPixel(img, 0, 6) & 0xFFFFFF);
     XDestroyImage(img);
     EXPECT_EQ(47, v.xv->rcCursorBackup.x);
     EXPECT_EQ(38, v.xv->rcCursorBackup.y);
@@ -433,8 +463,8 @@ TEST(XvDrawState, PointerSitsInTheFrameWhereTheWindowShowsIt)
     v.Deliver();
     XShadowDrawCursor(v.xv.get(), v.dpy, 0);
     ASSERT_EQ(1u, v.frames.size());
-    EXPECT_EQ(kTealBytes, v.frames[0].Pixel(47, 38));
-    EXPECT_EQ(0xFFFFFFu, v.frames[0].Pixel(97, 58));
+    EXPECT_EQ(kTealBytes, v.frames[0].Pixel(46, 37));
+    EXPECT_EQ(0xFFFFFFu, v.frames[0].Pixel(96, 57));
 
     // Clearing the screen (a skip, a new session) takes the host's pointer
     // with the picture.
@@ -517,7 +547,7 @@ TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
     uint8_t xorMask[8 * 4];
     memset(andMask, 0xFF, sizeof(andMask));
     memset(xorMask, 0, sizeof(xorMask));
-    xorMask[0] = 0x80;  // the top left pixel inverts
+    xorMask[7 * 4] = 0x80;  // the top left pixel (the last row) inverts
     ASSERT_EQ(0u, XShadowChangeToMonoPointer(&v.xv->tsAsce, 7, {0, 0}, 8, 8, andMask, xorMask));
     v.xv->curInfo.x = 20;
     v.xv->curInfo.y = 10;
@@ -525,8 +555,8 @@ TEST(XvDrawState, PointerAtDepth8LeavesThePictureAndInvertsInTheFrame)
     EXPECT_EQ(0, XShadowDrawCursor(v.xv.get(), v.dpy, 0));
     EXPECT_EQ(before, v.OutputPixel(20, 10));
     ASSERT_EQ(1u, v.frames.size());
-    EXPECT_NE(v.frames[0].Pixel(21, 10), v.frames[0].Pixel(20, 10));
-    EXPECT_EQ(0x008080u, v.frames[0].Pixel(21, 10));
+    EXPECT_NE(v.frames[0].Pixel(20, 9), v.frames[0].Pixel(19, 9));
+    EXPECT_EQ(0x008080u, v.frames[0].Pixel(20, 9));
 }
 
 // A pattern blit (hatched: a frame of flag 1).
@@ -690,9 +720,14 @@ TEST(XvDrawState, PointerInTheScaledViewsCopyIsTheViewsPointer)
         xv.rcCursorBackup = XRectangle{0, 0, 0, 0};
         EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
         EXPECT_EQ(shown, pixels(xv.resize_pxWin, 20, 10));
+        // The picture changes under the pointer with no repaint (the fitted
+        // view does not refresh the unscaled view's pixmaps): the erase
+        // gives back the picture as it stands.
+        XSetForeground(v.dpy, xv.gc, under[0] ^ 1);
+        XFillRectangle(v.dpy, xv.pxOutput, xv.gc, 20, 10, 8, 8);
         xv.curInfo.x = 60;
         EXPECT_EQ(0, XShadowDrawCursor(&xv, v.dpy, 1));
-        EXPECT_EQ(under, pixels(xv.resize_pxWin, 20, 10));
+        EXPECT_EQ(std::vector<unsigned long>(64, under[0] ^ 1), pixels(xv.resize_pxWin, 20, 10));
         EXPECT_EQ(shown, pixels(xv.resize_pxWin, 60, 10));
     }
 }

@@ -259,16 +259,21 @@ def picture_at(scene, t, texts=None):
 def composite(pic, shape, at):
     colour, hx, hy, seed = shape
     andmask, xor = pointer_shape(colour, seed)
-    x0, y0 = at[0] - hx, at[1] - hy
-    area = pic.rgb[y0:y0 + POINTER_SIZE, x0:x0 + POINTER_SIZE].astype(np.int32)
-    keep = andmask[:area.shape[0], :area.shape[1], None]
+    # The frame carries the pointer one pixel up and left of the window's
+    # place; what falls off the picture is cut.
+    x0, y0 = at[0] - hx - 1, at[1] - hy - 1
+    sx, sy = max(0, -x0), max(0, -y0)
+    left, top = x0 + sx, y0 + sy
+    area = pic.rgb[top:y0 + POINTER_SIZE, left:x0 + POINTER_SIZE].astype(np.int32)
+    h, w = area.shape[0], area.shape[1]
+    keep = andmask[sy:sy + h, sx:sx + w, None]
     if colour:
-        flip = xor[:area.shape[0], :area.shape[1]].astype(np.int32)
+        flip = xor[sy:sy + h, sx:sx + w].astype(np.int32)
     else:
-        flip = xor[:area.shape[0], :area.shape[1], None] * 255
-    pic.rgb[y0:y0 + POINTER_SIZE, x0:x0 + POINTER_SIZE] = ((area * keep) ^ flip).astype(np.uint8)
-    pic.kind[y0:y0 + POINTER_SIZE, x0:x0 + POINTER_SIZE] = POINTER
-    pic.pointer = (x0, y0)
+        flip = xor[sy:sy + h, sx:sx + w, None] * 255
+    pic.rgb[top:top + h, left:left + w] = ((area * keep) ^ flip).astype(np.uint8)
+    pic.kind[top:top + h, left:left + w] = POINTER
+    pic.pointer = (left, top)
 
 
 def palette():
