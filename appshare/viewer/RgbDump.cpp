@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
-#include <utility>
 
 namespace appshare {
 
@@ -152,9 +150,6 @@ CRGBDump::~CRGBDump()
 
 void CRGBDump::SetPFWHandler(RgbNotifyProc callback, void* param)
 {
-    m_bFrameHeld = false;
-    m_vKept.clear();
-    m_nKeptBytes = 0;
     m_pfnCCNotifyPFW = callback;
     m_pCallbackParam = param;
     XTorvaSessionTrace("CRGBDump::SetPFWHandler() pfunCallback = %d,pparam = %d", callback ? 1 : 0,
@@ -163,10 +158,6 @@ void CRGBDump::SetPFWHandler(RgbNotifyProc callback, void* param)
 
 void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
 {
-    if (cmd == RVN_CC_CMD_FRAME_DUE) {
-        SendHeldFrame();
-        return;
-    }
     if (cmd != RVN_CC_CMD_OUTPUT_SIZE) {
         XTorvaSessionTrace("CRGBDump::HandlePFWCmd() Unknow command");
         return;
@@ -183,80 +174,8 @@ void CRGBDump::HandlePFWCmd(int cmd, long lParam, unsigned wParam)
     XTorvaSessionTrace("CRGBDump::HandlePFWCmd() nViewWidth = %d,nViewHeight = %d", m_nViewWidth, m_nViewHeight);
 }
 
-void CRGBDump::HoldFrames(bool bHold)
-{
-    if (!bHold)
-        SendHeldFrame();
-    m_bHold = bHold;
-}
-
-void CRGBDump::SendHeldFrame()
-{
-    if (!m_bFrameHeld)
-        return;
-    m_bFrameHeld = false;
-    // Back to the frame as it was held, and on to what was drawn since
-    // once the framework has taken it.
-    for (auto it = m_vKept.rbegin(); it != m_vKept.rend(); ++it)
-        SwapKept(it->bytes, it->left, it->top, it->width, it->height);
-    if (m_pBitmap && m_pfnCCNotifyPFW) {
-        OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
-                           m_nHeldFlags, nullptr};
-        m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
-    }
-    for (KeptArea& a : m_vKept)
-        SwapKept(a.bytes, a.left, a.top, a.width, a.height);
-    m_vKept.clear();
-    m_nKeptBytes = 0;
-}
-
-void CRGBDump::KeepHeld(int left, int top, int right, int bottom)
-{
-    if (!m_bFrameHeld || !m_pBitmap || left >= right || top >= bottom)
-        return;
-    // Inside an area kept already: putting that one back puts these bytes
-    // back too (a refresh resets its rectangle, then copies the picture's
-    // part of it over).
-    const size_t recent = std::min<size_t>(m_vKept.size(), kKeptLooked);
-    for (size_t k = m_vKept.size() - recent; k < m_vKept.size(); ++k) {
-        const KeptArea& a = m_vKept[k];
-        if (left >= a.left && top >= a.top && right <= a.left + a.width && bottom <= a.top + a.height)
-            return;
-    }
-    const size_t row = size_t(right - left) * 3;
-    const size_t bytes = row * size_t(bottom - top);
-    // Past a frame's worth of kept bytes the held frame costs less sent.
-    if (m_nKeptBytes + bytes > size_t(m_nImageWidth) * size_t(m_nImageHeight) * 3) {
-        SendHeldFrame();
-        return;
-    }
-    KeptArea* area = nullptr;
-    try {
-        m_vKept.push_back(KeptArea{left, top, right - left, bottom - top, std::vector<uint8_t>(bytes)});
-        area = &m_vKept.back();
-    } catch (const std::bad_alloc&) {
-        // Nothing to keep the bytes in: the held frame leaves before them.
-        SendHeldFrame();
-        return;
-    }
-    for (int y = top; y < bottom; ++y)
-        memcpy(area->bytes.data() + size_t(y - top) * row,
-               m_pBitmap + (size_t(y) * size_t(m_nImageWidth) + size_t(left)) * 3, row);
-    m_nKeptBytes += bytes;
-}
-
-void CRGBDump::SwapKept(std::vector<uint8_t>& bytes, int left, int top, int width, int height)
-{
-    const size_t row = size_t(width) * 3;
-    for (int y = 0; y < height; ++y)
-        std::swap_ranges(bytes.begin() + long(size_t(y) * row), bytes.begin() + long(size_t(y + 1) * row),
-                         m_pBitmap + (size_t(top + y) * size_t(m_nImageWidth) + size_t(left)) * 3);
-}
-
 int CRGBDump::Initialize(tagXvDrawState* pXvAsce, int width, int height, int depth)
 {
-    // The frame held goes before the frame does.
-    SendHeldFrame();
     Release();
     XTorvaSessionTrace("CRGBDump::Initialize() nWidth = %d,nHeight = %d,nDepth = %d", width, height, depth);
     if (!XvDesktopSizeFits(width, height)) {
@@ -278,9 +197,6 @@ int CRGBDump::Initialize(tagXvDrawState* pXvAsce, int width, int height, int dep
 void CRGBDump::Release()
 {
     XTorvaSessionTrace("CRGBDump::Release()");
-    m_bFrameHeld = false;
-    m_vKept.clear();
-    m_nKeptBytes = 0;
     m_nImageWidth = 0;
     m_nImageHeight = 0;
     free(m_pBitmap);
@@ -300,7 +216,6 @@ void CRGBDump::FillReset(int x, int y, int w, int h)
     const int top = std::max(y, 0);
     const int right = int(std::min<int64_t>(int64_t(x) + w, m_nImageWidth));
     const int bottom = int(std::min<int64_t>(int64_t(y) + h, m_nImageHeight));
-    KeepHeld(left, top, right, bottom);
     for (int row = top; row < bottom; ++row) {
         uint8_t* p = m_pBitmap + (size_t(row) * m_nImageWidth + left) * 3;
         for (int col = left; col < right; ++col, p += 3)
@@ -383,8 +298,6 @@ int CRGBDump::BitmapBlt2(const uint8_t* bits, int x, int y, int w, int h)
     if (right <= int64_t(x) + skipX)
         return 0;
     const size_t bytes = size_t(right - (x + skipX)) * 3;
-    KeepHeld(x + skipX, int(std::max<int64_t>(y, 0)), int(right),
-             int(std::min<int64_t>(int64_t(y) + h, m_nImageHeight)));
     for (int r = 0; r < h; ++r) {
         const int64_t frameRow = int64_t(y) + h - 1 - r;
         if (frameRow < 0 || frameRow >= m_nImageHeight)
@@ -400,8 +313,6 @@ bool CRGBDump::Grow(int x, int y, int w, int h)
     const int64_t width = std::max<int64_t>(m_nImageWidth, int64_t(x) + w);
     const int64_t height = std::max<int64_t>(m_nImageHeight, int64_t(y) + h);
     if (width != m_nImageWidth || height != m_nImageHeight) {
-        // The held frame leaves in the size it was made in.
-        SendHeldFrame();
         if (!XvDesktopSizeFits(width, height)) {
             XTorvaSessionTrace("CRGBDump::BitmapBlt() frame of %lld x %lld refused", static_cast<long long>(width),
                                static_cast<long long>(height));
@@ -442,15 +353,6 @@ int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
     // later order happened to read their area again.
     if (pXvAsce && pXvAsce->pRGBDump == this)
         XvRefreshFrame(pXvAsce);
-    if (m_bHold) {
-        // This frame is the one to send now: what was kept for the last
-        // one is not needed.
-        m_bFrameHeld = true;
-        m_nHeldFlags = uint32_t(flags);
-        m_vKept.clear();
-        m_nKeptBytes = 0;
-        return 0;
-    }
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
     m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);

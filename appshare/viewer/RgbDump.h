@@ -43,24 +43,10 @@ public:
     CRGBDump(const CRGBDump&) = delete;
     CRGBDump& operator=(const CRGBDump&) = delete;
 
-    // A frame held for the container it was made for goes with it.
     void SetPFWHandler(RgbNotifyProc callback, void* param);
-    // Command 23 keeps a view size (frames are not scaled to it); command
-    // 24 (RVN_CC_CMD_FRAME_DUE) sends the held frame.
+    // Command 23 keeps a view size (frames are not scaled to it); any other
+    // command is traced as unknown.
     void HandlePFWCmd(int cmd, long lParam, unsigned wParam);
-
-    // Converting on a stepped clock the framework takes a few pictures a
-    // second where a busy session sends a frame for every order, each a
-    // copy of the whole desktop on its side: the frames are held, the
-    // last one leaving only when a picture is due (command 24). What is
-    // drawn into the frame after a held frame without a frame of its own
-    // (the pointer's erasing, an order's reading) keeps the bytes it
-    // covered, so the held frame leaves as it stood when it was made,
-    // as if every frame had been sent. Off, a held frame leaves at once.
-    void HoldFrames(bool bHold);
-    bool IsHoldingFrames() const { return m_bHold; }
-    // The held frame, if any, sent now.
-    void SendHeldFrame();
 
     // A frame of width x height read whole from the viewer's picture and
     // sent. 1.
@@ -91,11 +77,6 @@ public:
     int GetViewHeight() const { return m_nViewHeight; }
 
 private:
-    // The frame's bytes of the rectangle (left, top to right, bottom, inside
-    // the frame) kept before they are written over while a frame is held.
-    void KeepHeld(int left, int top, int right, int bottom);
-    // Swaps a kept rectangle's bytes with the frame's.
-    void SwapKept(std::vector<uint8_t>& bytes, int left, int top, int width, int height);
     void FillReset(int x, int y, int w, int h);
     // Makes the frame take the rectangle: true when it must be re-made
     // first (it grew, or already waits for it). Beyond the largest frame it
@@ -114,20 +95,6 @@ private:
     uint8_t* m_pViewRGB = nullptr;
     RgbNotifyProc m_pfnCCNotifyPFW = nullptr;
     void* m_pCallbackParam = nullptr;
-
-    struct KeptArea {
-        int left, top, width, height;
-        std::vector<uint8_t> bytes;
-    };
-    // The latest kept areas a new one is looked for inside.
-    static constexpr size_t kKeptLooked = 8;
-    bool m_bHold = false;
-    bool m_bFrameHeld = false;
-    uint32_t m_nHeldFlags = 0;
-    // Oldest first; never more bytes than the frame holds (past that the
-    // held frame is sent instead).
-    std::vector<KeptArea> m_vKept;
-    size_t m_nKeptBytes = 0;
 };
 
 // The image as bottom-up 24-bit rows padded to 4 bytes (bytes 0, 1, 2 the

@@ -165,10 +165,6 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     const int rc = XvInitialize(&v, XAsModuleHooks(), userId, 8, lpUserName);
     OX_ASSERT(kUnit, rc == 0);
     m_bViewerInitialized = true;
-    // On a stepped clock (converter mode) the framework asks for the frame
-    // when it takes a picture.
-    if (v.pRGBDump)
-        v.pRGBDump->HoldFrames(GetTimerClock() != nullptr);
     // The presenter learns at once whether this viewer accepts control.
     XRespondUserPrivilege(&v, m_nRemoteControlPrivilege);
     if (m_bViewScreenMode && m_pSessionWin)

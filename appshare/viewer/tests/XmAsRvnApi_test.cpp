@@ -181,18 +181,17 @@ TEST_F(AsCliPlay, OnAStepClockTheSharedTimerGoesByTheClock)
     TSAPI_ChangeToMonoPointer(&host.asce, {0, 0}, 32, 32, kAnd, kXor);
     TSAPI_PointerMove(&host.asce, {100, 100});
     Play(host, in);
-    // On a stepped clock the frames wait for a picture (command 24), the
-    // last one leaving then; only a new desktop size sends the one held.
+    // On a stepped clock too the frames leave as they are made; the
+    // framework's frame-due command is none of the module's and sends none.
     const size_t sent = in.frames.list.size();
-    EXPECT_LE(sent, 1u) << "frames held but the one before the new size";
+    EXPECT_GT(sent, 1u) << "the frames of the orders";
     command(in.handle, RVN_CC_CMD_FRAME_DUE, 0, 0);
-    EXPECT_EQ(sent + 1, in.frames.list.size()) << "the last frame when a picture is due";
+    EXPECT_EQ(sent, in.frames.list.size()) << "no frame for the frame-due command";
     const size_t orders = in.frames.list.size();
     const uint64_t start = clock.Now();
     int steps = 0;
     while (in.frames.list.size() == orders && steps < 100) {
         clock.Step();
-        command(in.handle, RVN_CC_CMD_FRAME_DUE, 0, 0);
         ++steps;
     }
     EXPECT_GT(in.frames.list.size(), orders) << "no frame with the pointer";

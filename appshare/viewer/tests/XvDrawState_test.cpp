@@ -578,22 +578,20 @@ void DrawPointer(XvDraw& x)
     XShadowDrawCursor(x.xv.get(), x.dpy, 0);
 }
 
-// Held frames (converting on a stepped clock): whatever is drawn between
-// two pictures, each picture's frame, the last to reach the framework by
-// then, is the one it gets with every frame sent; between pictures no frame
-// leaves unless what is drawn would change a held one's bytes past what is
-// worth keeping.
-TEST(XvDrawState, HeldFramesLeaveWhenDueAsTheyStoodWhenMade)
+// Frames leave as they are made, the frame-due command of a stepped clock
+// (converting) sends none: each event of the table sends its frame at once.
+TEST(XvDrawState, FramesLeaveAsTheyAreMadeAndTheFrameDueCommandSendsNone)
 {
     struct Step {
         const char* what;
         void (*act)(XvDraw&);
-        bool due;  // a picture is taken after the step
+        size_t frames;  // sent by the step
+        uint32_t flags;  // of the last one
     };
     static const Step kSteps[] = {
-        {"a fill, no frame", [](XvDraw& x) { SendFill(x, 0, 0, 10, 10, {0, 0, 255}); x.Deliver(); }, true},
-        {"a pattern blit's frame", [](XvDraw& x) { SendBlit(x, 40, false); }, false},
-        {"a hatched blit's frame, flag 1", [](XvDraw& x) { SendBlit(x, 60, true); }, true},
+        {"a fill, no frame", [](XvDraw& x) { SendFill(x, 0, 0, 10, 10, {0, 0, 255}); x.Deliver(); }, 0, 0},
+        {"a pattern blit's frame", [](XvDraw& x) { SendBlit(x, 40, false); }, 1, 0},
+        {"a hatched blit's frame, flag 1", [](XvDraw& x) { SendBlit(x, 60, true); }, 1, 1},
         {"the pointer drawn",
          [](XvDraw& x) {
              Shape shape;
@@ -601,87 +599,40 @@ TEST(XvDrawState, HeldFramesLeaveWhenDueAsTheyStoodWhenMade)
              TSAPI_PointerMove(&x.host.asce, {50, 40});
              DrawPointer(x);
          },
-         false},
-        {"the pointer moved over a fill",
-         [](XvDraw& x) {
-             SendFill(x, 90, 50, 30, 30, {255, 0, 0});
-             TSAPI_PointerMove(&x.host.asce, {100, 60});
-             DrawPointer(x);
-         },
-         true},
+         1, 0},
         {"a frame, then the system pointer erasing the shape without one",
          [](XvDraw& x) {
              TSAPI_CreateConsole(&x.host.asce, 3);
              TSAPI_ChangeToSystemPointer(&x.host.asce);
              DrawPointer(x);
          },
-         true},
-        {"nothing new", [](XvDraw&) {}, true},
-        {"a frame, then the whole desktop read without one",
-         [](XvDraw& x) {
-             TSAPI_CreateConsole(&x.host.asce, 3);
-             x.Deliver();
-             SendFill(x, 0, 0, 300, 200, {9, 9, 9});
-             DrawPointer(x);
-             SendFill(x, 0, 0, 300, 200, {7, 7, 7});
-             DrawPointer(x);
-         },
-         true},
-        {"a frame, then a larger desktop's",
-         [](XvDraw& x) {
-             TSAPI_CreateConsole(&x.host.asce, 3);
-             x.Deliver();
-             SendDesktop(x, 320, 220);
-         },
-         true},
+         1, 0},
+        {"nothing new", [](XvDraw&) {}, 0, 0},
         {"frames of three orders", [](XvDraw& x) {
              for (int i = 0; i < 3; ++i) {
                  SendFill(x, 10 * i, 150, 10, 10, {uint8_t(80 * i), 0, 0});
                  TSAPI_CreateConsole(&x.host.asce, 3);
                  x.Deliver();
              }
-         }, true},
+         }, 3, 0},
     };
-    // The last frame the framework holds at each picture, and the frames
-    // sent in all.
-    auto play = [](bool hold, size_t& sent) {
-        std::vector<test::Frame> shown;
-        XvDraw v(24, 300, 200);
-        EXPECT_TRUE(v.Ok());
-        if (!v.Ok())
-            return shown;
-        SendDesktop(v, 300, 200);
-        v.CatchFrames();
-        v.xv->pRGBDump->HoldFrames(hold);
-        for (const Step& s : kSteps) {
-            s.act(v);
-            if (!s.due)
-                continue;
-            v.xv->pRGBDump->HandlePFWCmd(RVN_CC_CMD_FRAME_DUE, 0, 0);
-            shown.push_back(v.frames.empty() ? test::Frame() : v.frames.back());
-        }
-        sent = v.frames.size();
-        return shown;
-    };
-    size_t sentAll = 0, sentHeld = 0;
-    const std::vector<test::Frame> all = play(false, sentAll);
-    const std::vector<test::Frame> held = play(true, sentHeld);
-    ASSERT_EQ(all.size(), held.size());
-    size_t due = 0;
+    XvDraw v(24, 300, 200);
+    ASSERT_TRUE(v.Ok());
+    SendDesktop(v, 300, 200);
+    v.CatchFrames();
     for (const Step& s : kSteps) {
-        if (!s.due)
-            continue;
         SCOPED_TRACE(s.what);
-        EXPECT_EQ(all[due].width, held[due].width);
-        EXPECT_EQ(all[due].height, held[due].height);
-        EXPECT_EQ(all[due].flags, held[due].flags);
-        EXPECT_TRUE(all[due].bytes == held[due].bytes);
-        ++due;
+        const size_t before = v.frames.size();
+        s.act(v);
+        EXPECT_EQ(before + s.frames, v.frames.size());
+        if (s.frames) {
+            EXPECT_EQ(s.flags, v.frames.back().flags);
+        }
+        v.xv->pRGBDump->HandlePFWCmd(RVN_CC_CMD_FRAME_DUE, 0, 0);
+        EXPECT_EQ(before + s.frames, v.frames.size());
     }
-    // One frame a picture at most, and one sent early where the whole
-    // desktop was read over a held frame.
-    EXPECT_LE(sentHeld, due + 1);
-    EXPECT_LT(sentHeld, sentAll);
+    // The last frame carries the three fills.
+    EXPECT_EQ(0xA00000u & 0xFF0000u, v.frames.back().Pixel(25, 155) & 0xFF0000u);
 }
 
 
