@@ -5,6 +5,7 @@
 #include "appshare/common/XGop.h"
 #include "appshare/viewer/XvDrawState.h"
 #include "base/OXTrace.h"
+#include "docshare/gdi/x11/XRgnFrame.h"
 
 #include <algorithm>
 #include <vector>
@@ -79,15 +80,17 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
     if (!gc)
         return 3;
     XSetFont(dpy, gc, font->fid);
-    // A region of the order's own: the extended order narrows it.
-    Region cached = XvCreateRegion(pXvAsce, run.numOfRect, run.pRectList);
-    Region rgn = cached ? XCreateRegion() : nullptr;
-    if (!rgn) {
+    // A region of the order's own, made from its list: the extended order
+    // narrows it.
+    int flag = 0;
+    Region rgn = AS_MakeRgnData(run.numOfRect, run.pRectList, &flag);
+    if (!rgn || flag != 0) {
         XTorvaSessionTrace("%s create clip region failed", name);
+        if (rgn)
+            XDestroyRegion(rgn);
         XFreeGC(dpy, gc);
         return 1;
     }
-    XUnionRegion(cached, rgn, rgn);
     if (run.clip && (run.flags & kTextClip)) {
         Region clip = XCreateRegion();
         XRectangle rc = *run.clip;

@@ -383,6 +383,21 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
     v.Deliver();
     EXPECT_TRUE(XasIsEmptyUpdateRegion(v.xv.get()));
     EXPECT_EQ(0x008080u, v.OutputPixel(12, 65));
+
+    // Text makes its clip region from its own list, the region cache aside.
+    CXvRegionMgr* const cache = v.xv->pRgnMgr;
+    v.xv->pRgnMgr = nullptr;
+    uint16_t again[] = {'H', 'i', 0xE9};
+    TSRect16 clip = kAll;
+    const uint32_t rc = XShadowText(&v.xv->tsAsce, 7, 0, 0, 1, 10, 80, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 3,
+                                    again, 1, &clip, 40, 16);
+    v.xv->pRgnMgr = cache;
+    EXPECT_EQ(0u, rc);
+    int ink = 0;
+    for (int y = 80; y < 96; ++y)
+        for (int x = 10; x < 50; ++x)
+            ink += v.OutputPixel(x, y) == 0;
+    EXPECT_GT(ink, 10);
 }
 
 TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
