@@ -161,16 +161,17 @@ class Picture:
         return p
 
 
-def draw(scene, texts=None):
+def draw(scene, texts=None, window=False):
     """{group name: Picture} after each group, the pointer composited.
     texts: {index of the text order: (x, y, grey picture of Xlib's
-    drawing)} from appshare_meeting_play --text."""
-    return {op.args[0]: pic for op, pic in states(scene, texts) if op.name == "group"}
+    drawing)} from appshare_meeting_play --text. window: the pointer where
+    the view window shows it instead of where the frames carry it."""
+    return {op.args[0]: pic for op, pic in states(scene, texts, window) if op.name == "group"}
 
 
-def states(scene, texts=None):
+def states(scene, texts=None, window=False):
     """(order, Picture) after each order of the scene, in order, the pointer
-    composited."""
+    composited (window: as draw's)."""
     pic = Picture()
     shape, at = None, None
     session = None
@@ -229,11 +230,11 @@ def states(scene, texts=None):
             at = (op.i(0), op.i(1))
         shown = pic.copy()
         if shape and at:
-            composite(shown, shape, at)
+            composite(shown, shape, at, window)
         yield op, shown
 
 
-def picture_at(scene, t, texts=None):
+def picture_at(scene, t, texts=None, window=False):
     """The Picture a play-through shows at time t: the orders are recorded
     when they are sent, at each group, key frame and (key-frame sessions)
     the end of a run of blocks of one time, so the picture is the state
@@ -242,7 +243,7 @@ def picture_at(scene, t, texts=None):
     session = scene.session_of(t)
     ops = scene.ops
     last = None
-    for k, (op, shown) in enumerate(states(scene, texts)):
+    for k, (op, shown) in enumerate(states(scene, texts, window)):
         if op.t > t:
             break
         if scene.session_of(op.t) != session:
@@ -256,12 +257,13 @@ def picture_at(scene, t, texts=None):
     return last
 
 
-def composite(pic, shape, at):
+def composite(pic, shape, at, window=False):
     colour, hx, hy, seed = shape
     andmask, xor = pointer_shape(colour, seed)
     # The frame carries the pointer one pixel up and left of the window's
     # place; what falls off the picture is cut.
-    x0, y0 = at[0] - hx - 1, at[1] - hy - 1
+    shift = 0 if window else 1
+    x0, y0 = at[0] - hx - shift, at[1] - hy - shift
     sx, sy = max(0, -x0), max(0, -y0)
     left, top = x0 + sx, y0 + sy
     area = pic.rgb[top:y0 + POINTER_SIZE, left:x0 + POINTER_SIZE].astype(np.int32)

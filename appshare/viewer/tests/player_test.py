@@ -201,7 +201,7 @@ def stop_player(proc, tmp):
 
 
 def view(args, tmp, home, display, xenv, svk, peers):
-    pictures = sc.draw(sc.Scene(args.scene), texts(args, display, tmp))
+    pictures = sc.draw(sc.Scene(args.scene), texts(args, display, tmp), window=True)
     what = ["--params", online_params(tmp, peers.kdt_port, 46)] if peers else [svk]
     proc = start_player(args, tmp, home, display, what)
     try:
@@ -252,11 +252,11 @@ FIRST_SHARING_ROW = 1
 def paused_jump(args, tmp, home, display, xenv, svk):
     scene = sc.Scene(args.scene)
     drawn = texts(args, display, tmp)
-    at_start = sc.picture_at(scene, 3000, drawn)
+    at_start = sc.picture_at(scene, 3000, drawn, window=True)
     # The fills stand alone for 0.8 s only; each later group of the first
     # sharing draws over them and keeps them: any of those pictures shows
     # the fills drawn, which a loaded machine may not catch in 0.8 s.
-    groups = sc.draw(scene, drawn)
+    groups = sc.draw(scene, drawn, window=True)
     names = list(groups)
     drawn_on = [groups[n] for n in names[names.index("fills"):names.index("afterkey") + 1]]
 

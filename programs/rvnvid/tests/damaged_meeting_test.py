@@ -443,7 +443,7 @@ def make_sharing_meeting(tmp, args):
     finally:
         stop(xvfb)
     with open(svk, "rb") as f:
-        return f.read(), sc.draw(sc.Scene(scene), texts)
+        return f.read(), sc.draw(sc.Scene(scene), texts, window=True)
 
 
 def make_animated_meeting(tmp, args):
