@@ -93,7 +93,7 @@ void InitModules(const char* lpszWho, bool bBesideModule)
     g_moduleHooks.pJpeg = g_pxJpegXAsJpeg->IsLoaded() ? &kJpegForwarders : nullptr;
     InitJpegEngine();
     InitZipEngine();
-    DLCInitialize(::TsGZipCompress, ::TsGZipDecompress);
+    DLCInitialize();
 }
 
 // The bytes behind an event parameter that stands for them, or null.

@@ -41,7 +41,7 @@ struct tagDLCZipModule {
     fnZipCompress Decompress;
 };
 typedef tagDLCZipModule DLCZipModule;
-// The gzip functions DLCInitialize was given. Process-wide: the codec's
+// The gzip functions DLCInitialize binds. Process-wide: the codec's
 // exported C entry points (DLCCompressEx, DLCDecompress and the others)
 // take no context to carry them, and serve every caller in the process.
 extern DLCZipModule g_DLCZipModule;
@@ -69,9 +69,10 @@ struct tCPUID_reg {
 };
 typedef tCPUID_reg CPUID_reg;
 
-// Starts the codec with the gzip functions its gzip parts go through (either
-// may be null: those parts are then neither made nor read); 1.
-DLC_EXPORT int DLCInitialize(fnZipCompress pfnCompress, fnZipCompress pfnDecompress);
+// Starts the codec: finds the processor's features and binds the gzip
+// shims TsGZipCompress and TsGZipDecompress (tshapi/TsHooks.h), which reach
+// their owner's gzip functions at each call; 1.
+DLC_EXPORT int DLCInitialize();
 DLC_EXPORT void DLCUninitialize();
 
 // Decoders: a 24-bit picture (lines padded to 4 bytes) or, DLCDecompress2, a
@@ -108,7 +109,9 @@ void* dlc_malloc(uint32_t i_size);
 void dlc_free(void* p);
 
 // Through g_DLCZipModule; null when the engine is missing or fails, and
-// (compressing) when the result is larger than the input.
+// (compressing) when the result is larger than the input. Compressing sets
+// *pCompressedSize to the input size + 4096 (the block's capacity) before
+// the engine reports its length there.
 uint8_t* DLCZipCompress(uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSize, uint32_t* pCompressedSize);
 uint8_t* DLCZipDecompress(uint8_t* lpCompressedBits, uint32_t CompressedBitsSize, uint32_t UncompressedBitsSize);
 // As DLCZipDecompress, with the inflated length reported.
@@ -116,7 +119,7 @@ uint8_t* DlcZipInflate(const uint8_t* lpCompressedBits, uint32_t CompressedBitsS
                        uint32_t* pProduced);
 
 // 24-bit lines padded to 4 bytes to and from 32-bit lines of 4 x width bytes;
-// the fourth byte and the padding are written 0.
+// the destination's fourth bytes and padding are left as they were.
 int Convert24BitsTo32BitsColor(uint8_t* pDstData, const uint8_t* pSrcData, int width, int height);
 int Convert32BitsTo24BitsColor(uint8_t* pDstData, const uint8_t* pSrcData, int width, int height);
 inline uint32_t DlcLineBytes24(uint32_t width)

@@ -31,7 +31,8 @@ struct Header {
     uint32_t lossySize;
 };
 
-// The header with both part sizes, which must add up to the total.
+// The header with both part sizes, which must lie within the total (bytes
+// beyond the parts are not read).
 bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
 {
     if (!in || size < kDlcHeaderSize + 1)
@@ -50,7 +51,7 @@ bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
     const uint8_t* lossy = in + 18 + h->losslessSize;
     h->lossyMode = lossy[0];
     h->lossySize = LeRead32(lossy + 1);
-    return uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize == size && h->width && h->height;
+    return uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize <= size;
 }
 
 // A decoded part: width x height 32-bit pixels, lines 4 x width bytes apart.
@@ -64,13 +65,9 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
         return nullptr;
     switch (mode) {
     case kDlcXpeg: {
-        // The xpeg header names its own size, big-endian after the version.
-        // The receivers of memory blits give the 24-bit picture's size: the
-        // picture is bounded by that (a bound of its 32-bit size dropped the
-        // lossy part of every block they decode).
-        const uint64_t picture24 = uint64_t(DlcLineBytes24(h.width)) * h.height;
-        if (picture24 > uncompressedSize || size < 5 || BeRead16(part + 1) != h.width ||
-            BeRead16(part + 3) != h.height)
+        // The xpeg header names its own size, big-endian after the version:
+        // a picture of another size would be read past its end.
+        if (size < 5 || BeRead16(part + 1) != h.width || BeRead16(part + 3) != h.height)
             return nullptr;
         uint32_t outSize = 0;
         Block out(DLCXpegDecompress(const_cast<uint8_t*>(part), size, &outSize));
@@ -100,6 +97,8 @@ Block DecodePart(const Header& h, uint8_t mode, const uint8_t* part, uint32_t si
             *pFailed = true;
             return nullptr;
         }
+        // The fourth bytes, which the conversion leaves, are 0.
+        std::memset(out.get(), 0, size_t(picture32));
         Convert24BitsTo32BitsColor(out.get(), inflated.get(), int(h.width), int(h.height));
         return out;
     }
@@ -153,14 +152,14 @@ void DLCFree(uint8_t* p)
     dlc_free(p);
 }
 
-int DLCInitialize(fnZipCompress pfnCompress, fnZipCompress pfnDecompress)
+int DLCInitialize()
 {
     g_cpu = dlc_cpu_detect();
     dlc_cpu_restore(g_cpu);
     g_DLCZipModule = {};
     g_DLCZipModule.hModule = 1;
-    g_DLCZipModule.Compress = pfnCompress;
-    g_DLCZipModule.Decompress = pfnDecompress;
+    g_DLCZipModule.Compress = appshare::TsGZipCompress;
+    g_DLCZipModule.Decompress = appshare::TsGZipDecompress;
     return 1;
 }
 
@@ -183,17 +182,15 @@ uint8_t* DLCZipCompress(uint8_t* lpUncompressedBits, uint32_t UncompressedBitsSi
     }
     if (!lpUncompressedBits || UncompressedBitsSize > 0xFFFFFFFFu - 4096 - 128)
         return nullptr;
-    uint32_t capacity = UncompressedBitsSize + 4096;
-    Block out = appshare::NewDlcBlock(capacity);
+    *pCompressedSize = UncompressedBitsSize + 4096;
+    Block out = appshare::NewDlcBlock(*pCompressedSize);
     if (!out) {
         TSH_ASSERT("lpCompressedBits");
         return nullptr;
     }
-    uint32_t produced = capacity;
-    if (g_DLCZipModule.Compress(lpUncompressedBits, out.get(), UncompressedBitsSize, &produced) != 0 ||
-        produced > UncompressedBitsSize)
+    if (g_DLCZipModule.Compress(lpUncompressedBits, out.get(), UncompressedBitsSize, pCompressedSize) != 0 ||
+        *pCompressedSize > UncompressedBitsSize)
         return nullptr;
-    *pCompressedSize = produced;
     return out.release();
 }
 
@@ -240,7 +237,6 @@ int Convert24BitsTo32BitsColor(uint8_t* pDstData, const uint8_t* pSrcData, int w
             d[0] = s[0];
             d[1] = s[1];
             d[2] = s[2];
-            d[3] = 0;
         }
     }
     return 0;
@@ -257,7 +253,6 @@ int Convert32BitsTo24BitsColor(uint8_t* pDstData, const uint8_t* pSrcData, int w
             d[1] = s[1];
             d[2] = s[2];
         }
-        std::memset(d, 0, dstLine - size_t(width) * 3);
     }
     return 0;
 }
@@ -276,6 +271,8 @@ uint8_t* DLCDecompressInternal(uint8_t* lpInData, uint32_t dwInSize, uint32_t Un
     Block out = appshare::NewDlcBlock(uint64_t(line) * h.height);
     if (!out)
         return nullptr;
+    // The line padding, which the conversion and the merge leave, is 0.
+    std::memset(out.get(), 0, size_t(line) * h.height);
     if (!lossless || !lossy) {
         Convert32BitsTo24BitsColor(out.get(), (lossless ? lossless : lossy).get(), int(h.width), int(h.height));
         return out.release();
@@ -291,7 +288,6 @@ uint8_t* DLCDecompressInternal(uint8_t* lpInData, uint32_t dwInSize, uint32_t Un
             d[1] = uint8_t(px >> 8);
             d[2] = uint8_t(px >> 16);
         }
-        std::memset(d, 0, line - size_t(h.width) * 3);
     }
     return out.release();
 }

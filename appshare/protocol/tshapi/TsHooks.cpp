@@ -54,7 +54,42 @@ TShOwner& EngineOwner()
     return owner;
 }
 
+// The owner of the gzip shims when one was given.
+struct GZipOwnerSlot {
+    bool bSet = false;
+    TShOwner owner;
+};
+
+GZipOwnerSlot& GZipSlot()
+{
+    static GZipOwnerSlot slot;
+    return slot;
+}
+
+const TShOwner& GZipOwner()
+{
+    const GZipOwnerSlot& slot = GZipSlot();
+    return slot.bSet ? slot.owner : EngineOwner();
+}
+
 }  // namespace
+
+int TsGZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
+{
+    return GZipOwner().GZipCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+}
+
+int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
+{
+    return GZipOwner().GZipDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
+}
+
+void TShSetGZipOwner(const TShOwner* pOwner)
+{
+    GZipOwnerSlot& slot = GZipSlot();
+    slot.bSet = pOwner != nullptr;
+    slot.owner = pOwner ? *pOwner : TShOwner();
+}
 
 void TShareSetOwner(const TShareHooks* pHooks)
 {

@@ -85,6 +85,17 @@ private:
 void TShareSetOwner(const TShareHooks* pHooks);
 const TShOwner& TShEngineOwner();
 
+// The gzip shims the DLC codec binds (DLCInitialize): the gzip functions of
+// the owner last given to TShSetGZipOwner, else of the engine owner's table
+// (in the viewer, its own TsGZipCompress and TsGZipDecompress over the
+// loaded module), reached at each call; 1 and the destination untouched
+// when that owner has none.
+int TsGZipCompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize);
+int TsGZipDecompress(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize);
+// Gives the shims an owner of their own (a copy); null gives them the
+// engine owner's table back.
+void TShSetGZipOwner(const TShOwner* pOwner);
+
 // Through the owner's table: its debug trace (nothing for a null engine or without a trace)
 // and its flush of the engine's buffers (asserts "pXhAsce" and does nothing
 // for a null engine or without a flush).

@@ -272,7 +272,7 @@ int InitDLCEngine()
     g_DLCModule.GetClrTable = DLCGetClrTable;
     g_DLCModule.Initialize = DLCInitialize;
     g_DLCModule.Uninitialize = DLCUninitialize;
-    g_DLCModule.Initialize(GZipCompressForwarder, GZipDecompressForwarder);
+    g_DLCModule.Initialize();
     return 1;
 }
 

@@ -111,9 +111,8 @@ uint8_t* ZipDecompress(const uint8_t* lpCompressedBits, uint32_t CompressedBitsS
 // more (8 or more under 32 rows), else 0.
 uint32_t TestZipIsAcceptable(const uint8_t* lpBitmapBits, int bitmapWidth, int bitmapHeight, int bitmapBitsPerPixel);
 
-// Fills the DLC table (Free stays empty) and starts the codec with the zip
-// table's forwarders (DLCInitialize), which reach the owner's gzip at each
-// call; 1.
+// Fills the DLC table (Free stays empty) and starts the codec
+// (DLCInitialize), whose gzip shims reach the owner's gzip at each call; 1.
 int InitDLCEngine();
 void FreeDLCEngine();
 void InitPNGEngine();

@@ -99,7 +99,7 @@ void Counters(benchmark::State& state, size_t bytes)
 
 void BM_DlcEncode(benchmark::State& state)
 {
-    DLCInitialize(nullptr, nullptr);
+    DLCInitialize();
     xpegtest::Picture& p = Frame(state.range(0));
     size_t bytes = 0;
     for (auto _ : state)
@@ -109,7 +109,7 @@ void BM_DlcEncode(benchmark::State& state)
 
 void BM_DlcDecompress(benchmark::State& state)
 {
-    DLCInitialize(nullptr, nullptr);
+    DLCInitialize();
     std::vector<uint8_t> s = DlcStream(Frame(state.range(0)));
     for (auto _ : state) {
         uint8_t* out = DLCDecompress(s.data(), uint32_t(s.size()), kWidth * kHeight * 4, 1, 1, 0, 0);

@@ -3,6 +3,7 @@
 // the mask, and the parts it keeps for each way of coding.
 #include "appshare/protocol/dlc/DlcBlock.h"
 #include "appshare/protocol/dlc/DlcCompress.h"
+#include "appshare/protocol/tshapi/TsHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,8 @@ TEST(DlcCompress, PartsKeptForEachWayOfCoding)
     DLCImageInfo img{sizeof(DLCImageInfo), w, h, w * 4, 0, reinterpret_cast<uint8_t*>(px.data())};
     DLCColorInfo clr{sizeof(DLCColorInfo), 0xFF0000, 0xFF00, 0xFF, 32, nullptr};
     // No gzip functions: the copy is stored.
-    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    TShareSetOwner(nullptr);
+    ASSERT_EQ(DLCInitialize(), 1);
     struct Case {
         const char* name;
         int mode, quality;
@@ -150,7 +152,7 @@ TEST(DlcCompress, PartsKeptForEachWayOfCoding)
 // Any other is copied and left as it was.
 TEST(DlcCompress, TrueColourWorksInPlaceOnlyOnAlignedWholeLines)
 {
-    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    ASSERT_EQ(DLCInitialize(), 1);
     struct Case {
         const char* name;
         uint32_t offset, width, lineBytes;
@@ -191,7 +193,7 @@ TEST(DlcCompress, TrueColourWorksInPlaceOnlyOnAlignedWholeLines)
 // 24 and 32 bits (their lines would decode as 24-bit lines).
 TEST(DlcCompress, PicturesTheStreamCannotCarryAreRefused)
 {
-    ASSERT_EQ(DLCInitialize(nullptr, nullptr), 1);
+    ASSERT_EQ(DLCInitialize(), 1);
     std::vector<uint32_t> px(65536 * 2, 0x336699);
     struct Case {
         const char* name;

@@ -14,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -47,11 +49,16 @@ protected:
         const auto decompress = reinterpret_cast<PFN_TSH_GZIP>(dlsym(s_module, "Decompress"));
         ASSERT_NE(compress, nullptr);
         ASSERT_NE(decompress, nullptr);
-        ASSERT_EQ(DLCInitialize(compress, decompress), 1);
+        TShareHooks hooks{};
+        hooks.pfnGZipCompress = compress;
+        hooks.pfnGZipDecompress = decompress;
+        TShareSetOwner(&hooks);
+        ASSERT_EQ(DLCInitialize(), 1);
     }
     static void TearDownTestSuite()
     {
         DLCUninitialize();
+        TShareSetOwner(nullptr);
         dlclose(s_module);
     }
     static void* s_module;
@@ -165,7 +172,7 @@ TEST_F(DlcStream, HeaderCases)
         s[0] = 32;
         cases.push_back({"wrong total", s, 31, 8});
     }
-    // The part sizes must add up to the total.
+    // The parts must lie within the total.
     {
         auto s = stored;
         s[14] = 9;
@@ -173,20 +180,36 @@ TEST_F(DlcStream, HeaderCases)
     }
     {
         auto s = stored;
-        s.push_back(0);
-        s[0] = 32;
-        cases.push_back({"a byte beyond the parts", s, 32, 8});
+        s[27] = 1;
+        cases.push_back({"lossy size past the input", s, 31, 8});
     }
     cases.push_back({"uncompressed size below the picture", stored, 31, 7});
     cases.push_back({"cut", std::vector<uint8_t>(stored.begin(), stored.begin() + 23), 23, 8});
     {
+        // 2 x 2 pixels in 8 bytes: the rest of the block was never written.
         auto s = stored;
-        s[8] = 0;
-        cases.push_back({"width 0", s, 31, 8});
+        s[10] = 2;
+        cases.push_back({"stored part shorter than its picture", s, 31, 64});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(Out(DLCDecompress(const_cast<uint8_t*>(c.stream.data()), c.inSize, c.uncompressed, 1, 1, 0, 0)));
+    }
+    // Bytes beyond the parts are not read; a picture without pixels is an
+    // empty one.
+    {
+        auto s = stored;
+        s.insert(s.end(), {0xDD, 0xDD});
+        s[0] = 33;
+        Out beyond(DLCDecompress(s.data(), 33, 8, 1, 1, 0, 0));
+        ASSERT_TRUE(beyond);
+        EXPECT_EQ(std::vector<uint8_t>(beyond.get(), beyond.get() + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+    }
+    for (int at : {8, 10}) {
+        SCOPED_TRACE(at);
+        auto s = stored;
+        s[at] = 0;
+        EXPECT_TRUE(Out(DLCDecompress(s.data(), 31, 8, 1, 1, 0, 0)));
     }
 
     // The size query stores nothing unless the total matches.
@@ -317,6 +340,34 @@ TEST_F(DlcStream, ReceiversSizeOfTheTwentyFourBitPictureDecodesTheLossyPart)
     Out wide(DLCDecompress(s.get(), size, p.width * p.height * 4, 1, 1, 0, 0));
     ASSERT_TRUE(narrow && wide);
     EXPECT_EQ(0, std::memcmp(narrow.get(), wide.get(), picture24));
+    // The lossy part needs no more room than its own bytes.
+    const uint32_t losslessSize = LeRead32(s.get() + 14), lossySize = LeRead32(s.get() + 19 + losslessSize);
+    ASSERT_EQ(s.get()[18 + losslessSize], kDlcXpeg);
+    ASSERT_LT(std::max(losslessSize, lossySize), picture24);
+    Out least(DLCDecompress(s.get(), size, std::max(losslessSize, lossySize), 1, 1, 0, 0));
+    ASSERT_TRUE(least);
+    EXPECT_EQ(0, std::memcmp(least.get(), wide.get(), picture24));
+    // An xpeg part of another picture size than the stream's is absent.
+    struct Size {
+        uint16_t width, height;
+    } const kOtherSizes[] = {{160, 127}, {128, 160}};
+    for (const Size& o : kOtherSizes) {
+        SCOPED_TRACE(o.height);
+        std::vector<uint8_t> lossyOnly(23, 0);
+        LeWrite32(&lossyOnly[4], LeRead32(s.get() + 4));
+        LeWrite16(&lossyOnly[8], o.width);
+        LeWrite16(&lossyOnly[10], o.height);
+        lossyOnly[12] = 24;
+        lossyOnly[18] = kDlcXpeg;
+        LeWrite32(&lossyOnly[19], lossySize);
+        const uint8_t* part = s.get() + 23 + losslessSize;
+        lossyOnly.insert(lossyOnly.end(), part, part + lossySize);
+        LeWrite32(&lossyOnly[0], uint32_t(lossyOnly.size()));
+        EXPECT_FALSE(Out(DLCDecompress(lossyOnly.data(), uint32_t(lossyOnly.size()), 160 * 160 * 4, 1, 1, 0, 0)));
+        LeWrite16(&lossyOnly[8], 160);
+        LeWrite16(&lossyOnly[10], 128);
+        EXPECT_TRUE(Out(DLCDecompress(lossyOnly.data(), uint32_t(lossyOnly.size()), 160 * 160 * 4, 1, 1, 0, 0)));
+    }
     double squared = 0;
     for (uint32_t y = 0; y < p.height; ++y)
         for (uint32_t x = 0; x < p.width; ++x)
@@ -398,15 +449,37 @@ int FailingGzip(unsigned char*, unsigned char*, uint32_t, uint32_t* pdwOutSize)
     return -1;
 }
 
+// An engine that succeeds without writing, reporting s_produced bytes, and
+// counts its calls.
+int s_calls = 0;
+uint32_t s_produced = 0;
+int CountingGzip(unsigned char*, unsigned char*, uint32_t, uint32_t* pdwOutSize)
+{
+    ++s_calls;
+    *pdwOutSize = s_produced;
+    return 0;
+}
+
+TShareHooks GzipHooks(PFN_TSH_GZIP engine)
+{
+    TShareHooks hooks{};
+    hooks.pfnGZipCompress = hooks.pfnGZipDecompress = engine;
+    return hooks;
+}
+
 TEST(DlcGzip, EngineFailuresAreHonoured)
 {
-    ASSERT_EQ(DLCInitialize(FailingGzip, FailingGzip), 1);
+    const TShareHooks failing = GzipHooks(FailingGzip);
+    TShareSetOwner(&failing);
+    ASSERT_EQ(DLCInitialize(), 1);
     Bitmap p{16, 4, std::vector<uint32_t>(64, 0x00102030)};
     uint32_t size = 0, zipped = 0;
     Out s = Compress(11, p, 100, 1, 1, &size);
     ASSERT_TRUE(s);
     EXPECT_EQ(s.get()[13], kDlcStored);
+    // The length is the engine's to report, the block's capacity before.
     EXPECT_EQ(DLCZipCompress(p.bits(), 256, &zipped), nullptr);
+    EXPECT_EQ(zipped, 1u);
     uint8_t bytes[8] = {};
     EXPECT_EQ(DLCZipDecompress(bytes, 8, 256), nullptr);
     // A gzip part whose engine fails is absent.
@@ -418,8 +491,85 @@ TEST(DlcGzip, EngineFailuresAreHonoured)
     stream[14] = 8;
     EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
     // Without an engine, nothing is zipped either.
+    TShareSetOwner(nullptr);
+    zipped = 0;
     EXPECT_EQ(DLCZipCompress(p.bits(), 256, &zipped), nullptr);
+    EXPECT_EQ(zipped, 256u + 4096u);
+
+    // An inflation short of the picture leaves no part; one that fills it
+    // does.
+    const TShareHooks counting = GzipHooks(CountingGzip);
+    TShareSetOwner(&counting);
+    const uint32_t picture24 = DlcLineBytes24(16) * 4;
+    s_produced = picture24 - 1;
+    EXPECT_FALSE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
+    s_produced = picture24;
+    EXPECT_TRUE(Out(DLCDecompress(stream.data(), 31, 16 * 4 * 4, 1, 1, 0, 0)));
+
+    // Nothing to read from, nothing to write into: the engine is not called.
+    struct Case {
+        const char* name;
+        std::function<uint8_t*()> call;
+    } const kCases[] = {
+        {"inflate a null source", [&] { return DLCZipDecompress(nullptr, 8, 256); }},
+        {"inflate no bytes", [&] { return DLCZipDecompress(bytes, 0, 256); }},
+        {"inflate into no room", [&] { return DLCZipDecompress(bytes, 8, 0); }},
+        {"compress a null source", [&] { return DLCZipCompress(nullptr, 256, &zipped); }},
+        {"compress a size whose room wraps", [&] { return DLCZipCompress(p.bits(), 0xFFFFF800u, &zipped); }},
+    };
+    s_produced = 1;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        s_calls = 0;
+        Out out(c.call());
+        EXPECT_FALSE(out);
+        EXPECT_EQ(s_calls, 0);
+    }
+    TShareSetOwner(nullptr);
     DLCUninitialize();
+}
+
+// DLCInitialize binds the gzip shims, which reach their owner at each call:
+// the owner given to them, else the engine owner's table; stopping the codec
+// leaves them working.
+TEST(DlcGzip, ShimsReachTheCurrentOwner)
+{
+    TShareSetOwner(nullptr);
+    ASSERT_EQ(DLCInitialize(), 1);
+    EXPECT_EQ(g_DLCZipModule.Compress, &TsGZipCompress);
+    EXPECT_EQ(g_DLCZipModule.Decompress, &TsGZipDecompress);
+    uint8_t bytes[8] = {};
+    s_produced = 8;
+    s_calls = 0;
+    EXPECT_FALSE(Out(DLCZipDecompress(bytes, 8, 8)));
+    const TShareHooks counting = GzipHooks(CountingGzip);
+    TShareSetOwner(&counting);
+    EXPECT_TRUE(Out(DLCZipDecompress(bytes, 8, 8)));
+    EXPECT_EQ(s_calls, 1);
+    const TShOwner none;
+    TShSetGZipOwner(&none);
+    EXPECT_FALSE(Out(DLCZipDecompress(bytes, 8, 8)));
+    TShSetGZipOwner(nullptr);
+    DLCUninitialize();
+    EXPECT_TRUE(Out(DLCZipDecompress(bytes, 8, 8)));
+    EXPECT_EQ(s_calls, 2);
+    TShareSetOwner(nullptr);
+}
+
+// The line conversions leave the destination's fourth bytes and line
+// padding as they were.
+TEST(DlcLines, ConversionsLeaveTheUnusedBytes)
+{
+    const uint8_t line24[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t to32[8];
+    std::memset(to32, 0xAA, sizeof(to32));
+    EXPECT_EQ(Convert24BitsTo32BitsColor(to32, line24, 2, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(to32, to32 + 8), (std::vector<uint8_t>{1, 2, 3, 0xAA, 4, 5, 6, 0xAA}));
+    const uint8_t line32[8] = {1, 2, 3, 9, 4, 5, 6, 9};
+    uint8_t to24[8];
+    std::memset(to24, 0xAA, sizeof(to24));
+    EXPECT_EQ(Convert32BitsTo24BitsColor(to24, line32, 2, 1), 0);
+    EXPECT_EQ(std::vector<uint8_t>(to24, to24 + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0xAA, 0xAA}));
 }
 
 // More keys than the colour map holds: answers dropped and found again give
