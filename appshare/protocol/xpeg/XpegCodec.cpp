@@ -52,12 +52,17 @@ void set_size_in_blocks(tagcomponentinfo* c, uint32_t width, uint32_t height)
     c->m_dwDownSampledWidth = uint16_t(c->m_bDnSampling ? (width + 1) / 2 : width);
 }
 
+void set_sampfactors(tagcomponentinfo* c, int index)
+{
+    c->m_nHSampFactor = c->m_nVSampFactor = index == 0 ? 2 : 1;
+    c->m_bDnSampling = index != 0;
+}
+
 void init_component(tagcomponentinfo* c, int index, uint32_t width, uint32_t height)
 {
     *c = tagcomponentinfo{};
     c->m_nCmpIdx = uint8_t(index);
-    c->m_nHSampFactor = c->m_nVSampFactor = index == 0 ? 2 : 1;
-    c->m_bDnSampling = index != 0;
+    set_sampfactors(c, index);
     c->m_nQuantTblNo = uint8_t(index);
     c->m_nDCTblNo = c->m_nACTblNo = index == 0 ? 0 : 1;
     c->m_nBlksOneMCUW = c->m_nBlksOneMCUH = c->m_nHSampFactor;
@@ -65,9 +70,81 @@ void init_component(tagcomponentinfo* c, int index, uint32_t width, uint32_t hei
     set_size_in_blocks(c, width, height);
 }
 
-// Sets one pass up: sizes, components, buffers, colour, DCT, quantisation and
-// Huffman tables. The caller has filled size, quality and hollow table.
-bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
+// Row group 0, set 0 in use and not full; the mark lines only when
+// decompressing.
+void init_main_buf(tagimginfo* img, int bCompression)
+{
+    tagxpegbufs* bufs = img->m_pXpgBufs;
+    tagmcumgr& mcu = img->m_xpgMCU;
+    mcu = tagmcumgr{};
+    for (int c = 0; c < 3; ++c) {
+        mcu.m_pMainBufX[0][c] = bufs->m_pMainBuf0[c];
+        mcu.m_pMainBufX[1][c] = bufs->m_pMainBuf1[c];
+    }
+    mcu.m_pMainBuf = mcu.m_pMainBufX[0];
+    mcu.m_pMCUBufs = bufs->m_pMCUBufs;
+    if (!bCompression) {
+        mcu.m_pHTblMarksX[0] = bufs->m_pHTMarksLine[0];
+        mcu.m_pHTblMarksX[1] = bufs->m_pHTMarksLine[1];
+        mcu.m_pHTblMarks = mcu.m_pHTblMarksX[0];
+    }
+}
+
+// The colour tables and the colour manager's buffers.
+bool init_color_buf(tagimginfo* img, int bCompression)
+{
+    tagColorTbls& t = img->m_xpgColorTbls;
+    if (!init_color_tables(bCompression, &t, img->m_pXpgBufs))
+        return false;
+    tagcolormgr& cm = img->m_xpegColorMgr;
+    cm = tagcolormgr{};
+    for (int c = 0; c < 3; ++c)
+        cm.m_pClrBuf[c] = img->m_pXpgBufs->m_pColorBuf[c];
+    cm.m_dwExtClrBufLen = img->m_dwWidthAligned;
+    cm.m_pRangeLimTbl = t.m_pRangeLimTblCur;
+    cm.m_pRGBYCCClrTbl = t.m_pRGB2YCCClrTbl;
+    cm.m_pYCC2RGBCrRedTbl = t.m_pYCC2RGBCrRedTbl;
+    cm.m_pYCC2RGBCbBlueTbl = t.m_pYCC2RGBCbBlueTbl;
+    cm.m_pYCC2RGBCrGreenTbl = t.m_pYCC2RGBCrGreenTbl;
+    cm.m_pYCC2RGBCbGreenTbl = t.m_pYCC2RGBCbGreenTbl;
+    const tagmcumgr& mcu = img->m_xpgMCU;
+    cm.m_pOutBuf = const_cast<uint8_t**>(mcu.m_pMainBufX[0]);
+    cm.m_pLastOutBuf = const_cast<uint8_t**>(mcu.m_pMainBufX[1]);
+    cm.m_pCurLineHTMarks = mcu.m_pHTblMarksX[0];
+    cm.m_pLastLineHTMarks = mcu.m_pHTblMarksX[1];
+    return true;
+}
+
+void init_preprocessor(tagpreprocessmgr* pre, tagimginfo* img, int bDecompress)
+{
+    const uint8_t* image = pre->m_pImage;
+    *pre = tagpreprocessmgr{};
+    pre->m_pImage = image;
+    pre->m_bDecompress = bDecompress;
+    pre->m_nLinesToGo = int32_t(img->m_dwImgHeight);
+    pre->m_nNextBufLine = bDecompress ? 2 : 0;
+    bool opt = img->m_bOptCode;
+    pre->pFnRGB2YCC = opt ? rgb_to_ycc_opt : rgb_to_ycc;
+    pre->pFnYCC2RGB = opt ? ycc_to_rgb_opt : ycc_to_rgb;
+    pre->pFnDnSampling = opt ? down_sampling_opt : down_sampling;
+    pre->pFnUpSampling = opt ? up_sampling_opt : up_sampling;
+}
+
+void init_compressinfo(tagcompressinfo* ci, const tagimginfo& img, tagquantmgr* quant)
+{
+    *ci = tagcompressinfo{};
+    ci->m_pXpgEncodeMcu = xpeg_encode_onemcu_huff;
+    ci->m_pXpgDecodeMcu = xpeg_decode_onemcu_huff;
+    ci->m_pXpgFinishCompress = xpeg_finish_enc_huff;
+    ci->pQuantMgr = quant;
+    ci->m_xpgDct.pFnDoFDct = img.m_bOptCode ? do_forward_dct_asm : do_forward_dct;
+    ci->m_xpgDct.pFnDoIDct = img.m_bOptCode ? do_inverse_dct_asm : do_inverse_dct;
+}
+
+// Sets one pass up over the size, quality and hollow table the pass holds:
+// components, buffers, line processor, coder functions, quantisation and
+// Huffman tables.
+bool init_image_info(tagxpegmgr* mgr, int bCompression)
 {
     tagimginfo& img = mgr->m_xpgImg;
     uint32_t width = mgr->m_dwImgWidth, height = mgr->m_dwImgHeight;
@@ -75,11 +152,16 @@ bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
     clear_all_bufs(img.m_pXpgBufs, 0, 0);
     img.m_dwImgWidth = width;
     img.m_dwImgHeight = height;
-    img.m_bOptCode = optCode;
+    img.m_nQuality = mgr->m_nQuality;
+    // The JFIF mode keeps the plain paths.
+    img.m_bOptCode = !mgr->m_bJPEG && (g_cpu & kXpegCpuSse2);
+    img.m_nCurLine = 0;
     img.m_pHollowTbl = mgr->m_pHollowTab;
     img.m_bHollowTbl = mgr->m_pHollowTab != nullptr;
     img.m_nBlocksPerLine = int32_t((width + 7) / 8);
     img.m_nBlocksPerColumn = int32_t((height + 7) / 8);
+    img.m_bSubSampling = 1;
+    img.m_bCompression = bCompression;
     for (int c = 0; c < 3; ++c)
         init_component(&img.m_xpgCompt[c], c, width, height);
     img.m_nMCUsPerRow = int32_t((width + 15) / 16);
@@ -87,46 +169,19 @@ bool init_pass(tagxpegmgr* mgr, bool compression, bool optCode)
     img.m_nBlocksInMCU = kXpegBlocksInMCU;
     img.m_dwRealOutLen = 0;
     img.m_dwWidthAligned = (width + 63) & ~63u;
-    img.unread_marker = 0;
-    int W = int(img.m_dwWidthAligned);
-    if (!reallocate_large_buf(img.m_pXpgBufs, W, compression, 1, 0, optCode))
+    if (!bCompression)
+        img.unread_marker = 0;
+    if (!reallocate_large_buf(img.m_pXpgBufs, int(img.m_dwWidthAligned), bCompression, 1, 0, img.m_bOptCode))
         return false;
-    tagxpegbufs* bufs = img.m_pXpgBufs;
-    tagmcumgr& mcu = img.m_xpgMCU;
-    mcu = tagmcumgr{};
-    for (int c = 0; c < 3; ++c) {
-        mcu.m_pMainBufX[0][c] = bufs->m_pMainBuf0[c];
-        mcu.m_pMainBufX[1][c] = bufs->m_pMainBuf1[c];
-    }
-    mcu.m_pMainBuf = mcu.m_pMainBufX[0];
-    mcu.m_pHTblMarksX[0] = bufs->m_pHTMarksLine[0];
-    mcu.m_pHTblMarksX[1] = bufs->m_pHTMarksLine[1];
-    if (!init_color_tables(compression, &mgr->m_xpgColorTbls, bufs))
+    init_main_buf(&img, bCompression);
+    if (!init_color_buf(&img, bCompression))
         return false;
-    tagcolormgr& cm = img.m_xpegColorMgr;
-    cm = tagcolormgr{};
-    for (int c = 0; c < 3; ++c)
-        cm.m_pClrBuf[c] = bufs->m_pColorBuf[c];
-    cm.m_dwExtClrBufLen = img.m_dwWidthAligned;
-    cm.m_pRangeLimTbl = mgr->m_xpgColorTbls.m_pRangeLimTblCur;
-    cm.m_pRGBYCCClrTbl = mgr->m_xpgColorTbls.m_pRGB2YCCClrTbl;
-    cm.m_pYCC2RGBCrRedTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCrRedTbl;
-    cm.m_pYCC2RGBCbBlueTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCbBlueTbl;
-    cm.m_pYCC2RGBCrGreenTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCrGreenTbl;
-    cm.m_pYCC2RGBCbGreenTbl = mgr->m_xpgColorTbls.m_pYCC2RGBCbGreenTbl;
-    mgr->m_pFDct = optCode ? do_forward_dct_asm : do_forward_dct;
-    mgr->m_pIDct = optCode ? do_inverse_dct_asm : do_inverse_dct;
-    init_quant_tbls(&mgr->m_xpgQuantMgr, mgr->m_nQuality, compression, optCode);
+    init_preprocessor(&mgr->m_xpgPreProcessor, &img, !bCompression);
+    init_compressinfo(&mgr->m_xpgCmpresor, img, &mgr->m_xpgQuantMgr);
+    init_quant_tbls(&mgr->m_xpgQuantMgr, mgr->m_nQuality, bCompression, img.m_bOptCode);
     if (!init_std_huff_tables(&img))
         return false;
-    return compression ? init_huff_coder(&img) != 0 : init_huff_decoder(&img) != 0;
-}
-
-void release_compressor(tagxpegmgr* mgr)
-{
-    release_coder_huff(&mgr->m_xpgImg);
-    clear_all_bufs(&g_xpegBuffers, 0, 0);
-    mgr->m_pHollowTab = nullptr;
+    return bCompression ? init_huff_coder(&img) != 0 : init_huff_decoder(&img) != 0;
 }
 
 // Six block marks of the MCU at (row, col); positions outside the block
@@ -145,20 +200,35 @@ void set_hollow_marks(const tagimginfo& img, int row, int col, uint8_t marks[6])
     marks[4] = marks[5] = all;
 }
 
+// The six marks of MCU `m` into its 8-byte slot of the mark line in use.
+void copy_hollowtblmarks(tagimginfo& img, int m, const uint8_t marks[6])
+{
+    std::memcpy(img.m_xpgMCU.m_pHTblMarks + 8 * m, marks, kXpegBlocksInMCU);
+}
+
 tagmcubuf get_cur_mcubuf(tagimginfo& img)
 {
     tagmcubuf mcu{};
-    mcu.m_pMCUBuf = reinterpret_cast<int16_t*>(img.m_pXpgBufs->m_pMCUBufs);
+    mcu.m_pMCUBuf = reinterpret_cast<int16_t*>(img.m_xpgMCU.m_pMCUBufs);
     std::memset(mcu.m_pMCUBuf, 0, kXpegBlocksInMCU * 64 * sizeof(int16_t));
     return mcu;
 }
 
-// Calls fn(component, block index in the MCU, whether the block is real,
-// offset of its first sample in the component's main buffer) for the six
-// blocks of MCU `m` of an MCU row; blocks beyond the last MCU column's or
-// row's real ones are dummies.
+// Dummy blocks `first` to `first + count - 1` of an MCU buffer: no AC, the
+// DC of the block before the run.
+void create_dummy_blocks(int16_t* mcuBuf, int first, int count)
+{
+    int16_t dc = first > 0 ? mcuBuf[64 * (first - 1)] : 0;
+    for (int b = first; b < first + count; ++b)
+        mcuBuf[64 * b] = dc;
+}
+
+// Calls fn(component, first block of the row in the MCU, real blocks in the
+// row, blocks in the row, offset of the row's first sample in the
+// component's main buffer) for each block row of MCU `m` of an MCU row;
+// blocks past the last MCU column's or row's real ones are dummies.
 template <typename Fn>
-void ForEachBlock(const tagimginfo& img, int mcuRow, int m, Fn fn)
+void ForEachBlockRow(const tagimginfo& img, int mcuRow, int m, Fn fn)
 {
     int stride = int(img.m_dwWidthAligned);
     bool lastRow = mcuRow == img.m_nTotMCURows - 1;
@@ -167,140 +237,126 @@ void ForEachBlock(const tagimginfo& img, int mcuRow, int m, Fn fn)
     for (int c = 0; c < 3; ++c) {
         const tagcomponentinfo& comp = img.m_xpgCompt[c];
         int H = comp.m_nHSampFactor, V = comp.m_nVSampFactor;
-        for (int r = 0; r < V; ++r) {
+        for (int r = 0; r < V; ++r, block += H) {
             int real = (lastRow && r >= comp.m_nLastMCURowH) ? 0 : lastCol ? comp.m_nLastMCUColW : H;
-            for (int j = 0; j < H; ++j, ++block)
-                fn(c, block, j < real, (8 * r) * stride + m * comp.m_nMCUSampleW + 8 * j);
+            fn(c, block, real, H, (8 * r) * stride + m * comp.m_nMCUSampleW);
         }
     }
 }
 
-bool compress_mcu_line(tagxpegmgr* mgr, int mcuRow)
+// Codes MCU row nMcuRow from the main buffers in use.
+bool compress_mcu_line(tagimginfo* img, tagcompressinfo* ci, int nMcuRow)
 {
-    tagimginfo& img = mgr->m_xpgImg;
-    int stride = int(img.m_dwWidthAligned);
-    for (int m = 0; m < img.m_nMCUsPerRow; ++m) {
-        tagmcubuf mcu = get_cur_mcubuf(img);
-        if (img.m_bHollowTbl)
-            set_hollow_marks(img, mcuRow, m, mcu.m_hollowMarks);
-        ForEachBlock(img, mcuRow, m, [&](int c, int block, bool real, int offset) {
-            int16_t* out = mcu.m_pMCUBuf + 64 * block;
-            if (!real) {
-                // Dummy: the DC of the block before the run of dummies.
-                if (block > 0)
-                    out[0] = mcu.m_pMCUBuf[64 * (block - 1)];
-                return;
+    int stride = int(img->m_dwWidthAligned);
+    for (int m = 0; m < img->m_nMCUsPerRow; ++m) {
+        tagmcubuf mcu = get_cur_mcubuf(*img);
+        if (img->m_bHollowTbl)
+            set_hollow_marks(*img, nMcuRow, m, mcu.m_hollowMarks);
+        ForEachBlockRow(*img, nMcuRow, m, [&](int c, int block, int real, int H, int offset) {
+            const int32_t* divisors = ci->pQuantMgr->m_pQuantTbl[img->m_xpgCompt[c].m_nQuantTblNo];
+            for (int j = 0; j < real; ++j) {
+                if (img->m_bHollowTbl && mcu.m_hollowMarks[block + j])
+                    continue;
+                ci->m_xpgDct.pFnDoFDct(img->m_xpgMCU.m_pMainBuf[c] + offset + 8 * j, stride, divisors,
+                                       mcu.m_pMCUBuf + 64 * (block + j));
             }
-            if (img.m_bHollowTbl && mcu.m_hollowMarks[block])
-                return;
-            const int32_t* divisors = mgr->m_xpgQuantMgr.m_pQuantTbl[img.m_xpgCompt[c].m_nQuantTblNo];
-            mgr->m_pFDct(img.m_xpgMCU.m_pMainBuf[c] + offset, stride, divisors, out);
+            if (real < H)
+                create_dummy_blocks(mcu.m_pMCUBuf, block + real, H - real);
         });
-        if (!xpeg_encode_onemcu_huff(&img, &mcu))
+        if (!ci->m_pXpgEncodeMcu(img, &mcu))
             return false;
     }
+    ++ci->m_nCurMcuRow;
     return true;
 }
 
-// Runs the picture's lines (bottom-up in memory) through colour conversion,
-// subsampling and the MCU rows.
-bool compress_lines(tagxpegmgr* mgr, const uint8_t* in)
+// One input line into the colour buffers; a full pair goes down into the
+// main buffers' row group, and the picture's end fills the MCU row.
+void preprocessline(tagxpegmgr* mgr, const uint8_t* line)
 {
     tagimginfo& img = mgr->m_xpgImg;
+    tagpreprocessmgr& pre = mgr->m_xpgPreProcessor;
     tagcolormgr& cm = img.m_xpegColorMgr;
-    uint8_t** main = img.m_xpgMCU.m_pMainBuf;
-    uint32_t stride = img.m_dwWidthAligned;
-    uint32_t height = img.m_dwImgHeight, width = img.m_dwImgWidth;
-    auto toYcc = img.m_bOptCode ? rgb_to_ycc_opt : rgb_to_ycc;
-    auto down = img.m_bOptCode ? down_sampling_opt : down_sampling;
-    int rowGroup = 0, inPair = 0, mcuRow = 0;
-    cm.m_dwColorBufIdx = 0;
-    for (uint32_t line = 0; line < height; ++line) {
-        const uint8_t* src = in + size_t(height - 1 - line) * mgr->m_dwLineBytes;
-        toYcc(src, width, &cm);
-        ++inPair;
-        bool last = line == height - 1;
-        if (last && inPair == 1) {
-            for (int c = 0; c < 3; ++c)
-                std::memcpy(cm.m_pClrBuf[c] + stride, cm.m_pClrBuf[c], width);
-            ++inPair;
-        }
-        if (inPair == 2) {
-            down(&img, main, rowGroup);
-            ++rowGroup;
-            inPair = 0;
-            cm.m_dwColorBufIdx = 0;
-        }
-        if (last && rowGroup < 8) {
-            // expand_bottom_edge: the last filled line of each component down
-            // to the end of the MCU row.
-            for (int c = 0; c < 3; ++c) {
-                const tagcomponentinfo& comp = img.m_xpgCompt[c];
-                int V = comp.m_nVSampFactor;
-                const uint8_t* lastLine = main[c] + (V * rowGroup - 1) * stride;
-                for (int l = V * rowGroup; l < V * 8; ++l)
-                    std::memcpy(main[c] + l * stride, lastLine, comp.m_dwWidthInBlks * 8u);
-            }
-            rowGroup = 8;
-        }
-        if (rowGroup == 8) {
-            if (!compress_mcu_line(mgr, mcuRow++))
-                return false;
-            rowGroup = 0;
-            cm.m_dwColorBufIdx = 0;
-        }
+    tagmcumgr& mcu = img.m_xpgMCU;
+    uint32_t stride = img.m_dwWidthAligned, width = img.m_dwImgWidth;
+    pre.pFnRGB2YCC(line, width, &cm);
+    ++pre.m_nNextBufLine;
+    bool last = --pre.m_nLinesToGo == 0;
+    if (last && pre.m_nNextBufLine == 1) {
+        for (int c = 0; c < 3; ++c)
+            std::memcpy(cm.m_pClrBuf[c] + stride, cm.m_pClrBuf[c], width);
+        ++pre.m_nNextBufLine;
     }
-    return true;
+    if (pre.m_nNextBufLine == 2) {
+        pre.pFnDnSampling(&img, mcu.m_pMainBuf, mcu.m_nRowGroup);
+        ++mcu.m_nRowGroup;
+        pre.m_nNextBufLine = 0;
+        cm.m_dwColorBufIdx = 0;
+    }
+    if (last && mcu.m_nRowGroup < 8) {
+        // expand_bottom_edge: the last filled line of each component down
+        // to the end of the MCU row.
+        for (int c = 0; c < 3; ++c) {
+            const tagcomponentinfo& comp = img.m_xpgCompt[c];
+            int V = comp.m_nVSampFactor;
+            uint8_t* main = mcu.m_pMainBuf[c];
+            const uint8_t* lastLine = main + (V * mcu.m_nRowGroup - 1) * stride;
+            for (int l = V * mcu.m_nRowGroup; l < V * 8; ++l)
+                std::memcpy(main + l * stride, lastLine, comp.m_dwWidthInBlks * 8u);
+        }
+        mcu.m_nRowGroup = 8;
+    }
 }
 
-bool xpeg_finish_compress(tagxpegmgr* mgr)
+// Decodes the next MCU row into the main buffers and mark line in use.
+void decompress_mculine(tagxpegmgr* mgr)
 {
     tagimginfo& img = mgr->m_xpgImg;
-    return xpeg_finish_enc_huff(&img) && write_byte(&img, 0xFF) && write_byte(&img, 0xD9);
-}
-
-void decompress_mculine(tagxpegmgr* mgr, int set, int mcuRow)
-{
-    tagimginfo& img = mgr->m_xpgImg;
+    tagcompressinfo& ci = mgr->m_xpgCmpresor;
     int stride = int(img.m_dwWidthAligned);
-    uint8_t* const* main = img.m_xpgMCU.m_pMainBufX[set];
-    uint8_t* markLine = img.m_xpgMCU.m_pHTblMarksX[set];
+    int mcuRow = ci.m_nCurMcuRow;
+    uint8_t* const* main = img.m_xpgMCU.m_pMainBuf;
     uint8_t fill = uint8_t(MidSample(img));
+    const uint8_t* rangeLimit = img.m_xpgColorTbls.m_pRangeLimTbl + 384;
     for (int m = 0; m < img.m_nMCUsPerRow; ++m) {
         tagmcubuf mcu = get_cur_mcubuf(img);
         if (img.m_bHollowTbl) {
             set_hollow_marks(img, mcuRow, m, mcu.m_hollowMarks);
-            std::memcpy(markLine + 8 * m, mcu.m_hollowMarks, kXpegBlocksInMCU);
+            copy_hollowtblmarks(img, m, mcu.m_hollowMarks);
         }
-        xpeg_decode_onemcu_huff(&img, &mcu);
-        ForEachBlock(img, mcuRow, m, [&](int c, int block, bool real, int offset) {
-            if (!real)
-                return;
-            uint8_t* out = main[c] + offset;
-            if (img.m_bHollowTbl && mcu.m_hollowMarks[block]) {
-                // Hollow pixels are painted by the caller; a fixed fill
-                // keeps the result independent of earlier rows.
-                for (int l = 0; l < 8; ++l)
-                    std::memset(out + l * stride, fill, 8);
-                return;
+        ci.m_pXpgDecodeMcu(&img, &mcu);
+        ForEachBlockRow(img, mcuRow, m, [&](int c, int block, int real, int, int offset) {
+            const int32_t* muls = ci.pQuantMgr->m_pQuantTbl[img.m_xpgCompt[c].m_nQuantTblNo];
+            for (int j = 0; j < real; ++j) {
+                uint8_t* out = main[c] + offset + 8 * j;
+                if (img.m_bHollowTbl && mcu.m_hollowMarks[block + j]) {
+                    // Hollow pixels are painted by the caller; a fixed fill
+                    // keeps the result independent of earlier rows.
+                    for (int l = 0; l < 8; ++l)
+                        std::memset(out + l * stride, fill, 8);
+                    continue;
+                }
+                ci.m_xpgDct.pFnDoIDct(mcu.m_pMCUBuf + 64 * (block + j), muls, rangeLimit, out, stride);
             }
-            const int32_t* muls = mgr->m_xpgQuantMgr.m_pQuantTbl[img.m_xpgCompt[c].m_nQuantTblNo];
-            mgr->m_pIDct(mcu.m_pMCUBuf + 64 * block, muls, mgr->m_xpgColorTbls.m_pRangeLimTbl + 384, out, stride);
         });
     }
+    ++ci.m_nCurMcuRow;
 }
 
 // Chroma lines at the border of a hollow and a coded block take the coded
-// block's line, so that upsampling does not smear the fill into it.
-void check_to_fill_hollow_pixels(tagxpegmgr* mgr, int prevSet, int newSet)
+// block's line, so that upsampling does not smear the fill into it: the
+// row just decoded (the set in use) against the one before (the last
+// buffers).
+void check_to_fill_hollow_pixels(tagxpegmgr* mgr)
 {
     tagimginfo& img = mgr->m_xpgImg;
+    const tagcolormgr& cm = img.m_xpegColorMgr;
     int stride = int(img.m_dwWidthAligned);
-    const uint8_t* prevMarks = img.m_xpgMCU.m_pHTblMarksX[prevSet];
-    const uint8_t* newMarks = img.m_xpgMCU.m_pHTblMarksX[newSet];
+    const uint8_t* prevMarks = cm.m_pLastLineHTMarks;
+    const uint8_t* newMarks = cm.m_pCurLineHTMarks;
     for (int c = 1; c < 3; ++c) {
-        uint8_t* prevLast = img.m_xpgMCU.m_pMainBufX[prevSet][c] + 7 * stride;
-        uint8_t* newFirst = img.m_xpgMCU.m_pMainBufX[newSet][c];
+        uint8_t* prevLast = cm.m_pLastOutBuf[c] + 7 * stride;
+        uint8_t* newFirst = cm.m_pOutBuf[c];
         for (int m = 0; m < img.m_nMCUsPerRow; ++m) {
             bool prevHollow = prevMarks[8 * m + 3 + c], newHollow = newMarks[8 * m + 3 + c];
             if (prevHollow && !newHollow)
@@ -311,40 +367,90 @@ void check_to_fill_hollow_pixels(tagxpegmgr* mgr, int prevSet, int newSet)
     }
 }
 
-void decode_row(tagxpegmgr* mgr, int mcuRow)
+// Flips the set in use; the colour manager's last buffers become the ones
+// it output until now.
+void switch_mainbuf(tagimginfo* img)
 {
-    int set = mcuRow & 1;
-    decompress_mculine(mgr, set, mcuRow);
-    if (mcuRow > 0 && mgr->m_xpgImg.m_bHollowTbl)
-        check_to_fill_hollow_pixels(mgr, set ^ 1, set);
+    tagmcumgr& mcu = img->m_xpgMCU;
+    tagcolormgr& cm = img->m_xpegColorMgr;
+    mcu.m_nWhichBuf ^= 1;
+    mcu.m_pMainBuf = mcu.m_pMainBufX[mcu.m_nWhichBuf];
+    mcu.m_pHTblMarks = mcu.m_pHTblMarksX[mcu.m_nWhichBuf];
+    cm.m_pLastOutBuf = cm.m_pOutBuf;
+    cm.m_pLastLineHTMarks = cm.m_pCurLineHTMarks;
+    cm.m_pOutBuf = mcu.m_pMainBuf;
+    cm.m_pCurLineHTMarks = mcu.m_pHTblMarks;
 }
 
-// Decodes every MCU row and outputs the picture's lines; the next MCU row is
-// decoded into the other buffer set before the last line pair of a row,
-// whose chroma upsampling needs the line below.
-void decompress_lines(tagxpegmgr* mgr, uint8_t* picture)
+// Outputs one line: a pair's first line upsamples its row group first.
+void postprocessline(tagxpegmgr* mgr, uint8_t* out)
 {
     tagimginfo& img = mgr->m_xpgImg;
+    tagpreprocessmgr& pre = mgr->m_xpgPreProcessor;
     tagcolormgr& cm = img.m_xpegColorMgr;
-    uint32_t height = img.m_dwImgHeight, width = img.m_dwImgWidth;
-    auto up = img.m_bOptCode ? up_sampling_opt : up_sampling;
-    auto toRgb = img.m_bOptCode ? ycc_to_rgb_opt : ycc_to_rgb;
-    size_t lineBytes = size_t(width) * 4;
-    decode_row(mgr, 0);
-    for (int r = 0; r < img.m_nTotMCURows; ++r) {
-        int set = r & 1;
-        for (int g = 0; g < 8; ++g) {
-            uint32_t first = 16u * uint32_t(r) + 2u * uint32_t(g);
-            if (first >= height)
-                break;
-            if (g == 7 && r + 1 < img.m_nTotMCURows)
-                decode_row(mgr, r + 1);
-            XpegUpsampleRows rows{img.m_xpgMCU.m_pMainBufX[set], img.m_xpgMCU.m_pMainBufX[set ^ 1], g, first == 0,
-                                  first + 2 == height};
-            up(&img, rows);
-            cm.m_dwColorBufIdx = 0;
-            for (uint32_t l = first; l < first + 2 && l < height; ++l)
-                toRgb(picture + size_t(height - 1 - l) * lineBytes, width, &cm);
+    tagmcumgr& mcu = img.m_xpgMCU;
+    if (pre.m_nNextBufLine > 1) {
+        XpegUpsampleRows rows{cm.m_pOutBuf, cm.m_pLastOutBuf, mcu.m_nRowGroup, img.m_nCurLine == 0,
+                              img.m_nCurLine + 2 == img.m_dwImgHeight};
+        pre.pFnUpSampling(&img, rows);
+        pre.m_nNextBufLine = 0;
+        cm.m_dwColorBufIdx = 0;
+    }
+    pre.pFnYCC2RGB(out, img.m_dwImgWidth, &cm);
+    ++img.m_nCurLine;
+    --pre.m_nLinesToGo;
+    if (++pre.m_nNextBufLine == 2) {
+        ++mcu.m_nRowGroup;
+        cm.m_dwColorBufIdx = 0;
+    }
+    if (pre.m_nLinesToGo == 0 && mcu.m_nRowGroup < 8)
+        mcu.m_nRowGroup = 8;
+}
+
+// The line loop of decompression: the next MCU row is decoded into the
+// other set before the last line pair of a row, whose chroma upsampling
+// needs the line below.
+void decompress_image_loop_subsampling(tagxpegmgr* mgr, uint8_t* picture)
+{
+    tagimginfo& img = mgr->m_xpgImg;
+    tagmcumgr& mcu = img.m_xpgMCU;
+    const uint32_t height = img.m_dwImgHeight;
+    const size_t lineBytes = size_t(img.m_dwImgWidth) * 4;
+    int phase = 0, threshold = 0, counter = 0;
+    mcu.m_bMainBufFull = 0;
+    while (img.m_nCurLine < height) {
+        if (!mcu.m_bMainBufFull) {
+            if (!(height > 2 && img.m_nCurLine >= height - 2)) {
+                decompress_mculine(mgr);
+                if (img.m_nCurLine != 0 && img.m_bHollowTbl)
+                    check_to_fill_hollow_pixels(mgr);
+            }
+            mcu.m_bMainBufFull = 1;
+        }
+        uint8_t* out = picture + size_t(height - 1 - img.m_nCurLine) * lineBytes;
+        if (phase == 0) {
+            mcu.m_nRowGroup = 0;
+            img.m_xpegColorMgr.m_dwColorBufIdx = 0;
+            threshold = 7;
+            phase = 1;
+        }
+        if (phase == 1) {
+            postprocessline(mgr, out);
+            if (mcu.m_nRowGroup >= threshold) {
+                mcu.m_bMainBufFull = 0;
+                switch_mainbuf(&img);
+                phase = 2;
+                counter = 9;
+            }
+            continue;
+        }
+        if (counter == 9)
+            switch_mainbuf(&img);
+        postprocessline(mgr, out);
+        ++counter;
+        if (mcu.m_nRowGroup == 8) {
+            phase = 0;
+            switch_mainbuf(&img);
         }
     }
 }
@@ -443,7 +549,7 @@ bool encode_jpeg_header(tagxpegmgr* mgr)
     return write_marker_segment(img, 0xFFDA, 12) && write_bytes(&img, kSos, sizeof kSos);
 }
 
-uint8_t* compress(tagXpegSetting* setting, const uint8_t* in, uint32_t* outSize, bool jpeg)
+uint8_t* compress(tagXpegSetting* setting, uint8_t* in, uint32_t* outSize, bool jpeg)
 {
     if (!setting || !in || !outSize)
         return nullptr;
@@ -453,36 +559,11 @@ uint8_t* compress(tagXpegSetting* setting, const uint8_t* in, uint32_t* outSize,
         return nullptr;
     tagxpegmgr mgr{};
     mgr.m_bJPEG = jpeg;
-    mgr.m_dwImgWidth = width;
-    mgr.m_dwImgHeight = height;
-    mgr.m_dwLineBytes = setting->dwLineBytes;
-    // The stream carries the quality the tables were built from.
-    mgr.m_nQuality = int32_t(std::clamp<uint32_t>(setting->dwQuality, 1, 100));
-    uint32_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
-    if (!jpeg && blocks <= kMaxHollowBlocks) {
-        // Readers expect the section whenever it fits: a caller without a
-        // table gets an all-zero one.
-        mgr.m_pHollowTab = setting->pHollowTable;
-        if (!mgr.m_pHollowTab) {
-            uint8_t* zero = get_hollowtbl(&g_xpegBuffers, blocks);
-            if (!zero)
-                return nullptr;
-            std::memset(zero, 0, blocks);
-            mgr.m_pHollowTab = zero;
-        }
-    }
-    bool opt = !jpeg && (g_cpu & kXpegCpuSse2);
     if (jpeg)
         setting->bArithCoder = 0;
-    bool ok = init_pass(&mgr, true, opt) && start_pass_huff(&mgr.m_xpgImg);
-    ok = ok && (jpeg ? encode_jpeg_header(&mgr) : encode_header(&mgr));
-    ok = ok && compress_lines(&mgr, in) && xpeg_finish_compress(&mgr);
-    uint32_t len = mgr.m_xpgImg.m_dwRealOutLen;
+    uint8_t* stream = init_params_for_compression(&mgr, setting) ? compress_image(&mgr, in, outSize) : nullptr;
     release_compressor(&mgr);
-    if (!ok)
-        return nullptr;
-    *outSize = len;
-    return g_xpegBuffers.m_pOutStream;
+    return stream;
 }
 
 // Reads the hollow-table section of an xpeg stream into the reader's table.
@@ -558,7 +639,7 @@ bool decode_header(tagxpegmgr* mgr)
 // The picture and its decode, once the header has been read and any file
 // tables have been put in place by `tables`.
 template <typename Tables>
-uint8_t* decompress_body(tagxpegmgr* mgr, bool opt, uint32_t* outSize, Tables tables)
+uint8_t* decompress_body(tagxpegmgr* mgr, uint32_t* outSize, Tables tables)
 {
     tagimginfo& img = mgr->m_xpgImg;
     const uint8_t* in = img.m_pInBuf;
@@ -567,13 +648,14 @@ uint8_t* decompress_body(tagxpegmgr* mgr, bool opt, uint32_t* outSize, Tables ta
     if (pixels > kMaxDecodedPixels)
         return nullptr;
     const uint64_t size = pixels * 4;
-    bool ok = init_pass(mgr, false, opt) && tables(mgr) && start_pass_huff_decoder(&img);
+    bool ok = init_params_for_decompression(mgr) && tables(mgr) && start_pass_huff_decoder(&img);
     uint8_t* picture = ok ? static_cast<uint8_t*>(xpeg_malloc(uint32_t(size))) : nullptr;
     if (picture) {
         img.m_pInBuf = in;
         img.m_dwInBufLen = inLen;
         img.m_dwInOffset = offset;
-        decompress_lines(mgr, picture);
+        mgr->m_xpgPreProcessor.m_pImage = picture;
+        decompress_image_loop_subsampling(mgr, picture);
         *outSize = uint32_t(size);
     }
     release_compressor(mgr);
@@ -753,6 +835,85 @@ void init_quant_tbls(tagquantmgr* q, int quality, int bCompression, int bOptCode
         q->m_pQuantTbl[t] = q->REAL_QUANT_TBL[t];
     }
     q->m_LastScaleFactor = s;
+    q->m_bCompression = uint16_t(bCompression);
+}
+
+int init_params_for_compression(tagxpegmgr* mgr, tagXpegSetting* setting)
+{
+    mgr->m_dwImgWidth = setting->dwWidth;
+    mgr->m_dwImgHeight = setting->dwHeight;
+    mgr->m_dwLineBytes = setting->dwLineBytes;
+    mgr->m_nBits = int32_t(setting->dwBits);
+    mgr->m_bAutoDisableSubsampling = setting->bAutoDisableSubsampling;
+    mgr->m_bArith = 0;
+    // The stream carries the quality the tables were built from.
+    mgr->m_nQuality = int32_t(std::clamp<uint32_t>(setting->dwQuality, 1, 100));
+    mgr->m_pHollowTab = nullptr;
+    uint32_t blocks = ((setting->dwWidth + 7) / 8) * ((setting->dwHeight + 7) / 8);
+    if (!mgr->m_bJPEG && blocks <= kMaxHollowBlocks) {
+        // Readers expect the section whenever it fits: a caller without a
+        // table gets an all-zero one.
+        mgr->m_pHollowTab = setting->pHollowTable;
+        if (!mgr->m_pHollowTab) {
+            uint8_t* zero = get_hollowtbl(&g_xpegBuffers, blocks);
+            if (!zero)
+                return 0;
+            std::memset(zero, 0, blocks);
+            mgr->m_pHollowTab = zero;
+        }
+    }
+    return init_image_info(mgr, 1);
+}
+
+uint8_t* compress_image(tagxpegmgr* mgr, uint8_t* pInBuf, uint32_t* dwOutSize)
+{
+    tagimginfo& img = mgr->m_xpgImg;
+    tagmcumgr& mcu = img.m_xpgMCU;
+    bool ok = start_pass_huff(&img) && (mgr->m_bJPEG ? encode_jpeg_header(mgr) : encode_header(mgr));
+    // The input is bottom-up: the picture's top line comes last in memory.
+    const uint32_t height = img.m_dwImgHeight;
+    mgr->m_xpgPreProcessor.m_pImage = pInBuf;
+    img.m_xpegColorMgr.m_dwColorBufIdx = 0;
+    for (uint32_t line = 0; ok && line < height; ++line) {
+        preprocessline(mgr, pInBuf + size_t(height - 1 - line) * mgr->m_dwLineBytes);
+        if (mcu.m_nRowGroup == 8) {
+            ok = compress_mcu_line(&img, &mgr->m_xpgCmpresor, mgr->m_xpgCmpresor.m_nCurMcuRow);
+            mcu.m_nRowGroup = 0;
+            img.m_xpegColorMgr.m_dwColorBufIdx = 0;
+        }
+    }
+    if (!ok || !xpeg_finish_compress(mgr))
+        return nullptr;
+    *dwOutSize = img.m_dwRealOutLen;
+    return img.m_pXpgBufs->m_pOutStream;
+}
+
+int xpeg_finish_compress(tagxpegmgr* mgr)
+{
+    tagimginfo& img = mgr->m_xpgImg;
+    return mgr->m_xpgCmpresor.m_pXpgFinishCompress(&img) && write_byte(&img, 0xFF) && write_byte(&img, 0xD9);
+}
+
+int init_params_for_decompression(tagxpegmgr* mgr)
+{
+    return init_image_info(mgr, 0);
+}
+
+uint8_t* decompress_image(tagxpegmgr* mgr, uint8_t* pInBuf, uint32_t dwInSize, uint32_t* dwOutSize)
+{
+    tagimginfo& img = mgr->m_xpgImg;
+    img.m_pInBuf = pInBuf;
+    img.m_dwInBufLen = dwInSize;
+    if (!decode_header(mgr))
+        return nullptr;
+    return decompress_body(mgr, dwOutSize, [](tagxpegmgr*) { return true; });
+}
+
+void release_compressor(tagxpegmgr* mgr)
+{
+    release_coder_huff(&mgr->m_xpgImg);
+    clear_all_bufs(&g_xpegBuffers, 0, 0);
+    mgr->m_pHollowTab = nullptr;
 }
 
 uint8_t* DLCXpegCompress(tagXpegSetting* setting, uint8_t* pInBuf, uint32_t* dwOutSize)
@@ -770,13 +931,7 @@ uint8_t* DLCXpegDecompress(uint8_t* pInBuf, uint32_t dwInSize, uint32_t* dwOutSi
     if (!pInBuf || !dwOutSize)
         return nullptr;
     tagxpegmgr mgr{};
-    tagimginfo& img = mgr.m_xpgImg;
-    img.m_pInBuf = pInBuf;
-    img.m_dwInBufLen = dwInSize;
-    if (!decode_header(&mgr))
-        return nullptr;
-    bool opt = g_cpu & kXpegCpuSse2;
-    return decompress_body(&mgr, opt, dwOutSize, [](tagxpegmgr*) { return true; });
+    return decompress_image(&mgr, pInBuf, dwInSize, dwOutSize);
 }
 
 uint8_t* DLCJpegDecompress(uint8_t* pInBuf, uint32_t dwInSize, uint32_t* dwOutSize, uint32_t* dwWidth,
@@ -785,6 +940,7 @@ uint8_t* DLCJpegDecompress(uint8_t* pInBuf, uint32_t dwInSize, uint32_t* dwOutSi
     if (!pInBuf || !dwOutSize || !dwWidth || !dwHeight)
         return nullptr;
     tagxpegmgr mgr{};
+    mgr.m_bJPEG = 1;
     tagimginfo& img = mgr.m_xpgImg;
     img.m_pInBuf = pInBuf;
     img.m_dwInBufLen = dwInSize;
@@ -792,7 +948,7 @@ uint8_t* DLCJpegDecompress(uint8_t* pInBuf, uint32_t dwInSize, uint32_t* dwOutSi
     if (!xpeg_read_header(&mgr, tables))
         return nullptr;
     uint8_t* picture =
-        decompress_body(&mgr, false, dwOutSize, [&](tagxpegmgr* m) { return use_jpeg_tables(m, tables); });
+        decompress_body(&mgr, dwOutSize, [&](tagxpegmgr* m) { return use_jpeg_tables(m, tables); });
     if (picture) {
         *dwWidth = mgr.m_dwImgWidth;
         *dwHeight = mgr.m_dwImgHeight;

@@ -5,16 +5,6 @@
 
 #include "appshare/protocol/xpeg/XpegTypes.h"
 
-struct tagColorTbls {
-    uint8_t* m_pRangeLimTbl;
-    uint8_t* m_pRangeLimTblCur;  // start + 256
-    int32_t* m_pRGB2YCCClrTbl;
-    int32_t* m_pYCC2RGBCrRedTbl;
-    int32_t* m_pYCC2RGBCbBlueTbl;
-    int32_t* m_pYCC2RGBCrGreenTbl;
-    int32_t* m_pYCC2RGBCbGreenTbl;
-};
-
 // Places and fills the compression or decompression tables in the large buffer.
 int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs);
 

@@ -14,6 +14,12 @@ using XpegFDctFn = void (*)(const uint8_t* in, int lineWidth, const int32_t* div
 using XpegIDctFn = void (*)(const int16_t* in, const int32_t* muls, const uint8_t* rangeLimit, uint8_t* out,
                             int lineWidth);
 
+// The transform pair of a pass, plain or SSE2.
+struct tagdctmgr {
+    XpegFDctFn pFnDoFDct;
+    XpegIDctFn pFnDoIDct;
+};
+
 void do_forward_dct(const uint8_t* in, int lineWidth, const int32_t* divisors, int16_t* out);
 void do_inverse_dct(const int16_t* in, const int32_t* muls, const uint8_t* rangeLimit, uint8_t* out,
                     int lineWidth);

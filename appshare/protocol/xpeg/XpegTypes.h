@@ -22,6 +22,7 @@ struct tagcomponentinfo {
     uint8_t m_bDnSampling;
     uint8_t m_nQuantTblNo;
     uint8_t m_nDCTblNo, m_nACTblNo;
+    uint8_t rev;
     uint16_t m_dwWidthInBlks, m_dwHeightInBlks;
     uint16_t m_dwDownSampledWidth;
     int16_t m_nLastMCUColW, m_nLastMCURowH;
@@ -31,13 +32,31 @@ struct tagcomponentinfo {
 
 struct tagmcubuf {
     int16_t* m_pMCUBuf;  // kXpegMcuBlocks x 64 coefficients, natural order
+    int16_t m_nRow, m_nCol;
     uint8_t m_hollowMarks[kXpegMcuBlocks];
 };
 
+// The main buffers of a pass: two sets (Y, Cb, Cr) that decompression
+// alternates once per MCU row, with a mark line each.
 struct tagmcumgr {
     uint8_t* m_pMainBufX[2][3];
-    uint8_t** m_pMainBuf;  // the set compression fills
+    uint8_t** m_pMainBuf;  // the set in use
+    int32_t m_nWhichBuf;
     uint8_t* m_pHTblMarksX[2];
+    uint8_t* m_pHTblMarks;  // the mark line in use
+    uint8_t* m_pMCUBufs;
+    int32_t m_bMainBufFull;  // the set in use holds a decoded MCU row not yet output
+    int32_t m_nRowGroup;     // line pairs done in the current MCU row, 0 to 8
+};
+
+struct tagColorTbls {
+    uint8_t* m_pRangeLimTbl;
+    uint8_t* m_pRangeLimTblCur;  // start + 256
+    int32_t* m_pRGB2YCCClrTbl;
+    int32_t* m_pYCC2RGBCrRedTbl;
+    int32_t* m_pYCC2RGBCbBlueTbl;
+    int32_t* m_pYCC2RGBCrGreenTbl;
+    int32_t* m_pYCC2RGBCbGreenTbl;
 };
 
 // Colour workers' view of the buffers (plain samples are unsigned, SSE2
@@ -52,12 +71,21 @@ struct tagcolormgr {
     const int32_t* m_pYCC2RGBCbBlueTbl;
     const int32_t* m_pYCC2RGBCrGreenTbl;
     const int32_t* m_pYCC2RGBCbGreenTbl;
+    // Decompression: the main-buffer set being output and the other one
+    // (the previous MCU row's while a row starts, the next one's while it
+    // ends), with their mark lines.
+    uint8_t** m_pOutBuf;
+    uint8_t** m_pLastOutBuf;
+    uint8_t* m_pCurLineHTMarks;
+    uint8_t* m_pLastLineHTMarks;
 };
 
 struct tagimginfo {
     int32_t m_nMCUsPerRow, m_nTotMCURows;
     uint32_t m_dwImgWidth, m_dwWidthAligned, m_dwImgHeight;
+    int32_t m_nQuality;
     int32_t m_bOptCode;
+    uint32_t m_nCurLine;  // output lines done (decompression)
     const uint8_t* m_pInBuf;
     uint32_t m_dwInBufLen, m_dwInOffset;
     const uint8_t* m_pHollowTbl;
@@ -69,8 +97,11 @@ struct tagimginfo {
     int32_t m_nBlocksPerLine, m_nBlocksPerColumn;
     int32_t m_nBlocksInMCU;
     uint32_t m_dwRealOutLen;
+    int32_t m_bSubSampling;
+    int32_t m_bCompression;
     tagcomponentinfo m_xpgCompt[3];
     tagmcumgr m_xpgMCU;
     tagcolormgr m_xpegColorMgr;
+    tagColorTbls m_xpgColorTbls;
     tagxpegbufs* m_pXpgBufs;
 };
