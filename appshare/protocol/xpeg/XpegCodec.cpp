@@ -68,6 +68,8 @@ void init_component(tagcomponentinfo* c, int index, uint32_t width, uint32_t hei
     c->m_nBlksOneMCUW = c->m_nBlksOneMCUH = c->m_nHSampFactor;
     c->m_nMCUSampleW = uint16_t(8 * c->m_nHSampFactor);
     set_size_in_blocks(c, width, height);
+    if (index != 0)
+        c->m_pDoUpsamplingPtr = c->m_dwDownSampledWidth < 3 ? do_upsampling : do_fancy_upsampling;
 }
 
 // Row group 0, set 0 in use and not full; the mark lines only when
@@ -100,16 +102,18 @@ bool init_color_buf(tagimginfo* img, int bCompression)
     cm = tagcolormgr{};
     for (int c = 0; c < 3; ++c)
         cm.m_pClrBuf[c] = img->m_pXpgBufs->m_pColorBuf[c];
+    cm.m_dwClrBufLen = img->m_xpgCompt[0].m_dwWidthInBlks * 8u;
     cm.m_dwExtClrBufLen = img->m_dwWidthAligned;
+    cm.m_bCompression = bCompression;
     cm.m_pRangeLimTbl = t.m_pRangeLimTblCur;
     cm.m_pRGBYCCClrTbl = t.m_pRGB2YCCClrTbl;
     cm.m_pYCC2RGBCrRedTbl = t.m_pYCC2RGBCrRedTbl;
     cm.m_pYCC2RGBCbBlueTbl = t.m_pYCC2RGBCbBlueTbl;
     cm.m_pYCC2RGBCrGreenTbl = t.m_pYCC2RGBCrGreenTbl;
     cm.m_pYCC2RGBCbGreenTbl = t.m_pYCC2RGBCbGreenTbl;
-    const tagmcumgr& mcu = img->m_xpgMCU;
-    cm.m_pOutBuf = const_cast<uint8_t**>(mcu.m_pMainBufX[0]);
-    cm.m_pLastOutBuf = const_cast<uint8_t**>(mcu.m_pMainBufX[1]);
+    tagmcumgr& mcu = img->m_xpgMCU;
+    cm.m_pOutBuf = mcu.m_pMainBufX[0];
+    cm.m_pLastOutBuf = mcu.m_pMainBufX[1];
     cm.m_pCurLineHTMarks = mcu.m_pHTblMarksX[0];
     cm.m_pLastLineHTMarks = mcu.m_pHTblMarksX[1];
     return true;
@@ -278,32 +282,21 @@ void preprocessline(tagxpegmgr* mgr, const uint8_t* line)
     tagpreprocessmgr& pre = mgr->m_xpgPreProcessor;
     tagcolormgr& cm = img.m_xpegColorMgr;
     tagmcumgr& mcu = img.m_xpgMCU;
-    uint32_t stride = img.m_dwWidthAligned, width = img.m_dwImgWidth;
-    pre.pFnRGB2YCC(line, width, &cm);
+    pre.pFnRGB2YCC(line, img.m_dwImgWidth, &cm);
     ++pre.m_nNextBufLine;
     bool last = --pre.m_nLinesToGo == 0;
     if (last && pre.m_nNextBufLine == 1) {
-        for (int c = 0; c < 3; ++c)
-            std::memcpy(cm.m_pClrBuf[c] + stride, cm.m_pClrBuf[c], width);
+        expand_colorbuf_bottom_oneline(&cm);
         ++pre.m_nNextBufLine;
     }
     if (pre.m_nNextBufLine == 2) {
-        pre.pFnDnSampling(&img, mcu.m_pMainBuf, mcu.m_nRowGroup);
+        pre.pFnDnSampling(&img);
         ++mcu.m_nRowGroup;
         pre.m_nNextBufLine = 0;
         cm.m_dwColorBufIdx = 0;
     }
     if (last && mcu.m_nRowGroup < 8) {
-        // expand_bottom_edge: the last filled line of each component down
-        // to the end of the MCU row.
-        for (int c = 0; c < 3; ++c) {
-            const tagcomponentinfo& comp = img.m_xpgCompt[c];
-            int V = comp.m_nVSampFactor;
-            uint8_t* main = mcu.m_pMainBuf[c];
-            const uint8_t* lastLine = main + (V * mcu.m_nRowGroup - 1) * stride;
-            for (int l = V * mcu.m_nRowGroup; l < V * 8; ++l)
-                std::memcpy(main + l * stride, lastLine, comp.m_dwWidthInBlks * 8u);
-        }
+        expand_bottom_edge(&img);
         mcu.m_nRowGroup = 8;
     }
 }
@@ -390,9 +383,7 @@ void postprocessline(tagxpegmgr* mgr, uint8_t* out)
     tagcolormgr& cm = img.m_xpegColorMgr;
     tagmcumgr& mcu = img.m_xpgMCU;
     if (pre.m_nNextBufLine > 1) {
-        XpegUpsampleRows rows{cm.m_pOutBuf, cm.m_pLastOutBuf, mcu.m_nRowGroup, img.m_nCurLine == 0,
-                              img.m_nCurLine + 2 == img.m_dwImgHeight};
-        pre.pFnUpSampling(&img, rows);
+        pre.pFnUpSampling(&img);
         pre.m_nNextBufLine = 0;
         cm.m_dwColorBufIdx = 0;
     }
@@ -654,6 +645,8 @@ uint8_t* decompress_body(tagxpegmgr* mgr, uint32_t* outSize, Tables tables)
         img.m_pInBuf = in;
         img.m_dwInBufLen = inLen;
         img.m_dwInOffset = offset;
+        // The fourth bytes, which the plain conversion leaves, are 0.
+        std::memset(picture, 0, size_t(size));
         mgr->m_xpgPreProcessor.m_pImage = picture;
         decompress_image_loop_subsampling(mgr, picture);
         *outSize = uint32_t(size);

@@ -31,8 +31,8 @@ struct tagpreprocessmgr {
     const uint8_t* m_pImage;
     void (*pFnRGB2YCC)(const uint8_t* line, uint32_t width, tagcolormgr* cm);
     void (*pFnYCC2RGB)(uint8_t* out, uint32_t width, tagcolormgr* cm);
-    void (*pFnDnSampling)(tagimginfo* img, uint8_t* const main[3], int rowGroup);
-    void (*pFnUpSampling)(tagimginfo* img, const XpegUpsampleRows& rows);
+    void (*pFnDnSampling)(tagimginfo* img);
+    void (*pFnUpSampling)(tagimginfo* img);
     int32_t m_bDecompress;
     int32_t m_nNextBufLine;  // lines in the current pair, 0 to 2
     int32_t m_nLinesToGo;

@@ -31,28 +31,28 @@ struct Signed {
 };
 
 template <typename Form>
-void DownSample(tagimginfo* img, uint8_t* const main[3], int g)
+void DownSample(tagimginfo* img)
 {
     tagcolormgr& cm = img->m_xpegColorMgr;
+    uint8_t* const* main = img->m_xpgMCU.m_pMainBuf;
+    const int g = img->m_xpgMCU.m_nRowGroup;
     uint32_t stride = cm.m_dwExtClrBufLen;
     int width = int(img->m_dwImgWidth);
     const tagcomponentinfo& y = img->m_xpgCompt[0];
-    for (int l = 0; l < 2; ++l) {
-        uint8_t* dst = main[0] + (2 * g + l) * stride;
-        std::memcpy(dst, cm.m_pClrBuf[0] + l * stride, size_t(width));
-        expand_clorbuf_rightedge(dst, width, y.m_dwWidthInBlks * 8);
-    }
+    uint8_t* dst = main[0] + 2 * g * stride;
+    for (int l = 0; l < 2; ++l)
+        std::memcpy(dst + l * stride, cm.m_pClrBuf[0] + l * stride, size_t(width));
+    expand_clorbuf_rightedge(dst, width, y.m_dwWidthInBlks * 8, int(stride));
     for (int c = 1; c < 3; ++c) {
         int outWidth = img->m_xpgCompt[c].m_dwWidthInBlks * 8;
         uint8_t* l0 = cm.m_pClrBuf[c];
         uint8_t* l1 = l0 + stride;
-        expand_clorbuf_rightedge(l0, width, 2 * outWidth);
-        expand_clorbuf_rightedge(l1, width, 2 * outWidth);
-        uint8_t* dst = main[c] + g * stride;
+        expand_clorbuf_rightedge(l0, width, 2 * outWidth, int(stride));
+        uint8_t* out = main[c] + g * stride;
         for (int x = 0; x < outWidth; ++x) {
             int sum = Form::Get(l0[2 * x]) + Form::Get(l0[2 * x + 1]) + Form::Get(l1[2 * x]) +
                       Form::Get(l1[2 * x + 1]) + 1 + (x & 1);
-            dst[x] = Form::Put(sum >> 2);
+            out[x] = Form::Put(sum >> 2);
         }
     }
 }
@@ -135,30 +135,42 @@ void FancyLine<Signed>(const uint8_t* c, const uint8_t* n, int w, uint8_t* out)
 }
 #endif
 
+// The chroma line of row group g being output and its neighbours above and
+// below: the other set's line 7 above row group 0 (but the line itself on
+// the picture's first pair), its line 0 below row group 7, the line itself
+// below the picture's last pair.
+struct ChromaLines {
+    const uint8_t *cur, *above, *below;
+};
+
+ChromaLines Neighbours(const tagimginfo* img, int g, int c)
+{
+    const tagcolormgr& cm = img->m_xpegColorMgr;
+    uint32_t stride = cm.m_dwExtClrBufLen;
+    bool firstPair = img->m_nCurLine == 0, lastPair = img->m_nCurLine + 2 == img->m_dwImgHeight;
+    const uint8_t* cur = cm.m_pOutBuf[c] + g * stride;
+    const uint8_t* above = g > 0 ? cur - stride : firstPair ? cur : cm.m_pLastOutBuf[c] + 7 * stride;
+    const uint8_t* below = lastPair ? cur : g < 7 ? cur + stride : cm.m_pLastOutBuf[c];
+    return {cur, above, below};
+}
+
 template <typename Form>
-void UpSample(tagimginfo* img, const XpegUpsampleRows& rows, bool replicateNarrow)
+void FancyUpsample(tagimginfo* img, int g, int c)
 {
     tagcolormgr& cm = img->m_xpegColorMgr;
-    uint32_t stride = cm.m_dwExtClrBufLen;
-    int g = rows.rowGroup;
-    for (int c = 1; c < 3; ++c) {
-        int w = img->m_xpgCompt[c].m_dwDownSampledWidth;
-        const uint8_t* cur = rows.cur[c] + g * stride;
-        uint8_t* out0 = cm.m_pClrBuf[c];
-        uint8_t* out1 = out0 + stride;
-        if (replicateNarrow && w < 3) {
-            for (int x = 0; x < w; ++x)
-                out0[2 * x] = out0[2 * x + 1] = out1[2 * x] = out1[2 * x + 1] = cur[x];
-            continue;
-        }
-        const uint8_t* above = g > 0 ? cur - stride : rows.firstPair ? cur : rows.other[c] + 7 * stride;
-        const uint8_t* below = rows.lastPair ? cur : g < 7 ? cur + stride : rows.other[c];
-        FancyLine<Form>(cur, above, w, out0);
-        FancyLine<Form>(cur, below, w, out1);
-    }
-    uint32_t width = img->m_dwImgWidth;
-    std::memcpy(cm.m_pClrBuf[0], rows.cur[0] + 2 * g * stride, width);
-    std::memcpy(cm.m_pClrBuf[0] + stride, rows.cur[0] + (2 * g + 1) * stride, width);
+    ChromaLines lines = Neighbours(img, g, c);
+    int w = img->m_xpgCompt[c].m_dwDownSampledWidth;
+    FancyLine<Form>(lines.cur, lines.above, w, cm.m_pClrBuf[c]);
+    FancyLine<Form>(lines.cur, lines.below, w, cm.m_pClrBuf[c] + cm.m_dwExtClrBufLen);
+}
+
+// Y: main lines 2g and 2g + 1 into the two colour lines.
+void CopyLuminance(tagimginfo* img, int g)
+{
+    tagcolormgr& cm = img->m_xpegColorMgr;
+    uint32_t stride = cm.m_dwExtClrBufLen, width = img->m_dwImgWidth;
+    std::memcpy(cm.m_pClrBuf[0], cm.m_pOutBuf[0] + 2 * g * stride, width);
+    std::memcpy(cm.m_pClrBuf[0] + stride, cm.m_pOutBuf[0] + (2 * g + 1) * stride, width);
 }
 
 void YccToRgbPlain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, uint32_t count,
@@ -170,49 +182,28 @@ void YccToRgbPlain(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8
         out[4 * i + 2] = limit[Y + cm.m_pYCC2RGBCrRedTbl[Cr]];
         out[4 * i + 1] = limit[Y + ((cm.m_pYCC2RGBCbGreenTbl[Cb] + cm.m_pYCC2RGBCrGreenTbl[Cr]) >> kScaleBits)];
         out[4 * i + 0] = limit[Y + cm.m_pYCC2RGBCbBlueTbl[Cb]];
-        out[4 * i + 3] = 0;
     }
 }
 
 }  // namespace
 
-int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs)
+int init_rgb2ycc_clrtbls(int32_t* t)
 {
-    *tbls = tagColorTbls{};
-    if (bCompression) {
-        int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegRgb2YccTblsSize));
-        if (!t)
-            return 0;
-        tbls->m_pRGB2YCCClrTbl = t;
-        for (int32_t i = 0; i < 256; ++i) {
-            t[0 * 256 + i] = Fix(0.29900) * i;
-            t[1 * 256 + i] = Fix(0.58700) * i;
-            t[2 * 256 + i] = Fix(0.11400) * i + kOneHalf;
-            t[3 * 256 + i] = -Fix(0.16874) * i;
-            t[4 * 256 + i] = -Fix(0.33126) * i;
-            t[5 * 256 + i] = Fix(0.50000) * i + (128 << kScaleBits) + kOneHalf - 1;
-            t[6 * 256 + i] = -Fix(0.41869) * i;
-            t[7 * 256 + i] = -Fix(0.08131) * i;
-        }
-        return 1;
+    for (int32_t i = 0; i < 256; ++i) {
+        t[0 * 256 + i] = Fix(0.29900) * i;
+        t[1 * 256 + i] = Fix(0.58700) * i;
+        t[2 * 256 + i] = Fix(0.11400) * i + kOneHalf;
+        t[3 * 256 + i] = -Fix(0.16874) * i;
+        t[4 * 256 + i] = -Fix(0.33126) * i;
+        t[5 * 256 + i] = Fix(0.50000) * i + (128 << kScaleBits) + kOneHalf - 1;
+        t[6 * 256 + i] = -Fix(0.41869) * i;
+        t[7 * 256 + i] = -Fix(0.08131) * i;
     }
-    uint8_t* limit = xpeg_carve(bufs, kXpegRangeLimTblSize);
-    int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegYcc2RgbTblsSize));
-    if (!limit || !t)
-        return 0;
-    std::memset(limit, 0, 256);
-    for (int i = 0; i < 256; ++i)
-        limit[256 + i] = uint8_t(i);
-    std::memset(limit + 512, 255, 384);
-    std::memset(limit + 896, 0, 384);
-    for (int i = 0; i < 128; ++i)
-        limit[1280 + i] = uint8_t(i);
-    tbls->m_pRangeLimTbl = limit;
-    tbls->m_pRangeLimTblCur = limit + 256;
-    tbls->m_pYCC2RGBCrRedTbl = t;
-    tbls->m_pYCC2RGBCbBlueTbl = t + 256;
-    tbls->m_pYCC2RGBCrGreenTbl = t + 512;
-    tbls->m_pYCC2RGBCbGreenTbl = t + 768;
+    return 1;
+}
+
+int init_ycc2rgb_clr_tbls(int32_t* t)
+{
     for (int32_t i = 0; i < 256; ++i) {
         int32_t x = i - 128;
         t[i] = (Fix(1.40200) * x + kOneHalf) >> kScaleBits;
@@ -221,6 +212,42 @@ int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs)
         t[768 + i] = -Fix(0.34414) * x + kOneHalf;
     }
     return 1;
+}
+
+int init_range_limit_tbl(uint8_t* limit)
+{
+    std::memset(limit, 0, 256);
+    for (int i = 0; i < 256; ++i)
+        limit[256 + i] = uint8_t(i);
+    std::memset(limit + 512, 255, 384);
+    std::memset(limit + 896, 0, 384);
+    for (int i = 0; i < 128; ++i)
+        limit[1280 + i] = uint8_t(i);
+    return 1;
+}
+
+int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs)
+{
+    *tbls = tagColorTbls{};
+    tbls->m_bCompression = bCompression;
+    if (bCompression) {
+        int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegRgb2YccTblsSize));
+        if (!t)
+            return 0;
+        tbls->m_pRGB2YCCClrTbl = t;
+        return init_rgb2ycc_clrtbls(t);
+    }
+    uint8_t* limit = xpeg_carve(bufs, kXpegRangeLimTblSize);
+    int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegYcc2RgbTblsSize));
+    if (!limit || !t)
+        return 0;
+    tbls->m_pRangeLimTbl = limit;
+    tbls->m_pRangeLimTblCur = limit + 256;
+    tbls->m_pYCC2RGBCrRedTbl = t;
+    tbls->m_pYCC2RGBCbBlueTbl = t + 256;
+    tbls->m_pYCC2RGBCrGreenTbl = t + 512;
+    tbls->m_pYCC2RGBCbGreenTbl = t + 768;
+    return init_range_limit_tbl(limit) && init_ycc2rgb_clr_tbls(t);
 }
 
 void rgb_to_ycc(const uint8_t* line, uint32_t width, tagcolormgr* cm)
@@ -276,30 +303,76 @@ void ycc_to_rgb_opt(uint8_t* out, uint32_t width, tagcolormgr* cm)
     cm->m_dwColorBufIdx += cm->m_dwExtClrBufLen;
 }
 
-void expand_clorbuf_rightedge(uint8_t* line, int width, int to)
+void expand_clorbuf_rightedge(uint8_t* line, int width, int to, int linedistance)
 {
-    if (to > width && width > 0)
-        std::memset(line + width, line[width - 1], size_t(to - width));
+    if (to <= width || width <= 0)
+        return;
+    for (uint8_t* l : {line, line + linedistance})
+        std::memset(l + width, l[width - 1], size_t(to - width));
 }
 
-void down_sampling(tagimginfo* img, uint8_t* const main[3], int rowGroup)
+void expand_colorbuf_bottom_oneline(tagcolormgr* cm)
 {
-    DownSample<Unsigned>(img, main, rowGroup);
+    for (int c = 0; c < 3; ++c) {
+        uint8_t* cur = cm->m_pClrBuf[c] + cm->m_dwColorBufIdx;
+        std::memcpy(cur, cur - cm->m_dwExtClrBufLen, cm->m_dwClrBufLen);
+    }
+    cm->m_dwColorBufIdx += cm->m_dwExtClrBufLen;
 }
 
-void down_sampling_opt(tagimginfo* img, uint8_t* const main[3], int rowGroup)
+void expand_bottom_edge(tagimginfo* img)
 {
-    DownSample<Signed>(img, main, rowGroup);
+    const tagmcumgr& mcu = img->m_xpgMCU;
+    uint32_t stride = img->m_xpegColorMgr.m_dwExtClrBufLen;
+    for (int c = 0; c < 3; ++c) {
+        const tagcomponentinfo& comp = img->m_xpgCompt[c];
+        int V = comp.m_nVSampFactor;
+        uint8_t* main = mcu.m_pMainBuf[c];
+        const uint8_t* lastLine = main + (V * mcu.m_nRowGroup - 1) * stride;
+        for (int l = V * mcu.m_nRowGroup; l < V * 8; ++l)
+            std::memcpy(main + l * stride, lastLine, comp.m_dwWidthInBlks * 8u);
+    }
 }
 
-void up_sampling(tagimginfo* img, const XpegUpsampleRows& rows)
+void down_sampling(tagimginfo* img)
 {
-    UpSample<Unsigned>(img, rows, true);
+    DownSample<Unsigned>(img);
 }
 
-void up_sampling_opt(tagimginfo* img, const XpegUpsampleRows& rows)
+void down_sampling_opt(tagimginfo* img)
 {
-    UpSample<Signed>(img, rows, false);
+    DownSample<Signed>(img);
+}
+
+void do_upsampling(tagimginfo* img, int rowgroup, int component)
+{
+    tagcolormgr& cm = img->m_xpegColorMgr;
+    const uint8_t* cur = cm.m_pOutBuf[component] + rowgroup * cm.m_dwExtClrBufLen;
+    uint8_t* out0 = cm.m_pClrBuf[component];
+    uint8_t* out1 = out0 + cm.m_dwExtClrBufLen;
+    for (int x = 0; x < img->m_xpgCompt[component].m_dwDownSampledWidth; ++x)
+        out0[2 * x] = out0[2 * x + 1] = out1[2 * x] = out1[2 * x + 1] = cur[x];
+}
+
+void do_fancy_upsampling(tagimginfo* img, int rowgroup, int component)
+{
+    FancyUpsample<Unsigned>(img, rowgroup, component);
+}
+
+void up_sampling(tagimginfo* img)
+{
+    int g = img->m_xpgMCU.m_nRowGroup;
+    for (int c = 1; c < 3; ++c)
+        img->m_xpgCompt[c].m_pDoUpsamplingPtr(img, g, c);
+    CopyLuminance(img, g);
+}
+
+void up_sampling_opt(tagimginfo* img)
+{
+    int g = img->m_xpgMCU.m_nRowGroup;
+    for (int c = 1; c < 3; ++c)
+        FancyUpsample<Signed>(img, g, c);
+    CopyLuminance(img, g);
 }
 
 #if defined(__SSE2__)

@@ -28,6 +28,8 @@ struct tagcomponentinfo {
     int16_t m_nLastMCUColW, m_nLastMCURowH;
     uint16_t m_nBlksOneMCUW, m_nBlksOneMCUH;
     uint16_t m_nMCUSampleW;
+    // Chroma: the plain upsampler of the component.
+    void (*m_pDoUpsamplingPtr)(tagimginfo* img, int rowgroup, int component);
 };
 
 struct tagmcubuf {
@@ -57,12 +59,14 @@ struct tagColorTbls {
     int32_t* m_pYCC2RGBCbBlueTbl;
     int32_t* m_pYCC2RGBCrGreenTbl;
     int32_t* m_pYCC2RGBCbGreenTbl;
+    int32_t m_bCompression;
 };
 
 // Colour workers' view of the buffers (plain samples are unsigned, SSE2
 // samples signed: value - 128).
 struct tagcolormgr {
     uint8_t* m_pClrBuf[3];
+    uint32_t m_dwClrBufLen;  // Y width in blocks x 8
     uint32_t m_dwExtClrBufLen;
     uint32_t m_dwColorBufIdx;
     const uint8_t* m_pRangeLimTbl;  // from its position 256
@@ -78,6 +82,7 @@ struct tagcolormgr {
     uint8_t** m_pLastOutBuf;
     uint8_t* m_pCurLineHTMarks;
     uint8_t* m_pLastLineHTMarks;
+    int32_t m_bCompression;
 };
 
 struct tagimginfo {

@@ -176,9 +176,22 @@ TEST(XpegCodecTest, SmallAndOddSizesRoundTripOnBothPaths)
             SCOPED_TRACE(testing::Message() << (sse2 ? "sse2 " : "plain ") << sz.width << "x" << sz.height);
             CodecPath path(sse2);
             Picture p = MakePicture(Kind::Gradient, sz.width, sz.height);
-            Decoded d = Decompress(Compress(p, 90), sz.width, sz.height);
+            const std::vector<uint8_t> stream = Compress(p, 90);
+            Decoded d = Decompress(stream, sz.width, sz.height);
             ASSERT_NE(d, nullptr);
             EXPECT_GE(xpegtest::Psnr(p, d.get()), 30.0);
+            // Lines exactly 4 x width apart at any address: nothing past a
+            // line is read, and the stream is the same.
+            Picture tight = p;
+            tight.lineBytes = 4 * sz.width;
+            tight.pixels.assign(size_t(tight.lineBytes) * sz.height + 1, 0);
+            for (uint32_t row = 0; row < sz.height; ++row)
+                std::memcpy(tight.pixels.data() + 1 + size_t(row) * tight.lineBytes, p.Line(row), tight.lineBytes);
+            tagXpegSetting s = SettingFor(tight, 90);
+            uint32_t len = 0;
+            const uint8_t* out = DLCXpegCompress(&s, tight.pixels.data() + 1, &len);
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::vector<uint8_t>(out, out + len), stream);
         }
 }
 
@@ -219,6 +232,15 @@ TEST(XpegCodecTest, WhiteAndBlackSamplesOfBothForms)
         cm.m_pClrBuf[c] = bufs.m_pColorBuf[c];
     cm.m_dwExtClrBufLen = 64;
     cm.m_pRGBYCCClrTbl = tbls.m_pRGB2YCCClrTbl;
+    std::vector<uint8_t> limit(kXpegRangeLimTblSize);
+    std::vector<int32_t> inverse(kXpegYcc2RgbTblsSize / 4);
+    ASSERT_EQ(init_range_limit_tbl(limit.data()), 1);
+    ASSERT_EQ(init_ycc2rgb_clr_tbls(inverse.data()), 1);
+    cm.m_pRangeLimTbl = limit.data() + 256;
+    cm.m_pYCC2RGBCrRedTbl = inverse.data();
+    cm.m_pYCC2RGBCbBlueTbl = inverse.data() + 256;
+    cm.m_pYCC2RGBCrGreenTbl = inverse.data() + 512;
+    cm.m_pYCC2RGBCbGreenTbl = inverse.data() + 768;
     alignas(16) uint8_t line[64];
     struct Case {
         uint8_t value;
@@ -235,6 +257,18 @@ TEST(XpegCodecTest, WhiteAndBlackSamplesOfBothForms)
         for (int k = 0; k < 3; ++k) {
             EXPECT_EQ(cm.m_pClrBuf[k][0], c.plain[k]);
             EXPECT_EQ(int8_t(cm.m_pClrBuf[k][64 + 15]), c.sse2[k]);
+        }
+        // Back to pixels: the plain formula writes blue, green and red and
+        // leaves the fourth byte as it was.
+        uint8_t pixels[64];
+        std::memset(pixels, 0xAA, sizeof pixels);
+        cm.m_dwColorBufIdx = 0;
+        ycc_to_rgb(pixels, 16, &cm);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(pixels[4 * i] & pixels[4 * i + 1] & pixels[4 * i + 2], c.value);
+            EXPECT_EQ(pixels[4 * i] | pixels[4 * i + 1] | pixels[4 * i + 2], c.value);
+            EXPECT_EQ(pixels[4 * i + 3], 0xAA);
         }
     }
     xpeg_free(bufs.m_pOneLargeBuf);
