@@ -134,15 +134,19 @@ void init_preprocessor(tagpreprocessmgr* pre, tagimginfo* img, int bDecompress)
     pre->pFnUpSampling = opt ? up_sampling_opt : up_sampling;
 }
 
-void init_compressinfo(tagcompressinfo* ci, const tagimginfo& img, tagquantmgr* quant)
+void init_compressinfo(tagcompressinfo* ci, tagimginfo& img, tagquantmgr* quant)
 {
     *ci = tagcompressinfo{};
     ci->m_pXpgEncodeMcu = xpeg_encode_onemcu_huff;
     ci->m_pXpgDecodeMcu = xpeg_decode_onemcu_huff;
     ci->m_pXpgFinishCompress = xpeg_finish_enc_huff;
     ci->pQuantMgr = quant;
-    ci->m_xpgDct.pFnDoFDct = img.m_bOptCode ? do_forward_dct_asm : do_forward_dct;
-    ci->m_xpgDct.pFnDoIDct = img.m_bOptCode ? do_inverse_dct_asm : do_inverse_dct;
+    tagdctmgr& dct = ci->m_xpgDct;
+    dct.pFnDoFDct = img.m_bOptCode ? do_forward_dct_asm : do_forward_dct;
+    dct.pFnDoIDct = img.m_bOptCode ? do_inverse_dct_asm : do_inverse_dct;
+    dct.m_pImage = &img;
+    dct.m_pQTbl = quant->m_pQuantTbl;
+    dct.m_dctInfo.m_nLineWidth = int32_t(img.m_dwWidthAligned);
 }
 
 // Sets one pass up over the size, quality and hollow table the pass holds:
@@ -228,13 +232,12 @@ void create_dummy_blocks(int16_t* mcuBuf, int first, int count)
 }
 
 // Calls fn(component, first block of the row in the MCU, real blocks in the
-// row, blocks in the row, offset of the row's first sample in the
-// component's main buffer) for each block row of MCU `m` of an MCU row;
-// blocks past the last MCU column's or row's real ones are dummies.
+// row, blocks in the row, first line and first sample column of the row in
+// the component's main buffer) for each block row of MCU `m` of an MCU
+// row; blocks past the last MCU column's or row's real ones are dummies.
 template <typename Fn>
 void ForEachBlockRow(const tagimginfo& img, int mcuRow, int m, Fn fn)
 {
-    int stride = int(img.m_dwWidthAligned);
     bool lastRow = mcuRow == img.m_nTotMCURows - 1;
     bool lastCol = m == img.m_nMCUsPerRow - 1;
     int block = 0;
@@ -243,7 +246,7 @@ void ForEachBlockRow(const tagimginfo& img, int mcuRow, int m, Fn fn)
         int H = comp.m_nHSampFactor, V = comp.m_nVSampFactor;
         for (int r = 0; r < V; ++r, block += H) {
             int real = (lastRow && r >= comp.m_nLastMCURowH) ? 0 : lastCol ? comp.m_nLastMCUColW : H;
-            fn(c, block, real, H, (8 * r) * stride + m * comp.m_nMCUSampleW);
+            fn(c, block, real, H, 8 * r, m * comp.m_nMCUSampleW);
         }
     }
 }
@@ -251,19 +254,16 @@ void ForEachBlockRow(const tagimginfo& img, int mcuRow, int m, Fn fn)
 // Codes MCU row nMcuRow from the main buffers in use.
 bool compress_mcu_line(tagimginfo* img, tagcompressinfo* ci, int nMcuRow)
 {
-    int stride = int(img->m_dwWidthAligned);
+    tagdctmgr& dct = ci->m_xpgDct;
     for (int m = 0; m < img->m_nMCUsPerRow; ++m) {
         tagmcubuf mcu = get_cur_mcubuf(*img);
         if (img->m_bHollowTbl)
             set_hollow_marks(*img, nMcuRow, m, mcu.m_hollowMarks);
-        ForEachBlockRow(*img, nMcuRow, m, [&](int c, int block, int real, int H, int offset) {
-            const int32_t* divisors = ci->pQuantMgr->m_pQuantTbl[img->m_xpgCompt[c].m_nQuantTblNo];
-            for (int j = 0; j < real; ++j) {
-                if (img->m_bHollowTbl && mcu.m_hollowMarks[block + j])
-                    continue;
-                ci->m_xpgDct.pFnDoFDct(img->m_xpgMCU.m_pMainBuf[c] + offset + 8 * j, stride, divisors,
-                                       mcu.m_pMCUBuf + 64 * (block + j));
-            }
+        ForEachBlockRow(*img, nMcuRow, m, [&](int c, int block, int real, int H, int row, int col) {
+            // Without a table every mark is 0: every real block is coded.
+            init_dct(&dct, nullptr, col, row, real, block);
+            forward_dct(&dct, &img->m_xpgCompt[c], img->m_xpgMCU.m_pMainBuf[c], mcu.m_hollowMarks,
+                        mcu.m_pMCUBuf + 64 * block);
             if (real < H)
                 create_dummy_blocks(mcu.m_pMCUBuf, block + real, H - real);
         });
@@ -318,18 +318,19 @@ void decompress_mculine(tagxpegmgr* mgr)
             copy_hollowtblmarks(img, m, mcu.m_hollowMarks);
         }
         ci.m_pXpgDecodeMcu(&img, &mcu);
-        ForEachBlockRow(img, mcuRow, m, [&](int c, int block, int real, int, int offset) {
-            const int32_t* muls = ci.pQuantMgr->m_pQuantTbl[img.m_xpgCompt[c].m_nQuantTblNo];
+        ForEachBlockRow(img, mcuRow, m, [&](int c, int block, int real, int, int row, int col) {
+            init_dct(&ci.m_xpgDct, rangeLimit, col, row, real, block);
             for (int j = 0; j < real; ++j) {
-                uint8_t* out = main[c] + offset + 8 * j;
                 if (img.m_bHollowTbl && mcu.m_hollowMarks[block + j]) {
                     // Hollow pixels are painted by the caller; a fixed fill
                     // keeps the result independent of earlier rows.
+                    uint8_t* out = main[c] + size_t(row) * stride + col + 8 * j;
                     for (int l = 0; l < 8; ++l)
                         std::memset(out + l * stride, fill, 8);
                     continue;
                 }
-                ci.m_xpgDct.pFnDoIDct(mcu.m_pMCUBuf + 64 * (block + j), muls, rangeLimit, out, stride);
+                inverse_dct(&ci.m_xpgDct, &img.m_xpgCompt[c], mcu.m_pMCUBuf + 64 * (block + j), main[c],
+                            col + 8 * j);
             }
         });
     }

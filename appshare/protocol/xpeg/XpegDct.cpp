@@ -1,6 +1,8 @@
 // DCT and quantisation of the xpeg codec.
 #include "appshare/protocol/xpeg/XpegDct.h"
 
+#include "appshare/protocol/xpeg/XpegTypes.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -121,26 +123,61 @@ inline void InversePass(int64_t c0, int64_t c1, int64_t c2, int64_t c3, int64_t 
 
 }  // namespace
 
-void do_forward_dct(const uint8_t* in, int lineWidth, const int32_t* divisors, int16_t* out)
+void init_dct(tagdctmgr* dct, const uint8_t* pLimitTbl, int nStartCol, int nStartRow, int nBlkCnt, int nBlkIdxInMCU)
 {
-    int32_t ws[64];
-    for (int r = 0; r < 8; ++r) {
-        const uint8_t* s = in + r * lineWidth;
-        ForwardPass<int32_t, int32_t>(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], ws + 8 * r, 1, true);
-    }
-    int32_t col[64];
-    for (int c = 0; c < 8; ++c) {
-        const int32_t* w = ws + c;
-        ForwardPass<int32_t, int32_t>(w[0], w[8], w[16], w[24], w[32], w[40], w[48], w[56], col + c, 8, false);
-    }
-    for (int i = 0; i < 64; ++i)
-        out[i] = xpeg_quantise(col[i], divisors[i]);
+    dct->m_nStartCol = uint16_t(nStartCol);
+    dct->m_nStartRow = uint16_t(nStartRow);
+    dct->m_nBlockCnt = uint16_t(nBlkCnt);
+    dct->m_nBlkIdxInMCU = uint16_t(nBlkIdxInMCU);
+    dct->m_dctInfo.m_pRangeLimTbl = pLimitTbl;
+    dct->m_dctInfo.m_nStartRow = uint16_t(nStartRow);
 }
 
-void do_inverse_dct(const int16_t* in, const int32_t* muls, const uint8_t* rangeLimit, uint8_t* out,
-                    int lineWidth)
+void forward_dct(tagdctmgr* dct, const tagcomponentinfo* comp, const uint8_t* pInBuf, const uint8_t* pHTMarks,
+                 int16_t* pOutBuf)
 {
-    int32_t ws[64];
+    tagdctinfo& info = dct->m_dctInfo;
+    info.pDivisors = dct->m_pQTbl[comp->m_nQuantTblNo];
+    info.cmpidx = comp->m_nCmpIdx;
+    const uint8_t* row = pInBuf + size_t(dct->m_nStartRow) * info.m_nLineWidth;
+    for (int i = 0; i < dct->m_nBlockCnt; ++i, dct->m_nStartCol += 8)
+        if (!pHTMarks[dct->m_nBlkIdxInMCU + i])
+            dct->pFnDoFDct(&info, dct->m_pWorkSpace, pOutBuf + 64 * i, row + dct->m_nStartCol);
+}
+
+void inverse_dct(tagdctmgr* dct, const tagcomponentinfo* comp, const int16_t* pInBlkBuf, uint8_t* pOutBuf,
+                 int nOutCol)
+{
+    tagdctinfo& info = dct->m_dctInfo;
+    info.pMuls = dct->m_pQTbl[comp->m_nQuantTblNo];
+    info.cmpidx = comp->m_nCmpIdx;
+    dct->pFnDoIDct(&info, dct->m_pWorkSpace, pInBlkBuf, pOutBuf, nOutCol);
+}
+
+void do_forward_dct(tagdctinfo* info, int32_t* workSpace, int16_t* block, const uint8_t* firstSample)
+{
+    int32_t* ws = workSpace;
+    for (int r = 0; r < 8; ++r) {
+        const uint8_t* s = firstSample + r * info->m_nLineWidth;
+        ForwardPass<int32_t, int32_t>(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], ws + 8 * r, 1, true);
+    }
+    // Each column in place: its eight values are read before any is written.
+    for (int c = 0; c < 8; ++c) {
+        const int32_t* w = ws + c;
+        ForwardPass<int32_t, int32_t>(w[0], w[8], w[16], w[24], w[32], w[40], w[48], w[56], ws + c, 8, false);
+    }
+    for (int i = 0; i < 64; ++i)
+        block[i] = xpeg_quantise(ws[i], info->pDivisors[i]);
+}
+
+void do_inverse_dct(tagdctinfo* info, int32_t* workSpace, const int16_t* block, uint8_t* mainBuf, int outCol)
+{
+    const int16_t* in = block;
+    const int32_t* muls = info->pMuls;
+    const uint8_t* rangeLimit = info->m_pRangeLimTbl;
+    const int lineWidth = info->m_nLineWidth;
+    uint8_t* out = mainBuf + size_t(info->m_nStartRow) * lineWidth + outCol;
+    int32_t* ws = workSpace;
     int64_t o[8];
     for (int c = 0; c < 8; ++c) {
         const int16_t* x = in + c;
@@ -253,13 +290,14 @@ const InverseRowTables& InverseRows()
 
 }  // namespace
 
-void ff_fdct_sse2(int16_t* block)
+void fdct_col_sse2(const int16_t* src, int16_t* dst)
 {
-    __m128i* b = reinterpret_cast<__m128i*>(block);
+    const __m128i* in = reinterpret_cast<const __m128i*>(src);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
     __m128i x[8];
     for (int i = 0; i < 8; ++i)
-        x[i] = _mm_load_si128(b + i);
-    // Column pass: every lane is one column.
+        x[i] = _mm_load_si128(in + i);
+    // Every lane is one column.
     __m128i t0 = _mm_adds_epi16(x[0], x[7]), d0 = _mm_subs_epi16(x[0], x[7]);
     __m128i t1 = _mm_adds_epi16(x[1], x[6]), d1 = _mm_subs_epi16(x[1], x[6]);
     __m128i t2 = _mm_adds_epi16(x[2], x[5]), d2 = _mm_subs_epi16(x[2], x[5]);
@@ -283,19 +321,42 @@ void ff_fdct_sse2(int16_t* block)
     y[7] = _mm_subs_epi16(MulHi(s, kT1), p);
     y[3] = _mm_subs_epi16(r, _mm_adds_epi16(q, MulHi(q, kT3)));
     y[5] = _mm_adds_epi16(q, _mm_adds_epi16(r, MulHi(r, kT3)));
-    // Row pass: each vector is one row of the intermediate.
-    const RowTables& rows = Rows();
     for (int i = 0; i < 8; ++i)
-        _mm_store_si128(b + i, RowTransform(y[i], rows.m[kRowClass[i]], 65536, 17));
+        _mm_store_si128(out + i, y[i]);
 }
 
-void ff_idct_sse2(int16_t* block)
+void fdct_row_sse2(const int16_t* src, int16_t* dst)
 {
-    __m128i* b = reinterpret_cast<__m128i*>(block);
+    const __m128i* in = reinterpret_cast<const __m128i*>(src);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
+    const RowTables& rows = Rows();
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(out + i, RowTransform(_mm_load_si128(in + i), rows.m[kRowClass[i]], 65536, 17));
+}
+
+void ff_fdct_sse2(int16_t* block)
+{
+    alignas(16) int16_t temp[64];
+    fdct_col_sse2(block, temp);
+    fdct_row_sse2(temp, block);
+}
+
+void idct_row_sse2(const int16_t* src, int16_t* dst)
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(src);
+    __m128i* out = reinterpret_cast<__m128i*>(dst);
     const InverseRowTables& rows = InverseRows();
+    for (int i = 0; i < 8; ++i)
+        _mm_store_si128(out + i, RowTransform(_mm_load_si128(in + i), rows.m[kRowClass[i]], 4096, 13));
+}
+
+void idct_col_sse2(const int16_t* src, int16_t* dst)
+{
+    const __m128i* in = reinterpret_cast<const __m128i*>(src);
+    __m128i* b = reinterpret_cast<__m128i*>(dst);
     __m128i z[8];
     for (int i = 0; i < 8; ++i)
-        z[i] = RowTransform(_mm_load_si128(b + i), rows.m[kRowClass[i]], 4096, 13);
+        z[i] = _mm_load_si128(in + i);
     __m128i ua = _mm_subs_epi16(MulHi(z[1], kT1), z[7]);
     __m128i ub = _mm_adds_epi16(z[1], MulHi(z[7], kT1));
     __m128i va = _mm_subs_epi16(_mm_adds_epi16(z[3], MulHi(z[3], kT3)), z[5]);
@@ -325,11 +386,19 @@ void ff_idct_sse2(int16_t* block)
     }
 }
 
-void do_forward_dct_asm(const uint8_t* in, int lineWidth, const int32_t* divisors, int16_t* out)
+void ff_idct_sse2(int16_t* block)
 {
+    alignas(16) int16_t temp[64];
+    idct_row_sse2(block, temp);
+    idct_col_sse2(temp, block);
+}
+
+void do_forward_dct_asm(tagdctinfo* info, int32_t*, int16_t* out, const uint8_t* in)
+{
+    const int32_t* divisors = info->pDivisors;
     alignas(16) int16_t block[64];
     for (int r = 0; r < 8; ++r) {
-        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + r * lineWidth));
+        __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + r * info->m_nLineWidth));
         // Signed bytes to 16 bits.
         _mm_store_si128(reinterpret_cast<__m128i*>(block + 8 * r), _mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8));
     }
@@ -338,8 +407,11 @@ void do_forward_dct_asm(const uint8_t* in, int lineWidth, const int32_t* divisor
         out[i] = xpeg_quantise(block[i], divisors[i]);
 }
 
-void do_inverse_dct_asm(const int16_t* in, const int32_t* muls, const uint8_t*, uint8_t* out, int lineWidth)
+void do_inverse_dct_asm(tagdctinfo* info, int32_t*, const int16_t* in, uint8_t* mainBuf, int outCol)
 {
+    const int32_t* muls = info->pMuls;
+    const int lineWidth = info->m_nLineWidth;
+    uint8_t* out = mainBuf + size_t(info->m_nStartRow) * lineWidth + outCol;
     alignas(16) int16_t block[64];
     for (int i = 0; i < 64; ++i)
         block[i] = int16_t(in[i] * muls[i]);
@@ -353,15 +425,14 @@ void do_inverse_dct_asm(const int16_t* in, const int32_t* muls, const uint8_t*, 
 #else
 
 // Processors without SSE2 take the plain path only (g_cpu never reports it).
-void do_forward_dct_asm(const uint8_t* in, int lineWidth, const int32_t* divisors, int16_t* out)
+void do_forward_dct_asm(tagdctinfo* info, int32_t* workSpace, int16_t* block, const uint8_t* firstSample)
 {
-    do_forward_dct(in, lineWidth, divisors, out);
+    do_forward_dct(info, workSpace, block, firstSample);
 }
 
-void do_inverse_dct_asm(const int16_t* in, const int32_t* muls, const uint8_t* rangeLimit, uint8_t* out,
-                        int lineWidth)
+void do_inverse_dct_asm(tagdctinfo* info, int32_t* workSpace, const int16_t* block, uint8_t* mainBuf, int outCol)
 {
-    do_inverse_dct(in, muls, rangeLimit, out, lineWidth);
+    do_inverse_dct(info, workSpace, block, mainBuf, outCol);
 }
 
 #endif
