@@ -42,17 +42,15 @@ const int32_t xpeg_zigzag_order_huff[80] = {
     6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
     39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-namespace {
+const uint8_t number_bits[64] = {0, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5,
+                                  5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+                                  6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+const int32_t extend_test[16] = {0,     0x1,   0x2,   0x4,   0x8,   0x10,   0x20,   0x40,
+                                 0x80,  0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000};
+const int32_t extend_offset[16] = {0,     -1,    -3,    -7,     -15,    -31,    -63,    -127,
+                                   -255,  -511,  -1023, -2047,  -4095,  -8191,  -16383, -32767};
 
-int NumberBits(int v)
-{
-    int n = 0;
-    while (v) {
-        ++n;
-        v >>= 1;
-    }
-    return n;
-}
+namespace {
 
 // Code lengths and codes of a table (T.81 Figures C.1 to C.3); false on a
 // table whose counts do not form a prefix code.
@@ -134,154 +132,194 @@ bool xpeg_make_d_derived_tbl(const XpegHuffTbl* tbl, bool isDc, XpegDDerivedTbl*
     return true;
 }
 
-// Encoder's working state over one MCU.
-struct Emitter {
+// Encoder's working state over one MCU: a copy of the saved state and the
+// picture state it writes through.
+struct XpegHuffState {
+    XpegSavableState cur;
     tagimginfo* img;
-    XpegSavableState st;
-
-    bool EmitBits(uint32_t code, int size)
-    {
-        if (size == 0)
-            return true;  // symbols without a code never reach here on valid tables
-        st.put_buffer = (st.put_buffer << size) | (code & ((1u << size) - 1));
-        st.put_bits += size;
-        while (st.put_bits >= 8) {
-            uint8_t c = uint8_t(st.put_buffer >> (st.put_bits - 8));
-            if (!write_byte(img, c))
-                return false;
-            if (c == 0xFF && !write_byte(img, 0))
-                return false;
-            st.put_bits -= 8;
-        }
-        return true;
-    }
-
-    bool EncodeBlock(const int16_t* block, int& lastDc, const XpegCDerivedTbl* dc, const XpegCDerivedTbl* ac)
-    {
-        int diff = block[0] - lastDc;
-        lastDc = block[0];
-        int v = diff < 0 ? -diff : diff;
-        int n = NumberBits(v);
-        if (!EmitBits(dc->ehufcode[n], dc->ehufsize[n]))
-            return false;
-        if (n && !EmitBits(uint32_t(diff < 0 ? diff - 1 : diff), n))
-            return false;
-        int r = 0;
-        for (int k = 1; k < 64; ++k) {
-            int c = block[xpeg_zigzag_order_huff[k]];
-            if (c == 0) {
-                ++r;
-                continue;
-            }
-            while (r > 15) {
-                if (!EmitBits(ac->ehufcode[0xF0], ac->ehufsize[0xF0]))
-                    return false;
-                r -= 16;
-            }
-            // The tables code magnitudes of up to 10 bits; a rounding
-            // excess on the vector path is held at the largest.
-            c = c > 1023 ? 1023 : c < -1023 ? -1023 : c;
-            int mag = c < 0 ? -c : c;
-            n = NumberBits(mag);
-            int sym = (r << 4) + n;
-            if (!EmitBits(ac->ehufcode[sym], ac->ehufsize[sym]))
-                return false;
-            if (!EmitBits(uint32_t(c < 0 ? c - 1 : c), n))
-                return false;
-            r = 0;
-        }
-        if (r > 0 && !EmitBits(ac->ehufcode[0], ac->ehufsize[0]))
-            return false;
-        return true;
-    }
 };
 
-// Decoder's bit reader: the end of the input counts as a marker, after
-// which zero bits are supplied.
-struct BitReader {
+// Decoder's working state: a copy of the bit buffer and the picture state
+// it reads through.
+struct XpegBitReadWorkingState {
+    uint32_t get_buffer;
+    int32_t bits_left;
     tagimginfo* img;
-    uint64_t buf;
-    int bits;
-
-    // The next input byte, or -1 at the end (read here rather than through
-    // read_byte: this is the decoder's innermost loop).
-    int NextByte()
-    {
-        return img->m_dwInOffset < img->m_dwInBufLen ? img->m_pInBuf[img->m_dwInOffset++] : -1;
-    }
-
-    void Fill()
-    {
-        while (bits <= 56) {
-            if (img->unread_marker)
-                return;  // Peek supplies zero bits from here on
-            int c = NextByte();
-            if (c < 0) {
-                img->unread_marker = 0xD9;
-                continue;
-            }
-            if (c == 0xFF) {
-                do {
-                    c = NextByte();
-                } while (c == 0xFF);
-                if (c != 0) {
-                    img->unread_marker = c < 0 ? 0xD9 : c;
-                    continue;
-                }
-                c = 0xFF;
-            }
-            buf = (buf << 8) | uint64_t(c);
-            bits += 8;
-        }
-    }
-
-    // Peeks n bits (n <= 16); holds at least n bits afterwards.
-    int Peek(int n)
-    {
-        if (bits < n)
-            Fill();
-        if (bits < n) {
-            buf <<= (n - bits);
-            bits = n;
-        }
-        return int((buf >> (bits - n)) & ((1u << n) - 1));
-    }
-
-    int Get(int n)
-    {
-        if (n == 0)
-            return 0;
-        int v = Peek(n);
-        bits -= n;
-        return v;
-    }
-
-    int Decode(const XpegDDerivedTbl* t)
-    {
-        int look = Peek(8);
-        int nb = t->look_nbits[look];
-        if (nb) {
-            bits -= nb;
-            return t->look_sym[look];
-        }
-        int l = 9;
-        int code = Peek(9);
-        while (l <= 16 && code > t->maxcode[l]) {
-            ++l;
-            code = Peek(l);
-        }
-        if (l > 16) {
-            bits -= 16;
-            return 0;  // corrupt data: the block goes on with symbol 0
-        }
-        bits -= l;
-        return t->pub->huffval[(code + t->valoffset[l]) & 0xFF];
-    }
 };
+
+bool huff_write_byte(XpegHuffState* state, uint8_t c)
+{
+    return write_byte(state->img, c) != 0;
+}
+
+// The low `size` bits of `code` into the 24-bit buffer, left-aligned at bit
+// 23; whole bytes go out, a 0xFF followed by 0x00.
+bool emit_bits(XpegHuffState* state, uint32_t code, int size)
+{
+    if (size == 0)
+        return true;  // symbols without a code never reach here on valid tables
+    uint32_t put_buffer = code & ((1u << size) - 1);
+    int32_t put_bits = state->cur.put_bits + size;
+    put_buffer <<= 24 - put_bits;
+    put_buffer |= state->cur.put_buffer;
+    while (put_bits >= 8) {
+        uint8_t c = uint8_t(put_buffer >> 16);
+        if (!huff_write_byte(state, c))
+            return false;
+        if (c == 0xFF && !huff_write_byte(state, 0))
+            return false;
+        put_buffer <<= 8;
+        put_bits -= 8;
+    }
+    state->cur.put_buffer = put_buffer & 0xFFFFFF;
+    state->cur.put_bits = put_bits;
+    return true;
+}
+
+// Fills the last byte with 1 bits and empties the buffer.
+bool flush_bits(XpegHuffState* state)
+{
+    if (!emit_bits(state, 0x7F, 7))
+        return false;
+    state->cur.put_buffer = 0;
+    state->cur.put_bits = 0;
+    return true;
+}
+
+// The bit length of v >= 0: number_bits below 64, counted on beyond.
+int BitLength(int v)
+{
+    int n = 0;
+    for (; v >= 64; v >>= 6)
+        n += 6;
+    return n + number_bits[v];
+}
+
+bool encode_one_block(XpegHuffState* state, const int16_t* block, int lastDc, const XpegCDerivedTbl* dc,
+                      const XpegCDerivedTbl* ac)
+{
+    int diff = block[0] - lastDc;
+    int n = BitLength(diff < 0 ? -diff : diff);
+    if (!emit_bits(state, dc->ehufcode[n], dc->ehufsize[n]))
+        return false;
+    if (n && !emit_bits(state, uint32_t(diff < 0 ? diff - 1 : diff), n))
+        return false;
+    int r = 0;
+    for (int k = 1; k < 64; ++k) {
+        int c = block[xpeg_zigzag_order_huff[k]];
+        if (c == 0) {
+            ++r;
+            continue;
+        }
+        while (r > 15) {
+            if (!emit_bits(state, ac->ehufcode[0xF0], ac->ehufsize[0xF0]))
+                return false;
+            r -= 16;
+        }
+        // The tables code magnitudes of up to 10 bits; a rounding excess on
+        // the vector path is held at the largest.
+        c = c > 1023 ? 1023 : c < -1023 ? -1023 : c;
+        n = BitLength(c < 0 ? -c : c);
+        int sym = (r << 4) + n;
+        if (!emit_bits(state, ac->ehufcode[sym], ac->ehufsize[sym]))
+            return false;
+        if (!emit_bits(state, uint32_t(c < 0 ? c - 1 : c), n))
+            return false;
+        r = 0;
+    }
+    return r == 0 || emit_bits(state, ac->ehufcode[0], ac->ehufsize[0]);
+}
+
+// The next input byte, or -1 at the end.
+int NextByte(tagimginfo* img)
+{
+    return img->m_dwInOffset < img->m_dwInBufLen ? img->m_pInBuf[img->m_dwInOffset++] : -1;
+}
+
+// Reads bytes while no marker has been met and 24 or fewer bits are held;
+// the end of the input counts as a marker. When `nbits` are needed and a
+// marker left fewer, zero bits are supplied (25 held).
+void xpeg_fill_bit_buffer(XpegBitReadWorkingState* state, int nbits)
+{
+    tagimginfo* img = state->img;
+    while (state->bits_left <= 24 && !img->unread_marker) {
+        int c = NextByte(img);
+        if (c < 0) {
+            img->unread_marker = 0xD9;
+            break;
+        }
+        if (c == 0xFF) {
+            do {
+                c = NextByte(img);
+            } while (c == 0xFF);
+            if (c != 0) {
+                img->unread_marker = c < 0 ? 0xD9 : c;
+                break;
+            }
+            c = 0xFF;
+        }
+        state->get_buffer = (state->get_buffer << 8) | uint32_t(c);
+        state->bits_left += 8;
+    }
+    if (img->unread_marker && nbits > state->bits_left) {
+        state->get_buffer <<= 25 - state->bits_left;
+        state->bits_left = 25;
+    }
+}
+
+int PeekBits(XpegBitReadWorkingState* state, int n)
+{
+    if (state->bits_left < n)
+        xpeg_fill_bit_buffer(state, n);
+    return int((state->get_buffer >> (state->bits_left - n)) & ((1u << n) - 1));
+}
+
+int GetBits(XpegBitReadWorkingState* state, int n)
+{
+    if (n == 0)
+        return 0;
+    int v = PeekBits(state, n);
+    state->bits_left -= n;
+    return v;
+}
+
+// A code longer than the look-ahead, from `min_bits` on; a code longer than
+// 16 bits gives symbol 0 (corrupt data: the block goes on).
+int xpeg_huff_decode(XpegBitReadWorkingState* state, const XpegDDerivedTbl* t, int min_bits)
+{
+    int l = min_bits;
+    int code = PeekBits(state, l);
+    while (l <= 16 && code > t->maxcode[l])
+        code = PeekBits(state, ++l);
+    if (l > 16) {
+        state->bits_left -= 16;
+        return 0;
+    }
+    state->bits_left -= l;
+    return t->pub->huffval[(code + t->valoffset[l]) & 0xFF];
+}
+
+// One symbol through the 8-bit look-ahead; after a marker that left fewer
+// than 8 bits, bit by bit from length 1.
+int DecodeSymbol(XpegBitReadWorkingState* state, const XpegDDerivedTbl* t)
+{
+    if (state->bits_left < 8) {
+        xpeg_fill_bit_buffer(state, 0);
+        if (state->bits_left < 8)
+            return xpeg_huff_decode(state, t, 1);
+    }
+    int look = PeekBits(state, 8);
+    int nb = t->look_nbits[look];
+    if (nb) {
+        state->bits_left -= nb;
+        return t->look_sym[look];
+    }
+    return xpeg_huff_decode(state, t, 9);
+}
 
 int Extend(int v, int s)
 {
-    return v < (1 << (s - 1)) ? v + 1 - (1 << s) : v;
+    return v < extend_test[s] ? v + extend_offset[s] : v;
 }
 
 }  // namespace
@@ -341,32 +379,32 @@ int start_pass_huff(tagimginfo* img)
 int xpeg_encode_onemcu_huff(tagimginfo* img, tagmcubuf* mcu)
 {
     XpegHuffCoder* coder = img->m_pXpgHuffCoder;
-    Emitter e{img, coder->saved};
+    XpegHuffState state{coder->saved, img};
     uint32_t lenBefore = img->m_dwRealOutLen;
     for (int b = 0; b < img->m_nBlocksInMCU; ++b) {
         if (img->m_bHollowTbl && mcu->m_hollowMarks[b])
             continue;
         int c = block_belongto_which_compnt(b);
         const tagcomponentinfo& comp = img->m_xpgCompt[c];
-        if (!e.EncodeBlock(mcu->m_pMCUBuf + 64 * b, e.st.last_dc_val[c], coder->dc_derived_tbls[comp.m_nDCTblNo],
-                           coder->ac_derived_tbls[comp.m_nACTblNo])) {
+        const int16_t* block = mcu->m_pMCUBuf + 64 * b;
+        if (!encode_one_block(&state, block, state.cur.last_dc_val[c], coder->dc_derived_tbls[comp.m_nDCTblNo],
+                              coder->ac_derived_tbls[comp.m_nACTblNo])) {
             img->m_dwRealOutLen = lenBefore;
             return 0;
         }
+        state.cur.last_dc_val[c] = block[0];
     }
-    coder->saved = e.st;
+    coder->saved = state.cur;
     return 1;
 }
 
 int xpeg_finish_enc_huff(tagimginfo* img)
 {
     XpegHuffCoder* coder = img->m_pXpgHuffCoder;
-    Emitter e{img, coder->saved};
-    if (!e.EmitBits(0x7F, 7))
+    XpegHuffState state{coder->saved, img};
+    if (!flush_bits(&state))
         return 0;
-    e.st.put_buffer = 0;
-    e.st.put_bits = 0;
-    coder->saved = e.st;
+    coder->saved = state.cur;
     return 1;
 }
 
@@ -402,14 +440,14 @@ int start_pass_huff_decoder(tagimginfo* img)
 int xpeg_decode_onemcu_huff(tagimginfo* img, tagmcubuf* mcu)
 {
     XpegHuffCoder* coder = img->m_pXpgHuffCoder;
-    BitReader br{img, coder->bitsstate.get_buffer, coder->bitsstate.bits_left};
+    XpegBitReadWorkingState br{coder->bitsstate.get_buffer, coder->bitsstate.bits_left, img};
     for (int b = 0; b < img->m_nBlocksInMCU; ++b) {
         if (img->m_bHollowTbl && mcu->m_hollowMarks[b])
             continue;
         int c = block_belongto_which_compnt(b);
         int16_t* block = mcu->m_pMCUBuf + 64 * b;
-        int s = br.Decode(coder->dc_cur_tbls[b]);
-        int diff = s ? Extend(br.Get(s), s) : 0;
+        int s = DecodeSymbol(&br, coder->dc_cur_tbls[b]);
+        int diff = s ? Extend(GetBits(&br, s), s) : 0;
         // Wraps like the 16-bit coefficient it feeds, so hostile data cannot
         // overflow the predictor.
         int16_t dc = int16_t(uint16_t(coder->saved.last_dc_val[c] + diff));
@@ -417,12 +455,12 @@ int xpeg_decode_onemcu_huff(tagimginfo* img, tagmcubuf* mcu)
         block[0] = dc;
         const XpegDDerivedTbl* ac = coder->ac_cur_tbls[b];
         for (int k = 1; k < 64; ++k) {
-            int rs = br.Decode(ac);
+            int rs = DecodeSymbol(&br, ac);
             int r = rs >> 4;
             s = rs & 15;
             if (s) {
                 k += r;
-                int v = Extend(br.Get(s), s);
+                int v = Extend(GetBits(&br, s), s);
                 block[xpeg_zigzag_order_huff[k]] = int16_t(v);
             } else {
                 if (r != 15)
@@ -431,8 +469,8 @@ int xpeg_decode_onemcu_huff(tagimginfo* img, tagmcubuf* mcu)
             }
         }
     }
-    coder->bitsstate.get_buffer = br.buf;
-    coder->bitsstate.bits_left = br.bits;
+    coder->bitsstate.get_buffer = br.get_buffer;
+    coder->bitsstate.bits_left = br.bits_left;
     return 1;
 }
 

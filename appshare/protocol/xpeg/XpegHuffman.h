@@ -26,13 +26,13 @@ struct XpegDDerivedTbl {
 };
 
 struct XpegSavableState {
-    uint64_t put_buffer;
+    uint32_t put_buffer;  // up to 24 bits, left-aligned at bit 23
     int32_t put_bits;
     int32_t last_dc_val[3];
 };
 
 struct XpegBitReadPermState {
-    uint64_t get_buffer;
+    uint32_t get_buffer;
     int32_t bits_left;
 };
 
@@ -47,6 +47,7 @@ struct XpegHuffCoder {
     uint8_t ac_needed[kXpegMcuBlocks];
     XpegSavableState saved;
     XpegBitReadPermState bitsstate;
+    uint8_t reserve[4];
 };
 
 extern const uint8_t BITS_DC_LUMINANCE[17];
@@ -60,6 +61,10 @@ extern const uint8_t VAL_AC_CHROMINANCE[162];
 // Natural index of each zig-zag position, then 16 entries of 63 so that a
 // corrupt run can never index past the block.
 extern const int32_t xpeg_zigzag_order_huff[80];
+// Bit lengths of 0 to 63; 2^(s-1) and 1 - 2^s for s = 0 to 15 (EXTEND).
+extern const uint8_t number_bits[64];
+extern const int32_t extend_test[16];
+extern const int32_t extend_offset[16];
 
 // Places the four tables in the large buffer and fills them with the
 // standard ones.

@@ -9,6 +9,7 @@
 #include "appshare/protocol/xpeg/Xpeg.h"
 #include "appshare/protocol/xpeg/XpegBuffers.h"
 #include "appshare/protocol/xpeg/XpegCodec.h"
+#include "appshare/protocol/xpeg/XpegHuffman.h"
 #include "appshare/protocol/xpeg/tests/XpegTestPictures.h"
 
 namespace {
@@ -272,6 +273,60 @@ TEST(XpegCodecTest, WhiteAndBlackSamplesOfBothForms)
         }
     }
     xpeg_free(bufs.m_pOneLargeBuf);
+}
+
+// One MCU through the Huffman coder and back. Coefficients past the 10 bits
+// the standard AC tables can code are held at +-1023: the stream stays
+// decodable and the blocks after them come back as coded.
+TEST(XpegCodecTest, LargeAcCoefficientsAreHeldAtTheLargestCode)
+{
+    auto setUp = [](tagxpegbufs* bufs, tagimginfo* img, int bCompression) {
+        ASSERT_EQ(reallocate_large_buf(bufs, 64, bCompression, 1, 0, 0), 1);
+        img->m_pXpgBufs = bufs;
+        img->m_nBlocksInMCU = kXpegBlocksInMCU;
+        for (int c = 0; c < 3; ++c)
+            img->m_xpgCompt[c].m_nDCTblNo = img->m_xpgCompt[c].m_nACTblNo = c ? 1 : 0;
+        ASSERT_EQ(init_std_huff_tables(img), 1);
+        if (bCompression) {
+            ASSERT_EQ(init_huff_coder(img), 1);
+            ASSERT_EQ(start_pass_huff(img), 1);
+        } else {
+            ASSERT_EQ(init_huff_decoder(img), 1);
+            ASSERT_EQ(start_pass_huff_decoder(img), 1);
+        }
+    };
+    tagxpegbufs encBufs{}, decBufs{};
+    tagimginfo enc{}, dec{};
+    setUp(&encBufs, &enc, 1);
+    std::vector<int16_t> coefficients(kXpegMcuBlocks * 64, 0), decoded(kXpegMcuBlocks * 64, 0);
+    coefficients[1] = 2000;
+    coefficients[8] = -3000;
+    coefficients[63] = 1024;
+    coefficients[64] = 5;
+    coefficients[64 + 9] = -7;
+    coefficients[5 * 64 + 2] = 1023;
+    tagmcubuf mcu{};
+    mcu.m_pMCUBuf = coefficients.data();
+    ASSERT_EQ(xpeg_encode_onemcu_huff(&enc, &mcu), 1);
+    ASSERT_EQ(xpeg_finish_enc_huff(&enc), 1);
+    std::vector<uint8_t> stream(encBufs.m_pOutStream, encBufs.m_pOutStream + enc.m_dwRealOutLen);
+    setUp(&decBufs, &dec, 0);
+    dec.m_pInBuf = stream.data();
+    dec.m_dwInBufLen = uint32_t(stream.size());
+    tagmcubuf back{};
+    back.m_pMCUBuf = decoded.data();
+    ASSERT_EQ(xpeg_decode_onemcu_huff(&dec, &back), 1);
+    std::vector<int16_t> expected = coefficients;
+    expected[1] = 1023;
+    expected[8] = -1023;
+    expected[63] = 1023;
+    EXPECT_EQ(decoded, expected);
+    // All of the stream was read, up to its end.
+    EXPECT_EQ(dec.m_dwInOffset, dec.m_dwInBufLen);
+    for (tagxpegbufs* b : {&encBufs, &decBufs}) {
+        xpeg_free(b->m_pOneLargeBuf);
+        xpeg_free(b->m_pOutStream);
+    }
 }
 
 TEST(XpegCodecTest, QualityScaleAndTables)
