@@ -23,6 +23,7 @@ struct tagparameters {
     int32_t m_bGolomb;
     int32_t m_bMultiLC;
     taglargecodepair m_rowCodePair[kXpegHtMaxLargeCodes];
+    int32_t m_colLCIndex;  // not used
     int32_t m_rowLCIndex;
     int32_t m_nLargeCodeLen;
     uint32_t m_nRunBytes;
@@ -35,7 +36,15 @@ struct tagparameters {
     uint8_t m_bNotCompressed;
 };
 
+// The Golomb code (divisor b = 4) of one value v: q = (v - 1) / 4, r =
+// (v - 1) mod 4, bCode = 1 + 2r, codelen = q + 3 bits.
+struct taggolombcode {
+    uint32_t q, b, r, codelen;
+    uint8_t bCode;
+};
+
 struct taggolombparameters {
+    taggolombcode m_code;
     uint32_t m_nBitIndex, m_nByteIndex, m_nEndBitIndex;
 };
 
@@ -49,7 +58,8 @@ int xpeght_decode(tagparameters* p, const uint8_t* record, unsigned len, unsigne
 unsigned xpeght_bitmap_record(const uint8_t* table, unsigned n, uint8_t* out);
 
 int xpeght_gc_encode(taggolombparameters* g, const uint8_t* values, unsigned count, uint8_t* out, unsigned* outlen);
-// Decodes at most `capacity` values (each 1..255).
+// Decodes the values (each 1..255) into `values`, which holds
+// kXpegHtMaxRecord of them: decoding stops there.
 void xpeght_gc_decode(taggolombparameters* g, const uint8_t* code, unsigned codelen, uint8_t* values,
-                      unsigned capacity, unsigned* count);
+                      unsigned* count);
 int xpeght_gc_maybegolombisbetter(const uint8_t* values, unsigned count);

@@ -102,9 +102,9 @@ TEST(XpegHollowTableTest, RiceCodeOfKnownValues)
     ASSERT_EQ(len, 2u);
     EXPECT_EQ(code[0], 0x4E);
     EXPECT_EQ(code[1], 0x0C);
-    uint8_t back[16];
+    uint8_t back[kXpegHtMaxRecord];
     unsigned count = 0;
-    xpeght_gc_decode(&g, code, len, back, 16, &count);
+    xpeght_gc_decode(&g, code, len, back, &count);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(kValues, kValues + 3));
     EXPECT_EQ(xpeght_gc_maybegolombisbetter(kValues, 3), 1);
@@ -149,6 +149,12 @@ TEST(XpegHollowTableTest, CorruptRecordsStillFillTheTable)
         {0x43, 0x07},              // Rice code that ends at once
         {0x42, 0x00, 0x00, 0x00},  // runs of zero length
         {0x00, 0xFF},              // bitmap shorter than the table
+        // A Rice code of about 4200 values, more than the run buffer holds.
+        [] {
+            std::vector<uint8_t> r(kXpegHtMaxRecord, 0xFF);
+            r[0] = 0x43;
+            return r;
+        }(),
     };
     for (const auto& rec : kRecords)
         for (unsigned v : Decode(rec, 30, 30))
