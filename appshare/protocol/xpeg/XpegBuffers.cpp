@@ -47,6 +47,7 @@ void clear_all_bufs(tagxpegbufs* bufs, int bClearOutBuf, int bClearLargeBuf)
         bufs->m_pMainBuf1[c] = nullptr;
     }
     bufs->m_pHTMarksLine[0] = bufs->m_pHTMarksLine[1] = nullptr;
+    bufs->m_pMainBuf = nullptr;
     bufs->m_pMCUBufs = nullptr;
     bufs->m_dwCurLBufPos = 0;
     if (bClearOutBuf) {
@@ -65,14 +66,73 @@ void reset_all_bufs(tagxpegbufs* bufs)
         std::memset(bufs->m_pOutStream, 0, bufs->m_dwOutStreamLen);
 }
 
-uint8_t* xpeg_carve(tagxpegbufs* bufs, uint32_t n)
+namespace {
+
+// The next n bytes of the large buffer (n a part's size, a multiple of 64).
+uint8_t* Carve(tagxpegbufs* bufs, int32_t n)
 {
-    n = RoundUp64(n);
-    if (!bufs->m_pOneLargeBuf || bufs->m_dwCurLBufPos + n > bufs->m_dwLargeBufSize)
+    if (!bufs->m_pOneLargeBuf || n < 0 || bufs->m_dwCurLBufPos + uint64_t(n) > bufs->m_dwLargeBufSize)
         return nullptr;
     uint8_t* p = bufs->m_pOneLargeBuf + bufs->m_dwCurLBufPos;
-    bufs->m_dwCurLBufPos += n;
+    bufs->m_dwCurLBufPos += uint32_t(n);
     return p;
+}
+
+}  // namespace
+
+uint8_t* alloc_mainbuf(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.mainbufsize);
+}
+
+uint8_t* alloc_colorbuf(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.colorbufsize);
+}
+
+uint8_t* alloc_mcubuf(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.mcubufsize);
+}
+
+uint8_t* alloc_htblmarksbuf(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.htmarkssize);
+}
+
+uint8_t* alloc_rangelimit_tbl(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.rangelimtblsize);
+}
+
+uint8_t* alloc_rgb2ycctbls(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.rgb2ycctblssize);
+}
+
+uint8_t* alloc_ycc2rgbtbls(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.ycc2rgbtblsize);
+}
+
+uint8_t* alloc_huftbl(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.huftblsize);
+}
+
+uint8_t* alloc_hufcoder(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.hufcodersize);
+}
+
+uint8_t* alloc_hufcderivedtbl(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.hufcderivedtblsize);
+}
+
+uint8_t* alloc_hufdderivedtbl(tagxpegbufs* bufs)
+{
+    return Carve(bufs, bufs->m_bufsSize.hufdderivedtblsize);
 }
 
 int reallocate_large_buf(tagxpegbufs* bufs, int W, int bCompression, int bSubSampling, int bArith,
@@ -110,17 +170,18 @@ int reallocate_large_buf(tagxpegbufs* bufs, int W, int bCompression, int bSubSam
     std::memset(big + s.mainbufsize, 0, bufs->m_dwLargeBufSize - s.mainbufsize);
 
     bufs->m_dwCurLBufPos = 0;
-    uint8_t* main = xpeg_carve(bufs, s.mainbufsize);
+    uint8_t* main = alloc_mainbuf(bufs);
     for (int c = 0; c < 3; ++c) {
         bufs->m_pMainBuf0[c] = main + c * 16 * W;
         bufs->m_pMainBuf1[c] = bCompression ? nullptr : main + (3 + c) * 16 * W;
     }
-    uint8_t* colour = xpeg_carve(bufs, s.colorbufsize);
+    bufs->m_pMainBuf = bufs->m_pMainBuf0;
+    uint8_t* colour = alloc_colorbuf(bufs);
     for (int c = 0; c < 3; ++c)
         bufs->m_pColorBuf[c] = colour + c * 2 * W;
-    bufs->m_pMCUBufs = xpeg_carve(bufs, s.mcubufsize);
+    bufs->m_pMCUBufs = alloc_mcubuf(bufs);
     if (!bCompression) {
-        uint8_t* marks = xpeg_carve(bufs, s.htmarkssize);
+        uint8_t* marks = alloc_htblmarksbuf(bufs);
         bufs->m_pHTMarksLine[0] = marks;
         bufs->m_pHTMarksLine[1] = marks + (W / 16) * 8;
     }
@@ -160,19 +221,6 @@ uint8_t* get_outputbuf(tagxpegbufs* bufs, uint32_t* capacity)
 {
     *capacity = bufs->m_dwOutStreamLen;
     return bufs->m_pOutStream;
-}
-
-uint8_t* get_hollowtbl(tagxpegbufs* bufs, uint32_t n)
-{
-    if (n > bufs->m_dwHollowTblLen) {
-        uint8_t* table = static_cast<uint8_t*>(xpeg_malloc(n));
-        if (!table)
-            return nullptr;
-        xpeg_free(bufs->m_pHollowTbl);
-        bufs->m_pHollowTbl = table;
-        bufs->m_dwHollowTblLen = n;
-    }
-    return bufs->m_pHollowTbl;
 }
 
 int reallocate_outstream(uint32_t n, tagxpegbufs* bufs)
@@ -259,21 +307,3 @@ int check_inbuf_len(tagimginfo* img, int n)
         return -1;
     return 1;
 }
-
-namespace {
-
-// The buffers kept from one picture to the next go with the library, so that
-// a player unloading the sharing module leaves none behind.
-struct FreeKeptBuffers {
-    ~FreeKeptBuffers()
-    {
-        xpeg_free(g_xpegBuffers.m_pOneLargeBuf);
-        g_xpegBuffers.m_pOneLargeBuf = nullptr;
-        g_xpegBuffers.m_dwLargeBufSize = 0;
-        xpeg_free(g_xpegBuffers.m_pHollowTbl);
-        g_xpegBuffers.m_pHollowTbl = nullptr;
-        g_xpegBuffers.m_dwHollowTblLen = 0;
-    }
-} s_freeKeptBuffers;
-
-}  // namespace

@@ -16,6 +16,7 @@ struct tagxpegbufs {
     uint8_t* m_pOneLargeBuf;
     uint32_t m_dwLargeBufSize;
     uint32_t m_dwCurLBufPos;
+    uint8_t** m_pMainBuf;  // the main-buffer set 0
     uint8_t* m_pMainBuf0[3];
     uint8_t* m_pMainBuf1[3];
     uint8_t* m_pHTMarksLine[2];
@@ -23,10 +24,6 @@ struct tagxpegbufs {
     uint32_t m_dwOutStreamLen;
     uint8_t* m_pColorBuf[3];
     uint8_t* m_pMCUBufs;
-    // The reader's hollow table, kept like the rest so that a decode makes no
-    // allocation besides its picture.
-    uint8_t* m_pHollowTbl;
-    uint32_t m_dwHollowTblLen;
 };
 
 extern tagxpegbufs g_xpegBuffers;
@@ -40,8 +37,21 @@ void clear_all_bufs(tagxpegbufs* bufs, int bClearOutBuf, int bClearLargeBuf);
 void reset_all_bufs(tagxpegbufs* bufs);
 int reallocate_large_buf(tagxpegbufs* bufs, int W, int bCompression, int bSubSampling, int bArith,
                          int bOptCode);
-// Hands out the next part of the large buffer (n rounded up to 64 bytes).
-uint8_t* xpeg_carve(tagxpegbufs* bufs, uint32_t n);
+// The parts of the large buffer, each handed out at the bump position,
+// which moves on by the part's size of the pass (m_bufsSize); null when it
+// does not fit. reallocate_large_buf carves the first four; the set-up the
+// colour and Huffman parts, in the order below.
+uint8_t* alloc_mainbuf(tagxpegbufs* bufs);
+uint8_t* alloc_colorbuf(tagxpegbufs* bufs);
+uint8_t* alloc_mcubuf(tagxpegbufs* bufs);
+uint8_t* alloc_htblmarksbuf(tagxpegbufs* bufs);
+uint8_t* alloc_rangelimit_tbl(tagxpegbufs* bufs);
+uint8_t* alloc_rgb2ycctbls(tagxpegbufs* bufs);
+uint8_t* alloc_ycc2rgbtbls(tagxpegbufs* bufs);
+uint8_t* alloc_huftbl(tagxpegbufs* bufs);
+uint8_t* alloc_hufcoder(tagxpegbufs* bufs);
+uint8_t* alloc_hufcderivedtbl(tagxpegbufs* bufs);
+uint8_t* alloc_hufdderivedtbl(tagxpegbufs* bufs);
 // Parts that the set-up carves after the buffers; the modules that fill them
 // check that their records fit.
 constexpr uint32_t kXpegRangeLimTblSize = 1408;
@@ -59,8 +69,6 @@ void get_colorbufs(tagxpegbufs* bufs, uint8_t* out[3]);
 void get_htblmarks(tagxpegbufs* bufs, uint8_t* out[2]);
 uint8_t* get_mcubufs(tagxpegbufs* bufs);
 uint8_t* get_outputbuf(tagxpegbufs* bufs, uint32_t* capacity);
-// Grow-only table of n bytes for the reader's hollow table, or null.
-uint8_t* get_hollowtbl(tagxpegbufs* bufs, uint32_t n);
 
 int reallocate_outstream(uint32_t n, tagxpegbufs* bufs);
 int write_byte(tagimginfo* img, uint8_t b);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "appshare/protocol/xpeg/XpegBuffers.h"
 #include "appshare/protocol/xpeg/XpegHollowTable.h"
@@ -553,7 +554,22 @@ uint8_t* compress(tagXpegSetting* setting, uint8_t* in, uint32_t* outSize, bool 
     mgr.m_bJPEG = jpeg;
     if (jpeg)
         setting->bArithCoder = 0;
-    uint8_t* stream = init_params_for_compression(&mgr, setting) ? compress_image(&mgr, in, outSize) : nullptr;
+    // Readers expect the hollow-table section whenever it fits: a caller
+    // without a table gets an all-zero one for this call.
+    tagXpegSetting withTable = *setting;
+    struct Free {
+        void operator()(uint8_t* p) const { xpeg_free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> zero;
+    const uint32_t blocks = ((width + 7) / 8) * ((height + 7) / 8);
+    if (!jpeg && !setting->pHollowTable && blocks <= kMaxHollowBlocks) {
+        zero.reset(static_cast<uint8_t*>(xpeg_malloc(blocks)));
+        if (!zero)
+            return nullptr;
+        std::memset(zero.get(), 0, blocks);
+        withTable.pHollowTable = zero.get();
+    }
+    uint8_t* stream = init_params_for_compression(&mgr, &withTable) ? compress_image(&mgr, in, outSize) : nullptr;
     release_compressor(&mgr);
     return stream;
 }
@@ -562,9 +578,11 @@ uint8_t* compress(tagXpegSetting* setting, uint8_t* in, uint32_t* outSize, bool 
 bool decode_hollowTable(tagxpegmgr* mgr, uint32_t n)
 {
     tagimginfo& img = mgr->m_xpgImg;
-    uint8_t* table = get_hollowtbl(&g_xpegBuffers, n);
+    // The reader's own table, freed as the pass ends.
+    uint8_t* table = static_cast<uint8_t*>(xpeg_malloc(n));
     if (!table)
         return false;
+    mgr->m_pHollowTab = table;
     if (mgr->m_nVersion == JPEG_HOLLOW_TBL_CMP && n <= kMaxCompressedHollowBlocks) {
         int h = read_byte(&img);
         if (h < 0)
@@ -595,7 +613,6 @@ bool decode_hollowTable(tagxpegmgr* mgr, uint32_t n)
             table[i] = (bits[i / 8] >> (7 - i % 8)) & 1;
         img.m_dwInOffset += bytes;
     }
-    mgr->m_pHollowTab = table;
     return true;
 }
 
@@ -842,20 +859,11 @@ int init_params_for_compression(tagxpegmgr* mgr, tagXpegSetting* setting)
     mgr->m_bArith = 0;
     // The stream carries the quality the tables were built from.
     mgr->m_nQuality = int32_t(std::clamp<uint32_t>(setting->dwQuality, 1, 100));
-    mgr->m_pHollowTab = nullptr;
-    uint32_t blocks = ((setting->dwWidth + 7) / 8) * ((setting->dwHeight + 7) / 8);
-    if (!mgr->m_bJPEG && blocks <= kMaxHollowBlocks) {
-        // Readers expect the section whenever it fits: a caller without a
-        // table gets an all-zero one.
-        mgr->m_pHollowTab = setting->pHollowTable;
-        if (!mgr->m_pHollowTab) {
-            uint8_t* zero = get_hollowtbl(&g_xpegBuffers, blocks);
-            if (!zero)
-                return 0;
-            std::memset(zero, 0, blocks);
-            mgr->m_pHollowTab = zero;
-        }
-    }
+    // The caller's table, never freed here; a picture whose table would not
+    // fit the stream goes without.
+    mgr->m_xpgImg.m_bCompression = 1;
+    const uint32_t blocks = ((setting->dwWidth + 7) / 8) * ((setting->dwHeight + 7) / 8);
+    mgr->m_pHollowTab = !mgr->m_bJPEG && blocks <= kMaxHollowBlocks ? setting->pHollowTable : nullptr;
     return init_image_info(mgr, 1);
 }
 
@@ -898,8 +906,10 @@ uint8_t* decompress_image(tagxpegmgr* mgr, uint8_t* pInBuf, uint32_t dwInSize, u
     tagimginfo& img = mgr->m_xpgImg;
     img.m_pInBuf = pInBuf;
     img.m_dwInBufLen = dwInSize;
-    if (!decode_header(mgr))
+    if (!decode_header(mgr)) {
+        release_compressor(mgr);
         return nullptr;
+    }
     return decompress_body(mgr, dwOutSize, [](tagxpegmgr*) { return true; });
 }
 
@@ -907,6 +917,9 @@ void release_compressor(tagxpegmgr* mgr)
 {
     release_coder_huff(&mgr->m_xpgImg);
     clear_all_bufs(&g_xpegBuffers, 0, 0);
+    // The reader's table is its own; the caller's is never freed here.
+    if (!mgr->m_xpgImg.m_bCompression)
+        xpeg_free(const_cast<uint8_t*>(mgr->m_pHollowTab));
     mgr->m_pHollowTab = nullptr;
 }
 

@@ -231,14 +231,14 @@ int init_color_tables(int bCompression, tagColorTbls* tbls, tagxpegbufs* bufs)
     *tbls = tagColorTbls{};
     tbls->m_bCompression = bCompression;
     if (bCompression) {
-        int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegRgb2YccTblsSize));
+        int32_t* t = reinterpret_cast<int32_t*>(alloc_rgb2ycctbls(bufs));
         if (!t)
             return 0;
         tbls->m_pRGB2YCCClrTbl = t;
         return init_rgb2ycc_clrtbls(t);
     }
-    uint8_t* limit = xpeg_carve(bufs, kXpegRangeLimTblSize);
-    int32_t* t = reinterpret_cast<int32_t*>(xpeg_carve(bufs, kXpegYcc2RgbTblsSize));
+    uint8_t* limit = alloc_rangelimit_tbl(bufs);
+    int32_t* t = reinterpret_cast<int32_t*>(alloc_ycc2rgbtbls(bufs));
     if (!limit || !t)
         return 0;
     tbls->m_pRangeLimTbl = limit;

@@ -340,7 +340,7 @@ int add_huff_table(XpegHuffTbl* tbl, const uint8_t* bits, const uint8_t* val, in
 
 int init_std_huff_tables(tagimginfo* img)
 {
-    XpegHuffTbl* tbls = reinterpret_cast<XpegHuffTbl*>(xpeg_carve(img->m_pXpgBufs, kXpegHufTblsSize));
+    XpegHuffTbl* tbls = reinterpret_cast<XpegHuffTbl*>(alloc_huftbl(img->m_pXpgBufs));
     if (!tbls)
         return 0;
     img->dc_huff_tbl_ptrs[0] = &tbls[0];
@@ -355,14 +355,14 @@ int init_std_huff_tables(tagimginfo* img)
 
 int init_huff_coder(tagimginfo* img)
 {
-    img->m_pXpgHuffCoder = reinterpret_cast<XpegHuffCoder*>(xpeg_carve(img->m_pXpgBufs, kXpegHufCoderSize));
+    img->m_pXpgHuffCoder = reinterpret_cast<XpegHuffCoder*>(alloc_hufcoder(img->m_pXpgBufs));
     return img->m_pXpgHuffCoder != nullptr;
 }
 
 int start_pass_huff(tagimginfo* img)
 {
     XpegHuffCoder* coder = img->m_pXpgHuffCoder;
-    XpegCDerivedTbl* derived = reinterpret_cast<XpegCDerivedTbl*>(xpeg_carve(img->m_pXpgBufs, kXpegHufCDerivedSize));
+    XpegCDerivedTbl* derived = reinterpret_cast<XpegCDerivedTbl*>(alloc_hufcderivedtbl(img->m_pXpgBufs));
     if (!derived)
         return 0;
     for (int t = 0; t < 2; ++t) {
@@ -416,7 +416,7 @@ int init_huff_decoder(tagimginfo* img)
 int start_pass_huff_decoder(tagimginfo* img)
 {
     XpegHuffCoder* coder = img->m_pXpgHuffCoder;
-    XpegDDerivedTbl* derived = reinterpret_cast<XpegDDerivedTbl*>(xpeg_carve(img->m_pXpgBufs, kXpegHufDDerivedSize));
+    XpegDDerivedTbl* derived = reinterpret_cast<XpegDDerivedTbl*>(alloc_hufdderivedtbl(img->m_pXpgBufs));
     if (!derived)
         return 0;
     for (int t = 0; t < 2; ++t) {

@@ -78,8 +78,8 @@ TEST(XpegBuffersTest, PartSizesFitTheRecordsAndKeepTheAlignment)
         for (int32_t n : got)
             EXPECT_EQ(n % 64, 0) << n;
         // The set-up's parts follow the buffers, each aligned.
-        for (uint32_t n : {kXpegHufTblsSize, kXpegHufCoderSize}) {
-            uint8_t* p = xpeg_carve(&bufs, n);
+        for (uint8_t* (*alloc)(tagxpegbufs*) : {alloc_huftbl, alloc_hufcoder}) {
+            uint8_t* p = alloc(&bufs);
             ASSERT_NE(p, nullptr);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
         }
