@@ -245,12 +245,14 @@ namespace {
 bool EnsureRoom(tagimginfo* img, uint32_t k)
 {
     tagxpegbufs* bufs = img->m_pXpgBufs;
-    if (img->m_dwRealOutLen + uint64_t(k) <= bufs->m_dwOutStreamLen)
+    if (img->m_pOutStream && img->m_dwRealOutLen + uint64_t(k) <= img->m_dwOutStreamLen)
         return true;
     uint64_t want = uint64_t(img->m_dwRealOutLen) + k + 65536;
-    if (want > 0xffffffffu)
+    if (want > 0xffffffffu || !reallocate_outstream(uint32_t(want), bufs))
         return false;
-    return reallocate_outstream(uint32_t(want), bufs) != 0;
+    // The pass's view of the stream follows it.
+    img->m_pOutStream = get_outputbuf(bufs, &img->m_dwOutStreamLen);
+    return true;
 }
 
 }  // namespace
@@ -259,7 +261,7 @@ int write_byte(tagimginfo* img, uint8_t b)
 {
     if (!EnsureRoom(img, 1))
         return 0;
-    img->m_pXpgBufs->m_pOutStream[img->m_dwRealOutLen++] = b;
+    img->m_pOutStream[img->m_dwRealOutLen++] = b;
     return 1;
 }
 
@@ -269,7 +271,7 @@ int write_bytes(tagimginfo* img, const void* p, int n)
         return n == 0;
     if (!EnsureRoom(img, uint32_t(n)))
         return 0;
-    std::memcpy(img->m_pXpgBufs->m_pOutStream + img->m_dwRealOutLen, p, size_t(n));
+    std::memcpy(img->m_pOutStream + img->m_dwRealOutLen, p, size_t(n));
     img->m_dwRealOutLen += uint32_t(n);
     return 1;
 }
@@ -278,7 +280,7 @@ int write_word(tagimginfo* img, uint32_t w)
 {
     if (!EnsureRoom(img, 2))
         return 0;
-    uint8_t* out = img->m_pXpgBufs->m_pOutStream + img->m_dwRealOutLen;
+    uint8_t* out = img->m_pOutStream + img->m_dwRealOutLen;
     out[0] = uint8_t(w >> 8);
     out[1] = uint8_t(w);
     img->m_dwRealOutLen += 2;
@@ -307,3 +309,19 @@ int check_inbuf_len(tagimginfo* img, int n)
         return -1;
     return 1;
 }
+
+namespace {
+
+// The large buffer kept from one picture to the next goes with the library:
+// the player loads the sharing module by file name and unloads it, and the
+// buffer would be lost with the module's globals.
+struct FreeKeptBuffers {
+    ~FreeKeptBuffers()
+    {
+        xpeg_free(g_xpegBuffers.m_pOneLargeBuf);
+        g_xpegBuffers.m_pOneLargeBuf = nullptr;
+        g_xpegBuffers.m_dwLargeBufSize = 0;
+    }
+} s_freeKeptBuffers;
+
+}  // namespace

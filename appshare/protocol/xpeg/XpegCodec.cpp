@@ -177,6 +177,7 @@ bool init_image_info(tagxpegmgr* mgr, int bCompression)
     img.m_nTotMCURows = int32_t((height + 15) / 16);
     img.m_nBlocksInMCU = kXpegBlocksInMCU;
     img.m_dwRealOutLen = 0;
+    img.m_pOutStream = get_outputbuf(img.m_pXpgBufs, &img.m_dwOutStreamLen);
     img.m_dwWidthAligned = (width + 63) & ~63u;
     if (!bCompression)
         img.unread_marker = 0;
@@ -887,7 +888,7 @@ uint8_t* compress_image(tagxpegmgr* mgr, uint8_t* pInBuf, uint32_t* dwOutSize)
     if (!ok || !xpeg_finish_compress(mgr))
         return nullptr;
     *dwOutSize = img.m_dwRealOutLen;
-    return img.m_pXpgBufs->m_pOutStream;
+    return img.m_pOutStream;
 }
 
 int xpeg_finish_compress(tagxpegmgr* mgr)

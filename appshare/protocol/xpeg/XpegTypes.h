@@ -101,7 +101,9 @@ struct tagimginfo {
     int32_t unread_marker;
     int32_t m_nBlocksPerLine, m_nBlocksPerColumn;
     int32_t m_nBlocksInMCU;
-    uint32_t m_dwRealOutLen;
+    uint8_t* m_pOutStream;  // the buffer set's output stream, its capacity
+    uint32_t m_dwOutStreamLen;
+    uint32_t m_dwRealOutLen;  // and the pass's length
     int32_t m_bSubSampling;
     int32_t m_bCompression;
     tagcomponentinfo m_xpgCompt[3];
