@@ -60,6 +60,14 @@ bool DecodedBitmap::DecodeEntry(tagTSBitmapCacheStruct* pEntry, bool bAllowDlc, 
         return m_pData != nullptr;
     case kTSBitmapDlc:
         if (bAllowDlc) {
+            // The codec decodes a stream at its own size whatever it is
+            // told: a stream of another picture than the entry's is not
+            // drawn (its rows would be read past their end).
+            uint32_t width = ~0u, height = ~0u;
+            DLCGetInfoFromCompressedBitStream(pEntry->bitmapData(), pEntry->bitmapSize, &width, &height, nullptr,
+                                              nullptr);
+            if (width != pEntry->bitmapWidth || height != pEntry->bitmapHeight)
+                return false;
             m_pOwned = DLCDecompress(pEntry->bitmapData(), pEntry->bitmapSize, uint32_t(expected),
                                      int(g_GlobalCtrl.m_bShowLossless), int(g_GlobalCtrl.m_bShowLossy),
                                      pEntry->bitmapWidth, pEntry->bitmapHeight);

@@ -710,6 +710,8 @@ TEST_F(TsEngines, MemoryBltDecodesCodedBitmaps)
         const uint8_t* p = seen.bytes.data() + (i / w) * DlcLineBytes24(w) + (i % w) * 3;
         ASSERT_EQ(uint32_t(p[0] | p[1] << 8 | p[2] << 16), px[i]) << i;
     }
+    // A stream of another picture than the entry's is not drawn.
+    EXPECT_EQ(blit(w, h + 2, 24, kTSBitmapDlc, dlc).w, -1);
     FreeDLCEngine();
 }
 
