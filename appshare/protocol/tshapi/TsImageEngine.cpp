@@ -30,17 +30,6 @@ struct JpegForwarder<R (*)(A...), M> {
 #define TSH_JPEG_FORWARDER(name) \
     (&JpegForwarder<decltype(ImgJpegFunctions::name), &ImgJpegFunctions::name>::Call)
 
-int GZipCompressForwarder(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize, uint32_t* pdwOutSize)
-{
-    return TShEngineOwner().GZipCompress(lpInData, lpOutData, dwInSize, pdwOutSize);
-}
-
-int GZipDecompressForwarder(unsigned char* lpInData, unsigned char* lpOutData, uint32_t dwInSize,
-                            uint32_t* pdwOutSize)
-{
-    return TShEngineOwner().GZipDecompress(lpInData, lpOutData, dwInSize, pdwOutSize);
-}
-
 void OnJpegError(void*)
 {
     TShEngineOwner().Trace("Jpeg encounters an error\r\n");
@@ -176,8 +165,8 @@ void FreeJpegEngine()
 int InitZipEngine()
 {
     g_ZipModule.hModule = 1;
-    g_ZipModule.Compress = GZipCompressForwarder;
-    g_ZipModule.Decompress = GZipDecompressForwarder;
+    g_ZipModule.Compress = TsGZipCompress;
+    g_ZipModule.Decompress = TsGZipDecompress;
     return 1;
 }
 
