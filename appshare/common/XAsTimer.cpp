@@ -140,6 +140,13 @@ int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
     return g_pfnBeforeTrap ? g_pfnBeforeTrap(dpy, pEvent) : 0;
 }
 
+void XAsIgnoreXErrors()
+{
+    XSetErrorHandler(XAsErrorHandler);
+    if (g_nTrapDepth == 0)
+        g_pfnBeforeTrap = nullptr;
+}
+
 XAsErrorTrap::XAsErrorTrap(Display* dpy) : m_dpy(dpy), m_pfnPrevious(nullptr), m_nErrorsAtStart(g_nTrappedErrors)
 {
     if (!m_dpy)
@@ -147,8 +154,9 @@ XAsErrorTrap::XAsErrorTrap(Display* dpy) : m_dpy(dpy), m_pfnPrevious(nullptr), m
     // Errors of earlier requests belong to whoever made them.
     XSync(m_dpy, False);
     m_pfnPrevious = XSetErrorHandler(XAsErrorHandler);
+    // Under the module's own handler there is nothing to hand errors on to.
     if (g_nTrapDepth++ == 0)
-        g_pfnBeforeTrap = m_pfnPrevious;
+        g_pfnBeforeTrap = m_pfnPrevious == XAsErrorHandler ? nullptr : m_pfnPrevious;
 }
 
 XAsErrorTrap::~XAsErrorTrap()

@@ -23,6 +23,8 @@ const char kUnit[] = "XViewSession";
 constexpr uint32_t kEnrollUserType = 8;
 constexpr size_t kPromptChars = 511;
 constexpr int kPromptMs = 10000;
+// The meeting kind whose desktop views open full screen.
+constexpr int kViewScreenMeetingType = 2;
 
 }  // namespace
 
@@ -34,10 +36,15 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
     m_pArmClient = std::make_unique<CASArmClient>(this, XAsModuleHooks());
     m_dpy = GetXDisplay();
     m_rgnUpdate = XCreateRegion();
+    // The desktop-sharing view of the full-screen meeting kind opens full
+    // screen.
+    m_bViewScreenMode = meetingType == kViewScreenMeetingType && nType == XmDesktopSharingSession ? 1 : 0;
     if (!m_dpy) {
         XTorvaSessionTrace("CXViewSession - no display");
         return;
     }
+    // A viewer goes on whatever the server refuses it.
+    XAsIgnoreXErrors();
     const int screen = DefaultScreen(m_dpy);
     appshare::XAsInitVisualInfo(m_dpy, screen);
     m_depth = appshare::XAsGetDepth(m_dpy, screen);
@@ -61,6 +68,8 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
     }
     m_pSessionWin->Create(box);
     m_pSessionWin->Show();
+    // Nothing to share from before the attachment is connected.
+    m_pSessionWin->DisableShareMenu();
     m_viewWindow = m_pSessionWin->GetAsViewWindow();
     // At depth 8 the view shows the palette's colour map, as the pixmaps.
     if (m_viewWindow && m_depth == 8 && m_cmap) {
@@ -110,6 +119,8 @@ CXViewSession::~CXViewSession()
             XFreeColormap(m_dpy, m_cmap);
         XFlush(m_dpy);
     }
+    XTorvaSessionTrace("XView session clean up visual info");
+    appshare::XAsCleanupVisualInfo();
     XTorvaSessionTrace("CXViewSession.~CXViewSession - finish delete session object");
 }
 
@@ -121,7 +132,7 @@ int CXViewSession::Enroll(const char* lpServerAddress, const char* lpNodeName, u
                        lpServerAddress ? lpServerAddress : "", lpNodeName ? lpNodeName : "", nodeId, confHandle,
                        sessionHandle);
     if (!m_pArmClient) {
-        OX_ASSERT(kUnit, !"m_pArmClient");
+        OXAssert("m_pArmClient", kUnit, __LINE__);
         return 0;
     }
     m_pArmClient->SetArmEnrollUserInfo(kEnrollUserType, m_screenWidth, m_screenHeight, m_depth);
@@ -131,10 +142,9 @@ int CXViewSession::Enroll(const char* lpServerAddress, const char* lpNodeName, u
 
 int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
-    if (m_pXvAsce)
-        return 0;
-    if (!m_dpy || !m_viewWindow) {
-        XTorvaSessionTrace("AsSess.ArmConntected - no display or view window");
+    // Without a display there is nothing to draw on.
+    if (!m_dpy) {
+        XTorvaSessionTrace("AsSess.ArmConntected - no display");
         return 1;
     }
     if (!m_presentName.empty()) {
@@ -143,6 +153,11 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
             prompt.resize(kPromptChars);
         PromptMessage(prompt.data(), kPromptMs);
     }
+    // Each confirmation starts a new drawing state; the one before goes
+    // with its pixmaps and registrations.
+    if (m_pXvAsce && m_bViewerInitialized)
+        XvCleanup(m_pXvAsce.get());
+    m_bViewerInitialized = false;
     m_pXvAsce = std::make_unique<tagXvDrawState>();
     tagXvDrawState& v = *m_pXvAsce;
     v.dpyOutput = m_dpy;
@@ -157,7 +172,7 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
     else if (m_depth == 16)
         v.m_nbackgroundPixel = kXvBackgroundPixel16;
     else
-        v.m_nbackgroundPixel = ::XGetColor(m_dpy, &m_palette, 0, 128, 128);
+        v.m_nbackgroundPixel = m_pSessionWin ? m_pSessionWin->GetBgColor() : 0;
     v.palDefault = m_palette;
     v.param = this;
     XTorvaSessionTrace("AsSess.ArmConntected - Init T.Share user_id=%x, name=%s", userId,
@@ -176,6 +191,8 @@ int CXViewSession::ArmConnected(ARMUserID userId, char* lpUserName)
         m_pSessionWin->SetLastViewFlag(m_bViewScreenMode ? 4 : 2);
         m_pSessionWin->HandleViewMode();
     }
+    if (m_pSessionWin)
+        m_pSessionWin->EnableShareMenu();
     m_pTimer = std::make_unique<CXAsTimer>(GetTimerDisplay(), GetTimerClock());
     m_pTimer->SetTimer(kViewSendTimer, kViewSendPeriod, this);
     m_pTimer->SetTimer(kViewRepaintTimer, kViewRepaintPeriod, this);
@@ -219,7 +236,7 @@ void CXViewSession::RequestRemoteProgramList()
 int CXViewSession::InvalidateAsView(const XRectangle* pRC)
 {
     if (!m_rgnUpdate) {
-        OX_ASSERT(kUnit, !"m_rgnUpdate");
+        OXAssert("m_rgnUpdate", kUnit, __LINE__);
         return 0;
     }
     XRectangle rc;
@@ -237,7 +254,7 @@ int CXViewSession::InvalidateAsView(const XRectangle* pRC)
 int CXViewSession::ValidateAsView(const XRectangle* pRC)
 {
     if (!m_rgnUpdate) {
-        OX_ASSERT(kUnit, !"m_rgnUpdate");
+        OXAssert("m_rgnUpdate", kUnit, __LINE__);
         return 0;
     }
     if (!pRC) {
@@ -255,13 +272,21 @@ int CXViewSession::ValidateAsView(const XRectangle* pRC)
 
 bool CXViewSession::IsEmptyAsViewRegion() const
 {
-    return !m_rgnUpdate || XEmptyRegion(m_rgnUpdate);
+    if (!m_rgnUpdate) {
+        OXAssert("m_rgnUpdate", kUnit, __LINE__);
+        return true;
+    }
+    return XEmptyRegion(m_rgnUpdate);
 }
 
 int CXViewSession::GetAsViewInvalidRect(XRectangle* pRC) const
 {
-    if (!m_rgnUpdate || !pRC) {
-        OX_ASSERT(kUnit, !"pRC");
+    if (!m_rgnUpdate) {
+        OXAssert("m_rgnUpdate", kUnit, __LINE__);
+        return 0;
+    }
+    if (!pRC) {
+        OXAssert("pRC", kUnit, __LINE__);
         return 0;
     }
     XClipBox(m_rgnUpdate, pRC);
@@ -270,6 +295,9 @@ int CXViewSession::GetAsViewInvalidRect(XRectangle* pRC) const
 
 int CXViewSession::RepaintAsView(int)
 {
+    // A stroke being drawn is not painted over; the region waits for it.
+    if (m_bAnnoMode && m_pAnnoMgr && m_pAnnoMgr->IsDrawing())
+        return 0;
     tagXvDrawState* v = m_pXvAsce.get();
     if (!v || !m_viewWindow)
         return 1;
@@ -292,32 +320,33 @@ int CXViewSession::RepaintAsView(int)
         return 0;
     }
     if (fit) {
-        // The window scales the copy on its next tick; what an exposure
-        // cleared meanwhile shows the scaled picture made last.
+        if (v->depth == 8 && v->resize_pxOutput && v->resize_pxTempOutput) {
+            const XRectangle all = {0, 0, uint16_t(v->nResizeWidth), uint16_t(v->nResizeHeight)};
+            XCopyAndRearrangePixmap(v, m_dpy, v->resize_pxOutput, v->resize_pxTempOutput, &all);
+        } else if (v->depth != 8 && v->depth != 16 && v->depth != 24) {
+            OX_ASSERT(kUnit, !"view depth");
+        }
+        // The window scales this copy onto the screen.
         if (v->resize_pxWin && !XvCopyOutput(v, m_dpy, v->resize_pxWin))
             return 1;
-        if (v->resize_pxOutput)
-            ResizeFitAsView();
-        ValidateAsView(nullptr);
-        // The copy covered the pointer wherever it was.
-        RepaintAsCursor(0);
-        return 0;
+    } else {
+        Pixmap source = v->pxOutput;
+        if (v->depth == 8) {
+            XCopyAndRearrangePixmap(v, m_dpy, v->pxOutput, v->pxTempOutput, &paint);
+            source = v->pxTempOutput;
+        } else if (v->depth != 16 && v->depth != 24) {
+            OX_ASSERT(kUnit, !"view depth");
+        }
+        GC gc = XCreateGC(m_dpy, m_viewWindow, 0, nullptr);
+        if (!gc)
+            return 1;
+        XSetFunction(m_dpy, gc, GXcopy);
+        XCopyArea(m_dpy, source, m_viewWindow, gc, paint.x, paint.y, paint.width, paint.height,
+                  paint.x - v->clipXOffset, paint.y - v->clipYOffset);
+        XFreeGC(m_dpy, gc);
     }
-    Pixmap source = v->pxOutput;
-    if (v->depth == 8) {
-        XCopyAndRearrangePixmap(v, m_dpy, v->pxOutput, v->pxTempOutput, &paint);
-        source = v->pxTempOutput;
-    } else if (v->depth != 16 && v->depth != 24) {
-        OX_ASSERT(kUnit, !"view depth");
-    }
-    GC gc = XCreateGC(m_dpy, m_viewWindow, 0, nullptr);
-    if (!gc)
-        return 1;
-    XSetFunction(m_dpy, gc, GXcopy);
-    XCopyArea(m_dpy, source, m_viewWindow, gc, paint.x, paint.y, paint.width, paint.height,
-              paint.x - v->clipXOffset, paint.y - v->clipYOffset);
-    XFreeGC(m_dpy, gc);
     ValidateAsView(nullptr);
+    // The copy painted over the pointer where it met the box.
     if (!XasIsCursorUpdated(v)) {
         const XAsShadowCursorInfo& c = v->curInfo;
         const XRectangle cur = get_effective_rect(c.x - c.xHotSpot + v->clipXOffset, c.y - c.yHotSpot + v->clipYOffset,
@@ -325,6 +354,8 @@ int CXViewSession::RepaintAsView(int)
         if (cur.width && cur.height)
             RepaintAsCursor(0);
     }
+    if (m_bAnnoMode && m_pAnnoMgr)
+        m_pAnnoMgr->RefreshScreen();
     return 0;
 }
 
@@ -348,6 +379,15 @@ void CXViewSession::OnTimerTick(DWORD id)
         RepaintAsView(0);
         if (m_pXvAsce && XasIsCursorUpdated(m_pXvAsce.get()) && m_pXvAsce->inputState != IStHasControl)
             RepaintAsCursor(0);
+        // An annotation prompt told to disappear goes on the eleventh tick.
+        if (GetMeetingType() != kXmSupportMeetingType && m_bDisppearPromptWindow) {
+            if (m_nDisppearPromptWindow > 9 && m_pSessionWin) {
+                m_pSessionWin->HandleHideDoAnnoMsg();
+                m_bDisppearPromptWindow = 0;
+                m_nDisppearPromptWindow = 0;
+            }
+            ++m_nDisppearPromptWindow;
+        }
     } else if (id == kViewSendTimer) {
         FlushTShareBuffers();
     } else if (id == kViewControlTipTimer) {
@@ -532,9 +572,7 @@ void CXViewSession::FlushTShareBuffers()
         return;
     SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, m_pArmClient->GetSessionId(), 0);
     SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
-    // With the cipher asked for, the main buffer goes ciphered (none of it
-    // in clear when the crypto module is missing).
-    if (m_cipher.SendsCiphered())
+    if (m_cipher.GetFlag())
         SendCipheredMainBuffer();
     else
         SendBuffer(TShareGetBufferData, TShareClearBuffer, m_pArmClient->GetSessionId(), 3);
@@ -555,8 +593,7 @@ void CXViewSession::SendCipheredMainBuffer()
             break;
         const bool clear = type == 1 || type == 2 || type == 5 || type == 10 || type == 12 || type == 16;
         const uint32_t channel = m_pArmClient->GetSessionId();
-        const int rc = clear ? m_pArmClient->SendAsData(channel, 3, data + at, length, 0)
-                             : m_pArmClient->SendAsDataEx(channel, 3, data + at, length, nullptr, 0, 1);
+        const int rc = m_pArmClient->SendAsData(channel, 3, data + at, length, clear ? 0 : 1);
         if (rc != 0)
             break;
         at += length;

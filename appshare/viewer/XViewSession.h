@@ -305,6 +305,10 @@ protected:
     int m_nMsgMouseX = -1;
     int m_nMsgMouseY = -1;
     int m_bWaitDisplayTips = 0;
+    // An annotation prompt is to disappear by itself, after this many
+    // repaint ticks.
+    int m_bDisppearPromptWindow = 0;
+    uint32_t m_nDisppearPromptWindow = 0;
     // Annotation.
     int m_bAnnoMode = 0;
     int m_bSupportAnnotation = 1;
@@ -324,8 +328,8 @@ private:
     void ToDesktop(double x, double y, int* dx, int* dy) const;
     void SetClipOffsets(int x, int y);
     // The main buffer packet by packet, the packets of the connection and
-    // cache kinds in clear and the others ciphered; the buffer is emptied
-    // whatever was sent.
+    // cache kinds marked for sending in clear and the others for the
+    // conference's cipher; the buffer is emptied whatever was sent.
     void SendCipheredMainBuffer();
     int SendBuffer(int32_t (*get)(LPTsAsce, uint8_t**, uint32_t*), int32_t (*clear)(LPTsAsce, uint32_t),
                    uint32_t channel, uint32_t priority);

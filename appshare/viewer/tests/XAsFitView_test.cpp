@@ -14,6 +14,7 @@
 #include "appshare/viewer/XViewSession.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/viewer/XvInput.h"
+#include "appshare/viewer/XvPointer.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/viewer/tests/LiveViewSupport.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
@@ -197,6 +198,50 @@ TEST_F(FitView, WindowFitScalesTheWholeOutputAndFollowsTheShellAndTheDesktop)
     ASSERT_TRUE(LoopUntil([&] { return zoomXFactor == float(w) / float(localW); }));
     ASSERT_TRUE(LoopUntil([&] { return PixelOf(dpy, v->resize_pxOutput, w - 2, h - 2) == kBlue; }));
     EXPECT_EQ(w, v->nResizeWidth);
+}
+
+// A repaint in a fitted view fills the copy the window scales, and nothing
+// else: a change beyond the scaled size but on the desktop reaches it, the
+// view itself waits for the window's scaling, and the pointer is drawn
+// again only when the painted box met it.
+TEST_F(FitView, ARepaintFillsTheScaledCopyOnly)
+{
+    tagXvDrawState* v = Live();
+    ASSERT_NE(nullptr, v);
+    Choose(3);
+    win->StopFitViewTimer();
+    ASSERT_NE(0u, v->resize_pxWin);
+    ASSERT_NE(0u, v->resize_pxOutput);
+    session->RepaintAsView(0);
+    const int w = v->nResizeWidth, h = v->nResizeHeight;
+    ASSERT_LT(w + 40, v->width);
+    ASSERT_LT(h + 40, v->height);
+    // Beyond the scaled size on both axes.
+    Fill(v, w + 10, h + 10, 20, 20, kWhite);
+    // What the scaled picture would show, if the repaint put it in the view.
+    GC gc = XCreateGC(dpy, v->resize_pxOutput, 0, nullptr);
+    XSetForeground(dpy, gc, kWhite);
+    XFillRectangle(dpy, v->resize_pxOutput, gc, 0, 0, 8, 8);
+    XFreeGC(dpy, gc);
+    const unsigned long before = Shown(4, 4);
+    ASSERT_NE(kWhite, before);
+    // The pointer lies far from the box; the mark tells whether it was drawn.
+    XAsShadowCursorInfo& c = v->curInfo;
+    c.x = 5;
+    c.y = 5;
+    c.xHotSpot = c.yHotSpot = 0;
+    c.width = c.height = 4;
+    XasResetCursorUpdateFlag(v);
+    const XRectangle mark = {1, 1, 2, 2};
+    v->rcCursorBackup = mark;
+    ASSERT_EQ(0, session->RepaintAsView(0));
+    EXPECT_EQ(kWhite, PixelOf(dpy, v->resize_pxWin, w + 20, h + 20));
+    EXPECT_EQ(before, Shown(4, 4));
+    EXPECT_EQ(mark.width, v->rcCursorBackup.width) << "the pointer was drawn";
+    // A box over the pointer: drawn again.
+    Fill(v, 4, 4, 4, 4, kBlue);
+    ASSERT_EQ(0, session->RepaintAsView(0));
+    EXPECT_EQ(0, v->rcCursorBackup.width);
 }
 
 TEST_F(FitView, ScreenFitTargetsTheLocalScreenAndTheOtherModesGoBackUnscaled)

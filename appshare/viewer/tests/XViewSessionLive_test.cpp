@@ -19,6 +19,7 @@
 #include "appshare/viewer/XvInput.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/common/tests/SessionDouble.h"
+#include "appshare/viewer/tests/LiveViewSupport.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "platform/trvbase/TRVHandleTable.h"
 #include "testing/MvxX11TestSupport.h"
@@ -27,6 +28,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -425,6 +427,44 @@ TEST_F(LiveViewer, StrokesGoInBlocksOf250AtDesktopCoordinates)
     EXPECT_EQ(-1, session->DestroyAnno());
 }
 
+// In annotation mode the repaint waits while a stroke is drawn, and after
+// painting the picture it draws the kept strokes over it again.
+TEST_F(LiveViewer, RepaintsWaitForAStrokeAndRedrawTheStrokes)
+{
+    tagXvDrawState* v = LiveShown();
+    ASSERT_NE(nullptr, v);
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const Window view = session->GetViewWindow();
+    session->RepaintAsView(0);
+    auto pixel = [&](int x, int y) {
+        XSync(dpy, False);
+        XImage* img = XGetImage(dpy, view, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = img ? XGetPixel(img, 0, 0) & 0xFFFFFF : ~0UL;
+        if (img)
+            XDestroyImage(img);
+        return p;
+    };
+    ASSERT_EQ(0, session->OnAnnoMode(1));
+    CAsAnnotationMgr* anno = session->GetAnnotationMgr();
+    ASSERT_NE(nullptr, anno);
+    session->RepaintAsView(0);
+    anno->DoProcessButton(10, 10);
+    anno->DoProcessMotion(40, 10);
+    anno->DoProcessMotion(60, 10);
+    const unsigned long stroke = pixel(30, 10);
+    test::FillOutput(dpy, *session, 0, 0, 80, 30, 0x00FF00);
+    ASSERT_NE(0x00FF00u, stroke);
+    EXPECT_EQ(0, session->RepaintAsView(0));
+    EXPECT_FALSE(session->IsEmptyAsViewRegion());
+    EXPECT_EQ(stroke, pixel(30, 10));
+    anno->DoProcessRelease(60, 10);
+    Take(v);
+    EXPECT_EQ(0, session->RepaintAsView(0));
+    EXPECT_TRUE(session->IsEmptyAsViewRegion());
+    EXPECT_EQ(0x00FF00u, pixel(30, 20));
+    EXPECT_EQ(stroke, pixel(30, 10));
+}
+
 TEST_F(LiveViewer, FullViewPansByTheEdgesAndFollowsThePresenter)
 {
     tagXvDrawState* v = Live(1);
@@ -555,7 +595,12 @@ TEST_F(LiveViewer, WindowCommandsReachTheShellAndTheMenu)
     EXPECT_EQ(1, base->GetViewPresentAnnotation());
 }
 
-TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
+// With the cipher on, the main buffer goes packet by packet: the
+// connection and cache kinds marked for sending in clear (the conference
+// told so), the others left to the conference's cipher; a packet whose
+// size does not fit what is left ends the walk, and the buffer is emptied
+// either way.
+TEST_F(LiveViewer, TheMainBufferGoesPacketByPacketWithTheCipherOn)
 {
     tagXvDrawState* v = Live(1);
     ASSERT_NE(nullptr, v);
@@ -569,26 +614,67 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     session->SetAESIVKey(const_cast<unsigned char*>(iv));
     session->SetAESFlag(1);
     ASSERT_EQ(1, session->GetAESFlag());
-    // A pointer event (type 110) goes ciphered; the first four bytes of the
-    // package, its version and kind, stay in clear.
-    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
-    arm.sent.clear();
-    session->FlushTShareBuffers();
-    ASSERT_EQ(1u, arm.sent.size());
-    const std::vector<uint8_t>& sent = arm.sent[0].data;
-    ASSERT_GT(sent.size(), 8u);
-    EXPECT_EQ(kAsPackageCiphered, uint16_t(sent[2] << 8 | sent[3]));
-    unsigned char* plain = nullptr;
-    unsigned long plainLen = 0;
-    ASSERT_EQ(0, cipher.Decrypt(sent.data() + 4, sent.size() - 4, plain, plainLen));
-    Lines decoded;
-    ASSERT_GE(plainLen, 4u);
-    Decode(plain + 4, uint32_t(plainLen - 4), decoded);
-    std::free(plain);
-    EXPECT_EQ(Lines{"pointer 18 10 20"}, decoded);
 
-    // Another viewer whose module is missing: the cipher is off, and
-    // nothing of the main buffer goes in clear; the buffer is emptied.
+    // Packets: type, the 32-bit size written in its head (the head's 5
+    // bytes included) and the body bytes actually there.
+    struct Packet {
+        uint8_t type;
+        uint32_t size;
+        uint8_t body;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Packet> packets;
+        // Sizes of the packets sent, and the conference told to send in
+        // clear before each ("plain") or not ("-").
+        std::vector<std::string> sent;
+    } const kCases[] = {
+        {"pointer left to the cipher", {{110, 9, 4}}, {"9 -"}},
+        {"connection kind in clear", {{2, 7, 2}}, {"7 plain"}},
+        {"each its own way", {{5, 6, 1}, {110, 8, 3}, {16, 7, 2}}, {"6 plain", "8 -", "7 plain"}},
+        {"a size of 0 ends the walk", {{110, 0, 6}, {2, 7, 2}}, {}},
+        {"a size past the end", {{110, 6, 1}, {110, 40, 3}}, {"6 -"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        for (const Packet& p : c.packets) {
+            bytes.push_back(p.type);
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(p.size >> (8 * i)));
+            bytes.insert(bytes.end(), p.body, uint8_t(0x5A));
+        }
+        ASSERT_LE(bytes.size(), v->tsAsce.g_commBufferSize);
+        std::copy(bytes.begin(), bytes.end(), v->tsAsce.g_commBuffer);
+        v->tsAsce.g_commDataSize = uint32_t(bytes.size());
+        arm.sent.clear();
+        arm.log.clear();
+        // What the conference was told before each send.
+        std::vector<std::vector<std::string>> told;
+        arm.duringSend = [&] {
+            told.push_back(arm.log);
+            arm.log.clear();
+        };
+        session->FlushTShareBuffers();
+        arm.duringSend = nullptr;
+        std::vector<std::string> got;
+        ASSERT_EQ(arm.sent.size(), told.size());
+        for (size_t i = 0; i < arm.sent.size(); ++i) {
+            const test::ArmDouble::Sent& s = arm.sent[i];
+            ASSERT_GT(s.data.size(), 8u);
+            EXPECT_EQ(kAsPackagePlain, uint16_t(s.data[2] << 8 | s.data[3]));
+            EXPECT_EQ(3u, s.priority);
+            const bool plain = told[i] == std::vector<std::string>{"config -212 4"};
+            EXPECT_TRUE(plain || told[i].empty());
+            got.push_back(std::to_string(s.data.size() - 8) + (plain ? " plain" : " -"));
+        }
+        EXPECT_EQ(c.sent, got);
+        EXPECT_TRUE(arm.log.empty());
+        EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
+    }
+
+    // Another viewer whose module is missing: the cipher is off, and the
+    // buffer goes whole, not marked for sending in clear.
     v = Live(1);
     ASSERT_NE(nullptr, v);
     session->GetCipher()->SetModulePath("/nonexistent/librivirova_jni.so");
@@ -597,15 +683,13 @@ TEST_F(LiveViewer, TheMainBufferGoesCipheredWithoutClearFallback)
     EXPECT_EQ(0, session->GetAESFlag());
     EXPECT_TRUE(session->GetCipher()->IsMissing());
     TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 11, 20);
     arm.sent.clear();
-    session->FlushTShareBuffers();
-    EXPECT_TRUE(arm.sent.empty());
-    EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
-    // Turned off on purpose, the buffer goes whole in clear.
-    session->SetAESFlag(0);
-    TSAPI_PointDeviceEvent(&v->tsAsce, 0x12, 10, 20);
+    arm.log.clear();
     session->FlushTShareBuffers();
     EXPECT_EQ(1u, arm.sent.size());
+    EXPECT_TRUE(arm.log.empty());
+    EXPECT_EQ(0u, v->tsAsce.g_commDataSize);
 }
 
 // xdotool's pointer and Caps Lock in the shown view while control and

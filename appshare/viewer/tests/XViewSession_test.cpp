@@ -13,6 +13,7 @@
 #include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/common/tests/SessionDouble.h"
+#include "appshare/common/XAsTimer.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "testing/MvxX11TestSupport.h"
 
@@ -35,16 +36,22 @@ protected:
     static void SetUpTestSuite() { s_gdk = test::OpenGdkDisplay(320, 200); }
     void SetUp() override { ASSERT_TRUE(s_gdk) << "no Xvfb or GDK"; }
 
-    // A connected live viewer over the conference double.
-    std::unique_ptr<CXViewSession> Live()
+    // A live viewer over the conference double, connected when asked.
+    template <class Session = CXViewSession>
+    std::unique_ptr<Session> Live(bool connected = true)
     {
         test::g_armDouble = &arm;
-        auto s = std::make_unique<CXViewSession>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
-        s->Enroll("server", "node", 0x22, 3, 0x99);
-        s->GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
-        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
-        s->GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
+        auto s = std::make_unique<Session>(nullptr, XmDesktopSharingSession, 1, &test::kArmDoubleContext);
+        if (connected)
+            Connect(*s);
         return s;
+    }
+    static void Connect(CXViewSession& s)
+    {
+        s.Enroll("server", "node", 0x22, 3, 0x99);
+        s.GetArmClient()->ApeAttachConfirm(0x51, 0, 5);
+        ARMSessionResource resource = {1, "c_session_id", 1, 0x700, 0};
+        s.GetArmClient()->ApeEnrollConfirm(0x51, 0, 1, &resource);
     }
     void TearDown() override { test::g_armDouble = nullptr; }
 
@@ -97,6 +104,94 @@ TEST_F(ViewSession, DataBeforeTheDrawingStateIsDropped)
     ASSERT_NE(nullptr, s.GetViewer());
     EXPECT_EQ(320, s.GetViewer()->width);
     EXPECT_EQ(0x008080u, s.GetViewer()->m_nbackgroundPixel);
+}
+
+// A viewer's depth set by hand, the tick's prompt count started by hand.
+struct PokedSession : CXViewSession {
+    using CXViewSession::CXViewSession;
+    void SetDepth(int depth) { m_depth = depth; }
+    void StartPromptDisappear()
+    {
+        m_bDisppearPromptWindow = 1;
+        m_nDisppearPromptWindow = 0;
+    }
+};
+
+// Made: the share menu off, every X error ignored, full screen for the
+// desktop views of the full-screen meeting kind. Each connection then
+// opens the menu on a drawing state of its own, on the window's background
+// at depths other than 16 and 24.
+TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
+{
+    std::unique_ptr<PokedSession> s = Live<PokedSession>(false);
+    GtkWidget* menu = s->GetSessionWindow()->GetMenuButton();
+    ASSERT_NE(nullptr, menu);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(menu));
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const XErrorHandler handler = XSetErrorHandler(nullptr);
+    XSetErrorHandler(handler);
+    EXPECT_EQ(&appshare::XAsErrorHandler, handler);
+    // Refused by the server, and the program goes on.
+    XFreePixmap(dpy, 0x1FFFFFF);
+    XSync(dpy, False);
+
+    Connect(*s);
+    tagXvDrawState* first = s->GetViewer();
+    ASSERT_NE(nullptr, first);
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(menu));
+    first->clipXOffset = 77;
+    s->SetDepth(32);
+    EXPECT_EQ(0, s->ArmConnected(0x51, const_cast<char*>("node")));
+    ASSERT_NE(nullptr, s->GetViewer());
+    EXPECT_EQ(0, s->GetViewer()->clipXOffset);
+    EXPECT_EQ(s->GetSessionWindow()->GetBgColor(), s->GetViewer()->m_nbackgroundPixel);
+    s->SetDepth(24);
+    EXPECT_EQ(0, s->ArmConnected(0x51, const_cast<char*>("node")));
+    EXPECT_EQ(0x008080u, s->GetViewer()->m_nbackgroundPixel);
+
+    struct Case {
+        int kind, meetingType, fullScreen;
+    } const kCases[] = {{XmDesktopSharingSession, 2, 1}, {XmDesktopSharingSession, 1, 0},
+                        {XmASOfflineViewSession, 2, 0}, {XmDesktopSharingSession, 5, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " in meeting type " + std::to_string(c.meetingType));
+        CXViewSession v(nullptr, c.kind, c.meetingType, &test::kArmDoubleContext);
+        EXPECT_EQ(c.fullScreen, v.GetViewScreenMode());
+    }
+}
+
+// Outside the support edition a prompt told to disappear goes on the
+// eleventh repaint tick.
+TEST_F(ViewSession, PromptsToldToDisappearGoOnTheEleventhRepaintTick)
+{
+    std::unique_ptr<PokedSession> s = Live<PokedSession>();
+    ASSERT_NE(nullptr, s->GetSessionWindow()->GetRCWindow());
+    CUIRequestAnnoAndRemoteControl* popup = s->GetSessionWindow()->GetRCWindow()->GetNoticePopup();
+    ASSERT_NE(nullptr, popup);
+    popup->Show();
+    s->StartPromptDisappear();
+    for (int tick = 1; tick <= 10; ++tick)
+        s->OnTimerTick(kViewRepaintTimer);
+    EXPECT_TRUE(popup->GetVisible());
+    s->OnTimerTick(kViewRepaintTimer);
+    EXPECT_FALSE(popup->GetVisible());
+    // Once gone, a prompt shown again stays.
+    popup->Show();
+    for (int tick = 1; tick <= 12; ++tick)
+        s->OnTimerTick(kViewRepaintTimer);
+    EXPECT_TRUE(popup->GetVisible());
+    popup->Hide();
+}
+
+// A package whose packet head is damaged says so: what it cut off is lost.
+TEST_F(ViewSession, DamagedPacketHeadsAreTold)
+{
+    CXRVNViewSession s(nullptr, XmASOfflineViewSession, 1, nullptr);
+    s.Enroll("127.0.0.1", "Torva RVN AS Player", 1, 1, 1);
+    ASSERT_NE(nullptr, s.GetViewer());
+    // A pointer-move packet whose size (3) is smaller than its own head.
+    uint8_t damaged[] = {110, 3, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(1, s.HandleAsPdu(damaged, sizeof(damaged), nullptr, 0));
 }
 
 TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
