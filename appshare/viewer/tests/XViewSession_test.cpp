@@ -13,6 +13,7 @@
 #include "platform/trvbase/TRVHandleTable.h"
 #include "appshare/common/tests/ArmDouble.h"
 #include "appshare/common/tests/SessionDouble.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/XAsTimer.h"
 #include "appshare/viewer/tests/ViewerGtk.h"
 #include "testing/MvxX11TestSupport.h"
@@ -241,6 +242,13 @@ TEST_F(ViewSession, RepaintCopiesTheInvalidBoxPannedByTheScroll)
     EXPECT_NE(0xFF0000u, XGetPixel(img, 11, 11) & 0xFFFFFF);
     XDestroyImage(img);
     EXPECT_TRUE(s.IsEmptyAsViewRegion());
+
+    // No rectangle to fill: asserted by its name.
+    const size_t asserted = test::TraceFileTexts("oxlog.log").size();
+    EXPECT_EQ(0, s.GetAsViewInvalidRect(nullptr));
+    std::vector<std::string> assertions = test::TraceFileTexts("oxlog.log");
+    ASSERT_EQ(asserted + 1, assertions.size());
+    EXPECT_EQ(0u, assertions.back().find("Assertion (pRC) failed at file XViewSession line ")) << assertions.back();
 }
 
 TEST_F(ViewSession, ConferenceEventsReachTheRecordedSession)
