@@ -52,6 +52,8 @@ public:
     // have been enciphered goes out in clear).
     bool SendsCiphered() const { return m_bEncrypt || IsMissing(); }
     void Open();
+    // Unloads the crypto module (when loaded); the cipher's state stays.
+    void Close();
 
     // All but the first 4 bytes enciphered, behind those 4 in clear; the
     // whole input deciphered. The output comes from malloc (release it with
@@ -69,7 +71,6 @@ private:
     // One call of the module's entry for the key (and vector); the module's
     // buffer copied to the C heap and given back to the module.
     int Run(const unsigned char* in, unsigned long inLen, int bEncrypt, unsigned char*& out, unsigned long& outLen);
-    void Close();
 
     const Texts& m_texts;
     std::string m_modulePath;

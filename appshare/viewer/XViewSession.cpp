@@ -11,6 +11,7 @@
 #include "appshare/viewer/XvListRequests.h"
 #include "appshare/viewer/RgbDump.h"
 #include "appshare/viewer/XvPointer.h"
+#include "base/OXTick.h"
 #include "base/OXTrace.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
     if (!m_viewWindow)
         XTorvaSessionTrace("CXViewSession - no view window");
     InitRequestRemoteControlMsg();
+    m_LastMotionTime = GetTickCount();
 }
 
 CXViewSession::~CXViewSession()
@@ -121,6 +123,7 @@ CXViewSession::~CXViewSession()
     }
     XTorvaSessionTrace("XView session clean up visual info");
     appshare::XAsCleanupVisualInfo();
+    m_cipher.Close();
     XTorvaSessionTrace("CXViewSession.~CXViewSession - finish delete session object");
 }
 
@@ -570,8 +573,27 @@ void CXViewSession::FlushTShareBuffers()
 {
     if (!m_pXvAsce || !m_pArmClient)
         return;
-    SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, m_pArmClient->GetSessionId(), 0);
-    SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
+    SendOutBufP0();
+    SendOutBufP1();
+    SendOutBuf();
+}
+
+void CXViewSession::SendOutBufP0()
+{
+    if (m_pXvAsce && m_pArmClient)
+        SendBuffer(TShareGetBufferDataP0, TShareClearBufferP0, m_pArmClient->GetSessionId(), 0);
+}
+
+void CXViewSession::SendOutBufP1()
+{
+    if (m_pXvAsce && m_pArmClient)
+        SendBuffer(TShareGetBufferDataP1, TShareClearBufferP1, m_pArmClient->GetServerId(), 2);
+}
+
+void CXViewSession::SendOutBuf()
+{
+    if (!m_pXvAsce || !m_pArmClient)
+        return;
     if (m_cipher.GetFlag())
         SendCipheredMainBuffer();
     else

@@ -258,6 +258,11 @@ public:
     // Sends the engine's priority 0, priority 1 and main buffers; what
     // fails to send stays for the next tick.
     void FlushTShareBuffers();
+    // One buffer each: priority 0 on the session channel, priority 1 on
+    // the server's (sent at 2), the main one at 3.
+    void SendOutBufP0();
+    void SendOutBufP1();
+    void SendOutBuf();
     // The 16-byte request of a cached PDU; 0 without a client, else 1.
     int OnRequestCachePdu(uint32_t dwCachePduId, uint16_t wCacheIndex) override;
 
@@ -290,6 +295,11 @@ protected:
     int m_nAutoReqInputCtrl = 0;
     int m_bViewScreenMode = 0;
     int m_bAutoRemoteControl = 0;
+    // Kept for the live client's sake; nothing here acts on them.
+    int m_bRequestRemote = 0;
+    int m_bFirstClick = 1;
+    long m_nFirstClickTime = 0;
+    unsigned long m_LastMotionTime = 0;
     // Remote control.
     int m_bControl = 0;
     int m_bQkRemoteControl = 0;
