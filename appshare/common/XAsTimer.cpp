@@ -140,13 +140,6 @@ int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent)
     return g_pfnBeforeTrap ? g_pfnBeforeTrap(dpy, pEvent) : 0;
 }
 
-void XAsIgnoreXErrors()
-{
-    XSetErrorHandler(XAsErrorHandler);
-    if (g_nTrapDepth == 0)
-        g_pfnBeforeTrap = nullptr;
-}
-
 XAsErrorTrap::XAsErrorTrap(Display* dpy) : m_dpy(dpy), m_pfnPrevious(nullptr), m_nErrorsAtStart(g_nTrappedErrors)
 {
     if (!m_dpy)

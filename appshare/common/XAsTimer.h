@@ -62,10 +62,6 @@ private:
 // XAsErrorTrap) are ignored; any other error goes to the handler that was
 // installed before.
 int XAsErrorHandler(Display* dpy, XErrorEvent* pEvent);
-// Makes XAsErrorHandler the process's handler with nothing behind it, so
-// that every X error outside a trap is ignored too (a viewing session does
-// so when it is made).
-void XAsIgnoreXErrors();
 // Installs XAsErrorHandler around the module's own X calls: the errors they
 // cause are caught (and counted) when the trap ends, which syncs with the
 // server and puts the earlier handler back.

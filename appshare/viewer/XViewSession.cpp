@@ -44,8 +44,6 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
         XTorvaSessionTrace("CXViewSession - no display");
         return;
     }
-    // A viewer goes on whatever the server refuses it.
-    XAsIgnoreXErrors();
     const int screen = DefaultScreen(m_dpy);
     appshare::XAsInitVisualInfo(m_dpy, screen);
     m_depth = appshare::XAsGetDepth(m_dpy, screen);

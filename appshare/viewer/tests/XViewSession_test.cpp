@@ -118,8 +118,8 @@ struct PokedSession : CXViewSession {
     }
 };
 
-// Made: the share menu off, every X error ignored, full screen for the
-// desktop views of the full-screen meeting kind. Each connection then
+// Made: the share menu off, the process's X error handler left to the
+// host, full screen for the desktop views of the full-screen meeting kind. Each connection then
 // opens the menu on a drawing state of its own, on the window's background
 // at depths other than 16 and 24.
 TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
@@ -128,13 +128,10 @@ TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
     GtkWidget* menu = s->GetSessionWindow()->GetMenuButton();
     ASSERT_NE(nullptr, menu);
     EXPECT_FALSE(GTK_WIDGET_SENSITIVE(menu));
-    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    // The host's handler (GDK's traps rely on it) stays the process's.
     const XErrorHandler handler = XSetErrorHandler(nullptr);
     XSetErrorHandler(handler);
-    EXPECT_EQ(&appshare::XAsErrorHandler, handler);
-    // Refused by the server, and the program goes on.
-    XFreePixmap(dpy, 0x1FFFFFF);
-    XSync(dpy, False);
+    EXPECT_NE(&appshare::XAsErrorHandler, handler);
 
     Connect(*s);
     tagXvDrawState* first = s->GetViewer();
