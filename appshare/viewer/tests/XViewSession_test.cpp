@@ -138,11 +138,18 @@ TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
     ASSERT_NE(nullptr, first);
     EXPECT_TRUE(GTK_WIDGET_SENSITIVE(menu));
     first->clipXOffset = 77;
+    // The poked depth is not the display's: the server refuses the new
+    // state's fills, which this test's own handler takes.
+    Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    XSync(dpy, False);
+    const XErrorHandler host = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     s->SetDepth(32);
     EXPECT_EQ(0, s->ArmConnected(0x51, const_cast<char*>("node")));
     ASSERT_NE(nullptr, s->GetViewer());
     EXPECT_EQ(0, s->GetViewer()->clipXOffset);
     EXPECT_EQ(s->GetSessionWindow()->GetBgColor(), s->GetViewer()->m_nbackgroundPixel);
+    XSync(dpy, False);
+    XSetErrorHandler(host);
     s->SetDepth(24);
     EXPECT_EQ(0, s->ArmConnected(0x51, const_cast<char*>("node")));
     EXPECT_EQ(0x008080u, s->GetViewer()->m_nbackgroundPixel);
