@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "crypto/MediaConfEncrypt.h"
 #include "crypto/MediaConfTicketFormat.h"
 #include "session/http/CmChannelManager.h"
 #include "session/http/CmHttpProxyManager.h"
@@ -53,6 +54,7 @@ CSession::CSession(CABSessionThreadProxy* pSink)
     m_pChannelManager = CCmChannelManager::Instance();
     CM_ASSERTE(m_pChannelManager);
 
+    m_pDecryption.reset(new (std::nothrow) CMediaConfEncrypt());
     m_pSsmConnector.reset(new CSSMConnector(this, m_pChannelManager));
     m_pSsmTimer.reset(new CCmTimerWrapperID());
     m_pStreamdownTimer.reset(new CCmTimerWrapperID());
@@ -71,6 +73,8 @@ CSession::CSession(CABSessionThreadProxy* pSink)
         CM_ASSERTE(m_pJitterProber != NULL);
         CM_ERROR_TRACE_THIS("New jitter prober failed:m_pJitterProber=NULL");
     }
+    m_pEncrypt.reset(new (std::nothrow) CMediaConfEncrypt());
+    CM_ASSERTE(m_pEncrypt);
     m_pRequBuff.reset(new (std::nothrow) char[kRequestBufferSize]());
     CM_ASSERTE(m_pRequBuff);
 }
@@ -89,6 +93,8 @@ CSession::~CSession()
     m_pKeepAliveTimer.reset();
     m_pListenTimer.reset();
     m_pJitterProber.reset();
+    m_pEncrypt.reset();
+    m_pDecryption.reset();
     m_pSink = nullptr;
 }
 
@@ -334,6 +340,8 @@ DWORD CSession::Disconnect()
     m_bConnectToHKV = FALSE;
     m_bRecvFromSSM = FALSE;
     m_bIndicateConnectType = FALSE;
+    m_dwSeq = 0;
+    m_dwTimeStamp = 0;
     ReSetReadData();
     m_bSwitchConnType = FALSE;
     return CM_OK;

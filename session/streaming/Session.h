@@ -23,6 +23,7 @@ class CCmChannelManager;
 class CCmConnectionManager;
 class CCmMessageBlock;
 class CHKVConnector;
+class CMediaConfEncrypt;
 class CRTCPConnector;
 class CSSMConnector;
 class ICmTransport;
@@ -43,6 +44,9 @@ typedef enum tagAV_SDP_MEDIA_ENUM
     SDP_ISAC = 103,
     SDP_red = 117
 } AV_SDP_MEDIA_ENUM;
+
+// What the SSM answer named: 0 the streaming server itself, 1 a GLW gateway.
+typedef BYTE AS_SESSION_SERVER_TYPE;
 
 // The send time stamp and sequence of a ping answer's head: decimal digits,
 // one separator, decimal digits; what is missing reads 0.
@@ -182,7 +186,7 @@ public:
     void OnReceiveHKVResponseStatus(long status);
     DWORD GetRandomInterval(DWORD dwStart, DWORD dwSpan);
 
-    BYTE GetServerType() const { return m_byServerType; }
+    AS_SESSION_SERVER_TYPE GetServerType() const { return m_byServerType; }
     CCmString& GetRedirectAddrAndPort() { return m_glwHeader.strRedirectAddr; }
     // True when the conference id is below 10000.
     BOOL IsConfKTN() const { return m_dwConfID < 10000; }
@@ -237,6 +241,8 @@ private:
     void DataBeforePlayAnswer();
     void IndicateConnectType(DWORD dwType);
 
+    // The media cipher, created with the session and never keyed.
+    std::unique_ptr<CMediaConfEncrypt> m_pDecryption;
     std::unique_ptr<CSSMConnector> m_pSsmConnector;
     std::unique_ptr<CHKVConnector> m_pHkvConnector;
     std::unique_ptr<CAudioStreamAcceptor> m_pAudioStreamAcceptor;
@@ -248,7 +254,7 @@ private:
     CCmString m_strLocalIp;
     WORD m_wHKVPort = 0;
     WORD m_wAudioDataPort = 0;
-    BYTE m_byServerType = 0;
+    AS_SESSION_SERVER_TYPE m_byServerType = 0;
     GLW_DATA_HEADER m_glwHeader;  // only the redirect address is filled
     CCmString m_strGatewayAddr;
     WORD m_wGatewayPort = 443;
@@ -291,12 +297,22 @@ private:
     // The ticket, NULs and all.
     CCmString m_strFileName;
     DWORD m_dwConfID;
+    // Taken by Initialize and not used.
+    LPBYTE m_lpRandomNum = nullptr;
+    DWORD m_dwRandomNumLen = 0;
+    DWORD m_dwMeetingKey = 0;
+    DWORD m_dwSiteID = 0;
     BOOL m_bEncryption;
+    // Cleared by every Disconnect, not otherwise used.
+    DWORD m_dwSeq = 0;
+    DWORD m_dwTimeStamp = 0;
     std::unique_ptr<char[]> m_pszHKVAddr;
     DWORD m_dwConnectCount;
     CCmString m_strGLWLocationId;
     CCmString m_strProxyGatewayAddr;
     std::unique_ptr<CAudioJitterProber> m_pJitterProber;
+    // A second cipher object: created and deleted, never used.
+    std::unique_ptr<CMediaConfEncrypt> m_pEncrypt;
     char m_strReport[256];
     BOOL m_bHaveReport;
     CCmString m_strLocationID;

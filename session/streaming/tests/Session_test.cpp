@@ -94,7 +94,8 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
     holder->Destroy();
 
     // No memory for the session or its proxy: the split and the calling
-    // thread's creations name them apart.
+    // thread's creations name them apart. No memory for a part the session
+    // can do without: it names the part and goes on.
     const struct {
         BOOL split;
         CmResult result;
@@ -102,6 +103,7 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
     } kCases[] = {
         {TRUE, CM_ERROR_FAILURE, {"pSession", "pProxy"}},
         {FALSE, CM_ERROR_NULL_POINTER, {"pSess", "pSessProxy"}},
+        {TRUE, CM_OK, {"m_pJitterProber != NULL", "m_pEncrypt", "m_pRequBuff"}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.split);
@@ -129,7 +131,7 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
                     if (c.names.count(name)) {
                         seen.insert(name);
                         EXPECT_EQ(c.result, rv) << name;
-                        EXPECT_EQ(nullptr, made.Get());
+                        EXPECT_EQ(c.result == CM_OK, made.Get() != nullptr) << name;
                     }
                 if (made.Get())
                     made->Destroy();
