@@ -219,6 +219,14 @@ protected:
 TEST_F(StreamingSession, InitializeModes)
 {
     EXPECT_FALSE(m_pSession->IsInitialized());
+    // On a new session a refused mode still leaves a ticket to join with,
+    // over plain HTTP.
+    EXPECT_EQ(m_pSession->Initialize(Bytes("first"), 5, nullptr, 0, 0, 0, 258, nullptr, 0, 1), CM_ERROR_FAILURE);
+    EXPECT_TRUE(m_pSession->IsInitialized());
+    EXPECT_FALSE(m_pSession->IsSSL());
+    CCmString url;
+    ASSERT_TRUE(m_pSession->BuildSsmUrl("ssm.example", url));
+    EXPECT_EQ(url.substr(0, 27), "http://ssm.example/trvsa.sm");
     ASSERT_EQ(Init(2), CM_OK);
     EXPECT_TRUE(m_pSession->IsSSL());
     EXPECT_EQ(m_pSession->GetTicket(), std::string("tick\0et", 7));
