@@ -7,7 +7,7 @@
 
 #include "crypto/MediaConfTicketFormat.h"
 #include "session/streaming/AudioJitterProber.h"
-#include "session/transport/CmThreadProxyUtil.h"
+#include "toolkit/CmEventQueueBase.h"
 #include "toolkit/CmString.h"
 #include "toolkit/CmThread.h"
 #include "toolkit/CmThreadManager.h"
@@ -97,7 +97,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventJoinSession::OnEventFire ABSession = " << m_pABSession.Get() << " URL = " << m_SSMSvrUrl
+        CM_INFO_TRACE_THIS("CEventJoinSession::OnEventFire ABSession = " << m_pABSession.Get() << " URL = " << m_SSMSvrUrl
                                                                     << " wPort = " << m_wPort);
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         // The port goes on sign-extended; the session keeps its low 16 bits.
@@ -117,7 +117,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventLeaveSession::OnEventFire ABSession = " << m_pABSession.Get());
+        CM_INFO_TRACE_THIS("CEventLeaveSession::OnEventFire ABSession = " << m_pABSession.Get());
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->LeaveSession();
     }
@@ -131,7 +131,7 @@ public:
     // Dropping the reference here lets the session go on its own thread.
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventDestroy::OnEventFire ABSession = " << m_pABSession.Get());
+        CM_INFO_TRACE_THIS("CEventDestroy::OnEventFire ABSession = " << m_pABSession.Get());
         m_pABSession = nullptr;
         return CM_OK;
     }
@@ -144,7 +144,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventRebuildDataTpt::OnEventFire ABSession = " << m_pABSession.Get());
+        CM_INFO_TRACE_THIS("CEventRebuildDataTpt::OnEventFire ABSession = " << m_pABSession.Get());
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->RebuildDataTpt();
     }
@@ -167,7 +167,7 @@ public:
             CM_ERROR_TRACE_THIS("ABSetOptEvent, Null Value");
             return CM_ERROR_FAILURE;
         }
-        CM_INFO_TRACE("ABSetOptEvent, OptType: " << m_dwOptType);
+        CM_INFO_TRACE_THIS("ABSetOptEvent, OptType: " << m_dwOptType);
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         m_pABSession->SetOpt(m_dwOptType, &m_pData[0]);
         return CM_OK;
@@ -179,7 +179,17 @@ private:
 };
 
 // Base of the notices towards the host: each holds the proxy.
-typedef CCmThreadProxyEventT<CABSessionThreadProxy> CNoticeEvent;
+class CNoticeEvent : public ICmEvent
+{
+public:
+    explicit CNoticeEvent(CABSessionThreadProxy* pSink) : ICmEvent(0), m_pOwnerThreadProxy(pSink)
+    {
+        CM_ASSERTE(pSink);
+    }
+
+protected:
+    CCmComAutoPtr<CABSessionThreadProxy> m_pOwnerThreadProxy;
+};
 
 class CEventOnJoinSession : public CNoticeEvent
 {
@@ -190,7 +200,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventOnJoinSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnJoinSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
                                                                  << " iResult = " << m_ResultCode);
         if (m_pOwnerThreadProxy.Get())
             m_pOwnerThreadProxy->OnJoinSession_M(m_ResultCode);
@@ -208,7 +218,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventOnLeaveSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnLeaveSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
                                                                   << " iReason = " << m_Reason);
         if (m_pOwnerThreadProxy.Get())
             m_pOwnerThreadProxy->OnLeaveSession_M(m_Reason);
@@ -226,7 +236,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventOnSessionStatus::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnSessionStatus::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
                                                                    << " Status = " << m_Status);
         if (m_pOwnerThreadProxy.Get())
             m_pOwnerThreadProxy->OnSessionStatus_M(m_Status);
@@ -247,7 +257,7 @@ public:
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE("CEventOnConnectionIndication::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnConnectionIndication::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
                                                                           << " Connection Type = " << m_ConnectionType);
         if (m_pOwnerThreadProxy.Get())
             m_pOwnerThreadProxy->OnConnectionIndication_M(m_ConnectionType);

@@ -289,11 +289,13 @@ TEST_F(ABSessionThreadProxy, JitterReportsArriveAsCopies)
     AsSession([this, &info, &nOther] {
         m_pProxy->OnStreamingEventNotify(1, &info);
         nOther = m_pProxy->OnStreamingEventNotify(5, &info);
+        // A report without its record has nothing to copy.
+        m_pProxy->OnStreamingEventNotify(2, nullptr);
     });
     info.SetAvgDelay(0);
     HeartBeat();
     EXPECT_EQ(nOther, CM_OK);
-    EXPECT_EQ(m_Host.Notes(), (std::vector<std::string>{"event 1 avgdelay=120 resv=3", "event 5"}));
+    EXPECT_EQ(m_Host.Notes(), (std::vector<std::string>{"event 1 avgdelay=120 resv=3", "event 5", "event 2"}));
     EXPECT_NE(m_Host.m_pLastEventValue, &info);
 }
 
@@ -334,6 +336,8 @@ TEST_F(ABSessionThreadProxy, AssertionsNameWhatWasMissing)
     EXPECT_EQ(m_pProxy->JoinSession(nullptr, 80), CM_OK);
     Sync();
     EXPECT_EQ(asserted(), std::vector<std::string>{"SSMSvrUrl"});
+    // A missing address reaches the session as missing, not as an empty host.
+    EXPECT_EQ(m_pSession->Calls().back(), "join null 80");
     trace.Clear();
     char ticket[] = "t";
     std::thread stranger([&] {
