@@ -243,41 +243,18 @@ private:
 
     // The media cipher, created with the session and never keyed.
     std::unique_ptr<CMediaConfEncrypt> m_pDecryption;
+    std::unique_ptr<CRTSPClient> m_pRTSPClient;
     std::unique_ptr<CSSMConnector> m_pSsmConnector;
     std::unique_ptr<CHKVConnector> m_pHkvConnector;
-    std::unique_ptr<CAudioStreamAcceptor> m_pAudioStreamAcceptor;
     std::unique_ptr<CRTCPConnector> m_pRTCPConnector;
-    CCmChannelManager* m_pChannelManager = nullptr;
-    std::unique_ptr<char[]> m_pRequBuff;
-    CCmComAutoPtr<CCmHttpUrl> m_pSsmUrl;
-    CCmInetAddr m_LocalAddr;
-    CCmString m_strLocalIp;
-    WORD m_wHKVPort = 0;
-    WORD m_wAudioDataPort = 0;
-    AS_SESSION_SERVER_TYPE m_byServerType = 0;
-    GLW_DATA_HEADER m_glwHeader;  // only the redirect address is filled
-    CCmString m_strGatewayAddr;
-    WORD m_wGatewayPort = 443;
-    BOOL m_bForceToDcTag = FALSE;
-    // Keep-alive expiries since the handshake last moved on.
-    DWORD m_dwHandshakeStalls = 0;
-    // Full rejoins, since the stream last delivered media, after every
-    // data path failed; the second such failure ends the session.
-    DWORD m_dwLadderRejoins = 0;
-    // Rejoins since JoinSession or since the stream last delivered media.
-    DWORD m_dwRejoins = 0;
-    // 600 answers followed since the last SSM request of the kept URL.
-    DWORD m_dwSsmReferrals = 0;
-    long m_lKeepAliveSeconds = kKeepAliveSeconds;
-    DWORD m_dwRejoinSeconds = kRejoinSeconds;
-    DWORD m_dwJoinAttempts = kJoinAttempts;
+    std::unique_ptr<CAudioStreamAcceptor> m_pAudioStreamAcceptor;
     CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
     std::unique_ptr<CCmTimerWrapperID> m_pSsmTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pStreamdownTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pKeepAliveTimer;
     std::unique_ptr<CCmTimerWrapperID> m_pListenTimer;
-    std::unique_ptr<CRTSPClient> m_pRTSPClient;
     CCmConnectionManager* m_pConnManager;
+    CCmChannelManager* m_pChannelManager = nullptr;
 
     // Frame reassembly of the received stream.
     std::unique_ptr<BYTE[]> m_lpBuffer;
@@ -296,18 +273,26 @@ private:
     BOOL m_bRecvFromSSM;
     // The ticket, NULs and all.
     CCmString m_strFileName;
-    DWORD m_dwConfID;
     // Taken by Initialize and not used.
     LPBYTE m_lpRandomNum = nullptr;
     DWORD m_dwRandomNumLen = 0;
     DWORD m_dwMeetingKey = 0;
     DWORD m_dwSiteID = 0;
+    DWORD m_dwConfID;
     BOOL m_bEncryption;
+    CCmInetAddr m_LocalAddr;
+    CCmComAutoPtr<CCmHttpUrl> m_pSsmUrl;
+    std::unique_ptr<char[]> m_pszHKVAddr;
+    WORD m_wHKVPort = 0;
+    WORD m_wAudioDataPort = 0;
+    DWORD m_dwConnectCount;
     // Cleared by every Disconnect, not otherwise used.
     DWORD m_dwSeq = 0;
     DWORD m_dwTimeStamp = 0;
-    std::unique_ptr<char[]> m_pszHKVAddr;
-    DWORD m_dwConnectCount;
+    AS_SESSION_SERVER_TYPE m_byServerType = 0;
+    GLW_DATA_HEADER m_glwHeader;  // only the redirect address is filled
+    CCmString m_strGatewayAddr;
+    WORD m_wGatewayPort = 443;
     CCmString m_strGLWLocationId;
     CCmString m_strProxyGatewayAddr;
     std::unique_ptr<CAudioJitterProber> m_pJitterProber;
@@ -318,8 +303,24 @@ private:
     CCmString m_strLocationID;
     BOOL m_bSwitchConnType;
     AV_SDP_MEDIA_ENUM m_MediaType;
+    std::unique_ptr<char[]> m_pRequBuff;
     DWORD m_dwRequiredVer;
     DWORD m_dwClientVer;
     DWORD m_userID;
     DWORD m_dwSessFeatures;
+    BOOL m_bForceToDcTag = FALSE;
+
+    CCmString m_strLocalIp;
+    // Keep-alive expiries since the handshake last moved on.
+    DWORD m_dwHandshakeStalls = 0;
+    // Full rejoins, since the stream last delivered media, after every
+    // data path failed; the second such failure ends the session.
+    DWORD m_dwLadderRejoins = 0;
+    // Rejoins since JoinSession or since the stream last delivered media.
+    DWORD m_dwRejoins = 0;
+    // 600 answers followed since the last SSM request of the kept URL.
+    DWORD m_dwSsmReferrals = 0;
+    long m_lKeepAliveSeconds = kKeepAliveSeconds;
+    DWORD m_dwRejoinSeconds = kRejoinSeconds;
+    DWORD m_dwJoinAttempts = kJoinAttempts;
 };
