@@ -404,6 +404,30 @@ TEST_F(ABSessionThreadProxy, BuiltOffTheToolkitItsNoticesFail)
                    m_pProxy->OnDataIndication(data, sizeof(data))};
     });
     EXPECT_EQ(results, (std::vector<int>{CM_ERROR_FAILURE, CM_ERROR_FAILURE, 13}));
+    m_pProxy->Destroy();
+    m_pProxy = nullptr;
+
+    // Built on a toolkit thread that is not the main one: named in an
+    // assertion, and the notices go to that thread's queue.
+    TrvTraceDoubleClient trace;
+    ASSERT_TRUE(trace.IsLoaded()) << TrvTraceDoubleClient::LibraryPath();
+    CCmThreadManager* pManager = CCmThreadManager::Instance();
+    ACmThread* pBuilder = pManager->GetThread(kOwnerThreadType + 1);
+    if (!pBuilder)
+        pManager->CreateUserTaskThread(pBuilder, CCmThreadManager::TF_JOINABLE, TRUE, kOwnerThreadType + 1);
+    ASSERT_NE(pBuilder, nullptr);
+    trace.Clear();
+    OnThread(pBuilder, [this, pOwner] { Build(pOwner); });
+    EXPECT_EQ(AssertedTexts(trace),
+              std::vector<std::string>{"m_pMainThread == pManager->GetThread(CCmThreadManager::TT_MAIN)"});
+    int nStatus = 0;
+    AsSession([this, &nStatus] { nStatus = m_pProxy->OnSessionStatus(19); });
+    EXPECT_EQ(nStatus, CM_OK);
+    OnThread(pBuilder, [] {});
+    EXPECT_EQ(m_Host.Notes(), std::vector<std::string>{"status 19"});
+    OnThread(pBuilder, [this] { m_pProxy->Destroy(); });
+    m_pProxy = nullptr;
+    OnThread(pBuilder, [] {});
 }
 
 TEST_F(ABSessionThreadProxy, OnOneThreadEverythingGoesStraightThrough)
