@@ -27,17 +27,12 @@ bool IsSupportedMode(BYTE bEncryption)
     return bEncryption == 0 || bEncryption == 2;
 }
 
-// Base of the calls towards the session: each holds its own reference.
+// Base of the calls towards the session, each of which holds its own
+// reference to it.
 class CSessionCallEvent : public ICmEvent
 {
 public:
-    explicit CSessionCallEvent(IStreamingSessionInterface* pSession) : ICmEvent(0), m_pABSession(pSession)
-    {
-        CM_ASSERTE(pSession);
-    }
-
-protected:
-    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
+    explicit CSessionCallEvent(IStreamingSessionInterface* pSession) : ICmEvent(0) { CM_ASSERTE(pSession); }
 };
 
 CCmString CopyBytes(const void* pData, DWORD dwLen)
@@ -58,7 +53,8 @@ public:
                      LPBYTE lpLocationID, DWORD dwLocationLen, BYTE bEncryption)
         : CSessionCallEvent(pSession), m_FileName(CopyBytes(lpFileName, dwFileNamelen)),
           m_RandomNum(CopyBytes(lpRandomNum, dwRandomNumLen)), m_dwMeetingKey(dwMeetingKey), m_dwSiteID(dwSiteID),
-          m_dwConfID(dwConfID), m_LocationId(CopyBytes(lpLocationID, dwLocationLen)), m_bEncryption(bEncryption)
+          m_dwConfID(dwConfID), m_LocationId(CopyBytes(lpLocationID, dwLocationLen)), m_bEncryption(bEncryption),
+          m_pABSession(pSession)
     {
         CM_ASSERTE(lpFileName);
         CM_ASSERTE(lpRandomNum);
@@ -83,6 +79,7 @@ private:
     DWORD m_dwConfID;
     CCmString m_LocationId;
     BYTE m_bEncryption;
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
 };
 
 class CEventJoinSession : public CSessionCallEvent
@@ -90,15 +87,15 @@ class CEventJoinSession : public CSessionCallEvent
 public:
     CEventJoinSession(IStreamingSessionInterface* pSession, const char* SSMSvrUrl, int iPort)
         : CSessionCallEvent(pSession), m_SSMSvrUrl(SSMSvrUrl), m_wPort(static_cast<int16_t>(iPort)),
-          m_bHaveUrl(SSMSvrUrl != nullptr)
+          m_pABSession(pSession), m_bHaveUrl(SSMSvrUrl != nullptr)
     {
         CM_ASSERTE(SSMSvrUrl);
     }
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE_THIS("CEventJoinSession::OnEventFire ABSession = " << m_pABSession.Get() << " URL = " << m_SSMSvrUrl
-                                                                    << " wPort = " << m_wPort);
+        CM_INFO_TRACE_THIS("CEventJoinSession::OnEventFire ABSession = " << m_pABSession.Get() << " URL = "
+                                                                         << m_SSMSvrUrl << " wPort = " << m_wPort);
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         // The port goes on sign-extended; the session keeps its low 16 bits.
         return m_pABSession->JoinSession(m_bHaveUrl ? &m_SSMSvrUrl[0] : nullptr, m_wPort);
@@ -107,13 +104,17 @@ public:
 private:
     CCmString m_SSMSvrUrl;
     int16_t m_wPort;
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
     bool m_bHaveUrl;
 };
 
 class CEventLeaveSession : public CSessionCallEvent
 {
 public:
-    using CSessionCallEvent::CSessionCallEvent;
+    explicit CEventLeaveSession(IStreamingSessionInterface* pSession)
+        : CSessionCallEvent(pSession), m_pABSession(pSession)
+    {
+    }
 
     CmResult OnEventFire() override
     {
@@ -121,12 +122,17 @@ public:
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->LeaveSession();
     }
+
+private:
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
 };
 
 class CEventDestroy : public CSessionCallEvent
 {
 public:
-    using CSessionCallEvent::CSessionCallEvent;
+    explicit CEventDestroy(IStreamingSessionInterface* pSession) : CSessionCallEvent(pSession), m_pABSession(pSession)
+    {
+    }
 
     // Dropping the reference here lets the session go on its own thread.
     CmResult OnEventFire() override
@@ -135,12 +141,18 @@ public:
         m_pABSession = nullptr;
         return CM_OK;
     }
+
+private:
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
 };
 
 class CEventRebuildDataTpt : public CSessionCallEvent
 {
 public:
-    using CSessionCallEvent::CSessionCallEvent;
+    explicit CEventRebuildDataTpt(IStreamingSessionInterface* pSession)
+        : CSessionCallEvent(pSession), m_pABSession(pSession)
+    {
+    }
 
     CmResult OnEventFire() override
     {
@@ -148,13 +160,16 @@ public:
         CM_ASSERTE_RETURN(m_pABSession, CM_ERROR_FAILURE);
         return m_pABSession->RebuildDataTpt();
     }
+
+private:
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
 };
 
 class ABSetOptEvent : public CSessionCallEvent
 {
 public:
     ABSetOptEvent(IStreamingSessionInterface* pSession, DWORD dwOptType, const void* lpValue)
-        : CSessionCallEvent(pSession), m_dwOptType(dwOptType)
+        : CSessionCallEvent(pSession), m_pABSession(pSession), m_dwOptType(dwOptType)
     {
         DWORD dwLen = 0;
         if (CABSessionThreadProxy::GetOptLen(dwOptType, lpValue, dwLen) == CM_OK && lpValue)
@@ -174,98 +189,104 @@ public:
     }
 
 private:
+    CCmComAutoPtr<IStreamingSessionInterface> m_pABSession;
     DWORD m_dwOptType;
     CCmString m_pData;
 };
 
-// Base of the notices towards the host: each holds the proxy.
+// Base of the notices towards the host, each of which holds the proxy.
 class CNoticeEvent : public ICmEvent
 {
 public:
-    explicit CNoticeEvent(CABSessionThreadProxy* pSink) : ICmEvent(0), m_pOwnerThreadProxy(pSink)
-    {
-        CM_ASSERTE(pSink);
-    }
-
-protected:
-    CCmComAutoPtr<CABSessionThreadProxy> m_pOwnerThreadProxy;
+    explicit CNoticeEvent(CABSessionThreadProxy* pSink) : ICmEvent(0) { CM_ASSERTE(pSink); }
 };
 
 class CEventOnJoinSession : public CNoticeEvent
 {
 public:
-    CEventOnJoinSession(CABSessionThreadProxy* pSink, int iResultCode) : CNoticeEvent(pSink), m_ResultCode(iResultCode)
+    CEventOnJoinSession(CABSessionThreadProxy* pSink, int iResultCode)
+        : CNoticeEvent(pSink), m_ResultCode(iResultCode), m_pSink(pSink)
     {
     }
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE_THIS("CEventOnJoinSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnJoinSession::OnEventFire sink = " << m_pSink.Get()
                                                                  << " iResult = " << m_ResultCode);
-        if (m_pOwnerThreadProxy.Get())
-            m_pOwnerThreadProxy->OnJoinSession_M(m_ResultCode);
+        if (m_pSink.Get())
+            m_pSink->OnJoinSession_M(m_ResultCode);
         return CM_OK;
     }
 
 private:
     int m_ResultCode;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
 };
 
 class CEventOnLeaveSession : public CNoticeEvent
 {
 public:
-    CEventOnLeaveSession(CABSessionThreadProxy* pSink, int iReason) : CNoticeEvent(pSink), m_Reason(iReason) {}
+    CEventOnLeaveSession(CABSessionThreadProxy* pSink, int iReason)
+        : CNoticeEvent(pSink), m_Reason(iReason), m_pSink(pSink)
+    {
+    }
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE_THIS("CEventOnLeaveSession::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnLeaveSession::OnEventFire sink = " << m_pSink.Get()
                                                                   << " iReason = " << m_Reason);
-        if (m_pOwnerThreadProxy.Get())
-            m_pOwnerThreadProxy->OnLeaveSession_M(m_Reason);
+        if (m_pSink.Get())
+            m_pSink->OnLeaveSession_M(m_Reason);
         return CM_OK;
     }
 
 private:
     int m_Reason;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
 };
 
 class CEventOnSessionStatus : public CNoticeEvent
 {
 public:
-    CEventOnSessionStatus(CABSessionThreadProxy* pSink, int iStatus) : CNoticeEvent(pSink), m_Status(iStatus) {}
+    CEventOnSessionStatus(CABSessionThreadProxy* pSink, int iStatus)
+        : CNoticeEvent(pSink), m_Status(iStatus), m_pSink(pSink)
+    {
+    }
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE_THIS("CEventOnSessionStatus::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnSessionStatus::OnEventFire sink = " << m_pSink.Get()
                                                                    << " Status = " << m_Status);
-        if (m_pOwnerThreadProxy.Get())
-            m_pOwnerThreadProxy->OnSessionStatus_M(m_Status);
+        if (m_pSink.Get())
+            m_pSink->OnSessionStatus_M(m_Status);
         return CM_OK;
     }
 
 private:
     int m_Status;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
 };
 
 class CEventOnConnectionIndication : public CNoticeEvent
 {
 public:
     CEventOnConnectionIndication(CABSessionThreadProxy* pSink, int iConnectionType)
-        : CNoticeEvent(pSink), m_ConnectionType(iConnectionType)
+        : CNoticeEvent(pSink), m_ConnectionType(iConnectionType), m_pSink(pSink)
     {
     }
 
     CmResult OnEventFire() override
     {
-        CM_INFO_TRACE_THIS("CEventOnConnectionIndication::OnEventFire sink = " << m_pOwnerThreadProxy.Get()
+        CM_INFO_TRACE_THIS("CEventOnConnectionIndication::OnEventFire sink = " << m_pSink.Get()
                                                                           << " Connection Type = " << m_ConnectionType);
-        if (m_pOwnerThreadProxy.Get())
-            m_pOwnerThreadProxy->OnConnectionIndication_M(m_ConnectionType);
+        if (m_pSink.Get())
+            m_pSink->OnConnectionIndication_M(m_ConnectionType);
         return CM_OK;
     }
 
 private:
     int m_ConnectionType;
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
 };
 
 // Carries its own copy of a jitter report; any other event goes without a value.
@@ -273,7 +294,7 @@ class OnEventNotifyEvt : public CNoticeEvent
 {
 public:
     OnEventNotifyEvt(CABSessionThreadProxy* pSink, int iEventType, void* EventVal)
-        : CNoticeEvent(pSink), m_EventType(iEventType)
+        : CNoticeEvent(pSink), m_pSink(pSink), m_EventType(iEventType)
     {
         if (IsJitterReport(iEventType) && EventVal)
             m_EventValue.reset(new (std::nothrow) CJitterStatusInfo(*static_cast<CJitterStatusInfo*>(EventVal)));
@@ -281,12 +302,13 @@ public:
 
     CmResult OnEventFire() override
     {
-        if (m_pOwnerThreadProxy.Get())
-            m_pOwnerThreadProxy->OnStreamingEventNotify_m(m_EventType, m_EventValue.get());
+        if (m_pSink.Get())
+            m_pSink->OnStreamingEventNotify_m(m_EventType, m_EventValue.get());
         return CM_OK;
     }
 
 private:
+    CCmComAutoPtr<CABSessionThreadProxy> m_pSink;
     int m_EventType;
     std::unique_ptr<CJitterStatusInfo> m_EventValue;
 };
