@@ -118,7 +118,7 @@ TEST(StreamingSessionFactory, RefusalsTraceWhatFailed)
         }
         const int64_t total = 2 * int64_t(CmAllocationCount() - before) + 50;
         std::set<std::string> seen;
-        for (int round = 0; round < 4 && seen != c.names; ++round)
+        for (int round = 0; round < 8 && seen != c.names; ++round)
             for (int64_t i = 0; i <= total && seen != c.names; ++i) {
                 const int64_t n = round % 2 ? total - i : i;
                 trace.Clear();
