@@ -74,7 +74,7 @@ void OnMenuHighColor(GtkWidget* item, gpointer data)
 
 bool CAsSessionWindow::PromptsOn() const
 {
-    return m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow;
+    return m_pAsSession && m_pAsSession->GetMeetingType() != kXmSupportMeetingType && m_pAsRcWindow;
 }
 
 int CAsSessionWindow::ShowRCPrompt(void (CAsRCWindow::*prompt)())
@@ -87,9 +87,9 @@ int CAsSessionWindow::ShowRCPrompt(void (CAsRCWindow::*prompt)())
 
 int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
 {
-    if (!wiParent || !m_pSession)
+    if (!wiParent || !m_pAsSession)
         return 0;
-    const int m = m_pSession->GetMeetingType();
+    const int m = m_pAsSession->GetMeetingType();
     m_wiMenuBar = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(m_wiMenuBar), GTK_SHADOW_NONE);
     gtk_widget_show(m_wiMenuBar);
@@ -105,7 +105,7 @@ int CAsSessionWindow::CreateMenu(GtkWidget* wiParent)
 
     m_wiMenuControl = gtk_menu_new();
     g_object_ref_sink(m_wiMenuControl);
-    if (!m_pSession->IsOnCallSession()) {
+    if (!m_pAsSession->IsOnCallSession()) {
         if (m == kXmSupportMeetingType) {
             m_wiMenuRemoteUsers = XAsMenuAppendItem(m_wiMenuControl, "Allow to Control Remotely", G_CALLBACK(OnAsMenuUsers),
                                              this);
@@ -277,9 +277,9 @@ unsigned long CAsSessionWindow::GetRgbColor(int lColor, GtkStyle* style)
 
 int CAsSessionWindow::HandleMenuBtnControl()
 {
-    if (!m_pSession)
+    if (!m_pAsSession)
         return 0;
-    const int m = m_pSession->GetMeetingType();
+    const int m = m_pAsSession->GetMeetingType();
     const bool annotating = m_pHooks && m_pHooks->GetAnnoState();
     if (m == kXmSupportMeetingType) {
         XAsSetSensitive(m_wiMenuAnnoReqRctrl, m_bAnnotationControl);
@@ -346,7 +346,7 @@ void CAsSessionWindow::SetAllowCustomerCheck(bool active)
 
 void CAsSessionWindow::HandlePopupSharingMenu(GdkEventButton* bEvt)
 {
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
+    const int type = m_pAsSession ? m_pAsSession->GetSessionType() : 0;
     if (type != XmASOfflineViewSession && !(type >= 20006 && type <= 20008))
         HandleMenuBtnControl();
     if (m_wiMenuControl)
@@ -366,7 +366,7 @@ void CAsSessionWindow::EnableShareMenu()
 
 void CAsSessionWindow::EnableFileTransfer(int bEnable)
 {
-    if (!m_pSession || m_pSession->GetMeetingType() != kXmSupportMeetingType)
+    if (!m_pAsSession || m_pAsSession->GetMeetingType() != kXmSupportMeetingType)
         return;
     XAsSetVisible(m_wiMenuFileTransfer, bEnable);
     XAsSetVisible(m_wiMenuFileTransferSeparator, bEnable);
@@ -383,13 +383,13 @@ void CAsSessionWindow::UpdateAnnoRemoteControl(int status)
     if (!m_wiMenuAnnoReqRctrl || !GTK_IS_LABEL(gtk_bin_get_child(GTK_BIN(m_wiMenuAnnoReqRctrl))))
         return;
     XAsSetSensitive(m_wiMenuAnnoColor, status);
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
+    const int m = m_pAsSession ? m_pAsSession->GetMeetingType() : 0;
     if (status) {
         if (!(m == kXmSupportMeetingType && m_bQkHostMode))
             XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Stop Annotating");
         return;
     }
-    if (m_pSession && m_pSession->IsOnCallSession()) {
+    if (m_pAsSession && m_pAsSession->IsOnCallSession()) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
     } else if (m == kXmSupportMeetingType) {
         XAsSetItemLabel(m_wiMenuAnnoReqRctrl, "Annotate");
@@ -404,8 +404,8 @@ void CAsSessionWindow::UpdateAnnoRemoteControl(int status)
 
 const char* CAsSessionWindow::GetQuitMenuString() const
 {
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
+    const int type = m_pAsSession ? m_pAsSession->GetSessionType() : 0;
+    const int m = m_pAsSession ? m_pAsSession->GetMeetingType() : 0;
     switch (type) {
     case 7: return "Stop Application Sharing";
     case 8: return "Stop Desktop Sharing";
@@ -420,7 +420,7 @@ const char* CAsSessionWindow::GetQuitMenuString() const
 
 const char* CAsSessionWindow::GetReturnToMenuString() const
 {
-    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
+    return XAsReturnToMenuString(m_pAsSession ? m_pAsSession->GetMeetingType() : 0);
 }
 
 void CAsSessionWindow::ChangeColorDepth(int depth)
@@ -431,9 +431,9 @@ void CAsSessionWindow::ChangeColorDepth(int depth)
 
 int CAsSessionWindow::HandleRequestRemoteControlWindow()
 {
-    if (!m_pSession || !m_pHooks)
+    if (!m_pAsSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
+    if (m_pAsSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestRemoteControl();
         return 0;
     }
@@ -450,7 +450,7 @@ int CAsSessionWindow::HandleRequestRemoteControlWindow()
 
 int CAsSessionWindow::HandleRequestRemoteControl()
 {
-    OX_ASSERT(kUnit, m_pSession);
+    OX_ASSERT(kUnit, m_pAsSession);
     if (!m_pHooks)
         return 0;
     if (m_pHooks->GetRemoteControlStatus() == kOwnControlHeld)
@@ -522,15 +522,15 @@ int CAsSessionWindow::HandlePickupRemoteProgram(GtkWidget* wiMenu)
 
 int CAsSessionWindow::HandleRequestRemoteAnnoControlWindow(GtkWidget* w)
 {
-    if (!m_pSession || !m_pHooks)
+    if (!m_pAsSession || !m_pHooks)
         return 0;
-    if (m_pSession->GetMeetingType() == kXmSupportMeetingType) {
+    if (m_pAsSession->GetMeetingType() == kXmSupportMeetingType) {
         HandleRequestAnnoRemoteControl(w);
         return 0;
     }
     if (m_pHooks->GetAnnoState()) {
         m_pHooks->StopAnnoRemoteControl();
-        m_pSession->OnAnnoMode(0);
+        m_pAsSession->OnAnnoMode(0);
         UpdateAnnoRemoteControl(0);
         m_pHooks->ResetRemoteControl();
         if (m_pAsRcWindow)
@@ -546,14 +546,14 @@ int CAsSessionWindow::HandleRequestRemoteAnnoControlWindow(GtkWidget* w)
 
 int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession || !m_pHooks)
+    OX_ASSERT(kUnit, m_pAsSession);
+    if (!m_pAsSession || !m_pHooks)
         return 0;
     XTorvaSessionTrace("HandleRequestAnnoRemoteControl=%p csr and customer=%p csr_only=%p", static_cast<void*>(w),
                        static_cast<void*>(m_wiQKAnnoItemCSRandCustomer), static_cast<void*>(m_wiQKAnnoItemCSROnly));
     auto send = [this](XmEventType type) {
         XmEvent evt{XmAppSharing, 0, XmConfMgr, 0, type, 1};
-        m_pSession->SendModuleEvent(&evt);
+        m_pAsSession->SendModuleEvent(&evt);
     };
     if (w && w == m_wiQKAnnoItemCSRandCustomer) {
         m_bAllowCustomerToAnno = 1;
@@ -583,7 +583,7 @@ int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
     }
     if (m_pHooks->GetAnnoState()) {
         m_pHooks->StopAnnoRemoteControl();
-        m_pSession->OnAnnoMode(0);
+        m_pAsSession->OnAnnoMode(0);
         UpdateAnnoRemoteControl(0);
         m_pHooks->ResetRemoteControl();
     } else {
@@ -594,7 +594,7 @@ int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
 
 int CAsSessionWindow::HandleAnnoSelectColor(GtkWidget* wid)
 {
-    OX_ASSERT(kUnit, m_pSession);
+    OX_ASSERT(kUnit, m_pAsSession);
     for (int i = 0; i < kAsAnnoColors; ++i) {
         if (!wid || m_wiAnnoColor[i] != wid)
             continue;
@@ -612,13 +612,13 @@ int CAsSessionWindow::HandleAnnoSelectColor(GtkWidget* wid)
 
 int CAsSessionWindow::HandleReturnToMeetingWin()
 {
-    OX_ASSERT(kUnit, m_pSession);
+    OX_ASSERT(kUnit, m_pAsSession);
     return m_pHooks ? m_pHooks->ReturnToMeetingWin() : 0;
 }
 
 int CAsSessionWindow::HandleDestroy()
 {
-    OX_ASSERT(kUnit, m_pSession);
+    OX_ASSERT(kUnit, m_pAsSession);
     IXAsViewHooks* hooks = m_pHooks;
     Destroy();
     // The session goes, and this window with it.
@@ -797,7 +797,7 @@ int CAsSessionWindow::HandleDeclineRequestRemoteAnnoWindow()
 
 int CAsSessionWindow::HandleConfirmDoAnnoMsg()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
+    if (!m_pAsSession || m_pAsSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     XTorvaSessionTrace("HandleConfirmDoAnnoMsg %p", static_cast<void*>(m_pAsRcWindow.get()));
     if (!m_pAsRcWindow)
@@ -827,7 +827,7 @@ RemoteControl CAsSessionWindow::GetCurrentRequestAnnoControlStatus() const
 
 int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
+    if (!m_pAsSession || !m_pHooks || m_pAsSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestRemoteControlStatus(NOACTION);
     m_pHooks->StartTips();
@@ -838,7 +838,7 @@ int CAsSessionWindow::HandleLeftRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
+    if (!m_pAsSession || !m_pHooks || m_pAsSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     m_pHooks->StopTips();
     switch (GetCurrentRequestRemoteControlStatus()) {
@@ -861,7 +861,7 @@ int CAsSessionWindow::HandleRightRemoteControlCallbackButton()
 
 int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 {
-    if (!m_pSession || m_pSession->GetMeetingType() == kXmSupportMeetingType)
+    if (!m_pAsSession || m_pAsSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     SetRequestAnnoControlStatus(NOACTION);
     return 0;
@@ -869,7 +869,7 @@ int CAsSessionWindow::HandleLeftAnnoControlCallbackButton()
 
 int CAsSessionWindow::HandleRightAnnoControlCallbackButton()
 {
-    if (!m_pSession || !m_pHooks || m_pSession->GetMeetingType() == kXmSupportMeetingType)
+    if (!m_pAsSession || !m_pHooks || m_pAsSession->GetMeetingType() == kXmSupportMeetingType)
         return 0;
     switch (GetCurrentRequestAnnoControlStatus()) {
     case NOACTION:

@@ -27,7 +27,7 @@ constexpr int kMeetingType2 = 2;
 }  // namespace
 
 CAsSessionWindow::CAsSessionWindow(CXAsSession* pSession, IXAsViewHooks* pHooks)
-    : m_pSession(pSession), m_pHooks(pHooks)
+    : m_pAsSession(pSession), m_pHooks(pHooks)
 {
     OX_ASSERT(kUnit, pSession);
 }
@@ -46,6 +46,7 @@ int CAsSessionWindow::Create(void* wiParent)
     m_dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
     m_screen = DefaultScreen(m_dpy);
     m_depth = XAsGetDepth(m_dpy, m_screen);
+    LoadResources();
     m_bgColor = WhitePixel(m_dpy, m_screen);
     m_wiMainFrameShell = m_wiMainFrameVbox = m_wiParent;
 
@@ -62,7 +63,7 @@ int CAsSessionWindow::Create(void* wiParent)
     gtk_widget_show(m_wiAsView);
     gtk_scrolled_window_add_with_viewport(GTK_SCROLLED_WINDOW(m_wiMainFrame), m_wiAsView);
     GTK_WIDGET_SET_FLAGS(m_wiAsView, GTK_CAN_FOCUS);
-    const bool offline = m_pSession && m_pSession->IsOfflineViewSession();
+    const bool offline = m_pAsSession && m_pAsSession->IsOfflineViewSession();
     // Live views also take the pointer and the keyboard, which reach the
     // presenter while this viewer holds control.
     gtk_widget_set_events(m_wiAsView, offline ? GDK_EXPOSURE_MASK
@@ -77,7 +78,7 @@ int CAsSessionWindow::Create(void* wiParent)
 
     // Recorded playback shows the view alone; live sessions have their
     // sharing menu above it and their message bar below it.
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
+    const int type = m_pAsSession ? m_pAsSession->GetSessionType() : 0;
     if (m_wiMainFrameVbox && !offline) {
         if (type >= XmRAApplicationViewingSession && type <= XmRADesktopSharingSession)
             CreateRAAttendeeMenu(m_wiMainFrameVbox);
@@ -226,7 +227,9 @@ void CAsSessionWindow::HandleAsWindowResizeEvent()
 
 int CAsSessionWindow::HandleAsViewEvent(GtkWidget* wiAsView, GdkEvent* pEvt)
 {
-    return m_pHooks ? m_pHooks->HandleAsViewEvent(wiAsView, pEvt) : 0;
+    if (m_pHooks)
+        m_pHooks->HandleAsViewEvent(wiAsView, pEvt);
+    return 0;
 }
 
 void CAsSessionWindow::OnAsWindowResizeEvent(GtkWidget*, gpointer data)
@@ -287,9 +290,9 @@ void CAsSessionWindow::OnShowFullScreen(int status)
 
 int CAsSessionWindow::PromptMessage(const char* lpMessage)
 {
-    if (!m_pSession || m_pSession->IsOfflineViewSession())
+    if (!m_pAsSession || m_pAsSession->IsOfflineViewSession())
         return 0;
-    const int meeting = m_pSession->GetMeetingType();
+    const int meeting = m_pAsSession->GetMeetingType();
     if (meeting == kXmSupportMeetingType || meeting == kMeetingType2 || !m_wiMsgBar)
         return 0;
     gtk_label_set_text(GTK_LABEL(m_wiMsgBar), lpMessage ? lpMessage : "");
@@ -298,7 +301,7 @@ int CAsSessionWindow::PromptMessage(const char* lpMessage)
 
 const char* CAsSessionWindow::GetWindowTitle() const
 {
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
+    const int type = m_pAsSession ? m_pAsSession->GetSessionType() : 0;
     switch (type) {
     case 6:
     case 7: return "Shared Application";
@@ -312,7 +315,7 @@ const char* CAsSessionWindow::GetWindowTitle() const
     case 20007:
     case 20008: return "Torva Farreach";
     case 20009: {
-        const int meeting = m_pSession->GetMeetingType();
+        const int meeting = m_pAsSession->GetMeetingType();
         return meeting == 2 ? "Shared Orvanta" : meeting == 11 ? "Shared Quelith" : "Shared Meeting Window";
     }
     default: OX_ASSERT(kUnit, 0); return "Shared Application";

@@ -8,6 +8,7 @@
 #include "appshare/common/XAsSession.h"
 #include "appshare/common/XAsWidgets.h"
 #include "docshare/gdi/x11/XTimerBase.h"
+#include "docshare/gdi/x11/XvPalette.h"
 
 #include <gtk/gtk.h>
 #include <X11/Xlib.h>
@@ -18,6 +19,7 @@
 namespace appshare {
 
 struct tagXvDrawState;
+class CXViewSession;
 
 // What the window reaches of its view session beyond the session's
 // properties: the view area's events, the viewer's output that the fitted
@@ -96,6 +98,10 @@ extern float zoomYFactor;
 // the prompts of the request flows) and XAsFitView.cpp (the fitted views).
 class CAsSessionWindow : public IAsRCWindowOwner {
 public:
+    // The window of a view session, which answers its hooks too. A null
+    // session is reported and kept. Defined with the session
+    // (XViewSession.cpp), which alone sees its own class.
+    explicit CAsSessionWindow(CXViewSession* pSession);
     // A null session is reported and kept; null hooks leave events and
     // prompt buttons without effect.
     explicit CAsSessionWindow(CXAsSession* pSession, IXAsViewHooks* pHooks = nullptr);
@@ -115,6 +121,8 @@ public:
     Window GetAsViewWindow() const { return m_wAsView; }
     Colormap GetColormap() const { return m_Colormap; }
     void SetColormap(Colormap c) { m_Colormap = c; }
+    // The palette of 8-bit displays, which the session fills.
+    tagXvPalette* Get256ColorPalette() { return &m_256ColorPalette; }
     GtkWidget* GetAsViewWidget() const { return m_wiAsView; }
     GtkWidget* GetMainFrame() const { return m_wiMainFrame; }
     GtkWidget* GetInfobar() const { return m_wiInfobar; }
@@ -216,6 +224,11 @@ public:
     int PromptMessage(const char* lpMessage);
     // The title of the session type.
     const char* GetWindowTitle() const;
+    // Widget colours and resources: this window has none of its own.
+    int SetWidgetColor(GtkWidget*) { return 0; }
+    unsigned long RealizePixel(unsigned long pixel) { return pixel; }
+    void InitWidgetColorSet(GtkWidget*) {}
+    void LoadResources() {}
 
     // The sharing menu: a "Sharing" button and its pop-up, or the one-item
     // menu bar of remote-access sessions.
@@ -264,6 +277,8 @@ public:
     int EndUpdateRemoteApplicationList() { return 0; }
     int EndUpdateRemoteProgramList() { return 0; }
     int EndUpdateRemoteUserList() { return 0; }
+    int RemoveAppListMenu() { return 0; }
+    int RemoveProgListMenu() { return 0; }
     const CXvRemoteAppList& GetUserList() const { return m_userList; }
 
     // Prompts of the remote-control and annotation exchanges (not in the
@@ -321,7 +336,10 @@ private:
     // viewer's depth; null when a conversion or X fails.
     XImage* ScaleOutput(tagXvDrawState* pXAsce, XImage* image, int width, int height);
 
-    CXAsSession* m_pSession;
+    // The owning view session (null for a window made with hooks of its
+    // own), and its properties as the window reads them.
+    CXViewSession* m_pSession = nullptr;
+    CXAsSession* m_pAsSession;
     IXAsViewHooks* m_pHooks;
     Display* m_dpy = nullptr;
     int m_screen = 0;
@@ -329,6 +347,7 @@ private:
     int m_desktopWidth = 0;
     int m_desktopHeight = 0;
     Colormap m_Colormap = 0;
+    tagXvPalette m_256ColorPalette = {};
     std::unique_ptr<CAsRCWindow> m_pAsRcWindow;
     GtkWidget* m_wiParent = nullptr;
     GtkWidget* m_wiMainFrameShell = nullptr;

@@ -29,6 +29,13 @@ constexpr int kViewScreenMeetingType = 2;
 
 }  // namespace
 
+// The window's constructor stands with the session: the window names the
+// session's class, whose definition it does not see.
+CAsSessionWindow::CAsSessionWindow(CXViewSession* pSession) : CAsSessionWindow(pSession, pSession)
+{
+    m_pSession = pSession;
+}
+
 CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const XAsSessionContext* pContext)
     : CXAsSession(wiParent, nType, meetingType, pContext)
 {
@@ -56,8 +63,10 @@ CXViewSession::CXViewSession(void* wiParent, int nType, int meetingType, const X
     else if ((m_depth == 16 || m_depth == 24) && visual)
         m_cmap = XCreateColormap(m_dpy, RootWindow(m_dpy, screen), visual, AllocNone);
 
-    m_pSessionWin = std::make_unique<CAsSessionWindow>(this, this);
+    m_pSessionWin = std::make_unique<CAsSessionWindow>(this);
     m_pSessionWin->SetColormap(m_cmap);
+    if (m_depth == 8)
+        *m_pSessionWin->Get256ColorPalette() = m_palette;
     GtkWidget* box = static_cast<GtkWidget*>(wiParent);
     if (!box) {
         m_wiOwnTop = gtk_window_new(GTK_WINDOW_TOPLEVEL);

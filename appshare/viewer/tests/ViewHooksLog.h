@@ -16,7 +16,7 @@ public:
     int HandleAsViewEvent(GtkWidget*, GdkEvent* e) override
     {
         events.push_back(e->type);
-        return 0;
+        return eventResult;
     }
     tagXvDrawState* GetXAsce() override { return viewer; }
     void ResizeFitAsView() override { ++fitShown; }
@@ -67,6 +67,8 @@ public:
     }
 
     std::vector<GdkEventType> events;
+    // What the session answers for a view event.
+    int eventResult = 0;
     // The viewer state the fitted views scale, and how often the scaled
     // output was to be shown.
     tagXvDrawState* viewer = nullptr;

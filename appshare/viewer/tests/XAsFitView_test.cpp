@@ -306,7 +306,9 @@ TEST_F(FitView, RefreshReadsAnyCopyAndIgnoresEmptyTargets)
     const int w = v->nResizeWidth, h = v->nResizeHeight;
     const float zx = zoomXFactor, zy = zoomYFactor;
     ASSERT_GT(w, 0);
-    for (auto [tw, th] : {std::pair{0, h}, {w, -3}, {-20, -70}}) {
+    // Empty targets, and one wider than X makes a pixmap: the factors stay
+    // with what is shown.
+    for (auto [tw, th] : {std::pair{0, h}, {w, -3}, {-20, -70}, {40000, h}}) {
         win->UpdateLocalView(tw, th);
         EXPECT_EQ(w, v->nResizeWidth);
         EXPECT_EQ(h, v->nResizeHeight);

@@ -260,6 +260,26 @@ TEST_F(SessionWindowTest, PromptButtonsReachTheSessionAndAnnoModeRestartsTheRequ
     EXPECT_EQ(NOACTION, prompts->GetCurrentRequestAnnoControlStatus());
 }
 
+// A view event goes to the session, whatever it answers the window answers
+// 0; the colour and resource hooks change nothing.
+TEST_F(SessionWindowTest, ViewEventsAnswerZeroAndTheColourHooksChangeNothing)
+{
+    Open(XmOCApplicationViewingSession, 1);
+    GdkEvent expose = {};
+    expose.type = GDK_EXPOSE;
+    for (int answer : {0, 1, -1}) {
+        m_hooks.eventResult = answer;
+        m_hooks.events.clear();
+        EXPECT_EQ(0, m_window->HandleAsViewEvent(m_window->GetAsViewWidget(), &expose)) << answer;
+        EXPECT_EQ(std::vector<GdkEventType>{GDK_EXPOSE}, m_hooks.events) << answer;
+    }
+    for (unsigned long pixel : {0ul, 0x008080ul, 0xFFFFFFul, ~0ul})
+        EXPECT_EQ(pixel, m_window->RealizePixel(pixel));
+    EXPECT_EQ(0, m_window->SetWidgetColor(m_window->GetAsViewWidget()));
+    EXPECT_EQ(0, m_window->RemoveAppListMenu());
+    EXPECT_EQ(0, m_window->RemoveProgListMenu());
+}
+
 TEST_F(SessionWindowTest, DestroyTwiceIsHarmless)
 {
     Open(XmOCApplicationViewingSession, 1);

@@ -7,40 +7,12 @@
 #include "docshare/common/pdcommon/DvWinTypes.h"
 #include "docshare/gdi/x11/TsRecords.h"
 #include "docshare/gdi/x11/XBaseModule.h"
+#include "docshare/gdi/x11/XvPalette.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdint>
-
-struct tagXvPaletteEntry {
-    uint8_t peRed;
-    uint8_t peGreen;
-    uint8_t peBlue;
-    uint8_t peFlags;
-};
-typedef tagXvPaletteEntry XvPaletteEntry;
-
-// Recent colour lookups of an 8-bit palette, oldest first.
-struct tagXvPaletteCache {
-    int32_t nItems;
-    int32_t nAvail;
-    XvPaletteEntry color[10];
-    int32_t pixel[10];
-};
-typedef tagXvPaletteCache XvPaletteCache;
-
-struct tagXvPalette {
-    int32_t nEntries;
-    XvPaletteEntry pe[256];
-    int32_t map[256];
-    XvPaletteCache cache;
-    int32_t colorCube[6][6][6];
-    // What the module converting with this palette asks of the X base's
-    // picture conversions (XBaseModule.h); null for the defaults.
-    const tagXBaseModule* pModule;
-};
-typedef tagXvPalette XvPalette;
 
 // The module that converts and draws with the palette (none without one).
 inline const tagXBaseModule* XvPaletteModule(const tagXvPalette* pal)
