@@ -85,6 +85,13 @@ const char* XhGetQkAppWindowTitle()
     return m_sQKAppWindowTitle;
 }
 
+// The window's constructor stands with the session too, for the same reason.
+CXhSessionWindow::CXhSessionWindow(CXHostSession* pSession)
+    : CXhSessionWindow(static_cast<IXhHostSessionUI*>(pSession))
+{
+    m_pSession = pSession;
+}
+
 // The engine's constructor stands with the session: the engine names the
 // session's class, whose definition lies above it.
 CXhAsce::CXhAsce(CXHostSession* pSession)

@@ -17,6 +17,8 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xhwin";
+// The session the window was made with, asserted under the member's name.
+#define XH_ASSERT_SESSION() (m_pSessionUi ? (void)0 : OXAssert("m_pSession", kUnit, __LINE__))
 constexpr int kMeetingType6 = 6;
 constexpr const char* kExtensionError =
     "Related Extension is not loaded! \nPlease logout desktop session, re-login and try again.";
@@ -92,7 +94,7 @@ gboolean MsgBoxDeleteResponse(GtkWidget*, GdkEvent*, gpointer data)
 
 }  // namespace
 
-CXhSessionWindow::CXhSessionWindow(IXhHostSessionUI* pSession) : m_pSession(pSession)
+CXhSessionWindow::CXhSessionWindow(IXhHostSessionUI* pSession) : m_pSessionUi(pSession)
 {
     if (!pSession)
         OXAssert("pSession", kUnit, __LINE__);
@@ -105,7 +107,7 @@ CXhSessionWindow::~CXhSessionWindow()
 
 bool CXhSessionWindow::InSupportEdition()
 {
-    return m_pSession && m_pSession->GetMeetingType() == kXmSupportMeetingType;
+    return m_pSessionUi && m_pSessionUi->GetMeetingType() == kXmSupportMeetingType;
 }
 
 std::string CXhSessionWindow::ValidName(const char* name)
@@ -120,7 +122,7 @@ std::string CXhSessionWindow::ValidName(const char* name)
 
 const char* CXhSessionWindow::GetWindowTitle() const
 {
-    switch (m_pSession ? m_pSession->GetSessionType() : 0) {
+    switch (m_pSessionUi ? m_pSessionUi->GetSessionType() : 0) {
     case 6:
     case 7: return "Share Application";
     case 8: return "Share Desktop";
@@ -135,7 +137,7 @@ const char* CXhSessionWindow::GetWindowTitle() const
 
 const char* CXhSessionWindow::GetQuitMenuString() const
 {
-    switch (m_pSession ? m_pSession->GetSessionType() : 0) {
+    switch (m_pSessionUi ? m_pSessionUi->GetSessionType() : 0) {
     case 7: return "Stop Application Sharing";
     case 8: return "Stop Desktop Sharing";
     case 13: return "Stop Web Browser Sharing";
@@ -146,7 +148,7 @@ const char* CXhSessionWindow::GetQuitMenuString() const
 
 const char* CXhSessionWindow::GetReturnToMenuString() const
 {
-    return XAsReturnToMenuString(m_pSession ? m_pSession->GetMeetingType() : 0);
+    return XAsReturnToMenuString(m_pSessionUi ? m_pSessionUi->GetMeetingType() : 0);
 }
 
 int CXhSessionWindow::Create(void* parent)
@@ -167,7 +169,7 @@ int CXhSessionWindow::Create(void* parent)
         shareIcon = gdk_pixmap_colormap_create_from_xpm_d(nullptr, gdk_colormap_get_system(), &shareIconMask,
                                                           nullptr, const_cast<gchar**>(product_logo_xpm));
 
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
+    const int type = m_pSessionUi ? m_pSessionUi->GetSessionType() : 0;
     m_wiMainFrameShell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_wiMainFrameShell), GetWindowTitle());
     if (IsApplicationLayout(type)) {
@@ -255,7 +257,7 @@ void CXhSessionWindow::CreateSharingLayout(GtkWidget* shell)
 
 void CXhSessionWindow::CreateMenu(GtkWidget* box)
 {
-    const int m = m_pSession ? m_pSession->GetMeetingType() : 0;
+    const int m = m_pSessionUi ? m_pSessionUi->GetMeetingType() : 0;
     m_wiMenuBar = gtk_frame_new(nullptr);
     gtk_frame_set_shadow_type(GTK_FRAME(m_wiMenuBar), GTK_SHADOW_NONE);
     gtk_box_pack_start(GTK_BOX(box), m_wiMenuBar, FALSE, FALSE, 2);
@@ -275,7 +277,7 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         m_wiMenuAutoRctrl = XAsMenuAppend(m_wiMenuControl, gtk_check_menu_item_new_with_label(
                                                         "Accept Control Requests Automatically"));
         g_signal_connect(m_wiMenuAutoRctrl, "activate", G_CALLBACK(OnXhMenuAutoRCtrl), this);
-        if (m_pSession && m_pSession->GetSupportAnnotation() == 1)
+        if (m_pSessionUi && m_pSessionUi->GetSupportAnnotation() == 1)
             XAsMenuAppendSeparator(m_wiMenuControl);
     }
     m_wiMenuAnnoMode = XAsMenuAppendItem(m_wiMenuControl, "Annotate", G_CALLBACK(OnXhMenuAnnoMode), this);
@@ -294,8 +296,8 @@ void CXhSessionWindow::CreateMenu(GtkWidget* box)
         GtkStyle* plain = gtk_style_copy(gtk_widget_get_default_style());
         m_wiAnnoColor[i] = XAsMenuAppendColorItem(m_wiMenuAnnoColorList, plain, G_CALLBACK(OnXhMenuSelectColor), this);
     }
-    if (m_iCurrentColorIndex == -1 && m_pSession)
-        m_pSession->GetColorIndexFromConf(&m_iCurrentColorIndex);
+    if (m_iCurrentColorIndex == -1 && m_pSessionUi)
+        m_pSessionUi->GetColorIndexFromConf(&m_iCurrentColorIndex);
     XAsMenuAppendSeparator(m_wiMenuControl);
     if (m == kXmSupportMeetingType) {
         m_wiMenuFileTransfer = XAsMenuAppendItem(m_wiMenuControl, "File Transfer", G_CALLBACK(OnXhMenuFileTransfer), this);
@@ -334,8 +336,6 @@ int CXhSessionWindow::Show()
     gtk_widget_show_all(m_wiMainFrameShell);
     if (shareIcon && m_wiMainFrameShell->window)
         gdk_window_set_icon(m_wiMainFrameShell->window, nullptr, shareIcon, shareIconMask);
-    // Support-edition items hidden until the refresh shows them.
-    EnableFileTransfer(m_bEnableFileTransfer);
     return 0;
 }
 
@@ -443,9 +443,9 @@ void CXhSessionWindow::TimeOutHandler(CXAsTimeOut* pTimeOut)
     if (pTimeOut->m_ID == kXhPromptMessageTimeOut)
         PromptMessage(nullptr, 0);
     else if (pTimeOut->m_ID == kXhAnnoPromptMessageTimeOut) {
-        OX_ASSERT(kUnit, m_pSession);
-        if (m_pSession)
-            m_pSession->HideAnnoTip();
+        XH_ASSERT_SESSION();
+        if (m_pSessionUi)
+            m_pSessionUi->HideAnnoTip();
     }
 }
 
@@ -483,16 +483,16 @@ void CXhSessionWindow::EnableShareMenu()
 
 int CXhSessionWindow::GetUserCount()
 {
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     return users ? users->GetUserNumber() : 0;
 }
 
 int CXhSessionWindow::GetRemoteUserCount()
 {
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     if (!users)
         return 0;
-    if (m_pSession->GetMeetingType() != kMeetingType6)
+    if (m_pSessionUi->GetMeetingType() != kMeetingType6)
         return users->GetUserNumber();
     int n = 0;
     for (int i = 0; i < users->GetUserNumber(); ++i)
@@ -503,12 +503,12 @@ int CXhSessionWindow::GetRemoteUserCount()
 int CXhSessionWindow::HandleMenuBtnControl()
 {
     XTorvaSessionTrace("HandleMenuBtnControl");
-    if (!m_pSession) {
-        OXAssert("m_pSession", kUnit, __LINE__);
+    if (!m_pSessionUi) {
+        OXAssert("m_pSessionUi", kUnit, __LINE__);
         return 0;
     }
-    const int m = m_pSession->GetMeetingType();
-    const bool annotating = m_pSession->GetAnnoState();
+    const int m = m_pSessionUi->GetMeetingType();
+    const bool annotating = m_pSessionUi->GetAnnoState();
     if (m == kXmSupportMeetingType) {
         if (m_bQKHost == 1 && m_wiMenuAnnoMode && m_wiQKAnnoList) {
             if (!m_bQkAnnoMenuAttached) {
@@ -532,7 +532,7 @@ int CXhSessionWindow::HandleMenuBtnControl()
     } else {
         const int users = GetUserCount();
         const int remote = GetRemoteUserCount();
-        const int shared = m_pSession->GetSharingApplicationNumber();
+        const int shared = m_pSessionUi->GetSharingApplicationNumber();
         const bool paused = b_flagPause == 0;
         if (m == kMeetingType6)
             m_bRemoteControl = remote >= 1;
@@ -556,7 +556,7 @@ int CXhSessionWindow::HandleMenuBtnControl()
             XAsSetSensitive(m_wiMenuReturn, true);
         }
     }
-    if (m_pSession->GetSupportAnnotation() != 1) {
+    if (m_pSessionUi->GetSupportAnnotation() != 1) {
         XTorvaSessionTrace(" don't support AS annotation");
         XAsSetVisible(m_wiMenuAnnoMode, false);
         XAsSetVisible(m_wiMenuAnnoUsers, false);
@@ -580,24 +580,24 @@ void CXhSessionWindow::OnAnnoPopupMenu()
 
 void CXhSessionWindow::OnAnnoMode()
 {
-    if (!m_pSession) {
-        OXAssert("m_pSession", kUnit, __LINE__);
+    if (!m_pSessionUi) {
+        OXAssert("m_pSessionUi", kUnit, __LINE__);
         return;
     }
-    const int on = m_pSession->GetAnnoState();
+    const int on = m_pSessionUi->GetAnnoState();
     if (InSupportEdition()) {
-        m_pSession->OnAnnoMode(!on);
+        m_pSessionUi->OnAnnoMode(!on);
         if (!on)
-            m_pSession->ShareAnnoQkControlWithUser();
+            m_pSessionUi->ShareAnnoQkControlWithUser();
         return;
     }
     if (on) {
-        m_pSession->OnAnnoMode(0);
+        m_pSessionUi->OnAnnoMode(0);
         return;
     }
     // The notice first; annotation starts when the notice's delay ends.
     HandlePromptAnnoMsg();
-    m_pSession->StartControlMsgDisppear();
+    m_pSessionUi->StartControlMsgDisppear();
     SetAnnoAttendeeRemoteControlStatus(TAKEOVER);
 }
 
@@ -637,15 +637,15 @@ void CXhSessionWindow::DestroyAnnoMenu()
 {
     if (m_wiMenuControl)
         gtk_menu_popdown(GTK_MENU(m_wiMenuControl));
-    if (!m_wiShellAnno)
-        return;
-    gtk_widget_hide(m_wiShellAnno);
+    if (m_wiShellAnno)
+        gtk_widget_hide(m_wiShellAnno);
     if (!InSupportEdition()) {
         XAsSetItemLabel(m_wiMenuAnnoMode, "Annotation");
         XAsSetSensitive(m_wiMenuAnnoUsers, false);
         XAsSetSensitive(m_wiMenuAnnoColors, false);
     }
-    gtk_widget_destroy(m_wiShellAnno);
+    if (m_wiShellAnno)
+        gtk_widget_destroy(m_wiShellAnno);
     m_wiShellAnno = m_wiMenuBarAnno = m_wiMenuAnnoBtnControl = nullptr;
 }
 
@@ -657,9 +657,9 @@ int CXhSessionWindow::HandleAnnoSelectColor(GtkWidget* item)
         if (!item || m_wiAnnoColor[i] != item)
             continue;
         XTorvaSessionTrace("seleced color index is %d", i);
-        OX_ASSERT(kUnit, m_pSession);
-        if (m_pSession)
-            m_pSession->OnAnnoSetColor(i);
+        XH_ASSERT_SESSION();
+        if (m_pSessionUi)
+            m_pSessionUi->OnAnnoSetColor(i);
         m_iCurrentColorIndex = i;
         break;
     }
@@ -685,12 +685,12 @@ void CXhSessionWindow::SetCheck(GtkWidget* item, bool active)
 
 int CXhSessionWindow::HandleMenuUsers()
 {
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     if (!users)
         return 0;
     if (m_wiMenuUserList)
         ClearUserItems();
-    const bool privileged = m_pSession->GetMeetingType() == kMeetingType6;
+    const bool privileged = m_pSessionUi->GetMeetingType() == kMeetingType6;
     for (int i = 0; i < users->GetUserNumber(); ++i) {
         CXhUser* u = users->GetUserAt(i);
         if (!privileged || u->GetRemoteCtrlPrivilege())
@@ -711,7 +711,7 @@ void CXhSessionWindow::UpdateUserList(uint32_t id, const char* name, int bCtrl)
 
 int CXhSessionWindow::ExtensionErrPrompt()
 {
-    if (m_pSession && m_pSession->IsExtensionLoaded())
+    if (m_pSessionUi && m_pSessionUi->IsExtensionLoaded())
         return 1;
     ErrorMsgBox(kExtensionError);
     return 0;
@@ -721,7 +721,7 @@ int CXhSessionWindow::HandleMenuShareControlWithUser(GtkWidget* item)
 {
     if (!ExtensionErrPrompt())
         return 0;
-    CXhUserMgr* users = m_pSession->GetUserMgr();
+    CXhUserMgr* users = m_pSessionUi->GetUserMgr();
     for (int i = m_userList.GetCount() - 1; i >= 0; --i) {
         if (m_userList[i].wiMenu != item)
             continue;
@@ -730,12 +730,12 @@ int CXhSessionWindow::HandleMenuShareControlWithUser(GtkWidget* item)
         if (!u)
             return 0;
         if (u->GetRemoteCtrl()) {
-            m_pSession->UnshareControlWithUser(id);
+            m_pSessionUi->UnshareControlWithUser(id);
             SetAttendeeRemoteControlStatus(NOACTION);
         } else if (!InSupportEdition()) {
             HandleGrantAttendeeRemoteControlWindow(id, u->GetName());
         } else {
-            m_pSession->ShareControlWithUser(id);
+            m_pSessionUi->ShareControlWithUser(id);
         }
         return 0;
     }
@@ -744,22 +744,22 @@ int CXhSessionWindow::HandleMenuShareControlWithUser(GtkWidget* item)
 
 int CXhSessionWindow::HandleMenuAutoRCtrl()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_wiMenuAutoRctrl || !m_pSession)
+    XH_ASSERT_SESSION();
+    if (!m_wiMenuAutoRctrl || !m_pSessionUi)
         return 0;
     if (gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(m_wiMenuAutoRctrl))) {
         if (!ExtensionErrPrompt())
             return 0;
-        m_pSession->EnableAutoRemoteControl(1);
+        m_pSessionUi->EnableAutoRemoteControl(1);
     } else {
-        m_pSession->EnableAutoRemoteControl(0);
+        m_pSessionUi->EnableAutoRemoteControl(0);
     }
     return 0;
 }
 
 int CXhSessionWindow::HandleMenuAnnoUsers()
 {
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     if (!users)
         return 0;
     if (m_wiMenuAnnoUserList)
@@ -780,7 +780,7 @@ int CXhSessionWindow::HandleMenuAnnoUsers()
 
 void CXhSessionWindow::UpdateAnnoUserList(uint32_t id, const char* name, int bCtrl)
 {
-    if (!m_wiMenuAnnoUserList || !name || (id && m_pSession->IsMobileClient(id) == 1))
+    if (!m_wiMenuAnnoUserList || !name || (id && m_pSessionUi->IsMobileClient(id) == 1))
         return;
     GtkWidget* item = XAsMenuAppend(m_wiMenuAnnoUserList, gtk_check_menu_item_new_with_label(ValidName(name).c_str()));
     gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), bCtrl ? TRUE : FALSE);
@@ -790,7 +790,7 @@ void CXhSessionWindow::UpdateAnnoUserList(uint32_t id, const char* name, int bCt
 
 int CXhSessionWindow::HandleMenuShareAnnoControlWithUser(GtkWidget* item)
 {
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     if (!users)
         return 0;
     int at = -1;
@@ -802,9 +802,9 @@ int CXhSessionWindow::HandleMenuShareAnnoControlWithUser(GtkWidget* item)
     const uint32_t id = m_userList[at].id;
     auto flip = [&](CXhUser* u, bool grant) {
         if (!grant && u->GetAnnoRemoteCtrl()) {
-            m_pSession->UnshareAnnoControlWithUser(u->GetId());
+            m_pSessionUi->UnshareAnnoControlWithUser(u->GetId());
         } else if (grant && !u->GetAnnoRemoteCtrl()) {
-            m_pSession->ShareAnnoControlWithUser(u->GetId());
+            m_pSessionUi->ShareAnnoControlWithUser(u->GetId());
             CheckCurrentRequestAnnoAttendeeId(u->GetId());
         }
     };
@@ -826,7 +826,7 @@ int CXhSessionWindow::HandleMenuShareAnnoControlWithUser(GtkWidget* item)
 void CXhSessionWindow::SetAnnoAllCtrlMenu()
 {
     XTorvaSessionTrace("SetAnnoAllCtrlMenu begin");
-    CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+    CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
     if (!users || m_userList.GetCount() < 2)
         return;
     int all = 1;
@@ -843,7 +843,7 @@ void CXhSessionWindow::SetAnnoAllCtrlMenu()
 
 void CXhSessionWindow::DisableAnnoRemoteCtrl(uint32_t id)
 {
-    if (!m_pSession || !m_pSession->GetUserMgr())
+    if (!m_pSessionUi || !m_pSessionUi->GetUserMgr())
         return;
     for (int i = 0; i < m_userList.GetCount(); ++i)
         if (m_userList[i].id == id) {
@@ -852,7 +852,7 @@ void CXhSessionWindow::DisableAnnoRemoteCtrl(uint32_t id)
         }
     SetAnnoAllCtrlMenu();
     if (InSupportEdition())
-        m_pSession->OnAnnoMode(0);
+        m_pSessionUi->OnAnnoMode(0);
 }
 
 int CXhSessionWindow::HandleResponseAttendeeRemoteControlWindow(uint32_t id, const char* name)
@@ -861,7 +861,7 @@ int CXhSessionWindow::HandleResponseAttendeeRemoteControlWindow(uint32_t id, con
         return 0;
     request_attendee_id = id;
     m_pAsRcWindow->ResponseAttendeeRemoteControlWindow(ValidName(name).c_str(),
-                                                       m_pSession->GetAnnoState() ? 1 : 0);
+                                                       m_pSessionUi->GetAnnoState() ? 1 : 0);
     m_pAsRcWindow->SetAnnotationStatus(0);
     return 1;
 }
@@ -904,7 +904,7 @@ void CXhSessionWindow::HandlePromptAnnoMsg()
 
 CAsRCWindow* CXhSessionWindow::PromptStates() const
 {
-    const bool on = m_pSession && m_pSession->GetMeetingType() != kXmSupportMeetingType;
+    const bool on = m_pSessionUi && m_pSessionUi->GetMeetingType() != kXmSupportMeetingType;
     return on ? m_pAsRcWindow.get() : nullptr;
 }
 
@@ -934,10 +934,10 @@ void CXhSessionWindow::SetAnnoAttendeeRemoteControlStatus(RemoteControl s)
 
 int CXhSessionWindow::HandleRightRemoteControlCallbackButton()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession || InSupportEdition())
+    XH_ASSERT_SESSION();
+    if (!m_pSessionUi || InSupportEdition())
         return 0;
-    CXhUserMgr* users = m_pSession->GetUserMgr();
+    CXhUserMgr* users = m_pSessionUi->GetUserMgr();
     CXhUser* u = users ? users->GetUser(request_attendee_id) : nullptr;
     if (!u)
         return 0;
@@ -945,26 +945,26 @@ int CXhSessionWindow::HandleRightRemoteControlCallbackButton()
     const std::string name = u->GetName() ? u->GetName() : "";
     switch (GetCurrentAttendeeRemoteControlStatus()) {
     case REQUEST:
-        m_pSession->ApproveControlWithUser(id);
-        m_pSession->ShareControlWithUser(id);
+        m_pSessionUi->ApproveControlWithUser(id);
+        m_pSessionUi->ShareControlWithUser(id);
         break;
-    case TAKEOVER: m_pSession->ApproveControlWithUser(id); break;
-    case NOACTION: m_pSession->ShareControlWithUser(id); break;
+    case TAKEOVER: m_pSessionUi->ApproveControlWithUser(id); break;
+    case NOACTION: m_pSessionUi->ShareControlWithUser(id); break;
     }
     HandlePromptAttendeeGotRemoteControlMsg(name.c_str());
-    m_pSession->StartControlMsgDisppear();
+    m_pSessionUi->StartControlMsgDisppear();
     SetAttendeeRemoteControlStatus(NOACTION);
     return 1;
 }
 
 int CXhSessionWindow::HandleLeftRemoteControlCallbackButton()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession || InSupportEdition())
+    XH_ASSERT_SESSION();
+    if (!m_pSessionUi || InSupportEdition())
         return 0;
     switch (GetCurrentAttendeeRemoteControlStatus()) {
     case REQUEST:
-        m_pSession->DeclineControlWithUser(request_attendee_id);
+        m_pSessionUi->DeclineControlWithUser(request_attendee_id);
         SetAttendeeRemoteControlStatus(NOACTION);
         break;
     case TAKEOVER: SetAttendeeRemoteControlStatus(NOACTION); break;
@@ -1001,17 +1001,17 @@ int CXhSessionWindow::HandleResponseAttendeeAnnoControlWindow(uint32_t id, const
 int CXhSessionWindow::HandleRightAnnoControlCallbackButton()
 {
     XTorvaSessionTrace("HandleRightAnnoControlCallbackButton");
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession || InSupportEdition())
+    XH_ASSERT_SESSION();
+    if (!m_pSessionUi || InSupportEdition())
         return 0;
     const int pending = m_requestAnnoUserList.GetCount();
     const RemoteControl status = GetCurrentAnnoAttendeeRemoteControlStatus();
     if (status == NOACTION || status == REQUEST) {
         const std::string first = m_firstRequestAnnoAttendeeName;
-        m_pSession->ApproveAnnoControlWithUser(request_annotate_attendee_id);
+        m_pSessionUi->ApproveAnnoControlWithUser(request_annotate_attendee_id);
         m_requestAnnoUserList.RemoveAll();
         HandlePromptPresentAndAttendeeAnnoControlMsg(first.c_str(), pending);
-        m_pSession->StartControlMsgDisppear();
+        m_pSessionUi->StartControlMsgDisppear();
         SetAnnoAttendeeRemoteControlStatus(TAKEOVER);
     }
     if (m_pAsRcWindow)
@@ -1022,10 +1022,10 @@ int CXhSessionWindow::HandleRightAnnoControlCallbackButton()
 int CXhSessionWindow::HandleLeftAnnoControlCallbackButton()
 {
     XTorvaSessionTrace("HandleLeftAnnoControlCallbackButton");
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession || InSupportEdition())
+    XH_ASSERT_SESSION();
+    if (!m_pSessionUi || InSupportEdition())
         return 0;
-    m_pSession->DeclineAnnoControlWithUser(request_annotate_attendee_id);
+    m_pSessionUi->DeclineAnnoControlWithUser(request_annotate_attendee_id);
     m_requestAnnoUserList.RemoveAll();
     SetAnnoAttendeeRemoteControlStatus(NOACTION);
     if (m_pAsRcWindow)
@@ -1037,9 +1037,9 @@ int CXhSessionWindow::HandleAllowAnnoControlUser(uint32_t)
 {
     if (m_requestAnnoUserList.GetCount() == 1 && GetCurrentAnnoAttendeeRemoteControlStatus() == REQUEST) {
         HandlePromptPresentAndAttendeeAnnoControlMsg(m_firstRequestAnnoAttendeeName.c_str(), 1);
-        OX_ASSERT(kUnit, m_pSession);
-        if (m_pSession)
-            m_pSession->StartControlMsgDisppear();
+        XH_ASSERT_SESSION();
+        if (m_pSessionUi)
+            m_pSessionUi->StartControlMsgDisppear();
         SetAnnoAttendeeRemoteControlStatus(TAKEOVER);
     }
     return 1;
@@ -1053,7 +1053,7 @@ void CXhSessionWindow::CheckCurrentRequestAnnoAttendeeId(uint32_t id)
         m_firstRequestAnnoAttendeeName.clear();
     m_requestAnnoUserList.Remove(id);
     if (m_requestAnnoUserList.GetCount() > 0) {
-        CXhUserMgr* users = m_pSession ? m_pSession->GetUserMgr() : nullptr;
+        CXhUserMgr* users = m_pSessionUi ? m_pSessionUi->GetUserMgr() : nullptr;
         if (CXhUser* u = users ? users->GetUser(uint32_t(m_requestAnnoUserList[0])) : nullptr)
             HandleResponseAttendeeAnnoControlWindow(u->GetId(), u->GetName());
     } else if (m_pAsRcWindow) {
@@ -1085,40 +1085,40 @@ void CXhSessionWindow::CheckPopupWindow()
 
 void CXhSessionWindow::OnPauseSharing()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pSession)
+    XH_ASSERT_SESSION();
+    if (!m_pSessionUi)
         return;
     b_flagPause = b_flagPause == 1 ? 0 : 1;
     XAsSetItemLabel(m_wiMenuPauseSharing, b_flagPause ? "Pause Sharing" : "Resume Sharing");
     XAsSetVisible(m_wiMenuPauseSharing, true);
-    m_pSession->OnPauseSharing(b_flagPause ? 0 : 1);
+    m_pSessionUi->OnPauseSharing(b_flagPause ? 0 : 1);
 }
 
 void CXhSessionWindow::HandleShowFullView()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (m_pSession)
-        m_pSession->OnShowFullView(1);
+    XH_ASSERT_SESSION();
+    if (m_pSessionUi)
+        m_pSessionUi->OnShowFullView(1);
 }
 
 void CXhSessionWindow::HandleFileTransfer()
 {
-    OX_ASSERT(kUnit, m_pSession);
+    XH_ASSERT_SESSION();
     XAsLaunchFileTransfer();
 }
 
 void CXhSessionWindow::HandleRestoreView()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (m_pSession)
-        m_pSession->OnShowFullView(0);
+    XH_ASSERT_SESSION();
+    if (m_pSessionUi)
+        m_pSessionUi->OnShowFullView(0);
 }
 
 void CXhSessionWindow::ReturnToMeetingWin()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (m_pSession)
-        m_pSession->ReturnToMeetingWin();
+    XH_ASSERT_SESSION();
+    if (m_pSessionUi)
+        m_pSessionUi->ReturnToMeetingWin();
 }
 
 int CXhSessionWindow::UpdateApplicationList(CXhAppList* list)
@@ -1150,22 +1150,22 @@ void CXhSessionWindow::SetButtonState(int shared)
 
 void CXhSessionWindow::XhUnshareApplication()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_pAppListView || !m_pSession)
+    XH_ASSERT_SESSION();
+    if (!m_pAppListView || !m_pSessionUi)
         return;
     Window app = 0, client = 0;
     m_pAppListView->HandleShareApplication(0, &app, &client);
     if (app)
-        m_pSession->UnshareConnection(app);
-    if (m_pSession->GetSharingApplicationNumber() > 0)
+        m_pSessionUi->UnshareConnection(app);
+    if (m_pSessionUi->GetSharingApplicationNumber() > 0)
         PositionWindow(0, 0, 0);
     SetButtonState(0);
 }
 
 int CXhSessionWindow::LocateAtSharedWindow()
 {
-    OX_ASSERT(kUnit, m_pSession);
-    if (!m_dpy || !m_pSession)
+    XH_ASSERT_SESSION();
+    if (!m_dpy || !m_pSessionUi)
         return 0;
     Window root, child = 0;
     int rx, ry, wx, wy;
@@ -1173,8 +1173,8 @@ int CXhSessionWindow::LocateAtSharedWindow()
     XQueryPointer(m_dpy, RootWindow(m_dpy, m_screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
     if (!child)
         return 0;
-    const uint32_t client = m_pSession->XS_CLIENT_ID(child);
-    CXhAppList* apps = m_pSession->GetApplicationList();
+    const uint32_t client = m_pSessionUi->XS_CLIENT_ID(child);
+    CXhAppList* apps = m_pSessionUi->GetApplicationList();
     for (int i = 0; apps && i < apps->GetCount(); ++i) {
         const tagXhAppListStruct& a = (*apps)[i];
         if (a.share == 1 && (a.winApp == child || a.clientID == client))
@@ -1185,8 +1185,8 @@ int CXhSessionWindow::LocateAtSharedWindow()
 
 gboolean CXhSessionWindow::OnDelete()
 {
-    const int type = m_pSession ? m_pSession->GetSessionType() : 0;
-    if (type == 7 && m_pSession->GetSharingApplicationNumber() > 0) {
+    const int type = m_pSessionUi ? m_pSessionUi->GetSessionType() : 0;
+    if (type == 7 && m_pSessionUi->GetSharingApplicationNumber() > 0) {
         ShowWarnMsgBox("Closing this window stops all application sharing. \nAre you sure you want to close it?",
                        "End Share Application");
         return TRUE;
@@ -1242,7 +1242,7 @@ void CXhSessionWindow::Response(const char* name)
 
 void CXhSessionWindow::OnDestroy()
 {
-    IXhHostSessionUI* session = m_pSession;
+    IXhHostSessionUI* session = m_pSessionUi;
     Destroy();
     // The session goes, and this window with it.
     if (session)

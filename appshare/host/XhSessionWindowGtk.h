@@ -81,6 +81,10 @@ constexpr uint32_t kXhAnnoPromptMessageTimeOut = 0x6001;
 
 class CXhSessionWindow : public IXhSessionWindow, public IXAsTimeOutHandler, public IAsRCWindowOwner {
 public:
+    // The window of a host session. Defined with the session
+    // (XhHostSession.cpp), which alone sees its own class.
+    explicit CXhSessionWindow(CXHostSession* pSession);
+    // A window over the session's operations alone (no host session).
     explicit CXhSessionWindow(IXhHostSessionUI* pSession);
     CXhSessionWindow(const CXhSessionWindow&) = delete;
     CXhSessionWindow& operator=(const CXhSessionWindow&) = delete;
@@ -249,7 +253,10 @@ private:
     int m_desktopHeight = 0;
     GtkWidget* m_MsgBoxDialog = nullptr;
     GtkWidget* m_wiMenuControl = nullptr;
-    IXhHostSessionUI* m_pSession;
+    // The host session (null for a window made over the operations alone),
+    // and the operations the window calls.
+    CXHostSession* m_pSession = nullptr;
+    IXhHostSessionUI* m_pSessionUi;
     std::unique_ptr<CAsRCWindow> m_pAsRcWindow;
     GtkWidget* m_wiParent = nullptr;
     GtkWidget* m_wiMainFrameShell = nullptr;

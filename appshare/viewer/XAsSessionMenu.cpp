@@ -19,6 +19,8 @@ namespace appshare {
 namespace {
 
 constexpr const char* kUnit = "xasmenu";
+// The session the window was made with, asserted under the member's name.
+#define XAS_ASSERT_SESSION() (m_pAsSession ? (void)0 : OXAssert("m_pSession", kUnit, __LINE__))
 constexpr int kOwnControlHeld = 2;
 
 struct Rgb16 {
@@ -450,7 +452,7 @@ int CAsSessionWindow::HandleRequestRemoteControlWindow()
 
 int CAsSessionWindow::HandleRequestRemoteControl()
 {
-    OX_ASSERT(kUnit, m_pAsSession);
+    XAS_ASSERT_SESSION();
     if (!m_pHooks)
         return 0;
     if (m_pHooks->GetRemoteControlStatus() == kOwnControlHeld)
@@ -546,7 +548,7 @@ int CAsSessionWindow::HandleRequestRemoteAnnoControlWindow(GtkWidget* w)
 
 int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
 {
-    OX_ASSERT(kUnit, m_pAsSession);
+    XAS_ASSERT_SESSION();
     if (!m_pAsSession || !m_pHooks)
         return 0;
     XTorvaSessionTrace("HandleRequestAnnoRemoteControl=%p csr and customer=%p csr_only=%p", static_cast<void*>(w),
@@ -594,7 +596,7 @@ int CAsSessionWindow::HandleRequestAnnoRemoteControl(GtkWidget* w)
 
 int CAsSessionWindow::HandleAnnoSelectColor(GtkWidget* wid)
 {
-    OX_ASSERT(kUnit, m_pAsSession);
+    XAS_ASSERT_SESSION();
     for (int i = 0; i < kAsAnnoColors; ++i) {
         if (!wid || m_wiAnnoColor[i] != wid)
             continue;
@@ -612,13 +614,13 @@ int CAsSessionWindow::HandleAnnoSelectColor(GtkWidget* wid)
 
 int CAsSessionWindow::HandleReturnToMeetingWin()
 {
-    OX_ASSERT(kUnit, m_pAsSession);
+    XAS_ASSERT_SESSION();
     return m_pHooks ? m_pHooks->ReturnToMeetingWin() : 0;
 }
 
 int CAsSessionWindow::HandleDestroy()
 {
-    OX_ASSERT(kUnit, m_pAsSession);
+    XAS_ASSERT_SESSION();
     IXAsViewHooks* hooks = m_pHooks;
     Destroy();
     // The session goes, and this window with it.

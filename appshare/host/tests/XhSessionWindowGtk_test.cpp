@@ -590,6 +590,14 @@ TEST_F(HostWindowTest, MessagesFileTransferAndTheAnnotationBar)
     window->DestroyAnnoMenu();
     EXPECT_EQ(nullptr, window->GetAnnoShell());
     EXPECT_EQ("Annotation", Label(window->GetAnnoModeItem()));
+    // Annotation ends without a bar: the items go back all the same.
+    gtk_label_set_text(GTK_LABEL(gtk_bin_get_child(GTK_BIN(window->GetAnnoModeItem()))), "Stop Annotating");
+    gtk_widget_set_sensitive(window->GetAnnoUsersItem(), TRUE);
+    gtk_widget_set_sensitive(window->GetAnnoColorsItem(), TRUE);
+    window->DestroyAnnoMenu();
+    EXPECT_EQ("Annotation", Label(window->GetAnnoModeItem()));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(window->GetAnnoUsersItem()));
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(window->GetAnnoColorsItem()));
     // Annotate: the notice, its delay, and annotation waits for it.
     window->OnAnnoMode();
     EXPECT_EQ(Lines{"notice delay"}, session->log);
