@@ -37,14 +37,22 @@ constexpr const char* kTakeControl = " Take Control ";
 constexpr const char* kDecline = "  Decline  ";
 constexpr const char* kApprove = "  Approve  ";
 
+// How the owners of each kind are reached (set by the windows' libraries).
+PFN_AS_RC_WINDOW_OWNER g_pfnOwner[2] = {};
+
 }  // namespace
 
-CAsRCWindow::CAsRCWindow(IAsRCWindowOwner* pointer, int type, int share)
-    : m_pOwner(pointer), session_type(type), sharing_type(share)
+void XAsSetRCWindowOwner(int type, PFN_AS_RC_WINDOW_OWNER pfnOwner)
 {
-    XTorvaSessionTrace("m_pAsSessionWindow=%p m_pXhSessionWindow=%p %d\n",
-                       static_cast<void*>(type == kAsRCViewer ? pointer : nullptr),
-                       static_cast<void*>(type == kAsRCPresenter ? pointer : nullptr), type);
+    if (type == kAsRCViewer || type == kAsRCPresenter)
+        g_pfnOwner[type] = pfnOwner;
+}
+
+CAsRCWindow::CAsRCWindow(void* pointer, int type, int share) : session_type(type), sharing_type(share)
+{
+    KeepOwner(pointer);
+    XTorvaSessionTrace("m_pAsSessionWindow=%p m_pXhSessionWindow=%p %d\n", type == kAsRCViewer ? OwnerWindow() : nullptr,
+                       type == kAsRCPresenter ? OwnerWindow() : nullptr, type);
     m_pAttendeeRemoteControl = std::make_unique<CUIRequestAnnoAndRemoteControl>(this, DIALOG_TYPE_NORMAL);
     m_pAttendeeAnnoControl = std::make_unique<CUIRequestAnnoAndRemoteControl>(this, DIALOG_TYPE_NORMAL);
     m_pAttendeeRemoteAnnoControlTooltips = std::make_unique<CUIRequestAnnoAndRemoteControl>(this, DIALOG_TYPE_TOOLTIPS);
@@ -316,37 +324,45 @@ void CAsRCWindow::CheckPopupWindow()
     }
 }
 
+IAsRCWindowOwner* CAsRCWindow::Owner() const
+{
+    void* window = OwnerWindow();
+    return window && g_pfnOwner[session_type] ? g_pfnOwner[session_type](window) : nullptr;
+}
+
 void CAsRCWindow::ClickedLeftButton(int flag)
 {
-    if (!m_pOwner)
+    IAsRCWindowOwner* owner = Owner();
+    if (!owner)
         return;
     if (session_type == kAsRCViewer) {
         if (bAnnotation == 1)
-            m_pOwner->HandleLeftAnnoControlCallbackButton();
+            owner->HandleLeftAnnoControlCallbackButton();
         else
-            m_pOwner->HandleLeftRemoteControlCallbackButton();
+            owner->HandleLeftRemoteControlCallbackButton();
     } else if (session_type == kAsRCPresenter) {
         if (flag == 1)
-            m_pOwner->HandleLeftAnnoControlCallbackButton();
+            owner->HandleLeftAnnoControlCallbackButton();
         else
-            m_pOwner->HandleLeftRemoteControlCallbackButton();
+            owner->HandleLeftRemoteControlCallbackButton();
     }
 }
 
 void CAsRCWindow::ClickedRightButton(int flag)
 {
-    if (!m_pOwner)
+    IAsRCWindowOwner* owner = Owner();
+    if (!owner)
         return;
     if (session_type == kAsRCViewer) {
         if (bAnnotation == 1)
-            m_pOwner->HandleRightAnnoControlCallbackButton();
+            owner->HandleRightAnnoControlCallbackButton();
         else
-            m_pOwner->HandleRightRemoteControlCallbackButton();
+            owner->HandleRightRemoteControlCallbackButton();
     } else if (session_type == kAsRCPresenter) {
         if (flag == 1)
-            m_pOwner->HandleRightAnnoControlCallbackButton();
+            owner->HandleRightAnnoControlCallbackButton();
         else
-            m_pOwner->HandleRightRemoteControlCallbackButton();
+            owner->HandleRightRemoteControlCallbackButton();
     }
 }
 

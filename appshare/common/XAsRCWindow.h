@@ -30,11 +30,23 @@ protected:
 constexpr int kAsRCViewer = 0;
 constexpr int kAsRCPresenter = 1;
 
+// The owning windows of each kind; their classes lie in the libraries above.
+class CAsSessionWindow;
+class CXhSessionWindow;
+
+// The button handlers of an owning window of one kind: the window's own
+// library sets the function that finds them, where the window's class is
+// complete (the viewer's and the presenter's window do so when made). A
+// kind without one reaches nothing.
+typedef IAsRCWindowOwner* (*PFN_AS_RC_WINDOW_OWNER)(void* pWindow);
+void XAsSetRCWindowOwner(int type, PFN_AS_RC_WINDOW_OWNER pfnOwner);
+
 class CAsRCWindow {
 public:
     // `type` 0: a viewer's window; 1: a presenter's, sharing `share` (2
     // applications, 3 a web browser, 4 the meeting window, else the desktop).
-    CAsRCWindow(IAsRCWindowOwner* pointer, int type, int share);
+    // `pointer` is the owning window, kept by its kind.
+    CAsRCWindow(void* pointer, int type, int share);
     CAsRCWindow(const CAsRCWindow&) = delete;
     CAsRCWindow& operator=(const CAsRCWindow&) = delete;
     virtual ~CAsRCWindow();
@@ -105,7 +117,25 @@ private:
     RemoteControl RequestRemoteAnnoControlStatus = NOACTION;
     RemoteControl ResponseRemoteControlStatus = NOACTION;
     RemoteControl ResponseAnnoRemoteControlStatus = NOACTION;
-    IAsRCWindowOwner* m_pOwner;
+    // The button handlers of the owner (null without one).
+    IAsRCWindowOwner* Owner() const;
+    // Keeps the owning window as the member of its kind; the one kept.
+    void KeepOwner(void* pointer)
+    {
+        if (session_type == kAsRCViewer)
+            m_pAsSessionWindow = static_cast<CAsSessionWindow*>(pointer);
+        else if (session_type == kAsRCPresenter)
+            m_pXhSessionWindow = static_cast<CXhSessionWindow*>(pointer);
+    }
+    void* OwnerWindow() const
+    {
+        return session_type == kAsRCViewer      ? static_cast<void*>(m_pAsSessionWindow)
+               : session_type == kAsRCPresenter ? static_cast<void*>(m_pXhSessionWindow)
+                                                : nullptr;
+    }
+
+    CAsSessionWindow* m_pAsSessionWindow = nullptr;
+    CXhSessionWindow* m_pXhSessionWindow = nullptr;
     // The three popups, made with the window and kept while it lives.
     std::unique_ptr<CUIRequestAnnoAndRemoteControl> m_pAttendeeRemoteControl;
     std::unique_ptr<CUIRequestAnnoAndRemoteControl> m_pAttendeeRemoteAnnoControlTooltips;

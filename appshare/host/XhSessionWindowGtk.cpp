@@ -98,6 +98,9 @@ CXhSessionWindow::CXhSessionWindow(IXhHostSessionUI* pSession) : m_pSessionUi(pS
 {
     if (!pSession)
         OXAssert("pSession", kUnit, __LINE__);
+    // The prompt window reaches this window's buttons through its kind.
+    XAsSetRCWindowOwner(kAsRCPresenter,
+                        [](void* pWindow) -> IAsRCWindowOwner* { return static_cast<CXhSessionWindow*>(pWindow); });
 }
 
 CXhSessionWindow::~CXhSessionWindow()
@@ -183,7 +186,7 @@ int CXhSessionWindow::Create(void* parent)
     m_pAnnoPromptMessageTimeout = std::make_unique<CXAsTimeOut>(kXhAnnoPromptMessageTimeOut);
     if (!m_pAsRcWindow) {
         const int share = type == 13 ? 3 : (type == 6 || IsApplicationLayout(type)) ? 2 : type == 20009 ? 4 : 1;
-        m_pAsRcWindow = std::make_unique<CAsRCWindow>(this, kAsRCPresenter, share);
+        m_pAsRcWindow = std::make_unique<CAsRCWindow>(static_cast<void*>(this), kAsRCPresenter, share);
     }
     return 0;
 }

@@ -30,6 +30,9 @@ CAsSessionWindow::CAsSessionWindow(CXAsSession* pSession, IXAsViewHooks* pHooks)
     : m_pAsSession(pSession), m_pHooks(pHooks)
 {
     OX_ASSERT(kUnit, pSession);
+    // The prompt window reaches this window's buttons through its kind.
+    XAsSetRCWindowOwner(kAsRCViewer,
+                        [](void* pWindow) -> IAsRCWindowOwner* { return static_cast<CAsSessionWindow*>(pWindow); });
 }
 
 CAsSessionWindow::~CAsSessionWindow()
@@ -91,7 +94,7 @@ int CAsSessionWindow::Create(void* wiParent)
         CreateInfobar();
 
     if (!m_pAsRcWindow)
-        m_pAsRcWindow = std::make_unique<CAsRCWindow>(this, kAsRCViewer, 0);
+        m_pAsRcWindow = std::make_unique<CAsRCWindow>(static_cast<void*>(this), kAsRCViewer, 0);
     return 0;
 }
 

@@ -87,6 +87,13 @@ struct OwnerLog : IAsRCWindowOwner {
     std::vector<std::string> calls;
 };
 
+// The test's owners stand for both kinds of owning window.
+void UseOwnerLogs()
+{
+    for (int kind : {kAsRCViewer, kAsRCPresenter})
+        XAsSetRCWindowOwner(kind, [](void* p) -> IAsRCWindowOwner* { return static_cast<OwnerLog*>(p); });
+}
+
 TEST(XAsDialogSize, WidthRoundsUpToEightFromTheTextWidth)
 {
     struct Case {
@@ -242,6 +249,7 @@ TEST(XAsDialogText, PiecesAreShownAsTypedBoldWhenAskedAndResetStartsOver)
 
 TEST(XAsDialogClicks, NoticeHidesOnAnyPressDialogOnlyThroughItsButtons)
 {
+    UseOwnerLogs();
     OwnerLog owner;
     CAsRCWindow window(&owner, kAsRCViewer, 0);
     window.ConfirmDoAnnoMsg();
@@ -281,6 +289,7 @@ TEST(XAsRCWindowButtons, PressesReachTheHandlerOfTheirExchange)
         bool annoDialog; // presenter: the annotation-request dialog rather than the question
         bool right;
         const char* call;  // null: nothing
+        bool noOwner = false;
     } const kCases[] = {
         {"viewer control left", kAsRCViewer, 0, false, false, "left control"},
         {"viewer control right", kAsRCViewer, 0, false, true, "right control"},
@@ -291,11 +300,14 @@ TEST(XAsRCWindowButtons, PressesReachTheHandlerOfTheirExchange)
         {"presenter anno approve", kAsRCPresenter, 0, true, true, "right anno"},
         {"presenter anno decline", kAsRCPresenter, 0, true, false, "left anno"},
         {"other owner kind", 2, 0, false, true, nullptr},
+        {"viewer without an owner", kAsRCViewer, 0, false, true, nullptr, true},
+        {"presenter without an owner", kAsRCPresenter, 0, true, false, nullptr, true},
     };
+    UseOwnerLogs();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         OwnerLog owner;
-        CAsRCWindow window(&owner, c.type, 0);
+        CAsRCWindow window(c.noOwner ? nullptr : &owner, c.type, 0);
         window.SetAnnotationStatus(c.annotation);
         CUIRequestAnnoAndRemoteControl* popup = window.GetQuestionDialog();
         if (c.annoDialog) {
@@ -322,6 +334,7 @@ TEST(XAsRCWindowButtons, PressesReachTheHandlerOfTheirExchange)
 
 TEST(XAsRCWindowPlacement, AnnotationRequestGoesBelowAVisibleQuestion)
 {
+    UseOwnerLogs();
     OwnerLog owner;
     CAsRCWindow window(&owner, kAsRCPresenter, 2);
     // Alone: centred, yet its presses carry flag 1.
