@@ -538,14 +538,21 @@ TEST_F(HostWindowTest, ClosingAsksWhileSomethingIsShared)
     Open(8, 1);
     EXPECT_TRUE(window->OnDelete());
     EXPECT_STREQ("End Share Desktop", gtk_window_get_title(GTK_WINDOW(window->GetWarnMsgBox())));
-    // The session ends elsewhere while the question shows: the dialog goes
-    // with the window, and its button reaches nothing.
+    // The session ends elsewhere while the question and the control menu
+    // show: both go with the window, and their buttons reach nothing.
     GtkWidget* yes = FindNamed(window->GetWarnMsgBox(), "Yes");
     ASSERT_NE(nullptr, yes);
     g_object_ref(yes);
+    gtk_menu_popup(GTK_MENU(window->GetMenuControl()), nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
+    Pump();
+    GtkWidget* quit = window->GetQuitItem();
+    ASSERT_NE(nullptr, quit);
+    g_object_ref(quit);
     window.reset();
     gtk_button_clicked(GTK_BUTTON(yes));
     g_object_unref(yes);
+    gtk_menu_item_activate(GTK_MENU_ITEM(quit));
+    g_object_unref(quit);
     EXPECT_TRUE(session->log.empty());
     TearDown();
     Open(6, 1);
