@@ -2,6 +2,7 @@
 #include "appshare/protocol/xpeg/XpegColor.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "appshare/protocol/xpeg/XpegBuffers.h"
 
