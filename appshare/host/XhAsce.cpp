@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace appshare {
 
@@ -56,6 +58,9 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     m_nDesktopWidth = dpy ? DisplayWidth(dpy, DefaultScreen(dpy)) : kNoDisplayWidth;
     m_nDesktopHeight = dpy ? DisplayHeight(dpy, DefaultScreen(dpy)) : kNoDisplayHeight;
     m_ScreenSaverMgr.Disable(dpy);
+    if (!m_tsHandle)
+        m_tsHandle = TRVHandleRegister(kXhAsceHandleKind, std::shared_ptr<const void>(this, [](const void*) {}));
+    m_tsAsce.param = m_tsHandle;
 
     if (dpy) {
         int opcode = 0, event = 0, error = 0;
@@ -69,12 +74,23 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
         m_bXTestLoaded = 0;
     }
 
-    m_buffer.assign(kMainBufferSize, 0);
-    m_bufferP0.assign(kPriorityBufferSize, 0);
-    m_bufferP1.assign(kPriorityBufferSize, 0);
-    m_bufferEx.assign(kExBufferSize, 0);
+    m_dwBuffer = kMainBufferSize;
+    m_dwBufferP0 = kPriorityBufferSize;
+    m_dwBufferP1 = kPriorityBufferSize;
+    m_dwBufferEx = kExBufferSize;
+    m_lpBuffer.assign(m_dwBuffer, 0);
+    m_lpBufferP0.assign(m_dwBufferP0, 0);
+    m_lpBufferP1.assign(m_dwBufferP1, 0);
+    m_lpBufferEx.assign(m_dwBufferEx, 0);
     m_shareID = shareId;
+    m_userIdentify = kUserIdentify;
     std::snprintf(m_userName, sizeof m_userName, "%s", userName ? userName : "");
+    // The built-in arrow is built again when next asked for (an arrow of an
+    // earlier start is freed, not left behind).
+    delete[] m_lpDummyCursorImage;
+    delete[] m_lpDummyCursorMask;
+    m_lpDummyCursorImage = nullptr;
+    m_lpDummyCursorMask = nullptr;
 
     TShareRegistration table{};
     table.pfnAsceJoin = XhTsAsceJoin;
@@ -92,12 +108,10 @@ int CXhAsce::Initialize(Display* dpy, uint32_t shareId, const char* userName)
     table.pfnTransferClipboard = XhTsTransferClipboard;
     table.pfnTransferBinaryData = XhTsTransferBinaryData;
     TShareSetOwner(m_pOwner);
-    const int result = TShareInitialize(&m_tsAsce, &table, m_buffer.data(), kMainBufferSize, m_bufferP0.data(),
-                                        kPriorityBufferSize, m_bufferP1.data(), kPriorityBufferSize,
-                                        m_bufferEx.data(), kExBufferSize, shareId, kUserIdentify, m_userName);
+    const int result = TShareInitialize(&m_tsAsce, &table, m_lpBuffer.data(), m_dwBuffer, m_lpBufferP0.data(),
+                                        m_dwBufferP0, m_lpBufferP1.data(), m_dwBufferP1, m_lpBufferEx.data(),
+                                        m_dwBufferEx, shareId, uint8_t(m_userIdentify), m_userName);
     m_bTsStarted = true;
-    m_tsHandle = TRVHandleRegister(kXhAsceHandleKind, std::shared_ptr<const void>(this, [](const void*) {}));
-    m_tsAsce.param = m_tsHandle;
     if (result == 0)
         SendControlCommand(kXhCmdHostReady, 1, 0);
     return result;
@@ -114,10 +128,11 @@ int CXhAsce::Cleanup()
     m_tsHandle = 0;
     m_tsAsce.param = 0;
     m_bTsStarted = false;
-    m_buffer.clear();
-    m_bufferP0.clear();
-    m_bufferP1.clear();
-    m_bufferEx.clear();
+    m_lpBuffer.clear();
+    m_lpBufferP0.clear();
+    m_lpBufferP1.clear();
+    m_lpBufferEx.clear();
+    m_dwBuffer = m_dwBufferP0 = m_dwBufferP1 = m_dwBufferEx = 0;
     delete[] m_lpDummyCursorImage;
     delete[] m_lpDummyCursorMask;
     m_lpDummyCursorImage = nullptr;
@@ -262,11 +277,16 @@ void CXhAsce::UpdateShareApplicationInfo(uint32_t clientID, const char* lpName)
     const char* name = lpName ? lpName : "";
     // One 16-bit character per byte of the name; the length field counts
     // the bytes taken to 8 bits (the attendees read that many).
+    // Nothing goes out when memory for the characters cannot be had.
     const size_t count = std::strlen(name);
-    std::vector<uint8_t> chars(2 * (count + 1), 0);
+    std::unique_ptr<uint8_t[]> chars(new (std::nothrow) uint8_t[2 * (count + 1)]());
+    if (!chars) {
+        XTorvaSessionTrace("CXhAsce::UpdateShareApplicationInfo no memory for %zu characters", count + 1);
+        return;
+    }
     for (size_t i = 0; i < count; ++i)
         chars[2 * i] = uint8_t(name[i]);
-    TSAPI_HostApplication(&m_tsAsce, uint16_t(clientID), uint8_t(2 * count), chars.data());
+    TSAPI_HostApplication(&m_tsAsce, uint16_t(clientID), uint8_t(2 * count), chars.get());
 }
 
 void CXhAsce::SendControlCommand(uint8_t command, uint8_t param1, uint32_t param2)

@@ -607,6 +607,8 @@ private:
     int m_bAltFlag = 0;
     int m_bCapsLockStatus = 0;
     int m_bNumLockStatus = 0;
+    uint32_t m_nCapsLockCount = 0;
+    uint32_t m_nNumLockCount = 0;
     // Virtual keys a remote attendee pressed and has not released
     // (modifiers and locks only).
     std::vector<uint16_t> m_heldRemoteKeys;
@@ -630,8 +632,13 @@ private:
     bool m_bTsStarted = false;
     // The engine's handle in its protocol record (its callbacks find it).
     uint32_t m_tsHandle = 0;
-    std::vector<uint8_t> m_buffer, m_bufferP0, m_bufferP1, m_bufferEx;
+    // The four buffers of the protocol engine and the sizes they were
+    // made with (0 while they are absent).
+    std::vector<uint8_t> m_lpBuffer, m_lpBufferP0, m_lpBufferP1, m_lpBufferEx;
+    uint32_t m_dwBuffer = 0, m_dwBufferP0 = 0, m_dwBufferP1 = 0, m_dwBufferEx = 0;
     uint32_t m_shareID = 0;
+    // The presenter's identity in the protocol engine.
+    uint32_t m_userIdentify = 0;
     char m_userName[kUserNameSize] = {};
     uint32_t m_dwReceivedDataSize = 0;
     uint16_t m_xrMajorVersion = 0;

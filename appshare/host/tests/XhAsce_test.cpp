@@ -3,6 +3,7 @@
 // extension as bytes, control announcements decoded by a receiving
 // protocol engine, and the screen saver and extensions on a private Xvfb.
 #include "appshare/host/tests/XhEngineSupport.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <string>
@@ -232,6 +233,13 @@ TEST_F(XhAsceControl, ApplicationNamesGoWithTheirLengthTakenTo8Bits)
         EXPECT_EQ(std::vector<std::string>{Call("hostapp", kShare, 0x42, Span{chars.data(), chars.size()})},
                   Received(m_engine, m_viewer));
     }
+    // No memory for the characters: nothing goes out, nothing is thrown.
+    const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] {
+        m_engine.UpdateShareApplicationInfo(0x10042, "editor");
+    });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(std::vector<std::string>{}, Received(m_engine, m_viewer));
 }
 
 TEST_F(XhAsceControl, ClearDesktopPaintsTealOverTheDesktop)
