@@ -233,6 +233,15 @@ TEST_F(XhAsceControl, ApplicationNamesGoWithTheirLengthTakenTo8Bits)
         EXPECT_EQ(std::vector<std::string>{Call("hostapp", kShare, 0x42, Span{chars.data(), chars.size()})},
                   Received(m_engine, m_viewer));
     }
+    // No name at all: an empty one.
+    m_engine.UpdateShareApplicationInfo(0x10042, nullptr);
+    EXPECT_EQ(std::vector<std::string>{Call("hostapp", kShare, 0x42, Span{"", 0})},
+              Received(m_engine, m_viewer));
+    // No list, no display for the colour table: nothing sent, nothing read.
+    m_engine.UpdateLocalAppListToRemote(nullptr);
+    m_engine.InitTShare256Colormap();
+    EXPECT_EQ(std::vector<std::string>{}, Received(m_engine, m_viewer));
+    EXPECT_EQ(0, m_engine.GetTShare256Colormap()[1].red);
     // No memory for the characters: nothing goes out, nothing is thrown.
     const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] {
         m_engine.UpdateShareApplicationInfo(0x10042, "editor");
