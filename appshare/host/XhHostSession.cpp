@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace appshare {
@@ -281,7 +282,11 @@ int CXHostSession::Enroll(const char* lpszSvrAddr, const char* lpszNodeName, uin
 int CXHostSession::ArmConnected(ARMUserID userId, char* lpUserName)
 {
     XError = 0;
-    m_pXhAsce = std::make_unique<CXhAsce>(this);
+    m_pXhAsce.reset(new (std::nothrow) CXhAsce(this));
+    if (!m_pXhAsce) {
+        OX_ASSERT(kUnit, m_pXhAsce);
+        return 1;
+    }
     XTorvaSessionTrace("XHostSession::ArmConnected - Init T.Share user_id=%x, name=%s", userId,
                        lpUserName ? lpUserName : "");
     m_pXhAsce->Initialize(m_pDisplay, userId, lpUserName ? lpUserName : "");

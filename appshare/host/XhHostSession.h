@@ -384,6 +384,18 @@ private:
     Window m_annowin = 0;
     std::unique_ptr<CXhAnnoContainer> m_pXAnnoContainer;
     Window wiNsWinClient = 0;
+    // Kept with their first values; nothing reads them.
+    Window wiNsWinFrame = 0;
+    int m_nXPos = 0, m_nYPos = 0;
+    XRelayVisualInfo m_XhVisual{};
+    Colormap m_ColorMap = 0;
+    Display* m_pDpy = nullptr;
+    long m_nTimeCount = 0, m_nTimeUsed = 0;
+    int m_bFirstTick = 1;
+    int m_nSkipTimerNum = 0, m_nNoChangedRowNum = 0;
+    Window m_StarOffice_winClient = 0;
+    int m_StarOffice_Share = 0;
+    Cursor m_cArrow = 0;
     std::unique_ptr<CXhScreenDumper> m_pScreenDumper;
     std::unique_ptr<CXAsTimer> m_pScrDumpTimer, m_pScrUndumpTimer;
     XImage* m_pChangedImage = nullptr;

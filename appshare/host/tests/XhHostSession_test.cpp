@@ -14,6 +14,7 @@
 #include "appshare/common/tests/ArmDouble.h"
 #include "platform/trvbase/TRVGtkLeaks.h"
 #include "platform/trvbase/TRVHandleTable.h"
+#include "testing/CmAllocationCounter.h"
 #include "player/framework/tests/GtkTestSupport.h"
 
 #include <X11/extensions/XTest.h>
@@ -173,6 +174,73 @@ TEST_F(Presenter, EncipheredMainBufferGoesPacketByPacket)
     s.FlushTSharePduBuffer();
     ASSERT_EQ(2u, arm.sent.size());
     EXPECT_TRUE(MainData().empty());
+}
+
+TEST_F(Presenter, PacketWalksStopAtSizesTheBufferDoesNotHold)
+{
+    CXHostSession& s = Connect();
+    s.SetAESFlag(1);
+    struct Case {
+        const char* name;
+        bool extended;
+        uint8_t first;  // the first packet's number
+        int64_t size;   // its size field, poked (-1: as written)
+        uint32_t sent;  // the extended buffer's count already sent
+    } const kCases[] = {
+        {"main: size below the head", false, 40, 0, 0},
+        {"main: size past the end", false, 40, 1000, 0},
+        {"extended: size below the head", true, 30, 0, 0},
+    };
+    // A walk that does not stop is cut after a few sends.
+    arm.duringSend = [this] {
+        if (arm.sent.size() > 8)
+            arm.sendResult = -1;
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        arm.sent.clear();
+        arm.sendResult = 0;
+        uint8_t* data = nullptr;
+        uint32_t size = 0;
+        if (c.extended) {
+            PutEx(c.first, c.first == 199 ? std::vector<uint8_t>{9, 9, 9, 9, 0x0F} : std::vector<uint8_t>{0xA1});
+            PutEx(199, {9, 9, 9, 9, 0x1F});
+            TShareGetBufferDataEx(&Asce(), &data, &size);
+            Asce().g_commLastSendSizeEx = c.sent;
+        } else {
+            PutMain(c.first, {0x22});
+            PutMain(41, {0x33});
+            TShareGetBufferData(&Asce(), &data, &size);
+        }
+        ASSERT_NE(nullptr, data);
+        if (c.size >= 0) {
+            const uint32_t poked = uint32_t(c.size);
+            std::memcpy(data + 1, &poked, 4);
+        }
+        if (c.extended)
+            s.FlushTSharePduBufferEx();
+        else
+            s.FlushTSharePduBuffer();
+        EXPECT_TRUE(arm.sent.empty());
+        TShareClearBuffer(&Asce(), 0);
+        TShareClearBufferEx(&Asce(), 0);
+    }
+    arm.duringSend = nullptr;
+    arm.sendResult = 0;
+}
+
+TEST_F(Presenter, TheAttachmentMakesTheEngine)
+{
+    session = new test::XhGivenSession(nullptr, XmDesktopSharingSession, 0, &context);
+    char name[] = "presenter";
+    int result = 0;
+    const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] { result = session->ArmConnected(5, name); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(1, result) << "no memory for the engine";
+    EXPECT_EQ(nullptr, session->GetEngine());
+    EXPECT_EQ(0, session->ArmConnected(5, name));
+    ASSERT_NE(nullptr, session->GetEngine());
 }
 
 TEST_F(Presenter, DestroyingSendsItsEventOnce)
