@@ -61,6 +61,15 @@ TEST(XhWStream, WritesGrowInStepsAndSeekStaysInsideTheBuffer)
     uint8_t all[5];
     ASSERT_EQ(5, s.Read(all, 5, 0));
     EXPECT_EQ(0, std::memcmp(all, "aXcde", 5));
+
+    // Sizes and offsets below 0 are refused and change nothing.
+    EXPECT_EQ(0, s.Write(abc, -1));
+    EXPECT_EQ(5, s.GetBufferSize());
+    EXPECT_EQ(0, s.Read(out, 1, -1));
+    // A grid of 0 is a grid of 1.
+    CXhWStream fine(0);
+    EXPECT_EQ(5, fine.Write(abc, 5));
+    EXPECT_EQ(7, fine.SafeGrow(7));
 }
 
 TEST(XhWStream, RemoveCutsRunsInsideTheDataOnly)
@@ -106,6 +115,10 @@ TEST(XhRStream, ReadsInsideTheDataAndSeeksFromItsEnd)
     EXPECT_EQ(4, s.Seek(-5, 1)) << "before the data: refused";
     EXPECT_EQ(1, s.Read(b, 1)) << "reads from where it stood";
     EXPECT_EQ(5, b[0]);
+    EXPECT_EQ(0, s.Read(b, -1)) << "a size below 0";
+    EXPECT_EQ(5, s.Tell());
+    CXhRStream none(nullptr, 4);
+    EXPECT_EQ(0, none.Read(b, 1)) << "no buffer: no data";
 
     const char text[] = {'a', 'b', 0, 'c'};
     CXhRStream t(reinterpret_cast<const uint8_t*>(text), 4);
