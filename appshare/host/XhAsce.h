@@ -589,8 +589,9 @@ private:
     // with its held keys and the pointer; no user keeps its control mark.
     void TakeControlBack();
     // A key press or release through XTest, or through the extension's
-    // request with the pointer's root position.
-    void InjectKey(uint16_t virtualKey, bool press);
+    // request with the pointer's root position; releaseAtOnce: a press
+    // followed at once by the release of the same key.
+    void InjectKey(uint16_t virtualKey, bool press, bool releaseAtOnce = false);
 
     CXHostSession* m_pSession;
     // The same session as the engine calls it.

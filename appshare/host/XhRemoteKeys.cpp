@@ -31,7 +31,7 @@ uint32_t XhTsRemoteCtrlVKeyEvent(LPTsAsce pAsce, uint32_t shareID, uint32_t even
     return engine ? uint32_t(engine->TsRemoteCtrlVKeyEvent(shareID, eventTime, flags, virtualKey)) : 0;
 }
 
-void CXhAsce::InjectKey(uint16_t vkey, bool press)
+void CXhAsce::InjectKey(uint16_t vkey, bool press, bool releaseAtOnce)
 {
     unsigned long state = 0, keycode = 0;
     if (press)
@@ -44,6 +44,8 @@ void CXhAsce::InjectKey(uint16_t vkey, bool press)
         return;
     if (m_bXTestLoaded && m_dpy) {
         XTestFakeKeyEvent(m_dpy, unsigned(keycode), press ? True : False, CurrentTime);
+        if (press && releaseAtOnce)
+            XTestFakeKeyEvent(m_dpy, unsigned(keycode), False, CurrentTime);
         return;
     }
     if (!m_bXRelayLoaded)
@@ -58,6 +60,8 @@ void CXhAsce::InjectKey(uint16_t vkey, bool press)
     }
     WriteXRelayPdu(press ? kXrKeyPress : kXrKeyRelease,
                    {uint32_t(rootX), uint32_t(rootY), uint32_t(state), uint32_t(keycode)});
+    if (press && releaseAtOnce)
+        InjectKey(vkey, false);
 }
 
 int CXhAsce::TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t, uint8_t flags, uint16_t virtualKey)
@@ -83,11 +87,9 @@ int CXhAsce::TsRemoteCtrlVKeyEvent(uint32_t senderId, uint32_t, uint8_t flags, u
             m_bCapsLockStatus = 1;
         if (vkey == kVKeyNumLock)
             m_bNumLockStatus = 1;
-        InjectKey(vkey, true);
         // Through XTest other keys go up at once; the extension is told of
         // the release when it comes.
-        if (!viaExtension && !held)
-            InjectKey(vkey, false);
+        InjectKey(vkey, true, !viaExtension && !held);
         if (held && at == m_heldRemoteKeys.end())
             m_heldRemoteKeys.push_back(vkey);
     } else {
