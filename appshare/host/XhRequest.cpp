@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace appshare {
@@ -244,7 +245,12 @@ void CXhAsce::CheckKeyFrameTimer()
     }
     if (m_pKeyFrameTimer)
         return;
-    m_pKeyFrameTimer = std::make_unique<CXAsTimer>(m_dpy, m_pHost->GetTimerClock());
+    // Without memory for the timer there is none; the next check retries.
+    m_pKeyFrameTimer.reset(new (std::nothrow) CXAsTimer(m_dpy, m_pHost->GetTimerClock()));
+    if (!m_pKeyFrameTimer) {
+        XTorvaSessionTrace("CheckKeyFrameTimer no memory for the timer");
+        return;
+    }
     m_pKeyFrameTimer->SetTimer(kXhKeyFrameTimer, kXhKeyFramePeriod, this);
     GenerateKeyFrame();
 }

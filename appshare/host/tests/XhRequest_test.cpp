@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsRcvEntry.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "docshare/gdi/x11/XvAsce.h"
+#include "testing/CmAllocationCounter.h"
 #include "testing/MvxX11TestSupport.h"
 
 #include <algorithm>
@@ -155,6 +156,13 @@ TEST_F(XhRequestTest, KeyFramesWhileAttendeesWantThem)
     e.TsAsceJoin(101, "Ann", 3);
     e.TsAsceJoin(102, "Bob", 3);
     open.Orders();
+    // No memory for the timer: none and no key frame; the next request
+    // tries again.
+    const CmFailingRun run = CmCallWithOneAllocationFailingAfter(0, [&] { e.RequestGenerateKeyFrame(101, 1); });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_FALSE(e.HasKeyFrameTimer());
+    EXPECT_TRUE(open.Orders().empty());
     e.RequestGenerateKeyFrame(101, 1);
     EXPECT_TRUE(e.HasKeyFrameTimer());
     EXPECT_EQ(std::vector<std::string>{Command(10, 0, 0)}, open.Orders());
