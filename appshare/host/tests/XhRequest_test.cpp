@@ -126,6 +126,10 @@ TEST_F(XhRequestTest, ScreenInfoMaskAndDesktopRegions)
     lying.u32(0).u32(32).u32(32).u32(0).u32(1000).u32(800).u32(600).u16(0);
     open.Feed(lying);
     EXPECT_EQ(800, e.GetDesktopWidth());
+    // A count with no screen in the packet: the size stays.
+    open.Feed(Pdu(18).u32(0).u32(32).u32(32).u32(0).u32(5));
+    EXPECT_EQ(800, e.GetDesktopWidth());
+    EXPECT_EQ(600, e.GetDesktopHeight());
 
     open.session.log.clear();
     open.Feed(Pdu(22).u32(21).u32(0x1FFFFF).u32(0x3FE00000).u32(0).u32(0).u32(0));
@@ -201,6 +205,13 @@ TEST_F(XhRequestTest, AttendeesJoiningAndCacheResets)
     e.TsAsceJoin(10, "gvk_ojb_370_xhgrjtsc-160", 24);
     EXPECT_NE(nullptr, e.GetUserMgr().GetUser(9));
     EXPECT_EQ(nullptr, e.GetUserMgr().GetUser(10));
+    // No name, or a length below 0: an empty name.
+    e.TsAsceJoin(11, nullptr, 5);
+    e.TsAsceJoin(12, "Dan", -1);
+    for (uint32_t id : {11u, 12u}) {
+        ASSERT_NE(nullptr, e.GetUserMgr().GetUser(id));
+        EXPECT_STREQ("", e.GetUserMgr().GetUser(id)->GetName());
+    }
 
     // Action 3: the pending buffer goes, caches reset, then a repaint.
     e.SetSyncCache(0);
