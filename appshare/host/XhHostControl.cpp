@@ -8,6 +8,7 @@
 #include "appshare/protocol/tshapi/TsSendConsole.h"
 #include "appshare/common/AsTrace.h"
 #include "appshare/common/XAsSession.h"
+#include "base/OXTrace.h"
 
 #include <gdk/gdkx.h>
 
@@ -19,6 +20,7 @@ namespace appshare {
 
 namespace {
 
+constexpr char kUnit[] = "XhHostControl.cpp";
 constexpr uint8_t kCmdRemoteControlAnswer = 135;
 constexpr uint8_t kCmdAnnotationAnswer = 136;
 constexpr uint8_t kAnswerYes = 1;
@@ -425,6 +427,7 @@ int CXHostSession::OnAnnoMode(int status)
 {
     XTorvaSessionTrace("CXHostSession::OnAnnoMode,status=%d", status);
     if (status == 1) {
+        OX_ASSERT(kUnit, m_pXAnnoContainer);
         SendEvent(XmeHostStartAnnotation, 0);
         GetWholeImageforAnno();
         if (m_UserIdControled && m_pXhAsce)

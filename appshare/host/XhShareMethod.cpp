@@ -11,6 +11,8 @@
 
 #include <sys/time.h>
 
+#include <new>
+
 namespace appshare {
 
 namespace {
@@ -68,10 +70,14 @@ int CXHostSession::ScreenSampleMethodInit()
     // The sampler before goes first: one lives at a time, over the
     // process's tiles and grab state.
     m_pScreenDumper.reset();
-    m_pScreenDumper = std::make_unique<CXhScreenDumper>(m_pDisplay, m_pDisplay ? DefaultScreen(m_pDisplay) : 0,
-                                                        GetSessionType(),
-                                                        m_pXhAsce ? m_pXhAsce->GetClientMaskBits() : 0, this,
-                                                        m_samplerOptions);
+    m_pScreenDumper.reset(new (std::nothrow) CXhScreenDumper(m_pDisplay, m_pDisplay ? DefaultScreen(m_pDisplay) : 0,
+                                                             GetSessionType(),
+                                                             m_pXhAsce ? m_pXhAsce->GetClientMaskBits() : 0, this,
+                                                             m_samplerOptions));
+    if (!m_pScreenDumper) {
+        XTorvaSessionTrace(" launch the screen sample failed \n");
+        return 1;
+    }
     if (!SetSessionTimer(m_pScrDumpTimer, kXhScrDumpTimer, kSamplePeriod)) {
         XTorvaSessionTrace(" launch the screen sample timer failed \n");
         return 1;
