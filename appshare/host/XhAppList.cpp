@@ -108,7 +108,7 @@ void CXHostSession::SetLinuxClientIDMask()
         m_pXhAsce->SetClientIDMask(offset, idMask, maskBits);
 }
 
-uint32_t CXHostSession::XS_CLIENT_ID(Window window)
+uint32_t CXHostSession::XR_CLIENT_ID(Window window)
 {
     if (!m_pXhAsce)
         return 0;
@@ -125,19 +125,19 @@ void CXHostSession::SetApplicationWindowClientID()
     const Window window = GDK_WINDOW_XID(gtk_widget_get_window(parent));
     const Window client = XhClientWindow(m_pDisplay, window);
     if (client)
-        m_nAppWinClientID = int(XS_CLIENT_ID(client));
+        m_nAppWinClientID = int(XR_CLIENT_ID(client));
     XTorvaSessionTrace("m_nAppWinClientID is %d", m_nAppWinClientID);
 }
 
 int CXHostSession::EnumApplicationToList(Display* display, Window winFrame, CXhAppList* pList, int* xConnection)
 {
-    const uint32_t frameClient = XS_CLIENT_ID(winFrame);
+    const uint32_t frameClient = XR_CLIENT_ID(winFrame);
     if (xConnection && frameClient < uint32_t(kClientTableSize))
         xConnection[frameClient] = 1;
     const Window client = XhClientWindow(display, winFrame);
     if (!client)
         return 0;
-    const uint32_t clientID = XS_CLIENT_ID(client);
+    const uint32_t clientID = XR_CLIENT_ID(client);
     if (GetMeetingType() == kXmSupportMeetingType && int(clientID) == m_nAppWinClientID)
         return 0;
     tagXhAppListStruct rec;

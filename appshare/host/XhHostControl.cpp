@@ -502,7 +502,7 @@ void CXHostSession::DoShareAnnotation(Window window)
     if (m_pSessionWin)
         m_pSessionWin->CheckPopupWindow();
     if (XhIsApplicationSessionType(GetSessionType()) && m_nShareMethod == 1)
-        m_pXhAsce->ShareConnection(XS_CLIENT_ID(window), 0, 0);
+        m_pXhAsce->ShareConnection(XR_CLIENT_ID(window), 0, 0);
     else
         AckShareConnection(0);
 }
@@ -558,7 +558,7 @@ void CXHostSession::UnShareAnnotation()
     }
     UnGrabPointer();
     if (XhIsApplicationSessionType(GetSessionType()))
-        m_pXhAsce->UnshareConnection(XS_CLIENT_ID(m_annowin));
+        m_pXhAsce->UnshareConnection(XR_CLIENT_ID(m_annowin));
     m_annowin = 0;
 }
 

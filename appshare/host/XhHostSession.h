@@ -243,7 +243,7 @@ public:
     void UpdateSharingApplicationMenu(const CXhAppList& list);
     void RefreshSharingApplication(const std::vector<uint8_t>& record);
     void SetLinuxClientIDMask();
-    uint32_t XS_CLIENT_ID(Window window) override;
+    uint32_t XR_CLIENT_ID(Window window) override;
     void SetApplicationWindowClientID();
     void CloseBroviaWindow();
     Window GetWebBrowseWindow() const { return m_wWebBrowseWindow; }

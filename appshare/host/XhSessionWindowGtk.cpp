@@ -1176,7 +1176,7 @@ int CXhSessionWindow::LocateAtSharedWindow()
     XQueryPointer(m_dpy, RootWindow(m_dpy, m_screen), &root, &child, &rx, &ry, &wx, &wy, &mask);
     if (!child)
         return 0;
-    const uint32_t client = m_pSessionUi->XS_CLIENT_ID(child);
+    const uint32_t client = m_pSessionUi->XR_CLIENT_ID(child);
     CXhAppList* apps = m_pSessionUi->GetApplicationList();
     for (int i = 0; apps && i < apps->GetCount(); ++i) {
         const tagXhAppListStruct& a = (*apps)[i];

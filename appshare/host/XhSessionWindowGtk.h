@@ -40,7 +40,7 @@ public:
     virtual int IsExtensionLoaded() = 0;
     virtual int IsMobileClient(uint32_t id) = 0;
     // The X client id of a window (0 without an engine).
-    virtual uint32_t XS_CLIENT_ID(Window w) = 0;
+    virtual uint32_t XR_CLIENT_ID(Window w) = 0;
     virtual void ApproveControlWithUser(uint32_t id) = 0;
     virtual void DeclineControlWithUser(uint32_t id) = 0;
     virtual void ApproveAnnoControlWithUser(uint32_t id) = 0;

@@ -345,7 +345,7 @@ TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
     ASSERT_TRUE(a && Find("Beta"));
     EXPECT_NE(a->winApp, a->winClient) << "openbox reparents into a frame";
     EXPECT_EQ(alpha, a->winClient);
-    EXPECT_EQ(s.XS_CLIENT_ID(alpha), a->clientID);
+    EXPECT_EQ(s.XR_CLIENT_ID(alpha), a->clientID);
     EXPECT_NE(Find("Alpha")->clientID, Find("Beta")->clientID);
     EXPECT_EQ(0, s.ShareConnection(Find("Alpha")->winApp));
     EXPECT_EQ(0, s.ShareConnection(Find("Beta")->winApp));

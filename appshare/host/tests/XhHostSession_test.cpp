@@ -319,10 +319,10 @@ TEST_F(Presenter, ClientIdsByServerGeneration)
     CXHostSession& s = Connect(XmApplicationSharingSession);
     s.SetXServerVersion(3);
     s.SetLinuxClientIDMask();
-    EXPECT_EQ(7u, s.XS_CLIENT_ID(0x01C00005));
+    EXPECT_EQ(7u, s.XR_CLIENT_ID(0x01C00005));
     s.SetXServerVersion(4);
     s.SetLinuxClientIDMask();
-    EXPECT_EQ(14u, s.XS_CLIENT_ID(0x01C00005));
+    EXPECT_EQ(14u, s.XR_CLIENT_ID(0x01C00005));
     EXPECT_EQ(0x1FE00000u, s.GetEngine()->GetClientMaskBits());
     for (auto c : {std::make_pair(40300000, 4), std::make_pair(60900000, 4), std::make_pair(11300000, 4),
                    std::make_pair(3360, 3), std::make_pair(0, 0)})

@@ -37,7 +37,7 @@ public:
     int GetAnnoState() override { return annotating; }
     int IsExtensionLoaded() override { return extension; }
     int IsMobileClient(uint32_t id) override { return id == mobile; }
-    uint32_t XS_CLIENT_ID(Window) override { return 0; }
+    uint32_t XR_CLIENT_ID(Window) override { return 0; }
     void ApproveControlWithUser(uint32_t id) override { Log("approve control", id); }
     void DeclineControlWithUser(uint32_t id) override { Log("decline control", id); }
     void ApproveAnnoControlWithUser(uint32_t id) override
