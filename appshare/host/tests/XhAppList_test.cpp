@@ -351,6 +351,9 @@ TEST_F(Openbox, NormalAndIconicWindowsAreListedWithdrawnAndPanelsNot)
     EXPECT_EQ(0, s.ShareConnection(Find("Beta")->winApp));
     EXPECT_EQ(-1, s.ShareConnection(Window(12345)));
     EXPECT_EQ(2, s.GetSharingApplicationNumber());
+    // An attendee's ask while nobody holds control changes nothing.
+    s.UnshareConnection(uint32_t(Find("Beta")->clientID));
+    EXPECT_EQ(2, s.GetSharingApplicationNumber());
     EXPECT_EQ(1u, Find("Alpha")->flag & 1);
     g_eventBytes.clear();
     s.UpdateApplicationList();
