@@ -201,6 +201,12 @@ TEST(XhPaintBackingStore, SaveRestoreAndRelease)
     EXPECT_EQ(std::vector<std::string>{Save(5, second, 120, 60, 220, 160)}, open.Orders());
     ASSERT_EQ(1, e.GetBStoreCount());
     EXPECT_EQ(6u, e.GetBStoreRec(0).wid);
+    // An index outside the records releases nothing.
+    for (int idx : {-1, 1}) {
+        e.RemoveBStoreRec(idx);
+        EXPECT_EQ(1, e.GetBStoreCount()) << idx;
+        EXPECT_TRUE(open.Orders().empty()) << idx;
+    }
     open.Feed(Pdu(97).u32(6).box(0, 0, 50, 50));
     EXPECT_EQ(0, e.GetBStoreCount());
 }
