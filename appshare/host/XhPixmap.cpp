@@ -483,7 +483,8 @@ const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPla
     const int64_t rowIn = bits == 1 ? (width + 7) / 8 : int64_t(width) * bytesPerPixel;
     if (width == 0 || height == 0 || n >= 0 || n == INT32_MIN ||
         (known && (bpl <= 0 || rowIn > bpl || int64_t(bpl) * height > s.Remaining()))) {
-        XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format %d", bits);
+        XTorvaSessionTrace("XHost.CreateTs1BitBitmapFromPixmapStream - %dx%d, %d bits, slot %d, %d bytes a row: not read",
+                           width, height, bits, n, bpl);
         return nullptr;
     }
     uint8_t* bitmap = XhAllocPixmapCache(-n, width, height, 1, rowOut * uint32_t(height));

@@ -223,6 +223,16 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
                                         "XHost.CreateTsImageFromStream - Unsupported format 4\n",
                                         "XHost.CreateTsTextBitmapFromStream - Unsupported format 4\n",
                                         "XHost.CreateTs1BitBitmapFromPixmapStream - Unsupported format 4\n"}));
+    // A record the plane reader cannot read is named by what it holds.
+    const size_t unread = test::ModuleTraceTexts().size();
+    {
+        const std::vector<uint8_t> empty = PixmapRecord(0, 1, 8, 4, -1, {0, 0, 0, 0});
+        CXhRStream s(empty.data(), int32_t(empty.size()));
+        EXPECT_EQ(nullptr, CreateTs1BitBitmapFromPixmapStream(s, 1, nullptr));
+    }
+    EXPECT_EQ(test::ModuleTraceTextsSince(unread),
+              std::vector<std::string>{
+                  "XHost.CreateTs1BitBitmapFromPixmapStream - 0x1, 8 bits, slot -1, 4 bytes a row: not read\n"});
 
     struct Case {
         const char* name;
