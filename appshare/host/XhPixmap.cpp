@@ -202,6 +202,12 @@ void XhInitPixmapCache()
     XhCleanupPixmapCache();
 }
 
+void XhTraceXRelayVisual(const XRelayVisualInfo*) {}
+
+void XhTraceXRelayPixmapInfo(const tagXRelayPixmapInfo*) {}
+
+void XhTraceRegion(const XRelayBox*, int) {}
+
 void XhCleanupPixmapCache()
 {
     for (XhPixmapSlot* table : {g_XRelaySmallPixmapCache, g_XRelayMediumPixmapCache, g_XRelayLargePixmapCache}) {

@@ -78,6 +78,10 @@ bool GetXRelayGCPixmapFromStream(CXhRStream& s, tagXRelayGCPixmap* pGC);
 // or bit count.
 void XhInitPixmapCache();
 void XhCleanupPixmapCache();
+// Trace hooks of the records read: they write nothing.
+void XhTraceXRelayVisual(const XRelayVisualInfo* pVisual);
+void XhTraceXRelayPixmapInfo(const tagXRelayPixmapInfo* pInfo);
+void XhTraceRegion(const XRelayBox* pBoxes, int nBoxes);
 uint8_t* XhCheckHitPixmap(int32_t pixmapCacheNo, int width, int height, int bitsPerPixel);
 // Fresh zeroed memory of nSize bytes in the slot (what it held is freed)
 // for a bitmap of this geometry; null for a number outside the class.
