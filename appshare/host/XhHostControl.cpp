@@ -139,12 +139,13 @@ void CXHostSession::SetRemoteControlStatus(int id)
         std::snprintf(text, sizeof text, "Passing mouse control to %s", who);
         if (IsApplicationSharing())
             DisplayTips(text, kTipMs);
+        // The presenter's pointer is watched while a known attendee drives it.
+        StopSessionTimer(m_pQueryPointerPosTimer, kXhQueryPointerPosTimer);
+        if (!SetSessionTimer(m_pQueryPointerPosTimer, kXhQueryPointerPosTimer, kWatchPeriod))
+            XTorvaSessionTrace("launch the QueryPointer timer failed");
+        if (m_nShareMethod == 2 && m_pSharePointerPosTimer)
+            m_pSharePointerPosTimer->StopTimer(kXhSharePointerPosTimer);
     }
-    StopSessionTimer(m_pQueryPointerPosTimer, kXhQueryPointerPosTimer);
-    if (!SetSessionTimer(m_pQueryPointerPosTimer, kXhQueryPointerPosTimer, kWatchPeriod))
-        XTorvaSessionTrace("launch the QueryPointer timer failed");
-    if (m_nShareMethod == 2 && m_pSharePointerPosTimer)
-        m_pSharePointerPosTimer->StopTimer(kXhSharePointerPosTimer);
 }
 
 void CXHostSession::SetRemotePointerPos(int x, int y)

@@ -547,6 +547,10 @@ TEST_F(Control, PresenterMoveShowsTheTipAndAClickTakesControlBack)
     arm.sent.clear();
     XTestFakeMotionEvent(dpy, 0, 300, 300, 0);
     XSync(dpy, False);
+    // Control with someone the engine does not know: nothing watched.
+    s.SetRemoteControlStatus(0);
+    s.SetRemoteControlStatus(999);
+    EXPECT_EQ(nullptr, s.GetTimer(kXhQueryPointerPosTimer));
     s.SetRemoteControlStatus(kAttendee);
     EXPECT_EQ(kAttendee, s.GetRemoteControlStatus());
     ASSERT_NE(nullptr, s.GetTimer(kXhQueryPointerPosTimer));
