@@ -55,7 +55,7 @@ void CXhAsce::HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType)
     if (pduType == kXrCopyPixmapPlane) {
         uint32_t bitPlane = 0;
         rStream.ReadU32(bitPlane);
-        const uint8_t* bits = CreateTs1BitBitmapFromPixmapStream(rStream, bitPlane, &info);
+        const uint8_t* bits = CreateTs1BitBitmapFromPixmapStream(rStream, visual, bitPlane, &info);
         if (!bits)
             return;
         // An 8-plane XOR with pixel 0 shows as black.

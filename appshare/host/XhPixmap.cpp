@@ -467,7 +467,8 @@ uint8_t* TsDIB24FromDIB1(int width, int height, int, TSColor fg, TSColor bg, con
     return dib;
 }
 
-const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo)
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const XRelayVisualInfo&, uint32_t bitPlane,
+                                                  tagXRelayPixmapInfo* pInfo)
 {
     tagXRelayPixmapInfo info;
     int32_t n = 0;

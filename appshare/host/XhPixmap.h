@@ -133,6 +133,8 @@ uint8_t* TsDIB24FromDIB1(int width, int height, int bitsPerPixel, TSColor fg, TS
 // One bit a pixel, set where the pixel's bit plane is set (1-, 8-, 24- and
 // 32-bit sources; 24- and 32-bit pixels read in the server's byte order).
 // pInfo gets depth 1, 1 bit a pixel and the 1-bit row size.
-const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, uint32_t bitPlane, tagXRelayPixmapInfo* pInfo);
+// The visual is the drawing's, as the other readers take it.
+const uint8_t* CreateTs1BitBitmapFromPixmapStream(CXhRStream& s, const XRelayVisualInfo& visual, uint32_t bitPlane,
+                                                  tagXRelayPixmapInfo* pInfo);
 
 }  // namespace appshare

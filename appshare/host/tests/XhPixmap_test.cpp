@@ -212,7 +212,7 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
         // The bit-plane reader gives its slot's cleared bitmap.
         CXhRStream s(fourBits.data(), int32_t(fourBits.size()));
         tagXRelayPixmapInfo info;
-        const uint8_t* plane = CreateTs1BitBitmapFromPixmapStream(s, 1, &info);
+        const uint8_t* plane = CreateTs1BitBitmapFromPixmapStream(s, visual, 1, &info);
         ASSERT_NE(nullptr, plane);
         EXPECT_EQ(std::vector<uint8_t>(8, 0), std::vector<uint8_t>(plane, plane + 8));
         EXPECT_EQ(1, info.bitsPerPixel);
@@ -228,7 +228,7 @@ TEST_F(XhPixmapTest, ReadersNameThemselvesAndTheImageSkipsItsData)
     {
         const std::vector<uint8_t> empty = PixmapRecord(0, 1, 8, 4, -1, {0, 0, 0, 0});
         CXhRStream s(empty.data(), int32_t(empty.size()));
-        EXPECT_EQ(nullptr, CreateTs1BitBitmapFromPixmapStream(s, 1, nullptr));
+        EXPECT_EQ(nullptr, CreateTs1BitBitmapFromPixmapStream(s, visual, 1, nullptr));
     }
     EXPECT_EQ(test::ModuleTraceTextsSince(unread),
               std::vector<std::string>{
