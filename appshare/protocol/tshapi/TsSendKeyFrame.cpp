@@ -339,7 +339,8 @@ uint32_t TSAPI_NewMemoryBlt(LPTsAsce pAsce, uint16_t applicationID, uint16_t bit
         TSWriteDWORD(firePos, blockId);
     if (TShSendPdu(pAsce, TShBuf::Ex, kTSNewMemoryBltOrder, o))
         return 0;
-    uint8_t tail[12];
+    // The reference count, the block's PDU id and index, its place.
+    uint8_t tail[10];
     TSWriteWORD(TSWriteWORD(TSWriteDWORD(TSWriteWORD(tail, 1), o.bitmapCachePduId), o.bitmapCacheIndex), screenpos);
     if (!TShSendSpecialOption(pAsce, blockId, kTSKindGridBlock, tail, sizeof(tail)))
         TShPSet2KeyFrameDrawing(pAsce, blockId, kTSKindGridBlock, screenpos, o.bitmapCachePduId, o.bitmapCacheIndex,

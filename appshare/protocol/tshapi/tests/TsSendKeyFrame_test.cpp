@@ -233,6 +233,15 @@ TEST_F(TsKeyFrame, ScreenBlocksRecordedAndReplayed)
     };
     update();
     const std::vector<SentBlock> recording = host.sent;
+    // Each block's record: its id and kind, then a reference count, the
+    // block's PDU id and index and its place (10 bytes).
+    int blocks = 0;
+    for (const SentBlock& b : recording)
+        if (b.option.size() >= 6 && (b.option[4] | b.option[5] << 8) == kTSKindGridBlock) {
+            EXPECT_EQ(6u + 10u, b.option.size());
+            ++blocks;
+        }
+    EXPECT_EQ(2, blocks);
     // The first block took the region and opened the one group of the update.
     std::vector<int> firstTypes;
     for (const SentBlock& b : host.sent)
