@@ -57,15 +57,18 @@ void TraceZip(void*, const char* lpszLine)
 }
 
 // A stream cut short fails instead of decoding what it holds; corrupt data
-// read past are counted, not printed (the owner tells its user).
+// read past are counted (the owner tells its user). libjpeg's messages are
+// its own output, standard error, as its error manager's defaults have them;
+// the owner's trace gets the engine's line for a fatal error only.
 const ImgJpegOptions kJpegOptions = {
     false,              // bEndCutStream
     kEngineBlockBytes,  // nMaxBlockBytes
     nullptr,            // pfnPictureFits
     OnJpegError,        // pfnOnError
-    TraceZip,           // pfnTrace: the owner's trace
+    nullptr,            // pfnTrace: libjpeg's lines are its own
     nullptr,            // lpContext
     EngineBlock,        // pfnBlock
+    true,               // bLibraryMessages
 };
 
 // The block inflates to exactly its size; the probe takes the middle 32 rows

@@ -10,6 +10,7 @@
 #include "appshare/protocol/util/AsCacheItems.h"
 #include "appshare/protocol/tshapi/tests/TsTestSupport.h"
 #include "base/tests/OXTestSupport.h"
+#include "testing/TestCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -341,12 +342,26 @@ TEST_F(TsEngines, JpegCutOrBrokenGivesNull)
     }
     EXPECT_TRUE(appshare_test::Traces().empty());
 
+    // libjpeg says why on standard error, as its own message output does;
+    // the owner's trace gets the engine's line alone.
     std::vector<uint8_t> broken(jpeg, jpeg + size);
     broken[2] = 0xFF;  // an end of image right after the start: no picture
     broken[3] = 0xD9;
-    EXPECT_EQ(JpegDecompressBitmap(broken.data(), uint32_t(broken.size()), 24), nullptr);
-    EXPECT_TRUE(appshare_test::Traced("Jpeg encounters an error\r\n"));
-    EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
+    const std::vector<uint8_t> notJpeg = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+    const struct {
+        const std::vector<uint8_t>* stream;
+        const char* why;
+    } kBroken[] = {{&broken, "contains no image"}, {&notJpeg, "Not a JPEG file"}};
+    for (const auto& c : kBroken) {
+        SCOPED_TRACE(c.why);
+        appshare_test::ClearTraces();
+        TestCaptureStderr();
+        EXPECT_EQ(JpegDecompressBitmap(c.stream->data(), uint32_t(c.stream->size()), 24), nullptr);
+        const std::string err = TestGetCapturedStderr();
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(appshare_test::Traces(), std::vector<std::string>{"Jpeg encounters an error\r\n"});
+        EXPECT_EQ(appshare_test::LastAssertedTexts(1), std::vector<std::string>{"0"});
+    }
     // Bit counts the rows have no form for.
     EXPECT_EQ(JpegDecompressBitmap(jpeg, size, 8), nullptr);
     TShFreeMem(jpeg);
