@@ -275,6 +275,8 @@ uint32_t TSAPI_NewChangeToMonoPointer(LPTsAsce pAsce, TSPoint16 hotSpot, uint16_
     const int32_t index = TSAPI_NewUpdateMonoPointer(pAsce, hotSpot, width, height, andBitmask, xorBitmask);
     if (index != kTShNotSent)
         SendPointerIndex<TSMonoPointerPDU>(pAsce, kTSMonoPointerPdu, TShBuf::Ex, index);
+    else
+        HandleFlushTShareBuffer(pAsce);
     return 0;
 }
 
@@ -291,6 +293,8 @@ uint32_t TSAPI_NewChangeToColorPointer(LPTsAsce pAsce, TSPoint16 hotSpot, uint16
     const int32_t index = TSAPI_NewUpdateColorPointer(pAsce, hotSpot, width, height, andBitmask, xorBitmask);
     if (index != kTShNotSent)
         SendPointerIndex<TSColorPointerPDU>(pAsce, kTSColorPointerPdu, TShBuf::Ex, index);
+    else
+        HandleFlushTShareBuffer(pAsce);
     return 0;
 }
 

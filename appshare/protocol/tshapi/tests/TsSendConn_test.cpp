@@ -371,7 +371,7 @@ TEST(TsSendConn, KeyFrameListNamesOnlyRecordsThatWentOut)
 }
 
 // A key-frame pointer whose shape found no room in the cache is not named:
-// the viewer would hold no such slot.
+// the viewer would hold no such slot; the buffers are flushed all the same.
 TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
 {
     const uint8_t masks[2 * 4 * 2] = {0xFF, 0, 0, 0, 0x0F, 0, 0, 0, 0xF0, 0, 0, 0, 0x3C, 0, 0, 0};
@@ -393,10 +393,12 @@ TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
         // Room for a pointer's 10-byte packet, not for its shape's order.
         Host host(7, 1000000, 24576, 24576, 16);
         host.sent.clear();
+        const int flushes = host.flushes;
         c.change(&host.asce);
         for (const SentBlock& b : host.sent)
             for (const auto& p : Packets(b.data))
                 EXPECT_NE(p.first, c.type);
+        EXPECT_EQ(host.flushes, flushes + 1);
     }
 }
 
