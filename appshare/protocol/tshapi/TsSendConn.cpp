@@ -187,6 +187,8 @@ uint32_t TSAPI_NewUpdateLocalInfoEx(LPTsAsce pAsce, const TSLocalInfoEx* pLocalI
     std::vector<uint8_t> monitors;
     if (MonitorsPart(pAsce, &pdu, pMonitorsInfo, TShBuf::Ex, &monitors))
         SendNew(pAsce, kTSUpdateLocalInfoExPdu, pdu, kTSKindMonitors, {{monitors.data(), monitors.size()}});
+    else
+        HandleFlushTShareBuffer(pAsce);
     return 0;
 }
 
@@ -317,6 +319,8 @@ uint32_t TSAPI_NewChangeToColorBitsPointer(LPTsAsce pAsce, TSPoint16 hotSpot, ui
     if ((andBitmask || !pdu.GetAndSize()) && (xorBitmask || !pdu.GetXorSize()))
         SendNew(pAsce, kTSChangeColorBitsPointerPdu, pdu, kTSKindPointer,
                 {{andBitmask, pdu.GetAndSize()}, {xorBitmask, pdu.GetXorSize()}});
+    else
+        HandleFlushTShareBuffer(pAsce);
     return 0;
 }
 

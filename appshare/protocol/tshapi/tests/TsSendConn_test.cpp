@@ -403,8 +403,9 @@ TEST(TsSendConn, KeyFramePointerWithoutItsShapeIsNotSent)
 }
 
 // Senders read nothing they were not given: a missing name, capability list
-// or extra information goes out as length 0; a missing record or mask, or a
-// monitor count no buffer could hold, sends nothing.
+// or extra information goes out as length 0; a missing record sends nothing
+// and flushes nothing; a missing mask, or a monitor count no buffer could
+// hold, sends nothing and flushes as the PDU would have.
 TEST(TsSendConn, SendersReadOnlyWhatTheyWereGiven)
 {
     const TSMonitorInfo monitor{};
@@ -414,24 +415,30 @@ TEST(TsSendConn, SendersReadOnlyWhatTheyWereGiven)
         const char* name;
         std::function<void(LPTsAsce)> send;
         std::vector<std::pair<uint8_t, size_t>> packets;  // type and body size
+        int flushes;
     } const kCases[] = {
         {"join without name or capabilities", [](LPTsAsce a) { TSAPI_AsceJoin(a, 1, 5, nullptr, 3, nullptr); },
-         {{kTSAscePdu, TSAscePDU::GetPDUSize()}}},
+         {{kTSAscePdu, TSAscePDU::GetPDUSize()}}, 0},
         {"application without its information", [](LPTsAsce a) { TSAPI_HostApplication(a, 1, 3, nullptr); },
-         {{kTSApplicationPdu, 8}}},
-        {"desktop size without its record", [](LPTsAsce a) { TSAPI_UpdateLocalInfo(a, nullptr); }, {}},
-        {"screen without its record", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, nullptr, &monitor); }, {}},
-        {"monitors past any buffer", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, &huge, &monitor); }, {}},
+         {{kTSApplicationPdu, 8}}, 0},
+        {"desktop size without its record", [](LPTsAsce a) { TSAPI_UpdateLocalInfo(a, nullptr); }, {}, 0},
+        {"screen without its record", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, nullptr, &monitor); }, {}, 0},
+        {"monitors past any buffer", [&](LPTsAsce a) { TSAPI_UpdateLocalInfoEx(a, &huge, &monitor); }, {}, 2},
         {"key-frame monitors past any buffer", [&](LPTsAsce a) { TSAPI_NewUpdateLocalInfoEx(a, &huge, &monitor); },
-         {}},
+         {}, 2},
         {"colour-bits pointer without its masks",
-         [](LPTsAsce a) { TSAPI_ChangeToColorBitsPointer(a, TSPoint16{1, 1}, 8, 2, 1, nullptr, nullptr); }, {}},
+         [](LPTsAsce a) { TSAPI_ChangeToColorBitsPointer(a, TSPoint16{1, 1}, 8, 2, 1, nullptr, nullptr); }, {}, 1},
+        {"key-frame colour-bits pointer without its masks",
+         [](LPTsAsce a) { TSAPI_NewChangeToColorBitsPointer(a, TSPoint16{1, 1}, 8, 2, 1, nullptr, nullptr); }, {},
+         1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Host host;
         host.sent.clear();
+        const int flushes = host.flushes;
         c.send(&host.asce);
+        EXPECT_EQ(host.flushes - flushes, c.flushes);
         HandleFlushTShareBuffer(&host.asce);
         std::vector<std::pair<uint8_t, size_t>> packets;
         for (const SentBlock& b : host.sent)
