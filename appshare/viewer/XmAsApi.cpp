@@ -49,42 +49,36 @@ void DebugTrace(const char* lpszMessage)
     XSessionDebugTrace("%s", lpszMessage);
 }
 
-// Loads both modules (by the bare name, or from this module's folder) and
-// starts the engine's codecs.
-void InitModules(const char* lpszWho, bool bBesideModule)
+// Loads one outside module (by the bare name, or from this module's folder)
+// between its "filename" line and the line with its outcome.
+template <typename Wrapper>
+void LoadModule(std::unique_ptr<Wrapper>& module, const char* lpszWho, const char* lpszKind, const char* lpszName,
+                bool bBesideModule)
 {
     char achPath[kModulePathSize];
-    const char* gzip = kGZipModule;
-    const char* jpeg = kJpegModule;
-    char achJpeg[kModulePathSize];
-    if (bBesideModule) {
-        TorvaModulePathName(kGZipModule, achPath, sizeof(achPath));
-        TorvaModulePathName(kJpegModule, achJpeg, sizeof(achJpeg));
-        gzip = achPath;
-        jpeg = achJpeg;
-    }
-    XTorvaSessionTrace("%s - GZip filename %s", lpszWho, gzip);
-    g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(gzip);
-    XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, jpeg);
-    g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(jpeg);
+    const bool bBeside = TorvaModulePathName(lpszName, achPath, sizeof(achPath)) == 0;
+    const char* name = bBesideModule && bBeside ? achPath : lpszName;
+    XTorvaSessionTrace("%s - %s filename %s", lpszWho, lpszKind, name);
+    module = std::make_unique<Wrapper>(name);
     // A bare name is not found through this module's run path when a
     // wrapping library (a sanitizer's) makes the call: the folder of this
     // module is tried then.
-    if (!bBesideModule && TorvaModulePathName(kGZipModule, achPath, sizeof(achPath)) == 0 &&
-        TorvaModulePathName(kJpegModule, achJpeg, sizeof(achJpeg)) == 0) {
-        if (!g_pxGZipXAsGZip->IsLoaded()) {
-            XTorvaSessionTrace("%s - GZip filename %s", lpszWho, achPath);
-            g_pxGZipXAsGZip = std::make_unique<CXGZipWraper>(achPath);
-        }
-        if (!g_pxJpegXAsJpeg->IsLoaded()) {
-            XTorvaSessionTrace("%s - JPEG filename %s", lpszWho, achJpeg);
-            g_pxJpegXAsJpeg = std::make_unique<CXJpegWraper>(achJpeg);
-        }
+    if (!bBesideModule && bBeside && !module->IsLoaded()) {
+        XTorvaSessionTrace("%s - %s filename %s", lpszWho, lpszKind, achPath);
+        module = std::make_unique<Wrapper>(achPath);
     }
-    XTorvaSessionTrace(g_pxGZipXAsGZip->IsLoaded() ? "%s - Initialize GZip succeeded" : "%s - Initialize GZip failed",
-                       lpszWho);
-    XTorvaSessionTrace(g_pxJpegXAsJpeg->IsLoaded() ? "%s - Initialize JPEG succeeded" : "%s - Initialize JPEG failed",
-                       lpszWho);
+    XTorvaSessionTrace(module->IsLoaded() ? "%s - Initialize %s succeeded" : "%s - Initialize %s failed", lpszWho,
+                       lpszKind);
+}
+
+// Loads both modules, starts the engine's codecs and, with a work file,
+// makes its folder the current directory (the string keeps only the folder).
+void InitModules(const char* lpszWho, bool bBesideModule, char* lpWorkDir)
+{
+    if (lpWorkDir)
+        XTorvaSessionTrace("%s %s", lpszWho, lpWorkDir);
+    LoadModule(g_pxGZipXAsGZip, lpszWho, "GZip", kGZipModule, bBesideModule);
+    LoadModule(g_pxJpegXAsJpeg, lpszWho, "JPEG", kJpegModule, bBesideModule);
 
     g_moduleHooks = {};
     g_moduleHooks.pfnTrace = DebugTrace;
@@ -94,6 +88,13 @@ void InitModules(const char* lpszWho, bool bBesideModule)
     InitJpegEngine();
     InitZipEngine();
     DLCInitialize();
+    if (lpWorkDir)
+        if (char* slash = std::strrchr(lpWorkDir, '/')) {
+            *slash = 0;
+            // A folder that cannot be entered leaves the current one.
+            const int rc = chdir(lpWorkDir);
+            (void)rc;
+        }
 }
 
 // The bytes behind an event parameter that stands for them, or null.
@@ -213,26 +214,13 @@ using namespace appshare;
 
 int XAsInitModule(char* lpWorkDir)
 {
-    if (lpWorkDir)
-        XTorvaSessionTrace("XAsInitModule %s", lpWorkDir);
-    InitModules("XAsInitModule", false);
-    // The caller names a file of its folder: that folder becomes the
-    // current directory (the string keeps only the folder).
-    if (lpWorkDir) {
-        if (char* slash = std::strrchr(lpWorkDir, '/')) {
-            *slash = 0;
-            if (chdir(lpWorkDir) != 0)
-                XTorvaSessionTrace("XAsInitModule - cannot change to %s", lpWorkDir);
-        }
-    }
+    InitModules("XAsInitModule", false, lpWorkDir);
     return 0;
 }
 
 int XAsInitRAModule(char* lpWorkDir)
 {
-    if (lpWorkDir)
-        XTorvaSessionTrace("XAsInitRAModule %s", lpWorkDir);
-    InitModules("XAsInitRAModule", true);
+    InitModules("XAsInitRAModule", true, lpWorkDir);
     return 0;
 }
 
@@ -389,7 +377,7 @@ int XAsEventHandler(XmEvent* pEvt)
         // The package's bytes under the parameter's handle.
         auto bytes = ParamBytes(param);
         if (!bytes) {
-            OX_ASSERT(kUnit, !"pParam");
+            OXAssert("pParam", kUnit, __LINE__);
             break;
         }
         if (offline && !bytes->empty()) {

@@ -7,6 +7,7 @@
 #include "appshare/viewer/XAsViewerEvents.h"
 #include "appshare/viewer/XmAsApi.h"
 #include "appshare/common/tests/SessionDouble.h"
+#include "appshare/common/tests/ViewerTestSupport.h"
 #include "appshare/common/tests/ViewerX11.h"
 
 #include "platform/trvbase/TRVHandleTable.h"
@@ -240,6 +241,13 @@ TEST(XmAsApiEvents, ViewerEventsByTypeAndSessionKind)
         ViewerEventSession session(type, c.kind == kSupport ? 5 : 1, c.kind == kPresenter);
         EXPECT_EQ(c.log, Handled(session, c.type, c.param));
     }
+    // A package without its bytes is asserted by the parameter's name.
+    const size_t asserted = test::TraceFileTexts("oxlog.log").size();
+    ViewerEventSession recorded(XmASOfflineViewSession, 1, false);
+    Handled(recorded, 266, int32_t(noBytes));
+    const std::vector<std::string> assertions = test::TraceFileTexts("oxlog.log");
+    ASSERT_EQ(asserted + 1, assertions.size());
+    EXPECT_EQ(0u, assertions.back().find("Assertion (pParam) failed at file XmAsApi.cpp line ")) << assertions.back();
     for (uint32_t h : {name, package, users})
         TRVHandleRelease(h);
 }

@@ -143,6 +143,8 @@ TEST(RvnAsCliJpeg, BesideGdkPixbuf)
     reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "g_object_unref"))(pixbuf);
 }
 
+// Either set-up makes the folder of the file it is given the current
+// directory, and traces each outside module's name and outcome in turn.
 TEST(RvnAsCliModule, SetUpMovesToTheWorkFilesFolder)
 {
     char before[4096], after[4096];
@@ -150,24 +152,42 @@ TEST(RvnAsCliModule, SetUpMovesToTheWorkFilesFolder)
     Module m(ASCLI_MODULE);
     ASSERT_NE(nullptr, m.h) << dlerror();
     const struct Case {
+        const char* entry;
         const char* given;
         const char* left;  // the caller's string afterwards
         const char* cwd;   // null: unchanged
     } kCases[] = {
-        {"/usr/share/doc/x.txt", "/usr/share/doc", "/usr/share/doc"},
-        {"x.txt", "x.txt", nullptr},
+        {"XAsInitModule", "/usr/share/doc/x.txt", "/usr/share/doc", "/usr/share/doc"},
+        {"XAsInitModule", "x.txt", "x.txt", nullptr},
+        {"XAsInitModule", "/no/such/folder/x.txt", "/no/such/folder", nullptr},
+        {"XAsInitRAModule", "/usr/share/doc/x.txt", "/usr/share/doc", "/usr/share/doc"},
+        {"XAsInitRAModule", "x.txt", "x.txt", nullptr},
     };
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.given);
+        SCOPED_TRACE(std::string(c.entry) + " " + c.given);
         std::string work = c.given;
-        EXPECT_EQ(0, m.Get<PFN_INIT>("XAsInitModule")(&work[0]));
+        const size_t from = appshare::test::ModuleTraceTexts().size();
+        EXPECT_EQ(0, m.Get<PFN_INIT>(c.entry)(&work[0]));
         ASSERT_NE(nullptr, getcwd(after, sizeof(after)));
         EXPECT_STREQ(c.cwd ? c.cwd : before, after);
         EXPECT_STREQ(c.left, work.c_str());
         ASSERT_EQ(0, chdir(before));
+        std::vector<std::string> steps;
+        for (const std::string& t : appshare::test::ModuleTraceTextsSince(from)) {
+            EXPECT_EQ(std::string::npos, t.find("cannot change")) << t;
+            for (const char* step : {" - GZip filename ", " - Initialize GZip ", " - JPEG filename ",
+                                     " - Initialize JPEG "})
+                if (t.compare(0, std::strlen(c.entry), c.entry) == 0 &&
+                    t.compare(std::strlen(c.entry), std::strlen(step), step) == 0)
+                    steps.push_back(step);
+        }
+        EXPECT_EQ((std::vector<std::string>{" - GZip filename ", " - Initialize GZip ", " - JPEG filename ",
+                                            " - Initialize JPEG "}),
+                  steps);
     }
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize GZip succeeded"));
     EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitModule - Initialize JPEG succeeded"));
+    EXPECT_TRUE(appshare::test::ModuleTraceHas("XAsInitRAModule - Initialize GZip succeeded"));
 }
 
 // Addresses in the module's lines are printed whole (64 bits here), not cut
