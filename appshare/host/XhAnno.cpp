@@ -105,7 +105,7 @@ int CXhAnnoSocket::Listen(unsigned long* ip, long* port_return, long port)
 {
     Disconnect();
     for (long i = 0; i < kAnnoPortCount; ++i, ++port) {
-        if (port > kAnnoPortFirst + kAnnoPortCount - 1 || port < kAnnoPortFirst)
+        if (port > kAnnoPortFirst + kAnnoPortCount - 1)
             port = kAnnoPortFirst;
         if (m_socketConnection.Listen(P2PNetAddr(kLoopback), P2PNetPort(uint16_t(port))) == P2P_OK) {
             XTorvaSessionTrace("AnnoSocket.Listen - Listen IP=%x, port=%ld success", kLoopback, port);
@@ -311,6 +311,7 @@ pid_t CXhAnnoContainer::Start()
         close(report[0]);
         XTorvaSessionTrace("XhAnnoContainer::Start failed to create child");
         m_socket.Disconnect();
+        XTorvaSessionTrace("XhAnnoContainer::Start exit, listen=%d", 0);
         return -1;
     }
     int err = 0;

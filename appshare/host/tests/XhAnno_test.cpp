@@ -257,6 +257,10 @@ TEST(XhAnnoLink, ListenWrapsAtTheEndOfTheRange)
     EXPECT_EQ(0x7F000001u, ip);
     EXPECT_GE(port, 6801);
     EXPECT_LT(port, 6999);
+    // A port below the range is tried as given, upwards.
+    ASSERT_EQ(0, c.GetSocket().Listen(&ip, &port, 6790));
+    EXPECT_GE(port, 6790);
+    EXPECT_LT(port, 6801);
 }
 
 // Listens as the container does before it starts a helper; the port, or 0.
