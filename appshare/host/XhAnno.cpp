@@ -246,7 +246,7 @@ CXhAnnoContainer::~CXhAnnoContainer()
 
 IXhAnnoPresenter* CXhAnnoContainer::Presenter()
 {
-    return m_bPresenter ? dynamic_cast<IXhAnnoPresenter*>(m_pSession) : nullptr;
+    return dynamic_cast<IXhAnnoPresenter*>(m_pSession);
 }
 
 unsigned int CXhAnnoContainer::GetSeedOfTime()

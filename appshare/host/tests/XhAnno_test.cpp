@@ -433,6 +433,25 @@ TEST(XhAnnoLink, LengthBelowFourClosesTheLink)
     EXPECT_EQ((std::vector<std::string>{"unshare", "anno 0"}), session.log);
 }
 
+// The helper's start and menu reach the session through its presenter face
+// whether or not the container was told it presents; the map-over acts only
+// when presenting.
+TEST(XhAnnoLink, StartAndMenuReachThePresenterSession)
+{
+    AnnoSession session;
+    CXhAnnoContainer c(&session);
+    const long port = ListenForPeer(c);
+    ASSERT_GT(port, 0);
+    Peer peer(port, {"hello", "1", "wait", "207", "send", "203", "send", "206", "wait", "205", "send", "212", "read"});
+    auto pump = [&c] { c.GetSocket().OnIdle(); };
+    ASSERT_TRUE(PumpUntil(pump, [&] { return peer.Done(); }));
+    EXPECT_EQ(0, peer.ExitCode());
+    PumpUntil(pump, [&] { return session.Has("popup"); });
+    EXPECT_TRUE(session.Has("grab 1"));
+    EXPECT_TRUE(session.Has("popup"));
+    EXPECT_FALSE(session.Has("map over"));
+}
+
 uint32_t RootPixel(Display* dpy, int x, int y)
 {
     XImage* image = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
@@ -526,7 +545,8 @@ TEST(XhAnnoHelper, HowAHelperEnds)
         const pid_t pid = c.Start();
         ASSERT_GT(pid, 0);
         auto tick = [&c] { c.OnTimer(8214); };
-        ASSERT_TRUE(PumpUntil(tick, [&] { return session.Has("share window"); }));
+        // Begun: the helper's start reaches the session's presenter face.
+        ASSERT_TRUE(PumpUntil(tick, [&] { return session.Has("grab 1"); }));
         session.log.clear();
         int status = 0;
         switch (k.end) {

@@ -94,6 +94,9 @@ def main():
                 if got == kind:
                     break
             i += 2
+        elif step == 'send':
+            sock.sendall(message(int(arg)))
+            i += 2
         elif step == 'quit':
             sock.sendall(message(300))
             i += 1
