@@ -277,12 +277,10 @@ pid_t CXhAnnoContainer::Start()
 
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls run (the process has threads).
-    char path[4096];
-    if (TorvaModulePathName(kAnnoHelperName, path, int(sizeof path)) != 0) {
-        XTorvaSessionTrace("XhAnnoContainer::Start no path for %s", kAnnoHelperName);
-        m_socket.Disconnect();
-        return -1;
-    }
+    // Without the module's folder the path is empty: its launch fails and
+    // is reported as any other.
+    char path[4096] = "";
+    TorvaModulePathName(kAnnoHelperName, path, int(sizeof path));
     char ipText[24], portText[24];
     std::snprintf(ipText, sizeof ipText, "%lu", ip);
     std::snprintf(portText, sizeof portText, "%ld", bound);
