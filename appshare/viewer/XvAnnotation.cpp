@@ -2,6 +2,7 @@
 #include "appshare/viewer/XvAnnotation.h"
 
 #include "appshare/viewer/XAsSessionWindow.h"
+#include "appshare/viewer/XViewSession.h"
 #include "appshare/protocol/tshapi/TsWire.h"
 #include "appshare/common/AsTrace.h"
 
@@ -151,7 +152,7 @@ int CAsAnnotationHilightObject::IsEmpty() const
     return m_paPointsX->GetCount() < 2 && m_paPointsY->GetCount() < 2;
 }
 
-void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
+void CAsAnnotationHilightObject::SendData(CXViewSession* pSession)
 {
     if (!pSession)
         return;
@@ -175,7 +176,7 @@ void CAsAnnotationHilightObject::SendData(CXAsSession* pSession)
     }
 }
 
-CAsAnnotationMgr::CAsAnnotationMgr(CXAsSession* pSession) : m_pSession(pSession) {}
+CAsAnnotationMgr::CAsAnnotationMgr(CXViewSession* pSession) : m_pSession(pSession) {}
 
 CAsAnnotationMgr::~CAsAnnotationMgr()
 {

@@ -15,6 +15,8 @@
 
 namespace appshare {
 
+class CXViewSession;
+
 // The viewer's growable arrays: the document model's, growing by 16. The
 // pointer array owns nothing it points to.
 template <typename T, int N>
@@ -61,7 +63,7 @@ public:
     int IsEmpty() const;
     // To the presenter: the pen and the remote points divided by the zoom
     // factors, 250 points at a time.
-    void SendData(CXAsSession* pSession);
+    void SendData(CXViewSession* pSession);
 
     int GetPointCount() const { return m_paPointsX->GetCount(); }
     // A point's coordinate on one axis, null past the points.
@@ -103,7 +105,7 @@ private:
 // The strokes of one annotation mode of a viewer session.
 class CAsAnnotationMgr {
 public:
-    explicit CAsAnnotationMgr(CXAsSession* pSession);
+    explicit CAsAnnotationMgr(CXViewSession* pSession);
     CAsAnnotationMgr(const CAsAnnotationMgr&) = delete;
     CAsAnnotationMgr& operator=(const CAsAnnotationMgr&) = delete;
     virtual ~CAsAnnotationMgr();
@@ -172,7 +174,7 @@ private:
     uint8_t m_B = 0;
     unsigned long m_currentColor = 0;
     int m_bPresenter = 0;
-    CXAsSession* m_pSession;
+    CXViewSession* m_pSession;
     int m_bMouseDown = 0;
     int m_bMouseMove = 0;
     int m_nClipXOffset = 0;
