@@ -75,7 +75,6 @@ public:
     // Hands a unit's protocol bytes to the receive entry; 1 when a damaged
     // packet head left part of it out.
     int HandleAsPdu(unsigned char* lpData, long lSize, unsigned char* lpOptData, long lOptSize) override;
-    Display* GetTimerDisplay() override { return m_dpy; }
     void ChangeViewWindowTitle(char* title) override;
     void HandleJavaClearCache() override {}
     // The payload cipher.

@@ -137,6 +137,8 @@ TEST_F(ViewSession, ConnectingOpensTheShareMenuOnANewDrawingState)
     tagXvDrawState* first = s->GetViewer();
     ASSERT_NE(nullptr, first);
     EXPECT_TRUE(GTK_WIDGET_SENSITIVE(menu));
+    // The viewer names no timer display: its timers tick without one.
+    EXPECT_EQ(nullptr, s->GetTimerDisplay());
     first->clipXOffset = 77;
     // The poked depth is not the display's: the server refuses the new
     // state's fills, which this test's own handler takes.
