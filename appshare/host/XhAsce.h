@@ -537,16 +537,28 @@ private:
     void HandleXRelayPositionWindowPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelaySaveDoomedAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayRestoreAreaPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
-    // Line orders.
+    // Line orders, one handler a packet type; all share the line reader.
+    void HandleXRelayPolyPointPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolylinesPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolySegmentPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolyRectanglePdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolyArcPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType);
     // Image orders.
     void HandleXRelayImagePdu(CXhRStream& rStream, uint16_t pduType);
-    // Text orders.
+    // Text orders, one handler a packet type; all share the text reader.
+    void HandleXRelayPolyText8Pdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayImageText8Pdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolyText16Pdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayImageText16Pdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType);
     // Pointer orders.
     void HandleXRelayMouseMovePdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayMouseCursorPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
-    // Fill orders.
+    // Fill orders, one handler a packet type; all share the fill reader.
+    void HandleXRelayFillPolygonPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolyFillRectPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
+    void HandleXRelayPolyFillArcPdu(CXhRStream& rStream, uint16_t pduType, long pduSize);
     void HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType);
     void HandleRestoreBox(const XhBackStoreRec* pBSRec, const XRelayBox& winBox, const XRelayBox& restoreBox);
     // A solid fill of the rectangle clipped to the boxes.

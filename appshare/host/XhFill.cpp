@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
+#include <new>
 
 namespace appshare {
 
@@ -148,7 +148,11 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         std::unique_ptr<TSPoint16[]> points(CreateTsPointListFromStream(rStream, &n));
         if (!points)
             return;
-        std::vector<uint8_t> types(size_t(n), kPathLineTo);
+        // No memory for the point types: the polygon is not sent.
+        const std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[size_t(n)]);
+        if (!types)
+            return;
+        std::fill(types.get(), types.get() + n, kPathLineTo);
         types[0] = kPathMoveTo;
         types[size_t(n - 1)] |= 1;
         const uint8_t fillMode = gc.fillRule == 0 ? 1 : 2;
@@ -158,7 +162,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         const uint8_t rop2 = TShareRop2FromXRelayRop(gc.rop);
         auto path = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
             TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, int8_t(fillMode), cFg, cBg, rop2, &pen, 0, &brush, bw, bh, bpp, table,
-                       data, uint16_t(n), points.get(), types.data(), nRects, clip);
+                       data, uint16_t(n), points.get(), types.get(), nRects, clip);
         };
         switch (gc.fillStyle) {
         case kFillSolid: path(0, 0, 0, nullptr, nullptr); break;
@@ -224,14 +228,15 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         return;
     const uint8_t rop3 = TShareRop3FromXRelayPatternRop(gc.rop);
     const TSPen zeroPen{};
+    // Three or more copied rectangles go as one path; without memory for
+    // it, one by one.
+    XhPath batchPath;
+    const bool pathBatch = n >= 3 && rop3 == 0xF0 && gc.fillStyle != kFillStippled &&
+                           XhRectanglePath(rects.get(), n, batchPath);
     auto batch = [&](int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table, const uint8_t* data) {
-        std::vector<TSPoint16> points;
-        std::vector<uint8_t> types;
-        XhAppendRectanglePath(rects.get(), n, points, types);
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 2, 1, cFg, cBg, 13, &zeroPen, 0, &brush, bw, bh, bpp, table, data,
-                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
+                   uint16_t(batchPath.count), batchPath.points.get(), batchPath.types.get(), nRects, clip);
     };
-    const bool pathBatch = n >= 3 && rop3 == 0xF0;
     auto perRect = [&](TSColor bg, TSColor fg, int16_t bw, int16_t bh, uint8_t bpp, const TSColorRGB* table,
                        const uint8_t* data) {
         for (int i = 0; i < n; ++i) {

@@ -91,15 +91,33 @@ uint8_t TSharePenWidth(uint16_t xrLineWidth)
     return xrLineWidth > 255 ? 255 : uint8_t(xrLineWidth);
 }
 
-void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16>& points,
-                           std::vector<uint8_t>& types)
+bool XhPath::Allocate(size_t n)
 {
+    points.reset(new (std::nothrow) TSPoint16[n]);
+    types.reset(new (std::nothrow) uint8_t[n]);
+    count = 0;
+    if (!points || !types) {
+        points.reset();
+        types.reset();
+        return false;
+    }
+    count = n;
+    return true;
+}
+
+bool XhRectanglePath(const XRectangle* rects, int n, XhPath& path)
+{
+    if (!path.Allocate(4 * size_t(std::max(n, 0))))
+        return false;
     for (int i = 0; i < n; ++i) {
         const XRectangle& r = rects[i];
         const int16_t right = int16_t(r.x + r.width), bottom = int16_t(r.y + r.height);
-        points.insert(points.end(), {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}});
-        types.insert(types.end(), {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose});
+        const TSPoint16 corners[4] = {{r.x, r.y}, {r.x, bottom}, {right, bottom}, {right, r.y}};
+        const uint8_t kinds[4] = {kPathMoveTo, kPathLineTo, kPathLineTo, kPathLineToClose};
+        std::copy(corners, corners + 4, path.points.get() + 4 * size_t(i));
+        std::copy(kinds, kinds + 4, path.types.get() + 4 * size_t(i));
     }
+    return true;
 }
 
 void CXhAsce::CreateDashPointListFromSegment(const XSegment* lpSegment, TSPoint16** lpPathPoints_return,
@@ -126,10 +144,11 @@ void CXhAsce::CreateDashPointListFromSegment(const XSegment* lpSegment, TSPoint1
         ++count;
     if (r > 0)
         ++count;
-    if (nDashLinePoint_return)
-        *nDashLinePoint_return = 0;
-    if (count < 1)
+    if (count < 1) {
+        if (nDashLinePoint_return)
+            *nDashLinePoint_return = 0;
         return;
+    }
     const size_t n = 2 * size_t(count);
     std::unique_ptr<TSPoint16[]> points(new (std::nothrow) TSPoint16[n]);
     std::unique_ptr<uint8_t[]> types(new (std::nothrow) uint8_t[n]);
@@ -137,25 +156,24 @@ void CXhAsce::CreateDashPointListFromSegment(const XSegment* lpSegment, TSPoint1
         return;
 
     // Dash k as its start and end along the segment.
-    std::vector<std::pair<float, float>> dashes(static_cast<size_t>(count));
+    const float x1 = segment.x1, y1 = segment.y1;
+    auto put = [&](int k, float from, float to) {
+        points[2 * size_t(k)] = PointAt(x1, y1, xs, ys, from);
+        types[2 * size_t(k)] = kPathMoveTo;
+        points[2 * size_t(k) + 1] = PointAt(x1, y1, xs, ys, to);
+        types[2 * size_t(k) + 1] = kPathLineTo;
+    };
     float start = nDashOffset < even ? 0.0f : float(period - nDashOffset);
     float end = nDashOffset < even ? float(even - nDashOffset) : start + float(even);
-    dashes[0] = {start, end};
+    put(0, start, end);
     for (int k = 1; k < count; ++k) {
         start = end + float(odd);
         end = start + float(even);
-        dashes[size_t(k)] = {start, end};
+        put(k, start, end);
     }
     if (r > 0) {
         const float lastStart = float(length - r);
-        dashes[size_t(count - 1)] = {lastStart, r < even ? float(length) : lastStart + float(even)};
-    }
-    const float x1 = segment.x1, y1 = segment.y1;
-    for (size_t k = 0; k < dashes.size(); ++k) {
-        points[2 * k] = PointAt(x1, y1, xs, ys, dashes[k].first);
-        types[2 * k] = kPathMoveTo;
-        points[2 * k + 1] = PointAt(x1, y1, xs, ys, dashes[k].second);
-        types[2 * k + 1] = kPathLineTo;
+        put(count - 1, lastStart, r < even ? float(length) : lastStart + float(even));
     }
     if (lpPathPoints_return)
         *lpPathPoints_return = points.release();
@@ -198,24 +216,26 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
     TSBrush nullBrush{};
     nullBrush.style = 1;
     const int16_t nRects = int16_t(nClip);
-    auto path = [&](const std::vector<TSPoint16>& points, const std::vector<uint8_t>& types) {
+    auto path = [&](const XhPath& p) {
         TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
-                   uint16_t(points.size()), points.data(), types.data(), nRects, clip);
+                   uint16_t(p.count), p.points.get(), p.types.get(), nRects, clip);
     };
-    // The dashes of one segment as one path; the offset for the next.
-    auto dashPath = [&](const XSegment& segment, int offset) {
+    // The dashes of one segment as one path; pNext, when given, takes the
+    // offset for the next segment (left as it was when no dash came).
+    auto dashPath = [&](const XSegment& segment, int offset, int* pNext) {
         TSPoint16* points = nullptr;
         uint8_t* types = nullptr;
-        int count = 0, next = 0;
+        int count = 0;
         CreateDashPointListFromSegment(&segment, &points, &types, dashes.get(), gc.numInDashList, offset, &count,
-                                       &next);
+                                       pNext);
         const std::unique_ptr<TSPoint16[]> ownPoints(points);
         const std::unique_ptr<uint8_t[]> ownTypes(types);
         if (count > 0)
             TSAPI_Path(&m_tsAsce, 0, 0, 1, 0, 1, bg, fg, rop2, &pen, 0, &nullBrush, 0, 0, 0, nullptr, nullptr,
                        uint16_t(count), points, types, nRects, clip);
-        return next;
     };
+    // An empty dash list draws solid lines.
+    const bool dashed = dashes && gc.numInDashList > 0;
 
     switch (pduType) {
     case kXrPolyPoint: {
@@ -233,22 +253,29 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         std::unique_ptr<TSPoint16[]> list(CreateTsPointListFromStream(rStream, &n));
         if (!list)
             break;
-        if (!dashes) {
+        if (!dashed) {
             if (n < 3) {
                 for (int i = 1; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i - 1].x, list[i - 1].y, list[i].x, list[i].y, bg, fg,
                                rop2, &pen, nRects, clip);
             } else {
-                std::vector<TSPoint16> points(list.get(), list.get() + n);
-                std::vector<uint8_t> types(size_t(n), kPathLineTo);
-                types[0] = kPathMoveTo;
-                path(points, types);
+                XhPath p;
+                if (!p.Allocate(size_t(n)))
+                    break;
+                std::copy(list.get(), list.get() + n, p.points.get());
+                std::fill(p.types.get(), p.types.get() + n, kPathLineTo);
+                p.types[0] = kPathMoveTo;
+                path(p);
             }
             break;
         }
-        int offset = gc.dashOffset;
-        for (int i = 1; i < n; ++i)
-            offset = dashPath(XSegment{list[i - 1].x, list[i - 1].y, list[i].x, list[i].y}, offset);
+        // Each segment goes on from the offset the last dashed one left (0
+        // until one has dashes).
+        int offset = gc.dashOffset, next = 0;
+        for (int i = 1; i < n; ++i) {
+            dashPath(XSegment{list[i - 1].x, list[i - 1].y, list[i].x, list[i].y}, offset, &next);
+            offset = next;
+        }
         break;
     }
     case kXrPolySegment: {
@@ -256,26 +283,27 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
         std::unique_ptr<XSegment[]> list(CreatePolySegmentListFromStream(rStream, &n));
         if (!list)
             break;
-        if (!dashes) {
+        if (!dashed) {
             if (n < 3) {
                 for (int i = 0; i < n; ++i)
                     TSAPI_Line(&m_tsAsce, 0, 0, mix, list[i].x1, list[i].y1, list[i].x2, list[i].y2, bg, fg, rop2,
                                &pen, nRects, clip);
             } else {
-                std::vector<TSPoint16> points;
-                std::vector<uint8_t> types;
-                for (int i = 0; i < n; ++i) {
-                    points.push_back({list[i].x1, list[i].y1});
-                    points.push_back({list[i].x2, list[i].y2});
-                    types.push_back(kPathMoveTo);
-                    types.push_back(kPathLineTo);
+                XhPath p;
+                if (!p.Allocate(2 * size_t(n)))
+                    break;
+                for (size_t i = 0; i < size_t(n); ++i) {
+                    p.points[2 * i] = {list[i].x1, list[i].y1};
+                    p.points[2 * i + 1] = {list[i].x2, list[i].y2};
+                    p.types[2 * i] = kPathMoveTo;
+                    p.types[2 * i + 1] = kPathLineTo;
                 }
-                path(points, types);
+                path(p);
             }
             break;
         }
         for (int i = 0; i < n; ++i)
-            dashPath(list[i], gc.dashOffset);
+            dashPath(list[i], gc.dashOffset, nullptr);
         break;
     }
     case kXrPolyRectangle: {
@@ -292,10 +320,9 @@ void CXhAsce::HandleXRelayLinePdu(CXhRStream& rStream, uint16_t pduType)
             }
             break;
         }
-        std::vector<TSPoint16> points;
-        std::vector<uint8_t> types;
-        XhAppendRectanglePath(list.get(), n, points, types);
-        path(points, types);
+        XhPath p;
+        if (XhRectanglePath(list.get(), n, p))
+            path(p);
         break;
     }
     case kXrPolyArc: {

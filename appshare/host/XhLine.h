@@ -7,8 +7,9 @@
 
 #include <X11/Xlib.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace appshare {
 
@@ -30,10 +31,18 @@ constexpr uint8_t kPathMoveTo = 6;
 constexpr uint8_t kPathLineTo = 2;
 constexpr uint8_t kPathLineToClose = 3;
 
+// A path's points and their types.
+struct XhPath {
+    std::unique_ptr<TSPoint16[]> points;
+    std::unique_ptr<uint8_t[]> types;
+    size_t count = 0;
+    // Room for n points and types; false, and empty, when memory runs out.
+    bool Allocate(size_t n);
+};
+
 // Rectangles as a path of closed outlines (a move-to, two line-tos and a
-// closing line-to each, corners at x, y and x + width, y + height),
-// appended.
-void XhAppendRectanglePath(const XRectangle* rects, int n, std::vector<TSPoint16>& points,
-                           std::vector<uint8_t>& types);
+// closing line-to each, corners at x, y and x + width, y + height); false,
+// and the path empty, when memory runs out.
+bool XhRectanglePath(const XRectangle* rects, int n, XhPath& path);
 
 }  // namespace appshare

@@ -97,28 +97,42 @@ void CXhAsce::DispatchDrawingPdu(CXhRStream& rStream, uint16_t pduType, long pdu
     case kXrUnrealizeWindow: HandleXRelayUnrealizeWindowPdu(rStream, pduType, pduSize); break;
     case kXrSaveDoomedArea: HandleXRelaySaveDoomedAreaPdu(rStream, pduType, pduSize); break;
     case kXrRestoreArea: HandleXRelayRestoreAreaPdu(rStream, pduType, pduSize); break;
-    case kXrPolyPoint:
-    case kXrPolylines:
-    case kXrPolySegment:
-    case kXrPolyRectangle:
-    case kXrPolyArc: HandleXRelayLinePdu(rStream, pduType); break;
-    case kXrFillPolygon:
-    case kXrPolyFillRect:
-    case kXrPolyFillArc: HandleXRelayFillPdu(rStream, pduType); break;
+    case kXrPolyPoint: HandleXRelayPolyPointPdu(rStream, pduType, pduSize); break;
+    case kXrPolylines: HandleXRelayPolylinesPdu(rStream, pduType, pduSize); break;
+    case kXrPolySegment: HandleXRelayPolySegmentPdu(rStream, pduType, pduSize); break;
+    case kXrPolyRectangle: HandleXRelayPolyRectanglePdu(rStream, pduType, pduSize); break;
+    case kXrPolyArc: HandleXRelayPolyArcPdu(rStream, pduType, pduSize); break;
+    case kXrFillPolygon: HandleXRelayFillPolygonPdu(rStream, pduType, pduSize); break;
+    case kXrPolyFillRect: HandleXRelayPolyFillRectPdu(rStream, pduType, pduSize); break;
+    case kXrPolyFillArc: HandleXRelayPolyFillArcPdu(rStream, pduType, pduSize); break;
     case kXrPutImage:
     case kXrCopyPixmapArea:
     case kXrCopyWindowArea:
     case kXrCopyPixmapPlane:
     case kXrDgaDrawPixmap: HandleXRelayImagePdu(rStream, pduType); break;
-    case kXrPolyText8:
-    case kXrImageText8:
-    case kXrPolyText16:
-    case kXrImageText16: HandleXRelayTextPdu(rStream, pduType); break;
+    case kXrPolyText8: HandleXRelayPolyText8Pdu(rStream, pduType, pduSize); break;
+    case kXrImageText8: HandleXRelayImageText8Pdu(rStream, pduType, pduSize); break;
+    case kXrPolyText16: HandleXRelayPolyText16Pdu(rStream, pduType, pduSize); break;
+    case kXrImageText16: HandleXRelayImageText16Pdu(rStream, pduType, pduSize); break;
     case kXrMouseMove: HandleXRelayMouseMovePdu(rStream, pduType, pduSize); break;
     case kXrMouseCursor: HandleXRelayMouseCursorPdu(rStream, pduType, pduSize); break;
     default: break;  // other types are not the engine's
     }
 }
+
+// One handler a packet type; those of a kind share one reader.
+void CXhAsce::HandleXRelayPolyPointPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayPolylinesPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayPolySegmentPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayPolyRectanglePdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayPolyArcPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayLinePdu(r, t); }
+void CXhAsce::HandleXRelayFillPolygonPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayFillPdu(r, t); }
+void CXhAsce::HandleXRelayPolyFillRectPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayFillPdu(r, t); }
+void CXhAsce::HandleXRelayPolyFillArcPdu(CXhRStream& r, uint16_t t, long) { HandleXRelayFillPdu(r, t); }
+void CXhAsce::HandleXRelayPolyText8Pdu(CXhRStream& r, uint16_t t, long) { HandleXRelayTextPdu(r, t); }
+void CXhAsce::HandleXRelayImageText8Pdu(CXhRStream& r, uint16_t t, long) { HandleXRelayTextPdu(r, t); }
+void CXhAsce::HandleXRelayPolyText16Pdu(CXhRStream& r, uint16_t t, long) { HandleXRelayTextPdu(r, t); }
+void CXhAsce::HandleXRelayImageText16Pdu(CXhRStream& r, uint16_t t, long) { HandleXRelayTextPdu(r, t); }
 
 void CXhAsce::SendSolidFill(int left, int top, int width, int height, TSColorRGB color, const XRelayBox* clip,
                             int nClip)

@@ -12,6 +12,7 @@
 #include "appshare/protocol/tshapi/TsSendBuffer.h"
 #include "appshare/protocol/tshapi/TsSendConn.h"
 #include "appshare/protocol/tshapi/tests/TsHostSupport.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <string>
 #include <vector>
@@ -262,6 +263,25 @@ public:
     CXhAsce engine{&session};
     appshare_test::Viewer viewer{kShare};
 };
+
+// The orders of one packet fed again and again, each time with the next of
+// its allocations failing (the first run fails the first), until one runs
+// with all it asked for; nothing may be thrown. A first run with all the
+// memory it wants fills the protocol's caches.
+inline std::vector<std::vector<std::string>> OrdersWithEachAllocationFailing(OpenEngine& open, const Pdu& pdu)
+{
+    const std::vector<uint8_t> bytes = pdu.get();
+    open.engine.HandleXRelayPdu(bytes.data(), int(bytes.size()), 3);
+    std::vector<std::vector<std::string>> runs{open.Orders()};
+    for (int64_t k = 0;; ++k) {
+        const CmFailingRun run = CmCallWithOneAllocationFailingAfter(
+            k, [&] { open.engine.HandleXRelayPdu(bytes.data(), int(bytes.size()), 3); });
+        EXPECT_FALSE(run.bThrown) << "allocation " << k;
+        runs.push_back(open.Orders());
+        if (!run.bFailed || run.bThrown)
+            return runs;
+    }
+}
 
 }  // namespace test
 }  // namespace appshare

@@ -234,6 +234,29 @@ TEST_F(XhFillTest, PolygonsAndArcs)
     EXPECT_EQ(0u, orders[0].find("pie 7 0 0 2 [10 20 110 80] (110,50) (110,50) 1 2 13")) << orders[0];
 }
 
+TEST_F(XhFillTest, ShortMemoryNeverThrows)
+{
+    // A polygon without memory for its point types is not sent.
+    Pdu polygon = FillPdu(128, 3, 0, 0, 0);
+    polygon.u32(0).u32(3).u16(5).u16(6).u16(50).u16(6).u16(5).u16(60);
+    std::vector<std::vector<std::string>> runs = OrdersWithEachAllocationFailing(open, polygon);
+    ASSERT_EQ(1u, runs.back().size());
+    for (const std::vector<std::string>& orders : runs)
+        EXPECT_TRUE(orders.empty() || orders == runs.back());
+    // Copied rectangles without memory for their path go one by one.
+    Pdu copy = FillPdu(129, 3, 0, 0, 0);
+    runs = OrdersWithEachAllocationFailing(open, Rects(copy, {{10, 20, 5, 5}, {30, 40, 0, 5}, {50, 60, 10, 2}}));
+    ASSERT_EQ(1u, runs.back().size());
+    size_t oneByOne = 0;
+    for (const std::vector<std::string>& orders : runs) {
+        if (orders.size() == 2u && orders[0].find("patblt") == 0 && orders[1].find("patblt") == 0)
+            ++oneByOne;
+        else
+            EXPECT_TRUE(orders.empty() || orders == runs.back());
+    }
+    EXPECT_EQ(2u, oneByOne);
+}
+
 TEST_F(XhFillTest, UnreadableFillPixmapDropsThePacket)
 {
     Pdu p(129);

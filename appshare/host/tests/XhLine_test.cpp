@@ -92,6 +92,16 @@ TEST(XhLineDash, DashesOfOneSegment)
     EXPECT_EQ(-1, count);
     EXPECT_EQ(nullptr, points);
     EXPECT_EQ(nullptr, types);
+    // Without memory for the dashes no output is touched.
+    const uint8_t dash[] = {4, 6};
+    const XSegment line{0, 0, 25, 0};
+    int next = -1;
+    CmFailAllocationsAfter(0);
+    CXhAsce::CreateDashPointListFromSegment(&line, &points, &types, dash, 2, 0, &count, &next);
+    CmFailAllocationsAfter(-1);
+    EXPECT_EQ(-1, count);
+    EXPECT_EQ(-1, next);
+    EXPECT_EQ(nullptr, points);
 }
 
 constexpr TSColorRGB kRed{200, 0, 0};
@@ -205,6 +215,21 @@ TEST(XhLineOrders, PenWidthsDashesArcsAndPoints)
                   Path({{0, 0}, {4, 0}, {10, 0}, {14, 0}, {20, 0}, {24, 0}}, {6, 2, 6, 2, 6, 2}),
                   Path({{25, 5}, {25, 9}}, {6, 2})}),
               open.Orders());
+    // A segment of no length draws nothing and leaves the offset where the
+    // last dashed one put it.
+    Pdu runOn = LinePdu(113, 24, 3, 0xFFFFFF, 0, 1, 0, {4, 6});
+    open.Feed(runOn.u32(4).u16(0).u16(0).u16(25).u16(0).u16(25).u16(0).u16(25).u16(10));
+    EXPECT_EQ((std::vector<std::string>{
+                  Path({{0, 0}, {4, 0}, {10, 0}, {14, 0}, {20, 0}, {24, 0}}, {6, 2, 6, 2, 6, 2}),
+                  Path({{25, 5}, {25, 9}}, {6, 2})}),
+              open.Orders());
+    // A dashed style with an empty dash list draws solid lines.
+    Pdu noDashes = LinePdu(113, 24, 3, 0xFFFFFF, 0, 1, 0, {});
+    open.Feed(noDashes.u32(2).u16(0).u16(0).u16(9).u16(9));
+    EXPECT_EQ(std::vector<std::string>{Line(0, 0, 9, 9, 1)}, open.Orders());
+    Pdu noDashSegs = LinePdu(114, 24, 3, 0xFFFFFF, 0, 2, 0, {});
+    open.Feed(noDashSegs.u32(1).u16(0).u16(0).u16(9).u16(9));
+    EXPECT_EQ(std::vector<std::string>{Line(0, 0, 9, 9)}, open.Orders());
     // A dash count past the packet takes what follows as dashes: the box
     // and the list are then missing, nothing is drawn.
     Pdu lying(113);
@@ -260,6 +285,32 @@ TEST(XhLineOrders, PenWidthsDashesArcsAndPoints)
     unclipped.visual().u32(0).gcLine(3, 0, 1, 0, kRed, kBlue).box(0, 0, 1, 1).u32(2).u16(0).u16(0).u16(1).u16(1);
     open.Feed(unclipped);
     EXPECT_TRUE(open.Orders().empty());
+}
+
+TEST(XhLineOrders, ShortMemorySkipsTheOrderThatNeedsIt)
+{
+    // Each packet, once whole, sends its one path; short of memory it
+    // sends that path or nothing, and throws nothing.
+    struct Case {
+        const char* name;
+        Pdu pdu;
+    };
+    Pdu polyline = LinePdu(113), segments = LinePdu(114), rectangles = LinePdu(115),
+        dashed = LinePdu(113, 24, 3, 0xFFFFFF, 0, 1, 0, {4, 6});
+    polyline.u32(3).u16(1).u16(2).u16(30).u16(40).u16(50).u16(5);
+    segments.u32(3).u16(1).u16(2).u16(3).u16(4).u16(5).u16(6).u16(7).u16(8).u16(9).u16(10).u16(11).u16(12);
+    rectangles.u32(3).u16(10).u16(20).u16(5).u16(5).u16(0).u16(0).u16(1).u16(1).u16(2).u16(2).u16(3).u16(3);
+    dashed.u32(2).u16(0).u16(0).u16(25).u16(0);
+    const Case kCases[] = {
+        {"polyline", polyline}, {"segments", segments}, {"rectangles", rectangles}, {"dashes", dashed}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OpenEngine open;
+        const std::vector<std::vector<std::string>> runs = OrdersWithEachAllocationFailing(open, c.pdu);
+        ASSERT_EQ(1u, runs.back().size());
+        for (const std::vector<std::string>& orders : runs)
+            EXPECT_TRUE(orders.empty() || orders == runs.back());
+    }
 }
 
 }  // namespace
