@@ -52,39 +52,84 @@ XRelayGCPattern ReadGCPattern(CXhRStream& s)
 
 // A stipple operation: its ROP3 and the colours of the 1-bit table's
 // entries 0 and 1 (selectors: 0 foreground, 1 background, 2 black, 3 white).
-struct StippleOp {
+struct tagXhStippleRop {
     uint8_t tsRop;
     int fg;
     int bg;
 };
-struct StippleRopMap {
+// The operations of one X function.
+struct tagXhStippleRopMap {
     int nops;
-    StippleOp ops[2];
+    const tagXhStippleRop* pOpList;
 };
-// By X function, for pattern fills; the memory blits take the same
-// operations with the source in place of the pattern.
-constexpr StippleRopMap g_xhStippleRopMap[16] = {
-    {1, {{0xA0, 3, 2}}},                {1, {{0xA0, 3, 0}}},           {2, {{0x5A, 2, 3}, {0xA0, 3, 0}}},
-    {2, {{0xA0, 3, 2}, {0x5A, 2, 0}}},  {1, {{0x0A, 2, 0}}},           {0, {}},
-    {1, {{0x5A, 2, 0}}},                {1, {{0xFA, 2, 0}}},           {2, {{0x5A, 2, 3}, {0x0A, 2, 0}}},
-    {1, {{0xA5, 3, 0}}},                {1, {{0x5A, 2, 3}}},           {2, {{0x5A, 2, 3}, {0xFA, 2, 0}}},
-    {2, {{0xA0, 3, 2}, {0xA5, 3, 0}}},  {1, {{0xAF, 3, 0}}},           {2, {{0x5A, 2, 3}, {0xAF, 3, 0}}},
-    {1, {{0xFA, 2, 3}}},
+// By X function, for pattern fills.
+constexpr tagXhStippleRop g_xhStippleClear[] = {{0xA0, 3, 2}};
+constexpr tagXhStippleRop g_xhStippleAnd[] = {{0xA0, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleAndReverse[] = {{0x5A, 2, 3}, {0xA0, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleCopy[] = {{0xA0, 3, 2}, {0x5A, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleAndInverted[] = {{0x0A, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleXor[] = {{0x5A, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleOr[] = {{0xFA, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleNor[] = {{0x5A, 2, 3}, {0x0A, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleEquiv[] = {{0xA5, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleInvert[] = {{0x5A, 2, 3}};
+constexpr tagXhStippleRop g_xhStippleOrReverse[] = {{0x5A, 2, 3}, {0xFA, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleCopyInverted[] = {{0xA0, 3, 2}, {0xA5, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleOrInverted[] = {{0xAF, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleNand[] = {{0x5A, 2, 3}, {0xAF, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleSet[] = {{0xFA, 2, 3}};
+// The same for memory blits: the source in place of the pattern.
+constexpr tagXhStippleRop g_xhStippleMemoryClear[] = {{0x88, 3, 2}};
+constexpr tagXhStippleRop g_xhStippleMemoryAnd[] = {{0x88, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryAndReverse[] = {{0x66, 2, 3}, {0x88, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryCopy[] = {{0x88, 3, 2}, {0x66, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryAndInverted[] = {{0x22, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryXor[] = {{0x66, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryOr[] = {{0xEE, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryNor[] = {{0x66, 2, 3}, {0x22, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryEquiv[] = {{0x99, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryInvert[] = {{0x66, 2, 3}};
+constexpr tagXhStippleRop g_xhStippleMemoryOrReverse[] = {{0x66, 2, 3}, {0xEE, 2, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryCopyInverted[] = {{0x88, 3, 2}, {0x99, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryOrInverted[] = {{0xBB, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemoryNand[] = {{0x66, 2, 3}, {0xBB, 3, 0}};
+constexpr tagXhStippleRop g_xhStippleMemorySet[] = {{0xEE, 2, 3}};
+constexpr tagXhStippleRopMap g_xhStippleRopMap[16] = {
+    {1, g_xhStippleClear},
+    {1, g_xhStippleAnd},
+    {2, g_xhStippleAndReverse},
+    {2, g_xhStippleCopy},
+    {1, g_xhStippleAndInverted},
+    {0, nullptr},
+    {1, g_xhStippleXor},
+    {1, g_xhStippleOr},
+    {2, g_xhStippleNor},
+    {1, g_xhStippleEquiv},
+    {1, g_xhStippleInvert},
+    {2, g_xhStippleOrReverse},
+    {2, g_xhStippleCopyInverted},
+    {1, g_xhStippleOrInverted},
+    {2, g_xhStippleNand},
+    {1, g_xhStippleSet},
 };
-
-// The pattern operand of a ROP3 replaced by the source operand.
-uint8_t PatternRopToSourceRop(uint8_t rop)
-{
-    // Bit 4p + 2s + d of a ROP3 is its result for pattern p, source s and
-    // destination d; a pattern operation does not look at s, so the source
-    // operation's result for (s, d) is the pattern operation's for (p = s, d).
-    uint8_t out = 0;
-    for (int bit = 0; bit < 8; ++bit) {
-        const int s = bit >> 1 & 1, d = bit & 1;
-        out = uint8_t(out | (rop >> (4 * s + d) & 1) << bit);
-    }
-    return out;
-}
+constexpr tagXhStippleRopMap g_xhStippleMemoryRopMap[16] = {
+    {1, g_xhStippleMemoryClear},
+    {1, g_xhStippleMemoryAnd},
+    {2, g_xhStippleMemoryAndReverse},
+    {2, g_xhStippleMemoryCopy},
+    {1, g_xhStippleMemoryAndInverted},
+    {0, nullptr},
+    {1, g_xhStippleMemoryXor},
+    {1, g_xhStippleMemoryOr},
+    {2, g_xhStippleMemoryNor},
+    {1, g_xhStippleMemoryEquiv},
+    {1, g_xhStippleMemoryInvert},
+    {2, g_xhStippleMemoryOrReverse},
+    {2, g_xhStippleMemoryCopyInverted},
+    {1, g_xhStippleMemoryOrInverted},
+    {2, g_xhStippleMemoryNand},
+    {1, g_xhStippleMemorySet},
+};
 
 }  // namespace
 
@@ -130,7 +175,8 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
     const int16_t pw = int16_t(pixmap.width), ph = int16_t(pixmap.height);
     const uint8_t pbpp = pixmap.bitsPerPixel;
     const int16_t nRects = int16_t(nClip);
-    const StippleRopMap& stipple = g_xhStippleRopMap[gc.rop & 15];
+    const tagXhStippleRopMap& stipple = g_xhStippleRopMap[gc.rop & 15];
+    const tagXhStippleRopMap& stippleMemory = g_xhStippleMemoryRopMap[gc.rop & 15];
     // A stipple operation's two colours by their selectors.
     auto setStippleTable = [this, &cFg, &cBg](int fgType, int bgType) {
         SetTsColorRGBByStippleType(&m_TSharePatternBrushColormap[0], fgType, &cFg, &cBg);
@@ -169,7 +215,7 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
         case kFillTiled: path(pw, ph, pbpp, tileTable, bits); break;
         case kFillStippled:
             for (int i = 0; i < stipple.nops; ++i) {
-                setStippleTable(stipple.ops[i].fg, stipple.ops[i].bg);
+                setStippleTable(stipple.pOpList[i].fg, stipple.pOpList[i].bg);
                 path(pw, ph, 1, m_TSharePatternBrushColormap, bits);
             }
             break;
@@ -257,9 +303,9 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
             for (int i = 0; i < n; ++i) {
                 const XRectangle& r = rects[i];
                 for (int k = 0; k < stipple.nops; ++k) {
-                    setStippleTable(stipple.ops[k].fg, stipple.ops[k].bg);
+                    setStippleTable(stipple.pOpList[k].fg, stipple.pOpList[k].bg);
                     TSAPI_PatternBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
-                                     stipple.ops[k].tsRop, cBg, cFg, &brush, pw, ph, 1, m_TSharePatternBrushColormap,
+                                     stipple.pOpList[k].tsRop, cBg, cFg, &brush, pw, ph, 1, m_TSharePatternBrushColormap,
                                      bits, nRects, clip, 0);
                 }
             }
@@ -281,10 +327,11 @@ void CXhAsce::HandleXRelayFillPdu(CXhRStream& rStream, uint16_t pduType)
                     srcX -= partX;
                     srcY -= partY;
                 }
-                for (int k = 0; k < stipple.nops; ++k)
+                for (int k = 0; k < stippleMemory.nops; ++k)
                     TSAPI_MemoryBlt(&m_tsAsce, 0, 0, r.x, r.y, int16_t(r.width), int16_t(r.height),
-                                    PatternRopToSourceRop(stipple.ops[k].tsRop), int16_t(srcX), int16_t(srcY),
-                                    stippleColor(stipple.ops[k].bg), stippleColor(stipple.ops[k].fg), sw, sh, pbpp,
+                                    stippleMemory.pOpList[k].tsRop, int16_t(srcX), int16_t(srcY),
+                                    stippleColor(stippleMemory.pOpList[k].bg),
+                                    stippleColor(stippleMemory.pOpList[k].fg), sw, sh, pbpp,
                                     m_TShare256MonochromeColormap, source, nRects, clip, 1);
             }
         }

@@ -14,6 +14,13 @@ namespace {
 constexpr uint8_t kRopTextThroughGlyphs = 0xE2;
 constexpr uint8_t kRopSrcCopy = 0xCC;
 
+// A bitmap converted to 24 bits a pixel, rows padded to 32 bits.
+void XhRecordAs24Bits(tagXRelayPixmapInfo& info)
+{
+    info.bitsPerPixel = info.depth = 24;
+    info.bytesPerLine = int32_t((24 * int64_t(info.width) + 31) / 32 * 4);
+}
+
 }  // namespace
 
 void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
@@ -54,7 +61,7 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
                                        fill.get()));
             if (!fill)
                 return;
-            fillInfo.bitsPerPixel = fillInfo.depth = 24;
+            XhRecordAs24Bits(fillInfo);
         } else if (fillStyle == 1 && fillInfo.bitsPerPixel < 8) {
             fillTable = m_TShare256Colormap;
         } else if (fillStyle == 3) {
@@ -62,7 +69,7 @@ void CXhAsce::HandleXRelayTextPdu(CXhRStream& rStream, uint16_t pduType)
                                        XhToColor(bgColor), fill.get()));
             if (!fill)
                 return;
-            fillInfo.bitsPerPixel = fillInfo.depth = 24;
+            XhRecordAs24Bits(fillInfo);
         }
     }
 
