@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 namespace appshare {
 
@@ -23,9 +24,12 @@ constexpr unsigned long kBetweenBatches = 2;
 constexpr unsigned long kTileNumberBase = 101;
 constexpr uint32_t kArmBufferHoldKiB = 128;
 
+// Null when the region cannot be had.
 Region WholeScreen(int w, int h)
 {
     Region r = XCreateRegion();
+    if (!r)
+        return nullptr;
     XRectangle all = {0, 0, uint16_t(w), uint16_t(h)};
     XUnionRectWithRegion(&all, r, r);
     return r;
@@ -34,9 +38,19 @@ Region WholeScreen(int w, int h)
 void ReplaceByEmpty(Region& r)
 {
     if (r && !XEmptyRegion(r)) {
+        Region empty = XCreateRegion();
+        if (!empty)
+            return;
         XDestroyRegion(r);
-        r = XCreateRegion();
+        r = empty;
     }
+}
+
+void DestroyRegions(std::initializer_list<Region> regions)
+{
+    for (Region r : regions)
+        if (r)
+            XDestroyRegion(r);
 }
 
 }  // namespace
@@ -492,13 +506,18 @@ void ImageSample::UpdateWindowShareStatus(const CXhAppList* pAppList, XhWinBox& 
 
 void ImageSample::ReadMaskWindow(Window window, Window annowin)
 {
+    // The scan of ReadAllViewableWindow, cut at the screen's edges; a box
+    // of no size stays.
     ForViewableChildren(window, annowin, [this](Window child, int absx, int absy, const XWindowAttributes& attrs) {
+        int width = attrs.width, height = attrs.height;
+        XhCutToScreen(absx, width, screen_width);
+        XhCutToScreen(absy, height, screen_height);
         XhBox box;
         box.window = child;
-        box.x1 = std::max(absx, 0);
-        box.y1 = std::max(absy, 0);
-        box.x2 = absx + attrs.width;
-        box.y2 = absy + attrs.height;
+        box.x1 = absx;
+        box.y1 = absy;
+        box.x2 = absx + width;
+        box.y2 = absy + height;
         box.no = No++;
         pMaskBox.push_back(box);
     });
@@ -590,6 +609,8 @@ void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag
         ScreenSampleClear.push_back({0, 0, screen_width, screen_height});
         if (pClearRegionBak) {
             Region whole = WholeScreen(screen_width, screen_height);
+            if (!whole)
+                return;
             if (!XEqualRegion(whole, pClearRegionBak)) {
                 XDestroyRegion(pClearRegionBak);
                 pClearRegionBak = whole;
@@ -613,18 +634,28 @@ void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag
         UpdateWindowShareStatus(pAppList, b);
     mClientId.clear();
 
+    // A region that cannot be had ends the step; the lists stay as they are.
     Region M = XCreateRegion(), U = XCreateRegion(), S = XCreateRegion();
+    if (!M || !U || !S) {
+        DestroyRegions({M, U, S});
+        return;
+    }
     for (const XhWinBox& b : pViewableWinBox) {
         XRectangle r = {int16_t(b.x1), int16_t(b.y1), uint16_t(b.x2 - b.x1), uint16_t(b.y2 - b.y1)};
         Region rr = XCreateRegion();
+        const bool covers = !b.shared && !XEmptyRegion(U);
+        Region t = rr && covers ? XCreateRegion() : nullptr;
+        if (!rr || (covers && !t)) {
+            DestroyRegions({rr, M, U, S});
+            return;
+        }
         XUnionRectWithRegion(&r, rr, rr);
         if (b.shared) {
             XUnionRegion(U, rr, U);
             if (!XEmptyRegion(M))
                 XSubtractRegion(M, rr, M);
             XUnionRegion(S, rr, S);
-        } else if (!XEmptyRegion(U)) {
-            Region t = XCreateRegion();
+        } else if (covers) {
             XIntersectRegion(rr, U, t);
             XSubtractRegion(U, t, U);
             XUnionRegion(M, t, M);
@@ -633,10 +664,16 @@ void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag
         XDestroyRegion(rr);
     }
     Region C = WholeScreen(screen_width, screen_height);
-    if (!XEmptyRegion(S))
-        XSubtractRegion(C, S, C);
     if (!pClearRegionBak)
         pClearRegionBak = XCreateRegion();
+    if (!pMaskRegionBak)
+        pMaskRegionBak = XCreateRegion();
+    if (!C || !pClearRegionBak || !pMaskRegionBak) {
+        DestroyRegions({C, M, U, S});
+        return;
+    }
+    if (!XEmptyRegion(S))
+        XSubtractRegion(C, S, C);
     if (!XEqualRegion(C, pClearRegionBak))
         for (const XRectangle& r : XhRegionRects(C))
             ScreenSampleClear.push_back({r.x, r.y, r.width, r.height});
@@ -644,8 +681,6 @@ void ImageSample::OnIdle(const CXhAppList* pAppList, Window annowin, int KeyFlag
     pClearRegionBak = C;
 
     ScreenSampleMask.clear();
-    if (!pMaskRegionBak)
-        pMaskRegionBak = XCreateRegion();
     if (!XEqualRegion(M, pMaskRegionBak))
         for (const XRectangle& r : XhRegionRects(M))
             AddMaskScreenSample(r.x, r.y, r.x + r.width, r.y + r.height);

@@ -503,6 +503,21 @@ TEST_F(Screen, OverlayVisualsPropertyIsRead)
     EXPECT_EQ(255u, Grabber().GetOverlayPixel());
 }
 
+TEST_F(Screen, MaskWindowsAreCutAtTheScreensEdges)
+{
+    ASSERT_TRUE(Open(24, 160, 120)) << "no Xvfb";
+    const Window root = DefaultRootWindow(m_dpy);
+    const Window w = XCreateSimpleWindow(m_dpy, root, 100, -10, 100, 50, 0, 0, 0);
+    XMapWindow(m_dpy, w);
+    XSync(m_dpy, False);
+    ImageSample& sample = *Dumper(7).GetImageSample();
+    sample.ReadMaskWindow(root, 0);
+    XhBoxList own;
+    sample.ReadSharingWindowBox(w, own);
+    ASSERT_EQ(1u, own.size());
+    EXPECT_EQ((std::vector<int>{100, 0, 160, 40}), (std::vector<int>{own[0].x1, own[0].y1, own[0].x2, own[0].y2}));
+}
+
 TEST_F(Screen, ApplicationTilesAreLaidOverTheSendRectangles)
 {
     ASSERT_TRUE(Open(24, 640, 480)) << "no Xvfb";
