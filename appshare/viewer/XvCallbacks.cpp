@@ -234,7 +234,7 @@ uint32_t XShadowScreenBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
                       "TShadowScreenBlt", &pXvAsce, &d, &bMemoryDC))
         return 1;
     GC gc = nullptr;
-    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+    if (const uint32_t rc = XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, d), numOfRect, pRectList, &gc))
         return rc;
     int func = XSourceRopFunction(rop3);
     if (func < 0) {
@@ -312,7 +312,7 @@ uint32_t XShadowRectangle(LPTsAsce pAsce, uint32_t shareID, uint16_t application
     if (!pPen || pPen->style == kPenNull)
         return 0;
     GC gc = nullptr;
-    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+    if (const uint32_t rc = XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, d), numOfRect, pRectList, &gc))
         return rc;
     if (SetPenGC(pXvAsce, gc, backMixMode, backgroundColor, foregroundColor, rop2, pPen) != 0) {
         XFreeGC(pXvAsce->dpyOutput, gc);
@@ -339,7 +339,7 @@ uint32_t XShadowOpaqueRectangle(LPTsAsce pAsce, uint32_t, uint16_t applicationID
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = nullptr;
-    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+    if (const uint32_t rc = XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, d), numOfRect, pRectList, &gc))
         return rc;
     XSetFunction(dpy, gc, GXcopy);
     XSetFillStyle(dpy, gc, FillSolid);
@@ -373,7 +373,7 @@ uint32_t XShadowLine(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = nullptr;
-    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+    if (const uint32_t rc = XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, d), numOfRect, pRectList, &gc))
         return rc;
     if (SetPenGC(pXvAsce, gc, backMixMode, backgroundColor, foregroundColor, rop2, pen) != 0) {
         XFreeGC(dpy, gc);
@@ -393,6 +393,7 @@ uint32_t XShadowIE5BitBlt(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint
     tagXvDrawState* pXvAsce = XvFromEngine(pAsce);
     if (!pXvAsce)
         return 1;
+    XvAddUpdateRegion(pXvAsce, destLeft, destTop, destWidth, destHeight);
     Drawable src = 0;
     Drawable dst = 0;
     XvGetOutputDrawable(pXvAsce, applicationID, bitmapID, &src);
@@ -464,25 +465,26 @@ void XvClearLocalCache(tagXvDrawState* pXvAsce)
 namespace {
 
 // The slots that only acknowledge.
-uint32_t AckJoin(LPTsAsce, uint32_t, uint8_t, uint8_t, uint8_t*, uint16_t, uint8_t*) { return 0; }
-uint32_t AckHostApplication(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*) { return 0; }
-uint32_t AckUnhostApplication(LPTsAsce, uint32_t, uint16_t applicationID)
+uint32_t XShadowAsceJoin(LPTsAsce, uint32_t, uint8_t, uint8_t, uint8_t*, uint16_t, uint8_t*) { return 0; }
+uint32_t XShadowHostApplication(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*) { return 0; }
+uint32_t XShadowUnhostApplication(LPTsAsce, uint32_t, uint16_t applicationID)
 {
     XTorvaSessionTrace("XShadowUnhostApplication - applicationID=%x", applicationID);
     return 0;
 }
-uint32_t AckUpdateWindow(LPTsAsce, uint32_t, uint16_t, uint32_t, uint8_t, TSRect16) { return 0; }
-uint32_t AckCapibility(LPTsAsce, uint32_t, uint16_t, uint8_t*) { return 0; }
-uint32_t AckCodePoint(LPTsAsce, uint32_t, uint32_t, uint8_t, uint16_t) { return 0; }
-uint32_t AckVirtualKey(LPTsAsce, uint32_t, uint32_t, uint8_t, uint16_t, uint16_t) { return 0; }
-uint32_t AckConsole(LPTsAsce, uint32_t, uint16_t) { return 0; }
-uint32_t AckOutputToConsole(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t, uint8_t*) { return 0; }
-uint32_t AckConsoleCursor(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t) { return 0; }
-uint32_t AckClearBuffer(LPTsAsce, uint32_t) { return 0; }
-uint32_t AckUpdatedBitmap(LPTsAsce, uint16_t, uint16_t, int16_t, int16_t, uint8_t*) { return 0; }
-uint32_t AckCursorImage(LPTsAsce, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, TSColorRGB, uint8_t*) { return 0; }
-uint32_t AckHilight(LPTsAsce, uint32_t, uint32_t, TSPen, uint16_t, TSPoint16*) { return 0; }
-uint32_t AckClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t, uint32_t, uint8_t*, uint8_t)
+uint32_t XShadowUpdateWindow(LPTsAsce, uint32_t, uint16_t, uint32_t, uint8_t, TSRect16) { return 0; }
+uint32_t XShadowCapibilityNegotiate(LPTsAsce, uint32_t, uint16_t, uint8_t*) { return 0; }
+uint32_t XShadowCodePointEvent(LPTsAsce, uint32_t, uint32_t, uint8_t, uint16_t) { return 0; }
+uint32_t XShadowVirtualKeyEvent(LPTsAsce, uint32_t, uint32_t, uint8_t, uint16_t, uint16_t) { return 0; }
+uint32_t XShadowCloseConsole(LPTsAsce, uint32_t, uint16_t) { return 0; }
+uint32_t XShadowRemoteCloseConsole(LPTsAsce, uint32_t, uint16_t) { return 0; }
+uint32_t XShadowOutputToConsole(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t, uint8_t*) { return 0; }
+uint32_t XShadowSetConsoleCursor(LPTsAsce, uint32_t, uint16_t, int8_t, int8_t, int8_t, int8_t) { return 0; }
+uint32_t XShadowClearBuffer(LPTsAsce, uint32_t) { return 0; }
+uint32_t XShadowUpdatedBitmap(LPTsAsce, uint16_t, uint16_t, int16_t, int16_t, uint8_t*) { return 0; }
+uint32_t XShadowCursorImage(LPTsAsce, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, TSColorRGB, uint8_t*) { return 0; }
+uint32_t XShadowHilightAnnotation(LPTsAsce, uint32_t, uint32_t, TSPen, uint16_t, TSPoint16*) { return 0; }
+uint32_t XShadowTransferClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t, uint32_t, uint8_t*, uint8_t)
 {
     return 0;
 }
@@ -492,12 +494,12 @@ uint32_t AckClipboard(LPTsAsce, uint32_t, uint16_t, uint8_t, uint8_t*, uint32_t,
 void XvFillRegistration(tagTShareRegistration* pReg)
 {
     *pReg = tagTShareRegistration{};
-    pReg->pfnAsceJoin = AckJoin;
+    pReg->pfnAsceJoin = XShadowAsceJoin;
     pReg->pfnUpdateLocalInfo = XShadowUpdateLocalInfo;
-    pReg->pfnHostApplication = AckHostApplication;
-    pReg->pfnUnhostApplication = AckUnhostApplication;
-    pReg->pfnUpdateWindow = AckUpdateWindow;
-    pReg->pfnCapibilityNegotiate = AckCapibility;
+    pReg->pfnHostApplication = XShadowHostApplication;
+    pReg->pfnUnhostApplication = XShadowUnhostApplication;
+    pReg->pfnUpdateWindow = XShadowUpdateWindow;
+    pReg->pfnCapibilityNegotiate = XShadowCapibilityNegotiate;
     pReg->pfnPointerMove = XShadowPointerMove;
     pReg->pfnChangeToSystemPointer = XShadowChangeToSystemPointer;
     pReg->pfnChangeToMonoPointer = XShadowChangeToMonoPointer;
@@ -515,25 +517,25 @@ void XvFillRegistration(tagTShareRegistration* pReg)
     pReg->pfnText = XShadowText;
     pReg->pfnExtText = XShadowExtText;
     pReg->pfnPointDeviceEvent = XShadowPointDeviceEvent;
-    pReg->pfnCodePointEvent = AckCodePoint;
-    pReg->pfnVirtualKeyEvent = AckVirtualKey;
+    pReg->pfnCodePointEvent = XShadowCodePointEvent;
+    pReg->pfnVirtualKeyEvent = XShadowVirtualKeyEvent;
     pReg->pfnPath = XShadowPath;
     pReg->pfnFloodFill = XShadowFloodFill;
     pReg->pfnPie = XShadowPie;
     pReg->pfnCreateConsole = XShadowCreateConsole;
-    pReg->pfnCloseConsole = AckConsole;
-    pReg->pfnRemoteCloseConsole = AckConsole;
-    pReg->pfnOutputToConsole = AckOutputToConsole;
-    pReg->pfnSetConsoleCursor = AckConsoleCursor;
+    pReg->pfnCloseConsole = XShadowCloseConsole;
+    pReg->pfnRemoteCloseConsole = XShadowRemoteCloseConsole;
+    pReg->pfnOutputToConsole = XShadowOutputToConsole;
+    pReg->pfnSetConsoleCursor = XShadowSetConsoleCursor;
     pReg->pfnClearCache = XShadowClearCache;
-    pReg->pfnClearBuffer = AckClearBuffer;
+    pReg->pfnClearBuffer = XShadowClearBuffer;
     pReg->pfnControlCommand = XShadowControlCommand;
-    pReg->pfnUpdatedBitmap = AckUpdatedBitmap;
-    pReg->pfnCursorImage = AckCursorImage;
-    pReg->pfnHilightAnnotation = AckHilight;
+    pReg->pfnUpdatedBitmap = XShadowUpdatedBitmap;
+    pReg->pfnCursorImage = XShadowCursorImage;
+    pReg->pfnHilightAnnotation = XShadowHilightAnnotation;
     pReg->pfnIE5MemoryDC = XShadowIE5MemoryDC;
     pReg->pfnIE5BitBlt = XShadowIE5BitBlt;
-    pReg->pfnTransferClipboard = AckClipboard;
+    pReg->pfnTransferClipboard = XShadowTransferClipboard;
     pReg->pfnTransferBinaryData = XShadowTransferBinaryData;
     pReg->pfnInputControl = XShadowInputControl;
     pReg->pfnRequestCachePdu = XShadowRequestCachePdu;

@@ -225,6 +225,12 @@ bool XvBeginOrder(LPTsAsce pAsce, const XvArea& area, uint16_t applicationID, ui
                   tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
 bool XvBeginOrder(LPTsAsce pAsce, uint16_t applicationID, uint16_t bitmapID, const char* name,
                   tagXvDrawState** ppXvAsce, Drawable* pDrawable, bool* pMemoryDC);
+// The drawable an order's own GC is made on: the picture, whose depth the
+// memory contexts share; the order's drawable while there is no picture.
+inline Drawable XvGCDrawable(const tagXvDrawState* pXvAsce, Drawable order)
+{
+    return pXvAsce->pxOutput ? pXvAsce->pxOutput : order;
+}
 // A GC of the order's own on the drawable with its clip region: 0, 2 when
 // X refuses the GC, 3 without a region (then no GC is kept).
 uint32_t XvOrderGC(tagXvDrawState* pXvAsce, Drawable drawable, short numOfRect, const tagTSRect16* pRectList, GC* pGC);

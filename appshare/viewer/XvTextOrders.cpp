@@ -76,7 +76,7 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
         XTorvaSessionTrace("%s match font failed", name);
         return 2;
     }
-    GC gc = XCreateGC(dpy, d, 0, nullptr);
+    GC gc = XCreateGC(dpy, XvGCDrawable(pXvAsce, d), 0, nullptr);
     if (!gc)
         return 3;
     XSetFont(dpy, gc, font->fid);
@@ -191,7 +191,7 @@ uint32_t PrepareShape(tagXvDrawState* pXvAsce, uint16_t applicationID, uint16_t 
 {
     if (!XvOrderDrawable(pXvAsce, applicationID, bitmapID, name, pD, pMemoryDC))
         return 1;
-    return XvOrderGC(pXvAsce, *pD, numOfRect, pRectList, pGC);
+    return XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, *pD), numOfRect, pRectList, pGC);
 }
 
 bool SameRect(const ShadowDesktopSave& s, int left, int top, int right, int bottom)
@@ -267,7 +267,7 @@ uint32_t XShadowPath(LPTsAsce pAsce, uint32_t, uint16_t applicationID, uint16_t 
         return 1;
     Display* dpy = pXvAsce->dpyOutput;
     GC gc = nullptr;
-    if (const uint32_t rc = XvOrderGC(pXvAsce, d, numOfRect, pRectList, &gc))
+    if (const uint32_t rc = XvOrderGC(pXvAsce, XvGCDrawable(pXvAsce, d), numOfRect, pRectList, &gc))
         return rc;
     // The cache's region, as set on the GC: the fill clips with it and
     // leaves the GC's own clip behind, which the stroke sets back.

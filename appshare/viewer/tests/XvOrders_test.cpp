@@ -12,6 +12,7 @@
 #include "appshare/viewer/XvTextOrders.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -206,6 +207,11 @@ TEST_F(XvOrders, MemoryContextsTakeOrdersAndCopyToTheScreen)
     EXPECT_EQ(0xFFFF00u, v.OutputPixel(12, 12));
     EXPECT_EQ(0x008080u, v.OutputPixel(19, 12));
     EXPECT_FALSE(XasIsEmptyUpdateRegion(v.xv.get()));
+    // The fitted view's list takes the copy's rectangle as well.
+    ASSERT_NE(nullptr, v.xv->resize_region_last);
+    EXPECT_EQ((std::array<int, 4>{10, 10, 8, 8}),
+              (std::array<int, 4>{v.xv->resize_region_last->x, v.xv->resize_region_last->y,
+                                  v.xv->resize_region_last->width, v.xv->resize_region_last->height}));
     // The copy applies its operation: the context XORed over its own copy
     // leaves black.
     TSAPI_IE5BitBlt(&v.host.asce, 3, 4, 10, 10, 8, 8, 0, 0, 0x66, {0, 0, 0}, {0, 0, 0}, 1, &kAll, 0);
