@@ -138,7 +138,7 @@ int CXViewSession::HandleMouseButtonPressEvent(GtkWidget* wiAsView, GdkEventButt
             return 0;
         if (pEvt->type == GDK_2BUTTON_PRESS && pEvt->button == 1)
             m_pSessionWin->HandleShowView();
-        else if (pEvt->type == GDK_BUTTON_PRESS && pEvt->button == 3)
+        else if (pEvt->button == 3)
             m_pSessionWin->HandlePopupSharingMenu(pEvt);
         return 0;
     }

@@ -299,6 +299,24 @@ TEST_F(LiveViewer, ViewEventsAndTheFocusLost)
     EXPECT_EQ(Lines{"key 12 18"}, Take(v));
 }
 
+// Without remote control button 3 opens the sharing menu however many
+// presses make the event.
+TEST_F(LiveViewer, ButtonThreeOpensTheSharingMenu)
+{
+    ASSERT_NE(nullptr, LiveShown());
+    GtkWidget* menu = session->GetSessionWindow()->GetMenuControl();
+    for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_3BUTTON_PRESS}) {
+        GdkEvent press{};
+        press.button.type = type;
+        press.button.button = 3;
+        press.button.time = GDK_CURRENT_TIME;
+        EXPECT_EQ(0, session->HandleAsViewEvent(nullptr, &press));
+        ASSERT_NE(nullptr, menu = session->GetSessionWindow()->GetMenuControl());
+        EXPECT_TRUE(GTK_WIDGET_VISIBLE(menu)) << type;
+        gtk_menu_popdown(GTK_MENU(menu));
+    }
+}
+
 TEST_F(LiveViewer, TheTipFollowsThePointerAndGoesAtRest)
 {
     tagXvDrawState* v = LiveShown();
