@@ -148,9 +148,9 @@ CRGBDump::~CRGBDump()
     XTorvaSessionTrace("CRGBDump::~CRGBDump()");
 }
 
-void CRGBDump::SetPFWHandler(RgbNotifyProc callback, void* param)
+void CRGBDump::SetPFWHandler(void* callback, void* param)
 {
-    m_pfnCCNotifyPFW = callback;
+    m_pfnCCNotifyPFW = reinterpret_cast<RgbNotifyProc>(callback);
     m_pCallbackParam = param;
     XTorvaSessionTrace("CRGBDump::SetPFWHandler() pfunCallback = %d,pparam = %d", callback ? 1 : 0,
                        param ? 1 : 0);
@@ -355,7 +355,7 @@ int CRGBDump::BitmapDump(tagXvDrawState* pXvAsce, int flags)
         XvRefreshFrame(pXvAsce);
     OUTPUTRGB frame = {m_pBitmap, uint32_t(m_nImageWidth) * 3, uint32_t(m_nImageHeight), uint32_t(m_nDepth),
                        uint32_t(flags), nullptr};
-    m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<uintptr_t>(&frame), m_pCallbackParam);
+    m_pfnCCNotifyPFW(RVN_CC_NOTIFY_RGB, reinterpret_cast<long>(&frame), m_pCallbackParam);
     return 0;
 }
 

@@ -34,7 +34,7 @@ struct OUTPUTRGB {
 };
 
 // The framework's container callback: (code, parameter, its data).
-typedef void (*RgbNotifyProc)(uint32_t code, uintptr_t param, void* data);
+typedef void (*RgbNotifyProc)(int code, long param, void* data);
 
 class CRGBDump {
 public:
@@ -43,7 +43,8 @@ public:
     CRGBDump(const CRGBDump&) = delete;
     CRGBDump& operator=(const CRGBDump&) = delete;
 
-    void SetPFWHandler(RgbNotifyProc callback, void* param);
+    // The callback is an RgbNotifyProc.
+    void SetPFWHandler(void* callback, void* param);
     // Command 23 keeps a view size (frames are not scaled to it); any other
     // command is traced as unknown.
     void HandlePFWCmd(int cmd, long lParam, unsigned wParam);

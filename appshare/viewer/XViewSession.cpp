@@ -701,7 +701,7 @@ void CXRVNViewSession::SetPFWHandler(RgbNotifyProc pfnCallback, void* pParam)
         XTorvaSessionTrace("CXRVNViewSession::SetPFWHandler() failed");
         return;
     }
-    m_pXvAsce->pRGBDump->SetPFWHandler(pfnCallback, pParam);
+    m_pXvAsce->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(pfnCallback), pParam);
 }
 
 void CXRVNViewSession::HandlePFWCmd(int nCmd, long lParam, unsigned wParam)

@@ -35,7 +35,7 @@ constexpr int kUpdates = 6;
 
 uint32_t g_frames = 0;
 
-void Frame(uint32_t code, uintptr_t, void*)
+void Frame(int code, long, void*)
 {
     if (code == RVN_CC_NOTIFY_RGB)
         ++g_frames;
@@ -116,7 +116,7 @@ struct Screen {
         v->height = kH;
         v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
         appshare::XvInitialize(v.get(), &appshare_test::HostHooks(), 1, 8, "bench");
-        v->pRGBDump->SetPFWHandler(Frame, nullptr);
+        v->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(Frame), nullptr);
         Play(v.get(), desktop);
         return v;
     }

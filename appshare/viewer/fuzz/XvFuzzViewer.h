@@ -36,7 +36,7 @@ inline Display* TheDisplay()
 }
 
 // The framework's side of a frame: its first and last bytes read.
-inline void ReadFrame(uint32_t, uintptr_t param, void*)
+inline void ReadFrame(int, long param, void*)
 {
     const auto* rgb = reinterpret_cast<const appshare::OUTPUTRGB*>(param);
     volatile uint8_t sink = 0;
@@ -60,7 +60,7 @@ inline std::unique_ptr<appshare::tagXvDrawState> NewViewer(Display* dpy, const a
     v->height = 48;
     v->m_nbackgroundPixel = appshare::kXvBackgroundPixel24;
     appshare::XvInitialize(v.get(), pOwner, 1, 8, "fuzz");
-    v->pRGBDump->SetPFWHandler(ReadFrame, nullptr);
+    v->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(ReadFrame), nullptr);
     return v;
 }
 

@@ -374,7 +374,7 @@ TEST_F(ViewSession, TheWindowShowsTheScrolledViewOnTeal)
     appshare::tagXvDrawState* v = s.GetViewer();
     ASSERT_NE(nullptr, v);
     s.SetPFWHandler(
-        [](uint32_t code, uintptr_t param, void* data) {
+        [](int code, long param, void* data) {
             if (code != RVN_CC_NOTIFY_RGB)
                 return;
             auto* f = static_cast<Frame*>(data);

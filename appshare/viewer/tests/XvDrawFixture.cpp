@@ -62,10 +62,10 @@ XvDraw::~XvDraw()
 
 void XvDraw::CatchFrames()
 {
-    xv->pRGBDump->SetPFWHandler(OnFrame, this);
+    xv->pRGBDump->SetPFWHandler(reinterpret_cast<void*>(OnFrame), this);
 }
 
-void XvDraw::OnFrame(uint32_t code, uintptr_t param, void* data)
+void XvDraw::OnFrame(int code, long param, void* data)
 {
     EXPECT_EQ(RVN_CC_NOTIFY_RGB, code);
     const OUTPUTRGB* rgb = reinterpret_cast<const OUTPUTRGB*>(param);

@@ -65,7 +65,7 @@ public:
     std::vector<Frame> frames;
 
 private:
-    static void OnFrame(uint32_t code, uintptr_t param, void* data);
+    static void OnFrame(int code, long param, void* data);
     mvxtest::XvfbServer m_xvfb;
     bool m_ok = false;
 };
