@@ -8,7 +8,8 @@
 #include "docshare/gdi/x11/XRgnFrame.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace appshare {
 
@@ -105,11 +106,15 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
     XSetForeground(dpy, gc, fg);
     XSetBackground(dpy, gc, bg);
 
-    std::vector<XChar2b> chars(run.numOfChars ? run.numOfChars : 1);
     const int n = run.numOfChars;
+    std::unique_ptr<XChar2b[]> chars(new (std::nothrow) XChar2b[size_t(n > 0 ? n : 1)]);
+    if (!chars) {
+        XFreeGC(dpy, gc);
+        return 1;
+    }
     if (n > 0)
-        XTsStringToXString16N(run.text, chars.data(), n);
-    const int measured = n > 0 ? XTextWidth16(font, chars.data(), n) : 0;
+        XTsStringToXString16N(run.text, chars.get(), n);
+    const int measured = n > 0 ? XTextWidth16(font, chars.get(), n) : 0;
     int width = measured;
     if (run.ext && run.deltas && n > 0) {
         width = 0;
@@ -137,7 +142,7 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
     auto drawGlyphs = [&]() {
         if (!run.deltas || !run.ext) {
             if (n > 0)
-                XDrawString16(dpy, d, gc, x, y, chars.data(), n);
+                XDrawString16(dpy, d, gc, x, y, chars.get(), n);
             return measured;
         }
         int pen = x;
@@ -152,11 +157,11 @@ uint32_t DrawText(tagXvDrawState* pXvAsce, const TextRun& run, const char* name)
     if (!run.ext) {
         if (run.backMixMode == 1) {
             if (n > 0)
-                XDrawString16(dpy, d, gc, x, y, chars.data(), n);
+                XDrawString16(dpy, d, gc, x, y, chars.get(), n);
         } else {
             FillBackground(dpy, d, gc, bg, fg, x, y - font->ascent, run.textWidth, run.textHeight);
             if (n > 0)
-                XDrawImageString16(dpy, d, gc, x, y, chars.data(), n);
+                XDrawImageString16(dpy, d, gc, x, y, chars.get(), n);
         }
     } else {
         const XRectangle* clip = run.clip;

@@ -11,6 +11,7 @@
 #include "appshare/viewer/XvPixmapCache.h"
 #include "appshare/viewer/XvTextOrders.h"
 #include "appshare/viewer/tests/XvDrawFixture.h"
+#include "testing/CmAllocationCounter.h"
 
 #include <array>
 #include <cstring>
@@ -404,6 +405,17 @@ TEST_F(XvOrders, TextDrawsWhatXlibDrawsWithTheMatchedFont)
         for (int x = 10; x < 50; ++x)
             ink += v.OutputPixel(x, y) == 0;
     EXPECT_GT(ink, 10);
+
+    // Without memory for the characters (the update list's record is the
+    // allocation before them) the order fails with 1 and throws nothing.
+    uint32_t failed = 0;
+    const CmFailingRun run = CmCallWithOneAllocationFailingAfter(1, [&] {
+        failed = XShadowText(&v.xv->tsAsce, 7, 0, 0, 1, 10, 80, {255, 255, 255}, {0, 0, 0}, 0, flags, font, 3, again,
+                             1, &clip, 40, 16);
+    });
+    EXPECT_TRUE(run.bFailed);
+    EXPECT_FALSE(run.bThrown);
+    EXPECT_EQ(1u, failed);
 }
 
 TEST_F(XvOrders, FramesPaintTheBandInsideTheClip)
