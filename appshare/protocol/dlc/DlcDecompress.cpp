@@ -31,8 +31,8 @@ struct Header {
     uint32_t lossySize;
 };
 
-// The header with both part sizes, which must lie within the total (bytes
-// beyond the parts are not read).
+// The header with both part sizes; the lossless part and the lossy header must
+// lie within the total (bytes beyond the parts are not read).
 bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
 {
     if (!in || size < kDlcHeaderSize + 1)
@@ -51,7 +51,7 @@ bool ReadHeader(const uint8_t* in, uint32_t size, Header* h)
     const uint8_t* lossy = in + 18 + h->losslessSize;
     h->lossyMode = lossy[0];
     h->lossySize = LeRead32(lossy + 1);
-    return uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize <= size;
+    return true;
 }
 
 // A decoded part: width x height 32-bit pixels, lines 4 x width bytes apart.
@@ -129,6 +129,11 @@ bool DecodeParts(uint8_t* in, uint32_t size, uint32_t uncompressedSize, int bSho
     bool failed = false;
     if (bShowLossless)
         *lossless = DecodePart(*h, h->losslessMode, in + 18, h->losslessSize, uncompressedSize, true, &failed);
+    // A lossy part is refused for running past the input only when it would be
+    // read: one above the uncompressed size is absent whatever its size.
+    if (!failed && bShowLossy && h->lossySize && h->lossySize <= uncompressedSize &&
+        uint64_t(h->losslessSize) + h->lossySize + kDlcHeaderSize > size)
+        return false;
     if (!failed && bShowLossy)
         *lossy = DecodePart(*h, h->lossyMode, in + kDlcHeaderSize + h->losslessSize, h->lossySize,
                             uncompressedSize, false, &failed);

@@ -215,9 +215,9 @@ int CLosslessCompressor::StartCompress(uint32_t argTotalColors, uint32_t argImag
     m_colorTreeCoder.SetTotalColors(argTotalColors);
     m_width = argImageWidth;
     m_height = argImageHeight;
-    // The buffer starts at the raw picture's size and grows as needed.
-    const uint64_t size = uint64_t(argImageWidth) * argImageHeight * 4;
-    return size <= UINT32_MAX && m_coder.StartCompress(uint32_t(size));
+    // The buffer starts at the raw picture's size, cut to 32 bits, and grows
+    // as needed.
+    return m_coder.StartCompress(argImageWidth * argImageHeight * 4);
 }
 
 int CLosslessCompressor::CompressVersionNumber()

@@ -219,9 +219,9 @@ struct CPictureConverter::Reader {
 
     uint32_t Spread(uint32_t v) const
     {
-        return uint32_t(((uint64_t(v & masks[0]) << shifts[0]) & 0xFF) |
-                        ((uint64_t(v & masks[1]) << shifts[1]) & 0xFF00) |
-                        ((uint64_t(v & masks[2]) << shifts[2]) & 0xFF0000));
+        // Masks in another order than blue low, red high spill into the
+        // neighbouring bytes; shifts stay below 32.
+        return ((v & masks[0]) << shifts[0]) | ((v & masks[1]) << shifts[1]) | ((v & masks[2]) << shifts[2]);
     }
 
     template <uint32_t nBits>

@@ -160,6 +160,16 @@ TEST_F(DlcStream, HeaderCases)
     Out ok(DLCDecompress(stored.data(), 31, 8, 1, 1, 0, 0));
     ASSERT_TRUE(ok);
     EXPECT_EQ(std::vector<uint8_t>(ok.get(), ok.get() + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+    // A lossy part above the uncompressed size is absent and never read, so
+    // its size may run past the input.
+    {
+        auto s = stored;
+        s[28] = 1;
+        Out lossless(DLCDecompress(s.data(), 31, 8, 1, 1, 0, 0));
+        ASSERT_TRUE(lossless);
+        EXPECT_EQ(std::vector<uint8_t>(lossless.get(), lossless.get() + 8),
+                  (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+    }
 
     struct Case {
         const char* name;
@@ -179,9 +189,10 @@ TEST_F(DlcStream, HeaderCases)
         cases.push_back({"lossless size past the lossy header", s, 31, 9});
     }
     {
+        // 9 bytes, not above the uncompressed size, so the part would be read.
         auto s = stored;
-        s[27] = 1;
-        cases.push_back({"lossy size past the input", s, 31, 8});
+        s[27] = 9;
+        cases.push_back({"lossy size past the input", s, 31, 9});
     }
     cases.push_back({"uncompressed size below the picture", stored, 31, 7});
     cases.push_back({"cut", std::vector<uint8_t>(stored.begin(), stored.begin() + 23), 23, 8});

@@ -318,6 +318,18 @@ TEST(LosslessCompressor, RefusesDamagedParts)
 }  // namespace
 }  // namespace appshare
 
+// The start size is only where the output buffer starts: a picture whose raw
+// size passes 32 bits starts small and grows.
+TEST(LosslessCompressor, RawSizesPast32BitsStart)
+{
+    appshare::CLosslessCompressor coder;
+    ASSERT_EQ(coder.StartCompress(1, 0x10000, 0x4000), 1);
+    ASSERT_EQ(coder.CompressVersionNumber(), 1);
+    ASSERT_EQ(coder.CompressColorNumber(1), 1);
+    ASSERT_EQ(coder.FinishCompress(), 1);
+    EXPECT_GT(coder.Output().GetDataLength(), 1u);
+}
+
 // Both ways a line narrower than the picture is refused: the encoder would
 // read past it, the decoder write.
 TEST(LosslessCompressor, LinesNarrowerThanThePictureAreRefused)

@@ -67,6 +67,10 @@ const Case kCases[] = {
     // 5-6-5: shifts 3, 5 and 8.
     {"16 bits 5-6-5", &CPictureConverter::ConvertTo32BitFrom16Bit, false, 16, k565, false, 4, 1, 8,
      {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0x10, 0x84}, 1, {0xF80000, 0x00FC00, 0x0000F8, 0x808080}},
+    // Red low, blue high: still shifted 3, 6 and 9, so the channels land
+    // outside their own bytes.
+    {"16 bits, masks in another order", &CPictureConverter::ConvertTo32BitFrom16Bit, false, 16,
+     {0x001F, 0x03E0, 0x7C00}, false, 2, 1, 4, {0x00, 0x7C, 0x1F, 0x00}, 1, {0x03E000, 0x003E00}},
     {"16 bits, a blue mask of 9 bits (a shift of -1)", &CPictureConverter::ConvertTo32BitFrom16Bit, false, 16,
      {0x7000, 0x0E00, 0x01FF}, false, 1, 1, 2, {0xFF, 0xFF}, 0, {}},
     {"16 bits, masks of 17 bits", &CPictureConverter::ConvertTo32BitFrom16Bit, false, 16, {0xF800, 0x07E0, 0x003F},
