@@ -199,10 +199,38 @@ int CDLCCompress::CombineAllParts(PDLCImageInfo pImageInfo, PDLCColorInfo)
     return 1;
 }
 
+// Other depths travel as the source's own lines, their depth reported to
+// the caller.
+int CDLCCompress::ZipSourceLines(const DLCImageInfo* img, uint32_t nDepth)
+{
+    const uint64_t size = uint64_t(img->dwLineBytes) * img->dwHeight;
+    if (size > UINT32_MAX)
+        return 0;
+    uint32_t zippedSize = 0;
+    if (uint8_t* zipped = DLCZipCompress(img->pImageBits, uint32_t(size), &zippedSize)) {
+        m_losslessCompressMode = kDlcGzip;
+        m_pLosslessCompressedData = zipped;
+        m_losslessSize = zippedSize;
+    } else {
+        Block copy = appshare::NewDlcBlock(size);
+        if (!copy)
+            return 0;
+        if (size)
+            std::memcpy(copy.get(), img->pImageBits, size_t(size));
+        m_losslessCompressMode = kDlcStored;
+        m_pLosslessCompressedData = copy.release();
+        m_losslessSize = uint32_t(size);
+    }
+    m_nClrBits = nDepth;
+    return 1;
+}
+
 int CDLCCompress::GZipLosslessCompress(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo)
 {
     const DLCImageInfo* img = pImageInfo;
     uint32_t w = img->dwWidth, h = img->dwHeight;
+    if (pColorInfo->dwBitDepth != 24 && pColorInfo->dwBitDepth != 32)
+        return ZipSourceLines(img, pColorInfo->dwBitDepth);
     uint32_t line24 = DlcLineBytes24(w);
     Block lines24 = appshare::NewDlcBlock(uint64_t(line24) * h);
     Block pixels32 = appshare::NewDlcBlock(uint64_t(w) * h * 4);

@@ -34,11 +34,14 @@ public:
     uint8_t* Compress(int dwCompressMode, PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo, int nPicQuality,
                       int bShowLossless, int bShowLossy, uint8_t* pbmpBitCount, uint32_t* pdwOutSize);
 
-    // Quality 100: the picture as 24-bit lines through gzip (mode 2), or,
-    // when gzip does not shrink them, stored as the 32-bit pixels the
-    // decoder reads from a stored part (mode 0); no lossy part. 0 when the
-    // picture cannot be converted or memory runs out.
+    // Quality 100: a 24- or 32-bit picture as 24-bit lines through gzip
+    // (mode 2), or, when gzip does not shrink them, stored as the 32-bit
+    // pixels the decoder reads from a stored part (mode 0); a picture of
+    // another depth as its own lines (gzip, else stored), that depth as the
+    // bit count; no lossy part. 0 when the picture cannot be converted or
+    // memory runs out.
     int GZipLosslessCompress(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo);
+    int ZipSourceLines(const DLCImageInfo* img, uint32_t nDepth);
     // The stream of the two parts behind its 23-byte header; 0 when its
     // block cannot be allocated.
     int CombineAllParts(PDLCImageInfo pImageInfo, PDLCColorInfo pColorInfo);

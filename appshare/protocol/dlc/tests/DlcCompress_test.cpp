@@ -188,9 +188,8 @@ TEST(DlcCompress, TrueColourWorksInPlaceOnlyOnAlignedWholeLines)
     DLCUninitialize();
 }
 
-// Refused before any pixel is read: a null picture, sizes past 16 bits (the
-// header would cut them) and, at quality 100, sources of other depths than
-// 24 and 32 bits (their lines would decode as 24-bit lines).
+// Refused before any pixel is read: a null picture and sizes past 16 bits
+// (the header would cut them).
 TEST(DlcCompress, PicturesTheStreamCannotCarryAreRefused)
 {
     ASSERT_EQ(DLCInitialize(), 1);
@@ -205,8 +204,6 @@ TEST(DlcCompress, PicturesTheStreamCannotCarryAreRefused)
         {"null 24-bit bits at quality 100", 4, 4, 24, false, 100},
         {"65536 wide", 65536, 1, 32, true, 50},
         {"65536 high", 1, 65536, 32, true, 50},
-        {"16 bits at quality 100", 4, 4, 16, true, 100},
-        {"8 bits at quality 100", 4, 4, 8, true, 100},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +214,41 @@ TEST(DlcCompress, PicturesTheStreamCannotCarryAreRefused)
         uint32_t size = 99;
         EXPECT_EQ(DLCCompressEx(11, &img, &clr, c.quality, 1, 1, &depth, &size), nullptr);
         EXPECT_EQ(size, 99u);
+    }
+    DLCUninitialize();
+}
+
+// At quality 100 a source of another depth than 24 and 32 bits goes as its
+// own lines, padding and all, with its depth as the bit count.
+TEST(DlcCompress, OtherDepthsKeepTheirOwnLines)
+{
+    // No gzip functions: the lines are stored as they are.
+    TShareSetOwner(nullptr);
+    ASSERT_EQ(DLCInitialize(), 1);
+    std::vector<uint8_t> bits(8 * 3);
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = uint8_t(i * 97 + 13);
+    struct Case {
+        const char* name;
+        uint32_t width, depth;
+    } const kCases[] = {
+        {"16 bits, lines of 3 pixels in 8 bytes", 3, 16},
+        {"8 bits, lines of 5 pixels in 8 bytes", 5, 8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DLCImageInfo img{sizeof(DLCImageInfo), c.width, 3, 8, 0, bits.data()};
+        DLCColorInfo clr{sizeof(DLCColorInfo), 0x7C00, 0x3E0, 0x1F, c.depth, nullptr};
+        uint8_t depth = 99;
+        uint32_t size = 0;
+        std::unique_ptr<uint8_t, decltype(&DLCFree)> s(DLCCompressEx(11, &img, &clr, 100, 1, 1, &depth, &size),
+                                                        &DLCFree);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(depth, c.depth);
+        ASSERT_EQ(size, 23u + bits.size());
+        EXPECT_EQ(s.get()[13], kDlcStored);
+        EXPECT_EQ(s.get()[14], bits.size());
+        EXPECT_EQ(std::vector<uint8_t>(s.get() + 18, s.get() + 18 + bits.size()), bits);
     }
     DLCUninitialize();
 }

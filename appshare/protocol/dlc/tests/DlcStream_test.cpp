@@ -418,6 +418,20 @@ TEST_F(DlcStream, QualityHundredRoundTrips)
             EXPECT_FALSE(Out(DLCDecompress(bad.data(), size, p.width * p.height * 4, 1, 1, 0, 0)));
         }
     }
+    // A 16-bit picture is zipped as its own lines (3 pixels in 8 bytes) and
+    // reported as 16 bits.
+    std::vector<uint8_t> lines(8 * 40);
+    for (size_t i = 0; i < lines.size(); ++i)
+        lines[i] = uint8_t(i / 8 % 3);
+    uint32_t size = 0;
+    uint8_t bits = 0;
+    Out s(DLCCompress(11, 3, 40, 16, lines.data(), 100, 1, 1, &bits, &size));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(s.get()[13], kDlcGzip);
+    Out inflated(DLCZipDecompress(s.get() + 18, LeRead32(s.get() + 14), uint32_t(lines.size())));
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(std::vector<uint8_t>(inflated.get(), inflated.get() + lines.size()), lines);
 }
 
 TEST_F(DlcStream, PaletteMode)
