@@ -683,7 +683,8 @@ struct JpegTables {
     bool haveDc[4] = {}, haveAc[4] = {};
     XpegHuffTbl dc[4] = {}, ac[4] = {};
     int compQuant[3] = {};
-    int compDc[3] = {}, compAc[3] = {};
+    // Without a scan header, chroma takes the second tables.
+    int compDc[3] = {0, 1, 1}, compAc[3] = {0, 1, 1};
 };
 
 bool read_dqt(tagimginfo& img, uint32_t end, JpegTables& t)
@@ -770,9 +771,11 @@ bool xpeg_read_header(tagxpegmgr* mgr, JpegTables& t)
         return false;
     bool sof = false;
     for (;;) {
+        // A word that is no marker, or the end of the input, ends the header
+        // too: the picture then decodes from what follows, as a cut one does.
         int marker = read_word(&img);
         if (marker <= 0xFF00)
-            return false;
+            return sof;
         int length = read_word(&img);
         if (length < 2 || check_inbuf_len(&img, length - 2) != 1)
             return false;

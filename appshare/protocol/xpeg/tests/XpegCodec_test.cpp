@@ -484,6 +484,32 @@ TEST(XpegCodecTest, JpegModeRefusesDamagedFiles)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(w, 24u);
     EXPECT_EQ(h, 17u);
+    // After an SOF0 the end of the input or a word that is no marker ends
+    // the header, and the rest decodes as a cut picture; before it, they
+    // fail.
+    struct End {
+        const char* name;
+        size_t at;
+        bool noMarker, ok;
+    } const kEnds[] = {
+        {"cut after the SOF0", 158 + 19, false, true},
+        {"no marker after the SOF0", 158 + 19, true, true},
+        {"cut before the SOF0", 158, false, false},
+        {"no marker before the SOF0", 158, true, false},
+    };
+    for (const End& e : kEnds) {
+        SCOPED_TRACE(e.name);
+        std::vector<uint8_t> g(file.begin(), file.begin() + long(e.at));
+        if (e.noMarker)
+            g.insert(g.end(), {0x12, 0x34, 0xFF, 0x00});
+        uint32_t gSize = 0, gw = 0, gh = 0;
+        Decoded dg(DLCJpegDecompress(g.data(), uint32_t(g.size()), &gSize, &gw, &gh));
+        EXPECT_EQ(dg != nullptr, e.ok);
+        if (e.ok) {
+            EXPECT_EQ(gSize, 24u * 17 * 4);
+            EXPECT_EQ(gw, 24u);
+        }
+    }
 }
 
 }  // namespace
