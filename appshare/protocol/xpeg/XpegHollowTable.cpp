@@ -208,7 +208,8 @@ void xpeght_gc_decode(taggolombparameters* g, const uint8_t* code, unsigned code
     taggolombcode& c = g->m_code;
     c.b = 4;
     // A record holds more three-bit values than the buffer takes: decoding
-    // stops when it is full, and at a value that is no run byte.
+    // stops when it is full. A value past 255 (a damaged code) is kept as its
+    // low byte.
     while (pos + 3 <= end && *count < kXpegHtMaxRecord) {
         c.bCode = uint8_t(bit(pos) | bit(pos + 1) << 1 | bit(pos + 2) << 2);
         pos += 3;
@@ -219,10 +220,7 @@ void xpeght_gc_decode(taggolombparameters* g, const uint8_t* code, unsigned code
         }
         c.r = c.bCode / 2u;
         c.codelen = c.q + 3;
-        unsigned v = c.b * c.q + c.r + 1;
-        if (v > 255)
-            break;
-        values[(*count)++] = uint8_t(v);
+        values[(*count)++] = uint8_t(c.b * c.q + c.r + 1);
     }
     g->m_nByteIndex = pos / 8;
     g->m_nBitIndex = pos % 8;

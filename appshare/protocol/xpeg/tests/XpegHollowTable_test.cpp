@@ -107,6 +107,24 @@ TEST(XpegHollowTableTest, RiceCodeOfKnownValues)
     xpeght_gc_decode(&g, code, len, back, &count);
     ASSERT_EQ(count, 3u);
     EXPECT_EQ(std::vector<uint8_t>(back, back + 3), std::vector<uint8_t>(kValues, kValues + 3));
+    // A damaged code: 64 zeros give 257, kept as its low byte, and decoding
+    // goes on to the 2 after it.
+    uint8_t damaged[10] = {};
+    unsigned at = 3;
+    for (int b : {1, 0, 0}) {
+        damaged[at / 8] |= uint8_t(b << (at % 8));
+        ++at;
+    }
+    at += 64;
+    for (int b : {1, 1, 0}) {
+        damaged[at / 8] |= uint8_t(b << (at % 8));
+        ++at;
+    }
+    damaged[0] |= uint8_t(at % 8);
+    xpeght_gc_decode(&g, damaged, at / 8 + 1, back, &count);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(back[0], 1);
+    EXPECT_EQ(back[1], 2);
     EXPECT_EQ(xpeght_gc_maybegolombisbetter(kValues, 3), 1);
     const uint8_t kLarge[] = {200, 3};
     EXPECT_EQ(xpeght_gc_maybegolombisbetter(kLarge, 2), 0);
